@@ -1,0 +1,73 @@
+#include "support/files.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace test {
+namespace {
+
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+Bytes ReadFile(const std::filesystem::path& path) {
+  Bytes bytes(std::filesystem::file_size(path));
+  std::ifstream file(path, std::ios::binary);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), std::ssize(bytes))) {
+    throw std::runtime_error("Cannot read " + path.string());
+  }
+  return bytes;
+}
+
+void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream file(path, std::ios::binary);
+  if (!file.write(text.data(), std::ssize(text)).flush()) throw std::runtime_error("Cannot write " + path.string());
+}
+
+bool HasSamples() {
+  const char* folder = std::getenv("KIRAVO_SAMPLES");
+  return folder && std::filesystem::is_directory(folder);
+}
+
+std::filesystem::path Sample(const std::filesystem::path& name) {
+  if (!HasSamples()) throw std::runtime_error("KIRAVO_SAMPLES is not set");
+  return std::getenv("KIRAVO_SAMPLES") / name;
+}
+
+std::vector<std::filesystem::path> SamplesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(Sample(folder))) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+CommandResult RunCommand(const std::vector<std::string>& arguments) {
+  std::string command;
+  for (const std::string& argument : arguments) command += ShellQuoted(argument) + ' ';
+  FILE* pipe = popen((command + "2>&1").c_str(), "r");
+  if (!pipe) throw std::runtime_error("Cannot start " + command);
+
+  CommandResult result;
+  char buffer[4096];
+  while (const size_t count = std::fread(buffer, 1, sizeof buffer, pipe)) result.output.append(buffer, count);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+}  // namespace test
