@@ -1,0 +1,24 @@
+#pragma once
+
+#include "kernels/slot.h"
+
+// One row of `count` pixels, between a row per plane and one row of whole pixels.
+namespace portable {
+
+void Interleave3x8(std::array<const uint8_t*, 3> planes, uint8_t* pixels, uint32_t count);
+void Interleave3x16(std::array<const uint16_t*, 3> planes, uint16_t* pixels, uint32_t count);
+void Interleave4x16(std::array<const uint16_t*, 4> planes, uint16_t* pixels, uint32_t count);
+void Deinterleave3x8(const uint8_t* pixels, std::array<uint8_t*, 3> planes, uint32_t count);
+void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, uint32_t count);
+
+}  // namespace portable
+
+struct InterleaveKernels {
+  KERNEL_SLOT(66, Interleave3x8);
+  KERNEL_SLOT(67, Interleave3x16);
+  KERNEL_SLOT(68, Interleave4x16);
+  KERNEL_SLOT(69, Deinterleave3x8);
+  KERNEL_SLOT(70, Deinterleave3x16);
+};
+
+extern const InterleaveKernels& gInterleaveKernels;
