@@ -1,0 +1,119 @@
+#include "foundation/core/fingerprint.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "foundation/core/byte_order.h"
+#include "foundation/text/ascii.h"
+#include "foundation/text/numbers.h"
+
+namespace {
+
+// The whole part of 2^32 |sin(i + 1)|.
+constexpr uint32_t kSines[64] = {
+    0xD76AA478, 0xE8C7B756, 0x242070DB, 0xC1BDCEEE, 0xF57C0FAF, 0x4787C62A, 0xA8304613, 0xFD469501,
+    0x698098D8, 0x8B44F7AF, 0xFFFF5BB1, 0x895CD7BE, 0x6B901122, 0xFD987193, 0xA679438E, 0x49B40821,
+    0xF61E2562, 0xC040B340, 0x265E5A51, 0xE9B6C7AA, 0xD62F105D, 0x02441453, 0xD8A1E681, 0xE7D3FBC8,
+    0x21E1CDE6, 0xC33707D6, 0xF4D50D87, 0x455A14ED, 0xA9E3E905, 0xFCEFA3F8, 0x676F02D9, 0x8D2A4C8A,
+    0xFFFA3942, 0x8771F681, 0x6D9D6122, 0xFDE5380C, 0xA4BEEA44, 0x4BDECFA9, 0xF6BB4B60, 0xBEBFBC70,
+    0x289B7EC6, 0xEAA127FA, 0xD4EF3085, 0x04881D05, 0xD9D4D039, 0xE6DB99E5, 0x1FA27CF8, 0xC4AC5665,
+    0xF4292244, 0x432AFF97, 0xAB9423A7, 0xFC93A039, 0x655B59C3, 0x8F0CCC92, 0xFFEFF47D, 0x85845DD1,
+    0x6FA87E4F, 0xFE2CE6E0, 0xA3014314, 0x4E0811A1, 0xF7537E82, 0xBD3AF235, 0x2AD7D2BB, 0xEB86D391,
+};
+
+constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
+
+/// Each step waits for the one before it through `b`, so the mixing functions are arranged to bring `b` in last.
+template <int kRound>
+inline void RunRound(const uint8_t* block, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) {
+#pragma GCC unroll 16
+  for (int i = 0; i < 16; ++i) {
+    const int words[4] = {i, 5 * i + 1, 3 * i + 5, 7 * i};
+    uint32_t sum = a + kSines[16 * kRound + i] + LoadLittleEndian<uint32_t>(block + 4 * (words[kRound] % 16));
+    if constexpr (kRound == 0) sum += d ^ (b & (c ^ d));
+    if constexpr (kRound == 1) sum = sum + (c & ~d) + (b & d);
+    if constexpr (kRound == 2) sum += b ^ (c ^ d);
+    if constexpr (kRound == 3) sum += c ^ (b | ~d);
+    a = d;
+    d = c;
+    c = b;
+    b += std::rotl(sum, kRotations[kRound][i % 4]);
+  }
+}
+
+void DigestBlocks(std::array<uint32_t, 4>& state, const uint8_t* block, size_t blockCount) {
+  auto [a, b, c, d] = state;
+  for (; blockCount > 0; --blockCount, block += 64) {
+    const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
+    RunRound<0>(block, a, b, c, d);
+    RunRound<1>(block, a, b, c, d);
+    RunRound<2>(block, a, b, c, d);
+    RunRound<3>(block, a, b, c, d);
+    a += a0;
+    b += b0;
+    c += c0;
+    d += d0;
+  }
+  state = {a, b, c, d};
+}
+
+}  // namespace
+
+uint32_t dng_fingerprint::Collapse32() const {
+  uint32_t folded = 0;
+  for (size_t i = 0; i < data.size(); i += 4) folded ^= LoadBigEndian<uint32_t>(&data[i]);
+  return folded;
+}
+
+std::string dng_fingerprint::ToUtf8HexString() const {
+  return FormatHex(LoadBigEndian<uint64_t>(&data[0]), 16) + FormatHex(LoadBigEndian<uint64_t>(&data[8]), 16);
+}
+
+std::optional<dng_fingerprint> dng_fingerprint::FromUtf8HexString(std::string_view text) {
+  dng_fingerprint result;
+  if (text.size() < 2 * result.data.size()) return std::nullopt;
+  for (size_t i = 0; i < result.data.size(); ++i) {
+    const auto high = HexDigitValue(text[2 * i]);
+    const auto low = HexDigitValue(text[2 * i + 1]);
+    if (!high || !low) return std::nullopt;
+    result.data[i] = *high << 4 | *low;
+  }
+  return result;
+}
+
+void dng_md5_printer::Process(const void* data, size_t count) {
+  if (fFinished || count == 0) return;
+  auto* bytes = static_cast<const uint8_t*>(data);
+  const size_t pending = fByteCount % kBlockSize;
+  fByteCount += count;
+
+  if (pending > 0) {
+    const size_t taken = std::min(count, kBlockSize - pending);
+    std::memcpy(&fPending[pending], bytes, taken);
+    if (pending + taken < kBlockSize) return;
+    DigestBlocks(fState, fPending.data(), 1);
+    bytes += taken;
+    count -= taken;
+  }
+  DigestBlocks(fState, bytes, count / kBlockSize);
+  std::memcpy(fPending.data(), bytes + count - count % kBlockSize, count % kBlockSize);
+}
+
+dng_fingerprint dng_md5_printer::Result() {
+  if (!fFinished) {
+    // The padding leaves just enough room in the last block for the length.
+    constexpr uint8_t kPadding[kBlockSize] = {0x80};
+    const uint64_t bitCount = fByteCount * 8;
+    Process(kPadding, kBlockSize - (fByteCount + sizeof bitCount) % kBlockSize);
+    ProcessValues(bitCount);
+    fFinished = true;
+  }
+  return std::bit_cast<dng_fingerprint>(fState);
+}
+
+dng_fingerprint FingerprintOf(std::span<const uint8_t> bytes) {
+  dng_md5_printer printer;
+  printer.Process(bytes);
+  return printer.Result();
+}
