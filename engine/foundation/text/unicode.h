@@ -6,6 +6,8 @@
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
+constexpr bool IsUTF8Continuation(char byte) { return (byte & 0xC0) == 0x80; }
+
 /// Takes one character from the front of a text that is not empty; nothing for a malformed sequence, which is taken
 /// at the length that its first byte announces. Camera firmware writes surrogates and overlong forms, so those pass,
 /// except where they would hide an ASCII character.
