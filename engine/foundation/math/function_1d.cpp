@@ -36,7 +36,8 @@ double dng_1d_function::EvaluateInverse(double y) const {
 }
 
 const dng_1d_identity& dng_1d_identity::Get() {
-  static const dng_1d_identity identity;
+  // Never destroyed: the engine's threads may still be rendering while the process exits.
+  static const auto& identity = *new dng_1d_identity;
   return identity;
 }
 

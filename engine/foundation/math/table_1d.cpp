@@ -1,0 +1,80 @@
+#include "foundation/math/table_1d.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include "foundation/core/errors.h"
+#include "foundation/math/function_1d.h"
+
+namespace {
+
+/// Fills a table by halving its intervals until they are short and flat enough for straight lines.
+class Subsampler {
+ public:
+  Subsampler(const dng_1d_function& function, float* samples, uint32_t count)
+      : fFunction(function), fSamples(samples), fCount(count) {}
+
+  void Run() {
+    Sample(0);
+    Sample(fCount);
+    fMaxRise = std::max(std::abs(fSamples[fCount] - fSamples[0]), 1.0F) / kMinSegments;
+    FillBetween(0, fCount);
+  }
+
+ private:
+  static constexpr uint32_t kMinSegments = 256;
+
+  void Sample(uint32_t index) { fSamples[index] = fFunction.Evaluate(static_cast<double>(index) / fCount); }
+
+  void FillBetween(uint32_t lower, uint32_t upper) {
+    const uint32_t width = upper - lower;
+    if (width < 2) return;
+    if (width > fCount / kMinSegments || std::abs(fSamples[upper] - fSamples[lower]) > fMaxRise) {
+      const uint32_t middle = lower + width / 2;
+      Sample(middle);
+      FillBetween(lower, middle);
+      FillBetween(middle, upper);
+      return;
+    }
+    double y = fSamples[lower];
+    const double step = (fSamples[upper] - y) / width;
+    for (uint32_t i = lower + 1; i < upper; ++i) fSamples[i] = y += step;
+  }
+
+  const dng_1d_function& fFunction;
+  float* fSamples;
+  uint32_t fCount;
+  float fMaxRise = 0;
+};
+
+}  // namespace
+
+dng_1d_table::dng_1d_table(uint32_t count) : fCount(count) {
+  Require(count >= kMinTableSize, "count must be at least kMinTableSize");
+  Require(std::has_single_bit(count), "count must be power of 2");
+}
+
+void dng_1d_table::Initialize(dng_memory_allocator& allocator, const dng_1d_function& function, bool subSample) {
+  auto block = allocator.Allocate((size_t{fCount} + 2) * sizeof(float));
+  float* samples = block->Buffer<float>();
+  if (subSample) {
+    Subsampler(function, samples, fCount).Run();
+  } else {
+    const double step = 1.0 / fCount;
+    for (uint32_t i = 0; i <= fCount; ++i) samples[i] = function.Evaluate(i * step);
+  }
+  samples[fCount + 1] = samples[fCount];
+  fSamples = std::move(block);
+}
+
+void dng_1d_table::Expand16(std::span<uint16_t> table16) const {
+  Require(fSamples && table16.size() == UINT16_MAX + 1);
+  const float* samples = Table();
+  const double step = static_cast<double>(fCount) / UINT16_MAX;
+  for (int32_t level = 0; level <= UINT16_MAX; ++level) {
+    const double position = level * step;
+    const auto index = static_cast<int32_t>(position);
+    table16[level] = RoundTo<uint16_t>(Lerp<double>(samples[index], samples[index + 1], position - index) * UINT16_MAX);
+  }
+}
