@@ -54,6 +54,7 @@ struct dng_date_time_info {
   dng_string WriteIptcTime() const;
 
   void ReadIso8601(std::string_view text);
+  /// Once the engine has started, a time of unknown zone is written in the system's zone.
   dng_string WriteIso8601() const;
 
   bool operator==(const dng_date_time_info&) const = default;
@@ -78,7 +79,3 @@ dng_date_time_info CurrentLocalDateTime();
 
 /// The UTC date and time of a count of seconds since 1970.
 dng_date_time UnixTimeToDateTime(uint32_t seconds);
-
-/// While on, a time of unknown zone is written to ISO 8601 in the system's zone. Engine start-up turns it on.
-void SetEngineStartedSwitch(bool on);
-bool EngineStartedSwitch();

@@ -11,7 +11,8 @@ class dng_memory_allocator;
 class dng_memory_block;
 
 /// The contents of an IPTC-IIM block, the forerunner of XMP that many archives still rely on.
-struct dng_iptc {
+class dng_iptc {
+ public:
   dng_string fTitle;
   int32_t fUrgency = -1;  ///< Negative when absent.
   dng_string fCategory;

@@ -77,12 +77,6 @@ enum PhotometricCode : uint32_t {
   kPhotometricUnknown = 0xFFFFFFFF,
 };
 
-enum PlanarCode : uint32_t {
-  kPlanarInterleaved = 1,
-  kPlanarSeparate = 2,
-  kPlanarRowInterleaved = 100000,  ///< Our own; never in a file.
-};
-
 enum SampleFormatCode : uint32_t {
   kSampleFormatUnsigned = 1,
   kSampleFormatSigned = 2,
