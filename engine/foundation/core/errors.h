@@ -83,3 +83,14 @@ constexpr void RequireFormat(bool condition, const char* text = "") {
 /// Within a catch block, the code of the exception being handled. A failed allocation of the standard library counts
 /// as kErrorMemoryFull and any other foreign exception as kErrorProgram.
 dng_error_code CurrentErrorCode() noexcept;
+
+/// Calls the function, and returns the code of what it raised or kErrorNone.
+template <class Function>
+dng_error_code ErrorCodeOf(Function&& function) noexcept {
+  try {
+    function();
+    return kErrorNone;
+  } catch (...) {
+    return CurrentErrorCode();
+  }
+}

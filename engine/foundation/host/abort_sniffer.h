@@ -16,7 +16,7 @@ class dng_abort_sniffer {
   virtual bool ThreadSafe() const { return false; }
   virtual bool SupportsPriorityWait() const { return false; }
 
-  /// Raises, as a rule kErrorUserCanceled, to stop the work.
+  /// Raises, as a rule kErrorCancelled, to stop the work.
   virtual void Sniff() = 0;
   /// Opens a task that takes `fraction` of what is left of the enclosing one.
   virtual void StartTask(const char* /*name*/, double /*fraction*/) {}

@@ -1,0 +1,20 @@
+#include "foundation/platform/switches.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<bool> gEngineStarted = false;
+std::atomic<bool> gPrintTimings = false;
+std::atomic<bool> gJpegViewTasks = false;
+
+}  // namespace
+
+void SetEngineStartedSwitch(bool on) { gEngineStarted = on; }
+bool EngineStartedSwitch() { return gEngineStarted; }
+
+void SetPrintTimingsSwitch(bool on) { gPrintTimings = on; }
+bool PrintTimingsSwitch() { return gPrintTimings; }
+
+void SetJpegViewTasksSwitch(bool on) { gJpegViewTasks = on; }
+bool JpegViewTasksSwitch() { return gJpegViewTasks; }

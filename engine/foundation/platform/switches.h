@@ -1,0 +1,15 @@
+#pragma once
+
+// Process-wide switches that the client layer sets and the layers below it read. All are off at first.
+
+/// On once the client layer has started the engine.
+void SetEngineStartedSwitch(bool on);
+bool EngineStartedSwitch();
+
+/// The option "printTimings": area tasks print the tile size they chose.
+void SetPrintTimingsSwitch(bool on);
+bool PrintTimingsSwitch();
+
+/// The option "jpegViewTasks": inline codec workers print each item's progress.
+void SetJpegViewTasksSwitch(bool on);
+bool JpegViewTasksSwitch();

@@ -1,0 +1,99 @@
+#include "foundation/threads/thread_pool.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
+#include "foundation/core/errors.h"
+#include "foundation/platform/machine.h"
+#include "foundation/threads/thread.h"
+
+namespace {
+
+thread_local bool tOnBackgroundThread = false;
+
+void LowerPriorityOfCurrentThread() {
+  constexpr int kBackgroundNiceness = 10;
+  // Linux keeps a niceness for each thread. Where the call fails, the work merely competes on equal terms.
+  const auto self = static_cast<id_t>(gettid());
+  setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + kBackgroundNiceness);
+}
+
+}  // namespace
+
+// The pools are never destroyed, because their threads may still be at work while the process exits.
+
+zv_thread_pool& zv_thread_pool::ForTasks() {
+  static auto& pool = *new zv_thread_pool("zv_task", std::max(32u, 4 * ProcessorCount(true)));
+  return pool;
+}
+
+zv_thread_pool& zv_thread_pool::ForBackground() {
+  static auto& pool = *new zv_thread_pool("zv_background", std::max(2u, ProcessorCount(true)), true);
+  return pool;
+}
+
+zv_thread_pool& zv_thread_pool::ForHelpers() {
+  static auto& pool = *new zv_thread_pool("zv_helper", std::max(1u, ProcessorCount(true) - 1));
+  return OnBackgroundThread() ? ForBackground() : pool;
+}
+
+bool zv_thread_pool::OnBackgroundThread() { return tOnBackgroundThread; }
+
+void zv_thread_pool::Post(Job job, uint32_t copies) { Add(fOrdinary, std::move(job), copies); }
+
+void zv_thread_pool::PostUrgent(Job job) { Add(fUrgent, std::move(job), 1); }
+
+void zv_thread_pool::Add(std::deque<Entry>& queue, Job job, uint32_t copies) {
+  if (copies == 0) return;
+  {
+    const std::lock_guard lock(fMutex);
+    Grow(copies);
+    queue.push_back({std::move(job), copies});
+    fWaitingCopies += copies;
+  }
+  // Each thread that wakes passes the call on, which keeps the cost of waking many away from the poster.
+  fWork.notify_one();
+}
+
+void zv_thread_pool::Grow(uint32_t copies) {
+  const size_t wanted = std::min<size_t>(fBusyThreads + fWaitingCopies + copies, std::max(fLimit, copies));
+  try {
+    for (; fThreads < wanted; ++fThreads) std::thread([this] { Serve(); }).detach();
+  } catch (const std::system_error&) {
+    if (fThreads == 0) ThrowDngError(kErrorMemoryFull);
+  }
+}
+
+zv_thread_pool::Job zv_thread_pool::Take() {
+  std::deque<Entry>& queue = fUrgent.empty() ? fOrdinary : fUrgent;
+  --fWaitingCopies;
+  if (--queue.front().copies > 0) return queue.front().job;
+  Job job = std::move(queue.front().job);
+  queue.pop_front();
+  return job;
+}
+
+void zv_thread_pool::Serve() {
+  SetCurrentThreadName(fName);
+  tOnBackgroundThread = fBackground;
+  if (fBackground) LowerPriorityOfCurrentThread();
+
+  std::unique_lock lock(fMutex);
+  for (;;) {
+    fWork.wait(lock, [this] { return fWaitingCopies > 0; });
+    Job job = Take();
+    ++fBusyThreads;
+    // Waking two at a time reaches every thread in a logarithmic number of rounds.
+    const size_t toWake = std::min<size_t>(fWaitingCopies, 2);
+    lock.unlock();
+    for (size_t i = 0; i < toWake; ++i) fWork.notify_one();
+    job();
+    job = nullptr;
+    lock.lock();
+    --fBusyThreads;
+  }
+}

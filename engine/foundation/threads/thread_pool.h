@@ -1,0 +1,57 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+/// Threads that are started as work arrives, up to a limit, and then live as long as the process.
+/// There are three pools, so that no kind of work ever waits behind another.
+class zv_thread_pool {
+ public:
+  /// Must not raise.
+  using Job = std::function<void()>;
+
+  /// For whole operations, which may block: loads, renders, the serial queue.
+  static zv_thread_pool& ForTasks();
+  /// For work that nobody is waiting for. The system runs these threads when the others leave time.
+  static zv_thread_pool& ForBackground();
+  /// For shares of the calling thread's own work: the background pool when the caller belongs to it.
+  /// A caller never depends on these helpers; it does itself whatever they have not begun.
+  static zv_thread_pool& ForHelpers();
+
+  static bool OnBackgroundThread();
+
+  /// Runs the job `copies` times, each on any thread of the pool, which grows to at least that many threads.
+  /// Raises kErrorMemoryFull, with nothing queued, when the pool has no thread and can start none.
+  void Post(Job job, uint32_t copies = 1);
+  /// As Post, ahead of all ordinary jobs that are still waiting.
+  void PostUrgent(Job job);
+
+ private:
+  struct Entry {
+    Job job;
+    uint32_t copies;
+  };
+
+  zv_thread_pool(const char* name, uint32_t limit, bool background = false)
+      : fName(name), fLimit(limit), fBackground(background) {}
+
+  void Add(std::deque<Entry>& queue, Job job, uint32_t copies);
+  void Grow(uint32_t copies);
+  Job Take();
+  [[noreturn]] void Serve();
+
+  const char* fName;
+  const uint32_t fLimit;
+  const bool fBackground;
+
+  std::mutex fMutex;
+  std::condition_variable fWork;
+  std::deque<Entry> fUrgent;
+  std::deque<Entry> fOrdinary;
+  uint32_t fThreads = 0;
+  uint32_t fBusyThreads = 0;
+  size_t fWaitingCopies = 0;
+};
