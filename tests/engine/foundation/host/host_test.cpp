@@ -1,0 +1,174 @@
+#include <gmock/gmock.h>
+
+#include "foundation/host/area_task_runner.h"
+#include "foundation/host/config.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/host/file_digest.h"
+#include "foundation/host/fingerprint_cache.h"
+#include "foundation/host/progress_sniffer.h"
+#include "foundation/platform/machine.h"
+#include "foundation/streams/stream.h"
+#include "support/files.h"
+#include "support/raises.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+TEST(EngineConfig, IsInstalledOnceWithItsNamesCompleted) {
+  const std::pair<zv_config, const char*> cases[] = {
+      {{}, "zv_sdk (Windows)"},
+      {{.fAppName = "A", .fAppVersion = "1.5", .fPlatform = "Linux"}, "A 1.5 (Linux)"},
+      {{.fAppName = "A", .fFullName = "Given"}, "Given"},
+  };
+  for (const auto& [config, fullName] : cases) {
+    InstallEngineConfig(config);
+    EXPECT_RAISES(kErrorProgram, InstallEngineConfig({.fFullName = "Second"}));
+    EXPECT_STREQ(GetEngineConfig()->fFullName.Get(), fullName);
+    RemoveEngineConfig();
+  }
+  EXPECT_EQ(GetEngineConfig(), nullptr);
+}
+
+TEST(EngineConfig, ScalesTheWorkerCountWithinItsLimits) {
+  InstallEngineConfig({.fThreadFactor = 0.5f});
+  EXPECT_EQ(EngineThreadCount(), (ProcessorCount(true) + 1) / 2);
+  SetEngineThreadLimits(1, 1);
+  EXPECT_EQ(zv_host().PerformAreaTaskThreads(), 1u);
+  SetEngineThreadLimits(1000, 1000);
+  EXPECT_EQ(EngineThreadCount(), 128u);
+  SetEngineThreadLimits(1, 128);
+  RemoveEngineConfig();
+}
+
+TEST(ProgressSniffer, NestedTasksShareWhatIsLeft) {
+  zv_default_sniffer sniffer;
+  sniffer.EndTask();
+  sniffer.UpdateProgress(0.2);
+  {
+    const dng_sniffer_task_scope outer(&sniffer, "outer", 0.5);
+    outer.UpdateProgress(0.5);
+    EXPECT_DOUBLE_EQ(sniffer.Progress(), 0.4);
+    {
+      const dng_sniffer_task_scope inner(&sniffer, "inner", 0.5);
+    }
+    EXPECT_DOUBLE_EQ(sniffer.Progress(), 0.5);
+  }
+  EXPECT_DOUBLE_EQ(sniffer.Progress(), 0.6);
+  for (int depth = 0; depth < 100; ++depth) sniffer.StartTask("deep", 1);
+  EXPECT_RAISES(kErrorProgram, sniffer.StartTask("too deep", 1));
+}
+
+TEST(ProgressSniffer, CallsItsHookOncePerInterval) {
+  struct Counter : zv_sniffer {
+    using zv_sniffer::zv_sniffer;
+    void PeriodicSniff() override { ++calls; }
+    int calls = 0;
+  } rare(1e9), eager(0);
+  for (int i = 0; i < 3; ++i) rare.Sniff(), eager.UpdateProgress(0);
+  EXPECT_EQ(rare.calls, 1);
+  EXPECT_EQ(eager.calls, 3);
+}
+
+TEST(EngineHost, DerivesTheDNGVersionFromTheCompatibilityVersion) {
+  zv_host host;
+  host.SetSaveDNGVersion(0x01020000);
+  for (const auto& [engine, dng] : {std::pair{0u, 0x01020000u},
+                                    {0x0503FFFF, 0x01010000},
+                                    {0x05040000, 0x01030000},
+                                    {0x06050000, 0x01030000},
+                                    {0x06060000, 0x01040000}}) {
+    host.fCompatibilityVersion = engine;
+    EXPECT_EQ(host.SaveDNGVersion(), dng);
+  }
+}
+
+TEST(EngineHost, FindsTheCompanionsOfItsFile) {
+  const test::TemporaryFolder folder;
+  test::WriteFile(folder / "a.CR2", "raw");
+  test::WriteFile(folder / "a.XMP", "sidecar");
+  test::WriteFile(folder / "a.jpg", "preview");
+  test::WriteFile(folder / "a.THM", "");
+
+  zv_host host;
+  EXPECT_EQ(host.ReadSidecarXMP(), nullptr);
+  EXPECT_TRUE(host.FileDigest().IsNull());
+
+  host.SetFile((folder / "a.CR2").c_str());
+  dng_string path;
+  const auto sidecar = host.ReadSidecarXMP(&path);
+  ASSERT_NE(sidecar, nullptr);
+  EXPECT_EQ(std::string_view(sidecar->Buffer<char>(), sidecar->LogicalSize()), "sidecar");
+  EXPECT_EQ(path.Str(), folder / "a.XMP");
+  EXPECT_NE(host.SidecarModificationTime(), 0);
+  EXPECT_EQ(host.FileDigest(), FingerprintOf(test::ReadFile(folder / "a.CR2")));
+
+  EXPECT_EQ(host.OpenCompanionJPEG(), nullptr);
+  host.fUseCompanionJPEG = true;
+  EXPECT_EQ(host.OpenCompanionJPEG()->Length(), 7u);
+  EXPECT_TRUE(host.OpenCompanionTHM());
+  EXPECT_EQ(host.ReadCompanionTHMBlock(), nullptr);
+}
+
+TEST(EngineHost, PassesTransientErrorsOnFromTheThumbnailOnly) {
+  const test::TemporaryFolder folder;
+  test::WriteFile(folder / "a.THM", "thumbnail");
+  test::WriteFile(folder / "a.xmp", "sidecar");
+  struct : dng_memory_allocator {
+    std::unique_ptr<dng_memory_block> Allocate(size_t) override { ThrowDngError(kErrorMemoryFull); }
+  } exhausted;
+  zv_host host(&exhausted);
+  host.SetFile((folder / "a.CRW").c_str());
+  EXPECT_RAISES(kErrorMemoryFull, host.ReadCompanionTHMBlock());
+  EXPECT_EQ(host.ReadSidecarXMP(), nullptr);
+}
+
+TEST(FileDigest, SamplesTheMiddleOfEachQuarterOfALongStream) {
+  test::Bytes bytes(1 << 20);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i ^ i >> 9 ^ i >> 15);
+  dng_md5_printer expected;
+  for (const size_t offset : {98304, 360448, 622592, 884736}) expected.Process(&bytes[offset], 65536);
+  dng_stream stream(bytes);
+  EXPECT_EQ(CalculateStreamDigest(stream, true), expected.Result());
+}
+
+TEST(FileDigest, PrefersTheRawDataUniqueID) {
+  test::Bytes tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0xC6, 0x5D, 0, 1, 0, 0, 0, 16, 0, 0, 0, 22};
+  dng_fingerprint id;
+  id.data.fill(0xAB);
+  tiff.insert(tiff.end(), id.data.begin(), id.data.end());
+  const auto digest = [&](bool useID) {
+    dng_stream stream(tiff);
+    return CalculateStreamDigest(stream, useID);
+  };
+  EXPECT_EQ(digest(true), id);
+  EXPECT_EQ(digest(false), FingerprintOf(tiff));
+  tiff[13] = 7;  // Another field type.
+  EXPECT_EQ(digest(true), FingerprintOf(tiff));
+  tiff[13] = 1;
+  tiff.pop_back();
+  EXPECT_EQ(digest(true), FingerprintOf(tiff));
+}
+
+TEST(FileDigest, IsRememberedUntilTheFileChanges) {
+  zv_fingerprint_cache::Initialize();
+  const test::TemporaryFolder folder;
+  const zv_file file((folder / "a").native());
+  for (const char* content : {"one", "two"}) {
+    test::WriteFile(folder / "a", content);
+    const dng_fingerprint expected = FingerprintOf(test::ReadFile(folder / "a"));
+    EXPECT_EQ(CalculateFileContentDigest(file), expected);
+    EXPECT_EQ(zv_fingerprint_cache::Lookup(CalculateFileDigest(file, true)), expected);
+  }
+}
+
+TEST(FingerprintCache, ACrowdedRunLosesOneKeyForEachNewOne) {
+  zv_fingerprint_cache::Initialize();
+  const auto collidingKey = [](uint8_t i) { return dng_fingerprint{{i, 0, 7, 7}}; };
+  for (uint8_t i = 0; i <= 16; ++i) zv_fingerprint_cache::Store(collidingKey(i), collidingKey(i + 1));
+  int found = 0;
+  for (uint8_t i = 0; i <= 16; ++i) found += zv_fingerprint_cache::Lookup(collidingKey(i)) == collidingKey(i + 1);
+  EXPECT_THAT(found, testing::AllOf(testing::Gt(12), testing::Le(16)));
+  EXPECT_TRUE(zv_fingerprint_cache::Lookup(collidingKey(16)));
+}
+
+}  // namespace

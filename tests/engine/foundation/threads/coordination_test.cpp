@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+
+#include <future>
+#include <latch>
+
+#include "foundation/threads/background_thread.h"
+#include "foundation/threads/codec_worker.h"
+#include "foundation/threads/message_queue.h"
+#include "foundation/threads/mutex.h"
+#include "foundation/threads/serializer.h"
+#include "foundation/threads/task_group.h"
+#include "support/raises.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+TEST(ConditionThreads, TimesOutAloneAndWakesWhenSignalled) {
+  dng_mutex mutex("test");
+  dng_condition condition;
+  bool ready = false;
+  std::jthread other;
+  const dng_lock_mutex lock(mutex);
+  EXPECT_FALSE(condition.Wait(mutex, 0.001));
+  other = std::jthread([&] {
+    const dng_lock_mutex outer(mutex), inner(mutex);
+    ready = true;
+    condition.Signal();
+  });
+  while (!ready) EXPECT_TRUE(condition.Wait(mutex));
+}
+
+TEST(MessageQueueThreads, DeliversEverythingPostedBeforeTheLastWorkerEnds) {
+  std::vector<uint32_t> handled;
+  zv_message_queue queue([&](uint32_t id, void*) {
+    handled.push_back(id);
+    ThrowProgramError();
+  });
+  queue.SendMessage(1, nullptr);
+  queue.SetPendingCount(2);
+  const std::jthread worker([&] {
+    queue.DecrementPending();
+    queue.SendMessage(2, nullptr);
+    queue.PostMessage(3, nullptr);
+    queue.DecrementPending();
+  });
+  queue.ServeUntilDone(nullptr);
+  EXPECT_THAT(handled, ElementsAre(1, 2, 3));
+}
+
+TEST(SerializerThreads, KeepsItsMarkAcrossANestedRunThatFails) {
+  zv_serializer serializer;
+  EXPECT_TRUE(serializer.Run([&] {
+    EXPECT_RAISES(kErrorBadFormat, serializer.Run([] { ThrowBadFormat(); }));
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return serializer.IsRunningOnCurrentThread(); }).get());
+    return serializer.IsRunningOnCurrentThread();
+  }));
+  EXPECT_FALSE(serializer.IsRunningOnCurrentThread());
+}
+
+TEST(TaskGroupThreads, AFailureWakesTheWaitersAfterTheHookAndIsRaisedInTheRunner) {
+  struct Group : zv_task_group {
+    using zv_task_group::zv_task_group;
+    void Completed(Lock& lock, bool succeeded) override { sawFailure = lock.owns_lock() && !succeeded; }
+    bool sawFailure = false;
+  };
+  std::mutex mutex;
+  std::latch waiterHasTheLock(1);
+  const auto group = std::make_shared<Group>(std::make_shared<zv_task_arena>("test"), [&] {
+    waiterHasTheLock.wait();
+    ThrowDngError(kErrorMemoryFull);
+  });
+  std::jthread waiter;
+  std::unique_lock lock(mutex);
+  waiter = std::jthread([&] {
+    std::unique_lock waiterLock(mutex);
+    waiterHasTheLock.count_down();
+    DetachFromSharedTask(waiterLock, group);
+    EXPECT_TRUE(group->sawFailure);
+  });
+  EXPECT_RAISES(kErrorMemoryFull, AttachToSharedTask(lock, group));
+}
+
+TEST(CodecWorkerThreads, RunsEveryItemAndKeepsTheFirstFailure) {
+  const auto count = [](void* counter) { return ++*static_cast<std::atomic<int>*>(counter), 0u; };
+  for (const auto mode : {ZQThreading::Mode::kInline, ZQThreading::Mode::kThreaded}) {
+    const ZQThreading::Callbacks callbacks = GetThreadingCallbacks(mode);
+    ZQThreading::Worker* worker = callbacks.create();
+    std::atomic<int> counter = 0;
+    for (int i = 0; i < 100; ++i) callbacks.submit(worker, {count, &counter});
+    EXPECT_EQ(callbacks.wait(worker), 0u);
+    EXPECT_EQ(counter, 100);
+
+    callbacks.submit(worker, {[](void*) { return 7u; }});
+    callbacks.wait(worker);
+    callbacks.submit(worker, {count, &counter});
+    EXPECT_EQ(callbacks.wait(worker), uint64_t{7} << 32);
+    EXPECT_EQ(counter, 100);
+    callbacks.destroy(worker);
+  }
+}
+
+TEST(CodecWorkerThreads, AnItemThatRaisesStillEndsTheWait) {
+  const ZQThreading::Callbacks callbacks = GetThreadingCallbacks(ZQThreading::Mode::kThreaded);
+  ZQThreading::Worker* worker = callbacks.create();
+  callbacks.submit(worker, {[](void*) -> uint32_t { ThrowBadFormat(); }});
+  callbacks.cancel(worker);
+  static std::atomic<uint64_t> result;
+  result = 0;
+  const auto completion = [](uint64_t value, void*) { result = value, result.notify_one(); };
+  callbacks.submitWait(worker, completion, nullptr);
+  result.wait(0);
+  EXPECT_EQ(result, uint64_t{kErrorBadFormat} << 32 | 1);
+  callbacks.destroy(worker);
+}
+
+struct Job : zv_RawBackgroundTask {
+  explicit Job(std::function<void()> work) : work(std::move(work)) {}
+  void RunJob() override { work(); }
+  void Abandoned() override { abandoned = true; }
+  std::function<void()> work;
+  bool abandoned = false;
+};
+
+TEST(BackgroundThread, RunsUrgentJobsFirstAndSurvivesFailures) {
+  std::latch started(1), queued(1);
+  std::vector<int> order;
+  Job failing([&] { started.count_down(), queued.wait(), ThrowBadFormat(); });
+  Job cancelled([&] { order.push_back(0); });
+  Job ordinary([&] { order.push_back(1); });
+  Job urgent([&] { order.push_back(2); });
+  cancelled.Cancel();
+
+  zv_RawBackgroundThread thread("test");
+  thread.Enqueue(failing);
+  started.wait();
+  thread.Enqueue(cancelled);
+  thread.Enqueue(ordinary);
+  thread.Enqueue(urgent, true);
+  queued.count_down();
+
+  EXPECT_EQ(ordinary.Wait(), kErrorNone);
+  EXPECT_EQ(failing.Wait(), kErrorBadFormat);
+  EXPECT_EQ(cancelled.Wait(), kErrorCancelled);
+  EXPECT_THAT(order, ElementsAre(2, 1));
+}
+
+TEST(BackgroundThread, ShuttingDownCancelsTheRunningJobAndAbandonsTheRest) {
+  std::latch started(1);
+  Job running([&] {
+    for (started.count_down();; std::this_thread::yield()) running.Sniffer().Sniff();
+  });
+  Job waiting([] { FAIL(); });
+  {
+    zv_RawBackgroundThread thread("test");
+    thread.Enqueue(running);
+    thread.Enqueue(waiting);
+    started.wait();
+  }
+  EXPECT_EQ(running.Wait(), kErrorCancelled);
+  EXPECT_EQ(waiting.CurrentState(), Job::State::kDone);
+  EXPECT_TRUE(waiting.abandoned);
+}
+
+}  // namespace
