@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "jpeg/common/format.h"
+
+namespace ZQJPEG::Impl {
+
+/// Reads bits, most significant first, from a JPEGSegmentBuffer, whose slack makes checks needless.
+class BitReader {
+ public:
+  BitReader(const uint8_t* data, size_t bitPosition) : fNext(data + bitPosition / 8) {
+    Refill();
+    Skip(bitPosition % 8);
+  }
+
+  /// Makes at least 56 bits ready.
+  void Refill() {
+    uint64_t word;
+    std::memcpy(&word, fNext, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    fBits |= word >> fCount;
+    fNext += (63 - fCount) / 8;
+    fCount |= 56;
+  }
+
+  /// The ready bits, from the top down.
+  uint64_t Peek() const { return fBits; }
+
+  void Skip(uint32_t count) {
+    fBits <<= count;
+    fCount -= count;
+  }
+
+  /// Takes 0 to 32 ready bits.
+  uint32_t Take(uint32_t count) {
+    const auto value = uint32_t(fBits >> 1 >> (63 - count));
+    Skip(count);
+    return value;
+  }
+
+  size_t BitPosition(const uint8_t* data) const { return size_t(fNext - data) * 8 - fCount; }
+
+ private:
+  const uint8_t* fNext;
+  uint64_t fBits = 0;
+  uint32_t fCount = 0;
+};
+
+/// A decoded symbol: `run` zeros, then a value in `size` further bits.
+struct HuffmanSymbol {
+  uint8_t totalLength = 0;  ///< Of the code and the value together.
+  uint8_t codeLength = 0;
+  uint8_t run = 0;
+  uint8_t size = 0;
+
+  /// The signed value that follows the code at the top of `bits` (T.81 figure F.12).
+  int32_t Value(uint64_t bits) const {
+    const uint64_t valueBits = bits << codeLength;
+    const auto magnitude = int32_t(valueBits >> 1 >> (63 - size));
+    const auto isNegative = ~int32_t(int64_t(valueBits) >> 63);
+    return magnitude + (isNegative & (1 - (1 << size)));
+  }
+};
+
+class HuffmanDecodeTable {
+ public:
+  /// The record must be valid.
+  explicit HuffmanDecodeTable(const HuffmanRecord& record);
+
+  /// The symbol whose code is at the top of `bits`; raises eZQJPEGErrorBadFormat if there is none.
+  HuffmanSymbol Decode(uint64_t bits) const {
+    const HuffmanSymbol symbol = fShortCodes[bits >> (64 - kLookupBits)];
+    if (symbol.totalLength != 0) [[likely]]
+      return symbol;
+    return DecodeLong(uint32_t(bits >> (64 - kMaxCodeLength)));
+  }
+
+ private:
+  static constexpr uint32_t kLookupBits = 11;
+
+  HuffmanSymbol DecodeLong(uint32_t topBits) const;
+
+  std::array<HuffmanSymbol, 1 << kLookupBits> fShortCodes;
+  std::array<uint8_t, 256> fValues;
+  std::array<uint32_t, kMaxCodeLength + 1> fEndCode{};     ///< By length: the code after its last one.
+  std::array<uint32_t, kMaxCodeLength + 1> fIndexShift{};  ///< By length: what turns a code into its value's index.
+};
+
+}  // namespace ZQJPEG::Impl

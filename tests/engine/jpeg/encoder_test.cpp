@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "foundation/streams/memory_stream.h"
+#include "jpeg/codec.h"
+#include "support/byte_picture.h"
+#include "support/raises.h"
+
+extern "C" int DefaultQualityFromC(void);
+
+namespace {
+
+using test::BytePicture;
+using test::Bytes;
+using test::JudgeDecodeJPEG;
+
+ZQJPEGHeader HeaderOf(const BytePicture& picture) {
+  constexpr int32_t kSpaces[] = {eZQJPEGColorSpaceGrey, eZQJPEGColorSpaceNative, eZQJPEGColorSpaceRGB,
+                                 eZQJPEGColorSpaceCMYK};
+  return {uint16_t(picture.width), uint16_t(picture.height), uint8_t(picture.channels), kSpaces[picture.channels - 1]};
+}
+
+/// An encoder of the C interface that writes into memory.
+struct Encoding {
+  explicit Encoding(const ZQJPEGEncodeOptions& options, ZQJPEGEncoderLocalControl control = {3, 1}) {
+    InitZQJPEGOnce();
+    const ZQJPEGWriter writer = {&bytes, [](void* context, const uint8_t* data, uint32_t length, uint32_t) {
+                                   auto& bytes = *static_cast<Bytes*>(context);
+                                   bytes.insert(bytes.end(), data, data + length);
+                                   return true;
+                                 }};
+    EXPECT_EQ(ZQJPEGEncoderCreate(&writer, &options, &encoder), 0);
+    control.scheduler = ZQJPEG::EngineScheduler(control.threadCount > 1);
+    ZQJPEGEncoderSetLocalControl(encoder, &control);
+  }
+  ~Encoding() { ZQJPEGEncoderRelease(encoder); }
+
+  ZQJPEGError Write(const BytePicture& picture) { return Write(picture, HeaderOf(picture)); }
+  ZQJPEGError Write(const BytePicture& picture, const ZQJPEGHeader& header) {
+    const ZQJPEGImageContent content = ZQJPEG::ContentOf(picture.Buffer());
+    return ZQJPEGEncoderWriteContent(encoder, &header, &content);
+  }
+
+  Bytes bytes;
+  ZQJPEGEncoder* encoder = nullptr;
+};
+
+Bytes Encode(const BytePicture& picture, const ZQJPEGEncodeOptions& options,
+             ZQJPEGEncoderLocalControl control = {3, 1}) {
+  Encoding encoding(options, control);
+  EXPECT_EQ(encoding.Write(picture), 0);
+  return encoding.bytes;
+}
+
+BytePicture Judged(const Bytes& stream) { return JudgeDecodeJPEG(stream).value_or(BytePicture()); }
+
+ZQJPEGEncodeOptions WithCallerTables(uint16_t step) {
+  ZQJPEGEncodeOptions options = {.quality = eZQJPEGQualityCallerTables,
+                                 .qualityParams = {.horizontalFactors = {1, 1, 1, 1}, .verticalFactors = {1, 1, 1, 1}},
+                                 .huffmanMode = eZQJPEGHuffmanCallerTables};
+  std::ranges::fill(options.qualityParams.tables[0], step);
+  const auto useSlotOneOnly = [](ZQJPEGDHTEntry& entry, const ZQJPEG::HuffmanRecord& record) {
+    entry = {.selectors = {1, 1, 1, 1}, .slotCount = 2};
+    std::ranges::copy(record.counts, entry.counts[1]);
+    std::ranges::copy(record.values, entry.values[1]);
+  };
+  useSlotOneOnly(options.compressionParams.dc, ZQJPEG::StandardDCRecord(false));
+  useSlotOneOnly(options.compressionParams.ac, ZQJPEG::StandardACRecord(false));
+  return options;
+}
+
+TEST(JPEGEncoder, EveryModeHoldsTheSamePixelsOnAnyNumberOfThreads) {
+  for (const BytePicture& picture : {test::MakeScene(1, 1), test::MakeScene(17, 13), test::MakeScene(91, 70, 1),
+                                     test::MakeScene(91, 70, 4), test::MakeScene(301, 70)}) {
+    for (int32_t level = 0; level <= 12; level += picture.width > 17 ? 6 : 1) {
+      const BytePicture expected =
+          Judged(Encode(picture, {.quality = level, .huffmanMode = eZQJPEGHuffmanExact}, {1, 0}));
+      EXPECT_GT(PSNR(expected, picture), level == 12 ? 46 : 27) << picture.width << " " << level;
+      for (int32_t scanMode = eZQJPEGScanBaseline; scanMode <= eZQJPEGScanProgressiveRefinedTwice; ++scanMode) {
+        for (const int32_t huffmanMode : {eZQJPEGHuffmanSampled, eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
+          const Bytes stream = Encode(picture, {.quality = level, .scanMode = scanMode, .huffmanMode = huffmanMode});
+          EXPECT_TRUE(Judged(stream) == expected)
+              << picture.width << " " << level << " " << scanMode << " " << huffmanMode;
+        }
+      }
+    }
+  }
+}
+
+TEST(JPEGEncoder, SizeAndFidelityRiseWithTheLevel) {
+  const BytePicture picture = test::MakeScene(1300, 1300);
+  size_t previousSize = 0;
+  double previousFidelity = 0;
+  for (int32_t level = 0; level <= 12; ++level) {
+    const Bytes stream = Encode(picture, {.quality = level, .scanMode = level % 8, .huffmanMode = eZQJPEGHuffmanExact});
+    const double fidelity = PSNR(Judged(stream), picture);
+    EXPECT_GT(fidelity, std::exchange(previousFidelity, fidelity)) << level;
+    const size_t size = Encode(picture, {.quality = level, .huffmanMode = level % 2 ? 1 : 0}).size();
+    EXPECT_GT(size, std::exchange(previousSize, size)) << level;
+  }
+}
+
+TEST(JPEGEncoder, KeepsPhotographsFaithful) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"photos/portrait-woman.jpg", "photos/landscape-mountains.jpg", "photos/redeye-couple.jpg"}) {
+    const BytePicture picture = Judged(test::ReadFile(test::Sample(name)));
+    EXPECT_GT(PSNR(Judged(Encode(picture, {.quality = 10})), picture), 38) << name;
+    EXPECT_GT(PSNR(Judged(Encode(picture, {.quality = 12})), picture), 44) << name;
+  }
+}
+
+TEST(JPEGEncoder, FastTransformAndDeadZoneCostLittleFidelity) {
+  const BytePicture picture = test::MakeScene(200, 150);
+  for (const int32_t huffmanMode : {eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
+    const ZQJPEGEncodeOptions options = {.quality = 8, .huffmanMode = huffmanMode};
+    const Bytes plain = Encode(picture, options);
+    const double fidelity = PSNR(Judged(plain), picture);
+    EXPECT_NEAR(PSNR(Judged(Encode(picture, options, {1, 1, {}, 1})), picture), fidelity, 0.1);
+    for (const uint8_t fast : {0, 1}) {
+      const Bytes stream = Encode(picture, options, {.useVector = 1, .useFastTransform = fast, .useDeadZone = 1});
+      EXPECT_LT(stream.size(), plain.size());
+      EXPECT_NEAR(PSNR(Judged(stream), picture), fidelity, 2.5);
+    }
+  }
+}
+
+TEST(JPEGEncoder, UsesTheCallersTables) {
+  // Steps of 1 give reciprocals beyond 16 bits, which matter where the highest frequencies are strong.
+  BytePicture checks(32, 32, 1);
+  for (uint32_t i = 0; i < checks.samples.size(); ++i) checks.samples[i] = (i + i / 32) % 2 ? 220 : 30;
+  EXPECT_GT(PSNR(Judged(Encode(checks, WithCallerTables(1))), checks), 50);
+
+  ZQJPEGEncodeOptions options = WithCallerTables(1);
+  options.compressionParams.ac.counts[1][15] = 0;
+  EXPECT_EQ(Encoding(options).Write(checks), eZQJPEGErrorInvalidArgument);
+  options.compressionParams.ac.selectors[0] = 2;
+  EXPECT_EQ(Encoding(options).Write(checks), eZQJPEGErrorInvalidHuffmanSlot);
+}
+
+TEST(JPEGEncoder, AdaptiveQualitiesObeyTheirCap) {
+  const BytePicture picture = test::MakeScene(200, 150);
+  const ZQJPEGEncodeOptions options = {.quality = eZQJPEGQualityAdaptiveHigh, .huffmanMode = eZQJPEGHuffmanExact};
+  const double free = PSNR(Judged(Encode(picture, options, {.sizeOptimizerLevel = 12})), picture);
+  const double capped = PSNR(Judged(Encode(picture, options, {.sizeOptimizerLevel = 0})), picture);
+  EXPECT_GT(capped, 30);
+  EXPECT_GT(free, capped + 1);
+  EXPECT_EQ(Encoding({.quality = eZQJPEGQualityAdaptiveLow}).Write(picture), eZQJPEGErrorUnknown);
+}
+
+TEST(JPEGEncoder, RefusesWhatItCannotEncode) {
+  EXPECT_EQ(DefaultQualityFromC(), 8);
+  const BytePicture picture = test::MakeScene(8, 8);
+  for (const ZQJPEGHeader& header : {ZQJPEGHeader{0, 8, 3, eZQJPEGColorSpaceRGB},
+                                     {8, 8, 3, eZQJPEGColorSpaceGrey},
+                                     {8, 8, 0, eZQJPEGColorSpaceNative},
+                                     {8, 8, 5, eZQJPEGColorSpaceNative},
+                                     {8, 8, 3, eZQJPEGColorSpaceDefault}}) {
+    EXPECT_EQ(Encoding({}).Write(picture, header), eZQJPEGErrorInvalidArgument);
+  }
+  ZQJPEGEncodeOptions halvedAcrossOnly = WithCallerTables(1);
+  halvedAcrossOnly.qualityParams.horizontalFactors[0] = 2;
+  for (const auto& options : {{.quality = 13}, WithCallerTables(0), WithCallerTables(256), halvedAcrossOnly}) {
+    EXPECT_EQ(Encoding(options).Write(picture), eZQJPEGErrorInvalidArgument);
+  }
+
+  Encoding finished({});
+  finished.Write(picture);
+  EXPECT_EQ(finished.Write(picture), eZQJPEGErrorWriteFailed);
+}
+
+TEST(JPEGEncoder, EndsAtTheGreatestHeight) {
+  const BytePicture picture(1, 65535, 3);
+  const Bytes stream = Encode(picture, {.huffmanMode = eZQJPEGHuffmanFixed}, {1, 1});
+  dng_stream source(stream);
+  uint32_t lines = 0;
+  ZQJPEG::Decoder(source, 1).ReadTiledContent(eZQJPEGColorSpaceRGB,
+                                              [&](const dng_pixel_buffer& band) { lines += band.Area().H(); });
+  EXPECT_EQ(lines, picture.height);
+}
+
+TEST(JPEGEncoder, CountsTheExactSizeWithoutWriting) {
+  const BytePicture picture = test::MakeScene(200, 150);
+  Encoding counting({});
+  EXPECT_EQ(ZQJPEGEncoderSetTask(counting.encoder, eZQJPEGTaskCountSize | eZQJPEGTaskWrite), eZQJPEGErrorInvalidTask);
+  ZQJPEGEncoderSetTask(counting.encoder, eZQJPEGTaskCountSize);
+  counting.Write(picture);
+  int32_t size = 0;
+  ZQJPEGEncoderGetJPEGSizeEstimate(counting.encoder, &size);
+  EXPECT_TRUE(counting.bytes.empty());
+  EXPECT_EQ(size_t(size), Encode(picture, {}).size());
+}
+
+TEST(JPEGEncoder, PushedStripsGiveTheSameStreamAndAPreviewFromItsThreads) {
+  const BytePicture picture = test::MakeScene(50, 123);
+  const ZQJPEGHeader header = HeaderOf(picture);
+  for (const int32_t huffmanMode : {eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
+    const ZQJPEGEncodeOptions options = {.quality = 7, .huffmanMode = huffmanMode};
+    Encoding pushing(options);
+    ZQJPEGEncoderSetTask(pushing.encoder, eZQJPEGTaskWrite | eZQJPEGTaskPreview);
+    ZQJPEGEncoderWriteHeader(pushing.encoder, &header);
+    BytePicture preview(picture.width, picture.height, 3);
+    const auto from = [](const BytePicture& pixels, int32_t top) {
+      return ZQJPEG::ContentOf(pixels.Buffer().View(dng_rect(top, 0, top + 1, 50)));
+    };
+    for (uint16_t top = 0; const uint16_t height : {5, 5, 60, 1, 52}) {
+      const ZQJPEGRect skipping = {uint16_t(top + 1), 0, 1, 50}, strip = {top, 0, height, 50};
+      const ZQJPEGImageContent content = from(picture, top);
+      EXPECT_EQ(ZQJPEGEncoderWriteNextTileContent(pushing.encoder, &skipping, &content), eZQJPEGErrorInvalidArgument);
+      ZQJPEGRect ready;
+      ASSERT_EQ(ZQJPEGEncoderGetNextPreviewTileInfo(pushing.encoder, &strip, &ready), 0);
+      const ZQJPEGImageContent target = from(preview, ready.top);
+      ZQJPEGEncoderSetNextPreviewTileContent(pushing.encoder, &target);
+      ASSERT_EQ(ZQJPEGEncoderWriteNextTileContent(pushing.encoder, &strip, &content), 0);
+      top += height;
+    }
+    EXPECT_TRUE(pushing.bytes == Encode(picture, options));
+    EXPECT_GT(PSNR(preview, Judged(pushing.bytes)), 48);
+  }
+}
+
+TEST(JPEGEncoder, EngineWrapperCarriesMetadataAndFailures) {
+  const BytePicture picture = test::MakeScene(60, 40);
+  const Bytes payload(ZQJPEG::kLongestPayload, 0xFF);
+  dng_memory_stream stream;
+  ZQJPEG::Encoder encoder(stream, 12, 2);
+  encoder.WriteMetaData(ZQJPEG::kMarkerAPP2, payload);
+  encoder.WriteTiledContent(eZQJPEGColorSpaceRGB, picture.Buffer().Area(), 3,
+                            [&](dng_pixel_buffer& band) { band.CopyArea(picture.Buffer(), band.Area(), 0, 3); });
+  EXPECT_GT(PSNR(Judged(stream.AsVector()), picture), 46);
+
+  stream.SetReadPosition(0);
+  ZQJPEG::Decoder decoder(stream, 1);
+  EXPECT_EQ(decoder.MetaData()[0].marker, ZQJPEG::kMarkerAPP2);
+  EXPECT_TRUE(std::ranges::equal(decoder.MetaData()[0].payload, payload));
+
+  const auto cancel = [](dng_pixel_buffer&) { ThrowDngError(kErrorCancelled); };
+  EXPECT_RAISES(
+      kErrorCancelled,
+      ZQJPEG::Encoder(stream, 8, 2).WriteTiledContent(eZQJPEGColorSpaceGrey, dng_rect(0, 0, 9, 9), 1, cancel));
+}
+
+}  // namespace
