@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "foundation/color/xy_coord.h"
+#include "foundation/color/chromaticity.h"
 #include "foundation/core/rational.h"
 #include "foundation/core/rect.h"
 #include "foundation/math/matrix.h"

@@ -2,9 +2,10 @@
 
 #include <memory>
 
-#include "foundation/geometry/ellipse.h"
 #include "foundation/geometry/quad.h"
 #include "foundation/math/matrix.h"
+
+class zv_ellipse;
 
 struct zv_circle {
   dng_point_real64 center;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/color/chromaticity.h"
 #include "foundation/color/hue_sat_map.h"
-#include "foundation/color/xy_coord.h"
 #include "negative/profiles/camera_profile_id.h"
 #include "negative/profiles/camera_profile_info.h"
 #include "negative/profiles/point_curve.h"

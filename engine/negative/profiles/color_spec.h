@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "foundation/color/xy_coord.h"
+#include "foundation/color/chromaticity.h"
 #include "foundation/math/matrix.h"
 
 class dng_camera_profile;

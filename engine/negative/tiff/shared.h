@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/color/xy_coord.h"
+#include "foundation/color/chromaticity.h"
 #include "foundation/core/point.h"
 #include "negative/profiles/camera_profile_info.h"
 
