@@ -28,6 +28,7 @@ class dng_hue_sat_map {
 
   /// Saturation varies fastest, then hue, then value.
   std::span<const HSBModify> Deltas() const { return fDeltas.Span<HSBModify>(); }
+  std::span<HSBModify> WriteableDeltas() { return fDeltas.WriteableSpan<HSBModify>(); }
 
   HSBModify GetDelta(uint32_t hue, uint32_t sat, uint32_t val) const { return Deltas()[IndexOf(hue, sat, val)]; }
 

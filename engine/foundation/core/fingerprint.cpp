@@ -100,6 +100,8 @@ void dng_md5_printer::Process(const void* data, size_t count) {
   std::memcpy(fPending.data(), bytes + count - count % kBlockSize, count % kBlockSize);
 }
 
+void dng_md5_printer::ProcessReal64AsText(double value) { Process(FormatFixed(value, 9)); }
+
 dng_fingerprint dng_md5_printer::Result() {
   if (!fFinished) {
     // The padding leaves just enough room in the last block for the length.

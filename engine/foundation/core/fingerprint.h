@@ -49,6 +49,9 @@ class dng_md5_printer {
     (Process(&values, sizeof values), ...);
   }
 
+  /// Feeds the number with nine decimals, so that the digest survives its being stored as text.
+  void ProcessReal64AsText(double value);
+
   /// The first call finishes the digest; whatever is fed in afterwards is ignored.
   dng_fingerprint Result();
 
