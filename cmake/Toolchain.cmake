@@ -21,6 +21,9 @@ add_link_options(-Wl,--gc-sections)
 if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
   # GCC 12 reports these inside std::string and std::vector at -O3, where nothing is wrong.
   add_compile_options(-Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
+else()
+  # Clang reports GCC 12's own std::stable_sort.
+  add_compile_options(-Wno-deprecated-declarations)
 endif()
 # Designated initialisers leave members at their defaults on purpose.
 add_compile_options(-Wno-missing-field-initializers)

@@ -1,0 +1,146 @@
+// The values that cross the engine's interface. Texts and paths are UTF-8.
+
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace Velmora {
+
+/// Whether a call ran at all. What it found out, a failed load or save included, travels in its last argument.
+enum class Result : int32_t { kOk = 0, kFailed, kOutOfMemory, kOutOfBounds, kClassNotAvailable };
+
+struct Point {
+  float X = 0;
+  float Y = 0;
+};
+
+struct Size {
+  float Width = 0;
+  float Height = 0;
+};
+
+struct Rect {
+  float X = 0;
+  float Y = 0;
+  float Width = 0;
+  float Height = 0;
+};
+
+/// Four bytes for each pixel (blue, green, red, alpha), row after row without gaps, in sRGB.
+using Pixels = std::vector<uint8_t>;
+
+inline constexpr int32_t kLoadSucceeded = 0;
+inline constexpr int32_t kLoadOutOfMemory = -99997;
+inline constexpr int32_t kLoadKindRefused = -99998;  ///< A picture, but of a kind that cannot be edited.
+inline constexpr int32_t kLoadFailed = -99999;
+
+/// Bytes that the engine reads from, on any thread, until the call that was given them returns.
+class IRandomAccessStream {
+ public:
+  virtual ~IRandomAccessStream() = default;
+  virtual uint64_t Size() = 0;
+  /// True only if all of `bytes` was filled.
+  virtual bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) = 0;
+};
+
+namespace FQManagerUtils {
+
+/// Bit 2 mirrors; the lower two count clockwise quarter turns.
+enum FQImageOrientation : int32_t {
+  FQImageOrientationNormal = 0,
+  FQImageOrientationRotate90CW = 1,
+  FQImageOrientationRotate180 = 2,
+  FQImageOrientationRotate90CCW = 3,
+  FQImageOrientationMirror = 4,
+  FQImageOrientationMirror90CW = 5,
+  FQImageOrientationMirror180 = 6,
+  FQImageOrientationMirror90CCW = 7,
+};
+
+/// Early passes of a render are foreground; the final one is both.
+enum FQLayerType : int32_t { FQLayerTypeBackground = 1, FQLayerTypeForeground = 2, FQLayerTypeBoth = 3 };
+
+/// A set of bits: the pass is finer than the one before it, and the pass is final.
+enum FQStatusType : int32_t { FQStatusTypeBusy = 0, FQStatusTypePreviewComplete = 1, FQStatusTypeRenderComplete = 2 };
+
+enum KVOPREVIEWTYPE : int32_t { LOOKS = 0, ADJUST = 1, BORDER = 2, CROP = 3 };
+
+enum KVOCATEGORYTYPE : int32_t {
+  LOOKSTYPE_FREE = 0,
+  LOOKSTYPE_CHARM = 1,
+  LOOKSTYPE_BNW = 2,
+  LOOKSTYPE_PORTRAIT = 3,
+  LOOKSTYPE_NATURE = 4,
+  LOOKSTYPE_CARMINE = 5,
+  LOOKSTYPE_CHROMA = 6,
+  LOOKSTYPE_CUSTOM = 7,
+  BORDERTYPE_BASIC = 8,
+  BORDERTYPE_EDGES = 9,
+  BORDERTYPE_FRAMES = 10,
+  CORRECTIONTYPE_EFFECTS = 11,
+  CORRECTIONTYPE_DETAILS = 12,
+  CORRECTIONTYPE_LIGHT = 13,
+  CORRECTIONTYPE_COLOR = 14,
+  CATEGORYTYPE_NONE = 15,
+};
+
+enum KVOBORDERSTYPE : int32_t { BASIC = 0, EDGES = 1, FRAMES = 2, BORDERTYPE_NONE = 3 };
+
+enum KVOCORRECTIONSTYPE : int32_t {
+  LIGHT = 0,
+  COLORS = 1,
+  EFFECTS = 2,
+  DETAILS = 3,
+  SPLITTONE = 4,
+  BLUR = 5,
+  CORRECTIONTYPE_NONE = 6,
+};
+
+enum KvoLocalCorrectionType : int32_t { KvoLocalCorrectionPaint = 0, KvoLocalCorrectionCircularGradient = 2 };
+
+enum KvoAdjustments : int32_t {
+  KvoNone = 0,
+  KvoTint = 1,
+  KvoTemperature = 2,
+  KvoFade = 3,
+  KvoSaturation = 4,
+  KvoSharpen = 5,
+  KvoLuminanceNR = 6,
+  KvoColorNR = 7,
+  KvoVibrance = 20,
+  KvoRadialBlur = 21,  ///< Also the parameter of SetLocalCorrectionParam that sets the radial blur's amount.
+  KvoSplitToneShadowHue = 56,
+  KvoSplitToneShadowSaturation = 57,
+  KvoSplitToneHighlightHue = 58,
+  KvoSplitToneHighlightSaturation = 59,
+  KvoSplitToneBalance = 60,
+  KvoBlur = 61,
+  KvoVignetteAmount = 71,
+  KvoVignetteMidPoint = 72,
+  KvoVignetteFeather = 73,
+  KvoGrain = 77,
+  KvoLensProfile = 84,
+  KvoPerspectiveV = 86,
+  KvoPerspectiveH = 87,
+  KvoPerspectiveS = 89,
+  KvoPerspectiveX = 92,
+  KvoPerspectiveY = 93,
+  KvoExposure = 95,  ///< In hundredths of a stop.
+  KvoContrast = 96,
+  KvoHighlights = 97,
+  KvoShadows = 98,
+  KvoWhites = 99,
+  KvoBlacks = 100,
+  KvoClarity = 101,
+  KvoDehaze = 108,
+};
+
+inline constexpr int32_t kFlipLeftRight = 0;
+inline constexpr int32_t kFlipTopBottom = 1;
+inline constexpr int32_t kRotateCounterClockwise = 0;
+inline constexpr int32_t kRotateClockwise = 1;
+
+}  // namespace FQManagerUtils
+}  // namespace Velmora
