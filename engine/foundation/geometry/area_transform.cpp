@@ -36,6 +36,15 @@ zv_circle zv_area_transform::UnmapCircle(zv_circle circle) const {
   return fWarp ? fWarp->UnmapCircle(circle) : circle;
 }
 
+zv_ellipse zv_area_transform::MapEllipse(const zv_ellipse& ellipse) const {
+  return (fWarp ? fWarp->MapEllipse(ellipse) : ellipse).Transformed(fForward);
+}
+
+zv_ellipse zv_area_transform::UnmapEllipse(const zv_ellipse& ellipse) const {
+  const zv_ellipse warped = ellipse.Transformed(fInverse);
+  return fWarp ? fWarp->UnmapEllipse(warped) : warped;
+}
+
 dng_quad zv_area_transform::MapQuad(dng_quad quad) const {
   if (fWarp) ApplyWarp(quad, *fWarp, fAspect, true);
   quad.Transform(fForward);
