@@ -10,6 +10,7 @@
 
 #include "foundation/text/string.h"
 #include "metadata/xmp/namespaces.h"
+#include "metadata/xmp/packet/jpeg_packets.h"
 
 class TXMPMeta;
 class dng_host;
@@ -27,11 +28,7 @@ struct dng_xmp_packet_options {
   bool fCompact = true;   ///< Simple properties as attributes.
 };
 
-struct dng_xmp_jpeg_packets {
-  std::string fStandard;        ///< Fits one marker segment; empty when there is no metadata at all.
-  std::string fExtended;        ///< What did not fit; usually empty.
-  std::string fExtendedDigest;  ///< MD5 of fExtended as 32 hexadecimal digits.
-};
+using dng_xmp_jpeg_packets = XMP_JPEGPackets;
 
 /// Receives a namespace URI and a property path (empty for the namespace itself); false ends the walk.
 using dng_xmp_path_visitor = std::function<bool(std::string_view ns, std::string_view path)>;
@@ -67,6 +64,7 @@ class dng_xmp_wrapper {
   void ParseFromBuffer(dng_host& host, std::span<const uint8_t> bytes);
   std::unique_ptr<dng_memory_block> SerializeToBuffer(dng_memory_allocator& allocator,
                                                       const dng_xmp_packet_options& options) const;
+  /// All empty when there is no metadata object.
   dng_xmp_jpeg_packets PackageForJPEG() const;
   void MergeFromJPEG(const dng_xmp_wrapper& extended);
   /// Copies every property of `source`, replacing the values that exist here.

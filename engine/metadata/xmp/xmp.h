@@ -185,6 +185,9 @@ class dng_xmp {
   void Sync_uint32_array(std::string_view ns, std::string_view path, std::span<uint32_t> source, uint32_t& count,
                          dng_sync_options options = 0);
 
+  /// Deletes the property unless it is an array.
+  void CheckStringList(std::string_view ns, std::string_view path) { fWrapper.CheckStringList(ns, path); }
+
   // Keeping whole records in step.
 
   void SyncIPTC(dng_iptc& iptc, dng_sync_options options);
@@ -211,8 +214,6 @@ class dng_xmp {
   static dng_string WriteGPSDateTime(const dng_string& dateStamp, std::span<const dng_urational, 3> timeStamp);
 
  private:
-  void SyncLensInfo(dng_exif& exif, dng_sync_options options);
-
   dng_memory_allocator& fAllocator;
   dng_xmp_wrapper fWrapper;
 };
