@@ -1,0 +1,158 @@
+#include "foundation/streams/stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "foundation/host/abort_sniffer.h"
+#include "foundation/streams/double_buffered_stream.h"
+#include "foundation/streams/file_stream.h"
+#include "foundation/streams/memory_stream.h"
+#include "foundation/streams/tag_type.h"
+#include "support/files.h"
+#include "support/raises.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+/// Reads, writes, seeks and resizes at random, mostly near the last position, and returns what the stream should hold.
+test::Bytes ExerciseAgainstVector(dng_stream& stream) {
+  std::mt19937 random(1);
+  test::Bytes model;
+  for (int step = 0; step < 3000; ++step) {
+    const size_t count = random() % (random() % 8 == 0 ? 20'000 : 16);
+    size_t position = random() % 3 == 0 ? random() % (model.size() + 20) : stream.Position();
+    switch (random() % 20) {
+      case 0:
+        model.resize(random() % 50'000);
+        stream.SetLength(model.size());
+        break;
+      case 1: stream.SetBufferSize(DefaultAllocator(), 8000 + random() % 9000); break;
+      default:
+        if (test::Bytes bytes(count); random() % 2 == 0 && count > 0) {
+          std::ranges::generate(bytes, std::ref(random));
+          model.resize(std::max(model.size(), position + count));
+          std::ranges::copy(bytes, &model[position]);
+          stream.SetWritePosition(position);
+          stream.Put(bytes);
+        } else if (position + count <= model.size()) {
+          stream.SetReadPosition(position);
+          stream.Get(bytes);
+          EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), model.begin() + position)) << "step " << step;
+        }
+    }
+    EXPECT_EQ(stream.Length(), model.size()) << "step " << step;
+    if (testing::Test::HasFailure()) break;
+  }
+  stream.Flush();
+  return model;
+}
+
+TEST(Stream, MemoryBehavesLikeAVector) {
+  dng_memory_stream stream(DefaultAllocator(), nullptr, 1000);
+  const test::Bytes expected = ExerciseAgainstVector(stream);
+  EXPECT_EQ(stream.AsVector(), expected);
+  EXPECT_EQ(dng_stream_double_buffered(stream).AsVector(), expected);
+}
+
+TEST(Stream, FileBehavesLikeAVector) {
+  const test::TemporaryFolder folder;
+  dng_file_stream stream(folder.Path() / "file", dng_file_stream::Mode::kCreate);
+  const test::Bytes expected = ExerciseAgainstVector(stream);
+  EXPECT_EQ(test::ReadFile(folder.Path() / "file"), expected);
+}
+
+TEST(Stream, ReportsFileErrors) {
+  EXPECT_RAISES(kErrorOpenFile, dng_file_stream("/no/such/file"));
+  dng_file_stream full("/dev/full", dng_file_stream::Mode::kCreate);
+  full.Put_uint8(1);
+  EXPECT_RAISES(kErrorWriteFile, full.Flush());
+}
+
+TEST(Stream, ViewIsBoundedAndReadOnly) {
+  const uint8_t bytes[] = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0, 'a', 'b', 'c', 0, 1};
+  dng_stream stream(bytes, sizeof bytes);
+  {
+    const TempBigEndian order(stream);
+    EXPECT_EQ(stream.Get_real64(), 1.0);
+  }
+  EXPECT_EQ(stream.GetCString(3), "ab");
+  EXPECT_EQ(stream.BytesLeft(), 1U);
+  EXPECT_RAISES(kErrorEndOfFile, stream.GetBytes(UINT64_MAX));
+  EXPECT_RAISES(kErrorEndOfFile, stream.RequireBytesLeft(1ULL << 63, 2));
+  EXPECT_RAISES(kErrorEndOfFile, stream.Get_uint16());
+  EXPECT_RAISES(kErrorEndOfFile, stream.SetReadPosition(sizeof bytes + 1));
+
+  stream.SetReadPosition(0);
+  EXPECT_RAISES(kErrorProgram, stream.Put_uint8(0));
+  EXPECT_EQ(stream.Get_uint16(), 0xF03F);
+  EXPECT_RAISES(kErrorEndOfFile, dng_stream(std::span<const uint8_t>()).Get_uint8());
+}
+
+TEST(Stream, CopiesOverLongerAndShorterStreams) {
+  test::Bytes bytes(100'000);
+  std::ranges::generate(bytes, std::mt19937(1));
+  dng_stream view(bytes);
+  dng_memory_stream shorter, longer;
+  longer.PutZeros(150'000);
+  view.CopyWholeTo(shorter);
+  shorter.CopyWholeTo(longer);
+  EXPECT_EQ(longer.AsVector(), bytes);
+}
+
+TEST(Stream, MemoryStopsAtItsLimit) {
+  dng_memory_stream stream;
+  stream.SetLengthLimit(5000);
+  EXPECT_RAISES(kErrorEndOfFile, stream.PutZeros(10'000), stream.Flush());
+}
+
+TEST(Stream, CancelledFlushLosesNothing) {
+  struct Cancelling : dng_abort_sniffer {
+    void Sniff() override { ThrowDngError(kErrorCancelled); }
+  } sniffer;
+  dng_memory_stream stream;
+  stream.PutText("kept");
+  {
+    const TempStreamSniffer scope(stream, &sniffer);
+    EXPECT_RAISES(kErrorCancelled, stream.Flush());
+  }
+  EXPECT_EQ(AsText(stream.AsMemoryBlock()->Span()), "kept");
+}
+
+TEST(Stream, ReadHintLastsForItsScope) {
+  dng_memory_stream stream;
+  stream.PutZeros(3'000'000);
+  {
+    const dng_stream_read_buffer_hint hint(stream, DefaultAllocator(), 0, 1536 * 1024);
+    EXPECT_EQ(stream.BufferSize(), 768U * 1024);
+  }
+  EXPECT_EQ(stream.BufferSize(), dng_stream::kSmallBufferSize);
+}
+
+template <class Result, class... Stored>
+Result ReadTag(Result (dng_stream::*read)(uint32_t), TagType type, Stored... values) {
+  dng_memory_stream stream;
+  stream.SetBigEndian();
+  (stream.PutValue(values), ...);
+  stream.SetReadPosition(0);
+  const Result result = (stream.*read)(type);
+  EXPECT_EQ(stream.Position(), TagTypeSize(type));
+  return result;
+}
+
+TEST(Stream, ConvertsTagValuesBetweenTypes) {
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_int32, kTypeSRational, -5, 2), -3);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_int32, kTypeLong, UINT32_MAX), INT32_MAX);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_uint32, kTypeLong, UINT32_MAX), UINT32_MAX);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_uint32, kTypeSShort, int16_t{-1}), 0U);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_uint32, kTypeFloat, NAN), 0U);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_real64, kTypeRational, 1, 0), 0);
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_urational, kTypeDouble, 0.333333), dng_urational(3333, 10'000));
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_urational, kTypeSRational, INT32_MIN, -3), dng_urational(1U << 31, 3));
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_urational, kTypeSRational, -1, 3), dng_urational(0, 1));
+  EXPECT_EQ(ReadTag(&dng_stream::TagValue_srational, kTypeFloat, -2500.5F), dng_srational(-2'500'500, 1000));
+}
+
+}  // namespace
