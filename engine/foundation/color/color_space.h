@@ -85,7 +85,7 @@ using dng_space_GrayGamma18 = dng_built_in_space<ColorSpaceCode::kGrayGamma18>;
 using dng_space_GrayGamma22 = dng_built_in_space<ColorSpaceCode::kGrayGamma22>;
 using dng_space_Gray_Linear = dng_built_in_space<ColorSpaceCode::kGrayLinear>;
 
-/// Stands in for a camera whose colours are unknown. It has no code.
+/// Linear Corvane RGB as an object of its own, without a code.
 struct dng_space_fakeRGB {
   static const dng_color_space& Get();
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/geometry/ellipse.h"
+
 namespace {
 
 /// Scales the quad as the warp scales a circle whose diameter is the geometric mean of the diagonals.

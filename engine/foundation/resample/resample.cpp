@@ -30,15 +30,19 @@ struct Axis {
   int32_t EndOfTaps(int32_t dstIndex) const { return SafeAdd<int32_t>(FirstTap(dstIndex), weights.Width()); }
 
   /// Shrinking takes smaller tiles, so that the source tiles keep their size.
-  int32_t DstTileSide(int32_t usualSide) const { return Clamp(RoundTo<int32_t>(usualSide * scale), kCellSide, usualSide); }
-  int32_t SrcTileSide(int32_t dstSide) const { return SafeAdd<int32_t>(RoundTo<int32_t>(dstSide / scale), weights.Width() + 2); }
+  int32_t DstTileSide(int32_t usualSide) const {
+    return Clamp(RoundTo<int32_t>(usualSide * scale), kCellSide, usualSide);
+  }
+  int32_t SrcTileSide(int32_t dstSide) const {
+    return SafeAdd<int32_t>(RoundTo<int32_t>(dstSide / scale), weights.Width() + 2);
+  }
 };
 
 /// Each destination row is made by combining source rows into a scratch row, and then that row's columns.
 class dng_resample_task final : public dng_filter_task {
  public:
-  dng_resample_task(const dng_image& srcImage, dng_image& dstImage, const dng_rect& srcBounds, const dng_rect& dstBounds,
-                    const dng_resample_function& kernel, dng_memory_allocator& allocator)
+  dng_resample_task(const dng_image& srcImage, dng_image& dstImage, const dng_rect& srcBounds,
+                    const dng_rect& dstBounds, const dng_resample_function& kernel, dng_memory_allocator& allocator)
       : dng_filter_task("dng_resample_task", srcImage, dstImage),
         fRows(srcBounds.t, srcBounds.H(), dstBounds.t, dstBounds.H(), kernel, allocator),
         fCols(srcBounds.l, srcBounds.W(), dstBounds.l, dstBounds.W(), kernel, allocator) {
@@ -110,4 +114,8 @@ void ResampleImageByTask(dng_host& host, const dng_image& srcImage, dng_image& d
   Require(srcBounds.NotEmpty() && dstBounds.NotEmpty() && dstImage.Planes() <= srcImage.Planes());
   dng_resample_task task(srcImage, dstImage, srcBounds, dstBounds, kernel, host.Allocator());
   host.PerformAreaTask(task, dstBounds);
+}
+
+void dng_host::ResampleImage(const dng_image& srcImage, dng_image& dstImage) {
+  ResampleImageByTask(*this, srcImage, dstImage, srcImage.Bounds(), dstImage.Bounds(), dng_resample_bicubic::Get());
 }
