@@ -27,7 +27,21 @@ struct TagEntry {
   bool fInMainIFD = false;
 
   uint64_t ByteCount() const { return uint64_t{fCount} * TagTypeSize(fType); }
+  /// Whether the value is small enough to stand in the entry itself.
+  bool IsInline() const { return ByteCount() <= 4; }
+  bool LiesWithin(uint64_t begin, uint64_t end) const {
+    return fOffset >= begin && fOffset <= end && ByteCount() <= end - fOffset;
+  }
 };
+
+/// A directory is a 16-bit count, the entries, and the 32-bit offset of the next directory.
+constexpr uint64_t TagEntryPosition(uint64_t directory, uint32_t index) { return directory + 2 + uint64_t{12} * index; }
+
+/// Leaves the stream anywhere. The entry may have an unknown type, or a value outside the stream.
+TagEntry ReadTagEntry(dng_stream& stream, uint64_t position, int64_t offsetBase, uint32_t parentCode);
+
+/// Reads "II" or "MM" and tells whether it was the latter; nothing for anything else.
+std::optional<bool> ReadBigEndianMark(dng_stream& stream);
 
 /// Where a value lies that is read later, if at all.
 struct TagLocation {
