@@ -1,0 +1,67 @@
+#include "api/client/options.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+
+#include "foundation/core/errors.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+class Options : public testing::Test {
+ protected:
+  bool Load(std::string_view content, std::vector<std::string> defines = {}) {
+    test::WriteFile(folder / "fqoptions.txt", content);
+    const bool found = options.Init(zv_directory(folder.Path().string()), "Test", defines);
+    options.Refresh();
+    return found;
+  }
+
+  test::TemporaryFolder folder;
+  fq_options options;
+};
+
+TEST_F(Options, ReadsNumbersTextsAndBlocks) {
+  Load(
+      "  # note\r\nhex 0x400\rcut 12abc\n\ntext \"a b\nif qTest\n on 1\n if !qShip\n  off 1\n fi\nend\n"
+      "if nothing\n if qShip\n  nested 1\n endif\nendif\noverridden 1",
+      {"-Doverridden=7 ignored", "-Dword=x1", "-Dbare"});
+  EXPECT_EQ(options.GetInt("hex"), 1024);
+  EXPECT_EQ(options.GetInt("cut"), 12);
+  EXPECT_EQ(options.Find("text"), fq_options::Value("a b"));
+  EXPECT_TRUE(options.GetBool("on"));
+  EXPECT_EQ(options.GetInt("overridden"), 7);
+  EXPECT_EQ(options.Find("word"), fq_options::Value("x1"));
+  for (const char* key : {"off", "nested", "bare"}) EXPECT_FALSE(options.Has(key)) << key;
+}
+
+TEST_F(Options, NamesTheLineOfABlockThatDoesNotPairUp) {
+  using testing::EndsWith, testing::ThrowsMessage;
+  EXPECT_THAT(
+      [&] { Load("a 1\r\n\r\nendif"); },
+      ThrowsMessage<dng_exception>(EndsWith("badly formatted options file,  unmatched endif/end/fi at line 3")));
+  EXPECT_THAT([&] { Load("\nif 1\nif 1\nfi"); },
+              ThrowsMessage<dng_exception>(EndsWith("badly formatted options file, unterminated if block at line 2")));
+}
+
+TEST_F(Options, TakesThreeFilesInOrderAndNoticesAChange) {
+  EXPECT_FALSE(options.Init(zv_directory(folder.Path().string()), "Test"));
+  for (const std::string name : {"1", "2", "3"})
+    test::WriteFile(folder / ("FQOPTIONS_" + name + ".TXT"), "key " + name);
+  ASSERT_TRUE(Load("key 4"));
+  EXPECT_EQ(options.GetInt("key"), 3);
+
+  const int32_t generation = options.Generation();
+  options.Refresh();
+  EXPECT_EQ(options.Generation(), generation);
+
+  const auto path = folder / "FQOPTIONS_3.TXT";
+  test::WriteFile(path, "key 5");
+  last_write_time(path, last_write_time(path) + std::chrono::seconds(2));
+  options.Refresh();
+  EXPECT_EQ(options.GetInt("key"), 5);
+}
+
+}  // namespace
