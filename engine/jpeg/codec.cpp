@@ -4,11 +4,17 @@
 #include <atomic>
 #include <utility>
 
+#include "foundation/core/heap.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
 #include "foundation/threads/codec_worker.h"
 
-void InitZQJPEGOnce() { ZQJPEGLibInit(nullptr); }
+void InitZQJPEGOnce() {
+  static constexpr ZQJPEGMemoryManager kEngineHeap = {
+      .allocate = [](void*, size_t size, uint32_t) { return HeapAllocate(size); },
+      .free = [](void*, void* block, uint32_t) { HeapFree(block); }};
+  ZQJPEGLibInit(&kEngineHeap);
+}
 
 namespace ZQJPEG {
 namespace {

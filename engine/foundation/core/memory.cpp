@@ -9,7 +9,7 @@ void dng_memory_data::Allocate(size_t count, size_t elementSize) {
   if (elementSize > UINT32_MAX) ThrowOverflow("elementSize overflow");
   const uint32_t size = SafeUnsignedMult(count, elementSize);
   if (size == 0) return;
-  fBytes.reset(std::malloc(size));
+  fBytes.reset(HeapAllocate(size));
   if (!fBytes) ThrowDngError(kErrorMemoryFull);
 }
 

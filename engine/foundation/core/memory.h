@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
+
+#include "foundation/core/heap.h"
 
 class dng_memory_allocator;
 
@@ -19,7 +20,7 @@ class dng_uncopyable {
   ~dng_uncopyable() = default;
 };
 
-/// Uninitialised bytes from the process heap, for short-lived buffers. Holds null while its size is 0.
+/// Uninitialised bytes from the engine's heap, for short-lived buffers. Holds null while its size is 0.
 class dng_memory_data {
  public:
   dng_memory_data() = default;
@@ -40,7 +41,7 @@ class dng_memory_data {
 
  private:
   struct Release {
-    void operator()(void* bytes) const { std::free(bytes); }
+    void operator()(void* bytes) const { HeapFree(bytes); }
   };
   std::unique_ptr<void, Release> fBytes;
 };
@@ -105,8 +106,8 @@ class dng_memory_allocator {
   virtual std::unique_ptr<dng_memory_block> Allocate(size_t size);
 
   /// Null on failure.
-  virtual void* Malloc(size_t size) { return std::malloc(size); }
-  virtual void Free(void* memory) { std::free(memory); }
+  virtual void* Malloc(size_t size) { return HeapAllocate(size); }
+  virtual void Free(void* memory) { HeapFree(memory); }
 
   /// A new block that holds a copy of the bytes.
   std::unique_ptr<dng_memory_block> AllocateCopy(std::span<const uint8_t> bytes);

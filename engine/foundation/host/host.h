@@ -48,6 +48,8 @@ class dng_host : dng_uncopyable {
   virtual uint32_t PerformAreaTaskThreads() const { return 1; }
 
   virtual std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType);
+  /// From the whole of one image to the whole of the other.
+  virtual void ResampleImage(const dng_image& srcImage, dng_image& dstImage);
 
   // These are defined in the layers that hold what they make.
   std::unique_ptr<dng_exif> Make_dng_exif();
@@ -58,8 +60,6 @@ class dng_host : dng_uncopyable {
   /// Reads the opcode's parameters from the stream.
   std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream);
   void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image);
-  /// From the whole of one image to the whole of the other.
-  void ResampleImage(const dng_image& srcImage, dng_image& dstImage);
 
   // What a read is to deliver.
 

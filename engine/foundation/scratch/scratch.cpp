@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <utility>
 
+#include "foundation/core/heap.h"
 #include "foundation/core/safe_arithmetic.h"
 #include "foundation/platform/file_system.h"
 #include "foundation/platform/machine.h"
@@ -159,7 +160,10 @@ bool zv_scratch::PurgeToPercent(int32_t percent) {
   const auto scratch = Current();
   if (!scratch) return false;
   Lock lock(scratch->fMutex);
-  return scratch->PurgeTo(lock, scratch->ShareOfBudget(percent < 0 ? Settings().forcedPercent : percent));
+  const bool reached = scratch->PurgeTo(lock, scratch->ShareOfBudget(percent < 0 ? Settings().forcedPercent : percent));
+  lock.unlock();
+  ReleaseSpareHeap();
+  return reached;
 }
 
 int64_t zv_scratch::ShareOfBudget(int32_t percent) const {

@@ -57,6 +57,7 @@ class zv_scratch {
 
   /// Makes room within the budget, but leaves at least 5% of it in use.
   static bool Purge(int64_t bytesNeeded);
+  /// For when the machine is short of memory: what is freed goes back to the system.
   static bool PurgeToPercent(int32_t percent);
 
   explicit zv_scratch(const zv_directory& folder);

@@ -13,7 +13,9 @@
 
 namespace {
 
-thread_local bool tOnBackgroundThread = false;
+// Starts out true on purpose: mold 1.10 can lay out a program wrongly, so that it fails to load, when all of its
+// thread-local data is zero.
+thread_local bool tInForeground = true;
 
 void LowerPriorityOfCurrentThread() {
   constexpr int kBackgroundNiceness = 10;
@@ -41,7 +43,7 @@ zv_thread_pool& zv_thread_pool::ForHelpers() {
   return OnBackgroundThread() ? ForBackground() : pool;
 }
 
-bool zv_thread_pool::OnBackgroundThread() { return tOnBackgroundThread; }
+bool zv_thread_pool::OnBackgroundThread() { return !tInForeground; }
 
 void zv_thread_pool::Post(Job job, uint32_t copies) { Add(fOrdinary, std::move(job), copies); }
 
@@ -79,7 +81,7 @@ zv_thread_pool::Job zv_thread_pool::Take() {
 
 void zv_thread_pool::Serve() {
   SetCurrentThreadName(fName);
-  tOnBackgroundThread = fBackground;
+  tInForeground = !fBackground;
   if (fBackground) LowerPriorityOfCurrentThread();
 
   std::unique_lock lock(fMutex);

@@ -1,0 +1,212 @@
+#include "foundation/core/heap.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <set>
+
+#include "foundation/platform/machine.h"
+
+namespace {
+
+// The address sanitizer can only guard the blocks that come straight from malloc.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMallocOnly = true;
+#elif defined(__has_feature)
+constexpr bool kMallocOnly = __has_feature(address_sanitizer);
+#else
+constexpr bool kMallocOnly = false;
+#endif
+
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kCacheLine = 64;
+constexpr size_t kSmallestLargeBlock = size_t{32} << 10;
+
+constexpr uintptr_t RoundDown(uintptr_t value, size_t multiple) { return value - value % multiple; }
+constexpr uintptr_t RoundUp(uintptr_t value, size_t multiple) { return RoundDown(value + multiple - 1, multiple); }
+
+/// Ordered by size first.
+struct Range {
+  size_t size;
+  uintptr_t begin;
+
+  uintptr_t End() const { return begin + size; }
+  void* Pointer() const { return reinterpret_cast<void*>(begin); }
+  auto operator<=>(const Range&) const = default;
+};
+
+Range Between(uintptr_t begin, uintptr_t end) { return {end - begin, begin}; }
+
+void Unmap(const Range& range) {
+  if (range.size > 0) munmap(range.Pointer(), range.size);
+}
+
+std::optional<Range> MapHugePages(size_t size) {
+  void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return std::nullopt;
+  // The system maps downwards, so keeping the upper end makes successive mappings adjoin.
+  const Range whole = {size + kHugePage, reinterpret_cast<uintptr_t>(mapped)};
+  const Range aligned = {size, RoundDown(whole.End(), kHugePage) - size};
+  Unmap(Between(whole.begin, aligned.begin));
+  Unmap(Between(aligned.End(), whole.End()));
+  madvise(aligned.Pointer(), size, MADV_HUGEPAGE);
+  return aligned;
+}
+
+/// Unused address ranges; those that adjoin are one.
+class SpareRanges {
+ public:
+  size_t Bytes() const { return fBytes; }
+
+  void Add(Range range) {
+    if (const auto after = fSizeByBegin.find(range.End()); after != fSizeByBegin.end()) {
+      range.size += Remove({after->second, after->first}).size;
+    }
+    if (auto before = fSizeByBegin.lower_bound(range.begin); before != fSizeByBegin.begin()) {
+      --before;
+      const Range previous = {before->second, before->first};
+      if (previous.End() == range.begin) range = Between(Remove(previous).begin, range.End());
+    }
+    Insert(range);
+  }
+
+  /// From the smallest range that is large enough, which leaves the large ones whole.
+  std::optional<Range> Take(size_t size) {
+    const auto fit = fBySize.lower_bound({size, 0});
+    if (fit == fBySize.end()) return std::nullopt;
+    return Cut(*fit, {size, fit->End() - size});
+  }
+
+  /// A run of whole huge pages, no more of them than it takes to hold `size` bytes.
+  std::optional<Range> TakeHugePages(size_t size) {
+    for (auto range = fBySize.lower_bound({kHugePage, 0}); range != fBySize.end(); ++range) {
+      const Range pages = Between(RoundUp(range->begin, kHugePage), RoundDown(range->End(), kHugePage));
+      if (pages.size > 0) return Cut(*range, {std::min(pages.size, RoundUp(size, kHugePage)), pages.begin});
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Range Cut(Range range, Range part) {
+    Remove(range);
+    Insert(Between(range.begin, part.begin));
+    Insert(Between(part.End(), range.End()));
+    return part;
+  }
+
+  void Insert(Range range) noexcept {
+    if (range.size == 0) return;
+    try {
+      fSizeByBegin.emplace(range.begin, range.size);
+      fBySize.insert(range);
+      fBytes += range.size;
+    } catch (const std::bad_alloc&) {
+      // Losing sight of the range is all that can be done without memory.
+      fSizeByBegin.erase(range.begin);
+    }
+  }
+
+  Range Remove(Range range) {
+    fSizeByBegin.erase(range.begin);
+    fBySize.erase(range);
+    fBytes -= range.size;
+    return range;
+  }
+
+  std::map<uintptr_t, size_t> fSizeByBegin;
+  std::set<Range> fBySize;
+  size_t fBytes = 0;
+};
+
+class LargeHeap {
+ public:
+  std::optional<Range> Allocate(size_t size) {
+    std::unique_lock lock(fMutex);
+    if (const auto spare = fSpare.Take(size)) return spare;
+    // What is kept is of no use in its present shape, and must not add to the peak.
+    const size_t mappedSize = RoundUp(size, kHugePage);
+    Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
+    lock.unlock();
+
+    const auto fresh = MapHugePages(mappedSize);
+    if (!fresh) return std::nullopt;
+    // Threads that fault on one huge page at once each clear a page of their own, and all but one in vain.
+    if (mappedSize == kHugePage) *static_cast<volatile char*>(fresh->Pointer()) = 0;
+    lock.lock();
+    fSpare.Add(*fresh);
+    return fSpare.Take(size);
+  }
+
+  void Free(const Range& range) {
+    std::unique_lock lock(fMutex);
+    fSpare.Add(range);
+    Release(lock, fSpareLimit);
+  }
+
+  size_t SpareBytes() {
+    const std::lock_guard lock(fMutex);
+    return fSpare.Bytes();
+  }
+
+  void ReleaseAll() {
+    std::unique_lock lock(fMutex);
+    Release(lock, 0);
+  }
+
+ private:
+  void Release(std::unique_lock<std::mutex>& lock, size_t bytesToKeep) {
+    while (fSpare.Bytes() > bytesToKeep) {
+      const auto pages = fSpare.TakeHugePages(fSpare.Bytes() - bytesToKeep);
+      if (!pages) return;
+      lock.unlock();
+      Unmap(*pages);
+      lock.lock();
+    }
+  }
+
+  const size_t fSpareLimit = std::min(GetPhysicalMemorySize() / 16, uint64_t{512} << 20);
+  std::mutex fMutex;
+  SpareRanges fSpare;
+};
+
+/// Never destroyed, because blocks are still freed while the process exits.
+LargeHeap& TheLargeHeap() {
+  static auto& heap = *new LargeHeap;
+  return heap;
+}
+
+/// Stands just before every block.
+struct alignas(std::max_align_t) Header {
+  size_t largeSize;  ///< Of the whole range, which begins a cache line before the block; 0 for a block of malloc's.
+};
+
+}  // namespace
+
+void* HeapAllocate(size_t size) noexcept {
+  if (kMallocOnly) return std::malloc(size);
+  if (size < kSmallestLargeBlock) {
+    void* memory = std::malloc(sizeof(Header) + size);
+    return memory ? new (memory) Header{0} + 1 : nullptr;
+  }
+  if (size > SIZE_MAX / 2) return nullptr;
+  const auto range = TheLargeHeap().Allocate(RoundUp(kCacheLine + size, kCacheLine));
+  if (!range) return nullptr;
+  return new (static_cast<char*>(range->Pointer()) + kCacheLine - sizeof(Header)) Header{range->size} + 1;
+}
+
+void HeapFree(void* block) noexcept {
+  if (kMallocOnly || !block) return std::free(block);
+  Header* header = static_cast<Header*>(block) - 1;
+  if (header->largeSize == 0) return std::free(header);
+  TheLargeHeap().Free({header->largeSize, reinterpret_cast<uintptr_t>(block) - kCacheLine});
+}
+
+size_t SpareHeapBytes() { return TheLargeHeap().SpareBytes(); }
+
+void ReleaseSpareHeap() { TheLargeHeap().ReleaseAll(); }

@@ -1,0 +1,55 @@
+#include "foundation/core/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "foundation/core/memory.h"
+
+namespace {
+
+TEST(HeapThreads, BlocksOfAllSizesNeverOverlap) {
+  const auto churn = [](uint8_t seed) {
+    std::mt19937 random(seed);
+    std::array<std::span<uint8_t>, 16> blocks;
+    for (int round = 0; round < 400; ++round) {
+      const size_t index = random() % blocks.size();
+      const auto mark = static_cast<uint8_t>(seed * blocks.size() + index);
+      std::span<uint8_t>& block = blocks[index];
+      for (size_t i = 0; i < block.size(); i += 509) ASSERT_EQ(block[block.size() - 1 - i], mark);
+      HeapFree(block.data());
+
+      const size_t size = 1 + random() % (size_t{4 << 20} >> random() % 10);
+      block = {static_cast<uint8_t*>(HeapAllocate(size)), size};
+      ASSERT_EQ(reinterpret_cast<uintptr_t>(block.data()) % alignof(std::max_align_t), 0u);
+      std::memset(block.data(), mark, size);
+      if (round % 100 == 0) ReleaseSpareHeap();
+    }
+    for (const auto block : blocks) HeapFree(block.data());
+  };
+  std::vector<std::jthread> threads;
+  for (uint8_t seed = 0; seed < 4; ++seed) threads.emplace_back(churn, seed);
+}
+
+TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
+  constexpr size_t kMegabyte = 1 << 20;
+  ReleaseSpareHeap();
+  const size_t before = SpareHeapBytes();
+  DefaultAllocator().Allocate(32 * kMegabyte);
+  if (SpareHeapBytes() == 0) GTEST_SKIP() << "Blocks come straight from malloc in this build";
+  const size_t kept = SpareHeapBytes();
+  EXPECT_GE(kept, before + 32 * kMegabyte);
+
+  std::vector<std::unique_ptr<dng_memory_block>> tiles;
+  for (int i = 0; i < 100; ++i) tiles.push_back(DefaultAllocator().Allocate(kMegabyte / 4));
+  tiles.clear();
+  EXPECT_EQ(SpareHeapBytes(), kept);
+
+  // A block that the spare memory cannot hold takes its place rather than adding to it.
+  const auto large = DefaultAllocator().Allocate(64 * kMegabyte);
+  EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte);
+}
+
+}  // namespace
