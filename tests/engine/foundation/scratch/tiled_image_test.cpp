@@ -244,13 +244,12 @@ TEST_F(Scratch, AFullDiskIsAnErrorAndLosesNoPixels) {
   rlimit usual;
   getrlimit(RLIMIT_FSIZE, &usual);
   const rlimit small = {3 * kTileBytes + 100, usual.rlim_max};
-  const auto usualHandler = std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   zv_scratch::SetMemoryBudget(4 * kTileBytes);
   zv_image another(kBounds, 1, PixelType::kUint16);
   const dng_error_code error = test::RaisedCode([&] { PutPattern(another, kBounds, 0); });
   setrlimit(RLIMIT_FSIZE, &usual);
-  std::signal(SIGXFSZ, usualHandler);
 
   EXPECT_EQ(error, kErrorMemoryFull);
   EXPECT_TRUE(HoldsPattern(image, kBounds, 0));
