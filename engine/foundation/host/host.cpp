@@ -3,8 +3,6 @@
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/area_task.h"
 #include "foundation/image/simple_image.h"
-#include "foundation/resample/resample.h"
-#include "foundation/resample/weights.h"
 
 void dng_host::SniffForAbort() { dng_abort_sniffer::SniffForAbort(fSniffer); }
 
@@ -14,10 +12,6 @@ void dng_host::PerformAreaTask(dng_area_task& task, const dng_rect& area, dng_ar
 
 std::unique_ptr<dng_image> dng_host::Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType) {
   return std::make_unique<dng_simple_image>(bounds, planes, pixelType, fAllocator);
-}
-
-void dng_host::ResampleImage(const dng_image& srcImage, dng_image& dstImage) {
-  ResampleImageByTask(*this, srcImage, dstImage, srcImage.Bounds(), dstImage.Bounds(), dng_resample_bicubic::Get());
 }
 
 std::unique_ptr<dng_image> MakeImage(dng_host& host, const dng_rect& bounds, uint32_t planes, PixelType pixelType) {
