@@ -30,7 +30,9 @@ class zv_host : public dng_host {
 
   std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType) override;
 
+  // With a compatibility version, these two follow from what that engine can read.
   uint32_t SaveDNGVersion() const override;
+  bool SaveLinearDNG(const dng_negative& negative) const override;
 
   /// Raises kErrorUnsupportedColorMode unless fColorModeSupported is set.
   void ThrowUnsupportedColorMode() const;
