@@ -1,0 +1,215 @@
+#include "kernels/color/hue.h"
+
+#include "kernels/exp2.h"
+#include "kernels/support/curve.h"
+#include "kernels/support/hue.h"
+#include "kernels/support/loops.h"
+
+namespace portable {
+namespace {
+
+/// The furthest that one unit of saturation moves a colour toward full saturation.
+constexpr float kSaturationReach = 5.0f / 6;
+
+template <typename Planes>
+HueRange LoadHueRange(const Planes& hueForm, Index y, Index x) {
+  return {hueForm[0](y, x), hueForm[1](y, x), hueForm[2](y, x)};
+}
+
+/// Stores the new minimum and maximum where `changed`, else the old ones.
+template <typename Planes>
+void StoreRange(const Planes& hueForm, Index y, Index x, bool changed, const HueRange& color, const HueRange& old) {
+  hueForm[0](y, x) = changed ? color.fLow : old.fLow;
+  hueForm[1](y, x) = changed ? color.fHigh : old.fHigh;
+}
+
+/// Fades changes of saturation out toward black.
+float ShadowFade(float high) { return EaseOut(Min(16 * high, 1.0f)); }
+
+/// Rises from magenta to red, and falls between a half and three quarters of the way to yellow.
+float SkinWeight(float hue) {
+  const float fromMagenta = hue + 1 >= 6 ? hue + 1 - 6 : hue + 1;
+  return Clamp01(Min(fromMagenta, 1 - 4 * (fromMagenta - 1.5f)));
+}
+
+/// Multiplies the odds v / (1 - v).
+float ScaleOdds(float v, float gain) { return gain * v / (gain * v + 1 - v); }
+
+HueRange Lighten(HueRange color, float chroma, float amount) {
+  const float weighted = amount * EaseOut(EaseOut(EaseOut(chroma)));
+  const auto lift = [=](float v) { return v * (1 + (1 - v) * weighted); };
+  return {lift(lift(color.fLow)), lift(lift(color.fHigh)), color.fHue};
+}
+
+/// A negative amount shrinks the range about its middle; a positive one lowers the minimum to `saturation`.
+HueRange Resaturate(const HueRange& color, float amount, float saturation) {
+  const auto [low, high, hue] = color;
+  const float middle = (high + low) * 0.5f;
+  const float shrink = Min(amount, 0.0f);
+  return {amount > 0 ? high - saturation * high : low + (low - middle) * shrink, high + (high - middle) * shrink, hue};
+}
+
+float BoostSaturation(float saturation, float amount) {
+  return saturation / (1 - amount * kSaturationReach * (1 - saturation));
+}
+
+float ApplyLocalTone(float v, float exposure, float contrast, float pivot) {
+  const float gain = FastExp2(4 * exposure);
+  const float centred = ScaleOdds(v, gain * (1 - pivot) / pivot);
+  const float slope = FastExp2(0.75f * contrast);
+  const float bend = 0.125f * (centred > 0.5f ? 1 - Square(4 * centred - 3) : Square(4 * centred - 1) - 1);
+  const float bent = 2 * (centred + Clamp(slope - 1, -0.5f, 0.5f) * bend) - 1;
+
+  // The bend gives slopes from 1/2 to 3/2; a rational curve supplies the rest.
+  const float rest = slope >= 1 ? Max(slope * (2.0f / 3), 1.0f) : Min(2 * slope, 1.0f);
+  const float stretched = 0.5f + 0.5f * (rest * bent) / (std::abs(bent) * (rest - 1) + 1);
+  const float contrasted = ScaleOdds(stretched, pivot / (1 - pivot));
+  const float exposed = ScaleOdds(v, gain);
+  return contrast != 0 ? contrasted : exposure != 0 ? exposed : v;
+}
+
+/// Applies the hue and lightness tables to a run, and hands back what the saturation table asks for.
+void ApplyHueTables(PlaneSet<float, 4> run, Index count, const HueTables& tables, float* saturations) {
+  const Curve newHue(tables.fHue), saturation(tables.fSaturation), lightness(tables.fLightness);
+  ForEachColumn(count, [=](Index x) {
+    const HueRange color = LoadHueRange(run, 0, x);
+    const float chroma = run[3](0, x);
+    const float hue = newHue.AtHue(color.fHue);
+    const float amount = saturation.AtHue(color.fHue);
+    StoreRange(run, 0, x, chroma != 0, Lighten(color, chroma, lightness.AtHue(color.fHue)), color);
+    run[2](0, x) = chroma != 0 ? hue : color.fHue;
+    saturations[x] = chroma != 0 ? amount : 0;
+  });
+}
+
+void ApplyLocalSaturation(PlaneSet<float, 4> run, Index count, const float* hues, const float* global,
+                          const float* local) {
+  ForEachColumn(count, [=](Index x) {
+    const HueRange color = LoadHueRange(run, 0, x);
+    const float sum = global[x] + local[x];
+    const float saturation = color.Chroma() / color.fHigh;
+    const float spared = SkinWeight(hues[x]) * (1 - Square(saturation)) * Max(Min(local[x], sum), 0.0f) * 0.5f;
+    const float amount = (sum - spared) * (1 - color.fLow) * ShadowFade(color.fHigh);
+    const float odds = FastExp2((amount - 1) * 2.5f) * 6;
+    const float boosted = amount > 1 ? ScaleOdds(saturation, odds) : BoostSaturation(saturation, amount);
+    StoreRange(run, 0, x, color.fHigh > color.fLow, Resaturate(color, Max(sum, -1.0f), boosted), color);
+  });
+}
+
+/// A curve that is steep in the shadows, along which negative grey weights darken, and its inverse.
+float ToDarkening(float v) { return 9 * v < 1 ? 3 * v / (6.75f * v + 0.25f) : 0.75f * v + 0.25f; }
+float FromDarkening(float v) { return 3 * v < 1 ? v / (12 - 27 * v) : (v - 0.25f) / 0.75f; }
+
+}  // namespace
+
+void RGBToHueMinMax32(PlaneSet<const float, 3> rgb, PlaneSet<float, 4> hueForm, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const HueRange color = ToHueRange(rgb.Load(y, x));
+    hueForm.Store(y, x, {color.fLow, color.fHigh, color.fHue, color.Chroma()});
+  });
+}
+
+void HueMinMaxToRGB32(PlaneSet<const float, 3> hueForm, PlaneSet<float, 3> rgb, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    HueRange color = LoadHueRange(hueForm, y, x);
+    color.fHue -= color.fHue > 12 ? 12.0f : color.fHue > 6 ? 6.0f : 0.0f;
+    rgb.Store(y, x, FromHueRange(color));
+  });
+}
+
+void AdjustHSLByHue32(PlaneSet<float, 4> hueForm, AreaSize size, const HueTables& tables) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const PlaneSet<float, 4> run = hueForm.At(y, left);
+    Run<float> amounts;
+    ApplyHueTables(run, count, tables, amounts.data());
+    ForEachColumn(count, [run, &amounts](Index x) {
+      const HueRange color = LoadHueRange(run, 0, x);
+      const float amount = amounts[x] * (1 - color.fLow) * ShadowFade(color.fHigh);
+      const float boosted = BoostSaturation(color.Chroma() / color.fHigh, amount);
+      StoreRange(run, 0, x, amounts[x] != 0, Resaturate(color, amounts[x], boosted), color);
+    });
+  });
+}
+
+void AdjustHSLByHueLocal32(PlaneSet<float, 4> hueForm, AreaSize size, const HueTables& tables,
+                           const LocalToneAmounts& local, PlaneView<const float> saturation) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const PlaneSet<float, 4> run = hueForm.At(y, left);
+    Run<float> oldHues, amounts;
+    ForEachColumn(count, [run, &oldHues](Index x) { oldHues[x] = run[2](0, x); });
+    ApplyHueTables(run, count, tables, amounts.data());
+    if (local.fExposure || local.fContrast) {
+      const LocalToneAmounts here{
+          {RunOrZeros(local.fExposure, y, left)}, {RunOrZeros(local.fContrast, y, left)}, local.fPivot};
+      for (const size_t plane : {0, 1})
+        AdjustExposureContrastLocal32(run[plane], {1, static_cast<uint32_t>(count)}, here);
+    }
+    ApplyLocalSaturation(run, count, oldHues.data(), amounts.data(), RunOrZeros(saturation, y, left));
+  });
+}
+
+void AdjustExposureContrastLocal32(PlaneView<float> plane, AreaSize size, const LocalToneAmounts& local) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    float* values = &plane(y, left);
+    const float* exposures = RunOrZeros(local.fExposure, y, left);
+    const float* contrasts = RunOrZeros(local.fContrast, y, left);
+    ForEachColumn(count, [=, pivot = local.fPivot](Index x) {
+      values[x] = ApplyLocalTone(values[x], exposures[x], contrasts[x], pivot);
+    });
+  });
+}
+
+void HSLTunerHueWeighted32(PlaneSet<float, 3> hueForm, AreaSize size, float amount) {
+  constexpr float kSkinRestraint = 17.0f / 42;
+  ForEachPixel(size, [=](Index y, Index x) {
+    const HueRange color = LoadHueRange(hueForm, y, x);
+    const auto [low, high, hue] = color;
+    const float s = color.Chroma() / high;
+    const float fade = ShadowFade(high);
+    const float skin = SkinWeight(hue) * (1 - Square(s));
+    const float strength = (skin * amount + 1 - skin) * amount;
+    const float newHigh = high * (1 + EaseOut((1 - s) * s) * fade * strength * 0.25f * (1 - high));
+    const float boosted = s / (1 - (kSaturationReach - kSkinRestraint * skin) * strength * (1 - low) * fade * (1 - s));
+    StoreRange(hueForm, y, x, high != low, {newHigh - boosted * newHigh, newHigh}, color);
+  });
+}
+
+void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount) {
+  const float cut = -amount;
+  ForEachPixel(size, [=](Index y, Index x) {
+    const auto [low, high] = hueForm.Load(y, x);
+    const float s = (high - low) / high;
+    const float fade = ShadowFade(high);
+    const float newHigh = high * (1 - EaseOut((1 - s) * s) * (cut * fade) * (1 - high));
+    const float reduced = (cut * s * (0.5f * s + 0.5f) * fade + 1 - cut) * s * (1 - 0.25f * cut);
+    StoreRange(hueForm, y, x, high != low, {newHigh - reduced * newHigh, newHigh}, {low, high});
+  });
+}
+
+void HueWeightedGray32(PlaneSet<const float, 3> rgb, PlaneView<float> gray, AreaSize size, CurveView weights) {
+  ForEachPixel(size, [=, curve = Curve(weights)](Index y, Index x) {
+    const auto [low, high, hue] = ToHueRange(rgb.Load(y, x));
+    const float weight = curve.AtHue(hue);
+    const float darkened = FromDarkening(Clamp01(Lerp(ToDarkening(low), ToDarkening(high), weight)));
+    const float mixed = Clamp01(weight < 0 ? darkened : Lerp(low, high, weight));
+    gray(y, x) = high == low ? low : mixed;
+  });
+}
+
+void LocalColorToning32(PlaneSet<float, 3> rgb, AreaSize size, PlaneView<const float> blueYellow,
+                        PlaneView<const float> magentaGreen) {
+  constexpr float kLongest = 1.9375f;
+  static constexpr Rgb kYellow{22.0f / 84, 10.0f / 84, -42.0f / 84};
+  static constexpr Rgb kGreen{-37.0f / 84, 27.0f / 84, -17.0f / 84};
+  ForEachPixel(size, [=](Index y, Index x) {
+    const float yellow = blueYellow(y, x);
+    const float green = magentaGreen(y, x);
+    const float limiter = kLongest / std::sqrt(Square(yellow) + Square(green) + Square(kLongest));
+    Unrolled<3>([&](Index k) {
+      float& v = rgb[k](y, x);
+      v += (kYellow[k] * yellow + kGreen[k] * green) * limiter * v * (1 - v);
+    });
+  });
+}
+
+}  // namespace portable

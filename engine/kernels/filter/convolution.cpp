@@ -1,0 +1,152 @@
+#include "kernels/filter/convolution.h"
+
+#include "kernels/support/loops.h"
+#include "kernels/support/scalar.h"
+
+namespace portable {
+namespace {
+
+/// Adds the pairs of samples at `kTaps` distances in one pass; the pass that begins at distance 1 starts the sums.
+template <Index kTaps, bool kStarts, typename T>
+void AddTaps(const T* centre, Index step, Index count, const T* allTaps, Index first, SumOf<T>* sums) {
+  const T centreTap = allTaps[0];
+  std::array<T, kTaps> taps;
+  Unrolled<kTaps>([&](Index k) { taps[k] = allTaps[first + k]; });
+  ForEachColumn(count, [=](Index x) {
+    SumOf<T> sum = kStarts ? centreTap * centre[x] : sums[x];
+    Unrolled<kTaps>([&](Index k) {
+      const Index distance = (first + k) * step;
+      sum += taps[k] * (centre[x - distance] + centre[x + distance]);
+    });
+    sums[x] = sum;
+  });
+}
+
+/// Filters `count` adjacent samples with the neighbours that lie `step` apart.
+template <typename T>
+void Convolve(const T* centre, Index step, Index count, std::span<const T> taps, SumOf<T>* sums) {
+  constexpr Index kTapsPerPass = 4;
+  const Index radius = std::ssize(taps) - 1;
+  const Index leading = radius == 0 ? 0 : (radius - 1) % kTapsPerPass + 1;
+  switch (leading) {
+    case 0: AddTaps<0, true>(centre, step, count, taps.data(), 1, sums); break;
+    case 1: AddTaps<1, true>(centre, step, count, taps.data(), 1, sums); break;
+    case 2: AddTaps<2, true>(centre, step, count, taps.data(), 1, sums); break;
+    case 3: AddTaps<3, true>(centre, step, count, taps.data(), 1, sums); break;
+    default: AddTaps<kTapsPerPass, true>(centre, step, count, taps.data(), 1, sums);
+  }
+  for (Index first = leading + 1; first <= radius; first += kTapsPerPass) {
+    AddTaps<kTapsPerPass, false>(centre, step, count, taps.data(), first, sums);
+  }
+}
+
+void Convolve16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, std::span<const int16_t> taps,
+                Index step) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    Run<int32_t> sums;
+    Convolve(&src(y, left), step, count, taps, sums.data());
+    ForEachColumn(count, [&sums, to = &dst(y, left)](Index x) {
+      to[x] = static_cast<int16_t>(RoundShift(sums[x], kWeightBits));
+    });
+  });
+}
+
+void Convolve32(PlaneView<const float> src, PlaneView<float> dst, AreaSize size, std::span<const float> taps,
+                Index step) {
+  for (Index y = 0; y < size.fRows; ++y) Convolve(src.Row(y), step, size.fCols, taps, dst.Row(y));
+}
+
+/// The float nearest to 0.001 lies just above it.
+bool IsMasked(float mask) { return mask >= 0.001f; }
+
+/// Where the mask is set the destination becomes `blend(filtered, old, mask)`, elsewhere the sample of `fallback`.
+template <typename Blend>
+void ConvolveMasked(PlaneView<const float> src, PlaneView<float> dst, AreaSize size, std::span<const float> taps,
+                    Index step, PlaneView<const float> mask, PlaneView<const float> fallback, Blend blend) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const float* amounts = &mask(y, left);
+    const float* unfiltered = &fallback(y, left);
+    float* to = &dst(y, left);
+    int32_t masked = 0;
+    ForEachColumn(count, [&](Index x) { masked += IsMasked(amounts[x]); });
+    if (masked == 0) {
+      ForEachColumn(count, [=](Index x) { to[x] = unfiltered[x]; });
+      return;
+    }
+    Run<float> filtered;
+    Convolve(&src(y, left), step, count, taps, filtered.data());
+    ForEachColumn(count, [&](Index x) {
+      const float old = unfiltered[x];
+      const float blended = blend(filtered[x], old, amounts[x]);
+      to[x] = IsMasked(amounts[x]) ? blended : old;
+    });
+  });
+}
+
+void Smooth3(const float* src, Index step, float* dst, Index count, float w) {
+  const float taps[] = {1 - 2 * w, w};
+  Convolve<float>(src, step, count, taps, dst);
+}
+
+void ThreeTaps(const float* src, Index step, float* dst, Index count, std::array<float, 3> taps) {
+  ForEachColumn(count, [=](Index x) { dst[x] = taps[0] * src[x - step] + taps[1] * src[x] + taps[2] * src[x + step]; });
+}
+
+}  // namespace
+
+void ConvolveRowsSymmetric16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size,
+                             std::span<const int16_t> taps) {
+  Convolve16(src, dst, size, taps, 1);
+}
+
+void ConvolveColumnsSymmetric16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size,
+                                std::span<const int16_t> taps) {
+  Convolve16(src, dst, size, taps, src.fRowStep);
+}
+
+void ConvolveRowsSymmetric32(PlaneView<const float> src, PlaneView<float> dst, AreaSize size,
+                             std::span<const float> taps, PlaneView<const float> mask) {
+  if (!mask) return Convolve32(src, dst, size, taps, 1);
+  ConvolveMasked(src, dst, size, taps, 1, mask, src, [](float filtered, float, float) { return filtered; });
+}
+
+void ConvolveColumnsSymmetric32(PlaneView<const float> src, PlaneView<float> dst, AreaSize size,
+                                std::span<const float> taps, PlaneView<const float> mask) {
+  if (!mask) return Convolve32(src, dst, size, taps, src.fRowStep);
+  ConvolveMasked(src, dst, size, taps, src.fRowStep, mask, dst, [](float filtered, float old, float amount) {
+    const float share = Min(amount, 1.0f);
+    return share * filtered + (1 - share) * old;
+  });
+}
+
+void ConvolvePlanesSymmetricClamped32(StackView<const float> src, StackView<float> dst, AreaSize size, uint32_t planes,
+                                      std::span<const float> taps) {
+  const Index last = Index{planes} - 1;
+  for (Index y = 0; y < size.fRows; ++y) {
+    for (Index plane = 0; plane <= last; ++plane) {
+      float* to = dst[plane].Row(y);
+      ForEachColumn(size.fCols, [to, tap = taps[0], centre = src[plane].Row(y)](Index x) { to[x] = tap * centre[x]; });
+      for (Index k = 1; k < std::ssize(taps); ++k) {
+        const float* above = src[Min(plane + k, last)].Row(y);
+        const float* below = src[Max<Index>(plane - k, 0)].Row(y);
+        ForEachColumn(size.fCols, [=, tap = taps[k]](Index x) { to[x] += tap * (above[x] + below[x]); });
+      }
+    }
+  }
+}
+
+void Smooth3Row32(const float* src, float* dst, uint32_t count, float w) { Smooth3(src, 1, dst, count, w); }
+
+void Smooth3Column32(PlaneView<const float> src, float* dst, uint32_t count, float w) {
+  Smooth3(src.fData, src.fRowStep, dst, count, w);
+}
+
+void ThreeTapRow32(const float* src, float* dst, uint32_t count, std::array<float, 3> taps) {
+  ThreeTaps(src, 1, dst, count, taps);
+}
+
+void ThreeTapColumn32(PlaneView<const float> src, float* dst, uint32_t count, std::array<float, 3> taps) {
+  ThreeTaps(src.fData, src.fRowStep, dst, count, taps);
+}
+
+}  // namespace portable

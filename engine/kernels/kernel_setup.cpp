@@ -1,0 +1,53 @@
+#include "kernels/kernel_setup.h"
+
+#include <algorithm>
+
+#include "foundation/image/area_kernels.h"
+#include "kernels/kernel_suite.h"
+
+namespace {
+
+constinit zv_kernel_suite gSuite;
+constinit KernelLevel gLevel = KernelLevel::kPortable;
+
+}  // namespace
+
+constinit const ConversionKernels& gConversionKernels = gSuite.fConversion;
+constinit const FillKernels& gFillKernels = gSuite.fFill;
+constinit const InterleaveKernels& gInterleaveKernels = gSuite.fInterleave;
+constinit const StatisticsKernels& gStatisticsKernels = gSuite.fStatistics;
+constinit const CameraKernels& gCameraKernels = gSuite.fCamera;
+constinit const HueKernels& gHueKernels = gSuite.fHue;
+constinit const HueSatTableKernels& gHueSatTableKernels = gSuite.fHueSatTable;
+constinit const MatrixKernels& gMatrixKernels = gSuite.fMatrix;
+constinit const TableKernels& gTableKernels = gSuite.fTable;
+constinit const WhiteBalanceKernels& gWhiteBalanceKernels = gSuite.fWhiteBalance;
+constinit const BilateralGridKernels& gBilateralGridKernels = gSuite.fBilateralGrid;
+constinit const ConvolutionKernels& gConvolutionKernels = gSuite.fConvolution;
+constinit const PyramidKernels& gPyramidKernels = gSuite.fPyramid;
+constinit const DownsampleKernels& gDownsampleKernels = gSuite.fDownsample;
+constinit const ResampleKernels& gResampleKernels = gSuite.fResample;
+
+KernelLevel ProcessorKernelLevel() {
+#ifdef __x86_64__
+  // These report AVX and its successors only when the operating system saves their registers.
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx")) return KernelLevel::kSSE;
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? KernelLevel::kAVX2 : KernelLevel::kAVX;
+#else
+  return KernelLevel::kPortable;
+#endif
+}
+
+void SetupKernelSuite(bool useVector, int32_t levelCap) {
+  // Nothing else writes the foundation's table, so the first set-up still finds its portable routines there.
+  static const AreaKernels kPortableAreaKernels = gAreaKernels;
+  gAreaKernels = kPortableAreaKernels;
+  gSuite = {};
+  gLevel = useVector ? std::clamp(KernelLevel{levelCap}, KernelLevel::kPortable, ProcessorKernelLevel())
+                     : KernelLevel::kPortable;
+}
+
+KernelLevel KernelSuiteLevel() { return gLevel; }
+
+bool KernelSuiteVectorFlag() { return ProcessorKernelLevel() >= KernelLevel::kSSE; }

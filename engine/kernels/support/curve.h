@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/math/table_1d.h"
+#include "kernels/curve_view.h"
+#include "kernels/support/scalar.h"
+
+namespace portable {
+
+/// Linear interpolation in a table, safe for any argument.
+class Curve {
+ public:
+  Curve() = default;
+  explicit Curve(CurveView view) : fSamples(view.fSamples), fIntervals(static_cast<float>(view.fIntervals)) {}
+  explicit Curve(const dng_1d_table& table) : Curve(CurveView{table.Table(), table.Count()}) {}
+  explicit Curve(const dng_1d_table* table) : Curve(table ? Curve(*table) : Curve()) {}
+
+  explicit operator bool() const { return fSamples != nullptr; }
+
+  /// The domain is 0..1.
+  float operator()(float argument) const { return AtPosition(argument * fIntervals); }
+
+  /// The domain is 0..6.
+  float AtHue(float hue) const { return AtPosition(hue * (fIntervals * (1.0f / 6))); }
+
+ private:
+  float AtPosition(float position) const {
+    const float inside = Clamp(position, 0.0f, fIntervals);
+    const auto index = static_cast<int32_t>(inside);
+    return Lerp(fSamples[index], fSamples[index + 1], inside - static_cast<float>(index));
+  }
+
+  const float* fSamples = nullptr;
+  float fIntervals = 0;
+};
+
+/// A place on an axis of a table, between the nodes `fIndex` and `fIndex` + 1.
+struct TableCell {
+  int32_t fIndex;
+  float fFraction;
+};
+
+/// Any position, NaN included, lands within the nodes 0 to `cells`; the last node is reached with fraction 1.
+inline TableCell LocateCell(float position, float cells) {
+  const float inside = Clamp(position, 0.0f, cells);
+  const auto index = static_cast<int32_t>(Min(inside, Max(cells - 1, 0.0f)));
+  return {index, inside - static_cast<float>(index)};
+}
+
+}  // namespace portable

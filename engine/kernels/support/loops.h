@@ -1,0 +1,112 @@
+#pragma once
+
+#include <utility>
+
+#include "foundation/image/plane_view.h"
+
+// The loops that kernels are made of. Each inlines its body and promises the compiler that no column depends on what
+// another one writes, so it vectorises without tests for overlap. Bodies should capture by value, load before they
+// choose, and store unconditionally.
+
+#ifdef __clang__
+#define INDEPENDENT_COLUMNS _Pragma("clang loop vectorize(assume_safety)")
+#pragma clang diagnostic ignored "-Wpass-failed"
+#else
+#define INDEPENDENT_COLUMNS _Pragma("GCC ivdep")
+#endif
+
+namespace portable {
+
+using Index = ptrdiff_t;
+
+template <typename Body>
+[[gnu::always_inline, gnu::flatten]] inline void ForEachColumn(Index count, Body body) {
+  INDEPENDENT_COLUMNS
+  for (Index x = 0; x < count; ++x) body(x);
+}
+
+template <typename Body>
+[[gnu::always_inline, gnu::flatten]] inline void ForEachPixel(AreaSize size, Body body) {
+  const Index cols = size.fCols;
+  for (Index y = 0; y < size.fRows; ++y) {
+    INDEPENDENT_COLUMNS
+    for (Index x = 0; x < cols; ++x) body(y, x);
+  }
+}
+
+/// Every second column of a row, from column 0 or 1.
+template <typename Body>
+[[gnu::always_inline, gnu::flatten]] inline void ForEverySecondColumn(Index count, Index first, Body body) {
+  const Index sites = (count - first + 1) / 2;
+  INDEPENDENT_COLUMNS
+  for (Index i = 0; i < sites; ++i) body(first + 2 * i);
+}
+
+/// One colour of a chequerboard, which includes the area's first sample or not.
+template <typename Body>
+[[gnu::always_inline, gnu::flatten]] inline void ForEachSite(AreaSize size, bool includesFirst, Body body) {
+  for (Index y = 0; y < size.fRows; ++y) {
+    ForEverySecondColumn(size.fCols, (y + !includesFirst) & 1, [=](Index x) { body(y, x); });
+  }
+}
+
+/// A kernel that makes several passes works on runs this long, which stay in the nearest cache.
+constexpr Index kRunLength = 256;
+
+/// Scratch for one run.
+template <typename T>
+struct alignas(16) Run : std::array<T, kRunLength> {};
+
+/// Scratch for one run of several planes.
+template <typename T, size_t kPlanes>
+class RunPlanes {
+ public:
+  PlaneSet<T, kPlanes> Planes() { return StackView<T>{fSamples.data(), 0, kRunLength}; }
+
+ private:
+  alignas(16) std::array<T, kPlanes * kRunLength> fSamples;
+};
+
+/// Calls `body(x, count)` for each run of a row.
+template <typename Body>
+[[gnu::always_inline]] inline void ForEachRun(Index cols, Body body) {
+  for (Index x = 0; x < cols; x += kRunLength) body(x, cols - x < kRunLength ? cols - x : kRunLength);
+}
+
+/// Calls `body(y, x, count)` for each run of each row.
+template <typename Body>
+[[gnu::always_inline]] inline void ForEachRun(AreaSize size, Body body) {
+  for (Index y = 0; y < size.fRows; ++y) ForEachRun(size.fCols, [&](Index x, Index count) { body(y, x, count); });
+}
+
+/// Calls `body(0)` to `body(kCount - 1)` without a loop, since only an innermost loop is vectorised.
+template <Index kCount, typename Body>
+[[gnu::always_inline]] inline void Unrolled(Body body) {
+  [&]<Index... k>(std::integer_sequence<Index, k...>) { (body(k), ...); }(std::make_integer_sequence<Index, kCount>());
+}
+
+/// Hands `body` the flag as a compile-time constant, so that a loop inside it need not test the flag.
+template <typename Body>
+[[gnu::always_inline]] inline void WithConstant(bool flag, Body body) {
+  if (flag) {
+    body(std::true_type());
+  } else {
+    body(std::false_type());
+  }
+}
+
+/// A run of an optional plane; a null plane reads as zeros.
+inline const float* RunOrZeros(PlaneView<const float> plane, Index y, Index x) {
+  static constexpr Run<float> kZeros{};
+  return plane ? &plane(y, x) : kZeros.data();
+}
+
+struct Offset {
+  int fRow;
+  int fCol;
+};
+
+/// The neighbours of a sample, in reading order.
+constexpr Offset kEightNeighbours[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+}  // namespace portable
