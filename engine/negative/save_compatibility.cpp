@@ -7,11 +7,10 @@ namespace {
 /// The oldest raw engine that can demosaic this negative, as a packed version.
 uint32_t FirstEngineToDemosaic(const dng_negative& negative) {
   constexpr dng_point kXTransPatternSize(6, 6);
-  constexpr uint32_t kFirstLayoutOfDNG13 = 6;
 
   const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
   if (mosaic && mosaic->fCFAPatternSize == kXTransPatternSize) return 0x07010000;
-  if (mosaic && mosaic->fCFALayout >= kFirstLayoutOfDNG13) return 0x05040000;
+  if (mosaic && mosaic->fCFALayout >= kCFALayoutStaggeredE) return 0x05040000;
   if (negative.ModelName().Matches("Fujifilm IS Pro")) return 0x04060000;
   if (negative.ModelName().Matches("Fujifilm FinePix S5Pro")) return 0x04010000;
   return 0;

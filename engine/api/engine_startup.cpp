@@ -1,0 +1,43 @@
+#include "api/engine_startup.h"
+
+#include <vector>
+
+#include "foundation/host/config.h"
+#include "foundation/host/fingerprint_cache.h"
+#include "foundation/platform/folders.h"
+#include "foundation/scratch/scratch.h"
+#include "foundation/threads/task_queues.h"
+#include "kernels/kernel_setup.h"
+#include "metadata/xmp/namespaces.h"
+#include "metadata/xmp/wrapper.h"
+
+namespace {
+
+void StartMetadataToolkit(const zv_config& config) {
+  std::vector<dng_xmp_namespace> namespaces;
+  for (const auto& [uri, prefix] : config.fExtraNamespaces) namespaces.push_back({uri, prefix});
+  dng_xmp_wrapper::Initialization(namespaces, config.fFullName);
+}
+
+/// Each service may rely on those before it. Constant objects, such as colour spaces and tables, are not among them:
+/// whichever thread needs one first makes it safely, and start-up does not pay for the rest.
+void StartServices(const zv_config& config) {
+  plinth::InitQueues();
+  InstallFileSystem();
+  SetupKernelSuite(config.fUseVectorKernels, config.fKernelLevel);
+  StartMetadataToolkit(config);
+  zv_fingerprint_cache::Initialize();
+  zv_scratch::Start();
+}
+
+}  // namespace
+
+void InitializeEngine(const zv_config* config) {
+  const zv_config& installed = InstallEngineConfig(config ? *config : zv_config());
+  try {
+    StartServices(installed);
+  } catch (...) {
+    RemoveEngineConfig();
+    throw;
+  }
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+struct zv_config;
+
+/// Starts the engine's services, for the life of the process, with a copy of the configuration or with the defaults.
+/// A second call raises kErrorProgram. After a failure the engine is not started, and the call may be repeated.
+void InitializeEngine(const zv_config* config = nullptr);
