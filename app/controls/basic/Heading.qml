@@ -1,0 +1,10 @@
+import QtQuick
+import Kiravo
+
+TextBlock {
+    font.pixelSize: Theme.subheadingSize
+    font.weight: Font.DemiBold
+    wrapMode: Text.Wrap
+
+    Accessible.role: Accessible.Heading
+}

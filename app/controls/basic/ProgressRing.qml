@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Templates as T
+import Kiravo
+
+// Turns while `running`, and is not drawn otherwise.
+T.BusyIndicator {
+    id: ring
+
+    implicitWidth: 40
+    implicitHeight: 40
+
+    Accessible.name: Strings.BusyText
+
+    contentItem: Image {
+        visible: ring.running
+        source: desktop.resource("pictures/busy_ring.svg")
+        sourceSize: Qt.size(ring.width, ring.height)
+
+        RotationAnimation on rotation {
+            running: ring.running && ring.visible
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/async.h"
+
+namespace Kiravo {
+
+/// The answer of a dialog that was closed without a button.
+inline constexpr int kDialogDismissed = -1;
+
+struct DialogOptions {
+  QString title;
+  QString text;
+  /// The text is styled markup with links, and must hold nothing from outside the program unescaped.
+  bool textIsStyled = false;
+  /// The main action first. None gives a single "OK".
+  QStringList buttons;
+  /// The button that is highlighted, and that Enter presses.
+  int defaultButton = 0;
+  /// The answer that Escape gives.
+  int cancelButton = kDialogDismissed;
+};
+
+/// Shows a modal dialog over the window. Yields the position of the chosen button in `buttons`.
+Task<int> ShowDialog(const DialogOptions& options);
+void ShowDialog(DialogOptions&&) = delete;
+
+/// A dialog that only informs. An empty `buttonText` stands for "OK".
+Task<> ShowInfoDialog(QString title, QString text, QString buttonText = {});
+
+/// A dialog with a text field. Yields its text when the default button was chosen, else nothing.
+Task<std::optional<QString>> AskForText(const DialogOptions& options, QString placeholder, QString initialText = {});
+void AskForText(DialogOptions&&, QString, QString = {}) = delete;
+
+/// Asks whether to open a raw picture without its camera profile.
+Task<bool> AskToContinueWithoutCameraProfile();
+
+/// Shows a line of text at the foot of the window for a few seconds.
+void ShowBanner(const QString& text);
+
+}  // namespace Kiravo

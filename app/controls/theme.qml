@@ -1,0 +1,48 @@
+pragma Singleton
+import QtQuick
+
+QtObject {
+    readonly property color canvas: "#1A1A1A"
+    readonly property color rail: "#202020"
+    readonly property color panel: "#272727"
+    readonly property color raised: "#313131"
+    readonly property color divider: "#363636"
+    readonly property color track: "#575757"
+    readonly property color scrim: "#B3000000"
+
+    readonly property color text: "#E6E6E6"
+    readonly property color textMuted: "#A8A8A8"
+    readonly property color textDisabled: "#6B6B6B"
+    readonly property color textOnAccent: "#FFFFFF"
+    readonly property color error: "#F0736A"
+
+    readonly property color accent: "#2A99D0"
+    readonly property color accentHover: "#3FAAE0"
+    readonly property color accentPressed: "#2283B4"
+    readonly property color accentWash: "#292A99D0"
+    readonly property color focus: "#9BD6F5"
+
+    // Laid over whatever is behind a control.
+    readonly property color hoverWash: "#14FFFFFF"
+    readonly property color pressedWash: "#24FFFFFF"
+
+    readonly property string fontFamily: "Inter"
+    readonly property string iconFontFamily: "Material Icons"
+    readonly property int captionSize: 12
+    readonly property int bodySize: 13
+    readonly property int subheadingSize: 16
+    readonly property int headingSize: 20
+    readonly property int displaySize: 32
+    readonly property int iconSize: 22
+
+    readonly property int grid: 8
+    readonly property int barHeight: 48
+    readonly property int controlHeight: 32
+    readonly property int radius: 6
+    readonly property int cardRadius: 12
+    readonly property real disabledOpacity: 0.38
+
+    // Durations in milliseconds.
+    readonly property int quick: 110
+    readonly property int gentle: 220
+}

@@ -1,0 +1,29 @@
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include "platform/single_instance.h"
+#include "shell/app.h"
+#include "shell/kiravo_types.h"
+
+int main(int argc, char** argv) {
+  using namespace Kiravo;
+
+  const QApplication process(argc, argv);
+  App::ConfigureProcess();
+
+  QCommandLineParser commandLine;
+  commandLine.setApplicationDescription("Kiravo, a photo editor.");
+  commandLine.addPositionalArgument("picture", "The picture to open.", "[picture]");
+  commandLine.addHelpOption();
+  commandLine.addVersionOption();
+  commandLine.process(process);
+  const QStringList arguments = App::ResolveArguments(commandLine.positionalArguments());
+
+  SingleInstance instance;
+  if (instance.HandOver(arguments)) return EXIT_SUCCESS;
+
+  App app(KiravoTypes());
+  QObject::connect(&instance, &SingleInstance::ArgumentsReceived, &app, &App::Activate);
+  app.Activate(arguments);
+  return QApplication::exec();
+}

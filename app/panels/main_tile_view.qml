@@ -1,0 +1,42 @@
+import QtQuick
+import Kiravo
+
+ButtonBase {
+    id: tile
+
+    implicitWidth: 264
+    implicitHeight: 216
+    text: owner.tileTitle
+    onClicked: owner.Tapped()
+
+    background: Rectangle {
+        radius: 16
+        color: tile.down ? "#E61F1F1F" : tile.hovered ? "#E6303234" : "#D9242526"
+        border.color: tile.hovered ? Theme.accent : "#24FFFFFF"
+
+        Behavior on color { ColorAnimation { duration: Theme.quick } }
+        Behavior on border.color { ColorAnimation { duration: Theme.quick } }
+        FocusRing { visible: tile.visualFocus }
+    }
+
+    Column {
+        anchors.centerIn: parent
+        spacing: 6
+
+        Image {
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: owner.tileIconImagePath
+            sourceSize: Qt.size(64, 64)
+        }
+        Heading {
+            anchors.horizontalCenter: parent.horizontalCenter
+            topPadding: 12
+            text: tile.text
+        }
+        TextBlock {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: owner.tileCaption
+            color: Theme.textMuted
+        }
+    }
+}

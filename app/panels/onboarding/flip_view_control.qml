@@ -1,0 +1,122 @@
+import QtQuick
+import Kiravo
+
+Overlay {
+    id: onboarding
+
+    // As large as the window leaves room for, at the pictures' ratio of 2:1.
+    readonly property int pictureHeight: Math.max(200, Math.min(height - 260, (width - 96) / 2, 560))
+
+    function advance() {
+        (nextButton.visible ? nextButton : endButton).clicked()
+    }
+
+    color: Theme.canvas
+
+    Keys.onReturnPressed: advance()
+    Keys.onEnterPressed: advance()
+    Keys.onLeftPressed: previousButton.clicked()
+    Keys.onRightPressed: nextButton.clicked()
+
+    ScrollViewer {
+        Markup.connection: 2
+        anchors.fill: parent
+        contentMargin: 2 * Theme.grid
+
+        Column {
+            anchors.centerIn: parent
+            spacing: Theme.grid
+
+            FlipView {
+                id: slides
+                Markup.connection: 4
+                width: 2 * onboarding.pictureHeight
+                height: onboarding.pictureHeight + 132
+
+                delegate: Column {
+                    required property var modelData
+
+                    width: slides.width
+                    spacing: Theme.grid
+
+                    Rectangle {
+                        width: parent.width
+                        height: onboarding.pictureHeight
+                        color: Theme.panel
+
+                        Image {
+                            anchors.fill: parent
+                            source: onboarding.visible ? modelData.image : ""
+                            asynchronous: true
+                            mipmap: true
+                        }
+                    }
+                    Heading {
+                        width: parent.width
+                        topPadding: 20
+                        text: modelData.heading
+                        font.pixelSize: 24
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                    Paragraph {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 520
+                        text: modelData.description
+                        font.pixelSize: 15
+                        horizontalAlignment: Text.AlignHCenter
+                    }
+                }
+            }
+
+            Item {
+                width: slides.width
+                height: 40
+
+                Button {
+                    id: previousButton
+                    Markup.connection: 6
+                    width: 120
+                    height: parent.height
+                    text: Strings.FLIPVIEW_PREV_BUTTON
+                }
+                Row {
+                    anchors.centerIn: parent
+                    spacing: Theme.grid
+
+                    Repeater {
+                        model: slides.count
+
+                        Rectangle {
+                            required property int index
+
+                            // Wider too, since the darker fill alone is easy to miss.
+                            width: index === slides.currentIndex ? 24 : 8
+                            height: 8
+                            radius: 4
+                            color: index === slides.currentIndex ? "#FFB1B1B1" : "#FFE4E4E4"
+                            border.color: "#FFE4E4E4"
+
+                            Behavior on width { NumberAnimation { duration: Theme.gentle } }
+                        }
+                    }
+                }
+                Button {
+                    id: nextButton
+                    Markup.connection: 7
+                    anchors.right: parent.right
+                    width: 120
+                    height: parent.height
+                    text: Strings.FLIPVIEW_NEXT_BUTTON
+                    highlighted: true
+                }
+                Button {
+                    id: endButton
+                    Markup.connection: 8
+                    anchors.fill: nextButton
+                    text: Strings.FLIPVIEW_END_BUTTON
+                    highlighted: true
+                }
+            }
+        }
+    }
+}

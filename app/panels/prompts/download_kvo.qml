@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Layouts
+import Kiravo
+
+Overlay {
+    onDismissed: closeButton.clicked()
+
+    PromptCard {
+        picture: owner.iconSource
+        heading: Strings.DOWNLOAD_KVO_TITLE
+        text: [Strings.DOWNLOAD_KVO_PLATFORMS, Strings.DOWNLOAD_KVO_COMPATIBILITY,
+               Strings.DOWNLOAD_KVO_SCAN_CODE_PART1, Strings.DOWNLOAD_KVO_SCAN_CODE_PART2].join(" ")
+
+        Button {
+            id: closeButton
+            Markup.connection: 3
+            Layout.fillWidth: true
+            Layout.preferredHeight: 40
+            Layout.topMargin: Theme.grid
+            text: Strings.DOWNLOAD_KVO_CLOSE
+        }
+    }
+}

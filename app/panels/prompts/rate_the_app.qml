@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Kiravo
+
+Overlay {
+    onDismissed: closeButton.clicked()
+
+    ScrollViewer {
+        anchors.fill: parent
+
+        PromptCard {
+            heading: Strings.RateTheAppHeadingText
+            text: Strings.RateTheAppInfoText
+            corner: CloseButton { id: closeButton; Markup.connection: 3 }
+
+            Rating {
+                Markup.connection: 4
+                Layout.alignment: Qt.AlignHCenter
+
+                Accessible.name: Strings.RatingText
+            }
+            Button {
+                Markup.connection: 5
+                Layout.fillWidth: true
+                Layout.preferredHeight: 40
+                Layout.topMargin: Theme.grid
+                text: Strings.RateTheAppSubmitButtonText
+                highlighted: true
+            }
+        }
+    }
+}

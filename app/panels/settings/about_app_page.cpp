@@ -1,0 +1,47 @@
+#include "panels/settings/about_app_page.h"
+
+#include "platform/deployment.h"
+#include "platform/device_info.h"
+#include "services/app_utility.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+/// The web site keeps a folder for every country but the United States.
+QString LegalTermsAddress() {
+  if (!IsConfigured(DeploymentKey::kWebsiteAddress)) return {};
+  const QString country = AppUtility::GetServerLocale().section('_', 1).toLower();
+  const QString folder = country == "us" ? QString() : country + '/';
+  return DeploymentSetting(DeploymentKey::kWebsiteAddress) + folder + "legal/licenses-terms.html";
+}
+
+}  // namespace
+
+AboutAppPage::AboutAppPage() : fContributors{"The Velmora engine team", "The Kiravo team", "Our beta testers"} {
+  InitializeComponent("panels/settings/about_app_page.qml", Connections());
+  SetUpVersionAndLegalLinks();
+}
+
+ConnectionTable AboutAppPage::Connections() {
+  return {
+      Store(3, fUsOnlyPanel),
+      Store(4, fLegalTermsLink),
+      Store(8, fVersionText),
+      Store(9, fCreditsText),
+      Wire<Button>(11).On("clicked", &UserControl::Collapse),
+  };
+}
+
+void AboutAppPage::SetUpVersionAndLegalLinks() {
+  fVersionText.SetText(GetResourceString("ABOUT_APP_VERSION_TEXT") + ": " + AppUtility::GetAppVersion());
+  std::sort(fContributors.begin(), fContributors.end(),
+            [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
+  fCreditsText.SetText(fContributors.join(", "));
+  fLegalTermsLink.SetNavigateUri(LegalTermsAddress());
+  fUsOnlyPanel.SetVisible(IsUsUser());
+}
+
+bool AboutAppPage::IsUsUser() { return DeviceInfo::HomeRegion() == "US"; }
+
+}  // namespace Kiravo

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QStringList>
+
+#include "xaml/user_control.h"
+
+namespace Kiravo {
+
+/// The card with the version, the credits and the legal links.
+class AboutAppPage : public UserControl {
+  Q_OBJECT
+
+ public:
+  AboutAppPage();
+
+  void SetUpVersionAndLegalLinks();
+
+ private:
+  ConnectionTable Connections();
+  static bool IsUsUser();
+
+  QStringList fContributors;
+  Panel fUsOnlyPanel;
+  HyperlinkButton fLegalTermsLink;
+  TextBlock fVersionText;
+  TextBlock fCreditsText;
+};
+
+}  // namespace Kiravo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "xaml/user_control.h"
+
+namespace Kiravo {
+
+class JpegQualityPage;
+class ResizeImagePage;
+
+/// The preferences, laid over a whole page. Its back button and Escape raise the window's back request, on which the
+/// page closes it.
+class Preferences : public UserControl {
+  Q_OBJECT
+
+ public:
+  Preferences();
+
+ private:
+  ConnectionTable Connections();
+
+  void OnLoaded();
+  void OnWindowSizeChanged();
+  void ServerStageSwitchToggleEvent();
+  void TrackingSwitchToggleEvent();
+
+  ScrollViewer fScroller;
+  /// Switches for those who test the services; never shown to users.
+  Panel fServicePanel;
+  JpegQualityPage* fJpegQualityPage = nullptr;
+  ResizeImagePage* fResizeImagePage = nullptr;
+  ToggleSwitch fServerStageSwitch;
+  HyperlinkButton fLearnMoreLink;
+  ToggleSwitch fTrackingSwitch;
+};
+
+}  // namespace Kiravo

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Layouts
+import Kiravo
+
+Overlay {
+    color: Theme.canvas
+    onDismissed: appWindow.requestBack()
+
+    component SectionLabel: TextBlock {
+        color: Theme.textMuted
+        font.weight: Font.Medium
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: Theme.barHeight
+        color: Theme.panel
+
+        IconButton {
+            id: back
+            anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
+            text: Strings.BackText
+            iconName: "arrow_back"
+            onClicked: appWindow.requestBack()
+        }
+        TextBlock {
+            anchors { left: back.right; leftMargin: 18; verticalCenter: parent.verticalCenter }
+            text: Strings.PREFERENCES_TEXT
+            font.weight: Font.DemiBold
+        }
+    }
+
+    ScrollViewer {
+        Markup.connection: 2
+        anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
+        contentMargin: 3 * Theme.grid
+
+        ColumnLayout {
+            anchors { top: parent.top; topMargin: 3 * Theme.grid; horizontalCenter: parent.horizontalCenter }
+            width: 680
+            spacing: 12
+
+            SectionLabel { text: Strings.SaveAndShareText }
+            JpegQualityPage { Markup.connection: 4; Layout.fillWidth: true }
+            ResizeImagePage { Markup.connection: 5; Layout.fillWidth: true }
+
+            SectionLabel {
+                Layout.topMargin: 12
+                visible: usageData.visible
+                text: Strings.PREFERENCES_TRACKING_TEXT
+            }
+            Card {
+                id: usageData
+                Layout.fillWidth: true
+                visible: desktop.isConfigured("analyticsAddress")
+                padding: 20
+                spacing: 4
+
+                ToggleSwitch {
+                    Markup.connection: 8
+                    Layout.fillWidth: true
+                    text: Strings.PREFERENCES_TRACKING_ENABLED_TEXT
+                }
+                Paragraph {
+                    Layout.fillWidth: true
+                    text: Strings.PREFERENCES_TRACKING_INFOTEXT
+                }
+                HyperlinkButton {
+                    Markup.connection: 7
+                    text: Strings.LEARN_MORE_TRACKING_TEXT
+                    navigateUri: Strings.LEARN_MORE_TRACKING_URL
+                }
+            }
+
+            Card {
+                Markup.connection: 3
+                objectName: "servicePanel"
+                Layout.fillWidth: true
+                padding: 20
+
+                ToggleSwitch {
+                    Markup.connection: 6
+                    Layout.fillWidth: true
+                    text: Strings.ProductionServersText
+                    checked: true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "xaml/user_control.h"
+
+namespace Kiravo {
+
+/// The menu of the settings flyout. It sends feedback itself; for every other entry it only tells its page.
+class SettingsOptionsControl : public UserControl {
+  Q_OBJECT
+
+ public:
+  SettingsOptionsControl();
+
+ signals:
+  void SignInRequested();
+  void SignOutRequested();
+  void AboutAppRequested();
+  void TryMarletteRequested();
+  void PreferencesRequested();
+
+ private:
+  ConnectionTable Connections();
+
+  void PreferencesClicked();
+  void AboutAppClicked();
+  void SendFeedbackClicked();
+
+  Button fSignInButton;
+  Panel fUserPanel;
+  Panel fSignOutPanel;
+  TextBlock fUserNameText;
+  TextBlock fUserEmailText;
+};
+
+}  // namespace Kiravo

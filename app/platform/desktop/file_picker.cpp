@@ -1,0 +1,55 @@
+#include "platform/desktop/file_picker.h"
+
+#include <QFileDialog>
+
+#include "platform/desktop/modal_dialog.h"
+#include "platform/package.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr QSize kDialogSize(860, 540);
+
+/// ".jpg" becomes "*.[jJ][pP][gG]", since some desktops' pickers compare letter case.
+QString CaseBlindPattern(const QString& extension) {
+  QString pattern = "*";
+  for (const QChar c : extension) pattern += c.isLetter() ? QString("[%1%2]").arg(c.toLower()).arg(c.toUpper()) : c;
+  return pattern;
+}
+
+QStringList NameFilters(const FilePickerOptions& options) {
+  QStringList patterns;
+  for (const QString& extension : options.extensions) patterns << CaseBlindPattern(extension);
+  QStringList filters = {QString("%1 (%2)").arg(options.typeName, patterns.join(' '))};
+  if (!options.allFilesName.isEmpty()) filters << options.allFilesName + " (*)";
+  return filters;
+}
+
+class DesktopFilePicker : public FilePicker {
+  Task<std::optional<QString>> Pick(Mode mode, FilePickerOptions options) override {
+    QFileDialog dialog(nullptr, options.title, fFolder);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(NameFilters(options));
+    dialog.resize(kDialogSize);
+    if (mode == Mode::kOpen) {
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setDefaultSuffix(options.extensions.value(0));
+      dialog.selectFile(options.suggestedName);
+    }
+    const bool accepted = co_await RunModalDialog(dialog);
+    if (!accepted || dialog.selectedFiles().isEmpty()) co_return std::nullopt;
+    const QString path = dialog.selectedFiles().constFirst();
+    fFolder = QFileInfo(path).path();
+    co_return path;
+  }
+
+  QString fFolder = Package::PicturesFolder();
+};
+
+}  // namespace
+
+std::unique_ptr<FilePicker> FilePicker::CreateDefault() { return std::make_unique<DesktopFilePicker>(); }
+
+}  // namespace Kiravo

@@ -1,0 +1,27 @@
+#include "platform/files.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace Kiravo {
+
+QJsonObject ReadJsonFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+bool WriteFileAtomically(const QString& path, const QByteArray& contents) {
+  QSaveFile file(path);
+  return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+         file.write(contents) == contents.size() && file.commit();
+}
+
+bool IsPlainFileName(const QString& name) {
+  const auto isForbidden = [](QChar c) { return c == '/' || c == '\\' || c.category() == QChar::Other_Control; };
+  return !name.isEmpty() && !name.startsWith('.') && std::none_of(name.begin(), name.end(), isForbidden);
+}
+
+}  // namespace Kiravo

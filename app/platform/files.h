@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace Kiravo {
+
+/// The object that a JSON file holds; empty when the file is missing or damaged.
+QJsonObject ReadJsonFile(const QString& path);
+
+/// Replaces the file in one step, creating its folder: a reader sees the old contents or the new, never a part.
+bool WriteFileAtomically(const QString& path, const QByteArray& contents);
+
+/// True when `name` can only name an entry of the folder it is joined to: it holds no separator or control character
+/// and does not start with a dot.
+bool IsPlainFileName(const QString& name);
+
+}  // namespace Kiravo

@@ -1,0 +1,40 @@
+#include "services/new_image_data.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <algorithm>
+
+namespace Kiravo {
+
+NewImageData NewImageData::ForFile(const QString& path) {
+  const QFileInfo file(path);
+  return {.DisplayName = file.completeBaseName(), .File = file.absoluteFilePath()};
+}
+
+NewImageData NewImageData::WithNeighbours(const QString& path) {
+  NewImageData image = ForFile(path);
+  QStringList neighbours;
+  for (const QFileInfo& file : QFileInfo(image.File).dir().entryInfoList(QDir::Files, QDir::Unsorted)) {
+    if (IsSupportedFileType('.' + file.suffix())) neighbours << file.absoluteFilePath();
+  }
+  // As file managers sort: "2" before "10". The C locale would compare bytes.
+  QCollator order(QLocale() == QLocale::c() ? QLocale(QLocale::English) : QLocale());
+  order.setNumericMode(true);
+  std::sort(neighbours.begin(), neighbours.end(), order);
+
+  image.Index = static_cast<int>(std::max<qsizetype>(neighbours.indexOf(image.File), 0));
+  image.NeighbourFiles = std::move(neighbours);
+  return image;
+}
+
+const QStringList& SupportedFileTypes() {
+  static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".cr2", ".3fr",
+                                    ".rw2", ".raf",  ".pef", ".orf", ".nef",  ".arw", ".iiq",
+                                    ".srw", ".nrw",  ".dng", ".rwl", ".mrw",  ".crw", ".mos"};
+  return types;
+}
+
+bool IsSupportedFileType(const QString& extension) { return SupportedFileTypes().contains(extension.toLower()); }
+
+}  // namespace Kiravo

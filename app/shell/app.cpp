@@ -1,0 +1,109 @@
+#include "shell/app.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPalette>
+#include <QThreadPool>
+
+#include "controls/dialogs.h"
+#include "platform/deployment.h"
+#include "platform/package.h"
+#include "platform/telemetry.h"
+#include "services/analytics.h"
+#include "services/app_utility.h"
+#include "services/application_settings.h"
+#include "services/target_experiments.h"
+#include "xaml/app_window.h"
+
+namespace Kiravo {
+namespace {
+
+/// For the picker and the print dialog, on desktops that bring none of their own.
+QPalette DialogPalette() {
+  QPalette palette(QColor(0x313131), QColor(0x272727));
+  palette.setColor(QPalette::Base, QColor(0x1A1A1A));
+  palette.setColor(QPalette::Highlight, QColor(0x2A99D0));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+    palette.setColor(role, QColor(0xE6E6E6));
+    palette.setColor(QPalette::Disabled, role, QColor(0x6B6B6B));
+  }
+  return palette;
+}
+
+}  // namespace
+
+void App::ConfigureProcess() {
+  QApplication::setApplicationName(Package::kFamilyName);
+  QApplication::setApplicationVersion(AppUtility::GetAppVersion());
+  QApplication::setDesktopFileName(Package::kFamilyName);
+  QApplication::setWindowIcon(QIcon(Package::ResourcePath("pictures/kiravo.svg")));
+  QApplication::setPalette(DialogPalette());
+  QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+}
+
+App::App(const XamlTypeTable& types) : fTypes(types) {
+  RecordAppVersion();
+  RecordFirstInstalledVersion();
+  Service<CrashReporter>().Configure(DeploymentSetting(DeploymentKey::kCrashReportIdentifier));
+  RegisterForMarkup(types);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &App::OnSuspending);
+  connect(&fNeighbourWatcher, &QFileSystemWatcher::directoryChanged, this,
+          [this](const QString& folder) { OnNeighbourFolderChanged(folder); });
+  ListenToToasts();
+  ApplyTrackingPreference();
+  TargetExperiments::Start();
+  SendLaunchEvent();
+  UpdateNewUserFlag();
+  StoreEngagement::RegisterNotificationChannel();
+}
+
+App::~App() {
+  // The pages go first, since they refer to the services. Work that is still running may end in a dialog.
+  AppWindow::Current().Clear();
+  QThreadPool::globalInstance()->waitForDone();
+  QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
+  AppWindow::Current().Clear();
+  ServiceLocator::Default().Reset();
+  QCoreApplication::removePostedEvents(qApp, QEvent::MetaCall);
+}
+
+void App::RecordAppVersion() {
+  SetApplicationSettingsForKey(SettingKey::kAppVersion, AppUtility::GetFullPackageVersion());
+}
+
+void App::RecordFirstInstalledVersion() {
+  const LocalSettings& settings = Service<LocalSettings>();
+  if (settings.Contains(SettingKey::kFirstInstalledVersion)) return;
+  const bool ranBefore = settings.Contains(SettingKey::kAppInstance);
+  SetApplicationSettingsForKey(SettingKey::kFirstInstalledVersion,
+                               ranBefore ? kUnrecordedFirstVersion : AppUtility::GetFullPackageVersion());
+}
+
+void App::UpdateNewUserFlag() {
+  if (GetApplicationSettingsForKey(SettingKey::kAppInstance, "0").toDouble() == 0) {
+    SetApplicationSettingsForKey(SettingKey::kIsNewUser, kYes);
+  }
+}
+
+void App::SendLaunchEvent() { TrackActionWithData("application_launch", {{"download.source", "Kzd"}}); }
+
+void App::ApplyTrackingPreference() {
+  SetApplicationSettingsForKey(SettingKey::kTrackingEnabled, AnalyticsTracker::IsTrackingEnabled());
+  AnalyticsTracker::PrepareCounters();
+}
+
+void App::ListenToToasts() {
+  const ToastNotifier* notifier = &Service<ToastNotifier>();
+  connect(notifier, &ToastNotifier::Activated, this, &App::OnToastActivated);
+  connect(notifier, &ToastNotifier::Undelivered, this,
+          [](const Toast& toast) { ShowBanner((toast.heading + '\n' + toast.text).trimmed()); });
+}
+
+void App::OnSuspending() { AnalyticsTracker::PauseCollection(); }
+
+void App::OnNavigationFailed(const QString& pageType, const QString& reason) {
+  Service<CrashReporter>().ReportUnhandledError("Failed to load Page " + pageType + ": " + reason);
+}
+
+}  // namespace Kiravo

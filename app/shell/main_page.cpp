@@ -1,0 +1,161 @@
+#include "shell/main_page.h"
+
+#include <QImageReader>
+#include <QMimeDatabase>
+
+#include "controls/web_view.h"
+#include "panels/main_tile_view.h"
+#include "panels/onboarding/flip_view_control.h"
+#include "panels/prompts/prompts.h"
+#include "panels/settings/about_app_page.h"
+#include "panels/settings/preferences.h"
+#include "panels/settings/settings_options_control.h"
+#include "platform/desktop/file_picker.h"
+#include "services/analytics.h"
+#include "services/app_utility.h"
+#include "services/application_settings.h"
+#include "services/localized_strings.h"
+#include "shell/camera.h"
+#include "xaml/app_window.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr QSizeF kRoomyWindow(720, 720);
+
+/// Reads the file, so it runs beside the opening and not before it. A size that cannot be read is left out.
+void ReportPictureProperties(const QString& path) {
+  const QSize size = QImageReader(path).size();
+  if (size.isValid()) TrackAction("ImageSizeOpened", QString("%1x%2").arg(size.width()).arg(size.height()));
+  TrackAction("ImageFileType", QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
+}
+
+}  // namespace
+
+MainPage::MainPage() {
+  InitializeComponent("shell/main_page.qml", Connections());
+  FollowWindowSize([this] { OnSizeChanged(); });
+
+  fOpenEditPageTimer.setSingleShot(true);
+  fOpenEditPageTimer.setInterval(std::chrono::milliseconds(1));
+  connect(&fOpenEditPageTimer, &QTimer::timeout, this, &MainPage::OpenEditPage);
+}
+
+ConnectionTable MainPage::Connections() {
+  return {
+      Store(2, fContentScroller),
+      Store(3, fLayoutGrid),
+      Store(5, fMakeAppDefaultOverlay),
+      Store(6, fOnboardingOverlay).On("OnboardingFinished", &MainPage::RunMakeAppDefaultSequenceAsync),
+      Store(7, fAboutPanel),
+      Store(8, fPreferencesPanel),
+      Store(9, fRateTheAppOverlay),
+      Store(10, fRateTheAppWebView).On("ScriptNotify", &MainPage::RateTheApp_WebView_ScriptNotify),
+      Store(11, fBetaOverlay),
+      Store(12, fDownloadBanner),
+      Store(13, fGalleryTile).On("Tapped", &MainPage::galleryImagePickerClick),
+      Store(14, fCameraTile).On("Tapped", &MainPage::cameraButtonClick),
+      Wire<Button>(16).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
+      Wire<Button>(17).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
+      Store(20, fSettingsFlyout),
+      Store(21, fSettingsMenu)
+          .On("AboutAppRequested", &MainPage::HandleAboutAppButtonClicked)
+          .On("TryMarletteRequested", &MainPage::HandleTryMarletteButtonClicked)
+          .On("PreferencesRequested", &MainPage::HandlePreferencesButtonClicked),
+  };
+}
+
+void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
+  if (navigation.mode != NavigationMode::kBack && navigation.parameter.canConvert<NewImageData>()) {
+    SelectPicture(navigation.parameter.value<NewImageData>());
+    fOpenEditPageTimer.start();
+  }
+  ShowLaunchPrompts(navigation.mode);
+}
+
+void MainPage::OnNavigatedFrom(const NavigationEventArgs&) {
+  // A picture from outside can arrive at any moment, and the page that comes back should be a fresh one.
+  fSettingsFlyout.Hide();
+  OnPreferencesBackRequested();
+  fAboutPanel->Collapse();
+}
+
+void MainPage::OnSizeChanged() { fContentScroller.AdaptToWindow(kRoomyWindow); }
+
+Task<> MainPage::galleryImagePickerClick() {
+  if (std::exchange(fPickerBusy, true)) co_return;
+  const FilePickerOptions options{.title = GetResourceString("OpenPictureTitle"),
+                                  .typeName = GetResourceString("PicturesFileType"),
+                                  .extensions = SupportedFileTypes(),
+                                  .allFilesName = GetResourceString("AllFilesType")};
+  const std::optional<QString> path = co_await WhileAlive(this, Service<FilePicker>().PickFileToOpen(options));
+  fPickerBusy = false;
+  if (!path) co_return;
+
+  TrackAction("SelectImage", "GalleryOption");
+  StartOnThreadPool([path] { ReportPictureProperties(*path); });
+  SelectPicture(NewImageData::ForFile(*path));
+  OpenEditPage();
+}
+
+Task<> MainPage::cameraButtonClick() {
+  if (std::exchange(fPickerBusy, true)) co_return;
+  const std::optional<QString> path = co_await WhileAlive(this, Service<Camera>().CapturePhoto());
+  fPickerBusy = false;
+  if (!path) co_return;
+
+  TrackAction("SelectImage", "CameraOption");
+  SelectPicture(NewImageData::ForFile(*path));
+  OpenEditPage();
+}
+
+void MainPage::SelectPicture(const NewImageData& image) {
+  fSelectedImageData = image;
+  SetApplicationSettingsForKey(SettingKey::kSelectedImageDisplayName, image.DisplayName);
+}
+
+void MainPage::OpenEditPage() {
+  // While the picker was open, an activation may have brought up the edit page with another picture.
+  Frame& frame = *AppWindow::Current().Content();
+  if (auto* host = dynamic_cast<IPictureHost*>(frame.CurrentPage())) {
+    host->OpenActivatedImage(fSelectedImageData);
+  } else {
+    frame.Navigate(kEditPageType, QVariant::fromValue(fSelectedImageData));
+  }
+}
+
+void MainPage::HandleAboutAppButtonClicked() {
+  fSettingsFlyout.Hide();
+  fAboutPanel->SetUpVersionAndLegalLinks();
+  fAboutPanel->setVisible(true);
+}
+
+void MainPage::HandlePreferencesButtonClicked() {
+  fSettingsFlyout.Hide();
+  fPreferencesPanel->setVisible(true);
+  AppWindow& window = AppWindow::Current();
+  window.SetBackButtonVisible(true);
+  connect(&window, &AppWindow::BackRequested, this, &MainPage::OnPreferencesBackRequested, Qt::UniqueConnection);
+}
+
+void MainPage::OnPreferencesBackRequested() {
+  if (!fPreferencesPanel->isVisible()) return;
+  fPreferencesPanel->Collapse();
+  AppWindow& window = AppWindow::Current();
+  window.SetBackButtonVisible(false);
+  disconnect(&window, &AppWindow::BackRequested, this, &MainPage::OnPreferencesBackRequested);
+}
+
+void MainPage::HandleTryMarletteButtonClicked() {
+  fSettingsFlyout.Hide();
+  AppUtility::LaunchWebEditor("MainPage");
+}
+
+void MainPage::RateTheApp_WebView_ScriptNotify(const QString& answer) {
+  if (answer != "Yes" && answer != "Cancel") return;
+  TrackAction(kRateTheAppCategory, answer + ":Clicked");
+  if (answer == "Yes") AppUtility::OpenStoreReview();
+  fRateTheAppWebView->Collapse();
+}
+
+}  // namespace Kiravo

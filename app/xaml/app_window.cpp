@@ -1,0 +1,107 @@
+#include "xaml/app_window.h"
+
+#include <QScreen>
+
+#include "platform/package.h"
+#include "platform/service_locator.h"
+#include "xaml/frame.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr QSize kMinimumSize(900, 600);
+constexpr QSize kPreferredSize(1360, 820);
+/// Shown until the first page has been drawn; the theme's canvas colour.
+constexpr QRgb kBackground = 0x1A1A1A;
+
+}  // namespace
+
+AppWindow::AppWindow() {
+  setColor(kBackground);
+  setMinimumSize(kMinimumSize);
+  resize(kPreferredSize.boundedTo(screen()->availableSize()).expandedTo(kMinimumSize));
+  SetSubject({});
+}
+
+AppWindow::~AppWindow() = default;
+
+AppWindow& AppWindow::Current() { return Service<AppWindow>(); }
+
+void AppWindow::SetContent(std::unique_ptr<Frame> frame) {
+  fFrame = std::move(frame);
+  fFrame->setSize(size());
+  fFrame->setParentItem(contentItem());
+}
+
+void AppWindow::Clear() {
+  fOverlays = std::make_unique<QObject>();
+  fFrame.reset();
+}
+
+QObject& AppWindow::AddOverlay(std::unique_ptr<QObject> overlay) {
+  overlay->setParent(fOverlays.get());
+  return *overlay.release();
+}
+
+void AppWindow::Activate() {
+  setWindowStates(windowStates() & ~Qt::WindowMinimized);
+  setVisible(true);
+  raise();
+  requestActivate();
+}
+
+void AppWindow::CloseNow() {
+  fClosingConfirmed = true;
+  close();
+}
+
+void AppWindow::SetSubject(const QString& subject) {
+  setTitle(subject.isEmpty() ? Package::kDisplayName : subject + " – " + Package::kDisplayName);
+}
+
+void AppWindow::SetBackButtonVisible(bool visible) {
+  if (std::exchange(fBackButtonVisible, visible) != visible) emit BackButtonVisibleChanged();
+}
+
+bool AppWindow::IsPopupOpen() const {
+  for (const QQuickItem* item = activeFocusItem(); item; item = item->parentItem()) {
+    if (item->inherits("QQuickPopupItem")) return true;
+  }
+  return false;
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+  Page* page = fFrame ? fFrame->CurrentPage() : nullptr;
+  event->setAccepted(fClosingConfirmed || !page || page->AllowsClosing());
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event) {
+  const bool popupOpen = IsPopupOpen();
+  if (!popupOpen && (event->key() == Qt::Key_Back || event->keyCombination() == (Qt::ALT | Qt::Key_Left))) {
+    emit BackRequested();
+    return;
+  }
+  QQuickWindow::keyPressEvent(event);
+  if (!popupOpen && !event->isAccepted()) emit KeyDown(event);
+}
+
+void AppWindow::keyReleaseEvent(QKeyEvent* event) {
+  QQuickWindow::keyReleaseEvent(event);
+  if (!IsPopupOpen() && !event->isAccepted()) emit KeyUp(event);
+}
+
+void AppWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton && !IsPopupOpen()) {
+    emit BackRequested();
+  } else {
+    QQuickWindow::mousePressEvent(event);
+  }
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event) {
+  QQuickWindow::resizeEvent(event);
+  if (fFrame) fFrame->setSize(event->size());
+  emit SizeChanged();
+}
+
+}  // namespace Kiravo

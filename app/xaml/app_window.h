@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QQuickWindow>
+
+#include <memory>
+
+namespace Kiravo {
+
+class Frame;
+
+/// The application's one window.
+class AppWindow : public QQuickWindow {
+  Q_OBJECT
+  /// The desktop draws the title bar, so each page shows the back button in its own top bar.
+  Q_PROPERTY(bool backButtonVisible READ IsBackButtonVisible WRITE SetBackButtonVisible NOTIFY BackButtonVisibleChanged)
+
+ public:
+  AppWindow();
+  ~AppWindow() override;
+
+  static AppWindow& Current();
+
+  /// Null until the first activation.
+  Frame* Content() const { return fFrame.get(); }
+  void SetContent(std::unique_ptr<Frame> frame);
+  /// Destroys the frame with its pages, and whatever was laid over it.
+  void Clear();
+
+  /// Keeps a dialog or a banner for as long as the window has content, unless it is deleted before.
+  QObject& AddOverlay(std::unique_ptr<QObject> overlay);
+
+  /// Shows the window and brings it to the front.
+  void Activate();
+  /// Closes the window without asking the current page.
+  void CloseNow();
+
+  /// Puts `subject` before the application's name in the title; empty for none.
+  void SetSubject(const QString& subject);
+
+  bool IsBackButtonVisible() const { return fBackButtonVisible; }
+  void SetBackButtonVisible(bool visible);
+  Q_INVOKABLE void requestBack() { emit BackRequested(); }
+
+ signals:
+  void SizeChanged();
+  void BackButtonVisibleChanged();
+  /// A back button was pressed: that of a page, of the mouse or of the keyboard (also Alt+Left).
+  void BackRequested();
+  /// Keys that the focused control did not use. Nothing is raised while a dialog or a flyout is open.
+  void KeyDown(QKeyEvent* event);
+  void KeyUp(QKeyEvent* event);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool IsPopupOpen() const;
+
+  std::unique_ptr<Frame> fFrame;
+  std::unique_ptr<QObject> fOverlays = std::make_unique<QObject>();
+  bool fBackButtonVisible = false;
+  bool fClosingConfirmed = false;
+};
+
+}  // namespace Kiravo

@@ -1,0 +1,19 @@
+#include <gmock/gmock.h>
+#include <QApplication>
+
+#include "shell/app.h"
+#include "support/temporary_folder.h"
+
+int main(int argc, char** argv) {
+  const test::TemporaryHome home;
+  // The tests need no display, and must not reach the user's desktop.
+  qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("KIRAVO_TEST_PLATFORM", "offscreen").toLocal8Bit());
+  if (!qEnvironmentVariableIsSet("KIRAVO_TEST_PLATFORM")) qputenv("QT_QUICK_BACKEND", "software");
+  qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+  qputenv("LC_ALL", "C.UTF-8");
+
+  testing::InitGoogleMock(&argc, argv);
+  const QApplication process(argc, argv);
+  Kiravo::App::ConfigureProcess();
+  return RUN_ALL_TESTS();
+}
