@@ -29,6 +29,7 @@ class zv_host : public dng_host {
   void SetThreadCount(uint32_t threads) { fThreadCount = threads; }
 
   std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType) override;
+  std::unique_ptr<dng_exif> Make_dng_exif() override;
 
   // With a compatibility version, these two follow from what that engine can read.
   uint32_t SaveDNGVersion() const override;

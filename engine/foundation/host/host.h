@@ -52,7 +52,7 @@ class dng_host : dng_uncopyable {
   virtual void ResampleImage(const dng_image& srcImage, dng_image& dstImage);
 
   // These are defined in the layers that hold what they make.
-  std::unique_ptr<dng_exif> Make_dng_exif();
+  virtual std::unique_ptr<dng_exif> Make_dng_exif();
   std::unique_ptr<dng_xmp> Make_dng_xmp();
   std::unique_ptr<dng_shared> Make_dng_shared();
   std::unique_ptr<dng_ifd> Make_dng_ifd();

@@ -27,6 +27,7 @@ class dng_mosaic_info {
   virtual void PostParse(dng_host& host, dng_negative& negative);
 
   bool IsColorFilterArray() const { return fCFAPatternSize != dng_point(); }
+  std::span<const uint8_t> PlaneColors() const { return std::span(fCFAPlaneColor).first(fColorPlanes); }
 
   /// Makes the two greens of a Bayer pattern different colours; false for any other pattern.
   virtual bool SetFourColorBayer();

@@ -76,11 +76,12 @@ class dng_info : dng_uncopyable {
   virtual void ParseDNGPrivateData(dng_host& host, dng_stream& stream);
 
   Records FileRecords(dng_ifd* ifd = nullptr) const { return {fExif.get(), fShared.get(), ifd}; }
+  int64_t OffsetBase() const { return static_cast<int64_t>(fTIFFBlockOffset); }
 
   uint32_t fMakerNoteNextIFD = 0;  ///< The link at the end of the maker-note directory read last.
 
  private:
-  void ParseHeader(dng_stream& stream);
+  uint32_t ParseHeader(dng_stream& stream);
   void ParseChainedIFDs(dng_host& host, dng_stream& stream);
   void ParseSubIFDs(dng_host& host, dng_stream& stream, const dng_ifd& parent, IFDList& list, uint32_t firstIndex);
   void ParseSpecialIFDs(dng_host& host, dng_stream& stream);
@@ -89,6 +90,10 @@ class dng_info : dng_uncopyable {
   void ParseNestedMakerNote(dng_host& host, dng_stream& stream, const TagEntry& tag);
   void ParseHeaderlessMakerNote(dng_host& host, dng_stream& stream, MakerNoteArea note);
   void ParsePrivateBlock(dng_host& host, dng_stream& stream, uint32_t blockTag, uint32_t size);
+  void ParseMovedMakerNote(dng_host& host, dng_stream& stream, uint32_t size, bool bigEndian);
+  void ParsePrivateValue(dng_host& host, dng_stream& stream, TagEntry tag, bool bigEndian);
+  void ParsePrivateEntries(dng_host& host, dng_stream& stream, uint32_t parentCode, bool bigEndian);
+  void ParseCanonEntries(dng_host& host, dng_stream& stream, bool bigEndian);
 
   uint32_t fMakerNoteDirectories = 0;  ///< How many were begun; bounded, since they may lead to one another.
 };

@@ -89,4 +89,6 @@ class dng_shared {
   void ParseExtraCameraProfiles(dng_stream& stream, const TagEntry& tag);
   void SettleVersions();
   void SettleColor();
+
+  uint32_t fExtraProfilesTried = 0;
 };

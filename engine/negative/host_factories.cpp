@@ -1,0 +1,25 @@
+// What a host makes for the readers of a file.
+
+#include "foundation/host/engine_host.h"
+#include "metadata/records/exif.h"
+#include "negative/negative.h"
+#include "negative/tiff/ifd.h"
+#include "negative/tiff/shared.h"
+
+std::unique_ptr<dng_exif> dng_host::Make_dng_exif() { return std::make_unique<dng_exif>(); }
+
+std::unique_ptr<dng_exif> zv_host::Make_dng_exif() { return std::make_unique<zv_exif>(); }
+
+std::unique_ptr<dng_shared> dng_host::Make_dng_shared() { return std::make_unique<dng_shared>(); }
+
+std::unique_ptr<dng_ifd> dng_host::Make_dng_ifd() { return std::make_unique<dng_ifd>(); }
+
+std::unique_ptr<dng_negative> dng_host::Make_dng_negative() { return dng_negative::Make(*this); }
+
+std::unique_ptr<dng_opcode> dng_host::Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) {
+  return std::make_unique<dng_opcode_Unknown>(*this, opcodeID, stream);
+}
+
+void dng_host::ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image) {
+  list.Apply(*this, negative, image);
+}
