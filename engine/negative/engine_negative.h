@@ -1,0 +1,289 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "negative/negative.h"
+#include "negative/render_caches.h"
+
+class dng_1d_function;
+class zv_host;
+class zv_warp_transform;
+struct zv_adjust_params;
+struct zv_crop_params;
+struct zv_output_size_params;
+struct zv_params;
+
+enum class SourceKind : int32_t { kCameraRaw, kDNG, kJPEG, kTIFF, kPSD, kPNG, kHEIF };
+
+/// The two values are stored in settings files.
+enum class ImageReference : int32_t { kScene = 1, kOutput = 2 };
+
+/// The bits of `zv_negative::ImageKindFlags`.
+enum ImageKindFlag : uint32_t { kImageKindMonochrome = 1, kImageKindRendered = 2 };
+
+/// How the noise of this picture differs from what the table of its camera says.
+struct zv_noise_scale_info {
+  double fISOPower = 0;  ///< Stops by which the ISO speed is raised before it is looked up.
+  double fNoiseScale = 1;
+  uint32_t fMode = 0;
+};
+
+struct zv_auto_tone_options {
+  static constexpr int32_t kTrainedMethod = 4;
+
+  bool fAutoWhitesBlacks = true;
+  bool fAutoHighlightsShadows = true;
+  int32_t fMethod = kTrainedMethod;  ///< 0 to 3 are the variants of the exposure search.
+
+  bool operator==(const zv_auto_tone_options&) const = default;
+};
+
+/// What the reader and the steps after it have found out about a picture, or done to it.
+struct zv_negative_facts {
+  /// The pixels were finished by another program, or have been resampled by a merge, so they have no sensor noise.
+  bool fAlreadyRendered = false;
+  /// Stage 3 comes from reduced raw data, so no render of it counts as full-size.
+  bool fReducedResolution = false;
+  bool fReducedQuality = false;
+  bool fHasReducedRaw = false;  ///< The file holds a smaller copy of its raw data.
+  bool fNotchFilterSkipped = false;
+  bool fNoAutoLateralCA = false;
+  bool fNeutralInAnalogBalance = false;
+
+  // Opcodes that have been applied, so that a lens profile must not correct the same again.
+  bool fWarpOpcodeApplied = false;
+  bool fPlaneWarpOpcodeApplied = false;
+  bool fVignetteOpcodeApplied = false;
+
+  bool fDefaultLensProfile = false;       ///< The default settings look for a lens profile.
+  uint32_t fCameraProcessVersion = 0;     ///< The oldest that supports the camera, or 0.
+  uint32_t fPreviewCacheVersion = 0x100;  ///< A reduced raw must carry it; the low bits name steps already applied.
+  uint32_t fSourceBitDepth = 0;
+  bool fSourceHasMask = false;
+};
+
+/// The engine's negative: a picture with its reduced levels, and all that turns settings into settings for this
+/// picture. Once it has been read, any number of threads may use its const members.
+class zv_negative : public dng_negative {
+ public:
+  /// Level 0 is the full image; each further level halves the default crop area once more.
+  static constexpr uint32_t kLevelCount = 6;
+
+  static std::unique_ptr<zv_negative> Make(dng_host& host);
+  ~zv_negative() override;
+
+  // What it is.
+
+  /// Random, and so different for every negative; part of every cache key.
+  const dng_fingerprint& UniqueID() const { return fUniqueID; }
+  SourceKind Source() const { return fSource; }
+  bool IsRawOrHEIF() const;
+  bool IsColor() const { return fColorChannels > 1; }
+  bool IsOutputReferred() const { return !IsSceneReferred(); }
+  ImageReference ReferenceKind() const { return IsSceneReferred() ? ImageReference::kScene : ImageReference::kOutput; }
+  uint32_t ImageKindFlags() const;
+  /// Such a picture also has the wider range of Exposure2012.
+  bool IsStage3Float() const { return fFloatingPoint; }
+
+  const zv_negative_facts& Facts() const { return fFacts; }
+  zv_negative_facts& Facts() { return fFacts; }
+  const zv_noise_scale_info& NoiseScaleInfo() const { return fNoiseScaleInfo; }
+
+  // Metadata. Whatever reads the EXIF record raises kErrorProgram when there is none, except for the ISO speed.
+
+  const dng_exif& ExifRecord() const;
+  dng_exif& ExifRecord();
+  const dng_xmp& GetXMP() const { return fMetadata.XMP(); }
+  dng_xmp& GetXMP() { return fMetadata.XMP(); }
+
+  const dng_string& CameraMake() const;
+  const dng_string& CameraModel() const;
+  const dng_string& CameraSerialNumber() const;
+  const dng_string& ExifLensID() const;
+  /// 0 when unknown.
+  uint32_t ISOSpeedRating() const;
+  bool HasISOSpeedRating() const { return ISOSpeedRating() != 0; }
+  dng_urational ExposureTime() const;
+  bool HasExposureTime() const { return ExposureTime().d != 0; }
+  dng_urational FocalLength() const;
+  bool HasFocalLength() const { return FocalLength().d != 0; }
+  /// The subject distance, else the approximate focus distance.
+  dng_urational FocusDistance() const;
+  bool HasFocusDistance() const { return FocusDistance().d != 0; }
+
+  dng_orientation SensorOrientation() const { return fSensorOrientation; }
+  dng_orientation ComputeOrientation(const dng_metadata& metadata) const override;
+  dng_orientation ComputeOrientation() const { return ComputeOrientation(fMetadata); }
+
+  // Phones that are treated specially, by the model name.
+
+  bool IsPixelCamera() const;
+  bool IsPixelXLCamera() const;
+  bool IsPixel2Camera() const;
+  bool IsPixel2XLCamera() const;
+  bool IsIPhone8Camera() const;
+  bool IsIPhone9Camera() const;
+  bool IsIPhone10_1or4Camera() const;
+  bool IsIPhone10_2or5Camera() const;
+  bool IsIPhone10Camera() const { return IsIPhone10_1or4Camera() || IsIPhone10_2or5Camera(); }
+  bool IsIPhone10PlusCamera() const;
+  bool IsSamsungGalaxyS7() const;
+  bool IsSamsungGalaxyS8() const;
+  bool IsSamsungGalaxyS9() const;
+
+  // Levels. A reduced level begins at (0, 0), and its sides are those of the level before, halved and rounded up.
+  // Small pictures have fewer levels.
+
+  bool HasLevel(uint32_t level) const { return LevelImage(level) != nullptr; }
+  /// These are null when there is no such image.
+  const dng_image* FullImage() const { return fStage3Image.get(); }
+  const dng_image* LevelImage(uint32_t level) const;
+  const dng_image* LevelTransparencyMask(uint32_t level) const;
+  /// The image's own bounds; raises kErrorProgram for a missing level.
+  dng_rect GetLevelBounds(uint32_t level) const;
+  /// What the level shows of the picture: for level 0, the default crop area.
+  dng_rect LevelBounds(uint32_t level) const { return level == 0 ? DefaultCropArea() : GetLevelBounds(level); }
+  /// The level's size over that of the camera's full picture.
+  double LevelToOriginalScale(uint32_t level) const;
+  /// The smallest level whose long side is still at least `size`; 0 when no reduced level is that large.
+  uint32_t LevelCountAtLeast(uint32_t size) const;
+  /// The level that statistics are taken from.
+  uint32_t StatsLevel() const { return LevelCountAtLeast(128); }
+
+  // Sizes, all before the orientation is applied.
+
+  /// Of the camera's full picture, in nearly square pixels. Raises kErrorProgram for absurd sizes.
+  dng_point OriginalFinalSize() const;
+  /// Of the crop in square pixels, times the scale.
+  dng_point ComputeScaledSize(const zv_crop_params& crop, double scale) const;
+  /// Of the crop as the request resizes it.
+  dng_point ComputeScaledSize(const zv_crop_params& crop, const zv_output_size_params& request) const;
+  /// With the crop and the request of the settings.
+  dng_point ComputeScaledSize(const zv_params& params) const;
+  dng_point ScaledSizeForParams(const zv_params& params, uint32_t longSide) const;
+
+  // Profiles and white balance.
+
+  /// The newest version of that name; empty when there is none.
+  dng_camera_profile_id ProfileByBaseName(const dng_string& baseName) const;
+  dng_camera_profile_id StandardProfileID() const;
+  /// Empty for a monochrome negative.
+  dng_camera_profile_id DefaultProfileID() const;
+  bool IsMonochromeProfileSelected(const dng_camera_profile_id& id) const;
+  /// Whether the settings, with their look, give neutral black and white.
+  bool IsMonochromeRender(const zv_params& params) const;
+
+  dng_xy_coord AsShotWhiteXYForProfile(const dng_camera_profile_id& id) const;
+  /// Sets the resolved white from the mode.
+  void ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const;
+  /// For the profile and the white of the adjustments, which need not have been resolved.
+  std::unique_ptr<dng_color_spec> ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const;
+
+  // Tone.
+
+  /// The curve that an output-referred picture is taken to have been rendered with; else the identity.
+  const dng_1d_function& BaseToneFunction() const;
+  /// What is added to linear values before their logarithm is taken: 2^-120 to 2^-12.
+  double FlareForLog() const;
+  /// The same after so many stops of extra exposure; and a floor 128 times finer, of at most 2^-16.
+  double ExposedFlareForLog(double stops) const;
+  double ExposedFineFlareForLog(double stops) const;
+  const zv_auto_tone_options& AutoToneOptions() const { return fAutoToneOptions; }
+  void SetAutoToneOptions(const zv_auto_tone_options& options) { fAutoToneOptions = options; }
+  int32_t AutoWhiteMode() const { return fAutoWhiteMode; }
+  void SetAutoWhiteMode(int32_t mode) { fAutoWhiteMode = mode; }
+
+  // Settings.
+
+  /// The negative's own defaults, whatever the user has stored for its camera: the adjustments alone, or with the look
+  /// and the crop.
+  void MakeDefaultParams(zv_adjust_params& adjust) const;
+  void MakeDefaultParams(zv_params& params) const;
+  /// The defaults as the user has them, with the default crop.
+  zv_params DefaultSettings() const;
+  /// The defaults, overlaid with what the XMP holds: the negative's own, unless another is given.
+  zv_params ReadSettingsFromXMP(const dng_xmp* xmp = nullptr) const;
+  /// What the camera itself wants applied; may be null.
+  const zv_params* CameraDefaultParams() const { return fCameraDefaults.get(); }
+  void SetCameraDefaultParams(std::shared_ptr<const zv_params> params) { fCameraDefaults = std::move(params); }
+
+  /// Resolves the profile and the white, and computes the automatic values that are missing.
+  void AdjustParams(zv_host& host, zv_params& params) const;
+  /// Also finds the sources of new retouch spots, and the automatic perspective.
+  void AdjustParamsWithRetouch(zv_host& host, zv_params& params) const;
+  /// Adjusts the settings, fits their crop, and fills the caches that their render will ask for.
+  void PrepareForRender(zv_host& host, zv_params& params, bool forceRangeMaskStats = false) const;
+
+  // Rendering.
+
+  /// Makes `scaled` the settings for a render of that size, and returns the level to render from.
+  uint32_t ScaledRenderSettings(const zv_params& params, uint32_t longSide, double oversample, bool finalQuality,
+                                zv_params& scaled) const;
+  /// All geometric corrections of the settings in one; null when there are none.
+  std::unique_ptr<zv_warp_transform> MakeWarpTransform(const zv_params& params, bool suppressAutoLateralCA) const;
+  /// Identifies the pixels that these settings give.
+  dng_fingerprint ComputeRenderDigest(const zv_params& params) const;
+
+  zv_render_caches& RenderCaches() const { return fRenderCaches; }
+  void ClearRenderCaches() { fRenderCaches.Clear(); }
+
+  // For readers.
+
+  void Parse(dng_host& host, dng_stream& stream, dng_info& info) override;
+  void SetSource(SourceKind source) { fSource = source; }
+  /// Takes the record out of the information.
+  void AdoptExif(dng_info& info);
+  void AdoptStage1Image(std::unique_ptr<dng_image> image) { SetStage1Image(std::move(image)); }
+  /// Also drops all that was made from the previous image.
+  void ReplaceStage1Image(std::unique_ptr<dng_image> image);
+
+  /// Describes a finished picture of that size: output-referred, white at D50, and with three channels linear ProPhoto
+  /// RGB under one profile that leaves it so.
+  void SetRenderedPicture(dng_point size, uint32_t channels);
+  /// Installs the linear pixels of such a picture, of one or three planes. They need no processing, and so become the
+  /// full image at once. A reader that has made level 1 on the way may hand that over too.
+  void SetNonRawImage(std::unique_ptr<dng_image> image, std::unique_ptr<dng_image> level1 = nullptr);
+
+  void SetSensorOrientation(dng_orientation orientation) { fSensorOrientation = orientation; }
+  void SetNoiseScaleInfo(const zv_noise_scale_info& info) { fNoiseScaleInfo = info; }
+  /// These ignore matrices that are not square in the number of channels.
+  void SetCameraCalibration(const dng_matrix& matrix) { SetCameraCalibrationPair(matrix, matrix); }
+  void SetCameraCalibrationPair(const dng_matrix& first, const dng_matrix& second);
+  /// Raises kErrorBadFormat for a size that is empty or exceeds the full one.
+  void SetCenteredUserCrop(uint32_t width, uint32_t height, uint32_t fullWidth, uint32_t fullHeight);
+  void AddToDefaultCropOrigin(int32_t h, int32_t v);
+  /// Fills in the focal-plane resolution from what is known of the camera.
+  void ApplySensorPixelPitch();
+
+  /// Makes the levels that are missing, of the full image and of its transparency.
+  void BuildLevels(dng_host& host);
+  /// Measures the darkest tones of a floating-point picture.
+  void CalculateFlareForLog(dng_host& host);
+
+ protected:
+  explicit zv_negative(dng_host& host);
+
+  std::unique_ptr<dng_mosaic_info> MakeMosaicInfo() override;
+  void DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_matrix> scaleTransforms) override;
+
+ private:
+  void DropDerivedImages();
+
+  dng_fingerprint fUniqueID;
+  SourceKind fSource = SourceKind::kCameraRaw;
+  zv_negative_facts fFacts;
+  dng_orientation fSensorOrientation;
+  zv_noise_scale_info fNoiseScaleInfo;
+  zv_auto_tone_options fAutoToneOptions;
+  int32_t fAutoWhiteMode = 0;
+  double fFlare = 0;
+  std::shared_ptr<const zv_params> fCameraDefaults;
+
+  /// Level 0 is kept by the base.
+  std::array<std::unique_ptr<dng_image>, kLevelCount> fLevelImages;
+  std::array<std::unique_ptr<dng_image>, kLevelCount> fLevelMasks;
+
+  mutable zv_render_caches fRenderCaches;
+};
