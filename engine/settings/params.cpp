@@ -24,6 +24,15 @@ void zv_params::SetInvalid() {
   fCrop.Clear();
 }
 
+zv_look_target LookTargetFor(const dng_negative& negative, const zv_params& params) {
+  zv_look_target picture;
+  picture.fFrame = {params.fCrop, negative.Orientation() + params.fView.fOrientation,
+                    negative.DefaultCropAspectRatio()};
+  const dng_camera_profile* profile = negative.ProfileByID(params.fAdjust.fCameraProfile);
+  if (profile && profile->WasStubbed()) picture.fAsShotWhite.reset();
+  return picture;
+}
+
 void zv_params::FlattenLook(const zv_look_target& picture) {
   if (!fLook.IsApplied()) return;
   BlendLookIntoAdjustments(fAdjust, fLook, picture);

@@ -8,8 +8,10 @@
 #include "settings/adjust/white_balance.h"
 #include "settings/masks/blend_corrections.h"
 
+class dng_negative;
 struct zv_adjust_params;
 struct zv_look_params;
+struct zv_params;
 
 /// What blending a look needs to know of the picture.
 struct zv_look_target {
@@ -20,6 +22,9 @@ struct zv_look_target {
   /// Nothing, when the profile is only a stub, leaves the white balance alone.
   std::optional<dng_xy_coord> fAsShotWhite = D50_xy();
 };
+
+/// The frame, and whether there is a white to count from. That white and the exposure range keep their defaults.
+zv_look_target LookTargetFor(const dng_negative& negative, const zv_params& params);
 
 /// Blends the look in at its amount. The target's white must have been resolved.
 void BlendLookIntoAdjustments(zv_adjust_params& target, const zv_look_params& look, const zv_look_target& picture);
