@@ -13,3 +13,7 @@ bool PrintTimingsSwitch();
 /// The option "jpegViewTasks": inline codec workers print each item's progress.
 void SetJpegViewTasksSwitch(bool on);
 bool JpegViewTasksSwitch();
+
+/// Pyramids take their means of linear samples even where the square-root encoding is asked for, which is faster.
+void SetLinearPyramidsSwitch(bool on);
+bool LinearPyramidsSwitch();

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/host/area_task.h"
+#include "render/pipe/stage.h"
+
+class dng_host;
+
+enum class TileOrder { kForward, kReverse };
+
+/// How long a thread keeps its tile buffers and scratch. A pipe that lives long but seldom runs should not hold them.
+enum class PipeMemory { kPerRun, kPerTile };
+
+/// Runs a list of stages, from a source to a sink, over an area. Each thread carries one tile at a time through all
+/// stages, in two buffers that are small enough to stay in its cache.
+///
+///   zv_pipe pipe("Brighten");
+///   AppendStage_GetImage(pipe, src);
+///   AppendStage_SimpleExposure(pipe, 3, 1.0);
+///   AppendStage_PutImage(pipe, dst);
+///   pipe.PrepareAndRun(host, dst.Bounds(), PipeBufferType(dst));
+class zv_pipe : public dng_area_task {
+ public:
+  static constexpr size_t kMaxStages = 100;
+
+  explicit zv_pipe(std::string_view name, TileOrder order = TileOrder::kForward);
+  ~zv_pipe() override;
+
+  void AppendStage(std::unique_ptr<zv_pipe_stage> stage);
+  /// The stage stays the caller's, and must outlive the pipe's runs.
+  void AppendStage(zv_pipe_stage& stage);
+
+  template <typename Stage, typename... Args>
+  Stage& Append(Args&&... args) {
+    AppendStage(std::make_unique<Stage>(std::forward<Args>(args)...));
+    return static_cast<Stage&>(*LastStage());
+  }
+
+  size_t StageCount() const { return fSteps.size(); }
+  /// Null for an empty pipe.
+  zv_pipe_stage* LastStage() const { return fSteps.empty() ? nullptr : fSteps.back().fStage; }
+
+  /// Settles the buffer type of the stages appended so far: `requested`, unless a stage supports only the other.
+  void SetBufferTypes(BufferType requested);
+
+  /// Puts this cap on the tile's sides, from 32 to the base side, in place of the byte budget. 0 means no cap.
+  void SetMaxTileSide(uint32_t side) { fMaxTileSide = side; }
+
+  /// Gets ready for runs within `area`. May be called again for another area.
+  void Prepare(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16,
+               PipeMemory memory = PipeMemory::kPerRun);
+  void Run(dng_host& host, const dng_rect& area, bool reportProgress = false);
+  void PrepareAndRun(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16);
+
+  /// For a stage's `Prepare`, and optional: announces scratch that the stage will take for each tile, so that a thread
+  /// gets all of it in one block.
+  void ReservePipeStageBuffer(size_t bytes);
+
+  void Process(uint32_t threadIndex, const dng_rect& tile, dng_abort_sniffer* sniffer) override;
+  std::unique_ptr<dng_base_tile_iterator> MakeTileIterator(uint32_t threadIndex, dng_point tileSize,
+                                                           const dng_rect& area) const override;
+  std::unique_ptr<dng_base_tile_iterator> MakeTileIterator(uint32_t threadIndex, const dng_rect& tile,
+                                                           const dng_rect& area) const override;
+
+ private:
+  class Workspace;
+
+  /// A stage, and how it is run.
+  struct Step {
+    zv_pipe_stage* fStage = nullptr;
+    std::unique_ptr<zv_pipe_stage> fOwned = nullptr;
+    std::optional<BufferType> fType = {};
+    bool fSigned = false;
+    dng_rect fArea = {};
+    dng_point fTileSize = {};
+  };
+
+  void SetAreas(const dng_rect& area);
+  void ChooseSignedness();
+  dng_point ComputeTileSize();
+  void SetSrcTileSizes(dng_point tileSize);
+  uint64_t LargestBufferSize() const;
+
+  std::vector<Step> fSteps;
+  TileOrder fOrder;
+  uint32_t fMaxTileSide = 0;
+
+  PipeMemory fMemory = PipeMemory::kPerRun;
+  dng_memory_allocator* fAllocator = nullptr;
+  size_t fBufferBytes = 0;
+  size_t fScratchBytes = 0;
+  size_t fStageReserve = 0;
+  std::vector<std::unique_ptr<Workspace>> fWorkspaces;  ///< By thread index, made on first use.
+};

@@ -1,0 +1,35 @@
+#include "render/pipe/stage.h"
+
+#include <algorithm>
+
+#include "foundation/core/tile_iterator.h"
+
+dng_point zv_pipe_stage::SrcTileSize(dng_point dstTileSize, const dng_rect& dstArea) const {
+  const dng_point size(std::min(dstTileSize.v, dstArea.Size().v), std::min(dstTileSize.h, dstArea.Size().h));
+  return SrcArea(dng_rect(size) + dstArea.TL()).Size();
+}
+
+void zv_pipe_stage::MapDirtyAreas(std::vector<dng_rect>& areas) const {
+  for (dng_rect& area : areas) area = DirtyArea(area);
+}
+
+void zv_pipe_stage::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16&, const dng_rect&) { ThrowProgramError(); }
+void zv_pipe_stage::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const dng_rect&) { ThrowProgramError(); }
+void zv_pipe_stage::Process16(zv_pipe_worker&, zv_pipe_buffer_16&, zv_pipe_buffer_16&) { ThrowProgramError(); }
+void zv_pipe_stage::Process32(zv_pipe_worker&, zv_pipe_buffer_32&, zv_pipe_buffer_32&) { ThrowProgramError(); }
+
+void zv_stage_simple_32::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {
+  // A strip of this size stays in the first-level cache from one conversion to the other.
+  constexpr uint32_t kStripBytes = 16384;
+
+  const int32_t width = area.Size().h;
+  const uint32_t planes = std::max(fPlanes, buffer.Planes());
+  const auto rows = static_cast<int32_t>(std::max(kStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+  for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+    const zv_pipe_scratch_mark mark(worker);
+    zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
+    Convert16To32(buffer, floats, strip, buffer.Planes());
+    Process32InPlace(worker, floats, strip);
+    Convert32To16(floats, buffer, strip, fPlanes);
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "render/pipe/pipe.h"
+
+/// One thread's share of a pipe: the two blocks between which its tile moves, and the state of that tile.
+class zv_pipe::Workspace {
+ public:
+  Workspace(const zv_pipe& pipe, uint32_t threadIndex);
+
+  void ProcessTile(const dng_rect& tile, dng_abort_sniffer* sniffer);
+
+ private:
+  /// Begins with an empty tile of the type that the step needs.
+  void Start(const Step& step);
+  void ConvertFor(const Step& step);
+  void Run16(const Step& step, const dng_rect& area, bool isLast);
+  void Run32(const Step& step, const dng_rect& area, bool isLast);
+
+  template <typename Buffer>
+  void RunStage(const Step& step, Buffer& buffer, const dng_rect& area, bool isLast);
+
+  /// A buffer over the block that does not hold the tile, which from then on does.
+  template <typename Buffer>
+  Buffer NextBuffer(const Step& step, const dng_rect& area, uint32_t planes);
+
+  const zv_pipe& fPipe;
+  zv_pipe_worker fWorker;
+  std::array<std::unique_ptr<dng_memory_block>, 2> fBlocks;
+  size_t fCurrentBlock = 0;
+
+  BufferType fType = BufferType::k16;
+  zv_pipe_buffer_16 fBuffer16;
+  zv_pipe_buffer_32 fBuffer32;
+  bool fMayLeaveUnitRange = false;
+};

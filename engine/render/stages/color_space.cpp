@@ -1,0 +1,44 @@
+#include "render/stages/color_space.h"
+
+#include "foundation/color/color_space.h"
+#include "render/stages/gray.h"
+#include "render/stages/matrix.h"
+#include "render/stages/table.h"
+
+namespace {
+
+constexpr double kNegligible = 1e-4;
+constexpr uint32_t kCurveProbes = 32;
+
+const dng_1d_function& Curve(const dng_color_space& space, GammaState state) {
+  return state == GammaState::kEncoded ? space.GammaFunction() : dng_1d_identity::Get();
+}
+
+void AppendLinearConversion(zv_pipe& pipe, const dng_matrix& matrix) {
+  if (matrix.Rows() == 1 && matrix.Cols() == 3) return AppendStage_RGBGray(pipe, matrix);
+  Require(matrix.Rows() == 3 && (matrix.Cols() == 3 || matrix.Cols() == 1));
+  if (matrix.Cols() == 3) return AppendStage_Matrix3by3(pipe, matrix);
+
+  AppendStage_GrayRGB(pipe);
+  const dng_matrix_3by3 tint(matrix[0][0], matrix[1][0], matrix[2][0]);
+  if (!IsMatrixNearIdentity(tint, kNegligible)) AppendStage_Matrix3by3(pipe, tint);
+}
+
+}  // namespace
+
+void AppendStage_ConvertColorSpace(zv_pipe& pipe, const dng_color_space& src, const dng_color_space& dst,
+                                   GammaState srcState, GammaState dstState) {
+  const dng_1d_function& srcCurve = Curve(src, srcState);
+  const dng_1d_function& dstCurve = Curve(dst, dstState);
+  const dng_matrix matrix = dst.MatrixFromPCS() * src.MatrixToPCS();
+
+  if (&src == &dst || IsMatrixNearIdentity(matrix, kNegligible)) {
+    const dng_1d_inverse decode(srcCurve);
+    const dng_1d_concatenate both(decode, dstCurve);
+    if (&srcCurve == &dstCurve || Is1DNearIdentity(both, kNegligible, kCurveProbes)) return;
+    return AppendStage_1dFunction(pipe, both, matrix.Cols());
+  }
+  AppendStage_InverseFunction(pipe, srcCurve, matrix.Cols());
+  AppendLinearConversion(pipe, matrix);
+  AppendStage_1dFunction(pipe, dstCurve, matrix.Rows());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "foundation/math/table_1d.h"
+#include "render/pipe/stage.h"
+
+class dng_1d_function;
+
+enum class TableRange {
+  kUnit,
+  /// For floats only: above 1 the curve goes on with slope 1, and below 0 it is mirrored through its first point.
+  kOverRange,
+};
+
+// The function is sampled at once, and need not outlive the call.
+
+/// These append nothing for a function that calls itself the identity.
+void AppendStage_1dFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes,
+                            TableRange range = TableRange::kUnit);
+void AppendStage_InverseFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes,
+                                 TableRange range = TableRange::kUnit);
+
+/// Maps one plane and passes the others.
+void AppendStage_1dTablePlane(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, uint32_t plane,
+                              TableRange range = TableRange::kUnit);
+
+/// Maps each sample through a curve. Stages that apply a curve in another way derive from it for its tables.
+class zv_stage_1d_table : public zv_pipe_stage {
+ public:
+  zv_stage_1d_table(const dng_1d_function& function, uint32_t planes, TableRange range = TableRange::kUnit,
+                    std::optional<uint32_t> onlyPlane = std::nullopt);
+
+  void Prepare(const zv_stage_setup& setup) override;
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override;
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override;
+
+ protected:
+  dng_1d_table fTable;
+  /// By unsigned level. Made when the stage is first prepared for 16-bit tiles.
+  std::vector<uint16_t> fTable16;
+
+ private:
+  uint32_t fFirstPlane;
+  uint32_t fMappedPlanes;
+  TableRange fRange;
+};

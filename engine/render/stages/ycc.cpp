@@ -1,0 +1,46 @@
+#include "render/stages/ycc.h"
+
+#include "foundation/core/scalar.h"
+#include "kernels/color/matrix.h"
+#include "render/pipe/pipe.h"
+
+namespace {
+
+constexpr zv_stage_traits kTraits{.fPlanes = 3, .fSupports16 = Samples16::kSigned};
+
+class zv_stage_RGBtoYCC final : public zv_pipe_stage {
+ public:
+  explicit zv_stage_RGBtoYCC(double scale)
+      : zv_pipe_stage(kTraits),
+        fRedGain(RoundTo<uint16_t>(scale * kRedGain * kOne)),
+        fBlueGain(RoundTo<uint16_t>(scale * kBlueGain * kOne)) {}
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    gMatrixKernels.RGBToYCC16(buffer.Signed(area), SizeOf(area), fRedGain, fBlueGain);
+  }
+
+ private:
+  static constexpr double kOne = 1 << 12;
+
+  // The reciprocals of the factors with which the way back restores red and blue.
+  static constexpr double kRedGain = 4096.0 / 5832.0;
+  static constexpr double kBlueGain = 0.25;
+
+  int32_t fRedGain;
+  int32_t fBlueGain;
+};
+
+class zv_stage_YCCtoRGB final : public zv_pipe_stage {
+ public:
+  zv_stage_YCCtoRGB() : zv_pipe_stage(kTraits) {}
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    gMatrixKernels.YCCToRGB16(buffer.Signed(area), SizeOf(area));
+  }
+};
+
+}  // namespace
+
+void AppendStage_RGBtoYCC(zv_pipe& pipe, double chromaScale) { pipe.Append<zv_stage_RGBtoYCC>(chromaScale); }
+
+void AppendStage_YCCtoRGB(zv_pipe& pipe) { pipe.Append<zv_stage_YCCtoRGB>(); }

@@ -1,0 +1,7 @@
+#pragma once
+
+class zv_pipe;
+
+/// To luma and two chroma planes, in 16 bits, for the detail stages. `chromaScale` changes the saturation on the way.
+void AppendStage_RGBtoYCC(zv_pipe& pipe, double chromaScale = 1.0);
+void AppendStage_YCCtoRGB(zv_pipe& pipe);

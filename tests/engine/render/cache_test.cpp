@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "foundation/host/engine_host.h"
+#include "render/cache/cache_image.h"
+#include "render/cache/cache_stage.h"
+#include "render/cache/entry.h"
+#include "render/cache/result_cache.h"
+#include "render/pipe/image_stages.h"
+#include "support/raises.h"
+#include "support/stages.h"
+
+namespace {
+
+using namespace test;
+
+dng_fingerprint NewFingerprint() {
+  dng_md5_printer printer;
+  printer.ProcessValues(AssignCacheKindID());
+  return printer.Result();
+}
+
+class Cache : public testing::Test {
+ protected:
+  /// Counts the pixels that pass, and fails on request.
+  struct Meter : zv_stage_simple_32 {
+    explicit Meter(Cache& test) : zv_stage_simple_32(3), fTest(test) {}
+    void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const dng_rect& area) override {
+      if ((fTest.fComputed += area.PixelCount()) > fTest.fFailAfter) ThrowDngError(kErrorMemoryFull);
+    }
+    Cache& fTest;
+  };
+
+  ~Cache() override { PurgeStageResultCache(); }
+
+  std::unique_ptr<zv_pipe> CostlyPipe() {
+    auto pipe = std::make_unique<zv_pipe>("Costly");
+    AppendStage_GetImage(*pipe, *fSource);
+    pipe->Append<Meter>(*this);
+    return pipe;
+  }
+
+  Pixels RenderThroughStage(const dng_rect& area) {
+    zv_host host;
+    host.SetThreadCount(4);
+    const auto result = host.Make_dng_image(area, 3, PixelType::kUint16);
+    zv_pipe pipe("Test");
+    AppendStage_Cache(pipe, CostlyPipe(), fSpec, fFingerprint);
+    AppendStage_PutImage(pipe, *result);
+    pipe.PrepareAndRun(host, area);
+    return Pixels(*result);
+  }
+
+  const dng_rect fBounds{10, -20, 510, 680};
+  const std::unique_ptr<dng_image> fSource = ImageOf(fBounds, 3, PixelType::kUint16, Noise);
+  const Pixels fExpected{*fSource};
+  zv_cache_image_spec fSpec{fBounds, PixelType::kUint16, 3};
+  dng_fingerprint fFingerprint = NewFingerprint();
+  std::atomic<uint64_t> fComputed = 0;
+  std::atomic<uint64_t> fFailAfter = UINT64_MAX;
+};
+
+TEST_F(Cache, ThreadsOfSeveralRendersComputeEachPixelOnce) {
+  for (const uint32_t minCellPixels : {0, 150000}) {
+    fSpec.fMinCellPixels = minCellPixels;
+    fFingerprint = NewFingerprint();
+    fComputed = 0;
+    const auto image = MakeCacheImage(CostlyPipe(), fSpec, fFingerprint);
+    {
+      const std::jthread first([&] { EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected); });
+      const std::jthread second([&] { EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected); });
+      EXPECT_TRUE(Pixels(*image->Clone()) == fExpected);
+    }
+    EXPECT_EQ(fComputed, fBounds.PixelCount());
+  }
+}
+
+TEST_F(Cache, ComputesOnlyWhatIsReadEvenBeyondTheEdge) {
+  EXPECT_EQ(RenderThroughStage({600, 700, 610, 710})(605, 705), fExpected(509, 679));
+  const uint64_t corner = fComputed;
+  EXPECT_LT(corner, fBounds.PixelCount() / 4);
+  EXPECT_EQ(MaxDifference(RenderThroughStage({505, 675, 510, 680}), fExpected), 0);
+  EXPECT_EQ(fComputed, corner);
+
+  fFingerprint = {};
+  EXPECT_EQ(MaxDifference(RenderThroughStage({505, 675, 510, 680}), fExpected), 0);
+  EXPECT_EQ(fComputed, 2 * corner) << "a null fingerprint shares nothing";
+}
+
+TEST_F(Cache, ACellThatFailedHalfwayOnSomeThreadIsComputedAgain) {
+  fSpec.fMinCellPixels = 1 << 20;
+  fFailAfter = fBounds.PixelCount() - 100;
+  EXPECT_RAISES(kErrorMemoryFull, RenderThroughStage(fBounds));
+  fFailAfter = UINT64_MAX;
+  EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected);
+}
+
+TEST_F(Cache, DroppedTilesAreComputedAgain) {
+  const auto image = MakeCacheImage(CostlyPipe(), fSpec, fFingerprint);
+  EXPECT_TRUE(Pixels(*image) == fExpected);
+  zv_stage_result_cache::Get().LookupEntry(fFingerprint, fSpec)->Image().EmptyTiles({10, -20, 11, -19});
+  EXPECT_TRUE(Pixels(*image) == fExpected);
+  EXPECT_GT(fComputed, fBounds.PixelCount());
+  EXPECT_LT(fComputed, fBounds.PixelCount() * 5 / 4);
+  EXPECT_RAISES(kErrorProgram, image->SetConstant(0, fBounds));
+}
+
+TEST(ResultCache, EvictsTheOldestIdleResultsBeyondItsLimits) {
+  zv_stage_result_cache cache({.fMinImages = 2, .fMaxImages = 4, .fMaxBytes = 1 << 20});
+  const dng_rect bounds(0, 0, 512, 600);
+  const auto lookup = [&](uint8_t name) { return cache.LookupEntry({{name}}, {bounds}); };
+  const auto mark = [&](uint8_t name) { lookup(name)->Image().SetConstant(name, bounds); };
+  const auto survives = [&](uint8_t name) { return lookup(name)->Image().IsConstantArea(bounds) == name; };
+
+  const auto held = lookup(1);
+  for (const uint8_t name : {1, 2, 3, 4, 2, 5}) mark(name);
+  EXPECT_EQ(cache.ImageCount(), 4u);
+  EXPECT_TRUE(survives(1) && survives(2) && survives(4) && survives(5));
+
+  const auto filled = ImageOf(bounds, 1, PixelType::kUint16, Noise);
+  for (const uint8_t name : {6, 7}) lookup(name)->Image().CopyArea(*filled, bounds, 0, 1);
+  mark(8);
+  EXPECT_EQ(cache.ImageCount(), 3u) << "two full images exceed the byte limit";
+
+  cache.Purge();
+  EXPECT_EQ(cache.ImageCount(), 1u);
+  EXPECT_TRUE(survives(1));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "render/pipe/pipe.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/host/progress_sniffer.h"
+#include "render/pipe/image_stages.h"
+#include "support/raises.h"
+#include "support/stages.h"
+
+namespace {
+
+using namespace test;
+using enum PixelType;
+using testing::ElementsAre;
+
+/// An in-place stage that shows its buffer to a function.
+class Probe final : public zv_pipe_stage {
+ public:
+  using Look = std::function<void(zv_pipe_worker&, zv_pipe_buffer&, const dng_rect&)>;
+
+  explicit Probe(
+      const zv_stage_traits& traits, Look look = [](auto&, auto&, auto&) {})
+      : zv_pipe_stage(traits), fLook(std::move(look)) {}
+
+  void Prepare(const zv_stage_setup& setup) override { fTileSize = setup.fTileSize; }
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    fLook(worker, buffer, area);
+  }
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    fLook(worker, buffer, area);
+  }
+
+  Look fLook;
+  dng_point fTileSize;
+};
+
+constexpr zv_stage_traits kAnything{.fPlanes = 3, .fSupports16 = Samples16::kEither, .fSupports32 = true};
+
+TEST(PipeBuffer, LayoutLeavesSlackAndSizesAreChecked) {
+  EXPECT_EQ(zv_pipe_buffer_16({0, 0, 2, 17}, 3, {}, false).PlaneStep(), 48);
+  EXPECT_EQ(zv_pipe_buffer_32({0, 0, 2, 8}, 3, {}).RowStep(), 48);
+  EXPECT_EQ(zv_pipe_buffer_32::BufferSize({2, 9}, 3), 2 * 24 * 3 * 4 + 128u);
+  EXPECT_EQ(zv_pipe_buffer::ChunkyBufferSize(BufferType::k16, {2, 9}, 3, 0, 16), 3 * 64u);
+  EXPECT_RAISES(kErrorRowAlignment, zv_pipe_buffer::ChunkyBufferSize(BufferType::k16, {2, 9}, 3, 0, 12));
+  EXPECT_RAISES(kErrorOverflow, zv_pipe_buffer_32::BufferSize({20000, 20000}, 3));
+  std::vector<uint8_t> small(200);
+  EXPECT_RAISES(kErrorProgram, zv_pipe_buffer_32({0, 0, 2, 8}, 1, small));
+}
+
+TEST(PipeWorker, ScratchGrowsWithoutMovingWhatIsHandedOut) {
+  zv_pipe_worker worker;
+  const auto first = worker.Scratch<int32_t>(100);
+  std::fill(first.begin(), first.end(), 7);
+  for (const size_t bytes : {1000, 1 << 20, 1 << 22}) {
+    const zv_pipe_scratch_mark mark(worker);
+    const auto more = worker.AcquirePipeStageBuffer(bytes);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(more.data()) % 32, 0u);
+    std::fill(more.begin(), more.end(), 1);
+  }
+  EXPECT_THAT(first, testing::Each(7));
+}
+
+TEST(Pipe, ConvertsAndFlipsOnlyWhereStagesDisagree) {
+  using enum Samples16;
+  const auto source = ImageOf({0, 0, 5, 5}, 3, kUint16, Noise);
+  std::vector<PixelType> seen;
+  const auto append = [&](zv_pipe& pipe) {
+    for (const Samples16 form : {kEither, kSigned, kEither, kUnsigned, Samples16::kNone, kEither, kSigned}) {
+      pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = form, .fSupports32 = true},
+                         [&](auto&, zv_pipe_buffer& buffer, auto&) { seen.push_back(buffer.fPixelType); });
+    }
+  };
+  EXPECT_EQ(RunStages(*source, append, {.bufferType = BufferType::k16}), Pixels(*source));
+  EXPECT_THAT(seen, ElementsAre(kInt16, kInt16, kInt16, kUint16, kFloat, kInt16, kInt16));
+}
+
+TEST(Pipe, PinsOnlyForStagesThatNeedIt) {
+  using enum RangeMode;
+  const auto through = [](std::vector<RangeMode> modes) {
+    return RunOnColor({1.5, -1, NAN}, [&](zv_pipe& pipe) {
+      for (const RangeMode mode : modes) {
+        pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRangeMode = mode});
+      }
+    });
+  };
+  EXPECT_THAT(through({kPreserving, kUnitToAny}), ElementsAre(1, 0, 0));
+  EXPECT_THAT(through({kAnyToUnit, kAnyToAny, kUnitToUnit}), ElementsAre(1, 0, 0));
+  EXPECT_EQ(through({kAnyToAny, kPreserving})[0], 1.5);
+  EXPECT_EQ(through({kAnyToUnit, kUnitToUnit})[0], 1.5) << "a stage that promises the unit range is believed";
+}
+
+TEST(Pipe, MakesRoomForPlanesThatAStageAddsInPlace) {
+  const auto source = ImageOf({0, 0, 40, 40}, 1, kFloat, Noise);
+  const Pixels result = RunStages(*source, [](zv_pipe& pipe) {
+    pipe.Append<Probe>(kAnything, [](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+      buffer.SetConstantFloat(area, 1, 2, 0.25f);
+    });
+  });
+  EXPECT_EQ(MaxDifference(result, [](int row, int col, uint32_t plane) { return plane ? 0.25 : Noise(row, col, 0); }),
+            0);
+}
+
+TEST(Pipe, FloatStageTakes16BitTilesInStrips) {
+  struct Darkest : zv_stage_simple_32 {
+    Darkest() : zv_stage_simple_32(1) {}
+    void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+      MapPixels<3>(buffer.Samples(area), SizeOf(area), [](float& r, float g, float b) { r = 3 * std::min({r, g, b}); });
+    }
+  };
+  const auto source = ImageOf({3, 5, 100, 200}, 3, kInt16, Noise);
+  const Pixels result =
+      RunStages(*source, [](zv_pipe& pipe) { pipe.Append<Darkest>(); }, {.bufferType = BufferType::k16});
+  const auto expected = [](int row, int col, uint32_t) {
+    return std::min(1.0, 3 * std::min({Noise(row, col, 0), Noise(row, col, 1), Noise(row, col, 2)}));
+  };
+  EXPECT_LT(MaxDifference(result, expected), 1e-6);
+}
+
+TEST(Pipe, ChoosesTilesThatFitTheBudget) {
+  struct Case {
+    zv_pipe_options options;
+    uint32_t maxSide;
+    dng_point area, tile;
+  };
+  const Case cases[] = {
+      {{.fBaseTileSide = 256}, 0, {60, 100}, {60, 100}},
+      {{.fBaseTileSide = 256}, 0, {999, 999}, {208, 208}},
+      {{.fBufferKilobytes = 1}, 0, {999, 999}, {32, 32}},
+      {{.fBufferKilobytes = 1}, 100, {999, 999}, {96, 96}},
+      {{.fBufferKilobytes = 9999, .fBlockSize = {512, 1024}}, 0, {999, 300}, {512, 256}},
+      {{.fBlockSize = {512, 512}}, 0, {999, 999}, {128, 256}},
+  };
+  for (const Case& each : cases) {
+    const ScopedPipeOptions scope(each.options);
+    dng_host host;
+    zv_pipe pipe("Test");
+    const Probe& probe = pipe.Append<Probe>(kAnything);
+    pipe.SetMaxTileSide(each.maxSide);
+    pipe.Prepare(host, dng_rect(each.area));
+    EXPECT_EQ(probe.fTileSize, each.tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
+  }
+}
+
+TEST(Pipe, RefusesWhatItCannotRun) {
+  dng_host host;
+  zv_pipe pipe("Test");
+  for (size_t count = 0; count < zv_pipe::kMaxStages; ++count) pipe.Append<Probe>(zv_stage_traits{.fPlanes = 1});
+  EXPECT_RAISES(kErrorProgram, pipe.Append<Probe>(kAnything));
+  EXPECT_RAISES(kErrorProgram, pipe.Prepare(host, {0, 0, 1, 1}));
+}
+
+TEST(Pipe, ReversesTilesReportsProgressAndRunsAgainAfterAFailure) {
+  zv_default_sniffer sniffer;
+  dng_host host(nullptr, &sniffer);
+  std::vector<int32_t> lefts;
+  std::vector<double> progress;
+  zv_pipe pipe("Test", TileOrder::kReverse);
+  Probe& probe = pipe.Append<Probe>(kAnything, [](auto&, auto&, auto&) { ThrowDngError(kErrorCancelled); });
+  pipe.SetMaxTileSide(32);
+  pipe.Prepare(host, {0, 0, 32, 128});
+  EXPECT_RAISES(kErrorCancelled, pipe.Run(host, {0, 0, 32, 128}));
+
+  probe.fLook = [&](auto&, auto&, const dng_rect& area) {
+    lefts.push_back(area.l);
+    progress.push_back(sniffer.Progress());
+  };
+  pipe.Run(host, {0, 0, 32, 128}, /*reportProgress=*/true);
+  EXPECT_THAT(lefts, ElementsAre(96, 64, 32, 0));
+  EXPECT_THAT(progress, ElementsAre(0, 0.25, 0.5, 0.75));
+}
+
+TEST(ImageStages, EveryDepthPassesThroughEveryBufferOnManyThreads) {
+  const dng_rect bounds(-7, 3, 290, 270);
+  const auto bytes = [](int row, int col, uint32_t plane) { return std::round(Noise(row, col, plane) * 255) / 255; };
+  const Pixels expected(bounds, 2, bytes);
+  zv_host host;
+  for (const PixelType from : {kUint8, kUint16, kInt16, kFloat}) {
+    const auto source = expected.ToImage(from);
+    for (const PixelType to : {kUint8, kUint16, kInt16, kFloat}) {
+      for (const Samples16 form : {Samples16::kUnsigned, Samples16::kSigned, Samples16::kNone}) {
+        const auto result = host.Make_dng_image(bounds, 2, to);
+        zv_pipe pipe("Test");
+        AppendStage_GetImage(pipe, *source);
+        pipe.Append<Probe>(zv_stage_traits{.fPlanes = 2, .fSupports16 = form, .fSupports32 = true});
+        AppendStage_PutImage(pipe, *result, Dither::kOff);
+        pipe.PrepareAndRun(host, bounds, form == Samples16::kNone ? BufferType::k32 : BufferType::k16);
+        EXPECT_LT(MaxDifference(Pixels(*result), expected), 1e-6);
+      }
+    }
+  }
+}
+
+TEST(ImageStages, DitherKeepsTheMeanAndDoesNotDependOnTheTiles) {
+  const auto source = ImageOf({0, 0, 128, 128}, 1, kUint16, Flat({100.25 / 255}));
+  for (const BufferType type : {BufferType::k16, BufferType::k32}) {
+    const auto dithered = [&](uint32_t tileSide) {
+      dng_host host;
+      const auto result = host.Make_dng_image(source->Bounds(), 1, kUint8);
+      zv_pipe pipe("Test");
+      AppendStage_GetImage(pipe, *source);
+      AppendStage_PutImage(pipe, *result);
+      pipe.SetMaxTileSide(tileSide);
+      pipe.PrepareAndRun(host, result->Bounds(), type);
+      return Pixels(*result);
+    };
+    const Pixels result = dithered(48);
+    EXPECT_EQ(result, dithered(128));
+    EXPECT_LT(MaxDifference(result, Flat({100.5 / 255})), 0.51 / 255);
+    EXPECT_NEAR(std::accumulate(result.samples.begin(), result.samples.end(), 0.0) * 255 / (128 * 128), 100.25, 0.02);
+  }
+}
+
+TEST(ImageStages, PickAndJoinPlanesAndRepeatEdges) {
+  const dng_rect bounds(0, 0, 9, 9);
+  const auto colour = ImageOf(bounds, 3, kUint8, Flat({0, 0.2, 0.4}));
+  const auto alpha = ImageOf(bounds, 1, kUint16, Noise);
+  const auto joined = ImageOf(bounds.Padded(4), 4, kUint16, Noise);
+  dng_host host;
+
+  zv_pipe join("Test");
+  AppendStage_GetTwoImages(join, *colour, *alpha);
+  AppendStage_PutImage(join, *joined);
+  join.PrepareAndRun(host, joined->Bounds());
+  zv_pipe move("Test");
+  AppendStage_GetImagePlane(move, *colour, 2);
+  AppendStage_PutImagePlane(move, *joined, 0);
+  move.PrepareAndRun(host, joined->Bounds());
+
+  const auto expected = [](int row, int col, uint32_t plane) {
+    return plane == 3 ? Noise(std::clamp(row, 0, 8), std::clamp(col, 0, 8), 0) : plane == 1 ? 0.2 : 0.4;
+  };
+  EXPECT_LT(MaxDifference(Pixels(*joined), expected), 1e-6);
+}
+
+}  // namespace

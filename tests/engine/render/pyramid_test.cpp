@@ -1,0 +1,99 @@
+#include "render/pyramid/pyramid.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "render/pyramid/box_pyramid.h"
+#include "render/pyramid/incremental_laplacian.h"
+#include "support/raises.h"
+#include "support/stages.h"
+
+namespace {
+
+using namespace test;
+using enum PixelType;
+
+/// Keeps samples within a distance of a reference: flattens large steps and passes small ones.
+struct ClampAround : zv_stage_simple_32 {
+  ClampAround(float reference, float reach)
+      : zv_stage_simple_32(1), fLow(reference - reach), fHigh(reference + reach) {}
+  void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    MapSamples(buffer.Samples(area)[0], SizeOf(area), [this](float x) { return std::clamp(x, fLow, fHigh); });
+  }
+  float fLow, fHigh;
+};
+
+Pixels LocalLaplacian(const Pixels& picture, const zv_laplacian_range& range, float reach) {
+  zv_host host;
+  zv_gaussian_pyramid gaussian;
+  gaussian.Build(host, *picture.ToImage(kFloat));
+  zv_laplacian_pyramid laplacian;
+  BuildIncrementalLaplacian(host, gaussian, laplacian, range,
+                            [=](zv_pipe& pipe, float reference) { pipe.Append<ClampAround>(reference, reach); });
+  return Pixels(*laplacian.Collapse(host));
+}
+
+TEST(Pyramid, CollapsesBackToItsSourceOnManyThreads) {
+  zv_host host;
+  const Pixels picture({7, -3, 308, 298}, 2, Noise);
+  zv_gaussian_pyramid gaussian;
+  gaussian.Build(host, *picture.ToImage(kFloat));
+  EXPECT_EQ(gaussian.LevelCount(), 10u);
+  EXPECT_EQ(gaussian.LevelBounds(1), dng_rect(7, -3, 158, 148));
+  EXPECT_EQ(gaussian.StatsLevel(), 1u);
+  EXPECT_LT(MaxDifference(Pixels(gaussian.LastLevel()), Flat({0.5, 0.5})), 0.02);
+
+  zv_laplacian_pyramid laplacian;
+  EXPECT_RAISES(kErrorProgram, laplacian.Collapse(host));
+  laplacian.Build(host, gaussian);
+  uint32_t visits = 0;
+  const auto compare = [&](dng_host&, dng_image& level, uint32_t index) {
+    EXPECT_LT(MaxDifference(Pixels(level), Pixels(gaussian.Level(index))), 1e-6);
+    ++visits;
+  };
+  EXPECT_LT(MaxDifference(Pixels(*laplacian.Collapse(host, compare)), picture), 1e-6);
+  EXPECT_EQ(visits, 9u);
+  EXPECT_RAISES(kErrorProgram, laplacian.Level(10));
+}
+
+TEST(Pyramid, LocalLaplacianFlattensEdgesAndKeepsDetail) {
+  const Pixels step({0, 0, 64, 96}, 1,
+                    [](int row, int col, uint32_t) { return (col < 48 ? -6 : 0) + 0.1 * (row % 2); });
+  const zv_laplacian_range range{-5, -3, 0.1f};
+  EXPECT_LT(MaxDifference(LocalLaplacian(step, range, 99), step), 1e-4) << "the weights must sum to 1 everywhere";
+
+  const Pixels flattened = LocalLaplacian(step, range, 1.5);
+  EXPECT_LT(flattened(30, 90) - flattened(30, 5), 4);
+  EXPECT_NEAR(flattened(31, 90) - flattened(30, 90), 0.1, 0.01);
+
+  const Pixels flat({0, 0, 9, 9}, 1, Flat({-2}));
+  EXPECT_LT(MaxDifference(LocalLaplacian(flat, {-2, -2, -2}, 1), flat), 1e-5);
+}
+
+TEST(BoxPyramid, ReducesEachLevelFromTheSource) {
+  zv_host host;
+  const auto ramp = ImageOf({0, 0, 64, 64}, 1, kFloat, [](int row, int col, uint32_t) { return 100 * row + col; });
+  const int32_t borders[] = {6, 6, 2, 2, 1, 1};
+  std::array<zv_pyramid_level, 6> levels;
+  EXPECT_EQ(BuildPyramidImages(host, *ramp, {0, 0, 10, 7}, levels,
+                               {.fFirstLevel = 1, .fBorders = borders, .fReduction = {.fOrigin = {20, 30}}}),
+            4u);
+  EXPECT_FALSE(levels[0].fImage || levels[4].fImage);
+  EXPECT_EQ(levels[2].fArea, dng_rect(0, 0, 3, 2));
+  EXPECT_EQ(levels[2].fImage->Bounds(), dng_rect(-2, -2, 5, 4));
+  EXPECT_EQ(Pixels(*levels[2].fImage)(-1, 1), 100 * 17.5f + 35.5f);
+}
+
+TEST(BoxPyramid, CanAverageEncodedSamples) {
+  zv_host host;
+  const auto stripes = ImageOf({0, 0, 2, 2}, 1, kUint16, [](int row, int, uint32_t) { return row; });
+  for (const PixelType type : {kUint16, kFloat}) {
+    const auto mean = host.Make_dng_image({0, 0, 1, 1}, 1, type);
+    BuildPyramidLevel(host, *stripes, *mean, {2, 2}, mean->Bounds(), {.fEncodedBlack = 0.0});
+    EXPECT_NEAR(Pixels(*mean)(0, 0), std::pow(0.5 * 0.9394512 + 0.0625, 2) - 1.0 / 256, 1e-4);
+  }
+}
+
+}  // namespace
