@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/image/image.h"
 #include "negative/negative.h"
 #include "negative/render_caches.h"
 
