@@ -9,6 +9,7 @@
 #include "settings/output/view_options.h"
 
 class dng_negative;
+class zv_host;
 class zv_negative;
 struct zv_look_target;
 
@@ -41,6 +42,11 @@ struct zv_params {
 
   /// Whether the grey mixer turns this colour picture black-and-white.
   bool IsGrayscaleConversion(const dng_negative& negative) const;
+
+  /// These set the grey mixer of `result`: to the mix of a look that has its own, else to the automatic mix and to the
+  /// default one. A picture without pixels or colour has no automatic mix, and leaves `result` alone.
+  void LookGrayMixer(zv_host& host, const zv_negative& negative, zv_adjust_params& result) const;
+  void DefaultGrayMixer(const zv_negative& negative, zv_adjust_params& result) const;
 
   /// The monochrome space for a neutral black-and-white render, if one is chosen; else the output space.
   const zv_output_color_space& OutputColorSpace(const zv_negative& negative) const;
