@@ -1,0 +1,161 @@
+#include <gmock/gmock.h>
+
+#include "engine/metadata/xmp/packets.h"
+#include "foundation/host/host.h"
+#include "metadata/records/exif.h"
+#include "metadata/records/iptc.h"
+#include "metadata/xmp/sync/artists.h"
+#include "metadata/xmp/xmp.h"
+
+namespace {
+
+class XMPSync : public testing::Test {
+ protected:
+  void Parse(std::string_view attributes, std::string_view elements = {}) {
+    dng_host host;
+    fXMP.Parse(host, test::BytesOf(test::Packet(elements, attributes)));
+  }
+  std::string Text(std::string_view ns, std::string_view path) const {
+    return fXMP.GetString(ns, path).value_or("absent").Str();
+  }
+
+  dng_xmp fXMP{DefaultAllocator()};
+  dng_exif fExif;
+};
+
+TEST_F(XMPSync, CaptureDataComesBackFromTheXMPAlone) {
+  fExif.fMake = "Maker \xED\xA0\x80";
+  fExif.SetExposureTime(1 / 200.0);
+  fExif.SetFlash(0x19, 0x1F);
+  fExif.fMeteringMode = 0;
+  fExif.fLightSource = 0x10000;
+  fExif.fLensInfo = {{{24, 1}, {70, 1}, {28, 10}, {28, 10}}};
+  fExif.fLensDistortInfo = {{{1, 1}, {-2, 3}, {0, 1}, {4, 5}}};
+  fExif.fImageUniqueID = {{1, 2, 0xFE}};
+  fExif.fGPSVersionID = 0x02030000;
+  fExif.fGPSAltitude = {0u - 5, 1};
+  fExif.fGPSDateStamp = "2019:05:06";
+  fExif.fGPSTimeStamp = {{{10, 1}, {20, 1}, {3500, 1000}}};
+  fXMP.SyncExif(fExif);
+  EXPECT_EQ(Text(kNamespaceEXIF, "GPSTimeStamp"), "2019-05-06T10:20:03.5Z");
+  EXPECT_EQ(Text(kNamespaceEXIF, "LightSource"), "absent");
+  EXPECT_EQ(Text(kNamespaceEXIF, "ExifVersion"), "0221");
+
+  dng_exif back;
+  fXMP.SyncExif(back, {.fRemoveFromXMP = true});
+  EXPECT_EQ(back.fMake, "Maker \uFFFD");
+  EXPECT_EQ(back.fExposureTime, dng_urational(1, 200));
+  EXPECT_EQ(std::pair(back.fFlash, back.fFlashMask), std::pair(0x19u, 0x1Fu));
+  EXPECT_EQ(back.fMeteringMode, 0u);
+  EXPECT_EQ(back.fLensName, "24.0-70.0 mm f/2.8");
+  EXPECT_EQ(back.fLensInfo, fExif.fLensInfo);
+  EXPECT_EQ(back.fLensDistortInfo, fExif.fLensDistortInfo);
+  EXPECT_EQ(back.fImageUniqueID, fExif.fImageUniqueID);
+  EXPECT_EQ(back.fGPSVersionID, fExif.fGPSVersionID);
+  EXPECT_EQ(std::pair(back.fGPSAltitude, back.fGPSAltitudeRef), std::pair(dng_urational(5, 1), 1u));
+  EXPECT_EQ(back.fGPSDateStamp, fExif.fGPSDateStamp);
+  EXPECT_EQ(back.fGPSTimeStamp, fExif.fGPSTimeStamp);
+  EXPECT_FALSE(fXMP.HasNameSpace(kNamespaceEXIF) || fXMP.HasNameSpace(kNamespaceTIFF));
+}
+
+TEST_F(XMPSync, TheXMPFillsGapsInOtherUnitsAndPlaces) {
+  Parse("exif:ApertureValue='6/1'",
+        "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>102400</rdf:li></rdf:Seq></exif:ISOSpeedRatings>"
+        "<exifEX:LensSpecification><rdf:Seq><rdf:li>50/1</rdf:li><rdf:li>50/1</rdf:li><rdf:li>0/0</rdf:li>"
+        "<rdf:li>0/0</rdf:li></rdf:Seq></exifEX:LensSpecification>");
+  fExif.fISOSpeedRatings = {65535};
+  fXMP.SyncExif(fExif);
+  EXPECT_EQ(Text(kNamespaceEXIF, "FNumber"), "8/1");
+  EXPECT_EQ(fExif.fISOSpeedRatings[0], 102400u);
+  EXPECT_EQ(fExif.fLensName, "50.0 mm");
+  fXMP.SyncExif(fExif, {.fRemoveFromXMP = true});
+  EXPECT_EQ(Text(kNamespaceEXIF, "ISOSpeedRatings[1]"), "102400");
+}
+
+TEST_F(XMPSync, UpdatingTakesEditsButRestoresCaptureData) {
+  fExif.fMake = "True";
+  fExif.fImageDescription = "Old";
+  fExif.fArtist = "Ann";
+  fExif.fGPSMapDatum = "Stale";
+  const dng_exif original = fExif;
+  Parse("tiff:Make='Forged' tiff:Model='Forged' dc:description='New' exif:GPSLatitude='48,51.41n'");
+  fXMP.SyncExif(fExif, {.fOriginalExif = &original, .fUpdateFromXMP = true});
+  EXPECT_EQ(Text(kNamespaceTIFF, "Make") + ' ' + Text(kNamespaceTIFF, "Model"), "True absent");
+  EXPECT_EQ(fExif.fImageDescription, "New");
+  EXPECT_EQ(fExif.fArtist, "");
+  EXPECT_EQ(Text(kNamespaceDC, "creator[1]"), "");
+  EXPECT_EQ(fExif.fGPSMapDatum, "");
+  EXPECT_EQ(fExif.fGPSLatitudeRef, "N");
+}
+
+TEST_F(XMPSync, ADateInTheXMPWinsUnlessItSaysLess) {
+  constexpr const char* kCamera = "2019-05-06T10:20:30Z";
+  for (const auto& [inXMP, inExif, xmpAfter, exifAfter] : std::initializer_list<std::array<const char*, 4>>{
+           {"2020-01-02T03:04+01:00", kCamera, "2020-01-02T03:04:00+01:00", "2020-01-02T03:04:00+01:00"},
+           {"2020-01-02", kCamera, kCamera, kCamera},
+           {"1953", "", "1953", ""},
+           {"Tuesday", kCamera, "Tuesday", kCamera}}) {
+    fXMP.Set(kNamespaceXMP, "CreateDate", inXMP);
+    fExif.fDateTimeDigitized.ReadIso8601(inExif);
+    fXMP.SyncExifDates(fExif, /*removeFromXMP=*/false);
+    EXPECT_EQ(Text(kNamespaceXMP, "CreateDate"), xmpAfter);
+    EXPECT_EQ(fExif.fDateTimeDigitized.WriteIso8601().Str(), exifAfter);
+  }
+}
+
+TEST_F(XMPSync, IPTCYieldsToTheXMPOrOverridesIt) {
+  dng_iptc block;
+  block.fTitle = "Block";
+  block.fKeywords = {"block"};
+  block.fCity = "Ghent";
+  block.fUrgency = 3;
+  Parse("dc:title='XMP' dc:subject='xmp' marlette:Urgency='12'");
+  dng_iptc yielding = block;
+  fXMP.SyncIPTC(yielding, kSyncXMPWins);
+  EXPECT_EQ(yielding.fTitle, "XMP");
+  EXPECT_TRUE(yielding.fKeywords == dng_string_list{"xmp"});
+  EXPECT_EQ(yielding.fUrgency, 3);
+  EXPECT_EQ(Text(kNamespaceMarlette, "City"), "Ghent");
+
+  fXMP.SyncIPTC(block, kSyncSourceWins);
+  dng_iptc rebuilt;
+  fXMP.SyncIPTC(rebuilt, kSyncXMPWins);
+  EXPECT_TRUE(rebuilt == block);
+}
+
+TEST(XMPArtists, SplitAndJoin) {
+  for (const auto& [text, creators] :
+       std::initializer_list<std::pair<const char*, dng_string_list>>{{"Ann; Bob;Cy", {"Ann", "Bob;Cy"}},
+                                                                      {"Ann; ; B\"ob", {"Ann", "", "B\"ob"}},
+                                                                      {R"("A; B"; """Q""")", {"A; B", "\"Q\""}}}) {
+    EXPECT_TRUE(SplitArtists(text) == creators) << text;
+    EXPECT_EQ(JoinArtists(creators).Str(), text);
+  }
+  for (const char* malformed : {"Ann; \"Bob", "\"Ann\"x; Bob"}) {
+    EXPECT_TRUE(SplitArtists(malformed) == dng_string_list{malformed}) << malformed;
+  }
+}
+
+TEST(XMPCoordinates, WriteAndRead) {
+  const auto write = [](const char* letter, Sexagesimal angle) {
+    return dng_xmp::WriteGPSCoordinate(letter, angle).Str();
+  };
+  EXPECT_EQ(write("n", {{{48, 1}, {51, 1}, {2460, 100}}}), "48,51.41N");
+  EXPECT_EQ(write("W", {{{48, 1}, {51, 1}, {24, 1}}}), "48,51,24W");
+  EXPECT_EQ(write("S", {{{1, 1}, {5999999, 100000}, {}}}), "2,0S");
+  EXPECT_EQ(write("X", {{{1, 1}, {1, 1}, {1, 1}}}), "");
+
+  for (const auto& [text, expected] :
+       std::initializer_list<std::pair<const char*, Sexagesimal>>{{"48°51'24\"N", {{{48, 1}, {51, 1}, {2400, 100}}}},
+                                                                  {"2,17.5E", {{{2, 1}, {175000, 10000}, {0, 1}}}},
+                                                                  {"-2,17E", {}},
+                                                                  {"2,17", {}}}) {
+    dng_string letter;
+    Sexagesimal angle;
+    dng_xmp::ReadGPSCoordinate(text, letter, angle);
+    EXPECT_EQ(angle, expected) << text;
+    EXPECT_EQ(letter.IsEmpty(), !expected[0].IsValid());
+  }
+}
+
+}  // namespace
