@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/image/area_kernels.h"
+#include "foundation/routines/reference_kernels.h"
 #include "kernels/kernel_suite.h"
 
 namespace {
@@ -12,6 +13,7 @@ constinit KernelLevel gLevel = KernelLevel::kPortable;
 
 }  // namespace
 
+constinit const ArithmeticKernels& gArithmeticKernels = gSuite.fArithmetic;
 constinit const ConversionKernels& gConversionKernels = gSuite.fConversion;
 constinit const FillKernels& gFillKernels = gSuite.fFill;
 constinit const InterleaveKernels& gInterleaveKernels = gSuite.fInterleave;
@@ -22,11 +24,34 @@ constinit const HueSatTableKernels& gHueSatTableKernels = gSuite.fHueSatTable;
 constinit const MatrixKernels& gMatrixKernels = gSuite.fMatrix;
 constinit const TableKernels& gTableKernels = gSuite.fTable;
 constinit const WhiteBalanceKernels& gWhiteBalanceKernels = gSuite.fWhiteBalance;
+constinit const BlendKernels& gBlendKernels = gSuite.fBlend;
+constinit const EdgeKernels& gEdgeKernels = gSuite.fEdge;
+constinit const LocalContrastKernels& gLocalContrastKernels = gSuite.fLocalContrast;
+constinit const SharpenKernels& gSharpenKernels = gSuite.fSharpen;
+constinit const SmoothKernels& gSmoothKernels = gSuite.fSmooth;
 constinit const BilateralGridKernels& gBilateralGridKernels = gSuite.fBilateralGrid;
+constinit const BoxKernels& gBoxKernels = gSuite.fBox;
 constinit const ConvolutionKernels& gConvolutionKernels = gSuite.fConvolution;
 constinit const PyramidKernels& gPyramidKernels = gSuite.fPyramid;
+constinit const RankKernels& gRankKernels = gSuite.fRank;
+constinit const WaveletKernels& gWaveletKernels = gSuite.fWavelet;
+constinit const AberrationKernels& gAberrationKernels = gSuite.fAberration;
 constinit const DownsampleKernels& gDownsampleKernels = gSuite.fDownsample;
 constinit const ResampleKernels& gResampleKernels = gSuite.fResample;
+constinit const WarpKernels& gWarpKernels = gSuite.fWarp;
+constinit const EllipseKernels& gEllipseKernels = gSuite.fEllipse;
+constinit const HealKernels& gHealKernels = gSuite.fHeal;
+constinit const PaintKernels& gPaintKernels = gSuite.fPaint;
+constinit const RangeMaskKernels& gRangeMaskKernels = gSuite.fRangeMask;
+constinit const BayerKernels& gBayerKernels = gSuite.fBayer;
+constinit const BayerRepairKernels& gBayerRepairKernels = gSuite.fBayerRepair;
+constinit const SquareMosaicKernels& gSquareMosaicKernels = gSuite.fSquareMosaic;
+constinit const StaggeredMosaicKernels& gStaggeredMosaicKernels = gSuite.fStaggeredMosaic;
+constinit const DehazeKernels& gDehazeKernels = gSuite.fDehaze;
+constinit const ExposureKernels& gExposureKernels = gSuite.fExposure;
+constinit const GrainKernels& gGrainKernels = gSuite.fGrain;
+constinit const ToneMapKernels& gToneMapKernels = gSuite.fToneMap;
+constinit const VignetteKernels& gVignetteKernels = gSuite.fVignette;
 
 KernelLevel ProcessorKernelLevel() {
 #ifdef __x86_64__
@@ -40,9 +65,10 @@ KernelLevel ProcessorKernelLevel() {
 }
 
 void SetupKernelSuite(bool useVector, int32_t levelCap) {
-  // Nothing else writes the foundation's table, so the first set-up still finds its portable routines there.
+  // Nothing else writes the area table, so the first set-up still finds its portable routines there.
   static const AreaKernels kPortableAreaKernels = gAreaKernels;
   gAreaKernels = kPortableAreaKernels;
+  gReferenceKernels = {};
   gSuite = {};
   gLevel = useVector ? std::clamp(KernelLevel{levelCap}, KernelLevel::kPortable, ProcessorKernelLevel())
                      : KernelLevel::kPortable;

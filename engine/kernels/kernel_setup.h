@@ -11,8 +11,8 @@ constexpr int32_t kDefaultKernelLevelCap = 4;
 /// The highest level that both the processor and the operating system support.
 KernelLevel ProcessorKernelLevel();
 
-/// Restores the portable routines of both kernel tables, then installs those of the highest supported level that is
-/// within the cap. Takes no lock: call it before rendering starts.
+/// Restores the portable routines of the kernel table and of the foundation's tables, then installs those of the
+/// highest supported level that is within the cap. Takes no lock: call it before rendering starts.
 void SetupKernelSuite(bool useVector, int32_t levelCap = kDefaultKernelLevelCap);
 
 /// The level that the last set-up chose.

@@ -40,7 +40,7 @@ void TableMatrix8To16(PlaneSet<const uint8_t, 3> src, PlaneSet<uint16_t, 3> dst,
 
 void Matrix3x3Float32(PlaneSet<float, 3> image, AreaSize size, const dng_matrix& matrix, double pivot, bool clamp) {
   const FloatMatrix<3> rows = ToFloatMatrix(matrix);
-  const AffineEncoding encoding(static_cast<float>(pivot));
+  const AffineEncoding encoding(pivot);
   WithConstant(pivot != 0, [&](auto pivoted) {
     WithConstant(clamp, [&](auto clamped) {
       ForEachPixel(size, [=](Index y, Index x) {

@@ -11,12 +11,6 @@ void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSi
 namespace portable {
 namespace {
 
-void ApplyCurves(PlaneSet<float, 3> run, Index count, const std::array<Curve, 3>& curves) {
-  for (size_t k = 0; k < 3; ++k) {
-    ForEachColumn(count, [samples = run.fData[k], curve = curves[k]](Index x) { samples[x] = curve(samples[x]); });
-  }
-}
-
 /// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile.
 template <typename LookUp>
 void InTableSpace(PlaneSet<float, 3> image, AreaSize size, const TableSpace& space, LookUp lookUp) {

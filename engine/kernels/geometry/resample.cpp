@@ -1,6 +1,6 @@
 #include "kernels/geometry/resample.h"
 
-#include "kernels/support/float4.h"
+#include "kernels/support/dot_product.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
@@ -22,23 +22,6 @@ FirstTap Locate(const ResamplePositions& positions, Index column) {
   if (index < low) return {low, 0};
   if (index > high) return {high, 0};
   return {index, static_cast<uint32_t>(position) >> (kFractionBits - PolyphaseWeights<float>::kPhaseBits)};
-}
-
-int32_t DotProduct(const int16_t* samples, const int16_t* weights, Index taps) {
-  int32_t sum = 0;
-  // Left as a loop, this becomes multiply-and-add instructions.
-#pragma GCC unroll 1
-  for (Index k = 0; k < taps; ++k) sum += samples[k] * weights[k];
-  return sum;
-}
-
-float DotProduct(const float* samples, const float* weights, Index taps) {
-  const Index grouped = taps / 4 * 4;
-  Float4 lanes{};
-  for (Index k = 0; k < grouped; k += 4) lanes += LoadFloat4(samples + k) * LoadFloat4(weights + k);
-  float sum = SumOfLanes(lanes);
-  for (Index k = grouped; k < taps; ++k) sum += samples[k] * weights[k];
-  return sum;
 }
 
 /// `kTaps` is 0 for a count that is known only at run time.

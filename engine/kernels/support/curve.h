@@ -2,6 +2,7 @@
 
 #include "foundation/math/table_1d.h"
 #include "kernels/curve_view.h"
+#include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
 namespace portable {
@@ -32,6 +33,13 @@ class Curve {
   const float* fSamples = nullptr;
   float fIntervals = 0;
 };
+
+/// Takes each plane of a run through its own curve.
+inline void ApplyCurves(PlaneSet<float, 3> run, Index count, const std::array<Curve, 3>& curves) {
+  for (size_t k = 0; k < 3; ++k) {
+    ForEachColumn(count, [samples = run.fData[k], curve = curves[k]](Index x) { samples[x] = curve(samples[x]); });
+  }
+}
 
 /// A place on an axis of a table, between the nodes `fIndex` and `fIndex` + 1.
 struct TableCell {

@@ -42,11 +42,14 @@ template <typename Body>
   for (Index i = 0; i < sites; ++i) body(first + 2 * i);
 }
 
-/// One colour of a chequerboard, which includes the area's first sample or not.
+/// The column, 0 or 1, at which a row meets one colour of a chequerboard, which includes the area's first sample or
+/// not.
+constexpr Index FirstSite(Index row, bool includesFirst) { return (row + !includesFirst) & 1; }
+
 template <typename Body>
 [[gnu::always_inline, gnu::flatten]] inline void ForEachSite(AreaSize size, bool includesFirst, Body body) {
   for (Index y = 0; y < size.fRows; ++y) {
-    ForEverySecondColumn(size.fCols, (y + !includesFirst) & 1, [=](Index x) { body(y, x); });
+    ForEverySecondColumn(size.fCols, FirstSite(y, includesFirst), [=](Index x) { body(y, x); });
   }
 }
 

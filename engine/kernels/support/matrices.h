@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/color/nonlinear.h"
 #include "foundation/math/matrix.h"
 #include "kernels/color/matrix.h"
 #include "kernels/support/loops.h"
@@ -42,15 +43,10 @@ std::array<int32_t, 3> Multiply(const FixedMatrix<kColumns>& matrix, const std::
 
 /// The affine encoding of over-range pipes, which stores 0 as `offset` and 1 as 1.
 struct AffineEncoding {
-  explicit AffineEncoding(float offset)
-      : fOffset(offset), fEncodeScale(1 - offset), fDecodeScale(offset == 1 ? 0 : 1 / (1 - offset)) {}
+  explicit AffineEncoding(double offset)
+      : Decode(zv_nonlinear_curve_params(offset).InputMap()), Encode(zv_nonlinear_curve_params(offset).OutputMap()) {}
 
-  float Decode(float stored) const { return stored * fDecodeScale - fOffset * fDecodeScale; }
-  float Encode(float value) const { return value * fEncodeScale + fOffset; }
-
-  float fOffset;
-  float fEncodeScale;
-  float fDecodeScale;
+  zv_nonlinear_curve_params::Affine<float> Decode, Encode;
 };
 
 }  // namespace portable

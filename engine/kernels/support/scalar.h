@@ -77,6 +77,15 @@ constexpr int16_t FromUnit(float value) {
   return FromLevel(static_cast<int32_t>(Clamp(value * kMaxLevel + 0.5f, 0.0f, float{kMaxLevel})));
 }
 
+/// A gain of 1 in a 16-bit gain plane.
+constexpr float kUnitGain = 32768;
+
+template <typename Sample>
+constexpr Sample FromGain(float gain) {
+  if constexpr (std::is_integral_v<Sample>) gain = Clamp(gain * kUnitGain + 0.5f, 0, kMaxLevel);
+  return static_cast<Sample>(gain);
+}
+
 /// The type in which samples are summed.
 template <typename Sample>
 using SumOf = std::conditional_t<std::is_integral_v<Sample>, int32_t, float>;
@@ -98,6 +107,11 @@ constexpr std::array<T, 3> Choose(bool first, const std::array<T, 3>& a, const s
   const auto [a0, a1, a2] = a;
   const auto [b0, b1, b2] = b;
   return {first ? a0 : b0, first ? a1 : b1, first ? a2 : b2};
+}
+
+/// The number of a row or column of an area. It passes through 32 bits, as wider integers convert only one by one.
+constexpr float Coordinate(int32_t first, ptrdiff_t index) {
+  return static_cast<float>(first + static_cast<int32_t>(index));
 }
 
 /// A straight line limited to 0..1.

@@ -1,0 +1,290 @@
+#include "kernels/detail/edges.h"
+
+#include <limits>
+
+#include "kernels/support/float4.h"
+#include "kernels/support/loops.h"
+#include "kernels/support/range_weight.h"
+
+namespace portable {
+namespace {
+
+constexpr int16_t kWeakEdge = 3;
+constexpr int16_t kStrongEdge = 4;
+
+/// How far lines and windows reach from their centre.
+constexpr Index kReach = 4;
+constexpr int16_t kDirections = 16;
+
+/// One half of the line of each label; the other half lies opposite.
+constexpr Offset kDenoiseDirections[kDirections][kReach] = {
+    {{0, 1}, {0, 2}, {0, 3}, {0, 4}},     {{1, 0}, {2, 0}, {3, 0}, {4, 0}},  //
+    {{-1, 1}, {-2, 2}, {-3, 3}, {-4, 4}}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}},  //
+    {{-1, 1}, {-1, 2}, {-2, 3}, {-2, 4}}, {{1, 1}, {1, 2}, {2, 3}, {2, 4}},  //
+    {{1, -1}, {2, -1}, {3, -2}, {4, -2}}, {{1, 1}, {2, 1}, {3, 2}, {4, 2}},  //
+    {{0, 1}, {-1, 2}, {-1, 3}, {-1, 4}},  {{0, 1}, {1, 2}, {1, 3}, {1, 4}},  //
+    {{-1, 1}, {-2, 2}, {-2, 3}, {-3, 4}}, {{1, 1}, {2, 2}, {2, 3}, {3, 4}},  //
+    {{1, -1}, {2, -2}, {3, -2}, {4, -3}}, {{1, 1}, {2, 2}, {3, 2}, {4, 3}},  //
+    {{1, 0}, {2, -1}, {3, -1}, {4, -1}},  {{1, 0}, {2, 1}, {3, 1}, {4, 1}}};
+
+using HalfLine = std::array<Index, kReach>;
+
+/// The lines as distances in memory.
+std::array<HalfLine, kDirections> LinesFor(Index rowStep) {
+  std::array<HalfLine, kDirections> lines;
+  for (Index line = 0; line < kDirections; ++line) {
+    for (Index k = 0; k < kReach; ++k)
+      lines[line][k] = kDenoiseDirections[line][k].fRow * rowStep + kDenoiseDirections[line][k].fCol;
+  }
+  return lines;
+}
+
+uint16_t Distance(int16_t a, int16_t b) { return static_cast<uint16_t>(Max(a, b) - Min(a, b)); }
+float Distance(float a, float b) { return std::abs(a - b); }
+
+/// Eight of these add up within 16 bits.
+int16_t Cost(int16_t a, int16_t b) { return Min<int16_t>(Distance(a, b) >> 3, INT16_MAX >> 3); }
+float Cost(float a, float b) { return Distance(a, b); }
+
+int16_t Saturated(uint16_t distance) { return static_cast<int16_t>(Min<uint16_t>(distance, INT16_MAX)); }
+float Saturated(float distance) { return distance; }
+
+template <typename T>
+void EdgeCodes(PlaneView<const T> src, PlaneView<int16_t> codes, AreaSize size, T high, T low) {
+  static constexpr Offset kRing[] = {{-3, 0}, {-2, -2}, {-2, 2}, {0, -3}, {0, 3}, {2, -2}, {2, 2}, {3, 0}};
+  ForEachPixel(size, [=](Index y, Index x) {
+    const T centre = src(y, x);
+    T lowest = centre, highest = centre;
+    Unrolled<std::size(kRing)>([&](Index k) {
+      lowest = Min(src(y + kRing[k].fRow, x + kRing[k].fCol), lowest);
+      highest = Max(src(y + kRing[k].fRow, x + kRing[k].fCol), highest);
+    });
+    const T largest = Saturated(Max(Distance(centre, lowest), Distance(centre, highest)));
+    codes(y, x) = largest > high ? kStrongEdge : largest > low ? kWeakEdge : 0;
+  });
+}
+
+template <Index kDistance>
+int16_t MaxOnRing(PlaneView<const int16_t> centre) {
+  int16_t largest = INT16_MIN;
+  Unrolled<2 * kDistance>([&](Index k) {
+    const Index along = k - kDistance;
+    largest = Max(largest, Max(centre(-kDistance, along), centre(along, kDistance)),
+                  Max(centre(kDistance, -along), centre(-along, -kDistance)));
+  });
+  return largest;
+}
+
+template <typename Test>
+int16_t CountNeighbours(PlaneView<const int16_t> centre, Test test) {
+  int16_t count = 0;
+  Unrolled<8>([&](Index k) { count += test(centre(kEightNeighbours[k].fRow, kEightNeighbours[k].fCol)); });
+  return count;
+}
+
+/// Calls `body(y, x, count)` for short runs, skipping those in which every code equals `idle`.
+template <typename Body>
+void ForEachBusyRun(PlaneView<const int16_t> codes, AreaSize size, int16_t idle, Body body) {
+  constexpr Index kShortRun = 32;
+  for (Index y = 0; y < size.fRows; ++y) {
+    for (Index left = 0; left < size.fCols; left += kShortRun) {
+      const Index count = Min(size.fCols - left, kShortRun);
+      int16_t busy = 0;
+      ForEachColumn(count, [&](Index x) { busy |= codes(y, left + x) ^ idle; });
+      if (busy) body(y, left, count);
+    }
+  }
+}
+
+template <typename T>
+void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, PlaneView<int16_t> labels,
+                       AreaSize size) {
+  using Label = std::conditional_t<std::is_integral_v<T>, int16_t, int32_t>;
+  const auto lines = LinesFor(src.fRowStep);
+  ForEachPixel(size, [=](Index y, Index x) { labels(y, x) = 0; });
+  ForEachBusyRun(mask, size, 0, [&](Index y, Index left, Index count) {
+    Run<T> lowest;
+    Run<Label> best;
+    ForEachColumn(count, [&](Index x) {
+      lowest[x] = std::numeric_limits<T>::max();
+      best[x] = 0;
+    });
+    for (Label label = 1; label <= kDirections; ++label) {
+      ForEachColumn(count, [&lowest, &best, label, row = &src(y, left), line = lines[label - 1]](Index x) {
+        T cost = 0;
+        Unrolled<kReach>([&](Index k) { cost += Cost(row[x], row[x - line[k]]) + Cost(row[x], row[x + line[k]]); });
+        const Label previous = best[x];
+        best[x] = cost < lowest[x] ? label : previous;
+        lowest[x] = Min(cost, lowest[x]);
+      });
+    }
+    ForEachColumn(count,
+                  [&](Index x) { labels(y, left + x) = static_cast<int16_t>(best[x] * (mask(y, left + x) != 0)); });
+  });
+}
+
+template <typename T>
+T ToSample(float mean) {
+  if constexpr (std::is_integral_v<T>) {
+    return RoundTo<T>(mean);
+  } else {
+    return mean;
+  }
+}
+
+template <typename T>
+void DirectionalSmooth(PlaneView<const T> src, PlaneView<const int16_t> labels, PlaneView<T> dst, AreaSize size,
+                       float coefficient) {
+  const auto lines = LinesFor(src.fRowStep);
+  ForEachPixel(size, [=](Index y, Index x) { dst(y, x) = src(y, x); });
+  ForEachBusyRun(labels, size, 0, [&](Index y, Index left, Index count) {
+    for (Index x = left; x < left + count; ++x) {
+      const int16_t label = labels(y, x);
+      if (label < 1 || label > kDirections) continue;
+      const HalfLine& line = lines[label - 1];
+      const float centre = src(y, x);
+      Float4 sums{centre}, weights{1};
+      for (const Index side : {-1, 1}) {
+        const auto at = [&](Index k) -> float { return src(y, x + side * line[k]); };
+        const Float4 samples{at(0), at(1), at(2), at(3)};
+        const Float4 weight = RangeWeight(samples - centre, coefficient);
+        sums += weight * samples;
+        weights += weight;
+      }
+      dst(y, x) = ToSample<T>(SumOfLanes(sums) / SumOfLanes(weights));
+    }
+  });
+}
+
+int16_t KeepQuarters(int16_t mean, int16_t old, int16_t quarters) {
+  return static_cast<int16_t>(mean + RoundShift((old - mean) * quarters, 2));
+}
+
+float KeepQuarters(float mean, float old, int16_t quarters) {
+  const float share = quarters * 0.25f;
+  return share < 1 ? Lerp(mean, old, share) : old;
+}
+
+template <typename T>
+void BlendWindowMean(PlaneView<const T> src, PlaneView<const int16_t> classes, PlaneView<T> dst, AreaSize size,
+                     float coefficient) {
+  constexpr int16_t kKeepAll = 4;
+  ForEachBusyRun(classes, size, kKeepAll, [&](Index y, Index left, Index count) {
+    Run<float> centres, row, sums, weights;
+    ForEachColumn(count, [&](Index x) {
+      centres[x] = src(y, left + x);
+      sums[x] = weights[x] = 0;
+    });
+    for (Index dy = -kReach; dy <= kReach; ++dy) {
+      ForEachColumn(count + 2 * kReach, [&](Index x) { row[x] = src(y + dy, left + x - kReach); });
+      ForEachColumn(count, [&](Index x) {
+        Unrolled<2 * kReach + 1>([&](Index dx) {
+          const float weight = RangeWeight(row[x + dx] - centres[x], coefficient);
+          sums[x] += weight * row[x + dx];
+          weights[x] += weight;
+        });
+      });
+    }
+    ForEachColumn(count, [&, quarters = &classes(y, left), to = &dst(y, left)](Index x) {
+      const int16_t kept = quarters[x] > kKeepAll ? 0 : Max<int16_t>(quarters[x], 0);
+      to[x] = KeepQuarters(ToSample<T>(sums[x] / weights[x]), to[x], kept);
+    });
+  });
+}
+
+}  // namespace
+
+void EdgeCodes16(PlaneView<const int16_t> src, PlaneView<int16_t> codes, AreaSize size, int16_t high, int16_t low) {
+  EdgeCodes(src, codes, size, high, low);
+}
+
+void EdgeCodes32(PlaneView<const float> src, PlaneView<int16_t> codes, AreaSize size, float high, float low) {
+  EdgeCodes(src, codes, size, high, low);
+}
+
+void CleanEdgeMask16(PlaneView<const int16_t> codes, PlaneView<int16_t> dst, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const int16_t code = codes(y, x);
+    const int16_t edges = CountNeighbours(codes.At(y, x), [](int16_t other) { return other > 0; });
+    dst(y, x) = code != 0 ? (edges > 1 ? code : 0) : (edges > 3 ? kWeakEdge : 0);
+  });
+}
+
+void RingClearance16(PlaneView<const int16_t> codes, PlaneView<int16_t> dst, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const auto centre = codes.At(y, x);
+    int16_t clearance = MaxOnRing<4>(centre) <= 0 ? 4 : 1;
+    clearance = MaxOnRing<3>(centre) <= 0 ? 3 : clearance;
+    dst(y, x) = MaxOnRing<2>(centre) <= 0 ? 2 : clearance;
+  });
+}
+
+void ClearNearEdgeCodes16(PlaneView<const int16_t> codes, PlaneView<int16_t> dst, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const auto centre = codes.At(y, x);
+    const bool near =
+        (Max(centre(0, 0), MaxOnRing<1>(centre)) > 1) | (MaxOnRing<2>(centre) > 2) | (MaxOnRing<3>(centre) > 3);
+    const int16_t old = dst(y, x);
+    dst(y, x) = near ? 0 : old;
+  });
+}
+
+void GrowEdgeCodes16(PlaneView<const int16_t> codes, PlaneView<int16_t> dst, AreaSize size, int16_t key) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const int16_t code = codes(y, x);
+    const int16_t keys = CountNeighbours(codes.At(y, x), [=](int16_t other) { return other == key; });
+    dst(y, x) = (code == 0) & (keys > 0) ? static_cast<int16_t>(key - 1) : code;
+  });
+}
+
+void EstimateDirection16(PlaneView<const int16_t> src, PlaneView<const int16_t> mask, PlaneView<int16_t> labels,
+                         AreaSize size) {
+  EstimateDirection(src, mask, labels, size);
+}
+
+void EstimateDirection32(PlaneView<const float> src, PlaneView<const int16_t> mask, PlaneView<int16_t> labels,
+                         AreaSize size) {
+  EstimateDirection(src, mask, labels, size);
+}
+
+void ModeFilterDirections16(PlaneView<const int16_t> labels, PlaneView<int16_t> dst, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const auto votesFor = [=](int16_t label) {
+      return CountNeighbours(labels.At(y, x), [=](int16_t other) { return other == label; });
+    };
+    // The votes lie above the label's complement, so that the largest rank belongs to the lowest of the winners.
+    constexpr int kLabelBits = 5;
+    constexpr int16_t kLabelMask = (1 << kLabelBits) - 1;
+    int16_t topRank = kLabelMask;
+    Unrolled<8>([&](Index k) {
+      const int16_t label = labels(y + kEightNeighbours[k].fRow, x + kEightNeighbours[k].fCol);
+      const auto rank = static_cast<int16_t>((votesFor(label) << kLabelBits) + kLabelMask - label);
+      topRank = Max<int16_t>(topRank, label > 0 ? rank : 0);
+    });
+    const int16_t own = labels(y, x);
+    const int16_t winner = kLabelMask - (topRank & kLabelMask);
+    dst(y, x) = (own != 0) & (votesFor(own) < Max<int16_t>(topRank >> kLabelBits, 1)) ? winner : own;
+  });
+}
+
+void DirectionalSmooth16(PlaneView<const int16_t> src, PlaneView<const int16_t> labels, PlaneView<int16_t> dst,
+                         AreaSize size, float coefficient) {
+  DirectionalSmooth(src, labels, dst, size, coefficient);
+}
+
+void DirectionalSmooth32(PlaneView<const float> src, PlaneView<const int16_t> labels, PlaneView<float> dst,
+                         AreaSize size, float coefficient) {
+  DirectionalSmooth(src, labels, dst, size, coefficient);
+}
+
+void BlendWindowMean16(PlaneView<const int16_t> src, PlaneView<const int16_t> classes, PlaneView<int16_t> dst,
+                       AreaSize size, float coefficient) {
+  BlendWindowMean(src, classes, dst, size, coefficient);
+}
+
+void BlendWindowMean32(PlaneView<const float> src, PlaneView<const int16_t> classes, PlaneView<float> dst,
+                       AreaSize size, float coefficient) {
+  BlendWindowMean(src, classes, dst, size, coefficient);
+}
+
+}  // namespace portable

@@ -1,0 +1,210 @@
+#include "kernels/geometry/warp.h"
+
+#include "foundation/core/errors.h"
+#include "kernels/support/curve.h"
+#include "kernels/support/dot_product.h"
+
+namespace portable {
+namespace {
+
+/// Replaces each position by `map(y, x)`, held within the bounds.
+template <typename Map>
+void MapPositions(PlaneSet<float, 2> positions, AreaSize size, WarpBounds bounds, Map map) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const WarpPoint mapped = map(positions[0](y, x), positions[1](y, x));
+    positions.Store(
+        y, x, {Clamp(mapped.fY, bounds.fMin.fY, bounds.fMax.fY), Clamp(mapped.fX, bounds.fMin.fX, bounds.fMax.fX)});
+  });
+}
+
+/// Finds, along one axis, the first tap and the phase of a window that lies inside the source.
+class WindowAxis {
+ public:
+  /// A window at the last place keeps its phase only with `keepsLastPhase`.
+  WindowAxis(int32_t first, int32_t end, uint32_t taps, uint32_t phases, int32_t tapOffset, bool keepsLastPhase)
+      : fFirst(first - tapOffset),
+        fLastIndex(end - first - static_cast<int32_t>(taps)),
+        fLow(static_cast<float>(fFirst)),
+        fHigh(static_cast<float>(fFirst + fLastIndex)),
+        fPhases(static_cast<int32_t>(phases)) {
+    Require(fLastIndex >= 0, "Warp source is smaller than its window");
+    if (keepsLastPhase) fHigh = std::nextafter(fHigh + 1, fLow);
+  }
+
+  struct Place {
+    int32_t fIndex;
+    int32_t fPhase;
+  };
+
+  Place Locate(float position) const {
+    const float inside = Clamp(position, fLow, fHigh);
+    const int32_t whole = FloorToInt(inside);
+    return {Clamp(whole - fFirst, 0, fLastIndex),
+            TableIndex((inside - static_cast<float>(whole)) * fPhases, fPhases - 1)};
+  }
+
+ private:
+  int32_t fFirst, fLastIndex;
+  float fLow, fHigh;
+  int32_t fPhases;
+};
+
+template <typename T>
+class WindowResampler {
+ public:
+  WindowResampler(const WarpSource<T>& src, const WindowWeights<T>& weights, int32_t tapOffset, bool keepsLastPhase)
+      : fSamples(src.fSamples),
+        fWeights(weights),
+        fRowAxis(src.fBounds.t, src.fBounds.b, weights.fTaps, weights.fPhases, tapOffset, keepsLastPhase),
+        fColAxis(src.fBounds.l, src.fBounds.r, weights.fTaps, weights.fPhases, tapOffset, keepsLastPhase) {}
+
+  /// Places the windows of a run at `positionAt(x)`.
+  template <typename PositionAt>
+  void Place(Index count, PositionAt positionAt) {
+    fCount = count;
+    ForEachColumn(count, [this, positionAt, rows = fRowAxis, cols = fColAxis, weights = fWeights](Index x) {
+      const WarpPoint position = positionAt(x);
+      const auto row = rows.Locate(position.fY);
+      const auto col = cols.Locate(position.fX);
+      fRows[x] = row.fIndex;
+      fCols[x] = col.fIndex;
+      fBlocks[x] = row.fPhase * weights.fRowPhaseStep + col.fPhase * weights.fColPhaseStep;
+    });
+  }
+
+  void Resample(size_t plane, T* dst) const {
+    const PlaneView<const T> src = fSamples[plane];
+    Run<SumOf<T>> sums;
+    WithConstant(fWeights.fTaps == kUsualTaps, [&](auto usual) {
+      for (Index x = 0; x < fCount; ++x) {
+        const auto window = src.At(fRows[x], fCols[x]);
+        const T* block = fWeights.fBlocks + fBlocks[x];
+        sums[x] = usual ? SumUsualWindow(window, block) : SumWindow(window, block, fWeights.fTaps);
+      }
+    });
+    ForEachColumn(fCount, [&](Index x) { dst[x] = FromWeightedSum(sums[x]); });
+  }
+
+ private:
+  static constexpr Index kUsualTaps = 4;
+
+  static SumOf<T> SumUsualWindow(PlaneView<const T> window, const T* block) {
+    std::array<T, kUsualTaps * kUsualTaps> samples;
+    Unrolled<kUsualTaps>(
+        [&](Index i) { std::memcpy(&samples[i * kUsualTaps], window.Row(i), kUsualTaps * sizeof(T)); });
+    return DotProduct(samples.data(), block, samples.size());
+  }
+
+  static SumOf<T> SumWindow(PlaneView<const T> window, const T* block, Index taps) {
+    SumOf<T> sum = 0;
+    for (Index i = 0; i < taps; ++i) sum += DotProduct(window.Row(i), block + i * taps, taps);
+    return sum;
+  }
+
+  StackView<const T> fSamples;
+  WindowWeights<T> fWeights;
+  WindowAxis fRowAxis, fColAxis;
+  Index fCount = 0;
+  Run<int32_t> fRows, fCols, fBlocks;
+};
+
+template <typename T>
+void WarpResample(PlaneSet<const float, 2> positions, const WarpSource<T>& src, StackView<T> dst, AreaSize size,
+                  uint32_t planes, const WindowWeights<T>& weights, int32_t tapOffset) {
+  if (size.fRows == 0 || size.fCols == 0) return;
+  WindowResampler resampler(src, weights, tapOffset, false);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    resampler.Place(count, [run = positions.At(y, left)](Index x) { return WarpPoint{run[0](0, x), run[1](0, x)}; });
+    for (uint32_t plane = 0; plane < planes; ++plane) resampler.Resample(plane, &dst[plane](y, left));
+  });
+}
+
+template <typename T>
+void RadialWarp(const WarpSource<T>& src, StackView<T> dst, const RadialWarpParams& params,
+                const WindowWeights<T>& weights) {
+  if (params.fArea.IsEmpty()) return;
+  WindowResampler resampler(src, weights, 0, true);
+  for (size_t plane = 0; plane < params.fRatios.size(); ++plane) {
+    const float* ratios = params.fRatios[plane];
+    if (!ratios) continue;
+    ForEachRun({params.fArea.H(), params.fArea.W()}, [&](Index y, Index left, Index count) {
+      const float row = Coordinate(params.fArea.t, y);
+      resampler.Place(count, [=](Index x) {
+        const float col = Coordinate(params.fArea.l, left + x);
+        const float place = (col * col + row * row * params.fAspect) * params.fRadiusScale + 0.5f;
+        const float ratio = ratios[TableIndex(place, params.fMaxRatioIndex)];
+        return WarpPoint{ratio * row + params.fOffset.fY, ratio * col + params.fOffset.fX};
+      });
+      T* to = &dst[plane](y, left);
+      resampler.Resample(plane, to);
+      if constexpr (std::is_floating_point_v<T>) ForEachColumn(count, [=](Index x) { to[x] = Min(to[x], 1.0f); });
+    });
+  }
+}
+
+}  // namespace
+
+void FillCoordinates32(PlaneSet<float, 2> positions, AreaSize size, dng_point origin) {
+  ForEachPixel(size,
+               [=](Index y, Index x) { positions.Store(y, x, {Coordinate(origin.v, y), Coordinate(origin.h, x)}); });
+}
+
+void WarpCoordinatesProjective32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds,
+                                 const ProjectiveMap& map) {
+  MapPositions(positions, size, bounds, [=](float y, float x) {
+    const auto times = [=](const std::array<float, 3>& row) { return row[0] * x + row[1] * y + row[2]; };
+    const float scale = 1 / Clamp(times(map.fDenominatorRow), map.fMinDenominator, map.fMaxDenominator);
+    return WarpPoint{times(map.fYRow) * scale, times(map.fXRow) * scale};
+  });
+}
+
+void WarpCoordinatesRadial32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds,
+                             const RadialMap& map) {
+  MapPositions(positions, size, bounds, [=](float y, float x) {
+    const float dy = y - map.fCentre.fY;
+    const float dx = x - map.fCentre.fX;
+    const float scale = Min(Square(dx * map.fAspect) + Square(dy), map.fMaxRadiusSquared) * map.fK1 + map.fK0;
+    return WarpPoint{scale * dy + map.fOutputCentre.fY, scale * dx + map.fOutputCentre.fX};
+  });
+}
+
+void RadialWarpCoordinates32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds,
+                             const RadialTableMap& map) {
+  MapPositions(positions, size, bounds, [=, ratios = Curve(map.fRatios)](float y, float x) {
+    const float v = (y - map.fCentre.fY) * map.fScale.fY;
+    const float u = (x - map.fCentre.fX) * map.fScale.fX;
+    const float ratio = ratios(std::sqrt(u * u + v * v));
+    return WarpPoint{ratio * v * map.fOutputScale.fY + map.fCentre.fY,
+                     ratio * u * map.fOutputScale.fX + map.fCentre.fX};
+  });
+}
+
+void WarpCoordinatesScale32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds, float scale,
+                            WarpPoint centre, WarpPoint outputCentre) {
+  if (scale == 1) centre = outputCentre = {};
+  MapPositions(positions, size, bounds, [=](float y, float x) {
+    return WarpPoint{(y - centre.fY) * scale + outputCentre.fY, (x - centre.fX) * scale + outputCentre.fX};
+  });
+}
+
+void WarpResample16(PlaneSet<const float, 2> positions, const WarpSource<int16_t>& src, StackView<int16_t> dst,
+                    AreaSize size, uint32_t planes, const WindowWeights<int16_t>& weights, int32_t tapOffset) {
+  WarpResample(positions, src, dst, size, planes, weights, tapOffset);
+}
+
+void WarpResample32(PlaneSet<const float, 2> positions, const WarpSource<float>& src, StackView<float> dst,
+                    AreaSize size, uint32_t planes, const WindowWeights<float>& weights, int32_t tapOffset) {
+  WarpResample(positions, src, dst, size, planes, weights, tapOffset);
+}
+
+void RadialWarp16(const WarpSource<int16_t>& src, StackView<int16_t> dst, const RadialWarpParams& params,
+                  const WindowWeights<int16_t>& weights) {
+  RadialWarp(src, dst, params, weights);
+}
+
+void RadialWarp32(const WarpSource<float>& src, StackView<float> dst, const RadialWarpParams& params,
+                  const WindowWeights<float>& weights) {
+  RadialWarp(src, dst, params, weights);
+}
+
+}  // namespace portable

@@ -1,0 +1,59 @@
+#include "kernels/mask/ellipse.h"
+
+#include "foundation/math/curves.h"
+#include "kernels/support/curve.h"
+#include "kernels/support/logarithm.h"
+
+namespace portable {
+namespace {
+
+/// The form's value by position in the area.
+auto FormOver(QuadraticForm form, dng_point origin) {
+  return [=](Index row, Index col) {
+    const float y = Coordinate(origin.v, row) + form.fOffsetY;
+    const float x = Coordinate(origin.h, col) + form.fOffsetX;
+    return (x * form.fXX + y * form.fXY) * x + y * form.fYY * y;
+  };
+}
+
+template <typename T>
+void Falloff(PlaneView<T> dst, dng_point origin, AreaSize size, const QuadraticForm& form, Curve curve) {
+  ForEachPixel(
+      size, [=, formAt = FormOver(form, origin)](Index y, Index x) { dst(y, x) = FromGain<T>(curve(formAt(y, x))); });
+}
+
+}  // namespace
+
+void EllipseMask8(PlaneView<uint8_t> mask, dng_point origin, AreaSize size, const QuadraticForm& form) {
+  ForEachPixel(size,
+               [=, formAt = FormOver(form, origin)](Index y, Index x) { mask(y, x) = formAt(y, x) < 1 ? 255 : 0; });
+}
+
+void EllipseFalloff16(PlaneView<uint16_t> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
+                      const dng_1d_table& table) {
+  Falloff(dst, origin, size, form, Curve(table));
+}
+
+void EllipseFalloff32(PlaneView<float> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
+                      const dng_1d_table& table) {
+  Falloff(dst, origin, size, form, Curve(table));
+}
+
+void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point origin, AreaSize size, uint32_t planes,
+                    const QuadraticForm& form, float opacity, float feather) {
+  const float exponent = ComputeFeatherExponent(feather).exponent;
+  ForEachRun(size, [&, formAt = FormOver(form, origin)](Index y, Index left, Index count) {
+    Run<float> shares;
+    ForEachColumn(count, [=, &shares](Index x) {
+      shares[x] = Square(1 - Pow(Min(formAt(y, left + x), 1.0f), exponent)) * opacity;
+    });
+    for (uint32_t plane = 0; plane < planes; ++plane) {
+      ForEachColumn(count, [&shares, from = &src[plane](y, left), to = &dst[plane](y, left)](Index x) {
+        const float blended = (1 - shares[x]) * to[x] + shares[x] * from[x];
+        to[x] = shares[x] != 0 ? blended : to[x];
+      });
+    }
+  });
+}
+
+}  // namespace portable

@@ -1,0 +1,87 @@
+#include "kernels/tone/dehaze.h"
+
+#include "kernels/support/logarithm.h"
+#include "kernels/support/loops.h"
+
+namespace portable {
+namespace {
+
+constexpr uint32_t kFirstBrighteningMethod = 5;
+constexpr float kTiny = 1e-37f;
+
+Rgb ScaleFromAirlight(Rgb color, const Rgb& airlight, float scale) {
+  Unrolled<3>([&](Index k) { color[k] = (color[k] - airlight[k]) * scale + airlight[k]; });
+  return color;
+}
+
+/// Keeps the hue and the largest channel of the dehazed colour, but limits its saturation.
+Rgb RemoveHaze(const Rgb& color, float transmission, float amount, const DehazeParams& params) {
+  const float oldHigh = Max(color[0], color[1], color[2]);
+  const float oldSaturation = (oldHigh - Min(color[0], color[1], color[2])) / Max(oldHigh, kTiny);
+  const float allowed = (1 - oldSaturation) * params.fSaturationHeadroom + oldSaturation;
+
+  const Rgb clear = ScaleFromAirlight(color, params.fAirlight, (1 / transmission - 1) * amount + 1);
+  const float high = Max(clear[0], clear[1], clear[2]);
+  const float chroma = high - Min(clear[0], clear[1], clear[2]);
+  const float shrink = Clamp01(allowed * high / Max(chroma, kTiny));
+  return EachChannel(clear, [=](float v) { return high - (high - v) * shrink; });
+}
+
+/// Mixes `share` of the haze-free colour with the airlight.
+Rgb AddHaze(const Rgb& color, float transmission, float share, const Rgb& airlight) {
+  return ScaleFromAirlight(color, airlight, share / transmission);
+}
+
+Rgb AddBrighteningHaze(Rgb color, float transmission, float amount, const Rgb& airlight) {
+  const Rgb clear = ScaleFromAirlight(color, airlight, 1 / transmission);
+  Unrolled<3>([&](Index k) {
+    const float darkening = Min((color[k] - clear[k]) * amount, 0.0f);
+    color[k] = Min(color[k] - darkening * (1 - 2 * amount), 1.0f);
+  });
+  return color;
+}
+
+/// Stores `function(color, transmission, y, x)`.
+template <typename Function>
+void ForEachHazyPixel(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size, Function function) {
+  ForEachPixel(size, [=](Index y, Index x) {
+    const Rgb color = function(image.Load(y, x), transmission(y, x), y, x);
+    image.Store(y, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
+  });
+}
+
+}  // namespace
+
+void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
+                      const DehazeParams& params, const HazePolynomial& polynomial) {
+  WithConstant(params.fMethod >= kFirstBrighteningMethod, [&](auto brightens) {
+    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index) {
+      if (brightens) return AddBrighteningHaze(color, t, params.fAmount, params.fAirlight);
+      float share = 0;
+      Unrolled<5>([&](Index k) { share = (share + polynomial.fCoefficients[4 - k]) * (t - polynomial.fOffset); });
+      return AddHaze(color, t, Max(share, 0.0f), params.fAirlight);
+    });
+  });
+}
+
+void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
+                      const DehazeParams& params) {
+  ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index) {
+    return RemoveHaze(color, t, params.fAmount, params);
+  });
+}
+
+void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission, PlaneView<const float> localAmount,
+                   AreaSize size, const DehazeParams& params) {
+  WithConstant(params.fMethod >= kFirstBrighteningMethod, [&](auto brightens) {
+    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index y, Index x) {
+      const float amount = params.fAmount + localAmount(y, x);
+      const float share = Pow(t - Clamp01(-4 * amount) * 0.01f, 1 - 4 * amount);
+      const Rgb hazier = brightens ? AddBrighteningHaze(color, t, amount, params.fAirlight)
+                                   : AddHaze(color, t, share, params.fAirlight);
+      return Choose(amount > 0, RemoveHaze(color, t, amount, params), Choose(amount < 0, hazier, color));
+    });
+  });
+}
+
+}  // namespace portable

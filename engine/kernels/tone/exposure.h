@@ -1,0 +1,50 @@
+#pragma once
+
+#include "kernels/slot.h"
+
+class dng_1d_table;
+
+/// The steps of the exposure adjustment, in the order of the fields that follow `fMinSpan`. Up to the lift, each moves
+/// a pixel's smallest and largest channel and keeps the middle one at its place between them.
+struct ExposureParams {
+  /// The smallest difference between channels that is divided by.
+  float fMinSpan = 1e-6f;
+  float fGain = 1;
+  /// Below 1, highlights are compressed: v (v knee / shoulder + 1) / (v knee + 1). Values are then limited to 1.
+  float fKnee = 1;
+  float fShoulder = 1;
+  /// May be null. The kernels with curves use it only with a knee above 1.
+  const dng_1d_table* fRolloff = nullptr;
+  /// Above 1, the square of the slope that black is given.
+  float fLift = 1;
+};
+
+/// Any may be null. The first and the last scale all channels by what they do to the mean (r + 2g + b) / 4.
+struct ExposureCurves {
+  const dng_1d_table* fWhites = nullptr;
+  /// Used only when all three are given.
+  std::array<const dng_1d_table*, 3> fChannels{};
+  const dng_1d_table* fBlackLift = nullptr;
+};
+
+namespace portable {
+
+/// Does not use the knee or the shoulder.
+void ExposureHighlights32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params);
+
+void ExposureCurves32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params,
+                      const ExposureCurves& curves);
+
+/// A mask value of 1 adds four stops. Raises `kErrorProgram` for a null mask.
+void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
+                            const ExposureParams& params, const ExposureCurves& curves);
+
+}  // namespace portable
+
+struct ExposureKernels {
+  KERNEL_SLOT(229, ExposureHighlights32);
+  KERNEL_SLOT(230, ExposureCurves32);
+  KERNEL_SLOT(231, ExposureCurvesMasked32);
+};
+
+extern const ExposureKernels& gExposureKernels;

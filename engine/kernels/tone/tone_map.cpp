@@ -1,0 +1,154 @@
+#include "kernels/tone/tone_map.h"
+
+#include "kernels/support/float4.h"
+#include "kernels/support/logarithm.h"
+#include "kernels/support/loops.h"
+
+namespace portable {
+namespace {
+
+constexpr float kMaxLog = 120;
+
+float Luminance(const Rgb& color) { return 0.3f * color[0] + 0.59f * color[1] + 0.110000014f * color[2]; }
+
+float Evaluate(ToneMapLines lines, float level, float mid) {
+  const float below = level * lines.fBelow.fSlope + lines.fBelow.fIntercept;
+  const float above = level * lines.fAbove.fSlope + lines.fAbove.fIntercept;
+  return level > mid ? above : below;
+}
+
+struct Amounts {
+  float fA;
+  float fB;
+  float fStrength;
+};
+
+/// In stops.
+float LevelChange(const ToneMapParams& params, const Amounts& amounts, float level, float offset) {
+  const auto [a, b, strength] = amounts;
+  const float contrast = Clamp((a - b) * 0.5f * params.fContrastSlope + params.fContrastOffset, 1, 2);
+  const float detail = (level + offset - Evaluate(params.fBase, level, params.fMid)) * (contrast * Max(strength, 0.0f));
+  const float lift = (a + b) / Max(std::abs(a), std::abs(b), params.fFloor) * params.fLift;
+
+  const float high = Clamp01(Evaluate(params.fPosition, level, params.fMid));
+  const float low = 1 - high;
+  const float awayFromBlack = 1 - Power<8>(low);
+  const float awayFromWhite = 1 - Power<8>(high);
+  const float lowFade = 1 + (a > 0 ? 0.5f : 0.0f) * (awayFromBlack - 1);
+  const float highFade = 1 + (b < 0 ? 0.5f * Max(params.fFade, 0.0f) : 0) * (awayFromWhite - 1);
+
+  return (low * (lift * std::abs(a)) + Max(offset, 0.0f) * Clamp(a, -1, 1)) * lowFade +
+         (high * (lift * std::abs(b)) + Min(offset, 0.0f) * Clamp(-b, -1, 1)) * highFade +
+         awayFromWhite * Min(detail, 0.0f) + awayFromBlack * Max(detail, 0.0f);
+}
+
+/// Weakens a change that would take the level more than half way to white or black.
+float FadeNearEnds(float change, float level, float blackLog) {
+  const float end = change > 0 ? 0 : blackLog;
+  const float nearness = Clamp01((level - end + 2 * change) / (2 * change));
+  return change - Square(nearness) * change;
+}
+
+/// Works through a run in three short loops, which keep more of the processor busy than one long chain would.
+/// `store(x, color, luminance, gain)` writes a pixel, given its new luminance and the gain that leads to it.
+template <typename AmountsAt, typename Store>
+void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, Index count, ToneMapParams params,
+            AmountsAt amountsAt, Store store) {
+  Run<float> levels;
+  ForEachColumn(count, [=, &levels](Index x) {
+    levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), 0, WholePowerOfTwo(kMaxLog)) + params.fLogOffset);
+  });
+  ForEachColumn(count, [=, &levels](Index x) {
+    const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x]);
+    levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog) + levels[x], -kMaxLog, kMaxLog);
+  });
+  ForEachColumn(count, [=, &levels](Index x) {
+    const Rgb color = pixels.Load(0, x);
+    const float luminance = Max(Exp2(levels[x]) - params.fLogOffset, 0.0f);
+    store(x, color, luminance, luminance / Max(Luminance(color), params.fFloor));
+  });
+}
+
+struct ReducedPlace {
+  Index fFirstTap;
+  Index fPhase;
+};
+
+ReducedPlace Locate(const ReducedAxis& axis, Index index, int32_t subdivisions) {
+  const float position =
+      Clamp(static_cast<float>(axis.fFirst + index) * axis.fScale + axis.fOffset, axis.fMin, axis.fMax);
+  const int32_t whole = FloorToInt(position);
+  return {whole - 1, TableIndex((position - static_cast<float>(whole)) * subdivisions, subdivisions - 1)};
+}
+
+}  // namespace
+
+void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
+                    const ToneMapParams& params) {
+  const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const PlaneSet<float, 3> pixels = image.At(y, left);
+    MapRun(
+        pixels, &offsets(y, left), count, params, [=](Index) { return amounts; },
+        [=](Index x, const Rgb& color, float, float gain) {
+          pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
+        });
+  });
+}
+
+void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
+                         const ToneMapParams& params, const LocalToneMapAmounts& local, bool maskOnly) {
+  const std::array localAmounts{local.fAmountA, local.fAmountB, local.fStrength};
+  const std::array globalAmounts{params.fAmountA, params.fAmountB, params.fStrength};
+  RunPlanes<float, 3> scratch;
+  const PlaneSet<float, 3> amounts = scratch.Planes();
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    for (size_t k = 0; k < 3; ++k) {
+      const float* added = RunOrZeros(localAmounts[k], y, left);
+      ForEachColumn(count, [=, sums = amounts.fData[k], global = globalAmounts[k]](Index x) {
+        sums[x] = 2 * Exp2Rolloff(added[x]) + global;
+      });
+    }
+    const PlaneSet<float, 3> pixels = image.At(y, left);
+    const auto amountsAt = [=](Index x) { return Amounts{amounts[0](0, x), amounts[1](0, x), amounts[2](0, x)}; };
+    WithConstant(maskOnly, [&](auto showsMask) {
+      MapRun(pixels, &offsets(y, left), count, params, amountsAt,
+             [=](Index x, const Rgb& color, float luminance, float gain) {
+               pixels.Store(0, x, EachChannel(color, [=](float v) {
+                              return showsMask ? Min(luminance, 1.0f) : Max(v * gain, 0.0f);
+                            }));
+             });
+    });
+  });
+}
+
+void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const float> reducedGuide,
+                              PlaneView<const float> reducedData, PlaneView<float> dst, AreaSize size,
+                              const JointUpsampleParams& params) {
+  constexpr float kRangeFalloff = 0.05f;
+  constexpr Index kTaps = 4;
+  const Float4 minWeight = Float4{} + params.fMinWeight;
+  ForEachRun(size.fCols, [&](Index left, Index count) {
+    Run<ReducedPlace> cols;
+    for (Index x = 0; x < count; ++x) cols[x] = Locate(params.fCols, left + x, params.fSubdivisions);
+    for (Index y = 0; y < size.fRows; ++y) {
+      const ReducedPlace row = Locate(params.fRows, y, params.fSubdivisions);
+      for (Index x = 0; x < count; ++x) {
+        const float* spatial =
+            params.fWeights + row.fPhase * params.fRowPhaseStep + cols[x].fPhase * params.fColPhaseStep;
+        Float4 sums{}, weights{};
+        Unrolled<kTaps>([&](Index i) {
+          const Float4 difference =
+              LoadFloat4(&reducedGuide(row.fFirstTap + i, cols[x].fFirstTap)) - guide(y, left + x);
+          const Float4 likeness = Power<4>(Max(1 - kRangeFalloff * Square(difference), Float4{}));
+          const Float4 weight = Max(likeness, minWeight) * LoadFloat4(spatial + kTaps * i);
+          sums += weight * LoadFloat4(&reducedData(row.fFirstTap + i, cols[x].fFirstTap));
+          weights += weight;
+        });
+        dst(y, left + x) = SumOfLanes(sums) / SumOfLanes(weights);
+      }
+    }
+  });
+}
+
+}  // namespace portable
