@@ -32,6 +32,9 @@ class zv_host : public dng_host {
   std::unique_ptr<dng_exif> Make_dng_exif() override;
 
   // With a compatibility version, these two follow from what that engine can read.
+  /// Defined with the render pipe, through which it works.
+  void ResampleImage(const dng_image& srcImage, dng_image& dstImage) override;
+
   uint32_t SaveDNGVersion() const override;
   bool SaveLinearDNG(const dng_negative& negative) const override;
 

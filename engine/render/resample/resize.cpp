@@ -62,3 +62,7 @@ void ResampleImage(dng_host& host, const dng_image& src, dng_image& dst, BoxRedu
   AppendStage_PutImage(pipe, dst);
   pipe.PrepareAndRun(host, dst.Bounds(), PipeBufferType(dst));
 }
+
+void zv_host::ResampleImage(const dng_image& srcImage, dng_image& dstImage) {
+  ::ResampleImage(*this, srcImage, dstImage);
+}

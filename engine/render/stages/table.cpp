@@ -1,6 +1,8 @@
 #include "render/stages/table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/math/function_1d.h"
 #include "kernels/color/table.h"
@@ -14,7 +16,40 @@ zv_stage_traits TableTraits(uint32_t planes, TableRange range) {
       .fPlanes = planes, .fSupports16 = Samples16::kEither, .fSupports32 = true, .fRangeMode = RangeMode::kUnitToUnit};
 }
 
+void InterpolateOverRange(const dng_1d_table& table, std::span<float> samples, float* __restrict inputs) {
+  for (size_t i = 0; i < samples.size(); ++i) {
+    inputs[i] = samples[i];
+    samples[i] = std::abs(samples[i]);
+  }
+  InterpolateRow(table, samples);
+  const float origin = table.Table()[0];
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const float y = samples[i] + std::max(0.0f, std::abs(inputs[i]) - 1);
+    samples[i] = inputs[i] < 0 ? 2 * origin - y : y;
+  }
+}
+
 }  // namespace
+
+void InterpolateRow(const dng_1d_table& table, std::span<float> samples) {
+  // Only the fetches are scalar when they have a loop to themselves.
+  constexpr size_t kRun = 64;
+  const float* const entries = table.Table();
+  const auto steps = static_cast<float>(table.Count());
+  for (size_t start = 0; start < samples.size(); start += kRun) {
+    const size_t count = std::min(kRun, samples.size() - start);
+    float* const run = &samples[start];
+    int32_t indices[kRun];
+    float pairs[kRun][2];
+    for (size_t i = 0; i < count; ++i) {
+      const float position = Clamp01(run[i]) * steps;
+      indices[i] = static_cast<int32_t>(position);
+      run[i] = position - static_cast<float>(indices[i]);
+    }
+    for (size_t i = 0; i < count; ++i) std::memcpy(pairs[i], entries + indices[i], sizeof pairs[i]);
+    for (size_t i = 0; i < count; ++i) run[i] = (1 - run[i]) * pairs[i][0] + run[i] * pairs[i][1];
+  }
+}
 
 zv_stage_1d_table::zv_stage_1d_table(const dng_1d_function& function, uint32_t planes, TableRange range,
                                      std::optional<uint32_t> onlyPlane)
@@ -47,17 +82,19 @@ void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buf
   }
 }
 
-void zv_stage_1d_table::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) {
-  const StackView<float> samples = buffer.Samples(area).At(0, 0, fFirstPlane);
-  const dng_1d_table& table = fTable;
-  if (fRange == TableRange::kUnit) {
-    return MapSamples(samples, SizeOf(area), fMappedPlanes, [&table](float x) { return table.Interpolate(x); });
+void zv_stage_1d_table::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) {
+  const size_t width = area.W();
+  float* const inputs = fRange == TableRange::kOverRange ? worker.Scratch<float>(width).data() : nullptr;
+  for (int32_t row = area.t; row < area.b; ++row) {
+    for (uint32_t plane = fFirstPlane; plane < fFirstPlane + fMappedPlanes; ++plane) {
+      const std::span samples(buffer.Pixel<float>(row, area.l, plane), width);
+      if (inputs) {
+        InterpolateOverRange(fTable, samples, inputs);
+      } else {
+        InterpolateRow(fTable, samples);
+      }
+    }
   }
-  MapSamples(samples, SizeOf(area), fMappedPlanes, [&table, origin = table.Table()[0]](float x) {
-    const float magnitude = std::abs(x);
-    const float y = table.Interpolate(magnitude) + std::max(0.0f, magnitude - 1);
-    return x < 0 ? 2 * origin - y : y;
-  });
 }
 
 void AppendStage_1dFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, TableRange range) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "foundation/math/table_1d.h"
@@ -26,6 +27,9 @@ void AppendStage_InverseFunction(zv_pipe& pipe, const dng_1d_function& function,
 /// Maps one plane and passes the others.
 void AppendStage_1dTablePlane(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, uint32_t plane,
                               TableRange range = TableRange::kUnit);
+
+/// `dng_1d_table::Interpolate` of every sample, in place and much faster than one by one.
+void InterpolateRow(const dng_1d_table& table, std::span<float> samples);
 
 /// Maps each sample through a curve. Stages that apply a curve in another way derive from it for its tables.
 class zv_stage_1d_table : public zv_pipe_stage {

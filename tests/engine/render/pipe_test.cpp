@@ -145,6 +145,31 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
   }
 }
 
+TEST(Pipe, NeedsMemoryForItsTilesAloneHoweverLargeTheArea) {
+  struct Recorder : dng_memory_allocator {
+    std::unique_ptr<dng_memory_block> Allocate(size_t size) override {
+      fSizes.push_back(size);
+      return dng_memory_allocator::Allocate(size);
+    }
+    std::vector<size_t> fSizes;
+  };
+  struct Hungry : zv_pipe_stage {
+    Hungry() : zv_pipe_stage({.fPlanes = 3, .fSupports32 = true, .fInPlace = false, .fMargin = {8, 8}}) {}
+    void Prepare(const zv_stage_setup& setup) override {
+      for (int piece = 0; piece < 3; ++piece) setup.fPipe.ReservePipeStageBuffer(100000);
+    }
+    void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32&, zv_pipe_buffer_32&) override {
+      for (int piece = 0; piece < 3; ++piece) worker.AcquirePipeStageBuffer(100000);
+    }
+  };
+  Recorder allocator;
+  dng_host host(&allocator);
+  zv_pipe pipe("Test");
+  for (int stage = 0; stage < 5; ++stage) pipe.Append<Hungry>();
+  pipe.PrepareAndRun(host, {0, 0, 10000, 10000});
+  EXPECT_THAT(allocator.fSizes, testing::AllOf(testing::SizeIs(3), testing::Each(testing::Le(409600))));
+}
+
 TEST(Pipe, RefusesWhatItCannotRun) {
   dng_host host;
   zv_pipe pipe("Test");

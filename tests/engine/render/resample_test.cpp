@@ -70,6 +70,14 @@ TEST(Resample, KeepsAConstantAtAnyScale) {
   }
 }
 
+TEST(Resample, ServesTheEnginesHost) {
+  zv_host host;
+  const auto source = ImageOf({0, 0, 90, 90}, 1, PixelType::kUint16, Noise);
+  const auto result = host.Make_dng_image({0, 0, 20, 20}, 1, PixelType::kUint16);
+  host.ResampleImage(*source, *result);
+  EXPECT_EQ(Pixels(*result), Resized(*source, {20, 20}, PixelType::kUint16, BoxReduction::kNever));
+}
+
 TEST(Resample, DoesNotDependOnThreadsOrTiles) {
   const auto source = ImageOf({0, 0, 300, 320}, 2, PixelType::kUint16, Noise);
   const dng_matrix matrices[] = {dng_matrix_3by3(0.37, 1.9, 1), Rotation(-3, {100, 100}),
