@@ -17,7 +17,7 @@ constexpr std::string_view kInstancePrefix = "xmp.iid:";
 constexpr std::string_view kDocumentPrefix = "xmp.did:";
 
 std::mutex gApplicationNameMutex;
-constinit std::string gApplicationName;
+std::string gApplicationName;
 
 std::string ApplicationName() {
   const std::lock_guard lock(gApplicationNameMutex);
