@@ -33,3 +33,6 @@ constexpr dng_point_real64 operator+(dng_point_real64 a, dng_point_real64 b) { r
 constexpr dng_point_real64 operator-(dng_point_real64 a, dng_point_real64 b) { return {a.v - b.v, a.h - b.h}; }
 constexpr dng_point_real64 operator*(double scale, dng_point_real64 p) { return {scale * p.v, scale * p.h}; }
 constexpr dng_point_real64 Transpose(dng_point_real64 p) { return {p.h, p.v}; }
+constexpr double Dot(dng_point_real64 a, dng_point_real64 b) { return a.v * b.v + a.h * b.h; }
+/// Positive when `b` is counter-clockwise from `a` on the screen.
+constexpr double Cross(dng_point_real64 a, dng_point_real64 b) { return a.v * b.h - a.h * b.v; }

@@ -111,3 +111,7 @@ struct dng_rect_real64 {
 
   bool operator==(const dng_rect_real64&) const = default;
 };
+
+constexpr dng_rect_real64 operator+(const dng_rect_real64& x, dng_point_real64 offset) {
+  return {x.t + offset.v, x.l + offset.h, x.b + offset.v, x.r + offset.h};
+}
