@@ -2,7 +2,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "metadata/records/exif.h"
-#include "negative/negative.h"
+#include "negative/engine_negative.h"
 #include "negative/tiff/ifd.h"
 #include "negative/tiff/shared.h"
 
@@ -14,7 +14,7 @@ std::unique_ptr<dng_shared> dng_host::Make_dng_shared() { return std::make_uniqu
 
 std::unique_ptr<dng_ifd> dng_host::Make_dng_ifd() { return std::make_unique<dng_ifd>(); }
 
-std::unique_ptr<dng_negative> dng_host::Make_dng_negative() { return dng_negative::Make(*this); }
+std::unique_ptr<dng_negative> dng_host::Make_dng_negative() { return zv_negative::Make(*this); }
 
 std::unique_ptr<dng_opcode> dng_host::Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) {
   return std::make_unique<dng_opcode_Unknown>(*this, opcodeID, stream);

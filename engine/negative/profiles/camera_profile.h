@@ -82,6 +82,8 @@ class dng_camera_profile {
   void SetForwardMatrix2(const dng_matrix& m) { Change(fCalibration[1].fForwardMatrix, Rounded(m)); }
   void SetReductionMatrix1(const dng_matrix& m) { Change(fCalibration[0].fReductionMatrix, Rounded(m)); }
   void SetReductionMatrix2(const dng_matrix& m) { Change(fCalibration[1].fReductionMatrix, Rounded(m)); }
+  /// For a profile that must give back a known colour space exactly.
+  void SetExactColorMatrix1(const dng_matrix& m) { Change(fCalibration[0].fColorMatrix, m); }
 
   const dng_hue_sat_map& HueSatDeltas1() const { return fHueSatDeltas[0]; }
   const dng_hue_sat_map& HueSatDeltas2() const { return fHueSatDeltas[1]; }

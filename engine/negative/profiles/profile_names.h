@@ -4,6 +4,9 @@ class dng_negative;
 class dng_string;
 struct dng_camera_profile_id;
 
+/// The base name of the profile that gives every camera the same rendering.
+inline constexpr char kStandardProfileName[] = "Corvane Standard";
+
 /// Whether it is "Embedded" or one of the old built-in profiles, which settings identify by name alone.
 bool IsBuiltInCameraProfileName(const dng_string& name);
 

@@ -1,0 +1,45 @@
+// Turns settings into settings for one picture, and fills the caches that their render will ask for.
+
+#include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
+#include "negative/profiles/camera_profile.h"
+#include "negative/profiles/color_spec.h"
+#include "settings/params.h"
+
+namespace {
+
+dng_xy_coord WhiteOf(const zv_negative& negative, zv_host&, const zv_adjust_params& adjust) {
+  switch (adjust.fWhiteBalanceMode) {
+    using enum WhiteBalanceMode;
+    case kAuto:
+    case kAsShot:
+    case kAsShotAlternate:
+    case kUnspecified: return negative.AsShotWhiteXYForProfile(adjust.fCameraProfile);
+    case kCustom: return adjust.fCustomWhite;
+    default: return WhiteBalancePresetXY(adjust.fWhiteBalanceMode);
+  }
+}
+
+}  // namespace
+
+void zv_negative::ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const {
+  adjust.SetResolvedWhitePoint(WhiteOf(*this, host, adjust));
+}
+
+std::unique_ptr<dng_color_spec> zv_negative::ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const {
+  auto spec = MakeColorSpec(adjust.fCameraProfile);
+  spec->SetWhite(WhiteOf(*this, host, adjust));
+  return spec;
+}
+
+void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
+  if (!FullImage()) return;
+  ResolveWhiteBalance(host, params.fAdjust);
+}
+
+void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const { AdjustParams(host, params); }
+
+void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool /*forceRangeMaskStats*/) const {
+  AdjustParams(host, params);
+  params.fCrop.ConstrainToImage(DefaultCropAspectRatio());
+}
