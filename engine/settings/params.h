@@ -11,6 +11,7 @@
 class dng_negative;
 class zv_host;
 class zv_negative;
+class zv_style;
 struct zv_look_target;
 
 /// Everything about the edit of one picture, and about how it is rendered. A plain value: copies are independent, and
@@ -35,6 +36,22 @@ struct zv_params {
   void SetInvalid();
 
   void SetLookAmount(double amount) { fLook.fAmount = amount; }
+
+  /// Chooses a profile, a default rendering or a look; raises for a style that is a preset. The negative may be null.
+  void ApplyPreset(const zv_style& style, const zv_negative* negative);
+  /// The applied look, else the profile or default rendering that is in use.
+  zv_style CurrentProfileStyle(const dng_negative* negative) const;
+  bool IsMonochromeStyle(const dng_negative& negative) const;
+
+  /// Merges the applied preset in again, at another amount.
+  void SetPresetAmount(double amount, const zv_negative* negative);
+  /// Forgets the applied preset once the settings have moved away from it.
+  void ReconcilePreset(const zv_negative* negative);
+
+  /// Makes the profile, the look and the preset ones that this picture can use.
+  void UpdateCameraProfile(const zv_negative& negative);
+  /// Settles settings that have just been made or read. An upgrade happens only if the picture would look the same.
+  void PrepareForNegative(const zv_negative& negative, bool upgrade);
 
   /// Blends an applied look into the adjustments and removes it.
   void FlattenLook(const zv_negative& negative);

@@ -97,7 +97,20 @@ struct zv_adjust_params {
   bool HasPostCropVignetteOfStyle(PostCropVignetteStyle style) const;
   bool UsesPostCropHighlightContrast() const;
 
+  // Process versions.
+
+  /// To the current version, converting the older tone settings so that the picture keeps roughly its look.
+  void UpgradeProcessVersion(bool sceneReferred);
+  void UpgradeTo2012(bool sceneReferred);
+  /// Leaves the version and the older values as they are.
+  void ConvertTo2012Settings(bool sceneReferred);
+  /// Whether the upgrade would change no pixel.
+  bool CanUpgradeSilently(bool sceneReferred) const;
+
   // The whole record.
+
+  /// Keeps only what a look can carry.
+  void NormaliseForLook();
 
   /// Makes everything unspecified. The grain seed stays.
   void SetInvalid();

@@ -3,6 +3,8 @@
 #include "foundation/text/local_string.h"
 #include "settings/adjust/adjust_params.h"
 
+class zv_style;
+
 /// What describes a look, a preset or a style. The members are named as their XMP fields.
 struct zv_style_metadata {
   dng_local_string fName;
@@ -24,6 +26,9 @@ struct zv_style_metadata {
   dng_string fCopyright;
   dng_string fContactInfo;
   dng_local_string fDescription;
+
+  /// Limits the length of every text, and drops a cluster that has no group.
+  void Trim(bool isPreset);
 
   bool operator==(const zv_style_metadata&) const = default;
 };
@@ -50,6 +55,9 @@ struct zv_look_params {
   /// Takes all but the amount, and is then no stub.
   void TakeContent(const zv_look_params& other);
 
+  /// Brings a look that has just been read to the form that blending expects, and gives it a UUID if it has none.
+  void Complete();
+
   /// Of what the look does; null unless it is applied.
   dng_fingerprint Fingerprint() const;
 
@@ -73,6 +81,11 @@ struct zv_preset_params {
   /// Scales its values, its curves and its look by its amount, which becomes 1. The exposure range is the picture's;
   /// without a picture it is the extended one.
   void ApplyAmount(bool extendedExposure);
+
+  /// As for a look.
+  void Complete();
+  /// Its look, else its profile, else the invalid style.
+  zv_style CarriedStyle() const;
 
   /// All presets that are not applied are equal.
   bool operator==(const zv_preset_params& other) const;

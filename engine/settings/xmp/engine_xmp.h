@@ -1,0 +1,20 @@
+#pragma once
+
+#include "metadata/xmp/xmp.h"
+
+/// The XMP of every negative. It knows of two mistakes that cameras and older software have left in files.
+class zv_xmp final : public dng_xmp {
+ public:
+  using dng_xmp::dng_xmp;
+
+  std::unique_ptr<dng_xmp> Clone() const override { return std::make_unique<zv_xmp>(*this); }
+  void SyncApproxFocusDistance(dng_exif& exif, dng_sync_options options) override;
+  void SyncLensName(dng_exif& exif) override;
+};
+
+/// Stars from 0 to 5, or -1 for a rejected picture.
+std::optional<double> ReadRatingFromXMP(const dng_xmp& xmp);
+/// Nothing, or a value out of range, removes the rating.
+void WriteRatingToXMP(dng_xmp& xmp, std::optional<double> rating);
+
+dng_string ReadLabelFromXMP(const dng_xmp& xmp);
