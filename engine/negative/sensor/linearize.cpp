@@ -174,11 +174,11 @@ class PlaneLinearizer final : public dng_linearize_plane {
     }
     const Sum ofRow = fBlack.fOfRow[start.v % fBlack.fOfRow.size()];
     const Sum* alongRow = &fBlack.fAlongRow[start.v % fBlack.fAlongRow.size()][start.h];
-    const auto scaled = [table = fScaled.data(), scale = fScale](Src sample) -> Sum {
+    const auto scaled = [&](Src sample) -> Sum {
       if constexpr (kTabulated) {
-        return table[sample];
+        return fScaled[sample];
       } else {
-        return scale * static_cast<float>(sample);
+        return fScale * static_cast<float>(sample);
       }
     };
     for (ptrdiff_t i = 0; i < count; ++i) out[i * outStep] = Finish(scaled(in[i * inStep]) - ofRow - alongRow[i]);
