@@ -41,8 +41,6 @@ Item {
             videoOutput: viewfinder
             imageCapture: ImageCapture {
                 id: capture
-                fileFormat: ImageCapture.JPEG
-                quality: ImageCapture.VeryHighQuality
                 onImageSaved: (requestId, path) => dialog.finished(path)
             }
         }

@@ -69,7 +69,7 @@ void DrawRing(QPainter& painter, QPointF centre, double radiusX, double radiusY)
 /// Dust on the left; on the right, rings where it has been healed.
 QImage Healed(QImage picture) {
   QPainter painter(&picture);
-  for (const QVector3D spot : {QVector3D(170, 120, 26), {420, 215, 18}, {610, 90, 32}}) {
+  for (const QVector3D spot : {QVector3D(170, 120, 26), {540, 235, 18}, {660, 90, 32}}) {
     QRadialGradient dust(spot.toPointF(), spot.z());
     dust.setStops({{0.45, QColor(40, 34, 30, 190)}, {1, QColor(40, 34, 30, 0)}});
     painter.fillRect(picture.rect(), dust);

@@ -10,6 +10,7 @@ T.Button {
     property string tag
     property string toolTip
     property int toolTipEdge: Qt.BottomEdge
+    property bool toolTipDismissed
     property real radius: Theme.radius
     property color fill: down ? Theme.pressedWash : hovered ? Theme.hoverWash : "#00FFFFFF"
 
@@ -27,6 +28,9 @@ T.Button {
     focusPolicy: Qt.TabFocus
     hoverEnabled: enabled
     opacity: enabled ? 1 : Theme.disabledOpacity
+    onPressed: toolTipDismissed = true
+    onHoveredChanged: toolTipDismissed = false
+    onVisualFocusChanged: toolTipDismissed = false
 
     Keys.onReturnPressed: press()
     Keys.onEnterPressed: press()
@@ -41,7 +45,7 @@ T.Button {
 
     Loader {
         anchors.fill: parent
-        active: button.toolTip !== "" && (button.hovered || button.visualFocus) && !button.down
+        active: button.toolTip !== "" && (button.hovered || button.visualFocus) && !button.toolTipDismissed
         sourceComponent: Item {
             ToolTip {
                 text: button.toolTip

@@ -10,9 +10,18 @@ FocusScope {
     // The user pressed Escape.
     signal dismissed()
 
-    opacity: visible ? 1 : 0
-    onVisibleChanged: visible ? forceActiveFocus() : focus = false
+    function followVisibility() {
+        if (visible && Window.window)
+            forceActiveFocus()
+        else
+            focus = false
+    }
 
+    opacity: visible ? 1 : 0
+    onVisibleChanged: followVisibility()
+
+    // Later, because focus that is taken while the item changes parent leaves the window pointing at it for good.
+    Window.onWindowChanged: Qt.callLater(followVisibility)
     Keys.onEscapePressed: dismissed()
     Behavior on opacity { enabled: overlay.Window.window !== null; NumberAnimation { duration: Theme.quick } }
 

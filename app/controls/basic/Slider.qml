@@ -17,7 +17,6 @@ T.Slider {
     implicitWidth: 200
     implicitHeight: 28
     hoverEnabled: enabled
-    opacity: enabled ? 1 : Theme.disabledOpacity
     onPressedChanged: pressed ? manipulationStarted() : manipulationCompleted()
 
     background: Rectangle {
@@ -32,6 +31,7 @@ T.Slider {
         width: slider.availableWidth
         height: slider.trackGradient ? 6 : 4
         radius: height / 2
+        opacity: slider.enabled ? 1 : Theme.disabledOpacity
         color: Theme.track
         gradient: slider.trackGradient
 
@@ -50,7 +50,7 @@ T.Slider {
         width: 16
         height: 16
         radius: 8
-        color: slider.hovered || slider.pressed ? Theme.textOnAccent : "#F0F0F0"
+        color: !slider.enabled ? Theme.textDisabled : slider.hovered || slider.pressed ? Theme.textOnAccent : "#F0F0F0"
 
         Rectangle {
             anchors.centerIn: parent

@@ -33,6 +33,7 @@ Overlay {
 
     ScrollViewer {
         Markup.connection: 2
+        objectName: "preferencesScroller"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentMargin: 3 * Theme.grid
 

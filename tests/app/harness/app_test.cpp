@@ -72,6 +72,7 @@ AppTest::~AppTest() {
     const auto isExpected = [&](const QString& warning) { return warning.contains(expected); };
     if (gWarnings.removeIf(isExpected) == 0) ADD_FAILURE() << "Missing warning: " << expected.toStdString();
   }
+  if (fTolerant) gWarnings = gWarnings.filter("qrc:");
   gWarnings.removeDuplicates();
   for (const QString& warning : std::exchange(gWarnings, {})) ADD_FAILURE() << "Warning: " << warning.toStdString();
 }

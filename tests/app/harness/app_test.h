@@ -78,6 +78,8 @@ class AppTest : public testing::Test {
 
   /// Requires a warning that contains the text, instead of failing on it.
   void ExpectWarning(const QString& text) { fExpectedWarnings << text; }
+  /// Lets the test pass whatever libraries warn about; warnings about our markup still fail it.
+  void TolerateWarnings() { fTolerant = true; }
 
   /// A path in a folder that the test may fill.
   QString ScratchPath(const QString& name) const;
@@ -92,6 +94,7 @@ class AppTest : public testing::Test {
   TemporaryHome fHome;
   QHash<QString, QString> fDeployment;
   QStringList fExpectedWarnings;
+  bool fTolerant = false;
   std::unique_ptr<Kiravo::App> fApp;
 };
 

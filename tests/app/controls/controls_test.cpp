@@ -1,0 +1,113 @@
+#include "controls/dialogs.h"
+#include "controls/in_app_message.h"
+#include "panels/prompts/prompts.h"
+#include "platform/package.h"
+#include "shell/shell_test.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+
+class Controls : public ShellTest {
+ protected:
+  Controls() {
+    SkipFirstRun();
+    Start();
+  }
+
+  static void LayOverPage(QQuickItem& control) {
+    control.setParentItem(Window().contentItem());
+    control.setSize(Window().size());
+    QObject::connect(&Window(), &AppWindow::SizeChanged, &control, [&control] { control.setSize(Window().size()); });
+  }
+};
+
+TEST_F(Controls, ADialogAnswersToPointerAndKeysAndKeepsThemFromThePage) {
+  int keysForPage = 0;
+  QObject::connect(&Window(), &AppWindow::KeyDown, [&] { ++keysForPage; });
+  const DialogOptions options{.title = "Save your changes?",
+                              .text = "<b>lake</b>.jpg has changes that are not saved yet.",
+                              .buttons = {"Save", "Don't Save", "Cancel"},
+                              .cancelButton = 2};
+  const std::pair<std::function<void()>, int> answers[] = {
+      {[] { Press(Qt::Key_Return); }, 0},
+      {[] { Click("Don't Save"); }, 1},
+      {[] { Press(Qt::Key_Escape); }, 2},
+      {[] { Press(Qt::Key_Tab), Press(Qt::Key_Tab), Press(Qt::Key_Return); }, 1},
+  };
+  for (const auto& [answer, button] : answers) {
+    Task<int> dialog = ShowDialog(options);
+    Screenshot("dialog");
+    Click("Settings");
+    Press(Qt::Key_Right);
+    EXPECT_FALSE(Shows("Preferences"));
+    answer();
+    EXPECT_EQ(Await(std::move(dialog)), button);
+  }
+  EXPECT_EQ(keysForPage, 0);
+  Press(Qt::Key_Right);
+  EXPECT_EQ(keysForPage, 1);
+}
+
+TEST_F(Controls, ATextDialogReplacesItsSuggestionWithWhatIsTyped) {
+  const DialogOptions options{.title = "Name your look", .buttons = {"Save", "Cancel"}};
+  Task<std::optional<QString>> name = AskForText(options, "Name", "My look");
+  Screenshot("text_dialog");
+  Type("Dusk 2");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Await(std::move(name)), "Dusk 2");
+
+  name = AskForText(options, "Name");
+  Type("Dawn");
+  Press(Qt::Key_Escape);
+  EXPECT_FALSE(Await(std::move(name)));
+}
+
+TEST_F(Controls, AToastThatTheDesktopCannotShowAppearsInTheWindow) {
+  const std::unique_ptr<ToastNotifier> real = ToastNotifier::CreateDefault();
+  QObject::connect(real.get(), &ToastNotifier::Undelivered, &Service<ToastNotifier>(), &ToastNotifier::Undelivered);
+  real->Show({.text = "Your photo could not be printed."});
+  Find("Your photo could not be printed.");
+  Screenshot("banner");
+}
+
+TEST_F(Controls, CampaignCardsReportAnswersAndTurnWithTheWindow) {
+  InAppMessageControl editorCard;
+  InAppMessageControlDnm photoCard;
+  for (CampaignCard* card : std::initializer_list<CampaignCard*>{&editorCard, &photoCard}) {
+    QStringList answers;
+    QObject::connect(card, &CampaignCard::YesButtonClicked, [&] { answers << "yes"; });
+    QObject::connect(card, &CampaignCard::NoButtonClicked, [&] { answers << "no"; });
+    card->SetCampaignHeadline("Go further");
+    card->SetCampaignContent("Layers, text and much more are waiting for you in our editor for professionals.");
+    LayOverPage(*card);
+
+    Resize(900, 1000);
+    EXPECT_EQ(card->VisualState(), "FullScreenPortrait");
+    Screenshot("campaign_portrait");
+    Resize(1000, 900);
+    EXPECT_EQ(card->VisualState(), "FullScreenLandscape");
+    Screenshots(card == &editorCard ? "campaign" : "campaign_dnm");
+
+    Press(Qt::Key_Escape);
+    Click("Try it");
+    Click("No, thanks");
+    EXPECT_EQ(answers, (QStringList{"no", "yes", "no"}));
+    EXPECT_EQ(Shows("Close"), card == &editorCard);
+    EXPECT_TRUE(Shows("Go further"));
+    card->Collapse();
+  }
+}
+
+TEST_F(Controls, TheDownloadBannerClosesItself) {
+  DownloadKvoControl banner;
+  banner.setProperty("iconSource", Package::ResourceUrl("pictures/kiravo.svg"));
+  LayOverPage(banner);
+  Screenshots("download");
+  Click("Close");
+  EXPECT_FALSE(banner.isVisible());
+}
+
+}  // namespace
+}  // namespace test
