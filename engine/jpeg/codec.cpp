@@ -5,9 +5,13 @@
 #include <utility>
 
 #include "foundation/core/heap.h"
+#include "foundation/core/memory.h"
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
 #include "foundation/threads/codec_worker.h"
+#include "jpeg/common/error.h"
+#include "jpeg/decode/decoder.h"
 
 void InitZQJPEGOnce() {
   static constexpr ZQJPEGMemoryManager kEngineHeap = {
@@ -104,7 +108,8 @@ bool CallbackGuard::Run(const std::function<void()>& callback) noexcept {
     callback();
     return true;
   } catch (...) {
-    fFailure = std::current_exception();
+    const std::lock_guard lock(fMutex);
+    if (!fFailure) fFailure = std::current_exception();
     return false;
   }
 }
@@ -182,6 +187,27 @@ void Decoder::ReadTiledContent(int32_t colorSpace, const std::function<void(cons
     const ZQJPEGImageContent content = ContentOf(band);
     fGuard.Check(ZQJPEGDecoderReadNextTileContent(fHandle.get(), &content));
     putBand(band);
+  }
+}
+
+void Decoder::ReadContentInParallel(int32_t colorSpace, dng_abort_sniffer* sniffer,
+                                    const std::function<void(const dng_pixel_buffer&)>& putRows) {
+  const ZQJPEGHeader header = ReadHeader();
+  const uint32_t planes = SelectColorSpace(colorSpace);
+  dng_memory_data bytes;
+  for (ZQJPEGRect area{}; area.top + area.height < header.height;) {
+    dng_abort_sniffer::SniffForAbort(sniffer);
+    fGuard.Check(ZQJPEGDecoderGetNextTileInfo(fHandle.get(), &area));
+    // No band is taller than the first.
+    if (area.top == 0) bytes.Allocate(size_t{area.height} * area.width, planes);
+    const dng_pixel_buffer band({area.top, 0, area.top + area.height, area.width}, 0, planes, PixelType::kUint8,
+                                PlanarConfiguration::kRowInterleaved, bytes.Buffer());
+
+    const auto rowsDone = [&](uint32_t top, uint32_t height) {
+      const dng_rect rows = dng_rect(top, 0, top + height, area.width) & band.Area();
+      Impl::Require(fGuard.Run([&] { putRows(band.View(rows)); }), eZQJPEGErrorCallbackFailed);
+    };
+    fGuard.Check(Impl::ResultOf([&] { fHandle->DecodeNextBand(ContentOf(band), rowsDone); }));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "jpeg/common/format.h"
 #include "velmora/jpeg.h"
 
+class dng_abort_sniffer;
 class dng_image;
 class dng_stream;
 
@@ -43,12 +45,13 @@ ZQJPEGImageContent ContentOf(const dng_pixel_buffer& pixels);
 /// Keeps what a callback raises from crossing the C interface, and raises it again on this side.
 class CallbackGuard {
  public:
-  /// Returns whether `callback` ended normally.
+  /// Returns whether `callback` ended normally. For any number of threads; the first failure is kept.
   bool Run(const std::function<void()>& callback) noexcept;
   /// Raises the callback's failure if there was one, else Exception unless `result` is 0.
   void Check(ZQJPEGError result);
 
  private:
+  std::mutex fMutex;
   std::exception_ptr fFailure;
 };
 
@@ -75,6 +78,11 @@ class Decoder {
   /// Hands over full-width, interleaved 8-bit bands from the top, on the calling thread. A band's area is its place
   /// in the picture.
   void ReadTiledContent(int32_t colorSpace, const std::function<void(const dng_pixel_buffer& band)>& putBand);
+
+  /// Hands over full-width, planar 8-bit strips of one MCU row, in any order, on the threads that have just made them.
+  /// What `putRows` does thus overlaps with the entropy decoding, which no second thread can share.
+  void ReadContentInParallel(int32_t colorSpace, dng_abort_sniffer* sniffer,
+                             const std::function<void(const dng_pixel_buffer& rows)>& putRows);
 
  private:
   /// Returns the number of channels.

@@ -41,8 +41,6 @@ void RequireSide(double side, double minimum, const char* text) {
 
 zv_negative::zv_negative(dng_host& host) : dng_negative(host), fUniqueID(RandomFingerprint()) {}
 
-zv_negative::~zv_negative() = default;
-
 std::unique_ptr<zv_negative> zv_negative::Make(dng_host& host) {
   std::unique_ptr<zv_negative> negative(new zv_negative(host));
   negative->Initialize();

@@ -105,7 +105,8 @@ ZQJPEGRect JPEGDecoder::NextBand() {
   return {uint16_t(top), 0, uint16_t(std::min(fTaskCount * fPlan->McuHeight(), output.height - top)), output.width};
 }
 
-void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target) {
+void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target,
+                                 const std::function<void(uint32_t top, uint32_t height)>& rowsDone) {
   Require(NextBand().height > 0 && HasPlanes(target, fPlan->conversion.ChannelCount()), eZQJPEGErrorInvalidArgument);
   const uint32_t mcuRows = fPlan->frame.mcuRows;
   const McuRange band = {fNextMcuRow, std::min(fNextMcuRow + fTaskCount, mcuRows)};
@@ -115,6 +116,7 @@ void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target) {
   };
   const auto renderRow = [&](uint32_t task) {
     fRenderers[task].Render(*fStore, band.first + task, {0, mcuRows}, Advanced(target, task * fPlan->McuHeight()));
+    if (rowsDone) rowsDone((band.first + task) * fPlan->McuHeight(), fPlan->McuHeight());
   };
   Guarded([&] {
     decodeWithContext(band.end);

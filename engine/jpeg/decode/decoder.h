@@ -31,7 +31,9 @@ class JPEGDecoder : public JPEGAllocator {
   void ReadContent(const ZQJPEGImageContent& target);
   void DecodeBands(const ZQJPEGTiledContentWriter& writer);
   ZQJPEGRect NextBand();
-  void DecodeNextBand(const ZQJPEGImageContent& target);
+  /// `rowsDone` is called by each task, with the lines of the picture that it has just written.
+  void DecodeNextBand(const ZQJPEGImageContent& target,
+                      const std::function<void(uint32_t top, uint32_t height)>& rowsDone = {});
 
   uint32_t GetUnusedCacheBytesCount();
 
@@ -65,3 +67,7 @@ class JPEGDecoder : public JPEGAllocator {
 };
 
 }  // namespace ZQJPEG::Impl
+
+struct ZQJPEGDecoder : ZQJPEG::Impl::JPEGDecoder {
+  using JPEGDecoder::JPEGDecoder;
+};

@@ -3,10 +3,6 @@
 
 using namespace ZQJPEG::Impl;
 
-struct ZQJPEGDecoder : JPEGDecoder {
-  using JPEGDecoder::JPEGDecoder;
-};
-
 void ZQJPEGDecodeOptionsInitDefault(ZQJPEGDecodeOptions* options) {
   if (options) *options = {.cachedReading = 1, .threadedHuffman = 1};
 }

@@ -1,0 +1,42 @@
+#pragma once
+
+// The metadata of finished pictures. None of it is essential, so what is damaged is passed over: these functions raise
+// only the host's transient errors.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "foundation/host/host.h"
+
+class zv_negative;
+
+/// The blocks as a file holds them, without their signatures; empty when absent.
+struct zv_embedded_metadata {
+  std::vector<uint8_t> fExif;
+  std::vector<uint8_t> fXMP;
+  std::vector<uint8_t> fIPTC;
+  std::vector<uint8_t> fICCProfile;
+};
+
+/// Also sets the orientation. EXIF is read whatever the host asks for, since the pixels depend on it.
+void InstallMetadata(dng_host& host, const zv_embedded_metadata& blocks, zv_negative& negative);
+
+/// Sets the base orientation from a TIFF tag, unless the value has no meaning.
+void SetOrientationFromTag(uint32_t value, zv_negative& negative);
+
+inline constexpr uint16_t kImageResourceIPTC = 1028;
+
+/// The data of one resource in a block of image resources; empty when it is not there.
+std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, uint16_t id);
+
+/// Runs a step that the picture can do without, and returns whether it succeeded.
+bool TryOptionalStep(const dng_host& host, auto&& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    if (host.IsTransientError(CurrentErrorCode())) throw;
+    return false;
+  }
+}

@@ -1,0 +1,70 @@
+#include "ingest/read_negative.h"
+
+#include <algorithm>
+
+#include "foundation/host/config.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/platform/file_names.h"
+#include "ingest/embedded_metadata.h"
+#include "ingest/readers.h"
+#include "raw/file_info.h"
+
+namespace {
+
+struct Reader {
+  std::unique_ptr<zv_negative> (*fRead)(zv_host&, dng_stream&, zv_info&);
+  bool zv_config::Readers::* fEnabled;  ///< Null for one that only tells what the file is.
+};
+
+/// The first that knows the file reads it. The readers of camera makes belong before TIFF, with the switch `fRaw`.
+constexpr Reader kReaders[] = {
+    {ReadJPEG, &zv_config::Readers::fJPEG},
+    {ReadPSD, nullptr},
+    {ReadPNG, &zv_config::Readers::fPNG},
+    {ReadHEIF, &zv_config::Readers::fHEIF},
+};
+
+bool HasRawExtension(const dng_string& path) {
+  if (path.EndsWith(".TIF") || path.EndsWith(".DNG")) return false;
+  return std::ranges::any_of(GetRawFileExtensions(),
+                             [&](const dng_string& extension) { return path.EndsWith("." + extension.Str()); });
+}
+
+std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_info& info) {
+  for (const Reader& reader : kReaders) {
+    if (reader.fEnabled && !(EngineConfigOrDefaults().fReaders.*reader.fEnabled)) continue;
+    if (auto negative = reader.fRead(host, stream, info)) return negative;
+  }
+  const bool isDNG = info.fShared && info.fShared->IsDNG();
+  if (!isDNG && (info.IsCameraRaw() || HasRawExtension(host.fFilePath))) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");
+  }
+  ThrowBadFormat("The file is not a picture that can be opened");
+}
+
+void CompleteMetadata(zv_host& host, zv_negative& negative) {
+  TryOptionalStep(host, [&] { negative.Metadata().SynchronizeMetadata(); });
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
+  auto negative = zv_negative::Make(host);
+  negative->SetSource(source);
+  negative->Metadata().SetSourceMIME(mimeType);
+  return negative;
+}
+
+std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  if (host.fAbortAfterParse) ThrowDngError(kErrorCancelled, "aborting");
+  host.SniffForAbort();
+
+  auto negative = RunReaders(host, stream, info);
+  host.SniffForAbort();
+  if (host.NeedsMetadata()) CompleteMetadata(host, *negative);
+  if (negative->FullImage()) negative->BuildLevels(host);
+  return negative;
+}

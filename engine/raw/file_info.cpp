@@ -1,0 +1,67 @@
+#include "raw/file_info.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/streams/stream.h"
+#include "raw/file_signatures.h"
+
+namespace {
+
+using std::operator""sv;
+
+struct Signature {
+  size_t fOffset;
+  std::string_view fBytes;
+  FileFormat fFormat;
+};
+
+constexpr Signature kSignatures[] = {
+    {0, signature::kJPEG, FileFormat::kJPEG}, {0, signature::kPNG, FileFormat::kPNG},
+    {0, signature::kPSD, FileFormat::kPSD},   {0, "II*\0"sv, FileFormat::kTIFF},
+    {0, "MM\0*"sv, FileFormat::kTIFF},        {0, "IIU\0"sv, FileFormat::kTIFF},
+    {0, "IIRO", FileFormat::kTIFF},           {0, "IIRS", FileFormat::kTIFF},
+    {0, "MMOR", FileFormat::kTIFF},           {4, "ftypheic", FileFormat::kHEIF},
+    {4, "ftypheix", FileFormat::kHEIF},       {4, "ftyphevc", FileFormat::kHEIF},
+    {4, "ftypmif1", FileFormat::kHEIF},       {4, "ftypmsf1", FileFormat::kHEIF},
+    {4, "ftypcrx ", FileFormat::kCameraRaw},  {6, "HEAPCCDR", FileFormat::kCameraRaw},
+    {0, "FUJIFILM", FileFormat::kCameraRaw},  {0, "\0MRM"sv, FileFormat::kCameraRaw},
+    {0, "FOVb", FileFormat::kCameraRaw},
+};
+
+/// Follows the TIFF header of a CR2 file.
+constexpr Signature kCR2Signature = {8, "CR\2", FileFormat::kTIFF};
+constexpr uint64_t kHeadLength = 16;
+
+bool Matches(std::string_view head, const Signature& signature) {
+  return head.size() >= signature.fOffset && head.substr(signature.fOffset).starts_with(signature.fBytes);
+}
+
+}  // namespace
+
+void zv_info::Parse(dng_host& host, dng_stream& stream) {
+  stream.SetReadPosition(0);
+  const std::string head = stream.GetText(std::min(stream.Length(), kHeadLength));
+  const auto found = std::ranges::find_if(kSignatures, [&](const Signature& s) { return Matches(head, s); });
+  fFormat = found == std::end(kSignatures) ? FileFormat::kUnknown : found->fFormat;
+  fHasRawSignature = Matches(head, kCR2Signature);
+
+  stream.SetReadPosition(0);
+  if (fFormat == FileFormat::kTIFF) dng_info::Parse(host, stream);
+}
+
+void zv_info::PostParse(dng_host& host) {
+  if (fFormat == FileFormat::kTIFF) dng_info::PostParse(host);
+}
+
+const zv_shared& zv_info::Shared() const {
+  Require(fShared != nullptr, "The file has no directories");
+  return static_cast<const zv_shared&>(*fShared);
+}
+
+bool zv_info::IsCameraRaw() const {
+  if (fFormat != FileFormat::kTIFF) return fFormat == FileFormat::kCameraRaw;
+  const auto holdsRawData = [](const auto& ifd) { return IsRawImage(ifd->fPhotometricInterpretation); };
+  return fHasRawSignature || fMagic != kMagicTIFF || std::ranges::any_of(fIFD, holdsRawData) ||
+         std::ranges::any_of(fChainedIFD, holdsRawData);
+}
