@@ -43,7 +43,7 @@ uint16_t Distance(int16_t a, int16_t b) { return static_cast<uint16_t>(Max(a, b)
 float Distance(float a, float b) { return std::abs(a - b); }
 
 /// Eight of these add up within 16 bits.
-int16_t Cost(int16_t a, int16_t b) { return Min<int16_t>(Distance(a, b) >> 3, INT16_MAX >> 3); }
+int16_t Cost(int16_t a, int16_t b) { return Min(static_cast<int16_t>(Distance(a, b) / 8), int16_t{INT16_MAX / 8}); }
 float Cost(float a, float b) { return Distance(a, b); }
 
 int16_t Saturated(uint16_t distance) { return static_cast<int16_t>(Min<uint16_t>(distance, INT16_MAX)); }
@@ -110,9 +110,12 @@ void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, Pl
       best[x] = 0;
     });
     for (Label label = 1; label <= kDirections; ++label) {
-      ForEachColumn(count, [&lowest, &best, label, row = &src(y, left), line = lines[label - 1]](Index x) {
+      const T* centre = &src(y, left);
+      std::array<const T*, 2 * kReach> along;
+      Unrolled<along.size()>([&](Index k) { along[k] = centre + (k % 2 ? 1 : -1) * lines[label - 1][k / 2]; });
+      ForEachColumn(count, [=, &lowest, &best](Index x) {
         T cost = 0;
-        Unrolled<kReach>([&](Index k) { cost += Cost(row[x], row[x - line[k]]) + Cost(row[x], row[x + line[k]]); });
+        Unrolled<2 * kReach>([&](Index k) { cost += Cost(centre[x], along[k][x]); });
         const Label previous = best[x];
         best[x] = cost < lowest[x] ? label : previous;
         lowest[x] = Min(cost, lowest[x]);

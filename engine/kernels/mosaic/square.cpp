@@ -68,8 +68,8 @@ void MosaicCrossRows16(const MosaicCrossRows& src, std::array<uint16_t*, 4> dst,
     };
     const std::array levels{complete(src.fUp1b, src.fCentre, src.fDown1b), centre[0], src.fSecond[x],
                             complete(src.fUp1, src.fSecond, src.fDown1)};
-    const bool odd = static_cast<uint16_t>(x) & 1;
-    Unrolled<4>([&](Index k) { dst[k][x] = odd ? levels[k ^ 1] : levels[k]; });
+    const uint16_t odd = static_cast<uint16_t>(x) % 2;
+    Unrolled<4>([&](Index k) { dst[k][x] = static_cast<uint16_t>(levels[k] + (levels[k ^ 1] - levels[k]) * odd); });
   });
 }
 

@@ -10,7 +10,6 @@
 
 #ifdef __clang__
 #define INDEPENDENT_COLUMNS _Pragma("clang loop vectorize(assume_safety)")
-#pragma clang diagnostic ignored "-Wpass-failed"
 #else
 #define INDEPENDENT_COLUMNS _Pragma("GCC ivdep")
 #endif
@@ -20,13 +19,13 @@ namespace portable {
 using Index = ptrdiff_t;
 
 template <typename Body>
-[[gnu::always_inline, gnu::flatten]] inline void ForEachColumn(Index count, Body body) {
+[[gnu::always_inline]] inline void ForEachColumn(Index count, Body body) {
   INDEPENDENT_COLUMNS
   for (Index x = 0; x < count; ++x) body(x);
 }
 
 template <typename Body>
-[[gnu::always_inline, gnu::flatten]] inline void ForEachPixel(AreaSize size, Body body) {
+[[gnu::always_inline]] inline void ForEachPixel(AreaSize size, Body body) {
   const Index cols = size.fCols;
   for (Index y = 0; y < size.fRows; ++y) {
     INDEPENDENT_COLUMNS
@@ -36,7 +35,7 @@ template <typename Body>
 
 /// Every second column of a row, from column 0 or 1.
 template <typename Body>
-[[gnu::always_inline, gnu::flatten]] inline void ForEverySecondColumn(Index count, Index first, Body body) {
+[[gnu::always_inline]] inline void ForEverySecondColumn(Index count, Index first, Body body) {
   const Index sites = (count - first + 1) / 2;
   INDEPENDENT_COLUMNS
   for (Index i = 0; i < sites; ++i) body(first + 2 * i);
@@ -47,7 +46,7 @@ template <typename Body>
 constexpr Index FirstSite(Index row, bool includesFirst) { return (row + !includesFirst) & 1; }
 
 template <typename Body>
-[[gnu::always_inline, gnu::flatten]] inline void ForEachSite(AreaSize size, bool includesFirst, Body body) {
+[[gnu::always_inline]] inline void ForEachSite(AreaSize size, bool includesFirst, Body body) {
   for (Index y = 0; y < size.fRows; ++y) {
     ForEverySecondColumn(size.fCols, FirstSite(y, includesFirst), [=](Index x) { body(y, x); });
   }
@@ -82,10 +81,15 @@ template <typename Body>
   for (Index y = 0; y < size.fRows; ++y) ForEachRun(size.fCols, [&](Index x, Index count) { body(y, x, count); });
 }
 
+template <typename Body, Index... kIndices>
+[[gnu::always_inline]] inline void CallWithEach([[maybe_unused]] Body body, std::integer_sequence<Index, kIndices...>) {
+  (body(kIndices), ...);
+}
+
 /// Calls `body(0)` to `body(kCount - 1)` without a loop, since only an innermost loop is vectorised.
 template <Index kCount, typename Body>
 [[gnu::always_inline]] inline void Unrolled(Body body) {
-  [&]<Index... k>(std::integer_sequence<Index, k...>) { (body(k), ...); }(std::make_integer_sequence<Index, kCount>());
+  CallWithEach(body, std::make_integer_sequence<Index, kCount>());
 }
 
 /// Hands `body` the flag as a compile-time constant, so that a loop inside it need not test the flag.

@@ -1,0 +1,196 @@
+#include "engine/kernels/expect.h"
+#include "kernels/geometry/aberration.h"
+#include "kernels/geometry/downsample.h"
+#include "kernels/geometry/resample.h"
+#include "kernels/geometry/warp.h"
+#include "support/raises.h"
+
+namespace test {
+namespace {
+
+using testing::ElementsAre;
+
+int64_t Fixed(double position) { return static_cast<int64_t>(std::ldexp(position, 32)); }
+double Saturated(double weightedSum) { return std::clamp(std::floor(weightedSum / 16384 + 0.5), -32768.0, 32767.0); }
+
+TEST(ResampleKernels, RowsMatchTheDirectSumWithinTheBounds) {
+  const ResamplePositions positions{Fixed(-5.3), Fixed(0.171875), Fixed(-3), Fixed(25.9)};
+  auto levels = Random<int16_t>(2), levelsOut = Random<int16_t>(2, 2, {2, 300});
+  auto floats = Random<float>(), floatsOut = Random<float>(1, 2, {2, 300});
+  auto weights = Samples<int16_t>({128, 24}).Randomize(-2000, 4000);
+  auto floatWeights = Random<float>(1, 3, {128, 24});
+  for (const uint32_t taps : {1, 4, 6, 7, 8, 12, 16, 24}) {
+    const auto sum = [&](auto row, auto& table, int x) {
+      const double position = -5.3 + 0.171875 * x;
+      const int first = std::clamp<int>(std::floor(position), -3, 25);
+      const int phase = first == std::floor(position) ? static_cast<int>((position - first) * 128) : 0;
+      double total = 0;
+      for (uint32_t k = 0; k < taps; ++k) total += double(row[first + int(k)]) * table(phase, k);
+      return total;
+    };
+    gResampleKernels.ResampleRows32(floats, floatsOut, floatsOut.Size(), positions, {floatWeights, taps});
+    EXPECT_TRUE(Holds(floatsOut, [&](int y, int x) { return sum(floats[0].Row(y), floatWeights, x); }, 1e-5));
+    gResampleKernels.ResampleRows16(levels, levelsOut, levelsOut.Size(), positions, {weights, taps});
+    EXPECT_TRUE(Holds(levelsOut, [&](int y, int x) { return Saturated(sum(levels[0].Row(y), weights, x)); }));
+    gResampleKernels.ResamplePlanes16(levels, levelsOut, 300, 2, positions, {weights, taps});
+    EXPECT_TRUE(
+        Holds(levelsOut[1], {1, 300}, [&](int, int x) { return Saturated(sum(levels[1].Row(0), weights, x)); }));
+  }
+}
+
+TEST(ResampleKernels, ColumnsSaturateAndSkipZeroWeights) {
+  auto levels = Random<int16_t>(), levelsOut = levels;
+  gResampleKernels.FilterColumns16(levels, &levelsOut(0, 0), 37, std::vector<int16_t>{-6000, 22384});
+  EXPECT_TRUE(Holds(levelsOut[0], {1, 37},
+                    [&](int, int x) { return Saturated(-6000.0 * levels(0, x) + 22384.0 * levels(1, x)); }));
+
+  const float column[] = {2, kNaN, 4};
+  float sum = 0;
+  gResampleKernels.FilterColumns32({column, 1}, &sum, 1, std::vector{0.5f, 0.0f, 2.0f});
+  EXPECT_EQ(sum, 9);
+}
+
+TEST(ResampleKernels, ZoomHalveAndTranspose) {
+  auto src = Random<int16_t>(1, 1, {19, 11}), dst = Random<int16_t>(1, 2, {11, 19});
+  gResampleKernels.Transpose16(src, dst, src.Size());
+  EXPECT_TRUE(Holds(dst, [&](int y, int x) { return src(x, y); }));
+  gResampleKernels.ZoomRowsNearest16(src, dst, dst.Size(), {Fixed(-1), Fixed(0.5), 0, Fixed(6)});
+  EXPECT_TRUE(Holds(dst, [&](int y, int x) { return src(y, std::clamp(x / 2 - 1, 0, 6)); }));
+
+  std::array<uint16_t, 9> block{1, 2, 10, 3, 4, 21, 5, 8, 65535};
+  gResampleKernels.HalveArea16({block.data(), 3}, {3, 3}, {2, 2}, 1);
+  EXPECT_THAT((std::array{block[0], block[1], block[3], block[4]}), ElementsAre(3, 16, 7, 65535));
+}
+
+TEST(DownsampleKernels, GiveRoundedBlockMeans) {
+  constexpr AreaSize kOut{2, 20};
+  auto levels = Random<int16_t>(1, 1, {12, 120}), levelsOut = levels;
+  auto plain = Random<uint16_t>(1, 2, {12, 120}), plainOut = plain;
+  auto floats = Random<float>(1, 3, {12, 120}), floatsOut = floats;
+  for (const AreaSize block : {AreaSize{1, 1}, {2, 2}, {3, 3}, {4, 4}, {6, 6}, {2, 3}}) {
+    const auto mean = [&](auto& src, int y, int x) {
+      double sum = 0;
+      Visit(block, [&](int i, int j) { sum += src(y * block.fRows + i, x * block.fCols + j); });
+      return sum / (block.fRows * block.fCols);
+    };
+    gDownsampleKernels.DownsampleBox16(levels, levelsOut, kOut, block);
+    EXPECT_TRUE(Holds(levelsOut[0], kOut, [&](int y, int x) { return std::floor(mean(levels, y, x) + 0.5); }));
+    gDownsampleKernels.BoxDownsample16(plain, plainOut, kOut, block);
+    EXPECT_TRUE(Holds(plainOut[0], kOut, [&](int y, int x) { return std::floor(mean(plain, y, x) + 0.5); }));
+    gDownsampleKernels.DownsampleBox32(floats, floatsOut, kOut, block);
+    EXPECT_TRUE(Holds(floatsOut[0], kOut, [&](int y, int x) { return mean(floats, y, x); }, 1e-6));
+  }
+}
+
+TEST(WarpKernels, MapPositions) {
+  constexpr WarpBounds kBounds{{-50, -60}, {70, 80}};
+  const auto& k = gWarpKernels;
+  const auto mapped = [&](auto kernel, float y, float x, auto... arguments) {
+    kernel({{&y, &x}}, {1, 1}, kBounds, arguments...);
+    return std::array{y, x};
+  };
+  EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, 2, 3, ProjectiveMap{{1, 2, 3}, {4, 5, 6}, {1, 0, 1}}),
+              ElementsAre(7, 2.5));
+  EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, 2, 30, ProjectiveMap{.fDenominatorRow = {}}), ElementsAre(20, 80));
+  EXPECT_THAT(mapped(k.WarpCoordinatesRadial32, 3, 4, RadialMap{1, 0.25f, {1, 2}, {10, 20}, 2, 99}),
+              ElementsAre(22, 32));
+  EXPECT_THAT(mapped(k.WarpCoordinatesScale32, 3, 4, 2.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(14, 26));
+  EXPECT_THAT(mapped(k.WarpCoordinatesScale32, kNaN, 4, 1.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(-50, 4));
+  const float ratios[] = {1, 3, 3};
+  EXPECT_THAT(mapped(k.RadialWarpCoordinates32, 4, 6, RadialTableMap{{1, 2}, {0.125f, 0.125f}, {8, 16}, {ratios, 1}}),
+              ElementsAre(7.75, 20));
+
+  Samples<float> positions(kPatch, 2);
+  k.FillCoordinates32(positions, kPatch, {10, -20});
+  EXPECT_TRUE(HoldsPixels(positions, [](int y, int x) { return std::array{y + 10, x - 20}; }));
+}
+
+/// Bilinear weights in the middle of a window, which reproduce a sloping plane at each phase.
+template <typename T>
+struct BilinearWeights {
+  BilinearWeights(int taps, double one) : fTaps(taps) {
+    const auto along = [=](int phase, int tap) {
+      return std::max(0.0, 1 - std::abs(tap - (taps / 2 - 1) - phase / 8.0));
+    };
+    Visit({8, 8}, [&](int v, int h) {
+      Visit({fTaps, fTaps}, [&](int i, int j) { fBlocks.push_back(static_cast<T>(one * along(v, i) * along(h, j))); });
+    });
+  }
+  operator WindowWeights<T>() const {
+    return {fBlocks.data(), fTaps, 8, int32_t(8 * fTaps * fTaps), int32_t(fTaps * fTaps)};
+  }
+
+  uint32_t fTaps;
+  std::vector<T> fBlocks;
+};
+
+template <typename T>
+void CheckWarpResample(auto kernel, double one) {
+  const dng_rect bounds(100, -10, 120, 30);
+  Samples<T> src({20, 40}, 2), dst(kPatch, 2);
+  for (int plane : {0, 1}) src.Set([=](int y, int x) { return 800 * y - 8 * x + plane; }, plane);
+  Samples<float> positions(kPatch, 2);
+  positions.Set([](int y, int x) { return x == 5 ? kNaN : 96 + 5.375 * y; }, 0)
+      .Set([](int, int x) { return x * 1.625 - 20; }, 1);
+  for (const int taps : {2, 4, 6}) {
+    const int before = taps / 2 - 1;
+    kernel(positions, {src, bounds}, dst, kPatch, 2, BilinearWeights<T>(taps, one), -before);
+    EXPECT_TRUE(HoldsPixels(dst, [&](int y, int x) {
+      const double row = x == 5 ? before : std::clamp<double>(positions(y, x, 0) - 100, before, 20 - taps + before);
+      const double level = 800 * row - 8 * std::clamp<double>(positions(y, x, 1) + 10, before, 40 - taps + before);
+      return std::array{level, level + 1};
+    }));
+  }
+  EXPECT_RAISES(kErrorProgram,
+                kernel(positions, {src, dng_rect(0, 0, 3, 9)}, dst, kPatch, 2, BilinearWeights<T>(4, one), -1));
+}
+
+TEST(WarpKernels, ResampleInsideTheSource) {
+  CheckWarpResample<int16_t>(gWarpKernels.WarpResample16, 16384);
+  CheckWarpResample<float>(gWarpKernels.WarpResample32, 1);
+}
+
+TEST(WarpKernels, RadialWarpScalesEachPlaneAndSurvivesWildRatios) {
+  const auto value = [](double y, double x) { return (y - 4 * x) / 64; };
+  Samples<float> src({40, 40}, 4), dst({9, 9}, 4, 7);
+  for (int plane = 0; plane < 4; ++plane) src.Set(value, plane);
+  const float stepped[] = {0.5f, 1.25f}, huge[] = {1e30f, 1e30f}, broken[] = {kNaN, kNaN};
+  const std::array<const float*, 4> ratios{stepped, nullptr, huge, broken};
+  gWarpKernels.RadialWarp32({src, dng_rect(0, 0, 40, 40)}, dst, {dng_rect(1, 1, 10, 10), ratios, 1, 0.01f, 2, {19, 9}},
+                            BilinearWeights<float>(4, 1));
+  EXPECT_TRUE(HoldsPixels(
+      dst,
+      [&](int y, int x) {
+        const double ratio = (x + 1) * (x + 1) + 2 * (y + 1) * (y + 1) < 50 ? 0.5 : 1.25;
+        return std::array{value(20 + ratio * (y + 1), 10 + ratio * (x + 1)), 7.0, value(37.875, 37.875), value(1, 1)};
+      },
+      1e-6));
+}
+
+TEST(AberrationKernels, RecoverAKnownShift) {
+  // The first colour lies 0.5 and the third -0.25 samples along a gradient of 0.2; the middle pixel is clipped.
+  const float first[] = {0.3f, 2, 0.3f}, reference[] = {0.5f, 0.5f, 0.5f}, third[] = {0.55f, 0.55f, 0.55f};
+  const float gradient[] = {0.2f, 0.2f, 0.2f}, flat[3] = {}, weight[] = {2, 2, 2};
+  const AberrationRow<3> row{.fColors = {first, reference, third},
+                             .fGradientsX = {gradient, gradient},
+                             .fGradientsY = {flat, flat},
+                             .fWeights = {weight, weight},
+                             .fCount = 3,
+                             .fOffsets = {0.1f},
+                             .fBasis = {1, 10},
+                             .fBasisSteps = {0, 1},
+                             .fX = 9};
+  std::array<AberrationSums, 4> sums;
+  gAberrationKernels.StudyCAAccumulate3(row, {0, 1, 4, 0.01f}, sums);
+  EXPECT_THAT(sums[0].fWeights, ElementsAre(8, 88, 0, 0));
+  EXPECT_NEAR(sums[0].fShifts[1], 88 * 0.5, 1e-4);
+  EXPECT_EQ(sums[1].fShifts[0], 0);
+  EXPECT_NEAR(sums[2].fShifts[0], 8 * -0.25, 1e-5);
+
+  gAberrationKernels.StudyCAAccumulate3(row, {0, 1, 0.1f, 0.01f}, sums);
+  EXPECT_EQ(sums[0].fWeights[0], 8);
+  EXPECT_EQ(sums[2].fWeights[0], 16);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/kernels/calls.h"
+#include "foundation/routines/reference_kernels.h"
+#include "kernels/kernel_setup.h"
+
+namespace test {
+namespace {
+
+struct Destinations {
+  explicit Destinations(const Workspace& w) : f(w.fOut), s(w.sOut), u(w.uOut), b(w.bOut) {}
+
+  void RestoreTo(Workspace& w) const {
+    w.fOut = f;
+    w.sOut = s;
+    w.uOut = u;
+    w.bOut = b;
+  }
+
+  Samples<float> f;
+  Samples<int16_t> s;
+  Samples<uint16_t> u;
+  Samples<uint8_t> b;
+};
+
+/// Whether the bits of `actual` are those of `inside` within the area, and those of `outside` elsewhere.
+/// Without `inside`, the area may hold anything.
+template <typename T>
+bool IsComposedOf(Samples<T>& actual, AreaSize area, std::type_identity_t<Samples<T>*> inside, Samples<T> outside) {
+  const size_t planes = actual.All().size() / actual.From(0).fPlaneStep;
+  for (size_t k = 0; k < planes; ++k) {
+    for (uint32_t y = 0; y < area.fRows; ++y)
+      std::copy_n((inside ? *inside : actual)[k].Row(y), area.fCols, outside[k].Row(y));
+  }
+  return std::memcmp(actual.All().data(), outside.All().data(), actual.All().size() * sizeof(T)) == 0;
+}
+
+bool IsComposedOf(Workspace& w, Destinations* inside, const Destinations& outside) {
+  return IsComposedOf(w.fOut, w.size, inside ? &inside->f : nullptr, outside.f) &&
+         IsComposedOf(w.sOut, w.size, inside ? &inside->s : nullptr, outside.s) &&
+         IsComposedOf(w.uOut, w.size, inside ? &inside->u : nullptr, outside.u) &&
+         IsComposedOf(w.bOut, w.size, inside ? &inside->b : nullptr, outside.b);
+}
+
+// A narrow area takes the scalar path through a loop and a wide one the vector path, so this compares the two as well.
+TEST(EveryKernel, WritesOnlyItsAreaAndGivesTheSameAtAnyWidth) {
+  constexpr AreaSize kLargest{4, 64};
+  Workspace w(kLargest);
+  const Destinations untouched(w);
+  for (const KernelCall& call : kKernelCalls) {
+    untouched.RestoreTo(w);
+    w.size = kLargest;
+    call.fRun(w);
+    Destinations widest(w);
+    for (uint32_t cols = 0; cols <= 40; ++cols) {
+      untouched.RestoreTo(w);
+      w.size.fCols = cols;
+      call.fRun(w);
+      if (IsComposedOf(w, call.fTraits & kWholeRow ? nullptr : &widest, untouched)) continue;
+      ADD_FAILURE() << call.fName << " at width " << cols;
+      break;
+    }
+  }
+}
+
+// What this provokes is mostly for the sanitizers to see.
+TEST(EveryKernel, StaysInsideItsTablesWhateverTheSamples) {
+  constexpr float kHostile[] = {kNaN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e9f, -7, 1.5f, 1, 0, 1e-40f};
+  Workspace w({4, 300});
+  std::minstd_rand random;
+  for (Samples<float>* samples : {&w.f, &w.fOut, &w.positions}) {
+    for (float& sample : samples->All()) sample = kHostile[random() % std::size(kHostile)];
+  }
+  const Destinations untouched(w);
+  for (const KernelCall& call : kKernelCalls) {
+    untouched.RestoreTo(w);
+    call.fRun(w);
+    EXPECT_TRUE(IsComposedOf(w, nullptr, untouched)) << call.fName;
+  }
+}
+
+TEST(KernelSetup, ChoosesTheLevelThatSwitchCapAndProcessorAllow) {
+  const auto levelFor = [](bool useVector, int32_t cap) {
+    SetupKernelSuite(useVector, cap);
+    return KernelSuiteLevel();
+  };
+  EXPECT_EQ(levelFor(false, 4), KernelLevel::kPortable);
+  EXPECT_EQ(levelFor(true, -1), KernelLevel::kPortable);
+  EXPECT_EQ(levelFor(true, 1), std::min(KernelLevel::kSSE, ProcessorKernelLevel()));
+  EXPECT_EQ(levelFor(true, 4), ProcessorKernelLevel());
+}
+
+TEST(KernelSetup, RestoresReplacedRoutines) {
+  gReferenceKernels.ApplyMask16 = nullptr;
+  const_cast<TableKernels&>(gTableKernels).MapTable16 = nullptr;
+  SetupKernelSuite(false);
+  EXPECT_EQ(gReferenceKernels.ApplyMask16, &reference::ApplyMask16);
+  EXPECT_EQ(gTableKernels.MapTable16, &portable::MapTable16);
+  SetupKernelSuite(true);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,232 @@
+#include "engine/kernels/expect.h"
+#include "foundation/math/matrix.h"
+#include "kernels/support/logarithm.h"
+#include "kernels/tone/dehaze.h"
+#include "kernels/tone/exposure.h"
+#include "kernels/tone/grain.h"
+#include "kernels/tone/tone_map.h"
+#include "kernels/tone/vignette.h"
+#include "support/raises.h"
+
+namespace test {
+namespace {
+
+TEST(KernelPowers, AgreeWithTheLibrary) {
+  for (float x = -120; x < 120; x += 0.173f) {
+    const float power = std::exp2(x);
+    ASSERT_NEAR(portable::Exp2(x) / power, 1, 3e-7) << x;
+    ASSERT_NEAR(FastExp2(x) / power, 1, 3e-3) << x;
+    ASSERT_FLOAT_EQ(portable::Log2(power), std::log2(power)) << x;
+  }
+  EXPECT_EQ(Exp2Rolloff(0), 0);
+  EXPECT_EQ(Exp2Rolloff(1), 0.5f);
+  EXPECT_EQ(Exp2Rolloff(-99), 0x1p-16f - 1);
+  EXPECT_EQ(Exp2Rolloff(kNaN), 1 - 0x1p-16f);
+}
+
+TEST(ExposureKernels, ClippingKeepsTheMiddleChannelInItsPlace) {
+  auto image = Flat<float, 3>({0.5f, 1, 0.25f});
+  gExposureKernels.ExposureHighlights32(image, kPatch, {.fGain = 2});
+  EXPECT_TRUE(IsFlat(image, {2.0 / 3, 1, 0.5}, 1e-6));
+
+  auto src = Random<float>(3);
+  src(0, 0) = 2;
+  image = src;
+  gExposureKernels.ExposureHighlights32(image, kPatch, {});
+  for (int k = 0; k < 3; ++k) image(0, 0, k) = src(0, 0, k);
+  EXPECT_TRUE(SameImage(image, src));
+}
+
+TEST(ExposureKernels, ApplyTheirCurvesInOrder) {
+  const auto ease = [](double v) { return v * (2 - v); };
+  const auto dim = [](double v) { return 0.8 * v * v; };
+  const auto easeTable = TableOf(ease), dimTable = TableOf(dim);
+  const ExposureParams params{1e-6f, 1.5f, 2, 0.8f, &easeTable, 3};
+  const ExposureCurves curves{&dimTable, {&easeTable, &dimTable, &easeTable}, &easeTable};
+  auto src = Random<float>(3), image = src, masked = src;
+  gExposureKernels.ExposureCurves32(image, kPatch, params, curves);
+  EXPECT_TRUE(HoldsPixels(
+      image,
+      [&](int y, int x) {
+        const auto shape = [&](double v) {
+          const double k = 3 * v, rolled = ease(std::min(k / (k + 1) * (k / 0.8 + 1) / 2, 1.0));
+          return std::sqrt(rolled * rolled * 3 / (2 * rolled * rolled + 1));
+        };
+        const auto [low, high] = std::minmax({src(y, x, 0), src(y, x, 1), src(y, x, 2)});
+        std::array<double, 3> c;
+        for (int k = 0; k < 3; ++k) c[k] = std::lerp(shape(low), shape(high), (src(y, x, k) - low) / (high - low));
+        const auto byMean = [&](auto curve) {
+          const double mean = (c[0] + 2 * c[1] + c[2]) / 4;
+          for (double& v : c) v = std::min(v * curve(mean) / mean, 1.0);
+        };
+        byMean(dim);
+        c = {ease(c[0]), dim(c[1]), ease(c[2])};
+        byMean(ease);
+        return c;
+      },
+      1e-5));
+
+  ExposureParams darker = params;
+  darker.fGain /= 2;
+  Samples<float> oneStop(kPatch, 1, 0.25f);
+  gExposureKernels.ExposureCurvesMasked32(masked, oneStop, kPatch, darker, curves);
+  EXPECT_TRUE(SameImage(masked, image));
+  EXPECT_RAISES(kErrorProgram, gExposureKernels.ExposureCurvesMasked32(masked, {}, kPatch, params, curves));
+}
+
+constexpr ToneMapParams kToneMap{.fLogOffset = 1e-4f,
+                                 .fBlackLog = -5,
+                                 .fMid = -2,
+                                 .fAmountA = 0.6f,
+                                 .fAmountB = -1.4f,
+                                 .fStrength = 0.5f,
+                                 .fLift = 0.7f,
+                                 .fPosition = {{0.2f, 0.9f}, {0.3f, 1.1f}},
+                                 .fBase = {{0.9f, -0.2f}, {0.8f, -0.4f}},
+                                 .fFade = 0.5f,
+                                 .fFloor = 1e-6f};
+
+double ToneMapGain(const Color& c, double z) {
+  const double luminance = 0.3 * c[0] + 0.59 * c[1] + 0.11 * c[2], level = std::log2(luminance + 1e-4);
+  const double detail = (level + z - (level > -2 ? 0.8 * level - 0.4 : 0.9 * level - 0.2)) * 0.5;
+  const double q = std::clamp(level > -2 ? 0.3 * level + 1.1 : 0.2 * level + 0.9, 0.0, 1.0), r = 1 - q;
+  const double lift = -0.8 / 1.4 * 0.7, q8 = std::pow(q, 8), r8 = std::pow(r, 8);
+  double change = (r * lift + std::max(z, 0.0)) * 0.6 * (1 - r8 / 2) +
+                  (q * lift * 1.4 + std::min(z, 0.0)) * (1 - q8 / 4) + (1 - (detail < 0 ? q8 : r8)) * detail;
+  const double nearness = change > 0 ? level / (2 * change) + 1 : (level + 5) / (2 * change) + 1;
+  change *= 1 - std::pow(std::clamp(nearness, 0.0, 1.0), 2);
+  return (std::exp2(level + change) - 1e-4) / luminance;
+}
+
+TEST(ToneMapKernels, FollowTheirFormula) {
+  auto src = Random<float>(3), offsets = Samples<float>(kPatch).Randomize(-2, 2, 2);
+  Visit(kPatch, [&](int y, int x) {
+    for (int k = 0; k < 3; ++k) src(y, x, k) /= 1 << y;
+  });
+  auto image = src, local = src, mask = src;
+  gToneMapKernels.ToneMapApply32(image, offsets, kPatch, kToneMap);
+  EXPECT_TRUE(
+      Holds(image, [&](int y, int x) { return src(y, x) * ToneMapGain(src.Pixel(y, x), offsets(y, x)); }, 2e-6));
+
+  // A local amount of 1 adds 1.
+  ToneMapParams lower = kToneMap;
+  lower.fAmountA -= 1;
+  lower.fStrength -= 1;
+  Samples<float> ones(kPatch, 1, 1);
+  gToneMapKernels.ToneMapApplyLocal32(local, offsets, kPatch, lower, {ones, {}, ones}, false);
+  EXPECT_TRUE(SameImage(local, image, 2e-6));
+  gToneMapKernels.ToneMapApplyLocal32(mask, offsets, kPatch, kToneMap, {}, true);
+  EXPECT_TRUE(Holds(
+      mask[2], kPatch,
+      [&](int y, int x) { return std::min(0.3 * image(y, x, 0) + 0.59 * image(y, x, 1) + 0.11 * image(y, x, 2), 1.0); },
+      2e-6));
+}
+
+TEST(ToneMapKernels, UpsamplingWeighsTapsByPhaseAndGuide) {
+  auto guide = Samples<float>(kPatch).Randomize(0, 6), reduced = Samples<float>(kPatch, 2).Randomize(0, 6, 2),
+       out = guide;
+  auto weights = Random<float>(1, 3, {4, 64});
+  gToneMapKernels.JointBilateralUpsample32(
+      guide, reduced[0], reduced[1], out, kPatch,
+      {{2, 0.25f, -1, 0, 9}, {0, 0.5f, 0.25f, 0, 9}, &weights(0, 0), weights[0].fRowStep, 16, 4, 0.17f});
+  EXPECT_TRUE(Holds(
+      out,
+      [&](int y, int x) {
+        const int row = std::max(y - 2, 0), col = std::min(2 * x + 1, 36);
+        double sum = 0, total = 0;
+        Visit({4, 4}, [&](int i, int j) {
+          const auto tap = reduced.Pixel<2>(row / 4 + i - 1, col / 4 + j - 1);
+          const double range = std::pow(std::max(0.0, 1 - 0.05 * std::pow(tap[0] - guide(y, x), 2)), 4);
+          const double weight = std::max(range, 0.17) * weights(row % 4, col % 4 * 16 + 4 * i + j);
+          sum += weight * tap[1];
+          total += weight;
+        });
+        return sum / total;
+      },
+      1e-5));
+}
+
+TEST(DehazeKernels, RemovingHazeLimitsSaturation) {
+  Samples<float> transmission(kPatch, 1, 0.5f), amount(kPatch, 1, 1.5f);
+  const struct {
+    Color fHazy;
+    std::vector<double> fClear;
+  } cases[] = {
+      {{0.8f, 0.7f, 0.75f}, {0.6, 0.4, 0.5}}, {{0.6f, 0.8f, 0.4f}, {0.36, 0.6, 0.12}}, {{0.2f, 0.3f, kNaN}, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    auto image = Flat(c.fHazy), local = image;
+    gDehazeKernels.DehazePositive32(image, transmission, kPatch, {{1, 1, 1}, 1});
+    EXPECT_TRUE(IsFlat(image, c.fClear, 1e-6));
+    gDehazeKernels.DehazeLocal32(local, transmission, amount, kPatch, {{1, 1, 1}, -0.5f});
+    EXPECT_TRUE(IsFlat(local, c.fClear, 1e-6));
+  }
+}
+
+TEST(DehazeKernels, AddingHazeMixesInTheAirlight) {
+  Samples<float> transmission(kPatch, 1, 0.51f), zero(kPatch);
+  auto image = Flat<float, 3>({0.29f, 0.8f, 0.9f}), local = image, brightened = image;
+  gDehazeKernels.DehazeNegative32(image, transmission, kPatch, {{0.8f, 0.8f, 0.39f}, -0.5f}, {0.01f, {0, 0, 1}});
+  EXPECT_TRUE(IsFlat(image, {0.675, 0.8, 0.515}, 1e-6));
+  gDehazeKernels.DehazeLocal32(local, transmission, zero, kPatch, {{0.8f, 0.8f, 0.39f}, -0.5f});
+  EXPECT_TRUE(SameImage(local, image, 1e-6));
+  gDehazeKernels.DehazeNegative32(brightened, transmission, kPatch, {{0.8f, 0.8f, 0.39f}, -0.5f, 0, 5}, {});
+  EXPECT_TRUE(IsFlat(brightened, {0.78, 0.8, 0.9}, 1e-6));
+}
+
+TEST(VignetteKernels, ApplyGains) {
+  const auto& k = gVignetteKernels;
+  Samples<float> gain(kPatch, 1, 2), half(kPatch, 1, 0.5f);
+  auto image = Flat<float, 3>({0.125f, 0.5f, 0.875f}), inverse = image;
+  k.ApplyGainAroundLevel32(image, gain, kPatch, 0.5, true);
+  EXPECT_TRUE(IsFlat(image, {-0.25, 0.5, 1}));
+  k.ApplyInverseGain32(inverse, gain, kPatch);
+  EXPECT_TRUE(IsFlat(inverse, {0, 0, 0.75}));
+  image = Flat<float, 3>({0.59f, 0.2f, 0});
+  k.ApplyHighlightProtectedGain32(image, half, kPatch, {0.8f, 1});
+  EXPECT_TRUE(IsFlat(image, {0.59 * 0.7, 0.14, 0}, 1e-6));
+
+  Samples<uint16_t> fixedGain(kPatch, 1, 49152);
+  auto levels = Flat<int16_t, 3>({Signed(0), Signed(45535), Signed(65535)}), protectedLevels = levels;
+  k.ApplyInverseGain16(levels, fixedGain, kPatch, 15);
+  EXPECT_TRUE(IsFlat(levels, {Signed(0), Signed(35535), Signed(65535)}));
+  k.ApplyHighlightProtectedGain16(protectedLevels, fixedGain, kPatch, {1, 1});
+  EXPECT_TRUE(IsFlat(protectedLevels, {Signed(0), Signed(45535), Signed(65535)}));
+}
+
+TEST(VignetteKernels, TheRectangleHasAFlatMiddleAndItsGainSaturates) {
+  const dng_matrix_3by3 toFrame(0.1, 0, 0, 0, 0.025, 0, 0, 0, 1);
+  const auto table = TableOf([](double x) { return 3 * x; });
+  Samples<float> gain({10, 38});
+  Samples<uint16_t> fixedGain(gain.Size());
+  gVignetteKernels.RectangularVignetteGain32(gain, {0, 2}, gain.Size(), {toFrame, 2, -2.0 / 3, table});
+  EXPECT_TRUE(Holds(
+      gain,
+      [](int y, int x) {
+        const double u = std::max(std::abs((y + 0.5) / 10 - 0.5) - 0.1, 0.0) / 0.8,
+                     v = std::max(std::abs((x + 2.5) / 40 - 0.5) - 0.3, 0.0) / 0.4;
+        return 6 * (u * u + v * v);
+      },
+      1e-5));
+  gVignetteKernels.RectangularVignetteGain16(fixedGain, {0, 2}, gain.Size(), {toFrame, 2, -2.0 / 3, table});
+  EXPECT_TRUE(Holds(fixedGain, [&](int y, int x) { return std::min(gain(y, x) * 32768.0, 65535.0); }, 0.51));
+  EXPECT_EQ(fixedGain(9, 37), 65535);
+}
+
+TEST(GrainKernels, TheFusedFormEqualsBothSteps) {
+  auto noise = Random<int16_t>(3, 2), src = Random<int16_t>(3), image = src, fused = src, grain = src;
+  gGrainKernels.SynthesizeGrain16(noise, grain, kPatch, {0.4f, 0.8f, 0.25f});
+  EXPECT_TRUE(
+      Holds(grain, [&](int y, int x) { return 0.3 * (noise(y, x, 0) - noise(y, x, 1)) + 0.2 * noise(y, x, 2); }, 1));
+  gGrainKernels.OverlayGrain16(image, grain, kPatch, 0.9f, {2, 0, 0, 1});
+  EXPECT_TRUE(Holds(
+      image,
+      [&](int y, int x) {
+        return std::min(src(y, x) + 0.9 * grain(y, x) * std::min((src(y, x) + 32768) / 32767.5, 1.0), 32767.0);
+      },
+      1));
+  gGrainKernels.SynthesizeOverlayGrain16(src, noise, fused, kPatch, 0.9f, {2, 0, 0, 1}, {0.4f, 0.8f, 0.25f});
+  EXPECT_TRUE(SameImage(fused, image, 1));
+}
+
+}  // namespace
+}  // namespace test
