@@ -8,10 +8,16 @@
 #include "foundation/core/point.h"
 
 class dng_host;
+class dng_image;
+class dng_image_writer;
+class dng_negative;
 
 /// Raw data as lossy JPEG tiles, kept so that saving the negative again loses nothing more.
 class dng_jpeg_image {
  public:
+  /// Compresses an 8-bit image, at a quality that suits the negative. The writer must know lossy JPEG.
+  void Encode(dng_host& host, const dng_negative& negative, dng_image_writer& writer, const dng_image& image);
+
   /// The digest of the digests of the tiles and then the tables.
   dng_fingerprint FindDigest(dng_host& host) const;
 

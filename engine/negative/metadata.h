@@ -12,6 +12,8 @@
 class dng_exif;
 class dng_host;
 class dng_xmp;
+struct dng_jpeg_preview;
+struct dng_resolution;
 
 /// Everything known about a picture besides its pixels, in the three forms that files keep it in.
 class dng_metadata : dng_uncopyable {
@@ -44,6 +46,10 @@ class dng_metadata : dng_uncopyable {
   void ResetExif(std::unique_ptr<dng_exif> exif);
   /// The record as it was before the first synchronisation; null until then.
   const dng_exif* GetOriginalExif() const { return fOriginalExif.get(); }
+  /// The TIFF structure that a JPEG file carries; empty when there is nothing to say. The pointers may be null.
+  std::unique_ptr<dng_memory_block> BuildExifBlock(dng_memory_allocator& allocator,
+                                                   const dng_resolution* resolution = nullptr, bool includeIPTC = false,
+                                                   const dng_jpeg_preview* thumbnail = nullptr) const;
 
   std::span<const uint8_t> IPTCData() const;
   uint32_t IPTCLength() const { return static_cast<uint32_t>(IPTCData().size()); }

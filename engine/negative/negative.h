@@ -20,6 +20,7 @@
 class dng_camera_profile;
 class dng_color_spec;
 class dng_ifd;
+class dng_image_writer;
 class dng_info;
 class dng_jpeg_image;
 class dng_linearization_info;
@@ -279,6 +280,14 @@ class dng_negative : dng_uncopyable {
   const dng_image* RawTransparencyMask() const;
   uint32_t RawTransparencyMaskBitDepth() const;
 
+  /// Replaces the raw data by a small form of stage 3: 8 bits or 16-bit floats, trimmed to the default crop, and of at
+  /// most that long side and pixel count. 0 means no limit.
+  void ConvertToProxy(dng_host& host, dng_image_writer& writer, uint32_t proxySize = 0, uint64_t proxyCount = 0);
+  /// An 8-bit form of a 16-bit image, with its black codes; null for any other image. The opcodes that decode it are
+  /// appended to the list.
+  std::unique_ptr<dng_image> EncodeRawProxy(dng_host& host, const dng_image& source, dng_opcode_list& opcodes,
+                                            std::span<double, kMaxSamplesPerPixel> blackCodes) const;
+
   const dng_string& OriginalRawFileName() const { return fOriginalRawFileName; }
   void SetOriginalRawFileName(std::string_view name) { fOriginalRawFileName.Set(name); }
   /// Whether the file embedded its original, even if that was not read.
@@ -425,6 +434,10 @@ class dng_negative : dng_uncopyable {
 
   RawImageStage ChooseRawImageStage(dng_host& host) const;
   void KeepRawImageAt(RawImageStage stage, const dng_image& image, uint16_t blackLevel);
+
+  void DropRawData();
+  void ReduceStage3(dng_host& host, uint32_t side, uint64_t pixels);
+  void EncodeStage3AsRaw(dng_host& host, dng_image_writer& writer);
 
   mutable std::mutex fRawDataUniqueIDMutex;
   mutable dng_fingerprint fRawDataUniqueID;

@@ -55,11 +55,11 @@ class dng_host : dng_uncopyable {
   virtual std::unique_ptr<dng_exif> Make_dng_exif();
   std::unique_ptr<dng_xmp> Make_dng_xmp();
   std::unique_ptr<dng_shared> Make_dng_shared();
-  std::unique_ptr<dng_ifd> Make_dng_ifd();
+  virtual std::unique_ptr<dng_ifd> Make_dng_ifd();
   std::unique_ptr<dng_negative> Make_dng_negative();
   /// Reads the opcode's parameters from the stream.
-  std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream);
-  void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image);
+  virtual std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream);
+  virtual void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image);
 
   // What a read is to deliver.
 

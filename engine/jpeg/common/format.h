@@ -15,6 +15,7 @@ enum Marker : uint8_t {
   kMarkerSOF0 = 0xC0,  ///< Baseline.
   kMarkerSOF1 = 0xC1,  ///< Extended sequential.
   kMarkerSOF2 = 0xC2,  ///< Progressive.
+  kMarkerSOF3 = 0xC3,  ///< Lossless.
   kMarkerDHT = 0xC4,
   kMarkerSOF15 = 0xCF,
   kMarkerRST0 = 0xD0,

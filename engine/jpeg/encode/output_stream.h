@@ -96,6 +96,8 @@ class JPEGOutputByteStream {
   void AlignToByte();
   /// Ends the restart interval that has the index `interval`.
   void WriteRestartMarker(uint32_t interval);
+  /// The complete bytes that have not been handed over.
+  std::span<const uint8_t> Bytes() const { return {fBytes.data(), Size()}; }
   /// Hands over the complete bytes.
   void DrainTo(JPEGOutputStream& stream);
 

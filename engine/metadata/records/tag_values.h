@@ -122,6 +122,11 @@ enum LightSourceCode : uint32_t {
   kLightStudioTungsten = 24,
 };
 
+enum ExifColorSpaceCode : uint32_t {
+  kExifColorSpaceSRGB = 1,
+  kExifColorSpaceUncalibrated = 0xFFFF,
+};
+
 enum ExposureProgramCode : uint32_t {
   kProgramManual = 1,
   kProgramNormal = 2,

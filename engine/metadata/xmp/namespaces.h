@@ -24,6 +24,9 @@ inline constexpr std::string_view kNamespaceExifEX = "http://cipa.jp/exif/1.0/";
 inline constexpr std::string_view kNamespaceIPTCCore = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
 inline constexpr std::string_view kNamespaceIPTCExt = "http://iptc.org/std/Iptc4xmpExt/2008-02-29/";
 
+// Another program's, which pictures carry.
+inline constexpr std::string_view kNamespaceMediaPro = "http://ns.iview-multimedia.com/mediapro/1.0/";
+
 // Our own.
 inline constexpr std::string_view kNamespaceMarlette = "http://ns.kiravo.example/marlette/1.0/";
 inline constexpr std::string_view kNamespaceZVS = "http://ns.kiravo.example/tessive-settings/1.0/";

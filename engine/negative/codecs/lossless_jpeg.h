@@ -1,0 +1,31 @@
+#pragma once
+
+// The predictive process of ITU-T T.81, in which DNG and several cameras store raw data.
+
+#include <cstdint>
+#include <span>
+
+class dng_pixel_buffer;
+class dng_stream;
+
+/// Receives decoded rows from the top, their components interleaved.
+class dng_spooler {
+ public:
+  virtual ~dng_spooler() = default;
+  virtual void Spool(std::span<const uint16_t> row) = 0;
+};
+
+struct dng_lossless_options {
+  /// The frame must hold a number of bytes in this range, two for each sample.
+  uint64_t fMinDecodedSize = 0;
+  uint64_t fMaxDecodedSize = UINT32_MAX;
+  /// DNG 1.0 writers followed a 16-bit difference with 16 more bits.
+  bool fBug16 = false;
+};
+
+/// Also takes the subsampled YCbCr layouts and the paired differences (predictor 8) of some cameras. Raises
+/// kErrorBadFormat for damaged data; data that a marker cuts short goes on as zero bits.
+void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options = {});
+
+/// Takes interleaved 16-bit pixels of up to four planes, and predicts each from its left neighbour.
+void LosslessJPEGEncode(const dng_pixel_buffer& pixels, uint32_t bitDepth, dng_stream& stream);
