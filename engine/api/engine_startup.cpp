@@ -10,6 +10,7 @@
 #include "kernels/kernel_setup.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
+#include "raw/cache/raw_cache.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ void StartServices(const zv_config& config) {
   StartMetadataToolkit(config);
   zv_fingerprint_cache::Initialize();
   zv_scratch::Start();
+  if (config.fUseRawCache) zv_raw_cache::Initialize();
 }
 
 }  // namespace

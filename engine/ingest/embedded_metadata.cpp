@@ -3,7 +3,6 @@
 #include "foundation/streams/stream.h"
 #include "negative/engine_negative.h"
 #include "negative/tiff/info.h"
-#include "raw/file_signatures.h"
 
 namespace {
 
@@ -32,13 +31,13 @@ void SetOrientationFromTag(uint32_t value, zv_negative& negative) {
   if (value >= 1 && value <= 8) negative.Metadata().SetBaseOrientation(dng_orientation::FromTIFF(value));
 }
 
-std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, uint16_t id) {
+std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, ImageResourceID id) {
   std::span<const uint8_t> found;
   dng_stream stream(resources);
   stream.SetBigEndian();
   // The search ends, at the latest, with the error of reading beyond the block.
   ErrorCodeOf([&] {
-    while (found.empty() && stream.GetText(signature::kImageResource.size()) == signature::kImageResource) {
+    while (found.empty() && stream.GetText(kImageResourceSignature.size()) == kImageResourceSignature) {
       const uint16_t thisID = stream.Get_uint16();
       // A name and the data are each padded to an even length, the name with its count.
       stream.Skip(stream.Get_uint8() | 1u);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/host/host.h"
+#include "negative/writer/image_resources.h"
 
 class zv_negative;
 
@@ -25,10 +26,8 @@ void InstallMetadata(dng_host& host, const zv_embedded_metadata& blocks, zv_nega
 /// Sets the base orientation from a TIFF tag, unless the value has no meaning.
 void SetOrientationFromTag(uint32_t value, zv_negative& negative);
 
-inline constexpr uint16_t kImageResourceIPTC = 1028;
-
 /// The data of one resource in a block of image resources; empty when it is not there.
-std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, uint16_t id);
+std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, ImageResourceID id);
 
 /// Runs a step that the picture can do without, and returns whether it succeeded.
 bool TryOptionalStep(const dng_host& host, auto&& step) {

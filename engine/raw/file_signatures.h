@@ -19,7 +19,6 @@ inline constexpr auto kExtendedXMPSegment = "http://ns.adobe.com/xmp/extension/\
 inline constexpr auto kICCSegment = "ICC_PROFILE\0"sv;
 inline constexpr auto kResourceSegment = "Photoshop 3.0\0"sv;
 
-inline constexpr auto kImageResource = "8BIM"sv;
 inline constexpr auto kPNGXMPKeyword = "XML:com.adobe.xmp"sv;
 
 }  // namespace signature

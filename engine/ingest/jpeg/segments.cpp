@@ -52,7 +52,7 @@ std::vector<uint8_t> CollectIPTC(zv_jpeg_segments segments) {
   for (const Bytes payload : PayloadsOf(segments, ZQJPEG::kMarkerAPP13, signature::kResourceSegment)) {
     Append(resources, payload);
   }
-  const Bytes block = FindImageResource(resources, kImageResourceIPTC);
+  const Bytes block = FindImageResource(resources, kResourceIPTC);
   return {block.begin(), block.end()};
 }
 

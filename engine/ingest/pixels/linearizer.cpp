@@ -52,12 +52,16 @@ class GrayLinearizer final : public zv_linearizer {
 
 constexpr int32_t kRunLength = 256;
 using LinearRun = std::array<std::array<float, kRunLength>, 3>;
-using Weights = std::array<float, 3>;
+using Matrix = std::array<std::array<float, 3>, 3>;
 
 [[gnu::target_clones("avx2", "default")]]
-void MixRun(const LinearRun& in, Weights weights, uint16_t* __restrict out, int32_t count) {
+void MixRun(const LinearRun& in, Matrix m, uint16_t* __restrict red, uint16_t* __restrict green,
+            uint16_t* __restrict blue, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {
-    out[i] = ToLevel(weights[0] * in[0][i] + weights[1] * in[1][i] + weights[2] * in[2][i]);
+    const auto mix = [&](int k) { return ToLevel(m[k][0] * in[0][i] + m[k][1] * in[1][i] + m[k][2] * in[2][i]); };
+    red[i] = mix(0);
+    green[i] = mix(1);
+    blue[i] = mix(2);
   }
 }
 
@@ -82,9 +86,8 @@ class ColorLinearizer final : public zv_linearizer {
           LookUp(src.Pixel<Sample>(row, col, plane), src.ColStep(), fTables[plane]->data(), linear[plane].data(),
                  count);
         }
-        for (uint32_t plane = 0; plane < 3; ++plane) {
-          MixRun(linear, fMatrix[plane], dst.Pixel<uint16_t>(row, col, plane), count);
-        }
+        const auto out = [&](uint32_t plane) { return dst.Pixel<uint16_t>(row, col, plane); };
+        MixRun(linear, fMatrix, out(0), out(1), out(2), count);
       }
     }
   }
@@ -96,7 +99,7 @@ class ColorLinearizer final : public zv_linearizer {
   }
 
   std::array<DecodeTable, 3> fTables;
-  std::array<Weights, 3> fMatrix;
+  Matrix fMatrix;
 };
 
 template <class Sample>

@@ -16,6 +16,7 @@ namespace {
 /// Small enough for the processor's nearest caches.
 constexpr dng_point kPieceSize(16, 512);
 constexpr size_t kPieceSamples = size_t{3} * kPieceSize.v * kPieceSize.h;
+constexpr int32_t kStaggerCycle = 8;
 
 [[gnu::target_clones("avx2", "default")]]
 void HalveRow(const uint16_t* upper, const uint16_t* lower, uint16_t* __restrict out, size_t width) {
@@ -59,7 +60,12 @@ zv_picture_builder::zv_picture_builder(dng_host& host, dng_point size, std::uniq
 }
 
 void zv_picture_builder::Put(const dng_pixel_buffer& samples) {
-  for (const dng_rect& piece : dng_tile_iterator(kPieceSize, samples.Area())) PutPiece(samples, piece);
+  // Neighbouring strips are put at the same time and share the image's tiles. Each begins at another column, or all
+  // threads would wait while one of them gives a new tile its memory.
+  const dng_tile_iterator pieces(kPieceSize, samples.Area());
+  const uint64_t count = pieces.TileCount();
+  const uint64_t first = count * (samples.Area().t / kPieceSize.v % kStaggerCycle) / kStaggerCycle;
+  for (uint64_t i = 0; i < count; ++i) PutPiece(samples, pieces.Tile((first + i) % count));
   if (fAlpha) PutAlpha(samples);
 }
 

@@ -55,8 +55,9 @@ std::unique_ptr<zv_linearizer> MakeFormulaLinearizer(Formula formula, const dng_
 /// To XYZ relative to the white (CIE 15).
 Color LabToRelativeXYZ(const Color& lab) {
   const auto expand = [](float f) { return f > 6.0f / 29 ? f * f * f : (f - 4.0f / 29) * (108.0f / 841); };
+  const auto chroma = [](float sample) { return sample * (UINT16_MAX / 256.0f) - 128; };
   const float y = (lab[0] * 100 + 16) / 116;
-  return {expand(y + (lab[1] * 255 - 128) / 500), expand(y), expand(y - (lab[2] * 255 - 128) / 200)};
+  return {expand(y + chroma(lab[1]) / 500), expand(y), expand(y - chroma(lab[2]) / 200)};
 }
 
 /// Takes the inks for ideal filters over sRGB white.
@@ -85,8 +86,7 @@ class IdealInks {
 
 /// The option file of the design rule for camera file systems (CIPA DC-009).
 bool NamesWideGamutSpace(const dng_exif* exif) {
-  constexpr uint32_t kExifSRGB = 1;
-  return exif && exif->fColorSpace != kExifSRGB && exif->fInteroperabilityIndex == "R03";
+  return exif && exif->fColorSpace != kExifColorSpaceSRGB && exif->fInteroperabilityIndex == "R03";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ enum class SourceModel {
   kRGB,
   kCMYK,          ///< 0 is no ink, as in TIFF.
   kInvertedCMYK,  ///< 0 is full ink, as in JPEG.
-  kLab,           ///< As in ICC profiles of version 4: a and b are offset by 128.
+  kLab,           ///< 16 bits only; a and b are neutral at 32768.
 };
 
 constexpr uint32_t ChannelsOf(SourceModel model) {

@@ -163,7 +163,7 @@ class ChunkParser {
       metadata.fExif = WithoutPrefix(DecodeRawProfile(TextOf(type, chunk)), signature::kExifSegment);
     } else if (keyword == "Raw profile type iptc") {
       const Bytes block = DecodeRawProfile(TextOf(type, chunk));
-      const std::span wrapped = FindImageResource(block, kImageResourceIPTC);
+      const std::span wrapped = FindImageResource(block, kResourceIPTC);
       metadata.fIPTC = wrapped.empty() ? block : Bytes(wrapped.begin(), wrapped.end());
     }
   }

@@ -1,0 +1,264 @@
+#include "raw/camera_data/pixel_pitch.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+
+#include "metadata/records/exif.h"
+#include "negative/engine_negative.h"
+
+namespace {
+
+/// What becomes of a resolution that the file gives.
+enum FileTags { kKeep, kReplace };
+
+struct ReducedFormat {
+  int32_t fWidest = 0;
+  double fPitch = 0;
+};
+
+struct Row {
+  std::string_view fModels;  ///< Separated by bars.
+  double fPitch;
+  FileTags fTags = kKeep;
+  std::array<ReducedFormat, 2> fReduced = {};  ///< The larger first.
+};
+
+/// From the sensor's size in millimetres and in pixels.
+double Diagonal(double width, double height, double columns, double rows) {
+  return std::hypot(width, height) * 1000 / std::hypot(columns, rows);
+}
+
+const Row kRows[] = {
+    {"Canon EOS-1D X|Canon EOS-1D C",
+     6.944444444444445,
+     kReplace,
+     {{{5000, 9.25925925925926}, {3000, 13.88888888888889}}}},
+    {"Canon EOS-1D X Mark II",
+     Diagonal(36, 24, 5472, 3648),
+     kReplace,
+     {{{5000, Diagonal(36, 24, 4104, 2736)}, {3000, Diagonal(36, 24, 2736, 1824)}}}},
+    {"Canon PowerShot G1 X", 4.296875},
+    {"Canon PowerShot G1 X Mark II", Diagonal(18.7, 14, 4160, 3120), kReplace},
+    {"Canon PowerShot G3 X|Canon PowerShot G5 X|Canon PowerShot G7 X|Canon PowerShot G7 X Mark II|"
+     "Canon PowerShot G9 X|Canon PowerShot G9 X Mark II",
+     Diagonal(13.2, 8.8, 5472, 3648), kReplace},
+    {"Canon PowerShot G15|Canon PowerShot G16|Canon PowerShot S110|Canon PowerShot S120",
+     Diagonal(7.44, 5.58, 4000, 3000), kReplace},
+    {"Canon PowerShot SX50 HS", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"Canon PowerShot SX60 HS", Diagonal(6.17, 4.55, 4608, 3456)},
+    {"Canon EOS 5D Mark III", 6.25, kReplace, {{{5000, 9.09090909090909}, {3000, 12.5}}}},
+    {"Canon EOS 5D Mark IV", 5.357142857142857, kReplace, {{{6000, 7.142857142857142}, {5000, 10.714285714285714}}}},
+    {"Canon EOS 5DS|Canon EOS 5DS R",
+     4.143646408839778,
+     kReplace,
+     {{{8000, 5.555555555555555}, {6000, 8.333333333333334}}}},
+    {"Canon EOS 6D",
+     Diagonal(36, 24, 5472, 3648),
+     kReplace,
+     {{{5000, Diagonal(36, 24, 4104, 2736)}, {3000, Diagonal(36, 24, 2736, 1824)}}}},
+    {"Canon EOS 6D Mark II",
+     Diagonal(35.9, 24, 6240, 4160),
+     kReplace,
+     {{{5000, Diagonal(35.9, 24, 4680, 3120)}, {3000, Diagonal(35.9, 24, 3120, 2080)}}}},
+    {"Canon EOS M50", Diagonal(22.3, 14.9, 6000, 4000), kReplace},
+    {"Canon EOS 7D Mark II",
+     Diagonal(22.4, 15, 5472, 3648),
+     kReplace,
+     {{{5000, Diagonal(22.4, 15, 4104, 2736)}, {4000, Diagonal(22.4, 15, 2736, 1824)}}}},
+    {"Canon EOS 100D|Canon EOS 650D|Canon EOS 700D|Canon EOS 1200D|Canon EOS 1300D|Canon EOS 3000D|Canon EOS M|"
+     "Canon EOS M2|Canon EOS M10",
+     Diagonal(22.3, 14.9, 5184, 3456)},
+    {"Canon EOS 750D|Canon EOS 760D|Canon EOS M3", Diagonal(22.3, 14.9, 6000, 4000)},
+    {"Canon EOS 70D",
+     Diagonal(22.3, 14.9, 5472, 3648),
+     kReplace,
+     {{{5000, Diagonal(22.3, 14.9, 4104, 2736)}, {3000, Diagonal(22.3, 14.9, 2736, 1824)}}}},
+    {"Canon EOS 80D|Canon EOS 77D|Canon EOS 200D|Canon EOS 800D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
+     "Canon EOS 1500D|Canon PowerShot G1 X Mark III",
+     Diagonal(22.3, 14.9, 6000, 4000),
+     kReplace,
+     {{{5000, Diagonal(22.3, 14.9, 4536, 3024)}, {4000, Diagonal(22.3, 14.9, 3000, 2000)}}}},
+
+    {"Fujifilm X-Pro1|Fujifilm X-A1|Fujifilm X-A2|Fujifilm X-A10|Fujifilm X-A20|Fujifilm X-E1|Fujifilm X-E2|"
+     "Fujifilm X-E2S|Fujifilm X-M1|Fujifilm X-T1|Fujifilm X-T1 IR|Fujifilm X-T10|Fujifilm X100S|Fujifilm X100T|"
+     "Fujifilm X70",
+     4.799793144011309, kReplace},
+    {"Fujifilm X-Pro2|Fujifilm X-T2|Fujifilm X-A3|Fujifilm X-A5|Fujifilm X100F|Fujifilm X-T20|Fujifilm X-E3|"
+     "Fujifilm X-H1|Fujifilm X-T100|Fujifilm XF10",
+     Diagonal(23.6, 15.6, 6000, 4000), kReplace},
+    {"Fujifilm X20|Fujifilm X30|Fujifilm XQ1|Fujifilm XQ2", Diagonal(8.8, 6.6, 4000, 3000), kReplace},
+    {"Fujifilm GFX 50S", Diagonal(43.8, 32.9, 8256, 6192), kReplace},
+
+    {"Leaf C-Most|Leaf Valeo 6", 11.428571428571429},
+    {"Leaf Aptus 17|Leaf Valeo 17|Leaf AFi 54S|Leaf Aptus 22|Leaf Aptus-II 5|Leaf Valeo 22|Mamiya DM22|Mamiya M18|"
+     "Mamiya M22|Phase One H20|Phase One H25|Phase One P20|Phase One P20+|Phase One P21|Phase One P21+|"
+     "Phase One P25|Phase One P25+",
+     9},
+    {"Leaf AFi 65S|Leaf AFi-II 6|Leaf Aptus 65|Leaf Aptus 65S|Leaf Aptus-II 6|Leaf AFi 75S|Leaf AFi-II 7|"
+     "Leaf Aptus 75|Leaf Aptus 75S|Leaf Aptus-II 7|Mamiya DM28|Mamiya DM33",
+     7.2},
+    {"Leaf Aptus-II 8|Leaf Aptus-II 10|Leaf Aptus-II 10R|Leaf AFi-II 10|Mamiya DM40|Mamiya DM56", 6},
+    {"Leaf Aptus-II 12|Leaf Aptus-II 12R", 5.2},
+    {"Phase One P30|Phase One P30+|Phase One P45|Phase One P45+|Mamiya M31", 6.8},
+    {"Phase One P40+|Phase One IQ140|Leaf Credo 40", 6, kKeep, {{{7000, 12}}}},
+    {"Phase One P65+|Phase One IQ160|Phase One IQ260|Phase One IQ3 60MP|Leaf Credo 60", 6, kKeep, {{{8000, 12}}}},
+    {"Phase One IQ180|Phase One IQ280|Phase One IQ3 80MP|Phase One IQ3 100MP|Phase One IQ3 100MP Trichr|"
+     "Leaf Credo 80",
+     5.2,
+     kKeep,
+     {{{8000, 10.4}}}},
+    {"Phase One IQ150|Phase One IQ250|Phase One IQ3 50MP|Leaf Credo 50", 5.3},
+
+    {"Leica S|Leica S3|LEICA S (Typ 006)|LEICA S (Typ 007)", 6},
+    {"Leica M (Typ 240)|Leica M (Typ 262)|Leica M-D (Typ 262)|LEICA M10|LEICA M10-P", Diagonal(36, 24, 5952, 3968)},
+    {"Leica D-LUX 6", Diagonal(6.8, 5.1, 3648, 2736)},
+    {"Leica V-LUX 4", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"Leica D-LUX (Typ 109)", Diagonal(17.3, 13, 4608, 3456)},
+    {"Leica C (Typ 112)", Diagonal(7.44, 5.58, 4000, 3000)},
+    {"Leica V-LUX (Typ 114)", Diagonal(13.2, 8.8, 5472, 3648)},
+    {"LEICA T (Typ 701)|LEICA TL", Diagonal(23.6, 15.7, 4928, 3264)},
+    {"LEICA TL2", Diagonal(23.6, 15.7, 6016, 4014)},
+
+    {"M9 monochrom|M monochrom", Diagonal(36, 24, 5216, 3472)},
+    {"GR", Diagonal(23.7, 15.7, 4928, 3264)},
+
+    {"Nikon 1 J2|Nikon 1 S1", Diagonal(13.2, 8.8, 3872, 2592)},
+    {"Nikon 1 V2|Nikon 1 J3|Nikon 1 AW1", Diagonal(13.2, 8.8, 4608, 3072)},
+    {"Nikon 1 S2", Diagonal(13.2, 8.8, 4592, 3072)},
+    {"Nikon 1 V3|Nikon 1 J4", Diagonal(13.2, 8.8, 5232, 3488)},
+    {"Nikon 1 J5|Nikon DL18-50", Diagonal(13.2, 8.8, 5568, 3712)},
+    {"Nikon D3200", Diagonal(23.2, 15.4, 6016, 4000)},
+    {"Nikon D3300|Nikon D3400", Diagonal(23.5, 15.6, 6000, 4000)},
+    {"Nikon D5200|Nikon D5300|Nikon D5500|Nikon D5600|Nikon D7100|Nikon D7200", Diagonal(23.5, 15.6, 6000, 4000)},
+    {"Nikon D4|Nikon Df", Diagonal(36, 23.9, 4928, 3280)},
+    {"Nikon D5", Diagonal(35.9, 23.9, 5568, 3712)},
+    {"Nikon D800|Nikon D800E|Nikon D810|Nikon D810A", Diagonal(35.9, 24, 7360, 4912)},
+    {"Nikon D850", Diagonal(35.9, 23.9, 8256, 5504)},
+    {"Nikon D600|Nikon D610|Nikon D750", Diagonal(35.9, 24, 6016, 4016)},
+    {"Nikon D500", Diagonal(23.5, 15.7, 5568, 3712)},
+    {"Nikon D7500", Diagonal(23.5, 15.7, 5568, 3712)},
+    {"Nikon Coolpix A", Diagonal(23.6, 15.7, 4928, 3264)},
+    {"Nikon Coolpix P7700|Nikon Coolpix P7800|Nikon Coolpix P330|Nikon Coolpix P340", Diagonal(7.44, 5.58, 4000, 3000)},
+    {"Nikon Coolpix B700", Diagonal(6.17, 4.55, 5184, 3888)},
+
+    {"Olympus E-P1|Olympus E-P2|Olympus E-P3|Olympus E-PL1|Olympus E-PL1s|Olympus E-PL2|Olympus E-PL3|"
+     "Olympus E-PM1|Olympus E-5",
+     Diagonal(17.3, 13, 4032, 3024)},
+    {"Olympus E-M1|Olympus E-M5|Olympus E-M5 Mark II|Olympus E-M10|Olympus E-M10 Mark II|Olympus E-M10 Mark III|"
+     "Olympus E-P5|Olympus E-PL5|Olympus E-PL6|Olympus E-PL7|Olympus E-PL8|Olympus E-PL9|Olympus E-PM2|"
+     "Olympus AIR A01|Olympus PEN-F",
+     Diagonal(17.3, 13, 4608, 3456)},
+    {"Olympus E-M1 Mark II", Diagonal(17.4, 13, 5184, 3888)},
+    {"Olympus STYLUS 1|Olympus STYLUS 1s|Olympus XZ-2", Diagonal(7.44, 5.58, 3968, 2976)},
+    {"Olympus SH-2|Olympus SH-3|Olympus TG-4", Diagonal(6.17, 4.55, 4608, 3456)},
+    {"Olympus TG-5", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"Olympus XZ-10", Diagonal(6.17, 4.55, 3968, 2976)},
+
+    {"Panasonic DMC-G1|Panasonic DMC-G2|Panasonic DMC-G10|Panasonic DMC-GH1|Panasonic DMC-GF1|Panasonic DMC-GF2|"
+     "Panasonic DMC-GF3|Panasonic DMC-GF5",
+     Diagonal(17.3, 13, 4000, 3000)},
+    {"Panasonic DMC-G3|Panasonic DMC-GX1", Diagonal(17.3, 13, 4592, 3448)},
+    {"Panasonic DMC-GH2", Diagonal(17.3, 13, 4608, 3456)},
+    {"Panasonic DMC-G5|Panasonic DMC-G6|Panasonic DMC-GH3|Panasonic DMC-GH4|Panasonic DMC-LX100",
+     Diagonal(17.3, 13, 4608, 3456)},
+    {"Panasonic DMC-GH5", Diagonal(17.3, 13, 5184, 3888)},
+    {"Panasonic DC-GH5S", Diagonal(17.3, 13, 3680, 2760)},
+    {"Panasonic DMC-GF6|Panasonic DMC-GF7|Panasonic DMC-GF8|Panasonic DC-GF9|Panasonic DC-GF10|Panasonic DMC-GM1|"
+     "Panasonic DMC-GM5|Panasonic DMC-GX7|Panasonic DMC-GX8|Panasonic DC-GX9|Panasonic DMC-GX85|Panasonic DMC-G7|"
+     "Panasonic DMC-G8",
+     Diagonal(17.3, 13, 4592, 3448)},
+    {"Panasonic DMC-LX7", Diagonal(6.8, 5.1, 3648, 2736)},
+    {"Panasonic DMC-LF1", Diagonal(7.44, 5.58, 4000, 3000)},
+    {"Panasonic DMC-FZ70", Diagonal(6.17, 4.55, 4608, 3456)},
+    {"Panasonic DC-FZ80|Panasonic DMC-ZS40|Panasonic DMC-ZS60", Diagonal(6.17, 4.55, 4896, 3672)},
+    {"Panasonic DMC-FZ200|Panasonic DMC-FZ300", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"Panasonic DMC-FZ1000|Panasonic DMC-FZ2500|Panasonic DMC-CM1|Panasonic DMC-CM10|Panasonic DMC-ZS100|"
+     "Panasonic DC-ZS200|Panasonic DMC-LX9|Panasonic DC-FZ1000M2",
+     Diagonal(13.2, 8.8, 5472, 3648)},
+    {"Panasonic DMC-ZS50", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"Panasonic DC-ZS70|Panasonic DC-G9", Diagonal(6.17, 4.55, 5184, 3888)},
+
+    {"PENTAX 645Z", Diagonal(43.8, 32.8, 8256, 6192)},
+    {"PENTAX K-01|PENTAX K-30|PENTAX K-50|PENTAX K-500", Diagonal(23.7, 15.7, 4928, 3264)},
+    {"PENTAX Q10", Diagonal(6.17, 4.55, 4000, 3000)},
+    {"PENTAX Q-S1|PENTAX Q7|PENTAX MX-1", Diagonal(7.44, 5.58, 4000, 3000)},
+    {"PENTAX K-1|PENTAX K-1 Mark II", Diagonal(35.9, 24, 7360, 4912)},
+    {"PENTAX K-3|PENTAX K-3 II|PENTAX KP", Diagonal(23.5, 15.6, 6016, 4000)},
+    {"PENTAX K-5 II|PENTAX K-5 II s", Diagonal(23.7, 15.7, 4928, 3264)},
+    {"PENTAX K-70", Diagonal(23.5, 15.6, 6000, 4000)},
+    {"PENTAX K-S1|PENTAX K-S2", Diagonal(23.5, 15.6, 5472, 3648)},
+
+    {"PHANTOM VISION FC200", Diagonal(6.17, 4.55, 4384, 3288)},
+
+    {"Ricoh GR DIGITAL 4", Diagonal(7.44, 5.58, 3648, 2736)},
+    {"RICOH RICOH LENS A16 24-85mm F3.5-5.5", Diagonal(23.6, 15.7, 4928, 3264)},
+
+    {"Samsung EX2F", Diagonal(36, 24, 4072, 3046) / 4.62},
+    {"Samsung NX20|Samsung NX30|Samsung NX200|Samsung NX210|Samsung NX300|Samsung NX1000|Samsung NX1100|"
+     "Samsung NX2000|Samsung NX3000|Samsung NX3300|Samsung NX U",
+     Diagonal(23.5, 15.7, 5472, 3648)},
+    {"Samsung NX mini", Diagonal(13.2, 8.8, 5472, 3648)},
+    {"Samsung NX1|Samsung NX500", Diagonal(23.5, 15.7, 6480, 4320)},
+
+    {"Sony DSLR-A100|Sony DSLR-A200|Sony DSLR-A230|Sony DSLR-A300|Sony DSLR-A330", Diagonal(23.6, 15.8, 3872, 2592)},
+    {"Sony DSLR-A500", Diagonal(23.5, 15.6, 4272, 2848)},
+    {"Sony DSLR-A700", Diagonal(23.5, 15.6, 4272, 2848)},
+    {"Sony DSLR-A850|Sony DSLR-A900", Diagonal(35.9, 24, 6048, 4032)},
+    {"Sony NEX-3|Sony NEX-5|Sony SLT-A33|Sony DSLR-A290|Sony DSLR-A350|Sony DSLR-A380|Sony DSLR-A390|"
+     "Sony DSLR-A450|Sony DSLR-A550|Sony DSLR-A560",
+     Diagonal(23.4, 15.6, 4592, 3056)},
+    {"Sony NEX-3N|Sony NEX-C3|Sony NEX-F3|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-VG20|"
+     "Sony NEX-VG30|Sony SLT-A35|Sony SLT-A37|Sony SLT-A55V|Sony SLT-A57|Sony DSLR-A580",
+     Diagonal(23.5, 15.6, 4912, 3264)},
+    {"Sony SLT-A58|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-QX1", Diagonal(23.2, 15.4, 5456, 3632)},
+    {"Sony NEX-7|Sony SLT-A65|Sony SLT-A77|Sony ILCA-68|Sony ILCA-77M2|Sony ILCE-5100|Sony ILCE-6000|"
+     "Sony ILCE-6300|Sony ILCE-6500",
+     Diagonal(23.5, 15.6, 6000, 4000)},
+    {"Sony DSC-RX0", Diagonal(13.2, 8.8, 4800, 3200)},
+    {"Sony DSC-RX1|Sony DSC-RX1R|Sony SLT-A99V|Sony NEX-VG900|Sony ILCE-7M3", Diagonal(35.8, 23.8, 6000, 4000)},
+    {"Sony ILCE-7|Sony ILCE-7M2", Diagonal(35.8, 23.9, 6000, 4000)},
+    {"Sony ILCE-7R", Diagonal(35.9, 24, 7360, 4912)},
+    {"Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2", Diagonal(35.9, 24, 7952, 5304)},
+    {"Sony ILCE-7S|Sony ILCE-7SM2", Diagonal(35.6, 23.8, 4240, 2832)},
+    {"Sony ILCE-9", Diagonal(35.6, 23.8, 6000, 4000)},
+    {"Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M4|Sony DSC-RX100|Sony DSC-RX100M2|Sony DSC-RX100M3|"
+     "Sony DSC-RX100M4|Sony DSC-RX100M5",
+     Diagonal(13.2, 8.8, 5472, 3648)},
+};
+
+bool IsListed(const dng_string& model, std::string_view models) {
+  for (size_t start = 0; start < models.size();) {
+    const size_t end = std::min(models.find('|', start), models.size());
+    if (model.Matches(models.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+zv_pixel_pitch SensorPixelPitch(const dng_string& model, dng_point originalSize) {
+  constexpr int32_t kD4SSmallestWidth = 2464;
+  if (model.Matches("Nikon D4S")) return {36000.0 / std::max(originalSize.h, kD4SSmallestWidth)};
+
+  const auto row = std::ranges::find_if(kRows, [&](const Row& r) { return IsListed(model, r.fModels); });
+  if (row == std::end(kRows)) return {};
+  zv_pixel_pitch pitch = {row->fPitch, row->fTags == kReplace};
+  for (const ReducedFormat& format : row->fReduced) {
+    if (format.fPitch > 0 && originalSize.h <= format.fWidest) pitch.fMicrometers = format.fPitch;
+  }
+  return pitch;
+}
+
+void zv_negative::ApplySensorPixelPitch() {
+  dng_exif* exif = GetExif();
+  if (!exif) return;
+  const zv_pixel_pitch pitch = SensorPixelPitch(fModelName, OriginalFinalSize());
+  if (pitch.fMicrometers <= 0 || (!pitch.fReplaces && exif->fFocalPlaneXResolution.IsValid())) return;
+
+  const dng_urational perCentimeter = dng_urational::FromReal64(10000 / pitch.fMicrometers);
+  exif->fFocalPlaneXResolution = exif->fFocalPlaneYResolution = perCentimeter;
+  exif->fFocalPlaneResolutionUnit = kResolutionUnitCentimeter;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+// Steps that the readers of several cameras share.
+
+#include <cstdint>
+
+#include "foundation/core/point.h"
+
+class dng_host;
+class dng_image;
+class dng_negative;
+class dng_stream;
+class zv_negative;
+
+/// Fills one plane of a 16-bit image, from the stream's position on, with 12-bit samples packed two to three bytes,
+/// low bits first. `rowSkip` bytes follow each row.
+void UnpackPacked12(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane, uint32_t rowSkip);
+
+enum class BitOrder { kLowFirst, kHighFirst };
+
+/// The same for plane 0, where a spare byte follows every ten samples.
+void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order);
+
+/// Raises kErrorBadFormat for a crop that is empty or larger than that size.
+void CenterDefaultCrop(dng_negative& negative, dng_point size);
+
+/// Prepares the negative for a stage-1 image that is its default crop, already interpolated and reduced to that size.
+/// It forgets its sensor, and remembers its original sizes.
+void DescribeReducedRaw(zv_negative& negative, dng_point size);
