@@ -172,7 +172,7 @@ class IKvoWinEditorLayer {
   virtual Result DeleteCustomLook(int32_t index) noexcept = 0;
   /// The ".xmp" files in "MyLooks" under the application's data folder.
   virtual Result CountCustomLooks(int32_t& count) noexcept = 0;
-  /// Since the load or the last SaveImageToFile.
+  /// Since the last SaveImageToFile, or the load; a picture from a stream has never been saved.
   virtual Result HasUnsavedChanges(bool& changed) noexcept = 0;
   /// ISO 8601, or empty.
   virtual Result GetCaptureDate(std::string& date) noexcept = 0;

@@ -1,0 +1,134 @@
+#include "api/core/editor_core.h"
+
+#include <tuple>
+#include <utility>
+
+#include "api/client/sniffer.h"
+#include "api/core/catalogue.h"
+#include "api/view/still_render.h"
+#include "foundation/image/image.h"
+#include "foundation/platform/log.h"
+#include "foundation/scratch/scratch.h"
+#include "negative/engine_negative.h"
+#include "settings/lists/external_profiles.h"
+
+using namespace Velmora;
+using namespace Velmora::FQManagerUtils;
+
+namespace {
+
+void LogLoadStep(const char* step) { LogPrintf("Inside %s Doing%s\n", "kiravo_load", step); }
+
+bool IsAcceptedSourceKind(SourceKind kind) { return kind != SourceKind::kPSD && kind != SourceKind::kHEIF; }
+
+}  // namespace
+
+int32_t KvoEditorCore::Read(const Reader& read) {
+  fAbort = false;
+  ClearForLoad();
+  fq_sniffer sniffer(&fAbort);
+  if (!sniffer.Run([&](zv_host& host) { fNegative = read(host); })) {
+    return sniffer.ErrorCode() == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
+  }
+  return IsAcceptedSourceKind(fNegative->Source()) ? kLoadSucceeded : kLoadKindRefused;
+}
+
+int32_t KvoEditorCore::Open(const Reader& read) {
+  const int32_t result = Read(read);
+  if (result == kLoadSucceeded) fModelName = fNegative->ModelName().Str();
+  return result;
+}
+
+int32_t KvoEditorCore::Load(const Reader& read) {
+  LogLoadStep("Beginning to load file");
+  const int32_t result = Read([&](zv_host& host) {
+    RefreshExternalProfiles(/*full=*/false);
+    return read(host);
+  });
+  LogLoadStep("File opened.");
+  if (result != kLoadSucceeded) return result;
+
+  fPicture.emplace(fNegative);
+  SetRenderTask(std::make_shared<fotokern::render_t>(fNegative, fOutlet));
+  fLooks.ResetAmounts();
+  LogLoadStep("Params applied. Load done.");
+  return result;
+}
+
+void KvoEditorCore::ClearForLoad() {
+  for (auto& previews : fPreviews) previews.reset();
+  SetRenderTask(nullptr);
+  fPicture.reset();
+  fNegative.reset();
+  zv_scratch::PurgeToPercent(zv_scratch::Settings().forcedPercent);
+}
+
+void KvoEditorCore::SetRenderTask(std::shared_ptr<fotokern::render_t> task) {
+  if (fRenderTask) fRenderTask->Close();
+  const std::lock_guard lock(fRenderTaskMutex);
+  fRenderTask.swap(task);
+}
+
+void KvoEditorCore::CancelRender() {
+  fAbort = true;
+  const std::lock_guard lock(fRenderTaskMutex);
+  if (fRenderTask) fRenderTask->Abort();
+}
+
+void KvoEditorCore::RenderImage(float scale, bool cropOnly) {
+  zv_params& params = fPicture->Params();
+  if (!params.fCrop.IsValid()) params.fCrop.Reset();
+  fRenderTask->RenderAsync({params, scale, cropOnly});
+}
+
+KvoBitmap KvoEditorCore::RenderToBuffer(dng_point bounds) {
+  KvoBitmap bitmap;
+  fq_sniffer().Run([&](zv_host& host) {
+    bitmap = MakeBitmap(host,
+                        *RenderImageAtSize(host, *fNegative, fPicture->Params(), fPicture->TotalOrientation(), bounds));
+  });
+  return bitmap;
+}
+
+fq_preview_cache* KvoEditorCore::Previews(PreviewType type) {
+  return size_t(type) < fPreviews.size() && fPreviews[type] ? &*fPreviews[type] : nullptr;
+}
+
+std::vector<fq_preview_cache::Item> KvoEditorCore::PreviewItems(PreviewType type) const {
+  const fq_preview_cache::Item plain = {[](zv_params&) {}, {0}};
+  const zv_negative& negative = *fNegative;  // A job keeps it alive for as long as it calls these.
+  std::vector<fq_preview_cache::Item> items;
+  if (type == ADJUST) {
+    for (int32_t index = 0; const KvoAdjustmentEntry& entry : kAdjustmentCatalogue) {
+      items.push_back(
+          {[&](zv_params& params) { KvoSliders(negative).PushForPreview(params.fAdjust, entry); }, {index++}});
+    }
+    return items;
+  }
+
+  items.push_back(plain);
+  for (int32_t index = 1; type == LOOKS && index < std::ssize(fLooks.Entries()); ++index) {
+    const zv_style& style = fLooks.Entries()[index].fStyle;
+    if (style.IsLook()) {
+      items.push_back({[&negative, style](zv_params& params) { params.ApplyPreset(style, &negative); }, {index}});
+    } else {
+      items.front().fIndices.push_back(index);
+    }
+  }
+  return items;
+}
+
+void KvoEditorCore::InitializePreviews(PreviewType type) {
+  if (!fPreviews[type]) fPreviews[type].emplace(type, fOutlet);
+  fPreviews[type]->SetItems(PreviewItems(type));
+}
+
+void KvoEditorCore::RenderPreviews(int32_t size, int32_t start, int32_t count, PreviewType type) {
+  fq_preview_cache* previews = Previews(type);
+  if (!previews) return;
+  zv_params base = fPicture->Params();
+  base.fAdjust.fFrames.Reset();
+  if (type == LOOKS) ApplyLook(base, *fNegative, {});
+  if (type == BORDER) std::tie(start, count) = std::pair(0, 1);
+  previews->RenderPreviews({fNegative, std::move(base), fPicture->TotalOrientation(), size}, start, count);
+}

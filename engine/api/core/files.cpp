@@ -1,0 +1,109 @@
+// Reading pictures, and saving them.
+
+#include "api/core/files.h"
+
+#include <algorithm>
+
+#include "api/client/sniffer.h"
+#include "api/core/picture.h"
+#include "api/view/still_render.h"
+#include "foundation/color/color_space.h"
+#include "foundation/image/image.h"
+#include "foundation/platform/replace_file.h"
+#include "foundation/streams/stream.h"
+#include "ingest/export/jpeg_export.h"
+#include "ingest/read_negative.h"
+#include "metadata/records/exif.h"
+#include "negative/engine_negative.h"
+
+namespace {
+
+constexpr double kScreenDotsPerInch = 72;
+constexpr int32_t kRenditionSide = 2048;
+constexpr uint32_t kRenditionQuality = 10;
+constexpr uint32_t kReducedCopyQuality = 1;
+constexpr uint32_t kExifColorSpaceSRGB = 1;
+
+/// From an option in KiB.
+uint32_t BufferSize(std::string_view option) {
+  constexpr int32_t kLeast = 8;
+  constexpr int32_t kMost = 16 << 10;
+  return std::clamp(ClientOptions().GetInt(option), kLeast, kMost) * 1024;
+}
+
+class DNGCodecStream final : public dng_stream {
+ public:
+  explicit DNGCodecStream(Velmora::IRandomAccessStream& source)
+      : dng_stream(nullptr, ::BufferSize("jpegReadBufferSize")), fSource(source) {}
+
+ private:
+  uint64_t DoGetLength() override { return fSource.Size(); }
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override {
+    if (!fSource.ReadAt(offset, bytes)) ThrowDngError(kErrorReadFile);
+  }
+
+  Velmora::IRandomAccessStream& fSource;
+};
+
+/// How a file says that its colours are sRGB.
+enum class ColorTag { kProfile, kExifOnly };
+
+/// The metadata may be null.
+void ExportJpeg(zv_host& host, std::string_view path, const dng_image& image, zv_jpeg_export_options options,
+                std::unique_ptr<dng_metadata> metadata, ColorTag tag) {
+  if (!metadata) {
+    metadata = std::make_unique<dng_metadata>(host);
+    options.fWriteXMP = options.fWriteIPTC = false;
+  }
+  options.fWriteICCProfile = tag == ColorTag::kProfile;
+  if (tag == ColorTag::kExifOnly) metadata->GetExif()->fColorSpace = kExifColorSpaceSRGB;
+  const auto profile = options.fWriteICCProfile ? dng_space_sRGB::Get().ICCProfile() : std::span<const uint8_t>();
+  ReplaceFile(path, BufferSize("jpegWriteBufferSize"), [&](dng_stream& stream) {
+    WriteJPEGWithMetadata(host, stream, image, options, metadata.get(), profile);
+  });
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadNegativeFromPath(zv_host& host, std::string_view path) {
+  return ReadNegative(host, *zv_file(path).Open(zv_file::Access::kRead, BufferSize("jpegReadBufferSize")));
+}
+
+std::unique_ptr<zv_negative> ReadNegativeFromStream(zv_host& host, Velmora::IRandomAccessStream& source) {
+  DNGCodecStream stream(source);
+  return ReadNegative(host, stream);
+}
+
+bool KvoPicture::SaveImageToFile(std::string_view path, int32_t quality, int32_t size) {
+  const bool saved = fq_sniffer().Run([&](zv_host& host) {
+    const dng_point bounds = size == -1 ? GetImageSize() : dng_point(size, size);
+    const zv_jpeg_export_options options = {
+        .fQuality = zv_jpeg_quality(quality), .fReferenceSize = bounds, .fDotsPerInch = kScreenDotsPerInch};
+    zv_params params = fState.fParams;
+    params.fAdjust.fFrames.SetForExport(true);
+    const auto image = RenderImageAtSize(host, *fNegative, std::move(params), TotalOrientation(), bounds);
+    ExportJpeg(host, path, *image, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+  });
+  if (saved) fSaved = fState;
+  return saved;
+}
+
+bool KvoPicture::SaveRendition(std::string_view path) const {
+  return fq_sniffer().Run([&](zv_host& host) {
+    const dng_point bounds(kRenditionSide, kRenditionSide);
+    const auto image = RenderImageAtSize(host, *fNegative, fState.fParams, TotalOrientation(), bounds);
+    ExportJpeg(host, path, *image, {.fQuality = zv_jpeg_quality(kRenditionQuality), .fReferenceSize = bounds},
+               fNegative->CloneMetadata(), ColorTag::kExifOnly);
+  });
+}
+
+bool SaveReducedCopy(std::string_view path, int32_t size) {
+  return fq_sniffer().Run([&](zv_host& host) {
+    const dng_point bounds(size, size);
+    const auto negative = ReadNegativeFromPath(host, path);
+    RequireFormat(negative->FullImage() != nullptr);
+    const auto image = RenderImageAtSize(host, *negative, UneditedParams(), negative->ComputeOrientation(), bounds);
+    ExportJpeg(host, path, *image, {.fQuality = zv_jpeg_quality(kReducedCopyQuality), .fReferenceSize = bounds},
+               nullptr, ColorTag::kExifOnly);
+  });
+}

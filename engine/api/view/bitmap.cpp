@@ -1,0 +1,65 @@
+#include "api/view/bitmap.h"
+
+#include "foundation/host/parallel_for.h"
+#include "foundation/image/image.h"
+#include "render/pipe/stage.h"
+
+namespace {
+
+constexpr uint32_t kPixelSize = 4;
+constexpr uint8_t kOpaque = 255;
+
+uint8_t* PixelAt(KvoBitmap& bitmap, dng_point place) {
+  return &bitmap.fPixels[(size_t(place.v) * bitmap.fSize.h + place.h) * kPixelSize];
+}
+
+void PackRow(const uint16_t* red, const uint16_t* green, const uint16_t* blue, uint32_t count,
+             uint8_t* __restrict out) {
+  for (size_t i = 0; i < count; ++i, out += kPixelSize) {
+    out[0] = uint8_t(blue[i] >> 8);
+    out[1] = uint8_t(green[i] >> 8);
+    out[2] = uint8_t(red[i] >> 8);
+    out[3] = kOpaque;
+  }
+}
+
+class stage_put_buffer final : public zv_pipe_stage {
+ public:
+  stage_put_buffer(KvoBitmap& bitmap, dng_point origin, uint32_t planes)
+      : zv_pipe_stage({.fPlanes = planes, .fSupports16 = Samples16::kUnsigned}), fBitmap(bitmap), fOrigin(origin) {}
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    const uint32_t step = fPlanes >= 3 ? 1 : 0;
+    for (int32_t row = area.t; row < area.b; ++row) {
+      const auto plane = [&](uint32_t color) { return buffer.ConstPixel<uint16_t>(row, area.l, color * step); };
+      PackRow(plane(0), plane(1), plane(2), area.W(), PixelAt(fBitmap, dng_point(row, area.l) - fOrigin));
+    }
+  }
+
+ private:
+  KvoBitmap& fBitmap;
+  dng_point fOrigin;
+};
+
+}  // namespace
+
+KvoBitmap MakeBitmap(dng_host& host, const dng_image& image) {
+  KvoBitmap bitmap(image.Size());
+  const bool isColor = image.Planes() >= 3;
+  ParallelForRows(host, image.Bounds(), [&](const dng_rect& band, uint32_t) {
+    uint8_t* pixel = PixelAt(bitmap, band.TL() - image.Bounds().TL());
+    dng_pixel_buffer buffer(band, 0, kPixelSize, PixelType::kUint8, PlanarConfiguration::kInterleaved, pixel);
+    buffer.fPlanes = isColor ? 3 : 1;
+    image.Get(buffer);
+    for (uint64_t left = band.PixelCount(); left > 0; --left, pixel += kPixelSize) {
+      if (!isColor) pixel[1] = pixel[2] = pixel[0];
+      std::swap(pixel[0], pixel[2]);
+      pixel[3] = kOpaque;
+    }
+  });
+  return bitmap;
+}
+
+std::unique_ptr<zv_pipe_stage> MakeBitmapSink(KvoBitmap& bitmap, dng_point origin, uint32_t planes) {
+  return std::make_unique<stage_put_buffer>(bitmap, origin, planes);
+}

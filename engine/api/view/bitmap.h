@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "foundation/core/rect.h"
+#include "velmora/types.h"
+
+class dng_host;
+class dng_image;
+class zv_pipe_stage;
+
+/// Opaque pixels in the form that the application takes.
+struct KvoBitmap {
+  KvoBitmap() = default;
+  explicit KvoBitmap(dng_point size) : fSize(size), fPixels(dng_rect(size).PixelCount() * 4) {}
+
+  dng_point fSize;
+  Velmora::Pixels fPixels;
+};
+
+/// From an 8-bit image, grey or in colour.
+KvoBitmap MakeBitmap(dng_host& host, const dng_image& image);
+
+/// The end of a pipe of `planes` planes, which writes the pixels from `origin` on into the bitmap.
+std::unique_ptr<zv_pipe_stage> MakeBitmapSink(KvoBitmap& bitmap, dng_point origin, uint32_t planes);

@@ -1,0 +1,161 @@
+#include "api/view/render_view.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "api/client/sniffer.h"
+#include "api/view/outlet.h"
+#include "api/view/still_render.h"
+#include "foundation/core/scalar.h"
+#include "foundation/geometry/polygon.h"
+#include "foundation/platform/log.h"
+#include "foundation/scratch/scratch.h"
+#include "foundation/threads/task_queues.h"
+#include "negative/engine_negative.h"
+#include "render/context/render.h"
+#include "render/pipe/stage.h"
+
+namespace fotokern {
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+
+/// How long requests must pause before a drag counts as over; a few frames, so that the picture sharpens at once.
+constexpr std::chrono::milliseconds kSettleTime(80);
+/// A level may be this much smaller than what was asked for.
+constexpr double kLevelSlack = 1.1;
+constexpr int64_t kLeastHeadroom = 8 << 20;
+
+/// The box around the crop, in pixels of a picture of that size; the whole picture unless the crop alone is shown.
+dng_rect AreaShown(const zv_negative& negative, const render_t::Request& request, dng_point size) {
+  if (!request.fCropOnly) return dng_rect(size);
+  const zv_crop_corners corners = request.fParams.fCrop.Corners(negative.DefaultCropAspectRatio());
+  const dng_rect_real64 box = zv_polygon({corners.begin(), corners.end()}).BoundingBox();
+  const auto span = [](double first, double last, int32_t length) {
+    const int32_t start = Clamp(RoundTo<int32_t>(first * length), 0, length - 1);
+    return std::pair(start, Clamp(RoundTo<int32_t>(last * length), start + 1, length));
+  };
+  const auto [top, bottom] = span(box.t, box.b, size.v);
+  const auto [left, right] = span(box.l, box.r, size.h);
+  return {top, left, bottom, right};
+}
+
+/// The coarse pass has a quarter of the resolution that was asked for, where the negative has such a level.
+uint32_t CoarseLevel(const zv_negative& negative, float scale) {
+  const dng_point finalSize = negative.OriginalFinalSize();
+  const dng_point fullSize = negative.LevelBounds(0).Size();
+  const double density = std::max(double(fullSize.v) / finalSize.v, double(fullSize.h) / finalSize.h);
+  uint32_t level = 0;
+  for (double share = scale / density / 2 / kLevelSlack; share > 0 && share < 1; share *= 2) {
+    if (level + 1 == zv_negative::kLevelCount || !negative.HasLevel(level + 1)) break;
+    ++level;
+  }
+  return level;
+}
+
+/// On the level's own grid, so that nothing is resampled, unless a tilted crop has to be.
+zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request& request, uint32_t level) {
+  const zv_crop_params& crop = request.fParams.fCrop;
+  const dng_point levelSize = negative.LevelBounds(level).Size();
+  if (!request.fCropOnly || crop.fAngle == 0) {
+    return {levelSize, levelSize, AreaShown(negative, request, levelSize), level};
+  }
+  const dng_point size = negative.ComputeScaledSize(crop, double(levelSize.h) / negative.OriginalFinalSize().h);
+  return {size, size, dng_rect(size), level, CropRenderTransform(negative, crop)};
+}
+
+KvoBitmap RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
+                      RenderKind kind) {
+  zv_params params = request.fParams;
+  PrepareForDisplay(host, negative, params, kind);
+  const zv_render_request plan = PlanLevel(negative, request, level);
+  zv_scratch::Purge(std::max<int64_t>(plan.fArea.PixelCount() * 16, kLeastHeadroom));
+
+  KvoBitmap bitmap(plan.fArea.Size());
+  const auto sink = MakeBitmapSink(bitmap, plan.fArea.TL(), RenderedPlanes(negative, params));
+  zv_render render(negative, *sink);
+  render.BuildRenderPipe(host, params, plan);
+  render.Run(host, plan.fArea);
+  return bitmap;
+}
+
+}  // namespace
+
+void render_t::RenderAsync(Request request) {
+  const std::lock_guard lock(fMutex);
+  if (!fRunning) {
+    fOutlet.Start(plinth::ParDef(), [self = shared_from_this()] { self->Work(); }, "render_async_work", "render_async");
+    fRunning = true;
+  }
+  if (fInFinal) fAbort = true;
+  fPending = std::move(request);
+  ++fRequestCount;
+  fWake.notify_all();
+}
+
+void render_t::Close() {
+  fOutlet.Silence(fClosed);
+  const std::lock_guard lock(fMutex);
+  fPending.reset();
+  fAbort = true;
+  fWake.notify_all();
+}
+
+std::optional<render_t::Request> render_t::TakeRequest(bool& isInterim) {
+  const std::lock_guard lock(fMutex);
+  isInterim |= std::exchange(fRequestCount, 0) > 1;
+  fInFinal = fAbort = false;
+  fRunning = fPending.has_value();
+  return std::exchange(fPending, std::nullopt);
+}
+
+bool render_t::BeginClosingPasses() {
+  const std::lock_guard lock(fMutex);
+  fInFinal = true;
+  return !fPending;
+}
+
+bool render_t::IsOvertakenBy(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(fMutex);
+  return fWake.wait_until(lock, deadline, [&] { return fPending || fAbort; });
+}
+
+void render_t::Work() {
+  bool isInterim = false;
+  while (const std::optional<Request> request = TakeRequest(isInterim)) {
+    if (isInterim && !RenderPass(*request, kCoarse)) continue;
+    const bool isShown = BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim);
+    if (isShown) RenderPass(*request, kFinal);
+    // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
+    isInterim |= !isShown;
+  }
+}
+
+bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNewer) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
+  const uint32_t coarseLevel = CoarseLevel(*fNegative, request.fScale);
+  const uint32_t level = coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
+
+  fq_sniffer sniffer(&fAbort);
+  sniffer.Run([&](zv_host& host) {
+    KvoBitmap bitmap =
+        RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse);
+    if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
+
+    const dng_rect area = AreaShown(*fNegative, request, fNegative->OriginalFinalSize());
+    const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
+                                     (quality == kFinal ? FQStatusTypeRenderComplete : 0));
+    fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
+      listener.setImage(std::move(bitmap.fPixels), bitmap.fSize.h, bitmap.fSize.v,
+                        {float(area.l), float(area.t), float(area.W()), float(area.H())},
+                        quality == kFinal ? FQLayerTypeBoth : FQLayerTypeForeground, status);
+    });
+    fLastQuality = quality;
+  });
+  const dng_error_code error = sniffer.ErrorCode();
+  if (error != kErrorNone && error != kErrorCancelled) LogPrintf("A render failed with error %d\n", error);
+  return error == kErrorNone;
+}
+
+}  // namespace fotokern
