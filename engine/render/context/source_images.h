@@ -53,6 +53,3 @@ std::shared_ptr<const dng_image> GetWarpedTransparencyImage(zv_host& host, const
 /// The colours by which brushes find edges: encoded Lab under the automatic white balance.
 std::shared_ptr<const dng_image> GetColorMaskCacheImage(zv_host& host, const zv_negative& negative,
                                                         const zv_params& params, const zv_level_geometry& level);
-
-/// Cells of at least so many pixels suit an image that is costly to start on.
-inline constexpr uint32_t kLargeCacheCell = 1 << 20;

@@ -51,6 +51,8 @@ class zv_pipe : public dng_area_task {
   /// Puts this cap on the tile's sides, from 32 to the base side, in place of the byte budget. 0 means no cap.
   void SetMaxTileSide(uint32_t side) { fMaxTileSide = side; }
 
+  void SetMaxThreads(uint32_t threads) { fMaxThreads = threads; }
+
   /// Gets ready for runs within `area`. May be called again for another area.
   void Prepare(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16,
                PipeMemory memory = PipeMemory::kPerRun);

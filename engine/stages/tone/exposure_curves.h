@@ -45,6 +45,11 @@ class zv_black_subtract_curve final : public dng_1d_function {
 
   double Evaluate(double x) const override;
 
+  bool operator==(const zv_black_subtract_curve& other) const {
+    return fHardBlack == other.fHardBlack && fSoftBlack == other.fSoftBlack && fToeStart == other.fToeStart;
+  }
+
+ private:
   double fHardBlack, fSoftBlack, fToeStart;
 };
 
@@ -55,8 +60,6 @@ class zv_black_lift_curve final : public dng_1d_function {
   explicit zv_black_lift_curve(double fraction);
 
   double Evaluate(double x) const override;
-
-  double fFraction;
 
  private:
   zv_fill_light_function fGain;

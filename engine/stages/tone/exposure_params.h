@@ -72,7 +72,7 @@ struct zv_exposure_params {
 /// What the camera stage multiplies scene values by.
 double CameraStageScale(const zv_negative& negative, const zv_exposure_params& exposure);
 
-/// What the exposure stage has compressed into its highlights; at least 1.
+/// The gain that fits into the headroom, as a factor of at least 1.
 double ExposureHeadroomScale(const zv_exposure_params& exposure);
 
 /// The smallest difference between channels that is safe to divide by.

@@ -19,7 +19,7 @@ struct zv_tone_table_options {
 /// Maps each pixel's largest and smallest channel through the curve, and keeps its hue. The curve is sampled at once.
 void AppendStage_RGBTone(zv_pipe& pipe, const dng_1d_function& curve, const zv_tone_table_options& options = {});
 
-/// Takes the first three planes of a finished picture, or its only one, back to the light of the scene. Appends nothing
+/// Takes a finished picture, grey or RGB, back to the light of the scene. Appends nothing
 /// for a raw picture.
 void AppendStage_InverseBaseTone(zv_pipe& pipe, const zv_negative& negative, uint32_t planes);
 

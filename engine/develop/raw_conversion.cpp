@@ -1,0 +1,192 @@
+// The order of the stages of a render. `RawConversion::AppendDevelopment` is the table of contents; each section below
+// it is a list to be read from top to bottom. An appender adds nothing while its settings are neutral.
+
+#include "develop/raw_conversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "develop/output.h"
+#include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
+#include "negative/profiles/camera_profile.h"
+#include "render/context/render_context.h"
+#include "render/context/source_images.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/gray.h"
+#include "render/stages/ycc.h"
+#include "settings/params.h"
+#include "stages/camera/camera_to_rgb.h"
+#include "stages/color/color_tables.h"
+#include "stages/detail/legacy_detail.h"
+#include "stages/statistics/negative_stats.h"
+#include "stages/tone/exposure.h"
+#include "stages/tone/exposure_curves.h"
+#include "stages/tone/exposure_params.h"
+#include "stages/tone/ramp.h"
+#include "stages/tone/rgb_tone.h"
+#include "stages/tone/tone_stage_curve.h"
+
+namespace {
+
+class RawConversion {
+ public:
+  RawConversion(const zv_render_pipe_context& context, const zv_source_pipe& source)
+      : fContext(context), fSource(source) {
+    fExposure.Setup(fHost, fNegative, fAdjust);
+  }
+
+  void Append() {
+    AppendDevelopment();
+    AppendOutputStages(fContext, fSource.fArea, fVisualizing);
+  }
+
+ private:
+  void AppendDevelopment() {
+    AppendSceneColors();
+    if (!fView.fDehazeOnly) {
+      AppendExposure();
+      if (fView.fStatisticsRender || fView.fStopAfterExposure) return;
+      if (fMonochrome) AppendMonochrome();
+      if (!fView.fSkipDetail) {
+        AppendTexture();
+        if (!fView.fSkipColor) {
+          AppendColorAndTone();
+          if (fView.fToneOnly || fView.fStopAfterCurve) return;
+          AppendColorAfterCurve();
+        }
+        AppendFinish();
+      }
+    }
+  }
+
+  /// From the camera's samples to the clean, linear working space.
+  void AppendSceneColors() {
+    fExposure.AppendPendingStages(fPipe, fChannels);
+    if (fChannels == 1) AppendStage_GrayRGB(fPipe);
+    AppendStage_InverseBaseTone(fPipe, fNegative, std::max(fChannels, 3U));
+    if (fChannels == 4) AppendCameraStage();
+    if (fChannels == 3) AppendCameraStage();
+    fDataScale = CameraStageScale(fNegative, fExposure);
+    fVisualizing |= fView.HasGrayscalePreview();
+    KeepFloatPrecision();
+  }
+
+  void AppendExposure() {
+    AppendStage_ProfileHueSatMap(fPipe, fNegative, fAdjust, 1 / fDataScale);
+    fToneScale = ExposureHeadroomScale(fExposure);
+    if (fIs2012) {
+      if (!fView.fStatisticsRender) {
+        fExposure.fToneMappedStats = GetImageStatsPostToneMap(fHost, fNegative, fParams);
+        AppendStage_Exposure(fContext, fExposure);
+      }
+    } else {
+      AppendLegacyToneStages();
+    }
+    KeepFloatPrecision();
+    fVisualizing |= LegacySharpeningApplies(fContext.fLevel.fFullSize, fParams) && fView.HasSharpenPreview();
+  }
+
+  /// What needs the colours comes before they are mixed to grey.
+  void AppendMonochrome() { AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale); }
+
+  void AppendTexture() {
+    AppendLumaChromaStages();
+    if (fVisualizing) return;
+    if (!fMonochrome) AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
+  }
+
+  /// Up to and including the main tone curve.
+  void AppendColorAndTone() {
+    AppendToneCurve(MakeToneStageCurve(fAdjust, fExposure, &fNegative, {fView.fToneOnly, fView.fSkipBaseCurve}));
+  }
+
+  void AppendColorAfterCurve() {
+    if (fVisualizing) return;
+    if (fIs2012) {
+      AppendStage_LocalWhitesBlacks(fContext);
+      AppendStage_RGBCurve(fPipe, fAdjust, fView.fFastRender);
+      AppendStage_RGBTable(fPipe, fAdjust.fRGBTable);
+    }
+  }
+
+  /// Sharpening, grain, and the adjustments of the output.
+  void AppendFinish() { AppendToneCurve(MakeOutputToneCurve(fView.fOutputAdjustments)); }
+
+  // The longer steps of the lists above.
+
+  void AppendCameraStage() {
+    if (fIs2012) {
+      AppendStage_CameraToRGB_local(fContext, fExposure);
+    } else {
+      AppendStage_CameraToRGB(fHost, fPipe, fNegative, fAdjust, fExposure);
+    }
+  }
+
+  /// The stages so far run in floats for a floating-point picture, whatever the render asks for.
+  void KeepFloatPrecision() {
+    if (fNegative.IsStage3Float()) fPipe.SetBufferTypes(BufferType::k32);
+  }
+
+  /// Exposure and shadows before the 2012 process: a ramp brightens, and the tone curve darkens.
+  void AppendLegacyToneStages() {
+    fExposure.fCurveExposure += std::exchange(fExposure.fRecoveryExposure, 0) + std::min(fExposure.fExposure, 0.0);
+
+    // A profile that wants no black taken away has its zero at the slider's default, and lifts the shadows below it.
+    const dng_camera_profile* profile = fNegative.ProfileByID(fAdjust.fCameraProfile);
+    const DefaultsMode mode = fNegative.IsSceneReferred() ? DefaultsMode::kRaw : DefaultsMode::kRendered;
+    const bool keepsBlack = profile && profile->DefaultBlackRender() == kBlackRenderNone;
+    const int32_t zero = keepsBlack ? SettingDefault(Setting::kShadows, mode) : 0;
+    const int32_t shadows = fAdjust.ValueOrNeutral(Setting::kShadows) - zero;
+    const double scale = fNegative.ShadowScale() * fNegative.Stage3Gain() * fExposure.fLinearScale;
+
+    const double white = std::exp2(-std::max(fExposure.fExposure, 0.0));
+    const double flare = std::max(shadows, 0) * 0.001 * scale;
+    std::array<double, 3> blacks = fExposure.fShadowTint;
+    for (double& black : blacks) black = std::min(black + flare - black * flare, 0.99 * white);
+    AppendStage_Ramp(fPipe, blacks, {white, white, white});
+
+    if (shadows < 0 && zero > 0) AppendStage_RGBTone(fPipe, zv_black_lift_curve(Clamp01(scale * -shadows / zero / 16)));
+  }
+
+  /// Saturation is a scaling of the chroma.
+  void AppendLumaChromaStages() {
+    const bool hasColor = !fMonochrome && fChannels > 1;
+    const double saturation = hasColor ? 1 + 0.01 * fAdjust.ValueOrNeutral(Setting::kSaturation) : 1;
+    if (saturation == 1) return;
+    AppendStage_RGBtoYCC(fPipe, saturation);
+    AppendStage_YCCtoRGB(fPipe);
+  }
+
+  void AppendToneCurve(const zv_tone_stage_curve& curve) {
+    if (!Is1DNearIdentity(curve, 0.0001, 32)) AppendStage_RGBTone(fPipe, curve, {fView.fFastRender, curve.fKey});
+  }
+
+  const zv_render_pipe_context& fContext;
+  const zv_source_pipe& fSource;
+
+  zv_host& fHost = fContext.fHost;
+  zv_pipe& fPipe = fContext.fPipe;
+  const zv_negative& fNegative = fContext.fNegative;
+  const zv_params& fParams = fContext.fParams;
+  const zv_adjust_params& fAdjust = fParams.fAdjust;
+  const zv_view_options& fView = fParams.fView;
+
+  const uint32_t fChannels = fNegative.ColorChannels();
+  const bool fIs2012 = IsProcessVersion2012OrLater(fAdjust.fProcessVersion);
+  const bool fMonochrome =
+      fAdjust.IsOn(Switch::kConvertToGrayscale) || fNegative.IsMonochromeProfileSelected(fAdjust.fCameraProfile);
+
+  zv_exposure_params fExposure{fAdjust, fNegative.IsStage3Float()};
+  double fDataScale = 1;  ///< What the camera stage has multiplied the scene by.
+  double fToneScale = 1;
+  /// The picture has given way to a display of what one slider does, which most later stages leave alone.
+  bool fVisualizing = false;
+};
+
+}  // namespace
+
+void AppendRawConversionStages(const zv_render_pipe_context& context, const zv_source_pipe& source) {
+  RawConversion(context, source).Append();
+}

@@ -1,0 +1,132 @@
+#include "stages/statistics/negative_stats.h"
+
+#include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
+#include "negative/engine_negative.h"
+#include "render/context/render.h"
+#include "render/pipe/image_stages.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/gray.h"
+#include "render/stages/log2.h"
+#include "render/stages/range.h"
+#include "settings/params.h"
+#include "stages/camera/conversions.h"
+#include "stages/tone/rgb_tone.h"
+
+namespace {
+
+const dng_image& LevelImage(const zv_negative& negative, uint32_t level) {
+  const dng_image* image = negative.LevelImage(level);
+  Require(image, "bad source in zv_image_stats");
+  return *image;
+}
+
+/// Begins a pipe with the level's camera colours, linear in the light of the scene.
+void AppendSceneLight(zv_pipe& pipe, const zv_negative& negative, const dng_image& image) {
+  double black = negative.Stage3BlackLevelNormalized();
+  bool pin = negative.IsStage3Float();
+  AppendStage_GetImage(pipe, image);
+  AppendPendingStages(pipe, black, pin, image.Planes());
+  AppendStage_InverseBaseTone(pipe, negative, image.Planes());
+}
+
+/// Ends the pipe with the logarithm, and runs it.
+std::unique_ptr<dng_image> RunToLogImage(zv_host& host, zv_pipe& pipe, const zv_negative& negative,
+                                         const dng_rect& area) {
+  const uint32_t planes = pipe.LastStage()->fPlanes;
+  auto image = host.Make_dng_image(area, planes, PixelType::kFloat);
+  AppendStage_LinearToLog2(pipe, planes, negative.FlareForLog());
+  AppendStage_PutImage(pipe, *image);
+  pipe.PrepareAndRun(host, area, BufferType::k32);
+  return image;
+}
+
+zv_color_image_stats BuildColorStats(zv_host& host, const zv_negative& negative) {
+  const uint32_t level = negative.StatsLevel();
+  zv_pipe pipe("zv_color_image_stats");
+  AppendSceneLight(pipe, negative, LevelImage(negative, level));
+  const auto image = RunToLogImage(host, pipe, negative, negative.LevelBounds(level));
+
+  zv_color_image_stats stats;
+  stats.fPlanes = image->Planes();
+  ParallelFor(host, stats.fPlanes, [&](uint32_t plane, uint32_t) {
+    stats.fStats.at(plane) = zv_image_stats::Build(*image, negative.FlareForLog(), {.fPlane = plane});
+  });
+  return stats;
+}
+
+/// Only what decides the light that reaches the exposure stage, so that other sliders leave the statistics alone.
+zv_params ToneMapSettings(const zv_params& params) {
+  zv_params reduced(DefaultsMode::kRendered);
+  zv_adjust_params& adjust = reduced.fAdjust;
+  const zv_adjust_params& source = params.fAdjust;
+  adjust.fProcessVersion = source.fProcessVersion;
+  adjust.fCameraProfile = source.fCameraProfile;
+  adjust.fWhiteBalanceMode = source.fWhiteBalanceMode;
+  adjust.fCustomWhite = source.fCustomWhite;
+  adjust.fResolvedWhite = source.fResolvedWhite;
+
+  using enum Setting;
+  for (const Setting id : zv_setting_run{kRedHue, kBlueSaturation}) adjust[id] = source[id];
+  if (source[kHighlights2012] != 0 || source[kShadows2012] != 0 || source[kClarity2012] > 0) {
+    for (const Setting id : {kExposure2012, kHighlights2012, kShadows2012, kClarity2012, kToneMapStrength}) {
+      adjust[id] = source[id];
+    }
+  }
+
+  reduced.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+  reduced.fView.SetRenderKind(RenderKind::kStatistics);
+  reduced.fView.fStatisticsRender = true;
+  return reduced;
+}
+
+zv_image_stats BuildPostToneMapStats(zv_host& host, const zv_negative& negative, const zv_params& reduced) {
+  const uint32_t level = negative.StatsLevel();
+  const dng_rect area(negative.LevelBounds(level).Size());
+  const auto rendered = host.Make_dng_image(area, 3, PixelType::kFloat);
+  zv_stage_put_image sink(*rendered);
+  RenderToStage(host, sink, negative, reduced, area.Size(), area, level, BufferType::k32);
+
+  zv_pipe pipe("ImageStatsPostToneMap");
+  AppendStage_GetImage(pipe, *rendered);
+  AppendStage_RGBToGray(pipe);
+  return zv_image_stats::Build(*RunToLogImage(host, pipe, negative, area), negative.FlareForLog(), {.fFastOnly = true});
+}
+
+struct SummaryEntry : zv_once_entry<zv_image_stats> {};
+struct ColorStatsEntry : zv_once_entry<zv_color_image_stats> {};
+struct PostToneMapEntry : zv_keyed_entry<zv_adjust_params, zv_image_stats> {};
+
+}  // namespace
+
+std::unique_ptr<dng_image> BuildGrayLogImage(zv_host& host, const zv_negative& negative, uint32_t level) {
+  const dng_image& source = LevelImage(negative, level);
+  zv_pipe pipe("BuildGrayLogImage");
+  AppendSceneLight(pipe, negative, source);
+  if (source.Planes() > 1) AppendStage_CameraToGray(host, pipe, negative);
+  return RunToLogImage(host, pipe, negative, negative.LevelBounds(level));
+}
+
+zv_image_stats BuildGrayLogStats(zv_host& host, const zv_negative& negative, uint32_t level,
+                                 const zv_image_stats_options& options) {
+  return zv_image_stats::Build(*BuildGrayLogImage(host, negative, level), negative.FlareForLog(), options);
+}
+
+zv_image_stats GetStatsSummary(zv_host& host, const zv_negative& negative) {
+  return negative.RenderCaches().Once<SummaryEntry>(
+      [&] { return BuildGrayLogStats(host, negative, negative.StatsLevel()); });
+}
+
+zv_color_image_stats GetColorStats(zv_host& host, const zv_negative& negative) {
+  return negative.RenderCaches().Once<ColorStatsEntry>([&] { return BuildColorStats(host, negative); });
+}
+
+zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {
+  const zv_params reduced = ToneMapSettings(params);
+  return negative.RenderCaches().Run<PostToneMapEntry>([&](PostToneMapEntry& entry) {
+    entry.Update(
+        reduced.fAdjust, [&] { return BuildPostToneMapStats(host, negative, reduced); },
+        params.fView.fKeepCachedEntries);
+    return entry.Value();
+  });
+}

@@ -1,0 +1,141 @@
+#include "stages/tone/exposure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "foundation/color/gamma.h"
+#include "foundation/math/table_1d.h"
+#include "kernels/exp2.h"
+#include "kernels/tone/exposure.h"
+#include "render/context/render_context.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/table.h"
+#include "settings/params.h"
+#include "stages/masks/local_stage.h"
+#include "stages/tone/exposure_curves.h"
+#include "stages/tone/exposure_params.h"
+
+namespace {
+
+class zv_stage_exposure final : public zv_stage_local_correction {
+ public:
+  zv_stage_exposure(const zv_render_pipe_context& context, zv_exposure_params exposure)
+      : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kAnyToUnit},
+                                  {LocalValue::kExposure2012}) {
+    Rebalance(exposure);
+    fParams.fMinSpan = static_cast<float>(MinimumSpan(context.fNegative, exposure));
+    fParams.fGain = static_cast<float>(std::exp2(exposure.fGainStops));
+    fParams.fShoulder = Square(static_cast<float>(WhiteClip(exposure)));
+    if (exposure.fHighlightStops > 0) SetHighlights(exposure.fHighlightStops);
+    if (exposure.fWhitesAmount > 0) fCurves.fWhites = Sample(*MakeWhiteCurve(exposure));
+    if (!context.fParams.fView.fSkipBlackCurves) {
+      SetBlacks(MakeBlackCurves(context.fParams.fAdjust, context.fNegative, exposure));
+    }
+  }
+
+  /// Whether all that it does is to bring samples above 1 back.
+  bool OnlyLimits() const {
+    return fParams.fGain == 1 && !fParams.fRolloff && !HasCurves() && !UsesValue(LocalValue::kExposure2012);
+  }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    if (const PlaneView<float> mask = RenderMask(worker, area, LocalValue::kExposure2012)) {
+      gExposureKernels.ExposureCurvesMasked32(buffer.Samples(area), mask, SizeOf(area), fParams, fCurves);
+    } else if (HasCurves()) {
+      gExposureKernels.ExposureCurves32(buffer.Samples(area), SizeOf(area), fParams, fCurves);
+    } else {
+      gExposureKernels.ExposureHighlights32(buffer.Samples(area), SizeOf(area), fParams);
+    }
+  }
+
+ private:
+  void SetHighlights(double stops) {
+    constexpr double kMaxRolloffStops = 8;
+    const double rolledOff = std::min(stops, kMaxRolloffStops);
+    fParams.fKnee = static_cast<float>(std::exp2(stops));
+    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff));
+    fParams.fLift = static_cast<float>(std::exp2(2 * (stops - rolledOff)));
+  }
+
+  void SetBlacks(const zv_black_curves& blacks) {
+    if (blacks.fLift) fCurves.fBlackLift = Sample(*blacks.fLift);
+    if (!blacks.fSubtract) return;
+    const auto& curves = *blacks.fSubtract;
+    for (size_t i = 0; i < curves.size(); ++i) {
+      fCurves.fChannels[i] = i > 0 && curves[i] == curves[0] ? fCurves.fChannels[0] : Sample(curves[i]);
+    }
+  }
+
+  const dng_1d_table* Sample(const dng_1d_function& curve) { return &fTables.emplace_back(curve); }
+
+  bool HasCurves() const {
+    return fParams.fShoulder < 1 || fCurves.fWhites || fCurves.fChannels[0] || fCurves.fBlackLift;
+  }
+
+  std::deque<dng_1d_table> fTables;
+  ExposureParams fParams;
+  ExposureCurves fCurves;
+};
+
+/// Works on sRGB-encoded samples. Each of the two amounts moves one end of the input range inward, or of the output.
+class zv_stage_local_whites_blacks final : public zv_stage_local_correction {
+ public:
+  explicit zv_stage_local_whites_blacks(const zv_render_pipe_context& context)
+      : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kUnitToUnit},
+                                  {LocalValue::kWhites2012, LocalValue::kBlacks2012}) {}
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    PlaneView<float> whites = RenderMask(worker, area, LocalValue::kWhites2012);
+    PlaneView<float> blacks = RenderMask(worker, area, LocalValue::kBlacks2012);
+    if (!whites && !blacks) return;
+    if (!whites || !blacks) {
+      const std::span<float> zeros = worker.Scratch<float>(area.W());
+      std::fill(zeros.begin(), zeros.end(), 0.0f);
+      (whites ? blacks : whites) = {zeros.data(), 0};
+    }
+    const StackView<float> image = buffer.Samples(area);
+    ForEachPixel(SizeOf(area), MoveEnds(), image[0], image[1], image[2], whites, blacks);
+  }
+
+ private:
+  /// Together they leave a range of 0 to stretch only in the limit.
+  static constexpr float kWhiteReach = 0.45f;
+  static constexpr float kBlackReach = 0.55f;
+
+  struct MoveEnds {
+    void operator()(float& red, float& green, float& blue, float whites, float blacks) const {
+      const float white = Exp2Rolloff(whites) * kWhiteReach;
+      const float black = Exp2Rolloff(blacks) * kBlackReach;
+      const float inputLow = std::max(-black, 0.0f);
+      const float inputHigh = 1 - std::max(white, 0.0f);
+      const float outputLow = std::max(black, 0.0f);
+      const float outputHigh = 1 - std::max(-white, 0.0f);
+      const float slope = (outputHigh - outputLow) / (inputHigh - inputLow);
+      red = Clamp01((red - inputLow) * slope + outputLow);
+      green = Clamp01((green - inputLow) * slope + outputLow);
+      blue = Clamp01((blue - inputLow) * slope + outputLow);
+    }
+  };
+};
+
+bool EndsWithinUnitRange(const zv_pipe& pipe) {
+  const zv_pipe_stage& last = *pipe.LastStage();
+  return !last.fSupports32 || last.fRangeMode == RangeMode::kUnitToUnit || last.fRangeMode == RangeMode::kAnyToUnit;
+}
+
+}  // namespace
+
+void AppendStage_Exposure(const zv_render_pipe_context& context, const zv_exposure_params& exposure) {
+  auto stage = std::make_unique<zv_stage_exposure>(context, exposure);
+  if (stage->OnlyLimits() && EndsWithinUnitRange(context.fPipe)) return;
+  context.fPipe.AppendStage(std::move(stage));
+}
+
+void AppendStage_LocalWhitesBlacks(const zv_render_pipe_context& context) {
+  const zv_local_corrections& corrections = context.fParams.LocalCorrections();
+  if (!corrections.UsesValue(LocalValue::kWhites2012) && !corrections.UsesValue(LocalValue::kBlacks2012)) return;
+  AppendStage_1dFunction(context.fPipe, dng_function_GammaEncode_sRGB::Get(), 3);
+  context.fPipe.Append<zv_stage_local_whites_blacks>(context);
+  AppendStage_InverseFunction(context.fPipe, dng_function_GammaEncode_sRGB::Get(), 3);
+}

@@ -1,0 +1,215 @@
+#include "render/context/render.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "foundation/host/engine_host.h"
+#include "negative/profiles/camera_profile.h"
+#include "render/pipe/image_stages.h"
+#include "stages/tone/curves.h"
+#include "support/byte_picture.h"
+#include "support/raises.h"
+#include "support/renders.h"
+
+namespace test {
+namespace {
+
+using enum Setting;
+using testing::Each;
+using testing::FloatNear;
+
+constexpr TestNegativeOptions kRaw = {.fSceneReferred = true};
+
+/// Eleven stops of grey from left to right, tinted more and more toward the bottom.
+std::unique_ptr<zv_negative> MakeWedge(const TestNegativeOptions& options = {}) {
+  const auto color = [](int32_t row, int32_t col) {
+    const float level = std::exp2(static_cast<float>(col - 127) / 12);
+    return std::array{level, level * (1 - static_cast<float>(row) / 80), level * (1 - static_cast<float>(row) / 50)};
+  };
+  return MakeTestNegative({32, 128}, color, options);
+}
+
+TEST(Render, GivesAnUneditedPictureBack) {
+  for (const uint32_t channels : {1, 3}) {
+    const BytePicture picture = MakeScene(150, 100, channels);
+    const auto negative = MakeTestNegative(picture);
+    for (const auto version : {zv_process_version::k2003, zv_process_version::k2010, zv_process_version::k2017}) {
+      for (const BufferType type : {BufferType::k16, BufferType::k32}) {
+        zv_params params = SettingsFor(*negative);
+        params.fAdjust.fProcessVersion = version;
+        const auto original = [&](int32_t row, int32_t col, uint32_t plane) {
+          return picture.At(col, row, plane % channels) / 255.0;
+        };
+        EXPECT_LT(MaxDifference(Render(*negative, params, {.bufferType = type}), original) * 255, 0.75)
+            << channels << " channels, " << ProcessVersionYear(version);
+      }
+    }
+  }
+}
+
+TEST(Render, ShowsTheCameraNeutralAsGrey) {
+  const dng_vector_3 neutral(0.45, 1, 0.68);
+  for (const float level : {0.02f, 0.2f, 0.6f}) {
+    const auto patch = [&](int32_t, int32_t) {
+      return std::array{static_cast<float>(neutral[0]) * level, level, static_cast<float>(neutral[2]) * level};
+    };
+    const auto negative = MakeTestNegative({16, 16}, patch, kRaw);
+    auto profile = std::make_unique<dng_camera_profile>();
+    profile->SetName("Embedded");
+    profile->SetColorMatrix1(dng_matrix_3by3(0.67, -0.06, -0.10, -0.43, 1.21, 0.25, -0.09, 0.22, 0.57));
+    negative->ClearProfiles();
+    negative->AddProfile(std::move(profile));
+    negative->SetCameraNeutral(neutral);
+    negative->SetCameraWhiteXY({0, 0});
+
+    for (const auto version : {zv_process_version::k2010, zv_process_version::k2017}) {
+      zv_params params = SettingsFor(*negative);
+      params.fAdjust.fProcessVersion = version;
+      const Pixels pixels = Render(*negative, params);
+      EXPECT_NEAR(pixels(8, 8, 0), pixels(8, 8, 1), 1.0 / 255);
+      EXPECT_NEAR(pixels(8, 8, 2), pixels(8, 8, 1), 1.0 / 255);
+      EXPECT_GT(pixels(8, 8, 1), level);
+    }
+  }
+}
+
+TEST(Render, TakesARawPictureThroughItsFlareAndTheBaseCurve) {
+  const double expected = dng_tone_curve_tvq3_default::Get().Evaluate((0.25 - 0.005) / 0.995);
+  EXPECT_THAT(RenderColor({0.25f, 0.25f, 0.25f}, {}, kRaw), Each(FloatNear(expected, 0.001)));
+}
+
+TEST(Render, AStopOfExposureDoublesTheShadows) {
+  for (const PixelType type : {PixelType::kUint16, PixelType::kFloat}) {
+    const auto negative = MakeWedge({.fSceneReferred = true, .fPixelType = type});
+    const auto shadow = [&](int32_t exposure) {
+      zv_params params = SettingsFor(*negative, {{kExposure2012, exposure}, {kBlacks2012, 25}});
+      params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+      params.fView.fSkipBaseCurve = true;
+      return Render(*negative, params)(0, 55, 1);
+    };
+    for (const int32_t stops : {-3, -1, 0, 1, 2}) EXPECT_NEAR(std::log2(shadow(100 * stops)), stops - 6, 0.02);
+  }
+}
+
+TEST(Render, SlidersMoveTheirPartOfTheRangeAndKeepItsOrder) {
+  struct Case {
+    Setting id;
+    int32_t amount;
+    int32_t col;  // Is brightened by a positive amount.
+    zv_process_version version = zv_process_version::k2017;
+  };
+  constexpr auto kOld = zv_process_version::k2010;
+  for (const TestNegativeOptions& options : {TestNegativeOptions(), kRaw}) {
+    const auto negative = MakeWedge(options);
+    for (const Case& c : {Case{kExposure2012, 500, 90}, Case{kContrast2012, 100, 112}, Case{kWhites2012, 100, 112},
+                          Case{kBlacks2012, 100, 70}, Case{kParametricLights, 100, 112}, Case{kExposure, 200, 90, kOld},
+                          Case{kBrightness, 150, 90, kOld}}) {
+      const auto render = [&](int32_t amount) {
+        zv_params params = SettingsFor(*negative, {{c.id, amount}});
+        params.fAdjust.fProcessVersion = c.version;
+        const Pixels pixels = Render(*negative, params);
+        for (int32_t col = 1; col < 128; ++col) EXPECT_GE(pixels(0, col, 1), pixels(0, col - 1, 1) - 1e-4);
+        return pixels(0, c.col, 1);
+      };
+      SCOPED_TRACE(SettingName(c.id));
+      EXPECT_GT(render(c.amount), render(0) + 0.01);
+      EXPECT_LT(render(-c.amount), render(0) - 0.01);
+    }
+  }
+}
+
+TEST(Render, ColourSettingsActOnTheirChannels) {
+  const auto grey = RenderColor({0.5f, 0.2f, 0.1f}, {{kSaturation, -100}});
+  EXPECT_THAT(grey, Each(FloatNear(grey[1], 0.001)));
+
+  const auto negative = MakeWedge();
+  const Pixels plain = Render(*negative, SettingsFor(*negative));
+  zv_params warm = SettingsFor(*negative);
+  warm.fAdjust.SetCustomTempTint({.fTemperature = 40});
+  const Pixels warmed = Render(*negative, warm);
+  EXPECT_GT(warmed(0, 100, 0), warmed(0, 100, 2) + 0.05);
+  EXPECT_GT(warmed(0, 127, 2), 0.98) << "White stays white";
+
+  zv_params curved = SettingsFor(*negative);
+  curved.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoSRGBGamma);
+  curved.fAdjust.fToneCurve2012.fChannels[zv_tone_curve::kBlue] = {{0, 255}, {255, 0}};
+  const Pixels inverted = Render(*negative, curved);
+  EXPECT_NEAR(inverted(0, 100, 1), plain(0, 100, 1), 0.002);
+  EXPECT_NEAR(inverted(0, 100, 2), 1 - plain(0, 100, 2), 0.002);
+}
+
+TEST(Render, IsTheSameForAnyTilingAndThreadCount) {
+  const auto negative = MakeTestNegative(MakeScene(300, 200));
+  zv_params params = SettingsFor(*negative, {{kExposure2012, 70}, {kBlacks2012, -30}, {kSaturation, 20}});
+  params.fAdjust.SetCustomTempTint({15, -10});
+  EXPECT_TRUE(RendersAlikeForAnyTiling(*negative, params));
+
+  params.fCrop = {.fTop = 0.15, .fLeft = 0.2, .fBottom = 0.85, .fRight = 0.8, .fAngle = 10};
+  for (const RenderKind kind : {RenderKind::kSave, RenderKind::kScreen, RenderKind::kCoarse}) {
+    params.fView.SetRenderKind(kind);
+    EXPECT_TRUE(RendersAlikeForAnyTiling(*negative, params));
+    EXPECT_TRUE(
+        RendersAlikeForAnyTiling(*negative, params, {.size = dng_point(50, 70), .bufferType = BufferType::k32}));
+  }
+}
+
+TEST(Render, ThreadsShareOneNegativeAndItsCachedSource) {
+  const auto negative = MakeTestNegative(MakeScene(300, 200));
+  zv_params params = SettingsFor(*negative, {{kExposure2012, 50}});
+  params.fView.SetRenderKind(RenderKind::kScreen);
+  // The callback sees the tiles of the source as they are computed.
+  std::atomic<int> tiles = 0;
+  params.fAdjust.fOpenEye.AddEye({.fEnabled = true});
+  params.fAdjust.fOpenEye.fCallbackContext = &tiles;
+  params.fAdjust.fOpenEye.fCallback = [](void* count, const dng_rect&, zv_pipe_buffer_16&, dng_point size, int32_t) {
+    EXPECT_EQ(size, dng_point(200, 300));
+    ++*static_cast<std::atomic<int>*>(count);
+  };
+  const RenderOptions smaller = {.size = dng_point(100, 150)};
+
+  std::array<Pixels, 4> results;
+  {
+    std::vector<std::jthread> threads;
+    for (Pixels& result : results) threads.emplace_back([&] { result = Render(*negative, params, smaller); });
+  }
+  EXPECT_THAT(results, Each(results[0]));
+
+  EXPECT_GT(tiles.exchange(0), 0);
+  params[kExposure2012] = 80;
+  EXPECT_NE(Render(*negative, params, smaller), results[0]);
+  EXPECT_EQ(tiles, 0);
+}
+
+TEST(Render, FailsCleanly) {
+  const auto negative = MakeWedge();
+  zv_host host;
+  zv_stage_put_image sink;
+  zv_render render(*negative, sink);
+  const zv_params params = SettingsFor(*negative);
+  EXPECT_RAISES(kErrorProgram, render.BuildRenderPipe(host, params, {{0, 10}, {10, 10}}));
+  EXPECT_RAISES(kErrorProgram, render.BuildRenderPipe(host, params, {{10, 10}, {10, 10}, {}, 5}));
+  EXPECT_RAISES(kErrorProgram, render.Run(host, {0, 0, 10, 10}));
+}
+
+TEST(Render, SurvivesPicturesWithoutARange) {
+  for (const float level : {0.0f, 1.0f, 1e6f, std::nanf("")}) {
+    const auto flat = [&](int32_t, int32_t) { return std::array{level, level, level}; };
+    const auto negative = MakeTestNegative({1, 1}, flat, {.fSceneReferred = true, .fPixelType = PixelType::kFloat});
+    for (const int32_t amount : {-100, 0, 100}) {
+      const zv_params params = SettingsFor(
+          *negative,
+          {{kExposure2012, 10 * amount}, {kWhites2012, amount}, {kBlacks2012, amount}, {kContrast2012, amount}});
+      const float result = Render(*negative, params)(0, 0, 1);
+      if (amount >= 0) {
+        EXPECT_NEAR(result, level >= 1 ? 1 : 0, 0.001) << level << ", " << amount;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace test
