@@ -3,8 +3,8 @@
 #include "foundation/host/engine_host.h"
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
+#include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
-#include "negative/tiff/ifd.h"
 
 std::unique_ptr<dng_exif> dng_host::Make_dng_exif() { return std::make_unique<dng_exif>(); }
 
@@ -13,6 +13,8 @@ std::unique_ptr<dng_exif> zv_host::Make_dng_exif() { return std::make_unique<zv_
 std::unique_ptr<dng_shared> dng_host::Make_dng_shared() { return std::make_unique<zv_shared>(); }
 
 std::unique_ptr<dng_ifd> dng_host::Make_dng_ifd() { return std::make_unique<dng_ifd>(); }
+
+std::unique_ptr<dng_ifd> zv_host::Make_dng_ifd() { return std::make_unique<zv_ifd>(); }
 
 std::unique_ptr<dng_negative> dng_host::Make_dng_negative() { return zv_negative::Make(*this); }
 

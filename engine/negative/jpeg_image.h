@@ -27,3 +27,6 @@ class dng_jpeg_image {
   std::unique_ptr<dng_memory_block> fJPEGTables;          ///< May be null.
   std::vector<std::unique_ptr<dng_memory_block>> fTiles;  ///< Row by row.
 };
+
+/// What FindDigest makes of the tiles' own digests. The tables may be null.
+dng_fingerprint CombineTileDigests(std::span<const dng_fingerprint> digests, const dng_memory_block* tables);

@@ -26,12 +26,18 @@ HuffmanDecodeTable::HuffmanDecodeTable(const HuffmanRecord& record) : fValues(re
   });
 }
 
-HuffmanSymbol HuffmanDecodeTable::DecodeLong(uint32_t topBits) const {
+HuffmanSymbol HuffmanDecodeTable::FindLong(uint64_t bits) const {
   for (uint32_t length = kLookupBits + 1; length <= kMaxCodeLength; ++length) {
-    const uint32_t code = topBits >> (kMaxCodeLength - length);
+    const auto code = uint32_t(bits >> (64 - length));
     if (code < fEndCode[length]) return MakeSymbol(fValues[code + fIndexShift[length]], length);
   }
-  ThrowError(eZQJPEGErrorBadFormat);
+  return {};
+}
+
+HuffmanSymbol HuffmanDecodeTable::DecodeLong(uint64_t bits) const {
+  const HuffmanSymbol symbol = FindLong(bits);
+  Require(symbol.totalLength != 0, eZQJPEGErrorBadFormat);
+  return symbol;
 }
 
 }  // namespace ZQJPEG::Impl

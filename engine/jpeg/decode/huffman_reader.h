@@ -73,16 +73,20 @@ class HuffmanDecodeTable {
 
   /// The symbol whose code is at the top of `bits`; raises eZQJPEGErrorBadFormat if there is none.
   HuffmanSymbol Decode(uint64_t bits) const {
-    const HuffmanSymbol symbol = fShortCodes[bits >> (64 - kLookupBits)];
+    const HuffmanSymbol symbol = FindShort(bits);
     if (symbol.totalLength != 0) [[likely]]
       return symbol;
-    return DecodeLong(uint32_t(bits >> (64 - kMaxCodeLength)));
+    return DecodeLong(bits);
   }
 
- private:
+  /// The two steps of Decode, for codes of up to kLookupBits and for longer ones. A total length of 0 means no match.
+  HuffmanSymbol FindShort(uint64_t bits) const { return fShortCodes[bits >> (64 - kLookupBits)]; }
+  HuffmanSymbol FindLong(uint64_t bits) const;
+
   static constexpr uint32_t kLookupBits = 11;
 
-  HuffmanSymbol DecodeLong(uint32_t topBits) const;
+ private:
+  HuffmanSymbol DecodeLong(uint64_t bits) const;
 
   std::array<HuffmanSymbol, 1 << kLookupBits> fShortCodes;
   std::array<uint8_t, 256> fValues;

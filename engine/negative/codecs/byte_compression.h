@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <span>
 
+/// No byte of any of them can stand for more bytes than this.
+inline constexpr uint64_t kMaxByteExpansion = 4096;
+
 void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output);
 void Inflate(std::span<const uint8_t> input, std::span<uint8_t> output);
 void ExpandPackBits(std::span<const uint8_t> input, std::span<uint8_t> output);

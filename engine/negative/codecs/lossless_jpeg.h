@@ -15,6 +15,9 @@ class dng_spooler {
   virtual void Spool(std::span<const uint16_t> row) = 0;
 };
 
+/// Decoded bytes for each coded one: a code has at least one bit, and stands for at most two samples.
+inline constexpr uint64_t kMaxLosslessJPEGExpansion = 32;
+
 struct dng_lossless_options {
   /// The frame must hold a number of bytes in this range, two for each sample.
   uint64_t fMinDecodedSize = 0;

@@ -100,6 +100,8 @@ bool IsPredictorSupported(const dng_ifd& ifd) {
          (PredictorDistance(ifd.fPredictor) != 0 && UsesFloatPredictor(ifd) == ifd.IsFloatingPoint());
 }
 
+void AccumulateRow(std::span<uint16_t> row, size_t stride) { Accumulate(row, stride); }
+
 void ApplyPredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels, ReusedBlock& scratch) {
   const size_t stride = Stride(ifd, pixels);
   if (stride == 0) return;

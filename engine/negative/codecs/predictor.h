@@ -13,5 +13,8 @@ bool UsesFloatPredictor(const dng_ifd& ifd);
 /// Whether the directory's predictor is known, and suits its kind of sample.
 bool IsPredictorSupported(const dng_ifd& ifd);
 
+/// Adds to each sample the one `stride` before it, from the left.
+void AccumulateRow(std::span<uint16_t> row, size_t stride);
+
 void ApplyPredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels, ReusedBlock& scratch);
 void ReversePredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels, ReusedBlock& scratch);

@@ -5,14 +5,10 @@
 #include "foundation/core/byte_order.h"
 #include "foundation/core/scalar.h"
 #include "foundation/math/short_float.h"
+#include "foundation/routines/reference_kernels.h"
 #include "negative/codecs/tile_buffers.h"
 
 namespace {
-
-template <class T>
-void SwapAll(std::span<T> samples) {
-  for (T& sample : samples) sample = ByteSwap(sample);
-}
 
 uint32_t Load24(const uint8_t* bytes, bool bigEndian) {
   return bytes[bigEndian ? 0 : 2] << 16 | bytes[1] << 8 | bytes[bigEndian ? 2 : 0];
@@ -52,7 +48,7 @@ void Unpack(std::span<const uint8_t> packed, uint32_t bits, std::span<T> samples
 }  // namespace
 
 void ByteSwapBuffer(dng_pixel_buffer& pixels) {
-  if (pixels.PixelSize() == sizeof(uint16_t)) SwapAll(SamplesOf<uint16_t>(pixels));
+  if (pixels.PixelSize() == sizeof(uint16_t)) gReferenceKernels.ByteSwap16(SamplesOf<uint16_t>(pixels));
   if (pixels.PixelSize() != sizeof(uint32_t)) return;
   // By bytes, since the samples may be floats.
   const auto bytes = SamplesOf<uint8_t>(pixels);

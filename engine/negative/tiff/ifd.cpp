@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "negative/reader/read_image.h"
+
 namespace {
 
 bool AreSoundMaskedAreas(const dng_ifd& ifd) {
@@ -67,6 +69,13 @@ bool dng_ifd::IsBaselineJPEG() const {
   const bool isColor = fPhotometricInterpretation == kPhotometricYCbCr && fSamplesPerPixel == 3 &&
                        fPlanarConfiguration == PlanarConfiguration::kInterleaved;
   return fCompression == kCompressionJPEG && (isGray || isColor);
+}
+
+bool dng_ifd::CanRead() const { return dng_read_image().CanRead(*this); }
+
+void dng_ifd::ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage,
+                        dng_fingerprint* jpegDigest) const {
+  dng_read_image().Read(host, *this, stream, image, jpegImage, jpegDigest);
 }
 
 uint32_t dng_ifd::TilesAcross() const { return fTileWidth == 0 ? 0 : CeilDivide(fImageWidth, fTileWidth); }

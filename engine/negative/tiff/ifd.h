@@ -72,9 +72,11 @@ class dng_ifd {
   void FindStripSize(uint32_t bytesPerStrip, uint32_t cellHeight = 16);
   void SetSingleStrip();
 
+  /// Whether the description is complete, and of a kind that TIFF files may have. ReadImage knows more kinds.
+  virtual bool CanRead() const;
   /// For lossy JPEG data, also keeps the compressed tiles or works out their digest, where those are asked for.
-  void ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage = nullptr,
-                 dng_fingerprint* jpegDigest = nullptr) const;
+  virtual void ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage = nullptr,
+                         dng_fingerprint* jpegDigest = nullptr) const;
 
   bool fHasNewSubFileType = false;
   uint32_t fNewSubFileType = kSubFileMainImage;

@@ -103,7 +103,7 @@ class NegativeStages : public testing::Test {
  protected:
   void Restart(PixelType type = PixelType::kUint16) {
     fNegative = dng_negative::Make(fHost);
-    fNegative->SetStage1Image(Samples::MakeImage(fHost, {40, 60}, 1, type, test::Noise(4096)));
+    fNegative->SetStage1Image(Samples::MakeImage(fHost, {40, 60}, 1, type, test::NoiseBelow(4096)));
     fNegative->SetBayerMosaic(1);
     fNegative->SetDefaultCropOrigin(2, 2);
     fNegative->SetDefaultCropSize(56, 36);
@@ -158,7 +158,7 @@ TEST_F(NegativeStages, TheRawImageIsTheEarliestThatCanBeSaved) {
 
 TEST_F(NegativeStages, TheCropAndTheMaskFollowTheDemosaic) {
   Restart();
-  fNegative->SetTransparencyMask(Samples::MakeImage(fHost, {40, 60}, 1, PixelType::kUint8, test::Noise(256)));
+  fNegative->SetTransparencyMask(Samples::MakeImage(fHost, {40, 60}, 1, PixelType::kUint8, test::NoiseBelow(256)));
   fHost.SetPreferredSize(14);
   Build();
   EXPECT_TRUE(fNegative->IsPreview());
@@ -199,7 +199,7 @@ dng_fingerprint TiledDigestOf(const Samples::Function& valueAt, uint32_t planes)
 
 TEST(RawDigests, CoverTheBytesThatTheFormatNamesOnAnyThreads) {
   zv_host host;
-  const Samples::Function values = test::Noise(256);
+  const Samples::Function values = test::NoiseBelow(256);
   const auto bytes = Samples::MakeImage(host, {270, 300}, 2, PixelType::kUint8, values);
   EXPECT_EQ(dng_negative::FindImageDigest(host, *bytes), DigestOf<uint16_t>(values, bytes->Bounds(), 2, false));
 
@@ -221,7 +221,7 @@ TEST(RawDigests, CoverTheBytesThatTheFormatNamesOnAnyThreads) {
 }
 
 TEST(RawDigests, OneChangedSampleMarksTheFileAsDamaged) {
-  const Samples::Function values = test::Noise(65536);
+  const Samples::Function values = test::NoiseBelow(65536);
   const auto isDamaged = [&](uint32_t code, const dng_fingerprint& stored, bool changeSample) {
     const test::Bytes digest(stored.data.begin(), stored.data.end());
     test::ParsedTiff file(TiffBuilder().Finish(MinimalDNG(300, 270).SetBytes(code, kTypeByte, digest)));

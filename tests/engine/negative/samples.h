@@ -71,7 +71,7 @@ class Samples {
 };
 
 /// Repeatable noise below `limit`.
-inline Samples::Function Noise(uint32_t limit) {
+inline Samples::Function NoiseBelow(uint32_t limit) {
   return [limit](int32_t row, int32_t col, uint32_t plane) {
     const uint32_t seed = (static_cast<uint32_t>(row) * 7919U + static_cast<uint32_t>(col)) * 2654435761U + plane * 97U;
     return ((seed ^ seed >> 15) * 2246822519U >> 8) % limit;

@@ -32,7 +32,8 @@ class OpcodeList : public testing::Test {
 
   zv_host fHost;
   std::unique_ptr<dng_negative> fNegative = dng_negative::Make(fHost);
-  std::unique_ptr<dng_image> fImage = Samples::MakeImage(fHost, {300, 600}, 2, PixelType::kUint16, test::Noise(30000));
+  std::unique_ptr<dng_image> fImage =
+      Samples::MakeImage(fHost, {300, 600}, 2, PixelType::kUint16, test::NoiseBelow(30000));
   dng_opcode_list fList{2};
 };
 
@@ -98,7 +99,7 @@ TEST_F(OpcodeList, BothKindsRunInOrderOnAllThreads) {
   fList.Append(std::make_unique<ShiftOpcode>());
   fList.Append(std::make_unique<GainOpcode>());
   Apply();
-  const auto expected = [noise = test::Noise(30000)](int32_t row, int32_t col, uint32_t plane) {
+  const auto expected = [noise = test::NoiseBelow(30000)](int32_t row, int32_t col, uint32_t plane) {
     const bool moved = kModified.Contains(dng_point(row, col)) && col >= 2;
     return noise(row, moved ? col - 2 : col, plane) * (plane + 1);
   };

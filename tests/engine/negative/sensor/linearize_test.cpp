@@ -22,7 +22,7 @@ TEST_P(Linearize, MatchesTheFormulaOnAnyThreadsAndLayout) {
   const bool isInteger16 = PixelSize(type) <= 2;
   const bool hasPattern = kind == Black::kPattern || kind == Black::kPatternAndDeltas;
   const dng_rect active(3, 5, 203, 605);
-  const test::Samples::Function stored = test::Noise(256);
+  const test::Samples::Function stored = test::NoiseBelow(256);
   constexpr double kWhite = 900;
 
   std::vector<uint16_t> curve(240);
@@ -109,7 +109,7 @@ TEST(LinearizeLevels, ImpossibleDescriptionsAreRefused) {
   for (const auto& fault : kFaults) {
     dng_host host;
     const auto negative = dng_negative::Make(host);
-    negative->SetStage1Image(Samples::MakeImage(host, {4, 4}, 1, PixelType::kUint16, test::Noise(9)));
+    negative->SetStage1Image(Samples::MakeImage(host, {4, 4}, 1, PixelType::kUint16, test::NoiseBelow(9)));
     fault(*negative);
     EXPECT_RAISES(kErrorBadFormat, negative->BuildStage2Image(host));
   }

@@ -64,7 +64,7 @@ TEST_F(Mosaic, PatternsOfTheSetters) {
 
 TEST_F(Mosaic, BayerIsTheMeanOfTheNearestSitesOnAnyThread) {
   fNegative->SetBayerMosaic(1);
-  const Samples::Function scene = test::Noise(65536);
+  const Samples::Function scene = test::NoiseBelow(65536);
   const auto expected = [&](int32_t row, int32_t col, uint32_t plane) {
     if (ColorAt(row, col) == plane) return scene(row, col, plane);
     double sum = 0;
@@ -107,7 +107,7 @@ TEST_F(Mosaic, ASparseColourFollowsARamp) {
 }
 
 TEST_F(Mosaic, FastInterpolationAveragesEachColourOverItsCell) {
-  const Samples::Function scene = test::Noise(65536);
+  const Samples::Function scene = test::NoiseBelow(65536);
   fNegative->SetFujiMosaic6x6(8);
   for (const dng_point cell : {dng_point(3, 3), dng_point(4, 7)}) {
     const auto expected = [&](int32_t row, int32_t col, uint32_t plane) {

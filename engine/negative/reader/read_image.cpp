@@ -1,0 +1,204 @@
+#include "negative/reader/read_image.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "foundation/host/parallel_for.h"
+#include "foundation/streams/stream.h"
+#include "negative/codecs/predictor.h"
+#include "negative/codecs/tile_order.h"
+#include "negative/jpeg_image.h"
+#include "negative/read_block.h"
+#include "negative/tiff/ifd.h"
+
+namespace {
+
+bool IsUncompressed(const dng_ifd& ifd) { return ifd.fCompression == kCompressionNone; }
+
+bool HasUniformSamples(const dng_ifd& ifd) {
+  for (uint32_t i = 1; i < std::min(ifd.fSamplesPerPixel, kMaxSamplesPerPixel); ++i) {
+    if (ifd.fBitsPerSample[i] != ifd.fBitsPerSample[0] || ifd.fSampleFormat[i] != ifd.fSampleFormat[0]) return false;
+  }
+  return ifd.fSamplesPerPixel != 0;
+}
+
+bool LocatesEveryTile(const dng_ifd& ifd) {
+  const uint32_t planes = ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ? ifd.fSamplesPerPixel : 1;
+  const uint32_t tiles = SafeUnsignedMultChecked(ifd.TilesAcross(), ifd.TilesDown(), planes).value_or(0);
+  if (tiles <= 1) return tiles == 1 && (IsUncompressed(ifd) || ifd.fTileByteCount[0] != 0);
+  return ifd.fTileOffsetsTag.fCount == tiles && (IsUncompressed(ifd) || ifd.fTileByteCountsTag.fCount == tiles);
+}
+
+/// The offsets or the byte counts of the tiles.
+template <class T>
+std::vector<T> ReadTileList(dng_stream& stream, const TagLocation& tag,
+                            const std::array<T, dng_ifd::kMaxTileInfo>& kept, uint32_t count) {
+  if (count <= kept.size() && tag.fCount <= kept.size()) return {kept.begin(), kept.begin() + count};
+
+  RequireFormat(tag.fCount >= count && TagTypeSize(tag.fType) != 0, "Some tiles are not located");
+  stream.SetReadPosition(tag.fOffset);
+  stream.RequireBytesLeft(count, TagTypeSize(tag.fType));
+  std::vector<T> values(count);
+  for (T& value : values) value = stream.TagValue_uint32(tag.fType);
+  return values;
+}
+
+/// One reading of one image. The work is cut into pieces: whole tiles, or bands of rows of uncompressed ones. Threads
+/// take turns at the stream, and decode side by side.
+class ImageReading {
+ public:
+  ImageReading(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image)
+      : fHost(host),
+        fIFD(ifd),
+        fStream(stream),
+        fImage(image),
+        fPlanesPerTile(ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ? 1 : ifd.fSamplesPerPixel),
+        fTilesPerPlane(SafeUnsignedMult(ifd.TilesAcross(), ifd.TilesDown())),
+        fBigEndian(stream.BigEndian()) {
+    RequireFormat(fTilesPerPlane != 0 && ifd.fSamplesPerPixel != 0 && ifd.fBitsPerSample[0] != 0, "Empty image");
+    RequireFormat(ifd.fSubTileBlockRows != 0 && ifd.fSubTileBlockCols != 0, "Empty sub-tile block");
+    LocateTiles();
+    if (ifd.IsBaselineJPEG() && ifd.fJPEGTables.IsPresent() && ifd.fJPEGTables.fOffset != 0) {
+      stream.SetReadPosition(ifd.fJPEGTables.fOffset);
+      fJPEGTables = ReadBlock(host, stream, ifd.fJPEGTables.fCount);
+    }
+  }
+
+  void Run(const dng_read_image& reader, dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest) {
+    Require(!jpegDigest || !IsUncompressed(fIFD), "Only compressed tiles have a digest");
+    if (!fIFD.IsBaselineJPEG()) jpegImage = nullptr;
+    if (jpegImage) fKeptTiles.resize(fOffsets.size());
+    if (jpegDigest) fDigests.resize(fOffsets.size());
+
+    ReadPieces(reader);
+
+    if (jpegDigest) *jpegDigest = CombineTileDigests(fDigests, fJPEGTables.get());
+    if (!jpegImage) return;
+    jpegImage->fImageSize = fIFD.Bounds().Size();
+    jpegImage->fTileSize = dng_rect::OfSize(fIFD.fTileLength, fIFD.fTileWidth).Size();
+    jpegImage->fUsesStrips = fIFD.fUsesStrips;
+    jpegImage->fTiles = std::move(fKeptTiles);
+    jpegImage->fJPEGTables = std::move(fJPEGTables);
+  }
+
+ private:
+  dng_rect AreaOf(uint32_t tile) const {
+    return fIFD.TileArea(tile % fTilesPerPlane / fIFD.TilesAcross(), tile % fIFD.TilesAcross());
+  }
+
+  void LocateTiles() {
+    const uint32_t count = fIFD.TilesPerImage();
+    fOffsets = ReadTileList(fStream, fIFD.fTileOffsetsTag, fIFD.fTileOffset, count);
+    if (IsUncompressed(fIFD)) {
+      for (uint32_t tile = 0; tile < count; ++tile) fByteCounts.push_back(fIFD.TileByteCount(AreaOf(tile)));
+    } else {
+      fByteCounts = ReadTileList(fStream, fIFD.fTileByteCountsTag, fIFD.fTileByteCount, count);
+    }
+    const uint64_t length = fStream.Length();
+    for (uint32_t tile = 0; tile < count; ++tile) {
+      RequireFormat(fByteCounts[tile] != 0 && fOffsets[tile] < length && fByteCounts[tile] <= length - fOffsets[tile],
+                    "A tile lies outside the file");
+    }
+  }
+
+  /// Fewer than the host has where pieces are so large that their buffers would add up to too much.
+  uint32_t ThreadsFor(uint32_t pieces, uint64_t bytesPerPiece) const {
+    constexpr uint64_t kBufferBudget = 256 << 20;
+    const auto affordable = static_cast<uint32_t>(std::max<uint64_t>(kBufferBudget / bytesPerPiece, 1));
+    return std::min({fHost.PerformAreaTaskThreads(), pieces, affordable});
+  }
+
+  void ReadPieces(const dng_read_image& reader) {
+    const dng_rect first = AreaOf(0);
+    const uint32_t pixelBytes = SafeUnsignedMult(fPlanesPerTile, PixelSize(fIFD.GetPixelType()));
+    const uint32_t rows = IsUncompressed(fIFD) ? RowsPerBand(fIFD, first, pixelBytes) : first.H();
+    const uint32_t bands = CeilDivide(first.H(), rows);
+    const uint32_t wantedPlanes = std::min(fIFD.fSamplesPerPixel / fPlanesPerTile, fImage.Planes());
+    const uint32_t pieces = SafeUnsignedMult(fTilesPerPlane, wantedPlanes, bands);
+    const uint32_t threads = ThreadsFor(pieces, SafeUnsignedMult64(rows, first.W(), pixelBytes));
+
+    const TempStreamSniffer onlyBetweenPieces(fStream, nullptr);
+    std::vector<TileBuffers> buffers(threads);
+    ParallelFor(threads, fHost.Sniffer(), pieces, [&](uint32_t piece, uint32_t thread) {
+      dng_host pieceHost(&fHost.Allocator());
+      ReadPiece(threads > 1 ? pieceHost : fHost, reader, piece / bands, piece % bands * rows, rows, buffers[thread]);
+    });
+  }
+
+  void ReadPiece(dng_host& host, const dng_read_image& reader, uint32_t tile, uint32_t firstRow, uint32_t rows,
+                 TileBuffers& buffers) {
+    const dng_rect whole = AreaOf(tile);
+    if (firstRow >= whole.H()) return;
+    const dng_rect above = dng_rect::OfSize(firstRow, whole.W());
+    const dng_rect area =
+        dng_rect::OfSize(std::min(rows, whole.H() - firstRow), whole.W()) + dng_point(whole.t + above.b, whole.l);
+
+    const uint32_t byteCount = IsUncompressed(fIFD) ? fIFD.TileByteCount(area) : fByteCounts[tile];
+    if (!fKeptTiles.empty()) fKeptTiles[tile] = host.Allocate(byteCount);
+    const auto bytes = fKeptTiles.empty() ? buffers.fCompressed.Reserve(host, byteCount) : fKeptTiles[tile]->Span();
+    {
+      const std::lock_guard lock(fStreamMutex);
+      fStream.SetReadPosition(fOffsets[tile] + fIFD.TileByteCount(above));
+      fStream.Get(bytes);
+    }
+    if (!fDigests.empty()) fDigests[tile] = FingerprintOf(bytes);
+
+    const auto tables = fJPEGTables ? fJPEGTables->Span() : std::span<uint8_t>();
+    reader.ReadTileData(host, {fIFD, area, tile / fTilesPerPlane, fPlanesPerTile, bytes, fBigEndian, tables}, fImage,
+                        buffers);
+  }
+
+  dng_host& fHost;
+  const dng_ifd& fIFD;
+  dng_stream& fStream;
+  dng_image& fImage;
+  uint32_t fPlanesPerTile;
+  uint32_t fTilesPerPlane;
+  bool fBigEndian;
+  std::mutex fStreamMutex;
+  std::unique_ptr<dng_memory_block> fJPEGTables;
+
+  // By tile: plane after plane, row after row.
+  std::vector<uint64_t> fOffsets;
+  std::vector<uint32_t> fByteCounts;
+  std::vector<std::unique_ptr<dng_memory_block>> fKeptTiles;
+  std::vector<dng_fingerprint> fDigests;
+};
+
+}  // namespace
+
+bool dng_read_image::CanRead(const dng_ifd& ifd) const {
+  const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
+                           ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
+                           ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
+  return knownLayout && ifd.fUsesStrips != ifd.fUsesTiles && HasUniformSamples(ifd) && LocatesEveryTile(ifd) &&
+         CanReadTile(ifd);
+}
+
+bool dng_read_image::CanReadTile(const dng_ifd& ifd) const {
+  const uint32_t bits = ifd.fBitsPerSample[0];
+  const bool isFloat = ifd.IsFloatingPoint();
+  if (!isFloat && ifd.fSampleFormat[0] != kSampleFormatUnsigned) return false;
+  const bool wholeBytes = bits == 16 || bits == 32 || bits == (isFloat ? 24 : 8);
+
+  switch (ifd.fCompression) {
+    case kCompressionNone: return isFloat ? wholeBytes : bits >= 8 && bits <= 32;
+    case kCompressionJPEG: return !isFloat && bits >= 8 && bits <= 16;
+    case kCompressionPackBits: return !isFloat && wholeBytes && IsPredictorSupported(ifd);
+    case kCompressionLZW:
+    case kCompressionDeflate:
+    case kCompressionOldDeflate: return wholeBytes && IsPredictorSupported(ifd);
+    default: return false;
+  }
+}
+
+void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
+                          dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest) const {
+  RequireFormat(ifd.fImageWidth <= dng_image::kMaxSide && ifd.fImageLength <= dng_image::kMaxSide,
+                "dng_read_image::Read image too large");
+  if (!HasInterleavedRows(ifd)) return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest);
+
+  dng_row_interleaved_image interleaved(image, ifd.fRowInterleaveFactor);
+  ImageReading(host, ifd, stream, interleaved).Run(*this, jpegImage, jpegDigest);
+}

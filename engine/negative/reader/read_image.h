@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "foundation/core/rect.h"
+#include "negative/codecs/tile_buffers.h"
+
+class dng_ifd;
+class dng_image;
+class dng_jpeg_image;
+class dng_stream;
+struct dng_fingerprint;
+
+/// A tile or strip, or some rows of an uncompressed one, as the file holds it.
+struct StoredTile {
+  const dng_ifd& fIFD;
+  dng_rect fArea;  ///< May reach beyond the image.
+  uint32_t fPlane;
+  uint32_t fPlanes;
+  std::span<uint8_t> fBytes;  ///< Aligned for any sample. A decoder may work in them, unless they are JPEG data.
+  bool fBigEndian;
+  std::span<const uint8_t> fJPEGTables;  ///< A stream of the tables that all tiles share, or empty.
+};
+
+/// Turns the pixel data of a TIFF directory into an image, on all of the host's threads.
+class dng_read_image {
+ public:
+  virtual ~dng_read_image() = default;
+
+  virtual bool CanRead(const dng_ifd& ifd) const;
+
+  /// For baseline JPEG data, `jpegImage` receives the compressed tiles; for any compressed data, `jpegDigest` receives
+  /// their digest. After a failure the image holds some of the tiles.
+  virtual void Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
+                    dng_jpeg_image* jpegImage = nullptr, dng_fingerprint* jpegDigest = nullptr) const;
+
+  /// While tiles are decoded in parallel, `host` offers only one thread.
+  virtual void ReadTileData(dng_host& host, const StoredTile& tile, dng_image& image, TileBuffers& buffers) const;
+
+ protected:
+  virtual bool CanReadTile(const dng_ifd& ifd) const;
+  /// `jpeg` is a complete stream. Raises, unless a subclass has a decoder.
+  virtual void DecodeLossyJPEG(dng_host& host, const StoredTile& tile, std::span<const uint8_t> jpeg,
+                               dng_image& image) const;
+};
+
+/// The engine's reader, which has the JPEG codec.
+class zv_read_image : public dng_read_image {
+ public:
+  void ReadTileData(dng_host& host, const StoredTile& tile, dng_image& image, TileBuffers& buffers) const override;
+
+ protected:
+  void DecodeLossyJPEG(dng_host& host, const StoredTile& tile, std::span<const uint8_t> jpeg,
+                       dng_image& image) const override;
+};

@@ -1,0 +1,173 @@
+#include "negative/codecs/lossless_jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/memory_stream.h"
+#include "support/files.h"
+#include "support/raises.h"
+
+namespace {
+
+using test::Bytes;
+using Values = std::vector<uint16_t>;
+
+Values Decode(const Bytes& data, const dng_lossless_options& options = {}) {
+  struct Collector : dng_spooler {
+    void Spool(std::span<const uint16_t> row) override { fValues.insert(fValues.end(), row.begin(), row.end()); }
+    Values fValues;
+  } collector;
+  LosslessJPEGDecode(data, collector, options);
+  return collector.fValues;
+}
+
+/// Writes streams by hand, with a table in which each category is its own 5-bit code.
+struct HandEncoder {
+  uint8_t fWidth = 2, fHeight = 1, fPrecision = 16, fPredictor = 1;
+  Bytes fSampling = {0x11};
+  uint8_t fRestartInterval = 0;
+  Bytes fScan = {};
+  uint32_t fBitCount = 0;
+
+  void PutBits(uint32_t bits, uint32_t count) {
+    while (count-- > 0) {
+      if (fBitCount++ % 8 == 0) fScan.push_back(0);
+      fScan.back() = static_cast<uint8_t>(fScan.back() | (bits >> count & 1) << (8 - fBitCount % 8) % 8);
+      if (fBitCount % 8 == 0 && fScan.back() == 0xFF && fPredictor != 8) fScan.push_back(0);
+    }
+  }
+  static uint32_t Category(int16_t difference) { return std::bit_width(static_cast<uint32_t>(std::abs(difference))); }
+  void PutValue(int16_t difference) { PutBits(difference - (difference < 0), Category(difference) % 16); }
+  void Put(int32_t difference) {
+    PutBits(Category(static_cast<int16_t>(difference)), 5);
+    PutValue(static_cast<int16_t>(difference));
+  }
+  void PutMarker(uint32_t marker) {
+    PutBits(0xFF, -fBitCount % 8);
+    fScan.insert(fScan.end(), {0xFF, static_cast<uint8_t>(marker)});
+  }
+
+  Bytes Finish() {
+    PutMarker(0xD9);
+    Bytes bytes;
+    const auto add = [&](std::initializer_list<size_t> more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
+    const size_t count = fSampling.size();
+    add({0xFF, 0xD8, 0xFF, 0xC3, 0, 8 + 3 * count, fPrecision, 0, fHeight, 0, fWidth, count});
+    for (size_t i = 0; i < count; ++i) add({i, fSampling[i], 0});
+    add({0xFF, 0xC4, 0, 36, 0, 0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (size_t category = 0; category <= 16; ++category) add({category});
+    add({0xFF, 0xDD, 0, 4, 0, fRestartInterval, 0xFF, 0xDA, 0, 6 + 2 * count, count});
+    for (size_t i = 0; i < count; ++i) add({i, 0});
+    add({fPredictor, 0, 0});
+    bytes.insert(bytes.end(), fScan.begin(), fScan.end());
+    return bytes;
+  }
+};
+
+Values RandomValues(size_t count) {
+  std::mt19937 random(1);
+  Values values(count);
+  for (uint16_t& value : values) value = static_cast<uint16_t>(random() % 4 == 0 ? 65535 : random());
+  return values;
+}
+
+TEST(LosslessJPEG, DecodesEveryPredictorWithRestarts) {
+  constexpr int kWidth = 7, kHeight = 30, kComponents = 3, kRow = kWidth * kComponents, kRestartRows = 3;
+  const Values samples = RandomValues(kHeight * kRow);
+  for (uint8_t predictor = 0; predictor <= 7; ++predictor) {
+    HandEncoder encoder{kWidth, kHeight, 16, predictor, Bytes(kComponents, 0x11), kRestartRows * kWidth};
+    for (int i = 0; i < kHeight * kRow; ++i) {
+      const bool firstRow = i / kRow % kRestartRows == 0, firstPixel = i % kRow < kComponents;
+      if (firstRow && i % kRow == 0 && i > 0) encoder.PutMarker(0xD0 + (i / kRow / kRestartRows - 1) % 8);
+      const int a = firstPixel ? 32768 : samples[i - kComponents], b = firstRow ? 0 : samples[i - kRow];
+      const int c = firstRow || firstPixel ? 0 : samples[i - kRow - kComponents];
+      const int predictions[] = {0, a, b, c, a + b - c, a + ((b - c) >> 1), b + ((a - c) >> 1), (a + b) / 2};
+      encoder.Put(samples[i] - (firstRow ? a : firstPixel ? b : predictions[predictor]));
+    }
+    EXPECT_EQ(Decode(encoder.Finish()), samples) << int{predictor};
+  }
+}
+
+TEST(LosslessJPEG, DecodesSubsampledColor) {
+  constexpr uint16_t k = 0x4000;
+  HandEncoder halved{2, 2, 15, 1, {0x21, 0x11, 0x11}};
+  for (const int difference : {1, 2, 10, 20, 100, 100, 1, 1}) halved.Put(difference);
+  EXPECT_EQ(Decode(halved.Finish()),
+            Values({k + 1, k + 10, k + 20, k + 3, k + 10, k + 20, k + 101, k + 11, k + 21, k + 201, k + 11, k + 21}));
+
+  HandEncoder quartered{2, 2, 15, 1, {0x22, 0x11, 0x11}};
+  for (const int difference : {1, 1, 1, 1, 10, 20}) quartered.Put(difference);
+  EXPECT_EQ(Decode(quartered.Finish()),
+            Values({k + 1, k + 10, k + 20, k + 2, k + 10, k + 20, k + 3, k + 10, k + 20, k + 4, k + 10, k + 20}));
+}
+
+TEST(LosslessJPEG, DecodesPairedDifferences) {
+  HandEncoder encoder{.fWidth = 4, .fPredictor = 8};
+  for (const auto& pair : {std::array<int16_t, 2>{32767, -32768}, {-3, 5}}) {
+    for (const int16_t difference : pair) encoder.PutBits(HandEncoder::Category(difference), 5);
+    for (const int16_t difference : pair) encoder.PutValue(difference);
+  }
+  EXPECT_EQ(Decode(encoder.Finish()), Values({65535, 0, 65532, 5}));
+}
+
+TEST(LosslessJPEG, OldWritersFollowCategory16WithBits) {
+  HandEncoder encoder;
+  encoder.PutBits(16, 5);
+  encoder.PutBits(0x8001, 16);
+  encoder.Put(4);
+  EXPECT_EQ(Decode(encoder.Finish(), {.fBug16 = true}), Values({1, 5}));
+}
+
+TEST(LosslessJPEG, RefusesDamagedStreams) {
+  const auto changed = [](size_t at, uint8_t value) {
+    Bytes bytes = HandEncoder().Finish();
+    bytes[at] = value;
+    return bytes;
+  };
+  constexpr size_t kFrameMarker = 3, kPrecision = 6, kHeightHigh = 7, kTableSlot = 19, kFirstSymbol = 36;
+  Bytes oversubscribed = changed(kTableSlot + 1, 3);
+  oversubscribed[kTableSlot + 5] = 14;
+  Bytes withoutEnd = HandEncoder().Finish();
+  withoutEnd.resize(withoutEnd.size() - 2);
+
+  const std::pair<const char*, Bytes> cases[] = {
+      {"progressive", changed(kFrameMarker, 0xC2)},
+      {"precision", changed(kPrecision, 17)},
+      {"vast for its data", changed(kHeightHigh, 255)},
+      {"AC table", changed(kTableSlot, 0x10)},
+      {"undefined table", changed(kTableSlot, 1)},
+      {"category 17", changed(kFirstSymbol, 17)},
+      {"too many short codes", oversubscribed},
+      {"no data", withoutEnd},
+      {"odd pairs", HandEncoder{.fWidth = 3, .fPredictor = 8}.Finish()},
+      {"other subsampling", HandEncoder{.fSampling = {0x21}}.Finish()},
+      {"missing restart", HandEncoder{.fHeight = 2, .fRestartInterval = 2}.Finish()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_RAISES(kErrorBadFormat, Decode(bytes));
+  }
+  EXPECT_RAISES(kErrorBadFormat, Decode(HandEncoder().Finish(), {.fMinDecodedSize = 6}));
+  EXPECT_EQ(Decode(HandEncoder().Finish()), Values({32768, 32768}));
+}
+
+TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
+  // Each category is twice as frequent as the next, which leaves the rare ones the longest codes.
+  Values samples = {32768};
+  for (uint32_t i = 1; i < 12 * 101 * 110; ++i) {
+    samples.push_back(static_cast<uint16_t>(samples.back() + (1 << std::min(std::countr_zero(i), 16) >> 1)));
+  }
+  for (uint32_t planes = 1; planes <= 4; ++planes) {
+    const dng_pixel_buffer pixels(dng_rect::OfSize(110, 12 * 101 / planes), 0, planes, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, samples.data());
+    dng_memory_stream stream;
+    LosslessJPEGEncode(pixels, 16, stream);
+    stream.Flush();
+    EXPECT_TRUE(Decode(stream.AsVector()) == samples) << planes;
+  }
+}
+
+}  // namespace
