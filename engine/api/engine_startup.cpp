@@ -11,6 +11,8 @@
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
 #include "raw/cache/raw_cache.h"
+#include "settings/adjust/process_version.h"
+#include "settings/defaults/default_manager.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ void StartServices(const zv_config& config) {
   zv_fingerprint_cache::Initialize();
   zv_scratch::Start();
   if (config.fUseRawCache) zv_raw_cache::Initialize();
+  CheckProcessVersionTable();
+  CreateDefaultManager();
 }
 
 }  // namespace

@@ -4,17 +4,10 @@
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/profile_names.h"
+#include "settings/adjust/gray_mixer.h"
 #include "settings/digests/settings_digest.h"
 #include "settings/looks/look_blend.h"
 #include "settings/params.h"
-
-namespace {
-
-void CopyGrayMixer(const zv_adjust_params& source, zv_adjust_params& destination) {
-  for (const Setting id : kGrayMixerSettings) destination[id] = source[id];
-}
-
-}  // namespace
 
 zv_look_target LookTargetFor(const dng_negative& negative, const zv_params& params) {
   zv_look_target picture;

@@ -31,6 +31,7 @@ class zv_host : public dng_host {
   std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType) override;
   std::unique_ptr<dng_exif> Make_dng_exif() override;
   std::unique_ptr<dng_ifd> Make_dng_ifd() override;
+  std::unique_ptr<dng_xmp> Make_dng_xmp() override;
 
   // With a compatibility version, these two follow from what that engine can read.
   /// Defined with the render pipe, through which it works.

@@ -53,7 +53,7 @@ class dng_host : dng_uncopyable {
 
   // These are defined in the layers that hold what they make.
   virtual std::unique_ptr<dng_exif> Make_dng_exif();
-  std::unique_ptr<dng_xmp> Make_dng_xmp();
+  virtual std::unique_ptr<dng_xmp> Make_dng_xmp();
   std::unique_ptr<dng_shared> Make_dng_shared();
   virtual std::unique_ptr<dng_ifd> Make_dng_ifd();
   std::unique_ptr<dng_negative> Make_dng_negative();

@@ -140,7 +140,7 @@ void zv_file_system_db_cache_base::ReadIndexFiles() {
     }
   }
   if (fIndexFolder) {
-    auto own = ReadIndex(fIndexFolder->MakeFile(IndexFileName(), IfMissing::kCreate), fOptions.indexVersion);
+    auto own = ReadIndex(fIndexFolder->FindFile(IndexFileName()), fOptions.indexVersion);
     std::ranges::move(own, std::back_inserter(fEntries));
   }
   std::ranges::stable_sort(fEntries, {}, &Entry::path);
@@ -156,9 +156,9 @@ void zv_file_system_db_cache_base::AddUserEntry(Entry entry) {
 }
 
 void zv_file_system_db_cache_base::WriteIndexFile() const {
-  zv_file_write_guard guard(*fIndexFolder, IndexFileName());
-  const auto stream = guard.File().Open(zv_file::Access::kRewrite);
   try {
+    zv_file_write_guard guard(*fIndexFolder, IndexFileName());
+    const auto stream = guard.File().Open(zv_file::Access::kRewrite);
     stream->Put_uint32(fOptions.indexVersion);
     stream->Put_uint32(SafeCast<uint32_t>(std::ranges::count(fEntries, false, &Entry::fromUserIndex)));
     for (const Entry& entry : fEntries) {

@@ -20,8 +20,8 @@ class zv_default_manager : dng_uncopyable {
   /// The engine's own; null until `CreateDefaultManager`.
   static zv_default_manager* Get();
 
-  /// Replaces the adjustments and the look. With `autoDefaults`, the preferences may switch on automatic tone and the
-  /// automatic grey mix.
+  /// Replaces the adjustments, the look, the preset and the crop. With `autoDefaults`, the preferences may switch on
+  /// automatic tone and the automatic grey mix.
   void ApplyDefaults(zv_params& params, const zv_negative& negative, bool autoDefaults);
 
   /// What names the camera: its model, and its serial number and ISO speed if the preferences say so.

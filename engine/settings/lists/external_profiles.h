@@ -22,5 +22,5 @@ void AddExternalProfilesToNegative(dng_negative& negative, std::span<const zv_co
 /// Each stream is decompressed once. One that is damaged, or does not suit the negative, adds nothing.
 void AddCompressedProfileToNegative(std::span<const uint8_t> data, dng_negative& negative);
 
-/// Looks at the folders again, and returns whether anything changed.
+/// Looks at the folders again, and returns whether anything has changed since the last look.
 bool RefreshExternalProfiles(bool full);

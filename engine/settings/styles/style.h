@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "foundation/text/local_string.h"
@@ -20,6 +21,14 @@ enum class StyleKind : int32_t { kProfile, kDefaultColor, kDefaultGrayscale, kLo
 inline constexpr char kProfilesGroupName[] = "Profiles";
 /// In settings and presets: whichever profile the picture has by default.
 inline constexpr char kDefaultProfileName[] = "Default Profile";
+/// Of the profile that suits most pictures, without its version.
+inline constexpr char kStandardProfileBase[] = "Corvane Standard";
+/// Likewise of the two looks that raw pictures start with, where they are installed.
+inline constexpr char kColorLookBase[] = "Corvane Color";
+inline constexpr char kMonochromeLookBase[] = "Corvane Monochrome";
+/// Ends the name of the black-and-white twin of a look that stands in for a profile.
+inline constexpr std::string_view kBlackAndWhiteSuffix = " B&W";
+/// The default renderings, which older process versions store as looks.
 inline constexpr char kDefaultColorName[] = "Default Color";
 inline constexpr char kDefaultGrayscaleName[] = "Default Grayscale";
 

@@ -44,6 +44,8 @@ class dng_big_table {
   void SetMissing() { fMissing = true; }
 
   double Amount() const { return fAmount; }
+  /// Whether it is valid and can be applied at more than one amount.
+  bool HasAmountRange() const { return IsValid() && fData->fMaxAmount > fData->fMinAmount; }
   /// Rounded to hundredths and held within the table's limits.
   void SetAmount(double amount);
 

@@ -2,6 +2,8 @@
 
 #include "metadata/xmp/xmp.h"
 
+class zv_file;
+
 /// The XMP of every negative. It knows of two mistakes that cameras and older software have left in files.
 class zv_xmp final : public dng_xmp {
  public:
@@ -11,6 +13,9 @@ class zv_xmp final : public dng_xmp {
   void SyncApproxFocusDistance(dng_exif& exif, dng_sync_options options) override;
   void SyncLensName(dng_exif& exif) override;
 };
+
+/// Raises kErrorBadFormat for a file that is empty, absurdly large or not XMP.
+void ReadXMPFromFile(const zv_file& file, dng_xmp& xmp);
 
 /// Stars from 0 to 5, or -1 for a rejected picture.
 std::optional<double> ReadRatingFromXMP(const dng_xmp& xmp);
