@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/platform/folders.h"
 #include "negative/engine_negative.h"
@@ -28,7 +29,26 @@ std::vector<zv_file> CustomLookFiles() {
   return files;
 }
 
+/// Whether the look holds just what the settings would give if they were saved as one.
+bool IsMadeOf(const zv_look_params& look, const zv_params& params, const zv_negative& negative) {
+  const std::string packet = MakeCustomLookPacket(params, negative);
+  return ReadStyleFromPacket(AsBytes(packet), {}, StyleFileKind::kLook).Look().fAdjust == look.fAdjust;
+}
+
+void TakeOutWhatLookHolds(zv_adjust_params& adjust, const zv_adjust_params& look) {
+  for (const Setting id : kAllSettings) {
+    if (look.IsSet(id) && look[id] != SettingNeutralValue(id)) adjust[id] = SettingNeutralValue(id);
+  }
+  adjust.fToneCurve2012.SetNull();
+  adjust.SetWhiteBalanceMode(WhiteBalanceMode::kAsShot);
+}
+
 }  // namespace
+
+std::string MakeCustomLookPacket(const zv_params& params, const zv_negative& negative) {
+  // The list names a user's look after its file.
+  return WriteLookPacket(MakeLookFromSettings(params, negative, "My look"));
+}
 
 KvoLookList::KvoLookList() {
   for (const BuiltInLookEntry& look : BuiltInLookList()) {
@@ -110,6 +130,10 @@ int32_t KvoLookList::GetCurrentLookIndex(const zv_params& params, const zv_negat
 
 void ApplyLook(zv_params& params, const zv_negative& negative, const KvoLookList::Entry& look) {
   if (!look.fStyle.IsLook()) return params.ApplyPreset(zv_style::DefaultColor(), &negative);
+  // A look lies on top of the sliders, so one that has just been made of them would count twice.
+  if (look.fGroup == kUserLookGroup && IsMadeOf(look.fStyle.Look(), params, negative)) {
+    TakeOutWhatLookHolds(params.fAdjust, look.fStyle.Look().fAdjust);
+  }
   params.ApplyPreset(look.fStyle, &negative);
   params.SetLookAmount(look.fPercent / 100.0);
 }

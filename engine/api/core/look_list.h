@@ -45,5 +45,8 @@ class KvoLookList {
   std::unique_ptr<zv_style_manager> fStyleManager;
 };
 
+/// The content of a file for the user's looks folder.
+std::string MakeCustomLookPacket(const zv_params& params, const zv_negative& negative);
+
 /// An entry without a style, like the first of each group, takes the look off.
 void ApplyLook(zv_params& params, const zv_negative& negative, const KvoLookList::Entry& look);

@@ -48,12 +48,15 @@ zv_temp_tint KvoSliders::TempTint(const zv_adjust_params& adjust) const {
 }
 
 void KvoSliders::SetTempTint(zv_adjust_params& adjust, zv_temp_tint sliders) {
+  if (sliders == zv_temp_tint()) {
+    adjust.ClearWhiteBalance();
+    adjust.SetWhiteBalanceMode(WhiteBalanceMode::kAsShot);
+    return;
+  }
   const dng_xy_coord asShot = fNegative.AsShotWhiteXYForProfile(adjust.fCameraProfile);
   fLastTempTint = sliders;
-  fLastWhite =
-      sliders == zv_temp_tint() ? asShot : WhiteBalanceXYFromTempTint(sliders, WhiteBalanceScale::kRelative, asShot);
+  fLastWhite = WhiteBalanceXYFromTempTint(sliders, WhiteBalanceScale::kRelative, asShot);
   adjust.SetCustomWhiteBalance(fLastWhite);
-  if (sliders == zv_temp_tint()) adjust.SetWhiteBalanceMode(WhiteBalanceMode::kAsShot);
 }
 
 double KvoSliders::GetParamValue(const zv_adjust_params& adjust, int32_t id) const {

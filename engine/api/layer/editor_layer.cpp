@@ -18,7 +18,6 @@
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
-#include "settings/styles/style_file.h"
 
 namespace Velmora {
 namespace {
@@ -515,8 +514,7 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
     return Edit([&](KvoPicture&) { fCore.RenderPreviews(size, start, count, type); });
   }
   Result GetPresetXmp(std::string& xmp) noexcept override {
-    return Edit(
-        [](KvoPicture& p) { return WriteLookPacket(MakeLookFromSettings(p.Params(), p.Negative(), "My look")); }, xmp);
+    return Edit([](KvoPicture& p) { return MakeCustomLookPacket(p.Params(), p.Negative()); }, xmp);
   }
   Result SaveReducedCopy(Text path, double size, bool& saved) noexcept override {
     // It does not touch the open picture, so the other methods need not wait for it.

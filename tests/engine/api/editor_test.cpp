@@ -1,0 +1,254 @@
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+#include "editor_fixture.h"
+#include "foundation/platform/folders.h"
+
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+using driver::Deliveries;
+using test::BytePicture;
+using Editing = test::EditorFixture;
+
+struct MemoryStream final : Velmora::IRandomAccessStream {
+  explicit MemoryStream(test::Bytes bytes) : bytes(std::move(bytes)) {}
+  uint64_t Size() override { return bytes.size(); }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> target) override {
+    std::copy_n(bytes.begin() + offset, target.size(), target.begin());
+    return true;
+  }
+  test::Bytes bytes;
+};
+
+double MeanOf(const BytePicture& picture, uint32_t channel) {
+  double sum = 0;
+  for (size_t i = channel; i < picture.samples.size(); i += 3) sum += picture.samples[i];
+  return sum / (picture.width * picture.height);
+}
+
+TEST_F(Editing, SavesEveryOrientationAsImageMagickTurnsIt) {
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    test::RunCommand(
+        {"exiftool", "-n", "-overwrite_original", "-Orientation=" + std::to_string(orientation), PathOf("source.jpg")});
+    ASSERT_EQ(engine(&Editor::LoadImageFromPath, PathOf("source.jpg")), 0);
+    EXPECT_GT(PSNR(Saved(), Converted("source.jpg", {"-auto-orient"})), 40) << orientation;
+    engine(&Editor::Rotate, kRotateClockwise);
+    engine(&Editor::Flip, kFlipLeftRight);
+    EXPECT_GT(PSNR(Saved(), Converted("source.jpg", {"-auto-orient", "-rotate", "90", "-flop"})), 40) << orientation;
+  }
+  EXPECT_EQ(test::RunCommand({"exiftool", "-n", "-s3", "-Orientation", PathOf("saved.jpg")}).output, "1\n");
+  EXPECT_EQ(engine(&Editor::GetOperationsSummary), "Flip;Rotate;");
+
+  const BytePicture saved = Saved();
+  ASSERT_TRUE(engine(&Editor::SaveReducedCopy, PathOf("saved.jpg"), 100));
+  const BytePicture reduced = *test::JudgeDecodeJPEG(test::ReadFile(PathOf("saved.jpg")));
+  EXPECT_EQ(reduced.width * 4, saved.width);
+}
+
+TEST_F(Editing, ShowsWhatItSaves) {
+  Open(test::MakeScene(1201, 803));
+  Set(KvoExposure, -60);
+  Set(KvoContrast, 30);
+  Set(KvoTemperature, 25);
+  Set(KvoVignetteAmount, -60);
+  for (const double angle : {0.0, 8.0, -8.0}) {
+    engine(&Editor::SetCropValues, 0.2, 0.1, 0.8, 0.7, angle);
+    const Deliveries shown = engine.View(330);
+    ASSERT_EQ(shown.passes, 2);
+    Saved();
+    const std::string size = std::to_string(shown.image.width) + "x" + std::to_string(shown.image.height) + "!";
+    EXPECT_LT(shown.image.width, 500);
+    EXPECT_GT(PSNR(test::ToPicture(shown.image), Converted("saved.jpg", {"-resize", size})), 29) << angle;
+  }
+}
+
+TEST_F(Editing, EndsOnTheLastOfManyChangesWhateverOtherThreadsDo) {
+  {
+    const std::jthread canceller([&](std::stop_token stop) {
+      for (; !stop.stop_requested(); std::this_thread::sleep_for(std::chrono::milliseconds(3)))
+        engine(&Editor::CancelRender);
+    });
+    const std::jthread loader([&] {
+      for (int i = 0; i < 5; ++i) {
+        engine(&Editor::LoadImageFromPath, PathOf("source.jpg"));
+        engine(&Editor::InitializeAdjustments);
+        engine(&Editor::RenderPreviews, 16, 0, 23, ADJUST);
+        engine(&Editor::UndoRedo, true);
+      }
+    });
+    for (int i = 0; i < 300; ++i) {
+      engine(&Editor::AddUndoEntry);
+      Set(KvoExposure, i);
+      engine.RequestView(200);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  // The cancel that came while nothing was running must not reach what follows.
+  engine(&Editor::CancelRender);
+  ASSERT_EQ(engine(&Editor::LoadImageFromPath, PathOf("source.jpg")), 0);
+  Set(KvoExposure, -100);
+  engine(&Editor::CancelRender);
+  const Velmora::Pixels expected = engine.View(400).image.pixels;
+
+  for (int value = 99; value >= -100; --value) {
+    Set(KvoExposure, value);
+    engine.RequestView(400);
+  }
+  engine.Await([&](const Deliveries& received) { return received.isFinal && received.image.pixels == expected; });
+  engine(&Editor::ClearForLoad);
+  EXPECT_EQ(engine.Await([](auto&) { return true; }).passes, 0);
+}
+
+TEST_F(Editing, UndoAndCompareRestoreEverything) {
+  const BytePicture original = Rendered();
+  engine(&Editor::AddUndoEntry);
+  Set(KvoFade, 100);
+  engine(&Editor::Rotate, kRotateCounterClockwise);
+  engine(&Editor::SetSelectedConstraintIndex, 3);
+  EXPECT_EQ(engine(&Editor::GetAdjustmentValue, KvoFade), 70);
+  const BytePicture edited = Rendered();
+
+  for (const bool take : {true, true, false}) {
+    engine(&Editor::SnapshotSettings, take);
+    EXPECT_TRUE(Rendered() == (take ? original : edited));
+  }
+  engine(&Editor::UndoRedo, true);
+  EXPECT_TRUE(Rendered() == original);
+  EXPECT_EQ(engine(&Editor::GetSelectedConstraintIndex), 0);
+  EXPECT_FALSE(engine(&Editor::CanUndo));
+  engine(&Editor::UndoRedo, false);
+  EXPECT_TRUE(Rendered() == edited);
+  EXPECT_FALSE(engine(&Editor::CanRedo));
+}
+
+TEST_F(Editing, TemperatureAndTintAreIndependentAndStartFromTheShot) {
+  const BytePicture original = Rendered();
+  Set(KvoTemperature, 37);
+  EXPECT_GT(MeanOf(Rendered(), 0), MeanOf(original, 0) + 5);
+  for (int tint = -100; tint <= 100; ++tint) Set(KvoTint, tint);
+  EXPECT_EQ(engine(&Editor::GetAdjustmentValue, KvoTemperature), 37);
+  Set(KvoTint, 0);
+  Set(KvoTemperature, 0);
+  EXPECT_FALSE(engine(&Editor::HasUnsavedChanges));
+}
+
+TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
+  MemoryStream good(test::ReadFile(PathOf("source.jpg")));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, good), 0);
+  EXPECT_EQ(engine(&Editor::GetMimeType), "image/jpeg");
+
+  MemoryStream layered({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3});
+  layered.bytes.resize(400);
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, layered), Velmora::kLoadKindRefused);
+  MemoryStream garbage(test::Bytes(500, 7));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, garbage), Velmora::kLoadFailed);
+  EXPECT_EQ(engine(&Editor::LoadImageFromPath, PathOf("missing.jpg")), Velmora::kLoadFailed);
+
+  engine.RequestView(100);
+  engine(&Editor::InitializeLooks);
+  engine(&Editor::RenderPreviews, 80, 0, 101, LOOKS);
+  EXPECT_FALSE(engine(&Editor::UndoRedo, true));
+  EXPECT_FALSE(engine(&Editor::SetAdjustmentValue, KvoExposure, 10, true));
+  EXPECT_FALSE(engine(&Editor::SaveImageToFile, "", PathOf("saved.jpg"), 10, -1));
+  EXPECT_EQ(engine(&Editor::GetItemName, 0, LOOKS), "Normal1");
+  EXPECT_EQ(engine(&Editor::GetItemName, 23, ADJUST), "Unknown");
+
+  engine(&Editor::LoadImageFromBuffer, good.bytes);
+  while (engine(&Editor::GetImageSize).Width == 0) std::this_thread::yield();
+}
+
+TEST_F(Editing, AFailedSaveKeepsTheOldFileAndTheChangesUnsaved) {
+  Saved();
+  EXPECT_FALSE(engine(&Editor::HasUnsavedChanges));
+  const test::Bytes old = test::ReadFile(PathOf("saved.jpg"));
+  engine(&Editor::Rotate, kRotateClockwise);
+  EXPECT_FALSE(engine(&Editor::SaveImageToFile, "", PathOf("saved.jpg"), 13, -1));
+  EXPECT_FALSE(engine(&Editor::SaveImageToFile, "", PathOf("nowhere/saved.jpg"), 12, -1));
+
+  // A limit on the size of files acts as a full disk does.
+  rlimit usual;
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit small = {4096, usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool saved = engine(&Editor::SaveImageToFile, "", PathOf("saved.jpg"), 12, -1);
+  setrlimit(RLIMIT_FSIZE, &usual);
+
+  EXPECT_FALSE(saved);
+  EXPECT_TRUE(engine(&Editor::HasUnsavedChanges));
+  EXPECT_TRUE(test::ReadFile(PathOf("saved.jpg")) == old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+}
+
+TEST_F(Editing, ThumbnailsComeOnceForEachStateOfThePicture) {
+  constexpr int32_t kCount = 23;
+  constexpr int32_t kExposureIndex = 6;
+  constexpr int32_t kRadialIndex = 21;
+  const auto thumbnails = [&](int32_t start, int32_t count, int32_t expected) {
+    engine(&Editor::RenderPreviews, 40, start, count, ADJUST);
+    return engine.Await([&](const Deliveries& received) { return received.thumbnailCount == expected; }).thumbnails;
+  };
+  Set(KvoExposure, -100);
+  engine(&Editor::InitializeAdjustments);
+  auto all = thumbnails(0, kCount, 2 * kCount);
+  EXPECT_EQ(all[0].pixels.size(), 40u * 40 * 4);
+  EXPECT_EQ(all[0].pixels[3], 255);
+  EXPECT_NEAR(MeanOf(test::ToPicture(all[kRadialIndex]), 1), MeanOf(Rendered(), 1), 15);
+  EXPECT_GT(MeanOf(test::ToPicture(all[kExposureIndex]), 1), MeanOf(Rendered(), 1) + 50);
+
+  engine(&Editor::RenderPreviews, 40, 0, kCount, ADJUST);
+  Set(KvoExposure, 0);
+  EXPECT_THAT(thumbnails(3, 2, 2), testing::ElementsAre(testing::Key(3), testing::Key(4)));
+}
+
+TEST_F(Editing, AUserLookIsListedAppliedAndDeleted) {
+  const BytePicture original = Rendered();
+  Set(KvoContrast, 50);
+  Set(KvoFade, 30);
+  const BytePicture edited = Rendered();
+  const std::filesystem::path looks = std::filesystem::path(ApplicationFolders().appData.Str()) / "MyLooks";
+  create_directories(looks);
+  test::WriteFile(looks / "Crisp.XMP", engine(&Editor::GetPresetXmp));
+  test::WriteFile(looks / "Broken.xmp", "<not a look");
+
+  engine(&Editor::InitializeLooks);
+  ASSERT_EQ(engine(&Editor::GetItemCount, LOOKS), 102);
+  EXPECT_EQ(engine(&Editor::GetItemName, 101, LOOKS), "Crisp");
+  EXPECT_EQ(engine(&Editor::GetItemParamId, 101, LOOKS), LOOKSTYPE_CUSTOM);
+  engine(&Editor::ApplyLook, 101);
+  EXPECT_GT(PSNR(Rendered(), edited), 40) << "the edits that the look was made of must not count twice";
+
+  engine(&Editor::LoadImageFromPath, PathOf("source.jpg"));
+  engine(&Editor::ApplyLook, 101);
+  EXPECT_EQ(engine(&Editor::GetCurrentLookIndex), 101);
+  EXPECT_GT(PSNR(Rendered(), edited), 40);
+  engine(&Editor::SetLookAmount, 29);
+  EXPECT_EQ(engine(&Editor::GetLookAmount, 101), 29);
+  engine(&Editor::ApplyLook, 23);
+  EXPECT_TRUE(Rendered() == original);
+
+  for (const int32_t index : {100, 101, 101}) engine(&Editor::DeleteCustomLook, index);
+  EXPECT_EQ(engine(&Editor::GetItemCount, LOOKS), 101);
+  remove_all(looks);
+}
+
+TEST_F(Editing, TheRadialBlurKeepsItsAmountWhenMoved) {
+  const auto setAmount = [&] {
+    return engine(&Editor::SetLocalCorrectionParam, KvoRadialBlur, 40, false, "", KvoLocalCorrectionCircularGradient);
+  };
+  EXPECT_FALSE(setAmount());
+  engine(&Editor::SetCircularGradient, 0.5, 0.5, 0.2, 0.3, false, 50, "");
+  EXPECT_TRUE(setAmount());
+  EXPECT_FALSE(setAmount());
+  engine(&Editor::SetCircularGradient, 0.125, 0.5, 0.25, 0.3, true, 60, "KVOBLUR");
+  EXPECT_EQ(engine(&Editor::GetLocalCorrectionAmount), 40);
+  EXPECT_EQ(engine(&Editor::GetLocalCorrectionCenterX), 0.125);
+  EXPECT_EQ(engine(&Editor::GetLocalCorrectionRadiusX), 0.25);
+  EXPECT_TRUE(engine(&Editor::GetLocalCorrectionMaskFlag));
+}
+
+}  // namespace
