@@ -2,6 +2,8 @@ pragma Singleton
 import QtQuick
 
 QtObject {
+    id: theme
+
     readonly property color canvas: "#1A1A1A"
     readonly property color rail: "#202020"
     readonly property color panel: "#272727"
@@ -41,6 +43,13 @@ QtObject {
     readonly property int radius: 6
     readonly property int cardRadius: 12
     readonly property real disabledOpacity: 0.38
+
+    // What the converters choose between, for a tool and for an entry of a list.
+    readonly property QtObject glowMainEditButtonStyle: QtObject { readonly property color ink: theme.accent }
+    readonly property QtObject dimMainEditButtonStyle: QtObject { readonly property color ink: "#CFCFCF" }
+    readonly property QtObject glowMainSubEditTextBlockStyle: QtObject { readonly property color ink: theme.accent }
+    readonly property QtObject dimMainSubEditTextBlockStyle: QtObject { readonly property color ink: "#BDBDBD" }
+    readonly property QtObject selectedEditListTextStyle: glowMainSubEditTextBlockStyle
 
     // Durations in milliseconds.
     readonly property int quick: 110

@@ -1,5 +1,6 @@
 #include "panels/tavrik_types.h"
 
+#include "controls/converters.h"
 #include "controls/extra_controls_types.h"
 #include "controls/in_app_message.h"
 #include "panels/main_tile_view.h"
@@ -30,6 +31,7 @@ std::vector<XamlTypeRow> Rows() {
       Control<DownloadKvoControl>("Tavrik.Controls.DownloadKvoControl").Member("IconSource", kStringType),
       SystemType<QString>(kStringType),
       SystemType<bool>(kBooleanType),
+      Creatable<BooleanToVisibilityConverter>("Kiravo.Common.BooleanToVisibilityConverter", kObjectType).Local(),
       Control<FlipViewControl>("Tavrik.Controls.FlipViewControl"),
       SystemType<QObject>(kObjectType),
       Control<InAppMessageControl>("Tavrik.Controls.InAppMessageControl")

@@ -1,6 +1,8 @@
 #include "shell/kiravo_types.h"
 
 #include "controls/extra_controls_types.h"
+#include "edit/pellwick_types.h"
+#include "edit/view_model_locator.h"
 #include "panels/tavrik_types.h"
 #include "services/localized_strings.h"
 #include "shell/main_page.h"
@@ -12,6 +14,7 @@ constexpr char kAppResourcesType[] = "Tavrik.Resources.AppResources";
 
 std::vector<XamlTypeRow> Rows() {
   return {
+      Creatable<KvoServiceLocator>("Kiravo.ViewModel.KvoServiceLocator", kObjectType),
       SystemType<QObject>(kObjectType),
       Creatable<LocalizedStrings>("Kiravo.Common.LocalizedStrings", kObjectType)
           .Member("LocalizedResources", kAppResourcesType, MemberKind::kReadOnly),
@@ -36,7 +39,7 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& KiravoTypes() {
-  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes}};
+  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes, PellwickTypes}};
   return table;
 }
 

@@ -1,0 +1,85 @@
+import QtQuick
+import Kiravo
+
+Rectangle {
+    id: bar
+
+    // The commands that act on the picture stand over its middle.
+    property real pictureCentre
+
+    height: Theme.barHeight
+    color: Theme.panel
+
+    IconButton {
+        id: back
+        x: 6
+        anchors.verticalCenter: parent.verticalCenter
+        visible: appWindow.backButtonVisible
+        text: Strings.BackText
+        iconName: "arrow_back"
+        onClicked: appWindow.requestBack()
+    }
+    TextBlock {
+        anchors { left: back.right; right: commands.left; margins: 18; verticalCenter: parent.verticalCenter }
+        text: viewModel.ImageName
+        font.weight: Font.Medium
+        elide: Text.ElideMiddle
+    }
+
+    Row {
+        id: commands
+        x: Math.round(Math.min(bar.pictureCentre - width / 2, exits.x - width - 3 * Theme.grid))
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: Theme.grid
+
+        IconButton { Markup.connection: 210; text: Strings.Undo; iconName: "undo"; enabled: viewModel.UndoEnabled }
+        IconButton { Markup.connection: 211; text: Strings.Redo; iconName: "redo"; enabled: viewModel.RedoEnabled }
+        Item { width: 12; height: 1 }
+        StateButton {
+            Markup.connection: 212
+            text: Strings.AutoFix
+            iconName: "auto_fix_high"
+            active: viewModel.AutoFixApplied
+        }
+        StateButton {
+            Markup.connection: 213
+            text: Strings.Compare
+            iconName: "compare"
+            active: viewModel.ViewOriginalEnabled
+        }
+        StateButton {
+            Markup.connection: 214
+            text: Strings.ZOOM
+            iconName: "zoom_in"
+            enabled: viewModel.IsImageZoomEnabled
+            active: viewModel.ZoomSliderPanelVisible
+        }
+    }
+
+    Row {
+        id: exits
+        anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
+        spacing: Theme.grid
+
+        IconButton {
+            Markup.connection: 207
+            visible: desktop.isConfigured("webEditorAddress")
+            text: Strings.WebEditorButtonText
+            iconName: "open_in_new"
+        }
+        IconButton { Markup.connection: 219; text: Strings.Print; iconName: "print" }
+        IconButton { Markup.connection: 218; text: Strings.Share; iconName: "share" }
+        Button {
+            Markup.connection: 217
+            anchors.verticalCenter: parent.verticalCenter
+            text: Strings.Save
+            highlighted: true
+        }
+    }
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: 1
+        color: Theme.canvas
+    }
+}

@@ -1,0 +1,40 @@
+#include "edit/edit_page.h"
+#include "services/analytics.h"
+
+namespace Kiravo {
+
+ConnectionTable EditPage::BarConnections() {
+  return {
+      Wire<Button>(210).On("clicked", &EditPage::UndoButton_Click),
+      Wire<Button>(211).On("clicked", &EditPage::RedoButton_Click),
+      Wire<Button>(212).On("clicked", &EditPage::AutoFixButton_Click),
+      Wire<Button>(213).On("clicked", &EditPage::CompareButton_Click),
+  };
+}
+
+void EditPage::UndoButton_Click() {
+  if (IsBusy()) return;
+  TrackAction(kEditCategory, "Undo");
+  if (!fViewModel.LeaveOriginalView()) fViewModel.UndoCommand.Execute();
+}
+
+void EditPage::RedoButton_Click() {
+  if (IsBusy()) return;
+  TrackAction(kEditCategory, "Redo");
+  fViewModel.LeaveOriginalView();
+  fViewModel.RedoCommand.Execute();
+}
+
+Task<> EditPage::AutoFixButton_Click() {
+  co_await WaitForImageActivityOnPageAsync();
+  if (!fViewModel.HasPicture()) co_return;
+  if (!fViewModel.AutoFixApplied()) TrackAction(kEditCategory, "AutoFixON");
+  if (!fViewModel.LeaveOriginalView()) fViewModel.AutoFixCommand.Execute();
+}
+
+void EditPage::CompareButton_Click() {
+  if (IsBusy()) return;
+  fViewModel.ViewOriginalCommand.Execute();
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,86 @@
+#include "edit/edit_page_view_model.h"
+#include "services/analytics.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+
+using namespace std::chrono_literals;
+
+void EditPageViewModel::ApplyEdit(EngineQueue::Job change, std::optional<int> subject) {
+  if (!HasPicture()) return;
+  LeaveOriginalView();
+  if (std::exchange(fUndoEntryPending, false)) fQueue.Post([](IImageEditService& engine) { engine.AddUndoEntry(); });
+  const EngineQueue::Job render = RenderJob(ShowsOnlyCropArea());
+  const auto changeAndRender = [change = std::move(change), render](IImageEditService& engine) {
+    change(engine);
+    render(engine);
+  };
+  fQueue.Post(changeAndRender, subject);
+}
+
+void EditPageViewModel::AddUndoEntryAndUpdateUI() {
+  if (!std::exchange(fUndoEntryPending, false)) return;
+  Engine().AddUndoEntry();
+  UpdateUndoRedoButtons();
+}
+
+void EditPageViewModel::UpdateUndoRedoButtons() {
+  fQueue.Ask(EditSnapshot::Read, [this](const EditSnapshot& snapshot) { ApplySnapshot(snapshot); });
+}
+
+void EditPageViewModel::ApplySnapshot(const EditSnapshot& snapshot) {
+  // The buttons go on describing the edits while these are set aside.
+  if (ViewOriginalEnabled()) return;
+  SetUndoEnabled(snapshot.canUndo);
+  SetRedoEnabled(snapshot.canRedo);
+  SetAutoFixApplied(snapshot.isAutoFixOn);
+  SetRadialBlurInvertEnabled(snapshot.isRadialBlurInverted);
+}
+
+void EditPageViewModel::RefreshAfterHistoryChange() {
+  fUndoEntryPending = true;
+  RenderFitToScreen(ShowsOnlyCropArea());
+  emit HistoryChanged();
+  RefreshOpenList();
+}
+
+void EditPageViewModel::StepThroughHistory(bool undo) {
+  if (!HasPicture()) return;
+  fQueue.Post([undo](IImageEditService& engine) { engine.UndoRedo(undo); });
+  RefreshAfterHistoryChange();
+}
+
+void EditPageViewModel::ViewOriginal() {
+  if (!HasPicture()) return;
+  const bool showOriginal = !ViewOriginalEnabled();
+  if (showOriginal) TrackAction(kEditCategory, "ViewOriginal");
+  SetViewOriginalEnabled(showOriginal);
+  fQueue.Post([showOriginal](IImageEditService& engine) { engine.SnapshotSettings(showOriginal); });
+  RenderFitToScreen(ShowsOnlyCropArea());
+}
+
+bool EditPageViewModel::LeaveOriginalView() {
+  if (!ViewOriginalEnabled()) return false;
+  ViewOriginal();
+  return true;
+}
+
+Task<> EditPageViewModel::AutoFixImage() {
+  if (ImageActivityInProgress() || !HasPicture()) co_return;
+  const bool on = !AutoFixApplied();
+  SetImageActivityInProgress(true);
+  SetImageActivityStatusText(GetResourceString(on ? "ApplyQuickFix" : "RemoveQuickFix"));
+  const auto fix = [on](IImageEditService& engine) {
+    engine.AddUndoEntry();
+    engine.AutoFix(on);
+    return EditSnapshot::Read(engine);
+  };
+  const EditSnapshot snapshot = co_await fQueue.Run(fix);
+  if (!HasPicture()) co_return;
+  ApplySnapshot(snapshot);
+  HideImageActivityStatusTextAfter(1s);
+  SetImageActivityInProgress(false);
+  RefreshAfterHistoryChange();
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,119 @@
+#include "edit/edit_page.h"
+
+#include "controls/dialogs.h"
+#include "edit/view_model_locator.h"
+#include "panels/prompts/prompts.h"
+#include "panels/settings/about_app_page.h"
+#include "panels/settings/preferences.h"
+#include "panels/settings/settings_options_control.h"
+#include "services/app_utility.h"
+#include "services/localized_strings.h"
+#include "xaml/app_window.h"
+
+namespace Kiravo {
+namespace {
+
+const char* LoadErrorTextKey(int error) {
+  if (error == kImageTooLarge) return "LargeImageText";
+  return error == kImageNotSupported ? "NonSupportedImageText" : "GenericImageOpenErrorText";
+}
+
+}  // namespace
+
+EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()) {
+  InitializeComponent("edit/edit_page.qml", Connections());
+  SetUpZoom();
+}
+
+bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(); }
+
+ConnectionTable EditPage::Connections() {
+  ConnectionTable table = {
+      Store(21, fOverlays),    Store(22, fAboutPanel),     Store(23, fPreferencesPanel), Store(25, fBetaOverlay),
+      Store(26, fDownloadBanner), Store(215, fSettingsFlyout), Store(216, fSettingsMenu),
+  };
+  const auto add = [&table](ConnectionTable rows) { std::ranges::move(rows, std::back_inserter(table)); };
+  add(BarConnections());
+  add(PanelConnections());
+  add(ListConnections());
+  add(ZoomConnections());
+  return table;
+}
+
+void EditPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
+  fViewModel.SetNavigationData(navigation.parameter.value<NewImageData>());
+  fViewModel.SetCurrentHeightWidth();
+  fViewModel.LoadViewModelState(navigation.parameter, {}, navigation);
+  Subscribe();
+  AppWindow::Current().SetBackButtonVisible(true);
+  fViewModel.OpenAndInitializeImage();
+}
+
+void EditPage::OnNavigatedFrom(const NavigationEventArgs&) {
+  fSubscriptions.reset();
+  AppWindow::Current().SetBackButtonVisible(false);
+  fViewModel.UpdateTitleBarImageName({});
+}
+
+void EditPage::Subscribe() {
+  fSubscriptions = std::make_unique<QObject>();
+  const auto subscribe = [this](const auto& sender, auto signal, auto handler) {
+    connect(&sender, signal, fSubscriptions.get(), std::bind_front(handler, this));
+  };
+  const AppWindow& window = AppWindow::Current();
+  subscribe(window, &AppWindow::SizeChanged, &EditPage::OnSizeChanged);
+  subscribe(window, &AppWindow::BackRequested, &EditPage::OnBackRequested);
+  connect(&window, &AppWindow::screenChanged, fSubscriptions.get(), [this] { OnSizeChanged(); });
+  connect(&window, &AppWindow::KeyDown, fSubscriptions.get(), [this](QKeyEvent* event) { OnKeyDown(event); });
+  subscribe(fViewModel, &EditPageViewModel::ImageLoadErrorChanged, &EditPage::ShowImageOpenErrorDialog);
+  subscribe(fViewModel, &EditPageViewModel::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
+}
+
+void EditPage::OpenActivatedImage(const NewImageData& image) {
+  fViewModel.SetNavigationData(image);
+  fViewModel.OpenNewOpenWithImage();
+}
+
+void EditPage::OnSizeChanged() {
+  fViewModel.SetCurrentHeightWidth();
+  fViewModel.RescaleImage();
+  fZoom.sharpenTimer.start();
+}
+
+void EditPage::OnKeyDown(QKeyEvent* event) {
+  if (IsCovered() || event->modifiers() & Qt::ControlModifier) return;
+  if (event->key() == Qt::Key_Left) fViewModel.OpenPreviousImage();
+  if (event->key() == Qt::Key_Right) fViewModel.OpenNextImage();
+}
+
+void EditPage::OnBackRequested() {
+  if (fPreferencesPanel->isVisible()) return fPreferencesPanel->Collapse();
+  if (IsBusy() || IsCovered() || fViewModel.LeaveOriginalView()) return;
+  fViewModel.BackButtonCommand.Execute();
+}
+
+void EditPage::LeaveAfterCleanUp() {
+  if (fViewModel.IsCleanupDoneCompleted()) GetFrame()->GoBack();
+}
+
+Task<> EditPage::ShowImageOpenErrorDialog() {
+  const int error = fViewModel.ImageLoadError();
+  if (error == kNoLoadError) co_return;
+  // So that the next failure is a change again.
+  fViewModel.SetImageLoadError(kNoLoadError);
+  co_await WhileAlive(this,
+                      ShowInfoDialog(GetResourceString("CoreErrorTitle"), GetResourceString(LoadErrorTextKey(error))));
+  // Another picture may have arrived from outside while the dialog was up.
+  if (!fViewModel.HasPicture() && !IsBusy()) fViewModel.BackButtonCommand.Execute();
+}
+
+bool EditPage::IsCovered() const { return fOverlays.Get("coversPage").toBool(); }
+
+Task<> EditPage::WaitForImageActivityOnPageAsync() {
+  do {
+    co_await WhileAlive(this, fViewModel.WaitForImageActivityToCompleteAsync());
+    co_await WhileAlive(this, fViewModel.Queue().Drained());
+  } while (IsBusy());
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,105 @@
+#include "edit/edit_page_view_model.h"
+
+#include "edit/lists/lists_state.h"
+#include "platform/service_locator.h"
+#include "services/app_utility.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+
+using namespace std::chrono_literals;
+
+QString GetSharedResourceString(const QString& key) {
+  const QString text = Service<ResourceLoader>().Strings().value(key);
+  return text.isEmpty() ? key : text;
+}
+
+EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
+    : fImageEditService(inImageEditService), fLists(std::make_unique<ListsState>()), fQueue(inImageEditService) {
+  connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
+    ++fStatusSerial;
+    SetImageActivityStatusTextVisibility(!ImageActivityStatusText().isEmpty());
+  });
+  for (const auto changed : {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
+    connect(this, changed, this, [this] { SetIsImageZoomEnabled(!CropBoxVisible() && !RadiulBlurBoxVisible()); });
+  }
+}
+
+EditPageViewModel::~EditPageViewModel() {
+  if (fOpening.inProgress) CancelImageLoading();
+  Engine().Release();
+}
+
+IImageEditService& EditPageViewModel::Engine() {
+  fQueue.Flush();
+  return fImageEditService;
+}
+
+void EditPageViewModel::HideImageActivityStatusTextAfter(std::chrono::seconds timeOut, std::function<void()> function) {
+  QTimer::singleShot(timeOut, this, [this, serial = ++fStatusSerial, function = std::move(function)] {
+    if (serial == fStatusSerial) SetImageActivityStatusText({});
+    if (function) function();
+  });
+}
+
+bool EditPageViewModel::CheckNetworkStatusAndDisplayMsg() {
+  if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) return true;
+  SetImageActivityStatusText(GetResourceString("NoNetworkError"));
+  HideImageActivityStatusTextAfter(2s);
+  return false;
+}
+
+Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
+  while (ImageActivityInProgress()) {
+    Completion<bool> changed;
+    connect(
+        this, &EditPageViewModel::ImageActivityInProgressChanged, this, [changed] { changed.Complete(true); },
+        Qt::SingleShotConnection);
+    co_await changed;
+  }
+}
+
+void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
+  DefaultState();
+  SetIsCleanupDoneCompleted(false);
+  ShowLoadingStatus();
+}
+
+Task<> EditPageViewModel::backButtonPressed() {
+  CancelImageLoading();
+  SetImageActivityInProgress(true);
+  co_await PrepareForNewImage();
+  CleanUpEditorPostMsg();
+}
+
+void EditPageViewModel::CleanUpEditorPostMsg() {
+  SetIsCleanupDoneCompleted(true);
+  SetImageActivityInProgress(false);
+}
+
+void EditPageViewModel::DefaultState() {
+  fOpening.loaded = false;
+  fOpening.firstRenderHandled = false;
+  fRenders.Take();
+  SetEditImageBitmap({});
+  fView.renderedArea = {};
+  fView.ImageRectCoords = {};
+  SetImageLoadError(kNoLoadError);
+  SetImageActivityStatusText({});
+
+  CollapsedState();
+  SetBetaUserIAMVisibility(false);
+  fLists->ReleaseThumbLists();
+
+  fUndoEntryPending = true;
+  SetViewOriginalEnabled(false);
+  ApplySnapshot({});
+  emit EditorReset();
+}
+
+void EditPageViewModel::ShowLoadingStatus() {
+  SetImageActivityInProgress(true);
+  SetImageActivityStatusText(GetResourceString("LoadingImage"));
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,291 @@
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+
+#include "edit/bridge/edit_snapshot.h"
+#include "edit/bridge/engine_queue.h"
+#include "edit/edit_types.h"
+#include "edit/picture/picture_state.h"
+#include "services/new_image_data.h"
+#include "xaml/observable_property.h"
+
+Q_MOC_INCLUDE("edit/lists/lists_state.h")
+
+namespace Kiravo {
+
+class ListsState;
+class ThumbListItemData;
+enum class AdjustmentSlider;
+
+/// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
+/// the interface thread. Each group of members is defined in the folder that its heading names.
+class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback {
+  Q_OBJECT
+  Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
+
+ public:
+  explicit EditPageViewModel(IImageEditService& inImageEditService);
+  ~EditPageViewModel() override;
+
+  // ---- The engine ----
+
+  /// For calls that the engine answers at once. It first lets the queue run dry, so that calls keep their order;
+  /// it must therefore not be used while `ImageActivityInProgress`.
+  IImageEditService& Engine();
+  /// For everything else.
+  EngineQueue& Queue() { return fQueue; }
+
+  // ---- Activity and status ----
+
+  /// The guard against overlapping operations. A render ends it, unless a long call of the engine is under way.
+  KIRAVO_PROPERTY(bool, ImageActivityInProgress);
+  /// Setting it also shows or, if it is empty, hides it.
+  KIRAVO_PROPERTY(QString, ImageActivityStatusText);
+  KIRAVO_PROPERTY(bool, ImageActivityStatusTextVisibility);
+  KIRAVO_PROPERTY(bool, IsMainControlEnabled, true);
+  KIRAVO_PROPERTY(bool, IsCleanupDoneCompleted);
+  KIRAVO_PROPERTY(bool, BetaUserIAMVisibility);
+
+  /// A text that is set meanwhile stays; `function` is called in any case.
+  void HideImageActivityStatusTextAfter(std::chrono::seconds timeOut, std::function<void()> function = {});
+  /// Answers whether the internet can be reached, and says so for a moment if not.
+  bool CheckNetworkStatusAndDisplayMsg();
+  Task<> WaitForImageActivityToCompleteAsync();
+
+  // ---- Arriving and leaving ----
+
+  void LoadViewModelState(const QVariant& navigationParameter, const QVariantMap& savedState,
+                          const NavigationEventArgs& navigation) override;
+  /// Closes the picture and has the page go back, without asking.
+  Task<> backButtonPressed();
+  void CleanUpEditorPostMsg();
+
+  const RelayCommand BackButtonCommand{[this] { backButtonPressed(); }};
+
+  // ---- picture/: opening ----
+
+  /// The name of the open file.
+  KIRAVO_PROPERTY(QString, ImageName);
+  KIRAVO_PROPERTY(bool, HasPreviousImage);
+  KIRAVO_PROPERTY(bool, HasNextImage);
+  KIRAVO_PROPERTY(bool, IsNavigationInProgress);
+  /// A `LoadError`.
+  KIRAVO_PROPERTY(int, ImageLoadError, kNoLoadError);
+
+  const NewImageData& NavigationData() const { return fOpening.navigation; }
+  void SetNavigationData(const NewImageData& image);
+  bool IsImageLoadInProgress() const { return fOpening.inProgress; }
+  bool HasPicture() const { return fOpening.loaded; }
+
+  /// Opens the file of the navigation data in an empty editor.
+  Task<> OpenAndInitializeImage();
+  /// Closes the picture, without asking, and opens the file of the navigation data.
+  Task<> OpenNewOpenWithImage();
+  void OpenPreviousImage() { OpenNeighbour(-1); }
+  void OpenNextImage() { OpenNeighbour(+1); }
+  void CancelImageLoading();
+  void UpdateTitleBarImageName(const QString& title);
+
+  void imageLoaded() override;
+  void imageLoadError(int code) override;
+
+  // ---- picture/: showing ----
+
+  /// The picture, not yet turned. It is laid out in the middle of the holder; then it is scaled and rotated about the
+  /// centre, a point of its own, and translated.
+  KIRAVO_PROPERTY(QImage, EditImageBitmap);
+  KIRAVO_PROPERTY(double, EditImageWidth);
+  KIRAVO_PROPERTY(double, EditImageHeight);
+  KIRAVO_PROPERTY(double, ScaleX, 1);
+  KIRAVO_PROPERTY(double, ScaleY, 1);
+  KIRAVO_PROPERTY(double, CenterX);
+  KIRAVO_PROPERTY(double, CenterY);
+  KIRAVO_PROPERTY(double, Rotation);
+  KIRAVO_PROPERTY(double, TranslateX);
+  KIRAVO_PROPERTY(double, TranslateY);
+
+  /// Asks for a render that is sharp on this screen. Never waits; also brings undo, redo and auto fix up to date.
+  void RenderFitToScreen(bool inRenderOnlyCropArea);
+  /// Every tool but the crop tool shows the picture as it would be saved.
+  bool ShowsOnlyCropArea() const { return fCurrentSelectedEdit != SelectedEdit::kCrop; }
+
+  void setImage(QImage render, QRectF area, KvoViewLayerType layer, KvoViewStatusType status) override;
+
+  // ---- picture/: geometry, in the holder's coordinates ----
+
+  PictureView& View() { return fView; }
+  void SetCurrentHeightWidth();
+  double GetScreenWidth() const { return fView.holder.width(); }
+  double GetScreenHeight() const { return fView.holder.height(); }
+  /// Neither cropped nor turned.
+  QSizeF OriginalImageSize() const { return fOpening.originalSize; }
+  /// Units of the holder for each pixel of the fitted picture; at most 1.
+  double GetImageScale() const;
+  /// The scale at which the whole, unturned picture would fill the holder.
+  double GetOriginalImageScale() const;
+  /// After scaling and rotation.
+  QSizeF GetDisplayedImageSize() const;
+
+  /// Fits and centres the picture, as it was last rendered.
+  void RescaleImage();
+  void UpdateImageRectOnNewScale();
+  void RePositionImage();
+  void ResetZoomedOutImageToCenter();
+  /// Pans as far as the picture's edges allow.
+  void UpdateTranslateOnNewScale(QPointF shift);
+
+  /// Between fractions of the crop, straightened but not turned, and fractions of the whole picture.
+  QPointF TransformToOriginalImageCoordinates(QPointF position);
+  QPointF TransformToViewCoordinates(QPointF position);
+
+  // ---- zoom/ ----
+
+  /// In ten-thousandths above a factor of 1.
+  KIRAVO_PROPERTY(double, CurrentZoomValue);
+  KIRAVO_PROPERTY(bool, ZoomSliderPanelVisible);
+  /// False under the crop box and the radial blur's control, which need the whole picture in view.
+  KIRAVO_PROPERTY(bool, IsImageZoomEnabled, true);
+
+  // ---- panel/ ----
+
+  KIRAVO_PROPERTY(bool, ControlPanelVisible);
+  KIRAVO_PROPERTY(bool, LooksPanelVisible);
+  KIRAVO_PROPERTY(bool, LooksSliderPanelVisible);
+  KIRAVO_PROPERTY(bool, AdjustPanelVisible);
+  KIRAVO_PROPERTY(bool, AdjustmentSliderPanelVisible);
+  KIRAVO_PROPERTY(bool, RadiulBlurBoxVisible);
+  KIRAVO_PROPERTY(bool, BorderPanelVisible);
+  KIRAVO_PROPERTY(bool, CropPanelVisible);
+  KIRAVO_PROPERTY(bool, CropBoxVisible);
+  KIRAVO_PROPERTY(bool, RedEyePanelVisible);
+  KIRAVO_PROPERTY(bool, BlemishRemovalPanelVisible);
+
+  SelectedEdit CurrentSelectedEdit() const { return fCurrentSelectedEdit; }
+  /// Makes `tool` the open one and shows its panel alone. Its first change will begin an undo step.
+  void OpenEditPanel(SelectedEdit tool);
+  /// Hides every panel and overlay; no tool is open then.
+  void CollapsedState();
+
+  // ---- bar/: history, compare and auto fix ----
+
+  KIRAVO_PROPERTY(bool, UndoEnabled);
+  KIRAVO_PROPERTY(bool, RedoEnabled);
+  KIRAVO_PROPERTY(bool, ViewOriginalEnabled);
+  KIRAVO_PROPERTY(bool, AutoFixApplied);
+  KIRAVO_PROPERTY(bool, RadialBlurInvertEnabled);
+
+  /// Queues a change, behind the undo entry if one is pending, and a render. Changes of one `subject` may be skipped
+  /// in favour of the newest.
+  void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {});
+  /// Begins an undo step, unless the open tool has done so already.
+  void AddUndoEntryAndUpdateUI();
+  bool IsUndoEntryPending() const { return fUndoEntryPending; }
+  void UpdateUndoRedoButtons();
+  /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.
+  void RefreshAfterHistoryChange();
+  /// Goes back to the edited picture, and answers whether the original was showing.
+  bool LeaveOriginalView();
+
+  const RelayCommand UndoCommand{[this] { StepThroughHistory(/*undo=*/true); }};
+  const RelayCommand RedoCommand{[this] { StepThroughHistory(/*undo=*/false); }};
+  const RelayCommand ViewOriginalCommand{[this] { ViewOriginal(); }};
+  const RelayCommand AutoFixCommand{[this] { AutoFixImage(); }};
+
+  // ---- lists/ ----
+
+  ListsState* Lists() const { return fLists.get(); }
+  void ListItemClicked(const ThumbListItemData& item);
+  /// The user has moved a slider to `value`.
+  void CorrectionValueChanged(AdjustmentSlider slider, double value);
+  void LooksValuesChanged(double value);
+
+  /// Keeps the present edits as a look of the user's own, lists it and applies it. Says so if that cannot be done.
+  Task<bool> saveCustomPreset(QString presetName);
+  /// Asks, and deletes the applied look if it is one of the user's own.
+  Task<> ListItemDeleteClicked();
+
+  void setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) override;
+
+  const RelayCommand LooksCommand{[this] { LoadLooks(); }};
+  const RelayCommand AdjustCommand{[this] { LoadAdjustments(); }};
+  const RelayCommand BordersCommand{[this] { LoadBorders(); }};
+
+  // ---- crop/ ----
+
+  // ---- radial/ ----
+
+  // ---- retouch/ ----
+
+  // ---- save/ ----
+
+  SaveWorkflowSource PostSaveWorkflow = SaveWorkflowSource::kNone;
+
+ signals:
+  /// The picture has been closed, and each tool should forget what it knew of it.
+  void EditorReset();
+  /// An undo, a redo or an auto fix has changed the settings behind the open tool's back.
+  void HistoryChanged();
+
+ private:
+  /// The state of an editor without a picture.
+  void DefaultState();
+  void ShowLoadingStatus();
+
+  // picture/
+  void OpenNeighbour(int step);
+  Task<> PrepareForNewImage();
+  Task<> ShowQuickDecodedPicture(QString path, std::stop_token token);
+  Task<bool> CheckCameraProfileBeforeOpen(QString path, std::stop_token token);
+  Task<> LoadPictureStep(QString path, std::stop_token token);
+  void ApplyLoadedPicture(QSizeF originalSize);
+  void ApplyLoadError(int code);
+  EngineQueue::Job RenderJob(bool renderOnlyCropArea);
+  void ApplySnapshot(const EditSnapshot& snapshot);
+  void ShowRender(const Render& render);
+
+  // panel/
+  void ShowPanelOfOpenTool();
+
+  // bar/
+  void StepThroughHistory(bool undo);
+  void ViewOriginal();
+  Task<> AutoFixImage();
+
+  // lists/
+  void LoadLooks();
+  void LoadAdjustments();
+  void LoadBorders();
+  void LoadList(KvoViewPreviewType type, std::function<void()> then);
+  void ReloadPreviews(KvoViewPreviewType type);
+  void RefreshOpenList();
+  void SelectCustomLook(const QString& presetName);
+  void SelectLook(int index);
+  void ShowCurrentLook();
+  void ShowLookStrength(int amount);
+  void RebuildLooks(std::function<void()> then);
+  void ShowCurrentBorder();
+  void SelectAdjustment(int index);
+  void SetUpAdjustmentSliders();
+  Task<> DeleteCustomLookConfirmed(int index, QString name);
+
+  IImageEditService& fImageEditService;
+  SelectedEdit fCurrentSelectedEdit = SelectedEdit::kNoEdit;
+  /// The next change begins a new undo step.
+  bool fUndoEntryPending = true;
+  /// Counts the status texts, so that a timer hides only its own.
+  int fStatusSerial = 0;
+
+  PictureOpening fOpening;
+  PictureView fView;
+  RenderMailbox fRenders;
+  const std::unique_ptr<ListsState> fLists;
+
+  /// Last, so that its jobs have ended before anything they use goes.
+  EngineQueue fQueue;
+};
+
+/// The text of a resource key, or the key itself if it has none.
+QString GetSharedResourceString(const QString& key);
+
+}  // namespace Kiravo

@@ -1,0 +1,82 @@
+import QtQuick
+import Kiravo
+
+// A ThumbList: the headers of its categories, and under the open one its thumbnails.
+ScrollViewer {
+    id: view
+
+    property QtObject list
+    property bool showsCovers: false
+
+    // Scrolls as little as shows all of the element, or its top if it is too tall.
+    function reveal(element) {
+        const top = element.mapToItem(contentItem, 0, 0).y
+        const wanted = Math.min(top, Math.max(contentY, top + element.height - height))
+        contentY = Math.max(0, Math.min(wanted, contentHeight - height))
+    }
+
+    anchors.fill: parent
+
+    Column {
+        id: sections
+        width: view.width
+
+        Repeater {
+            model: view.list.Categories
+
+            Column {
+                id: section
+
+                required property QtObject modelData
+                readonly property bool open: modelData.IsListVisible
+                readonly property bool unfolding: fold.running
+
+                function follow() {
+                    sections.forceLayout()
+                    if (open)
+                        view.reveal(section)
+                }
+
+                width: view.width
+                onHeightChanged: Qt.callLater(follow)
+
+                CategoryHeader {
+                    width: parent.width
+                    list: view.list
+                    category: section.modelData
+                    // The first look of a category is the plain picture.
+                    cover: view.showsCovers ? category.EditItemList[Math.min(1, category.EditItemList.length - 1)] : null
+                    onVisualFocusChanged: if (visualFocus) view.reveal(this)
+                }
+                Item {
+                    width: parent.width
+                    height: section.open ? grid.height + Theme.grid : 0
+                    visible: height > 0
+                    clip: true
+
+                    Behavior on height { NumberAnimation { id: fold; duration: Theme.quick; easing.type: Easing.OutCubic } }
+
+                    Grid {
+                        id: grid
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 224
+                        columns: 2
+
+                        Repeater {
+                            model: section.open || section.unfolding ? section.modelData.EditItemList : []
+
+                            Thumbnail {
+                                required property QtObject modelData
+
+                                item: modelData
+                                onSelectedChanged: if (selected && visible) view.reveal(this)
+                                onVisualFocusChanged: if (visualFocus) view.reveal(this)
+                            }
+                        }
+                    }
+                }
+                Divider { width: parent.width }
+            }
+        }
+    }
+}

@@ -1,0 +1,9 @@
+import QtQuick
+import Kiravo
+import "../panel"
+
+ToolPanel {
+    title: Strings.BordersToolText
+
+    Accordion { list: viewModel.Lists.Borders }
+}

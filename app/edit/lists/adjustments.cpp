@@ -1,0 +1,134 @@
+#include "edit/edit_page_view_model.h"
+#include "edit/lists/lists_state.h"
+#include "services/analytics.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+
+constexpr KvoEditType kFirstAdjustment = KvoExposure;
+
+/// An adjustment that has two sliders.
+struct SliderPair {
+  KvoEditType first;
+  KvoEditType second;
+  const char* firstLabel;
+  const char* secondLabel;
+};
+
+constexpr SliderPair kSliderPairs[] = {
+    {KvoVignetteAmount, KvoVignetteMidPoint, "VignetteAmountText", "VignetteMidPointText"},
+    {KvoSplitToneHighlightHue, KvoSplitToneHighlightSaturation, "SplitToneHue", "SplitToneSaturation"},
+    {KvoSplitToneShadowHue, KvoSplitToneShadowSaturation, "SplitToneHue", "SplitToneSaturation"},
+};
+
+const SliderPair* FindPair(KvoEditType first) {
+  const SliderPair* found = std::ranges::find(kSliderPairs, first, &SliderPair::first);
+  return found != std::end(kSliderPairs) ? found : nullptr;
+}
+
+/// Units of the slider for each unit of the engine, so that these two also end at 100.
+double DisplayFactor(KvoEditType id) { return id == KvoExposure ? 0.2 : id == KvoFade ? 1.429 : 1; }
+
+struct SliderReading {
+  double minimum = 0;
+  double maximum = 100;
+  double value = 0;
+};
+
+SliderReading ReadSlider(IImageEditService& engine, KvoEditType id) {
+  if (id == KvoRadialBlur) return {.value = std::round(engine.GetLocalCorrectionAmount())};
+  const auto shown = [id](double value) { return std::round(value * DisplayFactor(id)); };
+  return {shown(engine.GetAdjustmentMin(id)), shown(engine.GetAdjustmentMax(id)), shown(engine.GetAdjustmentValue(id))};
+}
+
+void ShowSlider(SliderState& slider, const QString& label, const SliderReading& reading) {
+  slider.SetLabel(label);
+  slider.SetMinimum(reading.minimum);
+  slider.SetMaximum(reading.maximum);
+  slider.SetValue(reading.value);
+}
+
+/// The radial blur and the full blur exclude each other.
+void SwitchToBlurKind(IImageEditService& engine, KvoEditType id) {
+  if (id != KvoRadialBlur && id != KvoBlur) return;
+  engine.SetFullBlurActive(id == KvoBlur);
+  engine.SetLocalCorrectionActive(id == KvoRadialBlur);
+}
+
+void ApplyCorrectionChange(IImageEditService& engine, KvoEditType id, double value) {
+  SwitchToBlurKind(engine, id);
+  if (id == KvoRadialBlur) {
+    engine.SetLocalCorrectionParam(id, value, /*reportAlways=*/false, {}, KvoLocalCorrectionCircularGradient);
+  } else {
+    engine.SetAdjustmentValue(id, value, /*reportAlways=*/true);
+  }
+}
+
+void TrackCorrectionSelected(const ThumbListItemData& adjustment) {
+  const bool isBlur = adjustment.ItemType() == KvoRadialBlur || adjustment.ItemType() == KvoBlur;
+  TrackAction(kEditCategory, "Correction: " + adjustment.engineName + (isBlur ? " Blur" : ""));
+}
+
+}  // namespace
+
+void EditPageViewModel::LoadAdjustments() {
+  OpenEditPanel(SelectedEdit::kAdjust);
+  LoadList(ADJUST, [this] {
+    ThumbList& adjustments = *fLists->Adjustments();
+    const auto first = std::ranges::find(adjustments.Items(), int(kFirstAdjustment), &ThumbListItemData::ItemType);
+    if (!adjustments.SelectedItem() && first != adjustments.Items().end()) (*first)->SetIsItemSelected(true);
+    if (const ThumbListItemData* selected = adjustments.SelectedItem()) TrackCorrectionSelected(*selected);
+    SetUpAdjustmentSliders();
+  });
+}
+
+void EditPageViewModel::SelectAdjustment(int index) {
+  fLists->Adjustments()->Select(index);
+  const ThumbListItemData& item = *fLists->Adjustments()->Item(index);
+  const auto id = KvoEditType(item.ItemType());
+  TrackCorrectionSelected(item);
+  fUndoEntryPending = true;
+  SetUpAdjustmentSliders();
+  if (id != KvoRadialBlur && id != KvoBlur) return;
+  fQueue.Post([id](IImageEditService& engine) { SwitchToBlurKind(engine, id); });
+  RenderFitToScreen(true);
+}
+
+void EditPageViewModel::SetUpAdjustmentSliders() {
+  const ThumbListItemData* item = fLists->Adjustments()->SelectedItem();
+  if (!item || !AdjustPanelVisible()) return;
+  const auto id = KvoEditType(item->ItemType());
+  const SliderPair* pair = FindPair(id);
+  SetRadiulBlurBoxVisible(id == KvoRadialBlur);
+
+  const auto read = [id, pair](IImageEditService& engine) {
+    return std::pair(ReadSlider(engine, id), pair ? ReadSlider(engine, pair->second) : SliderReading());
+  };
+  fQueue.Ask(read, [this, id, pair, name = item->ItemName()](const auto& readings) {
+    ShowSlider(*fLists->FirstSlider(), pair ? GetResourceString(pair->firstLabel) : name, readings.first);
+    if (pair) ShowSlider(*fLists->SecondSlider(), GetResourceString(pair->secondLabel), readings.second);
+    fLists->FirstSlider()->SetShowsHues(id == KvoSplitToneHighlightHue || id == KvoSplitToneShadowHue);
+    fLists->SetAdjustmentsSecondSliderEnabled(pair != nullptr);
+    fLists->SetVignetteEnabled(id == KvoVignetteAmount);
+    SetAdjustmentSliderPanelVisible(AdjustPanelVisible());
+  });
+}
+
+void EditPageViewModel::CorrectionValueChanged(AdjustmentSlider which, double value) {
+  const ThumbListItemData* item = fLists->Adjustments()->SelectedItem();
+  if (!item) return;
+  const bool isSecond = which == AdjustmentSlider::kSecond;
+  const SliderPair* pair = FindPair(KvoEditType(item->ItemType()));
+  SliderState& slider = isSecond ? *fLists->SecondSlider() : *fLists->FirstSlider();
+  if (value == slider.Value() || (isSecond && !pair)) return;
+
+  slider.SetValue(value);
+  const KvoEditType id = isSecond ? pair->second : KvoEditType(item->ItemType());
+  ApplyEdit([id, value](IImageEditService& engine) { ApplyCorrectionChange(engine, id, value / DisplayFactor(id)); },
+            id);
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,58 @@
+#include "controls/dialogs.h"
+#include "edit/edit_page.h"
+#include "edit/lists/lists_state.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+template <class T>
+T& Referent(Element element, const char* property) {
+  return static_cast<T&>(*element.Get(property).value<QObject*>());
+}
+
+}  // namespace
+
+ConnectionTable EditPage::ListConnections() {
+  return {
+      Wire<Button>(118).On("clicked", &EditPage::CustomLooksCategoryAdd_Tap),
+      Wire<Button>(119).On("clicked", &EditPage::CustomLooksCategoryDelete_Tap),
+      Wire<Button>(141).On("clicked", &EditPage::ListItemTapHandler),
+      Wire<Button>(143).On("clicked", &EditPage::CategoryButtonClicked),
+      Wire<CustomSlider>(241).On("moved", &EditPage::LooksSlider_ValueChanged),
+      Wire<CustomSlider>(245).On("moved", &EditPage::Slider_ValueChanged),
+      Wire<CustomSlider>(247).On("moved", &EditPage::SecondSlider_ValueChanged),
+  };
+}
+
+void EditPage::ListItemTapHandler(Button sender) {
+  fViewModel.ListItemClicked(Referent<ThumbListItemData>(sender, "item"));
+}
+
+void EditPage::CategoryButtonClicked(Button sender) {
+  Referent<ThumbList>(sender, "list").ToggleCategory(Referent<EditsListViewItemView>(sender, "category"));
+}
+
+void EditPage::Slider_ValueChanged(Slider sender) {
+  fViewModel.CorrectionValueChanged(AdjustmentSlider::kFirst, qRound(sender.Value()));
+}
+
+void EditPage::SecondSlider_ValueChanged(Slider sender) {
+  fViewModel.CorrectionValueChanged(AdjustmentSlider::kSecond, qRound(sender.Value()));
+}
+
+void EditPage::LooksSlider_ValueChanged(Slider sender) { fViewModel.LooksValuesChanged(qRound(sender.Value())); }
+
+Task<> EditPage::CustomLooksCategoryAdd_Tap() {
+  const DialogOptions question{.title = GetResourceString("AddCustomLookInfoText"),
+                               .buttons = {GetResourceString("OkText"), GetResourceString("Cancel")},
+                               .cancelButton = 1};
+  const std::optional<QString> answer =
+      co_await WhileAlive(this, AskForText(question, GetResourceString("CustomLookNamePlaceholder")));
+  const QString name = answer.value_or(QString()).trimmed();
+  if (!name.isEmpty()) fViewModel.saveCustomPreset(name);
+}
+
+void EditPage::CustomLooksCategoryDelete_Tap() { fViewModel.ListItemDeleteClicked(); }
+
+}  // namespace Kiravo

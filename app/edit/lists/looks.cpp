@@ -1,0 +1,149 @@
+#include <QFileInfo>
+
+#include "controls/dialogs.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/lists/lists_state.h"
+#include "platform/files.h"
+#include "platform/package.h"
+#include "services/application_settings.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+
+constexpr int kNoLook = 0;
+/// Apart from the adjustments' ids, which are the subjects of their sliders.
+constexpr int kLookStrengthSubject = 1000;
+/// How many looks the user has ever saved.
+constexpr char kMyLooksCountKey[] = "universal.kvo.mylooks.count";
+/// Each built-in category begins with a look that does nothing, named this and a number.
+constexpr char kNormalLook[] = "Normal";
+
+// The lower half of the slider spans the amounts from 50 to 100 percent.
+double LookAmountToSliderValue(int amount) { return amount >= 100 ? amount : std::max(0, (amount - 50) * 2); }
+int LooksSliderToAmount(double value) { return int(value >= 100 ? value : value / 2 + 50); }
+
+bool IsCustom(const ThumbListItemData& look) { return look.ItemType() == LOOKSTYPE_CUSTOM; }
+bool IsNormal(const ThumbListItemData& look) { return !IsCustom(look) && look.engineName.startsWith(kNormalLook); }
+
+QString CustomLookPath(const QString& name) { return Package::LocalFolder() + "/MyLooks/" + name + ".xmp"; }
+
+/// The key of the text that says why a look cannot have this name; null if it can.
+const char* ObjectionToName(const QString& name) {
+  if (!IsPlainFileName(name)) return "CustomLookBadNameText";
+  if (name == kNormalLook || QFileInfo::exists(CustomLookPath(name))) return "CustomLookNameTakenText";
+  return nullptr;
+}
+
+struct AppliedLook {
+  int index = kNoLook;
+  int amount = 0;
+};
+
+}  // namespace
+
+void EditPageViewModel::LoadLooks() {
+  OpenEditPanel(SelectedEdit::kLook);
+  RefreshOpenList();
+}
+
+void EditPageViewModel::SelectLook(int index) {
+  fLists->Looks()->Select(index);
+  ApplyEdit([index](IImageEditService& engine) { engine.ApplyLook(index); });
+  fQueue.Ask([index](IImageEditService& engine) { return engine.GetLookAmount(index); },
+             [this](int amount) { ShowLookStrength(amount); });
+}
+
+void EditPageViewModel::ShowCurrentLook() {
+  const auto ask = [](IImageEditService& engine) {
+    const int index = engine.GetCurrentLookIndex();
+    return AppliedLook{index, engine.GetLookAmount(index)};
+  };
+  fQueue.Ask(ask, [this](AppliedLook applied) {
+    ThumbList& looks = *fLists->Looks();
+    if (const EditsListViewItemView* open = looks.OpenCategory(); open && applied.index == kNoLook) {
+      const auto& first = static_cast<const ThumbListItemData&>(*open->EditItemList().front());
+      if (IsNormal(first)) applied.index = first.ItemIndex();
+    }
+    looks.Select(applied.index);
+    ShowLookStrength(applied.amount);
+  });
+}
+
+void EditPageViewModel::ShowLookStrength(int amount) {
+  const ThumbListItemData* look = fLists->Looks()->SelectedItem();
+  fLists->SetIsCustomLook(look && IsCustom(*look));
+  fLists->LooksSlider()->SetLabel(look ? look->ItemName() : QString());
+  fLists->LooksSlider()->SetValue(LookAmountToSliderValue(amount));
+  SetLooksSliderPanelVisible(LooksPanelVisible() && look && !IsNormal(*look));
+}
+
+void EditPageViewModel::LooksValuesChanged(double value) {
+  if (!LooksSliderPanelVisible() || value == fLists->LooksSlider()->Value()) return;
+  fLists->LooksSlider()->SetValue(value);
+  ApplyEdit([value](IImageEditService& engine) { engine.SetLookAmount(LooksSliderToAmount(value)); },
+            kLookStrengthSubject);
+}
+
+Task<bool> EditPageViewModel::saveCustomPreset(QString presetName) {
+  LeaveOriginalView();
+  const auto save = [presetName, path = CustomLookPath(presetName)](IImageEditService& engine) -> const char* {
+    if (const char* objection = ObjectionToName(presetName)) return objection;
+    const QString look = engine.GetPresetXmp();
+    return !look.isEmpty() && WriteFileAtomically(path, look.toUtf8()) ? nullptr : "CustomLookNotSavedText";
+  };
+  const char* failure = co_await fQueue.Run(save);
+  if (failure) {
+    co_await ShowInfoDialog(GetResourceString("CustomLookNotSavedTitle"), GetResourceString(failure));
+    co_return false;
+  }
+  IncrementApplicationSetting(kMyLooksCountKey);
+  RebuildLooks([this, presetName] { SelectCustomLook(presetName); });
+  co_return true;
+}
+
+void EditPageViewModel::RebuildLooks(std::function<void()> then) {
+  fQueue.Post([](IImageEditService& engine) { engine.ReleasePreviews(LOOKS); });
+  fLists->Looks()->Release();
+  LoadList(LOOKS, std::move(then));
+}
+
+void EditPageViewModel::SelectCustomLook(const QString& presetName) {
+  ThumbList& looks = *fLists->Looks();
+  const auto found = std::ranges::find_if(
+      looks.Items(), [&](const ThumbListItemData* look) { return IsCustom(*look) && look->engineName == presetName; });
+  if (found == looks.Items().end()) return ShowCurrentLook();
+  looks.OpenCategoryOf(**found);
+  SelectLook((*found)->ItemIndex());
+}
+
+Task<> EditPageViewModel::ListItemDeleteClicked() {
+  const ThumbListItemData* look = fLists->Looks()->SelectedItem();
+  if (!LooksPanelVisible() || !look || !IsCustom(*look)) co_return;
+  const int index = look->ItemIndex();
+  const QString name = look->engineName;
+  const DialogOptions question{.title = GetResourceString("CustomLookDeleteInfo"),
+                               .text = name,
+                               .buttons = {GetResourceString("OkText"), GetResourceString("Cancel")},
+                               .cancelButton = 1};
+  const int answer = co_await WhileAlive(this, ShowDialog(question));
+  if (answer == 0) co_await DeleteCustomLookConfirmed(index, name);
+}
+
+Task<> EditPageViewModel::DeleteCustomLookConfirmed(int index, QString name) {
+  const auto remove = [index, path = CustomLookPath(name)](IImageEditService& engine) {
+    if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
+    engine.DeleteCustomLook(index);
+    return true;
+  };
+  const bool removed = co_await fQueue.Run(remove);
+  if (removed) {
+    RebuildLooks([this] { SelectLook(kNoLook); });
+  } else {
+    co_await ShowInfoDialog(GetResourceString("CustomLookNotDeletedTitle"), name);
+  }
+}
+
+}  // namespace Kiravo

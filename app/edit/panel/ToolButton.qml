@@ -1,0 +1,47 @@
+import QtQuick
+import Kiravo
+import "../bar"
+
+// A button of the rail.
+StateButton {
+    id: button
+
+    // What the tool is for, in a few words.
+    property string description
+    readonly property color ink: styles.convert(active).ink
+
+    width: 48
+    height: owner.showsToolCaptions ? 56 : 48
+    radius: 0
+    toolTip: owner.showsToolCaptions ? "" : text
+    toolTipEdge: Qt.RightEdge
+
+    contentItem: Item {
+        Column {
+            anchors.centerIn: parent
+            spacing: 2
+
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: button.iconName
+                color: button.ink
+            }
+            TextBlock {
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: owner.showsToolCaptions
+                text: button.text
+                color: button.ink
+                font.pixelSize: 10
+            }
+        }
+    }
+    background: Rectangle {
+        color: button.down ? Theme.pressedWash : button.active ? Theme.panel : button.hovered ? Theme.hoverWash
+                                                                                               : "#00FFFFFF"
+
+        Rectangle { width: 2; height: parent.height; visible: button.active; color: Theme.accent }
+        FocusRing { visible: button.visualFocus; gap: -4; radius: Theme.radius }
+    }
+
+    BooleanToMainEditButtonStyleConverter { id: styles }
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import Kiravo
+
+// The frame of every tool's panel: a title, a body that takes the free room, and a raised foot for sliders and buttons.
+Item {
+    id: panel
+
+    property alias title: heading.text
+    default property alias body: bodyArea.data
+    // Icon buttons at the right of the title.
+    property alias actions: actionRow.data
+    // Stacked; each should take `parent.width`.
+    property alias foot: footColumn.data
+    property bool footVisible: footColumn.children.length > 0
+
+    anchors.fill: parent
+
+    Heading {
+        id: heading
+        x: 2 * Theme.grid
+        height: Theme.barHeight
+        verticalAlignment: Text.AlignVCenter
+    }
+    Row {
+        id: actionRow
+        anchors { right: parent.right; rightMargin: 6; verticalCenter: heading.verticalCenter }
+    }
+    Divider {
+        id: rule
+        anchors.top: heading.bottom
+        width: parent.width
+    }
+    Item {
+        id: bodyArea
+        anchors { top: rule.bottom; bottom: panel.footVisible ? footArea.top : parent.bottom }
+        width: parent.width
+    }
+    Rectangle {
+        id: footArea
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: footColumn.height + 4 * Theme.grid
+        visible: panel.footVisible
+        color: Theme.raised
+
+        Column {
+            id: footColumn
+            anchors { left: parent.left; right: parent.right; top: parent.top; margins: 2 * Theme.grid }
+            spacing: 12
+        }
+    }
+}

@@ -1,0 +1,78 @@
+#include "edit/edit_page.h"
+#include "services/analytics.h"
+
+namespace Kiravo {
+
+void EditPageViewModel::OpenEditPanel(SelectedEdit tool) {
+  CollapsedState();
+  fCurrentSelectedEdit = tool;
+  fUndoEntryPending = true;
+  ShowPanelOfOpenTool();
+}
+
+void EditPageViewModel::CollapsedState() {
+  fCurrentSelectedEdit = SelectedEdit::kNoEdit;
+  ShowPanelOfOpenTool();
+  SetLooksSliderPanelVisible(false);
+  SetAdjustmentSliderPanelVisible(false);
+  SetRadiulBlurBoxVisible(false);
+  SetZoomSliderPanelVisible(false);
+}
+
+void EditPageViewModel::ShowPanelOfOpenTool() {
+  using enum SelectedEdit;
+  SetControlPanelVisible(fCurrentSelectedEdit != kNoEdit);
+  SetLooksPanelVisible(fCurrentSelectedEdit == kLook);
+  SetAdjustPanelVisible(fCurrentSelectedEdit == kAdjust);
+  SetBorderPanelVisible(fCurrentSelectedEdit == kBorder);
+  SetCropPanelVisible(fCurrentSelectedEdit == kCrop);
+  SetCropBoxVisible(fCurrentSelectedEdit == kCrop);
+  SetRedEyePanelVisible(fCurrentSelectedEdit == kRedEye);
+  SetBlemishRemovalPanelVisible(fCurrentSelectedEdit == kBlemishRemoval);
+}
+
+ConnectionTable EditPage::PanelConnections() {
+  return {
+      Wire<Button>(186).On("clicked", &EditPage::LooksButtonClicked),
+      Wire<Button>(188).On("clicked", &EditPage::AdjustButtonClicked),
+      Wire<Button>(191).On("clicked", &EditPage::BordersButtonClicked),
+      Wire<Element>(224).On("tapped", &EditPage::onGridTapped),
+  };
+}
+
+Task<> EditPage::LooksButtonClicked() {
+  const bool switched = co_await SwitchToTool(SelectedEdit::kLook, "Looks");
+  if (!switched) co_return;
+  fViewModel.LooksCommand.Execute();
+}
+
+Task<> EditPage::AdjustButtonClicked() {
+  const bool switched = co_await SwitchToTool(SelectedEdit::kAdjust, "Corrections");
+  if (!switched) co_return;
+  fViewModel.AdjustCommand.Execute();
+}
+
+Task<> EditPage::BordersButtonClicked() {
+  const bool switched = co_await SwitchToTool(SelectedEdit::kBorder, "Borders");
+  if (!switched) co_return;
+  fViewModel.BordersCommand.Execute();
+}
+
+Task<bool> EditPage::SwitchToTool(SelectedEdit tool, QString action) {
+  co_await WaitForImageActivityOnPageAsync();
+  if (!fViewModel.HasPicture() || fViewModel.CurrentSelectedEdit() == tool) co_return false;
+  LeaveActiveTool();
+  TrackAction(kEditCategory, action);
+  co_return true;
+}
+
+void EditPage::LeaveActiveTool() {
+  fViewModel.LeaveOriginalView();
+  fViewModel.CollapsedState();
+}
+
+void EditPage::onGridTapped() {
+  if (!IsBusy()) LeaveActiveTool();
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "xaml/type_table.h"
+
+namespace Kiravo {
+
+/// The library of the edit page.
+const XamlTypeTable& PellwickTypes();
+
+}  // namespace Kiravo

@@ -1,0 +1,78 @@
+import QtQuick
+import Kiravo
+import "../zoom"
+
+// The picture's holder, with everything that is drawn over the picture.
+Item {
+    id: area
+
+    // Work that ends at once shows no ring.
+    property bool longBusy: false
+
+    ZoomViewer {
+        id: viewer
+        Markup.connection: 220
+        anchors.fill: parent
+        zoomEnabled: viewModel.IsImageZoomEnabled
+
+        // From here on, elements are in the holder's coordinates and follow the zoom.
+        MouseArea {
+            signal tapped()
+
+            Markup.connection: 224
+            anchors.fill: parent
+            enabled: !viewModel.CropPanelVisible && !viewModel.RedEyePanelVisible && !viewModel.BlemishRemovalPanelVisible
+            onClicked: tapped()
+        }
+        BitmapView {
+            id: picture
+            objectName: "picture"
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            width: viewModel.EditImageWidth
+            height: viewModel.EditImageHeight
+            visible: !isEmpty
+            bitmap: viewModel.EditImageBitmap
+            transform: [
+                Scale {
+                    origin { x: viewModel.CenterX; y: viewModel.CenterY }
+                    xScale: viewModel.ScaleX
+                    yScale: viewModel.ScaleY
+                },
+                Rotation {
+                    origin { x: viewModel.CenterX; y: viewModel.CenterY }
+                    angle: viewModel.Rotation
+                },
+                Translate { x: viewModel.TranslateX; y: viewModel.TranslateY }
+            ]
+
+            Accessible.role: Accessible.Graphic
+            Accessible.name: viewModel.ImageName
+        }
+    }
+
+    StatusChip {
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }
+        visible: viewModel.ViewOriginalEnabled
+        text: Strings.OriginalText
+    }
+    StatusChip {
+        anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 5 * Theme.grid }
+        visible: busy || text !== ""
+        busy: viewModel.ImageActivityInProgress && (area.longBusy || text !== "")
+        text: viewModel.ImageActivityStatusTextVisibility ? viewModel.ImageActivityStatusText : ""
+    }
+    ZoomPanel {
+        anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: Theme.grid }
+        visible: viewModel.ZoomSliderPanelVisible
+        viewer: viewer
+    }
+
+    Timer {
+        interval: 300
+        repeat: true
+        running: viewModel.ImageActivityInProgress
+        onRunningChanged: area.longBusy = false
+        onTriggered: area.longBusy = true
+    }
+}

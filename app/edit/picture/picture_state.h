@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QImage>
+
+#include <mutex>
+#include <optional>
+#include <stop_token>
+
+#include "edit/bridge/edit_snapshot.h"
+#include "services/new_image_data.h"
+
+namespace Kiravo {
+
+struct PictureOpening {
+  NewImageData navigation;
+  /// Of the newest open; those before it have been cancelled.
+  std::stop_source cancellation;
+  bool engineInitialized = false;
+  bool inProgress = false;
+  bool loaded = false;
+  bool firstRenderHandled = false;
+  QSizeF originalSize;
+};
+
+/// Where the picture is on the screen.
+struct PictureView {
+  QSizeF holder;
+  double devicePixelRatio = 1;
+  /// That of the viewer around the holder, which magnifies the overlays too.
+  double zoomFactor = 1;
+
+  /// What the picture is laid out for: its unturned size in full-size pixels, and its orientation.
+  QSizeF renderedArea;
+  KvoImageOrientation orientation = KvoImageOrientation::FQImageOrientationNormal;
+
+  /// The picture's rectangle in the holder, after pinching and panning. Emptying it has the next render laid out anew.
+  QRectF ImageRectCoords;
+  /// The point that stays put when the scale changes, in fractions of that rectangle.
+  QPointF ScaledImageRectCenter{0.5, 0.5};
+};
+
+struct Render {
+  QImage picture;
+  /// The part of the picture that it shows, in full-size pixels.
+  QSizeF area;
+  EditSnapshot snapshot;
+};
+
+/// Carries renders to the interface thread. One that is overtaken on the way is never drawn.
+class RenderMailbox {
+ public:
+  /// Says what the renders from now on will show.
+  void Announce(const EditSnapshot& snapshot) {
+    const std::lock_guard lock(fMutex);
+    fSnapshot = snapshot;
+  }
+
+  /// Answers whether the box was empty, so that somebody has to be sent to it.
+  bool Put(QImage picture, QSizeF area) {
+    const std::lock_guard lock(fMutex);
+    return !std::exchange(fRender, Render{std::move(picture), area, fSnapshot});
+  }
+
+  std::optional<Render> Take() {
+    const std::lock_guard lock(fMutex);
+    return std::exchange(fRender, std::nullopt);
+  }
+
+ private:
+  std::mutex fMutex;
+  EditSnapshot fSnapshot;
+  std::optional<Render> fRender;
+};
+
+}  // namespace Kiravo

@@ -1,0 +1,65 @@
+#include "edit/edit_page_view_model.h"
+#include "edit/picture/fitting.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr int kRenderSubject = -1;
+
+}  // namespace
+
+void EditPageViewModel::RenderFitToScreen(bool inRenderOnlyCropArea) {
+  if (HasPicture()) fQueue.Post(RenderJob(inRenderOnlyCropArea), kRenderSubject);
+}
+
+EngineQueue::Job EditPageViewModel::RenderJob(bool renderOnlyCropArea) {
+  const QSizeF room = RoomForPicture(fView.holder);
+  const QSizeF whole = OriginalImageSize();
+  const double magnification = fView.devicePixelRatio * fView.zoomFactor * std::max(1.0, std::abs(ScaleY()));
+  return [=, this](IImageEditService& engine) {
+    const EditSnapshot snapshot = EditSnapshot::Read(engine);
+    fRenders.Announce(snapshot);
+    QMetaObject::invokeMethod(this, [this, snapshot] { ApplySnapshot(snapshot); }, Qt::QueuedConnection);
+
+    const QSizeF shown =
+        renderOnlyCropArea ? snapshot.imageSize : Turned(whole, GetScaleRotationFrom(snapshot.orientation).angle);
+    engine.RenderImage(std::min(1.0, FitScale(shown, room) * magnification), QRectF({}, whole), renderOnlyCropArea);
+  };
+}
+
+void EditPageViewModel::setImage(QImage render, QRectF area, KvoViewLayerType, KvoViewStatusType) {
+  if (render.isNull() || !fRenders.Put(std::move(render), area.size())) return;
+  const auto show = [this] {
+    const std::optional<Render> newest = fRenders.Take();
+    if (newest && HasPicture()) ShowRender(*newest);
+  };
+  QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
+}
+
+void EditPageViewModel::ShowRender(const Render& render) {
+  const bool isFirst = !std::exchange(fOpening.firstRenderHandled, true);
+  const KvoImageOrientation orientation = render.snapshot.orientation;
+  // For a straightened crop, the engine reports the box around it.
+  const QSizeF area = render.snapshot.isStraightened
+                          ? Turned(render.snapshot.imageSize, GetScaleRotationFrom(orientation).angle)
+                          : render.area;
+
+  if (CropBoxVisible()) {
+    // The crop tool places the picture itself.
+    fView.ImageRectCoords = {};
+  } else if (isFirst || fView.ImageRectCoords.isEmpty() || area != fView.renderedArea ||
+             orientation != fView.orientation) {
+    fView.renderedArea = area;
+    fView.orientation = orientation;
+    RescaleImage();
+  }
+  SetEditImageBitmap(render.picture);
+
+  if (isFirst) {
+    SetIsNavigationInProgress(false);
+    SetImageActivityStatusText({});
+  }
+  if (!fQueue.HasLongCall()) SetImageActivityInProgress(false);
+}
+
+}  // namespace Kiravo

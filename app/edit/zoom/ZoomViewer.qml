@@ -1,0 +1,56 @@
+import QtQuick
+import Kiravo
+
+// Magnifies its children, which are laid out in the viewer's own size. The wheel zooms at the pointer; a drag pans.
+Flickable {
+    id: viewer
+
+    default property alias content: stage.data
+    readonly property real maximumZoom: 4
+    property real zoomFactor: 1
+    // Switching it off also goes back to the fitted picture.
+    property bool zoomEnabled: true
+
+    // Keeps in place what is at a point of the viewer.
+    function zoomAt(factor: real, x: real, y: real) {
+        const bounded = Math.max(1, Math.min(maximumZoom, factor))
+        const left = (contentX + x) * bounded / zoomFactor - x
+        const top = (contentY + y) * bounded / zoomFactor - y
+        cancelFlick()
+        zoomFactor = bounded
+        contentX = Math.max(0, Math.min(left, contentWidth - width))
+        contentY = Math.max(0, Math.min(top, contentHeight - height))
+    }
+
+    function zoomTo(factor: real) {
+        zoomAt(factor, width / 2, height / 2)
+    }
+
+    contentWidth: width * zoomFactor
+    contentHeight: height * zoomFactor
+    interactive: zoomFactor > 1
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    onZoomEnabledChanged: if (!zoomEnabled) zoomTo(1)
+
+    flickableData: [
+        Item {
+            id: stage
+            width: viewer.width
+            height: viewer.height
+            scale: viewer.zoomFactor
+            transformOrigin: Item.TopLeft
+        },
+        MouseArea {
+            width: viewer.contentWidth
+            height: viewer.contentHeight
+            acceptedButtons: Qt.NoButton
+            cursorShape: undefined
+            onWheel: wheel => {
+                const notches = wheel.angleDelta.y / 120
+                if (viewer.zoomEnabled)
+                    viewer.zoomAt(viewer.zoomFactor * 1.2 ** notches, wheel.x - viewer.contentX, wheel.y - viewer.contentY)
+            }
+        }
+    ]
+}
