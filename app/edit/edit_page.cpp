@@ -29,7 +29,7 @@ bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(
 
 ConnectionTable EditPage::Connections() {
   ConnectionTable table = {
-      Store(21, fOverlays),    Store(22, fAboutPanel),     Store(23, fPreferencesPanel), Store(25, fBetaOverlay),
+      Store(21, fOverlays),       Store(22, fAboutPanel),      Store(23, fPreferencesPanel), Store(25, fBetaOverlay),
       Store(26, fDownloadBanner), Store(215, fSettingsFlyout), Store(216, fSettingsMenu),
   };
   const auto add = [&table](ConnectionTable rows) { std::ranges::move(rows, std::back_inserter(table)); };

@@ -20,7 +20,8 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     ++fStatusSerial;
     SetImageActivityStatusTextVisibility(!ImageActivityStatusText().isEmpty());
   });
-  for (const auto changed : {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
+  for (const auto changed :
+       {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
     connect(this, changed, this, [this] { SetIsImageZoomEnabled(!CropBoxVisible() && !RadiulBlurBoxVisible()); });
   }
 }

@@ -4,7 +4,9 @@
 
 namespace Kiravo {
 
-KvoServiceLocator::KvoServiceLocator() { ServiceLocator::Default().Register<IImageEditService>(CreateImageEditService); }
+KvoServiceLocator::KvoServiceLocator() {
+  ServiceLocator::Default().Register<IImageEditService>(CreateImageEditService);
+}
 
 ViewModelLocatorDummy::ViewModelLocatorDummy() {
   const KvoServiceLocator services;

@@ -37,7 +37,7 @@ QUrl BorderOverlay(const QString& name) {
 
 std::vector<CatalogueEntry> ReadCatalogue(IImageEditService& engine, KvoViewPreviewType type) {
   std::vector<CatalogueEntry> catalogue(std::max(0, engine.GetItemCount(type)));
-  for (int index = 0; CatalogueEntry& entry : catalogue) {
+  for (int index = 0; CatalogueEntry & entry : catalogue) {
     entry.name = engine.GetItemName(index, type);
     entry.type = engine.GetItemParamId(index, type);
     entry.group = type == ADJUST ? engine.GetItemGroup(index) : entry.type;
@@ -104,7 +104,8 @@ EditsListViewItemView* ThumbList::OpenCategory() const {
 }
 
 void ThumbList::ToggleCategory(const EditsListViewItemView& category) {
-  for (EditsListViewItemView* each : fCategoryViews) each->SetIsListVisible(each == &category && !each->IsListVisible());
+  for (EditsListViewItemView* each : fCategoryViews)
+    each->SetIsListVisible(each == &category && !each->IsListVisible());
 }
 
 void ThumbList::OpenCategoryOf(const ThumbListItemData& item) {

@@ -57,7 +57,11 @@ Task<> EditPageViewModel::OpenAndInitializeImage() {
 
   const bool wanted = co_await CheckCameraProfileBeforeOpen(path, token);
   if (token.stop_requested()) co_return;
-  co_await (wanted ? LoadPictureStep(path, token) : backButtonPressed());
+  if (wanted) {
+    LoadPictureStep(path, token);
+  } else {
+    BackButtonCommand.Execute();
+  }
 }
 
 Task<> EditPageViewModel::OpenNewOpenWithImage() {
