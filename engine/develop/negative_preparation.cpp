@@ -5,19 +5,32 @@
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/color_spec.h"
 #include "settings/params.h"
+#include "stages/automatic/auto_values.h"
+#include "stages/automatic/auto_white.h"
+#include "stages/tone/dehaze/dehaze.h"
+#include "stages/tone/dehaze/transmission_mask.h"
+#include "stages/tone/local/tone_map.h"
+#include "stages/tone/local/tone_mask.h"
 
 namespace {
 
-dng_xy_coord WhiteOf(const zv_negative& negative, zv_host&, const zv_adjust_params& adjust) {
+dng_xy_coord WhiteOf(const zv_negative& negative, zv_host& host, const zv_adjust_params& adjust) {
   switch (adjust.fWhiteBalanceMode) {
     using enum WhiteBalanceMode;
-    case kAuto:
+    case kAuto: return GetAutoWhite(host, negative, adjust.fCameraProfile);
     case kAsShot:
     case kAsShotAlternate:
     case kUnspecified: return negative.AsShotWhiteXYForProfile(adjust.fCameraProfile);
     case kCustom: return adjust.fCustomWhite;
     default: return WhiteBalancePresetXY(adjust.fWhiteBalanceMode);
   }
+}
+
+void FillRenderCaches(zv_host& host, const zv_negative& negative, zv_params params) {
+  params.fAdjust.ResolveSwitches();
+  params.FlattenLook(negative);
+  if (NeedsToneMap(params.fAdjust)) PrepareToneMask(host, negative, params);
+  if (NeedsDehaze(params.fAdjust)) PrepareTransmissionMask(host, negative, params);
 }
 
 }  // namespace
@@ -35,6 +48,7 @@ std::unique_ptr<dng_color_spec> zv_negative::ColorSpecForParams(zv_host& host, c
 void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
   if (!FullImage()) return;
   ResolveWhiteBalance(host, params.fAdjust);
+  ResolveAutoValues(host, *this, params);
 }
 
 void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const { AdjustParams(host, params); }
@@ -42,4 +56,5 @@ void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) cons
 void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool /*forceRangeMaskStats*/) const {
   AdjustParams(host, params);
   params.fCrop.ConstrainToImage(DefaultCropAspectRatio());
+  if (FullImage()) FillRenderCaches(host, *this, params);
 }

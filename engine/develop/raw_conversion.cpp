@@ -19,11 +19,20 @@
 #include "settings/params.h"
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/color/color_tables.h"
+#include "stages/color/gray_mixer.h"
+#include "stages/color/split_tone.h"
+#include "stages/color/tuners.h"
 #include "stages/detail/legacy_detail.h"
+#include "stages/effects/blend_looks.h"
+#include "stages/effects/grain.h"
+#include "stages/effects/lens_vignette.h"
+#include "stages/effects/post_crop_vignette.h"
 #include "stages/statistics/negative_stats.h"
+#include "stages/tone/dehaze/dehaze.h"
 #include "stages/tone/exposure.h"
 #include "stages/tone/exposure_curves.h"
 #include "stages/tone/exposure_params.h"
+#include "stages/tone/local/tone_map.h"
 #include "stages/tone/ramp.h"
 #include "stages/tone/rgb_tone.h"
 #include "stages/tone/tone_stage_curve.h"
@@ -59,6 +68,7 @@ class RawConversion {
         AppendFinish();
       }
     }
+    AppendStage_BlendLooks(fContext);
   }
 
   /// From the camera's samples to the clean, linear working space.
@@ -71,12 +81,16 @@ class RawConversion {
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
     KeepFloatPrecision();
+    AppendStage_Dehaze(fContext);
   }
 
   void AppendExposure() {
     AppendStage_ProfileHueSatMap(fPipe, fNegative, fAdjust, 1 / fDataScale);
+    AppendStage_LensVignette(fContext);
+    AppendVignette(kVignetteHighlightPriority, fDataScale);
     fToneScale = ExposureHeadroomScale(fExposure);
     if (fIs2012) {
+      AppendStage_ToneMap(fContext, fExposure);
       if (!fView.fStatisticsRender) {
         fExposure.fToneMappedStats = GetImageStatsPostToneMap(fHost, fNegative, fParams);
         AppendStage_Exposure(fContext, fExposure);
@@ -89,7 +103,13 @@ class RawConversion {
   }
 
   /// What needs the colours comes before they are mixed to grey.
-  void AppendMonochrome() { AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale); }
+  void AppendMonochrome() {
+    AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
+    if (fView.fSkipColor || fAdjust.fLookTable.MakesMonochrome()) return;
+    if (fNegative.IsMonochromeProfileSelected(fAdjust.fCameraProfile)) return;
+    AppendStage_GrayMixer(fPipe, fAdjust);
+    AppendStage_GrayRGB(fPipe);
+  }
 
   void AppendTexture() {
     AppendLumaChromaStages();
@@ -99,6 +119,11 @@ class RawConversion {
 
   /// Up to and including the main tone curve.
   void AppendColorAndTone() {
+    if (!fVisualizing) {
+      fMonochrome ? AppendStage_LuminanceTuner(fContext, fExposure) : AppendStage_HSLTuner(fContext, fExposure);
+      AppendStage_LocalColorToning(fContext);
+    }
+    AppendVignette(kVignetteColorPriority);
     AppendToneCurve(MakeToneStageCurve(fAdjust, fExposure, &fNegative, {fView.fToneOnly, fView.fSkipBaseCurve}));
   }
 
@@ -109,10 +134,16 @@ class RawConversion {
       AppendStage_RGBCurve(fPipe, fAdjust, fView.fFastRender);
       AppendStage_RGBTable(fPipe, fAdjust.fRGBTable);
     }
+    AppendStage_SplitTone(fPipe, fParams);
   }
 
   /// Sharpening, grain, and the adjustments of the output.
-  void AppendFinish() { AppendToneCurve(MakeOutputToneCurve(fView.fOutputAdjustments)); }
+  void AppendFinish() {
+    if (!fVisualizing || fVisualizingVignette) AppendGrainStages(fContext);
+    AppendVignette(kVignettePaintOverlay);
+    AppendToneCurve(MakeOutputToneCurve(fView.fOutputAdjustments));
+    AppendStage_SecondaryHSLTuner(fContext);
+  }
 
   // The longer steps of the lists above.
 
@@ -159,6 +190,13 @@ class RawConversion {
     AppendStage_YCCtoRGB(fPipe);
   }
 
+  /// Each style of vignette has its own place.
+  void AppendVignette(PostCropVignetteStyle style, double whiteLevel = 1) {
+    if (fVisualizing || !fAdjust.HasPostCropVignetteOfStyle(style)) return;
+    AppendStage_PostCropVignette(fContext, whiteLevel);
+    fVisualizing = fVisualizingVignette = fView.PostCropVignetteFullStrength();
+  }
+
   void AppendToneCurve(const zv_tone_stage_curve& curve) {
     if (!Is1DNearIdentity(curve, 0.0001, 32)) AppendStage_RGBTone(fPipe, curve, {fView.fFastRender, curve.fKey});
   }
@@ -183,6 +221,7 @@ class RawConversion {
   double fToneScale = 1;
   /// The picture has given way to a display of what one slider does, which most later stages leave alone.
   bool fVisualizing = false;
+  bool fVisualizingVignette = false;
 };
 
 }  // namespace

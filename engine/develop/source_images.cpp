@@ -15,6 +15,7 @@
 #include "render/stages/gray.h"
 #include "render/stages/lab.h"
 #include "settings/params.h"
+#include "stages/automatic/auto_white.h"
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/eyes/open_eye_stage.h"
 #include "stages/masks/render_info.h"
@@ -27,7 +28,7 @@ void AppendStage_ColorMask(const zv_render_pipe_context& context) {
   const zv_negative& negative = context.fNegative;
   zv_adjust_params neutral;
   zv_exposure_params exposure(0, 0, neutral.fProcessVersion);
-  neutral.SetWhiteBalanceMode(WhiteBalanceMode::kAuto);
+  neutral.SetCustomWhiteBalance(GetDefaultAutoWhite(context.fHost, negative));
   negative.ResolveWhiteBalance(context.fHost, neutral);
   exposure.Setup(context.fHost, negative, neutral);
 

@@ -4,6 +4,14 @@
 
 namespace {
 
+constexpr size_t kPlacementLines = 4;
+constexpr float kMaxBaseScale = 64;
+
+bool IsUsable(const BlendLookParam& entry) {
+  return IsSafeTextureName(entry.fImage) && entry.fImage.find('/') == std::string::npos && entry.fBaseScale > 0 &&
+         entry.fBaseScale <= kMaxBaseScale;
+}
+
 void EntryFields(auto& line, auto& entry) {
   line.Number("blend_processtype", entry.fProcessType).Number("blend_pattern", entry.fPattern);
   line.Number("blend_alpha", entry.fAlpha);
@@ -42,8 +50,9 @@ void BlendLookParamList::ParseText(const dng_string_list& lines) {
       hasPattern = line.Count() >= 2;
     });
     if (!hasPattern || (entry.fPattern != BlendPattern::kOverlay && entry.fPattern != BlendPattern::kTiled)) continue;
+    const bool isComplete = scanner.LinesLeft() >= kPlacementLines;
     ParseLines(scanner, entry.fRect);
-    if (IsSafeTextureName(entry.fImage)) Append(std::move(entry));
+    if (isComplete && IsUsable(entry)) Append(std::move(entry));
   }
 
   const bool endsWithEmptyLine = scanner.LinesLeft() == 1 && scanner.Peek().empty();

@@ -1,0 +1,19 @@
+#include "stages/effects/resource_picture.h"
+
+#include <string>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/platform/file_system.h"
+#include "foundation/platform/folders.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
+
+std::unique_ptr<dng_image> ReadResourcePicture(zv_host& host, std::string_view name) {
+  const std::string path = std::string(GetEngineFolderPath()).append(name);
+  if (!FileExists(path)) return nullptr;
+
+  // The caller's host may be set up for the picture that is being edited.
+  zv_host reader(&host.Allocator(), host.Sniffer());
+  const auto negative = ReadNegative(reader, *zv_file(path).Open());
+  return negative->FullImage() ? negative->FullImage()->Clone() : nullptr;
+}

@@ -1,0 +1,31 @@
+#include "stages/tone/local/laplacian_filter.h"
+
+#include "render/pyramid/incremental_laplacian.h"
+#include "render/pyramid/pyramid.h"
+
+zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, const dng_image& image, double floor,
+                                               const zv_filter_chooser& chooseFilter) {
+  zv_gaussian_pyramid gaussian;
+  gaussian.Build(host, image);
+  const uint32_t statsLevel = gaussian.StatsLevel();
+  const zv_image_stats stats = zv_image_stats::Build(gaussian.Level(statsLevel), floor);
+  const zv_laplacian_filter_params filter = chooseFilter(stats);
+
+  zv_laplacian_pyramid laplacian;
+  if (filter.fExponent == 1 && filter.fSlope == 1) {
+    laplacian.Build(host, gaussian);
+  } else {
+    const zv_laplacian_range range{static_cast<float>(stats.fP0_01), static_cast<float>(stats.fMedian),
+                                   static_cast<float>(stats.fP99_99)};
+    BuildIncrementalLaplacian(host, gaussian, laplacian, range,
+                              [&](zv_pipe& pipe, float reference) { AppendStage_Remap(pipe, filter, reference, 1); });
+  }
+  gaussian.Clear();
+
+  // The collapse never shows the smallest level, but neither does the filter change it.
+  zv_filtered_image result{nullptr, stats, stats};
+  result.fImage = laplacian.Collapse(host, [&](dng_host&, dng_image& level, uint32_t index) {
+    if (index == statsLevel) result.fFilteredStats = zv_image_stats::Build(level, floor);
+  });
+  return result;
+}
