@@ -47,6 +47,7 @@ std::unique_ptr<dng_color_spec> zv_negative::ColorSpecForParams(zv_host& host, c
 
 void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
   if (!FullImage()) return;
+  params.UpdateCameraProfile(*this);
   ResolveWhiteBalance(host, params.fAdjust);
   ResolveAutoValues(host, *this, params);
 }
@@ -55,6 +56,6 @@ void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) cons
 
 void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool /*forceRangeMaskStats*/) const {
   AdjustParams(host, params);
-  params.fCrop.ConstrainToImage(DefaultCropAspectRatio());
+  params.fCrop.ConstrainToImage(*this, params);
   if (FullImage()) FillRenderCaches(host, *this, params);
 }

@@ -6,7 +6,10 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/platform/file_names.h"
 #include "ingest/embedded_metadata.h"
+#include "ingest/export/engine_image_writer.h"
+#include "ingest/raw_completion.h"
 #include "ingest/readers.h"
+#include "raw/dng_reader.h"
 #include "raw/file_info.h"
 
 namespace {
@@ -18,10 +21,9 @@ struct Reader {
 
 /// The first that knows the file reads it. The readers of camera makes belong before TIFF, with the switch `fRaw`.
 constexpr Reader kReaders[] = {
-    {ReadJPEG, &zv_config::Readers::fJPEG},
-    {ReadPSD, nullptr},
-    {ReadPNG, &zv_config::Readers::fPNG},
-    {ReadHEIF, &zv_config::Readers::fHEIF},
+    {ReadDNG, &zv_config::Readers::fDNG},   {ReadTIFF, &zv_config::Readers::fTIFF},
+    {ReadJPEG, &zv_config::Readers::fJPEG}, {ReadPSD, nullptr},
+    {ReadPNG, &zv_config::Readers::fPNG},   {ReadHEIF, &zv_config::Readers::fHEIF},
 };
 
 bool HasRawExtension(const dng_string& path) {
@@ -44,6 +46,19 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
 
 void CompleteMetadata(zv_host& host, zv_negative& negative) {
   TryOptionalStep(host, [&] { negative.Metadata().SynchronizeMetadata(); });
+  if (negative.IsRawOrHEIF()) host.ApplyStoredSettings(negative, /*force=*/false);
+}
+
+void CompleteImages(zv_host& host, zv_negative& negative) {
+  const bool isFreshRaw = negative.Stage1Image() && !negative.Facts().fReducedResolution;
+  if (negative.Stage1Image()) BuildRawImages(host, negative);
+  if (!negative.FullImage()) return;
+  RequireFormat(negative.DefaultCropArea().NotEmpty(), "Crop outside the image");
+
+  negative.BuildLevels(host);
+  negative.CalculateFlareForLog(host);
+  // Only previews are ever read from the cache, so editing a picture leaves no copy of it on the disk.
+  if (isFreshRaw && host.ForPreview()) host.AddToRawCache(negative);
 }
 
 }  // namespace
@@ -64,7 +79,8 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
 
   auto negative = RunReaders(host, stream, info);
   host.SniffForAbort();
+  if (negative->IsRawOrHEIF()) CompleteRawDescription(host, stream, info, *negative);
   if (host.NeedsMetadata()) CompleteMetadata(host, *negative);
-  if (negative->FullImage()) negative->BuildLevels(host);
+  CompleteImages(host, *negative);
   return negative;
 }

@@ -11,10 +11,6 @@ inline constexpr uint32_t kNoCameraCode = 608;
 class zv_shared : public dng_shared {
  public:
   uint32_t fCameraCode = kNoCameraCode;
-
-  // Of the first directory of a plain TIFF.
-  TagLocation fICCProfile;
-  TagLocation fColorMap;
   TagLocation fImageResources;
 
  protected:

@@ -2,9 +2,9 @@
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/streams/stream.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/engine_negative.h"
+#include "settings/xmp/engine_xmp.h"
 #include "settings/xmp/settings_xmp.h"
 
 namespace {
@@ -15,7 +15,7 @@ std::unique_ptr<dng_xmp> FindStoredSettings(zv_host& host) {
   const dng_error_code error = ErrorCodeOf([&] {
     const zv_directory folder =
         zv_file_system::GetSpecialDirectory(SpecialDirectory::kUserAppData).MakeSubdirectory("Database");
-    stored->Parse(host, folder.MakeFile(host.FileDigest().ToUtf8HexString() + ".xmp").Open()->AsVector());
+    ReadXMPFromFile(folder.MakeFile(host.FileDigest().ToUtf8HexString() + ".xmp"), *stored);
   });
   if (host.IsTransientError(error)) ThrowDngError(error);
   return error == kErrorNone ? std::move(stored) : nullptr;

@@ -4,7 +4,10 @@
 
 #include "foundation/core/scalar.h"
 #include "negative/engine_negative.h"
+#include "settings/defaults/default_manager.h"
 #include "settings/params.h"
+#include "settings/styles/style.h"
+#include "settings/xmp/settings_xmp.h"
 
 namespace {
 
@@ -56,10 +59,30 @@ void zv_negative::MakeDefaultParams(zv_params& params) const {
   params.fLook = fCameraDefaults ? fCameraDefaults->fLook : zv_look_params();
   params.fPreset.Reset();
   params.fCrop = DefaultCrop(*this);
+  if (fCameraDefaults || !IsColor()) return;
+  params.ApplyPreset(MakeDefaultStyleForNegative(*this, /*monochrome=*/false, /*useListDefault=*/true), this);
 }
 
 zv_params zv_negative::DefaultSettings() const {
   zv_params params(ModeOf(*this));
-  MakeDefaultParams(params);
+  ApplyCameraDefaults(params, *this, /*autoDefaults=*/true);
+  params.fCrop = DefaultCrop(*this);
+  return params;
+}
+
+zv_params zv_negative::ReadSettingsFromXMP(const dng_xmp* xmp) const {
+  const dng_xmp& packet = xmp ? *xmp : GetXMP();
+  zv_params params = DefaultSettings();
+  if (!XMPHasUnappliedSettings(packet, /*applyByDefault=*/IsRawOrHEIF())) return params;
+
+  if (XMPHasDevelopSettings(packet)) {
+    ReadAdjustParamsFromXMP(packet, params.fAdjust, {.fDefaults = ModeOf(*this)});
+    params.fLook = {};
+    ReadLookFromXMP(packet, params.fLook);
+    ReadPresetFromXMP(packet, params);
+  }
+  ReadCropFromXMP(packet, params.fCrop);
+  params.fCrop.ConstrainToImage(DefaultCropAspectRatio());
+  params.PrepareForNegative(*this, /*upgrade=*/false);
   return params;
 }

@@ -1,0 +1,194 @@
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "foundation/color/color_space.h"
+#include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/image/simple_image.h"
+#include "foundation/streams/stream.h"
+#include "ingest/embedded_metadata.h"
+#include "ingest/pixels/picture_builder.h"
+#include "ingest/pixels/source_color.h"
+#include "ingest/readers.h"
+#include "negative/picture_limits.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/file_info.h"
+#include "render/operations/transparency.h"
+#include "render/pipe/image_stages.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/reader_conversions.h"
+
+namespace {
+
+constexpr size_t kPaletteSize = 3 * 256;
+
+SourceModel ModelOf(const dng_ifd& ifd) {
+  switch (ifd.fPhotometricInterpretation) {
+    case kPhotometricWhiteIsZero:
+    case kPhotometricBlackIsZero: return SourceModel::kGray;
+    case kPhotometricRGB:
+    case kPhotometricPalette: return SourceModel::kRGB;
+    case kPhotometricCMYK: return SourceModel::kCMYK;
+    case kPhotometricCIELab:
+    case kPhotometricICCLab: return SourceModel::kLab;
+    case kPhotometricYCbCr:
+      // The JPEG decoder gives RGB.
+      if (ifd.IsBaselineJPEG()) return SourceModel::kRGB;
+      [[fallthrough]];
+    default: ThrowDngError(kErrorUnsupportedColorMode);
+  }
+}
+
+/// Empty when the tag is absent, or its value lies beyond the file.
+std::vector<uint8_t> ReadTagBytes(dng_host& host, dng_stream& stream, const TagLocation& tag) {
+  std::vector<uint8_t> bytes;
+  TryOptionalStep(host, [&] {
+    stream.SetReadPosition(tag.fOffset);
+    bytes = stream.GetBytes(tag.fCount);
+  });
+  return bytes;
+}
+
+zv_embedded_metadata ReadMetadata(dng_host& host, dng_stream& stream, const zv_shared& shared, const zv_ifd& ifd) {
+  zv_embedded_metadata blocks = {.fExif = {},
+                                 .fXMP = ReadTagBytes(host, stream, shared.fXMP),
+                                 .fIPTC = ReadTagBytes(host, stream, shared.fIPTC),
+                                 .fICCProfile = ReadTagBytes(host, stream, ifd.fICCProfile)};
+  if (blocks.fIPTC.empty()) {
+    const std::vector<uint8_t> resources = ReadTagBytes(host, stream, shared.fImageResources);
+    const std::span iptc = FindImageResource(resources, kResourceIPTC);
+    blocks.fIPTC.assign(iptc.begin(), iptc.end());
+  }
+  return blocks;
+}
+
+/// Brings the samples of the first directory, step by step, into a form that a linearizer takes.
+class TIFFPixels {
+ public:
+  TIFFPixels(zv_host& host, dng_stream& stream, const zv_ifd& ifd)
+      : fHost(host), fStream(stream), fIFD(ifd), fModel(ModelOf(fIFD)) {}
+
+  void ReadInto(zv_negative& negative, std::span<const uint8_t> profile) {
+    ReadSamples();
+    if (fIFD.fBitsPerSample[0] != 8 * fImage->PixelSize() || fImage->PixelSize() > 2) ScaleTo16Bits();
+    if (IsPalette()) LookUpPalette();
+    if (fIFD.fPhotometricInterpretation == kPhotometricWhiteIsZero) Convert(1, AppendStage_InvertGray);
+    if (fIFD.fPhotometricInterpretation == kPhotometricCIELab) FixLabSigns(fHost, fImage);
+    if (fModel == SourceModel::kLab && fImage->PixelSize() == 1) Convert(3, AppendStage_Lab8toLab16);
+
+    std::unique_ptr<dng_image> mask;
+    if (HasAlpha() && fIFD.fExtraSamples[0] == kExtraSampleAssociatedAlpha) {
+      mask = DeMultiplyTransparency(fHost, fImage, std::min(fIFD.fBitsPerSample[0], 16u), Matte::kBlack);
+    }
+    const PixelType type = fImage->GetPixelType();
+    zv_picture_builder builder(fHost, fImage->Size(), MakeLinearizer(profile, negative),
+                               HasAlpha() && !mask ? std::optional(type) : std::nullopt);
+    builder.Put(*fImage);
+    std::move(builder).Install(negative);
+    if (mask) negative.SetTransparencyMask(std::move(mask));
+  }
+
+ private:
+  bool IsPalette() const { return fIFD.fPhotometricInterpretation == kPhotometricPalette; }
+  uint32_t ColorSamples() const { return IsPalette() ? 1 : ChannelsOf(fModel); }
+
+  /// Other extra samples are masks of the editing program, and no part of the picture.
+  bool HasAlpha() const {
+    const uint32_t kind = fIFD.fExtraSamplesCount > 0 ? fIFD.fExtraSamples[0] : uint32_t{kExtraSampleUnspecified};
+    const bool keepsExtraPlanes = fIFD.fPhotometricInterpretation == kPhotometricBlackIsZero ||
+                                  fIFD.fPhotometricInterpretation == kPhotometricRGB || fModel == SourceModel::kCMYK;
+    return keepsExtraPlanes && fIFD.fSamplesPerPixel > ColorSamples() &&
+           (kind == kExtraSampleAssociatedAlpha || kind == kExtraSampleUnassociatedAlpha);
+  }
+
+  void ReadSamples() {
+    RequireFormat(fIFD.fSamplesPerPixel >= ColorSamples(), "Too few samples for the colour model");
+    const uint32_t bits = fIFD.fBitsPerSample[0];
+    if (bits < 8 || bits > 32 || (IsPalette() && bits != 8)) ThrowDngError(kErrorUnsupportedBitDepth);
+    if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);
+
+    fImage = MakeImage(fHost, fIFD.Bounds(), ColorSamples() + HasAlpha(), fIFD.GetPixelType());
+    fIFD.ReadImage(fHost, fStream, *fImage);
+    if (bits == 24 && !fIFD.IsFloatingPoint() && !fStream.BigEndian()) SwapTriples();
+  }
+
+  /// Unlike DNG, which packs them as bits, TIFF keeps samples of three bytes in the file's byte order.
+  void SwapTriples() {
+    ParallelForTiles(fHost, fImage->Bounds(), fImage->RepeatingTile(), [&](const dng_rect& area, uint32_t) {
+      dng_pixel_buffer buffer;
+      const auto samples = AllocatePixelBuffer(buffer, fHost.Allocator(), *fImage, area);
+      fImage->Get(buffer);
+      for (uint32_t& sample : samples->Span<uint32_t>()) sample = ByteSwap(sample) >> 8;
+      fImage->Put(buffer);
+    });
+  }
+
+  void ScaleTo16Bits() {
+    // A float buffer receives an integer sample as a fraction of its type's range.
+    const double whiteInFile = static_cast<double>((uint64_t{1} << fIFD.fBitsPerSample[0]) - 1);
+    const auto gain = static_cast<float>(fIFD.IsFloatingPoint() ? 1 : fImage->PixelRange() / whiteInFile);
+
+    auto scaled = MakeImage(fHost, fImage->Bounds(), fImage->Planes(), PixelType::kUint16);
+    ParallelForTiles(fHost, scaled->Bounds(), scaled->RepeatingTile(), [&](const dng_rect& area, uint32_t) {
+      const auto samples = fHost.Allocate(area.PixelCount() * fImage->Planes() * sizeof(float));
+      dng_pixel_buffer buffer(area, 0, fImage->Planes(), PixelType::kFloat, PlanarConfiguration::kPlanar,
+                              samples->Buffer());
+      fImage->Get(buffer);
+      for (float& sample : samples->Span<float>()) sample = Clamp01(sample * gain);
+      scaled->Put(buffer);
+    });
+    fImage = std::move(scaled);
+  }
+
+  void LookUpPalette() {
+    RequireFormat(fIFD.fColorMap.fCount == kPaletteSize && fIFD.fColorMap.fType == kTypeShort, "Bad palette");
+    std::array<uint16_t, kPaletteSize> palette;
+    fStream.SetReadPosition(fIFD.fColorMap.fOffset);
+    fStream.GetValues(std::span(palette));
+    Convert(3, [&](zv_pipe& pipe) { AppendStage_ColorMap(pipe, palette); });
+  }
+
+  void Convert(uint32_t planes, auto appendStage) {
+    auto converted = MakeImage(fHost, fImage->Bounds(), planes, PixelType::kUint16);
+    zv_pipe pipe("ReadTIFF");
+    AppendStage_GetImage(pipe, *fImage);
+    appendStage(pipe);
+    AppendStage_PutImage(pipe, *converted);
+    pipe.PrepareAndRun(fHost, converted->Bounds());
+    fImage = std::move(converted);
+  }
+
+  std::unique_ptr<zv_linearizer> MakeLinearizer(std::span<const uint8_t> profile, const zv_negative& negative) const {
+    // Floating-point samples are linear light, unless a profile says otherwise.
+    if (profile.empty() && fIFD.IsFloatingPoint() && ChannelsOf(fModel) < 4 && fModel != SourceModel::kLab) {
+      const bool isGray = fModel == SourceModel::kGray;
+      return ::MakeLinearizer(isGray ? dng_space_Gray_Linear::Get() : dng_space_sRGB_Linear::Get(), PixelType::kUint16);
+    }
+    return ChooseLinearizer(fHost, {fModel, fImage->GetPixelType()}, profile, negative.GetExif());
+  }
+
+  zv_host& fHost;
+  dng_stream& fStream;
+  const zv_ifd& fIFD;
+  const SourceModel fModel;
+  std::unique_ptr<dng_image> fImage;
+};
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fFormat != FileFormat::kTIFF || info.IsCameraRaw() || info.Shared().IsDNG()) return nullptr;
+
+  const auto& ifd = dynamic_cast<const zv_ifd&>(*info.fIFD.front());
+  auto negative = MakeNegativeFor(host, SourceKind::kTIFF, "image/tiff");
+  negative->SetRenderedPicture(CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth), NegativeChannelsOf(ModelOf(ifd)));
+  negative->AdoptExif(info);
+  SetOrientationFromTag(ifd.fOrientation, *negative);
+  const zv_embedded_metadata metadata = ReadMetadata(host, stream, info.Shared(), ifd);
+  InstallMetadata(host, metadata, *negative);
+
+  if (host.NeedsImage()) TIFFPixels(host, stream, ifd).ReadInto(*negative, metadata.fICCProfile);
+  return negative;
+}

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <array>
+
+#include "engine/ingest/pictures.h"
+#include "support/raises.h"
+#include "support/temporary_folder.h"
+
+namespace test {
+namespace {
+
+struct TIFFKind {
+  uint16_t photometric;
+  uint16_t samples;
+  uint16_t bits = 8;
+  uint16_t compression = COMPRESSION_NONE;
+  void (*moreTags)(TIFF*) = nullptr;
+};
+
+/// A picture 16 pixels square in which every pixel has these bytes.
+Bytes JudgeEncodeTIFF(const TIFFKind& kind, std::span<const uint8_t> pixel) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "wl");
+  for (const ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) TIFFSetField(tiff, tag, 16);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, kind.photometric);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, kind.samples);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, kind.bits);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, kind.compression);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  if (kind.moreTags) kind.moreTags(tiff);
+  Bytes strip;
+  for (int i = 0; i < 16 * 16; ++i) strip.insert(strip.end(), pixel.begin(), pixel.end());
+  TIFFWriteEncodedStrip(tiff, 0, strip.data(), TIFFStripSize(tiff));
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+template <uint16_t kKind>
+void Extra(TIFF* tiff) {
+  TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, std::array{kKind}.data());
+}
+
+TEST(TIFFReader, KnowsEveryColourModel) {
+  const auto palette = [](TIFF* tiff) {
+    std::array<uint16_t, 256> red{}, green{}, blue{};
+    red[7] = 200 * 257, green[7] = 100 * 257, blue[7] = 50 * 257;
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  };
+  const auto floats = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP); };
+  const struct {
+    TIFFKind kind;
+    Bytes pixel;
+    Bytes expected;
+  } cases[] = {
+      {{PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW}, {200, 100, 50}, {200, 100, 50}},
+      {{PHOTOMETRIC_RGB, 3, 16, COMPRESSION_LZW}, {200, 200, 100, 100, 50, 50}, {200, 100, 50}},
+      {{PHOTOMETRIC_MINISWHITE, 1}, {55}, {200}},
+      {{PHOTOMETRIC_MINISBLACK, 1, 12}, {0x88, 0x88, 0x88}, {136}},
+      {{PHOTOMETRIC_MINISBLACK, 1, 24}, {0, 0, 136}, {136}},
+      {{PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_NONE, floats}, {0, 0, 0, 0x3F}, {188}},
+      {{PHOTOMETRIC_PALETTE, 1, 8, COMPRESSION_PACKBITS, palette}, {7}, {200, 100, 50}},
+      {{PHOTOMETRIC_SEPARATED, 4}, {0, 255, 127, 55}, {200, 0, 100}},
+      // L* 50.2, a* 40 and b* -30.
+      {{PHOTOMETRIC_CIELAB, 3}, {128, 40, 226}, {165, 92, 172}},
+      {{PHOTOMETRIC_ICCLAB, 3}, {128, 168, 98}, {165, 92, 172}},
+      {{PHOTOMETRIC_RGB, 4, 8, COMPRESSION_NONE, Extra<EXTRASAMPLE_UNASSALPHA>}, {255, 105, 5, 51}, {255, 225, 205}},
+      {{PHOTOMETRIC_RGB, 4, 8, COMPRESSION_NONE, Extra<EXTRASAMPLE_ASSOCALPHA>}, {51, 21, 1, 51}, {255, 225, 205}},
+      {{PHOTOMETRIC_RGB, 4, 8, COMPRESSION_NONE, Extra<EXTRASAMPLE_UNSPECIFIED>}, {200, 100, 50, 0}, {200, 100, 50}},
+  };
+  for (const auto& [kind, pixel, expected] : cases) {
+    const BytePicture picture = ToSRGB(*Open(JudgeEncodeTIFF(kind, pixel)));
+    ASSERT_EQ(picture.channels, expected.size());
+    for (uint32_t k = 0; k < picture.channels; ++k) {
+      EXPECT_NEAR(picture.At(9, 9, k), expected[k], 1) << kind.photometric << " " << kind.samples << " " << kind.bits;
+    }
+  }
+}
+
+TEST(TIFFReader, RefusesWhatItCannotShow) {
+  const Bytes pixel = {1, 2, 3};
+  EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, 4}, pixel)));
+  EXPECT_RAISES(kErrorUnsupportedColorMode, Open(JudgeEncodeTIFF({PHOTOMETRIC_ITULAB, 3}, pixel)));
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_CFA, 1}, pixel)));
+  EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
+}
+
+/// ImageMagick's reading of the first page, in sRGB over white.
+BytePicture JudgeDecodeTIFF(const std::string& path, const BytePicture& like) {
+  const TemporaryFolder folder;
+  const std::string out = folder / "samples";
+  RunCommand({"convert", path + "[0]", "-colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-depth", "8",
+              (like.channels == 1 ? "gray:" : "rgb:") + out});
+  BytePicture picture = like;
+  picture.samples = ReadFile(out);
+  return picture;
+}
+
+TEST(TIFFReader, OpensTheSamplesCorrectlyOrNotAtAll) {
+  SKIP_WITHOUT_SAMPLES();
+  int opened = 0;
+  for (const auto& path : SamplesIn("tiff")) {
+    std::unique_ptr<zv_negative> negative;
+    if (ErrorCodeOf([&] { negative = Open(ReadFile(path)); }) != kErrorNone) continue;
+    const BytePicture picture = ToSRGB(*negative);
+    // The judge misreads 24 bits, but the set has the same pictures in 8.
+    std::string twin = path;
+    if (twin.ends_with("-24.tif")) twin.replace(twin.size() - 6, 2, "08");
+    EXPECT_GT(PSNR(picture, JudgeDecodeTIFF(twin, picture)), 40) << path;
+    ++opened;
+  }
+  EXPECT_GE(opened, 30);
+}
+
+}  // namespace
+}  // namespace test
