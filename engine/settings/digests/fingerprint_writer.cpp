@@ -1,6 +1,7 @@
 #include "settings/digests/fingerprint_writer.h"
 
 #include "foundation/text/local_string.h"
+#include "settings/digests/stored_precision.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void zv_fingerprint_structured_writer::SetStringList(std::string_view name, cons
 }
 
 void zv_fingerprint_structured_writer::SetReal(std::string_view name, double value) {
-  AddField(fPrinter, Tag::kReal, name, value);
+  AddField(fPrinter, Tag::kReal, name, AtStoredPrecision(value));
 }
 
 void zv_fingerprint_structured_writer::SetInteger(std::string_view name, int32_t value) {

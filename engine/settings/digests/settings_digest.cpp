@@ -8,6 +8,7 @@
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/profile_names.h"
 #include "settings/digests/fingerprint_writer.h"
+#include "settings/digests/stored_precision.h"
 #include "settings/masks/mask.h"
 #include "settings/params.h"
 
@@ -188,7 +189,7 @@ class SnapshotDigest {
     const zv_range_mask_map_info& info = fAdjust.fRangeMaskMapInfo;
     if (!info.IsValid()) return;
     for (const auto& limits : {info.fRGBMin, info.fRGBMax, info.fLabMin, info.fLabMax}) {
-      fPrinter.Process(limits.data(), sizeof limits);
+      for (const float limit : limits) fPrinter.ProcessValues(AtStoredPrecision(limit));
     }
   }
 

@@ -48,7 +48,9 @@ void ChangeChildren(zv_mask_clip& clip, auto change) {
 }  // namespace
 
 const char* MaskKindName(MaskKind kind) { return NameOfEnum(kKindNames, kind); }
-std::optional<MaskKind> MaskKindFromName(std::string_view name) { return EnumFromName<MaskKind>(kKindNames, name); }
+std::optional<MaskKind> MaskKindFromName(std::string_view name) {
+  return EnumFromName<MaskKind>(kKindNames, name, /*caseSensitive=*/false);
+}
 
 double FlowToInternal(double flow) { return flow / (8 - 7 * std::abs(flow)); }
 double FlowFromInternal(double flow) { return 8 * flow / (7 * std::abs(flow) + 1); }

@@ -3,6 +3,7 @@
 #include <compare>
 #include <tuple>
 
+#include "settings/digests/stored_precision.h"
 #include "settings/masks/mask.h"
 
 namespace {
@@ -50,7 +51,14 @@ int CompareHandles(const zv_mask_ref& a, const zv_mask_ref& b) {
 }
 
 void AddFields(dng_md5_printer& printer, const auto& item) {
-  std::apply([&](auto... values) { printer.ProcessValues(values...); }, Fields(item));
+  std::apply([&](auto... values) { printer.ProcessValues(AtStoredPrecision(values)...); }, Fields(item));
+}
+
+void AddFields(dng_md5_printer& printer, const zv_paint_dab& dab) {
+  constexpr double kBrushUnits = 1e4;
+  AddFields(printer, dab.fCenter);
+  printer.ProcessValues(AtStoredPrecision(dab.fRadius), AtStoredPrecision(FlowFromInternal(dab.fFlow), kBrushUnits),
+                        AtStoredPrecision(dab.fCenterWeight, kBrushUnits), dab.fAutoMask);
 }
 
 }  // namespace

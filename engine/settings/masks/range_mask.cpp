@@ -1,5 +1,13 @@
 #include "settings/masks/range_mask.h"
 
+#include "settings/digests/stored_precision.h"
+
+namespace {
+
+void AddStored(dng_md5_printer& printer, auto... values) { printer.ProcessValues(AtStoredPrecision(values)...); }
+
+}  // namespace
+
 zv_range_mask_model zv_range_mask_model::Point(float x, float y, float lightness, float a, float b) {
   zv_range_mask_model model{Kind::kPoint, x, y};
   model.fComponents.fill({lightness, a, b, 0});
@@ -7,8 +15,8 @@ zv_range_mask_model zv_range_mask_model::Point(float x, float y, float lightness
 }
 
 void zv_range_mask_model::AddToDigest(dng_md5_printer& printer) const {
-  if (fKind == Kind::kPoint) return printer.ProcessValues(fComponents[0].fL, fComponents[0].fA, fComponents[0].fB);
-  for (const zv_range_mask_component& c : fComponents) printer.ProcessValues(c.fL, c.fA, c.fB, c.fRadius);
+  if (fKind == Kind::kPoint) return AddStored(printer, fComponents[0].fL, fComponents[0].fA, fComponents[0].fB);
+  for (const zv_range_mask_component& c : fComponents) AddStored(printer, c.fL, c.fA, c.fB, c.fRadius);
 }
 
 bool zv_range_mask::IsNeutral() const {
@@ -22,7 +30,7 @@ bool zv_range_mask::IsNeutral() const {
 
 dng_fingerprint zv_range_mask::Digest() const {
   dng_md5_printer printer;
-  printer.ProcessValues(fType, fColorAmount, fLumMin, fLumMax, fLumFeather);
+  AddStored(printer, fType, fColorAmount, fLumMin, fLumMax, fLumFeather);
   for (const zv_range_mask_model& model : fModels) model.AddToDigest(printer);
   return printer.Result();
 }

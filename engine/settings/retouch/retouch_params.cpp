@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
+#include "settings/digests/stored_precision.h"
 #include "settings/masks/mask.h"
 #include "settings/text/enum_names.h"
 #include "settings/text/field_lines.h"
@@ -179,7 +180,10 @@ dng_fingerprint zv_retouch_params::Fingerprint() const {
     for (const zv_mask_ref& mask : area.fMasks) mask.AddToDigest(printer);
 
     const dng_point_real64 source = area.HasSource() ? area.fSource : dng_point_real64();
-    printer.ProcessValues(area.HasSource(), source.h, source.v, area.fSpotType, area.fOpacity, area.fFeather);
+    printer.ProcessValues(area.HasSource(), area.fSpotType);
+    for (const double value : {source.h, source.v, area.fOpacity, area.fFeather}) {
+      printer.ProcessValues(AtStoredPrecision(value));
+    }
     if (area.fSpotType != SpotType::kHeal) continue;
     printer.ProcessValues(area.fMethod);
     if (area.fMethod == HealMethod::kGaussian && area.fHealVersion != 0) printer.ProcessValues(area.fHealVersion);

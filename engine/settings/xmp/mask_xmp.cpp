@@ -27,7 +27,7 @@ zv_mask_polygon ReadPolygonMask(const zv_params_reader& reader) {
 }
 
 zv_mask_ellipse ReadEllipseMask(const zv_params_reader& reader) {
-  constexpr double kLargestAlpha = 0.999999;  // At 1 the ellipse is a line.
+  constexpr double kLargestAlpha = zv_ellipse_geometry::kMaxAlpha;
   zv_mask_ellipse mask;
   const dng_point_real64 size = ReadPoint(reader, "SizeX", "SizeY", "Could not read ellipse size");
   const double alpha = Required(reader.Get_real64("Alpha"), "Could not read ellipse alpha");
