@@ -5,6 +5,7 @@
 #include "foundation/host/engine_host.h"
 #include "render/context/render.h"
 #include "render/pipe/image_stages.h"
+#include "render/pipe/options.h"
 #include "support/byte_picture.h"
 #include "support/renders.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 /// The large photograph, repeated or cut to so many megapixels.
 std::unique_ptr<zv_negative> MakeNegative(int64_t megapixels, bool raw) {
+  SetPipeOptions({.fBaseTileSide = 256});  // As in the editor.
   static const test::BytePicture photograph = test::MakeLargePhotograph();
   const auto color = [](int32_t row, int32_t col) {
     const auto linear = [&](uint32_t channel) {

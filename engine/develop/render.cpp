@@ -10,6 +10,7 @@
 #include "render/context/render_context.h"
 #include "render/context/source_images.h"
 #include "render/pipe/image_stages.h"
+#include "render/pipe/options.h"
 #include "render/pipe/pipe.h"
 #include "settings/params.h"
 
@@ -46,6 +47,9 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
   AppendRawConversionStages({host, pipe, fNegative, params, level}, source);
   pipe.AppendStage(fSink);
 
+  if (!params.fView.fFastRender && params.fView.fAllowOutputSharpening) {
+    pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * level.ResampleScale()));
+  }
   if (request.fSingleThreaded) pipe.SetMaxThreads(1);
   pipe.Prepare(host, request.fArea, request.fBufferType);
   fPipe = std::move(source.fPipe);

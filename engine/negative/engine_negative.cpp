@@ -10,13 +10,9 @@
 #include "metadata/records/exif.h"
 #include "negative/picture_limits.h"
 #include "negative/profiles/camera_profile.h"
-#include "negative/profiles/color_spec.h"
 #include "negative/profiles/profile_names.h"
 
 namespace {
-
-/// The white of a picture that does not say what it was.
-constexpr dng_xy_coord kDaylight = {0.3324, 0.3474};
 
 constexpr double kSmallestFlare = 0x1p-120;
 constexpr double kLargestFlare = 0x1p-12;
@@ -153,12 +149,6 @@ dng_camera_profile_id zv_negative::DefaultProfileID() const {
 
 bool zv_negative::IsMonochromeProfileSelected(const dng_camera_profile_id& id) const {
   return ::IsMonochromeProfileSelected(*this, id);
-}
-
-dng_xy_coord zv_negative::AsShotWhiteXYForProfile(const dng_camera_profile_id& id) const {
-  if (!IsColor()) return D50_xy();
-  if (HasCameraWhiteXY()) return CameraWhiteXY();
-  return HasCameraNeutral() ? MakeColorSpec(id)->WhiteForNeutral(CameraNeutral()) : kDaylight;
 }
 
 double zv_negative::FlareForLog() const {

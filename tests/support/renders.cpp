@@ -47,7 +47,7 @@ bool RendersAlikeForAnyTiling(const zv_negative& negative, const zv_params& para
     options.threads = threads;
     return Render(negative, params, options);
   };
-  return render(1, {.fBufferKilobytes = 4096}) == render(8, {.fBlockSize = {19, 37}});
+  return render(1, {.fBufferKilobytes = 4096}) == render(8, {.fBlockSize = {19, 37}, .fBufferMultiplier = 0});
 }
 
 std::unique_ptr<zv_negative> OpenNegative(const std::string& path) {

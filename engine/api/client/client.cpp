@@ -52,6 +52,9 @@ void ApplyOptions(const fq_options& options) {
   SetPipeOptions({.fBaseTileSide = kBaseTileSide,
                   .fBufferKilobytes = uint32_t(std::max(options.GetInt("pipeBufferBytes"), 0)),
                   .fBlockSize = {options.GetInt("pipeBlockSizeY"), options.GetInt("pipeBlockSizeX")},
+                  .fBufferMultiplier = options.Has("pipeBufferMultiplier")
+                                           ? uint32_t(std::max(options.GetInt("pipeBufferMultiplier"), 0))
+                                           : zv_pipe_options::kDefaultBufferMultiplier,
                   .fPrintStages = options.GetBool("printStages")});
   SetJpegViewTasksSwitch(options.GetBool("jpegViewTasks"));
   SetPrintTimingsSwitch(options.GetBool("printTimings"));

@@ -2,5 +2,7 @@
 
 #include <string_view>
 
+inline constexpr std::string_view kEngineName = "Velmora";
+
 /// The engine's version, "major.minor.patch".
 std::string_view EngineVersion();

@@ -114,10 +114,9 @@ class zv_stage_CameraToRGB_local final : public zv_stage_local_correction {
                              zv_exposure_params& exposure)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true},
                                   {LocalValue::kTemperature, LocalValue::kTint}),
-        fTransform(context.fNegative, spec, context.fParams.fAdjust, exposure),
+        fTransform(context.fNegative, spec, context.fParams.fAdjust, exposure, CameraStage::kLocal),
         fEncoding{static_cast<float>(exposure.fPendingBlack), exposure.fPendingPin} {
     if (!exposure.fPendingPin) fRangeMode = RangeMode::kUnitToUnit;
-    fTransform.fFloat.fExposure = static_cast<float>(std::exp2(-exposure.fHeadroomValue));
     if (HasLocalWhiteBalance()) {
       fGrid = WhiteBalanceGrid(context.fHost, spec, context.fParams.fView.fFastRender ? kCoarseSteps : kFineSteps);
     }
@@ -166,7 +165,7 @@ void AppendStage_CameraToRGB(zv_host& host, zv_pipe& pipe, const zv_negative& ne
                              zv_exposure_params& exposure) {
   ForChannelsOf(negative, [&](auto channels) {
     const auto spec = negative.ColorSpecForParams(host, adjust);
-    const zv_camera_transform<channels> transform(negative, *spec, adjust, exposure);
+    const zv_camera_transform<channels> transform(negative, *spec, adjust, exposure, CameraStage::kGlobal);
     pipe.Append<zv_stage_CameraToRGB<channels>>(transform, exposure.fPendingPin);
   });
 }

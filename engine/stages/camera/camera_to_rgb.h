@@ -16,7 +16,7 @@ struct zv_render_pipe_context;
 void AppendStage_CameraToRGB(zv_host& host, zv_pipe& pipe, const zv_negative& negative, const zv_adjust_params& adjust,
                              zv_exposure_params& exposure);
 
-/// The form of the 2012 process, with local temperature and tint. Three colours keep all of their headroom, so white
+/// The form of the 2012 process, with local temperature and tint. It keeps the headroom, so white
 /// comes out at 2 to the minus `fExtraExposure`.
 void AppendStage_CameraToRGB_local(const zv_render_pipe_context& context, zv_exposure_params& exposure);
 

@@ -56,7 +56,8 @@ int32_t MatrixShift(const dng_matrix& matrix) {
 
 template <size_t kChannels>
 zv_camera_transform<kChannels>::zv_camera_transform(const zv_negative& negative, const dng_color_spec& spec,
-                                                    const zv_adjust_params& adjust, zv_exposure_params& exposure) {
+                                                    const zv_adjust_params& adjust, zv_exposure_params& exposure,
+                                                    CameraStage stage) {
   std::array<uint16_t, kChannels> multipliers;
   for (size_t i = 0; i < kChannels; ++i) multipliers[i] = RoundTo<uint16_t>(kUnitMultiplier / spec.CameraWhite()[i]);
   std::iota(fOrder.begin(), fOrder.end(), 0);
@@ -82,14 +83,14 @@ zv_camera_transform<kChannels>::zv_camera_transform(const zv_negative& negative,
 
   exposure.fShadowTint = ShadowTint(negative, adjust, cameraToRGB);
   exposure.fLinearScale = 1;
-  const double headroom = std::log2(fFloat.fWhiteBalance[0]);
-  if (kChannels == 3 && IsProcessVersion2012OrLater(adjust.fProcessVersion)) {
-    exposure.SetExposure(headroom, headroom);
-  } else {
-    exposure.SetExposure(std::min(headroom, 1.0), 0);
-  }
+  const bool is2012 = IsProcessVersion2012OrLater(adjust.fProcessVersion);
+  const double fullHeadroom = std::log2(fFloat.fWhiteBalance[0]);
+  const double headroom = is2012 && kChannels == 3 ? fullHeadroom : std::min(fullHeadroom, 1.0);
+  // The local kernels make room for the headroom by darkening, which the exposure stage must make up for.
+  const bool isLocal = stage == CameraStage::kLocal;
+  exposure.SetExposure(headroom, isLocal || kChannels == 3 ? headroom : 0);
   fFixed.fExposure = RoundTo<uint32_t>(exposure.fLinearScale * kUnitExposure);
-  fFloat.fExposure = static_cast<float>(fFixed.fExposure / kUnitExposure);
+  fFloat.fExposure = static_cast<float>(isLocal ? std::exp2(-headroom) : fFixed.fExposure / kUnitExposure);
 
   fFixed.fClip = std::max<uint32_t>(RoundTo<uint16_t>(negative.LinearResponseLimit() * UINT16_MAX), 32768);
   fFloat.fClip = static_cast<float>(fFixed.fClip) / UINT16_MAX;

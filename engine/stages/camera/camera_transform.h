@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "kernels/color/camera.h"
+#include "stages/camera/conversions.h"
 
 class dng_color_spec;
 class zv_negative;
@@ -17,7 +18,7 @@ template <size_t kChannels>
 struct zv_camera_transform {
   /// Also sets the shadow tint of the exposure parameters, and splits them.
   zv_camera_transform(const zv_negative& negative, const dng_color_spec& spec, const zv_adjust_params& adjust,
-                      zv_exposure_params& exposure);
+                      zv_exposure_params& exposure, CameraStage stage);
 
   /// The planes as the kernels want them.
   template <typename T>

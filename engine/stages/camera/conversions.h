@@ -10,10 +10,11 @@ class zv_pipe;
 struct zv_adjust_params;
 struct zv_color_image_stats;
 
-/// Which camera stage a three-colour negative takes.
+/// The two forms of the camera stage.
 enum class CameraStage { kGlobal, kLocal };
 
-/// To linear ProPhoto RGB, followed by the extra exposure that the stage has asked for.
+/// To linear ProPhoto RGB, followed by the extra exposure that the stage has asked for. Four colours always take the
+/// global stage.
 void AppendStage_CameraToRIMM(zv_host& host, zv_pipe& pipe, const zv_negative& negative, const zv_adjust_params& adjust,
                               CameraStage stage);
 

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+
+#include "support/byte_picture.h"
+#include "support/renders.h"
+
+namespace test {
+namespace {
+
+/// The picture, which is sRGB, in the space of a profile that this closes. `format` has doubles.
+std::vector<double> Judge(const BytePicture& picture, cmsHPROFILE profile, cmsUInt32Number format) {
+  cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform =
+      cmsCreateTransform(sRGB, TYPE_RGB_8, profile, format, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+  std::vector<double> result(size_t{picture.width} * picture.height * T_CHANNELS(format));
+  cmsDoTransform(transform, picture.samples.data(), result.data(), picture.width * picture.height);
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(sRGB);
+  cmsCloseProfile(profile);
+  return result;
+}
+
+TEST(OutputColor, AgreesWithLittleCMS) {
+  const BytePicture picture = MakeScene(64, 48);
+  const auto negative = MakeTestNegative(picture);
+  using enum ColorSpaceCode;
+  for (const ColorSpaceCode code : {kSRGB, kDisplayP3, kProPhoto, kGrayGamma22, kLab}) {
+    zv_params params = SettingsFor(*negative);
+    params.fOutputSpace.SetBuiltIn(code);
+    const Pixels pixels = Render(*negative, params);
+
+    const std::span<const uint8_t> profile = params.fOutputSpace.ICCProfileData();
+    const std::vector<double> judged = code == kLab
+                                           ? Judge(picture, cmsCreateLab4Profile(nullptr), TYPE_Lab_DBL)
+                                           : Judge(picture, cmsOpenProfileFromMem(profile.data(), profile.size()),
+                                                   code == kGrayGamma22 ? TYPE_GRAY_DBL : TYPE_RGB_DBL);
+    const auto expected = [&](int32_t row, int32_t col, uint32_t plane) {
+      const double value = judged.at((row * picture.width + col) * pixels.planes + plane);
+      return code != kLab ? value : plane == 0 ? value / 100 : value / 256 + 0.5;
+    };
+    EXPECT_LT(MaxDifference(pixels, expected) * 255, 1) << static_cast<int>(code);
+  }
+}
+
+TEST(OutputColor, ShowsWhatClips) {
+  // Black, grey, white, and a red beyond sRGB.
+  constexpr std::array<float, 3> kColors[] = {{0, 0, 0}, {0.2f, 0.2f, 0.2f}, {1, 1, 1}, {0.8f, 0.2f, 0.2f}};
+  const auto negative = MakeTestNegative({1, 4}, [&](int32_t, int32_t col) { return kColors[col]; });
+  // Each pixel as three digits, in eighths.
+  const auto shown = [&](auto change) {
+    zv_params params = SettingsFor(*negative);
+    change(params);
+    std::string digits;
+    for (const float sample : Render(*negative, params).samples) {
+      if (digits.size() % 4 == 3) digits += ' ';
+      digits += std::to_string(std::lround(sample * 8));
+    }
+    return digits;
+  };
+  using enum Setting;
+  EXPECT_EQ(shown([](zv_params& p) { p.fView.fVisualized[kExposure2012] = true; }), "000 000 888 800");
+  EXPECT_EQ(shown([](zv_params& p) { p.fView.fVisualized[kBlacks2012] = true; }), "000 888 888 888");
+  const auto overlays = [](zv_params& p) { p.fView.fShadowClipOverlay = p.fView.fHighlightClipOverlay = true; };
+  EXPECT_EQ(shown(overlays), "008 444 800 800");
+
+  // A grey picture is judged as grey, and its warnings shown in colour.
+  const auto inGrey = [&](zv_params& p) {
+    overlays(p);
+    p.fOutputSpace.SetBuiltIn(ColorSpaceCode::kGrayGamma22);
+    p.fView.fOutputSpaceCode = ColorSpaceCode::kSRGB;
+  };
+  EXPECT_EQ(shown(inGrey), "008 444 800 555");
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,100 @@
+#include "stages/statistics/image_stats.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "stages/statistics/histogram.h"
+#include "stages/statistics/negative_stats.h"
+#include "stages/statistics/range_map_stats.h"
+#include "support/renders.h"
+#include "support/stages.h"
+
+namespace test {
+namespace {
+
+constexpr double kFloor = 1.0 / 4096;
+
+zv_image_stats Measure(const SampleFunction& values, const zv_image_stats_options& options = {}) {
+  return zv_image_stats::Build(*ImageOf({0, 0, 100, 100}, 1, PixelType::kFloat, values), kFloor, options);
+}
+
+/// Evenly spread from -8 to 2 stops, in no order.
+double EvenStops(int32_t row, int32_t col, uint32_t) { return (row * 100 + col) * 7919 % 10000 / 1000.0 - 8; }
+
+TEST(ImageStats, DescribeAnEvenSpread) {
+  const zv_image_stats stats = Measure(EvenStops);
+  EXPECT_NEAR(stats.fMean, -3, 0.001);
+  EXPECT_NEAR(stats.fNegativeMean, -3.2, 0.001);
+  EXPECT_NEAR(stats.fMedian, -3, 0.001);
+  EXPECT_NEAR(stats.fP1, -7.9, 0.002);
+  EXPECT_NEAR(stats.fRangeP99, 1.9, 0.002);
+  EXPECT_NEAR(stats.fRangeVariance, 100.0 / 12, 0.001);
+  EXPECT_NEAR(stats.fRangeSkewness, 0, 0.001);
+  EXPECT_NEAR(stats.fRangeKurtosis, -1.2, 0.001);
+  EXPECT_NEAR(stats.fPowerMean, (4 - 1.0 / 256) / (10 * std::log(2)) - kFloor, 0.001);
+  EXPECT_NEAR(stats.fSpread, 1 - 2 * std::sqrt(M_PI) * std::erf(2.5) / 10, 0.001);
+  EXPECT_NEAR(stats.MidGrayTarget(), 0.18, 0.001);
+  EXPECT_NEAR(Measure(EvenStops, {.fPower = 0, .fCenterWeighted = true}).fPowerMean, 0.125 - kFloor, 0.001);
+}
+
+TEST(ImageStats, LeaveBlackAndClippedPixelsOutOfTheRange) {
+  const zv_image_stats stats = Measure([](int32_t row, int32_t col, uint32_t) {
+    return row < 10 ? -12 : row >= 90 ? 3 : EvenStops(row, col, 0);
+  });
+  EXPECT_EQ(stats.fP1, -12);
+  EXPECT_EQ(stats.fP99, 3);
+  EXPECT_GE(stats.fRangeMin, -8);
+  EXPECT_LT(stats.fRangeP99_9, 2);
+}
+
+TEST(ImageStats, StayFiniteWithoutARange) {
+  const SampleFunction blackAndWhite = [](int32_t row, int32_t, uint32_t) { return row < 50 ? -12 : 0.001; };
+  for (const SampleFunction& values : {blackAndWhite, Flat({-12}), Flat({-2}), Flat({NAN}), Flat({INFINITY})}) {
+    const auto fields = std::bit_cast<std::array<double, 33>>(Measure(values, {.fCenterWeighted = true}));
+    EXPECT_TRUE(std::all_of(fields.begin(), fields.end(), [](double x) { return std::isfinite(x); }));
+  }
+}
+
+TEST(ImageStats, OfANegativeAreInTheLightOfTheScene) {
+  zv_host host;
+  const auto color = [](int32_t, int32_t) { return std::array{0.5f, 0.25f, 0.125f}; };
+  const auto negative = MakeTestNegative({300, 400}, color, {.fSceneReferred = true});
+  const zv_color_image_stats channels = GetColorStats(host, *negative);
+  ASSERT_EQ(channels.fPlanes, 3U);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(channels.fStats[i].fMedian, -1.0 - i, 0.01);
+
+  const double grey = std::log2(0.3 * 0.5 + 0.59 * 0.25 + 0.11 * 0.125);
+  EXPECT_NEAR(GetStatsSummary(host, *negative).fMean, grey, 0.1);
+  zv_params params = SettingsFor(*negative, {{Setting::kExposure2012, 200}});
+  EXPECT_NEAR(GetImageStatsPostToneMap(host, *negative, params).fMean, grey, 0.1);
+  params.fAdjust.SetCustomTempTint({.fTemperature = -60});
+  EXPECT_LT(GetImageStatsPostToneMap(host, *negative, params).fMean, grey - 0.3);
+}
+
+TEST(RangeMapStats, StretchAndEqualiseTheMap) {
+  zv_host host;
+  const auto map = ImageOf({0, 0, 100, 100}, 3, PixelType::kFloat,
+                           [](int32_t row, int32_t col, uint32_t) { return 0.2 + 0.5 * Noise(row, col, 0); });
+  const zv_range_map_stats stats = BuildRangeMapStats(host, *map, kFloor);
+  EXPECT_NEAR(MakeRGBNormalizeCurve(stats, 1).Evaluate(0.45), 0.5, 0.01);
+  EXPECT_EQ(MakeRGBNormalizeCurve(stats, 1).Evaluate(0.1), 0);
+  // Half of an even spread of luminance lies below the lightness 76.
+  EXPECT_NEAR(stats.fLuminanceMap.Evaluate(0.76), 0.5, 0.04);
+}
+
+TEST(Histogram, CountsLevelsAndFlattensPeaksAtTheEnds) {
+  std::vector<uint32_t> counts(65536, 7);
+  const auto image =
+      ImageOf({0, 0, 600, 600}, 1, PixelType::kUint16, [](int32_t row, int32_t, uint32_t) { return row % 2; });
+  RunStages(*image, [&](zv_pipe& pipe) { AppendGrayHistogramStage(pipe, std::span<uint32_t, 65536>(counts)); });
+  EXPECT_EQ(std::tuple(counts[0], counts[1], counts[65535]), std::tuple(180000U, 0U, 180000U));
+
+  const std::vector<uint32_t> spikes = {50, 0, 50, 0, 0};
+  EXPECT_EQ(FlattenHistogramPeaks(spikes, 0), (std::vector<uint32_t>{20, 0, 50, 0, 0}));
+}
+
+}  // namespace
+}  // namespace test
