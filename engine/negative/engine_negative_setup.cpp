@@ -57,6 +57,7 @@ void zv_negative::SetRenderedPicture(dng_point size, uint32_t channels) {
   Require(channels == 1 || channels == 3);
   SetColorChannels(channels);
   SetColorimetricReference(kOutputReferred);
+  fAutoWhiteMode = 1;  // A plain mean would take the colour of the subject for that of the light.
   SetBaselineExposure(0);
   SetDefaultCropOrigin(0, 0);
   SetDefaultCropSize(size.h, size.v);
