@@ -89,11 +89,14 @@ void EditPage::OnKeyDown(QKeyEvent* event) {
 void EditPage::OnBackRequested() {
   if (fPreferencesPanel->isVisible()) return fPreferencesPanel->Collapse();
   if (IsBusy() || IsCovered() || fViewModel.LeaveOriginalView()) return;
+  if (!GetFrame()->CanGoBack()) return;
   fViewModel.BackButtonCommand.Execute();
 }
 
 void EditPage::LeaveAfterCleanUp() {
-  if (fViewModel.IsCleanupDoneCompleted()) GetFrame()->GoBack();
+  if (!fViewModel.IsCleanupDoneCompleted() || GetFrame()->GoBack()) return;
+  // The page was opened from outside. It stays only while its folder has other pictures to go on to.
+  if (!fViewModel.HasPreviousImage() && !fViewModel.HasNextImage()) GetFrame()->Navigate(kMainPageType);
 }
 
 Task<> EditPage::ShowImageOpenErrorDialog() {

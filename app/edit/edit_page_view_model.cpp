@@ -2,6 +2,7 @@
 
 #include "edit/lists/lists_state.h"
 #include "platform/service_locator.h"
+#include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/localized_strings.h"
 
@@ -62,7 +63,6 @@ Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
 
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
-  SetIsCleanupDoneCompleted(false);
   ShowLoadingStatus();
 }
 
@@ -71,6 +71,10 @@ Task<> EditPageViewModel::backButtonPressed() {
   SetImageActivityInProgress(true);
   co_await PrepareForNewImage();
   CleanUpEditorPostMsg();
+}
+
+void EditPageViewModel::BackCommandExecute() {
+  if (!std::exchange(fBackReported, true)) TrackAction(kEditCategory, "Loupe:  Edit Main:  Back Button");
 }
 
 void EditPageViewModel::CleanUpEditorPostMsg() {
@@ -99,6 +103,7 @@ void EditPageViewModel::DefaultState() {
 }
 
 void EditPageViewModel::ShowLoadingStatus() {
+  SetIsCleanupDoneCompleted(false);
   SetImageActivityInProgress(true);
   SetImageActivityStatusText(GetResourceString("LoadingImage"));
 }

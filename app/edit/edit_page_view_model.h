@@ -62,6 +62,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void CleanUpEditorPostMsg();
 
   const RelayCommand BackButtonCommand{[this] { backButtonPressed(); }};
+  /// Only reports that the user went back, and only the first time.
+  const RelayCommand BackCommand{[this] { BackCommandExecute(); }};
 
   // ---- picture/: opening ----
 
@@ -210,6 +212,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   const RelayCommand LooksCommand{[this] { LoadLooks(); }};
   const RelayCommand AdjustCommand{[this] { LoadAdjustments(); }};
   const RelayCommand BordersCommand{[this] { LoadBorders(); }};
+  const RelayCommand BordersApplyCommand{[this] { ApplyBorders(); }};
 
   // ---- crop/ ----
 
@@ -231,6 +234,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   /// The state of an editor without a picture.
   void DefaultState();
   void ShowLoadingStatus();
+  void BackCommandExecute();
 
   // picture/
   void OpenNeighbour(int step);
@@ -256,6 +260,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void LoadLooks();
   void LoadAdjustments();
   void LoadBorders();
+  /// Makes the border that is showing an undo step of its own.
+  void ApplyBorders();
   void LoadList(KvoViewPreviewType type, std::function<void()> then);
   void ReloadPreviews(KvoViewPreviewType type);
   void RefreshOpenList();
@@ -275,6 +281,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   bool fUndoEntryPending = true;
   /// Counts the status texts, so that a timer hides only its own.
   int fStatusSerial = 0;
+  bool fBackReported = false;
 
   PictureOpening fOpening;
   PictureView fView;

@@ -12,7 +12,7 @@ Rectangle {
 
     IconButton {
         id: back
-        x: 6
+        x: visible ? 6 : -width
         anchors.verticalCenter: parent.verticalCenter
         visible: appWindow.backButtonVisible
         text: Strings.BackText

@@ -10,6 +10,7 @@ ButtonBase {
     readonly property bool selected: item.IsItemSelected
 
     Markup.connection: 141
+    objectName: text + " thumbnail"
     width: 112
     height: 114
     text: item.ItemName

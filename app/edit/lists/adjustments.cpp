@@ -127,8 +127,8 @@ void EditPageViewModel::CorrectionValueChanged(AdjustmentSlider which, double va
 
   slider.SetValue(value);
   const KvoEditType id = isSecond ? pair->second : KvoEditType(item->ItemType());
-  ApplyEdit([id, value](IImageEditService& engine) { ApplyCorrectionChange(engine, id, value / DisplayFactor(id)); },
-            id);
+  const double engineValue = std::round(value / DisplayFactor(id));
+  ApplyEdit([id, engineValue](IImageEditService& engine) { ApplyCorrectionChange(engine, id, engineValue); }, id);
 }
 
 }  // namespace Kiravo

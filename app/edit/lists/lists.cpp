@@ -95,6 +95,13 @@ void EditPageViewModel::LoadBorders() {
   RefreshOpenList();
 }
 
+void EditPageViewModel::ApplyBorders() {
+  const ThumbListItemData* border = fLists->Borders()->SelectedItem();
+  if (!border || border->ItemIndex() == 0) return;
+  fUndoEntryPending = true;
+  ApplyEdit([index = border->ItemIndex()](IImageEditService& engine) { engine.ApplyBorder(index); });
+}
+
 void EditPageViewModel::ShowCurrentBorder() {
   fQueue.Ask([](IImageEditService& engine) { return engine.GetCurrentBorderIndex(); },
              [this](int index) { fLists->Borders()->Select(std::max(index, 0)); });

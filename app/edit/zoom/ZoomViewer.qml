@@ -7,6 +7,8 @@ Flickable {
 
     default property alias content: stage.data
     readonly property real maximumZoom: 4
+    // The factor of one notch of the wheel or one key press.
+    readonly property real step: 1.2
     property real zoomFactor: 1
     // Switching it off also goes back to the fitted picture.
     property bool zoomEnabled: true
@@ -47,10 +49,20 @@ Flickable {
             acceptedButtons: Qt.NoButton
             cursorShape: undefined
             onWheel: wheel => {
-                const notches = wheel.angleDelta.y / 120
+                const factor = viewer.zoomFactor * viewer.step ** (wheel.angleDelta.y / 120)
                 if (viewer.zoomEnabled)
-                    viewer.zoomAt(viewer.zoomFactor * 1.2 ** notches, wheel.x - viewer.contentX, wheel.y - viewer.contentY)
+                    viewer.zoomAt(factor, wheel.x - viewer.contentX, wheel.y - viewer.contentY)
             }
+        },
+        Shortcut {
+            sequences: [StandardKey.ZoomIn, "Ctrl+="]
+            enabled: viewer.enabled && viewer.zoomEnabled
+            onActivated: viewer.zoomTo(viewer.zoomFactor * viewer.step)
+        },
+        Shortcut {
+            sequences: [StandardKey.ZoomOut]
+            enabled: viewer.enabled && viewer.zoomEnabled
+            onActivated: viewer.zoomTo(viewer.zoomFactor / viewer.step)
         }
     ]
 }

@@ -70,7 +70,7 @@ void EditPage::OnZoomFactorOptionClicked(Button sender) {
 void EditPage::OnMouseWheelChanged() {
   const double factor = fZoom.viewer.ZoomFactor();
   fViewModel.SetCurrentZoomValue((factor - 1) * kZoomUnitsPerFactor);
-  if (std::exchange(fViewModel.View().zoomFactor, factor) < factor) fZoom.sharpenTimer.start();
+  if (std::exchange(fViewModel.View().zoomFactor, factor) != factor) fZoom.sharpenTimer.start();
 }
 
 }  // namespace Kiravo

@@ -1,15 +1,138 @@
+#include <QImageReader>
+
 #include "edit/edit_test.h"
+#include "edit/picture_files.h"
 
 namespace test {
 namespace {
 
-using OpeningTest = EditTest;
+using namespace Kiravo;
 
-TEST_F(OpeningTest, ShowsThePictureAndGoesBack) {
-  Open(WritePicture("quarters.png"));
-  EXPECT_TRUE(ComesToShow({0.25, 0.25}, QuarteredPicture().pixelColor(300, 200)));
+constexpr char kErrorTitle[] = "This photo can’t be opened";
+
+class OpeningTest : public EditTest {
+ protected:
+  /// From the main page, through the picker.
+  void Pick(const QString& path) {
+    fDesktop.pickedFiles.push_back(path);
+    Click("Open a photo");
+  }
+
+  void Activate(const QString& path) {
+    Application().Activate({path});
+    ASSERT_TRUE(WaitUntil([&] { return path.endsWith(ViewModel().ImageName()) && ViewModel().HasPicture(); }));
+    WaitUntilIdle();
+  }
+
+  static void ExpectScreenShows(const QImage& picture) {
+    for (const QPointF corner : {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9)}) {
+      EXPECT_TRUE(ComesToShow(corner, picture.pixelColor(corner.x() * picture.width(), corner.y() * picture.height())));
+    }
+    EXPECT_NEAR(PictureRect().width() / PictureRect().height(), double(picture.width()) / picture.height(), 0.01);
+  }
+};
+
+TEST_F(OpeningTest, ShowsEachKindOfFile) {
+  const QImage picture = QuarteredPicture();
+  Open(WritePicture("a.jpg"));
+  ExpectScreenShows(picture);
+  for (const QString& path : {WritePicture("b.png"), WriteFile("c.tif", Tiff(picture))}) {
+    SCOPED_TRACE(qPrintable(path));
+    Activate(path);
+    ExpectScreenShows(picture);
+  }
+
+  // A raw file is given a tone curve, so only its hues are known.
+  Activate(WriteFile("d.dng", Dng(picture)));
+  EXPECT_NEAR(ScreenColor({0.75, 0.25}).hue(), picture.pixelColor(900, 200).hue(), 15);
+  EXPECT_NEAR(ScreenColor({0.25, 0.75}).hue(), picture.pixelColor(300, 600).hue(), 15);
+  EXPECT_EQ(Window().title(), "d.dng – Kiravo");
+}
+
+TEST_F(OpeningTest, TurnsThePictureUpright) {
+  Open(WritePicture("first.png"));
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(orientation);
+    const QString path = WriteFile(QString("%1.jpg").arg(orientation), JpegWithOrientation(QuarteredPicture(), orientation));
+    Activate(path);
+    QImageReader judge(path);
+    judge.setAutoTransform(true);
+    ExpectScreenShows(judge.read());
+    EXPECT_TRUE(QRectF(298, 48, 1360 - 298, 820 - 48).contains(PictureRect()));
+  }
+}
+
+TEST_F(OpeningTest, FitsThePictureToTheWindowButNeverEnlargesIt) {
+  Open(WritePicture("a.png"));
+  Resize(900, 600);
+  EXPECT_NEAR(PictureRect().width(), 900 - 298 - 2 * kPictureMargin, 0.01);
+  EXPECT_NEAR(PictureRect().center().y(), (600 + 48) / 2, 0.5);
+  Resize(1920, 1080);
+  EXPECT_EQ(PictureRect().size(), QSizeF(1200, 800));
+  EXPECT_TRUE(WaitUntil([] { return ViewModel().EditImageBitmap().width() == 1200; }));
+}
+
+TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
+  SkipFirstRun();
+  Start();
+  ExpectWarning("premature end");
+  const QByteArray jpeg = JpegWithOrientation(QuarteredPicture(), 1);
+  for (const QString& path : {WriteFile("text.jpg", "Not a picture"), WriteFile("cut.jpg", jpeg.left(jpeg.size() / 2)),
+                              ScratchPath("missing.jpg")}) {
+    SCOPED_TRACE(qPrintable(path));
+    Pick(path);
+    Find(kErrorTitle);
+    Screenshots("load_error");
+    Click("OK");
+    ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+  }
+
+  Pick(WriteFile("whole.jpg", jpeg));
+  ExpectScreenShows(QuarteredPicture());
   Choose("Back");
-  EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == Kiravo::kMainPageType; }));
+  EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+  EXPECT_EQ(Window().title(), "Kiravo");
+}
+
+TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
+  WriteFile("b.jpg", "Not a picture");
+  WritePicture("c.png", QuarteredPicture().mirrored());
+  Open(WritePicture("a.png"));
+  Press(Qt::Key_Right);
+  Click("OK");
+  WaitUntilIdle();
+  Screenshots("no_picture");
+  Press(Qt::Key_Right);
+  ExpectScreenShows(QuarteredPicture().mirrored());
+}
+
+TEST_F(OpeningTest, OnlyTheLastOfSeveralOpensIsShown) {
+  WriteFile("b.jpg", "Not a picture");
+  WritePicture("c.jpg");
+  const QImage last = QuarteredPicture({400, 600}).mirrored();
+  WritePicture("d.png", last);
+  Open(WritePicture("a.png"));
+  for (int step = 0; step < 3; ++step) ViewModel().OpenNextImage();
+  WaitUntilIdle();
+  ExpectScreenShows(last);
+  EXPECT_FALSE(Shows(kErrorTitle));
+}
+
+TEST_F(OpeningTest, MapsPointsBetweenAStraightenedCropAndTheWholePicture) {
+  Open(WritePicture("a.png", QuarteredPicture({400, 200})));
+  // A crop of 100 by 50 pixels about (200, 100), tilted by 30 degrees.
+  const double cosine = std::sqrt(3.0) / 2, sine = 0.5;
+  const QPointF corner(50 * cosine - 25 * sine, 50 * sine + 25 * cosine);
+  ViewModel().Engine().SetCropValues(
+      {(100 - corner.y()) / 200, (200 - corner.x()) / 400, (100 + corner.y()) / 200, (200 + corner.x()) / 400, 30});
+
+  const QPointF rightEdge = ViewModel().TransformToOriginalImageCoordinates({1, 0.5});
+  EXPECT_NEAR(rightEdge.x() * 400, 200 + 50 * cosine, 0.01);
+  EXPECT_NEAR(rightEdge.y() * 200, 100 + 50 * sine, 0.01);
+  EXPECT_LT((ViewModel().TransformToViewCoordinates(rightEdge) - QPointF(1, 0.5)).manhattanLength(), 1e-6);
+
+  ViewModel().RenderFitToScreen(true);
+  EXPECT_TRUE(WaitUntil([] { return PictureRect().size() == QSizeF(100, 50); }));
 }
 
 }  // namespace

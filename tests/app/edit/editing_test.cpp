@@ -1,0 +1,221 @@
+#include <QFileInfo>
+
+#include <semaphore>
+
+#include "edit/edit_test.h"
+#include "edit/lists/lists_state.h"
+#include "platform/package.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+using namespace Velmora::FQManagerUtils;
+
+constexpr QPointF kSpot(0.25, 0.25);
+
+class EditingTest : public EditTest {
+ protected:
+  void SetUp() override {
+    fPath = WritePicture("quarters.png");
+    Open(fPath);
+  }
+
+  static QColor Unedited() { return QuarteredPicture().pixelColor(300, 200); }
+  static double Adjustment(KvoEditType id) { return ViewModel().Engine().GetAdjustmentValue(id); }
+  static bool IsSelected(const QString& item) { return Find(item + " thumbnail").property("selected").toBool(); }
+
+  /// Waits for an edit to show, and gives the colour that it leads to.
+  static QColor EditedColor() {
+    EXPECT_TRUE(ComesToDiffer(kSpot, Unedited()));
+    return ScreenColor(kSpot);
+  }
+
+  static void SaveLookAs(const QString& name) {
+    Choose("Save your edits as a look");
+    Find("Name your look");
+    Type(name);
+    Screenshots("name_look");
+    Press(Qt::Key_Return);
+    WaitUntilIdle();
+  }
+
+  QString fPath;
+};
+
+TEST_F(EditingTest, AFastDragIsOneUndoStepAndEndsOnItsLastValueThoughTheEngineIsBusy) {
+  Choose("Adjust");
+  Screenshots("adjust");
+  const QPoint middle = PointIn("firstSlider");
+  const QPoint end = PointIn("firstSlider", {1, 0.5});
+
+  // The drag could not finish if the interface waited for the engine.
+  std::binary_semaphore release(0);
+  ViewModel().Queue().Post([&release](IImageEditService&) { release.acquire(); });
+  Drag(middle, end, 200);
+  EXPECT_TRUE(Shows("+100"));
+  release.release();
+  WaitUntilIdle();
+  EXPECT_EQ(Adjustment(KvoExposure), 500);
+
+  Slide("firstSlider", 0.35, 200);
+  EXPECT_EQ(Adjustment(KvoExposure), 5 * ViewModel().Lists()->FirstSlider()->Value());
+  EXPECT_TRUE(WaitUntil([] { return ScreenColor(kSpot).red() < Unedited().red() - 20; }));
+  const QColor darker = ScreenColor(kSpot);
+
+  Choose("Undo");
+  EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+  EXPECT_EQ(Find("firstSlider").property("value"), 0);
+  EXPECT_FALSE(Find("Undo").isEnabled());
+  Choose("Redo");
+  EXPECT_TRUE(ComesToShow(kSpot, darker));
+  EXPECT_FALSE(Find("Redo").isEnabled());
+}
+
+TEST_F(EditingTest, EachAdjustmentHasItsOwnSlidersAndItsOwnUndoStep) {
+  Choose("Adjust");
+  Choose("Contrast");
+  EXPECT_FALSE(Find("Undo").isEnabled() || Shows("secondSlider"));
+  Slide("firstSlider", 0);
+
+  Choose("Effects");
+  Choose("Fade");
+  Slide("firstSlider", 1);
+  EXPECT_TRUE(Shows("100"));
+  EXPECT_EQ(Adjustment(KvoFade), 70);
+
+  Choose("Split tone");
+  Choose("Shadows");
+  Slide("firstSlider", 0.5);
+  Slide("secondSlider", 1);
+  Screenshots("split_tone");
+  EXPECT_NEAR(Adjustment(KvoSplitToneShadowHue), 180, 3);
+  EXPECT_EQ(Adjustment(KvoSplitToneShadowSaturation), 100);
+
+  Choose("Undo");
+  EXPECT_EQ(Find("secondSlider").property("value"), 0);
+  EXPECT_EQ(Adjustment(KvoFade), 70);
+  Choose("Undo");
+  EXPECT_EQ(Adjustment(KvoFade), 0);
+  EXPECT_EQ(Adjustment(KvoContrast), -100);
+}
+
+TEST_F(EditingTest, CompareShowsTheOriginalAndLosesNoEdit) {
+  Choose("Adjust");
+  Slide("firstSlider", 0.6, 1);
+  const QColor edited = EditedColor();
+
+  // Each of these only goes back to the edited picture.
+  for (const char* button : {"Compare", "Undo", "Auto fix", "Exposure thumbnail", "picture"}) {
+    SCOPED_TRACE(button);
+    Choose("Compare");
+    EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+    EXPECT_TRUE(Shows("Original") && Find("Compare").property("checked").toBool());
+    Choose(button);
+    EXPECT_TRUE(ComesToShow(kSpot, edited));
+    EXPECT_FALSE(Find("Compare").property("checked").toBool() || Find("Auto fix").property("checked").toBool());
+  }
+  EXPECT_FALSE(Shows("firstSlider")) << "A click on the picture closes the tool";
+}
+
+TEST_F(EditingTest, AutoFixIsAnUndoStepAndItsButtonFollowsTheSettings) {
+  const auto isOn = [] { return Find("Auto fix").property("checked").toBool(); };
+  Choose("Adjust");
+  Choose("Auto fix");
+  EXPECT_TRUE(isOn());
+  EditedColor();
+  EXPECT_EQ(Find("firstSlider").property("value").toDouble(), std::round(Adjustment(KvoExposure) / 5));
+
+  Slide("firstSlider", 1);
+  EXPECT_FALSE(isOn());
+  Choose("Undo");
+  EXPECT_TRUE(isOn());
+  Choose("Auto fix");
+  EXPECT_FALSE(isOn());
+  EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+}
+
+TEST_F(EditingTest, LooksAreTriedWeakenedAndUndone) {
+  Choose("Looks");
+  Screenshots("looks_closed");
+  Choose("Black & white");
+  EXPECT_FALSE(Shows("looksSlider"));
+  Choose("Faded B&W");
+  EXPECT_TRUE(WaitUntil([] { return ScreenColor(kSpot).saturation() < 40; }));
+  const auto& looks = ViewModel().Lists()->Looks()->Items();
+  EXPECT_TRUE(WaitUntil([&] { return std::ranges::none_of(looks, &QImage::isNull, &ThumbListItemData::ItemThumb); }));
+  Screenshots("looks");
+
+  Choose("Faded B&W thumbnail");
+  Slide("looksSlider", 0);
+  IImageEditService& engine = ViewModel().Engine();
+  EXPECT_EQ(engine.GetLookAmount(engine.GetCurrentLookIndex()), 50);
+
+  Choose("Undo");
+  EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+  EXPECT_TRUE(IsSelected("Normal"));
+  EXPECT_FALSE(Shows("looksSlider") || Find("Undo").isEnabled());
+  Choose("Redo");
+  EXPECT_TRUE(IsSelected("Faded B&W"));
+  EXPECT_EQ(Find("looksSlider").property("value"), 0);
+}
+
+TEST_F(EditingTest, AUsersLookIsSavedListedAfterARestartAppliedAndDeleted) {
+  Choose("Adjust");
+  Slide("firstSlider", 0.6, 1);
+  const QColor edited = EditedColor();
+  Choose("Looks");
+  SaveLookAs("Sunny");
+  EXPECT_TRUE(IsSelected("Sunny"));
+  EXPECT_TRUE(ComesToShow(kSpot, edited));
+
+  for (const char* refused : {"Sunny", "Normal", "../escape", ".hidden"}) {
+    SaveLookAs(refused);
+    Find("The look was not saved");
+    Click("OK");
+  }
+  const QDir folder(Package::LocalFolder() + "/MyLooks");
+  EXPECT_THAT(folder.entryList(QDir::Files | QDir::Hidden), testing::ElementsAre("Sunny.xmp"));
+  EXPECT_FALSE(folder.exists("../escape.xmp"));
+
+  Quit();
+  Open(fPath);
+  Choose("Looks");
+  EXPECT_FALSE(Shows("Delete this look"));
+  Choose("My looks");
+  Choose("Sunny");
+  EXPECT_TRUE(ComesToShow(kSpot, edited));
+  Screenshots("my_looks");
+
+  Choose("Delete this look");
+  Screenshots("delete_look");
+  Choose("Cancel");
+  EXPECT_TRUE(folder.exists("Sunny.xmp"));
+  Choose("Delete this look");
+  Choose("OK");
+  EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+  EXPECT_FALSE(folder.exists("Sunny.xmp") || Shows("My looks"));
+  EXPECT_EQ(ViewModel().Lists()->Looks()->Items().size(), 101);
+}
+
+TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
+  const QRectF fitted = PictureRect();
+  const QPoint pointer = PointIn("picture", {0.3, 0.4});
+  Wheel(pointer, 4);
+  const QRectF zoomed = PictureRect();
+  EXPECT_GT(zoomed.width(), 2 * fitted.width());
+  EXPECT_LT((PointIn("picture", {0.3, 0.4}) - pointer).manhattanLength(), 4);
+
+  Drag(pointer, pointer - QPoint(200, 0));
+  EXPECT_LT(PictureRect().x(), zoomed.x() - 100);
+
+  Choose("Zoom");
+  Screenshots("zoom");
+  Choose("150%");
+  EXPECT_NEAR(PictureRect().width(), 1.5 * fitted.width(), 0.01);
+  Slide("zoomSlider", 0);
+  EXPECT_EQ(PictureRect(), fitted);
+}
+
+}  // namespace
+}  // namespace test

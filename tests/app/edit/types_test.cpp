@@ -1,0 +1,40 @@
+#include "controls/converters.h"
+#include "edit/edit_test.h"
+#include "edit/pellwick_types.h"
+#include "xaml/metadata_provider.h"
+#include "xaml/xaml_type.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+
+using EditTypesTest = AppTest;
+
+TEST_F(EditTypesTest, TheLocatorLeadsToTheOneViewModel) {
+  XamlMetaDataProvider provider(PellwickTypes());
+  const IXamlType* type = provider.GetXamlType("Kiravo.ViewModelLocatorDummy");
+  const std::unique_ptr<QObject> locator = type->ActivateInstance();
+  const XamlMember* member = type->GetMember("EditPage");
+  EXPECT_EQ(member->GetValue(*locator).value<QObject*>(), &Service<EditPageViewModel>());
+  EXPECT_FALSE(member->Type()->IsConstructible());
+}
+
+TEST_F(EditTypesTest, ConvertersInvertOnlyFlags) {
+  const BooleanToVisibilityConverter visibility;
+  EXPECT_EQ(visibility.convert(true), true);
+  EXPECT_EQ(visibility.convert(true, "invert"), false);
+  EXPECT_EQ(visibility.convert(false, true), true);
+  EXPECT_EQ(visibility.convert("no flag", "invert"), false);
+  EXPECT_TRUE(visibility.convertBack(false, "invert"));
+  EXPECT_FALSE(visibility.convertBack("no visibility", "invert"));
+
+  const BooleanToListButtonStyleConverter styles;
+  EXPECT_TRUE(styles.convertBack(styles.convert(true)));
+  EXPECT_FALSE(styles.convertBack(styles.convert(false)));
+  EXPECT_FALSE(styles.convertBack(1, "invert"));
+  EXPECT_EQ(BooleanToSelectedEditListTextBlockStyleConverter().convert(true), "#2A99D0");
+}
+
+}  // namespace
+}  // namespace test
