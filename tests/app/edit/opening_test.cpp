@@ -53,7 +53,8 @@ TEST_F(OpeningTest, TurnsThePictureUpright) {
   Open(WritePicture("first.png"));
   for (int orientation = 1; orientation <= 8; ++orientation) {
     SCOPED_TRACE(orientation);
-    const QString path = WriteFile(QString("%1.jpg").arg(orientation), JpegWithOrientation(QuarteredPicture(), orientation));
+    const QString path =
+        WriteFile(QString("%1.jpg").arg(orientation), JpegWithOrientation(QuarteredPicture(), orientation));
     Activate(path);
     QImageReader judge(path);
     judge.setAutoTransform(true);

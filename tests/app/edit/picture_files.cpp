@@ -13,6 +13,7 @@ namespace {
 enum Type : quint16 { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kSignedRational = 10 };
 
 enum Tag : quint16 {
+  kNewSubfileType = 254,
   kWidth = 256,
   kHeight = 257,
   kBitsPerSample = 258,
@@ -61,7 +62,8 @@ QByteArray TiffFile(const Directory& directory, const QByteArray& pixels = {}) {
   out << quint16(directory.size());
   QByteArray longValues;
   for (const auto& [tag, field] : directory) {
-    out << quint16(tag) << quint16(field.type) << quint32(field.values.size() / (field.type == kSignedRational ? 2 : 1));
+    out << quint16(tag) << quint16(field.type)
+        << quint32(field.values.size() / (field.type == kSignedRational ? 2 : 1));
     const QByteArray bytes = Encode(field);
     if (bytes.size() <= 4) {
       write(bytes.leftJustified(4, 0));
@@ -115,7 +117,8 @@ QByteArray Dng(const QImage& picture) {
   linear.setColorSpace(QColorSpace::SRgb);
   linear.convertToColorSpace(QColorSpace::SRgbLinear);
   return PictureFile(linear, kLinearRaw,
-                     {{kDngVersion, {kByte, {1, 4, 0, 0}}},
+                     {{kNewSubfileType, {kLong, {0}}},
+                      {kDngVersion, {kByte, {1, 4, 0, 0}}},
                       {kUniqueCameraModel, {kAscii, {'C', 'a', 'm', 0}}},
                       {kColorMatrix, xyzToSrgb},
                       {kAsShotNeutral, {kShort, {1, 1, 1}}}});
