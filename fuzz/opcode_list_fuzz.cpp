@@ -1,13 +1,16 @@
-#include "foundation/host/host.h"
+#include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
 #include "negative/negative.h"
 
-// The first byte chooses the stage and the image; the rest is the list.
+// The first byte chooses the stage, the host and the image; the rest is the list.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   try {
-    dng_host host;
+    dng_host plainHost;
+    zv_host engineHost;
+    engineHost.SetThreadCount(1);
+    dng_host& host = data[0] & 0x40 ? engineHost : plainHost;
     dng_stream stream(data, size);
     dng_opcode_list list(1 + data[0] % 3);
     list.Parse(host, stream, static_cast<uint32_t>(size - 1), 1);

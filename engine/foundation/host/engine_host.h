@@ -33,10 +33,12 @@ class zv_host : public dng_host {
   std::unique_ptr<dng_ifd> Make_dng_ifd() override;
   std::unique_ptr<dng_xmp> Make_dng_xmp() override;
 
-  // With a compatibility version, these two follow from what that engine can read.
-  /// Defined with the render pipe, through which it works.
+  // Defined with the render pipe, through which they work.
   void ResampleImage(const dng_image& srcImage, dng_image& dstImage) override;
+  std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) override;
+  void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image) override;
 
+  // With a compatibility version, these two follow from what that engine can read.
   uint32_t SaveDNGVersion() const override;
   bool SaveLinearDNG(const dng_negative& negative) const override;
 
