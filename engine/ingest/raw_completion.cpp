@@ -3,6 +3,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/engine_negative.h"
+#include "negative/opcodes/opcode_list_watch.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/file_info.h"
 #include "raw/original_file.h"
@@ -49,6 +50,8 @@ void CompleteRawDescription(zv_host& host, dng_stream& stream, zv_info& info, zv
 void BuildRawImages(zv_host& host, zv_negative& negative) {
   if (!negative.IsPreview()) negative.ValidateRawImageDigest(host);
   if (host.fFourColorBayer) negative.SetFourColorBayer();
+  const zv_opcode_list_watch watches[] = {
+      {negative, negative.OpcodeList1()}, {negative, negative.OpcodeList2()}, {negative, negative.OpcodeList3()}};
   negative.BuildStage2Image(host);
   host.SniffForAbort();
   negative.BuildStage3Image(host, host.fStage3Plane);

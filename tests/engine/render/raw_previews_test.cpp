@@ -1,0 +1,38 @@
+#include "render/operations/raw_previews.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/host/engine_host.h"
+#include "negative/writer/preview.h"
+#include "support/images.h"
+#include "support/test_negative.h"
+
+namespace test {
+namespace {
+
+TEST(RawPreviews, ShrinkStepByStepWithTheirTransparency) {
+  zv_host host;
+  const auto grey = [](int32_t, int32_t) { return std::array{0.25f, 0.25f, 0.25f}; };
+  const auto sizesOf = [&](const zv_negative& negative, std::vector<uint32_t> longSides) {
+    dng_preview_list previews;
+    BuildRawPreviews(host, negative, previews, longSides);
+    std::vector<dng_point> sizes;
+    for (uint32_t i = 0; i < previews.Count(); ++i) sizes.push_back(previews.Preview(i).fImage->Size());
+    return sizes;
+  };
+  using Sizes = std::vector<dng_point>;
+
+  const auto portrait = MakeTestNegative({400, 300}, grey, {.fSceneReferred = true});
+  EXPECT_EQ(sizesOf(*portrait, {200, 128}), (Sizes{{200, 150}, {128, 96}}));
+  // These give way to the usual sizes, of which the picture is too small for the second.
+  for (const std::vector<uint32_t>& unusable : {std::vector<uint32_t>{}, {200, 200}, {100}, {8193}}) {
+    EXPECT_EQ(sizesOf(*portrait, unusable), (Sizes{{400, 300}, {256, 192}}));
+  }
+
+  const auto landscape = MakeTestNegative({150, 200}, grey, {.fPixelType = PixelType::kFloat});
+  landscape->SetTransparencyMask(ImageOf({0, 0, 150, 200}, 1, PixelType::kUint16, Flat({0.5})));
+  EXPECT_EQ(sizesOf(*landscape, {128}), (Sizes{{96, 128}, {96, 128}}));
+}
+
+}  // namespace
+}  // namespace test
