@@ -7,6 +7,8 @@ ScrollViewer {
 
     property QtObject list
     property bool showsCovers: false
+    // The thumbnail that was selected last, for as long as its category is open.
+    property Item chosen
 
     // Scrolls as little as shows all of the element, or its top if it is too tall.
     function reveal(element) {
@@ -16,6 +18,9 @@ ScrollViewer {
     }
 
     anchors.fill: parent
+    onChosenChanged: if (chosen) reveal(chosen)
+    // A slider that appears below must not hide what it belongs to.
+    onHeightChanged: if (chosen?.visible) reveal(chosen)
 
     Column {
         id: sections
@@ -69,7 +74,7 @@ ScrollViewer {
                                 required property QtObject modelData
 
                                 item: modelData
-                                onSelectedChanged: if (selected && visible) view.reveal(this)
+                                onSelectedChanged: if (selected && visible) view.chosen = this
                                 onVisualFocusChanged: if (visualFocus) view.reveal(this)
                             }
                         }

@@ -51,6 +51,12 @@ Item {
         }
     }
 
+    TextBlock {
+        anchors.centerIn: parent
+        visible: viewModel.IsCleanupDoneCompleted
+        text: Strings.CoreErrorTitle
+        color: Theme.textMuted
+    }
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }
         visible: viewModel.ViewOriginalEnabled

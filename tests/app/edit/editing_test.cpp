@@ -135,6 +135,31 @@ TEST_F(EditingTest, AutoFixIsAnUndoStepAndItsButtonFollowsTheSettings) {
   EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
 }
 
+TEST_F(EditingTest, LooksAreTriedWeakenedAndUndone) {
+  Choose("Looks");
+  Screenshots("looks_closed");
+  Choose("Black & white");
+  EXPECT_FALSE(Shows("looksSlider"));
+  Choose("Faded B&W");
+  EXPECT_TRUE(WaitUntil([] { return ScreenColor(kSpot).saturation() < 40; }));
+  const auto& looks = ViewModel().Lists()->Looks()->Items();
+  EXPECT_TRUE(WaitUntil([&] { return std::ranges::none_of(looks, &QImage::isNull, &ThumbListItemData::ItemThumb); }));
+  Screenshots("looks");
+
+  Choose("Faded B&W thumbnail");
+  Slide("looksSlider", 0);
+  IImageEditService& engine = ViewModel().Engine();
+  EXPECT_EQ(engine.GetLookAmount(engine.GetCurrentLookIndex()), 50);
+
+  Choose("Undo");
+  EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
+  EXPECT_TRUE(IsSelected("Normal"));
+  EXPECT_FALSE(Shows("looksSlider") || Find("Undo").isEnabled());
+  Choose("Redo");
+  EXPECT_TRUE(IsSelected("Faded B&W"));
+  EXPECT_EQ(Find("looksSlider").property("value"), 0);
+}
+
 TEST_F(EditingTest, AUsersLookIsSavedListedAfterARestartAppliedAndDeleted) {
   Choose("Adjust");
   Slide("firstSlider", 0.6, 1);

@@ -2,6 +2,7 @@
 
 #include "edit/edit_test.h"
 #include "edit/picture_files.h"
+#include "harness/http_server.h"
 
 namespace test {
 namespace {
@@ -105,6 +106,14 @@ TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   Screenshots("no_picture");
   Press(Qt::Key_Right);
   ExpectScreenShows(QuarteredPicture().mirrored());
+}
+
+TEST_F(OpeningTest, FetchesNoProfileForAFileThatNeedsNone) {
+  HttpServer profiles;
+  Configure("cameraProfilesAddress", profiles.Address());
+  Open(WritePicture("a.jpg"));
+  Activate(WriteFile("b.dng", Dng(QuarteredPicture())));
+  EXPECT_TRUE(profiles.requests.isEmpty());
 }
 
 TEST_F(OpeningTest, OnlyTheLastOfSeveralOpensIsShown) {
