@@ -50,10 +50,16 @@ void CompleteMetadata(zv_host& host, zv_negative& negative) {
 }
 
 void CompleteImages(zv_host& host, zv_negative& negative) {
-  const bool isFreshRaw = negative.Stage1Image() && !negative.Facts().fReducedResolution;
+  bool isFreshRaw = negative.Stage1Image() && !negative.Facts().fReducedResolution;
   if (negative.Stage1Image()) BuildRawImages(host, negative);
   if (!negative.FullImage()) return;
   RequireFormat(negative.DefaultCropArea().NotEmpty(), "Crop outside the image");
+
+  if (host.fProxySize != 0 || host.fProxyPixels != 0) {
+    zv_image_writer writer;
+    negative.ConvertToProxy(host, writer, host.fProxySize, host.fProxyPixels);
+    isFreshRaw = false;
+  }
 
   negative.BuildLevels(host);
   negative.CalculateFlareForLog(host);

@@ -67,6 +67,21 @@ class DNGReader : public testing::Test {
   zv_host fHost;
 };
 
+TEST_F(DNGReader, MakesAProxyThatCanBeSavedAndOpened) {
+  zv_host host;
+  host.fProxySize = 73;
+  host.SetSaveDNGVersion(kDNGVersion1_4);
+  const auto proxy = ReadWith(host);
+  EXPECT_EQ(proxy->FullImage()->Size(), dng_point(48, 73));
+
+  WriteFile(fPath, WriteDNG(*proxy));
+  zv_host plainHost;
+  const auto copy = ReadWith(plainHost);
+  EXPECT_FALSE(copy->IsDamaged());
+  EXPECT_EQ(copy->OriginalDefaultFinalSize(), dng_point(192, 292));
+  EXPECT_NEAR(MeanOf(*copy, 0), MeanOf(*proxy, 0), 0.002);
+}
+
 TEST_F(DNGReader, GivesANegativeThatIsReadyToRender) {
   const auto negative = ReadWith(fHost);
   EXPECT_EQ(negative->Source(), SourceKind::kDNG);
