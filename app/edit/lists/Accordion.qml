@@ -50,7 +50,7 @@ ScrollViewer {
                     list: view.list
                     category: section.modelData
                     // The first look of a category is the plain picture.
-                    cover: view.showsCovers ? category.EditItemList[Math.min(1, category.EditItemList.length - 1)] : null
+                    cover: view.showsCovers ? category.EditItemList[1] ?? category.EditItemList[0] : null
                     onVisualFocusChanged: if (visualFocus) view.reveal(this)
                 }
                 Item {
@@ -59,7 +59,9 @@ ScrollViewer {
                     visible: height > 0
                     clip: true
 
-                    Behavior on height { NumberAnimation { id: fold; duration: Theme.quick; easing.type: Easing.OutCubic } }
+                    Behavior on height {
+                        NumberAnimation { id: fold; duration: Theme.quick; easing.type: Easing.OutCubic }
+                    }
 
                     Grid {
                         id: grid

@@ -33,7 +33,11 @@ ToolPanel {
                     spacing: 4
 
                     TextBlock { text: entry.text; font.weight: Font.DemiBold }
-                    Paragraph { width: parent.width; text: entry.modelData.description; font.pixelSize: Theme.captionSize }
+                    Paragraph {
+                        width: parent.width
+                        text: entry.modelData.description
+                        font.pixelSize: Theme.captionSize
+                    }
                 }
             }
         }

@@ -21,7 +21,8 @@ Item {
 
             Markup.connection: 224
             anchors.fill: parent
-            enabled: !viewModel.CropPanelVisible && !viewModel.RedEyePanelVisible && !viewModel.BlemishRemovalPanelVisible
+            enabled: !viewModel.CropPanelVisible && !viewModel.RedEyePanelVisible
+                     && !viewModel.BlemishRemovalPanelVisible
             onClicked: tapped()
         }
         BitmapView {
