@@ -140,7 +140,7 @@ look(KvoSepia grey 4 8 4 -4 -8 -14 0 0 contrast 14 darkTint 40 22 lightTint 47 2
 # SepiaIII
 look(KvoSepia1 grey 8 10 4 -8 -14 -24 -6 0 exposure -0.1 contrast 32 darkTint 36 32 lightTint 45 38 vignette -26)
 # WhiteMist
-look(KvoWhiteMist grey 10 16 14 12 8 6 6 8 exposure 0.55 contrast -14 shadows 26 clarity -30 curve 0:26 128:142 255:255
+look(KvoWhiteMist grey 10 16 14 12 8 6 6 8 exposure 0.45 contrast 10 shadows 16 clarity -30 curve 0:20 128:140 255:255
      vignette 32 36 100)
 # Antique
 look(KvoAntique grey -26 -12 -10 -6 14 26 16 -10 contrast 10 curve 0:30 64:70 192:194 255:230
@@ -217,7 +217,7 @@ look(fakecreampolaroid white 10 0 contrast 12 saturation -20 curve 0:22 64:64 19
 # One band of colour in a grey picture.
 set(group PopColor)
 
-look(KvoOrange      contrast 18 sats -100   35  -55 -100 -100 -100 -100 -100)
+look(KvoOrange      contrast 18 sats -100   35  -80 -100 -100 -100 -100 -100)
 look(KvoPopAqua     contrast 18 sats -100 -100 -100 -100   55  -70 -100 -100  hues 0 0 0 0 0 -50 0 0)
 look(KvoPopBlue     contrast 18 sats -100 -100 -100 -100  -30   30  -80 -100)
 look(KvoPopGreen    contrast 18 sats -100 -100  -50   35  -50 -100 -100 -100  hues 0 0 40 0 0 0 0 0)

@@ -8,7 +8,7 @@
 #include "foundation/math/table_1d.h"
 #include "foundation/routines/reference_kernels.h"
 #include "foundation/streams/stream.h"
-#include "negative/negative.h"
+#include "negative/engine_negative.h"
 #include "negative/opcodes/area_opcode.h"
 
 namespace {
@@ -103,4 +103,17 @@ void dng_opcode_FixVignetteRadial::ProcessArea(dng_negative& negative, uint32_t,
     gReferenceKernels.ApplyMask32(buffer.Stack<float>(piece.t, piece.l), {mask, kPiece.h}, SizeOf(piece),
                                   buffer.Planes(), fTableOutputBits, BlackLevelFor(*this, negative));
   }
+}
+
+dng_vignette_radial_params zv_opcode_FixVignetteRadial::GetParams(const dng_negative& negative) const {
+  constexpr double kMostAdded = 1.5;
+  dng_vignette_radial_params params = dng_opcode_FixVignetteRadial::GetParams(negative);
+  const auto* picture = dynamic_cast<const zv_negative*>(&negative);
+  const bool isLimited = picture && (picture->IsIPhone8Camera() || picture->IsIPhone9Camera() ||
+                                     picture->IsIPhone10Camera() || picture->IsIPhone10PlusCamera());
+  const double added = dng_vignette_radial_function(params).Evaluate(1) - 1;
+  if (isLimited && added > kMostAdded) {
+    for (double& coefficient : params.fCoefficients) coefficient *= kMostAdded / added;
+  }
+  return params;
 }

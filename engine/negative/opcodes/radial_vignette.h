@@ -51,3 +51,11 @@ class dng_opcode_FixVignetteRadial : public dng_inplace_opcode {
   uint32_t fTableOutputBits = 0;
   std::unique_ptr<dng_memory_block> fGainTable;
 };
+
+/// Holds the gain in the corners to 2.5 for the phones whose files ask for more than their noise allows.
+class zv_opcode_FixVignetteRadial final : public dng_opcode_FixVignetteRadial {
+ public:
+  using dng_opcode_FixVignetteRadial::dng_opcode_FixVignetteRadial;
+
+  dng_vignette_radial_params GetParams(const dng_negative& negative) const override;
+};

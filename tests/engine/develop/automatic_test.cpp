@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "stages/automatic/auto_values.h"
+#include "support/renders.h"
+
+namespace {
+
+using enum Setting;
+using Color = std::array<float, 3>;
+
+/// Greys over six stops, lit by `light`.
+std::unique_ptr<zv_negative> Scene(Color light, const test::TestNegativeOptions& options = {}) {
+  const auto color = [=](int32_t row, int32_t col) {
+    const auto level = static_cast<float>(0.95 * std::exp2(-6 * test::Noise(row / 6, col / 6, 0)));
+    return Color{level * light[0], level * light[1], level * light[2]};
+  };
+  return test::MakeTestNegative({96, 144}, color, options);
+}
+
+double Mean(const zv_negative& negative, const zv_params& params, uint32_t plane = 1) {
+  const test::Pixels pixels = test::Render(negative, params);
+  double sum = 0;
+  for (size_t i = plane; i < pixels.samples.size(); i += 3) sum += pixels.samples[i];
+  return sum / static_cast<double>(pixels.area.PixelCount());
+}
+
+zv_params AutoToned(const zv_negative& negative, zv_process_version version = zv_process_version::k2017) {
+  zv_host host;
+  zv_params params = test::SettingsFor(negative);
+  params.fAdjust.fProcessVersion = version;
+  params.fAdjust.SetAutoTone();
+  negative.AdjustParams(host, params);
+  return params;
+}
+
+TEST(AutoTone, EveryMethodBringsADarkPictureBackToWhereAWellExposedOneGoes) {
+  for (const auto& [version, method] : {std::pair(zv_process_version::k2010, 0),
+                                        {zv_process_version::k2017, 1},
+                                        {zv_process_version::k2017, 2},
+                                        {zv_process_version::k2017, 3},
+                                        {zv_process_version::k2017, zv_auto_tone_options::kTrainedMethod}}) {
+    for (const bool raw : {false, true}) {
+      SCOPED_TRACE(testing::Message() << ProcessVersionYear(version) << ", method " << method << ", raw " << raw);
+      const auto good = Scene({1, 1, 1}, {.fSceneReferred = raw});
+      const auto dark = Scene({0.25f, 0.25f, 0.25f}, {.fSceneReferred = raw});
+      for (zv_negative* negative : {good.get(), dark.get()}) negative->SetAutoToneOptions({.fMethod = method});
+      const double fixed = Mean(*dark, AutoToned(*dark, version));
+      EXPECT_GT(fixed, Mean(*dark, test::SettingsFor(*dark)) + 0.08);
+      EXPECT_NEAR(fixed, Mean(*good, AutoToned(*good, version)), 0.15);
+    }
+  }
+}
+
+TEST(AutoTone, TakesTheDarkestTonesNearBlackAndNoFurther) {
+  const auto negative = Scene({1, 1, 1});
+  const zv_params params = AutoToned(*negative);
+  EXPECT_LT(params[kBlacks2012], 0);
+  EXPECT_GT(params[kBlacks2012], -80);
+  const float darkest = std::ranges::min(test::Render(*negative, params).samples);
+  EXPECT_LT(darkest, 0.06);
+}
+
+TEST(AutoTone, LeavesAFlatPictureAloneAndHasFixedValuesForAMergedOne) {
+  const auto values = [](const zv_params& p) {
+    return std::array{p[kExposure2012], p[kContrast2012], p[kHighlights2012],
+                      p[kShadows2012],  p[kWhites2012],   p[kBlacks2012]};
+  };
+  const auto flat = test::MakeTestNegative({40, 40}, [](int32_t, int32_t) { return Color{0.1f, 0.1f, 0.1f}; });
+  EXPECT_EQ(values(AutoToned(*flat)), (std::array{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(values(AutoToned(*Scene({1, 1, 1}, {.fSceneReferred = true, .fPixelType = PixelType::kFloat}))),
+            (std::array{0, 0, -100, 70, 15, -15}));
+}
+
+TEST(AutoTone, KeepsAValueThatWasSetAfterwardsAndItsDigestTells) {
+  zv_host host;
+  const auto negative = Scene({0.25f, 0.25f, 0.25f});
+  zv_params params = AutoToned(*negative);
+  EXPECT_EQ(params.fAdjust.fAutoToneDigest, ComputeAutoToneDigest(host, *negative, params));
+  params[kExposure2012] = -33;
+  negative->AdjustParams(host, params);
+  EXPECT_EQ(params[kExposure2012], -33);
+  EXPECT_NE(params.fAdjust.fAutoToneDigest, ComputeAutoToneDigest(host, *negative, params));
+}
+
+TEST(AutoWhite, ReducesACast) {
+  for (const bool raw : {false, true}) {
+    for (const Color light : {Color{0.9f, 0.8f, 0.5f}, Color{0.7f, 0.75f, 0.9f}}) {
+      const auto negative = Scene(light, {.fSceneReferred = raw});
+      zv_params params = test::SettingsFor(*negative);
+      const auto cast = [&] { return std::abs(Mean(*negative, params, 0) - Mean(*negative, params, 2)); };
+      const double before = cast();
+      params.fAdjust.SetWhiteBalanceMode(WhiteBalanceMode::kAuto);
+      EXPECT_LT(cast(), 0.6 * before) << "raw " << raw << ", blue " << light[2];
+    }
+  }
+}
+
+TEST(AutoGrayMix, SeparatesColoursOfTheSameLuminance) {
+  const auto negative = test::MakeTestNegative(
+      {40, 40}, [](int32_t, int32_t col) { return col < 20 ? Color{0.594f, 0.1f, 0.1f} : Color{0.1f, 0.281f, 0.1f}; });
+  zv_params params = test::SettingsFor(*negative);
+  params.fAdjust.SetSwitch(Switch::kConvertToGrayscale, true);
+  const auto difference = [&] {
+    const test::Pixels pixels = test::Render(*negative, params);
+    return std::abs(pixels(20, 5) - pixels(20, 35));
+  };
+  const float plain = difference();
+  params.fAdjust.SetAutoGrayscaleMix();
+  EXPECT_GT(difference(), plain + 0.15);
+}
+
+}  // namespace

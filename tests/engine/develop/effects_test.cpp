@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/core/scalar.h"
+#include "foundation/platform/folders.h"
+#include "foundation/text/string.h"
+#include "negative/opcodes/radial_vignette.h"
+#include "support/renders.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+using enum Setting;
+using test::Pixels;
+
+std::unique_ptr<zv_negative> Gray(float level, dng_point size = {200, 300}, bool raw = false) {
+  return test::MakeTestNegative(size, [=](int32_t, int32_t) { return std::array{level, level, level}; },
+                                {.fSceneReferred = raw});
+}
+
+zv_params LinearSettings(const zv_negative& negative, test::SettingValues values) {
+  zv_params params = test::SettingsFor(negative, values);
+  params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+  return params;
+}
+
+TEST(Vignette, IsCentredOnTheCropAlikeOnScreenAndInTheSavedPicture) {
+  const auto negative = Gray(0.4f, {400, 600});
+  for (const auto& [style, roundness, amount] : {std::array{1, 0, -70}, {2, -60, -70}, {3, 100, 70}, {3, -100, -70}}) {
+    SCOPED_TRACE(testing::Message() << "style " << style << ", roundness " << roundness);
+    zv_params params = test::SettingsFor(
+        *negative,
+        {{kPostCropVignetteStyle, style}, {kPostCropVignetteRoundness, roundness}, {kPostCropVignetteAmount, amount}});
+    params.fCrop = {.fTop = 0.1, .fLeft = 0.45, .fBottom = 0.7, .fRight = 0.85, .fAngle = 12};
+    constexpr dng_point kSize(60, 90);
+    const Pixels saved = test::Render(*negative, params, {.size = kSize});
+    const float plain = test::Render(*negative, test::SettingsFor(*negative))(0, 0);
+    EXPECT_NEAR(saved(30, 45), plain, 0.003);
+    EXPECT_GT((saved(0, 0) - plain) / float(amount), 0.001);
+    EXPECT_LT(test::MaxDifference(saved, [&](int row, int col, uint32_t) { return saved(59 - row, 89 - col); }), 0.01);
+
+    params.fView.SetRenderKind(RenderKind::kScreen);
+    EXPECT_LT(test::MaxDifference(test::Render(*negative, params, {kSize, 1, BufferType::k32}), saved), 0.015);
+  }
+}
+
+TEST(Vignette, HighlightContrastSparesWhatIsBright) {
+  for (const auto& [level, spared] : {std::pair(1.0f, true), std::pair(0.03f, false)}) {
+    const auto negative = Gray(level);
+    const auto corner = [&](int32_t contrast) {
+      return test::Render(*negative, LinearSettings(*negative, {{kPostCropVignetteAmount, -60},
+                                                                {kPostCropVignetteHighlightContrast, contrast}}))(0, 0);
+    };
+    EXPECT_NEAR(corner(100), spared ? level : corner(0), 0.002);
+  }
+}
+
+TEST(LensVignette, ReachesTwoStopsInTheCornersOfTheSensor) {
+  const auto negative = Gray(0.02f, {200, 300}, /*raw=*/true);
+  const auto sceneLight = [&](test::SettingValues values) {
+    zv_params params = LinearSettings(*negative, values);
+    params.fView.fStatisticsRender = true;
+    return test::Render(*negative, params, {.bufferType = BufferType::k32});
+  };
+  const float plain = sceneLight({})(0, 0);
+  EXPECT_NEAR(sceneLight({{kVignetteAmount, 100}})(199, 299) / plain, 4, 0.1);
+  EXPECT_NEAR(sceneLight({{kVignetteAmount, -100}})(0, 0) / plain, 0.25, 0.01);
+  EXPECT_NEAR(sceneLight({{kVignetteAmount, 100}})(100, 150) / plain, 1, 0.001);
+  // Enlarged, the corner shows what lay at two thirds of the radius.
+  EXPECT_NEAR(sceneLight({{kVignetteAmount, 100}, {kPerspectiveScale, 150}})(0, 0) / plain,
+              1 + 3 * std::pow(2.0 / 3, 6), 0.02);
+}
+
+TEST(LensVignette, TheOpcodeOfSomePhonesIsSoftened) {
+  const zv_opcode_FixVignetteRadial opcode(dng_vignette_radial_params{.fCoefficients = {1, 2}});
+  const auto negative = Gray(0.2f, {8, 8}, /*raw=*/true);
+  EXPECT_EQ(opcode.GetParams(*negative).fCoefficients[1], 2);
+  negative->SetModelName("iPhone9,1 back camera");
+  EXPECT_DOUBLE_EQ(opcode.GetParams(*negative).fCoefficients[1], 1);
+}
+
+TEST(Grain, KeepsTheMeanSparesTheEndsAndFollowsTheSeed) {
+  const auto grainy = [](float level, int32_t amount, uint32_t seed = 7) {
+    const auto negative = Gray(level);
+    zv_params params = test::SettingsFor(*negative, {{kGrainAmount, amount}});
+    params.fAdjust.fGrainSeed = seed;
+    return test::Render(*negative, params);
+  };
+  const auto deviation = [&](int32_t amount) {
+    const double plain = grainy(0.2f, 0)(0, 0);
+    const std::vector<float> samples = grainy(0.2f, amount).samples;
+    double sum = 0, squares = 0;
+    for (const float sample : samples) sum += sample - plain, squares += Square(sample - plain);
+    EXPECT_NEAR(sum / double(samples.size()), 0, 1.0 / 255);
+    return std::sqrt(squares / double(samples.size()));
+  };
+  EXPECT_GT(deviation(25), 0.015);
+  EXPECT_NEAR(deviation(50) / deviation(25), 2, 0.1);
+  EXPECT_EQ(grainy(0, 100), grainy(0, 0));
+  EXPECT_LT(test::MaxDifference(grainy(1, 100), grainy(1, 0)), 0.002);
+  EXPECT_EQ(grainy(0.2f, 50), grainy(0.2f, 50));
+  EXPECT_NE(grainy(0.2f, 50), grainy(0.2f, 50, 8));
+}
+
+class BlendedLooks : public testing::Test {
+ protected:
+  BlendedLooks() {
+    SetApplicationFolders({.resources = dng_string(std::string(folder / ""))});
+    // Black on the left, white on the right.
+    test::WritePicture(folder / "halves.png",
+                       Pixels({0, 0, 32, 32}, 1, [](int, int col, uint32_t) { return col / 16; }));
+  }
+  ~BlendedLooks() override { SetApplicationFolders(saved); }
+
+  Pixels Blended(const BlendLookParam& look) const {
+    const auto negative = Gray(0.4f);
+    zv_params params = LinearSettings(*negative, {});
+    params.fAdjust.fBlendLooks = {.fSpecified = true, .fEntries = {look}, .fAmount = 1};
+    return test::Render(*negative, params);
+  }
+
+  zv_application_folders saved = ApplicationFolders();
+  test::TemporaryFolder folder;
+};
+
+TEST_F(BlendedLooks, BlendInEachModeAtHalfOpacity) {
+  using enum BlendMode;
+  for (const auto& [mode, overBlack, overWhite] : {std::tuple(kMultiply, 0.2, 0.4),
+                                                   {kScreen, 0.4, 0.7},
+                                                   {kOverlay, 0.2, 0.6},
+                                                   {kDarken, 0.2, 0.4},
+                                                   {kLighten, 0.4, 0.7},
+                                                   {kSoftLight, 0.16, 0.4},
+                                                   {kDifference, 0.4, 0.5},
+                                                   {kColorBurn, 0.2, 0.2},
+                                                   {kColorDodge, 0.4, 0.7},
+                                                   {kNone, 0.4, 0.4}}) {
+    const Pixels pixels = Blended({.fProcessType = mode, .fImage = "halves.png", .fAlpha = 0.5f});
+    EXPECT_NEAR(pixels(100, 40, 2), overBlack, 0.003) << int(mode);
+    EXPECT_NEAR(pixels(100, 260, 2), overWhite, 0.003) << int(mode);
+  }
+}
+
+TEST_F(BlendedLooks, AreTiledOrPlacedAndLeftOutWithoutTheirFile) {
+  const auto darkColumns = [](const Pixels& pixels) {
+    std::string pattern;
+    for (int32_t col = 18; col < 300; col += 37) pattern += pixels(100, col) < 0.1 ? '#' : '.';
+    return pattern;
+  };
+  EXPECT_EQ(darkColumns(Blended({.fPattern = BlendPattern::kTiled, .fImage = "halves.png", .fBaseScale = 0.5f})),
+            "##..##..");
+  EXPECT_EQ(darkColumns(Blended({.fRect = {{{0.5f}, {}}, {{1}, {1}}}, .fImage = "halves.png"})), "....##..");
+  EXPECT_EQ(darkColumns(Blended({.fRect = {{}, {{1e6f}, {1e6f}}}, .fImage = "halves.png"})), "########");
+  EXPECT_EQ(darkColumns(Blended({.fImage = "missing.png"})), "........");
+}
+
+TEST(BlendedLookText, DropsEntriesThatAreUnsafeOrCutShort) {
+  const auto survives = [](const BlendLookParam& look, size_t keptLines = 6) {
+    dng_string_list lines, kept;
+    BlendLookParamList list{.fSpecified = true, .fEntries = {look}};
+    list.WriteText(lines);
+    for (uint32_t i = 0; i < keptLines; ++i) kept.Append(lines[i]);
+    list.ParseText(kept);
+    return !list.fEntries.empty();
+  };
+  EXPECT_TRUE(survives({.fImage = "paper.png"}));
+  EXPECT_FALSE(survives({.fImage = "paper.png"}, 3));
+  EXPECT_FALSE(survives({.fImage = "folder/paper.png"}));
+  EXPECT_FALSE(survives({.fPattern = BlendPattern::kTiled, .fImage = "paper.png", .fBaseScale = 0}));
+  EXPECT_FALSE(survives({.fPattern = BlendPattern::kTiled, .fImage = "paper.png", .fBaseScale = 1e9f}));
+}
+
+}  // namespace
