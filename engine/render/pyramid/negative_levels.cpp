@@ -31,6 +31,8 @@ void zv_negative::BuildLevels(dng_host& host) {
   for (uint32_t level = 1; level < kLevelCount; ++level) {
     const dng_rect area = LevelBounds(level - 1);
     const std::optional<dng_rect> bounds = NextLevelBounds(area);
+    // A level that the reader made is of no use once the picture has been reduced to a proxy.
+    if (fLevelImages[level] && fLevelImages[level]->Bounds() != bounds) fLevelImages[level].reset();
     if (!bounds) return;
 
     if (!fLevelImages[level]) fLevelImages[level] = Halve(host, *LevelImage(level - 1), area.TL(), *bounds);

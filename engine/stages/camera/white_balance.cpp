@@ -24,7 +24,7 @@ struct HighlightBlend {
     const float c = fGain * fStart * target + y;
     const float discriminant = b * b - 4 * fGain * c;
     const float x = 2 * c / (b + std::sqrt(std::max(discriminant, 0.0f)));
-    return (discriminant >= 0) & (x > fStart) & (x < target) ? x : y;
+    return ((discriminant >= 0) & (x > fStart) & (x < target)) ? x : y;
   }
 
   float fStart;

@@ -107,6 +107,10 @@ TEST(ReadNegative, ObeysTheHost) {
   zv_host cancelled(nullptr, &sniffer);
   EXPECT_RAISES(kErrorCancelled, ReadNegative(cancelled, stream));
 
+  zv_host reducing;
+  reducing.fProxySize = 500;
+  EXPECT_EQ(ReadNegative(reducing, stream)->GetLevelBounds(1), dng_rect(0, 0, 250, 8));
+
   zv_host host;
   host.SetNeedsImage(false);
   const auto negative = ReadNegative(host, stream);
