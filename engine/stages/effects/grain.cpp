@@ -59,6 +59,7 @@ void AppendGrainStages(const zv_render_pipe_context& context) {
   // Grain is equally visible in all tones only where they are evenly spaced.
   const dng_1d_function& encoding = dng_function_GammaEncode_sRGB::Get();
   AppendStage_1dFunction(context.fPipe, encoding, 3);
-  context.fPipe.Append<zv_stage_overlay_grain>(GetGrainImage(context.fNegative, adjust, level.fLevel), level, grain);
+  context.fPipe.Append<zv_stage_overlay_grain>(GetGrainImage(context.fHost, context.fNegative, adjust, level.fLevel),
+                                               level, grain);
   AppendStage_InverseFunction(context.fPipe, encoding, 3);
 }

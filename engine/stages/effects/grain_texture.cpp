@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "kernels/tone/grain.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
 #include "render/cache/key.h"
+#include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/resample/box_reduce.h"
 #include "settings/effects/grain_params.h"
@@ -56,7 +58,8 @@ class GrainNoiseTables {
   std::array<uint16_t, kSize> fPlaces;
 };
 
-/// Smooth grain is the difference of two blurs of one noise, and rough grain a single blur of another.
+/// A source without bounds. Smooth grain is the difference of two blurs of one noise, and rough grain a single blur of
+/// another.
 class zv_stage_grain final : public zv_pipe_stage {
  public:
   explicit zv_stage_grain(const zv_grain_params& grain)
@@ -101,18 +104,46 @@ class zv_stage_grain final : public zv_pipe_stage {
   GrainRecipe fRecipe;
 };
 
+/// From level 1 on, as far as the negative has levels.
+using ReducedGrain = std::array<std::shared_ptr<const dng_image>, zv_negative::kLevelCount>;
+
+struct GrainEntry : zv_keyed_entry<dng_fingerprint, ReducedGrain> {};
+
+/// Even the smallest level is the mean of all the full-size grain, so all are made at once, and on all threads.
+ReducedGrain ComputeGrainBuffer(zv_host& host, const zv_negative& negative, const zv_grain_params& grain) {
+  ReducedGrain levels;
+  for (uint32_t level = 1; negative.HasLevel(level); ++level) {
+    zv_pipe pipe("ComputeGrainBuffer");
+    if (level == 1) {
+      pipe.Append<zv_stage_grain>(grain);
+    } else {
+      AppendStage_GetImage(pipe, *levels[level - 1]);
+    }
+    AppendStage_BoxReduce(pipe, {2, 2}, 1);
+    auto image = MakeImage(host, negative.LevelBounds(level), 1, PixelType::kUint16);
+    AppendStage_PutImage(pipe, *image, Dither::kOff);
+    pipe.PrepareAndRun(host, image->Bounds());
+    levels[level] = std::move(image);
+  }
+  return levels;
+}
+
 }  // namespace
 
-void AppendStage_GrainTexture(zv_pipe& pipe, const zv_grain_params& grain) { pipe.Append<zv_stage_grain>(grain); }
-
-std::unique_ptr<dng_image> GetGrainImage(const zv_negative& negative, const zv_adjust_params& adjust, uint32_t level) {
+std::shared_ptr<const dng_image> GetGrainImage(zv_host& host, const zv_negative& negative,
+                                               const zv_adjust_params& adjust, uint32_t level) {
   const zv_grain_params grain(adjust, negative.OriginalFinalSize(), GrainKind::kNoiseTables, {});
-  auto pipe = std::make_unique<zv_pipe>("ComputeGrainBuffer");
-  AppendStage_GrainTexture(*pipe, grain);
-  if (level > 0) AppendStage_BoxReduce(*pipe, {1 << level, 1 << level}, 1);
-
   static const uint32_t kKind = AssignCacheKindID();
-  const dng_fingerprint key =
-      CacheKey(kKind, negative.UniqueID(), level, grain.fSeed, grain.fRadius1, grain.fFrequency);
-  return MakeCacheImage(std::move(pipe), {.fBounds = dng_rect(negative.LevelBounds(level).Size())}, key);
+  const dng_fingerprint key = CacheKey(kKind, negative.UniqueID(), grain.fSeed, grain.fRadius1, grain.fFrequency);
+  if (level > 0) {
+    return negative.RenderCaches().Run<GrainEntry>([&](GrainEntry& entry) {
+      entry.Update(key, [&] { return ComputeGrainBuffer(host, negative, grain); });
+      return entry.Value().at(level);
+    });
+  }
+
+  // At full size, only what a render shows is made.
+  auto pipe = std::make_unique<zv_pipe>("GrainTexture");
+  pipe->Append<zv_stage_grain>(grain);
+  return MakeCacheImage(std::move(pipe), {.fBounds = dng_rect(negative.LevelBounds(0).Size())}, key);
 }

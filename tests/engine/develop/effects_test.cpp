@@ -103,6 +103,20 @@ TEST(Grain, KeepsTheMeanSparesTheEndsAndFollowsTheSeed) {
   EXPECT_NE(grainy(0.2f, 50), grainy(0.2f, 50, 8));
 }
 
+TEST(Grain, APreviewShowsTheGrainOfTheSavedPicture) {
+  const auto negative = Gray(0.2f, {400, 600});
+  const zv_params params = test::SettingsFor(*negative, {{kGrainAmount, 40}, {kGrainFrequency, 100}});
+  const Pixels saved = test::Render(*negative, params);
+  const Pixels preview = test::Render(*negative, params, {.size = dng_point(100, 150), .level = 2});
+  const auto reduced = [&](int32_t row, int32_t col, uint32_t) {
+    double sum = 0;
+    for (int32_t i = 0; i < 16; ++i) sum += saved(4 * row + i / 4, 4 * col + i % 4);
+    return sum / 16;
+  };
+  EXPECT_GT(test::PSNR(preview, reduced), 50);
+  EXPECT_LT(test::PSNR(preview, test::Flat(std::vector<double>(3, preview(0, 0)))), 40);
+}
+
 class BlendedLooks : public testing::Test {
  protected:
   BlendedLooks() {
