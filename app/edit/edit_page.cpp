@@ -29,14 +29,22 @@ bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(
 
 ConnectionTable EditPage::Connections() {
   ConnectionTable table = {
-      Store(21, fOverlays),       Store(22, fAboutPanel),      Store(23, fPreferencesPanel), Store(25, fBetaOverlay),
-      Store(26, fDownloadBanner), Store(215, fSettingsFlyout), Store(216, fSettingsMenu),
+      Store(21, fOverlays),    Store(22, fAboutPanel),     Store(23, fPreferencesPanel),
+      Store(25, fBetaOverlay), Store(26, fDownloadBanner),
   };
   const auto add = [&table](ConnectionTable rows) { std::ranges::move(rows, std::back_inserter(table)); };
   add(BarConnections());
   add(PanelConnections());
   add(ListConnections());
   add(ZoomConnections());
+  add(GestureConnections());
+  add(CropConnections());
+  add(RadialConnections());
+  add(RetouchConnections());
+  add(SaveConnections());
+  add(ShareConnections());
+  add(HintConnections());
+  add(SettingsConnections());
   return table;
 }
 
@@ -47,6 +55,7 @@ void EditPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   Subscribe();
   AppWindow::Current().SetBackButtonVisible(true);
   fViewModel.OpenAndInitializeImage();
+  ShowImageNavigationHintIfDue();
 }
 
 void EditPage::OnNavigatedFrom(const NavigationEventArgs&) {
@@ -67,31 +76,34 @@ void EditPage::Subscribe() {
   connect(&window, &AppWindow::KeyDown, fSubscriptions.get(), [this](QKeyEvent* event) { OnKeyDown(event); });
   subscribe(fViewModel, &EditPageViewModel::ImageLoadErrorChanged, &EditPage::ShowImageOpenErrorDialog);
   subscribe(fViewModel, &EditPageViewModel::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
-}
-
-void EditPage::OpenActivatedImage(const NewImageData& image) {
-  fViewModel.SetNavigationData(image);
-  fViewModel.OpenNewOpenWithImage();
+  subscribe(fViewModel, &EditPageViewModel::BetaUserIAMVisibilityChanged, &EditPage::ShowBetaInvitation);
 }
 
 void EditPage::OnSizeChanged() {
   fViewModel.SetCurrentHeightWidth();
   fViewModel.RescaleImage();
+  fViewModel.ChangeOrientationCropMode();
   fZoom.sharpenTimer.start();
 }
 
 void EditPage::OnKeyDown(QKeyEvent* event) {
-  if (IsCovered() || event->modifiers() & Qt::ControlModifier) return;
-  if (event->key() == Qt::Key_Left) fViewModel.OpenPreviousImage();
-  if (event->key() == Qt::Key_Right) fViewModel.OpenNextImage();
+  if (IsCovered()) return;
+  if (event->modifiers() & Qt::ControlModifier) {
+    if (event->key() == Qt::Key_S) SaveButton_Click();
+    if (event->key() == Qt::Key_P && !event->isAutoRepeat()) PrintButton_Click();
+  } else {
+    if (event->key() == Qt::Key_Left) PrevImageButtonClicked();
+    if (event->key() == Qt::Key_Right) NextImageButtonClicked();
+  }
 }
 
 void EditPage::OnBackRequested() {
-  if (fPreferencesPanel->isVisible()) return fPreferencesPanel->Collapse();
+  if (fPreferencesPanel->isVisible()) return ClosePreferences();
   if (IsBusy() || IsCovered() || fViewModel.LeaveOriginalView()) return;
-  if (!GetFrame()->CanGoBack()) return;
-  fViewModel.BackButtonCommand.Execute();
+  if (GetFrame()->CanGoBack()) PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kBackButton);
 }
+
+void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.BetaUserIAMVisibility()); }
 
 void EditPage::LeaveAfterCleanUp() {
   if (!fViewModel.IsCleanupDoneCompleted() || GetFrame()->GoBack()) return;

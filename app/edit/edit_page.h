@@ -1,6 +1,8 @@
 #pragma once
 
 #include "edit/edit_page_view_model.h"
+#include "edit/hints/hints.h"
+#include "edit/save/leave_controls.h"
 #include "edit/zoom/zoom_controls.h"
 #include "xaml/layout_aware_page.h"
 
@@ -11,6 +13,7 @@ class BetaUserControl;
 class DownloadKvoControl;
 class Preferences;
 class SettingsOptionsControl;
+struct NeighbourStep;
 
 /// The page on which a picture is edited. It turns what the user does into calls of its view model. Each group of
 /// members is defined, with its rows of the connection table and beside its markup, in the folder its heading names.
@@ -26,6 +29,7 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   EditPageViewModel* ViewModel() const { return &fViewModel; }
   static bool ShowsToolCaptions();
 
+  bool AllowsClosing() override;
   void OpenActivatedImage(const NewImageData& image) override;
   NewImageData CurrentImage() const override { return fViewModel.NavigationData(); }
   void UpdateNeighbours(const NewImageData& image) override { fViewModel.SetNavigationData(image); }
@@ -41,6 +45,7 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   void OnKeyDown(QKeyEvent* event);
   void OnBackRequested();
   void LeaveAfterCleanUp();
+  void ShowBetaInvitation();
   Task<> ShowImageOpenErrorDialog();
 
   /// While this holds, commands do nothing.
@@ -92,19 +97,85 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   void OnZoomFactorOptionClicked(Button sender);
   void OnMouseWheelChanged();
 
+  // ---- picture/ ----
+
+  ConnectionTable GestureConnections();
+  void editImage_Panned(QPointF shift);
+  void editImage_Pinched(double factor, QPointF position);
+  void editImage_ManipulationCompleted();
+
   // ---- crop/ ----
+
+  ConnectionTable CropConnections();
+  Task<> CropButtonClicked();
+  void CommitCropButton_Click();
+  void CancelCropButton_Click();
+  void AspectRatioListItem_Click(Button sender);
+  void StraightenSlider_Pressed();
+  void StraightenSlider_ValueChanged(Slider sender);
+  void StraightenSlider_Released();
+  void CropDragStarted();
+  void CropDragHandles(Panel sender, QPointF shift);
+  void CropBoxDrag_ManipulationDelta(QPointF shift);
+  void CropDragCompleted();
 
   // ---- radial/ ----
 
+  ConnectionTable RadialConnections();
+  void ManiStarted(Panel sender);
+  void ManiDelta(Panel sender, QPointF shift);
+  void ManiCompleted(Panel sender);
+  void RadialBlurInvertButtonClicked();
+
   // ---- retouch/ ----
+
+  ConnectionTable RetouchConnections();
+  Task<> RedEyeButtonClicked();
+  Task<> BlemishRemovalClicked();
+  void PeopleEyeClicked();
+  void PetEyeClicked();
+  void BlemishRemovalBrushSlider_ValueChanged(Slider sender);
+  void BlemishRemovalBrushSlider_ManipulationCompleted();
+  void ImagePointerEntered();
+  /// Serves both tools, like the two buttons that close them.
+  void RedEyeOverlay_Tap(QPointF place);
+  void CommitRetouchButton_Click();
+  void ResetRetouchButton_Click();
 
   // ---- save/ ----
 
+  ConnectionTable SaveConnections();
+  void SaveButton_Click();
+  void SaveAndContinue(SaveWorkflowSource workflow);
+  /// Goes on with `workflow`, but first asks about any unsaved edits and, if the user wishes, saves them.
+  Task<SaveChoice> ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content);
+  void PromptSaveBeforeLeavingAsync(SaveWorkflowSource workflow);
+  void NextImageButtonClicked();
+  void PrevImageButtonClicked();
+  Task<> StepToNeighbour(const NeighbourStep* step);
+  void ShowImageNavigationError(const QString& message);
+
   // ---- share/ ----
+
+  ConnectionTable ShareConnections();
+  Task<> ShareButtonBottom_Click();
+  Task<> PrintButton_Click();
 
   // ---- hints/ ----
 
+  ConnectionTable HintConnections();
+  /// Only the first time for each kind.
+  void ShowCoachMark(CoachMarkKind kind);
+  void OnCoachMarkAnimationCompleted();
+  void ShowImageNavigationHintIfDue();
+
   // ---- settings/ ----
+
+  ConnectionTable SettingsConnections();
+  void HandlePreferencesButtonClicked();
+  void ClosePreferences();
+  void HandleAboutAppButtonClicked();
+  void HandleTryMarletteButtonClicked();
 
   EditPageViewModel& fViewModel;
   /// The context of what the page subscribes to while it is the current one.
@@ -117,8 +188,12 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   DownloadKvoControl* fDownloadBanner = nullptr;
   Flyout fSettingsFlyout;
   SettingsOptionsControl* fSettingsMenu = nullptr;
+  /// The back button is there only for the preferences.
+  bool fSettingsBackButtonShown = false;
 
   ZoomControls fZoom;
+  LeaveControls fLeaving;
+  HintControls fHints;
 };
 
 }  // namespace Kiravo

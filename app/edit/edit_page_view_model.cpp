@@ -1,6 +1,9 @@
 #include "edit/edit_page_view_model.h"
 
+#include "edit/crop/crop_state.h"
 #include "edit/lists/lists_state.h"
+#include "edit/radial/radial_state.h"
+#include "edit/retouch/retouch_state.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
@@ -16,7 +19,12 @@ QString GetSharedResourceString(const QString& key) {
 }
 
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
-    : fImageEditService(inImageEditService), fLists(std::make_unique<ListsState>()), fQueue(inImageEditService) {
+    : fImageEditService(inImageEditService),
+      fLists(std::make_unique<ListsState>()),
+      fCrop(std::make_unique<CropState>()),
+      fRadial(std::make_unique<RadialState>()),
+      fRetouch(std::make_unique<RetouchState>()),
+      fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
     ++fStatusSerial;
     SetImageActivityStatusTextVisibility(!ImageActivityStatusText().isEmpty());
@@ -25,6 +33,8 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
        {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
     connect(this, changed, this, [this] { SetIsImageZoomEnabled(!CropBoxVisible() && !RadiulBlurBoxVisible()); });
   }
+  SetUpCropTool();
+  SetUpRadialBlur();
 }
 
 EditPageViewModel::~EditPageViewModel() {
@@ -63,6 +73,7 @@ Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
 
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
+  fRetouch->Reset();
   ShowLoadingStatus();
 }
 
@@ -97,6 +108,7 @@ void EditPageViewModel::DefaultState() {
   fLists->ReleaseThumbLists();
 
   fUndoEntryPending = true;
+  fSave.editsWrittenOnlyLocally = false;
   SetViewOriginalEnabled(false);
   ApplySnapshot({});
   emit EditorReset();

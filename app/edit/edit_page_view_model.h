@@ -7,22 +7,41 @@
 #include "edit/bridge/engine_queue.h"
 #include "edit/edit_types.h"
 #include "edit/picture/picture_state.h"
+#include "edit/save/save_state.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
+Q_MOC_INCLUDE("edit/crop/crop_state.h")
 Q_MOC_INCLUDE("edit/lists/lists_state.h")
+Q_MOC_INCLUDE("edit/radial/radial_state.h")
+Q_MOC_INCLUDE("edit/retouch/retouch_state.h")
 
 namespace Kiravo {
 
+class CropState;
 class ListsState;
+class RadialState;
+class RetouchState;
 class ThumbListItemData;
 enum class AdjustmentSlider;
+enum class RadialHandle;
+struct RadialBlurHandleState;
+struct Repair;
 
 /// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
 /// the interface thread. Each group of members is defined in the folder that its heading names.
 class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback {
   Q_OBJECT
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
+  Q_PROPERTY(Kiravo::CropState* Crop READ Crop CONSTANT)
+  Q_PROPERTY(Kiravo::RadialState* Radial READ Radial CONSTANT)
+  Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand RotateCWCommand MEMBER RotateCWCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand RotateCCWCommand MEMBER RotateCCWCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand FlipHorizontalCommand MEMBER FlipHorizontalCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand FlipVerticalCommand MEMBER FlipVerticalCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand ResetCropCommand MEMBER ResetCropCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RelayCommand AutoRedEyeCommand MEMBER AutoRedEyeCommand CONSTANT)
 
  public:
   explicit EditPageViewModel(IImageEditService& inImageEditService);
@@ -136,6 +155,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void ResetZoomedOutImageToCenter();
   /// Pans as far as the picture's edges allow.
   void UpdateTranslateOnNewScale(QPointF shift);
+  /// Scales the picture about a point, to no less than its fitted size.
+  void PinchImage(double factor, QPointF position);
 
   /// Between fractions of the crop, straightened but not turned, and fractions of the whole picture.
   QPointF TransformToOriginalImageCoordinates(QPointF position);
@@ -182,7 +203,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {});
   /// Begins an undo step, unless the open tool has done so already.
   void AddUndoEntryAndUpdateUI();
-  bool IsUndoEntryPending() const { return fUndoEntryPending; }
+  /// Takes back every step that was made since the open tool was chosen, and no other.
+  void UndoOpenTool();
   void UpdateUndoRedoButtons();
   /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.
   void RefreshAfterHistoryChange();
@@ -216,12 +238,68 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- crop/ ----
 
+  CropState* Crop() const { return fCrop.get(); }
+  void AspectRatioListItem_Click(int inItemIndex);
+  void StraightenValueChanged(double angle);
+  /// Takes the frame off for the length of a gesture, and puts it back.
+  void AddOrRemoveBordersInCropMode(bool inAdd);
+  /// Arranges the tool for a holder of another size.
+  void ChangeOrientationCropMode();
+
+  /// Each `shift` is measured from the start of the drag; the engine hears of it at the end.
+  void Crop_Drag_Started();
+  void Crop_Drag_Handles(Qt::Edges edges, QPointF shift);
+  void CropBoxDrag(QPointF shift);
+  void Crop_Drag_Completed();
+
+  const RelayCommand CropCommand{[this] { CropImage(); }};
+  const RelayCommand CommitCropCommand{[this] { CommitCrop(); }};
+  const RelayCommand CancelCropCommand{[this] { CancelCrop(); }};
+  const RelayCommand ResetCropCommand{[this] { ResetCrop(); }};
+  const RelayCommand RotateCWCommand{[this] { RotatePicture(/*clockwise=*/true); }};
+  const RelayCommand RotateCCWCommand{[this] { RotatePicture(/*clockwise=*/false); }};
+  const RelayCommand FlipHorizontalCommand{[this] { FlipPicture(/*vertical=*/false); }};
+  const RelayCommand FlipVerticalCommand{[this] { FlipPicture(/*vertical=*/true); }};
+
   // ---- radial/ ----
+
+  RadialState* Radial() const { return fRadial.get(); }
+  /// Moves only the control; `shift` is measured from the start of the drag.
+  void MoveRadialBlurHandle(RadialHandle handle, QPointF shift);
+  /// Puts the blur where the control is.
+  void SetCircularGradientForRadialBlur();
+  /// Takes the blur's strength off, and gives it back.
+  void SwitchRadialBlur(bool switchOn);
+  void ToggleRadialBlurInvert();
 
   // ---- retouch/ ----
 
+  RetouchState* Retouch() const { return fRetouch.get(); }
+  /// Positions are fractions of the whole picture. A repair that succeeds is one undo step.
+  void FixRedEyeAt(QPointF position, bool isPetEyeMode);
+  void FixBlemishRemovalAt(QPointF position);
+
+  const RelayCommand EyeCommand{[this] { OpenEditPanel(SelectedEdit::kRedEye); }};
+  const RelayCommand BlemishRemovalCommand{[this] { OpenEditPanel(SelectedEdit::kBlemishRemoval); }};
+  const RelayCommand AutoRedEyeCommand{[this] { AutoRedEyeRemoval(); }};
+
+  // ---- share/ ----
+
+  /// Writes a copy of at most 2048 pixels, at the two texts joined as they are.
+  Task<bool> CreateCurrentRenditionForShare(QString directoryPath, QString fileName);
+  /// At full size; null if it cannot be made.
+  Task<QImage> CreatePrintPicture();
+
   // ---- save/ ----
 
+  bool IsSaving() const { return fSave.inProgress; }
+  /// Whether closing the picture would lose edits.
+  Task<bool> IsImageChangedAfterLastSaved();
+  /// What `SaveWorkflowSource::kOpenWith` will open.
+  void SetActivatedImage(const NewImageData& image) { fSave.activatedImage = image; }
+  void RunPostSaveWorkflow();
+
+  const RelayCommand SavePictureCommand{[this] { SavePicture(); }};
   SaveWorkflowSource PostSaveWorkflow = SaveWorkflowSource::kNone;
 
  signals:
@@ -229,6 +307,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void EditorReset();
   /// An undo, a redo or an auto fix has changed the settings behind the open tool's back.
   void HistoryChanged();
+  /// The picture has been fitted into the holder anew.
+  void PictureLaidOut();
 
  private:
   /// The state of an editor without a picture.
@@ -247,11 +327,16 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   EngineQueue::Job RenderJob(bool renderOnlyCropArea);
   void ApplySnapshot(const EditSnapshot& snapshot);
   void ShowRender(const Render& render);
+  /// Makes the point under `position` the centre of scaling, without moving the picture.
+  void AnchorImageAt(QPointF position);
 
   // panel/
   void ShowPanelOfOpenTool();
 
   // bar/
+  /// These two run on the queue.
+  void RecordUndoStep(IImageEditService& engine);
+  void DropUndoStep(IImageEditService& engine);
   void StepThroughHistory(bool undo);
   void ViewOriginal();
   Task<> AutoFixImage();
@@ -275,10 +360,48 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void SetUpAdjustmentSliders();
   Task<> DeleteCustomLookConfirmed(int index, QString name);
 
+  // crop/
+  void SetUpCropTool();
+  void CropImage();
+  void CommitCrop();
+  void CancelCrop();
+  void ResetCrop();
+  void RotatePicture(bool clockwise);
+  void FlipPicture(bool vertical);
+  /// Has the engine make a change, and arranges the tool for the outcome.
+  void ChangeCropInEngine(EngineQueue::Job change);
+  void UndoRedoCropImage();
+  void ResetCropEditPanel(const EditSnapshot& snapshot);
+  void ApplyCropTransform();
+  void SetCropValuesOnEditorSide(bool doLiveRender);
+
+  // radial/
+  void SetUpRadialBlur();
+  /// Shows the control on the engine's blur, which it creates if need be.
+  void InitializeRadialBlurUIHandles();
+  void LayoutRadialBlurHandles();
+  CircularGradient GradientOf(const RadialBlurHandleState& handles);
+
+  // retouch/
+  void AutoRedEyeRemoval();
+  Task<> RunRepair(Repair repair);
+
+  // save/
+  Task<> SavePicture();
+  Task<bool> SaveToChosenFile();
+  Task<bool> SaveToCameraRoll();
+  /// A failure leaves any earlier file at `path` whole.
+  Task<bool> WritePicture(QString path, int qualityLevel, int size);
+  Task<bool> SaveEditedImageInLocalFolder(QString savedImagePath);
+  Task<> AddToLiveTile(QString savedPath);
+  void CheckAndShowBetaUserIAM();
+
   IImageEditService& fImageEditService;
   SelectedEdit fCurrentSelectedEdit = SelectedEdit::kNoEdit;
   /// The next change begins a new undo step.
   bool fUndoEntryPending = true;
+  /// How many undo steps lie between now and the opening of the tool. Only the queue touches it.
+  int fStepsInOpenTool = 0;
   /// Counts the status texts, so that a timer hides only its own.
   int fStatusSerial = 0;
   bool fBackReported = false;
@@ -287,6 +410,10 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   PictureView fView;
   RenderMailbox fRenders;
   const std::unique_ptr<ListsState> fLists;
+  const std::unique_ptr<CropState> fCrop;
+  const std::unique_ptr<RadialState> fRadial;
+  const std::unique_ptr<RetouchState> fRetouch;
+  SaveState fSave;
 
   /// Last, so that its jobs have ended before anything they use goes.
   EngineQueue fQueue;

@@ -6,7 +6,15 @@ namespace Kiravo {
 enum class SelectedEdit { kNoEdit = -1, kLook = 1, kAdjust, kCrop, kRedEye, kBorder, kBlemishRemoval = 7 };
 
 /// What follows a save that succeeds.
-enum class SaveWorkflowSource { kNone, kExportMenu, kBackButton, kOpenWith, kPrevNavigation, kNextNavigation, kOthers };
+enum class SaveWorkflowSource {
+  kNone,
+  kExportMenu,
+  kBackButton,
+  kOpenWith,
+  kPrevNavigation,
+  kNextNavigation,
+  kCloseWindow
+};
 
 /// The values of `EditPageViewModel::ImageLoadError`.
 enum LoadError { kNoLoadError = -1, kGenericLoadError = 1, kImageTooLarge, kImageNotSupported };
@@ -19,8 +27,5 @@ inline constexpr int kPictureMargin = 24;
 
 /// The analytics category of the page's own actions.
 inline constexpr char kEditCategory[] = "Edit";
-
-/// The setting that counts how often the user has been told of the neighbouring pictures.
-inline constexpr char kNavigationHintCountKey[] = "image_navigation_shown_number";
 
 }  // namespace Kiravo

@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <QFile>
 #include <QLocale>
+#include <QSettings>
 #include <QStorageInfo>
 #include <QVersionNumber>
 
@@ -33,6 +34,11 @@ QString ProcessorArchitecture() {
   if (architecture == "i386") return "x86";
   if (architecture == "x86_64") return "x64";
   return architecture.startsWith("arm") ? "ARM" : "UnKnown";
+}
+
+bool IsHandset() {
+  return QSettings("/etc/machine-info", QSettings::IniFormat).value("CHASSIS") == "handset" ||
+         FirstLineOf("/proc/device-tree/chassis-type").startsWith("handset");
 }
 
 uint64_t MemoryInUse() { return FirstLineOf("/proc/self/statm").split(' ').value(1).toULongLong() * PageSize(); }

@@ -13,6 +13,9 @@ QString ProductName();
 /// "x86", "x64", "ARM" or "UnKnown".
 QString ProcessorArchitecture();
 
+/// Whether the machine is a telephone, by what the system says of its chassis.
+bool IsHandset();
+
 /// The resident memory of this process, in bytes.
 uint64_t MemoryInUse();
 /// The memory installed, in bytes.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@ bool WriteFileAtomically(const QString& path, const QByteArray& contents) {
   return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
          file.write(contents) == contents.size() && file.commit();
 }
+
+bool CopyFileContent(const QString& source, const QString& destination) {
+  QFile file(source);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray contents = file.readAll();
+  return contents.size() == file.size() && WriteFileAtomically(destination, contents);
+}
+
+QString UniqueNameDigits() { return QUuid::createUuid().toString(QUuid::Id128); }
 
 bool IsPlainFileName(const QString& name) {
   const auto isForbidden = [](QChar c) { return c == '/' || c == '\\' || c.category() == QChar::Other_Control; };

@@ -12,6 +12,12 @@ QJsonObject ReadJsonFile(const QString& path);
 /// Replaces the file in one step, creating its folder: a reader sees the old contents or the new, never a part.
 bool WriteFileAtomically(const QString& path, const QByteArray& contents);
 
+/// The same with the contents of another file.
+bool CopyFileContent(const QString& source, const QString& destination);
+
+/// 32 hexadecimal digits that no other file's name holds.
+QString UniqueNameDigits();
+
 /// True when `name` can only name an entry of the folder it is joined to: it holds no separator or control character
 /// and does not start with a dot.
 bool IsPlainFileName(const QString& name);

@@ -14,6 +14,8 @@ struct Version {
 };
 
 inline constexpr char kDisplayName[] = "Kiravo";
+/// Begins the names that the application makes up for pictures.
+inline constexpr char kPictureNamePrefix[] = "Kiravo_";
 /// Names the desktop entry, the icon and the data folders.
 inline constexpr char kFamilyName[] = "kiravo";
 

@@ -7,30 +7,14 @@
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
-#include "services/target_experiments.h"
+#include "services/prompt_schedule.h"
 #include "shell/main_page.h"
 
 namespace Kiravo {
 namespace {
 
-/// A prompt that is shown after so many returns to the main page, and then not again until the next build.
-struct PromptSchedule {
-  const char* countKey;
-  const char* shownBuildKey;
-  int returnsNeeded;
-
-  bool WasShownForThisBuild() const {
-    return GetApplicationSettingsForKey(shownBuildKey, "") == AppUtility::GetAppVersion();
-  }
-  int CountReturn() const { return IncrementApplicationSetting(countKey); }
-  void MarkShown() const {
-    SetApplicationSettingsForKey(countKey, 0);
-    SetApplicationSettingsForKey(shownBuildKey, AppUtility::GetAppVersion());
-  }
-};
-
+// The occasions of these prompts are returns to the main page.
 constexpr PromptSchedule kRateTheApp = {"Rate_The_App_Session_Count", "Rate_The_App_Last_Build_Version", 4};
-constexpr PromptSchedule kBetaInvitation = {"Get_Beta_Users_Session_Count", "Get_Beta_Users_Last_Build_Version", 6};
 constexpr PromptSchedule kMakeAppDefault = {"MAKE_APP_DEFAULT_IAM_SESSION_COUNT_LOCAL_SETTINGS_KEY",
                                             "MAKE_APP_DEFAULT_IAM_LAST_SHOWN_BUILD_LOCAL_SETTINGS_KEY", 5};
 /// In the reorder variant, the make-default prompt also greets this many first returns.
@@ -77,7 +61,7 @@ void MainPage::ShowRateTheAppPromptIfDue() {
   const bool canBeAnswered =
       IsConfigured(DeploymentKey::kStoreReviewAddress) && IsConfigured(DeploymentKey::kFeedbackMailbox);
   if (!canBeAnswered || kRateTheApp.WasShownForThisBuild()) return;
-  if (kRateTheApp.CountReturn() >= kRateTheApp.returnsNeeded && IsOnline()) {
+  if (kRateTheApp.CountOccasion() >= kRateTheApp.occasionsNeeded && IsOnline()) {
     kRateTheApp.MarkShown();
     ShowPrompt(*fRateTheAppOverlay, kRateTheAppCategory);
   }
@@ -85,10 +69,8 @@ void MainPage::ShowRateTheAppPromptIfDue() {
 }
 
 void MainPage::ShowBetaInvitationIfDue() {
-  const bool isInvited = IsConfigured(DeploymentKey::kBetaSignUpAddress) && AppUtility::GetServerLocale() == "en_US" &&
-                         GetApplicationSettingsForKey(TargetExperiments::kBetaInvitationKey, kNo) == kYes;
-  if (!isInvited || kBetaInvitation.WasShownForThisBuild()) return;
-  if (kBetaInvitation.CountReturn() >= kBetaInvitation.returnsNeeded && IsOnline()) {
+  if (!IsInvitedToBeta() || kBetaInvitation.WasShownForThisBuild()) return;
+  if (kBetaInvitation.CountOccasion() >= kBetaInvitation.occasionsNeeded && IsOnline()) {
     kBetaInvitation.MarkShown();
     ShowPrompt(*fBetaOverlay, kBetaInvitationCategory);
   }
@@ -96,8 +78,8 @@ void MainPage::ShowBetaInvitationIfDue() {
 
 void MainPage::ShowMakeAppDefaultPromptIfDue() {
   if (kMakeAppDefault.WasShownForThisBuild()) return;
-  const int returns = kMakeAppDefault.CountReturn();
-  const bool isFinal = returns >= kMakeAppDefault.returnsNeeded;
+  const int returns = kMakeAppDefault.CountOccasion();
+  const bool isFinal = returns >= kMakeAppDefault.occasionsNeeded;
   const bool isEarly = returns <= kEarlyMakeAppDefaultReturns && AppUtility::MakeAppDefaultReorderEnabled();
   if (isFinal) kMakeAppDefault.MarkShown();
   if (isFinal || isEarly) ShowPrompt(*fMakeAppDefaultOverlay, kMakeAppDefaultCategory);

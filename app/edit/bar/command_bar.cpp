@@ -15,12 +15,14 @@ ConnectionTable EditPage::BarConnections() {
 void EditPage::UndoButton_Click() {
   if (IsBusy()) return;
   TrackAction(kEditCategory, "Undo");
+  ShowCoachMark(CoachMarkKind::kUndo);
   if (!fViewModel.LeaveOriginalView()) fViewModel.UndoCommand.Execute();
 }
 
 void EditPage::RedoButton_Click() {
   if (IsBusy()) return;
   TrackAction(kEditCategory, "Redo");
+  ShowCoachMark(CoachMarkKind::kRedo);
   fViewModel.LeaveOriginalView();
   fViewModel.RedoCommand.Execute();
 }
@@ -28,12 +30,14 @@ void EditPage::RedoButton_Click() {
 Task<> EditPage::AutoFixButton_Click() {
   co_await WaitForImageActivityOnPageAsync();
   if (!fViewModel.HasPicture()) co_return;
+  ShowCoachMark(CoachMarkKind::kQuickFix);
   if (!fViewModel.AutoFixApplied()) TrackAction(kEditCategory, "AutoFixON");
   if (!fViewModel.LeaveOriginalView()) fViewModel.AutoFixCommand.Execute();
 }
 
 void EditPage::CompareButton_Click() {
   if (IsBusy()) return;
+  ShowCoachMark(CoachMarkKind::kCompare);
   fViewModel.ViewOriginalCommand.Execute();
 }
 

@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 void EditPageViewModel::ApplyEdit(EngineQueue::Job change, std::optional<int> subject) {
   if (!HasPicture()) return;
   LeaveOriginalView();
-  if (std::exchange(fUndoEntryPending, false)) fQueue.Post([](IImageEditService& engine) { engine.AddUndoEntry(); });
+  AddUndoEntryAndUpdateUI();
   const EngineQueue::Job render = RenderJob(ShowsOnlyCropArea());
   const auto changeAndRender = [change = std::move(change), render](IImageEditService& engine) {
     change(engine);
@@ -20,8 +20,23 @@ void EditPageViewModel::ApplyEdit(EngineQueue::Job change, std::optional<int> su
 
 void EditPageViewModel::AddUndoEntryAndUpdateUI() {
   if (!std::exchange(fUndoEntryPending, false)) return;
-  Engine().AddUndoEntry();
+  fQueue.Post([this](IImageEditService& engine) { RecordUndoStep(engine); });
   UpdateUndoRedoButtons();
+}
+
+void EditPageViewModel::RecordUndoStep(IImageEditService& engine) {
+  if (engine.AddUndoEntry()) fStepsInOpenTool = std::max(fStepsInOpenTool, 0) + 1;
+}
+
+void EditPageViewModel::DropUndoStep(IImageEditService& engine) {
+  if (engine.RemoveLastUndoEntry()) --fStepsInOpenTool;
+}
+
+void EditPageViewModel::UndoOpenTool() {
+  LeaveOriginalView();
+  fQueue.Post([this](IImageEditService& engine) {
+    for (; fStepsInOpenTool > 0; --fStepsInOpenTool) engine.UndoRedo(/*undo=*/true);
+  });
 }
 
 void EditPageViewModel::UpdateUndoRedoButtons() {
@@ -46,7 +61,10 @@ void EditPageViewModel::RefreshAfterHistoryChange() {
 
 void EditPageViewModel::StepThroughHistory(bool undo) {
   if (!HasPicture()) return;
-  fQueue.Post([undo](IImageEditService& engine) { engine.UndoRedo(undo); });
+  fQueue.Post([this, undo](IImageEditService& engine) {
+    if (undo ? engine.CanUndo() : engine.CanRedo()) fStepsInOpenTool += undo ? -1 : 1;
+    engine.UndoRedo(undo);
+  });
   RefreshAfterHistoryChange();
 }
 
@@ -70,8 +88,8 @@ Task<> EditPageViewModel::AutoFixImage() {
   const bool on = !AutoFixApplied();
   SetImageActivityInProgress(true);
   SetImageActivityStatusText(GetResourceString(on ? "ApplyQuickFix" : "RemoveQuickFix"));
-  const auto fix = [on](IImageEditService& engine) {
-    engine.AddUndoEntry();
+  const auto fix = [this, on](IImageEditService& engine) {
+    RecordUndoStep(engine);
     engine.AutoFix(on);
     return EditSnapshot::Read(engine);
   };

@@ -9,7 +9,8 @@ struct EditSnapshot {
   /// Cropped and upright.
   QSizeF imageSize;
   KvoImageOrientation orientation = KvoImageOrientation::FQImageOrientationNormal;
-  bool isStraightened = false;
+  CropValues crop;
+  int constraintIndex = 0;
 
   bool canUndo = false;
   bool canRedo = false;
@@ -19,7 +20,8 @@ struct EditSnapshot {
   static EditSnapshot Read(IImageEditService& engine) {
     return {.imageSize = engine.GetImageSize(),
             .orientation = engine.GetTotalOrientation(),
-            .isStraightened = engine.GetCropValues().angle != 0,
+            .crop = engine.GetCropValues(),
+            .constraintIndex = engine.GetSelectedConstraintIndex(),
             .canUndo = engine.CanUndo(),
             .canRedo = engine.CanRedo(),
             .isAutoFixOn = engine.IsAutoFixOn(),

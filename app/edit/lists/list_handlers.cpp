@@ -1,6 +1,7 @@
 #include "controls/dialogs.h"
 #include "edit/edit_page.h"
 #include "edit/lists/lists_state.h"
+#include "edit/radial/radial_state.h"
 #include "services/localized_strings.h"
 
 namespace Kiravo {
@@ -39,6 +40,9 @@ void EditPage::Slider_ValueChanged(Slider sender) {
 
 void EditPage::SecondSlider_ValueChanged(Slider sender) {
   fViewModel.CorrectionValueChanged(AdjustmentSlider::kSecond, qRound(sender.Value()));
+  if (fViewModel.Lists()->VignetteEnabled()) {
+    fViewModel.Radial()->UpdateVignetteMidPointCircle(sender.Value(), fViewModel.GetDisplayedImageSize());
+  }
 }
 
 void EditPage::LooksSlider_ValueChanged(Slider sender) { fViewModel.LooksValuesChanged(qRound(sender.Value())); }

@@ -1,6 +1,8 @@
 import QtQuick
 import Kiravo
+import "../crop"
 import "../lists"
+import "../retouch"
 
 Rectangle {
     property alias tools: overview.tools
@@ -11,5 +13,8 @@ Rectangle {
     ToolOverview { id: overview; visible: !viewModel.ControlPanelVisible }
     LooksPanel { visible: viewModel.LooksPanelVisible }
     AdjustPanel { visible: viewModel.AdjustPanelVisible }
+    CropPanel { visible: viewModel.CropPanelVisible }
+    HealPanel { visible: viewModel.BlemishRemovalPanelVisible }
+    RedEyePanel { visible: viewModel.RedEyePanelVisible }
     BordersPanel { visible: viewModel.BorderPanelVisible }
 }

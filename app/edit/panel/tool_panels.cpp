@@ -7,6 +7,7 @@ void EditPageViewModel::OpenEditPanel(SelectedEdit tool) {
   CollapsedState();
   fCurrentSelectedEdit = tool;
   fUndoEntryPending = true;
+  fQueue.Post([this](IImageEditService&) { fStepsInOpenTool = 0; });
   ShowPanelOfOpenTool();
 }
 
@@ -43,18 +44,21 @@ ConnectionTable EditPage::PanelConnections() {
 Task<> EditPage::LooksButtonClicked() {
   const bool switched = co_await SwitchToTool(SelectedEdit::kLook, "Looks");
   if (!switched) co_return;
+  ShowCoachMark(CoachMarkKind::kLooks);
   fViewModel.LooksCommand.Execute();
 }
 
 Task<> EditPage::AdjustButtonClicked() {
   const bool switched = co_await SwitchToTool(SelectedEdit::kAdjust, "Corrections");
   if (!switched) co_return;
+  ShowCoachMark(CoachMarkKind::kAdjust);
   fViewModel.AdjustCommand.Execute();
 }
 
 Task<> EditPage::BordersButtonClicked() {
   const bool switched = co_await SwitchToTool(SelectedEdit::kBorder, "Borders");
   if (!switched) co_return;
+  ShowCoachMark(CoachMarkKind::kBorders);
   fViewModel.BordersCommand.Execute();
 }
 
@@ -68,6 +72,7 @@ Task<bool> EditPage::SwitchToTool(SelectedEdit tool, QString action) {
 
 void EditPage::LeaveActiveTool() {
   fViewModel.LeaveOriginalView();
+  if (fViewModel.CropPanelVisible()) fViewModel.CommitCropCommand.Execute();
   fViewModel.CollapsedState();
 }
 

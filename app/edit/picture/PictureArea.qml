@@ -1,5 +1,10 @@
 import QtQuick
 import Kiravo
+import "../crop"
+import "../hints"
+import "../radial"
+import "../retouch"
+import "../save"
 import "../zoom"
 
 // The picture's holder, with everything that is drawn over the picture.
@@ -49,7 +54,16 @@ Item {
 
             Accessible.role: Accessible.Graphic
             Accessible.name: viewModel.ImageName
+
+            RetouchOverlay {
+                anchors.fill: parent
+                magnification: viewer.zoomFactor * viewModel.ScaleY
+                onBrushDiameterChanged: middleOfView = mapFromItem(area, area.width / 2, area.height / 2)
+            }
         }
+        PictureGestures { anchors.fill: parent; visible: viewModel.IsImageZoomEnabled }
+        RadialOverlay { anchors.fill: parent }
+        CropOverlay { anchors.fill: parent }
     }
 
     TextBlock {
@@ -58,6 +72,10 @@ Item {
         text: Strings.CoreErrorTitle
         color: Theme.textMuted
     }
+    HoverHandler { id: pointer }
+    NeighbourButtons { anchors.fill: parent; visible: !viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
+    Hints { anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 11 * Theme.grid } }
+
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }
         visible: viewModel.ViewOriginalEnabled

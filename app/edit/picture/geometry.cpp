@@ -62,6 +62,7 @@ void EditPageViewModel::RescaleImage() {
   SetScaleY(1);
   SetRotation(turn.angle);
   ResetZoomedOutImageToCenter();
+  emit PictureLaidOut();
 }
 
 void EditPageViewModel::ResetZoomedOutImageToCenter() {
@@ -94,11 +95,11 @@ void EditPageViewModel::UpdateTranslateOnNewScale(QPointF shift) {
 }
 
 QPointF EditPageViewModel::TransformToOriginalImageCoordinates(QPointF position) {
-  return CropToPicture(Engine().GetCropValues(), OriginalImageSize()).map(position);
+  return CropToPicture(fView.crop, OriginalImageSize()).map(position);
 }
 
 QPointF EditPageViewModel::TransformToViewCoordinates(QPointF position) {
-  return CropToPicture(Engine().GetCropValues(), OriginalImageSize()).inverted().map(position);
+  return CropToPicture(fView.crop, OriginalImageSize()).inverted().map(position);
 }
 
 }  // namespace Kiravo

@@ -3,11 +3,11 @@
 #include "controls/dialogs.h"
 #include "edit/bridge/file_stream.h"
 #include "edit/edit_page_view_model.h"
+#include "edit/hints/hints.h"
 #include "edit/picture/fitting.h"
 #include "edit/picture/quick_decode.h"
 #include "platform/deployment.h"
 #include "services/analytics.h"
-#include "services/application_settings.h"
 #include "services/camera_profiles.h"
 #include "xaml/app_window.h"
 
@@ -15,9 +15,6 @@ namespace Kiravo {
 namespace {
 
 using namespace Velmora::FQManagerUtils;
-
-/// Stored as the count of showings, it ends the hint for good.
-constexpr int kNavigationHintRetired = 2'147'483'646;
 
 struct LoadOutcome {
   int result = Velmora::kLoadFailed;
@@ -74,7 +71,7 @@ Task<> EditPageViewModel::OpenNewOpenWithImage() {
 
 void EditPageViewModel::OpenNeighbour(int step) {
   if (!(step < 0 ? HasPreviousImage() : HasNextImage())) return;
-  SetApplicationSettingsForKey(kNavigationHintCountKey, kNavigationHintRetired);
+  EndImageNavigationHint();
   NewImageData neighbour = NewImageData::ForFile(NavigationData().NeighbourFiles->at(NavigationData().Index + step));
   neighbour.NeighbourFiles = NavigationData().NeighbourFiles;
   neighbour.Index = NavigationData().Index + step;

@@ -32,6 +32,8 @@ struct PictureView {
   /// What the picture is laid out for: its unturned size in full-size pixels, and its orientation.
   QSizeF renderedArea;
   KvoImageOrientation orientation = KvoImageOrientation::FQImageOrientationNormal;
+  /// The part of the picture that the screen shows.
+  CropValues crop;
 
   /// The picture's rectangle in the holder, after pinching and panning. Emptying it has the next render laid out anew.
   QRectF ImageRectCoords;
@@ -44,21 +46,23 @@ struct Render {
   /// The part of the picture that it shows, in full-size pixels.
   QSizeF area;
   EditSnapshot snapshot;
+  bool showsOnlyCropArea;
 };
 
 /// Carries renders to the interface thread. One that is overtaken on the way is never drawn.
 class RenderMailbox {
  public:
   /// Says what the renders from now on will show.
-  void Announce(const EditSnapshot& snapshot) {
+  void Announce(const EditSnapshot& snapshot, bool onlyCropArea) {
     const std::lock_guard lock(fMutex);
     fSnapshot = snapshot;
+    fOnlyCropArea = onlyCropArea;
   }
 
   /// Answers whether the box was empty, so that somebody has to be sent to it.
   bool Put(QImage picture, QSizeF area) {
     const std::lock_guard lock(fMutex);
-    return !std::exchange(fRender, Render{std::move(picture), area, fSnapshot});
+    return !std::exchange(fRender, Render{std::move(picture), area, fSnapshot, fOnlyCropArea});
   }
 
   std::optional<Render> Take() {
@@ -69,6 +73,7 @@ class RenderMailbox {
  private:
   std::mutex fMutex;
   EditSnapshot fSnapshot;
+  bool fOnlyCropArea = true;
   std::optional<Render> fRender;
 };
 

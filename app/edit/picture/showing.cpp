@@ -1,3 +1,4 @@
+#include "edit/crop/crop_state.h"
 #include "edit/edit_page_view_model.h"
 #include "edit/picture/fitting.h"
 
@@ -18,7 +19,7 @@ EngineQueue::Job EditPageViewModel::RenderJob(bool renderOnlyCropArea) {
   const double magnification = fView.devicePixelRatio * fView.zoomFactor * std::max(1.0, std::abs(ScaleY()));
   return [=, this](IImageEditService& engine) {
     const EditSnapshot snapshot = EditSnapshot::Read(engine);
-    fRenders.Announce(snapshot);
+    fRenders.Announce(snapshot, renderOnlyCropArea);
     QMetaObject::invokeMethod(this, [this, snapshot] { ApplySnapshot(snapshot); }, Qt::QueuedConnection);
 
     const QSizeF shown =
@@ -40,13 +41,17 @@ void EditPageViewModel::ShowRender(const Render& render) {
   const bool isFirst = !std::exchange(fOpening.firstRenderHandled, true);
   const KvoImageOrientation orientation = render.snapshot.orientation;
   // For a straightened crop, the engine reports the box around it.
-  const QSizeF area = render.snapshot.isStraightened
+  const QSizeF area = render.snapshot.crop.angle != 0
                           ? Turned(render.snapshot.imageSize, GetScaleRotationFrom(orientation).angle)
                           : render.area;
 
+  // A render that was asked for before the crop tool opened or closed would be shown in the wrong shape.
+  if (render.showsOnlyCropArea != ShowsOnlyCropArea()) return;
+  fView.crop = render.snapshot.crop;
   if (CropBoxVisible()) {
     // The crop tool places the picture itself.
     fView.ImageRectCoords = {};
+    if (!fCrop->data) ResetCropEditPanel(render.snapshot);
   } else if (isFirst || fView.ImageRectCoords.isEmpty() || area != fView.renderedArea ||
              orientation != fView.orientation) {
     fView.renderedArea = area;

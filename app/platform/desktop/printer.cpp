@@ -9,13 +9,15 @@
 namespace Kiravo {
 namespace {
 
+constexpr int kUnitsPerInch = 96;
+
 class DesktopPrinter : public Printer {
  public:
   Task<PrintOutcome> Print(QImage picture, QString jobTitle) override {
     if (picture.isNull()) co_return PrintOutcome::kFailed;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(jobTitle);
-    printer.setPageOrientation(picture.width() > picture.height() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     const bool accepted = co_await RunModalDialog(dialog);
@@ -29,15 +31,29 @@ class DesktopPrinter : public Printer {
 
 }  // namespace
 
+PrintPageLayout::PrintPageLayout(QSizeF pageSize, QRectF imageableArea) : PageSize(pageSize) {
+  const QSizeF margin(std::max(imageableArea.left(), pageSize.width() - imageableArea.right()),
+                      std::max(imageableArea.top(), pageSize.height() - imageableArea.bottom()));
+  PrintableSize = pageSize - 2 * margin;
+}
+
+QRectF PrintPageLayout::PlacePicture(QSizeF pixels) const {
+  QRectF place({}, pixels.scaled(PrintableSize, Qt::KeepAspectRatio).boundedTo(pixels));
+  place.moveCenter(QRectF({}, PageSize).center());
+  return place;
+}
+
 std::unique_ptr<Printer> Printer::CreateDefault() { return std::make_unique<DesktopPrinter>(); }
 
 bool Printer::PaintPage(QPagedPaintDevice& page, const QImage& picture) {
   QPainter painter;
   if (!painter.begin(&page)) return false;
-  QRect target({}, picture.size().scaled(painter.viewport().size(), Qt::KeepAspectRatio));
-  target.moveCenter(painter.viewport().center());
+  const QRectF imageableArea = page.pageLayout().paintRectPixels(kUnitsPerInch);
+  const PrintPageLayout layout(page.pageLayout().fullRectPixels(kUnitsPerInch).size(), imageableArea);
+  painter.scale(double(page.logicalDpiX()) / kUnitsPerInch, double(page.logicalDpiY()) / kUnitsPerInch);
+  painter.translate(-imageableArea.topLeft());
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, picture);
+  painter.drawImage(layout.PlacePicture(picture.size()), picture);
   return painter.end();
 }
 

@@ -13,16 +13,29 @@ namespace Kiravo {
 
 enum class PrintOutcome { kSubmitted, kCancelled, kFailed };
 
+/// Where a picture goes on a page, in ninety-sixths of an inch.
+struct PrintPageLayout {
+  /// Of the two margins that the printer needs on each axis, the wider is kept on both sides.
+  PrintPageLayout(QSizeF pageSize, QRectF imageableArea);
+
+  /// In the middle of the page: a pixel to the unit if that fits, else as large as fits.
+  QRectF PlacePicture(QSizeF pixels) const;
+
+  QSizeF PageSize;
+  QSizeF PrintableSize;
+};
+
 class Printer {
  public:
   static std::unique_ptr<Printer> CreateDefault();
   virtual ~Printer() = default;
 
+  virtual bool IsSupported() const { return true; }
+
   /// Lets the user choose a printer, or a PDF file, and prints the picture on one page.
   virtual Task<PrintOutcome> Print(QImage picture, QString jobTitle) = 0;
 
  protected:
-  /// Draws the picture as large as fits, in the middle of the page.
   static bool PaintPage(QPagedPaintDevice& page, const QImage& picture);
 };
 

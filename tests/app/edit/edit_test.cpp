@@ -1,5 +1,6 @@
 #include "edit/edit_test.h"
 
+#include "edit/hints/hints.h"
 #include "platform/files.h"
 
 namespace test {
@@ -15,6 +16,12 @@ bool IsUnfolding(const QQuickItem& item) {
   const auto isUnfolding = [](const QQuickItem* child) { return IsUnfolding(*child); };
   return item.isVisible() &&
          (item.property("unfolding").toBool() || std::ranges::any_of(item.childItems(), isUnfolding));
+}
+
+void SkipHints() {
+  using enum Kiravo::CoachMarkKind;
+  for (int kind = int(kQuickFix); kind <= int(kRedo); ++kind) ShouldShowCoachMark(Kiravo::CoachMarkKind(kind));
+  Kiravo::EndImageNavigationHint();
 }
 
 }  // namespace
@@ -45,10 +52,16 @@ QString EditTest::WriteFile(const QString& name, const QByteArray& contents) con
 
 void EditTest::Open(const QString& path) {
   SkipFirstRun();
+  if (!fWantsHints) SkipHints();
   Start({path});
   Find("picture");
   WaitUntilIdle();
   ASSERT_TRUE(ViewModel().HasPicture());
+}
+
+void EditTest::Pick(const QString& path) {
+  fDesktop.pickedFiles.push_back(path);
+  Click("Open a photo");
 }
 
 void EditTest::WaitUntilIdle() {
@@ -70,6 +83,11 @@ void EditTest::Choose(const QString& name) {
 void EditTest::Slide(const QString& slider, double fraction, int moves) {
   const double position = Find(slider).property("position").toDouble();
   Drag(PointIn(slider, {std::clamp(position, 0.04, 0.96), 0.5}), PointIn(slider, {fraction, 0.5}), moves);
+  WaitUntilIdle();
+}
+
+void EditTest::DragBy(const QString& name, QPoint shift) {
+  Drag(PointIn(name), PointIn(name) + shift);
   WaitUntilIdle();
 }
 
@@ -97,6 +115,42 @@ testing::AssertionResult EditTest::ComesToDiffer(QPointF fraction, QColor color)
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure() << "still shows " << qPrintable(color.name());
+}
+
+testing::AssertionResult EditTest::ComesToMatch(const QImage& picture) {
+  // Coarse enough to overlook resampling, guide lines and a passing notice.
+  constexpr QSize kGrid(24, 24);
+  constexpr int kMostStrayCells = 24 * 24 / 12;
+  const auto coarse = [&](const QImage& image) {
+    return image.scaled(kGrid, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  };
+  if (picture.isNull()) return testing::AssertionFailure() << "there is no picture";
+  const QImage wanted = coarse(picture);
+  QRect rect;
+  int strayCells = 0;
+  const auto matches = [&] {
+    rect = PictureRect().toRect();
+    const QImage shown = coarse(Window().grabWindow().copy(rect));
+    strayCells = 0;
+    for (int y = 0; y < kGrid.height(); ++y) {
+      for (int x = 0; x < kGrid.width(); ++x) {
+        strayCells += Distance(shown.pixelColor(x, y), wanted.pixelColor(x, y)) > 2 * kColorTolerance;
+      }
+    }
+    const QSize misfit = picture.size().scaled(rect.size(), Qt::KeepAspectRatio) - rect.size();
+    return strayCells <= kMostStrayCells && misfit.width() + misfit.height() > -5;
+  };
+  if (WaitUntil(matches)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << strayCells << " cells differ; " << rect.width() << 'x' << rect.height()
+                                     << " is shown for " << picture.width() << 'x' << picture.height();
+}
+
+QImage EditTest::SaveAndRead() {
+  const QString path = ScratchPath("saved/picture.jpg");
+  QFile::remove(path);
+  fDesktop.pickedFiles << path;
+  Choose("Save");
+  return QImage(path);
 }
 
 void EditTest::Screenshots(const QString& name) {

@@ -16,6 +16,8 @@ class EditTest : public AppTest {
 
   /// Starts the application on a file, as a user who has been here before, and waits for the engine's picture.
   void Open(const QString& path);
+  /// From the main page, through the picker.
+  void Pick(const QString& path);
   static Kiravo::EditPageViewModel& ViewModel() { return Kiravo::Service<Kiravo::EditPageViewModel>(); }
   /// Waits until nothing is running or queued.
   static void WaitUntilIdle();
@@ -23,6 +25,8 @@ class EditTest : public AppTest {
   static void Choose(const QString& name);
   /// Drags a slider's handle to a fraction of its track.
   static void Slide(const QString& slider, double fraction, int moves = 8);
+  /// Drags an element by its middle.
+  static void DragBy(const QString& name, QPoint shift);
 
   /// The picture's rectangle in the window.
   static QRectF PictureRect();
@@ -33,8 +37,17 @@ class EditTest : public AppTest {
   /// Waits until the screen shows another colour there.
   static testing::AssertionResult ComesToDiffer(QPointF fraction, QColor color);
 
+  /// Waits until the screen shows this picture, at whatever size.
+  static testing::AssertionResult ComesToMatch(const QImage& picture);
+
+  /// Saves as the user would, and reads the file.
+  QImage SaveAndRead();
+
   /// Takes the screen at the smallest size and at full HD, if screenshots are being collected.
   static void Screenshots(const QString& name);
+
+  /// Unless this is set, `Open` counts every hint as seen, so that none floats over the picture.
+  bool fWantsHints = false;
 };
 
 }  // namespace test

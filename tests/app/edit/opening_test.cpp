@@ -13,12 +13,6 @@ constexpr char kErrorTitle[] = "This photo can’t be opened";
 
 class OpeningTest : public EditTest {
  protected:
-  /// From the main page, through the picker.
-  void Pick(const QString& path) {
-    fDesktop.pickedFiles.push_back(path);
-    Click("Open a photo");
-  }
-
   void Activate(const QString& path) {
     Application().Activate({path});
     ASSERT_TRUE(WaitUntil([&] { return path.endsWith(ViewModel().ImageName()) && ViewModel().HasPicture(); }));
@@ -135,14 +129,13 @@ TEST_F(OpeningTest, MapsPointsBetweenAStraightenedCropAndTheWholePicture) {
   const QPointF corner(50 * cosine - 25 * sine, 50 * sine + 25 * cosine);
   ViewModel().Engine().SetCropValues(
       {(100 - corner.y()) / 200, (200 - corner.x()) / 400, (100 + corner.y()) / 200, (200 + corner.x()) / 400, 30});
+  ViewModel().RenderFitToScreen(true);
+  ASSERT_TRUE(WaitUntil([] { return PictureRect().size() == QSizeF(100, 50); }));
 
   const QPointF rightEdge = ViewModel().TransformToOriginalImageCoordinates({1, 0.5});
   EXPECT_NEAR(rightEdge.x() * 400, 200 + 50 * cosine, 0.01);
   EXPECT_NEAR(rightEdge.y() * 200, 100 + 50 * sine, 0.01);
   EXPECT_LT((ViewModel().TransformToViewCoordinates(rightEdge) - QPointF(1, 0.5)).manhattanLength(), 1e-6);
-
-  ViewModel().RenderFitToScreen(true);
-  EXPECT_TRUE(WaitUntil([] { return PictureRect().size() == QSizeF(100, 50); }));
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+import QtQuick
+import Kiravo
+
+// One of the shapes that the crop box can be held to, drawn as an outline.
+ButtonBase {
+    id: button
+
+    // Width over height; negative for the free shape.
+    property real ratio
+    property bool selected
+    readonly property color ink: selected ? Theme.accent : hovered ? Theme.text : Theme.textMuted
+
+    Markup.connection: 130
+    height: 72
+    fill: down ? Theme.pressedWash : selected ? Theme.accentWash : hovered ? Theme.hoverWash : "#00FFFFFF"
+
+    Accessible.role: Accessible.RadioButton
+    Accessible.checked: selected
+
+    contentItem: Item {
+        Item {
+            id: shape
+            y: caption.lineCount > 1 ? 6 : 12
+            width: parent.width
+            height: 28
+
+            Icon { anchors.centerIn: parent; visible: button.ratio < 0; name: "crop_free"; size: 28; color: button.ink }
+            Rectangle {
+                // The shapes have about the same area, as far as the room allows.
+                readonly property real side: Math.min(23, 40 / Math.sqrt(stretch), 28 * Math.sqrt(stretch))
+                readonly property real stretch: Math.abs(button.ratio)
+
+                anchors.centerIn: parent
+                width: 2 * Math.round(side * Math.sqrt(stretch) / 2)
+                height: 2 * Math.round(side / Math.sqrt(stretch) / 2)
+                visible: button.ratio > 0
+                radius: 3
+                color: "transparent"
+                border { color: button.ink; width: 2 }
+            }
+        }
+        TextBlock {
+            id: caption
+            anchors { left: parent.left; right: parent.right; top: shape.bottom; margins: 4 }
+            text: button.text
+            color: button.ink
+            font.pixelSize: Theme.captionSize
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+    }
+}

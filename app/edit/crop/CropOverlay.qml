@@ -1,0 +1,52 @@
+import QtQuick
+import Kiravo
+import "../picture"
+
+// The crop box over the holder: thirds inside, handles around, and the rest of the picture dimmed.
+Item {
+    id: overlay
+
+    readonly property rect crop: viewModel.Crop.InternalBox
+
+    component Shade: Rectangle { color: Qt.alpha(Theme.canvas, 0.7) }
+    component Third: Rectangle { color: "#59FFFFFF" }
+
+    visible: crop.width > 0
+
+    Shade { anchors { left: parent.left; right: parent.right; top: parent.top; bottom: box.top } }
+    Shade { anchors { left: parent.left; right: parent.right; top: box.bottom; bottom: parent.bottom } }
+    Shade { anchors { left: parent.left; right: box.left; top: box.top; bottom: box.bottom } }
+    Shade { anchors { left: box.right; right: parent.right; top: box.top; bottom: box.bottom } }
+
+    DragArea {
+        id: box
+        Markup.connection: 258
+        objectName: "cropBox"
+        x: Math.round(overlay.crop.left)
+        y: Math.round(overlay.crop.top)
+        width: Math.round(overlay.crop.right) - x
+        height: Math.round(overlay.crop.bottom) - y
+        description: Strings.CropBoxText
+        cursorShape: Qt.SizeAllCursor
+
+        Third { x: Math.round(box.width / 3); width: 1; height: box.height }
+        Third { x: Math.round(box.width * 2 / 3); width: 1; height: box.height }
+        Third { y: Math.round(box.height / 3); width: box.width; height: 1 }
+        Third { y: Math.round(box.height * 2 / 3); width: box.width; height: 1 }
+        Rectangle {
+            anchors { fill: parent; margins: -border.width }
+            color: "transparent"
+            border.color: box.activeFocus ? Theme.focus : "#CCFFFFFF"
+            border.width: box.activeFocus ? 2 : 1
+        }
+
+        CropHandle { objectName: "handleT"; edges: Qt.TopEdge }
+        CropHandle { objectName: "handleB"; edges: Qt.BottomEdge }
+        CropHandle { objectName: "handleL"; edges: Qt.LeftEdge }
+        CropHandle { objectName: "handleR"; edges: Qt.RightEdge }
+        CropHandle { objectName: "handleTL"; edges: Qt.TopEdge | Qt.LeftEdge }
+        CropHandle { objectName: "handleTR"; edges: Qt.TopEdge | Qt.RightEdge }
+        CropHandle { objectName: "handleBL"; edges: Qt.BottomEdge | Qt.LeftEdge }
+        CropHandle { objectName: "handleBR"; edges: Qt.BottomEdge | Qt.RightEdge }
+    }
+}

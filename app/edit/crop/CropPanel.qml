@@ -1,0 +1,101 @@
+import QtQuick
+import Kiravo
+import "../panel"
+
+ToolPanel {
+    id: panel
+
+    readonly property QtObject crop: viewModel.Crop
+
+    component TurnButton: IconButton { width: parent.width / 4; height: 40 }
+
+    title: Strings.CropToolText
+
+    actions: Button { flat: true; text: Strings.ResetText; onClicked: viewModel.ResetCropCommand.execute() }
+    foot: [
+        LabelledSlider {
+            label: Strings.StraightenSliderText
+            valueText: (panel.crop.StraightenValue > 0 ? "+" : "") + panel.crop.StraightenValue.toFixed(1) + "°"
+
+            CustomSlider {
+                Markup.connection: 129
+                objectName: "straightenSlider"
+                width: parent.width
+                from: -panel.crop.StraightenMaximum
+                to: panel.crop.StraightenMaximum
+                // Naming the ends has the value set again after they have changed.
+                value: Math.max(from, Math.min(to, panel.crop.StraightenValue))
+                stepSize: 0.1
+
+                Accessible.name: Strings.StraightenSliderText
+            }
+        },
+        ToolExitButtons { cancelConnection: 74; commitConnection: 73 }
+    ]
+
+    Row {
+        id: turns
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.grid }
+
+        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; onClicked: viewModel.RotateCCWCommand.execute() }
+        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; onClicked: viewModel.RotateCWCommand.execute() }
+        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; onClicked: viewModel.FlipHorizontalCommand.execute() }
+        TurnButton {
+            text: Strings.FLIP_VERTICAL
+            iconName: "flip"
+            contentItem.rotation: 90
+            onClicked: viewModel.FlipVerticalCommand.execute()
+        }
+    }
+    Divider {
+        id: rule
+        anchors { top: turns.bottom; topMargin: Theme.grid }
+        width: parent.width
+    }
+    TextBlock {
+        id: heading
+        anchors { left: parent.left; leftMargin: 2 * Theme.grid; top: rule.bottom }
+        height: 39
+        text: Strings.ASPECT_RATIO
+        font.weight: Font.DemiBold
+        verticalAlignment: Text.AlignVCenter
+    }
+    TextBlock {
+        anchors { right: parent.right; rightMargin: 2 * Theme.grid; verticalCenter: heading.verticalCenter }
+        text: panel.crop.CropConstraintText
+        color: Theme.accent
+    }
+    ScrollViewer {
+        id: scroller
+
+        function reveal(item) {
+            contentY = Math.max(Math.min(contentY, item.y), Math.min(item.y + item.height, contentHeight) - height)
+        }
+
+        anchors { left: parent.left; right: parent.right; top: heading.bottom; bottom: parent.bottom }
+
+        Grid {
+            x: Theme.grid
+            columns: 3
+            bottomPadding: Theme.grid
+
+            Repeater {
+                model: panel.crop.AspectRatioList
+
+                AspectRatioButton {
+                    required property int index
+                    required property var modelData
+                    readonly property bool isOriginal: index === 1
+                    readonly property bool wanted: visible && (selected || visualFocus)
+
+                    width: Math.floor((scroller.width - 2 * Theme.grid) / 3)
+                    tag: index
+                    text: modelData.AspectRatioName
+                    ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio
+                    selected: index === panel.crop.SelectedConstraintIndex
+                    onWantedChanged: if (wanted) scroller.reveal(this)
+                }
+            }
+        }
+    }
+}

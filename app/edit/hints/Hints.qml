@@ -1,0 +1,84 @@
+import QtQuick
+import Kiravo
+
+// The notices that come and go by themselves at the top of the picture. None of them takes the pointer.
+Column {
+    spacing: Theme.grid
+
+    component Notice: Rectangle {
+        default property alias content: row.data
+
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: row.width + 4 * Theme.grid
+        height: row.height + 20
+        visible: false
+        opacity: 0
+        radius: Theme.radius + 2
+        color: "#F2272727"
+        border.color: Theme.track
+
+        Accessible.role: Accessible.AlertMessage
+
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: Theme.grid
+        }
+    }
+
+    component Appearance: SequentialAnimation {
+        id: appearance
+
+        property Item notice
+        // In milliseconds.
+        property int stay: 4000
+
+        PropertyAction { target: appearance.notice; property: "visible"; value: true }
+        NumberAnimation { target: appearance.notice; property: "opacity"; to: 1; duration: Theme.gentle }
+        PauseAnimation { duration: appearance.stay }
+        NumberAnimation { target: appearance.notice; property: "opacity"; to: 0; duration: Theme.gentle }
+        PropertyAction { target: appearance.notice; property: "visible"; value: false }
+    }
+
+    component Words: TextBlock { anchors.verticalCenter: parent.verticalCenter }
+
+    component KeyCap: Rectangle {
+        property alias iconName: arrow.name
+
+        width: 24
+        height: 22
+        radius: 4
+        color: Theme.hoverWash
+        border.color: Theme.track
+
+        Icon { id: arrow; anchors.centerIn: parent; size: 14 }
+    }
+
+    Notice {
+        id: coachMark
+
+        Icon { name: "lightbulb"; size: 18; color: Theme.accent }
+        Words { Markup.connection: 240 }
+    }
+    Appearance { Markup.connection: 239; notice: coachMark }
+
+    Notice {
+        id: navigationHint
+
+        Words { text: Strings.Image_Navigation_Heading; font.weight: Font.DemiBold; rightPadding: 4 }
+        Words { text: Strings.Image_Navigation_Text1; color: Theme.textMuted }
+        KeyCap { iconName: "arrow_back" }
+        Words { text: Strings.Image_Navigation_Text2; color: Theme.textMuted }
+        KeyCap { iconName: "arrow_forward" }
+        Words { text: Strings.Image_Navigation_Text3; color: Theme.textMuted }
+    }
+    Appearance { Markup.connection: 235; notice: navigationHint }
+
+    Notice {
+        id: navigationError
+
+        Icon { name: "info"; size: 18; color: Theme.textMuted }
+        Words { Markup.connection: 234 }
+    }
+    Appearance { Markup.connection: 232; notice: navigationError; stay: 2500 }
+}

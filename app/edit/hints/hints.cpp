@@ -1,0 +1,72 @@
+#include "edit/hints/hints.h"
+
+#include <limits>
+
+#include "edit/edit_page.h"
+#include "services/application_settings.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+struct CoachMark {
+  const char* shownKey;
+  const char* textKey;
+};
+
+/// By `CoachMarkKind`.
+constexpr CoachMark kCoachMarks[] = {
+    {"QuickFix_Coach_Mark_Shown", "COACHMARK_AUTO_ENHANCE"},
+    {"Looks_Coach_Mark_Shown", "COACHMARK_LOOKS"},
+    {"Adjust_Coach_Mark_Shown", "COACHMARK_CORRECTIONS"},
+    {"Crop_Coach_Mark_Shown", "COACHMARK_CROP"},
+    {"Redye_Coach_Mark_Shown", "COACHMARK_REDEYE"},
+    {"Borders_Coach_Mark_Shown", "COACHMARK_BORDERS"},
+    {"Compare_Coach_Mark_Shown", "COACHMARK_VIEW_ORIGINAL"},
+    {"SpotHeal_Coach_Mark_Shown", "COACHMARK_SPOTHEAL"},
+    {"Undo_Coach_Mark_Shown", "COACHMARK_UNDO"},
+    {"Redo_Coach_Mark_Shown", "COACHMARK_REDO"},
+};
+
+constexpr char kNavigationHintCountKey[] = "image_navigation_shown_number";
+constexpr int kMostNavigationHints = 15;
+
+}  // namespace
+
+bool ShouldShowCoachMark(CoachMarkKind kind) {
+  const char* key = kCoachMarks[int(kind)].shownKey;
+  if (Service<LocalSettings>().Contains(key)) return false;
+  SetApplicationSettingsForKey(key, kYes);
+  return true;
+}
+
+void EndImageNavigationHint() {
+  SetApplicationSettingsForKey(kNavigationHintCountKey, std::numeric_limits<int>::max() - 1);
+}
+
+ConnectionTable EditPage::HintConnections() {
+  return {
+      Store(235, fHints.navigationStoryboard),
+      Store(239, fHints.coachMarkStoryboard).On("finished", &EditPage::OnCoachMarkAnimationCompleted),
+      Store(240, fHints.coachMarkText),
+  };
+}
+
+void EditPage::ShowCoachMark(CoachMarkKind kind) {
+  if (!ShouldShowCoachMark(kind)) return;
+  fHints.coachMarkText.SetText(GetResourceString(kCoachMarks[int(kind)].textKey));
+  fHints.coachMarkStoryboard.Begin();
+}
+
+void EditPage::OnCoachMarkAnimationCompleted() {
+  if (fViewModel.LooksPanelVisible()) ShowImageNavigationHintIfDue();
+}
+
+void EditPage::ShowImageNavigationHintIfDue() {
+  if (!fViewModel.HasPreviousImage() && !fViewModel.HasNextImage()) return;
+  if (GetApplicationSettingsForKey(kNavigationHintCountKey, 0) >= kMostNavigationHints) return;
+  fHints.navigationStoryboard.Begin();
+  IncrementApplicationSetting(kNavigationHintCountKey);
+}
+
+}  // namespace Kiravo

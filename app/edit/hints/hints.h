@@ -1,0 +1,23 @@
+#pragma once
+
+#include "xaml/elements.h"
+
+namespace Kiravo {
+
+/// The tips that are shown at the first use of a tool.
+enum class CoachMarkKind { kQuickFix, kLooks, kAdjust, kCrop, kRedEye, kBorders, kCompare, kSpotHeal, kUndo, kRedo };
+
+/// True once for each installation.
+bool ShouldShowCoachMark(CoachMarkKind kind);
+
+/// The user has found the way to the other pictures of a folder, and needs no more telling.
+void EndImageNavigationHint();
+
+struct HintControls {
+  TextBlock coachMarkText;
+  Storyboard coachMarkStoryboard;
+  /// Brings in the hint about the neighbouring pictures, and takes it away again.
+  Storyboard navigationStoryboard;
+};
+
+}  // namespace Kiravo

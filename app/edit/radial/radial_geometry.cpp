@@ -1,0 +1,76 @@
+#include "edit/radial/radial_geometry.h"
+
+#include <algorithm>
+
+#include "edit/picture/fitting.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr int kLeastFeather = 20;
+constexpr int kMostFeather = 70;
+/// The width of the ring, in pixels of the picture, for each percent of feather.
+constexpr double kRingPerFeather = 2.5;
+
+constexpr double kNarrowestRing = 20;
+constexpr double kLeastInnerRadius = 5;
+
+/// A value that is beyond the limits already is not made to jump.
+double Changed(double value, double change, double least, double most) {
+  return std::clamp(value + change, std::min(least, value), std::max(most, value));
+}
+
+}  // namespace
+
+RadialBlurHandleState RadialBlurHandleState::WithFeather(QPointF centre, double radius, int feather,
+                                                         double imageScale) {
+  const bool isAtLimit = feather == kLeastFeather || feather == kMostFeather;
+  const double ring = isAtLimit ? feather : feather * imageScale * kRingPerFeather;
+  return {centre, radius, std::max(0.0, radius - ring)};
+}
+
+int RadialBlurHandleState::ComputeRadialBlurFeather(double imageScale) const {
+  const double feather = std::min<double>(kMostFeather, (outerRadius - innerRadius) / kRingPerFeather) / imageScale;
+  return std::max(kLeastFeather, int(feather));
+}
+
+RadialBlurHandleState RadialBlurHandleState::Dragged(RadialHandle handle, QPointF shift, const QRectF& picture) const {
+  RadialBlurHandleState moved = *this;
+  switch (handle) {
+    case RadialHandle::kBody:
+      moved.centre = {Changed(centre.x(), shift.x(), picture.left(), picture.right()),
+                      Changed(centre.y(), shift.y(), picture.top(), picture.bottom())};
+      break;
+    case RadialHandle::kLeft:
+    case RadialHandle::kRight:
+      moved.outerRadius = Changed(outerRadius, handle == RadialHandle::kLeft ? -shift.x() : shift.x(),
+                                  innerRadius + kNarrowestRing, picture.width() / 2);
+      break;
+    case RadialHandle::kUp:
+    case RadialHandle::kDown:
+      moved.innerRadius = Changed(innerRadius, handle == RadialHandle::kUp ? -shift.y() : shift.y(), kLeastInnerRadius,
+                                  outerRadius - kNarrowestRing);
+      break;
+  }
+  return moved;
+}
+
+QPointF GetTransformedCoordinates(KvoImageOrientation orientation, QPointF point) {
+  const ScaleRotation turn = GetScaleRotationFrom(orientation);
+  if (turn.scaleX < 0) point.setX(1 - point.x());
+  return ResolveRatioBasedOnRotation(turn.angle == 180 ? turn.angle : -turn.angle, point);
+}
+
+KvoImageOrientation Inverse(KvoImageOrientation orientation) {
+  using enum KvoImageOrientation;
+  if (orientation == FQImageOrientationRotate90CW) return FQImageOrientationRotate90CCW;
+  return orientation == FQImageOrientationRotate90CCW ? FQImageOrientationRotate90CW : orientation;
+}
+
+double VignetteEllipseShare(double midPoint) {
+  constexpr double kKnee = 70;
+  return midPoint < kKnee ? std::lerp(0.42, 0.85, midPoint / kKnee)
+                          : std::lerp(0.85, 1.3, (midPoint - kKnee) / (100 - kKnee));
+}
+
+}  // namespace Kiravo

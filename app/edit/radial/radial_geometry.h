@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRectF>
+
+#include "edit/bridge/image_edit_service.h"
+
+namespace Kiravo {
+
+/// The parts of the radial blur's control that can be dragged.
+enum class RadialHandle { kBody, kLeft, kRight, kUp, kDown };
+
+/// The two circles of the radial blur's control, in the holder. The blur fades in across the ring between them.
+struct RadialBlurHandleState {
+  QPointF centre;
+  double outerRadius = 0;
+  double innerRadius = 0;
+
+  /// `imageScale` is in units of the holder for each pixel, here and below.
+  static RadialBlurHandleState WithFeather(QPointF centre, double radius, int feather, double imageScale);
+  int ComputeRadialBlurFeather(double imageScale) const;
+
+  /// The left and right handles size the outer circle, the others the inner one. The centre stays on the picture.
+  RadialBlurHandleState Dragged(RadialHandle handle, QPointF shift, const QRectF& picture) const;
+};
+
+/// Takes a point, in fractions of the unturned picture, to where an orientation shows it.
+QPointF GetTransformedCoordinates(KvoImageOrientation orientation, QPointF point);
+/// The orientation that takes it back.
+KvoImageOrientation Inverse(KvoImageOrientation orientation);
+
+/// The size of the ellipse that stands for a vignette's midpoint, 0 to 100, as a share of the picture's size.
+double VignetteEllipseShare(double midPoint);
+
+}  // namespace Kiravo

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTimer>
+
+#include <optional>
+
+#include "edit/radial/radial_geometry.h"
+#include "xaml/observable_property.h"
+
+namespace Kiravo {
+
+/// What is drawn over the picture for the radial blur and for the vignette, in the holder's coordinates.
+class RadialState : public ObservableObject {
+  Q_OBJECT
+
+ public:
+  RadialState();
+
+  KIRAVO_PROPERTY(QPointF, BlurCentre);
+  /// 0 until the engine has said where the blur is.
+  KIRAVO_PROPERTY(double, BlurOuterRadius);
+  KIRAVO_PROPERTY(double, BlurInnerRadius);
+
+  RadialBlurHandleState Handles() const { return {BlurCentre(), BlurOuterRadius(), BlurInnerRadius()}; }
+  void SetHandles(const RadialBlurHandleState& handles);
+
+  /// The engine's ellipse, while the control is shown.
+  std::optional<CircularGradient> gradient;
+  RadialBlurHandleState handlesAtDragStart;
+  /// The strength that is taken off while the control is moved. Only the engine's queue touches it.
+  double savedBlurAmount = 0;
+
+  KIRAVO_PROPERTY(QSizeF, VignetteEllipseSize);
+  KIRAVO_PROPERTY(bool, VignetteMidPointCircleVisible);
+
+  /// Shows the ellipse for a moment.
+  void UpdateVignetteMidPointCircle(double vignetteMidPointValue, QSizeF picture);
+
+ private:
+  QTimer fHideVignetteTimer;
+};
+
+}  // namespace Kiravo

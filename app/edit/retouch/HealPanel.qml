@@ -1,0 +1,35 @@
+import QtQuick
+import Kiravo
+import "../panel"
+
+ToolPanel {
+    title: Strings.SpotHealTitle
+
+    foot: [
+        LabelledSlider {
+            label: Strings.SpotHealBrushText
+
+            CustomSlider {
+                Markup.connection: 135
+                objectName: "brushSlider"
+                width: parent.width
+                from: 2
+                to: 60
+                stepSize: 1
+                value: viewModel.Retouch.BlemishRemovalBrushSizeValue
+
+                Accessible.name: Strings.SpotHealBrushText
+            }
+        },
+        ToolExitButtons { cancelConnection: 94; commitConnection: 93 }
+    ]
+
+    Column {
+        anchors { fill: parent; margins: 2 * Theme.grid }
+        spacing: 2 * Theme.grid
+
+        Advice { iconName: "ads_click"; text: Strings.SpotHealInfoTextForRemoveBlemishes }
+        Advice { iconName: "radio_button_unchecked"; text: Strings.SpotHealInfoTextForPrecision }
+        Advice { iconName: "zoom_in"; text: Strings.SpotHealInfoTextForZoom }
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Kiravo
+import "../panel"
+
+ToolPanel {
+    id: panel
+
+    readonly property bool pets: viewModel.Retouch.IsPetEyeMode
+
+    component ModeButton: Button {
+        width: (parent.width - parent.spacing) / 2
+        height: 40
+
+        Accessible.role: Accessible.RadioButton
+    }
+
+    title: Strings.RedeyeTitle
+
+    foot: ToolExitButtons { cancelConnection: 94; commitConnection: 93 }
+
+    Column {
+        anchors { fill: parent; margins: 2 * Theme.grid }
+        spacing: 2 * Theme.grid
+
+        TextBlock { text: Strings.RedEyeSelectCategoryText; font.weight: Font.DemiBold }
+        Row {
+            width: parent.width
+            spacing: Theme.grid
+
+            ModeButton { Markup.connection: 136; text: Strings.Redeye; iconName: "person"; checked: !panel.pets }
+            ModeButton { Markup.connection: 137; text: Strings.Peteye; iconName: "pets"; checked: panel.pets }
+        }
+        Advice { iconName: "ads_click"; text: panel.pets ? Strings.PetEyeInfoText : Strings.RedEyeInfoText }
+        Button {
+            width: parent.width
+            enabled: !panel.pets
+            text: Strings.RedEyeAutoFix
+            iconName: "auto_fix_high"
+            onClicked: viewModel.AutoRedEyeCommand.execute()
+        }
+    }
+}

@@ -1,0 +1,143 @@
+// The tools that repair the picture where it is tapped: red eye and heal.
+
+#include "edit/edit_page.h"
+#include "edit/retouch/retouch_state.h"
+#include "services/analytics.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+
+using namespace std::chrono_literals;
+
+struct Repair {
+  /// Answers whether it changed the picture.
+  std::function<bool(IImageEditService&)> attempt;
+  /// The keys of the status texts; there need be none while it runs.
+  const char* runningKey = "";
+  const char* doneKey;
+  const char* failedKey;
+  std::chrono::seconds outcomeTime = 3s;
+};
+
+void RetouchState::Reset() {
+  SetBlemishRemovalBrushSizeValue(kFirstBrushSize);
+  SetIsPetEyeMode(false);
+}
+
+Task<> EditPageViewModel::RunRepair(Repair repair) {
+  if (ImageActivityInProgress() || !HasPicture()) co_return;
+  SetImageActivityInProgress(true);
+  SetImageActivityStatusText(GetSharedResourceString(repair.runningKey));
+  const auto attempt = [this, &repair](IImageEditService& engine) {
+    RecordUndoStep(engine);
+    const bool repaired = repair.attempt(engine);
+    if (!repaired) DropUndoStep(engine);
+    return repaired;
+  };
+  const bool repaired = co_await fQueue.Run(attempt);
+  if (!HasPicture()) co_return;
+  SetImageActivityInProgress(false);
+  SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
+  HideImageActivityStatusTextAfter(repair.outcomeTime);
+  RenderFitToScreen(true);
+}
+
+void EditPageViewModel::FixRedEyeAt(QPointF position, bool isPetEyeMode) {
+  RunRepair({.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), isPetEyeMode); },
+             .runningKey = "FixingRedEye",
+             .doneKey = isPetEyeMode ? "PetEyeFixed" : "RedEyeFixed",
+             .failedKey = isPetEyeMode ? "NoPetEye" : "NoRedEye"});
+}
+
+void EditPageViewModel::AutoRedEyeRemoval() {
+  if (ImageActivityInProgress()) return;
+  TrackAction(kEditCategory, "RedEyeAutoDetect");
+  LeaveOriginalView();
+  RunRepair({.attempt = &IImageEditService::AutoRedEye,
+             .doneKey = "RedEyeFixed",
+             .failedKey = "NoRedEye",
+             .outcomeTime = 2s});
+}
+
+void EditPageViewModel::FixBlemishRemovalAt(QPointF position) {
+  const double longSide = std::max(OriginalImageSize().width(), OriginalImageSize().height());
+  const double radius = fRetouch->BlemishRemovalBrushSizeValue() / GetImageScale() / longSide;
+  RunRepair({.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
+             .doneKey = "BlemishRemoved",
+             .failedKey = "NotFixed"});
+}
+
+ConnectionTable EditPage::RetouchConnections() {
+  return {
+      Wire<Button>(93).On("clicked", &EditPage::CommitRetouchButton_Click),
+      Wire<Button>(94).On("clicked", &EditPage::ResetRetouchButton_Click),
+      Wire<CustomSlider>(135)
+          .On("moved", &EditPage::BlemishRemovalBrushSlider_ValueChanged)
+          .On("manipulationCompleted", &EditPage::BlemishRemovalBrushSlider_ManipulationCompleted),
+      Wire<Button>(136).On("clicked", &EditPage::PeopleEyeClicked),
+      Wire<Button>(137).On("clicked", &EditPage::PetEyeClicked),
+      Wire<Button>(189).On("clicked", &EditPage::BlemishRemovalClicked),
+      Wire<Button>(190).On("clicked", &EditPage::RedEyeButtonClicked),
+      Wire<Panel>(273).On("tapped", &EditPage::RedEyeOverlay_Tap).On("entered", &EditPage::ImagePointerEntered),
+  };
+}
+
+Task<> EditPage::RedEyeButtonClicked() {
+  const bool switched = co_await SwitchToTool(SelectedEdit::kRedEye, "RedEye");
+  if (!switched) co_return;
+  ShowCoachMark(CoachMarkKind::kRedEye);
+  fViewModel.EyeCommand.Execute();
+}
+
+Task<> EditPage::BlemishRemovalClicked() {
+  const bool switched = co_await SwitchToTool(SelectedEdit::kBlemishRemoval, "BlemishRemoval");
+  if (!switched) co_return;
+  ShowCoachMark(CoachMarkKind::kSpotHeal);
+  fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(false);
+  fViewModel.BlemishRemovalCommand.Execute();
+}
+
+void EditPage::PeopleEyeClicked() {
+  TrackAction("RedEye", "PeopleEyeClicked");
+  fViewModel.Retouch()->SetIsPetEyeMode(false);
+}
+
+void EditPage::PetEyeClicked() {
+  TrackAction("RedEye", "PetEyeClicked");
+  fViewModel.Retouch()->SetIsPetEyeMode(true);
+}
+
+void EditPage::BlemishRemovalBrushSlider_ValueChanged(Slider sender) {
+  fViewModel.Retouch()->SetBlemishRemovalBrushSizeValue(qRound(sender.Value()));
+  fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(true);
+}
+
+void EditPage::BlemishRemovalBrushSlider_ManipulationCompleted() {
+  TrackAction("BlemishRemovalBrushSize", QString::number(fViewModel.Retouch()->BlemishRemovalBrushSizeValue()));
+}
+
+void EditPage::ImagePointerEntered() { fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(false); }
+
+void EditPage::RedEyeOverlay_Tap(QPointF place) {
+  // A place on the original says nothing of the edited picture, which may be cropped.
+  if (fViewModel.LeaveOriginalView()) return;
+  const QPointF position = fViewModel.TransformToOriginalImageCoordinates(place);
+  if (fViewModel.RedEyePanelVisible()) {
+    fViewModel.FixRedEyeAt(position, fViewModel.Retouch()->IsPetEyeMode());
+  } else {
+    fViewModel.FixBlemishRemovalAt(position);
+  }
+}
+
+void EditPage::CommitRetouchButton_Click() {
+  fViewModel.SetImageActivityStatusText({});
+  LeaveActiveTool();
+}
+
+void EditPage::ResetRetouchButton_Click() {
+  fViewModel.UndoOpenTool();
+  fViewModel.RefreshAfterHistoryChange();
+  CommitRetouchButton_Click();
+}
+
+}  // namespace Kiravo

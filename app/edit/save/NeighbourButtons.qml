@@ -1,0 +1,35 @@
+import QtQuick
+import Kiravo
+
+// Steps to the pictures beside this one in its folder. The buttons show while the pointer is over the picture's area.
+Item {
+    property bool pointerIsNear
+
+    component StepButton: IconButton {
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.margins: 12
+        implicitWidth: 40
+        implicitHeight: 40
+        radius: 20
+        iconSize: 26
+        fill: down ? "#F0000000" : hovered ? "#D9000000" : "#99000000"
+        opacity: parent.pointerIsNear || hovered || visualFocus ? 1 : 0
+
+        Behavior on opacity { NumberAnimation { duration: Theme.gentle } }
+    }
+
+    StepButton {
+        Markup.connection: 230
+        anchors.left: parent.left
+        visible: viewModel.HasPreviousImage
+        text: Strings.PreviousPhoto
+        iconName: "chevron_left"
+    }
+    StepButton {
+        Markup.connection: 231
+        anchors.right: parent.right
+        visible: viewModel.HasNextImage
+        text: Strings.NextPhoto
+        iconName: "chevron_right"
+    }
+}

@@ -1,0 +1,46 @@
+#include "edit/edit_page.h"
+#include "panels/settings/about_app_page.h"
+#include "panels/settings/preferences.h"
+#include "panels/settings/settings_options_control.h"
+#include "services/app_utility.h"
+#include "xaml/app_window.h"
+
+namespace Kiravo {
+
+ConnectionTable EditPage::SettingsConnections() {
+  return {
+      Wire<Button>(207).On("clicked", &EditPage::HandleTryMarletteButtonClicked),
+      Store(215, fSettingsFlyout),
+      Store(216, fSettingsMenu)
+          .On("AboutAppRequested", &EditPage::HandleAboutAppButtonClicked)
+          .On("TryMarletteRequested", &EditPage::HandleTryMarletteButtonClicked)
+          .On("PreferencesRequested", &EditPage::HandlePreferencesButtonClicked),
+  };
+}
+
+void EditPage::HandlePreferencesButtonClicked() {
+  fSettingsFlyout.Hide();
+  fPreferencesPanel->setVisible(true);
+  AppWindow& window = AppWindow::Current();
+  if (window.IsBackButtonVisible()) return;
+  fSettingsBackButtonShown = true;
+  window.SetBackButtonVisible(true);
+}
+
+void EditPage::ClosePreferences() {
+  fPreferencesPanel->Collapse();
+  if (std::exchange(fSettingsBackButtonShown, false)) AppWindow::Current().SetBackButtonVisible(false);
+}
+
+void EditPage::HandleAboutAppButtonClicked() {
+  fSettingsFlyout.Hide();
+  fAboutPanel->SetUpVersionAndLegalLinks();
+  fAboutPanel->setVisible(true);
+}
+
+void EditPage::HandleTryMarletteButtonClicked() {
+  fSettingsFlyout.Hide();
+  AppUtility::LaunchWebEditor("EditPage");
+}
+
+}  // namespace Kiravo

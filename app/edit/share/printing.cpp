@@ -1,0 +1,71 @@
+#include <QFile>
+#include <QImageReader>
+
+#include "controls/dialogs.h"
+#include "edit/edit_page.h"
+#include "platform/desktop/printer.h"
+#include "platform/package.h"
+#include "platform/service_locator.h"
+#include "services/analytics.h"
+#include "services/app_utility.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr char kPrintCategory[] = "Print";
+
+void ShowPrintError(const char* titleKey) {
+  ShowInfoDialog(GetResourceString(titleKey), GetResourceString("PrintFailureErrorContent"));
+}
+
+/// Reads the picture, upright, and deletes its file.
+QImage TakePicture(const QString& path) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  QImage picture = reader.read();
+  QFile::remove(path);
+  return picture;
+}
+
+void OnPrintTaskCompleted(PrintOutcome outcome) {
+  switch (outcome) {
+    case PrintOutcome::kSubmitted: return TrackAction(kPrintCategory, "PrintingSuccess");
+    case PrintOutcome::kCancelled: return TrackAction(kPrintCategory, "PrintingCancelled");
+    case PrintOutcome::kFailed:
+      TrackAction(kPrintCategory, "PrintingFailed");
+      return AppUtility::ShowToastNotification({.text = GetResourceString("PRINT_ERROR")});
+  }
+}
+
+}  // namespace
+
+Task<QImage> EditPageViewModel::CreatePrintPicture() {
+  const QString path = Package::LocalFolder() + "/KvoImage.jpg";
+  const auto take = [path] { return TakePicture(path); };
+  QImage picture;
+  SetImageActivityInProgress(true);
+  const bool written = co_await SaveEditedImageInLocalFolder(path);
+  if (written) picture = co_await WhileAlive(this, RunInBackground(take));
+  SetImageActivityInProgress(false);
+  co_return picture;
+}
+
+Task<> EditPage::PrintButton_Click() {
+  if (!Service<Printer>().IsSupported()) {
+    ShowPrintError("PrintNotSupportedError");
+    co_return;
+  }
+  co_await WhileAlive(this, WaitForImageActivityOnPageAsync());
+  if (!fViewModel.HasPicture()) co_return;
+  fViewModel.LeaveOriginalView();
+  TrackAction(kPrintCategory, "PrintOptionClicked");
+  const QImage picture = co_await WhileAlive(this, fViewModel.CreatePrintPicture());
+  if (picture.isNull()) {
+    ShowPrintError("PrintFailureError");
+    co_return;
+  }
+  OnPrintTaskCompleted(co_await Service<Printer>().Print(picture, Package::kDisplayName));
+}
+
+}  // namespace Kiravo

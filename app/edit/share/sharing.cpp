@@ -1,0 +1,60 @@
+#include "edit/share/sharing.h"
+
+#include <QDir>
+
+#include "controls/dialogs.h"
+#include "edit/edit_page.h"
+#include "platform/desktop/file_sharing.h"
+#include "platform/files.h"
+#include "platform/package.h"
+#include "platform/service_locator.h"
+#include "services/analytics.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+
+QString MakeShareRenditionName() { return Package::kPictureNamePrefix + UniqueNameDigits() + '_'; }
+
+QString GetShareImagePath(const QString& shareRenditionName) {
+  const QString folder = Package::LocalFolder() + "/Share/Images/";
+  QDir().mkpath(folder);
+  return folder + shareRenditionName;
+}
+
+Task<bool> EditPageViewModel::CreateCurrentRenditionForShare(QString directoryPath, QString fileName) {
+  const auto write = [directoryPath, fileName](IImageEditService& engine) {
+    return engine.SaveRenditionToFile(directoryPath, fileName);
+  };
+  SetImageActivityInProgress(true);
+  const bool written = co_await fQueue.Run(write);
+  SetImageActivityInProgress(false);
+  co_return written;
+}
+
+ConnectionTable EditPage::ShareConnections() {
+  return {
+      Wire<Button>(218).On("clicked", &EditPage::ShareButtonBottom_Click),
+      Wire<Button>(219).On("clicked", &EditPage::PrintButton_Click),
+  };
+}
+
+Task<> EditPage::ShareButtonBottom_Click() {
+  if (IsBusy() || !fViewModel.HasPicture()) co_return;
+  fViewModel.LeaveOriginalView();
+  AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageShared);
+  const QString path = GetShareImagePath(MakeShareRenditionName());
+  const bool isReady = co_await WhileAlive(this, fViewModel.CreateCurrentRenditionForShare(path, kEditedRendition));
+
+  TrackAction(kSaveShareCategory, "ThirdParty");
+  TrackAction("ShareCharm", "Open");
+  ShareOutcome outcome = ShareOutcome::kFailed;
+  if (isReady) outcome = co_await WhileAlive(this, Service<FileSharing>().SharePicture(path + kEditedRendition));
+  if (outcome == ShareOutcome::kCopiedToClipboard) {
+    ShowBanner(GetResourceString("SharedToClipboard"));
+  } else if (outcome == ShareOutcome::kFailed) {
+    ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
+                   GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG"));
+  }
+}
+
+}  // namespace Kiravo

@@ -1,0 +1,98 @@
+#include "edit/crop/crop_data.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace Kiravo {
+namespace {
+
+constexpr QSizeF kHolder(1068, 720);
+constexpr QSizeF kImage(800, 600);
+constexpr auto kNormal = KvoImageOrientation::FQImageOrientationNormal;
+
+CropData WithBox(const CropValues& crop) {
+  CropData data(kHolder, kImage, crop, kNormal);
+  data.BeginDrag();
+  return data;
+}
+
+TEST(CropDataTest, ArrangesThePictureWithinTheMargins) {
+  const CropData whole = WithBox({});
+  EXPECT_EQ(whole.CropRect(), QRectF(134, 60, 800, 600));
+  EXPECT_EQ(whole.StraightenLimit(), 36);
+  EXPECT_EQ(CropData(kHolder, {500, 500}, {}, kNormal).StraightenLimit(), 45);
+  EXPECT_NEAR(WithBox({0.4, 0.4, 0.6, 0.6, 10}).Scale(), 620 / 729.803, 1e-5);
+}
+
+TEST(CropDataTest, HandlesKeepTheRatioTheMinimumAndThePicture) {
+  // The box is 200 square, at (234, 120).
+  const CropValues square = {0.1, 0.125, 0.1 + 1 / 3.0, 0.375};
+  const struct {
+    Qt::Edges edges;
+    QPointF shift;
+    bool keepRatio;
+    QRectF box;
+  } cases[] = {
+      {Qt::RightEdge, {40, 7}, true, {234, 120, 240, 240}},
+      {Qt::TopEdge, {7, -40}, true, {194, 80, 240, 240}},
+      {Qt::TopEdge | Qt::RightEdge, {100, -20}, true, {234, 100, 220, 220}},
+      {Qt::TopEdge | Qt::LeftEdge, {-500, -500}, true, {174, 60, 260, 260}},
+      {Qt::TopEdge | Qt::LeftEdge, {-500, -500}, false, {134, 60, 300, 260}},
+      {Qt::BottomEdge | Qt::RightEdge, {-500, -500}, true, {234, 120, 50, 50}},
+      {Qt::LeftEdge, {500, 7}, false, {384, 120, 50, 200}},
+  };
+  for (const auto& [edges, shift, keepRatio, box] : cases) {
+    CropData data = WithBox(square);
+    data.MoveEdges(edges, shift, keepRatio);
+    EXPECT_EQ(data.CropRect(), box) << "edges " << edges.toInt();
+  }
+
+  CropData data = WithBox(square);
+  data.MoveBox({2000, -5});
+  EXPECT_EQ(data.CropRect(), QRectF(734, 115, 200, 200));
+}
+
+TEST(CropDataTest, TryingRatiosAndAnglesLosesNothing) {
+  CropData data = WithBox({});
+  for (const double ratio : {4.0, 0.5, 1.0, data.PictureRatio()}) {
+    data.SetAspectRatio(ratio);
+    data.Straighten(20);
+  }
+  data.Straighten(0);
+  const CropValues crop = data.Values();
+  EXPECT_EQ(std::tuple(crop.top, crop.left, crop.bottom, crop.right), std::tuple(0, 0, 1, 1));
+}
+
+TEST(CropDataTest, AnyGesturesLeaveTheBoxOnThePictureAndTheEngineWithTheSameBox) {
+  std::mt19937 random(1);
+  const auto between = [&](double least, double most) { return std::uniform_real_distribution(least, most)(random); };
+  const Qt::Edges handles[] = {Qt::LeftEdge, Qt::BottomEdge, Qt::TopEdge | Qt::RightEdge, Qt::TopEdge | Qt::LeftEdge};
+
+  for (int code = 0; code < 8; ++code) {
+    const auto orientation = KvoImageOrientation(code);
+    CropData data(kHolder, {3000, 2000}, {}, orientation);
+    for (int step = 0; step < 200; ++step) {
+      const QPointF shift(between(-400, 400), between(-400, 400));
+      data.BeginDrag();
+      const QTransform before = data.ImageToView();
+      const int gesture = random() % 4;
+      if (gesture == 0) data.Straighten(between(-33, 33));
+      if (gesture == 1) data.MoveBox(shift);
+      if (gesture >= 2) data.MoveEdges(handles[random() % 4], shift, /*keepRatio=*/gesture == 2);
+      if (gesture != 0) {
+        ASSERT_LT((data.ImageToView().map(QPointF()) - before.map(QPointF())).manhattanLength(), 0.01);
+      }
+
+      const QRectF covered = data.ImageToView().inverted().mapRect(data.CropRect());
+      ASSERT_TRUE(QRectF(-0.01, -0.01, 3000.02, 2000.02).contains(covered)) << code << ' ' << step;
+      const CropData reopened(kHolder, {3000, 2000}, data.Values(), orientation);
+      const QRectF again = reopened.ImageToView().inverted().mapRect(reopened.CropRect());
+      ASSERT_LT((again.topLeft() - covered.topLeft()).manhattanLength(), 0.01);
+      ASSERT_LT((again.bottomRight() - covered.bottomRight()).manhattanLength(), 0.01);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Kiravo

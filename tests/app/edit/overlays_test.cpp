@@ -1,0 +1,151 @@
+// What is done on the picture itself, and the hints that float over it.
+
+#include <QtTest/qtesttouch.h>
+
+#include "edit/edit_test.h"
+#include "edit/radial/radial_state.h"
+#include "services/application_settings.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+
+class OverlaysTest : public EditTest {
+ protected:
+  /// Leaves the right half of the picture, turned and mirrored, so that no coordinate is what it was.
+  static void CropAndTurn() {
+    Choose("Crop");
+    DragBy("handleL", {int(Find("cropBox").width() / 2), 0});
+    for (const char* button : {"Rotate right", "Flip vertically", "Done"}) Choose(button);
+    ASSERT_TRUE(
+        WaitUntil([] { return ViewModel().View().crop.left > 0 && !ViewModel().View().ImageRectCoords.isEmpty(); }));
+  }
+
+  /// Where a point of the whole picture, in its fractions, is after `CropAndTurn`, in fractions of what is shown.
+  static QPointF AfterCropAndTurn(QPointF point) { return {1 - point.y(), 1 - (point.x() - 0.5) * 2}; }
+  static QPoint InWindow(QPointF fraction) {
+    const QRectF rect = PictureRect();
+    return (rect.topLeft() + QPointF(rect.width() * fraction.x(), rect.height() * fraction.y())).toPoint();
+  }
+
+  static void Pinch(QPoint middle, int fromReach, int toReach) {
+    static QPointingDevice* const screen = QTest::createTouchDevice();
+    const auto finger = [&](int side, int step) {
+      return middle + QPoint(side * (fromReach + (toReach - fromReach) * step / 10), 0);
+    };
+    QTest::touchEvent(&Window(), screen).press(0, finger(-1, 0)).press(1, finger(1, 0));
+    for (int step = 1; step <= 10; ++step) {
+      QTest::touchEvent(&Window(), screen).move(0, finger(-1, step)).move(1, finger(1, step));
+      Settle();
+    }
+    QTest::touchEvent(&Window(), screen).release(0, finger(-1, 10)).release(1, finger(1, 10));
+    Settle();
+  }
+};
+
+TEST_F(OverlaysTest, TheRadialBlurGoesWhereItsControlIsDraggedAndKeepsItsStrength) {
+  Open(WritePicture("a.jpg"));
+  CropAndTurn();
+  for (const char* button : {"Adjust", "Light", "Blur", "Radial thumbnail"}) Choose(button);
+  EXPECT_LE((PointIn("radialBlur") - InWindow({0.5, 0.5})).manhattanLength(), 2);
+  Slide("firstSlider", 0.8);
+  const double strength = ViewModel().Engine().GetLocalCorrectionAmount();
+  EXPECT_GT(strength, 70);
+
+  const QPoint target = InWindow(AfterCropAndTurn({0.85, 0.3}));
+  DragBy("RightButton", {60, 0});
+  DragBy("radialBlur", target - PointIn("radialBlur"));
+  Choose("Invert");
+  const CircularGradient gradient = ViewModel().Engine().GetLocalCorrection({}).value();
+  EXPECT_NEAR(gradient.centerX, 0.85, 0.01);
+  EXPECT_NEAR(gradient.centerY, 0.3, 0.01);
+  EXPECT_NEAR(gradient.radiusY, Find("radialBlur").width() / 2 / PictureRect().width(), 0.01);
+  EXPECT_EQ(ViewModel().Engine().GetLocalCorrectionAmount(), strength);
+  EXPECT_TRUE(ViewModel().RadialBlurInvertEnabled());
+
+  Resize(900, 600);
+  EXPECT_LE((PointIn("radialBlur") - InWindow(AfterCropAndTurn({0.85, 0.3}))).manhattanLength(), 6);
+  Choose("Undo");
+  EXPECT_LE((PointIn("radialBlur") - InWindow({0.5, 0.5})).manhattanLength(), 2);
+}
+
+TEST(RadialGeometryTest, TheCirclesStayApartAndOnThePicture) {
+  const QRectF picture(0, 0, 600, 400);
+  const RadialBlurHandleState start{{300, 200}, 150, 50};
+  EXPECT_EQ(start.ComputeRadialBlurFeather(1), 40);
+  EXPECT_EQ(RadialBlurHandleState::WithFeather({}, 150, 30, 0.5).innerRadius, 112.5);
+  EXPECT_EQ(start.Dragged(RadialHandle::kLeft, {999, 0}, picture).outerRadius, 70);
+  EXPECT_EQ(start.Dragged(RadialHandle::kRight, {999, 0}, picture).outerRadius, 300);
+  EXPECT_EQ(start.Dragged(RadialHandle::kUp, {0, 999}, picture).innerRadius, 5);
+  EXPECT_EQ(start.Dragged(RadialHandle::kDown, {0, 999}, picture).innerRadius, 130);
+  EXPECT_EQ(start.Dragged(RadialHandle::kBody, {999, -50}, picture).centre, QPointF(600, 150));
+
+  for (int code = 0; code < 8; ++code) {
+    const auto orientation = KvoImageOrientation(code);
+    const QPointF shown = GetTransformedCoordinates(orientation, {0.25, 0.125});
+    EXPECT_EQ(GetTransformedCoordinates(Inverse(orientation), shown), QPointF(0.25, 0.125));
+  }
+  EXPECT_EQ(GetTransformedCoordinates(KvoImageOrientation::FQImageOrientationRotate90CW, {0, 0}), QPointF(1, 0));
+}
+
+TEST_F(OverlaysTest, TheVignettesMidpointIsShownForAMoment) {
+  Open(WritePicture("a.jpg"));
+  for (const char* button : {"Adjust", "Light", "Effects", "Vignette thumbnail"}) Choose(button);
+  Slide("secondSlider", 0);
+  EXPECT_EQ(ViewModel().Radial()->VignetteEllipseSize(), PictureRect().size() * 0.42);
+  EXPECT_TRUE(WaitUntil([] { return !Shows("vignetteCircle"); }));
+}
+
+TEST_F(OverlaysTest, APinchEnlargesAboutTheFingersADragPansAndPinchingInFitsAgain) {
+  Open(WritePicture("a.jpg"));
+  CropAndTurn();
+  const QRectF fitted = PictureRect();
+  const QPoint middle = InWindow({0.4, 0.45});
+  Pinch(middle, 30, 200);
+  EXPECT_GT(PictureRect().width(), 2 * fitted.width());
+  EXPECT_LE((InWindow({0.4, 0.45}) - middle).manhattanLength(), 8);
+
+  for (int pull = 0; pull < 6; ++pull) Drag({400, 200}, {1300, 800});
+  EXPECT_LT(
+      (PictureRect().topLeft() - QPointF(kImageHolderHorizontalReserve, kImageHolderVerticalReserve)).manhattanLength(),
+      1);
+
+  Pinch(middle, 250, 10);
+  EXPECT_EQ(PictureRect(), fitted);
+}
+
+TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
+  constexpr char kCropHint[] = "Drag the corners to crop. You can also rotate, flip and straighten.";
+  constexpr char kFolderHint[] = "More photos in this folder";
+  fWantsHints = true;
+  WritePicture("b.jpg");
+  const QString path = WritePicture("a.jpg");
+  Open(path);
+  Choose("Crop");
+  Find(kCropHint);
+  EXPECT_EQ(GetApplicationSettingsForKey("image_navigation_shown_number", 0), 1);
+  Press(Qt::Key_Right);
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().ImageName() == "b.jpg"; }));
+
+  Quit();
+  Open(path);
+  Choose("Crop");
+  EXPECT_FALSE(Shows(kCropHint) || Shows(kFolderHint));
+}
+
+TEST_F(OverlaysTest, TheSettingsCoverThePageAndKeepTheKeysFromIt) {
+  WritePicture("b.jpg");
+  Open(WritePicture("a.jpg"));
+  Choose("Settings");
+  Choose("Preferences");
+  Press(Qt::Key_Right);
+  Press(Qt::CTRL | Qt::Key_S);
+  Choose("Back");
+  EXPECT_TRUE(Find("Save").isEnabled());
+  EXPECT_EQ(ViewModel().ImageName(), "a.jpg");
+  EXPECT_TRUE(fDesktop.pickersShown.isEmpty());
+}
+
+}  // namespace
+}  // namespace test

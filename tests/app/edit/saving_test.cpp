@@ -1,0 +1,225 @@
+#include <QDir>
+
+#include "edit/edit_test.h"
+#include "platform/desktop/printer.h"
+#include "platform/desktop/tile_updater.h"
+#include "platform/package.h"
+#include "services/application_settings.h"
+#include "services/save_preferences.h"
+#include "services/target_experiments.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+using testing::Contains;
+
+constexpr char kQuestion[] = "Save your edits?";
+
+class SavingTest : public EditTest {
+ protected:
+  static void StandOnItsSide() {
+    for (const char* button : {"Crop", "Rotate right", "Done"}) Choose(button);
+  }
+  /// From outside the application, as the middle one of three pictures.
+  void OpenAndEdit() {
+    WritePicture("a.jpg");
+    WritePicture("c.jpg");
+    Open(WritePicture("b.jpg"));
+    StandOnItsSide();
+  }
+  /// From the main page, so that there is a way back.
+  void PickAndEdit() {
+    SkipFirstRun();
+    Start();
+    Pick(WritePicture("b.jpg"));
+    Find("picture");
+    StandOnItsSide();
+  }
+
+  static bool ComesToEdit(const QString& name) {
+    return WaitUntil([&] { return ViewModel().ImageName() == name && ViewModel().HasPicture(); });
+  }
+  static bool ComesToMainPage() {
+    return WaitUntil([] { return CurrentPageType() == kMainPageType; });
+  }
+  static QSize SizeOf(const QString& path) { return QImage(path).size(); }
+};
+
+TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAsking) {
+  PickAndEdit();
+  Choose("Save");
+  EXPECT_EQ(fDesktop.pickersShown.value(1).suggestedName, "b_edited.jpg");
+
+  SavePreferences::SetSize(600);
+  const QString path = WriteFile("out/old.jpg", QByteArray(5'000'000, 'x'));
+  fDesktop.pickedFiles << path;
+  Press(Qt::CTRL | Qt::Key_S);
+  Find("Saved as old.jpg");
+  EXPECT_EQ(SizeOf(path), QSize(400, 600));
+  EXPECT_LT(QFileInfo(path).size(), 1'000'000);
+  EXPECT_THAT(fDesktop.actions, Contains("ResizeImage: ImageSaved: 600").Times(1));
+
+  Choose("Back");
+  EXPECT_TRUE(ComesToMainPage());
+}
+
+TEST_F(SavingTest, AFailedSaveIsReportedAndKeepsTheEditsUnsaved) {
+  PickAndEdit();
+  // Not even the superuser can write here.
+  fDesktop.pickedFiles << "/proc/photo.jpg";
+  Choose("Back");
+  Find(kQuestion);
+  Press(Qt::Key_Return);
+  Find("The photo could not be saved");
+  Screenshot("save_failed");
+  Choose("OK");
+
+  Choose("Back");
+  Find(kQuestion);
+  fDesktop.pickedFiles << ScratchPath("saved.jpg");
+  Click("Save");
+  EXPECT_TRUE(ComesToMainPage());
+  EXPECT_EQ(SizeOf(ScratchPath("saved.jpg")), QSize(800, 1200));
+}
+
+TEST_F(SavingTest, ClosingTheWindowAsksOnceEvenWhileTheOriginalShows) {
+  OpenAndEdit();
+  Choose("Compare");
+  Window().close();
+  Find(kQuestion);
+  Window().close();
+  Screenshot("save_question");
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(WaitUntil([] { return !Shows(kQuestion); }));
+  EXPECT_TRUE(Window().isVisible());
+
+  Window().close();
+  Click("Don't Save");
+  EXPECT_TRUE(WaitUntil([] { return !Window().isVisible(); }));
+}
+
+TEST_F(SavingTest, StepsThroughTheFolderAskingAboutEditsAndStopsAtItsEnds) {
+  OpenAndEdit();
+  Choose("Next photo");
+  Find(kQuestion);
+  Press(Qt::Key_Right);
+  Choose("Cancel");
+  EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
+
+  // Dismissing the picker is a change of mind too.
+  Press(Qt::Key_Right);
+  Find(kQuestion);
+  Choose("Save");
+  EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
+
+  fDesktop.pickedFiles << ScratchPath("out/b.jpg");
+  Press(Qt::Key_Right);
+  Find(kQuestion);
+  Click("Save");
+  ASSERT_TRUE(ComesToEdit("c.jpg"));
+  EXPECT_EQ(SizeOf(ScratchPath("out/b.jpg")), QSize(800, 1200));
+
+  Press(Qt::Key_Right);
+  Find("This is the last photo in its folder.");
+  Screenshot("last_photo");
+  for (const char* name : {"b.jpg", "a.jpg"}) {
+    Press(Qt::Key_Left);
+    ASSERT_TRUE(ComesToEdit(name));
+  }
+  Press(Qt::Key_Left);
+  Find("This is the first photo in its folder.");
+}
+
+TEST_F(SavingTest, APictureFromOutsideReplacesTheOpenOneOnlyOnceTheUserAgrees) {
+  constexpr char kOtherQuestion[] = "Save your edits before opening the other photo?";
+  OpenAndEdit();
+  const QString other = WritePicture("elsewhere/other.png");
+  Application().Activate({other});
+  Find(kOtherQuestion);
+  Choose("Cancel");
+  EXPECT_EQ(ViewModel().NavigationData().DisplayName, "b");
+
+  fDesktop.pickedFiles << ScratchPath("out/b.jpg");
+  Application().Activate({other});
+  Find(kOtherQuestion);
+  Click("Save");
+  EXPECT_TRUE(ComesToEdit("other.png"));
+  EXPECT_EQ(fDesktop.pickersShown.value(0).suggestedName, "b_edited.jpg");
+}
+
+TEST_F(SavingTest, TheSixthSaveInvitesToTheBetaAndPushesTheFirstOffTheTile) {
+  struct Tile : TileUpdater {
+    bool IsAvailable() const override { return true; }
+    void Clear() override { notifications.clear(); }
+    void Enqueue(const QString& xml) override { notifications << xml; }
+    QStringList notifications;
+  };
+  ServiceLocator::Default().Register<TileUpdater, Tile>();
+  Configure("betaSignUpAddress", "https://beta.invalid/");
+  Open(WritePicture("a.jpg"));
+  SetApplicationSettingsForKey(TargetExperiments::kBetaInvitationKey, kYes);
+  for (int save = 1; save <= 6; ++save) {
+    EXPECT_FALSE(ViewModel().BetaUserIAMVisibility());
+    fDesktop.pickedFiles << ScratchPath("out/it's.jpg");
+    Choose("Save");
+  }
+  EXPECT_TRUE(ViewModel().BetaUserIAMVisibility());
+
+  const QDir folder(Package::LocalFolder() + "/LiveTiles");
+  EXPECT_EQ(folder.entryList(QDir::Files).size(), 5);
+  EXPECT_FALSE(folder.exists("it's.jpg"));
+  EXPECT_EQ(SizeOf(folder.filePath("it's (6).jpg")).width(), 1024);
+  const QStringList& notifications = static_cast<Tile&>(Service<TileUpdater>()).notifications;
+  ASSERT_EQ(notifications.size(), 5);
+  EXPECT_TRUE(notifications.last().contains("/it&apos;s (6).jpg'"));
+}
+
+TEST_F(SavingTest, PrintsTheEditedPictureWhichStillCountsAsUnsaved) {
+  PickAndEdit();
+  fDesktop.printToPdf = ScratchPath("print.pdf");
+  Choose("Compare");
+  Press(Qt::CTRL | Qt::Key_P);
+  ASSERT_TRUE(WaitUntil([&] { return fDesktop.actions.contains("Print: PrintingSuccess"); }));
+  EXPECT_TRUE(ComesToMatch(fDesktop.printed.value(0)));
+  QFile pdf(fDesktop.printToPdf);
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(pdf.readAll().contains("/Width 800\n/Height 1200"));
+  EXPECT_FALSE(QFile::exists(Package::LocalFolder() + "/KvoImage.jpg"));
+
+  Choose("Back");
+  Find(kQuestion);
+}
+
+TEST_F(SavingTest, NothingIsPrintedOrSharedWhenThePictureCannotBeWritten) {
+  Open(WritePicture("a.jpg"));
+  QDir().mkpath(Package::LocalFolder() + "/KvoImage.jpg/in the way");
+  QFile(Package::LocalFolder() + "/Share").open(QIODevice::WriteOnly);
+  fDesktop.printToPdf = ScratchPath("print.pdf");
+  Choose("Print");
+  Find("The photo could not be printed");
+  Choose("OK");
+  Choose("Share");
+  Find("The photo could not be shared");
+  EXPECT_TRUE(fDesktop.printed.isEmpty() && fDesktop.sharedFiles.isEmpty());
+}
+
+TEST_F(SavingTest, SharesAFreshCopyEachTime) {
+  OpenAndEdit();
+  Choose("Share");
+  fDesktop.shareOutcome = ShareOutcome::kCopiedToClipboard;
+  Choose("Share");
+  Find("The photo is on the clipboard, ready to paste.");
+  ASSERT_EQ(fDesktop.sharedFiles.size(), 2);
+  EXPECT_NE(fDesktop.sharedFiles[0], fDesktop.sharedFiles[1]);
+  EXPECT_TRUE(ComesToMatch(QImage(fDesktop.sharedFiles[1])));
+}
+
+TEST(PrintPageLayoutTest, KeepsTheWiderMarginOnBothSidesAndNeverEnlarges) {
+  const PrintPageLayout layout({1000, 800}, QRectF(QPointF(24, 10), QPointF(952, 790)));
+  EXPECT_EQ(layout.PlacePicture({1808, 904}), QRectF(48, 174, 904, 452));
+  EXPECT_EQ(layout.PlacePicture({200, 100}), QRectF(400, 350, 200, 100));
+}
+
+}  // namespace
+}  // namespace test
