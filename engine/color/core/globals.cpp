@@ -1,0 +1,43 @@
+#include "color/core/globals.h"
+
+#include <algorithm>
+
+#include "color/routines/routine_table.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/platform/machine.h"
+
+namespace {
+
+void RunOnWorkerThreads(uint32_t count, const std::function<void(uint32_t)>& task) {
+  ParallelFor(count, nullptr, count, [&](uint32_t item, uint32_t) { task(item); });
+}
+
+}  // namespace
+
+HuxGlobals::HuxGlobals(HuxConfig config, HuxOptionList options) : fConfig(std::move(config)) {
+  if (!fConfig.fRunTasks) fConfig.fRunTasks = RunOnWorkerThreads;
+  fOptions = OptionsWith(options);
+  fWorkerLimit = fOptions.fMaxThreads = std::clamp(fOptions.fMaxThreads, 1u, ProcessorCount(false));
+}
+
+bool HuxGlobals::Apply(HuxOptions& options, HuxOption option) {
+  if (option.fTag != HuxOptionTag::kOptimizedRoutines) return options.Set(option);
+  HuxRequire(fEngineTransforms.Live().empty(), HuxResult::kBadParameter);
+  SetupHuxRoutineTable(option.fValue != 0);
+  return true;
+}
+
+void HuxGlobals::SetOption(HuxOption option) { HuxRequire(Apply(fOptions, option), HuxResult::kUnknownOption); }
+
+HuxOptions HuxGlobals::OptionsWith(HuxOptionList list) {
+  const auto lock = Lock();
+  HuxOptions options = fOptions;
+  for (const HuxOption option : list) Apply(options, option);
+  return options;
+}
+
+uint32_t HuxGlobals::TakeDitherSeed(bool advance) {
+  // The generator would stay at 0 for ever, and its modulus counts as 0.
+  constexpr uint32_t kSeeds = INT32_MAX - 1;
+  return 1 + fDitherSeeds.fetch_add(advance) % kSeeds;
+}
