@@ -7,6 +7,7 @@
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/file_info.h"
 #include "raw/original_file.h"
+#include "stages/noise/noise_curves.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void CompleteRawDescription(zv_host& host, dng_stream& stream, zv_info& info, zv
   if (info.fShared) ReadBlocksAndWhite(host, stream, info, negative);
   if (host.NeedsMetadata()) ReadSidecar(host, negative);
   negative.ApplySensorPixelPitch();
+  if (!negative.NoiseProfile().IsValidForNegative(negative)) InstallBuiltinNoiseProfile(negative);
 
   if (negative.Source() == SourceKind::kDNG) {
     AddBuiltInCameraProfiles(negative, kNoCameraCode);

@@ -233,6 +233,7 @@ class zv_negative : public dng_negative {
   // For readers.
 
   void Parse(dng_host& host, dng_stream& stream, dng_info& info) override;
+  bool MosaicCapability(dng_host& host) const override;
   void SetSource(SourceKind source) { fSource = source; }
   /// Takes the record out of the information.
   void AdoptExif(dng_info& info);
@@ -267,6 +268,7 @@ class zv_negative : public dng_negative {
   explicit zv_negative(dng_host& host);
 
   std::unique_ptr<dng_mosaic_info> MakeMosaicInfo() override;
+  void DoBuildStage2(dng_host& host) override;
   void DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_matrix> scaleTransforms) override;
 
  private:

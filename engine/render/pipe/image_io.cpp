@@ -56,8 +56,8 @@ void ReadArea32(const dng_image& image, dng_pixel_buffer buffer, uint32_t repeat
   image.Get(buffer, EdgeOption::kRepeat, repeatV, repeatH);
 }
 
-void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer) {
-  (buffer.fPixelType == PixelType::kFloat ? ReadArea32 : ReadArea16)(image, buffer, 1, 1);
+void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer, dng_point period) {
+  (buffer.fPixelType == PixelType::kFloat ? ReadArea32 : ReadArea16)(image, buffer, period.v, period.h);
 }
 
 void WriteArea16(dng_image& image, dng_pixel_buffer buffer, Dither dither) {

@@ -25,7 +25,7 @@ void ReadArea16(const dng_image& image, dng_pixel_buffer buffer, uint32_t repeat
 void ReadArea32(const dng_image& image, dng_pixel_buffer buffer, uint32_t repeatV = 1, uint32_t repeatH = 1);
 
 /// Either of the two, as the buffer's type asks.
-void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer);
+void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer, dng_point period = {1, 1});
 
 /// The dither, a fixed pattern in image coordinates, applies where 8-bit and unsigned 16-bit images lose precision.
 /// Samples are narrowed in the buffer's own memory, so what it held is lost unless the image has the buffer's depth.

@@ -13,6 +13,7 @@ struct Source {
   const dng_image& fImage;
   uint32_t fFirstPlane;
   uint32_t fPlanes;
+  dng_point fEdgePeriod = {1, 1};
 };
 
 /// Lays the planes of its sources one after another.
@@ -42,7 +43,7 @@ class zv_stage_get_image final : public zv_pipe_stage {
     for (const Source& source : fSources) {
       dng_pixel_buffer view = buffer.View(area, plane, source.fPlanes);
       view.fPlane = source.fFirstPlane;
-      ReadArea(source.fImage, view);
+      ReadArea(source.fImage, view, source.fEdgePeriod);
       plane += source.fPlanes;
     }
   }
@@ -97,6 +98,11 @@ void AppendStage_GetImage(zv_pipe& pipe, std::shared_ptr<const dng_image> image,
 
 void AppendStage_GetImagePlane(zv_pipe& pipe, const dng_image& image, uint32_t plane) {
   pipe.Append<zv_stage_get_image>(std::vector{Source{image, plane, 1}});
+}
+
+void AppendStage_GetMosaic(zv_pipe& pipe, const dng_image& image, uint32_t firstPlane, uint32_t planes,
+                           dng_point period) {
+  pipe.Append<zv_stage_get_image>(std::vector{Source{image, firstPlane, planes, period}});
 }
 
 void AppendStage_GetTwoImages(zv_pipe& pipe, const dng_image& first, const dng_image& second) {

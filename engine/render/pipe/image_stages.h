@@ -16,6 +16,10 @@ void AppendStage_GetImage(zv_pipe& pipe, std::shared_ptr<const dng_image> image,
 /// Reads one plane of the image as plane 0.
 void AppendStage_GetImagePlane(zv_pipe& pipe, const dng_image& image, uint32_t plane);
 
+/// Repeats whole cells of the period beyond the bounds, so that a mosaic's pattern goes on.
+void AppendStage_GetMosaic(zv_pipe& pipe, const dng_image& image, uint32_t firstPlane, uint32_t planes,
+                           dng_point period);
+
 /// The planes of `first`, then those of `second`.
 void AppendStage_GetTwoImages(zv_pipe& pipe, const dng_image& first, const dng_image& second);
 

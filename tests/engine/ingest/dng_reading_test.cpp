@@ -42,7 +42,8 @@ Bytes WriteDNG(const dng_negative& negative, const dng_preview_list* previews = 
 
 double MeanOf(const zv_negative& negative, uint32_t plane) {
   zv_host host;
-  return ImagePlaneMean(host, *negative.FullImage(), negative.LevelBounds(0), plane) / UINT16_MAX;
+  const double black = negative.Stage3BlackLevel();
+  return (ImagePlaneMean(host, *negative.FullImage(), negative.LevelBounds(0), plane) - black) / (UINT16_MAX - black);
 }
 
 class DNGReader : public testing::Test {

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
+#include "render/pipe/image_stages.h"
+#include "stages/demosaic/bayer.h"
+#include "stages/demosaic/bayer_repair.h"
+#include "stages/demosaic/engine_mosaic_info.h"
+#include "stages/demosaic/green_balance.h"
+#include "stages/demosaic/notch_filter.h"
+#include "stages/demosaic/sites.h"
+#include "support/files.h"
+#include "support/stages.h"
+#include "support/test_negative.h"
+
+namespace {
+
+using test::Pixels;
+using test::SampleFunction;
+
+const dng_rect kBounds(0, 0, 120, 150);
+
+/// Rings with sharp edges in every direction, under a colour that changes slowly.
+double Rings(int32_t row, int32_t col, uint32_t plane) {
+  const double edge = std::tanh(3 * std::sin(std::hypot(row - 50, col - 70) / 2));
+  return (0.5 + 0.35 * edge) * (0.6 + 0.2 * std::sin(row / 40.0 + col / 50.0 + plane));
+}
+
+/// A negative that is ready to interpolate the scene, as a sensor with that pattern records it.
+class Sensor {
+ public:
+  Sensor(const dng_rect& bounds, const SampleFunction& scene, const CFAPattern& pattern, dng_point period = {2, 2},
+         uint32_t colors = 3, double baselineNoise = 1)
+      : negative(test::MakeTestNegative({8, 8}, [](int32_t, int32_t) { return std::array{0.f, 0.f, 0.f}; })) {
+    negative->SetBaselineNoise(baselineNoise);
+    negative->SetStage2Image(test::ImageOf(bounds, 1, PixelType::kUint16, [&](int32_t row, int32_t col, uint32_t) {
+      return scene(row, col, pattern[row % period.v][col % period.h]);
+    }));
+    mosaic.fCFAPatternSize = period;
+    mosaic.fCFAPattern = pattern;
+    mosaic.fColorPlanes = colors;
+    mosaic.fCFAPlaneColor = {0, 1, 2, 3};
+    mosaic.PostParse(host, *negative);
+  }
+
+  Pixels Interpolated(dng_point downScale = {1, 1}, std::span<dng_matrix> transforms = {}) {
+    const auto dst = MakeDestination(downScale);
+    mosaic.Interpolate(host, *negative, *negative->Stage2Image(), *dst, downScale, 0, transforms);
+    return Pixels(*dst);
+  }
+
+  Pixels Bilinear() {
+    const auto dst = MakeDestination({1, 1});
+    mosaic.dng_mosaic_info::InterpolateGeneric(host, *negative, *negative->Stage2Image(), *dst, 0);
+    return Pixels(*dst);
+  }
+
+  zv_host host;
+  std::unique_ptr<zv_negative> negative;
+  zv_mosaic_info mosaic;
+
+ private:
+  std::unique_ptr<dng_image> MakeDestination(dng_point downScale) {
+    return host.Make_dng_image(dng_rect(mosaic.DstSize(downScale)), mosaic.fColorPlanes, PixelType::kUint16);
+  }
+};
+
+const CFAPattern kBayerPhases[] = {{{{0, 1}, {1, 2}}}, {{{1, 0}, {2, 1}}}, {{{1, 2}, {0, 1}}}, {{{2, 1}, {1, 0}}}};
+
+void ExpectBetterThanBilinear(const dng_rect& bounds, const SampleFunction& scene) {
+  for (const CFAPattern& pattern : kBayerPhases) {
+    for (const double noise : {1, 6}) {
+      Sensor sensor(bounds, scene, pattern, {2, 2}, 3, noise);
+      EXPECT_GT(test::PSNR(sensor.Interpolated(), scene), test::PSNR(sensor.Bilinear(), scene) + 4) << noise;
+    }
+  }
+}
+
+/// A flat mosaic with some samples changed, after the stages.
+Pixels Repaired(double level, const std::vector<std::pair<dng_point, double>>& changes, const test::Appender& append) {
+  const auto image = test::ImageOf({0, 0, 40, 40}, 1, PixelType::kUint16, [&](int32_t row, int32_t col, uint32_t) {
+    const auto change = std::ranges::find(changes, dng_point(row, col), &std::pair<dng_point, double>::first);
+    return change == changes.end() ? level : change->second;
+  });
+  return test::RunStages(*image, append);
+}
+
+TEST(Demosaic, BeatsBilinearInEveryPhase) { ExpectBetterThanBilinear(kBounds, Rings); }
+
+TEST(Demosaic, BeatsBilinearOnAPhotograph) {
+  SKIP_WITHOUT_SAMPLES();
+  const Pixels photograph = test::ReadPicture(test::Sample("kodak/kodim19.png"),
+                                              {"-crop", "300x300+200+350", "+repage", "-colorspace", "RGB"});
+  ExpectBetterThanBilinear(photograph.area, photograph);
+}
+
+TEST(Demosaic, KeepsAFlatColourUpToTheEdgesWhateverTheThreadsAndTiles) {
+  const SampleFunction flat = test::Flat({0.2, 0.7, 0.05});
+  for (const dng_rect& bounds : {kBounds, dng_rect(0, 0, 2, 2), dng_rect(0, 0, 3, 5)})
+    EXPECT_LT(test::MaxDifference(Sensor(bounds, flat, kBayerPhases[3]).Interpolated(), flat), 1e-3);
+
+  Sensor sensor(kBounds, Rings, kBayerPhases[1], {2, 2}, 3, 6);
+  const Pixels whole = sensor.Interpolated();
+  const test::ScopedPipeOptions smallTiles({.fBaseTileSide = 37});
+  EXPECT_TRUE(sensor.Interpolated() == whole);
+}
+
+TEST(Demosaic, AveragesBlocksAndTellsWhereEachColourLies) {
+  const auto cell = [](int32_t row, int32_t, uint32_t color) {
+    return (color == 0 ? 100 : color == 2 ? 50 : row % 2 == 0 ? 101 : 104) / 65535.0;
+  };
+  for (const dng_point block : {dng_point(2, 2), dng_point(2, 4), dng_point(6, 6)}) {
+    const Pixels result = Sensor(kBounds, cell, kBayerPhases[0]).Interpolated(block);
+    EXPECT_EQ(std::tuple(result.Level16(3, 3, 0), result.Level16(3, 3, 1), result.Level16(3, 3, 2)),
+              std::tuple(100, 103, 50));
+  }
+
+  // A ramp's value tells the position that it was taken from.
+  const auto ramp = [](int32_t row, int32_t col, uint32_t) { return (row + 0.5 + 2 * (col + 0.5)) / 500; };
+  for (const CFAPattern& pattern : kBayerPhases) {
+    for (const int32_t side : {2, 3, 4}) {
+      std::array<dng_matrix, 3> transforms;
+      const Pixels result = Sensor(kBounds, ramp, pattern).Interpolated({side, side}, transforms);
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        const dng_point_real64 source = MapAffine(Invert(transforms[plane]), {10.5, 12.5});
+        EXPECT_NEAR(result(10, 12, plane), (source.v + 2 * source.h) / 500, 1e-4);
+      }
+    }
+  }
+}
+
+TEST(Demosaic, PutsFourColoursIntoTheirPlanes) {
+  const CFAPattern square = {{{2, 0}, {3, 1}}};
+  const CFAPattern tall = {{{0, 1}, {2, 3}, {1, 0}, {2, 3}}};
+  const SampleFunction flat = test::Flat({0.2, 0.7, 0.05, 0.4});
+  for (const auto& [pattern, period] : {std::pair(square, dng_point(2, 2)), std::pair(tall, dng_point(4, 2))}) {
+    const test::ScopedPipeOptions oddTiles({.fBaseTileSide = 37});
+    EXPECT_LT(test::MaxDifference(Sensor(kBounds, flat, pattern, period, 4).Interpolated(), flat), 1e-3);
+    Sensor sensor(kBounds, Rings, pattern, period, 4);
+    EXPECT_GT(test::PSNR(sensor.Interpolated(), Rings), test::PSNR(sensor.Bilinear(), Rings) + 1) << period.v;
+  }
+  EXPECT_LT(test::MaxDifference(Sensor(kBounds, flat, square, {2, 2}, 4).Interpolated({3, 3}), flat), 1e-4);
+}
+
+TEST(MosaicLayout, IsRecognisedWithItsPhaseAndOrientation) {
+  const auto classify = [](const CFAPattern& pattern, dng_point period, uint32_t layout = kCFALayoutRectangular) {
+    dng_mosaic_info mosaic;
+    mosaic.fCFAPattern = pattern;
+    mosaic.fCFAPatternSize = period;
+    mosaic.fColorPlanes = 3;
+    mosaic.fCFALayout = layout;
+    mosaic.fSrcSize = {100, 100};
+    const zv_mosaic_layout found = ClassifyPattern(mosaic);
+    return std::tuple(found.fKind, found.fPhase.v, found.fPhase.h, found.fOrientation.FlipD());
+  };
+  using enum LayoutKind;
+  EXPECT_EQ(classify(kBayerPhases[1], {2, 2}), std::tuple(kBayer, 0, 1, false));
+  EXPECT_EQ(classify({{{0, 1}, {2, 0}}}, {2, 2}), std::tuple(kOther, 0, 0, false));
+  const CFAPattern sixBySix = {{{1, 0, 1, 1, 2, 1},
+                                {1, 2, 1, 1, 0, 1},
+                                {0, 1, 0, 2, 1, 2},
+                                {1, 2, 1, 1, 0, 1},
+                                {1, 0, 1, 1, 2, 1},
+                                {2, 1, 2, 0, 1, 0}}};
+  EXPECT_EQ(classify(sixBySix, {6, 6}), std::tuple(kXTrans, 2, 3, false));
+  EXPECT_EQ(classify({{{2, 1, 0, 1}, {0, 1, 2, 1}}}, {2, 4}, kCFALayoutStaggeredA),
+            std::tuple(kStaggered, 1, 0, false));
+  const auto transposed = classify({{{0, 2}, {1, 1}, {2, 0}, {1, 1}}}, {4, 2}, kCFALayoutStaggeredC);
+  EXPECT_TRUE(std::get<0>(transposed) == kStaggered && std::get<3>(transposed));
+}
+
+TEST(BayerRepair, MendsDefectsAndSparesWhatMayBeDetail) {
+  const auto single = [](zv_pipe& pipe) { AppendStage_BayerHotPixel(pipe, 8000, 6000); };
+  const auto pair = [](zv_pipe& pipe) { AppendStage_BayerHotPixelPair(pipe, 1000, 8000); };
+  const auto dark = [](zv_pipe& pipe) { AppendStage_BayerFixDarkCurrent(pipe, 0.1); };
+  const auto isFlat = [](const Pixels& pixels, double level) {
+    return test::MaxDifference(pixels, test::Flat({level})) < 1e-4;
+  };
+  EXPECT_TRUE(isFlat(Repaired(0.3, {{{10, 10}, 0.9}, {{21, 20}, 0.0}}, single), 0.3));
+  EXPECT_TRUE(isFlat(Repaired(0.3, {{{10, 10}, 0.9}, {{10, 11}, 0.9}, {{21, 20}, 0.0}}, pair), 0.3));
+  const Pixels line = Repaired(0.3, {{{10, 10}, 0.9}, {{10, 11}, 0.9}, {{10, 12}, 0.9}}, pair);
+  EXPECT_NEAR(line(10, 10), 0.3, 1e-4);
+  EXPECT_NEAR(line(10, 11), 0.9, 1e-4);
+  EXPECT_TRUE(isFlat(Repaired(0.05, {{{10, 10}, 0.9}}, dark), 0.05));
+  EXPECT_NEAR(Repaired(0.3, {{{10, 10}, 0.9}}, dark)(10, 10), 0.9, 1e-4);
+
+  const Pixels moved = Repaired(0, {{{11, 11}, 0.8}, {{20, 20}, 0.8}}, AppendStage_BayerResample);
+  EXPECT_NEAR(moved(11, 11), 0.45, 1e-4);
+  EXPECT_NEAR(moved(9, 11), 0.15, 1e-4);
+  EXPECT_NEAR(moved(20, 20), 0.8, 1e-4);
+}
+
+TEST(BayerRepair, GainsAndMeansGoByColour) {
+  EXPECT_EQ(ComputeBayerGains(dng_vector_3(2, 1, 1)), dng_vector_3(0.5, 1, 1));
+  EXPECT_EQ(ComputeBayerGains(dng_vector_3(1, 10, 1)), ComputeBayerGains({}));
+  const Pixels scaled = Repaired(0.75, {}, [](zv_pipe& pipe) {
+    AppendStage_BayerGain(pipe, dng_vector_3(0.5, 1, 0.25), 1, GainDirection::kApply, 0.25);
+  });
+  zv_host host;
+  const dng_vector means = GetMeanBayer(host, *scaled.ToImage(PixelType::kUint16), 0);
+  for (const auto& [color, expected] : {std::pair(0, 0.5), {1, 0.75}, {2, 0.375}})
+    EXPECT_NEAR(means[color], expected * 65535, 1);
+}
+
+TEST(GreenBalance, ClosesTheSplitAsFarAsTheCameraIsKnownToHaveOne) {
+  const auto image = test::ImageOf(kBounds, 1, PixelType::kUint16, [](int32_t row, int32_t col, uint32_t) {
+    return IsGreen({row, col}) && !IsEven(row) ? 0.54 : 0.5;
+  });
+  const auto remainingSplit = [&](const zv_green_split_params& params) {
+    const Pixels result = test::RunStages(
+        *image, [&](zv_pipe& pipe) { AppendStage_BayerBalance(pipe, params, dng_vector_3(1, 1, 1), 0); });
+    EXPECT_NEAR(result(50, 50), 0.5, 1e-4);
+    return result(51, 50) - result(50, 51);
+  };
+  const auto predicted = [](double ratio) {
+    return zv_green_split_params(zv_green_split_params::Mode::kRatios, 0.5, 2, dng_vector_3(0, 0, ratio));
+  };
+  EXPECT_NEAR(remainingSplit({}), 0, 1e-4);
+  EXPECT_NEAR(remainingSplit(zv_green_split_params(1.05)), 0.04 - 2 * 0.005243, 1e-4);
+  EXPECT_NEAR(remainingSplit(predicted(1)), 0.04, 1e-4);
+  EXPECT_NEAR(remainingSplit(predicted(1.05)), 0.04 - 4 * 0.005243, 1e-4);
+
+  const auto lookUp = [](std::string_view model, uint32_t iso, double noiseReduction) {
+    return GetGreenSplitParams(dng_string(model), iso, noiseReduction, 50);
+  };
+  EXPECT_EQ(lookUp("sony ilce-9", 100, 0), zv_green_split_params(1.22));
+  EXPECT_FALSE(lookUp("Sony ILCE-9", 100, 0.6).IsActive());
+  EXPECT_TRUE(lookUp("S2", 320, 0).HasModel());
+  EXPECT_FALSE(lookUp("S2", 640, 0).IsActive());
+  EXPECT_FALSE(lookUp("Canon EOS", 100, 0).IsActive());
+}
+
+TEST(NotchFilter, WeakensStripesAndLeavesAPictureWithoutThem) {
+  zv_host host;
+  const auto filtered = [&](double amplitude) -> std::optional<Pixels> {
+    const auto src = test::ImageOf({0, 0, 9, 100}, 1, PixelType::kUint16, [&](int32_t, int32_t col, uint32_t) {
+      return amplitude ? (2000 + amplitude * std::sin(col * 2 * M_PI / 7 + 1)) / 65535 : 0;
+    });
+    const auto dst = host.Make_dng_image(src->Bounds(), 1, PixelType::kUint16);
+    return NotchFilterA2(host, *src, *dst, 4095) ? std::optional(Pixels(*dst)) : std::nullopt;
+  };
+  EXPECT_LT(test::MaxDifference(filtered(40).value(), test::Flat({2000.0 / 4095})), 1.5 / 4095);
+  EXPECT_FALSE(filtered(0));
+}
+
+}  // namespace
