@@ -3,6 +3,7 @@
 #include "velmora/editor_layer.h"
 
 #include <atomic>
+#include <functional>
 #include <tuple>
 #include <utility>
 
@@ -77,7 +78,7 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
   Result CallOn(auto find, auto&& work, auto&... results) noexcept {
     return Call(
         [&] {
-          auto* subject = (fCore.*find)();
+          auto* subject = std::invoke(find, fCore);
           return subject ? work(*subject) : decltype(work(*subject))();
         },
         results...);
