@@ -2,6 +2,7 @@
 
 // The big-endian bytes of which profiles are made.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -70,7 +71,7 @@ class HuxWriteStream {
   }
 
   void WriteFixed(double value) { Write(RoundTo<int32_t>(value * kFixedOne)); }
-  void WriteBytes(std::span<const uint8_t> bytes) { fBytes.insert(fBytes.end(), bytes.begin(), bytes.end()); }
+  void WriteBytes(std::span<const uint8_t> bytes) { std::ranges::copy(bytes, Grow(bytes.size())); }
   void WriteZeros(size_t count) { Grow(count); }
   void PadToMultipleOf4() { WriteZeros(-fBytes.size() % 4); }
 

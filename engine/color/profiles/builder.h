@@ -52,3 +52,7 @@ HuxProfileHeader MakeProfileHeader(HuxDeviceClass deviceClass, HuxSpace space, H
 
 /// The text of their copyright tags.
 std::string CopyrightText(const HuxProfileHeader& header);
+
+/// A profile that is the same bytes every time, with the tags that all have: description, copyright and a D50 white.
+HuxProfileBuilder StartBuiltinProfile(HuxDeviceClass deviceClass, HuxSpace space, HuxSpace connection,
+                                      RenderingIntent intent, std::string_view description);

@@ -99,7 +99,7 @@ class HuxTransform : public HuxPooled {
   std::array<HuxLayout, 2> fDstLayouts{};
 
  private:
-  bool ApplyThreaded(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols, bool dither,
+  void ApplyThreaded(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols, bool dither,
                      uint32_t threads) const;
   void ApplyPackedBuffers(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
                           HuxDitherNoise* noise) const;
