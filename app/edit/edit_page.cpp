@@ -90,7 +90,7 @@ void EditPage::OnKeyDown(QKeyEvent* event) {
   if (IsCovered()) return;
   if (event->modifiers() & Qt::ControlModifier) {
     if (event->key() == Qt::Key_S) SaveButton_Click();
-    if (event->key() == Qt::Key_P && !event->isAutoRepeat()) PrintButton_Click();
+    if (event->key() == Qt::Key_P) PrintButton_Click();
   } else {
     if (event->key() == Qt::Key_Left) PrevImageButtonClicked();
     if (event->key() == Qt::Key_Right) NextImageButtonClicked();

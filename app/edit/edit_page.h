@@ -160,6 +160,7 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   ConnectionTable ShareConnections();
   Task<> ShareButtonBottom_Click();
   Task<> PrintButton_Click();
+  Task<> PrintPicture();
 
   // ---- hints/ ----
 
@@ -194,6 +195,7 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   ZoomControls fZoom;
   LeaveControls fLeaving;
   HintControls fHints;
+  bool fIsPrinting = false;
 };
 
 }  // namespace Kiravo

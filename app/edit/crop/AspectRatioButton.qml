@@ -11,7 +11,7 @@ ButtonBase {
     readonly property color ink: selected ? Theme.accent : hovered ? Theme.text : Theme.textMuted
 
     Markup.connection: 130
-    height: 72
+    height: caption.y + caption.height + Theme.grid
     fill: down ? Theme.pressedWash : selected ? Theme.accentWash : hovered ? Theme.hoverWash : "#00FFFFFF"
 
     Accessible.role: Accessible.RadioButton
@@ -20,7 +20,7 @@ ButtonBase {
     contentItem: Item {
         Item {
             id: shape
-            y: caption.lineCount > 1 ? 6 : 12
+            y: Theme.grid
             width: parent.width
             height: 28
 
@@ -41,7 +41,7 @@ ButtonBase {
         }
         TextBlock {
             id: caption
-            anchors { left: parent.left; right: parent.right; top: shape.bottom; margins: 4 }
+            anchors { left: parent.left; right: parent.right; top: shape.bottom; margins: 6; topMargin: 4 }
             text: button.text
             color: button.ink
             font.pixelSize: Theme.captionSize

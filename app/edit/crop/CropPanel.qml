@@ -77,22 +77,22 @@ ToolPanel {
         Grid {
             x: Theme.grid
             columns: 3
+            rowSpacing: 2
             bottomPadding: Theme.grid
 
             Repeater {
                 model: panel.crop.AspectRatioList
 
                 AspectRatioButton {
-                    required property int index
                     required property var modelData
-                    readonly property bool isOriginal: index === 1
+                    readonly property bool isOriginal: modelData.index === 1
                     readonly property bool wanted: visible && (selected || visualFocus)
 
                     width: Math.floor((scroller.width - 2 * Theme.grid) / 3)
-                    tag: index
+                    tag: modelData.index
                     text: modelData.AspectRatioName
                     ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio
-                    selected: index === panel.crop.SelectedConstraintIndex
+                    selected: modelData.index === panel.crop.SelectedConstraintIndex
                     onWantedChanged: if (wanted) scroller.reveal(this)
                 }
             }

@@ -11,7 +11,8 @@ namespace Kiravo {
 /// What the crop tool's panel and overlay show.
 class CropState : public ObservableObject {
   Q_OBJECT
-  /// Maps of `AspectRatioName` and `Ratio`, which is negative for the free shape.
+  /// Maps of `index`, `AspectRatioName` and `Ratio`, which is negative for the free shape. The plain ratios come before
+  /// those of particular sites.
   Q_PROPERTY(QVariantList AspectRatioList READ AspectRatioList CONSTANT)
 
  public:

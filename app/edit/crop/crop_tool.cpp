@@ -13,11 +13,15 @@ constexpr int kCropSubject = 2000;
 }  // namespace
 
 QVariantList CropState::AspectRatioList() {
-  QVariantList list;
-  for (const AspectRatio& ratio : AspectRatios()) {
-    list << QVariantMap{{"AspectRatioName", GetResourceString(ratio.labelKey)}, {"Ratio", ratio.width / ratio.height}};
+  QVariantList plain;
+  QVariantList ofSites;
+  for (int index = 0; const AspectRatio& ratio : AspectRatios()) {
+    const bool isPlain = index <= kOriginalAspectRatio || QChar(ratio.name[0]).isDigit();
+    (isPlain ? plain : ofSites) << QVariantMap{{"index", index++},
+                                               {"AspectRatioName", GetResourceString(ratio.labelKey)},
+                                               {"Ratio", ratio.width / ratio.height}};
   }
-  return list;
+  return plain + ofSites;
 }
 
 void CropState::SelectConstraint(int index) {

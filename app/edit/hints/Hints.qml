@@ -2,8 +2,9 @@ import QtQuick
 import Kiravo
 
 // The notices that come and go by themselves at the top of the picture. None of them takes the pointer.
-Column {
-    spacing: Theme.grid
+Item {
+    // A new notice takes the place of the one before.
+    property Item newest
 
     component Notice: Rectangle {
         default property alias content: row.data
@@ -11,7 +12,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: row.width + 4 * Theme.grid
         height: row.height + 20
-        visible: false
+        visible: parent.newest === this && opacity > 0
         opacity: 0
         radius: Theme.radius + 2
         color: "#F2272727"
@@ -33,11 +34,10 @@ Column {
         // In milliseconds.
         property int stay: 4000
 
-        PropertyAction { target: appearance.notice; property: "visible"; value: true }
+        ScriptAction { script: appearance.notice.parent.newest = appearance.notice }
         NumberAnimation { target: appearance.notice; property: "opacity"; to: 1; duration: Theme.gentle }
         PauseAnimation { duration: appearance.stay }
         NumberAnimation { target: appearance.notice; property: "opacity"; to: 0; duration: Theme.gentle }
-        PropertyAction { target: appearance.notice; property: "visible"; value: false }
     }
 
     component Words: TextBlock { anchors.verticalCenter: parent.verticalCenter }

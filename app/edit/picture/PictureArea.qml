@@ -74,7 +74,11 @@ Item {
     }
     HoverHandler { id: pointer }
     NeighbourButtons { anchors.fill: parent; visible: !viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
-    Hints { anchors { left: parent.left; right: parent.right; top: parent.top; topMargin: 11 * Theme.grid } }
+    Hints {
+        // Below whatever else is up there.
+        y: viewModel.ViewOriginalEnabled || viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 6
+        width: parent.width
+    }
 
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }

@@ -2,6 +2,7 @@
 
 #include "controls/dialogs.h"
 #include "edit/bridge/file_stream.h"
+#include "edit/crop/aspect_ratios.h"
 #include "edit/edit_page_view_model.h"
 #include "edit/hints/hints.h"
 #include "edit/picture/fitting.h"
@@ -128,7 +129,10 @@ Task<> EditPageViewModel::LoadPictureStep(QString path, std::stop_token token) {
     if (token.stop_requested()) return outcome;
     FileStream stream(path);
     outcome.result = engine.LoadImageFromStream(stream);
-    if (outcome.result == Velmora::kLoadSucceeded) outcome.originalSize = engine.GetOriginalImageSize();
+    if (outcome.result != Velmora::kLoadSucceeded) return outcome;
+    outcome.originalSize = engine.GetOriginalImageSize();
+    // The engine would keep that of the picture before.
+    engine.SetSelectedConstraintIndex(kFreeAspectRatio);
     return outcome;
   };
   const LoadOutcome outcome = co_await fQueue.Run(load);

@@ -54,7 +54,8 @@ ConnectionTable EditPage::SaveConnections() {
 }
 
 void EditPage::SaveButton_Click() {
-  if (!IsBusy() && fViewModel.HasPicture()) SaveAndContinue(SaveWorkflowSource::kExportMenu);
+  if (IsBusy() || fViewModel.IsSaving() || !fViewModel.HasPicture()) return;
+  SaveAndContinue(SaveWorkflowSource::kExportMenu);
 }
 
 void EditPage::SaveAndContinue(SaveWorkflowSource workflow) {
@@ -89,12 +90,12 @@ void EditPage::PromptSaveBeforeLeavingAsync(SaveWorkflowSource workflow) {
 }
 
 bool EditPage::AllowsClosing() {
-  if (!fViewModel.HasPicture()) return true;
   if (fViewModel.IsSaving()) {
     fViewModel.PostSaveWorkflow = SaveWorkflowSource::kCloseWindow;
-  } else {
-    PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kCloseWindow);
+    return false;
   }
+  if (!fViewModel.HasPicture() || (!fViewModel.UndoEnabled() && fViewModel.Queue().IsIdle())) return true;
+  PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kCloseWindow);
   return false;
 }
 

@@ -56,6 +56,12 @@ Task<> EditPage::PrintButton_Click() {
     ShowPrintError("PrintNotSupportedError");
     co_return;
   }
+  if (std::exchange(fIsPrinting, true)) co_return;
+  co_await WhileAlive(this, PrintPicture());
+  fIsPrinting = false;
+}
+
+Task<> EditPage::PrintPicture() {
   co_await WhileAlive(this, WaitForImageActivityOnPageAsync());
   if (!fViewModel.HasPicture()) co_return;
   fViewModel.LeaveOriginalView();

@@ -71,13 +71,22 @@ TEST_F(CropTest, ARatioHoldsThroughDragsKeysAndAChangeOfTheWindow) {
   EXPECT_EQ(SaveAndRead().size(), QSize(1200, 800));
 }
 
+TEST_F(CropTest, TheNextPictureStartsWithAFreeBox) {
+  WritePicture("b.jpg");
+  Open(WritePicture("a.jpg"));
+  for (const char* button : {"Crop", "1:1"}) Choose(button);
+  Press(Qt::Key_Right);
+  Choose("Don't Save");
+  Find("b.jpg");
+  Choose("Crop");
+  EXPECT_EQ(ViewModel().Crop()->CropConstraintText(), "Free");
+}
+
 TEST_F(CropTest, CancelTakesBackWhatThisVisitDidAndNothingBefore) {
   Open(WritePicture("a.jpg"));
   for (const char* button : {"Crop", "1:1", "Done"}) Choose(button);
-  const QStringList visits[] = {{},
-                                {"Rotate right", "Facebook cover"},
-                                {"Facebook cover", "Undo"},
-                                {"Facebook cover", "Undo", "Redo", "Flip vertically"}};
+  const QStringList visits[] = {
+      {}, {"Rotate right", "16:9"}, {"16:9", "Undo"}, {"16:9", "Undo", "Redo", "Flip vertically"}};
   for (const QStringList& buttons : visits) {
     Choose("Crop");
     for (const QString& button : buttons) Choose(button);
