@@ -15,7 +15,7 @@ namespace {
 
 /// Small enough for the processor's nearest caches.
 constexpr dng_point kPieceSize(16, 512);
-constexpr size_t kPieceSamples = size_t{3} * kPieceSize.v * kPieceSize.h;
+constexpr size_t kPieceSamples = size_t{kMaxColorPlanes} * kPieceSize.v * kPieceSize.h;
 constexpr int32_t kStaggerCycle = 8;
 
 [[gnu::target_clones("avx2", "default")]]
@@ -55,7 +55,8 @@ zv_picture_builder::zv_picture_builder(dng_host& host, dng_point size, std::uniq
     : fHost(host), fLinearizer(std::move(linearizer)) {
   const dng_rect bounds(size);
   fImage = MakeImage(host, bounds, fLinearizer->OutputPlanes(), PixelType::kUint16);
-  if (const auto half = NextLevelBounds(bounds)) fLevel1 = MakeImage(host, *half, fImage->Planes(), PixelType::kUint16);
+  if (const auto half = NextLevelBounds(bounds); half && !fLinearizer->IsDeferred())
+    fLevel1 = MakeImage(host, *half, fImage->Planes(), PixelType::kUint16);
   if (alphaType) fAlpha = MakeImage(host, bounds, 1, *alphaType);
 }
 
@@ -107,6 +108,7 @@ void zv_picture_builder::PutAlpha(const dng_pixel_buffer& samples) {
 }
 
 void zv_picture_builder::Install(zv_negative& negative) && {
+  fLinearizer->Finish(fHost, fImage);
   negative.SetNonRawImage(std::move(fImage), std::move(fLevel1));
   negative.SetTransparencyMask(fSawTransparency ? std::move(fAlpha) : nullptr);
 }

@@ -1,6 +1,5 @@
 #include "ingest/pixels/source_color.h"
 
-#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -90,16 +89,6 @@ bool NamesWideGamutSpace(const dng_exif* exif) {
 }
 
 }  // namespace
-
-std::unique_ptr<zv_linearizer> MakeProfileLinearizer(dng_host&, zv_source_samples samples,
-                                                     std::span<const uint8_t> profile) {
-  for (uint32_t code = 0; code < static_cast<uint32_t>(ColorSpaceCode::kLab) && !profile.empty(); ++code) {
-    const dng_color_space* space = GetColorSpaceByCode(static_cast<ColorSpaceCode>(code));
-    if (!space || samples.fModel != (space->IsMonochrome() ? SourceModel::kGray : SourceModel::kRGB)) continue;
-    if (std::ranges::equal(space->ICCProfile(), profile)) return MakeLinearizer(*space, samples.fPixelType);
-  }
-  return nullptr;
-}
 
 std::unique_ptr<zv_linearizer> MakeUntaggedLinearizer(zv_source_samples samples, const dng_exif* exif) {
   const auto [model, pixelType] = samples;
