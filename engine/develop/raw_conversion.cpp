@@ -22,7 +22,9 @@
 #include "stages/color/gray_mixer.h"
 #include "stages/color/split_tone.h"
 #include "stages/color/tuners.h"
+#include "stages/detail/clarity.h"
 #include "stages/detail/legacy_detail.h"
+#include "stages/detail/local_blur.h"
 #include "stages/effects/blend_looks.h"
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
@@ -68,6 +70,7 @@ class RawConversion {
         AppendFinish();
       }
     }
+    AppendStage_LocalBlur(fContext);
     AppendStage_BlendLooks(fContext);
   }
 
@@ -114,6 +117,7 @@ class RawConversion {
   void AppendTexture() {
     AppendLumaChromaStages();
     if (fVisualizing) return;
+    AppendStage_Clarity(fContext);
     if (!fMonochrome) AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
   }
 
@@ -141,6 +145,7 @@ class RawConversion {
   void AppendFinish() {
     if (!fVisualizing || fVisualizingVignette) AppendGrainStages(fContext);
     AppendVignette(kVignettePaintOverlay);
+    AppendStage_LocalContrast(fContext);
     AppendToneCurve(MakeOutputToneCurve(fView.fOutputAdjustments));
     AppendStage_SecondaryHSLTuner(fContext);
   }

@@ -21,10 +21,9 @@ void zv_range_mask_model::AddToDigest(dng_md5_printer& printer) const {
 
 bool zv_range_mask::IsNeutral() const {
   switch (fType) {
-    case RangeMaskType::kNone: return true;
     case RangeMaskType::kColor: return fModels.empty();
     case RangeMaskType::kLuminance: return fLumMin >= fLumMax || (fLumMin <= 0 && fLumMax >= 1);
-    default: return false;
+    default: return true;
   }
 }
 

@@ -41,7 +41,7 @@ struct zv_range_mask_model {
   }
 };
 
-/// `kReserved` is read and written, but cannot be applied.
+/// `kReserved` is read and written, but has no effect.
 enum class RangeMaskType : int32_t { kNone, kColor, kLuminance, kReserved };
 
 /// Which statistics normalise the map.

@@ -4,6 +4,7 @@
 
 #include "render/context/render_context.h"
 #include "settings/params.h"
+#include "stages/masks/mask_rendering.h"
 #include "stages/masks/mask_sources.h"
 
 zv_stage_local_correction::zv_stage_local_correction(const zv_render_pipe_context& context,
@@ -37,8 +38,13 @@ PlaneView<float> zv_stage_local_correction::RenderMask(zv_pipe_worker& worker, c
   return ComputeMaskPlane(worker, mask, 0, area, value) ? mask.Samples(area)[0] : PlaneView<float>();
 }
 
-bool zv_stage_local_correction::ComputeMaskPlane(zv_pipe_worker&, zv_pipe_buffer_32&, uint32_t, const dng_rect&,
-                                                 LocalValue value) const {
-  Require(!UsesValue(value), "Masks cannot be drawn");
-  return false;
+bool zv_stage_local_correction::ComputeMaskPlane(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, uint32_t plane,
+                                                 const dng_rect& area, LocalValue value) const {
+  if (!UsesValue(value)) return false;
+  const PlaneView<float> mask = buffer.Samples(area)[plane];
+  const std::optional<float> constant = fSources->ConstantValueOver(value, area);
+  if (!constant) return fSources->RenderValueMask(worker, value, area, mask);
+  if (*constant == 0) return false;
+  FillMask(mask, area, *constant);
+  return true;
 }

@@ -1,0 +1,6 @@
+#pragma once
+
+struct zv_render_pipe_context;
+
+/// Blurs where corrections ask for it, all over with the width that the strongest of them asks for.
+void AppendStage_LocalBlur(const zv_render_pipe_context& context);
