@@ -14,6 +14,8 @@ namespace Kiravo {
 namespace {
 
 constexpr char kPrintCategory[] = "Print";
+/// Enough for 300 dots to the inch on A3, and within what the reader will allocate.
+constexpr QSize kLargestPrint(5000, 5000);
 
 void ShowPrintError(const char* titleKey) {
   ShowInfoDialog(GetResourceString(titleKey), GetResourceString("PrintFailureErrorContent"));
@@ -23,6 +25,7 @@ void ShowPrintError(const char* titleKey) {
 QImage TakePicture(const QString& path) {
   QImageReader reader(path);
   reader.setAutoTransform(true);
+  reader.setScaledSize(reader.size().scaled(kLargestPrint, Qt::KeepAspectRatio).boundedTo(reader.size()));
   QImage picture = reader.read();
   QFile::remove(path);
   return picture;

@@ -50,7 +50,8 @@ Task<> EditPage::ShareButtonBottom_Click() {
   ShareOutcome outcome = ShareOutcome::kFailed;
   if (isReady) outcome = co_await WhileAlive(this, Service<FileSharing>().SharePicture(path + kEditedRendition));
   if (outcome == ShareOutcome::kCopiedToClipboard) {
-    ShowBanner(GetResourceString("SharedToClipboard"));
+    fViewModel.SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
+    fViewModel.HideImageActivityStatusTextAfter(std::chrono::seconds(3));
   } else if (outcome == ShareOutcome::kFailed) {
     ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
                    GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG"));

@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "edit/edit_test.h"
+#include "edit/picture_files.h"
 #include "platform/desktop/printer.h"
 #include "platform/desktop/tile_updater.h"
 #include "platform/package.h"
@@ -62,6 +63,26 @@ TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAski
 
   Choose("Back");
   EXPECT_TRUE(ComesToMainPage());
+}
+
+TEST_F(SavingTest, EachKindOfFileIsSavedAsTheScreenShowsIt) {
+  constexpr int kStoredOnItsSide = 6;
+  const QImage picture = QuarteredPicture({600, 400});
+  for (const QString& path :
+       {WriteFile("a.jpg", JpegWithOrientation(picture, kStoredOnItsSide)), WritePicture("b.png", picture),
+        WriteFile("c.tif", Tiff(picture)), WriteFile("d.dng", Dng(picture))}) {
+    SCOPED_TRACE(qPrintable(path));
+    Quit();
+    Open(path);
+    Choose("Adjust");
+    Slide("firstSlider", 0.6);
+    for (const char* button : {"Crop", "4:3", "Rotate left"}) Choose(button);
+    Slide("straightenSlider", 0.4);
+    Choose("Done");
+    const QImage saved = SaveAndRead();
+    EXPECT_NEAR(double(saved.width()) / saved.height(), 0.75, 0.01);
+    EXPECT_TRUE(ComesToMatch(saved));
+  }
 }
 
 TEST_F(SavingTest, AFailedSaveIsReportedAndKeepsTheEditsUnsaved) {
