@@ -7,6 +7,8 @@
 #include "settings/params.h"
 #include "stages/automatic/auto_values.h"
 #include "stages/automatic/auto_white.h"
+#include "stages/retouch/search/source_search.h"
+#include "stages/retouch/spot_cache.h"
 #include "stages/tone/dehaze/dehaze.h"
 #include "stages/tone/dehaze/transmission_mask.h"
 #include "stages/tone/local/tone_map.h"
@@ -29,6 +31,7 @@ dng_xy_coord WhiteOf(const zv_negative& negative, zv_host& host, const zv_adjust
 void FillRenderCaches(zv_host& host, const zv_negative& negative, zv_params params) {
   params.fAdjust.ResolveSwitches();
   params.FlattenLook(negative);
+  ComputeRetouch(host, negative, params.fAdjust.fRetouch);
   if (NeedsToneMap(params.fAdjust)) PrepareToneMask(host, negative, params);
   if (NeedsDehaze(params.fAdjust)) PrepareTransmissionMask(host, negative, params);
 }
@@ -52,7 +55,10 @@ void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
   ResolveAutoValues(host, *this, params);
 }
 
-void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const { AdjustParams(host, params); }
+void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const {
+  AdjustParams(host, params);
+  if (FullImage()) FindMissingSources(host, *this, params);
+}
 
 void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool /*forceRangeMaskStats*/) const {
   AdjustParams(host, params);

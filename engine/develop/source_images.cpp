@@ -19,6 +19,7 @@
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/eyes/open_eye_stage.h"
 #include "stages/masks/render_info.h"
+#include "stages/retouch/retouch_stage.h"
 #include "stages/tone/exposure_params.h"
 #include "stages/tone/ramp.h"
 
@@ -54,6 +55,7 @@ zv_source_pipe GetWarpedSourcePipe(zv_host& host, const zv_negative& negative, c
   const zv_render_pipe_context context(host, *source.fPipe, negative, params, level);
   AppendStage_GetImage(context.fPipe, image);
   AppendOpenEyeStages(context);
+  AppendRetouchStages(context);
 
   const zv_warp_mapping mapping(negative, &params, level, false);
   const dng_fingerprint warp = mapping.Fingerprint();

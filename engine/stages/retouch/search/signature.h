@@ -1,0 +1,29 @@
+#pragma once
+
+// Two places are compared by the pixels along the spot's outline alone.
+
+#include <span>
+#include <vector>
+
+#include "foundation/core/point.h"
+
+class dng_image;
+class dng_pixel_buffer;
+
+/// The set pixels of an 8-bit mask that have a clear one beside them, row by row. The mask's own edge is no outline.
+std::vector<dng_point> FindHardBoundary(const dng_pixel_buffer& mask);
+
+struct zv_boundary_signature {
+  /// In stops: one plane after another, each in the order of the boundary.
+  std::vector<float> fSamples;
+  /// For a heal, each plane's standard deviation; the samples then have their common mean taken off.
+  std::vector<float> fSpreads;
+  uint32_t fPlanes = 0;
+
+  /// 0 for equal signatures.
+  float Difference(const zv_boundary_signature& other) const;
+};
+
+/// `layers` are the picture and the images that lie over it, the topmost last. What none of them covers is black.
+zv_boundary_signature SampleBoundary(std::span<const dng_image* const> layers, std::span<const dng_point> boundary,
+                                     dng_point offset, bool heal);
