@@ -58,20 +58,18 @@ HuxTransformRef Concatenate(const HuxTransformRef& first, const HuxTransformRef&
 
 void AppendOutputColorStage(zv_pipe& pipe, ColorSpaceCode workingCode, const zv_output_color_space& outputSpace,
                             const zv_proof_options& options) {
-  using enum HuxTransformKind;
   zv_profile_side working = SideOfSpace(zv_output_color_space(workingCode));
   working.fModel = zv_color_model::kRGB;
   const zv_profile_side output = SideOfSpace(outputSpace);
 
-  const HuxTransformRef there = FindOrMakeTransform(kConversion, working, output, {options.fIntent});
-  const HuxTransformRef back =
-      FindOrMakeTransform(kConversion, output, working,
-                          options.fAbsolute ? zv_icc_options{RenderingIntent::kAbsolute, false} : zv_icc_options());
+  const HuxTransformRef there = FindOrMakeTransform(working, output, {options.fIntent});
+  const HuxTransformRef back = FindOrMakeTransform(
+      output, working, options.fAbsolute ? zv_icc_options{RenderingIntent::kAbsolute, false} : zv_icc_options());
 
   std::array<HuxTransformRef, 2> checks;
-  if (options.fCheckOutput) checks[0] = FindOrMakeTransform(kGamutCheck, working, output, {options.fIntent});
+  if (options.fCheckOutput) checks[0] = FindOrMakeGamutCheck(working, output, {options.fIntent});
   if (options.fSecondSpace) {
-    checks[1] = Concatenate(there, FindOrMakeTransform(kGamutCheck, output, SideOfSpace(*options.fSecondSpace), {}));
+    checks[1] = Concatenate(there, FindOrMakeGamutCheck(output, SideOfSpace(*options.fSecondSpace), {}));
   }
   pipe.Append<zv_stage_gamut_warning>(Concatenate(there, back), checks,
                                       workingCode == ColorSpaceCode::kProPhoto ? kEncodedWarnings : kLinearWarnings);

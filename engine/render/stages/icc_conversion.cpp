@@ -80,8 +80,7 @@ class zv_stage_hux final : public zv_pipe_stage {
 
 void AppendProfileToProfileStage(zv_pipe& pipe, const zv_profile_side& src, const zv_profile_side& dst,
                                  const zv_icc_options& options) {
-  pipe.Append<zv_stage_hux>(src.fModel, dst.fModel,
-                            FindOrMakeTransform(HuxTransformKind::kConversion, src, dst, options), options);
+  pipe.Append<zv_stage_hux>(src.fModel, dst.fModel, FindOrMakeTransform(src, dst, options), options);
 }
 
 void AppendSpaceToSpaceStage(zv_pipe& pipe, const zv_output_color_space& src, const zv_output_color_space& dst,

@@ -9,10 +9,12 @@
 
 namespace {
 
+using Maker = decltype(&HuxMakeTransform);
+
 class zv_hux_transform_cache {
  public:
   struct Key {
-    HuxTransformKind kind;
+    Maker make;
     uint32_t srcCode;
     uint32_t dstCode;
     RenderingIntent intent;
@@ -45,20 +47,13 @@ class zv_hux_transform_cache {
   std::vector<Entry> fEntries;  ///< The latest first.
 };
 
-}  // namespace
-
-zv_profile_side SideOfSpace(const zv_output_color_space& space) {
-  return {ModelOfSpaceCode(space.SpaceCode()), space.ICCProfileData(), space.Code()};
-}
-
-HuxTransformRef FindOrMakeTransform(HuxTransformKind kind, const zv_profile_side& src, const zv_profile_side& dst,
-                                    const zv_icc_options& options) {
+HuxTransformRef FindOrMake(Maker make, const zv_profile_side& src, const zv_profile_side& dst,
+                           const zv_icc_options& options) {
   static auto& cache = *new zv_hux_transform_cache;
   const zv_hux_transform_cache::Key key = {
-      kind, src.fCode, dst.fCode, options.fIntent, options.fBlackPointCompensation, options.fOverRange};
+      make, src.fCode, dst.fCode, options.fIntent, options.fBlackPointCompensation, options.fOverRange};
   if (HuxTransformRef cached = cache.Lookup(key)) return cached;
 
-  const auto make = kind == HuxTransformKind::kGamutCheck ? HuxMakeTransformEx : HuxMakeTransform;
   const HuxTransformRef transform =
       ValueOrThrow(make(SharedHuxEngine(), OpenProfileForModel(src.fModel, src.fProfile),
                         OpenProfileForModel(dst.fModel, dst.fProfile), options.fIntent,
@@ -66,6 +61,22 @@ HuxTransformRef FindOrMakeTransform(HuxTransformKind kind, const zv_profile_side
                          {HuxOptionTag::kOverRange, options.fOverRange}}));
   if (src.fCode != 0 && dst.fCode != 0) cache.Insert(key, transform);
   return transform;
+}
+
+}  // namespace
+
+zv_profile_side SideOfSpace(const zv_output_color_space& space) {
+  return {ModelOfSpaceCode(space.SpaceCode()), space.ICCProfileData(), space.Code()};
+}
+
+HuxTransformRef FindOrMakeTransform(const zv_profile_side& src, const zv_profile_side& dst,
+                                    const zv_icc_options& options) {
+  return FindOrMake(HuxMakeTransform, src, dst, options);
+}
+
+HuxTransformRef FindOrMakeGamutCheck(const zv_profile_side& src, const zv_profile_side& dst,
+                                     const zv_icc_options& options) {
+  return FindOrMake(HuxMakeTransformEx, src, dst, options);
 }
 
 HuxBufferDesc DescribePipeBuffer(const dng_pixel_buffer& buffer, const dng_rect& area, zv_color_model model,

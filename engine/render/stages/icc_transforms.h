@@ -11,8 +11,10 @@ struct dng_rect;
 zv_profile_side SideOfSpace(const zv_output_color_space& space);
 
 /// The last ten transforms between sides with codes are kept, so that successive renders need not build them again.
-HuxTransformRef FindOrMakeTransform(HuxTransformKind kind, const zv_profile_side& src, const zv_profile_side& dst,
+HuxTransformRef FindOrMakeTransform(const zv_profile_side& src, const zv_profile_side& dst,
                                     const zv_icc_options& options);
+HuxTransformRef FindOrMakeGamutCheck(const zv_profile_side& src, const zv_profile_side& dst,
+                                     const zv_icc_options& options);
 
 /// The planes of a model, from `firstPlane` on, with the top-left corner of `area` as their first pixel.
 HuxBufferDesc DescribePipeBuffer(const dng_pixel_buffer& buffer, const dng_rect& area, zv_color_model model,
