@@ -1,6 +1,7 @@
 // What is done on the picture itself, and the hints that float over it.
 
 #include <QtTest/qtesttouch.h>
+#include <QPainter>
 
 #include "edit/edit_test.h"
 #include "edit/radial/radial_state.h"
@@ -68,6 +69,21 @@ TEST_F(OverlaysTest, TheRadialBlurGoesWhereItsControlIsDraggedAndKeepsItsStrengt
   EXPECT_LE((PointIn("radialBlur") - InWindow(AfterCropAndTurn({0.85, 0.3}))).manhattanLength(), 6);
   Choose("Undo");
   EXPECT_LE((PointIn("radialBlur") - InWindow({0.5, 0.5})).manhattanLength(), 2);
+}
+
+TEST_F(OverlaysTest, TheRadialBlurSparesItsCircleUntilItIsInverted) {
+  QImage picture(1200, 800, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  QPainter(&picture).fillRect(0, 397, 1200, 6, Qt::black);
+  constexpr QPointF kInside(0.5, 0.5), kOutside(0.1, 0.5);
+  Open(WritePicture("a.png", picture));
+  for (const char* button : {"Adjust", "Light", "Blur", "Radial thumbnail"}) Choose(button);
+  Slide("firstSlider", 1);
+  EXPECT_TRUE(ComesToDiffer(kOutside, Qt::black));
+  EXPECT_TRUE(ComesToShow(kInside, Qt::black));
+  Choose("Invert");
+  EXPECT_TRUE(ComesToShow(kOutside, Qt::black));
+  EXPECT_TRUE(ComesToDiffer(kInside, Qt::black));
 }
 
 TEST(RadialGeometryTest, TheCirclesStayApartAndOnThePicture) {
