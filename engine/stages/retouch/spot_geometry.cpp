@@ -5,11 +5,13 @@
 #include "negative/engine_negative.h"
 #include "settings/masks/mask.h"
 #include "settings/retouch/retouch_params.h"
+#include "stages/retouch/masked_shape.h"
 #include "stages/retouch/methods/heal.h"
 
-std::unique_ptr<zv_shape> MakeShape(dng_host&, const zv_negative& negative, const zv_retouch_area& spot,
+std::unique_ptr<zv_shape> MakeShape(dng_host& host, const zv_negative& negative, const zv_retouch_area& spot,
                                     uint32_t level) {
-  if (!spot.IsCircle()) return nullptr;
+  if (spot.fMasks.empty()) return nullptr;
+  if (!spot.IsCircle()) return std::make_unique<zv_masked_shape>(negative, spot.fMasks, host.Allocator(), level);
   return std::make_unique<zv_ellipse>(zv_ellipse::FromNormalizedCircle(
       spot.Center(), spot.Radius(), negative.LevelBounds(level), negative.DefaultCropAspectRatio()));
 }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
+#include "settings/masks/mask.h"
+#include "stages/retouch/changed_areas.h"
+#include "stages/retouch/search/source_search.h"
 #include "stages/retouch/spot_cache.h"
 #include "support/renders.h"
 
@@ -44,9 +50,15 @@ zv_retouch_area SpotFrom(dng_point source, dng_point center, SpotType type = Spo
   return spot;
 }
 
+zv_retouch_params ListOf(const std::vector<zv_retouch_area>& spots) {
+  zv_retouch_params list;
+  for (const zv_retouch_area& spot : spots) list.AddArea(spot);
+  return list;
+}
+
 zv_params WithSpots(const zv_negative& negative, const std::vector<zv_retouch_area>& spots) {
   zv_params params = test::SettingsFor(negative);
-  for (const zv_retouch_area& spot : spots) params.fAdjust.fRetouch.AddArea(spot);
+  params.fAdjust.fRetouch = ListOf(spots);
   zv_host host;
   negative.AdjustParamsWithRetouch(host, params);
   return params;
@@ -122,12 +134,10 @@ TEST(Retouch, ACloneCopiesWhatEarlierSpotsLeftAndStopsAtThePicturesEdge) {
   const auto negative = MakePicture(Gradient, {{50, 50}});
   zv_retouch_area half = SpotFrom({50, 50}, {200, 300}, SpotType::kClone);
   half.fOpacity = 0.5;
-  zv_retouch_params list;
-  for (const auto& spot : {SpotFrom({50, 50}, {100, 100}, SpotType::kClone), half, SpotAt({250, 100}),
-                           SpotFrom({100, 100}, {200, 200}, SpotType::kClone),
-                           SpotFrom({150, 0}, {150, 150}, SpotType::kClone), SpotFrom({-900, 0}, {20, 300})}) {
-    list.AddArea(spot);
-  }
+  const zv_retouch_params list =
+      ListOf({SpotFrom({50, 50}, {100, 100}, SpotType::kClone), half, SpotAt({250, 100}),
+              SpotFrom({100, 100}, {200, 200}, SpotType::kClone), SpotFrom({150, 0}, {150, 150}, SpotType::kClone),
+              SpotFrom({-900, 0}, {20, 300})});
   zv_host host;
   const auto image = negative->FullImage()->Clone();
   ComputeRetouch(host, *negative, list)->CopyInSpots(*image, image->Bounds(), 0);
@@ -139,6 +149,156 @@ TEST(Retouch, ACloneCopiesWhatEarlierSpotsLeftAndStopsAtThePicturesEdge) {
   EXPECT_EQ(after(150, 147), before(150, 147));
   EXPECT_EQ(after(250, 100), before(250, 100));
   EXPECT_EQ(after(20, 300), before(20, 300));
+}
+
+TEST(Retouch, AHealCarriesTheSourcesTextureAtTheDestinationsBrightness) {
+  const auto negative = MakePicture([](int32_t row, int32_t col) {
+    const float ground = col < 200 ? 0.4f : 0.2f;
+    return Distance(row, col, {150, 100}) < 3 ? 1.2f * ground : ground;
+  });
+  for (const HealMethod method : {HealMethod::kGaussian, HealMethod::kPoisson}) {
+    for (const double opacity : {1.0, 0.25}) {
+      zv_retouch_area spot = SpotFrom({150, 100}, {150, 300});
+      spot.fMethod = method;
+      spot.fOpacity = opacity;
+      spot.fFeather = 0.2;
+      zv_host host;
+      const auto spots = ComputeRetouch(host, *negative, ListOf({spot}));
+      const Pixels healed(*spots->Entries()[0]->fImages[0]);
+      EXPECT_NEAR(healed(150, 300), 0.2 + 0.04 * opacity, 0.002);
+      EXPECT_NEAR(healed(150, 307), 0.2, 0.002);
+    }
+  }
+}
+
+TEST(Retouch, ABrushStrokeRemovesAScratch) {
+  const auto clean = MakePicture(FlatGray);
+  const auto scratched = MakePicture([](int32_t row, int32_t col) {
+    return std::abs(row - col) < 3 && row > 100 && row < 180 ? 0.6f : FlatGray(row, col);
+  });
+  zv_mask_paint stroke;
+  for (int32_t at = 98; at <= 182; at += 2) stroke.fDabs.push_back({Fraction({at, at}), 0.025f, 1, 1});
+
+  for (zv_retouch_area spot :
+       {SpotAt({}), SpotAt({}, SpotType::kHeal, HealMethod::kPoisson), SpotAt({}, SpotType::kClone)}) {
+    spot.fMasks = {stroke};
+    spot.fFeather = 0.1;
+    const Pixels repaired = RenderLevel(*scratched, WithSpots(*scratched, {spot}));
+    EXPECT_LT(test::MaxDifference(repaired, RenderLevel(*clean, test::SettingsFor(*clean))), 2.0 / 255);
+  }
+}
+
+TEST(RetouchSource, ContinuesAnEdgeAndKeepsToTheCropOrRegion) {
+  const auto horizon = MakePicture([](int32_t row, int32_t) { return row < 150 ? 0.5f : 0.1f; });
+  EXPECT_NEAR(WithSpots(*horizon, {SpotAt({150, 200})}).fAdjust.fRetouch.Area(0).fSource.v * kSize.v, 150, 0.01);
+
+  // On noise, no place is twice as good as another.
+  const auto noise =
+      MakePicture([](int32_t row, int32_t col) { return 0.2f + 0.2f * float(test::Noise(row, col, 0)); });
+  zv_host host;
+  zv_params cropped = test::SettingsFor(*noise);
+  cropped.fCrop = {.fTop = 0.45, .fLeft = 0.45, .fBottom = 1, .fRight = 1};
+  const RetouchSourceRegion region{{0, 0, 0.5, 0.5}, {}};
+  zv_retouch_area spot = SpotAt({150, 200}, SpotType::kClone);
+  for (spot.fSeed = 0; spot.fSeed < 8; ++spot.fSeed) {
+    const dng_point_real64 inCrop = FindRetouchSource(host, *noise, cropped, spot).value();
+    EXPECT_GT(std::min(inCrop.v, inCrop.h), 0.45);
+    const auto inRegion = FindRetouchSource(host, *noise, test::SettingsFor(*noise), spot, {&region, 1}).value();
+    EXPECT_LT(std::max(inRegion.v, inRegion.h), 0.55);
+  }
+}
+
+TEST(RetouchSource, SeesEarlierSpotsAndFallsBackOnTheCropsCentre) {
+  // On flat ground the first place tried wins, unless an earlier spot has put a dot on its outline.
+  const auto negative = MakePicture(FlatGray, {{20, 20}});
+  const dng_point_real64 first = WithSpots(*negative, {SpotAt({200, 200})}).fAdjust.fRetouch.Area(0).fSource;
+  const dng_point above(int32_t(first.v * kSize.v - kSpotRadius), int32_t(first.h * kSize.h));
+  const zv_retouch_area blot = SpotFrom({20, 20}, above, SpotType::kClone);
+  EXPECT_NE(WithSpots(*negative, {blot, SpotAt({200, 200})}).fAdjust.fRetouch.Area(1).fSource, first);
+  EXPECT_EQ(WithSpots(*negative, {SpotAt({200, 200}), blot}).fAdjust.fRetouch.Area(0).fSource, first);
+
+  zv_params params = test::SettingsFor(*negative);
+  params.fCrop = {.fTop = 0, .fLeft = 0.5, .fBottom = 0.5, .fRight = 1};
+  params.fAdjust.fRetouch.AddArea({{0.3, 0.6}, 1e-6, SpotType::kHeal, HealMethod::kGaussian});
+  zv_host host;
+  const zv_retouch_area speck = FindSource(host, *negative, params, 0);
+  EXPECT_NEAR(speck.fSource.v, 0.25, 1e-6);
+  EXPECT_NEAR(speck.fSource.h, 0.75, 1e-6);
+}
+
+TEST(RetouchCache, RecomputesOnlyDependantsAndEvictsOnlyWhatNobodyHolds) {
+  const auto negative = MakePicture(Gradient);
+  const auto cache = std::make_shared<zv_retouch_spot_cache>(1);
+  zv_host host;
+  const auto compute = [&](dng_point firstSource) {
+    return cache->ComputeRetouch(
+        host, zv_retouch_base::FullImage(*negative),
+        ListOf({SpotFrom(firstSource, {50, 50}), SpotFrom({50, 50}, {50, 300}), SpotFrom({250, 200}, {250, 300})}));
+  };
+  auto before = compute({150, 50}), after = compute({160, 50});
+  EXPECT_NE(before->Entries()[0], after->Entries()[0]);
+  EXPECT_NE(before->Entries()[1], after->Entries()[1]);
+  EXPECT_EQ(before->Entries()[2], after->Entries()[2]);
+
+  before.reset();
+  EXPECT_EQ(compute({160, 50})->Entries(), after->Entries());
+  after.reset();
+  EXPECT_EQ(cache->BytesInUse(), 0U);
+}
+
+TEST(RetouchCache, ThreadsShareASpotAlsoAfterOneGaveUp) {
+  struct Impatient : dng_abort_sniffer {
+    void Sniff() override {
+      if (++fCalls > 2) ThrowDngError(kErrorCancelled);
+    }
+    int fCalls = 0;
+  } sniffer;
+  const auto negative = MakePicture(Gradient);
+  const auto cache = std::make_shared<zv_retouch_spot_cache>();
+  const auto compute = [&](dng_abort_sniffer* cancel) {
+    zv_host host;
+    host.SetSniffer(cancel);
+    return cache->ComputeRetouch(host, zv_retouch_base::FullImage(*negative), ListOf({SpotFrom({50, 50}, {150, 150})}));
+  };
+  sniffer.SetPriority(0);
+  EXPECT_THROW(compute(&sniffer), dng_exception);
+  EXPECT_EQ(sniffer.Priority(), 0);
+
+  std::array<zv_retouch_preserve_list::Entry, 4> entries;
+  std::vector<std::jthread> threads;
+  for (auto& entry : entries) threads.emplace_back([&] { entry = compute(nullptr)->Entries()[0]; });
+  threads.clear();
+  for (const auto& entry : entries) EXPECT_EQ(entry, entries[0]);
+}
+
+TEST(Retouch, ChangedAreasHoldEveryPixelThatChanges) {
+  const auto negative = MakePicture([](int32_t row, int32_t col) { return float(test::Noise(row, col, 0)); });
+  const auto a = SpotFrom({50, 150}, {50, 50}), readsA = SpotFrom({55, 50}, {50, 300}),
+             overA = SpotFrom({150, 50}, {58, 58}, SpotType::kClone), apart = SpotFrom({250, 200}, {250, 300});
+  const struct {
+    std::vector<zv_retouch_area> before, after;
+    size_t areas;
+  } cases[] = {
+      {{a, readsA}, {a, SpotAt({9, 9}), readsA}, 0},
+      {{a}, {a, apart}, 1},
+      {{a, apart, readsA}, {apart, readsA}, 2},
+      {{a, overA, apart}, {overA, a, apart}, 3},
+      {{a, a, readsA}, {readsA, a}, 3},
+  };
+  zv_host host;
+  const auto apply = [&](const std::vector<zv_retouch_area>& spots, dng_image& image, const dng_rect& area) {
+    image.CopyArea(*negative->FullImage(), area, 0, 3);
+    ComputeRetouch(host, *negative, ListOf(spots))->CopyInSpots(image, area, 0);
+  };
+  for (const auto& [before, after, count] : cases) {
+    const auto patched = negative->FullImage()->Clone(), rebuilt = negative->FullImage()->Clone();
+    apply(before, *patched, patched->Bounds());
+    apply(after, *rebuilt, rebuilt->Bounds());
+    const std::vector<dng_rect> areas = ChangedAreas(host, *negative, ListOf(before), ListOf(after));
+    for (const dng_rect& area : areas) apply(after, *patched, area);
+    EXPECT_EQ(areas.size(), count);
+    EXPECT_TRUE(Pixels(*patched) == Pixels(*rebuilt));
+  }
 }
 
 TEST(Retouch, SpotsRenderAlikeOnAnyNumberOfThreads) {
