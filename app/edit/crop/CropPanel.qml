@@ -7,7 +7,13 @@ ToolPanel {
 
     readonly property QtObject crop: viewModel.Crop
 
-    component TurnButton: IconButton { width: parent.width / 4; height: 40 }
+    component TurnButton: IconButton {
+        property var command
+
+        width: parent.width / 4
+        height: 40
+        onClicked: command.execute()
+    }
 
     title: Strings.CropToolText
 
@@ -37,14 +43,14 @@ ToolPanel {
         id: turns
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.grid }
 
-        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; onClicked: viewModel.RotateCCWCommand.execute() }
-        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; onClicked: viewModel.RotateCWCommand.execute() }
-        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; onClicked: viewModel.FlipHorizontalCommand.execute() }
+        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; command: viewModel.RotateCCWCommand }
+        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; command: viewModel.RotateCWCommand }
+        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; command: viewModel.FlipHorizontalCommand }
         TurnButton {
             text: Strings.FLIP_VERTICAL
             iconName: "flip"
             contentItem.rotation: 90
-            onClicked: viewModel.FlipVerticalCommand.execute()
+            command: viewModel.FlipVerticalCommand
         }
     }
     Divider {

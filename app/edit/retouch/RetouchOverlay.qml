@@ -34,7 +34,14 @@ MouseArea {
         visible: opacity > 0
         opacity: 0
 
-        NumberAnimation on opacity { id: fade; running: false; from: 1; to: 0; duration: 900; easing.type: Easing.InQuad }
+        NumberAnimation on opacity {
+            id: fade
+            running: false
+            from: 1
+            to: 0
+            duration: 900
+            easing.type: Easing.InQuad
+        }
     }
     Ring {
         objectName: "brush"

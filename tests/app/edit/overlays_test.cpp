@@ -131,6 +131,25 @@ TEST_F(OverlaysTest, APinchEnlargesAboutTheFingersADragPansAndPinchingInFitsAgai
   EXPECT_EQ(PictureRect(), fitted);
 }
 
+TEST_F(OverlaysTest, HealingRemovesTheSpotThatWasClickedAndCancelBringsItBack) {
+  constexpr QPointF kSpot(0.85, 0.25);
+  QImage picture = QuarteredPicture();
+  const QColor clean = picture.pixelColor(1020, 200);
+  QPainter(&picture).fillRect(1016, 196, 8, 8, Qt::black);
+  Open(WritePicture("a.png", picture));
+  CropAndTurn();
+  const QPointF shown = AfterCropAndTurn(kSpot);
+  ASSERT_TRUE(ComesToShow(shown, Qt::black));
+
+  Choose("Heal");
+  Click(InWindow(shown));
+  Find("Blemish removed");
+  EXPECT_TRUE(ComesToShow(shown, clean));
+  Choose("Cancel");
+  EXPECT_TRUE(ComesToShow(shown, Qt::black));
+  EXPECT_TRUE(ViewModel().UndoEnabled()) << "the crop stays";
+}
+
 TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
   constexpr char kCropHint[] = "Drag the corners to crop. You can also rotate, flip and straighten.";
   constexpr char kFolderHint[] = "More photos in this folder";
