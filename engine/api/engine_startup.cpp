@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "color/routines/routine_table.h"
+#include "color/services.h"
 #include "foundation/host/config.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/platform/folders.h"
@@ -29,6 +31,8 @@ void StartServices(const zv_config& config) {
   InstallFileSystem();
   SetupKernelSuite(config.fUseVectorKernels, config.fKernelLevel);
   StartMetadataToolkit(config);
+  InitHuxEngine();
+  SetupHuxRoutineTable(config.fUseVectorKernels);
   zv_fingerprint_cache::Initialize();
   zv_scratch::Start();
   if (config.fUseRawCache) zv_raw_cache::Initialize();

@@ -1,9 +1,11 @@
 #include "develop/output_color.h"
 
+#include "foundation/color/gamma.h"
 #include "foundation/math/function_1d.h"
 #include "render/pipe/pipe.h"
 #include "render/stages/color_space.h"
 #include "render/stages/gray.h"
+#include "render/stages/icc_conversion.h"
 #include "render/stages/lab.h"
 #include "render/stages/warnings.h"
 #include "settings/params.h"
@@ -36,17 +38,7 @@ zv_output_color_space PictureSpace(const zv_negative& negative, const zv_params&
 
 }  // namespace
 
-uint32_t PlanesOf(const zv_output_color_space& space) {
-  switch (space.SpaceCode()) {
-    using enum ColorSpaceCode;
-    case kGrayGamma18:
-    case kGrayGamma22:
-    case kGrayLinear:
-    case kCustomGray: return 1;
-    case kCustomCMYK: return 4;
-    default: return 3;
-  }
-}
+uint32_t PlanesOf(const zv_output_color_space& space) { return ChannelsOfModel(ModelOfSpaceCode(space.SpaceCode())); }
 
 zv_output_color_space DeliveredColorSpace(const zv_negative& negative, const zv_params& params) {
   const ColorSpaceCode code = params.fView.fOutputSpaceCode;
@@ -88,14 +80,25 @@ void zv_output_color::AppendOverlays(double shadowLevel, double highlightLevel) 
   zv_clip_warning warning{fParams.fView.fShadowClipOverlay, fParams.fView.fHighlightClipOverlay, shadowLevel,
                           highlightLevel};
   if (Planes() == 1) {
-    AppendStage_GrayRGB(fPipe);
+    if (fCurrent.IsCustom()) {
+      ConvertTo(kWorkingSpace, false);
+      for (double* level : {&warning.fShadowLevel, &warning.fHighlightLevel}) {
+        *level = dng_function_GammaEncode_sRGB::Get().EvaluateInverse(*level);
+      }
+    } else {
+      AppendStage_GrayRGB(fPipe);
+    }
     fCurrent = kSRGB;
   }
   // The blue and the red of sRGB.
-  if (const dng_color_space* space = BuiltIn(fCurrent)) {
+  if (const dng_color_space* space = BuiltIn(fCurrent.IsCustom() ? kWorkingSpace : fCurrent)) {
     const dng_matrix fromSRGB = space->MatrixFromPCS() * dng_space_sRGB::Get().MatrixToPCS();
     warning.fShadowColor = fromSRGB * dng_vector_3(0, 0, 1);
     warning.fHighlightColor = fromSRGB * dng_vector_3(1, 0, 0);
+    if (fCurrent.IsCustom()) {
+      warning.fShadowColor = MapColorThroughStage(*fPipe.LastStage(), warning.fShadowColor);
+      warning.fHighlightColor = MapColorThroughStage(*fPipe.LastStage(), warning.fHighlightColor);
+    }
   } else {
     warning.fShadowColor = {0.3, 0.765625, 0.0625};
     warning.fHighlightColor = {0.54, 0.81640625, 0.7734375};
@@ -113,13 +116,22 @@ void zv_output_color::AppendDelivery() {
 }
 
 void zv_output_color::EnterPictureSpace() {
-  ConvertTo(fPictureSpace, false);
+  if (fPictureSpace.IsCustom()) {
+    ConvertWithProfiles(fPictureSpace, RenderingIntent{fParams.fRenderingIntent});
+  } else {
+    ConvertTo(fPictureSpace, false);
+  }
   fEntered = true;
 }
 
 void zv_output_color::ConvertTo(const zv_output_color_space& space, bool encode) {
   if (space == fCurrent && !BuiltIn(space)) return;
-  Require(!space.IsCustom() && !fCurrent.IsCustom(), "No conversion for this colour profile");
+  if (fCurrent.IsCustom() || space.IsCustom()) {
+    // By way of the working space, since the others are linear here and not all of them have a profile.
+    if (!fCurrent.IsCustom()) ConvertTo(kWorkingSpace, false);
+    ConvertWithProfiles(space.IsCustom() ? space : kWorkingSpace, RenderingIntent::kRelative);
+    if (space.IsCustom()) return;
+  }
 
   if (IsLab(fCurrent)) {
     AppendStage_LabToXYZ(fPipe);
@@ -130,5 +142,14 @@ void zv_output_color::ConvertTo(const zv_output_color_space& space, bool encode)
   AppendStage_ConvertColorSpace(fPipe, *BuiltIn(fCurrent), *to, GammaState::kLinear,
                                 encode ? GammaState::kEncoded : GammaState::kLinear);
   if (IsLab(space)) AppendStage_XYZToLab(fPipe);
+  fCurrent = space;
+}
+
+void zv_output_color::ConvertWithProfiles(const zv_output_color_space& space, RenderingIntent intent) {
+  const auto isInverted = [this](const zv_output_color_space& side) {
+    return side.SpaceCode() == ColorSpaceCode::kCustomCMYK && !fParams.fView.fCMYKBlack;
+  };
+  AppendSpaceToSpaceStage(fPipe, fCurrent, space,
+                          {.fIntent = intent, .fSrcInverted = isInverted(fCurrent), .fDstInverted = isInverted(space)});
   fCurrent = space;
 }

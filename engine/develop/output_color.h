@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "color/rendering_intent.h"
 #include "foundation/color/output_space.h"
 
 class zv_negative;
@@ -31,6 +32,7 @@ class zv_output_color {
   void AppendOverlays(double shadowLevel, double highlightLevel);
   void EnterPictureSpace();
   void ConvertTo(const zv_output_color_space& space, bool encode);
+  void ConvertWithProfiles(const zv_output_color_space& space, RenderingIntent intent);
 
   zv_pipe& fPipe;
   const zv_params& fParams;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "api/engine_startup.h"
+#include "color/services.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/timer.h"
 #include "foundation/host/area_task_runner.h"
@@ -41,6 +42,7 @@ void ApplyScratchOptions(const fq_options& options) {
 void ApplyThreadOptions(const fq_options& options) {
   const int32_t limit = options.GetBool("oneThread") ? 1 : options.GetInt("limitThreads");
   SetEngineThreadLimits(1, limit > 0 ? limit : ProcessorCount(options.GetBool("hyperThread")));
+  SetHuxThreadCount(EngineThreadCount());
   ZQJPEG::SetCodecSwitches(options.GetBool("jpegUseSIMD"),
                            options.GetBool("threadPool") && options.GetBool("jpegUseTiledThread"));
 }

@@ -34,6 +34,9 @@ struct zv_source_samples {
 std::unique_ptr<zv_linearizer> MakeProfileLinearizer(dng_host& host, zv_source_samples samples,
                                                      std::span<const uint8_t> profile);
 
+/// For CMYK that does not say what it is to be printed on.
+std::unique_ptr<zv_linearizer> MakePressLinearizer(SourceModel model);
+
 /// For a picture without a usable profile: sRGB, unless the EXIF record, which may be null, names a wider space.
 std::unique_ptr<zv_linearizer> MakeUntaggedLinearizer(zv_source_samples samples, const dng_exif* exif);
 

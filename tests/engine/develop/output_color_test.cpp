@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "color/profiles/built_in.h"
 #include "support/byte_picture.h"
 #include "support/renders.h"
 
@@ -44,6 +45,33 @@ TEST(OutputColor, AgreesWithLittleCMS) {
   }
 }
 
+TEST(OutputColor, DeliversAnyProfile) {
+  const BytePicture picture = MakeScene(64, 48);
+  const auto negative = MakeTestNegative(picture);
+  const std::pair<std::span<const uint8_t>, cmsUInt32Number> cases[] = {
+      {dng_space_Rec2020::Get().ICCProfile(), TYPE_RGB_DBL},
+      {dng_space_GrayGamma18::Get().ICCProfile(), TYPE_GRAY_DBL}};
+  for (const auto& [profile, format] : cases) {
+    zv_params params = SettingsFor(*negative);
+    params.fOutputSpace.SetICCProfile(profile);
+    const Pixels pixels = Render(*negative, params);
+    const std::vector<double> judged = Judge(picture, cmsOpenProfileFromMem(profile.data(), profile.size()), format);
+    const auto expected = [&](int32_t row, int32_t col, uint32_t plane) {
+      return judged.at((row * picture.width + col) * pixels.planes + plane);
+    };
+    EXPECT_LT(MaxDifference(pixels, expected) * 255, 1) << params.fOutputSpace.Name().Get();
+  }
+
+  // White paper, as ink and as the screen shows it.
+  const auto white = MakeTestNegative({1, 1}, [](int32_t, int32_t) { return std::array<float, 3>{1, 1, 1}; });
+  zv_params params = SettingsFor(*white);
+  params.fOutputSpace.SetICCProfile(DefaultPressProfile());
+  params.fView.fCMYKBlack = true;
+  EXPECT_LT(MaxDifference(Render(*white, params), Flat({0, 0, 0, 0})), 0.005);
+  params.fView.fOutputSpaceCode = ColorSpaceCode::kSRGB;
+  EXPECT_LT(MaxDifference(Render(*white, params), Flat({1, 1, 1})), 0.005);
+}
+
 TEST(OutputColor, ShowsWhatClips) {
   // Black, grey, white, and a red beyond sRGB.
   constexpr std::array<float, 3> kColors[] = {{0, 0, 0}, {0.2f, 0.2f, 0.2f}, {1, 1, 1}, {0.8f, 0.2f, 0.2f}};
@@ -64,6 +92,11 @@ TEST(OutputColor, ShowsWhatClips) {
   EXPECT_EQ(shown([](zv_params& p) { p.fView.fVisualized[kBlacks2012] = true; }), "000 888 888 888");
   const auto overlays = [](zv_params& p) { p.fView.fShadowClipOverlay = p.fView.fHighlightClipOverlay = true; };
   EXPECT_EQ(shown(overlays), "008 444 800 800");
+  const auto inProfile = [&](zv_params& p) {
+    overlays(p);
+    p.fOutputSpace.SetICCProfile(dng_space_sRGB::Get().ICCProfile());
+  };
+  EXPECT_EQ(shown(inProfile), "008 444 800 800");
 
   // A grey picture is judged as grey, and its warnings shown in colour.
   const auto inGrey = [&](zv_params& p) {

@@ -34,14 +34,11 @@ TEST(JPEGReader, MatchesLibjpegOnAllThreads) {
   }
 }
 
-TEST(JPEGReader, TakesUntaggedInksForFilters) {
+TEST(JPEGReader, TakesUntaggedInksForPrint) {
   const Bytes file = JudgeEncodeJPEG(MakeScene(64, 48, 4), {.h = 1, .v = 1});
-  const BytePicture inks = *JudgeDecodeJPEG(file);
-  BytePicture expected(64, 48, 3);
-  for (size_t i = 0; i < expected.samples.size(); ++i) {
-    expected.samples[i] = uint8_t((inks.samples[i / 3 * 4 + i % 3] * inks.samples[i / 3 * 4 + 3] + 127) / 255);
-  }
-  EXPECT_GT(PSNR(ToSRGB(*Open(file)), expected), 45);
+  BytePicture inks = *JudgeDecodeJPEG(file);
+  for (uint8_t& sample : inks.samples) sample = 255 - sample;
+  EXPECT_GT(PSNR(ToSRGB(*Open(file)), JudgePrint(inks)), 45);
 }
 
 TEST(JPEGReader, KeepsWhatComesBeforeAFaultInTheMetadata) {

@@ -1,9 +1,12 @@
 #include "engine/ingest/pictures.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "color/profiles/built_in.h"
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
@@ -51,6 +54,19 @@ BytePicture ToSRGB(const zv_negative& negative) {
     }
   }
   return picture;
+}
+
+BytePicture JudgePrint(const BytePicture& inks) {
+  cmsHPROFILE press = cmsOpenProfileFromMem(DefaultPressProfile().data(), DefaultPressProfile().size());
+  cmsHPROFILE sRGB = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform = cmsCreateTransform(press, TYPE_CMYK_8, sRGB, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC,
+                                               cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+  BytePicture printed(inks.width, inks.height, 3);
+  cmsDoTransform(transform, inks.samples.data(), printed.samples.data(), inks.width * inks.height);
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(sRGB);
+  cmsCloseProfile(press);
+  return printed;
 }
 
 int LargestDifference(const BytePicture& a, const BytePicture& b) {

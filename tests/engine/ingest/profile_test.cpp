@@ -39,6 +39,17 @@ Bytes MatrixProfile(const cmsCIExyYTRIPLE& primaries, const cmsCIExyY& white, st
   return BytesOf(profile);
 }
 
+/// Does what the given profile does, through a table so large that it needs several segments.
+Bytes TableProfile(const Bytes& source) {
+  const Profile lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+  cmsHTRANSFORM transform = cmsCreateTransform(OpenProfile(source).get(), TYPE_RGB_16, lab.get(), TYPE_Lab_16,
+                                               INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_FORCE_CLUT);
+  const Profile profile(cmsTransform2DeviceLink(transform, 4.3, cmsFLAGS_GUESSDEVICECLASS | cmsFLAGS_FORCE_CLUT),
+                        cmsCloseProfile);
+  cmsDeleteTransform(transform);
+  return BytesOf(profile);
+}
+
 Bytes TaggedJPEG(const BytePicture& picture, std::span<const uint8_t> profile) {
   zv_host host;
   const auto image = MakeImage(host, picture.Buffer().Area(), picture.channels, PixelType::kUint8);
@@ -47,6 +58,8 @@ Bytes TaggedJPEG(const BytePicture& picture, std::span<const uint8_t> profile) {
   WriteJPEGWithMetadata(host, stream, *image, {}, nullptr, profile);
   return stream.AsVector();
 }
+
+Bytes ProfileOf(const dng_color_space& space) { return {space.ICCProfile().begin(), space.ICCProfile().end()}; }
 
 /// Linear ProPhoto RGB.
 Pixels JudgeConvert(const BytePicture& picture, const Bytes& profile) {
@@ -68,11 +81,10 @@ TEST(EmbeddedProfiles, ConvertAsLittleCMSDoes) {
 
   const Bytes p3 =
       MatrixProfile({{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}}, {0.3127, 0.329, 1}, {2.2, 2.4, 1.9});
-  const auto builtIn = [](const dng_color_space& space) {
-    return Bytes(space.ICCProfile().begin(), space.ICCProfile().end());
-  };
-  const std::pair<Bytes, double> cases[] = {
-      {builtIn(dng_space_DisplayP3::Get()), 0.0005}, {builtIn(dng_space_ProPhoto::Get()), 0.0005}, {p3, 0.0005}};
+  const std::pair<Bytes, double> cases[] = {{ProfileOf(dng_space_DisplayP3::Get()), 0.0005},
+                                            {ProfileOf(dng_space_ProPhoto::Get()), 0.0005},
+                                            {p3, 0.0005},
+                                            {TableProfile(p3), 0.005}};
   for (const auto& [profile, tolerance] : cases) {
     const auto negative = Open(TaggedJPEG(scene, profile));
     EXPECT_LT(MaxDifference(Pixels(*negative->FullImage()), JudgeConvert(stored, profile)), tolerance)

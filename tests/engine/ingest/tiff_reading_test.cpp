@@ -49,6 +49,8 @@ TEST(TIFFReader, KnowsEveryColourModel) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   };
   const auto floats = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP); };
+  BytePicture ink(1, 1, 4);
+  ink.samples = {0, 255, 127, 55};
   const struct {
     TIFFKind kind;
     Bytes pixel;
@@ -61,7 +63,7 @@ TEST(TIFFReader, KnowsEveryColourModel) {
       {{PHOTOMETRIC_MINISBLACK, 1, 24}, {0, 0, 136}, {136}},
       {{PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_NONE, floats}, {0, 0, 0, 0x3F}, {188}},
       {{PHOTOMETRIC_PALETTE, 1, 8, COMPRESSION_PACKBITS, palette}, {7}, {200, 100, 50}},
-      {{PHOTOMETRIC_SEPARATED, 4}, {0, 255, 127, 55}, {200, 0, 100}},
+      {{PHOTOMETRIC_SEPARATED, 4}, ink.samples, JudgePrint(ink).samples},
       // L* 50.2, a* 40 and b* -30.
       {{PHOTOMETRIC_CIELAB, 3}, {128, 40, 226}, {165, 92, 172}},
       {{PHOTOMETRIC_ICCLAB, 3}, {128, 168, 98}, {165, 92, 172}},
@@ -90,6 +92,12 @@ TEST(TIFFReader, RefusesWhatItCannotShow) {
 BytePicture JudgeDecodeTIFF(const std::string& path, const BytePicture& like) {
   const TemporaryFolder folder;
   const std::string out = folder / "samples";
+  if (path.find("separated") != path.npos) {
+    RunCommand({"convert", path, "-depth", "8", "cmyk:" + out});
+    BytePicture inks(like.width, like.height, 4);
+    inks.samples = ReadFile(out);
+    return JudgePrint(inks);
+  }
   RunCommand({"convert", path + "[0]", "-colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-depth", "8",
               (like.channels == 1 ? "gray:" : "rgb:") + out});
   BytePicture picture = like;

@@ -1,0 +1,128 @@
+#include "colors.h"
+
+#include <lcms2.h>
+
+#include <random>
+
+namespace test {
+namespace {
+
+using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
+using Transform = std::unique_ptr<void, decltype(&cmsDeleteTransform)>;
+
+Profile Open(std::span<const uint8_t> bytes) {
+  return {cmsOpenProfileFromMem(bytes.data(), bytes.size()), cmsCloseProfile};
+}
+
+std::vector<uint16_t> ToWords(const std::vector<double>& values) {
+  std::vector<uint16_t> words;
+  for (const double value : values) words.push_back(RoundTo<uint16_t>(value * 65535));
+  return words;
+}
+
+std::vector<double> FromWords(const std::vector<uint16_t>& words) {
+  std::vector<double> values;
+  for (const uint16_t word : words) values.push_back(word / 65535.0);
+  return values;
+}
+
+uint32_t ChannelsOf(const Profile& profile) { return cmsChannelsOf(cmsGetColorSpace(profile.get())); }
+uint32_t WordFormat(const Profile& profile) { return cmsFormatterForColorspaceOfProfile(profile.get(), 2, false); }
+
+HuxBufferDesc Interleaved(HuxSpace space, std::vector<uint16_t>& words) {
+  const uint32_t channels = ChannelsOfSpace(space);
+  HuxBufferDesc buffer = {HuxLayout::kPlanar, space, channels, 2,
+                          space == HuxSpace::kLab ? kHuxLabFullRange : kHuxFullRange16};
+  for (uint32_t c = 0; c < channels; ++c) {
+    buffer.fPlaneEntry[c] = {reinterpret_cast<uint8_t*>(&words[c]), 0, int32_t(2 * channels), space == HuxSpace::kCMYK};
+  }
+  return buffer;
+}
+
+void AddTable(cmsHPROFILE profile, cmsTagSignature tag, cmsHTRANSFORM transform) {
+  cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 33, 3, 3, nullptr);
+  const auto sample = [](const uint16_t in[], uint16_t out[], void* sampled) {
+    cmsDoTransform(sampled, in, out, 1);
+    return 1;
+  };
+  cmsStageSampleCLut16bit(grid, sample, transform, 0);
+  cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, 3);
+  for (cmsStage* stage :
+       {cmsStageAllocToneCurves(nullptr, 3, nullptr), grid, cmsStageAllocToneCurves(nullptr, 3, nullptr)}) {
+    cmsPipelineInsertStage(table, cmsAT_END, stage);
+  }
+  cmsWriteTag(profile, tag, table);
+  cmsPipelineFree(table);
+  cmsDeleteTransform(transform);
+}
+
+}  // namespace
+
+Bytes BytesOfJudgeProfile(void* profile) {
+  uint32_t size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  Bytes bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+Bytes JudgeSRGB() { return BytesOfJudgeProfile(cmsCreate_sRGBProfile()); }
+
+Bytes TabulatedSRGB(double version) {
+  const Profile sRGB = Open(JudgeSRGB()), lab(cmsCreateLab4Profile(nullptr), cmsCloseProfile);
+  const uint32_t labFormat = version < 4 ? TYPE_LabV2_16 : TYPE_Lab_16;
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, version);
+  cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigLabData);
+  AddTable(profile, cmsSigAToB0Tag,
+           cmsCreateTransform(sRGB.get(), TYPE_RGB_16, lab.get(), labFormat, 1, cmsFLAGS_NOOPTIMIZE));
+  AddTable(profile, cmsSigBToA0Tag,
+           cmsCreateTransform(lab.get(), labFormat, sRGB.get(), TYPE_RGB_16, 1, cmsFLAGS_NOOPTIMIZE));
+  return BytesOfJudgeProfile(profile);
+}
+
+std::vector<double> RandomColors(uint32_t channels, uint32_t count) {
+  std::mt19937 random(count);
+  std::vector<double> colors(channels * count);
+  for (size_t i = 0; i < colors.size(); ++i) colors[i] = i < 2 * channels ? i / channels : random() % 65536 / 65535.0;
+  return colors;
+}
+
+std::vector<double> Convert(HuxGlobals& engine, const HuxTransformRef& transform, const std::vector<double>& colors) {
+  const uint32_t count = colors.size() / ChannelsOfSpace(transform->SrcSpace());
+  std::vector<uint16_t> in = ToWords(colors), out(count * ChannelsOfSpace(transform->DstSpace()));
+  EXPECT_EQ(HuxApplyTransform(engine, transform, Interleaved(transform->SrcSpace(), in),
+                              Interleaved(transform->DstSpace(), out), 1, count),
+            HuxResult::kOK);
+  return FromWords(out);
+}
+
+std::vector<double> JudgeConvert(std::span<const uint8_t> src, std::span<const uint8_t> dst, RenderingIntent intent,
+                                 bool compensate, const std::vector<double>& colors) {
+  const Profile from = Open(src), to = Open(dst);
+  const uint32_t flags = cmsFLAGS_NOOPTIMIZE | (compensate ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+  const Transform transform(
+      cmsCreateTransform(from.get(), WordFormat(from), to.get(), WordFormat(to), uint32_t(intent), flags),
+      cmsDeleteTransform);
+  if (!transform) throw std::runtime_error("Little CMS cannot use the profiles");
+  const uint32_t count = colors.size() / ChannelsOf(from);
+  std::vector<uint16_t> out(count * ChannelsOf(to));
+  cmsDoTransform(transform.get(), ToWords(colors).data(), out.data(), count);
+  return FromWords(out);
+}
+
+double MeanDeltaE(std::span<const uint8_t> profile, const std::vector<double>& a, const std::vector<double>& b) {
+  const Bytes lab = BytesOfJudgeProfile(cmsCreateLab4Profile(nullptr));
+  const auto x = JudgeConvert(profile, lab, RenderingIntent::kRelative, false, a);
+  const auto y = JudgeConvert(profile, lab, RenderingIntent::kRelative, false, b);
+  double sum = 0;
+  for (size_t i = 0; i < x.size(); i += 3) {
+    sum += std::hypot((x[i] - y[i]) * 100, (x[i + 1] - y[i + 1]) * 255, (x[i + 2] - y[i + 2]) * 255);
+  }
+  return sum / (x.size() / 3);
+}
+
+}  // namespace test

@@ -1,0 +1,215 @@
+#include <numeric>
+#include <thread>
+
+#include "color/routines/routine_table.h"
+#include "color/routines/samples.h"
+#include "colors.h"
+#include "foundation/color/color_space.h"
+
+namespace test {
+namespace {
+
+using enum HuxLayout;
+using Words = std::vector<uint16_t>;
+
+Bytes Repacked(const Bytes& pixels, HuxLayout from, HuxLayout to, HuxDitherNoise* noise = nullptr) {
+  const size_t count = pixels.size() / HuxBytesPerPixel(from);
+  Bytes result(count * HuxBytesPerPixel(to));
+  return HuxConvertLayout(pixels.data(), result.data(), count, from, to, noise) ? result : Bytes();
+}
+
+Bytes AsPixels(const Words& words) {
+  return {reinterpret_cast<const uint8_t*>(words.data()),
+          reinterpret_cast<const uint8_t*>(words.data() + words.size())};
+}
+
+TEST(Layouts, BytesSurviveEveryWiderLayout) {
+  const std::pair<HuxLayout, std::vector<HuxLayout>> families[] = {
+      {kRGB8Tight, {kRGB8, kRGB16, kRGBFull16, kRGBFloat, kRGBRecord}},
+      {kGray8Inverted, {kGray16, kGrayFloat, kGrayRecord}},
+      {kLab8Tight, {kLab16, kLabRecord, kLegacyLabRecord}},
+      {kInk8, {kCMYK16, kInkRecord}},
+      {kThree8Tight, {kThree16, kThreeRecord}},
+      {ChannelSetLayout(7, HuxDepth::k8), {ChannelSetLayout(7, HuxDepth::k16), HuxLayout{FourCC("CS0B")}}},
+      {ChannelSetLayout(15, HuxDepth::k8), {HuxLayout{FourCC("FCLR")}, HuxLayout{FourCC("CS13")}}}};
+  for (const auto& [narrow, wider] : families) {
+    Bytes pixels(3000 * HuxBytesPerPixel(narrow));
+    std::iota(pixels.begin(), pixels.end(), 0);
+    for (const HuxLayout wide : wider)
+      EXPECT_EQ(Repacked(Repacked(pixels, narrow, wide), wide, narrow), pixels) << std::hex << uint32_t(wide);
+  }
+  EXPECT_EQ(Repacked({255, 128, 0}, kLab8Tight, kLabRecord), AsPixels({65535, 0x8080, 0, 0}));
+  EXPECT_EQ(Repacked({255, 0, 0, 0}, kInk8, kCMYK16), AsPixels({0, 32768, 32768, 32768}));
+  EXPECT_TRUE(Repacked({0, 1, 2, 3}, kRGB8, kThree8).empty());
+  EXPECT_TRUE(HuxConvertLayout(nullptr, nullptr, 0, kRGB8, kRGB8, nullptr));
+}
+
+TEST(Layouts, DitherKeepsTheMeanAndTheExtremes) {
+  for (const auto& [level, mean] :
+       {std::pair<uint16_t, double>(64, 0), {10000, 10000 * 255.0 / 32768}, {32704, 255}, {40000, 255}}) {
+    HuxDitherNoise noise(1);
+    const Bytes bytes = Repacked(AsPixels(Words(10000, level)), kGray16, kGray8, &noise);
+    EXPECT_NEAR(std::accumulate(bytes.begin(), bytes.end(), 0.0) / 10000, mean, level == 10000 ? 0.02 : 0);
+  }
+}
+
+TEST(Planes, EveryEncodingGoesThereAndBack) {
+  using enum HuxSpace;
+  struct Case {
+    HuxSpace space;
+    uint32_t sampleBytes, flags;
+    std::array<uint16_t, 4> packed;
+    std::array<uint32_t, 3> planes;
+  };
+  const Case cases[] = {
+      {kRGB, 2, kHuxFullRange16 | kHuxByteSwapped, {0, 32768, 16384, 1}, {0xFFFF, 0x0080, 0x0200}},
+      {kRGB, 2, kHuxPacked565, {0, 32768, 0, 0}, {0xF800}},
+      {kRGB, 2, kHuxPacked555 | kHuxReversedWord, {0, 32768, 32768, 0}, {0x03FF}},
+      {kLab, 2, kHuxSignedAB, {0, 32768, 16384, 0}, {32768, 0, 0xC000}},
+      {kLab, 2, kHuxSignedAB | kHuxFullRange16, {0, 32768, 16384, 100}, {65535, 0, 0x8000 + 200}},
+      {kLab, 2, kHuxLabL65280, {0, 32768, 16384, 0}, {65280, 32768, 0}},
+      {kLab, 2, kHuxLabFullRange, {0, 32768, 16384, 32640}, {65535, 32896, 65535}},
+      {kLab, 4, kHuxPacked10, {0, 32768, 16384, 32}, {1023 << 20 | 512 << 10 | 1}},
+      {kXYZ, 4, kHuxPacked10 | kHuxReversedWord, {0, 65472, 32768, 0}, {512 << 10 | 1023}},
+      {kXYZ, 1, 0, {0, 65280, 32768, 0}, {255, 128, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    std::array<uint32_t, 3> planes{};
+    HuxBufferDesc buffer = {kPlanar, c.space, 3, c.sampleBytes, c.flags};
+    for (size_t i = 0; i < 3; ++i) buffer.fPlaneEntry[i].fBase = reinterpret_cast<uint8_t*>(&planes[i]);
+    const HuxLayout layout = HuxLayoutOfDescription(buffer);
+    ASSERT_TRUE(HuxScatterPlanes(&c.packed, layout, buffer, 1, 1));
+    EXPECT_EQ(planes, c.planes);
+    std::array<uint16_t, 4> packed = {9, 9, 9, 9};
+    ASSERT_TRUE(HuxGatherPlanes(buffer, &packed, layout, 1, 1));
+    EXPECT_EQ(packed, c.packed);
+
+    buffer.fFlags |= kHuxLabL65280 | kHuxLabFullRange;
+    EXPECT_FALSE(HuxGatherPlanes(buffer, &packed, layout, 1, 1));
+  }
+}
+
+class Apply : public testing::Test {
+ protected:
+  static constexpr uint32_t kRows = 7, kCols = 1500;
+
+  HuxTransformRef Make(const dng_color_space& src, const dng_color_space& dst, HuxOptionList options = {}) {
+    return Value(HuxMakeTransform(fEngine, Value(HuxOpenProfile(fEngine, src.ICCProfile())),
+                                  Value(HuxOpenProfile(fEngine, dst.ICCProfile())), RenderingIntent::kRelative,
+                                  options));
+  }
+
+  /// Converts the picture from and to these layouts, `shift` bytes off alignment, and gives the result as bytes.
+  Bytes Through(const HuxTransformRef& transform, HuxLayout from, HuxLayout to, size_t shift = 0,
+                HuxOptionList options = {}) {
+    Bytes src = Repacked(fPicture, kRGB8Tight, from), dst(kRows * kCols * HuxBytesPerPixel(to) + shift);
+    src.insert(src.begin(), shift, 0);
+    EXPECT_EQ(HuxApplyTransform(fEngine, transform, HuxBufferDesc::Packed(from, &src[shift]),
+                                HuxBufferDesc::Packed(to, &dst[shift]), kRows, kCols, options),
+              HuxResult::kOK);
+    return Repacked({dst.begin() + shift, dst.end()}, to, kRGB8Tight);
+  }
+
+  static int MaxDifference(const Bytes& a, const Bytes& b) {
+    return std::transform_reduce(
+        a.begin(), a.end(), b.begin(), 0, [](int x, int y) { return std::max(x, y); },
+        [](int x, int y) { return std::abs(x - y); });
+  }
+
+  /// Noise, and below it runs of every length.
+  static Bytes MakePicture() {
+    Bytes picture;
+    for (const double value : RandomColors(3, kRows * kCols)) picture.push_back(RoundTo<uint8_t>(value * 255));
+    for (size_t i = picture.size() / 2; i < picture.size(); ++i) {
+      if (i / 3 % (1 + i / 700) != 0) picture[i] = picture[i - 3];
+    }
+    return picture;
+  }
+
+  HuxGlobals fEngine;
+  Bytes fPicture = MakePicture();
+  HuxTransformRef fTransform = Make(dng_space_sRGB::Get(), dng_space_DisplayP3::Get());
+};
+
+TEST_F(Apply, GivesOnePictureForAnyLayoutsAndThreads) {
+  const HuxTransformRef plain =
+      Make(dng_space_sRGB::Get(), dng_space_DisplayP3::Get(), {{HuxOptionTag::kRunLength, 0}});
+  const Bytes expected = Through(plain, kRGB16, kRGB16, 0, {{HuxOptionTag::kMultiProcessing, 0}});
+  ASSERT_GT(MaxDifference(expected, fPicture), 50);
+  EXPECT_EQ(Through(fTransform, kRGB16, kRGB16), expected);
+
+  const HuxTransformRef detour = Value(HuxConcatTransforms(
+      fEngine, Make(dng_space_sRGB::Get(), dng_space_Rec2020::Get(), {{HuxOptionTag::kOverRange, 1}}),
+      Make(dng_space_Rec2020::Get(), dng_space_DisplayP3::Get())));
+  for (const HuxLayout from : {kRGB8Tight, kRGB8, kRGBFull16, kRGBFloat}) {
+    for (const HuxLayout to : {kRGB8Tight, kRGBRecord, kRGBFloat}) {
+      EXPECT_LE(MaxDifference(Through(fTransform, from, to, 1), expected), 1);
+      EXPECT_LE(MaxDifference(Through(detour, from, to), expected), 1);
+    }
+  }
+}
+
+TEST_F(Apply, ServesManyThreadsAtOnce) {
+  const Bytes expected = Through(fTransform, kRGB8, kRGB8);
+  std::vector<std::jthread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&] {
+      EXPECT_EQ(Through(Make(dng_space_sRGB::Get(), dng_space_DisplayP3::Get()), kRGB8, kRGB8), expected);
+      Through(Make(dng_space_sRGB::Get(), dng_space_ProPhoto::Get()), kRGB8, kRGB8, 0, {{HuxOptionTag::kDither, 1}});
+    });
+  }
+}
+
+TEST_F(Apply, CarriesColorsOverRange) {
+  std::array<float, 4> green = {0, 0, 1, 0};
+  for (const auto& [src, dst] : {std::pair(&dng_space_DisplayP3::Get(), &dng_space_sRGB::Get()),
+                                 {&dng_space_sRGB::Get(), &dng_space_DisplayP3::Get()}}) {
+    Make(*src, *dst, {{HuxOptionTag::kOverRange, 1}})->ConvertPixels(&green, kRGBFloat, &green, kRGBFloat, 1);
+    if (dst == &dng_space_sRGB::Get()) {
+      EXPECT_NEAR(green[1], -0.51, 0.01);
+    }
+  }
+  EXPECT_NEAR(green[1], 0, 2e-3);
+  EXPECT_NEAR(green[2], 1, 2e-3);
+}
+
+TEST_F(Apply, ReportsBuffersThatItCannotReach) {
+  alignas(8) uint8_t bytes[32] = {};
+  const auto resultOf = [&](const HuxBufferDesc& dst) {
+    return HuxApplyTransform(fEngine, fTransform, HuxBufferDesc::Packed(kRGB8, bytes), dst, 1, 1);
+  };
+  EXPECT_EQ(resultOf(HuxBufferDesc::Packed(kCMYK8, bytes)), HuxResult::kUnsupportedLayout);
+  EXPECT_EQ(resultOf(HuxBufferDesc::Packed(HuxLayout{1}, bytes)), HuxResult::kUnsupportedLayout);
+  EXPECT_EQ(resultOf({kPlanar, HuxSpace::kRGB, 2, 2}), HuxResult::kUnsupportedLayout);
+  EXPECT_EQ(resultOf({kPlanar, HuxSpace::kGray, 1, 2, 0, {{{bytes + 1}}}}), HuxResult::kMisaligned);
+  EXPECT_EQ(HuxConcatTransforms(fEngine, fTransform, Make(dng_space_Gray_Linear::Get(), dng_space_sRGB::Get())).fResult,
+            HuxResult::kBadConcatenation);
+}
+
+TEST_F(Apply, ExtractedCurvesAndMatrixGiveTheSameColors) {
+  const HuxProfileRef xyz = Value(HuxGetBuiltinProfile(fEngine, HuxBuiltin::kFlatXYZ));
+  const auto open = [&](const dng_color_space& space) { return Value(HuxOpenProfile(fEngine, space.ICCProfile())); };
+  const auto make = [&](const HuxProfileRef& src, const HuxProfileRef& dst) {
+    return Value(HuxMakeTransform(fEngine, src, dst, RenderingIntent::kRelative));
+  };
+  const HuxTransformRef viaXYZ =
+      ConcatTransforms(make(open(dng_space_sRGB::Get()), xyz), make(xyz, open(dng_space_DisplayP3::Get())));
+
+  const Bytes expected = Through(fTransform, kRGB8, kRGB8);
+  for (const HuxTransformRef& transform : {fTransform, viaXYZ}) {
+    const auto record = transform->ExtractRGBToRGB();
+    ASSERT_TRUE(record);
+    Bytes result;
+    for (size_t i = 0; i < fPicture.size(); ++i) {
+      int32_t sum = 1 << 15;
+      for (size_t k = 0; k < 3; ++k) sum += record->fMatrix[i % 3][k] * record->fInput[k][fPicture[i / 3 * 3 + k]];
+      result.push_back(record->fOutput.f8[i % 3][std::clamp(sum >> 16, 0, 4096)]);
+    }
+    EXPECT_LE(MaxDifference(result, expected), 1);
+  }
+  EXPECT_FALSE(fTransform->ExtractRGBToXYZ());
+}
+
+}  // namespace
+}  // namespace test
