@@ -49,25 +49,38 @@ constexpr zv_stage_traits IntegerFilter(int32_t margin) {
 class zv_stage_bayer_gain final : public zv_pipe_stage {
  public:
   zv_stage_bayer_gain(const dng_vector& gains, uint32_t planes, double blackLevel)
-      : zv_pipe_stage({.fPlanes = planes, .fSupports32 = true, .fRangeMode = RangeMode::kUnitToUnit}),
+      : zv_pipe_stage({.fPlanes = planes,
+                       .fSupports16 = Samples16::kUnsigned,
+                       .fSupports32 = true,
+                       .fRangeMode = RangeMode::kUnitToUnit}),
         fGains{float(gains[0]), float(gains[1]), float(gains[2])},
         fBlack(float(blackLevel)) {}
 
-  void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    for (int32_t row = area.t; row < area.b; ++row) {
-      for (uint32_t plane = 0; plane < fPlanes; ++plane) {
-        const auto gainAt = [&](int32_t col) { return fGains[fPlanes == 1 ? ColorAt({row, col}) : plane]; };
-        ScaleRow(buffer.Pixel<float>(row, area.l, plane), int32_t(area.W()), gainAt(area.l), gainAt(area.l + 1));
-      }
-    }
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    Scale(worker, buffer.Unsigned(area), area, [black = fBlack * 65535](uint16_t& level, float gain) {
+      level = uint16_t(std::clamp(int32_t(black + gain * (level - black) + 0.5f), 0, 65535));
+    });
+  }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    Scale(worker, buffer.Samples(area), area,
+          [black = fBlack](float& x, float gain) { x = Clamp01(black + gain * (x - black)); });
   }
 
  private:
-  void ScaleRow(float* samples, int32_t count, float evenGain, float oddGain) const {
-    if (evenGain == 1 && oddGain == 1) return;
-    const float black = fBlack;
-    for (int32_t k = 0; k < count; ++k)
-      samples[k] = Clamp01(black + (IsEven(k) ? evenGain : oddGain) * (samples[k] - black));
+  template <typename Sample>
+  void Scale(zv_pipe_worker& worker, StackView<Sample> planes, const dng_rect& area, auto apply) const {
+    if (fPlanes > 1) {
+      for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+        const float gain = fGains[plane];
+        if (gain != 1) ForEachPixel(SizeOf(area), [=](Sample& x) { apply(x, gain); }, planes[plane]);
+      }
+      return;
+    }
+    zv_pipe_buffer_32 gains = worker.Scratch32({0, area.l, 2, area.r}, 1);
+    ForEachSite(gains.Area(), [&](dng_point site) { *gains.Pixel<float>(site.v, site.h) = fGains[ColorAt(site)]; });
+    for (int32_t row = area.t; row < area.b; ++row)
+      ForEachPixel({1, area.W()}, apply, planes[0].At(row - area.t, 0), ViewAt<float>(gains, {row & 1, area.l}));
   }
 
   std::array<float, 3> fGains;
