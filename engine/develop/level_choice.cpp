@@ -6,6 +6,7 @@
 #include "render/context/render.h"
 #include "settings/params.h"
 #include "stages/detail/legacy_detail.h"
+#include "stages/sharpen/output_sharpen.h"
 
 namespace {
 
@@ -22,7 +23,12 @@ bool CountsAsFullSize(const zv_negative& negative, const zv_params& params, uint
 
 zv_output_sharpen_params OutputSharpening(const zv_negative& negative, const zv_params& params, uint32_t level) {
   if (!CountsAsFullSize(negative, params, level) || params.fView.fFastRender) return {};
-  return params.fView.fOutputSharpen;
+  if (!params.fOutputSharpen.fEnabled) return params.fView.fOutputSharpen;
+
+  constexpr double kCentimetersPerInch = 2.54;
+  const bool isMetric = params.fOutputSize.fResolutionUnit == OutputResolutionUnit::kPerCentimeter;
+  return MakeOutputSharpenParams(params.fOutputSharpen.fMedia, params.fOutputSharpen.fLevel,
+                                 params.fOutputSize.fResolution * (isMetric ? kCentimetersPerInch : 1));
 }
 
 /// The oldest noise reduction and sharpening do nothing to a smaller picture.

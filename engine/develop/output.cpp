@@ -12,6 +12,7 @@
 #include "render/stages/nonlinear.h"
 #include "render/stages/solid_frame.h"
 #include "settings/params.h"
+#include "stages/sharpen/output_sharpen.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class Output {
 
   void Append(const dng_rect& sourceArea, bool visualizing) {
     AppendResampling(fLevel.fRenderTransform, sourceArea);
+    if (!visualizing) AppendStage_OutputSharpen(fPipe, fLevel.fOutputSharpen);
     AppendResampling(fLevel.fReduceTransform, dng_rect(fLevel.fOutputSize));
     AppendStage_SolidFrame(fPipe, dng_rect(fEnlarges ? fLevel.fOutputSize : fLevel.fFinalSize),
                            dng_vector_3(kSurround, kSurround, kSurround));

@@ -29,6 +29,10 @@
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
 #include "stages/effects/post_crop_vignette.h"
+#include "stages/noise/denoise.h"
+#include "stages/noise/rank_filters.h"
+#include "stages/noise/wavelet.h"
+#include "stages/sharpen/capture_sharpen.h"
 #include "stages/statistics/negative_stats.h"
 #include "stages/tone/dehaze/dehaze.h"
 #include "stages/tone/exposure.h"
@@ -83,6 +87,8 @@ class RawConversion {
     if (fChannels == 3) AppendCameraStage();
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
+    AppendDenoiseStages(fContext,
+                        {fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin, fSource.fKey, fSource.fArea});
     KeepFloatPrecision();
     AppendStage_Dehaze(fContext);
   }
@@ -102,11 +108,16 @@ class RawConversion {
       AppendLegacyToneStages();
     }
     KeepFloatPrecision();
-    fVisualizing |= LegacySharpeningApplies(fContext.fLevel.fFullSize, fParams) && fView.HasSharpenPreview();
+    fVisualizing |= fLegacySharpening && fView.HasSharpenPreview();
   }
 
   /// What needs the colours comes before they are mixed to grey.
   void AppendMonochrome() {
+    if (fLegacyNoise.HasEffect()) {
+      AppendStage_RGBtoYCC(fPipe);
+      AppendLegacyNoiseStages();
+      AppendStage_YCCtoRGB(fPipe);
+    }
     AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
     if (fView.fSkipColor || fAdjust.fLookTable.MakesMonochrome()) return;
     if (fNegative.IsMonochromeProfileSelected(fAdjust.fCameraProfile)) return;
@@ -143,6 +154,10 @@ class RawConversion {
 
   /// Sharpening, grain, and the adjustments of the output.
   void AppendFinish() {
+    if (!fVisualizing && NeedsSharpen3(fParams)) {
+      fVisualizing = HasV57SharpenView(fParams);
+      AppendStage_Sharpen3(fContext);
+    }
     if (!fVisualizing || fVisualizingVignette) AppendGrainStages(fContext);
     AppendVignette(kVignettePaintOverlay);
     AppendStage_LocalContrast(fContext);
@@ -190,9 +205,19 @@ class RawConversion {
   void AppendLumaChromaStages() {
     const bool hasColor = !fMonochrome && fChannels > 1;
     const double saturation = hasColor ? 1 + 0.01 * fAdjust.ValueOrNeutral(Setting::kSaturation) : 1;
-    if (saturation == 1) return;
+    if (saturation == 1 && !fLegacyNoise.HasEffect() && !fLegacySharpening) return;
     AppendStage_RGBtoYCC(fPipe, saturation);
+    AppendLegacyNoiseStages();
+    if (fLegacySharpening) AppendStage_Sharpen2(fPipe, fParams, fNegative.BaselineSharpness());
     AppendStage_YCCtoRGB(fPipe);
+  }
+
+  /// On luma and chroma, and only once in a render.
+  void AppendLegacyNoiseStages() {
+    const zv_legacy_noise_amounts noise = std::exchange(fLegacyNoise, {});
+    if (!noise.HasEffect()) return;
+    AppendStage_Rank(fPipe, std::array{noise.fLumaRadius, noise.fChromaRadius, noise.fChromaRadius});
+    AppendStage_Wavelet(fPipe, noise.fLuma, noise.fChroma, noise.fNoiseLevel);
   }
 
   /// Each style of vignette has its own place.
@@ -220,7 +245,9 @@ class RawConversion {
   const bool fIs2012 = IsProcessVersion2012OrLater(fAdjust.fProcessVersion);
   const bool fMonochrome =
       fAdjust.IsOn(Switch::kConvertToGrayscale) || fNegative.IsMonochromeProfileSelected(fAdjust.fCameraProfile);
+  const bool fLegacySharpening = LegacySharpeningApplies(fContext.fLevel.fFullSize, fParams);
 
+  zv_legacy_noise_amounts fLegacyNoise = LegacyNoiseAmounts(fContext.fLevel, fParams);  ///< Still to be applied.
   zv_exposure_params fExposure{fAdjust, fNegative.IsStage3Float()};
   double fDataScale = 1;  ///< What the camera stage has multiplied the scene by.
   double fToneScale = 1;

@@ -19,6 +19,7 @@
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/eyes/open_eye_stage.h"
 #include "stages/masks/render_info.h"
+#include "stages/noise/denoise.h"
 #include "stages/retouch/retouch_stage.h"
 #include "stages/tone/exposure_params.h"
 #include "stages/tone/ramp.h"
@@ -38,6 +39,9 @@ void AppendStage_ColorMask(const zv_render_pipe_context& context) {
     AppendStage_CameraToRGB(context.fHost, context.fPipe, negative, neutral, exposure);
   } else {
     AppendStage_GrayRGB(context.fPipe);
+  }
+  if (IsProcessVersion2017OrLater(context.fParams.fAdjust.fProcessVersion)) {
+    AppendDenoiseStages(context, {CameraStageScale(negative, exposure)});
   }
   if (exposure.fExposure > 0) {
     const double white = std::exp2(-exposure.fExposure);
@@ -104,6 +108,8 @@ std::shared_ptr<const dng_image> GetColorMaskCacheImage(zv_host& host, const zv_
   zv_params plain = params;
   plain.LocalCorrections().Clear();
   plain.fView.fQualityLevel = RenderQuality::kFull;
+  plain.fView.fVisualized = {};
+  plain.fView.fNoisePreview = plain.fView.fSkipNoiseReduction = false;
 
   zv_source_pipe source = GetWarpedSourcePipe(host, negative, plain, level);
   AppendStage_ColorMask({host, *source.fPipe, negative, plain, level});

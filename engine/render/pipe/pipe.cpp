@@ -74,6 +74,13 @@ void zv_pipe::AppendStage(std::unique_ptr<zv_pipe_stage> stage) {
   fSteps.back().fOwned = std::move(stage);
 }
 
+std::unique_ptr<zv_pipe> zv_pipe::TakeStages(std::string_view name) {
+  auto taken = std::make_unique<zv_pipe>(name, fOrder);
+  taken->fSteps.swap(fSteps);
+  fWorkspaces.clear();
+  return taken;
+}
+
 void zv_pipe::SetBufferTypes(BufferType requested) {
   for (Step& step : fSteps) {
     if (step.fType) continue;

@@ -41,6 +41,9 @@ class zv_pipe : public dng_area_task {
     return static_cast<Stage&>(*LastStage());
   }
 
+  /// Moves the stages appended so far into a pipe of their own, for a cache stage to run.
+  std::unique_ptr<zv_pipe> TakeStages(std::string_view name);
+
   size_t StageCount() const { return fSteps.size(); }
   /// Null for an empty pipe.
   zv_pipe_stage* LastStage() const { return fSteps.empty() ? nullptr : fSteps.back().fStage; }

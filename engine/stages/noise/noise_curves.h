@@ -15,6 +15,8 @@ class zv_flatten_raw_noise_curve final : public dng_1d_function {
   explicit zv_flatten_raw_noise_curve(const dng_noise_function& noise, double inputOffset = 0, double outputOffset = 0);
 
   const dng_noise_function& Noise() const { return fNoise; }
+  const zv_nonlinear_curve_params& Input() const { return fInput; }
+  const zv_nonlinear_curve_params& Output() const { return fOutput; }
   /// The standard deviation that the noise has once it is flattened.
   double Norm() const { return fNorm; }
 

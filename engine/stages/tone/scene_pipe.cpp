@@ -9,6 +9,7 @@
 #include "render/pipe/pipe.h"
 #include "render/stages/gray.h"
 #include "stages/camera/camera_to_rgb.h"
+#include "stages/noise/denoise.h"
 #include "stages/tone/rgb_tone.h"
 
 zv_params SceneParams(const zv_negative& negative, const zv_params& params) {
@@ -17,6 +18,7 @@ zv_params SceneParams(const zv_negative& negative, const zv_params& params) {
   scene.fAdjust.fRetouch = params.fAdjust.fRetouch;
   scene[Setting::kLensProfileEnable] = 0;
   scene[Setting::kAutoLateralCA] = 0;
+  scene.fView.fQualityLevel = RenderQuality::kNoNoiseReduction;
   return scene;
 }
 
@@ -40,6 +42,7 @@ zv_scene_pipe::zv_scene_pipe(zv_host& host, const zv_negative& negative, const z
   } else {
     AppendStage_GrayRGB(*fPipe);
   }
+  AppendDenoiseStages(context, {CameraStageScale(negative, fExposure)});
   fPipe->SetBufferTypes(PipeBufferType(image));
 }
 

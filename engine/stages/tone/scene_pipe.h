@@ -11,7 +11,7 @@
 
 class zv_pipe;
 
-/// The negative's defaults without geometric corrections, and with the spots of `params`.
+/// The negative's defaults without geometric corrections or noise reduction, and with the spots of `params`.
 zv_params SceneParams(const zv_negative& negative, const zv_params& params);
 
 /// Identifies what is made from a negative with such settings.

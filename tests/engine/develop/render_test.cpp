@@ -109,7 +109,7 @@ TEST(Render, SlidersMoveTheirPartOfTheRangeAndKeepItsOrder) {
                           Case{kBlacks2012, 100, 70}, Case{kParametricLights, 100, 112}, Case{kExposure, 200, 90, kOld},
                           Case{kBrightness, 150, 90, kOld}}) {
       const auto render = [&](int32_t amount) {
-        zv_params params = SettingsFor(*negative, {{c.id, amount}});
+        zv_params params = SettingsFor(*negative, {{c.id, amount}, {kSharpness, 0}, {kColorNoiseReduction, 0}});
         params.fAdjust.fProcessVersion = c.version;
         const Pixels pixels = Render(*negative, params);
         for (int32_t col = 1; col < 128; ++col) EXPECT_GE(pixels(0, col, 1), pixels(0, col - 1, 1) - 1e-4);

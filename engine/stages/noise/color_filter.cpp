@@ -1,0 +1,145 @@
+#include "stages/noise/color_filter.h"
+
+#include <cmath>
+
+#include "kernels/buffer/conversion.h"
+#include "kernels/color/table.h"
+#include "kernels/filter/pyramid.h"
+#include "render/pipe/sample_loops.h"
+#include "render/stages/table.h"
+#include "stages/noise/denoise_params.h"
+#include "stages/noise/noise_pyramid.h"
+#include "stages/noise/rank_filters.h"
+
+namespace {
+
+void Convert(PlaneView<int16_t> src, PlaneView<float> dst, AreaSize size) {
+  gConversionKernels.ConvertS16To32({src.fData, src.fRowStep}, {dst.fData, dst.fRowStep}, size, 1, UINT16_MAX);
+}
+
+void Convert(PlaneView<float> src, PlaneView<int16_t> dst, AreaSize size) {
+  gConversionKernels.Convert32ToS16({src.fData, src.fRowStep}, {dst.fData, dst.fRowStep}, size, 1, UINT16_MAX);
+}
+
+void Convert(PlaneView<float> src, PlaneView<float> dst, AreaSize size) {
+  for (uint32_t row = 0; row < size.fRows; ++row) std::copy_n(src.Row(row), size.fCols, dst.Row(row));
+}
+
+/// By unsigned level, for differences that are centred on the middle one.
+std::vector<uint16_t> CoringLevels(double coefficient) {
+  constexpr double kNegligibleExponent = -20;
+  std::vector<uint16_t> levels(UINT16_MAX + 1);
+  for (int32_t difference = INT16_MIN; difference <= INT16_MAX; ++difference) {
+    const double exponent = coefficient * difference * difference;
+    const int32_t cored =
+        exponent < kNegligibleExponent ? difference : RoundTo<int32_t>(difference * (1 - std::exp(exponent)));
+    levels[difference - INT16_MIN] = static_cast<uint16_t>(cored - INT16_MIN);
+  }
+  return levels;
+}
+
+}  // namespace
+
+zv_color_noise_filter::zv_color_noise_filter(const zv_denoise_params& params)
+    : fRange{static_cast<int32_t>(params.fColorKernelRadius),
+             {static_cast<float>(params.fRangeCoefY), static_cast<float>(params.fRangeCoefCr),
+              static_cast<float>(params.fRangeCoefCb)}},
+      fSpatial{static_cast<float>(-params.fSpatialCoef), static_cast<float>(params.fColorDetail)},
+      fRank(params.fHighPassThresholdCr != 0 && params.fHighPassThresholdCb != 0 ? params.fRankLevel : 0),
+      fCoring{Coring{params.fHighPassCoefCr}, Coring{params.fHighPassCoefCb}} {}
+
+dng_rect zv_color_noise_filter::HalfSizeAreaFor(const dng_rect& area) const {
+  return CoarseAreaFor(area).Padded(std::max(fRange.fRadius, 1));
+}
+
+void zv_color_noise_filter::Prepare(BufferType type) {
+  if (fRank == 0) return;
+  for (Coring& coring : fCoring) {
+    if (type == BufferType::k16 && coring.fLevels.empty()) coring.fLevels = CoringLevels(coring.fCoefficient);
+    if (type == BufferType::k32 && !coring.fShares.Table()) {
+      const zv_high_pass_threshold_function share(coring.fCoefficient * Square<double>(UINT16_MAX));
+      coring.fShares.Initialize(DefaultAllocator(), share);
+    }
+  }
+}
+
+template <typename T>
+auto zv_color_noise_filter::ColorFilterLevel1(zv_pipe_worker& worker, const zv_tile_plane<T>& luminance,
+                                              const Pair<T>& chroma, const dng_rect& area) const -> Pair<T> {
+  const Pair<T> result{{{worker, area}, {worker, area}}};
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect read = area.Padded(fRange.fRadius), tall = area.Padded(fRange.fRadius, 0);
+
+  enum { kY, kCr, kCb, kRowsCr, kRowsCb, kPlanes };
+  zv_pipe_buffer_32 work = worker.Scratch32(read, kPlanes);
+  const auto planes = [&](const dng_rect& part, auto... index) {
+    const StackView<float> stack = work.Samples(part);
+    return PlaneSet<float, sizeof...(index)>{{stack[index].fData...}, stack.fRowStep};
+  };
+  Convert(luminance(read), work.Samples(read)[kY], SizeOf(read));
+  for (size_t k = 0; k < 2; ++k) Convert(chroma[k](read), work.Samples(read)[kCr + k], SizeOf(read));
+  gSmoothKernels.RangeWeightedSmoothRows32(planes(tall, kY, kCr, kCb), planes(tall, kRowsCr, kRowsCb), SizeOf(tall),
+                                           fRange, fSpatial);
+  gSmoothKernels.RangeWeightedSmoothColumns32(planes(area, kY, kRowsCr, kRowsCb), planes(area, kCr, kCb), SizeOf(area),
+                                              fRange, fSpatial);
+  for (size_t k = 0; k < 2; ++k) Convert(work.Samples(area)[kCr + k], result[k](area), SizeOf(area));
+  return result;
+}
+
+/// Half of what the half-size level lacks, without single stray samples.
+template <typename T>
+zv_tile_plane<T> zv_color_noise_filter::CleanDetail(zv_pipe_worker& worker, const zv_tile_plane<T>& fine,
+                                                    const zv_tile_plane<T>& coarse, const dng_rect& area) const {
+  const zv_tile_plane<T> clean(worker, area);
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect cells = CellsOf(area.Padded(1), 2), blocks = PixelsOf(cells, 2);
+  const zv_tile_plane<T> detail(worker, blocks);
+  const auto subtract = ForSamples<T>(gPyramidKernels.PyramidDetail16, gPyramidKernels.PyramidDetail32);
+  subtract(fine(blocks), coarse(cells), detail(blocks), SizeOf(blocks));
+  RankClipRows(detail(area), clean(area), SizeOf(area), fRank);
+  return clean;
+}
+
+void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<int16_t> base, PlaneView<int16_t> detail,
+                                           PlaneView<int16_t> dst, AreaSize size) {
+  MapRowsTable16(detail, detail, size, coring.fLevels.data());
+  const auto add = [](int16_t& sum, int16_t smooth, int16_t half) {
+    sum = static_cast<int16_t>(Clamp(smooth + 2 * half, INT16_MIN, INT16_MAX));
+  };
+  ForEachPixel(size, add, dst, base, detail);
+}
+
+void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<float> base, PlaneView<float> detail,
+                                           PlaneView<float> dst, AreaSize size) {
+  ForEachPixel(size, [](float& position, float half) { position = half + 0.5f; }, dst, detail);
+  for (uint32_t row = 0; row < size.fRows; ++row) InterpolateRow(coring.fShares, {dst.Row(row), size.fCols});
+  ForEachPixel(
+      size, [](float& share, float smooth, float half) { share = smooth + 2 * half * share; }, dst, base, detail);
+}
+
+template <typename T>
+void zv_color_noise_filter::Process(zv_pipe_worker& worker, zv_pipe_buffer& tile,
+                                    const zv_tile_plane<T>& halfSizeLuminance, const dng_rect& area) const {
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect read = HalfSizeAreaFor(area);
+  const Pair<T> chroma{{{tile, 1}, {tile, 2}}};
+  const Pair<T> half{{{worker, read}, {worker, read}}};
+  for (size_t k = 0; k < 2; ++k) PyramidDown(worker, chroma[k], half[k](read), read);
+
+  const Pair<T> smooth = ColorFilterLevel1(worker, halfSizeLuminance, half, CoarseAreaFor(area));
+  for (size_t k = 0; k < 2; ++k) {
+    const zv_pipe_scratch_mark planeMark(worker);
+    const zv_tile_plane<T> base = PyramidUp(worker, smooth[k], area);
+    if (fRank == 0) {
+      chroma[k].CopyFrom(base, area);
+    } else {
+      const zv_tile_plane<T> detail = CleanDetail(worker, chroma[k], half[k], area);
+      AddCoredDetail(fCoring[k], base(area), detail(area), chroma[k](area), SizeOf(area));
+    }
+  }
+}
+
+template void zv_color_noise_filter::Process(zv_pipe_worker&, zv_pipe_buffer&, const zv_tile_plane<int16_t>&,
+                                             const dng_rect&) const;
+template void zv_color_noise_filter::Process(zv_pipe_worker&, zv_pipe_buffer&, const zv_tile_plane<float>&,
+                                             const dng_rect&) const;

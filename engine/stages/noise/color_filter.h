@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "foundation/math/table_1d.h"
+#include "kernels/detail/smooth.h"
+#include "stages/detail/tile_plane.h"
+
+struct zv_denoise_params;
+
+/// Removes coloured noise. Blotches are smoothed at half size, within the edges of all three planes; of the finer
+/// detail, only what stands out from the noise comes back.
+class zv_color_noise_filter {
+ public:
+  explicit zv_color_noise_filter(const zv_denoise_params& params);
+
+  /// What the filter reads of the half-size level, for an area of the full one.
+  dng_rect HalfSizeAreaFor(const dng_rect& area) const;
+
+  void Prepare(BufferType type);
+
+  /// Replaces planes 1 and 2, Cr and Cb, over `area`. For signed 16-bit samples and for floats.
+  template <typename T>
+  void Process(zv_pipe_worker& worker, zv_pipe_buffer& tile, const zv_tile_plane<T>& halfSizeLuminance,
+               const dng_rect& area) const;
+
+ private:
+  /// Shrinks small differences toward 0.
+  struct Coring {
+    double fCoefficient;  ///< Per squared 16-bit level.
+    std::vector<uint16_t> fLevels = {};
+    dng_1d_table fShares = dng_1d_table();
+  };
+
+  template <typename T>
+  using Pair = std::array<zv_tile_plane<T>, 2>;
+
+  template <typename T>
+  Pair<T> ColorFilterLevel1(zv_pipe_worker& worker, const zv_tile_plane<T>& luminance, const Pair<T>& chroma,
+                            const dng_rect& area) const;
+
+  template <typename T>
+  zv_tile_plane<T> CleanDetail(zv_pipe_worker& worker, const zv_tile_plane<T>& fine, const zv_tile_plane<T>& coarse,
+                               const dng_rect& area) const;
+
+  static void AddCoredDetail(const Coring& coring, PlaneView<int16_t> base, PlaneView<int16_t> detail,
+                             PlaneView<int16_t> dst, AreaSize size);
+  static void AddCoredDetail(const Coring& coring, PlaneView<float> base, PlaneView<float> detail, PlaneView<float> dst,
+                             AreaSize size);
+
+  RangeSmoothParams fRange;
+  SpatialTightening fSpatial;
+  uint32_t fRank;  ///< 0 when no detail comes back.
+  std::array<Coring, 2> fCoring;
+};

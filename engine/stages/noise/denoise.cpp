@@ -1,0 +1,222 @@
+#include "stages/noise/denoise.h"
+
+#include "negative/engine_negative.h"
+#include "render/cache/cache_stage.h"
+#include "render/cache/key.h"
+#include "render/context/render_context.h"
+#include "render/pipe/options.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/functions.h"
+#include "render/stages/matrix.h"
+#include "settings/params.h"
+#include "stages/masks/local_stage.h"
+#include "stages/noise/color_filter.h"
+#include "stages/noise/denoise_params.h"
+#include "stages/noise/flat_noise.h"
+#include "stages/noise/luminance_filter.h"
+#include "stages/noise/noise_pyramid.h"
+
+namespace {
+
+template <typename T>
+constexpr T kMidScale = ForSamples<T>(int16_t{0}, 0.5f);
+
+int16_t NoiseDifference(int16_t after, int16_t before) { return SaturateTo<int16_t>(after - before); }
+float NoiseDifference(float after, float before) { return Clamp01(after - before + 0.5f); }
+
+/// Works on Y, Cr and Cb with flattened noise.
+class zv_stage_denoise final : public zv_stage_local_correction {
+ public:
+  zv_stage_denoise(const zv_render_pipe_context& context, const zv_denoise_params& params)
+      : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports16 = Samples16::kSigned, .fSupports32 = true},
+                                  {LocalValue::kLuminanceNoise}),
+        fReduceLuminance(params.fReduceLuminance),
+        fGrayPreview(params.fGrayPreview),
+        fNoisePreview(context.fParams.fView.fNoisePreview) {
+    if (params.fReduceColor && !fGrayPreview) fColor.emplace(params);
+    for (size_t level = 0; level < kLevels; ++level) {
+      fLuminance[level] = {params.fLumStrongEdge[level], params.fLumWeakEdge[level], params.fLumRangeCoef[level],
+                           params.fLumSmoothing[level], params.fFastLuminance};
+    }
+  }
+
+  dng_rect SrcArea(const dng_rect& dstArea) const override { return PlanFor(dstArea)[0].fRead; }
+
+  dng_rect DirtyArea(const dng_rect& srcArea) const override {
+    constexpr int32_t kCoarsestStep = 1 << (kLevels - 1);
+    const dng_rect read = SrcArea({0, 0, kCoarsestStep, kCoarsestStep});
+    return srcArea.Padded(std::max(kCoarsestStep - read.t, read.b));
+  }
+
+  void Prepare(const zv_stage_setup& setup) override {
+    if (fColor) fColor->Prepare(setup.fBufferType);
+  }
+
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    ProcessTile<int16_t>(worker, buffer, area);
+  }
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    ProcessTile<float>(worker, buffer, area);
+  }
+
+ private:
+  static constexpr size_t kLevels = 4;
+
+  /// What a tile needs of one level, in that level's coordinates. Both are empty where it needs nothing.
+  struct LevelAreas {
+    dng_rect fFiltered;
+    dng_rect fRead;
+  };
+  using Plan = std::array<LevelAreas, kLevels>;
+
+  template <typename T>
+  using Pyramid = std::array<zv_tile_plane<T>, kLevels>;
+
+  Plan PlanFor(const dng_rect& area) const {
+    Plan plan{LevelAreas{area, area}};
+    for (size_t level = 0; fReduceLuminance && level < kLevels; ++level) {
+      if (level > 0) plan[level].fFiltered = CoarseAreaFor(plan[level - 1].fFiltered);
+      plan[level].fRead = plan[level].fFiltered.Padded(fLuminance[level].Margin());
+    }
+    if (fColor) plan[1].fRead = plan[1].fRead | fColor->HalfSizeAreaFor(area);
+    for (size_t level = kLevels - 1; level > 0; --level) {
+      if (plan[level].fRead.NotEmpty()) plan[level - 1].fRead = plan[level - 1].fRead | FineAreaFor(plan[level].fRead);
+    }
+    return plan;
+  }
+
+  template <typename T>
+  static Pyramid<T> BuildPyramid(zv_pipe_worker& worker, zv_pipe_buffer& tile, const Plan& plan) {
+    Pyramid<T> pyramid{zv_tile_plane<T>(tile, 0)};
+    for (size_t level = 1; level < kLevels && plan[level].fRead.NotEmpty(); ++level) {
+      const dng_rect& read = plan[level].fRead;
+      pyramid[level] = {worker, read};
+      PyramidDown(worker, pyramid[level - 1], pyramid[level](read), read);
+    }
+    return pyramid;
+  }
+
+  /// From the coarsest level to the finest, each taking its flat parts from the one before.
+  template <typename T>
+  zv_tile_plane<T> FilterLuminance(zv_pipe_worker& worker, const Pyramid<T>& pyramid, const Plan& plan) const {
+    zv_tile_plane<T> result;
+    for (size_t level = kLevels; level-- > 0;) {
+      const dng_rect& area = plan[level].fFiltered;
+      const PlaneView<T> coarser = level + 1 < kLevels ? PyramidUp(worker, result, area)(area) : PlaneView<T>();
+      const auto local = level == 0 ? RenderMask(worker, area, LocalValue::kLuminanceNoise) : PlaneView<float>();
+      result = {worker, area};
+      EdgeAwareLuminanceFilter(worker, pyramid[level], result, area, fLuminance[level], coarser, local);
+    }
+    return result;
+  }
+
+  template <typename T>
+  void ReduceNoise(zv_pipe_worker& worker, zv_pipe_buffer& tile, const dng_rect& area) const {
+    const Plan plan = PlanFor(area);
+    const Pyramid<T> pyramid = BuildPyramid<T>(worker, tile, plan);
+    if (fColor) fColor->Process(worker, tile, pyramid[1], area);
+    if (fReduceLuminance) pyramid[0].CopyFrom(FilterLuminance(worker, pyramid, plan), area);
+  }
+
+  /// Leaves in the tile what the reduction changes, around mid-scale.
+  template <typename T>
+  void ShowNoise(zv_pipe_worker& worker, zv_pipe_buffer& tile, const dng_rect& area) const {
+    const std::array<zv_tile_plane<T>, 3> before{{{worker, area}, {worker, area}, {worker, area}}};
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) before[plane].CopyFrom({tile, plane}, area);
+    ReduceNoise<T>(worker, tile, area);
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      const auto subtract = [](T& sample, T old) { sample = NoiseDifference(sample, old); };
+      ForEachPixel(SizeOf(area), subtract, tile.Stack<T>(area.t, area.l)[plane], before[plane](area));
+    }
+  }
+
+  template <typename T>
+  void ProcessTile(zv_pipe_worker& worker, zv_pipe_buffer& tile, const dng_rect& area) const {
+    fNoisePreview ? ShowNoise<T>(worker, tile, area) : ReduceNoise<T>(worker, tile, area);
+    if (!fGrayPreview) return;
+    for (const uint32_t chroma : {1, 2}) zv_tile_plane<T>(tile, chroma).Fill(area, kMidScale<T>);
+  }
+
+  bool fReduceLuminance;
+  bool fGrayPreview;
+  bool fNoisePreview;
+  std::array<zv_luminance_filter_params, kLevels> fLuminance;
+  std::optional<zv_color_noise_filter> fColor;
+};
+
+/// Of all that goes into the conversion from the camera's colours.
+dng_fingerprint ConversionDigest(const zv_params& params) {
+  using enum Setting;
+  const zv_adjust_params& adjust = params.fAdjust;
+  dng_md5_printer printer;
+  printer.ProcessValues(adjust.fProcessVersion, adjust.fResolvedWhite.x, adjust.fResolvedWhite.y,
+                        params.fView.fFastRender);
+  printer.Process(adjust.fCameraProfile.fName.Get(), adjust.fCameraProfile.fName.Length());
+  printer.Process(adjust.fCameraProfile.fFingerprint);
+  for (const Setting id : {kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation}) {
+    printer.ProcessValues(params[id]);
+  }
+  for (const LocalValue value : {LocalValue::kTemperature, LocalValue::kTint, LocalValue::kMoire}) {
+    printer.Process(params.LocalCorrections().Digest(value, params.fView.fOverlay.fSelection));
+  }
+  return printer.Result();
+}
+
+dng_fingerprint DenoiseCacheDigest(const zv_render_pipe_context& context, const zv_denoise_input& input,
+                                   const zv_denoise_params& denoise) {
+  static const uint32_t kKind = AssignCacheKindID();
+  const zv_params& params = context.fParams;
+  return CacheKey(kKind, input.fArea, context.fNegative.UniqueID(), context.fLevel.fLevel, context.fLevel.fFullSize,
+                  params.fAdjust.fRetouch.Fingerprint(), params.fAdjust.fOpenEye.Fingerprint(), *input.fSourceKey,
+                  ConversionDigest(params), denoise.Fingerprint(), denoise.fRankLevel, denoise.fGrayPreview,
+                  params.fView.fNoisePreview);
+}
+
+void AppendSection(const zv_render_pipe_context& context, const zv_denoise_input& input,
+                   const zv_denoise_params& denoise) {
+  zv_pipe& pipe = context.fPipe;
+  const zv_flatten_raw_noise_curve& curve = *denoise.fFlattenCurveFloored;
+  const zv_flat_noise_options flat{context.fNegative.IsStage3Float() && context.fNegative.IsSceneReferred(),
+                                   input.fOverRange};
+  AppendStage_ApplyFlatNoise(pipe, curve, FlatNoiseDirection::kFlatten, flat);
+  AppendStage_Matrix3by3(pipe, denoise.fToYCC,
+                         {MatrixOffsetMode::kToLumaChroma, denoise.fOutputOffset, input.fOverRange});
+  pipe.Append<zv_stage_denoise>(context, denoise);
+  if (context.fParams.fView.fNoisePreview) return;
+  AppendStage_Matrix3by3(pipe, denoise.fFromYCC,
+                         {MatrixOffsetMode::kFromLumaChroma, denoise.fOutputOffset, input.fOverRange});
+  AppendStage_ApplyFlatNoise(pipe, curve, FlatNoiseDirection::kRestore, flat);
+}
+
+zv_denoise_params DenoiseParams(const zv_render_pipe_context& context, const zv_denoise_input& input) {
+  std::optional<zv_params> atFullStrength;
+  if (context.fParams.fView.fNoisePreview) atFullStrength.emplace(context.fParams)[Setting::kLuminanceSmoothing] = 100;
+  return {context.fHost,
+          context.fNegative,
+          atFullStrength ? *atFullStrength : context.fParams,
+          context.fLevel,
+          input.fNoiseScale,
+          input.fBlackLevel,
+          LogEncodeOffset(input.fBlackLevel)};
+}
+
+}  // namespace
+
+void AppendDenoiseStages(const zv_render_pipe_context& context, const zv_denoise_input& input) {
+  const zv_view_options& view = context.fParams.fView;
+  if (view.fSkipNoiseReduction || context.fParams.fAdjust.fProcessVersion < zv_process_version::k2010) return;
+  Require(view.fQualityLevel >= RenderQuality::kAutomatic && view.fQualityLevel <= RenderQuality::kFull);
+  const zv_denoise_params denoise = DenoiseParams(context, input);
+  if (!denoise.fReduceLuminance && !denoise.fReduceColor) return;
+  AppendSection(context, input, denoise);
+
+  zv_pipe& pipe = context.fPipe;
+  if (input.fSourceKey && view.UsesCaches()) {
+    const PixelType type = context.fNegative.IsStage3Float() ? PixelType::kFloat : PixelType::kUint16;
+    AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), {input.fArea, type, 3},
+                      DenoiseCacheDigest(context, input, denoise));
+  } else {
+    // Tiles small enough for the processor's cache would consist mostly of margin.
+    pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
+  }
+}

@@ -1,0 +1,44 @@
+#include "stages/noise/noise_pyramid.h"
+
+#include "kernels/filter/convolution.h"
+#include "kernels/filter/pyramid.h"
+
+namespace {
+
+void FilterRows(PlaneView<int16_t> src, PlaneView<int16_t> dst, AreaSize size) {
+  static constexpr std::array<int16_t, 3> kTaps{6554, 4096, 819};
+  gConvolutionKernels.ConvolveRowsSymmetric16(src, dst, size, kTaps);
+}
+
+void FilterRows(PlaneView<float> src, PlaneView<float> dst, AreaSize size) {
+  static constexpr std::array kTaps{0.4f, 0.25f, 0.05f};
+  gConvolutionKernels.ConvolveRowsSymmetric32(src, dst, size, kTaps, {});
+}
+
+}  // namespace
+
+template <typename T>
+void PyramidDown(zv_pipe_worker& worker, const zv_tile_plane<T>& fine, PlaneView<T> coarse, const dng_rect& area) {
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect covered = PixelsOf(area, 2);
+  const dng_rect tall = covered.Padded(2, 0);
+  const zv_tile_plane<T> rows(worker, tall);
+  FilterRows(fine(tall), rows(tall), SizeOf(tall));
+  const auto reduce = ForSamples<T>(gPyramidKernels.PyramidReduceColumns16, gPyramidKernels.PyramidReduceColumns32);
+  reduce(rows(covered), coarse, SizeOf(covered));
+}
+
+template <typename T>
+zv_tile_plane<T> PyramidUp(zv_pipe_worker& worker, const zv_tile_plane<T>& coarse, const dng_rect& area) {
+  // The kernel leaves out a border of one coarse sample.
+  const dng_rect cells = CoarseAreaFor(area);
+  const zv_tile_plane<T> fine(worker, PixelsOf(cells, 2));
+  const auto expand = ForSamples<T>(gPyramidKernels.PyramidExpand16, gPyramidKernels.PyramidExpand32);
+  expand(coarse(cells), fine(fine.Area()), SizeOf(fine.Area()));
+  return fine;
+}
+
+template void PyramidDown(zv_pipe_worker&, const zv_tile_plane<int16_t>&, PlaneView<int16_t>, const dng_rect&);
+template void PyramidDown(zv_pipe_worker&, const zv_tile_plane<float>&, PlaneView<float>, const dng_rect&);
+template zv_tile_plane<int16_t> PyramidUp(zv_pipe_worker&, const zv_tile_plane<int16_t>&, const dng_rect&);
+template zv_tile_plane<float> PyramidUp(zv_pipe_worker&, const zv_tile_plane<float>&, const dng_rect&);
