@@ -7,10 +7,15 @@
 #include "settings/params.h"
 #include "stages/automatic/auto_values.h"
 #include "stages/automatic/auto_white.h"
+#include "stages/detail/clarity.h"
+#include "stages/detail/local_contrast_mask.h"
+#include "stages/masks/range_map.h"
 #include "stages/retouch/search/source_search.h"
 #include "stages/retouch/spot_cache.h"
 #include "stages/tone/dehaze/dehaze.h"
 #include "stages/tone/dehaze/transmission_mask.h"
+#include "stages/tone/fill_light/fill_light.h"
+#include "stages/tone/fill_light/fill_mask.h"
 #include "stages/tone/local/tone_map.h"
 #include "stages/tone/local/tone_mask.h"
 
@@ -34,6 +39,9 @@ void FillRenderCaches(zv_host& host, const zv_negative& negative, zv_params para
   ComputeRetouch(host, negative, params.fAdjust.fRetouch);
   if (NeedsToneMap(params.fAdjust)) PrepareToneMask(host, negative, params);
   if (NeedsDehaze(params.fAdjust)) PrepareTransmissionMask(host, negative, params);
+  if (NeedsFillLight(params.fAdjust)) PrepareFillLightCache(host, negative, params);
+  if (NeedsGlobalClarity(params.fAdjust)) GetLocalContrastMask(host, negative, params);
+  if (params.fView.fOutputAdjustments.fLocalContrast != 0) GetOutputLocalContrastMask(host, negative, params);
 }
 
 }  // namespace
@@ -60,8 +68,12 @@ void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) cons
   if (FullImage()) FindMissingSources(host, *this, params);
 }
 
-void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool /*forceRangeMaskStats*/) const {
+void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool forceRangeMaskStats) const {
   AdjustParams(host, params);
   params.fCrop.ConstrainToImage(*this, params);
-  if (FullImage()) FillRenderCaches(host, *this, params);
+  if (!FullImage()) return;
+  if (forceRangeMaskStats || params.LocalCorrections().UsesRangeMaskVersion(RangeMaskVersion::kStoredStatistics)) {
+    BuildRangeMaskMapInfo(host, *this, params.fAdjust.fRangeMaskMapInfo);
+  }
+  FillRenderCaches(host, *this, params);
 }

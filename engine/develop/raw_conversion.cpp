@@ -19,7 +19,9 @@
 #include "settings/params.h"
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/color/color_tables.h"
+#include "stages/color/defringe.h"
 #include "stages/color/gray_mixer.h"
+#include "stages/color/moire.h"
 #include "stages/color/split_tone.h"
 #include "stages/color/tuners.h"
 #include "stages/detail/clarity.h"
@@ -29,6 +31,7 @@
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
 #include "stages/effects/post_crop_vignette.h"
+#include "stages/masks/overlay.h"
 #include "stages/noise/denoise.h"
 #include "stages/noise/rank_filters.h"
 #include "stages/noise/wavelet.h"
@@ -38,6 +41,7 @@
 #include "stages/tone/exposure.h"
 #include "stages/tone/exposure_curves.h"
 #include "stages/tone/exposure_params.h"
+#include "stages/tone/fill_light/fill_light.h"
 #include "stages/tone/local/tone_map.h"
 #include "stages/tone/ramp.h"
 #include "stages/tone/rgb_tone.h"
@@ -73,6 +77,8 @@ class RawConversion {
         }
         AppendFinish();
       }
+      fVisualizing |= fView.fOverlay.IsRequested();
+      AppendRolloverMaskStage(fContext);
     }
     AppendStage_LocalBlur(fContext);
     AppendStage_BlendLooks(fContext);
@@ -84,6 +90,7 @@ class RawConversion {
     if (fChannels == 1) AppendStage_GrayRGB(fPipe);
     AppendStage_InverseBaseTone(fPipe, fNegative, std::max(fChannels, 3U));
     if (fChannels == 4) AppendCameraStage();
+    AppendStage_Moire(fContext);
     if (fChannels == 3) AppendCameraStage();
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
@@ -143,6 +150,7 @@ class RawConversion {
   }
 
   void AppendColorAfterCurve() {
+    if (!fVisualizing) fVisualizing = AppendStage_Defringe(fContext);
     if (fVisualizing) return;
     if (fIs2012) {
       AppendStage_LocalWhitesBlacks(fContext);
@@ -183,6 +191,7 @@ class RawConversion {
   /// Exposure and shadows before the 2012 process: a ramp brightens, and the tone curve darkens.
   void AppendLegacyToneStages() {
     fExposure.fCurveExposure += std::exchange(fExposure.fRecoveryExposure, 0) + std::min(fExposure.fExposure, 0.0);
+    AppendStage_FillLight(fContext, fExposure.fRecoveryFill);
 
     // A profile that wants no black taken away has its zero at the slider's default, and lifts the shadows below it.
     const dng_camera_profile* profile = fNegative.ProfileByID(fAdjust.fCameraProfile);

@@ -122,7 +122,8 @@ void zv_mask_paint::Map(const zv_area_transform& transform, MapDirection directi
 
 bool zv_mask_paint::IsPrefixOf(const zv_mask_paint& other) const {
   return fRadius == other.fRadius && fFlow == other.fFlow && fCenterWeight == other.fCenterWeight &&
-         fDabs.size() < other.fDabs.size() && std::equal(fDabs.begin(), fDabs.end(), other.fDabs.begin());
+         fFeathered == other.fFeathered && fDabs.size() < other.fDabs.size() &&
+         std::equal(fDabs.begin(), fDabs.end(), other.fDabs.begin());
 }
 
 // Linear gradient.

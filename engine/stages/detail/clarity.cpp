@@ -130,6 +130,11 @@ class zv_stage_localized_detail final : public zv_stage_local_correction {
 
 }  // namespace
 
+bool NeedsGlobalClarity(const zv_adjust_params& adjust) {
+  return IsProcessVersion2012OrLater(adjust.fProcessVersion) ? adjust.ValueOrNeutral(Setting::kClarity2012) < 0
+                                                             : adjust.ValueOrNeutral(Setting::kClarity) != 0;
+}
+
 void AppendStage_Clarity(const zv_render_pipe_context& context) {
   const zv_adjust_params& adjust = context.fParams.fAdjust;
   const zv_local_corrections& corrections = adjust.fLocalCorrections;
@@ -142,7 +147,7 @@ void AppendStage_Clarity(const zv_render_pipe_context& context) {
   const auto mask = [&] { return GetLocalContrastMask(context.fHost, context.fNegative, context.fParams); };
   if (localSharpness || corrections.UsesValue(clarityValue)) {
     context.fPipe.Append<zv_stage_localized_detail>(context, amount, mask(), clarityValue, localSharpness);
-  } else if (is2012 ? amount < 0 : amount != 0) {
+  } else if (NeedsGlobalClarity(adjust)) {
     context.fPipe.Append<zv_stage_local_contrast>(amount, mask(), context.fLevel);
   }
 }

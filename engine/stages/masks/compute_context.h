@@ -15,6 +15,7 @@ struct zv_mask_compute_context {
   /// The range-mask map, normalised by the picture's own statistics and by those of the settings.
   const dng_image* fImageStatisticsMap = nullptr;
   const dng_image* fStoredStatisticsMap = nullptr;
+  dng_fingerprint fMapsDigest = {};  ///< Identifies the pixels of both.
 
   /// Null unless the range mask is in effect.
   const dng_image* MapFor(const zv_range_mask& range) const {

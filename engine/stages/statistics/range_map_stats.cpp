@@ -109,3 +109,7 @@ zv_range_map_stats BuildRangeMapStats(dng_host& host, const dng_image& map, doub
   stats.fLuminanceMap = ExtractLuminanceMap(host, stats, *lab);
   return stats;
 }
+
+dng_piecewise_linear BuildLuminanceCurve(dng_host& host, const zv_range_map_stats& limits, const dng_image& map) {
+  return ExtractLuminanceMap(host, limits, *NormalizeRGBToLab(host, limits, map));
+}

@@ -26,3 +26,6 @@ dng_piecewise_linear MakeLabNormalizeCurve(const zv_range_map_stats& stats, uint
 
 /// Measures a plain map: three float planes of a small level. `floor` is the negative's.
 zv_range_map_stats BuildRangeMapStats(dng_host& host, const dng_image& map, double floor);
+
+/// The luminance map that goes with limits which are already known.
+dng_piecewise_linear BuildLuminanceCurve(dng_host& host, const zv_range_map_stats& limits, const dng_image& map);
