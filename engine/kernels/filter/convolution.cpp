@@ -16,7 +16,13 @@ void AddTaps(const T* centre, Index step, Index count, const T* allTaps, Index f
     SumOf<T> sum = kStarts ? centreTap * centre[x] : sums[x];
     Unrolled<kTaps>([&](Index k) {
       const Index distance = (first + k) * step;
-      sum += taps[k] * (centre[x - distance] + centre[x + distance]);
+      if constexpr (std::is_integral_v<T>) {
+        // Two 16-bit products are much cheaper than one of the 17-bit sum.
+        sum += taps[k] * centre[x - distance];
+        sum += taps[k] * centre[x + distance];
+      } else {
+        sum += taps[k] * (centre[x - distance] + centre[x + distance]);
+      }
     });
     sums[x] = sum;
   });

@@ -71,6 +71,11 @@ TEST_P(CaptureSharpening, ShowsWhatEachSliderDoes) {
   EXPECT_LT(mask(40, 100), 0.01);
   EXPECT_GT(view(kSharpenEdgeMasking, 0)(40, 100), 0.99);
 
+  zv_params edges = Settings({});
+  edges.fView.fShowEdgeMask = true;
+  const Pixels edgeMask = Render(*fNegative, edges);
+  EXPECT_GT(edgeMask(40, kEdge) - edgeMask(40, 100), 0.7);
+
   for (const Setting id : {kSharpenRadius, kSharpenDetail}) {
     const Pixels relief = view(id, 0);
     EXPECT_NEAR(relief(40, 48), relief(40, 100), 0.005);
