@@ -84,8 +84,8 @@ class HuxGlobals : dng_uncopyable {
   /// The unused objects that still hold data which they could give up.
   HuxRegistry<HuxPooled> fIdleObjects;
 
-  /// Gamut checks answer only "in" or "out", except while one is sampled to build another.
-  bool fTwoLevelGamut = true;
+  /// Gamut checks answer only "in" or "out", except on a thread that samples one to build another.
+  static inline thread_local bool fTwoLevelGamut = true;
 
  private:
   bool Apply(HuxOptions& options, HuxOption option);

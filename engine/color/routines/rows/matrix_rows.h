@@ -1,0 +1,13 @@
+#pragma once
+
+// RGB is `HuxLayout::kRGB8` and XYZ `kXYZ16`. Padding becomes 0.
+
+#include <cstddef>
+
+struct HuxRGBToRGBRecord;
+struct HuxRGBToXYZRecord;
+struct HuxXYZToRGBRecord;
+
+void HuxRowMatrixRGBtoRGB(const void* src, void* dst, size_t count, const HuxRGBToRGBRecord& record);
+void HuxRowMatrixRGBtoXYZ(const void* src, void* dst, size_t count, const HuxRGBToXYZRecord& record);
+void HuxRowXYZtoMatrixRGB(const void* src, void* dst, size_t count, const HuxXYZToRGBRecord& record);

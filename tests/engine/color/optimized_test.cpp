@@ -1,0 +1,159 @@
+#include <cmath>
+
+#include "color/optimized/optimized_forms.h"
+#include "color/optimized/spacing_curve.h"
+#include "color/routines/routine_table.h"
+#include "color/transforms/sampling.h"
+#include "colors.h"
+#include "foundation/color/color_space.h"
+
+namespace test {
+namespace {
+
+using enum HuxOptionTag;
+
+class Optimized : public testing::Test {
+ protected:
+  HuxProfileRef Open(std::span<const uint8_t> bytes) { return Value(HuxOpenProfile(fEngine, bytes)); }
+
+  HuxTransformRef Make(const HuxProfileRef& src, const HuxProfileRef& dst, HuxOptionList options = {}) {
+    return Value(HuxMakeTransform(fEngine, src, dst, RenderingIntent::kRelative, options));
+  }
+
+  HuxTransformRef Prepare(const HuxTransformRef& transform, bool precise = false) {
+    return Value(HuxPrepareTransform(fEngine, transform, {{kOptimizationLevel, precise ? 100u : 0u}}));
+  }
+
+  /// In 8-bit levels, over colours of sRGB, which every source can hold.
+  double MeanError(const HuxProfileRef& src, const HuxTransformRef& general, const HuxTransformRef& optimized) {
+    const HuxColors16 colors = SampleTransform(*Make(fSRGB, src), GridColors(std::vector(3, UniformNodes(8))));
+    const HuxColors16 expected = SampleTransform(*general, colors), actual = SampleTransform(*optimized, colors);
+    double sum = 0;
+    for (size_t i = 0; i < 4 * colors.size(); ++i) sum += std::abs(expected[i / 4][i % 4] - actual[i / 4][i % 4]);
+    return 255 * sum / kHuxOne16 / colors.size() / ChannelsOfSpace(general->DstSpace());
+  }
+
+  static std::vector<HuxPixelFloat> ConvertFloats(const HuxTransformRef& transform, std::vector<HuxPixelFloat> pixels) {
+    transform->ConvertPixels(pixels.data(), HuxLayout::kRGBFloat, pixels.data(), HuxLayout::kRGBFloat, pixels.size());
+    return pixels;
+  }
+
+  static void ExpectNear(const HuxTransformRef& a, const HuxTransformRef& b, const std::vector<HuxPixelFloat>& pixels,
+                         float tolerance) {
+    const auto x = ConvertFloats(a, pixels), y = ConvertFloats(b, pixels);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      for (size_t c = 1; c < 4; ++c) EXPECT_NEAR(x[i][c], y[i][c], tolerance) << "pixel " << i;
+    }
+  }
+
+  HuxGlobals fEngine;
+  HuxProfileRef fSRGB = BuiltinProfile(fEngine, HuxBuiltin::kSRGB);
+  HuxProfileRef fLab = BuiltinProfile(fEngine, HuxBuiltin::kLab);
+  HuxProfileRef fWide = Open(dng_space_ProPhoto::Get().ICCProfile());
+};
+
+TEST_F(Optimized, EveryFormAgreesWithTheGeneralTransform) {
+  const HuxProfileRef press = Open(DefaultPressProfile()), table = Open(TabulatedSRGB(4.3));
+  const HuxProfileRef gray = Open(dng_space_GrayGamma18::Get().ICCProfile()),
+                      gray22 = Open(dng_space_GrayGamma22::Get().ICCProfile());
+  const HuxProfileRef flat = BuiltinProfile(fEngine, HuxBuiltin::kFlatXYZ),
+                      xyz = BuiltinProfile(fEngine, HuxBuiltin::kConnectionXYZ);
+  const std::vector<HuxProfileRef> routes[] = {
+      {press, fLab},       {press, fWide},      {press, flat},  {press, fLab, press}, {gray, gray22},
+      {gray, fSRGB},       {gray, press},       {gray, flat},   {fLab, fWide},        {fLab, flat},
+      {fLab, fWide, fLab}, {fLab, press, flat}, {fSRGB, fWide}, {fSRGB, xyz},         {fSRGB, xyz, fWide},
+      {fSRGB, press},      {fSRGB, gray},       {fSRGB, fLab},  {table, fWide},       {table, flat},
+      {xyz, fWide},        {flat, fLab, fWide}, {flat, press}};
+  for (const auto& route : routes) {
+    SCOPED_TRACE(&route - routes);
+    HuxTransformRef general = Make(route[0], route[1]);
+    if (route.size() > 2) general = ConcatTransforms(general, Make(route[1], route[2]));
+    for (const bool precise : {false, true}) {
+      const HuxTransformRef optimized = Prepare(general, precise);
+      EXPECT_NE(optimized, general);
+      EXPECT_EQ(Prepare(optimized), optimized);
+      EXPECT_LT(MeanError(route[0], general, optimized), 1.5);
+    }
+  }
+  const HuxTransformRef notFlat = Make(press, xyz);
+  EXPECT_EQ(Prepare(notFlat), notFlat);
+}
+
+TEST_F(Optimized, OverRangeFormsKeepValuesBeyondBlackAndWhite) {
+  const std::vector<HuxPixelFloat> pixels = {{0, 0.5, 0.6, 0.7}, {0, 2, 2, 2},      {0, 1, 1, 1},
+                                             {0, 3.5, 3, 2.5},   {0, 1.25, 1, 0.9}, {0, 0.4, 0.3, 0.3}};
+  const HuxTransformRef matrix = Make(fSRGB, fWide, {{kOverRange, 1}});
+  ASSERT_GT(ConvertFloats(matrix, pixels)[1][1], 1.5);
+  ExpectNear(matrix, Prepare(matrix), pixels, 0.01);
+
+  const HuxTransformRef noShaper =
+      ConcatTransforms(matrix, Make(fWide, Open(dng_space_DisplayP3::Get().ICCProfile()), {{kOverRange, 1}}));
+  for (const bool precise : {false, true}) {
+    const HuxTransformRef grid = MakeOptimized(noShaper, precise);
+    ExpectNear(noShaper, grid, pixels, 0.03);
+    const auto ends = ConvertFloats(grid, {{0, NAN, 100, -5}, {0, -1, 6, -1}});
+    EXPECT_EQ(ends[0], ends[1]);
+  }
+
+  const HuxTransformRef clipped = ConcatTransforms(matrix, Make(fWide, fSRGB));
+  ExpectNear(clipped, Prepare(clipped), pixels, 0.03);
+}
+
+TEST_F(Optimized, GamutChecksTellPrintableColoursFromOthers) {
+  const HuxTransformRef check =
+      Value(HuxMakeTransformEx(fEngine, fSRGB, Open(DefaultPressProfile()), RenderingIntent::kRelative));
+  const HuxPixel8 colors[] = {{0, 128, 128, 128}, {0, 0, 0, 255}, {0, 200, 160, 140}, {0, 0, 255, 0}};
+  for (const HuxTransformRef& form : {check, Prepare(check)}) {
+    std::array<uint8_t, 4> inside;
+    form->ConvertPixels(colors, HuxLayout::kRGB8, inside.data(), HuxLayout::kGray8, 4);
+    EXPECT_EQ(inside, (std::array<uint8_t, 4>{255, 0, 255, 0}));
+  }
+}
+
+TEST(SpacingCurve, SmoothingBoundsTheSlopeAndTheInverseUndoesIt) {
+  HuxSpacingCurve step{};
+  std::fill(step.begin() + 40, step.end(), kHuxOne16);
+  const HuxSpacingCurve curve = HuxSmoothCurve(step, 2);
+  const HuxInverseCurve inverse = HuxInvertCurve(curve);
+  EXPECT_EQ(curve.front(), 0);
+  EXPECT_EQ(curve.back(), kHuxOne16);
+  for (uint32_t i = 1; i < curve.size(); ++i) {
+    EXPECT_GE(curve[i] - curve[i - 1], 64);
+    EXPECT_LE(curve[i] - curve[i - 1], 258);
+    EXPECT_NEAR(HuxInverseAt(inverse, curve[i]), Widen8To15(i), 16);
+  }
+}
+
+TEST(Overlays, PaintThroughTheirMasks) {
+  const HuxPixel16 start = {7, 32768, 40000, 40000}, color = {9, 20000, 50000, 30000};
+  const auto painted = [&](auto paint) {
+    std::array<HuxPixel16, 3> pixels = {start, start, start};
+    paint(pixels);
+    return pixels;
+  };
+  using Row = std::array<HuxPixel16, 3>;
+  const uint8_t mask[] = {0, 128, 255};
+  const uint16_t mask16[] = {0, 16384, 65535};
+  HuxMaskWeights weights{};
+  weights[128] = 16384;
+  weights[255] = 65535;
+
+  EXPECT_EQ(painted([&](Row& p) { HuxFillThroughMask(mask, p, color, weights); }),
+            (Row{{{7, 20000, 50000, 30000}, {7, 26384, 45000, 35000}, start}}));
+  EXPECT_EQ(painted([&](Row& p) { HuxTintThroughMask(mask, p, color, 0, weights); })[0],
+            (HuxPixel16{7, 20000, 50000, 36621}));
+  EXPECT_EQ(painted([&](Row& p) { HuxTintThroughMask16(mask16, p, color, 32768, weights); }),
+            (Row{{{7, 20000, 50000, 30000}, {7, 23192, 47500, 32500}, start}}));
+
+  std::array<HuxPixel16, 256> entries{};
+  entries[128] = color;
+  EXPECT_EQ(painted([&](Row& p) { HuxBlendThroughMaskTable(mask, p, entries, 0); }),
+            (Row{{start, {7, 20000, 50000, 36621}, start}}));
+
+  const uint8_t opacity[] = {0, 0, 255};
+  EXPECT_EQ(painted([&](Row& p) { HuxCheckerThroughMask(opacity, p, 3, 0, 7, {8, {color, HuxPixel16{}}}); }),
+            (Row{{color, {}, start}}));
+}
+
+}  // namespace
+}  // namespace test
