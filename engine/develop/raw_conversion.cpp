@@ -26,7 +26,7 @@
 #include "stages/color/tuners.h"
 #include "stages/detail/clarity.h"
 #include "stages/detail/legacy_detail.h"
-#include "stages/detail/local_blur.h"
+#include "stages/detail/picture_blur.h"
 #include "stages/effects/blend_looks.h"
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
@@ -81,6 +81,7 @@ class RawConversion {
       AppendRolloverMaskStage(fContext);
     }
     AppendStage_LocalBlur(fContext);
+    AppendStage_FullBlur(fContext);
     AppendStage_BlendLooks(fContext);
   }
 

@@ -141,6 +141,24 @@ TEST(RadialBlur, LeavesItsCentreAndIsGaussianOutside) {
   EXPECT_NEAR(half(50, 30), (after(100, 60) + after(100, 61)) / 2, 0.005);
 }
 
+TEST(FullBlur, IsGaussianInLinearLightAtEveryWidth) {
+  const auto negative = MakeTestNegative({200, 200}, [](int32_t row, int32_t col) {
+    const float level = row >= 101 && col >= 98 ? 0.9f : 0.1f;
+    return std::array{level, level, level};
+  });
+  zv_params params = SettingsFor(*negative);
+  params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+  for (const double fraction : {0.15, 0.25, 0.5, 0.75, 1.0}) {
+    params.fAdjust.fFullBlur.SetRadiusFraction(fraction);
+    const auto step = [&](double distance) { return 0.5 + 0.5 * std::erf(distance / (32 * fraction)); };
+    const auto corner = [&](int32_t row, int32_t col, uint32_t) {
+      return 0.1 + 0.8 * step(row - 100.5) * step(col - 97.5);
+    };
+    EXPECT_LT(MaxDifference(Render(*negative, params), corner), 0.005) << fraction;
+    EXPECT_TRUE(RendersAlikeForAnyTiling(*negative, params)) << fraction;
+  }
+}
+
 TEST(Clarity, ChangesContrastAgainstTheSurroundingsAndKeepsTheMean) {
   const auto negative = MakeTestNegative({256, 512}, [](int32_t, int32_t col) {
     const float level = col / 4 % 2 ? 0.22f : 0.16f;

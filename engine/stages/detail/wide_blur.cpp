@@ -1,0 +1,97 @@
+#include "stages/detail/wide_blur.h"
+
+#include <cmath>
+#include <numeric>
+
+#include "render/pipe/sample_loops.h"
+
+namespace {
+
+constexpr double kMaxWidth = 64;
+constexpr double kFewestCellsInWidth = 4;
+
+int32_t CellSideFor(double width) {
+  int32_t side = 1;
+  while (2 * side * kFewestCellsInWidth <= std::min(width, kMaxWidth)) side *= 2;
+  return side;
+}
+
+/// Taking the means, sampling the kernel and interpolating blur a little themselves.
+double WidthInCells(double width, int32_t side) {
+  return std::sqrt(Square(Clamp(width, 0, kMaxWidth)) - (Square(side) - 1) * 2.0 / 3) / side;
+}
+
+/// Where a pixel lies between the centres of two cells.
+struct Between {
+  Between(int32_t pixel, int32_t side)
+      : fCell(FloorDivide(2 * pixel + 1 - side, 2 * side)),
+        fFraction(static_cast<float>(FloorModulo(2 * pixel + 1 - side, 2 * side)) / static_cast<float>(2 * side)) {}
+
+  int32_t fCell;
+  float fFraction;
+};
+
+zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& cells,
+                               int32_t side) {
+  const dng_rect pixels = PixelsOf(cells, side);
+  const zv_tile_plane<float> means(worker, cells);
+  const std::span<float> sums = worker.Scratch<float>(pixels.W());
+  const float weight = 1 / static_cast<float>(Square(side));
+  for (uint32_t row = 0; row < cells.H(); ++row) {
+    const PlaneView<float> band = plane(pixels).At(row * side, 0);
+    std::copy_n(band.Row(0), sums.size(), sums.begin());
+    for (int32_t k = 1; k < side; ++k) {
+      ForEachPixel(
+          {1, pixels.W()}, [](float& sum, float sample) { sum += sample; }, PlaneView<float>{sums.data(), 0},
+          band.At(k, 0));
+    }
+    for (const float* first = sums.data(); float& mean : std::span(means(cells).Row(row), cells.W())) {
+      mean = weight * std::accumulate(first, first + side, 0.0f);
+      first += side;
+    }
+  }
+  return means;
+}
+
+/// The rows of the cells, interpolated to the columns of the area.
+zv_tile_plane<float> Widened(zv_pipe_worker& worker, const zv_tile_plane<float>& means, const dng_rect& cells,
+                             const dng_rect& area, int32_t side) {
+  const zv_tile_plane<float> wide(worker, {cells.t, area.l, cells.b, area.r});
+  const PlaneView<float> from = means(cells), to = wide(wide.Area());
+  const uint32_t rows = cells.H();
+  for (int32_t col = area.l; col < area.r; ++col) {
+    const auto [cell, fraction] = Between(col, side);
+    for (uint32_t row = 0; row < rows; ++row) {
+      to(row, col - area.l) = Lerp(from(row, cell - cells.l), from(row, cell - cells.l + 1), fraction);
+    }
+  }
+  return wide;
+}
+
+}  // namespace
+
+zv_wide_blur::zv_wide_blur(double width) : fCellSide(CellSideFor(width)), fKernel(WidthInCells(width, fCellSide)) {}
+
+void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& area,
+                         PlaneView<const float> share) const {
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect cells = CellsOf(area, fCellSide).Padded(1);
+  const zv_tile_plane<float> means = CellMeans(worker, plane, cells.Padded(fKernel.Radius()), fCellSide);
+  SeparableBlur32(worker, means(cells), means(cells), SizeOf(cells), fKernel.fTaps32);
+  const zv_tile_plane<float> wide = Widened(worker, means, cells, area, fCellSide);
+
+  const AreaSize oneRow{1, area.W()};
+  for (int32_t row = 0; row < area.Size().v; ++row) {
+    const Between place(area.t + row, fCellSide);
+    const PlaneView<float> samples = plane(area).At(row, 0), above = wide(wide.Area()).At(place.fCell - cells.t, 0);
+    const auto replace = [t = place.fFraction](float& x, float a, float b) { x = Lerp(a, b, t); };
+    const auto blend = [t = place.fFraction](float& x, float a, float b, float s) {
+      x = Lerp(x, Lerp(a, b, t), Clamp01(s));
+    };
+    if (share) {
+      ForEachPixel(oneRow, blend, samples, above, above.At(1, 0), share.At(row, 0));
+    } else {
+      ForEachPixel(oneRow, replace, samples, above, above.At(1, 0));
+    }
+  }
+}
