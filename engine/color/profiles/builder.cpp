@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 
+#include "color/profiles/display_model.h"
 #include "foundation/host/config.h"
 
 namespace {
@@ -20,6 +21,73 @@ HuxDateTime CurrentDate() {
 void WriteText(HuxWriteStream& stream, std::string_view text) {
   stream.WriteBytes(AsBytes(text));
   stream.WriteZeros(1);
+}
+
+void WriteCoefficients(HuxWriteStream& stream, const HuxMatrix34& matrix) {
+  for (size_t i = 0; i < 9; ++i) stream.WriteFixed(matrix[i / 3][i % 3]);
+}
+
+CProfileTag SignatureTag(uint32_t signature, uint32_t value) {
+  CProfileTag tag({signature}, FourCC("sig "));
+  tag.fData.Write(value);
+  return tag;
+}
+
+CProfileTag CMLUCTag(uint32_t signature, std::u16string_view text) {
+  constexpr uint32_t kRecords = 1, kRecordSize = 12, kTextOffset = 28;
+  RequireProfile(text.size() < (UINT32_MAX - kTextOffset) / 2);
+  CProfileTag tag({signature}, FourCC("mluc"));
+  tag.fData.Write(kRecords, kRecordSize, FourCC("enUS"), static_cast<uint32_t>(2 * text.size()), kTextOffset);
+  for (const char16_t unit : text) tag.fData.Write(unit);
+  return tag;
+}
+
+template <class Samples>
+CProfileTag CurveOfSamples(std::vector<uint32_t> signatures, const Samples& samples, double unit, double black) {
+  HuxRequire(samples.size() < (UINT32_MAX - kTagHeaderSize - sizeof(uint32_t)) / 2, HuxResult::kBadParameter);
+  CProfileTag tag(std::move(signatures), FourCC("curv"));
+  tag.fData.Write(static_cast<uint32_t>(samples.size()));
+  for (const double sample : samples) tag.fData.Write(RoundTo<uint16_t>(Lerp(black, 1, sample / unit) * UINT16_MAX));
+  return tag;
+}
+
+template <class Function>
+CProfileTag SampledCurve(std::vector<uint32_t> signatures, Function function) {
+  std::array<double, 256> samples;
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = function(i / (samples.size() - 1.0));
+  return CurveOfSamples(std::move(signatures), samples, 1, 0);
+}
+
+HuxWriteStream CurveSet(const std::vector<CProfileTag>& curves) {
+  HuxWriteStream part;
+  for (const CProfileTag& curve : curves) {
+    part.WriteBytes(curve.fData.Bytes());
+    part.PadToMultipleOf4();
+  }
+  return part;
+}
+
+HuxWriteStream LutMatrix(const std::optional<HuxMatrix34>& matrix) {
+  HuxWriteStream part;
+  if (!matrix) return part;
+  WriteCoefficients(part, *matrix);
+  for (const auto& row : *matrix) part.WriteFixed(row[kOffsetColumn]);
+  return part;
+}
+
+HuxWriteStream LutGrid(const CLutElements& elements) {
+  HuxWriteStream part;
+  const auto write = [&]<class Sample>(const std::vector<Sample>* samples) {
+    if (!samples) return;
+    part.WriteBytes(elements.fGridPoints);
+    part.Write(uint8_t{sizeof(Sample)});
+    part.PadToMultipleOf4();
+    for (const Sample sample : *samples) part.Write(sample);
+    part.PadToMultipleOf4();
+  };
+  write(std::get_if<std::vector<uint8_t>>(&elements.fGrid));
+  write(std::get_if<std::vector<uint16_t>>(&elements.fGrid));
+  return part;
 }
 
 }  // namespace
@@ -49,17 +117,69 @@ CProfileTag CDescriptionTag(std::string_view ascii, std::u16string_view unicode)
   return tag;
 }
 
+CProfileTag CDescriptionMLUCTag(std::u16string_view text) { return CMLUCTag(FourCC("desc"), text); }
+
+CProfileTag CCopyrightMLUCTag(std::string_view text) {
+  const auto bytes = AsBytes(text);
+  return CMLUCTag(FourCC("cprt"), std::u16string(bytes.begin(), bytes.end()));
+}
+
+CProfileTag CChromaticAdaptationTag(const HuxMatrix34& matrix) {
+  CProfileTag tag({FourCC("chad")}, FourCC("sf32"));
+  WriteCoefficients(tag.fData, matrix);
+  return tag;
+}
+
+CProfileTag CTechnologyTag(uint32_t technology) { return SignatureTag(FourCC("tech"), technology); }
+CProfileTag CImageStateTag(uint32_t state) { return SignatureTag(FourCC("ciis"), state); }
+
+CProfileTag CParametricCurveTag(std::vector<uint32_t> signatures, uint16_t function,
+                                std::span<const double> parameters) {
+  constexpr std::array<size_t, 5> kCounts = {1, 3, 4, 5, 7};
+  HuxRequire(parameters.size() == (function < kCounts.size() ? kCounts[function] : 0), HuxResult::kBadParameter);
+  CProfileTag tag(std::move(signatures), FourCC("para"));
+  tag.fData.Write(function, uint16_t{0});
+  for (const double parameter : parameters) tag.fData.WriteFixed(parameter);
+  return tag;
+}
+
 CProfileTag CTRCTag(std::vector<uint32_t> signatures, double gamma, double black) {
-  constexpr uint32_t kSamples = 256;
+  if (black != 0)
+    return SampledCurve(std::move(signatures), [=](double x) { return Lerp(black, 1, std::pow(x, gamma)); });
   CProfileTag tag(std::move(signatures), FourCC("curv"));
-  if (black == 0) {
-    tag.fData.Write(uint32_t{1}, RoundTo<uint16_t>(gamma * 256));
-    return tag;
+  tag.fData.Write(uint32_t{1}, RoundTo<uint16_t>(gamma * 256));
+  return tag;
+}
+
+CProfileTag CTRCTag(std::vector<uint32_t> signatures, std::span<const uint8_t> samples, double black) {
+  return CurveOfSamples(std::move(signatures), samples, UINT8_MAX, black);
+}
+
+CProfileTag CTRCTag(std::vector<uint32_t> signatures, std::span<const uint16_t> samples, double black) {
+  return CurveOfSamples(std::move(signatures), samples, UINT16_MAX, black);
+}
+
+CProfileTag CTRCTag(std::vector<uint32_t> signatures, const HuxFunction1D& function, double scale) {
+  const HuxFunction1D overUnit = {.fTable = function.fTable};
+  return SampledCurve(std::move(signatures), [&](double x) { return overUnit.Evaluate(x) / scale; });
+}
+
+CProfileTag CTRCTag(std::vector<uint32_t> signatures, const HuxDisplayModel& model) {
+  const double white = model.fWhiteY > 0 ? model.fWhiteY : 1;
+  return SampledCurve(std::move(signatures), [&](double x) { return model.Evaluate({x})[1] / white; });
+}
+
+CProfileTag CLutTag(std::vector<uint32_t> signatures, uint32_t type, const CLutElements& elements) {
+  const HuxWriteStream parts[] = {CurveSet(elements.fB), LutMatrix(elements.fMatrix), CurveSet(elements.fM),
+                                  LutGrid(elements), CurveSet(elements.fA)};
+  CProfileTag tag(std::move(signatures), type);
+  tag.fData.Write(elements.fInputs, elements.fOutputs, uint16_t{0});
+  size_t offset = tag.fData.Bytes().size() + std::size(parts) * sizeof(uint32_t);
+  for (const HuxWriteStream& part : parts) {
+    tag.fData.Write(static_cast<uint32_t>(part.Bytes().empty() ? 0 : offset));
+    offset += part.Bytes().size();
   }
-  tag.fData.Write(kSamples);
-  for (uint32_t i = 0; i < kSamples; ++i) {
-    tag.fData.Write(RoundTo<uint16_t>(Lerp(black, 1, std::pow(i / (kSamples - 1.0), gamma)) * UINT16_MAX));
-  }
+  for (const HuxWriteStream& part : parts) tag.fData.WriteBytes(part.Bytes());
   return tag;
 }
 

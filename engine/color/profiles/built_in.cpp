@@ -45,6 +45,15 @@ HuxProfileRef BuiltinProfile(HuxGlobals& globals, HuxBuiltin id) {
     case HuxBuiltin::kLab: return open(IdentityProfiles::Get().lab8);
     case HuxBuiltin::kConnectionXYZ: return open(IdentityProfiles::Get().connectionXYZ);
     case HuxBuiltin::kFlatXYZ: return open(IdentityProfiles::Get().flatXYZ);
+    case HuxBuiltin::kHDTV:
+    case HuxBuiltin::kHDTVStudio8:
+    case HuxBuiltin::kHDTVStudio10:
+    case HuxBuiltin::kNTSC:
+    case HuxBuiltin::kNTSCStudio8:
+    case HuxBuiltin::kNTSCStudio10:
+    case HuxBuiltin::kPAL:
+    case HuxBuiltin::kPALStudio8:
+    case HuxBuiltin::kPALStudio10: return HuxMakeVideoProfile(globals, id);
   }
   ThrowHuxError(HuxResult::kUnknownBuiltIn);
 }

@@ -103,7 +103,9 @@ ICCStepChain BuildStepChain(const HuxProfile& profile, const HuxChainRequest& re
   if (tag == kGrayCurveTag) {
     return CurvesAndMatrix(profile, {&tag, 1}, GrayMatrix(profile.Header(), request.fDirection), request);
   }
-  return BuildLutSteps(HuxTagDataLock(profile, tag).Stream(), ContextOf(profile, request));
+  const bool isFloat =
+      std::ranges::count(kFloatToConnectionTags, tag) || std::ranges::count(kFloatFromConnectionTags, tag);
+  return (isFloat ? BuildMpeSteps : BuildLutSteps)(HuxTagDataLock(profile, tag).Stream(), ContextOf(profile, request));
 }
 
 dng_fingerprint SideDigest(const HuxProfile& profile, const HuxChainRequest& request) {

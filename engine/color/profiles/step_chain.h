@@ -41,3 +41,7 @@ struct HuxTagContext {
 
 /// Reads a tag of the type "mft1", "mft2", "mAB " or "mBA ".
 ICCStepChain BuildLutSteps(HuxStream tag, const HuxTagContext& context);
+
+/// Reads a tag of the type "mpet". Raises "bPro" also for a formula that is undefined somewhere in its segment, and
+/// "uPro" for a matrix or grid of more than four channels.
+ICCStepChain BuildMpeSteps(HuxStream tag, const HuxTagContext& context);

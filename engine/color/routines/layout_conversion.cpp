@@ -24,6 +24,11 @@ struct PaddedShape {
   static constexpr size_t fChannels = 3, fPadding = 1, fSlots = 4;
 };
 
+/// The same without the padding.
+struct TightShape {
+  static constexpr size_t fChannels = 3, fPadding = 0, fSlots = 3;
+};
+
 template <class In, class Out, class Rule>
 void MapPixels(const Job& job, const auto from, const auto to, Rule rule) {
   const uint8_t* src = job.src;
@@ -47,6 +52,10 @@ void MapPixels(const Job& job, const auto from, const auto to, Rule rule) {
 template <class In, class Out, class Rule>
 void MapChannels(const Job& job, Rule rule) {
   if (job.from.fPadding && job.to.fPadding) return MapPixels<In, Out>(job, PaddedShape(), PaddedShape(), rule);
+  if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
+    if (job.from.fSlots == 3 && job.to.fPadding) return MapPixels<In, Out>(job, TightShape(), PaddedShape(), rule);
+    if (job.from.fPadding && job.to.fSlots == 3) return MapPixels<In, Out>(job, PaddedShape(), TightShape(), rule);
+  }
   MapPixels<In, Out>(job, job.from, job.to, rule);
 }
 

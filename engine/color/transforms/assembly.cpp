@@ -8,6 +8,7 @@
 #include "color/steps/matrix_steps.h"
 #include "color/steps/table_step.h"
 #include "color/transforms/between_profiles.h"
+#include "color/transforms/black_ink.h"
 
 namespace {
 
@@ -92,14 +93,35 @@ HuxFixedXYZ WhiteForAbsoluteIntent(const HuxProfile& profile, const HuxChainRequ
   return isAdapted ? profile.Header().fIlluminant : media;
 }
 
+dng_fingerprint DigestWithIntent(const HuxProfile& profile, RenderingIntent intent) {
+  dng_md5_printer printer;
+  printer.Process(profile.Bytes());
+  printer.ProcessValues(intent);
+  return printer.Result();
+}
+
+enum class InkRule { kNone, kGrayToBlack, kNeutralsToBlack, kPreserve };
+
+InkRule ChooseInkRule(const HuxProfile& src, const HuxProfile* dst, RenderingIntent intent,
+                      const HuxBuildFlags& flags) {
+  using enum HuxSpace;
+  if (!dst || dst->Space() != kCMYK) return InkRule::kNone;
+  if (src.Space() == kCMYK && (flags.fPreserveBlack || flags.fPreservePureInks)) return InkRule::kPreserve;
+  if (!flags.fGrayToBlack || intent == RenderingIntent::kAbsolute) return InkRule::kNone;
+  return src.Space() == kGray  ? InkRule::kGrayToBlack
+         : src.Space() == kRGB ? InkRule::kNeutralsToBlack
+                               : InkRule::kNone;
+}
+
 /// One request for a transform.
 class Assembly {
  public:
   Assembly(const HuxProfile& src, const HuxProfile* dst, RenderingIntent intent, HuxBlackPoints blacks,
            const HuxBuildFlags& flags)
-      : fSrc(src), fDst(dst) {
+      : fSrc(src), fDst(dst), fInkRule(ChooseInkRule(src, dst, intent, flags)) {
     const bool isLink = src.Class() == HuxDeviceClass::kLink, isAbstract = src.Class() == HuxDeviceClass::kAbstract;
     RequireProfile(!dst == (isLink || isAbstract));
+    if (fInkRule == InkRule::kGrayToBlack) blacks.fDst = SolidBlackLightness(*dst, intent);
     // Equal black points make no difference, and must not keep a transform from being shared.
     if (!dst || (blacks.fSrc == blacks.fDst && !flags.fNeutralMaximumBlack)) blacks = {};
 
@@ -112,6 +134,11 @@ class Assembly {
             .fDstDigest = dst ? SideDigest(*dst, fDstRequest) : dng_fingerprint(),
             .fBlackPoints = blacks,
             .fFlags = flags};
+    if (fInkRule != InkRule::kNone) {
+      // The rules measure the inks through tags that the plain chain does not read.
+      fKey.fSrcDigest = DigestWithIntent(src, intent);
+      fKey.fDstDigest = DigestWithIntent(*dst, intent);
+    }
     if (dst && intent == RenderingIntent::kAbsolute) {
       const std::array whites = {WhiteForAbsoluteIntent(src, fSrcRequest), WhiteForAbsoluteIntent(*dst, fDstRequest)};
       if (whites[0] != whites[1]) fKey.fWhitePoints = whites;
@@ -122,13 +149,43 @@ class Assembly {
     for (const auto& live : fSrc.Globals().fEngineTransforms.Live()) {
       if (live->Key() == fKey) return live;
     }
+    if (fInkRule == InkRule::kNeutralsToBlack || fInkRule == InkRule::kPreserve) return DeriveFromPlain();
     return HuxEngineTransform::Make(fSrc.Globals(), fKey, BuildChain());
   }
 
  private:
+  /// The plain transform serves when the profiles do not lend themselves to the rule.
+  HuxTransformRef DeriveFromPlain() const {
+    const RenderingIntent intent = fSrcRequest.fIntent;
+    const HuxBlackPoints blacks = fKey.fBlackPoints;
+    HuxBuildFlags flags = fKey.fFlags;
+    flags.fPreserveBlack = flags.fPreservePureInks = flags.fGrayToBlack = false;
+    const HuxTransformRef plain = Assembly(fSrc, fDst, intent, blacks, flags).FindOrBuild();
+    try {
+      ICCStepChain chain = fInkRule == InkRule::kPreserve
+                               ? BuildBlackPreservingSteps(*plain, fSrc, *fDst, {intent, blacks.fSrc != blacks.fDst},
+                                                           fKey.fFlags.fPreservePureInks)
+                               : BuildNeutralBlackSteps(fSrc, *fDst, intent);
+      if (!chain.IsEmpty()) return HuxEngineTransform::Make(fSrc.Globals(), fKey, std::move(chain));
+    } catch (const HuxException&) {
+      RethrowResourceFailure();
+    }
+    return plain;
+  }
+
+  /// From the source's connection space on.
+  ICCStepChain BuildDestinationChain() const {
+    const bool isBlackOnly = fInkRule == InkRule::kGrayToBlack;
+    Connection start(*fDst);
+    if (isBlackOnly) start.space = HuxSpace::kLab;
+    ICCStepChain chain = Glue(Connection(fSrc), start, fKey);
+    chain.Append(isBlackOnly ? BuildGrayToBlackSteps(*fDst, fDstRequest.fIntent) : BuildStepChain(*fDst, fDstRequest));
+    return chain;
+  }
+
   ICCStepChain BuildChain() const {
     ICCStepChain chain = BuildStepChain(fSrc, fSrcRequest);
-    if (fDst) chain.Append(Glue(Connection(fSrc), Connection(*fDst), fKey)).Append(BuildStepChain(*fDst, fDstRequest));
+    if (fDst) chain.Append(BuildDestinationChain());
     chain.Simplify();
     if (fSrc.Space() != HuxSpace::kGray || fKey.fFlags.fOverRange || fKey.fFlags.fGrayToBlack) return chain;
     return CollapseGrayChain(chain, ChannelsOfSpace(fKey.fDst.fSpace));
@@ -136,6 +193,7 @@ class Assembly {
 
   const HuxProfile& fSrc;
   const HuxProfile* fDst;
+  InkRule fInkRule;
   HuxChainRequest fSrcRequest;
   HuxChainRequest fDstRequest;
   HuxReuseKey fKey;
@@ -147,7 +205,7 @@ HuxTransformRef RouteThroughVideo(const HuxProfile& src, const HuxProfile& dst, 
   flags.fOverRange = true;
   flags.fSceneRendering = false;
   HuxProfileRef leave = BuiltinProfile(src.Globals(), HuxBuiltin::kSRGB);
-  HuxProfileRef enter = BuiltinProfile(src.Globals(), HuxBuiltin{FourCC("r7hf")});
+  HuxProfileRef enter = BuiltinProfile(src.Globals(), HuxBuiltin::kHDTV);
   if (IsSceneReferred(src)) std::swap(leave, enter);
   return ConcatTransforms(BuildEngineTransform(src, leave.get(), intent, blacks, flags),
                           BuildEngineTransform(*enter, &dst, intent, blacks, flags));
