@@ -55,6 +55,10 @@ void ResampleOnOneThread(benchmark::State& state) {
   for (auto _ : state) ResampleImageByTask(host, src, dst, src.Bounds(), dst.Bounds(), dng_resample_bicubic::Get());
   state.SetItemsProcessed(state.iterations() * src.Bounds().PixelCount());
 }
-BENCHMARK(ResampleOnOneThread)->ArgName("type")->Arg(int(PixelType::kUint16))->Arg(int(PixelType::kFloat))->Unit(benchmark::kMillisecond);
+BENCHMARK(ResampleOnOneThread)
+    ->ArgName("type")
+    ->Arg(int(PixelType::kUint16))
+    ->Arg(int(PixelType::kFloat))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,7 +18,8 @@ constexpr std::string_view kCopyright = "No copyright; use freely.";
 constexpr XYZ kD50 = {0.96429, 1, 0.8251};
 constexpr XYZ kD65 = {0.95045, 1, 1.08905};
 constexpr XYZ kGrayWhite = {0.9505, 1, 1.0891};
-constexpr Colorants kProPhotoColorants = {{{0.79773, 0.28806, 0}, {0.13516, 0.71187, 0.00002}, {0.03131, 0.00008, 0.82487}}};
+constexpr Colorants kProPhotoColorants = {
+    {{0.79773, 0.28806, 0}, {0.13516, 0.71187, 0.00002}, {0.03131, 0.00008, 0.82487}}};
 
 struct Recipe {
   ColorSpaceCode code;

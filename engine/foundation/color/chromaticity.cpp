@@ -41,6 +41,7 @@ struct Isotherm {
 };
 
 // Robertson's table.
+// clang-format off
 constexpr Isotherm kIsotherms[] = {
     {0, {0.18006, 0.26352}, -0.24341},
     {10, {0.18066, 0.26589}, -0.25479},
@@ -74,6 +75,7 @@ constexpr Isotherm kIsotherms[] = {
     {575, {0.32931, 0.36038}, -40.770},
     {600, {0.33724, 0.36051}, -116.45},
 };
+// clang-format on
 constexpr size_t kLastIsotherm = std::size(kIsotherms) - 1;
 
 }  // namespace

@@ -26,9 +26,10 @@ void Convert16(const Table16& table, const dng_pixel_buffer& src, dng_pixel_buff
                          [&table](uint16_t sample) { return table[sample ^ kSignBit16] ^ kSignBit16; });
     return;
   }
-  MapSamples<uint16_t>(src, dst, area, plane, planes, [curve = CurveBetween<kCurve>(srcParameter, dstParameter)](uint16_t sample) {
-    return RoundTo<uint16_t>(curve((sample ^ kSignBit16) * kLevelToUnit) * UINT16_MAX) ^ kSignBit16;
-  });
+  MapSamples<uint16_t>(
+      src, dst, area, plane, planes, [curve = CurveBetween<kCurve>(srcParameter, dstParameter)](uint16_t sample) {
+        return RoundTo<uint16_t>(curve((sample ^ kSignBit16) * kLevelToUnit) * UINT16_MAX) ^ kSignBit16;
+      });
 }
 
 void FillTables(LinearNonlinear16Tables& tables) {

@@ -85,7 +85,8 @@ struct LinearNonlinear16Tables {
 /// Builds the tables on the first call.
 const LinearNonlinear16Tables& InitLinearNonlinear16Tables();
 
-// Converters for signed 16-bit samples, which saturate, and for floats, which do not. The destination may be the source.
+// Converters for signed 16-bit samples, which saturate, and for floats, which do not. The destination may be the
+// source.
 
 void LinearToNonlinear16(const dng_pixel_buffer& src, dng_pixel_buffer& dst, const dng_rect& area, uint32_t plane,
                          uint32_t planes, double srcParameter = 0, double dstParameter = 0);

@@ -45,5 +45,6 @@ std::span<const uint8_t> zv_output_color_space::ICCProfileData() const {
 bool zv_output_color_space::IsPrinterProfile() const {
   constexpr size_t kDeviceClassOffset = 12;
   const std::string_view bytes = AsText(fProfile.Span());
-  return fCode != kCustomGray && bytes.size() > kDeviceClassOffset && bytes.substr(kDeviceClassOffset).starts_with("prtr");
+  return fCode != kCustomGray && bytes.size() > kDeviceClassOffset &&
+         bytes.substr(kDeviceClassOffset).starts_with("prtr");
 }

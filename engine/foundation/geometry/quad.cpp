@@ -6,7 +6,9 @@
 #include "foundation/core/scalar.h"
 #include "foundation/math/matrix.h"
 
-double Distance(dng_point_real64 a, dng_point_real64 b, double aspect) { return std::hypot((a.h - b.h) * aspect, a.v - b.v); }
+double Distance(dng_point_real64 a, dng_point_real64 b, double aspect) {
+  return std::hypot((a.h - b.h) * aspect, a.v - b.v);
+}
 
 double MaxDistanceToCorners(dng_point_real64 point, const dng_rect_real64& rect) {
   return std::sqrt(std::max(Square(rect.t - point.v), Square(rect.b - point.v)) +

@@ -11,7 +11,11 @@ namespace {
 class dng_limit_float_depth_task final : public dng_area_task {
  public:
   dng_limit_float_depth_task(const dng_image& srcImage, dng_image& dstImage, uint32_t bitDepth, float scale)
-      : dng_area_task("dng_limit_float_depth_task"), fSrcImage(srcImage), fDstImage(dstImage), fBitDepth(bitDepth), fScale(scale) {}
+      : dng_area_task("dng_limit_float_depth_task"),
+        fSrcImage(srcImage),
+        fDstImage(dstImage),
+        fBitDepth(bitDepth),
+        fScale(scale) {}
 
   dng_rect RepeatingTile1() const override { return fSrcImage.RepeatingTile(); }
   dng_rect RepeatingTile2() const override { return fDstImage.RepeatingTile(); }
@@ -20,7 +24,8 @@ class dng_limit_float_depth_task final : public dng_area_task {
     const dng_const_tile_buffer src(fSrcImage, tile);
     dng_dirty_tile_buffer dst(fDstImage, tile);
     const auto scaleAnd = [&](auto reduce) {
-      MapSamples<float>(src, dst, tile, 0, fDstImage.Planes(), [reduce, scale = fScale](float x) { return reduce(scale * x); });
+      MapSamples<float>(src, dst, tile, 0, fDstImage.Planes(),
+                        [reduce, scale = fScale](float x) { return reduce(scale * x); });
     };
     switch (fBitDepth) {
       case 16: scaleAnd([](float x) { return Float16ToFloat32(Float32ToFloat16(x)); }); break;
@@ -38,7 +43,8 @@ class dng_limit_float_depth_task final : public dng_area_task {
 
 }  // namespace
 
-void LimitFloatBitDepth(dng_host& host, const dng_image& srcImage, dng_image& dstImage, uint32_t bitDepth, float scale) {
+void LimitFloatBitDepth(dng_host& host, const dng_image& srcImage, dng_image& dstImage, uint32_t bitDepth,
+                        float scale) {
   Require(srcImage.GetPixelType() == PixelType::kFloat && dstImage.GetPixelType() == PixelType::kFloat &&
           srcImage.Bounds().Contains(dstImage.Bounds()) && dstImage.Planes() <= srcImage.Planes());
   dng_limit_float_depth_task task(srcImage, dstImage, bitDepth, scale);

@@ -111,7 +111,8 @@ bool dng_matrix::IsIdentity() const { return IsMatrixNearIdentity(*this, 0); }
 
 bool dng_matrix::AlmostEqual(const dng_matrix& other, double slop) const {
   bool close = SameSize(*this, other);
-  ForEachEntry(*this, [&](uint32_t row, uint32_t col) { close &= std::abs(fData[row][col] - other[row][col]) <= slop; });
+  ForEachEntry(*this,
+               [&](uint32_t row, uint32_t col) { close &= std::abs(fData[row][col] - other[row][col]) <= slop; });
   return close;
 }
 

@@ -23,8 +23,8 @@ class ShortFloat {
 
     const int exponent = static_cast<int>(magnitude >> 23) - kBiasDifference;
     if (exponent < -kMantissaBits) return sign;
-    const uint32_t aligned = exponent > 0 ? magnitude - (kBiasDifference << 23)
-                                          : ((magnitude & kFloatMantissa) | 1 << 23) >> (1 - exponent);
+    const uint32_t aligned =
+        exponent > 0 ? magnitude - (kBiasDifference << 23) : ((magnitude & kFloatMantissa) | 1 << 23) >> (1 - exponent);
     const uint32_t half = rounding == Rounding::kTowardZero ? 0 : 1 << (kDroppedBits - 1);
     const uint32_t rounded = (aligned + half) >> kDroppedBits;
     return sign | (rounded < kInfinity ? rounded : kInfinity);
@@ -52,7 +52,9 @@ class ShortFloat {
 using Float16 = ShortFloat<5, 10>;
 using Float24 = ShortFloat<7, 16>;
 
-constexpr uint16_t Float32ToFloat16(float value) { return Float16::FromFloat(value, Float16::Rounding::kHalfAwayFromZero); }
+constexpr uint16_t Float32ToFloat16(float value) {
+  return Float16::FromFloat(value, Float16::Rounding::kHalfAwayFromZero);
+}
 constexpr uint32_t Float32ToFloat24(float value) { return Float24::FromFloat(value, Float24::Rounding::kTowardZero); }
 
 constexpr float Float16ToFloat32(uint16_t bits) { return Float16::ToFloat(bits); }

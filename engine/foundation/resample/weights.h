@@ -75,7 +75,8 @@ class dng_resample_weight_sets {
 class dng_resample_weights : public dng_resample_weight_sets {
  public:
   /// The scale is destination size over source size; below 1 it widens the kernel.
-  void Initialize(double scale, const dng_resample_function& kernel, dng_memory_allocator& allocator = DefaultAllocator());
+  void Initialize(double scale, const dng_resample_function& kernel,
+                  dng_memory_allocator& allocator = DefaultAllocator());
 
   PhaseWeights<float> Weights32() const { return {Set32(0), Width(), Step()}; }
   PhaseWeights<int16_t> Weights16() const { return {Set16(0), Width(), Step()}; }

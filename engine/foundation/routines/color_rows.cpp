@@ -39,11 +39,13 @@ void ApplyMatrix(SourceRows<kIn> src, std::array<float*, kOut> dst, uint32_t cou
 
 namespace reference {
 
-void CameraThreeToRGB(SourceRows<3> src, RGBRows dst, uint32_t count, const dng_vector& white, const dng_matrix& matrix) {
+void CameraThreeToRGB(SourceRows<3> src, RGBRows dst, uint32_t count, const dng_vector& white,
+                      const dng_matrix& matrix) {
   ApplyMatrix(src, dst, count, &white, matrix);
 }
 
-void CameraFourToRGB(SourceRows<4> src, RGBRows dst, uint32_t count, const dng_vector& white, const dng_matrix& matrix) {
+void CameraFourToRGB(SourceRows<4> src, RGBRows dst, uint32_t count, const dng_vector& white,
+                     const dng_matrix& matrix) {
   ApplyMatrix(src, dst, count, &white, matrix);
 }
 

@@ -19,7 +19,8 @@ using RGBRows = std::array<float*, 3>;
 namespace reference {
 
 /// Clips each channel at the camera's white, so that blown highlights stay neutral, then applies the matrix.
-void CameraThreeToRGB(SourceRows<3> src, RGBRows dst, uint32_t count, const dng_vector& white, const dng_matrix& matrix);
+void CameraThreeToRGB(SourceRows<3> src, RGBRows dst, uint32_t count, const dng_vector& white,
+                      const dng_matrix& matrix);
 void CameraFourToRGB(SourceRows<4> src, RGBRows dst, uint32_t count, const dng_vector& white, const dng_matrix& matrix);
 
 void RGBToGrayLinear(SourceRows<3> src, float* dst, uint32_t count, const dng_matrix& matrix);

@@ -7,7 +7,9 @@
 
 namespace reference {
 
-inline bool SameBytes(const void* a, const void* b, size_t count) { return count == 0 || std::memcmp(a, b, count) == 0; }
+inline bool SameBytes(const void* a, const void* b, size_t count) {
+  return count == 0 || std::memcmp(a, b, count) == 0;
+}
 
 template <typename Sample>
 bool SameArea(SampleArea<const Sample> a, SampleArea<const Sample> b, const AreaCounts& counts) {

@@ -40,7 +40,8 @@ void RadialMask16(PlaneView<uint16_t> mask, AreaSize size, const RadialGrid& gri
   for (uint32_t row = 0; row < size.fRows; ++row) {
     const uint64_t rowTerm = SquaredCoordinate(grid.offsetV, grid.stepV, row) + (uint64_t{1} << shift >> 1);
     for (uint32_t col = 0; col < size.fCols; ++col) {
-      mask(row, col) = table[std::min((rowTerm + SquaredCoordinate(grid.offsetH, grid.stepH, col)) >> shift, lastIndex)];
+      mask(row, col) =
+          table[std::min((rowTerm + SquaredCoordinate(grid.offsetH, grid.stepH, col)) >> shift, lastIndex)];
     }
   }
 }

@@ -33,7 +33,9 @@ char32_t Narrowed(char32_t c) {
   return c >= U'\uFF01' && c <= U'\uFF5E' ? c - U'\uFF01' + '!' : c;
 }
 
-char32_t WithoutAccent(char32_t c) { return c - kFirstAccented < kPlainLetters.size() ? kPlainLetters[c - kFirstAccented] : c; }
+char32_t WithoutAccent(char32_t c) {
+  return c - kFirstAccented < kPlainLetters.size() ? kPlainLetters[c - kFirstAccented] : c;
+}
 
 /// Knows ASCII, Latin-1, Greek and Cyrillic.
 char32_t Lowercase(char32_t c) {

@@ -137,8 +137,8 @@ std::vector<uint8_t> FittedExifBlock(dng_host& host, dng_metadata& metadata, dou
   return {block->Span().begin(), block->Span().end()};
 }
 
-std::vector<uint8_t> MakeSegments(dng_host& host, const zv_jpeg_export_options& options,
-                                  const dng_metadata* source, Bytes profile) {
+std::vector<uint8_t> MakeSegments(dng_host& host, const zv_jpeg_export_options& options, const dng_metadata* source,
+                                  Bytes profile) {
   if (!options.fWriteICCProfile) profile = {};
   SegmentWriter segments;
   if (source) {

@@ -20,8 +20,9 @@ Handle Profile(cmsHPROFILE profile) { return {profile, cmsCloseProfile}; }
 Handle Profile(std::span<const uint8_t> bytes) { return Profile(cmsOpenProfileFromMem(bytes.data(), bytes.size())); }
 
 Handle Transform(const Handle& from, uint32_t fromFormat, const Handle& to, uint32_t toFormat) {
-  return {cmsCreateTransform(from.get(), fromFormat, to.get(), toFormat, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE),
-          cmsDeleteTransform};
+  return {
+      cmsCreateTransform(from.get(), fromFormat, to.get(), toFormat, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE),
+      cmsDeleteTransform};
 }
 
 TEST(ColorSpace, SRGBProfileAgreesWithLittleCMS) {

@@ -32,7 +32,8 @@ dng_hue_sat_map UniformMap(Delta delta, uint32_t vals = 1) {
   return MapOf(6, 3, vals, [delta](auto...) { return delta; });
 }
 
-RGB Apply(const dng_hue_sat_map& map, RGB pixel, const dng_1d_table* encode = nullptr, const dng_1d_table* decode = nullptr) {
+RGB Apply(const dng_hue_sat_map& map, RGB pixel, const dng_1d_table* encode = nullptr,
+          const dng_1d_table* decode = nullptr) {
   auto& [r, g, b] = pixel;
   gReferenceKernels.ApplyHueSatTable({&r, &g, &b}, {&r, &g, &b}, 1, map, encode, decode);
   return pixel;
@@ -93,7 +94,8 @@ TEST(HueSatMap, WildPixelsAndEntriesStayInRange) {
   const float wild[] = {NAN, INFINITY, -INFINITY, -1, 0, 0.5F, 1e30F};
   for (const float x : wild) {
     for (const float y : wild) {
-      for (const float channel : Apply(UniformMap({x, y, 1}, 2), {y, x, 0.25F})) EXPECT_TRUE(channel >= 0 && channel <= 1);
+      for (const float channel : Apply(UniformMap({x, y, 1}, 2), {y, x, 0.25F}))
+        EXPECT_TRUE(channel >= 0 && channel <= 1);
     }
   }
 }

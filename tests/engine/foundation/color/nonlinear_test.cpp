@@ -34,7 +34,8 @@ TEST(Nonlinear, IntegerConvertersFollowTheFunction) {
     LinearToNonlinear16(src, dst, src.fArea, 0, 1, linear, nonlinear);
     for (int i = 0; i < 65536; ++i) ASSERT_NEAR(results[i] + 32768, function.Evaluate(i / 65535.0) * 65535, 0.6) << i;
     NonlinearToLinear16(src, dst, src.fArea, 0, 1, nonlinear, linear);
-    for (int i = 0; i < 65536; ++i) ASSERT_NEAR(results[i] + 32768, function.EvaluateInverse(i / 65535.0) * 65535, 0.6) << i;
+    for (int i = 0; i < 65536; ++i)
+      ASSERT_NEAR(results[i] + 32768, function.EvaluateInverse(i / 65535.0) * 65535, 0.6) << i;
   }
 }
 

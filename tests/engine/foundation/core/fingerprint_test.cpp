@@ -18,7 +18,8 @@ TEST(Fingerprint, EqualsMd5sumHoweverTheBytesArrive) {
     test::Bytes bytes(size);
     std::ranges::generate(bytes, std::ref(random));
     test::WriteFile(folder.Path() / "bytes", bytes);
-    const auto expected = dng_fingerprint::FromUtf8HexString(test::RunCommand({"md5sum", folder.Path() / "bytes"}).output);
+    const auto expected =
+        dng_fingerprint::FromUtf8HexString(test::RunCommand({"md5sum", folder.Path() / "bytes"}).output);
 
     dng_md5_printer printer;
     dng_md5_printer_stream stream;

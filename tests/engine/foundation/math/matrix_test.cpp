@@ -57,6 +57,7 @@ TEST(Matrix, RotationsAreRightHandedAndApplyZFirst) {
 }
 
 TEST(Roots, FindsTheRealRoots) {
+  // clang-format off
   const std::pair<dng_vector, dng_vector> cases[] = {
       {SolveQuadratic(1, -3, 2), dng_vector::Of({2, 1})},
       {SolveQuadratic(1, 0, 0), dng_vector::Of({0, 0})},
@@ -66,6 +67,7 @@ TEST(Roots, FindsTheRealRoots) {
       {SolveCubic(1, 0, 1, -10), dng_vector::Of({2})},
       {SolveCubic(0, 1, -2, 1), dng_vector::Of({1})},
   };
+  // clang-format on
   for (const auto& [found, expected] : cases) {
     ASSERT_EQ(found.Count(), expected.Count());
     for (uint32_t i = 0; i < found.Count(); ++i) EXPECT_NEAR(found[i], expected[i], 1e-12);

@@ -17,6 +17,7 @@ std::string Edited(dng_string text, Edit edit) {
 }
 
 TEST(String, MendsMalformedUTF8) {
+  // clang-format off
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"é€😀", "é€😀"},
       {"A\xC3(B", "A\uFFFDB"},
@@ -27,6 +28,7 @@ TEST(String, MendsMalformedUTF8) {
       {"\xF4\x90\x80\x80", "\uFFFD"},
       {"ab\0cd"sv, "ab"},
   };
+  // clang-format on
   for (const auto& [input, expected] : cases) EXPECT_EQ(Edited({}, [&](auto& s) { s.SetUTF8(input); }), expected);
 }
 
@@ -72,9 +74,9 @@ TEST(String, Edits) {
 }
 
 TEST(String, SortsAsPeopleExpect) {
-  const std::vector<dng_string> sorted = {"",      "_z",    "2",      "10",    "apple", "Apple",
-                                          "äpple", "Birch", "file9",  "file09", "file10", "file123456789012345678901",
-                                          "Łódź",  "lute",  "zebra",  "аист",  "Бобр"};
+  const std::vector<dng_string> sorted = {"",      "_z",    "2",     "10",     "apple",  "Apple",
+                                          "äpple", "Birch", "file9", "file09", "file10", "file123456789012345678901",
+                                          "Łódź",  "lute",  "zebra", "аист",   "Бобр"};
   for (size_t i = 0; i < sorted.size(); ++i) {
     for (size_t j = 0; j < sorted.size(); ++j) {
       EXPECT_EQ(sorted[i].Compare(sorted[j]), (i > j) - (i < j)) << sorted[i].Get() << ", " << sorted[j].Get();
