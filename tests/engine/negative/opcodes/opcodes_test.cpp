@@ -117,6 +117,17 @@ TEST_F(Opcodes, StageOneTakesCodeValues) {
   });
 }
 
+TEST_F(Opcodes, ThirtyTwoBitSamplesKeepTheirPrecision) {
+  fType = PixelType::kUint32;
+  fPlanes = 1;
+  Add<dng_opcode_MapPolynomial>(dng_area_spec{kBounds}, std::array{0.0, 0.5});
+  // Floats hold 24 bits.
+  const auto input = [noise = test::NoiseBelow(1 << 24)](int32_t row, int32_t col, uint32_t plane) {
+    return noise(row, col, plane) * 255;
+  };
+  Expect(input, [&](int32_t row, int32_t col, uint32_t plane) { return input(row, col, plane) / 2; }, 256);
+}
+
 TEST_F(Opcodes, GainMapIsBilinearAndConstantBeyondItsGrid) {
   dng_gain_map map({2, 3}, {0.5, 0.25}, {0.25, 0.3}, 2);
   const auto gainAt = [](double v, double h, uint32_t plane) {

@@ -87,12 +87,15 @@ TEST(DNGFile, CameraFilesGiveTheSamplesOfLibRaw) {
 TEST(DNGFile, ExifToolFindsNoError) {
   zv_host host;
   const test::TemporaryFolder folder;
-  test::WriteFile(folder.Path() / "rich.dng", test::DNGOf(*RichNegative(host)));
-  const auto result =
-      test::RunCommand({"exiftool", "-a", "-s", "-validate", "-error", "-warning", "-DNGBackwardVersion",
-                        "-ProfileName", "-ExposureTime", folder.Path() / "rich.dng"});
-  for (const char* expected : {": OK", "1.1.0.0", "Test profile", "Second", "1/60"}) {
-    EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+  const auto negative = RichNegative(host);
+  for (const bool uncompressed : {false, true}) {
+    test::WriteFile(folder.Path() / "rich.dng", test::DNGOf(*negative, {.fUncompressed = uncompressed}));
+    const auto result =
+        test::RunCommand({"exiftool", "-a", "-s", "-validate", "-error", "-warning", "-DNGBackwardVersion",
+                          "-ProfileName", "-ExposureTime", folder.Path() / "rich.dng"});
+    for (const char* expected : {": OK", "1.1.0.0", "Test profile", "Second", "1/60"}) {
+      EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+    }
   }
 }
 
