@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "compare.h"
 #include "foundation/host/area_task.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
@@ -35,7 +36,18 @@ void AreaTask(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * area.PixelCount());
 }
 BENCHMARK(AreaTask<EmptyTask>)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(AreaTask<ComputeTask>)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// The ratio is the time on the argument's number of threads over the time on one.
+void ComputeTaskSpeedUp(benchmark::State& state) {
+  const dng_rect area(0, 0, 2000, 3000);
+  zv_host shared;
+  shared.SetThreadCount(state.range(0));
+  zv_host alone;
+  alone.SetThreadCount(1);
+  ComputeTask task;
+  CompareWithPeer(state, [&] { shared.PerformAreaTask(task, area); }, [&] { alone.PerformAreaTask(task, area); });
+}
+BENCHMARK(ComputeTaskSpeedUp)->Arg(8)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 /// The life of a working image of 24 megapixels: made, written, read and destroyed.
 void TiledImageWriteAndRead(benchmark::State& state) {
