@@ -12,8 +12,10 @@
 #include "render/pipe/image_stages.h"
 #include "stages/tone/curves.h"
 #include "support/byte_picture.h"
+#include "support/dng_files.h"
 #include "support/raises.h"
 #include "support/renders.h"
+#include "support/temporary_folder.h"
 
 namespace test {
 namespace {
@@ -73,6 +75,23 @@ TEST(Render, ShowsTheCameraNeutralAsGrey) {
       EXPECT_NEAR(pixels(8, 8, 0), pixels(8, 8, 1), 1.0 / 255);
       EXPECT_NEAR(pixels(8, 8, 2), pixels(8, 8, 1), 1.0 / 255);
       EXPECT_GT(pixels(8, 8, 1), level);
+    }
+  }
+}
+
+TEST(Render, ShowsAGreyPatchOfADNGFileAsGreyAtItsAsShotNeutral) {
+  const TemporaryFolder folder;
+  for (const bool mosaic : {true, false}) {
+    for (const double grey : {0.05, 0.18, 0.5}) {
+      const auto path = folder / "patch.dng";
+      WriteFile(path,
+                MakeTestDNG({24, 32}, Flat({grey, grey, grey}), {.fMosaic = mosaic, .fNeutral = {0.42, 1, 0.71}}));
+      const auto negative = OpenNegative(path);
+      const Pixels pixels = Render(*negative, SettingsFor(*negative));
+      const double green = pixels(12, 16, 1);
+      EXPECT_NEAR(pixels(12, 16, 0), green, 1.0 / 255) << mosaic << ", " << grey;
+      EXPECT_NEAR(pixels(12, 16, 2), green, 1.0 / 255) << mosaic << ", " << grey;
+      EXPECT_GT(green, grey);
     }
   }
 }
