@@ -226,6 +226,26 @@ TEST(HueBands, CurveInterpolatesAndWraps) {
   EXPECT_EQ(adjust[kGrayMixerMagenta], 50);
 }
 
+TEST(ToneCurve, AnAmountScalesTheDepartureFromTheIdentity) {
+  const auto outputs = [](zv_tone_curve_channel channel, double amount) {
+    channel.ApplyAmount(amount);
+    std::vector<int32_t> result;
+    for (const auto& point : channel.Points()) result.push_back(point.fOutput);
+    return result;
+  };
+  const zv_tone_curve_channel strong = zv_tone_curve::BuiltIn(zv_tone_curve::kStrongContrast).fChannels[0];
+  EXPECT_EQ(outputs(strong, 0.5), (std::vector{0, 24, 57, 128, 197, 255}));
+  EXPECT_EQ(outputs(strong, 2), (std::vector{0, 0, 36, 128, 212, 255}));
+  EXPECT_EQ(outputs(strong, 1), (std::vector{0, 16, 50, 128, 202, 255}));
+  // Half of the middle output's departure is 0.5, and a tie rounds away from zero.
+  EXPECT_EQ(outputs({{0, 0}, {1, 2}, {255, 255}}, 0.5), (std::vector{0, 2, 255}));
+
+  zv_tone_curve_channel falling{{0, 0}, {64, 80}, {64, 90}, {255, 255}};
+  const zv_tone_curve_channel before = falling;
+  falling.ApplyAmount(0.5);
+  EXPECT_EQ(falling, before);
+}
+
 TEST(Grain, GrowsWithItsSizeAndThePicture) {
   zv_adjust_params adjust;
   adjust[kGrainAmount] = 100;
