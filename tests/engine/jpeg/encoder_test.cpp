@@ -38,7 +38,9 @@ struct Encoding {
 
   ZQJPEGError Write(const BytePicture& picture) { return Write(picture, HeaderOf(picture)); }
   ZQJPEGError Write(const BytePicture& picture, const ZQJPEGHeader& header) {
-    const ZQJPEGImageContent content = ZQJPEG::ContentOf(picture.Buffer());
+    return Write(header, ZQJPEG::ContentOf(picture.Buffer()));
+  }
+  ZQJPEGError Write(const ZQJPEGHeader& header, const ZQJPEGImageContent& content) {
     return ZQJPEGEncoderWriteContent(encoder, &header, &content);
   }
 
@@ -84,6 +86,33 @@ TEST(JPEGEncoder, EveryModeHoldsTheSamePixelsOnAnyNumberOfThreads) {
               << picture.width << " " << level << " " << scanMode << " " << huffmanMode;
         }
       }
+    }
+  }
+}
+
+TEST(JPEGEncoder, ReadsInterleavedPixelsAsItReadsPlanes) {
+  for (const uint32_t channels : {1, 3, 4}) {
+    const BytePicture picture = test::MakeScene(37, 21, channels);
+    // Each pixel followed by a byte that is not part of it, and the same channels as separate planes.
+    Bytes padded, planar(picture.samples.size());
+    for (size_t i = 0; i < picture.samples.size(); ++i) {
+      padded.push_back(picture.samples[i]);
+      if (i % channels == channels - 1) padded.push_back(0xA5);
+      planar[i % channels * picture.width * picture.height + i / channels] = picture.samples[i];
+    }
+    ZQJPEGImageContent interleaved = {{}, int32_t(channels + 1), int32_t((channels + 1) * picture.width)};
+    ZQJPEGImageContent separate = {{}, 1, int32_t(picture.width)};
+    for (uint32_t k = 0; k < channels; ++k) {
+      interleaved.planes[k] = padded.data() + k;
+      separate.planes[k] = planar.data() + size_t{k} * picture.width * picture.height;
+    }
+    for (const int32_t level : {4, 9}) {
+      const ZQJPEGEncodeOptions options = {.quality = level, .huffmanMode = eZQJPEGHuffmanExact};
+      Encoding fromInterleaved(options), fromPlanes(options);
+      EXPECT_EQ(fromInterleaved.Write(HeaderOf(picture), interleaved), 0);
+      EXPECT_EQ(fromPlanes.Write(HeaderOf(picture), separate), 0);
+      EXPECT_TRUE(fromInterleaved.bytes == fromPlanes.bytes) << channels << " " << level;
+      EXPECT_TRUE(fromPlanes.bytes == Encode(picture, options)) << channels << " " << level;
     }
   }
 }
