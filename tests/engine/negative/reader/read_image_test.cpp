@@ -26,10 +26,12 @@ double Patchy(int32_t row, int32_t col, uint32_t plane) {
 
 class TiffVariants : public testing::Test {
  protected:
+  static constexpr dng_point kSourceSize{83, 141};
+
   void WriteSource(PixelType type, const test::SampleFunction& function = Patchy) {
     zv_host host;
     dng_memory_stream stream;
-    dng_image_writer().WriteTIFF(host, stream, *test::ImageOf({0, 0, 83, 141}, 3, type, function), {});
+    dng_image_writer().WriteTIFF(host, stream, *test::ImageOf(dng_rect(kSourceSize), 3, type, function), {});
     test::WriteFile(fSource, stream.AsVector());
   }
 
@@ -43,12 +45,20 @@ class TiffVariants : public testing::Test {
     return test::ReadFile(fCopy);
   }
 
-  void ExpectSamplesOfLibtiff(PixelType type, std::initializer_list<const char*> variants) {
+  void ExpectSamplesOfLibtiff(PixelType type, std::initializer_list<const char*> variants, bool planar = false) {
     WriteSource(type);
     const Bytes expected = test::SampleBytesByLibtiff(fSource);
     ASSERT_FALSE(expected.empty());
+    // tiffcp changes the planar layout of bytes only, and botches planar tiles of wider samples, so these copies
+    // are made from planar strips.
+    if (planar) {
+      const auto bits = static_cast<uint16_t>(8 * PixelSize(type));
+      ASSERT_TRUE(test::WritePlanarByLibtiff(fSource, expected, kSourceSize, 3, bits, type == PixelType::kFloat));
+      ASSERT_TRUE(test::SampleBytesByLibtiff(fSource) == expected);
+    }
     for (const char* options : variants) {
       const Bytes file = Copy(options);
+
       EXPECT_TRUE(test::ParsedTiff(file).fInfo.fIFD[0]->CanRead()) << options;
       EXPECT_TRUE(test::SampleBytes(*test::ReadFirstImage(file)) == expected) << options;
     }
@@ -69,10 +79,13 @@ TEST_F(TiffVariants, EightBits) {
 TEST_F(TiffVariants, SixteenBits) {
   ExpectSamplesOfLibtiff(PixelType::kUint16, {"-c none -B", "-c none -B -t -w 48 -l 16", "-c lzw -r 100", "-c lzw:2 -B",
                                               "-c zip -B -r 1", "-c zip:2 -t -w 32 -l 32", "-c packbits -B"});
+  ExpectSamplesOfLibtiff(PixelType::kUint16, {"-c none -B", "-c zip:2 -B -r 20", "-c lzw:2 -r 5", "-c packbits"}, true);
 }
 
 TEST_F(TiffVariants, Floats) {
+  // libtiff cannot read back its own big-endian copies with the floating-point predictor.
   ExpectSamplesOfLibtiff(PixelType::kFloat, {"-c none -B", "-c lzw -B", "-c lzw:3", "-c zip:3 -t -w 32 -l 32"});
+  ExpectSamplesOfLibtiff(PixelType::kFloat, {"-c none", "-c none -B", "-c lzw:3 -r 9", "-c zip:3 -r 20"}, true);
 }
 
 TEST_F(TiffVariants, BaselineJPEGWithSharedTables) {
