@@ -187,9 +187,13 @@ TEST(JPEGEncoder, RefusesWhatItCannotEncode) {
                                      {8, 8, 3, eZQJPEGColorSpaceDefault}}) {
     EXPECT_EQ(Encoding({}).Write(picture, header), eZQJPEGErrorInvalidArgument);
   }
-  ZQJPEGEncodeOptions halvedAcrossOnly = WithCallerTables(1);
+  ZQJPEGEncodeOptions halvedAcrossOnly = WithCallerTables(1), noFactor = WithCallerTables(1),
+                      fifthTable = WithCallerTables(1);
   halvedAcrossOnly.qualityParams.horizontalFactors[0] = 2;
-  for (const auto& options : {{.quality = 13}, WithCallerTables(0), WithCallerTables(256), halvedAcrossOnly}) {
+  noFactor.qualityParams.verticalFactors[2] = 0;
+  fifthTable.qualityParams.tableNumbers[1] = 4;
+  for (const auto& options :
+       {{.quality = 13}, WithCallerTables(0), WithCallerTables(256), halvedAcrossOnly, noFactor, fifthTable}) {
     EXPECT_EQ(Encoding(options).Write(picture), eZQJPEGErrorInvalidArgument);
   }
 
