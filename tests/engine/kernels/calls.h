@@ -152,11 +152,56 @@ inline void CallAberrationStudy(Workspace& w) {
   });
 }
 
+inline void CallAberrationStudy3(Workspace& w) {
+  std::array<AberrationSums, 4> sums;
+  w.EachRow([&](int y) {
+    const auto gradients = w.f.Rows<2, const float>(y, 3);
+    gAberrationKernels.StudyCAAccumulate3({.fColors = w.f.Rows<3, const float>(y),
+                                           .fGradientsX = gradients,
+                                           .fGradientsY = gradients,
+                                           .fWeights = w.f.Rows<2, const float>(y, 5),
+                                           .fCount = w.size.fCols,
+                                           .fBasis = {1, 2, 3, 4},
+                                           .fX = 9},
+                                          {0, 1, 100, 0.01f}, sums);
+  });
+}
+
+/// The routines that only answer a question, for the sanitizers to watch at every width.
+inline void CallQueries(Workspace& w) {
+  const AreaSize size = w.size;
+  const StridedBlock block{{1, size.fRows, size.fCols}, {0, int32_t(w.b[0].fRowStep), 1}};
+  const PlaneView<const uint32_t> words = w.f[0].As<uint32_t>();
+  const volatile bool answers[] = {
+      gFillKernels.AreaIsConstant8(w.b, size, w.b(0, 0)), gFillKernels.AreaIsConstant32(words, size, words(0, 0)),
+      gStatisticsKernels.AnyBothNonZero16(w.s[0], w.s[1], size), gStatisticsKernels.MaxValue8(&w.b(0, 0), block) > 0,
+      gStatisticsKernels.MaxValue32(&words(0, 0), block) > 0};
+  static std::vector<int32_t> counts(65536);
+  gStatisticsKernels.Histogram16(w.u, size, std::span(counts).first<65536>());
+  std::array<float, 3> sharpness{};
+  gRangeMaskKernels.ColorSpreadInEllipse32(w.f, size, kFrame, {0.5f, 0.4f, 0.3f}, sharpness);
+  const volatile auto sums =
+      std::tuple(gWhiteBalanceKernels.SumUnclipped16(w.u, size, 64511),
+                 gWhiteBalanceKernels.SumUnclipped4Planes16(w.u, size, 64511),
+                 gWhiteBalanceKernels.SumUnclippedMinWeighted16(w.u, size, 64511),
+                 gWhiteBalanceKernels.SumUnclippedMaskWeighted16(w.u, w.u.From(3), size, 64511),
+                 gWhiteBalanceKernels.SumUnclippedMaskWeighted4Planes16(w.u, w.u.From(3), size, 64511));
+  (void)answers;
+  (void)sums;
+}
+
+/// A square block, as its transpose must fit the same area.
+inline AreaSize SquareArea(const Workspace& w) {
+  const uint32_t side = std::min(w.size.fRows, w.size.fCols);
+  return {side, side};
+}
+
 // clang-format off
 #define CALL(family, kernel, traits, ...) \
-  {#kernel, traits, [](Workspace& w) { g##family##Kernels.kernel(__VA_ARGS__); }}
+  {#family "/" #kernel, traits, [](Workspace& w) { g##family##Kernels.kernel(__VA_ARGS__); }}
 #define ROWS(family, kernel, traits, ...) \
-  {#kernel, traits, [](Workspace& w) { w.EachRow([&](int y) { g##family##Kernels.kernel(__VA_ARGS__); }); }}
+  {#family "/" #kernel, traits, \
+   [](Workspace& w) { w.EachRow([&](int y) { g##family##Kernels.kernel(__VA_ARGS__); }); }}
 
 inline const KernelCall kKernelCalls[] = {
   CALL(Conversion, ToggleSigned16, kHot, w.uOut, w.size, 1),
@@ -360,9 +405,11 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Warp, WarpCoordinatesScale32, kPlain, w.fOut, w.size, kWarpBounds, 2, {}, {1, 1}),
   CALL(Warp, WarpResample16, kHot, w.positions, w.Warped(w.s), w.sOut, w.size, 3, {w.fixedWeights.data(), 4, 32, 512, 16}, -1),
   CALL(Warp, WarpResample32, kHot, w.positions, w.Warped(w.f), w.fOut, w.size, 3, {w.floatWeights.data(), 4, 32, 512, 16}, -1),
-  {"RadialWarp16", kHot, [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp16, w.s, w.sOut, w.fixedWeights); }},
-  {"RadialWarp32", kPlain, [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp32, w.f, w.fOut, w.floatWeights); }},
-  {"StudyCAAccumulate4", kHot, CallAberrationStudy},
+  {"Warp/RadialWarp16", kHot,
+   [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp16, w.s, w.sOut, w.fixedWeights); }},
+  {"Warp/RadialWarp32", kPlain,
+   [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp32, w.f, w.fOut, w.floatWeights); }},
+  {"Aberration/StudyCAAccumulate4", kHot, CallAberrationStudy},
 
   CALL(Paint, RadialFeatherMask32, kHot, w.fOut, w.size, {1, 0.5f}, kFrame, 0.3f),
   CALL(Paint, RadialPowerMask32, kHot, w.fOut, w.size, {1, 0.5f}, kFrame, 2, 1.5f),
@@ -416,6 +463,22 @@ inline const KernelCall kKernelCalls[] = {
   ROWS(StaggeredMosaic, StaggeredRowSplit16, kWholeRow, w.u.Window<3>(y), w.uOut.Rows<2>(y), w.Even().fCols, 60000),
   ROWS(StaggeredMosaic, Binomial3x3Smooth16, kPlain, w.u.Window<3>(y), w.uOut[0].Row(y), w.size.fCols),
   ROWS(StaggeredMosaic, LaplacianSharpen16, kPlain, w.u.Window<3>(y), w.uOut[0].Row(y), w.size.fCols, 60000),
+  {"Aberration/StudyCAAccumulate3", kPlain, CallAberrationStudy3},
+  {"Queries/AreaTestsMaximaSumsAndSpread", kPlain, CallQueries},
+  CALL(Resample, Transpose16, kWholeRow, w.s, w.sOut, SquareArea(w)),
+  CALL(Resample, Transpose32, kWholeRow, w.f, w.fOut, SquareArea(w)),
+  CALL(Downsample, BoxDownsample16, kWholeRow, w.u, w.uOut, {w.size.fRows / 2, w.size.fCols / 3}, {2, 3}),
+  ROWS(Fill, FillBytes, kPlain, {w.bOut[0].Row(y), w.size.fCols}, 7),
+  ROWS(Fill, Fill32, kPlain, {reinterpret_cast<uint32_t*>(w.fOut[0].Row(y)), w.size.fCols}, 7),
+  ROWS(Interleave, Interleave3x16, kWholeRow, w.u.Rows<3, const uint16_t>(y), w.uOut[0].Row(y), w.size.fCols / 3),
+  ROWS(Interleave, Interleave4x16, kWholeRow, w.u.Rows<4, const uint16_t>(y), w.uOut[0].Row(y), w.size.fCols / 4),
+  ROWS(Interleave, Deinterleave3x16, kWholeRow, w.u[0].Row(y), w.uOut.Rows<3>(y), w.size.fCols / 3),
+  ROWS(Table, MapTableSigned16, kPlain, w.s[0].Row(y), w.sOut[0].Row(y), w.size.fCols, w.levels.data()),
+  CALL(Paint, MaskLowerToward32, kPlain, w.f, w.fOut, w.size, {0.5f, 0.5f}),
+  CALL(Rank, MaxFilterRows16, kPlain, w.s, w.sOut, w.size, 3),
+  CALL(Rank, MinFilterColumns16, kPlain, w.s, w.sOut, w.size, 3),
+  ROWS(Convolution, Smooth3Column32, kPlain, w.f[0].At(y, 0), w.fOut[0].Row(y), w.size.fCols, 0.25f),
+  ROWS(Convolution, ThreeTapRow32, kPlain, w.f[0].Row(y), w.fOut[0].Row(y), w.size.fCols, {1, 2, 3}),
 };
 
 #undef CALL
