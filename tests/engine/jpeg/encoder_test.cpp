@@ -117,6 +117,54 @@ TEST(JPEGEncoder, ReadsInterleavedPixelsAsItReadsPlanes) {
   }
 }
 
+/// The codes of the segments before the first scan, each with the first byte of its payload.
+std::vector<std::pair<uint8_t, uint8_t>> SegmentsBeforeScan(const Bytes& stream) {
+  std::vector<std::pair<uint8_t, uint8_t>> segments;
+  for (size_t at = 2; at + 4 < stream.size() && stream[at + 1] != ZQJPEG::kMarkerSOS;) {
+    segments.emplace_back(stream[at + 1], stream[at + 4]);
+    at += 2 + (stream[at + 2] << 8 | stream[at + 3]);
+  }
+  return segments;
+}
+
+TEST(JPEGEncoder, WritesItsOwnColorTransformUnlessTheCallerDid) {
+  using namespace ZQJPEG;
+  const BytePicture picture = test::MakeScene(17 * 8, 9);
+  Bytes transform(kColorTransformIdentifier.begin(), kColorTransformIdentifier.end());
+  transform.insert(transform.end(), {0, 100, 0, 0, 0, 0, 0});
+  Bytes segment = {kMarkerPrefix, kMarkerAPP14, 0, uint8_t(transform.size() + 2)};
+  segment.insert(segment.end(), transform.begin(), transform.end());
+  const ZQJPEGMetaData record = {transform.data(), uint16_t(transform.size()), kMarkerAPP14 - kMarkerAPP0};
+
+  for (const bool asSegment : {false, true}) {
+    Encoding encoding({.quality = 8,
+                       .scanMode = asSegment ? eZQJPEGScanProgressive : eZQJPEGScanBaseline,
+                       .huffmanMode = eZQJPEGHuffmanExact});
+    asSegment ? ZQJPEGEncoderBulkWriteMetaData(encoding.encoder, segment.data(), uint32_t(segment.size()))
+              : ZQJPEGEncoderWriteMetaData(encoding.encoder, &record);
+    ASSERT_EQ(encoding.Write(picture), 0);
+    using Segments = std::vector<std::pair<uint8_t, uint8_t>>;
+    // The interval is a row of MCUs in a sequential frame, and none in a progressive one.
+    const Segments sequential = {{kMarkerAPP14, kColorTransformIdentifier[0]},
+                                 {kMarkerDQT, 0},
+                                 {kMarkerDRI, 0},
+                                 {kMarkerSOF0, 8},
+                                 {kMarkerDHT, 0x00}};
+    const Segments progressive = {{kMarkerAPP14, kColorTransformIdentifier[0]}, {kMarkerDQT, 0},  {kMarkerDRI, 0},
+                                  {kMarkerAPP14, kColorTransformIdentifier[0]}, {kMarkerSOF2, 8}, {kMarkerDHT, 0x00}};
+    EXPECT_EQ(SegmentsBeforeScan(encoding.bytes), asSegment ? progressive : sequential);
+    const auto dri = std::ranges::search(encoding.bytes, Bytes{kMarkerPrefix, kMarkerDRI, 0, 4}).begin();
+    ASSERT_LT(dri + 5, encoding.bytes.end());
+    EXPECT_EQ(dri[5], asSegment ? 0 : 17);
+  }
+  Encoding unscheduled({});
+  const ZQJPEGEncoderLocalControl noScheduler = {.threadCount = 2, .useVector = 1};
+  ZQJPEGEncoderSetLocalControl(unscheduled.encoder, &noScheduler);
+  EXPECT_EQ(unscheduled.Write(picture), eZQJPEGErrorInvalidTaskScheduler);
+  const ZQJPEGMetaData tooLong = {transform.data(), kLongestPayload + 1, 0};
+  EXPECT_EQ(ZQJPEGEncoderWriteMetaData(Encoding({}).encoder, &tooLong), eZQJPEGErrorInvalidArgument);
+}
+
 TEST(JPEGEncoder, SizeAndFidelityRiseWithTheLevel) {
   const BytePicture picture = test::MakeScene(1300, 1300);
   size_t previousSize = 0;
