@@ -1,3 +1,5 @@
+#include <iterator>
+
 #include "foundation/streams/stream.h"
 #include "jpeg/codec.h"
 
@@ -9,8 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             size % 5 ? ZQJPEG::Decoder::Scale::kFull : ZQJPEG::Decoder::Scale::kEighth);
     const ZQJPEGHeader header = decoder.ReadHeader();
     if (uint32_t{header.width} * header.height > (size % 5 ? kMostPixels : kMostPixels / 64)) return 0;
-    decoder.ReadTiledContent(size % 3 ? eZQJPEGColorSpaceDefault : eZQJPEGColorSpaceRGB,
-                             [](const dng_pixel_buffer&) {});
+    constexpr int32_t kSpaces[] = {eZQJPEGColorSpaceDefault, eZQJPEGColorSpaceRGB,   eZQJPEGColorSpaceGrey,
+                                   eZQJPEGColorSpaceCMYK,    eZQJPEGColorSpaceCopy3, eZQJPEGColorSpaceFillRGB,
+                                   eZQJPEGColorSpaceNative};
+    decoder.ReadTiledContent(kSpaces[size % std::size(kSpaces)], [](const dng_pixel_buffer&) {});
   } catch (const dng_exception&) {
   }
   return 0;
