@@ -119,14 +119,15 @@ Neighbours WithoutSlope(Neighbours n) {
   return n;
 }
 
-/// The centre has weight 1, and the neighbour k `weightOf(k)`.
+/// The centre has weight 1, and the neighbour k `weightOf(k)`. A neighbour without weight adds nothing, so that one
+/// that is infinite or not a number spoils only its own place.
 template <typename WeightOf>
 float WeightedMean(float centre, const Neighbours& neighbours, WeightOf weightOf) {
   float sum = centre;
   float total = 1;
   Unrolled<8>([&](Index k) {
     const float weight = weightOf(k);
-    sum += weight * neighbours[k];
+    sum += weight > 0 ? weight * neighbours[k] : 0.0f;
     total += weight;
   });
   return sum / total;

@@ -111,6 +111,27 @@ TEST(SmoothKernels, BiweightsIgnoreDistantValuesAndKeepSlopes) {
   EXPECT_TRUE(Holds(dst, [&](int y, int x) { return ramp(y, x) + (x == 18 || x == 20 || x == 22) * 0.01; }, 1e-6));
 }
 
+TEST(SmoothKernels, BiweightsLeaveOutNeighboursThatAreNotNumbers) {
+  const auto& k = gSmoothKernels;
+  Samples<float> src({1, 37}, 3), dst({1, 37}, 2);
+  for (uint32_t plane = 0; plane < 3; ++plane) src.Set([](int, int) { return 0.5; }, plane);
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    src(0, 10, plane) = kNaN;
+    src(0, 25, plane) = INFINITY;
+  }
+  const auto flatBesideThem = [&](const char* kernel) {
+    for (int x = 0; x < 37; ++x) {
+      if (x == 10 || x == 25) continue;
+      for (size_t plane = 0; plane < 2; ++plane) EXPECT_EQ(dst(0, x, plane), 0.5f) << kernel << " at " << x;
+    }
+  };
+  k.BiweightSmooth32(src, &dst(0, 0), 37, {2, 1});
+  k.PlaneFitRangeFilter32(src, &dst(0, 0, 1), 37, {2, 1});
+  flatBesideThem("BiweightSmooth32 and PlaneFitRangeFilter32");
+  k.GuidedBiweightChroma32(src, dst.Rows<2>(), 37, {2, 2, 2});
+  flatBesideThem("GuidedBiweightChroma32");
+}
+
 /// How many samples at the given distance along rows or columns satisfy the test.
 int CountOnRing(Samples<int16_t>& plane, int y, int x, int distance, auto test) {
   int count = 0;
