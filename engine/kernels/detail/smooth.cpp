@@ -20,6 +20,7 @@ class PairMeans {
   }
 
   /// Adds the neighbours `offset` samples away on both sides. `weigh(squared differences)` gives one weight, or two.
+  /// A neighbour without weight adds nothing, so that one that is infinite spoils no other place.
   template <typename Weigh>
   void AddPair(Index offset, Weigh weigh) {
     ForEachColumn(fCount, [=, this, run = fRun](Index x) {
@@ -28,8 +29,8 @@ class PairMeans {
         const Rgb other = run.Load(0, side ? x + offset : x - offset);
         const auto weights =
             weigh(Rgb{Square(other[0] - centre[0]), Square(other[1] - centre[1]), Square(other[2] - centre[2])});
-        fSums[0][x] += weights.front() * other[1];
-        fSums[1][x] += weights.back() * other[2];
+        fSums[0][x] += weights.front() > 0 ? weights.front() * other[1] : 0.0f;
+        fSums[1][x] += weights.back() > 0 ? weights.back() * other[2] : 0.0f;
         Unrolled<weights.size()>([&](Index k) { fWeights[k][x] += weights[k]; });
       });
     });

@@ -130,6 +130,19 @@ TEST(SmoothKernels, BiweightsLeaveOutNeighboursThatAreNotNumbers) {
   flatBesideThem("BiweightSmooth32 and PlaneFitRangeFilter32");
   k.GuidedBiweightChroma32(src, dst.Rows<2>(), 37, {2, 2, 2});
   flatBesideThem("GuidedBiweightChroma32");
+  k.GuidedBilateralRows32(src, dst, dst.Size(), {2, {-20, -30, -40}}, -0.3f);
+  flatBesideThem("GuidedBilateralRows32");
+
+  // Where a neighbour that is not a number gives no weight the rule is to take it in, but an infinite one has none.
+  for (uint32_t plane = 0; plane < 3; ++plane) src(0, 10, plane) = 0.5f;
+  k.RangeWeightedSmoothRows32(src, dst, dst.Size(), {2, {-20, -30, -40}}, {0.1f, 0.5f});
+  flatBesideThem("RangeWeightedSmoothRows32");
+  k.StarRangeSmooth32(src, dst, dst.Size(), {2, {-20, -30, -40}});
+  for (int x = 0; x < 37; ++x) {
+    if (x != 25) {
+      EXPECT_NEAR(dst(0, x), 0.5f, 1e-5) << "StarRangeSmooth32 at " << x;
+    }
+  }
 }
 
 /// How many samples at the given distance along rows or columns satisfy the test.
