@@ -13,6 +13,7 @@
 #include "ingest/pixels/source_color.h"
 #include "ingest/readers.h"
 #include "negative/picture_limits.h"
+#include "negative/reader/read_image.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/file_info.h"
 #include "render/operations/transparency.h"
@@ -108,6 +109,7 @@ class TIFFPixels {
     const uint32_t bits = fIFD.fBitsPerSample[0];
     if (bits < 8 || bits > 32 || (IsPalette() && bits != 8)) ThrowDngError(kErrorUnsupportedBitDepth);
     if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);
+    RequireRoomForImage(fIFD, fStream);
 
     fImage = MakeImage(fHost, fIFD.Bounds(), ColorSamples() + HasAlpha(), fIFD.GetPixelType());
     fIFD.ReadImage(fHost, fStream, *fImage);

@@ -7,6 +7,7 @@
 #include "negative/negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/read_block.h"
+#include "negative/reader/read_image.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "negative/tiff/info.h"
@@ -155,6 +156,7 @@ void dng_negative::PostParse(dng_host& host, dng_stream& stream, dng_info& info)
 
 void dng_negative::ReadStage1Image(dng_host& host, dng_stream& stream, const dng_info& info) {
   const dng_ifd& raw = info.MainIFD();
+  RequireRoomForImage(raw, stream);
   fStage1Image = host.Make_dng_image(raw.Bounds(), raw.fSamplesPerPixel, raw.GetPixelType());
 
   // Decoders differ in their last bit, so the digest of lossy data is taken over the compressed bytes.
@@ -177,6 +179,7 @@ void dng_negative::ReadStage1Image(dng_host& host, dng_stream& stream, const dng
 void dng_negative::ReadTransparencyMask(dng_host& host, dng_stream& stream, const dng_info& info) {
   if (info.fMaskIndex == dng_info::kNoIndex) return;
   const dng_ifd& ifd = *info.fIFD.at(info.fMaskIndex);
+  RequireRoomForImage(ifd, stream);
   auto mask = host.Make_dng_image(ifd.Bounds(), 1, ifd.GetPixelType());
   ifd.ReadImage(host, stream, *mask);
   SetTransparencyMask(std::move(mask), ifd.fBitsPerSample[0]);

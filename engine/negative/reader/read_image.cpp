@@ -6,6 +6,8 @@
 
 #include "foundation/host/parallel_for.h"
 #include "foundation/streams/stream.h"
+#include "negative/codecs/byte_compression.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "negative/codecs/predictor.h"
 #include "negative/codecs/tile_order.h"
 #include "negative/jpeg_image.h"
@@ -168,6 +170,17 @@ class ImageReading {
 
 }  // namespace
 
+void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
+  // The most bytes of samples that one stored byte can stand for.
+  const bool isLosslessJPEG = ifd.fCompression == kCompressionJPEG && !ifd.IsBaselineJPEG();
+  const uint64_t expansion = IsUncompressed(ifd) ? 1 : isLosslessJPEG ? kMaxLosslessJPEGExpansion : kMaxByteExpansion;
+  // In floating point, since a directory's counts can overflow any integer.
+  const double bits = static_cast<double>(ifd.fImageWidth) * ifd.fImageLength * ifd.fSamplesPerPixel *
+                      std::max(ifd.fBitsPerSample[0], 1U);
+  RequireFormat(bits / 8 <= static_cast<double>(stream.Length()) * static_cast<double>(expansion),
+                "The file is too short for its image");
+}
+
 bool dng_read_image::CanRead(const dng_ifd& ifd) const {
   const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
@@ -197,6 +210,7 @@ void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream
                           dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest) const {
   RequireFormat(ifd.fImageWidth <= dng_image::kMaxSide && ifd.fImageLength <= dng_image::kMaxSide,
                 "dng_read_image::Read image too large");
+  RequireRoomForImage(ifd, stream);
   if (!HasInterleavedRows(ifd)) return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest);
 
   dng_row_interleaved_image interleaved(image, ifd.fRowInterleaveFactor);

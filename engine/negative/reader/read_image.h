@@ -45,6 +45,10 @@ class dng_read_image {
                                dng_image& image) const;
 };
 
+/// Raises kErrorBadFormat where the stream is too short for the image that the directory describes, however well it
+/// were compressed. Readers call it before they allocate the image, so that a few bytes cannot claim gigabytes.
+void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
+
 /// The engine's reader, which has the JPEG codec.
 class zv_read_image : public dng_read_image {
  public:

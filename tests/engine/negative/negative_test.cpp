@@ -79,6 +79,24 @@ TEST(NegativeParsing, BlocksLargerThanTheFileAreRefusedUnread) {
   }
 }
 
+TEST(NegativeParsing, AFewBytesCannotClaimAVastImage) {
+  // Refuses what any one picture of this file could need.
+  struct SmallAllocator final : dng_memory_allocator {
+    std::unique_ptr<dng_memory_block> Allocate(size_t size) override {
+      if (size > 1 << 20) ThrowDngError(kErrorMemoryFull);
+      return dng_memory_allocator::Allocate(size);
+    }
+  } allocator;
+  for (const uint32_t compression : {kCompressionNone, kCompressionJPEG, kCompressionDeflate}) {
+    SCOPED_TRACE(compression);
+    test::ParsedTiff file(
+        TiffBuilder().Finish(MinimalDNG(20000, 20000).Set(kTagCompression, kTypeShort, {1.0 * compression})));
+    dng_host host(&allocator);
+    const auto negative = file.MakeNegative();
+    EXPECT_RAISES(kErrorBadFormat, negative->ReadStage1Image(host, file.fStream, file.fInfo));
+  }
+}
+
 TEST(NegativeParsing, RealFilesAgreeWithExifTool) {
   SKIP_WITHOUT_SAMPLES();
   for (const auto& path : test::SamplesIn("dng")) {
