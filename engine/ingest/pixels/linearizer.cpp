@@ -5,6 +5,7 @@
 
 #include "foundation/color/color_space.h"
 #include "foundation/color/gamma.h"
+#include "foundation/core/clones.h"
 #include "foundation/core/scalar.h"
 
 namespace {
@@ -54,7 +55,7 @@ constexpr int32_t kRunLength = 256;
 using LinearRun = std::array<std::array<float, kRunLength>, 3>;
 using Matrix = std::array<std::array<float, 3>, 3>;
 
-[[gnu::target_clones("avx2", "default")]]
+AVX2_CLONES
 void MixRun(const LinearRun& in, Matrix m, uint16_t* __restrict red, uint16_t* __restrict green,
             uint16_t* __restrict blue, int32_t count) {
   for (int32_t i = 0; i < count; ++i) {

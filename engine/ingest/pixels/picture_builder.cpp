@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/core/clones.h"
 #include "foundation/core/tile_iterator.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
@@ -18,7 +19,7 @@ constexpr dng_point kPieceSize(16, 512);
 constexpr size_t kPieceSamples = size_t{kMaxColorPlanes} * kPieceSize.v * kPieceSize.h;
 constexpr int32_t kStaggerCycle = 8;
 
-[[gnu::target_clones("avx2", "default")]]
+AVX2_CLONES
 void HalveRow(const uint16_t* upper, const uint16_t* lower, uint16_t* __restrict out, size_t width) {
   for (size_t i = 0; i < width / 2; ++i) {
     out[i] = static_cast<uint16_t>((upper[2 * i] + upper[2 * i + 1] + lower[2 * i] + lower[2 * i + 1] + 2) >> 2);
