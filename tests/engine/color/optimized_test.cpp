@@ -79,6 +79,24 @@ TEST_F(Optimized, EveryFormAgreesWithTheGeneralTransform) {
   EXPECT_EQ(Prepare(notFlat), notFlat);
 }
 
+TEST_F(Optimized, RealProfilesKeepTheirColoursInEitherForm) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto expectAgreement = [&](const HuxTransformRef& general, const Bytes& dstProfile) {
+    const auto colors = RandomColors(ChannelsOfSpace(general->SrcSpace()), 600);
+    const auto expected = Convert(fEngine, general, colors);
+    for (const bool precise : {false, true})
+      EXPECT_LT(MeanDeltaE(dstProfile, Convert(fEngine, Prepare(general, precise), colors), expected), 1) << precise;
+  };
+  for (const auto& path : SamplesIn("icc")) {
+    const Bytes bytes = ReadFile(path);
+    const HuxProfileRef profile = HuxOpenProfile(fEngine, bytes).fValue;
+    if (!profile || !profile->IsDeviceProfile() || ChannelsOfSpace(profile->Space()) == 0) continue;
+    SCOPED_TRACE(path.filename());
+    expectAgreement(Make(profile, fSRGB), fSRGB->Bytes());
+    if (profile->IsOutputCapable()) expectAgreement(Make(fSRGB, profile), bytes);
+  }
+}
+
 TEST_F(Optimized, OverRangeFormsKeepValuesBeyondBlackAndWhite) {
   const std::vector<HuxPixelFloat> pixels = {{0, 0.5, 0.6, 0.7}, {0, 2, 2, 2},      {0, 1, 1, 1},
                                              {0, 3.5, 3, 2.5},   {0, 1.25, 1, 0.9}, {0, 0.4, 0.3, 0.3}};
