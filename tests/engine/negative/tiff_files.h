@@ -36,6 +36,7 @@ inline std::unique_ptr<dng_image> ReadFirstImage(Bytes file) {
 /// The samples of a file of strips, as libtiff reads them, interleaved; empty if it cannot.
 inline Bytes SampleBytesByLibtiff(const std::filesystem::path& path) {
   TIFFSetWarningHandler(nullptr);
+  TIFFSetErrorHandler(nullptr);
   const std::unique_ptr<TIFF, decltype(&TIFFClose)> tiff(TIFFOpen(path.c_str(), "r"), TIFFClose);
   uint32_t rows = 0;
   uint16_t planes = 1;

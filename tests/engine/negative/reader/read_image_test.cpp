@@ -125,6 +125,28 @@ TEST(ReadImage, EveryDepthOfTheConformanceSetShowsTheSamePicture) {
   }
 }
 
+TEST(ReadImage, LibtiffsOwnFilesGiveItsSamples) {
+  SKIP_WITHOUT_SAMPLES();
+  int compared = 0;
+  for (const auto& path : test::SamplesIn("tiff/libtiff")) {
+    SCOPED_TRACE(path);
+    const Bytes expected = test::SampleBytesByLibtiff(path);
+    test::ParsedTiff tiff(test::ReadFile(path));
+    const dng_ifd& ifd = *tiff.fInfo.fIFD[0];
+    // JPEG decoders may differ in their last bit.
+    if (expected.empty() || !ifd.CanRead() || ifd.IsBaselineJPEG()) continue;
+    const auto read = [&] { return test::SampleBytes(*test::ReadDirectoryImage(tiff.fHost, ifd, tiff.fStream)); };
+    // The LZW of early writers puts the bits of its codes in the other order.
+    if (path.filename() == "quad-lzw-compat.tiff") {
+      EXPECT_RAISES(kErrorBadFormat, read());
+    } else {
+      EXPECT_TRUE(read() == expected);
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 10);
+}
+
 /// One strip of grey samples.
 Bytes GrayTiff(double width, double height, double bits, const Bytes& data,
                const std::function<void(test::TiffDirectory&)>& change = {}) {
