@@ -11,7 +11,7 @@ namespace {
 /// Reads one file both as a prepared index and as its own.
 class Catalogue : public zv_file_system_db_cache<int> {
  public:
-  Catalogue() : zv_file_system_db_cache({}) {
+  Catalogue() : zv_file_system_db_cache(Options{}) {
     std::filesystem::create_directory(fPath);
     SetUserDirectory(Folder(), "Token");
     SetIndexDirectory(Folder());
