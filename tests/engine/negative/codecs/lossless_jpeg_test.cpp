@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <random>
 
@@ -130,6 +131,12 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
   constexpr size_t kFrameMarker = 3, kPrecision = 6, kHeightHigh = 7, kTableSlot = 19, kFirstSymbol = 36;
   Bytes oversubscribed = changed(kTableSlot + 1, 3);
   oversubscribed[kTableSlot + 5] = 14;
+  // A subsampled frame of three components whose scan holds only the first.
+  Bytes lumaOnly = HandEncoder{2, 2, 15, 1, {0x21, 0x11, 0x11}}.Finish();
+  const auto scan = std::ranges::search(lumaOnly, Bytes{0xFF, 0xDA}).begin() - lumaOnly.begin();
+  lumaOnly[scan + 3] = 8;
+  lumaOnly[scan + 4] = 1;
+  lumaOnly.erase(lumaOnly.begin() + scan + 7, lumaOnly.begin() + scan + 11);
   Bytes withoutEnd = HandEncoder().Finish();
   withoutEnd.resize(withoutEnd.size() - 2);
 
@@ -144,6 +151,7 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
       {"no data", withoutEnd},
       {"odd pairs", HandEncoder{.fWidth = 3, .fPredictor = 8}.Finish()},
       {"other subsampling", HandEncoder{.fSampling = {0x21}}.Finish()},
+      {"subsampled scan of one component", lumaOnly},
       {"missing restart", HandEncoder{.fHeight = 2, .fRestartInterval = 2}.Finish()},
   };
   for (const auto& [name, bytes] : cases) {
