@@ -31,15 +31,25 @@ dng_error_code EngineCodeOf(ZQJPEGError code) {
   return code == eZQJPEGErrorInsufficientMemory ? kErrorMemoryFull : kErrorBadFormat;
 }
 
-ZQThreading::Worker& WorkerOf(void* group) { return *static_cast<ZQThreading::Worker*>(group); }
+ZQThreading::Worker* WorkerOf(void* group) { return static_cast<ZQThreading::Worker*>(group); }
 
-void Submit(void* group, const ZQJPEGWorkItem* item) {
-  WorkerOf(group).Execute({item->entry, item->argument, item->label});
-}
-
-uint64_t Wait(void* group) {
-  WorkerOf(group).Wait();
-  return uint64_t{WorkerOf(group).GetError()} << 32;
+/// The engine's threading table for the mode, in the codec's terms.
+template <ZQThreading::Mode kMode>
+ZQJPEGTaskScheduler SchedulerFor() {
+  return {
+      .createGroup = []() -> void* { return GetThreadingCallbacks(kMode).create(); },
+      .submit =
+          [](void* group, const ZQJPEGWorkItem* item) {
+            GetThreadingCallbacks(kMode).submit(WorkerOf(group), {item->entry, item->argument, item->label});
+          },
+      .wait = [](void* group) { return GetThreadingCallbacks(kMode).wait(WorkerOf(group)); },
+      .submitWait =
+          [](void* group, void (*completion)(uint64_t, void*), void* userData) {
+            GetThreadingCallbacks(kMode).submitWait(WorkerOf(group), completion, userData);
+          },
+      .cancel = [](void* group) { return GetThreadingCallbacks(kMode).cancel(WorkerOf(group)); },
+      .destroyGroup = [](void* group) { GetThreadingCallbacks(kMode).destroy(WorkerOf(group)); },
+  };
 }
 
 /// The part that the two kinds of local control have in common.
@@ -86,12 +96,8 @@ void SetCodecSwitches(bool useVector, bool useThreads) {
 }
 
 ZQJPEGTaskScheduler EngineScheduler(bool threaded) {
-  using ZQThreading::CreateWorker, ZQThreading::Mode;
-  return {.createGroup = threaded ? +[]() -> void* { return CreateWorker(Mode::kThreaded).release(); }
-                                  : +[]() -> void* { return CreateWorker(Mode::kInline).release(); },
-          .submit = Submit,
-          .wait = Wait,
-          .destroyGroup = [](void* group) { delete &WorkerOf(group); }};
+  using enum ZQThreading::Mode;
+  return threaded ? SchedulerFor<kThreaded>() : SchedulerFor<kInline>();
 }
 
 ZQJPEGImageContent ContentOf(const dng_pixel_buffer& pixels) {
