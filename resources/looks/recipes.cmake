@@ -27,7 +27,7 @@ look(Venice exposure 0.25 white -3 3 contrast -6 shadows 22 vibrance 20 lightTin
      hues 0 0 22 18 0 -10 0 0  sats 0 -6 4 10 10 0 10 16  lums 0 4 10 14 6 8 0 0)
 # Summer
 look(Savin exposure 0.2 white 13 0 contrast 14 highlights -12 vibrance 24 lightTint 48 14
-     hues 0 0 -6 -10 0 -18 0 0  sats 0 -10 8 0 18 18 0 0)
+     hues 0 0 -6 -10 0 -6 0 0  sats 0 -10 8 0 12 14 0 0)
 # Winter
 look(Spillman exposure 0.2 white -16 0 contrast 10 whites 12 saturation -22 darkTint 218 10
      sats 6 12 -30 -40 0 -6 0 0  lums 0 6 0 0 8 10 0 0)
@@ -120,7 +120,7 @@ look(F10 exposure -0.1 white -10 0 contrast 22 clarity 12 saturation -28 curve 0
      sats 14 22 -20 -30 0 10 0 0)
 # Charm16: a holiday postcard
 look(S4 exposure 0.15 contrast 18 highlights -24 shadows 20 vibrance 26 curve 0:10 128:130 255:250 lightTint 46 12
-     hues 10 0 -16 -8 -10 -34 0 0  sats 10 -6 10 -8 20 8 0 0)
+     hues 6 0 -12 -8 0 -8 0 0  sats 8 -6 10 -8 8 8 0 0)
 
 set(group BnW)
 
@@ -141,7 +141,7 @@ look(KvoSepia grey 4 8 4 -4 -8 -14 0 0 contrast 14 darkTint 40 22 lightTint 47 2
 look(KvoSepia1 grey 8 10 4 -8 -14 -24 -6 0 exposure -0.1 contrast 32 darkTint 36 32 lightTint 45 38 vignette -26)
 # WhiteMist
 look(KvoWhiteMist grey 10 16 14 12 8 6 6 8 exposure 0.45 contrast 10 shadows 16 clarity -30 curve 0:20 128:140 255:255
-     vignette 32 36 100)
+     vignette 18 50 100)
 # Antique
 look(KvoAntique grey -26 -12 -10 -6 14 26 16 -10 contrast 10 curve 0:30 64:70 192:194 255:230
      darkTint 36 22 lightTint 50 40 vignette -42 36 70 -35 grain 38)
@@ -231,16 +231,16 @@ look(KvoPopRGB      contrast 18 sats   30 -100 -100   35 -100   30 -100 -100)
 set(group DuoTone)
 
 set(plain grey 0 6 4 0 -4 -10 0 0)
-look(duo_deeppurple ${plain} contrast 24 inks 30,13,43 156,82,129  244,230,237)  # Magenta2
-look(duo_green      ${plain} contrast 24 inks 22,33,29 103,146,96  239,249,208)  # Green2
-look(duo_lime       ${plain} contrast 24 inks 37,46,58 130,170,154 246,253,245)  # Mint
-look(duo_orange     ${plain} contrast 24 inks 34,20,29 181,124,57  243,240,203)  # Orange2
-look(duo_purple     ${plain} contrast 24 inks 27,14,54 131,96,197  244,231,252)  # Purple2
-look(duo_red        ${plain} contrast 24 inks 21,9,15  159,81,55   241,232,213)  # Red2
-look(duo_purpleblue ${plain} contrast 24 inks 34,21,65 110,141,163 236,252,245)  # Teal
-look(duo_yellow     ${plain} contrast 24 inks 26,23,11 172,154,73  247,248,216)  # Gold
-look(duo_salmon     ${plain} contrast 24 inks 42,30,53 185,133,110 246,241,227)  # Salmon
-look(duo_skyblue    ${plain} contrast 24 inks 38,33,74 139,137,190 240,226,196)  # Dawn
+look(duo_deeppurple ${plain} contrast 24 inks 19,12,25  135,94,120  241,231,236)  # Magenta2
+look(duo_green      ${plain} contrast 24 inks 19,24,22  118,141,114 241,248,219)  # Green2
+look(duo_lime       ${plain} contrast 24 inks 30,34,39  143,165,157 248,252,247)  # Mint
+look(duo_orange     ${plain} contrast 24 inks 23,17,21  164,133,96  242,240,214)  # Orange2
+look(duo_purple     ${plain} contrast 24 inks 18,12,30  120,101,157 241,232,247)  # Purple2
+look(duo_red        ${plain} contrast 24 inks 14,8,11   137,94,80   239,233,219)  # Red2
+look(duo_purpleblue ${plain} contrast 24 inks 23,17,37  120,137,149 239,251,246)  # Teal
+look(duo_yellow     ${plain} contrast 24 inks 19,18,12  166,156,112 247,248,226)  # Gold
+look(duo_salmon     ${plain} contrast 24 inks 29,24,34  169,141,128 245,241,232)  # Salmon
+look(duo_skyblue    ${plain} contrast 24 inks 27,25,44  138,137,166 237,227,206)  # Dawn
 
 look(KvoBws1        ${plain} contrast 18 darkTint 8   28 lightTint 16  18)  # Red Tint
 look(KvoBws2        ${plain} contrast 18 darkTint 33  26 lightTint 38  12)  # Brown Tint
