@@ -250,6 +250,45 @@ TEST(JPEGEncoder, RefusesWhatItCannotEncode) {
   EXPECT_EQ(finished.Write(picture), eZQJPEGErrorWriteFailed);
 }
 
+/// Runs each item at once, and reports a failure from its second wait on.
+ZQJPEGTaskScheduler FailingScheduler() {
+  struct Group {
+    int waits = 0;
+  };
+  return {.createGroup = []() -> void* { return new Group; },
+          .submit = [](void*, const ZQJPEGWorkItem* item) { item->entry(item->argument); },
+          .wait = [](void* group) -> uint64_t { return ++static_cast<Group*>(group)->waits < 2 ? 0 : 77ull << 32; },
+          .destroyGroup = [](void* group) { delete static_cast<Group*>(group); }};
+}
+
+TEST(JPEGEncoder, FailsWithTheErrorThatTheSchedulerReports) {
+  const BytePicture picture = test::MakeScene(40, 64);
+  Encoding encoding({.quality = 8, .huffmanMode = eZQJPEGHuffmanFixed});
+  const ZQJPEGEncoderLocalControl control = {.threadCount = 2, .useVector = 1, .scheduler = FailingScheduler()};
+  ZQJPEGEncoderSetLocalControl(encoding.encoder, &control);
+  EXPECT_EQ(encoding.Write(picture), 77);
+  EXPECT_EQ(std::ranges::count(encoding.bytes, ZQJPEG::kMarkerEOI), 0);
+
+  const Bytes stream = Encode(picture, {.quality = 8});
+  const ZQJPEGReader reader = {.context = const_cast<Bytes*>(&stream),
+                               .read = [](void* context, uint8_t* buffer, uint32_t size, uint32_t* delivered) {
+                                 const auto& bytes = *static_cast<const Bytes*>(context);
+                                 *delivered = std::min<uint32_t>(size, uint32_t(bytes.size()));
+                                 std::copy_n(bytes.begin(), *delivered, buffer);
+                                 return true;
+                               }};
+  ZQJPEGDecodeOptions options;
+  ZQJPEGDecodeOptionsInitDefault(&options);
+  ZQJPEGDecoder* decoder = nullptr;
+  ASSERT_EQ(ZQJPEGDecoderCreate(&reader, &options, &decoder), 0);
+  const ZQJPEGDecoderLocalControl decoding = {.threadCount = 2, .useVector = 1, .scheduler = FailingScheduler()};
+  ZQJPEGDecoderSetLocalControl(decoder, &decoding);
+  BytePicture decoded(picture.width, picture.height, 3);
+  const ZQJPEGImageContent target = ZQJPEG::ContentOf(decoded.Buffer());
+  EXPECT_EQ(ZQJPEGDecoderReadContent(decoder, &target), 77);
+  ZQJPEGDecoderRelease(decoder);
+}
+
 TEST(JPEGEncoder, EndsAtTheGreatestHeight) {
   const BytePicture picture(1, 65535, 3);
   const Bytes stream = Encode(picture, {.huffmanMode = eZQJPEGHuffmanFixed}, {1, 1});
