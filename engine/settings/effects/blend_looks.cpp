@@ -8,8 +8,8 @@ constexpr size_t kPlacementLines = 4;
 constexpr float kMaxBaseScale = 64;
 
 bool IsUsable(const BlendLookParam& entry) {
-  return IsSafeTextureName(entry.fImage) && entry.fImage.find('/') == std::string::npos && entry.fBaseScale > 0 &&
-         entry.fBaseScale <= kMaxBaseScale;
+  return !entry.fImage.empty() && IsSafeTextureName(entry.fImage) && entry.fImage.find('/') == std::string::npos &&
+         entry.fBaseScale > 0 && entry.fBaseScale <= kMaxBaseScale;
 }
 
 void EntryFields(auto& line, auto& entry) {

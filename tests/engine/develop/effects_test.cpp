@@ -180,7 +180,9 @@ TEST(BlendedLookText, DropsEntriesThatAreUnsafeOrCutShort) {
   };
   EXPECT_TRUE(survives({.fImage = "paper.png"}));
   EXPECT_FALSE(survives({.fImage = "paper.png"}, 3));
-  EXPECT_FALSE(survives({.fImage = "folder/paper.png"}));
+  // A name without a file would open the folder of resources itself.
+  for (const char* name : {"folder/paper.png", "..", "", "\\\\server\\paper.png"})
+    EXPECT_FALSE(survives({.fImage = name})) << name;
   EXPECT_FALSE(survives({.fPattern = BlendPattern::kTiled, .fImage = "paper.png", .fBaseScale = 0}));
   EXPECT_FALSE(survives({.fPattern = BlendPattern::kTiled, .fImage = "paper.png", .fBaseScale = 1e9f}));
 }
