@@ -99,12 +99,17 @@ class SegmentWriter {
   dng_memory_stream fStream;
 };
 
-std::unique_ptr<dng_metadata> MetadataFor(dng_host& host, const dng_metadata& source, Bytes profile) {
+/// The source's record, for the new pixels, which are upright.
+std::unique_ptr<dng_metadata> MetadataFor(dng_host& host, const dng_metadata& source, dng_point size, Bytes profile) {
   auto metadata = source.Clone(host.Allocator());
   dng_xmp& xmp = metadata->XMP();
   // Whatever settings the source carried are in the pixels now, or were overruled.
   xmp.Remove(kNamespaceZVS, "AlreadyApplied");
   xmp.SetOrientation(dng_orientation::kNormal);
+  if (dng_exif* exif = metadata->GetExif()) {
+    exif->fPixelXDimension = uint32_t(size.h);
+    exif->fPixelYDimension = uint32_t(size.v);
+  }
 
   zv_image_writer writer;
   writer.CleanUpMetadata(host, *metadata, {.fMIMEType = "image/jpeg", .fKeepOrientation = true});
@@ -138,11 +143,11 @@ std::vector<uint8_t> FittedExifBlock(dng_host& host, dng_metadata& metadata, dou
 }
 
 std::vector<uint8_t> MakeSegments(dng_host& host, const zv_jpeg_export_options& options, const dng_metadata* source,
-                                  Bytes profile) {
+                                  dng_point size, Bytes profile) {
   if (!options.fWriteICCProfile) profile = {};
   SegmentWriter segments;
   if (source) {
-    const auto metadata = MetadataFor(host, *source, profile);
+    const auto metadata = MetadataFor(host, *source, size, profile);
     if (options.fWriteEXIF) segments.PutExif(FittedExifBlock(host, *metadata, options.fDotsPerInch));
     if (options.fWriteXMP) segments.PutXMP(metadata->XMP().PackageForJPEG(), options.fXMPMode);
     if (options.fWriteIPTC) segments.PutIPTC(*metadata);
@@ -177,7 +182,7 @@ void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_image& 
   const dng_image& pixels = dithered ? *dithered : image;
 
   ZQJPEG::Encoder encoder(stream, static_cast<int32_t>(options.fQuality.Level()), host.PerformAreaTaskThreads());
-  encoder.BulkWriteMetaData(MakeSegments(host, options, metadata, iccProfile));
+  encoder.BulkWriteMetaData(MakeSegments(host, options, metadata, image.Size(), iccProfile));
   const auto getBand = [&](dng_pixel_buffer& band) {
     ParallelForTiles(host, band.Area(), pixels.RepeatingTile(), [&](const dng_rect& tile, uint32_t) {
       dng_pixel_buffer piece = band.View(tile);

@@ -28,7 +28,7 @@ std::unique_ptr<dng_memory_block> dng_metadata::BuildExifBlock(dng_memory_alloca
   dng_tiff_directory main;
   if (resolution) AddResolutionTags(main, *resolution);
   if (includeIPTC) main.AddUnlessEmpty(tag_iptc(IPTCData()));
-  dng_exif_tag_set exif(main, this, dng_exif_tag_set::Container::kTIFF);
+  dng_exif_tag_set exif(main, this, dng_exif_tag_set::Container::kJPEG);
 
   dng_memory_stream stream(allocator);
   if (!main.IsEmpty()) {

@@ -211,6 +211,10 @@ dng_exif_tag_set::dng_exif_tag_set(dng_tiff_directory& main, const dng_metadata*
     if (container == Container::kDNG) AddDNGTags(main, *exif);
     AddDates(main, fExif, *exif);
     AddCaptureTags(fExif, *exif);
+    if (container == Container::kJPEG && exif->fPixelXDimension > 0 && exif->fPixelYDimension > 0) {
+      fExif.Add(tag_uint32(kTagPixelXDimension, exif->fPixelXDimension));
+      fExif.Add(tag_uint32(kTagPixelYDimension, exif->fPixelYDimension));
+    }
     AddGPSTags(fGPS, *exif);
   }
   if (metadata->IsMakerNoteSafe() && !metadata->MakerNoteData().empty()) {

@@ -10,7 +10,8 @@ class dng_metadata;
 /// directories, which it holds.
 class dng_exif_tag_set {
  public:
-  enum class Container { kTIFF, kDNG };
+  /// The EXIF block of a JPEG file also gives the size of its pixels, which the others have in their main directory.
+  enum class Container { kTIFF, kDNG, kJPEG };
 
   /// Null metadata adds nothing.
   dng_exif_tag_set(dng_tiff_directory& main, const dng_metadata* metadata, Container container);

@@ -40,10 +40,15 @@ TEST_F(Editing, SavesEveryOrientationAsImageMagickTurnsIt) {
     engine(&Editor::Flip, kFlipLeftRight);
     EXPECT_GT(PSNR(Saved(), Converted("source.jpg", {"-auto-orient", "-rotate", "90", "-flop"})), 40) << orientation;
   }
-  EXPECT_EQ(test::RunCommand({"exiftool", "-n", "-s3", "-Orientation", PathOf("saved.jpg")}).output, "1\n");
   EXPECT_EQ(engine(&Editor::GetOperationsSummary), "Flip;Rotate;");
 
+  // The file describes its new pixels: upright, and in their own size.
   const BytePicture saved = Saved();
+  const std::string tags = "1\n" + std::to_string(saved.width) + "\n" + std::to_string(saved.height) + "\n";
+  EXPECT_EQ(test::RunCommand(
+                {"exiftool", "-n", "-s3", "-Orientation", "-ExifImageWidth", "-ExifImageHeight", PathOf("saved.jpg")})
+                .output,
+            tags);
   ASSERT_TRUE(engine(&Editor::SaveReducedCopy, PathOf("saved.jpg"), 100));
   const BytePicture reduced = *test::JudgeDecodeJPEG(test::ReadFile(PathOf("saved.jpg")));
   EXPECT_EQ(reduced.width * 4, saved.width);
