@@ -28,6 +28,7 @@ class Output {
                            dng_vector_3(kSurround, kSurround, kSurround));
 
     if (!visualizing) fColor.AppendClippingDisplay();
+    fColor.AppendSoftProof();
     AppendBackground();
     fColor.AppendDelivery();
     AppendAlpha();

@@ -1,9 +1,11 @@
 #include "develop/output_color.h"
 
 #include "foundation/color/gamma.h"
+#include "foundation/host/config.h"
 #include "foundation/math/function_1d.h"
 #include "render/pipe/pipe.h"
 #include "render/stages/color_space.h"
+#include "render/stages/gamut_warning.h"
 #include "render/stages/gray.h"
 #include "render/stages/icc_conversion.h"
 #include "render/stages/lab.h"
@@ -59,6 +61,7 @@ void zv_output_color::AppendClippingDisplay() {
   const bool shadows = AnyVisualized(view, kShadows, kShadows2012, kBlacks2012, kDehaze);
   const bool overlays = (view.fShadowClipOverlay || view.fHighlightClipOverlay) && fPictureSpace.IsDisplaySpace();
   if (!highlights && !shadows && !overlays) return;
+  fShowsClipping = true;
 
   // What would round to 0 and to 255.
   EnterPictureSpace();
@@ -74,6 +77,24 @@ void zv_output_color::AppendClippingDisplay() {
   AppendStage_Threshold(fPipe, highlights ? highlightLevel : shadowLevel, Planes(), ModelOf(fCurrent));
   // The channels are now flags, and show as pure primaries.
   if (Planes() == 3 && !IsLab(fCurrent) && fCurrent.SpaceCode() != ColorSpaceCode::kFlatXYZ) fCurrent = kSRGB;
+}
+
+void zv_output_color::AppendSoftProof() {
+  const zv_view_options& view = fParams.fView;
+  const bool printer = fPictureSpace.IsPrintSpace() || EngineConfigOrDefaults().fAltCropDefaults;
+  if (fShowsClipping || view.fOutputSpaceCode == ColorSpaceCode::kNone) return;
+  const bool checkOutput = view.fSoftProof && printer;
+  const bool checkProofSpace = view.fProofSpace.SpaceCode() != ColorSpaceCode::kNone && printer;
+  // The paper's white and the ink's black as they are.
+  const bool absolute = fParams.fUsePrinterProfile && fPictureSpace.IsPrinterProfile();
+  if (!checkOutput && !checkProofSpace && !absolute) return;
+
+  AppendOutputColorStage(fPipe, kWorkingSpace.SpaceCode(), fPictureSpace,
+                         {.fIntent = RenderingIntent{fParams.fRenderingIntent},
+                          .fAbsolute = absolute,
+                          .fCheckOutput = checkOutput,
+                          .fSecondSpace = checkProofSpace ? &view.fProofSpace : nullptr});
+  fEntered = true;
 }
 
 void zv_output_color::AppendOverlays(double shadowLevel, double highlightLevel) {

@@ -24,6 +24,9 @@ class zv_output_color {
 
   /// Shows what clips in the space of the settings, if the view asks for that.
   void AppendClippingDisplay();
+  /// Shows the picture as the printer of the settings' space would give it, if the view asks for that and shows no
+  /// clipping. The pixels stay in the working space.
+  void AppendSoftProof();
   /// Leaves a space in which a background cannot be mixed in.
   void AppendReturnToRGB();
   void AppendDelivery();
@@ -42,4 +45,5 @@ class zv_output_color {
   zv_output_color_space fCurrent{ColorSpaceCode::kProPhotoLinear};
   /// The picture has been limited to the gamut of its space.
   bool fEntered = false;
+  bool fShowsClipping = false;
 };

@@ -107,5 +107,23 @@ TEST(OutputColor, ShowsWhatClips) {
   EXPECT_EQ(shown(inGrey), "008 444 800 555");
 }
 
+TEST(OutputColor, SoftProofShowsThePrintAndMarksWhatItCannotHold) {
+  // A grey that any press prints, and a blue that none does.
+  constexpr std::array<float, 3> kColors[] = {{0.3f, 0.3f, 0.3f}, {0, 0, 1}};
+  const auto negative = MakeTestNegative({1, 2}, [&](int32_t, int32_t col) { return kColors[col]; });
+  zv_params params = SettingsFor(*negative);
+  params.fOutputSpace.SetICCProfile(DefaultPressProfile());
+  params.fView.fOutputSpaceCode = ColorSpaceCode::kSRGB;
+  const Pixels print = Render(*negative, params);
+  params.fView.fSoftProof = true;
+  const Pixels proof = Render(*negative, params);
+
+  for (uint32_t plane = 0; plane < 3; ++plane) EXPECT_NEAR(proof(0, 0, plane), print(0, 0, plane), 2.0 / 255);
+  // The warning is orange.
+  EXPECT_GT(proof(0, 1, 0), 0.6);
+  EXPECT_LT(proof(0, 1, 2), 0.3);
+  EXPECT_GT(print(0, 1, 2), print(0, 1, 0));
+}
+
 }  // namespace
 }  // namespace test
