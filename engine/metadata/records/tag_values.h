@@ -9,6 +9,7 @@
 /// The 16-bit number after a file's byte-order mark.
 enum TiffMagic : uint32_t {
   kMagicTIFF = 42,
+  kMagicBigTIFF = 43,
   kMagicPanasonic = 85,
   kMagicRawCache = 1022,
   kMagicCameraProfile = 17234,

@@ -73,6 +73,8 @@ void dng_info::ValidateMagic() const {
     case kMagicCameraProfile:
     case kMagicOlympusA:
     case kMagicOlympusB: return;
+    // Its offsets have 64 bits, which no directory record here can hold.
+    case kMagicBigTIFF: ThrowBadFormat("BigTIFF files are not supported");
     default: ThrowBadFormat("Unsupported kind of TIFF file");
   }
 }
