@@ -151,7 +151,9 @@ void Run(Edit& edit, const Step& step) {
   std::printf("%s\t%.1f", step.command->name.data(), millisecondsTo(Clock::now()));
   if (const auto time = std::exchange(edit.firstPictureTime, std::nullopt))
     std::printf("\t%.1f", millisecondsTo(*time));
+  // Each line as soon as it is known, even into a pipe, so that a run that is killed keeps what it did.
   std::printf("\n");
+  std::fflush(stdout);
 }
 
 }  // namespace

@@ -189,6 +189,22 @@ TEST_F(Editing, AFailedSaveKeepsTheOldFileAndTheChangesUnsaved) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
 }
 
+TEST_F(Editing, AProcessKilledInMidSaveLeavesTheOldFileWhole) {
+  Saved();
+  const test::Bytes old = test::ReadFile(PathOf("saved.jpg"));
+  const std::filesystem::path driver = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "engine_driver";
+
+  // A process that writes beyond its limit on the size of files is killed there.
+  std::signal(SIGXFSZ, SIG_DFL);
+  const test::CommandResult run =
+      test::RunCommand({"sh", "-c", "ulimit -f 16 && exec \"$0\" open \"$1\" rotate save \"$2\" 12", driver,
+                        PathOf("source.jpg"), PathOf("saved.jpg")});
+  EXPECT_TRUE(run.status == -1 || run.status == 128 + SIGXFSZ) << run.status;
+  EXPECT_THAT(run.output, testing::HasSubstr("rotate\t"));
+  EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("save\t")));
+  EXPECT_TRUE(test::ReadFile(PathOf("saved.jpg")) == old);
+}
+
 TEST_F(Editing, ThumbnailsComeOnceForEachStateOfThePicture) {
   constexpr int32_t kCount = 23;
   constexpr int32_t kExposureIndex = 6;
