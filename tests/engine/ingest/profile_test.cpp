@@ -11,6 +11,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/memory_stream.h"
 #include "ingest/export/jpeg_export.h"
+#include "support/files.h"
 #include "support/images.h"
 
 namespace test {
@@ -90,6 +91,18 @@ TEST(EmbeddedProfiles, ConvertAsLittleCMSDoes) {
     EXPECT_LT(MaxDifference(Pixels(*negative->FullImage()), JudgeConvert(stored, profile)), tolerance)
         << profile.size();
     EXPECT_TRUE(negative->HasLevel(1));
+  }
+}
+
+TEST(EmbeddedProfiles, ConvertPublishedProfilesAsLittleCMSDoes) {
+  SKIP_WITHOUT_SAMPLES();
+  const BytePicture scene = MakeScene(150, 60);
+  const BytePicture stored = ToSRGB(*Open(TaggedJPEG(scene, {})));
+  for (const char* name : {"icc/argyll/DisplayP3.icm", "icc/argyll/ProPhoto.icm", "icc/colord/ProPhotoRGB.icc",
+                           "icc/colord/ECI-RGBv2.icc"}) {
+    const Bytes profile = ReadFile(Sample(name));
+    const auto negative = Open(TaggedJPEG(scene, profile));
+    EXPECT_LT(MaxDifference(Pixels(*negative->FullImage()), JudgeConvert(stored, profile)), 0.0005) << name;
   }
 }
 
