@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "foundation/host/engine_host.h"
 #include "support/byte_picture.h"
+#include "support/masks.h"
 #include "support/renders.h"
 #include "support/stages.h"
 
@@ -27,6 +29,7 @@ constexpr Setting kSliders[] = {kExposure2012,
                                 kLuminanceAdjustmentRed,
                                 kSplitToningShadowSaturation,
                                 kSplitToningHighlightSaturation,
+                                kSplitToningBalance,
                                 kVignetteAmount,
                                 kPostCropVignetteAmount,
                                 kGrainAmount,
@@ -54,6 +57,37 @@ TEST(AllSliders, PlainPicturesRenderAtBothEndsOfEach) {
             test::Render(*negative, test::SettingsFor(*negative, {{id, value}}), {.bufferType = BufferType::k32});
         EXPECT_TRUE(std::ranges::all_of(pixels.samples, [](float sample) { return std::isfinite(sample); }))
             << SettingName(id) << " " << value;
+      }
+    }
+  }
+}
+
+TEST(AllSliders, PlainPicturesRenderAtBothEndsOfThoseThatAreNotSettings) {
+  // Each at rest, and at its far end.
+  using Edit = std::function<void(zv_params&, bool)>;
+  const std::pair<const char*, Edit> edits[] = {
+      {"white balance",
+       [](zv_params& params, bool high) {
+         params.fAdjust.SetCustomTempTint(high ? zv_temp_tint{100, 100} : zv_temp_tint{-100, -100});
+       }},
+      {"fade",
+       [](zv_params& params, bool high) {
+         if (high) params.fAdjust.fToneCurve2012.fChannels[zv_tone_curve::kMaster] = {{0, 70}, {255, 185}};
+       }},
+      {"full blur", [](zv_params& params, bool high) { params.fAdjust.fFullBlur.SetRadiusFraction(high ? 1 : 0); }},
+      {"radial blur",
+       [](zv_params& params, bool high) {
+         test::AddCorrection(params, test::Radial({0.5, 0.5}, {0.3, 0.3}, false), LocalValue::kBlur, high ? 1 : 0);
+       }},
+  };
+  for (const auto& negative : PlainPictures()) {
+    for (const auto& [name, edit] : edits) {
+      for (const bool high : {false, true}) {
+        zv_params params = test::SettingsFor(*negative);
+        edit(params, high);
+        const test::Pixels pixels = test::Render(*negative, params, {.bufferType = BufferType::k32});
+        EXPECT_TRUE(std::ranges::all_of(pixels.samples, [](float sample) { return std::isfinite(sample); }))
+            << name << " " << high;
       }
     }
   }
@@ -95,6 +129,11 @@ TEST(AllSliders, TogetherDependNeitherOnTilesNorOnThreads) {
     zv_params params = test::SettingsFor(*negative);
     for (const Setting id : kSliders) params[id] = 40;
     params.fAdjust.fGrainSeed = 7;
+    // The sliders that are not settings of their own: white balance, fade, and the two blurs.
+    params.fAdjust.SetCustomTempTint({25, 20});
+    params.fAdjust.fToneCurve2012.fChannels[zv_tone_curve::kMaster] = {{0, 40}, {100, 100}, {155, 155}, {255, 215}};
+    params.fAdjust.fFullBlur.SetRadiusFraction(0.4);
+    test::AddCorrection(params, test::Radial({0.5, 0.5}, {0.3, 0.3}, false), LocalValue::kBlur, 0.4f);
     return test::Render(*negative, params, {.threads = threads});
   };
   EXPECT_EQ(test::MaxDifference(render(1, 512), render(8, 64)), 0);
