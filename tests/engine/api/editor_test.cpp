@@ -128,6 +128,12 @@ TEST_F(Editing, UndoAndCompareRestoreEverything) {
   engine(&Editor::UndoRedo, false);
   EXPECT_TRUE(Rendered() == edited);
   EXPECT_FALSE(engine(&Editor::CanRedo));
+
+  // Another instance goes on with the same picture and history.
+  driver::Client other;
+  EXPECT_EQ(other(&Editor::GetAdjustmentValue, KvoFade), 70);
+  EXPECT_TRUE(other(&Editor::CanUndo));
+  EXPECT_TRUE(test::ToPicture(other.Render()) == edited);
 }
 
 TEST_F(Editing, TemperatureAndTintAreIndependentAndStartFromTheShot) {
