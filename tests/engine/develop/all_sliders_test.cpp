@@ -93,6 +93,32 @@ TEST(AllSliders, PlainPicturesRenderAtBothEndsOfThoseThatAreNotSettings) {
   }
 }
 
+TEST(AllSliders, SixteenBitSamplesGiveWhatFloatingPointOnesGive) {
+  // A stage that took signed samples for unsigned ones, or the reverse, would turn the middle tones over. The older
+  // process has sliders and stages of its own.
+  constexpr Setting kOlderSliders[] = {kExposure,
+                                       kShadows,
+                                       kBrightness,
+                                       kContrast,
+                                       kFillLight,
+                                       kClarity,
+                                       kSharpness,
+                                       kLuminanceSmoothing,
+                                       kColorNoiseReduction,
+                                       kHighlightRecovery};
+  const auto negative = test::MakeTestNegative(test::MakeScene(160, 120));
+  const auto compare = [&](zv_process_version version, std::span<const Setting> sliders) {
+    for (const Setting id : sliders) {
+      zv_params params = test::SettingsFor(*negative, {{id, 60}});
+      params.fAdjust.fProcessVersion = version;
+      const auto render = [&](BufferType type) { return test::Render(*negative, params, {.bufferType = type}); };
+      EXPECT_GT(test::PSNR(render(BufferType::k16), render(BufferType::k32)), 50) << SettingName(id);
+    }
+  };
+  compare(zv_process_version::k2017, kSliders);
+  compare(zv_process_version::k2003, kOlderSliders);
+}
+
 TEST(AllSliders, TheLocalOnesFindNothingToDoInAFlatGrey) {
   // A NaN on the way would be pinned to black, where it could not be told from a result.
   for (const float level : {0.0f, 0.2f, 1.0f}) {
