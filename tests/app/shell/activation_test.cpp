@@ -1,4 +1,6 @@
+#include <QMimeDatabase>
 #include <QProcess>
+#include <QXmlStreamReader>
 
 #include "platform/files.h"
 #include "platform/single_instance.h"
@@ -112,6 +114,29 @@ TEST_F(Activation, ASecondStartOfTheProgramHandsItsPictureToTheFirst) {
   ASSERT_TRUE(WaitUntil([&] { return !received.isEmpty() && second.state() == QProcess::NotRunning; }));
   EXPECT_EQ(received, QStringList(picture));
   EXPECT_EQ(second.exitCode(), 0);
+}
+
+TEST(DesktopEntry, OffersTheProgramForEverySupportedType) {
+  // The types that the desktop's database lacks are declared by a file of our own.
+  QHash<QString, QString> ownTypes;
+  QFile declarations(KIRAVO_SOURCE_FOLDER "/resources/mime/kiravo.xml");
+  ASSERT_TRUE(declarations.open(QIODevice::ReadOnly));
+  QString type;
+  for (QXmlStreamReader reader(&declarations); reader.readNextStartElement() || !reader.atEnd();) {
+    if (reader.name() == u"mime-type") type = reader.attributes().value("type").toString();
+    if (reader.name() == u"glob") ownTypes.insert(reader.attributes().value("pattern").toString().sliced(1), type);
+    if (reader.name() != u"mime-info" && reader.name() != u"mime-type") reader.skipCurrentElement();
+  }
+  QFile entry(KIRAVO_SOURCE_FOLDER "/resources/kiravo.desktop");
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  QStringList offered;
+  for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
+    if (line.startsWith("MimeType=")) offered = line.sliced(9).split(';', Qt::SkipEmptyParts);
+  }
+  for (const QString& extension : SupportedFileTypes()) {
+    const QString name = ownTypes.value(extension, QMimeDatabase().mimeTypeForFile("a" + extension).name());
+    EXPECT_THAT(offered, Contains(name)) << extension.toStdString();
+  }
 }
 
 }  // namespace
