@@ -18,6 +18,7 @@
 #include "settings/xmp/settings_xmp.h"
 #include "support/dng_files.h"
 #include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace test {
 namespace {
@@ -160,6 +161,36 @@ TEST_F(DNGReader, ACompanionJPEGCanStandInForTheRawData) {
   ASSERT_TRUE(ReadPreviewFromStream(fHost, *negative, *companion));
   EXPECT_GT(PSNR(ToSRGB(*negative), picture), 40);
   EXPECT_DOUBLE_EQ(negative->LevelToOriginalScale(0), 0.25);
+}
+
+TEST(DNGPreview, StandsInOnlyForAHostThatReadsPreviews) {
+  const BytePicture picture = MakeScene(96, 64);
+  const Bytes jpeg = JudgeEncodeJPEG(picture, {.quality = 100});
+  TiffBuilder builder;
+  const uint32_t rawOffset = builder.Add(Bytes(2 * 8 * 6, 0x10));
+  const uint32_t jpegOffset = builder.Add(jpeg);
+  const uint32_t previewOffset = builder.Add(TiffDirectory()
+                                                 .Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+                                                 .Set(kTagImageWidth, kTypeLong, {96})
+                                                 .Set(kTagImageLength, kTypeLong, {64})
+                                                 .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+                                                 .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                                                 .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricYCbCr})
+                                                 .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                                                 .Set(kTagRowsPerStrip, kTypeLong, {64})
+                                                 .Set(kTagStripOffsets, kTypeLong, {1.0 * jpegOffset})
+                                                 .Set(kTagStripByteCounts, kTypeLong, {1.0 * jpeg.size()}));
+  const Bytes file = builder.Finish(MinimalDNG(8, 6, rawOffset).Set(kTagSubIFDs, kTypeLong, {1.0 * previewOffset}));
+
+  zv_host host;
+  dng_stream stream(file);
+  EXPECT_EQ(ReadNegative(host, stream)->FullImage()->Size(), dng_point(6, 8));
+
+  host.fReadPreviews = true;
+  const auto preview = ReadNegative(host, stream);
+  EXPECT_EQ(preview->Stage1Image(), nullptr);
+  EXPECT_TRUE(preview->IsPreview());
+  EXPECT_GT(PSNR(ToSRGB(*preview), picture), 40);
 }
 
 TEST(OriginalFile, IsPackedInBlocksThatInflateSeparately) {
