@@ -21,7 +21,7 @@ look(Original contrast 0)
 look(KvoVibrant contrast 14 highlights -15 shadows 15 vibrance 38 saturation 4 sats 0 -10 0 0 0 0 0 0)
 # Autumn
 look(Porter white 14 4 contrast 14 vibrance 8 darkTint 28 8 vignette -10
-     hues 0 -8 -55 -70 0 -6 0 0  sats 8 4 18 -18 -25 -28 0 0  lums 0 0 -6 -10 0 -6 0 0)
+     hues 0 -8 -38 -62 0 -6 0 0  sats 8 4 12 -18 -25 -28 0 0  lums 0 0 -6 -10 0 -6 0 0)
 # Spring
 look(Venice exposure 0.25 white -3 3 contrast -6 shadows 22 vibrance 20 lightTint 335 7
      hues 0 0 22 18 0 -10 0 0  sats 0 -6 4 10 10 0 10 16  lums 0 4 10 14 6 8 0 0)
