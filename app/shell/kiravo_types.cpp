@@ -14,7 +14,10 @@ constexpr char kAppResourcesType[] = "Tavrik.Resources.AppResources";
 
 std::vector<XamlTypeRow> Rows() {
   return {
-      Creatable<KvoServiceLocator>("Kiravo.ViewModel.KvoServiceLocator", kObjectType),
+      // Making one registers the services of the edit page.
+      Creatable<KvoServiceLocator>("Kiravo.ViewModel.KvoServiceLocator", kObjectType).Initializer([] {
+        const KvoServiceLocator registration;
+      }),
       SystemType<QObject>(kObjectType),
       Creatable<LocalizedStrings>("Kiravo.Common.LocalizedStrings", kObjectType)
           .Member("LocalizedResources", kAppResourcesType, MemberKind::kReadOnly),

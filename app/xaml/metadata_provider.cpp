@@ -114,10 +114,16 @@ const XamlMember* XamlTypeInfoProvider::LookupMember(const QString& longName) {
 }
 
 std::unique_ptr<XamlMember> XamlTypeInfoProvider::CreateMember(const QString& longName) {
-  const auto type = std::ranges::find(fTable.types, longName.section('.', 0, -2), &XamlTypeRow::fullName);
+  const QString typeName = longName.section('.', 0, -2);
+  const auto type = std::ranges::find(fTable.types, typeName, &XamlTypeRow::fullName);
   if (type == fTable.types.end()) return nullptr;
   const auto member = std::ranges::find(type->members, longName.section('.', -1), &XamlMemberRow::name);
-  return member != type->members.end() ? std::make_unique<XamlMember>(*this, *type, *member) : nullptr;
+  if (member == type->members.end()) return nullptr;
+  // The declaring type's record comes first, so that the member's is never the only one built.
+  if (!dynamic_cast<const XamlUserType*>(LookupTypeByName(typeName))) {
+    throw XamlError(XamlError::Kind::kInvalidCast, typeName + " has no members");
+  }
+  return std::make_unique<XamlMember>(*this, *type, *member);
 }
 
 }  // namespace Kiravo

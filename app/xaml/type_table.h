@@ -53,6 +53,8 @@ struct XamlTypeRow {
   std::function<std::unique_ptr<QObject>()> activator;
   /// Makes the class known to markup under the given name.
   void (*registerForMarkup)(const char* name) = nullptr;
+  /// What the class prepares before its first instance, such as the services that it registers.
+  void (*initializer)() = nullptr;
   std::vector<XamlMemberRow> members;
   std::vector<std::pair<QString, int>> enumValues;
   bool isLocal = false;
@@ -71,6 +73,10 @@ struct XamlTypeRow {
   XamlTypeRow&& Member(const QString& name, const QString& typeName,
                        MemberKind kind = MemberKind::kDependencyProperty) && {
     members.push_back({name, typeName, kind});
+    return std::move(*this);
+  }
+  XamlTypeRow&& Initializer(void (*prepare)()) && {
+    initializer = prepare;
     return std::move(*this);
   }
   XamlTypeRow&& EnumValue(const QString& name, int value) && {

@@ -28,6 +28,18 @@ std::unique_ptr<QObject> XamlUserType::ActivateInstance() const {
   return fRow.activator();
 }
 
+void XamlUserType::AddToMap(QObject&, const QVariant&, const QVariant&) const {
+  throw XamlError(kInvalidOperation, FullName() + " is not a map");
+}
+
+void XamlUserType::AddToVector(QObject&, const QVariant&) const {
+  throw XamlError(kInvalidOperation, FullName() + " is not a list");
+}
+
+void XamlUserType::RunInitializer() const {
+  if (fRow.initializer) fRow.initializer();
+}
+
 QVariant XamlUserType::CreateFromString(const QString& text) const {
   if (fRow.enumValues.empty()) throw XamlError(kInvalidArgument, QString("%1 (%2)").arg(text, FullName()));
   int value = 0;

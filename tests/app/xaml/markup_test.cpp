@@ -1,6 +1,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include "edit/bridge/image_edit_service.h"
 #include "harness/app_test.h"
 #include "panels/main_tile_view.h"
 #include "platform/files.h"
@@ -75,6 +76,16 @@ TEST_F(TypeTables, RecordsDescribeTheirTypes) {
   EXPECT_EQ(FailureOf([&] { page.CreateFromString("1"); }), kInvalidArgument);
   EXPECT_EQ(FailureOf([&] { fProvider.GetXamlType(QMetaType()); }), kInvalidArgument);
   for (const char* unknown : {"", "string", "Tavrik.Controls.Missing"}) EXPECT_FALSE(fProvider.GetXamlType(unknown));
+
+  QObject item;
+  EXPECT_EQ(FailureOf([&] { page.BaseType()->AddToVector(item, 1); }), kUnsupported);
+  EXPECT_EQ(FailureOf([&] { page.AddToMap(item, "key", 1); }), kInvalidOperation);
+
+  const IXamlType& locator = *fProvider.GetXamlType("Kiravo.ViewModel.KvoServiceLocator");
+  EXPECT_THROW(Service<IImageEditService>(), std::logic_error);
+  locator.RunInitializer();
+  locator.RunInitializer();
+  EXPECT_NO_THROW(Service<IImageEditService>()) << "the services that markup binds to are registered";
 
   EXPECT_FALSE(fProvider.GetXamlType("Tavrik.Controls.MainTileView")->IsLocalType()) << "the application's own row";
   EXPECT_TRUE(fProvider.GetXamlType("Tavrik.Controls.JpegQualityPage")->IsLocalType()) << "the library's row";
