@@ -59,6 +59,20 @@ TEST_F(MainPageTest, OpensOnePickerAtATimeAndReportsThePicture) {
   EXPECT_THAT(fDesktop.actions, IsSupersetOf({"SelectImage: GalleryOption", "ImageSizeOpened: 30x20"}));
 }
 
+TEST_F(MainPageTest, APictureWhoseSizeCannotBeReadStillOpensAndFreesThePicker) {
+  Start();
+  for (int pick = 1; pick <= 2; ++pick) {
+    fDesktop.pickedFiles << "/nowhere/lost.jpg";
+    Click("Open a photo");
+    EXPECT_EQ(EditPage().image.File, "/nowhere/lost.jpg");
+    Window().Content()->GoBack();
+    Settle();
+  }
+  EXPECT_EQ(fDesktop.pickersShown.size(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return fDesktop.actions.count("ImageFileType: image/jpeg") == 2; }));
+  EXPECT_FALSE(fDesktop.actions.join('\n').contains("ImageSizeOpened"));
+}
+
 TEST_F(MainPageTest, TheKeyboardReachesTheCameraButNothingUnderAPanel) {
   Start();
   OpenMenuEntry("About Kiravo");
