@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "editor_fixture.h"
+#include "foundation/host/engine_host.h"
 #include "foundation/platform/folders.h"
+#include "support/dng_files.h"
 
 namespace {
 
@@ -137,14 +139,27 @@ TEST_F(Editing, UndoAndCompareRestoreEverything) {
 }
 
 TEST_F(Editing, TemperatureAndTintAreIndependentAndStartFromTheShot) {
-  const BytePicture original = Rendered();
-  Set(KvoTemperature, 37);
-  EXPECT_GT(MeanOf(Rendered(), 0), MeanOf(original, 0) + 5);
-  for (int tint = -100; tint <= 100; ++tint) Set(KvoTint, tint);
-  EXPECT_EQ(engine(&Editor::GetAdjustmentValue, KvoTemperature), 37);
-  Set(KvoTint, 0);
-  Set(KvoTemperature, 0);
-  EXPECT_FALSE(engine(&Editor::HasUnsavedChanges));
+  // A raw file shot under warm light: its sliders start at that light, not at daylight.
+  zv_host host;
+  const auto warm = test::Photograph(host, {300, 400}, test::SmoothScene, {.fMosaic = false});
+  warm->SetCameraNeutral(dng_vector::Of({0.8, 1, 0.35}));
+  test::WriteFile(PathOf("warm.dng"), test::DNGOf(*warm));
+
+  for (const char* file : {"source.jpg", "warm.dng"}) {
+    ASSERT_EQ(engine(&Editor::LoadImageFromPath, PathOf(file)), 0);
+    EXPECT_EQ(engine(&Editor::GetAdjustmentValue, KvoTemperature), 0) << file;
+    const BytePicture original = Rendered();
+    Set(KvoTemperature, 1);
+    EXPECT_GT(PSNR(Rendered(), original), 40) << file << ": the first step must be a small one";
+    Set(KvoTemperature, 37);
+    EXPECT_GT(MeanOf(Rendered(), 0), MeanOf(original, 0) + 5) << file;
+    for (int tint = -100; tint <= 100; ++tint) Set(KvoTint, tint);
+    EXPECT_EQ(engine(&Editor::GetAdjustmentValue, KvoTemperature), 37) << file;
+    Set(KvoTint, 0);
+    Set(KvoTemperature, 0);
+    EXPECT_FALSE(engine(&Editor::HasUnsavedChanges)) << file;
+    EXPECT_TRUE(Rendered() == original) << file;
+  }
 }
 
 TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
