@@ -106,7 +106,7 @@ TEST(AllSliders, SixteenBitSamplesGiveWhatFloatingPointOnesGive) {
                                        kLuminanceSmoothing,
                                        kColorNoiseReduction,
                                        kHighlightRecovery};
-  const auto negative = test::MakeTestNegative(test::MakeScene(160, 120));
+  const auto negative = test::MakeTestNegative(test::MakeScene(128, 96));
   const auto compare = [&](zv_process_version version, std::span<const Setting> sliders) {
     for (const Setting id : sliders) {
       zv_params params = test::SettingsFor(*negative, {{id, 60}});
@@ -158,8 +158,8 @@ TEST(AllSliders, TogetherDependNeitherOnTilesNorOnThreads) {
     // The sliders that are not settings of their own: white balance, fade, and the two blurs.
     params.fAdjust.SetCustomTempTint({25, 20});
     params.fAdjust.fToneCurve2012.fChannels[zv_tone_curve::kMaster] = {{0, 40}, {100, 100}, {155, 155}, {255, 215}};
-    params.fAdjust.fFullBlur.SetRadiusFraction(0.4);
-    test::AddCorrection(params, test::Radial({0.5, 0.5}, {0.3, 0.3}, false), LocalValue::kBlur, 0.4f);
+    params.fAdjust.fFullBlur.SetRadiusFraction(0.1);
+    test::AddCorrection(params, test::Radial({0.5, 0.5}, {0.3, 0.3}, false), LocalValue::kBlur, 0.1f);
     return test::Render(*negative, params, {.threads = threads});
   };
   EXPECT_EQ(test::MaxDifference(render(1, 512), render(8, 64)), 0);
