@@ -15,8 +15,11 @@ NewImageData NewImageData::ForFile(const QString& path) {
 NewImageData NewImageData::WithNeighbours(const QString& path) {
   NewImageData image = ForFile(path);
   QStringList neighbours;
+  // The file itself stays among them whatever its type, so that stepping from it reaches the pictures on each side.
   for (const QFileInfo& file : QFileInfo(image.File).dir().entryInfoList(QDir::Files, QDir::Unsorted)) {
-    if (IsSupportedFileType('.' + file.suffix())) neighbours << file.absoluteFilePath();
+    if (IsSupportedFileType('.' + file.suffix()) || file.absoluteFilePath() == image.File) {
+      neighbours << file.absoluteFilePath();
+    }
   }
   // As file managers sort: "2" before "10". The C locale would compare bytes.
   QCollator order(QLocale() == QLocale::c() ? QLocale(QLocale::English) : QLocale());

@@ -41,6 +41,15 @@ TEST_F(Activation, AFileOpensWithTheSupportedPicturesOfItsFolder) {
   EXPECT_TRUE(WaitUntil([&] { return EditPage().image == expected; }));
 }
 
+TEST_F(Activation, AFileOfAnotherTypeKeepsItsPlaceAmongTheSupportedPictures) {
+  const QString before = MakeFile("a.jpg");
+  const QString picture = MakeFile("b.tif");
+  const QString after = MakeFile("c.png");
+  MakeFile("d.tif");
+  EXPECT_EQ(NewImageData::WithNeighbours(picture),
+            (NewImageData{"b", picture, QStringList{before, picture, after}, 1}));
+}
+
 TEST_F(Activation, ALaterPictureGoesToTheEditPageThatIsShown) {
   Start();
   fDesktop.actions.clear();
