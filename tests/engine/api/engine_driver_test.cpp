@@ -1,0 +1,70 @@
+// The driver that tests and benchmarks use to edit without a window.
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "foundation/host/engine_host.h"
+#include "support/byte_picture.h"
+#include "support/dng_files.h"
+#include "support/temporary_folder.h"
+
+namespace {
+
+class Driver : public testing::Test {
+ protected:
+  Driver() {
+    test::WriteFile(PathOf("picture.jpg"), test::JudgeEncodeJPEG(test::MakeScene(300, 200)));
+    zv_host host;
+    test::WriteFile(PathOf("picture.dng"), test::DNGOf(*test::Photograph(host, {200, 300}, test::SmoothScene)));
+  }
+
+  std::string PathOf(const std::string& name) const { return folder / name; }
+
+  /// The steps are words between spaces.
+  test::CommandResult Run(const std::string& steps) const {
+    std::vector<std::string> command = {std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+                                        "engine_driver"};
+    std::istringstream words(steps);
+    for (std::string word; words >> word;) command.push_back(word);
+    return test::RunCommand(command);
+  }
+
+  test::TemporaryFolder folder;
+};
+
+TEST_F(Driver, RunsEveryStepAndTimesIt) {
+  for (const std::string picture : {"picture.jpg", "picture.dng"}) {
+    const test::CommandResult run = Run("open " + PathOf(picture) +
+                                        " set 95 40 blur 10 radial 0.5 0.5 0.2 0.3 60 look 5 autofix undo redo"
+                                        " crop 0.1 0.1 0.9 0.8 4 rotate flip heal 0.4 0.4 0.02 view 120 pixels " +
+                                        PathOf("shown.ppm") + " 100 save " + PathOf("saved.jpg") + " 9");
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    std::istringstream lines(run.output);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+      names.push_back(line.substr(0, line.find('\t')));
+      EXPECT_THAT(line, testing::MatchesRegex(names.back() == "view" ? "view\t[0-9.]+\t[0-9.]+" : "[a-z]+\t[0-9.]+"));
+    }
+    EXPECT_THAT(names, testing::ElementsAre("open", "set", "blur", "radial", "look", "autofix", "undo", "redo", "crop",
+                                            "rotate", "flip", "heal", "view", "pixels", "save"));
+    const test::Bytes shown = test::ReadFile(PathOf("shown.ppm"));
+    EXPECT_THAT(std::string(shown.begin(), shown.end()), testing::StartsWith("P6\n"));
+    EXPECT_TRUE(test::JudgeDecodeJPEG(test::ReadFile(PathOf("saved.jpg"))).has_value());
+  }
+}
+
+TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
+  const test::CommandResult missing = Run("open " + PathOf("missing.jpg") + " save " + PathOf("saved.jpg") + " 9");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_THAT(missing.output, testing::HasSubstr("open: load result -99999"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("saved.jpg")));
+
+  for (const std::string wrong : {"", "open", "set 95", "set exposure 1", "sharpen 1"}) {
+    EXPECT_EQ(Run(wrong).status, 2) << wrong;
+  }
+}
+
+}  // namespace
