@@ -61,6 +61,7 @@ void SetTransforms(zv_level_geometry& level, const zv_render_request& request) {
   const dng_point output = request.fOutputSize;
   level.fOutputSize = output;
   level.fFinalSize = request.fFinalSize;
+  level.fCropApplied = request.fCropApplied;
   level.fRenderTransform = dng_matrix_3by3(output.v, output.h, 1) * request.fTransform * toUnitSquare;
 
   const dng_matrix_3by3 toFinal(static_cast<double>(level.fFinalSize.v) / output.v,

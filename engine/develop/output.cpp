@@ -12,6 +12,7 @@
 #include "render/stages/nonlinear.h"
 #include "render/stages/solid_frame.h"
 #include "settings/params.h"
+#include "stages/frames/frame_stage.h"
 #include "stages/sharpen/output_sharpen.h"
 
 namespace {
@@ -24,8 +25,9 @@ class Output {
     AppendResampling(fLevel.fRenderTransform, sourceArea);
     if (!visualizing) AppendStage_OutputSharpen(fPipe, fLevel.fOutputSharpen);
     AppendResampling(fLevel.fReduceTransform, dng_rect(fLevel.fOutputSize));
-    AppendStage_SolidFrame(fPipe, dng_rect(fEnlarges ? fLevel.fOutputSize : fLevel.fFinalSize),
-                           dng_vector_3(kSurround, kSurround, kSurround));
+    const dng_point size = fEnlarges ? fLevel.fOutputSize : fLevel.fFinalSize;
+    AppendStage_SolidFrame(fPipe, dng_rect(size), dng_vector_3(kSurround, kSurround, kSurround));
+    AppendFrameStages(fContext, size, fLevel.fCropApplied);
 
     if (!visualizing) fColor.AppendClippingDisplay();
     fColor.AppendSoftProof();

@@ -31,6 +31,7 @@
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
 #include "stages/effects/post_crop_vignette.h"
+#include "stages/frames/frame_stage.h"
 #include "stages/masks/overlay.h"
 #include "stages/noise/denoise.h"
 #include "stages/noise/rank_filters.h"
@@ -82,6 +83,7 @@ class RawConversion {
     }
     AppendStage_LocalBlur(fContext);
     AppendStage_FullBlur(fContext);
+    if (fAdjust.HasVignetteFrame()) ApplyVignetteFrames(fContext);
     AppendStage_BlendLooks(fContext);
   }
 

@@ -68,7 +68,13 @@ void RenderToStage(zv_host& host, zv_pipe_stage& sink, const zv_negative& negati
                    dng_point size, const dng_rect& area, uint32_t level, BufferType bufferType) {
   zv_render render(negative, sink);
   render.BuildRenderPipe(host, params,
-                         {size, size, area, level, CropRenderTransform(negative, params.fCrop), bufferType});
+                         {.fOutputSize = size,
+                          .fFinalSize = size,
+                          .fArea = area,
+                          .fLevel = level,
+                          .fTransform = CropRenderTransform(negative, params.fCrop),
+                          .fBufferType = bufferType,
+                          .fCropApplied = true});
   render.Run(host, area);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "stages/frames/frame_styles.h"
 #include "velmora/types.h"
 
 /// One of the sliders that the application lists.
@@ -47,7 +48,7 @@ inline constexpr auto kAdjustmentCatalogue = [] {
 inline constexpr int32_t kLookGroupCount = 7;
 inline constexpr int32_t kAdjustmentGroupCount = 6;
 inline constexpr int32_t kBorderGroupCount = 3;
-inline constexpr int32_t kBorderCount = 32;
+inline constexpr int32_t kBorderCount = kFrameStyleCount;
 
 constexpr const KvoAdjustmentEntry* AdjustmentAt(int32_t index) {
   return index >= 0 && size_t(index) < kAdjustmentCatalogue.size() ? &kAdjustmentCatalogue[index] : nullptr;

@@ -78,7 +78,9 @@ void KvoEditorCore::CancelRender() {
 void KvoEditorCore::RenderImage(float scale, bool cropOnly) {
   zv_params& params = fPicture->Params();
   if (!params.fCrop.IsValid()) params.fCrop.Reset();
-  fRenderTask->RenderAsync({params, scale, cropOnly});
+  zv_params shown = params;
+  shown.fView.fOrientation = fPicture->fState.fOrientation;
+  fRenderTask->RenderAsync({std::move(shown), scale, cropOnly});
 }
 
 KvoBitmap KvoEditorCore::RenderToBuffer(dng_point bounds) {

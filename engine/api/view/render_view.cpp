@@ -62,7 +62,12 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
     return {levelSize, levelSize, AreaShown(negative, request, levelSize), level};
   }
   const dng_point size = negative.ComputeScaledSize(crop, double(levelSize.h) / negative.OriginalFinalSize().h);
-  return {size, size, dng_rect(size), level, CropRenderTransform(negative, crop)};
+  return {.fOutputSize = size,
+          .fFinalSize = size,
+          .fArea = dng_rect(size),
+          .fLevel = level,
+          .fTransform = CropRenderTransform(negative, crop),
+          .fCropApplied = true};
 }
 
 KvoBitmap RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,

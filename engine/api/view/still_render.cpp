@@ -25,6 +25,11 @@ std::unique_ptr<dng_image> Turned(std::unique_ptr<dng_image> image, dng_orientat
   return image;
 }
 
+/// What the user has turned the picture by, beyond its own orientation, which the frame follows.
+void TakeUserOrientation(const zv_negative& negative, zv_params& params, dng_orientation total) {
+  params.fView.fOrientation = negative.ComputeOrientation().Inverse() + total;
+}
+
 }  // namespace
 
 void PrepareForDisplay(zv_host& host, const zv_negative& negative, zv_params& params, RenderKind kind) {
@@ -37,6 +42,7 @@ void PrepareForDisplay(zv_host& host, const zv_negative& negative, zv_params& pa
 std::unique_ptr<dng_image> RenderImageAtSize(zv_host& host, const zv_negative& negative, zv_params params,
                                              dng_orientation orientation, dng_point bounds) {
   PrepareForDisplay(host, negative, params, RenderKind::kSave);
+  TakeUserOrientation(negative, params, orientation);
   const dng_point size =
       FittedWithin(negative.ComputeScaledSize(params), orientation.FlipD() ? Transpose(bounds) : bounds);
   return Turned(RenderToImage(host, negative, params, size), orientation);
@@ -50,6 +56,7 @@ std::unique_ptr<dng_image> RenderThumbnailImage(zv_host& host, const zv_negative
   // Masks that were made for the view are good enough here, and remaking them would slow the view down.
   params.fView.fKeepCachedEntries = side <= kLargestSmallPreview;
   PrepareForDisplay(host, negative, params, RenderKind::kCoarse);
+  TakeUserOrientation(negative, params, orientation);
 
   const dng_point whole = negative.OriginalFinalSize();
   const double enlargement = double(std::max(whole.v, whole.h)) / negative.ComputeScaledSize(params.fCrop, 1).h;

@@ -44,6 +44,8 @@ struct zv_level_geometry {
   dng_matrix fEnlargeTransform = dng_matrix::Identity(3);
 
   zv_output_sharpen_params fOutputSharpen;  ///< Off where there is none.
+  /// The transforms crop and straighten the picture, so that the output is the crop.
+  bool fCropApplied = false;
 };
 
 /// What the affine part of the matrix does to lengths along the diagonal.

@@ -30,6 +30,9 @@ struct zv_render_request {
   dng_matrix fTransform = dng_matrix::Identity(3);
   BufferType fBufferType = BufferType::k16;
   bool fSingleThreaded = false;
+  /// The transform is the crop's, so that the output is the crop; otherwise the output shows the crop within the
+  /// picture.
+  bool fCropApplied = false;
 };
 
 /// The request's transform for a crop; the identity for one that is not valid.

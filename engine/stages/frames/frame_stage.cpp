@@ -1,0 +1,420 @@
+// Drawing a frame into the render, in the linear working space, before the conversion to the output space. Each part
+// is prepared once, in frame coordinates that follow the picture's orientation and straightening, and then painted
+// tile by tile.
+
+#include "stages/frames/frame_stage.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <ranges>
+#include <variant>
+#include <vector>
+
+#include "foundation/color/color_space.h"
+#include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
+#include "render/context/render_context.h"
+#include "render/pipe/pipe.h"
+#include "settings/params.h"
+#include "stages/effects/post_crop_vignette.h"
+#include "stages/frames/frame_geometry.h"
+#include "stages/frames/frame_texture.h"
+
+namespace {
+
+using Rgb = std::array<float, 3>;
+
+/// Frame colours are display values, 0..255 in sRGB; the picture here is linear ProPhoto.
+Rgb WorkingColor(const frameParamColor& color) {
+  static const dng_matrix toWorking =
+      dng_space_ProPhoto_Linear::Get().MatrixFromPCS() * dng_space_sRGB::Get().MatrixToPCS();
+  const dng_1d_function& encode = dng_space_sRGB::Get().GammaFunction();
+  const int16_t components[] = {color.frame_color_r, color.frame_color_g, color.frame_color_b};
+  std::array<double, 3> linear{};
+  for (size_t k = 0; k < 3; ++k) linear[k] = encode.EvaluateInverse(Clamp01(components[k] / 255.0));
+  Rgb working{};
+  for (size_t row = 0; row < 3; ++row) {
+    working[row] = static_cast<float>(toWorking[row][0] * linear[0] + toWorking[row][1] * linear[1] +
+                                      toWorking[row][2] * linear[2]);
+  }
+  return working;
+}
+
+bool IsSet(const frameParamColor& color) {
+  return color.frame_color_r != -1 && color.frame_color_g != -1 && color.frame_color_b != -1 &&
+         color.frame_color_a != -1.0f;
+}
+
+void TakeComponents(frameParamColor& color, const frameParamColor& from) {
+  color.frame_color_r = from.frame_color_r;
+  color.frame_color_g = from.frame_color_g;
+  color.frame_color_b = from.frame_color_b;
+}
+
+/// The hue (0..6) of a colour that is saturated and bright enough to have one.
+std::optional<float> HueOf(const frameParamColor& color) {
+  constexpr float kLeastSaturation = 0.06f, kLeastBrightness = 0.07f;
+  const float r = color.frame_color_r / 255.0f, g = color.frame_color_g / 255.0f, b = color.frame_color_b / 255.0f;
+  const float high = std::max({r, g, b}), chroma = high - std::min({r, g, b});
+  if (chroma <= 0 || chroma / high < kLeastSaturation || high < kLeastBrightness) return std::nullopt;
+  const float hue = high == r ? (g - b) / chroma : high == g ? (b - r) / chroma + 2 : (r - g) / chroma + 4;
+  return hue < 0 ? hue + 6 : hue;
+}
+
+/// The frame's own colour takes the place of a part's.
+void ApplyFrameColor(frameParam& frame, const frameParamColor& color) {
+  frameParamLinearGradient& gradient = frame.detail.gradient;
+  const bool replaces = frame.frame_color_variation == 1 || gradient.color_adjustable;
+  switch (frame.frame_style) {
+    case FrameStyle::kGradient:
+      if (replaces) {
+        TakeComponents(gradient.start_color, color);
+        TakeComponents(gradient.end_color, color);
+      }
+      break;
+    case FrameStyle::kCircle:
+      if (frame.frame_color_variation == 1) TakeComponents(frame.misc.color, color);
+      break;
+    case FrameStyle::kTexture:
+    case FrameStyle::kScaledTexture:
+      if (const std::optional<float> hue = HueOf(color); hue && frame.frame_color_variation != 1) {
+        frame.detail.texture.texture_hue = *hue - frame.detail.texture.texture_dominant_hue * 6;
+      }
+      break;
+    default: break;
+  }
+}
+
+// The parts, as they are painted.
+
+struct AreaPart {
+  dng_rect fBounds;  ///< Render pixels that the main shape may touch.
+  FrameShape fShape;
+  std::vector<FrameShape> fMasks;
+};
+
+struct GradientPart {
+  AreaPart fArea;
+  bool fAlongX;
+  float fStart;
+  float fSpan;  ///< 0 paints the start colour everywhere.
+  Rgb fStartColor;
+  Rgb fEndColor;
+  float fStartAlpha;
+  float fEndAlpha;
+};
+
+struct TexturePart {
+  AreaPart fArea;
+  FramePoint fOrigin;  ///< Where the texture's first pixel lies.
+  frameParam fDescription;
+  FrameTextureSizing fSizing;
+  bool fRecolor;  ///< The frame has a colour of its own, which the texture takes.
+  FrameTexture fTexture;
+  bool fLoaded = false;
+};
+
+struct LinePart {
+  int32_t fX0, fY0, fX1, fY1;
+  Rgb fColor;
+  float fAlpha;
+};
+
+struct CirclePart {
+  float fInner;  ///< Squared radii, in frame pixels.
+  float fOuter;
+  float fCenterX;
+  float fCenterY;
+  Rgb fColor;
+  float fAlpha;
+};
+
+using Part = std::variant<GradientPart, TexturePart, LinePart, CirclePart>;
+
+/// Reads and writes the samples of a tile as values in 0..1.
+template <typename Sample>
+struct SampleCodec;
+
+template <>
+struct SampleCodec<int16_t> {
+  static float Read(int16_t s) { return static_cast<float>(s + 32768) * (1.0f / 65535); }
+  static int16_t Write(float v, int16_t) {
+    return static_cast<int16_t>(Clamp(TruncateTo<int32_t>(v * 65535 + 0.5f) - 32768, -32768, 32767));
+  }
+};
+
+template <>
+struct SampleCodec<float> {
+  static float Read(float s) { return s; }
+  /// Values above 1 that the picture brings stay; what the frame adds stays within 0..1.
+  static float Write(float v, float old) { return Clamp(v, 0.0f, std::max(1.0f, old)); }
+};
+
+template <typename Sample>
+class Painter {
+ public:
+  Painter(StackView<Sample> pixels, const dng_rect& area) : fPixels(pixels), fArea(area) {}
+
+  void Blend(int32_t row, int32_t col, const Rgb& color, float alpha) const {
+    for (size_t plane = 0; plane < 3; ++plane) {
+      Sample& sample = fPixels[plane](row - fArea.t, col - fArea.l);
+      const float value = SampleCodec<Sample>::Read(sample);
+      sample = SampleCodec<Sample>::Write(value + (color[plane] - value) * alpha, sample);
+    }
+  }
+
+  const dng_rect& Area() const { return fArea; }
+
+ private:
+  StackView<Sample> fPixels;
+  dng_rect fArea;
+};
+
+class zv_stage_frames final : public zv_pipe_stage {
+ public:
+  zv_stage_frames(const FramePlacement& placement, std::vector<Part> parts)
+      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned, .fSupports32 = true}),
+        fPlacement(placement),
+        fParts(std::move(parts)) {}
+
+  void Prepare(const zv_stage_setup& setup) override {
+    zv_host host(&setup.fAllocator, setup.fSniffer);
+    for (Part& part : fParts) {
+      if (auto* texture = std::get_if<TexturePart>(&part); texture && !texture->fLoaded) LoadTexture(host, *texture);
+    }
+  }
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    Draw(Painter<int16_t>(buffer.Signed(area), area));
+  }
+
+  void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    Draw(Painter<float>(buffer.Samples(area), area));
+  }
+
+ private:
+  static void LoadTexture(zv_host& host, TexturePart& part) {
+    const frameParamTexture& description = part.fDescription.detail.texture;
+    part.fTexture = LoadFrameTexture(host, description, part.fSizing);
+    part.fLoaded = true;
+    if (part.fTexture.IsEmpty() || !part.fRecolor) return;
+    if (description.texture_color_style == 0) {
+      ShiftTextureHue(part.fTexture, description.texture_hue);
+    } else {
+      MapTextureColors(part.fTexture, description.texture_hue, description.color_map);
+    }
+  }
+
+  template <typename Sample>
+  void Draw(const Painter<Sample>& painter) const {
+    for (const Part& part : fParts) std::visit([&](const auto& p) { Paint(painter, p); }, part);
+  }
+
+  /// Calls `paint(row, col, x, y)` for every pixel of the tile that lies in the area and outside its masks.
+  template <typename Sample>
+  void ForEachPixel(const Painter<Sample>& painter, const AreaPart& area, auto&& paint) const {
+    const dng_rect box = area.fBounds & painter.Area();
+    if (box.IsEmpty()) return;
+    const FrameAffine& toFrame = fPlacement.fToFrame;
+    for (int32_t row = box.t; row < box.b; ++row) {
+      for (int32_t col = box.l; col < box.r; ++col) {
+        const auto [x, y] = toFrame(col, row);
+        if (!area.fShape.Contains(x, y)) continue;
+        if (std::ranges::any_of(area.fMasks, [&](const FrameShape& mask) { return mask.Contains(x, y); })) continue;
+        paint(row, col, x, y);
+      }
+    }
+  }
+
+  template <typename Sample>
+  void Paint(const Painter<Sample>& painter, const GradientPart& part) const {
+    ForEachPixel(painter, part.fArea, [&](int32_t row, int32_t col, double x, double y) {
+      const float t = part.fSpan == 0 ? 0 : (static_cast<float>(part.fAlongX ? x : y) - part.fStart) / part.fSpan;
+      Rgb color;
+      for (size_t k = 0; k < 3; ++k) color[k] = part.fStartColor[k] + t * (part.fEndColor[k] - part.fStartColor[k]);
+      painter.Blend(row, col, color, part.fStartAlpha + t * (part.fEndAlpha - part.fStartAlpha));
+    });
+  }
+
+  template <typename Sample>
+  void Paint(const Painter<Sample>& painter, const TexturePart& part) const {
+    const FrameTexture& texture = part.fTexture;
+    if (texture.IsEmpty()) return;
+    const auto rows = static_cast<uint32_t>(texture.fRows), cols = static_cast<uint32_t>(texture.fCols);
+    ForEachPixel(painter, part.fArea, [&](int32_t row, int32_t col, double x, double y) {
+      // The texture repeats from its origin in both directions.
+      const uint32_t u = static_cast<uint32_t>(TruncateTo<int64_t>(x - part.fOrigin.x)) % cols;
+      const uint32_t v = static_cast<uint32_t>(TruncateTo<int64_t>(y - part.fOrigin.y)) % rows;
+      const size_t index = size_t(v) * cols + u;
+      const Rgb color = {texture.fColor[0][index], texture.fColor[1][index], texture.fColor[2][index]};
+      painter.Blend(row, col, color, texture.fAlpha.empty() ? 1.0f : texture.fAlpha[index]);
+    });
+  }
+
+  template <typename Sample>
+  void Paint(const Painter<Sample>& painter, const LinePart& part) const {
+    const dng_rect& tile = painter.Area();
+    int32_t x0 = part.fX0, y0 = part.fY0, x1 = part.fX1, y1 = part.fY1;
+    if (!ClipLineToRect(x0, y0, x1, y1, tile.l, tile.t, tile.r - 1, tile.b - 1)) return;
+    const int32_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int32_t sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+    int32_t error = 0;
+    for (int32_t step = 0, x = x0, y = y0; step <= std::max(dx, dy); ++step) {
+      painter.Blend(y, x, part.fColor, part.fAlpha);
+      if (dx < dy) {
+        y += sy;
+        if ((error += dx) >= dy) x += sx, error -= dy;
+      } else {
+        x += sx;
+        if ((error += dy) >= dx) y += sy, error -= dx;
+      }
+    }
+  }
+
+  template <typename Sample>
+  void Paint(const Painter<Sample>& painter, const CirclePart& part) const {
+    const dng_rect& tile = painter.Area();
+    const double width = fPlacement.fWidth, height = fPlacement.fHeight;
+    for (int32_t row = tile.t; row < tile.b; ++row) {
+      for (int32_t col = tile.l; col < tile.r; ++col) {
+        const auto [x, y] = fPlacement.fToFrame(col, row);
+        if (x < 0 || y < 0 || x > width || y > height) continue;
+        const float dx = static_cast<float>(x) - part.fCenterX, dy = static_cast<float>(y) - part.fCenterY;
+        const float distance = dy * dy + dx * dx;
+        if (distance < part.fInner) continue;
+        const float alpha =
+            distance < part.fOuter ? (distance - part.fInner) * part.fAlpha / (part.fOuter - part.fInner) : part.fAlpha;
+        painter.Blend(row, col, part.fColor, alpha);
+      }
+    }
+  }
+
+  FramePlacement fPlacement;
+  std::vector<Part> fParts;
+};
+
+/// Turns descriptions into parts on a framed region of a given placement.
+class PartMaker {
+ public:
+  PartMaker(const FramePlacement& placement, const frameParamColor& frameColor, int32_t pictureWidth)
+      : fPlacement(placement), fFrameColor(frameColor), fPictureWidth(pictureWidth) {}
+
+  std::optional<Part> Make(frameParam frame) const {
+    const bool hasColor = IsSet(fFrameColor);
+    if (hasColor) ApplyFrameColor(frame, fFrameColor);
+    switch (frame.frame_style) {
+      case FrameStyle::kGradient: return Gradient(frame);
+      case FrameStyle::kTexture:
+      case FrameStyle::kScaledTexture: return Texture(std::move(frame), hasColor);
+      case FrameStyle::kLine: return Line(frame.line);
+      case FrameStyle::kCircle: return Circle(frame.misc);
+      default: return std::nullopt;
+    }
+  }
+
+ private:
+  int32_t W() const { return fPlacement.fWidth; }
+  int32_t H() const { return fPlacement.fHeight; }
+
+  std::optional<AreaPart> Area(const frameParamMaskedArea& masked) const {
+    const std::optional<FrameShape> shape = MakeFrameShape(masked.area, W(), H());
+    if (!shape) return std::nullopt;
+    AreaPart area{TransformRectBounds(shape->fRect, fPlacement.fToPixel), *shape, {}};
+    for (const frameParamArea& mask : masked.mask_areas | std::views::take(frameParamMaskedArea::kMaxMaskAreas)) {
+      const std::optional<FrameShape> cut = MakeFrameShape(mask, W(), H());
+      if (!cut) break;
+      area.fMasks.push_back(*cut);
+    }
+    return area;
+  }
+
+  std::optional<Part> Gradient(const frameParam& frame) const {
+    std::optional<AreaPart> area = Area(frame.detail.masked_area);
+    if (!area) return std::nullopt;
+    const frameParamLinearGradient& gradient = frame.detail.gradient;
+    const bool alongX = gradient.frame_gradient_direction == FrameGradientDirection::kHorizontal;
+    const auto [edge, other] = alongX ? std::pair(W(), H()) : std::pair(H(), W());
+    const auto start = static_cast<float>(gradient.start_length.Evaluate(edge, other));
+    const auto end = static_cast<float>(gradient.end_length.Evaluate(edge, other));
+    return GradientPart{std::move(*area),
+                        alongX,
+                        start,
+                        end - start,
+                        WorkingColor(gradient.start_color),
+                        WorkingColor(gradient.end_color),
+                        gradient.start_color.frame_color_a,
+                        gradient.end_color.frame_color_a};
+  }
+
+  std::optional<Part> Texture(frameParam frame, bool recolor) const {
+    std::optional<AreaPart> area = Area(frame.detail.masked_area);
+    if (!area) return std::nullopt;
+    const bool scaled = frame.frame_style == FrameStyle::kScaledTexture;
+    const dng_rect_real64 rect = area->fShape.fRect;
+    const FramePoint origin = scaled ? FramePoint{rect.l, rect.t} : FramePoint{};
+    // Textures of whole frames keep their size on the picture, whatever the size of the render.
+    const FrameTextureSizing sizing{
+        .fByPiece = scaled,
+        .fScale = static_cast<float>(fPlacement.fCropWidth) / static_cast<float>(fPictureWidth),
+        .fSpanX = rect.r - rect.l + 1,
+        .fSpanY = rect.b - rect.t + 1,
+        .fFillMode = frame.detail.texture.texture_fill_mode};
+    return TexturePart{std::move(*area), origin, std::move(frame), sizing, recolor};
+  }
+
+  std::optional<Part> Line(const frameParamLine& line) const {
+    const auto end = [&](const frameParamPoint& point) {
+      const FramePoint p = fPlacement.fToPixel(point.x.Evaluate(W(), H()), point.y.Evaluate(H(), W()));
+      return std::pair(TruncateTo<int32_t>(p.x), TruncateTo<int32_t>(p.y));
+    };
+    const auto [x0, y0] = end(line.start);
+    const auto [x1, y1] = end(line.end);
+    return LinePart{x0, y0, x1, y1, WorkingColor(line.start_color), line.start_color.frame_color_a};
+  }
+
+  std::optional<Part> Circle(const miscellenius& misc) const {
+    constexpr float kSoftEdge = 1.01f;
+    const auto radius = static_cast<float>(std::min(W(), H()) * misc.frame_misc_top);
+    return CirclePart{
+        radius * radius,          kSoftEdge * radius * radius, static_cast<float>(W() / 2), static_cast<float>(H() / 2),
+        WorkingColor(misc.color), misc.color.frame_color_a};
+  }
+
+  const FramePlacement& fPlacement;
+  const frameParamColor& fFrameColor;
+  int32_t fPictureWidth;
+};
+
+}  // namespace
+
+void ApplyVignetteFrames(const zv_render_pipe_context& context) {
+  const zv_frames_params& frames = context.fParams.fAdjust.fFrames;
+  if (!frames.IsSpecified()) return;
+  for (const frameParam& frame : frames.Frames()) {
+    if (frame.frame_style != FrameStyle::kVignette) continue;
+    const frameParamVignette& v = frame.vignette;
+    AppendStage_FrameVignette(context, {v.frame_vignette_style, v.frame_vignette_amount, v.frame_vignette_midpoint,
+                                        v.frame_vignette_roundness, v.frame_vignette_feather});
+  }
+}
+
+void AppendFrameStages(const zv_render_pipe_context& context, dng_point renderSize, bool cropApplied) {
+  const zv_params& params = context.fParams;
+  const zv_frames_params& frames = params.fAdjust.fFrames;
+  if (!params.fAdjust.HasFrames()) return;
+
+  const zv_negative& negative = context.fNegative;
+  const dng_orientation orientation = negative.ComputeOrientation() + params.fView.fOrientation;
+  const FramePlacement placement =
+      PlaceFrame(renderSize, params.fCrop, negative.DefaultCropAspectRatio(), orientation, cropApplied);
+  const PartMaker maker(placement, frames.FrameColor(), negative.LevelBounds(0).W());
+
+  std::vector<Part> parts;
+  for (const frameParam& frame : frames.Frames()) {
+    if (std::optional<Part> part = maker.Make(frame)) parts.push_back(std::move(*part));
+  }
+  if (!parts.empty()) context.fPipe.Append<zv_stage_frames>(placement, std::move(parts));
+}
