@@ -1,11 +1,14 @@
 #include "settings/styles/built_in_looks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "editor_fixture.h"
 
 namespace {
+
+using namespace Velmora::FQManagerUtils;
 
 class BuiltInLooks : public test::EditorFixture {
  protected:
@@ -41,6 +44,28 @@ TEST_F(BuiltInLooks, TheOriginalsChangeNothingAndAllOthersDiffer) {
       EXPECT_LT(test::PSNR(picture, other), kHardlyVisible) << entry.fDisplayName << " against " << name;
     }
     shown.emplace_back(entry.fDisplayName, picture);
+  }
+}
+
+TEST_F(BuiltInLooks, EachThumbnailShowsTheLookAtItsPlace) {
+  constexpr int32_t kSide = 32;
+  // A square crop, which the thumbnails show whole.
+  engine(&Editor::SetCropValues, 0, 16 / 96.0, 1, 80 / 96.0, 0);
+  engine(&Editor::RenderPreviews, kSide, 0, kBuiltInLookCount, LOOKS);
+  const auto received = engine.Await([](const driver::Deliveries& received) {
+    return received.thumbnails.size() == kBuiltInLookCount && received.thumbnailCount == 2 * kBuiltInLookCount;
+  });
+
+  std::vector<test::BytePicture> looks;
+  for (int32_t index = 0; index < kBuiltInLookCount; ++index) {
+    engine(&Editor::ApplyLook, index);
+    looks.push_back(Rendered(kSide));
+  }
+  for (int32_t index = 0; index < kBuiltInLookCount; ++index) {
+    const test::BytePicture thumbnail = test::ToPicture(received.thumbnails.at(index));
+    const auto closest =
+        std::ranges::max_element(looks, {}, [&](const test::BytePicture& look) { return test::PSNR(thumbnail, look); });
+    EXPECT_TRUE(*closest == looks[index]) << BuiltInLookList()[index].fDisplayName;
   }
 }
 
