@@ -186,6 +186,7 @@ TEST_F(SavingTest, TheSixthSaveInvitesToTheBetaAndPushesTheFirstOffTheTile) {
     Choose("Save");
   }
   EXPECT_TRUE(ViewModel().BetaUserIAMVisibility());
+  Screenshot("beta_invitation");
 
   const QDir folder(Package::LocalFolder() + "/LiveTiles");
   EXPECT_EQ(folder.entryList(QDir::Files).size(), 5);
@@ -219,9 +220,11 @@ TEST_F(SavingTest, NothingIsPrintedOrSharedWhenThePictureCannotBeWritten) {
   fDesktop.printToPdf = ScratchPath("print.pdf");
   Choose("Print");
   Find("The photo could not be printed");
+  Screenshot("print_failed");
   Choose("OK");
   Choose("Share");
   Find("The photo could not be shared");
+  Screenshot("share_failed");
   EXPECT_TRUE(fDesktop.printed.isEmpty() && fDesktop.sharedFiles.isEmpty());
 }
 
