@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include "accounts/identity/identity_settings.h"
+#include "accounts/identity/vxs_connection.h"
 #include "controls/dialogs.h"
 #include "platform/deployment.h"
 #include "platform/desktop/file_sharing.h"
@@ -74,6 +76,13 @@ Task<> App::OnFileActivated(QString path, Neighbours neighbours) {
 }
 
 Task<> App::OnProtocolActivated(QUrl address) {
+  // The browser hands a sign-in back; the window that waits for it comes to the front.
+  if (IdentitySettings::IsSignInConfigured() && VxsConnection::GetInstance().ContinueRedirect(address)) {
+    ShowMainPageIfEmpty();
+    FinishActivation();
+    AppWindow::Current().Activate();
+    co_return;
+  }
   const QString photosScheme = DeploymentSetting(DeploymentKey::kPhotosIntegrationScheme);
   if (!photosScheme.isEmpty() && address.scheme() == photosScheme.toLower()) {
     co_await OpenSharedPicture(address);
