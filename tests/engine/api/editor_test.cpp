@@ -187,6 +187,20 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   while (engine(&Editor::GetImageSize).Width == 0) std::this_thread::yield();
 }
 
+TEST_F(Editing, SharesAnEditedCopyOfBoundedSizeInSRGB) {
+  Open(test::MakeScene(3000, 1000));
+  Set(KvoExposure, 50);
+  ASSERT_TRUE(engine(&Editor::SaveRenditionToFile, PathOf("shared_"), "1.jpg"));
+  const BytePicture shared = *test::JudgeDecodeJPEG(test::ReadFile(PathOf("shared_1.jpg")));
+  EXPECT_EQ(std::tuple(shared.width, shared.height), std::tuple(2048u, 683u));
+  // Tagged sRGB, without a profile.
+  EXPECT_EQ(
+      test::RunCommand({"exiftool", "-n", "-s3", "-ColorSpace", "-ICC_Profile:all", PathOf("shared_1.jpg")}).output,
+      "1\n");
+  Saved();
+  EXPECT_GT(PSNR(shared, Converted("saved.jpg", {"-resize", "2048x683!"})), 35);
+}
+
 TEST_F(Editing, AFailedSaveKeepsTheOldFileAndTheChangesUnsaved) {
   Saved();
   EXPECT_FALSE(engine(&Editor::HasUnsavedChanges));
