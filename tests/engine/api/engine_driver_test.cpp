@@ -37,7 +37,7 @@ class Driver : public testing::Test {
 TEST_F(Driver, RunsEveryStepAndTimesIt) {
   for (const std::string picture : {"picture.jpg", "picture.dng"}) {
     const test::CommandResult run = Run("open " + PathOf(picture) +
-                                        " set 95 40 blur 10 radial 0.5 0.5 0.2 0.3 60 look 5 autofix undo redo"
+                                        " set 95 40 blur 10 radial 0.5 0.5 0.2 0.3 60 look 5 border 3 autofix undo redo"
                                         " crop 0.1 0.1 0.9 0.8 4 rotate flip heal 0.4 0.4 0.02 view 120 pixels " +
                                         PathOf("shown.ppm") + " 100 save " + PathOf("saved.jpg") + " 9");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -48,8 +48,8 @@ TEST_F(Driver, RunsEveryStepAndTimesIt) {
       names.push_back(line.substr(0, line.find('\t')));
       EXPECT_THAT(line, testing::MatchesRegex(names.back() == "view" ? "view\t[0-9.]+\t[0-9.]+" : "[a-z]+\t[0-9.]+"));
     }
-    EXPECT_THAT(names, testing::ElementsAre("open", "set", "blur", "radial", "look", "autofix", "undo", "redo", "crop",
-                                            "rotate", "flip", "heal", "view", "pixels", "save"));
+    EXPECT_THAT(names, testing::ElementsAre("open", "set", "blur", "radial", "look", "border", "autofix", "undo",
+                                            "redo", "crop", "rotate", "flip", "heal", "view", "pixels", "save"));
     const test::Bytes shown = test::ReadFile(PathOf("shown.ppm"));
     EXPECT_THAT(std::string(shown.begin(), shown.end()), testing::StartsWith("P6\n"));
     EXPECT_TRUE(test::JudgeDecodeJPEG(test::ReadFile(PathOf("saved.jpg"))).has_value());
