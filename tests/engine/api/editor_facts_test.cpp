@@ -25,7 +25,7 @@ TEST_F(Asking, TheListsAndSlidersAreThoseTheApplicationNames) {
   struct Item {
     KVOPREVIEWTYPE type;
     int32_t index;
-    std::string name;  ///< Empty for the borders, which have no names of their own here.
+    std::string name;  ///< Empty for no test of it.
     int32_t id;
   };
   const Item kItems[] = {
@@ -36,10 +36,11 @@ TEST_F(Asking, TheListsAndSlidersAreThoseTheApplicationNames) {
       {ADJUST, 22, "Full", KvoBlur},
       {ADJUST, 23, "Unknown", -1},
       {ADJUST, -1, "Unknown", -1},
+      {BORDER, 0, "Normal", BASIC},
       {BORDER, 13, "", BASIC},
       {BORDER, 14, "", EDGES},
       {BORDER, 21, "", FRAMES},
-      {BORDER, 32, "", -1},
+      {BORDER, 32, "Normal", -1},
       {CROP, 0, "Unknown", -1},
   };
   for (const Item& item : kItems) {
