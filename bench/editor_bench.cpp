@@ -1,15 +1,12 @@
 // What a person waits for, through the public interface, with a 24-megapixel JPEG and a DNG of the same scene. Every
 // ratio is to the time libjpeg-turbo needs to decode the JPEG.
 
-#include <array>
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
-#include "api/core/catalogue.h"
 #include "compare.h"
-#include "engine_driver/client.h"
+#include "sliders.h"
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
 #include "support/temporary_folder.h"
@@ -20,14 +17,6 @@ using namespace Velmora::FQManagerUtils;
 using driver::Editor;
 
 constexpr int32_t kViewSize = 1500;
-
-test::Bytes MakeDNG(const test::BytePicture& picture) {
-  std::array<double, 256> linear;
-  for (size_t level = 0; level < linear.size(); ++level) linear[level] = 0.7 * std::pow(double(level) / 255, 2.2);
-  return test::MakeTestDNG(
-      {int32_t(picture.height), int32_t(picture.width)},
-      [&](int32_t row, int32_t col, uint32_t plane) { return linear[picture.At(col, row, plane)]; });
-}
 
 class Desk {
  public:
@@ -50,7 +39,7 @@ class Desk {
  private:
   Desk() : fPicture(test::MakeLargePhotograph()), fJPEG(test::JudgeEncodeJPEG(fPicture)) {
     test::WriteFile(fFolder / "picture.jpg", fJPEG);
-    test::WriteFile(fFolder / "picture.dng", MakeDNG(fPicture));
+    test::WriteFile(fFolder / "picture.dng", test::MakeTestDNG(fPicture));
   }
 
   test::TemporaryFolder fFolder;
@@ -77,23 +66,15 @@ void Save(benchmark::State& state, const std::string& file) {
   desk.Compare(state, [&] { desk.Save(); });
 }
 
-void Move(driver::Client& engine, const KvoAdjustmentEntry& slider, double value) {
-  if (slider.fId != KvoRadialBlur) return void(engine(&Editor::SetAdjustmentValue, slider.fId, value, false));
-  engine(&Editor::SetCircularGradient, 0.5, 0.5, 0.3, 0.3, false, 50, "");
-  engine(&Editor::SetLocalCorrectionParam, KvoRadialBlur, value, false, "", KvoLocalCorrectionCircularGradient);
-}
-
 /// From a move to its final picture. What the first move computes once and keeps is not counted.
-void MoveSlider(benchmark::State& state, const std::string& file, const KvoAdjustmentEntry& slider) {
+void TimeSlider(benchmark::State& state, const std::string& file, const KvoAdjustmentEntry& slider) {
   Desk& desk = Desk::Shared();
   desk.Open(file);
-  if (slider.fGroup == SPLITTONE)
-    for (const auto id : {KvoSplitToneShadowSaturation, KvoSplitToneHighlightSaturation})
-      desk.engine(&Editor::SetAdjustmentValue, id, 40, false);
+  PrepareSlider(desk.engine, slider);
 
   double value = 50;
   const auto move = [&] {
-    Move(desk.engine, slider, value++);
+    MoveSlider(desk.engine, slider, value++);
     desk.engine.View(kViewSize);
   };
   move();
@@ -110,7 +91,7 @@ void MoveSlider(benchmark::State& state, const std::string& file, const KvoAdjus
     add(kind + "/OpenAndShow", OpenAndShow, file);
     add(kind + "/Save", Save, file);
     for (const KvoAdjustmentEntry& slider : kAdjustmentCatalogue)
-      add(kind + "/Slider/" + std::string(slider.fName), MoveSlider, file, slider);
+      add(kind + "/Slider/" + std::string(slider.fName), TimeSlider, file, slider);
   }
   return true;
 }();

@@ -1,5 +1,7 @@
 #include "support/dng_files.h"
 
+#include <cmath>
+
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/memory_stream.h"
@@ -58,6 +60,16 @@ Bytes DNGOf(const dng_negative& negative, const dng_write_options& options, Byte
 Bytes MakeTestDNG(dng_point size, const SampleFunction& scene, const TestCamera& camera) {
   zv_host host;
   return DNGOf(*Photograph(host, size, scene, camera));
+}
+
+Bytes MakeTestDNG(const BytePicture& picture) {
+  constexpr double kWhite = 0.7;
+  constexpr double kGamma = 2.2;
+  std::array<double, 256> linear;
+  for (size_t level = 0; level < linear.size(); ++level)
+    linear[level] = kWhite * std::pow(double(level) / UINT8_MAX, kGamma);
+  return MakeTestDNG({int32_t(picture.height), int32_t(picture.width)},
+                     [&](int32_t row, int32_t col, uint32_t plane) { return linear[picture.At(col, row, plane)]; });
 }
 
 std::unique_ptr<dng_negative> ReadRawNegative(dng_host& host, std::span<const uint8_t> file) {

@@ -7,6 +7,7 @@
 
 #include "negative/negative.h"
 #include "negative/writer/image_writer.h"
+#include "support/byte_picture.h"
 #include "support/files.h"
 #include "support/images.h"
 
@@ -33,6 +34,9 @@ Bytes DNGOf(const dng_negative& negative, const dng_write_options& options = {},
             ByteOrder order = ByteOrder::kLittleEndian);
 /// Photograph and DNGOf in one.
 Bytes MakeTestDNG(dng_point size, const SampleFunction& scene, const TestCamera& camera = {});
+
+/// A mosaic photograph of an 8-bit picture, its levels taken as gamma 2.2 and its white a little below clipping.
+Bytes MakeTestDNG(const BytePicture& picture);
 
 /// As far as stage 1, with the mask read and the digest checked. Raises kErrorBadFormat for an invalid file.
 std::unique_ptr<dng_negative> ReadRawNegative(dng_host& host, std::span<const uint8_t> file);

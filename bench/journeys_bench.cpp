@@ -1,0 +1,462 @@
+// The journeys that a person waits for, on 8 cores, each against a peer timed in the same run, printed as a table in
+// Markdown with the figure that each must reach. One unit is the time djpeg takes to decode the 24-megapixel JPEG.
+// The inputs are made here from a real photograph, so KIRAVO_SAMPLES must name the sample pictures. The machine may be
+// shared: every time is the best of a few runs, and the table says what the load was.
+//
+//   journeys_bench > journeys.md
+
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "foundation/host/engine_host.h"
+#include "render/resample/resize.h"
+#include "sliders.h"
+#include "support/byte_picture.h"
+#include "support/dng_files.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+using driver::Clock;
+using driver::Editor;
+using std::filesystem::path;
+
+constexpr uint32_t kCores = 8;
+constexpr int32_t kViewSide = 1500;
+constexpr int32_t kThumbnailSide = 80;  ///< What the looks list asks for at a scale of 100%.
+constexpr int32_t kSaveQuality = 10;
+constexpr const char* kPhotograph = "photos/saturated-red-car.jpg";  ///< 3:2, as both sizes below.
+constexpr const char* kLargeSize = "6000x4000";
+constexpr dng_point kHugeSize(8166, 12250);
+constexpr int kPeerRuns = 7;
+constexpr int kQuickRuns = 5;
+constexpr int kSlowRuns = 3;
+constexpr int kHugeRuns = 2;
+constexpr int kFewPictures = 5;
+constexpr int kManyPictures = 50;
+constexpr double kMiB = 1 << 20;
+
+struct Setting {
+  KvoAdjustments id;
+  double value;
+};
+constexpr Setting kEdits[] = {{KvoExposure, 50}, {KvoContrast, 20}, {KvoHighlights, -40},
+                              {KvoShadows, 40},  {KvoVibrance, 25}, {KvoSharpen, 40}};
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+struct Line {
+  double seconds;  ///< When it came, from the start of the program.
+  std::string text;
+};
+
+struct ProgramRun {
+  double seconds = 0;
+  double peakMiB = 0;
+  std::vector<Line> lines;
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> words;
+  for (std::string word; std::getline(stream, word, '\t');) words.push_back(word);
+  return words;
+}
+
+/// Runs a program with its output in a pipe, and notes when each line came and how much memory it took at most.
+ProgramRun RunProgram(const std::vector<std::string>& arguments) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const Clock::time_point start = Clock::now();
+  pid_t child = 0;
+  const int error = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  if (error != 0) {
+    close(ends[0]);
+    throw std::system_error(error, std::generic_category(), arguments[0]);
+  }
+
+  ProgramRun run;
+  std::string pending;
+  char buffer[4096];
+  for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    pending.append(buffer, size_t(count));
+    for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
+      run.lines.push_back({SecondsSince(start), pending.substr(0, end)});
+  }
+  close(ends[0]);
+
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  run.seconds = SecondsSince(start);
+  run.peakMiB = double(usage.ru_maxrss) * 1024 / kMiB;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(arguments[0] + " failed");
+  return run;
+}
+
+/// The runs of one journey: the fastest, and the most memory that any of them took.
+struct Best {
+  double seconds = std::numeric_limits<double>::infinity();
+  double peakMiB = 0;
+
+  void Add(double runSeconds, double runPeakMiB = 0) {
+    seconds = std::min(seconds, runSeconds);
+    peakMiB = std::max(peakMiB, runPeakMiB);
+  }
+};
+
+Best BestRun(int runs, const std::function<ProgramRun()>& run) {
+  Best best;
+  for (int i = 0; i < runs; ++i) {
+    const ProgramRun each = run();
+    best.Add(each.seconds, each.peakMiB);
+  }
+  return best;
+}
+
+Best BestTime(int runs, const std::function<double()>& seconds) {
+  Best best;
+  for (int i = 0; i < runs; ++i) best.Add(seconds());
+  return best;
+}
+
+double TimeOf(const std::function<void()>& work) {
+  const Clock::time_point start = Clock::now();
+  work();
+  return SecondsSince(start);
+}
+
+/// Keeps this process and all it starts to the first cores that it may use.
+uint32_t UseCores(uint32_t count) {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  cpu_set_t chosen;
+  CPU_ZERO(&chosen);
+  for (int cpu = 0; cpu < CPU_SETSIZE && uint32_t(CPU_COUNT(&chosen)) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &chosen);
+  }
+  sched_setaffinity(0, sizeof chosen, &chosen);
+  return uint32_t(CPU_COUNT(&chosen));
+}
+
+std::string LoadAverage() {
+  std::ifstream file("/proc/loadavg");
+  std::string one, five, fifteen;
+  file >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+/// A line of this process's status, such as "VmRSS".
+double StatusMiB(std::string_view name) {
+  std::ifstream file("/proc/self/status");
+  for (std::string line; std::getline(file, line);) {
+    if (line.starts_with(name)) return std::stod(line.substr(line.find_first_of("0123456789"))) * 1024 / kMiB;
+  }
+  return 0;
+}
+double ResidentMiB() { return StatusMiB("VmRSS:"); }
+double ResidentPeakMiB() { return StatusMiB("VmHWM:"); }
+
+/// The pictures of the journeys, in a folder.
+struct Inputs {
+  explicit Inputs(const path& folder)
+      : jpeg(folder / "large.jpg"),
+        dng(folder / "large.dng"),
+        hugeDNG(folder / "huge.dng"),
+        saved(folder / "saved.jpg"),
+        peerOutput(folder / "peer.ppm") {}
+
+  /// Makes them afresh.
+  void Make() const {
+    const auto made = test::RunCommand(
+        {"convert", test::Sample(kPhotograph), "-resize", std::string(kLargeSize) + "!", "-quality", "92", jpeg});
+    if (made.status != 0) throw std::runtime_error("ImageMagick failed: " + made.output);
+    const test::BytePicture large = Decode(jpeg);
+    test::WriteFile(dng, test::MakeTestDNG(large));
+    // ImageMagick's limits on memory and disk do not allow so large a picture.
+    test::WriteFile(hugeDNG, test::MakeTestDNG(Upscale(large, kHugeSize)));
+  }
+
+  static test::BytePicture Decode(const path& file) {
+    auto picture = test::JudgeDecodeJPEG(test::ReadFile(file));
+    if (!picture) throw std::runtime_error("libjpeg-turbo cannot read " + file.string());
+    return std::move(*picture);
+  }
+
+  static test::BytePicture Upscale(const test::BytePicture& picture, dng_point size) {
+    zv_host host;
+    const auto source = host.Make_dng_image(picture.Buffer().Area(), picture.channels, PixelType::kUint8);
+    source->Put(picture.Buffer());
+    const auto upscaled = host.Make_dng_image(dng_rect(size), picture.channels, PixelType::kUint8);
+    ResampleImage(host, *source, *upscaled);
+    test::BytePicture result(uint32_t(size.h), uint32_t(size.v), picture.channels);
+    dng_pixel_buffer buffer = result.Buffer();
+    upscaled->Get(buffer);
+    return result;
+  }
+
+  path jpeg, dng, hugeDNG, saved, peerOutput;
+};
+
+path Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
+path Driver() { return Self().parent_path() / "engine_driver"; }
+
+std::vector<std::string> EditAndSave(const path& file, const path& saved) {
+  std::vector<std::string> arguments = {Driver(), "open", file};
+  for (const Setting& setting : kEdits) {
+    for (const std::string& word : {std::string("set"), std::to_string(int(setting.id)), std::to_string(setting.value)})
+      arguments.push_back(word);
+  }
+  for (const std::string& word : {std::string("save"), saved.string(), std::to_string(kSaveQuality)})
+    arguments.push_back(word);
+  return arguments;
+}
+
+/// From the start of the process to the first pass that it shows.
+double FirstPicture(const path& file) {
+  const ProgramRun run = RunProgram({Driver(), "open", file, "view", std::to_string(kViewSide)});
+  double opened = 0;
+  for (const Line& line : run.lines) {
+    const std::vector<std::string> words = Words(line.text);
+    if (words.at(0) == "open") opened = line.seconds;
+    if (words.at(0) == "view") return opened + std::stod(words.at(2)) / 1000;
+  }
+  throw std::runtime_error("the driver showed nothing");
+}
+
+void Open(driver::Client& engine, const path& file) {
+  if (engine(&Editor::LoadImageFromPath, file.string()) != Velmora::kLoadSucceeded)
+    throw std::runtime_error("cannot open " + file.string());
+}
+
+// The journeys that need the engine in this program run in a process of their own, so that this one stays small: a
+// program that it starts counts its memory as the most that this one has ever held.
+
+/// From a move to its final picture, for each slider. What the first move computes once and keeps is not counted.
+void PrintSliderTimes(const path& file) {
+  driver::Client engine;
+  for (const KvoAdjustmentEntry& slider : kAdjustmentCatalogue) {
+    Open(engine, file);
+    PrepareSlider(engine, slider);
+    double value = 50;
+    const auto move = [&] {
+      MoveSlider(engine, slider, value++);
+      engine.View(kViewSide);
+    };
+    move();
+    std::printf("%s\t%f\n", slider.fName.data(), BestTime(kSlowRuns, [&] { return TimeOf(move); }).seconds);
+  }
+}
+
+/// From asking for the looks list to its last thumbnail; each run starts from a list that has not been shown yet.
+void PrintLookThumbnailTime(const path& file) {
+  driver::Client engine;
+  Open(engine, file);
+  engine.View(kViewSide);
+  const double seconds =
+      BestTime(kSlowRuns, [&] {
+        engine.Clear();
+        return TimeOf([&] {
+          engine(&Editor::InitializeLooks);
+          const int32_t count = engine(&Editor::GetItemCount, LOOKS);
+          engine(&Editor::RenderPreviews, kThumbnailSide, 0, count, LOOKS);
+          // A stand-in for every entry first, then the thumbnails themselves.
+          engine.Await([&](const driver::Deliveries& received) { return received.thumbnailCount >= 2 * count; });
+        });
+      }).seconds;
+  std::printf("looks\t%f\n", seconds);
+}
+
+/// Opens and shows the pictures in turn, and prints what the process holds after a few and after all.
+void PrintMemoryInTurn(std::span<const path> files) {
+  driver::Client engine;
+  for (int i = 0; i < kManyPictures; ++i) {
+    Open(engine, files[size_t(i) % files.size()]);
+    engine.View(kViewSide);
+    if (i + 1 == kFewPictures || i + 1 == kManyPictures) std::printf("%d\t%f\n", i + 1, ResidentMiB());
+  }
+}
+
+struct Helper {
+  std::string_view name;
+  void (*run)(std::span<const path> arguments);
+};
+
+constexpr Helper kHelpers[] = {
+    {"--make-inputs", [](auto folder) { Inputs(folder[0]).Make(); }},
+    {"--sliders", [](auto file) { PrintSliderTimes(file[0]); }},
+    {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
+    {"--in-turn", PrintMemoryInTurn},
+};
+
+/// The second word of each line that a helper prints.
+std::vector<std::pair<std::string, double>> RunHelper(std::string_view name, const std::vector<path>& arguments) {
+  std::vector<std::string> words = {Self(), std::string(name)};
+  for (const path& argument : arguments) words.push_back(argument);
+  std::vector<std::pair<std::string, double>> results;
+  for (const Line& line : RunProgram(words).lines) {
+    const std::vector<std::string> fields = Words(line.text);
+    results.emplace_back(fields.at(0), std::stod(fields.at(1)));
+  }
+  return results;
+}
+
+std::string Fixed(double value, int decimals = 1) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+struct Row {
+  std::string journey, limit, today;
+  bool holds;
+};
+
+void PrintTable(const std::vector<Row>& rows) {
+  std::cout << "| journey, on " << kCores << " cores | at most | today | holds |\n|---|---|---|---|\n";
+  for (const Row& row : rows)
+    std::cout << "| " << row.journey << " | " << row.limit << " | " << row.today << " | "
+              << (row.holds ? "yes" : "**no**") << " |\n";
+}
+
+std::string Now() {
+  const std::time_t now = std::time(nullptr);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
+  return text;
+}
+
+int Table() {
+  const uint32_t cores = UseCores(kCores);
+  const std::string loadBefore = LoadAverage();
+  const test::TemporaryHome home;
+  std::cerr << "making the pictures\n";
+  const Inputs inputs(home.Path());
+  RunHelper("--make-inputs", {home.Path()});
+
+  std::cerr << "timing djpeg\n";
+  const double unit =
+      BestRun(kPeerRuns, [&] { return RunProgram({"djpeg", "-outfile", "/dev/null", inputs.jpeg}); }).seconds;
+  const auto units = [&](double seconds) { return seconds / unit; };
+  std::vector<Row> rows;
+
+  std::cerr << "starting the engine\n";
+  const double first = BestTime(kQuickRuns, [&] { return FirstPicture(inputs.jpeg); }).seconds;
+  rows.push_back({"process start to the first picture of that JPEG at 1500 pixels", "6 units",
+                  Fixed(units(first)) + " units", units(first) <= 6});
+
+  std::cerr << "moving the sliders\n";
+  auto sliders = RunHelper("--sliders", {inputs.jpeg});
+  std::ranges::sort(sliders, {}, &std::pair<std::string, double>::second);
+  const auto& [medianName, median] = sliders.at(sliders.size() / 2);
+  const auto& [slowestName, slowest] = sliders.back();
+  rows.push_back({"a slider's move to its final picture: median slider, slowest slider", "0.5 units, 2 units",
+                  Fixed(units(median), 2) + " units (" + medianName + "), " + Fixed(units(slowest), 2) + " units (" +
+                      slowestName + ")",
+                  units(median) <= 0.5 && units(slowest) <= 2});
+
+  std::cerr << "making the look thumbnails\n";
+  const double looks = RunHelper("--looks", {inputs.jpeg}).at(0).second;
+  rows.push_back({"all 101 look thumbnails", "8 units", Fixed(units(looks)) + " units", units(looks) <= 8});
+
+  std::cerr << "saving the JPEG\n";
+  const Best jpeg = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved)); });
+  rows.push_back({"open, edit and save the JPEG", "20 units and 580 MiB",
+                  Fixed(units(jpeg.seconds)) + " units and " + Fixed(jpeg.peakMiB, 0) + " MiB",
+                  units(jpeg.seconds) <= 20 && jpeg.peakMiB <= 580});
+
+  std::cerr << "saving the DNG\n";
+  const Best dng = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(inputs.dng, inputs.saved)); });
+  const double peer = BestRun(kSlowRuns, [&] {
+                        return RunProgram({"dcraw_emu", "-q", "3", "-Z", inputs.peerOutput, inputs.dng});
+                      }).seconds;
+  rows.push_back({"open, edit and save a 24-megapixel Bayer DNG", "3 times `dcraw_emu -q 3`, and 800 MiB",
+                  Fixed(dng.seconds / peer, 2) + " times (" + Fixed(dng.seconds, 2) + " s against " + Fixed(peer, 2) +
+                      " s), and " + Fixed(dng.peakMiB, 0) + " MiB",
+                  dng.seconds <= 3 * peer && dng.peakMiB <= 800});
+
+  std::cerr << "saving the 100-megapixel DNG\n";
+  const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });
+  rows.push_back({"the same for 100 megapixels", "5 times the 24-megapixel time",
+                  Fixed(huge.seconds / dng.seconds, 2) + " times (" + Fixed(huge.seconds, 2) + " s, " +
+                      Fixed(huge.peakMiB, 0) + " MiB)",
+                  huge.seconds <= 5 * dng.seconds});
+
+  std::cerr << "opening pictures in turn\n";
+  std::vector<path> photographs;
+  for (const path& file : test::SamplesIn("photos")) {
+    if (file.extension() == ".jpg") photographs.push_back(file);
+  }
+  const auto memory = RunHelper("--in-turn", photographs);
+  const double few = memory.at(0).second;
+  const double many = memory.at(1).second;
+  rows.push_back({"memory after opening 50 pictures in turn", "no more than after 5, within a tenth",
+                  Fixed(many, 0) + " MiB after 50, " + Fixed(few, 0) + " MiB after 5", many <= 1.1 * few});
+
+  std::cout << "# What a person waits for\n\nMeasured by journeys_bench on " << Now() << " on " << cores << " of "
+            << std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)) << " processors, load average " << loadBefore
+            << " before and " << LoadAverage() << " after. One unit is " << Fixed(unit * 1000)
+            << " ms, djpeg's decode of the " << kLargeSize << " JPEG, upscaled from a photograph. Thumbnails are "
+            << kThumbnailSide
+            << " pixels; the edits are exposure 50, contrast 20, highlights -40, shadows 40, vibrance 25 and "
+               "sharpen 40. This program held at most "
+            << Fixed(ResidentPeakMiB(), 0) << " MiB, which bounds the memory that it can see of another.\n\n";
+  PrintTable(rows);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    if (argc > 1) {
+      const Helper* helper = std::ranges::find(kHelpers, std::string_view(argv[1]), &Helper::name);
+      if (helper == std::end(kHelpers) || argc < 3) throw std::runtime_error("usage: journeys_bench");
+      const std::vector<path> arguments(argv + 2, argv + argc);
+      helper->run(arguments);
+      return 0;
+    }
+    if (!test::HasSamples()) throw std::runtime_error("KIRAVO_SAMPLES must name the sample pictures");
+    return Table();
+  } catch (const std::exception& error) {
+    std::cerr << error.what() << '\n';
+    return 1;
+  }
+}
