@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <thread>
@@ -222,6 +223,19 @@ TEST_F(Editing, AFailedSaveKeepsTheOldFileAndTheChangesUnsaved) {
   EXPECT_TRUE(engine(&Editor::HasUnsavedChanges));
   EXPECT_TRUE(test::ReadFile(PathOf("saved.jpg")) == old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+
+  // A folder that may not be written to; whoever may write anywhere cannot try it.
+  if (geteuid() != 0) {
+    namespace fs = std::filesystem;
+    const fs::path locked = folder.Path() / "locked";
+    create_directory(locked);
+    test::WriteFile(locked / "saved.jpg", old);
+    permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
+    EXPECT_FALSE(engine(&Editor::SaveImageToFile, "", (locked / "saved.jpg").string(), 12, -1));
+    permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(test::ReadFile(locked / "saved.jpg") == old);
+  }
 }
 
 TEST_F(Editing, AProcessKilledInMidSaveLeavesTheOldFileWhole) {
