@@ -5,6 +5,7 @@
 
 #include "accounts/identity/identity_settings.h"
 #include "accounts/identity/vxs_connection.h"
+#include "accounts/sharing/task_queue_manager.h"
 #include "controls/dialogs.h"
 #include "platform/deployment.h"
 #include "platform/desktop/file_sharing.h"
@@ -161,6 +162,7 @@ Task<> App::OnNeighbourFolderChanged(QString folder) {
 }
 
 void App::FinishActivation() {
+  TaskQueueManager::GetInstance().InitializeAsync();
   if (!std::exchange(fRunning, true)) {
     const AppWindow& window = AppWindow::Current();
     AnalyticsTracker::ReportCountersAndStartCollection();

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <QThreadPool>
 
+#include "accounts/sharing/task_queue_manager.h"
 #include "controls/dialogs.h"
 #include "platform/deployment.h"
 #include "platform/package.h"
@@ -100,7 +101,10 @@ void App::ListenToToasts() {
           [](const Toast& toast) { ShowBanner((toast.heading + '\n' + toast.text).trimmed()); });
 }
 
-void App::OnSuspending() { AnalyticsTracker::PauseCollection(); }
+void App::OnSuspending() {
+  AnalyticsTracker::PauseCollection();
+  TaskQueueManager::GetInstance().SaveShareQueueNow();
+}
 
 void App::OnNavigationFailed(const QString& pageType, const QString& reason) {
   Service<CrashReporter>().ReportUnhandledError("Failed to load Page " + pageType + ": " + reason);
