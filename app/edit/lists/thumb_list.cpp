@@ -29,7 +29,7 @@ QString DisplayName(const QString& engineName) {
 }
 
 QUrl BorderOverlay(const QString& name) {
-  const QString path = Package::ResourcePath("illustrations/BorderOverlays/" + name + ".png");
+  const QString path = Package::ResourcePath("pictures/BorderOverlays/" + name + ".png");
   return QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
 }
 

@@ -1,5 +1,7 @@
 #include <QFileInfo>
+#include <QPainter>
 
+#include <ranges>
 #include <semaphore>
 
 #include "edit/edit_test.h"
@@ -196,6 +198,34 @@ TEST_F(EditingTest, AUsersLookIsSavedListedAfterARestartAppliedAndDeleted) {
   EXPECT_TRUE(ComesToShow(kSpot, Unedited()));
   EXPECT_FALSE(folder.exists("Sunny.xmp") || Shows("My looks"));
   EXPECT_EQ(ViewModel().Lists()->Looks()->Items().size(), 101);
+}
+
+TEST_F(EditingTest, EachFrameLooksOnItsThumbnailAsOnThePicture) {
+  Quit();
+  Open(WritePicture("square.png", QuarteredPicture({800, 800})));
+  Choose("Frames");
+  const std::vector<ThumbListItemData*>& frames = ViewModel().Lists()->Borders()->Items();
+  ASSERT_TRUE(WaitUntil([&] {
+    return !frames.empty() && std::ranges::none_of(frames, [](auto* frame) { return frame->ItemThumb().isNull(); });
+  }));
+  Screenshots("frames");
+
+  const auto framed = [](const ThumbListItemData& frame) {
+    QImage thumbnail = frame.ItemThumb().convertToFormat(QImage::Format_RGB32);
+    QPainter(&thumbnail).drawImage(thumbnail.rect(), QImage(frame.ItemThumbOverlay().toLocalFile()));
+    return thumbnail;
+  };
+  EXPECT_TRUE(frames.front()->ItemThumbOverlay().isEmpty());
+  for (const ThumbListItemData* frame : frames | std::views::drop(1)) {
+    EXPECT_TRUE(QFileInfo::exists(frame->ItemThumbOverlay().toLocalFile())) << qPrintable(frame->ItemName());
+  }
+  for (const char* name : {"Circle Black", "Vertical Strip", "Horizontal Strip"}) {
+    SCOPED_TRACE(qPrintable(name));
+    const auto frame = std::ranges::find(frames, name, &ThumbListItemData::ItemName);
+    ASSERT_NE(frame, frames.end());
+    Choose(QString(name) + " thumbnail");
+    EXPECT_TRUE(ComesToMatch(framed(**frame)));
+  }
 }
 
 TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
