@@ -217,7 +217,9 @@ TEST_F(EditingTest, EachFrameLooksOnItsThumbnailAsOnThePicture) {
   };
   EXPECT_TRUE(frames.front()->ItemThumbOverlay().isEmpty());
   for (const ThumbListItemData* frame : frames | std::views::drop(1)) {
-    EXPECT_TRUE(QFileInfo::exists(frame->ItemThumbOverlay().toLocalFile())) << qPrintable(frame->ItemName());
+    SCOPED_TRACE(qPrintable(frame->ItemName()));
+    ASSERT_TRUE(QFileInfo::exists(frame->ItemThumbOverlay().toLocalFile()));
+    EXPECT_NE(framed(*frame), frame->ItemThumb().convertToFormat(QImage::Format_RGB32));
   }
   for (const char* name : {"Circle Black", "Vertical Strip", "Horizontal Strip"}) {
     SCOPED_TRACE(qPrintable(name));
