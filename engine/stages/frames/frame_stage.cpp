@@ -134,6 +134,38 @@ struct CirclePart {
 
 using Part = std::variant<GradientPart, TexturePart, LinePart, CirclePart>;
 
+/// The columns from `left` to before `right` of a render row whose frame points lie in a rectangle of the frame, or,
+/// for a row that misses it, an empty span.
+std::pair<int32_t, int32_t> SpanWithin(const dng_rect_real64& r, const FrameAffine& m, int32_t row, int32_t left,
+                                       int32_t right) {
+  double low = left, high = right - 1;
+  // Where low <= slope * col + offset <= high holds.
+  const auto keep = [&](double slope, double offset, double from, double to) {
+    if (slope == 0) {
+      if (offset < from || offset > to) low = 1, high = 0;
+      return;
+    }
+    const double a = (from - offset) / slope, b = (to - offset) / slope;
+    low = std::max(low, std::min(a, b)), high = std::min(high, std::max(a, b));
+  };
+  keep(m.a, m.b * row + m.c, r.l, r.r);
+  keep(m.d, m.e * row + m.f, r.t, r.b);
+  if (low > high + 1) return {left, left};
+
+  // Rounding may have moved the ends by a column; the points themselves decide.
+  const auto inside = [&](int32_t col) {
+    const auto [x, y] = m(col, row);
+    return r.l <= x && x <= r.r && r.t <= y && y <= r.b;
+  };
+  int32_t first = std::max(left, CeilTo<int32_t>(low)), last = std::min(right - 1, FloorTo<int32_t>(high));
+  while (first <= last && !inside(first)) ++first;
+  while (last >= first && !inside(last)) --last;
+  if (first > last) return {left, left};
+  while (first > left && inside(first - 1)) --first;
+  while (last < right - 1 && inside(last + 1)) ++last;
+  return {first, last + 1};
+}
+
 /// Reads and writes the samples of a tile as values in 0..1.
 template <typename Sample>
 struct SampleCodec;
@@ -143,6 +175,14 @@ struct SampleCodec<int16_t> {
   static float Read(int16_t s) { return static_cast<float>(s + 32768) * (1.0f / 65535); }
   static int16_t Write(float v, int16_t) {
     return static_cast<int16_t>(Clamp(TruncateTo<int32_t>(v * 65535 + 0.5f) - 32768, -32768, 32767));
+  }
+};
+
+template <>
+struct SampleCodec<uint16_t> {
+  static float Read(uint16_t s) { return static_cast<float>(s) * (1.0f / 65535); }
+  static uint16_t Write(float v, uint16_t) {
+    return static_cast<uint16_t>(Clamp(TruncateTo<int32_t>(v * 65535 + 0.5f), 0, 65535));
   }
 };
 
@@ -176,7 +216,7 @@ class Painter {
 class zv_stage_frames final : public zv_pipe_stage {
  public:
   zv_stage_frames(const FramePlacement& placement, std::vector<Part> parts)
-      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned, .fSupports32 = true}),
+      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither, .fSupports32 = true}),
         fPlacement(placement),
         fParts(std::move(parts)) {}
 
@@ -188,7 +228,11 @@ class zv_stage_frames final : public zv_pipe_stage {
   }
 
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
-    Draw(Painter<int16_t>(buffer.Signed(area), area));
+    if (buffer.IsSigned()) {
+      Draw(Painter<int16_t>(buffer.Signed(area), area));
+    } else {
+      Draw(Painter<uint16_t>(buffer.Unsigned(area), area));
+    }
   }
 
   void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -202,9 +246,9 @@ class zv_stage_frames final : public zv_pipe_stage {
     part.fLoaded = true;
     if (part.fTexture.IsEmpty() || !part.fRecolor) return;
     if (description.texture_color_style == 0) {
-      ShiftTextureHue(part.fTexture, description.texture_hue);
+      ShiftTextureHue(part.fTexture.OwnPlanes(), description.texture_hue);
     } else {
-      MapTextureColors(part.fTexture, description.texture_hue, description.color_map);
+      MapTextureColors(part.fTexture.OwnPlanes(), description.texture_hue, description.color_map);
     }
   }
 
@@ -213,17 +257,33 @@ class zv_stage_frames final : public zv_pipe_stage {
     for (const Part& part : fParts) std::visit([&](const auto& p) { Paint(painter, p); }, part);
   }
 
-  /// Calls `paint(row, col, x, y)` for every pixel of the tile that lies in the area and outside its masks.
+  /// Calls `paint(row, col, x, y)` for every pixel of the tile that lies in the area and outside its masks. Rows are
+  /// cut to the span of the area's rectangle first, and rectangular masks skipped as spans.
   template <typename Sample>
   void ForEachPixel(const Painter<Sample>& painter, const AreaPart& area, auto&& paint) const {
     const dng_rect box = area.fBounds & painter.Area();
     if (box.IsEmpty()) return;
     const FrameAffine& toFrame = fPlacement.fToFrame;
+    const bool mainIsRect = area.fShape.fType == FrameAreaType::kRectangle;
     for (int32_t row = box.t; row < box.b; ++row) {
-      for (int32_t col = box.l; col < box.r; ++col) {
+      const auto [first, end] = SpanWithin(area.fShape.fRect, toFrame, row, box.l, box.r);
+      std::array<std::pair<int32_t, int32_t>, frameParamMaskedArea::kMaxMaskAreas> holes{};
+      size_t holeCount = 0;
+      for (const FrameShape& mask : area.fMasks) {
+        if (mask.fType == FrameAreaType::kRectangle)
+          holes[holeCount++] = SpanWithin(mask.fRect, toFrame, row, first, end);
+      }
+      for (int32_t col = first; col < end; ++col) {
+        for (size_t k = 0; k < holeCount; ++k) {
+          if (col >= holes[k].first && col < holes[k].second) col = holes[k].second;
+        }
+        if (col >= end) break;
         const auto [x, y] = toFrame(col, row);
-        if (!area.fShape.Contains(x, y)) continue;
-        if (std::ranges::any_of(area.fMasks, [&](const FrameShape& mask) { return mask.Contains(x, y); })) continue;
+        if (!mainIsRect && !area.fShape.Contains(x, y)) continue;
+        const auto masks = [&](const FrameShape& mask) {
+          return mask.fType != FrameAreaType::kRectangle && mask.Contains(x, y);
+        };
+        if (std::ranges::any_of(area.fMasks, masks)) continue;
         paint(row, col, x, y);
       }
     }
@@ -243,14 +303,15 @@ class zv_stage_frames final : public zv_pipe_stage {
   void Paint(const Painter<Sample>& painter, const TexturePart& part) const {
     const FrameTexture& texture = part.fTexture;
     if (texture.IsEmpty()) return;
-    const auto rows = static_cast<uint32_t>(texture.fRows), cols = static_cast<uint32_t>(texture.fCols);
+    const auto rows = static_cast<uint32_t>(texture.Size().v), cols = static_cast<uint32_t>(texture.Size().h);
     ForEachPixel(painter, part.fArea, [&](int32_t row, int32_t col, double x, double y) {
       // The texture repeats from its origin in both directions.
       const uint32_t u = static_cast<uint32_t>(TruncateTo<int64_t>(x - part.fOrigin.x)) % cols;
       const uint32_t v = static_cast<uint32_t>(TruncateTo<int64_t>(y - part.fOrigin.y)) % rows;
-      const size_t index = size_t(v) * cols + u;
-      const Rgb color = {texture.fColor[0][index], texture.fColor[1][index], texture.fColor[2][index]};
-      painter.Blend(row, col, color, texture.fAlpha.empty() ? 1.0f : texture.fAlpha[index]);
+      Rgb color;
+      float alpha = 1;
+      texture.Sample(static_cast<int32_t>(v), static_cast<int32_t>(u), color, alpha);
+      painter.Blend(row, col, color, alpha);
     });
   }
 

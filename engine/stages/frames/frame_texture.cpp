@@ -1,7 +1,9 @@
 #include "stages/frames/frame_texture.h"
 
 #include <cmath>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "foundation/core/scalar.h"
@@ -16,26 +18,69 @@ constexpr float kAnyHue = 7;
 constexpr float kSaturationTolerance = 0.01f;
 constexpr int32_t kRowsPerStrip = 16;
 
-/// The image's first planes into float planes of that size, through the host's resampling.
-std::vector<std::vector<float>> Resampled(zv_host& host, const dng_image& source, uint32_t planes, dng_point size) {
-  const dng_rect bounds(size);
-  std::unique_ptr<dng_image> scaled = host.Make_dng_image(bounds, planes, PixelType::kFloat);
-  host.ResampleImage(source, *scaled);
+/// A textures' worth of files: the largest style lays eight.
+constexpr size_t kCachedFiles = 12;
+/// Levels stop before either side becomes smaller than this.
+constexpr int32_t kSmallestLevel = 8;
 
-  std::vector<std::vector<float>> result(planes, std::vector<float>(size_t(size.v) * size.h));
-  for (uint32_t plane = 0; plane < planes; ++plane) {
-    dng_pixel_buffer buffer;
-    buffer.fArea = bounds;
-    buffer.fPlane = plane;
-    buffer.fPlanes = 1;
-    buffer.fRowStep = size.h;
-    buffer.fColStep = 1;
-    buffer.fPlaneStep = 1;
-    buffer.fPixelType = PixelType::kFloat;
-    buffer.fData = result[plane].data();
-    scaled->Get(buffer);
+/// One plane of an image, with the type's range standing for 1.
+std::vector<float> ReadPlane(const dng_image& image, uint32_t plane) {
+  const dng_point size = image.Size();
+  std::vector<float> samples(size_t(size.v) * size.h);
+  dng_pixel_buffer buffer;
+  buffer.fArea = image.Bounds();
+  buffer.fPlane = plane;
+  buffer.fPlanes = 1;
+  buffer.fRowStep = size.h;
+  buffer.fColStep = 1;
+  buffer.fPlaneStep = 1;
+  buffer.fPixelType = PixelType::kFloat;
+  buffer.fData = samples.data();
+  image.Get(buffer);
+  return samples;
+}
+
+/// Each pixel the mean of four; a last odd row or column is counted twice. The texture repeats, so the halves do.
+std::vector<float> Halved(const std::vector<float>& plane, int32_t rows, int32_t cols) {
+  const int32_t halfRows = rows / 2, halfCols = cols / 2;
+  std::vector<float> half(size_t(halfRows) * halfCols);
+  for (int32_t row = 0; row < halfRows; ++row) {
+    const float* top = &plane[size_t(2 * row) * cols];
+    const float* bottom = top + cols;
+    for (int32_t col = 0; col < halfCols; ++col) {
+      half[size_t(row) * halfCols + col] =
+          0.25f * (top[2 * col] + top[2 * col + 1] + bottom[2 * col] + bottom[2 * col + 1]);
+    }
   }
-  return result;
+  return half;
+}
+
+FrameTextureFile MakeLevels(FramePlanes planes) {
+  FrameTextureFile file;
+  file.fLevels.push_back(std::move(planes));
+  for (;;) {
+    const FramePlanes& last = file.fLevels.back();
+    if (last.fRows / 2 < kSmallestLevel || last.fCols / 2 < kSmallestLevel) break;
+    FramePlanes next{last.fRows / 2, last.fCols / 2, {}, {}};
+    for (size_t k = 0; k < 3; ++k) next.fColor[k] = Halved(last.fColor[k], last.fRows, last.fCols);
+    if (!last.fAlpha.empty()) next.fAlpha = Halved(last.fAlpha, last.fRows, last.fCols);
+    file.fLevels.push_back(std::move(next));
+  }
+  return file;
+}
+
+std::shared_ptr<const FrameTextureFile> ReadFile(zv_host& host, const std::string& name) {
+  const zv_resource_picture picture = ReadResourcePictureWithAlpha(host, "borders/" + name);
+  if (!picture.fColor || picture.fColor->Bounds().IsEmpty()) return nullptr;
+  const dng_point size = picture.fColor->Size();
+  FramePlanes planes{size.v, size.h, {}, {}};
+  // A grey texture has one plane, which stands for all three.
+  const uint32_t colorPlanes = picture.fColor->Planes() >= 3 ? 3 : 1;
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    planes.fColor[plane] = ReadPlane(*picture.fColor, std::min(plane, colorPlanes - 1));
+  }
+  if (picture.fAlpha && picture.fAlpha->Size() == size) planes.fAlpha = ReadPlane(*picture.fAlpha, 0);
+  return std::make_shared<const FrameTextureFile>(MakeLevels(std::move(planes)));
 }
 
 struct Hsv {
@@ -82,27 +127,75 @@ dng_point FrameTextureSizing::For(dng_point texture) const {
   }
 }
 
-FrameTexture LoadFrameTexture(zv_host& host, const frameParamTexture& description, const FrameTextureSizing& sizing) {
-  FrameTexture texture;
-  if (description.texture_file.empty() || !IsSafeTextureName(description.texture_file)) return texture;
-  const zv_resource_picture picture = ReadResourcePictureWithAlpha(host, "borders/" + description.texture_file);
-  if (!picture.fColor || picture.fColor->Bounds().IsEmpty()) return texture;
-  const dng_point size = sizing.For(picture.fColor->Size());
-  if (size.v <= 0 || size.h <= 0) return texture;
+FrameTexture::FrameTexture(std::shared_ptr<const FramePlanes> planes, dng_point size)
+    : fPlanes(std::move(planes)),
+      fSize(size),
+      fStepX(double(fPlanes->fCols) / size.h),
+      fStepY(double(fPlanes->fRows) / size.v) {}
 
-  // A grey texture has one plane, which stands for all three.
-  const uint32_t planes = picture.fColor->Planes() >= 3 ? 3 : 1;
-  std::vector<std::vector<float>> color = Resampled(host, *picture.fColor, planes, size);
-  for (uint32_t plane = 0; plane < 3; ++plane) texture.fColor[plane] = color[std::min(plane, planes - 1)];
-  if (picture.fAlpha && !picture.fAlpha->Bounds().IsEmpty()) {
-    texture.fAlpha = std::move(Resampled(host, *picture.fAlpha, 1, size).front());
-  }
-  texture.fRows = size.v;
-  texture.fCols = size.h;
-  return texture;
+FramePlanes& FrameTexture::OwnPlanes() {
+  auto own = std::make_shared<FramePlanes>(*fPlanes);
+  FramePlanes& planes = *own;
+  fPlanes = std::move(own);
+  return planes;
 }
 
-void ShiftTextureHue(FrameTexture& texture, float shift) {
+void FrameTexture::Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const {
+  // Bilinear, between the pixel centres of the planes, across the edges to the other side.
+  const FramePlanes& p = *fPlanes;
+  if (fStepX == 1 && fStepY == 1) {
+    const size_t index = p.Index(row, col);
+    for (size_t k = 0; k < 3; ++k) color[k] = p.fColor[k][index];
+    alpha = p.fAlpha.empty() ? 1.0f : p.fAlpha[index];
+    return;
+  }
+  const double u = (col + 0.5) * fStepX - 0.5, v = (row + 0.5) * fStepY - 0.5;
+  const auto left = static_cast<int32_t>(std::floor(u)), top = static_cast<int32_t>(std::floor(v));
+  const auto fx = static_cast<float>(u - left), fy = static_cast<float>(v - top);
+  const int32_t c0 = left < 0 ? p.fCols - 1 : std::min(left, p.fCols - 1), c1 = c0 + 1 == p.fCols ? 0 : c0 + 1;
+  const int32_t r0 = top < 0 ? p.fRows - 1 : std::min(top, p.fRows - 1), r1 = r0 + 1 == p.fRows ? 0 : r0 + 1;
+  const size_t i00 = p.Index(r0, c0), i01 = p.Index(r0, c1), i10 = p.Index(r1, c0), i11 = p.Index(r1, c1);
+  const auto mix = [&](const std::vector<float>& s) {
+    const float upper = s[i00] + (s[i01] - s[i00]) * fx, lower = s[i10] + (s[i11] - s[i10]) * fx;
+    return upper + (lower - upper) * fy;
+  };
+  for (size_t k = 0; k < 3; ++k) color[k] = mix(p.fColor[k]);
+  alpha = p.fAlpha.empty() ? 1.0f : mix(p.fAlpha);
+}
+
+std::shared_ptr<const FrameTextureFile> ReadFrameTexture(zv_host& host, const std::string& name) {
+  if (name.empty() || !IsSafeTextureName(name)) return nullptr;
+  static std::mutex mutex;
+  static std::list<std::pair<std::string, std::shared_ptr<const FrameTextureFile>>> recent;
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = std::ranges::find(recent, name, &decltype(recent)::value_type::first);
+    if (found != recent.end()) {
+      recent.splice(recent.begin(), recent, found);
+      return recent.front().second;
+    }
+  }
+  std::shared_ptr<const FrameTextureFile> file = ReadFile(host, name);
+  if (!file) return nullptr;
+  const std::lock_guard lock(mutex);
+  recent.emplace_front(name, file);
+  if (recent.size() > kCachedFiles) recent.pop_back();
+  return file;
+}
+
+FrameTexture LoadFrameTexture(zv_host& host, const frameParamTexture& description, const FrameTextureSizing& sizing) {
+  const std::shared_ptr<const FrameTextureFile> file = ReadFrameTexture(host, description.texture_file);
+  if (!file) return {};
+  const std::vector<FramePlanes>& levels = file->fLevels;
+  const dng_point size = sizing.For({levels.front().fRows, levels.front().fCols});
+  if (size.v <= 0 || size.h <= 0) return {};
+  // The smallest level that is not smaller than the laid texture.
+  size_t level = 0;
+  while (level + 1 < levels.size() && levels[level + 1].fRows >= size.v && levels[level + 1].fCols >= size.h) ++level;
+  return {std::shared_ptr<const FramePlanes>(file, &levels[level]), size};
+}
+
+void ShiftTextureHue(FramePlanes& texture, float shift) {
   std::array<std::vector<float>, 4> hueForm;
   const auto cols = static_cast<uint32_t>(texture.fCols);
   for (std::vector<float>& plane : hueForm) plane.resize(size_t(kRowsPerStrip) * cols);
@@ -123,7 +216,7 @@ void ShiftTextureHue(FrameTexture& texture, float shift) {
   }
 }
 
-void MapTextureColors(FrameTexture& texture, float shift, const TextureColorMap& map) {
+void MapTextureColors(FramePlanes& texture, float shift, const TextureColorMap& map) {
   auto& [red, green, blue] = texture.fColor;
   for (size_t i = 0; i < red.size(); ++i) {
     Hsv color = ToHsv(red[i], green[i], blue[i]);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "foundation/core/rect.h"
@@ -9,14 +10,19 @@
 
 class zv_host;
 
-/// A texture at the size at which a frame lays it, in the linear working space.
-struct FrameTexture {
+/// Pixels of a texture in the linear working space.
+struct FramePlanes {
   int32_t fRows = 0;
   int32_t fCols = 0;
   std::array<std::vector<float>, 3> fColor;
   std::vector<float> fAlpha;  ///< 0..1; empty where the texture is opaque.
 
-  bool IsEmpty() const { return fRows <= 0 || fCols <= 0; }
+  size_t Index(int32_t row, int32_t col) const { return size_t(row) * fCols + col; }
+};
+
+/// A texture file as it was read, and halved again and again, so that it can be laid small without aliasing.
+struct FrameTextureFile {
+  std::vector<FramePlanes> fLevels;
 };
 
 /// The size at which a frame lays a texture, from the texture's own.
@@ -31,13 +37,39 @@ struct FrameTextureSizing {
   dng_point For(dng_point textureSize) const;
 };
 
-/// Reads the description's texture from the frame textures among the engine's resources and scales it. Empty when
-/// there is no such file, when its name would lead out of their folder or when the size comes out empty.
+/// A texture as a frame lays it: `fSize` pixels of the render that repeat, taken from the nearest of the file's levels.
+class FrameTexture {
+ public:
+  FrameTexture() = default;
+  FrameTexture(std::shared_ptr<const FramePlanes> planes, dng_point size);
+
+  bool IsEmpty() const { return !fPlanes || fSize.v <= 0 || fSize.h <= 0; }
+  dng_point Size() const { return fSize; }
+  const FramePlanes& Planes() const { return *fPlanes; }
+
+  /// Takes a copy of the planes that it may change.
+  FramePlanes& OwnPlanes();
+
+  /// The colour and the alpha at a pixel of the laid texture, 0 <= col < Size().h and 0 <= row < Size().v.
+  void Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const;
+
+ private:
+  std::shared_ptr<const FramePlanes> fPlanes;
+  dng_point fSize;
+  double fStepX = 1;  ///< Pixels of the planes for one of the render.
+  double fStepY = 1;
+};
+
+/// Reads a texture from the frame textures among the engine's resources, once for a while: the files do not change.
+/// Null when there is no such file or its name would lead out of their folder.
+std::shared_ptr<const FrameTextureFile> ReadFrameTexture(zv_host& host, const std::string& name);
+
+/// The description's texture, laid at the size that `sizing` gives it. Empty when there is none, or the size is empty.
 FrameTexture LoadFrameTexture(zv_host& host, const frameParamTexture& texture, const FrameTextureSizing& sizing);
 
 /// Turns every pixel's hue by `shift` sixths of the circle.
-void ShiftTextureHue(FrameTexture& texture, float shift);
+void ShiftTextureHue(FramePlanes& planes, float shift);
 
 /// Recolours the pixels that the map names: a key's hue of 7 stands for any hue, and a value's hue of 7 for `shift`;
 /// a value's saturation or brightness of 7 keeps the pixel's own.
-void MapTextureColors(FrameTexture& texture, float shift, const TextureColorMap& map);
+void MapTextureColors(FramePlanes& planes, float shift, const TextureColorMap& map);

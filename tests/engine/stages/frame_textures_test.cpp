@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "foundation/host/engine_host.h"
@@ -26,9 +27,14 @@ std::set<std::string> NamedTextures() {
   return names;
 }
 
-FrameTexture Load(const std::string& name) {
+/// The texture as it was drawn.
+const FramePlanes& Load(const std::string& name) {
   zv_host host;
-  return LoadFrameTexture(host, {.texture_file = name}, {});
+  static std::map<std::string, std::shared_ptr<const FrameTextureFile>> files;
+  std::shared_ptr<const FrameTextureFile>& file = files[name];
+  if (!file) file = ReadFrameTexture(host, name);
+  static const FramePlanes kNone;
+  return file ? file->fLevels.front() : kNone;
 }
 
 /// The mean difference of neighbouring samples across the wrap, over that of all neighbours inside.
@@ -49,8 +55,8 @@ TEST(FrameTextures, EveryTextureThatAStyleNamesIsThere) {
   const std::set<std::string> names = NamedTextures();
   EXPECT_EQ(names.size(), 63U);
   for (const std::string& name : names) {
-    const FrameTexture texture = Load(name);
-    EXPECT_FALSE(texture.IsEmpty()) << name;
+    const FramePlanes& texture = Load(name);
+    EXPECT_GT(texture.fRows, 0) << name;
     // The reader keeps no transparency for a file that is opaque everywhere.
     const bool opaque = name.starts_with("wood_") || name == "matte_oldtimey.png" || name.starts_with("FilmOverlay");
     EXPECT_EQ(texture.fAlpha.empty(), opaque) << name;
@@ -63,7 +69,7 @@ TEST(FrameTextures, SidesAndTilesRepeatWithoutASeam) {
     const bool alongX = tiles || name.ends_with("TopSide.png") || name.ends_with("BottomSide.png");
     const bool alongY = tiles || name.ends_with("LeftSide.png") || name.ends_with("RightSide.png");
     if (!alongX && !alongY) continue;
-    const FrameTexture texture = Load(name);
+    const FramePlanes& texture = Load(name);
     std::vector<const std::vector<float>*> planes = {&texture.fColor[0], &texture.fColor[1], &texture.fColor[2]};
     if (!texture.fAlpha.empty()) planes.push_back(&texture.fAlpha);
     for (const std::vector<float>* plane : planes) {
@@ -96,7 +102,7 @@ TEST(FrameTextures, WoodsHaveTheirColours) {
 TEST(FrameTextures, ClearPixelsKeepTheInk) {
   // Resampling mixes the colours of neighbours, so a clear pixel must not bring in another colour than the ink's.
   for (const std::string& name : NamedTextures()) {
-    const FrameTexture texture = Load(name);
+    const FramePlanes& texture = Load(name);
     if (texture.fAlpha.empty() || name.starts_with("FilmEmulsion") || name == "matte_paper.png") continue;
     float brightest = 0;
     for (size_t i = 0; i < texture.fAlpha.size(); ++i) {
