@@ -59,6 +59,9 @@ constexpr int kSlowRuns = 3;
 constexpr int kHugeRuns = 2;
 constexpr int kFewPictures = 5;
 constexpr int kManyPictures = 50;
+/// So many that the same picture is open after a few as after many.
+constexpr size_t kPicturesInTurn = 15;
+static_assert((kManyPictures - kFewPictures) % kPicturesInTurn == 0);
 constexpr double kMiB = 1 << 20;
 
 struct Setting {
@@ -422,7 +425,7 @@ int Table() {
   std::cerr << "opening pictures in turn\n";
   std::vector<path> photographs;
   for (const path& file : test::SamplesIn("photos")) {
-    if (file.extension() == ".jpg") photographs.push_back(file);
+    if (file.extension() == ".jpg" && photographs.size() < kPicturesInTurn) photographs.push_back(file);
   }
   const auto memory = RunHelper("--in-turn", photographs);
   const double few = memory.at(0).second;
