@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine_driver/client.h"
+#include "support/files.h"
+
+namespace {
+
+using driver::Editor;
+
+constexpr int32_t kViewSide = 256;
+
+/// Folders whose every file is a picture of a kind that the editor opens.
+const std::set<std::string> kOpened = {"dng", "kodak", "photos"};
+/// Pictures of kinds that it recognises and refuses to edit.
+const std::set<std::string> kRefusedKinds = {".heic", ".psd"};
+
+/// Whatever a user may pick: the editor opens it and shows it, or says that it cannot, and goes on as before.
+TEST(EverySample, OpensOrIsRefused) {
+  SKIP_WITHOUT_SAMPLES();
+  driver::Client engine;
+  for (const auto& path : test::SamplesIn("")) {
+    const std::string folder = std::filesystem::relative(path, test::Sample("")).begin()->string();
+    const int32_t result = engine(&Editor::LoadImageFromPath, path.string());
+    if (kRefusedKinds.contains(path.extension().string())) {
+      EXPECT_EQ(result, Velmora::kLoadKindRefused) << path;
+    } else if (kOpened.contains(folder)) {
+      EXPECT_EQ(result, Velmora::kLoadSucceeded) << path;
+    } else {
+      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadFailed) << path << ": " << result;
+    }
+    if (result == Velmora::kLoadSucceeded) {
+      EXPECT_GT(engine.View(kViewSide).image.pixels.size(), 0u) << path;
+    }
+  }
+}
+
+}  // namespace
