@@ -31,6 +31,7 @@
 #include "stages/effects/grain.h"
 #include "stages/effects/lens_vignette.h"
 #include "stages/effects/post_crop_vignette.h"
+#include "stages/eyes/red_eye_stage.h"
 #include "stages/frames/frame_stage.h"
 #include "stages/masks/overlay.h"
 #include "stages/noise/denoise.h"
@@ -128,6 +129,7 @@ class RawConversion {
       AppendLegacyNoiseStages();
       AppendStage_YCCtoRGB(fPipe);
     }
+    if (!fVisualizing) AppendRedEyeStage(fContext);
     AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
     if (fView.fSkipColor || fAdjust.fLookTable.MakesMonochrome()) return;
     if (fNegative.IsMonochromeProfileSelected(fAdjust.fCameraProfile)) return;
@@ -139,7 +141,9 @@ class RawConversion {
     AppendLumaChromaStages();
     if (fVisualizing) return;
     AppendStage_Clarity(fContext);
-    if (!fMonochrome) AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
+    if (fMonochrome) return;
+    AppendRedEyeStage(fContext);
+    AppendStage_LookTables(fPipe, fNegative, fAdjust, fToneScale);
   }
 
   /// Up to and including the main tone curve.

@@ -18,7 +18,9 @@ QString LegalTermsAddress() {
 
 }  // namespace
 
-AboutAppPage::AboutAppPage() : fContributors{"The Velmora engine team", "The Kiravo team", "Our beta testers"} {
+AboutAppPage::AboutAppPage()
+    : fContributors{"The Velmora engine team", "The Kiravo team", "Our beta testers",
+                    "Intel Corporation, for the face and eye classifiers"} {
   InitializeComponent("panels/settings/about_app_page.qml", Connections());
   SetUpVersionAndLegalLinks();
 }

@@ -118,7 +118,9 @@ TEST_F(MainPageTest, HidesWhatNeedsAServiceUntilItIsConfigured) {
   Click("About Kiravo");
   Screenshots("about");
   EXPECT_FALSE(Shows("License"));
-  EXPECT_TRUE(Shows("Our beta testers, The Kiravo team, The Velmora engine team"));
+  EXPECT_TRUE(Shows(
+      "Intel Corporation, for the face and eye classifiers, Our beta testers, The Kiravo team, The Velmora engine "
+      "team"));
 
   ConfigureServices();
   Restart();

@@ -1,0 +1,355 @@
+#include "stages/eyes/pupil_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/core/scalar.h"
+
+namespace RE {
+namespace {
+
+constexpr double kRedDirection[2] = {1.2, -0.6};
+constexpr double kMapSlope = 20;
+constexpr double kRingFactor = 2;
+constexpr double kRadiusStep = 1.5;
+
+/// The squared elliptical distance: below 1 inside.
+double EllipticalDistance(const zv_ellipse_geometry& e, double px, double py) {
+  const double u = (px - e.x) / e.width, v = (py - e.y) / e.height;
+  return (u * u - 2 * e.alpha * u * v + v * v) / (1 - e.alpha * e.alpha);
+}
+
+template <typename PerPixel>
+Image8 MapOf(const DetectorParams& params, const Image8& crop, PerPixel value) {
+  Image8 map(params, crop.Width(), crop.Height());
+  for (int32_t y = 0; y < crop.Height(); ++y) {
+    const uint8_t* p = crop.Row(y);
+    uint8_t* out = map.Row(y);
+    for (int32_t x = 0; x < crop.Width(); ++x, p += 3) out[x] = static_cast<uint8_t>(value(p[0], p[1], p[2]));
+  }
+  return map;
+}
+
+/// Where (dr, dg) points for a pet's pupil: along its own colour, away from grey. None for a grey pupil.
+std::optional<std::array<double, 2>> PetDirection(const Image8& crop) {
+  const auto [red, green, blue] = CentreMedianColour(crop);
+  const double sum = std::max(1e-8, double(red + green + blue));
+  const double a = Clamp01(red / sum) - 1.0 / 3, b = Clamp01(green / sum) - 1.0 / 3;
+  const double length = a * a + b * b;
+  // A grey pupil has no colour to follow; its brightness map alone decides.
+  if (length < 1e-6) return std::nullopt;
+  return std::array<double, 2>{a / length, b / length};
+}
+
+void Adopt(zv_redeye_spot& spot, const zv_ellipse_geometry& ellipse, const PupilScore& score, double threshold) {
+  spot.geometry = ellipse;
+  spot.strength = score.score;
+  spot.density = score.density;
+  spot.redBias = threshold;
+}
+
+}  // namespace
+
+int32_t PixelRedness(int32_t r, int32_t g, int32_t b, double dr, double dg) {
+  const double sum = std::max(1e-8, double(r + g + b));
+  const double red = std::max(0.0, r / sum), green = std::max(0.0, g / sum);
+  const double projection = Clamp((std::min(1.0, red) - 1.0 / 3) * dr + (std::min(1.0, green) - 1.0 / 3) * dg, 0, 1);
+  const double gate = LookupLogistic(20 * (TruncateTo<int32_t>(Clamp(Luma(r, g, b), 0, 255)) / 255.0 - 0.15));
+  return Clamp(FloorTo<int32_t>(255 * gate * projection + 0.5), 0, 255);
+}
+
+Image8 BuildRednessMap(const DetectorParams& params, const Image8& crop, double dr, double dg) {
+  return MapOf(params, crop, [&](int32_t r, int32_t g, int32_t b) { return PixelRedness(r, g, b, dr, dg); });
+}
+
+Image8 BuildBrightnessMap(const DetectorParams& params, const Image8& crop) {
+  return MapOf(params, crop, [](int32_t r, int32_t g, int32_t b) { return std::max({r, g, b}); });
+}
+
+Image8 BuildRednessGlintMap(const DetectorParams& params, const Image8& crop) {
+  constexpr int32_t kBins = 100;
+  const auto binOf = [](int32_t r, int32_t g, int32_t b) {
+    const int32_t luma = TruncateTo<int32_t>(Clamp(Luma(r, g, b), 0, 255));
+    return Clamp(FloorTo<int32_t>(luma * double(kBins) / 255), 0, kBins - 1);
+  };
+  std::array<double, kBins> cdf{};
+  for (int32_t y = 0; y < crop.Height(); ++y) {
+    const uint8_t* p = crop.Row(y);
+    for (int32_t x = 0; x < crop.Width(); ++x, p += 3) cdf[binOf(p[0], p[1], p[2])] += 1;
+  }
+  const double count = double(crop.Width()) * crop.Height();
+  double running = 0;
+  for (double& bin : cdf) bin = (running += bin / count);
+
+  return MapOf(params, crop, [&](int32_t r, int32_t g, int32_t b) {
+    const int32_t glint =
+        Clamp(FloorTo<int32_t>(255 * LookupLogistic(200 * (cdf[binOf(r, g, b)] - 0.99)) + 0.5), 0, 255);
+    return std::min(255, PixelRedness(r, g, b, kRedDirection[0], kRedDirection[1]) + glint);
+  });
+}
+
+std::array<int32_t, 3> CentreMedianColour(const Image8& crop) {
+  constexpr int32_t kSide = 9;
+  std::array<int32_t, 3> median{};
+  const int32_t left = std::max(0, crop.Width() / 2 - 4), top = std::max(0, crop.Height() / 2 - 4);
+  for (int32_t channel = 0; channel < 3; ++channel) {
+    std::vector<uint8_t> values;
+    for (int32_t y = top; y < std::min(crop.Height(), top + kSide); ++y) {
+      for (int32_t x = left; x < std::min(crop.Width(), left + kSide); ++x) values.push_back(crop.At(x, y, channel));
+    }
+    if (values.empty()) continue;
+    std::ranges::nth_element(values, values.begin() + values.size() / 2);
+    median[channel] = values[values.size() / 2];
+  }
+  return median;
+}
+
+int32_t RingMedian(const Image8& map, double x, double y, double inner, double width) {
+  const double outer = inner + width;
+  std::array<int32_t, 256> histogram{};
+  int32_t count = 0;
+  const int32_t left = std::max(0, FloorTo<int32_t>(x - outer)),
+                right = std::min(map.Width() - 1, CeilTo<int32_t>(x + outer));
+  const int32_t top = std::max(0, FloorTo<int32_t>(y - outer)),
+                bottom = std::min(map.Height() - 1, CeilTo<int32_t>(y + outer));
+  for (int32_t py = top; py <= bottom; ++py) {
+    for (int32_t px = left; px <= right; ++px) {
+      const double d2 = Square(px - x) + Square(py - y);
+      if (d2 < inner * inner || d2 > outer * outer) continue;
+      ++histogram[map.At(px, py)];
+      ++count;
+    }
+  }
+  int32_t below = 0;
+  for (int32_t value = 0; value < 256; ++value) {
+    below += histogram[value];
+    if (below >= count / 2) return value;
+  }
+  return 0;
+}
+
+std::optional<Moments> WeightedMoments(const Image8& map, double threshold, double slope, double x, double y,
+                                       double radius) {
+  const dng_rect window =
+      DiscWindow({RoundTo<int32_t>(y), RoundTo<int32_t>(x)}, radius, 1) & dng_rect(0, 0, map.Height(), map.Width());
+  double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0;
+  for (int32_t py = window.t; py < window.b; ++py) {
+    for (int32_t px = window.l; px < window.r; ++px) {
+      if (Square(px - x) + Square(py - y) > radius * radius) continue;
+      const double w = LookupLogistic(slope * (map.At(px, py) / 255.0 - threshold));
+      if (!(w > 0)) continue;
+      sw += w, sx += w * px, sy += w * py;
+      sxx += w * px * px, sxy += w * px * py, syy += w * py * py;
+    }
+  }
+  if (!(sw > 0)) return std::nullopt;
+  const double mx = sx / sw, my = sy / sw;
+  return Moments{mx, my, sxx / sw - mx * mx, syy / sw - my * my, sxy / sw - my * mx};
+}
+
+PupilScore ScorePupilEllipse(const Image8& map, double threshold, double slope, double ringFactor,
+                             const zv_ellipse_geometry& e) {
+  const zv_ellipse_geometry outer{e.x, e.y, ringFactor * e.width, ringFactor * e.height, 0};
+  const dng_rect box = outer.RoundedBounds();
+  int32_t x0 = box.l, x1 = box.r, y0 = box.t, y1 = box.b;
+  const int32_t w = map.Width(), h = map.Height();
+
+  // A pupil near the edge of the map may have lost part of its ring.
+  double border = 1;
+  if (x0 <= 3) border = x0 / 4.0, x0 = std::max(0, x0);
+  if (x1 >= w - 4) border = std::min(border, (w - 1 - x1) / 4.0), x1 = std::min(x1, w - 1);
+  if (y0 <= 3) border = std::min(border, y0 / 4.0), y0 = std::max(0, y0);
+  if (y1 >= h - 4) border = std::min(border, (h - 1 - y1) / 4.0), y1 = std::min(y1, h - 1);
+  if (x0 >= x1 || y0 >= y1) return {0, 0};
+
+  double sumOuter = 0, sumInner = 0, contrast = 0, inside = 0;
+  for (int32_t py = y0; py <= y1; ++py) {
+    for (int32_t px = x0; px <= x1; ++px) {
+      const double q = LookupLogistic(10 * (1 - EllipticalDistance(outer, px, py)));
+      const double n = LookupLogistic(10 * (1 - EllipticalDistance(e, px, py)));
+      const double m = LookupLogistic(slope * (map.At(px, py) / 255.0 - threshold));
+      sumOuter += q, sumInner += n;
+      contrast += (2 * n - q) * m * q;
+      inside += m * n;
+    }
+  }
+  if (!(sumInner > 0) || !(sumOuter > 0)) return {0, 0};
+  // Elongated ellipses are penalised.
+  const double score = std::max(border, 0.0) * (contrast / sumOuter) * (1 - std::pow(std::abs(e.alpha), 10));
+  return {std::isfinite(score) ? score : 0, inside / sumInner};
+}
+
+void SearchPupilGrid(const DetectorParams& params, const Image8& map, double rmin, double rmax, zv_redeye_spot& spot) {
+  const double first = std::max(0.75, rmin), last = std::max(rmax, first);
+  const int32_t w = map.Width(), h = map.Height();
+  for (double r = first; r < last; r *= kRadiusStep) {
+    params.checkAbort();
+    const double reach = 2 * r + 4;
+    for (int32_t j = -3; j <= 3; ++j) {
+      for (int32_t i = -3; i <= 3; ++i) {
+        // The grid's spacing is the radius.
+        const double x = RoundTo<int32_t>(w / 2.0 + i * r), y = RoundTo<int32_t>(h / 2.0 + j * r);
+        if (TruncateTo<int32_t>(x - reach - 1) < 0 || TruncateTo<int32_t>(x + reach + 2) >= w) continue;
+        if (TruncateTo<int32_t>(y - reach - 1) < 0 || TruncateTo<int32_t>(y + reach + 2) >= h) continue;
+        const double threshold = std::min(0.9, RingMedian(map, x, y, 2 * r, 4) / 255.0 + 0.1);
+        const std::optional<Moments> m = WeightedMoments(map, threshold, kMapSlope, x, y, 2 * r);
+        if (!m) continue;
+        const zv_ellipse_geometry ellipse = zv_ellipse_geometry::FromMoments(m->mx, m->my, m->vx, m->c, m->vy);
+        const dng_rect bounds = ellipse.RoundedBounds();
+        if (bounds.l < 0 || bounds.r >= w || bounds.t < 0 || bounds.b >= h) continue;
+        const PupilScore score = ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, ellipse);
+        if (score.score > spot.strength) Adopt(spot, ellipse, score, threshold);
+      }
+    }
+    params.stepDone();
+  }
+}
+
+RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_ellipse_geometry& start, double tolerance,
+                                double edge) {
+  using Vertex = std::array<double, 5>;
+  const auto ellipseOf = [](const Vertex& v) { return zv_ellipse_geometry{v[0], v[1], v[2], v[3], v[4]}; };
+  const auto cost = [&](const Vertex& v) {
+    const zv_ellipse_geometry e = ellipseOf(v);
+    // Outside these the quadratic form means nothing.
+    if (!(e.width > 0) || !(e.height > 0) || !(std::abs(e.alpha) < 1)) return 0.0;
+    return -ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, e).score;
+  };
+
+  // A regular simplex with sides of `edge`.
+  const double u = edge * (std::sqrt(6.0) + 4) / (5 * std::sqrt(2.0));
+  const double v = edge * (std::sqrt(6.0) - 1) / (5 * std::sqrt(2.0));
+  std::array<Vertex, 6> vertices;
+  std::array<double, 6> costs;
+  vertices[0] = {start.x, start.y, start.width, start.height, start.alpha};
+  for (size_t i = 1; i < 6; ++i) {
+    for (size_t k = 0; k < 5; ++k) vertices[i][k] = vertices[0][k] + (k == i - 1 ? u : v);
+  }
+  for (size_t i = 0; i < 6; ++i) costs[i] = cost(vertices[i]);
+
+  const auto along = [](const Vertex& from, const Vertex& to, double t) {
+    Vertex out;
+    for (size_t k = 0; k < 5; ++k) out[k] = from[k] + t * (to[k] - from[k]);
+    return out;
+  };
+  for (int32_t iteration = 0; iteration < 400; ++iteration) {
+    size_t worst = 0, best = 0;
+    for (size_t i = 1; i < 6; ++i) {
+      if (costs[i] > costs[worst]) worst = i;
+      if (costs[i] < costs[best]) best = i;
+    }
+    size_t second = best;
+    for (size_t i = 0; i < 6; ++i) {
+      if (costs[i] < costs[worst] && costs[i] > costs[second]) second = i;
+    }
+
+    double mean = 0, spread = 0;
+    for (const double c : costs) mean += c / 6;
+    for (const double c : costs) spread += Square(c - mean);
+    if (std::sqrt(spread / 5) < tolerance) break;
+
+    Vertex centroid{};
+    for (size_t i = 0; i < 6; ++i) {
+      if (i == worst) continue;
+      for (size_t k = 0; k < 5; ++k) centroid[k] += vertices[i][k] / 5;
+    }
+    const Vertex reflected = along(centroid, vertices[worst], -1);
+    const double reflectedCost = cost(reflected);
+    if (reflectedCost < costs[best]) {
+      const Vertex expanded = along(centroid, reflected, 2);
+      const double expandedCost = cost(expanded);
+      const bool expand = expandedCost < reflectedCost;
+      vertices[worst] = expand ? expanded : reflected;
+      costs[worst] = expand ? expandedCost : reflectedCost;
+    } else if (reflectedCost < costs[second]) {
+      vertices[worst] = reflected;
+      costs[worst] = reflectedCost;
+    } else {
+      const Vertex contracted =
+          reflectedCost < costs[worst] ? along(centroid, reflected, 0.5) : along(centroid, vertices[worst], 0.5);
+      const double contractedCost = cost(contracted);
+      if (contractedCost < costs[worst]) {
+        vertices[worst] = contracted;
+        costs[worst] = contractedCost;
+      } else {
+        // Every vertex that moves is measured again, so that no cost is stale.
+        for (size_t i = 0; i < 6; ++i) {
+          if (i == best) continue;
+          vertices[i] = along(vertices[best], vertices[i], 0.5);
+          costs[i] = cost(vertices[i]);
+        }
+      }
+    }
+  }
+
+  size_t best = 0;
+  for (size_t i = 1; i < 6; ++i) {
+    if (costs[i] < costs[best]) best = i;
+  }
+  const zv_ellipse_geometry result = ellipseOf(vertices[best]);
+  const bool usable = result.width > 0 && result.height > 0 && std::abs(result.alpha) < 1;
+  return {result, usable ? ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, result) : PupilScore{0, 0}};
+}
+
+int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double rmin, double rmax,
+                        zv_redeye_spot& spot) {
+  if (crop.Width() < 10 || crop.Height() < 10) return kNotFound;
+  params.progress(0.9f);
+  spot.strength = 0;
+  spot.density = 0;
+
+  const bool pet = params.petEye == 1;
+  const std::optional<std::array<double, 2>> direction =
+      pet ? PetDirection(crop) : std::array<double, 2>{kRedDirection[0], kRedDirection[1]};
+  Image8 map;
+  if (direction) {
+    map = BuildRednessMap(params, crop, (*direction)[0], (*direction)[1]);
+    SearchPupilGrid(params, map, rmin, rmax, spot);
+  }
+  params.stepDone();
+  params.checkAbort();
+  params.progress(1.0f);
+
+  if (!pet) {
+    // The refinement sees the pupil's catch-light as part of it.
+    map = BuildRednessGlintMap(params, crop);
+  } else {
+    Image8 brightness = BuildBrightnessMap(params, crop);
+    zv_redeye_spot bright;
+    bright.geometry = {0, 0, 1, 1, 0};
+    SearchPupilGrid(params, brightness, rmin, rmax, bright);
+    if (bright.strength > spot.strength) {
+      map = std::move(brightness);
+      Adopt(spot, bright.geometry, {bright.strength, bright.density}, bright.redBias);
+    }
+  }
+
+  if (spot.strength > 0) {
+    const RefinedPupil refined = RefinePupilEllipse(map, spot.redBias, spot.geometry, 0.0001, 1);
+    // In a small crop the brightest hundredth holds more than the catch-light, and the refinement can lose the
+    // pupil; then the grid's ellipse stands.
+    if (refined.score.score > 0 && refined.ellipse.IsValid()) {
+      spot.geometry = refined.ellipse;
+      spot.strength = refined.score.score;
+      spot.density = refined.score.density;
+    }
+  }
+  params.stepDone();
+  params.checkAbort();
+  return spot.strength > 0 && spot.geometry.IsValid() ? kNoError : kNotFound;
+}
+
+int32_t FindPupilNear(const DetectorParams& params, const Image8& rgb, double x, double y, double rmin, double rmax,
+                      zv_redeye_spot& spot) {
+  const auto reach = FloorTo<int32_t>(4 * rmax + 0.5);
+  const int32_t cx = FloorTo<int32_t>(x), cy = FloorTo<int32_t>(y);
+  const int32_t left = Clamp(cx - reach, 0, rgb.Width()), right = Clamp(cx + reach, 0, rgb.Width());
+  const int32_t top = Clamp(cy - reach, 0, rgb.Height()), bottom = Clamp(cy + reach, 0, rgb.Height());
+  if (right - left < 10 || bottom - top < 10) return kNotFound;
+  const int32_t result = FitPupilEllipse(params, rgb.View(left, top, right - left, bottom - top), rmin, rmax, spot);
+  if (result == kNoError) spot.geometry.Offset(left, top);
+  return result;
+}
+
+}  // namespace RE

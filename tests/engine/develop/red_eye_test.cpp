@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "stages/eyes/red_eye_search.h"
+#include "support/byte_picture.h"
+#include "support/files.h"
+#include "support/renders.h"
+
+namespace {
+
+using test::Pixels;
+
+struct Eye {
+  double x, y, pupil;  ///< In pixels.
+  std::array<uint8_t, 3> color = {176, 38, 34};
+};
+
+/// Skin with flash-lit eyes: white, grey iris, a coloured pupil and its catch-light.
+test::BytePicture PictureWithEyes(uint32_t width, uint32_t height, const std::vector<Eye>& eyes) {
+  test::BytePicture picture(width, height, 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      std::array<uint8_t, 3> color{196, 140, 118};
+      for (const Eye& eye : eyes) {
+        const double d = std::hypot(x - eye.x, y - eye.y) / eye.pupil;
+        if (d < 2.6) color = {228, 222, 216};
+        if (d < 1.8) color = {96, 104, 110};
+        if (d < 1) color = eye.color;
+        if (std::hypot(x - eye.x - 0.3 * eye.pupil, y - eye.y + 0.3 * eye.pupil) < 0.25 * eye.pupil) {
+          color = {250, 250, 250};
+        }
+      }
+      for (uint32_t c = 0; c < 3; ++c) picture.At(x, y, c) = color[c];
+    }
+  }
+  return picture;
+}
+
+zv_redeye_spot SpotAt(const zv_negative& negative, const Eye& eye, bool pet = false) {
+  const dng_point size = negative.LevelBounds(0).Size();
+  zv_redeye_spot spot;
+  spot.geometry = {eye.x / size.h, eye.y / size.v, eye.pupil / size.h, eye.pupil / size.v, 0};
+  spot.pupilSize = 0.5;
+  spot.pupilDarkenAmount = 0.5;
+  spot.adaptivePupilColor = pet;
+  spot.gammaEncodeCorrection = true;
+  return spot;
+}
+
+zv_params WithSpots(const zv_negative& negative, const std::vector<zv_redeye_spot>& spots) {
+  zv_params params = test::SettingsFor(negative);
+  for (const zv_redeye_spot& spot : spots) params.fAdjust.fRedEye.AddSpot(spot, spot.gammaEncodeCorrection);
+  return params;
+}
+
+/// The sample as 0..255 in the rendered sRGB.
+double Level(const Pixels& pixels, double x, double y, uint32_t plane) {
+  return 255 * pixels(int32_t(std::lround(y)), int32_t(std::lround(x)), plane);
+}
+
+TEST(RedEyeStage, DarkensThePupilAndTouchesNothingBeyondItsArea) {
+  const Eye eye{140.5, 96.25, 7};
+  const auto negative = test::MakeTestNegative(PictureWithEyes(300, 200, {eye}));
+  const Pixels before = test::Render(*negative, test::SettingsFor(*negative));
+  const Pixels after = test::Render(*negative, WithSpots(*negative, {SpotAt(*negative, eye)}));
+
+  for (const auto& [dx, dy] : {std::pair{-3.0, 0.0}, {3.0, 0.0}, {0.0, -4.0}, {0.0, 3.0}}) {
+    const double red = Level(after, eye.x + dx, eye.y + dy, 0), green = Level(after, eye.x + dx, eye.y + dy, 1);
+    EXPECT_LT(red, 1.25 * green + 4) << dx << ", " << dy;
+    EXPECT_LT(red, 0.6 * Level(before, eye.x + dx, eye.y + dy, 0)) << dx << ", " << dy;
+  }
+  // The work area is six times the pupil's box: a little more than 3 pupils on each side.
+  for (int32_t row = 0; row < 200; ++row) {
+    for (int32_t col = 0; col < 300; ++col) {
+      if (std::max(std::abs(col - eye.x), std::abs(row - eye.y)) < 3.1 * eye.pupil * 1.1 + 2) continue;
+      for (uint32_t plane = 0; plane < 3; ++plane) ASSERT_EQ(after(row, col, plane), before(row, col, plane));
+    }
+  }
+}
+
+TEST(RedEyeStage, ATileEdgeThroughTheEyeLeavesNoSeam) {
+  const Eye eye{128.5, 64.5, 9};
+  const auto negative = test::MakeTestNegative(PictureWithEyes(256, 160, {eye}));
+  for (const bool gamma : {true, false}) {
+    zv_redeye_spot spot = SpotAt(*negative, eye);
+    spot.gammaEncodeCorrection = gamma;
+    EXPECT_TRUE(test::RendersAlikeForAnyTiling(*negative, WithSpots(*negative, {spot}))) << gamma;
+  }
+}
+
+TEST(RedEyeStage, PaintsAPetsPupilNeutralAndDark) {
+  const Eye eye{100, 80, 12, {80, 230, 120}};
+  const auto negative = test::MakeTestNegative(PictureWithEyes(200, 160, {eye}));
+  for (const bool highlight : {true, false}) {
+    zv_redeye_spot spot = SpotAt(*negative, eye, true);
+    spot.showPetEyeHighlight = highlight;
+    const Pixels after = test::Render(*negative, WithSpots(*negative, {spot}));
+    const double r = Level(after, eye.x, eye.y + 3, 0), g = Level(after, eye.x, eye.y + 3, 1);
+    EXPECT_LT(g, 90);
+    EXPECT_NEAR(r, g, 6);
+    // The catch-light sits up and to the right of the middle.
+    const double light = Level(after, eye.x + 0.09 * 2 * 1.1 * eye.pupil, eye.y - 0.08 * 2 * 1.1 * eye.pupil, 1);
+    if (highlight) {
+      EXPECT_GT(light, g + 60);
+    } else {
+      EXPECT_LT(light, g + 30);
+    }
+  }
+}
+
+TEST(RedEyeStage, StoredSpotsThatMakeNoSenseRepairNothing) {
+  const Eye eye{60, 60, 6};
+  const auto negative = test::MakeTestNegative(PictureWithEyes(120, 120, {eye}));
+  const Pixels before = test::Render(*negative, test::SettingsFor(*negative));
+  for (const zv_ellipse_geometry geometry : {zv_ellipse_geometry{0.5, 0.5, 0, 0, 0},
+                                             {0.5, 0.5, NAN, 0.1, 0},
+                                             {0.5, 0.5, 0.05, 0.05, 7},
+                                             {5, 5, 0.05, 0.05, 0}}) {
+    zv_redeye_spot spot = SpotAt(*negative, eye);
+    spot.geometry = geometry;
+    const Pixels after = test::Render(*negative, WithSpots(*negative, {spot}));
+    if (std::abs(geometry.alpha) < 1) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(after.samples.size(), before.samples.size());  // renders, with the slant held within bounds
+    }
+  }
+}
+
+TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
+  const std::vector<Eye> eyes{{210.5, 150.5, 6}, {330.5, 148, 6}};
+  const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, eyes));
+  zv_params params = test::SettingsFor(*negative);
+  params.fCrop = {.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.9, .fRight = 0.95};  // a tap ignores the crop
+  zv_host host;
+  for (const Eye& eye : eyes) {
+    const dng_rect_real64 area(eye.y / 360 - 0.1, eye.x / 520 - 0.1, eye.y / 360 + 0.1, eye.x / 520 + 0.1);
+    zv_redeye_spot found;
+    ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, area, params, false, found));
+    EXPECT_NEAR(found.geometry.x * 520, eye.x + 0.5, 1);
+    EXPECT_NEAR(found.geometry.y * 360, eye.y + 0.5, 1);
+    EXPECT_NEAR(found.geometry.width * 520, eye.pupil, 3.5);
+    EXPECT_FALSE(found.adaptivePupilColor);
+  }
+  zv_redeye_spot none;
+  EXPECT_FALSE(SearchForRedEyeInArea(host, *negative, {0.7, 0.1, 0.9, 0.3}, params, false, none));
+  std::vector<zv_redeye_spot> faces;
+  EXPECT_FALSE(FindRedEyes(host, *negative, params, faces));  // eyes without faces
+}
+
+struct SampleCase {
+  const char* name;
+  bool hasRedEyes;
+};
+
+TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const SampleCase& sample : {SampleCase{"redeye-couple.jpg", true},
+                                   {"flash-red-clothes.jpg", false},
+                                   {"portrait-woman.jpg", false},
+                                   {"saturated-red-car.jpg", false},
+                                   {"landscape-mountains.jpg", false}}) {
+    const auto negative = test::OpenNegative(test::Sample("photos") / sample.name);
+    zv_params params = negative->DefaultSettings();
+    zv_host host;
+    std::vector<zv_redeye_spot> found;
+    ASSERT_EQ(FindRedEyes(host, *negative, params, found), sample.hasRedEyes) << sample.name;
+    if (!sample.hasRedEyes) continue;
+    EXPECT_GE(found.size(), 2U);
+
+    // Each spot lies on a pupil that was red and is no longer.
+    const Pixels before = test::Render(*negative, params);
+    for (const zv_redeye_spot& spot : found) params.fAdjust.fRedEye.AddSpot(spot, true);
+    const Pixels after = test::Render(*negative, params);
+    const dng_point size = negative->LevelBounds(0).Size();
+    for (const zv_redeye_spot& spot : found) {
+      const double x = spot.geometry.x * size.h - 0.5, y = spot.geometry.y * size.v - 0.5;
+      double redBefore = 0, redAfter = 0;
+      for (int32_t dy = -2; dy <= 2; ++dy) {
+        for (int32_t dx = -2; dx <= 2; ++dx) {
+          redBefore = std::max(redBefore, Level(before, x + dx, y + dy, 0) - Level(before, x + dx, y + dy, 1));
+          redAfter = std::max(redAfter, Level(after, x + dx, y + dy, 0) - Level(after, x + dx, y + dy, 1));
+        }
+      }
+      EXPECT_GT(redBefore, 40) << x << ", " << y;
+      EXPECT_LT(redAfter, 0.5 * redBefore) << x << ", " << y;
+    }
+  }
+}
+
+}  // namespace
