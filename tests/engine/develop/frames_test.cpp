@@ -71,6 +71,40 @@ TEST(FrameRender, SixteenBitAndFloatTilesAgreeForAnyTiling) {
   }
 }
 
+TEST(FrameRender, EveryStyleChangesThePictureInItsOwnWay) {
+  const auto negative = test::MakeTestNegative(test::MakeScene(300, 200));
+  std::vector<Pixels> renders;
+  for (int32_t style = 0; style < kFrameStyleCount; ++style) {
+    renders.push_back(test::Render(*negative, WithFrames(*negative, BuildFrameStyle(style).frames)));
+  }
+  for (size_t a = 1; a < renders.size(); ++a) {
+    EXPECT_GT(test::MaxDifference(renders[a], renders[0]), 0.1) << a;
+    for (size_t b = a + 1; b < renders.size(); ++b)
+      EXPECT_GT(test::MaxDifference(renders[a], renders[b]), 0.02) << a << " " << b;
+  }
+}
+
+TEST(FrameRender, AFrameColourTakesThePlaceOfTheStylesOwn) {
+  const auto negative = Gray(0.5f);
+  zv_params params = WithFrames(*negative, BuildFrameStyle(13).frames);
+  params.fAdjust.fFrames.SetFrameColor({255, 0, 0, 1});
+  const Pixels snapshot = test::Render(*negative, params);
+  EXPECT_EQ(snapshot.Level8(118, 90, 0), 255);
+  EXPECT_EQ(snapshot.Level8(118, 90, 1), 0);
+
+  // A wood takes the colour's hue: its reds turn blue.
+  const auto wood = [&](frameParamColor color) {
+    zv_params wooden = WithFrames(*negative, BuildFrameStyle(23).frames);
+    wooden.fAdjust.fFrames.SetFrameColor(color);
+    const Pixels pixels = test::Render(*negative, wooden);
+    double red = 0, blue = 0;
+    for (int32_t col = 0; col < 181; ++col) red += pixels(3, col, 0), blue += pixels(3, col, 2);
+    return blue - red;
+  };
+  EXPECT_LT(wood(kNoFrameColor), -10);
+  EXPECT_GT(wood({0, 0, 255, 1}), 10);
+}
+
 TEST(FrameRender, AGradientWhoseStopsCoincidePaintsItsStartColour) {
   const auto negative = Gray(0.2f);
   frameParam frame;

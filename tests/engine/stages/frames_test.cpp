@@ -9,6 +9,7 @@
 #include "settings/geometry/crop_params.h"
 #include "stages/frames/frame_geometry.h"
 #include "stages/frames/frame_styles.h"
+#include "stages/frames/frame_texture.h"
 
 namespace {
 
@@ -125,6 +126,47 @@ TEST(FrameCatalogue, BlackVariantsDifferOnlyInColour) {
       EXPECT_EQ(white.frames[k], dark.frames[k]) << plain << " " << k;
     }
   }
+}
+
+FramePlanes Pixels(std::vector<std::array<float, 3>> colors) {
+  FramePlanes planes{1, int32_t(colors.size()), {}, {}};
+  for (const auto& color : colors) {
+    for (size_t k = 0; k < 3; ++k) planes.fColor[k].push_back(color[k]);
+  }
+  return planes;
+}
+
+std::array<float, 3> At(const FramePlanes& planes, size_t i) {
+  return {planes.fColor[0][i], planes.fColor[1][i], planes.fColor[2][i]};
+}
+
+TEST(FrameTextureColors, TurnHuesOrMapTheNamedInk) {
+  const auto near = [](std::array<float, 3> a, std::array<float, 3> b) {
+    return std::abs(a[0] - b[0]) < 1e-5 && std::abs(a[1] - b[1]) < 1e-5 && std::abs(a[2] - b[2]) < 1e-5;
+  };
+  FramePlanes turned = Pixels({{1, 0, 0}, {0.5f, 0.5f, 0.5f}, {0.2f, 0.4f, 0.8f}});
+  ShiftTextureHue(turned, 3);
+  EXPECT_TRUE(near(At(turned, 0), {0, 1, 1}));
+  EXPECT_TRUE(near(At(turned, 1), {0.5f, 0.5f, 0.5f}));
+  FramePlanes back = turned;
+  ShiftTextureHue(back, -3);
+  EXPECT_TRUE(near(At(back, 2), {0.2f, 0.4f, 0.8f}));
+
+  // Black ink takes the shift as its hue; a dark grey beyond the tolerance keeps its colour; a match that is not
+  // enabled ends the search.
+  TextureColorMap map = {{{7, 0, 0}, {true, 7, 0.5f, 0.6f}}, {{7, 0, 1}, {false, 7, -1, -1}}};
+  FramePlanes ink = Pixels({{0, 0, 0}, {0.02f, 0.02f, 0.02f}, {1, 1, 1}});
+  MapTextureColors(ink, 3, map);
+  EXPECT_TRUE(near(At(ink, 0), {0.3f, 0.6f, 0.6f}));
+  EXPECT_TRUE(near(At(ink, 1), {0.02f, 0.02f, 0.02f}));
+  EXPECT_TRUE(near(At(ink, 2), {1, 1, 1}));
+  map[{7, 0, 1}] = {true, 0, 1, 1};
+  map[{0, 0, 1}] = {false, 0, 0, 0};
+  MapTextureColors(ink, 3, map);
+  EXPECT_TRUE(near(At(ink, 2), {1, 1, 1}));
+  map.erase({0, 0, 1});
+  MapTextureColors(ink, 3, map);
+  EXPECT_TRUE(near(At(ink, 2), {1, 0, 0}));
 }
 
 TEST(FrameGeometry, ClipsLinesToRectangles) {
