@@ -1,5 +1,6 @@
 #include "panels/tavrik_types.h"
 
+#include "accounts/sign_in/sign_in_page_control.h"
 #include "controls/converters.h"
 #include "controls/extra_controls_types.h"
 #include "controls/in_app_message.h"
@@ -50,6 +51,9 @@ std::vector<XamlTypeRow> Rows() {
       Control<MakeAppDefaultControl>("Tavrik.Controls.MakeAppDefaultControl"),
       Control<RateTheAppControl>("Tavrik.Controls.RateTheAppControl"),
       Control<SettingsOptionsControl>("Tavrik.Controls.SettingsOptionsControl"),
+      Control<SignInPageControl>("Tavrik.Controls.SignInPageControl")
+          .Member("IsFacebookSocialSignInEnabled", kBooleanType)
+          .Member("IsGoogleSocialSignInEnabled", kBooleanType),
       Creatable<CustomButtonWithImage>("Tavrik.Common.CustomButtonWithImage", kButtonType)
           .Local()
           .Member("IconImage", kBitmapImageType),

@@ -34,6 +34,7 @@ std::vector<XamlTypeRow> Rows() {
       SystemType<QString>(kStringType),
       TavrikRow("Tavrik.Controls.MainTileView"),
       TavrikRow("Tavrik.Controls.SettingsOptionsControl"),
+      TavrikRow("Tavrik.Controls.SignInPageControl"),
       Creatable<MainPage>(kMainPageType, kPageType).Local(),
       SystemType<Page>(kPageType),
   };

@@ -3,6 +3,10 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 
+#include "accounts/campaigns/campaign_presenter.h"
+#include "accounts/campaigns/in_app_message_manager.h"
+#include "accounts/sign_in/sign_in_page_control.h"
+#include "controls/dialogs.h"
 #include "controls/web_view.h"
 #include "panels/main_tile_view.h"
 #include "panels/onboarding/flip_view_control.h"
@@ -39,7 +43,11 @@ MainPage::MainPage() {
   fOpenEditPageTimer.setSingleShot(true);
   fOpenEditPageTimer.setInterval(std::chrono::milliseconds(1));
   connect(&fOpenEditPageTimer, &QTimer::timeout, this, &MainPage::OpenEditPage);
+  fCampaigns = std::make_unique<CampaignPresenter>(*fLayoutGrid.Item(), *fSignInPrompt,
+                                                   [this] { fSettingsMenu->UpdateSignInState(); });
 }
+
+MainPage::~MainPage() = default;
 
 ConnectionTable MainPage::Connections() {
   return {
@@ -61,7 +69,10 @@ ConnectionTable MainPage::Connections() {
       Store(21, fSettingsMenu)
           .On("AboutAppRequested", &MainPage::HandleAboutAppButtonClicked)
           .On("TryMarletteRequested", &MainPage::HandleTryMarletteButtonClicked)
-          .On("PreferencesRequested", &MainPage::HandlePreferencesButtonClicked),
+          .On("PreferencesRequested", &MainPage::HandlePreferencesButtonClicked)
+          .On("SignInRequested", &MainPage::HandleSignInButtonClicked)
+          .On("SignOutRequested", &MainPage::HandleSignOutButtonClicked),
+      Store(22, fSignInPrompt),
   };
 }
 
@@ -71,6 +82,10 @@ void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
     fOpenEditPageTimer.start();
   }
   ShowLaunchPrompts(navigation.mode);
+  if (navigation.mode != NavigationMode::kBack) {
+    InAppMessageManager::GetInstance().FetchCampaign();
+    if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) fCampaigns->ShowCampaignIfDue();
+  }
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs&) {
@@ -149,6 +164,31 @@ void MainPage::OnPreferencesBackRequested() {
 void MainPage::HandleTryMarletteButtonClicked() {
   fSettingsFlyout.Hide();
   AppUtility::LaunchWebEditor("MainPage");
+}
+
+void MainPage::HandleSignInButtonClicked() {
+  fSettingsFlyout.Hide();
+  AddSignInEventHandler(*fSignInPrompt, this, [this](int) { CloseSignInPrompt(); });
+  ShowSignInAsync(*fSignInPrompt, "Settings", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                  GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+}
+
+void MainPage::CloseSignInPrompt() {
+  disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
+  fSignInPrompt->Collapse();
+  fSettingsMenu->UpdateSignInState();
+  VxsConnection::GetInstance().TrackUserAgeGroup();
+}
+
+Task<> MainPage::HandleSignOutButtonClicked() {
+  fSettingsFlyout.Hide();
+  const DialogOptions options{
+      .title = GetResourceString("SIGNOUT_POPUP_TITLE"),
+      .text = GetResourceString("SIGNOUT_POPUP_DESCRIPTION"),
+      .buttons = {GetResourceString("SIGNOUT_POPUP_ACCEPT"), GetResourceString("SIGNOUT_POPUP_DECLINE")},
+      .cancelButton = 1};
+  const int answer = co_await WhileAlive(this, ShowDialog(options));
+  if (answer == 0) VxsConnection::GetInstance().Logout();
 }
 
 void MainPage::RateTheApp_WebView_ScriptNotify(const QString& answer) {

@@ -9,6 +9,8 @@
 namespace Kiravo {
 
 class AboutAppPage;
+class CampaignPresenter;
+class SignInPageControl;
 class BetaUserControl;
 class DownloadKvoControl;
 class FlipViewControl;
@@ -25,6 +27,7 @@ class MainPage : public Page {
 
  public:
   MainPage();
+  ~MainPage() override;
 
  protected:
   void OnNavigatedTo(const NavigationEventArgs& navigation) override;
@@ -45,6 +48,11 @@ class MainPage : public Page {
   void OnPreferencesBackRequested();
   void HandleTryMarletteButtonClicked();
   void RateTheApp_WebView_ScriptNotify(const QString& answer);
+
+  // Sign-in and campaigns.
+  void HandleSignInButtonClicked();
+  Task<> HandleSignOutButtonClicked();
+  void CloseSignInPrompt();
 
   // The prompts, in launch_prompts.cpp.
   void ShowLaunchPrompts(NavigationMode mode);
@@ -68,6 +76,8 @@ class MainPage : public Page {
   MainTileView* fCameraTile = nullptr;
   Flyout fSettingsFlyout;
   SettingsOptionsControl* fSettingsMenu = nullptr;
+  SignInPageControl* fSignInPrompt = nullptr;
+  std::unique_ptr<CampaignPresenter> fCampaigns;
 
   /// Lets the navigation that brought a picture end before the next one begins.
   QTimer fOpenEditPageTimer;

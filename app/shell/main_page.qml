@@ -132,5 +132,6 @@ Item {
         BetaUserControl { Markup.connection: 11; anchors.fill: parent; visible: false }
         MakeAppDefaultControl { Markup.connection: 5; anchors.fill: parent; visible: false }
         FlipViewControl { Markup.connection: 6; anchors.fill: parent; visible: false }
+        SignInPageControl { Markup.connection: 22; anchors.fill: parent; visible: false }
     }
 }

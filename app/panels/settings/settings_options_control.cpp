@@ -1,5 +1,8 @@
 #include "panels/settings/settings_options_control.h"
 
+#include "accounts/identity/identity_settings.h"
+#include "accounts/identity/vxs_connection.h"
+
 #include "services/analytics.h"
 #include "services/feedback.h"
 #include "services/localized_strings.h"
@@ -8,6 +11,25 @@ namespace Kiravo {
 
 SettingsOptionsControl::SettingsOptionsControl() {
   InitializeComponent("panels/settings/settings_options_control.qml", Connections());
+  UpdateSignInState();
+}
+
+Task<> SettingsOptionsControl::UpdateSignInState() {
+  // Without an identity service there is nothing to sign in to, and the credential store stays closed.
+  if (!IdentitySettings::IsSignInConfigured()) co_return;
+  VxsConnection& connection = VxsConnection::GetInstance();
+  if (!std::exchange(fFollowsSignIn, true)) {
+    const auto update = [this] { UpdateSignInState(); };
+    connect(&connection, &VxsConnection::ProfileLoaded, this, update);
+    connect(&connection, &VxsConnection::SignedOut, this, update);
+  }
+  co_await WhileAlive(this, connection.WhenRestored());
+  const std::optional<VxsUserInfo>& user = connection.UserInfo();
+  fSignInButton.SetVisible(!connection.IsSignedIn());
+  fSignOutPanel.SetVisible(connection.IsSignedIn());
+  fUserPanel.SetVisible(connection.IsSignedIn() && user);
+  fUserNameText.SetText(user ? user->name : QString());
+  fUserEmailText.SetText(user ? user->email : QString());
 }
 
 ConnectionTable SettingsOptionsControl::Connections() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async.h"
 #include "xaml/user_control.h"
 
 namespace Kiravo {
@@ -10,6 +11,9 @@ class SettingsOptionsControl : public UserControl {
 
  public:
   SettingsOptionsControl();
+
+  /// Shows the sign-in entry, or the user and the sign-out entry, and follows the changes from now on.
+  Task<> UpdateSignInState();
 
  signals:
   void SignInRequested();
@@ -30,6 +34,7 @@ class SettingsOptionsControl : public UserControl {
   Panel fSignOutPanel;
   TextBlock fUserNameText;
   TextBlock fUserEmailText;
+  bool fFollowsSignIn = false;
 };
 
 }  // namespace Kiravo

@@ -42,11 +42,12 @@ QByteArray QueueFile(const QByteArray& items, const QByteArray& positions) {
 
 TEST_F(TaskQueueFiles, KeepTheRingBufferOfTheQueueAsItWas) {
   TaskQueue queue;
-  EXPECT_EQ(WriteQueueXml(queue),
-            R"(<QueueOfTaskObject_SwF4CFjK xmlns="http://schemas.datacontract.org/2004/07/System.Collections.Generic" )"
-            R"(xmlns:i="http://www.w3.org/2001/XMLSchema-instance"><_array xmlns:d2p1="http://schemas.datacontract.org/2004/07/FbComponent"/>)"
-            R"(<_head>0</_head><_size>0</_size>)"
-            R"(<_tail>0</_tail><_version>0</_version></QueueOfTaskObject_SwF4CFjK>)");
+  EXPECT_EQ(
+      WriteQueueXml(queue),
+      R"(<QueueOfTaskObject_SwF4CFjK xmlns="http://schemas.datacontract.org/2004/07/System.Collections.Generic" )"
+      R"(xmlns:i="http://www.w3.org/2001/XMLSchema-instance"><_array xmlns:d2p1="http://schemas.datacontract.org/2004/07/FbComponent"/>)"
+      R"(<_head>0</_head><_size>0</_size>)"
+      R"(<_tail>0</_tail><_version>0</_version></QueueOfTaskObject_SwF4CFjK>)");
   queue.Enqueue(ShareTask(IdOf(1), "a < b & \"c\""));
   queue.Dequeue();
   const QByteArray drained = WriteQueueXml(queue);

@@ -1,0 +1,149 @@
+#include "accounts/sign_in/sign_in_page_control.h"
+
+#include "accounts/facebook/fb_connection.h"
+#include "accounts/identity/identity_settings.h"
+#include "accounts/identity/vxs_connection.h"
+#include "accounts/identity/web_authentication_broker.h"
+#include "controls/dialogs.h"
+#include "platform/deployment.h"
+#include "platform/service_locator.h"
+#include "services/analytics.h"
+#include "services/application_settings.h"
+#include "services/localized_strings.h"
+#include "services/target_experiments.h"
+
+namespace Kiravo {
+namespace {
+
+constexpr QSizeF kRoomyWindow(720, 720);
+constexpr char kCrossCategory[] = "Target_Signup_Page_Cross_Button";
+constexpr char kWorkflowCategory[] = "SignInSelectedWorkflow";
+constexpr char kLessProminentCross[] = "show_less_prominent_cross_button";
+
+}  // namespace
+
+SignInPageControl::SignInPageControl() {
+  InitializeComponent("accounts/sign_in/sign_in_page_control.qml", Connections());
+  FollowWindowSize([this] { OnWindowSizeChanged(); });
+}
+
+ConnectionTable SignInPageControl::Connections() {
+  using Self = SignInPageControl;
+  return {
+      Store(2, fScroller),
+      Wire<Button>(3).On("clicked", &Self::CancelButton_Click),
+      Store(4, fProgressRing),
+      Store(5, fButtons),
+      Wire<Button>(6).On("clicked", &Self::OnCorvaneButtonClicked),
+      Wire<Button>(7).On("clicked", &Self::OnGoogleButtonClicked),
+      Wire<Button>(8).On("clicked", &Self::OnFacebookButtonClicked),
+      Wire<Button>(9).On("clicked", &Self::OnSignUpButtonClicked),
+  };
+}
+
+void SignInPageControl::SetSocialSignIn(bool google, bool facebook) {
+  fGoogleEnabled = google;
+  fFacebookEnabled = facebook;
+  emit SocialSignInChanged();
+}
+
+void SignInPageControl::SetTexts(const QString& heading, const QString& description, bool prominentCross) {
+  fHeadingText = heading;
+  fDescriptionText = description;
+  fCrossProminent = prominentCross;
+  emit TextsChanged();
+}
+
+void SignInPageControl::OnCorvaneButtonClicked() { OnButtonClicked("CorvaneSignIn", "CorvaneID", "corvane_clicked"); }
+void SignInPageControl::OnGoogleButtonClicked() { OnButtonClicked("Google", "Google", "google_clicked"); }
+void SignInPageControl::OnFacebookButtonClicked() { OnButtonClicked("Facebook", "facebook", "facebook_clicked"); }
+void SignInPageControl::OnSignUpButtonClicked() {
+  OnButtonClicked("CorvaneSignUp", "CreateAccount", "corvane_signup_clicked");
+}
+
+void SignInPageControl::OnButtonClicked(const QString& label, const QString& provider, const QString& analyticsValue) {
+  SetBusy(true);
+  fProviderLabel = label;
+  SignInWithProvider(provider);
+  TrackAction(kCrossCategory, analyticsValue);
+  TrackAction(kWorkflowCategory, analyticsValue);
+}
+
+void SignInPageControl::SignInWithProvider(const QString& provider) {
+  VxsConnection& connection = VxsConnection::GetInstance();
+  if (connection.IsSignedIn()) {
+    FinishSignIn(kSucceeded);
+    return;
+  }
+  disconnect(fCompletion);
+  fCompletion = connect(&connection, &VxsConnection::SignInCompleted, this, &SignInPageControl::OnSignInCompleted);
+  disconnect(fSignOut);
+  fSignOut = connect(&connection, &VxsConnection::SignedOut, this, &SignInPageControl::CancelButton_Click);
+  if (provider == "CreateAccount") {
+    connection.CreateAccount();
+  } else {
+    connection.Authorize(provider);
+  }
+}
+
+void SignInPageControl::CancelButton_Click() {
+  // A sign-in that still runs must not end the panel a second time.
+  disconnect(fCompletion);
+  Service<WebAuthenticationBroker>().Cancel();
+  FinishSignIn(kCancelled);
+  fProviderLabel.clear();
+  TrackAction(kWorkflowCategory, "cross_clicked");
+  TrackAction(kCrossCategory, "cross_clicked");
+}
+
+void SignInPageControl::FinishSignIn(int result) {
+  SetBusy(false);
+  disconnect(fSignOut);
+  emit SignInFinished(result);
+}
+
+void SignInPageControl::OnWindowSizeChanged() { fScroller.AdaptToWindow(kRoomyWindow); }
+
+void SignInPageControl::SetBusy(bool busy) {
+  fProgressRing.SetActive(busy);
+  fProgressRing.SetVisible(busy);
+  SetButtonsEnabled(!busy);
+}
+
+void SignInPageControl::SetButtonsEnabled(bool enabled) { fButtons.SetEnabled(enabled); }
+
+Task<> SignInPageControl::OnSignInCompleted(QString result) {
+  disconnect(fCompletion);
+  SetBusy(false);
+  if (!result.isEmpty()) {
+    TrackAction("SignInWorkflow", fWorkflowSource);
+    TrackAction("SignInSuccess", fProviderLabel);
+    FinishSignIn(kSucceeded);
+    co_return;
+  }
+  if (result.isNull()) co_await WhileAlive(this, ShowInfoDialog({}, GetResourceString("NoNetworkError")));
+  TrackAction("SignInFailed", fProviderLabel);
+  FinishSignIn(kFailed);
+}
+
+Task<> ShowSignInAsync(SignInPageControl& prompt, QString workflowSource, QString heading, QString description) {
+  const QPointer<SignInPageControl> guarded(&prompt);
+  prompt.SetWorkflowSource(workflowSource);
+  const QString cross = GetApplicationSettingsForKey(TargetExperiments::kSignUpCrossKey, "");
+  prompt.SetTexts(heading, description, cross != kLessProminentCross);
+  prompt.setVisible(true);
+  const QSet<QString> providers = co_await VxsConnection::GetInstance().GetSocialProvidersAsync();
+  if (!guarded) co_return;
+  const bool google = providers.contains("google") &&
+                      IsConfigured(IdentitySettings::Key::kGoogleAuthorizationEndpoint) &&
+                      IsConfigured(IdentitySettings::Key::kGoogleClientId);
+  const bool facebook = providers.contains("facebook") && FBConnection::GetInstance().IsAvailable();
+  guarded->SetSocialSignIn(google, facebook);
+}
+
+QMetaObject::Connection AddSignInEventHandler(SignInPageControl& prompt, const QObject* receiver,
+                                              std::function<void(int)> handler) {
+  return QObject::connect(&prompt, &SignInPageControl::SignInFinished, receiver, std::move(handler));
+}
+
+}  // namespace Kiravo

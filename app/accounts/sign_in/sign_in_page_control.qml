@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Layouts
+import Kiravo
+
+Overlay {
+    id: panel
+
+    onDismissed: cross.clicked()
+
+    ScrollViewer {
+        Markup.connection: 2
+        anchors.fill: parent
+        contentMargin: 3 * Theme.grid
+
+        Item {
+            implicitWidth: card.implicitWidth
+            implicitHeight: card.implicitHeight
+            anchors.fill: parent
+
+            Card {
+                id: card
+                anchors.centerIn: parent
+                width: 400
+                spacing: 2 * Theme.grid
+
+                corner: CloseButton {
+                    id: cross
+                    Markup.connection: 3
+                    opacity: owner.isCancelButtonProminent ? 1 : 0.55
+                }
+
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: Theme.grid
+                    source: desktop.resource("pictures/kiravo.svg")
+                    sourceSize: Qt.size(48, 48)
+                }
+                Heading {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: Theme.headingSize
+                    text: owner.headingText
+                }
+                Paragraph {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.textMuted
+                    text: owner.descriptionText
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: buttons.implicitHeight
+
+                    ColumnLayout {
+                        id: buttons
+                        Markup.connection: 5
+                        anchors { left: parent.left; right: parent.right }
+                        spacing: Theme.grid
+                        opacity: enabled ? 1 : Theme.disabledOpacity
+
+                        CustomButtonWithImage {
+                            Markup.connection: 6
+                            Layout.fillWidth: true
+                            highlighted: true
+                            iconImage: desktop.resource("pictures/sign_in_account.svg")
+                            text: Strings.SIGNUP_PAGE_CORVANE_SIGNIN
+                        }
+                        CustomButtonWithImage {
+                            Markup.connection: 7
+                            Layout.fillWidth: true
+                            visible: owner.isGoogleSocialSignInEnabled
+                            iconImage: desktop.resource("pictures/sign_in_google.svg")
+                            text: Strings.SIGNUP_PAGE_GOOGLE_SIGNIN
+                        }
+                        CustomButtonWithImage {
+                            Markup.connection: 8
+                            Layout.fillWidth: true
+                            visible: owner.isFacebookSocialSignInEnabled
+                            iconImage: desktop.resource("pictures/sign_in_facebook.svg")
+                            text: Strings.SIGNUP_PAGE_FB_SIGNIN
+                        }
+                        Divider {
+                            Layout.fillWidth: true
+                            Layout.topMargin: Theme.grid
+                            Layout.bottomMargin: Theme.grid
+                        }
+                        TextBlock {
+                            Layout.alignment: Qt.AlignHCenter
+                            color: Theme.textMuted
+                            text: Strings.SIGNIN_PAGE_NEW_USER_TEXT
+                        }
+                        CustomButtonWithImage {
+                            Markup.connection: 9
+                            Layout.fillWidth: true
+                            iconImage: desktop.resource("pictures/sign_in_create.svg")
+                            text: Strings.SIGNIN_PAGE_CORVANE_SIGNUP
+                        }
+                    }
+                    ProgressRing {
+                        Markup.connection: 4
+                        anchors.centerIn: parent
+                        visible: false
+                    }
+                }
+            }
+        }
+    }
+}

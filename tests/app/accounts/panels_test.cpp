@@ -1,0 +1,200 @@
+#include <QTcpServer>
+
+#include "accounts/campaigns/in_app_message_manager.h"
+#include "accounts/identity/vxs_request_sender.h"
+#include "accounts/sign_in/sign_in_page_control.h"
+#include "accounts_test.h"
+#include "services/application_settings.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+
+constexpr char kCampaignPath[] = "/mobile-content/KVO/Windows/IAM/en_US.json";
+
+class Panels : public AccountsTest {
+ protected:
+  Panels() {
+    SkipFirstRun();
+    SetApplicationSettingsForKey("privacy_dialog_seen", 1);
+    fCampaigns.answer = [this](const HttpServer::Request& request) {
+      if (request.target != kCampaignPath) return HttpServer::Response{.status = 404};
+      return HttpServer::Response{.body = QJsonDocument(fCampaign).toJson()};
+    };
+    Configure("campaignAddress", fCampaigns.Address());
+  }
+
+  static void OpenSignInFromTheMenu() {
+    Click("Settings");
+    Click("Sign in");
+    Find("Sign in with Corvane");
+  }
+
+  HttpServer fCampaigns;
+  QJsonObject fCampaign = {{"CampaignToShow", "toggle"},
+                           {"TimeGap", 2.9},
+                           {"RedirectionUri_MRQ", "https://www.example.org/editor"},
+                           {"RedirectionUri_DNM", "https://www.example.org/desktop"},
+                           {"UsersToTarget", 1.0},
+                           {"MRQHeadlineString", "Go further"},
+                           {"DNMHeadlineString", "Your photos, everywhere"},
+                           {"MRQContentString", "Layers, text and much more wait in our editor for professionals."},
+                           {"DNMContentString", "Organise and edit every photo on your desktop."}};
+};
+
+TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
+  Configure("identityHost", "");
+  Start();
+  Find("Go further");
+  Screenshot("campaign_editor");
+  EXPECT_EQ(fCampaigns.requests.size(), 1);
+  Click("No, thanks");
+  EXPECT_FALSE(Shows("Go further"));
+  EXPECT_EQ(GetApplicationSettingsForKey("IAMCampaignMRQResponse", ""), "IAMCampaignResponseNegative");
+  EXPECT_TRUE(fDesktop.actions.contains("InAppMessage: Decision-No,Campaign-MRQ"));
+
+  // Two whole days must pass; the ninth tenth of the third does not count.
+  Restart();
+  Settle();
+  EXPECT_FALSE(Shows("Go further"));
+  EXPECT_FALSE(Shows("Your photos, everywhere"));
+  SetApplicationSettingsForKey("IAMCampaignLastShowDate",
+                               QDateTime::currentDateTime().addDays(-2).toString(Qt::ISODate));
+  Restart();
+  Find("Your photos, everywhere");
+  Screenshot("campaign_desktop");
+  Click("Try it");
+  EXPECT_FALSE(Shows("Your photos, everywhere"));
+  EXPECT_EQ(fDesktop.launched, QList({QUrl("https://www.example.org/desktop")}));
+
+  // A positive answer holds for good; the other campaign alone is left.
+  SetApplicationSettingsForKey("IAMCampaignDnmResponse", "IAMCampaignResponsePositive");
+  SetApplicationSettingsForKey("IAMCampaignLastShowDate", "not a date");
+  Restart();
+  Settle();
+  EXPECT_FALSE(Shows("Go further"));
+  SetApplicationSettingsForKey("IAMCampaignLastShowDate", "");
+  Restart();
+  Find("Go further");
+}
+
+TEST_F(Panels, AStoredCampaignWaitsForTheServerAndOpensOnlyWebPages) {
+  Configure("identityHost", "");
+  fCampaign["CampaignToShow"] = "MRQ";
+  fCampaign["RedirectionUri_MRQ"] = "file:///etc/passwd";
+  Start();
+  Find("Go further");
+  Click("Try it");
+  EXPECT_TRUE(fDesktop.launched.isEmpty());
+  EXPECT_TRUE(GetApplicationSettingsForKey("IAMServerConfigurationParams", QVariantMap()).contains("timeGap"));
+
+  // The server has nothing now: the stored campaign stays, but nothing is shown once it was answered.
+  fCampaign = {{"error", 1}};
+  SetApplicationSettingsForKey("IAMCampaignLastShowDate", "");
+  SetApplicationSettingsForKey("IAMCampaignMRQResponse", "");
+  Restart();
+  Find("Go further");
+}
+
+TEST_F(Panels, ASignedOutUserIsOfferedTheSignInAndAnAnswerThatIsNoneIsNegative) {
+  fCampaign["CampaignToShow"] = "1";
+  Start();
+  Click("Try it");
+  Find("Sign in with Corvane");
+  EXPECT_FALSE(Shows("Go further"));
+  Click("Close");
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+  EXPECT_EQ(GetApplicationSettingsForKey("IAMCampaignMRQResponse", ""), "IAMCampaignResponseNegative");
+  EXPECT_TRUE(fDesktop.actions.contains("InAppMessage: Login failure"));
+}
+
+TEST_F(Panels, ASignedInUserReachesTheCampaignThroughAJumpToken) {
+  fCampaign["CampaignToShow"] = "MRQ";
+  Start();
+  Find("Go further");
+  EXPECT_EQ(SignIn(), "Ada Lovelace");
+  fDesktop.launched.clear();
+  Click("Try it");
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
+  EXPECT_EQ(fDesktop.launched, QList({QUrl("https://www.example.org/jump?once=1")}));
+  EXPECT_EQ(IdentityService::FormOf(fIdentity.RequestsTo("/vxs/jumptoken/v1")[0])
+                .queryItemValue("target_redirect_uri", QUrl::FullyDecoded),
+            "https://www.example.org/editor");
+  EXPECT_EQ(GetApplicationSettingsForKey("IAMCampaignMRQResponse", ""), "IAMCampaignResponsePositive");
+  Settle();
+  EXPECT_FALSE(Shows("Go further"));
+}
+
+TEST_F(Panels, TheSignInPanelEndsOnceAndTheMenuFollowsTheSignIn) {
+  Configure("campaignAddress", "");
+  fIdentity.override["/vxs/social/providers"] = {.body =
+                                                     R"([{"providerName": "google"}, {"providerName": "facebook"}])"};
+  Configure("googleClientId", "google-client");
+  Configure("googleAuthorizationEndpoint", "https://accounts.example/auth");
+  Start();
+  OpenSignInFromTheMenu();
+  EXPECT_TRUE(Shows("Continue with Google"));
+  EXPECT_FALSE(Shows("Continue with Facebook"));
+  Screenshot("sign_in_panel");
+  Resize(900, 600);
+  Screenshot("sign_in_panel_small");
+
+  // The browser is open; the user gives up, and the sign-in that still waits ends nothing more.
+  Click("Sign in with Corvane");
+  ASSERT_EQ(fDesktop.launched.size(), 1);
+  Click("Close");
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+  EXPECT_FALSE(Connection().ContinueRedirect(QUrl(
+      LaunchedQueryItem("redirect_uri") + "?code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")))));
+  EXPECT_THAT(fDesktop.actions, testing::Contains("SignInSelectedWorkflow: cross_clicked"));
+
+  OpenSignInFromTheMenu();
+  Click("Sign in with Corvane");
+  ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+  ASSERT_TRUE(WaitUntil([] { return !Shows("Sign in with Corvane"); }));
+  Click("Settings");
+  Find("Ada Lovelace");
+  EXPECT_TRUE(Shows("ada@example.org"));
+  EXPECT_FALSE(Shows("Sign in"));
+  Screenshot("menu_signed_in");
+  Click("Sign out");
+  Click("Sign out");
+  Click("Settings");
+  Find("Sign in");
+  EXPECT_FALSE(Shows("Ada Lovelace"));
+  EXPECT_TRUE(fDesktop.secrets.isEmpty());
+}
+
+TEST_F(Panels, AFailedSignInSaysSoAndLeavesAWindowThatWorks) {
+  Configure("campaignAddress", "");
+  VxsRequestSender::GetInstance().attemptTimeout = std::chrono::milliseconds(300);
+  fIdentity.override["/vxs/token/v1"] = {.body = "{\"access_token\""};
+  Start();
+  OpenSignInFromTheMenu();
+  Click("Sign in with Corvane");
+  ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+  Find("There is no internet connection.");
+  Screenshot("sign_in_failed");
+  Click("OK");
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+  EXPECT_TRUE(fDesktop.actions.contains("SignInFailed: CorvaneSignIn"));
+  Click("Settings");
+  Find("Preferences");
+}
+
+TEST_F(Panels, NoEntryAndNoRequestWithoutAService) {
+  Configure("identityHost", "");
+  Configure("campaignAddress", "");
+  Start();
+  Click("Settings");
+  Find("Preferences");
+  EXPECT_FALSE(Shows("Sign in"));
+  Settle();
+  EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
+  EXPECT_TRUE(fCampaigns.requests.isEmpty());
+  EXPECT_TRUE(fDesktop.secrets.isEmpty());
+}
+
+}  // namespace
+}  // namespace test
