@@ -1,5 +1,6 @@
 #include "shell/kiravo_types.h"
 
+#include "accounts/facebook/fb_component_types.h"
 #include "controls/extra_controls_types.h"
 #include "edit/pellwick_types.h"
 #include "edit/view_model_locator.h"
@@ -43,7 +44,8 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& KiravoTypes() {
-  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes, PellwickTypes}};
+  static const XamlTypeTable table = {.types = Rows(),
+                                      .chain = {ExtraControlsTypes, TavrikTypes, PellwickTypes, FbComponentTypes}};
   return table;
 }
 

@@ -1,5 +1,6 @@
 #include <QTcpServer>
 
+#include "accounts/identity/credential_store.h"
 #include "accounts/identity/vxs_request_sender.h"
 #include "accounts_test.h"
 #include "services/application_settings.h"
@@ -235,6 +236,23 @@ TEST_F(Identity, TheStageAndTheOverridesChooseTheHostAndTheClient) {
     EXPECT_EQ(Connection().IdentityBaseUrl(), c.base);
     EXPECT_EQ(Connection().ClientId(), c.clientId);
   }
+}
+
+TEST_F(Identity, SigningOutOfARestoredSignInClearsEveryCredentialOfItsResourcesAndFacebooks) {
+  CredentialStore& store = Service<CredentialStore>();
+  for (const char* resource : {"KVO_YARROW", "KVO_YARROW_REFRESH", "KVO_YARROW_USER_ID", "name", "email"}) {
+    Await(store.SaveCredential(resource, "ada@example.org", QString(resource) + " of Ada"));
+  }
+  Await(store.SaveCredential("name", "bob@example.org", "Bob"));
+  Await(store.SaveCredential("FacebookInApp", "FacebookInApp", "fb-token"));
+  Quit();
+  ConfigureIdentity();
+  VxsConnection& connection = RestoredConnection();
+  ASSERT_TRUE(connection.IsSignedIn());
+  EXPECT_EQ(connection.UserInfo()->name, "name of Ada");
+  connection.Logout();
+  EXPECT_TRUE(WaitUntil([&] { return fDesktop.secrets.isEmpty(); }))
+      << fDesktop.secrets.keys().join(", ").toStdString();
 }
 
 TEST_F(Identity, FormsEscapeTheirValues) {
