@@ -123,6 +123,7 @@ Cascade Parse(const std::string& text) {
       if (v.size() != 5) throw std::runtime_error("a rectangle has five numbers");
       feature.push_back({int(v[0]), int(v[1]), int(v[2]), int(v[3]), float(v[4])});
     }
+    if (feature.empty() || feature.size() > 3) throw std::runtime_error("a feature has one to three rectangles");
   }
   for (const Stump& stump : cascade.stumps) {
     if (stump.feature < 0 || size_t(stump.feature) >= cascade.features.size()) throw std::runtime_error("bad feature");

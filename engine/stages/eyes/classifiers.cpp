@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 
 namespace RE {
@@ -13,7 +14,7 @@ namespace {
 
 // Faces must be mostly skin and have some contrast; eye windows hold the white of the eye, the iris and lashes, so
 // less of them is skin. Calibrated on flash portraits.
-constexpr CascadeModel::Gate kFaceGate{.minSkinShare = 0.5, .minVariance = 200};
+constexpr CascadeModel::Gate kFaceGate{.minSkinShare = 0.75, .minVariance = 400};
 constexpr CascadeModel::Gate kEyeGate{.minSkinShare = 0.25, .minVariance = 100};
 
 /// One smooth step of the blob model: adds (L((value - centre) slope) - 1/2) 2 weight.
@@ -54,12 +55,11 @@ void Include(WindowBounds& into, const WindowBounds& other) {
 const CascadeTable& FaceCascadeTable() { return kFace; }
 const CascadeTable& EyeCascadeTable() { return kEye; }
 
-CompiledRect CompileRect(double x, double y, double width, double height, double scale, ptrdiff_t pixelStride,
-                         ptrdiff_t rowStride) {
+CompiledRect CompileRect(double x, double y, double width, double height, double scale, ptrdiff_t rowStride) {
   const auto x0 = FloorTo<int32_t>(x * scale + 0.5), y0 = FloorTo<int32_t>(y * scale + 0.5);
   const int32_t x1 = std::max(x0 + 1, FloorTo<int32_t>((x + width) * scale + 0.5));
   const int32_t y1 = std::max(y0 + 1, FloorTo<int32_t>((y + height) * scale + 0.5));
-  const auto at = [&](int32_t col, int32_t row) { return col * pixelStride + row * rowStride; };
+  const auto at = [&](int32_t col, int32_t row) { return col + row * rowStride; };
   // Each corner is one column and one row before the pixels that it closes.
   return {.offsets = {at(x1 - 1, y1 - 1), at(x1 - 1, y0 - 1), at(x0 - 1, y1 - 1), at(x0 - 1, y0 - 1)},
           .area = double(x1 - x0) * double(y1 - y0),
@@ -73,51 +73,62 @@ CascadeModel MakeFaceModel() { return {FaceCascadeTable(), kFaceGate}; }
 
 EyeModel::EyeModel() : fCascade(EyeCascadeTable(), kEyeGate) {}
 
-void CascadeModel::SetScale(double scale, ptrdiff_t pixelStride, ptrdiff_t rowStride) {
-  if (scale == fScale) return;
+void CascadeModel::SetScale(double scale, const IntegralImage& integral) {
+  const ptrdiff_t rowStride = integral.RowStride();
+  if (scale == fScale && rowStride == fRowStride && integral.ChannelStride() == fChannelStride) return;
   fScale = scale;
+  fRowStride = rowStride;
+  fChannelStride = integral.ChannelStride();
   // The trained thresholds take the rectangles' sums over the area of the whole window.
   const double windowArea = double(fTable.width) * fTable.height;
-  fInner = CompileRect(1 - fAnchorX, 1 - fAnchorY, fTable.width - 2, fTable.height - 2, scale, pixelStride, rowStride);
+  fInner = CompileRect(1 - fAnchorX, 1 - fAnchorY, fTable.width - 2, fTable.height - 2, scale, rowStride);
   fBounds = {0, 0, 0, 0};
   Include(fBounds, fInner.bounds);
 
-  fOffsets.clear();
-  fWeights.clear();
+  std::vector<CompiledRect> rects;
   for (const CascadeRect& r : fTable.rects) {
-    const CompiledRect rect = CompileRect(r.x - fAnchorX, r.y - fAnchorY, r.w, r.h, scale, pixelStride, rowStride);
-    fOffsets.insert(fOffsets.end(), rect.offsets.begin(), rect.offsets.end());
-    // The mean of the rectangle, times its trained area: what its sum was at the trained size.
-    fWeights.push_back(static_cast<float>(r.weight * (double(r.w) * r.h) / (rect.area * windowArea)));
-    Include(fBounds, rect.bounds);
+    rects.push_back(CompileRect(r.x - fAnchorX, r.y - fAnchorY, r.w, r.h, scale, rowStride));
+    Include(fBounds, rects.back().bounds);
+  }
+  fStumps.clear();
+  for (const CascadeStump& stump : fTable.stumps) {
+    const CascadeFeature& feature = fTable.features[stump.feature];
+    Require(feature.rectCount <= CompiledStump::kMaxRects, "A feature has too many rectangles");
+    CompiledStump& compiled = fStumps.emplace_back(CompiledStump{
+        .rects = feature.rectCount, .threshold = stump.threshold, .below = stump.below, .above = stump.above});
+    for (uint32_t k = 0; k < feature.rectCount; ++k) {
+      const CascadeRect& r = fTable.rects[feature.firstRect + k];
+      const CompiledRect& rect = rects[feature.firstRect + k];
+      std::copy(rect.offsets.begin(), rect.offsets.end(), compiled.offsets.begin() + 4 * k);
+      // The mean of the rectangle, times its trained area: what its sum was at the trained size.
+      compiled.weights[k] = r.weight * (double(r.w) * r.h) / (rect.area * windowArea);
+    }
   }
 }
 
 double CascadeModel::Normalization(const int64_t* anchor) const {
-  const double skin = double(fInner.Sum(anchor, kSkin)) / fInner.area;
+  const double skin = double(fInner.Sum(anchor, kSkin * fChannelStride)) / fInner.area;
   if (skin < fGate.minSkinShare * 255) return 0;
-  const double mean = double(fInner.Sum(anchor, kLuma)) / fInner.area;
-  const double variance = double(fInner.Sum(anchor, kLumaSquared)) / fInner.area - Square(mean);
+  const double mean = double(fInner.Sum(anchor)) / fInner.area;
+  const double variance = double(fInner.Sum(anchor, kLumaSquared * fChannelStride)) / fInner.area - Square(mean);
   return variance < fGate.minVariance ? 0 : 1 / std::sqrt(variance);
 }
 
 float CascadeModel::Score(const int64_t* anchor) const {
   const double normalization = Normalization(anchor);
   if (normalization == 0) return 0;
-  const auto featureValue = [&](const CascadeFeature& feature) {
-    double value = 0;
-    for (uint32_t k = feature.firstRect; k < uint32_t(feature.firstRect + feature.rectCount); ++k) {
-      const ptrdiff_t* o = &fOffsets[size_t(k) * 4];
-      value += fWeights[k] * double(anchor[o[0]] - anchor[o[1]] - anchor[o[2]] + anchor[o[3]]);
-    }
-    return value * normalization;
+  const auto sumOf = [anchor](const ptrdiff_t* o) {
+    return double(anchor[o[0]] - anchor[o[1]] - anchor[o[2]] + anchor[o[3]]);
   };
 
   double margin = 0;
+  const CompiledStump* stump = fStumps.data();
   for (const CascadeStage& stage : fTable.stages) {
     double sum = 0;
-    for (const CascadeStump& stump : fTable.stumps.subspan(stage.firstStump, stage.stumpCount)) {
-      sum += featureValue(fTable.features[stump.feature]) < stump.threshold ? stump.below : stump.above;
+    for (const CompiledStump* end = stump + stage.stumpCount; stump != end; ++stump) {
+      double value = stump->weights[0] * sumOf(&stump->offsets[0]) + stump->weights[1] * sumOf(&stump->offsets[4]);
+      if (stump->rects > 2) value += stump->weights[2] * sumOf(&stump->offsets[8]);
+      sum += value * normalization < stump->threshold ? stump->below : stump->above;
     }
     if (sum < stage.threshold) return 0;
     margin += sum - stage.threshold;
@@ -143,9 +154,10 @@ BlobModel::BlobModel() {
   }
 }
 
-void BlobModel::SetScale(double scale, ptrdiff_t pixelStride, ptrdiff_t rowStride) {
-  fInner = CompileRect(-0.5, -0.5, 1, 1, scale, pixelStride, rowStride);
-  fOuter = CompileRect(-3.5, -3.5, 7, 7, scale, pixelStride, rowStride);
+void BlobModel::SetScale(double scale, const IntegralImage& integral) {
+  fInner = CompileRect(-0.5, -0.5, 1, 1, scale, integral.RowStride());
+  fOuter = CompileRect(-3.5, -3.5, 7, 7, scale, integral.RowStride());
+  fChannelStride = integral.ChannelStride();
   fRingArea = std::max(1.0, fOuter.area - fInner.area);
 }
 
@@ -159,9 +171,10 @@ WindowBounds BlobModel::Bounds() const {
 std::array<float, BlobModel::kFeatures> BlobModel::Features(const int64_t* anchor) const {
   std::array<float, kFeatures> f{};
   for (int32_t channel : {kLuma, kRedness, kSkin}) {
-    const int64_t inner = fInner.Sum(anchor, channel);
+    const ptrdiff_t plane = channel * fChannelStride;
+    const int64_t inner = fInner.Sum(anchor, plane);
     f[2 * channel] = static_cast<float>(double(inner) / fInner.area);
-    f[2 * channel + 1] = static_cast<float>(double(fOuter.Sum(anchor, channel) - inner) / fRingArea);
+    f[2 * channel + 1] = static_cast<float>(double(fOuter.Sum(anchor, plane) - inner) / fRingArea);
   }
   f[6] = f[2] - f[3];
   f[7] = f[4] - f[5];

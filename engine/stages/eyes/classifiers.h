@@ -54,8 +54,8 @@ struct CompiledRect {
   double area = 1;
   WindowBounds bounds;
 
-  int64_t Sum(const int64_t* anchor, int32_t channel) const {
-    const int64_t* p = anchor + channel;
+  int64_t Sum(const int64_t* anchor, ptrdiff_t channelOffset = 0) const {
+    const int64_t* p = anchor + channelOffset;
     return p[offsets[0]] - p[offsets[1]] - p[offsets[2]] + p[offsets[3]];
   }
 };
@@ -69,8 +69,7 @@ class CascadeModel {
   };
   CascadeModel(const CascadeTable& table, Gate gate);
 
-  /// `pixelStride` and `rowStride` count elements of the integral image.
-  void SetScale(double scale, ptrdiff_t pixelStride, ptrdiff_t rowStride);
+  void SetScale(double scale, const IntegralImage& integral);
   WindowBounds Bounds() const { return fBounds; }
   int32_t TrainedSide() const { return fTable.width; }
 
@@ -85,9 +84,19 @@ class CascadeModel {
   Gate fGate;
   int32_t fAnchorX, fAnchorY;
   double fScale = 0;
+  ptrdiff_t fRowStride = 0, fChannelStride = 0;
+  /// A stump with the rectangles of its feature, ready to read: their corners' offsets from the anchor, and each
+  /// rectangle's weight divided by its area.
+  struct CompiledStump {
+    static constexpr uint32_t kMaxRects = 3;
+    std::array<ptrdiff_t, 4 * kMaxRects> offsets{};
+    std::array<double, kMaxRects> weights{};
+    uint32_t rects = 0;
+    float threshold, below, above;
+  };
+
   CompiledRect fInner;  ///< The window without its border of one trained pixel, over which it is normalised.
-  std::vector<ptrdiff_t> fOffsets;  ///< Four for each rectangle of the table, in its order.
-  std::vector<float> fWeights;      ///< One for each rectangle, including the division by its area.
+  std::vector<CompiledStump> fStumps;  ///< In the order of the stages.
   WindowBounds fBounds;
 };
 
@@ -95,9 +104,7 @@ class CascadeModel {
 class EyeModel {
  public:
   EyeModel();
-  void SetScale(double scale, ptrdiff_t pixelStride, ptrdiff_t rowStride) {
-    fCascade.SetScale(scale, pixelStride, rowStride);
-  }
+  void SetScale(double scale, const IntegralImage& integral) { fCascade.SetScale(scale, integral); }
   WindowBounds Bounds() const { return fCascade.Bounds(); }
   int32_t TrainedSide() const { return fCascade.TrainedSide(); }
 
@@ -120,7 +127,7 @@ class BlobModel {
   static constexpr int32_t kBins = 2048;
 
   BlobModel();
-  void SetScale(double scale, ptrdiff_t pixelStride, ptrdiff_t rowStride);
+  void SetScale(double scale, const IntegralImage& integral);
   WindowBounds Bounds() const;
 
   /// Means of the inner square and the ring: luminance, redness and skin, then their differences.
@@ -136,10 +143,10 @@ class BlobModel {
   std::array<Response, kFeatures> fResponses;
   CompiledRect fInner, fOuter;
   double fRingArea = 1;
+  ptrdiff_t fChannelStride = 0;
 };
 
-/// Compiles the rectangle (x, y, width, height), relative to the anchor, for a scale.
-CompiledRect CompileRect(double x, double y, double width, double height, double scale, ptrdiff_t pixelStride,
-                         ptrdiff_t rowStride);
+/// Compiles the rectangle (x, y, width, height), relative to the anchor, for a scale and rows `rowStride` apart.
+CompiledRect CompileRect(double x, double y, double width, double height, double scale, ptrdiff_t rowStride);
 
 }  // namespace RE

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/core/scalar.h"
 
 namespace RE {
@@ -104,10 +105,32 @@ PixelFeatures FeaturesOfPixel(int32_t red, int32_t green, int32_t blue) {
   return {luma, TruncateTo<int32_t>(Clamp(255 * redness, 0, 255)), skin ? 255 : 0};
 }
 
+IntegralImage::IntegralImage(const DetectorParams& params, int32_t width, int32_t height)
+    : fStorage(params, width,
+               height > 0 ? SafeCast<int32_t>(SafeUnsignedMult(height, int32_t(kIntegralChannels))) : 0) {
+  if (fStorage.IsEmpty()) return;
+  fData = fStorage.Row(0);
+  fWidth = width;
+  fHeight = height;
+  fRowStride = fStorage.Stride();
+  fChannelStride = fRowStride * height;
+}
+
+IntegralImage IntegralImage::View(int32_t x, int32_t y, int32_t width, int32_t height) const {
+  IntegralImage view;
+  view.fData = Pixel(x, y);
+  view.fWidth = width;
+  view.fHeight = height;
+  view.fRowStride = fRowStride;
+  view.fChannelStride = fChannelStride;
+  return view;
+}
+
 IntegralImage BuildIntegralImage(const DetectorParams& params, const Image8& rgb) {
   const int32_t width = rgb.Width(), height = rgb.Height();
-  IntegralImage integral(params, width, height, kIntegralChannels);
+  IntegralImage integral(params, width, height);
   if (integral.IsEmpty()) return integral;
+  const ptrdiff_t plane = integral.ChannelStride();
 
   // Rows of the two diagonal sums of the tilted channel: up-left and up-right, for the row above and this one.
   std::vector<int64_t> upLeft(size_t(width) * 2), upRight(size_t(width) * 2);
@@ -115,28 +138,29 @@ IntegralImage BuildIntegralImage(const DetectorParams& params, const Image8& rgb
     params.checkAbort();
     const uint8_t* source = rgb.Row(y);
     std::array<int64_t, kTilted> running{};
-    int64_t* here = integral.Row(y);
-    const int64_t* above = y > 0 ? integral.Row(y - 1) : nullptr;
+    int64_t* here = integral.Pixel(0, y);
+    const int64_t* above = y > 0 ? integral.Pixel(0, y - 1) : nullptr;
     int64_t* diagonalLeft = upLeft.data() + size_t(y % 2) * width;
     int64_t* diagonalRight = upRight.data() + size_t(y % 2) * width;
     const int64_t* lastLeft = upLeft.data() + size_t((y + 1) % 2) * width;
     const int64_t* lastRight = upRight.data() + size_t((y + 1) % 2) * width;
 
-    for (int32_t x = 0; x < width; ++x, source += 3, here += kIntegralChannels) {
-      const int64_t* up = above ? above + ptrdiff_t(x) * kIntegralChannels : nullptr;
+    for (int32_t x = 0; x < width; ++x, source += 3) {
       const PixelFeatures f = FeaturesOfPixel(source[0], source[1], source[2]);
       const std::array<int64_t, kTilted> values{f.luma, f.redness, f.skin, int64_t(f.luma) * f.luma};
       for (int32_t c = 0; c < kTilted; ++c) {
         running[c] += values[c];
-        here[c] = running[c] + (up ? up[c] : 0);
+        here[x + c * plane] = running[c] + (above ? above[x + c * plane] : 0);
       }
+      int64_t& tilted = here[x + kTilted * plane];
       if (y == 0) {
-        diagonalLeft[x] = diagonalRight[x] = here[kTilted] = f.luma;
+        diagonalLeft[x] = diagonalRight[x] = tilted = f.luma;
         continue;
       }
-      diagonalLeft[x] = f.luma + (x > 0 ? lastLeft[x - 1] : 0);
-      diagonalRight[x] = f.luma + (x + 1 < width ? lastRight[x + 1] : 0);
-      here[kTilted] = up[kTilted] + (x > 0 ? lastLeft[x - 1] : 0) + f.luma + (x + 1 < width ? lastRight[x + 1] : 0);
+      const int64_t left = x > 0 ? lastLeft[x - 1] : 0, right = x + 1 < width ? lastRight[x + 1] : 0;
+      diagonalLeft[x] = f.luma + left;
+      diagonalRight[x] = f.luma + right;
+      tilted = above[x + kTilted * plane] + left + f.luma + right;
     }
   }
   return integral;

@@ -113,7 +113,37 @@ using ImageFloat = Image<float>;
 /// luminance of the upward triangle that widens by a column on each side per row. In 64 bits, so that any window of
 /// any picture sums exactly.
 enum IntegralChannel : int32_t { kLuma, kRedness, kSkin, kLumaSquared, kTilted, kIntegralChannels };
-using IntegralImage = Image<int64_t>;
+
+/// Each channel is a plane of its own: a classifier reads mostly luminance, and the rows that a window spans then fit
+/// in the cache.
+class IntegralImage {
+ public:
+  IntegralImage() = default;
+  /// Filled with zeros; empty when either side is not positive.
+  IntegralImage(const DetectorParams& params, int32_t width, int32_t height);
+
+  int32_t Width() const { return fWidth; }
+  int32_t Height() const { return fHeight; }
+  bool IsEmpty() const { return fData == nullptr; }
+  /// In elements, between rows and between planes.
+  ptrdiff_t RowStride() const { return fRowStride; }
+  ptrdiff_t ChannelStride() const { return fChannelStride; }
+
+  /// The luminance sum at a pixel; the other channels follow at multiples of the channel stride.
+  int64_t* Pixel(int32_t x, int32_t y) const { return fData + y * fRowStride + x; }
+  int64_t& At(int32_t x, int32_t y, int32_t channel) const { return Pixel(x, y)[channel * fChannelStride]; }
+
+  /// The part from (x, y), which must lie inside, read in place.
+  IntegralImage View(int32_t x, int32_t y, int32_t width, int32_t height) const;
+
+ private:
+  Image<int64_t> fStorage;
+  int64_t* fData = nullptr;
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  ptrdiff_t fRowStride = 0;
+  ptrdiff_t fChannelStride = 0;
+};
 
 /// The values that the integral image sums, of one 8-bit pixel.
 struct PixelFeatures {

@@ -18,7 +18,7 @@ void Scan(const DetectorParams& params, const IntegralImage& integral, std::span
   map = ImageFloat(params, width, height, kMapChannels);
   if (map.IsEmpty()) return;
   for (const float scale : scales) {
-    model.SetScale(scale, integral.Channels(), integral.Stride());
+    model.SetScale(scale, integral);
     const WindowBounds bounds = model.Bounds();
     // The anchors step with the scale, so large windows cost no more than small ones.
     const int32_t step = std::max(1, FloorTo<int32_t>(scale));

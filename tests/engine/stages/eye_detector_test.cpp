@@ -116,7 +116,7 @@ TEST(EyeClassifiers, BlobModelPrefersARedPupilToRedCloth) {
   RE::BlobModel model;
   for (Picture* picture : {&eye, &cloth}) {
     const RE::IntegralImage integral = RE::BuildIntegralImage(params, picture->Image());
-    model.SetScale(6, integral.Channels(), integral.Stride());
+    model.SetScale(6, integral);
     const float score = model.Score(integral.Pixel(32, 32));
     if (picture == &eye) {
       EXPECT_GT(score, 2.0f);
