@@ -43,6 +43,7 @@ MainPage::MainPage() {
   fOpenEditPageTimer.setSingleShot(true);
   fOpenEditPageTimer.setInterval(std::chrono::milliseconds(1));
   connect(&fOpenEditPageTimer, &QTimer::timeout, this, &MainPage::OpenEditPage);
+  fSettingsMenu->UpdateSignInState();
   fCampaigns = std::make_unique<CampaignPresenter>(*fLayoutGrid.Item(), *fSignInPrompt,
                                                    [this] { fSettingsMenu->UpdateSignInState(); });
 }

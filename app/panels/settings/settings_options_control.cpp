@@ -11,7 +11,6 @@ namespace Kiravo {
 
 SettingsOptionsControl::SettingsOptionsControl() {
   InitializeComponent("panels/settings/settings_options_control.qml", Connections());
-  UpdateSignInState();
 }
 
 Task<> SettingsOptionsControl::UpdateSignInState() {

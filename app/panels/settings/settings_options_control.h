@@ -12,7 +12,8 @@ class SettingsOptionsControl : public UserControl {
  public:
   SettingsOptionsControl();
 
-  /// Shows the sign-in entry, or the user and the sign-out entry, and follows the changes from now on.
+  /// Shows the sign-in entry, or the user and the sign-out entry, and follows the changes from now on. Only a page
+  /// that handles `SignInRequested` and `SignOutRequested` asks for it.
   Task<> UpdateSignInState();
 
  signals:

@@ -206,6 +206,9 @@ TEST_F(Identity, SignInFailsWithTheNetworkMessageWhenTheServiceBreaksOrIsSilentO
 }
 
 TEST_F(Identity, TheStageAndTheOverridesChooseTheHostAndTheClient) {
+  // Once the store has been read, nothing more is sent to wherever the cases point.
+  RestoredConnection();
+  Settle();
   Configure("identityStagingHost", "stage.example");
   Configure("secondApiHost", "api2.example");
   Configure("identitySecondHostClientId", "second");
