@@ -274,8 +274,11 @@ class zv_stage_frames final : public zv_pipe_stage {
           holes[holeCount++] = SpanWithin(mask.fRect, toFrame, row, first, end);
       }
       for (int32_t col = first; col < end; ++col) {
-        for (size_t k = 0; k < holeCount; ++k) {
-          if (col >= holes[k].first && col < holes[k].second) col = holes[k].second;
+        for (bool moved = true; moved;) {
+          moved = false;
+          for (size_t k = 0; k < holeCount; ++k) {
+            if (col >= holes[k].first && col < holes[k].second) col = holes[k].second, moved = true;
+          }
         }
         if (col >= end) break;
         const auto [x, y] = toFrame(col, row);

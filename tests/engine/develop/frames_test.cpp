@@ -72,7 +72,7 @@ TEST(FrameRender, SixteenBitAndFloatTilesAgreeForAnyTiling) {
 }
 
 TEST(FrameRender, EveryStyleChangesThePictureInItsOwnWay) {
-  const auto negative = test::MakeTestNegative(test::MakeScene(300, 200));
+  const auto negative = test::MakeTestNegative(test::MakeScene(180, 120));
   std::vector<Pixels> renders;
   for (int32_t style = 0; style < kFrameStyleCount; ++style) {
     renders.push_back(test::Render(*negative, WithFrames(*negative, BuildFrameStyle(style).frames)));

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <set>
 
 #include "foundation/host/engine_host.h"
@@ -28,13 +27,9 @@ std::set<std::string> NamedTextures() {
 }
 
 /// The texture as it was drawn.
-const FramePlanes& Load(const std::string& name) {
+std::shared_ptr<const FrameTextureFile> Load(const std::string& name) {
   zv_host host;
-  static std::map<std::string, std::shared_ptr<const FrameTextureFile>> files;
-  std::shared_ptr<const FrameTextureFile>& file = files[name];
-  if (!file) file = ReadFrameTexture(host, name);
-  static const FramePlanes kNone;
-  return file ? file->fLevels.front() : kNone;
+  return ReadFrameTexture(host, name);
 }
 
 /// The mean difference of neighbouring samples across the wrap, over that of all neighbours inside.
@@ -51,35 +46,44 @@ double SeamRatio(const std::vector<float>& plane, int32_t rows, int32_t cols, bo
   return (seam + 1e-3) / (inside / (steps - 1) + 1e-3);
 }
 
-TEST(FrameTextures, EveryTextureThatAStyleNamesIsThere) {
-  const std::set<std::string> names = NamedTextures();
-  EXPECT_EQ(names.size(), 63U);
-  for (const std::string& name : names) {
-    const FramePlanes& texture = Load(name);
-    EXPECT_GT(texture.fRows, 0) << name;
-    // The reader keeps no transparency for a file that is opaque everywhere.
-    const bool opaque = name.starts_with("wood_") || name == "matte_oldtimey.png" || name.starts_with("FilmOverlay");
-    EXPECT_EQ(texture.fAlpha.empty(), opaque) << name;
+void ExpectNoSeam(const std::string& name, const FramePlanes& texture) {
+  const bool tiles = name.find('/') == std::string::npos;
+  const bool alongX = tiles || name.ends_with("TopSide.png") || name.ends_with("BottomSide.png");
+  const bool alongY = tiles || name.ends_with("LeftSide.png") || name.ends_with("RightSide.png");
+  std::vector<const std::vector<float>*> planes = {&texture.fColor[0], &texture.fColor[1], &texture.fColor[2]};
+  if (!texture.fAlpha.empty()) planes.push_back(&texture.fAlpha);
+  for (const std::vector<float>* plane : planes) {
+    if (alongX) {
+      EXPECT_LT(SeamRatio(*plane, texture.fRows, texture.fCols, true), 3) << name;
+    }
+    if (alongY) {
+      EXPECT_LT(SeamRatio(*plane, texture.fRows, texture.fCols, false), 3) << name;
+    }
   }
 }
 
-TEST(FrameTextures, SidesAndTilesRepeatWithoutASeam) {
-  for (const std::string& name : NamedTextures()) {
-    const bool tiles = name.find('/') == std::string::npos;
-    const bool alongX = tiles || name.ends_with("TopSide.png") || name.ends_with("BottomSide.png");
-    const bool alongY = tiles || name.ends_with("LeftSide.png") || name.ends_with("RightSide.png");
-    if (!alongX && !alongY) continue;
-    const FramePlanes& texture = Load(name);
-    std::vector<const std::vector<float>*> planes = {&texture.fColor[0], &texture.fColor[1], &texture.fColor[2]};
-    if (!texture.fAlpha.empty()) planes.push_back(&texture.fAlpha);
-    for (const std::vector<float>* plane : planes) {
-      if (alongX) {
-        EXPECT_LT(SeamRatio(*plane, texture.fRows, texture.fCols, true), 3) << name;
-      }
-      if (alongY) {
-        EXPECT_LT(SeamRatio(*plane, texture.fRows, texture.fCols, false), 3) << name;
-      }
-    }
+/// Resampling mixes the colours of neighbours, so a clear pixel must not bring in another colour than the ink's.
+void ExpectInkUnderClearPixels(const std::string& name, const FramePlanes& texture) {
+  if (texture.fAlpha.empty() || name.starts_with("FilmEmulsion") || name == "matte_paper.png") return;
+  float brightest = 0;
+  for (size_t i = 0; i < texture.fAlpha.size(); ++i) {
+    if (texture.fAlpha[i] == 0) brightest = std::max({brightest, texture.fColor[0][i], texture.fColor[2][i]});
+  }
+  EXPECT_LT(brightest, 0.05f) << name;
+}
+
+TEST(FrameTextures, EveryNamedTextureIsThereRepeatsWithoutASeamAndKeepsItsInk) {
+  const std::set<std::string> names = NamedTextures();
+  EXPECT_EQ(names.size(), 63U);
+  for (const std::string& name : names) {
+    const std::shared_ptr<const FrameTextureFile> file = Load(name);
+    ASSERT_TRUE(file) << name;
+    const FramePlanes& texture = file->fLevels.front();
+    // The reader keeps no transparency for a file that is opaque everywhere.
+    const bool opaque = name.starts_with("wood_") || name == "matte_oldtimey.png" || name.starts_with("FilmOverlay");
+    EXPECT_EQ(texture.fAlpha.empty(), opaque) << name;
+    ExpectNoSeam(name, texture);
+    ExpectInkUnderClearPixels(name, texture);
   }
 }
 
@@ -96,19 +100,6 @@ TEST(FrameTextures, WoodsHaveTheirColours) {
       for (size_t i = plane; i < pixels.samples.size(); i += 3) sum += pixels.samples[i];
       EXPECT_NEAR(sum / (pixels.samples.size() / 3) * 255, mean[plane], 2.0) << name << " " << plane;
     }
-  }
-}
-
-TEST(FrameTextures, ClearPixelsKeepTheInk) {
-  // Resampling mixes the colours of neighbours, so a clear pixel must not bring in another colour than the ink's.
-  for (const std::string& name : NamedTextures()) {
-    const FramePlanes& texture = Load(name);
-    if (texture.fAlpha.empty() || name.starts_with("FilmEmulsion") || name == "matte_paper.png") continue;
-    float brightest = 0;
-    for (size_t i = 0; i < texture.fAlpha.size(); ++i) {
-      if (texture.fAlpha[i] == 0) brightest = std::max({brightest, texture.fColor[0][i], texture.fColor[2][i]});
-    }
-    EXPECT_LT(brightest, 0.05f) << name;
   }
 }
 
