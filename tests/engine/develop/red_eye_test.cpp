@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/core/errors.h"
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
 #include "stages/eyes/red_eye_search.h"
 #include "support/byte_picture.h"
@@ -151,43 +153,66 @@ TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
   EXPECT_FALSE(FindRedEyes(host, *negative, params, faces));  // eyes without faces
 }
 
-struct SampleCase {
-  const char* name;
-  bool hasRedEyes;
-};
+TEST(RedEyeSearch, ACancelPassesThroughAndEndsTheTask) {
+  struct Impatient : dng_abort_sniffer {
+    void Sniff() override {
+      if (fTasks > 0 && ++fCalls > 40) ThrowDngError(kErrorCancelled);
+    }
+    void StartTask(const char*, double) override { ++fTasks; }
+    void EndTask() override { --fTasks; }
+    int fCalls = 0;
+    int fTasks = 0;
+  } sniffer;
+  const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, {{210.5, 150.5, 6}}));
+  zv_host host(nullptr, &sniffer);
+  zv_redeye_spot found;
+  EXPECT_THROW(SearchForRedEyeInArea(host, *negative, {0.3, 0.3, 0.5, 0.5}, test::SettingsFor(*negative), false, found),
+               dng_exception);
+  EXPECT_GT(sniffer.fCalls, 40);
+  EXPECT_EQ(sniffer.fTasks, 0);
+}
+
+/// Each spot lies on a pupil that was red and is no longer, in the whole picture.
+void ExpectOnRedPupils(const zv_negative& negative, const std::vector<zv_redeye_spot>& spots) {
+  zv_params params = negative.DefaultSettings();
+  const Pixels before = test::Render(negative, params);
+  for (const zv_redeye_spot& spot : spots) params.fAdjust.fRedEye.AddSpot(spot, true);
+  const Pixels after = test::Render(negative, params);
+  const dng_point size = negative.LevelBounds(0).Size();
+  for (const zv_redeye_spot& spot : spots) {
+    const double x = spot.geometry.x * size.h - 0.5, y = spot.geometry.y * size.v - 0.5;
+    double redBefore = 0, redAfter = 0;
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+      for (int32_t dx = -2; dx <= 2; ++dx) {
+        redBefore = std::max(redBefore, Level(before, x + dx, y + dy, 0) - Level(before, x + dx, y + dy, 1));
+        redAfter = std::max(redAfter, Level(after, x + dx, y + dy, 0) - Level(after, x + dx, y + dy, 1));
+      }
+    }
+    EXPECT_GT(redBefore, 40) << x << ", " << y;
+    EXPECT_LT(redAfter, 0.5 * redBefore) << x << ", " << y;
+  }
+}
 
 TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
   SKIP_WITHOUT_SAMPLES();
-  for (const SampleCase& sample : {SampleCase{"redeye-couple.jpg", true},
-                                   {"flash-red-clothes.jpg", false},
-                                   {"portrait-woman.jpg", false},
-                                   {"saturated-red-car.jpg", false},
-                                   {"landscape-mountains.jpg", false}}) {
-    const auto negative = test::OpenNegative(test::Sample("photos") / sample.name);
-    zv_params params = negative->DefaultSettings();
+  for (const char* name :
+       {"flash-red-clothes.jpg", "portrait-woman.jpg", "saturated-red-car.jpg", "landscape-mountains.jpg"}) {
+    const auto negative = test::OpenNegative(test::Sample("photos") / name);
     zv_host host;
     std::vector<zv_redeye_spot> found;
-    ASSERT_EQ(FindRedEyes(host, *negative, params, found), sample.hasRedEyes) << sample.name;
-    if (!sample.hasRedEyes) continue;
-    EXPECT_GE(found.size(), 2U);
+    EXPECT_FALSE(FindRedEyes(host, *negative, negative->DefaultSettings(), found)) << name;
+  }
 
-    // Each spot lies on a pupil that was red and is no longer.
-    const Pixels before = test::Render(*negative, params);
-    for (const zv_redeye_spot& spot : found) params.fAdjust.fRedEye.AddSpot(spot, true);
-    const Pixels after = test::Render(*negative, params);
-    const dng_point size = negative->LevelBounds(0).Size();
-    for (const zv_redeye_spot& spot : found) {
-      const double x = spot.geometry.x * size.h - 0.5, y = spot.geometry.y * size.v - 0.5;
-      double redBefore = 0, redAfter = 0;
-      for (int32_t dy = -2; dy <= 2; ++dy) {
-        for (int32_t dx = -2; dx <= 2; ++dx) {
-          redBefore = std::max(redBefore, Level(before, x + dx, y + dy, 0) - Level(before, x + dx, y + dy, 1));
-          redAfter = std::max(redAfter, Level(after, x + dx, y + dy, 0) - Level(after, x + dx, y + dy, 1));
-        }
-      }
-      EXPECT_GT(redBefore, 40) << x << ", " << y;
-      EXPECT_LT(redAfter, 0.5 * redBefore) << x << ", " << y;
-    }
+  // The spots come back to the whole picture also from a crop that is turned.
+  const auto negative = test::OpenNegative(test::Sample("photos/redeye-couple.jpg"));
+  for (const double angle : {0.0, -9.0}) {
+    zv_params params = negative->DefaultSettings();
+    if (angle != 0) params.fCrop = {.fTop = 0.08, .fLeft = 0.1, .fBottom = 0.7, .fRight = 0.9, .fAngle = angle};
+    zv_host host;
+    std::vector<zv_redeye_spot> found;
+    ASSERT_TRUE(FindRedEyes(host, *negative, params, found)) << angle;
+    EXPECT_GE(found.size(), 2U) << angle;
+    ExpectOnRedPupils(*negative, found);
   }
 }
 
