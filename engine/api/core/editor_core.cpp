@@ -28,6 +28,8 @@ int32_t KvoEditorCore::Read(const Reader& read) {
   ClearForLoad();
   fq_sniffer sniffer(&fAbort);
   if (!sniffer.Run([&](zv_host& host) { fNegative = read(host); })) {
+    // A raw file from a camera without a reader is a photo, only of a kind that cannot be edited.
+    if (sniffer.ErrorCode() == kErrorUnsupportedRawFormat) return kLoadKindRefused;
     return sniffer.ErrorCode() == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
   }
   return IsAcceptedSourceKind(fNegative->Source()) ? kLoadSucceeded : kLoadKindRefused;

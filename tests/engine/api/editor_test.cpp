@@ -9,6 +9,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/platform/folders.h"
 #include "support/dng_files.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -171,6 +172,9 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   MemoryStream layered({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3});
   layered.bytes.resize(400);
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, layered), Velmora::kLoadKindRefused);
+  // A mosaic in a TIFF-like file of a camera that no reader knows.
+  MemoryStream unknownRaw(test::TiffBuilder(false, 0x4F52).Finish(test::MinimalDNG().Remove(kTagDNGVersion)));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, unknownRaw), Velmora::kLoadKindRefused);
   MemoryStream garbage(test::Bytes(500, 7));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, garbage), Velmora::kLoadFailed);
   EXPECT_EQ(engine(&Editor::LoadImageFromPath, PathOf("missing.jpg")), Velmora::kLoadFailed);
