@@ -15,7 +15,7 @@ Rectangle {
     Item {
         Markup.connection: 19
         anchors.fill: parent
-        enabled: viewModel.IsMainControlEnabled && !overlays.coversPage
+        enabled: !overlays.coversPage
 
         TopBar {
             id: topBar

@@ -89,6 +89,8 @@ void EditPageViewModel::BackCommandExecute() {
 }
 
 void EditPageViewModel::CleanUpEditorPostMsg() {
+  // The page may stay, for other pictures of its folder, but holds none now.
+  SetIsMainControlEnabled(false);
   SetIsCleanupDoneCompleted(true);
   SetImageActivityInProgress(false);
 }

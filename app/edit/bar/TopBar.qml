@@ -28,6 +28,7 @@ Rectangle {
 
     Row {
         id: commands
+        enabled: viewModel.IsMainControlEnabled
         x: Math.round(Math.min(bar.pictureCentre - width / 2, exits.x - width - 3 * Theme.grid))
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
@@ -58,6 +59,7 @@ Rectangle {
 
     Row {
         id: exits
+        enabled: viewModel.IsMainControlEnabled
         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
         spacing: Theme.grid
 

@@ -25,6 +25,7 @@ ToolPanel {
                 padding: Theme.grid
                 verticalPadding: 12
                 text: modelData.text
+                enabled: modelData.enabled
                 // The rail offers the same to the keyboard.
                 focusPolicy: Qt.NoFocus
                 onClicked: modelData.clicked()

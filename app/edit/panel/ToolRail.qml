@@ -9,6 +9,7 @@ Rectangle {
 
     Column {
         y: 6
+        enabled: viewModel.IsMainControlEnabled
 
         ToolButton {
             id: looks

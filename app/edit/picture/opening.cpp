@@ -157,6 +157,7 @@ void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
   fOpening.originalSize = originalSize;
   fOpening.inProgress = false;
   fOpening.loaded = true;
+  SetIsMainControlEnabled(true);
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageOpened);
   RenderFitToScreen(true);
 }
@@ -166,6 +167,8 @@ void EditPageViewModel::ApplyLoadError(int code) {
   SetEditImageBitmap({});
   SetImageActivityStatusText({});
   SetImageActivityInProgress(false);
+  // Until another picture opens, nothing may act as though this one had.
+  SetIsMainControlEnabled(false);
   SetImageLoadError(code == Velmora::kLoadOutOfMemory   ? kImageTooLarge
                     : code == Velmora::kLoadKindRefused ? kImageNotSupported
                                                         : kGenericLoadError);

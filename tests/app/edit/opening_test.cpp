@@ -91,15 +91,34 @@ TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
 }
 
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
-  WriteFile("b.jpg", "Not a picture");
-  WritePicture("c.png", QuarteredPicture().mirrored());
+  // A raw file of a camera that the engine has no reader for.
+  QByteArray raw = Tiff(QuarteredPicture({60, 40}));
+  raw.replace(0, 4, "MMOR");
+  WriteFile("b.orf", raw);
+  WriteFile("c.jpg", "Not a picture");
+  WritePicture("d.png", QuarteredPicture().mirrored());
   Open(WritePicture("a.png"));
-  Press(Qt::Key_Right);
-  Click("OK");
-  WaitUntilIdle();
-  Screenshots("no_picture");
+  const auto expectPictureControls = [](bool enabled) {
+    for (const char* control : {"Save", "Share", "Print", "Auto fix", "Compare", "Looks", "Crop", "Adjust", "Frames"}) {
+      EXPECT_EQ(Find(control).isEnabled(), enabled) << control;
+    }
+    EXPECT_TRUE(Find("Settings").isEnabled());
+  };
+  expectPictureControls(true);
+
+  for (const char* message :
+       {"Photos of this kind can’t be edited.", "The file may be damaged, or it may not be a photo."}) {
+    SCOPED_TRACE(message);
+    Press(Qt::Key_Right);
+    Find(message);
+    Click("OK");
+    WaitUntilIdle();
+    Screenshots("no_picture");
+    expectPictureControls(false);
+  }
   Press(Qt::Key_Right);
   ExpectScreenShows(QuarteredPicture().mirrored());
+  expectPictureControls(true);
 }
 
 TEST_F(OpeningTest, FetchesNoProfileForAFileThatNeedsNone) {
