@@ -402,6 +402,8 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   bool fUndoEntryPending = true;
   /// How many undo steps lie between now and the opening of the tool. Only the queue touches it.
   int fStepsInOpenTool = 0;
+  /// Whether the open tool has recorded a step since it opened, even one undone since. Only the queue touches it.
+  bool fOpenToolRecorded = false;
   /// Counts the status texts, so that a timer hides only its own.
   int fStatusSerial = 0;
   bool fBackReported = false;

@@ -25,7 +25,9 @@ void EditPageViewModel::AddUndoEntryAndUpdateUI() {
 }
 
 void EditPageViewModel::RecordUndoStep(IImageEditService& engine) {
-  if (engine.AddUndoEntry()) fStepsInOpenTool = std::max(fStepsInOpenTool, 0) + 1;
+  if (!engine.AddUndoEntry()) return;
+  fStepsInOpenTool = std::max(fStepsInOpenTool, 0) + 1;
+  fOpenToolRecorded = true;
 }
 
 void EditPageViewModel::DropUndoStep(IImageEditService& engine) {
@@ -36,6 +38,8 @@ void EditPageViewModel::UndoOpenTool() {
   LeaveOriginalView();
   fQueue.Post([this](IImageEditService& engine) {
     for (; fStepsInOpenTool > 0; --fStepsInOpenTool) engine.UndoRedo(/*undo=*/true);
+    // Since the tool's first step, every redo step is one of the tool's. A mark that is dropped again clears them.
+    if (std::exchange(fOpenToolRecorded, false) && engine.AddUndoEntry()) engine.RemoveLastUndoEntry();
   });
 }
 

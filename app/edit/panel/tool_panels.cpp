@@ -7,7 +7,10 @@ void EditPageViewModel::OpenEditPanel(SelectedEdit tool) {
   CollapsedState();
   fCurrentSelectedEdit = tool;
   fUndoEntryPending = true;
-  fQueue.Post([this](IImageEditService&) { fStepsInOpenTool = 0; });
+  fQueue.Post([this](IImageEditService&) {
+    fStepsInOpenTool = 0;
+    fOpenToolRecorded = false;
+  });
   ShowPanelOfOpenTool();
 }
 

@@ -92,6 +92,7 @@ TEST_F(CropTest, CancelTakesBackWhatThisVisitDidAndNothingBefore) {
     for (const QString& button : buttons) Choose(button);
     Choose("Cancel");
     EXPECT_TRUE(ComesToMatch(QuarteredPicture().copy(200, 0, 800, 800))) << qPrintable(buttons.join(", "));
+    EXPECT_FALSE(ViewModel().RedoEnabled()) << "nothing cancelled comes back";
   }
 }
 
