@@ -27,6 +27,9 @@ TEST(EverySample, OpensOrIsRefused) {
       EXPECT_EQ(result, Velmora::kLoadKindRefused) << path;
     } else if (kOpened.contains(folder)) {
       EXPECT_EQ(result, Velmora::kLoadSucceeded) << path;
+    } else if (folder == "raw") {
+      // Refused as a kind while no reader knows its camera.
+      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused) << path << ": " << result;
     } else {
       EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadFailed) << path << ": " << result;
     }
