@@ -38,6 +38,9 @@ Task<> CampaignPresenter::ShowCampaignIfDue() {
   co_await WhileAlive(this, manager.ParseCampaign());
   if (fShownMessage || !fHost || !manager.SelectCampaignToShow()) co_return;
   if (AppUtility::MakeAppDefaultReorderEnabled()) co_return;
+  // Another prompt has the page; an unanswered campaign is offered again at the next visit.
+  const QList<QQuickItem*> overlays = fHost->childItems();
+  if (std::ranges::any_of(overlays, &QQuickItem::isVisible)) co_return;
 
   std::unique_ptr<CampaignCard> card;
   if (manager.SelectedCampaign() == eIAMCampaignToShow::MRQ) {

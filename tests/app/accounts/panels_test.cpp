@@ -79,6 +79,17 @@ TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
   Find("Go further");
 }
 
+TEST_F(Panels, ACampaignWaitsWhileTheFirstRunSlidesAreShown) {
+  Configure("identityHost", "");
+  SetApplicationSettingsForKey("OnBoarding_Screen_Shown_Last_Version", "");
+  Start();
+  Find("Next");
+  ASSERT_TRUE(WaitUntil([&] { return !fCampaigns.requests.isEmpty(); }));
+  Settle();
+  Settle();
+  EXPECT_FALSE(Shows("Go further"));
+}
+
 TEST_F(Panels, AStoredCampaignWaitsForTheServerAndOpensOnlyWebPages) {
   Configure("identityHost", "");
   fCampaign["CampaignToShow"] = "MRQ";
