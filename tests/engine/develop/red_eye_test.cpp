@@ -214,6 +214,12 @@ TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
     EXPECT_GE(found.size(), 2U) << angle;
     ExpectOnRedPupils(*negative, found);
   }
+  // A tap on the man's eye.
+  zv_host host;
+  zv_redeye_spot tapped;
+  ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, {0.1079, 0.3167, 0.3079, 0.5167}, negative->DefaultSettings(),
+                                    false, tapped));
+  ExpectOnRedPupils(*negative, {tapped});
 }
 
 }  // namespace
