@@ -159,6 +159,43 @@ TEST_F(Identity, AnExpiredTokenIsRenewedOnceAndTheRequestReplayedOnce) {
   EXPECT_EQ(fIdentity.RequestsTo("/vxs/token/v1").size(), 2);
 }
 
+TEST_F(Identity, ARefusedRenewalSignsTheUserOutAndTellsTheWaitingRequest) {
+  EXPECT_EQ(SignIn(), "Ada Lovelace");
+  VxsConnection& connection = Connection();
+  fIdentity.refuseEveryToken = true;
+  fIdentity.override["/vxs/token/v1"] = {.status = 400, .body = R"({"error": "invalid_grant"})"};
+  QList<NetworkResponse> jumps;
+  QObject::connect(&connection, &VxsConnection::JumpTokenReceived,
+                   [&](NetworkResponse status, const QUrl&) { jumps << status; });
+  connection.GetJumpToken("https://www.example.org/a");
+  ASSERT_TRUE(WaitUntil([&] { return !jumps.isEmpty(); }));
+  EXPECT_EQ(jumps, QList({NetworkResponse::NRNETWORKISSUE}));
+  EXPECT_FALSE(connection.IsSignedIn());
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.toasts.isEmpty(); }));
+  EXPECT_EQ(fDesktop.toasts[0].text, "Your sign-in has expired. Please sign in again.");
+  EXPECT_TRUE(WaitUntil([&] { return fDesktop.secrets.isEmpty(); }));
+}
+
+TEST_F(Identity, ANewAccountIsMadeOnTheServicesPageAndSignedIn) {
+  VxsConnection& connection = RestoredConnection();
+  QList<QString> results;
+  QObject::connect(&connection, &VxsConnection::SignInCompleted, [&](const QString& name) { results << name; });
+  connection.CreateAccount();
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
+  EXPECT_EQ(LaunchedQueryItem("idp_flow"), "create_account");
+  EXPECT_EQ(LaunchedQueryItem("scope"), "CorvaneID,openid,orbel_sdk");
+  ReturnFromBrowser("code=new&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+  ASSERT_TRUE(WaitUntil([&] { return !results.isEmpty(); }));
+  EXPECT_EQ(results[0], "Ada Lovelace");
+  EXPECT_EQ(IdentityService::FormOf(fIdentity.RequestsTo("/vxs/token/v1")[0]).queryItemValue("code"), "new");
+  EXPECT_EQ(GetApplicationSettingsForKey(VxsConnection::kSignInOptionKey, ""), "CreateAccount");
+  // Signed in already: the profile is told at once, and nothing is sent.
+  connection.CreateAccount();
+  ASSERT_TRUE(WaitUntil([&] { return results.size() == 2; }));
+  EXPECT_EQ(results[1], "Ada Lovelace");
+  EXPECT_EQ(fDesktop.launched.size(), 1);
+}
+
 TEST_F(Identity, ARenewedTokenThatArrivesAfterTheSignOutIsDropped) {
   EXPECT_EQ(SignIn(), "Ada Lovelace");
   VxsConnection& connection = Connection();
