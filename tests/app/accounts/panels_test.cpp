@@ -160,9 +160,11 @@ TEST_F(Panels, TheSignInPanelEndsOnceAndTheMenuFollowsTheSignIn) {
       LaunchedQueryItem("redirect_uri") + "?code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")))));
   EXPECT_THAT(fDesktop.actions, testing::Contains("SignInSelectedWorkflow: cross_clicked"));
 
+  // The browser hands the return to the program, which gives it to the instance that runs.
   OpenSignInFromTheMenu();
   Click("Sign in with Corvane");
-  ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+  Application().Activate(
+      {LaunchedQueryItem("redirect_uri") + "?code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state"))});
   ASSERT_TRUE(WaitUntil([] { return !Shows("Sign in with Corvane"); }));
   Click("Settings");
   Find("Ada Lovelace");
