@@ -83,7 +83,6 @@ void CampaignPresenter::IAMNoButtonClicked() {
 
 void CampaignPresenter::IAMYesButtonClicked() {
   if (std::exchange(fAcceptInProgress, true)) return;
-  VxsConnection& connection = VxsConnection::GetInstance();
   TrackAction(kCategory, "Decision-Yes,Campaign-" + SelectedName());
   const QUrl target = InAppMessageManager::GetInstance().GetSelectedRedirectUri();
   if (!IdentitySettings::IsSignInConfigured()) {
@@ -91,6 +90,7 @@ void CampaignPresenter::IAMYesButtonClicked() {
     OnJumpTokenReceived(NetworkResponse::NRFAILURE, {});
     return;
   }
+  VxsConnection& connection = VxsConnection::GetInstance();
   disconnect(fJumpToken);
   fJumpToken = connect(&connection, &VxsConnection::JumpTokenReceived, this, &CampaignPresenter::OnJumpTokenReceived);
   if (connection.IsSignedIn()) {

@@ -67,6 +67,9 @@ TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
   Click("Try it");
   EXPECT_FALSE(Shows("Your photos, everywhere"));
   EXPECT_EQ(fDesktop.launched, QList({QUrl("https://www.example.org/desktop")}));
+  // Nobody can sign in, so nothing opened the credential store.
+  Settle();
+  EXPECT_TRUE(fDesktop.secretsRead.isEmpty());
 
   // A positive answer holds for good; the other campaign alone is left.
   SetApplicationSettingsForKey("IAMCampaignDnmResponse", "IAMCampaignResponsePositive");
@@ -206,7 +209,7 @@ TEST_F(Panels, NoEntryAndNoRequestWithoutAService) {
   Settle();
   EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
   EXPECT_TRUE(fCampaigns.requests.isEmpty());
-  EXPECT_TRUE(fDesktop.secrets.isEmpty());
+  EXPECT_TRUE(fDesktop.secretsRead.isEmpty());
 }
 
 }  // namespace

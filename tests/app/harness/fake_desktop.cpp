@@ -94,7 +94,10 @@ struct FakeNetwork : Fake<NetworkMonitor> {
 
 struct FakeVault : Fake<CredentialVault> {
   using Fake::Fake;
-  Task<std::optional<QString>> Read(QString resource) override { return Later(Find(desktop.secrets, resource)); }
+  Task<std::optional<QString>> Read(QString resource) override {
+    desktop.secretsRead << resource;
+    return Later(Find(desktop.secrets, resource));
+  }
   void Write(const QString& resource, const QString& secret) override { desktop.secrets[resource] = secret; }
   void Remove(const QString& resource) override { desktop.secrets.remove(resource); }
 };

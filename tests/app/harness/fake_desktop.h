@@ -37,6 +37,8 @@ struct FakeDesktop {
 
   bool online = true;
   QHash<QString, QString> secrets;
+  /// The resources whose secrets were asked for, in order.
+  QStringList secretsRead;
 
   /// The analytics actions in order, and the values last sent with each.
   QStringList actions;
