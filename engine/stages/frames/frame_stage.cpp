@@ -166,31 +166,31 @@ std::pair<int32_t, int32_t> SpanWithin(const dng_rect_real64& r, const FrameAffi
   return {first, last + 1};
 }
 
-/// Reads and writes the samples of a tile as values in 0..1.
+/// Reads and writes the samples of a tile as values in 0..1. The writes hold NaN at 0.
 template <typename Sample>
 struct SampleCodec;
+
+inline float Within(float v, float low, float high) { return std::max(low, std::min(v, high)); }
 
 template <>
 struct SampleCodec<int16_t> {
   static float Read(int16_t s) { return static_cast<float>(s + 32768) * (1.0f / 65535); }
   static int16_t Write(float v, int16_t) {
-    return static_cast<int16_t>(Clamp(TruncateTo<int32_t>(v * 65535 + 0.5f) - 32768, -32768, 32767));
+    return static_cast<int16_t>(static_cast<int32_t>(Within(v * 65535 + 0.5f, 0, 65535)) - 32768);
   }
 };
 
 template <>
 struct SampleCodec<uint16_t> {
   static float Read(uint16_t s) { return static_cast<float>(s) * (1.0f / 65535); }
-  static uint16_t Write(float v, uint16_t) {
-    return static_cast<uint16_t>(Clamp(TruncateTo<int32_t>(v * 65535 + 0.5f), 0, 65535));
-  }
+  static uint16_t Write(float v, uint16_t) { return static_cast<uint16_t>(Within(v * 65535 + 0.5f, 0, 65535)); }
 };
 
 template <>
 struct SampleCodec<float> {
   static float Read(float s) { return s; }
   /// Values above 1 that the picture brings stay; what the frame adds stays within 0..1.
-  static float Write(float v, float old) { return Clamp(v, 0.0f, std::max(1.0f, old)); }
+  static float Write(float v, float old) { return Within(v, 0, std::max(1.0f, old)); }
 };
 
 template <typename Sample>
@@ -206,11 +206,23 @@ class Painter {
     }
   }
 
+  /// The samples of a plane from a pixel on.
+  Sample* At(uint32_t plane, int32_t row, int32_t col) const { return &fPixels[plane](row - fArea.t, col - fArea.l); }
+
   const dng_rect& Area() const { return fArea; }
 
  private:
   StackView<Sample> fPixels;
   dng_rect fArea;
+};
+
+/// Pixels of one render row that a part paints: `count` of them from `col` on, the first at (x, y) of the frame.
+struct Run {
+  int32_t row;
+  int32_t col;
+  int32_t count;
+  double x;
+  double y;
 };
 
 class zv_stage_frames final : public zv_pipe_stage {
@@ -257,48 +269,91 @@ class zv_stage_frames final : public zv_pipe_stage {
     for (const Part& part : fParts) std::visit([&](const auto& p) { Paint(painter, p); }, part);
   }
 
-  /// Calls `paint(row, col, x, y)` for every pixel of the tile that lies in the area and outside its masks. Rows are
-  /// cut to the span of the area's rectangle first, and rectangular masks skipped as spans.
+  /// Calls `paint(run)` for the runs of pixels of the tile that lie in the area and outside its masks. Rows are cut
+  /// to the span of the area's rectangle first, and rectangular masks are cut out as spans; other shapes are tested
+  /// pixel by pixel.
   template <typename Sample>
-  void ForEachPixel(const Painter<Sample>& painter, const AreaPart& area, auto&& paint) const {
+  void ForEachRun(const Painter<Sample>& painter, const AreaPart& area, auto&& paint) const {
     const dng_rect box = area.fBounds & painter.Area();
     if (box.IsEmpty()) return;
     const FrameAffine& toFrame = fPlacement.fToFrame;
     const bool mainIsRect = area.fShape.fType == FrameAreaType::kRectangle;
+    const auto inside = [&](int32_t row, int32_t col) {
+      const auto [x, y] = toFrame(col, row);
+      const auto cuts = [&](const FrameShape& mask) { return mask.Contains(x, y); };
+      return area.fShape.Contains(x, y) && std::ranges::none_of(area.fMasks, cuts);
+    };
+    const auto plain = [&](int32_t row, int32_t first, int32_t end) {
+      const auto [x, y] = toFrame(first, row);
+      if (first < end) paint(Run{row, first, end - first, x, y});
+    };
+    const auto tested = [&](int32_t row, int32_t first, int32_t end) {
+      for (int32_t col = first; col < end;) {
+        while (col < end && !inside(row, col)) ++col;
+        const int32_t start = col;
+        while (col < end && inside(row, col)) ++col;
+        plain(row, start, col);
+      }
+    };
+    // Pixels need testing only where a shape other than a rectangle may cut them: within its bounding rectangle.
+    const auto emit = [&](int32_t row, int32_t first, int32_t end) {
+      if (!mainIsRect) return tested(row, first, end);
+      std::array<std::pair<int32_t, int32_t>, frameParamMaskedArea::kMaxMaskAreas> spans{};
+      size_t spanCount = 0;
+      for (const FrameShape& mask : area.fMasks) {
+        if (mask.fType == FrameAreaType::kRectangle) continue;
+        const auto span = SpanWithin(mask.fRect, toFrame, row, first, end);
+        if (span.first < span.second) spans[spanCount++] = span;
+      }
+      std::sort(spans.begin(), spans.begin() + spanCount);
+      int32_t col = first;
+      for (size_t k = 0; k < spanCount; ++k) {
+        plain(row, col, std::max(col, spans[k].first));
+        const int32_t from = std::max(col, spans[k].first), to = std::max(col, spans[k].second);
+        tested(row, from, to);
+        col = to;
+      }
+      plain(row, col, end);
+    };
     for (int32_t row = box.t; row < box.b; ++row) {
       const auto [first, end] = SpanWithin(area.fShape.fRect, toFrame, row, box.l, box.r);
       std::array<std::pair<int32_t, int32_t>, frameParamMaskedArea::kMaxMaskAreas> holes{};
       size_t holeCount = 0;
       for (const FrameShape& mask : area.fMasks) {
-        if (mask.fType == FrameAreaType::kRectangle)
-          holes[holeCount++] = SpanWithin(mask.fRect, toFrame, row, first, end);
+        if (mask.fType != FrameAreaType::kRectangle) continue;
+        const auto hole = SpanWithin(mask.fRect, toFrame, row, first, end);
+        if (hole.first < hole.second) holes[holeCount++] = hole;
       }
-      for (int32_t col = first; col < end; ++col) {
-        for (bool moved = true; moved;) {
-          moved = false;
-          for (size_t k = 0; k < holeCount; ++k) {
-            if (col >= holes[k].first && col < holes[k].second) col = holes[k].second, moved = true;
-          }
-        }
-        if (col >= end) break;
-        const auto [x, y] = toFrame(col, row);
-        if (!mainIsRect && !area.fShape.Contains(x, y)) continue;
-        const auto masks = [&](const FrameShape& mask) {
-          return mask.fType != FrameAreaType::kRectangle && mask.Contains(x, y);
-        };
-        if (std::ranges::any_of(area.fMasks, masks)) continue;
-        paint(row, col, x, y);
+      std::sort(holes.begin(), holes.begin() + holeCount);
+      int32_t col = first;
+      for (size_t k = 0; k < holeCount; ++k) {
+        emit(row, col, std::max(col, holes[k].first));
+        col = std::max(col, holes[k].second);
       }
+      emit(row, col, end);
     }
   }
 
   template <typename Sample>
   void Paint(const Painter<Sample>& painter, const GradientPart& part) const {
-    ForEachPixel(painter, part.fArea, [&](int32_t row, int32_t col, double x, double y) {
-      const float t = part.fSpan == 0 ? 0 : (static_cast<float>(part.fAlongX ? x : y) - part.fStart) / part.fSpan;
-      Rgb color;
-      for (size_t k = 0; k < 3; ++k) color[k] = part.fStartColor[k] + t * (part.fEndColor[k] - part.fStartColor[k]);
-      painter.Blend(row, col, color, part.fStartAlpha + t * (part.fEndAlpha - part.fStartAlpha));
+    const double step = part.fAlongX ? fPlacement.fToFrame.a : fPlacement.fToFrame.d;
+    ForEachRun(painter, part.fArea, [&](const Run& run) {
+      // The position along the gradient, and with it colour and alpha, changes by the same amount at every pixel.
+      const float t0 =
+          part.fSpan == 0 ? 0 : (static_cast<float>(part.fAlongX ? run.x : run.y) - part.fStart) / part.fSpan;
+      const float dt = part.fSpan == 0 ? 0 : static_cast<float>(step) / part.fSpan;
+      const float alpha0 = part.fStartAlpha + t0 * (part.fEndAlpha - part.fStartAlpha);
+      const float alphaStep = dt * (part.fEndAlpha - part.fStartAlpha);
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        const float range = part.fEndColor[plane] - part.fStartColor[plane];
+        const float color0 = part.fStartColor[plane] + t0 * range, colorStep = dt * range;
+        Sample* samples = painter.At(plane, run.row, run.col);
+        for (int32_t k = 0; k < run.count; ++k) {
+          const float value = SampleCodec<Sample>::Read(samples[k]);
+          const float color = color0 + k * colorStep, alpha = alpha0 + k * alphaStep;
+          samples[k] = SampleCodec<Sample>::Write(value + (color - value) * alpha, samples[k]);
+        }
+      }
     });
   }
 
@@ -307,14 +362,53 @@ class zv_stage_frames final : public zv_pipe_stage {
     const FrameTexture& texture = part.fTexture;
     if (texture.IsEmpty()) return;
     const auto rows = static_cast<uint32_t>(texture.Size().v), cols = static_cast<uint32_t>(texture.Size().h);
-    ForEachPixel(painter, part.fArea, [&](int32_t row, int32_t col, double x, double y) {
+    const FrameAffine& m = fPlacement.fToFrame;
+    // Where the render's rows run along the texture's rows or columns, the next pixel is the neighbour.
+    const bool alongRows = std::abs(m.a) == 1 && m.d == 0, alongColumns = m.a == 0 && std::abs(m.d) == 1;
+    const auto wrap = [](double position, uint32_t period) {
+      return static_cast<uint32_t>(TruncateTo<int64_t>(position)) % period;
+    };
+    ForEachRun(painter, part.fArea, [&](const Run& run) {
+      std::array<Sample*, 3> samples = {painter.At(0, run.row, run.col), painter.At(1, run.row, run.col),
+                                        painter.At(2, run.row, run.col)};
+      const auto blend = [&](int32_t k, uint32_t u, uint32_t v) {
+        Rgb color;
+        float alpha = 1;
+        texture.Sample(static_cast<int32_t>(v), static_cast<int32_t>(u), color, alpha);
+        for (size_t plane = 0; plane < 3; ++plane) {
+          const float value = SampleCodec<Sample>::Read(samples[plane][k]);
+          samples[plane][k] = SampleCodec<Sample>::Write(value + (color[plane] - value) * alpha, samples[plane][k]);
+        }
+      };
       // The texture repeats from its origin in both directions.
-      const uint32_t u = static_cast<uint32_t>(TruncateTo<int64_t>(x - part.fOrigin.x)) % cols;
-      const uint32_t v = static_cast<uint32_t>(TruncateTo<int64_t>(y - part.fOrigin.y)) % rows;
-      Rgb color;
-      float alpha = 1;
-      texture.Sample(static_cast<int32_t>(v), static_cast<int32_t>(u), color, alpha);
-      painter.Blend(row, col, color, alpha);
+      const double x0 = run.x - part.fOrigin.x, y0 = run.y - part.fOrigin.y;
+      const double x1 = x0 + (run.count - 1) * m.a, y1 = y0 + (run.count - 1) * m.d;
+      if ((alongRows || alongColumns) && std::min({x0, x1, y0, y1}) >= 0) {
+        // Truncation is then the floor, which steps by whole pixels.
+        uint32_t u = wrap(x0, cols), v = wrap(y0, rows);
+        const int32_t du = static_cast<int32_t>(m.a), dv = static_cast<int32_t>(m.d);
+        const auto next = [](uint32_t at, int32_t step, uint32_t period) {
+          return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
+        };
+        if (!texture.IsOwnSize()) {
+          for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) blend(k, u, v);
+          return;
+        }
+        // Pixel for pixel: the samples are the texture's own.
+        const FramePlanes& planes = texture.Planes();
+        const bool opaque = planes.fAlpha.empty();
+        for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) {
+          const size_t index = planes.Index(static_cast<int32_t>(v), static_cast<int32_t>(u));
+          const float alpha = opaque ? 1.0f : planes.fAlpha[index];
+          for (size_t plane = 0; plane < 3; ++plane) {
+            const float value = SampleCodec<Sample>::Read(samples[plane][k]);
+            const float color = planes.fColor[plane][index];
+            samples[plane][k] = SampleCodec<Sample>::Write(value + (color - value) * alpha, samples[plane][k]);
+          }
+        }
+        return;
+      }
+      for (int32_t k = 0; k < run.count; ++k) blend(k, wrap(x0 + k * m.a, cols), wrap(y0 + k * m.d, rows));
     });
   }
 

@@ -130,37 +130,26 @@ dng_point FrameTextureSizing::For(dng_point texture) const {
 FrameTexture::FrameTexture(std::shared_ptr<const FramePlanes> planes, dng_point size)
     : fPlanes(std::move(planes)),
       fSize(size),
-      fStepX(double(fPlanes->fCols) / size.h),
-      fStepY(double(fPlanes->fRows) / size.v) {}
+      fColumnTaps(Taps(size.h, fPlanes->fCols)),
+      fRowTaps(Taps(size.v, fPlanes->fRows)) {}
+
+std::vector<FrameTexture::Tap> FrameTexture::Taps(int32_t laid, int32_t planes) {
+  std::vector<Tap> taps(laid);
+  const double step = double(planes) / laid;
+  for (int32_t i = 0; i < laid; ++i) {
+    const double position = (i + 0.5) * step - 0.5;
+    const auto first = static_cast<int32_t>(std::floor(position));
+    const int32_t wrapped = first < 0 ? planes - 1 : std::min(first, planes - 1);
+    taps[i] = {wrapped, wrapped + 1 == planes ? 0 : wrapped + 1, static_cast<float>(position - first)};
+  }
+  return taps;
+}
 
 FramePlanes& FrameTexture::OwnPlanes() {
   auto own = std::make_shared<FramePlanes>(*fPlanes);
   FramePlanes& planes = *own;
   fPlanes = std::move(own);
   return planes;
-}
-
-void FrameTexture::Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const {
-  // Bilinear, between the pixel centres of the planes, across the edges to the other side.
-  const FramePlanes& p = *fPlanes;
-  if (fStepX == 1 && fStepY == 1) {
-    const size_t index = p.Index(row, col);
-    for (size_t k = 0; k < 3; ++k) color[k] = p.fColor[k][index];
-    alpha = p.fAlpha.empty() ? 1.0f : p.fAlpha[index];
-    return;
-  }
-  const double u = (col + 0.5) * fStepX - 0.5, v = (row + 0.5) * fStepY - 0.5;
-  const auto left = static_cast<int32_t>(std::floor(u)), top = static_cast<int32_t>(std::floor(v));
-  const auto fx = static_cast<float>(u - left), fy = static_cast<float>(v - top);
-  const int32_t c0 = left < 0 ? p.fCols - 1 : std::min(left, p.fCols - 1), c1 = c0 + 1 == p.fCols ? 0 : c0 + 1;
-  const int32_t r0 = top < 0 ? p.fRows - 1 : std::min(top, p.fRows - 1), r1 = r0 + 1 == p.fRows ? 0 : r0 + 1;
-  const size_t i00 = p.Index(r0, c0), i01 = p.Index(r0, c1), i10 = p.Index(r1, c0), i11 = p.Index(r1, c1);
-  const auto mix = [&](const std::vector<float>& s) {
-    const float upper = s[i00] + (s[i01] - s[i00]) * fx, lower = s[i10] + (s[i11] - s[i10]) * fx;
-    return upper + (lower - upper) * fy;
-  };
-  for (size_t k = 0; k < 3; ++k) color[k] = mix(p.fColor[k]);
-  alpha = p.fAlpha.empty() ? 1.0f : mix(p.fAlpha);
 }
 
 std::shared_ptr<const FrameTextureFile> ReadFrameTexture(zv_host& host, const std::string& name) {

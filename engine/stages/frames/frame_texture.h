@@ -44,6 +44,8 @@ class FrameTexture {
   FrameTexture(std::shared_ptr<const FramePlanes> planes, dng_point size);
 
   bool IsEmpty() const { return !fPlanes || fSize.v <= 0 || fSize.h <= 0; }
+  /// Laid pixel for pixel, without resampling.
+  bool IsOwnSize() const { return fPlanes && fSize == dng_point(fPlanes->fRows, fPlanes->fCols); }
   dng_point Size() const { return fSize; }
   const FramePlanes& Planes() const { return *fPlanes; }
 
@@ -51,13 +53,41 @@ class FrameTexture {
   FramePlanes& OwnPlanes();
 
   /// The colour and the alpha at a pixel of the laid texture, 0 <= col < Size().h and 0 <= row < Size().v.
-  void Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const;
+  void Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const {
+    // Bilinear, between the pixel centres of the planes, across the edges to the other side.
+    const FramePlanes& p = *fPlanes;
+    const Tap across = fColumnTaps[col], down = fRowTaps[row];
+    if (across.weight == 0 && down.weight == 0) {
+      // Laid at its own size.
+      const size_t index = p.Index(down.first, across.first);
+      for (size_t k = 0; k < 3; ++k) color[k] = p.fColor[k][index];
+      alpha = p.fAlpha.empty() ? 1.0f : p.fAlpha[index];
+      return;
+    }
+    const size_t i00 = p.Index(down.first, across.first), i01 = p.Index(down.first, across.second);
+    const size_t i10 = p.Index(down.second, across.first), i11 = p.Index(down.second, across.second);
+    const auto mix = [&](const std::vector<float>& s) {
+      const float upper = s[i00] + (s[i01] - s[i00]) * across.weight;
+      const float lower = s[i10] + (s[i11] - s[i10]) * across.weight;
+      return upper + (lower - upper) * down.weight;
+    };
+    for (size_t k = 0; k < 3; ++k) color[k] = mix(p.fColor[k]);
+    alpha = p.fAlpha.empty() ? 1.0f : mix(p.fAlpha);
+  }
 
  private:
+  /// The two pixels of the planes between which a pixel of the laid texture falls, and the share of the second.
+  struct Tap {
+    int32_t first;
+    int32_t second;
+    float weight;
+  };
+  static std::vector<Tap> Taps(int32_t laid, int32_t planes);
+
   std::shared_ptr<const FramePlanes> fPlanes;
   dng_point fSize;
-  double fStepX = 1;  ///< Pixels of the planes for one of the render.
-  double fStepY = 1;
+  std::vector<Tap> fColumnTaps;
+  std::vector<Tap> fRowTaps;
 };
 
 /// Reads a texture from the frame textures among the engine's resources, once for a while: the files do not change.
