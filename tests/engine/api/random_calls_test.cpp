@@ -181,7 +181,7 @@ constexpr NamedCall kRandomCalls[] = {
        return e.SetManagedAppCallback(c.Coin() ? std::make_shared<AppCallback>() : nullptr);
      }},
     {"SetImageViewCallback",
-     [](RandomCaller& c, Editor& e) { return e.SetImageViewCallback(c.Coin() ? c.fListener : nullptr); }},
+     [](RandomCaller& c, Editor& e) { return e.SetImageViewCallback(c.Whole(0, 3) == 0 ? nullptr : c.fListener); }},
     {"LoadImageFromPath",
      [](RandomCaller& c, Editor& e) {
        int32_t r;
@@ -222,7 +222,8 @@ constexpr NamedCall kRandomCalls[] = {
      [](RandomCaller& c, Editor&) {
        std::this_thread::sleep_for(std::chrono::milliseconds(c.Whole(1, 5)));
        return Result::kOk;
-     }},
+     },
+     4},
     {"RenderImage",
      [](RandomCaller& c, Editor& e) {
        const Rect area = {c.Place(), c.Place(), float(c.Number(0, 200)), float(c.Number(0, 200))};
@@ -417,6 +418,18 @@ constexpr NamedCall kRandomCalls[] = {
     {"InitializeBorders", [](RandomCaller&, Editor& e) { return e.InitializeBorders(); }},
     {"RenderPreviews",
      [](RandomCaller& c, Editor& e) { return e.RenderPreviews(c.Index(64), c.Index(110), c.Index(110), c.Kind()); }},
+    // What the application does to show a list.
+    {"ShowList",
+     [](RandomCaller& c, Editor& e) {
+       constexpr int32_t kSide = 24;
+       constexpr int32_t kAll = 200;
+       const KVOPREVIEWTYPE kind = KVOPREVIEWTYPE(c.Whole(LOOKS, BORDER));
+       (e.*(kind == LOOKS    ? &Editor::InitializeLooks
+            : kind == ADJUST ? &Editor::InitializeAdjustments
+                             : &Editor::InitializeBorders))();
+       return e.RenderPreviews(kSide, 0, kAll, kind);
+     },
+     3},
     {"GetPresetXmp", Ask<&Editor::GetPresetXmp>},
     {"ApplyBorder",
      [](RandomCaller& c, Editor& e) {
@@ -459,6 +472,8 @@ TEST(RandomCalls, TenThousandLeaveTheEngineWhole) {
   ASSERT_TRUE(caller.HasEditor());
   for (int i = 0; i < kCalls; ++i) ASSERT_TRUE(caller.CallOne()) << "call " << i << ", " << caller.Last();
   EXPECT_EQ(caller.listener().malformed, 0);
+  EXPECT_GT(caller.listener().images, 0) << "the calls must reach the renders";
+  EXPECT_GT(caller.listener().thumbnails, 0);
 
   // The engine still does what it did before.
   Editor& editor = caller.editor();
