@@ -37,6 +37,9 @@ ScrollViewer {
                 readonly property bool unfolding: fold.running
 
                 function follow() {
+                    // A call put off until the list has replaced this section finds nothing to lay out.
+                    if (!sections)
+                        return
                     sections.forceLayout()
                     if (open)
                         view.reveal(section)

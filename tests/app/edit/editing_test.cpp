@@ -162,6 +162,18 @@ TEST_F(EditingTest, LooksAreTriedWeakenedAndUndone) {
   EXPECT_EQ(Find("looksSlider").property("value"), 0);
 }
 
+TEST_F(EditingTest, AnotherPictureReplacesTheListsWhileACategoryUnfolds) {
+  // A section that is replaced has often asked to be laid out again after it is gone.
+  WritePicture("r.png");
+  Choose("Looks");
+  Choose("Black & white");
+  for (int turn = 0; turn < 12; ++turn) {
+    Press(turn % 2 == 0 ? Qt::Key_Right : Qt::Key_Left);
+    WaitUntilIdle();
+  }
+  EXPECT_EQ(ViewModel().ImageName(), "quarters.png");
+}
+
 TEST_F(EditingTest, AUsersLookIsSavedListedAfterARestartAppliedAndDeleted) {
   Choose("Adjust");
   Slide("firstSlider", 0.6, 1);
