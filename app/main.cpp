@@ -8,6 +8,9 @@
 int main(int argc, char** argv) {
   using namespace Kiravo;
 
+  // The web engine of the sign-in dialog draws through the window's graphics context, which it can share only if
+  // that is settled before the application object exists.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const QApplication process(argc, argv);
   App::ConfigureProcess();
 

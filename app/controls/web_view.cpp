@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QUrlQuery>
 
+#include <unistd.h>
+
 namespace Kiravo {
 
 WebView::WebView() {
@@ -19,6 +21,23 @@ void WebView::Navigate(const QUrl& source) {
 
 void WebView::OnLinkActivated(const QString& link) {
   if (link.section(':', 0, 0) == "notify") emit ScriptNotify(link.section(':', 1));
+}
+
+void BrowserView::ShowHtml(const QString& html, const QUrl& baseAddress) const {
+  QMetaObject::invokeMethod(Object(), "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, baseAddress));
+}
+
+void PrepareWebEngine() {
+  constexpr char kFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+  QByteArrayList flags = qgetenv(kFlagsVariable).split(' ');
+  QByteArrayList wanted = {"--disable-background-networking", "--disable-component-update", "--disable-sync",
+                           "--no-first-run"};
+  if (geteuid() == 0) wanted << "--no-sandbox";
+  for (const QByteArray& flag : wanted) {
+    if (!flags.contains(flag)) flags << flag;
+  }
+  flags.removeAll({});
+  qputenv(kFlagsVariable, flags.join(' '));
 }
 
 }  // namespace Kiravo

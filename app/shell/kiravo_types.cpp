@@ -1,6 +1,7 @@
 #include "shell/kiravo_types.h"
 
 #include "accounts/facebook/fb_component_types.h"
+#include "accounts/identity/vxs_user_info_dialog.h"
 #include "controls/extra_controls_types.h"
 #include "edit/pellwick_types.h"
 #include "edit/view_model_locator.h"
@@ -44,8 +45,9 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& KiravoTypes() {
-  static const XamlTypeTable table = {.types = Rows(),
-                                      .chain = {ExtraControlsTypes, TavrikTypes, PellwickTypes, FbComponentTypes}};
+  static const XamlTypeTable table = {
+      .types = Rows(),
+      .chain = {ExtraControlsTypes, TavrikTypes, PellwickTypes, FbComponentTypes, YarrowComponentTypes}};
   return table;
 }
 

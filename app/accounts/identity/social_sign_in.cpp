@@ -9,11 +9,14 @@
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"
 #include "accounts/identity/vxs_connection.h"
+#include "accounts/identity/vxs_user_info_dialog.h"
 #include "accounts/identity/web_authentication_broker.h"
 #include "platform/deployment.h"
 #include "platform/desktop/launcher.h"
 #include "platform/service_locator.h"
 #include "services/app_utility.h"
+#include "xaml/app_window.h"
+#include "xaml/xaml_error.h"
 
 namespace Kiravo {
 namespace {
@@ -173,8 +176,54 @@ Task<> VxsConnection::SignInWithSocialProvider(SocialProvider provider, QString 
     co_await SignInWithSocialProvider(SocialProvider::FACEBOOK, facebook.GetAcessToken());
     co_return;
   }
-  // The service's own pages, on which the user would have to act, need a web view that this build does not have.
-  emit SignInCompleted(QString());
+  if (errorType != "recoverable_user") {
+    emit SignInCompleted(QString());
+    co_return;
+  }
+  const std::optional<QUrl> result =
+      co_await WhileAlive(this, RecoverSocialSignInThroughDialog(providerToken, isGoogle ? "google" : "facebook"));
+  if (!result) {
+    emit SignInCompleted(QString(""));
+    co_return;
+  }
+  const QString code = CodeOfAuthorizationResult(*result);
+  if (code.isEmpty() || code.contains("access_denied")) {
+    emit SignInCompleted(QString());
+    co_return;
+  }
+  ExchangeCodeForTokens(code, isGoogle ? "Google" : "facebook");
+}
+
+QString VxsConnection::CodeOfAuthorizationResult(const QUrl& result) {
+  const QString text = result.toString(QUrl::FullyEncoded);
+  const qsizetype question = text.indexOf('?');
+  if (question < 0) return {};
+  for (const QString& pair : text.mid(question + 1).section('#', 0, 0).split('&')) {
+    if (pair.section('=', 0, 0) == "code") return QUrl::fromPercentEncoding(pair.section('=', 1).toUtf8());
+  }
+  return {};
+}
+
+Task<std::optional<QUrl>> VxsConnection::RecoverSocialSignInThroughDialog(QString providerToken, QString providerId) {
+  const QString endMarker = DeploymentSetting(IdentitySettings::Key::kIdentityRedirectHost);
+  if (endMarker.isEmpty() || fIdentityBaseUrl.isEmpty()) co_return QUrl();
+  const QByteArray content = "provider_id=" + Escaped(providerId) +
+                             "&idp_flow=social.native&idp_token=" + Escaped(providerToken) +
+                             "&client_id=" + Escaped(fClientId) + "&locale=" + Escaped(AppUtility::GetServerLocale()) +
+                             "&scope=openid,CorvaneID&response_type=code&device_id=kvodevice"
+                             "&force_marketing_permission=true";
+  VxsUserInfoDialog* dialog = nullptr;
+  try {
+    dialog = &static_cast<VxsUserInfoDialog&>(AppWindow::Current().AddOverlay(std::make_unique<VxsUserInfoDialog>()));
+  } catch (const XamlError& error) {
+    qWarning("The service's sign-in page cannot be shown: %s", error.what());
+    co_return QUrl();
+  }
+  const bool shown = co_await WhileAlive(
+      dialog, dialog->ShowForAuthorization(QUrl(fIdentityBaseUrl + "/vxs/authorize"), endMarker, content));
+  std::optional<QUrl> result = shown ? dialog->ResultUri() : std::optional<QUrl>(QUrl());
+  dialog->deleteLater();
+  co_return result;
 }
 
 }  // namespace Kiravo

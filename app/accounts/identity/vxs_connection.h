@@ -92,6 +92,12 @@ class VxsConnection : public QObject {
   bool ContinueRedirect(const QUrl& address);
 
   Task<> SignInWithSocialProvider(SocialProvider provider, QString providerToken);
+  /// Shows the service's page on which the user confirms a sign-in with the provider's token. Yields where the page
+  /// ended, an empty address when there was no page to show, and nothing when the user cancelled.
+  Task<std::optional<QUrl>> RecoverSocialSignInThroughDialog(QString providerToken, QString providerId);
+  /// The value of the first "code" of the query of the address where the service's page ended; empty when there is
+  /// none.
+  static QString CodeOfAuthorizationResult(const QUrl& result);
 
   /// "Base64url" without padding.
   static QString Base64UrlEncode(const QByteArray& bytes);

@@ -26,6 +26,11 @@ QStringList gWarnings;
 void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
   // The windowless platform reports what it cannot do for a window.
   if (message.startsWith("This plugin does not support")) return;
+  // The web engine's own types draw a complaint from the markup engine, and it draws without a graphics processor.
+  if (message.endsWith("You should not use it as a QML type.") ||
+      message.trimmed() == "No suitable graphics backend found") {
+    return;
+  }
   if (type == QtWarningMsg || type == QtCriticalMsg) {
     const std::lock_guard lock(gWarningsMutex);
     gWarnings << message;

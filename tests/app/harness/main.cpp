@@ -12,7 +12,11 @@ int main(int argc, char** argv) {
   qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
   qputenv("LC_ALL", "C.UTF-8");
 
+  // The web engine has no graphics processor here and nothing to reach beyond this machine.
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-quic");
+
   testing::InitGoogleMock(&argc, argv);
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const QApplication process(argc, argv);
   Kiravo::App::ConfigureProcess();
   return RUN_ALL_TESTS();

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+import QtWebEngine
+import Kiravo
+
+Item {
+    T.Popup {
+        id: dialog
+
+        Markup.connection: 1
+        parent: T.Overlay.overlay
+        x: Math.round((appWindow.width - width) / 2)
+        y: Math.round((appWindow.height - height) / 2)
+        width: Math.min(600, appWindow.width - 4 * Theme.grid)
+        height: Math.min(720, appWindow.height - 4 * Theme.grid)
+        padding: 2 * Theme.grid
+        modal: true
+        focus: true
+        closePolicy: T.Popup.NoAutoClose
+
+        T.Overlay.modal: Rectangle { color: Theme.scrim }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.quick } }
+
+        background: Rectangle {
+            radius: Theme.cardRadius
+            color: Theme.panel
+            border.color: Theme.divider
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 2 * Theme.grid
+            Keys.onEscapePressed: cancelButton.clicked()
+            Accessible.role: Accessible.Dialog
+            Accessible.name: Strings.SETTINGS_SIGN_IN
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                radius: Theme.cardRadius
+                color: "white"
+                clip: true
+
+                WebEngineView {
+                    Markup.connection: 23
+                    objectName: "servicePage"
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    // Nothing of the sign-in is kept on disk.
+                    profile: WebEngineProfile { offTheRecord: true }
+                    settings.javascriptCanOpenWindows: false
+                }
+            }
+            Button {
+                id: cancelButton
+                Markup.connection: 24
+                Layout.alignment: Qt.AlignRight
+                text: Strings.Cancel
+            }
+        }
+    }
+}
