@@ -5,6 +5,8 @@
 
 #include "accounts/campaigns/campaign_presenter.h"
 #include "accounts/campaigns/in_app_message_manager.h"
+#include "accounts/identity/identity_settings.h"
+#include "accounts/identity/vxs_connection.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "controls/dialogs.h"
 #include "controls/web_view.h"
@@ -81,6 +83,9 @@ void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   if (navigation.mode != NavigationMode::kBack && navigation.parameter.canConvert<NewImageData>()) {
     SelectPicture(navigation.parameter.value<NewImageData>());
     fOpenEditPageTimer.start();
+  }
+  if (navigation.mode == NavigationMode::kNew && IdentitySettings::IsSignInConfigured()) {
+    VxsConnection::GetInstance().ValidateToken();
   }
   ShowLaunchPrompts(navigation.mode);
   if (navigation.mode != NavigationMode::kBack) {

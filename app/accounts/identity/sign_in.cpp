@@ -251,6 +251,25 @@ Task<> VxsConnection::HandleRefreshReply(std::optional<HttpResponse> reply, Stat
   for (const RetryRecord& record : pending) VxsRequestSender::GetInstance().Resend(record, *fAccessToken);
 }
 
+Task<> VxsConnection::ValidateToken() {
+  co_await WhileAlive(this, WhenRestored());
+  if (!fAccessToken || fIdentityBaseUrl.isEmpty()) co_return;
+  const QByteArray address = fIdentityBaseUrl.toUtf8() + "/vxs/validate_token/v1?client_id=" + Escaped(fClientId);
+  VxsRequestSender::GetInstance().PostForm(QUrl::fromEncoded(address), {{"token", *fAccessToken}},
+                                           HandlerFor(&VxsConnection::HandleValidateTokenReply), std::nullopt,
+                                           {"token"});
+}
+
+Task<> VxsConnection::HandleValidateTokenReply(std::optional<HttpResponse> reply, StateInfo) {
+  if (fSignedOut || !reply || reply->status != kHttpOk) co_return;
+  const std::optional<QJsonObject> object = ObjectOf(reply);
+  // Only a plain answer counts: anything else leaves the sign-in as it is.
+  if (!object || object->contains("error") || !(*object)["valid"].isBool()) co_return;
+  const bool valid = (*object)["valid"].toBool();
+  emit TokenValidated(valid);
+  if (!valid) RefreshAccessToken(std::nullopt);
+}
+
 void VxsConnection::FailPendingRetries() {
   for (const RetryRecord& record : std::exchange(fPendingRetries, {})) {
     if (record.callBack) record.callBack(std::nullopt, record.stateInfo.value_or(StateInfo()));

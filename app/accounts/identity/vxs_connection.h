@@ -77,6 +77,9 @@ class VxsConnection : public QObject {
 
   /// Asks for a new access token; the request that met a 401, if any, is then sent again with it.
   void RefreshAccessToken(std::optional<RetryRecord> record);
+  /// Once the last sign-in is read back, asks the service whether its access token still holds, and renews it when
+  /// it does not. The answer comes as `TokenValidated`.
+  Task<> ValidateToken();
 
   /// Clears the sign-in here at once; the service and the providers hear of it in the background.
   void Logout();
@@ -121,6 +124,7 @@ class VxsConnection : public QObject {
   Task<> HandleTokenReply(std::optional<HttpResponse> reply, StateInfo state);
   Task<> HandleRefreshReply(std::optional<HttpResponse> reply, StateInfo state);
   Task<> HandleJumpTokenReply(std::optional<HttpResponse> reply, StateInfo state);
+  Task<> HandleValidateTokenReply(std::optional<HttpResponse> reply, StateInfo state);
   /// The member, for as long as this connection lives.
   ReplyHandler HandlerFor(ReplyMember member);
   /// Runs the service's page in the browser and takes the code from where it sends the browser back.

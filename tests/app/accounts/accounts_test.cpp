@@ -38,6 +38,10 @@ HttpServer::Response IdentityService::Answer(const HttpServer::Request& request)
   if (path == "/vxs/social/providers") return {.body = R"([{"providerName": "google"}])"};
   if (path == "/vxs/token/v1") return Grant();
   if (path == "/vxs/Logout/v1") return {.status = 204};
+  if (path == "/vxs/validate_token/v1") {
+    const bool valid = !refuseEveryToken && FormOf(request).queryItemValue("token") == validToken;
+    return {.body = QJsonDocument(QJsonObject{{"valid", valid}}).toJson()};
+  }
   if (path == "/vxs/jumptoken/v1") {
     const bool accepted = !refuseEveryToken && FormOf(request).queryItemValue("bearer_token") == validToken;
     if (!accepted) return {.status = 401};

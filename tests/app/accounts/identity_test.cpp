@@ -58,6 +58,48 @@ TEST_F(Identity, StaysSignedInAcrossARestartRenewsAnExpiredTokenOnceAndSignsOut)
   EXPECT_TRUE(fDesktop.secrets.isEmpty()) << fDesktop.secrets.keys().join(", ").toStdString();
 }
 
+TEST_F(Identity, TheMainPageHasTheStoredTokenCheckedAndRenewedOnceTheServiceNoLongerTakesIt) {
+  EXPECT_EQ(SignIn(), "Ada Lovelace");
+  const auto checks = [&] { return fIdentity.RequestsTo("/vxs/validate_token/v1"); };
+  const auto grants = [&] { return fIdentity.RequestsTo("/vxs/token/v1").size(); };
+  Quit();
+  ConfigureIdentity();
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return checks().size() == 1; }));
+  EXPECT_EQ(checks()[0].target, "/vxs/validate_token/v1?client_id=KVOZuvoz4");
+  EXPECT_EQ(checks()[0].body, "token=token-1");
+  Settle();
+  EXPECT_EQ(grants(), 1);
+
+  Quit();
+  ConfigureIdentity();
+  fIdentity.validToken = "revoked";
+  Start();
+  ASSERT_TRUE(WaitUntil([&] { return grants() == 2; }));
+  EXPECT_EQ(checks().size(), 2);
+  EXPECT_EQ(IdentityService::FormOf(fIdentity.RequestsTo("/vxs/token/v1")[1]).queryItemValue("grant_type"),
+            "refresh_token");
+  ASSERT_TRUE(WaitUntil([&] { return fDesktop.secrets["KVO_YARROW"].contains("token-2"); }));
+
+  // Whatever is not a plain answer leaves the sign-in as it is.
+  QList<bool> answers;
+  QObject::connect(&Connection(), &VxsConnection::TokenValidated, [&](bool valid) { answers << valid; });
+  const HttpServer::Response replies[] = {{.body = R"({"error": "invalid_client", "valid": false})"},
+                                          {.body = R"({"valid": "no"})"},
+                                          {.body = "{"},
+                                          {.status = 403, .body = R"({"valid": false})"}};
+  for (const HttpServer::Response& reply : replies) {
+    fIdentity.override["/vxs/validate_token/v1"] = reply;
+    const qsizetype before = checks().size();
+    Await(Connection().ValidateToken());
+    ASSERT_TRUE(WaitUntil([&] { return checks().size() > before; }));
+    Settle();
+  }
+  EXPECT_TRUE(answers.isEmpty());
+  EXPECT_EQ(grants(), 2);
+  EXPECT_TRUE(Connection().IsSignedIn());
+}
+
 TEST_F(Identity, RefusesAReturnFromTheBrowserThatDoesNotCarryTheStateOfTheAttempt) {
   VxsConnection& connection = RestoredConnection();
   QList<QString> results;
