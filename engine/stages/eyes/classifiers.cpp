@@ -12,10 +12,9 @@ namespace {
 // The trained cascades, converted at build time.
 #include "stages/eyes/eye_cascades.inc"
 
-// Faces must be mostly skin and have some contrast; eye windows hold the white of the eye, the iris and lashes, so
-// less of them is skin. Calibrated on flash portraits.
-constexpr CascadeModel::Gate kFaceGate{.minSkinShare = 0.75, .minVariance = 400};
-constexpr CascadeModel::Gate kEyeGate{.minSkinShare = 0.25, .minVariance = 100};
+// Faces and eye windows must be mostly skin and have some contrast. In the colours of the display the white of an eye
+// and a brown iris pass for skin too, so that a real eye window is nearly all skin.
+constexpr CascadeModel::Gate kWindowGate{.minSkinShare = 0.75, .minVariance = 400};
 
 /// One smooth step of the blob model: adds (L((value - centre) slope) - 1/2) 2 weight.
 struct SmoothStump {
@@ -69,9 +68,9 @@ CompiledRect CompileRect(double x, double y, double width, double height, double
 CascadeModel::CascadeModel(const CascadeTable& table, Gate gate)
     : fTable(table), fGate(gate), fAnchorX(table.width / 2), fAnchorY(table.height / 2) {}
 
-CascadeModel MakeFaceModel() { return {FaceCascadeTable(), kFaceGate}; }
+CascadeModel MakeFaceModel() { return {FaceCascadeTable(), kWindowGate}; }
 
-EyeModel::EyeModel() : fCascade(EyeCascadeTable(), kEyeGate) {}
+EyeModel::EyeModel() : fCascade(EyeCascadeTable(), kWindowGate) {}
 
 void CascadeModel::SetScale(double scale, const IntegralImage& integral) {
   const ptrdiff_t rowStride = integral.RowStride();

@@ -31,6 +31,13 @@ constexpr double kEyeAcross = 0.2;
 constexpr double kEyeAbove = 0.12;
 constexpr double kEyeReach = 0.35;
 constexpr double kMaxPupilShare = 0.06;  ///< Of the face's side.
+// The radii of pupil to look for in an eye window, in window sides. The eye cascade's windows hold the opening of the
+// eye more or less tightly: on flash portraits the pupil measures 0.07 to 0.2 of the side.
+constexpr double kWindowPupilLo = 0.05;
+constexpr double kWindowPupilHi = 0.16;
+// Below this radius, in pixels, a blurred pupil looks larger than it is.
+constexpr double kSharpPupil = 4;
+constexpr double kSmallFace = 100;  ///< Side, in pixels: its pupils are not sharp either.
 constexpr double kMinStrength = 0.0045;
 constexpr double kMinSecondPassStrength = 0.035;
 constexpr int32_t kMaxFruitlessFaces = 20;
@@ -74,6 +81,12 @@ void MarkBox(Image8& mask, double x, double y, double side, uint8_t value) {
 
 int32_t RoundHalfUp(double v) { return FloorTo<int32_t>(v + 0.5); }
 
+/// A pupil around the centre (x, y) of an eye window of side `side`.
+int32_t FindPupilInWindow(const Search& s, double x, double y, double side, zv_redeye_spot& spot) {
+  return FindPupilNear(s.params, s.rgb, x, y, std::max(1.0, kWindowPupilLo * side),
+                       std::max(3.0, kWindowPupilHi * side), spot);
+}
+
 /// An eye window near `p`, and a pupil strictly inside it.
 struct EyeNearPoint {
   std::optional<Detection> window;  ///< Also when its pupil was not found.
@@ -91,7 +104,7 @@ EyeNearPoint FindEyeNearPoint(const Search& s, const IntegralImage& integral, Im
   const Detection& d = *result.window;
   const double w = d.width;
   MarkBox(mask, d.x, d.y, w, kEyeBox);
-  if (FindPupilNear(s.params, s.rgb, d.x, d.y, std::max(1.0, 0.05 * w), std::max(3.0, 0.1 * w), spot) != kNoError) {
+  if (FindPupilInWindow(s, d.x, d.y, w, spot) != kNoError) {
     return result;
   }
   const dng_rect pupil = spot.geometry.RoundedBounds();
@@ -274,9 +287,8 @@ int32_t SearchEyeInRegion(const Search& s) {
     if (IsVisited(mask, window.x, window.y, kVisited)) continue;
     const double side = eyeModel.TrainedSide() * double(window.scale);
     zv_redeye_spot& spot = s.Fresh();
-    if (FindPupilNear(s.params, s.rgb, window.x, window.y, std::max(1.0, 0.05 * side), std::max(3.0, 0.1 * side),
-                      spot) == kNoError &&
-        spot.strength >= floor && NearCentre(spot, width, height)) {
+    if (FindPupilInWindow(s, window.x, window.y, side, spot) == kNoError && spot.strength >= floor &&
+        NearCentre(spot, width, height)) {
       spot.detectionKind = kEyeWindow;
       spot.eyeDetection = {window.x, window.y, float(side), float(side), 0, window.score};
       ++s.count;
@@ -330,9 +342,10 @@ void Finish(const DetectorParams& params, std::span<zv_redeye_spot> spots) {
     spot.pupilDarkenAmount = params.pupilDarkenAmount;
     spot.detectorMode = params.mode;
     spot.adaptivePupilColor = params.petEye == 1;
-    // Small detections overstate the pupil.
-    const bool smallFace = spot.faceDetection.score > 0 && spot.faceDetection.width < 100;
-    const bool smallEye = spot.faceDetection.score <= 0 && spot.eyeDetection.score > 0 && spot.eyeDetection.width < 40;
+    // Small detections overstate the pupil: a small face, or an eye window too small to hold a sharp one.
+    const bool smallFace = spot.faceDetection.score > 0 && spot.faceDetection.width < kSmallFace;
+    const bool smallEye = spot.faceDetection.score <= 0 && spot.eyeDetection.score > 0 &&
+                          kWindowPupilHi * spot.eyeDetection.width < kSharpPupil;
     if (smallFace || smallEye) spot.geometry.ScaleRadii(0.6, 0.6);
   }
 }

@@ -25,11 +25,14 @@ constexpr uint32_t kMaxWholePictureEyes = 12;
 constexpr double kSmallEye = 0.005;  ///< Of the picture, in mean radius: such eyes are looked at again at full size.
 constexpr int32_t kTapMode = 2;
 
-/// A copy of the settings that shows the picture in colour, as the user sees it, without any view aids.
+/// A copy of the settings that shows the picture in colour, as the user sees it, without any view aids. The
+/// detector's tests of redness and skin are made on the display's colours: the wider space of a saved file pales a
+/// red pupil and lifts the shadows around it.
 zv_params SettingsForDetection(zv_host& host, const zv_negative& negative, const zv_params& settings) {
   zv_params clean = settings;
   clean.fAdjust.SetSwitch(Switch::kConvertToGrayscale, false);
   clean.fView = zv_view_options();
+  clean.fOutputSpace.SetBuiltIn(ColorSpaceCode::kSRGB);
   negative.AdjustParamsWithRetouch(host, clean);
   negative.PrepareForRender(host, clean);
   return clean;
@@ -121,19 +124,24 @@ bool FindRedEyes(zv_host& host, const zv_negative& negative, const zv_params& se
   // Small eyes are looked at again in the full picture. That search takes places with the warps and unwarps what it
   // finds itself.
   const RenderGeometry geometry(negative, clean, size);
+  std::vector<zv_redeye_spot> confirmed;
   for (zv_redeye_spot& spot : found) {
     const zv_ellipse_geometry warped = geometry.ToWarped(spot.geometry);
     spot.geometry = geometry.Unwarp(warped);
-    if (warped.MeanRadius() >= kSmallEye) continue;
+    if (warped.MeanRadius() >= kSmallEye) {
+      confirmed.push_back(spot);
+      continue;
+    }
     const dng_rect_real64 area(warped.y - 10 * warped.height, warped.x - 10 * warped.width,
                                warped.y + 10 * warped.height, warped.x + 10 * warped.width);
     zv_redeye_spot closer = RE::BlankResult();
-    // The closer look replaces the eye only when it fits its pupil at least as well.
-    if (SearchForRedEye(host, negative, area, settings, kTapMode, 0, closer) && closer.strength >= spot.strength) {
-      spot = closer;
-    }
+    // A few pixels of red in the reduced picture may be anything. Where the full picture shows no pupil there, no
+    // eye is repaired; else the closer look replaces the eye when it fits its pupil at least as well.
+    if (!SearchForRedEye(host, negative, area, settings, kTapMode, 0, closer) || !(closer.strength > 0)) continue;
+    confirmed.push_back(closer.strength >= spot.strength ? closer : spot);
   }
-  results = std::move(found);
+  if (confirmed.empty()) return false;
+  results = std::move(confirmed);
   return true;
 }
 

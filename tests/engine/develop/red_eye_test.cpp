@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "foundation/core/errors.h"
@@ -172,8 +173,8 @@ TEST(RedEyeSearch, ACancelPassesThroughAndEndsTheTask) {
   EXPECT_EQ(sniffer.fTasks, 0);
 }
 
-/// Each spot lies on a pupil that was red and is no longer, in the whole picture.
-void ExpectOnRedPupils(const zv_negative& negative, const std::vector<zv_redeye_spot>& spots) {
+/// Each spot lies on a pupil that was red and is no longer, out to `reach` pixels from its centre.
+void ExpectOnRedPupils(const zv_negative& negative, const std::vector<zv_redeye_spot>& spots, int32_t reach = 4) {
   zv_params params = negative.DefaultSettings();
   const Pixels before = test::Render(negative, params);
   for (const zv_redeye_spot& spot : spots) params.fAdjust.fRedEye.AddSpot(spot, true);
@@ -182,44 +183,72 @@ void ExpectOnRedPupils(const zv_negative& negative, const std::vector<zv_redeye_
   for (const zv_redeye_spot& spot : spots) {
     const double x = spot.geometry.x * size.h - 0.5, y = spot.geometry.y * size.v - 0.5;
     double redBefore = 0, redAfter = 0;
-    for (int32_t dy = -2; dy <= 2; ++dy) {
-      for (int32_t dx = -2; dx <= 2; ++dx) {
+    for (int32_t dy = -reach; dy <= reach; ++dy) {
+      for (int32_t dx = -reach; dx <= reach; ++dx) {
+        if (dx * dx + dy * dy > reach * reach) continue;
         redBefore = std::max(redBefore, Level(before, x + dx, y + dy, 0) - Level(before, x + dx, y + dy, 1));
         redAfter = std::max(redAfter, Level(after, x + dx, y + dy, 0) - Level(after, x + dx, y + dy, 1));
       }
     }
     EXPECT_GT(redBefore, 40) << x << ", " << y;
-    EXPECT_LT(redAfter, 0.5 * redBefore) << x << ", " << y;
+    EXPECT_LT(redAfter, 0.3 * redBefore) << x << ", " << y;
   }
 }
 
+/// The pupils of the couple, in pixels of the whole picture: his, then hers.
+constexpr std::array<std::array<double, 2>, 4> kCouplesEyes{{{640, 426}, {746, 388}, {591, 654}, {678, 623}}};
+
 TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
   SKIP_WITHOUT_SAMPLES();
-  for (const char* name :
-       {"flash-red-clothes.jpg", "portrait-woman.jpg", "saturated-red-car.jpg", "landscape-mountains.jpg"}) {
+  for (const char* name : {"flash-red-clothes.jpg", "portrait-woman.jpg", "saturated-red-car.jpg",
+                           "landscape-mountains.jpg", "converging-chapel.jpg"}) {
     const auto negative = test::OpenNegative(test::Sample("photos") / name);
     zv_host host;
     std::vector<zv_redeye_spot> found;
     EXPECT_FALSE(FindRedEyes(host, *negative, negative->DefaultSettings(), found)) << name;
   }
 
-  // The spots come back to the whole picture also from a crop that is turned.
+  // Each of the four eyes once, and nothing else: two of them are dim, and her face is tilted.
   const auto negative = test::OpenNegative(test::Sample("photos/redeye-couple.jpg"));
-  for (const double angle : {0.0, -9.0}) {
-    zv_params params = negative->DefaultSettings();
-    if (angle != 0) params.fCrop = {.fTop = 0.08, .fLeft = 0.1, .fBottom = 0.7, .fRight = 0.9, .fAngle = angle};
-    zv_host host;
-    std::vector<zv_redeye_spot> found;
-    ASSERT_TRUE(FindRedEyes(host, *negative, params, found)) << angle;
-    EXPECT_GE(found.size(), 2U) << angle;
-    ExpectOnRedPupils(*negative, found);
-  }
-  // A tap on the man's eye.
+  const dng_point size = negative->LevelBounds(0).Size();
   zv_host host;
-  zv_redeye_spot tapped;
-  ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, {0.1079, 0.3167, 0.3079, 0.5167}, negative->DefaultSettings(),
-                                    false, tapped));
-  ExpectOnRedPupils(*negative, {tapped});
+  std::vector<zv_redeye_spot> found;
+  ASSERT_TRUE(FindRedEyes(host, *negative, negative->DefaultSettings(), found));
+  ASSERT_EQ(found.size(), kCouplesEyes.size());
+  for (const auto& [x, y] : kCouplesEyes) {
+    EXPECT_EQ(std::ranges::count_if(found,
+                                    [&](const zv_redeye_spot& spot) {
+                                      return std::hypot(spot.geometry.x * size.h - x, spot.geometry.y * size.v - y) < 4;
+                                    }),
+              1)
+        << x << ", " << y;
+  }
+  ExpectOnRedPupils(*negative, found);
+
+  // The spots come back to the whole picture also from a crop that is turned.
+  zv_params params = negative->DefaultSettings();
+  params.fCrop = {.fTop = 0.08, .fLeft = 0.1, .fBottom = 0.45, .fRight = 0.9, .fAngle = -9};
+  std::vector<zv_redeye_spot> turned;
+  ASSERT_TRUE(FindRedEyes(host, *negative, params, turned));
+  EXPECT_GE(turned.size(), 2U);
+  ExpectOnRedPupils(*negative, turned);
+}
+
+TEST(RedEyeSearch, ATapRepairsTheWholePupilOfEachEyeOfARealFlashPortrait) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto negative = test::OpenNegative(test::Sample("photos/redeye-couple.jpg"));
+  const dng_point size = negative->LevelBounds(0).Size();
+  for (const auto& [x, y] : kCouplesEyes) {
+    const double u = x / size.h, v = y / size.v;
+    zv_host host;
+    zv_redeye_spot tapped;
+    ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, {v - 0.1, u - 0.1, v + 0.1, u + 0.1},
+                                      negative->DefaultSettings(), false, tapped))
+        << x << ", " << y;
+    EXPECT_NEAR(tapped.geometry.x * size.h, x, 3);
+    EXPECT_NEAR(tapped.geometry.y * size.v, y, 3);
+    ExpectOnRedPupils(*negative, {tapped});
+  }
 }
 
 }  // namespace
