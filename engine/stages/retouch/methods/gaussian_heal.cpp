@@ -51,7 +51,7 @@ class zv_stage_make_border final : public zv_pipe_stage {
     const PlaneView<float> alpha = border[fImages.Planes()];
 
     const auto findOutline = [](float& known, float here, float above, float left, float right, float below) {
-      known = (here > 0) & !((above > 0) & (left > 0) & (right > 0) & (below > 0)) ? 1.0f : 0.0f;
+      known = ((here > 0) & !((above > 0) & (left > 0) & (right > 0) & (below > 0))) ? 1.0f : 0.0f;
     };
     ForEachPixel(SizeOf(area), findOutline, alpha, mask, mask.At(-1, 0), mask.At(0, -1), mask.At(0, 1), mask.At(1, 0));
 
