@@ -1,6 +1,11 @@
-// Draws, for each frame of the engine, the picture that the frames list lays over a thumbnail to show that frame:
-// frame_overlays FOLDER. The engine frames a black and a white square; where the two renders differ, the picture
-// shows through, and the rest is the frame's own colour.
+// Draws the pictures of the frames list: frame_overlays FOLDER.
+//
+// FOLDER/BorderOverlays/<name>.png, one for each frame, is laid over a thumbnail to show that frame. The engine frames
+// a black and a white square; where the two renders differ, the thumbnail shows through, and the rest is the frame's
+// own colour. Frames are drawn at full size and then reduced, as a person sees them on a photograph: a few of their
+// lines keep a width in pixels, and fine textures would alias at the thumbnail's size.
+//
+// FOLDER/BordersThumbs/<group>.png stands for a group of frames in its header: a landscape in one of its frames.
 
 #include <QDir>
 #include <QImage>
@@ -9,47 +14,78 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "engine_driver/client.h"
+#include "illustrator/scenes.h"
 
 namespace {
 
 using driver::Bitmap;
 using driver::Client;
 using driver::Editor;
-using Velmora::FQManagerUtils::BORDER;
+using namespace Velmora::FQManagerUtils;
 
 /// Twice the thumbnail's side, for screens at 200%.
 constexpr int kOverlaySide = 160;
+/// Twice the side of a group's picture in its header.
+constexpr int kGroupSide = 80;
 /// Large enough that the frames are drawn as on a photograph.
 constexpr int kSourceSide = 1200;
 
-QString WriteSquare(const QTemporaryDir& folder, Qt::GlobalColor color) {
-  QImage square(kSourceSide, kSourceSide, QImage::Format_RGB32);
-  square.fill(color);
-  const QString path = folder.filePath(color == Qt::black ? "black.png" : "white.png");
-  if (!square.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
+/// The groups in the engine's order, each with the file name that the list asks for and the frame that shows it best.
+struct Group {
+  const char* file;
+  const char* frame;
+};
+constexpr Group kGroups[] = {{"Basic", "Snapshot"}, {"Edges", "Rough Edge"}, {"Frames", "Wood"}};
+
+QString Written(const QImage& picture, const QString& path) {
+  if (!picture.save(path)) throw std::runtime_error("cannot write " + path.toStdString());
   return path;
 }
 
-/// The square, framed, with its pixels in the engine's order: blue, green, red, unused.
-Bitmap Framed(Client& engine, const QString& square, int32_t border) {
-  if (engine(&Editor::LoadImageFromPath, square.toStdString()) != Velmora::kLoadSucceeded) {
-    throw std::runtime_error("cannot open " + square.toStdString());
+QImage Square(Qt::GlobalColor color) {
+  QImage square(kSourceSide, kSourceSide, QImage::Format_RGB32);
+  square.fill(color);
+  return square;
+}
+
+/// The picture, framed at full size, with its pixels in the engine's order: blue, green, red, unused.
+Bitmap Framed(Client& engine, const QString& picture, int32_t border) {
+  if (engine(&Editor::LoadImageFromPath, picture.toStdString()) != Velmora::kLoadSucceeded) {
+    throw std::runtime_error("cannot open " + picture.toStdString());
   }
   engine(&Editor::ApplyBorder, border);
-  Bitmap framed = engine.Render(kOverlaySide);
-  if (framed.width != kOverlaySide || framed.height != kOverlaySide) throw std::runtime_error("unexpected size");
+  Bitmap framed = engine.Render();
+  if (framed.width != kSourceSide || framed.height != kSourceSide) throw std::runtime_error("unexpected size");
   return framed;
+}
+
+/// Averages, with the colours weighted by their opacity.
+QImage Reduced(const QImage& picture, int side) {
+  return picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+      .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QImage Opaque(const Bitmap& bitmap) {
+  QImage picture(bitmap.width, bitmap.height, QImage::Format_RGB32);
+  for (int y = 0; y < bitmap.height; ++y) {
+    const uint8_t* pixel = &bitmap.pixels[size_t(y) * bitmap.width * 4];
+    auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < bitmap.width; ++x, pixel += 4) row[x] = qRgb(pixel[2], pixel[1], pixel[0]);
+  }
+  return picture;
 }
 
 /// Over black a pixel shows a·f, over white a·f + 1 - a, with the frame's opacity a and colour f.
 QImage Overlay(const Bitmap& overBlack, const Bitmap& overWhite) {
-  QImage overlay(kOverlaySide, kOverlaySide, QImage::Format_ARGB32);
-  for (int y = 0; y < kOverlaySide; ++y) {
+  QImage overlay(kSourceSide, kSourceSide, QImage::Format_ARGB32);
+  for (int y = 0; y < kSourceSide; ++y) {
     auto* row = reinterpret_cast<QRgb*>(overlay.scanLine(y));
-    for (int x = 0; x < kOverlaySide; ++x) {
-      const size_t at = (size_t(y) * kOverlaySide + x) * 4;
+    for (int x = 0; x < kSourceSide; ++x) {
+      const size_t at = (size_t(y) * kSourceSide + x) * 4;
       int channels[3];
       int seen = 0;
       for (int c = 0; c < 3; ++c) seen += overWhite.pixels[at + c] - overBlack.pixels[at + c];
@@ -60,7 +96,34 @@ QImage Overlay(const Bitmap& overBlack, const Bitmap& overWhite) {
       row[x] = qRgba(channels[2], channels[1], channels[0], alpha);
     }
   }
-  return overlay;
+  return Reduced(overlay, kOverlaySide);
+}
+
+int32_t FindFrame(Client& engine, const std::string& name) {
+  for (int32_t border = 0; border < engine(&Editor::GetItemCount, BORDER); ++border) {
+    if (engine(&Editor::GetItemName, border, BORDER) == name) return border;
+  }
+  throw std::runtime_error("no frame is called " + name);
+}
+
+void DrawOverlays(Client& engine, const QDir& folder, const QString& black, const QString& white) {
+  // The first entry is the picture without a frame.
+  for (int32_t border = 1; border < engine(&Editor::GetItemCount, BORDER); ++border) {
+    const QString name = QString::fromStdString(engine(&Editor::GetBorderName, border));
+    Written(Overlay(Framed(engine, black, border), Framed(engine, white, border)), folder.filePath(name + ".png"));
+  }
+}
+
+void DrawGroups(Client& engine, const QDir& folder, const QString& landscape) {
+  if (engine(&Editor::GetGroupCount, BORDER) != std::ssize(kGroups)) throw std::runtime_error("unknown groups");
+  for (int32_t group = 0; const Group& each : kGroups) {
+    const int32_t border = FindFrame(engine, each.frame);
+    if (engine(&Editor::GetItemParamId, border, BORDER) != group++) {
+      throw std::runtime_error(std::string(each.frame) + " is not in group " + each.file);
+    }
+    Written(Reduced(Opaque(Framed(engine, landscape, border)), kGroupSide),
+            folder.filePath(QString(each.file) + ".png"));
+  }
 }
 
 }  // namespace
@@ -73,19 +136,18 @@ int main(int argc, char** argv) {
   try {
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     const QTemporaryDir scratch;
-    if (!folder.mkpath(".") || !scratch.isValid()) throw std::runtime_error("no room for the pictures");
-    const QString black = WriteSquare(scratch, Qt::black);
-    const QString white = WriteSquare(scratch, Qt::white);
+    if (!folder.mkpath("BorderOverlays") || !folder.mkpath("BordersThumbs") || !scratch.isValid()) {
+      throw std::runtime_error("no room for the pictures");
+    }
+    const QString black = Written(Square(Qt::black), scratch.filePath("black.png"));
+    const QString white = Written(Square(Qt::white), scratch.filePath("white.png"));
+    const QString landscape = Written(illustrator::Landscape(illustrator::kDay, {kSourceSide, kSourceSide}),
+                                      scratch.filePath("landscape.png"));
 
     Client engine;
-    // The first entry is the picture without a frame.
-    for (int32_t border = 1; border < engine(&Editor::GetItemCount, BORDER); ++border) {
-      const QString name = QString::fromStdString(engine(&Editor::GetBorderName, border));
-      const QString path = folder.filePath(name + ".png");
-      if (!Overlay(Framed(engine, black, border), Framed(engine, white, border)).save(path)) {
-        throw std::runtime_error("cannot write " + path.toStdString());
-      }
-    }
+    DrawOverlays(engine, QDir(folder.filePath("BorderOverlays")), black, white);
+    // The build waits for the last of these.
+    DrawGroups(engine, QDir(folder.filePath("BordersThumbs")), landscape);
   } catch (const std::exception& problem) {
     std::fprintf(stderr, "frame_overlays: %s\n", problem.what());
     return 1;

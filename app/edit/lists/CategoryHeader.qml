@@ -9,9 +9,11 @@ ButtonBase {
     property QtObject category
     // An item whose thumbnail stands for the category, or null.
     property QtObject cover
+    readonly property bool hasPicture: cover !== null || category.ThumbPath.toString() !== ""
 
     Markup.connection: 143
-    height: cover ? 56 : 39
+    objectName: text + " category"
+    height: hasPicture ? 56 : 39
     leftPadding: 2 * Theme.grid
     rightPadding: 12
     text: category.CategoryName
@@ -20,7 +22,7 @@ ButtonBase {
         Rectangle {
             id: picture
             anchors.verticalCenter: parent.verticalCenter
-            width: header.cover ? 40 : 0
+            width: header.hasPicture ? 40 : 0
             height: 40
             color: Theme.raised
 
@@ -29,9 +31,17 @@ ButtonBase {
                 active: header.cover !== null
                 sourceComponent: BitmapView { bitmap: header.cover.ItemThumb }
             }
+            Image {
+                anchors.fill: parent
+                visible: header.cover === null
+                source: header.cover === null ? header.category.ThumbPath : ""
+                fillMode: Image.PreserveAspectCrop
+                smooth: true
+                mipmap: true
+            }
         }
         TextBlock {
-            anchors { left: picture.right; leftMargin: header.cover ? 12 : 0; verticalCenter: parent.verticalCenter }
+            anchors { left: picture.right; leftMargin: header.hasPicture ? 12 : 0; verticalCenter: parent.verticalCenter }
             text: header.text
             font.weight: Font.DemiBold
         }

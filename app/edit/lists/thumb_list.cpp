@@ -28,9 +28,17 @@ QString DisplayName(const QString& engineName) {
   return text == key ? engineName : text;
 }
 
-QUrl BorderOverlay(const QString& name) {
-  const QString path = Package::ResourcePath("pictures/BorderOverlays/" + name + ".png");
+/// A picture that the build draws, or an empty address while it is missing.
+QUrl DrawnPicture(const QString& relativePath) {
+  const QString path = Package::ResourcePath(relativePath);
   return QFileInfo::exists(path) ? QUrl::fromLocalFile(path) : QUrl();
+}
+
+QUrl BorderOverlay(const QString& name) { return DrawnPicture("BorderOverlays/" + name + ".png"); }
+
+/// Only the groups of frames have pictures of their own; a look's category shows its first look.
+QUrl CategoryPicture(KvoViewPreviewType type, const char* key) {
+  return type == BORDER ? DrawnPicture(QString("BordersThumbs/") + key + ".png") : QUrl();
 }
 
 }  // namespace
@@ -59,6 +67,7 @@ void ThumbList::Build(const std::vector<CatalogueEntry>& catalogue) {
     if (groups[group].isEmpty()) continue;
     auto* category = new EditsListViewItemView(this);
     category->SetCategoryName(GetSharedResourceString(names[group]));
+    category->SetThumbPath(CategoryPicture(fType, names[group]));
     category->SetEditItemList(groups[group]);
     category->SetIsListVisible(group == 0 && fType != LOOKS);
     fCategoryViews.push_back(category);

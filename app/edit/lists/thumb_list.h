@@ -50,6 +50,8 @@ class EditsListViewItemView : public ObservableObject {
   using ObservableObject::ObservableObject;
 
   KIRAVO_PROPERTY(QString, CategoryName);
+  /// Shown beside the name, unless it is empty.
+  KIRAVO_PROPERTY(QUrl, ThumbPath);
   KIRAVO_PROPERTY(QObjectList, EditItemList);
   KIRAVO_PROPERTY(bool, IsListVisible);
 };
