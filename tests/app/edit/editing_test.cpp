@@ -224,7 +224,11 @@ TEST_F(EditingTest, EachFrameLooksOnItsThumbnailAsOnThePicture) {
 
   const auto framed = [](const ThumbListItemData& frame) {
     QImage thumbnail = frame.ItemThumb().convertToFormat(QImage::Format_RGB32);
-    QPainter(&thumbnail).drawImage(thumbnail.rect(), QImage(frame.ItemThumbOverlay().toLocalFile()));
+    QPainter painter(&thumbnail);
+    // The overlay has twice the thumbnail's pixels, and the fine ones of a texture must not alias.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(thumbnail.rect(), QImage(frame.ItemThumbOverlay().toLocalFile()));
+    painter.end();
     return thumbnail;
   };
   EXPECT_TRUE(frames.front()->ItemThumbOverlay().isEmpty());
@@ -233,13 +237,41 @@ TEST_F(EditingTest, EachFrameLooksOnItsThumbnailAsOnThePicture) {
     ASSERT_TRUE(QFileInfo::exists(frame->ItemThumbOverlay().toLocalFile()));
     EXPECT_NE(framed(*frame), frame->ItemThumb().convertToFormat(QImage::Format_RGB32));
   }
-  for (const char* name : {"Circle Black", "Vertical Strip", "Horizontal Strip"}) {
+
+  // Each group shows a picture of its own beside its name.
+  QList<QImage> groupPictures;
+  for (const QObject* each : ViewModel().Lists()->Borders()->Categories()) {
+    const auto& category = *qobject_cast<const EditsListViewItemView*>(each);
+    SCOPED_TRACE(qPrintable(category.CategoryName()));
+    groupPictures << QImage(category.ThumbPath().toLocalFile());
+    EXPECT_EQ(groupPictures.back().size(), QSize(80, 80));
+    EXPECT_FALSE(groupPictures.mid(0, groupPictures.size() - 1).contains(groupPictures.back()));
+  }
+  EXPECT_EQ(groupPictures.size(), 3);
+
+  // The first group is open; a person closes it to reach the headers of the others.
+  const struct {
+    const char* group;
+    const char* frame;
+  } kChoices[] = {{"Basic", "Circle Black"}, {"Basic", "Vertical Strip"}, {"Basic", "Horizontal Strip"},
+                  {"Edges", "Rough Edge"},   {"Edges", "Film"},           {"Frames", "Wood"},
+                  {"Frames", "Modern Matte"}};
+  QString open = "Basic";
+  for (const auto& [group, name] : kChoices) {
     SCOPED_TRACE(qPrintable(name));
     const auto frame = std::ranges::find(frames, name, &ThumbListItemData::ItemName);
     ASSERT_NE(frame, frames.end());
+    if (open != group) {
+      Choose(open + " category");
+      EXPECT_FALSE(Shows(QString(name) + " thumbnail"));
+      Choose(QString(group) + " category");
+      open = group;
+    }
     Choose(QString(name) + " thumbnail");
     EXPECT_TRUE(ComesToMatch(framed(**frame)));
+    EXPECT_TRUE(IsSelected(name));
   }
+  Screenshots("frames_chosen");
 }
 
 TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
