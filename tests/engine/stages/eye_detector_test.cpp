@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "support/byte_picture.h"
+#include "support/files.h"
+
 #include "stages/eyes/classifiers.h"
+#include "stages/eyes/eye_detector.h"
 #include "stages/eyes/eye_images.h"
 #include "stages/eyes/pupil_fit.h"
 #include "stages/eyes/template_match.h"
@@ -186,6 +190,53 @@ TEST(TemplateMatch, FindsTheOtherEyeAndNotAFlatOne) {
   EXPECT_FALSE(RE::MatchMissingEye(params, rgb, eye, 140, 52, missing));
   const RE::ImageFloat flat(params, 9, 9);
   EXPECT_EQ(RE::MatchTemplate(params, flat, RE::MakeFilteredPatch(params, rgb, 100, 20, 190, 80)).value, 0);
+}
+
+/// The pupils found in the couple's flash portrait, halved as the search sees it, with the red taken out of her left
+/// pupil.
+std::vector<zv_redeye_spot> EyesOfTheCouple(double searchLevel) {
+  const test::BytePicture full =
+      test::JudgeDecodeJPEG(test::ReadFile(test::Sample("photos/redeye-couple.jpg"))).value();
+  test::BytePicture picture(full.width / 2, full.height / 2, 3);
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t sum = full.At(2 * x, 2 * y, c) + full.At(2 * x + 1, 2 * y, c) + full.At(2 * x, 2 * y + 1, c) +
+                             full.At(2 * x + 1, 2 * y + 1, c);
+        picture.At(x, y, c) = uint8_t((sum + 2) / 4);
+      }
+    }
+  }
+  for (uint32_t y = 300; y < 322; ++y) {
+    for (uint32_t x = 328; x < 350; ++x) {
+      if (std::hypot(x - 338.5, y - 311) > 5) continue;
+      picture.At(x, y, 0) = std::min<uint8_t>(picture.At(x, y, 0), (picture.At(x, y, 1) + picture.At(x, y, 2)) / 2);
+    }
+  }
+  RE::DetectorParams params = RE::DefaultDetectorParams();
+  params.searchLevel = searchLevel;
+  std::vector<zv_redeye_spot> spots(12, RE::BlankResult());
+  uint32_t count = 0;
+  const RE::Image8 rgb(picture.samples.data(), int32_t(picture.width), int32_t(picture.height), 3,
+                       ptrdiff_t(picture.width) * 3);
+  EXPECT_EQ(RE::DetectRedEyes(params, rgb, spots, count), RE::kNoError);
+  spots.resize(count);
+  return spots;
+}
+
+TEST(EyeDetector, MatchesTheNeighbourOfAFoundEyeOnlyAtTheHighestSearchLevel) {
+  SKIP_WITHOUT_SAMPLES();
+  // His two eyes and her right one, the only red one left, whatever the level.
+  for (const double level : {0.3, 0.5, 0.7}) {
+    const std::vector<zv_redeye_spot> spots = EyesOfTheCouple(level);
+    const auto matched = std::ranges::find(spots, 4, &zv_redeye_spot::detectionKind);
+    EXPECT_EQ(spots.size(), level < 0.667 ? 3U : 4U) << level;
+    EXPECT_EQ(matched != spots.end(), level >= 0.667) << level;
+    if (matched == spots.end()) continue;
+    // Her left eye, where its pupil is.
+    EXPECT_NEAR(matched->geometry.x, 338.5, 2);
+    EXPECT_NEAR(matched->geometry.y, 311, 2);
+  }
 }
 
 }  // namespace
