@@ -59,7 +59,14 @@ Task<> FBConnection::Login() {
 }
 
 Task<> FBConnection::Logout() {
-  co_await Session().LogOut();
+  // The token goes even when the client fails to log out, so that no later run finds it signed in.
+  try {
+    co_await Session().LogOut();
+  } catch (const std::exception& error) {
+    qInfo("The Facebook client did not log out: %s", error.what());
+  }
+  fUserName.clear();
+  co_await DeleteAllCredentials();
   emit LogOutHandlerEvent();
 }
 
