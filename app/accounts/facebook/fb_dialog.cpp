@@ -33,8 +33,7 @@ Task<> FBDialog::SignInToFacebook() {
   FBConnection& facebook = FBConnection::GetInstance();
   co_await WhileAlive(this, facebook.HandleExpiredToken());
   disconnect(fLoggedIn);
-  fLoggedIn = connect(&facebook, &FBConnection::LoggedInHandlerEvent, this,
-                      [this](const QString& token) { ShowSignedIn(!token.isEmpty()); });
+  fLoggedIn = connect(&facebook, &FBConnection::LoggedInHandlerEvent, this, &FBDialog::OnSignedIn);
   disconnect(fLoggedOut);
   fLoggedOut = connect(&facebook, &FBConnection::LogOutHandlerEvent, this, &FBDialog::OnLoggedOut);
   if (co_await WhileAlive(this, facebook.IsLoggedIn())) {
@@ -44,6 +43,17 @@ Task<> FBDialog::SignInToFacebook() {
     TrackAction("Edit", "SaveShare Menu: FacebookLogin");
     facebook.Login();
   }
+}
+
+void FBDialog::OnSignedIn(const QString& token) {
+  disconnect(fLoggedIn);
+  // A log-in that ends without a token ends the share as Cancel does.
+  if (token.isEmpty()) {
+    CancelButton_Click({});
+    return;
+  }
+  TrackAction("Edit", "SaveShare Menu: FacebookLoginSuccess");
+  ShowSignedIn(true);
 }
 
 void FBDialog::ShowSignedIn(bool signedIn) {

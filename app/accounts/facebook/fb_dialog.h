@@ -36,6 +36,7 @@ class FBDialog : public UserControl {
  private:
   ConnectionTable Connections();
   Task<> SignInToFacebook();
+  void OnSignedIn(const QString& token);
   void ShowSignedIn(bool signedIn);
   void EmptyTextTapped();
   void EmptyTextFocused(bool focused);

@@ -34,16 +34,15 @@ class ShareDialog : public AppTest {
   int fClosed = 0;
 };
 
-TEST_F(ShareDialog, WaitsForFacebookWhileNobodyIsLoggedIn) {
+TEST_F(ShareDialog, ClosesAsCancelDoesWhenTheLogInFails) {
   Start();
   ShowDialog();
-  Find("Connecting to Facebook…");
-  EXPECT_FALSE(Shows("Share"));
   EXPECT_FALSE(FBConnection::GetInstance().IsAvailable());
+  ASSERT_TRUE(WaitUntil([&] { return fClosed == 1; }));
+  EXPECT_FALSE(Shows("Connecting to Facebook…"));
   EXPECT_TRUE(fDesktop.actions.contains("Edit: SaveShare Menu: FacebookLogin"));
-  Click("Cancel");
-  EXPECT_EQ(fClosed, 1);
-  EXPECT_FALSE(Shows("Cancel"));
+  EXPECT_TRUE(fDesktop.actions.contains("SaveShare: FacebookCancelClicked"));
+  EXPECT_FALSE(fDesktop.actions.contains("Edit: SaveShare Menu: FacebookLoginSuccess"));
 }
 
 TEST_F(ShareDialog, QueuesTheShareWithItsCaptionAndPutsThePlaceholderBack) {
