@@ -92,6 +92,7 @@ void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
     InAppMessageManager::GetInstance().FetchCampaign();
     if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) fCampaigns->ShowCampaignIfDue();
   }
+  CheckMandatorySignUp();
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs&) {
@@ -175,8 +176,21 @@ void MainPage::HandleTryMarletteButtonClicked() {
 void MainPage::HandleSignInButtonClicked() {
   fSettingsFlyout.Hide();
   AddSignInEventHandler(*fSignInPrompt, this, [this](int) { CloseSignInPrompt(); });
-  ShowSignInAsync(*fSignInPrompt, "Settings", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+  ShowSignInAsync(*fSignInPrompt, "MainPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
                   GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+}
+
+Task<> MainPage::CheckMandatorySignUp() {
+  // Without an identity service nobody is asked, and the credential store stays closed.
+  if (!IdentitySettings::IsSignInConfigured()) co_return;
+  VxsConnection& connection = VxsConnection::GetInstance();
+  co_await WhileAlive(this, connection.WhenRestored());
+  if (connection.IsSignedIn()) {
+    connection.TrackUserAgeGroup();
+  } else if (IsSignUpRequired() && !fSignInPrompt->isVisible()) {
+    AddSignInEventHandler(*fSignInPrompt, this, [this](int) { CloseSignInPrompt(); });
+    ShowMandatorySignUpAsync(*fSignInPrompt);
+  }
 }
 
 void MainPage::CloseSignInPrompt() {
@@ -187,14 +201,11 @@ void MainPage::CloseSignInPrompt() {
 }
 
 Task<> MainPage::HandleSignOutButtonClicked() {
+  const bool signedOut = co_await WhileAlive(this, ConfirmSignOutAsync());
+  if (!signedOut) co_return;
   fSettingsFlyout.Hide();
-  const DialogOptions options{
-      .title = GetResourceString("SIGNOUT_POPUP_TITLE"),
-      .text = GetResourceString("SIGNOUT_POPUP_DESCRIPTION"),
-      .buttons = {GetResourceString("SIGNOUT_POPUP_ACCEPT"), GetResourceString("SIGNOUT_POPUP_DECLINE")},
-      .cancelButton = 1};
-  const int answer = co_await WhileAlive(this, ShowDialog(options));
-  if (answer == 0) VxsConnection::GetInstance().Logout();
+  fSettingsMenu->UpdateSignInState();
+  CheckMandatorySignUp();
 }
 
 void MainPage::RateTheApp_WebView_ScriptNotify(const QString& answer) {

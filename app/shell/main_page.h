@@ -53,6 +53,8 @@ class MainPage : public Page {
   void HandleSignInButtonClicked();
   Task<> HandleSignOutButtonClicked();
   void CloseSignInPrompt();
+  /// Shows the sign-in to a user who must sign in and has not.
+  Task<> CheckMandatorySignUp();
 
   // The prompts, in launch_prompts.cpp.
   void ShowLaunchPrompts(NavigationMode mode);

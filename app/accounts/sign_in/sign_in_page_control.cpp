@@ -19,6 +19,7 @@ constexpr QSizeF kRoomyWindow(720, 720);
 constexpr char kCrossCategory[] = "Target_Signup_Page_Cross_Button";
 constexpr char kWorkflowCategory[] = "SignInSelectedWorkflow";
 constexpr char kLessProminentCross[] = "show_less_prominent_cross_button";
+constexpr char kMoreProminentCross[] = "show_more_prominent_cross_button";
 
 }  // namespace
 
@@ -47,10 +48,20 @@ void SignInPageControl::SetSocialSignIn(bool google, bool facebook) {
   emit SocialSignInChanged();
 }
 
-void SignInPageControl::SetTexts(const QString& heading, const QString& description, bool prominentCross) {
+void SignInPageControl::SetTexts(const QString& heading, const QString& description) {
   fHeadingText = heading;
   fDescriptionText = description;
-  fCrossProminent = prominentCross;
+  emit TextsChanged();
+}
+
+void SignInPageControl::SetCloseButtonVariant() {
+  fCrossVisible = true;
+  fCrossProminent = GetApplicationSettingsForKey(TargetExperiments::kSignUpCrossKey, "") != kLessProminentCross;
+  emit TextsChanged();
+}
+
+void SignInPageControl::CollapseCloseButton() {
+  fCrossVisible = false;
   emit TextsChanged();
 }
 
@@ -105,6 +116,11 @@ void SignInPageControl::FinishSignIn(int result) {
 void SignInPageControl::OnWindowSizeChanged() { fScroller.AdaptToWindow(kRoomyWindow); }
 
 void SignInPageControl::SetBusy(bool busy) {
+  // Nothing may hold the user while the browser has the sign-in, which they can leave unfinished.
+  if (busy && !fCrossVisible) {
+    fCrossVisible = true;
+    emit TextsChanged();
+  }
   fProgressRing.SetActive(busy);
   fProgressRing.SetVisible(busy);
   SetButtonsEnabled(!busy);
@@ -129,8 +145,18 @@ Task<> SignInPageControl::OnSignInCompleted(QString result) {
 Task<> ShowSignInAsync(SignInPageControl& prompt, QString workflowSource, QString heading, QString description) {
   const QPointer<SignInPageControl> guarded(&prompt);
   prompt.SetWorkflowSource(workflowSource);
-  const QString cross = GetApplicationSettingsForKey(TargetExperiments::kSignUpCrossKey, "");
-  prompt.SetTexts(heading, description, cross != kLessProminentCross);
+  prompt.SetTexts(heading, description);
+  const QString isNewUser = GetApplicationSettingsForKey(SettingKey::kIsNewUser, kNo);
+  if (GetApplicationSettingsForKey(SettingKey::kSignUpMandatory, "") == kYes) {
+    prompt.CollapseCloseButton();
+  } else if (isNewUser.isEmpty() || isNewUser == kNo) {
+    prompt.SetCloseButtonVariant();
+    const QString variant = GetApplicationSettingsForKey(TargetExperiments::kSignUpCrossKey, "");
+    TrackAction(kCrossCategory, variant.isEmpty() ? kMoreProminentCross : variant);
+  } else {
+    prompt.CollapseCloseButton();
+    SetApplicationSettingsForKey(SettingKey::kSignUpMandatory, kYes);
+  }
   prompt.setVisible(true);
   const QSet<QString> providers = co_await VxsConnection::GetInstance().GetSocialProvidersAsync();
   if (!guarded) co_return;
@@ -139,6 +165,29 @@ Task<> ShowSignInAsync(SignInPageControl& prompt, QString workflowSource, QStrin
                       IsConfigured(IdentitySettings::Key::kGoogleClientId);
   const bool facebook = providers.contains("facebook") && FBConnection::GetInstance().IsAvailable();
   guarded->SetSocialSignIn(google, facebook);
+}
+
+Task<> ShowMandatorySignUpAsync(SignInPageControl& prompt) {
+  return ShowSignInAsync(prompt, "OnBoardingScreen", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                         GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+}
+
+Task<bool> ConfirmSignOutAsync() {
+  const DialogOptions options{
+      .title = GetResourceString("SIGNOUT_POPUP_TITLE"),
+      .text = GetResourceString("SIGNOUT_POPUP_DESCRIPTION"),
+      .buttons = {GetResourceString("SIGNOUT_POPUP_ACCEPT"), GetResourceString("SIGNOUT_POPUP_DECLINE")},
+      .cancelButton = 1};
+  const int answer = co_await ShowDialog(options);
+  if (answer != 0) co_return false;
+  VxsConnection::GetInstance().Logout();
+  co_return true;
+}
+
+bool IsSignUpRequired() {
+  if (!IdentitySettings::IsSignInConfigured()) return false;
+  if (GetApplicationSettingsForKey(SettingKey::kSignUpMandatory, "") != kYes) return false;
+  return !VxsConnection::GetInstance().IsSignedIn();
 }
 
 QMetaObject::Connection AddSignInEventHandler(SignInPageControl& prompt, const QObject* receiver,

@@ -18,6 +18,7 @@ class SignInPageControl : public UserControl {
   Q_PROPERTY(QString headingText MEMBER fHeadingText NOTIFY TextsChanged)
   Q_PROPERTY(QString descriptionText MEMBER fDescriptionText NOTIFY TextsChanged)
   Q_PROPERTY(bool isCancelButtonProminent MEMBER fCrossProminent NOTIFY TextsChanged)
+  Q_PROPERTY(bool isCancelButtonVisible MEMBER fCrossVisible NOTIFY TextsChanged)
 
  public:
   enum Result { kSucceeded = 0, kFailed = 1, kCancelled = 2 };
@@ -25,7 +26,11 @@ class SignInPageControl : public UserControl {
   SignInPageControl();
 
   void SetSocialSignIn(bool google, bool facebook);
-  void SetTexts(const QString& heading, const QString& description, bool prominentCross);
+  void SetTexts(const QString& heading, const QString& description);
+  /// Shows the close button in the look of the variant that start-up chose.
+  void SetCloseButtonVariant();
+  /// A user who must sign in gets no close button, until a sign-in in the browser is under way.
+  void CollapseCloseButton();
   void SetWorkflowSource(const QString& source) { fWorkflowSource = source; }
 
  signals:
@@ -61,11 +66,18 @@ class SignInPageControl : public UserControl {
   bool fFacebookEnabled = false;
   bool fGoogleEnabled = false;
   bool fCrossProminent = true;
+  bool fCrossVisible = true;
 };
 
 /// Offers the social providers that the service and this installation both know, and shows the panel. Returns
-/// before the user has chosen.
+/// before the user has chosen. A new user who sees it has to sign in from then on.
 Task<> ShowSignInAsync(SignInPageControl& prompt, QString workflowSource, QString heading, QString description);
+/// The panel that a user who has to sign in is shown.
+Task<> ShowMandatorySignUpAsync(SignInPageControl& prompt);
+/// Asks whether to sign out, and does so if the user agrees. Yields whether the user did.
+Task<bool> ConfirmSignOutAsync();
+/// Whether an account is required and nobody is signed in. Never without an identity service.
+bool IsSignUpRequired();
 QMetaObject::Connection AddSignInEventHandler(SignInPageControl& prompt, const QObject* receiver,
                                               std::function<void(int)> handler);
 

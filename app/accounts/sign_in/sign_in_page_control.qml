@@ -5,7 +5,7 @@ import Kiravo
 Overlay {
     id: panel
 
-    onDismissed: cross.clicked()
+    onDismissed: if (cross.visible) cross.clicked()
 
     ScrollViewer {
         Markup.connection: 2
@@ -26,6 +26,7 @@ Overlay {
                 corner: CloseButton {
                     id: cross
                     Markup.connection: 3
+                    visible: owner.isCancelButtonVisible
                     opacity: owner.isCancelButtonProminent ? 1 : 0.55
                 }
 
