@@ -23,6 +23,7 @@ const char* LoadErrorTextKey(int error) {
 EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()) {
   InitializeComponent("edit/edit_page.qml", Connections());
   SetUpZoom();
+  fSettingsMenu->UpdateSignInState();
 }
 
 bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(); }

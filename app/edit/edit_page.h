@@ -11,8 +11,10 @@ namespace Kiravo {
 class AboutAppPage;
 class BetaUserControl;
 class DownloadKvoControl;
+class FBDialog;
 class Preferences;
 class SettingsOptionsControl;
+class SignInPageControl;
 struct NeighbourStep;
 
 /// The page on which a picture is edited. It turns what the user does into calls of its view model. Each group of
@@ -22,12 +24,15 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   Q_PROPERTY(Kiravo::EditPageViewModel* viewModel READ ViewModel CONSTANT)
   /// The tools have captions in place of tooltips.
   Q_PROPERTY(bool showsToolCaptions READ ShowsToolCaptions CONSTANT)
+  Q_PROPERTY(bool offersFacebookShare READ OffersFacebookShare CONSTANT)
 
  public:
   EditPage();
 
   EditPageViewModel* ViewModel() const { return &fViewModel; }
   static bool ShowsToolCaptions();
+  /// Only where a Facebook client can sign in.
+  static bool OffersFacebookShare();
 
   bool AllowsClosing() override;
   void OpenActivatedImage(const NewImageData& image) override;
@@ -159,6 +164,8 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
 
   ConnectionTable ShareConnections();
   Task<> ShareButtonBottom_Click();
+  void ShareOnFbButton_Click();
+  Task<> ShareToFacebookAsync();
   Task<> PrintButton_Click();
   Task<> PrintPicture();
 
@@ -177,6 +184,19 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   void ClosePreferences();
   void HandleAboutAppButtonClicked();
   void HandleTryMarletteButtonClicked();
+  void SettingsOptionsClicked();
+
+  // ---- settings/: signing in ----
+
+  void HandleSignInButtonClicked();
+  void OnSignInPageClosed(int result);
+  Task<> HandleSignOutButtonClicked();
+  /// When the user has to sign in first, shows the sign-in, keeps `action` for after it and answers true.
+  bool AskForSignInFirst(SignInAction action);
+  void ShowMandatorySignUp();
+  Task<> OnSignInCompleted(int result);
+  void ResumeActionAfterSignIn();
+  void HideSignInPage();
 
   EditPageViewModel& fViewModel;
   /// The context of what the page subscribes to while it is the current one.
@@ -189,6 +209,8 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   DownloadKvoControl* fDownloadBanner = nullptr;
   Flyout fSettingsFlyout;
   SettingsOptionsControl* fSettingsMenu = nullptr;
+  SignInPageControl* fSignInPrompt = nullptr;
+  FBDialog* fFacebookDialog = nullptr;
   /// The back button is there only for the preferences.
   bool fSettingsBackButtonShown = false;
 

@@ -45,6 +45,7 @@ Rectangle {
         Markup.connection: 21
         anchors.fill: parent
 
+        SignInPageControl { Markup.connection: 20; anchors.fill: parent; visible: false }
         AboutAppPage { Markup.connection: 22; anchors.fill: parent; visible: false }
         Preferences { Markup.connection: 23; anchors.fill: parent; visible: false }
         BetaUserControl { Markup.connection: 25; anchors.fill: parent; visible: false }
@@ -54,5 +55,6 @@ Rectangle {
             visible: false
             iconSource: desktop.resource("pictures/kiravo.svg")
         }
+        FBDialog { Markup.connection: 27; anchors.fill: parent; visible: false }
     }
 }

@@ -4,6 +4,7 @@
 #include "edit/lists/lists_state.h"
 #include "edit/radial/radial_state.h"
 #include "edit/retouch/retouch_state.h"
+#include "platform/local_settings.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
@@ -75,6 +76,7 @@ void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, 
   DefaultState();
   fRetouch->Reset();
   ShowLoadingStatus();
+  SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));
 }
 
 Task<> EditPageViewModel::backButtonPressed() {

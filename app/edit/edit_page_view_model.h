@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 #include <chrono>
 #include <stop_token>
 
@@ -302,6 +304,24 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   const RelayCommand SavePictureCommand{[this] { SavePicture(); }};
   SaveWorkflowSource PostSaveWorkflow = SaveWorkflowSource::kNone;
 
+  // ---- settings/: signing in ----
+
+  KIRAVO_PROPERTY(bool, SignInPageVisibility);
+  KIRAVO_PROPERTY(bool, FbDialogVisibility);
+  /// The panels of the photo-sharing service's own account, which this build does not offer.
+  KIRAVO_PROPERTY(bool, OrrinLoginVisibility);
+  KIRAVO_PROPERTY(bool, OrrinSignupVisibility);
+  /// The picture came from the photo-sharing service.
+  KIRAVO_PROPERTY(bool, IsOrrinImage);
+
+  /// Taken once by a sign-in that succeeds.
+  SignInAction PendingSignInAction = SignInAction::kNone;
+  /// An entry of the adjustments that was tapped while the user had to sign in first.
+  void KeepAdjustmentEntryForSignIn(const ThumbListItemData& item);
+  void HandleCorrectionChangeAfterSignIn();
+
+  const RelayCommand CancelOrrinLoginCommand{[this] { CancelOrrinLoginClicked(); }};
+
  signals:
   /// The picture has been closed, and each tool should forget what it knew of it.
   void EditorReset();
@@ -315,6 +335,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void DefaultState();
   void ShowLoadingStatus();
   void BackCommandExecute();
+  void CancelOrrinLoginClicked();
 
   // picture/
   void OpenNeighbour(int step);
@@ -416,6 +437,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   const std::unique_ptr<RadialState> fRadial;
   const std::unique_ptr<RetouchState> fRetouch;
   SaveState fSave;
+  QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 
   /// Last, so that its jobs have ended before anything they use goes.
   EngineQueue fQueue;

@@ -16,6 +16,22 @@ enum class SaveWorkflowSource {
   kCloseWindow
 };
 
+/// What waits for the user to sign in.
+enum class SignInAction {
+  kNone,
+  kSave,
+  kShare,
+  kAdjustmentEntry,
+  kShareToFacebook,
+  kLooks,
+  kAdjustments,
+  kCrop,
+  kBorders,
+  kRedEye,
+  kBlemishRemoval,
+  kPrint
+};
+
 /// The values of `EditPageViewModel::ImageLoadError`.
 enum LoadError { kNoLoadError = -1, kGenericLoadError = 1, kImageTooLarge, kImageNotSupported };
 

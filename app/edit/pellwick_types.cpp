@@ -1,5 +1,7 @@
 #include "edit/pellwick_types.h"
 
+#include "accounts/facebook/fb_component_types.h"
+#include "accounts/facebook/fb_dialog.h"
 #include "controls/converters.h"
 #include "controls/extra_controls_types.h"
 #include "edit/edit_page.h"
@@ -39,6 +41,7 @@ std::vector<XamlTypeRow> Rows() {
       Creatable<BooleanToSelectedEditListTextBlockStyleConverter>(
           "Kiravo.Common.BooleanToSelectedEditListTextBlockStyleConverter", kObjectType),
       SystemType<bool>(kBooleanType),
+      TavrikRow("Tavrik.Controls.SignInPageControl"),
       TavrikRow("Tavrik.Pages.Settings.AboutAppPage"),
       TavrikRow("Tavrik.Pages.Settings.Preferences"),
       TavrikRow("Tavrik.Controls.BetaUserControl"),
@@ -46,6 +49,7 @@ std::vector<XamlTypeRow> Rows() {
       SystemType<QString>(kStringType),
       Creatable<CustomSlider>("Kiravo.Common.CustomSlider", kSliderType),
       SystemType<Slider>(kSliderType),
+      Creatable<FBDialog>("FbComponent.FBDialog", kUserControlType),
       TavrikRow("Tavrik.Controls.SettingsOptionsControl"),
       Creatable<BitmapView>("Kiravo.BitmapView", kObjectType).Local(),
       Creatable<EditPage>(kEditPageType, kKiravoPageType).Local(),
@@ -55,7 +59,7 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& PellwickTypes() {
-  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes}};
+  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes, FbComponentTypes}};
   return table;
 }
 

@@ -71,6 +71,12 @@ Rectangle {
         }
         IconButton { Markup.connection: 219; text: Strings.Print; iconName: "print" }
         IconButton { Markup.connection: 218; text: Strings.Share; iconName: "share" }
+        IconButton {
+            Markup.connection: 279
+            visible: owner.offersFacebookShare
+            text: Strings.ShareOnFacebookText
+            iconName: "thumb_up"
+        }
         Button {
             Markup.connection: 217
             anchors.verticalCenter: parent.verticalCenter

@@ -27,7 +27,12 @@ ConnectionTable EditPage::ListConnections() {
 }
 
 void EditPage::ListItemTapHandler(Button sender) {
-  fViewModel.ListItemClicked(Referent<ThumbListItemData>(sender, "item"));
+  const ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
+  if (fViewModel.CurrentSelectedEdit() == SelectedEdit::kAdjust && AskForSignInFirst(SignInAction::kAdjustmentEntry)) {
+    fViewModel.KeepAdjustmentEntryForSignIn(item);
+    return;
+  }
+  fViewModel.ListItemClicked(item);
 }
 
 void EditPage::CategoryButtonClicked(Button sender) {

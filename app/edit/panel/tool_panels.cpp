@@ -2,6 +2,22 @@
 #include "services/analytics.h"
 
 namespace Kiravo {
+namespace {
+
+SignInAction SignInActionOf(SelectedEdit tool) {
+  switch (tool) {
+    case SelectedEdit::kLook: return SignInAction::kLooks;
+    case SelectedEdit::kAdjust: return SignInAction::kAdjustments;
+    case SelectedEdit::kCrop: return SignInAction::kCrop;
+    case SelectedEdit::kBorder: return SignInAction::kBorders;
+    case SelectedEdit::kRedEye: return SignInAction::kRedEye;
+    case SelectedEdit::kBlemishRemoval: return SignInAction::kBlemishRemoval;
+    case SelectedEdit::kNoEdit: break;
+  }
+  return SignInAction::kNone;
+}
+
+}  // namespace
 
 void EditPageViewModel::OpenEditPanel(SelectedEdit tool) {
   CollapsedState();
@@ -68,6 +84,7 @@ Task<> EditPage::BordersButtonClicked() {
 Task<bool> EditPage::SwitchToTool(SelectedEdit tool, QString action) {
   co_await WaitForImageActivityOnPageAsync();
   if (!fViewModel.HasPicture() || fViewModel.CurrentSelectedEdit() == tool) co_return false;
+  if (AskForSignInFirst(SignInActionOf(tool))) co_return false;
   LeaveActiveTool();
   TrackAction(kEditCategory, action);
   co_return true;

@@ -55,6 +55,7 @@ ConnectionTable EditPage::SaveConnections() {
 
 void EditPage::SaveButton_Click() {
   if (IsBusy() || fViewModel.IsSaving() || !fViewModel.HasPicture()) return;
+  if (AskForSignInFirst(SignInAction::kSave)) return;
   SaveAndContinue(SaveWorkflowSource::kExportMenu);
 }
 

@@ -1,3 +1,4 @@
+#include "accounts/sign_in/sign_in_page_control.h"
 #include "edit/edit_page.h"
 #include "panels/settings/about_app_page.h"
 #include "panels/settings/preferences.h"
@@ -9,14 +10,20 @@ namespace Kiravo {
 
 ConnectionTable EditPage::SettingsConnections() {
   return {
+      Store(20, fSignInPrompt),
+      Wire<Button>(165).On("clicked", &EditPage::SettingsOptionsClicked),
       Wire<Button>(207).On("clicked", &EditPage::HandleTryMarletteButtonClicked),
       Store(215, fSettingsFlyout),
       Store(216, fSettingsMenu)
           .On("AboutAppRequested", &EditPage::HandleAboutAppButtonClicked)
           .On("TryMarletteRequested", &EditPage::HandleTryMarletteButtonClicked)
-          .On("PreferencesRequested", &EditPage::HandlePreferencesButtonClicked),
+          .On("PreferencesRequested", &EditPage::HandlePreferencesButtonClicked)
+          .On("SignInRequested", &EditPage::HandleSignInButtonClicked)
+          .On("SignOutRequested", &EditPage::HandleSignOutButtonClicked),
   };
 }
+
+void EditPage::SettingsOptionsClicked() { fSettingsMenu->UpdateSignInState(); }
 
 void EditPage::HandlePreferencesButtonClicked() {
   fSettingsFlyout.Hide();

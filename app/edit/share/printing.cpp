@@ -55,6 +55,7 @@ Task<QImage> EditPageViewModel::CreatePrintPicture() {
 }
 
 Task<> EditPage::PrintButton_Click() {
+  if (AskForSignInFirst(SignInAction::kPrint)) co_return;
   if (!Service<Printer>().IsSupported()) {
     ShowPrintError("PrintNotSupportedError");
     co_return;

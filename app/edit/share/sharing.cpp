@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "accounts/facebook/fb_dialog.h"
 #include "controls/dialogs.h"
 #include "edit/edit_page.h"
 #include "platform/desktop/file_sharing.h"
@@ -33,13 +34,16 @@ Task<bool> EditPageViewModel::CreateCurrentRenditionForShare(QString directoryPa
 
 ConnectionTable EditPage::ShareConnections() {
   return {
+      Store(27, fFacebookDialog),
       Wire<Button>(218).On("clicked", &EditPage::ShareButtonBottom_Click),
       Wire<Button>(219).On("clicked", &EditPage::PrintButton_Click),
+      Wire<Button>(279).On("clicked", &EditPage::ShareOnFbButton_Click),
   };
 }
 
 Task<> EditPage::ShareButtonBottom_Click() {
   if (IsBusy() || !fViewModel.HasPicture()) co_return;
+  if (AskForSignInFirst(SignInAction::kShare)) co_return;
   fViewModel.LeaveOriginalView();
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageShared);
   const QString path = GetShareImagePath(MakeShareRenditionName());

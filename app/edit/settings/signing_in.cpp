@@ -1,0 +1,103 @@
+// The sign-in on the edit page: from the settings menu, after a sign-out, and before an action that needs an account.
+
+#include "accounts/identity/vxs_connection.h"
+#include "accounts/sign_in/sign_in_page_control.h"
+#include "controls/dialogs.h"
+#include "edit/edit_page.h"
+#include "edit/lists/thumb_list.h"
+#include "panels/settings/settings_options_control.h"
+#include "services/localized_strings.h"
+
+namespace Kiravo {
+
+void EditPageViewModel::KeepAdjustmentEntryForSignIn(const ThumbListItemData& item) {
+  fAdjustmentEntryForSignIn = &item;
+}
+
+void EditPageViewModel::HandleCorrectionChangeAfterSignIn() {
+  // The list may have been rebuilt for another picture meanwhile.
+  if (const ThumbListItemData* item = std::exchange(fAdjustmentEntryForSignIn, nullptr)) ListItemClicked(*item);
+}
+
+void EditPageViewModel::CancelOrrinLoginClicked() {
+  SetOrrinLoginVisibility(false);
+  SetOrrinSignupVisibility(false);
+}
+
+void EditPage::HandleSignInButtonClicked() {
+  fViewModel.SetSignInPageVisibility(true);
+  fSettingsFlyout.Hide();
+  disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
+  AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnSignInPageClosed(result); });
+  ShowSignInAsync(*fSignInPrompt, "EditPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                  GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+}
+
+void EditPage::OnSignInPageClosed(int) {
+  HideSignInPage();
+  fSettingsMenu->UpdateSignInState();
+}
+
+void EditPage::HideSignInPage() {
+  disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
+  fViewModel.SetSignInPageVisibility(false);
+  fSignInPrompt->Collapse();
+}
+
+Task<> EditPage::HandleSignOutButtonClicked() {
+  const bool signedOut = co_await WhileAlive(this, ConfirmSignOutAsync());
+  if (!signedOut) co_return;
+  fSettingsFlyout.Hide();
+  fSettingsMenu->UpdateSignInState();
+  if (IsSignUpRequired()) ShowMandatorySignUp();
+}
+
+bool EditPage::AskForSignInFirst(SignInAction action) {
+  if (!IsSignUpRequired()) return false;
+  fViewModel.PendingSignInAction = action;
+  if (!fSignInPrompt->isVisible()) ShowMandatorySignUp();
+  return true;
+}
+
+void EditPage::ShowMandatorySignUp() {
+  fViewModel.SetSignInPageVisibility(true);
+  disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
+  AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnSignInCompleted(result); });
+  ShowMandatorySignUpAsync(*fSignInPrompt);
+}
+
+Task<> EditPage::OnSignInCompleted(int result) {
+  HideSignInPage();
+  if (result == SignInPageControl::kSucceeded) {
+    ResumeActionAfterSignIn();
+    fSettingsMenu->UpdateSignInState();
+    co_return;
+  }
+  // The action stays kept, for the next sign-in.
+  if (result == SignInPageControl::kFailed) {
+    co_await WhileAlive(
+        this, ShowInfoDialog(GetResourceString("SIGNIN_LOGIN_FAILED"),
+                             GetResourceString("SIGNIN_LOGIN_FAILED_DESCRIPTION"), GetResourceString("OkText")));
+  }
+  fViewModel.SetIsNavigationInProgress(false);
+}
+
+void EditPage::ResumeActionAfterSignIn() {
+  using enum SignInAction;
+  switch (std::exchange(fViewModel.PendingSignInAction, kNone)) {
+    case kNone: break;
+    case kSave: SaveButton_Click(); break;
+    case kShare: ShareButtonBottom_Click(); break;
+    case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
+    case kShareToFacebook: ShareToFacebookAsync(); break;
+    case kLooks: LooksButtonClicked(); break;
+    case kAdjustments: AdjustButtonClicked(); break;
+    case kCrop: CropButtonClicked(); break;
+    case kBorders: BordersButtonClicked(); break;
+    case kRedEye: RedEyeButtonClicked(); break;
+    case kBlemishRemoval: BlemishRemovalClicked(); break;
+    case kPrint: PrintButton_Click(); break;
+  }
+}
+
+}  // namespace Kiravo

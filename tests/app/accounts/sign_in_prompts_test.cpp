@@ -1,0 +1,201 @@
+#include "accounts/sign_in/sign_in_page_control.h"
+#include "accounts_test.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/hints/hints.h"
+#include "services/application_settings.h"
+#include "xaml/xaml_type.h"
+
+namespace test {
+namespace {
+
+using namespace Kiravo;
+
+/// The sign-in as the pages offer it: from their menus, after a sign-out, and to a user who has to sign in.
+class SignInPrompts : public AccountsTest {
+ protected:
+  SignInPrompts() {
+    SkipFirstRun();
+    SetApplicationSettingsForKey("privacy_dialog_seen", 1);
+  }
+
+  static EditPageViewModel& ViewModel() { return Service<EditPageViewModel>(); }
+
+  /// Starts on a picture, with every hint seen, and waits until the engine shows it.
+  void OpenPicture() {
+    for (int kind = int(CoachMarkKind::kQuickFix); kind <= int(CoachMarkKind::kRedo); ++kind) {
+      ShouldShowCoachMark(CoachMarkKind(kind));
+    }
+    EndImageNavigationHint();
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(QColor(0x406080));
+    const QString path = ScratchPath("lake.jpg");
+    ASSERT_TRUE(picture.save(path));
+    Start({path});
+    Find("picture");
+    ASSERT_TRUE(WaitUntil([] { return ViewModel().HasPicture() && !ViewModel().ImageActivityInProgress(); }));
+    Settle();
+  }
+
+  /// Returns from the browser with a code for the sign-in that the panel started.
+  void SignInOnThePanel() {
+    fDesktop.launched.clear();
+    Click("Sign in with Corvane");
+    ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
+    ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+    ASSERT_TRUE(WaitUntil([] { return !Shows("Sign in with Corvane"); }));
+  }
+};
+
+TEST_F(SignInPrompts, TheEditPageSignsInAndOutFromItsMenu) {
+  OpenPicture();
+  Resize(900, 600);
+  Click("Settings");
+  Click("Sign in");
+  Find("Sign in with Corvane");
+  EXPECT_TRUE(ViewModel().SignInPageVisibility());
+  Screenshot("edit_sign_in_panel");
+  Click("Close");
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+  EXPECT_FALSE(ViewModel().SignInPageVisibility());
+  EXPECT_TRUE(fDesktop.actions.contains("Target_Signup_Page_Cross_Button: show_more_prominent_cross_button"));
+
+  Click("Settings");
+  Click("Sign in");
+  SignInOnThePanel();
+  EXPECT_TRUE(WaitUntil([&] { return fDesktop.actions.contains("SignInWorkflow: EditPage"); }));
+  Click("Settings");
+  Find("Ada Lovelace");
+  EXPECT_FALSE(Shows("Sign in"));
+  Screenshot("edit_menu_signed_in");
+
+  // Declining keeps the user and the menu.
+  Click("Sign out");
+  Find("You can sign in again at any time.");
+  Screenshot("edit_sign_out_question");
+  Click("Cancel");
+  EXPECT_TRUE(Connection().IsSignedIn());
+  EXPECT_TRUE(Shows("Ada Lovelace"));
+
+  // A user who has to have an account is asked again at once, and cannot put it off.
+  SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
+  Click("Sign out");
+  Click("Sign out");
+  Find("Sign in with Corvane");
+  EXPECT_FALSE(Connection().IsSignedIn());
+  EXPECT_FALSE(Shows("Close"));
+  Screenshot("edit_sign_up_required");
+  Press(Qt::Key_Escape);
+  EXPECT_TRUE(Shows("Sign in with Corvane"));
+  SignInOnThePanel();
+  EXPECT_TRUE(Connection().IsSignedIn());
+  EXPECT_TRUE(ViewModel().HasPicture());
+}
+
+TEST_F(SignInPrompts, AToolThatWaitsForTheSignInOpensOnceItSucceeds) {
+  SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
+  OpenPicture();
+  Resize(900, 600);
+  Click("Crop");
+  Find("Sign in with Corvane");
+  EXPECT_FALSE(ViewModel().CropPanelVisible());
+  EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kCrop);
+
+  // The service refuses the code: the page says so, and the tool still waits.
+  fIdentity.override["/vxs/token/v1"] = {.status = 400, .body = R"({"error": "invalid_grant"})"};
+  fDesktop.launched.clear();
+  Click("Sign in with Corvane");
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
+  ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
+  Find("There is no internet connection.");
+  Click("OK");
+  Find("Sign-in failed");
+  Screenshot("edit_sign_in_failed");
+  Click("OK");
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+  EXPECT_FALSE(ViewModel().CropPanelVisible());
+  EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kCrop);
+
+  fIdentity.override.clear();
+  Click("Crop");
+  SignInOnThePanel();
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().CropPanelVisible(); }));
+  EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kNone);
+  // Signed in, nothing waits any more.
+  Click("Looks");
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().LooksPanelVisible(); }));
+}
+
+TEST_F(SignInPrompts, TheMainPageAsksAUserWhoHasToSignInAtEveryVisit) {
+  SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
+  Start();
+  Find("Sign in with Corvane");
+  EXPECT_FALSE(Shows("Close"));
+  SignInOnThePanel();
+  Settle();
+  EXPECT_FALSE(Shows("Sign in with Corvane"));
+
+  Click("Settings");
+  Click("Sign out");
+  Click("Sign out");
+  Find("Sign in with Corvane");
+  EXPECT_FALSE(Shows("Close"));
+}
+
+TEST_F(SignInPrompts, TheCloseButtonFollowsTheUserAndTheVariant) {
+  struct Case {
+    const char* isNewUser;
+    const char* mandatory;
+    const char* variant;
+    bool closes;
+    bool prominent;
+    const char* action;
+  };
+  const Case cases[] = {
+      {"No", "", "", true, true, "show_more_prominent_cross_button"},
+      {"No", "", "show_less_prominent_cross_button", true, false, "show_less_prominent_cross_button"},
+      {"", "", "", true, true, "show_more_prominent_cross_button"},
+      {"No", "Yes", "", false, true, nullptr},
+      // A new user who sees the panel has to sign in from now on.
+      {"Yes", "", "", false, true, nullptr},
+  };
+  Start();
+  for (const Case& test : cases) {
+    SetApplicationSettingsForKey("Is_New_User", test.isNewUser);
+    SetApplicationSettingsForKey("SignUp_Mandatory", test.mandatory);
+    SetApplicationSettingsForKey("KVO_TARGET_SHOW_CROSS_BUTTON_ON_SIGNUP_PAGE_LOCAL_SETTINGS_KEY", test.variant);
+    fDesktop.actions.clear();
+    const auto panel = Application().GetXamlType("Tavrik.Controls.SignInPageControl")->ActivateInstance();
+    auto& prompt = dynamic_cast<SignInPageControl&>(*panel);
+    Await(ShowSignInAsync(prompt, "MainPage", "Heading", "Description"));
+    SCOPED_TRACE(std::string(test.isNewUser) + "/" + test.mandatory + "/" + test.variant);
+    EXPECT_EQ(prompt.property("isCancelButtonVisible").toBool(), test.closes);
+    if (test.closes) {
+      EXPECT_EQ(prompt.property("isCancelButtonProminent").toBool(), test.prominent);
+    }
+    if (test.action) {
+      const QString action = QString("Target_Signup_Page_Cross_Button: ") + test.action;
+      EXPECT_TRUE(WaitUntil([&] { return fDesktop.actions.contains(action); }));
+    }
+    Settle();
+    EXPECT_EQ(fDesktop.actions.filter("Target_Signup_Page_Cross_Button").size(), test.action ? 1 : 0);
+    EXPECT_EQ(GetApplicationSettingsForKey("SignUp_Mandatory", ""), test.closes ? "" : "Yes");
+  }
+}
+
+TEST_F(SignInPrompts, WithoutAServiceTheEditPageOffersNoSignIn) {
+  Configure("identityHost", "");
+  SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
+  OpenPicture();
+  Click("Crop");
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().CropPanelVisible(); }));
+  Click("Settings");
+  Find("Preferences");
+  EXPECT_FALSE(Shows("Sign in"));
+  EXPECT_FALSE(Shows("Share to Facebook"));
+  Settle();
+  EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
+  EXPECT_TRUE(fDesktop.secretsRead.isEmpty());
+}
+
+}  // namespace
+}  // namespace test
