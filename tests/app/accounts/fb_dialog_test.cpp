@@ -66,5 +66,18 @@ TEST_F(ShareDialog, QueuesTheShareWithItsCaptionAndPutsThePlaceholderBack) {
   EXPECT_EQ(fDesktop.toasts[0].heading, "Upload Failed.");
 }
 
+TEST_F(ShareDialog, LoggingOutForgetsTheStoredTokenAndSaysSo) {
+  Await(Service<CredentialStore>().SaveCredential("FacebookInApp", "FacebookInApp", "fb-token"));
+  Start();
+  FBConnection& facebook = FBConnection::GetInstance();
+  int loggedOut = 0;
+  QObject::connect(&facebook, &FBConnection::LogOutHandlerEvent, [&] { ++loggedOut; });
+  ASSERT_TRUE(Await(facebook.IsLoggedIn()));
+  Await(facebook.Logout());
+  EXPECT_EQ(loggedOut, 1);
+  EXPECT_FALSE(fDesktop.secrets.contains("FacebookInApp"));
+  EXPECT_FALSE(Await(facebook.IsLoggedIn()));
+}
+
 }  // namespace
 }  // namespace test
