@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "foundation/core/errors.h"
 #include "foundation/streams/file_stream.h"
@@ -17,6 +18,52 @@ void RequireSuccess(bool succeeded) {
   if (!succeeded) ThrowDngError(kErrorWriteFile);
 }
 
+std::filesystem::path DraftName(const std::filesystem::path& folder) {
+  return folder / (".saving-" + FormatHex(std::random_device()(), 8));
+}
+
+/// The file that the new content goes to before it takes the target's place. Where it can be, it has no name until it
+/// is complete, so that a process that dies while writing leaves nothing behind.
+class Draft {
+ public:
+  explicit Draft(const std::filesystem::path& folder) : fFolder(folder) {
+    // A file without a name gets one through its link in /proc.
+    if (access("/proc/self/fd", X_OK) == 0) {
+      fDescriptor = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, DEFFILEMODE);
+    }
+    if (fDescriptor < 0) {
+      fName = DraftName(folder);
+      fDescriptor = open(fName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE);
+    }
+    RequireSuccess(fDescriptor >= 0);
+  }
+  ~Draft() {
+    if (!fName.empty()) unlink(fName.c_str());
+  }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+
+  /// The stream closes the descriptor.
+  int Descriptor() const { return fDescriptor; }
+
+  /// Once the content is on the disk.
+  void Replace(const std::filesystem::path& target) {
+    if (fName.empty()) {
+      const std::string link = "/proc/self/fd/" + std::to_string(fDescriptor);
+      const std::filesystem::path name = DraftName(fFolder);
+      RequireSuccess(linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0);
+      fName = name;
+    }
+    RequireSuccess(rename(fName.c_str(), target.c_str()) == 0);
+    fName.clear();
+  }
+
+ private:
+  std::filesystem::path fFolder;
+  std::filesystem::path fName;
+  int fDescriptor = -1;
+};
+
 }  // namespace
 
 void ReplaceFile(std::string_view path, uint32_t bufferSize, const std::function<void(dng_stream&)>& write) {
@@ -27,18 +74,12 @@ void ReplaceFile(std::string_view path, uint32_t bufferSize, const std::function
   RequireSuccess(!error && target.has_filename() &&
                  (!exists || (S_ISREG(old.st_mode) && access(target.c_str(), W_OK) == 0)));
 
-  const std::filesystem::path draft = target.parent_path() / (".saving-" + FormatHex(std::random_device()(), 8));
-  const int descriptor = open(draft.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, DEFFILEMODE);
-  RequireSuccess(descriptor >= 0);
-  try {
-    dng_file_stream stream(descriptor, bufferSize);
-    // Some file systems have no permissions to set.
-    if (exists) fchmod(descriptor, old.st_mode & ACCESSPERMS);
-    write(stream);
-    stream.Flush();
-    RequireSuccess(fdatasync(descriptor) == 0 && rename(draft.c_str(), target.c_str()) == 0);
-  } catch (...) {
-    unlink(draft.c_str());
-    throw;
-  }
+  Draft draft(target.parent_path());
+  dng_file_stream stream(draft.Descriptor(), bufferSize);
+  // Some file systems have no permissions to set.
+  if (exists) fchmod(draft.Descriptor(), old.st_mode & ACCESSPERMS);
+  write(stream);
+  stream.Flush();
+  RequireSuccess(fdatasync(draft.Descriptor()) == 0);
+  draft.Replace(target);
 }
