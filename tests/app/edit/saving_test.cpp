@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <QDir>
+
+#include <csignal>
 
 #include "edit/edit_test.h"
 #include "edit/picture_files.h"
@@ -102,6 +105,38 @@ TEST_F(SavingTest, AFailedSaveIsReportedAndKeepsTheEditsUnsaved) {
   Click("Save");
   EXPECT_TRUE(ComesToMainPage());
   EXPECT_EQ(SizeOf(ScratchPath("saved.jpg")), QSize(800, 1200));
+}
+
+TEST_F(SavingTest, AFullDiskIsReportedAndKeepsTheOriginalAndTheEarlierSave) {
+  PickAndEdit();
+  const QString earlier = ScratchPath("saved.jpg");
+  fDesktop.pickedFiles << earlier;
+  Choose("Save");
+  Find("Saved as saved.jpg");
+  const auto contents = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray original = contents(ScratchPath("b.jpg"));
+  const QByteArray saved = contents(earlier);
+  const QStringList entries = QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden);
+  StandOnItsSide();
+
+  // A limit on the size of files acts as a full disk does.
+  rlimit usual;
+  getrlimit(RLIMIT_FSIZE, &usual);
+  const rlimit full = {rlim_t(saved.size() / 2), usual.rlim_max};
+  std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &full);
+  fDesktop.pickedFiles << earlier;
+  Choose("Save");
+  Find("The photo could not be saved");
+  setrlimit(RLIMIT_FSIZE, &usual);
+  Choose("OK");
+
+  EXPECT_EQ(contents(ScratchPath("b.jpg")), original);
+  EXPECT_EQ(contents(earlier), saved);
+  EXPECT_EQ(QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden), entries);
 }
 
 TEST_F(SavingTest, ClosingTheWindowAsksOnceEvenWhileTheOriginalShows) {
