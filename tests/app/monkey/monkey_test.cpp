@@ -3,7 +3,9 @@
 // Without settings the test runs a short fixed course on pictures of its own. A longer run is made by hand, with a
 // seed, a number of events and a folder of pictures, as in
 // KIRAVO_MONKEY_SEED=7 KIRAVO_MONKEY_EVENTS=5000 KIRAVO_MONKEY_PICTURES=../shared/pictures/photos app_monkey_tests.
-// The pictures are copied into the test's own folder first; the application never sees the originals.
+// The pictures are copied into the test's own folder first; the application never sees the originals. In the
+// sanitised build, leaks are looked for with ASAN_OPTIONS=fast_unwind_on_malloc=0, so that the stacks reach through Qt,
+// and LSAN_OPTIONS=suppressions=tests/app/monkey/qt_caches.supp.
 
 #include <QtTest/qtestkeyboard.h>
 #include <QtTest/qtestmouse.h>
