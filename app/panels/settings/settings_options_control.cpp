@@ -24,9 +24,17 @@ Task<> SettingsOptionsControl::UpdateSignInState() {
   }
   co_await WhileAlive(this, connection.WhenRestored());
   const std::optional<VxsUserInfo>& user = connection.UserInfo();
-  fSignInButton.SetVisible(!connection.IsSignedIn());
-  fSignOutPanel.SetVisible(connection.IsSignedIn());
-  fUserPanel.SetVisible(connection.IsSignedIn() && user);
+  const bool signedIn = connection.IsSignedIn();
+  fSignInButton.SetVisible(!signedIn);
+  fSignOutPanel.SetVisible(signedIn);
+  // A sign-in without a name is asked for once more, with a new token; the answer updates the menu.
+  if (signedIn && (!user || user->name.isEmpty()) && fProfileRetries < 1) {
+    ++fProfileRetries;
+    connection.RefreshAccessToken(std::nullopt);
+  } else {
+    fProfileRetries = 0;
+  }
+  fUserPanel.SetVisible(signedIn && user);
   fUserNameText.SetText(user ? user->name : QString());
   fUserEmailText.SetText(user ? user->email : QString());
 }

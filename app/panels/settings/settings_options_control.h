@@ -36,6 +36,8 @@ class SettingsOptionsControl : public UserControl {
   TextBlock fUserNameText;
   TextBlock fUserEmailText;
   bool fFollowsSignIn = false;
+  /// Token refreshes asked for since the menu last had a name to show.
+  int fProfileRetries = 0;
 };
 
 }  // namespace Kiravo
