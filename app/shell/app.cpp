@@ -49,6 +49,8 @@ App::App(const XamlTypeTable& types) : fTypes(types) {
   Service<CrashReporter>().Configure(DeploymentSetting(DeploymentKey::kCrashReportIdentifier));
   RegisterForMarkup(types);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &App::OnSuspending);
+  // A session that ends may stop the program without letting it quit.
+  connect(qApp, &QGuiApplication::commitDataRequest, this, &App::OnSuspending);
   connect(&fNeighbourWatcher, &QFileSystemWatcher::directoryChanged, this,
           [this](const QString& folder) { OnNeighbourFolderChanged(folder); });
   ListenToToasts();
