@@ -153,6 +153,7 @@ void MainPage::HandleAboutAppButtonClicked() {
 }
 
 void MainPage::HandlePreferencesButtonClicked() {
+  fPreferencesPanel->RefreshFacebookUserInfo();
   fSettingsFlyout.Hide();
   fPreferencesPanel->setVisible(true);
   AppWindow& window = AppWindow::Current();

@@ -45,6 +45,8 @@ class FBConnection : public QObject {
   FBConnection();
 
   bool IsAvailable() const;
+  /// For a desktop that brings a Facebook client.
+  void UseSession(std::unique_ptr<FacebookSession> session) { fSession = std::move(session); }
   /// Empty while the session has no token.
   QString GetAcessToken() const;
   /// The outcome comes as `LoggedInHandlerEvent`.

@@ -26,6 +26,7 @@ ConnectionTable EditPage::SettingsConnections() {
 void EditPage::SettingsOptionsClicked() { fSettingsMenu->UpdateSignInState(); }
 
 void EditPage::HandlePreferencesButtonClicked() {
+  fPreferencesPanel->RefreshFacebookUserInfo();
   fSettingsFlyout.Hide();
   fPreferencesPanel->setVisible(true);
   AppWindow& window = AppWindow::Current();

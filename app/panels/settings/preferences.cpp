@@ -1,9 +1,11 @@
 #include "panels/settings/preferences.h"
 
+#include "accounts/facebook/fb_connection.h"
 #include "panels/settings/jpeg_quality_page.h"
 #include "panels/settings/resize_image_page.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
+#include "services/localized_strings.h"
 
 namespace Kiravo {
 namespace {
@@ -15,6 +17,9 @@ constexpr QSizeF kRoomyWindow(955, 785);
 Preferences::Preferences() {
   InitializeComponent("panels/settings/preferences.qml", Connections());
   fServicePanel.SetVisible(false);
+  connect(&FBConnection::GetInstance(), &FBConnection::LogOutHandlerEvent, this,
+          [this] { fFacebookPanel.SetVisible(false); });
+  RefreshFacebookUserInfo();
   connect(this, &UserControl::Loaded, this, &Preferences::OnLoaded);
   FollowWindowSize([this] { OnWindowSizeChanged(); });
 }
@@ -28,6 +33,9 @@ ConnectionTable Preferences::Connections() {
       Store(6, fServerStageSwitch).On("toggled", &Preferences::ServerStageSwitchToggleEvent),
       Store(7, fLearnMoreLink),
       Store(8, fTrackingSwitch).On("toggled", &Preferences::TrackingSwitchToggleEvent),
+      Store(9, fFacebookPanel),
+      Store(10, fFacebookUserText),
+      Wire<Button>(11).On("clicked", &Preferences::FacebookLogoutButtonClickHandler),
   };
 }
 
@@ -46,6 +54,27 @@ void Preferences::TrackingSwitchToggleEvent() {
   if (!enabled) TrackAction("Preferences", "Tracking OFF");
   AnalyticsTracker::SetTracking(enabled);
   if (enabled) TrackAction("Preferences", "Tracking ON");
+}
+
+Task<> Preferences::RefreshFacebookUserInfo() {
+  FBConnection& facebook = FBConnection::GetInstance();
+  // Without a client nobody can be logged in, and the stored token is not even read.
+  if (!facebook.IsAvailable()) co_return;
+  const bool loggedIn = co_await WhileAlive(this, facebook.IsLoggedIn());
+  fFacebookPanel.SetVisible(loggedIn);
+  if (!loggedIn) co_return;
+  connect(&facebook, &FBConnection::LoggedInUserInfoEvent, this, &Preferences::ShowFacebookUser,
+          Qt::SingleShotConnection);
+  co_await WhileAlive(this, facebook.LoadLoggedInUserInfo());
+}
+
+void Preferences::ShowFacebookUser(const QString& name) {
+  fFacebookUserText.SetText(GetResourceString("PREFERENCES_FACEBOOK_USER").arg(name));
+}
+
+void Preferences::FacebookLogoutButtonClickHandler() {
+  FBConnection::GetInstance().Logout();
+  TrackAction("Preferences", "FacebookSignoutClicked");
 }
 
 }  // namespace Kiravo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/async.h"
 #include "xaml/user_control.h"
 
 namespace Kiravo {
@@ -23,6 +24,14 @@ class Preferences : public UserControl {
   void ServerStageSwitchToggleEvent();
   void TrackingSwitchToggleEvent();
 
+ public:
+  /// Shows the Facebook account while the user is logged in to it.
+  Task<> RefreshFacebookUserInfo();
+
+ private:
+  void FacebookLogoutButtonClickHandler();
+  void ShowFacebookUser(const QString& name);
+
   ScrollViewer fScroller;
   /// Switches for those who test the services; never shown to users.
   Panel fServicePanel;
@@ -31,6 +40,8 @@ class Preferences : public UserControl {
   ToggleSwitch fServerStageSwitch;
   HyperlinkButton fLearnMoreLink;
   ToggleSwitch fTrackingSwitch;
+  Panel fFacebookPanel;
+  TextBlock fFacebookUserText;
 };
 
 }  // namespace Kiravo

@@ -74,6 +74,26 @@ Overlay {
                 }
             }
 
+            SectionLabel {
+                Layout.topMargin: 12
+                visible: facebookAccount.visible
+                text: Strings.PREFERENCES_FACEBOOK_TEXT
+            }
+            Card {
+                id: facebookAccount
+                Markup.connection: 9
+                Layout.fillWidth: true
+                visible: false
+                padding: 20
+                spacing: Theme.grid
+
+                TextBlock { Markup.connection: 10; Layout.fillWidth: true; elide: Text.ElideRight }
+                Button {
+                    Markup.connection: 11
+                    text: Strings.PREFERENCES_FACEBOOK_SIGN_OUT
+                }
+            }
+
             Card {
                 Markup.connection: 3
                 objectName: "servicePanel"

@@ -1,3 +1,8 @@
+#include <QDir>
+
+#include "accounts/facebook/fb_connection.h"
+#include "accounts/facebook/share_renditions.h"
+#include "accounts/identity/credential_store.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "accounts_test.h"
 #include "edit/edit_page_view_model.h"
@@ -9,6 +14,25 @@ namespace test {
 namespace {
 
 using namespace Kiravo;
+
+/// A Facebook client on which the user has logged in before.
+class LoggedInFacebook : public FacebookSession {
+ public:
+  bool CanLogIn() const override { return true; }
+  std::optional<QString> AccessToken() const override {
+    return loggedIn ? std::optional<QString>("fb-token") : std::nullopt;
+  }
+  bool IsLoggedIn() const override { return loggedIn; }
+  QString UserName() const override { return loggedIn ? "Ada Lovelace" : QString(); }
+  Task<bool> LogIn(QString, QStringList) override { co_return loggedIn = true; }
+  Task<> LogOut() override {
+    loggedIn = false;
+    co_return;
+  }
+  Task<> RefreshAccessToken() override { co_return; }
+
+  bool loggedIn = true;
+};
 
 /// The sign-in as the pages offer it: from their menus, after a sign-out, and to a user who has to sign in.
 class SignInPrompts : public AccountsTest {
@@ -195,6 +219,55 @@ TEST_F(SignInPrompts, WithoutAServiceTheEditPageOffersNoSignIn) {
   Settle();
   EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
   EXPECT_TRUE(fDesktop.secretsRead.isEmpty());
+}
+
+TEST_F(SignInPrompts, AMenuWithoutTheUsersNameAsksForANewTokenOnce) {
+  CredentialStore& store = Service<CredentialStore>();
+  Await(store.SaveCredential("KVO_YARROW", "ada@example.org", "token-0"));
+  Await(store.SaveCredential("KVO_YARROW_REFRESH", "ada@example.org", "refresh-0"));
+  fIdentity.validToken = "token-0";
+  Start();
+  Click("Settings");
+  Find("Ada Lovelace");
+  EXPECT_FALSE(Shows("Sign in"));
+  const auto refreshes = [&] {
+    return std::ranges::count_if(fIdentity.RequestsTo("/vxs/token/v1"), [](const HttpServer::Request& request) {
+      return IdentityService::FormOf(request).queryItemValue("grant_type") == "refresh_token";
+    });
+  };
+  EXPECT_EQ(refreshes(), 1);
+}
+
+TEST_F(SignInPrompts, TheEditPageSharesToFacebookThroughItsPanel) {
+  Configure("facebookAppId", "fb-app");
+  Await(Service<CredentialStore>().SaveCredential("FacebookInApp", "FacebookInApp", "fb-token"));
+  FBConnection::GetInstance().UseSession(std::make_unique<LoggedInFacebook>());
+  OpenPicture();
+  Resize(900, 600);
+  Click("Share to Facebook");
+  Find("Add Caption");
+  Screenshot("edit_share_to_facebook");
+  EXPECT_TRUE(ViewModel().FbDialogVisibility());
+  EXPECT_EQ(GetApplicationSettingsForKey("imageSaveCount", 0), 1);
+  EXPECT_TRUE(fDesktop.actions.contains("SaveShare: Facebook"));
+  const QStringList renditions = QDir(ShareRenditionFolder()).entryList({"*2048_Edited.jpg"});
+  ASSERT_EQ(renditions.size(), 1);
+  EXPECT_TRUE(IsShareId(renditions[0].chopped(QString("2048_Edited.jpg").size())));
+  EXPECT_EQ(QImage(ShareRenditionFolder() + renditions[0]).size(), QSize(600, 400));
+  Click("Cancel");
+  EXPECT_FALSE(ViewModel().FbDialogVisibility());
+  EXPECT_FALSE(Shows("Add Caption"));
+
+  // The preferences show the account, and sign out of it.
+  Click("Settings");
+  Click("Preferences");
+  Find("Signed in as Ada Lovelace");
+  Resize(1200, 1000);
+  Screenshot("preferences_facebook");
+  Click("Sign out of Facebook");
+  ASSERT_TRUE(WaitUntil([] { return !Shows("Signed in as Ada Lovelace"); }));
+  EXPECT_FALSE(fDesktop.secrets.contains("FacebookInApp"));
+  EXPECT_TRUE(fDesktop.actions.contains("Preferences: FacebookSignoutClicked"));
 }
 
 }  // namespace
