@@ -74,6 +74,8 @@ TEST_F(SignInPrompts, TheEditPageSignsInAndOutFromItsMenu) {
   OpenPicture();
   Resize(900, 600);
   Click("Settings");
+  Find("Sign in");
+  Screenshot("edit_menu_signed_out");
   Click("Sign in");
   Find("Sign in with Corvane");
   EXPECT_TRUE(ViewModel().SignInPageVisibility());
@@ -152,8 +154,10 @@ TEST_F(SignInPrompts, AToolThatWaitsForTheSignInOpensOnceItSucceeds) {
 TEST_F(SignInPrompts, TheMainPageAsksAUserWhoHasToSignInAtEveryVisit) {
   SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
   Start();
+  Resize(900, 600);
   Find("Sign in with Corvane");
   EXPECT_FALSE(Shows("Close"));
+  Screenshot("main_sign_up_required");
   SignInOnThePanel();
   Settle();
   EXPECT_FALSE(Shows("Sign in with Corvane"));
