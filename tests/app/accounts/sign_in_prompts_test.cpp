@@ -274,5 +274,39 @@ TEST_F(SignInPrompts, TheEditPageSharesToFacebookThroughItsPanel) {
   EXPECT_TRUE(fDesktop.actions.contains("Preferences: FacebookSignoutClicked"));
 }
 
+TEST_F(SignInPrompts, TheProgramTakesOnlyItsOwnReturnForTheGoogleSignInThatWaits) {
+  HttpServer google;
+  google.answer = [](const HttpServer::Request&) {
+    return HttpServer::Response{.body = R"({"access_token": "g-access", "id_token": "g-id"})"};
+  };
+  Configure("googleClientId", "google-client");
+  Configure("googleAuthorizationEndpoint", google.Address() + "/auth");
+  Configure("googleTokenEndpoint", google.Address() + "/token");
+  fIdentity.override["/vxs/social/v1/native"] = {.body = R"({"token": "vxs code"})"};
+  Start();
+  // Returns that no sign-in waits for, or that are malformed, only bring the window up.
+  Application().Activate({"kiravo:/oauth2redirect?code=early&state=none"});
+  Application().Activate({"kiravo:/oauth2redirect?%%&=&state"});
+  Settle();
+  EXPECT_EQ(CurrentPageType(), "Kiravo.MainPage");
+
+  Connection().Authorize("Google");
+  ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
+  const QByteArray state = QUrl::toPercentEncoding(LaunchedQueryItem("state"));
+  EXPECT_FALSE(fDesktop.secrets.value("code_verifier").isEmpty());
+  // The right path under another scheme is somebody else's address.
+  Application().Activate({"https://attacker.example/oauth2redirect?code=forged&state=" + state});
+  Application().Activate({"other:/oauth2redirect?code=forged&state=" + state});
+  Settle();
+  EXPECT_TRUE(google.requests.isEmpty());
+
+  Application().Activate({"kiravo:/oauth2redirect?code=4/a&state=" + state});
+  ASSERT_TRUE(WaitUntil([&] { return Connection().IsSignedIn(); }));
+  ASSERT_EQ(google.requests.size(), 1);
+  // The verifier proved the code once and is gone.
+  EXPECT_FALSE(fDesktop.secrets.contains("code_verifier"));
+  EXPECT_FALSE(fDesktop.secrets.contains("state"));
+}
+
 }  // namespace
 }  // namespace test
