@@ -1,7 +1,7 @@
 #include "stages/statistics/negative_stats.h"
 
 #include "foundation/host/engine_host.h"
-#include "foundation/host/parallel_for.h"
+#include "foundation/host/range_task.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
 #include "render/pipe/image_stages.h"
@@ -49,9 +49,12 @@ zv_color_image_stats BuildColorStats(zv_host& host, const zv_negative& negative)
 
   zv_color_image_stats stats;
   stats.fPlanes = image->Planes();
-  ParallelFor(host, stats.fPlanes, [&](uint32_t plane, uint32_t) {
-    stats.fStats.at(plane) = zv_image_stats::Build(*image, negative.FlareForLog(), {.fPlane = plane});
-  });
+  const auto buildPlanes = [&](uint32_t, int32_t first, int32_t last, dng_abort_sniffer*) {
+    for (int32_t plane = first; plane < last; ++plane) {
+      stats.fStats.at(plane) = zv_image_stats::Build(*image, negative.FlareForLog(), {.fPlane = uint32_t(plane)});
+    }
+  };
+  RunRangeParallel(host, {.end = int32_t(stats.fPlanes)}, "zv_color_image_stats::Build", buildPlanes);
   return stats;
 }
 
