@@ -2,6 +2,7 @@
 
 #include "accounts/facebook/fb_component_types.h"
 #include "accounts/facebook/fb_dialog.h"
+#include "accounts/identity/vxs_user_info_dialog.h"
 #include "controls/converters.h"
 #include "controls/extra_controls_types.h"
 #include "edit/edit_page.h"
@@ -59,7 +60,8 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& PellwickTypes() {
-  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes, FbComponentTypes}};
+  static const XamlTypeTable table = {
+      .types = Rows(), .chain = {ExtraControlsTypes, TavrikTypes, FbComponentTypes, YarrowComponentTypes}};
   return table;
 }
 

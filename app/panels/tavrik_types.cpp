@@ -1,5 +1,7 @@
 #include "panels/tavrik_types.h"
 
+#include "accounts/facebook/fb_component_types.h"
+#include "accounts/identity/vxs_user_info_dialog.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "controls/converters.h"
 #include "controls/extra_controls_types.h"
@@ -72,7 +74,8 @@ std::vector<XamlTypeRow> Rows() {
 }  // namespace
 
 const XamlTypeTable& TavrikTypes() {
-  static const XamlTypeTable table = {.types = Rows(), .chain = {ExtraControlsTypes}};
+  static const XamlTypeTable table = {.types = Rows(),
+                                      .chain = {ExtraControlsTypes, FbComponentTypes, YarrowComponentTypes}};
   return table;
 }
 

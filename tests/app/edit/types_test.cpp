@@ -1,6 +1,7 @@
 #include "controls/converters.h"
 #include "edit/edit_test.h"
 #include "edit/pellwick_types.h"
+#include "panels/tavrik_types.h"
 #include "xaml/metadata_provider.h"
 #include "xaml/xaml_type.h"
 
@@ -18,6 +19,17 @@ TEST_F(EditTypesTest, TheLocatorLeadsToTheOneViewModel) {
   const XamlMember* member = type->GetMember("EditPage");
   EXPECT_EQ(member->GetValue(*locator).value<QObject*>(), &Service<EditPageViewModel>());
   EXPECT_FALSE(member->Type()->IsConstructible());
+}
+
+TEST_F(EditTypesTest, BothLibrariesReachTheAccountDialogsThroughTheirChains) {
+  for (const XamlTypeTable* table : {&PellwickTypes(), &TavrikTypes()}) {
+    XamlMetaDataProvider provider(*table);
+    for (const char* name : {"FbComponent.FBDialog", "YarrowComponent.VxsUserInfoDialog"}) {
+      const IXamlType* type = provider.GetXamlType(name);
+      ASSERT_TRUE(type) << name;
+      EXPECT_TRUE(type->IsConstructible()) << name;
+    }
+  }
 }
 
 TEST_F(EditTypesTest, ConvertersInvertOnlyFlags) {
