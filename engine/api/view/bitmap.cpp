@@ -1,5 +1,8 @@
 #include "api/view/bitmap.h"
 
+#include <bit>
+#include <cstring>
+
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "render/pipe/stage.h"
@@ -15,11 +18,20 @@ uint8_t* PixelAt(KvoBitmap& bitmap, dng_point place) {
 
 void PackRow(const uint16_t* red, const uint16_t* green, const uint16_t* blue, uint32_t count,
              uint8_t* __restrict out) {
-  for (size_t i = 0; i < count; ++i, out += kPixelSize) {
-    out[0] = uint8_t(blue[i] >> 8);
-    out[1] = uint8_t(green[i] >> 8);
-    out[2] = uint8_t(red[i] >> 8);
-    out[3] = kOpaque;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Whole pixels as words: stored byte by byte, the loop is vectorised only to spill its vectors.
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t pixel = uint32_t{blue[i]} >> 8 | (uint32_t{green[i]} & 0xFF00) | (uint32_t{red[i]} >> 8) << 16 |
+                             uint32_t{kOpaque} << 24;
+      std::memcpy(out + i * kPixelSize, &pixel, kPixelSize);
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i, out += kPixelSize) {
+      out[0] = uint8_t(blue[i] >> 8);
+      out[1] = uint8_t(green[i] >> 8);
+      out[2] = uint8_t(red[i] >> 8);
+      out[3] = kOpaque;
+    }
   }
 }
 
