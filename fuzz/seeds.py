@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Gathers starting inputs for each fuzz target from a folder of pictures.
 
-    fuzz/seeds.py PICTURES OUT
+    fuzz/seeds.py PICTURES OUT [LOOKS]
 
 Whole files go to the targets that open files; the blocks inside them (EXIF, XMP, IPTC, ICC, opcode lists, lossless
 JPEG tiles) go to the targets that parse one block. OUT/<subject>/ gets one file per input, named by its digest.
@@ -279,6 +279,30 @@ def made_up():
         (50940, 11, 6, floats(0, 0, 0.5, 0.6, 1, 1)), (51107, 4, 1, le(1)), (51110, 4, 1, le(1)),
     ]))
 
+    # A sidecar that moves much of what a render does: crop, spots, red eyes, blur, detail and effects.
+    def seq(name, lines):
+        items = "".join("<rdf:li>%s</rdf:li>" % line for line in lines)
+        return "<zvs:%s><rdf:Seq>%s</rdf:Seq></zvs:%s>" % (name, items, name)
+
+    fields = dict(ProcessVersion="10.0", HasSettings="True", HasCrop="True", CropTop="0.1", CropLeft="0.05",
+                  CropBottom="0.9", CropRight="0.8", CropAngle="-3.5", Exposure2012="+0.50", Contrast2012="+20",
+                  Highlights2012="-40", Shadows2012="+40", Vibrance="+25", Sharpness="40", LuminanceSmoothing="30",
+                  ColorNoiseReduction="25", Dehaze="+30", Texture="+20", Clarity2012="+15", GrainAmount="20",
+                  PostCropVignetteAmount="-30", LensProfileEnable="1", RetouchAreasMethod="gaussian")
+    settings = "".join("<zvs:%s>%s</zvs:%s>" % (k, v, k) for k, v in fields.items())
+    settings += seq("RetouchInfo", [
+        "centerX = 0.300000, centerY = 0.400000, radius = 0.100000, sourceState = sourceSetExplicitly, "
+        "sourceX = 0.600000, sourceY = 0.500000, spotType = heal, opacity = 1.0000",
+        "centerX = 0.7, centerY = 0.2, radius = 0.05, sourceState = sourceInvalid, sourceX = 0, sourceY = 0, "
+        "spotType = clone"])
+    settings += seq("RedEyeInfo", [
+        "x = 0.500000, y = 0.500000, width = 0.100000, height = 0.080000, alpha = 0.000000, density = 0.100000, "
+        "strength = 0.200000, redBias = 0.300000, pupilSize = 0.500000, pupilDarkenAmount = 0.750000"])
+    settings += "<zvs:FullBlur>blur_radius = 0.050000, active = True</zvs:FullBlur>"
+    add("render", ('<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+                   '<rdf:Description rdf:about="" xmlns:zvs="http://ns.kiravo.example/tessive-settings/1.0/">'
+                   + settings + "</rdf:Description></rdf:RDF></x:xmpmeta>").encode())
+
     # A folder's index: its version, then paths with their times and keys.
     def text(value):
         return le(len(value)) + value + b"\0"
@@ -307,8 +331,12 @@ def made_up():
         b"</d2p1:KeyValueOfstringstring></mProperties><mTaskId>1_</mTaskId></PendingTaskStateObject>")
 
 
-def main(pictures, out):
+def main(pictures, out, looks=None):
     made_up()
+    # The built-in looks, from a build's share/kiravo/Settings, are packets of settings too.
+    for path in sorted(pathlib.Path(looks).glob("*.xmp")) if looks else []:
+        for subject in ("xmp", "settings_xmp", "render"):
+            add(subject, path.read_bytes())
     for path in sorted(pathlib.Path(pictures).rglob("*")):
         if not path.is_file() or path.suffix in (".tsv", ".txt", ".md"):
             continue
