@@ -16,7 +16,9 @@ QJsonObject ReadJsonFile(const QString& path) {
 
 bool WriteFileAtomically(const QString& path, const QByteArray& contents) {
   QSaveFile file(path);
-  return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+  // Unbuffered, because a buffered write that the disk cuts short when the file is committed goes unnoticed, and the
+  // shortened file would take the place of the whole one.
+  return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
          file.write(contents) == contents.size() && file.commit();
 }
 

@@ -7,6 +7,7 @@
 #include "edit/picture_files.h"
 #include "platform/desktop/printer.h"
 #include "platform/desktop/tile_updater.h"
+#include "platform/files.h"
 #include "platform/package.h"
 #include "services/application_settings.h"
 #include "services/save_preferences.h"
@@ -48,6 +49,29 @@ class SavingTest : public EditTest {
     return WaitUntil([] { return CurrentPageType() == kMainPageType; });
   }
   static QSize SizeOf(const QString& path) { return QImage(path).size(); }
+  static QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  QStringList Entries() const { return QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden); }
+};
+
+/// For its lifetime no file may grow beyond a size, as on a full disk.
+class DiskRoom {
+ public:
+  explicit DiskRoom(qint64 bytes) {
+    getrlimit(RLIMIT_FSIZE, &fUsual);
+    // Told, not stopped.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit room = {rlim_t(bytes), fUsual.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &room);
+  }
+  ~DiskRoom() { setrlimit(RLIMIT_FSIZE, &fUsual); }
+  DiskRoom(const DiskRoom&) = delete;
+  DiskRoom& operator=(const DiskRoom&) = delete;
+
+ private:
+  rlimit fUsual{};
 };
 
 TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAsking) {
@@ -113,30 +137,35 @@ TEST_F(SavingTest, AFullDiskIsReportedAndKeepsTheOriginalAndTheEarlierSave) {
   fDesktop.pickedFiles << earlier;
   Choose("Save");
   Find("Saved as saved.jpg");
-  const auto contents = [](const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  };
-  const QByteArray original = contents(ScratchPath("b.jpg"));
-  const QByteArray saved = contents(earlier);
-  const QStringList entries = QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden);
+  const QByteArray original = Contents(ScratchPath("b.jpg"));
+  const QByteArray saved = Contents(earlier);
+  const QStringList entries = Entries();
   StandOnItsSide();
 
-  // A limit on the size of files acts as a full disk does.
-  rlimit usual;
-  getrlimit(RLIMIT_FSIZE, &usual);
-  const rlimit full = {rlim_t(saved.size() / 2), usual.rlim_max};
-  std::signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &full);
-  fDesktop.pickedFiles << earlier;
-  Choose("Save");
-  Find("The photo could not be saved");
-  setrlimit(RLIMIT_FSIZE, &usual);
+  {
+    const DiskRoom full(saved.size() / 2);
+    fDesktop.pickedFiles << earlier;
+    Choose("Save");
+    Find("The photo could not be saved");
+  }
   Choose("OK");
+  EXPECT_EQ(Contents(ScratchPath("b.jpg")), original);
+  EXPECT_EQ(Contents(earlier), saved);
+  EXPECT_EQ(Entries(), entries);
+}
 
-  EXPECT_EQ(contents(ScratchPath("b.jpg")), original);
-  EXPECT_EQ(contents(earlier), saved);
-  EXPECT_EQ(QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden), entries);
+TEST_F(SavingTest, TheCopyOverAnEarlierSaveKeepsItWhenTheDiskIsFull) {
+  const QString earlier = WriteFile("saved.jpg", QByteArray(1000, 'e'));
+  const QString edited = WriteFile("edited.jpg", QByteArray(5000, 'n'));
+  const QStringList entries = Entries();
+  {
+    const DiskRoom full(2000);
+    EXPECT_FALSE(CopyFileContent(edited, earlier));
+  }
+  EXPECT_EQ(Contents(earlier), QByteArray(1000, 'e'));
+  EXPECT_EQ(Entries(), entries);
+  EXPECT_TRUE(CopyFileContent(edited, earlier));
+  EXPECT_EQ(Contents(earlier), QByteArray(5000, 'n'));
 }
 
 TEST_F(SavingTest, ClosingTheWindowAsksOnceEvenWhileTheOriginalShows) {
