@@ -2,6 +2,7 @@
 
 // Small numeric helpers. All are defined for every input, NaN and infinities included, and cheap enough for kernels.
 
+#include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -49,7 +50,7 @@ constexpr Int TruncateTo(Real x) {
   using Limits = std::numeric_limits<Int>;
   constexpr Real kLow = static_cast<Real>(Limits::min());
   constexpr Real kHigh = static_cast<Real>(Limits::max());
-  if constexpr (std::is_signed_v<Int>) x = x == x ? x : 0;
+  if constexpr (std::is_signed_v<Int>) x = std::isnan(x) ? 0 : x;
   if constexpr (Limits::digits <= std::numeric_limits<Real>::digits) {
     return static_cast<Int>(Clamp(x, kLow, kHigh));
   } else {

@@ -1,6 +1,7 @@
 #include "negative/codecs/sample_packing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/core/byte_order.h"
 #include "foundation/core/scalar.h"
@@ -23,7 +24,7 @@ void Store24(uint8_t* bytes, uint32_t value, bool bigEndian) {
 /// Values beyond the format's range become its largest, and NaN becomes 0.
 uint32_t FiniteFloat24(float value) {
   constexpr float kLargest = Float24ToFloat32(0x7EFFFF);
-  return Float32ToFloat24(value == value ? Clamp(value, -kLargest, kLargest) : 0);
+  return Float32ToFloat24(std::isnan(value) ? 0 : Clamp(value, -kLargest, kLargest));
 }
 
 template <class T>
