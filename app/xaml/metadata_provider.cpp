@@ -99,6 +99,7 @@ void XamlTypeInfoProvider::AddToCaches(const IXamlType& record) {
 const std::vector<std::unique_ptr<XamlMetaDataProvider>>& XamlTypeInfoProvider::ChainedProviders() {
   if (!fChain) {
     std::vector<std::unique_ptr<XamlMetaDataProvider>> chain;
+    chain.reserve(fTable.chain.size());
     for (const auto table : fTable.chain) chain.push_back(std::make_unique<XamlMetaDataProvider>(table()));
     fChain = std::move(chain);
   }

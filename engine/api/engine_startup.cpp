@@ -20,6 +20,7 @@ namespace {
 
 void StartMetadataToolkit(const zv_config& config) {
   std::vector<dng_xmp_namespace> namespaces;
+  namespaces.reserve(config.fExtraNamespaces.size());
   for (const auto& [uri, prefix] : config.fExtraNamespaces) namespaces.push_back({uri, prefix});
   dng_xmp_wrapper::Initialization(namespaces, config.fFullName);
 }

@@ -304,6 +304,7 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
     if (ys.size() < xs.size()) return Result::kOutOfBounds;
     const auto fix = [&](KvoPicture& p) {
       std::vector<dng_point_real64> places;
+      places.reserve(xs.size());
       for (size_t i = 0; i < xs.size(); ++i) places.emplace_back(ys[i], xs[i]);
       return p.FixRedEyesInRegions(places);
     };
@@ -315,6 +316,7 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
   Result GetRedEyeSpots(std::vector<Point>& centres) noexcept override {
     const auto get = [](KvoPicture& p) {
       std::vector<Point> points;
+      points.reserve(p.fRedEyeSpots.size());
       for (const zv_redeye_spot& spot : p.fRedEyeSpots)
         points.push_back({float(spot.geometry.x), float(spot.geometry.y)});
       return points;

@@ -32,6 +32,7 @@ class HuxOptimizedRGBtoRGBOverRange final : public HuxTransform {
 
   void SampleSlice(HuxTransform& source, uint32_t red) {
     std::vector<HuxPixelFloat> pixels;
+    pixels.reserve(kSliceNodes);
     for (uint32_t i = 0; i < kSliceNodes; ++i) {
       pixels.push_back({0, InputOfNode(red), InputOfNode(i / Record::kPoints), InputOfNode(i % Record::kPoints)});
     }
@@ -39,6 +40,7 @@ class HuxOptimizedRGBtoRGBOverRange final : public HuxTransform {
     source.Apply(buffer, buffer, 1, kSliceNodes, nullptr);
 
     std::vector<Record::Node> nodes;
+    nodes.reserve(pixels.size());
     for (const HuxPixelFloat& pixel : pixels) nodes.push_back({pixel[1], pixel[2], pixel[3]});
     fGrid.Write(red, {reinterpret_cast<const uint8_t*>(nodes.data()), nodes.size() * sizeof nodes[0]});
   }

@@ -88,6 +88,7 @@ void dng_resample_weights_2d::Initialize(const dng_resample_function& kernel, dn
 
   const auto fraction = [](uint32_t phase) { return static_cast<double>(phase) / kPhases; };
   std::vector<std::vector<float>> axis;
+  axis.reserve(kPhases);
   for (uint32_t phase = 0; phase < kPhases; ++phase) axis.push_back(SampleKernel(kernel, fRadius, fraction(phase), 1));
 
   std::vector<float> weights(size_t{Width()} * Width());

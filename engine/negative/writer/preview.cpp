@@ -51,6 +51,7 @@ dng_basic_tag_set dng_raw_preview::AddTagSet(dng_tiff_directory& directory) cons
     directory.Add(tag_uint32(kTagWhiteLevel, std::vector(planes, kHalfFloatWhiteLevel)));
   } else if (std::ranges::any_of(fBlackLevel, [](double black) { return black != 0; })) {
     std::vector<dng_urational> blacks;
+    blacks.reserve(planes);
     for (uint32_t plane = 0; plane < planes; ++plane) blacks.emplace_back(RoundTo<uint32_t>(fBlackLevel.at(plane)), 1);
     directory.Add(tag_urational(kTagBlackLevel, blacks));
   }

@@ -15,6 +15,7 @@ namespace {
 /// valueAt(0) to valueAt(count - 1).
 auto Collect(uint32_t count, auto valueAt) {
   std::vector<decltype(valueAt(0))> values;
+  values.reserve(count);
   for (uint32_t i = 0; i < count; ++i) values.push_back(valueAt(i));
   return values;
 }
