@@ -18,9 +18,9 @@ class ServiceLocator {
 
   /// Says how to make a `T`. The first registration holds, so a test can register its own ahead of the application.
   template <class T>
-  void Register(std::function<std::shared_ptr<T>()> factory) {
+  void Register(const std::function<std::shared_ptr<T>()>& factory) {
     const std::lock_guard lock(fMutex);
-    fFactories.try_emplace(typeid(T), std::move(factory));
+    fFactories.try_emplace(typeid(T), factory);
   }
 
   template <class Interface, class Implementation>

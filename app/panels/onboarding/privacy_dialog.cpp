@@ -13,7 +13,7 @@ constexpr char kSeenKey[] = "privacy_dialog_seen";
 constexpr int kSeen = 1;
 
 QString NoticeText() {
-  const QString text = GetResourceString("PRIVACY_DATA_DIALOG_PART1_TEXT").toHtmlEscaped();
+  QString text = GetResourceString("PRIVACY_DATA_DIALOG_PART1_TEXT").toHtmlEscaped();
   const QString address = GetResourceString("LEARN_MORE_TRACKING_URL").toHtmlEscaped();
   if (address.isEmpty()) return text;
   return QString("%1 <a href=\"%2\">%3</a>")

@@ -40,7 +40,7 @@ class ICCStep1DTable final : public ICCEngineStep {
 
   /// Sets each entry to `function(x)`.
   template <class Function>
-  void Fill(Function function) {
+  void Fill(const Function& function) {
     for (uint32_t i = 0; i <= fIntervals; ++i) SetValue(i, function(static_cast<double>(i) / fIntervals));
   }
   /// Replaces each entry y by `function(y)`.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ranges>
 
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
@@ -74,19 +75,19 @@ void AppendGrayStages(zv_pipe& pipe, const zv_negative& negative, const zv_param
   }
 }
 
-/// How many bins lie before the one in which the counts, taken from `first` on, reach `wanted`.
-double BinsBefore(auto first, auto last, uint64_t wanted) {
+/// How many bins lie before the one in which the counts, summed in their order, reach `wanted`.
+double BinsBefore(const std::ranges::forward_range auto& counts, uint64_t wanted) {
   uint64_t sum = 0;
-  return static_cast<double>(std::find_if(first, last, [&](uint32_t count) { return (sum += count) >= wanted; }) -
-                             first);
+  const auto reached = std::ranges::find_if(counts, [&](uint32_t count) { return (sum += count) >= wanted; });
+  return static_cast<double>(std::ranges::distance(std::ranges::begin(counts), reached));
 }
 
 /// Stretches the scene's light between the levels that leave out `clipped` pixels at each end, and encodes it.
 std::vector<uint16_t> StretchTable(const zv_negative& negative, const std::vector<uint32_t>& histogram,
                                    uint64_t clipped) {
   const auto light = [&](double level) { return negative.BaseToneFunction().EvaluateInverse(level / kWhite16); };
-  double low = light(BinsBefore(histogram.begin(), histogram.end(), clipped));
-  double high = light(kWhite16 - BinsBefore(histogram.rbegin(), histogram.rend(), clipped));
+  double low = light(BinsBefore(histogram, clipped));
+  double high = light(kWhite16 - BinsBefore(std::views::reverse(histogram), clipped));
   if (!(high > low)) low = 0, high = 1;
 
   std::vector<uint16_t> table(kLevels16);
