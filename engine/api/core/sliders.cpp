@@ -35,6 +35,7 @@ KvoSliderRange SliderRange(int32_t id) {
     case KvoFade: return {0, kGreatestFade};
     case KvoBlur: return {0, 100};
     case KvoExposure: return {Exposure2012Minimum(/*extended=*/false), Exposure2012Maximum(/*extended=*/false)};
+    default: break;  // The other sliders are settings.
   }
   const std::optional<Setting> setting = SettingFromId(id);
   if (!setting) return {};
@@ -65,6 +66,7 @@ double KvoSliders::GetParamValue(const zv_adjust_params& adjust, int32_t id) con
     case KvoTemperature: return TempTint(adjust).fTemperature;
     case KvoFade: return FadeOf(adjust);
     case KvoBlur: return adjust.fFullBlur.RadiusFraction() * 100;
+    default: break;
   }
   const std::optional<Setting> setting = SettingFromId(id);
   return setting ? adjust[*setting] : 0;

@@ -49,9 +49,11 @@ void AddCharacter(SortKey& key, char32_t c) {
   const char32_t lower = Lowercase(plain);
   const bool isASCII = lower < 0x80;
   const bool isLetter = isASCII ? IsLetter(lower) : lower >= kFirstAccented;
-  key.letters += lower + (isLetter ? kLetterWeight : isASCII && IsDigit(lower) ? kDigitWeight : 0);
-  key.accents += plain == c ? 0 : Lowercase(c);
-  key.cases += lower == plain ? 0 : 1;
+  key.letters += static_cast<char32_t>(lower + (isLetter                    ? kLetterWeight
+                                                : isASCII && IsDigit(lower) ? kDigitWeight
+                                                                            : 0));
+  key.accents += plain == c ? U'\0' : Lowercase(c);
+  key.cases += lower == plain ? U'\0' : U'\1';
 }
 
 /// Of two numbers without leading zeros the shorter is the smaller, so the length goes first.

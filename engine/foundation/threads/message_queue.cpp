@@ -77,5 +77,7 @@ void zv_message_queue::SetPendingCount(int32_t count) {
 
 void zv_message_queue::DecrementPending() {
   const std::lock_guard lock(fMutex);
-  if (fPending > 0 && --fPending == 0) fCondition.notify_one();
+  if (fPending <= 0) return;
+  --fPending;
+  if (fPending == 0) fCondition.notify_one();
 }

@@ -166,8 +166,8 @@ struct ProgressiveEncoder {
 
   void EncodeDCScan(const ScriptStep& step, auto& sink) {
     std::array<ScanComponent, kMaxComponents> components;
-    for (uint8_t c = 0; c < frame.componentCount; ++c) {
-      components[c] = {.id = c, .dcSlot = step.SlotOf(c)};
+    for (uint32_t c = 0; c < frame.componentCount; ++c) {
+      components[c] = {.id = static_cast<uint8_t>(c), .dcSlot = step.SlotOf(c)};
       tables.dc[step.SlotOf(c)].fInUse = true;
     }
     sink.BeginScan(std::span(components).first(frame.componentCount), step.band);

@@ -71,15 +71,17 @@ void RunDabCommand(std::string_view command, zv_paint_dab& brush, std::vector<zv
       break;
     case 'm': brush.fAutoMask = false; break;
     case 's': brush.fAutoMask = true; break;
+    default: break;  // A command of a later version changes nothing that we draw.
   }
 }
 
 dng_string_list DabCommands(const zv_mask_paint& stroke) {
+  constexpr int kRadiusDecimals = 6;
   constexpr int kBrushDecimals = 4;
   dng_string_list commands;
   zv_paint_dab previous = InitialDab(stroke);
   for (const zv_paint_dab& dab : stroke.fDabs) {
-    if (dab.fRadius != previous.fRadius) commands.Append("r " + FormatFixed(dab.fRadius, 6));
+    if (dab.fRadius != previous.fRadius) commands.Append("r " + FormatFixed(dab.fRadius, kRadiusDecimals));
     if (dab.fFlow != previous.fFlow) commands.Append("f " + FormatFixed(FlowFromInternal(dab.fFlow), kBrushDecimals));
     if (dab.fCenterWeight != previous.fCenterWeight) {
       commands.Append("h " + FormatFixed(dab.fCenterWeight, kBrushDecimals));
