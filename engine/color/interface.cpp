@@ -26,7 +26,7 @@ auto Locked(HuxGlobals& globals, Work work) {
 }
 
 template <class Object>
-const std::shared_ptr<Object>& Checked(HuxGlobals& globals, const std::shared_ptr<Object>& object) {
+std::shared_ptr<Object> Checked(HuxGlobals& globals, const std::shared_ptr<Object>& object) {
   HuxRequire(object != nullptr, HuxResult::kBadParameter);
   HuxRequire(&object->Globals() == &globals, HuxResult::kGeneral);
   return object;

@@ -18,7 +18,9 @@
 /// Declares the slot with the given index, typed as its portable routine and holding it to begin with.
 #define KERNEL_SLOT(index, name) KERNEL_SLOT_SHARING(index, name, name)
 
-/// Declares a slot that begins with the routine of another.
+/// Declares a slot that begins with the routine of another. It expands to a declaration, which no parentheses
+/// may enclose.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define KERNEL_SLOT_SHARING(index, name, routine) decltype(&portable::routine) name = &portable::routine
 
 /// The first of 65536 entries, indexed by an unsigned level.

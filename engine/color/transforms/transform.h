@@ -125,10 +125,11 @@ class HuxConcatTransform final : public HuxTransform {
 
  private:
   struct Uses {
+    Uses(HuxPooled& first, HuxPooled& second) : fFirst(first), fSecond(second) {}
     HuxUse fFirst, fSecond;
   };
 
-  void Restore() override { fUses.reset(new Uses{HuxUse(*fFirst), HuxUse(*fSecond)}); }
+  void Restore() override { fUses = std::make_unique<Uses>(*fFirst, *fSecond); }
   void Purge() noexcept override { fUses.reset(); }
 
   HuxTransformRef fFirst;

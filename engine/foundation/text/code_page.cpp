@@ -44,7 +44,7 @@ std::string JapaneseEUCToUTF8(std::string_view text) {
   std::u16string output(text.size(), u'\0');  // No byte yields more than one unit.
 
   const iconv_t converter = iconv_open("UTF-16LE", "EUC-JP");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return {};
+  if (reinterpret_cast<intptr_t>(converter) == -1) return {};
   char* from = input.data();
   size_t inputLeft = input.size();
   size_t written = 0;

@@ -65,6 +65,11 @@ class zv_mask_of_kind : public zv_mask {
 
   MaskKind Kind() const final { return kKind; }
   std::unique_ptr<zv_mask> Clone() const final { return std::make_unique<Mask>(static_cast<const Mask&>(*this)); }
+
+ private:
+  // Only `Mask` itself derives from this, so that the cast in Clone holds.
+  zv_mask_of_kind() = default;
+  friend Mask;
 };
 
 class zv_mask_polygon final : public zv_mask_of_kind<zv_mask_polygon, MaskKind::kPolygon> {

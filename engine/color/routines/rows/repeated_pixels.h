@@ -19,6 +19,8 @@ void ConvertEachRun(const void* src, void* dst, size_t count, Convert convert) {
   for (size_t i = 0; i < count; ++i) {
     Pixel pixel;
     std::memcpy(&pixel, static_cast<const Pixel*>(src) + i, sizeof pixel);
+    // Equal bits give equal results, which equal values need not: 0 and -0, or NaN and itself.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (i == 0 || std::memcmp(&pixel, &previous, sizeof pixel) != 0) result = convert(pixel);
     previous = pixel;
     std::memcpy(static_cast<Result*>(dst) + i, &result, sizeof result);

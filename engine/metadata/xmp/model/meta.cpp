@@ -13,9 +13,8 @@ namespace {
 
 [[noreturn]] void ThrowBadPath(const char* message) { ThrowXMP(XMP_ErrorId::kBadPath, message); }
 
-const XMP_Node& RequireArray(const XMP_Node& node) {
+void RequireArray(const XMP_Node& node) {
   if (!node.Has(OptArray)) ThrowBadPath("The named property is not an array");
-  return node;
 }
 
 /// Checks before it changes anything, so that a refusal cannot leave a node of two forms.
@@ -115,7 +114,9 @@ bool XMPMeta::DoesPropertyExist(std::string_view schema, std::string_view path) 
 
 int32_t XMPMeta::CountArrayItems(std::string_view schema, std::string_view array) const {
   const XMP_Node* node = FindNode(schema, array);
-  return node ? static_cast<int32_t>(RequireArray(*node).fChildren.size()) : 0;
+  if (!node) return 0;
+  RequireArray(*node);
+  return static_cast<int32_t>(node->fChildren.size());
 }
 
 void XMPMeta::SetProperty(std::string_view schema, std::string_view path, XMP_Value value, XMP_Options options) {
