@@ -87,7 +87,10 @@ Bytes TabulatedSRGB(double version) {
 std::vector<double> RandomColors(uint32_t channels, uint32_t count) {
   std::mt19937 random(count);
   std::vector<double> colors(channels * count);
-  for (size_t i = 0; i < colors.size(); ++i) colors[i] = i < 2 * channels ? i / channels : random() % 65536 / 65535.0;
+  for (size_t i = 0; i < colors.size(); ++i) {
+    const size_t color = i / channels;  // Black and white come first.
+    colors[i] = color < 2 ? static_cast<double>(color) : random() % 65536 / 65535.0;
+  }
   return colors;
 }
 
@@ -122,7 +125,8 @@ double MeanDeltaE(std::span<const uint8_t> profile, const std::vector<double>& a
   for (size_t i = 0; i < x.size(); i += 3) {
     sum += std::hypot((x[i] - y[i]) * 100, (x[i + 1] - y[i + 1]) * 255, (x[i + 2] - y[i + 2]) * 255);
   }
-  return sum / (x.size() / 3);
+  const size_t colors = x.size() / 3;
+  return sum / static_cast<double>(colors);
 }
 
 }  // namespace test

@@ -30,7 +30,9 @@ TEST(Ellipse, MasksAndCloneFollowTheFormula) {
                            feather);
 
     for (int32_t i = 0; i < rows * cols; ++i) {
-      const double t = FormAt(ellipse, {area.t + i / cols + 0.5, area.l + i % cols + 0.5});
+      const int32_t row = i / cols;
+      const int32_t col = i % cols;
+      const double t = FormAt(ellipse, {area.t + row + 0.5, area.l + col + 0.5});
       const double expected = std::pow(1 - std::pow(std::min(t, 1.0), std::exp2(7 - 6.5 * std::sqrt(feather))), 2);
       ASSERT_EQ(hard[i], t < 1 ? 255 : 0);
       ASSERT_NEAR(real[i], expected, 1e-4);
