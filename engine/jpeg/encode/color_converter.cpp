@@ -13,10 +13,15 @@ constexpr uint32_t kRunLength = 256;
 /// A run of pixels of one line, channel by channel.
 using Run = std::array<std::array<uint8_t, kRunLength>, kMaxComponents>;
 
-/// Sixteen times a JFIF coefficient times a sample, rounded. 20 fraction bits make that exact for all 256 samples.
+/// Samples go to the transform centred on 0 and scaled by 16, which leaves room for the colour terms' fractions.
+constexpr int32_t kSampleCentre = 128;
+constexpr int32_t kSampleScale = 16;
+
+/// kSampleScale times a JFIF coefficient times a sample, rounded. 20 fraction bits make that exact for all 256
+/// samples.
 template <int kTenThousandths>
 int32_t Term(uint8_t sample) {
-  constexpr auto kFactor = uint32_t(kTenThousandths * 16.0 / 10000 * (1 << 20) + 0.5);
+  constexpr auto kFactor = uint32_t(kTenThousandths * double(kSampleScale) / 10000 * (1 << 20) + 0.5);
   return int32_t((sample * kFactor + (1 << 19)) >> 20);
 }
 
@@ -71,13 +76,15 @@ struct BandConversion {
       }
     };
     if (component == 3 || (colorSpace != eZQJPEGColorSpaceRGB && colorSpace != eZQJPEGColorSpaceCMYK)) {
-      for (uint32_t i = 0; i < count; ++i) samples[i] = int16_t((run[component][i] - 128) * 16);
+      for (uint32_t i = 0; i < count; ++i) samples[i] = int16_t((run[component][i] - kSampleCentre) * kSampleScale);
     } else if (component == 0) {
-      fromRGB([](uint8_t r, uint8_t g, uint8_t b) { return Term<2990>(r) + Term<5870>(g) + Term<1140>(b) - 2048; });
+      fromRGB([](uint8_t r, uint8_t g, uint8_t b) {
+        return Term<2990>(r) + Term<5870>(g) + Term<1140>(b) - kSampleCentre * kSampleScale;
+      });
     } else if (component == 1) {
-      fromRGB([](uint8_t r, uint8_t g, uint8_t b) { return 8 * b - Term<1687>(r) - Term<3313>(g); });
+      fromRGB([](uint8_t r, uint8_t g, uint8_t b) { return kSampleScale / 2 * b - Term<1687>(r) - Term<3313>(g); });
     } else {
-      fromRGB([](uint8_t r, uint8_t g, uint8_t b) { return 8 * r - Term<4187>(g) - Term<813>(b); });
+      fromRGB([](uint8_t r, uint8_t g, uint8_t b) { return kSampleScale / 2 * r - Term<4187>(g) - Term<813>(b); });
     }
   }
 
