@@ -27,6 +27,9 @@ constexpr uint32_t kWhiteBin = 32768;
 
 using Histogram = std::vector<uint32_t>;
 
+/// Luminance in 1024ths of red, green and blue, rounded.
+uint32_t Luminance(uint32_t r, uint32_t g, uint32_t b) { return (319 * r + 641 * g + 64 * b + 512) / 1024; }
+
 struct ColorHistograms {
   Histogram fLuminance = Histogram(kWhiteBin + 1), fRed = fLuminance, fGreen = fLuminance, fBlue = fLuminance;
   double fPixels = 0;
@@ -55,7 +58,7 @@ ColorHistograms FindColorHistograms(zv_host& host, const zv_negative& negative, 
         ++found.fRed[r];
         ++found.fGreen[g];
         ++found.fBlue[b];
-        ++found.fLuminance[(319 * r + 641 * g + 64 * b + 512) / 1024];
+        ++found.fLuminance[Luminance(r, g, b)];
       }
     }
   });
