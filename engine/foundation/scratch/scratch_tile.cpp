@@ -175,7 +175,7 @@ void zv_scratch_tile::SetConstant(uint32_t value) {
 
 void zv_scratch_tile::MarkDiscardable(bool discard) {
   const std::lock_guard lock(fMutex);
-  switch (fState) {
+  switch (fState.load()) {
     case State::kWriting:
     case State::kWritingDiscardable: fState = discard ? State::kWritingDiscardable : State::kWriting; break;
     case State::kModified:

@@ -76,11 +76,12 @@ DeadZone FrameEncoder::ChooseDeadZone() const {
 
 void FrameEncoder::AssignHuffmanSlots() {
   const ZQJPEGCompressionParams& callers = fSettings.options.compressionParams;
-  for (uint8_t c = 0; c < fFrame.componentCount; ++c) {
-    const uint8_t slot = fSettings.options.scanMode == eZQJPEGScanExtended ? c : c > 0;
-    ScanComponent& component = fScanComponents[c] = {c, slot, slot};
+  for (uint32_t c = 0; c < fFrame.componentCount; ++c) {
+    const auto id = static_cast<uint8_t>(c);
+    const uint8_t slot = fSettings.options.scanMode == eZQJPEGScanExtended ? id : id > 0;
+    ScanComponent& component = fScanComponents[c] = {id, slot, slot};
     if (fStatistics == Statistics::kCallers) {
-      component = {c, callers.dc.selectors[c], callers.ac.selectors[c]};
+      component = {id, callers.dc.selectors[c], callers.ac.selectors[c]};
       Require(component.dcSlot <= 1 && component.acSlot <= 1, eZQJPEGErrorInvalidHuffmanSlot);
     }
     fScanTables.dc[c] = &fHuffmanTables.dc[component.dcSlot];

@@ -102,8 +102,9 @@ bool HasSupportedLayout(const Frame& frame) {
 
 void UseCallerTables(const ZQJPEGQualityParams& caller, EncodeFrameParams& params) {
   params.tableCount = params.frame.componentCount;
-  for (uint8_t c = 0; c < params.tableCount; ++c) {
-    params.frame.components[c] = {c, caller.horizontalFactors[c], caller.verticalFactors[c], c};
+  for (uint32_t c = 0; c < params.tableCount; ++c) {
+    const auto id = static_cast<uint8_t>(c);
+    params.frame.components[c] = {id, caller.horizontalFactors[c], caller.verticalFactors[c], id};
     Require(caller.tableNumbers[c] < kTableSlots && caller.horizontalFactors[c] > 0 && caller.verticalFactors[c] > 0,
             eZQJPEGErrorInvalidArgument);
     for (uint32_t position = 0; position < kBlockSize; ++position) {
@@ -116,9 +117,9 @@ void UseCallerTables(const ZQJPEGQualityParams& caller, EncodeFrameParams& param
 
 void UseBuiltInTables(int32_t quality, EncodeFrameParams& params) {
   Frame& frame = params.frame;
-  for (uint8_t c = 0; c < frame.componentCount; ++c) {
+  for (uint32_t c = 0; c < frame.componentCount; ++c) {
     const uint8_t factor = quality <= kLastSubsampledLevel && !IsChrominance(c) ? 2 : 1;
-    frame.components[c] = {c, factor, factor, IsChrominance(c)};
+    frame.components[c] = {static_cast<uint8_t>(c), factor, factor, IsChrominance(c)};
   }
   params.tableCount = std::min(frame.componentCount, 2u);
   for (uint32_t t = 0; t < params.tableCount; ++t) {

@@ -97,6 +97,7 @@ void RankClip(RowWindow<T, 3> src, T* dst, Index count, uint32_t rank) {
     case 1: return ClipAboveRank<1>(src, dst, count, fraction);
     case 2: return ClipAboveRank<2>(src, dst, count, fraction);
     case 3: return ClipAboveRank<3>(src, dst, count, fraction);
+    default: break;  // Callers ask for ranks of 1 to 4 kWholeRank only.
   }
 }
 

@@ -44,6 +44,7 @@ void ReadProgram(dng_exif& exif, std::string_view value) {
     case 'S': exif.fExposureProgram = kProgramShutterPriority; break;
     case 'A': exif.fExposureProgram = kProgramAperturePriority; break;
     case 'M': exif.fExposureProgram = kProgramManual; break;
+    default: break;  // The other programs have no letter.
   }
 }
 

@@ -78,6 +78,7 @@ void dng_info::ParsePrivateBlock(dng_host& host, dng_stream& stream, uint32_t bl
     case FourCC("Leaf"): ParsePrivateEntries(host, stream, kParentLeafMOS, bigEndian); break;
     case FourCC("Pano"): ParsePrivateEntries(host, stream, kParentPanasonicRAW, bigEndian); break;
     case FourCC("MRW "): ParsePrivateEntries(host, stream, kParentMinoltaMRW, bigEndian); break;
+    default: break;  // A block of another kind is kept, but not read.
   }
 }
 
