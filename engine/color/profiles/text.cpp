@@ -156,7 +156,7 @@ HuxString ReadDescription(const HuxProfile& profile) {
     return profile.HasTag(signature) && profile.FindTag(signature)->fSize > 0;
   };
   RequireProfile(has(kPlain) || has(kTranslated));
-  const HuxString description = DecodeDescription(profile, has(kPlain) ? kPlain : kTranslated);
+  HuxString description = DecodeDescription(profile, has(kPlain) ? kPlain : kTranslated);
   if (profile.TagType(kPlain) != FourCC("desc") || profile.TagType(kTranslated) != FourCC("mluc")) return description;
 
   // Programs that rename a profile often leave its translations behind.

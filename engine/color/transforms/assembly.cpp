@@ -61,6 +61,7 @@ bool NearlySame(const ICCStep1DTable& a, const ICCStep1DTable& b) {
 ICCStepChain CollapseGrayChain(const ICCStepChain& chain, uint32_t outputs) {
   constexpr uint32_t kIntervals = ICCStep1DTable::kSmall;
   std::vector<ICCTableStep> tables;
+  tables.reserve(outputs);
   for (uint32_t c = 0; c < outputs; ++c) tables.push_back(std::make_unique<ICCStep1DTable>(c, HuxCurveMode::kSampled));
 
   for (uint32_t first = 0; first <= kIntervals; first += HuxRowBuffer::kPixels) {
@@ -160,7 +161,7 @@ class Assembly {
     const HuxBlackPoints blacks = fKey.fBlackPoints;
     HuxBuildFlags flags = fKey.fFlags;
     flags.fPreserveBlack = flags.fPreservePureInks = flags.fGrayToBlack = false;
-    const HuxTransformRef plain = Assembly(fSrc, fDst, intent, blacks, flags).FindOrBuild();
+    HuxTransformRef plain = Assembly(fSrc, fDst, intent, blacks, flags).FindOrBuild();
     try {
       ICCStepChain chain = fInkRule == InkRule::kPreserve
                                ? BuildBlackPreservingSteps(*plain, fSrc, *fDst, {intent, blacks.fSrc != blacks.fDst},

@@ -31,6 +31,8 @@ void TCSubject::RemoveObserver(TCObserver& observer) {
   EraseFirst(observer.fSubjects, this);
 }
 
+// The copy keeps the argument alive while observers run, whatever they do with the caller's reference.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void TCSubject::Notify(std::shared_ptr<RCObject> argument) {
   const std::vector<TCObserver*> newestFirst(fObservers.rbegin(), fObservers.rend());
   size_t attachment = fAttachments.size();

@@ -18,10 +18,13 @@ void zv_task_group::Wait(Lock& lock) {
   fCondition.wait(lock, [this] { return fDone; });
 }
 
+// Both take their own reference, which keeps the group alive while it runs or is waited for.
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void AttachToSharedTask(zv_task_group::Lock& lock, std::shared_ptr<zv_task_group> group) {
   if (group) group->Run(lock);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param)
 void DetachFromSharedTask(zv_task_group::Lock& lock, std::shared_ptr<zv_task_group> group) {
   if (group) group->Wait(lock);
 }

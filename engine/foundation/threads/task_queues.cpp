@@ -212,7 +212,7 @@ bool IsTracingTasks() { return gTraceTasks; }
 
 void TraceTaskStart(const TCQueue& queue, std::string_view name, std::string_view origin) {
   if (!IsTracingTasks()) return;
-  LogPrintf("B %s(%p): %s%s%s\n", queue.Name(), reinterpret_cast<void*>(pthread_self()), std::string(name).c_str(),
+  LogPrintf("B %s(%#lx): %s%s%s\n", queue.Name(), static_cast<unsigned long>(pthread_self()), std::string(name).c_str(),
             origin.empty() ? "" : " from ", std::string(origin).c_str());
 }
 

@@ -82,6 +82,7 @@ zv_noise_data_entry zv_noise_data_entry::Scale(double gain) const {
 dng_noise_profile zv_noise_data_entry::ToNoiseProfile() const {
   Require(HasPlanes(*this, fScale.Count()), "Bad zv_noise_data_entry.");
   std::vector<dng_noise_function> functions;
+  functions.reserve(fScale.Count());
   for (uint32_t plane = 0; plane < fScale.Count(); ++plane)
     functions.emplace_back(fScale[plane] / kMaxLevel, fOffset[plane] / Square(kMaxLevel));
   return dng_noise_profile(std::move(functions));
