@@ -136,7 +136,8 @@ std::optional<Step> ParseStep(std::span<char*>& words) {
 int PrintUsage() {
   std::fputs("usage: engine_driver STEP...\n", stderr);
   for (const Command& command : kCommands)
-    std::fprintf(stderr, "  %s %s\n", command.name.data(), command.parameters.data());
+    std::fprintf(stderr, "  %.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+                 static_cast<int>(command.parameters.size()), command.parameters.data());
   return kExitUsage;
 }
 
@@ -148,7 +149,8 @@ void Run(Edit& edit, const Step& step) {
   if (step.command->isEdit) edit.engine(&Editor::AddUndoEntry);
   step.command->run(edit, step.arguments);
 
-  std::printf("%s\t%.1f", step.command->name.data(), millisecondsTo(Clock::now()));
+  std::printf("%.*s\t%.1f", static_cast<int>(step.command->name.size()), step.command->name.data(),
+              millisecondsTo(Clock::now()));
   if (const auto time = std::exchange(edit.firstPictureTime, std::nullopt))
     std::printf("\t%.1f", millisecondsTo(*time));
   // Each line as soon as it is known, even into a pipe, so that a run that is killed keeps what it did.
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
       Run(edit, step);
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", doing.data(), error.what());
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(doing.size()), doing.data(), error.what());
     return kExitFailure;
   }
   return 0;

@@ -28,7 +28,8 @@ class Cache : public testing::Test {
   struct Meter : zv_stage_simple_32 {
     explicit Meter(Cache& test) : zv_stage_simple_32(3), fTest(test) {}
     void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const dng_rect& area) override {
-      if ((fTest.fComputed += area.PixelCount()) > fTest.fFailAfter) ThrowDngError(kErrorMemoryFull);
+      fTest.fComputed += area.PixelCount();
+      if (fTest.fComputed > fTest.fFailAfter) ThrowDngError(kErrorMemoryFull);
     }
     Cache& fTest;
   };

@@ -133,8 +133,12 @@ TEST_F(Opcodes, GainMapIsBilinearAndConstantBeyondItsGrid) {
   const auto gainAt = [](double v, double h, uint32_t plane) {
     return 1 + 0.2 * v + 0.1 * h + 0.1 * v * h + 0.3 * plane;
   };
-  for (uint32_t i = 0; i < 12; ++i)
-    map.Entry(i / 6, i / 2 % 3, i % 2) = static_cast<float>(gainAt(i / 6, i / 2 % 3, i % 2));
+  for (uint32_t i = 0; i < 12; ++i) {
+    const uint32_t v = i / 6;
+    const uint32_t h = i / 2 % 3;
+    const uint32_t plane = i % 2;
+    map.Entry(v, h, plane) = static_cast<float>(gainAt(v, h, plane));
+  }
   fStage = 2;
   fBlack = 1000;
   Add<dng_opcode_GainMap>(kSpec, map);
