@@ -99,6 +99,7 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
@@ -284,7 +285,8 @@ void PrintSliderTimes(const path& file) {
       engine.View(kViewSide);
     };
     move();
-    std::printf("%s\t%f\n", slider.fName.data(), BestTime(kSlowRuns, [&] { return TimeOf(move); }).seconds);
+    std::printf("%.*s\t%f\n", static_cast<int>(slider.fName.size()), slider.fName.data(),
+                BestTime(kSlowRuns, [&] { return TimeOf(move); }).seconds);
   }
 }
 

@@ -37,6 +37,8 @@ struct Range {
   uintptr_t begin;
 
   uintptr_t End() const { return begin + size; }
+  // Ranges are addresses that are rounded to pages as numbers, and become pointers only for the system.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   void* Pointer() const { return reinterpret_cast<void*>(begin); }
   auto operator<=>(const Range&) const = default;
 };

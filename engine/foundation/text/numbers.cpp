@@ -27,17 +27,17 @@ std::string PaddedDigits(uint64_t value, int base, int minDigits) {
 
 template <class T>
 std::optional<T> ScanNumber(std::string_view& text) {
-  const char* const end = text.data() + text.size();
-  const char* start = std::find_if_not(text.data(), end, IsWhiteSpace);
-  if (end - start > 1 && start[0] == '+' && start[1] != '-') ++start;
+  std::string_view rest = text;
+  while (!rest.empty() && IsWhiteSpace(rest.front())) rest.remove_prefix(1);
+  if (rest.size() > 1 && rest[0] == '+' && rest[1] != '-') rest.remove_prefix(1);
 
   T value{};
-  const auto [next, error] = std::from_chars(start, end, value);
+  const auto [next, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
   if (error != std::errc()) return std::nullopt;
   if constexpr (std::is_floating_point_v<T>) {
     if (!std::isfinite(value)) return std::nullopt;
   }
-  text = {next, end};
+  text = rest.substr(static_cast<size_t>(next - rest.data()));
   return value;
 }
 

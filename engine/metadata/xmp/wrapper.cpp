@@ -209,7 +209,7 @@ std::optional<dng_string> dng_xmp_wrapper::GetProperty(std::string_view ns, std:
 
 std::optional<dng_string> dng_xmp_wrapper::GetLocalizedText(std::string_view ns, std::string_view path) const {
   if (!fMeta) return std::nullopt;
-  const auto text =
+  auto text =
       OrAbsent([&] { return ValueOf(fMeta->GetLocalizedText(ns, path, kXMP_DefaultLanguage, kXMP_DefaultLanguage)); });
   if (text) return text;
   if (IsEmptyString(ns, path) || IsEmptyArray(ns, path)) return dng_string();
