@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <array>
 
 namespace Kiravo {
 
@@ -14,19 +15,33 @@ QJsonObject ReadJsonFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
+namespace {
+
+/// Unbuffered, because a buffered write that the disk cuts short when the file is committed goes unnoticed, and the
+/// shortened file would take the place of the whole one.
+bool OpenForReplacing(QSaveFile& file) {
+  return QDir().mkpath(QFileInfo(file.fileName()).path()) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+}  // namespace
+
 bool WriteFileAtomically(const QString& path, const QByteArray& contents) {
   QSaveFile file(path);
-  // Unbuffered, because a buffered write that the disk cuts short when the file is committed goes unnoticed, and the
-  // shortened file would take the place of the whole one.
-  return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-         file.write(contents) == contents.size() && file.commit();
+  return OpenForReplacing(file) && file.write(contents) == contents.size() && file.commit();
 }
 
 bool CopyFileContent(const QString& source, const QString& destination) {
-  QFile file(source);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray contents = file.readAll();
-  return contents.size() == file.size() && WriteFileAtomically(destination, contents);
+  QFile in(source);
+  QSaveFile out(destination);
+  if (!in.open(QIODevice::ReadOnly) || !OpenForReplacing(out)) return false;
+  // A piece at a time, so that a large picture needs no memory of its size.
+  constexpr qint64 kPieceSize = 64 * 1024;
+  std::array<char, kPieceSize> piece;
+  qint64 copied = 0;
+  for (qint64 count; (count = in.read(piece.data(), kPieceSize)) != 0; copied += count) {
+    if (count < 0 || out.write(piece.data(), count) != count) return false;
+  }
+  return copied == in.size() && out.commit();
 }
 
 QString UniqueNameDigits() { return QUuid::createUuid().toString(QUuid::Id128); }
