@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kernels/buffer/arithmetic.h"
+#include "kernels/buffer/conversion.h"
 #include "kernels/filter/box.h"
 #include "negative/engine_negative.h"
 #include "render/context/render_context.h"
@@ -147,23 +149,22 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
     zv_pipe_buffer_16 keepPurple = KeepFactors(worker, lab, wide, fPurple.fHues);
     zv_pipe_buffer_16 keepGreen = KeepFactors(worker, lab, wide, fGreen.fHues);
 
+    // The chroma as 0..1, weighted by how little of a fringe the pixel holds, and the weight.
     zv_pipe_buffer_32 clean = worker.Scratch32(wide, 3);
-    const auto weigh = [](int16_t a, int16_t b, int16_t purple, int16_t green, float& sumA, float& sumB,
-                          float& weight) {
-      weight = std::max(Fraction(std::min(purple, green)), 0x1p-14f);
-      sumA = Chroma(a) * weight;
-      sumB = Chroma(b) * weight;
-    };
     const StackView<float> terms = clean.Samples(wide);
-    ForEachPixel(SizeOf(wide), weigh, lab.Signed(wide)[1], lab.Signed(wide)[2], keepPurple.Signed(wide)[0],
-                 keepGreen.Signed(wide)[0], terms[0], terms[1], terms[2]);
+    gConversionKernels.ConvertS16To32(lab.Signed(wide).At(0, 0, 1), terms, SizeOf(wide), 2, UINT16_MAX);
+    const auto weigh = [](int16_t purple, int16_t green, float& weight) {
+      weight = std::max(Fraction(std::min(purple, green)), 0x1p-14f);
+    };
+    ForEachPixel(SizeOf(wide), weigh, keepPurple.Signed(wide)[0], keepGreen.Signed(wide)[0], terms[2]);
+    for (const uint32_t k : {0, 1}) gArithmeticKernels.MultiplyPlane32(terms[2], terms[k], SizeOf(wide), false);
     const StackView<float> purple = BoxSum3x32(worker, clean, area, fPurple.fRadius);
     const StackView<float> green = BoxSum3x32(worker, clean, area, fGreen.fRadius);
 
     const auto replace = [](int16_t& a, int16_t& b, float amount, int16_t keepP, float pa, float pb, float pWeight,
                             int16_t keepG, float ga, float gb, float gWeight) {
-      const ChromaPair old{Chroma(a), Chroma(b)}, forPurple{pa / pWeight, pb / pWeight},
-          forGreen{ga / gWeight, gb / gWeight};
+      const ChromaPair old{Chroma(a), Chroma(b)}, forPurple{pa / pWeight - 0.5f, pb / pWeight - 0.5f},
+          forGreen{ga / gWeight - 0.5f, gb / gWeight - 0.5f};
       const ChromaPair repaired = forGreen.Toward(forPurple.Toward(old, Fraction(keepP)), Fraction(keepG));
       const ChromaPair result = repaired.NoStrongerThan(old).Toward(old, Clamp01(-amount));
       a = FromChroma(result.a);
