@@ -2,6 +2,7 @@
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/config.h"
+#include "kernels/buffer/arithmetic.h"
 #include "kernels/mask/paint.h"
 #include "negative/engine_negative.h"
 #include "render/cache/key.h"
@@ -79,8 +80,18 @@ class zv_composite_cache_tree::TileJob {
       ApplyRangeMask(fWorker, range, *map, fTile, share, narrowed);
       share = narrowed;
     }
-    const auto result = CopyOf(*before);
-    CombineLocalPlane(fTree.fSlot, result->Pixels(), value, share, zv_mask_tile::kSize);
+    if (IsUnionLocalValue(fTree.fSlot)) {
+      const auto result = CopyOf(*before);
+      CombineLocalPlane(fTree.fSlot, result->Pixels(), value, share, zv_mask_tile::kSize);
+      return result;
+    }
+    const auto result = std::make_shared<zv_mask_tile>(fCache);
+    const PlaneView<const float> total = PixelsOf(*before);
+    if (value == 1) {
+      gArithmeticKernels.AddPlanes32(total, share, result->Pixels(), zv_mask_tile::kSize, false);
+    } else {
+      gArithmeticKernels.WeightedSumPlanes32(1, total, value, share, result->Pixels(), zv_mask_tile::kSize, false);
+    }
     return result;
   }
 
