@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "foundation/math/function_1d.h"
 #include "kernels/color/table.h"
@@ -28,6 +30,44 @@ void InterpolateOverRange(const dng_1d_table& table, std::span<float> samples, f
     samples[i] = inputs[i] < 0 ? 2 * origin - y : y;
   }
 }
+
+/// The 16-bit levels of recent tables. Pipes are built afresh for every move of a slider, mostly with the curves of
+/// the move before, and expanding a table takes longer than finding it among a few.
+class RecentLevels {
+ public:
+  std::shared_ptr<const std::vector<uint16_t>> Get(const dng_1d_table& table) {
+    // Expanding reads the samples up to the one past the last, which repeats it.
+    const std::span<const float> samples(table.Table(), size_t{table.Count()} + 2);
+    const auto same = [&](const Entry& entry) {
+      return entry.fSamples.size() == samples.size() &&
+             std::memcmp(entry.fSamples.data(), samples.data(), samples.size_bytes()) == 0;
+    };
+    {
+      const std::lock_guard lock(fMutex);
+      if (const auto found = std::ranges::find_if(fEntries, same); found != fEntries.end()) {
+        std::rotate(fEntries.begin(), found, found + 1);
+        return fEntries.front().fLevels;
+      }
+    }
+    auto levels = std::make_shared<std::vector<uint16_t>>(UINT16_MAX + 1);
+    table.Expand16(*levels);
+    const std::lock_guard lock(fMutex);
+    fEntries.push_front({{samples.begin(), samples.end()}, levels});
+    if (fEntries.size() > kCapacity) fEntries.pop_back();
+    return levels;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 8;
+
+  struct Entry {
+    std::vector<float> fSamples;
+    std::shared_ptr<const std::vector<uint16_t>> fLevels;
+  };
+
+  std::mutex fMutex;
+  std::deque<Entry> fEntries;  ///< The most recent first.
+};
 
 }  // namespace
 
@@ -62,9 +102,8 @@ zv_stage_1d_table::zv_stage_1d_table(const dng_1d_function& function, uint32_t p
 }
 
 void zv_stage_1d_table::Prepare(const zv_stage_setup& setup) {
-  if (setup.fBufferType != BufferType::k16 || !fTable16.empty()) return;
-  fTable16.resize(UINT16_MAX + 1);
-  fTable.Expand16(fTable16);
+  static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
+  if (setup.fBufferType == BufferType::k16 && !fTable16) fTable16 = recent.Get(fTable);
 }
 
 void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) {
@@ -73,10 +112,10 @@ void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buf
     for (uint32_t plane = fFirstPlane; plane < fFirstPlane + fMappedPlanes; ++plane) {
       if (buffer.IsSigned()) {
         auto* samples = buffer.Pixel<int16_t>(row, area.l, plane);
-        gTableKernels.MapTableSigned16(samples, samples, width, fTable16.data());
+        gTableKernels.MapTableSigned16(samples, samples, width, fTable16->data());
       } else {
         auto* samples = buffer.Pixel<uint16_t>(row, area.l, plane);
-        gTableKernels.MapTable16(samples, samples, width, fTable16.data());
+        gTableKernels.MapTable16(samples, samples, width, fTable16->data());
       }
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -43,8 +44,8 @@ class zv_stage_1d_table : public zv_pipe_stage {
 
  protected:
   dng_1d_table fTable;
-  /// By unsigned level. Made when the stage is first prepared for 16-bit tiles.
-  std::vector<uint16_t> fTable16;
+  /// By unsigned level. Found or made when the stage is first prepared for 16-bit tiles.
+  std::shared_ptr<const std::vector<uint16_t>> fTable16;
 
  private:
   uint32_t fFirstPlane;
