@@ -100,21 +100,18 @@ zv_tile_plane<T> zv_color_noise_filter::CleanDetail(zv_pipe_worker& worker, cons
   return clean;
 }
 
-void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<int16_t> base, PlaneView<int16_t> detail,
+void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<int16_t> quarter, PlaneView<int16_t> detail,
                                            PlaneView<int16_t> dst, AreaSize size) {
   MapRowsTable16(detail, detail, size, coring.fLevels.data());
-  const auto add = [](int16_t& sum, int16_t smooth, int16_t half) {
-    sum = static_cast<int16_t>(Clamp(smooth + 2 * half, INT16_MIN, INT16_MAX));
-  };
-  ForEachPixel(size, add, dst, base, detail);
+  gPyramidKernels.PyramidReconstruct16(detail, quarter, dst, size);
 }
 
-void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<float> base, PlaneView<float> detail,
+void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<float> quarter, PlaneView<float> detail,
                                            PlaneView<float> dst, AreaSize size) {
   ForEachPixel(size, [](float& position, float half) { position = half + 0.5f; }, dst, detail);
   for (uint32_t row = 0; row < size.fRows; ++row) InterpolateRow(coring.fShares, {dst.Row(row), size.fCols});
-  ForEachPixel(
-      size, [](float& share, float smooth, float half) { share = smooth + 2 * half * share; }, dst, base, detail);
+  ForEachPixel(size, [](float& share, float half) { share *= half; }, dst, detail);
+  gPyramidKernels.PyramidReconstruct32(dst, quarter, dst, size);
 }
 
 template <typename T>
@@ -129,12 +126,12 @@ void zv_color_noise_filter::Process(zv_pipe_worker& worker, zv_pipe_buffer& tile
   const Pair<T> smooth = ColorFilterLevel1(worker, halfSizeLuminance, half, CoarseAreaFor(area));
   for (size_t k = 0; k < 2; ++k) {
     const zv_pipe_scratch_mark planeMark(worker);
-    const zv_tile_plane<T> base = PyramidUp(worker, smooth[k], area);
     if (fRank == 0) {
-      chroma[k].CopyFrom(base, area);
+      chroma[k].CopyFrom(PyramidUp(worker, smooth[k], area), area);
     } else {
+      const zv_tile_plane<T> quarter = PyramidUpQuarter(worker, smooth[k], area);
       const zv_tile_plane<T> detail = CleanDetail(worker, chroma[k], half[k], area);
-      AddCoredDetail(fCoring[k], base(area), detail(area), chroma[k](area), SizeOf(area));
+      AddCoredDetail(fCoring[k], quarter(area), detail(area), chroma[k](area), SizeOf(area));
     }
   }
 }

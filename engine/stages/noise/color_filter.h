@@ -44,10 +44,11 @@ class zv_color_noise_filter {
   zv_tile_plane<T> CleanDetail(zv_pipe_worker& worker, const zv_tile_plane<T>& fine, const zv_tile_plane<T>& coarse,
                                const dng_rect& area) const;
 
-  static void AddCoredDetail(const Coring& coring, PlaneView<int16_t> base, PlaneView<int16_t> detail,
+  /// `quarter` is what `PyramidUpQuarter` makes of the smoothed half-size level.
+  static void AddCoredDetail(const Coring& coring, PlaneView<int16_t> quarter, PlaneView<int16_t> detail,
                              PlaneView<int16_t> dst, AreaSize size);
-  static void AddCoredDetail(const Coring& coring, PlaneView<float> base, PlaneView<float> detail, PlaneView<float> dst,
-                             AreaSize size);
+  static void AddCoredDetail(const Coring& coring, PlaneView<float> quarter, PlaneView<float> detail,
+                             PlaneView<float> dst, AreaSize size);
 
   RangeSmoothParams fRange;
   SpatialTightening fSpatial;

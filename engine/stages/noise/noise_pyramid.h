@@ -18,3 +18,8 @@ void PyramidDown(zv_pipe_worker& worker, const zv_tile_plane<T>& fine, PlaneView
 /// The coarser level enlarged over `area` of the finer, in the worker's scratch.
 template <typename T>
 zv_tile_plane<T> PyramidUp(zv_pipe_worker& worker, const zv_tile_plane<T>& coarse, const dng_rect& area);
+
+/// A quarter of what `PyramidUp` gives, as the filter makes it of the coarser samples put at the even positions with
+/// black between them. Four times this and twice a detail band make the finer level again.
+template <typename T>
+zv_tile_plane<T> PyramidUpQuarter(zv_pipe_worker& worker, const zv_tile_plane<T>& coarse, const dng_rect& area);
