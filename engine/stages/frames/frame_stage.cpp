@@ -193,30 +193,6 @@ struct SampleCodec<float> {
   static float Write(float v, float old) { return Within(v, 0, std::max(1.0f, old)); }
 };
 
-/// Lays colours over samples, each with its alpha, or opaque without alphas. The colours and alphas run forwards from
-/// their pointers for a step of 1 and backwards for -1.
-template <int32_t Step, typename Sample>
-void BlendLine(Sample* __restrict samples, const float* __restrict colors, const float* __restrict alphas,
-               uint32_t count) {
-  const auto at = [](uint32_t k) { return Step * static_cast<ptrdiff_t>(k); };
-  if (alphas == nullptr) {
-    for (uint32_t k = 0; k < count; ++k) {
-      const float value = SampleCodec<Sample>::Read(samples[k]);
-      samples[k] = SampleCodec<Sample>::Write(value + (colors[at(k)] - value) * 1.0f, samples[k]);
-    }
-    return;
-  }
-  for (uint32_t k = 0; k < count; ++k) {
-    const float value = SampleCodec<Sample>::Read(samples[k]);
-    samples[k] = SampleCodec<Sample>::Write(value + (colors[at(k)] - value) * alphas[at(k)], samples[k]);
-  }
-}
-
-template <typename Sample>
-void BlendLine(Sample* samples, const float* colors, const float* alphas, uint32_t count, int32_t step) {
-  step > 0 ? BlendLine<1>(samples, colors, alphas, count) : BlendLine<-1>(samples, colors, alphas, count);
-}
-
 template <typename Sample>
 class Painter {
  public:
@@ -258,15 +234,8 @@ class zv_stage_frames final : public zv_pipe_stage {
 
   void Prepare(const zv_stage_setup& setup) override {
     zv_host host(&setup.fAllocator, setup.fSniffer);
-    const FrameAffine& m = fPlacement.fToFrame;
-    // Where the render's rows run along the frame's, a texture is painted a row at a time, where they run down it a
-    // column at a time, and otherwise a pixel at a time.
-    std::optional<bool> columns;
-    if (std::abs(m.a) == 1 && m.d == 0) columns = false;
-    if (m.a == 0 && std::abs(m.d) == 1) columns = true;
     for (Part& part : fParts) {
-      auto* texture = std::get_if<TexturePart>(&part);
-      if (texture && !texture->fLoaded) LoadTexture(host, *texture, columns);
+      if (auto* texture = std::get_if<TexturePart>(&part); texture && !texture->fLoaded) LoadTexture(host, *texture);
     }
   }
 
@@ -283,17 +252,16 @@ class zv_stage_frames final : public zv_pipe_stage {
   }
 
  private:
-  static void LoadTexture(zv_host& host, TexturePart& part, std::optional<bool> columns) {
+  static void LoadTexture(zv_host& host, TexturePart& part) {
     const frameParamTexture& description = part.fDescription.detail.texture;
     part.fTexture = LoadFrameTexture(host, description, part.fSizing);
     part.fLoaded = true;
-    if (part.fTexture.IsEmpty()) return;
-    if (part.fRecolor && description.texture_color_style == 0) {
+    if (part.fTexture.IsEmpty() || !part.fRecolor) return;
+    if (description.texture_color_style == 0) {
       ShiftTextureHue(part.fTexture.OwnPlanes(), description.texture_hue);
-    } else if (part.fRecolor) {
+    } else {
       MapTextureColors(part.fTexture.OwnPlanes(), description.texture_hue, description.color_map);
     }
-    if (columns) part.fTexture.KeepLaidLines(*columns);
   }
 
   template <typename Sample>
@@ -422,29 +390,13 @@ class zv_stage_frames final : public zv_pipe_stage {
         const auto next = [](uint32_t at, int32_t step, uint32_t period) {
           return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
         };
-        const FramePlanes& planes = texture.Planes();
-        const bool opaque = planes.fAlpha.empty();
-        if (const float* line = texture.LaidLine(static_cast<int32_t>(alongRows ? v : u))) {
-          // Along the kept line, in pieces that end where the texture repeats.
-          const auto length = static_cast<uint32_t>(texture.LaidLineLength());
-          const int32_t step = alongRows ? du : dv;
-          uint32_t at = alongRows ? u : v;
-          for (int32_t k = 0; k < run.count;) {
-            const uint32_t piece = std::min(static_cast<uint32_t>(run.count - k), step > 0 ? length - at : at + 1);
-            for (size_t plane = 0; plane < 3; ++plane) {
-              const float* alphas = opaque ? nullptr : line + 3 * size_t{length} + at;
-              BlendLine(samples[plane] + k, line + plane * length + at, alphas, piece, step);
-            }
-            k += static_cast<int32_t>(piece);
-            at = step > 0 ? 0 : length - 1;
-          }
-          return;
-        }
         if (!texture.IsOwnSize()) {
           for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) blend(k, u, v);
           return;
         }
         // Pixel for pixel: the samples are the texture's own.
+        const FramePlanes& planes = texture.Planes();
+        const bool opaque = planes.fAlpha.empty();
         for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) {
           const size_t index = planes.Index(static_cast<int32_t>(v), static_cast<int32_t>(u));
           const float alpha = opaque ? 1.0f : planes.fAlpha[index];

@@ -1,6 +1,5 @@
 #include "stages/frames/frame_texture.h"
 
-#include <algorithm>
 #include <cmath>
 #include <list>
 #include <memory>
@@ -147,68 +146,10 @@ std::vector<FrameTexture::Tap> FrameTexture::Taps(int32_t laid, int32_t planes) 
 }
 
 FramePlanes& FrameTexture::OwnPlanes() {
-  // Lines laid from the old planes would no longer match.
-  fLaidLines.reset();
   auto own = std::make_shared<FramePlanes>(*fPlanes);
   FramePlanes& planes = *own;
   fPlanes = std::move(own);
   return planes;
-}
-
-void FrameTexture::KeepLaidLines(bool columns) {
-  // A large picture would otherwise keep a large copy of a small texture.
-  constexpr size_t kMostGrowth = 4;
-  const size_t laidCount = size_t(fSize.v) * size_t(fSize.h);
-  if (IsEmpty() || laidCount > kMostGrowth * size_t(fPlanes->fRows) * size_t(fPlanes->fCols)) return;
-  const auto lines = size_t(columns ? fSize.h : fSize.v);
-  fLaidLines = std::make_shared<LaidLines>();
-  fLaidLines->fColumns = columns;
-  fLaidLines->fSamples = std::make_unique_for_overwrite<float[]>(4 * laidCount);
-  fLaidLines->fDone = std::make_unique<std::once_flag[]>((lines + kLinesPerBlock - 1) / kLinesPerBlock);
-}
-
-const float* FrameTexture::LaidLine(int32_t index) const {
-  if (!fLaidLines) return nullptr;
-  const auto length = size_t(LaidLineLength());
-  const size_t block = size_t(index) / kLinesPerBlock;
-  std::call_once(fLaidLines->fDone[block], [&] { LayLines(block * kLinesPerBlock); });
-  return fLaidLines->fSamples.get() + size_t(index) * 4 * length;
-}
-
-void FrameTexture::LayLines(size_t first) const {
-  // As Sample does it; a weight of 0 gives the nearer pixel exactly. Neighbouring lines are laid together, so that
-  // columns, too, read the planes a run of pixels at a time.
-  const FramePlanes& p = *fPlanes;
-  const bool columns = fLaidLines->fColumns;
-  const std::vector<Tap>& fixed = columns ? fColumnTaps : fRowTaps;
-  const std::vector<Tap>& moving = columns ? fRowTaps : fColumnTaps;
-  const size_t length = moving.size(), end = std::min(first + kLinesPerBlock, fixed.size());
-  const auto lerp = [](float from, float to, float weight) { return from + (to - from) * weight; };
-  float* const laid = fLaidLines->fSamples.get();
-  for (size_t plane = 0; plane < 4; ++plane) {
-    if (plane == 3 && p.fAlpha.empty()) {
-      for (size_t line = first; line < end; ++line) {
-        float* alphas = laid + (line * 4 + plane) * length;
-        std::fill(alphas, alphas + length, 1.0f);
-      }
-      continue;
-    }
-    const float* s = plane < 3 ? p.fColor[plane].data() : p.fAlpha.data();
-    const auto lay = [&](size_t line, size_t at) {
-      const Tap down = columns ? moving[at] : fixed[line], across = columns ? fixed[line] : moving[at];
-      const float upper =
-          lerp(s[p.Index(down.first, across.first)], s[p.Index(down.first, across.second)], across.weight);
-      const float lower =
-          lerp(s[p.Index(down.second, across.first)], s[p.Index(down.second, across.second)], across.weight);
-      laid[(line * 4 + plane) * length + at] = lerp(upper, lower, down.weight);
-    };
-    // Either way, the planes are read along their rows.
-    for (size_t outer = 0; outer < (columns ? length : end - first); ++outer) {
-      for (size_t inner = 0; inner < (columns ? end - first : length); ++inner) {
-        columns ? lay(first + inner, outer) : lay(first + outer, inner);
-      }
-    }
-  }
 }
 
 std::shared_ptr<const FrameTextureFile> ReadFrameTexture(zv_host& host, const std::string& name) {

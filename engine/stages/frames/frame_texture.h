@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "foundation/core/rect.h"
@@ -53,14 +52,6 @@ class FrameTexture {
   /// Takes a copy of the planes that it may change.
   FramePlanes& OwnPlanes();
 
-  /// From now on, keeps each row of the laid texture, or each column, once it has been resampled, unless that would
-  /// take much more memory than the planes. Call it after the last change of the planes.
-  void KeepLaidLines(bool columns);
-  /// A row or a column of the laid texture, resampled on first use by whichever thread needs it: the three colour
-  /// planes and then the alpha, LaidLineLength() samples each. Null where the lines are not kept.
-  const float* LaidLine(int32_t index) const;
-  int32_t LaidLineLength() const { return fLaidLines && fLaidLines->fColumns ? fSize.v : fSize.h; }
-
   /// The colour and the alpha at a pixel of the laid texture, 0 <= col < Size().h and 0 <= row < Size().v.
   void Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const {
     // Bilinear, between the pixel centres of the planes, across the edges to the other side.
@@ -92,23 +83,11 @@ class FrameTexture {
     float weight;
   };
   static std::vector<Tap> Taps(int32_t laid, int32_t planes);
-  /// Resamples the kept lines from `first` on, as many as make a block.
-  void LayLines(size_t first) const;
-
-  static constexpr size_t kLinesPerBlock = 64;
-
-  struct LaidLines {
-    bool fColumns;
-    /// Left uninitialised, so that each thread touches only the lines that it resamples.
-    std::unique_ptr<float[]> fSamples;
-    std::unique_ptr<std::once_flag[]> fDone;
-  };
 
   std::shared_ptr<const FramePlanes> fPlanes;
   dng_point fSize;
   std::vector<Tap> fColumnTaps;
   std::vector<Tap> fRowTaps;
-  std::shared_ptr<LaidLines> fLaidLines;
 };
 
 /// Reads a texture from the frame textures among the engine's resources, once for a while: the files do not change.

@@ -103,34 +103,4 @@ TEST(FrameTextures, WoodsHaveTheirColours) {
   }
 }
 
-TEST(FrameTextures, KeptLinesHoldWhatEachPixelOfTheLaidTextureSamples) {
-  // A piece with transparency, laid smaller and larger than its file, along rows and down columns.
-  frameParamTexture piece{.texture_file = "RoughEdge/RoughEdgeTLCorner.png"};
-  for (const double scale : {0.37, 1.6}) {
-    for (const bool columns : {false, true}) {
-      zv_host host;
-      const FrameTextureSizing sizing{.fByPiece = true, .fSpanX = 959 * scale, .fSpanY = 360 * scale, .fFillMode = 2};
-      const FrameTexture plain = LoadFrameTexture(host, piece, sizing);
-      FrameTexture kept = plain;
-      kept.KeepLaidLines(columns);
-      ASSERT_FALSE(plain.IsEmpty());
-      const dng_point size = plain.Size();
-      ASSERT_EQ(kept.LaidLineLength(), columns ? size.v : size.h);
-      size_t mismatches = 0;
-      for (int32_t row = 0; row < size.v; ++row) {
-        for (int32_t col = 0; col < size.h; ++col) {
-          std::array<float, 3> color;
-          float alpha;
-          plain.Sample(row, col, color, alpha);
-          const float* line = kept.LaidLine(columns ? col : row);
-          const auto length = size_t(kept.LaidLineLength()), at = size_t(columns ? row : col);
-          for (size_t k = 0; k < 3; ++k) mismatches += line[k * length + at] != color[k];
-          mismatches += line[3 * length + at] != alpha;
-        }
-      }
-      EXPECT_EQ(mismatches, 0U) << scale << " " << columns;
-    }
-  }
-}
-
 }  // namespace
