@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -18,8 +20,27 @@ void RequireSuccess(bool succeeded) {
   if (!succeeded) ThrowDngError(kErrorWriteFile);
 }
 
+constexpr std::string_view kDraftPrefix = ".saving-";
+constexpr size_t kDraftDigits = 8;
+
 std::filesystem::path DraftName(const std::filesystem::path& folder) {
-  return folder / (".saving-" + FormatHex(std::random_device()(), 8));
+  return folder / (std::string(kDraftPrefix) + FormatHex(std::random_device()(), kDraftDigits));
+}
+
+bool IsDraftName(const std::string& name) {
+  return name.size() == kDraftPrefix.size() + kDraftDigits && name.starts_with(kDraftPrefix) &&
+         std::all_of(name.begin() + kDraftPrefix.size(), name.end(), [](char c) { return std::isxdigit(c) != 0; });
+}
+
+/// A draft is named only between its last write and the rename, so one that a save finds is what a process left
+/// when it was killed in that moment.
+void RemoveAbandonedDrafts(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (IsDraftName(entry.path().filename()) && entry.is_regular_file(error)) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
 }
 
 /// The file that the new content goes to before it takes the target's place. Where it can be, it has no name until it
@@ -30,6 +51,7 @@ class Draft {
     // A file without a name gets one through its link in /proc.
     if (access("/proc/self/fd", X_OK) == 0) {
       fDescriptor = open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, DEFFILEMODE);
+      if (fDescriptor >= 0) RemoveAbandonedDrafts(folder);
     }
     if (fDescriptor < 0) {
       fName = DraftName(folder);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -27,6 +28,7 @@ namespace test {
 namespace {
 
 using testing::ElementsAre;
+using testing::IsSupersetOf;
 using namespace Velmora::FQManagerUtils;
 
 /// More blocks than any save here takes; a sweep that reaches it has gone wrong.
@@ -174,6 +176,15 @@ TEST_F(SafeSaving, RunningOutOfMemoryWhileExportingFailsTheWriteAndKeepsTheFile)
   EXPECT_TRUE(ReadWhole(PathOf("saved.jpg")));
 }
 
+TEST_F(SafeSaving, ASaveTakesAwayTheDraftsThatKilledSavesLeftAndNothingElse) {
+  for (const char* name : {".saving-0123ABCD", ".saving-0123abc", ".saving-0123ABCDE", "saving-0123ABCD"}) {
+    std::ofstream(PathOf(name)) << "draft";
+  }
+  ASSERT_TRUE(Save());
+  EXPECT_THAT(Entries(),
+              ElementsAre(".saving-0123ABCDE", ".saving-0123abc", "saved.jpg", "saving-0123ABCD", "source.jpg"));
+}
+
 TEST_F(SafeSaving, AProcessKilledAtAnyMomentOfASaveLeavesTheFilesWholeAndNothingElse) {
   constexpr int kKills = 16;
   constexpr int kSaves = 40;
@@ -213,8 +224,13 @@ TEST_F(SafeSaving, AProcessKilledAtAnyMomentOfASaveLeavesTheFilesWholeAndNothing
     EXPECT_EQ(ReadFile(PathOf("source.jpg")), fSource);
     const auto saved = ReadWhole(PathOf("saved.jpg"));
     EXPECT_TRUE(saved && (saved == edited || saved == earlier)) << "after kill " << kill;
-    EXPECT_THAT(Entries(), ElementsAre("saved.jpg", "source.jpg")) << "after kill " << kill;
+    // A kill between naming the finished draft and putting it in place leaves it beside the picture.
+    EXPECT_THAT(Entries(), IsSupersetOf({"saved.jpg", "source.jpg"})) << "after kill " << kill;
+    EXPECT_LE(Entries().size(), 3U) << "after kill " << kill;
   }
+  // The next save takes it away.
+  ASSERT_TRUE(Save());
+  EXPECT_THAT(Entries(), ElementsAre("saved.jpg", "source.jpg"));
 }
 
 }  // namespace
