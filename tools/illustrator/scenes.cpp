@@ -94,7 +94,7 @@ void DrawRidge(QPainter& painter, const Light& light, double width, double shore
     const double valley = std::lerp(1.0, 0.1 + 3.4 * std::pow(x / width - 0.54, 2), 0.3 + 0.7 * nearness);
     return shoreY - relief * valley * (0.45 + 0.8 * Skyline(x / width * (6 - 2 * nearness), seed));
   };
-  QPolygonF outline({{width, shoreY + 1}, {0, shoreY + 1}});
+  QPolygonF outline{QPointF(width, shoreY + 1), QPointF(0, shoreY + 1)};
   for (double x = 0; x <= width; x += 2) outline << QPointF(x, crest(x));
 
   const QColor color = Mix(light.farRidge, light.nearRidge, nearness);
