@@ -38,6 +38,7 @@ void Downsample(PlaneView<const T> src, PlaneView<T> dst, AreaSize size, AreaSiz
     case 2: return DownsampleSquare<2>(src, dst, size);
     case 3: return DownsampleSquare<3>(src, dst, size);
     case 4: return DownsampleSquare<4>(src, dst, size);
+    default: break;  // Any other block takes the general loop below.
   }
   ForEachPixel(size, [=](Index y, Index x) {
     const PlaneView<const T> samples = src.At(y * block.fRows, x * block.fCols);

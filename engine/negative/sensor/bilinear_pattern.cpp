@@ -28,6 +28,7 @@ int32_t ColorAt(const dng_mosaic_info& info, int32_t row, int32_t col) {
     case kCFALayoutStaggeredB: return sameParity ? kNoSite : pattern[row / 2][col];
     case kCFALayoutStaggeredC: return sameParity ? pattern[row][col / 2] : kNoSite;
     case kCFALayoutStaggeredD: return sameParity ? kNoSite : pattern[row][col / 2];
+    default: break;  // The layouts of four positions follow.
   }
 
   // Of every four positions, the first has a site, and so has either the second or the last.

@@ -68,6 +68,7 @@ std::vector<zv_range_mask_model> ReadModels(const zv_params_reader& reader) {
   }
 
   std::vector<zv_range_mask_model> models;
+  models.reserve(placed.size());
   for (const PlacedModel& each : placed) models.push_back(each.fModel);
   return models;
 }
