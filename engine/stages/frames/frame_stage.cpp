@@ -216,6 +216,28 @@ class Painter {
   dng_rect fArea;
 };
 
+/// Texture pixels gathered for a stretch of a row.
+constexpr int32_t kStretch = 256;
+
+struct TextureStretch {
+  std::array<std::array<float, kStretch>, 3> fColor;
+  std::array<float, kStretch> fAlpha;
+
+  void Take(const FrameTexture& texture, int32_t k, uint32_t row, uint32_t col) {
+    texture.Sample(static_cast<int32_t>(row), static_cast<int32_t>(col), fColor[0][k], fColor[1][k], fColor[2][k],
+                   fAlpha[k]);
+  }
+};
+
+/// Lays colours over samples of one plane, each with its own alpha.
+template <typename Sample>
+void LayOver(Sample* __restrict samples, const float* __restrict color, const float* __restrict alpha, int32_t count) {
+  for (int32_t k = 0; k < count; ++k) {
+    const float value = SampleCodec<Sample>::Read(samples[k]);
+    samples[k] = SampleCodec<Sample>::Write(value + (color[k] - value) * alpha[k], samples[k]);
+  }
+}
+
 /// Pixels of one render row that a part paints: `count` of them from `col` on, the first at (x, y) of the frame.
 struct Run {
   int32_t row;
@@ -368,47 +390,44 @@ class zv_stage_frames final : public zv_pipe_stage {
     const auto wrap = [](double position, uint32_t period) {
       return static_cast<uint32_t>(TruncateTo<int64_t>(position)) % period;
     };
+    const FramePlanes& planes = texture.Planes();
+    const bool opaque = planes.fAlpha.empty();
     ForEachRun(painter, part.fArea, [&](const Run& run) {
-      std::array<Sample*, 3> samples = {painter.At(0, run.row, run.col), painter.At(1, run.row, run.col),
-                                        painter.At(2, run.row, run.col)};
-      const auto blend = [&](int32_t k, uint32_t u, uint32_t v) {
-        Rgb color;
-        float alpha = 1;
-        texture.Sample(static_cast<int32_t>(v), static_cast<int32_t>(u), color, alpha);
-        for (size_t plane = 0; plane < 3; ++plane) {
-          const float value = SampleCodec<Sample>::Read(samples[plane][k]);
-          samples[plane][k] = SampleCodec<Sample>::Write(value + (color[plane] - value) * alpha, samples[plane][k]);
-        }
-      };
       // The texture repeats from its origin in both directions.
       const double x0 = run.x - part.fOrigin.x, y0 = run.y - part.fOrigin.y;
       const double x1 = x0 + (run.count - 1) * m.a, y1 = y0 + (run.count - 1) * m.d;
-      if ((alongRows || alongColumns) && std::min({x0, x1, y0, y1}) >= 0) {
-        // Truncation is then the floor, which steps by whole pixels.
-        uint32_t u = wrap(x0, cols), v = wrap(y0, rows);
-        const int32_t du = static_cast<int32_t>(m.a), dv = static_cast<int32_t>(m.d);
-        const auto next = [](uint32_t at, int32_t step, uint32_t period) {
-          return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
-        };
-        if (!texture.IsOwnSize()) {
-          for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) blend(k, u, v);
-          return;
-        }
-        // Pixel for pixel: the samples are the texture's own.
-        const FramePlanes& planes = texture.Planes();
-        const bool opaque = planes.fAlpha.empty();
-        for (int32_t k = 0; k < run.count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) {
-          const size_t index = planes.Index(static_cast<int32_t>(v), static_cast<int32_t>(u));
-          const float alpha = opaque ? 1.0f : planes.fAlpha[index];
-          for (size_t plane = 0; plane < 3; ++plane) {
-            const float value = SampleCodec<Sample>::Read(samples[plane][k]);
-            const float color = planes.fColor[plane][index];
-            samples[plane][k] = SampleCodec<Sample>::Write(value + (color - value) * alpha, samples[plane][k]);
+      const bool stepsByPixels = (alongRows || alongColumns) && std::min({x0, x1, y0, y1}) >= 0;
+      // Truncation is then the floor, which steps by whole pixels.
+      uint32_t u = stepsByPixels ? wrap(x0, cols) : 0, v = stepsByPixels ? wrap(y0, rows) : 0;
+      const int32_t du = static_cast<int32_t>(m.a), dv = static_cast<int32_t>(m.d);
+      const auto next = [](uint32_t at, int32_t step, uint32_t period) {
+        return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
+      };
+      // The texture's pixels are gathered a stretch at a time, and then laid over the tile's in one pass per plane.
+      TextureStretch stretch;
+      for (int32_t done = 0; done < run.count; done += kStretch) {
+        const int32_t count = std::min(kStretch, run.count - done);
+        if (!stepsByPixels) {
+          for (int32_t k = 0; k < count; ++k) {
+            const double at = done + k;
+            stretch.Take(texture, k, wrap(y0 + at * m.d, rows), wrap(x0 + at * m.a, cols));
+          }
+        } else if (!texture.IsOwnSize()) {
+          for (int32_t k = 0; k < count; ++k, u = next(u, du, cols), v = next(v, dv, rows))
+            stretch.Take(texture, k, v, u);
+        } else {
+          // Pixel for pixel: the samples are the texture's own.
+          for (int32_t k = 0; k < count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) {
+            const size_t index = planes.Index(static_cast<int32_t>(v), static_cast<int32_t>(u));
+            for (size_t plane = 0; plane < 3; ++plane) stretch.fColor[plane][k] = planes.fColor[plane][index];
+            stretch.fAlpha[k] = opaque ? 1.0f : planes.fAlpha[index];
           }
         }
-        return;
+        for (uint32_t plane = 0; plane < 3; ++plane) {
+          LayOver(painter.At(plane, run.row, run.col + done), stretch.fColor[plane].data(), stretch.fAlpha.data(),
+                  count);
+        }
       }
-      for (int32_t k = 0; k < run.count; ++k) blend(k, wrap(x0 + k * m.a, cols), wrap(y0 + k * m.d, rows));
     });
   }
 

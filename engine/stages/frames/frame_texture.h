@@ -52,27 +52,28 @@ class FrameTexture {
   /// Takes a copy of the planes that it may change.
   FramePlanes& OwnPlanes();
 
-  /// The colour and the alpha at a pixel of the laid texture, 0 <= col < Size().h and 0 <= row < Size().v.
-  void Sample(int32_t row, int32_t col, std::array<float, 3>& color, float& alpha) const {
-    // Bilinear, between the pixel centres of the planes, across the edges to the other side.
+  /// The colour and the alpha at a pixel of the laid texture, 0 <= col < Size().h and 0 <= row < Size().v. Where the
+  /// alpha is 0 the colour is 0: it cannot show.
+  void Sample(int32_t row, int32_t col, float& red, float& green, float& blue, float& alpha) const {
+    // Bilinear, between the pixel centres of the planes, across the edges to the other side. Weights of 0 take the
+    // first pixel as it is.
     const FramePlanes& p = *fPlanes;
     const Tap across = fColumnTaps[col], down = fRowTaps[row];
-    if (across.weight == 0 && down.weight == 0) {
-      // Laid at its own size.
-      const size_t index = p.Index(down.first, across.first);
-      for (size_t k = 0; k < 3; ++k) color[k] = p.fColor[k][index];
-      alpha = p.fAlpha.empty() ? 1.0f : p.fAlpha[index];
-      return;
-    }
     const size_t i00 = p.Index(down.first, across.first), i01 = p.Index(down.first, across.second);
     const size_t i10 = p.Index(down.second, across.first), i11 = p.Index(down.second, across.second);
-    const auto mix = [&](const std::vector<float>& s) {
+    const auto mix = [&](const float* s) {
       const float upper = s[i00] + (s[i01] - s[i00]) * across.weight;
       const float lower = s[i10] + (s[i11] - s[i10]) * across.weight;
       return upper + (lower - upper) * down.weight;
     };
-    for (size_t k = 0; k < 3; ++k) color[k] = mix(p.fColor[k]);
-    alpha = p.fAlpha.empty() ? 1.0f : mix(p.fAlpha);
+    alpha = p.fAlpha.empty() ? 1.0f : mix(p.fAlpha.data());
+    if (alpha == 0) {
+      red = green = blue = 0;
+      return;
+    }
+    red = mix(p.fColor[0].data());
+    green = mix(p.fColor[1].data());
+    blue = mix(p.fColor[2].data());
   }
 
  private:
