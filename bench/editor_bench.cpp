@@ -82,7 +82,7 @@ void TimeSlider(benchmark::State& state, const std::string& file, const KvoAdjus
 }
 
 [[maybe_unused]] const bool kRegistered = [] {
-  const auto add = [](const std::string& name, auto... call) {
+  const auto add = [](const std::string& name, const auto&... call) {
     benchmark::RegisterBenchmark(name.c_str(), call...)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
   };
   for (const std::string kind : {"jpg", "dng"}) {

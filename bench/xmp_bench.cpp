@@ -41,6 +41,7 @@ BENCHMARK(SerializeLook)->Unit(benchmark::kMicrosecond);
 void ReadEverySetting(benchmark::State& state) {
   const dng_xmp xmp = MakeLook(0);
   std::vector<std::string> names;
+  names.reserve(kSettingCount);
   for (int i = 0; i < kSettingCount; ++i) names.push_back(SettingName(i));
   for (auto _ : state) {
     for (const std::string& name : names) benchmark::DoNotOptimize(xmp.Get_int32(kNamespaceZVS, name));

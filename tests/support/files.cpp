@@ -34,7 +34,8 @@ void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes
 
 void WriteFile(const std::filesystem::path& path, std::string_view text) {
   std::ofstream file(path, std::ios::binary);
-  if (!file.write(text.data(), std::ssize(text)).flush()) throw std::runtime_error("Cannot write " + path.string());
+  if (!file.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
+    throw std::runtime_error("Cannot write " + path.string());
 }
 
 bool HasSamples() {

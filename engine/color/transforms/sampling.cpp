@@ -5,6 +5,7 @@
 
 std::vector<uint16_t> UniformNodes(uint32_t points) {
   std::vector<uint16_t> nodes;
+  nodes.reserve(points);
   for (uint32_t node = 0; node < points; ++node) nodes.push_back(UniformNode(node, points));
   return nodes;
 }

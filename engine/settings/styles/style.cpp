@@ -194,7 +194,7 @@ bool zv_style::IsLegacy(const zv_style_manager_setup& picture) const {
 
 zv_style MakeDefaultStyleForNegative(const zv_negative& negative, bool monochrome, bool useListDefault) {
   const zv_style_manager_setup picture(negative);
-  const zv_style plain = monochrome ? zv_style::DefaultGrayscale() : zv_style::DefaultColor();
+  zv_style plain = monochrome ? zv_style::DefaultGrayscale() : zv_style::DefaultColor();
   if (plain.IsCompatible(picture)) return plain;
   if (useListDefault) {
     const zv_style look = GetPresetList()->DefaultProfileLook(monochrome);

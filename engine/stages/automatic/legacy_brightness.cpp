@@ -107,7 +107,7 @@ struct Walk {
 };
 
 template <typename Iterator, typename IsNearEnd>
-std::optional<Walk> WalkBins(Iterator bin, Iterator end, double pixels, double share, IsNearEnd isNearEnd) {
+std::optional<Walk> WalkBins(Iterator bin, const Iterator& end, double pixels, double share, IsNearEnd isNearEnd) {
   double nearEnd = 0, counted = 0;
   for (double before = (bin++)->fLevel; bin != end; before = (bin++)->fLevel) {
     if (bin->fLevel <= 0 || bin->fLevel >= 1) continue;

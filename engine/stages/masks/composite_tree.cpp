@@ -51,7 +51,7 @@ class zv_composite_cache_tree::TileJob {
   zv_mask_tile_ref Combine(const zv_mask_tile_ref& before, const MaskNode& node) {
     const auto target = static_cast<float>(node.fMask->fMaskValue);
     if (before->IsZero() && target == 0) return before;
-    const zv_mask_tile_ref coverage = fCache.Obtain(*node.fCoverage, fTile.TL(), [&] { return Coverage(node); });
+    zv_mask_tile_ref coverage = fCache.Obtain(*node.fCoverage, fTile.TL(), [&] { return Coverage(node); });
     if (coverage->IsZero()) return before;
     if (before->IsZero() && target == 1) return coverage;
     if (before->IsConstant() && coverage->IsConstant()) {
@@ -97,7 +97,7 @@ class zv_composite_cache_tree::TileJob {
 
   zv_mask_tile_ref Coverage(const MaskNode& node) {
     const auto& [donor, donorDabs] = node.fDonor;
-    if (const zv_mask_tile_ref shorter = donor ? fCache.Find(*donor, fTile.TL()) : nullptr) {
+    if (zv_mask_tile_ref shorter = donor ? fCache.Find(*donor, fTile.TL()) : nullptr) {
       const auto& stroke = *node.fMask.As<zv_mask_paint>();
       if ((DabRangeBounds(fContext.fRenderInfo, stroke, donorDabs) & fTile).IsEmpty()) return shorter;
       const auto longer = CopyOf(*shorter);

@@ -14,7 +14,10 @@ TEST_F(Blemishes, ATapHealsThePreviewAndTheFileAndIsUndoneExactly) {
   constexpr uint8_t kGray = 150;
   BytePicture dotted = test::MakeScene(1201, 803);
   for (size_t i = 0; i < dotted.samples.size(); ++i) {
-    const auto x = double(i / 3 % dotted.width), y = double(i / 3 / dotted.width);
+    const size_t pixel = i / 3;
+    const size_t row = pixel / dotted.width;
+    const size_t col = pixel % dotted.width;
+    const auto x = double(col), y = double(row);
     dotted.samples[i] = std::hypot(x - 300, y - 600) < 10 || std::hypot(x - 1198, y - 200) < 10 ? 20 : kGray;
   }
   Open(dotted);

@@ -109,9 +109,8 @@ TEST(WarpKernels, MapPositions) {
 template <typename T>
 struct BilinearWeights {
   BilinearWeights(int taps, double one) : fTaps(taps) {
-    const auto along = [=](int phase, int tap) {
-      return std::max(0.0, 1 - std::abs(tap - (taps / 2 - 1) - phase / 8.0));
-    };
+    const int centre = taps / 2 - 1;
+    const auto along = [=](int phase, int tap) { return std::max(0.0, 1 - std::abs(tap - centre - phase / 8.0)); };
     Visit({8, 8}, [&](int v, int h) {
       Visit({fTaps, fTaps}, [&](int i, int j) { fBlocks.push_back(static_cast<T>(one * along(v, i) * along(h, j))); });
     });
