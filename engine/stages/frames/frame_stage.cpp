@@ -216,19 +216,6 @@ class Painter {
   dng_rect fArea;
 };
 
-/// Texture pixels gathered for a stretch of a row.
-constexpr int32_t kStretch = 256;
-
-struct TextureStretch {
-  std::array<std::array<float, kStretch>, 3> fColor;
-  std::array<float, kStretch> fAlpha;
-
-  void Take(const FrameTexture& texture, int32_t k, uint32_t row, uint32_t col) {
-    texture.Sample(static_cast<int32_t>(row), static_cast<int32_t>(col), fColor[0][k], fColor[1][k], fColor[2][k],
-                   fAlpha[k]);
-  }
-};
-
 /// Lays colours over samples of one plane, each with its own alpha.
 template <typename Sample>
 void LayOver(Sample* __restrict samples, const float* __restrict color, const float* __restrict alpha, int32_t count) {
@@ -404,17 +391,18 @@ class zv_stage_frames final : public zv_pipe_stage {
         return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
       };
       // The texture's pixels are gathered a stretch at a time, and then laid over the tile's in one pass per plane.
-      TextureStretch stretch;
-      for (int32_t done = 0; done < run.count; done += kStretch) {
-        const int32_t count = std::min(kStretch, run.count - done);
+      FrameTextureLine stretch;
+      for (int32_t done = 0; done < run.count; done += FrameTextureLine::kLength) {
+        const int32_t count = std::min(FrameTextureLine::kLength, run.count - done);
         if (!stepsByPixels) {
           for (int32_t k = 0; k < count; ++k) {
             const double at = done + k;
-            stretch.Take(texture, k, wrap(y0 + at * m.d, rows), wrap(x0 + at * m.a, cols));
+            texture.Sample(static_cast<int32_t>(wrap(y0 + at * m.d, rows)),
+                           static_cast<int32_t>(wrap(x0 + at * m.a, cols)), stretch.fColor[0][k], stretch.fColor[1][k],
+                           stretch.fColor[2][k], stretch.fAlpha[k]);
           }
         } else if (!texture.IsOwnSize()) {
-          for (int32_t k = 0; k < count; ++k, u = next(u, du, cols), v = next(v, dv, rows))
-            stretch.Take(texture, k, v, u);
+          texture.SampleLine(v, u, dv, du, count, stretch);
         } else {
           // Pixel for pixel: the samples are the texture's own.
           for (int32_t k = 0; k < count; ++k, u = next(u, du, cols), v = next(v, dv, rows)) {

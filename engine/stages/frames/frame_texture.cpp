@@ -55,20 +55,6 @@ std::vector<float> Halved(const std::vector<float>& plane, int32_t rows, int32_t
   return half;
 }
 
-FrameTextureFile MakeLevels(FramePlanes planes) {
-  FrameTextureFile file;
-  file.fLevels.push_back(std::move(planes));
-  for (;;) {
-    const FramePlanes& last = file.fLevels.back();
-    if (last.fRows / 2 < kSmallestLevel || last.fCols / 2 < kSmallestLevel) break;
-    FramePlanes next{last.fRows / 2, last.fCols / 2, {}, {}};
-    for (size_t k = 0; k < 3; ++k) next.fColor[k] = Halved(last.fColor[k], last.fRows, last.fCols);
-    if (!last.fAlpha.empty()) next.fAlpha = Halved(last.fAlpha, last.fRows, last.fCols);
-    file.fLevels.push_back(std::move(next));
-  }
-  return file;
-}
-
 std::shared_ptr<const FrameTextureFile> ReadFile(zv_host& host, const std::string& name) {
   const zv_resource_picture picture = ReadResourcePictureWithAlpha(host, "borders/" + name);
   if (!picture.fColor || picture.fColor->Bounds().IsEmpty()) return nullptr;
@@ -80,7 +66,7 @@ std::shared_ptr<const FrameTextureFile> ReadFile(zv_host& host, const std::strin
     planes.fColor[plane] = ReadPlane(*picture.fColor, std::min(plane, colorPlanes - 1));
   }
   if (picture.fAlpha && picture.fAlpha->Size() == size) planes.fAlpha = ReadPlane(*picture.fAlpha, 0);
-  return std::make_shared<const FrameTextureFile>(MakeLevels(std::move(planes)));
+  return std::make_shared<const FrameTextureFile>(std::move(planes));
 }
 
 struct Hsv {
@@ -112,6 +98,23 @@ std::array<float, 3> FromHsv(Hsv color) {
 }
 
 }  // namespace
+
+const FramePlanes& FrameTextureFile::LevelFor(dng_point size) const {
+  const std::lock_guard lock(fMutex);
+  size_t index = 0;
+  for (;;) {
+    const FramePlanes& level = fLevels[index];
+    const int32_t rows = level.fRows / 2, cols = level.fCols / 2;
+    // Levels stop before either side becomes smaller than the least; none may be smaller than the size.
+    if (rows < std::max(kSmallestLevel, size.v) || cols < std::max(kSmallestLevel, size.h)) return level;
+    if (++index == fLevels.size()) {
+      FramePlanes next{rows, cols, {}, {}};
+      for (size_t k = 0; k < 3; ++k) next.fColor[k] = Halved(level.fColor[k], level.fRows, level.fCols);
+      if (!level.fAlpha.empty()) next.fAlpha = Halved(level.fAlpha, level.fRows, level.fCols);
+      fLevels.push_back(std::move(next));
+    }
+  }
+}
 
 dng_point FrameTextureSizing::For(dng_point texture) const {
   const auto whole = [](double length) { return TruncateTo<int32_t>(length); };
@@ -145,6 +148,48 @@ std::vector<FrameTexture::Tap> FrameTexture::Taps(int32_t laid, int32_t planes) 
   return taps;
 }
 
+void FrameTexture::SampleLine(uint32_t& row, uint32_t& col, int32_t rowStep, int32_t colStep, int32_t count,
+                              FrameTextureLine& line) const {
+  // With the steps fixed, the compiler keeps what one direction does not change out of the loop.
+  if (rowStep == 0 && colStep == 1) return SampleSteps<0, 1>(row, col, count, line);
+  if (rowStep == 0 && colStep == -1) return SampleSteps<0, -1>(row, col, count, line);
+  if (rowStep == 1 && colStep == 0) return SampleSteps<1, 0>(row, col, count, line);
+  if (rowStep == -1 && colStep == 0) return SampleSteps<-1, 0>(row, col, count, line);
+  SampleSteps<0, 0>(row, col, count, line, rowStep, colStep);
+}
+
+template <int32_t RowStep, int32_t ColStep>
+void FrameTexture::SampleSteps(uint32_t& row, uint32_t& col, int32_t count, FrameTextureLine& line, int32_t rowStep,
+                               int32_t colStep) const {
+  const FramePlanes& p = *fPlanes;
+  const auto rows = static_cast<uint32_t>(fSize.v), cols = static_cast<uint32_t>(fSize.h);
+  const float* alphas = p.fAlpha.empty() ? nullptr : p.fAlpha.data();
+  const float *red = p.fColor[0].data(), *green = p.fColor[1].data(), *blue = p.fColor[2].data();
+  if constexpr (RowStep != 0 || ColStep != 0) rowStep = RowStep, colStep = ColStep;
+  const auto next = [](uint32_t at, int32_t step, uint32_t period) {
+    return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
+  };
+  for (int32_t k = 0; k < count; ++k, row = next(row, rowStep, rows), col = next(col, colStep, cols)) {
+    const Tap across = fColumnTaps[col], down = fRowTaps[row];
+    const size_t i00 = p.Index(down.first, across.first), i01 = p.Index(down.first, across.second);
+    const size_t i10 = p.Index(down.second, across.first), i11 = p.Index(down.second, across.second);
+    const auto mix = [&](const float* s) {
+      const float upper = s[i00] + (s[i01] - s[i00]) * across.weight;
+      const float lower = s[i10] + (s[i11] - s[i10]) * across.weight;
+      return upper + (lower - upper) * down.weight;
+    };
+    const float alpha = alphas ? mix(alphas) : 1.0f;
+    line.fAlpha[k] = alpha;
+    if (alpha == 0) {
+      line.fColor[0][k] = line.fColor[1][k] = line.fColor[2][k] = 0;
+      continue;
+    }
+    line.fColor[0][k] = mix(red);
+    line.fColor[1][k] = mix(green);
+    line.fColor[2][k] = mix(blue);
+  }
+}
+
 FramePlanes& FrameTexture::OwnPlanes() {
   auto own = std::make_shared<FramePlanes>(*fPlanes);
   FramePlanes& planes = *own;
@@ -175,13 +220,10 @@ std::shared_ptr<const FrameTextureFile> ReadFrameTexture(zv_host& host, const st
 FrameTexture LoadFrameTexture(zv_host& host, const frameParamTexture& description, const FrameTextureSizing& sizing) {
   const std::shared_ptr<const FrameTextureFile> file = ReadFrameTexture(host, description.texture_file);
   if (!file) return {};
-  const std::vector<FramePlanes>& levels = file->fLevels;
-  const dng_point size = sizing.For({levels.front().fRows, levels.front().fCols});
+  const FramePlanes& full = file->Full();
+  const dng_point size = sizing.For({full.fRows, full.fCols});
   if (size.v <= 0 || size.h <= 0) return {};
-  // The smallest level that is not smaller than the laid texture.
-  size_t level = 0;
-  while (level + 1 < levels.size() && levels[level + 1].fRows >= size.v && levels[level + 1].fCols >= size.h) ++level;
-  return {std::shared_ptr<const FramePlanes>(file, &levels[level]), size};
+  return {std::shared_ptr<const FramePlanes>(file, &file->LevelFor(size)), size};
 }
 
 void ShiftTextureHue(FramePlanes& texture, float shift) {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "foundation/core/rect.h"
@@ -20,9 +22,22 @@ struct FramePlanes {
   size_t Index(int32_t row, int32_t col) const { return size_t(row) * fCols + col; }
 };
 
-/// A texture file as it was read, and halved again and again, so that it can be laid small without aliasing.
-struct FrameTextureFile {
-  std::vector<FramePlanes> fLevels;
+/// A texture file as it was read, and halved again and again, so that it can be laid small without aliasing. The
+/// halves are made when a size first asks for them.
+class FrameTextureFile {
+ public:
+  explicit FrameTextureFile(FramePlanes planes) { fLevels.push_back(std::move(planes)); }
+
+  const FramePlanes& Full() const {
+    const std::lock_guard lock(fMutex);
+    return fLevels.front();
+  }
+  /// The smallest level that is not smaller than `size`.
+  const FramePlanes& LevelFor(dng_point size) const;
+
+ private:
+  mutable std::mutex fMutex;
+  mutable std::deque<FramePlanes> fLevels;  ///< Only grows, and keeps its levels where they are.
 };
 
 /// The size at which a frame lays a texture, from the texture's own.
@@ -35,6 +50,13 @@ struct FrameTextureSizing {
   int32_t fFillMode = -1;
 
   dng_point For(dng_point textureSize) const;
+};
+
+/// Pixels of a laid texture along a line, as planes.
+struct FrameTextureLine {
+  static constexpr int32_t kLength = 256;
+  std::array<std::array<float, kLength>, 3> fColor;
+  std::array<float, kLength> fAlpha;
 };
 
 /// A texture as a frame lays it: `fSize` pixels of the render that repeat, taken from the nearest of the file's levels.
@@ -76,6 +98,12 @@ class FrameTexture {
     blue = mix(p.fColor[2].data());
   }
 
+  /// Samples `count` pixels, at most a line's, into `line`: the first at (row, col), each next one a pixel on by
+  /// `rowStep` and `colStep` (-1, 0 or 1), across the edges to the other side, which leaves (row, col) at the pixel
+  /// after the last. The same values as `Sample`.
+  void SampleLine(uint32_t& row, uint32_t& col, int32_t rowStep, int32_t colStep, int32_t count,
+                  FrameTextureLine& line) const;
+
  private:
   /// The two pixels of the planes between which a pixel of the laid texture falls, and the share of the second.
   struct Tap {
@@ -84,6 +112,10 @@ class FrameTexture {
     float weight;
   };
   static std::vector<Tap> Taps(int32_t laid, int32_t planes);
+  /// `SampleLine` with steps that are known here, or with those given where both are 0.
+  template <int32_t RowStep, int32_t ColStep>
+  void SampleSteps(uint32_t& row, uint32_t& col, int32_t count, FrameTextureLine& line, int32_t rowStep = 0,
+                   int32_t colStep = 0) const;
 
   std::shared_ptr<const FramePlanes> fPlanes;
   dng_point fSize;

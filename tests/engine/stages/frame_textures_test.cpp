@@ -78,7 +78,7 @@ TEST(FrameTextures, EveryNamedTextureIsThereRepeatsWithoutASeamAndKeepsItsInk) {
   for (const std::string& name : names) {
     const std::shared_ptr<const FrameTextureFile> file = Load(name);
     ASSERT_TRUE(file) << name;
-    const FramePlanes& texture = file->fLevels.front();
+    const FramePlanes& texture = file->Full();
     // The reader keeps no transparency for a file that is opaque everywhere.
     const bool opaque = name.starts_with("wood_") || name == "matte_oldtimey.png" || name.starts_with("FilmOverlay");
     EXPECT_EQ(texture.fAlpha.empty(), opaque) << name;
