@@ -142,27 +142,29 @@ TEST_F(TaskQueueFiles, WriterThatIsKilled) {
 
 TEST_F(TaskQueueFiles, SurviveAKillAtAnyMoment) {
   const QString path = QDir::temp().filePath(QString("queue_%1.xml").arg(QCoreApplication::applicationPid()));
-  QFile::remove(path);
-  int longest = 0;
   for (int run = 0; run < 6; ++run) {
+    QFile::remove(path);
     QProcess writer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kWriterVariable, path);
     writer.setProcessEnvironment(environment);
     writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TaskQueueFiles.WriterThatIsKilled"});
     ASSERT_TRUE(writer.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10'000));
+    // Once the writer is replacing the file again and again, at any moment.
+    const auto tasksWritten = [&] {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? ReadQueueXml(file.readAll()).Count() : 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tasksWritten() >= 2; }, 10'000));
     QTest::qWait(QRandomGenerator::global()->bounded(5, 60));
     ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
     writer.waitForFinished();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const TaskQueue queue = ReadQueueXml(file.readAll());
-    EXPECT_GE(queue.Count(), 1);
-    longest = std::max(longest, queue.Count());
+    EXPECT_GE(queue.Count(), 2);
   }
   QFile::remove(path);
-  EXPECT_GT(longest, 1);
 }
 
 class ShareQueue : public AppTest {
