@@ -169,8 +169,11 @@ void FrameTexture::SampleSteps(uint32_t& row, uint32_t& col, int32_t count, Fram
   const auto next = [](uint32_t at, int32_t step, uint32_t period) {
     return step > 0 ? (at + 1 == period ? 0 : at + 1) : step < 0 ? (at == 0 ? period - 1 : at - 1) : at;
   };
+  // Along a column, the column's taps stay; along a row, the row's.
+  const Tap firstAcross = fColumnTaps[col], firstDown = fRowTaps[row];
   for (int32_t k = 0; k < count; ++k, row = next(row, rowStep, rows), col = next(col, colStep, cols)) {
-    const Tap across = fColumnTaps[col], down = fRowTaps[row];
+    const Tap across = ColStep == 0 && RowStep != 0 ? firstAcross : fColumnTaps[col];
+    const Tap down = RowStep == 0 && ColStep != 0 ? firstDown : fRowTaps[row];
     const size_t i00 = p.Index(down.first, across.first), i01 = p.Index(down.first, across.second);
     const size_t i10 = p.Index(down.second, across.first), i11 = p.Index(down.second, across.second);
     const auto mix = [&](const float* s) {
