@@ -264,9 +264,11 @@ void EdgeStroke(const std::filesystem::path& folder) {
         const float band = fromBottom ? piece.height - py : py;
         const float depth = float(set.depths[fromBottom ? kBottom : kTop]);
         // The band along the top or bottom, with a ragged edge.
-        const Noise edgeNoise{71u + (fromBottom ? 1u : 0u), period / 150, 1 << 20};
-        inside = band - (depth - 14 - 26 * Fractal(edgeNoise, along * (period / 150) / period, 0.5, 4));
-        bristles = Fractal({73u, period / 6, 1 << 20}, along * (period / 6) / period, band / 50, 3);
+        // Whole cells of noise along the period, so that the band repeats without a seam.
+        const int edgeCells = period / 150, bristleCells = period / 6;
+        const Noise edgeNoise{71u + (fromBottom ? 1u : 0u), edgeCells, 1 << 20};
+        inside = band - (depth - 14 - 26 * Fractal(edgeNoise, along * float(edgeCells) / period, 0.5, 4));
+        bristles = Fractal({73u, bristleCells, 1 << 20}, along * float(bristleCells) / period, band / 50, 3);
         if (corner) {
           // Down the side, narrowing to nothing at the far end of the corner.
           const float reach = float(piece.height);

@@ -431,10 +431,12 @@ class zv_stage_frames final : public zv_pipe_stage {
       painter.Blend(y, x, part.fColor, part.fAlpha);
       if (dx < dy) {
         y += sy;
-        if ((error += dx) >= dy) x += sx, error -= dy;
+        error += dx;
+        if (error >= dy) x += sx, error -= dy;
       } else {
         x += sx;
-        if ((error += dy) >= dx) y += sy, error -= dx;
+        error += dy;
+        if (error >= dx) y += sy, error -= dx;
       }
     }
   }
@@ -543,8 +545,10 @@ class PartMaker {
   std::optional<Part> Circle(const miscellenius& misc) const {
     constexpr float kSoftEdge = 1.01f;
     const auto radius = static_cast<float>(std::min(W(), H()) * misc.frame_misc_top);
+    // The centre is on a whole pixel, the left or upper of the two middle ones of an even side.
+    const int32_t centreX = W() / 2, centreY = H() / 2;
     return CirclePart{
-        radius * radius,          kSoftEdge * radius * radius, static_cast<float>(W() / 2), static_cast<float>(H() / 2),
+        radius * radius,          kSoftEdge * radius * radius, static_cast<float>(centreX), static_cast<float>(centreY),
         WorkingColor(misc.color), misc.color.frame_color_a};
   }
 

@@ -98,7 +98,7 @@ TEST(FrameTextures, WoodsHaveTheirColours) {
     for (uint32_t plane = 0; plane < 3; ++plane) {
       double sum = 0;
       for (size_t i = plane; i < pixels.samples.size(); i += 3) sum += pixels.samples[i];
-      EXPECT_NEAR(sum / (pixels.samples.size() / 3) * 255, mean[plane], 2.0) << name << " " << plane;
+      EXPECT_NEAR(sum / (double(pixels.samples.size()) / 3) * 255, mean[plane], 2.0) << name << " " << plane;
     }
   }
 }
