@@ -3,7 +3,7 @@
 namespace Kiravo {
 
 EngineQueue::EngineQueue(IImageEditService& service)
-    : fService(service), fThread([this](std::stop_token stop) { Work(stop); }) {}
+    : fService(service), fThread([this](const std::stop_token& stop) { Work(stop); }) {}
 
 EngineQueue::~EngineQueue() { Flush(); }
 
@@ -31,7 +31,7 @@ void EngineQueue::Flush() const {
   fChanged.wait(lock, [this] { return !fWorking && fWaiting.empty(); });
 }
 
-void EngineQueue::Work(std::stop_token stop) {
+void EngineQueue::Work(const std::stop_token& stop) {
   std::unique_lock lock(fMutex);
   while (fChanged.wait(lock, stop, [this] { return !fWaiting.empty(); })) {
     Job job = std::move(fWaiting.front().job);

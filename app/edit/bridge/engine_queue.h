@@ -28,7 +28,7 @@ class EngineQueue : public QObject {
   /// Calls `then` on the interface thread with what `question` answered.
   template <class Question, class Then>
   void Ask(Question question, Then then) {
-    Post([this, question, then](IImageEditService& service) {
+    Post([this, question = std::move(question), then = std::move(then)](IImageEditService& service) {
       QMetaObject::invokeMethod(this, [then, answer = question(service)] { then(answer); }, Qt::QueuedConnection);
     });
   }
@@ -67,7 +67,7 @@ class EngineQueue : public QObject {
     co_return co_await completion;
   }
 
-  void Work(std::stop_token stop);
+  void Work(const std::stop_token& stop);
 
   IImageEditService& fService;
   int fLongCalls = 0;

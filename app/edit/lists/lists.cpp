@@ -40,7 +40,7 @@ void EditPageViewModel::LoadList(KvoViewPreviewType type, std::function<void()> 
     if (type == LOOKS) engine.InitializePreviewItems(type);
     return ReadCatalogue(engine, type);
   };
-  fQueue.Ask(read, [=, this](const std::vector<CatalogueEntry>& catalogue) {
+  fQueue.Ask(read, [this, type, list, then = std::move(then)](const std::vector<CatalogueEntry>& catalogue) {
     if (!HasPicture()) return;
     if (!list->IsBuilt()) list->Build(catalogue);
     then();

@@ -62,7 +62,7 @@ TEST_F(OpeningTest, FitsThePictureToTheWindowButNeverEnlargesIt) {
   Open(WritePicture("a.png"));
   Resize(900, 600);
   EXPECT_NEAR(PictureRect().width(), 900 - 298 - 2 * kPictureMargin, 0.01);
-  EXPECT_NEAR(PictureRect().center().y(), (600 + 48) / 2, 0.5);
+  EXPECT_NEAR(PictureRect().center().y(), (600 + 48) / 2.0, 0.5);
   Resize(1920, 1080);
   EXPECT_EQ(PictureRect().size(), QSizeF(1200, 800));
   EXPECT_TRUE(WaitUntil([] { return ViewModel().EditImageBitmap().width() == 1200; }));
