@@ -48,7 +48,11 @@ QByteArray VxsRequestSender::EncodeForm(const FormFields& form) {
 
 void VxsRequestSender::PostForm(const QUrl& url, const FormFields& form, ReplyHandler handler,
                                 std::optional<StateInfo> state, QStringList tokenFields) {
-  Send({.url = url, .form = form, .tokenFields = tokenFields, .callBack = handler, .stateInfo = state});
+  Send({.url = url,
+        .form = form,
+        .tokenFields = std::move(tokenFields),
+        .callBack = std::move(handler),
+        .stateInfo = std::move(state)});
 }
 
 void VxsRequestSender::Send(RetryRecord record) { RunAttempts(std::move(record)); }
@@ -92,18 +96,15 @@ Task<> VxsRequestSender::RunAttempts(RetryRecord record) {
       // A service that does not answer in that long will not answer the next attempt either.
       if (std::chrono::milliseconds(waited.elapsed()) >= attemptTimeout || attemptsLeft == 0)
         outcome.emplace(lastReply);
-    } else if (lastReply = reply; IsSuccess(reply->status)) {
-      outcome.emplace(reply);
-    } else if (reply->status == kHttpUnauthorized && !record.replayed) {
+    } else if (lastReply = reply; reply->status == kHttpUnauthorized && !record.replayed) {
       // The refresh replays the request with the new token, or tells its handler why it could not.
       VxsConnection::GetInstance().RefreshAccessToken(record);
       co_return;
-    } else if (reply->status == kHttpUnauthorized) {
-      outcome.emplace(reply);
     } else if (reply->status == kHttpPreconditionFailed && record.callBack) {
       if (record.stateInfo) state[kErrorMessageState] = kDigestErrorMessage;
       outcome.emplace(std::nullopt);
-    } else if (attemptsLeft == 0) {
+    } else if (IsSuccess(reply->status) || reply->status == kHttpUnauthorized || attemptsLeft == 0) {
+      // The answer ends the request: a success, a refused replay or the last attempt.
       outcome.emplace(reply);
     }
     if (!outcome) continue;
