@@ -264,7 +264,7 @@ int32_t SearchEyeInRegion(const Search& s) {
   const double centreRadius = 0.25 * std::min(width, height);
   if (s.Full()) return kNoError;
   if (s.params.petEye == 1) {
-    if (FindPupilNear(s.params, s.rgb, width / 2, height / 2, s.params.minPupilRadius, centreRadius, s.Fresh()) !=
+    if (FindPupilNear(s.params, s.rgb, 0.5 * width, 0.5 * height, s.params.minPupilRadius, centreRadius, s.Fresh()) !=
         kNoError) {
       return kNotFound;
     }
@@ -324,7 +324,8 @@ int32_t SearchEyeInRegion(const Search& s) {
 
   s.params.progress(0.5f);
   zv_redeye_spot& spot = s.Fresh();
-  if (FindPupilNear(s.params, s.rgb, width / 2, height / 2, s.params.minPupilRadius, centreRadius, spot) == kNoError) {
+  if (FindPupilNear(s.params, s.rgb, 0.5 * width, 0.5 * height, s.params.minPupilRadius, centreRadius, spot) ==
+      kNoError) {
     ++s.count;
   } else if (bestWindow && bestWindow->score > 0) {
     spot.eyeDetection = *bestWindow;

@@ -309,6 +309,7 @@ void AppendRedEyeStage(const zv_render_pipe_context& context) {
   const zv_warp_mapping mapping(context.fNegative, &context.fParams, context.fLevel, true);
   const dng_rect grid = MapRectBounds(context.fLevel.fSourceTransform, context.fLevel.fLevelBounds);
   std::vector<zv_redeye_stage_spot> spots;
+  spots.reserve(eyes.fSpots.size());
   for (const zv_redeye_spot& spot : eyes.fSpots) spots.push_back(MakeRedEyeStageSpot(spot, mapping, grid));
   context.fPipe.Append<zv_stage_redeye>(std::move(spots));
 }
