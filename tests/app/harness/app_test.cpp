@@ -31,6 +31,9 @@ void RecordWarning(QtMsgType type, const QMessageLogContext&, const QString& mes
       message.trimmed() == "No suitable graphics backend found") {
     return;
   }
+  // Qt's own network and socket waits report a wait whose time ran out before its timer started, which a busy machine
+  // brings about now and then; every timer of ours has a fixed interval.
+  if (message == "QObject::startTimer: Timers cannot have negative intervals") return;
   if (type == QtWarningMsg || type == QtCriticalMsg) {
     const std::lock_guard lock(gWarningsMutex);
     gWarnings << message;
