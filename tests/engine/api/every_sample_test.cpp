@@ -45,8 +45,10 @@ TEST(EverySample, OpensOrIsRefused) {
     } else if (kOpened.contains(folder)) {
       EXPECT_EQ(result, Velmora::kLoadSucceeded) << path;
     } else if (folder == "raw") {
-      // Refused as a kind while no reader knows its camera.
-      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused) << path << ": " << result;
+      // Refused as a kind while no reader knows its camera; a file cut short or stripped of its pixels fails to open.
+      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused ||
+                  result == Velmora::kLoadFailed)
+          << path << ": " << result;
     } else {
       EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadFailed) << path << ": " << result;
     }
