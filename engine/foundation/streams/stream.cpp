@@ -61,7 +61,7 @@ void dng_stream::SetLength(uint64_t length) {
 }
 
 void dng_stream::SetReadPosition(uint64_t position) {
-  if (position > Length()) ThrowDngError(kErrorEndOfFile);
+  if (position > Length() || position < fFirstPosition) ThrowDngError(kErrorEndOfFile);
   fPosition = position;
 }
 
@@ -140,6 +140,79 @@ std::string dng_stream::GetCString(uint32_t maxLength) {
     if (text.size() + 1 < maxLength) text += c;
   }
   return text;
+}
+
+std::span<const uint8_t> dng_stream::AllBytes(std::vector<uint8_t>& storage) {
+  Flush();
+  if (IsView()) return {fBuffer, fBufferFill};
+  storage = AsVector();
+  return storage;
+}
+
+dng_sub_stream dng_stream::SubStream(uint64_t offset, uint64_t count) {
+  const auto end = SafeAddChecked<uint64_t>(offset, count);
+  if (!end || *end > Length() || offset < fFirstPosition) ThrowDngError(kErrorEndOfFile);
+  const uint64_t original = fOffsetInOriginalFile == kUnknownOffset ? kUnknownOffset : fOffsetInOriginalFile + offset;
+  if (IsView()) return {*this, {fBuffer + (offset - fBufferStart), count}, 0, original};
+  return {*this, offset, count, 0};
+}
+
+dng_sub_stream dng_stream::SubStream(uint64_t offset, uint64_t count, uint64_t elementSize) {
+  const auto size = SafeUnsignedMultChecked<uint64_t>(count, elementSize);
+  if (!size) ThrowDngError(kErrorEndOfFile);
+  return SubStream(offset, *size);
+}
+
+dng_sub_stream dng_stream::TakeSubStream(uint64_t count) {
+  const uint64_t offset = fPosition;
+  RequireBytesLeft(count);
+  fPosition += count;
+  return SubStream(offset, count);
+}
+
+dng_sub_stream dng_stream::Window(uint64_t offset, uint64_t count) {
+  const auto end = SafeAddChecked<uint64_t>(offset, count);
+  if (!end || *end > Length() || offset < fFirstPosition) ThrowDngError(kErrorEndOfFile);
+  if (IsView()) return {*this, {fBuffer + (offset - fBufferStart), count}, offset, fOffsetInOriginalFile};
+  return {*this, offset, count, offset};
+}
+
+dng_sub_stream::dng_sub_stream(const dng_stream& parent, std::span<const uint8_t> bytes, uint64_t first,
+                               uint64_t offsetInOriginal)
+    : dng_stream(bytes, offsetInOriginal), fCount(bytes.size()) {
+  SetBigEndian(parent.BigEndian());
+  SetSniffer(parent.Sniffer());
+  fFirstPosition = first;
+  fPosition = first;
+  fBufferStart = first;
+  fLength = first + bytes.size();
+}
+
+dng_sub_stream::dng_sub_stream(dng_stream& parent, uint64_t parentOffset, uint64_t count, uint64_t first)
+    : dng_stream(parent.Sniffer(), kSmallBufferSize,
+                 parent.OffsetInOriginalFile() == kUnknownOffset
+                     ? kUnknownOffset
+                     : parent.OffsetInOriginalFile() + parentOffset - first),
+      fParent(&parent),
+      fParentOffset(parentOffset),
+      fCount(count) {
+  SetBigEndian(parent.BigEndian());
+  fFirstPosition = first;
+  fPosition = first;
+  fLength = first + count;
+  fLengthKnown = true;
+}
+
+// A buffer starts on a block boundary, which may lie before the first position; those bytes are never handed out.
+void dng_sub_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) {
+  if (offset < fFirstPosition) {
+    const size_t before = std::min<uint64_t>(bytes.size(), fFirstPosition - offset);
+    std::fill_n(bytes.begin(), before, 0);
+    bytes = bytes.subspan(before);
+    offset = fFirstPosition;
+  }
+  fParent->SetReadPosition(fParentOffset + (offset - fFirstPosition));
+  fParent->Get(bytes);
 }
 
 std::unique_ptr<dng_memory_block> dng_stream::AsMemoryBlock(dng_memory_allocator& allocator) {

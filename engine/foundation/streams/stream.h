@@ -14,6 +14,7 @@
 #include "foundation/core/rational.h"
 
 class dng_abort_sniffer;
+class dng_sub_stream;
 
 /// A buffered, seekable run of bytes with a byte order, little-endian at first. Every read is checked and raises
 /// kErrorEndOfFile at the end. A subclass supplies the storage. For one thread at a time.
@@ -39,7 +40,7 @@ class dng_stream : dng_uncopyable {
   void SetLength(uint64_t length);
 
   uint64_t Position() const { return fPosition; }
-  /// May equal the length but not exceed it.
+  /// May equal the length but not exceed it, nor lie before the first position of a window.
   void SetReadPosition(uint64_t position);
   void SetWritePosition(uint64_t position) { fPosition = position; }
   void Skip(uint64_t count);
@@ -111,6 +112,27 @@ class dng_stream : dng_uncopyable {
 
   /// Reads up to and including a zero byte, and keeps at most maxLength - 1 of the bytes before it.
   std::string GetCString(uint32_t maxLength);
+
+  /// The whole stream from its start: a view's own bytes, without copying, or else the bytes read into `storage`.
+  std::span<const uint8_t> AllBytes(std::vector<uint8_t>& storage);
+
+  // Bounded views. Each copies nothing, keeps this stream's byte order and sniffer, knows where it lies in the
+  // original file, and raises kErrorEndOfFile on any read past its end. Reading a view of a stream with storage moves
+  // that stream's position; a view of a view of memory is itself a view of memory. The view must not outlive this
+  // stream. Each raises kErrorEndOfFile unless the bytes lie within this stream; every sum and product is checked.
+
+  /// `count` bytes from `offset`, as positions 0 to `count` of the view.
+  dng_sub_stream SubStream(uint64_t offset, uint64_t count);
+  /// `count` values of `elementSize` bytes from `offset`, as a file gives them.
+  dng_sub_stream SubStream(uint64_t offset, uint64_t count, uint64_t elementSize);
+  /// The next `count` bytes, as positions 0 to `count`; moves this stream past them.
+  dng_sub_stream TakeSubStream(uint64_t count);
+  /// `count` bytes from `offset` that keep this stream's positions: the view reads from `offset` to `offset + count`
+  /// and nowhere else, and starts at `offset`. For parsers that take offsets from the file.
+  dng_sub_stream Window(uint64_t offset, uint64_t count);
+
+  /// Where a view's positions begin: 0, or the offset of a window.
+  uint64_t FirstPosition() const { return fFirstPosition; }
 
   /// The whole stream from its start.
   std::unique_ptr<dng_memory_block> AsMemoryBlock(dng_memory_allocator& allocator = DefaultAllocator());
@@ -199,8 +221,29 @@ class dng_stream : dng_uncopyable {
   uint32_t fBufferSize = 0;
   uint64_t fLength = 0;
   uint64_t fOffsetInOriginalFile;
+  uint64_t fFirstPosition = 0;
   std::unique_ptr<dng_memory_block> fBlock;
   dng_abort_sniffer* fSniffer = nullptr;
+
+  friend class dng_sub_stream;
+};
+
+/// A bounded view of part of another stream; made by dng_stream::SubStream, TakeSubStream and Window.
+class dng_sub_stream final : public dng_stream {
+ private:
+  /// A view of bytes in memory, whose first one is at position `first`.
+  dng_sub_stream(const dng_stream& parent, std::span<const uint8_t> bytes, uint64_t first, uint64_t offsetInOriginal);
+  /// A view that reads `count` bytes of the parent from `parentOffset` on, whose first one is at position `first`.
+  dng_sub_stream(dng_stream& parent, uint64_t parentOffset, uint64_t count, uint64_t first);
+
+  uint64_t DoGetLength() override { return fFirstPosition + fCount; }
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override;
+
+  dng_stream* fParent = nullptr;
+  uint64_t fParentOffset = 0;
+  uint64_t fCount = 0;
+
+  friend class dng_stream;
 };
 
 /// Sets a stream's byte order for a scope.

@@ -1,54 +1,14 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "foundation/streams/bit_reader.h"
 #include "jpeg/common/format.h"
 
 namespace ZQJPEG::Impl {
 
-/// Reads bits, most significant first, from a JPEGSegmentBuffer, whose slack makes checks needless.
-class BitReader {
- public:
-  BitReader(const uint8_t* data, size_t bitPosition) : fNext(data + bitPosition / 8) {
-    Refill();
-    Skip(bitPosition % 8);
-  }
-
-  /// Makes at least 56 bits ready.
-  void Refill() {
-    uint64_t word;
-    std::memcpy(&word, fNext, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    fBits |= word >> fCount;
-    fNext += (63 - fCount) / 8;
-    fCount |= 56;
-  }
-
-  /// The ready bits, from the top down.
-  uint64_t Peek() const { return fBits; }
-
-  void Skip(uint32_t count) {
-    fBits <<= count;
-    fCount -= count;
-  }
-
-  /// Takes 0 to 32 ready bits.
-  uint32_t Take(uint32_t count) {
-    const auto value = uint32_t(fBits >> 1 >> (63 - count));
-    Skip(count);
-    return value;
-  }
-
-  size_t BitPosition(const uint8_t* data) const { return size_t(fNext - data) * 8 - fCount; }
-
- private:
-  const uint8_t* fNext;
-  uint64_t fBits = 0;
-  uint32_t fCount = 0;
-};
+using ::BitReader;
 
 /// A decoded symbol: `run` zeros, then a value in `size` further bits.
 struct HuffmanSymbol {

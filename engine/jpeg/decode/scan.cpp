@@ -138,7 +138,7 @@ struct BlockCursor {
 };
 
 template <Scan::Kind kKind>
-uint32_t DecodeMcusOfKind(const Scan& scan, const uint8_t* data, size_t lastStart, IntervalState& state,
+uint32_t DecodeMcusOfKind(const Scan& scan, std::span<const uint8_t> data, size_t lastStart, IntervalState& state,
                           BlockStore& store, uint32_t mcuRow, McuRange columns) {
   std::array<BlockCursor, kMaxBlocksInMcu> cursors;
   size_t cursorCount = 0;
@@ -152,21 +152,21 @@ uint32_t DecodeMcusOfKind(const Scan& scan, const uint8_t* data, size_t lastStar
 
   BlockDecoder decoder{scan, BitReader(data, state.bitPosition), state.endOfBandRun};
   uint32_t column = columns.first;
-  for (; column < columns.end && decoder.bits.BitPosition(data) <= lastStart; ++column) {
+  for (; column < columns.end && decoder.bits.BitPosition() <= lastStart; ++column) {
     for (const auto& [member, blocks, counts] : std::span(cursors).first(cursorCount)) {
       const uint32_t x = column * member->h;
       decoder.Decode<kKind>(*member, state.predictors[member->component], blocks[x], counts[x]);
     }
   }
-  state.bitPosition = decoder.bits.BitPosition(data);
+  state.bitPosition = decoder.bits.BitPosition();
   state.endOfBandRun = decoder.endOfBandRun;
   return column;
 }
 
 }  // namespace
 
-uint32_t DecodeMcus(const Scan& scan, const uint8_t* data, size_t lastStart, IntervalState& state, BlockStore& store,
-                    uint32_t mcuRow, McuRange columns) {
+uint32_t DecodeMcus(const Scan& scan, std::span<const uint8_t> data, size_t lastStart, IntervalState& state,
+                    BlockStore& store, uint32_t mcuRow, McuRange columns) {
   using enum Scan::Kind;
   constexpr std::array kDecoders = {Widest<DecodeMcusOfKind<kSequential>>::Run, DecodeMcusOfKind<kDCFirst>,
                                     DecodeMcusOfKind<kDCRefine>, Widest<DecodeMcusOfKind<kACFirst>>::Run,

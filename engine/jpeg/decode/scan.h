@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "jpeg/common/frame.h"
 
@@ -40,9 +41,9 @@ struct IntervalState {
   uint32_t endOfBandRun = 0;
 };
 
-/// Decodes MCUs of a row from a segment buffer's `data`, but starts none beyond the bit `lastStart`. Returns the first
-/// column that is left. The first scan of a block sets all of it.
-uint32_t DecodeMcus(const Scan& scan, const uint8_t* data, size_t lastStart, IntervalState& state, BlockStore& store,
-                    uint32_t mcuRow, McuRange columns);
+/// Decodes MCUs of a row from a segment buffer's readable `data`, but starts none beyond the bit `lastStart`. Returns
+/// the first column that is left. The first scan of a block sets all of it.
+uint32_t DecodeMcus(const Scan& scan, std::span<const uint8_t> data, size_t lastStart, IntervalState& state,
+                    BlockStore& store, uint32_t mcuRow, McuRange columns);
 
 }  // namespace ZQJPEG::Impl

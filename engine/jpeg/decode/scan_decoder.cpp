@@ -61,7 +61,7 @@ void ScanDecoder::DecodeRow(uint32_t row) {
     // While more of the interval is to come, an MCU may start only where all of it must be in the buffer.
     const size_t lastStart = 8 * (fSegment.Size() - (fSegmentIsComplete ? 0 : JPEGSegmentBuffer::kSlack));
     const McuRange columns = {column, column + std::min(fScan.mcuColumns - column, fMcusLeftInInterval)};
-    column = DecodeMcus(fScan, fSegment.Data(), lastStart, fState, fStore, row, columns);
+    column = DecodeMcus(fScan, fSegment.Readable(), lastStart, fState, fStore, row, columns);
     fMcusLeftInInterval -= column - columns.first;
 
     Require(fState.bitPosition <= 8 * fSegment.Size(), eZQJPEGErrorReadFailed);
@@ -85,7 +85,7 @@ void ScanDecoder::DecodeSegments(const RowSegments& segments, uint32_t row) cons
   for (const size_t end : segments.ends) {
     IntervalState state{.bitPosition = 8 * start};
     const McuRange columns = {column, column + fScan.restartInterval};
-    column = DecodeMcus(fScan, segments.bytes.Data(), 8 * end, state, fStore, row, columns);
+    column = DecodeMcus(fScan, segments.bytes.Readable(), 8 * end, state, fStore, row, columns);
     Require(state.bitPosition <= 8 * end, eZQJPEGErrorReadFailed);
     start = end;
   }

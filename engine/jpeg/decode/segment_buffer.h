@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "jpeg/common/memory.h"
 
@@ -16,6 +17,8 @@ class JPEGSegmentBuffer {
 
   const uint8_t* Data() const { return fBytes.data(); }
   size_t Size() const { return fSize; }
+  /// The bytes and the slack after them.
+  std::span<const uint8_t> Readable() const { return {fBytes.data(), fSize + kSlack}; }
 
   /// Appends bytes until a marker, which stays unread, or the end of the stream: then returns true. Returns false
   /// when it stops because it holds `enough`.

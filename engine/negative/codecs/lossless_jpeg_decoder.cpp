@@ -29,7 +29,10 @@ constexpr uint16_t kCategory16Difference = 0x8000;
 class CodedSegment {
  public:
   CodedSegment(std::span<const uint8_t> data, size_t samplesPerRow)
-      : fData(data), fRowRoom(sizeof(uint32_t) * samplesPerRow), fBytes(data.size() + fRowRoom + kReadAhead) {}
+      : fData(data),
+        fRowRoom(sizeof(uint32_t) * samplesPerRow),
+        fCapacity(data.size() + fRowRoom + kReadAhead),
+        fBytes(fCapacity) {}
 
   /// Takes the bytes up to the next marker.
   void Load() {
@@ -69,11 +72,11 @@ class CodedSegment {
     const size_t reach = fPosition / 8 + fRowRoom + kReadAhead;
     if (reach > fZerosEnd) std::fill(fBytes.Buffer() + fZerosEnd, fBytes.Buffer() + reach, 0);
     fZerosEnd = std::max(fZerosEnd, reach);
-    return {fBytes.Buffer(), fPosition};
+    return BitReader({fBytes.Buffer(), fCapacity}, fPosition);
   }
 
   void EndRow(const BitReader& bits) {
-    const size_t position = bits.BitPosition(fBytes.Buffer());
+    const size_t position = bits.BitPosition();
     RequireFormat(fEndsInMarker || position <= 8 * fSize + fExcessBits, "Lossless JPEG data ends too soon");
     if (position > 8 * fSize && !fEndsInMarker) fExcessBits -= position - 8 * fSize;
     fPosition = std::min(position, 8 * fSize);
@@ -84,6 +87,7 @@ class CodedSegment {
 
   std::span<const uint8_t> fData;  ///< What has not been loaded yet.
   size_t fRowRoom;
+  size_t fCapacity;
   dng_memory_data fBytes;
   size_t fSize = 0;
   size_t fZerosEnd = 0;

@@ -91,6 +91,69 @@ TEST(Stream, ViewIsBoundedAndReadOnly) {
   EXPECT_RAISES(kErrorEndOfFile, dng_stream(std::span<const uint8_t>()).Get_uint8());
 }
 
+/// Checks views of `parent`, which holds `whole`, whatever its storage. It lies at `original` in its file.
+void ExpectBoundedViews(dng_stream& parent, const test::Bytes& whole, uint64_t original) {
+  parent.SetBigEndian();
+  const uint64_t offset = 4093;  // Across the blocks of a stream with storage.
+  const uint64_t count = 9000;
+  dng_sub_stream view = parent.SubStream(offset, count);
+  EXPECT_EQ(view.Length(), count);
+  EXPECT_TRUE(view.BigEndian());
+  EXPECT_EQ(view.OffsetInOriginalFile(), original == dng_stream::kUnknownOffset ? original : original + offset);
+  test::Bytes read(count);
+  view.Get(read);
+  EXPECT_TRUE(std::ranges::equal(read, std::span(whole).subspan(offset, count)));
+  EXPECT_RAISES(kErrorEndOfFile, view.Get_uint8());
+  view.SetReadPosition(count - 1);
+  EXPECT_RAISES(kErrorEndOfFile, view.Get_uint16());
+  EXPECT_RAISES(kErrorEndOfFile, view.SetReadPosition(count + 1));
+
+  // A view of a view stays within both.
+  dng_sub_stream inner = view.SubStream(10, 2);
+  EXPECT_EQ(inner.Get_uint16(), whole[offset + 10] << 8 | whole[offset + 11]);
+  EXPECT_RAISES(kErrorEndOfFile, view.SubStream(count - 1, 2));
+
+  // A window keeps the parent's positions and reads only between its ends.
+  dng_sub_stream window = parent.Window(offset, 3);
+  EXPECT_EQ(window.Position(), offset);
+  EXPECT_EQ(window.Get_uint8(), whole[offset]);
+  EXPECT_RAISES(kErrorEndOfFile, window.SetReadPosition(offset - 1));
+  window.SetReadPosition(offset + 2);
+  EXPECT_RAISES(kErrorEndOfFile, window.Get_uint16());
+  EXPECT_EQ(window.SubStream(offset + 1, 2).Get_uint8(), whole[offset + 1]);
+
+  parent.SetReadPosition(5);
+  dng_sub_stream taken = parent.TakeSubStream(3);
+  EXPECT_EQ(parent.Position(), 8U);
+  EXPECT_EQ(taken.Get_uint8(), whole[5]);
+
+  // Counts from a file that would wrap.
+  EXPECT_RAISES(kErrorEndOfFile, parent.SubStream(1, UINT64_MAX));
+  EXPECT_RAISES(kErrorEndOfFile, parent.SubStream(0, 1ULL << 62, 8));
+  EXPECT_RAISES(kErrorEndOfFile, parent.SubStream(whole.size(), 1));
+  EXPECT_RAISES(kErrorEndOfFile, parent.TakeSubStream(whole.size()));
+  EXPECT_EQ(parent.SubStream(whole.size(), 0).Length(), 0U);
+}
+
+TEST(Stream, SubStreamsAreBoundedViewsOfMemoryAndOfStorage) {
+  test::Bytes whole(20'000);
+  std::mt19937 random(2);
+  std::ranges::generate(whole, std::ref(random));
+
+  dng_stream view(whole, 100);
+  ExpectBoundedViews(view, whole, 100);
+  std::vector<uint8_t> storage;
+  EXPECT_EQ(view.SubStream(7, 3).AllBytes(storage).data(), whole.data() + 7);
+  EXPECT_TRUE(storage.empty());
+
+  dng_memory_stream stored(DefaultAllocator(), nullptr, 1000);
+  stored.Put(whole);
+  dng_stream_double_buffered original(stored);
+  ExpectBoundedViews(original, whole, dng_stream::kUnknownOffset);
+  dng_sub_stream piece = stored.SubStream(7, 3);
+  EXPECT_TRUE(std::ranges::equal(piece.AllBytes(storage), std::span(whole).subspan(7, 3)));
+}
+
 TEST(Stream, CopiesOverLongerAndShorterStreams) {
   test::Bytes bytes(100'000);
   std::ranges::generate(bytes, std::mt19937(1));
