@@ -5,8 +5,8 @@
 #include "negative/engine_negative.h"
 #include "negative/opcodes/opcode_list_watch.h"
 #include "raw/camera_data/built_in_profiles.h"
+#include "raw/dng/original_file.h"
 #include "raw/file_info.h"
-#include "raw/original_file.h"
 #include "stages/noise/noise_curves.h"
 
 namespace {

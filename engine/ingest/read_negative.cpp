@@ -9,7 +9,7 @@
 #include "ingest/export/engine_image_writer.h"
 #include "ingest/raw_completion.h"
 #include "ingest/readers.h"
-#include "raw/dng_reader.h"
+#include "raw/dng/dng_reader.h"
 #include "raw/file_info.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include "negative/negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/read_block.h"
-#include "negative/reader/read_image.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "negative/tiff/info.h"
+#include "negative/tiff/read_image.h"
 
 namespace {
 

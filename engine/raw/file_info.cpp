@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
-#include "raw/file_signatures.h"
 
 namespace {
 

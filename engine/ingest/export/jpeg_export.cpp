@@ -6,6 +6,7 @@
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
+#include "foundation/streams/file_signatures.h"
 #include "foundation/streams/memory_stream.h"
 #include "ingest/export/engine_image_writer.h"
 #include "jpeg/codec.h"
@@ -14,7 +15,6 @@
 #include "negative/metadata.h"
 #include "negative/signatures.h"
 #include "negative/writer/image_resources.h"
-#include "raw/file_signatures.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 

@@ -4,12 +4,12 @@
 
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
 #include "ingest/jpeg/jpeg_pixels.h"
 #include "ingest/jpeg/segments.h"
 #include "negative/engine_negative.h"
 #include "negative/tiff/ifd.h"
-#include "raw/file_signatures.h"
 #include "raw/previews.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "foundation/core/byte_order.h"
-#include "raw/file_signatures.h"
+#include "foundation/streams/file_signatures.h"
 
 namespace {
 

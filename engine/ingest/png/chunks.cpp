@@ -4,10 +4,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
 #include "ingest/png/inflater.h"
 #include "negative/picture_limits.h"
-#include "raw/file_signatures.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "jpeg/common/format.h"
 #include "metadata/records/tag_reader.h"
-#include "negative/reader/read_image.h"
+#include "negative/tiff/read_image.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "negative/reader/read_image.h"
+#include "negative/tiff/read_image.h"
 
 namespace {
 

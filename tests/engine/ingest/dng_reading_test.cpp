@@ -11,7 +11,7 @@
 #include "metadata/xmp/xmp.h"
 #include "negative/writer/preview.h"
 #include "raw/cache/raw_cache.h"
-#include "raw/original_file.h"
+#include "raw/dng/original_file.h"
 #include "raw/previews.h"
 #include "render/operations/statistics.h"
 #include "settings/params.h"

@@ -3,10 +3,10 @@
 #include "engine/ingest/pictures.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
 #include "metadata/xmp/xmp.h"
-#include "raw/file_signatures.h"
 #include "support/raises.h"
 
 namespace test {

@@ -9,7 +9,7 @@
 
 #include "engine/ingest/pictures.h"
 #include "foundation/core/byte_order.h"
-#include "raw/file_signatures.h"
+#include "foundation/streams/file_signatures.h"
 #include "support/files.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"

@@ -7,8 +7,8 @@
 #include "negative/codecs/predictor.h"
 #include "negative/codecs/sample_packing.h"
 #include "negative/codecs/tile_order.h"
-#include "negative/reader/read_image.h"
 #include "negative/tiff/ifd.h"
+#include "negative/tiff/read_image.h"
 
 namespace {
 

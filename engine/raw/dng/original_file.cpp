@@ -1,4 +1,4 @@
-#include "raw/original_file.h"
+#include "raw/dng/original_file.h"
 
 #include <zlib.h>
 

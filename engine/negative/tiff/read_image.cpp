@@ -1,4 +1,4 @@
-#include "negative/reader/read_image.h"
+#include "negative/tiff/read_image.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "raw/dng_reader.h"
+#include "raw/dng/dng_reader.h"
 
 #include <algorithm>
 
