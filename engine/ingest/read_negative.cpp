@@ -19,7 +19,11 @@ struct Reader {
   bool zv_config::Readers::* fEnabled;  ///< Null for one that only tells what the file is.
 };
 
-/// The first that knows the file reads it. The readers of camera makes belong before TIFF, with the switch `fRaw`.
+/// The first that knows the file reads it. The readers of the camera makers come after DNG and before TIFF, since many
+/// of their files are built like a TIFF, each with the switch `fRaw` and in this order: Canon CR2, CRW, CR3 and early
+/// TIFF raws, Contax, Epson, Fujifilm, Hasselblad, the three Kodak readers, Leaf, Mamiya, Minolta, Nikon, Olympus,
+/// Panasonic, Pentax, Phase One, Samsung, the Sony readers. Some of them take the files of others' models too, so the
+/// order matters.
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},   {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG}, {ReadPSD, nullptr},

@@ -21,7 +21,12 @@ enum class BitOrder { kLowFirst, kHighFirst };
 /// The same for plane 0, where a spare byte follows every ten samples.
 void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order);
 
-/// Raises kErrorBadFormat for a crop that is empty or larger than that size.
+/// Fills plane 0 of a 16-bit image, from the stream's position on, with 12-bit samples packed eight to three 32-bit
+/// words in the stream's byte order, highest bits first. A row is whole groups of eight, the last one partly used.
+void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image);
+
+/// Centres the negative's default crop in `size`. Raises kErrorBadFormat for a crop that is empty or larger than that
+/// size.
 void CenterDefaultCrop(dng_negative& negative, dng_point size);
 
 /// Prepares the negative for a stage-1 image that is its default crop, already interpolated and reduced to that size.

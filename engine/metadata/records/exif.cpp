@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "foundation/math/matrix.h"
+#include "metadata/records/tag_parsing.h"
 
 namespace {
 
@@ -229,3 +230,9 @@ bool dng_exif::HasFocalPlaneResolutionUnit() const {
 bool dng_exif::HasLensDistortInfo() const { return std::ranges::all_of(fLensDistortInfo, &dng_srational::IsValid); }
 
 std::unique_ptr<dng_exif> zv_exif::Clone() const { return std::make_unique<zv_exif>(*this); }
+
+bool zv_exif::Parse_ifd0(dng_stream& stream, dng_shared& shared, const TagEntry& tag) {
+  if (!dng_exif::Parse_ifd0(stream, shared, tag)) return false;
+  if (tag.fCode == kTagModel) AssignCameraCode(*this, shared);
+  return true;
+}

@@ -233,4 +233,11 @@ class zv_exif : public dng_exif {
   /// Fills absent fields from the "key: value" lines that some cameras write in place of tags. A bare shutter number
   /// is a reciprocal unless shutterInSeconds is set.
   void ParseExifTextInfo(std::string_view text, bool shutterInSeconds);
+
+ protected:
+  bool Parse_ifd0(dng_stream& stream, dng_shared& shared, const TagEntry& tag) override;
 };
+
+/// Gives the shared record the camera code of the make and model read so far, unless it has one. Defined with the
+/// camera data of the raw readers.
+void AssignCameraCode(const dng_exif& exif, dng_shared& shared);

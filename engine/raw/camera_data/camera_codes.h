@@ -1,0 +1,233 @@
+#pragma once
+
+// The camera codes: one small number for each camera model that the engine knows, the key of every table that the
+// readers keep per model. The numbers are stored nowhere, but they must stay as they are: each reader's tables are
+// written against them. Every code has its model's name in the table of camera_models.cpp.
+
+#include <cstdint>
+
+#include "negative/tiff/engine_shared.h"
+
+namespace camera {
+
+inline constexpr uint32_t kCanonEOS1D = 0;
+inline constexpr uint32_t kCanonEOS1DMarkII = 1;
+inline constexpr uint32_t kCanonEOS1DMarkIIN = 2;
+inline constexpr uint32_t kCanonEOS1DMarkIII = 3;
+inline constexpr uint32_t kCanonEOS1DMarkIV = 4;
+inline constexpr uint32_t kCanonEOS1DX = 5;
+inline constexpr uint32_t kCanonEOS1Ds = 6;
+inline constexpr uint32_t kCanonEOS1DsMarkII = 7;
+inline constexpr uint32_t kCanonEOS1DsMarkIII = 8;
+inline constexpr uint32_t kCanonEOS1DC = 9;
+inline constexpr uint32_t kCanonEOS1DXMarkII = 10;
+inline constexpr uint32_t kCanonEOS5D = 11;
+inline constexpr uint32_t kCanonEOS5DMarkII = 12;
+inline constexpr uint32_t kCanonEOS5DMarkIII = 13;
+inline constexpr uint32_t kCanonEOS5DMarkIV = 14;
+inline constexpr uint32_t kCanonEOS5DS = 15;
+inline constexpr uint32_t kCanonEOS5DSR = 16;
+inline constexpr uint32_t kCanonEOS6D = 17;
+inline constexpr uint32_t kCanonEOS6DMarkII = 18;
+inline constexpr uint32_t kCanonEOS7D = 19;
+inline constexpr uint32_t kCanonEOS7DMarkII = 20;
+inline constexpr uint32_t kCanonEOS10D = 21;
+inline constexpr uint32_t kCanonEOS20D = 22;
+inline constexpr uint32_t kCanonEOS20Da = 23;
+inline constexpr uint32_t kCanonEOS30D = 24;
+inline constexpr uint32_t kCanonEOS40D = 25;
+inline constexpr uint32_t kCanonEOS50D = 26;
+inline constexpr uint32_t kCanonEOS60D = 27;
+inline constexpr uint32_t kCanonEOS60Da = 28;
+inline constexpr uint32_t kCanonEOS70D = 29;
+inline constexpr uint32_t kCanonEOS77D = 30;
+inline constexpr uint32_t kCanonEOS80D = 31;
+inline constexpr uint32_t kCanonEOS100D = 32;
+inline constexpr uint32_t kCanonEOS200D = 33;
+inline constexpr uint32_t kCanonEOS300D = 34;
+inline constexpr uint32_t kCanonEOS350D = 35;
+inline constexpr uint32_t kCanonEOS400D = 36;
+inline constexpr uint32_t kCanonEOS450D = 37;
+inline constexpr uint32_t kCanonEOS500D = 38;
+inline constexpr uint32_t kCanonEOS550D = 39;
+inline constexpr uint32_t kCanonEOS600D = 40;
+inline constexpr uint32_t kCanonEOS650D = 41;
+inline constexpr uint32_t kCanonEOS700D = 42;
+inline constexpr uint32_t kCanonEOS750D = 43;
+inline constexpr uint32_t kCanonEOS760D = 44;
+inline constexpr uint32_t kCanonEOS800D = 45;
+inline constexpr uint32_t kCanonEOS1000D = 46;
+inline constexpr uint32_t kCanonEOS1100D = 47;
+inline constexpr uint32_t kCanonEOS1200D = 48;
+inline constexpr uint32_t kCanonEOS1300D = 49;
+inline constexpr uint32_t kCanonEOS2000D = 50;
+inline constexpr uint32_t kCanonEOS4000D = 51;
+inline constexpr uint32_t kCanonEOSD30 = 52;
+inline constexpr uint32_t kCanonEOSD60 = 53;
+inline constexpr uint32_t kCanonEOSM = 54;
+inline constexpr uint32_t kCanonEOSM2 = 55;
+inline constexpr uint32_t kCanonEOSM3 = 56;
+inline constexpr uint32_t kCanonEOSM5 = 57;
+inline constexpr uint32_t kCanonEOSM6 = 58;
+inline constexpr uint32_t kCanonEOSM10 = 59;
+inline constexpr uint32_t kCanonEOSM50 = 60;
+inline constexpr uint32_t kCanonEOSM100 = 61;
+inline constexpr uint32_t kCanonPowerShot600 = 62;
+inline constexpr uint32_t kCanonPowerShotA5 = 63;
+inline constexpr uint32_t kCanonPowerShotA50 = 64;
+inline constexpr uint32_t kCanonPowerShotG1 = 65;
+inline constexpr uint32_t kCanonPowerShotG2 = 66;
+inline constexpr uint32_t kCanonPowerShotG3 = 67;
+inline constexpr uint32_t kCanonPowerShotG5 = 68;
+inline constexpr uint32_t kCanonPowerShotG6 = 69;
+inline constexpr uint32_t kCanonPowerShotG9 = 70;
+inline constexpr uint32_t kCanonPowerShotG10 = 71;
+inline constexpr uint32_t kCanonPowerShotG11 = 72;
+inline constexpr uint32_t kCanonPowerShotG12 = 73;
+inline constexpr uint32_t kCanonPowerShotG15 = 74;
+inline constexpr uint32_t kCanonPowerShotG16 = 75;
+inline constexpr uint32_t kCanonPowerShotG1X = 76;
+inline constexpr uint32_t kCanonPowerShotG1XMarkII = 77;
+inline constexpr uint32_t kCanonPowerShotG1XMarkIII = 78;
+inline constexpr uint32_t kCanonPowerShotG3X = 79;
+inline constexpr uint32_t kCanonPowerShotG5X = 80;
+inline constexpr uint32_t kCanonPowerShotG7X = 81;
+inline constexpr uint32_t kCanonPowerShotG7XMarkII = 82;
+inline constexpr uint32_t kCanonPowerShotG9X = 83;
+inline constexpr uint32_t kCanonPowerShotG9XMarkII = 84;
+inline constexpr uint32_t kCanonPowerShotPro70 = 85;
+inline constexpr uint32_t kCanonPowerShotPro90IS = 86;
+inline constexpr uint32_t kCanonPowerShotS30 = 87;
+inline constexpr uint32_t kCanonPowerShotS40 = 88;
+inline constexpr uint32_t kCanonPowerShotS45 = 89;
+inline constexpr uint32_t kCanonPowerShotS50 = 90;
+inline constexpr uint32_t kCanonPowerShotS60 = 91;
+inline constexpr uint32_t kCanonPowerShotS70 = 92;
+inline constexpr uint32_t kCanonPowerShotS90 = 93;
+inline constexpr uint32_t kCanonPowerShotS95 = 94;
+inline constexpr uint32_t kCanonPowerShotS100 = 95;
+inline constexpr uint32_t kCanonPowerShotS110 = 96;
+inline constexpr uint32_t kCanonPowerShotS120 = 97;
+inline constexpr uint32_t kCanonPowerShotPro1 = 98;
+inline constexpr uint32_t kCanonPowerShotSX1IS = 99;
+inline constexpr uint32_t kCanonPowerShotSX50HS = 100;
+inline constexpr uint32_t kCanonPowerShotSX60HS = 101;
+inline constexpr uint32_t kCanonEOSD2000C = 102;
+inline constexpr uint32_t kCanonEOSD6000C = 103;
+
+inline constexpr uint32_t kContaxNDigital = 104;
+
+inline constexpr uint32_t kEpsonRD1 = 105;
+inline constexpr uint32_t kEpsonRD1s = 106;
+inline constexpr uint32_t kEpsonRD1x = 107;
+
+inline constexpr uint32_t kNikonCoolpixE5000 = 249;
+inline constexpr uint32_t kNikonCoolpixE5400 = 250;
+inline constexpr uint32_t kNikonCoolpixE5700 = 251;
+inline constexpr uint32_t kNikonCoolpixE8400 = 252;
+inline constexpr uint32_t kNikonCoolpixE8700 = 253;
+inline constexpr uint32_t kNikonCoolpixE8800 = 254;
+inline constexpr uint32_t kNikonCoolpixP330 = 255;
+inline constexpr uint32_t kNikonCoolpixP340 = 256;
+inline constexpr uint32_t kNikonCoolpixB700 = 257;
+inline constexpr uint32_t kNikonCoolpixP6000 = 258;
+inline constexpr uint32_t kNikonCoolpixP7000 = 259;
+inline constexpr uint32_t kNikonCoolpixP7100 = 260;
+inline constexpr uint32_t kNikonCoolpixP7700 = 261;
+inline constexpr uint32_t kNikonCoolpixP7800 = 262;
+inline constexpr uint32_t kNikonD1 = 263;
+inline constexpr uint32_t kNikonD1H = 264;
+inline constexpr uint32_t kNikonD1X = 265;
+inline constexpr uint32_t kNikonD2H = 266;
+inline constexpr uint32_t kNikonD2Hs = 267;
+inline constexpr uint32_t kNikonD2X = 268;
+inline constexpr uint32_t kNikonD2Xs = 269;
+inline constexpr uint32_t kNikonD3 = 270;
+inline constexpr uint32_t kNikonD3S = 271;
+inline constexpr uint32_t kNikonD3X = 272;
+inline constexpr uint32_t kNikonD4 = 273;
+inline constexpr uint32_t kNikonD4S = 274;
+inline constexpr uint32_t kNikonD5 = 275;
+inline constexpr uint32_t kNikonD40 = 276;
+inline constexpr uint32_t kNikonD40X = 277;
+inline constexpr uint32_t kNikonD50 = 278;
+inline constexpr uint32_t kNikonD60 = 279;
+inline constexpr uint32_t kNikonD70 = 280;
+inline constexpr uint32_t kNikonD70S = 281;
+inline constexpr uint32_t kNikonD80 = 282;
+inline constexpr uint32_t kNikonD90 = 283;
+inline constexpr uint32_t kNikonD100 = 284;
+inline constexpr uint32_t kNikonD200 = 285;
+inline constexpr uint32_t kNikonD300 = 286;
+inline constexpr uint32_t kNikonD300S = 287;
+inline constexpr uint32_t kNikonD500 = 288;
+inline constexpr uint32_t kNikonD600 = 289;
+inline constexpr uint32_t kNikonD610 = 290;
+inline constexpr uint32_t kNikonD700 = 291;
+inline constexpr uint32_t kNikonD750 = 292;
+inline constexpr uint32_t kNikonD800 = 293;
+inline constexpr uint32_t kNikonD800E = 294;
+inline constexpr uint32_t kNikonD810 = 295;
+inline constexpr uint32_t kNikonD810A = 296;
+inline constexpr uint32_t kNikonD850 = 297;
+inline constexpr uint32_t kNikonD3000 = 298;
+inline constexpr uint32_t kNikonD3100 = 299;
+inline constexpr uint32_t kNikonD3200 = 300;
+inline constexpr uint32_t kNikonD3300 = 301;
+inline constexpr uint32_t kNikonD3400 = 302;
+inline constexpr uint32_t kNikonD5000 = 303;
+inline constexpr uint32_t kNikonD5100 = 304;
+inline constexpr uint32_t kNikonD5200 = 305;
+inline constexpr uint32_t kNikonD5300 = 306;
+inline constexpr uint32_t kNikonD5500 = 307;
+inline constexpr uint32_t kNikonD5600 = 308;
+inline constexpr uint32_t kNikonD7000 = 309;
+inline constexpr uint32_t kNikonD7100 = 310;
+inline constexpr uint32_t kNikonD7200 = 311;
+inline constexpr uint32_t kNikonD7500 = 312;
+inline constexpr uint32_t kNikonDf = 313;
+inline constexpr uint32_t kNikon1AW1 = 314;
+inline constexpr uint32_t kNikon1J1 = 315;
+inline constexpr uint32_t kNikon1J2 = 316;
+inline constexpr uint32_t kNikon1J3 = 317;
+inline constexpr uint32_t kNikon1J4 = 318;
+inline constexpr uint32_t kNikon1J5 = 319;
+inline constexpr uint32_t kNikon1S1 = 320;
+inline constexpr uint32_t kNikon1S2 = 321;
+inline constexpr uint32_t kNikon1V1 = 322;
+inline constexpr uint32_t kNikon1V2 = 323;
+inline constexpr uint32_t kNikon1V3 = 324;
+inline constexpr uint32_t kNikonCoolpixA = 325;
+inline constexpr uint32_t kNikonDL1850 = 326;
+
+// The ranges that whole readers take.
+inline constexpr uint32_t kFirstFuji = 108;
+inline constexpr uint32_t kLastFuji = 173;
+inline constexpr uint32_t kFirstLeaf = 174;
+inline constexpr uint32_t kLastLeaf = 203;
+inline constexpr uint32_t kFirstLeica = 204;
+inline constexpr uint32_t kLastLeica = 206;
+inline constexpr uint32_t kFirstKodak = 208;
+inline constexpr uint32_t kLastKodak = 238;
+inline constexpr uint32_t kMamiyaZD = 239;
+inline constexpr uint32_t kFirstMinolta = 240;
+inline constexpr uint32_t kLastMinolta = 248;
+inline constexpr uint32_t kFirstNikon = 249;
+inline constexpr uint32_t kLastNikon = 326;
+inline constexpr uint32_t kFirstOlympus = 327;
+inline constexpr uint32_t kLastOlympus = 389;
+inline constexpr uint32_t kFirstPanasonic = 390;
+inline constexpr uint32_t kLastPanasonic = 455;
+inline constexpr uint32_t kFirstPentax = 456;
+inline constexpr uint32_t kLastPentax = 484;
+inline constexpr uint32_t kFirstPhaseOne = 485;
+inline constexpr uint32_t kLastPhaseOne = 510;
+inline constexpr uint32_t kFirstSamsung = 511;
+inline constexpr uint32_t kLastSamsung = 533;
+inline constexpr uint32_t kFirstSony = 534;
+inline constexpr uint32_t kLastSony = 607;
+
+/// Whether a code lies in a range, both ends included.
+constexpr bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+
+}  // namespace camera

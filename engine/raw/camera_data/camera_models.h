@@ -1,0 +1,42 @@
+#pragma once
+
+// What the engine knows of each camera model, by its camera code (camera_codes.h).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "foundation/core/point.h"
+#include "foundation/core/rect.h"
+
+class zv_host;
+class zv_negative;
+
+struct zv_camera_model {
+  uint32_t fCode;
+  std::string_view fMake;   ///< As the editor shows it: "Canon", "Nikon", ...
+  std::string_view fModel;  ///< Without the make: "EOS 5D Mark II".
+};
+
+/// Null for a code that names no model, kNoCameraCode among them.
+const zv_camera_model* FindCameraModel(uint32_t code);
+
+/// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
+std::string UniqueCameraModelName(uint32_t code);
+
+/// Gives a raw negative what the engine knows of its model: its unique name and the names it is also sold under, and
+/// then its built-in camera profiles. `code` is a camera code, or the fixed kind of a reader that has one model.
+/// Readers call it before they set their own geometry and levels. Raises kErrorBadFormat when a colour negative still
+/// has no profile afterwards.
+void ApplyCameraModelInfo(zv_host& host, zv_negative& negative, uint32_t code);
+
+/// The index of the size whose shape is nearest to width / height (relative difference); the first wins a tie.
+/// Raises kErrorProgram for an empty list.
+size_t MatchAspectRatio(uint32_t width, uint32_t height, std::span<const dng_point> sizes);
+
+/// Makes `area` (stage-1 pixels) the default crop. When the picture's own shape, width / height, is nearest to another
+/// of `sizes` than the area's shape is, the default user crop becomes that size, centred in the area. Raises
+/// kErrorProgram when that size is larger than the area.
+void SetDefaultCropForAspectRatio(zv_negative& negative, const dng_rect& area, uint32_t width, uint32_t height,
+                                  std::span<const dng_point> sizes);
