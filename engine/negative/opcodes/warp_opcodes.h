@@ -26,6 +26,10 @@ class dng_opcode_WarpRectilinear : public dng_opcode {
   dng_warp_params_rectilinear fParams;
 };
 
+/// The engine's form of the opcode read from a file, which renders radial parameters through a stage of its own.
+/// Defined with that stage.
+std::unique_ptr<dng_opcode> MakeEngineWarpRectilinear(dng_stream& stream);
+
 /// Turns a fisheye's picture into a perspective one.
 class dng_opcode_WarpFisheye final : public dng_opcode {
  public:

@@ -9,6 +9,7 @@
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/opcodes/opcode_list.h"
 #include "negative/opcodes/radial_vignette.h"
+#include "negative/opcodes/warp_opcodes.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 
@@ -181,6 +182,7 @@ class OpcodeBatch {
 }  // namespace
 
 std::unique_ptr<dng_opcode> zv_host::Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) {
+  if (opcodeID == kOpcodeWarpRectilinear) return MakeEngineWarpRectilinear(stream);
   if (opcodeID == kOpcodeMapPolynomial) return std::make_unique<zv_opcode_MapPolynomial>(stream);
   if (opcodeID == kOpcodeFixVignetteRadial) return std::make_unique<zv_opcode_FixVignetteRadial>(stream);
   return dng_host::Make_dng_opcode(opcodeID, stream);
