@@ -5,6 +5,7 @@
 #include "negative/engine_negative.h"
 #include "negative/profiles/profile_names.h"
 #include "negative/signatures.h"
+#include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/profile_rows.h"
 #include "settings/lists/external_profiles.h"
 
@@ -19,6 +20,11 @@ constexpr char kFallbackProfileName[] = "Matrix";
 constexpr char kProvisionalProfileName[] = "Beta";
 
 constexpr uint32_t kFirstRightsYear = 2008;
+
+/// In the order in which they are asked; the first that knows the model decides.
+constexpr std::span<const ColourRow> (*kTables[])() = {CanonColourRows,   FujifilmColourRows,  NikonColourRows,
+                                                       OlympusColourRows, PanasonicColourRows, PentaxColourRows,
+                                                       SonyColourRows,    FurtherColourRows};
 
 bool IsUsable(const dng_camera_profile& profile, const zv_negative& negative) {
   return profile.ColorMatrix1().NotEmpty() && profile.IsValid(negative.ColorChannels());
@@ -49,11 +55,19 @@ void AddBuiltInCameraProfiles(zv_negative& negative, uint32_t cameraCode) {
   InstallCameraProfiles(profiles, negative);
 }
 
-void AddBuiltInProfilesForModel(const zv_negative&, uint32_t, zv_built_in_profiles& profiles) {
+void AddBuiltInProfilesForModel(const zv_negative& negative, uint32_t cameraCode, zv_built_in_profiles& profiles) {
   profiles.fMain.SetName(kFirstProfileName);
   for (dng_camera_profile* profile : {&profiles.fMain, &profiles.fSecond}) {
     profile->SetProfileCalibrationSignature(kCalibrationSignature);
     SetRightsText(*profile, kFirstRightsYear);
+  }
+
+  const std::string_view model = negative.ModelName().Str();
+  for (const auto rows : kTables) {
+    const ColourRow* row = FindColourRow(rows(), model, cameraCode);
+    if (!row) continue;
+    if (row->IsMeasured()) ApplyColourRow(*row, profiles.fMain, profiles.fSecond);
+    return;
   }
 }
 

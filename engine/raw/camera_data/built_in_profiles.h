@@ -15,7 +15,7 @@ struct zv_built_in_profiles {
 /// Gives a scene-referred colour negative the profiles of its model: those built in, and those found on disk.
 void AddBuiltInCameraProfiles(zv_negative& negative, uint32_t cameraCode);
 
-/// The first of its two steps. No camera has a table yet, so the profiles get their names and signatures only.
+/// The first of its two steps: the profiles get their names and signatures, then the matrices of the model's row.
 void AddBuiltInProfilesForModel(const zv_negative& negative, uint32_t cameraCode, zv_built_in_profiles& profiles);
 /// The second step.
 void InstallCameraProfiles(const zv_built_in_profiles& profiles, zv_negative& negative);

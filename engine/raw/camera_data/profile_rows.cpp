@@ -8,12 +8,6 @@
 
 namespace {
 
-dng_matrix MatrixOf(std::span<const double> values) {
-  dng_matrix matrix(static_cast<uint32_t>(values.size() / 3), 3);
-  for (uint32_t i = 0; i < values.size(); ++i) matrix[i / 3][i % 3] = values[i];
-  return matrix;
-}
-
 void SetFirstColorMatrix(dng_camera_profile& profile, LightSourceCode light, std::span<const double> values) {
   profile.SetCalibrationIlluminant1(light);
   profile.SetColorMatrix1(MatrixOf(values));
@@ -30,6 +24,12 @@ dng_xy_coord WhiteOf(uint32_t illuminant) {
 }
 
 }  // namespace
+
+dng_matrix MatrixOf(std::span<const double> values) {
+  dng_matrix matrix(static_cast<uint32_t>(values.size() / 3), 3);
+  for (uint32_t i = 0; i < values.size(); ++i) matrix[i / 3][i % 3] = values[i];
+  return matrix;
+}
 
 void SetStandardAColorMatrix(dng_camera_profile& profile, const Matrix3by3Values& values) {
   SetFirstColorMatrix(profile, kLightStandardA, values);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "foundation/math/matrix.h"
 #include "negative/profiles/calibration_adjustment.h"
@@ -13,6 +14,9 @@ class dng_camera_profile;
 /// Row by row.
 using Matrix3by3Values = std::array<double, 9>;
 using Matrix4by3Values = std::array<double, 12>;
+
+/// Row by row, three values a row.
+dng_matrix MatrixOf(std::span<const double> values);
 
 // Each of these also sets the illuminant: the first of the profile for standard light A, the second for D65.
 

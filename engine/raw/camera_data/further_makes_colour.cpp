@@ -1,0 +1,199 @@
+#include "metadata/records/tag_values.h"
+#include "negative/profiles/camera_profile.h"
+#include "negative/profiles/color_spec.h"
+#include "raw/camera_data/colour_table.h"
+#include "settings/adjust/white_balance.h"
+
+namespace {
+
+constexpr ColourValues kContaxNDigital = {
+    .fA = {0.7641, 0.1039, -0.1121, -0.5689, 1.2389, 0.3753, -0.1608, 0.3578, 0.7371},
+    .fD65 = {0.8036, 0.1038, -0.1057, -0.7831, 1.5208, 0.2840, -0.3133, 0.5219, 0.6982}};
+
+constexpr ColourValues kDxoOne = {
+    .fA = {1.1176, -0.5275, 0.0152, -0.2570, 1.0612, 0.2263, -0.0201, 0.0998, 0.5767},
+    .fD65 = {1.0139, -0.3892, -0.0982, -0.2793, 1.1327, 0.1657, -0.0472, 0.1488, 0.4959},
+    .fForwardA = {0.6055, 0.2715, 0.0872, 0.1103, 0.9724, -0.0827, 0.0093, -0.4246, 1.2405},
+    .fForwardD65 = {0.5349, 0.4379, -0.0085, 0.1377, 1.0652, -0.2029, 0.0056, -0.2003, 1.0197}};
+
+constexpr ColourValues kKodakDCS315C = {
+    .fA = {1.9125, -0.5268, -0.2739, 0.0825, 0.9327, -0.0149, 0.6672, 0.1800, 0.2456}};
+
+/// Also that of the Mamiya M22, and the base of the H20.
+constexpr ColourValues kPhaseOneP25 = {
+    .fA = {0.3405, 0.0247, 0.0004, -0.6350, 1.4889, 0.1496, -0.1566, 0.2970, 0.8108},
+    .fD65 = {0.3028, 0.0617, -0.0241, -0.6669, 1.5267, 0.1411, -0.2615, 0.3909, 0.7439}};
+
+/// The ProPhoto RGB primaries (D50), for backs whose colour lies wholly in the forward matrices.
+constexpr Matrix3by3Values kProPhotoToXYZ = {0.7978, 0.1352, 0.0313, 0.2880, 0.7119, 0.0001, 0, 0, 0.8251};
+
+/// The diagonal colour matrices only carry the white balance.
+constexpr ColourValues kWhiteOnly = {.fA = {0.5233, 0, 0, 0, 1, 0, 0, 0, 1.1869},
+                                     .fD65 = {0.3984, 0, 0, 0, 1, 0, 0, 0, 0.7666},
+                                     .fForwardA = kProPhotoToXYZ,
+                                     .fForwardD65 = kProPhotoToXYZ};
+
+constexpr Matrix3by3Values kIQ3100Forward = {0.8277, 0.0565, 0.0801, 0.3022, 0.8554, -0.1577, 0.0269, -0.4016, 1.1997};
+constexpr ColourValues kIQ3100 = {.fA = {0.3101, 0, 0, 0, 1, 0, 0, 0, 0.8063},
+                                  .fD65 = {0.2423, 0, 0, 0, 0.9901, 0, 0, 0, 0.7989},
+                                  .fForwardA = kIQ3100Forward,
+                                  .fForwardD65 = kIQ3100Forward};
+
+constexpr Matrix3by3Values kTrichromaticForward = {0.6643,  0.2226,  0.0774, 0.3227, 0.7014,
+                                                   -0.0241, -0.0041, 0.0596, 0.7696};
+constexpr ColourValues kIQ3100Trichromatic = {.fA = {0.4138, 0, 0, 0, 1, 0, 0, 0, 0.9769},
+                                              .fD65 = {0.5184, 0, 0, 0, 1, 0, 0, 0, 1.1134},
+                                              .fForwardA = kTrichromaticForward,
+                                              .fForwardD65 = kTrichromaticForward};
+
+/// Measured under a light of 7000 K and tint 40, held as the camera's integer matrix; the setter scales it down.
+void ComputeKodakNC2000(dng_camera_profile& profile) {
+  constexpr Matrix3by3Values kCamera = {16475, -6903, -1218, -851, 10375, 477, 2505, -7, 1020};
+  const dng_matrix camera = MatrixOf(kCamera);
+  const dng_xy_coord daylight = WhiteBalancePresetXY(WhiteBalanceMode::kDaylight);
+  profile.SetCalibrationIlluminant1(kLightUnknown);
+  profile.SetColorMatrix1(camera * MapWhiteMatrix(daylight, WhiteBalanceXYFromTemperatureTint(7000, 40)));
+  ApplyCalibrationAdjustments(profile, {.fRedHue = -15, .fRedSaturation = 10, .fGreenHue = 10, .fGreenSaturation = 10});
+}
+
+/// The matrices of the P25, moved from a white of 5000 K to one of 2950 K.
+void ComputePhaseOneH20(dng_camera_profile& profile) {
+  const dng_matrix white =
+      MapWhiteMatrix(WhiteBalanceXYFromTemperatureTint(5000, 20), WhiteBalanceXYFromTemperatureTint(2950, -44));
+  profile.SetCalibrationIlluminant1(kLightStandardA);
+  profile.SetCalibrationIlluminant2(kLightD65);
+  profile.SetColorMatrix1(MatrixOf(ThreePlanes(kPhaseOneP25.fA)) * white);
+  profile.SetColorMatrix2(MatrixOf(ThreePlanes(kPhaseOneP25.fD65)) * white);
+  ApplyCalibrationAdjustments(profile, kUsualAdjustment);
+  ApplyCalibrationAdjustments(profile, {.fRedHue = 25});
+}
+
+constexpr ColourRecipe kMatrixDerived = Derived("Matrix", nullptr, 2009);
+/// Its second matrix is for D55.
+constexpr ColourRecipe kAptusII12 = {.fShape = ColourShape::kForward, .fName = "Matrix", .fLight2 = kLightD55};
+
+/// Every row fills the main profile only. No key occurs twice, even with case folded, so the order decides nothing.
+constexpr ColourRow kRows[] = {
+    {"Kodak DCS315C", Single(&kKodakDCS315C)},
+    {"Kodak DCS330C", Single()},
+    {"Kodak DCS520C|Canon EOS D2000", Single()},
+    {"Kodak DCS560C|Canon EOS D6000", Single()},
+    {"Kodak DCS620C", Single()},
+    {"Kodak DCS620X", Single()},
+    {"Kodak DCS660C", Single()},
+    {"Kodak ProBack", Single()},
+
+    {"Kodak DCS420", Pair()},
+    {"Kodak DCS460|Kodak EOSDCS1", Pair()},
+    {"Kodak EOSDCS3", Pair()},
+    {"Minolta DiMAGE 5", Pair()},
+    {"Minolta DiMAGE 7", Pair()},
+    {"Minolta DiMAGE 7i", Pair()},
+    {"Minolta DiMAGE 7Hi", Pair()},
+
+    {"Contax N Digital", Adjusted({}, &kContaxNDigital)},
+    {"Epson R-D1|Epson R-D1s", Adjusted()},
+    {"Kodak DCS720X", Adjusted()},
+    {"Kodak DCS760C", Adjusted()},
+    {"Kodak ProBack645", Adjusted()},
+    {"Kodak DCS Pro 14n", Adjusted()},
+    {"Kodak DCS Pro 14nx|Kodak DCS Pro SLR/n|Kodak DCS Pro SLR/c", Adjusted()},
+    {"Leaf C-Most|Leaf Valeo 6", Adjusted()},
+    {"Leaf Valeo 11|Leaf Valeo 17|Leaf Valeo 22|Leaf Aptus 17|Leaf Aptus 22|Leaf Aptus 54S|Leaf AFi 54S", Adjusted()},
+    {"Minolta DiMAGE A1", Adjusted()},
+    {"Konica Minolta DiMAGE A2", Adjusted()},
+    {"Konica Minolta DiMAGE A200", Adjusted()},
+    {"Konica Minolta Maxxum 7D", Adjusted()},
+    {"Konica Minolta Maxxum 5D", Adjusted("Tvq 3.2")},
+    {"Kodak P850", Adjusted("Tvq 3.3")},
+    {"Kodak P880", Adjusted("Tvq 3.3")},
+    {"Mamiya ZD", Adjusted("Tvq 3.3")},
+    {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
+    {"Kodak P712", Adjusted("Tvq 3.5")},
+    {"M8 Digital Camera|Leica M8|Leica M8 Digital|Leica M8 Digital Camera", Adjusted("Tvq 3.6")},
+    {"Samsung GX-1S|Samsung GX-1L", Adjusted("Tvq 3.6")},
+    {"Phase One P25|Phase One P25+|Phase One P20|Phase One P20+|Phase One H25", Adjusted("Tvq 4.1", &kPhaseOneP25)},
+    {"Phase One P21|Phase One P21+", Adjusted("Tvq 4.1")},
+    {"Phase One P30|Phase One P30+", Adjusted("Tvq 4.1")},
+    {"Phase One P45|Phase One P45+", Adjusted("Tvq 4.1")},
+
+    {"Kodak Z1015 IS", Derived("Tvq 4.6")},
+    {"Leaf AFi-II 6|Leaf AFi-II 7|Leaf Aptus-II 6|Leaf Aptus-II 7|Leaf Aptus-II 10", Derived("Tvq 4.6")},
+    {.fKeys = "Leaf", .fMain = Derived("Beta"), .fCaseKept = true},
+    // The R-D1x has the values of the R-D1.
+    {"Epson R-D1x", kMatrixDerived},
+    {"Hasselblad H3D-39", kMatrixDerived},
+    {"Kodak Z980", kMatrixDerived},
+    {"Leaf Aptus-II 5|Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56", kMatrixDerived},
+    {"Mamiya M22", Derived("Matrix", &kPhaseOneP25, 2009)},
+    {"Mamiya M18", kMatrixDerived},
+    {"Mamiya M31", kMatrixDerived},
+    {"Samsung GX10", {.fShape = ColourShape::kPairDerived, .fName = "Tvq 4.4"}},
+
+    {"M9 Digital Camera", Forward(2009)},
+    {"LEICA X1", Forward(2009)},
+    {"Kodak Z981", Forward(2010)},
+    {"LEICA S2|S2", Forward(2010)},
+    {"Samsung EX1", Forward(2010)},
+    {"Samsung WB2000", Forward(2010)},
+    {"Samsung NX10|Samsung NX100", Forward(2010)},
+    {"Kodak Z990", Forward(2011)},
+    {"Phase One P40+|Phase One P65+|Phase One IQ140|Phase One IQ160", Forward(2011)},
+    {"Phase One IQ180", Forward(2011)},
+    {"Samsung NX5|Samsung NX11", Forward(2011)},
+    {"Samsung NX200", Forward(2011)},
+    {"Leaf Credo 80", Forward(2012)},
+    {"Leaf Credo 40", Forward(2012)},
+    {"Leaf Credo 60", Forward(2012)},
+    {"Leica S3|LEICA S (Typ 006)", Forward(2012)},
+    {"Samsung EX2F", Forward(2012)},
+    {"Samsung NX20|Samsung NX210|Samsung NX1000", Forward(2012)},
+    {"LEICA M (Typ 240)", Forward(2013)},
+    // The X (Typ 113) has the values of the X VARIO.
+    {"LEICA X VARIO (Typ 107)", Forward(2013)},
+    {"Phase One IQ280", Forward(2013)},
+    {"Samsung NX1100", Forward(2013)},
+    {"Samsung NX30|Samsung NX300|Samsung NX2000|Samsung NX U", Forward(2013)},
+    {"LEICA X (Typ 113)|LEICA X-U (Typ 113)", Forward(2014)},
+    {"Phase One IQ250|Leaf Credo 50", Forward(2014, &kWhiteOnly)},
+    {"Samsung NX3000|Samsung NX3300", Forward(2014)},
+    {"Samsung NX mini", Forward(2014)},
+    {"Samsung NX1", Forward(2014)},
+    {"DXO ONE", Forward(2015, &kDxoOne)},
+    {"LEICA Q (Typ 116)", Forward(2015)},
+    {"LEICA S (Typ 007)", Forward(2015)},
+    {"LEICA SL (Typ 601)", Forward(2015)},
+    {"Phase One IQ3 50MP", Forward(2015, &kWhiteOnly)},
+    {"Phase One IQ3 60MP", Forward(2015)},
+    {"Phase One IQ3 80MP", Forward(2015)},
+    {"Samsung NX500", Forward(2015)},
+    {"LEICA M (Typ 262)|LEICA M-D (Typ 262)", Forward(2016)},
+    {"LEICA M10", Forward(2016)},
+    {"Phase One IQ150", Forward(2016, &kWhiteOnly)},
+    {"LEICA TL2", Forward(2017)},
+    {"LEICA CL", Forward(2017)},
+    {"Phase One IQ260", {.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}},
+    {"Leaf Aptus-II 12|Leaf Aptus-II 12R", kAptusII12},
+
+    {"Kodak NC2000", {.fShape = ColourShape::kComputed, .fName = "Tvq 4.3", .fCompute = ComputeKodakNC2000}},
+    {"Phase One H20", {.fShape = ColourShape::kComputed, .fName = "Tvq 4.1", .fCompute = ComputePhaseOneH20}},
+    {"Phase One IQ3 100MP",
+     {.fShape = ColourShape::kForward,
+      .fValues = &kIQ3100,
+      .fName = "Matrix",
+      .fRightsYear = 2017,
+      .fLight1 = kLightD55,
+      .fLight2 = kLightD75}},
+    {"Phase One IQ3 100MP Trichr",
+     {.fShape = ColourShape::kForward,
+      .fValues = &kIQ3100Trichromatic,
+      .fName = "Beta",
+      .fRightsYear = 2018,
+      .fLight1 = kLightFlash,
+      .fLight2 = kLightTungsten}},
+    {"Samsung Galaxy S9|Samsung Galaxy S9+", Forward(2018)},
+};
+
+}  // namespace
+
+std::span<const ColourRow> FurtherColourRows() { return kRows; }
