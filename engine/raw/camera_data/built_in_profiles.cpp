@@ -7,6 +7,7 @@
 #include "negative/signatures.h"
 #include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/profile_rows.h"
+#include "raw/camera_data/stand_in_profile.h"
 #include "settings/lists/external_profiles.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr char kFirstProfileName[] = "Tvq 2.4";
 /// The version that brought forward matrices.
 constexpr char kForwardProfileName[] = "Tvq 4.4";
-/// Used only when there is no other.
-constexpr char kFallbackProfileName[] = "Matrix";
 /// Provisional, and so no better than what a DNG brings with it.
 constexpr char kProvisionalProfileName[] = "Beta";
 
@@ -66,9 +65,11 @@ void AddBuiltInProfilesForModel(const zv_negative& negative, uint32_t cameraCode
   for (const auto rows : kTables) {
     const ColourRow* row = FindColourRow(rows(), model, cameraCode);
     if (!row) continue;
-    if (row->IsMeasured()) ApplyColourRow(*row, profiles.fMain, profiles.fSecond);
+    if (!row->IsMeasured()) break;
+    ApplyColourRow(*row, profiles.fMain, profiles.fSecond);
     return;
   }
+  SetStandInProfile(model, cameraCode, negative.ColorChannels(), profiles.fMain);
 }
 
 void InstallCameraProfiles(const zv_built_in_profiles& profiles, zv_negative& negative) {

@@ -46,13 +46,16 @@ enum class ColourShape : uint8_t {
   kComputed,      ///< Worked out by the row's own function.
 };
 
+/// The name of a profile that serves only a picture that has no other.
+inline constexpr char kFallbackProfileName[] = "Matrix";
+
 /// The adjustment that almost every adjusted row applies: red hue +10, red saturation -10.
 inline constexpr zv_calibration_adjustment kUsualAdjustment = {.fRedHue = 10, .fRedSaturation = -10};
 
 /// What a row does to one of the two profiles.
 struct ColourRecipe {
   ColourShape fShape = ColourShape::kPair;
-  /// Null where the model's matrices are not known; the model then gets a stand-in, see `AddStandInProfile`.
+  /// Null where the model's matrices are not known; the model then gets a stand-in, see `SetStandInProfile`.
   const ColourValues* fValues = nullptr;
   std::string_view fName = {};  ///< Empty keeps the name that the profile has.
   uint32_t fRightsYear = 0;     ///< 0 keeps the rights text that the profile has.
@@ -81,7 +84,7 @@ constexpr ColourRecipe Derived(std::string_view name, const ColourValues* values
 }
 /// Named "Matrix", so that it serves only a picture that brings no profile of its own.
 constexpr ColourRecipe Forward(uint32_t rightsYear, const ColourValues* values = nullptr) {
-  return {.fShape = ColourShape::kForward, .fValues = values, .fName = "Matrix", .fRightsYear = rightsYear};
+  return {.fShape = ColourShape::kForward, .fValues = values, .fName = kFallbackProfileName, .fRightsYear = rightsYear};
 }
 constexpr ColourRecipe FirstVersion(std::string_view name, const ColourValues* values = nullptr) {
   return {.fShape = ColourShape::kFirstVersion, .fValues = values, .fName = name};

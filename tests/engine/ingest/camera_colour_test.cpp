@@ -13,12 +13,15 @@
 #include "negative/engine_negative.h"
 #include "negative/profiles/calibration_adjustment.h"
 #include "raw/camera_data/built_in_profiles.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/profile_rows.h"
 #include "support/temporary_folder.h"
 
 namespace {
 
+using testing::ElementsAre;
 using Values = std::vector<double>;
 
 std::span<const ColourRow> (*const kTables[])() = {CanonColourRows,   FujifilmColourRows,  NikonColourRows,
@@ -259,6 +262,87 @@ TEST(CameraColours, RowsWithTheirOwnLights) {
   const dng_camera_profile h20 = ProfilesOf("Phase One H20").fMain;
   EXPECT_GT(std::abs(h20.ColorMatrix2()[0][0] - p25.ColorMatrix2()[0][0]), 0.01);
   EXPECT_TRUE(ProfilesOf("Kodak NC2000").fMain.ColorMatrix2().IsEmpty());
+}
+
+TEST(StandInProfiles, ComeFromTheNearestMeasuredModelOfTheMakeAndKind) {
+  const struct {
+    const char* model;
+    uint32_t code;
+    uint32_t planes;
+    const char* source;  ///< Or null where there is none.
+  } cases[] = {
+      {"Canon EOS 20D", camera::kCanonEOS20D, 3, "Canon EOS 40D"},      // A row without matrices.
+      {"canon eos 20d", kNoCameraCode, 3, "Canon EOS 40D"},             // Known by its name alone.
+      {"Canon EOS 2000D", camera::kCanonEOS2000D, 3, "Canon EOS 40D"},  // No row at all.
+      {"Canon PowerShot A5", camera::kCanonPowerShotA5, 4, "Canon PowerShot G1"},
+      {"Canon PowerShot A5", camera::kCanonPowerShotA5, 3, "Canon EOS 40D"},
+      {"Epson R-D1", camera::kEpsonRD1, 3, "Contax N Digital"},  // No measured Epson: the closest code of any make.
+      {"Leica M8", kNoCameraCode, 3, nullptr},
+      {"Some camera", kNoCameraCode, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    const dng_camera_profile standIn = ProfilesOf(c.model, c.code, c.planes).fMain;
+    if (!c.source) {
+      EXPECT_TRUE(standIn.ColorMatrix1().IsEmpty()) << c.model;
+      continue;
+    }
+    dng_camera_profile source = ProfilesOf(c.source, kNoCameraCode, c.planes).fMain;
+    EnsureForwardMatrices(source);
+    EXPECT_EQ(standIn.Name().Str(), "Matrix") << c.model;
+    EXPECT_EQ(standIn.ColorMatrix1(), source.ColorMatrix1()) << c.model;
+    EXPECT_EQ(standIn.ColorMatrix2(), source.ColorMatrix2()) << c.model;
+    EXPECT_EQ(standIn.ForwardMatrix1(), source.ForwardMatrix1()) << c.model;
+    EXPECT_EQ(standIn.Copyright(), ProfilesOf(c.model).fSecond.Copyright()) << c.model;
+  }
+}
+
+TEST(StandInProfiles, ServeOnlyAPictureWithoutAProfileOfItsOwn) {
+  const test::TemporaryHome home;
+  const auto names = [](SourceKind source, bool hasOwn) {
+    zv_host host;
+    const auto negative = zv_negative::Make(host);
+    negative->SetModelName("Canon EOS 20D");
+    negative->SetColorChannels(3);
+    negative->SetSource(source);
+    if (hasOwn) {
+      auto own = std::make_unique<dng_camera_profile>();
+      own->SetName("From the file");
+      SetUnknownIlluminantColorMatrix(*own, {0.47, 0.06, -0.08, -0.78, 1.55, 0.25, -0.15, 0.19, 0.67});
+      negative->AddProfile(std::move(own));
+    }
+    AddBuiltInCameraProfiles(*negative, camera::kCanonEOS20D);
+    std::vector<std::string> installed;
+    for (uint32_t i = 0; i < negative->ProfileCount(); ++i) {
+      installed.push_back(negative->ProfileByIndex(i).Name().Str());
+      if (installed.back() == "Matrix") EXPECT_TRUE(negative->ProfileByIndex(i).WasBuiltinMatrix());
+    }
+    return installed;
+  };
+  EXPECT_THAT(names(SourceKind::kCameraRaw, false), ElementsAre("Matrix"));
+  EXPECT_THAT(names(SourceKind::kDNG, true), ElementsAre("From the file"));
+}
+
+/// Every model that the camera codes know gets a profile, and one that no measured row names gets it as "Matrix".
+TEST(StandInProfiles, EveryCodedModelHasAProfile) {
+  uint32_t standIns = 0;
+  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+    const std::string model = UniqueCameraModelName(code);
+    if (model.empty()) continue;
+    const ColourRow* row = nullptr;
+    for (const auto table : kTables) {
+      row = FindColourRow(table(), model, code);
+      if (row) break;
+    }
+    const bool isMeasured = row && row->IsMeasured();
+    const uint32_t planes = isMeasured && row->fMain.fValues ? row->fMain.fValues->fPlanes : 3;
+    const dng_camera_profile main = ProfilesOf(model, code, planes).fMain;
+    EXPECT_TRUE(main.IsValid(planes)) << model;
+    if (!isMeasured) {
+      EXPECT_EQ(main.Name().Str(), "Matrix") << model;
+      ++standIns;
+    }
+  }
+  EXPECT_GT(standIns, 0u);
 }
 
 }  // namespace
