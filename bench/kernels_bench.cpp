@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "engine/kernels/calls.h"
 #include "kernels/kernel_setup.h"
@@ -13,7 +14,8 @@ using test::Workspace;
 
 constexpr AreaSize kStrip{32, 512};
 
-void Measure(benchmark::State& state, void (*run)(Workspace&)) {
+void Measure(benchmark::State& state, void (*run)(Workspace&), KernelLevel level) {
+  SetupKernelSuite(level != KernelLevel::kPortable, int32_t(level));
   static const Workspace kFresh(kStrip);
   static Workspace w(kStrip);
   for (auto _ : state) {
@@ -35,18 +37,39 @@ void Copy(Workspace& w, test::Samples<T>& src, test::Samples<T>& dst, size_t pla
     w.EachRow([&](int y) { std::memcpy(dst[k].Row(y), src[k].Row(y), w.size.fCols * sizeof(T)); });
 }
 
-void Register(const char* name, void (*run)(Workspace&)) {
-  benchmark::RegisterBenchmark(name, Measure, run)->UseManualTime()->Iterations(200);
+void Register(const std::string& name, void (*run)(Workspace&), KernelLevel level = ProcessorKernelLevel()) {
+  benchmark::RegisterBenchmark(name.c_str(), Measure, run, level)->UseManualTime()->Iterations(200);
+}
+
+constexpr const char* kLevelNames[] = {"portable", "sse", "avx", "avx2"};
+
+/// Each vector form that a level installs, beside the portable routine of its slot.
+void RegisterForms() {
+  for (int32_t level = 1; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SetupKernelSuite(true, level);
+    for (const KernelForm& form : InstalledKernelForms()) {
+      if (form.fLevel != KernelLevel{level}) continue;
+      std::string family = form.fFamily;
+      family.resize(family.size() - std::strlen("Kernels"));
+      const std::string name = family + "/" + form.fRoutine;
+      const auto call =
+          std::ranges::find_if(test::kKernelCalls, [&](const test::KernelCall& c) { return c.fName == name; });
+      if (call == std::end(test::kKernelCalls)) continue;
+      const std::string label = "slot " + std::to_string(form.fSlot) + " " + name + "/";
+      Register(label + kLevelNames[0], call->fRun, KernelLevel::kPortable);
+      Register(label + kLevelNames[level], call->fRun, KernelLevel{level});
+    }
+  }
 }
 
 const bool kRegistered = [] {
-  SetupKernelSuite(true);
   Register("memcpy/one 16-bit plane", [](Workspace& w) { Copy(w, w.s, w.sOut, 1); });
   Register("memcpy/one float plane", [](Workspace& w) { Copy(w, w.f, w.fOut, 1); });
   Register("memcpy/three float planes", [](Workspace& w) { Copy(w, w.f, w.fOut, 3); });
   for (const test::KernelCall& call : test::kKernelCalls) {
     if (call.fTraits & test::kHot) Register(call.fName, call.fRun);
   }
+  RegisterForms();
   return true;
 }();
 

@@ -1,15 +1,43 @@
 #include "kernels/kernel_setup.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "foundation/image/area_kernels.h"
 #include "foundation/routines/reference_kernels.h"
+#include "kernels/kernel_forms.h"
 #include "kernels/kernel_suite.h"
 
 namespace {
 
 constinit zv_kernel_suite gSuite;
 constinit KernelLevel gLevel = KernelLevel::kPortable;
+
+std::vector<KernelForm>& Forms() {
+  static auto& forms = *new std::vector<KernelForm>;  // Kept for workers that outlive static objects.
+  return forms;
+}
+
+/// Each level's build of a family installs its own forms; a higher level's form replaces a lower one's.
+void InstallForms([[maybe_unused]] KernelLevel level) {
+#if defined(__x86_64__)
+#define KERNEL_INSTALL_SSE(member, Family) kernel_sse::InstallForms(gSuite.member);
+#define KERNEL_INSTALL_AVX(member, Family) kernel_avx::InstallForms(gSuite.member);
+#define KERNEL_INSTALL_AVX2(member, Family) kernel_avx2::InstallForms(gSuite.member);
+  if (level >= KernelLevel::kSSE) {
+    KERNEL_FAMILIES_WITH_FORMS(KERNEL_INSTALL_SSE)
+  }
+  if (level >= KernelLevel::kAVX) {
+    KERNEL_FAMILIES_WITH_FORMS(KERNEL_INSTALL_AVX)
+  }
+  if (level >= KernelLevel::kAVX2) {
+    KERNEL_FAMILIES_WITH_FORMS(KERNEL_INSTALL_AVX2)
+  }
+#undef KERNEL_INSTALL_SSE
+#undef KERNEL_INSTALL_AVX
+#undef KERNEL_INSTALL_AVX2
+#endif
+}
 
 }  // namespace
 
@@ -70,9 +98,18 @@ void SetupKernelSuite(bool useVector, int32_t levelCap) {
   gAreaKernels = kPortableAreaKernels;
   gReferenceKernels = {};
   gSuite = {};
+  Forms().clear();
   gLevel = useVector ? std::clamp(KernelLevel{levelCap}, KernelLevel::kPortable, ProcessorKernelLevel())
                      : KernelLevel::kPortable;
+  InstallForms(gLevel);
 }
+
+void RecordKernelForm(int32_t slot, const char* family, const char* routine, KernelLevel level) {
+  std::erase_if(Forms(), [&](const KernelForm& form) { return form.fSlot == slot; });
+  Forms().push_back({slot, family, routine, level});
+}
+
+std::span<const KernelForm> InstalledKernelForms() { return Forms(); }
 
 KernelLevel KernelSuiteLevel() { return gLevel; }
 

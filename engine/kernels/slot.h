@@ -15,13 +15,16 @@
 // Unless a comment says otherwise, a destination may be the very plane that is the source only for a routine that
 // reads no neighbours. Signed 16-bit samples hold their level less 32768; float samples have the nominal range 0..1.
 
-/// Declares the slot with the given index, typed as its portable routine and holding it to begin with.
+/// Declares the slot with the given number, typed as its portable routine and holding it to begin with.
 #define KERNEL_SLOT(index, name) KERNEL_SLOT_SHARING(index, name, name)
 
-/// Declares a slot that begins with the routine of another. It expands to a declaration, which no parentheses
-/// may enclose.
+/// Declares a slot that begins with the routine of another. It expands to declarations, which no parentheses may
+/// enclose: the slot, and its number as `kSlotOf<name>`. The set-up replaces the routine with a vector form where the
+/// family lists one for the processor's level (`kernels/support/level.h`).
 // NOLINTNEXTLINE(bugprone-macro-parentheses)
-#define KERNEL_SLOT_SHARING(index, name, routine) decltype(&portable::routine) name = &portable::routine
+#define KERNEL_SLOT_SHARING(index, name, routine) \
+  static constexpr int32_t kSlotOf##name = index; \
+  decltype(&portable::routine) name = &portable::routine
 
 /// The first of 65536 entries, indexed by an unsigned level.
 using LevelTable = const uint16_t*;

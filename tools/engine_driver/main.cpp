@@ -134,7 +134,10 @@ std::optional<Step> ParseStep(std::span<char*>& words) {
 }
 
 int PrintUsage() {
-  std::fputs("usage: engine_driver STEP...\n", stderr);
+  std::fputs(
+      "usage: engine_driver [--portable] STEP...\n"
+      "  --portable  with the kernels' portable routines alone, none of their vector forms\n",
+      stderr);
   for (const Command& command : kCommands)
     std::fprintf(stderr, "  %.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                  static_cast<int>(command.parameters.size()), command.parameters.data());
@@ -162,7 +165,13 @@ void Run(Edit& edit, const Step& step) {
 
 int main(int argc, char** argv) {
   std::vector<Step> steps;
-  for (std::span<char*> words(argv + 1, argv + argc); !words.empty();) {
+  std::span<char*> words(argv + 1, argv + argc);
+  if (!words.empty() && std::string_view(words[0]) == "--portable") {
+    static const char* const kPortableKernels[] = {"-DuseVector=0"};
+    Velmora::SetEngineOptionDefines(kPortableKernels, std::size(kPortableKernels));
+    words = words.subspan(1);
+  }
+  while (!words.empty()) {
     const std::optional<Step> step = ParseStep(words);
     if (!step) return PrintUsage();
     steps.push_back(*step);

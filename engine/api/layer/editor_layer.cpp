@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "api/client/sniffer.h"
 #include "api/core/catalogue.h"
@@ -29,6 +31,12 @@ using Text = std::string_view;
 constexpr Text kIdentity = "Kiravo";
 constexpr int32_t kNoSuchItem = -1;
 constexpr int32_t kGreatestLookPercent = 200;
+
+/// Set by the host before the engine starts; read once, at the start.
+std::vector<std::string>& OptionDefines() {
+  static auto& defines = *new std::vector<std::string>;
+  return defines;
+}
 
 Result ResultOf(auto&& work) noexcept {
   try {
@@ -114,7 +122,7 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
 
  public:
   KvoWinEditorLayer() {
-    fq_Initialize(kIdentity);
+    fq_Initialize(kIdentity, OptionDefines());
     ++gInstanceCount;
   }
 
@@ -567,6 +575,14 @@ Result DllGetActivationFactory(const char* className, std::shared_ptr<IActivatio
   factory.reset();
   if (!className || Text(className) != kEditorLayerClassName) return Result::kClassNotAvailable;
   return ResultOf([&] { factory = std::make_shared<KvoWinEditorLayerActivationFactory>(); });
+}
+
+void SetEngineOptionDefines(const char* const* defines, size_t count) noexcept {
+  try {
+    OptionDefines().assign(defines, defines + count);
+  } catch (...) {
+    OptionDefines().clear();
+  }
 }
 
 }  // namespace Velmora

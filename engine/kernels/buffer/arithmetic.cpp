@@ -1,10 +1,11 @@
 #include "kernels/buffer/arithmetic.h"
 
 #include "foundation/routines/reference_kernels.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename ValueAt>
@@ -53,4 +54,4 @@ void MapPolynomial32(PlaneView<float> plane, AreaSize size, dng_point pitch, std
   gReferenceKernels.PolynomialArea32(plane, size, pitch, coefficients, blackLevel);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename A, typename B>
@@ -164,4 +165,9 @@ void ReduceToHalfRange16(StackView<uint16_t> samples, AreaSize size, uint32_t pl
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(ConversionKernels) {
+  KERNEL_FORM(Convert16To32, kSSE, kAVX, kAVX2);
+  KERNEL_FORM(Convert32To16, kSSE, kAVX, kAVX2);
+}

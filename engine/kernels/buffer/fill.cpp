@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Compares bytes, so the samples may be of any type of this size.
@@ -41,4 +42,4 @@ bool AreaIsConstant32(PlaneView<const uint32_t> src, AreaSize size, uint32_t val
   return IsConstant(src, size, value);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

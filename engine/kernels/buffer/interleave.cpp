@@ -1,8 +1,9 @@
 #include "kernels/buffer/interleave.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename T, size_t kPlanes>
@@ -37,4 +38,4 @@ void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, u
   Deinterleave(pixels, planes, count);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/buffer/statistics.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename T>
@@ -73,4 +74,4 @@ bool AnyBothNonZero16(PlaneView<const int16_t> a, PlaneView<const int16_t> b, Ar
   return false;
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,9 +2,10 @@
 
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
+#include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <size_t kChannels>
@@ -415,4 +416,4 @@ void ABCDtoGray16(PlaneSet<const uint16_t, 4> src, PlaneView<uint16_t> dst, Area
   CameraToGray(src, dst, size, params);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

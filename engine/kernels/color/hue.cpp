@@ -3,9 +3,10 @@
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
 #include "kernels/support/hue.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The furthest that one unit of saturation moves a colour toward full saturation.
@@ -212,4 +213,4 @@ void LocalColorToning32(PlaneSet<float, 3> rgb, AreaSize size, PlaneView<const f
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -3,9 +3,10 @@
 #include "kernels/support/curve.h"
 #include "kernels/support/float4.h"
 #include "kernels/support/hue.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// A run of pixels on its way through the table. Only the interpolation goes pixel by pixel.
@@ -123,4 +124,4 @@ void HueSatMap3D32(PlaneSet<float, 3> image, AreaSize size, const HueSatTable& t
   }
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

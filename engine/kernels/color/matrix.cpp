@@ -1,8 +1,9 @@
 #include "kernels/color/matrix.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// What turns a product with signed samples into the product with levels, and the result back into the signed form.
@@ -106,4 +107,4 @@ void ClipWarning16(PlaneSet<int16_t, 3> image, AreaSize size, const ClipWarningP
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,13 +2,14 @@
 
 #include "kernels/support/curve.h"
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
 void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, LevelTable table) {
   for (uint32_t y = 0; y < size.fRows; ++y) gTableKernels.MapTableSigned16(src.Row(y), dst.Row(y), size.fCols, table);
 }
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Calls `lookUp(run, count)` for each run of the image, with its samples taken into the table's space meanwhile.
@@ -161,4 +162,4 @@ void ToneTables32(PlaneSet<float, 3> image, AreaSize size, std::array<const dng_
   InTableSpace(image, size, space, [&](PlaneSet<float, 3> run, Index count) { ApplyCurves(run, count, curves); });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

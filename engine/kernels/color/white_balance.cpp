@@ -1,8 +1,9 @@
 #include "kernels/color/white_balance.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The lowest level that the weighted sums trust.
@@ -98,4 +99,4 @@ ChannelSums<4> SumUnclippedMaskWeighted4Planes16(PlaneSet<const uint16_t, 4> src
   return Sum(src, size, kAboveBlack, limit, SmallestChannelOf(weights));
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

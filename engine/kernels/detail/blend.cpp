@@ -1,10 +1,11 @@
 #include "kernels/detail/blend.h"
 
 #include "kernels/exp2.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 int16_t ToWeight(float fraction) { return RoundTo<int16_t>(Clamp01(fraction) * kWeightOne); }
@@ -74,4 +75,4 @@ void BlendByCode32(PlaneView<const float> base, PlaneView<const int16_t> codes, 
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

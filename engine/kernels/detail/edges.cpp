@@ -3,10 +3,11 @@
 #include <limits>
 
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/range_weight.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr int16_t kWeakEdge = 3;
@@ -290,4 +291,4 @@ void BlendWindowMean32(PlaneView<const float> src, PlaneView<const int16_t> clas
   BlendWindowMean(src, classes, dst, size, coefficient);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

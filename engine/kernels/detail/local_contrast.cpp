@@ -1,10 +1,11 @@
 #include "kernels/detail/local_contrast.h"
 
 #include "kernels/exp2.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/perceptual.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 using Samples = std::array<int16_t, 3>;
@@ -110,4 +111,4 @@ void ApplyGainClamp32(PlaneSet<float, 3> image, PlaneView<const float> gain, Are
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/detail/sharpen.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/perceptual.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Has the slope `gain` at 0 and keeps 1 in place.
@@ -210,4 +211,4 @@ void SharpenCoredRow16(const int16_t* base, const int16_t* blurred, const int16_
                 [=](Index x) { dst[x] = SaturateSigned(SharpenCored(base[x], blurred[x], detailed[x], params)); });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/detail/smooth.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/range_weight.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The weighted means of two planes along a run, to which neighbours are added one offset at a time.
@@ -216,4 +217,4 @@ void PlaneFitRangeFilterMosaic32(PlaneView<const float> src, float* dst, uint32_
   filter(firstIsGreen, [](Offset at) { return Offset{2 * at.fRow, 2 * at.fCol}; });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,9 +2,10 @@
 
 #include "kernels/support/curve.h"
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The scale falls just short of the last bin, so that white still lies between two.
@@ -65,4 +66,4 @@ void BilateralGridSlice32(PlaneView<const float> guide, PlaneView<float> dst, Ar
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/filter/box.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename Sum, typename T>
@@ -87,4 +88,4 @@ void BoxSumColumnsScaled32(PlaneView<const float> src, PlaneView<float> dst, Are
   SumColumns<float>(src, dst, size, radius, [=](float sum) { return sum * scale; });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/filter/convolution.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Adds the pairs of samples at `kTaps` distances in one pass; the pass that begins at distance 1 starts the sums.
@@ -155,4 +156,4 @@ void ThreeTapColumn32(PlaneView<const float> src, float* dst, uint32_t count, st
   ThreeTaps(src.fData, src.fRowStep, dst, count, taps);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

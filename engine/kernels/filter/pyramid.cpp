@@ -1,9 +1,10 @@
 #include "kernels/filter/pyramid.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// In 2.14: the products of the taps (0.1, 0.8, 0.1) on a coarse sample and (0.5, 0.5) between two.
@@ -130,4 +131,4 @@ void PyramidDetailFromUpsampled16(PlaneView<const int16_t> fine, PlaneView<const
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

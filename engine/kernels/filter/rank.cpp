@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr auto kSmaller = [](int16_t a, int16_t b) { return Min(a, b); };
@@ -150,7 +151,7 @@ void RankClip3x3Row32(RowWindow<float, 3> src, float* dst, uint32_t count, uint3
   RankClip(src, dst, count, rank);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE
 
 uint16_t Median9_16(const std::array<uint16_t, 9>& levels) { return portable::Sorted(levels)[4]; }
 

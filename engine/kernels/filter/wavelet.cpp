@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// What the forward transform adds to a sample, of the sum of its two neighbours in the other band.
@@ -102,4 +103,4 @@ void WaveletInverseRows32(PlaneView<float> plane, AreaSize size, std::span<float
   }
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,10 +1,11 @@
 #include "kernels/geometry/aberration.h"
 
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr size_t kReference = 1;
@@ -61,4 +62,4 @@ void StudyCAAccumulate4(const AberrationRow<4>& row, const AberrationLimits& lim
   Accumulate(row, limits, sums);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

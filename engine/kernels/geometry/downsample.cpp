@@ -1,9 +1,10 @@
 #include "kernels/geometry/downsample.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 template <typename T>
@@ -64,4 +65,4 @@ void DownsampleBox32(PlaneView<const float> src, PlaneView<float> dst, AreaSize 
   Downsample(src, dst, size, block);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

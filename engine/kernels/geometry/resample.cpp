@@ -1,10 +1,11 @@
 #include "kernels/geometry/resample.h"
 
 #include "kernels/support/dot_product.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr int kFractionBits = 32;
@@ -159,4 +160,4 @@ void Transpose16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize 
 
 void Transpose32(PlaneView<const float> src, PlaneView<float> dst, AreaSize srcSize) { Transpose(src, dst, srcSize); }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

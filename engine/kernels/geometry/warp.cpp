@@ -3,8 +3,9 @@
 #include "foundation/core/errors.h"
 #include "kernels/support/curve.h"
 #include "kernels/support/dot_product.h"
+#include "kernels/support/level.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Replaces each position by `map(y, x)`, held within the bounds.
@@ -207,4 +208,4 @@ void RadialWarp32(const WarpSource<float>& src, StackView<float> dst, const Radi
   RadialWarp(src, dst, params, weights);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,9 +2,10 @@
 
 #include "foundation/math/curves.h"
 #include "kernels/support/curve.h"
+#include "kernels/support/level.h"
 #include "kernels/support/logarithm.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The form's value by position in the area.
@@ -56,4 +57,4 @@ void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point 
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/mask/heal.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 #include "kernels/support/stencil.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// Stores `inside(y, x)` where the mask is set, and the sample of `outside` elsewhere.
@@ -52,4 +53,4 @@ void BiharmonicStepMasked32(PlaneView<const float> src, PlaneView<float> dst, Pl
   StoreMasked(src, dst, mask, size, [=](Index y, Index x) { return Relaxed(src.At(y, x)); });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

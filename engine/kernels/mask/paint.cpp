@@ -1,9 +1,10 @@
 #include "kernels/mask/paint.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 float Paint(float mask, float strength, MaskPaint paint) { return Lerp(mask, paint.fTarget, strength * paint.fAmount); }
@@ -97,4 +98,4 @@ void SmoothRampFill32(PlaneView<float> mask, AreaSize size, const LinearRamp& ra
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

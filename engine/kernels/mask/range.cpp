@@ -1,9 +1,10 @@
 #include "kernels/mask/range.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 float Match(const RangeMaskSample& sample, const Rgb& color) {
@@ -78,4 +79,4 @@ void ColorSpreadInEllipse32(PlaneSet<const float, 3> colors, AreaSize size, Elli
     sharpness = EachChannel(sums, [=](float sum) { return Sharpness(std::sqrt(std::sqrt(sum / total))); });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 #include "kernels/support/stencil.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 void Copy(PlaneView<const float> src, PlaneView<float> dst, AreaSize size) {
@@ -190,4 +191,4 @@ void BayerRefineAtGreenSites32(PlaneSet<const float, 3> src, PlaneView<const flo
   }
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "kernels/filter/rank.h"
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 #include "kernels/support/stencil.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 using Four = std::array<uint16_t, 4>;
@@ -152,4 +153,4 @@ void SoftDiagonalSmooth32(RowWindow<float, 3> src, float* dst, uint32_t count, f
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,10 +1,11 @@
 #include "kernels/mosaic/square.h"
 
 #include "kernels/support/defects.h"
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 #include "kernels/support/stencil.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr Offset kRing[] = {{0, -2}, {0, 2}, {-2, -2}, {-2, 0}, {-2, 2}, {2, -2}, {2, 0}, {2, 2}};
@@ -104,4 +105,4 @@ void FourTapRowInterpolate16(std::array<const uint16_t*, 4> src, uint16_t* dst, 
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

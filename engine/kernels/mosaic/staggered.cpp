@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "kernels/support/defects.h"
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 #include "kernels/support/stencil.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// The surroundings of one column of a pair, measured from the pair's even column.
@@ -212,4 +213,4 @@ void LaplacianSharpen16(ThreeRows src, uint16_t* dst, uint32_t count, int32_t ma
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -2,10 +2,11 @@
 
 #include "foundation/math/table_1d.h"
 #include "kernels/curve_view.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 /// Linear interpolation in a table, safe for any argument.
 class Curve {
@@ -54,4 +55,4 @@ inline TableCell LocateCell(float position, float cells) {
   return {index, inside - static_cast<float>(index)};
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

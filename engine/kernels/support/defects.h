@@ -2,9 +2,10 @@
 
 #include <span>
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 /// A sample of another colour next to a suspect, and the samples that it is compared with.
 template <size_t kNeighbours>
@@ -51,4 +52,4 @@ class DefectTest {
   View fSamples;
 };
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

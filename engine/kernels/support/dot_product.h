@@ -5,9 +5,10 @@
 #endif
 
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 inline int32_t DotProduct(const int16_t* samples, const int16_t* weights, Index taps) {
   int32_t sum = 0;
@@ -41,4 +42,4 @@ inline float DotProduct(const float* samples, const float* weights, Index taps) 
   return sum;
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstring>
+#include "kernels/support/level.h"
 
 // For kernels whose columns read unrelated places, but several adjacent values from each.
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 using Float4 [[gnu::vector_size(16)]] = float;
 
@@ -15,4 +16,4 @@ inline Float4 LoadFloat4(const void* values) {
 
 inline float SumOfLanes(Float4 values) { return (values[0] + values[2]) + (values[1] + values[3]); }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

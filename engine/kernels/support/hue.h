@@ -1,8 +1,9 @@
 #pragma once
 
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 /// A colour as its smallest and largest channel and its hue, in sixths of the circle from red over yellow.
 struct HueRange {
@@ -43,4 +44,4 @@ inline Rgb FromHueRange(const HueRange& color) {
   return {withinHalf > 2 ? low : first, hue > 3 ? third : second, hue > 3 ? second : third};
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

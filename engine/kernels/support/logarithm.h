@@ -4,11 +4,12 @@
 #include <numbers>
 
 #include "kernels/exp2.h"
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 
 // Within a few units in the last place of the library's functions. Unlike those they vectorise, and give the same
 // bits on every system.
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 /// Arguments below the smallest normal float, and NaN, count as that.
 inline float Log2(float x) {
@@ -42,4 +43,4 @@ inline float Pow(float base, float exponent) {
   return base > 0 ? power : 0;
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

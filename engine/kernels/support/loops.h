@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/image/plane_view.h"
+#include "kernels/support/level.h"
 
 // The loops that kernels are made of. Each inlines its body and promises the compiler that no column depends on what
 // another one writes, so it vectorises without tests for overlap. Bodies should capture by value, load before they
@@ -14,7 +15,7 @@
 #define INDEPENDENT_COLUMNS _Pragma("GCC ivdep")
 #endif
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 using Index = ptrdiff_t;
 
@@ -116,4 +117,4 @@ struct Offset {
 /// The neighbours of a sample, in reading order.
 constexpr Offset kEightNeighbours[] = {{-1, -1}, {-1, 0}, {-1, 1}, {0, -1}, {0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

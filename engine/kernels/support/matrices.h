@@ -3,10 +3,11 @@
 #include "foundation/color/nonlinear.h"
 #include "foundation/math/matrix.h"
 #include "kernels/color/matrix.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 template <size_t kColumns>
 using FloatMatrix = std::array<std::array<float, kColumns>, 3>;
@@ -49,4 +50,4 @@ struct AffineEncoding {
   zv_nonlinear_curve_params::Affine<float> Decode, Encode;
 };
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "kernels/support/level.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 constexpr float kRangeFalloff = 0.2f;
 
@@ -12,4 +13,4 @@ constexpr T RangeWeight(T difference, float coefficient) {
   return Power<3>(Max(1 + kRangeFalloff * coefficient * Square(difference), T{}));
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

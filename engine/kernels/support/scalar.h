@@ -6,9 +6,10 @@
 #include <type_traits>
 
 #include "foundation/core/scalar.h"
+#include "kernels/support/level.h"
 
 // Arithmetic on one sample, written so that each function becomes a few vector instructions without a branch.
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 /// A NaN in `a` gives `b`.
 template <typename T>
@@ -117,4 +118,4 @@ constexpr float Coordinate(int32_t first, ptrdiff_t index) {
 /// A straight line limited to 0..1.
 constexpr float Ramp(float value, float slope, float offset) { return Clamp01NanHigh(value * slope + offset); }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

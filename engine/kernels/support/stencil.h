@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
 // Sums around the first sample of a view, or of anything else that is read as (row, column).
-namespace portable {
+namespace KERNEL_NAMESPACE {
 
 template <typename View>
 auto SumOfDiagonals(const View& s) {
@@ -22,4 +23,4 @@ auto Around(const RowWindow<T, kRows>& rows, Index x) {
   return [=](Index row, Index col) { return rows(row, x + col); };
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/tone/dehaze.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr uint32_t kFirstBrighteningMethod = 5;
@@ -84,4 +85,4 @@ void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

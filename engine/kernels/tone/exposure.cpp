@@ -3,9 +3,10 @@
 #include "foundation/core/errors.h"
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 /// A run of pixels with their channels in order of size.
@@ -141,4 +142,4 @@ void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mas
          [=, gain = params.fGain](Index y, Index x) { return gain * FastExp2(4 * Clamp(mask(y, x), -16, 16)); });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,9 +1,10 @@
 #include "kernels/tone/grain.h"
 
+#include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 using Samples = std::array<int16_t, 3>;
@@ -39,4 +40,4 @@ void SynthesizeOverlayGrain16(PlaneSet<const int16_t, 3> src, PlaneSet<const int
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

@@ -1,10 +1,11 @@
 #include "kernels/tone/tone_map.h"
 
 #include "kernels/support/float4.h"
+#include "kernels/support/level.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr float kMaxLog = 120;
@@ -151,4 +152,4 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
   });
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

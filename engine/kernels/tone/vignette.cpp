@@ -1,9 +1,10 @@
 #include "kernels/tone/vignette.h"
 
 #include "kernels/support/curve.h"
+#include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-namespace portable {
+namespace KERNEL_NAMESPACE {
 namespace {
 
 Rgb ApplyProtectedGain(const Rgb& color, float gain, HighlightProtection protection) {
@@ -97,4 +98,4 @@ void RectangularVignetteGain32(PlaneView<float> gain, dng_point origin, AreaSize
   FillRectangularGain(gain, origin, size, shape);
 }
 
-}  // namespace portable
+}  // namespace KERNEL_NAMESPACE

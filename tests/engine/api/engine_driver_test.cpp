@@ -62,8 +62,26 @@ TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
   EXPECT_THAT(missing.output, testing::HasSubstr("open: load result -99999"));
   EXPECT_FALSE(std::filesystem::exists(PathOf("saved.jpg")));
 
-  for (const std::string wrong : {"", "open", "set 95", "set exposure 1", "sharpen 1"}) {
+  for (const std::string wrong : {"", "open", "set 95", "set exposure 1", "sharpen 1", "--portable"}) {
     EXPECT_EQ(Run(wrong).status, 2) << wrong;
+  }
+  EXPECT_THAT(Run("").output, testing::HasSubstr("--portable"));
+}
+
+// The vector forms of the kernels may round differently from the portable routines, but no more than that shows.
+TEST_F(Driver, ShowsNearlyTheSamePictureWithThePortableKernelsAlone) {
+  for (const std::string picture : {"picture.jpg", "picture.dng"}) {
+    const std::string steps =
+        "open " + PathOf(picture) +
+        " set 95 40 set 100 30 set 6 20 blur 10 radial 0.5 0.5 0.2 0.3 60 look 5 view 120 pixels ";
+    ASSERT_EQ(Run(steps + PathOf("vector.ppm") + " 100").status, 0);
+    ASSERT_EQ(Run("--portable " + steps + PathOf("portable.ppm") + " 100").status, 0);
+    const test::Bytes vector = test::ReadFile(PathOf("vector.ppm"));
+    const test::Bytes portable = test::ReadFile(PathOf("portable.ppm"));
+    ASSERT_EQ(vector.size(), portable.size());
+    int largest = 0;
+    for (size_t i = 0; i < vector.size(); ++i) largest = std::max(largest, std::abs(vector[i] - portable[i]));
+    EXPECT_LE(largest, 2) << picture;
   }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// Included by every build of a family source, through kernels/support/level.h, and by the set-up.
+
+// The families whose sources list vector forms (`KERNEL_FORMS`), each as its member of the table and its type. Each of
+// them is compiled once per level; the set-up calls the installer of every level up to the chosen one, in order.
+#define KERNEL_FAMILIES_WITH_FORMS(FAMILY) FAMILY(fConversion, ConversionKernels)
+
+#define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
+KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)
+#undef KERNEL_DECLARE_FAMILY
+
+#define KERNEL_DECLARE_INSTALLER(member, Family) void InstallForms(Family& kernels);
+namespace kernel_sse {
+KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)
+}
+namespace kernel_avx {
+KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)
+}
+namespace kernel_avx2 {
+KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)
+}
+#undef KERNEL_DECLARE_INSTALLER
