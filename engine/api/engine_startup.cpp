@@ -9,6 +9,7 @@
 #include "foundation/platform/folders.h"
 #include "foundation/scratch/scratch.h"
 #include "foundation/threads/task_queues.h"
+#include "geometry/lens/lens_profile_manager.h"
 #include "kernels/kernel_setup.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
@@ -39,6 +40,8 @@ void StartServices(const zv_config& config) {
   if (config.fUseRawCache) zv_raw_cache::Initialize();
   CheckProcessVersionTable();
   CreateDefaultManager();
+  // A start-up that failed after these may be repeated.
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
 }
 
 }  // namespace

@@ -81,7 +81,6 @@ template <class Equal>
 bool AnyPairOf(const dng_string& first, const std::vector<dng_string>& firstRest, const dng_string& second,
                const std::vector<dng_string>& secondRest, Equal&& equal) {
   const auto matchesSecond = [&](const dng_string& text) {
-    if (text.IsEmpty()) return false;
     if (equal(text, second)) return true;
     return std::any_of(secondRest.begin(), secondRest.end(), [&](const dng_string& o) { return equal(text, o); });
   };

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "foundation/platform/file_system.h"
+#include "geometry/lens/interpolation.h"
+#include "geometry/lens/lens_profile_file.h"
+#include "geometry/lens/lens_profile_manager.h"
+#include "lens_profiles.h"
+#include "metadata/records/exif.h"
+#include "metadata/xmp/xmp.h"
+#include "settings/lists/data_folders.h"
+#include "support/test_negative.h"
+
+namespace {
+
+std::unique_ptr<zv_negative> CameraNegative(const char* lensName, double focal = 35) {
+  auto negative = test::MakeTestNegative({40, 60}, [](int32_t, int32_t) { return std::array{0.5f, 0.5f, 0.5f}; },
+                                         {.fSceneReferred = true});
+  negative->SetModelName("Vendor One");
+  dng_exif& exif = negative->ExifRecord();
+  exif.fMake = "Vendor";
+  exif.fModel = "Vendor One";
+  exif.fLensName = lensName;
+  exif.fFocalLength = {uint32_t(focal * 10), 10};
+  exif.fFNumber = {56, 10};
+  return negative;
+}
+
+void InstallProfile(const zv_lens_profile& profile, const char* name) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  const auto folder = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kCreate);
+  ASSERT_TRUE(folder);
+  dng_xmp xmp(DefaultAllocator());
+  WriteLensProfile(xmp, profile);
+  const auto text = xmp.Serialize();
+  std::ofstream(folder->Path().Str() + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
+  zv_lens_profile_manager::Get().Refresh();
+}
+
+TEST(LensProfileMatching, FindsTheProfileOfThePictureLensAndNoneForAnother) {
+  zv_lens_profile other = test::MakeLensProfile({test::DistortionNode(50, 0.02)});
+  zv_lens_profile_info info = other.Info();
+  info.fLens.fLensName = "Vendor 50mm F1.8";
+  info.fLensPrettyName = "Vendor 50mm";
+  other.SetInfo(info);
+  InstallProfile(test::MakeLensProfile({test::DistortionNode(35, -0.1)}), "zoom.lcp");
+  InstallProfile(other, "prime.lcp");
+
+  zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
+  const zv_lens_profile_id id =
+      manager.FindBestMatch(zv_lens_profile_match_key(*CameraNegative("Vendor 24-70mm F2.8")));
+  EXPECT_EQ(id.fName, "Vendor One - Vendor 24-70mm");
+  EXPECT_EQ(id.fFileName, "zoom.lcp");
+  const auto profile = manager.GetProfile(id);
+  ASSERT_TRUE(profile);
+  EXPECT_EQ(profile->Nodes()[0].fDistortion.fRadialParams[0], -0.1);
+  EXPECT_EQ(manager.FindBestMatch(zv_lens_profile_match_key(*CameraNegative("Vendor 50mm F1.8"))).fFileName,
+            "prime.lcp");
+  EXPECT_TRUE(manager.FindBestMatch(zv_lens_profile_match_key(*CameraNegative("Other 85mm F1.4"))).fName.IsEmpty());
+
+  // Not for pictures of another kind.
+  auto jpeg = CameraNegative("Vendor 24-70mm F2.8");
+  jpeg->SetSource(SourceKind::kJPEG);
+  EXPECT_TRUE(manager.FindBestMatch(zv_lens_profile_match_key(*jpeg)).fName.IsEmpty());
+}
+
+TEST(LensProfileMatching, ScoresWhatTheLensNameAndIdAllow) {
+  zv_lens_profile_match_key key;
+  key.fExifMake = "Vendor";
+  key.fExifModel = key.fCameraModelName = "Vendor One";
+  key.fLens.fLensName = "EF24-105mm f/4L IS USM";
+  key.fLens.fLensID = "7";
+  zv_lens_profile_info info = test::MakeLensProfile({}).Info();
+  info.fLens.fLensID = "7";
+  EXPECT_EQ(ScoreLensProfile(key, info), -1);  // A descriptive name must match.
+  key.fLens.fLensName = "18-55mm";
+  EXPECT_GT(ScoreLensProfile(key, info), 0);  // Not descriptive: the id and camera are enough.
+  info.fTessiveProfile = false;
+  EXPECT_EQ(ScoreLensProfile(key, info), -1);
+}
+
+zv_lens_profile_node Node(double focal, double aperture, double k1, double vignette) {
+  zv_lens_profile_node node = test::DistortionNode(focal, k1);
+  node.fApertureValue = aperture;
+  node.fVignetting.fParams = dng_vector::Of({vignette, 0, 0});
+  return node;
+}
+
+TEST(LensProfileInterpolation, BlendsTheBracketingNodesByTheFormulas) {
+  const zv_lens_profile profile = test::MakeLensProfile(
+      {Node(24, 4, -0.2, -0.5), Node(24, 8, -0.1, -0.3), Node(70, 4, 0.05, -0.2), Node(70, 8, 0.1, -0.1)});
+  zv_lens_profile_interpolator_key key;
+  key.fProfile = profile.Identity();
+  key.fFocalLength = 35;
+  key.fApertureValue = 5;  // The vignetting follows the shot; distortion is taken at f/11.
+  key.fFocusDistance = 2;
+  key.fColorChannels = 3;
+  key.ComputeDigest();
+  const auto node = MakeNodeForShot(profile, key, false);
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(node->fInterpolated);
+  EXPECT_EQ(node->fFocalLength, 35);
+
+  const double t = (35 - 24) / 46.0, g = 35;
+  const double a11 = (2 * std::log2(11.0) - 4) / 4;
+  const double k24 = -0.2 + 0.1 * a11, k70 = 0.05 + 0.05 * a11;
+  const double w = std::sqrt(1 - (1 / g - 1 / 70.0) / (1 / 24.0 - 1 / 70.0));
+  EXPECT_NEAR(node->fDistortion.fRadialParams[0], (k24 / (24 * 24) + (k70 / (70 * 70) - k24 / (24 * 24)) * w) * g * g,
+              1e-12);
+  const double v24 = -0.5 + 0.2 * 0.25, v70 = -0.2 + 0.1 * 0.25;
+  EXPECT_NEAR(node->fVignetting.fParams[0], (v24 / (24 * 24) + (v70 / (70 * 70) - v24 / (24 * 24)) * t) * g * g, 1e-12);
+
+  // Beyond the nodes, the nearest alone; no correction at all gives no node.
+  key.fFocalLength = 200;
+  key.fApertureValue = 8;
+  key.ComputeDigest();
+  EXPECT_NEAR(MakeNodeForShot(profile, key, true)->fDistortion.fRadialParams[0], 0.1, 1e-12);
+  key.fColorChannels = 5;
+  EXPECT_EQ(MakeNodeForShot(profile, key, true), nullptr);
+}
+
+TEST(LensProfileInterpolation, FocusDistanceIsLinearInItsReciprocal) {
+  zv_lens_profile_node near = test::DistortionNode(50, -0.1), far = test::DistortionNode(50, -0.3);
+  near.fFocusDistance = 1;
+  far.fFocusDistance = 3;
+  const zv_lens_profile_node* nodes[] = {&near, &far};
+  const auto node = InterpolateLensProfileNodes(nodes, 50, 1.5, 0, {.fDistortion = true});
+  EXPECT_NEAR(node->fDistortion.fRadialParams[0], -0.2, 1e-12);
+  const auto snapped = InterpolateLensProfileNodes(nodes, 50, 1.5, 0, {.fDistortion = true, .fNearestNeighbour = true});
+  EXPECT_NEAR(snapped->fDistortion.fRadialParams[0], -0.3, 1e-12);
+}
+
+}  // namespace
