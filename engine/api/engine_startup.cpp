@@ -9,6 +9,7 @@
 #include "foundation/platform/folders.h"
 #include "foundation/scratch/scratch.h"
 #include "foundation/threads/task_queues.h"
+#include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "kernels/kernel_setup.h"
 #include "metadata/xmp/namespaces.h"
@@ -42,6 +43,7 @@ void StartServices(const zv_config& config) {
   CreateDefaultManager();
   // A start-up that failed after these may be repeated.
   if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
 }
 
 }  // namespace

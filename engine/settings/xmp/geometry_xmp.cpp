@@ -69,6 +69,12 @@ std::string FormatTransform(const dng_matrix& m) {
 
 }  // namespace
 
+std::optional<zv_lens_profile_selection> ReadLensProfileSelection(const zv_params_reader& reader) {
+  Selection selection = ReadLensSelection(reader);
+  if (selection.fID.fName.IsEmpty()) return std::nullopt;
+  return selection;
+}
+
 std::optional<zv_crop_params> ReadCrop(const zv_params_reader& reader) {
   zv_crop_params crop;
   for (const auto& [key, edge] : kCropEdges) {

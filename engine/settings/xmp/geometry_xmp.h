@@ -17,6 +17,8 @@ std::optional<zv_crop_params> ReadCrop(const zv_params_reader& reader);
 void WriteCrop(const zv_crop_params& crop, const zv_params_writer& writer);
 
 std::optional<zv_lens_profile_setup> ReadLensProfileSetup(const zv_params_reader& reader);
+/// The profile's identity and the valid scales; nothing without a profile name.
+std::optional<zv_lens_profile_selection> ReadLensProfileSelection(const zv_params_reader& reader);
 /// Of the two selections, only the one in use is stored.
 void WriteLensProfileSetup(const zv_lens_profile_setup& setup, const zv_params_writer& writer);
 

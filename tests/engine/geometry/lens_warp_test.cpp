@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "geometry/lens/lens_profile_file.h"
+#include "geometry/lens/lens_profile_manager.h"
+#include "geometry/lens/warp_calculator.h"
+#include "geometry/warp/warp_transform.h"
+#include "lens_profiles.h"
+#include "metadata/records/exif.h"
+#include "metadata/xmp/xmp.h"
+#include "settings/lists/data_folders.h"
+#include "support/renders.h"
+
+namespace {
+
+using Point = dng_point_real64;
+
+constexpr dng_point kSize(200, 300);
+constexpr double kSpacing = 25;
+constexpr double kFocalPixels = 240;  // 0.8 of the longer side.
+
+/// Dark lines every kSpacing pixels, with a smooth profile so that their centres can be found to a fraction of a pixel.
+float GridAt(double row, double col) {
+  const auto line = [](double x) {
+    const double d = x - kSpacing * std::round(x / kSpacing);
+    return std::exp(-d * d / (2 * 1.3 * 1.3));
+  };
+  return float(0.7 - 0.6 * std::max(line(row), line(col)));
+}
+
+/// The grid as a lens with that radial mapping saw it: the pixel at source radius s shows the point at the radius r for
+/// which source(r) = s.
+std::unique_ptr<zv_negative> CapturedGrid(const std::function<double(double)>& source) {
+  const Point centre((kSize.v - 1) / 2.0, (kSize.h - 1) / 2.0);
+  auto negative = test::MakeTestNegative(kSize,
+                                         [&](int32_t row, int32_t col) {
+                                           const Point offset = Point(row, col) - centre;
+                                           const double s = std::hypot(offset.v, offset.h);
+                                           double low = 0, high = 4 * s + 1;
+                                           for (int i = 0; i < 60; ++i)
+                                             ((source((low + high) / 2) < s) ? low : high) = (low + high) / 2;
+                                           const double scale = s > 0 ? (low + high) / 2 / s : 1;
+                                           const float value =
+                                               GridAt(centre.v + offset.v * scale, centre.h + offset.h * scale);
+                                           return std::array{value, value, value};
+                                         },
+                                         {.fSceneReferred = true});
+  negative->SetModelName("Vendor One");
+  dng_exif& exif = negative->ExifRecord();
+  exif.fMake = "Vendor";
+  exif.fModel = "Vendor One";
+  exif.fLensName = "Vendor 24-70mm F2.8";
+  exif.fFocalLength = {35, 1};
+  return negative;
+}
+
+void InstallProfile(zv_lens_profile profile) {
+  zv_lens_profile_info info = profile.Info();
+  info.fAutoScale = false;
+  profile.SetInfo(info);
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  const auto folder = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kCreate);
+  ASSERT_TRUE(folder);
+  for (const dng_string& name : folder->List().files) std::remove((folder->Path().Str() + name.Str()).c_str());
+  dng_xmp xmp(DefaultAllocator());
+  WriteLensProfile(xmp, profile);
+  const auto text = xmp.Serialize();
+  std::ofstream(folder->Path().Str() + "grid.lcp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
+  zv_lens_profile_manager::Get().Refresh();
+}
+
+/// Where, to a fraction of a pixel, the darkest point of a line of samples near `guess` lies.
+double DarkestNear(const std::function<float(int32_t)>& sample, int32_t guess) {
+  int32_t best = guess;
+  for (int32_t x = guess - 6; x <= guess + 6; ++x) {
+    if (sample(x) < sample(best)) best = x;
+  }
+  const double a = sample(best - 1), b = sample(best), c = sample(best + 1);
+  const double curvature = a - 2 * b + c;
+  return best + (curvature > 0 ? 0.5 * (a - c) / curvature : 0);
+}
+
+/// Rows or columns between the lines, where a line across does not darken the whole of them.
+std::vector<int32_t> BetweenLines(int32_t length) {
+  std::vector<int32_t> between;
+  for (int32_t start = 0; start + int32_t(kSpacing) <= length; start += int32_t(kSpacing)) {
+    for (const int32_t offset : {8, 12, 17}) between.push_back(start + offset);
+  }
+  return between;
+}
+
+/// How far from their places the grid's lines lie, at the most.
+double LargestLineError(const test::Pixels& pixels) {
+  double largest = 0;
+  for (int32_t line = 1; line * kSpacing < kSize.h - 10; ++line) {
+    for (const int32_t row : BetweenLines(kSize.v)) {
+      const double found = DarkestNear([&](int32_t col) { return pixels(row, col, 1); }, int32_t(line * kSpacing));
+      largest = std::max(largest, std::abs(found - line * kSpacing));
+    }
+  }
+  for (int32_t line = 1; line * kSpacing < kSize.v - 10; ++line) {
+    for (const int32_t col : BetweenLines(kSize.h)) {
+      const double found = DarkestNear([&](int32_t row) { return pixels(row, col, 1); }, int32_t(line * kSpacing));
+      largest = std::max(largest, std::abs(found - line * kSpacing));
+    }
+  }
+  return largest;
+}
+
+void ExpectStraightened(const zv_negative& negative) {
+  const zv_params off = test::SettingsFor(negative);
+  const zv_params on = test::SettingsFor(negative, {{Setting::kLensProfileEnable, 1}});
+  ASSERT_NE(negative.MakeWarpTransform(on, false), nullptr);
+  EXPECT_GT(LargestLineError(test::Render(negative, off)), 3);
+  const test::Pixels corrected = test::Render(negative, on);
+  if (const char* folder = std::getenv("KIRAVO_LENS_RENDERS")) {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    test::WritePicture(std::string(folder) + "/" + name + "_before.png", test::Render(negative, off));
+    test::WritePicture(std::string(folder) + "/" + name + "_after.png", corrected);
+  }
+  EXPECT_LT(LargestLineError(corrected), 0.5);
+  EXPECT_TRUE(test::RendersAlikeForAnyTiling(negative, on));
+}
+
+TEST(LensProfileWarp, StraightensAGridThatTheRadialModelBent) {
+  constexpr double k1 = -0.1;
+  InstallProfile(test::MakeLensProfile({test::DistortionNode(35, k1, 0, kFocalPixels / kSize.h)}));
+  const auto negative = CapturedGrid([&](double r) {
+    const double x = r / kFocalPixels;
+    return r * (1 + k1 * x * x);
+  });
+  ExpectStraightened(*negative);
+}
+
+TEST(LensProfileWarp, StraightensAGridThatAFisheyeBent) {
+  constexpr double k1 = 0.02, focal = 150;
+  InstallProfile(test::MakeLensProfile({test::DistortionNode(35, k1, 0, focal / kSize.h, 1)}, 1));
+  const auto negative = CapturedGrid([&](double r) {
+    const double t = std::atan(r / focal);
+    return focal * t * (1 + k1 * t * t);
+  });
+  ExpectStraightened(*negative);
+}
+
+zv_lens_distortion_profile PixelModel(double k1, int32_t kind = 0) {
+  zv_lens_distortion_profile model = test::DistortionNode(35, k1, 0, 0, kind).fDistortion;
+  model.fFocalLengthX = model.fFocalLengthY = kFocalPixels;
+  model.fImageXCenter = 149.5;
+  model.fImageYCenter = 99.5;
+  return model;
+}
+
+TEST(LensWarpCalculators, MapPointsBothWaysAndKeepTheCentre) {
+  const dng_rect bounds(kSize);
+  const zv_warp_calculator_areas areas = {bounds, bounds, bounds, bounds};
+  for (const int32_t kind : {0, 1}) {
+    const auto calculator = MakeWarpCalculator(areas, PixelModel(-0.1, kind), PixelModel(-0.1, kind), 1, 0, 1);
+    ASSERT_TRUE(calculator->Prepare(true));
+    EXPECT_EQ(calculator->UnwarpPoint({99.5, 149.5}).h, 149.5);
+    for (const Point point : {Point(10, 20), Point(150, 280), Point(99.5, 3)}) {
+      const Point back = calculator->WarpPoint(calculator->UnwarpPoint(point));
+      EXPECT_NEAR(back.v, point.v, 1e-3) << kind;
+      EXPECT_NEAR(back.h, point.h, 1e-3) << kind;
+    }
+    // The table maps whole planes as the points map one by one.
+    float rows[] = {10, 150}, cols[] = {20, 280};
+    calculator->UnwarpCoordinates({{rows, cols}, 1}, {1, 2});
+    EXPECT_NEAR(rows[1], calculator->UnwarpPoint({150, 280}).v, 0.02);
+    EXPECT_NEAR(cols[1], calculator->UnwarpPoint({150, 280}).h, 0.02);
+  }
+  // Without coefficients nothing moves; where the radius turns back inside the picture there is no mapping.
+  const auto identity = MakeWarpCalculator(areas, PixelModel(0), PixelModel(0), 1, 0, 1);
+  ASSERT_TRUE(identity->Prepare(false));
+  EXPECT_NEAR(identity->UnwarpPoint({3, 7}).h, 7, 1e-12);
+  EXPECT_FALSE(MakeWarpCalculator(areas, PixelModel(-2), PixelModel(-2), 1, 0, 1)->Initialize());
+}
+
+TEST(LensWarpCalculators, ScaleAutomaticallyToFillThePicture) {
+  const dng_rect bounds(kSize);
+  const auto calculator =
+      MakeWarpCalculator({bounds, bounds, bounds, bounds}, PixelModel(-0.1), PixelModel(-0.1), 1, 0, 1);
+  ASSERT_TRUE(calculator->Initialize());
+  calculator->ComputeAutoScale(true);
+  ASSERT_TRUE(calculator->Initialize());
+  EXPECT_GT(calculator->Scale(), 1);
+  // The middle of the top edge, which the correction pulls in the least, now comes from just inside the picture.
+  EXPECT_NEAR(calculator->UnwarpPoint({0, 149.5}).v, 99.5 - 99.5 * 0.99997, 0.01);
+  EXPECT_GT(calculator->UnwarpPoint({99.5, 0}).h, 0);
+}
+
+}  // namespace
