@@ -1,6 +1,7 @@
 // Turns settings into settings for one picture, and fills the caches that their render will ask for.
 
 #include "foundation/host/engine_host.h"
+#include "geometry/perspective/analysis.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/color_spec.h"
@@ -65,11 +66,15 @@ void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
 
 void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const {
   AdjustParams(host, params);
-  if (FullImage()) FindMissingSources(host, *this, params);
+  if (!FullImage()) return;
+  FindMissingSources(host, *this, params);
+  EnsureTrulineTransforms(host, *this, params);
 }
 
 void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool forceRangeMaskStats) const {
   AdjustParams(host, params);
+  // The crop must fit the warp that the transforms make.
+  if (FullImage()) EnsureTrulineTransforms(host, *this, params);
   params.fCrop.ConstrainToImage(*this, params);
   if (!FullImage()) return;
   if (forceRangeMaskStats || params.LocalCorrections().UsesRangeMaskVersion(RangeMaskVersion::kStoredStatistics)) {

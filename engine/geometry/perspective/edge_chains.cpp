@@ -1,0 +1,229 @@
+// Edge chains: thin lines of pixels drawn from anchors along the ridge of the gradient magnitude, then kept, split or
+// dropped by how unlikely their weakest and strongest pixels are among all the image's gradient magnitudes.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <deque>
+#include <numeric>
+
+#include "geometry/perspective/segment_detector.h"
+
+namespace trla {
+namespace {
+
+constexpr uint8_t kUsed = 255;
+
+struct Candidate {
+  PixelPos pixel;
+  float magnitude;
+};
+using Candidates = std::array<Candidate, 8>;
+
+constexpr std::array<PixelPos, 8> kNeighbourOffsets{
+    {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}};
+
+class ChainGrower {
+ public:
+  ChainGrower(const PlaneImage& gradient, std::vector<uint8_t>& visited) : fGradient(gradient), fVisited(visited) {}
+
+  float Magnitude(PixelPos p) const { return fGradient.at(0, p.x, p.y); }
+  uint8_t& Mark(PixelPos p) { return fVisited[size_t(p.y) * fGradient.width + p.x]; }
+
+  Candidates AllNeighbours(PixelPos c) const {
+    Candidates out;
+    for (size_t i = 0; i < 8; ++i) {
+      const PixelPos n{c.x + kNeighbourOffsets[i].x, c.y + kNeighbourOffsets[i].y};
+      out[i] = {n, Magnitude(n)};
+    }
+    return out;
+  }
+
+  /// The neighbours of `current`, those that touch `previous` counting as 0, so that a chain does not turn back.
+  Candidates ForwardNeighbours(PixelPos previous, PixelPos current) const {
+    Candidates out = AllNeighbours(current);
+    for (Candidate& candidate : out) {
+      if (std::abs(candidate.pixel.x - previous.x) <= 1 && std::abs(candidate.pixel.y - previous.y) <= 1) {
+        candidate.magnitude = 0;
+      }
+    }
+    return out;
+  }
+
+  /// Extends the chain from its front pixel: at the back while it is a lone anchor, else at the front.
+  void Grow(std::deque<PixelPos>& chain) {
+    const size_t entry = chain.size();
+    PixelPos current = chain.front();
+    Candidates candidates = entry == 1 ? AllNeighbours(current) : ForwardNeighbours(chain[1], current);
+    for (;;) {
+      Mark(current) = kUsed;
+      size_t best = 0;
+      for (size_t i = 1; i < candidates.size(); ++i) {
+        if (candidates[i].magnitude > candidates[best].magnitude) best = i;
+      }
+      const PixelPos next = candidates[best].pixel;
+      if (candidates[best].magnitude == 0 || Mark(next) == kUsed) return;
+      if (entry == 1) {
+        chain.push_back(next);
+      } else {
+        chain.push_front(next);
+      }
+      candidates = ForwardNeighbours(current, next);
+      current = next;
+    }
+  }
+
+ private:
+  const PlaneImage& fGradient;
+  std::vector<uint8_t>& fVisited;
+};
+
+int32_t Sign(float v) { return v >= 0 ? 1 : -1; }
+
+}  // namespace
+
+void GaussianBlur(GrayImage& image, float sigma) {
+  if (!(sigma > 0)) return;
+  const int32_t radius = int32_t(3 * sigma);
+  if (radius <= 0 || image.width <= 0 || image.height <= 0) return;
+  std::vector<float> taps(size_t(2 * radius + 1));
+  float sum = 0;
+  for (int32_t k = -radius; k <= radius; ++k)
+    sum += taps[k + radius] = std::exp(float(k) * -0.5f * float(k) / sigma / sigma);
+  for (float& tap : taps) tap /= sum;
+
+  const int32_t w = image.width, h = image.height;
+  GrayImage across = image;
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      float value = 0;
+      for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * image.at(std::clamp(x + k, 0, w - 1), y);
+      across.at(x, y) = value;
+    }
+  }
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      float value = 0;
+      for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * across.at(x, std::clamp(y + k, 0, h - 1));
+      image.at(x, y) = value;
+    }
+  }
+}
+
+void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border) {
+  const int32_t w = image.width, h = image.height;
+  const int64_t m = int64_t(std::clamp<uint64_t>(border, 1, uint64_t(std::max(w, h)) + 1));
+  gradient.resize(h, w, 0);
+  std::vector<float>& magnitude = gradient.planes[0];
+  std::vector<float>& unitX = gradient.planes[1];
+  std::vector<float>& unitY = gradient.planes[2];
+  for (int64_t y = m; y < h - m; ++y) {
+    for (int64_t x = m; x < w - m; ++x) {
+      const auto I = [&](int64_t dx, int64_t dy) { return image.at(int32_t(x + dx), int32_t(y + dy)); };
+      const float gx = (I(1, -1) - I(-1, -1)) + 2 * (I(1, 0) - I(-1, 0)) + (I(1, 1) - I(-1, 1));
+      const float gy = (I(-1, 1) + 2 * I(0, 1) + I(1, 1)) - (I(-1, -1) + 2 * I(0, -1) + I(1, -1));
+      const size_t at = size_t(y) * w + size_t(x);
+      const float length = std::sqrt(gx * gx + gy * gy);
+      magnitude[at] = length;
+      unitX[at] = length == 0 ? 0 : gx / length;
+      unitY[at] = length == 0 ? 0 : gy / length;
+    }
+  }
+}
+
+void SegmentDetector::GrowChains() {
+  std::vector<float>& magnitude = gradient.planes[0];
+  for (float& value : magnitude) {
+    if (value < grad_threshold) value = 0;
+  }
+
+  const int32_t w = gradient.width, h = gradient.height;
+  std::vector<Candidate> anchors;
+  anchors.reserve(size_t(w) * std::max(h, 0) / 80);
+  for (int32_t y = 1; y < h - 1; ++y) {
+    for (int32_t x = 1; x < w - 1; ++x) {
+      const float ux = gradient.at(1, x, y), uy = gradient.at(2, x, y), here = gradient.at(0, x, y);
+      // Across the edge, in one of eight directions.
+      const int32_t dx = std::abs(ux) > 0.5f ? Sign(ux) : 0;
+      const int32_t dy = std::abs(uy) > 0.5f ? Sign(uy) : 0;
+      if (here - gradient.at(0, x - dx, y - dy) > anchor_threshold &&
+          here - gradient.at(0, x + dx, y + dy) > anchor_threshold) {
+        anchors.push_back({{x, y}, here});
+      }
+    }
+  }
+  std::ranges::stable_sort(anchors, {}, &Candidate::magnitude);
+
+  std::vector<uint8_t> visited(size_t(w) * std::max(h, 0), 0);
+  ChainGrower grower(gradient, visited);
+  chains.reserve(chains.size() + anchors.size());
+  for (auto anchor = anchors.rbegin(); anchor != anchors.rend(); ++anchor) {
+    if (grower.Mark(anchor->pixel) == kUsed) continue;
+    std::deque<PixelPos> chain{anchor->pixel};
+    grower.Grow(chain);
+    grower.Mark(anchor->pixel) = 0;
+    grower.Grow(chain);
+    chains.emplace_back(chain.begin(), chain.end());
+  }
+  ValidateChains();
+}
+
+void SegmentDetector::ValidateChains() {
+  const std::vector<float>& magnitude = gradient.planes[0];
+  if (magnitude.empty()) return;
+  const float largest = *std::ranges::max_element(magnitude);
+  const int32_t top = int32_t(largest * 255);
+  if (!(top >= 1)) return;
+
+  const auto levelOf = [&](PixelPos p) { return std::clamp(int32_t(gradient.at(0, p.x, p.y) * 255), 0, top); };
+  std::vector<uint64_t> counts(size_t(top) + 1, 0);
+  for (const float value : magnitude) {
+    const int32_t level = int32_t(value * 255);
+    if (level >= 1) ++counts[size_t(std::min(level, top))];
+  }
+  // The share of the pixels of level 1 or more whose level exceeds k.
+  std::vector<float> above(size_t(top) + 1);
+  uint64_t running = 0;
+  const uint64_t total = std::accumulate(counts.begin(), counts.end(), uint64_t{0});
+  for (size_t k = 0; k < above.size(); ++k) {
+    if (k > 0) running += counts[k];
+    above[k] = 1 - float(running) / float(total);
+  }
+  // The number of pieces that all the chains have.
+  uint64_t pieces = 0;
+  for (const PixelList& chain : chains) pieces += uint64_t(chain.size()) * (chain.size() - (chain.empty() ? 0 : 1)) / 2;
+  const float np = float(pieces);
+
+  std::vector<PixelList> work = std::move(chains);
+  std::vector<PixelList> accepted;
+  const size_t shortest = size_t(std::max(min_chain_length, 1));
+  while (!work.empty()) {
+    std::vector<PixelList> next;
+    for (PixelList& chain : work) {
+      if (chain.size() < shortest) continue;
+      size_t weakest = 0, strongest = 0;
+      for (size_t i = 1; i < chain.size(); ++i) {
+        const float value = gradient.at(0, chain[i].x, chain[i].y);
+        if (value < gradient.at(0, chain[weakest].x, chain[weakest].y)) weakest = i;
+        if (value > gradient.at(0, chain[strongest].x, chain[strongest].y)) strongest = i;
+      }
+      const float n = float(chain.size());
+      const float nfaWeakest = std::pow(above[size_t(levelOf(chain[weakest]))], n) * np;
+      if (chain_eps > nfaWeakest) {
+        accepted.push_back(std::move(chain));
+        continue;
+      }
+      const float nfaStrongest = std::pow(above[size_t(levelOf(chain[strongest]))], n) * np;
+      if (nfaStrongest >= chain_eps) continue;
+      PixelList before(chain.begin(), chain.begin() + std::ptrdiff_t(weakest));
+      PixelList after(chain.begin() + std::ptrdiff_t(weakest) + 1, chain.end());
+      if (before.size() >= shortest) next.push_back(std::move(before));
+      if (after.size() >= shortest) next.push_back(std::move(after));
+    }
+    work = std::move(next);
+  }
+  chains = std::move(accepted);
+}
+
+}  // namespace trla

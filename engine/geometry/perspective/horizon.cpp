@@ -1,0 +1,171 @@
+// The horizon of a scene that gives no usable calibration: groups of near-horizontal segments that lie on one line
+// or on one gentle arc, scored by the share of the image's width that they cover.
+
+#include "geometry/perspective/horizon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/platform/log.h"
+#include "geometry/perspective/camera_geometry.h"
+#include "geometry/perspective/segment_detector.h"
+#include "geometry/perspective/solver_state.h"
+
+namespace trla {
+namespace {
+
+constexpr float kPi = 3.1415927f;
+/// The share of the width that a group must cover.
+constexpr float kLeastScore = 0.4f;
+/// Segments this near the longest one in length all contribute.
+constexpr double kLengthSpread = 0.1;
+constexpr int32_t kArcSteps = 10;
+constexpr float kArcStepDegrees = 0.2f;
+constexpr float kHorizonTolerance = 2.0f;
+constexpr float kReducedSide = 640;
+
+/// Entry (j, i), at j + n * i: segment j belongs to the group of segment i.
+class Adjacency {
+ public:
+  explicit Adjacency(size_t n) : fN(n), fEntries(n * n, 0) {}
+  uint8_t& operator()(size_t j, size_t i) { return fEntries[j + fN * i]; }
+  uint8_t operator()(size_t j, size_t i) const { return fEntries[j + fN * i]; }
+  void CopyColumn(const Adjacency& other, size_t i) {
+    std::copy_n(other.fEntries.begin() + ptrdiff_t(fN * i), fN, fEntries.begin() + ptrdiff_t(fN * i));
+  }
+
+ private:
+  size_t fN;
+  std::vector<uint8_t> fEntries;
+};
+
+double Distance(FloatPoint p, double x, double y) { return std::hypot(p.x - x, p.y - y); }
+
+Adjacency CollinearAdjacency(const std::vector<SegmentInfo>& records, float tolerance) {
+  const size_t n = records.size();
+  Adjacency adjacency(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) {
+      const Line& line = records[i].line;
+      adjacency(j, i) = j == i || (line.DistanceOf(records[j].p1.x, records[j].p1.y) <= tolerance &&
+                                   line.DistanceOf(records[j].p2.x, records[j].p2.y) <= tolerance);
+    }
+  }
+  return adjacency;
+}
+
+/// Along a circle tangent to i at its midpoint, turning by `degrees` over the width.
+Adjacency ArcAdjacency(const std::vector<SegmentInfo>& records, int32_t width, float degrees, float tolerance) {
+  const size_t n = records.size();
+  Adjacency adjacency(n);
+  const float signedRadius = float(width) * 180 / float(double(degrees) * 3.141592653589793);
+  const double radius = std::abs(signedRadius);
+  for (size_t i = 0; i < n; ++i) {
+    const SegmentInfo& r = records[i];
+    const double g = std::hypot(r.line.a, r.line.b);
+    const double zx = (r.p1.x + r.p2.x) / 2.0 + signedRadius * r.line.a / g;
+    const double zy = (r.p1.y + r.p2.y) / 2.0 + signedRadius * r.line.b / g;
+    for (size_t j = 0; j < n; ++j) {
+      const double off = std::max(std::abs(radius - Distance(records[j].p2, zx, zy)),
+                                  std::abs(radius - Distance(records[j].p1, zx, zy)));
+      adjacency(j, i) = off <= tolerance;
+    }
+  }
+  return adjacency;
+}
+
+/// For each i, how many positions of its axis the members of its group of its class cover.
+std::vector<float> GroupCoverage(const std::vector<SegmentInfo>& records, const Adjacency& adjacency) {
+  const size_t n = records.size();
+  std::vector<float> counts(n, 0);
+  std::vector<uint8_t> covered;
+  for (size_t i = 0; i < n; ++i) {
+    covered.assign(size_t(std::max(records[i].axis_size, 0)), 0);
+    for (size_t j = 0; j < n; ++j) {
+      if (!adjacency(j, i) || records[j].IsHorizontal() != records[i].IsHorizontal()) continue;
+      for (int32_t k = std::max(records[j].lo, 0); k <= records[j].hi && k < int32_t(covered.size()); ++k) {
+        covered[size_t(k)] = 1;
+      }
+    }
+    counts[i] = float(std::count(covered.begin(), covered.end(), uint8_t{1}));
+  }
+  return counts;
+}
+
+}  // namespace
+
+Horizon DetectHorizon(const SegmentDetector& detector, float tolerance) {
+  const std::vector<SegmentInfo> records = BuildSegmentInfo(detector);
+  const size_t n = records.size();
+  if (n == 0) return {};
+  const int32_t width = detector.work.width;
+
+  Adjacency best = CollinearAdjacency(records, tolerance);
+  std::vector<float> score = GroupCoverage(records, best);
+  for (int32_t t = -kArcSteps; t <= kArcSteps; ++t) {
+    if (t == 0) continue;
+    const Adjacency arc = ArcAdjacency(records, width, kArcStepDegrees * float(t), tolerance);
+    const std::vector<float> counts = GroupCoverage(records, arc);
+    for (size_t i = 0; i < n; ++i) {
+      if (counts[i] > score[i]) score[i] = counts[i], best.CopyColumn(arc, i);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    score[i] = records[i].angle > 45 ? 0 : score[i] / std::cos(records[i].angle * kPi / 180);
+    score[i] /= float(std::max(width, 1));
+  }
+  if (!(*std::ranges::max_element(score) >= kLeastScore)) return {};
+
+  // Only near-horizontal segments say where the horizon runs: a vertical edge as long as the horizon would turn it.
+  std::vector<size_t> level;
+  for (size_t i = 0; i < n; ++i) {
+    if (records[i].angle <= 45) level.push_back(i);
+  }
+  if (level.empty()) return {};
+  const double longest = records[level.front()].length;
+  double x = 0, y = 0;
+  for (const size_t i : level) {
+    if (!(std::abs(longest - records[i].length) / longest <= kLengthSpread)) break;
+    std::vector<const SegmentInfo*> members;
+    for (size_t k = 0; k < n; ++k) {
+      if (best(k, i)) members.push_back(&records[k]);
+    }
+    const Line line = FitWeightedLine(members);
+    const double norm = std::hypot(line.a, line.b);
+    x += line.a / norm;
+    y += line.b / norm;
+  }
+  Horizon horizon{true, {double(float(x)), double(float(y)), 0}};
+  if (!std::isfinite(horizon.normal[0]) || !std::isfinite(horizon.normal[1])) return {};
+  return horizon;
+}
+
+void HandleDegenerateCase(TrulineData& state) {
+  const std::shared_ptr<TrulineTimerObject> timer = state.MakeTimer("truline_img handle_degen_case");
+  GrayImage reduced;
+  ResizeGray(state.image, reduced, kReducedSide / float(std::max({state.image.width, state.image.height, 1})));
+  SegmentDetector detector(reduced);
+  detector.Detect(0);
+  const Horizon horizon = DetectHorizon(detector, kHorizonTolerance);
+
+  state.M = Mat3();
+  if (horizon.found) {
+    const auto [x, y, z] = horizon.normal;
+    if (state.verbosity > 0) {
+      LogPrintf("Horizon detected.\n");
+      LogPrintf("%s = [ ", "Horizon equation");
+      LogPrintf("%f, %f, %f ]\n\n", x, y, z);
+    }
+    // The direction along the horizon, a point at infinity.
+    state.M.SetRow(0, {-y, x, 0});
+  } else if (state.verbosity > 0) {
+    LogPrintf("No horizon is detected.\n");
+  }
+  state.K0 = InitialCamera(state.height, state.width, TripleOf(state.M));
+  state.rot0 = AnglesFromVanishingPoints(TripleOf(state.M), state.K0, true);
+  state.R0 = RotationFromAngles(state.rot0);
+  state.K = state.K0;
+}
+
+}  // namespace trla

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "geometry/perspective/solver_math.h"
+
+namespace trla {
+
+class SegmentDetector;
+class TrulineData;
+
+struct Horizon {
+  bool found = false;
+  Vec3 normal{};  ///< (a, b, 0), the summed unit normals of the longest near-horizontal groups.
+};
+/// A dominant, near-horizontal straight or gently curved edge among the detector's segments, which are sorted
+/// longest first; `tolerance` in pixels.
+Horizon DetectHorizon(const SegmentDetector& detector, float tolerance);
+
+/// Without a usable calibration: a camera whose only vanishing point is the horizon's direction, or a neutral one.
+void HandleDegenerateCase(TrulineData& state);
+
+}  // namespace trla
