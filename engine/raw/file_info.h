@@ -1,5 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/info.h"
 
@@ -11,6 +15,76 @@ enum class FileFormat {
   kPSD,
   kHEIF,
   kCameraRaw,  ///< In a container of the maker's own.
+};
+
+/// What the header of a Canon CRW file says of its raw data.
+struct zv_ciff_values {
+  zv_block fRawData;
+  uint32_t fRawWidth = 0;  ///< Of the sensor.
+  uint32_t fRawHeight = 0;
+  uint32_t fImageWidth = 0;  ///< Of the picture.
+  uint32_t fImageHeight = 0;
+  uint32_t fOrientation = 0;  ///< A dng_orientation code.
+  uint32_t fWhiteBalanceMode = 0;
+  uint32_t fColorTemperature = 0;  ///< Kelvin of a custom white balance; 0 when absent.
+  uint32_t fDecoderTable = 0;      ///< 0, 1 or 2.
+  zv_block fPreview;               ///< The embedded JPEG.
+};
+
+/// Radii and values of a lens correction, as Fujifilm samples it.
+struct zv_fuji_lens_samples {
+  bool fPresent = false;
+  uint32_t fCount = 0;
+  std::vector<dng_srational> fRadius;
+  std::vector<dng_srational> fValue;  ///< Distortion in percent; for lateral colour the red values.
+  std::vector<dng_srational> fBlue;   ///< Lateral colour only.
+};
+
+/// What the header, the directory of tags and the maker note of a Fujifilm RAF file say.
+struct zv_raf_values {
+  zv_block fPreview;       ///< The embedded JPEG.
+  uint32_t fFormat = 0;    ///< The word after the raw data's length: 1, 2 or other.
+  zv_block fSecondPixels;  ///< The second, less sensitive pixel set of some sensors.
+  uint32_t fRawWidth = 0;
+  uint32_t fRawHeight = 0;
+  uint32_t fSecondRawWidth = 0;  ///< The size that some models give besides.
+  uint32_t fSecondRawHeight = 0;
+  uint32_t fCropLeft = 0;
+  uint32_t fCropTop = 0;
+  uint32_t fCropWidth = 0;
+  uint32_t fCropHeight = 0;
+  uint32_t fHeaderBlack = 0;
+  std::array<uint32_t, 4> fBlackLevels{};
+  std::array<uint32_t, 36> fBlackPattern{};  ///< Of the 6 x 6 cell, row by row.
+  bool fHasBlackPattern = false;
+  uint32_t fCropMode = 0;  ///< The aspect ratio chosen on the camera.
+  bool fHasExposureCompensation = false;
+  int32_t fExposureCompensation = 0;
+  uint32_t fExposureMode = 0;
+  std::array<uint32_t, 2> fWhiteBalance{};  ///< Red and blue levels of the shot.
+  std::array<uint32_t, 2> fDaylight{};      ///< Red and blue levels of daylight.
+  zv_fuji_lens_samples fDistortion;
+  zv_fuji_lens_samples fLateralColor;
+  int32_t fCenterOffsetH = 0;  ///< Of the optical centre, in tenths of a pixel.
+  int32_t fCenterOffsetV = 0;
+  double fVignetteRadius = 0;  ///< Reference radius of the vignetting samples; 0 when there are none.
+  zv_fuji_lens_samples fVignetting;
+};
+
+/// What the blocks of a Minolta MRW file, and the Minolta-style block of some Sony files, say.
+struct zv_mrw_values {
+  bool fBigEndian = true;
+  uint64_t fRawDataOffset = 0;
+  uint32_t fVersion = 0;  ///< The first four bytes of the picture-dimensions block, big-endian.
+  uint32_t fSensorHeight = 0;
+  uint32_t fSensorWidth = 0;
+  uint32_t fImageHeight = 0;
+  uint32_t fImageWidth = 0;
+  uint32_t fDataSize = 0;
+  uint32_t fPixelSize = 0;
+  uint32_t fStorageMethod = 0;
+  uint32_t fBayerPattern = 0;
+  std::array<uint16_t, 4> fWhiteBalance{};  ///< In the order of the 2 x 2 pattern.
 };
 
 /// What kind of file a stream holds, and for one that is built like a TIFF, its directories.
@@ -27,6 +101,13 @@ class zv_info : public dng_info {
   bool IsCameraRaw() const;
 
   FileFormat fFormat = FileFormat::kUnknown;
+
+  // The values of the makers' own containers, for the kinds that fMagic names (see RawContainer).
+  zv_ciff_values fCIFF;
+  zv_raf_values fRAF;
+  uint32_t fFujiRawDataOffset = 0;
+  uint32_t fFujiRawDataCount = 0;
+  zv_mrw_values fMRW;
 
  private:
   bool fHasRawSignature = false;

@@ -76,3 +76,21 @@ bool ReadPreviewFromDirectories(zv_host& host, zv_negative& negative, dng_stream
   const auto best = choice.Best();
   return best && ReadEmbeddedPreview(host, negative, stream, *info.fIFD[*best], options);
 }
+
+bool SetDefaultCropFromSensorInfo(zv_negative& negative, const zv_shared& shared, const dng_rect& activeArea) {
+  const zv_canon_values& canon = shared.fCanon;
+  if (!canon.fHasSensorInfo) return false;
+  const zv_edges& border = canon.fSensorBorder;
+  // The border's bottom and right are inclusive.
+  const int64_t width = int64_t{border.fRight} - border.fLeft + 1;
+  const int64_t height = int64_t{border.fBottom} - border.fTop + 1;
+  const int64_t left = int64_t{border.fLeft} - activeArea.l;
+  const int64_t top = int64_t{border.fTop} - activeArea.t;
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > activeArea.W() ||
+      top + height > activeArea.H()) {
+    return false;
+  }
+  negative.SetDefaultCropOrigin(static_cast<uint32_t>(left), static_cast<uint32_t>(top));
+  negative.SetDefaultCropSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  return true;
+}

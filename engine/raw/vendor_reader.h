@@ -27,6 +27,7 @@ class dng_image;
 class dng_stream;
 class zv_host;
 class zv_info;
+class zv_shared;
 
 using zv_raw_reader = std::unique_ptr<zv_negative> (*)(zv_host& host, dng_stream& stream, zv_info& info);
 
@@ -75,3 +76,7 @@ void SetWhiteLevelFromMaximum(zv_host& host, zv_negative& negative, const dng_im
 struct zv_preview_options;
 bool ReadPreviewFromDirectories(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_info& info,
                                 const zv_preview_options& options);
+
+/// The Canon crop from the sensor's border as the maker note gives it, within `activeArea`. False, having changed
+/// nothing, when the maker note gives no border or one that does not fit.
+bool SetDefaultCropFromSensorInfo(zv_negative& negative, const zv_shared& shared, const dng_rect& activeArea);
