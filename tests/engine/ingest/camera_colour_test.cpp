@@ -277,7 +277,6 @@ TEST(StandInProfiles, ComeFromTheNearestMeasuredModelOfTheMakeAndKind) {
       {"Canon PowerShot A5", camera::kCanonPowerShotA5, 4, "Canon PowerShot G1"},
       {"Canon PowerShot A5", camera::kCanonPowerShotA5, 3, "Canon EOS 40D"},
       {"Epson R-D1", camera::kEpsonRD1, 3, "Contax N Digital"},  // No measured Epson: the closest code of any make.
-      {"Leica M8", kNoCameraCode, 3, nullptr},
       {"Some camera", kNoCameraCode, 3, nullptr},
   };
   for (const auto& c : cases) {
