@@ -9,6 +9,7 @@
 #include "ingest/export/engine_image_writer.h"
 #include "ingest/raw_completion.h"
 #include "ingest/readers.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/dng/dng_reader.h"
 #include "raw/file_info.h"
 
@@ -48,6 +49,12 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
   ThrowBadFormat("The file is not a picture that can be opened");
 }
 
+void NameCamera(zv_host& host, const zv_info& info) {
+  if (!info.fExif) return;
+  const auto* shared = dynamic_cast<const zv_shared*>(info.fShared.get());
+  host.fCameraName = CameraDisplayName(*info.fExif, shared ? shared->fCameraCode : kNoCameraCode);
+}
+
 void CompleteMetadata(zv_host& host, zv_negative& negative) {
   TryOptionalStep(host, [&] { negative.Metadata().SynchronizeMetadata(); });
   if (negative.IsRawOrHEIF()) host.ApplyStoredSettings(negative, /*force=*/false);
@@ -82,8 +89,15 @@ std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, c
 
 std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   zv_info info;
-  info.Parse(host, stream);
-  info.PostParse(host);
+  try {
+    info.Parse(host, stream);
+    info.PostParse(host);
+    NameCamera(host, info);
+  } catch (...) {
+    // A damaged file may still have named its camera before the damage.
+    NameCamera(host, info);
+    throw;
+  }
   if (host.fAbortAfterParse) ThrowDngError(kErrorCancelled, "aborting");
   host.SniffForAbort();
 

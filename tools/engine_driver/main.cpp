@@ -36,6 +36,7 @@ struct Edit {
   Client engine;
   bool hasLooks = false;
   std::optional<Clock::time_point> firstPictureTime;
+  std::string report;  ///< What the step found out, printed after its time.
 };
 
 struct Command {
@@ -52,6 +53,26 @@ void Require(bool condition, const std::string& problem) {
 void Open(Edit& s, const Arguments& a) {
   const int32_t result = s.engine(&Editor::LoadImageFromPath, a.file);
   Require(result == Velmora::kLoadSucceeded, "load result " + std::to_string(result));
+}
+
+std::string_view LoadResultName(int32_t result) {
+  switch (result) {
+    case Velmora::kLoadSucceeded: return "opened";
+    case Velmora::kLoadKindRefused: return "refused";
+    case Velmora::kLoadOutOfMemory: return "out of memory";
+    default: return "failed";
+  }
+}
+
+/// Opens the file only to ask about it: the result, the camera as the editor names it, and the picture's size.
+void Info(Edit& s, const Arguments& a) {
+  const int32_t result = s.engine(&Editor::OpenImageFile, a.file);
+  const std::string camera = s.engine(&Editor::GetCameraModelName);
+  int32_t width = 0;
+  int32_t height = 0;
+  if (result == Velmora::kLoadSucceeded) s.engine(&Editor::GetOriginalImageSizeInt, width, height);
+  s.report = std::to_string(result) + " " + std::string(LoadResultName(result)) + "\t" + camera + "\t" +
+             std::to_string(width) + " x " + std::to_string(height);
 }
 
 void Radial(Edit& s, const Arguments& a) {
@@ -83,6 +104,7 @@ void Save(Edit& s, const Arguments& a) {
 
 constexpr Command kCommands[] = {
     {"open", "FILE", false, Open},
+    {"info", "FILE", false, Info},
     {"set", "ID VALUE", true, [](auto& s, auto& a) { s.engine(&Editor::SetAdjustmentValue, a.Whole(0), a[1], false); }},
     {"blur", "AMOUNT", true, [](auto& s, auto& a) { s.engine(&Editor::SetAdjustmentValue, KvoBlur, a[0], false); }},
     {"radial", "X Y RX RY AMOUNT", true, Radial},
@@ -156,6 +178,7 @@ void Run(Edit& edit, const Step& step) {
               millisecondsTo(Clock::now()));
   if (const auto time = std::exchange(edit.firstPictureTime, std::nullopt))
     std::printf("\t%.1f", millisecondsTo(*time));
+  if (const std::string report = std::exchange(edit.report, {}); !report.empty()) std::printf("\t%s", report.c_str());
   // Each line as soon as it is known, even into a pipe, so that a run that is killed keeps what it did.
   std::printf("\n");
   std::fflush(stdout);

@@ -27,7 +27,17 @@ int32_t KvoEditorCore::Read(const Reader& read) {
   fAbort = false;
   ClearForLoad();
   fq_sniffer sniffer(&fAbort);
-  if (!sniffer.Run([&](zv_host& host) { fNegative = read(host); })) {
+  const auto readKeepingName = [&](zv_host& host) {
+    try {
+      fNegative = read(host);
+    } catch (...) {
+      // The camera is worth telling even when its file cannot be opened.
+      fCameraOfFailedRead = host.fCameraName;
+      throw;
+    }
+  };
+  fCameraOfFailedRead.clear();
+  if (!sniffer.Run(readKeepingName)) {
     // A raw file from a camera without a reader is a photo, only of a kind that cannot be edited.
     if (sniffer.ErrorCode() == kErrorUnsupportedRawFormat) return kLoadKindRefused;
     return sniffer.ErrorCode() == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
@@ -37,7 +47,7 @@ int32_t KvoEditorCore::Read(const Reader& read) {
 
 int32_t KvoEditorCore::Open(const Reader& read) {
   const int32_t result = Read(read);
-  if (result == kLoadSucceeded) fModelName = fNegative->ModelName().Str();
+  fModelName = result == kLoadSucceeded ? fNegative->ModelName().Str() : fCameraOfFailedRead;
   return result;
 }
 

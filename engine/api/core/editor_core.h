@@ -31,6 +31,7 @@ class KvoEditorCore {
   KvoPicture* Picture() { return fPicture ? &*fPicture : nullptr; }
   fq_preview_cache* Previews(PreviewType type);
 
+  /// Of the last file opened: its camera, also when the file could not be opened.
   const std::string& ModelName() const { return fModelName; }
   KvoLookList& Looks() { return fLooks; }
   KvoOutlet& Outlet() { return fOutlet; }
@@ -52,6 +53,7 @@ class KvoEditorCore {
   KvoOutlet fOutlet;
   KvoLookList fLooks;
   std::string fModelName;
+  std::string fCameraOfFailedRead;
   std::shared_ptr<const zv_negative> fNegative;
   std::optional<KvoPicture> fPicture;
   std::array<std::optional<fq_preview_cache>, 3> fPreviews;  ///< By type.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "foundation/core/fingerprint.h"
 #include "foundation/host/host.h"
@@ -91,6 +92,11 @@ class zv_host : public dng_host {
   bool fAbortAfterParse = false;
   /// Served while the caller waits for an area task; may be null.
   zv_message_queue* fAreaTaskQueue = nullptr;
+
+  // What the reading found out, even when it then failed.
+
+  /// The camera that the file names, as the editor shows it ("Canon EOS 30D"); empty when it names none.
+  std::string fCameraName;
 
  private:
   std::optional<zv_file> FindFile(const dng_string& path) const;

@@ -54,7 +54,8 @@ class IKvoWinEditorLayer {
   virtual Result ReadRawImage(IRandomAccessStream& stream, int32_t& loadResult) noexcept = 0;
   /// Whether the picture is a raw one whose colours do not rest on the file's own profile alone.
   virtual Result HasCameraProfile(bool& hasProfile) noexcept = 0;
-  /// Of the picture last given to OpenImageFile or ReadRawImage.
+  /// Of the picture last given to OpenImageFile or ReadRawImage, also when it could not be opened; empty when the file
+  /// names no camera.
   virtual Result GetCameraModelName(std::string& name) noexcept = 0;
 
   // Blurs. An empty or absent id means the radial blur; places are fractions of the unturned, uncropped picture.

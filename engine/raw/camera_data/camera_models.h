@@ -10,6 +10,7 @@
 #include "foundation/core/point.h"
 #include "foundation/core/rect.h"
 
+class dng_exif;
 class zv_host;
 class zv_negative;
 
@@ -24,6 +25,10 @@ const zv_camera_model* FindCameraModel(uint32_t code);
 
 /// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
 std::string UniqueCameraModelName(uint32_t code);
+
+/// The camera as the editor names it: the unique name of its code, or else the EXIF make and model, the make only
+/// where the model does not begin with it. Empty when the file names no camera.
+std::string CameraDisplayName(const dng_exif& exif, uint32_t code);
 
 /// Gives a raw negative what the engine knows of its model: its unique name and the names it is also sold under, and
 /// then its built-in camera profiles. `code` is a camera code, or the fixed kind of a reader that has one model.

@@ -1,9 +1,248 @@
+// From the names that cameras write to the camera codes.
+//
+// A camera writes its maker's name in the EXIF make, often with "Corporation" and the like, and its model in the EXIF
+// model, often with the maker's name in front and sometimes with a regional name of its own. Both are compared as
+// keys: upper case, letters, digits and "+" only, so that "E-M1MarkII" is "E-M1 Mark II" and "*ist D" is "ist D".
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
 
-uint32_t NormalizeCameraName(const dng_exif&, const zv_shared&) { return kNoCameraCode; }
+namespace {
+
+using namespace camera;
+
+std::string KeyOf(std::string_view text) {
+  std::string key;
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '+')
+      key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return key;
+}
+
+/// How makers write their own names, to the make of the table. The first whose key begins the EXIF make's wins.
+struct MakeSpelling {
+  std::string_view fPrefix;
+  std::string_view fMake;
+};
+
+constexpr MakeSpelling kMakes[] = {
+    {"CANON", "Canon"},           {"NIKON", "Nikon"},        {"KYOCERA", "Contax"},        {"CONTAX", "Contax"},
+    {"SEIKOEPSON", "Epson"},      {"EPSON", "Epson"},        {"FUJI", "Fujifilm"},         {"LEAF", "Leaf"},
+    {"LEICA", "Leica"},           {"EASTMANKODAK", "Kodak"}, {"KODAK", "Kodak"},           {"MAMIYA", "Mamiya"},
+    {"KONICAMINOLTA", "Minolta"}, {"MINOLTA", "Minolta"},    {"OLYMPUS", "Olympus"},       {"PANASONIC", "Panasonic"},
+    {"PENTAX", "Pentax"},         {"ASAHI", "Pentax"},       {"RICOHIMAGING", "Pentax"},   {"PHASEONE", "Phase One"},
+    {"SAMSUNG", "Samsung"},       {"SONY", "Sony"},          {"HASSELBLAD", "Hasselblad"},
+};
+
+/// The make under which a model stands in the table; Konica Minolta's models are Minolta's.
+std::string_view MakeGroup(std::string_view tableMake) {
+  return tableMake == "Konica Minolta" ? std::string_view("Minolta") : tableMake;
+}
+
+/// Names that a model is also sold or written under, by make.
+struct Alias {
+  std::string_view fMake;
+  std::string_view fModel;
+  uint32_t fCode;
+};
+
+constexpr Alias kAliases[] = {
+    // Canon's names for America and Japan.
+    {"Canon", "EOS Kiss Digital", kCanonEOS300D},
+    {"Canon", "EOS Digital Rebel", kCanonEOS300D},
+    {"Canon", "EOS 350D Digital", kCanonEOS350D},
+    {"Canon", "EOS Digital Rebel XT", kCanonEOS350D},
+    {"Canon", "EOS Kiss Digital N", kCanonEOS350D},
+    {"Canon", "EOS 400D Digital", kCanonEOS400D},
+    {"Canon", "EOS Digital Rebel XTi", kCanonEOS400D},
+    {"Canon", "EOS Kiss Digital X", kCanonEOS400D},
+    {"Canon", "EOS Rebel XSi", kCanonEOS450D},
+    {"Canon", "EOS Kiss X2", kCanonEOS450D},
+    {"Canon", "EOS Rebel XS", kCanonEOS1000D},
+    {"Canon", "EOS Kiss F", kCanonEOS1000D},
+    {"Canon", "EOS Rebel T1i", kCanonEOS500D},
+    {"Canon", "EOS Kiss X3", kCanonEOS500D},
+    {"Canon", "EOS Rebel T2i", kCanonEOS550D},
+    {"Canon", "EOS Kiss X4", kCanonEOS550D},
+    {"Canon", "EOS Rebel T3i", kCanonEOS600D},
+    {"Canon", "EOS Kiss X5", kCanonEOS600D},
+    {"Canon", "EOS Rebel T3", kCanonEOS1100D},
+    {"Canon", "EOS Kiss X50", kCanonEOS1100D},
+    {"Canon", "EOS Rebel T4i", kCanonEOS650D},
+    {"Canon", "EOS Kiss X6i", kCanonEOS650D},
+    {"Canon", "EOS Rebel T5i", kCanonEOS700D},
+    {"Canon", "EOS Kiss X7i", kCanonEOS700D},
+    {"Canon", "EOS Rebel SL1", kCanonEOS100D},
+    {"Canon", "EOS Kiss X7", kCanonEOS100D},
+    {"Canon", "EOS Rebel T5", kCanonEOS1200D},
+    {"Canon", "EOS Kiss X70", kCanonEOS1200D},
+    {"Canon", "EOS Rebel T6i", kCanonEOS750D},
+    {"Canon", "EOS Kiss X8i", kCanonEOS750D},
+    {"Canon", "EOS Rebel T6s", kCanonEOS760D},
+    {"Canon", "EOS 8000D", kCanonEOS760D},
+    {"Canon", "EOS Rebel T6", kCanonEOS1300D},
+    {"Canon", "EOS Kiss X80", kCanonEOS1300D},
+    {"Canon", "EOS Rebel T7i", kCanonEOS800D},
+    {"Canon", "EOS Kiss X9i", kCanonEOS800D},
+    {"Canon", "EOS 9000D", kCanonEOS77D},
+    {"Canon", "EOS Rebel SL2", kCanonEOS200D},
+    {"Canon", "EOS Kiss X9", kCanonEOS200D},
+    {"Canon", "EOS Rebel T7", kCanonEOS2000D},
+    {"Canon", "EOS Kiss X90", kCanonEOS2000D},
+    {"Canon", "EOS 1500D", kCanonEOS2000D},
+    {"Canon", "EOS Rebel T100", kCanonEOS4000D},
+    {"Canon", "EOS 3000D", kCanonEOS4000D},
+    {"Canon", "EOS Kiss M", kCanonEOSM50},
+
+    {"Fujifilm", "FinePix S9500", kFujifilmFinePixS9000},
+    {"Fujifilm", "FinePix S9600", kFujifilmFinePixS9100},
+    {"Fujifilm", "FinePix S5600", kFujifilmFinePixS5200},
+
+    // The Mamiya backs that Leaf built, and those of Phase One.
+    {"Mamiya", "DM22", kLeafAptusII5},
+    {"Mamiya", "DM28", kLeafAptusII6},
+    {"Mamiya", "DM33", kLeafAptusII7},
+    {"Mamiya", "DM40", kLeafAptusII8},
+    {"Mamiya", "DM56", kLeafAptusII10},
+    {"Mamiya", "M18", kPhaseOneP21Plus},
+    {"Mamiya", "M22", kPhaseOneP25Plus},
+    {"Mamiya", "M31", kPhaseOneP30Plus},
+
+    {"Minolta", "Dynax 5D", kKonicaMinoltaMaxxum5D},
+    {"Minolta", "Alpha-5 Digital", kKonicaMinoltaMaxxum5D},
+    {"Minolta", "Alpha Sweet Digital", kKonicaMinoltaMaxxum5D},
+    {"Minolta", "Dynax 7D", kKonicaMinoltaMaxxum7D},
+    {"Minolta", "Alpha-7 Digital", kKonicaMinoltaMaxxum7D},
+
+    {"Olympus", "C70Z,C7000Z", kOlympusC7000Z},
+    {"Olympus", "C70Z", kOlympusC7000Z},
+    {"Olympus", "E-600", kOlympusE620},
+    {"Olympus", "STYLUS1,1s", kOlympusSTYLUS1s},
+
+    // Panasonic's names for other regions.
+    {"Panasonic", "DMC-FZ38", kPanasonicDMCFZ35},
+    {"Panasonic", "DMC-FZ45", kPanasonicDMCFZ40},
+    {"Panasonic", "DMC-FZ72", kPanasonicDMCFZ70},
+    {"Panasonic", "DC-FZ82", kPanasonicDCFZ80},
+    {"Panasonic", "DC-FZ85", kPanasonicDCFZ80},
+    {"Panasonic", "DMC-FZ330", kPanasonicDMCFZ300},
+    {"Panasonic", "DMC-FZ2000", kPanasonicDMCFZ2500},
+    {"Panasonic", "DMC-FZH1", kPanasonicDMCFZ2500},
+    {"Panasonic", "DMC-G80", kPanasonicDMCG8},
+    {"Panasonic", "DMC-G81", kPanasonicDMCG8},
+    {"Panasonic", "DMC-G85", kPanasonicDMCG8},
+    {"Panasonic", "DMC-GX80", kPanasonicDMCGX85},
+    {"Panasonic", "DMC-GX7MK2", kPanasonicDMCGX85},
+    {"Panasonic", "DC-GX7MK3", kPanasonicDCGX9},
+    {"Panasonic", "DMC-LX10", kPanasonicDMCLX9},
+    {"Panasonic", "DMC-LX15", kPanasonicDMCLX9},
+    {"Panasonic", "DMC-TZ60", kPanasonicDMCZS40},
+    {"Panasonic", "DMC-TZ61", kPanasonicDMCZS40},
+    {"Panasonic", "DMC-TZ70", kPanasonicDMCZS50},
+    {"Panasonic", "DMC-TZ71", kPanasonicDMCZS50},
+    {"Panasonic", "DMC-TZ80", kPanasonicDMCZS60},
+    {"Panasonic", "DMC-TZ81", kPanasonicDMCZS60},
+    {"Panasonic", "DC-TZ90", kPanasonicDCZS70},
+    {"Panasonic", "DC-TZ91", kPanasonicDCZS70},
+    {"Panasonic", "DC-TZ92", kPanasonicDCZS70},
+    {"Panasonic", "DC-TZ93", kPanasonicDCZS70},
+    {"Panasonic", "DMC-TZ100", kPanasonicDMCZS100},
+    {"Panasonic", "DMC-TZ101", kPanasonicDMCZS100},
+    {"Panasonic", "DMC-TX1", kPanasonicDMCZS100},
+    {"Panasonic", "DC-TZ200", kPanasonicDCZS200},
+    {"Panasonic", "DC-TZ202", kPanasonicDCZS200},
+    {"Panasonic", "DC-TX2", kPanasonicDCZS200},
+
+    {"Sony", "SLT-A55", kSonySLTA55V},
+    {"Sony", "SLT-A99", kSonySLTA99V},
+
+    // Hasselblad's models built on Sony's.
+    {"Hasselblad", "Lunar", kSonyNEX7},
+    {"Hasselblad", "Stellar", kSonyDSCRX100},
+    {"Hasselblad", "Stellar2", kSonyDSCRX100M2},
+    {"Hasselblad", "Stellar II", kSonyDSCRX100M2},
+    {"Hasselblad", "HV", kSonySLTA99V},
+};
+
+/// Words that some makers add after the model.
+constexpr std::string_view kModelSuffixes[] = {"ZOOMDIGITALCAMERA", "DIGITALCAMERA"};
+/// Words that some makers put before it, besides their own name.
+constexpr std::string_view kModelPrefixes[] = {"EASYSHARE", "COOLPIX"};
+
+std::string_view FindMake(const std::string& makeKey) {
+  for (const MakeSpelling& spelling : kMakes) {
+    if (makeKey.starts_with(KeyOf(spelling.fPrefix))) return spelling.fMake;
+  }
+  return {};
+}
+
+/// The EXIF model without the maker's name and the words around the model proper.
+std::string ModelKey(std::string key, std::string_view make) {
+  const auto strip = [&key](std::string_view word) {
+    if (key.starts_with(word) && key.size() > word.size()) key.erase(0, word.size());
+  };
+  for (const MakeSpelling& spelling : kMakes) {
+    if (spelling.fMake == make) strip(KeyOf(spelling.fPrefix));
+  }
+  strip(KeyOf(make));
+  for (const std::string_view suffix : kModelSuffixes) {
+    if (key.ends_with(suffix) && key.size() > suffix.size()) key.resize(key.size() - suffix.size());
+  }
+  for (const std::string_view prefix : kModelPrefixes) strip(prefix);
+  return key;
+}
+
+/// The model's own key in the table, also without the words that ModelKey strips.
+std::string TableKey(const zv_camera_model& model) { return ModelKey(KeyOf(model.fModel), MakeGroup(model.fMake)); }
+
+uint32_t FindModel(std::string_view make, const std::string& modelKey) {
+  if (modelKey.empty()) return kNoCameraCode;
+  for (const Alias& alias : kAliases) {
+    if (alias.fMake == make && ModelKey(KeyOf(alias.fModel), make) == modelKey) return alias.fCode;
+  }
+  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+    // No camera writes the name of this one; its files are known otherwise.
+    if (code == kNikonDL1850) continue;
+    const zv_camera_model& model = *FindCameraModel(code);
+    if (MakeGroup(model.fMake) == make && TableKey(model) == modelKey) return code;
+  }
+  return kNoCameraCode;
+}
+
+}  // namespace
+
+uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared&) {
+  const std::string_view make = FindMake(KeyOf(exif.fMake.Str()));
+  if (make.empty()) return kNoCameraCode;
+  return FindModel(make, ModelKey(KeyOf(exif.fModel.Str()), make));
+}
 
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared) {
   auto* record = dynamic_cast<zv_shared*>(&shared);
   if (record && record->fCameraCode == kNoCameraCode) record->fCameraCode = NormalizeCameraName(exif, *record);
+}
+
+std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
+  if (const std::string unique = UniqueCameraModelName(code); !unique.empty()) return unique;
+  std::string make(exif.fMake.Str());
+  std::string model(exif.fModel.Str());
+  const auto trim = [](std::string& text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    text.erase(0, text.find_first_not_of(' '));
+  };
+  trim(make);
+  trim(model);
+  // Many makers repeat their name in the model.
+  const std::string firstWord = make.substr(0, make.find(' '));
+  if (make.empty() || KeyOf(model).starts_with(KeyOf(firstWord))) return model;
+  return model.empty() ? make : make + " " + model;
 }
