@@ -1,5 +1,6 @@
 #include "metadata/records/tag_parsing.h"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -38,6 +39,18 @@ TagEntry ReadTagEntry(dng_stream& stream, uint64_t position, int64_t offsetBase,
   tag.fCount = stream.Get_uint32();
   tag.fOffset = tag.IsInline() ? stream.Position() : static_cast<uint64_t>(offsetBase) + stream.Get_uint32();
   return tag;
+}
+
+dng_sub_stream TagValueWindow(dng_stream& stream, const TagEntry& tag) {
+  const uint64_t length = stream.Length();
+  const uint64_t start = std::min(tag.fOffset, length);
+  return stream.Window(start, std::min(tag.ByteCount(), length - start));
+}
+
+dng_sub_stream DirectoryWindow(dng_stream& stream, uint64_t offset, uint32_t count) {
+  const uint64_t length = stream.Length();
+  const uint64_t start = std::min(offset, length);
+  return stream.Window(start, std::min(TagEntryPosition(0, count) + sizeof(uint32_t), length - start));
 }
 
 std::optional<bool> ReadBigEndianMark(dng_stream& stream) {

@@ -15,6 +15,7 @@
 #include "metadata/records/tag_values.h"
 
 class dng_stream;
+class dng_sub_stream;
 
 /// One entry of a directory. Tag parsers receive it together with a stream that stands at its value.
 struct TagEntry {
@@ -44,6 +45,13 @@ TagEntry ReadTagEntry(dng_stream& stream, uint64_t position, int64_t offsetBase,
 std::optional<bool> ReadBigEndianMark(dng_stream& stream);
 
 /// Where a value lies that is read later, if at all.
+/// The tag's value as a window of the stream that holds it, which keeps that stream's positions and reads nothing
+/// beyond the value. Cut where the stream ends, so that a value that the file lacks still fails when it is read.
+dng_sub_stream TagValueWindow(dng_stream& stream, const TagEntry& tag);
+
+/// The `count` entries of the directory at `offset` and the link after them, as far as the stream holds them.
+dng_sub_stream DirectoryWindow(dng_stream& stream, uint64_t offset, uint32_t count);
+
 struct TagLocation {
   uint32_t fType = 0;
   uint32_t fCount = 0;  ///< 0 when the tag is absent.

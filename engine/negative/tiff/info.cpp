@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/host/host.h"
-#include "foundation/streams/double_buffered_stream.h"
+#include "foundation/streams/stream.h"
 
 namespace {
 
@@ -26,6 +26,21 @@ void AssumePreviewColorSpace(dng_ifd& ifd) {
   const bool isPreview = IsOfKind(ifd, kSubFilePreview) || IsOfKind(ifd, kSubFileAlternatePreview);
   if (isPreview && ifd.fPreviewInfo.fColorSpace == kPreviewSpaceUnset) {
     ifd.fPreviewInfo.fColorSpace = ifd.fSamplesPerPixel == 1 ? kPreviewSpaceGrayGamma22 : kPreviewSpaceSRGB;
+  }
+}
+
+/// Tags whose values are the offsets of structures elsewhere in the file, which their record reads.
+bool FollowsOffsets(const TagEntry& tag) { return tag.fCode == kTagExtraCameraProfiles && tag.fParent == kParentIFD0; }
+
+/// Whether a record took the tag. A parser that reads past the value, where the file goes on, meets the end of the
+/// value's window; it keeps what it read, and the bytes after the value, which belong to something else, stay unread.
+template <class Parse>
+bool TakesTag(dng_stream& source, uint64_t fileLength, Parse parse) {
+  try {
+    return parse();
+  } catch (const dng_exception& error) {
+    if (error.ErrorCode() != kErrorEndOfFile || source.Length() >= fileLength) throw;
+    return true;
   }
 }
 
@@ -135,9 +150,9 @@ bool dng_info::ValidateIFD(dng_stream& stream, uint64_t offset, int64_t offsetBa
 
 void dng_info::ParseIFD(dng_host& host, dng_stream& stream, const Records& records, uint64_t offset, int64_t offsetBase,
                         uint32_t parentCode) {
-  dng_stream_double_buffered entries(stream);
-  entries.SetReadPosition(offset);
-  const uint32_t count = entries.Get_uint16();
+  stream.SetReadPosition(offset);
+  const uint32_t count = stream.Get_uint16();
+  dng_sub_stream entries = DirectoryWindow(stream, offset, count);
   if (records.fIFD) records.fIFD->fThisIFD = offset;
 
   for (uint32_t i = 0; i < count; ++i) {
@@ -145,10 +160,8 @@ void dng_info::ParseIFD(dng_host& host, dng_stream& stream, const Records& recor
     // Some cameras count more entries than they write, and fill the rest with zeros.
     if (tag.fCode == 0 && tag.fType == 0) return;
     if (TagTypeSize(tag.fType) == 0) continue;
-
-    dng_stream& source = tag.IsInline() ? entries : stream;
-    source.SetReadPosition(tag.fOffset);
-    ParseTag(host, source, records, tag);
+    stream.SetReadPosition(tag.fOffset);
+    ParseTag(host, stream, records, tag);
   }
 
   entries.SetReadPosition(TagEntryPosition(offset, count));
@@ -165,16 +178,20 @@ void dng_info::ParseTag(dng_host& host, dng_stream& stream, const Records& recor
     ifd = nullptr;
   }
 
-  const auto atValue = [&]() -> dng_stream& {
-    stream.SetReadPosition(tag.fOffset);
-    return stream;
+  // The records read the value through a window of it; a few follow the offsets that it holds through the file.
+  dng_sub_stream value = TagValueWindow(stream, tag);
+  dng_stream& source = FollowsOffsets(tag) ? stream : value;
+  const auto takes = [&](auto parse) {
+    source.SetReadPosition(tag.fOffset);
+    return TakesTag(source, stream.Length(), parse);
   };
-  if (ifd && ifd->ParseTag(atValue(), tag)) return;
+  if (ifd && takes([&] { return ifd->ParseTag(source, tag); })) return;
   if (records.fExif && records.fShared) {
-    if (records.fExif->ParseTag(atValue(), *records.fShared, tag)) return;
-    if (records.fShared->ParseTag(atValue(), *records.fExif, tag)) return;
+    if (takes([&] { return records.fExif->ParseTag(source, *records.fShared, tag); })) return;
+    if (takes([&] { return records.fShared->ParseTag(source, *records.fExif, tag); })) return;
   }
-  ParseNestedMakerNote(host, atValue(), tag);
+  stream.SetReadPosition(tag.fOffset);
+  ParseNestedMakerNote(host, stream, tag);
 }
 
 void dng_info::PostParse(dng_host& host) {

@@ -62,6 +62,7 @@ class dng_info : dng_uncopyable {
 
  protected:
   virtual void ValidateMagic() const;
+  /// `stream` holds the whole file and stands at the tag's value. The records read the value through a window of it.
   virtual void ParseTag(dng_host& host, dng_stream& stream, const Records& records, const TagEntry& tag);
   /// Whether a directory and all its values lie within the stream.
   virtual bool ValidateIFD(dng_stream& stream, uint64_t offset, int64_t offsetBase) const;

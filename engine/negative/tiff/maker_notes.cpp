@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "foundation/streams/double_buffered_stream.h"
+#include "foundation/streams/stream.h"
 #include "negative/tiff/info.h"
 
 using namespace std::string_view_literals;
@@ -201,8 +201,7 @@ bool dng_info::ParseMakerNoteIFD(dng_host& host, dng_stream& stream, const Maker
   if (size < kMinDirectorySize || fMakerNoteDirectories == kMaxDirectories) return false;
   ++fMakerNoteDirectories;
 
-  dng_stream_double_buffered entries(stream);
-  entries.SetReadPosition(area.fOffset);
+  dng_sub_stream entries = stream.Window(area.fOffset, size);
   const uint32_t count = entries.Get_uint16();
   if (count == 0 || size < TagEntryPosition(0, count)) return false;
   if (!HasKnownTypes(entries, area.fOffset, count, parentCode)) return false;
@@ -219,9 +218,8 @@ bool dng_info::ParseMakerNoteIFD(dng_host& host, dng_stream& stream, const Maker
       if (inBounds && ParseMakerNoteIFD(host, stream, sub, *subParent)) continue;
     }
 
-    dng_stream& source = tag.IsInline() ? entries : stream;
-    source.SetReadPosition(tag.fOffset);
-    ParseTag(host, source, FileRecords(), tag);
+    stream.SetReadPosition(tag.fOffset);
+    ParseTag(host, stream, FileRecords(), tag);
   }
 
   if (size >= TagEntryPosition(0, count) + sizeof(uint32_t)) {

@@ -51,6 +51,26 @@ TEST(TiffStructure, WalksSubDirectoriesBreadthFirstInAnEmbeddedFile) {
   EXPECT_EQ(info.fChainedSubIFD[0].at(0)->fImageWidth, 3U);
 }
 
+TEST(TiffStructure, RecordsReadTheirValuesThroughWindowsThatEndWithTheValue) {
+  Bytes bytes(40);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+  dng_stream stream(bytes);
+  const TagEntry tag = {.fCode = 1, .fType = kTypeShort, .fCount = 3, .fOffset = 10};
+  dng_sub_stream value = TagValueWindow(stream, tag);
+  EXPECT_EQ(value.Position(), 10U);
+  EXPECT_EQ(value.GetBytes(6), Bytes(bytes.begin() + 10, bytes.begin() + 16));
+  EXPECT_RAISES(kErrorEndOfFile, value.Get_uint8());
+  EXPECT_RAISES(kErrorEndOfFile, value.SetReadPosition(9));
+
+  // A value or a directory that the file lacks is cut where the file ends, and fails only when it is read.
+  dng_sub_stream cut = TagValueWindow(stream, {.fType = kTypeLong, .fCount = 1'000'000'000, .fOffset = 36});
+  EXPECT_EQ(cut.GetBytes(4).size(), 4U);
+  EXPECT_RAISES(kErrorEndOfFile, cut.Get_uint8());
+  EXPECT_EQ(TagValueWindow(stream, {.fType = kTypeLong, .fCount = 1, .fOffset = UINT64_MAX}).BytesLeft(), 0U);
+  EXPECT_EQ(DirectoryWindow(stream, 30, 100).Length(), 40U);
+  EXPECT_EQ(DirectoryWindow(stream, 8, 1).Length(), 8U + 2 + 12 + 4);
+}
+
 TEST(TiffStructure, ADirectoryThatLeadsToItselfIsReadOnlySoOften) {
   const ParsedTiff file(TiffBuilder().Finish(Width(1).Set(kTagSubIFDs, kTypeLong, {8}), 8));
   EXPECT_EQ(file.fInfo.fIFD.size(), 22U);
