@@ -4,7 +4,23 @@
 
 // The families whose sources list vector forms (`KERNEL_FORMS`), each as its member of the table and its type. Each of
 // them is compiled once per level; the set-up calls the installer of every level up to the chosen one, in order.
-#define KERNEL_FAMILIES_WITH_FORMS(FAMILY) FAMILY(fConversion, ConversionKernels)
+#define KERNEL_FAMILIES_WITH_FORMS(FAMILY)     \
+  FAMILY(fConversion, ConversionKernels)       \
+  FAMILY(fArithmetic, ArithmeticKernels)       \
+  FAMILY(fCamera, CameraKernels)               \
+  FAMILY(fHue, HueKernels)                     \
+  FAMILY(fHueSatTable, HueSatTableKernels)     \
+  FAMILY(fMatrix, MatrixKernels)               \
+  FAMILY(fTable, TableKernels)                 \
+  FAMILY(fExposure, ExposureKernels)           \
+  FAMILY(fGrain, GrainKernels)                 \
+  FAMILY(fToneMap, ToneMapKernels)             \
+  FAMILY(fVignette, VignetteKernels)           \
+  FAMILY(fResample, ResampleKernels)           \
+  FAMILY(fWarp, WarpKernels)                   \
+  FAMILY(fEllipse, EllipseKernels)             \
+  FAMILY(fLocalContrast, LocalContrastKernels) \
+  FAMILY(fBayerRepair, BayerRepairKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

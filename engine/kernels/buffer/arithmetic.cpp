@@ -55,3 +55,12 @@ void MapPolynomial32(PlaneView<float> plane, AreaSize size, dng_point pitch, std
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(ArithmeticKernels) {
+  KERNEL_FORM(AddPlanes32, kAVX, kAVX2);
+  KERNEL_FORM(ScalePlane32, kAVX);
+  KERNEL_FORM(AddScaledPlane32, kAVX);
+  KERNEL_FORM(ScaleOffsetPlanes32, kAVX, kAVX2);
+  KERNEL_FORM(WeightedSumPlanes32, kAVX, kAVX2);
+  KERNEL_FORM(MapPolynomial32, kAVX2);
+}

@@ -417,3 +417,14 @@ void ABCDtoGray16(PlaneSet<const uint16_t, 4> src, PlaneView<uint16_t> dst, Area
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(CameraKernels) {
+  KERNEL_FORM(ABCtoRGB16, kAVX, kAVX2);
+  KERNEL_FORM(ABCtoRGB32, kAVX, kAVX2);
+  KERNEL_FORM(ABCtoRGBLocal32, kAVX, kAVX2);
+  KERNEL_FORM(ABCtoRGBLocalTempTint32, kAVX, kAVX2);
+  KERNEL_FORM(ABCDtoRGB16, kAVX, kAVX2);
+  KERNEL_FORM(ABCDtoRGB32, kAVX, kAVX2);
+  KERNEL_FORM(ABCtoGray16, kAVX, kAVX2);
+  KERNEL_FORM(ABCDtoGray16, kAVX, kAVX2);
+}

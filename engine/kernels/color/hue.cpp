@@ -132,6 +132,17 @@ void AdjustHSLByHue32(PlaneSet<float, 4> hueForm, AreaSize size, const HueTables
   });
 }
 
+void AdjustExposureContrastLocal32(PlaneView<float> plane, AreaSize size, const LocalToneAmounts& local) {
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    float* values = &plane(y, left);
+    const float* exposures = RunOrZeros(local.fExposure, y, left);
+    const float* contrasts = RunOrZeros(local.fContrast, y, left);
+    ForEachColumn(count, [=, pivot = local.fPivot](Index x) {
+      values[x] = ApplyLocalTone(values[x], exposures[x], contrasts[x], pivot);
+    });
+  });
+}
+
 void AdjustHSLByHueLocal32(PlaneSet<float, 4> hueForm, AreaSize size, const HueTables& tables,
                            const LocalToneAmounts& local, PlaneView<const float> saturation) {
   ForEachRun(size, [&](Index y, Index left, Index count) {
@@ -146,17 +157,6 @@ void AdjustHSLByHueLocal32(PlaneSet<float, 4> hueForm, AreaSize size, const HueT
         AdjustExposureContrastLocal32(run[plane], {1, static_cast<uint32_t>(count)}, here);
     }
     ApplyLocalSaturation(run, count, oldHues.data(), amounts.data(), RunOrZeros(saturation, y, left));
-  });
-}
-
-void AdjustExposureContrastLocal32(PlaneView<float> plane, AreaSize size, const LocalToneAmounts& local) {
-  ForEachRun(size, [&](Index y, Index left, Index count) {
-    float* values = &plane(y, left);
-    const float* exposures = RunOrZeros(local.fExposure, y, left);
-    const float* contrasts = RunOrZeros(local.fContrast, y, left);
-    ForEachColumn(count, [=, pivot = local.fPivot](Index x) {
-      values[x] = ApplyLocalTone(values[x], exposures[x], contrasts[x], pivot);
-    });
   });
 }
 
@@ -214,3 +214,12 @@ void LocalColorToning32(PlaneSet<float, 3> rgb, AreaSize size, PlaneView<const f
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(HueKernels) {
+  KERNEL_FORM(RGBToHueMinMax32, kAVX, kAVX2);
+  KERNEL_FORM(HueMinMaxToRGB32, kAVX, kAVX2);
+  KERNEL_FORM(AdjustHSLByHue32, kAVX, kAVX2);
+  KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
+  KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
+  KERNEL_FORM(HueWeightedGray32, kAVX, kAVX2);
+}

@@ -102,12 +102,6 @@ void MapThroughTable(PlaneSet<float, 3> image, AreaSize size, const HueSatTable&
 
 }  // namespace
 
-void HueSatMap2D32(PlaneSet<float, 3> image, AreaSize size, const HueSatTable& table, float amount) {
-  HueSatTable firstLayer = table;
-  firstLayer.fValueDivisions = 1;
-  HueSatMap3D32(image, size, firstLayer, {}, amount);
-}
-
 void HueSatMap3D32(PlaneSet<float, 3> image, AreaSize size, const HueSatTable& table, const HueSatValueAxis& axis,
                    float amount) {
   const float scale = axis.fScale;
@@ -124,4 +118,15 @@ void HueSatMap3D32(PlaneSet<float, 3> image, AreaSize size, const HueSatTable& t
   }
 }
 
+void HueSatMap2D32(PlaneSet<float, 3> image, AreaSize size, const HueSatTable& table, float amount) {
+  HueSatTable firstLayer = table;
+  firstLayer.fValueDivisions = 1;
+  HueSatMap3D32(image, size, firstLayer, {}, amount);
+}
+
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(HueSatTableKernels) {
+  KERNEL_FORM(HueSatMap2D32, kAVX, kAVX2);
+  KERNEL_FORM(HueSatMap3D32, kAVX, kAVX2);
+}

@@ -108,3 +108,11 @@ void ClipWarning16(PlaneSet<int16_t, 3> image, AreaSize size, const ClipWarningP
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(MatrixKernels) {
+  KERNEL_FORM(Matrix3x3Fixed16, kAVX, kAVX2);
+  KERNEL_FORM(TableMatrix8To16, kAVX, kAVX2);
+  KERNEL_FORM(Matrix3x3Float32, kAVX, kAVX2);
+  KERNEL_FORM(RGBToYCC16, kAVX, kAVX2);
+  KERNEL_FORM(YCCToRGB16, kAVX, kAVX2);
+}

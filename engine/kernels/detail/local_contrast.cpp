@@ -112,3 +112,5 @@ void ApplyGainClamp32(PlaneSet<float, 3> image, PlaneView<const float> gain, Are
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(LocalContrastKernels) { KERNEL_FORM(ApplyGainClamp32, kAVX, kAVX2); }

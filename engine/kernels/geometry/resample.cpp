@@ -161,3 +161,10 @@ void Transpose16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize 
 void Transpose32(PlaneView<const float> src, PlaneView<float> dst, AreaSize srcSize) { Transpose(src, dst, srcSize); }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(ResampleKernels) {
+  KERNEL_FORM(ResampleRows16, kAVX, kAVX2);
+  KERNEL_FORM(FilterColumns16, kAVX, kAVX2);
+  KERNEL_FORM(FilterColumns32, kAVX);
+  KERNEL_FORM(ResamplePlanes16, kAVX);
+}

@@ -209,3 +209,14 @@ void RadialWarp32(const WarpSource<float>& src, StackView<float> dst, const Radi
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(WarpKernels) {
+  KERNEL_FORM(RadialWarp16, kAVX, kAVX2);
+  KERNEL_FORM(FillCoordinates32, kAVX2);
+  KERNEL_FORM(WarpResample16, kAVX, kAVX2);
+  KERNEL_FORM(WarpResample32, kAVX, kAVX2);
+  KERNEL_FORM(WarpCoordinatesProjective32, kAVX, kAVX2);
+  KERNEL_FORM(WarpCoordinatesRadial32, kAVX, kAVX2);
+  KERNEL_FORM(WarpCoordinatesScale32, kAVX, kAVX2);
+  KERNEL_FORM(RadialWarpCoordinates32, kAVX, kAVX2);
+}

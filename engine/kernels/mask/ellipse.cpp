@@ -58,3 +58,8 @@ void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point 
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(EllipseKernels) {
+  KERNEL_FORM(EllipseFalloff16, kAVX, kAVX2);
+  KERNEL_FORM(EllipseFalloff32, kAVX2);
+}

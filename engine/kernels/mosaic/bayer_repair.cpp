@@ -154,3 +154,5 @@ void SoftDiagonalSmooth32(RowWindow<float, 3> src, float* dst, uint32_t count, f
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(BayerRepairKernels) { KERNEL_FORM(ScaleTwoRows16, kAVX, kAVX2); }

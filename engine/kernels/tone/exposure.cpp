@@ -143,3 +143,9 @@ void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mas
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(ExposureKernels) {
+  KERNEL_FORM(ExposureHighlights32, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCurves32, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCurvesMasked32, kAVX, kAVX2);
+}

@@ -41,3 +41,9 @@ void SynthesizeOverlayGrain16(PlaneSet<const int16_t, 3> src, PlaneSet<const int
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(GrainKernels) {
+  KERNEL_FORM(OverlayGrain16, kAVX, kAVX2);
+  KERNEL_FORM(SynthesizeOverlayGrain16, kAVX, kAVX2);
+  KERNEL_FORM(SynthesizeGrain16, kAVX, kAVX2);
+}

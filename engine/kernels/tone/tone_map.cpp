@@ -153,3 +153,8 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(ToneMapKernels) {
+  KERNEL_FORM(ToneMapApply32, kAVX, kAVX2);
+  KERNEL_FORM(ToneMapApplyLocal32, kAVX, kAVX2);
+}

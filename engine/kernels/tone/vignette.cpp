@@ -99,3 +99,13 @@ void RectangularVignetteGain32(PlaneView<float> gain, dng_point origin, AreaSize
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(VignetteKernels) {
+  KERNEL_FORM(ApplyGainAroundLevel32, kAVX, kAVX2);
+  KERNEL_FORM(ApplyInverseGain16, kAVX, kAVX2);
+  KERNEL_FORM(ApplyInverseGain32, kAVX, kAVX2);
+  KERNEL_FORM(ApplyHighlightProtectedGain16, kAVX, kAVX2);
+  KERNEL_FORM(ApplyHighlightProtectedGain32, kAVX, kAVX2);
+  KERNEL_FORM(RectangularVignetteGain16, kAVX, kAVX2);
+  KERNEL_FORM(RectangularVignetteGain32, kAVX2);
+}
