@@ -155,6 +155,18 @@ Best BestRun(int runs, const std::function<ProgramRun()>& run) {
   return best;
 }
 
+/// The best of each way, the runs taken in turn so that both meet the same load.
+std::pair<Best, Best> BestRunsInTurn(int runs, const std::function<ProgramRun(bool portable)>& run) {
+  std::pair<Best, Best> best;
+  for (int i = 0; i < runs; ++i) {
+    for (const bool portable : {false, true}) {
+      const ProgramRun each = run(portable);
+      (portable ? best.second : best.first).Add(each.seconds, each.peakMiB);
+    }
+  }
+  return best;
+}
+
 Best BestTime(int runs, const std::function<double()>& seconds) {
   Best best;
   for (int i = 0; i < runs; ++i) best.Add(seconds());
@@ -242,8 +254,11 @@ struct Inputs {
 path Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
 path Driver() { return Self().parent_path() / "engine_driver"; }
 
-std::vector<std::string> EditAndSave(const path& file, const path& saved) {
-  std::vector<std::string> arguments = {Driver(), "open", file};
+/// With `portable`, the kernels run their portable routines alone.
+std::vector<std::string> EditAndSave(const path& file, const path& saved, bool portable = false) {
+  std::vector<std::string> arguments = {Driver()};
+  if (portable) arguments.push_back("--portable");
+  for (const std::string& word : {std::string("open"), file.string()}) arguments.push_back(word);
   for (const Setting& setting : kEdits) {
     for (const std::string& word : {std::string("set"), std::to_string(int(setting.id)), std::to_string(setting.value)})
       arguments.push_back(word);
@@ -327,6 +342,12 @@ struct Helper {
 constexpr Helper kHelpers[] = {
     {"--make-inputs", [](auto folder) { Inputs(folder[0]).Make(); }},
     {"--sliders", [](auto file) { PrintSliderTimes(file[0]); }},
+    {"--portable-sliders",
+     [](auto file) {
+       static const char* const kPortableKernels[] = {"-DuseVector=0"};
+       Velmora::SetEngineOptionDefines(kPortableKernels, std::size(kPortableKernels));
+       PrintSliderTimes(file[0]);
+     }},
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
     {"--in-turn", PrintMemoryInTurn},
 };
@@ -416,6 +437,25 @@ int Table() {
                   Fixed(dng.seconds / peer, 2) + " times (" + Fixed(dng.seconds, 2) + " s against " + Fixed(peer, 2) +
                       " s), and " + Fixed(dng.peakMiB, 0) + " MiB",
                   dng.seconds <= 3 * peer && dng.peakMiB <= 800});
+
+  std::cerr << "timing the portable kernels\n";
+  const auto [vectorJPEG, portableJPEG] = BestRunsInTurn(
+      kSlowRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved, portable)); });
+  const auto [vectorDNG, portableDNG] = BestRunsInTurn(
+      kSlowRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.dng, inputs.saved, portable)); });
+  auto portableSliders = RunHelper("--portable-sliders", {inputs.jpeg});
+  std::ranges::sort(portableSliders, {}, &std::pair<std::string, double>::second);
+  const double parts[] = {vectorJPEG.seconds / portableJPEG.seconds, vectorDNG.seconds / portableDNG.seconds,
+                          median / portableSliders.at(portableSliders.size() / 2).second,
+                          slowest / portableSliders.back().second};
+  rows.push_back(
+      {"the JPEG, the DNG, the median and the slowest slider with the kernels' vector forms, as parts of "
+       "their time with the portable routines alone",
+       "0.8 each",
+       Fixed(parts[0], 2) + ", " + Fixed(parts[1], 2) + ", " + Fixed(parts[2], 2) + " (" +
+           portableSliders.at(portableSliders.size() / 2).first + "), " + Fixed(parts[3], 2) + " (" +
+           portableSliders.back().first + ")",
+       std::ranges::all_of(parts, [](double part) { return part <= 0.8; })});
 
   std::cerr << "saving the 100-megapixel DNG\n";
   const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });
