@@ -5,6 +5,7 @@
 
 #include "foundation/image/area_kernels.h"
 #include "foundation/routines/reference_kernels.h"
+#include "kernels/buffer/area_copies.h"
 #include "kernels/kernel_forms.h"
 #include "kernels/kernel_suite.h"
 
@@ -96,6 +97,7 @@ void SetupKernelSuite(bool useVector, int32_t levelCap) {
   // Nothing else writes the area table, so the first set-up still finds its portable routines there.
   static const AreaKernels kPortableAreaKernels = gAreaKernels;
   gAreaKernels = kPortableAreaKernels;
+  InstallAreaCopies(gAreaKernels, kPortableAreaKernels);
   gReferenceKernels = {};
   gSuite = {};
   Forms().clear();

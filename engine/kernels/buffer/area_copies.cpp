@@ -1,0 +1,106 @@
+#include "kernels/buffer/area_copies.h"
+
+#include <array>
+#include <cstring>
+#include <type_traits>
+
+#include "kernels/buffer/interleave.h"
+
+namespace {
+
+template <typename T>
+constinit AreaKernels::Convert<T, T> gStridedCopy = nullptr;
+
+/// The dimensions of an area as one copy sees them: `unit` holds the planes of a pixel, `run` the pixels of a row.
+struct Layout {
+  size_t unit;
+  size_t run;
+};
+
+/// Interleaved rows of `kPlanes` planes are split into plane rows, or merged from them, a row at a time when the plane
+/// rows lie whole vectors apart (`kSpacing` samples). Reports whether it copied.
+template <size_t kPlanes, typename T, typename Interleave, typename Deinterleave>
+bool CopyRowsOfPlanes(SampleArea<const T> src, SampleArea<T> dst, const AreaCounts& counts, Layout layout,
+                      Interleave interleave, Deinterleave deinterleave) {
+  constexpr ptrdiff_t kSpacing = 16 / sizeof(T);
+  constexpr auto kPixels = static_cast<ptrdiff_t>(kPlanes);
+  const ptrdiff_t srcUnit = src.fSteps[layout.unit], srcRun = src.fSteps[layout.run];
+  const ptrdiff_t dstUnit = dst.fSteps[layout.unit], dstRun = dst.fSteps[layout.run];
+  const auto count = static_cast<uint32_t>(counts[layout.run]);
+  const bool splits = srcUnit == 1 && srcRun == kPixels && dstRun == 1 && dstUnit % kSpacing == 0;
+  const bool merges = dstUnit == 1 && dstRun == kPixels && srcRun == 1 && srcUnit % kSpacing == 0;
+  if (!(merges || (splits && !std::is_same_v<Deinterleave, std::nullptr_t>))) return false;
+  for (size_t row = 0; row < counts[0]; ++row) {
+    const T* from = src.fData + static_cast<ptrdiff_t>(row) * src.fSteps[0];
+    T* to = dst.fData + static_cast<ptrdiff_t>(row) * dst.fSteps[0];
+    if (merges) {
+      std::array<const T*, kPlanes> planes;
+      for (size_t k = 0; k < kPlanes; ++k) planes[k] = from + static_cast<ptrdiff_t>(k) * srcUnit;
+      interleave(planes, to, count);
+    } else if constexpr (!std::is_same_v<Deinterleave, std::nullptr_t>) {
+      std::array<T*, kPlanes> planes;
+      for (size_t k = 0; k < kPlanes; ++k) planes[k] = to + static_cast<ptrdiff_t>(k) * dstUnit;
+      deinterleave(from, planes, count);
+    }
+  }
+  return true;
+}
+
+/// Whether the interleave kernels take the copy, with the planes along the last dimension or the middle one.
+template <typename T>
+bool CopyThroughInterleave(SampleArea<const T> src, SampleArea<T> dst, const AreaCounts& counts) {
+  constexpr size_t kLeast = 16 / sizeof(T);
+  for (const Layout layout : {Layout{2, 1}, Layout{1, 2}}) {
+    if (counts[layout.run] < kLeast) continue;
+    if constexpr (sizeof(T) == 1) {
+      if (counts[layout.unit] == 3)
+        return CopyRowsOfPlanes<3>(src, dst, counts, layout, gInterleaveKernels.Interleave3x8,
+                                   gInterleaveKernels.Deinterleave3x8);
+    } else if constexpr (sizeof(T) == 2) {
+      if (counts[layout.unit] == 3)
+        return CopyRowsOfPlanes<3>(src, dst, counts, layout, gInterleaveKernels.Interleave3x16,
+                                   gInterleaveKernels.Deinterleave3x16);
+      if (counts[layout.unit] == 4)
+        return CopyRowsOfPlanes<4>(src, dst, counts, layout, gInterleaveKernels.Interleave4x16, nullptr);
+    }
+  }
+  return false;
+}
+
+template <typename T>
+void CopyPixels(SampleArea<const T> src, SampleArea<T> dst, const AreaCounts& counts) {
+  const auto [rows, cols, planes] = counts;
+  if (rows == 0 || cols == 0 || planes == 0) return;
+  if (src.fSteps[2] == 1 && dst.fSteps[2] == 1) {
+    // Interleaved pixels: whole rows at once where the pixels also follow each other on both sides.
+    const auto pixel = static_cast<ptrdiff_t>(planes);
+    const bool rowsAreWhole = src.fSteps[1] == pixel && dst.fSteps[1] == pixel;
+    for (size_t y = 0; y < rows; ++y) {
+      const T* from = src.fData + static_cast<ptrdiff_t>(y) * src.fSteps[0];
+      T* to = dst.fData + static_cast<ptrdiff_t>(y) * dst.fSteps[0];
+      if (rowsAreWhole) {
+        std::memcpy(to, from, cols * planes * sizeof(T));
+        continue;
+      }
+      for (size_t x = 0; x < cols; ++x)
+        std::memcpy(to + static_cast<ptrdiff_t>(x) * dst.fSteps[1], from + static_cast<ptrdiff_t>(x) * src.fSteps[1],
+                    planes * sizeof(T));
+    }
+    return;
+  }
+  if constexpr (sizeof(T) < 4) {
+    if (CopyThroughInterleave(src, dst, counts)) return;
+  }
+  gStridedCopy<T>(src, dst, counts);
+}
+
+}  // namespace
+
+void InstallAreaCopies(AreaKernels& kernels, const AreaKernels& strided) {
+  gStridedCopy<uint8_t> = strided.CopyPlanes8;
+  gStridedCopy<uint16_t> = strided.CopyPlanes16;
+  gStridedCopy<uint32_t> = strided.CopyPlanes32;
+  kernels.CopyPlanes8 = CopyPixels<uint8_t>;
+  kernels.CopyPlanes16 = CopyPixels<uint16_t>;
+  kernels.CopyPlanes32 = CopyPixels<uint32_t>;
+}
