@@ -28,26 +28,14 @@ std::unique_ptr<zv_negative> CameraNegative(const char* lensName, double focal =
   return negative;
 }
 
-void InstallProfile(const zv_lens_profile& profile, const char* name) {
-  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
-  const auto folder = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kCreate);
-  ASSERT_TRUE(folder);
-  dng_xmp xmp(DefaultAllocator());
-  WriteLensProfile(xmp, profile);
-  const auto text = xmp.Serialize();
-  std::ofstream(folder->Path().Str() + name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
-  zv_lens_profile_manager::Get().Refresh();
-}
-
 TEST(LensProfileMatching, FindsTheProfileOfThePictureLensAndNoneForAnother) {
   zv_lens_profile other = test::MakeLensProfile({test::DistortionNode(50, 0.02)});
   zv_lens_profile_info info = other.Info();
   info.fLens.fLensName = "Vendor 50mm F1.8";
   info.fLensPrettyName = "Vendor 50mm";
   other.SetInfo(info);
-  InstallProfile(test::MakeLensProfile({test::DistortionNode(35, -0.1)}), "zoom.lcp");
-  InstallProfile(other, "prime.lcp");
+  test::InstallLensProfile(test::MakeLensProfile({test::DistortionNode(35, -0.1)}), "zoom.lcp");
+  test::InstallLensProfile(other, "prime.lcp", /*keepOthers=*/true);
 
   zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
   const zv_lens_profile_id id =

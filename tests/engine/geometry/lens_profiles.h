@@ -2,9 +2,16 @@
 
 // Lens profiles that the tests write for themselves.
 
+#include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 
 #include "geometry/lens/lens_profile.h"
+#include "geometry/lens/lens_profile_file.h"
+#include "geometry/lens/lens_profile_manager.h"
+#include "metadata/xmp/xmp.h"
+#include "settings/lists/data_folders.h"
 
 namespace test {
 
@@ -44,6 +51,21 @@ inline zv_lens_profile_node DistortionNode(double focalLength, double k1, double
     node.fDistortion.fRadialParams[1] = k2;
   }
   return node;
+}
+
+/// Puts the profile in the user's lens-profile folder, alone unless `keepOthers`, and has the manager read it.
+inline void InstallLensProfile(const zv_lens_profile& profile, const std::string& name, bool keepOthers = false) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  const auto folder = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kCreate);
+  if (!keepOthers) {
+    for (const dng_string& file : folder->List().files) std::remove((folder->Path().Str() + file.Str()).c_str());
+  }
+  dng_xmp xmp(DefaultAllocator());
+  WriteLensProfile(xmp, profile);
+  const auto text = xmp.Serialize();
+  std::ofstream(folder->Path().Str() + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
+  zv_lens_profile_manager::Get().Refresh();
 }
 
 }  // namespace test

@@ -60,16 +60,8 @@ void InstallProfile(zv_lens_profile profile) {
   zv_lens_profile_info info = profile.Info();
   info.fAutoScale = false;
   profile.SetInfo(info);
-  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
-  const auto folder = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kCreate);
-  ASSERT_TRUE(folder);
-  for (const dng_string& name : folder->List().files) std::remove((folder->Path().Str() + name.Str()).c_str());
-  dng_xmp xmp(DefaultAllocator());
-  WriteLensProfile(xmp, profile);
-  const auto text = xmp.Serialize();
-  std::ofstream(folder->Path().Str() + "grid.lcp", std::ios::binary)
-      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
-  zv_lens_profile_manager::Get().Refresh();
+  test::InstallLensProfile(profile,
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + std::string(".lcp"));
 }
 
 /// Where, to a fraction of a pixel, the darkest point of a line of samples near `guess` lies.
