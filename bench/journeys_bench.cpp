@@ -29,8 +29,12 @@
 #include <system_error>
 #include <vector>
 
+#include "api/core/files.h"
 #include "foundation/host/engine_host.h"
+#include "geometry/perspective/analysis.h"
+#include "negative/engine_negative.h"
 #include "render/resample/resize.h"
+#include "settings/params.h"
 #include "sliders.h"
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
@@ -324,6 +328,18 @@ void PrintLookThumbnailTime(const path& file) {
   std::printf("looks\t%f\n", seconds);
 }
 
+/// The perspective analysis of an open picture, from its levels to the seven transforms.
+void PrintPerspectiveTime(const path& file) {
+  zv_host host;
+  const std::unique_ptr<zv_negative> negative = ReadNegativeFromPath(host, file.string());
+  const zv_params settings = negative->DefaultSettings();
+  const double seconds = BestTime(kSlowRuns, [&] {
+                           zv_params analysed = settings;
+                           return TimeOf([&] { TrulineAnalyze(host, *negative, analysed); });
+                         }).seconds;
+  std::printf("perspective\t%f\n", seconds);
+}
+
 /// Opens and shows the pictures in turn, and prints what the process holds after a few and after all.
 void PrintMemoryInTurn(std::span<const path> files) {
   driver::Client engine;
@@ -349,6 +365,7 @@ constexpr Helper kHelpers[] = {
        PrintSliderTimes(file[0]);
      }},
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
+    {"--perspective", [](auto file) { PrintPerspectiveTime(file[0]); }},
     {"--in-turn", PrintMemoryInTurn},
 };
 
@@ -421,6 +438,11 @@ int Table() {
   std::cerr << "making the look thumbnails\n";
   const double looks = RunHelper("--looks", {inputs.jpeg}).at(0).second;
   rows.push_back({"all 101 look thumbnails", "8 units", Fixed(units(looks)) + " units", units(looks) <= 8});
+
+  std::cerr << "analysing the perspective\n";
+  const double perspective = RunHelper("--perspective", {inputs.jpeg}).at(0).second;
+  rows.push_back({"the perspective analysis of the JPEG", "2 units", Fixed(units(perspective)) + " units",
+                  units(perspective) <= 2});
 
   std::cerr << "saving the JPEG\n";
   const Best jpeg = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved)); });

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <deque>
 #include <numeric>
+#include <utility>
 
 #include "geometry/perspective/segment_detector.h"
 
@@ -81,6 +83,25 @@ class ChainGrower {
 
 int32_t Sign(float v) { return v >= 0 ? 1 : -1; }
 
+/// Weakest first, in scan order among equals: a radix sort on the bits of the magnitudes, which are positive, so
+/// that their bits order as they do.
+void SortByMagnitude(std::vector<Candidate>& anchors) {
+  constexpr uint32_t kDigitBits = 16, kDigits = 1u << kDigitBits;
+  std::vector<Candidate> spare(anchors.size());
+  std::vector<uint32_t> counts(kDigits);
+  for (uint32_t shift = 0; shift < 32; shift += kDigitBits) {
+    const auto digit = [&](const Candidate& c) {
+      return (std::bit_cast<uint32_t>(c.magnitude) >> shift) & (kDigits - 1);
+    };
+    std::ranges::fill(counts, 0u);
+    for (const Candidate& c : anchors) ++counts[digit(c)];
+    uint32_t start = 0;
+    for (uint32_t& count : counts) start += std::exchange(count, start);
+    for (const Candidate& c : anchors) spare[counts[digit(c)]++] = c;
+    anchors.swap(spare);
+  }
+}
+
 }  // namespace
 
 void GaussianBlur(GrayImage& image, float sigma) {
@@ -95,18 +116,27 @@ void GaussianBlur(GrayImage& image, float sigma) {
 
   const int32_t w = image.width, h = image.height;
   GrayImage across = image;
+  // Edge pixels repeat beyond the border; the loops clamp only near it.
+  const auto inner = [&](int32_t i, int32_t size) { return i >= radius && i < size - radius; };
   for (int32_t y = 0; y < h; ++y) {
+    const float* row = &image.pixels[size_t(y) * w];
     for (int32_t x = 0; x < w; ++x) {
       float value = 0;
-      for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * image.at(std::clamp(x + k, 0, w - 1), y);
+      if (inner(x, w)) {
+        for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[x + k];
+      } else {
+        for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[std::clamp(x + k, 0, w - 1)];
+      }
       across.at(x, y) = value;
     }
   }
   for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) {
-      float value = 0;
-      for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * across.at(x, std::clamp(y + k, 0, h - 1));
-      image.at(x, y) = value;
+    for (int32_t x = 0; x < w; ++x) image.at(x, y) = 0;
+    for (int32_t k = -radius; k <= radius; ++k) {
+      const float tap = taps[k + radius];
+      const float* row = &across.pixels[size_t(std::clamp(y + k, 0, h - 1)) * w];
+      float* out = &image.pixels[size_t(y) * w];
+      for (int32_t x = 0; x < w; ++x) out[x] += tap * row[x];
     }
   }
 }
@@ -153,7 +183,7 @@ void SegmentDetector::GrowChains() {
       }
     }
   }
-  std::ranges::stable_sort(anchors, {}, &Candidate::magnitude);
+  SortByMagnitude(anchors);
 
   std::vector<uint8_t> visited(size_t(w) * std::max(h, 0), 0);
   ChainGrower grower(gradient, visited);

@@ -124,10 +124,13 @@ double EvaluateHomoEnergy(const HomoEnergy& e, const HomoParams& p) {
 
   double circle = 0;
   for (const Vec3& q : s.circle_P) {
-    const Point2 a = Dehom(h * Vec3{q[0], q[1], 1});
-    const Point2 ax = Dehom(h * Vec3{q[0] + 1, q[1], 1}), ay = Dehom(h * Vec3{q[0], q[1] + 1, 1});
+    // The neighbours one pixel along x and along y map to the point's image plus a column of H.
+    const Vec3 at = h * Vec3{q[0], q[1], 1};
+    const Point2 a = Dehom(at);
+    const Point2 ax = Dehom({at[0] + h(0, 0), at[1] + h(1, 0), at[2] + h(2, 0)});
+    const Point2 ay = Dehom({at[0] + h(0, 1), at[1] + h(1, 1), at[2] + h(2, 1)});
     const Point2 gx{ax.x - a.x, ax.y - a.y}, gy{ay.x - a.x, ay.y - a.y};
-    double m = (std::hypot(gx.x, gx.y) + std::hypot(gy.x, gy.y)) / 2;
+    double m = (std::sqrt(gx.x * gx.x + gx.y * gx.y) + std::sqrt(gy.x * gy.x + gy.y * gy.y)) / 2;
     if (m == 0) m = 1;
     const double det = gx.x * gy.y - gy.x * gx.y;
     circle += (det / m - 1) * (det / m - 1);

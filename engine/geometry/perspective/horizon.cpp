@@ -40,7 +40,10 @@ class Adjacency {
   std::vector<uint8_t> fEntries;
 };
 
-double Distance(FloatPoint p, double x, double y) { return std::hypot(p.x - x, p.y - y); }
+double Distance(FloatPoint p, double x, double y) {
+  const double dx = p.x - x, dy = p.y - y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 Adjacency CollinearAdjacency(const std::vector<SegmentInfo>& records, float tolerance) {
   const size_t n = records.size();

@@ -49,12 +49,20 @@ std::array<int32_t, 3> ReassignTriple(const std::array<int32_t, 3>& triple, cons
   for (size_t slot = 0; slot < 3; ++slot) {
     const double axis = FoldedAxisAngle(BackProject(p, completed[slot])[slot]);
     const double current = NotNaN(wA * axis * axis + wL * lineCost);
-    const int32_t a = triple[(slot + 1) % 3], b = triple[(slot + 2) % 3];
+    // What each segment is charged by the two slots that stay.
+    const size_t a = size_t(triple[(slot + 1) % 3]), b = size_t(triple[(slot + 2) % 3]);
+    std::vector<double> others(c.weights.size());
+    for (size_t i = 0; i < others.size(); ++i) {
+      others[i] = std::min(c.weights[i] * c.residuals(i, a), c.weights[i] * c.residuals(i, b));
+    }
     double lowest = kInfinity;
     int32_t best = -1;
     for (size_t l = 0; l < c.V.size(); ++l) {
+      const double* column = &c.residuals(0, l);
+      double lineCost = 0;
+      for (size_t i = 0; i < others.size(); ++i) lineCost += std::min(others[i], c.weights[i] * column[i]);
       const double angle = FoldedAxisAngle(directions[l][slot]);
-      const double score = NotNaN(wA * angle * angle + wL * TripleLineCost(c.residuals, c.weights, a, b, int32_t(l)));
+      const double score = NotNaN(wA * angle * angle + wL * lineCost);
       if (best < 0 || score < lowest) lowest = score, best = int32_t(l);
     }
     if (best >= 0 && lowest < current) out[slot] = best;

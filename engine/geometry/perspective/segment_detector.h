@@ -33,7 +33,7 @@ struct Line {
   double b;
   double c;
 
-  double DistanceOf(double x, double y) const { return std::abs(a * x + b * y + c) / std::hypot(a, b); }
+  double DistanceOf(double x, double y) const { return std::abs(a * x + b * y + c) / std::sqrt(a * a + b * b); }
   /// The foot of the perpendicular from (x, y).
   FloatPoint Projection(double x, double y) const;
 };

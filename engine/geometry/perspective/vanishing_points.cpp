@@ -23,11 +23,29 @@ double InlierOverlap(const std::vector<double>& a, const std::vector<double>& b)
 
 double Sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
 
+/// Which candidates each segment is an inlier of, a row of flags per segment, so that the candidates that hold both
+/// sampled segments are found by reading two rows.
+class InlierRows {
+ public:
+  InlierRows(size_t segments, size_t capacity) : fCapacity(capacity), fFlags(segments * capacity, 0) {}
+  void Set(size_t candidate, const std::vector<double>& residuals) {
+    for (size_t i = 0; i < residuals.size(); ++i) fFlags[i * fCapacity + candidate] = residuals[i] < kInlierDistance;
+  }
+  const uint8_t* Row(size_t segment) const { return &fFlags[segment * fCapacity]; }
+
+ private:
+  size_t fCapacity;
+  std::vector<uint8_t> fFlags;
+};
+
 void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
                            std::vector<std::vector<double>>& residuals) {
   const VPSParam& param = *state.vps_param;
   const uint64_t n = state.seg_p1.size();
   state.V.clear();
+  std::vector<double> sums;
+  std::vector<int64_t> inlierCounts;
+  InlierRows rows(n, size_t(std::max(param.sampleCount, 0)));
   for (int32_t sample = 0; sample < param.sampleCount; ++sample) {
     const uint64_t e = state.RandomIndex(n);
     uint64_t f = state.RandomIndex(n);
@@ -46,22 +64,32 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
       if (v[2] != 0) v = {v[0] / v[2], v[1] / v[2], 1};
     }
     std::vector<double> r = SegmentResiduals(state.seg_p1, state.seg_p2, v, kInlierDistance);
-    const auto inliers = std::ranges::count_if(r, [](double value) { return value < kInlierDistance; });
+    const int64_t inliers = std::ranges::count_if(r, [](double value) { return value < kInlierDistance; });
     if (inliers < param.minInliers) continue;
 
     bool matched = false;
+    const uint8_t *withE = rows.Row(e), *withF = rows.Row(f);
     for (size_t k = 0; k < state.V.size() && !matched; ++k) {
-      const std::vector<double>& known = residuals[k];
-      if (!(known[e] < kInlierDistance && known[f] < kInlierDistance)) continue;
-      if (!(InlierOverlap(known, r) >= param.identityThreshold)) continue;
+      if (!(withE[k] && withF[k])) continue;
+      // The overlap is at most the smaller set over the larger, which spares counting most pairs.
+      const double bound = double(std::min(inliers, inlierCounts[k])) / double(std::max(inliers, inlierCounts[k]));
+      if (!(bound >= param.identityThreshold)) continue;
+      if (!(InlierOverlap(residuals[k], r) >= param.identityThreshold)) continue;
       matched = true;
-      if (Sum(r) < Sum(known)) {
+      const double sum = Sum(r);
+      if (sum < sums[k]) {
         state.V[k] = v;
+        rows.Set(k, r);
         residuals[k] = std::move(r);
+        sums[k] = sum;
+        inlierCounts[k] = inliers;
       }
     }
     if (!matched) {
+      rows.Set(state.V.size(), r);
       state.V.push_back(v);
+      sums.push_back(Sum(r));
+      inlierCounts.push_back(inliers);
       residuals.push_back(std::move(r));
     }
   }
@@ -76,7 +104,7 @@ std::vector<double> SegmentResiduals(const std::vector<Vec3>& p1, const std::vec
   for (size_t i = 0; i < p1.size(); ++i) {
     const Vec3 mid{(p1[i][0] + p2[i][0]) / 2, (p1[i][1] + p2[i][1]) / 2, (p1[i][2] + p2[i][2]) / 2};
     const Vec3 l = Cross(v, mid);
-    const double d = std::hypot(l[0], l[1]);
+    const double d = std::sqrt(l[0] * l[0] + l[1] * l[1]);
     // Not a number counts as no agreement at all.
     const double distance = std::abs(Dot(l, p1[i])) / d;
     r[i] = d == 0 || !(distance < cap) ? cap : distance;
@@ -107,23 +135,25 @@ void EstimateVanishingPoints(TrulineData& state) {
   // its best chosen candidate.
   const int32_t most = std::max(state.vps_param->maxChosen, 0);
   state.Vc.assign(1, int32_t(count - 1));
-  array<double> lowered = state.V_res;
+  // Each segment's residual to its best chosen candidate so far; the null point charges the cap.
+  std::vector<double> best(n, kInlierDistance);
   std::vector<std::vector<bool>> flags;
   for (int32_t step = 1; step <= most; ++step) {
     size_t chosen = 0;
     double lowest = 0, highest = 0;
     for (size_t k = 0; k < count; ++k) {
+      const double* column = &state.V_res(0, k);
       double s = 0;
-      for (size_t i = 0; i < n; ++i) s += state.seg_weights[i] * lowered(i, k);
+      for (size_t i = 0; i < n; ++i) s += state.seg_weights[i] * std::min(column[i], best[i]);
       if (k == 0 || s < lowest) lowest = s, chosen = k;
       highest = k == 0 ? s : std::max(highest, s);
     }
     if (highest == 0) break;
     state.Vc.push_back(int32_t(chosen));
     std::vector<bool>& row = flags.emplace_back(n);
-    for (size_t i = 0; i < n; ++i) row[i] = state.V_res(i, chosen) < kInlierDistance;
-    for (size_t k = 0; k < count; ++k) {
-      for (size_t i = 0; i < n; ++i) lowered(i, k) = std::min(lowered(i, k), lowered(i, chosen));
+    for (size_t i = 0; i < n; ++i) {
+      row[i] = state.V_res(i, chosen) < kInlierDistance;
+      best[i] = std::min(best[i], state.V_res(i, chosen));
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 
@@ -54,6 +55,40 @@ TEST_F(Driver, RunsEveryStepAndTimesIt) {
     EXPECT_THAT(std::string(shown.begin(), shown.end()), testing::StartsWith("P6\n"));
     EXPECT_TRUE(test::JudgeDecodeJPEG(test::ReadFile(PathOf("saved.jpg"))).has_value());
   }
+}
+
+/// Stripes of a facade whose verticals meet above the picture, and floors across them, anti-aliased.
+test::BytePicture ConvergingFacade(uint32_t width, uint32_t height) {
+  constexpr int32_t kSamples = 4;
+  const double vx = width * 0.45, vy = -2.5 * height;
+  test::BytePicture picture(width, height, 3);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      int32_t dark = 0;
+      for (int32_t s = 0; s < kSamples * kSamples; ++s) {
+        const double px = x + (s % kSamples + 0.5) / kSamples, py = y + (s / kSamples + 0.5) / kSamples;
+        const double across = (px - vx) / (py - vy) * 40, floor = std::log(py - vy) * 30;
+        dark += (across - std::floor(across) < 0.3) || (floor - std::floor(floor) < 0.25);
+      }
+      for (uint32_t c = 0; c < 3; ++c) picture.At(x, y, c) = uint8_t(220 - 160 * dark / (kSamples * kSamples));
+    }
+  }
+  return picture;
+}
+
+TEST_F(Driver, StraightensVerticalsByTheTrulineMode) {
+  test::WriteFile(PathOf("facade.jpg"), test::JudgeEncodeJPEG(ConvergingFacade(480, 360)));
+  const auto render = [&](const std::string& steps, const std::string& name) {
+    const test::CommandResult run = Run("open " + PathOf("facade.jpg") + steps + " pixels " + PathOf(name) + " 240");
+    EXPECT_EQ(run.status, 0) << run.output;
+    return test::ReadFile(PathOf(name));
+  };
+  const test::Bytes plain = render("", "plain.ppm");
+  EXPECT_EQ(render(" set 91 0", "off.ppm"), plain);
+  const test::Bytes vertical = render(" set 91 4", "vertical.ppm");
+  EXPECT_NE(vertical, plain);
+  EXPECT_EQ(render(" set 91 4", "again.ppm"), vertical);
+  EXPECT_NE(render(" set 91 4 set 91 3", "level.ppm"), vertical);
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
