@@ -6,8 +6,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "foundation/core/memory.h"
+#include "foundation/host/host.h"
 #include "geometry/perspective/analysis.h"
 #include "geometry/perspective/camera_geometry.h"
+#include "metadata/xmp/xmp.h"
+#include "settings/params.h"
+#include "settings/xmp/settings_xmp.h"
 
 namespace {
 
@@ -132,6 +137,23 @@ INSTANTIATE_TEST_SUITE_P(Truline, FacadeAtAspect,
 TEST(Truline, AnalysesOfOnePictureGiveIdenticalMatrices) {
   const Scene scene{600, 400};
   EXPECT_EQ(Analyse(scene), Analyse(scene));
+}
+
+TEST(Truline, TransformsSurviveTheirStoredText) {
+  zv_params params;
+  params.fAdjust.fTruline = Analyse(Scene{600, 400});
+  params.fAdjust[Setting::kPerspectiveTruline] = kTrulineVertical;
+  dng_xmp xmp(DefaultAllocator());
+  WriteSettingsToXMP(xmp, params, 0);
+  const auto packet = xmp.Serialize();
+  dng_host host;
+  dng_xmp parsed(DefaultAllocator());
+  parsed.Parse(host, std::span(packet->Buffer<uint8_t>(), packet->LogicalSize()));
+  zv_adjust_params read;
+  ReadAdjustParamsFromXMP(parsed, read, {});
+  // The rounding of the rows makes the matrices survive the text exactly.
+  EXPECT_EQ(read.fTruline.fTransforms, params.fAdjust.fTruline.fTransforms);
+  EXPECT_FALSE(read.fTruline.IsIdentity(kTrulineVertical));
 }
 
 TEST(Truline, FlatPictureGivesIdentities) {
