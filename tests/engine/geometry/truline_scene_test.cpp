@@ -134,6 +134,17 @@ TEST_P(FacadeAtAspect, VerticalAndFullModesStraightenTheVerticalsAndLevelRemoves
 INSTANTIATE_TEST_SUITE_P(Truline, FacadeAtAspect,
                          testing::Values(std::array{960, 640}, std::array{960, 720}, std::array{640, 960}));
 
+TEST(Truline, ALevelCameraKeepsItsVerticalsAndLosesItsRoll) {
+  Scene scene{720, 480};
+  scene.tilt = 0;
+  const zv_truline_params part = Analyse(scene);
+  for (uint32_t mode = 0; mode < kTrulineModeCount; ++mode) {
+    EXPECT_TRUE(zv_truline_params::IsUsableTransform(part.fTransforms[mode])) << mode;
+  }
+  for (const double angle : VerticalAngles(scene, part.GetTransform(kTrulineFull))) EXPECT_LT(std::abs(angle), 0.5);
+  for (const double angle : VerticalAngles(scene, part.GetTransform(kTrulineLevel))) EXPECT_LT(std::abs(angle), 0.5);
+}
+
 TEST(Truline, AnalysesOfOnePictureGiveIdenticalMatrices) {
   const Scene scene{600, 400};
   EXPECT_EQ(Analyse(scene), Analyse(scene));
