@@ -1,0 +1,166 @@
+#include "raw/nikon/compressed.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/tile_iterator.h"
+#include "foundation/host/host.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "jpeg/decode/huffman_reader.h"
+
+namespace {
+
+using ZQJPEG::HuffmanRecord;
+using ZQJPEG::Impl::BitReader;
+using ZQJPEG::Impl::HuffmanDecodeTable;
+using ZQJPEG::Impl::HuffmanSymbol;
+
+constexpr int32_t kBandHeight = 16;
+/// The rows below the crop that a camera may leave out at the end of its data.
+constexpr int32_t kMissableRowsBelowCrop = 4;
+/// What the bit reader may read past the data in one refill.
+constexpr size_t kReadAhead = 16;
+/// At most 11 code bits and 16 value bits a sample.
+constexpr uint64_t kMostBytesPerSample = 4;
+
+constexpr HuffmanRecord MakeRecord(std::array<uint8_t, 16> counts, std::array<uint8_t, 16> symbols) {
+  HuffmanRecord record{.counts = counts};
+  std::copy(symbols.begin(), symbols.end(), record.values.begin());
+  return record;
+}
+
+constexpr std::array<HuffmanRecord, kNikonTableCount> kTables = {
+    MakeRecord({0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0}, {5, 4, 3, 6, 2, 7, 1, 0, 8, 9, 11, 10, 12, 0, 0, 0}),
+    MakeRecord({0, 1, 5, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0},
+               {0x39, 0x5a, 0x38, 0x27, 0x16, 5, 4, 3, 2, 1, 0, 11, 12, 12, 0, 0}),
+    MakeRecord({0, 1, 4, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {5, 4, 6, 3, 7, 2, 8, 1, 9, 0, 10, 11, 12, 0, 0, 0}),
+    MakeRecord({0, 1, 4, 3, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0}, {5, 6, 4, 7, 8, 3, 9, 2, 1, 0, 10, 11, 12, 13, 14, 0}),
+    MakeRecord({0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0},
+               {8, 0x5c, 0x4b, 0x3a, 0x29, 7, 6, 5, 4, 3, 2, 1, 0, 13, 14, 0}),
+    MakeRecord({0, 1, 4, 2, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, {7, 6, 8, 5, 9, 4, 10, 3, 11, 12, 2, 0, 1, 13, 14, 0}),
+};
+
+/// The coded bytes from the data offset to the end of the stream, or as many as the picture can need, with zeros
+/// after them for the bit reader's read-ahead.
+class CodedBytes {
+ public:
+  CodedBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
+    stream.SetReadPosition(offset);
+    fSize = std::min(stream.BytesLeft(), mostNeeded);
+    fBlock = host.Allocate(fSize + kReadAhead);
+    stream.Get(fBlock->Buffer(), fSize);
+    std::memset(fBlock->Buffer<uint8_t>() + fSize, 0, kReadAhead);
+  }
+
+  const uint8_t* Data() const { return fBlock->Buffer<uint8_t>(); }
+  uint64_t SizeInBits() const { return 8 * fSize; }
+
+ private:
+  std::unique_ptr<dng_memory_block> fBlock;
+  uint64_t fSize = 0;
+};
+
+/// The next difference. A symbol's low nibble is the length of the difference; a shift in its high nibble means that
+/// fewer bits give its high part, and its low bits are the middle of their range.
+int32_t DecodeDifference(BitReader& bits, const HuffmanDecodeTable& table) {
+  bits.Refill();
+  HuffmanSymbol symbol = table.FindShort(bits.Peek());
+  if (symbol.totalLength == 0) symbol = table.FindLong(bits.Peek());
+  // The tables are complete, so every code matches; this keeps a broken table from looping.
+  if (symbol.totalLength == 0) symbol.codeLength = ZQJPEG::kMaxCodeLength;
+  bits.Skip(symbol.codeLength);
+
+  const int32_t length = symbol.size;
+  const int32_t shift = symbol.run;
+  if (length == 0) return 0;
+  if (shift == 0 || shift > length) {
+    const auto value = static_cast<int32_t>(bits.Take(length));
+    return (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
+  }
+  const auto value = static_cast<int32_t>(((bits.Take(length - shift) * 2 + 1) << shift) >> 1);
+  return (value & (1 << (length - 1))) != 0 ? value : value - (1 << length);
+}
+
+class RowDecoder {
+ public:
+  RowDecoder(const NikonCodedData& data, const CodedBytes& bytes, std::array<int32_t, 4> predictors)
+      : fData(data), fBytes(bytes), fBits(bytes.Data(), 0), fVertical(predictors), fMax((1 << data.fBits) - 1) {
+    SetTable(data.fTableIndex);
+  }
+
+  /// Whether the data held the whole row. What they did not hold is left 0.
+  bool Decode(int32_t row, uint16_t* samples, uint32_t width) {
+    if (fData.fSplitRow != 0 && static_cast<uint32_t>(row) == fData.fSplitRow) SetTable(fData.fTableIndex + 1);
+    std::fill_n(samples, width, 0);
+    if (fExhausted) return false;
+    int32_t* const vertical = &fVertical[2 * (row & 1)];
+    std::array<int32_t, 2> horizontal{};
+    for (uint32_t column = 0; column < width; ++column) {
+      const int32_t difference = DecodeDifference(fBits, *fTable);
+      if (fBits.BitPosition(fBytes.Data()) > fBytes.SizeInBits()) {
+        fExhausted = true;
+        return false;
+      }
+      int32_t& predictor = column < 2 ? vertical[column] : horizontal[column & 1];
+      predictor = std::clamp(predictor + difference, 0, fMax);
+      if (column < 2) horizontal[column] = predictor;
+      samples[column] = static_cast<uint16_t>(predictor);
+    }
+    return true;
+  }
+
+ private:
+  void SetTable(uint32_t index) {
+    RequireFormat(index < kNikonTableCount, "Bad Nikon code table");
+    fTable.emplace(kTables[index]);
+  }
+
+  const NikonCodedData& fData;
+  const CodedBytes& fBytes;
+  BitReader fBits;
+  std::optional<HuffmanDecodeTable> fTable;
+  std::array<int32_t, 4> fVertical;
+  int32_t fMax;
+  bool fExhausted = false;
+};
+
+std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {
+  stream.SetReadPosition(offset);
+  std::array<int32_t, 4> predictors{};
+  for (int32_t& predictor : predictors) predictor = std::min<int32_t>(stream.Get_uint16(), (1 << bits) - 1);
+  return predictors;
+}
+
+}  // namespace
+
+const HuffmanRecord& NikonCodeTable(uint32_t index) {
+  Require(index < kNikonTableCount, "Bad Nikon code table");
+  return kTables[index];
+}
+
+void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedData& data, dng_image& image) {
+  RequireFormat(data.fTableIndex < kNikonTableCount && (data.fSplitRow == 0 || data.fTableIndex + 1 < kNikonTableCount),
+                "Bad Nikon code table");
+  RequireFormat(data.fBits >= 1 && data.fBits <= 16, "Bad Nikon sample size");
+  const uint32_t width = image.Width();
+  const CodedBytes bytes(host, stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
+  RowDecoder decoder(data, bytes, ReadPredictors(stream, data.fPredictorOffset, data.fBits));
+
+  const dng_rect& bounds = image.Bounds();
+  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * width);
+  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
+    host.SniffForAbort();
+    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
+    for (int32_t row = band.t; row < band.b; ++row) {
+      const bool whole = decoder.Decode(row - bounds.t, buffer.Pixel<uint16_t>(row, band.l), width);
+      if (!whole && row - bounds.t < data.fLastCropRow + kMissableRowsBelowCrop) {
+        ThrowDngError(kErrorEndOfFile, "Nikon raw data end too soon");
+      }
+    }
+    image.Put(buffer);
+  }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The Huffman-coded raw data of Nikon cameras: a difference per sample from the sample two columns to the left, or
+// for the first two columns of a row from the last such sample of the same row parity.
+
+#include <cstdint>
+
+#include "jpeg/common/format.h"
+
+class dng_host;
+class dng_image;
+class dng_stream;
+
+/// The code tables by index: 12-bit lossy, the same after the split row, 12-bit lossless, 14-bit lossy, the same after
+/// the split row, 14-bit lossless. A symbol is a difference length, with a left shift in its high nibble.
+inline constexpr uint32_t kNikonTableCount = 6;
+const ZQJPEG::HuffmanRecord& NikonCodeTable(uint32_t index);
+
+/// Where the coded data of one picture lie, and how they are coded.
+struct NikonCodedData {
+  uint64_t fPredictorOffset = 0;  ///< Four 16-bit starting values, in the stream's byte order.
+  uint64_t fDataOffset = 0;
+  uint32_t fTableIndex = 0;
+  uint32_t fSplitRow = 0;  ///< The row from which the next table codes the data; 0 for none.
+  uint32_t fBits = 12;
+  int32_t fLastCropRow = 0;  ///< Data that end from 4 rows below it on only leave the rest of the picture black.
+};
+
+/// Decodes into plane 0 of a 16-bit image. Raises kErrorEndOfFile when the data end above the rows that may be
+/// missing.
+void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedData& data, dng_image& image);

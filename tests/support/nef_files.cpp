@@ -1,0 +1,155 @@
+#include "support/nef_files.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <random>
+
+#include "raw/nikon/compressed.h"
+
+namespace test {
+namespace {
+
+/// A code, and the bits of a difference after it.
+struct Word {
+  uint32_t fBits = 0;
+  uint32_t fLength = 0;
+};
+
+class BitWriter {
+ public:
+  void Put(Word word) {
+    for (uint32_t i = word.fLength; i-- > 0;) {
+      fByte = static_cast<uint8_t>(fByte << 1 | ((word.fBits >> i) & 1));
+      if (++fCount == 8) Flush();
+    }
+  }
+  Bytes Finish() {
+    while (fCount != 0) Put({0, 1});
+    return std::move(fBytes);
+  }
+
+ private:
+  void Flush() {
+    fBytes.push_back(fByte);
+    fByte = 0;
+    fCount = 0;
+  }
+  Bytes fBytes;
+  uint8_t fByte = 0;
+  uint32_t fCount = 0;
+};
+
+struct Choice {
+  int32_t fDifference = 0;
+  Word fCode;
+  Word fValue;
+};
+
+/// Every difference that one symbol codes, as the Nikon format defines them.
+void ForEachDifference(uint8_t symbol, auto&& visit) {
+  const int32_t length = symbol & 15;
+  const int32_t shift = symbol >> 4;
+  if (length == 0) return visit(0, Word{});
+  const int32_t valueLength = shift == 0 ? length : length - shift;
+  for (int32_t v = 0; v < (1 << valueLength); ++v) {
+    int32_t d = 0;
+    if (shift == 0) {
+      d = (v >> (length - 1)) != 0 ? v : v - (1 << length) + 1;
+    } else {
+      d = ((v * 2 + 1) << shift) >> 1;
+      if ((d & (1 << (length - 1))) == 0) d -= 1 << length;
+    }
+    visit(d, Word{static_cast<uint32_t>(v), static_cast<uint32_t>(valueLength)});
+  }
+}
+
+/// The code of each difference from -2^16 to 2^16 that a table can give, or the nearest one that it can.
+class DifferenceCodes {
+ public:
+  explicit DifferenceCodes(uint32_t table) {
+    std::vector<Choice> exact(2 * kRange + 1);
+    std::vector<bool> found(exact.size());
+    NikonCodeTable(table).ForEachCode([&](uint8_t symbol, uint32_t code, uint32_t length) {
+      ForEachDifference(symbol, [&](int32_t d, Word value) {
+        const size_t index = static_cast<size_t>(d + kRange);
+        if (found[index]) return;
+        found[index] = true;
+        exact[index] = {d, {code, length}, value};
+      });
+    });
+    // The nearest exact one, found in a sweep from each side; towards 0 on a tie, so that samples never run past
+    // their range for long.
+    const auto size = static_cast<ptrdiff_t>(exact.size());
+    std::vector<ptrdiff_t> below(exact.size(), -1);
+    std::vector<ptrdiff_t> above(exact.size(), -1);
+    for (ptrdiff_t i = 0, last = -1; i < size; ++i) below[i] = last = found[i] ? i : last;
+    for (ptrdiff_t i = size - 1, last = -1; i >= 0; --i) above[i] = last = found[i] ? i : last;
+    fChoices.resize(exact.size());
+    for (ptrdiff_t i = 0; i < size; ++i) {
+      const bool preferBelow = i >= kRange;
+      ptrdiff_t pick = preferBelow ? below[i] : above[i];
+      const ptrdiff_t other = preferBelow ? above[i] : below[i];
+      if (pick < 0 || (other >= 0 && std::abs(other - i) < std::abs(pick - i))) pick = other;
+      fChoices[i] = exact[pick];
+    }
+  }
+  const Choice& For(int32_t difference) const { return fChoices[static_cast<size_t>(difference + kRange)]; }
+
+ private:
+  static constexpr int32_t kRange = 1 << 16;
+  std::vector<Choice> fChoices;
+};
+
+}  // namespace
+
+Mosaic SceneMosaic(uint32_t width, uint32_t height, uint16_t maximum, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0, maximum / 200.0);
+  Mosaic mosaic{width, height, std::vector<uint16_t>(size_t{width} * height)};
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width; ++column) {
+      const double x = (column + 0.5) / width;
+      const double y = (row + 0.5) / height;
+      const double gain = (row & 1) == 0 ? ((column & 1) == 0 ? 0.6 : 1.0) : ((column & 1) == 0 ? 1.0 : 0.45);
+      // A gradient, a ring and a hard edge, running into both ends of the range.
+      double level = gain * (0.2 + 0.9 * x * y + 0.3 * std::sin(12 * std::hypot(x - 0.4, y - 0.6)));
+      if (x > 0.8 && y < 0.3) level = 1.2;
+      if (x < 0.1 && y > 0.8) level = -0.1;
+      const double sample = std::round(level * maximum + noise(random));
+      mosaic.fSamples[size_t{row} * width + column] = static_cast<uint16_t>(std::clamp<double>(sample, 0, maximum));
+    }
+  }
+  return mosaic;
+}
+
+CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) {
+  const int32_t maximum = (1 << coding.fBits) - 1;
+  const DifferenceCodes before(coding.fTable);
+  std::optional<DifferenceCodes> after;
+  if (coding.fSplitRow != 0) after.emplace(coding.fTable + 1);
+
+  BitWriter writer;
+  CodedMosaic coded{{}, {mosaic.fWidth, mosaic.fHeight, std::vector<uint16_t>(mosaic.fSamples.size())}};
+  std::array<int32_t, 4> vertical;
+  std::ranges::copy(coding.fPredictors, vertical.begin());
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    const DifferenceCodes& codes = after && row >= coding.fSplitRow ? *after : before;
+    std::array<int32_t, 2> horizontal{};
+    for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
+      int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
+      const Choice& choice = codes.For(mosaic.At(row, column) - predictor);
+      writer.Put(choice.fCode);
+      writer.Put(choice.fValue);
+      predictor = std::clamp(predictor + choice.fDifference, 0, maximum);
+      if (column < 2) horizontal[column] = predictor;
+      coded.fDecoded.fSamples[size_t{row} * mosaic.fWidth + column] = static_cast<uint16_t>(predictor);
+    }
+  }
+  coded.fBytes = writer.Finish();
+  return coded;
+}
+
+}  // namespace test

@@ -1,0 +1,42 @@
+#pragma once
+
+// Nikon raw data for tests, written by encoders of our own.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "support/files.h"
+
+namespace test {
+
+/// Samples row by row, with their size.
+struct Mosaic {
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  std::vector<uint16_t> fSamples;
+
+  uint16_t At(uint32_t row, uint32_t column) const { return fSamples[size_t{row} * fWidth + column]; }
+};
+
+/// A smooth mosaic with a red, a green and a blue level per 2x2 cell, and some noise, from 0 to `maximum`.
+Mosaic SceneMosaic(uint32_t width, uint32_t height, uint16_t maximum, uint32_t seed = 1);
+
+struct NikonCoding {
+  uint32_t fTable = 2;
+  uint32_t fSplitRow = 0;  ///< From this row on the next table codes the differences; 0 for none.
+  uint32_t fBits = 12;
+  std::array<uint16_t, 4> fPredictors = {2048, 2048, 2048, 2048};
+};
+
+struct CodedMosaic {
+  Bytes fBytes;
+  Mosaic fDecoded;  ///< What a decoder makes of them: the samples, or where a table cannot code a difference exactly,
+                    ///< the nearest that it can.
+};
+
+/// Huffman-codes the samples, with a difference from the sample two columns to the left, or in the first two
+/// columns from the last first two of the same row parity.
+CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding);
+
+}  // namespace test
