@@ -1,6 +1,7 @@
 #include "support/nef_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -8,6 +9,8 @@
 #include <random>
 
 #include "raw/nikon/compressed.h"
+#include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace test {
 namespace {
@@ -150,6 +153,133 @@ CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) 
   }
   coded.fBytes = writer.Finish();
   return coded;
+}
+
+}  // namespace test
+
+namespace test {
+namespace {
+
+constexpr uint32_t kCompressionNikon = 34713;
+constexpr uint32_t kNoteHeaderSize = 10;  // "Nikon", a zero, the version 2.1.0 and a zero.
+constexpr uint32_t kLossyBlockSize = 624;
+constexpr uint32_t kLosslessBlockSize = 46;
+constexpr uint32_t kSplitRowOffset = 562;
+constexpr uint16_t kTagCurveBlock = 0x0096;
+constexpr uint16_t kTagNoteVersion = 0x0001;
+constexpr uint16_t kTagNEFCompression = 0x0093;
+
+void PutUInt16(Bytes& bytes, size_t at, uint16_t value, bool bigEndian) {
+  if (bytes.size() < at + 2) bytes.resize(at + 2);
+  bytes[at + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(value >> 8);
+  bytes[at + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(value);
+}
+
+/// The version, the four predictors, then the curve.
+Bytes CurveBlock(const NefOptions& options) {
+  const bool big = options.fBigEndian;
+  const bool points = options.fKind == NefKind::kLossyPoints;
+  Bytes block = {0x44, static_cast<uint8_t>(points ? 0x20 : 0x10)};
+  if (options.fKind == NefKind::kLossless) block = {0x46, 0x30};
+  for (size_t i = 0; i < 4; ++i) PutUInt16(block, 2 + 2 * i, options.fCoding.fPredictors[i], big);
+  if (options.fKind != NefKind::kLossless) {
+    PutUInt16(block, 10, static_cast<uint16_t>(options.fCurve.size()), big);
+    for (size_t i = 0; i < options.fCurve.size(); ++i) PutUInt16(block, 12 + 2 * i, options.fCurve[i], big);
+  }
+  if (points) {
+    block.resize(kLossyBlockSize);
+    PutUInt16(block, kSplitRowOffset, static_cast<uint16_t>(options.fCoding.fSplitRow), big);
+  }
+  if (options.fKind == NefKind::kLossless) block.resize(kLosslessBlockSize);
+  return block;
+}
+
+Bytes MakerNote(const NefOptions& options) {
+  const bool big = options.fBigEndian;
+  TiffDirectory note;
+  note.SetBytes(kTagNoteVersion, kTypeUndefined, {'0', '2', '1', '0'});
+  note.Set(kTagNEFCompression, kTypeShort, {options.fKind == NefKind::kLossless ? 3.0 : 1.0});
+  if (options.fKind != NefKind::kUncompressed) note.SetBytes(kTagCurveBlock, kTypeUndefined, CurveBlock(options));
+  Bytes bytes = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0};
+  const Bytes header = big ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
+  bytes.insert(bytes.end(), header.begin(), header.end());
+  const Bytes directory = note.Encode(8, big);
+  bytes.insert(bytes.end(), directory.begin(), directory.end());
+  return bytes;
+}
+
+Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
+  Bytes bytes;
+  for (const uint16_t sample : mosaic.fSamples) PutUInt16(bytes, bytes.size(), sample, bigEndian);
+  return bytes;
+}
+
+}  // namespace
+
+NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
+  const bool compressed = options.fKind != NefKind::kUncompressed;
+  NefFile file{{}, mosaic};
+  Bytes data;
+  if (compressed) {
+    CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
+    data = std::move(coded.fBytes);
+    file.fSamples = std::move(coded.fDecoded);
+  } else {
+    data = WordsOf(mosaic, options.fBigEndian);
+  }
+
+  TiffBuilder builder(options.fBigEndian);
+  const uint32_t dataOffset = builder.Add(data);
+  TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {kSubFileMainImage})
+      .Set(kTagImageWidth, kTypeLong, {1.0 * mosaic.fWidth})
+      .Set(kTagImageLength, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {1.0 * options.fCoding.fBits})
+      .Set(kTagCompression, kTypeShort, {compressed ? 1.0 * kCompressionNikon : 1.0})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
+      .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
+      .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
+      .Set(kTagCFAPattern, kTypeByte, {0, 1, 1, 2});
+  const uint32_t rawOffset = builder.Add(raw);
+
+  TiffDirectory exif;
+  exif.Set(kTagISOSpeedRatings, kTypeShort, {1.0 * options.fISO});
+  exif.SetBytes(kTagMakerNote, kTypeUndefined, MakerNote(options));
+  const uint32_t exifOffset = builder.Add(exif);
+
+  TiffDirectory first;
+  first.Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+      .SetText(kTagMake, "NIKON CORPORATION")
+      .SetText(kTagModel, options.fModel)
+      .Set(kTagOrientation, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {1.0 * rawOffset})
+      .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
+  file.fBytes = builder.Finish(first);
+  return file;
+}
+
+Mosaic SamplesByLibRaw(const Bytes& file) {
+  const TemporaryFolder folder;
+  WriteFile(folder.Path() / "raw.nef", file);
+  const auto result = RunCommand({"unprocessed_raw", "-q", folder.Path() / "raw.nef"});
+  if (result.status != 0) return {};
+  const Bytes pgm = ReadFile(folder.Path() / "raw.nef.pgm");
+  // "P5", width, height and the largest value, each followed by one white-space byte, then big-endian samples.
+  Mosaic mosaic;
+  size_t at = 2;
+  std::array<uint32_t, 3> numbers{};
+  for (uint32_t& number : numbers) {
+    while (at < pgm.size() && std::isspace(pgm[at])) ++at;
+    while (at < pgm.size() && std::isdigit(pgm[at])) number = number * 10 + (pgm[at++] - '0');
+  }
+  ++at;
+  mosaic.fWidth = numbers[0];
+  mosaic.fHeight = numbers[1];
+  for (; at + 1 < pgm.size(); at += 2) mosaic.fSamples.push_back(static_cast<uint16_t>(pgm[at] << 8 | pgm[at + 1]));
+  return mosaic;
 }
 
 }  // namespace test

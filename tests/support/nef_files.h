@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/files.h"
@@ -38,5 +39,35 @@ struct CodedMosaic {
 /// Huffman-codes the samples, with a difference from the sample two columns to the left, or in the first two
 /// columns from the last first two of the same row parity.
 CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding);
+
+/// How a NEF stores its samples, as the version of its curve block says.
+enum class NefKind {
+  kLossyTable,    ///< Older cameras: lossy, with the whole tone table in the file.
+  kLossless,      ///< Lossless, with no tone curve.
+  kLossyPoints,   ///< Newer cameras: lossy, with 257 curve points and perhaps a split row.
+  kUncompressed,  ///< 16-bit words.
+};
+
+struct NefOptions {
+  std::string fModel = "NIKON D2H";
+  NefKind fKind = NefKind::kLossyTable;
+  NikonCoding fCoding;
+  /// The whole tone table, or the 257 points.
+  std::vector<uint16_t> fCurve;
+  uint32_t fISO = 200;
+  bool fBigEndian = true;
+};
+
+struct NefFile {
+  Bytes fBytes;
+  Mosaic fSamples;  ///< As they are stored, before any tone curve.
+};
+
+/// A NEF as the camera writes it: a thumbnail in the first directory, the raw data in a sub-directory, and in the
+/// EXIF maker note the block of predictors, curve and split row.
+NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options);
+
+/// Every sample of the file's first picture as LibRaw's unprocessed_raw gives it, through the file's tone curve.
+Mosaic SamplesByLibRaw(const Bytes& file);
 
 }  // namespace test
