@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_models.h"
 #include "raw/dng/dng_reader.h"
 #include "raw/file_info.h"
+#include "raw/nikon/reader.h"
 
 namespace {
 
@@ -26,9 +27,13 @@ struct Reader {
 /// Panasonic, Pentax, Phase One, Samsung, the Sony readers. Some of them take the files of others' models too, so the
 /// order matters.
 constexpr Reader kReaders[] = {
-    {ReadDNG, &zv_config::Readers::fDNG},   {ReadTIFF, &zv_config::Readers::fTIFF},
-    {ReadJPEG, &zv_config::Readers::fJPEG}, {ReadPSD, nullptr},
-    {ReadPNG, &zv_config::Readers::fPNG},   {ReadHEIF, &zv_config::Readers::fHEIF},
+    {ReadDNG, &zv_config::Readers::fDNG},
+    {ReadNikon, &zv_config::Readers::fRaw},
+    {ReadTIFF, &zv_config::Readers::fTIFF},
+    {ReadJPEG, &zv_config::Readers::fJPEG},
+    {ReadPSD, nullptr},
+    {ReadPNG, &zv_config::Readers::fPNG},
+    {ReadHEIF, &zv_config::Readers::fHEIF},
 };
 
 bool HasRawExtension(const dng_string& path) {

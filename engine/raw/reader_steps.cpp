@@ -1,5 +1,6 @@
 #include "raw/reader_steps.h"
 
+#include <span>
 #include <vector>
 
 #include "foundation/core/scalar.h"
@@ -52,6 +53,21 @@ void Unpack(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane
   }
 }
 
+constexpr uint32_t kSamplesPerWordGroup = 8;
+constexpr uint32_t kWordsPerGroup = 3;
+
+/// Three 32-bit words, highest bits first, as eight 12-bit samples.
+void UnpackWordGroup(std::span<const uint32_t, kWordsPerGroup> words, uint16_t* samples) {
+  const uint32_t w0 = words[0];
+  const uint32_t w1 = words[1];
+  const uint32_t w2 = words[2];
+  const uint32_t values[kSamplesPerWordGroup] = {
+      w0 >> 20,           (w0 >> 8) & 0xfff, ((w0 << 4) & 0xfff) | (w1 >> 28),
+      (w1 >> 16) & 0xfff, (w1 >> 4) & 0xfff, ((w1 << 8) & 0xfff) | (w2 >> 24),
+      (w2 >> 12) & 0xfff, w2 & 0xfff};
+  for (const uint32_t value : values) *samples++ = static_cast<uint16_t>(value);
+}
+
 uint32_t CenteredOrigin(dng_urational cropSize, int32_t fullSize) {
   const auto size = RoundTo<int32_t>(cropSize.As_real64());
   RequireFormat(size > 0 && size <= fullSize, "Crop outside the image");
@@ -67,6 +83,30 @@ void UnpackPacked12(dng_host& host, dng_stream& stream, dng_image& image, uint32
 
 void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order) {
   Unpack(host, stream, image, 0, {.fOrder = order, .fPairsPerGroup = 5, .fGroupSkip = 1, .fRowSkip = 0});
+}
+
+void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image) {
+  const uint32_t groups = SafeCeilDivide(image.Width(), kSamplesPerWordGroup);
+  const uint64_t rowBytes = uint64_t{groups} * kWordsPerGroup * sizeof(uint32_t);
+  stream.RequireBytesLeft(rowBytes, image.Height());
+  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), rowBytes * image.Height());
+
+  const dng_rect area = dng_rect::OfSize(image.Height(), groups * kSamplesPerWordGroup) + image.Bounds().TL();
+  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * area.W());
+  std::vector<uint32_t> words(size_t{groups} * kWordsPerGroup);
+  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, area.Size().h), area)) {
+    host.SniffForAbort();
+    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
+    for (int32_t v = band.t; v < band.b; ++v) {
+      for (uint32_t& word : words) word = stream.Get_uint32();
+      uint16_t* row = buffer.Pixel<uint16_t>(v, band.l);
+      for (uint32_t group = 0; group < groups; ++group) {
+        UnpackWordGroup(std::span<const uint32_t, kWordsPerGroup>(&words[group * kWordsPerGroup], kWordsPerGroup),
+                        row + group * kSamplesPerWordGroup);
+      }
+    }
+    image.Put(buffer);
+  }
 }
 
 void CenterDefaultCrop(dng_negative& negative, dng_point size) {

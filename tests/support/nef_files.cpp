@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -69,41 +70,40 @@ void ForEachDifference(uint8_t symbol, auto&& visit) {
   }
 }
 
-/// The code of each difference from -2^16 to 2^16 that a table can give, or the nearest one that it can.
+/// The codes of the differences that a table gives exactly.
 class DifferenceCodes {
  public:
   explicit DifferenceCodes(uint32_t table) {
-    std::vector<Choice> exact(2 * kRange + 1);
-    std::vector<bool> found(exact.size());
+    std::map<int32_t, Choice> exact;
     NikonCodeTable(table).ForEachCode([&](uint8_t symbol, uint32_t code, uint32_t length) {
-      ForEachDifference(symbol, [&](int32_t d, Word value) {
-        const size_t index = static_cast<size_t>(d + kRange);
-        if (found[index]) return;
-        found[index] = true;
-        exact[index] = {d, {code, length}, value};
-      });
+      ForEachDifference(symbol, [&](int32_t d, Word value) { exact.try_emplace(d, Choice{d, {code, length}, value}); });
     });
-    // The nearest exact one, found in a sweep from each side; towards 0 on a tie, so that samples never run past
-    // their range for long.
-    const auto size = static_cast<ptrdiff_t>(exact.size());
-    std::vector<ptrdiff_t> below(exact.size(), -1);
-    std::vector<ptrdiff_t> above(exact.size(), -1);
-    for (ptrdiff_t i = 0, last = -1; i < size; ++i) below[i] = last = found[i] ? i : last;
-    for (ptrdiff_t i = size - 1, last = -1; i >= 0; --i) above[i] = last = found[i] ? i : last;
-    fChoices.resize(exact.size());
-    for (ptrdiff_t i = 0; i < size; ++i) {
-      const bool preferBelow = i >= kRange;
-      ptrdiff_t pick = preferBelow ? below[i] : above[i];
-      const ptrdiff_t other = preferBelow ? above[i] : below[i];
-      if (pick < 0 || (other >= 0 && std::abs(other - i) < std::abs(pick - i))) pick = other;
-      fChoices[i] = exact[pick];
-    }
+    for (const auto& [difference, choice] : exact) fChoices.push_back(choice);
   }
-  const Choice& For(int32_t difference) const { return fChoices[static_cast<size_t>(difference + kRange)]; }
+
+  /// The one nearest to `difference` within `lowest` to `highest`, towards 0 on a tie. Samples that left their range
+  /// would be clamped, where a decoder that does not clamp would go on from the value outside it.
+  const Choice& For(int32_t difference, int32_t lowest, int32_t highest) const {
+    const int32_t target = std::clamp(difference, lowest, highest);
+    const auto above = std::ranges::lower_bound(fChoices, target, {}, &Choice::fDifference);
+    const Choice* best = nullptr;
+    const auto consider = [&](const Choice& choice) {
+      if (choice.fDifference < lowest || choice.fDifference > highest) return;
+      const int32_t distance = std::abs(choice.fDifference - target);
+      const int32_t bestDistance = best ? std::abs(best->fDifference - target) : INT32_MAX;
+      if (distance < bestDistance ||
+          (distance == bestDistance && std::abs(choice.fDifference) < std::abs(best->fDifference))) {
+        best = &choice;
+      }
+    };
+    for (auto it = above; it != fChoices.end() && it - above < 64; ++it) consider(*it);
+    for (auto it = above; it != fChoices.begin() && above - it < 64;) consider(*--it);
+    if (!best) std::abort();  // Every table codes 0.
+    return *best;
+  }
 
  private:
-  static constexpr int32_t kRange = 1 << 16;
-  std::vector<Choice> fChoices;
+  std::vector<Choice> fChoices;  ///< By difference.
 };
 
 }  // namespace
@@ -143,7 +143,7 @@ CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) 
     std::array<int32_t, 2> horizontal{};
     for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
       int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
-      const Choice& choice = codes.For(mosaic.At(row, column) - predictor);
+      const Choice& choice = codes.For(mosaic.At(row, column) - predictor, -predictor, maximum - predictor);
       writer.Put(choice.fCode);
       writer.Put(choice.fValue);
       predictor = std::clamp(predictor + choice.fDifference, 0, maximum);
@@ -194,17 +194,31 @@ Bytes CurveBlock(const NefOptions& options) {
   return block;
 }
 
+bool HasCurveBlock(NefKind kind) { return kind != NefKind::kUncompressed && kind != NefKind::kPacked12; }
+
 Bytes MakerNote(const NefOptions& options) {
   const bool big = options.fBigEndian;
   TiffDirectory note;
   note.SetBytes(kTagNoteVersion, kTypeUndefined, {'0', '2', '1', '0'});
   note.Set(kTagNEFCompression, kTypeShort, {options.fKind == NefKind::kLossless ? 3.0 : 1.0});
-  if (options.fKind != NefKind::kUncompressed) note.SetBytes(kTagCurveBlock, kTypeUndefined, CurveBlock(options));
+  if (HasCurveBlock(options.fKind)) note.SetBytes(kTagCurveBlock, kTypeUndefined, CurveBlock(options));
   Bytes bytes = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0};
   const Bytes header = big ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
   bytes.insert(bytes.end(), header.begin(), header.end());
   const Bytes directory = note.Encode(8, big);
   bytes.insert(bytes.end(), directory.begin(), directory.end());
+  return bytes;
+}
+
+Bytes Packed12Of(const Mosaic& mosaic) {
+  Bytes bytes;
+  for (size_t i = 0; i + 1 < mosaic.fSamples.size(); i += 2) {
+    const uint16_t first = mosaic.fSamples[i];
+    const uint16_t second = mosaic.fSamples[i + 1];
+    bytes.push_back(static_cast<uint8_t>(first));
+    bytes.push_back(static_cast<uint8_t>((first >> 8 & 0xF) | (second & 0xF) << 4));
+    bytes.push_back(static_cast<uint8_t>(second >> 4));
+  }
   return bytes;
 }
 
@@ -217,10 +231,16 @@ Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
 }  // namespace
 
 NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
-  const bool compressed = options.fKind != NefKind::kUncompressed;
+  const bool compressed = options.fKind != NefKind::kUncompressed && options.fKind != NefKind::kPacked12;
   NefFile file{{}, mosaic};
   Bytes data;
-  if (compressed) {
+  if (options.fKind == NefKind::kPacked12) {
+    data = Packed12Of(mosaic);
+    if (options.fSecond) {
+      const Bytes second = Packed12Of(*options.fSecond);
+      data.insert(data.end(), second.begin(), second.end());
+    }
+  } else if (compressed) {
     CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
     data = std::move(coded.fBytes);
     file.fSamples = std::move(coded.fDecoded);
@@ -258,6 +278,12 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       .Set(kTagSubIFDs, kTypeLong, {1.0 * rawOffset})
       .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
   file.fBytes = builder.Finish(first);
+  if (HasCurveBlock(options.fKind)) {
+    const Bytes block = CurveBlock(options);
+    const auto found = std::search(file.fBytes.begin(), file.fBytes.end(), block.begin(), block.end());
+    file.fCurveBlockOffset = static_cast<uint64_t>(found - file.fBytes.begin());
+    file.fCurveBlockSize = block.size();
+  }
   return file;
 }
 

@@ -46,6 +46,7 @@ enum class NefKind {
   kLossless,      ///< Lossless, with no tone curve.
   kLossyPoints,   ///< Newer cameras: lossy, with 257 curve points and perhaps a split row.
   kUncompressed,  ///< 16-bit words.
+  kPacked12,      ///< 12-bit samples, two to three bytes, low bits first.
 };
 
 struct NefOptions {
@@ -56,11 +57,16 @@ struct NefOptions {
   std::vector<uint16_t> fCurve;
   uint32_t fISO = 200;
   bool fBigEndian = true;
+  /// A second picture of the same size after the first, as small raws have.
+  const Mosaic* fSecond = nullptr;
 };
 
 struct NefFile {
   Bytes fBytes;
   Mosaic fSamples;  ///< As they are stored, before any tone curve.
+  /// Where the maker note's block of predictors and curve lies in the file; 0 for none.
+  uint64_t fCurveBlockOffset = 0;
+  uint64_t fCurveBlockSize = 0;
 };
 
 /// A NEF as the camera writes it: a thumbnail in the first directory, the raw data in a sub-directory, and in the

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
+#include <span>
+#include <vector>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/tile_iterator.h"
@@ -15,15 +16,12 @@
 namespace {
 
 using ZQJPEG::HuffmanRecord;
-using ZQJPEG::Impl::BitReader;
 using ZQJPEG::Impl::HuffmanDecodeTable;
 using ZQJPEG::Impl::HuffmanSymbol;
 
 constexpr int32_t kBandHeight = 16;
 /// The rows below the crop that a camera may leave out at the end of its data.
 constexpr int32_t kMissableRowsBelowCrop = 4;
-/// What the bit reader may read past the data in one refill.
-constexpr size_t kReadAhead = 16;
 /// At most 11 code bits and 16 value bits a sample.
 constexpr uint64_t kMostBytesPerSample = 4;
 
@@ -44,24 +42,21 @@ constexpr std::array<HuffmanRecord, kNikonTableCount> kTables = {
     MakeRecord({0, 1, 4, 2, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, {7, 6, 8, 5, 9, 4, 10, 3, 11, 12, 2, 0, 1, 13, 14, 0}),
 };
 
-/// The coded bytes from the data offset to the end of the stream, or as many as the picture can need, with zeros
-/// after them for the bit reader's read-ahead.
+/// The coded bytes from the data offset to the end of the stream, or as many as the picture can need.
 class CodedBytes {
  public:
-  CodedBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
-    stream.SetReadPosition(offset);
-    fSize = std::min(stream.BytesLeft(), mostNeeded);
-    fBlock = host.Allocate(fSize + kReadAhead);
-    stream.Get(fBlock->Buffer(), fSize);
-    std::memset(fBlock->Buffer<uint8_t>() + fSize, 0, kReadAhead);
+  CodedBytes(dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
+    RequireFormat(offset <= stream.Length(), "Nikon raw data outside the file");
+    dng_sub_stream view = stream.SubStream(offset, std::min(stream.Length() - offset, mostNeeded));
+    // Of a stream in memory, the bytes stay where they are, and outlive the view.
+    fBytes = view.AllBytes(fStorage);
   }
 
-  const uint8_t* Data() const { return fBlock->Buffer<uint8_t>(); }
-  uint64_t SizeInBits() const { return 8 * fSize; }
+  std::span<const uint8_t> Bytes() const { return fBytes; }
 
  private:
-  std::unique_ptr<dng_memory_block> fBlock;
-  uint64_t fSize = 0;
+  std::vector<uint8_t> fStorage;
+  std::span<const uint8_t> fBytes;
 };
 
 /// The next difference. A symbol's low nibble is the length of the difference; a shift in its high nibble means that
@@ -87,8 +82,8 @@ int32_t DecodeDifference(BitReader& bits, const HuffmanDecodeTable& table) {
 
 class RowDecoder {
  public:
-  RowDecoder(const NikonCodedData& data, const CodedBytes& bytes, std::array<int32_t, 4> predictors)
-      : fData(data), fBytes(bytes), fBits(bytes.Data(), 0), fVertical(predictors), fMax((1 << data.fBits) - 1) {
+  RowDecoder(const NikonCodedData& data, std::span<const uint8_t> bytes, std::array<int32_t, 4> predictors)
+      : fData(data), fBits(bytes), fVertical(predictors), fMax((1 << data.fBits) - 1) {
     SetTable(data.fTableIndex);
   }
 
@@ -101,7 +96,7 @@ class RowDecoder {
     std::array<int32_t, 2> horizontal{};
     for (uint32_t column = 0; column < width; ++column) {
       const int32_t difference = DecodeDifference(fBits, *fTable);
-      if (fBits.BitPosition(fBytes.Data()) > fBytes.SizeInBits()) {
+      if (fBits.Overrun()) {
         fExhausted = true;
         return false;
       }
@@ -120,7 +115,6 @@ class RowDecoder {
   }
 
   const NikonCodedData& fData;
-  const CodedBytes& fBytes;
   BitReader fBits;
   std::optional<HuffmanDecodeTable> fTable;
   std::array<int32_t, 4> fVertical;
@@ -147,8 +141,9 @@ void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedDat
                 "Bad Nikon code table");
   RequireFormat(data.fBits >= 1 && data.fBits <= 16, "Bad Nikon sample size");
   const uint32_t width = image.Width();
-  const CodedBytes bytes(host, stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
-  RowDecoder decoder(data, bytes, ReadPredictors(stream, data.fPredictorOffset, data.fBits));
+  const std::array<int32_t, 4> predictors = ReadPredictors(stream, data.fPredictorOffset, data.fBits);
+  const CodedBytes bytes(stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
+  RowDecoder decoder(data, bytes.Bytes(), predictors);
 
   const dng_rect& bounds = image.Bounds();
   const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * width);

@@ -1,0 +1,482 @@
+#include "raw/nikon/reader.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "foundation/core/timer.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/math/table_1d.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
+#include "raw/file_info.h"
+#include "raw/nikon/compressed.h"
+#include "raw/nikon/curves.h"
+#include "raw/nikon/even_odd_image.h"
+#include "raw/nikon/geometry.h"
+#include "raw/nikon/levels.h"
+#include "raw/nikon/small_raw.h"
+#include "raw/previews.h"
+#include "raw/reader_steps.h"
+#include "raw/vendor_reader.h"
+#include "settings/adjust/white_balance.h"
+
+namespace {
+
+constexpr uint32_t kCompressionNikon = 34713;
+constexpr uint32_t kPhotometricCFA = 32803;
+constexpr uint32_t kD100PackedByteCount = 9844736;
+constexpr uint32_t kFourColourPattern = 0xb4b4b4b4;
+/// Byte counts of tag 0x0096.
+constexpr uint64_t kLosslessCurveBlock = 46;
+constexpr uint64_t kLossyCurveBlock = 624;
+constexpr uint64_t kSplitRowOffset = 562;
+constexpr uint64_t kPredictorOffset = 2;
+constexpr uint64_t kCurveAfterPredictors = 8;
+constexpr uint64_t kOldCurveBlockPredictors = 2112;
+constexpr uint32_t kLosslessKind = 3;
+
+bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
+  return std::ranges::find(codes, code) != codes.end();
+}
+bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+
+enum class CurveKind { kNone, kTable, kReferenceOrPoints, kPoints };
+
+enum class Layout {
+  kIFD,          ///< The directory reads itself.
+  kCompressed,   ///< Huffman-coded.
+  kD100Packed,   ///< 12-bit pairs in blocks of ten samples.
+  kEvenOdd,      ///< All even rows, then all odd ones.
+  kWide16,       ///< 14-bit or 12-bit samples in 16-bit words.
+  kBigEndian16,  ///< The same, big-endian whatever the file.
+  kBigEndian,    ///< As the directory says, but big-endian.
+  kWords12,      ///< 12-bit samples packed eight to three little-endian words.
+  kPacked12,     ///< 12-bit samples packed two to three bytes.
+};
+
+/// What one read decides before it reads any pixels.
+struct Plan {
+  uint32_t fCode = 0;
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  uint32_t fBits = 12;
+  NikonGeometry fGeometry;
+  bool fFourColour = false;
+  bool fSmallRaw = false;
+  Layout fLayout = Layout::kIFD;
+  NikonCodedData fCoded;
+  uint32_t fRowPadding = 0;
+  CurveKind fCurveKind = CurveKind::kNone;
+  uint64_t fCurveOffset = 0;
+};
+
+dng_ifd* FindMainIFD(zv_info& info) {
+  dng_ifd* main = nullptr;
+  for (const auto& ifd : info.fIFD) {
+    if (ifd->fNewSubFileType == kSubFileMainImage) main = ifd.get();
+  }
+  return main;
+}
+
+bool IsSmallRaw(uint32_t code, uint32_t width) {
+  return (code == camera::kNikonD4S && width < 2465) ||
+         ((code == camera::kNikonD810 || code == camera::kNikonD810A) && width < 3681);
+}
+
+std::optional<NikonGeometry> FindGeometry(uint32_t code, uint32_t width, uint32_t height) {
+  if (code != camera::kNikonD1X) return FindNikonGeometry(code, width, height);
+  // Its pixels are twice as tall as wide, and its crop falls between them.
+  return NikonGeometry{4024, 1324, 0, {NikonCropKind::kOrigin}, 2};
+}
+
+/// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
+bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& stream, Plan& plan) {
+  const auto& nikon = shared.fNikon;
+  const uint32_t code = plan.fCode;
+  const bool packedSmall = IsOneOf(code, {274, 275, 288, 295, 296, 297, 312}) && plan.fBits == 12;
+  if (packedSmall && !nikon.fLinearization.IsPresent()) {
+    plan.fLayout = Layout::kPacked12;
+    const uint32_t rowBytes = plan.fWidth * 12 / 8;
+    if (IsOneOf(code, {275, 297}) || (IsOneOf(code, {288, 312}) && plan.fWidth == 4304)) {
+      plan.fRowPadding = ((rowBytes + 15) & ~15u) - rowBytes;
+    }
+    return true;
+  }
+  plan.fLayout = Layout::kCompressed;
+  plan.fCoded.fBits = plan.fBits;
+  const bool fourteen = plan.fBits == 14;
+  const bool currentFormat =
+      InRange(code, 270, 275) || code == 283 || InRange(code, 286, 297) || InRange(code, 299, 326);
+  if (currentFormat) {
+    if (!nikon.fLinearization.IsPresent()) return false;
+    plan.fCoded.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
+    if (nikon.fLinearization.fCount == kLosslessCurveBlock) {
+      plan.fCoded.fTableIndex = fourteen ? 5 : 2;
+      return true;
+    }
+    if (nikon.fLinearization.fCount != kLossyCurveBlock) return false;
+    plan.fCoded.fTableIndex = fourteen ? 3 : 0;
+    const TempBigEndian order(stream, nikon.fNoteBigEndian);
+    stream.SetReadPosition(nikon.fLinearization.fOffset + kSplitRowOffset);
+    plan.fCoded.fSplitRow = stream.Get_uint16();
+    plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
+    const bool pointsOnly =
+        code == 272 ||
+        (!fourteen && (code == 283 || InRange(code, 299, 303) || InRange(code, 305, 311) || InRange(code, 314, 326)));
+    plan.fCurveKind = pointsOnly ? CurveKind::kPoints : CurveKind::kReferenceOrPoints;
+    return true;
+  }
+  if (nikon.fLinearization.IsPresent()) {
+    plan.fCoded.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
+  } else if (nikon.fLensDataOffset != 0) {
+    plan.fCoded.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
+  } else {
+    return false;
+  }
+  if ((InRange(code, 263, 269) || code == 284 || code == 285) && nikon.fCompression == kLosslessKind) {
+    plan.fCoded.fTableIndex = fourteen ? 5 : 2;
+    return true;
+  }
+  plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
+  plan.fCurveKind = CurveKind::kTable;
+  (void)ifd;
+  return true;
+}
+
+Layout UncompressedLayout(uint32_t code, uint32_t bits, bool evenOdd) {
+  if (evenOdd) return Layout::kEvenOdd;
+  if (IsOneOf(code, {255, 261, 262})) return Layout::kBigEndian16;
+  if (code == 256) return Layout::kBigEndian;
+  if (InRange(code, 257, 260)) return Layout::kWords12;
+  if (bits == 14) return Layout::kWide16;
+  return Layout::kIFD;
+}
+
+/// Everything that can be decided from the directories and the maker note; nothing for a file of another kind.
+std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
+  if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
+  const uint32_t code = shared.fCameraCode;
+  if (!camera::InRange(code, camera::kFirstNikon, camera::kLastNikon)) return std::nullopt;
+  dng_ifd* ifd = FindMainIFD(info);
+  if (!ifd || ifd->fPhotometricInterpretation != kPhotometricCFA || ifd->fSamplesPerPixel != 1) return std::nullopt;
+  const uint32_t bits = ifd->fBitsPerSample[0];
+  if (bits != 12 && bits != 14) return std::nullopt;
+  if (IsOneOf(code, {255, 256, 261, 262})) ifd->fCompression = kCompressionNone;
+  CheckedRawSize(*ifd, stream);
+
+  Plan plan{.fCode = code, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
+  const auto geometry = FindGeometry(code, plan.fWidth, plan.fHeight);
+  if (!geometry) return std::nullopt;
+  plan.fGeometry = *geometry;
+  plan.fGeometry.fExpectedWidth = geometry->fExpectedWidth != 0 ? geometry->fExpectedWidth : plan.fWidth;
+  plan.fGeometry.fExpectedHeight = geometry->fExpectedHeight != 0 ? geometry->fExpectedHeight : plan.fHeight;
+  if (plan.fHeight < plan.fGeometry.fExpectedHeight || plan.fWidth < plan.fGeometry.fExpectedWidth) return std::nullopt;
+  if (plan.fGeometry.fLeftTrim >= plan.fGeometry.fExpectedWidth) return std::nullopt;
+  plan.fFourColour = code == 249 || code == 251;
+  plan.fSmallRaw = IsSmallRaw(code, plan.fWidth);
+
+  const bool evenOdd = InRange(code, 249, 254);
+  const bool d100Packed = code == 284 && ifd->fTileByteCount[0] == kD100PackedByteCount;
+  if (d100Packed) {
+    plan.fLayout = Layout::kD100Packed;
+  } else if (ifd->fCompression == kCompressionNikon) {
+    if (!PlanCompression(shared, *ifd, stream, plan)) return std::nullopt;
+  } else {
+    plan.fLayout = UncompressedLayout(code, bits, evenOdd);
+  }
+  if (plan.fLayout == Layout::kPacked12) ifd->fCompression = kCompressionNone;
+  return plan;
+}
+
+}  // namespace
+
+namespace {
+
+/// The size of the raw data once trimmed, within which the crop must lie.
+dng_point TrimmedSize(const Plan& plan) {
+  const NikonGeometry& geometry = plan.fGeometry;
+  return {static_cast<int32_t>(geometry.fExpectedHeight),
+          static_cast<int32_t>(geometry.fExpectedWidth - geometry.fLeftTrim)};
+}
+
+void SetResampleCrop(zv_negative& negative, const zv_shared& shared) {
+  const auto [left, top, width, height, targetWidth, targetHeight] = shared.fNikon.fResampleCrop;
+  negative.SetDefaultCropOrigin(left, top);
+  negative.SetDefaultCropSize(width, height);
+  negative.SetDefaultScale({targetWidth, width}, {targetHeight, height});
+}
+
+void SetCrop(zv_negative& negative, const zv_shared& shared, const dng_ifd& ifd, const Plan& plan) {
+  const NikonCrop& crop = plan.fGeometry.fCrop;
+  const dng_point size(static_cast<int32_t>(plan.fHeight), static_cast<int32_t>(plan.fWidth));
+  if (plan.fCode == camera::kNikonD1X) {
+    negative.SetDefaultCropOrigin({16, 3}, {20, 3});
+    negative.SetDefaultCropSize({12032, 3}, {3920, 3});
+    negative.SetDefaultScale({3, 4}, {3, 2});
+    negative.SetBestQualityScale({4, 3});
+    return;
+  }
+  switch (crop.fKind) {
+    case NikonCropKind::kOrigin:
+      negative.SetDefaultCropOrigin(crop.fLeft, crop.fTop);
+      negative.SetDefaultCropSize(crop.fWidth, crop.fHeight);
+      break;
+    case NikonCropKind::kCentred:
+      negative.SetDefaultCropSize(crop.fWidth, crop.fHeight);
+      CenterDefaultCrop(negative, size);
+      break;
+    case NikonCropKind::kCentredInset:
+      RequireFormat(plan.fWidth > 8 && plan.fHeight > 8, "Crop outside the image");
+      negative.SetDefaultCropSize(plan.fWidth - 8, plan.fHeight - 8);
+      CenterDefaultCrop(negative, size);
+      break;
+    case NikonCropKind::kResample:
+      CheckNikonResampleCrop(ifd, shared);
+      SetResampleCrop(negative, shared);
+      break;
+    case NikonCropKind::kCentreCurrent: CenterDefaultCrop(negative, size); break;
+    case NikonCropKind::kUnchanged:
+    case NikonCropKind::kReject: break;
+  }
+}
+
+/// A preset's white, for the files whose colour balance is enciphered.
+void SetPresetWhite(zv_shared& shared) {
+  const dng_string& text = shared.fNikon.fWhiteBalance;
+  if (shared.fAsShotNeutral.NotEmpty() || text.IsEmpty()) return;
+  const struct {
+    const char* fName;
+    WhiteBalanceMode fMode;
+  } presets[] = {{"SUNNY", WhiteBalanceMode::kDaylight},
+                 {"CLOUDY", WhiteBalanceMode::kCloudy},
+                 {"SHADE", WhiteBalanceMode::kShade},
+                 {"INCANDESCENT", WhiteBalanceMode::kTungsten},
+                 {"FLUORESCENT", WhiteBalanceMode::kFluorescent},
+                 {"FLASH", WhiteBalanceMode::kFlash}};
+  for (const auto& preset : presets) {
+    if (text.StartsWith(preset.fName)) shared.fAsShotWhiteXY = WhiteBalancePresetXY(preset.fMode);
+  }
+}
+
+void SetOrientation(zv_negative& negative, const zv_info& info, const zv_shared& shared) {
+  SetBaseOrientation(negative, info);
+  switch (shared.fNikon.fCaptureRotation) {
+    case 90: negative.SetSensorOrientation(dng_orientation(dng_orientation::kRotate90CW)); break;
+    case 180: negative.SetSensorOrientation(dng_orientation(dng_orientation::kRotate180)); break;
+    case 270: negative.SetSensorOrientation(dng_orientation(dng_orientation::kRotate90CCW)); break;
+    default: break;
+  }
+}
+
+bool ReadPreview(zv_host& host, dng_stream& stream, const zv_info& info, const zv_shared& shared,
+                 zv_negative& negative) {
+  constexpr uint32_t kFirstIFD = 0;
+  constexpr uint32_t kSecondIFD = 1;
+  constexpr uint32_t kCompanion = 2;
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  choice.Add(kFirstIFD, ReadPreviewFromIFD(host, negative, stream, *info.fIFD.front(), {.fMustFitShape = true}));
+  const bool secondIsPreview = info.fIFD.size() > 1 && info.fIFD[1]->fNewSubFileType == kSubFilePreview;
+  if (secondIsPreview && shared.fNikon.fCaptureRotation == 0) {
+    choice.Add(kSecondIFD, ReadPreviewFromIFD(host, negative, stream, *info.fIFD[1], {.fScanForHeader = true}));
+  }
+  std::unique_ptr<dng_stream> companion;
+  choice.Add(kCompanion, ReadCompanionJPEG(host, companion));
+  switch (choice.Best().value_or(UINT32_MAX)) {
+    case kFirstIFD: return ReadEmbeddedPreview(host, negative, stream, *info.fIFD.front(), {.fMustFitShape = true});
+    case kSecondIFD: return ReadEmbeddedPreview(host, negative, stream, *info.fIFD[1], {.fScanForHeader = true});
+    case kCompanion: return ReadPreviewFromStream(host, negative, *companion);
+    default: return false;
+  }
+}
+
+std::vector<uint16_t> ReadCurve(dng_stream& stream, const zv_shared& shared, const Plan& plan) {
+  const TempBigEndian order(stream, shared.fNikon.fNoteBigEndian);
+  stream.SetReadPosition(plan.fCurveOffset);
+  const uint32_t count = stream.Get_uint16();
+  if (plan.fCurveKind == CurveKind::kTable) {
+    stream.RequireBytesLeft(count, sizeof(uint16_t));
+    std::vector<uint16_t> table(count);
+    for (uint16_t& entry : table) entry = stream.Get_uint16();
+    return table;
+  }
+  RequireFormat(count == kNikonCurvePoints, "Bad Nikon curve");
+  std::array<uint16_t, kNikonCurvePoints> points{};
+  for (uint16_t& point : points) point = stream.Get_uint16();
+  if (plan.fCurveKind == CurveKind::kReferenceOrPoints && std::ranges::equal(points, NikonReferenceCurve())) {
+    return NikonReferenceTable(plan.fBits);
+  }
+  return InterpolateNikonCurve(points, plan.fBits);
+}
+
+void ReadWithCopy(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image, uint32_t bits,
+                  std::optional<bool> bigEndian) {
+  const auto copy = ifd.Clone();
+  for (uint32_t& each : copy->fBitsPerSample) each = each != 0 ? bits : 0;
+  const TempBigEndian order(stream, bigEndian.value_or(stream.BigEndian()));
+  copy->ReadImage(host, stream, image);
+}
+
+void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
+  const uint32_t height = image.Height();
+  const auto even = ifd.Clone();
+  even->fImageLength = (height + 1) / 2;
+  EvenOddImage evenRows(image, true);
+  even->ReadImage(host, stream, evenRows);
+
+  const auto odd = ifd.Clone();
+  odd->fImageLength = height / 2;
+  odd->fTileOffset[0] += even->TileByteCount(dng_rect::OfSize((height + 1) / 2, image.Width()));
+  EvenOddImage oddRows(image, false);
+  odd->ReadImage(host, stream, oddRows);
+}
+
+std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, dng_stream& stream, dng_image& first, const Plan& plan) {
+  auto second = MakeStage1Image(host, first.Size());
+  UnpackPacked12(host, stream, *second, 0, plan.fRowPadding);
+  auto rgb = MakeStage1Image(host, first.Size(), 3);
+  ConvertNikonSmallRaw(host, first, *second, *rgb);
+  return rgb;
+}
+
+std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const dng_ifd& ifd, const zv_shared& shared,
+                                      const dng_negative& negative, Plan& plan) {
+  auto image = MakeStage1Image(host, {static_cast<int32_t>(plan.fHeight), static_cast<int32_t>(plan.fWidth)});
+  const uint64_t firstStrip = ifd.fTileOffset[0];
+  switch (plan.fLayout) {
+    case Layout::kCompressed: {
+      if (plan.fGeometry.fExpectedHeight < plan.fHeight) {
+        image->Trim(dng_rect::OfSize(plan.fGeometry.fExpectedHeight, plan.fWidth));
+      }
+      const TempBigEndian order(stream, shared.fNikon.fNoteBigEndian);
+      plan.fCoded.fDataOffset = firstStrip;
+      plan.fCoded.fLastCropRow = negative.DefaultCropArea().b;
+      const dng_timer timer("ReadNikonCompressed_Scalar");
+      ReadNikonCompressed(host, stream, plan.fCoded, *image);
+      break;
+    }
+    case Layout::kD100Packed:
+      stream.SetReadPosition(firstStrip);
+      UnpackPacked12Blocks(host, stream, *image, BitOrder::kHighFirst);
+      break;
+    case Layout::kEvenOdd: ReadEvenOdd(host, stream, ifd, *image); break;
+    case Layout::kWide16: ReadWithCopy(host, stream, ifd, *image, 16, std::nullopt); break;
+    case Layout::kBigEndian16: ReadWithCopy(host, stream, ifd, *image, 16, true); break;
+    case Layout::kBigEndian: ReadWithCopy(host, stream, ifd, *image, plan.fBits, true); break;
+    case Layout::kWords12: {
+      stream.SetReadPosition(firstStrip);
+      const TempLittleEndian order(stream);
+      UnpackPacked12Words(host, stream, *image);
+      break;
+    }
+    case Layout::kPacked12:
+      stream.SetReadPosition(firstStrip);
+      UnpackPacked12(host, stream, *image, 0, plan.fRowPadding);
+      if (plan.fSmallRaw) image = ReadSmallRaw(host, stream, *image, plan);
+      break;
+    case Layout::kIFD: ifd.ReadImage(host, stream, *image); break;
+  }
+  return image;
+}
+
+void SetSmallRawStage1(zv_host& host, zv_negative& negative, std::unique_ptr<dng_image> image) {
+  const dng_1d_table curve(zv_nikon_small_raw_linearization_curve{}, dng_1d_table::kDefaultTableSize);
+  std::vector<uint16_t> table(1 << 16);
+  curve.Expand16(table);
+  negative.SetLinearization(std::move(table));
+  negative.ReplaceStage1Image(std::move(image));
+  (void)host;
+}
+
+void ReadImageData(zv_host& host, dng_stream& stream, zv_info& /*info*/, zv_shared& shared, const dng_ifd& ifd,
+                   zv_negative& negative, Plan& plan) {
+  const NikonFacts facts{plan.fCode, plan.fBits, negative.ISOSpeedRating(), plan.fSmallRaw, plan.fFourColour};
+  SetNikonBalance(negative, shared, facts);
+  if (!NeedsRawPixels(host, negative)) return;
+
+  std::unique_ptr<dng_image> image = ReadPixels(host, stream, ifd, shared, negative, plan);
+  const NikonGeometry& geometry = plan.fGeometry;
+  const dng_rect kept(0, static_cast<int32_t>(geometry.fLeftTrim), static_cast<int32_t>(geometry.fExpectedHeight),
+                      static_cast<int32_t>(geometry.fExpectedWidth));
+  if (kept != image->Bounds()) image->Trim(kept);
+
+  if (plan.fCurveKind != CurveKind::kNone) negative.SetLinearization(ReadCurve(stream, shared, plan));
+  SetNikonBlackAndWhite(negative, shared, facts);
+
+  if (plan.fSmallRaw) {
+    SetSmallRawStage1(host, negative, std::move(image));
+    return;
+  }
+  negative.AdoptStage1Image(std::move(image));
+  if (plan.fFourColour) {
+    negative.SetQuadMosaic(kFourColourPattern);
+  } else {
+    negative.SetBayerMosaic(plan.fGeometry.fPhase);
+  }
+}
+
+void SetExposure(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
+  const NikonFacts facts{plan.fCode, plan.fBits, negative.ISOSpeedRating(), plan.fSmallRaw, plan.fFourColour};
+  const double change = NikonBaselineExposureChange(facts, shared.fNikon.fActiveDLighting);
+  if (change != 0) negative.SetBaselineExposure(negative.BaselineExposure() + change);
+  if (plan.fSmallRaw) negative.SetNoiseScaleInfo({0.0, 0.5, 0});
+  const bool noiseScaled = plan.fCode == camera::kNikonD7000 || plan.fCode == camera::kNikonCoolpixA;
+  if (noiseScaled && plan.fBits == 14) negative.SetNoiseScaleInfo({0.0, 1.0, 1});
+}
+
+/// As MakeRawNegative, but with the colour channels known before the model's profiles are looked for.
+std::unique_ptr<zv_negative> MakeNikonNegative(zv_host& host, zv_info& info, const Plan& plan) {
+  constexpr uint32_t kRGB = 3;
+  constexpr uint32_t kCMYG = 4;
+  auto negative = zv_negative::Make(host);
+  negative->SetSource(SourceKind::kCameraRaw);
+  negative->Metadata().SetSourceMIME("image/x-nikon-nef");
+  negative->AdoptExif(info);
+  negative->SetColorChannels(plan.fFourColour ? kCMYG : kRGB);
+  ApplyCameraModelInfo(host, *negative, plan.fCode);
+  return negative;
+}
+
+}  // namespace
+
+void CheckNikonResampleCrop(const dng_ifd& ifd, const zv_shared& shared) {
+  const auto [left, top, width, height, targetWidth, targetHeight] = shared.fNikon.fResampleCrop;
+  const uint32_t imageWidth = ifd.fImageWidth;
+  const uint32_t imageHeight = ifd.fImageLength;
+  if (left >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleCropXOffset");
+  if (top >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleCropYOffset");
+  if (width >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleCropWidth");
+  if (height >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleCropHeight");
+  if (targetWidth >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleTargetWidth");
+  if (targetHeight >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleTargetHeight");
+  // An empty crop or target would make a scale without meaning, and one that reaches past the edge reads nothing.
+  RequireFormat(width != 0 && height != 0 && targetWidth != 0 && targetHeight != 0, "Empty resample crop");
+  RequireFormat(left + width <= imageWidth && top + height <= imageHeight, "Crop outside the image");
+}
+
+std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_info& info) {
+  std::optional<Plan> plan = MakePlan(info, stream);
+  if (!plan) return nullptr;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  dng_ifd& ifd = *FindMainIFD(info);
+
+  auto negative = MakeNikonNegative(host, info, *plan);
+  SetCrop(*negative, shared, ifd, *plan);
+  if (plan->fSmallRaw && !dng_rect::OfSize(plan->fHeight, plan->fWidth).Contains(negative->DefaultCropArea())) {
+    CenterDefaultCrop(*negative, dng_point(static_cast<int32_t>(plan->fHeight), static_cast<int32_t>(plan->fWidth)));
+  }
+  RequireCropWithin(*negative, TrimmedSize(*plan));
+  SetExposure(*negative, shared, *plan);
+  SetOrientation(*negative, info, shared);
+  SetPresetWhite(shared);
+  if ((plan->fCode == camera::kNikonD1 || plan->fCode == camera::kNikonD1H) && shared.fAsShotNeutral.Count() == 3) {
+    negative->SetAnalogBalance(shared.fAsShotNeutral);
+  }
+
+  if (host.fReadPreviews && ReadPreview(host, stream, info, shared, *negative)) return negative;
+  if (host.NeedsImage()) ReadImageData(host, stream, info, shared, ifd, *negative, *plan);
+  return negative;
+}
