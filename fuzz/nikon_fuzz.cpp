@@ -1,4 +1,6 @@
-// The decoders of Nikon raw data, driven by a header of parameters before the data that they read.
+// The Nikon reader and its decoders. The first byte chooses: a whole file, with the maker note's values taken from
+// the header that follows (the reader is tested here, not the maker-note parser), or the decoders alone, with their
+// parameters in the header.
 
 #include <algorithm>
 #include <array>
@@ -7,9 +9,13 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
 #include "raw/nikon/even_odd_image.h"
+#include "raw/nikon/reader.h"
 #include "raw/nikon/small_raw.h"
 
 namespace {
@@ -61,15 +67,56 @@ void InterpolateCurve(std::span<const uint8_t> data) {
   if (table.size() < 2) __builtin_trap();
 }
 
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
+
+/// The header: camera code, curve block offset (24 bits) and size, note byte order, old curve block, compression
+/// kind, Active D-Lighting, capture rotation, six resample-crop values, four black levels, gains; then the file.
+constexpr size_t kFileHeaderSize = 33;
+
+uint64_t CurveBlockSize(uint8_t choice) {
+  constexpr uint64_t kSizes[] = {0, 46, 624};
+  return choice % 4 < 3 ? kSizes[choice % 4] : choice;
+}
+
+void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  if (!info.fShared) return;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  auto& nikon = shared.fNikon;
+  shared.fCameraCode = camera::kFirstNikon + header[0] % (camera::kLastNikon - camera::kFirstNikon + 1);
+  nikon.fLinearization = {uint64_t{header[1]} << 16 | Word(header + 2), CurveBlockSize(header[4])};
+  nikon.fNoteBigEndian = header[5] % 2 == 0;
+  nikon.fLensDataOffset = header[6] % 4 == 1 ? Word(header + 7) : 0;
+  nikon.fCompression = header[9] % 4;
+  nikon.fActiveDLighting = header[10] % 8;
+  nikon.fCaptureRotation = 90 * (header[11] % 4);
+  for (size_t i = 0; i < nikon.fResampleCrop.size(); ++i) nikon.fResampleCrop[i] = Word(header + 12 + 2 * i);
+  for (size_t i = 0; i < nikon.fBlackLevels.size(); ++i) nikon.fBlackLevels[i] = Word(header + 24 + 2 * i);
+  nikon.fWhiteBalanceGains = {header[32] / 100.0, header[32] / 50.0};
+  host.fReadPreviews = header[0] % 5 == 0;
+  const auto negative = ReadNikon(host, stream, info);
+  if (negative && negative->Stage1Image()) (void)Sum(*negative->Stage1Image());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < kHeaderSize) return 0;
+  if (size < 1 + kFileHeaderSize) return 0;
   zv_host host;
+  const bool wholeFile = data[0] % 2 == 0;
+  ++data;
+  --size;
   try {
-    DecodeCompressed(host, data, {data + kHeaderSize, size - kHeaderSize});
+    if (wholeFile) {
+      ReadFile(host, data, {data + kFileHeaderSize, size - kFileHeaderSize});
+    } else {
+      DecodeCompressed(host, data, {data + kHeaderSize, size - kHeaderSize});
+    }
   } catch (const dng_exception&) {
   }
-  InterpolateCurve({data + kHeaderSize, size - kHeaderSize});
+  if (!wholeFile) InterpolateCurve({data + kHeaderSize, size - kHeaderSize});
   return 0;
 }

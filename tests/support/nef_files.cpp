@@ -78,12 +78,16 @@ class DifferenceCodes {
     NikonCodeTable(table).ForEachCode([&](uint8_t symbol, uint32_t code, uint32_t length) {
       ForEachDifference(symbol, [&](int32_t d, Word value) { exact.try_emplace(d, Choice{d, {code, length}, value}); });
     });
-    for (const auto& [difference, choice] : exact) fChoices.push_back(choice);
+    for (const auto& [difference, choice] : exact) {
+      fExact[static_cast<size_t>(difference + kRange)] = static_cast<int32_t>(fChoices.size());
+      fChoices.push_back(choice);
+    }
   }
 
   /// The one nearest to `difference` within `lowest` to `highest`, towards 0 on a tie. Samples that left their range
   /// would be clamped, where a decoder that does not clamp would go on from the value outside it.
   const Choice& For(int32_t difference, int32_t lowest, int32_t highest) const {
+    if (const int32_t index = fExact[static_cast<size_t>(difference + kRange)]; index >= 0) return fChoices[index];
     const int32_t target = std::clamp(difference, lowest, highest);
     const auto above = std::ranges::lower_bound(fChoices, target, {}, &Choice::fDifference);
     const Choice* best = nullptr;
@@ -103,7 +107,9 @@ class DifferenceCodes {
   }
 
  private:
-  std::vector<Choice> fChoices;  ///< By difference.
+  static constexpr int32_t kRange = 1 << 16;
+  std::vector<Choice> fChoices;                                   ///< By difference.
+  std::vector<int32_t> fExact = std::vector(2 * kRange + 1, -1);  ///< By difference + kRange: its index, or -1.
 };
 
 }  // namespace
@@ -255,7 +261,9 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       .Set(kTagImageWidth, kTypeLong, {1.0 * mosaic.fWidth})
       .Set(kTagImageLength, kTypeLong, {1.0 * mosaic.fHeight})
       .Set(kTagBitsPerSample, kTypeShort, {1.0 * options.fCoding.fBits})
-      .Set(kTagCompression, kTypeShort, {compressed ? 1.0 * kCompressionNikon : 1.0})
+      // Small raws say they are compressed, and are not.
+      .Set(kTagCompression, kTypeShort,
+           {compressed || options.fKind == NefKind::kPacked12 ? 1.0 * kCompressionNikon : 1.0})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})

@@ -6,6 +6,7 @@
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
@@ -130,6 +131,70 @@ TEST(NikonReader, EachPathDecodesWhatTheEncoderWrote) {
     }
     EXPECT_TRUE(judgedKept.fSamples == expected.fSamples) << c.fName;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NikonReader, ASmallRawBecomesRGBWithItsOwnCurve) {
+  zv_host host;
+  const Mosaic first = test::SceneMosaic(1600, 12, 4095);
+  const Mosaic second = test::SceneMosaic(1600, 12, 4095, 3);
+  const test::NefFile file = test::MakeNEF(
+      first, {.fModel = "NIKON D4S", .fKind = NefKind::kPacked12, .fCoding = {.fBits = 12}, .fSecond = &second});
+  const auto negative = Read(host, file, camera::kNikonD4S);
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->Stage1Image()->Planes(), 3u);
+  EXPECT_FALSE(negative->GetMosaicInfo() && negative->GetMosaicInfo()->IsColorFilterArray());
+  EXPECT_EQ(negative->GetLinearizationInfo()->fLinearizationTable.size(), 65536u);
+  EXPECT_EQ(negative->WhiteLevel(), 65535u);
+  EXPECT_EQ(negative->NoiseScaleInfo().fNoiseScale, 0.5);
+  // Inset by 8 each way, as this size has no crop of its own.
+  EXPECT_EQ(negative->DefaultCropArea(), dng_rect(4, 4, 8, 1596));
+
+  // The converter on the unpacked halves gives the stage-1 image.
+  const auto image = [&](const Mosaic& mosaic) {
+    auto result = host.Make_dng_image(dng_rect::OfSize(mosaic.fHeight, mosaic.fWidth), 1, PixelType::kUint16);
+    result->Put(dng_pixel_buffer(result->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
+                                 const_cast<uint16_t*>(mosaic.fSamples.data())));
+    return result;
+  };
+  auto rgb = host.Make_dng_image(dng_rect::OfSize(12, 1600), 3, PixelType::kUint16);
+  ConvertNikonSmallRaw(host, *image(first), *image(second), *rgb);
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    const auto planeOf = [&](const dng_image& each) {
+      std::vector<uint16_t> samples(size_t{each.Width()} * each.Height());
+      each.Get(*std::make_unique<dng_pixel_buffer>(each.Bounds(), plane, 1, PixelType::kUint16,
+                                                   PlanarConfiguration::kPlanar, samples.data()));
+      return samples;
+    };
+    EXPECT_TRUE(planeOf(*negative->Stage1Image()) == planeOf(*rgb)) << plane;
+  }
+}
+
+TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
+  zv_host host;
+  const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
+  const test::NefOptions lossy{
+      .fKind = NefKind::kLossyTable, .fCoding = {.fTable = 0}, .fCurve = NikonReferenceTable(12)};
+  const test::NefFile file = test::MakeNEF(scene, lossy);
+  // Another make's code, and no curve block where one is needed.
+  EXPECT_FALSE(Read(host, file, camera::kFirstNikon - 1));
+  EXPECT_FALSE(Read(host, file, camera::kNikonD2H, [](zv_shared& shared) { shared.fNikon.fLinearization = {}; }));
+  // Too narrow for its model.
+  EXPECT_FALSE(Read(host, test::MakeNEF(test::SceneMosaic(2480, 1648, 600), lossy), camera::kNikonD2H));
+
+  // A resample crop that reaches past the raw data, or is empty.
+  const test::NefFile d5 = test::MakeNEF(test::SceneMosaic(4800, 2700, 4095),
+                                         {.fModel = "NIKON D5", .fKind = NefKind::kLossless, .fCoding = {.fTable = 2}});
+  const auto crop = [](std::array<uint32_t, 6> values) {
+    return [values](zv_shared& shared) { shared.fNikon.fResampleCrop = values; };
+  };
+  EXPECT_TRUE(Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 3000, 2000})));
+  EXPECT_RAISES(kErrorProgram, Read(host, d5, camera::kNikonD5, crop({8, 8, 4800, 2600, 3000, 2000})));
+  EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({1000, 8, 4000, 2600, 3000, 2000})));
+  EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 0, 2000})));
 }
 
 }  // namespace
