@@ -8,6 +8,7 @@
 #include "raw/nikon/curves.h"
 #include "raw/nikon/even_odd_image.h"
 #include "raw/nikon/small_raw.h"
+#include "raw/reader_steps.h"
 #include "support/nef_files.h"
 #include "support/raises.h"
 
@@ -186,6 +187,39 @@ TEST(NikonCurves, TheReferenceTablesRiseToWhite) {
   EXPECT_EQ(fourteen.size(), 4 * twelve.size() - 2);
   EXPECT_EQ(fourteen.back(), 16383);
   EXPECT_TRUE(std::ranges::is_sorted(twelve) && std::ranges::is_sorted(fourteen));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Packed12InWords, EightSamplesFillThreeWordsHighBitsFirst) {
+  zv_host host;
+  // 11 columns: two groups a row, the second partly used.
+  constexpr uint32_t kWidth = 11;
+  constexpr uint32_t kHeight = 3;
+  const Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  Bytes file;
+  for (uint32_t row = 0; row < kHeight; ++row) {
+    std::vector<bool> bits;
+    for (uint32_t column = 0; column < 16; ++column) {
+      const uint16_t sample = column < kWidth ? mosaic.At(row, column) : 0;
+      for (int bit = 11; bit >= 0; --bit) bits.push_back((sample >> bit & 1) != 0);
+    }
+    for (size_t word = 0; word < bits.size() / 32; ++word) {
+      uint32_t value = 0;
+      for (size_t bit = 0; bit < 32; ++bit) value = value << 1 | bits[32 * word + bit];
+      for (int byte = 0; byte < 4; ++byte) file.push_back(static_cast<uint8_t>(value >> (8 * byte)));
+    }
+  }
+  dng_stream stream(file);
+  auto image = host.Make_dng_image(dng_rect::OfSize(kHeight, kWidth), 1, PixelType::kUint16);
+  UnpackPacked12Words(host, stream, *image);
+  EXPECT_EQ(PlaneOf(*image), mosaic.fSamples);
+
+  Bytes cut(file.begin(), file.end() - 1);
+  dng_stream cutStream(cut);
+  EXPECT_RAISES(kErrorEndOfFile, UnpackPacked12Words(host, cutStream, *image));
 }
 
 }  // namespace
