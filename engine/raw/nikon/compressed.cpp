@@ -123,9 +123,9 @@ class RowDecoder {
 };
 
 std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {
-  stream.SetReadPosition(offset);
   std::array<int32_t, 4> predictors{};
-  for (int32_t& predictor : predictors) predictor = std::min<int32_t>(stream.Get_uint16(), (1 << bits) - 1);
+  dng_sub_stream view = stream.SubStream(offset, sizeof(uint16_t) * predictors.size());
+  for (int32_t& predictor : predictors) predictor = std::min<int32_t>(view.Get_uint16(), (1 << bits) - 1);
   return predictors;
 }
 

@@ -92,6 +92,16 @@ std::optional<NikonGeometry> FindGeometry(uint32_t code, uint32_t width, uint32_
   return NikonGeometry{4024, 1324, 0, {NikonCropKind::kOrigin}, 2};
 }
 
+/// The maker note's block of predictors, curve and split row, in the file's positions. Older cameras that lack it have
+/// the predictors in a block whose size the maker note does not give. Its byte order is the maker note's.
+dng_sub_stream CurveBlock(dng_stream& stream, const zv_nikon_values& nikon) {
+  const bool present = nikon.fLinearization.IsPresent();
+  const uint64_t offset = present ? nikon.fLinearization.fOffset : nikon.fLensDataOffset;
+  RequireFormat(offset <= stream.Length(), "Nikon curve outside the file");
+  const TempBigEndian order(stream, nikon.fNoteBigEndian);
+  return stream.Window(offset, present ? nikon.fLinearization.fCount : stream.Length() - offset);
+}
+
 /// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
 bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& stream, Plan& plan) {
   const auto& nikon = shared.fNikon;
@@ -119,9 +129,9 @@ bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& st
     }
     if (nikon.fLinearization.fCount != kLossyCurveBlock) return false;
     plan.fCoded.fTableIndex = fourteen ? 3 : 0;
-    const TempBigEndian order(stream, nikon.fNoteBigEndian);
-    stream.SetReadPosition(nikon.fLinearization.fOffset + kSplitRowOffset);
-    plan.fCoded.fSplitRow = stream.Get_uint16();
+    dng_sub_stream block = CurveBlock(stream, nikon);
+    block.SetReadPosition(nikon.fLinearization.fOffset + kSplitRowOffset);
+    plan.fCoded.fSplitRow = block.Get_uint16();
     plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
     const bool pointsOnly =
         code == 272 ||
@@ -203,14 +213,17 @@ dng_point TrimmedSize(const Plan& plan) {
           static_cast<int32_t>(geometry.fExpectedWidth - geometry.fLeftTrim)};
 }
 
-void SetResampleCrop(zv_negative& negative, const zv_shared& shared) {
+void SetResampleCrop(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
   const auto [left, top, width, height, targetWidth, targetHeight] = shared.fNikon.fResampleCrop;
+  // An empty crop or target would make a scale without meaning, and one that reaches past the edge reads nothing.
+  RequireFormat(width != 0 && height != 0 && targetWidth != 0 && targetHeight != 0, "Empty resample crop");
+  RequireFormat(left + width <= plan.fWidth && top + height <= plan.fHeight, "Crop outside the image");
   negative.SetDefaultCropOrigin(left, top);
   negative.SetDefaultCropSize(width, height);
   negative.SetDefaultScale({targetWidth, width}, {targetHeight, height});
 }
 
-void SetCrop(zv_negative& negative, const zv_shared& shared, const dng_ifd& ifd, const Plan& plan) {
+void SetCrop(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
   const NikonCrop& crop = plan.fGeometry.fCrop;
   const dng_point size(static_cast<int32_t>(plan.fHeight), static_cast<int32_t>(plan.fWidth));
   if (plan.fCode == camera::kNikonD1X) {
@@ -234,10 +247,7 @@ void SetCrop(zv_negative& negative, const zv_shared& shared, const dng_ifd& ifd,
       negative.SetDefaultCropSize(plan.fWidth - 8, plan.fHeight - 8);
       CenterDefaultCrop(negative, size);
       break;
-    case NikonCropKind::kResample:
-      CheckNikonResampleCrop(ifd, shared);
-      SetResampleCrop(negative, shared);
-      break;
+    case NikonCropKind::kResample: SetResampleCrop(negative, shared, plan); break;
     case NikonCropKind::kCentreCurrent: CenterDefaultCrop(negative, size); break;
     case NikonCropKind::kUnchanged:
     case NikonCropKind::kReject: break;
@@ -294,18 +304,18 @@ bool ReadPreview(zv_host& host, dng_stream& stream, const zv_info& info, const z
 }
 
 std::vector<uint16_t> ReadCurve(dng_stream& stream, const zv_shared& shared, const Plan& plan) {
-  const TempBigEndian order(stream, shared.fNikon.fNoteBigEndian);
-  stream.SetReadPosition(plan.fCurveOffset);
-  const uint32_t count = stream.Get_uint16();
+  dng_sub_stream block = CurveBlock(stream, shared.fNikon);
+  block.SetReadPosition(plan.fCurveOffset);
+  const uint32_t count = block.Get_uint16();
   if (plan.fCurveKind == CurveKind::kTable) {
-    stream.RequireBytesLeft(count, sizeof(uint16_t));
+    block.RequireBytesLeft(count, sizeof(uint16_t));
     std::vector<uint16_t> table(count);
-    for (uint16_t& entry : table) entry = stream.Get_uint16();
+    for (uint16_t& entry : table) entry = block.Get_uint16();
     return table;
   }
   RequireFormat(count == kNikonCurvePoints, "Bad Nikon curve");
   std::array<uint16_t, kNikonCurvePoints> points{};
-  for (uint16_t& point : points) point = stream.Get_uint16();
+  for (uint16_t& point : points) point = block.Get_uint16();
   if (plan.fCurveKind == CurveKind::kReferenceOrPoints && std::ranges::equal(points, NikonReferenceCurve())) {
     return NikonReferenceTable(plan.fBits);
   }
@@ -452,9 +462,6 @@ void CheckNikonResampleCrop(const dng_ifd& ifd, const zv_shared& shared) {
   if (height >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleCropHeight");
   if (targetWidth >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleTargetWidth");
   if (targetHeight >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleTargetHeight");
-  // An empty crop or target would make a scale without meaning, and one that reaches past the edge reads nothing.
-  RequireFormat(width != 0 && height != 0 && targetWidth != 0 && targetHeight != 0, "Empty resample crop");
-  RequireFormat(left + width <= imageWidth && top + height <= imageHeight, "Crop outside the image");
 }
 
 std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -463,8 +470,9 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   dng_ifd& ifd = *FindMainIFD(info);
 
+  if (IsOneOf(plan->fCode, {275, 288, 297, 312})) CheckNikonResampleCrop(ifd, shared);
   auto negative = MakeNikonNegative(host, info, *plan);
-  SetCrop(*negative, shared, ifd, *plan);
+  SetCrop(*negative, shared, *plan);
   if (plan->fSmallRaw && !dng_rect::OfSize(plan->fHeight, plan->fWidth).Contains(negative->DefaultCropArea())) {
     CenterDefaultCrop(*negative, dng_point(static_cast<int32_t>(plan->fHeight), static_cast<int32_t>(plan->fWidth)));
   }

@@ -12,6 +12,6 @@ class zv_shared;
 /// Reads the NEF and NRW files of Nikon cameras; null for any other file.
 std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_info& info);
 
-/// Raises kErrorProgram, with the name of the first value that does not lie within the main directory's image, and
-/// kErrorBadFormat for a crop or target that is empty or reaches beyond it.
+/// Raises kErrorProgram, with the name of the first of the camera's resample-crop values that does not lie within the
+/// main directory's image.
 void CheckNikonResampleCrop(const dng_ifd& ifd, const zv_shared& shared);
