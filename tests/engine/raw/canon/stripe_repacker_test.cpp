@@ -1,0 +1,139 @@
+#include "raw/canon/stripe_repacker.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "foundation/host/host.h"
+#include "support/raises.h"
+
+namespace {
+
+/// Puts `stream` into the repacker as the image reader would, in raster order of the whole width, in bands of uneven
+/// widths, and returns the staged picture row by row.
+std::vector<uint32_t> Repack(dng_point size, uint32_t planes, const CanonSliceLayout& layout,
+                             const std::vector<uint16_t>& stream, uint32_t dstPlane = 0) {
+  dng_host host;
+  const auto destination = host.Make_dng_image(dng_rect::OfSize(size.v, size.h), planes, PixelType::kUint16);
+  CanonStripeRepacker repacker(host, *destination, layout, dstPlane);
+  const uint32_t stagedPlanes = repacker.Staging().fPlanes;
+  std::vector<uint16_t> samples = stream;
+  const uint32_t srcPlanes = stagedPlanes == 1 ? 1 : planes;
+  for (int32_t row = 0; row < size.v; ++row) {
+    // Two pieces per row, so that runs also start in the middle of a row.
+    const int32_t split = row % 3 == 0 ? size.h : size.h / 3 + row % 5;
+    for (const dng_rect piece : {dng_rect(row, 0, row + 1, split), dng_rect(row, split, row + 1, size.h)}) {
+      if (piece.IsEmpty()) continue;
+      dng_pixel_buffer buffer(piece, 0, srcPlanes, PixelType::kUint16, PlanarConfiguration::kInterleaved,
+                              &samples[(uint64_t(row) * size.h + piece.l) * srcPlanes]);
+      buffer.fRowStep = static_cast<int32_t>(size.h * srcPlanes);
+      repacker.Put(buffer);
+    }
+  }
+  std::vector<uint32_t> staged;
+  const dng_pixel_buffer& out = repacker.Staging();
+  for (int32_t row = 0; row < size.v; ++row) {
+    for (int32_t col = 0; col < size.h; ++col) {
+      for (uint32_t plane = 0; plane < stagedPlanes; ++plane) {
+        staged.push_back(*out.ConstPixel<uint16_t>(row, col, out.fPlane + plane));
+      }
+    }
+  }
+  return staged;
+}
+
+/// The picture as the camera writes it: each slice whole, top to bottom, before the next.
+std::vector<uint16_t> WriteSlices(dng_point size, uint32_t sliceWidth, uint32_t slices, auto value) {
+  std::vector<uint16_t> stream;
+  for (uint32_t slice = 0; slice <= slices; ++slice) {
+    const int32_t left = static_cast<int32_t>(slice * sliceWidth);
+    const int32_t right = slice < slices ? left + static_cast<int32_t>(sliceWidth) : size.h;
+    for (int32_t row = 0; row < size.v; ++row) {
+      for (int32_t col = left; col < right; ++col) stream.push_back(value(row, col));
+    }
+  }
+  return stream;
+}
+
+uint16_t Label(int32_t row, int32_t col) { return static_cast<uint16_t>(row * 256 + col); }
+
+TEST(CanonStripeRepacker, PutsEachSliceBackInItsColumns) {
+  struct Case {
+    dng_point fSize;
+    uint32_t fSliceWidth;
+    uint32_t fSlices;
+  };
+  // The widths of one camera's slices, divided by 32, and layouts with no narrower last slice or no full one.
+  for (const Case& c : {Case{{7, 160}, 54, 2}, Case{{5, 12}, 4, 3}, Case{{4, 9}, 3, 0}}) {
+    const auto stream = WriteSlices(c.fSize, c.fSliceWidth, c.fSlices, Label);
+    const auto staged = Repack(c.fSize, 1, {.fSliceWidth = c.fSliceWidth, .fSliceCount = c.fSlices}, stream);
+    std::vector<uint32_t> expected;
+    for (int32_t row = 0; row < c.fSize.v; ++row) {
+      for (int32_t col = 0; col < c.fSize.h; ++col) expected.push_back(Label(row, col));
+    }
+    EXPECT_EQ(staged, expected) << c.fSize.h << " wide, " << c.fSlices << " x " << c.fSliceWidth;
+  }
+}
+
+TEST(CanonStripeRepacker, WritesTheSecondFrameOfADualPixelImageToItsPlane) {
+  const dng_point size(4, 10);
+  const auto stream = WriteSlices(size, 4, 2, Label);
+  const auto staged = Repack(size, 2, {.fSliceWidth = 4, .fSliceCount = 2}, stream, 1);
+  EXPECT_EQ(staged[1 * 10 + 5], Label(1, 5));
+  EXPECT_EQ(staged[3 * 10 + 9], Label(3, 9));
+}
+
+TEST(CanonStripeRepacker, InterleavesBlocksOfAGroupInHalves) {
+  // One row of 18 blocks of 2 pixels, in a single slice, three planes as a small raw has them.
+  const dng_point size(1, 36);
+  std::vector<uint16_t> stream;
+  for (uint16_t i = 0; i < 36; ++i) stream.insert(stream.end(), {i, uint16_t(i + 100), uint16_t(i + 200)});
+  const auto staged = Repack(size, 3, {.fSliceWidth = 2, .fSliceCount = 18, .fInterleave = 9}, stream);
+  const uint32_t places[] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 1, 3, 5, 7, 9, 11, 13, 15, 17};
+  for (uint32_t block = 0; block < 18; ++block) {
+    for (uint32_t i = 0; i < 2; ++i) {
+      const uint32_t col = places[block] * 2 + i;
+      EXPECT_EQ(staged[col * 3], block * 2 + i) << "block " << block;
+      EXPECT_EQ(staged[col * 3 + 2], block * 2 + i + 200);
+    }
+  }
+}
+
+TEST(CanonStripeRepacker, SubStripesAlternateBetweenEvenAndOddRows) {
+  // Count 5 and period 54, as one camera's medium raw has them: half a period of sub-stripes on even rows, then half
+  // on odd rows.
+  const dng_point size(54, 10);
+  const CanonSliceLayout layout = {
+      .fSliceWidth = 10, .fSliceCount = 1, .fSubStripes = true, .fSubStripeCount = 5, .fSubStripePeriod = 54};
+  std::vector<uint16_t> stream(size.v * size.h * 3);
+  for (size_t i = 0; i < stream.size() / 3; ++i) stream[3 * i] = static_cast<uint16_t>(i / 2);
+  const auto staged = Repack(size, 3, layout, stream);
+  std::vector<uint32_t> seen(stream.size() / 3 / 2, 0);
+  for (int32_t row = 0; row < size.v; ++row) {
+    for (int32_t col = 0; col < size.h; ++col) {
+      const uint32_t stripe = staged[(row * size.h + col) * 3];
+      ++seen[stripe];
+      EXPECT_EQ(row % 2, stripe % 54 >= 27 ? 1 : 0) << "sub-stripe " << stripe << " on row " << row;
+    }
+  }
+  // Every sub-stripe lands whole, on a place of its own.
+  EXPECT_TRUE(std::ranges::all_of(seen, [](uint32_t n) { return n == 2; }));
+}
+
+TEST(CanonStripeRepacker, RefusesLayoutsItCannotFollow) {
+  dng_host host;
+  const auto image = host.Make_dng_image(dng_rect::OfSize(4, 8), 1, PixelType::kUint16);
+  EXPECT_RAISES(kErrorProgram, CanonStripeRepacker(host, *image, {.fSliceWidth = 4, .fSliceCount = 1}, 1));
+  EXPECT_RAISES(
+      kErrorProgram,
+      CanonStripeRepacker(
+          host, *image,
+          {.fSliceWidth = 4, .fSliceCount = 1, .fSubStripes = true, .fSubStripeCount = 0, .fSubStripePeriod = 54}, 0));
+  EXPECT_RAISES(kErrorBadFormat, CanonStripeRepacker(host, *image, {.fSliceWidth = 4, .fSliceCount = 3}, 0));
+  CanonStripeRepacker repacker(host, *image, {.fSliceWidth = 4, .fSliceCount = 1}, 0);
+  uint16_t sample = 0;
+  dng_pixel_buffer one(dng_rect::OfSize(1, 1), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, &sample);
+  EXPECT_RAISES(kErrorProgram, repacker.Get(one));
+}
+
+}  // namespace
