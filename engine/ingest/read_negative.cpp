@@ -10,6 +10,7 @@
 #include "ingest/raw_completion.h"
 #include "ingest/readers.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/canon/cr2_reader.h"
 #include "raw/dng/dng_reader.h"
 #include "raw/file_info.h"
 #include "raw/nikon/reader.h"
@@ -28,6 +29,7 @@ struct Reader {
 /// order matters.
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
+    {ReadCanonCR2, &zv_config::Readers::fRaw},
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG},

@@ -21,6 +21,8 @@ constexpr uint32_t kMaxRawWhite = 4095;
 std::unique_ptr<zv_negative> MakeRawNegative(zv_host& host, zv_info& info, const char* mimeType, uint32_t code) {
   auto negative = zv_negative::Make(host);
   negative->SetSource(SourceKind::kCameraRaw);
+  // Red, green and blue, until a reader says otherwise; the built-in profiles are chosen by it.
+  negative->SetColorChannels(3);
   negative->Metadata().SetSourceMIME(mimeType);
   negative->AdoptExif(info);
   ApplyCameraModelInfo(host, *negative, code);

@@ -1,0 +1,30 @@
+#pragma once
+
+// Whole raw files of Canon's kinds, written from a picture of samples, for tests.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+struct CR2Picture {
+  std::string fModel;  ///< As EXIF names it: "Canon EOS 30D".
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  uint32_t fComponents = 2;  ///< Of the lossless JPEG frame.
+  uint32_t fBits = 12;
+  uint32_t fSlices = 0;  ///< Full slices, and their width; the last slice takes the rest.
+  uint32_t fSliceWidth = 0;
+  uint32_t fISO = 100;
+  std::vector<uint16_t> fSamples;  ///< Row by row.
+};
+
+/// A CR2 file: a small first directory with the camera's names and EXIF, two empty ones, and the raw directory with
+/// the samples in slices, as one lossless JPEG stream.
+std::vector<uint8_t> WriteCR2(const CR2Picture& picture);
+
+/// Samples of the given depth that look like a mosaic of a scene: smooth areas, edges and noise.
+std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits);
+
+}  // namespace test

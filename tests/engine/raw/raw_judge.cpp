@@ -1,0 +1,25 @@
+#include "raw_judge.h"
+
+#include <libraw/libraw.h>
+
+#include <memory>
+
+namespace test {
+
+JudgedRaw LibRawSamples(std::span<const uint8_t> file) {
+  auto raw = std::make_unique<LibRaw>();
+  JudgedRaw judged;
+  if (raw->open_buffer(const_cast<uint8_t*>(file.data()), file.size()) != LIBRAW_SUCCESS) return judged;
+  if (raw->unpack() != LIBRAW_SUCCESS || raw->imgdata.rawdata.raw_image == nullptr) return judged;
+  const auto& sizes = raw->imgdata.sizes;
+  judged.fWidth = sizes.raw_width;
+  judged.fHeight = sizes.raw_height;
+  const uint32_t pitch = sizes.raw_pitch / sizeof(uint16_t);
+  for (uint32_t row = 0; row < judged.fHeight; ++row) {
+    const uint16_t* samples = raw->imgdata.rawdata.raw_image + size_t{row} * pitch;
+    judged.fSamples.insert(judged.fSamples.end(), samples, samples + judged.fWidth);
+  }
+  return judged;
+}
+
+}  // namespace test
