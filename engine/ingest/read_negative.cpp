@@ -11,7 +11,10 @@
 #include "ingest/readers.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/canon/cr2_reader.h"
+#include "raw/canon/early_raw_reader.h"
+#include "raw/contax/contax_reader.h"
 #include "raw/dng/dng_reader.h"
+#include "raw/epson/epson_reader.h"
 #include "raw/file_info.h"
 #include "raw/nikon/reader.h"
 
@@ -30,6 +33,9 @@ struct Reader {
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
     {ReadCanonCR2, &zv_config::Readers::fRaw},
+    {ReadCanonRaw, &zv_config::Readers::fRaw},
+    {ReadContax, &zv_config::Readers::fRaw},
+    {ReadEpson, &zv_config::Readers::fRaw},
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG},

@@ -83,6 +83,9 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
   const auto* raw = dynamic_cast<const zv_ifd*>(info.fChainedIFD[kRawDirectory].get());
   if (!raw) return std::nullopt;
   file.fRaw = *raw;
+  // A file that was cut short is damaged, not of an unknown kind.
+  const uint64_t end = uint64_t{raw->fTileOffset[0]} + raw->fTileByteCount[0];
+  RequireFormat(raw->fTileByteCount[0] == 0 || end <= stream.Length(), "The file ends before its raw data");
   if (!file.fRaw.ParseJPEGHeader(stream)) return std::nullopt;
   file.fRaw.PostParse();
 
@@ -132,29 +135,12 @@ struct Shot {
   bool fHTP;
 };
 
-/// The crop that the maker note's sensor border gives, relative to the active area. False when it is missing or does
-/// not fit.
-bool SetDefaultCropFromSensorInfo(zv_negative& negative, const zv_canon_values& canon, const dng_rect& active) {
-  if (!canon.fHasSensorInfo) return false;
-  const zv_edges& border = canon.fSensorBorder;
-  const int64_t width = int64_t{border.fRight} - border.fLeft + 1;
-  const int64_t height = int64_t{border.fBottom} - border.fTop + 1;
-  const bool fits = width > 0 && height > 0 && width <= canon.fSensorWidth && height <= canon.fSensorHeight &&
-                    border.fLeft >= active.l && border.fTop >= active.t && border.fLeft + width <= active.r &&
-                    border.fTop + height <= active.b;
-  if (!fits) return false;
-  negative.SetDefaultCropOrigin(static_cast<uint32_t>(border.fLeft - active.l),
-                                static_cast<uint32_t>(border.fTop - active.t));
-  negative.SetDefaultCropSize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-  return true;
-}
-
-bool SetStrictSensorCrop(zv_negative& negative, const zv_canon_values& canon, const dng_rect& active) {
-  constexpr int32_t kLeft = 142;
-  constexpr int32_t kTop = 51;
+/// The sensor crop of models whose border must also lie past the active area's corner.
+bool SetStrictSensorCrop(zv_negative& negative, const zv_shared& shared, const dng_rect& active) {
+  const zv_canon_values& canon = shared.fCanon;
   if (canon.fSensorWidth == 0 || canon.fSensorHeight == 0) return false;
-  if (canon.fSensorBorder.fLeft < kLeft || canon.fSensorBorder.fTop < kTop) return false;
-  return SetDefaultCropFromSensorInfo(negative, canon, active);
+  if (canon.fSensorBorder.fLeft < active.l || canon.fSensorBorder.fTop < active.t) return false;
+  return SetDefaultCropFromSensorInfo(negative, shared, active);
 }
 
 dng_rect Edges(const CR2Layout& layout, dng_point size) {
@@ -219,8 +205,7 @@ CanonYCCMode SmallRawMode(const CR2SmallRaw& row, uint32_t code, const dng_strin
   return row.fMedium ? CanonYCCMode::kBias16 : CanonYCCMode::kBias8;
 }
 
-std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, const zv_canon_values& canon,
-                                const Shot& shot) {
+std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, const zv_shared& shared, const Shot& shot) {
   const CR2Layout* layout = FindCR2Layout(file.fCode);
   Require(layout != nullptr, "Every CR2 code has a layout");
   CR2Plan plan{.fActiveArea = Edges(*layout, file.fSize), .fFull = dng_rect(file.fSize), .fSlices = {}};
@@ -233,18 +218,18 @@ std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, cons
       negative.SetDefaultCropSize(layout->fCropWidth, layout->fCropHeight);
       break;
     case CR2Crop::kSensor:
-      if (!SetDefaultCropFromSensorInfo(negative, canon, plan.fActiveArea)) return std::nullopt;
+      if (!SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea)) return std::nullopt;
       break;
     case CR2Crop::kStrictSensor:
-      if (!SetStrictSensorCrop(negative, canon, plan.fActiveArea)) return std::nullopt;
+      if (!SetStrictSensorCrop(negative, shared, plan.fActiveArea)) return std::nullopt;
       break;
   }
   ApplyExposureRule(negative, file.fCode, shot, false);
   return plan;
 }
 
-std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, const zv_canon_values& canon,
-                                 const Shot& shot, const dng_string& firmware) {
+std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, const zv_shared& shared, const Shot& shot,
+                                 const dng_string& firmware) {
   const bool medium = file.fKind == RawKind::kMedium;
   const CR2SmallRaw* row = FindCR2SmallRaw(file.fCode, medium);
   if (!row) return std::nullopt;
@@ -266,7 +251,7 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
     plan.fFull.r = plan.fActiveArea.r = std::min(right, plan.fFull.r);
     negative.SetDefaultCropSize(code == camera::kCanonEOS5DMarkII ? 3861 : 3267, size.fHeight);
   } else if (code == camera::kCanonEOS6DMarkII) {
-    if (!SetDefaultCropFromSensorInfo(negative, canon, plan.fActiveArea)) return std::nullopt;
+    if (!SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea)) return std::nullopt;
   } else if (medium && row->fCodes.Has(camera::kCanonEOS80D)) {
     plan.fActiveArea.t = 10;
     plan.fActiveArea.l = 28;
@@ -591,8 +576,9 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   const bool small = file->fKind != RawKind::kFull;
 
   auto negative = MakeRawNegative(host, info, kMIME, file->fCode);
-  const auto plan =
-      small ? PlanSmall(*negative, *file, canon, shot, info.fExif->fFirmware) : PlanFull(*negative, *file, canon, shot);
+  const dng_string firmware = info.fExif ? info.fExif->fFirmware : dng_string();
+  const auto plan = small ? PlanSmall(*negative, *file, info.Shared(), shot, firmware)
+                          : PlanFull(*negative, *file, info.Shared(), shot);
   if (!plan) return nullptr;
   RequireCropWithin(*negative, file->fSize);
   negative->SetNoiseScaleInfo({.fISOPower = shot.fHTP ? -1.0 : 0.0, .fNoiseScale = plan->fNoiseScale});

@@ -6,12 +6,12 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/host/host.h"
+#include "foundation/streams/bit_reader.h"
 #include "jpeg/decode/huffman_reader.h"
 
 namespace {
 
 using ZQJPEG::HuffmanRecord;
-using ZQJPEG::Impl::BitReader;
 using ZQJPEG::Impl::HuffmanDecodeTable;
 using ZQJPEG::Impl::HuffmanSymbol;
 
@@ -101,14 +101,10 @@ constexpr uint32_t kBaseStart = 512;
 constexpr uint8_t kSkipOne = 0xFF;
 constexpr uint8_t kStuffedByte = 0xFF;
 constexpr uint32_t kBlocksPerAbortCheck = 4096;
-// How far the bit reader may run past the last byte within one block: each difference takes at most 31 bits, and a
-// refill reads eight bytes ahead.
-constexpr size_t kSlack = kBlockSize * 32 / 8 + 16;
-
-/// The coded bytes without the byte that follows each 0xFF, and zeros after them.
+/// The coded bytes without the byte that follows each 0xFF.
 std::vector<uint8_t> Unstuff(std::span<const uint8_t> data) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(data.size() + kSlack);
+  bytes.reserve(data.size());
   for (size_t i = 0; i < data.size(); ++i) {
     bytes.push_back(data[i]);
     if (data[i] == kStuffedByte) ++i;
@@ -152,10 +148,8 @@ const ZQJPEG::HuffmanRecord& CanonHuffmanRecord(uint32_t table, bool firstDiffer
 void DecodeCanonCompressed(dng_host& host, std::span<const uint8_t> data, uint32_t table, uint32_t rowWidth,
                            std::span<uint16_t> samples) {
   Require(rowWidth > 0 && samples.size() % kBlockSize == 0);
-  std::vector<uint8_t> bytes = Unstuff(data);
-  const size_t end = bytes.size() * 8;
-  bytes.resize(bytes.size() + kSlack);
-  BitReader bits(bytes.data(), 0);
+  const std::vector<uint8_t> bytes = Unstuff(data);
+  BitReader bits(bytes);
 
   const TablePair& tables = Tables(table);
   Block differences;
@@ -167,7 +161,7 @@ void DecodeCanonCompressed(dng_host& host, std::span<const uint8_t> data, uint32
   for (size_t block = 0; block < blocks; ++block) {
     if (block % kBlocksPerAbortCheck == 0) host.SniffForAbort();
     DecodeBlock(bits, tables, differences);
-    if (bits.BitPosition(bytes.data()) > end) ThrowDngError(kErrorEndOfFile, "Canon raw data ends too soon");
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Canon raw data ends too soon");
 
     carry += static_cast<uint32_t>(differences[0]);
     differences[0] = static_cast<int32_t>(carry);

@@ -1,0 +1,120 @@
+#include "raw/canon/early_raw_reader.h"
+
+#include <optional>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/previews.h"
+#include "raw/vendor_reader.h"
+#include "render/operations/statistics.h"
+#include "settings/adjust/white_balance.h"
+
+namespace {
+
+constexpr const char* kMIME = "image/x-canon-raw";
+/// Less than this cannot hold the raw data of either model.
+constexpr uint64_t kLeastRawData = 0x80000;
+constexpr uint32_t kComponents = 2;
+constexpr uint32_t kBits = 12;
+
+struct Model {
+  uint32_t fCode;
+  uint32_t fWidth;
+  uint32_t fHeight;
+  uint32_t fCropH;
+  uint32_t fCropV;
+  uint32_t fCropWidth;
+  uint32_t fCropHeight;
+  uint32_t fDarkerISO;  ///< The speed at which pictures are rendered 0.65 stops darker.
+};
+
+constexpr Model kModels[] = {
+    {camera::kCanonEOS1D, 2496, 1662, 16, 7, 2464, 1648, 100},
+    {camera::kCanonEOS1Ds, 4082, 2718, 9, 7, 4064, 2704, 50},
+};
+
+const Model* FindModel(uint32_t code) {
+  for (const Model& model : kModels) {
+    if (model.fCode == code) return &model;
+  }
+  return nullptr;
+}
+
+/// The raw data as a directory: one tile from the maker note's offset to the end of the file, two components of a
+/// half-height frame making the rows of the mosaic in pairs.
+std::optional<zv_ifd> DescribeRawData(dng_stream& stream, uint64_t offset, const Model& model) {
+  zv_ifd ifd;
+  ifd.fCompression = kCompressionOldJPEG;
+  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
+  ifd.fTileOffset[0] = offset;
+  ifd.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(stream.Length() - offset, UINT32_MAX));
+  if (!ifd.ParseJPEGHeader(stream)) return std::nullopt;
+  ifd.PostParse();
+  if (ifd.fImageWidth != model.fWidth || uint64_t{ifd.fImageLength} * 2 != model.fHeight ||
+      ifd.fSamplesPerPixel != kComponents || ifd.fBitsPerSample[0] != kBits || ifd.fBitsPerSample[1] != kBits) {
+    return std::nullopt;
+  }
+  ifd.fImageLength *= 2;
+  ifd.fTileLength *= 2;
+  ifd.fSamplesPerPixel = 1;
+  ifd.fPhotometricInterpretation = kPhotometricCFA;
+  return ifd;
+}
+
+enum PreviewSource : uint32_t { kFirstDirectory = 1, kCompanion = 2 };
+
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_info& info) {
+  if (!host.fReadPreviews) return false;
+  const zv_preview_options options = {.fMustFitShape = true};
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  choice.Add(kFirstDirectory, ReadPreviewFromIFD(host, negative, stream, *info.fIFD[0], options));
+  std::unique_ptr<dng_stream> companion;
+  choice.Add(kCompanion, ReadCompanionJPEG(host, companion));
+  switch (choice.Best().value_or(0)) {
+    case kFirstDirectory: return ReadEmbeddedPreview(host, negative, stream, *info.fIFD[0], options);
+    case kCompanion: return ReadPreviewFromStream(host, negative, *companion);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || !info.fExif || info.fIFD.empty()) return nullptr;
+  const zv_shared& shared = info.Shared();
+  const Model* model = FindModel(shared.fCameraCode);
+  const uint64_t offset = shared.fCanon.fRawDataOffset;
+  if (!model || info.fExif->fPixelXDimension == 0 || info.fExif->fPixelYDimension == 0 || offset == 0 ||
+      stream.Length() < offset + kLeastRawData) {
+    return nullptr;
+  }
+  auto raw = DescribeRawData(stream, offset, *model);
+  if (!raw) return nullptr;
+  const dng_point size = CheckedRawSize(*raw, stream);
+
+  auto negative = MakeRawNegative(host, info, kMIME, model->fCode);
+  negative->SetDefaultCropOrigin(model->fCropH, model->fCropV);
+  negative->SetDefaultCropSize(model->fCropWidth, model->fCropHeight);
+  RequireCropWithin(*negative, size);
+  if (info.fExif->fISOSpeedRatings[0] == model->fDarkerISO) {
+    negative->SetBaselineExposure(negative->BaselineExposure() - 0.65);
+  }
+  SetBaseOrientation(*negative, info);
+  if (ReadPreview(host, *negative, stream, info)) return negative;
+  if (!host.NeedsImage()) return negative;
+  if (const uint32_t kelvin = shared.fCanon.fColorTemperature; kelvin != 0) {
+    static_cast<zv_shared&>(*info.fShared).fAsShotWhiteXY = WhiteBalanceXYFromTemperatureTint(kelvin, 0);
+  }
+  if (host.ReadRawCache(*negative)) return negative;
+
+  auto image = MakeStage1Image(host, size);
+  raw->ReadImage(host, stream, *image);
+  const zv_white_level_search search = {.fMinimum = 3500, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
+  negative->SetWhiteLevel(EstimateWhiteLevel(host, *image, image->Bounds(), search));
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetBayerMosaic(0);
+  return negative;
+}

@@ -1,0 +1,80 @@
+#include "raw/epson/epson_reader.h"
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/previews.h"
+#include "raw/reader_steps.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+constexpr const char* kMIME = "image/x-epson-raw";
+constexpr uint32_t kRawDirectory = 1;
+constexpr uint32_t kCompressionPacked12 = 32769;
+constexpr uint32_t kWhite = 4095;
+constexpr uint32_t kLightSourceFluorescent = 2;
+
+bool IsEpsonCode(uint32_t code) { return code >= camera::kEpsonRD1 && code <= camera::kEpsonRD1x; }
+
+/// The camera measured its neutral under a light that its own profile did not expect.
+void CorrectAsShotNeutral(zv_info& info) {
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  if (shared.fAsShotNeutral.Count() < 3) return;
+  const bool fluorescent = info.fExif && info.fExif->fLightSource == kLightSourceFluorescent;
+  const double factor = fluorescent ? 1.1627906976744187 : 0.97;
+  shared.fAsShotNeutral[0] *= factor;
+  shared.fAsShotNeutral[2] *= factor;
+}
+
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_epson_values& epson) {
+  if (!host.fReadPreviews || epson.fPreview.fOffset == 0 || epson.fPreview.fCount == 0) return false;
+  zv_ifd jpeg;
+  jpeg.fJPEGInterchangeFormat = epson.fPreview.fOffset;
+  jpeg.fJPEGInterchangeFormatLength = static_cast<uint32_t>(std::min<uint64_t>(epson.fPreview.fCount, UINT32_MAX));
+  return ReadEmbeddedPreview(host, negative, stream, jpeg, {.fScanForHeader = true, .fPatchFirstByte = true});
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() <= kRawDirectory) return nullptr;
+  const zv_shared& shared = info.Shared();
+  const uint32_t code = shared.fCameraCode;
+  const zv_epson_values& epson = shared.fEpson;
+  const dng_ifd& raw = *info.fIFD[kRawDirectory];
+  if (!IsEpsonCode(code) || epson.fWidth == 0 || epson.fHeight == 0) return nullptr;
+  if (raw.fImageWidth < epson.fWidth || raw.fImageLength < epson.fHeight ||
+      raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 ||
+      raw.fCompression != kCompressionPacked12) {
+    return nullptr;
+  }
+  const dng_point size = CheckedRawSize(raw.fImageLength, raw.fImageWidth);
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  negative->SetDefaultCropSize(epson.fWidth, epson.fHeight);
+  if (code == camera::kEpsonRD1x) {
+    negative->SetDefaultCropOrigin(23, 15);
+  } else {
+    CenterDefaultCrop(*negative, size);
+  }
+  RequireCropWithin(*negative, size);
+  SetBaseOrientation(*negative, info);
+  if (ReadPreview(host, *negative, stream, epson)) return negative;
+  CorrectAsShotNeutral(info);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  // Sixteen bytes for every ten samples of a row.
+  const uint64_t groups = (uint64_t{raw.fImageWidth} + 9) / 10;
+  dng_sub_stream data = stream.SubStream(raw.fTileOffset[0], groups * 16 * raw.fImageLength);
+  auto image = MakeStage1Image(host, size);
+  UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
+  const auto& black = epson.fBlackLevels;
+  negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
+  negative->SetWhiteLevel(kWhite);
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetBayerMosaic(1);
+  return negative;
+}

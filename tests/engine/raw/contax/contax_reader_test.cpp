@@ -1,0 +1,63 @@
+#include "raw/contax/contax_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "../canon/canon_files.h"
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 3072;
+constexpr uint32_t kHeight = 2048;
+
+/// A header of 2048 bytes that names the camera, then 12-bit samples packed two to three bytes, high bits first.
+std::vector<uint8_t> WriteContax(const std::vector<uint16_t>& samples) {
+  std::vector<uint8_t> file(2048, 0);
+  constexpr std::string_view kName = "ARECOYK";
+  std::ranges::copy(kName, file.begin() + 25);
+  for (size_t i = 0; i < samples.size(); i += 2) {
+    const uint32_t a = samples[i];
+    const uint32_t b = samples[i + 1];
+    file.insert(file.end(), {uint8_t(a >> 4), uint8_t((a & 15) << 4 | b >> 8), uint8_t(b)});
+  }
+  return file;
+}
+
+test::RawRead ReadContaxFile(const std::vector<uint8_t>& file) {
+  return test::ReadRaw(file, ReadContax, [](zv_info& info) { info.fMagic = kMagicContax; });
+}
+
+TEST(ReadContax, ReadsTheFixedFrameAsLibRawDoes) {
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 12);
+  const auto file = WriteContax(samples);
+  const auto read = ReadContaxFile(file);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(19, 30, 19 + 2008, 30 + 3008));
+
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  // LibRaw leaves out the first row, which lies outside the active area.
+  ASSERT_EQ(judged.fHeight, kHeight - 1);
+  EXPECT_TRUE(std::ranges::equal(judged.fSamples, std::span(samples).subspan(kWidth)));
+}
+
+TEST(ReadContax, LimitsTheMeasuredWhite) {
+  // The brightest pixel within the active area, between 3800 and 4095.
+  for (const auto [brightest, white] : {std::pair{3000u, 3800u}, {4000u, 4000u}, {4095u, 4095u}}) {
+    std::vector<uint16_t> samples(kWidth * kHeight, 100);
+    samples[kWidth * 5 + 7] = static_cast<uint16_t>(brightest);
+    samples[0] = 4095;  // Row 0 lies outside the active area.
+    const auto read = ReadContaxFile(WriteContax(samples));
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), white) << brightest;
+  }
+}
+
+TEST(ReadContax, TakesOnlyItsKind) {
+  const auto read = test::ReadRaw(WriteContax(std::vector<uint16_t>(kWidth * kHeight)), ReadContax, [](zv_info&) {});
+  EXPECT_FALSE(read.fNegative);
+}
+
+}  // namespace
