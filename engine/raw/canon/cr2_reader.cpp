@@ -574,9 +574,9 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   const Shot shot = {
       .fISO = iso, .fLookUp = canon.fHighlightTonePriority ? iso / 2 : iso, .fHTP = canon.fHighlightTonePriority};
   const bool small = file->fKind != RawKind::kFull;
+  const dng_string firmware = info.fExif ? info.fExif->fFirmware : dng_string();
 
   auto negative = MakeRawNegative(host, info, kMIME, file->fCode);
-  const dng_string firmware = info.fExif ? info.fExif->fFirmware : dng_string();
   const auto plan = small ? PlanSmall(*negative, *file, info.Shared(), shot, firmware)
                           : PlanFull(*negative, *file, info.Shared(), shot);
   if (!plan) return nullptr;

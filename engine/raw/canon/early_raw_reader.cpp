@@ -99,7 +99,7 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   negative->SetDefaultCropOrigin(model->fCropH, model->fCropV);
   negative->SetDefaultCropSize(model->fCropWidth, model->fCropHeight);
   RequireCropWithin(*negative, size);
-  if (info.fExif->fISOSpeedRatings[0] == model->fDarkerISO) {
+  if (negative->ExifRecord().fISOSpeedRatings[0] == model->fDarkerISO) {
     negative->SetBaselineExposure(negative->BaselineExposure() - 0.65);
   }
   SetBaseOrientation(*negative, info);

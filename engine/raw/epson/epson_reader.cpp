@@ -20,10 +20,10 @@ constexpr uint32_t kLightSourceFluorescent = 2;
 bool IsEpsonCode(uint32_t code) { return code >= camera::kEpsonRD1 && code <= camera::kEpsonRD1x; }
 
 /// The camera measured its neutral under a light that its own profile did not expect.
-void CorrectAsShotNeutral(zv_info& info) {
+void CorrectAsShotNeutral(zv_info& info, const dng_exif& exif) {
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (shared.fAsShotNeutral.Count() < 3) return;
-  const bool fluorescent = info.fExif && info.fExif->fLightSource == kLightSourceFluorescent;
+  const bool fluorescent = exif.fLightSource == kLightSourceFluorescent;
   const double factor = fluorescent ? 1.1627906976744187 : 0.97;
   shared.fAsShotNeutral[0] *= factor;
   shared.fAsShotNeutral[2] *= factor;
@@ -63,7 +63,7 @@ std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_inf
   RequireCropWithin(*negative, size);
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, epson)) return negative;
-  CorrectAsShotNeutral(info);
+  CorrectAsShotNeutral(info, negative->ExifRecord());
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   // Sixteen bytes for every ten samples of a row.
