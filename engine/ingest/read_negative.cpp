@@ -11,6 +11,7 @@
 #include "ingest/readers.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/canon/cr2_reader.h"
+#include "raw/canon/crw_reader.h"
 #include "raw/canon/early_raw_reader.h"
 #include "raw/contax/contax_reader.h"
 #include "raw/dng/dng_reader.h"
@@ -33,6 +34,7 @@ struct Reader {
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
     {ReadCanonCR2, &zv_config::Readers::fRaw},
+    {ReadCanonCRW, &zv_config::Readers::fRaw},
     {ReadCanonRaw, &zv_config::Readers::fRaw},
     {ReadContax, &zv_config::Readers::fRaw},
     {ReadEpson, &zv_config::Readers::fRaw},

@@ -85,3 +85,89 @@ std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bi
 }
 
 }  // namespace test
+
+#include "canon_encoders.h"
+
+namespace test {
+namespace {
+
+struct HeapRecord {
+  uint16_t fTag;
+  std::vector<uint8_t> fData;
+};
+
+void PutLE(std::vector<uint8_t>& bytes, uint32_t value, uint32_t size) {
+  for (uint32_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+/// A heap: the records' data, then their table, then the table's offset; offsets count from the heap's start.
+std::vector<uint8_t> Heap(const std::vector<HeapRecord>& records) {
+  std::vector<uint8_t> heap;
+  std::vector<uint32_t> offsets;
+  for (const HeapRecord& record : records) {
+    offsets.push_back(static_cast<uint32_t>(heap.size()));
+    heap.insert(heap.end(), record.fData.begin(), record.fData.end());
+    if (heap.size() % 2 != 0) heap.push_back(0);
+  }
+  const auto table = static_cast<uint32_t>(heap.size());
+  PutLE(heap, static_cast<uint32_t>(records.size()), 2);
+  for (size_t i = 0; i < records.size(); ++i) {
+    PutLE(heap, records[i].fTag, 2);
+    PutLE(heap, static_cast<uint32_t>(records[i].fData.size()), 4);
+    PutLE(heap, offsets[i], 4);
+  }
+  PutLE(heap, table, 4);
+  return heap;
+}
+
+std::vector<uint8_t> Shorts(std::initializer_list<uint32_t> values) {
+  std::vector<uint8_t> bytes;
+  for (const uint32_t value : values) PutLE(bytes, value, 2);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
+  std::vector<uint8_t> names;
+  for (const char c : std::string_view("Canon")) names.push_back(static_cast<uint8_t>(c));
+  names.push_back(0);
+  for (const char c : picture.fModel) names.push_back(static_cast<uint8_t>(c));
+  names.resize(32, 0);
+  const uint32_t w = picture.fRawWidth;
+  const uint32_t h = picture.fRawHeight;
+  std::vector<uint8_t> decoder;
+  for (const uint32_t value : {picture.fTable, 0u, 0u, 0u}) PutLE(decoder, value, 4);
+  const std::vector<uint8_t> exif = Heap({
+      {0x1031, Shorts({34, w, h, 0, 0, 0, 0, w - 1, h - 1, 0, 0, 0, 0, 0, 0, 0, 0})},
+      {0x1835, decoder},
+  });
+  const std::vector<uint8_t> camera = Heap({{0x080a, names}});
+  const std::vector<uint8_t> properties = Heap({{0x300b, exif}, {0x3007, camera}});
+  const std::vector<uint8_t> root = Heap({{0x2005, picture.fRawData}, {0x300a, properties}});
+
+  std::vector<uint8_t> file = {'I', 'I'};
+  PutLE(file, 26, 4);
+  for (const char c : std::string_view("HEAPCCDR")) file.push_back(static_cast<uint8_t>(c));
+  PutLE(file, 0x00010002, 4);
+  PutLE(file, 0, 4);
+  PutLE(file, 0, 4);
+  file.insert(file.end(), root.begin(), root.end());
+  return file;
+}
+
+std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples, uint32_t width, uint32_t table,
+                                            bool lowBits) {
+  std::vector<uint8_t> data;
+  std::vector<uint16_t> high = samples;
+  if (lowBits) {
+    data = CanonLowBits(samples);
+    for (uint16_t& sample : high) sample = static_cast<uint16_t>(sample >> 2);
+  }
+  data.resize(data.size() + 514, 0);
+  const std::vector<uint8_t> coded = EncodeCanonCompressed(high, width, table);
+  data.insert(data.end(), coded.begin(), coded.end());
+  return data;
+}
+
+}  // namespace test

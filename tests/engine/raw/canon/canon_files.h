@@ -28,3 +28,23 @@ std::vector<uint8_t> WriteCR2(const CR2Picture& picture);
 std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits);
 
 }  // namespace test
+
+namespace test {
+
+struct CRWPicture {
+  std::string fModel;  ///< As the camera names itself: "Canon EOS D30".
+  uint32_t fRawWidth = 0;
+  uint32_t fRawHeight = 0;
+  uint32_t fTable = 0;            ///< Of the Huffman tables.
+  std::vector<uint8_t> fRawData;  ///< As the file stores it, block table included.
+};
+
+/// A CIFF file with the raw data, the camera's names, the sensor's size and the decoder table.
+std::vector<uint8_t> WriteCRW(const CRWPicture& picture);
+
+/// The raw data of the compressed coding: the low bits (for samples of 12 bits), a table of 514 bytes that readers
+/// pass over, and the coded blocks.
+std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples, uint32_t width, uint32_t table,
+                                            bool lowBits);
+
+}  // namespace test

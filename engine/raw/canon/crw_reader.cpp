@@ -1,0 +1,316 @@
+#include "raw/canon/crw_reader.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/canon/code_set.h"
+#include "raw/canon/crw_decoder.h"
+#include "raw/file_info.h"
+#include "raw/previews.h"
+#include "raw/vendor_reader.h"
+#include "render/operations/statistics.h"
+#include "settings/adjust/white_balance.h"
+
+namespace {
+
+constexpr const char* kMIME = "image/x-canon-crw";
+/// The coded blocks follow a table of this many bytes.
+constexpr uint64_t kBlockTableSize = 514;
+constexpr uint32_t kBlockSamples = 64;
+
+enum class Coding { kLowBits, kCompressed, kPackedInterlaced, kPacked };
+
+struct CRWModel {
+  CanonCodeSet fCodes;
+  uint32_t fRawWidth;
+  uint32_t fRawHeight;
+  uint32_t fImageWidth;
+  uint32_t fImageHeight;
+  uint64_t fDataLength;  ///< That names the model, for those whose files give no sizes; else 0.
+  Coding fCoding;
+};
+
+constexpr std::array kModels = {
+    CRWModel{{21, 34, 53}, 3152, 2068, 3072, 2048, 0, Coding::kLowBits},
+    CRWModel{{52}, 2224, 1456, 2160, 1440, 0, Coding::kLowBits},
+    CRWModel{{62}, 896, 614, 832, 608, 687680, Coding::kPackedInterlaced},
+    CRWModel{{63}, 992, 776, 1024, 768, 962240, Coding::kPacked},
+    CRWModel{{64}, 1320, 968, 1280, 960, 1597200, Coding::kPacked},
+    CRWModel{{65, 87}, 2144, 1560, 2048, 1536, 0, Coding::kCompressed},
+    CRWModel{{66, 88}, 2376, 1728, 2272, 1704, 0, Coding::kCompressed},
+    CRWModel{{67, 89}, 2376, 1728, 2272, 1704, 0, Coding::kLowBits},
+    CRWModel{{68, 90, 91}, 2672, 1968, 2592, 1944, 0, Coding::kLowBits},
+    CRWModel{{69, 92}, 3160, 2344, 3072, 2304, 0, Coding::kLowBits},
+    CRWModel{{85}, 1552, 1024, 1536, 1024, 1986560, Coding::kPacked},
+    CRWModel{{86}, 1944, 1416, 1856, 1392, 0, Coding::kCompressed},
+    CRWModel{{98}, 3344, 2484, 3264, 2448, 0, Coding::kLowBits},
+};
+
+/// Rectangles in terms of the raw height r and width c: an edge is a number, or r or c less a number.
+struct Edge {
+  int32_t fValue;
+  bool fFromEnd = false;
+};
+constexpr Edge FromEnd(int32_t value) { return {value, true}; }
+
+struct Area {
+  Edge fTop, fLeft, fBottom, fRight;
+
+  dng_rect In(dng_point size) const {
+    const auto at = [](Edge edge, int32_t end) { return edge.fFromEnd ? end - edge.fValue : edge.fValue; };
+    return {at(fTop, size.v), at(fLeft, size.h), at(fBottom, size.v), at(fRight, size.h)};
+  }
+};
+
+enum class Black { kPhaseMeans, kRowMeans, kMean, kFixed };
+
+struct CRWLayout {
+  CanonCodeSet fCodes;
+  Area fActive;
+  Area fMasked;
+  uint32_t fCropH;
+  uint32_t fCropV;
+};
+
+constexpr Edge R0 = FromEnd(0);
+constexpr Area kNoArea = {{0}, {0}, {0}, {0}};
+
+constexpr std::array kLayouts = {
+    CRWLayout{{21, 53}, {{12}, {64}, R0, R0}, {{12}, {0}, R0, {64}}, 8, 4},
+    CRWLayout{{34}, {{12}, {64}, FromEnd(1), R0}, {{12}, {18}, FromEnd(1), {64}}, 8, 4},
+    CRWLayout{{52}, {{6}, {48}, FromEnd(2), R0}, {{6}, {0}, FromEnd(2), {48}}, 8, 6},
+    CRWLayout{{62}, {{0}, {0}, FromEnd(1), {854}}, {{0}, {874}, FromEnd(2), {892}}, 3, 3},
+    CRWLayout{{63}, {{0}, {0}, FromEnd(3), FromEnd(32)}, {{0}, FromEnd(32), FromEnd(3), FromEnd(20)}, 10, 2},
+    CRWLayout{{64}, {{0}, {0}, R0, FromEnd(30)}, {{0}, FromEnd(24), R0, R0}, 4, 4},
+    CRWLayout{{65}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(50), FromEnd(2), FromEnd(26)}, 20, 6},
+    CRWLayout{{66, 88}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(2)}, 20, 8},
+    CRWLayout{{67, 89}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(8)}, 20, 8},
+    CRWLayout{{68, 90, 91}, {{6}, {12}, FromEnd(2), FromEnd(44)}, {{6}, FromEnd(40), FromEnd(2), FromEnd(15)}, 12, 8},
+    CRWLayout{{69, 92}, {{12}, {44}, FromEnd(4), FromEnd(4)}, {{12}, {0}, FromEnd(4), {42}}, 20, 12},
+    CRWLayout{{85}, {{0}, {0}, R0, R0}, kNoArea, 8, 0},
+    CRWLayout{{86}, {{0}, {0}, R0, FromEnd(48)}, {{0}, FromEnd(48), R0, R0}, 24, 14},
+    CRWLayout{{87}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(36), FromEnd(2), FromEnd(10)}, 20, 6},
+    CRWLayout{{98}, {{6}, {4}, FromEnd(6), FromEnd(52)}, {{6}, FromEnd(52), FromEnd(6), FromEnd(12)}, 12, 12},
+};
+
+constexpr CanonCodeSet kPhaseMeanBlack = {21, 34, 52, 53, 62, 63, 64, 65, 86, 98};
+constexpr CanonCodeSet kRowMeanBlack = {66, 67, 68, 88, 89, 90, 91};
+constexpr CanonCodeSet kMeanBlack = {69, 87, 92};
+constexpr uint32_t kFixedBlack85 = 34;
+
+const CRWModel* Recognise(zv_info& info) {
+  if (info.fMagic != kMagicCanonCIFF || !info.fShared) return nullptr;
+  const uint32_t code = info.Shared().fCameraCode;
+  const CRWModel* model = FindCanonRow(kModels, code);
+  if (!model) return nullptr;
+  zv_ciff_values& ciff = info.fCIFF;
+  if (model->fDataLength != 0) {
+    if (ciff.fRawData.fCount != model->fDataLength) return nullptr;
+    ciff.fRawWidth = model->fRawWidth;
+    ciff.fRawHeight = model->fRawHeight;
+    return model;
+  }
+  const bool sizesMatch = ciff.fRawWidth == model->fRawWidth && ciff.fRawHeight == model->fRawHeight &&
+                          ciff.fImageWidth == model->fImageWidth && ciff.fImageHeight == model->fImageHeight;
+  return sizesMatch ? model : nullptr;
+}
+
+void SetGeometry(zv_negative& negative, uint32_t code, const CRWModel& model) {
+  if (code == 62) {
+    negative.SetDefaultCropSize(848, 607);
+    negative.SetDefaultScale({1, 1}, {628, 607});
+  } else if (code == 63) {
+    negative.SetDefaultCropSize(940, 768);
+    negative.SetDefaultScale({1024, 940}, {1, 1});
+  } else {
+    negative.SetDefaultCropSize(model.fImageWidth, model.fImageHeight);
+  }
+}
+
+enum PreviewSource : uint32_t { kThumbnailFile = 1, kEmbedded = 2 };
+
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_ciff_values& ciff) {
+  if (!host.fReadPreviews) return false;
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  std::unique_ptr<dng_memory_block> thumbnail;
+  choice.Add(kThumbnailFile, ReadCompanionTHM(host, negative, thumbnail));
+  zv_ifd embedded;
+  const zv_preview_options options = {.fScanForHeader = true};
+  if (ciff.fPreview.IsPresent()) {
+    embedded.fJPEGInterchangeFormat = ciff.fPreview.fOffset;
+    embedded.fJPEGInterchangeFormatLength = static_cast<uint32_t>(std::min<uint64_t>(ciff.fPreview.fCount, UINT32_MAX));
+    choice.Add(kEmbedded, ReadPreviewFromIFD(host, negative, stream, embedded, options));
+  }
+  switch (choice.Best().value_or(0)) {
+    case kThumbnailFile: return ReadPreviewFromBlock(host, negative, std::as_const(*thumbnail).Span<uint8_t>());
+    case kEmbedded: return ReadEmbeddedPreview(host, negative, stream, embedded, options);
+    default: return false;
+  }
+}
+
+/// The camera's own white, where the file has no neutral.
+void SetAsShotWhite(zv_info& info, const dng_exif& exif) {
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  if (shared.fAsShotNeutral.NotEmpty() || shared.fAsShotWhiteXY.IsValid()) return;
+  const zv_ciff_values& ciff = info.fCIFF;
+  const bool flashFired = exif.fFlash != kExifAbsent && (exif.fFlash & 1) != 0;
+  std::optional<dng_xy_coord> white;
+  switch (flashFired ? 5 : ciff.fWhiteBalanceMode) {
+    case 1: white = WhiteBalancePresetXY(WhiteBalanceMode::kDaylight); break;
+    case 2: white = WhiteBalancePresetXY(WhiteBalanceMode::kCloudy); break;
+    case 3: white = WhiteBalancePresetXY(WhiteBalanceMode::kTungsten); break;
+    case 4: white = WhiteBalancePresetXY(WhiteBalanceMode::kFluorescent); break;
+    case 5: white = WhiteBalancePresetXY(WhiteBalanceMode::kFlash); break;
+    case 8: white = WhiteBalancePresetXY(WhiteBalanceMode::kShade); break;
+    case 9:
+      if (ciff.fColorTemperature != 0) white = WhiteBalanceXYFromTemperatureTint(ciff.fColorTemperature, 0);
+      break;
+    case 14: white = WhiteBalanceXYFromTemperatureTint(6000, 25); break;
+    default: break;
+  }
+  if (white) shared.fAsShotWhiteXY = *white;
+}
+
+/// The response of the two earliest bodies, which bends above 60 % of the range.
+std::vector<uint16_t> KneeLinearization() {
+  constexpr uint32_t kEntries = 4001;
+  std::vector<uint16_t> table(kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    double w = i * 0.00025;
+    if (w > 0.6) w += std::pow(w - 0.6, 3) * 0.28 / std::pow(0.4, 3);
+    table[i] = static_cast<uint16_t>(std::lround(w * 25600));
+  }
+  return table;
+}
+
+void DecodeCompressed(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff, bool lowBits,
+                      std::span<uint16_t> samples) {
+  const uint64_t lowBitBytes = lowBits ? samples.size() / 4 : 0;
+  const uint64_t start = lowBitBytes + kBlockTableSize;
+  RequireFormat(ciff.fRawData.fCount > start, "The raw data end before their first block");
+  std::vector<uint8_t> storage;
+  dng_sub_stream data = stream.SubStream(ciff.fRawData.fOffset, ciff.fRawData.fCount);
+  const std::span<const uint8_t> bytes = data.AllBytes(storage);
+  DecodeCanonCompressed(host, bytes.subspan(start), ciff.fDecoderTable, ciff.fRawWidth, samples);
+  if (lowBits) AddCanonLowBits(bytes.first(lowBitBytes), samples);
+}
+
+void DecodePacked(dng_stream& stream, const zv_ciff_values& ciff, bool interlaced, std::span<uint16_t> samples) {
+  const uint32_t width = ciff.fRawWidth;
+  const uint32_t height = ciff.fRawHeight;
+  const uint64_t rowBytes = uint64_t{width} / kCanonPackedGroupSamples * kCanonPackedGroupBytes;
+  dng_sub_stream data = stream.SubStream(ciff.fRawData.fOffset, rowBytes * height);
+  std::vector<uint8_t> row(rowBytes);
+  const CanonPacking packing = interlaced ? CanonPacking::kLowBitBytes : CanonPacking::kSwappedPairs;
+  for (uint32_t i = 0; i < height; ++i) {
+    // The interlaced packing stores the even rows first.
+    const uint32_t dst = !interlaced ? i : i < (height + 1) / 2 ? 2 * i : 2 * (i - (height + 1) / 2) + 1;
+    data.Get(row);
+    UnpackCanon10(packing, row, samples.subspan(size_t{dst} * width, width));
+  }
+}
+
+void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint32_t code, const dng_rect& active,
+              const dng_rect& masked, double blackScale) {
+  if (code == 85) return negative.SetBlackLevel(kFixedBlack85);
+  if (masked.IsEmpty()) return;
+  if (kPhaseMeanBlack.Has(code)) {
+    const auto means = BayerPhaseMeans(host, image, masked);
+    return negative.SetQuadBlacks(means[0] * blackScale, means[1] * blackScale, means[2] * blackScale,
+                                  means[3] * blackScale);
+  }
+  if (kRowMeanBlack.Has(code)) {
+    const dng_rect rows(active.t, masked.l, active.b, masked.r);
+    return negative.SetBlackLevelDeltaV(RowMeans(host, image, rows));
+  }
+  if (kMeanBlack.Has(code)) negative.SetBlackLevel(ImagePlaneMean(host, image, masked, 0));
+}
+
+uint32_t WhiteOf(zv_host& host, const dng_image& image, uint32_t code, bool linearized, double responseLimit) {
+  if (CanonCodeSet{21, 34, 53}.Has(code)) return linearized ? 32768 : 4000;
+  if (code == 52) {
+    if (responseLimit < 1) return 4095;
+    const zv_white_level_search search = {.fMinimum = 3800, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
+    return EstimateWhiteLevel(host, image, image.Bounds(), search);
+  }
+  if (code == 85) return 990;
+  if (CanonCodeSet{62, 63, 64, 65, 66, 86, 87, 88}.Has(code)) return 1023;
+  return 4095;
+}
+
+void SetMosaic(zv_negative& negative, uint32_t code) {
+  switch (code) {
+    case 62: return negative.SetQuadMosaic(0xE1E4E1E4);
+    case 63: return negative.SetQuadMosaic(0x1E4E1E4E);
+    case 64: return negative.SetQuadMosaic(0x1B4E4B1E);
+    case 65:
+    case 86: return negative.SetQuadMosaic(0xB4B4B4B4);
+    case 85: return negative.SetQuadMosaic(0x1E4B4E1B);
+    default: return negative.SetBayerMosaic(1);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_info& info) {
+  const CRWModel* model = Recognise(info);
+  if (!model) return nullptr;
+  const uint32_t code = info.Shared().fCameraCode;
+  const zv_ciff_values& ciff = info.fCIFF;
+  const dng_point size = CheckedRawSize(ciff.fRawHeight, ciff.fRawWidth);
+  const CRWLayout* layout = FindCanonRow(kLayouts, code);
+  Require(layout != nullptr, "Every CRW model has a layout");
+  const dng_rect active = layout->fActive.In(size);
+  const dng_rect masked = layout->fMasked.In(size);
+  RequireFormat(active.NotEmpty() && (active & dng_rect(size)) == active, "Active area outside the sensor");
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  SetGeometry(*negative, code, *model);
+  negative->SetDefaultCropOrigin(layout->fCropH, layout->fCropV);
+  RequireCropWithin(*negative, active.Size());
+  if (ciff.fOrientation != 0) negative->Metadata().SetBaseOrientation(dng_orientation(ciff.fOrientation));
+  if (ReadPreview(host, *negative, stream, ciff)) return negative;
+  if (!host.NeedsImage()) return negative;
+
+  const dng_exif& exif = negative->ExifRecord();
+  SetAsShotWhite(info, exif);
+  const uint32_t iso = exif.fISOSpeedRatings[0];
+  double blackScale = 1;
+  std::vector<uint16_t> linearization;
+  if ((code == 21 || code == 34) && iso <= 100) {
+    linearization = KneeLinearization();
+    negative->SetBaselineExposure(negative->BaselineExposure() + std::log2(1.28));
+    blackScale = 6.4;
+  }
+  if (code == 52 && iso <= 100) negative->SetLinearResponseLimit(0.8);
+  if (host.ReadRawCache(*negative)) return negative;
+
+  std::vector<uint16_t> samples(size_t{ciff.fRawWidth} * ciff.fRawHeight);
+  RequireFormat(model->fCoding == Coding::kPacked || model->fCoding == Coding::kPackedInterlaced ||
+                    samples.size() % (4 * kBlockSamples) == 0,
+                "The raw size is no whole number of blocks");
+  switch (model->fCoding) {
+    case Coding::kLowBits: DecodeCompressed(host, stream, ciff, true, samples); break;
+    case Coding::kCompressed: DecodeCompressed(host, stream, ciff, false, samples); break;
+    case Coding::kPackedInterlaced: DecodePacked(stream, ciff, true, samples); break;
+    case Coding::kPacked: DecodePacked(stream, ciff, false, samples); break;
+  }
+  auto image = MakeStage1Image(host, size);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
+  buffer.fRowStep = static_cast<int32_t>(size.h);
+  image->Put(buffer);
+
+  SetBlack(host, *negative, *image, code, active, masked, blackScale);
+  negative->SetWhiteLevel(WhiteOf(host, *image, code, !linearization.empty(), negative->LinearResponseLimit()));
+  if (!linearization.empty()) negative->SetLinearization(std::move(linearization));
+  negative->AdoptStage1Image(std::move(image));
+  SetMosaic(*negative, code);
+  negative->SetActiveArea(active);
+  if (masked.NotEmpty()) negative->SetMaskedAreas(std::span(&masked, 1));
+  return negative;
+}
