@@ -5,15 +5,19 @@
 
 #include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
+#include "raw/containers/containers.h"
 
 namespace {
 
 using std::operator""sv;
 
+using ContainerParser = void (*)(dng_host&, dng_stream&, zv_info&);
+
 struct Signature {
   size_t fOffset;
   std::string_view fBytes;
   FileFormat fFormat;
+  ContainerParser fParse = nullptr;  ///< For the makers' own containers that we read.
 };
 
 constexpr Signature kSignatures[] = {
@@ -24,14 +28,14 @@ constexpr Signature kSignatures[] = {
     {0, "MMOR", FileFormat::kTIFF},           {4, "ftypheic", FileFormat::kHEIF},
     {4, "ftypheix", FileFormat::kHEIF},       {4, "ftyphevc", FileFormat::kHEIF},
     {4, "ftypmif1", FileFormat::kHEIF},       {4, "ftypmsf1", FileFormat::kHEIF},
-    {4, "ftypcrx ", FileFormat::kCameraRaw},  {6, "HEAPCCDR", FileFormat::kCameraRaw},
+    {4, "ftypcrx ", FileFormat::kCameraRaw},  {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
     {0, "FUJIFILM", FileFormat::kCameraRaw},  {0, "\0MRM"sv, FileFormat::kCameraRaw},
     {0, "FOVb", FileFormat::kCameraRaw},
 };
 
 /// Follows the TIFF header of a CR2 file.
 constexpr Signature kCR2Signature = {8, "CR\2", FileFormat::kTIFF};
-constexpr uint64_t kHeadLength = 16;
+constexpr uint64_t kHeadLength = 32;
 
 bool Matches(std::string_view head, const Signature& signature) {
   return head.size() >= signature.fOffset && head.substr(signature.fOffset).starts_with(signature.fBytes);
@@ -45,9 +49,14 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
   const auto found = std::ranges::find_if(kSignatures, [&](const Signature& s) { return Matches(head, s); });
   fFormat = found == std::end(kSignatures) ? FileFormat::kUnknown : found->fFormat;
   fHasRawSignature = Matches(head, kCR2Signature);
+  const ContainerParser parse = found != std::end(kSignatures) ? found->fParse
+                                : IsContaxHeader(head)         ? ParseContax
+                                                               : nullptr;
+  if (parse) fFormat = FileFormat::kCameraRaw;
 
   stream.SetReadPosition(0);
   if (fFormat == FileFormat::kTIFF) dng_info::Parse(host, stream);
+  if (parse) parse(host, stream, *this);
 }
 
 void zv_info::PostParse(dng_host& host) {

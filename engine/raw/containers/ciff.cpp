@@ -1,0 +1,187 @@
+// Canon's CIFF files. A heap is a run of records and a table of them at its end: the last four bytes give the table's
+// offset in the heap, the table a count and ten bytes for each record (type, size, offset in the heap). Records whose
+// type says so hold their eight bytes of data in themselves; others are heaps of their own.
+
+#include <cmath>
+#include <string>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/host.h"
+#include "foundation/streams/stream.h"
+#include "metadata/records/date_time.h"
+#include "metadata/records/exif.h"
+#include "metadata/records/tag_parsing.h"
+#include "raw/containers/containers.h"
+#include "raw/file_info.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+constexpr uint64_t kSignatureOffset = 6;
+constexpr uint32_t kRecordSize = 10;
+constexpr uint32_t kMaxDepth = 8;
+/// Far more than any camera writes; a bound on files whose heaps lead to one another.
+constexpr uint32_t kMaxRecords = 4096;
+
+constexpr uint16_t kStorageMask = 0xC000;
+constexpr uint16_t kStoredInRecord = 0x4000;
+constexpr uint16_t kKindMask = 0x3800;
+constexpr uint16_t kKindHeap = 0x2800;
+constexpr uint16_t kKindHeap2 = 0x3000;
+constexpr uint16_t kTagMask = 0x3FFF;
+
+enum CIFFTag : uint16_t {
+  kTagMakeModel = 0x080A,
+  kTagShotInfo = 0x102A,
+  kTagSensorInfo = 0x1031,
+  kTagColorTemperature = 0x10AE,
+  kTagTimeStamp = 0x180E,
+  kTagImageInfo = 0x1810,
+  kTagDecoderTable = 0x1835,
+  kTagRawData = 0x2005,
+  kTagJpegFromRaw = 0x2007,
+};
+
+// Indexes of the 16-bit values of the shot and sensor records.
+constexpr uint32_t kShotAutoISO = 1;
+constexpr uint32_t kShotBaseISO = 2;
+constexpr uint32_t kShotWhiteBalance = 7;
+constexpr uint32_t kSensorWidth = 1;
+constexpr uint32_t kSensorHeight = 2;
+
+struct Record {
+  uint16_t fTag;
+  uint64_t fOffset;  ///< In the file.
+  uint32_t fSize;
+};
+
+class CIFFParser {
+ public:
+  CIFFParser(zv_info& info, dng_exif& exif) : fInfo(info), fExif(exif) {}
+
+  void ParseHeap(dng_stream& heap, uint64_t begin, uint64_t end, uint32_t depth) {
+    RequireFormat(depth <= kMaxDepth && end - begin >= 6, "Bad CIFF heap");
+    heap.SetReadPosition(end - 4);
+    const uint64_t table = begin + heap.Get_uint32();
+    RequireFormat(table <= end - 6, "Bad CIFF heap");
+    heap.SetReadPosition(table);
+    const uint32_t count = heap.Get_uint16();
+    RequireFormat(uint64_t{count} * kRecordSize <= end - 4 - heap.Position(), "Bad CIFF heap");
+    fRecords += count;
+    RequireFormat(fRecords <= kMaxRecords, "Too many CIFF records");
+
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint64_t at = table + 2 + uint64_t{i} * kRecordSize;
+      heap.SetReadPosition(at);
+      const uint16_t type = heap.Get_uint16();
+      const uint32_t size = heap.Get_uint32();
+      const uint32_t offset = heap.Get_uint32();
+      if ((type & kStorageMask) == kStoredInRecord) {
+        Take(heap, {static_cast<uint16_t>(type & kTagMask), at + 2, 8});
+        continue;
+      }
+      // A record outside its heap is skipped, as one that a damaged file may have.
+      if (offset > end - begin || size > end - begin - offset) continue;
+      const Record record{static_cast<uint16_t>(type & kTagMask), begin + offset, size};
+      const uint16_t kind = type & kKindMask;
+      if (kind == kKindHeap || kind == kKindHeap2) {
+        dng_sub_stream sub = heap.Window(record.fOffset, record.fSize);
+        ParseHeap(sub, record.fOffset, record.fOffset + record.fSize, depth + 1);
+      } else {
+        Take(heap, record);
+      }
+    }
+  }
+
+ private:
+  uint16_t Value16(dng_stream& values, const Record& record, uint32_t index) {
+    if (uint64_t{index} * 2 + 2 > record.fSize) return 0;
+    values.SetReadPosition(record.fOffset + uint64_t{index} * 2);
+    return values.Get_uint16();
+  }
+
+  void Take(dng_stream& heap, const Record& record) {
+    dng_sub_stream values = heap.Window(record.fOffset, record.fSize);
+    zv_ciff_values& ciff = fInfo.fCIFF;
+    switch (record.fTag) {
+      case kTagMakeModel: {
+        values.SetReadPosition(record.fOffset);
+        fExif.fMake.Set(values.GetCString(record.fSize));
+        if (values.BytesLeft() > 0) fExif.fModel.Set(values.GetCString(static_cast<uint32_t>(values.BytesLeft())));
+        break;
+      }
+      case kTagImageInfo:
+        if (record.fSize < 16) break;
+        values.SetReadPosition(record.fOffset);
+        ciff.fImageWidth = values.Get_uint32();
+        ciff.fImageHeight = values.Get_uint32();
+        values.Get_real32();
+        ciff.fOrientation = OrientationOf(static_cast<int32_t>(values.Get_uint32())).Code();
+        break;
+      case kTagSensorInfo:
+        ciff.fRawWidth = Value16(values, record, kSensorWidth);
+        ciff.fRawHeight = Value16(values, record, kSensorHeight);
+        break;
+      case kTagShotInfo:
+        SetISO(Value16(values, record, kShotBaseISO), Value16(values, record, kShotAutoISO));
+        ciff.fWhiteBalanceMode = Value16(values, record, kShotWhiteBalance);
+        break;
+      case kTagColorTemperature: ciff.fColorTemperature = Value16(values, record, 0); break;
+      case kTagDecoderTable:
+        if (record.fSize < 4) break;
+        values.SetReadPosition(record.fOffset);
+        ciff.fDecoderTable = values.Get_uint32();
+        break;
+      case kTagTimeStamp:
+        if (record.fSize < 4) break;
+        values.SetReadPosition(record.fOffset);
+        fExif.fDateTimeOriginal.fDateTime = UnixTimeToDateTime(values.Get_uint32());
+        fExif.fDateTimeOriginal.fDateOnly = false;
+        break;
+      case kTagRawData: ciff.fRawData = {record.fOffset, record.fSize}; break;
+      case kTagJpegFromRaw: ciff.fPreview = {record.fOffset, record.fSize}; break;
+      default: break;
+    }
+  }
+
+  /// The record gives the ISO speed in 32nds of a stop, 160 being ISO 100, and a factor in the same steps.
+  void SetISO(uint16_t base, uint16_t automatic) {
+    if (base == 0) return;
+    const double iso =
+        100.0 / 32 * std::exp2(static_cast<int16_t>(base) / 32.0) * std::exp2(static_cast<int16_t>(automatic) / 32.0);
+    if (iso >= 1 && iso < 1e6) fExif.SetISOSpeedRating(static_cast<uint32_t>(std::lround(iso)));
+  }
+
+  static dng_orientation OrientationOf(int32_t degrees) {
+    switch ((degrees % 360 + 360) % 360) {
+      case 90: return dng_orientation::kRotate90CW;
+      case 180: return dng_orientation::kRotate180;
+      case 270: return dng_orientation::kRotate90CCW;
+      default: return dng_orientation::kNormal;
+    }
+  }
+
+  zv_info& fInfo;
+  dng_exif& fExif;
+  uint32_t fRecords = 0;
+};
+
+}  // namespace
+
+void ParseCIFF(dng_host& host, dng_stream& stream, zv_info& info) {
+  stream.SetReadPosition(0);
+  const auto bigEndian = ReadBigEndianMark(stream);
+  RequireFormat(bigEndian.has_value(), "Not a CIFF file");
+  stream.SetBigEndian(*bigEndian);
+  const uint64_t headerLength = stream.Get_uint32();
+  RequireFormat(headerLength > kSignatureOffset && headerLength < stream.Length(), "Not a CIFF file");
+
+  info.fMagic = kMagicCanonCIFF;
+  info.fBigEndian = *bigEndian;
+  info.fExif = host.Make_dng_exif();
+  info.fShared = host.Make_dng_shared();
+  CIFFParser parser(info, *info.fExif);
+  dng_sub_stream heap = stream.Window(headerLength, stream.Length() - headerLength);
+  parser.ParseHeap(heap, headerLength, stream.Length(), 0);
+  AssignCameraCode(*info.fExif, *info.fShared);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// The makers' own containers of raw data, beside TIFF. Each parser fills the description of the file: its kind, the
+// values of its container, and an EXIF and a shared record as far as the container gives them, with the camera code.
+// Each raises kErrorBadFormat or kErrorEndOfFile for a container that is damaged where it matters, and reads only
+// within bounded views of the stream.
+
+#include <string_view>
+
+class dng_host;
+class dng_stream;
+class zv_info;
+
+/// Canon's CIFF files (CRW). The stream begins with the byte order and "HEAPCCDR" follows at byte 6.
+void ParseCIFF(dng_host& host, dng_stream& stream, zv_info& info);
+
+/// The Contax N Digital's raw files, whose header holds its text byte-reversed.
+void ParseContax(dng_host& host, dng_stream& stream, zv_info& info);
+bool IsContaxHeader(std::string_view head);
