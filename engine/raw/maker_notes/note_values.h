@@ -1,0 +1,50 @@
+#pragma once
+
+// Reading the values of one maker-note entry through a view of its own bytes.
+
+#include <cstdint>
+#include <optional>
+
+#include "foundation/streams/stream.h"
+#include "metadata/records/tag_parsing.h"
+
+class dng_exif;
+class zv_shared;
+
+/// The bytes of one entry, which no read can leave. Many makers pack records of fixed fields into one entry; these
+/// read such a field by its index, counted in fields of that size from the start.
+class zv_note_values {
+ public:
+  zv_note_values(dng_stream& stream, const TagEntry& tag)
+      : fTag(tag), fView(stream.SubStream(tag.fOffset, tag.fCount, TagTypeSize(tag.fType))) {}
+
+  uint64_t ByteCount() const { return fTag.ByteCount(); }
+  const TagEntry& Tag() const { return fTag; }
+  dng_stream& Stream() {
+    fView.SetReadPosition(0);
+    return fView;
+  }
+
+  std::optional<uint16_t> Uint16(uint32_t index) { return At<uint16_t>(index); }
+  std::optional<int16_t> Int16(uint32_t index) { return At<int16_t>(index); }
+  std::optional<uint32_t> Uint32(uint32_t index) { return At<uint32_t>(index); }
+  std::optional<int32_t> Int32(uint32_t index) { return At<int32_t>(index); }
+
+ private:
+  template <class T>
+  std::optional<T> At(uint32_t index) {
+    const uint64_t offset = uint64_t{index} * sizeof(T);
+    if (offset + sizeof(T) > ByteCount()) return std::nullopt;
+    fView.SetReadPosition(offset);
+    if constexpr (sizeof(T) == 2) return static_cast<T>(fView.Get_uint16());
+    return static_cast<T>(fView.Get_uint32());
+  }
+
+  const TagEntry& fTag;
+  dng_sub_stream fView;
+};
+
+// The parsers of each make's entries. Each returns whether it took the entry.
+bool ParseCanonNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParseNikonNoteTag(zv_shared& shared, zv_note_values& values, bool bigEndian);
+bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values);

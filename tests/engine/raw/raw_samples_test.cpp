@@ -1,0 +1,199 @@
+// The real camera files of the samples: their descriptions and maker notes against what ExifTool reads in them, and
+// what the editor makes of them.
+
+#include <gmock/gmock.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/file_stream.h"
+#include "ingest/read_negative.h"
+#include "raw/file_info.h"
+#include "support/files.h"
+#include "support/raises.h"
+
+namespace {
+
+using testing::DoubleNear;
+using testing::ElementsAre;
+
+/// ExifTool's numbers for the tags, by name; a tag that it does not find is absent.
+std::map<std::string, std::vector<double>> JudgeValues(const std::filesystem::path& path,
+                                                       const std::vector<std::string>& tags) {
+  std::vector<std::string> command = {"exiftool", "-n", "-s", "-s"};
+  for (const std::string& tag : tags) command.push_back("-" + tag);
+  command.push_back(path);
+  std::map<std::string, std::vector<double>> values;
+  std::istringstream lines(test::RunCommand(command).output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::istringstream numbers(line.substr(colon + 1));
+    for (double number; numbers >> number;) values[name].push_back(number);
+  }
+  return values;
+}
+
+struct Described {
+  zv_host host;
+  zv_info info;
+  const zv_shared& shared() const { return info.Shared(); }
+};
+
+std::unique_ptr<Described> Describe(const std::filesystem::path& path) {
+  auto described = std::make_unique<Described>();
+  dng_file_stream stream(path);
+  described->info.Parse(described->host, stream);
+  described->info.PostParse(described->host);
+  return described;
+}
+
+double MeanGreen(const std::vector<double>& rggb) { return (rggb[1] + rggb[2]) / 2; }
+
+TEST(CanonMakerNotes, GiveWhatExifToolReads) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"canon-eos-30d.cr2", "canon-eos-350d-stripped.cr2", "canon-eos-700d-cut.cr2"}) {
+    SCOPED_TRACE(name);
+    const auto path = test::Sample(std::filesystem::path("raw") / name);
+    const auto judge =
+        JudgeValues(path, {"SensorWidth", "SensorHeight", "SensorLeftBorder", "SensorTopBorder", "SensorRightBorder",
+                           "SensorBottomBorder", "WB_RGGBLevelsAsShot", "WB_RGGBLevelsDaylight",
+                           "WB_RGGBLevelsMeasured", "PerChannelBlackLevel", "SpecularWhiteLevel", "CroppedImageWidth",
+                           "CroppedImageHeight", "CroppedImageLeft", "CroppedImageTop", "WBShiftAB", "WBShiftGM"});
+    const auto described = Describe(path);
+    const zv_canon_values& canon = described->shared().fCanon;
+
+    ASSERT_TRUE(canon.fHasSensorInfo);
+    EXPECT_EQ(canon.fSensorWidth, judge.at("SensorWidth")[0]);
+    EXPECT_EQ(canon.fSensorHeight, judge.at("SensorHeight")[0]);
+    EXPECT_EQ(canon.fSensorBorder.fLeft, judge.at("SensorLeftBorder")[0]);
+    EXPECT_EQ(canon.fSensorBorder.fTop, judge.at("SensorTopBorder")[0]);
+    EXPECT_EQ(canon.fSensorBorder.fRight, judge.at("SensorRightBorder")[0]);
+    EXPECT_EQ(canon.fSensorBorder.fBottom, judge.at("SensorBottomBorder")[0]);
+
+    const auto& asShot = judge.at("WB_RGGBLevelsAsShot");
+    const dng_vector& neutral = described->shared().fAsShotNeutral;
+    ASSERT_EQ(neutral.Count(), 3u);
+    EXPECT_DOUBLE_EQ(neutral[0], MeanGreen(asShot) / asShot[0]);
+    EXPECT_DOUBLE_EQ(neutral[2], MeanGreen(asShot) / asShot[3]);
+    const auto& daylight = judge.at("WB_RGGBLevelsDaylight");
+    EXPECT_DOUBLE_EQ(canon.fDaylightRed, daylight[0] / MeanGreen(daylight));
+    EXPECT_DOUBLE_EQ(canon.fDaylightBlue, daylight[3] / MeanGreen(daylight));
+
+    if (judge.contains("WB_RGGBLevelsMeasured")) {
+      const auto& measured = judge.at("WB_RGGBLevelsMeasured");
+      EXPECT_DOUBLE_EQ(canon.fRawBalanceRed, MeanGreen(measured) / measured[0]);
+      EXPECT_DOUBLE_EQ(canon.fRawBalanceBlue, MeanGreen(measured) / measured[3]);
+    } else {
+      EXPECT_EQ(canon.fRawBalanceRed, 0);
+    }
+    if (judge.contains("PerChannelBlackLevel")) {
+      const auto& blacks = judge.at("PerChannelBlackLevel");
+      EXPECT_THAT(canon.fBlackLevels, ElementsAre(blacks[0], blacks[1], blacks[2], blacks[3]));
+    }
+    EXPECT_EQ(canon.fWhiteLevel, judge.contains("SpecularWhiteLevel") ? judge.at("SpecularWhiteLevel")[0] : 0);
+    if (judge.contains("CroppedImageWidth")) {
+      EXPECT_EQ(canon.fCropWidth, judge.at("CroppedImageWidth")[0]);
+      EXPECT_EQ(canon.fCropHeight, judge.at("CroppedImageHeight")[0]);
+      EXPECT_EQ(canon.fCropLeft, judge.at("CroppedImageLeft")[0]);
+      EXPECT_EQ(canon.fCropTop, judge.at("CroppedImageTop")[0]);
+    } else {
+      EXPECT_EQ(canon.fCropWidth, -1);
+    }
+    if (judge.contains("WBShiftAB")) {
+      EXPECT_EQ(canon.fShiftBlueAmber, judge.at("WBShiftAB")[0]);
+      EXPECT_EQ(canon.fShiftGreenMagenta, judge.at("WBShiftGM")[0]);
+    }
+  }
+}
+
+TEST(NikonMakerNotes, GiveWhatExifToolReads) {
+  SKIP_WITHOUT_SAMPLES();
+  struct Case {
+    const char* name;
+    const char* levelsTag;
+    bool greensTogether;
+  };
+  for (const Case& c :
+       {Case{"nikon-d2h.nef", "WB_RGGBLevels", true}, Case{"nikon-d70-stripped.nef", "WB_RGBGLevels", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto path = test::Sample(std::filesystem::path("raw") / c.name);
+    const auto judge = JudgeValues(path, {"NEFCompression", c.levelsTag});
+    const auto described = Describe(path);
+    const zv_nikon_values& nikon = described->shared().fNikon;
+
+    EXPECT_EQ(nikon.fCompression, judge.at("NEFCompression")[0]);
+    EXPECT_EQ(nikon.fWhiteBalance.Str(), "AUTO");
+    EXPECT_TRUE(nikon.fLinearization.IsPresent());
+    const auto& levels = judge.at(c.levelsTag);
+    const double green = c.greensTogether ? (levels[1] + levels[2]) / 2 : (levels[1] + levels[3]) / 2;
+    const double blue = c.greensTogether ? levels[3] : levels[2];
+    ASSERT_EQ(nikon.fColorBalanceNeutral.Count(), 3u);
+    EXPECT_DOUBLE_EQ(nikon.fColorBalanceNeutral[0], green / levels[0]);
+    EXPECT_DOUBLE_EQ(nikon.fColorBalanceNeutral[2], green / blue);
+  }
+}
+
+TEST(CIFFFiles, GiveTheirSizesAndCameraAsExifToolReadsThem) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"canon-eos-300d-stripped.crw", "canon-powershot-s40-stripped.crw", "canon-eos-d30.crw"}) {
+    SCOPED_TRACE(name);
+    const auto path = test::Sample(std::filesystem::path("raw") / name);
+    const auto judge = JudgeValues(path, {"SensorWidth", "SensorHeight", "ImageWidth", "ImageHeight",
+                                          "DecoderTableNumber", "ISO", "ColorTemperature"});
+    const auto described = Describe(path);
+    const zv_ciff_values& ciff = described->info.fCIFF;
+    EXPECT_EQ(described->info.fMagic, 0x40000u);
+    EXPECT_EQ(ciff.fRawWidth, judge.at("SensorWidth")[0]);
+    EXPECT_EQ(ciff.fRawHeight, judge.at("SensorHeight")[0]);
+    EXPECT_EQ(ciff.fImageWidth, judge.at("ImageWidth")[0]);
+    EXPECT_EQ(ciff.fImageHeight, judge.at("ImageHeight")[0]);
+    if (judge.contains("DecoderTableNumber")) EXPECT_EQ(ciff.fDecoderTable, judge.at("DecoderTableNumber")[0]);
+    if (judge.contains("ColorTemperature")) EXPECT_EQ(ciff.fColorTemperature, judge.at("ColorTemperature")[0]);
+    EXPECT_EQ(described->info.fExif->fISOSpeedRatings[0], judge.at("ISO")[0]);
+    // The stripped files have lost their raw data.
+    if (std::string_view(name).find("stripped") == std::string_view::npos) EXPECT_TRUE(ciff.fRawData.IsPresent());
+  }
+}
+
+/// Until its make has a reader, a camera's file is refused cleanly, and still names its camera.
+TEST(RawSamples, NameTheirCameraAndAreRefusedCleanly) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::pair<const char*, const char*> cases[] = {
+      {"canon-eos-30d.cr2", "Canon EOS 30D"},
+      {"canon-eos-350d-stripped.cr2", "Canon EOS 350D"},
+      {"canon-eos-700d-cut.cr2", "Canon EOS 700D"},
+      {"canon-eos-70d-cut.cr2", "Canon EOS 70D"},
+      {"canon-eos-300d-stripped.crw", "Canon EOS 300D"},
+      {"canon-eos-d30.crw", "Canon EOS D30"},
+      {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40"},
+      {"contax-n-digital-header.raw", "Contax N Digital"},
+      {"nikon-d2h.nef", "Nikon D2H"},
+      {"nikon-d70-stripped.nef", "Nikon D70"},
+      {"nikon-coolpix-b700-cut.nrw", "Nikon Coolpix B700"},
+      {"panasonic-dmc-lx3-stripped.rw2", "Panasonic DMC-LX3"},
+      {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35"},
+      {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3"},
+      {"kodak-easyshare-p850-cut.kdc", "Kodak P850"},
+  };
+  for (const auto& [name, camera] : cases) {
+    SCOPED_TRACE(name);
+    zv_host host;
+    host.SetNeedsImage(false);
+    dng_file_stream stream(test::Sample(std::filesystem::path("raw") / name));
+    try {
+      ReadNegative(host, stream);
+      ADD_FAILURE() << "opened";
+    } catch (const dng_exception& error) {
+      EXPECT_THAT(error.ErrorCode(), testing::AnyOf(kErrorUnsupportedRawFormat, kErrorBadFormat, kErrorEndOfFile,
+                                                    kErrorUnsupportedColorMode));
+    }
+    EXPECT_EQ(host.fCameraName, camera);
+  }
+}
+
+}  // namespace
