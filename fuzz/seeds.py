@@ -118,6 +118,9 @@ def exif_records(tiff, big):
     return bytes(out)
 
 
+MAKER_NOTE_MAKES = [b"CANON", b"NIKON", b"SEIKO EPSON"]  # In the order of the maker-note target's makes.
+
+
 def from_tiff(data, base=0, whole=True):
     try:
         tiff = Tiff(data, base)
@@ -125,6 +128,7 @@ def from_tiff(data, base=0, whole=True):
         return
     add("exif", exif_records(tiff, tiff.e == ">"))
     entries = {}
+    maker_notes = []
     for parent, tag, kind, n, value in tiff.entries:
         entries.setdefault(tag, []).append((kind, value))
         if tag == 700:
@@ -137,6 +141,13 @@ def from_tiff(data, base=0, whole=True):
         elif tag in (51008, 51009, 51022):
             for stage in range(3):
                 add("opcode_list", bytes([stage | 0x40]) + value)
+        elif tag == 37500:
+            maker_notes.append(value)
+    make = next((value for _, tag, _, _, value in tiff.entries if tag == 271), b"").upper()
+    for index, prefix in enumerate(MAKER_NOTE_MAKES):
+        if make.startswith(prefix):
+            for note in maker_notes:
+                add("maker_note", bytes([index | (0x80 if tiff.e == ">" else 0)]) + note)
     profile = [entry[1:] for entry in tiff.entries if entry[0] == 0 and entry[1] in PROFILE_TAGS]
     if any(entry[0] == 50721 for entry in profile):
         add("camera_profile", profile_file(profile, tiff.e))

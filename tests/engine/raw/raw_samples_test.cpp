@@ -160,39 +160,46 @@ TEST(CIFFFiles, GiveTheirSizesAndCameraAsExifToolReadsThem) {
   }
 }
 
-/// Until its make has a reader, a camera's file is refused cleanly, and still names its camera.
-TEST(RawSamples, NameTheirCameraAndAreRefusedCleanly) {
+/// Every camera file names its camera, whether it opens or not; the whole files of makes with a reader open, and the
+/// others are refused cleanly.
+TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
   SKIP_WITHOUT_SAMPLES();
-  const std::pair<const char*, const char*> cases[] = {
-      {"canon-eos-30d.cr2", "Canon EOS 30D"},
-      {"canon-eos-350d-stripped.cr2", "Canon EOS 350D"},
-      {"canon-eos-700d-cut.cr2", "Canon EOS 700D"},
-      {"canon-eos-70d-cut.cr2", "Canon EOS 70D"},
-      {"canon-eos-300d-stripped.crw", "Canon EOS 300D"},
-      {"canon-eos-d30.crw", "Canon EOS D30"},
-      {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40"},
-      {"contax-n-digital-header.raw", "Contax N Digital"},
-      {"nikon-d2h.nef", "Nikon D2H"},
-      {"nikon-d70-stripped.nef", "Nikon D70"},
-      {"nikon-coolpix-b700-cut.nrw", "Nikon Coolpix B700"},
-      {"panasonic-dmc-lx3-stripped.rw2", "Panasonic DMC-LX3"},
-      {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35"},
-      {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3"},
-      {"kodak-easyshare-p850-cut.kdc", "Kodak P850"},
+  struct Case {
+    const char* name;
+    const char* camera;
+    bool opens;
   };
-  for (const auto& [name, camera] : cases) {
-    SCOPED_TRACE(name);
+  const Case cases[] = {
+      {"canon-eos-30d.cr2", "Canon EOS 30D", true},
+      {"canon-eos-350d-stripped.cr2", "Canon EOS 350D", false},
+      {"canon-eos-700d-cut.cr2", "Canon EOS 700D", false},
+      {"canon-eos-70d-cut.cr2", "Canon EOS 70D", false},
+      {"canon-eos-300d-stripped.crw", "Canon EOS 300D", false},
+      {"canon-eos-d30.crw", "Canon EOS D30", true},
+      {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40", false},
+      {"contax-n-digital-header.raw", "Contax N Digital", false},
+      {"nikon-d2h.nef", "Nikon D2H", true},
+      {"nikon-d70-stripped.nef", "Nikon D70", false},
+      {"nikon-coolpix-b700-cut.nrw", "Nikon Coolpix B700", false},
+      {"panasonic-dmc-lx3-stripped.rw2", "Panasonic DMC-LX3", false},
+      {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35", false},
+      {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3", false},
+      {"kodak-easyshare-p850-cut.kdc", "Kodak P850", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     zv_host host;
-    host.SetNeedsImage(false);
-    dng_file_stream stream(test::Sample(std::filesystem::path("raw") / name));
+    dng_file_stream stream(test::Sample(std::filesystem::path("raw") / c.name));
     try {
-      ReadNegative(host, stream);
-      ADD_FAILURE() << "opened";
+      const auto negative = ReadNegative(host, stream);
+      EXPECT_TRUE(c.opens);
+      EXPECT_EQ(negative->ModelName().Str(), c.camera);
     } catch (const dng_exception& error) {
+      EXPECT_FALSE(c.opens) << error.what();
       EXPECT_THAT(error.ErrorCode(), testing::AnyOf(kErrorUnsupportedRawFormat, kErrorBadFormat, kErrorEndOfFile,
                                                     kErrorUnsupportedColorMode));
     }
-    EXPECT_EQ(host.fCameraName, camera);
+    EXPECT_EQ(host.fCameraName, c.camera);
   }
 }
 

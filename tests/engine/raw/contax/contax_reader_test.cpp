@@ -56,8 +56,17 @@ TEST(ReadContax, LimitsTheMeasuredWhite) {
 }
 
 TEST(ReadContax, TakesOnlyItsKind) {
-  const auto read = test::ReadRaw(WriteContax(std::vector<uint16_t>(kWidth * kHeight)), ReadContax, [](zv_info&) {});
+  // The same bytes without the camera's name in the header are no Contax file.
+  auto file = WriteContax(std::vector<uint16_t>(kWidth * kHeight));
+  std::fill_n(file.begin() + 25, 7, 0);
+  const auto read = test::ReadRaw(file, ReadContax, [](zv_info&) {});
   EXPECT_FALSE(read.fNegative);
+}
+
+TEST(ReadContax, IsKnownByTheNameInItsHeader) {
+  const auto read = test::ReadRaw(WriteContax(test::MosaicSamples(kWidth, kHeight, 12)), ReadContax, [](zv_info&) {});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->ModelName().Str(), "Contax N Digital");
 }
 
 }  // namespace
