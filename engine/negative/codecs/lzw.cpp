@@ -5,8 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "foundation/core/byte_order.h"
 #include "foundation/core/errors.h"
+#include "foundation/streams/bit_reader.h"
 #include "negative/codecs/byte_compression.h"
 
 namespace {
@@ -23,7 +23,7 @@ uint32_t CodeBits(uint32_t nextCode) { return std::min<uint32_t>(std::bit_width(
 /// Every string of the table has been written before, so an entry is just a place in the output.
 class tiff_lzw_decoder {
  public:
-  tiff_lzw_decoder(std::span<const uint8_t> input, std::span<uint8_t> output) : fInput(input), fOutput(output) {}
+  tiff_lzw_decoder(std::span<const uint8_t> input, std::span<uint8_t> output) : fBits(input), fOutput(output) {}
 
   void Expand() {
     uint32_t nextCode = kFirstStringCode;
@@ -56,17 +56,9 @@ class tiff_lzw_decoder {
   };
 
   uint32_t ReadCode(uint32_t bits) {
-    const size_t byte = fBitPosition / 8;
-    uint32_t window = 0;
-    if (byte + sizeof window <= fInput.size()) [[likely]] {
-      window = LoadBigEndian<uint32_t>(&fInput[byte]);
-    } else {
-      RequireFormat(fBitPosition + bits <= fInput.size() * 8, "LZW data ends too soon");
-      for (size_t i = byte; i < fInput.size(); ++i) window |= uint32_t{fInput[i]} << (24 - 8 * (i - byte));
-    }
-    window <<= fBitPosition % 8;
-    fBitPosition += bits;
-    return window >> (32 - bits);
+    const uint32_t code = fBits.Get(bits);
+    RequireFormat(!fBits.Overrun(), "LZW data ends too soon");
+    return code;
   }
 
   /// Returns how much of the string had room.
@@ -87,9 +79,8 @@ class tiff_lzw_decoder {
     return length;
   }
 
-  std::span<const uint8_t> fInput;
+  BitReader fBits;
   std::span<uint8_t> fOutput;
-  size_t fBitPosition = 0;
   std::array<String, kCodeCount> fTable;
 };
 
