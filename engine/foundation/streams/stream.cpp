@@ -217,17 +217,17 @@ void dng_sub_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) {
 
 std::unique_ptr<dng_memory_block> dng_stream::AsMemoryBlock(dng_memory_allocator& allocator) {
   Flush();
-  Require(Length() <= UINT32_MAX, "The stream does not fit in a block");
-  auto block = allocator.Allocate(Length());
-  SetReadPosition(0);
+  Require(Length() - fFirstPosition <= UINT32_MAX, "The stream does not fit in a block");
+  auto block = allocator.Allocate(Length() - fFirstPosition);
+  SetReadPosition(fFirstPosition);
   Get(block->Span());
   return block;
 }
 
 std::vector<uint8_t> dng_stream::AsVector() {
   Flush();
-  SetReadPosition(0);
-  return GetBytes(Length());
+  SetReadPosition(fFirstPosition);
+  return GetBytes(Length() - fFirstPosition);
 }
 
 // Apart from a final flush, every transfer ends on a block boundary of the storage.

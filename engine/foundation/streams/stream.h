@@ -113,7 +113,8 @@ class dng_stream : dng_uncopyable {
   /// Reads up to and including a zero byte, and keeps at most maxLength - 1 of the bytes before it.
   std::string GetCString(uint32_t maxLength);
 
-  /// The whole stream from its start: a view's own bytes, without copying, or else the bytes read into `storage`.
+  /// The whole stream from its first position: a view's own bytes, without copying, or else the bytes read into
+  /// `storage`.
   std::span<const uint8_t> AllBytes(std::vector<uint8_t>& storage);
 
   // Bounded views. Each copies nothing, keeps this stream's byte order and sniffer, knows where it lies in the
@@ -134,7 +135,7 @@ class dng_stream : dng_uncopyable {
   /// Where a view's positions begin: 0, or the offset of a window.
   uint64_t FirstPosition() const { return fFirstPosition; }
 
-  /// The whole stream from its start.
+  /// The whole stream from its first position.
   std::unique_ptr<dng_memory_block> AsMemoryBlock(dng_memory_allocator& allocator = DefaultAllocator());
   std::vector<uint8_t> AsVector();
 

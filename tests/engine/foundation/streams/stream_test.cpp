@@ -121,6 +121,7 @@ void ExpectBoundedViews(dng_stream& parent, const test::Bytes& whole, uint64_t o
   window.SetReadPosition(offset + 2);
   EXPECT_RAISES(kErrorEndOfFile, window.Get_uint16());
   EXPECT_EQ(window.SubStream(offset + 1, 2).Get_uint8(), whole[offset + 1]);
+  EXPECT_TRUE(std::ranges::equal(window.AsVector(), std::span(whole).subspan(offset, 3)));
 
   parent.SetReadPosition(5);
   dng_sub_stream taken = parent.TakeSubStream(3);
