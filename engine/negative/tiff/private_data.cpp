@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "foundation/streams/stream.h"
 #include "negative/read_block.h"
 #include "negative/signatures.h"
 #include "negative/tiff/info.h"
@@ -45,7 +46,10 @@ void dng_info::ParseDNGPrivateData(dng_host& host, dng_stream& stream) {
     stream.SetReadPosition(data.fOffset + offset);
     const uint32_t blockTag = stream.Get_uint32();
     const uint32_t size = stream.Get_uint32();
-    if (size >= kMinBlockSize) ParsePrivateBlock(host, stream, blockTag, size);
+    // Each block is read through a window of its own bytes, as far as the file holds them.
+    const uint64_t start = stream.Position();
+    dng_sub_stream block = stream.Window(start, std::min<uint64_t>(size, stream.Length() - start));
+    if (size >= kMinBlockSize) ParsePrivateBlock(host, block, blockTag, size);
     offset = RoundUpToMultiple(offset + kBlockHeaderSize + size, 2);
   }
 }
