@@ -86,7 +86,8 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
   // A file that was cut short is damaged, not of an unknown kind.
   const uint64_t end = uint64_t{raw->fTileOffset[0]} + raw->fTileByteCount[0];
   RequireFormat(raw->fTileByteCount[0] == 0 || end <= stream.Length(), "The file ends before its raw data");
-  if (!file.fRaw.ParseJPEGHeader(stream)) return std::nullopt;
+  // A known camera's file whose raw directory holds no frame has lost its raw data; it is no file of another kind.
+  RequireFormat(file.fRaw.ParseJPEGHeader(stream), "The file holds no raw data");
   file.fRaw.PostParse();
 
   zv_ifd& ifd = file.fRaw;
