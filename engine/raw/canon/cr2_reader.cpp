@@ -10,6 +10,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/canon/cr2_models.h"
 #include "raw/canon/exposure.h"
+#include "raw/canon/lens_warp.h"
 #include "raw/canon/stripe_repacker.h"
 #include "raw/canon/ycc_to_rgb.h"
 #include "raw/file_info.h"
@@ -583,6 +584,7 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   if (!plan) return nullptr;
   RequireCropWithin(*negative, file->fSize);
   negative->SetNoiseScaleInfo({.fISOPower = shot.fHTP ? -1.0 : 0.0, .fNoiseScale = plan->fNoiseScale});
+  zv_canon_warp_maker(info.Shared(), file->fCode).MakeWarpOpcode(*negative, info.Shared(), info, plan->fActiveArea);
 
   ApplyAspectCrop(*negative, file->fCode, canon);
   SetBaseOrientation(*negative, info);
