@@ -18,6 +18,7 @@
 #include "raw/nikon/geometry.h"
 #include "raw/nikon/levels.h"
 #include "raw/nikon/small_raw.h"
+#include "raw/nikon/warp_maker.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -401,7 +402,7 @@ void SetSmallRawStage1(zv_host& host, zv_negative& negative, std::unique_ptr<dng
   (void)host;
 }
 
-void ReadImageData(zv_host& host, dng_stream& stream, zv_info& /*info*/, zv_shared& shared, const dng_ifd& ifd,
+void ReadImageData(zv_host& host, dng_stream& stream, zv_info& info, zv_shared& shared, const dng_ifd& ifd,
                    zv_negative& negative, Plan& plan) {
   const NikonFacts facts{plan.fCode, plan.fBits, negative.ISOSpeedRating(), plan.fSmallRaw, plan.fFourColour};
   SetNikonBalance(negative, shared, facts);
@@ -412,6 +413,12 @@ void ReadImageData(zv_host& host, dng_stream& stream, zv_info& /*info*/, zv_shar
   const dng_rect kept(0, static_cast<int32_t>(geometry.fLeftTrim), static_cast<int32_t>(geometry.fExpectedHeight),
                       static_cast<int32_t>(geometry.fExpectedWidth));
   if (kept != image->Bounds()) image->Trim(kept);
+
+  const bool builtInLens = plan.fCode == camera::kNikonCoolpixP330 || plan.fCode == camera::kNikonCoolpixP340;
+  if (builtInLens || shared.fNikon.fLensDistortion.fValid) {
+    // Centred on the trimmed picture, which is what stage 1 holds.
+    zv_nikon_warp_maker(negative, shared).MakeWarpOpcode(negative, shared, info, image->Bounds());
+  }
 
   if (plan.fCurveKind != CurveKind::kNone) negative.SetLinearization(ReadCurve(stream, shared, plan));
   SetNikonBlackAndWhite(negative, shared, facts);
