@@ -200,7 +200,9 @@ Bytes CurveBlock(const NefOptions& options) {
   return block;
 }
 
-bool HasCurveBlock(NefKind kind) { return kind != NefKind::kUncompressed && kind != NefKind::kPacked12; }
+bool HasCurveBlock(NefKind kind) {
+  return kind == NefKind::kLossyTable || kind == NefKind::kLossless || kind == NefKind::kLossyPoints;
+}
 
 Bytes MakerNote(const NefOptions& options) {
   const bool big = options.fBigEndian;
@@ -228,6 +230,20 @@ Bytes Packed12Of(const Mosaic& mosaic) {
   return bytes;
 }
 
+/// TIFF's packing: each row whole bytes, high bits first.
+Bytes FieldsOf(const Mosaic& mosaic) {
+  Bytes bytes;
+  for (const uint32_t parity : {0u, 1u}) {
+    for (uint32_t row = parity; row < mosaic.fHeight; row += 2) {
+      BitWriter writer;
+      for (uint32_t column = 0; column < mosaic.fWidth; ++column) writer.Put({mosaic.At(row, column), 12});
+      const Bytes packed = writer.Finish();
+      bytes.insert(bytes.end(), packed.begin(), packed.end());
+    }
+  }
+  return bytes;
+}
+
 Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
   Bytes bytes;
   for (const uint16_t sample : mosaic.fSamples) PutUInt16(bytes, bytes.size(), sample, bigEndian);
@@ -237,7 +253,7 @@ Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
 }  // namespace
 
 NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
-  const bool compressed = options.fKind != NefKind::kUncompressed && options.fKind != NefKind::kPacked12;
+  const bool compressed = HasCurveBlock(options.fKind);
   NefFile file{{}, mosaic};
   Bytes data;
   if (options.fKind == NefKind::kPacked12) {
@@ -246,6 +262,8 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       const Bytes second = Packed12Of(*options.fSecond);
       data.insert(data.end(), second.begin(), second.end());
     }
+  } else if (options.fKind == NefKind::kFields) {
+    data = FieldsOf(mosaic);
   } else if (compressed) {
     CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
     data = std::move(coded.fBytes);

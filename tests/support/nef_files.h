@@ -47,6 +47,7 @@ enum class NefKind {
   kLossyPoints,   ///< Newer cameras: lossy, with 257 curve points and perhaps a split row.
   kUncompressed,  ///< 16-bit words.
   kPacked12,      ///< 12-bit samples, two to three bytes, low bits first.
+  kFields,        ///< 12-bit samples packed high bits first, the even rows and then the odd ones.
 };
 
 struct NefOptions {

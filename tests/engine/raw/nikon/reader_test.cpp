@@ -173,6 +173,17 @@ TEST(NikonReader, ASmallRawBecomesRGBWithItsOwnCurve) {
   }
 }
 
+TEST(NikonReader, InterlacedFieldsMakeOnePicture) {
+  zv_host host;
+  // Of an odd height, so that the even field has a row more.
+  const Mosaic scene = test::SceneMosaic(3280, 2455, 4095);
+  const test::NefFile file = test::MakeNEF(scene, {.fModel = "E8400", .fKind = NefKind::kFields});
+  const auto negative = Read(host, file, camera::kNikonCoolpixE8400);
+  ASSERT_TRUE(negative);
+  EXPECT_TRUE(Stage1(*negative).fSamples == Trimmed(scene, 0, 3280, 2454).fSamples);
+  EXPECT_EQ(negative->DefaultCropArea(), dng_rect(1, 5, 2449, 3269));
+}
+
 TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
   zv_host host;
   const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
