@@ -67,6 +67,23 @@ struct Workspace {
   DitherPattern dither{{levels.data(), 128}, 127, 5, 120};
 };
 
+/// What the kernels write into a workspace, kept to compare or to restore.
+struct Destinations {
+  explicit Destinations(const Workspace& w) : f(w.fOut), s(w.sOut), u(w.uOut), b(w.bOut) {}
+
+  void RestoreTo(Workspace& w) const {
+    w.fOut = f;
+    w.sOut = s;
+    w.uOut = u;
+    w.bOut = b;
+  }
+
+  Samples<float> f;
+  Samples<int16_t> s;
+  Samples<uint16_t> u;
+  Samples<uint8_t> b;
+};
+
 enum CallTraits {
   kPlain = 0,
   /// A default render or a slider depends on it.

@@ -31,22 +31,6 @@ void SetControlWord([[maybe_unused]] uint32_t word) {
 #endif
 }
 
-struct Images {
-  explicit Images(const Workspace& w) : f(w.fOut), s(w.sOut), u(w.uOut), b(w.bOut) {}
-
-  void RestoreTo(Workspace& w) const {
-    w.fOut = f;
-    w.sOut = s;
-    w.uOut = u;
-    w.bOut = b;
-  }
-
-  Samples<float> f;
-  Samples<int16_t> s;
-  Samples<uint16_t> u;
-  Samples<uint8_t> b;
-};
-
 /// Float results may differ in their last bits, and a form that flushes denormals gives 0 where the portable routine
 /// keeps one.
 bool IsClose(float actual, float expected) {
@@ -71,7 +55,7 @@ std::optional<size_t> FirstDifference(Samples<T>& actual, Samples<T>& expected) 
   return std::nullopt;
 }
 
-testing::AssertionResult SameResults(Images& actual, Images& expected) {
+testing::AssertionResult SameResults(Destinations& actual, Destinations& expected) {
   const auto describe = [](const char* kind, std::optional<size_t> index, auto a, auto e) {
     return testing::AssertionFailure() << kind << " sample " << *index << " is " << +a
                                        << ", the portable routine gives " << +e;
@@ -128,20 +112,20 @@ TEST(VectorForms, GiveThePortableResultsAndKeepTheControlWord) {
       for (const bool hostile : {false, true}) {
         Workspace w(kLargest);
         if (hostile) MakeHostile(w);
-        const Images untouched(w);
+        const Destinations untouched(w);
         for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
           w.size.fCols = cols;
           untouched.RestoreTo(w);
           SetupKernelSuite(false);
           call->fRun(w);
-          Images portable(w);
+          Destinations portable(w);
 
           untouched.RestoreTo(w);
           SetupKernelSuite(true, level);
           const uint32_t before = ControlWord();
           call->fRun(w);
           EXPECT_EQ(ControlWord() & ~kFlagBits, before & ~kFlagBits) << "width " << cols;
-          Images vector(w);
+          Destinations vector(w);
           if (SameResults(vector, portable)) continue;
           ADD_FAILURE() << SameResults(vector, portable).message() << " at width " << cols
                         << (hostile ? " with hostile samples" : "");

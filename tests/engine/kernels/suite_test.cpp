@@ -9,22 +9,6 @@
 namespace test {
 namespace {
 
-struct Destinations {
-  explicit Destinations(const Workspace& w) : f(w.fOut), s(w.sOut), u(w.uOut), b(w.bOut) {}
-
-  void RestoreTo(Workspace& w) const {
-    w.fOut = f;
-    w.sOut = s;
-    w.uOut = u;
-    w.bOut = b;
-  }
-
-  Samples<float> f;
-  Samples<int16_t> s;
-  Samples<uint16_t> u;
-  Samples<uint8_t> b;
-};
-
 /// Whether the bits of `actual` are those of `inside` within the area, and those of `outside` elsewhere.
 /// Without `inside`, the area may hold anything.
 template <typename T>
