@@ -192,11 +192,11 @@ bool OptimizeHomography(TrulineData& state) {
   HomoParam& weights = *state.homo_param;
   const HomoEnergy energy = BuildHomoEnergy(state, weights);
 
-  if (state.verbosity > 0) std::cout << "Computing initial parameters." << std::endl;
+  if (state.verbosity > 0) std::cout << "Computing initial parameters.\n";
   HomoParams p = InitialHomoParams(state, energy);
   if (state.verbosity > 0) {
     Print("initial parameters", p);
-    std::cout << "Log-barrier optimization." << std::endl;
+    std::cout << "Log-barrier optimization.\n";
   }
   double value = 0;
   MinimizeNelderMead(

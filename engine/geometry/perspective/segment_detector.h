@@ -40,7 +40,9 @@ struct Line {
 
 class SegmentDetector {
  public:
+  /// The image must outlive the detector.
   explicit SegmentDetector(const GrayImage& source) : source(source) {}
+  explicit SegmentDetector(GrayImage&&) = delete;
 
   /// Finds, sorts and joins the segments; drops those shorter than `minLength` when it is positive.
   void Detect(int32_t minLength);

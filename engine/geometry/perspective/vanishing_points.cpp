@@ -67,29 +67,31 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
     const int64_t inliers = std::ranges::count_if(r, [](double value) { return value < kInlierDistance; });
     if (inliers < param.minInliers) continue;
 
-    bool matched = false;
+    // The first candidate with the same inliers, if any.
     const uint8_t *withE = rows.Row(e), *withF = rows.Row(f);
-    for (size_t k = 0; k < state.V.size() && !matched; ++k) {
-      if (!(withE[k] && withF[k])) continue;
+    size_t same = 0;
+    for (; same < state.V.size(); ++same) {
+      if (!(withE[same] && withF[same])) continue;
       // The overlap is at most the smaller set over the larger, which spares counting most pairs.
-      const double bound = double(std::min(inliers, inlierCounts[k])) / double(std::max(inliers, inlierCounts[k]));
-      if (!(bound >= param.identityThreshold)) continue;
-      if (!(InlierOverlap(residuals[k], r) >= param.identityThreshold)) continue;
-      matched = true;
-      const double sum = Sum(r);
-      if (sum < sums[k]) {
-        state.V[k] = v;
-        rows.Set(k, r);
-        residuals[k] = std::move(r);
-        sums[k] = sum;
-        inlierCounts[k] = inliers;
-      }
+      const int64_t known = inlierCounts[same];
+      const double bound = double(std::min(inliers, known)) / double(std::max(inliers, known));
+      if (bound >= param.identityThreshold && InlierOverlap(residuals[same], r) >= param.identityThreshold) break;
     }
-    if (!matched) {
-      rows.Set(state.V.size(), r);
+    const double sum = Sum(r);
+    if (same == state.V.size()) {
       state.V.push_back(v);
-      sums.push_back(Sum(r));
+      sums.push_back(sum);
       inlierCounts.push_back(inliers);
+    } else if (!(sum < sums[same])) {
+      continue;
+    }
+    state.V[same] = v;
+    rows.Set(same, r);
+    sums[same] = sum;
+    inlierCounts[same] = inliers;
+    if (same < residuals.size()) {
+      residuals[same] = std::move(r);
+    } else {
       residuals.push_back(std::move(r));
     }
   }

@@ -66,7 +66,8 @@ test::BytePicture ConvergingFacade(uint32_t width, uint32_t height) {
     for (uint32_t x = 0; x < width; ++x) {
       int32_t dark = 0;
       for (int32_t s = 0; s < kSamples * kSamples; ++s) {
-        const double px = x + (s % kSamples + 0.5) / kSamples, py = y + (s / kSamples + 0.5) / kSamples;
+        const int32_t column = s % kSamples, row = s / kSamples;
+        const double px = x + (column + 0.5) / kSamples, py = y + (row + 0.5) / kSamples;
         const double across = (px - vx) / (py - vy) * 40, floor = std::log(py - vy) * 30;
         dark += (across - std::floor(across) < 0.3) || (floor - std::floor(floor) < 0.25);
       }

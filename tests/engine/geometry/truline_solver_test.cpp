@@ -33,7 +33,8 @@ void DrawBar(GrayImage& image, double ax, double ay, double bx, double by, doubl
     for (int32_t x = 0; x < image.width; ++x) {
       int32_t inside = 0;
       for (int32_t s = 0; s < kSamples * kSamples; ++s) {
-        const double px = x + (s % kSamples + 0.5) / kSamples, py = y + (s / kSamples + 0.5) / kSamples;
+        const int32_t column = s % kSamples, row = s / kSamples;
+        const double px = x + (column + 0.5) / kSamples, py = y + (row + 0.5) / kSamples;
         const double side = ((bx - ax) * (py - ay) - (by - ay) * (px - ax)) / length;
         const double along = ((px - mx) * (bx - ax) + (py - my) * (by - ay)) / length;
         inside += depth == 0 ? side < 0 : side < 0 && side > -depth && std::abs(along) < length / 2;
@@ -186,7 +187,8 @@ TEST(TrulineHorizon, LevelsByTheHorizonAndNotByAnEquallyLongVerticalEdge) {
   // Without the post, since a normal's sign is free.
   EXPECT_NEAR(std::atan(horizon.normal[0] / horizon.normal[1]) * 180 / std::numbers::pi, -3, 0.3);
 
-  trla::SegmentDetector empty(Blank(64, 64));
+  const GrayImage blank = Blank(64, 64);
+  trla::SegmentDetector empty(blank);
   empty.Detect(0);
   EXPECT_FALSE(trla::DetectHorizon(empty, 2).found);
 }
