@@ -9,6 +9,8 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
+#include "geometry/lens/lens_profile_manager.h"
+#include "geometry/lens/match_key.h"
 #include "geometry/perspective/camera_geometry.h"
 #include "geometry/perspective/solver.h"
 #include "metadata/records/exif.h"
@@ -97,12 +99,10 @@ trla::Mat3 AxisRotation(int32_t axis, double degrees) {
   return trla::RotationFromAngles(axis == 0 ? degrees : 0, axis == 1 ? degrees : 0, axis == 2 ? degrees : 0);
 }
 
-/// The crop factor against 35 mm film, from the two focal lengths of the EXIF record; 0 when either is missing.
+/// The crop factor of the picture's sensor against 35 mm film; 0 when it is not known.
 double SensorFormatFactor(const zv_negative& negative) {
-  if (!negative.HasFocalLength()) return 0;
-  const double focal = negative.FocalLength().As_real64();
-  const uint32_t equivalent = negative.ExifRecord().fFocalLengthIn35mmFilm;
-  return focal > 0 && equivalent > 0 ? equivalent / focal : 0;
+  if (negative.GetExif() == nullptr || !negative.HasFocalLength()) return 0;
+  return zv_lens_profile_match_key(negative).fSensorFormatFactor;
 }
 
 zv_truline_knowledge WhatIsKnown(const zv_negative& negative, zv_truline_params& p) {
@@ -333,9 +333,12 @@ dng_fingerprint TrulineDependentDigest(const zv_negative&, const zv_adjust_param
   if (adjust[Setting::kLensProfileEnable] != 0 && selection.fDistortionScale > 0) {
     printer.ProcessValues(selection.fDistortionScale);
     if (!selection.fID.fName.IsEmpty()) {
-      printer.Process(std::string_view(selection.fID.fName.Get()));
-      printer.Process(selection.fID.fDigest);
-      if (!selection.fID.fFileName.IsEmpty()) printer.Process(std::string_view(selection.fID.fFileName.Get()));
+      // As the database knows the profile, when it does.
+      zv_lens_profile_id id = selection.fID;
+      if (zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Get().LookupProfileId(selection.fID, id);
+      printer.Process(std::string_view(id.fName.Get()));
+      printer.Process(id.fDigest);
+      if (!id.fFileName.IsEmpty()) printer.Process(std::string_view(id.fFileName.Get()));
     }
   }
   printer.Process("Distort");
