@@ -188,9 +188,10 @@ void SegmentDetector::GrowChains() {
   std::vector<uint8_t> visited(size_t(w) * std::max(h, 0), 0);
   ChainGrower grower(gradient, visited);
   chains.reserve(chains.size() + anchors.size());
+  std::deque<PixelPos> chain;
   for (auto anchor = anchors.rbegin(); anchor != anchors.rend(); ++anchor) {
     if (grower.Mark(anchor->pixel) == kUsed) continue;
-    std::deque<PixelPos> chain{anchor->pixel};
+    chain.assign(1, anchor->pixel);
     grower.Grow(chain);
     grower.Mark(anchor->pixel) = 0;
     grower.Grow(chain);
