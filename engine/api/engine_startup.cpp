@@ -9,6 +9,7 @@
 #include "foundation/platform/folders.h"
 #include "foundation/scratch/scratch.h"
 #include "foundation/threads/task_queues.h"
+#include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "kernels/kernel_setup.h"
@@ -44,6 +45,7 @@ void StartServices(const zv_config& config) {
   // A start-up that failed after these may be repeated.
   if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
   if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
+  zv_function_log_encode_auto_ca::Get();
 }
 
 }  // namespace

@@ -62,4 +62,28 @@ void StudyCAAccumulate4(const AberrationRow<4>& row, const AberrationLimits& lim
   Accumulate(row, limits, sums);
 }
 
+void ShiftPositionsByGrid32(PlaneSet<float, 2> positions, AreaSize size, const ShiftGrid& grid) {
+  const auto lastRow = float(grid.fRows - 1), lastCol = float(grid.fCols - 1);
+  for (Index row = 0; row < size.fRows; ++row) {
+    float* v = positions[0].Row(row);
+    float* h = positions[1].Row(row);
+    for (Index col = 0; col < size.fCols; ++col) {
+      const float gx = Max(Min((h[col] - grid.fFirst.fH) * grid.fScaleH, lastCol), 0.0f);
+      const float gy = Max(Min((v[col] - grid.fFirst.fV) * grid.fScaleV, lastRow), 0.0f);
+      const auto c0 = static_cast<int32_t>(gx), r0 = static_cast<int32_t>(gy);
+      const int32_t c1 = std::min(c0 + 1, grid.fCols - 1), r1 = std::min(r0 + 1, grid.fRows - 1);
+      const float fx = gx - static_cast<float>(c0), fy = gy - static_cast<float>(r0);
+      const auto at = [&](const float* table) {
+        const float* upper = table + r0 * grid.fCols;
+        const float* lower = table + r1 * grid.fCols;
+        const float a = upper[c0] + (upper[c1] - upper[c0]) * fx;
+        const float b = lower[c0] + (lower[c1] - lower[c0]) * fx;
+        return a + (b - a) * fy;
+      };
+      h[col] = Max(Min(h[col] + at(grid.fShiftsH), grid.fRight), grid.fLeft);
+      v[col] = Max(Min(v[col] + at(grid.fShiftsV), grid.fBottom), grid.fTop);
+    }
+  }
+}
+
 }  // namespace KERNEL_NAMESPACE

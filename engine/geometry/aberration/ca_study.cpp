@@ -1,0 +1,219 @@
+#include "geometry/aberration/ca_study.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/scalar.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "geometry/aberration/auto_ca_encoding.h"
+#include "kernels/filter/convolution.h"
+#include "kernels/geometry/aberration.h"
+
+namespace {
+
+constexpr uint32_t kReference = 1;
+constexpr float kEpsilon = 0.00001f;
+constexpr std::array<float, 3> kDifference{-0.5f, 0, 0.5f};
+constexpr std::array<float, 3> kSmoothing{0.25f, 0.5f, 0.25f};
+
+/// Between the centres of four tiles; border cells reach one tile further out.
+struct Cell {
+  std::array<int32_t, 4> fCorners;  ///< Upper left, upper right, lower left, lower right.
+  dng_rect fArea;
+  float fSlopeH, fInterceptH, fSlopeV, fInterceptV;
+};
+
+std::vector<Cell> BuildCells(const zv_ca_study_input& input) {
+  std::vector<Cell> cells;
+  for (int32_t i = 0; i <= input.fRows; ++i) {
+    for (int32_t j = 0; j <= input.fCols; ++j) {
+      const int32_t ti0 = std::max(i - 1, 0), ti1 = std::min(i, input.fRows - 1);
+      const int32_t tj0 = std::max(j - 1, 0), tj1 = std::min(j, input.fCols - 1);
+      Cell cell;
+      cell.fCorners = {ti0 * input.fCols + tj0, ti0 * input.fCols + tj1, ti1 * input.fCols + tj0,
+                       ti1 * input.fCols + tj1};
+      const dng_rect& a = input.fTiles[size_t(cell.fCorners[0])];
+      const dng_rect& d = input.fTiles[size_t(cell.fCorners[3])];
+      int32_t top = (a.t + a.b + 1) >> 1, left = (a.l + a.r + 1) >> 1;
+      int32_t bottom = (d.t + d.b + 1) >> 1, right = (d.l + d.r + 1) >> 1;
+      if (i == 0) top -= a.H();
+      if (i == input.fRows) bottom += a.H();
+      if (j == 0) left -= a.W();
+      if (j == input.fCols) right += a.W();
+      cell.fArea = dng_rect(top, left, bottom, right);
+      cell.fSlopeH = right != left ? 1.0f / float(right - left) : 0;
+      cell.fInterceptH = -cell.fSlopeH * float(left);
+      cell.fSlopeV = bottom != top ? 1.0f / float(bottom - top) : 0;
+      cell.fInterceptV = -cell.fSlopeV * float(top);
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+/// The planes of a band of the study image with a margin of one pixel, and the two gradients of each.
+class Band {
+ public:
+  Band(const dng_image& image, const dng_rect& area, uint32_t planes)
+      : fArea(area.Padded(1)), fStride(fArea.W()), fPlaneSize(size_t(fArea.PixelCount())) {
+    fSamples.resize(fPlaneSize * planes);
+    dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());
+    image.Get(buffer, EdgeOption::kRepeat);
+    fGradientsX.resize(fPlaneSize * planes);
+    fGradientsY.resize(fPlaneSize * planes);
+    std::vector<float> across(fPlaneSize);
+    for (uint32_t p = 0; p < planes; ++p) {
+      Filter(p, kDifference, kSmoothing, across, fGradientsX);
+      Filter(p, kSmoothing, kDifference, across, fGradientsY);
+    }
+  }
+
+  const float* Sample(uint32_t plane, int32_t row, int32_t col) const { return &fSamples[Offset(plane, row, col)]; }
+  const float* GradientX(uint32_t plane, int32_t row, int32_t col) const {
+    return &fGradientsX[Offset(plane, row, col)];
+  }
+  const float* GradientY(uint32_t plane, int32_t row, int32_t col) const {
+    return &fGradientsY[Offset(plane, row, col)];
+  }
+
+ private:
+  size_t Offset(uint32_t plane, int32_t row, int32_t col) const {
+    return plane * fPlaneSize + size_t(row - fArea.t) * size_t(fStride) + size_t(col - fArea.l);
+  }
+
+  /// Along the rows with `across`, then down the columns with `down`, inside the margin.
+  void Filter(uint32_t plane, std::array<float, 3> across, std::array<float, 3> down, std::vector<float>& scratch,
+              std::vector<float>& out) const {
+    const uint32_t inner = uint32_t(fStride - 2);
+    for (uint32_t row = 0; row < fArea.H(); ++row) {
+      const size_t at = plane * fPlaneSize + size_t(row) * size_t(fStride) + 1;
+      gConvolutionKernels.ThreeTapRow32(&fSamples[at], &scratch[at - plane * fPlaneSize], inner, across);
+    }
+    for (uint32_t row = 1; row + 1 < fArea.H(); ++row) {
+      const size_t at = size_t(row) * size_t(fStride) + 1;
+      gConvolutionKernels.ThreeTapColumn32({&scratch[at], fStride}, &out[plane * fPlaneSize + at], inner, down);
+    }
+  }
+
+  dng_rect fArea;
+  int32_t fStride;
+  size_t fPlaneSize;
+  std::vector<float> fSamples, fGradientsX, fGradientsY;
+};
+
+template <size_t kPlanes>
+void AccumulateCell(const Band& band, const Cell& cell, const dng_rect& area,
+                    const std::array<std::vector<float>, 4>& offsets, const AberrationLimits& limits,
+                    dng_point_real64 centre, std::vector<std::array<double, 16>>& sums) {
+  constexpr size_t kSets = 2 * (kPlanes - 1);
+  std::array<AberrationSums, kSets> cellSums{};
+  const float slope = cell.fSlopeH;
+  for (int32_t y = area.t; y < area.b; ++y) {
+    const float v = float(y) * cell.fSlopeV + cell.fInterceptV;
+    const float u = float(area.l) * slope + cell.fInterceptH;
+    AberrationRow<kPlanes> row;
+    row.fCount = uint32_t(area.W());
+    for (uint32_t p = 0; p < kPlanes; ++p) {
+      const auto corner = [&](size_t k) { return offsets[p][size_t(cell.fCorners[k])]; };
+      const float left = corner(0) + (corner(2) - corner(0)) * v;
+      const float right = corner(1) + (corner(3) - corner(1)) * v;
+      row.fOffsets[p] = left + (right - left) * u;
+      row.fOffsetSteps[p] = (right - left) * slope;
+      row.fColors[p] = band.Sample(p, y, area.l);
+    }
+    for (uint32_t p = 0, compared = 0; p < kPlanes; ++p) {
+      if (p == kReference) continue;
+      row.fGradientsX[compared] = band.GradientX(p, y, area.l);
+      row.fGradientsY[compared++] = band.GradientY(p, y, area.l);
+    }
+    row.fWeights = {band.GradientX(kReference, y, area.l), band.GradientY(kReference, y, area.l)};
+    row.fBasis = {(1 - v) * (1 - u), (1 - v) * u, v * (1 - u), v * u};
+    row.fBasisSteps = {-slope * (1 - v), slope * (1 - v), -slope * v, slope * v};
+    row.fX = float(centre.h) - float(area.l);
+    const float dy = float(centre.v) - float(y);
+    row.fY = dy == 0 ? kEpsilon : dy;
+    if constexpr (kPlanes == 3) {
+      gAberrationKernels.StudyCAAccumulate3(row, limits, cellSums);
+    } else {
+      gAberrationKernels.StudyCAAccumulate4(row, limits, cellSums);
+    }
+  }
+  // Per compared plane: horizontal shift and weight sums, then vertical ones, for each corner.
+  for (size_t set = 0; set < kSets; ++set) {
+    const size_t compared = set / 2, vertical = set % 2;
+    for (size_t k = 0; k < 4; ++k) {
+      std::array<double, 16>& tile = sums[size_t(cell.fCorners[k])];
+      tile[compared * 4 + vertical * 2] += cellSums[set].fShifts[k];
+      tile[compared * 4 + vertical * 2 + 1] += cellSums[set].fWeights[k];
+    }
+  }
+}
+
+float Finite(float value) { return std::isfinite(value) ? value : 0; }
+
+}  // namespace
+
+zv_ca_study_results StudyLateralCA(const dng_image& study, const zv_ca_study_input& input) {
+  const uint32_t planes = study.Planes();
+  const dng_rect bounds = study.Bounds();
+  const size_t tiles = input.fTiles.size();
+  Require(tiles > 0, "zv_stage_study_ca requires at least 1 tile.");
+  Require(input.fMeans.size() == tiles, "Mismatched tile sizes.");
+  Require(!bounds.IsEmpty(), "Empty bounds");
+  Require(planes == 3 || planes == 4, "Unexpected planes");
+  Require(int64_t(tiles) == int64_t(input.fRows) * input.fCols, "Mismatch num tiles.");
+
+  // Each tile's planes are lifted to the level of its brightest.
+  std::array<std::vector<float>, 4> offsets;
+  for (const dng_vector& mean : input.fMeans) {
+    for (uint32_t p = 0; p < planes; ++p) offsets[p].push_back(float(mean.MaxEntry() - mean[p]));
+  }
+  const zv_function_log_encode_auto_ca& encoding = zv_function_log_encode_auto_ca::Get();
+  const AberrationLimits limits = {
+      .fLow = input.fFloat ? std::log2(input.fLinearRange) : float(encoding.Evaluate(0x1p-8)),
+      .fHigh = input.fFloat ? std::log2(0.98f + input.fLinearRange) : float(encoding.Evaluate(0.98)),
+      .fMaxSquaredShift = Square(std::max(4 * float(input.fLevelScale), 1.0f)),
+      .fMinGradient = kEpsilon};
+  const dng_point_real64 centre((bounds.t + bounds.b - 1) * 0.5, (bounds.l + bounds.r - 1) * 0.5);
+
+  const std::vector<Cell> cells = BuildCells(input);
+  std::vector<std::array<double, 16>> sums(tiles, std::array<double, 16>{});
+  for (int32_t i = 0; i <= input.fRows; ++i) {
+    const Cell& first = cells[size_t(i) * size_t(input.fCols + 1)];
+    const dng_rect rows = dng_rect(first.fArea.t, bounds.l, first.fArea.b, bounds.r) & bounds;
+    if (rows.IsEmpty()) continue;
+    const Band band(study, rows, planes);
+    for (int32_t j = 0; j <= input.fCols; ++j) {
+      const Cell& cell = cells[size_t(i) * size_t(input.fCols + 1) + size_t(j)];
+      const dng_rect area = cell.fArea & bounds;
+      if (area.IsEmpty()) continue;
+      if (planes == 3) {
+        AccumulateCell<3>(band, cell, area, offsets, limits, centre, sums);
+      } else {
+        AccumulateCell<4>(band, cell, area, offsets, limits, centre, sums);
+      }
+    }
+  }
+
+  zv_ca_study_results results;
+  for (size_t t = 0; t < tiles; ++t) {
+    for (uint32_t p = 0, compared = 0; p < planes; ++p) {
+      float shiftH = 0, shiftV = 0, weightH = 0, weightV = 0;
+      if (p != kReference) {
+        const std::array<double, 16>& s = sums[t];
+        weightH = float(s[compared * 4 + 1]);
+        weightV = float(s[compared * 4 + 3]);
+        shiftH = Finite(float(s[compared * 4]) / std::max(weightH, kEpsilon));
+        shiftV = Finite(float(s[compared * 4 + 2]) / std::max(weightV, kEpsilon));
+        ++compared;
+      }
+      results.fShiftsH[p].push_back(shiftH);
+      results.fShiftsV[p].push_back(shiftV);
+      results.fWeightsH[p].push_back(Finite(weightH));
+      results.fWeightsV[p].push_back(Finite(weightV));
+    }
+  }
+  return results;
+}

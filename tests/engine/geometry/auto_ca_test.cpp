@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "geometry/aberration/auto_ca_encoding.h"
+#include "geometry/aberration/auto_ca_warp.h"
+#include "geometry/warp/warp_stage.h"
+#include "support/renders.h"
+#include "support/stages.h"
+
+namespace {
+
+constexpr dng_point kSize(700, 1000);
+
+/// Texture with slopes everywhere, within 0.1..0.9.
+double Scene(double row, double col) {
+  return 0.5 + 0.2 * std::sin(col / 7.0) * std::cos(row / 9.0) + 0.15 * std::sin((col + row) / 5.3) +
+         0.05 * std::cos(col / 2.9 - row / 3.7);
+}
+
+/// Red is the scene magnified by `red` about the centre, blue by `blue`; green is the scene itself.
+std::unique_ptr<zv_negative> Fringed(double red, double blue) {
+  const double cv = (kSize.v - 1) / 2.0, ch = (kSize.h - 1) / 2.0;
+  const auto at = [&](int32_t row, int32_t col, double scale) {
+    return float(Scene(cv + (row - cv) / scale, ch + (col - ch) / scale));
+  };
+  return test::MakeTestNegative(
+      kSize,
+      [&](int32_t row, int32_t col) { return std::array{at(row, col, red), at(row, col, 1), at(row, col, blue)}; },
+      {.fSceneReferred = true});
+}
+
+/// The mean difference of a plane from green, away from the border.
+double Misregistration(const test::Pixels& pixels, uint32_t plane) {
+  double sum = 0;
+  int64_t count = 0;
+  for (int32_t row = 20; row < kSize.v - 20; ++row) {
+    for (int32_t col = 20; col < kSize.h - 20; ++col) {
+      sum += std::abs(pixels(row, col, plane) - pixels(row, col, 1));
+      ++count;
+    }
+  }
+  return sum / double(count);
+}
+
+test::Appender Unwarp(const zv_warp_transform& warp) {
+  return [&warp](zv_pipe& pipe) {
+    zv_host host;
+    auto prepared = warp.Clone();
+    const dng_rect bounds(kSize);
+    prepared->PreparePixelMapping(host, {bounds, GrowRectByHalf(bounds), bounds, bounds, bounds, true});
+    AppendStage_Warp(pipe, std::move(prepared), bounds, 3);
+  };
+}
+
+TEST(AutoLateralCA, BringsScaledPlanesBackIntoRegister) {
+  const auto negative = Fringed(1.001, 0.999);
+  zv_host host;
+  const auto warp = MakeAutoLateralCAWarp(host, *negative);
+  ASSERT_TRUE(warp);
+  const dng_image& image = *negative->LevelImage(0);
+  const test::Pixels before(image);
+  const test::Pixels after = test::RunStages(image, Unwarp(*warp));
+  for (const uint32_t plane : {0u, 2u}) {
+    EXPECT_LT(Misregistration(after, plane), 0.5 * Misregistration(before, plane)) << plane;
+  }
+  EXPECT_TRUE(test::SameForAnyTiling(image, Unwarp(*warp)));
+
+  // Measured again under another tiling, the warp is the same.
+  const zv_params params = test::SettingsFor(*negative, {{Setting::kAutoLateralCA, 1}});
+  EXPECT_TRUE(test::RendersAlikeForAnyTiling(*negative, params));
+}
+
+TEST(AutoLateralCA, LeavesAPictureWithoutFringesAlone) {
+  const auto negative = Fringed(1, 1);
+  zv_host host;
+  const auto warp = MakeAutoLateralCAWarp(host, *negative);
+  ASSERT_TRUE(warp);
+  const dng_image& image = *negative->LevelImage(0);
+  EXPECT_LT(test::MaxDifference(test::RunStages(image, Unwarp(*warp)), test::Pixels(image)), 0.002);
+}
+
+TEST(AutoLateralCA, TilesSplitAndSmoothAsMeasured) {
+  const std::vector<int32_t> split = SplitAxisIntoTiles(0, 6016);
+  ASSERT_EQ(split.size(), 31u);
+  EXPECT_EQ(split[1] - split[0], 201);
+  EXPECT_EQ(split[8] - split[7], 201);
+  EXPECT_EQ(split[9] - split[8], 200);
+  EXPECT_EQ(split[30] - split[29], 201);
+  for (const auto& [length, tiles] : {std::pair{3, 1}, {4, 2}, {15, 2}, {16, 2}, {600, 3}}) {
+    EXPECT_EQ(SplitAxisIntoTiles(10, 10 + length).size(), size_t(tiles + 1)) << length;
+  }
+
+  // An outlier among equal neighbours takes their value.
+  std::vector<float> shifts(9, 2), weights(9, 1);
+  shifts[4] = 50;
+  EXPECT_NEAR(SmoothShiftGrid(shifts, weights, 3, 3)[4], 2, 1e-3);
+  EXPECT_NEAR(SmoothShiftGrid({3}, {1}, 1, 1)[0], 8 * 3 / (8 + 0.0001), 1e-5);
+
+  // Tiles with too few unclipped pixels lean on their neighbours.
+  const std::vector<dng_vector> means(4, dng_vector::Of({0.5, 0.5, 0.5}));
+  std::vector<dng_vector> own = means;
+  own[0] = dng_vector::Of({0.9, 0.9, 0.9});
+  EXPECT_NEAR(FillClippedTileMeans(2, 2, 3, {0.94, 1, 1, 1}, own)[0][0], 0.5 + 0.4 * 0.94, 1e-6);
+  EXPECT_EQ(FillClippedTileMeans(2, 2, 3, {0.95, 1, 1, 1}, own)[0][0], 0.9);
+  EXPECT_NEAR(FillClippedTileMeans(2, 2, 3, {0, 1, 1, 1}, own)[0][0], 0.5, 1e-6);
+}
+
+TEST(AutoLateralCA, ShiftsPositionsBetweenTheTileCentres) {
+  // Four quarters of 100 x 100 pixels, whose centres lie at 25 and 75; only horizontal shifts.
+  zv_auto_lateral_ca_warp::Measurement measured;
+  measured.fRows = measured.fCols = 2;
+  measured.fTiles = {{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}};
+  measured.fShiftsH[0] = {0, 0.01f, 0.02f, 0.03f};
+  measured.fShiftsV[0] = {0, 0, 0, 0};
+  zv_auto_lateral_ca_warp warp(1, 3, measured);
+  zv_host host;
+  const dng_rect bounds(0, 0, 100, 100);
+  warp.PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, false});
+  EXPECT_NEAR(warp.ExtraMargin(), 6, 1e-6);
+
+  float rows[] = {50, 25, 75, 99, 0}, cols[] = {50, 25, 75, 99, 0};
+  const auto map = [&](int32_t plane) { warp.MapPixelCoordinates({{rows, cols}, 5}, {1, 5}, plane); };
+  map(1);
+  map(-1);
+  EXPECT_EQ(cols[0], 50);  // The reference, and one mapping for all planes, stay.
+  map(0);
+  EXPECT_FLOAT_EQ(cols[0], 51.5f);
+  EXPECT_FLOAT_EQ(cols[1], 25);
+  EXPECT_FLOAT_EQ(cols[2], 78);
+  EXPECT_FLOAT_EQ(cols[3], 99);  // Held at the right edge.
+  EXPECT_FLOAT_EQ(rows[3], 99);
+  EXPECT_TRUE(warp.IsSame(*warp.Clone()));
+  EXPECT_EQ(warp.WarpPoint({0.3, 0.7}).h, 0.7);
+}
+
+TEST(AutoLateralCA, EncodesOnItsOwnScale) {
+  const auto& encoding = zv_function_log_encode_auto_ca::Get();
+  EXPECT_NEAR(encoding.Evaluate(0), 0, 1e-15);
+  EXPECT_NEAR(encoding.Evaluate(1), 1, 1e-15);
+  EXPECT_NEAR(encoding.Evaluate(0.98), 0.9979182, 1e-6);
+  EXPECT_NEAR(encoding.Evaluate(0x1p-8), 0.4301629, 1e-6);
+  EXPECT_NEAR(encoding.EvaluateInverse(encoding.Evaluate(0.3)), 0.3, 1e-12);
+}
+
+}  // namespace
