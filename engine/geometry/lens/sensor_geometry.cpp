@@ -46,7 +46,9 @@ dng_point_real64 SensorPixelsPerMM(const zv_negative& negative) {
   }
 
   bool preferTable = false;
-  const dng_point_real64 table = zv_lens_profile_manager::Get().LookupSensorResolution(negative, preferTable);
+  const dng_point_real64 table = zv_lens_profile_manager::IsInitialized()
+                                     ? zv_lens_profile_manager::Get().LookupSensorResolution(negative, preferTable)
+                                     : dng_point_real64();
   const bool tableUsable = table.v > 0 && table.h > 0;
   if (candidate.v > 0 && candidate.h > 0) {
     if (tableUsable && (preferTable || DiffersBy(candidate.h, table.h, kTableTolerance) ||

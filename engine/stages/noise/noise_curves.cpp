@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "foundation/core/scalar.h"
+#include "geometry/lens/sensor_geometry.h"
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
 #include "stages/noise/noise_table.h"
@@ -41,8 +42,8 @@ bool IsFromPhone(const zv_negative& negative) {
   const auto isMake = [&](std::string_view make) { return negative.CameraMake().StartsWith(make); };
   if (negative.Source() != SourceKind::kDNG || std::ranges::none_of(kPhoneMakes, isMake)) return false;
 
-  const double focalLength = negative.FocalLength().As_real64();
-  const double cropFactor = focalLength > 0 ? negative.ExifRecord().fFocalLengthIn35mmFilm / focalLength : 0;
+  const auto sensor = MakeSensorGeometryForNegative(negative);
+  const double cropFactor = sensor ? sensor->fCropFactor : 0;
   return cropFactor <= 0 || cropFactor > kMaxCameraCropFactor;
 }
 
