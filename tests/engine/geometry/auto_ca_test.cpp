@@ -6,6 +6,7 @@
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/warp/warp_stage.h"
+#include "support/files.h"
 #include "support/renders.h"
 #include "support/stages.h"
 
@@ -79,6 +80,45 @@ TEST(AutoLateralCA, LeavesAPictureWithoutFringesAlone) {
   ASSERT_TRUE(warp);
   const dng_image& image = *negative->LevelImage(0);
   EXPECT_LT(test::MaxDifference(test::RunStages(image, Unwarp(*warp)), test::Pixels(image)), 0.002);
+}
+
+/// The median length of the tiles' shifts in the compared planes, in pixels of the picture.
+double TypicalShift(const zv_warp_transform& warp, const dng_rect& crop) {
+  const auto& measured = dynamic_cast<const zv_auto_lateral_ca_warp&>(warp).Measured();
+  std::vector<double> lengths;
+  for (const size_t plane : {0, 2}) {
+    for (size_t tile = 0; tile < measured.fShiftsH[plane].size(); ++tile) {
+      lengths.push_back(
+          std::hypot(measured.fShiftsH[plane][tile] * crop.W(), measured.fShiftsV[plane][tile] * crop.H()));
+    }
+  }
+  std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+  return lengths[lengths.size() / 2];
+}
+
+TEST(AutoLateralCA, LeavesLessToCorrectInRealPhotographs) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"dng/canon-kiss-x4-magic-lantern.dng", "photos/converging-tower.jpg"}) {
+    const auto negative = test::OpenNegative(test::Sample(name).string());
+    zv_host host;
+    const auto warp = MakeAutoLateralCAWarp(host, *negative);
+    ASSERT_TRUE(warp) << name;
+    const dng_image& image = *negative->LevelImage(0);
+    const dng_rect crop = negative->DefaultCropArea();
+    const auto unwarp = [&](zv_pipe& pipe) {
+      auto prepared = warp->Clone();
+      const dng_rect& bounds = image.Bounds();
+      prepared->PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, true});
+      AppendStage_Warp(pipe, std::move(prepared), bounds, image.Planes());
+    };
+    const auto corrected = test::RunStages(image, unwarp).ToImage(image.GetPixelType());
+    const auto again = BuildAutoLateralCAWarp(host, *corrected, crop, negative->DefaultCropAspectRatio(),
+                                              negative->LevelToOriginalScale(0), negative->FlareForLog(),
+                                              negative->Stage3BlackLevelNormalized());
+    const double before = TypicalShift(*warp, crop), after = TypicalShift(*again, crop);
+    RecordProperty(name, std::to_string(before) + " px before, " + std::to_string(after) + " px after");
+    EXPECT_LT(after, std::max(0.5 * before, 0.05)) << name << ": " << before;
+  }
 }
 
 TEST(AutoLateralCA, TilesSplitAndSmoothAsMeasured) {
