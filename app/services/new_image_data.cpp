@@ -32,9 +32,9 @@ NewImageData NewImageData::WithNeighbours(const QString& path) {
 }
 
 const QStringList& SupportedFileTypes() {
-  static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".cr2", ".3fr",
-                                    ".rw2", ".raf",  ".pef", ".orf", ".nef",  ".arw", ".iiq",
-                                    ".srw", ".nrw",  ".dng", ".rwl", ".mrw",  ".crw", ".mos"};
+  // JPEG, PNG and DNG, and the raw kinds of the cameras whose files the engine reads. The desktop entry offers the
+  // same kinds.
+  static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".dng", ".cr2", ".crw", ".nef", ".nrw"};
   return types;
 }
 

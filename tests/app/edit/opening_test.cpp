@@ -91,10 +91,10 @@ TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
 }
 
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
-  // A raw file of a camera that the engine has no reader for.
+  // A raw file of a kind that the engine has no reader for.
   QByteArray raw = Tiff(QuarteredPicture({60, 40}));
   raw.replace(0, 4, "MMOR");
-  WriteFile("b.orf", raw);
+  WriteFile("b.nef", raw);
   WriteFile("c.jpg", "Not a picture");
   WritePicture("d.png", QuarteredPicture().mirrored());
   Open(WritePicture("a.png"));

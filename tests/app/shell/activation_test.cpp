@@ -125,7 +125,7 @@ TEST_F(Activation, ASecondStartOfTheProgramHandsItsPictureToTheFirst) {
   EXPECT_EQ(second.exitCode(), 0);
 }
 
-TEST(DesktopEntry, OffersTheProgramForEverySupportedType) {
+TEST(DesktopEntry, OffersTheProgramForEverySupportedTypeAndNoOther) {
   // The types that the desktop's database lacks are declared by a file of our own.
   QHash<QString, QString> ownTypes;
   QFile declarations(KIRAVO_SOURCE_FOLDER "/resources/mime/kiravo.xml");
@@ -142,10 +142,13 @@ TEST(DesktopEntry, OffersTheProgramForEverySupportedType) {
   for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n')) {
     if (line.startsWith("MimeType=")) offered = line.sliced(9).split(';', Qt::SkipEmptyParts);
   }
+  QStringList supported = {"x-scheme-handler/kiravo"};
   for (const QString& extension : SupportedFileTypes()) {
     const QString name = ownTypes.value(extension, QMimeDatabase().mimeTypeForFile("a" + extension).name());
     EXPECT_THAT(offered, Contains(name)) << extension.toStdString();
+    supported << name;
   }
+  for (const QString& name : offered) EXPECT_THAT(supported, Contains(name)) << name.toStdString();
 }
 
 }  // namespace
