@@ -20,6 +20,7 @@ bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif&, const TagEntry&
       case kParentCanonMakerNote: return ParseCanonNoteTag(*this, values);
       case kParentNikonMakerNote: return ParseNikonNoteTag(*this, values, stream.BigEndian());
       case kParentEpsonMakerNote: return ParseEpsonNoteTag(*this, values);
+      case kParentPanasonicRAW: return ParsePanasonicTag(*this, values);
       default: return false;
     }
   } catch (const dng_exception& error) {

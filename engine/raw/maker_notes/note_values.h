@@ -48,3 +48,4 @@ class zv_note_values {
 bool ParseCanonNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseNikonNoteTag(zv_shared& shared, zv_note_values& values, bool bigEndian);
 bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values);

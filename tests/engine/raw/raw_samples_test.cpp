@@ -138,6 +138,32 @@ TEST(NikonMakerNotes, GiveWhatExifToolReads) {
   }
 }
 
+TEST(PanasonicValues, GiveWhatExifToolReads) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"panasonic-dmc-lx7.rw2", "panasonic-dmc-lx3-stripped.rw2"}) {
+    SCOPED_TRACE(name);
+    const auto path = test::Sample(std::filesystem::path("raw") / name);
+    const auto judge =
+        JudgeValues(path, {"SensorWidth", "SensorHeight", "SensorTopBorder", "SensorLeftBorder", "SensorBottomBorder",
+                           "SensorRightBorder", "CFAPattern", "BitsPerSample", "BlackLevelRed", "BlackLevelGreen",
+                           "BlackLevelBlue", "RawFormat", "RawDataOffset"});
+    const auto described = Describe(path);
+    const zv_panasonic_values& panasonic = described->shared().fPanasonic;
+    EXPECT_EQ(panasonic.fSensorWidth, judge.at("SensorWidth")[0]);
+    EXPECT_EQ(panasonic.fSensorHeight, judge.at("SensorHeight")[0]);
+    EXPECT_EQ(panasonic.fSensorBorder.fTop, judge.at("SensorTopBorder")[0]);
+    EXPECT_EQ(panasonic.fSensorBorder.fLeft, judge.at("SensorLeftBorder")[0]);
+    EXPECT_EQ(panasonic.fSensorBorder.fBottom, judge.at("SensorBottomBorder")[0]);
+    EXPECT_EQ(panasonic.fSensorBorder.fRight, judge.at("SensorRightBorder")[0]);
+    EXPECT_EQ(panasonic.fCFAPattern, judge.at("CFAPattern")[0]);
+    EXPECT_EQ(panasonic.fBitsPerSample, judge.at("BitsPerSample")[0]);
+    EXPECT_THAT(panasonic.fBlackLevels, ElementsAre(judge.at("BlackLevelRed")[0], judge.at("BlackLevelGreen")[0],
+                                                    judge.at("BlackLevelBlue")[0]));
+    EXPECT_EQ(panasonic.fRawFormat, judge.at("RawFormat")[0]);
+    EXPECT_EQ(panasonic.fRawDataOffset, judge.at("RawDataOffset")[0]);
+  }
+}
+
 TEST(CIFFFiles, GiveTheirSizesAndCameraAsExifToolReadsThem) {
   SKIP_WITHOUT_SAMPLES();
   for (const char* name : {"canon-eos-300d-stripped.crw", "canon-powershot-s40-stripped.crw", "canon-eos-d30.crw"}) {
