@@ -5,9 +5,12 @@
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
+// This file is compiled once for each processor level; the routine that goes through the table exists once.
+#if KERNEL_LEVEL == 0
 void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, LevelTable table) {
   for (uint32_t y = 0; y < size.fRows; ++y) gTableKernels.MapTableSigned16(src.Row(y), dst.Row(y), size.fCols, table);
 }
+#endif
 
 namespace KERNEL_NAMESPACE {
 namespace {

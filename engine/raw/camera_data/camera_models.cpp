@@ -1,10 +1,12 @@
 #include "raw/camera_data/camera_models.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
+#include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
@@ -642,7 +644,14 @@ std::string UniqueCameraModelName(uint32_t code) {
 }
 
 void ApplyCameraModelInfo(zv_host&, zv_negative& negative, uint32_t code) {
-  if (const std::string name = UniqueCameraModelName(code); !name.empty()) negative.SetModelName(name);
+  if (const std::string name = UniqueCameraModelName(code); !name.empty()) {
+    negative.SetModelName(name);
+    // The name that the camera gives itself where it is sold under another, such as "Canon EOS REBEL T5i".
+    const dng_exif* exif = negative.Metadata().GetExif();
+    const std::string own = exif ? CameraDisplayName(*exif, kNoCameraCode) : std::string();
+    const auto sameLetters = [](char a, char b) { return std::tolower(a) == std::tolower(b); };
+    if (!own.empty() && !std::ranges::equal(own, name, sameLetters)) negative.SetLocalName(own);
+  }
   if (negative.ColorChannels() == 1) return;
   AddBuiltInCameraProfiles(negative, code);
   RequireFormat(negative.ProfileCount() > 0, "No colour profile for this camera");

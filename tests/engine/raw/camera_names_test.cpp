@@ -94,6 +94,23 @@ TEST(CameraCodes, TheEditorNamesAnUnknownCameraByItsOwnWords) {
   EXPECT_EQ(CameraDisplayName(dng_exif(), kNoCameraCode), "");
 }
 
+TEST(CameraModels, ARawNegativeGetsItsModelsNameAndKeepsTheNameItIsSoldUnder) {
+  zv_host host;
+  const auto named = [&](std::string_view make, std::string_view model, uint32_t code) {
+    auto negative = zv_negative::Make(host);
+    negative->Metadata().GetExif()->fMake.Set(make);
+    negative->Metadata().GetExif()->fModel.Set(model);
+    negative->SetColorChannels(3);
+    ApplyCameraModelInfo(host, *negative, code);
+    EXPECT_GT(negative->ProfileCount(), 0u);
+    return std::pair(negative->ModelName().Str(), negative->LocalName().Str());
+  };
+  using Names = std::pair<std::string, std::string>;
+  EXPECT_EQ(named("Canon", "Canon EOS REBEL T5i", camera::kCanonEOS700D),
+            Names("Canon EOS 700D", "Canon EOS REBEL T5i"));
+  EXPECT_EQ(named("NIKON CORPORATION", "NIKON D2H", camera::kNikonD2H), Names("Nikon D2H", ""));
+}
+
 TEST(CameraModels, TheNearestShapeIsChosenAndAnotherOneBecomesACentredUserCrop) {
   const dng_point sizes[] = {{2672, 4000}, {3000, 4000}, {2248, 4000}, {2832, 2832}};
   EXPECT_EQ(MatchAspectRatio(6000, 4000, sizes), 0u);

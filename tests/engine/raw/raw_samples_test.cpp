@@ -220,6 +220,7 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       const auto negative = ReadNegative(host, stream);
       EXPECT_TRUE(c.opens);
       EXPECT_EQ(negative->ModelName().Str(), c.camera);
+      EXPECT_EQ(negative->LocalName().Str(), "");
     } catch (const dng_exception& error) {
       EXPECT_FALSE(c.opens) << error.what();
       EXPECT_THAT(error.ErrorCode(), testing::AnyOf(kErrorUnsupportedRawFormat, kErrorBadFormat, kErrorEndOfFile,
