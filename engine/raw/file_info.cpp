@@ -21,15 +21,24 @@ struct Signature {
 };
 
 constexpr Signature kSignatures[] = {
-    {0, signature::kJPEG, FileFormat::kJPEG}, {0, signature::kPNG, FileFormat::kPNG},
-    {0, signature::kPSD, FileFormat::kPSD},   {0, "II*\0"sv, FileFormat::kTIFF},
-    {0, "MM\0*"sv, FileFormat::kTIFF},        {0, "IIU\0"sv, FileFormat::kTIFF},
-    {0, "IIRO", FileFormat::kTIFF},           {0, "IIRS", FileFormat::kTIFF},
-    {0, "MMOR", FileFormat::kTIFF},           {4, "ftypheic", FileFormat::kHEIF},
-    {4, "ftypheix", FileFormat::kHEIF},       {4, "ftyphevc", FileFormat::kHEIF},
-    {4, "ftypmif1", FileFormat::kHEIF},       {4, "ftypmsf1", FileFormat::kHEIF},
-    {4, "ftypcrx ", FileFormat::kCameraRaw},  {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
-    {0, "FUJIFILM", FileFormat::kCameraRaw},  {0, "\0MRM"sv, FileFormat::kCameraRaw},
+    {0, signature::kJPEG, FileFormat::kJPEG},
+    {0, signature::kPNG, FileFormat::kPNG},
+    {0, signature::kPSD, FileFormat::kPSD},
+    {0, "II*\0"sv, FileFormat::kTIFF},
+    {0, "MM\0*"sv, FileFormat::kTIFF},
+    {0, "IIU\0"sv, FileFormat::kTIFF},
+    {0, "IIRO", FileFormat::kTIFF},
+    {0, "IIRS", FileFormat::kTIFF},
+    {0, "MMOR", FileFormat::kTIFF},
+    {4, "ftypheic", FileFormat::kHEIF},
+    {4, "ftypheix", FileFormat::kHEIF},
+    {4, "ftyphevc", FileFormat::kHEIF},
+    {4, "ftypmif1", FileFormat::kHEIF},
+    {4, "ftypmsf1", FileFormat::kHEIF},
+    {4, "ftypcrx ", FileFormat::kCameraRaw},
+    {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
+    {0, "FUJIFILM", FileFormat::kCameraRaw, ParseRAF},
+    {0, "\0MRM"sv, FileFormat::kCameraRaw, ParseMRW},
     {0, "FOVb", FileFormat::kCameraRaw},
 };
 

@@ -17,3 +17,9 @@ void ParseCIFF(dng_host& host, dng_stream& stream, zv_info& info);
 /// The Contax N Digital's raw files, whose header holds its text byte-reversed.
 void ParseContax(dng_host& host, dng_stream& stream, zv_info& info);
 bool IsContaxHeader(std::string_view head);
+
+/// Fujifilm's RAF files, which begin "FUJIFILM".
+void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info);
+
+/// Minolta's MRW files, which begin with the block "\0MRM".
+void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info);

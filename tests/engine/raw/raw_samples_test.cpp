@@ -186,6 +186,39 @@ TEST(CIFFFiles, GiveTheirSizesAndCameraAsExifToolReadsThem) {
   }
 }
 
+TEST(FujifilmAndMinoltaFiles, GiveTheirSizesAsExifToolReadsThem) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto raf = test::Sample("raw/fujifilm-s5pro-stripped.raf");
+  const auto rafJudge = JudgeValues(raf, {"RawImageFullSize", "RawImageCropTopLeft", "RawImageCroppedSize",
+                                          "JpgFromRawStart", "JpgFromRawLength", "PreviewImageStart"});
+  const auto fuji = Describe(raf);
+  EXPECT_EQ(fuji->info.fMagic, 0x40003u);
+  const zv_raf_values& values = fuji->info.fRAF;
+  // ExifTool's numbers give the sizes as width and height; the file holds height first.
+  EXPECT_THAT((std::vector<double>{double(values.fRawWidth), double(values.fRawHeight)}),
+              testing::ContainerEq(rafJudge.at("RawImageFullSize")));
+  EXPECT_THAT((std::vector<double>{double(values.fCropTop), double(values.fCropLeft)}),
+              testing::ContainerEq(rafJudge.at("RawImageCropTopLeft")));
+  EXPECT_THAT((std::vector<double>{double(values.fCropWidth), double(values.fCropHeight)}),
+              testing::ContainerEq(rafJudge.at("RawImageCroppedSize")));
+  EXPECT_TRUE(values.fPreview.IsPresent());
+
+  const auto mrw = test::Sample("raw/minolta-dimage-a2-header.mrw");
+  const auto mrwJudge = JudgeValues(mrw, {"SensorHeight", "SensorWidth", "ImageHeight", "ImageWidth", "RawDepth",
+                                          "BitDepth", "StorageMethod", "BayerPattern"});
+  const auto minolta = Describe(mrw);
+  EXPECT_EQ(minolta->info.fMagic, 0x40008u);
+  const zv_mrw_values& prd = minolta->info.fMRW;
+  EXPECT_EQ(prd.fSensorHeight, mrwJudge.at("SensorHeight")[0]);
+  EXPECT_EQ(prd.fSensorWidth, mrwJudge.at("SensorWidth")[0]);
+  EXPECT_EQ(prd.fImageHeight, mrwJudge.at("ImageHeight")[0]);
+  EXPECT_EQ(prd.fImageWidth, mrwJudge.at("ImageWidth")[0]);
+  EXPECT_EQ(prd.fDataSize, mrwJudge.at("RawDepth")[0]);
+  EXPECT_EQ(prd.fPixelSize, mrwJudge.at("BitDepth")[0]);
+  EXPECT_EQ(prd.fStorageMethod, mrwJudge.at("StorageMethod")[0]);
+  EXPECT_EQ(prd.fBayerPattern, mrwJudge.at("BayerPattern")[0]);
+}
+
 /// Every camera file names its camera, whether it opens or not; the whole files of makes with a reader open, and the
 /// others are refused cleanly.
 TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
@@ -211,6 +244,8 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35", false},
       {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3", false},
       {"kodak-easyshare-p850-cut.kdc", "Kodak P850", false},
+      {"fujifilm-s5pro-stripped.raf", "Fujifilm FinePix S5Pro", false},
+      {"minolta-dimage-a2-header.mrw", "Konica Minolta DiMAGE A2", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
