@@ -108,12 +108,15 @@ void dng_info::ParseChainedIFDs(dng_host& host, dng_stream& stream) {
 /// Appends to a list whose sub-directories begin at firstIndex.
 void dng_info::ParseSubIFDs(dng_host& host, dng_stream& stream, const dng_ifd& parent, IFDList& list,
                             uint32_t firstIndex) {
-  for (uint32_t i = 0; i < parent.fSubIFDs.fCount; ++i) {
+  const TagLocation& subIFDs = parent.fSubIFDs;
+  dng_sub_stream offsets =
+      TagValueWindow(stream, {.fType = kTypeLong, .fCount = subIFDs.fCount, .fOffset = subIFDs.fOffset});
+  for (uint32_t i = 0; i < subIFDs.fCount; ++i) {
     const auto index = static_cast<uint32_t>(list.size()) - firstIndex;
     if (index == kMaxSubIFDs) return;
 
-    stream.SetReadPosition(parent.fSubIFDs.fOffset + i * sizeof(uint32_t));
-    const uint64_t offset = fTIFFBlockOffset + stream.Get_uint32();
+    offsets.SetReadPosition(subIFDs.fOffset + i * sizeof(uint32_t));
+    const uint64_t offset = fTIFFBlockOffset + offsets.Get_uint32();
     dng_ifd& ifd = *list.emplace_back(host.Make_dng_ifd());
     ParseIFD(host, stream, FileRecords(&ifd), offset, OffsetBase(), kParentFirstSubIFD + index);
   }
@@ -141,8 +144,9 @@ bool dng_info::ValidateIFD(dng_stream& stream, uint64_t offset, int64_t offsetBa
   const uint32_t count = stream.Get_uint16();
   if (count == 0 || TagEntryPosition(offset, count) + sizeof(uint32_t) > length) return false;
 
+  dng_sub_stream entries = DirectoryWindow(stream, offset, count);
   for (uint32_t i = 0; i < count; ++i) {
-    const TagEntry tag = ReadTagEntry(stream, TagEntryPosition(offset, i), offsetBase, kParentIFD0);
+    const TagEntry tag = ReadTagEntry(entries, TagEntryPosition(offset, i), offsetBase, kParentIFD0);
     if (TagTypeSize(tag.fType) == 0 || !tag.LiesWithin(0, length)) return false;
   }
   return true;
