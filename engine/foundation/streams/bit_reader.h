@@ -13,7 +13,10 @@ class BitReader {
  public:
   /// Starts `bitPosition` bits into `bytes`, which may lie beyond them.
   explicit BitReader(std::span<const uint8_t> bytes, size_t bitPosition = 0)
-      : fBytes(bytes.data()), fSize(bytes.size()), fNext(bitPosition / 8) {
+      : fBytes(bytes.data()),
+        fSize(bytes.size()),
+        fLastWordStart(static_cast<ptrdiff_t>(bytes.size()) - static_cast<ptrdiff_t>(sizeof(uint64_t))),
+        fNext(bitPosition / 8) {
     Refill();
     Skip(bitPosition % 8);
   }
@@ -21,7 +24,7 @@ class BitReader {
   /// Makes at least 56 bits ready.
   void Refill() {
     uint64_t word = 0;
-    if (fNext + sizeof word <= fSize) [[likely]] {
+    if (static_cast<ptrdiff_t>(fNext) <= fLastWordStart) [[likely]] {
       std::memcpy(&word, fBytes + fNext, sizeof word);
       if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     } else {
@@ -70,7 +73,8 @@ class BitReader {
 
   const uint8_t* fBytes;
   size_t fSize;
-  size_t fNext;  ///< The index of the first byte not yet in fBits; may pass the end.
+  ptrdiff_t fLastWordStart;  ///< Where the last whole word that the bytes hold begins; negative for none.
+  size_t fNext;              ///< The index of the first byte not yet in fBits; may pass the end.
   uint64_t fBits = 0;
   uint32_t fCount = 0;
 };
