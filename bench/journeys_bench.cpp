@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -37,6 +38,7 @@
 #include "settings/params.h"
 #include "sliders.h"
 #include "support/byte_picture.h"
+#include "support/canon_files.h"
 #include "support/dng_files.h"
 #include "support/files.h"
 #include "support/temporary_folder.h"
@@ -57,6 +59,8 @@ constexpr int32_t kSaveQuality = 10;
 constexpr const char* kPhotograph = "photos/saturated-red-car.jpg";  ///< 3:2, as both sizes below.
 constexpr const char* kLargeSize = "6000x4000";
 constexpr dng_point kHugeSize(8166, 12250);
+/// The sensor of the largest CR2 model whose crop needs nothing of its maker note: 22 megapixels in two slices.
+constexpr dng_point kCR2Size(3804, 5792);
 constexpr int kPeerRuns = 7;
 constexpr int kQuickRuns = 5;
 constexpr int kSlowRuns = 3;
@@ -220,6 +224,8 @@ struct Inputs {
       : jpeg(folder / "large.jpg"),
         dng(folder / "large.dng"),
         hugeDNG(folder / "huge.dng"),
+        cr2(folder / "large.cr2"),
+        cr2DNG(folder / "large-cr2.dng"),
         saved(folder / "saved.jpg"),
         peerOutput(folder / "peer.ppm") {}
 
@@ -232,6 +238,45 @@ struct Inputs {
     test::WriteFile(dng, test::MakeTestDNG(large));
     // ImageMagick's limits on memory and disk do not allow so large a picture.
     test::WriteFile(hugeDNG, test::MakeTestDNG(Upscale(large, kHugeSize)));
+    WriteMosaicTwice(Upscale(large, kCR2Size));
+  }
+
+  /// The same mosaic as a CR2 file and as a DNG, each with the crop of that camera.
+  void WriteMosaicTwice(const test::BytePicture& picture) const {
+    constexpr double kWhite = 0.7;
+    constexpr double kGamma = 2.2;
+    constexpr uint32_t kBits = 14;
+    const test::TestCamera camera;
+    test::CR2Picture raw{.fModel = "Canon EOS 5D Mark II",
+                         .fWidth = picture.width,
+                         .fHeight = picture.height,
+                         .fComponents = 4,
+                         .fBits = kBits,
+                         .fSlices = 2,
+                         .fSliceWidth = 1936};
+    raw.fSamples.resize(size_t{picture.width} * picture.height);
+    for (uint32_t row = 0; row < picture.height; ++row) {
+      for (uint32_t col = 0; col < picture.width; ++col) {
+        const uint32_t plane = (row % 2) + (col % 2);  // Red, green and blue of an RGGB mosaic.
+        const double linear = kWhite * std::pow(picture.At(col, row, plane) / 255.0, kGamma);
+        raw.fSamples[size_t{row} * picture.width + col] =
+            static_cast<uint16_t>(camera.fBlackLevel + linear * (camera.fWhiteLevel - camera.fBlackLevel));
+      }
+    }
+    test::WriteFile(cr2, test::WriteCR2(raw));
+
+    zv_host host;
+    auto stage1 = host.Make_dng_image(dng_rect(kCR2Size), 1, PixelType::kUint16);
+    dng_pixel_buffer buffer(stage1->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved,
+                            raw.fSamples.data());
+    buffer.fRowStep = kCR2Size.h;
+    stage1->Put(buffer);
+    auto negative = test::MakeRawNegative(host, std::move(stage1), camera);
+    // That camera's active area and crop.
+    negative->SetActiveArea(dng_rect(51, 158, kCR2Size.v, kCR2Size.h));
+    negative->SetDefaultCropOrigin(10, 5);
+    negative->SetDefaultCropSize(5616, 3744);
+    test::WriteFile(cr2DNG, test::DNGOf(*negative));
   }
 
   static test::BytePicture Decode(const path& file) {
@@ -252,7 +297,7 @@ struct Inputs {
     return result;
   }
 
-  path jpeg, dng, hugeDNG, saved, peerOutput;
+  path jpeg, dng, hugeDNG, cr2, cr2DNG, saved, peerOutput;
 };
 
 path Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
@@ -478,6 +523,16 @@ int Table() {
            portableSliders.at(portableSliders.size() / 2).first + "), " + Fixed(parts[3], 2) + " (" +
            portableSliders.back().first + ")",
        std::ranges::all_of(parts, [](double part) { return part <= 0.8; })});
+
+  std::cerr << "saving the CR2\n";
+  // In turn, so that a change of the machine's load falls on both.
+  const auto [cr2, cr2DNG] = BestRunsInTurn(kSlowRuns, [&](bool asDNG) {
+    return RunProgram(EditAndSave(asDNG ? inputs.cr2DNG : inputs.cr2, inputs.saved));
+  });
+  rows.push_back({"open, edit and save a 22-megapixel CR2", "1.2 times the same mosaic as a DNG",
+                  Fixed(cr2.seconds / cr2DNG.seconds, 2) + " times (" + Fixed(cr2.seconds, 2) + " s against " +
+                      Fixed(cr2DNG.seconds, 2) + " s)",
+                  cr2.seconds <= 1.2 * cr2DNG.seconds});
 
   std::cerr << "saving the 100-megapixel DNG\n";
   const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });

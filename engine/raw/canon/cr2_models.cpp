@@ -144,7 +144,8 @@ constexpr std::array kSmallRaws = {
     CR2SmallRaw{{3, 25}, kSmall, Slices(3, 488), M::kOffset512, false, kSmallNoise, {3888, 2592}},
     CR2SmallRaw{{4}, kSmall, Slices(5, 408), M::kBias4, false, kSmallNoise, {4896, 3264}},
     CR2SmallRaw{{4}, kMedium, Slices(8, 408, 9), M::kBias6, true, kMediumNoise, {4896, 3264}},
-    CR2SmallRaw{{5, 9}, kSmall, Slices(5, 648), M::kPlain, false, kSmallNoise, {5344, 3584}},
+    // Four slices of 648 make the small width of 2592; five would not fit it.
+    CR2SmallRaw{{5, 9}, kSmall, Slices(4, 648), M::kPlain, false, kSmallNoise, {5344, 3584}},
     CR2SmallRaw{{5, 9}, kMedium, Slices(5, 648, 6), M::kPlain, true, kMediumNoise, {5344, 3584}},
     CR2SmallRaw{{8}, kSmall, Slices(3, 720), M::kOffset512, false, kSmallNoise, {5616, 3744}},
     CR2SmallRaw{{10, 17, 20, 29}, kSmall, Slices(3, 684), M::kPlain, false, kSmallNoise, {5568, 3708}},

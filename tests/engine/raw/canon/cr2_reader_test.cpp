@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "../raw_judge.h"
-#include "canon_files.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "support/canon_files.h"
 #include "support/images.h"
 #include "support/raises.h"
 
@@ -79,6 +79,57 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
     const zv_negative& negative = *read.fNegative;
     EXPECT_EQ(negative.DefaultCropArea(), c.fCrop) << c.fPicture.fModel;
     EXPECT_STREQ(negative.Metadata().SourceMIME().Get(), "image/x-canon-cr2");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// Luminance that differs from pixel to pixel, and chroma of grey, for which red, green and blue equal luminance.
+test::SmallRawPicture GreySmallRaw(std::string model, uint32_t width, uint32_t height, uint32_t slices,
+                                   uint32_t sliceWidth, uint32_t interleave, uint16_t grey) {
+  test::SmallRawPicture picture{.fModel = std::move(model),
+                                .fWidth = width,
+                                .fHeight = height,
+                                .fSlices = slices,
+                                .fSliceWidth = sliceWidth,
+                                .fInterleave = interleave};
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t col = 0; col < width; ++col) {
+      picture.fYCC.push_back({static_cast<uint16_t>(1000 + (row * 7 + col * 13) % 12000), grey, grey});
+    }
+  }
+  return picture;
+}
+
+TEST(ReadCanonCR2, ConvertsSmallAndMediumRawsToRedGreenAndBlue) {
+  struct Case {
+    test::SmallRawPicture fPicture;
+    uint32_t fCode;
+  };
+  // The small raw of one model without interleaved blocks, and the medium raw of another with them; the chroma is
+  // that of grey in the modes of those models.
+  const Case cases[] = {
+      {GreySmallRaw("Canon EOS 7D", 2592, 1728, 5, 432, 0, 16383), camera::kCanonEOS7D},
+      {GreySmallRaw("Canon EOS-1D X", 3888, 2592, 5, 648, 6, 16384), camera::kCanonEOS1DX},
+  };
+  for (const Case& c : cases) {
+    const auto file = test::WriteSmallRawCR2(c.fPicture);
+    const Read read = ReadCR2(file, c.fCode);
+    ASSERT_TRUE(read.fNegative) << c.fPicture.fModel;
+    const dng_image& image = *read.fNegative->Stage1Image();
+    ASSERT_EQ(image.Planes(), 3u);
+    const test::Pixels pixels(image);
+    size_t wrong = 0;
+    for (int32_t row = 0; row < static_cast<int32_t>(c.fPicture.fHeight); ++row) {
+      for (int32_t col = 0; col < static_cast<int32_t>(c.fPicture.fWidth); ++col) {
+        const int32_t y = c.fPicture.fYCC[size_t(row) * c.fPicture.fWidth + col][0];
+        for (uint32_t plane = 0; plane < 3; ++plane) wrong += pixels.Level16(row, col, plane) != y;
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << c.fPicture.fModel;
+    EXPECT_FALSE(read.fNegative->GetMosaicInfo()) << c.fPicture.fModel;
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "canon_encoders.h"
 #include "foundation/host/host.h"
+#include "support/canon_encoders.h"
 #include "support/images.h"
 #include "support/raises.h"
 

@@ -4,9 +4,9 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
-#include "canon_files.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/vendor_reader.h"
+#include "support/canon_files.h"
 
 namespace {
 

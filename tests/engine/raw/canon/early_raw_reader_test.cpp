@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "../reading.h"
-#include "canon_files.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
 #include "negative/codecs/lossless_jpeg.h"
 #include "raw/camera_data/camera_codes.h"
+#include "support/canon_files.h"
 #include "support/tiff_builder.h"
 
 namespace {

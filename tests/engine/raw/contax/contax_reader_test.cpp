@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../canon/canon_files.h"
+#include "support/canon_files.h"
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "raw/vendor_reader.h"

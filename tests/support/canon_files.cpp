@@ -1,4 +1,7 @@
-#include "canon_files.h"
+#include "support/canon_files.h"
+
+#include <bit>
+#include <cstdlib>
 
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
@@ -86,7 +89,7 @@ std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bi
 
 }  // namespace test
 
-#include "canon_encoders.h"
+#include "support/canon_encoders.h"
 
 namespace test {
 namespace {
@@ -168,6 +171,147 @@ std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples
   const std::vector<uint8_t> coded = EncodeCanonCompressed(high, width, table);
   data.insert(data.end(), coded.begin(), coded.end());
   return data;
+}
+
+}  // namespace test
+
+namespace test {
+namespace {
+
+class JPEGBitWriter {
+ public:
+  explicit JPEGBitWriter(std::vector<uint8_t>& bytes) : fBytes(bytes) {}
+  void Put(uint32_t bits, uint32_t count) {
+    for (uint32_t i = count; i-- > 0;) {
+      fByte = static_cast<uint8_t>(fByte << 1 | (bits >> i & 1));
+      if (++fCount == 8) Flush();
+    }
+  }
+  void Finish() {
+    while (fCount != 0) Put(1, 1);
+  }
+
+ private:
+  void Flush() {
+    fBytes.push_back(fByte);
+    if (fByte == 0xFF) fBytes.push_back(0);
+    fByte = 0;
+    fCount = 0;
+  }
+  std::vector<uint8_t>& fBytes;
+  uint8_t fByte = 0;
+  uint32_t fCount = 0;
+};
+
+void PutBE(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+  bytes.push_back(static_cast<uint8_t>(value));
+}
+
+/// Every difference category has a code of five bits: category c is the code c.
+void PutDifference(JPEGBitWriter& writer, int32_t difference) {
+  const auto magnitude = static_cast<uint32_t>(std::abs(difference));
+  const auto category = static_cast<uint32_t>(std::bit_width(magnitude));
+  writer.Put(category, 5);
+  const int32_t bits = difference < 0 ? difference + (1 << category) - 1 : difference;
+  writer.Put(static_cast<uint32_t>(bits), category);
+}
+
+/// Two luminance samples, then Cb and Cr, for each pair of columns; each row starts from the first pixel above it.
+std::vector<uint8_t> EncodeYCbCr(const std::vector<std::array<uint16_t, 3>>& pixels, uint32_t width, uint32_t height) {
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xC3};
+  PutBE(bytes, 8 + 3 * 3);
+  bytes.push_back(15);
+  PutBE(bytes, height);
+  PutBE(bytes, width);
+  bytes.push_back(3);
+  // Luminance twice as wide as chroma.
+  const uint8_t sampling[] = {0x21, 0x11, 0x11};
+  for (uint8_t id = 1; id <= 3; ++id) bytes.insert(bytes.end(), {id, sampling[id - 1], 0});
+  bytes.insert(bytes.end(), {0xFF, 0xC4});
+  PutBE(bytes, 2 + 1 + 16 + 17);
+  bytes.push_back(0);
+  for (uint32_t length = 1; length <= 16; ++length) bytes.push_back(length == 5 ? 17 : 0);
+  for (uint8_t category = 0; category <= 16; ++category) bytes.push_back(category);
+  bytes.insert(bytes.end(), {0xFF, 0xDA});
+  PutBE(bytes, 6 + 2 * 3);
+  bytes.push_back(3);
+  for (uint8_t id = 1; id <= 3; ++id) bytes.insert(bytes.end(), {id, 0});
+  bytes.insert(bytes.end(), {1, 0, 0});
+
+  JPEGBitWriter writer(bytes);
+  std::array<int32_t, 3> first = {0x4000, 0x4000, 0x4000};
+  for (uint32_t row = 0; row < height; ++row) {
+    std::array<int32_t, 3> predicted = first;
+    const auto* line = &pixels[size_t{row} * width];
+    for (uint32_t col = 0; col < width; col += 2) {
+      for (uint32_t i = 0; i < 2; ++i) {
+        PutDifference(writer, line[col + i][0] - predicted[0]);
+        predicted[0] = line[col + i][0];
+      }
+      for (uint32_t c = 1; c < 3; ++c) {
+        PutDifference(writer, line[col][c] - predicted[c]);
+        predicted[c] = line[col][c];
+      }
+    }
+    first = {line[0][0], line[0][1], line[0][2]};
+  }
+  writer.Finish();
+  bytes.insert(bytes.end(), {0xFF, 0xD9});
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteSmallRawCR2(const SmallRawPicture& picture) {
+  const uint32_t w = picture.fWidth;
+  const uint32_t h = picture.fHeight;
+  // The camera's order: slice by slice, then blocks of the slice width moved as a reader will move them back.
+  std::vector<std::array<uint16_t, 3>> sliced;
+  for (uint32_t slice = 0; slice <= picture.fSlices; ++slice) {
+    const uint32_t left = slice * picture.fSliceWidth;
+    const uint32_t right = slice < picture.fSlices ? left + picture.fSliceWidth : w;
+    for (uint32_t row = 0; row < h; ++row) {
+      for (uint32_t col = left; col < right; ++col) sliced.push_back(picture.fYCC[size_t{row} * w + col]);
+    }
+  }
+  std::vector<std::array<uint16_t, 3>> stream = sliced;
+  if (picture.fInterleave > 0) {
+    const size_t s = picture.fSliceWidth;
+    const size_t half = picture.fInterleave;
+    for (size_t pos = 0; pos < stream.size(); ++pos) {
+      const size_t block = pos / s;
+      const size_t j = block % (2 * half);
+      const size_t moved = block - j + (j < half ? 2 * j : 2 * (j - half) + 1);
+      stream[pos] = sliced[moved * s + pos % s];
+    }
+  }
+  const std::vector<uint8_t> jpeg = EncodeYCbCr(stream, w, h);
+
+  TiffBuilder builder;
+  const uint32_t header = builder.Add({'C', 'R', 2, 0, 0, 0, 0, 0});
+  const uint32_t data = builder.Add(jpeg);
+  TiffDirectory raw;
+  raw.Set(kTagCompression, kTypeShort, {kCompressionOldJPEG})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(jpeg.size())});
+  const uint32_t rawOffset = builder.Add(raw);
+  TiffDirectory empty;
+  empty.Set(kTagImageWidth, kTypeShort, {1}).Set(kTagImageLength, kTypeShort, {1});
+  const uint32_t third = builder.Add(empty, rawOffset);
+  const uint32_t second = builder.Add(empty, third);
+  TiffDirectory exif;
+  exif.Set(kTagISOSpeedRatings, kTypeShort, {double(picture.fISO)});
+  const uint32_t exifOffset = builder.Add(exif);
+  TiffDirectory first;
+  first.SetText(kTagMake, "Canon")
+      .SetText(kTagModel, picture.fModel)
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagExifIFD, kTypeLong, {double(exifOffset)});
+  std::vector<uint8_t> file = builder.Finish(first, second);
+  for (uint32_t i = 0; i < 4; ++i) file[header + 4 + i] = static_cast<uint8_t>(rawOffset >> (8 * i));
+  return file;
 }
 
 }  // namespace test

@@ -1,4 +1,4 @@
-#include "canon_encoders.h"
+#include "support/canon_encoders.h"
 
 #include <array>
 #include <bit>

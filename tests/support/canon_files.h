@@ -2,6 +2,7 @@
 
 // Whole raw files of Canon's kinds, written from a picture of samples, for tests.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,5 +47,24 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture);
 /// pass over, and the coded blocks.
 std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples, uint32_t width, uint32_t table,
                                             bool lowBits);
+
+}  // namespace test
+
+namespace test {
+
+/// Luminance and chroma of a small or medium raw; chroma counts at even columns only.
+struct SmallRawPicture {
+  std::string fModel;
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  uint32_t fSlices = 0;
+  uint32_t fSliceWidth = 0;
+  uint32_t fInterleave = 0;  ///< Half the group of blocks of the slice width that the camera interleaves; 0 for none.
+  uint32_t fISO = 100;
+  std::vector<std::array<uint16_t, 3>> fYCC;  ///< Row by row.
+};
+
+/// A CR2 file whose raw directory holds a 15-bit lossless JPEG frame of luminance at full and chroma at half width.
+std::vector<uint8_t> WriteSmallRawCR2(const SmallRawPicture& picture);
 
 }  // namespace test
