@@ -38,13 +38,14 @@ std::unique_ptr<zv_negative> OpenStage1(const std::filesystem::path& path, bool 
 
 TEST(CanonSamples, WholeFilesDecodeAsLibRawDoes) {
   SKIP_WITHOUT_SAMPLES();
-  for (const char* name : {"raw/canon-eos-30d.cr2"}) {
+  for (const auto [name, model] :
+       {std::pair{"raw/canon-eos-30d.cr2", "Canon EOS 30D"}, std::pair{"raw/canon-eos-d30.crw", "Canon EOS D30"}}) {
     const auto path = test::Sample(name);
     const test::JudgedRaw judged = test::LibRawSamples(test::ReadFile(path));
     for (const bool asStream : {false, true}) {
       const auto negative = OpenStage1(path, asStream);
       ASSERT_TRUE(negative) << name;
-      EXPECT_EQ(negative->CameraModel().Str(), "Canon EOS 30D") << name;
+      EXPECT_EQ(negative->CameraModel().Str(), model);
       EXPECT_TRUE(Stage1Samples(*negative) == judged.fSamples) << name;
     }
   }
