@@ -94,13 +94,21 @@ std::optional<NikonGeometry> FindGeometry(uint32_t code, uint32_t width, uint32_
 }
 
 /// The maker note's block of predictors, curve and split row, in the file's positions. Older cameras that lack it have
-/// the predictors in a block whose size the maker note does not give. Its byte order is the maker note's.
-dng_sub_stream CurveBlock(dng_stream& stream, const zv_nikon_values& nikon) {
+/// the predictors in a block whose size the maker note does not give. The part from `at` to the block's end, in the
+/// maker note's byte order.
+dng_sub_stream CurveBlockFrom(dng_stream& stream, const zv_nikon_values& nikon, uint64_t at) {
   const bool present = nikon.fLinearization.IsPresent();
   const uint64_t offset = present ? nikon.fLinearization.fOffset : nikon.fLensDataOffset;
-  RequireFormat(offset <= stream.Length(), "Nikon curve outside the file");
+  const uint64_t end = present ? nikon.fLinearization.fOffset + nikon.fLinearization.fCount : stream.Length();
+  RequireFormat(at >= offset && at <= end && end <= stream.Length(), "Nikon curve outside its block");
   const TempBigEndian order(stream, nikon.fNoteBigEndian);
-  return stream.Window(offset, present ? nikon.fLinearization.fCount : stream.Length() - offset);
+  return stream.Window(at, end - at);
+}
+
+/// The pixel data from `offset` to the end of the file.
+dng_sub_stream PixelData(dng_stream& stream, uint64_t offset) {
+  RequireFormat(offset <= stream.Length(), "Raw data outside the file");
+  return stream.SubStream(offset, stream.Length() - offset);
 }
 
 /// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
@@ -130,9 +138,7 @@ bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& st
     }
     if (nikon.fLinearization.fCount != kLossyCurveBlock) return false;
     plan.fCoded.fTableIndex = fourteen ? 3 : 0;
-    dng_sub_stream block = CurveBlock(stream, nikon);
-    block.SetReadPosition(nikon.fLinearization.fOffset + kSplitRowOffset);
-    plan.fCoded.fSplitRow = block.Get_uint16();
+    plan.fCoded.fSplitRow = CurveBlockFrom(stream, nikon, nikon.fLinearization.fOffset + kSplitRowOffset).Get_uint16();
     plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
     const bool pointsOnly =
         code == 272 ||
@@ -305,8 +311,7 @@ bool ReadPreview(zv_host& host, dng_stream& stream, const zv_info& info, const z
 }
 
 std::vector<uint16_t> ReadCurve(dng_stream& stream, const zv_shared& shared, const Plan& plan) {
-  dng_sub_stream block = CurveBlock(stream, shared.fNikon);
-  block.SetReadPosition(plan.fCurveOffset);
+  dng_sub_stream block = CurveBlockFrom(stream, shared.fNikon, plan.fCurveOffset);
   const uint32_t count = block.Get_uint16();
   if (plan.fCurveKind == CurveKind::kTable) {
     block.RequireBytesLeft(count, sizeof(uint16_t));
@@ -369,25 +374,28 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       ReadNikonCompressed(host, stream, plan.fCoded, *image);
       break;
     }
-    case Layout::kD100Packed:
-      stream.SetReadPosition(firstStrip);
-      UnpackPacked12Blocks(host, stream, *image, BitOrder::kHighFirst);
+    case Layout::kD100Packed: {
+      dng_sub_stream data = PixelData(stream, firstStrip);
+      UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
       break;
+    }
     case Layout::kEvenOdd: ReadEvenOdd(host, stream, ifd, *image); break;
     case Layout::kWide16: ReadWithCopy(host, stream, ifd, *image, 16, std::nullopt); break;
     case Layout::kBigEndian16: ReadWithCopy(host, stream, ifd, *image, 16, true); break;
     case Layout::kBigEndian: ReadWithCopy(host, stream, ifd, *image, plan.fBits, true); break;
     case Layout::kWords12: {
-      stream.SetReadPosition(firstStrip);
-      const TempLittleEndian order(stream);
-      UnpackPacked12Words(host, stream, *image);
+      dng_sub_stream data = PixelData(stream, firstStrip);
+      data.SetLittleEndian();
+      UnpackPacked12Words(host, data, *image);
       break;
     }
-    case Layout::kPacked12:
-      stream.SetReadPosition(firstStrip);
-      UnpackPacked12(host, stream, *image, 0, plan.fRowPadding);
-      if (plan.fSmallRaw) image = ReadSmallRaw(host, stream, *image, plan);
+    case Layout::kPacked12: {
+      // A small raw's second image follows the first.
+      dng_sub_stream data = PixelData(stream, firstStrip);
+      UnpackPacked12(host, data, *image, 0, plan.fRowPadding);
+      if (plan.fSmallRaw) image = ReadSmallRaw(host, data, *image, plan);
       break;
+    }
     case Layout::kIFD: ifd.ReadImage(host, stream, *image); break;
   }
   return image;
