@@ -193,6 +193,9 @@ TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
   // Another make's code, and no curve block where one is needed.
   EXPECT_FALSE(Read(host, file, camera::kFirstNikon - 1));
   EXPECT_FALSE(Read(host, file, camera::kNikonD2H, [](zv_shared& shared) { shared.fNikon.fLinearization = {}; }));
+  // Wider than any picture may be, before anything is made for it.
+  const test::NefFile wide = test::MakeNEF(test::SceneMosaic(70000, 1, 600), lossy);
+  EXPECT_RAISES(kErrorUnsupportedSize, Read(host, wide, camera::kNikonD2H));
   // Too narrow for its model.
   EXPECT_FALSE(Read(host, test::MakeNEF(test::SceneMosaic(2480, 1648, 600), lossy), camera::kNikonD2H));
 
