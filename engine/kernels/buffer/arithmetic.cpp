@@ -62,5 +62,4 @@ KERNEL_FORMS(ArithmeticKernels) {
   KERNEL_FORM(AddScaledPlane32, kAVX);
   KERNEL_FORM(ScaleOffsetPlanes32, kAVX, kAVX2);
   KERNEL_FORM(WeightedSumPlanes32, kAVX, kAVX2);
-  KERNEL_FORM(MapPolynomial32, kAVX2);
 }

@@ -168,12 +168,11 @@ void ReduceToHalfRange16(StackView<uint16_t> samples, AreaSize size, uint32_t pl
 }  // namespace KERNEL_NAMESPACE
 
 KERNEL_FORMS(ConversionKernels) {
-  KERNEL_FORM(ToggleSigned16, kAVX, kAVX2);
+  KERNEL_FORM(ToggleSigned16, kAVX);
   KERNEL_FORM(PinToUnitRange32, kAVX, kAVX2);
   KERNEL_FORM(Convert8ToS16, kAVX2);
   KERNEL_FORM(Convert8To16, kAVX2);
   KERNEL_FORM(ConvertS16To8, kAVX2);
-  KERNEL_FORM(Convert16To8, kAVX);
   KERNEL_FORM(DitherS16To8, kAVX, kAVX2);
   KERNEL_FORM(Dither16To8, kAVX, kAVX2);
   KERNEL_FORM(Convert8To32, kAVX2);

@@ -221,5 +221,5 @@ KERNEL_FORMS(HueKernels) {
   KERNEL_FORM(AdjustHSLByHue32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
-  KERNEL_FORM(HueWeightedGray32, kAVX, kAVX2);
+  KERNEL_FORM(HueWeightedGray32, kAVX);
 }

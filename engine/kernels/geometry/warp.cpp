@@ -214,7 +214,7 @@ KERNEL_FORMS(WarpKernels) {
   KERNEL_FORM(RadialWarp16, kAVX, kAVX2);
   KERNEL_FORM(FillCoordinates32, kAVX2);
   KERNEL_FORM(WarpResample16, kAVX, kAVX2);
-  KERNEL_FORM(WarpResample32, kAVX, kAVX2);
+  KERNEL_FORM(WarpResample32, kAVX2);
   KERNEL_FORM(WarpCoordinatesProjective32, kAVX, kAVX2);
   KERNEL_FORM(WarpCoordinatesRadial32, kAVX, kAVX2);
   KERNEL_FORM(WarpCoordinatesScale32, kAVX, kAVX2);

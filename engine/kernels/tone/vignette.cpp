@@ -106,6 +106,6 @@ KERNEL_FORMS(VignetteKernels) {
   KERNEL_FORM(ApplyInverseGain32, kAVX, kAVX2);
   KERNEL_FORM(ApplyHighlightProtectedGain16, kAVX, kAVX2);
   KERNEL_FORM(ApplyHighlightProtectedGain32, kAVX, kAVX2);
-  KERNEL_FORM(RectangularVignetteGain16, kAVX, kAVX2);
+  KERNEL_FORM(RectangularVignetteGain16, kAVX2);
   KERNEL_FORM(RectangularVignetteGain32, kAVX2);
 }
