@@ -165,5 +165,5 @@ void Transpose32(PlaneView<const float> src, PlaneView<float> dst, AreaSize srcS
 KERNEL_FORMS(ResampleKernels) {
   KERNEL_FORM(ResampleRows16, kAVX, kAVX2);
   KERNEL_FORM(FilterColumns16, kAVX, kAVX2);
-  KERNEL_FORM(FilterColumns32, kAVX, kAVX2);
+  KERNEL_FORM(FilterColumns32, kAVX);
 }
