@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 
 #include "foundation/host/engine_host.h"
+#include "geometry/perspective/segment_detector.h"
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
 #include "support/temporary_folder.h"
@@ -77,17 +79,41 @@ test::BytePicture ConvergingFacade(uint32_t width, uint32_t height) {
   return picture;
 }
 
+/// The largest lean from upright, in degrees, of the long near-vertical edges in the middle of a rendered picture.
+double LargestLean(const test::Bytes& ppm) {
+  std::istringstream header(std::string(ppm.begin(), ppm.begin() + std::min<size_t>(ppm.size(), 32)));
+  std::string magic;
+  int32_t width = 0, height = 0, maximum = 0;
+  header >> magic >> width >> height >> maximum;
+  const size_t start = size_t(header.tellg()) + 1;
+  trla::GrayImage gray{width, height, std::vector<float>(size_t(width) * height)};
+  for (size_t i = 0; i < gray.pixels.size(); ++i) gray.pixels[i] = ppm[start + 3 * i + 1] / 255.0f;
+  trla::SegmentDetector detector(gray);
+  detector.Detect(0);
+  double largest = 0;
+  for (size_t i = 0; i < detector.SegmentCount(); ++i) {
+    const trla::FloatPoint a = detector.seg_start[i], b = detector.seg_end[i];
+    const double middle = (a.x + b.x) / 2.0;
+    // The wedges that a strong correction uncovers lie along the sides.
+    if (std::abs(b.y - a.y) < height / 4.0 || middle < width * 0.25 || middle > width * 0.75) continue;
+    largest = std::max(largest, std::abs(std::atan((b.x - a.x) / (b.y - a.y))) * 180 / std::numbers::pi);
+  }
+  return largest;
+}
+
 TEST_F(Driver, StraightensVerticalsByTheTrulineMode) {
   test::WriteFile(PathOf("facade.jpg"), test::JudgeEncodeJPEG(ConvergingFacade(480, 360)));
   const auto render = [&](const std::string& steps, const std::string& name) {
-    const test::CommandResult run = Run("open " + PathOf("facade.jpg") + steps + " pixels " + PathOf(name) + " 240");
+    const test::CommandResult run = Run("open " + PathOf("facade.jpg") + steps + " pixels " + PathOf(name) + " 480");
     EXPECT_EQ(run.status, 0) << run.output;
     return test::ReadFile(PathOf(name));
   };
   const test::Bytes plain = render("", "plain.ppm");
+  EXPECT_GT(LargestLean(plain), 4);
   EXPECT_EQ(render(" set 91 0", "off.ppm"), plain);
   const test::Bytes vertical = render(" set 91 4", "vertical.ppm");
-  EXPECT_NE(vertical, plain);
+  // The calibration's priors on the angles hold a steep tilt back by a little.
+  EXPECT_LT(LargestLean(vertical), 1);
   EXPECT_EQ(render(" set 91 4", "again.ppm"), vertical);
   EXPECT_NE(render(" set 91 4 set 91 3", "level.ppm"), vertical);
 }
