@@ -20,7 +20,8 @@
   FAMILY(fWarp, WarpKernels)                   \
   FAMILY(fEllipse, EllipseKernels)             \
   FAMILY(fLocalContrast, LocalContrastKernels) \
-  FAMILY(fBayerRepair, BayerRepairKernels)
+  FAMILY(fBayerRepair, BayerRepairKernels)     \
+  FAMILY(fBayer, BayerKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)
