@@ -21,7 +21,10 @@
   FAMILY(fEllipse, EllipseKernels)             \
   FAMILY(fLocalContrast, LocalContrastKernels) \
   FAMILY(fBayerRepair, BayerRepairKernels)     \
-  FAMILY(fBayer, BayerKernels)
+  FAMILY(fBayer, BayerKernels)                 \
+  FAMILY(fConvolution, ConvolutionKernels)     \
+  FAMILY(fBox, BoxKernels)                     \
+  FAMILY(fWavelet, WaveletKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -89,3 +89,10 @@ void BoxSumColumnsScaled32(PlaneView<const float> src, PlaneView<float> dst, Are
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(BoxKernels) {
+  KERNEL_FORM(BoxMeanRows16, kAVX, kAVX2);
+  KERNEL_FORM(BoxMeanColumns16, kAVX, kAVX2);
+  KERNEL_FORM(BoxSumColumns3Planes32, kAVX, kAVX2);
+  KERNEL_FORM(BoxSumColumnsScaled32, kAVX, kAVX2);
+}

@@ -104,3 +104,10 @@ void WaveletInverseRows32(PlaneView<float> plane, AreaSize size, std::span<float
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(WaveletKernels) {
+  KERNEL_FORM(WaveletForwardRows32, kAVX, kAVX2);
+  KERNEL_FORM(WaveletForwardColumns32, kAVX, kAVX2);
+  KERNEL_FORM(WaveletInverseColumns32, kAVX, kAVX2);
+  KERNEL_FORM(WaveletInverseRows32, kAVX, kAVX2);
+}
