@@ -24,7 +24,8 @@
   FAMILY(fBayer, BayerKernels)                 \
   FAMILY(fConvolution, ConvolutionKernels)     \
   FAMILY(fBox, BoxKernels)                     \
-  FAMILY(fWavelet, WaveletKernels)
+  FAMILY(fWavelet, WaveletKernels)             \
+  FAMILY(fRank, RankKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -153,6 +153,8 @@ void RankClip3x3Row32(RowWindow<float, 3> src, float* dst, uint32_t count, uint3
 
 }  // namespace KERNEL_NAMESPACE
 
+// The single medians are ordinary functions, compiled once.
+#if KERNEL_LEVEL == 0
 uint16_t Median9_16(const std::array<uint16_t, 9>& levels) { return portable::Sorted(levels)[4]; }
 
 uint16_t Median6_16(const std::array<uint16_t, 6>& levels) {
@@ -161,4 +163,19 @@ uint16_t Median6_16(const std::array<uint16_t, 6>& levels) {
   std::copy(levels.begin(), levels.end(), padded.begin());
   const auto sorted = portable::Sorted(padded);
   return static_cast<uint16_t>((sorted[5] + sorted[6] + 1) / 2);
+}
+#endif
+
+KERNEL_FORMS(RankKernels) {
+  KERNEL_FORM(MedianFilterRows16, kAVX2);
+  KERNEL_FORM(MedianFilterColumns16, kAVX2);
+  KERNEL_FORM(LimitChange16, kAVX, kAVX2);
+  KERNEL_FORM(MinFilterRows16, kAVX2);
+  KERNEL_FORM(MaxFilterRows16, kAVX2);
+  KERNEL_FORM(MinFilterColumns16, kAVX2);
+  KERNEL_FORM(MaxFilterColumns16, kAVX2);
+  KERNEL_FORM(MinInPlace16, kAVX2);
+  KERNEL_FORM(MaxInPlace16, kAVX2);
+  KERNEL_FORM(RankClip3x3Row16, kAVX, kAVX2);
+  KERNEL_FORM(RankClip3x3Row32, kAVX, kAVX2);
 }
