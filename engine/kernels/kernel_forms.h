@@ -25,7 +25,10 @@
   FAMILY(fConvolution, ConvolutionKernels)     \
   FAMILY(fBox, BoxKernels)                     \
   FAMILY(fWavelet, WaveletKernels)             \
-  FAMILY(fRank, RankKernels)
+  FAMILY(fRank, RankKernels)                   \
+  FAMILY(fEdge, EdgeKernels)                   \
+  FAMILY(fSmooth, SmoothKernels)               \
+  FAMILY(fBlend, BlendKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -76,3 +76,13 @@ void BlendByCode32(PlaneView<const float> base, PlaneView<const int16_t> codes, 
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(BlendKernels) {
+  KERNEL_FORM(BlendFraction16, kAVX, kAVX2);
+  KERNEL_FORM(BlendFraction32, kAVX, kAVX2);
+  KERNEL_FORM(BlendByControl16, kAVX, kAVX2);
+  KERNEL_FORM(BlendByControl32, kAVX, kAVX2);
+  KERNEL_FORM(EncodeRolloffMask16, kAVX, kAVX2);
+  KERNEL_FORM(BlendByCode16, kAVX, kAVX2);
+  KERNEL_FORM(BlendByCode32, kAVX, kAVX2);
+}

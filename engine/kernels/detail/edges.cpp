@@ -292,3 +292,18 @@ void BlendWindowMean32(PlaneView<const float> src, PlaneView<const int16_t> clas
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(EdgeKernels) {
+  KERNEL_FORM(EdgeCodes16, kAVX, kAVX2);
+  KERNEL_FORM(EdgeCodes32, kAVX, kAVX2);
+  KERNEL_FORM(CleanEdgeMask16, kAVX2);
+  KERNEL_FORM(RingClearance16, kAVX, kAVX2);
+  KERNEL_FORM(ClearNearEdgeCodes16, kAVX2);
+  KERNEL_FORM(GrowEdgeCodes16, kAVX, kAVX2);
+  KERNEL_FORM(EstimateDirection16, kAVX, kAVX2);
+  KERNEL_FORM(EstimateDirection32, kAVX, kAVX2);
+  KERNEL_FORM(ModeFilterDirections16, kAVX, kAVX2);
+  KERNEL_FORM(DirectionalSmooth16, kAVX, kAVX2);
+  KERNEL_FORM(BlendWindowMean16, kAVX, kAVX2);
+  KERNEL_FORM(BlendWindowMean32, kAVX, kAVX2);
+}

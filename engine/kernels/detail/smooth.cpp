@@ -218,3 +218,15 @@ void PlaneFitRangeFilterMosaic32(PlaneView<const float> src, float* dst, uint32_
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(SmoothKernels) {
+  KERNEL_FORM(BiweightSmooth32, kAVX, kAVX2);
+  KERNEL_FORM(GuidedBiweightChroma32, kAVX, kAVX2);
+  KERNEL_FORM(PlaneFitRangeFilter32, kAVX, kAVX2);
+  KERNEL_FORM(PlaneFitRangeFilterMosaic32, kAVX, kAVX2);
+  KERNEL_FORM(GuidedBilateralRows32, kAVX, kAVX2);
+  KERNEL_FORM(GuidedBilateralColumns32, kAVX, kAVX2);
+  KERNEL_FORM(RangeWeightedSmoothRows32, kAVX, kAVX2);
+  KERNEL_FORM(RangeWeightedSmoothColumns32, kAVX, kAVX2);
+  KERNEL_FORM(StarRangeSmooth32, kAVX, kAVX2);
+}
