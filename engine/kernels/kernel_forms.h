@@ -28,7 +28,8 @@
   FAMILY(fRank, RankKernels)                   \
   FAMILY(fEdge, EdgeKernels)                   \
   FAMILY(fSmooth, SmoothKernels)               \
-  FAMILY(fBlend, BlendKernels)
+  FAMILY(fBlend, BlendKernels)                 \
+  FAMILY(fSharpen, SharpenKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -113,4 +113,11 @@ void ApplyGainClamp32(PlaneSet<float, 3> image, PlaneView<const float> gain, Are
 
 }  // namespace KERNEL_NAMESPACE
 
-KERNEL_FORMS(LocalContrastKernels) { KERNEL_FORM(ApplyGainClamp32, kAVX, kAVX2); }
+KERNEL_FORMS(LocalContrastKernels) {
+  KERNEL_FORM(ApplyGainClamp32, kAVX, kAVX2);
+  KERNEL_FORM(LumaFromRGB16, kAVX, kAVX2);
+  KERNEL_FORM(LocalContrastRGB16, kAVX, kAVX2);
+  KERNEL_FORM(LocalContrastPerChannel16, kAVX, kAVX2);
+  KERNEL_FORM(FillLightGain32, kAVX, kAVX2);
+  KERNEL_FORM(LocalizedDetail16, kAVX, kAVX2);
+}

@@ -212,3 +212,14 @@ void SharpenCoredRow16(const int16_t* base, const int16_t* blurred, const int16_
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(SharpenKernels) {
+  KERNEL_FORM(SharpenCoredRow16, kAVX, kAVX2);
+  KERNEL_FORM(SharpenDetail16, kAVX, kAVX2);
+  KERNEL_FORM(SharpenDifferenceMask16, kAVX, kAVX2);
+  KERNEL_FORM(SharpenMaskResponse16, kAVX, kAVX2);
+  KERNEL_FORM(OutputSharpenRGB16, kAVX, kAVX2);
+  KERNEL_FORM(UnsharpCombine16, kAVX, kAVX2);
+  KERNEL_FORM(DetailSharpen16, kAVX2);
+  KERNEL_FORM(OverlayDetail16, kAVX, kAVX2);
+}
