@@ -29,7 +29,10 @@
   FAMILY(fEdge, EdgeKernels)                   \
   FAMILY(fSmooth, SmoothKernels)               \
   FAMILY(fBlend, BlendKernels)                 \
-  FAMILY(fSharpen, SharpenKernels)
+  FAMILY(fSharpen, SharpenKernels)             \
+  FAMILY(fPaint, PaintKernels)                 \
+  FAMILY(fRangeMask, RangeMaskKernels)         \
+  FAMILY(fHeal, HealKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -54,3 +54,11 @@ void BiharmonicStepMasked32(PlaneView<const float> src, PlaneView<float> dst, Pl
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(HealKernels) {
+  KERNEL_FORM(MaskedCopy32, kAVX2);
+  KERNEL_FORM(RatioTransfer32, kAVX, kAVX2);
+  KERNEL_FORM(BiharmonicStep32, kAVX, kAVX2);
+  KERNEL_FORM(DiagonalMeanMasked32, kAVX2);
+  KERNEL_FORM(BiharmonicStepMasked32, kAVX, kAVX2);
+}

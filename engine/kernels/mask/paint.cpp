@@ -99,3 +99,14 @@ void SmoothRampFill32(PlaneView<float> mask, AreaSize size, const LinearRamp& ra
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(PaintKernels) {
+  KERNEL_FORM(RadialFeatherMask32, kAVX2);
+  KERNEL_FORM(RadialPowerMask32, kAVX2);
+  KERNEL_FORM(RangeBrushMask32, kAVX2);
+  KERNEL_FORM(MaskAddBlend32, kAVX, kAVX2);
+  KERNEL_FORM(MaskBlendToward32, kAVX, kAVX2);
+  KERNEL_FORM(MaskRaiseToward32, kAVX, kAVX2);
+  KERNEL_FORM(MaskLowerToward32, kAVX, kAVX2);
+  KERNEL_FORM(SmoothRampFill32, kAVX2);
+}

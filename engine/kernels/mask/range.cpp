@@ -80,3 +80,8 @@ void ColorSpreadInEllipse32(PlaneSet<const float, 3> colors, AreaSize size, Elli
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(RangeMaskKernels) {
+  KERNEL_FORM(ColorRangeMask32, kAVX, kAVX2);
+  KERNEL_FORM(LuminanceRangeMask32, kAVX, kAVX2);
+}
