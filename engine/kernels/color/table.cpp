@@ -5,7 +5,7 @@
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-// This file is compiled once for each processor level; the routine that goes through the table exists once.
+// It goes through the table, so only the portable build defines it.
 #if KERNEL_LEVEL == 0
 void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, LevelTable table) {
   for (uint32_t y = 0; y < size.fRows; ++y) gTableKernels.MapTableSigned16(src.Row(y), dst.Row(y), size.fCols, table);

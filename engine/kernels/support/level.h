@@ -17,7 +17,8 @@
 //   }
 //
 // A family that lists forms also needs its line in `kernels/kernel_forms.h`. A form takes over only where it measures
-// faster than the portable routine.
+// faster than the portable routine. What a family source defines outside KERNEL_NAMESPACE belongs to the portable
+// build alone: put it under `#if KERNEL_LEVEL == 0`.
 
 #ifndef KERNEL_LEVEL
 #define KERNEL_LEVEL 0
