@@ -160,11 +160,11 @@ bool ReadNodeParameter(const Fields& fields, std::string_view key, double& value
   return true;
 }
 
-std::optional<zv_lens_lateral_ca_profile> ReadLateralCA(const Fields& model, int32_t kind) {
+/// A plane whose struct is missing has the default model: the writer leaves out a model without fields.
+zv_lens_lateral_ca_profile ReadLateralCA(const Fields& model, int32_t kind) {
   zv_lens_lateral_ca_profile ca;
   ca.fPlanes = 3;
   for (uint32_t plane = 0; plane < 3; ++plane) {
-    if (!model.Exists(kChromaticModels[plane])) return std::nullopt;
     const int32_t planeKind = plane == zv_lens_lateral_ca_profile::kGreen ? kind : 0;
     ca.fPlaneModels[plane] = ReadDistortionModel(model.Struct(kChromaticModels[plane]), planeKind);
   }
@@ -187,7 +187,7 @@ std::optional<zv_lens_profile_node> ReadNode(const Fields& item, int32_t kind) {
       node.fDistortion = {};
     }
     try {
-      if (auto ca = ReadLateralCA(model, kind)) node.fLateralCA = *ca;
+      node.fLateralCA = ReadLateralCA(model, kind);
     } catch (const dng_exception&) {
       node.fLateralCA = {};
     }

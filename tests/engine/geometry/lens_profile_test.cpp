@@ -37,9 +37,10 @@ zv_lens_profile_node FullNode() {
   node.fDistortion.fImageXCenter = 0.51;
   node.fDistortion.fTangentialParams[1] = 0.001;
   node.fDistortion.fScaleFactor = 0.98;
-  for (uint32_t plane = 0; plane < 3; ++plane) {
+  // The green plane has nothing to write, and must come back all the same.
+  for (const uint32_t plane : {0u, 2u}) {
     zv_lens_distortion_profile& model = node.fLateralCA.fPlaneModels[plane];
-    model.fScaleFactor = plane == 1 ? 1 : 1 + (plane - 1.0) * 0.001;
+    model.fScaleFactor = 1 + (plane - 1.0) * 0.001;
     model.fRadialParams[2] = plane * 0.25;
   }
   node.fVignetting.fParams = dng_vector::Of({-0.3, 0, 0.05});
