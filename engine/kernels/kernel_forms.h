@@ -6,6 +6,7 @@
 // them is compiled once per level; the set-up calls the installer of every level up to the chosen one, in order.
 #define KERNEL_FAMILIES_WITH_FORMS(FAMILY)     \
   FAMILY(fConversion, ConversionKernels)       \
+  FAMILY(fStatistics, StatisticsKernels)       \
   FAMILY(fArithmetic, ArithmeticKernels)       \
   FAMILY(fCamera, CameraKernels)               \
   FAMILY(fHue, HueKernels)                     \

@@ -57,12 +57,15 @@ void RecordKernelForm(int32_t slot, const char* family, const char* routine, Ker
 #define KERNEL_FORMS(Family) [[maybe_unused]] static void InstallNoForms([[maybe_unused]] Family& kernels)
 #define KERNEL_FORM(routine, ...) static_assert(sizeof(kernels.routine) != 0)
 #define KERNEL_FORM_SCOPED(routine, ...) static_assert(sizeof(kernels.routine) != 0)
+#define KERNEL_FORM_SHARING(slot, routine, ...) static_assert(sizeof(kernels.slot) != 0)
 #else
 #define KERNEL_FORMS(Family)                                                       \
   static constexpr const char* kKernelFamilyName = KERNEL_FORMS_STRINGIFY(Family); \
   void KERNEL_NAMESPACE::InstallForms(Family& kernels)
 /// Installs `routine` of this build into the slot of the same name when this build's level is among the levels given.
 #define KERNEL_FORM(routine, ...) KERNEL_FORM_AS(routine, &KERNEL_NAMESPACE::routine, __VA_ARGS__)
+/// Installs `routine` into `slot`, a slot that begins with another slot's routine.
+#define KERNEL_FORM_SHARING(slot, routine, ...) KERNEL_FORM_AS(slot, &KERNEL_NAMESPACE::routine, __VA_ARGS__)
 /// The same, with the routine run inside a denormal scope.
 #define KERNEL_FORM_SCOPED(routine, ...) \
   KERNEL_FORM_AS(routine, &WithDenormalScope<&KERNEL_NAMESPACE::routine>::Run, __VA_ARGS__)

@@ -440,6 +440,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Ellipse, EllipseMask8, kPlain, w.bOut, {0, 300}, w.size, kForm),
   CALL(Ellipse, EllipseFalloff16, kHot, w.uOut, {0, 0}, w.size, kForm, w.table),
   CALL(Ellipse, EllipseFalloff32, kHot, w.fOut, {0, 0}, w.size, kForm, w.table),
+  CALL(Ellipse, EllipticalVignetteGain32, kPlain, w.fOut, {0, 0}, w.size, kForm, w.table),
   CALL(Ellipse, EllipseClone32, kPlain, w.f, w.fOut, {0, 0}, w.size, 3, kForm, 0.8f, 0.9f),
   CALL(Heal, MaskedCopy32, kPlain, w.f, w.fOut, w.b, w.size),
   CALL(Heal, RatioTransfer32, kPlain, w.f[0], w.f[1], w.fOut, w.size),
