@@ -5,6 +5,7 @@
 #include "foundation/host/engine_host.h"
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
+#include "geometry/lens/lens_profile_manager.h"
 #include "geometry/warp/warp_stage.h"
 #include "support/files.h"
 #include "support/renders.h"
@@ -173,6 +174,29 @@ TEST(AutoLateralCA, ShiftsPositionsBetweenTheTileCentres) {
   EXPECT_FLOAT_EQ(rows[3], 99);
   EXPECT_TRUE(warp.IsSame(*warp.Clone()));
   EXPECT_EQ(warp.WarpPoint({0.3, 0.7}).h, 0.7);
+}
+
+TEST(AutoLateralCA, TheManagerKeepsTheWarpsOfTheLatestPictures) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
+  const auto key = [](uint8_t a, uint8_t b) {
+    dng_fingerprint id;
+    id.data[0] = a;
+    id.data[1] = b;
+    id.data[2] = 0x5A;
+    return zv_auto_ca_key(id);
+  };
+  zv_auto_lateral_ca_warp::Measurement measured;
+  measured.fRows = measured.fCols = 1;
+  measured.fTiles = {{0, 0, 1, 1}};
+  for (uint32_t i = 0; i <= zv_lens_profile_manager::kAutoCAWarps; ++i) {
+    measured.fShiftsH[0] = {float(i)};
+    manager.AddAutoCAWarp(key(uint8_t(i), uint8_t(i >> 8)), zv_auto_lateral_ca_warp(1, 3, measured));
+  }
+  EXPECT_EQ(manager.FindAutoCAWarp(key(0, 0)), nullptr);
+  const auto last = manager.FindAutoCAWarp(key(200, 0));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(dynamic_cast<const zv_auto_lateral_ca_warp&>(*last).Measured().fShiftsH[0][0], 200);
 }
 
 TEST(AutoLateralCA, EncodesOnItsOwnScale) {

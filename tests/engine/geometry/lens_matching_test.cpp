@@ -35,6 +35,10 @@ TEST(LensProfileMatching, FindsTheProfileOfThePictureLensAndNoneForAnother) {
   info.fLensPrettyName = "Vendor 50mm";
   other.SetInfo(info);
   test::InstallLensProfile(test::MakeLensProfile({test::DistortionNode(35, -0.1)}), "zoom.lcp");
+  // A file that is no profile is passed over.
+  std::ofstream(GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kRaise)->Path().Str() +
+                "broken.LCP")
+      << "<x:xmpmeta";
   test::InstallLensProfile(other, "prime.lcp", /*keepOthers=*/true);
 
   zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
@@ -53,6 +57,41 @@ TEST(LensProfileMatching, FindsTheProfileOfThePictureLensAndNoneForAnother) {
   auto jpeg = CameraNegative("Vendor 24-70mm F2.8");
   jpeg->SetSource(SourceKind::kJPEG);
   EXPECT_TRUE(manager.FindBestMatch(zv_lens_profile_match_key(*jpeg)).fName.IsEmpty());
+}
+
+TEST(LensProfileIndex, RecordsReadBackAndDamagedOnesStayBounded) {
+  zv_lens_profile_info info = test::MakeLensProfile({}).Info();
+  info.fSensorFormatFactor = 1.5;
+  info.fLens.fAlternateLensNames = {"a", "b"};
+  zv_file_system_db_cache_base::Keys keys;
+  WriteLensProfileIndexRecord(info, "file.lcp", {}, keys);
+  EXPECT_EQ(keys[dng_string("crop_factor")], "1.5");
+  zv_lens_profile_index_entry entry = ParseLensProfileIndexRecord(keys);
+  ASSERT_TRUE(entry.fValid);
+  info.fProfileName = info.DisplayName();
+  EXPECT_EQ(entry.fInfo, info);
+
+  for (const auto& [text, size] : {std::pair{"4000.6", 4001u}, {"-3", 0u}, {"abc", 0u}}) {
+    keys[dng_string("image_width")] = text;
+    EXPECT_EQ(ParseLensProfileIndexRecord(keys).fInfo.fImageWidth, size) << text;
+  }
+  keys.erase(dng_string("alt_lens_name1"));
+  EXPECT_EQ(ParseLensProfileIndexRecord(keys).fInfo.fLens.fAlternateLensNames, (std::vector<dng_string>{"a", ""}));
+  keys[dng_string("alt_lens_name_count")] = "4000000000";
+  EXPECT_LE(ParseLensProfileIndexRecord(keys).fInfo.fLens.fAlternateLensNames.size(), keys.size());
+  keys[dng_string("file_name")] = "";
+  EXPECT_FALSE(ParseLensProfileIndexRecord(keys).fValid);
+}
+
+TEST(LensProfileCaches, ForgetTheLeastRecentlyUsed) {
+  zv_lens_profile_cache<int, int, std::hash<int>> cache(0, 8);
+  EXPECT_EQ(cache.BucketCount(), 4u);
+  for (int key = 0; key < 8; ++key) cache.Insert(key * 4, key);  // All in one bucket.
+  int value = 0;
+  EXPECT_TRUE(cache.Find(0, value));
+  cache.Insert(32, 8);
+  EXPECT_TRUE(cache.Find(0, value));   // Found last, so kept;
+  EXPECT_FALSE(cache.Find(4, value));  // the oldest went.
 }
 
 TEST(LensProfileMatching, ScoresWhatTheLensNameAndIdAllow) {
