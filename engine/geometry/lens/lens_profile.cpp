@@ -348,9 +348,10 @@ bool zv_lens_profile_info::IsValid() const {
 }
 
 dng_string zv_lens_profile_info::DisplayName() const {
-  const dng_string profileName = Trimmed(fProfileName);
+  dng_string profileName = Trimmed(fProfileName);
   if (profileName.NotEmpty()) return profileName;
-  const dng_string camera = Trimmed(fCameraPrettyName), lens = Trimmed(fLensPrettyName);
+  dng_string lens = Trimmed(fLensPrettyName);
+  const dng_string camera = Trimmed(fCameraPrettyName);
   if (camera.IsEmpty()) return lens;
   dng_string name = camera;
   if (lens.NotEmpty()) {

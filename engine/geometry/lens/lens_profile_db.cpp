@@ -287,12 +287,12 @@ int32_t ScoreLensProfile(const zv_lens_profile_match_key& key, const zv_lens_pro
     return std::any_of(entry.fLens.fAlternateLensNames.begin(), entry.fLens.fAlternateLensNames.end(),
                        [&](const dng_string& name) { return SameIgnoringCase(lens.fLensName, name); });
   };
-  if (hasName && namesMatch()) {
-    score = 100;
-    nameHit = true;
-  } else if (key.fExifMake.Matches("Hasselblad") && entry.fMake.Matches("Hasselblad") && entry.HasNoImageSize() &&
-             entry.fLens.fLensName.NotEmpty() && lens.fLensName.StartsWith(entry.fLens.fLensName.View()) &&
-             IsNumberedSuffix(lens.fLensName.View().substr(entry.fLens.fLensName.View().size()))) {
+  // A lens of that maker may give its name with a numbered suffix: "Lens@2".
+  const bool numberedName = key.fExifMake.Matches("Hasselblad") && entry.fMake.Matches("Hasselblad") &&
+                            entry.HasNoImageSize() && entry.fLens.fLensName.NotEmpty() &&
+                            lens.fLensName.StartsWith(entry.fLens.fLensName.View()) &&
+                            IsNumberedSuffix(lens.fLensName.View().substr(entry.fLens.fLensName.View().size()));
+  if ((hasName && namesMatch()) || numberedName) {
     score = 100;
     nameHit = true;
   }

@@ -52,7 +52,7 @@ std::vector<dng_vector> FillClippedTileMeans(int32_t rows, int32_t cols, uint32_
   std::vector<dng_vector> filled = means;
   for (int32_t r = 0; r < rows; ++r) {
     for (int32_t c = 0; c < cols; ++c) {
-      const size_t index = size_t(r * cols + c);
+      const size_t index = size_t(r) * size_t(cols) + size_t(c);
       const double own = fractions[index];
       if (!(own < kUnclippedEnough)) continue;
       dng_vector sum(planes);
@@ -60,7 +60,7 @@ std::vector<dng_vector> FillClippedTileMeans(int32_t rows, int32_t cols, uint32_
       for (int32_t nr = std::max(r - 1, 0); nr <= std::min(r + 1, rows - 1); ++nr) {
         for (int32_t nc = std::max(c - 1, 0); nc <= std::min(c + 1, cols - 1); ++nc) {
           if (nr == r && nc == c) continue;
-          const size_t neighbour = size_t(nr * cols + nc);
+          const size_t neighbour = size_t(nr) * size_t(cols) + size_t(nc);
           for (uint32_t p = 0; p < planes; ++p) sum[p] += means[neighbour][p] * fractions[neighbour];
           weights += fractions[neighbour];
         }
@@ -86,7 +86,7 @@ std::vector<float> SmoothShiftGrid(const std::vector<float>& shifts, const std::
       size_t k = 0;
       for (const int32_t dr : {-1, 0, 1}) {
         for (const int32_t dc : {-1, 0, 1}) {
-          const size_t at = size_t(Clamp(r + dr, 0, rows - 1) * cols + Clamp(c + dc, 0, cols - 1));
+          const size_t at = size_t(Clamp(r + dr, 0, rows - 1)) * size_t(cols) + size_t(Clamp(c + dc, 0, cols - 1));
           s[k] = shifts[at];
           w[k++] = weights[at];
         }
@@ -99,7 +99,7 @@ std::vector<float> SmoothShiftGrid(const std::vector<float>& shifts, const std::
         sum += w[i] * s[i];
         total += w[i];
       }
-      smoothed[size_t(r * cols + c)] = sum / (total + 0.0001f);
+      smoothed[size_t(r) * size_t(cols) + size_t(c)] = sum / (total + 0.0001f);
     }
   }
   return smoothed;
@@ -119,9 +119,8 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
   Require(rowB.size() >= 2, "Expected at least 2 tiles down.");
   const auto rows = int32_t(rowB.size() - 1), cols = int32_t(colB.size() - 1);
   std::vector<dng_rect> tiles;
-  for (int32_t r = 0; r < rows; ++r) {
-    for (int32_t c = 0; c < cols; ++c)
-      tiles.emplace_back(rowB[size_t(r)], colB[size_t(c)], rowB[size_t(r + 1)], colB[size_t(c + 1)]);
+  for (size_t r = 0; r + 1 < rowB.size(); ++r) {
+    for (size_t c = 0; c + 1 < colB.size(); ++c) tiles.emplace_back(rowB[r], colB[c], rowB[r + 1], colB[c + 1]);
   }
 
   // Two medians take out noise and single bright pixels; the measurement then works on logarithms.
