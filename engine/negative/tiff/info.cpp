@@ -109,6 +109,8 @@ void dng_info::ParseChainedIFDs(dng_host& host, dng_stream& stream) {
 void dng_info::ParseSubIFDs(dng_host& host, dng_stream& stream, const dng_ifd& parent, IFDList& list,
                             uint32_t firstIndex) {
   const TagLocation& subIFDs = parent.fSubIFDs;
+  // A directory without the tag has no place for the window either.
+  if (subIFDs.fCount == 0) return;
   dng_sub_stream offsets =
       TagValueWindow(stream, {.fType = kTypeLong, .fCount = subIFDs.fCount, .fOffset = subIFDs.fOffset});
   for (uint32_t i = 0; i < subIFDs.fCount; ++i) {
