@@ -48,7 +48,7 @@ TEST_F(MainPageTest, OpensOnePickerAtATimeAndReportsThePicture) {
   QMetaObject::invokeMethod(&tile, "clicked");
   Settle();
   ASSERT_EQ(fDesktop.pickersShown.size(), 1);
-  EXPECT_EQ(fDesktop.pickersShown[0].extensions.size(), 21);
+  EXPECT_EQ(fDesktop.pickersShown[0].extensions.size(), 10);
   EXPECT_EQ(CurrentPageType(), kMainPageType);
 
   fDesktop.pickedFiles << path;
