@@ -526,9 +526,8 @@ int Table() {
 
   std::cerr << "saving the CR2\n";
   // In turn, so that a change of the machine's load falls on both.
-  const auto [cr2, cr2DNG] = BestRunsInTurn(kSlowRuns, [&](bool asDNG) {
-    return RunProgram(EditAndSave(asDNG ? inputs.cr2DNG : inputs.cr2, inputs.saved));
-  });
+  const auto [cr2, cr2DNG] = BestRunsInTurn(
+      kSlowRuns, [&](bool asDNG) { return RunProgram(EditAndSave(asDNG ? inputs.cr2DNG : inputs.cr2, inputs.saved)); });
   rows.push_back({"open, edit and save a 22-megapixel CR2", "1.2 times the same mosaic as a DNG",
                   Fixed(cr2.seconds / cr2DNG.seconds, 2) + " times (" + Fixed(cr2.seconds, 2) + " s against " +
                       Fixed(cr2DNG.seconds, 2) + " s)",
