@@ -10,19 +10,33 @@ bool IsDamage(const dng_exception& error) {
          error.ErrorCode() == kErrorOverflow;
 }
 
+using Parser = bool (*)(zv_shared&, zv_note_values&);
+
+bool ParseNikonInItsOrder(zv_shared& shared, zv_note_values& values) {
+  return ParseNikonNoteTag(shared, values, values.Stream().BigEndian());
+}
+
+/// The parser of the entries of a directory, or null for the directories of others.
+Parser ParserFor(uint32_t parent) {
+  switch (parent) {
+    case kParentCanonMakerNote: return ParseCanonNoteTag;
+    case kParentNikonMakerNote: return ParseNikonInItsOrder;
+    case kParentEpsonMakerNote: return ParseEpsonNoteTag;
+    case kParentPanasonicRAW: return ParsePanasonicTag;
+    case kParentPentaxMakerNote: return ParsePentaxNoteTag;
+    default:
+      return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
+  }
+}
+
 }  // namespace
 
 bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif&, const TagEntry& tag) {
-  if (TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
+  const Parser parse = ParserFor(tag.fParent);
+  if (!parse || TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
   try {
     zv_note_values values(stream, tag);
-    switch (tag.fParent) {
-      case kParentCanonMakerNote: return ParseCanonNoteTag(*this, values);
-      case kParentNikonMakerNote: return ParseNikonNoteTag(*this, values, stream.BigEndian());
-      case kParentEpsonMakerNote: return ParseEpsonNoteTag(*this, values);
-      case kParentPanasonicRAW: return ParsePanasonicTag(*this, values);
-      default: return false;
-    }
+    return parse(*this, values);
   } catch (const dng_exception& error) {
     // One damaged entry of a maker note must not keep the picture from opening.
     if (!IsDamage(error)) throw;

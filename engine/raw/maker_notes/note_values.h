@@ -49,3 +49,5 @@ bool ParseCanonNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseNikonNoteTag(zv_shared& shared, zv_note_values& values, bool bigEndian);
 bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values);
+bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values);

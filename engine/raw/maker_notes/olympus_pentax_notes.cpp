@@ -1,0 +1,113 @@
+// The entries of Olympus's and Pentax's maker notes that the readers use. Olympus spreads them over the directories
+// that its note names; each number means one thing in all of them.
+
+#include "metadata/records/tag_reader.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/maker_notes/note_values.h"
+
+namespace {
+
+enum OlympusTag : uint32_t {
+  kTagOlympusWhiteBalance2 = 0x0102,
+  kTagOlympusWhiteBalance = 0x010A,
+  kTagOlympusWhiteBalance3 = 0x010C,
+  kTagOlympusWhiteBalanceAlso = 0x0122,
+  kTagOlympusWhiteBalanceVector1 = 0x0125,
+  kTagOlympusWhiteBalanceVector2 = 0x0126,
+  kTagOlympusValidBits = 0x0611,
+  kTagOlympusCropLeft = 0x0612,
+  kTagOlympusCropTop = 0x0613,
+  kTagOlympusCropWidth = 0x0614,
+  kTagOlympusCropHeight = 0x0615,
+  kTagOlympusPackingMode = 0x0620,
+  kTagOlympusFirstCoding = 0x0640,
+  kTagOlympusLastCoding = 0x0649,
+  kTagOlympusFirstCoding2 = 0x0650,
+  kTagOlympusLastCoding2 = 0x0653,
+  kTagOlympusLevels = 0x0805,
+  kTagOlympusImageArea = 0x1113,
+  kTagOlympusLensCorrection = 0x1502,
+  kTagOlympusDistortion = 0x150A,
+  kTagOlympusLateralColor = 0x150C,
+  kTagOlympusLateralColorOff = 0x150D,
+};
+
+constexpr uint32_t kFirstCodings = kTagOlympusLastCoding - kTagOlympusFirstCoding + 1;
+/// Far more than any camera gives; a bound on what a damaged note can make us keep.
+constexpr uint32_t kMaxSamples = 64;
+
+enum PentaxTag : uint32_t {
+  kTagPentaxDynamicRange = 0x0069,
+  kTagPentaxWhiteLevel = 0x007E,
+  kTagPentaxCropArea = 0x023E,
+  kTagPentaxPixelShift = 0x0243,
+};
+
+template <class T>
+bool ReadList(zv_note_values& values, std::vector<T>& list) {
+  if (values.Tag().fCount > kMaxSamples) return true;
+  const TagReader read(values.Stream(), values.Tag());
+  std::vector<T> found(values.Tag().fCount);
+  for (T& value : found) value = static_cast<T>(read.Next<int32_t>());
+  list = std::move(found);
+  return true;
+}
+
+template <class T, size_t kCount>
+bool ReadArray(zv_note_values& values, std::array<T, kCount>& array) {
+  const TagReader read(values.Stream(), values.Tag());
+  std::array<T, kCount> found = array;
+  for (size_t i = 0; i < std::min<size_t>(kCount, values.Tag().fCount); ++i)
+    found[i] = static_cast<T>(read.Next<uint32_t>());
+  array = found;
+  return true;
+}
+
+}  // namespace
+
+bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values) {
+  zv_olympus_values& olympus = shared.fOlympus;
+  const uint32_t code = values.Tag().fCode;
+  const TagReader read(values.Stream(), values.Tag());
+  if (code >= kTagOlympusFirstCoding && code <= kTagOlympusLastCoding) {
+    olympus.fCodingParameters[code - kTagOlympusFirstCoding] = read.Next<uint32_t>() & 0xFFFF;
+    return true;
+  }
+  if (code >= kTagOlympusFirstCoding2 && code <= kTagOlympusLastCoding2) {
+    olympus.fCodingParameters[kFirstCodings + code - kTagOlympusFirstCoding2] = read.Next<uint32_t>() & 0xFFFF;
+    return true;
+  }
+  switch (code) {
+    case kTagOlympusWhiteBalance:
+    case kTagOlympusWhiteBalanceAlso: return ReadArray(values, olympus.fWhiteBalance);
+    case kTagOlympusWhiteBalance2: return ReadArray(values, olympus.fWhiteBalance2);
+    case kTagOlympusWhiteBalance3: return ReadArray(values, olympus.fWhiteBalance3);
+    case kTagOlympusWhiteBalanceVector1: return ReadList(values, olympus.fWhiteBalanceVector1);
+    case kTagOlympusWhiteBalanceVector2: return ReadList(values, olympus.fWhiteBalanceVector2);
+    case kTagOlympusValidBits: return ReadArray(values, olympus.fValidBits);
+    case kTagOlympusCropLeft: return read(olympus.fCropLeft);
+    case kTagOlympusCropTop: return read(olympus.fCropTop);
+    case kTagOlympusCropWidth: return read(olympus.fCropWidth);
+    case kTagOlympusCropHeight: return read(olympus.fCropHeight);
+    case kTagOlympusPackingMode: return read(olympus.fPackingMode);
+    case kTagOlympusLevels: return ReadArray(values, olympus.fLevels);
+    case kTagOlympusImageArea: return ReadArray(values, olympus.fImageArea);
+    case kTagOlympusLensCorrection: return read(olympus.fLensCorrectionKind);
+    case kTagOlympusDistortion: return ReadList(values, olympus.fDistortion);
+    case kTagOlympusLateralColor: return ReadList(values, olympus.fLateralColor);
+    case kTagOlympusLateralColorOff: olympus.fLateralColorOff = read.Next<uint32_t>() != 0; return true;
+    default: return false;
+  }
+}
+
+bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values) {
+  zv_pentax_values& pentax = shared.fPentax;
+  const TagReader read(values.Stream(), values.Tag());
+  switch (values.Tag().fCode) {
+    case kTagPentaxDynamicRange: pentax.fDynamicRange = read.Next<uint32_t>() == 1; return true;
+    case kTagPentaxWhiteLevel: return read(pentax.fWhiteLevel);
+    case kTagPentaxCropArea: return ReadArray(values, pentax.fCropArea);
+    case kTagPentaxPixelShift: pentax.fPixelShift = read.Next<uint32_t>() != 0; return true;
+    default: return false;
+  }
+}

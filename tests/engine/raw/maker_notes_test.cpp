@@ -1,0 +1,116 @@
+// Maker notes built here, for the makes whose notes no sample holds, and damaged ones.
+
+#include <gmock/gmock.h>
+
+#include <string_view>
+#include <vector>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "raw/file_info.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+struct Entry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  uint32_t value;  ///< Inline: a count of values that fits in four bytes.
+};
+
+void Put(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutDirectory(std::vector<uint8_t>& bytes, const std::vector<Entry>& entries) {
+  Put(bytes, static_cast<uint32_t>(entries.size()), 2);
+  for (const Entry& entry : entries) {
+    Put(bytes, entry.tag, 2);
+    Put(bytes, entry.type, 2);
+    Put(bytes, entry.count, 4);
+    Put(bytes, entry.value, 4);
+  }
+  Put(bytes, 0, 4);
+}
+
+/// A little-endian TIFF whose EXIF data hold a maker note: its header, then a directory of entries with inline values.
+std::vector<uint8_t> FileWithNote(std::string_view make, std::string_view header, const std::vector<Entry>& note) {
+  constexpr uint32_t kExifIFD = 8 + 2 + 2 * 12 + 4;
+  constexpr uint32_t kMake = kExifIFD + 2 + 12 + 4;
+  const auto makeLength = static_cast<uint32_t>(make.size() + 1);
+  const uint32_t noteOffset = kMake + makeLength;
+  const auto noteLength = static_cast<uint32_t>(header.size() + 2 + 12 * note.size() + 4);
+
+  std::vector<uint8_t> bytes = {'I', 'I'};
+  Put(bytes, 42, 2);
+  Put(bytes, 8, 4);
+  PutDirectory(bytes, {{271, 2, makeLength, kMake}, {34665, 4, 1, kExifIFD}});
+  PutDirectory(bytes, {{37500, 7, noteLength, noteOffset}});
+  bytes.insert(bytes.end(), make.begin(), make.end());
+  bytes.push_back(0);
+  bytes.insert(bytes.end(), header.begin(), header.end());
+  PutDirectory(bytes, note);
+  return bytes;
+}
+
+const zv_shared& Parse(const std::vector<uint8_t>& file, zv_host& host, zv_info& info) {
+  dng_stream stream(file.data(), file.size());
+  info.Parse(host, stream);
+  info.PostParse(host);
+  return info.Shared();
+}
+
+constexpr uint16_t kShort = 3;
+constexpr uint16_t kLong = 4;
+constexpr uint16_t kUndefined = 7;
+
+TEST(MakerNotes, OlympusEntriesGiveTheirValues) {
+  using namespace std::string_view_literals;
+  const auto file = FileWithNote("OLYMPUS IMAGING CORP.", "OLYMP\0\1\0"sv,
+                                 {{0x0611, kShort, 2, 12 | 12 << 16},
+                                  {0x0612, kShort, 1, 8},
+                                  {0x0614, kLong, 1, 4608},
+                                  {0x0620, kShort, 1, 2},
+                                  {0x0641, kShort, 1, 77},
+                                  {0x0651, kShort, 1, 99},
+                                  {0x0805, kShort, 2, 100 | 4000 << 16},
+                                  {0x150D, kShort, 1, 1}});
+  zv_host host;
+  zv_info info;
+  const zv_olympus_values& olympus = Parse(file, host, info).fOlympus;
+  EXPECT_THAT(olympus.fValidBits, ElementsAre(12, 12));
+  EXPECT_EQ(olympus.fCropLeft, 8u);
+  EXPECT_EQ(olympus.fCropWidth, 4608u);
+  EXPECT_EQ(olympus.fPackingMode, 2u);
+  EXPECT_EQ(olympus.fCodingParameters[1], 77);
+  EXPECT_EQ(olympus.fCodingParameters[11], 99);
+  EXPECT_THAT(olympus.fLevels, ElementsAre(100, 4000));
+  EXPECT_TRUE(olympus.fLateralColorOff);
+}
+
+TEST(MakerNotes, PentaxEntriesGiveTheirValues) {
+  using namespace std::string_view_literals;
+  const auto file = FileWithNote("PENTAX Corporation", "AOC\0II"sv,
+                                 {{0x0069, kShort, 1, 1}, {0x007E, kLong, 1, 15000}, {0x0243, kShort, 1, 1}});
+  zv_host host;
+  zv_info info;
+  const zv_pentax_values& pentax = Parse(file, host, info).fPentax;
+  EXPECT_TRUE(pentax.fDynamicRange);
+  EXPECT_EQ(pentax.fWhiteLevel, 15000u);
+  EXPECT_TRUE(pentax.fPixelShift);
+}
+
+TEST(MakerNotes, AnEntryPastItsNoteLeavesItsValuesAndTheRestOfTheNote) {
+  // The colour record lies far beyond the file; the entry after it is still read.
+  const auto file = FileWithNote("Canon", "", {{0x4001, kUndefined, 1164, 0x7FFFFFF0}, {0x0081, kLong, 1, 1234}});
+  zv_host host;
+  zv_info info;
+  const zv_shared& shared = Parse(file, host, info);
+  EXPECT_EQ(shared.fCanon.fDaylightRed, -1);
+  EXPECT_EQ(shared.fAsShotNeutral.Count(), 0u);
+  EXPECT_EQ(shared.fCanon.fRawDataOffset, 1234u);
+}
+
+}  // namespace
