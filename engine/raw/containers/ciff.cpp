@@ -169,11 +169,12 @@ class CIFFParser {
 }  // namespace
 
 void ParseCIFF(dng_host& host, dng_stream& stream, zv_info& info) {
-  stream.SetReadPosition(0);
-  const auto bigEndian = ReadBigEndianMark(stream);
+  dng_sub_stream header = stream.SubStream(0, kSignatureOffset);
+  const auto bigEndian = ReadBigEndianMark(header);
   RequireFormat(bigEndian.has_value(), "Not a CIFF file");
+  header.SetBigEndian(*bigEndian);
   stream.SetBigEndian(*bigEndian);
-  const uint64_t headerLength = stream.Get_uint32();
+  const uint64_t headerLength = header.Get_uint32();
   RequireFormat(headerLength > kSignatureOffset && headerLength < stream.Length(), "Not a CIFF file");
 
   info.fMagic = kMagicCanonCIFF;

@@ -43,20 +43,23 @@ void ParseWhiteBalance(dng_stream& block, zv_mrw_values& mrw) {
 
 void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info) {
   stream.SetBigEndian(true);
-  stream.SetReadPosition(4);
-  const uint64_t dataOffset = uint64_t{stream.Get_uint32()} + kBlockHeaderSize;
+  dng_sub_stream head = stream.SubStream(0, kBlockHeaderSize);
+  head.SetReadPosition(4);
+  const uint64_t dataOffset = uint64_t{head.Get_uint32()} + kBlockHeaderSize;
   RequireFormat(dataOffset <= stream.Length(), "Bad MRW header");
+  // The blocks lie between the header and the raw data.
+  dng_sub_stream blocks = stream.Window(0, dataOffset);
   zv_mrw_values& mrw = info.fMRW;
   mrw.fRawDataOffset = dataOffset;
 
   uint64_t at = kBlockHeaderSize;
   for (uint32_t i = 0; i < kMaxBlocks && at + kBlockHeaderSize <= dataOffset; ++i) {
-    stream.SetReadPosition(at);
-    const uint32_t name = stream.Get_uint32();
-    const uint64_t length = stream.Get_uint32();
+    blocks.SetReadPosition(at);
+    const uint32_t name = blocks.Get_uint32();
+    const uint64_t length = blocks.Get_uint32();
     const uint64_t begin = at + kBlockHeaderSize;
     if (length > dataOffset - begin) break;
-    dng_sub_stream block = stream.Window(begin, length);
+    dng_sub_stream block = blocks.Window(begin, length);
     block.SetReadPosition(begin);
     if (name == BlockName("\0PRD")) ParsePictureDimensions(block, mrw);
     if (name == BlockName("\0WBG")) ParseWhiteBalance(block, mrw);

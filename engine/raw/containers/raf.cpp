@@ -58,15 +58,17 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
 }
 
 /// The TIFF data of the JPEG's EXIF segment, or an empty block.
-zv_block FindExif(dng_stream& jpeg, const zv_block& preview) {
+zv_block FindExif(dng_stream& stream, const zv_block& preview) {
   constexpr uint16_t kStartOfImage = 0xFFD8;
   constexpr uint16_t kExifSegment = 0xFFE1;
-  const TempBigEndian markers(jpeg, true);
+  if (preview.fCount < 12) return {};
+  dng_sub_stream jpeg = stream.Window(preview.fOffset, preview.fCount);
+  jpeg.SetBigEndian(true);
   jpeg.SetReadPosition(preview.fOffset);
-  if (preview.fCount < 12 || jpeg.Get_uint16() != kStartOfImage || jpeg.Get_uint16() != kExifSegment) return {};
+  if (jpeg.Get_uint16() != kStartOfImage || jpeg.Get_uint16() != kExifSegment) return {};
   const uint16_t length = jpeg.Get_uint16();
   if (length < 8 || jpeg.GetText(6) != std::string("Exif\0\0", 6)) return {};
-  return {jpeg.Position(), length - 8u};
+  return {jpeg.Position(), std::min<uint64_t>(length - 8u, jpeg.BytesLeft())};
 }
 
 }  // namespace
