@@ -274,12 +274,16 @@ constexpr CanonCodeSet kUserAspectCrop =
     CanonCodeSet{10, 20, 61, 74, 75, 96, 97, 100, 101} | CanonCodeSet::Span(14, 18) | CanonCodeSet::Span(29, 33) |
     CanonCodeSet::Span(42, 45) | CanonCodeSet::Span(47, 51) | CanonCodeSet::Span(54, 59) | CanonCodeSet::Span(77, 84);
 
-void ApplyAspectCrop(zv_negative& negative, uint32_t code, const zv_canon_values& canon) {
-  if (!kUserAspectCrop.Has(code)) return ApplyAspectCropToDefaultCrop(negative, canon);
-  if (canon.fCropWidth < 0 || canon.fCropHeight < 0 || canon.fCropLeft < 0 || canon.fCropTop < 0) return;
+/// A maker note's crop that does not fit the default crop is passed over, as damaged.
+void ApplyAspectCrop(zv_negative& negative, uint32_t code, const zv_canon_values& canon, dng_point activeSize) {
+  if (!kUserAspectCrop.Has(code)) return ApplyAspectCropToDefaultCrop(negative, canon, activeSize);
+  if (canon.fCropWidth <= 0 || canon.fCropHeight <= 0 || canon.fCropLeft < 0 || canon.fCropTop < 0) return;
   const auto width = RoundTo<uint32_t>(negative.DefaultCropSizeH().As_real64());
   const auto height = RoundTo<uint32_t>(negative.SquarePixelCropHeight());
   if (width == 0 || height == 0) return;
+  if (int64_t{canon.fCropLeft} + canon.fCropWidth > width || int64_t{canon.fCropTop} + canon.fCropHeight > height) {
+    return;
+  }
   const auto fraction = [](int64_t part, uint32_t whole) {
     return dng_urational(static_cast<uint32_t>(std::min<int64_t>(part, UINT32_MAX)), whole);
   };
@@ -586,7 +590,7 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   negative->SetNoiseScaleInfo({.fISOPower = shot.fHTP ? -1.0 : 0.0, .fNoiseScale = plan->fNoiseScale});
   zv_canon_warp_maker(info.Shared(), file->fCode).MakeWarpOpcode(*negative, info.Shared(), info, plan->fActiveArea);
 
-  ApplyAspectCrop(*negative, file->fCode, canon);
+  ApplyAspectCrop(*negative, file->fCode, canon, plan->fActiveArea.Size());
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, info)) return negative;
   if (!host.NeedsImage()) return negative;

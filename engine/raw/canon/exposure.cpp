@@ -40,10 +40,13 @@ void AdjustExposureForISOTable(zv_negative& negative, std::span<const CanonISOWh
   AdjustExposureForWhiteLevel(negative, WhiteOf(table, nominalISO / divisor), WhiteOf(table, iso / divisor), black);
 }
 
-void ApplyAspectCropToDefaultCrop(zv_negative& negative, const zv_canon_values& canon) {
-  if (canon.fCropWidth < 0 || canon.fCropHeight < 0 || canon.fCropLeft < 0 || canon.fCropTop < 0) return;
+void ApplyAspectCropToDefaultCrop(zv_negative& negative, const zv_canon_values& canon, dng_point activeSize) {
+  if (canon.fCropWidth <= 0 || canon.fCropHeight <= 0 || canon.fCropLeft < 0 || canon.fCropTop < 0) return;
   const auto originH = RoundTo<uint32_t>(negative.DefaultCropOriginH().As_real64());
   const auto originV = RoundTo<uint32_t>(negative.DefaultCropOriginV().As_real64());
+  const bool fits = int64_t{originH} + canon.fCropLeft + canon.fCropWidth <= activeSize.h &&
+                    int64_t{originV} + canon.fCropTop + canon.fCropHeight <= activeSize.v;
+  if (!fits) return;
   negative.SetDefaultCropOrigin(originH + static_cast<uint32_t>(canon.fCropLeft),
                                 originV + static_cast<uint32_t>(canon.fCropTop));
   negative.SetDefaultCropSize(static_cast<uint32_t>(canon.fCropWidth), static_cast<uint32_t>(canon.fCropHeight));

@@ -5,6 +5,8 @@
 
 #include <span>
 
+#include "foundation/core/point.h"
+
 #include "raw/canon/cr2_models.h"
 
 class zv_negative;
@@ -22,5 +24,5 @@ void AdjustExposureForISOTable(zv_negative& negative, std::span<const CanonISOWh
                                uint32_t iso, bool highlightTonePriority, double black);
 
 /// Moves the default crop to the part of the sensor that a picture of another aspect ratio kept, where the maker note
-/// gives all of it.
-void ApplyAspectCropToDefaultCrop(zv_negative& negative, const zv_canon_values& canon);
+/// gives all of it and it lies within `activeSize`; a damaged maker note leaves the crop as it was.
+void ApplyAspectCropToDefaultCrop(zv_negative& negative, const zv_canon_values& canon, dng_point activeSize);

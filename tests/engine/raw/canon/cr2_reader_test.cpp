@@ -86,6 +86,25 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
 
 namespace {
 
+TEST(ReadCanonCR2, TakesTheAspectCropOfTheMakerNoteWhereItFits) {
+  const auto file = test::WriteCR2(PictureOf("Canon EOS 40D", 3944, 2622, 2, 14, 1, 1952));
+  const auto cropOf = [&](int32_t width) {
+    zv_canon_values canon;
+    canon.fCropLeft = 100;
+    canon.fCropTop = 50;
+    canon.fCropWidth = width;
+    canon.fCropHeight = 2000;
+    return ReadCR2(file, camera::kCanonEOS40D, canon).fNegative->DefaultCropArea();
+  };
+  EXPECT_EQ(cropOf(3000), dng_rect(55, 110, 55 + 2000, 110 + 3000));
+  // Wider than the sensor: the camera's own crop stays.
+  EXPECT_EQ(cropOf(5000), dng_rect(5, 10, 5 + 2592, 10 + 3888));
+}
+
+}  // namespace
+
+namespace {
+
 /// Luminance that differs from pixel to pixel, and chroma of grey, for which red, green and blue equal luminance.
 test::SmallRawPicture GreySmallRaw(std::string model, uint32_t width, uint32_t height, uint32_t slices,
                                    uint32_t sliceWidth, uint32_t interleave, uint16_t grey) {
