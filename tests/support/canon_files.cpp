@@ -37,21 +37,18 @@ std::vector<uint8_t> EncodeSlices(const CR2Picture& picture) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
+std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
+                               const std::vector<double>& slices) {
   TiffBuilder builder;
   // The header of a CR2 file goes on with its name and version, and the offset of the raw directory.
   const uint32_t header = builder.Add({'C', 'R', 2, 0, 0, 0, 0, 0});
-  const std::vector<uint8_t> jpeg = EncodeSlices(picture);
   const uint32_t data = builder.Add(jpeg);
 
   TiffDirectory raw;
   raw.Set(kTagCompression, kTypeShort, {kCompressionOldJPEG})
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(jpeg.size())});
-  if (picture.fSlices > 0) {
-    const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
-    raw.Set(kTagSlices, kTypeShort, {double(picture.fSlices), double(picture.fSliceWidth), double(last)});
-  }
+  if (!slices.empty()) raw.Set(kTagSlices, kTypeShort, slices);
   const uint32_t rawOffset = builder.Add(raw);
   TiffDirectory empty;
   empty.Set(kTagImageWidth, kTypeShort, {1}).Set(kTagImageLength, kTypeShort, {1});
@@ -59,11 +56,11 @@ std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
   const uint32_t second = builder.Add(empty, third);
 
   TiffDirectory exif;
-  exif.Set(kTagISOSpeedRatings, kTypeShort, {double(picture.fISO)});
+  exif.Set(kTagISOSpeedRatings, kTypeShort, {double(iso)});
   const uint32_t exifOffset = builder.Add(exif);
   TiffDirectory first;
   first.SetText(kTagMake, "Canon")
-      .SetText(kTagModel, picture.fModel)
+      .SetText(kTagModel, model)
       .Set(kTagOrientation, kTypeShort, {1})
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
@@ -71,6 +68,15 @@ std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
   std::vector<uint8_t> file = builder.Finish(first, second);
   for (uint32_t i = 0; i < 4; ++i) file[header + 4 + i] = static_cast<uint8_t>(rawOffset >> (8 * i));
   return file;
+}
+
+std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
+  std::vector<double> slices;
+  if (picture.fSlices > 0) {
+    const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
+    slices = {double(picture.fSlices), double(picture.fSliceWidth), double(last)};
+  }
+  return WrapInCR2(EncodeSlices(picture), picture.fModel, picture.fISO, slices);
 }
 
 std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits) {
@@ -286,32 +292,7 @@ std::vector<uint8_t> WriteSmallRawCR2(const SmallRawPicture& picture) {
       stream[pos] = sliced[moved * s + pos % s];
     }
   }
-  const std::vector<uint8_t> jpeg = EncodeYCbCr(stream, w, h);
-
-  TiffBuilder builder;
-  const uint32_t header = builder.Add({'C', 'R', 2, 0, 0, 0, 0, 0});
-  const uint32_t data = builder.Add(jpeg);
-  TiffDirectory raw;
-  raw.Set(kTagCompression, kTypeShort, {kCompressionOldJPEG})
-      .Set(kTagStripOffsets, kTypeLong, {double(data)})
-      .Set(kTagStripByteCounts, kTypeLong, {double(jpeg.size())});
-  const uint32_t rawOffset = builder.Add(raw);
-  TiffDirectory empty;
-  empty.Set(kTagImageWidth, kTypeShort, {1}).Set(kTagImageLength, kTypeShort, {1});
-  const uint32_t third = builder.Add(empty, rawOffset);
-  const uint32_t second = builder.Add(empty, third);
-  TiffDirectory exif;
-  exif.Set(kTagISOSpeedRatings, kTypeShort, {double(picture.fISO)});
-  const uint32_t exifOffset = builder.Add(exif);
-  TiffDirectory first;
-  first.SetText(kTagMake, "Canon")
-      .SetText(kTagModel, picture.fModel)
-      .Set(kTagImageWidth, kTypeShort, {1})
-      .Set(kTagImageLength, kTypeShort, {1})
-      .Set(kTagExifIFD, kTypeLong, {double(exifOffset)});
-  std::vector<uint8_t> file = builder.Finish(first, second);
-  for (uint32_t i = 0; i < 4; ++i) file[header + 4 + i] = static_cast<uint8_t>(rawOffset >> (8 * i));
-  return file;
+  return WrapInCR2(EncodeYCbCr(stream, w, h), picture.fModel, picture.fISO, {});
 }
 
 }  // namespace test

@@ -21,6 +21,11 @@ struct CR2Picture {
   std::vector<uint16_t> fSamples;  ///< Row by row.
 };
 
+/// A CR2 file around a lossless JPEG stream: a small first directory with the camera's names and the ISO speed, two
+/// empty directories, and the raw directory with the stream and, where given, the slices (count, width, last width).
+std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
+                               const std::vector<double>& slices);
+
 /// A CR2 file: a small first directory with the camera's names and EXIF, two empty ones, and the raw directory with
 /// the samples in slices, as one lossless JPEG stream.
 std::vector<uint8_t> WriteCR2(const CR2Picture& picture);
