@@ -15,19 +15,20 @@ namespace {
 constexpr uint32_t kTagSlices = 0xC640;
 constexpr uint32_t kCompressionOldJPEG = 6;
 
-std::vector<uint8_t> EncodeSlices(const CR2Picture& picture) {
+std::vector<uint8_t> EncodeSlices(const CR2Picture& picture, const std::vector<uint16_t>& samples) {
   // The camera's order: every row of the first slice, then of the next.
   std::vector<uint16_t> stream;
-  stream.reserve(picture.fSamples.size());
+  stream.reserve(samples.size());
   for (uint32_t slice = 0; slice <= picture.fSlices; ++slice) {
     const uint32_t left = slice * picture.fSliceWidth;
     const uint32_t right = slice < picture.fSlices ? left + picture.fSliceWidth : picture.fWidth;
     for (uint32_t row = 0; row < picture.fHeight; ++row) {
-      for (uint32_t col = left; col < right; ++col) stream.push_back(picture.fSamples[row * picture.fWidth + col]);
+      for (uint32_t col = left; col < right; ++col) stream.push_back(samples[row * picture.fWidth + col]);
     }
   }
-  const uint32_t c = picture.fComponents;
-  const dng_rect frame = dng_rect::OfSize(picture.fHeight, picture.fWidth / c);
+  const uint32_t rows = picture.fRowsPerFrameRow;
+  const uint32_t c = picture.fComponents * rows;
+  const dng_rect frame = dng_rect::OfSize(picture.fHeight / rows, picture.fWidth / picture.fComponents);
   const dng_pixel_buffer pixels(frame, 0, c, PixelType::kUint16, PlanarConfiguration::kInterleaved, stream.data());
   dng_memory_stream out;
   LosslessJPEGEncode(pixels, picture.fBits, out);
@@ -38,7 +39,7 @@ std::vector<uint8_t> EncodeSlices(const CR2Picture& picture) {
 }  // namespace
 
 std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
-                               const std::vector<double>& slices) {
+                               const std::vector<double>& slices, const std::vector<uint8_t>& secondJPEG) {
   TiffBuilder builder;
   // The header of a CR2 file goes on with its name and version, and the offset of the raw directory.
   const uint32_t header = builder.Add({'C', 'R', 2, 0, 0, 0, 0, 0});
@@ -49,7 +50,15 @@ std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::stri
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(jpeg.size())});
   if (!slices.empty()) raw.Set(kTagSlices, kTypeShort, slices);
-  const uint32_t rawOffset = builder.Add(raw);
+  uint32_t after = 0;
+  if (!secondJPEG.empty()) {
+    const uint32_t secondData = builder.Add(secondJPEG);
+    TiffDirectory second = raw;
+    second.Set(kTagStripOffsets, kTypeLong, {double(secondData)})
+        .Set(kTagStripByteCounts, kTypeLong, {double(secondJPEG.size())});
+    after = builder.Add(second);
+  }
+  const uint32_t rawOffset = builder.Add(raw, after);
   TiffDirectory empty;
   empty.Set(kTagImageWidth, kTypeShort, {1}).Set(kTagImageLength, kTypeShort, {1});
   const uint32_t third = builder.Add(empty, rawOffset);
@@ -76,7 +85,9 @@ std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
     const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
     slices = {double(picture.fSlices), double(picture.fSliceWidth), double(last)};
   }
-  return WrapInCR2(EncodeSlices(picture), picture.fModel, picture.fISO, slices);
+  const std::vector<uint8_t> second =
+      picture.fSecondFrame.empty() ? std::vector<uint8_t>() : EncodeSlices(picture, picture.fSecondFrame);
+  return WrapInCR2(EncodeSlices(picture, picture.fSamples), picture.fModel, picture.fISO, slices, second);
 }
 
 std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits) {

@@ -13,18 +13,20 @@ struct CR2Picture {
   std::string fModel;  ///< As EXIF names it: "Canon EOS 30D".
   uint32_t fWidth = 0;
   uint32_t fHeight = 0;
-  uint32_t fComponents = 2;  ///< Of the lossless JPEG frame.
+  uint32_t fComponents = 2;       ///< Of the lossless JPEG frame, for each row of the sensor that a row of it holds.
+  uint32_t fRowsPerFrameRow = 1;  ///< Some models pack two rows of the sensor into one of the frame.
   uint32_t fBits = 12;
   uint32_t fSlices = 0;  ///< Full slices, and their width; the last slice takes the rest.
   uint32_t fSliceWidth = 0;
   uint32_t fISO = 100;
-  std::vector<uint16_t> fSamples;  ///< Row by row.
+  std::vector<uint16_t> fSamples;      ///< Row by row.
+  std::vector<uint16_t> fSecondFrame;  ///< Of a dual-pixel sensor, in the directory after the raw one; or empty.
 };
 
 /// A CR2 file around a lossless JPEG stream: a small first directory with the camera's names and the ISO speed, two
 /// empty directories, and the raw directory with the stream and, where given, the slices (count, width, last width).
 std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
-                               const std::vector<double>& slices);
+                               const std::vector<double>& slices, const std::vector<uint8_t>& secondJPEG = {});
 
 /// A CR2 file: a small first directory with the camera's names and EXIF, two empty ones, and the raw directory with
 /// the samples in slices, as one lossless JPEG stream.

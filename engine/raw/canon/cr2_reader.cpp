@@ -41,6 +41,8 @@ struct CR2File {
   RawKind fKind;
   zv_ifd fRaw;
   dng_point fSize;  ///< Of the decoded image.
+  /// The second frame of a dual-pixel sensor, described as the first; null for none.
+  std::optional<zv_ifd> fSecondFrame;
 };
 
 bool HasBits(const zv_ifd& ifd, uint32_t bits) {
@@ -72,6 +74,36 @@ bool DescribeMosaic(CR2File& file) {
   raw.fSamplesPerPixel = 1;
   raw.fPhotometricInterpretation = kPhotometricCFA;
   return true;
+}
+
+constexpr uint32_t kDualPixelDirectory = 3;
+
+/// The second frame of a dual-pixel sensor follows the raw directory, with the same size.
+void FindSecondFrame(dng_stream& stream, const zv_info& info, CR2File& file) {
+  if (file.fCode != camera::kCanonEOS5DMarkIV || file.fKind != RawKind::kFull) return;
+  if (info.fChainedIFD.size() <= kDualPixelDirectory) return;
+  const dng_ifd& raw = *info.fChainedIFD[kRawDirectory];
+  const auto* second = dynamic_cast<const zv_ifd*>(info.fChainedIFD[kDualPixelDirectory].get());
+  if (!second || second->fImageWidth != raw.fImageWidth || second->fImageLength != raw.fImageLength) return;
+  zv_ifd frame = *second;
+  if (!frame.ParseJPEGHeader(stream)) return;
+  frame.PostParse();
+  // Read as the first frame is.
+  const zv_ifd& first = file.fRaw;
+  frame.fImageWidth = first.fImageWidth;
+  frame.fImageLength = first.fImageLength;
+  frame.fSamplesPerPixel = first.fSamplesPerPixel;
+  frame.fTileWidth = first.fTileWidth;
+  frame.fTileLength = first.fTileLength;
+  frame.fBitsPerSample = first.fBitsPerSample;
+  frame.fPhotometricInterpretation = first.fPhotometricInterpretation;
+  file.fSecondFrame = frame;
+}
+
+/// The second frame is kept only for a DNG that keeps the raw data as they are.
+bool KeepsSecondFrame(const zv_host& host, const zv_negative& negative) {
+  const bool reduced = host.ForPreview() && host.PreferredSize() != 0;
+  return host.SaveDNGVersion() != 0 && !host.SaveLinearDNG(negative) && !reduced;
 }
 
 std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
@@ -113,6 +145,8 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
     return std::nullopt;
   }
   file.fSize = CheckedRawSize(ifd, stream);
+
+  FindSecondFrame(stream, info, file);
 
   const double red = info.Shared().fCanon.fDaylightRed;
   if (code == kDaylightVariantOf22 && red > 0 && red < kDaylightLimit22) file.fCode = camera::kCanonEOS20Da;
@@ -543,12 +577,18 @@ void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, cons
 
 void Decode(zv_host& host, zv_negative& negative, dng_stream& stream, const CR2File& file, const CR2Plan& plan,
             const zv_canon_values& canon, const Shot& shot) {
-  const uint32_t planes = file.fRaw.fSamplesPerPixel;
+  const bool dualPixel = file.fSecondFrame && KeepsSecondFrame(host, negative);
+  const uint32_t planes = file.fRaw.fSamplesPerPixel + (dualPixel ? 1 : 0);
   std::unique_ptr<dng_image> image = MakeStage1Image(host, file.fSize, planes);
   if (plan.fSlices.fSliceCount > 0) {
     CanonStripeRepacker repacker(host, *image, plan.fSlices, 0);
     file.fRaw.ReadImage(host, stream, repacker);
     image->Put(repacker.Staging());
+    if (dualPixel) {
+      CanonStripeRepacker second(host, *image, plan.fSlices, 1);
+      file.fSecondFrame->ReadImage(host, stream, second);
+      image->Put(second.Staging());
+    }
   } else {
     file.fRaw.ReadImage(host, stream, *image);
   }

@@ -19,8 +19,10 @@ struct Read {
 };
 
 /// Reads the file with the camera code and maker-note values that a test gives.
-Read ReadCR2(const std::vector<uint8_t>& file, uint32_t code, const zv_canon_values& canon = {}) {
+Read ReadCR2(const std::vector<uint8_t>& file, uint32_t code, const zv_canon_values& canon = {},
+             uint32_t saveDNGVersion = 0) {
   zv_host host;
+  host.SetSaveDNGVersion(saveDNGVersion);
   dng_stream stream(file);
   zv_info info;
   info.Parse(host, stream);
@@ -85,6 +87,33 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
 }  // namespace
 
 namespace {
+
+TEST(ReadCanonCR2, KeepsTheSecondDualPixelFrameOnlyForADNGOfTheRawData) {
+  test::CR2Picture picture = PictureOf("Canon EOS 5D Mark IV", 6880, 4544, 2, 14, 2, 3440);
+  picture.fRowsPerFrameRow = 2;
+  picture.fSecondFrame = test::MosaicSamples(6880, 4544, 12);
+  const auto file = test::WriteCR2(picture);
+  zv_canon_values canon;
+  canon.fHasSensorInfo = true;
+  canon.fSensorWidth = 6880;
+  canon.fSensorHeight = 4544;
+  canon.fSensorBorder = {.fTop = 100, .fLeft = 200, .fBottom = 4479, .fRight = 6919 - 148};
+  for (const uint32_t version : {0u, uint32_t{kDNGVersion1_4}}) {
+    const Read read = ReadCR2(file, camera::kCanonEOS5DMarkIV, canon, version);
+    ASSERT_TRUE(read.fNegative);
+    const dng_image& image = *read.fNegative->Stage1Image();
+    ASSERT_EQ(image.Planes(), version == 0 ? 1u : 2u);
+    EXPECT_TRUE(read.fSamples == picture.fSamples);
+    if (version == 0) continue;
+    const test::Pixels pixels(image);
+    size_t wrong = 0;
+    for (int32_t row = 0; row < 4544; ++row) {
+      for (int32_t col = 0; col < 6880; ++col)
+        wrong += pixels.Level16(row, col, 1) != picture.fSecondFrame[row * 6880 + col];
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
 
 TEST(ReadCanonCR2, TakesTheAspectCropOfTheMakerNoteWhereItFits) {
   const auto file = test::WriteCR2(PictureOf("Canon EOS 40D", 3944, 2622, 2, 14, 1, 1952));
