@@ -59,14 +59,16 @@ class CodedBytes {
   std::span<const uint8_t> fBytes;
 };
 
-/// The next difference. A symbol's low nibble is the length of the difference; a shift in its high nibble means that
-/// fewer bits give its high part, and its low bits are the middle of their range.
+/// The next difference, from the ready bits, of which it takes at most 27: codes are at most 11 bits long, and values
+/// at most 16. A symbol's low nibble is the length of the difference; a shift in its high nibble means that fewer bits
+/// give its high part, and its low bits are the middle of their range.
 int32_t DecodeDifference(BitReader& bits, const HuffmanDecodeTable& table) {
-  bits.Refill();
   HuffmanSymbol symbol = table.FindShort(bits.Peek());
-  if (symbol.totalLength == 0) symbol = table.FindLong(bits.Peek());
-  // The tables are complete, so every code matches; this keeps a broken table from looping.
-  if (symbol.totalLength == 0) symbol.codeLength = ZQJPEG::kMaxCodeLength;
+  if (symbol.totalLength == 0) [[unlikely]] {
+    symbol = table.FindLong(bits.Peek());
+    // The tables are complete, so every code matches; a broken one would mean a difference of 0.
+    if (symbol.totalLength == 0) return 0;
+  }
   bits.Skip(symbol.codeLength);
 
   const int32_t length = symbol.size;
@@ -90,25 +92,42 @@ class RowDecoder {
   /// Whether the data held the whole row. What they did not hold is left 0.
   bool Decode(int32_t row, uint16_t* samples, uint32_t width) {
     if (fData.fSplitRow != 0 && static_cast<uint32_t>(row) == fData.fSplitRow) SetTable(fData.fTableIndex + 1);
+    if (fExhausted) {
+      std::fill_n(samples, width, 0);
+      return false;
+    }
+    const BitReader start = fBits;
+    const std::array<int32_t, 4> vertical = fVertical;
+    if (DecodeRow<false>(row, samples, width)) return true;
+    // The data end within the row: decode it again, up to where they end.
+    fBits = start;
+    fVertical = vertical;
     std::fill_n(samples, width, 0);
-    if (fExhausted) return false;
+    DecodeRow<true>(row, samples, width);
+    fExhausted = true;
+    return false;
+  }
+
+ private:
+  /// Unchecked, it reads the bit reader's zeros beyond the end of the data, and says afterwards whether it did.
+  template <bool kChecked>
+  bool DecodeRow(int32_t row, uint16_t* samples, uint32_t width) {
+    const HuffmanDecodeTable& table = *fTable;
     int32_t* const vertical = &fVertical[2 * (row & 1)];
     std::array<int32_t, 2> horizontal{};
     for (uint32_t column = 0; column < width; ++column) {
-      const int32_t difference = DecodeDifference(fBits, *fTable);
-      if (fBits.Overrun()) {
-        fExhausted = true;
-        return false;
-      }
+      // Two samples take at most 54 of the 56 bits that a refill makes ready.
+      if ((column & 1) == 0) fBits.Refill();
+      const int32_t difference = DecodeDifference(fBits, table);
+      if (kChecked && fBits.Overrun()) return false;
       int32_t& predictor = column < 2 ? vertical[column] : horizontal[column & 1];
       predictor = std::clamp(predictor + difference, 0, fMax);
       if (column < 2) horizontal[column] = predictor;
       samples[column] = static_cast<uint16_t>(predictor);
     }
-    return true;
+    return !fBits.Overrun();
   }
 
- private:
   void SetTable(uint32_t index) {
     RequireFormat(index < kNikonTableCount, "Bad Nikon code table");
     fTable.emplace(kTables[index]);
