@@ -49,6 +49,23 @@ TEST(EveryKernel, WritesOnlyItsAreaAndGivesTheSameAtAnyWidth) {
   }
 }
 
+// An area without rows writes nothing, however wide, with the portable routines and with the vector forms.
+TEST(EveryKernel, WritesNothingWithoutRows) {
+  Workspace w({4, 40});
+  const Destinations untouched(w);
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    for (const KernelCall& call : kKernelCalls) {
+      untouched.RestoreTo(w);
+      w.size = {0, 40};
+      call.fRun(w);
+      EXPECT_TRUE(IsComposedOf(w, nullptr, untouched))
+          << call.fName << (useVector ? " with" : " without") << " the vector forms";
+    }
+  }
+  SetupKernelSuite(true);
+}
+
 // What this provokes is mostly for the sanitizers to see.
 TEST(EveryKernel, StaysInsideItsTablesWhateverTheSamples) {
   constexpr float kHostile[] = {kNaN, INFINITY, -INFINITY, 3e38f, -3e38f, 1e9f, -7, 1.5f, 1, 0, 1e-40f};
