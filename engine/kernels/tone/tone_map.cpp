@@ -82,6 +82,27 @@ ReducedPlace Locate(const ReducedAxis& axis, Index index, int32_t subdivisions) 
   return {whole - 1, TableIndex((position - static_cast<float>(whole)) * subdivisions, subdivisions - 1)};
 }
 
+// Where vectors hold 8 floats, one holds the taps of two rows of the reduced planes, each row 4 wide.
+#if KERNEL_LEVEL >= 2
+constexpr Index kTapRowsPerVector = 2;
+using TapRows [[gnu::vector_size(2 * sizeof(Float4))]] = float;
+
+TapRows LoadTapRows(const float* first, ptrdiff_t rowStep) {
+  return __builtin_shufflevector(LoadFloat4(first), LoadFloat4(first + rowStep), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+Float4 TapRow(TapRows rows, Index r) {
+  return r == 0 ? __builtin_shufflevector(rows, rows, 0, 1, 2, 3) : __builtin_shufflevector(rows, rows, 4, 5, 6, 7);
+}
+#else
+constexpr Index kTapRowsPerVector = 1;
+using TapRows = Float4;
+
+TapRows LoadTapRows(const float* first, ptrdiff_t) { return LoadFloat4(first); }
+
+Float4 TapRow(TapRows rows, Index) { return rows; }
+#endif
+
 }  // namespace
 
 void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
@@ -128,7 +149,8 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
                               const JointUpsampleParams& params) {
   constexpr float kRangeFalloff = 0.05f;
   constexpr Index kTaps = 4;
-  const Float4 minWeight = Float4{} + params.fMinWeight;
+  constexpr Index kPasses = kTaps / kTapRowsPerVector;
+  const TapRows minWeight = TapRows{} + params.fMinWeight;
   ForEachRun(size.fCols, [&](Index left, Index count) {
     Run<ReducedPlace> cols;
     for (Index x = 0; x < count; ++x) cols[x] = Locate(params.fCols, left + x, params.fSubdivisions);
@@ -137,16 +159,24 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
       for (Index x = 0; x < count; ++x) {
         const float* spatial =
             params.fWeights + row.fPhase * params.fRowPhaseStep + cols[x].fPhase * params.fColPhaseStep;
-        Float4 sums{}, weights{};
-        Unrolled<kTaps>([&](Index i) {
-          const Float4 difference =
-              LoadFloat4(&reducedGuide(row.fFirstTap + i, cols[x].fFirstTap)) - guide(y, left + x);
-          const Float4 likeness = Power<4>(Max(1 - kRangeFalloff * Square(difference), Float4{}));
-          const Float4 weight = Max(likeness, minWeight) * LoadFloat4(spatial + kTaps * i);
-          sums += weight * LoadFloat4(&reducedData(row.fFirstTap + i, cols[x].fFirstTap));
-          weights += weight;
+        const PlaneView<const float> guides = reducedGuide.At(row.fFirstTap, cols[x].fFirstTap);
+        const PlaneView<const float> data = reducedData.At(row.fFirstTap, cols[x].fFirstTap);
+        const float centre = guide(y, left + x);
+        std::array<TapRows, kPasses> weights, products;
+        Unrolled<kPasses>([&](Index pass) {
+          const Index first = pass * kTapRowsPerVector;
+          const TapRows difference = LoadTapRows(guides.Row(first), guides.fRowStep) - centre;
+          const TapRows likeness = Power<4>(Max(1 - kRangeFalloff * Square(difference), TapRows{}));
+          weights[pass] = Max(likeness, minWeight) * LoadTapRows(spatial + kTaps * first, kTaps);
+          products[pass] = weights[pass] * LoadTapRows(data.Row(first), data.fRowStep);
         });
-        dst(y, left + x) = SumOfLanes(sums) / SumOfLanes(weights);
+        // The rows are added one after another at every level, so that the sums keep their order.
+        Float4 sums{}, total{};
+        Unrolled<kTaps>([&](Index i) {
+          sums += TapRow(products[i / kTapRowsPerVector], i % kTapRowsPerVector);
+          total += TapRow(weights[i / kTapRowsPerVector], i % kTapRowsPerVector);
+        });
+        dst(y, left + x) = SumOfLanes(sums) / SumOfLanes(total);
       }
     }
   });
@@ -157,4 +187,5 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
 KERNEL_FORMS(ToneMapKernels) {
   KERNEL_FORM(ToneMapApply32, kAVX, kAVX2);
   KERNEL_FORM(ToneMapApplyLocal32, kAVX, kAVX2);
+  KERNEL_FORM(JointBilateralUpsample32, kAVX, kAVX2);
 }
