@@ -158,7 +158,7 @@ void SoftDiagonalSmooth32(RowWindow<float, 3> src, float* dst, uint32_t count, f
 KERNEL_FORMS(BayerRepairKernels) {
   KERNEL_FORM(ScaleTwoRows16, kAVX, kAVX2);
   KERNEL_FORM(BayerHotPixel16, kAVX, kAVX2);
-  KERNEL_FORM(CFAPairGains16, kAVX, kAVX2);
+  KERNEL_FORM(CFAPairGains16, kAVX);
   KERNEL_FORM(AntiDiagonalSymmetricFilter32, kAVX);
   KERNEL_FORM(GreenBalanceCorrect32, kAVX);
   KERNEL_FORM(SoftDiagonalSmooth32, kAVX, kAVX2);
