@@ -4,16 +4,66 @@
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
+
+/// Adds the pairs of 16-bit samples at `kTaps` distances to the sums of the first columns, 16 at a time, with one
+/// multiply-add for the two samples of a pair, and answers how many columns it did. The sums are those of the
+/// portable loop, exactly.
+template <Index kTaps, bool kStarts>
+Index AddTapPairs([[maybe_unused]] const int16_t* centre, [[maybe_unused]] Index step, [[maybe_unused]] Index count,
+                  [[maybe_unused]] const int16_t* allTaps, [[maybe_unused]] Index first,
+                  [[maybe_unused]] int32_t* sums) {
+#if KERNEL_LEVEL == 3
+  constexpr Index kWidth = 16;
+  const auto pair = [](int16_t low, int16_t high) {
+    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16));
+  };
+  const auto load = [](const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); };
+  std::array<__m256i, kTaps> taps;
+  Unrolled<kTaps>([&](Index k) { taps[k] = pair(allTaps[first + k], allTaps[first + k]); });
+  const __m256i centreTap = pair(allTaps[0], 0);
+  Index x = 0;
+  for (; x + kWidth <= count; x += kWidth) {
+    // Unpacking works within each half of a vector: `low` holds columns 0-3 and 8-11, `high` 4-7 and 12-15.
+    __m256i low, high;
+    if constexpr (kStarts) {
+      const __m256i samples = load(centre + x);
+      low = _mm256_madd_epi16(_mm256_unpacklo_epi16(samples, _mm256_setzero_si256()), centreTap);
+      high = _mm256_madd_epi16(_mm256_unpackhi_epi16(samples, _mm256_setzero_si256()), centreTap);
+    } else {
+      const __m256i left = load(sums + x), right = load(sums + x + 8);
+      low = _mm256_permute2x128_si256(left, right, 0x20);
+      high = _mm256_permute2x128_si256(left, right, 0x31);
+    }
+    Unrolled<kTaps>([&](Index k) {
+      const Index distance = (first + k) * step;
+      const __m256i before = load(centre + x - distance), after = load(centre + x + distance);
+      low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(before, after), taps[k]));
+      high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(before, after), taps[k]));
+    });
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + x + 8), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return x;
+#else
+  return 0;
+#endif
+}
 
 /// Adds the pairs of samples at `kTaps` distances in one pass; the pass that begins at distance 1 starts the sums.
 template <Index kTaps, bool kStarts, typename T>
 void AddTaps(const T* centre, Index step, Index count, const T* allTaps, Index first, SumOf<T>* sums) {
+  Index done = 0;
+  if constexpr (std::is_integral_v<T>) done = AddTapPairs<kTaps, kStarts>(centre, step, count, allTaps, first, sums);
   const T centreTap = allTaps[0];
   std::array<T, kTaps> taps;
   Unrolled<kTaps>([&](Index k) { taps[k] = allTaps[first + k]; });
-  ForEachColumn(count, [=](Index x) {
+  ForEachColumn(count - done, [=, centre = centre + done, sums = sums + done](Index x) {
     SumOf<T> sum = kStarts ? centreTap * centre[x] : sums[x];
     Unrolled<kTaps>([&](Index k) {
       const Index distance = (first + k) * step;
