@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/canon_files.h"
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "raw/vendor_reader.h"
+#include "support/canon_files.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/canon_files.h"
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "raw/camera_data/camera_codes.h"
+#include "support/canon_files.h"
 #include "support/tiff_builder.h"
 
 namespace {
