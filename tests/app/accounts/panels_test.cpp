@@ -148,7 +148,8 @@ TEST_F(Panels, TheSignInPanelEndsOnceAndTheMenuFollowsTheSignIn) {
   Configure("googleAuthorizationEndpoint", "https://accounts.example/auth");
   Start();
   OpenSignInFromTheMenu();
-  EXPECT_TRUE(Shows("Continue with Google"));
+  // The providers come from the service, which a loaded machine may answer late.
+  EXPECT_TRUE(WaitUntil([&] { return Shows("Continue with Google"); }));
   EXPECT_FALSE(Shows("Continue with Facebook"));
   Screenshot("sign_in_panel");
   Resize(900, 600);
