@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/core/errors.h"
+#include "foundation/host/host.h"
 #include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
 #include "raw/containers/containers.h"
@@ -65,7 +67,18 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
 
   stream.SetReadPosition(0);
   if (fFormat == FileFormat::kTIFF) dng_info::Parse(host, stream);
-  if (parse) parse(host, stream, *this);
+  if (parse) ParseContainer(host, stream, parse);
+}
+
+void zv_info::ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(dng_host&, dng_stream&, zv_info&)) {
+  try {
+    parse(host, stream, *this);
+  } catch (const dng_exception& error) {
+    // A damaged container is still a camera's raw file, which its reader may refuse.
+    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  }
+  if (!fExif) fExif = host.Make_dng_exif();
+  if (!fShared) fShared = host.Make_dng_shared();
 }
 
 void zv_info::PostParse(dng_host& host) {

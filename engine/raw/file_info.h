@@ -110,5 +110,7 @@ class zv_info : public dng_info {
   zv_mrw_values fMRW;
 
  private:
+  void ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(dng_host&, dng_stream&, zv_info&));
+
   bool fHasRawSignature = false;
 };

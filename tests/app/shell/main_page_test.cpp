@@ -1,6 +1,7 @@
 #include <QUrlQuery>
 
 #include "controls/web_view.h"
+#include "services/new_image_data.h"
 #include "shell/camera.h"
 #include "shell/shell_test.h"
 
@@ -48,7 +49,7 @@ TEST_F(MainPageTest, OpensOnePickerAtATimeAndReportsThePicture) {
   QMetaObject::invokeMethod(&tile, "clicked");
   Settle();
   ASSERT_EQ(fDesktop.pickersShown.size(), 1);
-  EXPECT_EQ(fDesktop.pickersShown[0].extensions.size(), 10);
+  EXPECT_EQ(fDesktop.pickersShown[0].extensions, SupportedFileTypes());
   EXPECT_EQ(CurrentPageType(), kMainPageType);
 
   fDesktop.pickedFiles << path;

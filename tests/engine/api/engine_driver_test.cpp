@@ -118,6 +118,15 @@ TEST_F(Driver, StraightensVerticalsByTheTrulineMode) {
   EXPECT_NE(render(" set 91 4 set 91 3", "level.ppm"), vertical);
 }
 
+TEST_F(Driver, TellsTheResultCameraAndSizeOfAFile) {
+  const test::CommandResult run =
+      Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " + PathOf("missing.jpg"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\n"
+                                                "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\n"
+                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\n"));
+}
+
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
   const test::CommandResult missing = Run("open " + PathOf("missing.jpg") + " save " + PathOf("saved.jpg") + " 9");
   EXPECT_EQ(missing.status, 1);
