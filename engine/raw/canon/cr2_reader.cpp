@@ -410,7 +410,8 @@ std::optional<ISOTables> ISOTablesOf(uint32_t code) {
     case 4: return ISOTables{T::kT4, T::kT4s, 100};
     case 5:
     case 9: return ISOTables{T::kT5, T::kT5s, 100};
-    case 13: return ISOTables{T::kT13, T::kT13s, 100};
+    // Two models share one table.
+    case 13:
     case 17: return ISOTables{T::kT13, T::kT13s, 100};
     case 19: return ISOTables{T::kT19, T::kT19s, 200};
     case 20: return ISOTables{T::kT20, T::kT20s, 200};

@@ -38,7 +38,7 @@ std::unique_ptr<zv_negative> OpenStage1(const std::filesystem::path& path, bool 
 
 TEST(CanonSamples, WholeFilesDecodeAsLibRawDoes) {
   SKIP_WITHOUT_SAMPLES();
-  for (const auto [name, model] :
+  for (const auto& [name, model] :
        {std::pair{"raw/canon-eos-30d.cr2", "Canon EOS 30D"}, std::pair{"raw/canon-eos-d30.crw", "Canon EOS D30"}}) {
     const auto path = test::Sample(name);
     const test::JudgedRaw judged = test::LibRawSamples(test::ReadFile(path));

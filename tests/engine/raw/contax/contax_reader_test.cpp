@@ -45,7 +45,7 @@ TEST(ReadContax, ReadsTheFixedFrameAsLibRawDoes) {
 
 TEST(ReadContax, LimitsTheMeasuredWhite) {
   // The brightest pixel within the active area, between 3800 and 4095.
-  for (const auto [brightest, white] : {std::pair{3000u, 3800u}, {4000u, 4000u}, {4095u, 4095u}}) {
+  for (const auto& [brightest, white] : {std::pair{3000u, 3800u}, {4000u, 4000u}, {4095u, 4095u}}) {
     std::vector<uint16_t> samples(kWidth * kHeight, 100);
     samples[kWidth * 5 + 7] = static_cast<uint16_t>(brightest);
     samples[0] = 4095;  // Row 0 lies outside the active area.
