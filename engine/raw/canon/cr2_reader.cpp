@@ -12,6 +12,7 @@
 #include "raw/canon/exposure.h"
 #include "raw/canon/lens_warp.h"
 #include "raw/canon/stripe_repacker.h"
+#include "raw/canon/white_shift.h"
 #include "raw/canon/ycc_to_rgb.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
@@ -637,6 +638,9 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   if (!host.NeedsImage()) return negative;
 
   SetCameraCalibration(*negative, file->fCode, canon);
+  if (auto& shared = static_cast<zv_shared&>(*info.fShared); shared.fAsShotNeutral.NotEmpty()) {
+    ApplyCanonWhiteShift(*negative, shared, canon.fShiftBlueAmber, canon.fShiftGreenMagenta);
+  }
   ApplyRawBalance(*negative, info, small);
   AdjustExposureForISO(*negative, file->fCode, canon, shot, small);
   if (host.ReadRawCache(*negative)) return negative;

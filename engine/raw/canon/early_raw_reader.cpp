@@ -6,6 +6,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
@@ -105,9 +106,11 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, info)) return negative;
   if (!host.NeedsImage()) return negative;
+  auto& record = static_cast<zv_shared&>(*info.fShared);
   if (const uint32_t kelvin = shared.fCanon.fColorTemperature; kelvin != 0) {
-    static_cast<zv_shared&>(*info.fShared).fAsShotWhiteXY = WhiteBalanceXYFromTemperatureTint(kelvin, 0);
+    record.fAsShotWhiteXY = WhiteBalanceXYFromTemperatureTint(kelvin, 0);
   }
+  ApplyCanonWhiteShift(*negative, record, shared.fCanon.fTemperatureShift, 0);
   if (host.ReadRawCache(*negative)) return negative;
 
   auto image = MakeStage1Image(host, size);

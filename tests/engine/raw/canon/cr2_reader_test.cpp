@@ -6,6 +6,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
 #include "support/canon_files.h"
 #include "support/images.h"
@@ -113,6 +114,26 @@ TEST(ReadCanonCR2, KeepsTheSecondDualPixelFrameOnlyForADNGOfTheRawData) {
     }
     EXPECT_EQ(wrong, 0u);
   }
+}
+
+TEST(ApplyCanonWhiteShift, MovesTheNeutralTowardsBlueAndMagenta) {
+  const Read read =
+      ReadCR2(test::WriteCR2(PictureOf("Canon EOS 40D", 3944, 2622, 2, 14, 1, 1952)), camera::kCanonEOS40D);
+  ASSERT_TRUE(read.fNegative);
+  const auto shifted = [&](double blueAmber, double greenMagenta) {
+    zv_shared shared;
+    shared.fAsShotNeutral = dng_vector_3(0.5, 1, 0.7);
+    ApplyCanonWhiteShift(*read.fNegative, shared, blueAmber, greenMagenta);
+    return shared.fAsShotNeutral;
+  };
+  const dng_vector none = shifted(0, 0);
+  EXPECT_DOUBLE_EQ(none[0], 0.5);
+  EXPECT_DOUBLE_EQ(none[2], 0.7);
+  // A bluer light gives the camera more blue against red; a more magenta one less green against both.
+  const dng_vector bluer = shifted(3, 0);
+  EXPECT_GT(bluer[2] / bluer[0], 0.7 / 0.5 * 1.01);
+  const dng_vector magenta = shifted(0, 3);
+  EXPECT_LT(magenta[1] / (magenta[0] + magenta[2]), 1 / 1.2 * 0.99);
 }
 
 TEST(ReadCanonCR2, TakesTheAspectCropOfTheMakerNoteWhereItFits) {
