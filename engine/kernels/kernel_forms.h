@@ -39,6 +39,8 @@
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)
 #undef KERNEL_DECLARE_FAMILY
 
+// A type cannot be enclosed in parentheses here.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define KERNEL_DECLARE_INSTALLER(member, Family) void InstallForms(Family& kernels);
 namespace kernel_sse {
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)

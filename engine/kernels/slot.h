@@ -21,10 +21,11 @@
 /// Declares a slot that begins with the routine of another. It expands to declarations, which no parentheses may
 /// enclose: the slot, and its number as `kSlotOf<name>`. The set-up replaces the routine with a vector form where the
 /// family lists one for the processor's level (`kernels/support/level.h`).
-// NOLINTNEXTLINE(bugprone-macro-parentheses)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define KERNEL_SLOT_SHARING(index, name, routine) \
   static constexpr int32_t kSlotOf##name = index; \
   decltype(&portable::routine) name = &portable::routine
+// NOLINTEND(bugprone-macro-parentheses)
 
 /// The first of 65536 entries, indexed by an unsigned level.
 using LevelTable = const uint16_t*;

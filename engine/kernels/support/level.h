@@ -52,6 +52,8 @@ void RecordKernelForm(int32_t slot, const char* family, const char* routine, Ker
 
 #define KERNEL_FORMS_STRINGIFY(x) #x
 
+// The lists expand to declarations and statements that name types and members, which no parentheses may enclose.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #if KERNEL_LEVEL == 0
 // The portable build installs nothing; the list is compiled all the same, so that it stays well formed.
 #define KERNEL_FORMS(Family) [[maybe_unused]] static void InstallNoForms([[maybe_unused]] Family& kernels)
@@ -79,3 +81,4 @@ void RecordKernelForm(int32_t slot, const char* family, const char* routine, Ker
   }                                                                                                                   \
   static_assert(true)
 #endif
+// NOLINTEND(bugprone-macro-parentheses)
