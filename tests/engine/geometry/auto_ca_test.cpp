@@ -122,6 +122,38 @@ TEST(AutoLateralCA, LeavesLessToCorrectInRealPhotographs) {
   }
 }
 
+/// The largest difference between the shifts of two warps, in pixels of the picture.
+double ShiftDifference(const zv_auto_lateral_ca_warp& a, const zv_auto_lateral_ca_warp& b) {
+  double largest = 0;
+  for (size_t plane = 0; plane < 4; ++plane) {
+    for (size_t tile = 0; tile < a.Measured().fShiftsH[plane].size(); ++tile) {
+      largest = std::max(
+          largest, double(std::abs(a.Measured().fShiftsH[plane][tile] - b.Measured().fShiftsH[plane][tile])) * kSize.h);
+      largest = std::max(
+          largest, double(std::abs(a.Measured().fShiftsV[plane][tile] - b.Measured().fShiftsV[plane][tile])) * kSize.v);
+    }
+  }
+  return largest;
+}
+
+TEST(AutoLateralCA, TakesTheBlackLevelOfAFloatPictureAwayOnce) {
+  constexpr double kBlack = 0.05;
+  const double cv = (kSize.v - 1) / 2.0, ch = (kSize.h - 1) / 2.0;
+  const auto image = [&](double black) {
+    return test::ImageOf(dng_rect(kSize), 3, PixelType::kFloat, [&](int32_t row, int32_t col, uint32_t plane) {
+      const double scale = plane == 0 ? 1.001 : plane == 2 ? 0.999 : 1;
+      // Dark enough that a black level taken away twice would leave much of it below 0.
+      return black + (1 - black) * 0.1 * Scene(cv + (row - cv) / scale, ch + (col - ch) / scale);
+    });
+  };
+  zv_host host;
+  const dng_rect crop(kSize);
+  const auto clean = BuildAutoLateralCAWarp(host, *image(0), crop, 1, 1, 0x1p-12, 0);
+  const auto lifted = BuildAutoLateralCAWarp(host, *image(kBlack), crop, 1, 1, 0x1p-12, kBlack);
+  ASSERT_TRUE(clean && lifted);
+  EXPECT_LT(ShiftDifference(*clean, *lifted), 1e-3);
+}
+
 TEST(AutoLateralCA, TilesSplitAndSmoothAsMeasured) {
   const std::vector<int32_t> split = SplitAxisIntoTiles(0, 6016);
   ASSERT_EQ(split.size(), 31u);

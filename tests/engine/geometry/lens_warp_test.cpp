@@ -5,6 +5,8 @@
 
 #include "geometry/lens/lens_profile_file.h"
 #include "geometry/lens/lens_profile_manager.h"
+#include "geometry/lens/match_key.h"
+#include "geometry/lens/profile_warp.h"
 #include "geometry/lens/warp_calculator.h"
 #include "geometry/warp/warp_transform.h"
 #include "lens_profiles.h"
@@ -135,6 +137,39 @@ TEST(LensProfileWarp, StraightensAGridThatAFisheyeBent) {
     return focal * t * (1 + k1 * t * t);
   });
   ExpectStraightened(*negative);
+}
+
+TEST(LensProfileWarp, TakesTheCameraDistortionWhereTheProfilePrefersIt) {
+  auto negative = CapturedGrid([](double r) { return r; });
+  dng_exif& exif = negative->ExifRecord();
+  exif.fFocalLengthIn35mmFilm = 52;
+  const auto give = [&](std::array<int32_t, 4> c) {
+    for (size_t i = 0; i < 4; ++i) exif.fLensDistortInfo[i] = {c[i], 1000};
+  };
+  zv_lens_profile_info info = test::MakeLensProfile({}).Info();
+  info.fPreferMetadataDistort = true;
+  const zv_lens_profile_node profiled = test::DistortionNode(35, -0.1);
+
+  give({1000, 100, 0, 0});
+  zv_lens_profile_node node = profiled;
+  ASSERT_TRUE(ApplyMetadataDistortion(*negative, info, node));
+  const double crop = zv_lens_profile_match_key(*negative).fSensorFormatFactor;
+  ASSERT_NEAR(crop, 52 / 35.0, 1e-9);
+  const double b = 35 / (std::hypot(24, 36) * 0.5 / crop);
+  EXPECT_EQ(node.fDistortion.fScaleFactor, 1);
+  EXPECT_NEAR(node.fDistortion.fRadialParams[0], 0.1 * b * b, 1e-12);
+
+  // A radius that falls back, another lens, or a profile that does not ask: the profile's model stays.
+  for (const auto& [c, lens, prefer] : {std::tuple{std::array{1000, -1000, 0, 0}, "Vendor 24-70mm F2.8", true},
+                                        std::tuple{std::array{1000, 100, 0, 0}, "Other", true},
+                                        std::tuple{std::array{1000, 100, 0, 0}, "Vendor 24-70mm F2.8", false}}) {
+    give(c);
+    exif.fLensName = lens;
+    info.fPreferMetadataDistort = prefer;
+    node = profiled;
+    EXPECT_FALSE(ApplyMetadataDistortion(*negative, info, node)) << lens;
+    EXPECT_EQ(node, profiled);
+  }
 }
 
 zv_lens_distortion_profile PixelModel(double k1, int32_t kind = 0) {
