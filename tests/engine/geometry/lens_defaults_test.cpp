@@ -4,8 +4,12 @@
 
 #include "foundation/platform/file_system.h"
 #include "geometry/lens/lens_profile_defaults.h"
+#include "geometry/lens/profile_warp.h"
+#include "lens_profiles.h"
+#include "metadata/records/exif.h"
 #include "metadata/xmp/xmp.h"
 #include "support/temporary_folder.h"
+#include "support/test_negative.h"
 
 namespace {
 
@@ -18,7 +22,7 @@ void WriteDefault(const test::TemporaryFolder& folder, const std::string& name, 
   set("LensProfileMatchKeyExifModel", "Vendor One");
   set("LensProfileMatchKeyLensName", lens);
   set("LensProfileName", profile);
-  set("LensProfileFilename", "chosen.lcp");
+  set("LensProfileFilename", "stored.lcp");
   set("LensProfileDistortionScale", std::to_string(distortionScale));
   const auto text = xmp.Serialize();
   std::ofstream((folder / name).string(), std::ios::binary)
@@ -60,6 +64,38 @@ TEST(LensProfileDefaults, FindTheFirstStoredChoiceForTheLens) {
   EXPECT_FALSE(store.Find(KeyFor("Other"), entry));
   EXPECT_FALSE(store.Find(KeyFor("Zoom", /*raw=*/false), entry));
   store.Clear();
+}
+
+TEST(LensProfileDefaults, AreChosenOverTheBestMatchForTheLensDefaultsMode) {
+  zv_lens_profile zoom = test::MakeLensProfile({test::DistortionNode(35, -0.1)});
+  zv_lens_profile other = test::MakeLensProfile({test::DistortionNode(35, 0.05)});
+  zv_lens_profile_info info = other.Info();
+  info.fProfileName = "Stored";
+  info.fLens.fLensName.Clear();  // Found only through the stored choice.
+  other.SetInfo(info);
+  test::InstallLensProfile(zoom, "zoom.lcp");
+  test::InstallLensProfile(other, "stored.lcp", /*keepOthers=*/true);
+
+  const test::TemporaryFolder folder;
+  WriteDefault(folder, "LensDefault_zoom.xmp", "Vendor 24-70mm F2.8", "Stored", 100);
+  if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
+  zv_lens_profile_default_manager::Get().LoadFrom(zv_directory(folder.Path().string()));
+
+  auto negative = test::MakeTestNegative({20, 30}, [](int32_t, int32_t) { return std::array{0.5f, 0.5f, 0.5f}; },
+                                         {.fSceneReferred = true});
+  negative->SetModelName("Vendor One");
+  negative->ExifRecord().fMake = "Vendor";
+  negative->ExifRecord().fModel = "Vendor One";
+  negative->ExifRecord().fLensName = "Vendor 24-70mm F2.8";
+
+  zv_lens_profile_setup setup;
+  setup.fMode = LensProfileMode::kLensDefaults;
+  const auto stored = FindLensProfileForSetup(setup, *negative);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->Name(), "Stored");
+  setup.fMode = LensProfileMode::kAuto;
+  EXPECT_EQ(FindLensProfileForSetup(setup, *negative)->Name(), "Vendor One - Vendor 24-70mm");
+  zv_lens_profile_default_manager::Get().Clear();
 }
 
 }  // namespace
