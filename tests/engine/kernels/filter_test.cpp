@@ -252,6 +252,26 @@ TEST(BilateralGridKernels, KeepAnEdgeAndAllTheWeight) {
   EXPECT_TRUE(Holds(out, [&](int y, int x) { return image(y + 1, x + 3); }, 1e-6));
 }
 
+// Values outside 0..1 go to the end bins, and a pixel whose nodes hold no weight keeps its guide value.
+TEST(BilateralGridKernels, KeepValuesInsideTheBinsAndGuideWhereNothingWeighs) {
+  constexpr uint32_t kBins = 4;
+  for (const float value : {-1.0f, 2.0f, kNaN, INFINITY}) {
+    Samples<float> image({16, 16}, 1, value), grid({5, 5}, 2 * kBins);
+    gBilateralGridKernels.BilateralGridSplat32(image, image.Size(),
+                                               {grid.From(0).At(1, 1), grid.From(kBins).At(1, 1), 2, kBins});
+    std::array<double, kBins> weights{};
+    for (uint32_t bin = 0; bin < kBins; ++bin)
+      Visit({5, 5}, [&](int y, int x) { weights[bin] += grid(y, x, kBins + bin); });
+    EXPECT_NEAR(std::accumulate(weights.begin(), weights.end(), 0.0), 16 * 16, 1e-3) << value;
+    if (!std::isnan(value)) EXPECT_NEAR(weights[value < 0 ? 0 : kBins - 1], 16 * 16, 1e-3) << value;
+  }
+  Samples<float> empty({4, 12}, 2 * kBins), out({4, 4});
+  auto guide = Random<float>(1, 1, {4, 4});
+  gBilateralGridKernels.BilateralGridSlice32(guide, out, out.Size(), 0, 0,
+                                             {empty.From(0), empty.From(kBins), 2, kBins});
+  EXPECT_TRUE(Holds(out, [&](int y, int x) { return guide(y, x); }));
+}
+
 TEST(BilateralGridKernels, SliceIsTrilinear) {
   Samples<float> values({4, 12}, 3), weights({4, 12}, 3, 2);
   for (int bin = 0; bin < 3; ++bin) values.Set([=](int y, int x) { return 8 * y + 16 * x + bin; }, bin);
