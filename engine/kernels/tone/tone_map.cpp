@@ -91,8 +91,19 @@ TapRows LoadTapRows(const float* first, ptrdiff_t rowStep) {
   return __builtin_shufflevector(LoadFloat4(first), LoadFloat4(first + rowStep), 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-Float4 TapRow(TapRows rows, Index r) {
-  return r == 0 ? __builtin_shufflevector(rows, rows, 0, 1, 2, 3) : __builtin_shufflevector(rows, rows, 4, 5, 6, 7);
+/// The sum of the products over the sum of the weights, each added up row after row from 0 and then as `SumOfLanes`
+/// adds lanes; the products sit in the lower half of one vector and the weights in the upper.
+float WeightedMean(const std::array<TapRows, 2>& products, const std::array<TapRows, 2>& weights) {
+  const auto row = [&](Index r) {
+    const TapRows& p = products[r / 2];
+    const TapRows& w = weights[r / 2];
+    return r % 2 == 0 ? __builtin_shufflevector(p, w, 0, 1, 2, 3, 8, 9, 10, 11)
+                      : __builtin_shufflevector(p, w, 4, 5, 6, 7, 12, 13, 14, 15);
+  };
+  const TapRows both = (((TapRows{} + row(0)) + row(1)) + row(2)) + row(3);
+  const TapRows pairs = both + __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5);
+  const TapRows sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2, 5, 4, 7, 6);
+  return sums[0] / sums[4];
 }
 #else
 constexpr Index kTapRowsPerVector = 1;
@@ -100,7 +111,14 @@ using TapRows = Float4;
 
 TapRows LoadTapRows(const float* first, ptrdiff_t) { return LoadFloat4(first); }
 
-Float4 TapRow(TapRows rows, Index) { return rows; }
+float WeightedMean(const std::array<TapRows, 4>& products, const std::array<TapRows, 4>& weights) {
+  Float4 sums{}, total{};
+  Unrolled<4>([&](Index i) {
+    sums += products[i];
+    total += weights[i];
+  });
+  return SumOfLanes(sums) / SumOfLanes(total);
+}
 #endif
 
 }  // namespace
@@ -170,13 +188,7 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
           weights[pass] = Max(likeness, minWeight) * LoadTapRows(spatial + kTaps * first, kTaps);
           products[pass] = weights[pass] * LoadTapRows(data.Row(first), data.fRowStep);
         });
-        // The rows are added one after another at every level, so that the sums keep their order.
-        Float4 sums{}, total{};
-        Unrolled<kTaps>([&](Index i) {
-          sums += TapRow(products[i / kTapRowsPerVector], i % kTapRowsPerVector);
-          total += TapRow(weights[i / kTapRowsPerVector], i % kTapRowsPerVector);
-        });
-        dst(y, left + x) = SumOfLanes(sums) / SumOfLanes(total);
+        dst(y, left + x) = WeightedMean(products, weights);
       }
     }
   });
