@@ -16,6 +16,13 @@ std::string ReadText(dng_stream& stream, const TagEntry& tag) {
   return tag.fCount == UINT32_MAX ? std::string() : stream.GetText(tag.fCount);
 }
 
+/// `count` bytes from `offset`, cut to what the stream holds: empty where they begin before it or after its end.
+dng_sub_stream HeldWindow(dng_stream& stream, uint64_t offset, uint64_t count) {
+  const uint64_t length = stream.Length();
+  const uint64_t start = std::clamp(offset, stream.FirstPosition(), length);
+  return stream.Window(start, offset == start ? std::min(count, length - start) : 0);
+}
+
 std::string_view UpToZero(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 dng_string Decode(std::string_view bytes, TrailingBlanks blanks = TrailingBlanks::kTrim) {
@@ -42,15 +49,11 @@ TagEntry ReadTagEntry(dng_stream& stream, uint64_t position, int64_t offsetBase,
 }
 
 dng_sub_stream TagValueWindow(dng_stream& stream, const TagEntry& tag) {
-  const uint64_t length = stream.Length();
-  const uint64_t start = std::min(tag.fOffset, length);
-  return stream.Window(start, std::min(tag.ByteCount(), length - start));
+  return HeldWindow(stream, tag.fOffset, tag.ByteCount());
 }
 
 dng_sub_stream DirectoryWindow(dng_stream& stream, uint64_t offset, uint32_t count) {
-  const uint64_t length = stream.Length();
-  const uint64_t start = std::min(offset, length);
-  return stream.Window(start, std::min(TagEntryPosition(0, count) + sizeof(uint32_t), length - start));
+  return HeldWindow(stream, offset, TagEntryPosition(0, count) + sizeof(uint32_t));
 }
 
 std::optional<bool> ReadBigEndianMark(dng_stream& stream) {
