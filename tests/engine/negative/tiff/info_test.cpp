@@ -40,15 +40,20 @@ TEST(TiffStructure, WalksSubDirectoriesBreadthFirstInAnEmbeddedFile) {
   const uint32_t chained = builder.Add(Width(5).Set(kTagSubIFDs, kTypeLong, {second}), 1 << 20);
   const Bytes bytes = Bytes(7) + builder.Finish(Width(1).Set(kTagSubIFDs, kTypeLong, {first, second}), chained);
 
-  dng_host host;
-  dng_stream stream(bytes);
-  stream.Skip(7);
-  dng_info info;
-  info.Parse(host, stream);
-  ASSERT_EQ(info.fIFD.size(), 4U);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(info.fIFD[i]->fImageWidth, i + 1);
-  ASSERT_EQ(info.fChainedIFD.size(), 1U);
-  EXPECT_EQ(info.fChainedSubIFD[0].at(0)->fImageWidth, 3U);
+  // Read from where it starts in the whole file, and through a window of the file that keeps its positions.
+  for (const bool throughWindow : {false, true}) {
+    dng_host host;
+    dng_stream file(bytes);
+    dng_sub_stream window = file.Window(7, bytes.size() - 7);
+    dng_stream& stream = throughWindow ? window : file;
+    stream.SetReadPosition(7);
+    dng_info info;
+    info.Parse(host, stream);
+    ASSERT_EQ(info.fIFD.size(), 4U);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(info.fIFD[i]->fImageWidth, i + 1);
+    ASSERT_EQ(info.fChainedIFD.size(), 1U);
+    EXPECT_EQ(info.fChainedSubIFD[0].at(0)->fImageWidth, 3U);
+  }
 }
 
 TEST(TiffStructure, RecordsReadTheirValuesThroughWindowsThatEndWithTheValue) {
