@@ -196,7 +196,9 @@ void dng_info::ParseHeaderlessMakerNote(dng_host& host, dng_stream& stream, Make
 
 bool dng_info::ParseMakerNoteIFD(dng_host& host, dng_stream& stream, const MakerNoteArea& area, uint32_t parentCode) {
   fMakerNoteNextIFD = 0;
-  if (area.fSize < kMinDirectorySize || area.fOffset >= stream.Length()) return false;
+  if (area.fSize < kMinDirectorySize || area.fOffset >= stream.Length() || area.fOffset < stream.FirstPosition()) {
+    return false;
+  }
   const uint64_t size = std::min(area.fSize, stream.Length() - area.fOffset);
   if (size < kMinDirectorySize || fMakerNoteDirectories == kMaxDirectories) return false;
   ++fMakerNoteDirectories;
