@@ -81,7 +81,7 @@ TEST(ReadNegative, RefusesWhatIsNoWholePicture) {
   Bytes raw(header.begin(), header.end());
   raw.resize(256);
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(raw));
-  EXPECT_RAISES(kErrorEndOfFile, Open(AsBytes("FUJIFILMCCD-RAW 0201")));
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(AsBytes("FUJIFILMCCD-RAW 0201")));
 
   Bytes huge = file;
   const size_t frame = AsText(huge).find("\xFF\xC0");
