@@ -24,6 +24,7 @@ Parser ParserFor(uint32_t parent) {
     case kParentEpsonMakerNote: return ParseEpsonNoteTag;
     case kParentPanasonicRAW: return ParsePanasonicTag;
     case kParentPentaxMakerNote: return ParsePentaxNoteTag;
+    case kParentHasselbladMakerNote: return ParseHasselbladNoteTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }

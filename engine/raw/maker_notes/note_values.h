@@ -51,3 +51,4 @@ bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values);
 bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParseHasselbladNoteTag(zv_shared& shared, zv_note_values& values);

@@ -102,6 +102,18 @@ TEST(MakerNotes, PentaxEntriesGiveTheirValues) {
   EXPECT_TRUE(pentax.fPixelShift);
 }
 
+TEST(MakerNotes, HasselbladEntriesGiveTheirValues) {
+  const auto file =
+      FileWithNote("Hasselblad", "", {{17, kLong, 1, 12}, {22, kLong, 1, 4}, {27, kShort, 2, 40 | 9000 << 16}});
+  zv_host host;
+  zv_info info;
+  const zv_hasselblad_values& hasselblad = Parse(file, host, info).fHasselblad;
+  EXPECT_EQ(hasselblad.fModelCode, 12u);
+  EXPECT_EQ(hasselblad.fCoatingCode, 4u);
+  EXPECT_THAT(hasselblad.fNoiseStripSize, ElementsAre(40, 9000));
+  EXPECT_FALSE(hasselblad.fCalibration.IsPresent());
+}
+
 TEST(MakerNotes, AnEntryPastItsNoteLeavesItsValuesAndTheRestOfTheNote) {
   // The colour record lies far beyond the file; the entry after it is still read.
   const auto file = FileWithNote("Canon", "", {{0x4001, kUndefined, 1164, 0x7FFFFFF0}, {0x0081, kLong, 1, 1234}});
