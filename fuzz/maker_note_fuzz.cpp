@@ -1,5 +1,5 @@
 // A maker note of each make whose notes the readers use, as a camera of that make writes it into its EXIF data. The
-// first byte chooses the make and the byte order; the rest is the note.
+// first byte chooses the make (its low seven bits) and the byte order (its top bit); the rest is the note.
 
 #include <array>
 #include <string_view>
@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kMakes = {"Canon", "NIKON CORPORATION", "SEIKO EPSON CORP."};
+constexpr std::array<std::string_view, 6> kMakes = {"Canon",      "NIKON CORPORATION",   "SEIKO EPSON CORP.",
+                                                    "Hasselblad", "OLYMPUS CORPORATION", "PENTAX Corporation"};
 
 class TIFFBuilder {
  public:
@@ -67,7 +68,7 @@ std::vector<uint8_t> FileWithNote(std::string_view make, bool bigEndian, const u
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const std::vector<uint8_t> file =
-      FileWithNote(kMakes[data[0] % kMakes.size()], (data[0] & 0x80) != 0, data + 1, size - 1);
+      FileWithNote(kMakes[(data[0] & 0x7F) % kMakes.size()], (data[0] & 0x80) != 0, data + 1, size - 1);
   try {
     zv_host host;
     dng_stream stream(file.data(), file.size());
