@@ -1,0 +1,168 @@
+#include "raw/panasonic/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/math/matrix.h"
+#include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "support/raises.h"
+#include "support/rw2_files.h"
+
+namespace {
+
+struct Encoded {
+  test::Bytes fData;
+  test::Mosaic fDecoded;
+};
+
+struct FormatCase {
+  const char* fName;
+  const char* fModel;
+  uint32_t fRawFormat;
+  uint32_t fBits;
+  std::function<Encoded(const test::Mosaic&)> fEncode;
+  bool fLibRawReads = true;  ///< LibRaw takes format 3 for format 4.
+};
+
+double Black(const zv_negative& negative, uint32_t row, uint32_t column) {
+  return negative.GetLinearizationInfo()->BlackLevelAsRational(row, column, 0).As_real64();
+}
+
+Encoded Coded(const test::CodedMosaic& coded) { return {coded.fBytes, coded.fDecoded}; }
+
+// Widths that no group or chunk of the codings divides, and enough rows to need more than one 16 KB block.
+constexpr uint32_t kWidth = 151;
+constexpr uint32_t kHeight = 130;
+
+TEST(ReadPanasonic, DecodesEveryRawFormatAsItsEncoderAndLibRawDo) {
+  const FormatCase cases[] = {
+      {"classic", "DMC-LX7", 4, 12, [](const auto& m) { return Coded(test::EncodePanasonicClassic(m)); }},
+      {"blocks", "DMC-LX7", 3, 12, [](const auto& m) { return Coded(test::EncodePanasonicBlocks(m)); }, false},
+      {"packed 12", "DC-GH5", 5, 12, [](const auto& m) { return Encoded{test::EncodePanasonicPacked(m, 12), m}; }},
+      {"packed 14", "DC-G9", 5, 14, [](const auto& m) { return Encoded{test::EncodePanasonicPacked(m, 14), m}; }},
+  };
+  // A width that no group or chunk divides, which LibRaw reads otherwise, and one that all of them divide.
+  for (const uint32_t width : {kWidth, 630u}) {
+    for (const FormatCase& c : cases) {
+      SCOPED_TRACE(std::string(c.fName) + " " + std::to_string(width));
+      const test::Mosaic mosaic = test::SceneMosaic(width, kHeight, static_cast<uint16_t>((1 << c.fBits) - 1));
+      const Encoded encoded = c.fEncode(mosaic);
+      // The coding steps come near the scene, so that the test covers the large steps as well as the small.
+      size_t far = 0;
+      for (size_t i = 0; i < mosaic.fSamples.size(); ++i) {
+        far += std::abs(int(mosaic.fSamples[i]) - int(encoded.fDecoded.fSamples[i])) > 64;
+      }
+      EXPECT_LT(far, mosaic.fSamples.size() / 100);
+
+      const test::Rw2Options options{
+          .fModel = c.fModel, .fRawFormat = c.fRawFormat, .fBits = c.fBits, .fBorder = {0, 0, kHeight, width}};
+      const test::Bytes file = test::MakeRW2(width, kHeight, encoded.fData, options);
+      const auto read = test::ReadRaw(file, ReadPanasonic, [](zv_info&) {});
+      ASSERT_TRUE(read.fNegative);
+      EXPECT_TRUE(read.fSamples == encoded.fDecoded.fSamples);
+      if (width % 630 != 0 || !c.fLibRawReads) continue;
+
+      const test::JudgedRaw judged = test::LibRawSamples(file);
+      ASSERT_EQ(judged.fWidth, width);
+      EXPECT_TRUE(judged.fSamples == encoded.fDecoded.fSamples);
+    }
+  }
+}
+
+TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  const auto readAs = [&](test::Rw2Options options) {
+    const test::Bytes data = test::EncodePanasonicPacked(mosaic, 12);
+    return test::ReadRaw(test::MakeRW2(kWidth, kHeight, data, options), ReadPanasonic, [](zv_info&) {});
+  };
+  // Pattern 4 is blue first; the blacks follow the colours of the cells.
+  const auto gh5 = readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fCFAPattern = 4, .fBorder = {2, 4, 122, 144}});
+  ASSERT_TRUE(gh5.fNegative);
+  EXPECT_EQ(gh5.fNegative->DefaultCropArea(), dng_rect(2, 4, 122, 144));
+  EXPECT_EQ(Black(*gh5.fNegative, 0, 0), 129);
+  EXPECT_EQ(Black(*gh5.fNegative, 0, 1), 128);
+  EXPECT_EQ(Black(*gh5.fNegative, 1, 1), 127);
+  EXPECT_EQ(gh5.fNegative->WhiteLevel(), 4095u);
+
+  // Format 4 adds 15 to the blacks of most models and uses one level for a few.
+  const auto lx7 = test::ReadRaw(test::MakeRW2(kWidth, kHeight, test::EncodePanasonicClassic(mosaic).fBytes, {}),
+                                 ReadPanasonic, [](zv_info&) {});
+  ASSERT_TRUE(lx7.fNegative);
+  EXPECT_EQ(Black(*lx7.fNegative, 0, 1), 127 + 15);
+  EXPECT_EQ(lx7.fNegative->DefaultCropArea(), dng_rect(0, 0, kHeight, kWidth));
+
+  // A border that the trim does not hold, where the model requires one, and one that is empty.
+  EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBorder = {0, 0, 140, 100}}));
+  EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 5}));
+  // An unknown raw format is not read; a depth that format 5 does not have is an error.
+  EXPECT_FALSE(readAs({.fModel = "DC-GH5", .fRawFormat = 2, .fBorder = {2, 4, 122, 144}}).fNegative);
+  EXPECT_RAISES(kErrorBadFormat,
+                readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
+}
+
+TEST(ReadPanasonic, MakersCropBecomesTheUserCrop) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  const test::Rw2Options options{
+      .fModel = "DC-GH5", .fRawFormat = 5, .fBorder = {10, 20, 110, 120}, .fCrop = {35, 20, 85, 95}};
+  const auto read = test::ReadRaw(test::MakeRW2(kWidth, kHeight, test::EncodePanasonicPacked(mosaic, 12), options),
+                                  ReadPanasonic, [](zv_info&) {});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->DefaultUserCropT().As_real64(), 0.25);
+  EXPECT_EQ(read.fNegative->DefaultUserCropL().As_real64(), 0);
+  EXPECT_EQ(read.fNegative->DefaultUserCropB().As_real64(), 0.75);
+  EXPECT_EQ(read.fNegative->DefaultUserCropR().As_real64(), 0.75);
+}
+
+zv_panasonic_values Sensor(uint32_t width, uint32_t height) {
+  zv_panasonic_values values;
+  values.fSensorWidth = width;
+  values.fSensorHeight = height;
+  values.fSensorBorder = {0, 0, 1, 1};
+  return values;
+}
+
+TEST(PanasonicLayout, TakesOnlyTheSizesAModelWritesAndKeepsItsTrimOnTheSensor) {
+  EXPECT_TRUE(PanasonicLayout(camera::kPanasonicDMCFZ30, Sensor(3304, 2458)));
+  EXPECT_FALSE(PanasonicLayout(camera::kPanasonicDMCFZ30, Sensor(3304, 1845)));
+  EXPECT_FALSE(PanasonicLayout(camera::kPanasonicDMCFX150, Sensor(4500, 3330)));
+  EXPECT_FALSE(PanasonicLayout(camera::kPanasonicDMCG1, Sensor(4000, 3016)));
+  EXPECT_RAISES(kErrorUnsupportedSize, PanasonicLayout(camera::kPanasonicDCGH5, Sensor(70000, 3000)));
+  // The camera's trim would reach 15 columns beyond the sensor.
+  const auto lx100 = PanasonicLayout(camera::kPanasonicDMCLX100, Sensor(4112, 3088));
+  ASSERT_TRUE(lx100);
+  EXPECT_EQ(lx100->fTrim, dng_rect(0, 0, 3088, 4112));
+  // Shifted borders are checked for overflow.
+  zv_panasonic_values lx5 = Sensor(2968, 1914);
+  lx5.fSensorBorder.fTop = INT32_MIN;
+  EXPECT_RAISES(kErrorProgram, PanasonicLayout(camera::kPanasonicDMCLX5, lx5));
+}
+
+TEST(PanasonicLevels, WhiteAndExposureByModelAndISO) {
+  const dng_vector none;
+  dng_vector bright(3);
+  bright[0] = 0.9;
+  bright[1] = 1.0;
+  bright[2] = 0.8;
+  dng_vector dim(3);
+  dim[0] = 0.6;
+  dim[1] = 0.7;
+  dim[2] = 0.55;
+  EXPECT_EQ(PanasonicWhiteLevel(camera::kPanasonicDCGH5S, 80, none), 6500u);
+  EXPECT_EQ(PanasonicBaselineChange(camera::kPanasonicDCGH5S, 80, {}), -0.4);
+  EXPECT_EQ(PanasonicWhiteLevel(camera::kPanasonicDCGH5S, 400, none), 8000u);
+  EXPECT_EQ(PanasonicWhiteLevel(camera::kPanasonicDMCLX7, 200, bright), 4095u);
+  EXPECT_EQ(PanasonicWhiteLevel(camera::kPanasonicDMCLX7, 200, dim), 2867u);
+  EXPECT_EQ(PanasonicWhiteLevel(camera::kPanasonicDMCG2, 400, dim), 3900u);
+
+  zv_panasonic_values gh3;
+  gh3.fValues18 = {512, 512, 512};
+  EXPECT_DOUBLE_EQ(PanasonicBaselineChange(camera::kPanasonicDMCGH3, 200, gh3), 1);
+  gh3.fValues18 = {512, 256, 512};
+  EXPECT_EQ(PanasonicBaselineChange(camera::kPanasonicDMCGH3, 200, gh3), 0);
+}
+
+}  // namespace
