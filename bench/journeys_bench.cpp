@@ -22,6 +22,7 @@
 #include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -64,6 +65,9 @@ constexpr dng_point kCR2Size(3804, 5792);
 constexpr int kPeerRuns = 7;
 constexpr int kQuickRuns = 5;
 constexpr int kSlowRuns = 3;
+/// The two ways of a journey differ less than its runs on a shared machine do, so they take more runs.
+constexpr int kComparedRuns = 7;
+constexpr int kSliderRounds = 2;
 constexpr int kHugeRuns = 2;
 constexpr int kFewPictures = 5;
 constexpr int kManyPictures = 50;
@@ -507,21 +511,37 @@ int Table() {
 
   std::cerr << "timing the portable kernels\n";
   const auto [vectorJPEG, portableJPEG] = BestRunsInTurn(
-      kSlowRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved, portable)); });
+      kComparedRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved, portable)); });
   const auto [vectorDNG, portableDNG] = BestRunsInTurn(
-      kSlowRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.dng, inputs.saved, portable)); });
-  auto portableSliders = RunHelper("--portable-sliders", {inputs.jpeg});
-  std::ranges::sort(portableSliders, {}, &std::pair<std::string, double>::second);
+      kComparedRuns, [&](bool portable) { return RunProgram(EditAndSave(inputs.dng, inputs.saved, portable)); });
+  // Each slider's best time over helper runs taken in turn, compared for the median and the slowest slider of the
+  // portable routines.
+  std::map<std::string, double> vectorSliders, portableSliders;
+  const auto keepBest = [](std::map<std::string, double>& best,
+                           const std::vector<std::pair<std::string, double>>& times) {
+    for (const auto& [name, seconds] : times) {
+      const auto [entry, isNew] = best.try_emplace(name, seconds);
+      if (!isNew) entry->second = std::min(entry->second, seconds);
+    }
+  };
+  keepBest(vectorSliders, sliders);
+  for (int round = 0; round < kSliderRounds; ++round) {
+    keepBest(portableSliders, RunHelper("--portable-sliders", {inputs.jpeg}));
+    if (round + 1 < kSliderRounds) keepBest(vectorSliders, RunHelper("--sliders", {inputs.jpeg}));
+  }
+  std::vector<std::pair<std::string, double>> byPortableTime(portableSliders.begin(), portableSliders.end());
+  std::ranges::sort(byPortableTime, {}, &std::pair<std::string, double>::second);
+  const std::string& medianSlider = byPortableTime.at(byPortableTime.size() / 2).first;
+  const std::string& slowestSlider = byPortableTime.back().first;
+  const auto sliderPart = [&](const std::string& name) { return vectorSliders.at(name) / portableSliders.at(name); };
   const double parts[] = {vectorJPEG.seconds / portableJPEG.seconds, vectorDNG.seconds / portableDNG.seconds,
-                          median / portableSliders.at(portableSliders.size() / 2).second,
-                          slowest / portableSliders.back().second};
+                          sliderPart(medianSlider), sliderPart(slowestSlider)};
   rows.push_back(
       {"the JPEG, the DNG, the median and the slowest slider with the kernels' vector forms, as parts of "
        "their time with the portable routines alone",
        "0.8 each",
-       Fixed(parts[0], 2) + ", " + Fixed(parts[1], 2) + ", " + Fixed(parts[2], 2) + " (" +
-           portableSliders.at(portableSliders.size() / 2).first + "), " + Fixed(parts[3], 2) + " (" +
-           portableSliders.back().first + ")",
+       Fixed(parts[0], 2) + ", " + Fixed(parts[1], 2) + ", " + Fixed(parts[2], 2) + " (" + medianSlider + "), " +
+           Fixed(parts[3], 2) + " (" + slowestSlider + ")",
        std::ranges::all_of(parts, [](double part) { return part <= 0.8; })});
 
   std::cerr << "saving the CR2\n";
