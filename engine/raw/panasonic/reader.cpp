@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/panasonic/decoders.h"
+#include "raw/panasonic/lens_warp.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -609,6 +610,11 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
   const double change = PanasonicBaselineChange(code, iso, panasonic);
   if (change != 0) negative->SetBaselineExposure(negative->BaselineExposure() + change);
+  zv_panasonic_lens lens;
+  if (code == kPanasonicDMCLX3 && panasonic.fLateralColor.fCount == 0) {
+    lens.fLateralColor = PanasonicLX3LateralColor(negative->ExifRecord());
+  }
+  if (lens.Corrects()) ApplyPanasonicLensWarp(lens, layout->fBorder, layout->fTrim, *negative);
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, panasonic)) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
