@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 
 #include "foundation/platform/log.h"
@@ -160,7 +159,7 @@ void EstimateInitM(TrulineData& state) {
     const size_t position = size_t(found - table.data());
     const size_t a = position % n, b = (position / n) % n, c = position / (n * n);
     if (state.verbosity > 0) {
-      std::cout << "(x, y, z) = " << a << ", " << b << ", " << c << "\nfval = " << *found << '\n';
+      LogPrintf("(x, y, z) = %g, %g, %g\nfval = %g\n", a, b, c, *found);
     }
     *found = kInfinity;
     state.Mcell.push_back({z[a], z[b], z[c]});
@@ -195,7 +194,7 @@ void EstimateMKR(TrulineData& state) {
   state.A_inliers = InlierFlags(state, chosen.extra);
   for (size_t k = 0; k < 3; ++k) state.exist_M[k] = SquaredNorm(state.M.Row(k)) != 0;
   if (state.verbosity > 0) {
-    std::cout << "exist_M = " << int(state.exist_M[0]) << int(state.exist_M[1]) << int(state.exist_M[2]) << '\n';
+    LogPrintf("exist_M = %d%d%d\n", int(state.exist_M[0]), int(state.exist_M[1]), int(state.exist_M[2]));
   }
   state.K0 = CameraMatrix(f, cx, cy);
   state.R0 = RotationFromAngles(state.rot0);
@@ -210,7 +209,7 @@ void EstimateMKR(TrulineData& state) {
   }
   state.M = MatrixOf(completed);
   if (state.verbosity > 0) {
-    std::cout << "R with only M = ";
+    LogPrintf("R with only M = ");
     const Vec3 angles = AnglesFromVanishingPoints(completed, state.K0, true);
     LogPrintf("%f, %f, %f\n", angles[0], angles[1], angles[2]);
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <limits>
 #include <numbers>
 #include <span>
@@ -172,7 +171,7 @@ HomoParams InitialHomoParams(const TrulineData& s, const HomoEnergy& e) {
 
 void Print(const char* title, const HomoParams& p) {
   LogPrintf("%s = \n", title);
-  for (const double value : p) std::cout << "  " << value << '\n';
+  for (const double value : p) LogPrintf("  %g\n", value);
 }
 
 }  // namespace
@@ -192,11 +191,11 @@ bool OptimizeHomography(TrulineData& state) {
   HomoParam& weights = *state.homo_param;
   const HomoEnergy energy = BuildHomoEnergy(state, weights);
 
-  if (state.verbosity > 0) std::cout << "Computing initial parameters.\n";
+  if (state.verbosity > 0) LogPrintf("Computing initial parameters.\n");
   HomoParams p = InitialHomoParams(state, energy);
   if (state.verbosity > 0) {
     Print("initial parameters", p);
-    std::cout << "Log-barrier optimization.\n";
+    LogPrintf("Log-barrier optimization.\n");
   }
   double value = 0;
   MinimizeNelderMead(

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "foundation/platform/log.h"
 #include "geometry/perspective/calibration.h"
@@ -23,16 +22,16 @@ void PrintVector(const char* title, const Vec3& v) {
 void PrintCalibration(const TrulineData& state) {
   for (size_t i = 0; i < state.Vc.size(); ++i) {
     const Vec3& v = state.V[size_t(state.Vc[i])];
-    std::cout << "  Vc[" << i << "] (vid " << state.Vc[i] << "): " << v[0] << ", " << v[1] << ", " << v[2] << '\n';
+    LogPrintf("  Vc[%zu] (vid %d): %g, %g, %g\n", i, int(state.Vc[i]), v[0], v[1], v[2]);
   }
-  std::cout << "Estimated M (idx): [" << state.M_idx[0] << ", " << state.M_idx[1] << ", " << state.M_idx[2] << " ]\n";
+  LogPrintf("Estimated M (idx): [%d, %d, %d ]\n", int(state.M_idx[0]), int(state.M_idx[1]), int(state.M_idx[2]));
   LogPrintf("Estimated M\n");
   for (size_t r = 0; r < 3; ++r) LogPrintf("  %f, %f, %f\n", state.M(r, 0), state.M(r, 1), state.M(r, 2));
   PrintVector("k0", state.k0);
   PrintVector("rot0", state.rot0);
-  std::cout << "Estimated A (idx): [ ";
-  for (const int32_t index : state.A_idx) std::cout << index << ' ';
-  std::cout << "]\n";
+  LogPrintf("Estimated A (idx): [ ");
+  for (const int32_t index : state.A_idx) LogPrintf("%d ", int(index));
+  LogPrintf("]\n");
   const auto& [lines, second, base, best] = state.eval_ratios;
   LogPrintf("Eval ratios = %.4f, %.4f, (%4f, %4f)\n", lines, second, base, best);
 }
@@ -44,7 +43,7 @@ bool Calibrate(TrulineData& state) {
     const auto timer = state.MakeTimer("truline_img estimate_init_M");
     if (state.verbosity > 0) LogPrintf("Initial camera calibration.\n");
     EstimateInitM(state);
-    if (state.verbosity > 0) std::cout << "  Mcell is " << state.Mcell.size() << " x 3x3.\n";
+    if (state.verbosity > 0) LogPrintf("  Mcell is %zu x 3x3.\n", state.Mcell.size());
   }
   const bool onlyNull = state.Mcell.size() == 1 && std::ranges::all_of(state.Mcell.front(), [&](int32_t index) {
                           return IsNull(state.V[size_t(index)]);
