@@ -159,7 +159,7 @@ void EstimateInitM(TrulineData& state) {
     const size_t position = size_t(found - table.data());
     const size_t a = position % n, b = (position / n) % n, c = position / (n * n);
     if (state.verbosity > 0) {
-      LogPrintf("(x, y, z) = %g, %g, %g\nfval = %g\n", a, b, c, *found);
+      LogPrintf("(x, y, z) = %zu, %zu, %zu\nfval = %g\n", a, b, c, *found);
     }
     *found = kInfinity;
     state.Mcell.push_back({z[a], z[b], z[c]});
