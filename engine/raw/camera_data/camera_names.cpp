@@ -165,6 +165,16 @@ constexpr Alias kAliases[] = {
     {"Sony", "SLT-A55", kSonySLTA55V},
     {"Sony", "SLT-A99", kSonySLTA99V},
 
+    // The EXIF names of models whose colour tables know them by another.
+    {"Nikon", "E5000", kNikonCoolpixE5000},
+    {"Nikon", "E5400", kNikonCoolpixE5400},
+    {"Nikon", "E5700", kNikonCoolpixE5700},
+    {"Nikon", "E8400", kNikonCoolpixE8400},
+    {"Nikon", "E8700", kNikonCoolpixE8700},
+    {"Nikon", "E8800", kNikonCoolpixE8800},
+    {"Canon", "EOS D2000C", kCanonEOSD2000C},
+    {"Canon", "EOS D6000C", kCanonEOSD6000C},
+
     // Hasselblad's models built on Sony's.
     {"Hasselblad", "Lunar", kSonyNEX7},
     {"Hasselblad", "Stellar", kSonyDSCRX100},

@@ -184,7 +184,7 @@ constexpr ColourRow kRows[] = {
       .fRightsYear = 2017,
       .fLight1 = kLightD55,
       .fLight2 = kLightD75}},
-    {"Phase One IQ3 100MP Trichr",
+    {"Phase One IQ3 100MP Trichr|Phase One IQ3 100MP Trichromatic",
      {.fShape = ColourShape::kForward,
       .fValues = &kIQ3100Trichromatic,
       .fName = "Beta",

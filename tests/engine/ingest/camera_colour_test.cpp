@@ -205,7 +205,7 @@ TEST(CameraColours, NoKeyIsTwiceInTheTablesWithCaseFolded) {
       }
     }
   }
-  EXPECT_EQ(folded.size(), 654u);
+  EXPECT_EQ(folded.size(), 655u);
 }
 
 TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
@@ -342,6 +342,16 @@ TEST(StandInProfiles, EveryCodedModelHasAProfile) {
     }
   }
   EXPECT_GT(standIns, 0u);
+}
+
+/// Models whose measured rows the tables key under their own spelling: the name a reader gives them must be that one.
+TEST(StandInProfiles, MeasuredModelsAreKnownByTheirTablesNames) {
+  for (const uint32_t code :
+       {camera::kPentaxIstD, camera::kPentaxIstDS, camera::kNikonCoolpixE5700, camera::kPhaseOneIQ3100MPTrichromatic}) {
+    const std::string model = UniqueCameraModelName(code);
+    const uint32_t planes = code == camera::kNikonCoolpixE5700 ? 4 : 3;
+    EXPECT_NE(ProfilesOf(model, code, planes).fMain.Name().Str(), "Matrix") << model;
+  }
 }
 
 }  // namespace
