@@ -108,6 +108,7 @@ struct zv_olympus_values {
   uint32_t fPackingMode = 0;                     ///< 0x0620
   std::array<uint16_t, 14> fCodingParameters{};  ///< 0x0640 to 0x0649, then 0x0650 to 0x0653
   std::array<uint16_t, 2> fLevels{};             ///< 0x0805
+  std::array<uint16_t, 4> fBlackLevels{};        ///< 0x0600, in the order of the 2 x 2 pattern
   std::array<uint32_t, 4> fImageArea{};          ///< 0x1113: left, top, right, bottom
   std::array<uint16_t, 2> fWhiteBalance{};       ///< 0x0100 style levels: red, blue (0x010A, 0x0122)
   std::array<uint16_t, 2> fWhiteBalance2{};      ///< 0x0102

@@ -1,0 +1,209 @@
+#include "raw/olympus/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "../reading.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/olympus/compressed.h"
+#include "support/orf_files.h"
+#include "support/raises.h"
+#include "support/tiff_builder.h"
+
+namespace {
+
+/// Parameters near those that the cameras record, and variants that use the bias, the low bits and the escape.
+constexpr OlympusCoding kCoding = {.fLowBits = 0,
+                                   .fThresholdBits = 7,
+                                   .fStart = 0,
+                                   .fExtraBits = 0,
+                                   .fBiasShift = 15,
+                                   .fRunBits = 4,
+                                   .fRunLength = 12,
+                                   .fSecondK = 0,
+                                   .fSecondOffset = 1,
+                                   .fFirstK = 2,
+                                   .fFirstOffset = 2,
+                                   .fLargestK = 12,
+                                   .fLargestZeros = 12,
+                                   .fMarkerBytes = 1};
+
+std::vector<uint16_t> Decoded(const test::Bytes& bytes, uint32_t width, uint32_t height, const OlympusCoding& coding) {
+  zv_host host;
+  dng_stream stream(bytes);
+  auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
+  DecodeOlympusCompressed(host, stream, coding, *image);
+  std::vector<uint16_t> samples(size_t{width} * height);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
+  image->Get(buffer);
+  return samples;
+}
+
+TEST(DecodeOlympusCompressed, DecodesWhatItsEncoderCodes) {
+  struct Case {
+    const char* fName;
+    OlympusCoding fCoding;
+  };
+  OlympusCoding biased = kCoding;
+  biased.fExtraBits = 2;
+  biased.fBiasShift = 1;
+  OlympusCoding halves = kCoding;
+  halves.fExtraBits = 1;
+  halves.fBiasShift = 0;
+  halves.fLowBits = 2;
+  OlympusCoding escapes = kCoding;
+  escapes.fLargestZeros = 0;
+  escapes.fMarkerBytes = 3;
+  escapes.fStart = 2048;
+  const Case cases[] = {{"plain", kCoding}, {"biased", biased}, {"halves", halves}, {"escapes", escapes}};
+  const test::Mosaic mosaic = test::SceneMosaic(67, 41, 4095);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const test::Bytes bytes = test::EncodeOlympusCompressed(mosaic, c.fCoding);
+    EXPECT_TRUE(Decoded(bytes, mosaic.fWidth, mosaic.fHeight, c.fCoding) == mosaic.fSamples);
+  }
+}
+
+TEST(DecodeOlympusCompressed, RefusesParametersMarkersAndSamplesOutOfRange) {
+  const test::Mosaic mosaic = test::SceneMosaic(16, 8, 4095);
+  const test::Bytes bytes = test::EncodeOlympusCompressed(mosaic, kCoding);
+  const auto decodeWith = [&](auto change) {
+    OlympusCoding coding = kCoding;
+    change(coding);
+    return Decoded(bytes, 16, 8, coding);
+  };
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fMarkerBytes = 0; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fMarkerBytes = 2; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fLowBits = 40; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fLargestK = 16; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fExtraBits = 33; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fThresholdBits = 64; }));
+  // A start far above the samples makes values out of range.
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](OlympusCoding& c) { c.fStart = 16000; }));
+  test::Bytes cut(bytes.begin(), bytes.begin() + 20);
+  EXPECT_RAISES(kErrorEndOfFile, Decoded(cut, 16, 8, kCoding));
+}
+
+constexpr uint32_t kWidth = 2256;  // The E-10's sensor.
+constexpr uint32_t kHeight = 1684;
+
+test::Bytes WriteORF(const test::Bytes& data, uint32_t bits, uint32_t compression) {
+  test::TiffBuilder builder(false, kMagicOlympusA);
+  const uint32_t offset = builder.Add(data);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "OLYMPUS OPTICAL CO.,LTD")
+      .SetText(kTagModel, "E-10")
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {double(bits)})
+      .Set(kTagCompression, kTypeShort, {double(compression)})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagStripOffsets, kTypeLong, {double(offset)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(data.size())});
+  return builder.Finish(first);
+}
+
+void Prepare(zv_info& info, uint32_t packing) {
+  zv_shared& shared = test::SharedOf(info);
+  shared.fCameraCode = camera::kOlympusE10;
+  auto& olympus = shared.fOlympus;
+  olympus.fValidBits = {12, 12};
+  olympus.fCropWidth = 2240;
+  olympus.fCropHeight = 1680;
+  olympus.fPackingMode = packing;
+  olympus.fBlackLevels = {64, 65, 66, 67};
+  olympus.fCodingParameters = {0, 7, 0, 0, 15, 4, 12, 0, 1, 2, 2, 12, 12, 1};
+}
+
+TEST(ReadOlympus, ReadsSixteenBitAndCompressedData) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  test::Bytes words;
+  for (const uint16_t sample : mosaic.fSamples) words.insert(words.end(), {uint8_t(sample << 4), uint8_t(sample >> 4)});
+  const test::Bytes plain = WriteORF(words, 16, 1);
+  const auto read = test::ReadRaw(plain, ReadOlympus, [](zv_info& info) { Prepare(info, 0); });
+  ASSERT_TRUE(read.fNegative);
+  // Twelve valid bits of sixteen: the samples come shifted back.
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 8, 2 + 1680, 8 + 2240));
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+
+  const test::Bytes compressed = WriteORF(
+      test::EncodeOlympusCompressed(mosaic, OlympusCoding::From({0, 7, 0, 0, 15, 4, 12, 0, 1, 2, 2, 12, 12, 1})), 16,
+      1);
+  const auto decoded = test::ReadRaw(compressed, ReadOlympus, [](zv_info& info) { Prepare(info, 3); });
+  ASSERT_TRUE(decoded.fNegative);
+  EXPECT_TRUE(decoded.fSamples == mosaic.fSamples);
+}
+
+TEST(ReadOlympus, UnpacksTwelveBitSamplesOfTheModelsThatPackThem) {
+  constexpr uint32_t width = 3360;  // The E-300's sensor.
+  constexpr uint32_t height = 2504;
+  const test::Mosaic mosaic = test::SceneMosaic(width, height, 4095);
+  // Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
+  test::Bytes packed;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width; column += 2) {
+      const uint32_t a = mosaic.At(row, column);
+      const uint32_t b = mosaic.At(row, column + 1);
+      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
+      if (column % 10 == 8) packed.push_back(0);
+    }
+  }
+  test::TiffBuilder builder(false, kMagicOlympusA);
+  const uint32_t offset = builder.Add(packed);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "OLYMPUS IMAGING CORP.")
+      .SetText(kTagModel, "E-300")
+      .Set(kTagImageWidth, kTypeLong, {width})
+      .Set(kTagImageLength, kTypeLong, {height})
+      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {height})
+      .Set(kTagStripOffsets, kTypeLong, {double(offset)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(packed.size())});
+  const auto read = test::ReadRaw(builder.Finish(first), ReadOlympus, [](zv_info& info) {
+    Prepare(info, 0);
+    test::SharedOf(info).fCameraCode = camera::kOlympusE300;
+    test::SharedOf(info).fOlympus.fCropWidth = 3280;
+    test::SharedOf(info).fOlympus.fCropHeight = 2450;
+  });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+  // Origin (12, 28), within the active area of 3340 columns.
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(28, 12, 28 + 2450, 12 + 3280));
+  EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 0, height, 3340));
+}
+
+TEST(ReadOlympus, TakesOnlyTheModelsSizesAndCropsThatFit) {
+  const test::Bytes file = WriteORF(test::Bytes(size_t{kWidth} * kHeight * 2), 16, 1);
+  const auto readAs = [&](auto change) {
+    return test::ReadRaw(file, ReadOlympus, [&](zv_info& info) {
+             Prepare(info, 0);
+             change(test::SharedOf(info));
+           }).fNegative != nullptr;
+  };
+  EXPECT_TRUE(readAs([](zv_shared&) {}));
+  EXPECT_FALSE(readAs([](zv_shared& s) { s.fCameraCode = camera::kOlympusE20; }));
+  EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fValidBits = {9, 9}; }));
+  EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fCropWidth = 0; }));
+  EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fCropWidth = kWidth + 2; }));
+}
+
+TEST(OlympusLevels, FixedWhites) {
+  EXPECT_EQ(OlympusFixedWhite(camera::kOlympusEP3, 12, 3650), 3700u);
+  EXPECT_EQ(OlympusFixedWhite(camera::kOlympusEP3, 12, 4000), 3920u);
+  EXPECT_EQ(OlympusFixedWhite(camera::kOlympusE3, 12, 0), 4015u);
+  EXPECT_FALSE(OlympusFixedWhite(camera::kOlympusE500, 12, 0));
+  const zv_olympus_size emk2 = OlympusRawSize(camera::kOlympusEM5MarkII);
+  ASSERT_TRUE(emk2.fHighResolution);
+  EXPECT_EQ(*emk2.fHighResolution, dng_point(6938, 9280));
+}
+
+}  // namespace

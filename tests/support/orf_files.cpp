@@ -1,0 +1,128 @@
+#include "support/orf_files.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+
+class BitWriter {
+ public:
+  void Put(uint32_t count, uint32_t value) {
+    for (uint32_t bit = count; bit-- > 0;) {
+      fByte = static_cast<uint8_t>(fByte << 1 | ((value >> bit) & 1));
+      if (++fCount == 8) {
+        fBytes.push_back(fByte);
+        fByte = 0;
+        fCount = 0;
+      }
+    }
+  }
+  Bytes Finish() {
+    Put(8 - fCount, 0);
+    fBytes.resize(fBytes.size() + 8);
+    return fBytes;
+  }
+
+ private:
+  Bytes fBytes;
+  uint8_t fByte = 0;
+  uint32_t fCount = 0;
+};
+
+struct Previous {
+  int64_t fMagnitude = 0;
+  uint32_t fRun = 0;
+  int64_t fBias = 0;
+  int64_t fValue = 0;
+};
+
+}  // namespace
+
+Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
+  BitWriter bits;
+  for (uint32_t byte = 0; byte + 1 < c.fMarkerBytes; ++byte) bits.Put(8, 0);
+  bits.Put(8, 1);
+  bits.Put(16, 0);
+  const uint32_t width = mosaic.fWidth;
+  const int64_t threshold = int64_t{1} << c.fThresholdBits;
+  std::array<Previous, 2> previous{};
+  for (uint32_t y = 0; y < mosaic.fHeight; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const bool rowStart = x < 2;
+      const bool top = y < 2;
+      Previous& back = previous[x & 1];
+      const int64_t p = rowStart ? 0 : back.fMagnitude;
+      const uint32_t run = rowStart || p > (int64_t{1} << c.fRunBits) ? 0 : back.fRun + 1;
+      const bool first = run < c.fRunLength || rowStart;
+      const int64_t length = p == 0 ? 0 : std::min<int64_t>(std::bit_width(uint64_t(p)), 16);
+      int64_t k = rowStart ? c.fFirstK
+                           : (first ? c.fFirstK : c.fSecondK) +
+                                 std::max<int64_t>(0, length - (first ? c.fFirstOffset : c.fSecondOffset) + 1);
+      k = std::min<int64_t>(k, c.fLargestK);
+
+      const auto stored = [&](uint32_t row, uint32_t column) { return int64_t{mosaic.At(row, column) >> c.fLowBits}; };
+      int64_t prediction = 0;
+      const int64_t w = back.fValue;
+      if (top && rowStart) {
+        prediction = c.fStart;
+      } else if (top) {
+        prediction = w;
+      } else if (rowStart) {
+        prediction = stored(y - 2, x);
+      } else {
+        const int64_t n = stored(y - 2, x);
+        const int64_t nw = stored(y - 2, x - 2);
+        if (nw >= std::max(w, n)) {
+          prediction = std::min(w, n);
+        } else if (nw <= std::min(w, n)) {
+          prediction = std::max(w, n);
+        } else if (std::abs(nw - n) > threshold || std::abs(nw - w) > threshold) {
+          prediction = n + w - nw;
+        } else {
+          prediction = (n + w) >> 1;
+        }
+      }
+      const uint32_t sample = mosaic.At(y, x);
+      const int64_t value = sample >> c.fLowBits;
+      const uint32_t low = sample & ((1u << c.fLowBits) - 1);
+      const int64_t d = value - prediction;
+      const int64_t bias = rowStart ? 0 : back.fBias;
+      int64_t extra = 0;
+      int64_t s = d;
+      int64_t newBias = 0;
+      if (c.fExtraBits == 1) {
+        extra = d & 1;
+        s = ((d - extra) >> 1) - bias;
+        newBias = (d >> 1) + bias;
+      } else if (c.fExtraBits >= 2) {
+        extra = d & 3;
+        s = ((d - extra) >> 2) - bias;
+        newBias = 3 * (d >> 2) + bias;
+      }
+      const bool negative = s < 0;
+      const int64_t magnitude = negative ? ~s : s;
+      const int64_t high = magnitude >> k;
+      bits.Put(1, negative ? 1 : 0);
+      bits.Put(c.fExtraBits, static_cast<uint32_t>(extra));
+      bits.Put(c.fLowBits, low);
+      if (high < c.fLargestZeros) {
+        bits.Put(static_cast<uint32_t>(high), 0);
+        bits.Put(1, 1);
+      } else {
+        if (high >= (int64_t{1} << (15 - k))) throw std::logic_error("difference too large for the coding");
+        bits.Put(std::max(c.fLargestZeros, 1u), 0);
+        bits.Put(static_cast<uint32_t>(15 - k), static_cast<uint32_t>(high));
+        bits.Put(1, 0);
+      }
+      bits.Put(static_cast<uint32_t>(k), static_cast<uint32_t>(magnitude & ((int64_t{1} << k) - 1)));
+      back = {magnitude, run, c.fBiasShift == 15 ? 0 : newBias >> c.fBiasShift, value};
+    }
+  }
+  return bits.Finish();
+}
+
+}  // namespace test
