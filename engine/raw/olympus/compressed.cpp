@@ -122,7 +122,10 @@ void DecodeOlympusCompressed(dng_host& host, dng_stream& stream, const OlympusCo
 
       int64_t prediction = 0;
       const int64_t w = back.fValue;
-      const auto above = [&](uint32_t column) { return int64_t{row[column - 2 * size_t{width}] >> coding.fLowBits}; };
+      // The stored sample two rows up, as a value.
+      const auto above = [&](uint32_t column) {
+        return int64_t{samples[(size_t{y} - 2) * width + column] >> coding.fLowBits};
+      };
       if (top && rowStart) {
         prediction = coding.fStart;
       } else if (top) {

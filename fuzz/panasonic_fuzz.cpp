@@ -1,0 +1,81 @@
+// The Panasonic reader and its decoders. The first byte chooses: a whole file, whose camera code, raw format and
+// depth the header that follows may replace, or one of the decoders alone, with the image's size in the header.
+
+#include <vector>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/panasonic/decoders.h"
+#include "raw/panasonic/reader.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 4;
+constexpr uint32_t kLargestSide = 512;
+
+/// Reads every sample, so that the sanitisers see them all.
+uint32_t Sum(const dng_image& image) {
+  std::vector<uint16_t> samples(size_t{image.Width()} * image.Height() * image.Planes());
+  dng_pixel_buffer buffer(image.Bounds(), 0, image.Planes(), PixelType::kUint16, PlanarConfiguration::kInterleaved,
+                          samples.data());
+  image.Get(buffer);
+  uint32_t sum = 0;
+  for (const uint16_t sample : samples) sum += sample;
+  return sum;
+}
+
+void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
+  const uint32_t width = 1 + (header[0] | (header[1] & 1) << 8) % kLargestSide;
+  const uint32_t height = 1 + header[2] % 64;
+  dng_stream stream(data);
+  auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
+  switch (header[3] % 4) {
+    case 0: DecodePanasonicClassic(host, stream, *image); break;
+    case 1: DecodePanasonicBlocks(host, stream, *image); break;
+    case 2: DecodePanasonicPacked12(host, stream, *image); break;
+    default: DecodePanasonicPacked14(host, stream, *image); break;
+  }
+  (void)Sum(*image);
+}
+
+void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  if (!info.fShared) return;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  if (header[0] % 2 == 1) {
+    constexpr uint32_t kFirst = camera::kLeicaCLUX;
+    constexpr uint32_t kLast = camera::kPanasonicDMCCM10;
+    const uint32_t code = kFirst + header[1] % (kLast - kFirst + 1);
+    shared.fCameraCode = code > camera::kLeicaDLUX2 && code < camera::kPanasonicDMCLC1 ? camera::kLeicaCLUX : code;
+    shared.fPanasonic.fRawFormat = 2 + header[2] % 5;
+    shared.fPanasonic.fBitsPerSample = header[3] % 2 == 0 ? 12 : 14;
+  }
+  host.fReadPreviews = header[0] % 8 == 2;
+  const auto negative = ReadPanasonic(host, stream, info);
+  if (negative && negative->Stage1Image()) (void)Sum(*negative->Stage1Image());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 + kHeaderSize) return 0;
+  zv_host host;
+  const bool wholeFile = data[0] % 2 == 0;
+  try {
+    if (wholeFile) {
+      ReadFile(host, data + 1, {data + 1 + kHeaderSize, size - 1 - kHeaderSize});
+    } else {
+      Decode(host, data + 1, {data + 1 + kHeaderSize, size - 1 - kHeaderSize});
+    }
+  } catch (const dng_exception&) {
+  }
+  return 0;
+}
