@@ -11,6 +11,7 @@
 #include "ingest/readers.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/canon/cr2_reader.h"
+#include "raw/canon/cr3_reader.h"
 #include "raw/canon/crw_reader.h"
 #include "raw/canon/early_raw_reader.h"
 #include "raw/contax/contax_reader.h"

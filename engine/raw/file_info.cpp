@@ -37,7 +37,7 @@ constexpr Signature kSignatures[] = {
     {4, "ftyphevc", FileFormat::kHEIF},
     {4, "ftypmif1", FileFormat::kHEIF},
     {4, "ftypmsf1", FileFormat::kHEIF},
-    {4, "ftypcrx ", FileFormat::kCameraRaw},
+    {4, "ftypcrx ", FileFormat::kCameraRaw, ParseCR3},
     {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
     {0, "FUJIFILM", FileFormat::kCameraRaw, ParseRAF},
     {0, "\0MRM"sv, FileFormat::kCameraRaw, ParseMRW},

@@ -71,6 +71,16 @@ struct zv_raf_values {
   zv_fuji_lens_samples fVignetting;
 };
 
+/// What a CR3 file's boxes say of its main image: the stream description of its CMP1 box, in the codec's order
+/// (version, width, height, tile width and height, bits a sample, planes, mosaic layout, encoding, levels, the tile
+/// column and row flags, header size), and where its coded data lie.
+struct zv_cr3_values {
+  bool fHasImage = false;
+  std::array<int32_t, 13> fStream{};
+  uint64_t fDataOffset = 0;
+  uint64_t fDataSize = 0;
+};
+
 /// What the blocks of a Minolta MRW file, and the Minolta-style block of some Sony files, say.
 struct zv_mrw_values {
   bool fBigEndian = true;
@@ -108,6 +118,7 @@ class zv_info : public dng_info {
   uint32_t fFujiRawDataOffset = 0;
   uint32_t fFujiRawDataCount = 0;
   zv_mrw_values fMRW;
+  zv_cr3_values fCR3;
 
  private:
   void ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(dng_host&, dng_stream&, zv_info&));

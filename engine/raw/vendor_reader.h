@@ -36,6 +36,7 @@ using zv_raw_reader = std::unique_ptr<zv_negative> (*)(zv_host& host, dng_stream
 enum RawContainer : uint32_t {
   kMagicCanonCIFF = 0x40000,
   kMagicContax = 0x40001,
+  kMagicCanonCR3 = 0x4000A,
   kMagicFujiRAF = 0x40003,
   kMagicMinoltaMRW = 0x40008,
 };

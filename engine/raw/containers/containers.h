@@ -23,3 +23,6 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info);
 
 /// Minolta's MRW files, which begin with the block "\0MRM".
 void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info);
+
+/// Canon's CR3 files, boxes of the ISO base media format whose brand is "crx ".
+void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info);

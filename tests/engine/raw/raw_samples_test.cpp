@@ -235,6 +235,8 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"canon-eos-70d-cut.cr2", "Canon EOS 70D", false},
       {"canon-eos-300d-stripped.crw", "Canon EOS 300D", false},
       {"canon-eos-d30.crw", "Canon EOS D30", true},
+      {"canon-eos-m50-stripped.cr3", "Canon EOS M50", false},
+      {"canon-eos-r6-pruned.cr3", "Canon EOS R6", false},
       {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40", false},
       {"contax-n-digital-header.raw", "Contax N Digital", false},
       {"nikon-d2h.nef", "Nikon D2H", true},

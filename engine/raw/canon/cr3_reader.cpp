@@ -1,0 +1,105 @@
+#include "raw/canon/cr3_reader.h"
+
+#include <cstring>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/canon/crx/codec.h"
+#include "raw/file_info.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+constexpr const char* kMIME = "image/x-canon-cr3";
+constexpr const char* kDecodeError = "xlase decode error";
+
+void RequireDecoded(int32_t result) {
+  if (result < 0) ThrowDngError(kErrorBadFormat, kDecodeError);
+}
+
+/// Destroys the handle when the decode leaves, on every path.
+struct XlaseHandleReleaser {
+  xlase::XlaseDecoder& fDecoder;
+  xlase::XlaseHandle fHandle;
+  ~XlaseHandleReleaser() { fDecoder.DestroyHandle(fHandle); }
+};
+
+xlase::XlaseHeader HeaderFrom(const zv_cr3_values& cr3) {
+  const auto& v = cr3.fStream;
+  return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]};
+}
+
+}  // namespace
+
+std::unique_ptr<dng_image> DecodeXlaseImage(xlase::Xlase& codec, zv_host& host, dng_stream& stream,
+                                            const xlase::XlaseHeader& header, uint64_t offset, uint64_t byteCount) {
+  RequireFormat(byteCount > 0, "dataBytes must be positive");
+  const uint64_t length = stream.Length();
+  RequireFormat(offset <= length && byteCount <= length - offset, "dataBytes too large");
+
+  xlase::XlaseDecoder* decoder = codec.GetDecoder();
+  if (decoder == nullptr) ThrowDngError(kErrorProgram, "Bad decoder");
+  xlase::XlaseHandle handle = nullptr;
+  RequireDecoded(decoder->CreateHandle(&header, &handle));
+  if (handle == nullptr) ThrowDngError(kErrorProgram, "Bad handle");
+  const XlaseHandleReleaser releaser{*decoder, handle};
+
+  uint32_t planeWidth = 0;
+  uint32_t planeHeight = 0;
+  uint32_t tiles = 0;
+  RequireDecoded(decoder->GetImageSize(handle, 0, &planeWidth, &planeHeight));
+  RequireDecoded(decoder->GetTileCount(handle, &tiles));
+  const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
+
+  stream.SetReadPosition(offset);
+  std::vector<uint8_t> data = stream.GetBytes(byteCount);
+  RequireDecoded(decoder->SetInputData(handle, data.data(), data.size()));
+  RequireDecoded(decoder->PrepareOutput(handle, 0));
+
+  const auto planes = static_cast<uint32_t>(header.planeCount);
+  ParallelFor(host, tiles * planes,
+              [&](uint32_t i, uint32_t) { RequireDecoded(decoder->DecodeTilePlane(handle, i / planes, i % planes)); });
+
+  auto image = MakeStage1Image(host, size);
+  // Each plane row gives two rows of the image; a stream that does not is refused by GetDecodeData's size check.
+  const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(size.h)} * sizeof(uint16_t);
+  const dng_rect planeRows(0, 0, static_cast<int32_t>(planeHeight), 1);
+  ParallelForRows(host, planeRows, [&](const dng_rect& piece, uint32_t) {
+    const auto first = static_cast<uint32_t>(piece.t);
+    const auto count = static_cast<uint32_t>(piece.H());
+    std::vector<uint16_t> rows(2 * size_t{count} * static_cast<uint32_t>(size.h));
+    RequireDecoded(
+        decoder->GetDecodeData(handle, first, count, reinterpret_cast<uint8_t*>(rows.data()), 2 * count * rowBytes));
+    const dng_rect area(static_cast<int32_t>(2 * first), 0, static_cast<int32_t>(2 * (first + count)), size.h);
+    RequireFormat(area.b <= size.v, "Plane rows outside the image");
+    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, rows.data());
+    image->Put(buffer);
+  });
+  return image;
+}
+
+std::unique_ptr<zv_negative> ReadCanonCR3(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fMagic != kMagicCanonCR3) return nullptr;
+  const zv_cr3_values& cr3 = info.fCR3;
+  if (!cr3.fHasImage) ThrowDngError(kErrorUnsupportedRawFormat, "The CR3 file holds no CRX image");
+  const xlase::XlaseHeader header = HeaderFrom(cr3);
+  const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
+
+  const auto* shared = dynamic_cast<const zv_shared*>(info.fShared.get());
+  auto negative = MakeRawNegative(host, info, kMIME, shared != nullptr ? shared->fCameraCode : kNoCameraCode);
+  negative->SetDefaultCropSize(static_cast<uint32_t>(size.h), static_cast<uint32_t>(size.v));
+  SetBaseOrientation(*negative, info);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  xlase::Xlase codec;
+  auto image = DecodeXlaseImage(codec, host, stream, header, cr3.fDataOffset, cr3.fDataSize);
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetWhiteLevel(static_cast<double>((uint32_t{1} << header.bitsPerSample) - 1));
+  negative->SetBayerMosaic(0);
+  return negative;
+}

@@ -1,0 +1,178 @@
+// Canon's CR3 files: boxes of the ISO base media format. The movie box holds Canon's own box, whose CMT1 box is the
+// TIFF directory that names the camera, and a track for each picture; the track whose sample entry (CRAW) carries
+// the largest CMP1 description is the raw image, and its one sample, which the chunk offset and sample size tables
+// place, is the coded data.
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/host.h"
+#include "foundation/streams/stream.h"
+#include "metadata/records/exif.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/containers/containers.h"
+#include "raw/file_info.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+/// The extended type of Canon's box in the movie box.
+constexpr std::array<uint8_t, 16> kCanonBox = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
+                                               0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
+/// A CRAW sample entry's own fields before its boxes: those of a visual sample entry.
+constexpr uint64_t kSampleEntryFields = 78;
+constexpr uint64_t kCMP1Size = 32;  ///< The fields of a CMP1 box that describe the stream.
+
+struct Box {
+  std::string type;
+  uint64_t start;  ///< Of its contents.
+  uint64_t size;   ///< Of its contents.
+};
+
+/// The boxes between `start` and `end`; a box that claims to run past `end` ends the list.
+std::vector<Box> Boxes(dng_stream& stream, uint64_t start, uint64_t end) {
+  std::vector<Box> boxes;
+  uint64_t at = start;
+  while (end - at >= 8) {
+    stream.SetReadPosition(at);
+    uint64_t size = stream.Get_uint32();
+    std::string type = stream.GetText(4);
+    uint64_t header = 8;
+    if (size == 1) {
+      if (end - at < 16) break;
+      size = stream.Get_uint64();
+      header = 16;
+    } else if (size == 0) {
+      size = end - at;
+    }
+    if (size < header || size > end - at) break;
+    boxes.push_back({std::move(type), at + header, size - header});
+    at += size;
+  }
+  return boxes;
+}
+
+const Box* Find(const std::vector<Box>& boxes, std::string_view type) {
+  const auto found = std::ranges::find(boxes, type, &Box::type);
+  return found == boxes.end() ? nullptr : &*found;
+}
+
+struct Track {
+  std::array<int32_t, 13> fStream{};
+  bool fHasStream = false;
+  uint64_t fOffset = 0;
+  uint64_t fSize = 0;
+};
+
+/// The CMP1 box's description, as the codec takes it.
+std::array<int32_t, 13> ReadCMP1(dng_stream& stream, const Box& box) {
+  RequireFormat(box.size >= kCMP1Size, "CMP1 box too short");
+  stream.SetReadPosition(box.start + 4);
+  std::array<int32_t, 13> values{};
+  values[0] = stream.Get_uint16();  // version
+  stream.Get_uint16();
+  for (size_t i = 1; i <= 4; ++i) values[i] = static_cast<int32_t>(stream.Get_uint32());
+  const uint8_t bits = stream.Get_uint8();
+  const uint8_t planes = stream.Get_uint8();
+  const uint8_t coding = stream.Get_uint8();
+  const uint8_t flags = stream.Get_uint8();
+  values[5] = bits;
+  values[6] = planes >> 4;
+  values[7] = planes & 0xF;
+  values[8] = coding >> 4;
+  values[9] = coding & 0xF;
+  values[10] = flags >> 7;
+  values[11] = (flags >> 6) & 1;
+  values[12] = static_cast<int32_t>(stream.Get_uint32());
+  return values;
+}
+
+Track ReadTrack(dng_stream& stream, const Box& trak) {
+  Track track;
+  const Box* box = &trak;
+  for (const char* inner : {"mdia", "minf", "stbl"}) {
+    box = Find(Boxes(stream, box->start, box->start + box->size), inner);
+    if (box == nullptr) return track;
+  }
+  const auto table = Boxes(stream, box->start, box->start + box->size);
+  const Box* stsd = Find(table, "stsd");
+  const Box* stsz = Find(table, "stsz");
+  const Box* co64 = Find(table, "co64");
+  const Box* stco = Find(table, "stco");
+  if (stsd == nullptr || stsd->size < 8 || stsz == nullptr || stsz->size < 12 || (co64 == nullptr && stco == nullptr)) {
+    return track;
+  }
+  const Box* entry = Find(Boxes(stream, stsd->start + 8, stsd->start + stsd->size), "CRAW");
+  if (entry == nullptr || entry->size < kSampleEntryFields) return track;
+  const Box* cmp1 = Find(Boxes(stream, entry->start + kSampleEntryFields, entry->start + entry->size), "CMP1");
+  if (cmp1 == nullptr) return track;
+  track.fStream = ReadCMP1(stream, *cmp1);
+  track.fHasStream = true;
+
+  stream.SetReadPosition(stsz->start + 4);
+  track.fSize = stream.Get_uint32();
+  const uint32_t count = stream.Get_uint32();
+  if (track.fSize == 0 && count > 0 && stsz->size >= 16) track.fSize = stream.Get_uint32();
+  const Box& offsets = co64 != nullptr ? *co64 : *stco;
+  RequireFormat(offsets.size >= 8 + (co64 != nullptr ? 8 : 4), "Chunk offsets missing");
+  stream.SetReadPosition(offsets.start + 8);
+  track.fOffset = co64 != nullptr ? stream.Get_uint64() : stream.Get_uint32();
+  return track;
+}
+
+/// The TIFF block of Canon's box that names the camera.
+void ParseCameraDirectory(dng_host& host, dng_stream& stream, zv_info& info, const Box& canon) {
+  if (canon.size < kCanonBox.size()) return;
+  const Box* cmt1 = Find(Boxes(stream, canon.start + kCanonBox.size(), canon.start + canon.size), "CMT1");
+  if (cmt1 == nullptr) return;
+  dng_sub_stream tiff = stream.SubStream(cmt1->start, cmt1->size);
+  try {
+    info.dng_info::Parse(host, tiff);
+  } catch (const dng_exception& error) {
+    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  }
+}
+
+bool IsCanonBox(dng_stream& stream, const Box& box) {
+  if (box.type != "uuid" || box.size < kCanonBox.size()) return false;
+  stream.SetReadPosition(box.start);
+  std::array<uint8_t, 16> id{};
+  stream.Get(id.data(), id.size());
+  return id == kCanonBox;
+}
+
+}  // namespace
+
+void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info) {
+  stream.SetBigEndian(true);
+  info.fMagic = kMagicCanonCR3;
+  const auto top = Boxes(stream, 0, stream.Length());
+  const Box* moov = Find(top, "moov");
+  RequireFormat(moov != nullptr, "CR3 file without a movie box");
+  const auto movie = Boxes(stream, moov->start, moov->start + moov->size);
+  for (const Box& box : movie) {
+    if (IsCanonBox(stream, box)) {
+      ParseCameraDirectory(host, stream, info, box);
+      break;
+    }
+  }
+  info.fMagic = kMagicCanonCR3;
+  stream.SetBigEndian(true);
+  if (!info.fExif) info.fExif = host.Make_dng_exif();
+  if (!info.fShared) info.fShared = host.Make_dng_shared();
+  AssignCameraCode(*info.fExif, *info.fShared);
+
+  uint64_t largest = 0;
+  for (const Box& box : movie) {
+    if (box.type != "trak") continue;
+    const Track track = ReadTrack(stream, box);
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(track.fStream[1])} * static_cast<uint32_t>(track.fStream[2]);
+    if (!track.fHasStream || pixels <= largest) continue;
+    largest = pixels;
+    info.fCR3 = {true, track.fStream, track.fOffset, track.fSize};
+  }
+}
