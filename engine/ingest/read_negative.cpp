@@ -18,6 +18,7 @@
 #include "raw/dng/dng_reader.h"
 #include "raw/epson/epson_reader.h"
 #include "raw/file_info.h"
+#include "raw/fujifilm/raf_reader.h"
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
 #include "raw/panasonic/reader.h"
@@ -35,13 +36,21 @@ struct Reader {
 /// Panasonic, Pentax, Phase One, Samsung, the Sony readers. Some of them take the files of others' models too, so the
 /// order matters.
 constexpr Reader kReaders[] = {
-    {ReadDNG, &zv_config::Readers::fDNG},       {ReadCanonCR2, &zv_config::Readers::fRaw},
-    {ReadCanonCRW, &zv_config::Readers::fRaw},  {ReadCanonRaw, &zv_config::Readers::fRaw},
-    {ReadContax, &zv_config::Readers::fRaw},    {ReadEpson, &zv_config::Readers::fRaw},
-    {ReadNikon, &zv_config::Readers::fRaw},     {ReadOlympus, &zv_config::Readers::fRaw},
-    {ReadPanasonic, &zv_config::Readers::fRaw}, {ReadTIFF, &zv_config::Readers::fTIFF},
-    {ReadJPEG, &zv_config::Readers::fJPEG},     {ReadPSD, nullptr},
-    {ReadPNG, &zv_config::Readers::fPNG},       {ReadHEIF, &zv_config::Readers::fHEIF},
+    {ReadDNG, &zv_config::Readers::fDNG},
+    {ReadCanonCR2, &zv_config::Readers::fRaw},
+    {ReadCanonCRW, &zv_config::Readers::fRaw},
+    {ReadCanonRaw, &zv_config::Readers::fRaw},
+    {ReadContax, &zv_config::Readers::fRaw},
+    {ReadEpson, &zv_config::Readers::fRaw},
+    {ReadFuji, &zv_config::Readers::fRaw},
+    {ReadNikon, &zv_config::Readers::fRaw},
+    {ReadOlympus, &zv_config::Readers::fRaw},
+    {ReadPanasonic, &zv_config::Readers::fRaw},
+    {ReadTIFF, &zv_config::Readers::fTIFF},
+    {ReadJPEG, &zv_config::Readers::fJPEG},
+    {ReadPSD, nullptr},
+    {ReadPNG, &zv_config::Readers::fPNG},
+    {ReadHEIF, &zv_config::Readers::fHEIF},
 };
 
 bool HasRawExtension(const dng_string& path) {

@@ -61,8 +61,8 @@ struct zv_raf_values {
   bool fHasExposureCompensation = false;
   int32_t fExposureCompensation = 0;
   uint32_t fExposureMode = 0;
-  std::array<uint32_t, 2> fWhiteBalance{};  ///< Red and blue levels of the shot.
-  std::array<uint32_t, 2> fDaylight{};      ///< Red and blue levels of daylight.
+  std::array<double, 2> fWhiteBalance{};    ///< Red and blue levels of the shot, relative to green; 0 when not given.
+  std::array<double, 2> fDaylight{-1, -1};  ///< Red and blue levels of daylight, relative to green; -1 when not given.
   zv_fuji_lens_samples fDistortion;
   zv_fuji_lens_samples fLateralColor;
   int32_t fCenterOffsetH = 0;  ///< Of the optical centre, in tenths of a pixel.

@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/host/host.h"
 #include "foundation/streams/stream.h"
+#include "foundation/streams/tag_type.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/containers/containers.h"
@@ -16,12 +17,28 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 0x70;
 constexpr uint64_t kPreviewField = 0x54;  ///< Offset and length of the JPEG, of the tags and of the raw data.
+/// Files with a second, less sensitive pixel set give its tags' and its data's offsets and lengths here, before the
+/// JPEG.
+constexpr uint64_t kSecondSetField = 0x78;
+constexpr uint64_t kSecondSetEnd = 0x88;
 
 enum RAFTag : uint16_t {
   kTagRAFFullSize = 0x0100,  ///< Height, width.
   kTagRAFCropTopLeft = 0x0110,
   kTagRAFCroppedSize = 0x0111,
+  kTagRAFImageSize = 0x0121,       ///< Height, width of the picture the camera makes of the data.
+  kTagRAFDaylightLevels = 0x2100,  ///< Green, red, green, blue.
+  kTagRAFLevels = 0x2ff0,          ///< The same, as shot.
 };
+
+/// Red and blue relative to green, from levels given as green, red, green, blue; untouched when green is 0.
+void ReadRelativeLevels(dng_stream& tags, uint16_t first, uint16_t second, std::array<double, 2>& levels) {
+  const uint16_t red = second;
+  const uint16_t green = first;
+  tags.Get_uint16();
+  const uint16_t blue = tags.Get_uint16();
+  if (green != 0) levels = {double(red) / green, double(blue) / green};
+}
 
 /// A far bound on the entries of the directory.
 constexpr uint32_t kMaxEntries = 1000;
@@ -49,6 +66,16 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
           raf.fCropHeight = first;
           raf.fCropWidth = second;
           break;
+        case kTagRAFImageSize:
+          raf.fSecondRawHeight = first;
+          raf.fSecondRawWidth = second;
+          break;
+        case kTagRAFDaylightLevels:
+          if (size >= 8) ReadRelativeLevels(tags, first, second, raf.fDaylight);
+          break;
+        case kTagRAFLevels:
+          if (size >= 8) ReadRelativeLevels(tags, first, second, raf.fWhiteBalance);
+          break;
         default: break;
       }
     }
@@ -71,6 +98,83 @@ zv_block FindExif(dng_stream& stream, const zv_block& preview) {
   return {jpeg.Position(), std::min<uint64_t>(length - 8u, jpeg.BytesLeft())};
 }
 
+/// The directory that newer bodies put before their samples: a TIFF header, a first directory that points to it,
+/// and values whose offsets count from the block's start.
+enum FujiDirectoryTag : uint16_t {
+  kTagFujiDirectory = 0xF000,
+  kTagFujiStripOffset = 0xF007,
+  kTagFujiStripByteCount = 0xF008,
+  kTagFujiBlackLevel = 0xF00A,  ///< One value, one of each of the 2 x 2 cell, or one of each of the 6 x 6 one.
+  kTagFujiLevels = 0xF00E,      ///< Green, red, blue, as shot.
+};
+constexpr uint32_t kMaxFujiEntries = 100;
+
+/// Walks one directory of the block, calling `visit` with each tag, its count and the stream at its value.
+template <class Visit>
+void WalkFujiDirectory(dng_stream& block, uint64_t start, uint64_t offset, Visit visit) {
+  block.SetReadPosition(start + offset);
+  const uint32_t count = std::min<uint32_t>(block.Get_uint16(), kMaxFujiEntries);
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t entry = start + offset + 2 + uint64_t{i} * 12;
+    block.SetReadPosition(entry);
+    const uint16_t tag = block.Get_uint16();
+    const uint16_t type = block.Get_uint16();
+    const uint32_t values = block.Get_uint32();
+    const uint64_t size = uint64_t{values} * (type == kTypeShort ? 2 : 4);
+    if (size > 4) block.SetReadPosition(start + block.Get_uint32());
+    visit(tag, values, type);
+  }
+}
+
+void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
+  constexpr uint64_t kTIFFHeader = 8;
+  const uint64_t start = info.fFujiRawDataOffset;
+  if (info.fFujiRawDataCount < kTIFFHeader) return;
+  dng_sub_stream block = stream.Window(start, info.fFujiRawDataCount);
+  block.SetReadPosition(start);
+  const uint16_t order = block.Get_uint16();
+  if (order != 0x4D4D && order != 0x4949) return;
+  block.SetBigEndian(order == 0x4D4D);
+  if (block.Get_uint16() != 42) return;
+  uint64_t directory = 0;
+  WalkFujiDirectory(block, start, block.Get_uint32(), [&](uint16_t tag, uint32_t, uint16_t) {
+    if (tag == kTagFujiDirectory) directory = block.Get_uint32();
+  });
+  if (directory == 0) return;
+  zv_raf_values& raf = info.fRAF;
+  uint64_t stripOffset = 0;
+  uint64_t stripBytes = 0;
+  WalkFujiDirectory(block, start, directory, [&](uint16_t tag, uint32_t count, uint16_t type) {
+    const auto value = [&] { return type == kTypeShort ? block.Get_uint16() : block.Get_uint32(); };
+    switch (tag) {
+      case kTagFujiStripOffset: stripOffset = value(); break;
+      case kTagFujiStripByteCount: stripBytes = value(); break;
+      case kTagFujiBlackLevel:
+        if (count == raf.fBlackPattern.size()) {
+          for (uint32_t& black : raf.fBlackPattern) black = value();
+          raf.fHasBlackPattern = true;
+        } else if (count == raf.fBlackLevels.size()) {
+          for (uint32_t& black : raf.fBlackLevels) black = value();
+        } else if (count == 1) {
+          raf.fHeaderBlack = value();
+        }
+        break;
+      case kTagFujiLevels:
+        if (count >= 3) {
+          const double green = value();
+          const double red = value();
+          const double blue = value();
+          if (green > 0) raf.fWhiteBalance = {red / green, blue / green};
+        }
+        break;
+      default: break;
+    }
+  });
+  if (stripOffset == 0 || stripBytes == 0 || stripOffset > info.fFujiRawDataCount) return;
+  info.fFujiRawDataOffset = uint32_t(start + stripOffset);
+  info.fFujiRawDataCount = uint32_t(std::min<uint64_t>(stripBytes, info.fFujiRawDataCount - stripOffset));
+}
+
 }  // namespace
 
 void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
@@ -83,6 +187,14 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
   info.fFujiRawDataOffset = header.Get_uint32();
   info.fFujiRawDataCount = header.Get_uint32();
   raf.fFormat = header.Get_uint32();
+  if (raf.fPreview.fOffset >= kSecondSetEnd) {
+    dng_sub_stream second = stream.Window(kSecondSetField, kSecondSetEnd - kSecondSetField);
+    second.SetBigEndian(true);
+    second.SetReadPosition(kSecondSetField);
+    const zv_block secondTags = {second.Get_uint32(), second.Get_uint32()};
+    const zv_block secondPixels = {second.Get_uint32(), second.Get_uint32()};
+    if (secondTags.IsPresent()) raf.fSecondPixels = secondPixels;
+  }
 
   if (const zv_block exif = FindExif(stream, raf.fPreview); exif.IsPresent()) {
     dng_sub_stream tiff = stream.Window(exif.fOffset, exif.fCount);
@@ -100,6 +212,12 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
     dng_sub_stream directory = stream.Window(tags.fOffset, tags.fCount);
     directory.SetBigEndian(true);
     ParseTags(directory, raf);
+  }
+  try {
+    ParseFujiDirectory(stream, info);
+  } catch (const dng_exception& error) {
+    // Without it the samples are taken to begin where the header says.
+    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
   }
   info.fMagic = kMagicFujiRAF;
   info.fBigEndian = true;

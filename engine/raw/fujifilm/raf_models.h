@@ -1,0 +1,75 @@
+#pragma once
+
+// What the RAF reader knows of each Fujifilm body, by camera code.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+
+#include "foundation/core/point.h"
+#include "foundation/core/rect.h"
+
+/// A set of Fujifilm camera codes.
+class FujiCodeSet {
+ public:
+  constexpr FujiCodeSet(std::initializer_list<uint32_t> codes) {
+    for (const uint32_t code : codes) Add(code);
+  }
+  /// Every code from `first` to `last`.
+  static constexpr FujiCodeSet Span(uint32_t first, uint32_t last) {
+    FujiCodeSet set{};
+    for (uint32_t code = first; code <= last; ++code) set.Add(code);
+    return set;
+  }
+  constexpr FujiCodeSet operator|(const FujiCodeSet& other) const {
+    FujiCodeSet set = *this;
+    for (size_t i = 0; i < fBits.size(); ++i) set.fBits[i] |= other.fBits[i];
+    return set;
+  }
+  constexpr bool Has(uint32_t code) const {
+    return code >= kFirst && code - kFirst < kLimit && (fBits[(code - kFirst) / 64] >> ((code - kFirst) % 64) & 1);
+  }
+
+ private:
+  static constexpr uint32_t kFirst = 108;  ///< camera::kFujifilmFinePixS2Pro
+  static constexpr uint32_t kLimit = 128;
+  constexpr void Add(uint32_t code) { fBits[(code - kFirst) / 64] |= uint64_t{1} << ((code - kFirst) % 64); }
+  std::array<uint64_t, kLimit / 64> fBits{};
+};
+
+bool IsFujiCode(uint32_t code);
+
+/// The size of the raw data, height and width; `compressed` for the bodies whose compressed files are larger.
+dng_point FujiRawSize(uint32_t code, bool compressed);
+
+enum class FujiLayout { kSuperCCD, kBayer, kXTrans };
+FujiLayout FujiSensorLayout(uint32_t code);
+
+/// The phase of SetBayerMosaic, or of SetFujiMosaic6x6 (row offset x 6 + column offset).
+uint32_t FujiMosaicPhase(uint32_t code, bool compressed);
+
+/// Whether the body may store a second, less sensitive pixel set; those of `FujiAlwaysHasSecondSet` always do.
+bool FujiMayHaveSecondSet(uint32_t code);
+bool FujiAlwaysHasSecondSet(uint32_t code);
+
+/// How the samples of a single-plane, uncompressed file are stored.
+enum class FujiStorage {
+  kWords16,        ///< 16-bit words in the file's byte order.
+  kSwapped14,      ///< 14-bit samples, packed high bits first, in byte-reversed 32-bit words.
+  kPacked12,       ///< 12-bit samples, two to three bytes, low bits first.
+  kPacked12Words,  ///< 12-bit samples, eight to three 32-bit words.
+  kPacked12InWords,
+};
+FujiStorage FujiUncompressedStorage(uint32_t code);
+
+/// White and black levels. `fHeaderBlack` takes the header's black; `fQuadBlacks` the four per-position blacks;
+/// `fPatternBlacks` the 36 of the X-Trans cell; otherwise `fBlack`.
+struct FujiLevels {
+  uint32_t fWhite = 0;
+  uint32_t fBlack = 0;
+  bool fHeaderBlack = false;
+  bool fQuadBlacks = false;
+  bool fPatternBlacks = false;
+};
+FujiLevels FujiLevelsOf(uint32_t code);

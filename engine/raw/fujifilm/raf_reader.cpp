@@ -1,0 +1,292 @@
+#include "raw/fujifilm/raf_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/image/image.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/fujifilm/raf_models.h"
+#include "raw/fujifilm/swap_stream.h"
+#include "raw/reader_steps.h"
+#include "raw/vendor_reader.h"
+#include "render/operations/statistics.h"
+
+namespace {
+
+using namespace camera;
+
+constexpr const char* kMIME = "image/x-fuji-raw";
+constexpr uint32_t kFormatPlain = 1;       ///< Plain or bzip2-compressed samples.
+constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own coding.
+constexpr uint32_t kSmallestBzip2 = 16;
+constexpr uint32_t kPatternBlackLimit = 8192;
+
+enum class Coding { kPlain, kBzip2, kFujiCompressed };
+
+struct Plan {
+  uint32_t fCode = 0;
+  Coding fCoding = Coding::kPlain;
+  dng_point fSize;  ///< Of the raw data, height and width.
+  bool fDoubleWidth = false;
+  bool fSecondSet = false;
+};
+
+uint32_t CameraCode(const zv_info& info) {
+  const auto* shared = dynamic_cast<const zv_shared*>(info.fShared.get());
+  return shared ? shared->fCameraCode : kNoCameraCode;
+}
+
+std::optional<Coding> CodingOf(uint32_t code, const zv_raf_values& raf, uint64_t count) {
+  const dng_point size = FujiRawSize(code, false);
+  const uint64_t plainBytes = uint64_t(size.v) * size.h * 2;
+  const uint64_t tagBytes = uint64_t(raf.fRawHeight) * raf.fRawWidth * 2;
+  switch (raf.fFormat) {
+    case kFormatPlain:
+      if (plainBytes == count) return Coding::kPlain;
+      if (count < kSmallestBzip2) return std::nullopt;
+      return Coding::kBzip2;
+    case kFormatCompressed: return tagBytes == count ? Coding::kPlain : Coding::kFujiCompressed;
+    default:
+      if ((code >= kFujifilmFinePixHS10HS11 && code != kFujifilmIS1) || plainBytes == count) return Coding::kPlain;
+      return std::nullopt;
+  }
+}
+
+/// The sizes that some bodies give besides, which tell their high-resolution files from the others; false for one
+/// that fits neither.
+bool SecondSizeFits(uint32_t code, const zv_raf_values& raf) {
+  const auto is = [&](uint32_t width, uint32_t height) {
+    return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
+  };
+  if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
+    return is(4608, 3456) || is(3264, 2448);
+  }
+  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000) || is(2816, 2112);
+  if (code == kFujifilmIS1) return is(5616, 4216) || is(2816, 2112);
+  return true;
+}
+
+std::optional<Plan> Recognize(const zv_info& info) {
+  if (info.fMagic != kMagicFujiRAF) return std::nullopt;
+  Plan plan{.fCode = CameraCode(info)};
+  if (!IsFujiCode(plan.fCode)) return std::nullopt;
+  const zv_raf_values& raf = info.fRAF;
+  const auto coding = CodingOf(plan.fCode, raf, info.fFujiRawDataCount);
+  if (!coding) return std::nullopt;
+  plan.fCoding = *coding;
+  plan.fSize = FujiRawSize(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
+  const dng_point tags(int32_t(raf.fRawHeight), int32_t(raf.fRawWidth));
+  plan.fDoubleWidth = tags == dng_point(plan.fSize.v / 2, plan.fSize.h * 2);
+  if (tags != plan.fSize && !plan.fDoubleWidth) return std::nullopt;
+  if (!SecondSizeFits(plan.fCode, raf)) return std::nullopt;
+  plan.fSecondSet =
+      FujiAlwaysHasSecondSet(plan.fCode) || (FujiMayHaveSecondSet(plan.fCode) && raf.fSecondPixels.IsPresent());
+  if (plan.fDoubleWidth && plan.fSecondSet) return std::nullopt;
+  return plan;
+}
+
+/// What this reader decodes so far: one plane of a Bayer or X-Trans body, uncompressed, in the single-width form.
+bool CanDecode(const Plan& plan) {
+  return FujiSensorLayout(plan.fCode) != FujiLayout::kSuperCCD && plan.fCoding == Coding::kPlain &&
+         !plan.fDoubleWidth && !plan.fSecondSet && FujiUncompressedStorage(plan.fCode) != FujiStorage::kPacked12InWords;
+}
+
+/// The part of the frame that holds picture, within the raw size.
+dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
+  dng_rect area = dng_rect::OfSize(plan.fSize.v, plan.fSize.h);
+  const auto columns = [&](int32_t left, int32_t right) {
+    if (left >= 0) area.l = left;
+    if (right >= 0) area.r = right;
+  };
+  const uint32_t code = plan.fCode;
+  if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) area.t = 6;
+  if (FujiCodeSet{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR,
+                  kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}
+          .Has(code)) {
+    columns(34, 3296);
+  }
+  if (code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR) columns(-1, 3264);
+  if (FujiCodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(code) &&
+      plan.fCoding != Coding::kFujiCompressed) {
+    columns(-1, 6032);
+  }
+  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) columns(48, 2896);
+  if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) columns(-1, 4032);
+  if (FujiCodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}.Has(code)) columns(-1, 4952);
+  if (code == kFujifilmIS1) columns(28, 2852);
+  if (code == kFujifilmFinePixS1) columns(8, 4616);
+  if (FujiCodeSet{kFujifilmXE2, kFujifilmXE2S, kFujifilmXT1, kFujifilmXT1IR, kFujifilmXT10, kFujifilmX100S,
+                  kFujifilmX100T, kFujifilmX70}
+          .Has(code)) {
+    columns(4, 4940);
+  }
+  if (code == kFujifilmGFX50S) {
+    area = dng_rect::OfSize(int32_t(raf.fCropHeight), int32_t(raf.fCropWidth)) +
+           dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft));
+  }
+  return area;
+}
+
+/// The default crop: its size, width first, and where it lies in the active area.
+void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, const dng_rect& active) {
+  const uint32_t code = plan.fCode;
+  const auto centred = [&](uint32_t width, uint32_t height) {
+    negative.SetDefaultCropSize(width, height);
+    CenterDefaultCrop(negative, active.Size());
+  };
+  if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) {
+    centred(2272, 1704);
+  } else if (code == kFujifilmFinePixHS10HS11) {
+    negative.SetDefaultCropSize(3648, 2736);
+  } else if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
+    centred(3248, 2436);
+  } else if (code == kFujifilmFinePixSL1000) {
+    centred(4608, 3456);
+  } else if (code == kFujifilmFinePixX100) {
+    negative.SetDefaultCropSize(4288, 2848);
+    negative.SetDefaultCropOrigin(10, 11);
+  } else if (FujiCodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(
+                 code)) {
+    negative.SetDefaultCropSize(6000, 4000);
+    if (plan.fCoding == Coding::kFujiCompressed) {
+      negative.SetDefaultCropOrigin(raf.fCropLeft, raf.fCropTop);
+    } else {
+      CenterDefaultCrop(negative, active.Size());
+    }
+  } else if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
+    centred(2816, 2116);
+  } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}.Has(code)) {
+    centred(raf.fSecondRawWidth, raf.fSecondRawHeight);
+  } else if (FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) {
+    centred(6000, 4000);
+  } else if (code == kFujifilmIS1) {
+    centred(2808, 2108);
+  } else if (code == kFujifilmGFX50S) {
+    centred(raf.fCropWidth, raf.fCropHeight);
+  } else {
+    // The 16-megapixel bodies, X-Trans and Bayer.
+    centred(4896, 3264);
+  }
+}
+
+zv_ifd Frame(const Plan& plan, uint64_t offset, uint32_t bits) {
+  zv_ifd ifd;
+  ifd.fImageWidth = uint32_t(plan.fSize.h);
+  ifd.fImageLength = uint32_t(plan.fSize.v);
+  ifd.fBitsPerSample[0] = bits;
+  ifd.fUsesTiles = true;
+  ifd.fTileWidth = ifd.fImageWidth;
+  ifd.fTileLength = ifd.fImageLength;
+  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
+  ifd.fTileOffset[0] = offset;
+  ifd.fTileByteCount[0] = uint64_t(ifd.fImageWidth) * ifd.fImageLength * bits / 8;
+  return ifd;
+}
+
+std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan) {
+  const uint64_t offset = info.fFujiRawDataOffset;
+  auto image = MakeStage1Image(host, plan.fSize);
+  const uint64_t pixels = uint64_t(plan.fSize.v) * plan.fSize.h;
+  switch (FujiUncompressedStorage(plan.fCode)) {
+    case FujiStorage::kWords16: {
+      const zv_ifd frame = Frame(plan, offset, 16);
+      RequireRoom(stream, offset, frame.fTileByteCount[0]);
+      frame.ReadImage(host, stream, *image);
+      break;
+    }
+    case FujiStorage::kSwapped14: {
+      const zv_ifd frame = Frame(plan, offset, 14);
+      RequireRoom(stream, offset, frame.fTileByteCount[0]);
+      swap_buffer_stream swapped(stream);
+      swapped.SetBigEndian(stream.BigEndian());
+      frame.ReadImage(host, swapped, *image);
+      break;
+    }
+    case FujiStorage::kPacked12:
+      RequireRoom(stream, offset, pixels * 3 / 2);
+      stream.SetReadPosition(offset);
+      UnpackPacked12(host, stream, *image, 0, 0);
+      break;
+    case FujiStorage::kPacked12Words:
+      stream.SetReadPosition(offset);
+      UnpackPacked12Words(host, stream, *image);
+      break;
+    case FujiStorage::kPacked12InWords: ThrowProgramError("Fujifilm 12-bit words are not read");
+  }
+  return image;
+}
+
+void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, const Plan& plan,
+               const zv_raf_values& raf) {
+  const FujiLevels levels = FujiLevelsOf(plan.fCode);
+  negative.SetWhiteLevel(levels.fWhite);
+  if (levels.fPatternBlacks && raf.fHasBlackPattern) {
+    std::array<double, 36> blacks{};
+    for (size_t i = 0; i < blacks.size(); ++i) blacks[i] = std::min(raf.fBlackPattern[i], kPatternBlackLimit);
+    negative.SetBlackLevel6x6(blacks);
+  } else if (levels.fQuadBlacks) {
+    const auto& b = raf.fBlackLevels;
+    negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
+  } else if (levels.fHeaderBlack) {
+    if (raf.fHeaderBlack != 0) {
+      negative.SetBlackLevel(raf.fHeaderBlack);
+    } else {
+      // Without a black the white is measured, but never below 95 % of the sensor's.
+      const uint32_t brightest = FindMaxValue(host, image, image.Bounds(), 0, 1);
+      const auto floor = uint32_t(std::lround(0.95 * levels.fWhite));
+      negative.SetWhiteLevel(std::max(floor, std::min(levels.fWhite, brightest)));
+    }
+  } else {
+    negative.SetBlackLevel(levels.fBlack);
+  }
+}
+
+void SetMosaic(zv_negative& negative, const Plan& plan) {
+  const uint32_t phase = FujiMosaicPhase(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
+  if (FujiSensorLayout(plan.fCode) == FujiLayout::kXTrans) {
+    negative.SetFujiMosaic6x6(phase);
+  } else {
+    negative.SetBayerMosaic(phase);
+  }
+}
+
+void SetAsShotNeutral(zv_info& info) {
+  const auto& [red, blue] = info.fRAF.fWhiteBalance;
+  if (red <= 0 || blue <= 0) return;
+  dng_vector neutral(3);
+  neutral[0] = 1 / red;
+  neutral[1] = 1;
+  neutral[2] = 1 / blue;
+  info.fShared->fAsShotNeutral = neutral;
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info& info) {
+  const auto plan = Recognize(info);
+  if (!plan || !CanDecode(*plan)) return nullptr;
+  CheckedRawSize(uint64_t(plan->fSize.v), uint64_t(plan->fSize.h));
+  auto negative = MakeRawNegative(host, info, kMIME, plan->fCode);
+  const zv_raf_values& raf = info.fRAF;
+  const dng_rect active = ActiveArea(*plan, raf);
+  if (active.IsEmpty() || !dng_rect::OfSize(plan->fSize.v, plan->fSize.h).Contains(active))
+    ThrowBadFormat("Bad RAF crop");
+  SetCrop(*negative, *plan, raf, active);
+  RequireCropWithin(*negative, active.Size());
+  SetBaseOrientation(*negative, info);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  SetAsShotNeutral(info);
+  auto image = Decode(host, stream, info, *plan);
+  SetLevels(host, *negative, *image, *plan, raf);
+  negative->AdoptStage1Image(std::move(image));
+  SetMosaic(*negative, *plan);
+  negative->SetActiveArea(active);
+  return negative;
+}

@@ -1,0 +1,215 @@
+#include "raw/fujifilm/raf_reader.h"
+
+#include <gtest/gtest.h>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
+#include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
+#include "raw/fujifilm/swap_stream.h"
+#include "support/canon_files.h"
+#include "support/raf_files.h"
+#include "support/raises.h"
+
+namespace {
+
+using test::RafStorage;
+
+/// A picture of a newer body, whose samples follow a directory of their own.
+test::RafPicture Picture(const std::string& model, uint32_t width, uint32_t height, RafStorage storage, uint32_t bits) {
+  return {.fModel = model,
+          .fWidth = width,
+          .fHeight = height,
+          .fSamples = test::MosaicSamples(width, height, bits),
+          .fStorage = storage,
+          .fDirectory = true,
+          .fBits = bits};
+}
+
+test::RawRead Read(const std::vector<uint8_t>& file) {
+  return test::ReadRaw(file, ReadFuji, [](zv_info&) {});
+}
+
+double FirstBlack(const zv_negative& negative) {
+  const auto* info = negative.GetLinearizationInfo();
+  return info ? info->fBlackLevel[0][0][0] : 0.0;
+}
+
+TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
+  struct Case {
+    test::RafPicture picture;
+    uint32_t white;
+    double black;
+    bool byLibRaw = true;  ///< LibRaw takes the 12-bit files of real cameras by something that these lack.
+  };
+  const Case cases[] = {
+      // Plain 16-bit words, told by the byte count; without a black the white is measured.
+      {[] {
+         auto picture = Picture("FinePix S5100", 2304, 1740, RafStorage::kWords16, 14);
+         picture.fFormat = 1;
+         picture.fSamples[100] = 16000;
+         return picture;
+       }(),
+       16000, 0},
+      {Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14), 16383, 1024},
+      {Picture("FinePix X100", 4448, 2870, RafStorage::kPacked12, 12), 4000, 0, false},
+      {Picture("X-A10", 4912, 3278, RafStorage::kPacked12Words, 12), 4094, 256, false},
+      {Picture("X-A3", 6016, 4014, RafStorage::kSwapped14, 14), 16383, 1024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.fModel);
+    const auto file = test::WriteRAF(c.picture);
+    const auto read = Read(file);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(read.fNegative->ModelName().Str(), "Fujifilm " + c.picture.fModel);
+    EXPECT_TRUE(read.fSamples == c.picture.fSamples);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), c.white);
+    EXPECT_EQ(FirstBlack(*read.fNegative), c.black);
+
+    if (!c.byLibRaw) continue;
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    ASSERT_EQ(judged.fWidth, c.picture.fWidth);
+    EXPECT_TRUE(judged.fSamples == c.picture.fSamples);
+  }
+}
+
+TEST(ReadFuji, GivesEachSensorItsPatternAndCrop) {
+  struct Case {
+    const char* model;
+    uint32_t width;
+    uint32_t height;
+    RafStorage storage;
+    dng_point patternSize;
+    uint8_t firstColour;  ///< 0 red, 1 green, 2 blue.
+    dng_rect crop;
+  };
+  const Case cases[] = {
+      // X-Trans, row offset 1: the cell begins on its second row. The crop, within the active area, is centred in
+      // its columns 4-4940.
+      {"X-T1", 4992, 3296, RafStorage::kWords16, {6, 6}, 0, dng_rect(16, 20, 16 + 3264, 20 + 4896)},
+      // Bayer, phase 1: red first. The active area leaves out six rows at the top.
+      {"FinePix S5100", 2304, 1740, RafStorage::kWords16, {2, 2}, 0, dng_rect(15, 16, 15 + 1704, 16 + 2272)},
+      {"FinePix X100", 4448, 2870, RafStorage::kPacked12, {2, 2}, 0, dng_rect(11, 10, 11 + 2848, 10 + 4288)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto picture = Picture(c.model, c.width, c.height, c.storage, 12);
+    if (c.storage == RafStorage::kWords16 && c.height == 1740) picture.fFormat = 1;
+    const auto read = Read(test::WriteRAF(picture));
+    ASSERT_TRUE(read.fNegative);
+    const dng_mosaic_info* mosaic = read.fNegative->GetMosaicInfo();
+    ASSERT_TRUE(mosaic);
+    EXPECT_EQ(mosaic->fCFAPatternSize, c.patternSize);
+    EXPECT_EQ(mosaic->fCFAPattern[0][0], c.firstColour);
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop);
+  }
+}
+
+TEST(ReadFuji, TakesTheBlacksThatTheSamplesDirectoryGives) {
+  std::vector<uint32_t> pattern(36);
+  for (uint32_t i = 0; i < pattern.size(); ++i) pattern[i] = 1000 + i;
+  pattern[0] = 9000;  // Beyond what a 14-bit sensor could mean: held at 8192.
+  struct Case {
+    test::RafPicture picture;
+    std::vector<uint32_t> blacks;
+    std::vector<double> expected;  ///< Of rows 0 and 1, columns 0 and 1.
+  };
+  const Case cases[] = {
+      {Picture("FinePix X100", 4448, 2870, RafStorage::kPacked12, 12), {200, 201, 202, 203}, {200, 201, 202, 203}},
+      {Picture("X-E3", 6160, 4032, RafStorage::kWords16, 14), pattern, {8192, 1001, 1006, 1007}},
+      {Picture("FinePix X10", 2944, 2144, RafStorage::kPacked12, 12), {64}, {64, 64, 64, 64}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture.fModel);
+    test::RafPicture picture = c.picture;
+    picture.fBlacks = c.blacks;
+    picture.fSecondWidth = 2816;  // The X10's smaller picture.
+    picture.fSecondHeight = 2112;
+    const auto read = Read(test::WriteRAF(picture));
+    ASSERT_TRUE(read.fNegative);
+    const auto* info = read.fNegative->GetLinearizationInfo();
+    ASSERT_TRUE(info);
+    const auto black = [&](uint32_t row, uint32_t col) {
+      return info->fBlackLevel[row % info->fBlackLevelRepeatRows][col % info->fBlackLevelRepeatCols][0];
+    };
+    EXPECT_EQ(black(0, 0), c.expected[0]);
+    EXPECT_EQ(black(0, 1), c.expected[1]);
+    EXPECT_EQ(black(1, 0), c.expected[2]);
+    EXPECT_EQ(black(1, 1), c.expected[3]);
+  }
+}
+
+TEST(ReadFuji, IsChosenForItsFilesAndTakesTheAsShotBalanceRelativeToGreen) {
+  auto picture = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+  picture.fLevels = {302, 604, 302, 453};
+  const auto file = test::WriteRAF(picture);
+  zv_host host;
+  dng_stream stream(file);
+  const auto negative = ReadNegative(host, stream);
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->ModelName().Str(), "Fujifilm X-T1");
+  const dng_vector& neutral = negative->CameraNeutral();
+  ASSERT_EQ(neutral.Count(), 3u);
+  EXPECT_NEAR(neutral[0], 0.5, 1e-6);
+  EXPECT_NEAR(neutral[2], 1 / 1.5, 1e-6);
+}
+
+TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthers) {
+  const auto base = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+  struct Case {
+    const char* what;
+    test::RafPicture picture;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"a frame of another size", base});
+  cases.back().picture.fWidth = 4990;
+  cases.push_back({"a body of another make's name", base});
+  cases.back().picture.fModel = "X-T99";
+  // The F550EXR gives 4608 x 3456 or 3264 x 2448 besides.
+  cases.push_back(
+      {"an EXR file of a size it never makes", Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12)});
+  cases.back().picture.fSecondWidth = 4000;
+  cases.back().picture.fSecondHeight = 3000;
+  // A SuperCCD body: not read yet.
+  cases.push_back({"a SuperCCD frame", Picture("FinePix S5Pro", 4352, 1444, RafStorage::kWords16, 14)});
+  cases.back().picture.fFormat = 1;
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Read(test::WriteRAF(c.picture)).fNegative) << c.what;
+  }
+}
+
+TEST(ReadFuji, RefusesSamplesCutShort) {
+  auto file = test::WriteRAF(Picture("FinePix X100", 4448, 2870, RafStorage::kPacked12, 12));
+  file.resize(file.size() - 100);
+  const auto code = test::RaisedCode([&] { Read(file); });
+  EXPECT_TRUE(code == kErrorBadFormat || code == kErrorEndOfFile) << code;
+}
+
+TEST(SwapBufferStream, ReversesTheBytesOfEveryAlignedWord) {
+  std::vector<uint8_t> bytes(32);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+  dng_stream wrapped(bytes);
+  swap_buffer_stream stream(wrapped);
+  EXPECT_EQ(stream.Length(), 32u);
+  const auto read = [&](uint64_t offset, size_t count) {
+    std::vector<uint8_t> out(count);
+    stream.SetReadPosition(offset);
+    stream.Get(out.data(), count);
+    return out;
+  };
+  EXPECT_EQ(read(8, 8), (std::vector<uint8_t>{0x0B, 0x0A, 0x09, 0x08, 0x0F, 0x0E, 0x0D, 0x0C}));
+  swap_buffer_stream fresh(wrapped);
+  fresh.SetReadPosition(6);
+  EXPECT_EQ(fresh.Get_uint8(), 0x05);
+  EXPECT_EQ(fresh.Get_uint8(), 0x04);
+  // Head and tail of a read that is not aligned at either end.
+  swap_buffer_stream third(wrapped);
+  std::vector<uint8_t> out(6);
+  third.SetReadPosition(5);
+  third.Get(out.data(), out.size());
+  EXPECT_EQ(out, (std::vector<uint8_t>{0x06, 0x05, 0x04, 0x0B, 0x0A, 0x09}));
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
+#include "support/files.h"
+#include "support/raises.h"
+
+namespace {
+
+TEST(FujifilmSamples, AStrippedFileNamesItsCameraAndIsRefused) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto bytes = test::ReadFile(test::Sample("raw/fujifilm-s5pro-stripped.raf"));
+  zv_host host;
+  dng_stream stream(bytes);
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, ReadNegative(host, stream));
+  EXPECT_EQ(host.fCameraName, "Fujifilm FinePix S5Pro");
+}
+
+}  // namespace

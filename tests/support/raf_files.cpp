@@ -1,0 +1,181 @@
+#include "support/raf_files.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "support/tiff_builder.h"
+
+namespace test {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.insert(bytes.end(), {uint8_t(value >> 8), uint8_t(value)});
+}
+void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
+  Put16(bytes, value >> 16);
+  Put16(bytes, value & 0xFFFF);
+}
+void PutText(std::vector<uint8_t>& bytes, std::string_view text, size_t size) {
+  std::string padded(text);
+  padded.resize(size, '\0');
+  bytes.insert(bytes.end(), padded.begin(), padded.end());
+}
+
+std::vector<uint8_t> ExifJPEG(const std::string& model) {
+  TiffDirectory ifd;
+  ifd.SetText(kTagMake, "FUJIFILM");
+  ifd.SetText(kTagModel, model);
+  ifd.Set(kTagOrientation, kTypeShort, {1});
+  const std::vector<uint8_t> tiff = TiffBuilder(false).Finish(ifd);
+  std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1};
+  Put16(jpeg, uint32_t(tiff.size() + 8));
+  PutText(jpeg, std::string_view("Exif\0\0", 6), 6);
+  jpeg.insert(jpeg.end(), tiff.begin(), tiff.end());
+  jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+  return jpeg;
+}
+
+std::vector<uint8_t> RawTags(const RafPicture& picture) {
+  std::vector<uint8_t> entries;
+  uint32_t count = 0;
+  const auto entry = [&](uint16_t tag, const std::vector<uint16_t>& values) {
+    Put16(entries, tag);
+    Put16(entries, uint32_t(values.size() * 2));
+    for (const uint16_t value : values) Put16(entries, value);
+    ++count;
+  };
+  entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
+  if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
+  if (!picture.fDaylight.empty()) entry(0x2100, picture.fDaylight);
+  if (!picture.fLevels.empty()) entry(0x2ff0, picture.fLevels);
+  std::vector<uint8_t> tags;
+  Put32(tags, count);
+  tags.insert(tags.end(), entries.begin(), entries.end());
+  return tags;
+}
+
+/// 12-bit samples, two to three bytes, low bits first.
+void Packed12(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const uint32_t a = samples[i];
+    const uint32_t b = samples[i + 1];
+    bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 15) << 4), uint8_t(b >> 4)});
+  }
+}
+
+/// 12-bit samples, eight to three little-endian words, highest bits first; a row is whole groups.
+void Packed12Words(const RafPicture& picture, std::vector<uint8_t>& bytes) {
+  const uint32_t groups = (picture.fWidth + 7) / 8;
+  for (uint32_t row = 0; row < picture.fHeight; ++row) {
+    for (uint32_t group = 0; group < groups; ++group) {
+      uint64_t bits = 0;
+      uint32_t filled = 0;
+      for (uint32_t i = 0; i < 8; ++i) {
+        const uint32_t col = group * 8 + i;
+        const uint32_t value = col < picture.fWidth ? picture.fSamples[size_t{row} * picture.fWidth + col] : 0;
+        bits = bits << 12 | value;
+        filled += 12;
+        while (filled >= 32) {
+          const auto word = uint32_t(bits >> (filled - 32));
+          bytes.insert(bytes.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
+          filled -= 32;
+        }
+      }
+    }
+  }
+}
+
+/// 14-bit samples packed high bits first, then every 32-bit word byte-reversed.
+void Swapped14(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes) {
+  uint64_t bits = 0;
+  uint32_t filled = 0;
+  const size_t start = bytes.size();
+  for (const uint16_t sample : samples) {
+    bits = bits << 14 | sample;
+    filled += 14;
+    while (filled >= 8) {
+      bytes.push_back(uint8_t(bits >> (filled - 8)));
+      filled -= 8;
+    }
+  }
+  if (filled > 0) bytes.push_back(uint8_t(bits << (8 - filled)));
+  bytes.resize(start + (bytes.size() - start + 3) / 4 * 4, 0);
+  for (size_t i = start; i < bytes.size(); i += 4) std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
+}
+
+/// A TIFF header whose first directory points to the directory of the samples, which follow it.
+std::vector<uint8_t> SampleDirectory(const RafPicture& picture, uint32_t sampleBytes) {
+  std::vector<uint8_t> block = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  const auto entry = [&](uint16_t tag, uint32_t count, uint32_t value) {
+    Put16(block, tag);
+    Put16(block, 4);  // Long.
+    Put32(block, count);
+    Put32(block, value);
+  };
+  Put16(block, 1);
+  entry(0xF000, 1, 26);
+  Put32(block, 0);
+  const uint32_t entries = picture.fBlacks.empty() ? 5 : 6;
+  const uint32_t blacks = 26 + 2 + entries * 12 + 4;
+  const uint32_t samples = blacks + (picture.fBlacks.size() > 1 ? uint32_t(picture.fBlacks.size()) * 4 : 0);
+  Put16(block, entries);
+  entry(0xF001, 1, picture.fWidth);
+  entry(0xF002, 1, picture.fHeight);
+  entry(0xF003, 1, picture.fBits);
+  entry(0xF007, 1, samples);
+  entry(0xF008, 1, sampleBytes);
+  if (picture.fBlacks.size() == 1) entry(0xF00A, 1, picture.fBlacks[0]);
+  if (picture.fBlacks.size() > 1) entry(0xF00A, uint32_t(picture.fBlacks.size()), blacks);
+  Put32(block, 0);
+  if (picture.fBlacks.size() > 1) {
+    for (const uint32_t black : picture.fBlacks) Put32(block, black);
+  }
+  return block;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
+  std::vector<uint8_t> bytes;
+  switch (picture.fStorage) {
+    case RafStorage::kWords16:
+      for (const uint16_t sample : picture.fSamples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+      break;
+    case RafStorage::kSwapped14: Swapped14(picture.fSamples, bytes); break;
+    case RafStorage::kPacked12: Packed12(picture.fSamples, bytes); break;
+    case RafStorage::kPacked12Words: Packed12Words(picture, bytes); break;
+  }
+  return bytes;
+}
+
+std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
+  constexpr uint32_t kJPEGOffset = 0x94;
+  const std::vector<uint8_t> jpeg = ExifJPEG(picture.fModel);
+  const std::vector<uint8_t> tags = RawTags(picture);
+  std::vector<uint8_t> samples = EncodeRafSamples(picture);
+  if (picture.fDirectory) {
+    std::vector<uint8_t> block = SampleDirectory(picture, uint32_t(samples.size()));
+    block.insert(block.end(), samples.begin(), samples.end());
+    samples = std::move(block);
+  }
+  const auto tagsOffset = uint32_t(kJPEGOffset + jpeg.size());
+  const uint32_t rawOffset = (tagsOffset + uint32_t(tags.size()) + 15) / 16 * 16;
+
+  std::vector<uint8_t> file;
+  PutText(file, "FUJIFILMCCD-RAW 0201FF000000", 28);
+  PutText(file, picture.fModel, 32);
+  PutText(file, "0100", 24);
+  for (const uint32_t value : {kJPEGOffset, uint32_t(jpeg.size()), tagsOffset, uint32_t(tags.size()), rawOffset,
+                               uint32_t(samples.size()), picture.fFormat}) {
+    Put32(file, value);
+  }
+  file.resize(kJPEGOffset, 0);
+  file.insert(file.end(), jpeg.begin(), jpeg.end());
+  file.insert(file.end(), tags.begin(), tags.end());
+  file.resize(rawOffset, 0);
+  file.insert(file.end(), samples.begin(), samples.end());
+  return file;
+}
+
+}  // namespace test

@@ -1,0 +1,38 @@
+#pragma once
+
+// Fujifilm RAF files for tests: a header, a JPEG that carries the EXIF data, the directory of raw tags and the
+// samples.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test {
+
+enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words };
+
+struct RafPicture {
+  std::string fModel;  ///< As the EXIF data name it, after "FUJIFILM".
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  std::vector<uint16_t> fSamples;  ///< Row by row.
+  RafStorage fStorage = RafStorage::kWords16;
+  uint32_t fFormat = 0;  ///< The header's word after the raw data's length.
+  /// White balance as shot and of daylight, as green, red, green, blue levels; none when empty.
+  std::vector<uint16_t> fLevels;
+  std::vector<uint16_t> fDaylight;
+  /// Whether the samples follow a directory of their own, as in the files of newer bodies, and the blacks that it
+  /// gives: none, one, four or 36.
+  bool fDirectory = false;
+  uint32_t fBits = 16;
+  std::vector<uint32_t> fBlacks;
+  uint32_t fSecondWidth = 0;  ///< The size that some bodies give besides; none when 0.
+  uint32_t fSecondHeight = 0;
+};
+
+std::vector<uint8_t> WriteRAF(const RafPicture& picture);
+
+/// The samples as they are stored.
+std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture);
+
+}  // namespace test
