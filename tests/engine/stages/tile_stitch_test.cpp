@@ -159,6 +159,22 @@ TEST(TileStitch, ShrinksTheStepsAtTheSeamsForEveryTiling) {
   host.SetThreadCount(0);
 }
 
+TEST(TileStitch, WorksOnLogEncodedLevels) {
+  const auto negative = NoisyNegative();
+  zv_host host;
+  const double step = 3e-3;
+  const auto mosaic = Mosaic(host, [&](int32_t, int32_t col) { return col < kBorder ? 0.3 : 0.3 + step; });
+  auto params = Borders({}, {kBorder});
+  params->fLogEncode = true;
+  params->SetSeamThreshold(4);
+  params->SetModelThreshold(2);
+  const std::vector<float> result = Stitch(host, *negative, *mosaic, std::move(params));
+  ASSERT_NEAR(ColumnStep(Samples(*mosaic), 8, kSide - 8, kBorder), step, 0.2 * step);
+  EXPECT_LT(std::abs(ColumnStep(result, 8, kSide - 8, kBorder)), 0.1 * step);
+  // Far from the border the correction fades, and the levels come back through the encoding as they went in.
+  EXPECT_NEAR(result[size_t(kSide) * 100 + 0], Samples(*mosaic)[size_t(kSide) * 100 + 0], 1e-5);
+}
+
 TEST(TileStitch, LeavesPictureContentAndUnusableLayoutsAlone) {
   const auto negative = NoisyNegative();
   zv_host host;
