@@ -9,6 +9,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
@@ -23,17 +24,6 @@ namespace {
 constexpr size_t kHeaderSize = 8;
 constexpr uint32_t kLargestSide = 256;
 
-/// Reads every sample, so that the sanitisers see them all.
-uint32_t Sum(const dng_image& image) {
-  std::vector<uint16_t> samples(size_t{image.Width()} * image.Height() * image.Planes());
-  dng_pixel_buffer buffer(image.Bounds(), 0, image.Planes(), PixelType::kUint16, PlanarConfiguration::kInterleaved,
-                          samples.data());
-  image.Get(buffer);
-  uint32_t sum = 0;
-  for (const uint16_t sample : samples) sum += sample;
-  return sum;
-}
-
 void DecodeCompressed(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + header[0] % kLargestSide;
   const uint32_t height = 1 + header[1] % kLargestSide;
@@ -47,12 +37,12 @@ void DecodeCompressed(zv_host& host, const uint8_t* header, std::span<const uint
   stream.SetBigEndian(header[6] % 2 == 0);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
   ReadNikonCompressed(host, stream, coded, *image);
-  (void)Sum(*image);
+  (void)fuzz::Sum(*image);
 
   // The same samples as the two halves of a small raw.
   auto rgb = host.Make_dng_image(image->Bounds(), 3, PixelType::kUint16);
   ConvertNikonSmallRaw(host, *image, *image, *rgb);
-  (void)Sum(*rgb);
+  (void)fuzz::Sum(*rgb);
 
   EvenOddImage field(*rgb, header[7] % 2 == 0);
   field.Put(dng_pixel_buffer(field.Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
@@ -98,7 +88,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   nikon.fWhiteBalanceGains = {header[32] / 100.0, header[32] / 50.0};
   host.fReadPreviews = header[0] % 5 == 0;
   const auto negative = ReadNikon(host, stream, info);
-  if (negative && negative->Stage1Image()) (void)Sum(*negative->Stage1Image());
+  if (negative && negative->Stage1Image()) (void)fuzz::Sum(*negative->Stage1Image());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
@@ -17,16 +18,6 @@
 namespace {
 
 constexpr size_t kHeaderSize = 24;
-
-uint32_t Sum(const dng_image& image) {
-  std::vector<uint16_t> samples(size_t{image.Width()} * image.Height() * image.Planes());
-  dng_pixel_buffer buffer(image.Bounds(), 0, image.Planes(), PixelType::kUint16, PlanarConfiguration::kInterleaved,
-                          samples.data());
-  image.Get(buffer);
-  uint32_t sum = 0;
-  for (const uint16_t sample : samples) sum += sample;
-  return sum;
-}
 
 std::array<uint16_t, 14> Parameters(const uint8_t* bytes) {
   std::array<uint16_t, 14> values{};
@@ -40,7 +31,7 @@ void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data)
   dng_stream stream(data);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
   DecodeOlympusCompressed(host, stream, OlympusCoding::From(Parameters(header + 2)), *image);
-  (void)Sum(*image);
+  (void)fuzz::Sum(*image);
 }
 
 void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
@@ -65,7 +56,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   olympus.fImageArea = {0, 0, uint32_t{header[23]} << 4, uint32_t{header[23]} << 3};
   host.fReadPreviews = header[0] % 7 == 0;
   const auto negative = ReadOlympus(host, stream, info);
-  if (negative && negative->Stage1Image()) (void)Sum(*negative->Stage1Image());
+  if (negative && negative->Stage1Image()) (void)fuzz::Sum(*negative->Stage1Image());
 }
 
 }  // namespace

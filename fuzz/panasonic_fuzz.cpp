@@ -7,6 +7,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
@@ -17,17 +18,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 4;
 constexpr uint32_t kLargestSide = 512;
-
-/// Reads every sample, so that the sanitisers see them all.
-uint32_t Sum(const dng_image& image) {
-  std::vector<uint16_t> samples(size_t{image.Width()} * image.Height() * image.Planes());
-  dng_pixel_buffer buffer(image.Bounds(), 0, image.Planes(), PixelType::kUint16, PlanarConfiguration::kInterleaved,
-                          samples.data());
-  image.Get(buffer);
-  uint32_t sum = 0;
-  for (const uint16_t sample : samples) sum += sample;
-  return sum;
-}
 
 void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | (header[1] & 1) << 8) % kLargestSide;
@@ -40,7 +30,7 @@ void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data)
     case 2: DecodePanasonicPacked12(host, stream, *image); break;
     default: DecodePanasonicPacked14(host, stream, *image); break;
   }
-  (void)Sum(*image);
+  (void)fuzz::Sum(*image);
 }
 
 void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
@@ -60,7 +50,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   }
   host.fReadPreviews = header[0] % 8 == 2;
   const auto negative = ReadPanasonic(host, stream, info);
-  if (negative && negative->Stage1Image()) (void)Sum(*negative->Stage1Image());
+  if (negative && negative->Stage1Image()) (void)fuzz::Sum(*negative->Stage1Image());
 }
 
 }  // namespace
