@@ -181,6 +181,36 @@ TEST(ReadOlympus, UnpacksTwelveBitSamplesOfTheModelsThatPackThem) {
   EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 0, height, 3340));
 }
 
+TEST(ReadOlympus, ReadsTheTwoFieldsOfInterlacedFiles) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  // The even rows in the first strip, the odd ones in the second.
+  test::Bytes fields[2];
+  for (uint32_t row = 0; row < kHeight; ++row) {
+    for (uint32_t column = 0; column < kWidth; ++column) {
+      const uint16_t sample = static_cast<uint16_t>(mosaic.At(row, column) << 4);
+      fields[row & 1].insert(fields[row & 1].end(), {uint8_t(sample), uint8_t(sample >> 8)});
+    }
+  }
+  test::TiffBuilder builder(false, kMagicOlympusB);
+  const uint32_t even = builder.Add(fields[0]);
+  const uint32_t odd = builder.Add(fields[1]);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "OLYMPUS OPTICAL CO.,LTD")
+      .SetText(kTagModel, "E-10")
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(kHeight / 2)})
+      .Set(kTagStripOffsets, kTypeLong, {double(even), double(odd)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(fields[0].size()), double(fields[1].size())});
+  const auto read = test::ReadRaw(builder.Finish(first), ReadOlympus, [](zv_info& info) { Prepare(info, 0); });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+}
+
 TEST(ReadOlympus, TakesOnlyTheModelsSizesAndCropsThatFit) {
   const test::Bytes file = WriteORF(test::Bytes(size_t{kWidth} * kHeight * 2), 16, 1);
   const auto readAs = [&](auto change) {
