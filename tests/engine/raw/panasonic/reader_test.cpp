@@ -104,6 +104,36 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
                 readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
 }
 
+TEST(ReadPanasonic, OlderModelsUnpackTwelveBitSamplesAndKeepTheirTrim) {
+  constexpr uint32_t width = 3170;  // The DMC-FZ8's sensor.
+  constexpr uint32_t height = 1728;
+  const test::Mosaic mosaic = test::SceneMosaic(width, height, 4095);
+  // Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
+  test::Bytes packed;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width; column += 2) {
+      const uint32_t a = mosaic.At(row, column);
+      const uint32_t b = mosaic.At(row, column + 1);
+      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
+      if (column % 10 == 8) packed.push_back(0);
+    }
+  }
+  const test::Rw2Options options{.fModel = "DMC-FZ8", .fRawFormat = 0, .fBorder = {4, 20, 1720, 3110}};
+  const auto read = test::ReadRaw(test::MakeRW2(width, height, packed, options), ReadPanasonic, [](zv_info&) {});
+  ASSERT_TRUE(read.fNegative);
+  // Columns 18 to 3113 are kept; the crop is the border within them.
+  constexpr uint32_t kept = 3114 - 18;
+  ASSERT_EQ(read.fSamples.size(), size_t{kept} * height);
+  size_t differences = 0;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < kept; ++column) {
+      differences += read.fSamples[size_t{row} * kept + column] != mosaic.At(row, column + 18);
+    }
+  }
+  EXPECT_EQ(differences, 0u);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(4, 2, 1720, 2 + 3090));
+}
+
 TEST(ReadPanasonic, MakersCropBecomesTheUserCrop) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
   const test::Rw2Options options{
