@@ -1,0 +1,243 @@
+// The CRX codec against streams of our own encoder: every level count, tiles that do and do not divide the planes,
+// the low-pass band predicted from the line above or per column; its checks of a stream's description; and streams
+// that lie.
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "../reading.h"
+#include "raw/canon/cr3_reader.h"
+#include "raw/canon/crx/codec.h"
+#include "raw/vendor_reader.h"
+#include "support/crx_files.h"
+#include "support/raises.h"
+
+namespace {
+
+using namespace xlase;
+
+constexpr uint32_t kBits = 14;
+
+/// Signed plane samples: smooth with noise, a flat stretch that runs code, and the extremes of the range.
+std::vector<std::vector<int32_t>> Planes(uint32_t planes, uint32_t width, uint32_t height, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int32_t> noise(-40, 40);
+  const int32_t half = 1 << (kBits - 1);
+  std::vector<std::vector<int32_t>> out(planes, std::vector<int32_t>(size_t{width} * height));
+  for (uint32_t p = 0; p < planes; ++p) {
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        int32_t v = static_cast<int32_t>(x * 97 + y * 41 + p * 500) % 6000 - 3000 + noise(random);
+        if (y % 7 == 3 && x < width / 2) v = 0;  // Runs of zeros and of equal values.
+        if (y % 7 == 5) v = 1234;
+        if (x == 1 && y == 1) v = -half;
+        if (x == 2 && y == 2) v = half - 1;
+        out[p][size_t{y} * width + x] = v;
+      }
+    }
+  }
+  return out;
+}
+
+/// The mosaic that encoding 0 (or 1, signed) with layout 0 makes of four planes.
+std::vector<uint16_t> Mosaic(const std::vector<std::vector<int32_t>>& planes, uint32_t width, uint32_t height,
+                             uint32_t encoding) {
+  std::vector<uint16_t> out(size_t{width} * height);
+  const int32_t median = encoding == 0 ? 1 << (kBits - 1) : 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t slot = (y % 2) * 2 + x % 2;
+      out[size_t{y} * width + x] = static_cast<uint16_t>(median + planes[slot][size_t{y / 2} * (width / 2) + x / 2]);
+    }
+  }
+  return out;
+}
+
+/// Decodes a stream with the codec, as the engine drives it, into 16-bit mosaic rows.
+int32_t Decode(const test::CrxStream& stream, std::vector<uint16_t>& out) {
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  if (const int32_t r = decoder.CreateHandle(&stream.fHeader, &handle); r != kResultOk) return r;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t tiles = 0;
+  decoder.GetImageSize(handle, 0, &width, &height);
+  decoder.GetTileCount(handle, &tiles);
+  decoder.SetInputData(handle, stream.fBytes.data(), stream.fBytes.size());
+  if (const int32_t r = decoder.PrepareOutput(handle, 0); r != kResultOk) return r;
+  const auto planes = static_cast<uint32_t>(stream.fHeader.planeCount);
+  for (uint32_t i = 0; i < tiles * planes; ++i) {
+    if (const int32_t r = decoder.DecodeTilePlane(handle, i / planes, i % planes); r != kResultOk) return r;
+  }
+  out.assign(size_t{width} * height * planes, 0);
+  return decoder.GetDecodeData(handle, 0, height, reinterpret_cast<uint8_t*>(out.data()), out.size() * 2);
+}
+
+TEST(CrxCodec, DecodesEveryLevelCountTileLayoutAndPrediction) {
+  struct Case {
+    uint32_t levels, width, height, tileWidth, tileHeight;
+    bool lineAbove;
+    uint32_t encoding;
+  };
+  const Case cases[] = {
+      {0, 64, 48, 64, 48, true, 0}, {0, 64, 48, 64, 48, false, 0},  {0, 150, 100, 96, 52, true, 1},
+      {1, 64, 48, 64, 48, true, 0}, {1, 90, 70, 90, 70, false, 0},  {1, 150, 100, 96, 52, true, 0},
+      {2, 64, 48, 64, 48, true, 1}, {2, 118, 94, 118, 94, true, 0}, {2, 150, 100, 96, 52, false, 0},
+      {3, 64, 48, 64, 48, true, 0}, {3, 98, 86, 98, 86, false, 1},  {3, 200, 130, 110, 86, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.levels << " levels, " << c.width << " x " << c.height << " in tiles of "
+                                    << c.tileWidth << " x " << c.tileHeight << (c.lineAbove ? "" : ", per column"));
+    test::CrxLayout layout{.fWidth = c.width,
+                           .fHeight = c.height,
+                           .fTileWidth = c.tileWidth,
+                           .fTileHeight = c.tileHeight,
+                           .fLevels = c.levels,
+                           .fEncoding = c.encoding,
+                           .fPredictFromLineAbove = c.lineAbove};
+    const auto planes = Planes(4, c.width / 2, c.height / 2, c.levels + c.width);
+    std::vector<uint16_t> decoded;
+    ASSERT_EQ(Decode(test::EncodeCrx(layout, planes), decoded), kResultOk);
+    EXPECT_EQ(decoded, Mosaic(planes, c.width, c.height, c.encoding));
+  }
+}
+
+TEST(CrxCodec, DecodesOnePlaneOfEightBits) {
+  const test::CrxLayout layout{
+      .fWidth = 40, .fHeight = 30, .fTileWidth = 40, .fTileHeight = 30, .fPlanes = 1, .fBits = 8};
+  auto planes = Planes(1, 40, 30, 3);
+  for (int32_t& v : planes[0]) v = std::clamp(v / 32, -128, 127);
+  const auto stream = test::EncodeCrx(layout, planes);
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  ASSERT_EQ(decoder.CreateHandle(&stream.fHeader, &handle), kResultOk);
+  decoder.SetInputData(handle, stream.fBytes.data(), stream.fBytes.size());
+  ASSERT_EQ(decoder.PrepareOutput(handle, 0), kResultOk);
+  ASSERT_EQ(decoder.DecodePlane(handle, 0), kResultOk);
+  std::vector<uint8_t> rows(40 * 30);
+  ASSERT_EQ(decoder.GetDecodeData(handle, 0, 30, rows.data(), rows.size()), kResultOk);
+  for (size_t i = 0; i < rows.size(); ++i) ASSERT_EQ(rows[i], 128 + planes[0][i]) << i;
+  // The engine asks for two 16-bit rows a plane row, which a one-plane stream cannot give.
+  std::vector<uint8_t> wide(40 * 2 * 2 * 30);
+  EXPECT_EQ(decoder.GetDecodeData(handle, 0, 30, wide.data(), wide.size()), kResultInvalidArgument);
+}
+
+TEST(CrxCodec, RefusesDescriptionsOutsideItsRange) {
+  const XlaseHeader good = test::EncodeCrx({}, Planes(4, 32, 24, 1)).fHeader;
+  struct Case {
+    const char* what;
+    void (*change)(XlaseHeader&);
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"version 0x101", [](XlaseHeader& h) { h.version = 0x101, h.headerSize = 0; }, kResultUnsupported},
+      {"no header block", [](XlaseHeader& h) { h.headerSize = 0, h.bitsPerSample = 99; }, kResultInvalidArgument},
+      {"encoding 2", [](XlaseHeader& h) { h.encodingType = 2; }, kResultInvalidArgument},
+      {"15 bits of encoding 0", [](XlaseHeader& h) { h.bitsPerSample = 15; }, kResultInvalidArgument},
+      {"8 bits of four planes", [](XlaseHeader& h) { h.bitsPerSample = 8; }, kResultInvalidArgument},
+      {"10 bits of one plane", [](XlaseHeader& h) { h.planeCount = 1, h.bitsPerSample = 10; }, kResultInvalidArgument},
+      {"three planes", [](XlaseHeader& h) { h.planeCount = 3; }, kResultInvalidArgument},
+      {"odd width", [](XlaseHeader& h) { h.width = 63; }, kResultInvalidArgument},
+      {"four levels", [](XlaseHeader& h) { h.levels = 4; }, kResultInvalidArgument},
+      {"tile 21 wide", [](XlaseHeader& h) { h.tileWidth = 42; }, XlaseStatusToResult(kStatusBadParameter)},
+      {"last column 21 wide", [](XlaseHeader& h) { h.width = 130, h.tileWidth = 44; },
+       XlaseStatusToResult(kStatusBadParameter)},
+      {"256 tile columns", [](XlaseHeader& h) { h.width = 2 * 22 * 256, h.tileWidth = 44; },
+       XlaseStatusToResult(kStatusBadParameter)},
+      {"a plane 32768 wide", [](XlaseHeader& h) { h.width = 65536, h.tileWidth = 65536; },
+       XlaseStatusToResult(kStatusTooLarge)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XlaseHeader header = good;
+    c.change(header);
+    XlaseDecoder decoder;
+    XlaseHandle handle = nullptr;
+    EXPECT_EQ(decoder.CreateHandle(&header, &handle), c.result);
+  }
+  XlaseHeader wide = good;
+  wide.encodingType = 1;
+  wide.bitsPerSample = 15;
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  EXPECT_EQ(decoder.CreateHandle(&wide, &handle), kResultOk);
+}
+
+TEST(CrxCodec, SizesReducedPlanesTileByTile) {
+  XlaseHeader header{0x100, 6000, 200, 2048, 200, 14, 4, 0, 0, 2, 0, 0, 100};
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  ASSERT_EQ(decoder.CreateHandle(&header, &handle), kResultOk);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  ASSERT_EQ(decoder.GetImageSize(handle, 1, &width, &height), kResultOk);
+  EXPECT_EQ(width, 2 * 512 + 476);  // Planes of 3000 in tiles of 1024.
+  EXPECT_EQ(height, 50);
+  EXPECT_EQ(decoder.GetImageSize(handle, 3, &width, &height), kResultInvalidArgument);
+  EXPECT_EQ(decoder.DecodeTilePlane(handle, 0, 0), kResultNotReady);
+  uint32_t level = 0;
+  EXPECT_EQ(XlaseDecoder::ReductionToLevel(1, 2, &level), kResultInvalidArgument);
+  EXPECT_EQ(XlaseDecoder::ReductionToLevel(3, 1, &level), kResultOk);
+  EXPECT_EQ(level, 2u);
+}
+
+TEST(CrxCodec, MapsPlanesToSlotsByEncoding) {
+  // Encoding 3 of four zero planes is mid-grey in every slot; encoding 1 clamps to the signed range.
+  test::CrxLayout layout{.fWidth = 44, .fHeight = 44, .fTileWidth = 44, .fTileHeight = 44, .fEncoding = 3};
+  std::vector<uint16_t> decoded;
+  ASSERT_EQ(Decode(test::EncodeCrx(layout, std::vector(4, std::vector<int32_t>(22 * 22, 0))), decoded), kResultOk);
+  EXPECT_THAT(decoded, testing::Each(8192));
+
+  layout.fEncoding = 1;
+  layout.fBits = 14;
+  ASSERT_EQ(Decode(test::EncodeCrx(layout, std::vector(4, std::vector<int32_t>(22 * 22, -9000))), decoded), kResultOk);
+  EXPECT_THAT(decoded, testing::Each(static_cast<uint16_t>(-8192)));
+
+  // Layout 2 puts slot 2 at the top left of each quad.
+  layout = {.fWidth = 44, .fHeight = 44, .fTileWidth = 44, .fTileHeight = 44, .fCfaLayout = 2};
+  std::vector<std::vector<int32_t>> planes(4);
+  for (int32_t p = 0; p < 4; ++p) planes[size_t(p)].assign(22 * 22, 100 * p);
+  ASSERT_EQ(Decode(test::EncodeCrx(layout, planes), decoded), kResultOk);
+  EXPECT_THAT(std::vector(decoded.begin(), decoded.begin() + 2), testing::ElementsAre(8192 + 200, 8192 + 300));
+  EXPECT_THAT(std::vector(decoded.begin() + 44, decoded.begin() + 46), testing::ElementsAre(8192, 8192 + 100));
+}
+
+TEST(CrxCodec, RefusesStreamsThatLie) {
+  const test::CrxLayout layout{.fLevels = 2};
+  const auto planes = Planes(4, 32, 24, 9);
+  const auto good = test::EncodeCrx(layout, planes);
+  std::vector<uint16_t> decoded;
+  // Cut anywhere, or with any byte changed, a stream decodes or gives an error, and never reads outside its bytes.
+  for (size_t cut = 1; cut < good.fBytes.size(); cut += 7) {
+    test::CrxStream shorter = good;
+    shorter.fBytes.resize(cut);
+    EXPECT_NE(Decode(shorter, decoded), kResultOk) << cut;
+  }
+  std::mt19937 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    test::CrxStream changed = good;
+    changed.fBytes[random() % changed.fBytes.size()] ^= static_cast<uint8_t>(1 + random() % 255);
+    Decode(changed, decoded);
+  }
+  test::CrxStream badMarker = good;
+  badMarker.fBytes[1] = 0x07;
+  EXPECT_EQ(Decode(badMarker, decoded), XlaseStatusToResult(kStatusCorrupt));
+}
+
+TEST(CanonCR3, ReadsTheMainImageOfItsFile) {
+  const test::CrxLayout layout{.fWidth = 120, .fHeight = 80, .fTileWidth = 64, .fTileHeight = 80, .fLevels = 3};
+  const auto planes = Planes(4, 60, 40, 11);
+  const auto file = test::WriteCR3(test::EncodeCrx(layout, planes), "Canon EOS M50");
+  const auto read = test::ReadRaw(file, ReadCanonCR3, [](zv_info&) {});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fSamples, Mosaic(planes, 120, 80, 0));
+  EXPECT_EQ(read.fNegative->ModelName().Str(), "Canon EOS M50");
+
+  // Cut before its image data ends, the file is refused.
+  auto cut = file;
+  cut.resize(file.size() - 10);
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(cut, ReadCanonCR3, [](zv_info&) {}));
+}
+
+}  // namespace

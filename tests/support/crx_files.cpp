@@ -1,0 +1,470 @@
+#include "support/crx_files.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "raw/canon/crx/lines.h"
+#include "support/tiff_builder.h"
+
+namespace test {
+namespace {
+
+constexpr uint8_t kJ[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,  2,  3,  3,  3,  3,
+                            4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr uint32_t kEscapeZeros = 41;
+constexpr uint32_t kUnitQuantiser = 4;  ///< A step of 1.
+
+class BitWriter {
+ public:
+  void Put(uint32_t value, uint32_t count) {
+    for (uint32_t i = count; i-- > 0;) Bit((value >> i) & 1);
+  }
+  void Bit(uint32_t bit) {
+    if (fUsed == 0) fBytes.push_back(0);
+    if (bit != 0) fBytes.back() |= uint8_t(0x80 >> fUsed);
+    fUsed = (fUsed + 1) % 8;
+  }
+  Bytes Take() { return std::move(fBytes); }
+
+ private:
+  Bytes fBytes;
+  uint32_t fUsed = 0;
+};
+
+uint32_t Unzigzag(int32_t v) { return v >= 0 ? 2 * uint32_t(v) : 2 * uint32_t(-(v + 1)) + 1; }
+
+int32_t Predict(int32_t a, int32_t b, int32_t c) {
+  if (c >= std::max(a, b)) return std::min(a, b);
+  if (c <= std::min(a, b)) return std::max(a, b);
+  return a + b - c;
+}
+
+/// Writes one band's lines as its decoder reads them, keeping the same adaptive state.
+class BandEncoder {
+ public:
+  BandEncoder(uint32_t width, bool lineAbove)
+      : fWidth(int32_t(width)), fLineAbove(lineAbove), fLines(2 * (width + 2)), fColumnK(width) {}
+
+  void Line(const int32_t* values) {
+    const size_t stride = size_t(fWidth) + 2;
+    const bool odd = (fLine & 1) != 0;
+    int32_t* p = fLines.data() + (odd ? stride : 0) + 1;
+    int32_t* c = fLines.data() + (odd ? 0 : stride) + 1;
+    std::copy_n(values, fWidth, c);
+    if (fLine == 0) {
+      fK = fS = 0;
+      fLineAbove ? FirstAbove(c) : FirstColumns(c);
+    } else {
+      fLineAbove ? LaterAbove(c, p) : LaterColumns(c, p);
+    }
+    ++fLine;
+  }
+  Bytes Take() { return fBits.Take(); }
+
+ private:
+  void Symbol(uint32_t code) {
+    const uint32_t high = code >> fK;
+    if (high >= kEscapeZeros) {
+      fBits.Put(0, kEscapeZeros);
+      fBits.Bit(1);
+      fBits.Put(code, 21);
+      return;
+    }
+    fBits.Put(0, high);
+    fBits.Bit(1);
+    fBits.Put(code & ((1u << fK) - 1), uint32_t(fK));
+  }
+  void Adapt(uint32_t x) { fK = std::min(xlase::NextK(fK, x), 15); }
+
+  /// The run-or-not bit and a run of `run` positions of the `left` that remain.
+  void Run(int32_t run, int32_t left) {
+    if (run == 0) {
+      fBits.Bit(0);
+      return;
+    }
+    fBits.Bit(1);
+    int32_t current = 1;
+    for (;;) {
+      const int32_t step = 1 << kJ[fS];
+      if (run == left && current + step >= left) {
+        fBits.Bit(1);
+        if (current + step == left && fS < 31) ++fS;
+        return;
+      }
+      if (current + step <= run) {
+        fBits.Bit(1);
+        current += step;
+        if (fS < 31) ++fS;
+        continue;
+      }
+      fBits.Bit(0);
+      fBits.Put(uint32_t(run - current), kJ[fS]);
+      if (fS > 0) --fS;
+      return;
+    }
+  }
+
+  int32_t RunOf(const int32_t* c, int32_t j, int32_t value, int32_t limit) const {
+    int32_t run = 0;
+    while (run < limit && c[j + run] == value) ++run;
+    return run;
+  }
+
+  void FirstAbove(int32_t* c) {
+    c[-1] = 0;
+    int32_t j = 0;
+    int32_t m = fWidth;
+    while (m > 1) {
+      if (c[j - 1] != 0) {
+        const uint32_t code = Unzigzag(c[j] - c[j - 1]);
+        Symbol(code);
+        Adapt(code);
+      } else {
+        const int32_t run = RunOf(c, j, c[j - 1], m);
+        Run(run, m);
+        j += run;
+        m -= run;
+        if (m == 0) break;
+        const uint32_t code = Unzigzag(c[j]);
+        Symbol(code);
+        Adapt(code);
+      }
+      ++j;
+      --m;
+    }
+    if (m == 1) {
+      const uint32_t code = Unzigzag(c[j] - c[j - 1]);
+      Symbol(code);
+      Adapt(code);
+    }
+    c[fWidth] = c[fWidth - 1] + 1;
+  }
+
+  void LaterAbove(int32_t* c, int32_t* p) {
+    c[-1] = p[0];
+    int32_t j = 0;
+    int32_t m = fWidth;
+    const auto gradient = [&](uint32_t code) { return (code + 2 * uint32_t(std::abs(p[j + 1] - p[j]))) >> 1; };
+    bool finished = false;
+    while (m > 1) {
+      if (p[j] != c[j - 1] || c[j - 1] != p[j + 1]) {
+        const uint32_t code = Unzigzag(c[j] - Predict(c[j - 1], p[j], p[j - 1]));
+        Symbol(code);
+        Adapt(gradient(code));
+      } else {
+        const int32_t run = RunOf(c, j, c[j - 1], m);
+        Run(run, m);
+        j += run;
+        m -= run;
+        if (m == 0) {
+          finished = true;
+          break;
+        }
+        const uint32_t code = Unzigzag(c[j] - p[j]);
+        Symbol(code);
+        if (m == 1) {
+          Adapt(code);
+          finished = true;
+          break;
+        }
+        Adapt(gradient(code));
+      }
+      ++j;
+      --m;
+    }
+    if (!finished && m == 1) {
+      const uint32_t code = Unzigzag(c[j] - Predict(c[j - 1], p[j], p[j - 1]));
+      Symbol(code);
+      Adapt(code);
+    }
+    c[fWidth] = c[fWidth - 1] + 1;
+  }
+
+  void FirstColumns(int32_t* c) {
+    c[-1] = 0;
+    int32_t* k = fColumnK.data();
+    int32_t j = 0;
+    int32_t m = fWidth;
+    while (m > 1) {
+      uint32_t code = 0;
+      if (c[j - 1] != 0) {
+        code = Unzigzag(c[j]);
+      } else {
+        const int32_t run = RunOf(c, j, 0, m);
+        Run(run, m);
+        std::fill(k + j, k + j + run, 0);
+        j += run;
+        m -= run;
+        if (m == 0) break;
+        code = Unzigzag(c[j]) - 1;
+      }
+      Symbol(code);
+      Adapt(code);
+      k[j] = fK;
+      ++j;
+      --m;
+    }
+    if (m == 1) {
+      const uint32_t code = Unzigzag(c[j]);
+      Symbol(code);
+      Adapt(code);
+      k[j] = fK;
+    }
+    c[fWidth] = 0;
+  }
+
+  void LaterColumns(int32_t* c, const int32_t* p) {
+    c[-1] = 0;
+    int32_t* k = fColumnK.data();
+    const int32_t last = fWidth - 1;
+    int32_t j = 0;
+    for (; j < last; ++j) {
+      uint32_t code = 0;
+      if (p[j + 1] != 0 || c[j - 1] != 0 || p[j] != 0) {
+        code = Unzigzag(c[j]);
+        Symbol(code);
+      } else {
+        const int32_t run = RunOf(c, j, 0, fWidth - j);
+        Run(run, fWidth - j);
+        std::fill(k + j, k + j + run, 0);
+        j += run;
+        if (j > last) return;
+        code = Unzigzag(c[j]) - 1;
+        Symbol(code);
+        if (j == last) {
+          Adapt(code);
+          k[j] = fK;
+          return;
+        }
+      }
+      const int32_t n = xlase::NextK(fK, code);
+      fK = k[j + 1] > n + 1 ? n + 1 : std::min(n, 15);
+      k[j] = fK;
+    }
+    if (j == last) {
+      const uint32_t code = Unzigzag(c[j]);
+      Symbol(code);
+      Adapt(code);
+      k[j] = fK;
+    }
+  }
+
+  int32_t fWidth;
+  bool fLineAbove;
+  std::vector<int32_t> fLines;
+  std::vector<int32_t> fColumnK;
+  int32_t fLine = 0;
+  int32_t fK = 0;
+  int32_t fS = 0;
+  BitWriter fBits;
+};
+
+/// A band of samples, row by row.
+struct Band {
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  std::vector<int32_t> fValues;
+  int32_t& At(uint32_t row, uint32_t column) { return fValues[size_t(row) * fWidth + column]; }
+};
+
+/// The reversible 5/3 analysis of `n` values `stride` apart, with the signal mirrored at both ends.
+void Analyse(const int32_t* x, size_t stride, uint32_t n, std::vector<int32_t>& low, std::vector<int32_t>& high) {
+  low.assign((n + 1) / 2, 0);
+  high.assign(n / 2, 0);
+  const auto at = [&](int64_t i) { return x[size_t(i) * stride]; };
+  for (uint32_t i = 0; i < high.size(); ++i) {
+    const int64_t right = 2 * i + 2 < n ? at(2 * i + 2) : at(2 * i);
+    high[i] = at(2 * i + 1) - int32_t((at(2 * i) + right) >> 1);
+  }
+  for (uint32_t i = 0; i < low.size(); ++i) {
+    if (high.empty()) {
+      low[i] = at(2 * i);
+      continue;
+    }
+    const int64_t before = i > 0 ? high[i - 1] : high[0];
+    const int64_t after = i < high.size() ? high[i] : high[i - 1];
+    low[i] = at(2 * i) + int32_t((before + after + 2) >> 2);
+  }
+}
+
+/// One level of the pyramid: the low-pass band of `image` replaces it, and the three others are returned in the
+/// order of their band numbers.
+std::array<Band, 3> Decompose(Band& image) {
+  const uint32_t w = image.fWidth;
+  const uint32_t h = image.fHeight;
+  const uint32_t lowH = (h + 1) / 2;
+  Band lowRows{w, lowH, std::vector<int32_t>(size_t(w) * lowH)};
+  Band highRows{w, h / 2, std::vector<int32_t>(size_t(w) * (h / 2))};
+  std::vector<int32_t> low;
+  std::vector<int32_t> high;
+  for (uint32_t x = 0; x < w; ++x) {
+    Analyse(image.fValues.data() + x, w, h, low, high);
+    for (uint32_t y = 0; y < low.size(); ++y) lowRows.At(y, x) = low[y];
+    for (uint32_t y = 0; y < high.size(); ++y) highRows.At(y, x) = high[y];
+  }
+  const uint32_t lowW = (w + 1) / 2;
+  Band ll{lowW, lowH, std::vector<int32_t>(size_t(lowW) * lowH)};
+  std::array<Band, 3> detail = {Band{w / 2, lowH, std::vector<int32_t>(size_t(w / 2) * lowH)},
+                                Band{lowW, h / 2, std::vector<int32_t>(size_t(lowW) * (h / 2))},
+                                Band{w / 2, h / 2, std::vector<int32_t>(size_t(w / 2) * (h / 2))}};
+  for (Band* rows : {&lowRows, &highRows}) {
+    const bool isLow = rows == &lowRows;
+    for (uint32_t y = 0; y < rows->fHeight; ++y) {
+      Analyse(rows->fValues.data() + size_t(y) * w, 1, w, low, high);
+      Band& lowBand = isLow ? ll : detail[1];
+      Band& highBand = isLow ? detail[0] : detail[2];
+      std::copy(low.begin(), low.end(), lowBand.fValues.begin() + ptrdiff_t(y) * lowBand.fWidth);
+      std::copy(high.begin(), high.end(), highBand.fValues.begin() + ptrdiff_t(y) * highBand.fWidth);
+    }
+  }
+  image = std::move(ll);
+  return detail;
+}
+
+Bytes EncodeBand(Band& band, bool lineAbove) {
+  BandEncoder encoder(band.fWidth, lineAbove);
+  for (uint32_t y = 0; y < band.fHeight; ++y) encoder.Line(band.fValues.data() + size_t(y) * band.fWidth);
+  return encoder.Take();
+}
+
+void Put16(Bytes& out, uint32_t v) {
+  out.push_back(uint8_t(v >> 8));
+  out.push_back(uint8_t(v));
+}
+void Put32(Bytes& out, uint32_t v) {
+  Put16(out, v >> 16);
+  Put16(out, v & 0xFFFF);
+}
+void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+/// A box of the ISO base media format around `contents`.
+Bytes Box(const char* type, const Bytes& contents) {
+  Bytes box;
+  Put32(box, uint32_t(contents.size() + 8));
+  box.insert(box.end(), type, type + 4);
+  Append(box, contents);
+  return box;
+}
+
+}  // namespace
+
+CrxStream EncodeCrx(const CrxLayout& layout, const std::vector<std::vector<int32_t>>& planes) {
+  const uint32_t split = layout.fPlanes == 4 ? 2 : 1;
+  const uint32_t pw = layout.fWidth / split;
+  const uint32_t ph = layout.fHeight / split;
+  const uint32_t tw = layout.fTileWidth / split;
+  const uint32_t th = layout.fTileHeight / split;
+  const uint32_t columns = (pw + tw - 1) / tw;
+  const uint32_t rows = (ph + th - 1) / th;
+  const uint32_t bandCount = 3 * layout.fLevels + 1;
+
+  Bytes header;
+  Bytes data;
+  for (uint32_t t = 0; t < columns * rows; ++t) {
+    const uint32_t x0 = t % columns * tw;
+    const uint32_t y0 = t / columns * th;
+    const uint32_t w = std::min(tw, pw - x0);
+    const uint32_t h = std::min(th, ph - y0);
+    Bytes tileRecords;
+    Bytes tileData;
+    for (uint32_t p = 0; p < layout.fPlanes; ++p) {
+      Band image{w, h, std::vector<int32_t>(size_t(w) * h)};
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) image.At(y, x) = planes[p][size_t(y0 + y) * pw + x0 + x];
+      }
+      std::vector<Bytes> coded(bandCount);
+      for (uint32_t k = 0; k < layout.fLevels; ++k) {
+        auto detail = Decompose(image);
+        for (uint32_t i = 0; i < 3; ++i) coded[bandCount - 3 - 3 * k + i] = EncodeBand(detail[i], false);
+      }
+      coded[0] = EncodeBand(image, layout.fPredictFromLineAbove);
+      uint32_t planeSize = 0;
+      for (const Bytes& band : coded) planeSize += uint32_t(band.size());
+      Put16(tileRecords, 0xFF02);
+      Put16(tileRecords, 0);
+      Put32(tileRecords, planeSize);
+      tileRecords.push_back(uint8_t(p << 4 | (layout.fPredictFromLineAbove ? 8 : 0)));
+      tileRecords.insert(tileRecords.end(), 3, 0);
+      for (uint32_t b = 0; b < bandCount; ++b) {
+        Put16(tileRecords, 0xFF03);
+        Put16(tileRecords, 0);
+        Put32(tileRecords, uint32_t(coded[b].size()));
+        Put32(tileRecords, b << 28 | kUnitQuantiser << 19);
+        Append(tileData, coded[b]);
+      }
+    }
+    Put16(header, 0xFF01);
+    Put16(header, 8);
+    Put32(header, uint32_t(tileData.size()));
+    Put16(header, t);
+    Put16(header, 0);
+    Append(header, tileRecords);
+    Append(data, tileData);
+  }
+  CrxStream stream;
+  stream.fHeader = {0x100,
+                    int32_t(layout.fWidth),
+                    int32_t(layout.fHeight),
+                    int32_t(layout.fTileWidth),
+                    int32_t(layout.fTileHeight),
+                    int32_t(layout.fBits),
+                    int32_t(layout.fPlanes),
+                    int32_t(layout.fCfaLayout),
+                    int32_t(layout.fEncoding),
+                    int32_t(layout.fLevels),
+                    0,
+                    0,
+                    int32_t(header.size())};
+  stream.fBytes = std::move(header);
+  Append(stream.fBytes, data);
+  return stream;
+}
+
+Bytes WriteCR3(const CrxStream& stream, const char* model) {
+  const xlase::XlaseHeader& h = stream.fHeader;
+  TiffDirectory ifd0;
+  ifd0.SetText(kTagMake, "Canon").SetText(kTagModel, model);
+  const Bytes cmt1 = TiffBuilder().Finish(ifd0);
+
+  Bytes canon = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0, 0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
+  Append(canon, Box("CMT1", cmt1));
+
+  Bytes cmp1 = {0xFF, 0x00, 0x00, 0x30};
+  Put16(cmp1, uint32_t(h.version));
+  Put16(cmp1, 0);
+  for (int32_t v : {h.width, h.height, h.tileWidth, h.tileHeight}) Put32(cmp1, uint32_t(v));
+  cmp1.push_back(uint8_t(h.bitsPerSample));
+  cmp1.push_back(uint8_t(h.planeCount << 4 | h.cfaLayout));
+  cmp1.push_back(uint8_t(h.encodingType << 4 | h.levels));
+  cmp1.push_back(uint8_t(h.hasTileColumns << 7 | h.hasTileRows << 6));
+  Put32(cmp1, uint32_t(h.headerSize));
+  Bytes craw(78, 0);
+  craw[25] = uint8_t(h.width);  // The visual entry's own width and height; the CMP1 box is what counts.
+  Append(craw, Box("CMP1", cmp1));
+  Bytes stsd = {0, 0, 0, 0, 0, 0, 0, 1};
+  Append(stsd, Box("CRAW", craw));
+
+  const Bytes ftyp = {'c', 'r', 'x', ' ', 0, 0, 0, 1, 'c', 'r', 'x', ' ', 'i', 's', 'o', 'm'};
+  const auto movie = [&](uint64_t dataOffset) {
+    Bytes stsz = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    Put32(stsz, uint32_t(stream.fBytes.size()));
+    Bytes co64 = {0, 0, 0, 0, 0, 0, 0, 1};
+    Put32(co64, uint32_t(dataOffset >> 32));
+    Put32(co64, uint32_t(dataOffset));
+    Bytes stbl = Box("stsd", stsd);
+    Append(stbl, Box("stsz", stsz));
+    Append(stbl, Box("co64", co64));
+    const Bytes trak = Box("trak", Box("mdia", Box("minf", Box("stbl", stbl))));
+    Bytes moov = Box("uuid", canon);
+    Append(moov, trak);
+    return Box("moov", moov);
+  };
+  Bytes file = Box("ftyp", ftyp);
+  const size_t moovSize = movie(0).size();
+  Append(file, movie(file.size() + moovSize + 8));
+  Append(file, Box("mdat", stream.fBytes));
+  return file;
+}
+
+}  // namespace test

@@ -1,0 +1,39 @@
+#pragma once
+
+// CRX streams and CR3 files for tests, written by an encoder of our own: the reversible 5/3 wavelet, each band coded
+// losslessly (the low-pass band from the line above or per column, the others per column), and the boxes around
+// them.
+
+#include <cstdint>
+#include <vector>
+
+#include "raw/canon/crx/image.h"
+#include "support/files.h"
+
+namespace test {
+
+struct CrxLayout {
+  uint32_t fWidth = 64;  ///< Of the image; each of four planes is half as wide and high.
+  uint32_t fHeight = 48;
+  uint32_t fTileWidth = 64;
+  uint32_t fTileHeight = 48;
+  uint32_t fPlanes = 4;
+  uint32_t fLevels = 0;
+  uint32_t fBits = 14;
+  uint32_t fEncoding = 0;
+  uint32_t fCfaLayout = 0;
+  bool fPredictFromLineAbove = true;  ///< Of the low-pass band; otherwise it is coded per column too.
+};
+
+struct CrxStream {
+  xlase::XlaseHeader fHeader{};
+  Bytes fBytes;  ///< The header block, then the tiles.
+};
+
+/// Codes the planes' signed samples, each plane row by row at the plane's size.
+CrxStream EncodeCrx(const CrxLayout& layout, const std::vector<std::vector<int32_t>>& planes);
+
+/// A CR3 file of the camera `model` (a Canon) whose main image is the stream.
+Bytes WriteCR3(const CrxStream& stream, const char* model);
+
+}  // namespace test
