@@ -1,5 +1,7 @@
 #include "api/engine_startup.h"
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "color/routines/routine_table.h"
@@ -18,8 +20,22 @@
 #include "raw/cache/raw_cache.h"
 #include "settings/adjust/process_version.h"
 #include "settings/defaults/default_manager.h"
+#include "stages/automatic/ai/renderer.h"
+#include "stages/automatic/ai/tone_network.h"
 
 namespace {
+
+int32_t gToneRendererVersion = 0;
+std::string gToneRendererVersionText;
+
+/// The trained auto tone: its version, and the network that every renderer shares.
+void StartToneRenderer() {
+  gToneRendererVersion = photo_ai::CreatePhotoAI()->GetVersion();
+  char text[16];
+  std::snprintf(text, sizeof text, "%d.%02d", gToneRendererVersion >> 16, gToneRendererVersion & 0xFFFF);
+  gToneRendererVersionText = text;
+  photo_ai::CreatePhotoAINetwork();
+}
 
 void StartMetadataToolkit(const zv_config& config) {
   std::vector<dng_xmp_namespace> namespaces;
@@ -46,6 +62,7 @@ void StartServices(const zv_config& config) {
   if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
   if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
   zv_function_log_encode_auto_ca::Get();
+  StartToneRenderer();
 }
 
 }  // namespace
@@ -59,3 +76,5 @@ void InitializeEngine(const zv_config* config) {
     throw;
   }
 }
+
+const std::string& ToneRendererVersionText() { return gToneRendererVersionText; }

@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
+#include "settings/adjust/process_version.h"
+#include "stages/automatic/ai/renderer.h"
+#include "stages/automatic/ai/tone_network.h"
 #include "stages/automatic/exposure_search.h"
 #include "stages/automatic/legacy_auto_tone.h"
 #include "stages/automatic/tone_trial.h"
@@ -98,16 +102,35 @@ void FindAutoTone2012(zv_tone_trial& trial, const zv_auto_tone_options& options)
   if (stats.fRangeP99_99 - stats.fRangeP0_01 < 1) return;
 
   if (options.fAutoHighlightsShadows) FindAutoHighlightsShadows(trial);
-  // The engine has no trained renderer, so the first of the searches stands in for it.
+  // Until trained weights correct better than the statistics, the first of the searches stands in for them.
   FindAutoExposure2012(trial, options.fMethod == zv_auto_tone_options::kTrainedMethod ? 0 : options.fMethod);
   if (options.fAutoWhitesBlacks) FindAutoWhitesBlacks(trial);
   trial[kContrast2012] = FindAutoContrast(trial, options.fAutoWhitesBlacks);
 }
 
+/// The trained renderer's proposal; all zero when the picture cannot be analysed.
+void ComputeTrainedAutoTone(zv_host& host, const zv_negative& negative, const zv_crop_params& crop,
+                            zv_adjust_params& adjust) {
+  const std::shared_ptr<photo_ai::PhotoAI> ai = photo_ai::CreatePhotoAI();
+  if (!ai->Get() || ai->Analyze(&negative, &adjust, crop) != 0) {
+    for (const Setting id : {kExposure2012, kContrast2012, kHighlights2012, kShadows2012, kWhites2012, kBlacks2012,
+                             kSaturation, kVibrance})
+      adjust[id] = 0;
+    return;
+  }
+  ai->ApplyToParams(host, adjust);
+}
+
 }  // namespace
 
+bool UsesTrainedAutoTone(const zv_auto_tone_options& options, zv_process_version version) {
+  return options.fMethod == zv_auto_tone_options::kTrainedMethod && !IsBeforeProcessVersion57(version) &&
+         photo_ai::TrainedWeightsPreferred();
+}
+
 void ComputeAutoTone(zv_host& host, const zv_negative& negative, const zv_auto_tone_options& options,
-                     zv_adjust_params& adjust) {
+                     zv_adjust_params& adjust, const zv_crop_params& crop) {
+  if (UsesTrainedAutoTone(options, adjust.fProcessVersion)) return ComputeTrainedAutoTone(host, negative, crop, adjust);
   if (!IsProcessVersion2012OrLater(adjust.fProcessVersion)) {
     return ComputeLegacyAutoTone(host, negative, adjust, /*detailed=*/adjust.IsOn(Switch::kAutoTone));
   }

@@ -82,7 +82,9 @@ void ResolveAutoTone(zv_host& host, const zv_negative& negative, zv_params& para
   zv_adjust_params& adjust = params.fAdjust;
   const bool filled = FillUnset<AutoToneEntry>(
       negative, params, [&](Setting id) { return IsSetByAutoTone(id, adjust.fProcessVersion); },
-      [&](zv_adjust_params& computed) { ComputeAutoTone(host, negative, negative.AutoToneOptions(), computed); });
+      [&](zv_adjust_params& computed) {
+        ComputeAutoTone(host, negative, negative.AutoToneOptions(), computed, params.fCrop);
+      });
   if (!filled || !adjust.IsOn(Switch::kAutoTone)) return;
 
   if (IsProcessVersion2012OrLater(adjust.fProcessVersion)) {

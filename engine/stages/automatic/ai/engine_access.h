@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "settings/params.h"
+
+class zv_host;
+class zv_negative;
+
+namespace photo_ai {
+
+/// The develop values that the renderer works with, translated to and from the engine's settings.
+struct DevelopValues {
+  int32_t fProcessYear = 2012;
+  int32_t fTemperature = 0;
+  int32_t fTint = 0;
+  int32_t fExtra1 = 0;
+  int32_t fExtra2 = 0;
+  int32_t fVibrance = 0;
+  int32_t fSaturation = 0;
+  int32_t fParametricHighlights = 0;
+  int32_t fParametricLights = 0;
+  int32_t fParametricDarks = 0;
+  int32_t fParametricShadows = 0;
+  int32_t fSaturationAdjustment[8]{};
+  int32_t fExposure = 0;
+  int32_t fContrast = 0;
+  int32_t fShadows = 0;
+  int32_t fClarity = 0;
+  int32_t fHighlightRecovery = 0;
+  int32_t fBrightness = 0;
+  int32_t fFillLight = 0;
+  int32_t fExposure2012 = 0;
+  int32_t fContrast2012 = 0;
+  int32_t fBlacks2012 = 0;
+  int32_t fClarity2012 = 0;
+  int32_t fHighlights2012 = 0;
+  int32_t fShadows2012 = 0;
+  int32_t fWhites2012 = 0;
+  int32_t fPostCropVignetteAmount = 0;
+  uint8_t fAutoTone = 0;
+  uint8_t fCaptureSharpening = 0;
+
+  /// The 17 tone-vector positions.
+  std::vector<int32_t> ToneVector() const;
+  int32_t* TonePosition(int32_t position);
+};
+
+/// Samples of a render, interleaved and row after row.
+struct RenderedPixels {
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  int32_t fPlanes = 0;
+  std::vector<uint16_t> fSamples;  ///< 8-bit renders keep their values in the low byte.
+};
+
+/// The renderer's way into the engine: one negative, its settings and a host of its own.
+class FotokernInterface {
+ public:
+  FotokernInterface();
+  ~FotokernInterface();
+
+  /// Uses the caller's negative, which must outlive this object's use of it; false for a null one.
+  bool OpenBorrowed(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
+                    DevelopValues& opened, DevelopValues& reference, int32_t maximumSide);
+
+  /// A size below 1 means the fitted size.
+  std::optional<RenderedPixels> Render(const DevelopValues* values, int32_t width, int32_t height, int32_t code,
+                                       int32_t bits);
+
+  int32_t Width() const { return fWidth; }
+  int32_t Height() const { return fHeight; }
+  bool IsSceneReferred() const;
+  float ExifExposureMeasure() const;
+  /// Resolves the engine's own automatic tone for the values.
+  void ResolveAutoValues(DevelopValues& values);
+
+  static DevelopValues ValuesFromSettings(const zv_params& settings);
+  static void ValuesToSettings(const DevelopValues& values, zv_params& settings);
+
+ private:
+  std::unique_ptr<zv_host> fHost;
+  zv_params fSettings;
+  const zv_negative* fNegative = nullptr;
+  int32_t fHeight = 0, fWidth = 0, fFitHeight = 0, fFitWidth = 0;
+};
+
+/// The negative being analysed, and the engine access to it.
+struct FotokernNegative {
+  FotokernInterface fInterface;
+};
+
+}  // namespace photo_ai

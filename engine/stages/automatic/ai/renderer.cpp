@@ -1,0 +1,268 @@
+#include "stages/automatic/ai/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
+#include "settings/adjust/adjust_params.h"
+#include "stages/automatic/ai/tone_network.h"
+
+namespace photo_ai {
+
+namespace {
+
+using enum Setting;
+
+constexpr int32_t kAnalysisSide = 128;
+constexpr int32_t kMaximumSide = 8192;
+constexpr int32_t kUnpreparedBias = -5000;
+constexpr int32_t kClipLevel = 250;
+
+constexpr Setting kWrittenSettings[] = {kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
+                                        kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
+constexpr int32_t kWrittenPositions[] = {0, 1, 2, 3, 4, 5, 10, 11};
+
+Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturationAdjustmentRed) + index); }
+
+}  // namespace
+
+RendererFotokern::RendererFotokern(const char*) {}
+
+int32_t RendererFotokern::Analyze(const zv_negative* negative, const zv_adjust_params* adjust,
+                                  const zv_crop_params& crop, uint8_t) {
+  fNegative = std::make_shared<FotokernNegative>();
+  DevelopValues reference;
+  if (!fNegative->fInterface.OpenBorrowed(negative, adjust, crop, fLoaded, reference, kMaximumSide)) return 1;
+  Reset();
+  return 0;
+}
+
+void RendererFotokern::Reset() {
+  FotokernInterface& access = fNegative->fInterface;
+  fWidth = access.Width();
+  fHeight = access.Height();
+  fSceneReferred = access.IsSceneReferred();
+  fLoadedCopy = fLoaded;
+  fNeutral = fLoaded;
+  for (int32_t p = 0; p <= 12; ++p) *fNeutral.TonePosition(p) = 0;
+  fNeutral.fPostCropVignetteAmount = 0;
+  fNeutral.fCaptureSharpening = 0;
+  fWorking = fNeutral;
+  fPrepared = fRendered = fExposurePredicted = false;
+  fClippedFraction = 0;
+  fPredictedExposure = fPredictionMode = 0;
+  fCachedPrediction.clear();
+  fExposureHidden.clear();
+  fHiddenActivations.clear();
+  try {
+    fExifExposure = access.ExifExposureMeasure();
+  } catch (const dng_exception&) {
+    // A picture without exposure data is measured as the defaults of its missing values.
+    fExifExposure = float((std::log2(0.0025) - std::log2(64.0) + std::log2(4.0)) / 10);
+  }
+  fExposureBias = kUnpreparedBias;
+}
+
+int32_t RendererFotokern::ExposureBiasFromMean(double mean) {
+  return RoundTo<int32_t>(803.99339651 - 1235.2518107 * mean);
+}
+
+int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t height) {
+  if (!fNegative) return 1;
+  DevelopValues values = fNeutral;
+  values.fExposure2012 = -150;
+  const auto gray = fNegative->fInterface.Render(&values, width, height, 16, 16);
+  if (!gray) return 1;
+  values.fExposure2012 = -200;
+  const auto clip = fNegative->fInterface.Render(&values, width, height, 8, 8);
+  if (!clip) return 1;
+
+  fGrayImage.Resize(gray->fWidth, gray->fHeight);
+  fClipMask.Resize(clip->fWidth, clip->fHeight);
+  int32_t clipped = 0;
+  for (int32_t y = 0; y < clip->fHeight; ++y)
+    for (int32_t x = 0; x < clip->fWidth; ++x) {
+      const uint16_t* pixel = &clip->fSamples[(size_t(y) * clip->fWidth + x) * clip->fPlanes];
+      const bool isClipped =
+          std::all_of(pixel, pixel + std::min(clip->fPlanes, 3), [](uint16_t v) { return v >= kClipLevel; });
+      fClipMask(x, y) = isClipped ? 0 : 255;
+      clipped += isClipped;
+    }
+  const int32_t clipPixels = clip->fWidth * clip->fHeight;
+  fClippedFraction = clipPixels ? float(clipped) / float(clipPixels) : 0;
+
+  uint32_t sum = 0;
+  for (int32_t y = 0, i = 0; y < gray->fHeight; ++y)
+    for (int32_t x = 0; x < gray->fWidth; ++x, ++i) {
+      const uint16_t g = gray->fSamples[size_t(i) * gray->fPlanes];
+      fGrayImage(x, y) = g;
+      const auto v = uint16_t(std::min(1.0, std::log2(g + 1.0) * 0.0625) * 65535);
+      if (output) output[i] = v;
+      sum += v;
+    }
+  const int32_t pixels = gray->fWidth * gray->fHeight;
+  const double mean = pixels ? sum / (double(pixels) * 65535) : 0;
+  fExposureBias = ExposureBiasFromMean(mean);
+  fPrepared = true;
+  return 0;
+}
+
+int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t, int32_t exposure) {
+  if (!fNegative) return 1;
+  fWorking.fExposure2012 = exposure + fExposureBias;
+  const auto lab = fNegative->fInterface.Render(&fWorking, width, height, 17, 16);
+  if (!lab || lab->fPlanes < 3) return 1;
+  fLabImage.Resize(3 * lab->fWidth, lab->fHeight);
+  for (int32_t y = 0, i = 0; y < lab->fHeight; ++y)
+    for (int32_t x = 0; x < lab->fWidth; ++x, ++i)
+      for (int32_t c = 0; c < 3; ++c) {
+        const uint16_t v = lab->fSamples[size_t(i) * lab->fPlanes + c];
+        fLabImage(3 * x + c, y) = v;
+        if (output) output[size_t(i) * 3 + c] = v;
+      }
+  fRendered = true;
+  return 0;
+}
+
+std::vector<float> RendererFotokern::RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance,
+                                                      int32_t kind) {
+  const FloatMatrix mask = RegionMask(luminance, kind);
+  const float detail = MeanDetail(mask);
+  std::vector<float> statistics = RegionMoments(lab, luminance, mask);
+  statistics.push_back(detail);
+  return statistics;
+}
+
+void RendererFotokern::ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) {
+  const FloatMatrix luminance = Luminance(lab);
+  std::vector<float> regions[7];
+  for (const int32_t kind : {0, 1, 2, 3, 4, 6}) regions[kind] = RegionStatistics(lab, luminance, kind);
+  float low = 0, high = 1;
+  ComputePercentiles(lab, low, high);
+  const std::vector<float> distribution = CumulativeLuminance(lab, fHistogramBins);
+  for (const int32_t kind : {6, 2, 4, 3, 1, 0})
+    features.insert(features.end(), regions[kind].begin(), regions[kind].end());
+  features.push_back(low);
+  features.push_back(high);
+  features.insert(features.end(), distribution.begin(), distribution.end());
+  features.push_back(float(fExposureBias / 500.0));
+  features.push_back(fExifExposure / 5);
+  features.push_back(fSceneReferred ? 1.0f : 0.0f);
+}
+
+void RendererFotokern::SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred,
+                                        int32_t exposureBias, float clippedFraction) {
+  fLabImage = lab;
+  fExifExposure = exifExposure;
+  fSceneReferred = sceneReferred;
+  fExposureBias = exposureBias;
+  fClippedFraction = clippedFraction;
+  fPrepared = fRendered = true;
+}
+
+std::vector<float> RendererFotokern::RenderTrials(int32_t position, const std::vector<int32_t>& tones) {
+  std::vector<float> features;
+  for (const int32_t trial : TrialValues(position)) {
+    std::vector<int32_t> values = tones;
+    values[position] = position == 0 ? tones[0] + trial : trial;
+    for (const int32_t p : kPredictionOrder) SetWorkingTone(p, values[p]);
+    // A failed rendition leaves the last one in place, which is measured again.
+    RenderLab(nullptr, kAnalysisSide, kAnalysisSide, 3, values[0]);
+    ComputeFeatures(fLabImage, features);
+  }
+  for (const int32_t p : kPredictionOrder) SetWorkingTone(p, 0);
+  return features;
+}
+
+std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
+  std::vector<int32_t> result(kToneCount, 0);
+  if (!fPrepared && Prepare(nullptr, kAnalysisSide, kAnalysisSide) != 0) return result;
+  host.SniffForAbort();
+  if (!SharedNetwork()) CreatePhotoAINetwork();
+  const Network& network = *SharedNetwork();
+  if (!fExposurePredicted) {
+    const std::vector<float> features = RenderTrials(0, result);
+    fExposureHidden.clear();
+    const int32_t position = 0;
+    fPredictedExposure = network.Predict(features, {&position, 1}, fExposureHidden).at(0);
+    fExposurePredicted = true;
+  }
+  host.SniffForAbort();
+  result[0] = ClampTone(0, fPredictedExposure);
+  fHiddenActivations = fExposureHidden;
+  const size_t count = fPredictionMode == 1 ? 5 : kPredictionOrder.size();
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t p = kPredictionOrder[k];
+    const std::vector<float> features = RenderTrials(p, result);
+    int32_t v = network.Predict(features, {&p, 1}, fHiddenActivations).at(0);
+    if (fPredictionMode == 1) v = std::min(v + 20, 100);
+    result[p] = ClampTone(p, v);
+    host.SniffForAbort();
+  }
+  return result;
+}
+
+std::vector<int32_t> RendererFotokern::Predict(dng_host& host) {
+  std::vector<int32_t> result = PredictToneValues(host);
+  // A picture that could not be measured gets no correction, not the bias of one that was never measured.
+  if (fPrepared) result[0] = ClampTone(0, result[0] + fExposureBias);
+  return result;
+}
+
+void RendererFotokern::ApplyToParams(dng_host& host, zv_adjust_params& adjust) {
+  WriteParamValues(Predict(host), adjust);
+}
+
+void RendererFotokern::ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) {
+  if (fCachedPrediction.empty()) fCachedPrediction = Predict(host);
+  const float factor = amount < 0 ? 0.0f : std::min(amount, 2.0f);
+  for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
+    adjust[kWrittenSettings[i]] = int32_t(float(fCachedPrediction[kWrittenPositions[i]]) * factor);
+}
+
+std::vector<int32_t> RendererFotokern::ReadParamValues(const zv_adjust_params& adjust) const {
+  std::vector<int32_t> values(43, 0);
+  for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
+    values[kWrittenPositions[i]] = adjust.fValues[kWrittenSettings[i]];
+  values[12] = adjust.fValues[kClarity2012];
+  for (int32_t i = 0; i < 8; ++i) values[17 + i] = adjust.fValues[SaturationAdjustment(i)];
+  return values;
+}
+
+void RendererFotokern::WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const {
+  if (values.empty()) return;
+  for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
+    adjust[kWrittenSettings[i]] = values.at(kWrittenPositions[i]);
+  adjust[kClarity2012] = values.at(12);
+  if (values.size() > 17)
+    for (int32_t i = 0; i < 8; ++i) adjust[SaturationAdjustment(i)] = values.at(17 + i);
+}
+
+std::vector<float> SelfTestFeatures(int32_t count) {
+  std::vector<float> features(static_cast<size_t>(count));
+  uint32_t state = 20121;
+  for (float& f : features) {
+    state = state * 1664525u + 1013904223u;
+    f = float(state >> 8) / float(1u << 24);
+  }
+  return features;
+}
+
+bool RendererFotokern::SelfTestNetwork() {
+  if (!SharedNetwork()) CreatePhotoAINetwork();
+  const std::vector<int32_t> expected = ExpectedSelfTestValues();
+  std::vector<float> hidden;
+  for (const ToneControl& control : TrainedControls()) {
+    const std::vector<float> features = SelfTestFeatures(kFeatureCount * int32_t(control.fTrials.size()));
+    const int32_t position = control.fPosition;
+    if (SharedNetwork()->Predict(features, {&position, 1}, hidden).at(0) != expected.at(position)) return false;
+  }
+  return true;
+}
+
+PhotoAI::PhotoAI() : fRenderer(std::make_unique<RendererFotokern>("fotokern")) {}
+
+std::shared_ptr<PhotoAI> CreatePhotoAI() { return std::make_shared<PhotoAI>(); }
+
+}  // namespace photo_ai

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "stages/automatic/ai/engine_access.h"
+#include "stages/automatic/ai/tone_features.h"
+
+class dng_host;
+
+namespace photo_ai {
+
+/// Proposes tone settings for a picture from small trial renditions of it.
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  virtual int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
+                          uint8_t mode) = 0;
+  virtual void Reset() = 0;
+  virtual int32_t Prepare(uint16_t* output, int32_t width, int32_t height) = 0;
+  virtual int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) = 0;
+  virtual void ComputeDetailMap(FloatMatrix& detail) = 0;
+  virtual float MeanDetail(const FloatMatrix& mask) = 0;
+  virtual std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) = 0;
+  virtual const LabMatrix& GetLabImage() const = 0;
+  virtual void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) = 0;
+  virtual int32_t ExposureBiasFromMean(double mean) = 0;
+  virtual int32_t GetExposureBias() const = 0;
+  virtual void SetExposureBias(int32_t bias) = 0;
+  virtual void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
+                                float clippedFraction) = 0;
+  virtual bool SelfTestNetwork() = 0;
+  virtual std::vector<int32_t> Predict(dng_host& host) = 0;
+  virtual void ApplyToParams(dng_host& host, zv_adjust_params& adjust) = 0;
+  virtual void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) = 0;
+  virtual std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const = 0;
+  virtual void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const = 0;
+  virtual void ComputePercentiles(const LabMatrix& lab, float& low, float& high) = 0;
+  /// Sets one control of the working values: contrast, highlights, shadows, whites, blacks, saturation or vibrance.
+  virtual void SetWorkingTone(int32_t position, int32_t value) = 0;
+  virtual int32_t GetVersion() const = 0;
+  virtual void SetPredictionMode(int32_t mode) = 0;
+};
+
+class RendererFotokern : public Renderer {
+ public:
+  explicit RendererFotokern(const char* name);
+
+  int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
+                  uint8_t mode) override;
+  void Reset() override;
+  int32_t Prepare(uint16_t* output, int32_t width, int32_t height) override;
+  int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) override;
+  void ComputeDetailMap(FloatMatrix& detail) override { DetailMap(fLabImage, detail); }
+  float MeanDetail(const FloatMatrix& mask) override { return MaskedMeanDetail(fLabImage, mask); }
+  std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) override;
+  const LabMatrix& GetLabImage() const override { return fLabImage; }
+  void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) override;
+  int32_t ExposureBiasFromMean(double mean) override;
+  int32_t GetExposureBias() const override { return fExposureBias; }
+  void SetExposureBias(int32_t bias) override { fExposureBias = bias; }
+  void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
+                        float clippedFraction) override;
+  bool SelfTestNetwork() override;
+  std::vector<int32_t> Predict(dng_host& host) override;
+  void ApplyToParams(dng_host& host, zv_adjust_params& adjust) override;
+  void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) override;
+  std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const override;
+  void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const override;
+  void ComputePercentiles(const LabMatrix& lab, float& low, float& high) override { SamplePercentiles(lab, low, high); }
+  void SetWorkingTone(int32_t position, int32_t value) override { *fWorking.TonePosition(position) = value; }
+  int32_t GetVersion() const override { return 0x1000C; }
+  void SetPredictionMode(int32_t mode) override { fPredictionMode = mode; }
+
+  const DevelopValues& Working() const { return fWorking; }
+  const DevelopValues& Neutral() const { return fNeutral; }
+  float ClippedFraction() const { return fClippedFraction; }
+
+  /// The features of the trials of one control, on top of the tone vector so far.
+  std::vector<float> RenderTrials(int32_t position, const std::vector<int32_t>& tones);
+  std::vector<int32_t> PredictToneValues(dng_host& host);
+
+ private:
+  int32_t fWidth = 0, fHeight = 0;
+  bool fSceneReferred = false;
+  int32_t fHistogramBins = 20;
+  std::shared_ptr<FotokernNegative> fNegative;
+  DevelopValues fLoaded, fNeutral, fWorking, fLoadedCopy;
+  int32_t fExposureBias = 0;
+  Matrix<uint16_t> fGrayImage;
+  Matrix<uint8_t> fClipMask;
+  LabMatrix fLabImage;
+  float fExifExposure = 0;
+  float fClippedFraction = 0;
+  bool fPrepared = false;
+  bool fRendered = false;
+  int32_t fPredictedExposure = 0;
+  bool fExposurePredicted = false;
+  std::vector<int32_t> fCachedPrediction;
+  std::vector<float> fExposureHidden;
+  std::vector<float> fHiddenActivations;
+  int32_t fPredictionMode = 0;
+};
+
+/// Owns one renderer; what the rest of the engine makes.
+class PhotoAI {
+ public:
+  PhotoAI();
+  int32_t GetVersion() const { return fRenderer->GetVersion(); }
+  int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop) {
+    return fRenderer->Analyze(negative, adjust, crop, 1);
+  }
+  void ApplyToParams(dng_host& host, zv_adjust_params& adjust) { fRenderer->ApplyToParams(host, adjust); }
+  Renderer* Get() const { return fRenderer.get(); }
+
+ private:
+  std::unique_ptr<Renderer> fRenderer;
+};
+
+/// A holder whose renderer is null when making it failed.
+std::shared_ptr<PhotoAI> CreatePhotoAI();
+
+/// The features on which the networks are checked at start: a fixed sequence, the same for every build.
+std::vector<float> SelfTestFeatures(int32_t count);
+
+}  // namespace photo_ai
