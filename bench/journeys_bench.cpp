@@ -38,6 +38,7 @@
 #include "render/resample/resize.h"
 #include "settings/params.h"
 #include "sliders.h"
+#include "stages/automatic/ai/renderer.h"
 #include "support/byte_picture.h"
 #include "support/canon_files.h"
 #include "support/dng_files.h"
@@ -389,6 +390,22 @@ void PrintPerspectiveTime(const path& file) {
   std::printf("perspective\t%f\n", seconds);
 }
 
+/// The trained auto fix of an open picture: its analysis and every trial render, from the opening to the values.
+void PrintAutoFixTime(const path& file) {
+  zv_host host;
+  const std::unique_ptr<zv_negative> negative = ReadNegativeFromPath(host, file.string());
+  const zv_params settings = negative->DefaultSettings();
+  const double seconds = BestTime(kSlowRuns, [&] {
+                           zv_adjust_params adjust = settings.fAdjust;
+                           return TimeOf([&] {
+                             const auto ai = photo_ai::CreatePhotoAI();
+                             if (ai->Analyze(negative.get(), &adjust, settings.fCrop) == 0)
+                               ai->ApplyToParams(host, adjust);
+                           });
+                         }).seconds;
+  std::printf("autofix\t%f\n", seconds);
+}
+
 /// Opens and shows the pictures in turn, and prints what the process holds after a few and after all.
 void PrintMemoryInTurn(std::span<const path> files) {
   driver::Client engine;
@@ -415,6 +432,7 @@ constexpr Helper kHelpers[] = {
      }},
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
     {"--perspective", [](auto file) { PrintPerspectiveTime(file[0]); }},
+    {"--auto-fix", [](auto file) { PrintAutoFixTime(file[0]); }},
     {"--in-turn", PrintMemoryInTurn},
 };
 
@@ -492,6 +510,11 @@ int Table() {
   const double perspective = RunHelper("--perspective", {inputs.jpeg}).at(0).second;
   rows.push_back({"the perspective analysis of the JPEG", "2 units", Fixed(units(perspective)) + " units",
                   units(perspective) <= 2});
+
+  std::cerr << "fixing the tones\n";
+  const double autoFix = RunHelper("--auto-fix", {inputs.jpeg}).at(0).second;
+  rows.push_back({"the trained auto fix of the JPEG, all 34 trial renders included", "1 unit",
+                  Fixed(units(autoFix)) + " units", units(autoFix) <= 1});
 
   std::cerr << "saving the JPEG\n";
   const Best jpeg = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved)); });
