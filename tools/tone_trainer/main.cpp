@@ -149,8 +149,34 @@ struct Trainee {
   }
 };
 
-double Train(Trainee& net, const std::vector<std::vector<float>>& xs, const std::vector<double>& ys,
-             std::mt19937& random) {
+double Evaluate(const Trainee& net, const std::vector<float>& x) {
+  const int32_t sizes[] = {net.fInputs, kHiddenSize, kHiddenSize, 1};
+  std::vector<double> a(x.size());
+  for (size_t i = 0; i < x.size(); ++i) a[i] = (x[i] - net.fMean[i]) * net.fScale[i];
+  for (int32_t l = 0; l < 3; ++l) {
+    std::vector<double> next(size_t(sizes[l + 1]));
+    for (int32_t j = 0; j < sizes[l + 1]; ++j) {
+      double s = net.fB[l][j];
+      for (int32_t i = 0; i < sizes[l]; ++i) s += net.fW[l][size_t(j) * sizes[l] + i] * a[i];
+      next[j] = l < 2 ? 1 / (1 + std::exp(-s)) : s;
+    }
+    a = std::move(next);
+  }
+  return a[0];
+}
+
+/// Trains on the first samples and stops at the epoch that does best on the last `validation` ones, which come from
+/// pictures of their own; returns the rms error on those.
+double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std::vector<double>& allTargets,
+             size_t validation, std::mt19937& random) {
+  const std::vector<std::vector<float>> xs(all.begin(), all.end() - validation);
+  const std::vector<double> ys(allTargets.begin(), allTargets.end() - validation);
+  const auto validationError = [&] {
+    double sum = 0;
+    for (size_t k = xs.size(); k < all.size(); ++k) sum += std::pow(Evaluate(net, all[k]) - allTargets[k], 2);
+    return std::sqrt(sum / double(validation));
+  };
+  double bestError = 1e300;
   const size_t n = xs.size(), d = size_t(net.fInputs);
   net.fMean.assign(d, 0);
   net.fScale.assign(d, 0);
@@ -159,6 +185,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& xs, const std:
   for (const auto& x : xs)
     for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(x[i] - net.fMean[i], 2) / double(n);
   for (double& s : net.fScale) s = 1 / std::max(std::sqrt(s), 0.01);
+  Trainee best = net;
 
   const int32_t sizes[] = {int32_t(d), kHiddenSize, kHiddenSize, 1};
   std::array<std::vector<double>, 3> mW, vW, mB, vB;
@@ -168,8 +195,8 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& xs, const std:
   }
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
-  constexpr int32_t kEpochs = 150, kBatch = 32;
-  constexpr double kRate = 0.002, kDecay = 1e-4;
+  constexpr int32_t kEpochs = 120, kBatch = 32;
+  constexpr double kRate = 0.001, kDecay = 1e-3;
   int64_t step = 0;
   double loss = 0;
   for (int32_t epoch = 0; epoch < kEpochs; ++epoch) {
@@ -223,8 +250,10 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& xs, const std:
       for (int32_t l = 0; l < 3; ++l)
         update(net.fW[l], gW[l], mW[l], vW[l], true), update(net.fB[l], gB[l], mB[l], vB[l], false);
     }
+    if (const double error = validationError(); error < bestError) bestError = error, best = net;
   }
-  return std::sqrt(loss / double(n));
+  net = best;
+  return bestError;
 }
 
 /// The engine's layers: the input normalisation folded into the first.
@@ -328,6 +357,8 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < (i < held ? kCheckSpoilings : kTrainSpoilings); ++k)
       spoilings[i].push_back(DrawSpoiling(random));
 
+  // The last fifth of the training pictures only decides when training stops.
+  const size_t validationSamples = std::max<size_t>(1, trained.size() / 5) * kTrainSpoilings;
   std::vector<Sample> samples(trained.size() * kTrainSpoilings);
   InParallel(samples.size(), [&](size_t s) {
     const size_t i = held + s / kTrainSpoilings;
@@ -353,8 +384,8 @@ int main(int argc, char** argv) {
     std::vector<double> ys;
     for (const Sample& sample : samples) xs.push_back(sample.fFeatures[c]), ys.push_back(sample.fTargets[c]);
     Trainee net(int32_t(xs[0].size()), random);
-    const double error = Train(net, xs, ys, random);
-    report << "network " << p << " training rms error " << error * ToneScale(p) << "\n";
+    const double error = Train(net, xs, ys, validationSamples, random);
+    report << "network " << p << " rms error on the validation pictures " << error * ToneScale(p) << "\n";
     std::cerr << "network " << p << " rms " << error * ToneScale(p) << "\n";
     const auto layers = Export(net);
     for (int32_t l = 0; l < 3; ++l) {
@@ -366,7 +397,7 @@ int main(int argc, char** argv) {
 
   // The held-aside photographs, each under its spoilings: how near each method brings them back.
   struct Distances {
-    double fNone = 0, fStatistics = 0, fTrained = 0;
+    double fNone = 0, fStatistics = 0, fTrained = 0, fUndone = 0;
   };
   std::vector<Distances> distances(held * kCheckSpoilings);
   InParallel(distances.size(), [&](size_t s) {
@@ -385,6 +416,10 @@ int main(int argc, char** argv) {
     };
     Distances& d = distances[s];
     d.fNone = MeanDistance(RenderWith(*spoiled, {}), original);
+    // What the networks are taught: each control set against its spoiling.
+    std::array<int32_t, 8> undone{};
+    for (size_t k = 0; k < undone.size(); ++k) undone[k] = ClampTone(kControlPositions[k], -spoiling[k]);
+    d.fUndone = MeanDistance(RenderWith(*spoiled, undone), original);
     zv_adjust_params statistics = params.fAdjust;
     ComputeAutoTone(host, *spoiled, {.fMethod = 0}, statistics, params.fCrop);
     d.fStatistics = corrected(statistics);
@@ -411,6 +446,7 @@ int main(int argc, char** argv) {
     mean.fNone += d.fNone / distances.size();
     mean.fStatistics += d.fStatistics / distances.size();
     mean.fTrained += d.fTrained / distances.size();
+    mean.fUndone += d.fUndone / distances.size();
     beatsNone += d.fTrained < d.fNone;
     beatsStatistics += d.fTrained < d.fStatistics;
   }
@@ -418,11 +454,12 @@ int main(int argc, char** argv) {
                          beatsStatistics * 4 >= int32_t(distances.size()) * 3 &&
                          beatsNone * 4 >= int32_t(distances.size()) * 3;
   char line[256];
-  std::snprintf(line, sizeof line,
-                "held-aside check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f; trained "
-                "nearer than none in %d, than statistics in %d\nauto fix uses the %s method\n",
-                distances.size(), mean.fNone, mean.fStatistics, mean.fTrained, beatsNone, beatsStatistics,
-                preferred ? "trained" : "statistical");
+  std::snprintf(
+      line, sizeof line,
+      "held-aside check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f, the taught "
+      "values %.3f; trained nearer than none in %d, than statistics in %d\nauto fix uses the %s method\n",
+      distances.size(), mean.fNone, mean.fStatistics, mean.fTrained, mean.fUndone, beatsNone, beatsStatistics,
+      preferred ? "trained" : "statistical");
   report << line;
   std::cerr << line;
 
