@@ -9,6 +9,8 @@ ScrollViewer {
     property bool showsCovers: false
     // The thumbnail that was selected last, for as long as its category is open.
     property Item chosen
+    // A slider of the selected item belongs under it, not under another category.
+    readonly property bool showsChosen: chosen?.folding === false
 
     // Scrolls as little as shows all of the element, or its top if it is too tall.
     function reveal(element) {
@@ -73,13 +75,27 @@ ScrollViewer {
                         columns: 2
 
                         Repeater {
+                            id: thumbnails
                             model: section.open || section.unfolding ? section.modelData.EditItemList : []
 
                             Thumbnail {
                                 required property QtObject modelData
+                                required property int index
+                                readonly property bool folding: !section.open
+
+                                // The arrows move through the grid, and stay with it at its edges.
+                                function step(event, offset) {
+                                    thumbnails.itemAt(index + offset)?.forceActiveFocus(Qt.TabFocusReason)
+                                    event.accepted = true
+                                }
 
                                 item: modelData
+                                Keys.onLeftPressed: event => step(event, -1)
+                                Keys.onRightPressed: event => step(event, 1)
+                                Keys.onUpPressed: event => step(event, -grid.columns)
+                                Keys.onDownPressed: event => step(event, grid.columns)
                                 onSelectedChanged: if (selected && visible) view.chosen = this
+                                Component.onCompleted: if (selected) view.chosen = this
                                 onVisualFocusChanged: if (visualFocus) view.reveal(this)
                             }
                         }

@@ -4,7 +4,7 @@ import "../panel"
 
 ToolPanel {
     title: Strings.AdjustToolText
-    footVisible: viewModel.AdjustmentSliderPanelVisible
+    footVisible: viewModel.AdjustmentSliderPanelVisible && adjustments.showsChosen
 
     foot: [
         LabelledSlider {
@@ -28,5 +28,5 @@ ToolPanel {
         }
     ]
 
-    Accordion { list: viewModel.Lists.Adjustments }
+    Accordion { id: adjustments; list: viewModel.Lists.Adjustments }
 }

@@ -13,7 +13,18 @@ Item {
     property alias foot: footColumn.data
     property bool footVisible: footColumn.children.length > 0
 
+    // Whether the keyboard is with one of the panel's controls.
+    function holdsFocus() {
+        for (let item = Window.activeFocusItem; item; item = item.parent) {
+            if (item === panel)
+                return true
+        }
+        return false
+    }
+
     anchors.fill: parent
+    // A hidden control would go on taking the keys.
+    onVisibleChanged: if (!visible && holdsFocus()) parent.forceActiveFocus()
 
     Heading {
         id: heading
