@@ -75,8 +75,8 @@ Item {
     HoverHandler { id: pointer }
     NeighbourButtons { anchors.fill: parent; visible: !viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
     Hints {
-        // Below whatever else is up there.
-        y: viewModel.ViewOriginalEnabled || viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 6
+        // Below the tooltips of the bar above, and below whatever else is up there.
+        y: viewModel.ViewOriginalEnabled || viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 5 * Theme.grid
         width: parent.width
     }
 

@@ -1,3 +1,4 @@
+#include <QTest>
 #include "edit/edit_test.h"
 
 namespace test {
@@ -80,6 +81,43 @@ TEST_F(ControlsTest, TheAdjustSliderBelongsToTheOpenGroup) {
   EXPECT_FALSE(Shows("firstSlider"));
   Choose("Effects");
   EXPECT_TRUE(Shows("firstSlider"));
+}
+
+using HintTest = EditTest;
+
+/// Where the element stands in the window.
+QRectF SceneRect(const QQuickItem& item) { return item.mapRectToScene(item.boundingRect()); }
+
+/// The visible texts that read so, tooltips among them.
+void FindTexts(const QQuickItem& item, const QString& text, QList<const QQuickItem*>& found) {
+  if (!item.isVisible() || item.opacity() == 0) return;
+  if (item.inherits("QQuickText") && item.property("text") == text) found << &item;
+  for (const QQuickItem* child : item.childItems()) FindTexts(*child, text, found);
+}
+
+TEST_F(HintTest, AFirstUseHintLeavesTheBarsTooltipsInSight) {
+  fWantsHints = true;
+  Open(WritePicture("a.png"));
+  Resize(900, 600);
+  Choose("Adjust");
+  Slide("firstSlider", 0.7);
+  Choose("Undo");
+  const QQuickItem& words = Find("Undo takes back your last change.");
+  for (const char* button : {"Redo", "Auto fix"}) {
+    SCOPED_TRACE(button);
+    const QPoint point = PointIn(button);
+    QTest::mouseMove(&Window(), PointIn("picture"));
+    QTest::mouseMove(&Window(), point);
+    QList<const QQuickItem*> tips;
+    ASSERT_TRUE(WaitUntil([&] {
+      tips.clear();
+      FindTexts(*Window().contentItem(), button, tips);
+      return !tips.isEmpty();
+    }));
+    Screenshot(QString("hint_under_%1").arg(button));
+    const QRectF notice = SceneRect(*words.parentItem()->parentItem());
+    for (const QQuickItem* tip : tips) EXPECT_FALSE(SceneRect(*tip->parentItem()).intersects(notice));
+  }
 }
 
 }  // namespace
