@@ -17,6 +17,27 @@
 
 namespace {
 
+/// The hues, in degrees of Lab, that the two fringes centre on while their sliders stand at 50.
+constexpr double kPurpleHue = 320;
+constexpr double kGreenHue = 160;
+/// The sum of a range's two sliders at 50.
+constexpr int32_t kRangeSlidersAtRest = 100;
+/// The narrowest half-width of a hue range, and how far beyond its ends the weight falls to 0, in degrees.
+constexpr double kLeastHalfWidth = 0.5;
+constexpr double kHueFalloff = 10;
+/// Below this chroma a colour's hue is taken as if it were this strong.
+constexpr float kLeastChroma = 0x1p-13f;
+/// A pixel that is all fringe still weighs this much in the mean around it.
+constexpr float kLeastCleanWeight = 0x1p-14f;
+/// How strongly chroma counts toward a fringe: its squared length times this, up to 1.
+constexpr float kFringeStrengthGain = 2000;
+/// The widest blur of the fringe map, in pixels.
+constexpr uint32_t kLargestBlurRadius = 16;
+/// Below this scale the fringe map is not widened by a pixel first.
+constexpr double kLeastDilatedScale = 0.66;
+/// The radius of the local smoothing at full size.
+constexpr double kLocalSmoothingRadius = 10;
+
 // Signed samples as fractions of white, and as Lab chroma with neutral at 0.
 float Fraction(int16_t sample) { return (static_cast<float>(sample) + 32768) * (1.0f / 65535); }
 float Chroma(int16_t sample) { return Fraction(sample) - 0.5f; }
@@ -36,22 +57,22 @@ struct ChromaPair {
   }
 };
 
-/// Weighs hues: 1 within a range, falling to 0 up to ten degrees beyond it.
+/// Weighs hues: 1 within a range, falling to 0 up to `kHueFalloff` degrees beyond it.
 class HueRange {
  public:
   /// The sliders move the ends by two degrees a step, and put both at `middle` when they stand at 50.
   HueRange(double middle, int32_t low, int32_t high) {
-    const double centre = DegreesToRadians(middle + low + high - 100);
-    const double halfWidth = std::max<double>(std::abs(high - low), 0.5);
+    const double centre = DegreesToRadians(middle + low + high - kRangeSlidersAtRest);
+    const double halfWidth = std::max<double>(std::abs(high - low), kLeastHalfWidth);
     const double inner = std::cos(DegreesToRadians(halfWidth));
-    const double outer = std::cos(DegreesToRadians(halfWidth + std::min(halfWidth, 10.0)));
+    const double outer = std::cos(DegreesToRadians(halfWidth + std::min(halfWidth, kHueFalloff)));
     fDirection = {static_cast<float>(std::cos(centre)), static_cast<float>(std::sin(centre))};
     fSlope = static_cast<float>(1 / (inner - outer));
     fInner = static_cast<float>(inner);
   }
 
   float Weight(ChromaPair color) const {
-    const float length = std::max(std::sqrt(color.SquaredLength()), 0x1p-13f);
+    const float length = std::max(std::sqrt(color.SquaredLength()), kLeastChroma);
     return Clamp01(1 + fSlope * ((color.a * fDirection.a + color.b * fDirection.b) / length - fInner));
   }
 
@@ -82,14 +103,15 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
  public:
   zv_stage_defringe_two_colors(const zv_render_pipe_context& context, bool local)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports16 = Samples16::kSigned}, {LocalValue::kDefringe}),
-        fPurple(context, 320, Setting::kDefringePurpleAmount, Setting::kDefringePurpleHueLo,
+        fPurple(context, kPurpleHue, Setting::kDefringePurpleAmount, Setting::kDefringePurpleHueLo,
                 Setting::kDefringePurpleHueHi),
-        fGreen(context, 160, Setting::kDefringeGreenAmount, Setting::kDefringeGreenHueLo, Setting::kDefringeGreenHueHi),
-        fKernel(context.fLevel.PixelScale(), 16),
-        fDilate(context.fLevel.PixelScale() < 0.66 ? 0 : 1),
+        fGreen(context, kGreenHue, Setting::kDefringeGreenAmount, Setting::kDefringeGreenHueLo,
+               Setting::kDefringeGreenHueHi),
+        fKernel(context.fLevel.PixelScale(), kLargestBlurRadius),
+        fDilate(context.fLevel.PixelScale() < kLeastDilatedScale ? 0 : 1),
         fUsesLocalDefringe(local) {
     if (local && !context.fParams.fView.HasDefringePreview()) {
-      fLocalRadius = CeilTo<int32_t>(10 * context.fLevel.PixelScale());
+      fLocalRadius = CeilTo<int32_t>(kLocalSmoothingRadius * context.fLevel.PixelScale());
     }
     fMargin.v = fMargin.h = Reach() + fDilate + fKernel.Radius() + fLocalRadius;
   }
@@ -114,7 +136,7 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
     const auto weigh = [hues](int16_t a, int16_t b, int16_t& strength, int16_t& hueWeight) {
       const ChromaPair color{Chroma(a), Chroma(b)};
       const float weight = hues.Weight(color);
-      strength = FromFraction(Clamp01(2000 * color.SquaredLength()) * weight);
+      strength = FromFraction(Clamp01(kFringeStrengthGain * color.SquaredLength()) * weight);
       hueWeight = FromFraction(weight);
     };
     ForEachPixel(SizeOf(dilated), weigh, lab.Signed(dilated)[1], lab.Signed(dilated)[2], keep.Signed(dilated)[0],
@@ -154,7 +176,7 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
     const StackView<float> terms = clean.Samples(wide);
     gConversionKernels.ConvertS16To32(lab.Signed(wide).At(0, 0, 1), terms, SizeOf(wide), 2, UINT16_MAX);
     const auto weigh = [](int16_t purple, int16_t green, float& weight) {
-      weight = std::max(Fraction(std::min(purple, green)), 0x1p-14f);
+      weight = std::max(Fraction(std::min(purple, green)), kLeastCleanWeight);
     };
     ForEachPixel(SizeOf(wide), weigh, keepPurple.Signed(wide)[0], keepGreen.Signed(wide)[0], terms[2]);
     for (const uint32_t k : {0, 1}) gArithmeticKernels.MultiplyPlane32(terms[2], terms[k], SizeOf(wide), false);

@@ -14,6 +14,40 @@ constexpr double kMapSlope = 20;
 constexpr double kRingFactor = 2;
 constexpr double kRadiusStep = 1.5;
 
+/// Keeps a black pixel's chromaticity finite.
+constexpr double kLeastSum = 1e-8;
+/// Redness is gated off in the darkest pixels: a logistic of luma around this level, at this slope.
+constexpr double kDarkLuma = 0.15;
+constexpr double kDarkSlope = 20;
+/// A glint is among the brightest hundredth of the crop; the logistic at this slope lets it in softly.
+constexpr double kGlintShare = 0.99;
+constexpr double kGlintSlope = 200;
+/// A pet's pupil whose chromaticity lies closer to grey than this (squared) has no colour to follow.
+constexpr double kLeastPetChroma = 1e-6;
+/// The side of the square at the crop's centre whose median colour is the pupil's.
+constexpr int32_t kMedianSide = 9;
+/// Within this many pixels of the map's edge a ring counts for less.
+constexpr int32_t kEdgeBand = 4;
+/// The slope of the soft ellipses' edges.
+constexpr double kEllipseEdgeSlope = 10;
+/// The power of |alpha| that penalises elongated ellipses.
+constexpr double kElongationPower = 10;
+/// The grid's smallest radius, its steps either side of the centre, and the ring's width around twice the radius.
+constexpr double kLeastRadius = 0.75;
+constexpr int32_t kGridSteps = 3;
+constexpr double kRingWidth = 4;
+/// A pupil is above the ring's median by this much, up to the cap.
+constexpr double kThresholdLift = 0.1;
+constexpr double kHighestThreshold = 0.9;
+/// The refinement's iterations, the spread of costs that stops it, and its starting simplex's edge.
+constexpr int32_t kRefineIterations = 400;
+constexpr double kRefineTolerance = 0.0001;
+constexpr double kRefineEdge = 1;
+/// Crops narrower than this hold no pupil to fit.
+constexpr int32_t kLeastCropSide = 10;
+/// The crop around a clicked point, in largest radii.
+constexpr double kCropReach = 4;
+
 /// The squared elliptical distance: below 1 inside.
 double EllipticalDistance(const zv_ellipse_geometry& e, double px, double py) {
   const double u = (px - e.x) / e.width, v = (py - e.y) / e.height;
@@ -34,11 +68,11 @@ Image8 MapOf(const DetectorParams& params, const Image8& crop, PerPixel value) {
 /// Where (dr, dg) points for a pet's pupil: along its own colour, away from grey. None for a grey pupil.
 std::optional<std::array<double, 2>> PetDirection(const Image8& crop) {
   const auto [red, green, blue] = CentreMedianColour(crop);
-  const double sum = std::max(1e-8, double(red + green + blue));
+  const double sum = std::max(kLeastSum, double(red + green + blue));
   const double a = Clamp01(red / sum) - 1.0 / 3, b = Clamp01(green / sum) - 1.0 / 3;
   const double length = a * a + b * b;
   // A grey pupil has no colour to follow; its brightness map alone decides.
-  if (length < 1e-6) return std::nullopt;
+  if (length < kLeastPetChroma) return std::nullopt;
   return std::array<double, 2>{a / length, b / length};
 }
 
@@ -52,10 +86,11 @@ void Adopt(zv_redeye_spot& spot, const zv_ellipse_geometry& ellipse, const Pupil
 }  // namespace
 
 int32_t PixelRedness(int32_t r, int32_t g, int32_t b, double dr, double dg) {
-  const double sum = std::max(1e-8, double(r + g + b));
+  const double sum = std::max(kLeastSum, double(r + g + b));
   const double red = std::max(0.0, r / sum), green = std::max(0.0, g / sum);
   const double projection = Clamp((std::min(1.0, red) - 1.0 / 3) * dr + (std::min(1.0, green) - 1.0 / 3) * dg, 0, 1);
-  const double gate = LookupLogistic(20 * (TruncateTo<int32_t>(Clamp(Luma(r, g, b), 0, 255)) / 255.0 - 0.15));
+  const double gate =
+      LookupLogistic(kDarkSlope * (TruncateTo<int32_t>(Clamp(Luma(r, g, b), 0, 255)) / 255.0 - kDarkLuma));
   return Clamp(FloorTo<int32_t>(255 * gate * projection + 0.5), 0, 255);
 }
 
@@ -84,15 +119,15 @@ Image8 BuildRednessGlintMap(const DetectorParams& params, const Image8& crop) {
 
   return MapOf(params, crop, [&](int32_t r, int32_t g, int32_t b) {
     const int32_t glint =
-        Clamp(FloorTo<int32_t>(255 * LookupLogistic(200 * (cdf[binOf(r, g, b)] - 0.99)) + 0.5), 0, 255);
+        Clamp(FloorTo<int32_t>(255 * LookupLogistic(kGlintSlope * (cdf[binOf(r, g, b)] - kGlintShare)) + 0.5), 0, 255);
     return std::min(255, PixelRedness(r, g, b, kRedDirection[0], kRedDirection[1]) + glint);
   });
 }
 
 std::array<int32_t, 3> CentreMedianColour(const Image8& crop) {
-  constexpr int32_t kSide = 9;
+  constexpr int32_t kSide = kMedianSide;
   std::array<int32_t, 3> median{};
-  const int32_t left = std::max(0, crop.Width() / 2 - 4), top = std::max(0, crop.Height() / 2 - 4);
+  const int32_t left = std::max(0, crop.Width() / 2 - kSide / 2), top = std::max(0, crop.Height() / 2 - kSide / 2);
   for (int32_t channel = 0; channel < 3; ++channel) {
     std::vector<uint8_t> values;
     for (int32_t y = top; y < std::min(crop.Height(), top + kSide); ++y) {
@@ -157,17 +192,18 @@ PupilScore ScorePupilEllipse(const Image8& map, double threshold, double slope, 
 
   // A pupil near the edge of the map may have lost part of its ring.
   double border = 1;
-  if (x0 <= 3) border = x0 / 4.0, x0 = std::max(0, x0);
-  if (x1 >= w - 4) border = std::min(border, (w - 1 - x1) / 4.0), x1 = std::min(x1, w - 1);
-  if (y0 <= 3) border = std::min(border, y0 / 4.0), y0 = std::max(0, y0);
-  if (y1 >= h - 4) border = std::min(border, (h - 1 - y1) / 4.0), y1 = std::min(y1, h - 1);
+  constexpr double kBand = kEdgeBand;
+  if (x0 < kEdgeBand) border = x0 / kBand, x0 = std::max(0, x0);
+  if (x1 >= w - kEdgeBand) border = std::min(border, (w - 1 - x1) / kBand), x1 = std::min(x1, w - 1);
+  if (y0 < kEdgeBand) border = std::min(border, y0 / kBand), y0 = std::max(0, y0);
+  if (y1 >= h - kEdgeBand) border = std::min(border, (h - 1 - y1) / kBand), y1 = std::min(y1, h - 1);
   if (x0 >= x1 || y0 >= y1) return {0, 0};
 
   double sumOuter = 0, sumInner = 0, contrast = 0, inside = 0;
   for (int32_t py = y0; py <= y1; ++py) {
     for (int32_t px = x0; px <= x1; ++px) {
-      const double q = LookupLogistic(10 * (1 - EllipticalDistance(outer, px, py)));
-      const double n = LookupLogistic(10 * (1 - EllipticalDistance(e, px, py)));
+      const double q = LookupLogistic(kEllipseEdgeSlope * (1 - EllipticalDistance(outer, px, py)));
+      const double n = LookupLogistic(kEllipseEdgeSlope * (1 - EllipticalDistance(e, px, py)));
       const double m = LookupLogistic(slope * (map.At(px, py) / 255.0 - threshold));
       sumOuter += q, sumInner += n;
       contrast += (2 * n - q) * m * q;
@@ -176,23 +212,25 @@ PupilScore ScorePupilEllipse(const Image8& map, double threshold, double slope, 
   }
   if (!(sumInner > 0) || !(sumOuter > 0)) return {0, 0};
   // Elongated ellipses are penalised.
-  const double score = std::max(border, 0.0) * (contrast / sumOuter) * (1 - std::pow(std::abs(e.alpha), 10));
+  const double score =
+      std::max(border, 0.0) * (contrast / sumOuter) * (1 - std::pow(std::abs(e.alpha), kElongationPower));
   return {std::isfinite(score) ? score : 0, inside / sumInner};
 }
 
 void SearchPupilGrid(const DetectorParams& params, const Image8& map, double rmin, double rmax, zv_redeye_spot& spot) {
-  const double first = std::max(0.75, rmin), last = std::max(rmax, first);
+  const double first = std::max(kLeastRadius, rmin), last = std::max(rmax, first);
   const int32_t w = map.Width(), h = map.Height();
   for (double r = first; r < last; r *= kRadiusStep) {
     params.checkAbort();
-    const double reach = 2 * r + 4;
-    for (int32_t j = -3; j <= 3; ++j) {
-      for (int32_t i = -3; i <= 3; ++i) {
+    const double reach = 2 * r + kRingWidth;
+    for (int32_t j = -kGridSteps; j <= kGridSteps; ++j) {
+      for (int32_t i = -kGridSteps; i <= kGridSteps; ++i) {
         // The grid's spacing is the radius.
         const double x = RoundTo<int32_t>(w / 2.0 + i * r), y = RoundTo<int32_t>(h / 2.0 + j * r);
         if (TruncateTo<int32_t>(x - reach - 1) < 0 || TruncateTo<int32_t>(x + reach + 2) >= w) continue;
         if (TruncateTo<int32_t>(y - reach - 1) < 0 || TruncateTo<int32_t>(y + reach + 2) >= h) continue;
-        const double threshold = std::min(0.9, RingMedian(map, x, y, 2 * r, 4) / 255.0 + 0.1);
+        const double threshold =
+            std::min(kHighestThreshold, RingMedian(map, x, y, 2 * r, kRingWidth) / 255.0 + kThresholdLift);
         const std::optional<Moments> m = WeightedMoments(map, threshold, kMapSlope, x, y, 2 * r);
         if (!m) continue;
         const zv_ellipse_geometry ellipse = zv_ellipse_geometry::FromMoments(m->mx, m->my, m->vx, m->c, m->vy);
@@ -208,6 +246,9 @@ void SearchPupilGrid(const DetectorParams& params, const Image8& map, double rmi
 
 RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_ellipse_geometry& start, double tolerance,
                                 double edge) {
+  // Not the general simplex search in foundation/math: this one starts from a regular simplex of a given edge, stops
+  // on the standard deviation of the costs alone, takes an outside contraction that beats the worst vertex, and scores
+  // an ellipse that means nothing as 0. The detector's results rest on each of these.
   using Vertex = std::array<double, 5>;
   const auto ellipseOf = [](const Vertex& v) { return zv_ellipse_geometry{v[0], v[1], v[2], v[3], v[4]}; };
   const auto cost = [&](const Vertex& v) {
@@ -228,12 +269,14 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
   }
   for (size_t i = 0; i < 6; ++i) costs[i] = cost(vertices[i]);
 
+  // How far along from the centroid each move goes, as a multiple of the way to its vertex.
+  constexpr double kReflect = -1, kExpand = 2, kContract = 0.5, kShrink = 0.5;
   const auto along = [](const Vertex& from, const Vertex& to, double t) {
     Vertex out;
     for (size_t k = 0; k < 5; ++k) out[k] = from[k] + t * (to[k] - from[k]);
     return out;
   };
-  for (int32_t iteration = 0; iteration < 400; ++iteration) {
+  for (int32_t iteration = 0; iteration < kRefineIterations; ++iteration) {
     size_t worst = 0, best = 0;
     for (size_t i = 1; i < 6; ++i) {
       if (costs[i] > costs[worst]) worst = i;
@@ -254,10 +297,10 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
       if (i == worst) continue;
       for (size_t k = 0; k < 5; ++k) centroid[k] += vertices[i][k] / 5;
     }
-    const Vertex reflected = along(centroid, vertices[worst], -1);
+    const Vertex reflected = along(centroid, vertices[worst], kReflect);
     const double reflectedCost = cost(reflected);
     if (reflectedCost < costs[best]) {
-      const Vertex expanded = along(centroid, reflected, 2);
+      const Vertex expanded = along(centroid, reflected, kExpand);
       const double expandedCost = cost(expanded);
       const bool expand = expandedCost < reflectedCost;
       vertices[worst] = expand ? expanded : reflected;
@@ -266,8 +309,8 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
       vertices[worst] = reflected;
       costs[worst] = reflectedCost;
     } else {
-      const Vertex contracted =
-          reflectedCost < costs[worst] ? along(centroid, reflected, 0.5) : along(centroid, vertices[worst], 0.5);
+      const Vertex contracted = reflectedCost < costs[worst] ? along(centroid, reflected, kContract)
+                                                             : along(centroid, vertices[worst], kContract);
       const double contractedCost = cost(contracted);
       if (contractedCost < costs[worst]) {
         vertices[worst] = contracted;
@@ -276,7 +319,7 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
         // Every vertex that moves is measured again, so that no cost is stale.
         for (size_t i = 0; i < 6; ++i) {
           if (i == best) continue;
-          vertices[i] = along(vertices[best], vertices[i], 0.5);
+          vertices[i] = along(vertices[best], vertices[i], kShrink);
           costs[i] = cost(vertices[i]);
         }
       }
@@ -294,7 +337,7 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
 
 int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double rmin, double rmax,
                         zv_redeye_spot& spot) {
-  if (crop.Width() < 10 || crop.Height() < 10) return kNotFound;
+  if (crop.Width() < kLeastCropSide || crop.Height() < kLeastCropSide) return kNotFound;
   params.progress(0.9f);
   spot.strength = 0;
   spot.density = 0;
@@ -326,7 +369,7 @@ int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double
   }
 
   if (spot.strength > 0) {
-    const RefinedPupil refined = RefinePupilEllipse(map, spot.redBias, spot.geometry, 0.0001, 1);
+    const RefinedPupil refined = RefinePupilEllipse(map, spot.redBias, spot.geometry, kRefineTolerance, kRefineEdge);
     // In a small crop the brightest hundredth holds more than the catch-light, and the refinement can lose the
     // pupil; then the grid's ellipse stands.
     if (refined.score.score > 0 && refined.ellipse.IsValid()) {
@@ -342,11 +385,11 @@ int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double
 
 int32_t FindPupilNear(const DetectorParams& params, const Image8& rgb, double x, double y, double rmin, double rmax,
                       zv_redeye_spot& spot) {
-  const auto reach = FloorTo<int32_t>(4 * rmax + 0.5);
+  const auto reach = FloorTo<int32_t>(kCropReach * rmax + 0.5);
   const int32_t cx = FloorTo<int32_t>(x), cy = FloorTo<int32_t>(y);
   const int32_t left = Clamp(cx - reach, 0, rgb.Width()), right = Clamp(cx + reach, 0, rgb.Width());
   const int32_t top = Clamp(cy - reach, 0, rgb.Height()), bottom = Clamp(cy + reach, 0, rgb.Height());
-  if (right - left < 10 || bottom - top < 10) return kNotFound;
+  if (right - left < kLeastCropSide || bottom - top < kLeastCropSide) return kNotFound;
   const int32_t result = FitPupilEllipse(params, rgb.View(left, top, right - left, bottom - top), rmin, rmax, spot);
   if (result == kNoError) spot.geometry.Offset(left, top);
   return result;
