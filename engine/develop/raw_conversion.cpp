@@ -1,5 +1,47 @@
 // The order of the stages of a render. `RawConversion::AppendDevelopment` is the table of contents; each section below
 // it is a list to be read from top to bottom. An appender adds nothing while its settings are neutral.
+//
+// The stages in that order, each at its first place and with those that share its traits. Planes are those of the
+// output; the margin is what a stage reads on every side of a tile; "s16", "u16" and "16" are the signed, the unsigned
+// and either form of 16-bit sample that it takes, "32" floats; the range is what it needs and yields of floats
+// (`RangeMode`). Where the margin depends on the settings or the level, the table says on what.
+//
+//   Stage                         Planes  Margin                               16   32  Range
+//   GrayRGB (one-channel picture)   3     0                                    16   32  preserving
+//   InverseBaseTone                 3     0                                    s16  32  unit to unit
+//   CameraToRGB (before 2012)       3     0                                    s16  32  unit to unit, or any to any
+//   CameraToRGB_local               3     0                                    -    32  any to any, or unit to unit
+//   Moire                           3     the largest local radius             -    32  any
+//   Denoise                         3     each level's filter, coarse to fine  s16  32  any
+//   Dehaze                          3     0                                    -    32  any
+//   ProfileHueSatMap                3     0                                    16   32  unit to unit
+//   LensVignette                    3     0                                    -    32  preserving
+//   PostCropVignette (3 places)     3     0                                    s16  32  unit to unit
+//   ToneMap (2012)                  3     0                                    -    32  any
+//   Exposure (2012)                 3     0                                    -    32  any to unit
+//   FillLight (before 2012)         3     0                                    s16  -   any; the local form 32, unit
+//   Ramp, SplitTone, RGBCurve       3     0                                    s16  -   any
+//   RGBTone (every tone curve)      3     0                                    s16  32  unit to unit
+//   RGBtoYCC, YCCtoRGB              3     0                                    s16  -   any
+//   Rank (legacy noise)             3     1                                    s16  32  preserving
+//   Wavelet (legacy noise)          3     43, on cells of the wavelet          s16  -   any
+//   Sharpen2 (legacy)               3     the mask's and the blurs' radii      s16  -   any
+//   RedEye                          3     5 around each spot                   s16  -   any
+//   LookTables, RGBTable            3     0                                    16   32  unit to unit
+//   GrayMixer                       1     0                                    -    32  unit to unit
+//   Clarity                         3     the coarse band, with local detail   s16  -   any
+//   HSL, Luminance tuners           3     0                                    -    32  unit to unit
+//   LocalColorToning                3     0                                    -    32  unit to unit
+//   Defringe                        3     reach, widening, blur, smoothing     s16  -   any
+//   LocalWhitesBlacks               3     0                                    -    32  unit to unit
+//   Sharpen3                        3     the iterations' and the band's blur  s16  -   any
+//   Grain                           3     the softening radius                 s16  -   any
+//   LocalContrast                   3     0                                    s16  -   any
+//   RolloverMask                    3     1 around spots and circles, else 0   -    32  any
+//   LocalBlur, FullBlur             3     the blur's reach                     -    32  preserving
+//   BlendLooks                      3     0                                    u16  -   unit to unit
+//
+// The output's stages follow, in `develop/output.cpp`.
 
 #include "develop/raw_conversion.h"
 
