@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "foundation/core/errors.h"
@@ -56,9 +57,10 @@ std::vector<Box> Boxes(dng_stream& stream, uint64_t start, uint64_t end) {
   return boxes;
 }
 
-const Box* Find(const std::vector<Box>& boxes, std::string_view type) {
+std::optional<Box> Find(const std::vector<Box>& boxes, std::string_view type) {
   const auto found = std::ranges::find(boxes, type, &Box::type);
-  return found == boxes.end() ? nullptr : &*found;
+  if (found == boxes.end()) return std::nullopt;
+  return *found;
 }
 
 struct Track {
@@ -93,23 +95,23 @@ std::array<int32_t, 13> ReadCMP1(dng_stream& stream, const Box& box) {
 
 Track ReadTrack(dng_stream& stream, const Box& trak) {
   Track track;
-  const Box* box = &trak;
+  std::optional<Box> box = trak;
   for (const char* inner : {"mdia", "minf", "stbl"}) {
     box = Find(Boxes(stream, box->start, box->start + box->size), inner);
-    if (box == nullptr) return track;
+    if (!box) return track;
   }
   const auto table = Boxes(stream, box->start, box->start + box->size);
-  const Box* stsd = Find(table, "stsd");
-  const Box* stsz = Find(table, "stsz");
-  const Box* co64 = Find(table, "co64");
-  const Box* stco = Find(table, "stco");
-  if (stsd == nullptr || stsd->size < 8 || stsz == nullptr || stsz->size < 12 || (co64 == nullptr && stco == nullptr)) {
+  const auto stsd = Find(table, "stsd");
+  const auto stsz = Find(table, "stsz");
+  const auto co64 = Find(table, "co64");
+  const auto stco = Find(table, "stco");
+  if (!stsd || stsd->size < 8 || !stsz || stsz->size < 12 || (!co64 && !stco)) {
     return track;
   }
-  const Box* entry = Find(Boxes(stream, stsd->start + 8, stsd->start + stsd->size), "CRAW");
-  if (entry == nullptr || entry->size < kSampleEntryFields) return track;
-  const Box* cmp1 = Find(Boxes(stream, entry->start + kSampleEntryFields, entry->start + entry->size), "CMP1");
-  if (cmp1 == nullptr) return track;
+  const auto entry = Find(Boxes(stream, stsd->start + 8, stsd->start + stsd->size), "CRAW");
+  if (!entry || entry->size < kSampleEntryFields) return track;
+  const auto cmp1 = Find(Boxes(stream, entry->start + kSampleEntryFields, entry->start + entry->size), "CMP1");
+  if (!cmp1) return track;
   track.fStream = ReadCMP1(stream, *cmp1);
   track.fHasStream = true;
 
@@ -117,18 +119,18 @@ Track ReadTrack(dng_stream& stream, const Box& trak) {
   track.fSize = stream.Get_uint32();
   const uint32_t count = stream.Get_uint32();
   if (track.fSize == 0 && count > 0 && stsz->size >= 16) track.fSize = stream.Get_uint32();
-  const Box& offsets = co64 != nullptr ? *co64 : *stco;
-  RequireFormat(offsets.size >= 8 + (co64 != nullptr ? 8 : 4), "Chunk offsets missing");
+  const Box& offsets = co64 ? *co64 : *stco;
+  RequireFormat(offsets.size >= 8 + (co64 ? 8 : 4), "Chunk offsets missing");
   stream.SetReadPosition(offsets.start + 8);
-  track.fOffset = co64 != nullptr ? stream.Get_uint64() : stream.Get_uint32();
+  track.fOffset = co64 ? stream.Get_uint64() : stream.Get_uint32();
   return track;
 }
 
 /// The TIFF block of Canon's box that names the camera.
 void ParseCameraDirectory(dng_host& host, dng_stream& stream, zv_info& info, const Box& canon) {
   if (canon.size < kCanonBox.size()) return;
-  const Box* cmt1 = Find(Boxes(stream, canon.start + kCanonBox.size(), canon.start + canon.size), "CMT1");
-  if (cmt1 == nullptr) return;
+  const auto cmt1 = Find(Boxes(stream, canon.start + kCanonBox.size(), canon.start + canon.size), "CMT1");
+  if (!cmt1) return;
   dng_sub_stream tiff = stream.SubStream(cmt1->start, cmt1->size);
   try {
     info.dng_info::Parse(host, tiff);
@@ -151,8 +153,8 @@ void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info) {
   stream.SetBigEndian(true);
   info.fMagic = kMagicCanonCR3;
   const auto top = Boxes(stream, 0, stream.Length());
-  const Box* moov = Find(top, "moov");
-  RequireFormat(moov != nullptr, "CR3 file without a movie box");
+  const auto moov = Find(top, "moov");
+  RequireFormat(moov.has_value(), "CR3 file without a movie box");
   const auto movie = Boxes(stream, moov->start, moov->start + moov->size);
   for (const Box& box : movie) {
     if (IsCanonBox(stream, box)) {

@@ -268,3 +268,24 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+/// The GoPro files are DNGs whose tiles are VC-5 coded, which the engine does not decode.
+TEST(RawSamples, RefuseVC5TilesByName) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"gopro-hero6.gpr", "gopro-hero7.gpr"}) {
+    SCOPED_TRACE(name);
+    zv_host host;
+    dng_file_stream stream(test::Sample(std::filesystem::path("raw") / name));
+    try {
+      ReadNegative(host, stream);
+      ADD_FAILURE() << "opened";
+    } catch (const dng_exception& error) {
+      EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedCompression);
+      EXPECT_THAT(error.what(), testing::HasSubstr("VC-5 compression is not supported"));
+    }
+  }
+}
+
+}  // namespace

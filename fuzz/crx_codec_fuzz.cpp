@@ -1,0 +1,50 @@
+// The CRX codec alone: a stream's description from the last bytes of the input, small enough that a few bytes reach
+// every tile, and the coded data from the rest; every reduction, every tile plane, then the mosaic rows.
+
+#include <vector>
+
+#include "raw/canon/crx/codec.h"
+#include "raw_reader_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const RawReaderInput input(data, size);
+  const auto side = [&](size_t i) { return static_cast<int32_t>(2 * (22 + input.Byte(i) % 80)); };
+  const int32_t width = side(0);
+  const int32_t height = side(1);
+  const int32_t tileWidth = std::min(width, side(2));
+  const int32_t tileHeight = std::min(height, side(3));
+  const bool onePlane = input.Byte(4) % 8 == 0;
+  const xlase::XlaseHeader header{0x100,
+                                  width,
+                                  height,
+                                  tileWidth,
+                                  tileHeight,
+                                  onePlane ? 8 : static_cast<int32_t>(9 + input.Byte(5) % 7),
+                                  onePlane ? 1 : 4,
+                                  onePlane ? 0 : static_cast<int32_t>(input.Byte(6) % 4),
+                                  onePlane ? 0 : static_cast<int32_t>(input.Byte(7) % 4),
+                                  static_cast<int32_t>(input.Byte(8) % 4),
+                                  static_cast<int32_t>(input.Byte(9) % 2),
+                                  static_cast<int32_t>(input.Byte(10) % 2),
+                                  static_cast<int32_t>(input.Word(11) % 2048 + 1)};
+  xlase::XlaseDecoder decoder;
+  xlase::XlaseHandle handle = nullptr;
+  if (decoder.CreateHandle(&header, &handle) != xlase::kResultOk) return 0;
+  if (input.fFile.empty()) return 0;
+  decoder.SetInputData(handle, input.fFile.data(), input.fFile.size());
+  uint32_t tiles = 0;
+  decoder.GetTileCount(handle, &tiles);
+  const auto planes = static_cast<uint32_t>(header.planeCount);
+  for (uint32_t reduction = 0; reduction <= static_cast<uint32_t>(header.levels); ++reduction) {
+    if (decoder.PrepareOutput(handle, reduction) != xlase::kResultOk) continue;
+    for (uint32_t i = 0; i < tiles * planes; ++i) decoder.DecodeTilePlane(handle, i / planes, i % planes);
+    uint32_t w = 0;
+    uint32_t h = 0;
+    decoder.GetImageSize(handle, reduction, &w, &h);
+    const uint64_t bytes = uint64_t{w} * planes * (header.bitsPerSample >= 9 ? 2 : 1) * h;
+    std::vector<uint8_t> rows(bytes);
+    decoder.GetDecodeData(handle, 0, h, rows.data(), rows.size());
+  }
+  decoder.DestroyHandle(handle);
+  return 0;
+}
