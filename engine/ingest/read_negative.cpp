@@ -22,6 +22,7 @@
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
 #include "raw/panasonic/reader.h"
+#include "raw/phaseone/reader.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
     {ReadCanonCR2, &zv_config::Readers::fRaw},
     {ReadCanonCRW, &zv_config::Readers::fRaw},
+    {ReadCanonCR3, &zv_config::Readers::fRaw},
     {ReadCanonRaw, &zv_config::Readers::fRaw},
     {ReadContax, &zv_config::Readers::fRaw},
     {ReadEpson, &zv_config::Readers::fRaw},
@@ -46,6 +48,7 @@ constexpr Reader kReaders[] = {
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadOlympus, &zv_config::Readers::fRaw},
     {ReadPanasonic, &zv_config::Readers::fRaw},
+    {ReadPhaseOne, &zv_config::Readers::fRaw},
     {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG},
     {ReadPSD, nullptr},

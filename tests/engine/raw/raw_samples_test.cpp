@@ -245,6 +245,7 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"panasonic-dmc-lx3-stripped.rw2", "Panasonic DMC-LX3", false},
       {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35", false},
       {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3", false},
+      {"leaf-credo-40-header.iiq", "Leaf Credo 40", false},
       {"kodak-easyshare-p850-cut.kdc", "Kodak P850", false},
       {"fujifilm-s5pro-stripped.raf", "Fujifilm FinePix S5Pro", false},
       {"minolta-dimage-a2-header.mrw", "Konica Minolta DiMAGE A2", false},

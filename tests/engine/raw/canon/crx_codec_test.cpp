@@ -7,6 +7,8 @@
 #include <random>
 
 #include "../reading.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "raw/canon/cr3_reader.h"
 #include "raw/canon/crx/codec.h"
 #include "raw/vendor_reader.h"
@@ -233,6 +235,11 @@ TEST(CanonCR3, ReadsTheMainImageOfItsFile) {
   ASSERT_TRUE(read.fNegative);
   EXPECT_EQ(read.fSamples, Mosaic(planes, 120, 80, 0));
   EXPECT_EQ(read.fNegative->ModelName().Str(), "Canon EOS M50");
+
+  // The dispatch finds it too.
+  zv_host host;
+  dng_stream whole(file);
+  EXPECT_EQ(ReadNegative(host, whole)->ModelName().Str(), "Canon EOS M50");
 
   // Cut before its image data ends, the file is refused.
   auto cut = file;
