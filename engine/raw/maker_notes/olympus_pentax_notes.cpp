@@ -14,6 +14,7 @@ enum OlympusTag : uint32_t {
   kTagOlympusWhiteBalanceAlso = 0x0122,
   kTagOlympusWhiteBalanceVector1 = 0x0125,
   kTagOlympusWhiteBalanceVector2 = 0x0126,
+  kTagOlympusBlackLevels = 0x0600,
   kTagOlympusValidBits = 0x0611,
   kTagOlympusCropLeft = 0x0612,
   kTagOlympusCropTop = 0x0613,
@@ -84,6 +85,7 @@ bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values) {
     case kTagOlympusWhiteBalance3: return ReadArray(values, olympus.fWhiteBalance3);
     case kTagOlympusWhiteBalanceVector1: return ReadList(values, olympus.fWhiteBalanceVector1);
     case kTagOlympusWhiteBalanceVector2: return ReadList(values, olympus.fWhiteBalanceVector2);
+    case kTagOlympusBlackLevels: return ReadArray(values, olympus.fBlackLevels);
     case kTagOlympusValidBits: return ReadArray(values, olympus.fValidBits);
     case kTagOlympusCropLeft: return read(olympus.fCropLeft);
     case kTagOlympusCropTop: return read(olympus.fCropTop);

@@ -69,7 +69,8 @@ constexpr uint16_t kUndefined = 7;
 TEST(MakerNotes, OlympusEntriesGiveTheirValues) {
   using namespace std::string_view_literals;
   const auto file = FileWithNote("OLYMPUS IMAGING CORP.", "OLYMP\0\1\0"sv,
-                                 {{0x0611, kShort, 2, 12 | 12 << 16},
+                                 {{0x0600, kShort, 2, 64 | 65 << 16},
+                                  {0x0611, kShort, 2, 12 | 12 << 16},
                                   {0x0612, kShort, 1, 8},
                                   {0x0614, kLong, 1, 4608},
                                   {0x0620, kShort, 1, 2},
@@ -80,6 +81,7 @@ TEST(MakerNotes, OlympusEntriesGiveTheirValues) {
   zv_host host;
   zv_info info;
   const zv_olympus_values& olympus = Parse(file, host, info).fOlympus;
+  EXPECT_THAT(olympus.fBlackLevels, ElementsAre(64, 65, 0, 0));
   EXPECT_THAT(olympus.fValidBits, ElementsAre(12, 12));
   EXPECT_EQ(olympus.fCropLeft, 8u);
   EXPECT_EQ(olympus.fCropWidth, 4608u);
