@@ -3,7 +3,7 @@
 // spoiling. A third of the photographs is held aside and only measured: the mean CIELAB distance to the unspoiled
 // picture after no correction, after the statistical method and after the trained one.
 //
-//   tone_trainer <weights.cpp> <report.txt> <picture>...
+//   tone_trainer <weights.cpp> <report.txt> <picture>...   then clang-format-19 -i <weights.cpp>
 //   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PNG
 
 #include <algorithm>
