@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine_driver/client.h"
+#include "support/bytes_stream.h"
 #include "support/files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -58,24 +59,12 @@ uint32_t SeedOf(const std::string& name, uint32_t seed) {
   return hash;
 }
 
-class BytesStream final : public Velmora::IRandomAccessStream {
- public:
-  explicit BytesStream(std::span<const uint8_t> bytes) : fBytes(bytes) {}
-  uint64_t Size() override { return fBytes.size(); }
-  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override {
-    if (offset > fBytes.size() || bytes.size() > fBytes.size() - offset) return false;
-    std::copy_n(fBytes.begin() + ptrdiff_t(offset), bytes.size(), bytes.begin());
-    return true;
-  }
-
- private:
-  std::span<const uint8_t> fBytes;
-};
-
 /// The copy being tried, for the checkers' report when one of them stops the process.
 std::string gCurrentCopy;
 
+#ifdef KIRAVO_HAS_SANITIZER_HOOKS
 void NameCurrentCopy() { std::cerr << "\nWhile opening " << gCurrentCopy << "\n"; }
+#endif
 
 /// One damaged copy of a file, and how it is made again.
 struct Copy {
@@ -149,7 +138,7 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
     for (const Copy& copy : DamagedCopies(path, name, sweep)) {
       gCurrentCopy = copy.name;
       const Clock::time_point start = Clock::now();
-      BytesStream stream(copy.bytes);
+      test::BytesStream stream(copy.bytes);
       std::string fault;
       try {
         const int32_t result = engine(&Editor::LoadImageFromStream, stream);

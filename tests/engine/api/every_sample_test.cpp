@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine_driver/client.h"
+#include "support/bytes_stream.h"
 #include "support/files.h"
 
 namespace {
@@ -17,21 +18,6 @@ constexpr int32_t kViewSide = 256;
 const std::set<std::string> kOpened = {"dng", "kodak", "photos"};
 /// Pictures of kinds that it recognises and refuses to edit.
 const std::set<std::string> kRefusedKinds = {".heic", ".psd"};
-
-/// The bytes of a file, as the application hands a picked file to the engine.
-class BytesStream final : public Velmora::IRandomAccessStream {
- public:
-  explicit BytesStream(test::Bytes bytes) : fBytes(std::move(bytes)) {}
-  uint64_t Size() override { return fBytes.size(); }
-  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override {
-    if (offset > fBytes.size() || bytes.size() > fBytes.size() - offset) return false;
-    std::copy_n(fBytes.begin() + ptrdiff_t(offset), bytes.size(), bytes.begin());
-    return true;
-  }
-
- private:
-  test::Bytes fBytes;
-};
 
 /// Whatever a user may pick: the editor opens it and shows it, or says that it cannot, and goes on as before.
 TEST(EverySample, OpensOrIsRefused) {
@@ -55,7 +41,8 @@ TEST(EverySample, OpensOrIsRefused) {
     if (result == Velmora::kLoadSucceeded) {
       EXPECT_GT(engine.View(kViewSide).image.pixels.size(), 0u) << path;
     }
-    BytesStream stream(test::ReadFile(path));
+    const test::Bytes bytes = test::ReadFile(path);
+    test::BytesStream stream(bytes);
     EXPECT_EQ(engine(&Editor::LoadImageFromStream, stream), result) << path << " as a stream";
   }
 }
