@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "support/fuji_compressed.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -10,7 +11,8 @@ namespace test {
 namespace {
 
 void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
-  bytes.insert(bytes.end(), {uint8_t(value >> 8), uint8_t(value)});
+  bytes.push_back(uint8_t(value >> 8));
+  bytes.push_back(uint8_t(value));
 }
 void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
   Put16(bytes, value >> 16);
@@ -48,6 +50,16 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
   entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
   if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
   if (!picture.fDaylight.empty()) entry(0x2100, picture.fDaylight);
+  if (picture.fStorage == RafStorage::kCompressed && !picture.fBayer) {
+    // The colours of the 6 x 6 cell, 0 red, 1 green, 2 blue, as the coding lays them out; the file lists them from
+    // the last to the first.
+    constexpr uint8_t kLayout[36] = {1, 1, 0, 1, 1, 2, 1, 1, 2, 1, 1, 0, 2, 0, 1, 0, 2, 1,
+                                     1, 1, 2, 1, 1, 0, 1, 1, 0, 1, 1, 2, 0, 2, 1, 2, 0, 1};
+    Put16(entries, 0x0131);
+    Put16(entries, 36);
+    for (int i = 0; i < 36; ++i) entries.push_back(kLayout[35 - i]);
+    ++count;
+  }
   if (!picture.fLevels.empty()) entry(0x2ff0, picture.fLevels);
   std::vector<uint8_t> tags;
   Put32(tags, count);
@@ -145,6 +157,13 @@ std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
     case RafStorage::kSwapped14: Swapped14(picture.fSamples, bytes); break;
     case RafStorage::kPacked12: Packed12(picture.fSamples, bytes); break;
     case RafStorage::kPacked12Words: Packed12Words(picture, bytes); break;
+    case RafStorage::kCompressed:
+      bytes = EncodeFujiCompressed({.fWidth = picture.fWidth,
+                                    .fHeight = picture.fHeight,
+                                    .fBits = picture.fBits,
+                                    .fXTrans = !picture.fBayer,
+                                    .fSamples = picture.fSamples});
+      break;
   }
   return bytes;
 }

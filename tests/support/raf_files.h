@@ -9,7 +9,8 @@
 
 namespace test {
 
-enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words };
+/// kCompressed is Fujifilm's own coding, of an X-Trans sensor unless `fBayer`.
+enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words, kCompressed };
 
 struct RafPicture {
   std::string fModel;  ///< As the EXIF data name it, after "FUJIFILM".
@@ -18,6 +19,7 @@ struct RafPicture {
   std::vector<uint16_t> fSamples;  ///< Row by row.
   RafStorage fStorage = RafStorage::kWords16;
   uint32_t fFormat = 0;  ///< The header's word after the raw data's length.
+  bool fBayer = false;
   /// White balance as shot and of daylight, as green, red, green, blue levels; none when empty.
   std::vector<uint16_t> fLevels;
   std::vector<uint16_t> fDaylight;

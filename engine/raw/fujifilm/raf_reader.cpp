@@ -11,6 +11,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
 #include "raw/reader_steps.h"
@@ -91,10 +92,12 @@ std::optional<Plan> Recognize(const zv_info& info) {
   return plan;
 }
 
-/// What this reader decodes so far: one plane of a Bayer or X-Trans body, uncompressed, in the single-width form.
+/// What this reader decodes so far: one plane of a Bayer or X-Trans body, uncompressed or in Fujifilm's coding, in
+/// the single-width form.
 bool CanDecode(const Plan& plan) {
-  return FujiSensorLayout(plan.fCode) != FujiLayout::kSuperCCD && plan.fCoding == Coding::kPlain &&
-         !plan.fDoubleWidth && !plan.fSecondSet && FujiUncompressedStorage(plan.fCode) != FujiStorage::kPacked12InWords;
+  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD || plan.fDoubleWidth || plan.fSecondSet) return false;
+  if (plan.fCoding == Coding::kFujiCompressed) return true;
+  return plan.fCoding == Coding::kPlain && FujiUncompressedStorage(plan.fCode) != FujiStorage::kPacked12InWords;
 }
 
 /// The part of the frame that holds picture, within the raw size.
@@ -192,6 +195,10 @@ zv_ifd Frame(const Plan& plan, uint64_t offset, uint32_t bits) {
 std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan) {
   const uint64_t offset = info.fFujiRawDataOffset;
   auto image = MakeStage1Image(host, plan.fSize);
+  if (plan.fCoding == Coding::kFujiCompressed) {
+    if (!FujiTMCDecoder::Decode(host, stream, info, *image)) return nullptr;
+    return image;
+  }
   const uint64_t pixels = uint64_t(plan.fSize.v) * plan.fSize.h;
   switch (FujiUncompressedStorage(plan.fCode)) {
     case FujiStorage::kWords16: {
@@ -284,6 +291,7 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
 
   SetAsShotNeutral(info);
   auto image = Decode(host, stream, info, *plan);
+  if (!image) return nullptr;
   SetLevels(host, *negative, *image, *plan, raf);
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, *plan);

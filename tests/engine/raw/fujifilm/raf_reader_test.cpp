@@ -57,6 +57,13 @@ TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
       {Picture("FinePix X100", 4448, 2870, RafStorage::kPacked12, 12), 4000, 0, false},
       {Picture("X-A10", 4912, 3278, RafStorage::kPacked12Words, 12), 4094, 256, false},
       {Picture("X-A3", 6016, 4014, RafStorage::kSwapped14, 14), 16383, 1024},
+      // Compressed, the 24-megapixel X-Trans frame is larger.
+      {[] {
+         auto picture = Picture("X-T2", 6048, 4038, RafStorage::kCompressed, 14);
+         picture.fFormat = 2;
+         return picture;
+       }(),
+       16383, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.picture.fModel);

@@ -1,0 +1,108 @@
+#include "raw/fujifilm/compressed.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/image/image.h"
+#include "foundation/streams/stream.h"
+#include "raw/file_info.h"
+#include "support/canon_files.h"
+#include "support/fuji_compressed.h"
+#include "support/images.h"
+#include "support/raises.h"
+
+namespace {
+
+constexpr uint32_t kDataOffset = 64;
+
+struct Decoded {
+  bool fDecoded = false;
+  std::vector<uint16_t> fSamples;
+};
+
+Decoded DecodeFrame(const std::vector<uint8_t>& data, dng_point size, uint32_t threads = 0) {
+  std::vector<uint8_t> file(kDataOffset, 0);
+  file.insert(file.end(), data.begin(), data.end());
+  zv_host host;
+  if (threads != 0) host.SetThreadCount(threads);
+  dng_stream stream(file);
+  zv_info info;
+  info.fFujiRawDataOffset = kDataOffset;
+  info.fFujiRawDataCount = uint32_t(data.size());
+  auto image = host.Make_dng_image(dng_rect::OfSize(size.v, size.h), 1, PixelType::kUint16);
+  Decoded decoded{FujiTMCDecoder::Decode(host, stream, info, *image), {}};
+  const test::Pixels pixels(*image);
+  for (int32_t row = 0; row < size.v; ++row) {
+    for (int32_t col = 0; col < size.h; ++col) decoded.fSamples.push_back(uint16_t(pixels.Level16(row, col)));
+  }
+  return decoded;
+}
+
+test::FujiCompressedFrame Frame(uint32_t width, uint32_t height, uint32_t bits, bool xtrans) {
+  return {.fWidth = width,
+          .fHeight = height,
+          .fBits = bits,
+          .fXTrans = xtrans,
+          .fSamples = test::MosaicSamples(width, height, bits)};
+}
+
+TEST(FujiCompressed, DecodesWhatWasCodedForEachSensorAndDepth) {
+  // Two blocks and a last one of 48 columns, which is clipped to the width.
+  for (const bool xtrans : {false, true}) {
+    for (const uint32_t bits : {12u, 14u}) {
+      SCOPED_TRACE(testing::Message() << (xtrans ? "X-Trans " : "Bayer ") << bits);
+      auto frame = Frame(2 * 768 + 48, 36, bits, xtrans);
+      // Steps as large as the depth allows, so that the long codes are written too.
+      frame.fSamples[5] = uint16_t((1u << bits) - 1);
+      frame.fSamples[6] = 0;
+      const auto decoded = DecodeFrame(test::EncodeFujiCompressed(frame), dng_point(36, 2 * 768 + 48));
+      ASSERT_TRUE(decoded.fDecoded);
+      EXPECT_TRUE(decoded.fSamples == frame.fSamples);
+    }
+  }
+}
+
+TEST(FujiCompressed, GivesTheSameSamplesOnAnyNumberOfThreads) {
+  const auto frame = Frame(4 * 768, 12, 14, true);
+  const auto data = test::EncodeFujiCompressed(frame);
+  for (const uint32_t threads : {1u, 3u}) {
+    EXPECT_TRUE(DecodeFrame(data, dng_point(12, 4 * 768), threads).fSamples == frame.fSamples) << threads;
+  }
+}
+
+TEST(FujiCompressed, LeavesAFrameOfAnotherSizeToTheReader) {
+  const auto data = test::EncodeFujiCompressed(Frame(768, 12, 14, true));
+  EXPECT_FALSE(DecodeFrame(data, dng_point(18, 768)).fDecoded);
+}
+
+TEST(FujiCompressed, RefusesBadHeadersAndBlocks) {
+  const auto good = test::EncodeFujiCompressed(Frame(768, 12, 14, false));
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"signature", 0, 'X'},
+      {"version", 2, 2},
+      {"sensor type", 3, 1},
+      {"depth", 4, 16},
+      {"raw width not a multiple of 24", 10, 0x01},
+      {"blocks other than the rounded width's", 13, 2},
+      {"line groups other than the height's", 15, 3},
+      {"a block longer than the table says", 19, uint8_t(good[19] + 16)},
+      {"a block shorter than the table says", 19, uint8_t(good[19] - 16)},
+  };
+  for (const Case& c : cases) {
+    auto data = good;
+    data[c.at] = c.value;
+    const auto code = test::RaisedCode([&] { DecodeFrame(data, dng_point(12, 768)); });
+    EXPECT_EQ(code, kErrorBadFormat) << c.what;
+  }
+  // Cut short.
+  auto cut = good;
+  cut.resize(cut.size() - 40);
+  EXPECT_RAISES(kErrorBadFormat, DecodeFrame(cut, dng_point(12, 768)));
+}
+
+}  // namespace
