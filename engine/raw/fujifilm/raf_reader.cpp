@@ -14,6 +14,7 @@
 #include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
+#include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
@@ -263,6 +264,93 @@ void SetMosaic(zv_negative& negative, const Plan& plan) {
   }
 }
 
+enum PreviewSource : uint32_t { kEmbedded = 1, kCompanion = 2 };
+
+/// The embedded JPEG or the camera's JPEG beside the file, where the host takes one in place of the raw data.
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_raf_values& raf) {
+  if (!host.fReadPreviews) return false;
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  zv_ifd embedded;
+  const zv_preview_options options = {.fScanForHeader = true};
+  if (raf.fPreview.IsPresent()) {
+    embedded.fJPEGInterchangeFormat = raf.fPreview.fOffset;
+    embedded.fJPEGInterchangeFormatLength = uint32_t(std::min<uint64_t>(raf.fPreview.fCount, UINT32_MAX));
+    choice.Add(kEmbedded, ReadPreviewFromIFD(host, negative, stream, embedded, options));
+  }
+  std::unique_ptr<dng_stream> companion;
+  choice.Add(kCompanion, ReadCompanionJPEG(host, companion));
+  switch (choice.Best().value_or(0)) {
+    case kEmbedded: return ReadEmbeddedPreview(host, negative, stream, embedded, options);
+    case kCompanion: return ReadPreviewFromStream(host, negative, *companion);
+    default: return false;
+  }
+}
+
+/// The daylight levels of red and blue that each body's colour data expect, where known.
+struct ReferenceLevels {
+  FujiCodeSet fCodes;
+  double fBlue;
+  double fRed;
+};
+
+constexpr std::array kReferenceLevels = {
+    ReferenceLevels{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, 1.5, 1.7875},
+    ReferenceLevels{{kFujifilmFinePixS5000}, 1.65, 2.05},
+    ReferenceLevels{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, 1.525, 1.5},
+    ReferenceLevels{{kFujifilmFinePixS7000}, 1.5875, 1.8625},
+    ReferenceLevels{{kFujifilmFinePixE550, kFujifilmFinePixF810}, 1.3625, 1.5875},
+    ReferenceLevels{{kFujifilmFinePixS9000}, 1.303125, 1.68125},
+    ReferenceLevels{{kFujifilmFinePixS5200}, 1.296875, 1.58125},
+    ReferenceLevels{{kFujifilmFinePixS9100}, 1.3125, 1.5875},
+    ReferenceLevels{{kFujifilmFinePixE900}, 1.271875, 1.45},
+    ReferenceLevels{{kFujifilmFinePixS100FS}, 1.4791666666666667, 1.4136904761904763},
+    ReferenceLevels{{kFujifilmFinePixS200EXR}, 1.8392857142857142, 1.568452380952381},
+    ReferenceLevels{{kFujifilmFinePixF770EXR, kFujifilmFinePixHS50EXR}, 1.5773809523809523, 1.681547619047619},
+    ReferenceLevels{{kFujifilmFinePixSL1000}, 1.81640625, 1.52734375},
+    ReferenceLevels{{kFujifilmXE2}, 1.2913907284768211, 2.2086092715231787},
+    ReferenceLevels{{kFujifilmXE2S}, 1.4403973509933774, 2.033112582781457},
+    ReferenceLevels{{kFujifilmXE3}, 1.6523178807947019, 2.228476821192053},
+    ReferenceLevels{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, 1.64797507788162, 1.956386292834891},
+    ReferenceLevels{{kFujifilmX20}, 1.6423841059602649, 2.096026490066225},
+    ReferenceLevels{{kFujifilmX30}, 1.8940397350993377, 1.8940397350993377},
+    ReferenceLevels{{kFujifilmXT1}, 1.314569536423841, 2.2218543046357615},
+    ReferenceLevels{{kFujifilmXPro1, kFujifilmXE1, kFujifilmXM1}, 1.5, 2.1456953642384105},
+    ReferenceLevels{{kFujifilmXH1, kFujifilmXT2, kFujifilmXT20}, 1.685430463576159, 2.1821192052980134},
+    ReferenceLevels{{kFujifilmXA1}, 1.5430463576158941, 1.966887417218543},
+    ReferenceLevels{{kFujifilmXA2}, 1.5496688741721854, 2.2350993377483444},
+    ReferenceLevels{{kFujifilmXA3}, 1.5859375, 2.0390625},
+    ReferenceLevels{{kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}, 1.5, 2.13671875},
+    ReferenceLevels{{kFujifilmXA10, kFujifilmXA20}, 1.9609375, 1.76953125},
+    ReferenceLevels{{kFujifilmXT1IR, kFujifilmX100S, kFujifilmX70}, 1.304635761589404, 2.19205298013245},
+    ReferenceLevels{{kFujifilmXT10}, 1.3774834437086092, 2.1456953642384105},
+    ReferenceLevels{{kFujifilmXPro2}, 1.6390728476821192, 2.23841059602649},
+    ReferenceLevels{{kFujifilmXQ1}, 1.7682119205298013, 2.0596026490066226},
+    ReferenceLevels{{kFujifilmXQ2}, 1.8377483443708609, 2.052980132450331},
+    ReferenceLevels{{kFujifilmX100T}, 1.423841059602649, 2.1953642384105962},
+    ReferenceLevels{{kFujifilmX100F}, 1.6589403973509933, 2.2847682119205297},
+    ReferenceLevels{{kFujifilmGFX50S}, 1.4569536423841059, 1.8774834437086092},
+};
+
+/// A diagonal calibration that brings the body's daylight to the levels its colour data expect, where the two are
+/// close enough for the difference to be the body's own.
+void SetCalibration(zv_negative& negative, uint32_t code, const zv_raf_values& raf) {
+  const auto [red, blue] = raf.fDaylight;
+  if (red < 0 || blue < 0) return;
+  const auto* row =
+      std::ranges::find_if(kReferenceLevels, [&](const ReferenceLevels& r) { return r.fCodes.Has(code); });
+  if (row == kReferenceLevels.end()) return;
+  const double y = red / row->fRed;
+  const double x = blue / row->fBlue;
+  const bool wide = code == kFujifilmFinePixF710 || code == kFujifilmFinePixS20Pro;
+  const auto plausible = [&](double v) { return wide ? v > 0.25 && v < 4 : v >= 0.8 && v <= 1.25; };
+  if (!plausible(x) || !plausible(y)) return;
+  dng_matrix calibration(3, 3);
+  calibration[0][0] = 1 / y;
+  calibration[1][1] = 1;
+  calibration[2][2] = 1 / x;
+  negative.SetCameraCalibration(calibration);
+}
+
 void SetAsShotNeutral(zv_info& info) {
   const auto& [red, blue] = info.fRAF.fWhiteBalance;
   if (red <= 0 || blue <= 0) return;
@@ -287,9 +375,12 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   SetCrop(*negative, *plan, raf, active);
   RequireCropWithin(*negative, active.Size());
   SetBaseOrientation(*negative, info);
-  if (!NeedsRawPixels(host, *negative)) return negative;
+  if (ReadPreview(host, *negative, stream, raf)) return negative;
+  if (!host.NeedsImage()) return negative;
 
   SetAsShotNeutral(info);
+  SetCalibration(*negative, plan->fCode, raf);
+  if (host.ReadRawCache(*negative)) return negative;
   auto image = Decode(host, stream, info, *plan);
   if (!image) return nullptr;
   SetLevels(host, *negative, *image, *plan, raf);

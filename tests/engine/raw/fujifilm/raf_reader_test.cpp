@@ -163,6 +163,25 @@ TEST(ReadFuji, IsChosenForItsFilesAndTakesTheAsShotBalanceRelativeToGreen) {
   EXPECT_NEAR(neutral[2], 1 / 1.5, 1e-6);
 }
 
+TEST(ReadFuji, CalibratesABodyWhoseDaylightIsNearWhatItsColoursExpect) {
+  // The X-T1's colours expect daylight at red 2.2218543046357615 and blue 1.314569536423841 of green.
+  constexpr double kRed = 2.2218543046357615;
+  constexpr double kBlue = 1.314569536423841;
+  for (const auto& [red, calibrated] : {std::pair{uint16_t(2444), true}, std::pair{uint16_t(3000), false}}) {
+    auto picture = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+    picture.fDaylight = {1000, red, 1000, 1315};
+    const auto read = Read(test::WriteRAF(picture));
+    ASSERT_TRUE(read.fNegative);
+    const dng_matrix& calibration = read.fNegative->CameraCalibration1();
+    ASSERT_EQ(calibration.NotEmpty(), calibrated) << red;
+    if (!calibrated) continue;
+    // The negative keeps four decimals.
+    EXPECT_NEAR(calibration[0][0], kRed / (red / 1000.0), 1e-4);
+    EXPECT_DOUBLE_EQ(calibration[1][1], 1.0);
+    EXPECT_NEAR(calibration[2][2], kBlue / 1.315, 1e-4);
+  }
+}
+
 TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthers) {
   const auto base = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
   struct Case {
