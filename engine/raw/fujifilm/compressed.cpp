@@ -171,18 +171,20 @@ class BlockDecoder {
   uint16_t* Line(Colour colour, uint32_t line) { return &fLines[size_t{kFirstLine[colour] + line} * fStride]; }
 
   int32_t CountZeroBits() {
+    // Of the bits that Peek gives, only the first 56 are sure to be ready.
+    constexpr uint32_t kReady = 56;
     int32_t zeros = 0;
     for (;;) {
       fReader.Refill();
-      const uint64_t bits = fReader.Peek();
+      const uint64_t bits = fReader.Peek() >> (64 - kReady);
       if (fReader.Overrun()) Refuse("Fujifilm compressed data end too soon");
       if (bits != 0) {
-        const auto leading = uint32_t(std::countl_zero(bits));
+        const auto leading = uint32_t(std::countl_zero(bits)) - (64 - kReady);
         fReader.Skip(leading + 1);
         return zeros + int32_t(leading);
       }
-      fReader.Skip(56);
-      zeros += 56;
+      fReader.Skip(kReady);
+      zeros += int32_t(kReady);
     }
   }
 
