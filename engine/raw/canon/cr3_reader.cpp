@@ -56,8 +56,8 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::Xlase& codec, zv_host& host, 
   RequireDecoded(decoder->GetTileCount(handle, &tiles));
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 
-  stream.SetReadPosition(offset);
-  std::vector<uint8_t> data = stream.GetBytes(byteCount);
+  dng_sub_stream chunk = stream.SubStream(offset, byteCount);
+  std::vector<uint8_t> data = chunk.GetBytes(byteCount);
   RequireDecoded(decoder->SetInputData(handle, data.data(), data.size()));
   RequireDecoded(decoder->PrepareOutput(handle, 0));
 

@@ -37,21 +37,23 @@ struct Box {
 /// The boxes between `start` and `end`; a box that claims to run past `end` ends the list.
 std::vector<Box> Boxes(dng_stream& stream, uint64_t start, uint64_t end) {
   std::vector<Box> boxes;
-  uint64_t at = start;
-  while (end - at >= 8) {
-    stream.SetReadPosition(at);
-    uint64_t size = stream.Get_uint32();
-    std::string type = stream.GetText(4);
+  const uint64_t length = end - start;
+  dng_sub_stream view = stream.SubStream(start, length);
+  uint64_t at = 0;
+  while (length - at >= 8) {
+    uint64_t size = view.Get_uint32();
+    std::string type = view.GetText(4);
     uint64_t header = 8;
     if (size == 1) {
-      if (end - at < 16) break;
-      size = stream.Get_uint64();
+      if (length - at < 16) break;
+      size = view.Get_uint64();
       header = 16;
     } else if (size == 0) {
-      size = end - at;
+      size = length - at;
     }
-    if (size < header || size > end - at) break;
-    boxes.push_back({std::move(type), at + header, size - header});
+    if (size < header || size > length - at) break;
+    boxes.push_back({std::move(type), start + at + header, size - header});
+    view.TakeSubStream(size - header);
     at += size;
   }
   return boxes;
@@ -73,15 +75,16 @@ struct Track {
 /// The CMP1 box's description, as the codec takes it.
 std::array<int32_t, 13> ReadCMP1(dng_stream& stream, const Box& box) {
   RequireFormat(box.size >= kCMP1Size, "CMP1 box too short");
-  stream.SetReadPosition(box.start + 4);
+  dng_sub_stream view = stream.SubStream(box.start, box.size);
+  view.Get_uint32();  // The box's own fields.
   std::array<int32_t, 13> values{};
-  values[0] = stream.Get_uint16();  // version
-  stream.Get_uint16();
-  for (size_t i = 1; i <= 4; ++i) values[i] = static_cast<int32_t>(stream.Get_uint32());
-  const uint8_t bits = stream.Get_uint8();
-  const uint8_t planes = stream.Get_uint8();
-  const uint8_t coding = stream.Get_uint8();
-  const uint8_t flags = stream.Get_uint8();
+  values[0] = view.Get_uint16();  // version
+  view.Get_uint16();
+  for (size_t i = 1; i <= 4; ++i) values[i] = static_cast<int32_t>(view.Get_uint32());
+  const uint8_t bits = view.Get_uint8();
+  const uint8_t planes = view.Get_uint8();
+  const uint8_t coding = view.Get_uint8();
+  const uint8_t flags = view.Get_uint8();
   values[5] = bits;
   values[6] = planes >> 4;
   values[7] = planes & 0xF;
@@ -89,7 +92,7 @@ std::array<int32_t, 13> ReadCMP1(dng_stream& stream, const Box& box) {
   values[9] = coding & 0xF;
   values[10] = flags >> 7;
   values[11] = (flags >> 6) & 1;
-  values[12] = static_cast<int32_t>(stream.Get_uint32());
+  values[12] = static_cast<int32_t>(view.Get_uint32());
   return values;
 }
 
@@ -115,14 +118,17 @@ Track ReadTrack(dng_stream& stream, const Box& trak) {
   track.fStream = ReadCMP1(stream, *cmp1);
   track.fHasStream = true;
 
-  stream.SetReadPosition(stsz->start + 4);
-  track.fSize = stream.Get_uint32();
-  const uint32_t count = stream.Get_uint32();
-  if (track.fSize == 0 && count > 0 && stsz->size >= 16) track.fSize = stream.Get_uint32();
+  dng_sub_stream sizes = stream.SubStream(stsz->start, stsz->size);
+  sizes.Get_uint32();  // Version and flags.
+  track.fSize = sizes.Get_uint32();
+  const uint32_t count = sizes.Get_uint32();
+  if (track.fSize == 0 && count > 0 && stsz->size >= 16) track.fSize = sizes.Get_uint32();
   const Box& offsets = co64 ? *co64 : *stco;
   RequireFormat(offsets.size >= 8 + (co64 ? 8 : 4), "Chunk offsets missing");
-  stream.SetReadPosition(offsets.start + 8);
-  track.fOffset = co64 ? stream.Get_uint64() : stream.Get_uint32();
+  dng_sub_stream chunks = stream.SubStream(offsets.start, offsets.size);
+  chunks.Get_uint32();  // Version and flags.
+  chunks.Get_uint32();  // The count of chunks.
+  track.fOffset = co64 ? chunks.Get_uint64() : chunks.Get_uint32();
   return track;
 }
 
@@ -141,9 +147,9 @@ void ParseCameraDirectory(dng_host& host, dng_stream& stream, zv_info& info, con
 
 bool IsCanonBox(dng_stream& stream, const Box& box) {
   if (box.type != "uuid" || box.size < kCanonBox.size()) return false;
-  stream.SetReadPosition(box.start);
+  dng_sub_stream view = stream.SubStream(box.start, kCanonBox.size());
   std::array<uint8_t, 16> id{};
-  stream.Get(id.data(), id.size());
+  view.Get(id.data(), id.size());
   return id == kCanonBox;
 }
 

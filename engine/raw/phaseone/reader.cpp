@@ -14,8 +14,7 @@ constexpr const char* kBigEndianBlock = "MMMM";
 
 bool HasPhaseOneBlock(dng_stream& stream) {
   if (stream.Length() < kBlockOffset + 4) return false;
-  stream.SetReadPosition(kBlockOffset);
-  const std::string mark = stream.GetText(4);
+  const std::string mark = stream.SubStream(kBlockOffset, 4).GetText(4);
   return mark == kLittleEndianBlock || mark == kBigEndianBlock;
 }
 
