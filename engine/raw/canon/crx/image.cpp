@@ -415,7 +415,7 @@ Status XlaseImage::SetData(std::span<const uint8_t> data) {
 Status XlaseImage::ParseHeaderBlock() {
   if (fTiles.empty()) LayTiles();
   RecordReader reader(fData);
-  uint32_t tileOffset = 0;
+  uint64_t tileOffset = 0;
   for (uint32_t t = 0; t < fTiles.size(); ++t) {
     XlaseTile& tile = fTiles[t];
     const auto record = reader.Next();
@@ -427,7 +427,7 @@ Status XlaseImage::ParseHeaderBlock() {
     tile.size = RecordReader::U32(record, 4);
     tile.dataOffset = tileOffset;
     tileOffset += tile.size;
-    uint32_t planeOffset = 0;
+    uint64_t planeOffset = 0;
     for (uint32_t p = 0; p < tile.planes.size(); ++p) {
       XlasePlane& plane = tile.planes[p];
       const auto planeRecord = reader.Next();
@@ -440,7 +440,7 @@ Status XlaseImage::ParseHeaderBlock() {
       const uint32_t rounding = (bits >> 1) & 3;
       if (rounding != 0 && (fLevels != 0 || !plane.predictFromPreviousLine)) return kStatusCorrupt;
       plane.roundedBitsMask = rounding != 0 ? 1u << (rounding - 1) : 0;
-      uint32_t bandOffset = 0;
+      uint64_t bandOffset = 0;
       for (uint32_t b = 0; b < plane.subbands.size(); ++b) {
         XlaseSubband& band = plane.subbands[b];
         const auto bandRecord = reader.Next();

@@ -35,7 +35,7 @@ enum TileFlags : uint32_t { kRight = 1, kLeft = 2, kBelow = 4, kAbove = 8 };
 
 struct XlaseSubband {
   uint64_t dataSize = 0;
-  uint32_t dataOffset = 0;
+  uint64_t dataOffset = 0;  ///< The sums of a file's sizes, which must not wrap.
   uint32_t size = 0;
   bool perLineQuantiser = false;
   uint32_t q = 4;
@@ -46,7 +46,7 @@ struct XlaseSubband {
 };
 
 struct XlasePlane {
-  uint32_t dataOffset = 0;
+  uint64_t dataOffset = 0;
   uint32_t size = 0;
   bool predictFromPreviousLine = true;
   uint32_t roundedBitsMask = 0;
@@ -55,7 +55,7 @@ struct XlasePlane {
 
 struct XlaseTile {
   uint32_t flags = 0;
-  uint32_t dataOffset = 0;
+  uint64_t dataOffset = 0;
   uint32_t size = 0;
   uint32_t width = 0;
   uint32_t height = 0;
