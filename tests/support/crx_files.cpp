@@ -322,6 +322,57 @@ std::array<Band, 3> Decompose(Band& image) {
   return detail;
 }
 
+// The extra coefficients toward a neighbour, by levels, side mod 8 and level (finest first), as pairs of the high
+// and the low band's.
+constexpr uint8_t kEdges[3][8][3][2] = {
+    {{{1, 1}}, {{1, 0}}, {{1, 1}}, {{1, 0}}, {{1, 1}}, {{1, 0}}, {{1, 1}}, {{1, 0}}},
+    {{{1, 1}, {1, 1}},
+     {{1, 0}, {1, 0}},
+     {{1, 2}, {2, 1}},
+     {{1, 1}, {1, 1}},
+     {{1, 1}, {1, 1}},
+     {{1, 0}, {1, 0}},
+     {{1, 2}, {2, 1}},
+     {{1, 1}, {1, 1}}},
+    {{{1, 1}, {1, 1}, {1, 1}},
+     {{1, 0}, {1, 0}, {1, 0}},
+     {{1, 2}, {2, 2}, {2, 1}},
+     {{1, 1}, {1, 2}, {2, 1}},
+     {{1, 1}, {1, 2}, {2, 1}},
+     {{1, 0}, {1, 1}, {1, 1}},
+     {{1, 2}, {2, 1}, {1, 1}},
+     {{1, 1}, {1, 1}, {1, 1}}},
+};
+
+/// Where a tile's share of one band of the whole plane lies along one side.
+struct Span {
+  uint32_t fStart, fCount;
+};
+
+/// The tile's spans, low then high, at level `k` (finest first), for a side of `side` at `origin` with neighbours
+/// before and after it.
+std::array<Span, 2> Spans(uint32_t levels, uint32_t k, uint32_t origin, uint32_t side, bool before, bool after) {
+  uint32_t n = side;
+  for (uint32_t i = 0; i <= k; ++i) n = (n + 1) / 2;
+  uint32_t highCount = side;
+  for (uint32_t i = 0; i < k; ++i) highCount = (highCount + 1) / 2;
+  highCount /= 2;
+  const uint32_t a = after ? kEdges[levels - 1][side % 8][k][0] : 0;
+  const uint32_t b = after ? kEdges[levels - 1][side % 8][k][1] : 0;
+  const uint32_t start = origin >> (k + 1);
+  return {Span{start, n + b}, Span{start - (before ? 1 : 0), highCount + a + (before ? 1 : 0)}};
+}
+
+Band Cut(const Band& whole, Span columns, Span rows) {
+  Band band{columns.fCount, rows.fCount, std::vector<int32_t>(size_t(columns.fCount) * rows.fCount)};
+  for (uint32_t y = 0; y < rows.fCount; ++y) {
+    for (uint32_t x = 0; x < columns.fCount; ++x) {
+      band.At(y, x) = whole.fValues[size_t(rows.fStart + y) * whole.fWidth + columns.fStart + x];
+    }
+  }
+  return band;
+}
+
 Bytes EncodeBand(Band& band, bool lineAbove) {
   BandEncoder encoder(band.fWidth, lineAbove);
   for (uint32_t y = 0; y < band.fHeight; ++y) encoder.Line(band.fValues.data() + size_t(y) * band.fWidth);
@@ -374,11 +425,48 @@ CrxStream EncodeCrx(const CrxLayout& layout, const std::vector<std::vector<int32
         for (uint32_t x = 0; x < w; ++x) image.At(y, x) = planes[p][size_t(y0 + y) * pw + x0 + x];
       }
       std::vector<Bytes> coded(bandCount);
-      for (uint32_t k = 0; k < layout.fLevels; ++k) {
-        auto detail = Decompose(image);
-        for (uint32_t i = 0; i < 3; ++i) coded[bandCount - 3 - 3 * k + i] = EncodeBand(detail[i], false);
+      const bool shared =
+          layout.fLevels > 0 && ((layout.fTileColumns && columns > 1) || (layout.fTileRows && rows > 1));
+      if (shared) {
+        // The tile's share of the bands of the whole plane, with its neighbours' coefficients at its edges.
+        const uint32_t column = t % columns;
+        const uint32_t row = t / columns;
+        const bool left = layout.fTileColumns && column > 0;
+        const bool right = layout.fTileColumns && column + 1 < columns;
+        const bool above = layout.fTileRows && row > 0;
+        const bool below = layout.fTileRows && row + 1 < rows;
+        // Whole rows where the tiles share columns, whole columns where they share rows.
+        const bool acrossAll = layout.fTileColumns && columns > 1;
+        const bool downAll = layout.fTileRows && rows > 1;
+        const uint32_t rx = acrossAll ? 0 : x0;
+        const uint32_t ry = downAll ? 0 : y0;
+        Band whole{acrossAll ? pw : w, downAll ? ph : h, {}};
+        whole.fValues.resize(size_t(whole.fWidth) * whole.fHeight);
+        for (uint32_t y = 0; y < whole.fHeight; ++y) {
+          for (uint32_t x = 0; x < whole.fWidth; ++x) whole.At(y, x) = planes[p][size_t(ry + y) * pw + rx + x];
+        }
+        for (uint32_t k = 0; k < layout.fLevels; ++k) {
+          auto detail = Decompose(whole);
+          const auto across = Spans(layout.fLevels, k, x0 - rx, w, left, right);
+          const auto down = Spans(layout.fLevels, k, y0 - ry, h, above, below);
+          Band hl = Cut(detail[0], across[1], down[0]);
+          Band lh = Cut(detail[1], across[0], down[1]);
+          Band hh = Cut(detail[2], across[1], down[1]);
+          coded[bandCount - 3 - 3 * k] = EncodeBand(hl, false);
+          coded[bandCount - 2 - 3 * k] = EncodeBand(lh, false);
+          coded[bandCount - 1 - 3 * k] = EncodeBand(hh, false);
+          if (k + 1 == layout.fLevels) {
+            Band ll = Cut(whole, across[0], down[0]);
+            coded[0] = EncodeBand(ll, layout.fPredictFromLineAbove);
+          }
+        }
+      } else {
+        for (uint32_t k = 0; k < layout.fLevels; ++k) {
+          auto detail = Decompose(image);
+          for (uint32_t i = 0; i < 3; ++i) coded[bandCount - 3 - 3 * k + i] = EncodeBand(detail[i], false);
+        }
+        coded[0] = EncodeBand(image, layout.fPredictFromLineAbove);
       }
-      coded[0] = EncodeBand(image, layout.fPredictFromLineAbove);
       uint32_t planeSize = 0;
       for (const Bytes& band : coded) planeSize += uint32_t(band.size());
       Put16(tileRecords, 0xFF02);
@@ -413,8 +501,8 @@ CrxStream EncodeCrx(const CrxLayout& layout, const std::vector<std::vector<int32
                     int32_t(layout.fCfaLayout),
                     int32_t(layout.fEncoding),
                     int32_t(layout.fLevels),
-                    0,
-                    0,
+                    layout.fTileColumns ? 1 : 0,
+                    layout.fTileRows ? 1 : 0,
                     int32_t(header.size())};
   stream.fBytes = std::move(header);
   Append(stream.fBytes, data);

@@ -23,6 +23,10 @@ struct CrxLayout {
   uint32_t fEncoding = 0;
   uint32_t fCfaLayout = 0;
   bool fPredictFromLineAbove = true;  ///< Of the low-pass band; otherwise it is coded per column too.
+  /// Whether the bands of a tile carry the coefficients toward its neighbours, of a transform of the whole plane;
+  /// tile sides are then multiples of 16.
+  bool fTileColumns = false;
+  bool fTileRows = false;
 };
 
 struct CrxStream {

@@ -1,6 +1,6 @@
-// The CRX codec against streams of our own encoder: every level count, tiles that do and do not divide the planes,
-// the low-pass band predicted from the line above or per column; its checks of a stream's description; and streams
-// that lie.
+// The CRX codec against streams of our own encoder: every level count, tiles that do and do not divide the planes or
+// share coefficients with their neighbours, the low-pass band predicted from the line above or per column; its checks
+// of a stream's description; and streams that lie.
 
 #include <gmock/gmock.h>
 
@@ -102,6 +102,29 @@ TEST(CrxCodec, DecodesEveryLevelCountTileLayoutAndPrediction) {
     std::vector<uint16_t> decoded;
     ASSERT_EQ(Decode(test::EncodeCrx(layout, planes), decoded), kResultOk);
     EXPECT_EQ(decoded, Mosaic(planes, c.width, c.height, c.encoding));
+  }
+}
+
+TEST(CrxCodec, DecodesTilesThatShareTheirNeighboursCoefficients) {
+  struct Case {
+    uint32_t levels;
+    bool columns, rows;
+  };
+  for (const Case c :
+       {Case{1, true, true}, Case{2, true, true}, Case{3, true, true}, Case{2, true, false}, Case{3, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.levels << " levels" << (c.columns ? ", columns" : "")
+                                    << (c.rows ? ", rows" : ""));
+    test::CrxLayout layout{.fWidth = 176,
+                           .fHeight = 176,
+                           .fTileWidth = 64,
+                           .fTileHeight = 64,
+                           .fLevels = c.levels,
+                           .fTileColumns = c.columns,
+                           .fTileRows = c.rows};
+    const auto planes = Planes(4, 88, 88, c.levels);
+    std::vector<uint16_t> decoded;
+    ASSERT_EQ(Decode(test::EncodeCrx(layout, planes), decoded), kResultOk);
+    EXPECT_EQ(decoded, Mosaic(planes, 176, 176, 0));
   }
 }
 
