@@ -28,7 +28,7 @@ QString MadeUpName() { return Package::kPictureNamePrefix + UniqueNameDigits() +
 
 FilePickerOptions PickerOptions(const NewImageData& image) {
   return {.title = GetResourceString("SavePickerTitle"),
-          .typeName = "jpeg",
+          .typeName = "JPEG",
           .extensions = {".jpg"},
           .suggestedName = image.DisplayName.isEmpty() ? MadeUpName() : image.DisplayName + "_edited.jpg"};
 }

@@ -1,6 +1,8 @@
 #include "platform/desktop/file_picker.h"
 
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 
 #include "platform/desktop/modal_dialog.h"
 #include "platform/package.h"
@@ -25,12 +27,24 @@ QStringList NameFilters(const FilePickerOptions& options) {
   return filters;
 }
 
+/// Qt's own dialog gives each column of its detailed list a fixed width, which cuts sizes, types and dates short.
+/// Their columns take the room that their texts need, and the names the rest. A desktop's dialog has no such list.
+void FitColumns(QFileDialog& dialog) {
+  auto* files = dialog.findChild<QTreeView*>();
+  if (!files) return;
+  QHeaderView& header = *files->header();
+  header.setStretchLastSection(false);
+  header.setSectionResizeMode(QHeaderView::ResizeToContents);
+  header.setSectionResizeMode(0, QHeaderView::Stretch);
+}
+
 class DesktopFilePicker : public FilePicker {
   Task<std::optional<QString>> Pick(Mode mode, FilePickerOptions options) override {
     QFileDialog dialog(nullptr, options.title, fFolder);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(NameFilters(options));
     dialog.resize(kDialogSize);
+    FitColumns(dialog);
     if (mode == Mode::kOpen) {
       dialog.setFileMode(QFileDialog::ExistingFile);
     } else {

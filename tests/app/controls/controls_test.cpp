@@ -1,6 +1,11 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QTreeView>
+
 #include "controls/dialogs.h"
 #include "controls/in_app_message.h"
 #include "panels/prompts/prompts.h"
+#include "platform/desktop/file_picker.h"
 #include "platform/package.h"
 #include "shell/shell_test.h"
 
@@ -107,6 +112,41 @@ TEST_F(Controls, TheDownloadBannerClosesItself) {
   Screenshots("download");
   Click("Close");
   EXPECT_FALSE(banner.isVisible());
+}
+
+TEST_F(Controls, TheFileDialogsColumnsShowTheirWholeText) {
+  QFile file(Package::PicturesFolder() + "/a photo with a rather long name.jpg");
+  ASSERT_TRUE(QDir().mkpath(Package::PicturesFolder()) && file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(970'000, 'x'));
+  file.close();
+
+  const std::unique_ptr<FilePicker> picker = FilePicker::CreateDefault();
+  for (const bool saving : {false, true}) {
+    SCOPED_TRACE(saving ? "save" : "open");
+    const FilePickerOptions options{.title = "Pick", .typeName = "JPEG", .extensions = {".jpg"}};
+    Task<std::optional<QString>> picked = saving ? picker->PickFileToSave(options) : picker->PickFileToOpen(options);
+    QFileDialog* dialog = nullptr;
+    const QTreeView* files = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible()) dialog = shown;
+      }
+      files = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+      return files && files->model()->rowCount(files->rootIndex()) == 1;
+    }));
+    Settle();
+    if (const QString folder = qEnvironmentVariable("KIRAVO_SCREENSHOTS"); !folder.isEmpty()) {
+      dialog->grab().save(folder + (saving ? "/save_dialog.png" : "/open_dialog.png"));
+    }
+    // The name has an icon before it; every text has a margin on each side.
+    for (int column = 0; column < files->model()->columnCount(files->rootIndex()); ++column) {
+      const QString text = files->model()->index(0, column, files->rootIndex()).data().toString();
+      const int room = files->fontMetrics().horizontalAdvance(text) + (column == 0 ? 28 : 6);
+      EXPECT_GE(files->columnWidth(column), room) << text.toStdString();
+    }
+    dialog->reject();
+    EXPECT_FALSE(Await(std::move(picked)));
+  }
 }
 
 }  // namespace
