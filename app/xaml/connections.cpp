@@ -20,16 +20,28 @@ QMetaMethod FindSignal(const QObject& element, const char* name) {
 /// Receives a signal that is known only by name, through a slot that no meta-object lists. Lives as long as the sender.
 class SignalRelay : public QObject {
  public:
-  SignalRelay(QObject& sender, const QMetaMethod& signal, std::shared_ptr<QObject*> owner,
+  SignalRelay(QObject& sender, const QMetaMethod& signal, int connection, std::shared_ptr<QObject*> owner,
               ConnectionRow::Handler handler)
-      : QObject(&sender), fSignal(signal), fOwner(std::move(owner)), fHandler(std::move(handler)) {
+      : QObject(&sender),
+        fSignal(signal),
+        fConnection(connection),
+        fOwner(std::move(owner)),
+        fHandler(std::move(handler)) {
     QMetaObject::connect(&sender, signal.methodIndex(), this, staticMetaObject.methodCount());
   }
 
   int qt_metacall(QMetaObject::Call call, int id, void** values) override {
     id = QObject::qt_metacall(call, id, values);
     if (id != 0 || call != QMetaObject::InvokeMetaMethod) return id;
-    if (QObject* owner = *fOwner) fHandler(*owner, parent(), Arguments(values));
+    QObject* owner = *fOwner;
+    if (!owner) return -1;
+    // An exception must not unwind through the markup's engine, which emitted the signal.
+    try {
+      fHandler(*owner, parent(), Arguments(values));
+    } catch (...) {
+      ReportUnhandledFailure(ConnectionRow::Describe(*owner, fConnection, fSignal.name().constData()),
+                             std::current_exception());
+    }
     return -1;
   }
 
@@ -45,11 +57,16 @@ class SignalRelay : public QObject {
   }
 
   QMetaMethod fSignal;
+  int fConnection;
   std::shared_ptr<QObject*> fOwner;
   ConnectionRow::Handler fHandler;
 };
 
 }  // namespace
+
+QString ConnectionRow::Describe(const QObject& owner, int id, const char* signal) {
+  return QString("%1, connection %2, %3").arg(owner.metaObject()->className()).arg(id).arg(signal);
+}
 
 void ConnectionRow::Connect(QObject& element, const std::shared_ptr<QObject*>& owner) const {
   if (!IsOfClass(element, fClassName)) {
@@ -58,7 +75,8 @@ void ConnectionRow::Connect(QObject& element, const std::shared_ptr<QObject*>& o
         QString("Connection %1 is a %2, not a %3").arg(fId).arg(element.metaObject()->className(), fClassName));
   }
   if (fStore) fStore(&element);
-  for (const auto& [signal, handler] : fEvents) new SignalRelay(element, FindSignal(element, signal), owner, handler);
+  for (const auto& [signal, handler] : fEvents)
+    new SignalRelay(element, FindSignal(element, signal), fId, owner, handler);
 }
 
 }  // namespace Kiravo

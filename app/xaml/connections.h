@@ -5,7 +5,8 @@
 //   {Store(2, fSlider).On("valueChanged", &Page::SliderMoved), Wire<Button>(3).On("clicked", &Page::Submit)}
 //
 // A handler is a member function of the class. It takes as many of the signal's arguments as it wants, after the
-// sender if its first parameter is an element handle. What it returns, such as a task, is dropped.
+// sender if its first parameter is an element handle. A task that it returns runs on by itself. What it throws, and
+// what such a task fails with, is reported as an unhandled error of that connection.
 
 #include <QVariant>
 
@@ -13,9 +14,15 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/failures.h"
 #include "xaml/elements.h"
 
 namespace Kiravo {
+
+template <class T>
+constexpr bool IsTask = false;
+template <class T>
+constexpr bool IsTask<Task<T>> = true;
 
 class ConnectionRow {
  public:
@@ -26,13 +33,24 @@ class ConnectionRow {
 
   template <class Owner, class Result, class... Parameters>
   ConnectionRow&& On(const char* signal, Result (Owner::*method)(Parameters...)) && {
-    fEvents.emplace_back(signal, [method](QObject& owner, QObject* sender, const QVariantList& arguments) {
-      [[maybe_unused]] ArgumentReader reader{sender, arguments};
-      std::apply(method, std::tuple<Owner&, std::decay_t<Parameters>...>{static_cast<Owner&>(owner),
-                                                                         reader.Next<std::decay_t<Parameters>>()...});
-    });
+    fEvents.emplace_back(
+        signal, [method, id = fId, signal](QObject& owner, QObject* sender, const QVariantList& arguments) {
+          [[maybe_unused]] ArgumentReader reader{sender, arguments};
+          const auto call = [&] {
+            return std::apply(method, std::tuple<Owner&, std::decay_t<Parameters>...>{
+                                          static_cast<Owner&>(owner), reader.Next<std::decay_t<Parameters>>()...});
+          };
+          if constexpr (IsTask<Result>) {
+            Detach(call(), Describe(owner, id, signal));
+          } else {
+            call();
+          }
+        });
     return std::move(*this);
   }
+
+  /// Names a handler in a report: the class, the connection and the signal.
+  static QString Describe(const QObject& owner, int id, const char* signal);
 
   int Id() const { return fId; }
 

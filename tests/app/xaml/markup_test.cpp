@@ -160,6 +160,27 @@ class Probe : public UserControl {
   }
 };
 
+/// Handlers that fail, at once and after a wait.
+class Failing : public UserControl {
+ public:
+  explicit Failing(const QString& markup) {
+    InitializeComponent(markup, {Store(2, slider).On("valueChanged", &Failing::Moved),
+                                 Wire<Panel>(3).On("heightChanged", &Failing::Resized)});
+  }
+
+  Slider slider;
+  Completion<bool> resume;
+  bool failed = false;
+
+ private:
+  void Moved() { throw std::runtime_error("the slider broke"); }
+  Task<> Resized() {
+    co_await resume;
+    failed = true;
+    throw std::runtime_error("the page is gone");
+  }
+};
+
 class Connections : public AppTest {
  protected:
   QString MarkupFile(const QByteArray& body) {
@@ -202,6 +223,21 @@ TEST_F(Connections, MarkupThatDoesNotMatchItsTableFailsTheConstructor) {
       {"NoSuchControl {}", kBadMarkup},
   };
   for (const auto& [body, kind] : cases) EXPECT_EQ(FailureOf([&] { Probe probe(MarkupFile(body)); }), kind) << body;
+}
+
+TEST_F(Connections, WhatAHandlerThrowsAndWhatItsTaskFailsWithAreReported) {
+  ExpectWarning("Unhandled error in Kiravo::UserControl, connection 2, valueChanged: the slider broke");
+  ExpectWarning("Unhandled error in Kiravo::UserControl, connection 3, heightChanged: the page is gone");
+  Failing probe(
+      MarkupFile("Slider { Markup.connection: 2; to: 10 }\nItem { Markup.connection: 3; height: parent.height }"));
+  probe.slider.SetValue(6);
+  EXPECT_EQ(probe.slider.Value(), 6) << "the signal's sender goes on";
+  probe.setHeight(4);
+  Settle();
+  EXPECT_FALSE(probe.failed);
+  probe.resume.Complete(true);
+  EXPECT_TRUE(WaitUntil([&] { return probe.failed; }));
+  Settle();
 }
 
 QString ContentsOf(const QString& path) {
