@@ -19,6 +19,7 @@
 #include "raw/epson/epson_reader.h"
 #include "raw/file_info.h"
 #include "raw/fujifilm/raf_reader.h"
+#include "raw/hasselblad/reader.h"
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
 #include "raw/panasonic/reader.h"
@@ -36,6 +37,7 @@ struct Reader {
 /// TIFF raws, Contax, Epson, Fujifilm, Hasselblad, the three Kodak readers, Leaf, Mamiya, Minolta, Nikon, Olympus,
 /// Panasonic, Pentax, Phase One, Samsung, the Sony readers. Some of them take the files of others' models too, so the
 /// order matters.
+// clang-format off: one reader a line.
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
     {ReadCanonCR2, &zv_config::Readers::fRaw},
@@ -45,6 +47,7 @@ constexpr Reader kReaders[] = {
     {ReadContax, &zv_config::Readers::fRaw},
     {ReadEpson, &zv_config::Readers::fRaw},
     {ReadFuji, &zv_config::Readers::fRaw},
+    {ReadHasselblad, &zv_config::Readers::fRaw},
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadOlympus, &zv_config::Readers::fRaw},
     {ReadPanasonic, &zv_config::Readers::fRaw},
@@ -55,6 +58,7 @@ constexpr Reader kReaders[] = {
     {ReadPNG, &zv_config::Readers::fPNG},
     {ReadHEIF, &zv_config::Readers::fHEIF},
 };
+// clang-format on
 
 bool HasRawExtension(const dng_string& path) {
   if (path.EndsWith(".TIF") || path.EndsWith(".DNG")) return false;

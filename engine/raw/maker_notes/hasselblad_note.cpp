@@ -21,11 +21,16 @@ constexpr uint32_t kCalibrationSignature = 0x4E494147;
 constexpr uint64_t kMinCalibrationSize = 512;
 /// The model code in the calibration block, for notes without the entry, counted in 16-bit fields.
 constexpr uint32_t kCalibrationModelCode = 66 / 2;
+constexpr uint32_t kCalibrationFormat = 32 / 2;
+/// Counted in 32-bit fields.
+constexpr uint32_t kCalibrationExposureGain = 188 / 4;
 
 bool ParseCalibration(zv_hasselblad_values& hasselblad, zv_note_values& values) {
   if (values.ByteCount() < kMinCalibrationSize || values.Uint32(0) != kCalibrationSignature) return true;
   hasselblad.fCalibration = {values.Tag().fOffset, values.ByteCount()};
   if (hasselblad.fModelCode == 0) hasselblad.fModelCode = values.Uint16(kCalibrationModelCode).value_or(0);
+  hasselblad.fCalibrationFormat = values.Uint16(kCalibrationFormat).value_or(0);
+  hasselblad.fExposureGain = values.Uint32(kCalibrationExposureGain).value_or(0);
   return true;
 }
 

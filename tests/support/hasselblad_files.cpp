@@ -1,0 +1,103 @@
+#include "support/hasselblad_files.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "support/tiff_builder.h"
+
+namespace test {
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes& bytes, size_t at, uint32_t value) {
+  bytes[at] = static_cast<uint8_t>(value);
+  bytes[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(Bytes& bytes, size_t at, uint32_t value) {
+  Put16(bytes, at, value & 0xFFFF);
+  Put16(bytes, at + 2, value >> 16);
+}
+
+Bytes CalibrationBlock(const HasselbladPicture& picture) {
+  Bytes block(512, 0);
+  Put32(block, 0, 0x4E494147);  // "GAIN"
+  Put16(block, 32, picture.fCalibrationFormat);
+  Put16(block, 66, picture.fModelCode);
+  Put32(block, 188, picture.fExposureGain);
+  return block;
+}
+
+/// The maker note's directory for the place at `offset`.
+Bytes MakerNote(const HasselbladPicture& picture, uint32_t offset) {
+  TiffDirectory note;
+  note.Set(17, kTypeLong, {1.0 * picture.fModelCode}).Set(22, kTypeLong, {1.0 * picture.fCoating});
+  if (picture.fCalibration) note.SetBytes(25, kTypeUndefined, CalibrationBlock(picture));
+  return note.Encode(offset, false);
+}
+
+}  // namespace
+
+std::vector<uint8_t> WriteHasselblad(const HasselbladPicture& picture) {
+  TiffBuilder builder;
+  Bytes samples;
+  for (const uint16_t sample : picture.fSamples) {
+    samples.push_back(static_cast<uint8_t>(sample));
+    samples.push_back(static_cast<uint8_t>(sample >> 8));
+  }
+  const uint32_t samplesOffset = builder.Add(samples);
+  const uint32_t thumbnailOffset = builder.Add(Bytes(4 * 4 * 3, 128));
+
+  TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {1.0 * picture.fRawSubFileType})
+      .Set(kTagImageWidth, kTypeLong, {1.0 * picture.fWidth})
+      .Set(kTagImageLength, kTypeLong, {1.0 * picture.fHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
+      .Set(kTagStripOffsets, kTypeLong, {1.0 * samplesOffset})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * picture.fHeight})
+      .Set(kTagStripByteCounts, kTypeLong, {1.0 * samples.size()})
+      .Set(kTagWhiteLevel, kTypeLong, {1.0 * picture.fWhite});
+  if (picture.fCropHeight != 0) {
+    raw.Set(kTagDefaultCropOrigin, kTypeLong, {1.0 * picture.fCropLeft, 1.0 * picture.fCropTop})
+        .Set(kTagDefaultCropSize, kTypeLong, {1.0 * picture.fCropWidth, 1.0 * picture.fCropHeight});
+  }
+  const uint32_t rawOffset = builder.Add(raw);
+
+  // The one entry's bytes follow the directory, whose place is then known.
+  const uint32_t exifOffset = builder.NextOffset();
+  const uint32_t noteOffset = exifOffset + 2 + 12 + 4;
+  TiffDirectory exif;
+  exif.SetBytes(kTagMakerNote, kTypeUndefined, MakerNote(picture, noteOffset));
+  const Bytes exifBytes = exif.Encode(exifOffset, false);
+  const Bytes note = MakerNote(picture, noteOffset);
+  if (!std::equal(note.begin(), note.end(), exifBytes.begin() + (noteOffset - exifOffset))) std::abort();
+  builder.Add(exifBytes);
+
+  TiffDirectory first;
+  first.Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+      .SetText(kTagMake, "Hasselblad")
+      .SetText(kTagModel, picture.fModel)
+      .SetText(kTagUniqueCameraModel, picture.fUniqueModel)
+      .Set(kTagImageWidth, kTypeLong, {4})
+      .Set(kTagImageLength, kTypeLong, {4})
+      .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+      .Set(kTagStripOffsets, kTypeLong, {1.0 * thumbnailOffset})
+      .Set(kTagSamplesPerPixel, kTypeShort, {3})
+      .Set(kTagRowsPerStrip, kTypeLong, {4})
+      .Set(kTagStripByteCounts, kTypeLong, {4 * 4 * 3})
+      .Set(kTagOrientation, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {1.0 * rawOffset})
+      .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
+  if (picture.fBaselineExposure) first.Set(kTagBaselineExposure, kTypeSRational, {*picture.fBaselineExposure});
+  if (picture.fDNG) first.Set(kTagDNGVersion, kTypeByte, {1, 2, 0, 0});
+  return builder.Finish(first);
+}
+
+}  // namespace test
