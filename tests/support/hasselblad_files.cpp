@@ -26,15 +26,39 @@ Bytes CalibrationBlock(const HasselbladPicture& picture) {
   Put32(block, 0, 0x4E494147);  // "GAIN"
   Put16(block, 32, picture.fCalibrationFormat);
   Put16(block, 66, picture.fModelCode);
+  Put16(block, 44, picture.fCalibrationWidth != 0 ? picture.fCalibrationWidth : picture.fWidth);
+  Put16(block, 46, picture.fHeight);
+  Put16(block, 80, 10);
+  for (size_t i = 0; i < 3; ++i) Put16(block, 82 + 2 * i, picture.fGains[i]);
   Put32(block, 188, picture.fExposureGain);
+  if (!picture.fBadColumns.empty()) {
+    Put32(block, 108, static_cast<uint32_t>(block.size()));
+    block.resize(block.size() + 2 + 8 * picture.fBadColumns.size());
+    size_t at = block.size() - 8 * picture.fBadColumns.size() - 2;
+    Put16(block, at, static_cast<uint32_t>(picture.fBadColumns.size()));
+    for (const auto& entry : picture.fBadColumns) {
+      for (size_t i = 0; i < 3; ++i) Put16(block, at + 2 + 2 * i, entry[i]);
+      at += 8;
+    }
+  }
+  if (!picture.fShading.empty()) {
+    const size_t at = block.size();
+    Put32(block, 144, static_cast<uint32_t>(at));
+    block.resize(at + 32 + 2 * (picture.fShading.size() - 5));
+    for (size_t i = 0; i < picture.fShading.size(); ++i)
+      Put16(block, i < 5 ? at + 2 * i : at + 32 + 2 * (i - 5), picture.fShading[i]);
+  }
   return block;
 }
 
 /// The maker note's directory for the place at `offset`.
 Bytes MakerNote(const HasselbladPicture& picture, uint32_t offset) {
   TiffDirectory note;
-  note.Set(17, kTypeLong, {1.0 * picture.fModelCode}).Set(22, kTypeLong, {1.0 * picture.fCoating});
+  note.Set(17, kTypeLong, {1.0 * picture.fModelCode})
+      .Set(19, kTypeLong, {1.0 * picture.fFlags})
+      .Set(22, kTypeLong, {1.0 * picture.fCoating});
   if (picture.fCalibration) note.SetBytes(25, kTypeUndefined, CalibrationBlock(picture));
+  if (!picture.fSeam.empty()) note.Set(41, kTypeSRational, picture.fSeam);
   return note.Encode(offset, false);
 }
 

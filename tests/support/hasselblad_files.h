@@ -3,6 +3,7 @@
 // Hasselblad 3FR files for tests: a thumbnail in the first directory, the 16-bit samples in a sub-directory, and in
 // the EXIF maker note the sensor's model, cover glass and calibration block.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,8 +19,10 @@ struct HasselbladPicture {
   std::vector<uint16_t> fSamples;  ///< Row by row.
   uint32_t fModelCode = 9;
   uint32_t fCoating = 4;
+  uint32_t fFlags = 0;
   bool fCalibration = true;
   uint32_t fCalibrationFormat = 4;
+  uint32_t fCalibrationWidth = 0;  ///< The width that the calibration gives; 0 for the image's.
   uint32_t fExposureGain = 0;
   uint32_t fWhite = 65535;
   std::optional<double> fBaselineExposure;
@@ -28,6 +31,15 @@ struct HasselbladPicture {
   uint32_t fCropLeft = 0;
   uint32_t fCropHeight = 0;
   uint32_t fCropWidth = 0;
+  /// Calibrations of format 30 on give the gains of the three colours, in 1/1024.
+  std::array<uint16_t, 3> fGains = {1024, 1024, 1024};
+  /// Columns bad from a row down: column, kind, row.
+  std::vector<std::array<uint16_t, 3>> fBadColumns;
+  /// The colour shading: kind, horizontal and vertical span, grid columns and rows, then four levels a point; none
+  /// when empty.
+  std::vector<uint16_t> fShading;
+  /// The seam correction's values; none when empty.
+  std::vector<double> fSeam;
   uint32_t fRawSubFileType = 0;  ///< Of the directory of samples.
   bool fDNG = false;
 };

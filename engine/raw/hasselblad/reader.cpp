@@ -13,6 +13,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/file_info.h"
+#include "raw/hasselblad/calibration.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
 
@@ -233,7 +234,8 @@ std::unique_ptr<zv_negative> ReadHasselblad(zv_host& host, dng_stream& stream, z
   if (host.NeedsMetadata()) InstallProfiles(*negative, values);
 
   if (host.fReadPreviews && ReadPreview(host, *negative, stream, info)) return negative;
-  if (NeedsRawPixels(host, *negative)) negative->ReadStage1Image(host, stream, info);
-  static_cast<void>(sensorCrop);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+  negative->ReadStage1Image(host, stream, info);
+  BuildHasselbladOpcodes(host, *negative, stream, info, sensorCrop);
   return negative;
 }

@@ -1,0 +1,154 @@
+#include "raw/hasselblad/calibration.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../reading.h"
+#include "negative/opcodes/gain_map.h"
+#include "negative/opcodes/opcode_list.h"
+#include "raw/hasselblad/reader.h"
+#include "support/canon_files.h"
+#include "support/hasselblad_files.h"
+#include "support/raises.h"
+
+namespace {
+
+constexpr auto kTrim = kOpcodeTrimBounds;
+constexpr auto kPolynomial = kOpcodeMapPolynomial;
+constexpr auto kGainMap = kOpcodeGainMap;
+constexpr auto kBadPixels = kOpcodeFixBadPixelsList;
+
+test::HasselbladPicture Picture(uint32_t width = 64, uint32_t height = 48) {
+  return {.fWidth = width,
+          .fHeight = height,
+          .fSamples = test::MosaicSamples(width, height, 16),
+          .fCropTop = 9,
+          .fCropLeft = 11,
+          .fCropHeight = height - 16,
+          .fCropWidth = width - 20};
+}
+
+std::unique_ptr<zv_negative> Read(const test::HasselbladPicture& picture) {
+  return test::ReadRaw(test::WriteHasselblad(picture), ReadHasselblad, [](zv_info&) {}).fNegative;
+}
+
+std::vector<uint32_t> IDs(const dng_opcode_list& list) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < list.Count(); ++i) ids.push_back(list.Entry(i).ID());
+  return ids;
+}
+
+/// A 2 x 2 grid over the whole image, of four levels a point.
+std::vector<uint16_t> Shading(std::vector<uint16_t> levels) {
+  std::vector<uint16_t> record = {1, 64, 48, 2, 2};
+  record.insert(record.end(), levels.begin(), levels.end());
+  return record;
+}
+
+TEST(HasselbladCalibration, TurnsEachPartIntoItsOpcodes) {
+  const auto with = [](auto change, uint32_t width = 64) {
+    auto picture = Picture(width);
+    change(picture);
+    return picture;
+  };
+  const std::vector<uint16_t> even = {10, 20, 20, 10, 10, 20, 20, 10, 10, 20, 20, 10, 10, 20, 20, 10};
+  struct Case {
+    const char* what;
+    test::HasselbladPicture picture;
+    std::vector<uint32_t> list1;
+    std::vector<uint32_t> list2;
+  };
+  const Case cases[] = {
+      {"the crop alone", Picture(), {kTrim}, {}},
+      {"gains of format 30, one of them 1",
+       with([](auto& p) {
+         p.fCalibrationFormat = 30;
+         p.fGains = {2048, 1024, 512};
+       }),
+       {kTrim},
+       {kPolynomial, kPolynomial}},
+      {"gains before format 30", with([](auto& p) { p.fGains = {2048, 1024, 512}; }), {kTrim}, {}},
+      {"three bad columns, one ignored, one outside",
+       with([](auto& p) { p.fBadColumns = {{3, 0, 0}, {5, 1, 10}, {7, 4, 0}, {64, 0, 0}, {9, 0, 20}}; }),
+       {kBadPixels, kBadPixels, kBadPixels, kTrim},
+       {}},
+      {"colour shading",
+       with([&](auto& p) { p.fShading = Shading(even); }),
+       {kGainMap, kGainMap, kGainMap, kGainMap, kTrim},
+       {}},
+      {"colour shading with a level of 0 in one map",
+       with([&](auto& p) {
+         auto levels = even;
+         levels[4] = 0;
+         p.fShading = Shading(levels);
+       }),
+       {kGainMap, kGainMap, kGainMap, kTrim},
+       {}},
+      {"colour shading with a point of no light",
+       with([&](auto& p) {
+         auto levels = even;
+         std::fill(levels.begin() + 8, levels.begin() + 12, 0);
+         p.fShading = Shading(levels);
+       }),
+       {kTrim},
+       {}},
+      {"colour shading with a grid larger than the block",
+       with([&](auto& p) {
+         p.fShading = Shading(even);
+         p.fShading[3] = p.fShading[4] = 200;
+       }),
+       {kTrim},
+       {}},
+      {"shading and bad columns switched off",
+       with([&](auto& p) {
+         p.fShading = Shading(even);
+         p.fBadColumns = {{3, 0, 0}};
+         p.fFlags = (1u << 13) | (1u << 14) | (1u << 29);
+       }),
+       {kTrim},
+       {}},
+      {"a seam step in two colours",
+       with([](auto& p) { p.fSeam = {1, 2, 0.5, -0.5, -3}; }, 3700),
+       {kPolynomial, kPolynomial, kPolynomial, kPolynomial, kTrim},
+       {}},
+      {"a seam on another model",
+       with(
+           [](auto& p) {
+             p.fSeam = {1, 2, 0.5, -0.5, -3};
+             p.fModelCode = 8;
+             p.fCropWidth = 3000;
+           },
+           3700),
+       {kTrim},
+       {}},
+      {"a sensor read out in tiles", with([](auto& p) { p.fModelCode = 11; }), {kTrim}, {kOpcodePrivate}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto negative = Read(c.picture);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(IDs(negative->OpcodeList1()), c.list1);
+    EXPECT_EQ(IDs(negative->OpcodeList2()), c.list2);
+  }
+}
+
+TEST(HasselbladCalibration, NormalisesTheShadingToTheCentre) {
+  auto picture = Picture();
+  // Green is twice as strong at the two right-hand points as at the left.
+  picture.fShading = Shading({10, 10, 10, 10, 10, 20, 20, 10, 10, 10, 10, 10, 10, 20, 20, 10});
+  const auto negative = Read(picture);
+  ASSERT_TRUE(negative);
+  dng_gain_map map = static_cast<const dng_opcode_GainMap&>(negative->OpcodeList1().Entry(1)).GainMap();
+  // Green's share is 1/4 on the left and 1/3 on the right, and 7/24 at the centre.
+  EXPECT_NEAR(map.Entry(0, 0, 0), (7.0 / 24) / (1.0 / 4), 1e-5);
+  EXPECT_NEAR(map.Entry(0, 1, 0), (7.0 / 24) / (1.0 / 3), 1e-5);
+}
+
+TEST(HasselbladCalibration, RefusesACalibrationOfAnotherSize) {
+  auto picture = Picture();
+  picture.fCalibrationWidth = 62;
+  EXPECT_RAISES(kErrorBadFormat, Read(picture));
+}
+
+}  // namespace
