@@ -1,5 +1,6 @@
 #include "raw/hasselblad/calibration.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -21,7 +22,9 @@ constexpr uint64_t kSizeOffset = 44;
 constexpr uint64_t kBadColumnsOffset = 108;
 constexpr uint64_t kShadingOffset = 144;
 constexpr uint64_t kShadingGridStart = 32;
-constexpr uint64_t kSeamKindPolynomial = 1;
+constexpr long kSeamKindSteps = 1;
+constexpr long kSeamKindCurves = 2;
+constexpr long kSeamKindRows = 3;
 constexpr uint32_t kFirstFormatWithGains = 30;
 constexpr uint32_t kBadColumnKindIgnored = 4;
 constexpr uint64_t kFlagNoShading = uint64_t{1} << 13;
@@ -110,18 +113,8 @@ void AddBadColumns(dng_stream& block, uint32_t offset, dng_point size, zv_negati
   }
 }
 
-/// The step between the two halves of a stitched sensor, as the camera measured it for each colour of the cell.
-void AddSeamCorrection(dng_stream& stream, uint64_t position, const dng_rect& crop, int32_t seam,
-                       zv_negative& negative) {
-  stream.SetReadPosition(position);
-  const auto next = [&] {
-    const int32_t numerator = stream.Get_int32();
-    const int32_t denominator = stream.Get_int32();
-    return denominator == 0 ? 0.0 : double(numerator) / denominator;
-  };
-  if (std::lround(next()) != kSeamKindPolynomial) return;
-  std::array<double, 4> steps{};
-  for (double& step : steps) step = next();
+/// A measured step between the two halves of a stitched sensor: a constant for each colour of the cell.
+void AddSeamSteps(const std::array<double, 4>& steps, const dng_rect& crop, int32_t seam, zv_negative& negative) {
   for (int32_t j = 0; j < 2; ++j) {
     for (int32_t k = 0; k < 2; ++k) {
       const double x = steps[2 * ((crop.t + j) % 2) + (crop.l + k) % 2];
@@ -133,6 +126,73 @@ void AddSeamCorrection(dng_stream& stream, uint64_t position, const dng_rect& cr
       negative.OpcodeList1().Append(
           std::make_unique<dng_opcode_MapPolynomial>(Area(dng_rect(crop.t + j, seam + k, crop.b, crop.r), 2), right));
     }
+  }
+}
+
+/// A step that depends on the level, and fades out towards the highlights.
+void AddSeamCurves(const std::array<double, 3>& c, const dng_rect& left, const dng_rect& right, zv_negative& negative) {
+  constexpr uint32_t kLevels = 65536;
+  constexpr uint32_t kFirstUnchanged = 2048;
+  std::vector<uint16_t> leftTable(kLevels);
+  std::vector<uint16_t> rightTable(kLevels);
+  const auto level = [](double value) { return static_cast<uint16_t>(std::clamp(std::round(value), 0.0, 65535.0)); };
+  for (uint32_t m = 0; m < kLevels; ++m) {
+    if (m >= kFirstUnchanged) {
+      leftTable[m] = rightTable[m] = static_cast<uint16_t>(m);
+      continue;
+    }
+    const double x = m;
+    const double offset = (c[2] * x * x + c[1] * x + c[0]) / 2;
+    const double weight = x * x * std::ldexp(1.0, -22);
+    leftTable[m] = level((x - offset) * (1 - weight) + weight * x);
+    rightTable[m] = level((x + offset) * (1 - weight) + weight * x);
+  }
+  negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapTable>(Area(left, 1), leftTable));
+  negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapTable>(Area(right, 1), rightTable));
+}
+
+/// A step that changes along the seam, as a polynomial in the row.
+void AddSeamRows(const std::array<double, 3>& c, const dng_rect& left, const dng_rect& right, zv_negative& negative) {
+  std::vector<float> lower;
+  std::vector<float> upper;
+  for (int32_t y = left.t; y < left.b; ++y) {
+    const double v = c[0] + c[1] * y + c[2] * double(y) * y;
+    lower.push_back(static_cast<float>(-v / 2));
+    upper.push_back(static_cast<float>(v / 2));
+  }
+  using DeltaPerRow = dng_per_line_opcode_of<kOpcodeDeltaPerRow>;
+  negative.OpcodeList1().Append(std::make_unique<DeltaPerRow>(Area(left, 1), std::move(lower)));
+  negative.OpcodeList1().Append(std::make_unique<DeltaPerRow>(Area(right, 1), std::move(upper)));
+}
+
+/// The step between the two halves of a stitched sensor, as the camera measured it. An unknown kind or a degree
+/// above 2 gives nothing.
+void AddSeamCorrection(dng_stream& stream, uint64_t position, const dng_rect& crop, int32_t seam,
+                       zv_negative& negative) {
+  stream.SetReadPosition(position);
+  const auto next = [&] {
+    const int32_t numerator = stream.Get_int32();
+    const int32_t denominator = stream.Get_int32();
+    return denominator == 0 ? 0.0 : double(numerator) / denominator;
+  };
+  const long kind = std::lround(next());
+  if (kind == kSeamKindSteps) {
+    std::array<double, 4> steps{};
+    for (double& step : steps) step = next();
+    AddSeamSteps(steps, crop, seam, negative);
+    return;
+  }
+  if (kind != kSeamKindCurves && kind != kSeamKindRows) return;
+  const long degree = std::lround(next());
+  if (degree < 0 || degree > 2) return;
+  std::array<double, 3> coefficients{};
+  for (long i = 0; i <= degree; ++i) coefficients[i] = next();
+  const dng_rect left(crop.t, crop.l, crop.b, seam);
+  const dng_rect right(crop.t, seam, crop.b, crop.r);
+  if (kind == kSeamKindCurves) {
+    AddSeamCurves(coefficients, left, right, negative);
+  } else {
+    AddSeamRows(coefficients, left, right, negative);
   }
 }
 

@@ -112,6 +112,15 @@ TEST(HasselbladCalibration, TurnsEachPartIntoItsOpcodes) {
        with([](auto& p) { p.fSeam = {1, 2, 0.5, -0.5, -3}; }, 3700),
        {kPolynomial, kPolynomial, kPolynomial, kPolynomial, kTrim},
        {}},
+      {"a seam step by level",
+       with([](auto& p) { p.fSeam = {2, 1, 8, 0.01}; }, 3700),
+       {kOpcodeMapTable, kOpcodeMapTable, kTrim},
+       {}},
+      {"a seam step by row",
+       with([](auto& p) { p.fSeam = {3, 0, 8}; }, 3700),
+       {kOpcodeDeltaPerRow, kOpcodeDeltaPerRow, kTrim},
+       {}},
+      {"a seam of degree 3", with([](auto& p) { p.fSeam = {2, 3, 8, 0, 0, 0}; }, 3700), {kTrim}, {}},
       {"a seam on another model",
        with(
            [](auto& p) {
