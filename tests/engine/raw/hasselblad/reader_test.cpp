@@ -6,6 +6,7 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "negative/opcodes/opcode_list.h"
 #include "negative/sensor/linearization_info.h"
 #include "support/canon_files.h"
 #include "support/hasselblad_files.h"
@@ -55,6 +56,30 @@ TEST(ReadHasselblad, ReadsTheSamplesAsADngOfTheSensorCrop) {
 
   const test::JudgedRaw judged = test::LibRawSamples(file);
   ASSERT_EQ(judged.fWidth, kWidth);
+  EXPECT_TRUE(judged.fSamples == picture.fSamples);
+}
+
+TEST(ReadHasselblad, ReadsAStitchedSensorAsLibRawDoes) {
+  // A 50-megapixel sensor, read out in two tiles that meet at column 4092.
+  constexpr uint32_t kWide = 4200;
+  test::HasselbladPicture picture = {.fWidth = kWide,
+                                     .fHeight = 24,
+                                     .fSamples = test::MosaicSamples(kWide, 24, 16),
+                                     .fModelCode = 11,
+                                     .fCropTop = 4,
+                                     .fCropLeft = 4,
+                                     .fCropHeight = 16,
+                                     .fCropWidth = kWide - 8};
+  const auto file = test::WriteHasselblad(picture);
+  const auto read = Read(picture);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == picture.fSamples);
+  EXPECT_EQ(read.fNegative->ModelName().Str(), "Hasselblad 50-Coated");
+  ASSERT_EQ(read.fNegative->OpcodeList2().Count(), 1u);
+  EXPECT_TRUE(read.fNegative->OpcodeList2().AlwaysApply());
+
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  ASSERT_EQ(judged.fWidth, kWide);
   EXPECT_TRUE(judged.fSamples == picture.fSamples);
 }
 
