@@ -216,15 +216,23 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
       frame.ReadImage(host, swapped, *image);
       break;
     }
-    case FujiStorage::kPacked12:
+    case FujiStorage::kPacked12: {
       RequireRoom(stream, offset, pixels * 3 / 2);
-      stream.SetReadPosition(offset);
-      UnpackPacked12(host, stream, *image, 0, 0);
+      dng_sub_stream samples = stream.Window(offset, pixels * 3 / 2);
+      samples.SetReadPosition(offset);
+      UnpackPacked12(host, samples, *image, 0, 0);
       break;
-    case FujiStorage::kPacked12Words:
-      stream.SetReadPosition(offset);
-      UnpackPacked12Words(host, stream, *image);
+    }
+    case FujiStorage::kPacked12Words: {
+      // Eight samples to three words, in whole groups a row.
+      const uint64_t bytes = uint64_t(plan.fSize.v) * ((uint64_t(plan.fSize.h) + 7) / 8) * 12;
+      RequireRoom(stream, offset, bytes);
+      dng_sub_stream samples = stream.Window(offset, bytes);
+      samples.SetBigEndian(stream.BigEndian());
+      samples.SetReadPosition(offset);
+      UnpackPacked12Words(host, samples, *image);
       break;
+    }
     case FujiStorage::kPacked12InWords: ThrowProgramError("Fujifilm 12-bit words are not read");
   }
   return image;
