@@ -59,7 +59,7 @@ struct zv_raf_values {
   bool fHasBlackPattern = false;
   uint32_t fCropMode = 0;  ///< The aspect ratio chosen on the camera.
   bool fHasExposureCompensation = false;
-  int32_t fExposureCompensation = 0;
+  double fExposureCompensation = 0;  ///< In stops.
   uint32_t fExposureMode = 0;
   std::array<double, 2> fWhiteBalance{};    ///< Red and blue levels of the shot, relative to green; 0 when not given.
   std::array<double, 2> fDaylight{-1, -1};  ///< Red and blue levels of daylight, relative to green; -1 when not given.

@@ -29,6 +29,7 @@ enum RAFTag : uint16_t {
   kTagRAFImageSize = 0x0121,       ///< Height, width of the picture the camera makes of the data.
   kTagRAFDaylightLevels = 0x2100,  ///< Green, red, green, blue.
   kTagRAFLevels = 0x2ff0,          ///< The same, as shot.
+  kTagRAFExposureBias = 0x9650,    ///< A signed numerator and an unsigned denominator, in stops.
 };
 
 /// Red and blue relative to green, from levels given as green, red, green, blue; untouched when green is 0.
@@ -75,6 +76,12 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
           break;
         case kTagRAFLevels:
           if (size >= 8) ReadRelativeLevels(tags, first, second, raf.fWhiteBalance);
+          break;
+        case kTagRAFExposureBias:
+          if (second != 0) {
+            raf.fExposureCompensation = double(int16_t(first)) / second;
+            raf.fHasExposureCompensation = true;
+          }
           break;
         default: break;
       }

@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/fujifilm/compressed.h"
+#include "raw/fujifilm/exposure.h"
 #include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
 #include "raw/previews.h"
@@ -382,6 +383,7 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
     ThrowBadFormat("Bad RAF crop");
   SetCrop(*negative, *plan, raf, active);
   RequireCropWithin(*negative, active.Size());
+  SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0], 0);
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, raf)) return negative;
   if (!host.NeedsImage()) return negative;
