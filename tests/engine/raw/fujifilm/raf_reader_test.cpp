@@ -10,6 +10,7 @@
 #include "negative/sensor/mosaic_info.h"
 #include "raw/fujifilm/swap_stream.h"
 #include "support/canon_files.h"
+#include "support/images.h"
 #include "support/raf_files.h"
 #include "support/raises.h"
 
@@ -153,10 +154,18 @@ TEST(ReadFuji, IsChosenForItsFilesAndTakesTheAsShotBalanceRelativeToGreen) {
   picture.fLevels = {302, 604, 302, 453};
   const auto file = test::WriteRAF(picture);
   zv_host host;
+  host.SetSaveDNGVersion(kDNGVersion1_4);  // Keeps the stage-1 image.
   dng_stream stream(file);
   const auto negative = ReadNegative(host, stream);
   ASSERT_TRUE(negative);
   EXPECT_EQ(negative->ModelName().Str(), "Fujifilm X-T1");
+  const dng_image& image = negative->RawImage();
+  const test::Pixels pixels(image);
+  std::vector<uint16_t> samples;
+  for (int32_t row = 0; row < int32_t(image.Height()); ++row) {
+    for (int32_t col = 0; col < int32_t(image.Width()); ++col) samples.push_back(uint16_t(pixels.Level16(row, col)));
+  }
+  EXPECT_TRUE(samples == picture.fSamples);
   const dng_vector& neutral = negative->CameraNeutral();
   ASSERT_EQ(neutral.Count(), 3u);
   EXPECT_NEAR(neutral[0], 0.5, 1e-6);
