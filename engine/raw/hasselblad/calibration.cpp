@@ -167,9 +167,12 @@ void AddSeamRows(const std::array<double, 3>& c, const dng_rect& left, const dng
 
 /// The step between the two halves of a stitched sensor, as the camera measured it. An unknown kind or a degree
 /// above 2 gives nothing.
-void AddSeamCorrection(dng_stream& stream, uint64_t position, const dng_rect& crop, int32_t seam,
-                       zv_negative& negative) {
-  stream.SetReadPosition(position);
+void AddSeamCorrection(dng_stream& file, uint64_t position, const dng_rect& crop, int32_t seam, zv_negative& negative) {
+  // At most a kind, a degree and three coefficients, or a kind and four steps; a view of fewer raises once it ends.
+  constexpr uint64_t kMostBytes = 5 * 8;
+  const uint64_t length = file.Length();
+  dng_sub_stream stream =
+      file.SubStream(position, position <= length ? std::min(kMostBytes, length - position) : kMostBytes);
   const auto next = [&] {
     const int32_t numerator = stream.Get_int32();
     const int32_t denominator = stream.Get_int32();
