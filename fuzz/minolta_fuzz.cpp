@@ -1,0 +1,22 @@
+// An MRW file of a Minolta model, with the camera and the maker note's preview taken from the input.
+
+#include "raw/camera_data/camera_codes.h"
+#include "raw/minolta/reader.h"
+#include "raw_reader_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const RawReaderInput input(data, size);
+  zv_host host;
+  host.fReadPreviews = input.Byte(0) & 0x80;
+  dng_stream stream(input.fFile);
+  try {
+    zv_info info;
+    if (!ParseRawFile(host, stream, info)) return 0;
+    auto& shared = static_cast<zv_shared&>(*info.fShared);
+    shared.fCameraCode = camera::kFirstMinolta + input.Byte(0) % (camera::kLastMinolta - camera::kFirstMinolta + 1);
+    shared.fMakerNotePreview = {input.Word(1), input.Word(3)};
+    ReadMinolta(host, stream, info);
+  } catch (const dng_exception&) {
+  }
+  return 0;
+}
