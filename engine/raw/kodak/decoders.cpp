@@ -1,0 +1,203 @@
+#include "raw/kodak/decoders.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
+#include "foundation/host/abort_sniffer.h"
+#include "foundation/host/host.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+constexpr uint32_t kUncompressed = 0x80000000u;
+constexpr uint32_t kChunkEnd = 0x07FFFFFFu;
+
+/// The chunk ends, `count` of them, each checked to lie within the stream.
+std::vector<uint32_t> ReadChunkTable(dng_stream& stream, uint64_t table, uint64_t data, uint64_t count) {
+  RequireRoom(stream, table, SafeUnsignedMult64(count, 4));
+  RequireRoom(stream, data, 0);
+  std::vector<uint32_t> entries(count);
+  stream.SetReadPosition(table);
+  for (uint32_t& entry : entries) {
+    entry = stream.Get_uint32();
+    RequireRoom(stream, data, entry & kChunkEnd);
+  }
+  stream.SetReadPosition(data);
+  return entries;
+}
+
+/// The 4-bit lengths of a chunk's `count` values, low nibble first, and the padding after them.
+void ReadLengths(dng_stream& stream, uint32_t count, std::span<uint8_t> lengths) {
+  for (uint32_t k = 0; k < count; k += 2) {
+    const uint8_t byte = stream.Get_uint8();
+    lengths[k] = byte & 0xF;
+    if (k + 1 < count) lengths[k + 1] = byte >> 4;
+  }
+  const uint32_t rest = count % 4;
+  stream.Skip(rest == 0 ? 0 : rest == 3 ? 2 : 1);
+}
+
+/// Sixteen bits at a time, the first byte high, put above what is held; taken from the low end.
+class ChunkBits {
+ public:
+  explicit ChunkBits(dng_stream& stream) : fStream(stream) {}
+
+  /// The difference that the next `length` bits code.
+  int32_t Difference(uint32_t length) {
+    if (length == 0) return 0;
+    while (fCount < length) {
+      const uint32_t high = fStream.Get_uint8();
+      fBits |= uint64_t{high << 8 | fStream.Get_uint8()} << fCount;
+      fCount += 16;
+    }
+    const auto value = static_cast<int32_t>(fBits & ((1u << length) - 1));
+    fBits >>= length;
+    fCount -= length;
+    return (value >> (length - 1)) != 0 ? value : value + 1 - (1 << length);
+  }
+
+ private:
+  dng_stream& fStream;
+  uint64_t fBits = 0;
+  uint32_t fCount = 0;
+};
+
+void DecodeCodedChunk(dng_stream& stream, std::span<uint16_t> out) {
+  std::array<uint8_t, 256> lengths{};
+  const auto count = static_cast<uint32_t>(out.size());
+  ReadLengths(stream, count, lengths);
+  ChunkBits bits(stream);
+  std::array<int32_t, 2> pred{};
+  for (uint32_t k = 0; k < count; ++k) {
+    pred[k & 1] += bits.Difference(lengths[k]);
+    out[k] = static_cast<uint16_t>(pred[k & 1] & 0xFFF);
+  }
+}
+
+/// Eight 12-bit samples in every twelve bytes; what does not fill a group stays 0.
+void DecodePackedChunk(dng_stream& stream, std::span<uint16_t> out) {
+  for (size_t group = 0; group + 8 <= out.size(); group += 8) {
+    std::array<uint32_t, 6> w{};
+    for (uint32_t& word : w) {
+      const uint32_t high = stream.Get_uint8();
+      word = high << 8 | stream.Get_uint8();
+    }
+    uint16_t* s = &out[group];
+    s[0] = static_cast<uint16_t>(((w[0] >> 4) & 0xF00) | ((w[2] >> 8) & 0xF0) | (w[4] >> 12));
+    s[1] = static_cast<uint16_t>(((w[1] >> 4) & 0xF00) | ((w[3] >> 8) & 0xF0) | (w[5] >> 12));
+    for (int i = 0; i < 6; ++i) s[2 + i] = static_cast<uint16_t>(w[i] & 0xFFF);
+  }
+}
+
+}  // namespace
+
+void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+  dng_sniffer_task_scope task(host.Sniffer(), "KodakCompressed65000");
+  const dng_rect bounds = image.Bounds();
+  const uint32_t width = bounds.W();
+  const uint32_t chunks = SafeCeilDivide(width, 256u);
+  const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, bounds.H()));
+  std::vector<uint16_t> row(width);
+  size_t entry = 0;
+  for (int32_t v = bounds.t; v < bounds.b; ++v) {
+    host.SniffForAbort();
+    std::ranges::fill(row, uint16_t{0});
+    for (uint32_t start = 0; start < width; start += 256, ++entry) {
+      const std::span<uint16_t> out(&row[start], std::min(256u, width - start));
+      if ((ends[entry] & kUncompressed) != 0) {
+        DecodePackedChunk(stream, out);
+      } else {
+        DecodeCodedChunk(stream, out);
+      }
+      stream.SetReadPosition(data + (ends[entry] & kChunkEnd));
+    }
+    dng_pixel_buffer buffer(dng_rect(v, bounds.l, v + 1, bounds.r), 0, 1, PixelType::kUint16,
+                            PlanarConfiguration::kInterleaved, row.data());
+    image.Put(buffer);
+  }
+}
+
+void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+  dng_sniffer_task_scope task(host.Sniffer(), "KodakYCbCr65000");
+  const dng_rect bounds = image.Bounds();
+  const uint32_t width = bounds.W();
+  const uint32_t pairs = bounds.H() / 2;
+  const uint32_t chunks = SafeCeilDivide(width, 128u);
+  const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, pairs));
+  // Two rows of three interleaved planes; an odd last row is written as it stands, 0.
+  std::vector<uint16_t> rows(SafeUnsignedMult<size_t>(width, 6));
+  const auto put = [&](int32_t top, int32_t count) {
+    dng_pixel_buffer buffer(dng_rect(top, bounds.l, top + count, bounds.r), 0, 3, PixelType::kUint16,
+                            PlanarConfiguration::kInterleaved, rows.data());
+    image.Put(buffer);
+  };
+  std::array<uint8_t, 384> lengths{};
+  size_t entry = 0;
+  for (uint32_t pair = 0; pair < pairs; ++pair) {
+    host.SniffForAbort();
+    std::ranges::fill(rows, uint16_t{0});
+    for (uint32_t start = 0; start < width; start += 128, ++entry) {
+      RequireFormat((ends[entry] & kUncompressed) == 0, "An uncompressed chunk in YCbCr data");
+      const uint32_t columns = std::min(128u, width - start);
+      ReadLengths(stream, 3 * columns, lengths);
+      ChunkBits bits(stream);
+      std::array<int32_t, 2> y{};
+      int32_t sb = 0;
+      int32_t sr = 0;
+      size_t k = 0;
+      for (uint32_t col = start; col + 2 <= start + columns; col += 2, k += 6) {
+        std::array<int32_t, 4> luma{};
+        for (int line = 0; line < 2; ++line) {
+          y[line] += bits.Difference(lengths[k + 2 * line]);
+          luma[2 * line] = y[line];
+          y[line] += bits.Difference(lengths[k + 2 * line + 1]);
+          luma[2 * line + 1] = y[line];
+        }
+        sb += bits.Difference(lengths[k + 4]);
+        sr += bits.Difference(lengths[k + 5]);
+        const int32_t e = (sb + sr + 2) >> 2;
+        for (int i = 0; i < 4; ++i) {
+          uint16_t* pixel = &rows[(size_t(i / 2) * width + col + i % 2) * 3];
+          const int32_t g = luma[i] - e;
+          pixel[0] = static_cast<uint16_t>(std::clamp(g + sr, 0, 4095));
+          pixel[1] = static_cast<uint16_t>(std::clamp(g, 0, 4095));
+          pixel[2] = static_cast<uint16_t>(std::clamp(g + sb, 0, 4095));
+        }
+      }
+      stream.SetReadPosition(data + (ends[entry] & kChunkEnd));
+    }
+    put(bounds.t + int32_t(2 * pair), 2);
+  }
+  if (bounds.H() % 2 != 0) {
+    std::ranges::fill(rows, uint16_t{0});
+    put(bounds.b - 1, 1);
+  }
+}
+
+void SmoothKodakBlacks(dng_host& host, std::span<double> values) {
+  constexpr int64_t kHalf = 32;
+  const auto count = static_cast<int64_t>(values.size());
+  if (count <= kHalf) return;
+  const auto out = host.Allocate(SafeUnsignedMult<size_t>(values.size(), sizeof(double)));
+  std::span<double> smoothed(reinterpret_cast<double*>(out->Buffer()), values.size());
+  for (int pass = 0; pass < 3; ++pass) {
+    const auto at = [&](int64_t i) {
+      if (i < 0) return 2 * values[0] - values[size_t(-i)];
+      if (i >= count) return 2 * values[size_t(count - 1)] - values[size_t(2 * (count - 1) - i)];
+      return values[size_t(i)];
+    };
+    double sum = 0;
+    for (int64_t i = -kHalf; i <= kHalf; ++i) sum += at(i);
+    for (int64_t i = 0; i < count; ++i) {
+      smoothed[size_t(i)] = sum / double(2 * kHalf + 1);
+      sum += at(i + kHalf + 1) - at(i - kHalf);
+    }
+    std::ranges::copy(smoothed, values.begin());
+  }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+// The pixel coding of Kodak's raw files. Compression 65000 stores each row in chunks (256 samples of a mosaic, or 128
+// columns of a pair of YCbCr rows) whose ends a table gives relative to the first data byte; a chunk is either coded
+// as differences of 4-bit lengths or packed as 12-bit samples. What a file leaves uncoded is written as 0. The end of
+// the stream raises kErrorEndOfFile.
+
+#include <cstdint>
+#include <span>
+
+class dng_host;
+class dng_image;
+class dng_stream;
+
+/// Mosaic data into plane 0. `table` is the position of the chunk table (ceil(width / 256) entries a row), `data`
+/// that of the first chunk.
+void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image);
+
+/// YCbCr data into three planes, two rows at a time (ceil(width / 128) entries a row pair). An uncompressed chunk
+/// raises kErrorBadFormat.
+void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image);
+
+/// The row and column black offsets, smoothed in place by three running means of 65 values, reflected through the
+/// end values at both ends. A table of fewer than 33 values is too short to reflect and stays as it is.
+void SmoothKodakBlacks(dng_host& host, std::span<double> values);
