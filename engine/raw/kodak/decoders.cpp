@@ -10,10 +10,16 @@
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/bit_reader.h"
 #include "foundation/streams/stream.h"
+#include "jpeg/decode/huffman_reader.h"
 #include "raw/vendor_reader.h"
 
 namespace {
+
+using ZQJPEG::HuffmanRecord;
+using ZQJPEG::Impl::HuffmanDecodeTable;
+using ZQJPEG::Impl::HuffmanSymbol;
 
 constexpr uint32_t kUncompressed = 0x80000000u;
 constexpr uint32_t kChunkEnd = 0x07FFFFFFu;
@@ -95,7 +101,82 @@ void DecodePackedChunk(dng_stream& stream, std::span<uint16_t> out) {
   }
 }
 
+constexpr HuffmanRecord MakeRecord(std::array<uint8_t, 16> counts) {
+  HuffmanRecord record{.counts = counts};
+  for (uint8_t symbol = 0; symbol < 10; ++symbol) record.values[symbol] = symbol;
+  return record;
+}
+
+constexpr std::array<HuffmanRecord, 2> kHuffmanTables = {
+    MakeRecord({0, 1, 5, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+    MakeRecord({0, 3, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}),
+};
+
+constexpr int32_t kHuffmanBand = 32;
+/// A code of at most 8 bits and a difference of at most 9.
+constexpr uint64_t kMostHuffmanBytesPerSample = 3;
+
+/// The mean of the two neighbours of the sample's colour that the band holds, at `p` of a band `width` wide.
+int32_t HuffmanPredictor(const std::vector<uint8_t>& band, int64_t p, int64_t x, int64_t width) {
+  const bool odd = (p / width + x) % 2 != 0;  // a band starts on an even row
+  const int64_t first = odd ? p - 2 * width : p - width + 1;
+  const int64_t second = odd ? (x >= 2 ? p - 2 : -1) : (x >= 1 ? p - width - 1 : -1);
+  if (first < 0 && second < 0) return x >= 2 ? band[size_t(p - 2)] : 0;
+  const int32_t a = band[size_t(first >= 0 ? first : second)];
+  const int32_t b = band[size_t(second >= 0 ? second : first)];
+  return (a + b) >> 1;
+}
+
 }  // namespace
+
+const HuffmanRecord& KodakHuffmanTable(bool odd) { return kHuffmanTables[odd ? 1 : 0]; }
+
+void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_image& image) {
+  const dng_rect bounds = image.Bounds();
+  const uint32_t width = bounds.W();
+  const uint64_t bands = (uint64_t{bounds.H()} + kHuffmanBand - 1) / kHuffmanBand;
+  RequireRoom(stream, data, (bands + 1) * 4);
+  std::vector<uint32_t> offsets(bands);
+  stream.SetReadPosition(data);
+  {
+    TempBigEndian bigEndian(stream);
+    for (uint32_t& offset : offsets) offset = stream.Get_uint32();
+  }
+  const HuffmanDecodeTable even(kHuffmanTables[0]);
+  const HuffmanDecodeTable odd(kHuffmanTables[1]);
+  std::vector<uint8_t> band(SafeUnsignedMult<size_t>(width, kHuffmanBand));
+  std::vector<uint16_t> wide(band.size());
+  std::vector<uint8_t> storage;
+  for (uint64_t index = 0; index < bands; ++index) {
+    host.SniffForAbort();
+    const int32_t top = bounds.t + int32_t(index * kHuffmanBand);
+    const int32_t rows = std::min(kHuffmanBand, bounds.b - top);
+    RequireFormat(offsets[index] < stream.Length(), "Kodak band outside the file");
+    const uint64_t most = uint64_t{width} * uint64_t(rows) * kMostHuffmanBytesPerSample;
+    dng_sub_stream view = stream.SubStream(offsets[index], std::min(stream.Length() - offsets[index], most));
+    BitReader bits(view.AllBytes(storage));
+    const int64_t count = int64_t{width} * rows;
+    for (int64_t p = 0; p < count; ++p) {
+      const int64_t x = p % width;
+      const int32_t predictor = HuffmanPredictor(band, p, x, width);
+      bits.Refill();
+      const HuffmanSymbol symbol = ((p / width + x) % 2 != 0 ? odd : even).Decode(bits.Peek());
+      bits.Skip(symbol.codeLength);
+      const uint32_t length = symbol.size;
+      int32_t difference = 0;
+      if (length != 0) {
+        const auto value = static_cast<int32_t>(bits.Take(length));
+        difference = (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
+      }
+      band[size_t(p)] = static_cast<uint8_t>(predictor + difference);
+    }
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Kodak Huffman data end too soon");
+    std::ranges::copy(std::span(band).first(size_t(count)), wide.begin());
+    dng_pixel_buffer buffer(dng_rect(top, bounds.l, top + rows, bounds.r), 0, 1, PixelType::kUint16,
+                            PlanarConfiguration::kInterleaved, wide.data());
+    image.Put(buffer);
+  }
+}
 
 void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
   dng_sniffer_task_scope task(host.Sniffer(), "KodakCompressed65000");

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "jpeg/common/format.h"
+
 class dng_host;
 class dng_image;
 class dng_stream;
@@ -19,6 +21,12 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
 /// YCbCr data into three planes, two rows at a time (ceil(width / 128) entries a row pair). An uncompressed chunk
 /// raises kErrorBadFormat.
 void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image);
+
+/// Kodak's 8-bit Huffman coding into plane 0, in bands of 32 rows whose offsets a table at `data` gives; each sample
+/// is coded as its difference from a mean of two neighbours of its own colour. The code tables are those for samples
+/// whose row and column add up to an even number and to an odd one; their symbols are difference lengths.
+void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_image& image);
+const ZQJPEG::HuffmanRecord& KodakHuffmanTable(bool odd);
 
 /// The row and column black offsets, smoothed in place by three running means of 65 values, reflected through the
 /// end values at both ends. A table of fewer than 33 values is too short to reflect and stays as it is.
