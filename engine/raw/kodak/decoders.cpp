@@ -277,7 +277,7 @@ void SmoothKodakBlacks(dng_host& host, std::span<double> values) {
     for (int64_t i = -kHalf; i <= kHalf; ++i) sum += at(i);
     for (int64_t i = 0; i < count; ++i) {
       smoothed[size_t(i)] = sum / double(2 * kHalf + 1);
-      sum += at(i + kHalf + 1) - at(i - kHalf);
+      if (i + 1 < count) sum += at(i + kHalf + 1) - at(i - kHalf);
     }
     std::ranges::copy(smoothed, values.begin());
   }

@@ -305,6 +305,12 @@ TEST(SmoothKodakBlacks, KeepsStraightLinesAndEvensOutASpike) {
   for (double value : spike) sum += value;
   EXPECT_NEAR(sum, 650, 1e-6);
 
+  // The shortest table that reflects, 33 values, reaches exactly its first and last values.
+  std::vector<double> shortest(33);
+  for (size_t i = 0; i < shortest.size(); ++i) shortest[i] = double(i);
+  SmoothKodakBlacks(host, shortest);
+  for (size_t i = 0; i < shortest.size(); ++i) EXPECT_NEAR(shortest[i], double(i), 1e-9) << i;
+
   // Too short to reflect: left alone.
   std::vector<double> few = {1, 9, 4};
   SmoothKodakBlacks(host, few);
