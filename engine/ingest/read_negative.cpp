@@ -20,6 +20,7 @@
 #include "raw/file_info.h"
 #include "raw/fujifilm/raf_reader.h"
 #include "raw/hasselblad/reader.h"
+#include "raw/leaf/reader.h"
 #include "raw/minolta/reader.h"
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
@@ -49,6 +50,7 @@ constexpr Reader kReaders[] = {
     {ReadEpson, &zv_config::Readers::fRaw},
     {ReadFuji, &zv_config::Readers::fRaw},
     {ReadHasselblad, &zv_config::Readers::fRaw},
+    {ReadLeaf, &zv_config::Readers::fRaw},
     {ReadMinolta, &zv_config::Readers::fRaw},
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadOlympus, &zv_config::Readers::fRaw},

@@ -1,0 +1,174 @@
+#include "raw/leaf/reader.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/vendor_reader.h"
+#include "render/operations/statistics.h"
+
+namespace {
+
+constexpr const char* kMIME = "image/x-leaf-raw";
+constexpr uint32_t kMinSide = 16;
+constexpr uint32_t kBorder = 4;
+constexpr uint32_t kFixedWhite = 15000;
+constexpr uint32_t kWhiteCap = 16383;
+
+struct Back {
+  uint32_t fType;
+  const char* fModel;
+  uint32_t fCode;
+};
+
+constexpr std::array<Back, 30> kBacks = {{
+    {3, "Cantare", camera::kLeafCantare},        {4, "CMost", camera::kLeafCMost},
+    {5, "Valeo 6", camera::kLeafValeo6},         {6, "Valeo 11", camera::kLeafValeo11},
+    {7, "Valeo 22", camera::kLeafValeo22},       {9, "Valeo 17", camera::kLeafValeo17},
+    {11, "Aptus 17", camera::kLeafAptus17},      {12, "Aptus 22", camera::kLeafAptus22},
+    {13, "Aptus 75", camera::kLeafAptus75},      {14, "Aptus 65", camera::kLeafAptus65},
+    {15, "Aptus 54S", camera::kLeafAptus54S},    {16, "Aptus 65S", camera::kLeafAptus65S},
+    {17, "Aptus 75S", camera::kLeafAptus75S},    {18, "AFi 54S", camera::kLeafAFi54S},
+    {19, "AFi 65S", camera::kLeafAFi65S},        {20, "AFi 75S", camera::kLeafAFi75S},
+    {21, "AFi-II 7", camera::kLeafAFiII7},       {22, "Aptus-II 7", camera::kLeafAptusII7},
+    {24, "Aptus-II 6", camera::kLeafAptusII6},   {26, "AFi-II 6", camera::kLeafAFiII6},
+    {28, "Aptus-II 5", camera::kLeafAptusII5},   {29, "DM56", camera::kLeafAptusII10},
+    {30, "DM33", camera::kLeafAptusII7},         {31, "DM28", camera::kLeafAptusII6},
+    {32, "DM22", camera::kLeafAptusII5},         {33, "Aptus-II 10R", camera::kLeafAptusII10R},
+    {34, "Aptus-II 8", camera::kLeafAptusII8},   {35, "DM40", camera::kLeafAptusII8},
+    {36, "Aptus-II 12", camera::kLeafAptusII12}, {37, "Aptus-II 12R", camera::kLeafAptusII12R},
+}};
+
+const Back* FindBack(uint32_t type) {
+  const auto* back = std::ranges::find(kBacks, type, &Back::fType);
+  return back == kBacks.end() ? nullptr : back;
+}
+
+/// Names the back where the EXIF record does not, and returns its camera code.
+uint32_t NameBack(dng_exif& exif, uint32_t type) {
+  const Back* back = FindBack(type);
+  if (!back) return camera::kLeafCantare;
+  if (exif.fModel.IsEmpty()) exif.fModel.Set(back->fModel);
+  const bool mamiyaDM = type >= 29 && type <= 32;
+  if (type == 35) {
+    exif.fMake.Set("Mamiya");
+  } else if (type == 36 || type == 37) {
+    exif.fMake.Set("Leaf");
+  } else if (exif.fMake.IsEmpty()) {
+    exif.fMake.Set(mamiyaDM ? "Mamiya" : "Leaf");
+  }
+  return back->fCode;
+}
+
+void SetISO(dng_exif& exif, uint32_t index, uint32_t code) {
+  constexpr std::array<uint32_t, 7> kISO = {12, 25, 50, 100, 200, 400, 800};
+  if (index >= kISO.size()) return;
+  uint32_t iso = kISO[index];
+  if (code == camera::kLeafCMost || code == camera::kLeafValeo6) {
+    if (iso == 100) iso = 125;
+    if (iso == 200) iso = 250;
+  }
+  exif.fISOSpeedRatings[0] = iso;
+}
+
+/// The Bayer phase of the stored colour codes seen through the capture rotation, or -1 for one that is no Bayer
+/// arrangement.
+int32_t MosaicPhase(const std::array<uint8_t, 4>& stored, uint32_t rotation) {
+  const auto [c0, c1, c2, c3] = stored;
+  std::array<uint8_t, 4> codes;
+  switch (rotation) {
+    case 90: codes = stored; break;
+    case 180: codes = {c2, c0, c3, c1}; break;
+    case 270: codes = {c3, c2, c1, c0}; break;
+    default: codes = {c1, c3, c0, c2}; break;
+  }
+  for (uint8_t& code : codes) {
+    if (code == 3) code = 2;
+  }
+  constexpr std::array<std::array<uint8_t, 4>, 4> kPhases = {{{2, 1, 0, 2}, {1, 2, 2, 0}, {0, 2, 2, 1}, {2, 0, 1, 2}}};
+  for (int32_t phase = 0; phase < 4; ++phase) {
+    if (codes == kPhases[phase]) return phase;
+  }
+  return -1;
+}
+
+/// The crop in the stored image's frame. A crop that does not fit, wherever its arithmetic goes below zero or past the
+/// image, is the whole raw.
+dng_rect MapCrop(const zv_leaf_values& leaf, uint32_t rotation, dng_point size) {
+  int64_t t = leaf.fCrop.fTop, l = leaf.fCrop.fLeft;
+  // An edge of 0 leaves the crop open on that side.
+  int64_t w = leaf.fCrop.fRight == 0 ? 0 : int64_t{leaf.fCrop.fRight} - l;
+  int64_t h = leaf.fCrop.fBottom == 0 ? 0 : int64_t{leaf.fCrop.fBottom} - t;
+  int64_t sw = leaf.fSensorWidth, sh = leaf.fSensorHeight;
+  if (rotation == 90 || rotation == 270) {
+    std::swap(t, l);
+    std::swap(w, h);
+    std::swap(sw, sh);
+  }
+  const int64_t e = sw - w - l;
+  if (rotation == 90) l = e;
+  if (rotation == 180) {
+    t = sh - h - t;
+    l = e;
+  }
+  if (rotation == 270) t = sh - h - t;
+  if (w == 0) w = size.h;
+  if (h == 0) h = size.v;
+  if (t < 0 || l < 0 || w < 0 || h < 0 || l + w > size.h || t + h > size.v) return dng_rect(size);
+  return dng_rect(int32_t(t), int32_t(l), int32_t(t + h), int32_t(l + w));
+}
+
+void SetSensorOrientation(zv_negative& negative, uint32_t sensorRotation, uint32_t rotation) {
+  const uint32_t turn = (sensorRotation % 360 + 360 - rotation) % 360;
+  if (turn == 90) negative.SetSensorOrientation(dng_orientation::kRotate90CW);
+  if (turn == 180) negative.SetSensorOrientation(dng_orientation::kRotate180);
+  if (turn == 270) negative.SetSensorOrientation(dng_orientation::kRotate90CCW);
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || !info.fExif || info.fIFD.empty()) return nullptr;
+  const zv_leaf_values& leaf = info.Shared().fLeaf;
+  if (!leaf.fPresent) return nullptr;
+  const dng_ifd& first = *info.fIFD[0];
+  if (first.fImageLength < kMinSide || first.fImageWidth < kMinSide || first.fBitsPerSample[0] != 16 ||
+      first.fSamplesPerPixel != 1) {
+    return nullptr;
+  }
+  zv_ifd raw;
+  static_cast<dng_ifd&>(raw) = first;
+  raw.fLosslessJPEGBug16 = true;
+  if (!raw.CanRead()) return nullptr;
+  const uint32_t rotation = leaf.fCaptureRotation % 360;
+  const int32_t phase = MosaicPhase(leaf.fCFAColors, rotation);
+  if (phase < 0) return nullptr;
+  const dng_point size = CheckedRawSize(raw, stream);
+
+  const uint32_t code = NameBack(*info.fExif, leaf.fBackType);
+  if (host.NeedsMetadata()) SetISO(*info.fExif, leaf.fISOIndex, code);
+  const dng_rect crop = MapCrop(leaf, rotation, size);
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  negative->SetDefaultCropOrigin(kBorder, kBorder);
+  negative->SetDefaultCropSize(std::max(crop.W(), 2 * kBorder) - 2 * kBorder,
+                               std::max(crop.H(), 2 * kBorder) - 2 * kBorder);
+  RequireCropWithin(*negative, crop.Size());
+  SetSensorOrientation(*negative, leaf.fSensorRotation, rotation);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  auto image = MakeStage1Image(host, size);
+  raw.ReadImage(host, stream, *image);
+  if (crop != dng_rect(size)) image->Trim(crop);
+  uint32_t white = kFixedWhite;
+  if (code < camera::kLeafAptus54S || code > camera::kLeafAptusII10R) {
+    white = std::clamp(FindMaxValue(host, *image, image->Bounds(), 0, 1), kFixedWhite, kWhiteCap);
+  }
+  negative->SetWhiteLevel(white);
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetBayerMosaic(uint32_t(phase));
+  return negative;
+}

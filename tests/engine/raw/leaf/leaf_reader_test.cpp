@@ -1,0 +1,123 @@
+#include "raw/leaf/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "../reading.h"
+#include "negative/sensor/mosaic_info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "support/canon_files.h"
+#include "support/raises.h"
+#include "support/tiff_builder.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 40;
+constexpr uint32_t kHeight = 30;
+
+/// A back's file: one 16-bit mosaic in one strip of the first directory, little-endian.
+std::vector<uint8_t> WriteMOS(const std::vector<uint16_t>& samples, const char* make = "Leaf") {
+  test::TiffBuilder builder;
+  std::vector<uint8_t> bytes;
+  for (uint16_t sample : samples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+  const uint32_t data = builder.Add(bytes);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, make)
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {1})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(bytes.size())});
+  return builder.Finish(first);
+}
+
+/// The values of the back's private data: a Valeo 6 at ISO 200, turned a quarter, its pattern kept as stored.
+void Prepare(zv_info& info) {
+  zv_leaf_values& leaf = test::SharedOf(info).fLeaf;
+  leaf.fPresent = true;
+  leaf.fBackType = 5;
+  leaf.fISOIndex = 4;
+  leaf.fCFAColors = {1, 2, 2, 0};
+  leaf.fCaptureRotation = 90;
+  leaf.fSensorWidth = kHeight;
+  leaf.fSensorHeight = kWidth;
+}
+
+TEST(ReadLeaf, ReadsTheMosaicAndNamesTheBack) {
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 16);
+  const auto read = test::ReadRaw(WriteMOS(samples, ""), ReadLeaf, Prepare);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(4, 4, kHeight - 4, kWidth - 4));
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 16383u);  // The largest sample, capped.
+  ASSERT_TRUE(read.fNegative->GetMosaicInfo());
+  EXPECT_EQ(read.fNegative->GetMosaicInfo()->fCFAPattern[0][1], 1u);  // Red, green / green, blue.
+  EXPECT_EQ(read.fNegative->GetMosaicInfo()->fCFAPattern[0][0], 0u);
+  const dng_exif& exif = read.fNegative->ExifRecord();
+  EXPECT_EQ(exif.fMake.Str(), "Leaf");
+  EXPECT_EQ(exif.fModel.Str(), "Valeo 6");
+}
+
+TEST(ReadLeaf, TurnsTheColourCodesWithTheCapture) {
+  struct Case {
+    std::array<uint8_t, 4> fStored;
+    uint32_t fRotation;
+    bool fReads;
+  };
+  // Each stored pattern gives phase 1, (1, 2, 2, 0), once turned; blue as code 3 counts as green's twin.
+  const Case cases[] = {
+      {{1, 2, 2, 0}, 90, true},  {{2, 0, 1, 2}, 180, true}, {{0, 2, 2, 1}, 270, true},  {{2, 1, 0, 2}, 0, true},
+      {{3, 1, 0, 2}, 360, true}, {{1, 1, 2, 0}, 90, false}, {{1, 0, 2, 0}, 180, false},
+  };
+  const auto file = WriteMOS(test::MosaicSamples(kWidth, kHeight, 14));
+  for (const Case& c : cases) {
+    const auto read = test::ReadRaw(file, ReadLeaf, [&](zv_info& info) {
+      Prepare(info);
+      test::SharedOf(info).fLeaf.fCFAColors = c.fStored;
+      test::SharedOf(info).fLeaf.fCaptureRotation = c.fRotation;
+    });
+    EXPECT_EQ(read.fNegative != nullptr, c.fReads) << c.fRotation;
+  }
+}
+
+TEST(ReadLeaf, TakesTheCropThatFitsAndRefusesOneWithNoRoom) {
+  const auto file = WriteMOS(test::MosaicSamples(kWidth, kHeight, 14));
+  const auto cropped = [&](zv_edges crop, uint32_t sensorWidth) {
+    return test::ReadRaw(file, ReadLeaf, [&](zv_info& info) {
+      Prepare(info);
+      auto& leaf = test::SharedOf(info).fLeaf;
+      leaf.fCaptureRotation = 180;
+      leaf.fCFAColors = {2, 0, 1, 2};
+      leaf.fCrop = crop;
+      leaf.fSensorWidth = sensorWidth;
+      leaf.fSensorHeight = kHeight;
+    });
+  };
+  // Turned a half, both edges are mirrored: top 30 - 20 - 2 = 8, left 40 - 20 - 10 = 10.
+  auto read = cropped({.fTop = 2, .fLeft = 10, .fBottom = 22, .fRight = 30}, kWidth);
+  ASSERT_TRUE(read.fNegative);
+  const auto whole = test::MosaicSamples(kWidth, kHeight, 14);
+  ASSERT_EQ(read.fSamples.size(), 400u);
+  EXPECT_EQ(read.fSamples[0], whole[8 * kWidth + 10]);
+  EXPECT_EQ(read.fSamples[399], whole[27 * kWidth + 29]);
+  // Wider than the sensor, so that its mirrored edge would fall below zero: the whole raw.
+  read = cropped({.fTop = 0, .fLeft = 10, .fBottom = 10, .fRight = 60}, kWidth);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->Stage1Image()->Bounds(), dng_rect::OfSize(kHeight, kWidth));
+  // A crop with no room inside the border of four.
+  EXPECT_RAISES(kErrorBadFormat, cropped({.fTop = 0, .fLeft = 0, .fBottom = 6, .fRight = 6}, 6));
+}
+
+TEST(ReadLeaf, RecordsTheISOOfTheIndexAndRefusesWhatIsNotLeaf) {
+  const auto file = WriteMOS(test::MosaicSamples(kWidth, kHeight, 14));
+  const auto read = test::ReadRaw(file, ReadLeaf, Prepare);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->ExifRecord().fISOSpeedRatings[0], 250u);  // 200 on a Valeo 6.
+
+  EXPECT_FALSE(test::ReadRaw(file, ReadLeaf, [](zv_info&) {}).fNegative);
+}
+
+}  // namespace
