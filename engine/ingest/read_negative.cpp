@@ -21,6 +21,7 @@
 #include "raw/fujifilm/raf_reader.h"
 #include "raw/hasselblad/reader.h"
 #include "raw/leaf/reader.h"
+#include "raw/mamiya/reader.h"
 #include "raw/minolta/reader.h"
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
@@ -51,6 +52,7 @@ constexpr Reader kReaders[] = {
     {ReadFuji, &zv_config::Readers::fRaw},
     {ReadHasselblad, &zv_config::Readers::fRaw},
     {ReadLeaf, &zv_config::Readers::fRaw},
+    {ReadMamiya, &zv_config::Readers::fRaw},
     {ReadMinolta, &zv_config::Readers::fRaw},
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadOlympus, &zv_config::Readers::fRaw},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../raw_judge.h"
 #include "../reading.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
@@ -59,6 +60,9 @@ TEST(ReadLeaf, ReadsTheMosaicAndNamesTheBack) {
   const dng_exif& exif = read.fNegative->ExifRecord();
   EXPECT_EQ(exif.fMake.Str(), "Leaf");
   EXPECT_EQ(exif.fModel.Str(), "Valeo 6");
+  const test::JudgedRaw judged = test::LibRawSamples(WriteMOS(samples));
+  EXPECT_EQ(judged.fWidth, kWidth);
+  EXPECT_TRUE(judged.fSamples == samples);
 }
 
 TEST(ReadLeaf, TurnsTheColourCodesWithTheCapture) {
