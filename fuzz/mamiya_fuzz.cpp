@@ -1,0 +1,22 @@
+// A TIFF file of the MAMIYA ZD, with the maker-note values that the reader uses taken from the input.
+
+#include "raw/camera_data/camera_codes.h"
+#include "raw/mamiya/reader.h"
+#include "raw_reader_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const RawReaderInput input(data, size);
+  zv_host host;
+  dng_stream stream(input.fFile);
+  try {
+    zv_info info;
+    if (!ParseRawFile(host, stream, info)) return 0;
+    auto& shared = static_cast<zv_shared&>(*info.fShared);
+    shared.fCameraCode = camera::kMamiyaZD;
+    shared.fMamiya.fWhiteBalance = {input.Word(0), input.Word(2)};
+    shared.fMamiya.fBlackLevels = {uint16_t(input.Word(4)), uint16_t(input.Word(6)), 0, 0};
+    ReadMamiya(host, stream, info);
+  } catch (const dng_exception&) {
+  }
+  return 0;
+}
