@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
+#include "negative/profiles/camera_profile.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
@@ -18,6 +20,9 @@ constexpr uint32_t kMinSide = 16;
 constexpr uint32_t kBorder = 4;
 constexpr uint32_t kFixedWhite = 15000;
 constexpr uint32_t kWhiteCap = 16383;
+constexpr uint32_t kColorKindMatrices = 3;
+constexpr uint32_t kStandardLightA = 17;
+constexpr uint32_t kD65 = 20;
 
 struct Back {
   uint32_t fType;
@@ -129,6 +134,37 @@ void SetSensorOrientation(zv_negative& negative, uint32_t sensorRotation, uint32
   if (turn == 270) negative.SetSensorOrientation(dng_orientation::kRotate90CCW);
 }
 
+/// The profile that the back measured, where its colour data hold both illuminants' matrices. One that cannot be
+/// built, such as one with a matrix that has no inverse, is left out.
+void AddEmbeddedProfile(zv_negative& negative, const zv_leaf_values& leaf) {
+  if (leaf.fColorKind != kColorKindMatrices) return;
+  if (std::ranges::any_of(leaf.fColorMatrices, &dng_matrix::IsEmpty)) return;
+  if (std::ranges::any_of(leaf.fColorVectors, [](const auto& v) { return v == std::array<double, 3>{}; })) return;
+  try {
+    auto profile = std::make_unique<dng_camera_profile>();
+    profile->SetName("Embedded");
+    profile->SetCalibrationIlluminant1(kStandardLightA);
+    profile->SetCalibrationIlluminant2(kD65);
+    const dng_matrix& toXYZ = dng_space_ProPhoto::Get().MatrixToPCS();
+    std::array<dng_matrix, 2> colour, forward;
+    for (size_t i = 0; i < 2; ++i) {
+      const auto& v = leaf.fColorVectors[i];
+      dng_vector_3 scale;
+      for (uint32_t j = 0; j < 3; ++j) scale[j] = v[j];
+      colour[i] = scale.AsDiagonal() * Invert(leaf.fColorMatrices[i]);
+      forward[i] = toXYZ * leaf.fColorMatrices[2 + i];
+      dng_camera_profile::NormalizeForwardMatrix(forward[i]);
+    }
+    // Setting a colour matrix scales it to the white and rounds it.
+    profile->SetColorMatrix1(colour[0]);
+    profile->SetColorMatrix2(colour[1]);
+    profile->SetForwardMatrix1(forward[0]);
+    profile->SetForwardMatrix2(forward[1]);
+    if (profile->IsValid(3)) negative.AddProfile(std::move(profile));
+  } catch (const dng_exception&) {
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -157,6 +193,7 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   negative->SetDefaultCropSize(std::max(crop.W(), 2 * kBorder) - 2 * kBorder,
                                std::max(crop.H(), 2 * kBorder) - 2 * kBorder);
   RequireCropWithin(*negative, crop.Size());
+  AddEmbeddedProfile(*negative, leaf);
   SetSensorOrientation(*negative, leaf.fSensorRotation, rotation);
   if (!NeedsRawPixels(host, *negative)) return negative;
 

@@ -4,6 +4,7 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "negative/profiles/camera_profile.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/canon_files.h"
@@ -122,6 +123,28 @@ TEST(ReadLeaf, RecordsTheISOOfTheIndexAndRefusesWhatIsNotLeaf) {
   EXPECT_EQ(read.fNegative->ExifRecord().fISOSpeedRatings[0], 250u);  // 200 on a Valeo 6.
 
   EXPECT_FALSE(test::ReadRaw(file, ReadLeaf, [](zv_info&) {}).fNegative);
+}
+
+TEST(ReadLeaf, BuildsTheProfileThatTheBackMeasuredWhereItCan) {
+  const auto file = WriteMOS(test::MosaicSamples(kWidth, kHeight, 14));
+  const auto profiles = [&](double corner) {
+    const auto read = test::ReadRaw(file, ReadLeaf, [&](zv_info& info) {
+      Prepare(info);
+      auto& leaf = test::SharedOf(info).fLeaf;
+      leaf.fColorKind = 3;
+      leaf.fColorVectors = {{{1, 1, 1}, {0.5, 1, 0.5}}};
+      dng_matrix first = dng_matrix::Identity(3);
+      first[2][2] = corner;  // 0 leaves the first matrix without an inverse.
+      leaf.fColorMatrices = {first, dng_matrix::Identity(3), dng_matrix::Identity(3), dng_matrix::Identity(3)};
+    });
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < read.fNegative->ProfileCount(); ++i) {
+      names.push_back(read.fNegative->ProfileByIndex(i).Name().Str());
+    }
+    return names;
+  };
+  EXPECT_EQ(std::ranges::count(profiles(2), "Embedded"), 1);
+  EXPECT_EQ(std::ranges::count(profiles(0), "Embedded"), 0);
 }
 
 }  // namespace
