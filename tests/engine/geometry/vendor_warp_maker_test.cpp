@@ -96,7 +96,7 @@ TEST_F(VendorWarpMaker, PutsDistortionInTheMiddleAndAppliesLateralColourAfterIt)
   EXPECT_EQ(params->fPlanes, 3u);
   EXPECT_EQ(maker.fLateralCAAdjustments, 1);
   ExpectNear(params->fRadial[1], kBarrel, 1e-9);
-  for (const auto [plane, colour] : {std::pair{0, kRed}, std::pair{2, kBlue}}) {
+  for (const auto& [plane, colour] : {std::pair{0, kRed}, std::pair{2, kBlue}}) {
     for (double r = 0; r <= 1; r += 0.125) {
       EXPECT_NEAR(Polynomial(params->fRadial[plane], r), Polynomial(colour, Polynomial(kBarrel, r)), 1e-4) << r;
     }

@@ -178,11 +178,17 @@ TEST(CIFFFiles, GiveTheirSizesAndCameraAsExifToolReadsThem) {
     EXPECT_EQ(ciff.fRawHeight, judge.at("SensorHeight")[0]);
     EXPECT_EQ(ciff.fImageWidth, judge.at("ImageWidth")[0]);
     EXPECT_EQ(ciff.fImageHeight, judge.at("ImageHeight")[0]);
-    if (judge.contains("DecoderTableNumber")) EXPECT_EQ(ciff.fDecoderTable, judge.at("DecoderTableNumber")[0]);
-    if (judge.contains("ColorTemperature")) EXPECT_EQ(ciff.fColorTemperature, judge.at("ColorTemperature")[0]);
+    if (judge.contains("DecoderTableNumber")) {
+      EXPECT_EQ(ciff.fDecoderTable, judge.at("DecoderTableNumber")[0]);
+    }
+    if (judge.contains("ColorTemperature")) {
+      EXPECT_EQ(ciff.fColorTemperature, judge.at("ColorTemperature")[0]);
+    }
     EXPECT_EQ(described->info.fExif->fISOSpeedRatings[0], judge.at("ISO")[0]);
     // The stripped files have lost their raw data.
-    if (std::string_view(name).find("stripped") == std::string_view::npos) EXPECT_TRUE(ciff.fRawData.IsPresent());
+    if (std::string_view(name).find("stripped") == std::string_view::npos) {
+      EXPECT_TRUE(ciff.fRawData.IsPresent());
+    }
   }
 }
 
