@@ -24,7 +24,7 @@ Index AddTapPairs([[maybe_unused]] const int16_t* centre, [[maybe_unused]] Index
     return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16));
   };
   const auto load = [](const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); };
-  std::array<__m256i, kTaps> taps;
+  __m256i taps[kTaps];  // A plain array: std::array would drop the vector type's alignment attribute.
   Unrolled<kTaps>([&](Index k) { taps[k] = pair(allTaps[first + k], allTaps[first + k]); });
   const __m256i centreTap = pair(allTaps[0], 0);
   Index x = 0;

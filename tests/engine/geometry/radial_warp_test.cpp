@@ -71,7 +71,7 @@ TEST(RadialWarp, EachPlaneFollowsItsPolynomialInSixteenAndThirtyTwoBits) {
   params.fCenter = {0.45, 0.6};
   params.fRadial = {{{1.02, 0.06, -0.02, 0.01}, {0.95, 0.04, 0, 0}, {1, 0, 0, 0}}};
 
-  for (const auto [type, unit, aspect] :
+  for (const auto& [type, unit, aspect] :
        {std::tuple{PixelType::kFloat, 1 / 512.0, 1u}, std::tuple{PixelType::kFloat, 1 / 512.0, 2u},
         std::tuple{PixelType::kUint16, 200.0, 1u}}) {
     zv_host host;

@@ -133,7 +133,7 @@ TEST(TrulineImages, ResizeAndConvert) {
 TEST(TrulineSegments, PerfectLinesFitAtTheMiddleOfALargePicture) {
   // Thirteen pixels exactly on a line, near (512, 512) and in the four directions that a chain can run straight.
   for (int32_t offset = 0; offset < 40; ++offset) {
-    for (const auto [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}}) {
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {1, 1}, {1, -1}}) {
       trla::PixelList pixels;
       for (int32_t i = 0; i < 13; ++i) pixels.push_back({490 + offset + i * dx, 530 - offset + i * dy});
       const trla::LineFit fit = trla::FitLine(pixels.data(), pixels.size());
@@ -145,7 +145,7 @@ TEST(TrulineSegments, PerfectLinesFitAtTheMiddleOfALargePicture) {
 TEST(TrulineSegments, FindsEqualSegmentsInEveryCornerOfALargePicture) {
   GrayImage image = Blank(1024, 1024);
   constexpr double kInset = 30, kLength = 120;
-  for (const auto [cx, cy] :
+  for (const auto& [cx, cy] :
        {std::pair{kInset, kInset}, {1024 - kInset, kInset}, {kInset, 1024 - kInset}, {1024 - kInset, 1024 - kInset}}) {
     const double x0 = cx < 512 ? cx : cx - kLength;
     DrawBar(image, x0, cy + 0.3, x0 + kLength, cy - 0.3);

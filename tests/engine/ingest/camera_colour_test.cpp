@@ -313,7 +313,9 @@ TEST(StandInProfiles, ServeOnlyAPictureWithoutAProfileOfItsOwn) {
     std::vector<std::string> installed;
     for (uint32_t i = 0; i < negative->ProfileCount(); ++i) {
       installed.push_back(negative->ProfileByIndex(i).Name().Str());
-      if (installed.back() == "Matrix") EXPECT_TRUE(negative->ProfileByIndex(i).WasBuiltinMatrix());
+      if (installed.back() == "Matrix") {
+        EXPECT_TRUE(negative->ProfileByIndex(i).WasBuiltinMatrix());
+      }
     }
     return installed;
   };

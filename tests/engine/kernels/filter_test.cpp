@@ -263,7 +263,9 @@ TEST(BilateralGridKernels, KeepValuesInsideTheBinsAndGuideWhereNothingWeighs) {
     for (uint32_t bin = 0; bin < kBins; ++bin)
       Visit({5, 5}, [&](int y, int x) { weights[bin] += grid(y, x, kBins + bin); });
     EXPECT_NEAR(std::accumulate(weights.begin(), weights.end(), 0.0), 16 * 16, 1e-3) << value;
-    if (!std::isnan(value)) EXPECT_NEAR(weights[value < 0 ? 0 : kBins - 1], 16 * 16, 1e-3) << value;
+    if (!std::isnan(value)) {
+      EXPECT_NEAR(weights[value < 0 ? 0 : kBins - 1], 16 * 16, 1e-3) << value;
+    }
   }
   Samples<float> empty({4, 12}, 2 * kBins), out({4, 4});
   auto guide = Random<float>(1, 1, {4, 4});

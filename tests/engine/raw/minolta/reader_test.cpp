@@ -26,7 +26,8 @@ struct MRW {
 };
 
 void Put16(std::vector<uint8_t>& bytes, uint32_t value) {
-  bytes.insert(bytes.end(), {uint8_t(value >> 8), uint8_t(value)});
+  bytes.push_back(uint8_t(value >> 8));
+  bytes.push_back(uint8_t(value));
 }
 
 void Put32(std::vector<uint8_t>& bytes, uint32_t value) {
