@@ -30,8 +30,9 @@ int32_t Q(int32_t d) {
 
 class BitWriter {
  public:
+  /// The low `count` bits of `value`, most significant first; a count above 32 writes zeros before them.
   void Put(uint32_t value, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) Bit((value >> i) & 1);
+    for (uint32_t i = count; i-- > 0;) Bit(i < 32 ? (value >> i) & 1 : 0);
   }
   void Bit(uint32_t bit) {
     fByte = uint8_t(fByte << 1 | bit);
