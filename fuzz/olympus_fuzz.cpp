@@ -62,16 +62,5 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1 + kHeaderSize) return 0;
-  zv_host host;
-  const bool wholeFile = data[0] % 2 == 0;
-  try {
-    if (wholeFile) {
-      ReadFile(host, data + 1, {data + 1 + kHeaderSize, size - 1 - kHeaderSize});
-    } else {
-      Decode(host, data + 1, {data + 1 + kHeaderSize, size - 1 - kHeaderSize});
-    }
-  } catch (const dng_exception&) {
-  }
-  return 0;
+  return fuzz::RunReaderTarget(data, size, kHeaderSize, ReadFile, Decode);
 }
