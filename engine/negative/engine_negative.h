@@ -72,11 +72,9 @@ class zv_negative : public dng_negative {
   /// Level 0 is the full image; each further level halves the default crop area once more.
   static constexpr uint32_t kLevelCount = 6;
 
+  // negative/engine_negative.cpp: what it is.
+
   static std::unique_ptr<zv_negative> Make(dng_host& host);
-  ~zv_negative() override;
-
-  // What it is.
-
   /// Random, and so different for every negative; part of every cache key.
   const dng_fingerprint& UniqueID() const { return fUniqueID; }
   SourceKind Source() const { return fSource; }
@@ -92,7 +90,8 @@ class zv_negative : public dng_negative {
   zv_negative_facts& Facts() { return fFacts; }
   const zv_noise_scale_info& NoiseScaleInfo() const { return fNoiseScaleInfo; }
 
-  // Metadata. Whatever reads the EXIF record raises kErrorProgram when there is none, except for the ISO speed.
+  // negative/engine_negative.cpp: metadata. Whatever reads the EXIF record raises kErrorProgram when there is none,
+  // except for the ISO speed.
 
   const dng_exif& ExifRecord() const;
   dng_exif& ExifRecord();
@@ -118,24 +117,8 @@ class zv_negative : public dng_negative {
   dng_orientation ComputeOrientation(const dng_metadata& metadata) const override;
   dng_orientation ComputeOrientation() const { return ComputeOrientation(fMetadata); }
 
-  // Phones that are treated specially, by the model name.
-
-  bool IsPixelCamera() const;
-  bool IsPixelXLCamera() const;
-  bool IsPixel2Camera() const;
-  bool IsPixel2XLCamera() const;
-  bool IsIPhone8Camera() const;
-  bool IsIPhone9Camera() const;
-  bool IsIPhone10_1or4Camera() const;
-  bool IsIPhone10_2or5Camera() const;
-  bool IsIPhone10Camera() const { return IsIPhone10_1or4Camera() || IsIPhone10_2or5Camera(); }
-  bool IsIPhone10PlusCamera() const;
-  bool IsSamsungGalaxyS7() const;
-  bool IsSamsungGalaxyS8() const;
-  bool IsSamsungGalaxyS9() const;
-
-  // Levels. A reduced level begins at (0, 0), and its sides are those of the level before, halved and rounded up.
-  // Small pictures have fewer levels.
+  // negative/engine_negative.cpp: levels. A reduced level begins at (0, 0), and its sides are those of the level
+  // before, halved and rounded up. Small pictures have fewer levels.
 
   bool HasLevel(uint32_t level) const { return LevelImage(level) != nullptr; }
   /// These are null when there is no such image.
@@ -152,11 +135,51 @@ class zv_negative : public dng_negative {
   uint32_t LevelCountAtLeast(uint32_t size) const;
   /// The level that statistics are taken from.
   uint32_t StatsLevel() const { return LevelCountAtLeast(128); }
-
-  // Sizes, all before the orientation is applied.
-
-  /// Of the camera's full picture, in nearly square pixels. Raises kErrorProgram for absurd sizes.
+  /// Of the camera's full picture, in nearly square pixels, before the orientation is applied. Raises kErrorProgram
+  /// for absurd sizes.
   dng_point OriginalFinalSize() const;
+
+  // negative/engine_negative.cpp: profiles and the flare of logarithms.
+
+  /// The newest version of that name; empty when there is none.
+  dng_camera_profile_id ProfileByBaseName(const dng_string& baseName) const;
+  dng_camera_profile_id StandardProfileID() const;
+  /// Empty for a monochrome negative.
+  dng_camera_profile_id DefaultProfileID() const;
+  bool IsMonochromeProfileSelected(const dng_camera_profile_id& id) const;
+  /// What is added to linear values before their logarithm is taken: 2^-120 to 2^-12.
+  double FlareForLog() const;
+  /// The same after so many stops of extra exposure; and a floor 128 times finer, of at most 2^-16.
+  double ExposedFlareForLog(double stops) const;
+  double ExposedFineFlareForLog(double stops) const;
+
+  const zv_auto_tone_options& AutoToneOptions() const { return fAutoToneOptions; }
+  void SetAutoToneOptions(const zv_auto_tone_options& options) { fAutoToneOptions = options; }
+  int32_t AutoWhiteMode() const { return fAutoWhiteMode; }
+  void SetAutoWhiteMode(int32_t mode) { fAutoWhiteMode = mode; }
+
+  // render/cache/negative_lifetime.cpp: the results of stages that it leaves in the cache go with it.
+
+  ~zv_negative() override;
+
+  // negative/phone_models.cpp: phones that are treated specially, by the model name.
+
+  bool IsPixelCamera() const;
+  bool IsPixelXLCamera() const;
+  bool IsPixel2Camera() const;
+  bool IsPixel2XLCamera() const;
+  bool IsIPhone8Camera() const;
+  bool IsIPhone9Camera() const;
+  bool IsIPhone10_1or4Camera() const;
+  bool IsIPhone10_2or5Camera() const;
+  bool IsIPhone10Camera() const { return IsIPhone10_1or4Camera() || IsIPhone10_2or5Camera(); }
+  bool IsIPhone10PlusCamera() const;
+  bool IsSamsungGalaxyS7() const;
+  bool IsSamsungGalaxyS8() const;
+  bool IsSamsungGalaxyS9() const;
+
+  // settings/negative/sizes.cpp: sizes, all before the orientation is applied.
+
   /// Of the crop in square pixels, times the scale.
   dng_point ComputeScaledSize(const zv_crop_params& crop, double scale) const;
   /// Of the crop as the request resizes it.
@@ -165,38 +188,7 @@ class zv_negative : public dng_negative {
   dng_point ComputeScaledSize(const zv_params& params) const;
   dng_point ScaledSizeForParams(const zv_params& params, uint32_t longSide) const;
 
-  // Profiles and white balance.
-
-  /// The newest version of that name; empty when there is none.
-  dng_camera_profile_id ProfileByBaseName(const dng_string& baseName) const;
-  dng_camera_profile_id StandardProfileID() const;
-  /// Empty for a monochrome negative.
-  dng_camera_profile_id DefaultProfileID() const;
-  bool IsMonochromeProfileSelected(const dng_camera_profile_id& id) const;
-  /// Whether the settings, with their look, give neutral black and white.
-  bool IsMonochromeRender(const zv_params& params) const;
-
-  dng_xy_coord AsShotWhiteXYForProfile(const dng_camera_profile_id& id) const;
-  /// Sets the resolved white from the mode.
-  void ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const;
-  /// For the profile and the white of the adjustments, which need not have been resolved.
-  std::unique_ptr<dng_color_spec> ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const;
-
-  // Tone.
-
-  /// The curve that an output-referred picture is taken to have been rendered with; else the identity.
-  const dng_1d_function& BaseToneFunction() const;
-  /// What is added to linear values before their logarithm is taken: 2^-120 to 2^-12.
-  double FlareForLog() const;
-  /// The same after so many stops of extra exposure; and a floor 128 times finer, of at most 2^-16.
-  double ExposedFlareForLog(double stops) const;
-  double ExposedFineFlareForLog(double stops) const;
-  const zv_auto_tone_options& AutoToneOptions() const { return fAutoToneOptions; }
-  void SetAutoToneOptions(const zv_auto_tone_options& options) { fAutoToneOptions = options; }
-  int32_t AutoWhiteMode() const { return fAutoWhiteMode; }
-  void SetAutoWhiteMode(int32_t mode) { fAutoWhiteMode = mode; }
-
-  // Settings.
+  // settings/negative/defaults.cpp: default settings.
 
   /// The negative's own defaults, whatever the user has stored for its camera: the adjustments alone, or with the look
   /// and the crop.
@@ -210,6 +202,23 @@ class zv_negative : public dng_negative {
   const zv_params* CameraDefaultParams() const { return fCameraDefaults.get(); }
   void SetCameraDefaultParams(std::shared_ptr<const zv_params> params) { fCameraDefaults = std::move(params); }
 
+  // settings/negative/render_queries.cpp: what settings give.
+
+  /// Whether the settings, with their look, give neutral black and white.
+  bool IsMonochromeRender(const zv_params& params) const;
+  /// Identifies the pixels that these settings give.
+  dng_fingerprint ComputeRenderDigest(const zv_params& params) const;
+
+  // settings/adjust/engine_color_spec.cpp: white balance.
+
+  dng_xy_coord AsShotWhiteXYForProfile(const dng_camera_profile_id& id) const;
+
+  // develop/negative_preparation.cpp: settings made ready for a render.
+
+  /// Sets the resolved white from the mode.
+  void ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const;
+  /// For the profile and the white of the adjustments, which need not have been resolved.
+  std::unique_ptr<dng_color_spec> ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const;
   /// Resolves the profile and the white, and computes the automatic values that are missing.
   void AdjustParams(zv_host& host, zv_params& params) const;
   /// Also finds the sources of new retouch spots, and the automatic perspective.
@@ -217,23 +226,27 @@ class zv_negative : public dng_negative {
   /// Adjusts the settings, fits their crop, and fills the caches that their render will ask for.
   void PrepareForRender(zv_host& host, zv_params& params, bool forceRangeMaskStats = false) const;
 
-  // Rendering.
+  // develop/render.cpp: rendering.
 
   /// Makes `scaled` the settings for a render of that size, and returns the level to render from.
   uint32_t ScaledRenderSettings(const zv_params& params, uint32_t longSide, double oversample, bool finalQuality,
                                 zv_params& scaled) const;
-  /// All geometric corrections of the settings in one; null when there are none.
-  std::unique_ptr<zv_warp_transform> MakeWarpTransform(const zv_params& params, bool suppressAutoLateralCA) const;
-  /// Identifies the pixels that these settings give.
-  dng_fingerprint ComputeRenderDigest(const zv_params& params) const;
-
   zv_render_caches& RenderCaches() const { return fRenderCaches; }
   void ClearRenderCaches() { fRenderCaches.Clear(); }
 
-  // For readers.
+  // geometry/warp/warp_chain.cpp: geometry.
+
+  /// All geometric corrections of the settings in one; null when there are none.
+  std::unique_ptr<zv_warp_transform> MakeWarpTransform(const zv_params& params, bool suppressAutoLateralCA) const;
+
+  // stages/tone/tone_stage_curve.cpp: tone.
+
+  /// The curve that an output-referred picture is taken to have been rendered with; else the identity.
+  const dng_1d_function& BaseToneFunction() const;
+
+  // negative/engine_negative_setup.cpp: for readers.
 
   void Parse(dng_host& host, dng_stream& stream, dng_info& info) override;
-  bool MosaicCapability(dng_host& host) const override;
   void SetSource(SourceKind source) { fSource = source; }
   /// Takes the record out of the information.
   void AdoptExif(dng_info& info);
@@ -256,8 +269,17 @@ class zv_negative : public dng_negative {
   /// Raises kErrorBadFormat for a size that is empty or exceeds the full one.
   void SetCenteredUserCrop(uint32_t width, uint32_t height, uint32_t fullWidth, uint32_t fullHeight);
   void AddToDefaultCropOrigin(int32_t h, int32_t v);
+
+  // raw/camera_data/pixel_pitch.cpp: for readers.
+
   /// Fills in the focal-plane resolution from what is known of the camera.
   void ApplySensorPixelPitch();
+
+  // stages/demosaic/negative_stage3.cpp: the mosaic.
+
+  bool MosaicCapability(dng_host& host) const override;
+
+  // render/pyramid/negative_levels.cpp: for readers.
 
   /// Makes the levels that are missing, of the full image and of its transparency.
   void BuildLevels(dng_host& host);
@@ -265,13 +287,19 @@ class zv_negative : public dng_negative {
   void CalculateFlareForLog(dng_host& host);
 
  protected:
+  // negative/engine_negative.cpp.
+
   explicit zv_negative(dng_host& host);
+
+  // stages/demosaic/negative_stage3.cpp: from the raw image to the linear picture.
 
   std::unique_ptr<dng_mosaic_info> MakeMosaicInfo() override;
   void DoBuildStage2(dng_host& host) override;
   void DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_matrix> scaleTransforms) override;
 
  private:
+  // negative/engine_negative_setup.cpp.
+
   void DropDerivedImages();
 
   dng_fingerprint fUniqueID;

@@ -20,6 +20,8 @@ dng_memory_allocator& EngineAllocator();
 /// It works whether or not the engine has been started.
 class zv_host : public dng_host {
  public:
+  // foundation/host/engine_host.cpp: tiled images on all cores.
+
   /// Without a sniffer the host has one of its own, which never cancels.
   explicit zv_host(dng_memory_allocator* allocator = nullptr, dng_abort_sniffer* sniffer = nullptr);
   ~zv_host() override;
@@ -28,25 +30,14 @@ class zv_host : public dng_host {
   uint32_t PerformAreaTaskThreads() const override;
   /// In place of the engine's thread count; 0 returns to that.
   void SetThreadCount(uint32_t threads) { fThreadCount = threads; }
-
   std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType) override;
-  std::unique_ptr<dng_exif> Make_dng_exif() override;
-  std::unique_ptr<dng_ifd> Make_dng_ifd() override;
-  std::unique_ptr<dng_xmp> Make_dng_xmp() override;
-
-  // Defined with the render pipe, through which they work.
-  void ResampleImage(const dng_image& srcImage, dng_image& dstImage) override;
-  std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) override;
-  void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image) override;
-
-  // With a compatibility version, these two follow from what that engine can read.
+  /// With a compatibility version, this follows from what that engine can read.
   uint32_t SaveDNGVersion() const override;
-  bool SaveLinearDNG(const dng_negative& negative) const override;
-
   /// Raises kErrorUnsupportedColorMode unless fColorModeSupported is set.
   void ThrowUnsupportedColorMode() const;
 
-  // The picture's file and its companions. All of these give nothing, or 0, without fFilePath and fFileAccess.
+  // foundation/host/engine_host.cpp: the picture's file and its companions. All of these give nothing, or 0, without
+  // fFilePath and fFileAccess.
 
   /// Sets both, for a full path.
   void SetFile(const dng_string& path);
@@ -65,11 +56,40 @@ class zv_host : public dng_host {
   std::unique_ptr<dng_memory_block> ReadSidecarXMP(dng_string* path = nullptr);
   int64_t SidecarModificationTime() const;
 
-  // These are defined in the layers that hold the preferences, the raw cache and the settings database.
+  // negative/host_factories.cpp: the engine's forms of the DNG layer's records.
+
+  std::unique_ptr<dng_exif> Make_dng_exif() override;
+  std::unique_ptr<dng_ifd> Make_dng_ifd() override;
+
+  // negative/save_compatibility.cpp: with a compatibility version, this follows from what that engine can read.
+
+  bool SaveLinearDNG(const dng_negative& negative) const override;
+
+  // settings/xmp/engine_xmp.cpp: the engine's XMP, which knows the settings' namespaces.
+
+  std::unique_ptr<dng_xmp> Make_dng_xmp() override;
+
+  // settings/defaults/default_manager.cpp: a preference.
+
   bool IgnoreDNGSidecars() const;
+
+  // render/resample/resize.cpp: through the render pipe.
+
+  void ResampleImage(const dng_image& srcImage, dng_image& dstImage) override;
+
+  // render/operations/opcode_pipe.cpp: the opcodes, also through the render pipe.
+
+  std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) override;
+  void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image) override;
+
+  // raw/cache/raw_cache.cpp: the cache of read raws.
+
   dng_fingerprint RawCacheDigest(const zv_negative& negative);
   bool ReadRawCache(zv_negative& negative);
   void AddToRawCache(const zv_negative& negative);
+
+  // raw/cache/stored_settings.cpp: the settings database.
+
   void ApplyStoredSettings(zv_negative& negative, bool force);
 
   // The creator sets these before the work begins.
@@ -99,6 +119,8 @@ class zv_host : public dng_host {
   std::string fCameraName;
 
  private:
+  // foundation/host/engine_host.cpp.
+
   std::optional<zv_file> FindFile(const dng_string& path) const;
   std::optional<zv_file> FindCompanion(const char* extension) const;
   std::unique_ptr<dng_memory_block> ReadWholeFile(const std::optional<zv_file>& file);
