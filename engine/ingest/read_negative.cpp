@@ -26,6 +26,7 @@
 #include "raw/nikon/reader.h"
 #include "raw/olympus/reader.h"
 #include "raw/panasonic/reader.h"
+#include "raw/pentax/reader.h"
 #include "raw/phaseone/reader.h"
 
 namespace {
@@ -57,6 +58,7 @@ constexpr Reader kReaders[] = {
     {ReadNikon, &zv_config::Readers::fRaw},
     {ReadOlympus, &zv_config::Readers::fRaw},
     {ReadPanasonic, &zv_config::Readers::fRaw},
+    {ReadPentax, &zv_config::Readers::fRaw},
     {ReadPhaseOne, &zv_config::Readers::fRaw},
     {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG},

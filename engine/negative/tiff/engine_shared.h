@@ -150,8 +150,9 @@ struct zv_pentax_values {
     uint32_t fCount = 0;  ///< 13 or 15
     std::array<uint16_t, 15> fCodes{};
     std::array<uint8_t, 15> fLengths{};
-  } fHuffman;                ///< 0x0085
-  bool fPixelShift = false;  ///< 0x0243
+  } fHuffman;                     ///< 0x0220, or a whole description in 0x0085
+  bool fHasHuffmanTable = false;  ///< Whether 0x0220 gave it.
+  bool fPixelShift = false;       ///< 0x0243
   std::array<uint16_t, 4> fBlackLevels{};
 };
 

@@ -38,8 +38,14 @@ constexpr uint32_t kFirstCodings = kTagOlympusLastCoding - kTagOlympusFirstCodin
 constexpr uint32_t kMaxSamples = 64;
 
 enum PentaxTag : uint32_t {
+  kTagPentaxPreviewLength = 0x0004,
+  kTagPentaxPreviewStart = 0x0005,
   kTagPentaxDynamicRange = 0x0069,
   kTagPentaxWhiteLevel = 0x007E,
+  kTagPentaxHuffman = 0x0085,
+  kTagPentaxHuffmanTable = 0x0220,
+  kTagPentaxBlackLevels = 0x0200,
+  kTagPentaxWhiteBalance = 0x0201,
   kTagPentaxCropArea = 0x023E,
   kTagPentaxPixelShift = 0x0243,
 };
@@ -102,10 +108,63 @@ bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values) {
   }
 }
 
+namespace {
+
+/// The code description of the compressed data: its kind, six header values, then a 16-bit code for each symbol and
+/// a byte of its length. A description that the note cuts short is left out whole.
+bool ReadPentaxHuffman(zv_note_values& values, zv_pentax_values::Huffman& huffman) {
+  constexpr uint32_t kHeaderWords = 6;
+  const std::optional<uint16_t> kind = values.Uint16(0);
+  if (!kind || (*kind != 1 && *kind != 3)) return true;
+  zv_pentax_values::Huffman found;
+  found.fKind = *kind;
+  found.fCount = *kind == 3 ? 15 : 13;
+  for (uint32_t i = 0; i < found.fHeader.size(); ++i) found.fHeader[i] = values.Uint16(1 + i).value_or(0);
+  const uint32_t firstCode = 1 + kHeaderWords;
+  const uint64_t lengths = 2 * uint64_t{firstCode + found.fCount};
+  if (lengths + found.fCount > values.ByteCount()) return true;
+  dng_stream& stream = values.Stream();
+  stream.SetReadPosition(2 * firstCode);
+  for (uint32_t i = 0; i < found.fCount; ++i) found.fCodes[i] = stream.Get_uint16();
+  for (uint32_t i = 0; i < found.fCount; ++i) found.fLengths[i] = stream.Get_uint8();
+  huffman = found;
+  return true;
+}
+
+/// The camera's levels of red, the two greens and blue for the shot, as the neutral they make of white.
+bool ReadPentaxNeutral(zv_shared& shared, zv_note_values& values) {
+  std::array<uint32_t, 4> levels{};
+  TagReader(values.Stream(), values.Tag()).UpTo(levels);
+  if (values.Tag().fCount < 4 || shared.fAsShotNeutral.NotEmpty()) return true;
+  if (levels[0] == 0 || levels[1] == 0 || levels[3] == 0) return true;
+  const double green = levels[1];
+  shared.fAsShotNeutral = dng_vector_3(green / levels[0], 1, green / levels[3]);
+  return true;
+}
+
+}  // namespace
+
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_pentax_values& pentax = shared.fPentax;
   const TagReader read(values.Stream(), values.Tag());
   switch (values.Tag().fCode) {
+    case kTagPentaxPreviewLength: return read(shared.fMakerNotePreview.fCount);
+    case kTagPentaxPreviewStart: {
+      const int64_t start = values.Tag().fOffsetBase + int64_t{read.Next<uint32_t>()};
+      shared.fMakerNotePreview.fOffset = start < 0 ? 0 : uint64_t(start);
+      return true;
+    }
+    // The cameras write their codes in the table entry; the other, where a file has it, is another record, unless
+    // it holds a whole description.
+    case kTagPentaxHuffman:
+      if (pentax.fHasHuffmanTable) return true;
+      return ReadPentaxHuffman(values, pentax.fHuffman);
+    case kTagPentaxHuffmanTable:
+      ReadPentaxHuffman(values, pentax.fHuffman);
+      pentax.fHasHuffmanTable = pentax.fHuffman.fCount != 0;
+      return true;
+    case kTagPentaxBlackLevels: return ReadArray(values, pentax.fBlackLevels);
+    case kTagPentaxWhiteBalance: return ReadPentaxNeutral(shared, values);
     case kTagPentaxDynamicRange: pentax.fDynamicRange = read.Next<uint32_t>() == 1; return true;
     case kTagPentaxWhiteLevel: return read(pentax.fWhiteLevel);
     case kTagPentaxCropArea: return ReadArray(values, pentax.fCropArea);

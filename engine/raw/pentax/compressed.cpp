@@ -1,0 +1,210 @@
+#include "raw/pentax/compressed.h"
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/tile_iterator.h"
+#include "foundation/host/host.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/bit_reader.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/ifd.h"
+
+namespace {
+
+constexpr int32_t kBandHeight = 16;
+constexpr uint32_t kLongestCode = 12;
+/// At most 12 code bits and 16 value bits a sample.
+constexpr uint64_t kMostBytesPerSample = 4;
+
+/// The counts of codes of each length from 1 to 16, then the symbols in the order of their codes.
+constexpr std::array<uint8_t, 16> kBuiltInCounts = {0, 2, 3, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0};
+constexpr std::array<uint8_t, 13> kBuiltInSymbols = {3, 4, 2, 5, 1, 6, 0, 7, 8, 9, 10, 11, 12};
+
+/// The code tree, in a pool of nodes as small as the longest description needs, and the table that it makes for
+/// reading 12 bits at a time.
+class CodeTree {
+ public:
+  CodeTree() { fNodes.push_back({}); }
+
+  /// The code's bits, most significant first: 0 goes to the first branch.
+  void Insert(uint32_t code, uint32_t length, uint8_t symbol) {
+    RequireFormat(length >= 1 && length <= kLongestCode, "Bad Pentax code length");
+    int32_t node = 0;
+    for (uint32_t i = length; i-- > 0;) {
+      RequireFormat(fNodes[size_t(node)].fSymbol < 0, "Pentax codes are not a prefix code");
+      const uint32_t bit = (code >> i) & 1;
+      int32_t next = fNodes[size_t(node)].fChild[bit];
+      if (next == 0) {
+        RequireFormat(fNodes.size() < kPool, "Too many Pentax codes");
+        next = static_cast<int32_t>(fNodes.size());
+        fNodes.push_back({});
+        fNodes[size_t(node)].fChild[bit] = next;
+      }
+      node = next;
+    }
+    Node& leaf = fNodes[size_t(node)];
+    RequireFormat(leaf.fSymbol < 0 && leaf.fChild[0] == 0 && leaf.fChild[1] == 0, "Pentax codes are not a prefix code");
+    leaf.fSymbol = symbol;
+  }
+
+  /// For each value of the next 12 bits, the symbol and the length of its code, or a length of 0 where the bits lead
+  /// to no symbol.
+  void MakeTable() {
+    fTable.assign(size_t{1} << kLongestCode, Entry{});
+    Fill(0, 0, 0);
+  }
+
+  struct Entry {
+    uint8_t fSymbol = 0;
+    uint8_t fLength = 0;
+  };
+  Entry Find(uint32_t next12) const { return fTable[next12]; }
+
+ private:
+  static constexpr size_t kPool = 32;
+  struct Node {
+    std::array<int32_t, 2> fChild{};  ///< 0 for none: the root is no one's child.
+    int32_t fSymbol = -1;
+  };
+
+  void Fill(int32_t node, uint32_t code, uint32_t length) {
+    const Node& n = fNodes[size_t(node)];
+    if (n.fSymbol >= 0) {
+      const uint32_t first = code << (kLongestCode - length);
+      const uint32_t count = 1u << (kLongestCode - length);
+      std::fill_n(fTable.begin() + first, count, Entry{uint8_t(n.fSymbol), uint8_t(length)});
+      return;
+    }
+    for (uint32_t bit = 0; bit < 2; ++bit) {
+      if (n.fChild[bit] != 0) Fill(n.fChild[bit], code << 1 | bit, length + 1);
+    }
+  }
+
+  std::vector<Node> fNodes;
+  std::vector<Entry> fTable;
+};
+
+bool DescribesCodes(const zv_pentax_values::Huffman& huffman) {
+  if ((huffman.fKind != 1 && huffman.fKind != 3) || huffman.fHeader[1] == 0) return false;
+  const size_t count = huffman.fKind == 3 ? 15 : 13;
+  return std::ranges::any_of(std::span(huffman.fCodes).first(count), [](uint16_t c) { return c != 0; }) ||
+         std::ranges::any_of(std::span(huffman.fLengths).first(count), [](uint8_t l) { return l != 0; });
+}
+
+/// The tree of the description, with the predictors' first value; or the built-in one, starting from 0.
+int32_t BuildTree(const zv_pentax_values::Huffman& huffman, CodeTree& tree) {
+  if (DescribesCodes(huffman)) {
+    const uint32_t count = huffman.fKind == 3 ? 15 : 13;
+    for (uint32_t j = 0; j < count; ++j) {
+      const uint32_t length = huffman.fLengths[j];
+      RequireFormat(length >= 1 && length <= kLongestCode, "Bad Pentax code length");
+      tree.Insert(uint32_t{huffman.fCodes[j]} >> (kLongestCode - length), length, uint8_t(j));
+    }
+    tree.MakeTable();
+    return huffman.fHeader[0];
+  }
+  uint32_t code = 0;
+  size_t next = 0;
+  for (uint32_t length = 1; length <= kBuiltInCounts.size(); ++length) {
+    for (uint32_t i = 0; i < kBuiltInCounts[length - 1]; ++i) tree.Insert(code++, length, kBuiltInSymbols[next++]);
+    code <<= 1;
+  }
+  tree.MakeTable();
+  return 0;
+}
+
+}  // namespace
+
+void ReadPentaxCompressed(dng_host& host, dng_stream& stream, const dng_ifd& ifd,
+                          const zv_pentax_values::Huffman& huffman, dng_image& image, uint32_t bits) {
+  RequireFormat(bits >= 1 && bits <= 16, "Bad Pentax sample size");
+  CodeTree tree;
+  const int32_t first = std::min<int32_t>(BuildTree(huffman, tree), (1 << bits) - 1);
+  const int32_t largest = (1 << bits) - 1;
+
+  const uint64_t offset = ifd.fTileOffset[0];
+  RequireFormat(offset <= stream.Length(), "Pentax raw data outside the file");
+  const uint32_t width = image.Width();
+  const uint64_t most = uint64_t{width} * image.Height() * kMostBytesPerSample;
+  std::vector<uint8_t> storage;
+  dng_sub_stream view = stream.SubStream(offset, std::min(stream.Length() - offset, most));
+  BitReader reader(view.AllBytes(storage));
+
+  std::array<int32_t, 4> vertical = {first, first, first, first};
+  const dng_rect& bounds = image.Bounds();
+  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * width);
+  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
+    host.SniffForAbort();
+    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
+    for (int32_t row = band.t; row < band.b; ++row) {
+      uint16_t* out = buffer.Pixel<uint16_t>(row, band.l);
+      int32_t* rowVertical = &vertical[2 * size_t((row - bounds.t) & 1)];
+      std::array<int32_t, 2> horizontal{};
+      for (uint32_t column = 0; column < width; ++column) {
+        reader.Refill();
+        const CodeTree::Entry entry = tree.Find(uint32_t(reader.Peek() >> (64 - kLongestCode)));
+        RequireFormat(entry.fLength != 0, "A Pentax code that the tree does not hold");
+        reader.Skip(entry.fLength);
+        const uint32_t length = entry.fSymbol;
+        int32_t difference = 0;
+        if (length != 0) {
+          const auto value = static_cast<int32_t>(reader.Take(length));
+          difference = (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
+        }
+        int32_t& predictor = column < 2 ? rowVertical[column] : horizontal[column & 1];
+        predictor = std::clamp(predictor + difference, 0, largest);
+        if (column < 2) horizontal[column] = predictor;
+        out[column] = static_cast<uint16_t>(predictor);
+      }
+      if (reader.Overrun()) ThrowDngError(kErrorEndOfFile, "Pentax raw data end too soon");
+    }
+    image.Put(buffer);
+  }
+}
+
+void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames) {
+  dng_image& output = *frames.fOutput;
+  const dng_rect bounds = output.Bounds();
+  for (const dng_image* frame : frames.fFrames) {
+    RequireFormat(frame && frame->Bounds() == bounds && output.Planes() == 3, "Pixel-shift frames of unequal sizes");
+  }
+  const uint32_t width = bounds.W();
+  // Each frame's band reaches one row and one column beyond the output's, repeating its last.
+  const size_t frameSamples = size_t{kBandHeight + 1} * (width + 1);
+  const auto frameMemory = host.Allocate(sizeof(uint16_t) * 4 * frameSamples);
+  const auto outMemory = host.Allocate(sizeof(uint16_t) * 3 * kBandHeight * width);
+  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
+    host.SniffForAbort();
+    const dng_rect wide(band.t, band.l, band.b + 1, band.r + 1);
+    std::array<dng_pixel_buffer, 4> in;
+    for (size_t f = 0; f < 4; ++f) {
+      in[f] = dng_pixel_buffer(wide, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
+                               frameMemory->Buffer<uint16_t>() + f * frameSamples);
+      frames.fFrames[f]->Get(in[f], EdgeOption::kRepeat);
+    }
+    dng_pixel_buffer out(band, 0, 3, PixelType::kUint16, PlanarConfiguration::kInterleaved, outMemory->Buffer());
+    // The frames as seen from each output pixel: f0 there, f1 one row down, f2 one down and right, f3 one right.
+    const auto at = [&](size_t f, int32_t row, int32_t col) -> int32_t {
+      static constexpr std::array<std::array<int32_t, 2>, 4> kOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+      return *in[f].ConstPixel<uint16_t>(row + kOffsets[f][0], col + kOffsets[f][1]);
+    };
+    for (int32_t row = band.t; row < band.b; ++row) {
+      const bool oddRow = ((row - bounds.t) & 1) != 0;
+      uint16_t* pixel = out.Pixel<uint16_t>(row, band.l);
+      for (int32_t col = band.l; col < band.r; ++col, pixel += 3) {
+        const bool oddCol = ((col - bounds.l) & 1) != 0;
+        // Red's frame for this parity; blue's is two frames on, and the greens are the other two.
+        const size_t red = oddRow ? (oddCol ? 2 : 1) : (oddCol ? 3 : 0);
+        const size_t blue = (red + 2) % 4;
+        pixel[0] = static_cast<uint16_t>(at(red, row, col));
+        pixel[1] = static_cast<uint16_t>((at((red + 1) % 4, row, col) + at((red + 3) % 4, row, col)) >> 1);
+        pixel[2] = static_cast<uint16_t>(at(blue, row, col));
+      }
+    }
+    output.Put(out);
+  }
+}

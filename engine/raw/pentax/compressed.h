@@ -1,0 +1,35 @@
+#pragma once
+
+// Pentax's Huffman-coded raw data, and the merge of the four frames of a pixel-shift capture.
+//
+// The data code each sample as a difference from a predictor, as Nikon's do: the first two samples of a row from the
+// last first two of the same row parity, the others from the sample two columns to the left. A code's symbol is the
+// length of the difference that follows it. The camera gives its own codes in the maker note; without them the data
+// use a table that every body shares.
+
+#include <array>
+#include <cstdint>
+
+#include "negative/tiff/engine_shared.h"
+
+class dng_host;
+class dng_ifd;
+class dng_image;
+class dng_stream;
+
+/// Decodes the directory's data, from its first strip on, into plane 0 of a 16-bit image, each sample within
+/// 0..2^bits - 1. A description whose codes do not make a tree, a code longer than 12 bits, or data with a code that
+/// the tree does not hold raise kErrorBadFormat; data that end too soon kErrorEndOfFile.
+void ReadPentaxCompressed(dng_host& host, dng_stream& stream, const dng_ifd& ifd,
+                          const zv_pentax_values::Huffman& huffman, dng_image& image, uint32_t bits);
+
+/// The four frames of a pixel-shift capture, each a one-plane mosaic of the same size, and the picture they make.
+struct PixelShiftFrames {
+  std::array<const dng_image*, 4> fFrames{};
+  dng_image* fOutput = nullptr;  ///< Three planes, of the frames' bounds.
+};
+
+/// Each pixel takes red, green and blue from the frames whose filter put that colour over it: the sensor moved by one
+/// pixel down, then right, then up between the frames, and green is the mean of the two frames that saw it. The last
+/// row and column repeat their neighbours. The frames must have the output's bounds (kErrorBadFormat).
+void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames);

@@ -1,0 +1,256 @@
+#include "raw/pentax/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <optional>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "negative/profiles/camera_profile_id.h"
+#include "negative/profiles/color_spec.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/pentax/compressed.h"
+#include "raw/previews.h"
+#include "raw/reader_steps.h"
+#include "raw/vendor_reader.h"
+#include "render/operations/statistics.h"
+#include "settings/adjust/white_balance.h"
+
+namespace {
+
+using namespace camera;
+
+constexpr const char* kMIME = "image/x-pentax-raw";
+constexpr uint32_t kCompressionPentax = 65535;
+constexpr uint32_t kCompressionPackBits = 32773;
+constexpr size_t kFrames = 4;
+
+bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+
+bool IsPentaxCode(uint32_t code) {
+  return In(code, kPentaxIstD, kPentax645Z) || code == kSamsungGX1S || code == kSamsungGX1L;
+}
+
+/// The crop that the maker note gives, as top, left, bottom, right.
+dng_rect CropArea(const zv_pentax_values& pentax) {
+  const auto& a = pentax.fCropArea;
+  return {int32_t{a[0]}, int32_t{a[1]}, int32_t{a[2]}, int32_t{a[3]}};
+}
+
+bool IsFrame(const dng_ifd& ifd, const dng_rect& crop) {
+  return ifd.fPhotometricInterpretation == kPhotometricCFA && ifd.fSamplesPerPixel == 1 &&
+         uint64_t(crop.r) <= ifd.fImageWidth && uint64_t(crop.b) <= ifd.fImageLength;
+}
+
+struct Layout {
+  dng_rect fActive;
+  uint32_t fBits = 12;
+};
+
+/// The sensor's area that holds the picture, and the depth of its samples, for a raw of `width` x `height`.
+Layout LayoutOf(uint32_t code, int32_t height, int32_t width) {
+  Layout layout{dng_rect(0, 0, height, width), 12};
+  dng_rect& r = layout.fActive;
+  const auto fourteen = [&](dng_rect area) {
+    r = area;
+    layout.fBits = 14;
+  };
+  switch (code) {
+    case kPentaxIstDS: r.b = height - 2; break;
+    case kPentaxK10D: r.r = 3888, r.b = 2608; break;
+    case kPentaxK20D: r.r = 4688, r.b = 3124; break;
+    case kPentaxK200D:
+    case kPentaxK2000:
+    case kPentaxKM: r.r = 3896, r.b = 2616; break;
+    case kPentaxK1:
+    case kPentaxK1MarkII: fourteen(width == 7392 ? dng_rect(18, 6, 4950, 7382) : dng_rect(28, 14, 3228, 4814)); break;
+    case kPentaxK3:
+    case kPentaxK3II: fourteen(dng_rect(4, 10, 4028, 6038)); break;
+    case kPentaxK5: r.r = 4960, layout.fBits = 14; break;
+    case kPentaxK5II:
+    case kPentaxK5IIS: r.l = 10, r.r = 4960, layout.fBits = 14; break;
+    case kPentaxK7: r.t = 2, r.r = 4684, r.b = 3124; break;
+    case kPentaxK70: fourteen(dng_rect(28, 58, 4052, 6080)); break;
+    case kPentaxKX:
+    case kPentaxKR: r.r = 4309; break;
+    case kPentaxKS1:
+    case kPentaxKS2: r.r = 5491; break;
+    case kPentaxKP: fourteen(dng_rect(28, 54, 4060, 6082)); break;
+    case kPentax645D: fourteen(dng_rect(29, 48, 5531, 7376)); break;
+    case kPentax645Z: fourteen(dng_rect(8, 58, 6200, 8314)); break;
+    default: break;
+  }
+  return layout;
+}
+
+uint32_t PhaseOf(uint32_t code) {
+  if (code == kPentaxK20D || In(code, kPentaxK5, kPentaxK7) || code == kPentaxKX || code == kPentaxKR) return 2;
+  if (code == kPentax645D) return 0;
+  return 1;
+}
+
+double BaselineExposure(uint32_t code, bool dynamicRange, uint32_t iso) {
+  double stops = In(code, kPentaxK20D, kPentax645Z) && dynamicRange ? 1 : 0;
+  if (code == kPentaxK1 || code == kPentaxK1MarkII) {
+    if (iso >= 204800) {
+      stops -= 1;
+    } else if (iso >= 102400) {
+      stops -= 0.5;
+    }
+  } else if (code == kPentaxKP) {
+    if (iso >= 25601) {
+      stops -= 1;
+    } else if (iso >= 3201) {
+      stops -= 0.33;
+    }
+  }
+  return stops;
+}
+
+/// The maker note's JPEG, and the two directories after the first.
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_info& info,
+                 const zv_shared& shared) {
+  if (!host.fReadPreviews) return false;
+  enum : uint32_t { kNote = 1, kFirstChained = 2, kSecondChained = 3 };
+  const zv_preview_options fitting{.fScanForHeader = true, .fMustFitShape = true};
+  const zv_preview_options scanning{.fScanForHeader = true};
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  const zv_block& block = shared.fMakerNotePreview;
+  zv_ifd note;
+  if (block.fOffset != 0 && block.fCount != 0) {
+    note.fTileOffsetsTag = note.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
+    note.fTileOffset[0] = block.fOffset;
+    note.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(block.fCount, UINT32_MAX));
+    choice.Add(kNote, ReadPreviewFromIFD(host, negative, stream, note, fitting));
+  }
+  std::array<std::optional<zv_ifd>, 2> chained;
+  for (size_t i = 0; i < chained.size() && i < info.fChainedIFD.size(); ++i) {
+    chained[i] = static_cast<const zv_ifd&>(*info.fChainedIFD[i]);
+    choice.Add(kFirstChained + uint32_t(i),
+               ReadPreviewFromIFD(host, negative, stream, *chained[i], i == 0 ? fitting : scanning));
+  }
+  switch (choice.Best().value_or(0)) {
+    case kNote: return ReadEmbeddedPreview(host, negative, stream, note, fitting);
+    case kFirstChained: return ReadEmbeddedPreview(host, negative, stream, *chained[0], fitting);
+    case kSecondChained: return ReadEmbeddedPreview(host, negative, stream, *chained[1], scanning);
+    default: return false;
+  }
+}
+
+bool IsGrey(const dng_vector& neutral) {
+  return neutral.Count() == 3 && neutral[1] != 0 && std::abs(neutral[0] / neutral[1] - 1) <= 0.001 &&
+         std::abs(neutral[2] / neutral[1] - 1) <= 0.001;
+}
+
+/// These bodies record a grey neutral when their balance is already in the data: the balance of daylight then moves
+/// into the analog balance.
+void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, uint32_t code) {
+  if (!In(code, kPentaxK3, kPentaxK5IIS) || !IsGrey(shared.fAsShotNeutral)) return;
+  const auto spec = negative.MakeColorSpec(dng_camera_profile_id{});
+  spec->SetWhite(DefaultWhiteBalanceXY());
+  const dng_vector white = spec->CameraWhite();
+  dng_vector balance(white.Count());
+  for (uint32_t i = 0; i < white.Count(); ++i) balance[i] = white[i] > 0 ? 1 / white[i] : 1;
+  negative.SetAnalogBalance(balance);
+  negative.Facts().fNeutralInAnalogBalance = true;
+}
+
+uint32_t WhiteLevel(zv_host& host, uint32_t code, const zv_pentax_values& pentax, const dng_image& image) {
+  const uint32_t recorded = pentax.fWhiteLevel;
+  const auto belowOr = [&](uint32_t cap) { return recorded != 0 && recorded < cap ? recorded : cap; };
+  if (In(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
+    return EstimateWhiteLevel(host, image, image.Bounds(),
+                              {.fMinimum = 3950, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 4095});
+  }
+  if (In(code, kPentaxK1, kPentaxK5IIS) || code == kPentaxK70) return belowOr(16315);
+  if (In(code, kPentaxKR, kPentaxKS2)) return belowOr(4095);
+  if (In(code, kPentaxKP, kPentax645Z)) return recorded != 0 ? recorded : 16383;
+  return 4095;
+}
+
+/// Decodes one frame through its directory, as the model stores it.
+void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, const zv_pentax_values& pentax,
+               uint32_t bits, dng_image& image) {
+  if (ifd.fCompression == kCompressionPentax) {
+    ReadPentaxCompressed(host, stream, ifd, pentax.fHuffman, image, bits);
+    return;
+  }
+  if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;
+  if (In(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
+  if (code == kPentaxKS1 || code == kPentaxKS2) {
+    stream.SetReadPosition(ifd.fTileOffset[0]);
+    UnpackPacked12(host, stream, image, 0, 0);
+    return;
+  }
+  ifd.ReadImage(host, stream, image);
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.empty()) return nullptr;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const uint32_t code = shared.fCameraCode;
+  if (!IsPentaxCode(code)) return nullptr;
+  const zv_pentax_values& pentax = shared.fPentax;
+  const dng_rect crop = CropArea(pentax);
+  if (crop.t >= crop.b || crop.l >= crop.r) return nullptr;
+  const size_t frameCount = pentax.fPixelShift ? kFrames : 1;
+  if (info.fIFD.size() < frameCount) return nullptr;
+  for (size_t f = 0; f < frameCount; ++f) {
+    if (!IsFrame(*info.fIFD[f], crop)) return nullptr;
+  }
+  std::array<zv_ifd, kFrames> frames;
+  for (size_t f = 0; f < frameCount; ++f) frames[f] = static_cast<const zv_ifd&>(*info.fIFD[f]);
+  zv_ifd& first = frames[0];
+  const dng_point size = CheckedRawSize(first, stream);
+  for (size_t f = 1; f < frameCount; ++f) {
+    RequireFormat(CheckedRawSize(frames[f], stream) == size, "Pixel-shift frames of unequal sizes");
+  }
+  const Layout layout = LayoutOf(code, size.v, size.h);
+  const dng_rect& active = layout.fActive;
+  if (active.IsEmpty() || active.r > size.h || active.b > size.v || !active.Contains(crop)) return nullptr;
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  for (size_t f = 0; f < frameCount; ++f) {
+    if (code == kPentaxIstD) frames[f].fBitsPerSample[0] = 16;
+    if (In(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
+      frames[f].fCompression = kCompressionNone;
+    }
+  }
+  negative->SetDefaultCropOrigin(uint32_t(crop.l - active.l), uint32_t(crop.t - active.t));
+  negative->SetDefaultCropSize(uint32_t(crop.W()), uint32_t(crop.H()));
+  RequireCropWithin(*negative, active.Size());
+  const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
+  negative->SetBaselineExposure(BaselineExposure(code, pentax.fDynamicRange, iso));
+  SetBaseOrientation(*negative, info);
+  if (ReadPreview(host, *negative, stream, info, shared)) return negative;
+  BalanceGreyNeutral(*negative, shared, code);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  std::array<std::unique_ptr<dng_image>, kFrames> images;
+  for (size_t f = 0; f < frameCount; ++f) {
+    images[f] = MakeStage1Image(host, size);
+    ReadFrame(host, stream, frames[f], code, pentax, layout.fBits, *images[f]);
+  }
+  negative->SetActiveArea(active);
+  const auto& black = pentax.fBlackLevels;
+  negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
+  negative->SetWhiteLevel(WhiteLevel(host, code, pentax, *images[0]));
+  if (!pentax.fPixelShift) {
+    negative->AdoptStage1Image(std::move(images[0]));
+    negative->SetBayerMosaic(PhaseOf(code));
+    return negative;
+  }
+  auto merged = MakeStage1Image(host, size, 3);
+  MergePentaxPixelShift(
+      host, {.fFrames = {images[0].get(), images[1].get(), images[2].get(), images[3].get()}, .fOutput = merged.get()});
+  negative->SetColorChannels(3);
+  negative->SetColorKeys(0, 1, 2);
+  negative->AdoptStage1Image(std::move(merged));
+  return negative;
+}

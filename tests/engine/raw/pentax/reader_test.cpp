@@ -1,0 +1,307 @@
+#include "raw/pentax/reader.h"
+
+#include <gtest/gtest.h>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
+#include "negative/tiff/engine_ifd.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/pentax/compressed.h"
+#include "support/images.h"
+#include "support/pef_files.h"
+#include "support/raises.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 70;
+constexpr uint32_t kHeight = 44;
+
+zv_pentax_values::Huffman DescriptionOf(const std::optional<test::PentaxCodes>& codes) {
+  zv_pentax_values::Huffman huffman;
+  if (!codes) return huffman;
+  huffman.fKind = codes->fKind;
+  huffman.fHeader = {codes->fFirstPredictor, 1};
+  huffman.fCount = static_cast<uint32_t>(codes->fLengths.size());
+  // Canonical codes in the order of the symbols, left-aligned in 12 bits, as the encoder gives them.
+  uint32_t code = 0;
+  for (uint32_t length = 1; length <= 16; ++length) {
+    for (size_t j = 0; j < codes->fLengths.size(); ++j) {
+      if (codes->fLengths[j] != length) continue;
+      huffman.fCodes[j] = static_cast<uint16_t>(code++ << (12 - length));
+      huffman.fLengths[j] = static_cast<uint8_t>(length);
+    }
+    code <<= 1;
+  }
+  return huffman;
+}
+
+std::vector<uint16_t> Decoded(const test::Bytes& bytes, uint32_t width, uint32_t height,
+                              const zv_pentax_values::Huffman& huffman, uint32_t bits) {
+  zv_host host;
+  dng_stream stream(bytes);
+  zv_ifd ifd;
+  ifd.fTileOffset[0] = 0;
+  auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
+  ReadPentaxCompressed(host, stream, ifd, huffman, *image, bits);
+  std::vector<uint16_t> samples(size_t{width} * height);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
+  image->Get(buffer);
+  return samples;
+}
+
+TEST(ReadPentaxCompressed, DecodesTheBuiltInTableAndTheCamerasCodes) {
+  struct Case {
+    const char* fName;
+    std::optional<test::PentaxCodes> fCodes;
+    uint32_t fBits;
+  };
+  test::PentaxCodes started = test::CameraCodes(1);
+  started.fFirstPredictor = 1000;
+  const Case cases[] = {{"built-in", std::nullopt, 12},
+                        {"camera's 13 codes", test::CameraCodes(1), 12},
+                        {"first predictor", started, 12},
+                        {"camera's 15 codes", test::CameraCodes(3), 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const test::Mosaic mosaic = test::SceneMosaic(67, 41, uint16_t((1 << c.fBits) - 1));
+    const test::Bytes bytes = test::EncodePentaxHuffman(mosaic, c.fCodes);
+    EXPECT_TRUE(Decoded(bytes, 67, 41, DescriptionOf(c.fCodes), c.fBits) == mosaic.fSamples);
+  }
+}
+
+TEST(ReadPentaxCompressed, RefusesBadDescriptionsAndData) {
+  const test::Mosaic mosaic = test::SceneMosaic(16, 8, 4095);
+  const test::Bytes bytes = test::EncodePentaxHuffman(mosaic, test::CameraCodes(1));
+  const auto decodeWith = [&](auto change) {
+    zv_pentax_values::Huffman huffman = DescriptionOf(test::CameraCodes(1));
+    change(huffman);
+    return Decoded(bytes, 16, 8, huffman, 12);
+  };
+  // A length above 12 would shift the code the wrong way.
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](auto& h) { h.fLengths[12] = 13; }));
+  // Two symbols with one code, and a code within another's.
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](auto& h) { h.fCodes[1] = h.fCodes[0]; }));
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](auto& h) {
+                  h.fLengths[0] = 1;
+                  h.fCodes[0] = 0;
+                }));
+  // Thirteen codes of 12 bits each take more nodes than the tree has.
+  EXPECT_RAISES(kErrorBadFormat, decodeWith([](auto& h) {
+                  for (uint32_t j = 0; j < 13; ++j) {
+                    h.fLengths[j] = 12;
+                    h.fCodes[j] = static_cast<uint16_t>(j * 0x155);
+                  }
+                }));
+  // Bits that lead to no symbol: the camera's codes leave the longest prefix of ones unused.
+  const test::Bytes ones(64, 0xFF);
+  EXPECT_RAISES(kErrorBadFormat, Decoded(ones, 16, 8, DescriptionOf(test::CameraCodes(1)), 12));
+  const test::Bytes cut(bytes.begin(), bytes.begin() + 20);
+  EXPECT_RAISES(kErrorEndOfFile, Decoded(cut, 16, 8, DescriptionOf(test::CameraCodes(1)), 12));
+  // Codes and lengths all zero mean the built-in table.
+  const test::Bytes builtIn = test::EncodePentaxHuffman(mosaic, std::nullopt);
+  zv_pentax_values::Huffman empty;
+  empty.fHeader = {0, 1};
+  EXPECT_TRUE(Decoded(builtIn, 16, 8, empty, 12) == mosaic.fSamples);
+}
+
+void Prepare(zv_info& info, uint32_t code = camera::kPentaxIstD) { test::SharedOf(info).fCameraCode = code; }
+
+test::PefOptions Options(const test::Mosaic& mosaic) {
+  test::PefOptions options;
+  options.fFrames = {mosaic};
+  return options;
+}
+
+TEST(ReadPentax, ReadsHuffmanCodedFilesAsLibRawDoes) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  for (const bool cameraCodes : {false, true}) {
+    SCOPED_TRACE(cameraCodes ? "camera's codes" : "built-in table");
+    test::PefOptions options = Options(mosaic);
+    if (cameraCodes) options.fCodes = test::CameraCodes(1);
+    const test::Bytes file = test::MakePEF(options);
+    const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info); });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 4, kHeight - 2, kWidth - 2));
+    EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+    const auto* linearization = read.fNegative->GetLinearizationInfo();
+    ASSERT_TRUE(linearization);
+    EXPECT_EQ(linearization->fBlackLevel[0][1][0], 65);
+
+    // LibRaw decodes only the files that carry their codes.
+    if (cameraCodes) {
+      const test::JudgedRaw judged = test::LibRawSamples(file);
+      EXPECT_EQ(judged.fWidth, kWidth);
+      EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
+    }
+  }
+}
+
+TEST(ReadPentax, ReadsTheUncompressedLayoutsOfTheModels) {
+  struct Case {
+    const char* fName;
+    uint32_t fCode;
+    uint32_t fWidth;
+    test::PefData fData;
+    uint32_t fWhite;          ///< Recorded.
+    uint32_t fExpectedWhite;  ///< Given.
+    dng_rect fActive;
+  };
+  const Case cases[] = {
+      {"K-5, a white above the cap", camera::kPentaxK5, 4960, test::PefData::kUncompressed, 16400, 16315,
+       dng_rect(0, 0, 12, 4960)},
+      {"K-5, no white", camera::kPentaxK5, 4970, test::PefData::kUncompressed, 0, 16315, dng_rect(0, 0, 12, 4960)},
+      {"K-5 II, a white below the cap", camera::kPentaxK5II, 4962, test::PefData::kUncompressed, 16000, 16000,
+       dng_rect(0, 10, 12, 4960)},
+      {"*ist D, PackBits", camera::kPentaxIstD, 40, test::PefData::kPackBits, 0, 4095, dng_rect(0, 0, 12, 40)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const uint32_t height = uint32_t(std::max(c.fActive.b, 12));
+    const test::Mosaic mosaic = test::SceneMosaic(c.fWidth, height, 16383);
+    test::PefOptions options = Options(mosaic);
+    options.fData = c.fData;
+    options.fWhite = c.fWhite;
+    options.fCrop = {uint16_t(c.fActive.t + 2), uint16_t(c.fActive.l + 4), uint16_t(c.fActive.b - 2),
+                     uint16_t(c.fActive.r - 2)};
+    const auto read = test::ReadRaw(test::MakePEF(options), ReadPentax, [&](zv_info& info) { Prepare(info, c.fCode); });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), c.fExpectedWhite);
+    EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, c.fActive);
+    // The crop is counted from the active area.
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 4, c.fActive.H() - 2, c.fActive.W() - 2));
+  }
+}
+
+TEST(ReadPentax, UnpacksTheTwelveBitSamplesOfTheKS1) {
+  constexpr uint32_t width = 5492;
+  const test::Mosaic mosaic = test::SceneMosaic(width, 6, 4095);
+  // Two samples to three bytes, low bits first, as UnpackPacked12 reads them.
+  test::Bytes packed;
+  for (size_t i = 0; i < mosaic.fSamples.size(); i += 2) {
+    const uint32_t a = mosaic.fSamples[i], b = mosaic.fSamples[i + 1];
+    packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
+  }
+  test::PefOptions options = Options(test::Mosaic{width, 6, std::vector<uint16_t>(packed.size() / 2)});
+  options.fData = test::PefData::kUncompressed;
+  options.fCrop = {0, 0, 6, 5491};
+  test::Bytes file = test::MakePEF(options);
+  // The words stand first in the file; the packed samples take their place.
+  std::ranges::copy(packed, file.begin() + 8);
+  const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxKS1); });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+}
+
+TEST(ReadPentax, MergesTheFourFramesOfAPixelShiftCapture) {
+  std::vector<test::Mosaic> frames;
+  for (uint32_t f = 0; f < 4; ++f) frames.push_back(test::SceneMosaic(kWidth, kHeight, 4095, 10 + f));
+  for (const test::PefData data : {test::PefData::kHuffman, test::PefData::kUncompressed}) {
+    SCOPED_TRACE(data == test::PefData::kHuffman ? "Huffman" : "uncompressed");
+    test::PefOptions options = Options(frames[0]);
+    options.fFrames = frames;
+    options.fData = data;
+    options.fCodes = test::CameraCodes(1);
+    const test::Bytes file = test::MakePEF(options);
+    zv_host host;
+    const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info); }, &host);
+    ASSERT_TRUE(read.fNegative);
+    ASSERT_EQ(read.fNegative->Stage1Image()->Planes(), 3u);
+    EXPECT_FALSE(read.fNegative->GetMosaicInfo() && read.fNegative->GetMosaicInfo()->IsColorFilterArray());
+    const test::Pixels merged(*read.fNegative->Stage1Image());
+    // The frame that saw each colour, one row or column on, repeating the last.
+    const auto seen = [&](uint32_t f, uint32_t row, uint32_t col) {
+      const uint32_t r = std::min(row + (f == 1 || f == 2 ? 1 : 0), kHeight - 1);
+      const uint32_t c = std::min(col + (f == 2 || f == 3 ? 1 : 0), kWidth - 1);
+      return int32_t{frames[f].At(r, c)};
+    };
+    bool same = true;
+    for (uint32_t row = 0; row < kHeight; ++row) {
+      for (uint32_t col = 0; col < kWidth; ++col) {
+        const uint32_t red = (row & 1) != 0 ? ((col & 1) != 0 ? 2 : 1) : ((col & 1) != 0 ? 3 : 0);
+        const int32_t green = (seen((red + 1) % 4, row, col) + seen((red + 3) % 4, row, col)) / 2;
+        same = same && merged.Level16(int32_t(row), int32_t(col), 0) == seen(red, row, col) &&
+               merged.Level16(int32_t(row), int32_t(col), 1) == green &&
+               merged.Level16(int32_t(row), int32_t(col), 2) == seen((red + 2) % 4, row, col);
+      }
+    }
+    EXPECT_TRUE(same);
+    // LibRaw reads the first frame alone.
+    if (data == test::PefData::kHuffman) {
+      EXPECT_TRUE(test::LibRawSamples(file).fSamples == frames[0].fSamples);
+    }
+  }
+}
+
+TEST(ReadPentax, RefusesFramesOfUnequalSizes) {
+  std::vector<test::Mosaic> frames(4, test::SceneMosaic(kWidth, kHeight, 4095));
+  test::PefOptions options = Options(frames[0]);
+  options.fFrames = frames;
+  options.fFrames[3] = test::SceneMosaic(kWidth + 2, kHeight, 4095);
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(test::MakePEF(options), ReadPentax, [](zv_info& i) { Prepare(i); }));
+}
+
+TEST(ReadPentax, TakesOnlyPentaxMosaicsWhoseCropFits) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  const auto readsWith = [&](auto change, uint32_t code = camera::kPentaxIstD) {
+    test::PefOptions options = Options(mosaic);
+    change(options);
+    return test::ReadRaw(test::MakePEF(options), ReadPentax, [&](zv_info& info) { Prepare(info, code); }).fNegative !=
+           nullptr;
+  };
+  const auto same = [](test::PefOptions&) {};
+  EXPECT_TRUE(readsWith(same));
+  EXPECT_TRUE(readsWith(same, camera::kSamsungGX1S));
+  EXPECT_FALSE(readsWith(same, camera::kOlympusE10));
+  EXPECT_FALSE(readsWith([](test::PefOptions& o) { o.fCrop = {10, 10, 10, 20}; }));
+  EXPECT_FALSE(readsWith([](test::PefOptions& o) { o.fCrop = {0, 0, kHeight, kWidth + 1}; }));
+  // A K10D's active area is wider than this raw.
+  EXPECT_FALSE(readsWith(same, camera::kPentaxK10D));
+}
+
+TEST(ReadPentax, PlacesTheK1CropAndSetsTheExposureOfItsRangeAndSpeeds) {
+  // Only the description is read: the directory may claim the size of the camera's raw.
+  const auto read = [](uint32_t code, uint32_t width, bool range, uint32_t iso) {
+    test::PefOptions options = Options(test::SceneMosaic(16, 8, 4095));
+    options.fClaimedWidth = width;
+    options.fClaimedHeight = 4952;
+    options.fDynamicRange = range;
+    options.fCrop = {30, 60, 3200, 4800};
+    zv_host host;
+    host.SetNeedsImage(false);
+    // Above what the EXIF record's 16 bits hold.
+    const auto prepare = [&](zv_info& info) {
+      Prepare(info, code);
+      info.fExif->fISOSpeedRatings[0] = iso;
+    };
+    return test::ReadRaw(test::MakePEF(options), ReadPentax, prepare, &host).fNegative;
+  };
+  struct Case {
+    uint32_t fCode;
+    uint32_t fWidth;
+    bool fRange;
+    uint32_t fISO;
+    double fBaseline;
+  };
+  const Case cases[] = {{camera::kPentaxK1, 7392, true, 100, 1},        {camera::kPentaxK1, 7392, false, 102400, -0.5},
+                        {camera::kPentaxK1, 4820, true, 204800, 0},     {camera::kPentaxKP, 6090, false, 3200, 0},
+                        {camera::kPentaxKP, 6090, false, 25600, -0.33}, {camera::kPentaxKP, 6090, true, 51200, 0},
+                        {camera::kPentaxIstD, 4820, true, 100, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fCode << " at ISO " << c.fISO);
+    const auto negative = read(c.fCode, c.fWidth, c.fRange, c.fISO);
+    ASSERT_TRUE(negative);
+    EXPECT_NEAR(negative->BaselineExposure(), c.fBaseline, 1e-9);
+  }
+  // The crop is counted from the active area that the width chooses.
+  EXPECT_EQ(read(camera::kPentaxK1, 7392, false, 100)->DefaultCropArea(), dng_rect(12, 54, 3182, 4794));
+  EXPECT_EQ(read(camera::kPentaxK1, 4820, false, 100)->DefaultCropArea(), dng_rect(2, 46, 3172, 4786));
+}
+
+}  // namespace
