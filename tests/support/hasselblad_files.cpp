@@ -31,6 +31,23 @@ Bytes CalibrationBlock(const HasselbladPicture& picture) {
   Put16(block, 80, 10);
   for (size_t i = 0; i < 3; ++i) Put16(block, 82 + 2 * i, picture.fGains[i]);
   Put32(block, 188, picture.fExposureGain);
+  Put16(block, 48, picture.fNoiseStripColumns[0]);
+  Put16(block, 58, picture.fNoiseStripColumns[1]);
+  if (!picture.fDiffusion.empty()) {
+    block[41] = static_cast<uint8_t>(picture.fDiffusionShift);
+    for (size_t i = 0; i < 4; ++i) Put16(block, 200 + 2 * i, static_cast<uint16_t>(picture.fDiffusionStrengths[i]));
+    size_t at = block.size();
+    Put32(block, 96, static_cast<uint32_t>(at));
+    if (picture.fCalibrationFormat >= 30) {
+      block.resize(at + 16);
+      for (size_t i = 0; i < 4; ++i) Put32(block, at + 4 * i, picture.fDiffusionHeader[i]);
+      at += picture.fDiffusionHeader[2];
+    }
+    block.resize(at + 2 * picture.fDiffusion.size());
+    for (size_t i = 0; i < picture.fDiffusion.size(); ++i) {
+      Put16(block, at + 2 * i, static_cast<uint16_t>(picture.fDiffusion[i]));
+    }
+  }
   if (!picture.fBadColumns.empty()) {
     Put32(block, 108, static_cast<uint32_t>(block.size()));
     block.resize(block.size() + 2 + 8 * picture.fBadColumns.size());
@@ -55,9 +72,15 @@ Bytes CalibrationBlock(const HasselbladPicture& picture) {
 Bytes MakerNote(const HasselbladPicture& picture, uint32_t offset) {
   TiffDirectory note;
   note.Set(17, kTypeLong, {1.0 * picture.fModelCode})
-      .Set(19, kTypeLong, {1.0 * picture.fFlags})
+      .Set(19, kTypeLong, {1.0 * uint32_t(picture.fFlags), 1.0 * uint32_t(picture.fFlags >> 32)})
       .Set(22, kTypeLong, {1.0 * picture.fCoating});
   if (picture.fCalibration) note.SetBytes(25, kTypeUndefined, CalibrationBlock(picture));
+  if (!picture.fNoiseStrip.empty()) {
+    Bytes strip(2 * picture.fNoiseStrip.size());
+    for (size_t i = 0; i < picture.fNoiseStrip.size(); ++i) Put16(strip, 2 * i, picture.fNoiseStrip[i]);
+    note.SetBytes(26, kTypeUndefined, strip);
+    note.Set(27, kTypeShort, {1.0 * picture.fNoiseStripRows, 1.0 * picture.fNoiseStripWidth});
+  }
   if (!picture.fSeam.empty()) note.Set(41, kTypeSRational, picture.fSeam);
   return note.Encode(offset, false);
 }

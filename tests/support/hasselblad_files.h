@@ -19,7 +19,7 @@ struct HasselbladPicture {
   std::vector<uint16_t> fSamples;  ///< Row by row.
   uint32_t fModelCode = 9;
   uint32_t fCoating = 4;
-  uint32_t fFlags = 0;
+  uint64_t fFlags = 0;
   bool fCalibration = true;
   uint32_t fCalibrationFormat = 4;
   uint32_t fCalibrationWidth = 0;  ///< The width that the calibration gives; 0 for the image's.
@@ -38,6 +38,18 @@ struct HasselbladPicture {
   /// The colour shading: kind, horizontal and vertical span, grid columns and rows, then four levels a point; none
   /// when empty.
   std::vector<uint16_t> fShading;
+  /// The diffusion table: its rows of signed values as stored, the header of four values that calibrations of format
+  /// 30 on put before them, the shift of their unit and the four strengths of the non-linearity. None when empty.
+  std::vector<int16_t> fDiffusion;
+  std::array<uint32_t, 4> fDiffusionHeader = {0, 0, 16, 10};
+  uint32_t fDiffusionShift = 0;
+  std::array<int16_t, 4> fDiffusionStrengths{};
+  /// The masked strip beside the image: its samples row by row, its size, and the two column bases of the
+  /// calibration that place the image's columns in it. None when empty.
+  std::vector<uint16_t> fNoiseStrip;
+  uint32_t fNoiseStripRows = 0;
+  uint32_t fNoiseStripWidth = 0;
+  std::array<uint16_t, 2> fNoiseStripColumns{};
   /// The seam correction's values; none when empty.
   std::vector<double> fSeam;
   uint32_t fRawSubFileType = 0;  ///< Of the directory of samples.

@@ -14,6 +14,7 @@
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/file_info.h"
+#include "raw/hasselblad/private_opcodes.h"
 #include "stages/stitch/tile_stitch.h"
 
 namespace {
@@ -27,7 +28,9 @@ constexpr long kSeamKindCurves = 2;
 constexpr long kSeamKindRows = 3;
 constexpr uint32_t kFirstFormatWithGains = 30;
 constexpr uint32_t kBadColumnKindIgnored = 4;
+constexpr uint64_t kFlagDarkMeans = uint64_t{1} << 1;
 constexpr uint64_t kFlagNoShading = uint64_t{1} << 13;
+constexpr uint64_t kFlagSpecialRange = uint64_t{1} << 32;
 constexpr uint64_t kFlagsNoBadColumns = (uint64_t{1} << 14) | (uint64_t{1} << 29);
 
 int32_t SeamColumn(uint32_t modelCode) {
@@ -38,12 +41,127 @@ int32_t SeamColumn(uint32_t modelCode) {
   }
 }
 
+/// The first column of the noise strip that lies in the dark, from which its means are taken; 0 for none.
+int32_t DarkColumn(uint32_t modelCode) {
+  switch (modelCode) {
+    case 8: return 6626;
+    case 9: return 7346;
+    default: return 0;
+  }
+}
+
 dng_area_spec Area(const dng_rect& rect, uint32_t pitch) {
   dng_area_spec spec;
   spec.fArea = rect;
   spec.fRowPitch = pitch;
   spec.fColPitch = pitch;
   return spec;
+}
+
+constexpr uint64_t kDiffusionShiftOffset = 41;
+constexpr uint64_t kDiffusionOffset = 96;
+constexpr uint64_t kDiffusionStrengthsOffset = 200;
+constexpr uint32_t kFirstFormatWithWeightRows = 20;
+constexpr uint32_t kFirstFormatWithTableHeader = 30;
+constexpr uint32_t kCheckedHeaderFormat = 30;
+constexpr uint32_t kHeaderRowSize = 10;
+
+using DiffusionRow = dng_opcode_HasselbladDiffusion::RowRecord;
+
+/// The rows of the older tables: the weights of the neighbours above, to the right and below, and the centre
+/// weight of each half, which a row shares with the next.
+void ReadOlderDiffusionRows(dng_stream& block, double h, std::vector<DiffusionRow>& rows) {
+  const size_t count = rows.size();
+  std::vector<float> even(count + 1);
+  std::vector<float> odd(count + 1);
+  for (size_t r = 0; r < count; ++r) {
+    std::array<float, 15> v{};
+    for (float& value : v) value = static_cast<float>(block.Get_int16() * h);
+    DiffusionRow& e = rows[r];
+    e[1] = v[0];
+    even[r] = v[2];
+    e[4] = v[3];
+    e[5] = v[4];
+    e[11] = v[5];
+    odd[r] = v[7];
+    e[14] = v[8];
+    e[15] = v[9];
+    e[6] = v[10];
+    e[16] = v[11];
+    e[2] = e[12] = e[4];
+    e[9] = e[6];
+    e[19] = e[16];
+  }
+  even[count] = even[count - 1];
+  odd[count] = odd[count - 1];
+  for (size_t r = 0; r < count; ++r) {
+    DiffusionRow& e = rows[r];
+    if (r % 2 == 0) {
+      e[3] = even[r];
+      e[13] = (odd[r + 1] + even[r]) / 2;
+    } else {
+      e[13] = odd[r];
+      e[3] = (even[r + 1] + odd[r]) / 2;
+    }
+  }
+}
+
+/// The rows of the newer tables, which give a slope for the neighbours to the left and right too.
+void ReadDiffusionRows(dng_stream& block, double h, std::vector<DiffusionRow>& rows) {
+  constexpr std::array<size_t, 10> kEntries = {1, 5, 11, 15, 6, 16, 2, 12, 7, 17};
+  for (DiffusionRow& e : rows) {
+    for (const size_t entry : kEntries) e[entry] = static_cast<float>(block.Get_int16() * h);
+    e[4] = e[2];
+    e[14] = e[12];
+    e[9] = e[6];
+    e[19] = e[16];
+    e[8] = e[7];
+    e[18] = e[17];
+    e[3] = e[13] = 1;
+  }
+}
+
+/// The charge that leaks between neighbours, as weights for each row of the image. A table that does not fit within
+/// the block gives none.
+void AddDiffusion(dng_stream& block, uint32_t offset, uint32_t format, dng_point size, zv_negative& negative) {
+  block.SetReadPosition(kDiffusionShiftOffset);
+  const double h = std::ldexp(1.0, -(block.Get_uint8() % 32));
+  block.SetReadPosition(kDiffusionStrengthsOffset);
+  std::array<double, 4> strengths{};
+  for (double& strength : strengths) strength = block.Get_int16();
+
+  uint64_t start = offset;
+  if (format >= kFirstFormatWithTableHeader) {
+    if (uint64_t{offset} + 16 > block.Length()) return;
+    block.SetReadPosition(offset);
+    std::array<uint32_t, 4> header{};
+    for (uint32_t& value : header) value = block.Get_uint32();
+    RequireFormat(format != kCheckedHeaderFormat || header[3] == kHeaderRowSize, "Bad diffusion table");
+    start += header[2];
+  }
+  const bool older = format < kFirstFormatWithWeightRows;
+  const uint64_t rowBytes = older ? 30 : 20;
+  if (start + rowBytes * uint64_t(size.v) > block.Length()) return;
+  std::vector<DiffusionRow> rows(size_t(size.v), DiffusionRow{});
+  block.SetReadPosition(start);
+  if (older) {
+    ReadOlderDiffusionRows(block, h, rows);
+  } else {
+    ReadDiffusionRows(block, h, rows);
+  }
+  const auto slopeUnit = static_cast<float>(std::ldexp(1.0, -17));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    DiffusionRow& e = rows[r];
+    e[0] = static_cast<float>(strengths[2 * (r % 2)] * h);
+    e[10] = static_cast<float>(strengths[2 * (r % 2) + 1] * h);
+    for (const size_t i : {6, 7, 8, 9, 16, 17, 18, 19}) e[i] *= slopeUnit;
+    // So that for the odd columns each slope acts on the column before.
+    e[11] -= e[16];
+    e[12] -= e[17];
+    e[14] -= e[18];
+    e[15] -= e[19];
+  }
+  negative.OpcodeList1().Append(std::make_unique<dng_opcode_HasselbladDiffusion>(std::move(rows)));
 }
 
 /// Evens out the colour shading of the sensor: four maps, one for each colour of the 2 x 2 cell, centred on the
@@ -129,42 +247,6 @@ void AddSeamSteps(const std::array<double, 4>& steps, const dng_rect& crop, int3
   }
 }
 
-/// A step that depends on the level, and fades out towards the highlights.
-void AddSeamCurves(const std::array<double, 3>& c, const dng_rect& left, const dng_rect& right, zv_negative& negative) {
-  constexpr uint32_t kLevels = 65536;
-  constexpr uint32_t kFirstUnchanged = 2048;
-  std::vector<uint16_t> leftTable(kLevels);
-  std::vector<uint16_t> rightTable(kLevels);
-  const auto level = [](double value) { return static_cast<uint16_t>(std::clamp(std::round(value), 0.0, 65535.0)); };
-  for (uint32_t m = 0; m < kLevels; ++m) {
-    if (m >= kFirstUnchanged) {
-      leftTable[m] = rightTable[m] = static_cast<uint16_t>(m);
-      continue;
-    }
-    const double x = m;
-    const double offset = (c[2] * x * x + c[1] * x + c[0]) / 2;
-    const double weight = x * x * std::ldexp(1.0, -22);
-    leftTable[m] = level((x - offset) * (1 - weight) + weight * x);
-    rightTable[m] = level((x + offset) * (1 - weight) + weight * x);
-  }
-  negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapTable>(Area(left, 1), leftTable));
-  negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapTable>(Area(right, 1), rightTable));
-}
-
-/// A step that changes along the seam, as a polynomial in the row.
-void AddSeamRows(const std::array<double, 3>& c, const dng_rect& left, const dng_rect& right, zv_negative& negative) {
-  std::vector<float> lower;
-  std::vector<float> upper;
-  for (int32_t y = left.t; y < left.b; ++y) {
-    const double v = c[0] + c[1] * y + c[2] * double(y) * y;
-    lower.push_back(static_cast<float>(-v / 2));
-    upper.push_back(static_cast<float>(v / 2));
-  }
-  using DeltaPerRow = dng_per_line_opcode_of<kOpcodeDeltaPerRow>;
-  negative.OpcodeList1().Append(std::make_unique<DeltaPerRow>(Area(left, 1), std::move(lower)));
-  negative.OpcodeList1().Append(std::make_unique<DeltaPerRow>(Area(right, 1), std::move(upper)));
-}
-
 /// The step between the two halves of a stitched sensor, as the camera measured it. An unknown kind or a degree
 /// above 2 gives nothing.
 void AddSeamCorrection(dng_stream& file, uint64_t position, const dng_rect& crop, int32_t seam, zv_negative& negative) {
@@ -193,10 +275,71 @@ void AddSeamCorrection(dng_stream& file, uint64_t position, const dng_rect& crop
   const dng_rect left(crop.t, crop.l, crop.b, seam);
   const dng_rect right(crop.t, seam, crop.b, crop.r);
   if (kind == kSeamKindCurves) {
-    AddSeamCurves(coefficients, left, right, negative);
+    AppendSeamCurve(negative.OpcodeList1(), coefficients, left, right);
   } else {
-    AddSeamRows(coefficients, left, right, negative);
+    AppendSeamRows(negative.OpcodeList1(), coefficients, crop.t, left, right);
   }
+}
+
+/// The noise of the sensor, as the deviation of the samples of the masked strip that lie under the image's columns,
+/// less the means of its dark columns where the camera asks for them; 1 where there is no such strip.
+double NoiseStripSigma(dng_stream& stream, const zv_hasselblad_values& values, int32_t width) {
+  constexpr uint32_t kSkippedRows = 4;
+  constexpr uint32_t kUnusedRows = 2;  ///< At the end of what is read.
+  const auto [rows, rowLength] = values.fNoiseStripSize;
+  if (values.fNoiseStrip == 0 || rows < kSkippedRows + kUnusedRows + 1 || int64_t{rowLength} < width) return 1;
+  const uint64_t start = values.fNoiseStrip + uint64_t{kSkippedRows} * rowLength * 2;
+  const uint64_t count = uint64_t{rows - kSkippedRows} * rowLength;
+  // A strip that the file does not hold whole is no measure.
+  if (start > stream.Length() || count * 2 > stream.Length() - start) return 1;
+  std::vector<uint16_t> samples(count);
+  stream.SetReadPosition(start);
+  for (uint16_t& sample : samples) sample = stream.Get_uint16();
+  const uint32_t used = rows - kSkippedRows - kUnusedRows;
+  const auto at = [&](uint32_t row, int64_t col) { return double(samples[size_t{row} * rowLength + size_t(col)]); };
+
+  std::array<double, 2> darkMeans{};
+  const int32_t dark = DarkColumn(values.fModelCode);
+  if ((values.fFlags & kFlagDarkMeans) != 0 && dark != 0) {
+    for (int32_t parity = 0; parity < 2; ++parity) {
+      double sum = 0;
+      uint64_t medians = 0;
+      for (uint32_t row = 0; row < used; ++row) {
+        for (int64_t col = dark + parity; col + 4 <= int64_t{rowLength} - 1; col += 2) {
+          std::array<double, 3> three = {at(row, col), at(row, col + 2), at(row, col + 4)};
+          std::ranges::sort(three);
+          sum += three[1];
+          ++medians;
+        }
+      }
+      if (medians != 0) darkMeans[size_t(parity)] = sum / double(medians);
+    }
+  }
+
+  const int64_t first = (int64_t{values.fNoiseStripColumns[1]} - values.fNoiseStripColumns[0]) * 2;
+  if (first < 0 || first + width > int64_t{rowLength}) return 1;
+  double n = 0;
+  double s1 = 0;
+  double s2 = 0;
+  for (uint32_t row = 0; row < used; ++row) {
+    for (int64_t col = first; col < first + width; ++col) {
+      const double x = at(row, col) - darkMeans[size_t(col % 2)];
+      n += 1;
+      s1 += x;
+      s2 += x * x;
+    }
+  }
+  if (n < 2) return 1;
+  return std::sqrt(std::max(0.0, (n * s2 - s1 * s1) / ((n - 1) * n)));
+}
+
+/// The black level of the raw directory, where it gives one.
+double RawBlack(const zv_info& info) {
+  if (info.fIFD.size() < 2) return 0;
+  const dng_ifd& raw = *info.fIFD[1];
+  if (raw.fNewSubFileType != kSubFileMainImage || raw.fBlackLevelRepeatRows == 0 || raw.fBlackLevelRepeatCols == 0)
+    return 0;
+  return raw.fBlackLevel[0][0][0];
 }
 
 }  // namespace
@@ -208,13 +351,21 @@ void BuildHasselbladOpcodes(zv_host&, zv_negative& negative, dng_stream& stream,
   const dng_image& image = *negative.Stage1Image();
   const dng_point size(static_cast<int32_t>(image.Height()), static_cast<int32_t>(image.Width()));
 
-  if (values.fCalibration.fCount != 0) {
+  if ((values.fFlags & kFlagSpecialRange) != 0) {
+    negative.OpcodeList1().Append(std::make_unique<dng_opcode_HasselbladSignedSpecialRange>());
+  }
+  const bool hasCalibration = values.fCalibration.fCount != 0;
+  if (hasCalibration) {
     dng_sub_stream block = stream.SubStream(values.fCalibration.fOffset, values.fCalibration.fCount);
     block.SetReadPosition(kSizeOffset);
     const int32_t width = block.Get_uint16();
     const int32_t height = block.Get_uint16();
     RequireFormat(width == size.h && height == size.v, "The calibration is of another image size");
     if ((values.fFlags & kFlagNoShading) == 0) {
+      block.SetReadPosition(kDiffusionOffset);
+      if (const uint32_t offset = block.Get_uint32(); offset != 0) {
+        AddDiffusion(block, offset, values.fCalibrationFormat, size, negative);
+      }
       block.SetReadPosition(kShadingOffset);
       if (const uint32_t offset = block.Get_uint32(); offset != 0) AddColourShading(block, offset, size, negative);
     }
@@ -226,8 +377,16 @@ void BuildHasselbladOpcodes(zv_host&, zv_negative& negative, dng_stream& stream,
 
   const int32_t seam = SeamColumn(values.fModelCode);
   const bool hasCrop = crop.t < crop.b && crop.l < crop.r;
-  if (hasCrop && crop.l + 16 <= seam && seam <= crop.r - 16 && values.fSeamCorrection != 0) {
-    AddSeamCorrection(stream, values.fSeamCorrection, crop, seam, negative);
+  if (hasCrop && crop.l + 16 <= seam && seam <= crop.r - 16) {
+    if (values.fSeamCorrection != 0) {
+      AddSeamCorrection(stream, values.fSeamCorrection, crop, seam, negative);
+    } else if (hasCalibration) {
+      // Without the camera's own measure, the step is measured on the image.
+      const double sigma = NoiseStripSigma(stream, values, size.h);
+      negative.OpcodeList1().Append(std::make_unique<dng_opcode_HasselbladStitch>(
+          dng_rect(crop.t, crop.l, crop.b, seam), dng_rect(crop.t, seam, crop.b, crop.r), sigma, RawBlack(info),
+          values.fModelCode));
+    }
   }
   if (hasCrop) negative.OpcodeList1().Append(std::make_unique<dng_opcode_TrimBounds>(crop));
   AddHasselbladChannelGains(shared, crop, negative);

@@ -24,6 +24,7 @@ constexpr uint64_t kMinCalibrationSize = 512;
 /// The model code in the calibration block, for notes without the entry, counted in 16-bit fields.
 constexpr uint32_t kCalibrationModelCode = 66 / 2;
 constexpr uint32_t kCalibrationFormat = 32 / 2;
+constexpr uint32_t kCalibrationNoiseStripColumns[] = {48 / 2, 58 / 2};
 constexpr uint32_t kCalibrationGainShift = 80 / 2;
 constexpr uint32_t kCalibrationGains = 82 / 2;
 /// Counted in 32-bit fields.
@@ -35,6 +36,9 @@ bool ParseCalibration(zv_hasselblad_values& hasselblad, zv_note_values& values) 
   if (hasselblad.fModelCode == 0) hasselblad.fModelCode = values.Uint16(kCalibrationModelCode).value_or(0);
   hasselblad.fCalibrationFormat = values.Uint16(kCalibrationFormat).value_or(0);
   hasselblad.fExposureGain = values.Uint32(kCalibrationExposureGain).value_or(0);
+  for (uint32_t i = 0; i < 2; ++i) {
+    hasselblad.fNoiseStripColumns[i] = values.Uint16(kCalibrationNoiseStripColumns[i]).value_or(0);
+  }
   // Each gain in units of 2^-shift.
   const double unit = std::ldexp(1.0, -(values.Uint16(kCalibrationGainShift).value_or(0) % 32));
   for (uint32_t plane = 0; plane < 3; ++plane) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "../reading.h"
 #include "negative/opcodes/gain_map.h"
 #include "negative/opcodes/opcode_list.h"
+#include "raw/hasselblad/private_opcodes.h"
 #include "raw/hasselblad/reader.h"
 #include "support/canon_files.h"
 #include "support/hasselblad_files.h"
@@ -18,6 +20,7 @@ constexpr auto kTrim = kOpcodeTrimBounds;
 constexpr auto kPolynomial = kOpcodeMapPolynomial;
 constexpr auto kGainMap = kOpcodeGainMap;
 constexpr auto kBadPixels = kOpcodeFixBadPixelsList;
+constexpr auto kPrivate = kOpcodePrivate;
 
 test::HasselbladPicture Picture(uint32_t width = 64, uint32_t height = 48) {
   return {.fWidth = width,
@@ -132,6 +135,22 @@ TEST(HasselbladCalibration, TurnsEachPartIntoItsOpcodes) {
        {kTrim},
        {}},
       {"a sensor read out in tiles", with([](auto& p) { p.fModelCode = 11; }), {kTrim}, {kOpcodePrivate}},
+      {"the camera's reserved codes", with([](auto& p) { p.fFlags = uint64_t{1} << 32; }), {kPrivate, kTrim}, {}},
+      {"an older diffusion table", with([](auto& p) { p.fDiffusion.assign(15 * 48, 0); }), {kPrivate, kTrim}, {}},
+      {"a diffusion table with its header",
+       with([](auto& p) {
+         p.fCalibrationFormat = 31;
+         p.fDiffusionHeader[3] = 0;
+         p.fDiffusion.assign(10 * 48, 0);
+       }),
+       {kPrivate, kTrim},
+       {}},
+      {"a diffusion table that the block does not hold",
+       with([](auto& p) { p.fDiffusion.assign(15 * 40, 0); }),
+       {kTrim},
+       {}},
+      {"a stitched sensor that the camera did not measure", with([](auto&) {}, 3700), {kPrivate, kTrim}, {}},
+      {"a stitched sensor without a calibration", with([](auto& p) { p.fCalibration = false; }, 3700), {kTrim}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -154,10 +173,71 @@ TEST(HasselbladCalibration, NormalisesTheShadingToTheCentre) {
   EXPECT_NEAR(map.Entry(0, 1, 0), (7.0 / 24) / (1.0 / 3), 1e-5);
 }
 
-TEST(HasselbladCalibration, RefusesACalibrationOfAnotherSize) {
+TEST(HasselbladCalibration, RefusesACalibrationOfAnotherSizeOrADiffusionTableOfAnotherRowSize) {
   auto picture = Picture();
   picture.fCalibrationWidth = 62;
   EXPECT_RAISES(kErrorBadFormat, Read(picture));
+  picture = Picture();
+  picture.fCalibrationFormat = 30;
+  picture.fDiffusionHeader[3] = 12;
+  picture.fDiffusion.assign(10 * 48, 0);
+  EXPECT_RAISES(kErrorBadFormat, Read(picture));
+}
+
+TEST(HasselbladCalibration, ReadsTheDiffusionWeightsOfEachRow) {
+  auto picture = Picture();
+  picture.fCalibrationFormat = 20;
+  picture.fDiffusionShift = 33;  // A unit of 1/2.
+  picture.fDiffusionStrengths = {2, 4, 6, 8};
+  // Above, below, above and below of the odd columns, the slopes above, the left base and the slope to the left.
+  for (int16_t row = 0; row < 48; ++row) {
+    picture.fDiffusion.insert(picture.fDiffusion.end(), {2, 4, 6, 8, 1 << 10, 1 << 11, 10, 12, 1 << 12, 1 << 13});
+    picture.fDiffusion[size_t(row) * 10] = int16_t(2 * row);
+  }
+  const auto negative = Read(picture);
+  ASSERT_TRUE(negative);
+  const auto& diffusion = dynamic_cast<const dng_opcode_HasselbladDiffusion&>(negative->OpcodeList1().Entry(0));
+  ASSERT_EQ(diffusion.RowCount(), 48u);
+  const auto& odd = diffusion.Row(7);
+  const auto slope = [](double stored) { return stored / 2 * std::ldexp(1.0, -17); };
+  const std::vector<std::pair<size_t, double>> expected = {
+      {0, 6 / 2.0},
+      {1, 7},
+      {2, 5},
+      {3, 1},
+      {4, 5},
+      {5, 2},
+      {6, slope(1 << 10)},
+      {7, slope(1 << 12)},
+      {8, slope(1 << 12)},
+      {9, slope(1 << 10)},
+      {10, 8 / 2.0},
+      {13, 1},
+      // The odd half's bases less their slopes, which act on the column before.
+      {11, 3 - slope(1 << 11)},
+      {12, 6 - slope(1 << 13)},
+      {14, 6 - slope(1 << 13)},
+      {15, 4 - slope(1 << 11)},
+  };
+  for (const auto& [entry, value] : expected) EXPECT_NEAR(odd[entry], value, 1e-7) << entry;
+}
+
+TEST(HasselbladCalibration, MeasuresTheNoiseOfTheMaskedStrip) {
+  auto picture = Picture(3700);
+  // Four rows that are skipped, three that are used and two that are not; the image's columns begin at 8.
+  picture.fNoiseStripRows = 9;
+  picture.fNoiseStripWidth = 3716;
+  picture.fNoiseStripColumns = {6, 10};
+  picture.fNoiseStrip.resize(size_t{9} * 3716, 1000);
+  for (size_t row = 4; row < 9; ++row) {
+    for (size_t col = 8; col < 3708; ++col) picture.fNoiseStrip[row * 3716 + col] = col % 2 == 0 ? 800 : 1200;
+  }
+  const auto negative = Read(picture);
+  ASSERT_TRUE(negative);
+  const auto& stitch = dynamic_cast<const dng_opcode_HasselbladStitch&>(negative->OpcodeList1().Entry(0));
+  // A deviation of 200, with n - 1 in the divisor.
+  const double n = 3.0 * 3700;
+  EXPECT_NEAR(stitch.Threshold(), 2 * 200 * std::sqrt(n / (n - 1)), 1e-9);
 }
 
 }  // namespace
