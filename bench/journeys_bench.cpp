@@ -308,7 +308,7 @@ struct Inputs {
 path Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
 path Driver() { return Self().parent_path() / "engine_driver"; }
 
-/// With `portable`, the kernels run their portable routines alone.
+/// With `portable`, the engine runs its portable routines alone, as `engine_driver --portable` does.
 std::vector<std::string> EditAndSave(const path& file, const path& saved, bool portable = false) {
   std::vector<std::string> arguments = {Driver()};
   if (portable) arguments.push_back("--portable");
@@ -426,8 +426,8 @@ constexpr Helper kHelpers[] = {
     {"--sliders", [](auto file) { PrintSliderTimes(file[0]); }},
     {"--portable-sliders",
      [](auto file) {
-       static const char* const kPortableKernels[] = {"-DuseVector=0"};
-       Velmora::SetEngineOptionDefines(kPortableKernels, std::size(kPortableKernels));
+       static const char* const kPortableRoutines[] = {"-DuseVector=0", "-DjpegUseSIMD=0"};
+       Velmora::SetEngineOptionDefines(kPortableRoutines, std::size(kPortableRoutines));
        PrintSliderTimes(file[0]);
      }},
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
@@ -560,7 +560,7 @@ int Table() {
   const double parts[] = {vectorJPEG.seconds / portableJPEG.seconds, vectorDNG.seconds / portableDNG.seconds,
                           sliderPart(medianSlider), sliderPart(slowestSlider)};
   rows.push_back(
-      {"the JPEG, the DNG, the median and the slowest slider with the kernels' vector forms, as parts of "
+      {"the JPEG, the DNG, the median and the slowest slider with the vector forms, as parts of "
        "their time with the portable routines alone",
        "0.8 each",
        Fixed(parts[0], 2) + ", " + Fixed(parts[1], 2) + ", " + Fixed(parts[2], 2) + " (" + medianSlider + "), " +

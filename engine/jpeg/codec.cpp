@@ -11,6 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "foundation/threads/codec_worker.h"
 #include "jpeg/common/error.h"
+#include "jpeg/common/wide.h"
 #include "jpeg/decode/decoder.h"
 
 void InitZQJPEGOnce() {
@@ -92,6 +93,7 @@ Exception::Exception(ZQJPEGError code)
 
 void SetCodecSwitches(bool useVector, bool useThreads) {
   gUseVector = useVector;
+  Impl::gAllowWide = useVector;
   gUseThreads = useThreads;
 }
 

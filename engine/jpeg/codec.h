@@ -33,7 +33,8 @@ class Exception : public dng_exception {
   ZQJPEGError fCodecError;
 };
 
-/// The options "jpegUseSIMD" and "jpegUseTiledThread", for every codec made afterwards. Both are on at first.
+/// The options "jpegUseSIMD" and "jpegUseTiledThread", for every codec made afterwards. Both are on at first. Without
+/// the first, the codec runs the portable forms of its transforms, conversions and loops.
 void SetCodecSwitches(bool useVector, bool useThreads);
 
 /// Runs the codec's work on the engine's threads, or at once on the calling thread.

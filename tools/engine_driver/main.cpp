@@ -158,7 +158,8 @@ std::optional<Step> ParseStep(std::span<char*>& words) {
 int PrintUsage() {
   std::fputs(
       "usage: engine_driver [--portable] STEP...\n"
-      "  --portable  with the kernels' portable routines alone, none of their vector forms\n",
+      "  --portable  with the portable routines alone: none of the vector forms of the kernels, the colour engine\n"
+      "              or the JPEG codec\n",
       stderr);
   for (const Command& command : kCommands)
     std::fprintf(stderr, "  %.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
@@ -190,8 +191,8 @@ int main(int argc, char** argv) {
   std::vector<Step> steps;
   std::span<char*> words(argv + 1, argv + argc);
   if (!words.empty() && std::string_view(words[0]) == "--portable") {
-    static const char* const kPortableKernels[] = {"-DuseVector=0"};
-    Velmora::SetEngineOptionDefines(kPortableKernels, std::size(kPortableKernels));
+    static const char* const kPortableRoutines[] = {"-DuseVector=0", "-DjpegUseSIMD=0"};
+    Velmora::SetEngineOptionDefines(kPortableRoutines, std::size(kPortableRoutines));
     words = words.subspan(1);
   }
   while (!words.empty()) {

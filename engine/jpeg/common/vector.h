@@ -11,6 +11,7 @@
 #endif
 
 #include "foundation/core/scalar.h"
+#include "jpeg/common/wide.h"
 
 namespace ZQJPEG::Impl {
 
@@ -110,7 +111,8 @@ template <class Result, class... Arguments, Result (*kKernel)(Arguments...)>
 struct Widest<kKernel> {
   static Result Run(Arguments... arguments) {
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2")) return RunWide(arguments...);
+    if (gAllowWide.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
+      return RunWide(arguments...);
 #endif
     return kKernel(arguments...);
   }

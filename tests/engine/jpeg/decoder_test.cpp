@@ -5,6 +5,7 @@
 #include "foundation/image/simple_image.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/codec.h"
+#include "jpeg/common/wide.h"
 #include "jpeg/decode/inverse_dct.h"
 #include "support/byte_picture.h"
 #include "support/raises.h"
@@ -43,6 +44,17 @@ TEST(JPEGDecoder, MatchesTheJudgeForEveryKindOnAnyNumberOfThreads) {
       EXPECT_GT(PSNR(picture, *test::JudgeDecodeJPEG(stream)), 42);
       EXPECT_TRUE(Decode(stream, 3) == picture);
     }
+  }
+}
+
+TEST(JPEGDecoder, DecodesAlikeWithoutTheWideBuildsOfItsLoops) {
+  for (const auto& kind : kKinds) {
+    const Bytes stream = JudgeEncodeJPEG(test::MakeScene(333, 211), kind);
+    const BytePicture wide = Decode(stream, 3);
+    ZQJPEG::Impl::gAllowWide = false;
+    const BytePicture narrow = Decode(stream, 3);
+    ZQJPEG::Impl::gAllowWide = true;
+    EXPECT_TRUE(narrow == wide) << "kind " << &kind - kKinds;
   }
 }
 

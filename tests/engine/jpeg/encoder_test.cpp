@@ -4,6 +4,7 @@
 
 #include "foundation/streams/memory_stream.h"
 #include "jpeg/codec.h"
+#include "jpeg/common/wide.h"
 #include "support/byte_picture.h"
 #include "support/raises.h"
 
@@ -175,6 +176,20 @@ TEST(JPEGEncoder, SizeAndFidelityRiseWithTheLevel) {
     EXPECT_GT(fidelity, std::exchange(previousFidelity, fidelity)) << level;
     const size_t size = Encode(picture, {.quality = level, .huffmanMode = level % 2 ? 1 : 0}).size();
     EXPECT_GT(size, std::exchange(previousSize, size)) << level;
+  }
+}
+
+TEST(JPEGEncoder, WritesTheSameBytesWithoutTheWideBuildsOfItsLoops) {
+  const BytePicture picture = test::MakeScene(301, 70);
+  for (int32_t level = 0; level <= 12; level += 4) {
+    for (const int32_t huffmanMode : {eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
+      const ZQJPEGEncodeOptions options = {.quality = level, .huffmanMode = huffmanMode};
+      const Bytes wide = Encode(picture, options);
+      ZQJPEG::Impl::gAllowWide = false;
+      const Bytes narrow = Encode(picture, options);
+      ZQJPEG::Impl::gAllowWide = true;
+      EXPECT_TRUE(narrow == wide) << "quality " << level << ", Huffman mode " << huffmanMode;
+    }
   }
 }
 
