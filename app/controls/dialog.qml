@@ -17,7 +17,7 @@ Item {
 
         signal answered(int button)
 
-        Markup.connection: 2
+        Markup.connection: DialogConnection.Popup
         parent: T.Overlay.overlay
         x: Math.round((appWindow.width - width) / 2)
         y: Math.round((appWindow.height - height) / 2)
@@ -65,7 +65,7 @@ Item {
             }
             TextField {
                 id: field
-                Markup.connection: 3
+                Markup.connection: DialogConnection.Field
                 Layout.fillWidth: true
                 visible: dialog.hasField
                 focus: dialog.hasField

@@ -1,5 +1,6 @@
 #include "controls/dialogs.h"
 
+#include "controls/connection_ids.h"
 #include "platform/service_locator.h"
 #include "services/localized_strings.h"
 #include "xaml/app_window.h"
@@ -23,7 +24,8 @@ class Dialog : public UserControl {
 
   explicit Dialog(const DialogOptions& options) {
     InitializeComponent("controls/dialog.qml",
-                        {Store(2, fPopup).On("answered", &Dialog::OnAnswered), Store(3, fField)});
+                        {Store(DialogConnection::Popup, fPopup).On("answered", &Dialog::OnAnswered),
+                         Store(DialogConnection::Field, fField)});
     setParentItem(AppWindow::Current().contentItem());
     fPopup.Set("title", options.title);
     fPopup.Set("text", options.text);

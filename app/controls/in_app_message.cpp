@@ -1,5 +1,6 @@
 #include "controls/in_app_message.h"
 
+#include "controls/connection_ids.h"
 #include "xaml/app_window.h"
 
 namespace Kiravo {
@@ -14,20 +15,21 @@ void CampaignCard::WindowSizeChanged() {
 }
 
 InAppMessageControl::InAppMessageControl() {
-  InitializeComponent("controls/in_app_message.qml", {
-                                                         Store(2, fStates),
-                                                         Wire<Button>(6).On("clicked", &CampaignCard::NoButtonClicked),
-                                                         Wire<Button>(8).On("clicked", &CampaignCard::NoButtonClicked),
-                                                         Wire<Button>(9).On("clicked", &CampaignCard::YesButtonClicked),
-                                                     });
+  InitializeComponent("controls/in_app_message.qml",
+                      {
+                          Store(CampaignConnection::States, fStates),
+                          Wire<Button>(CampaignConnection::Close).On("clicked", &CampaignCard::NoButtonClicked),
+                          Wire<Button>(CampaignConnection::No).On("clicked", &CampaignCard::NoButtonClicked),
+                          Wire<Button>(CampaignConnection::Yes).On("clicked", &CampaignCard::YesButtonClicked),
+                      });
 }
 
 InAppMessageControlDnm::InAppMessageControlDnm() {
   InitializeComponent("controls/in_app_message_dnm.qml",
                       {
-                          Store(2, fStates),
-                          Wire<Button>(9).On("clicked", &CampaignCard::NoButtonClicked),
-                          Wire<Button>(10).On("clicked", &CampaignCard::YesButtonClicked),
+                          Store(DoNotMissConnection::States, fStates),
+                          Wire<Button>(DoNotMissConnection::No).On("clicked", &CampaignCard::NoButtonClicked),
+                          Wire<Button>(DoNotMissConnection::Yes).On("clicked", &CampaignCard::YesButtonClicked),
                       });
 }
 

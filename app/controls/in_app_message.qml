@@ -9,7 +9,7 @@ Overlay {
         width: layout.landscape ? 720 : 440
 
         corner: CloseButton {
-            Markup.connection: 6
+            Markup.connection: CampaignConnection.Close
             visible: owner.isCancelButtonVisible
             iconName: owner.cancelButtonImageSource ? "" : "close"
 
@@ -22,17 +22,17 @@ Overlay {
 
         CampaignLayout {
             id: layout
-            Markup.connection: 2
+            Markup.connection: CampaignConnection.States
             illustration: "Looks.jpg"
 
             Button {
-                Markup.connection: 9
+                Markup.connection: CampaignConnection.Yes
                 text: Strings.CampaignYesText
                 highlighted: true
             }
             Button {
                 id: noButton
-                Markup.connection: 8
+                Markup.connection: CampaignConnection.No
                 text: Strings.CampaignNoText
             }
         }

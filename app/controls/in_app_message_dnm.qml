@@ -10,17 +10,17 @@ Overlay {
 
         CampaignLayout {
             id: layout
-            Markup.connection: 2
+            Markup.connection: DoNotMissConnection.States
             illustration: "CharmLooks.jpg"
 
             Button {
-                Markup.connection: 10
+                Markup.connection: DoNotMissConnection.Yes
                 text: Strings.CampaignYesText
                 highlighted: true
             }
             Button {
                 id: noButton
-                Markup.connection: 9
+                Markup.connection: DoNotMissConnection.No
                 text: Strings.CampaignNoText
             }
         }

@@ -1,5 +1,7 @@
 #include "controls/web_view.h"
 
+#include "controls/connection_ids.h"
+
 #include <QFile>
 #include <QUrlQuery>
 
@@ -8,7 +10,8 @@
 namespace Kiravo {
 
 WebView::WebView() {
-  InitializeComponent("controls/web_view.qml", {Store(2, fPage).On("linkActivated", &WebView::OnLinkActivated)});
+  InitializeComponent("controls/web_view.qml",
+                      {Store(WebViewConnection::Page, fPage).On("linkActivated", &WebView::OnLinkActivated)});
 }
 
 void WebView::Navigate(const QUrl& source) {

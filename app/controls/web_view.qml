@@ -6,7 +6,7 @@ Item {
 
     Paragraph {
         id: page
-        Markup.connection: 2
+        Markup.connection: WebViewConnection.Page
         width: parent.width
         textFormat: Text.RichText
 

@@ -1,6 +1,7 @@
 #include "edit/edit_page.h"
 
 #include "controls/dialogs.h"
+#include "edit/connection_ids.h"
 #include "edit/view_model_locator.h"
 #include "panels/prompts/prompts.h"
 #include "panels/settings/about_app_page.h"
@@ -30,8 +31,11 @@ bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(
 
 ConnectionTable EditPage::Connections() {
   ConnectionTable table = {
-      Store(21, fOverlays),    Store(22, fAboutPanel),     Store(23, fPreferencesPanel),
-      Store(25, fBetaOverlay), Store(26, fDownloadBanner),
+      Store(EditConnection::Overlays, fOverlays),
+      Store(EditConnection::AboutPanel, fAboutPanel),
+      Store(EditConnection::PreferencesPanel, fPreferencesPanel),
+      Store(EditConnection::BetaOverlay, fBetaOverlay),
+      Store(EditConnection::DownloadBanner, fDownloadBanner),
   };
   const auto add = [&table](ConnectionTable rows) { std::ranges::move(rows, std::back_inserter(table)); };
   add(BarConnections());

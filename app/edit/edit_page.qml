@@ -13,7 +13,7 @@ Rectangle {
     color: Theme.canvas
 
     Item {
-        Markup.connection: 19
+        Markup.connection: EditConnection.PageContent
         anchors.fill: parent
         enabled: !overlays.coversPage
 
@@ -42,19 +42,19 @@ Rectangle {
 
         readonly property bool coversPage: visibleChildren.length > 0
 
-        Markup.connection: 21
+        Markup.connection: EditConnection.Overlays
         anchors.fill: parent
 
-        SignInPageControl { Markup.connection: 20; anchors.fill: parent; visible: false }
-        AboutAppPage { Markup.connection: 22; anchors.fill: parent; visible: false }
-        Preferences { Markup.connection: 23; anchors.fill: parent; visible: false }
-        BetaUserControl { Markup.connection: 25; anchors.fill: parent; visible: false }
+        SignInPageControl { Markup.connection: EditConnection.SignInPrompt; anchors.fill: parent; visible: false }
+        AboutAppPage { Markup.connection: EditConnection.AboutPanel; anchors.fill: parent; visible: false }
+        Preferences { Markup.connection: EditConnection.PreferencesPanel; anchors.fill: parent; visible: false }
+        BetaUserControl { Markup.connection: EditConnection.BetaOverlay; anchors.fill: parent; visible: false }
         DownloadKvoControl {
-            Markup.connection: 26
+            Markup.connection: EditConnection.DownloadBanner
             anchors.fill: parent
             visible: false
             iconSource: desktop.resource("pictures/kiravo.svg")
         }
-        FBDialog { Markup.connection: 27; anchors.fill: parent; visible: false }
+        FBDialog { Markup.connection: EditConnection.FacebookDialog; anchors.fill: parent; visible: false }
     }
 }

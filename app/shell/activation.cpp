@@ -13,6 +13,7 @@
 #include "services/analytics.h"
 #include "services/application_settings.h"
 #include "shell/app.h"
+#include "shell/connection_ids.h"
 #include "xaml/app_window.h"
 #include "xaml/frame.h"
 

@@ -6,6 +6,7 @@
 #include "controls/dialogs.h"
 #include "platform/package.h"
 #include "services/localized_strings.h"
+#include "shell/connection_ids.h"
 #include "xaml/app_window.h"
 #include "xaml/user_control.h"
 #include "xaml/xaml_error.h"
@@ -23,7 +24,8 @@ QString NewPhotoPath() {
 class CameraDialog : public UserControl {
  public:
   explicit CameraDialog(Completion<QString> photo) : fPhoto(std::move(photo)) {
-    InitializeComponent("shell/camera_dialog.qml", {Store(2, fPopup).On("finished", &CameraDialog::OnFinished)});
+    InitializeComponent("shell/camera_dialog.qml",
+                        {Store(CameraConnection::Popup, fPopup).On("finished", &CameraDialog::OnFinished)});
     setParentItem(AppWindow::Current().contentItem());
     fPopup.Set("photoPath", NewPhotoPath());
     fPopup.Show();

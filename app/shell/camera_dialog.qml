@@ -22,7 +22,7 @@ Item {
             }
         }
 
-        Markup.connection: 2
+        Markup.connection: CameraConnection.Popup
         parent: T.Overlay.overlay
         width: appWindow.width
         height: appWindow.height

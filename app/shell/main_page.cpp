@@ -22,6 +22,7 @@
 #include "services/application_settings.h"
 #include "services/localized_strings.h"
 #include "shell/camera.h"
+#include "shell/connection_ids.h"
 #include "xaml/app_window.h"
 
 namespace Kiravo {
@@ -54,28 +55,30 @@ MainPage::~MainPage() = default;
 
 ConnectionTable MainPage::Connections() {
   return {
-      Store(2, fContentScroller),
-      Store(3, fLayoutGrid),
-      Store(5, fMakeAppDefaultOverlay),
-      Store(6, fOnboardingOverlay).On("OnboardingFinished", &MainPage::RunMakeAppDefaultSequenceAsync),
-      Store(7, fAboutPanel),
-      Store(8, fPreferencesPanel),
-      Store(9, fRateTheAppOverlay),
-      Store(10, fRateTheAppWebView).On("ScriptNotify", &MainPage::RateTheApp_WebView_ScriptNotify),
-      Store(11, fBetaOverlay),
-      Store(12, fDownloadBanner),
-      Store(13, fGalleryTile).On("Tapped", &MainPage::galleryImagePickerClick),
-      Store(14, fCameraTile).On("Tapped", &MainPage::cameraButtonClick),
-      Wire<Button>(16).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
-      Wire<Button>(17).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
-      Store(20, fSettingsFlyout),
-      Store(21, fSettingsMenu)
+      Store(MainConnection::ContentScroller, fContentScroller),
+      Store(MainConnection::LayoutGrid, fLayoutGrid),
+      Store(MainConnection::MakeAppDefaultOverlay, fMakeAppDefaultOverlay),
+      Store(MainConnection::OnboardingOverlay, fOnboardingOverlay)
+          .On("OnboardingFinished", &MainPage::RunMakeAppDefaultSequenceAsync),
+      Store(MainConnection::AboutPanel, fAboutPanel),
+      Store(MainConnection::PreferencesPanel, fPreferencesPanel),
+      Store(MainConnection::RateTheAppOverlay, fRateTheAppOverlay),
+      Store(MainConnection::RateTheAppPage, fRateTheAppWebView)
+          .On("ScriptNotify", &MainPage::RateTheApp_WebView_ScriptNotify),
+      Store(MainConnection::BetaOverlay, fBetaOverlay),
+      Store(MainConnection::DownloadBanner, fDownloadBanner),
+      Store(MainConnection::GalleryTile, fGalleryTile).On("Tapped", &MainPage::galleryImagePickerClick),
+      Store(MainConnection::CameraTile, fCameraTile).On("Tapped", &MainPage::cameraButtonClick),
+      Wire<Button>(MainConnection::WebEditorBanner).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
+      Wire<Button>(MainConnection::WebEditor).On("clicked", &MainPage::HandleTryMarletteButtonClicked),
+      Store(MainConnection::SettingsFlyout, fSettingsFlyout),
+      Store(MainConnection::SettingsMenu, fSettingsMenu)
           .On("AboutAppRequested", &MainPage::HandleAboutAppButtonClicked)
           .On("TryMarletteRequested", &MainPage::HandleTryMarletteButtonClicked)
           .On("PreferencesRequested", &MainPage::HandlePreferencesButtonClicked)
           .On("SignInRequested", &MainPage::HandleSignInButtonClicked)
           .On("SignOutRequested", &MainPage::HandleSignOutButtonClicked),
-      Store(22, fSignInPrompt),
+      Store(MainConnection::SignInPrompt, fSignInPrompt),
   };
 }
 

@@ -20,7 +20,7 @@ Item {
     }
 
     ScrollViewer {
-        Markup.connection: 2
+        Markup.connection: MainConnection.ContentScroller
         anchors.fill: parent
         enabled: !page.covered
         contentMargin: Theme.barHeight
@@ -48,20 +48,20 @@ Item {
                 spacing: 3 * Theme.grid
 
                 MainTileView {
-                    Markup.connection: 13
+                    Markup.connection: MainConnection.GalleryTile
                     tileTitle: Strings.GALLERY_TILE
                     tileCaption: Strings.PITURE_LIBRARY_TILE
                     tileIconImagePath: desktop.resource("pictures/library.svg")
                 }
                 MainTileView {
-                    Markup.connection: 14
+                    Markup.connection: MainConnection.CameraTile
                     tileTitle: Strings.CAMERA_TILE
                     tileCaption: Strings.CameraTileCaption
                     tileIconImagePath: desktop.resource("pictures/camera.svg")
                 }
             }
             Button {
-                Markup.connection: 16
+                Markup.connection: MainConnection.WebEditorBanner
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 2 * Theme.grid
                 visible: desktop.isConfigured("webEditorAddress")
@@ -87,40 +87,40 @@ Item {
             text: Strings.ABOUT_APP_KIRAVO_NAME
         }
         Button {
-            Markup.connection: 17
+            Markup.connection: MainConnection.WebEditor
             visible: desktop.isConfigured("webEditorAddress")
             text: Strings.WebEditorButtonText
         }
         IconButton {
-            Markup.connection: 15
+            Markup.connection: MainConnection.Settings
             text: Strings.SettingsToolText
             iconName: "settings"
             onClicked: settingsFlyout.open()
 
             Flyout {
                 id: settingsFlyout
-                Markup.connection: 20
+                Markup.connection: MainConnection.SettingsFlyout
 
-                SettingsOptionsControl { Markup.connection: 21 }
+                SettingsOptionsControl { Markup.connection: MainConnection.SettingsMenu }
             }
         }
     }
 
     Item {
         id: overlays
-        Markup.connection: 3
+        Markup.connection: MainConnection.LayoutGrid
         anchors.fill: parent
 
-        AboutAppPage { Markup.connection: 7; anchors.fill: parent; visible: false }
-        Preferences { Markup.connection: 8; anchors.fill: parent; visible: false }
+        AboutAppPage { Markup.connection: MainConnection.AboutPanel; anchors.fill: parent; visible: false }
+        Preferences { Markup.connection: MainConnection.PreferencesPanel; anchors.fill: parent; visible: false }
         DownloadKvoControl {
-            Markup.connection: 12
+            Markup.connection: MainConnection.DownloadBanner
             anchors.fill: parent
             visible: false
             iconSource: desktop.resource("pictures/kiravo.svg")
         }
         WebView {
-            Markup.connection: 10
+            Markup.connection: MainConnection.RateTheAppPage
             anchors.centerIn: parent
             width: 400
             visible: false
@@ -128,10 +128,10 @@ Item {
 
             Card { anchors { fill: parent; margins: -padding } z: -1 }
         }
-        RateTheAppControl { Markup.connection: 9; anchors.fill: parent; visible: false }
-        BetaUserControl { Markup.connection: 11; anchors.fill: parent; visible: false }
-        MakeAppDefaultControl { Markup.connection: 5; anchors.fill: parent; visible: false }
-        FlipViewControl { Markup.connection: 6; anchors.fill: parent; visible: false }
-        SignInPageControl { Markup.connection: 22; anchors.fill: parent; visible: false }
+        RateTheAppControl { Markup.connection: MainConnection.RateTheAppOverlay; anchors.fill: parent; visible: false }
+        BetaUserControl { Markup.connection: MainConnection.BetaOverlay; anchors.fill: parent; visible: false }
+        MakeAppDefaultControl { Markup.connection: MainConnection.MakeAppDefaultOverlay; anchors.fill: parent; visible: false }
+        FlipViewControl { Markup.connection: MainConnection.OnboardingOverlay; anchors.fill: parent; visible: false }
+        SignInPageControl { Markup.connection: MainConnection.SignInPrompt; anchors.fill: parent; visible: false }
     }
 }

@@ -2,7 +2,10 @@
 
 // The table that joins the elements of a class's markup to its fields and handlers:
 //
-//   {Store(2, fSlider).On("valueChanged", &Page::SliderMoved), Wire<Button>(3).On("clicked", &Page::Submit)}
+//   {Store(PageConnection::Slider, fSlider).On("valueChanged", &Page::SliderMoved),
+//    Wire<Button>(PageConnection::Submit).On("clicked", &Page::Submit)}
+//
+// The ids are an enumeration that markup knows too (`MarkupNames`).
 //
 // A handler is a member function of the class. It takes as many of the signal's arguments as it wants, after the
 // sender if its first parameter is an element handle. A task that it returns runs on by itself. What it throws, and

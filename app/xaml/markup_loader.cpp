@@ -27,6 +27,10 @@ QUrl MarkupUrl(const QString& markup) {
 void RegisterModule() {
   for (const QFileInfo& font : QDir(":/fonts").entryInfoList()) QFontDatabase::addApplicationFont(font.filePath());
   qmlRegisterUncreatableType<Markup>(kMarkupModule, 1, 0, "Markup", "Markup is only attached to elements");
+  for (const QMetaObject* ids : MarkupNames::All()) {
+    const QString name = QString(ids->className()).section("::", -1);
+    qmlRegisterUncreatableMetaObject(*ids, kMarkupModule, 1, 0, qPrintable(name), "Connection ids are only read");
+  }
   qmlRegisterSingletonType(MarkupUrl("controls/theme.qml"), kMarkupModule, 1, 0, "Theme");
   for (const QFileInfo& control : QDir(QString(":/app/") + kControlsFolder).entryInfoList()) {
     qmlRegisterType(MarkupUrl(kControlsFolder + control.fileName()), kMarkupModule, 1, 0,

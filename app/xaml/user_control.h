@@ -75,7 +75,22 @@ class UserControl : public QQuickItem {
   std::shared_ptr<QObject*> fHandlerTarget = std::make_shared<QObject*>(nullptr);
 };
 
-/// Attaches an element to a row of its owner's connection table: `Markup.connection: 7`.
+/// Makes the enumeration of a class's connection ids known to markup under the name of its namespace, so that an
+/// element writes `Markup.connection: EditConnection.Undo` and the table `Wire<Button>(EditConnection::Undo)`:
+///
+///   namespace EditConnection {
+///   Q_NAMESPACE
+///   enum Id { Undo = 210 };
+///   Q_ENUM_NS(Id)
+///   inline const MarkupNames kMarkupNames{staticMetaObject};
+///   }
+struct MarkupNames {
+  explicit MarkupNames(const QMetaObject& ids);
+  /// Those made so far; the markup loader registers them before it loads anything.
+  static std::vector<const QMetaObject*>& All();
+};
+
+/// Attaches an element to a row of its owner's connection table: `Markup.connection: EditConnection.Undo`.
 class Markup : public QObject {
   Q_OBJECT
   Q_PROPERTY(int connection READ Connection WRITE SetConnection)

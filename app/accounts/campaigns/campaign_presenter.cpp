@@ -3,6 +3,7 @@
 #include <QQmlProperty>
 
 #include "accounts/campaigns/in_app_message_manager.h"
+#include "accounts/connection_ids.h"
 #include "accounts/identity/identity_settings.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "controls/dialogs.h"

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/share_renditions.h"
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"

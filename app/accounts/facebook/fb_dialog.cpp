@@ -1,5 +1,6 @@
 #include "accounts/facebook/fb_dialog.h"
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/sharing/task_queue_manager.h"
 #include "services/analytics.h"
@@ -10,14 +11,14 @@ FBDialog::FBDialog() { InitializeComponent("accounts/facebook/fb_dialog.qml", Co
 
 ConnectionTable FBDialog::Connections() {
   return {
-      Store(2, fLayout),
-      Store(3, fButtons),
-      Store(4, fMessageText),
-      Store(5, fCaptionBox)
+      Store(FacebookConnection::Layout, fLayout),
+      Store(FacebookConnection::Buttons, fButtons),
+      Store(FacebookConnection::Message, fMessageText),
+      Store(FacebookConnection::Caption, fCaptionBox)
           .On("pressed", &FBDialog::EmptyTextTapped)
           .On("activeFocusChanged", &FBDialog::EmptyTextFocused),
-      Store(6, fCancelButton).On("clicked", &FBDialog::CancelButton_Click),
-      Store(7, fShareButton).On("clicked", &FBDialog::ShareButton_Click),
+      Store(FacebookConnection::Cancel, fCancelButton).On("clicked", &FBDialog::CancelButton_Click),
+      Store(FacebookConnection::Share, fShareButton).On("clicked", &FBDialog::ShareButton_Click),
   };
 }
 

@@ -6,7 +6,7 @@ Overlay {
     onDismissed: cancelButton.clicked()
 
     Card {
-        Markup.connection: 2
+        Markup.connection: FacebookConnection.Layout
         anchors.centerIn: parent
         width: 420
         spacing: 2 * Theme.grid
@@ -17,28 +17,28 @@ Overlay {
             text: Strings.UPLOAD_TO_LABEL + " Facebook"
         }
         Paragraph {
-            Markup.connection: 4
+            Markup.connection: FacebookConnection.Message
             Layout.fillWidth: true
             color: Theme.textMuted
             text: Strings.FB_CONNECTING_MSG
         }
         TextField {
-            Markup.connection: 5
+            Markup.connection: FacebookConnection.Caption
             Layout.fillWidth: true
             text: "Add Caption"
         }
         RowLayout {
-            Markup.connection: 3
+            Markup.connection: FacebookConnection.Buttons
             Layout.alignment: Qt.AlignRight
             spacing: Theme.grid
 
             Button {
                 id: cancelButton
-                Markup.connection: 6
+                Markup.connection: FacebookConnection.Cancel
                 text: Strings.SIGNOUT_POPUP_DECLINE
             }
             Button {
-                Markup.connection: 7
+                Markup.connection: FacebookConnection.Share
                 highlighted: true
                 text: Strings.FB_SHARE_BUTTON_TEXT
             }

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"

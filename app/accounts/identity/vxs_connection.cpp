@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "accounts/connection_ids.h"
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"
 #include "platform/service_locator.h"

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QSysInfo>
 
+#include "accounts/connection_ids.h"
 #include "accounts/identity/vxs_connection.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"

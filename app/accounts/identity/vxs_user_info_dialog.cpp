@@ -1,5 +1,6 @@
 #include "accounts/identity/vxs_user_info_dialog.h"
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_component_types.h"
 #include "platform/http_client.h"
 #include "xaml/app_window.h"
@@ -13,9 +14,10 @@ VxsUserInfoDialog::VxsUserInfoDialog() {
 
 ConnectionTable VxsUserInfoDialog::Connections() {
   return {
-      Store(1, fPopup),
-      Store(23, fWebView).On("navigationRequested", &VxsUserInfoDialog::WebView_NavigationStarting),
-      Wire<Button>(24).On("clicked", &VxsUserInfoDialog::CancelButtonClicked),
+      Store(UserInfoConnection::Popup, fPopup),
+      Store(UserInfoConnection::Page, fWebView)
+          .On("navigationRequested", &VxsUserInfoDialog::WebView_NavigationStarting),
+      Wire<Button>(UserInfoConnection::Cancel).On("clicked", &VxsUserInfoDialog::CancelButtonClicked),
   };
 }
 

@@ -8,7 +8,7 @@ Item {
     T.Popup {
         id: dialog
 
-        Markup.connection: 1
+        Markup.connection: UserInfoConnection.Popup
         parent: T.Overlay.overlay
         x: Math.round((appWindow.width - width) / 2)
         y: Math.round((appWindow.height - height) / 2)
@@ -42,7 +42,7 @@ Item {
                 clip: true
 
                 WebEngineView {
-                    Markup.connection: 23
+                    Markup.connection: UserInfoConnection.Page
                     objectName: "servicePage"
                     anchors.fill: parent
                     anchors.margins: 1
@@ -53,7 +53,7 @@ Item {
             }
             Button {
                 id: cancelButton
-                Markup.connection: 24
+                Markup.connection: UserInfoConnection.Cancel
                 Layout.alignment: Qt.AlignRight
                 text: Strings.Cancel
             }

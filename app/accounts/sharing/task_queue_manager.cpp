@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/facebook/share_renditions.h"
 #include "accounts/sharing/task_queue_files.h"

@@ -1,5 +1,6 @@
 #include "accounts/sign_in/sign_in_page_control.h"
 
+#include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/identity/identity_settings.h"
 #include "accounts/identity/vxs_connection.h"
@@ -31,14 +32,14 @@ SignInPageControl::SignInPageControl() {
 ConnectionTable SignInPageControl::Connections() {
   using Self = SignInPageControl;
   return {
-      Store(2, fScroller),
-      Wire<Button>(3).On("clicked", &Self::CancelButton_Click),
-      Store(4, fProgressRing),
-      Store(5, fButtons),
-      Wire<Button>(6).On("clicked", &Self::OnCorvaneButtonClicked),
-      Wire<Button>(7).On("clicked", &Self::OnGoogleButtonClicked),
-      Wire<Button>(8).On("clicked", &Self::OnFacebookButtonClicked),
-      Wire<Button>(9).On("clicked", &Self::OnSignUpButtonClicked),
+      Store(SignInConnection::Scroller, fScroller),
+      Wire<Button>(SignInConnection::Cancel).On("clicked", &Self::CancelButton_Click),
+      Store(SignInConnection::ProgressRing, fProgressRing),
+      Store(SignInConnection::Buttons, fButtons),
+      Wire<Button>(SignInConnection::Corvane).On("clicked", &Self::OnCorvaneButtonClicked),
+      Wire<Button>(SignInConnection::Google).On("clicked", &Self::OnGoogleButtonClicked),
+      Wire<Button>(SignInConnection::Facebook).On("clicked", &Self::OnFacebookButtonClicked),
+      Wire<Button>(SignInConnection::SignUp).On("clicked", &Self::OnSignUpButtonClicked),
   };
 }
 

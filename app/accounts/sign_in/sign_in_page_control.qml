@@ -8,7 +8,7 @@ Overlay {
     onDismissed: if (cross.visible) cross.clicked()
 
     ScrollViewer {
-        Markup.connection: 2
+        Markup.connection: SignInConnection.Scroller
         anchors.fill: parent
         contentMargin: 3 * Theme.grid
 
@@ -25,7 +25,7 @@ Overlay {
 
                 corner: CloseButton {
                     id: cross
-                    Markup.connection: 3
+                    Markup.connection: SignInConnection.Cancel
                     visible: owner.isCancelButtonVisible
                     opacity: owner.isCancelButtonProminent ? 1 : 0.55
                 }
@@ -54,27 +54,27 @@ Overlay {
 
                     ColumnLayout {
                         id: buttons
-                        Markup.connection: 5
+                        Markup.connection: SignInConnection.Buttons
                         anchors { left: parent.left; right: parent.right }
                         spacing: Theme.grid
                         opacity: enabled ? 1 : Theme.disabledOpacity
 
                         CustomButtonWithImage {
-                            Markup.connection: 6
+                            Markup.connection: SignInConnection.Corvane
                             Layout.fillWidth: true
                             highlighted: true
                             iconImage: desktop.resource("pictures/sign_in_account.svg")
                             text: Strings.SIGNUP_PAGE_CORVANE_SIGNIN
                         }
                         CustomButtonWithImage {
-                            Markup.connection: 7
+                            Markup.connection: SignInConnection.Google
                             Layout.fillWidth: true
                             visible: owner.isGoogleSocialSignInEnabled
                             iconImage: desktop.resource("pictures/sign_in_google.svg")
                             text: Strings.SIGNUP_PAGE_GOOGLE_SIGNIN
                         }
                         CustomButtonWithImage {
-                            Markup.connection: 8
+                            Markup.connection: SignInConnection.Facebook
                             Layout.fillWidth: true
                             visible: owner.isFacebookSocialSignInEnabled
                             iconImage: desktop.resource("pictures/sign_in_facebook.svg")
@@ -91,14 +91,14 @@ Overlay {
                             text: Strings.SIGNIN_PAGE_NEW_USER_TEXT
                         }
                         CustomButtonWithImage {
-                            Markup.connection: 9
+                            Markup.connection: SignInConnection.SignUp
                             Layout.fillWidth: true
                             iconImage: desktop.resource("pictures/sign_in_create.svg")
                             text: Strings.SIGNIN_PAGE_CORVANE_SIGNUP
                         }
                     }
                     ProgressRing {
-                        Markup.connection: 4
+                        Markup.connection: SignInConnection.ProgressRing
                         anchors.centerIn: parent
                         visible: false
                     }

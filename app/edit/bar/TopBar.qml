@@ -33,23 +33,23 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
 
-        IconButton { Markup.connection: 210; text: Strings.Undo; iconName: "undo"; enabled: viewModel.UndoEnabled }
-        IconButton { Markup.connection: 211; text: Strings.Redo; iconName: "redo"; enabled: viewModel.RedoEnabled }
+        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: viewModel.UndoEnabled }
+        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: viewModel.RedoEnabled }
         Item { width: 12; height: 1 }
         StateButton {
-            Markup.connection: 212
+            Markup.connection: EditConnection.AutoFix
             text: Strings.AutoFix
             iconName: "auto_fix_high"
             active: viewModel.AutoFixApplied
         }
         StateButton {
-            Markup.connection: 213
+            Markup.connection: EditConnection.Compare
             text: Strings.Compare
             iconName: "compare"
             active: viewModel.ViewOriginalEnabled
         }
         StateButton {
-            Markup.connection: 214
+            Markup.connection: EditConnection.Zoom
             text: Strings.ZOOM
             iconName: "zoom_in"
             enabled: viewModel.IsImageZoomEnabled
@@ -64,21 +64,21 @@ Rectangle {
         spacing: Theme.grid
 
         IconButton {
-            Markup.connection: 207
+            Markup.connection: EditConnection.WebEditor
             visible: desktop.isConfigured("webEditorAddress")
             text: Strings.WebEditorButtonText
             iconName: "open_in_new"
         }
-        IconButton { Markup.connection: 219; text: Strings.Print; iconName: "print" }
-        IconButton { Markup.connection: 218; text: Strings.Share; iconName: "share" }
+        IconButton { Markup.connection: EditConnection.Print; text: Strings.Print; iconName: "print" }
+        IconButton { Markup.connection: EditConnection.Share; text: Strings.Share; iconName: "share" }
         IconButton {
-            Markup.connection: 279
+            Markup.connection: EditConnection.ShareOnFacebook
             visible: owner.offersFacebookShare
             text: Strings.ShareOnFacebookText
             iconName: "thumb_up"
         }
         Button {
-            Markup.connection: 217
+            Markup.connection: EditConnection.Save
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.Save
             highlighted: true

@@ -1,3 +1,4 @@
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 
@@ -5,10 +6,10 @@ namespace Kiravo {
 
 ConnectionTable EditPage::BarConnections() {
   return {
-      Wire<Button>(210).On("clicked", &EditPage::UndoButton_Click),
-      Wire<Button>(211).On("clicked", &EditPage::RedoButton_Click),
-      Wire<Button>(212).On("clicked", &EditPage::AutoFixButton_Click),
-      Wire<Button>(213).On("clicked", &EditPage::CompareButton_Click),
+      Wire<Button>(EditConnection::Undo).On("clicked", &EditPage::UndoButton_Click),
+      Wire<Button>(EditConnection::Redo).On("clicked", &EditPage::RedoButton_Click),
+      Wire<Button>(EditConnection::AutoFix).On("clicked", &EditPage::AutoFixButton_Click),
+      Wire<Button>(EditConnection::Compare).On("clicked", &EditPage::CompareButton_Click),
   };
 }
 

@@ -20,7 +20,7 @@ Item {
 
     DragArea {
         id: box
-        Markup.connection: 258
+        Markup.connection: EditConnection.CropBox
         objectName: "cropBox"
         x: Math.round(overlay.crop.left)
         y: Math.round(overlay.crop.top)

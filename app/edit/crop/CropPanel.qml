@@ -24,7 +24,7 @@ ToolPanel {
             valueText: (panel.crop.StraightenValue > 0 ? "+" : "") + panel.crop.StraightenValue.toFixed(1) + "°"
 
             CustomSlider {
-                Markup.connection: 129
+                Markup.connection: EditConnection.CropStraighten
                 objectName: "straightenSlider"
                 width: parent.width
                 from: -panel.crop.StraightenMaximum
@@ -36,7 +36,7 @@ ToolPanel {
                 Accessible.name: Strings.StraightenSliderText
             }
         },
-        ToolExitButtons { cancelConnection: 74; commitConnection: 73 }
+        ToolExitButtons { cancelConnection: EditConnection.CancelCrop; commitConnection: EditConnection.CommitCrop }
     ]
 
     Row {

@@ -1,3 +1,4 @@
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 
@@ -11,19 +12,19 @@ constexpr double kStepsPerDegree = 10;
 
 ConnectionTable EditPage::CropConnections() {
   return {
-      Wire<Button>(73).On("clicked", &EditPage::CommitCropButton_Click),
-      Wire<Button>(74).On("clicked", &EditPage::CancelCropButton_Click),
-      Wire<CustomSlider>(129)
+      Wire<Button>(EditConnection::CommitCrop).On("clicked", &EditPage::CommitCropButton_Click),
+      Wire<Button>(EditConnection::CancelCrop).On("clicked", &EditPage::CancelCropButton_Click),
+      Wire<CustomSlider>(EditConnection::CropStraighten)
           .On("manipulationStarted", &EditPage::StraightenSlider_Pressed)
           .On("moved", &EditPage::StraightenSlider_ValueChanged)
           .On("manipulationCompleted", &EditPage::StraightenSlider_Released),
-      Wire<Button>(130).On("clicked", &EditPage::AspectRatioListItem_Click),
-      Wire<Button>(187).On("clicked", &EditPage::CropButtonClicked),
-      Wire<Panel>(250)
+      Wire<Button>(EditConnection::AspectRatio).On("clicked", &EditPage::AspectRatioListItem_Click),
+      Wire<Button>(EditConnection::CropTool).On("clicked", &EditPage::CropButtonClicked),
+      Wire<Panel>(EditConnection::CropHandle)
           .On("manipulationStarted", &EditPage::CropDragStarted)
           .On("manipulationDelta", &EditPage::CropDragHandles)
           .On("manipulationCompleted", &EditPage::CropDragCompleted),
-      Wire<Panel>(258)
+      Wire<Panel>(EditConnection::CropBox)
           .On("manipulationStarted", &EditPage::CropDragStarted)
           .On("manipulationDelta", &EditPage::CropBoxDrag_ManipulationDelta)
           .On("manipulationCompleted", &EditPage::CropDragCompleted),

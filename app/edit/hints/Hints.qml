@@ -58,9 +58,9 @@ Item {
         id: coachMark
 
         Icon { name: "lightbulb"; size: 18; color: Theme.accent }
-        Words { Markup.connection: 240 }
+        Words { Markup.connection: EditConnection.CoachMarkText }
     }
-    Appearance { Markup.connection: 239; notice: coachMark }
+    Appearance { Markup.connection: EditConnection.CoachMark; notice: coachMark }
 
     Notice {
         id: navigationHint
@@ -72,13 +72,13 @@ Item {
         KeyCap { iconName: "arrow_forward" }
         Words { text: Strings.Image_Navigation_Text3; color: Theme.textMuted }
     }
-    Appearance { Markup.connection: 235; notice: navigationHint }
+    Appearance { Markup.connection: EditConnection.NavigationHint; notice: navigationHint }
 
     Notice {
         id: navigationError
 
         Icon { name: "info"; size: 18; color: Theme.textMuted }
-        Words { Markup.connection: 234 }
+        Words { Markup.connection: EditConnection.NavigationErrorText }
     }
-    Appearance { Markup.connection: 232; notice: navigationError; stay: 2500 }
+    Appearance { Markup.connection: EditConnection.NavigationError; notice: navigationError; stay: 2500 }
 }

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/application_settings.h"
 #include "services/localized_strings.h"
@@ -46,9 +47,10 @@ void EndImageNavigationHint() {
 
 ConnectionTable EditPage::HintConnections() {
   return {
-      Store(235, fHints.navigationStoryboard),
-      Store(239, fHints.coachMarkStoryboard).On("finished", &EditPage::OnCoachMarkAnimationCompleted),
-      Store(240, fHints.coachMarkText),
+      Store(EditConnection::NavigationHint, fHints.navigationStoryboard),
+      Store(EditConnection::CoachMark, fHints.coachMarkStoryboard)
+          .On("finished", &EditPage::OnCoachMarkAnimationCompleted),
+      Store(EditConnection::CoachMarkText, fHints.coachMarkText),
   };
 }
 

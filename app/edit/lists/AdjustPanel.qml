@@ -10,16 +10,16 @@ ToolPanel {
         LabelledSlider {
             label: slider.model.Label
 
-            StateSlider { Markup.connection: 245; objectName: "firstSlider"; model: viewModel.Lists.FirstSlider }
+            StateSlider { Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: viewModel.Lists.FirstSlider }
         },
         LabelledSlider {
             visible: viewModel.Lists.AdjustmentsSecondSliderEnabled
             label: slider.model.Label
 
-            StateSlider { Markup.connection: 247; objectName: "secondSlider"; model: viewModel.Lists.SecondSlider }
+            StateSlider { Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: viewModel.Lists.SecondSlider }
         },
         ToggleSwitch {
-            Markup.connection: 248
+            Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
             visible: viewModel.RadiulBlurBoxVisible
             text: Strings.RadialBlurInvertText

@@ -11,7 +11,7 @@ ButtonBase {
     property QtObject cover
     readonly property bool hasPicture: cover !== null || category.ThumbPath.toString() !== ""
 
-    Markup.connection: 143
+    Markup.connection: EditConnection.Category
     objectName: text + " category"
     height: hasPicture ? 56 : 39
     leftPadding: 2 * Theme.grid

@@ -8,17 +8,17 @@ ToolPanel {
 
     actions: [
         IconButton {
-            Markup.connection: 119
+            Markup.connection: EditConnection.DeleteCustomLook
             visible: viewModel.Lists.IsCustomLook
             text: Strings.DeleteCustomLookText
             iconName: "delete_outline"
         },
-        IconButton { Markup.connection: 118; text: Strings.AddCustomLookText; iconName: "add" }
+        IconButton { Markup.connection: EditConnection.AddCustomLook; text: Strings.AddCustomLookText; iconName: "add" }
     ]
     foot: LabelledSlider {
         label: slider.model.Label
 
-        StateSlider { Markup.connection: 241; objectName: "looksSlider"; model: viewModel.Lists.LooksSlider }
+        StateSlider { Markup.connection: EditConnection.LooksSlider; objectName: "looksSlider"; model: viewModel.Lists.LooksSlider }
     }
 
     Accordion { list: viewModel.Lists.Looks; showsCovers: true }

@@ -9,7 +9,7 @@ ButtonBase {
     property QtObject item
     readonly property bool selected: item.IsItemSelected
 
-    Markup.connection: 141
+    Markup.connection: EditConnection.ListItem
     objectName: text + " thumbnail"
     width: 112
     height: 114

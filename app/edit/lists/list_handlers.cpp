@@ -1,4 +1,5 @@
 #include "controls/dialogs.h"
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "edit/lists/lists_state.h"
 #include "edit/radial/radial_state.h"
@@ -16,13 +17,13 @@ T& Referent(Element element, const char* property) {
 
 ConnectionTable EditPage::ListConnections() {
   return {
-      Wire<Button>(118).On("clicked", &EditPage::CustomLooksCategoryAdd_Tap),
-      Wire<Button>(119).On("clicked", &EditPage::CustomLooksCategoryDelete_Tap),
-      Wire<Button>(141).On("clicked", &EditPage::ListItemTapHandler),
-      Wire<Button>(143).On("clicked", &EditPage::CategoryButtonClicked),
-      Wire<CustomSlider>(241).On("moved", &EditPage::LooksSlider_ValueChanged),
-      Wire<CustomSlider>(245).On("moved", &EditPage::Slider_ValueChanged),
-      Wire<CustomSlider>(247).On("moved", &EditPage::SecondSlider_ValueChanged),
+      Wire<Button>(EditConnection::AddCustomLook).On("clicked", &EditPage::CustomLooksCategoryAdd_Tap),
+      Wire<Button>(EditConnection::DeleteCustomLook).On("clicked", &EditPage::CustomLooksCategoryDelete_Tap),
+      Wire<Button>(EditConnection::ListItem).On("clicked", &EditPage::ListItemTapHandler),
+      Wire<Button>(EditConnection::Category).On("clicked", &EditPage::CategoryButtonClicked),
+      Wire<CustomSlider>(EditConnection::LooksSlider).On("moved", &EditPage::LooksSlider_ValueChanged),
+      Wire<CustomSlider>(EditConnection::FirstSlider).On("moved", &EditPage::Slider_ValueChanged),
+      Wire<CustomSlider>(EditConnection::SecondSlider).On("moved", &EditPage::SecondSlider_ValueChanged),
   };
 }
 

@@ -13,7 +13,7 @@ Rectangle {
 
         ToolButton {
             id: looks
-            Markup.connection: 186
+            Markup.connection: EditConnection.LooksTool
             text: Strings.LooksToolText
             description: Strings.LooksToolDescription
             iconName: "palette"
@@ -21,7 +21,7 @@ Rectangle {
         }
         ToolButton {
             id: crop
-            Markup.connection: 187
+            Markup.connection: EditConnection.CropTool
             text: Strings.CropToolText
             description: Strings.CropToolDescription
             iconName: "crop"
@@ -29,7 +29,7 @@ Rectangle {
         }
         ToolButton {
             id: adjust
-            Markup.connection: 188
+            Markup.connection: EditConnection.AdjustTool
             text: Strings.AdjustToolText
             description: Strings.AdjustToolDescription
             iconName: "tune"
@@ -37,7 +37,7 @@ Rectangle {
         }
         ToolButton {
             id: heal
-            Markup.connection: 189
+            Markup.connection: EditConnection.HealTool
             text: Strings.HealToolText
             description: Strings.HealToolDescription
             iconName: "healing"
@@ -45,7 +45,7 @@ Rectangle {
         }
         ToolButton {
             id: redEye
-            Markup.connection: 190
+            Markup.connection: EditConnection.RedEyeTool
             text: Strings.RedEyeToolText
             description: Strings.RedEyeToolDescription
             iconName: "remove_red_eye"
@@ -53,7 +53,7 @@ Rectangle {
         }
         ToolButton {
             id: frames
-            Markup.connection: 191
+            Markup.connection: EditConnection.FramesTool
             text: Strings.BordersToolText
             description: Strings.BordersToolDescription
             iconName: "filter_frames"
@@ -62,7 +62,7 @@ Rectangle {
     }
 
     ToolButton {
-        Markup.connection: 165
+        Markup.connection: EditConnection.Settings
         anchors.bottom: parent.bottom
         text: Strings.SettingsToolText
         iconName: "settings"
@@ -71,11 +71,11 @@ Rectangle {
 
         Flyout {
             id: settingsFlyout
-            Markup.connection: 215
+            Markup.connection: EditConnection.SettingsFlyout
             x: parent.width + Theme.grid
             y: parent.height - height
 
-            SettingsOptionsControl { Markup.connection: 216 }
+            SettingsOptionsControl { Markup.connection: EditConnection.SettingsMenu }
         }
     }
 }

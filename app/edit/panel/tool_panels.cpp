@@ -1,3 +1,4 @@
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 
@@ -53,10 +54,10 @@ void EditPageViewModel::ShowPanelOfOpenTool() {
 
 ConnectionTable EditPage::PanelConnections() {
   return {
-      Wire<Button>(186).On("clicked", &EditPage::LooksButtonClicked),
-      Wire<Button>(188).On("clicked", &EditPage::AdjustButtonClicked),
-      Wire<Button>(191).On("clicked", &EditPage::BordersButtonClicked),
-      Wire<Element>(224).On("tapped", &EditPage::onGridTapped),
+      Wire<Button>(EditConnection::LooksTool).On("clicked", &EditPage::LooksButtonClicked),
+      Wire<Button>(EditConnection::AdjustTool).On("clicked", &EditPage::AdjustButtonClicked),
+      Wire<Button>(EditConnection::FramesTool).On("clicked", &EditPage::BordersButtonClicked),
+      Wire<Element>(EditConnection::PictureGrid).On("tapped", &EditPage::onGridTapped),
   };
 }
 

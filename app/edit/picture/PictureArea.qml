@@ -16,7 +16,7 @@ Item {
 
     ZoomViewer {
         id: viewer
-        Markup.connection: 220
+        Markup.connection: EditConnection.Viewer
         anchors.fill: parent
         zoomEnabled: viewModel.IsImageZoomEnabled
 
@@ -24,7 +24,7 @@ Item {
         MouseArea {
             signal tapped()
 
-            Markup.connection: 224
+            Markup.connection: EditConnection.PictureGrid
             anchors.fill: parent
             enabled: !viewModel.CropPanelVisible && !viewModel.RedEyePanelVisible
                      && !viewModel.BlemishRemovalPanelVisible

@@ -10,7 +10,7 @@ Item {
     signal pinched(real factor, point position)
     signal pinchCompleted()
 
-    Markup.connection: 36
+    Markup.connection: EditConnection.PictureGestures
 
     PinchHandler {
         property real reported: 1

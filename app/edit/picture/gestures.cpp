@@ -2,6 +2,7 @@
 
 #include <QScreen>
 
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "xaml/app_window.h"
 
@@ -41,7 +42,7 @@ void EditPageViewModel::PinchImage(double factor, QPointF position) {
 }
 
 ConnectionTable EditPage::GestureConnections() {
-  return {Wire<Panel>(36)
+  return {Wire<Panel>(EditConnection::PictureGestures)
               .On("panned", &EditPage::editImage_Panned)
               .On("pinched", &EditPage::editImage_Pinched)
               .On("pinchCompleted", &EditPage::editImage_ManipulationCompleted)};

@@ -14,7 +14,7 @@ Item {
 
         property point offset
 
-        Markup.connection: 267
+        Markup.connection: EditConnection.RadialBlur
         x: parent.width / 2 + offset.x - width / 2
         y: parent.height / 2 + offset.y - height / 2
         width: 30
@@ -40,7 +40,7 @@ Item {
         readonly property real outer: overlay.radial.BlurOuterRadius
         readonly property real inner: overlay.radial.BlurInnerRadius
 
-        Markup.connection: 267
+        Markup.connection: EditConnection.RadialBlur
         objectName: "radialBlur"
         x: overlay.radial.BlurCentre.x - outer
         y: overlay.radial.BlurCentre.y - outer

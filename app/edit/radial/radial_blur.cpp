@@ -1,5 +1,6 @@
 // Keeps the control on the picture and the engine's radial blur in step.
 
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "edit/radial/radial_state.h"
 
@@ -123,8 +124,8 @@ void EditPageViewModel::ToggleRadialBlurInvert() {
 
 ConnectionTable EditPage::RadialConnections() {
   return {
-      Wire<Button>(248).On("clicked", &EditPage::RadialBlurInvertButtonClicked),
-      Wire<Panel>(267)
+      Wire<Button>(EditConnection::RadialBlurInvert).On("clicked", &EditPage::RadialBlurInvertButtonClicked),
+      Wire<Panel>(EditConnection::RadialBlur)
           .On("manipulationStarted", &EditPage::ManiStarted)
           .On("manipulationDelta", &EditPage::ManiDelta)
           .On("manipulationCompleted", &EditPage::ManiCompleted),

@@ -10,7 +10,7 @@ ToolPanel {
             label: Strings.SpotHealBrushText
 
             CustomSlider {
-                Markup.connection: 135
+                Markup.connection: EditConnection.BrushSize
                 objectName: "brushSlider"
                 width: parent.width
                 from: 2
@@ -21,7 +21,7 @@ ToolPanel {
                 Accessible.name: Strings.SpotHealBrushText
             }
         },
-        ToolExitButtons { cancelConnection: 94; commitConnection: 93 }
+        ToolExitButtons { cancelConnection: EditConnection.ResetRetouch; commitConnection: EditConnection.CommitRetouch }
     ]
 
     Column {

@@ -16,7 +16,7 @@ ToolPanel {
 
     title: Strings.RedeyeTitle
 
-    foot: ToolExitButtons { cancelConnection: 94; commitConnection: 93 }
+    foot: ToolExitButtons { cancelConnection: EditConnection.ResetRetouch; commitConnection: EditConnection.CommitRetouch }
 
     Column {
         anchors { fill: parent; margins: 2 * Theme.grid }
@@ -27,8 +27,8 @@ ToolPanel {
             width: parent.width
             spacing: Theme.grid
 
-            ModeButton { Markup.connection: 136; text: Strings.Redeye; iconName: "person"; checked: !panel.pets }
-            ModeButton { Markup.connection: 137; text: Strings.Peteye; iconName: "pets"; checked: panel.pets }
+            ModeButton { Markup.connection: EditConnection.PeopleEye; text: Strings.Redeye; iconName: "person"; checked: !panel.pets }
+            ModeButton { Markup.connection: EditConnection.PetEye; text: Strings.Peteye; iconName: "pets"; checked: panel.pets }
         }
         Advice { iconName: "ads_click"; text: panel.pets ? Strings.PetEyeInfoText : Strings.RedEyeInfoText }
         Button {

@@ -16,7 +16,7 @@ MouseArea {
     // In fractions of the picture as it is cropped, before it is turned.
     signal tapped(point place)
 
-    Markup.connection: 273
+    Markup.connection: EditConnection.RetouchOverlay
     visible: healing || viewModel.RedEyePanelVisible
     hoverEnabled: true
     cursorShape: Qt.CrossCursor

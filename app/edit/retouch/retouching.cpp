@@ -1,5 +1,6 @@
 // The tools that repair the picture where it is tapped: red eye and heal.
 
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "edit/retouch/retouch_state.h"
 #include "services/analytics.h"
@@ -69,16 +70,18 @@ void EditPageViewModel::FixBlemishRemovalAt(QPointF position) {
 
 ConnectionTable EditPage::RetouchConnections() {
   return {
-      Wire<Button>(93).On("clicked", &EditPage::CommitRetouchButton_Click),
-      Wire<Button>(94).On("clicked", &EditPage::ResetRetouchButton_Click),
-      Wire<CustomSlider>(135)
+      Wire<Button>(EditConnection::CommitRetouch).On("clicked", &EditPage::CommitRetouchButton_Click),
+      Wire<Button>(EditConnection::ResetRetouch).On("clicked", &EditPage::ResetRetouchButton_Click),
+      Wire<CustomSlider>(EditConnection::BrushSize)
           .On("moved", &EditPage::BlemishRemovalBrushSlider_ValueChanged)
           .On("manipulationCompleted", &EditPage::BlemishRemovalBrushSlider_ManipulationCompleted),
-      Wire<Button>(136).On("clicked", &EditPage::PeopleEyeClicked),
-      Wire<Button>(137).On("clicked", &EditPage::PetEyeClicked),
-      Wire<Button>(189).On("clicked", &EditPage::BlemishRemovalClicked),
-      Wire<Button>(190).On("clicked", &EditPage::RedEyeButtonClicked),
-      Wire<Panel>(273).On("tapped", &EditPage::RedEyeOverlay_Tap).On("entered", &EditPage::ImagePointerEntered),
+      Wire<Button>(EditConnection::PeopleEye).On("clicked", &EditPage::PeopleEyeClicked),
+      Wire<Button>(EditConnection::PetEye).On("clicked", &EditPage::PetEyeClicked),
+      Wire<Button>(EditConnection::HealTool).On("clicked", &EditPage::BlemishRemovalClicked),
+      Wire<Button>(EditConnection::RedEyeTool).On("clicked", &EditPage::RedEyeButtonClicked),
+      Wire<Panel>(EditConnection::RetouchOverlay)
+          .On("tapped", &EditPage::RedEyeOverlay_Tap)
+          .On("entered", &EditPage::ImagePointerEntered),
   };
 }
 

@@ -19,14 +19,14 @@ Item {
     }
 
     StepButton {
-        Markup.connection: 230
+        Markup.connection: EditConnection.PreviousPicture
         anchors.left: parent.left
         visible: viewModel.HasPreviousImage
         text: Strings.PreviousPhoto
         iconName: "chevron_left"
     }
     StepButton {
-        Markup.connection: 231
+        Markup.connection: EditConnection.NextPicture
         anchors.right: parent.right
         visible: viewModel.HasNextImage
         text: Strings.NextPhoto

@@ -1,6 +1,7 @@
 // The save button, and the question about unsaved edits that guards every way out of a picture.
 
 #include "controls/dialogs.h"
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
@@ -45,11 +46,11 @@ Task<SaveChoice> ShowSaveChoiceDialogAsync(QString title, QString content) {
 
 ConnectionTable EditPage::SaveConnections() {
   return {
-      Wire<Button>(217).On("clicked", &EditPage::SaveButton_Click),
-      Wire<Button>(230).On("clicked", &EditPage::PrevImageButtonClicked),
-      Wire<Button>(231).On("clicked", &EditPage::NextImageButtonClicked),
-      Store(232, fLeaving.errorStoryboard),
-      Store(234, fLeaving.errorText),
+      Wire<Button>(EditConnection::Save).On("clicked", &EditPage::SaveButton_Click),
+      Wire<Button>(EditConnection::PreviousPicture).On("clicked", &EditPage::PrevImageButtonClicked),
+      Wire<Button>(EditConnection::NextPicture).On("clicked", &EditPage::NextImageButtonClicked),
+      Store(EditConnection::NavigationError, fLeaving.errorStoryboard),
+      Store(EditConnection::NavigationErrorText, fLeaving.errorText),
   };
 }
 

@@ -1,4 +1,5 @@
 #include "accounts/sign_in/sign_in_page_control.h"
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "panels/settings/about_app_page.h"
 #include "panels/settings/preferences.h"
@@ -10,11 +11,11 @@ namespace Kiravo {
 
 ConnectionTable EditPage::SettingsConnections() {
   return {
-      Store(20, fSignInPrompt),
-      Wire<Button>(165).On("clicked", &EditPage::SettingsOptionsClicked),
-      Wire<Button>(207).On("clicked", &EditPage::HandleTryMarletteButtonClicked),
-      Store(215, fSettingsFlyout),
-      Store(216, fSettingsMenu)
+      Store(EditConnection::SignInPrompt, fSignInPrompt),
+      Wire<Button>(EditConnection::Settings).On("clicked", &EditPage::SettingsOptionsClicked),
+      Wire<Button>(EditConnection::WebEditor).On("clicked", &EditPage::HandleTryMarletteButtonClicked),
+      Store(EditConnection::SettingsFlyout, fSettingsFlyout),
+      Store(EditConnection::SettingsMenu, fSettingsMenu)
           .On("AboutAppRequested", &EditPage::HandleAboutAppButtonClicked)
           .On("TryMarletteRequested", &EditPage::HandleTryMarletteButtonClicked)
           .On("PreferencesRequested", &EditPage::HandlePreferencesButtonClicked)

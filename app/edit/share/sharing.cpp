@@ -4,6 +4,7 @@
 
 #include "accounts/facebook/fb_dialog.h"
 #include "controls/dialogs.h"
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "platform/desktop/file_sharing.h"
 #include "platform/files.h"
@@ -34,10 +35,10 @@ Task<bool> EditPageViewModel::CreateCurrentRenditionForShare(QString directoryPa
 
 ConnectionTable EditPage::ShareConnections() {
   return {
-      Store(27, fFacebookDialog),
-      Wire<Button>(218).On("clicked", &EditPage::ShareButtonBottom_Click),
-      Wire<Button>(219).On("clicked", &EditPage::PrintButton_Click),
-      Wire<Button>(279).On("clicked", &EditPage::ShareOnFbButton_Click),
+      Store(EditConnection::FacebookDialog, fFacebookDialog),
+      Wire<Button>(EditConnection::Share).On("clicked", &EditPage::ShareButtonBottom_Click),
+      Wire<Button>(EditConnection::Print).On("clicked", &EditPage::PrintButton_Click),
+      Wire<Button>(EditConnection::ShareOnFacebook).On("clicked", &EditPage::ShareOnFbButton_Click),
   };
 }
 

@@ -7,7 +7,7 @@ T.Pane {
 
     property ZoomViewer viewer
 
-    Markup.connection: 30
+    Markup.connection: EditConnection.ZoomPanel
     width: 296
     height: content.height + topPadding + bottomPadding
     padding: 12
@@ -26,7 +26,7 @@ T.Pane {
 
         Row {
             Slider {
-                Markup.connection: 205
+                Markup.connection: EditConnection.ZoomSlider
                 objectName: "zoomSlider"
                 width: content.width - factor.width
                 to: (panel.viewer.maximumZoom - 1) * 10000
@@ -54,7 +54,7 @@ T.Pane {
                     required property int index
                     required property string modelData
 
-                    Markup.connection: 206
+                    Markup.connection: EditConnection.ZoomFactor
                     width: 52
                     height: 28
                     horizontalPadding: 0

@@ -1,5 +1,6 @@
 #include <array>
 
+#include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 
@@ -16,13 +17,13 @@ constexpr std::array kZoomFactorOptions = {1.0, 1.25, 1.5, 1.75, 2.0};
 
 ConnectionTable EditPage::ZoomConnections() {
   return {
-      Store(30, fZoom.sliderPanel).On("hoveredChanged", &EditPage::RestartZoomPanelTimer),
-      Wire<Slider>(205)
+      Store(EditConnection::ZoomPanel, fZoom.sliderPanel).On("hoveredChanged", &EditPage::RestartZoomPanelTimer),
+      Wire<Slider>(EditConnection::ZoomSlider)
           .On("moved", &EditPage::ZoomSliderValueChanged)
           .On("manipulationCompleted", &EditPage::ZoomSliderManipulatedCompleted),
-      Wire<Button>(206).On("clicked", &EditPage::OnZoomFactorOptionClicked),
-      Wire<Button>(214).On("clicked", &EditPage::ZoomButton_Click),
-      Store(220, fZoom.viewer).On("zoomFactorChanged", &EditPage::OnMouseWheelChanged),
+      Wire<Button>(EditConnection::ZoomFactor).On("clicked", &EditPage::OnZoomFactorOptionClicked),
+      Wire<Button>(EditConnection::Zoom).On("clicked", &EditPage::ZoomButton_Click),
+      Store(EditConnection::Viewer, fZoom.viewer).On("zoomFactorChanged", &EditPage::OnMouseWheelChanged),
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "panels/onboarding/connection_ids.h"
 #include "panels/onboarding/privacy_dialog.h"
 #include "platform/package.h"
 #include "services/app_utility.h"
@@ -59,11 +60,11 @@ FlipViewControl::FlipViewControl() : fSlides(IsNewUser() ? Localise(kNewUserSlid
 ConnectionTable FlipViewControl::Connections() {
   using Self = FlipViewControl;
   return {
-      Store(2, fScroller),
-      Store(4, fFlipView).On("currentIndexChanged", &Self::FlipViewSelectionChanged),
-      Store(6, fPreviousButton).On("clicked", &Self::PreviousButtonClicked),
-      Store(7, fNextButton).On("clicked", &Self::NextButtonClicked),
-      Store(8, fEndButton).On("clicked", &Self::SignUpButtonClicked),
+      Store(OnboardingConnection::Scroller, fScroller),
+      Store(OnboardingConnection::Slides, fFlipView).On("currentIndexChanged", &Self::FlipViewSelectionChanged),
+      Store(OnboardingConnection::Previous, fPreviousButton).On("clicked", &Self::PreviousButtonClicked),
+      Store(OnboardingConnection::Next, fNextButton).On("clicked", &Self::NextButtonClicked),
+      Store(OnboardingConnection::End, fEndButton).On("clicked", &Self::SignUpButtonClicked),
   };
 }
 

@@ -19,7 +19,7 @@ Overlay {
     Keys.onRightPressed: nextButton.clicked()
 
     ScrollViewer {
-        Markup.connection: 2
+        Markup.connection: OnboardingConnection.Scroller
         anchors.fill: parent
         contentMargin: 2 * Theme.grid
 
@@ -29,7 +29,7 @@ Overlay {
 
             FlipView {
                 id: slides
-                Markup.connection: 4
+                Markup.connection: OnboardingConnection.Slides
                 width: 2 * onboarding.pictureHeight
                 height: onboarding.pictureHeight + 132
 
@@ -74,7 +74,7 @@ Overlay {
 
                 Button {
                     id: previousButton
-                    Markup.connection: 6
+                    Markup.connection: OnboardingConnection.Previous
                     width: 120
                     height: parent.height
                     text: Strings.FLIPVIEW_PREV_BUTTON
@@ -102,7 +102,7 @@ Overlay {
                 }
                 Button {
                     id: nextButton
-                    Markup.connection: 7
+                    Markup.connection: OnboardingConnection.Next
                     anchors.right: parent.right
                     width: 120
                     height: parent.height
@@ -111,7 +111,7 @@ Overlay {
                 }
                 Button {
                     id: endButton
-                    Markup.connection: 8
+                    Markup.connection: OnboardingConnection.End
                     anchors.fill: nextButton
                     text: Strings.FLIPVIEW_END_BUTTON
                     highlighted: true

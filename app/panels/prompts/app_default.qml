@@ -15,10 +15,10 @@ Overlay {
             text: Strings.MakeAppDefaultIAMGoToText + " " + Strings.MakeAppDefaultIAMSettingsText + arrow
                   + Strings.MakeAppDefaultIAMPhotoViewerText + arrow + Strings.MakeAppDefaultIAMPhotosText + "\n"
                   + Strings.MakeAppDefaultIAMChooseText + " " + Strings.MakeAppDefaultIAMKiravoText
-            corner: CloseButton { id: closeButton; Markup.connection: 3 }
+            corner: CloseButton { id: closeButton; Markup.connection: MakeAppDefaultConnection.Cancel }
 
             Button {
-                Markup.connection: 4
+                Markup.connection: MakeAppDefaultConnection.Submit
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 Layout.topMargin: Theme.grid

@@ -10,6 +10,6 @@ Overlay {
     Card {
         anchors.centerIn: parent
 
-        WebView { id: page; Markup.connection: 2; objectName: "betaInvitation"; Layout.fillWidth: true }
+        WebView { id: page; Markup.connection: BetaUserConnection.Page; objectName: "betaInvitation"; Layout.fillWidth: true }
     }
 }

@@ -13,7 +13,7 @@ Overlay {
 
         Button {
             id: closeButton
-            Markup.connection: 3
+            Markup.connection: DownloadConnection.Close
             Layout.fillWidth: true
             Layout.preferredHeight: 40
             Layout.topMargin: Theme.grid

@@ -1,6 +1,7 @@
 #include "panels/prompts/prompts.h"
 
 #include "controls/web_view.h"
+#include "panels/prompts/connection_ids.h"
 #include "platform/deployment.h"
 #include "platform/desktop/launcher.h"
 #include "platform/package.h"
@@ -14,9 +15,9 @@ namespace Kiravo {
 
 RateTheAppControl::RateTheAppControl() {
   ConnectionTable connections = {
-      Wire<Button>(3).On("clicked", &RateTheAppControl::RateTheAppCancelClicked),
-      Store(4, fRating),
-      Wire<Button>(5).On("clicked", &RateTheAppControl::RateTheAppSubmitClicked),
+      Wire<Button>(RateTheAppConnection::Cancel).On("clicked", &RateTheAppControl::RateTheAppCancelClicked),
+      Store(RateTheAppConnection::Rating, fRating),
+      Wire<Button>(RateTheAppConnection::Submit).On("clicked", &RateTheAppControl::RateTheAppSubmitClicked),
   };
   InitializeComponent("panels/prompts/rate_the_app.qml", std::move(connections));
 }
@@ -39,8 +40,8 @@ Task<> RateTheAppControl::RateTheAppSubmitClicked() {
 
 MakeAppDefaultControl::MakeAppDefaultControl() {
   ConnectionTable connections = {
-      Wire<Button>(3).On("clicked", &MakeAppDefaultControl::MakeAppDefaultCancelClicked),
-      Wire<Button>(4).On("clicked", &MakeAppDefaultControl::MakeAppDefaultSubmitClicked),
+      Wire<Button>(MakeAppDefaultConnection::Cancel).On("clicked", &MakeAppDefaultControl::MakeAppDefaultCancelClicked),
+      Wire<Button>(MakeAppDefaultConnection::Submit).On("clicked", &MakeAppDefaultControl::MakeAppDefaultSubmitClicked),
   };
   InitializeComponent("panels/prompts/app_default.qml", std::move(connections));
 }
@@ -58,7 +59,8 @@ void MakeAppDefaultControl::MakeAppDefaultSubmitClicked() {
 
 BetaUserControl::BetaUserControl() {
   InitializeComponent("panels/prompts/beta_user.qml",
-                      {Store(2, fWebView).On("ScriptNotify", &BetaUserControl::GetBetaUsers_WebView_ScriptNotify)});
+                      {Store(BetaUserConnection::Page, fWebView)
+                           .On("ScriptNotify", &BetaUserControl::GetBetaUsers_WebView_ScriptNotify)});
   QUrl page = Package::ResourceUrl("pages/BetaUserGetterPage.html");
   page.setQuery("locale=" + AppUtility::GetServerLocale());
   fWebView->Navigate(page);
@@ -72,7 +74,8 @@ void BetaUserControl::GetBetaUsers_WebView_ScriptNotify(const QString& answer) {
 }
 
 DownloadKvoControl::DownloadKvoControl() {
-  InitializeComponent("panels/prompts/download_kvo.qml", {Wire<Button>(3).On("clicked", &UserControl::Collapse)});
+  InitializeComponent("panels/prompts/download_kvo.qml",
+                      {Wire<Button>(DownloadConnection::Close).On("clicked", &UserControl::Collapse)});
 }
 
 }  // namespace Kiravo

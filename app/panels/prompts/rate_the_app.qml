@@ -11,16 +11,16 @@ Overlay {
         PromptCard {
             heading: Strings.RateTheAppHeadingText
             text: Strings.RateTheAppInfoText
-            corner: CloseButton { id: closeButton; Markup.connection: 3 }
+            corner: CloseButton { id: closeButton; Markup.connection: RateTheAppConnection.Cancel }
 
             Rating {
-                Markup.connection: 4
+                Markup.connection: RateTheAppConnection.Rating
                 Layout.alignment: Qt.AlignHCenter
 
                 Accessible.name: Strings.RatingText
             }
             Button {
-                Markup.connection: 5
+                Markup.connection: RateTheAppConnection.Submit
                 Layout.fillWidth: true
                 Layout.preferredHeight: 40
                 Layout.topMargin: Theme.grid

@@ -1,5 +1,6 @@
 #include "panels/settings/about_app_page.h"
 
+#include "panels/settings/connection_ids.h"
 #include "platform/deployment.h"
 #include "platform/device_info.h"
 #include "services/app_utility.h"
@@ -27,11 +28,11 @@ AboutAppPage::AboutAppPage()
 
 ConnectionTable AboutAppPage::Connections() {
   return {
-      Store(3, fUsOnlyPanel),
-      Store(4, fLegalTermsLink),
-      Store(8, fVersionText),
-      Store(9, fCreditsText),
-      Wire<Button>(11).On("clicked", &UserControl::Collapse),
+      Store(AboutConnection::UsOnlyPanel, fUsOnlyPanel),
+      Store(AboutConnection::LegalTermsLink, fLegalTermsLink),
+      Store(AboutConnection::Version, fVersionText),
+      Store(AboutConnection::Credits, fCreditsText),
+      Wire<Button>(AboutConnection::Close).On("clicked", &UserControl::Collapse),
   };
 }
 

@@ -14,7 +14,7 @@ Overlay {
         anchors.centerIn: parent
         width: 480
         spacing: 4
-        corner: CloseButton { id: closeButton; Markup.connection: 11 }
+        corner: CloseButton { id: closeButton; Markup.connection: AboutConnection.Close }
 
         Image {
             Layout.alignment: Qt.AlignHCenter
@@ -30,7 +30,7 @@ Overlay {
             text: Strings.ABOUT_APP_KIRAVO_NAME
             font.pixelSize: 24
         }
-        CentredText { Markup.connection: 8 }
+        CentredText { Markup.connection: AboutConnection.Version }
 
         CentredText {
             Layout.topMargin: 2 * Theme.grid
@@ -38,7 +38,7 @@ Overlay {
             color: Theme.text
             font.weight: Font.Medium
         }
-        CentredText { Markup.connection: 9 }
+        CentredText { Markup.connection: AboutConnection.Credits }
 
         Divider {
             Layout.fillWidth: true
@@ -55,13 +55,13 @@ Overlay {
             visible: desktop.isConfigured("websiteAddress")
             spacing: 2 * Theme.grid
 
-            HyperlinkButton { Markup.connection: 4; text: Strings.ABOUT_APP_GENERAL_LICENSE }
+            HyperlinkButton { Markup.connection: AboutConnection.LegalTermsLink; text: Strings.ABOUT_APP_GENERAL_LICENSE }
             HyperlinkButton { text: Strings.ABOUT_APP_TERMS_OF_USE; navigateUri: Strings.ABOUT_APP_TERMS_OF_USE_URL }
             HyperlinkButton { text: Strings.ABOUT_APP_PRIVACY; navigateUri: Strings.ABOUT_APP_PRIVACY_URL }
             HyperlinkButton { text: Strings.ThirdPartyNoticesText; navigateUri: Strings.THIRD_PARTY_LEGAL_URL }
         }
         Row {
-            Markup.connection: 3
+            Markup.connection: AboutConnection.UsOnlyPanel
             Layout.alignment: Qt.AlignHCenter
 
             HyperlinkButton { text: Strings.CCPA_TEXT; navigateUri: Strings.CCPA_URL }

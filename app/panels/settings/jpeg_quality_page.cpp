@@ -1,5 +1,6 @@
 #include "panels/settings/jpeg_quality_page.h"
 
+#include "panels/settings/connection_ids.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/localized_strings.h"
@@ -39,11 +40,11 @@ JpegQualityPage::JpegQualityPage() {
 ConnectionTable JpegQualityPage::Connections() {
   // `clicked` and `moved` come only from the user, so the page can set its own controls freely.
   ConnectionTable table = {
-      Store(2, fHeading),
-      Store(3, fPercentText),
-      Store(4, fSlider).On("moved", &JpegQualityPage::JpegQualitySliderValueChanged),
+      Store(JpegQualityConnection::Heading, fHeading),
+      Store(JpegQualityConnection::Percent, fPercentText),
+      Store(JpegQualityConnection::Slider, fSlider).On("moved", &JpegQualityPage::JpegQualitySliderValueChanged),
   };
-  for (int id = 5; RadioButton & button : fLevelButtons) {
+  for (int id = JpegQualityConnection::Maximum; RadioButton & button : fLevelButtons) {
     table.push_back(Store(id++, button).On("clicked", &JpegQualityPage::BGRadioButton_Checked));
   }
   return table;

@@ -16,20 +16,20 @@ Card {
         Layout.topMargin: 4
         spacing: Theme.grid
 
-        RadioButton { Markup.connection: 9; tag: "Low"; text: Strings.JPEG_LOW_QUALITY }
-        RadioButton { Markup.connection: 8; tag: "Medium"; text: Strings.JPEG_MEDIUM_QUALITY }
-        RadioButton { Markup.connection: 7; tag: "High"; text: Strings.JPEG_HIGH_QUALITY }
-        RadioButton { Markup.connection: 6; tag: "VeryHigh"; text: Strings.JPEG_VERYHIGH_QUALITY }
-        RadioButton { Markup.connection: 5; tag: "Maximum"; text: Strings.JPEG_MAXIMUM_QUALITY }
+        RadioButton { Markup.connection: JpegQualityConnection.Low; tag: "Low"; text: Strings.JPEG_LOW_QUALITY }
+        RadioButton { Markup.connection: JpegQualityConnection.Medium; tag: "Medium"; text: Strings.JPEG_MEDIUM_QUALITY }
+        RadioButton { Markup.connection: JpegQualityConnection.High; tag: "High"; text: Strings.JPEG_HIGH_QUALITY }
+        RadioButton { Markup.connection: JpegQualityConnection.VeryHigh; tag: "VeryHigh"; text: Strings.JPEG_VERYHIGH_QUALITY }
+        RadioButton { Markup.connection: JpegQualityConnection.Maximum; tag: "Maximum"; text: Strings.JPEG_MAXIMUM_QUALITY }
     }
     RowLayout {
         Layout.topMargin: Theme.grid
 
-        TextBlock { Markup.connection: 2; Layout.fillWidth: true }
-        TextBlock { Markup.connection: 3; color: Theme.accentHover }
+        TextBlock { Markup.connection: JpegQualityConnection.Heading; Layout.fillWidth: true }
+        TextBlock { Markup.connection: JpegQualityConnection.Percent; color: Theme.accentHover }
     }
     Slider {
-        Markup.connection: 4
+        Markup.connection: JpegQualityConnection.Slider
         Layout.fillWidth: true
         Layout.topMargin: -4
         to: 100

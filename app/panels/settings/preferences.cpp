@@ -1,6 +1,7 @@
 #include "panels/settings/preferences.h"
 
 #include "accounts/facebook/fb_connection.h"
+#include "panels/settings/connection_ids.h"
 #include "panels/settings/jpeg_quality_page.h"
 #include "panels/settings/resize_image_page.h"
 #include "services/analytics.h"
@@ -26,16 +27,18 @@ Preferences::Preferences() {
 
 ConnectionTable Preferences::Connections() {
   return {
-      Store(2, fScroller),
-      Store(3, fServicePanel),
-      Store(4, fJpegQualityPage),
-      Store(5, fResizeImagePage),
-      Store(6, fServerStageSwitch).On("toggled", &Preferences::ServerStageSwitchToggleEvent),
-      Store(7, fLearnMoreLink),
-      Store(8, fTrackingSwitch).On("toggled", &Preferences::TrackingSwitchToggleEvent),
-      Store(9, fFacebookPanel),
-      Store(10, fFacebookUserText),
-      Wire<Button>(11).On("clicked", &Preferences::FacebookLogoutButtonClickHandler),
+      Store(PreferencesConnection::Scroller, fScroller),
+      Store(PreferencesConnection::ServicePanel, fServicePanel),
+      Store(PreferencesConnection::JpegQuality, fJpegQualityPage),
+      Store(PreferencesConnection::ResizeImage, fResizeImagePage),
+      Store(PreferencesConnection::ServerStageSwitch, fServerStageSwitch)
+          .On("toggled", &Preferences::ServerStageSwitchToggleEvent),
+      Store(PreferencesConnection::LearnMoreLink, fLearnMoreLink),
+      Store(PreferencesConnection::TrackingSwitch, fTrackingSwitch)
+          .On("toggled", &Preferences::TrackingSwitchToggleEvent),
+      Store(PreferencesConnection::FacebookPanel, fFacebookPanel),
+      Store(PreferencesConnection::FacebookUser, fFacebookUserText),
+      Wire<Button>(PreferencesConnection::FacebookLogout).On("clicked", &Preferences::FacebookLogoutButtonClickHandler),
   };
 }
 

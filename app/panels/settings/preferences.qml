@@ -32,7 +32,7 @@ Overlay {
     }
 
     ScrollViewer {
-        Markup.connection: 2
+        Markup.connection: PreferencesConnection.Scroller
         objectName: "preferencesScroller"
         anchors { left: parent.left; right: parent.right; top: bar.bottom; bottom: parent.bottom }
         contentMargin: 3 * Theme.grid
@@ -43,8 +43,8 @@ Overlay {
             spacing: 12
 
             SectionLabel { text: Strings.SaveAndShareText }
-            JpegQualityPage { Markup.connection: 4; Layout.fillWidth: true }
-            ResizeImagePage { Markup.connection: 5; Layout.fillWidth: true }
+            JpegQualityPage { Markup.connection: PreferencesConnection.JpegQuality; Layout.fillWidth: true }
+            ResizeImagePage { Markup.connection: PreferencesConnection.ResizeImage; Layout.fillWidth: true }
 
             SectionLabel {
                 Layout.topMargin: 12
@@ -59,7 +59,7 @@ Overlay {
                 spacing: 4
 
                 ToggleSwitch {
-                    Markup.connection: 8
+                    Markup.connection: PreferencesConnection.TrackingSwitch
                     Layout.fillWidth: true
                     text: Strings.PREFERENCES_TRACKING_ENABLED_TEXT
                 }
@@ -68,7 +68,7 @@ Overlay {
                     text: Strings.PREFERENCES_TRACKING_INFOTEXT
                 }
                 HyperlinkButton {
-                    Markup.connection: 7
+                    Markup.connection: PreferencesConnection.LearnMoreLink
                     text: Strings.LEARN_MORE_TRACKING_TEXT
                     navigateUri: Strings.LEARN_MORE_TRACKING_URL
                 }
@@ -81,27 +81,27 @@ Overlay {
             }
             Card {
                 id: facebookAccount
-                Markup.connection: 9
+                Markup.connection: PreferencesConnection.FacebookPanel
                 Layout.fillWidth: true
                 visible: false
                 padding: 20
                 spacing: Theme.grid
 
-                TextBlock { Markup.connection: 10; Layout.fillWidth: true; elide: Text.ElideRight }
+                TextBlock { Markup.connection: PreferencesConnection.FacebookUser; Layout.fillWidth: true; elide: Text.ElideRight }
                 Button {
-                    Markup.connection: 11
+                    Markup.connection: PreferencesConnection.FacebookLogout
                     text: Strings.PREFERENCES_FACEBOOK_SIGN_OUT
                 }
             }
 
             Card {
-                Markup.connection: 3
+                Markup.connection: PreferencesConnection.ServicePanel
                 objectName: "servicePanel"
                 Layout.fillWidth: true
                 padding: 20
 
                 ToggleSwitch {
-                    Markup.connection: 6
+                    Markup.connection: PreferencesConnection.ServerStageSwitch
                     Layout.fillWidth: true
                     text: Strings.ProductionServersText
                     checked: true

@@ -1,5 +1,6 @@
 #include "panels/settings/resize_image_page.h"
 
+#include "panels/settings/connection_ids.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -29,10 +30,10 @@ ResizeImagePage::ResizeImagePage() {
 
 ConnectionTable ResizeImagePage::Connections() {
   ConnectionTable table = {
-      Store(2, fSlider).On("moved", &ResizeImagePage::CustomResizeSliderValueChanged),
-      Store(3, fPixelsText),
+      Store(ResizeImageConnection::Slider, fSlider).On("moved", &ResizeImagePage::CustomResizeSliderValueChanged),
+      Store(ResizeImageConnection::Pixels, fPixelsText),
   };
-  for (int id = 4; RadioButton & button : fSizeButtons) {
+  for (int id = ResizeImageConnection::Original; RadioButton & button : fSizeButtons) {
     table.push_back(Store(id++, button).On("checkedChanged", &ResizeImagePage::BGRadioButton_Checked));
   }
   return table;

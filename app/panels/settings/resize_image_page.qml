@@ -16,23 +16,23 @@ Card {
         Layout.topMargin: 4
         spacing: Theme.grid
 
-        RadioButton { Markup.connection: 4; tag: "Original"; text: Strings.RESIZE_ORIGINAL_OPTION }
-        RadioButton { Markup.connection: 5; tag: "800"; text: Strings.RESIZE_800_OPTION }
-        RadioButton { Markup.connection: 6; tag: "1366"; text: Strings.RESIZE_1366_OPTION }
-        RadioButton { Markup.connection: 7; tag: "1920"; text: Strings.RESIZE_1920_OPTION }
-        RadioButton { Markup.connection: 8; tag: "2000"; text: Strings.RESIZE_2000_OPTION }
-        RadioButton { Markup.connection: 9; tag: "4000"; text: Strings.RESIZE_4000_OPTION }
-        RadioButton { id: custom; Markup.connection: 10; tag: "Custom"; text: Strings.RESIZE_CUSTOM_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Original; tag: "Original"; text: Strings.RESIZE_ORIGINAL_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Pixels800; tag: "800"; text: Strings.RESIZE_800_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Pixels1366; tag: "1366"; text: Strings.RESIZE_1366_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Pixels1920; tag: "1920"; text: Strings.RESIZE_1920_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Pixels2000; tag: "2000"; text: Strings.RESIZE_2000_OPTION }
+        RadioButton { Markup.connection: ResizeImageConnection.Pixels4000; tag: "4000"; text: Strings.RESIZE_4000_OPTION }
+        RadioButton { id: custom; Markup.connection: ResizeImageConnection.Custom; tag: "Custom"; text: Strings.RESIZE_CUSTOM_OPTION }
     }
     RowLayout {
         Layout.topMargin: Theme.grid
         opacity: custom.checked ? 1 : Theme.disabledOpacity
 
         TextBlock { Layout.fillWidth: true; text: Strings.CustomSizeText }
-        TextBlock { Markup.connection: 3; color: Theme.accentHover }
+        TextBlock { Markup.connection: ResizeImageConnection.Pixels; color: Theme.accentHover }
     }
     Slider {
-        Markup.connection: 2
+        Markup.connection: ResizeImageConnection.Slider
         Layout.fillWidth: true
         Layout.topMargin: -4
         enabled: custom.checked

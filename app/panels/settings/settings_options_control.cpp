@@ -3,6 +3,7 @@
 #include "accounts/identity/identity_settings.h"
 #include "accounts/identity/vxs_connection.h"
 
+#include "panels/settings/connection_ids.h"
 #include "services/analytics.h"
 #include "services/feedback.h"
 #include "services/localized_strings.h"
@@ -42,17 +43,17 @@ Task<> SettingsOptionsControl::UpdateSignInState() {
 ConnectionTable SettingsOptionsControl::Connections() {
   using Self = SettingsOptionsControl;
   return {
-      Store(2, fSignInButton).On("clicked", &Self::SignInRequested),
-      Store(3, fUserPanel),
-      Wire<Button>(4).On("clicked", &Self::TryMarletteRequested),
-      Wire<Button>(5).On("clicked", &Self::TryMarletteRequested),
-      Wire<Button>(6).On("clicked", &Self::PreferencesClicked),
-      Wire<Button>(7).On("clicked", &Self::AboutAppClicked),
-      Wire<Button>(8).On("clicked", &Self::SendFeedbackClicked),
-      Store(9, fSignOutPanel),
-      Wire<Button>(10).On("clicked", &Self::SignOutRequested),
-      Store(11, fUserNameText),
-      Store(12, fUserEmailText),
+      Store(SettingsMenuConnection::SignIn, fSignInButton).On("clicked", &Self::SignInRequested),
+      Store(SettingsMenuConnection::UserPanel, fUserPanel),
+      Wire<Button>(SettingsMenuConnection::TryMarlette).On("clicked", &Self::TryMarletteRequested),
+      Wire<Button>(SettingsMenuConnection::TryMarletteAgain).On("clicked", &Self::TryMarletteRequested),
+      Wire<Button>(SettingsMenuConnection::Preferences).On("clicked", &Self::PreferencesClicked),
+      Wire<Button>(SettingsMenuConnection::AboutApp).On("clicked", &Self::AboutAppClicked),
+      Wire<Button>(SettingsMenuConnection::SendFeedback).On("clicked", &Self::SendFeedbackClicked),
+      Store(SettingsMenuConnection::SignOutPanel, fSignOutPanel),
+      Wire<Button>(SettingsMenuConnection::SignOut).On("clicked", &Self::SignOutRequested),
+      Store(SettingsMenuConnection::UserName, fUserNameText),
+      Store(SettingsMenuConnection::UserEmail, fUserEmailText),
   };
 }
 

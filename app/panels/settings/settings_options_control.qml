@@ -19,44 +19,44 @@ Item {
         spacing: 2
 
         Column {
-            Markup.connection: 3
+            Markup.connection: SettingsMenuConnection.UserPanel
             width: parent.width
             visible: false
             topPadding: Theme.grid
             bottomPadding: 4
             spacing: 2
 
-            UserDetail { Markup.connection: 11; font.weight: Font.DemiBold }
-            UserDetail { Markup.connection: 12; color: Theme.textMuted; bottomPadding: Theme.grid }
+            UserDetail { Markup.connection: SettingsMenuConnection.UserName; font.weight: Font.DemiBold }
+            UserDetail { Markup.connection: SettingsMenuConnection.UserEmail; color: Theme.textMuted; bottomPadding: Theme.grid }
             Divider { width: parent.width; color: Theme.track }
         }
-        Entry { Markup.connection: 2; visible: false; iconName: "login"; text: Strings.SETTINGS_SIGN_IN }
-        Entry { Markup.connection: 6; iconName: "tune"; text: Strings.SETTINGS_PREFERENCES }
+        Entry { Markup.connection: SettingsMenuConnection.SignIn; visible: false; iconName: "login"; text: Strings.SETTINGS_SIGN_IN }
+        Entry { Markup.connection: SettingsMenuConnection.Preferences; iconName: "tune"; text: Strings.SETTINGS_PREFERENCES }
         Entry {
-            Markup.connection: 8
+            Markup.connection: SettingsMenuConnection.SendFeedback
             visible: desktop.isConfigured("feedbackMailbox")
             iconName: "mail_outline"
             text: Strings.SETTINGS_FEEDBACK
         }
         Entry {
-            Markup.connection: 4
+            Markup.connection: SettingsMenuConnection.TryMarlette
             visible: desktop.isConfigured("webEditorAddress")
             iconName: "open_in_new"
             text: Strings.SETTINGS_TRY_CORVANE_MARLETTE
         }
         Entry {
-            Markup.connection: 5
+            Markup.connection: SettingsMenuConnection.TryMarletteAgain
             visible: desktop.isConfigured("webEditorAddress")
             iconName: "open_in_new"
             text: Strings.SETTINGS_TRY_CORVANE_DUNMERE
         }
-        Entry { Markup.connection: 7; iconName: "info_outline"; text: Strings.SETTINGS_ABOUT_APP }
+        Entry { Markup.connection: SettingsMenuConnection.AboutApp; iconName: "info_outline"; text: Strings.SETTINGS_ABOUT_APP }
         Column {
-            Markup.connection: 9
+            Markup.connection: SettingsMenuConnection.SignOutPanel
             width: parent.width
             visible: false
 
-            Entry { Markup.connection: 10; iconName: "logout"; text: Strings.SETTINGS_SIGN_OUT }
+            Entry { Markup.connection: SettingsMenuConnection.SignOut; iconName: "logout"; text: Strings.SETTINGS_SIGN_OUT }
         }
     }
 }

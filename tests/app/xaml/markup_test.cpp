@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "edit/bridge/image_edit_service.h"
+#include "edit/connection_ids.h"
 #include "harness/app_test.h"
 #include "panels/main_tile_view.h"
 #include "platform/files.h"
@@ -238,6 +239,23 @@ TEST_F(Connections, WhatAHandlerThrowsAndWhatItsTaskFailsWithAreReported) {
   probe.resume.Complete(true);
   EXPECT_TRUE(WaitUntil([&] { return probe.failed; }));
   Settle();
+}
+
+TEST_F(Connections, MarkupNamesTheIdsOfEveryTableAsTheCodeDoes) {
+  const auto& all = MarkupNames::All();
+  ASSERT_THAT(all, testing::Contains(&EditConnection::staticMetaObject));
+  QStringList names;
+  QVariantList values;
+  for (const QMetaObject* ids : all) {
+    const QMetaEnum id = ids->enumerator(ids->indexOfEnumerator("Id"));
+    for (int index = 0; index < id.keyCount(); ++index) {
+      names << QString(ids->className()).section("::", -1) + '.' + id.key(index);
+      values << id.value(index);
+    }
+  }
+  const auto probe =
+      Service<MarkupLoader>().Create(MarkupFile("property var ids: [" + names.join(", ").toUtf8() + "]"));
+  EXPECT_EQ(probe->property("ids").toList(), values);
 }
 
 QString ContentsOf(const QString& path) {

@@ -1,0 +1,80 @@
+#pragma once
+
+// The ids that join the elements of the edit page's markup to its connection table. The numbers are those of the
+// page's table and never change; markup writes `Markup.connection: EditConnection.Undo`.
+
+#include <QObject>
+
+#include "xaml/user_control.h"
+
+namespace Kiravo::EditConnection {
+Q_NAMESPACE
+
+enum Id {
+  PageContent = 19,
+  SignInPrompt = 20,
+  Overlays = 21,
+  AboutPanel = 22,
+  PreferencesPanel = 23,
+  BetaOverlay = 25,
+  DownloadBanner = 26,
+  FacebookDialog = 27,
+  ZoomPanel = 30,
+  PictureGestures = 36,
+  CommitCrop = 73,
+  CancelCrop = 74,
+  CommitRetouch = 93,
+  ResetRetouch = 94,
+  AddCustomLook = 118,
+  DeleteCustomLook = 119,
+  CropStraighten = 129,
+  AspectRatio = 130,
+  BrushSize = 135,
+  PeopleEye = 136,
+  PetEye = 137,
+  ListItem = 141,
+  Category = 143,
+  Settings = 165,
+  LooksTool = 186,
+  CropTool = 187,
+  AdjustTool = 188,
+  HealTool = 189,
+  RedEyeTool = 190,
+  FramesTool = 191,
+  ZoomSlider = 205,
+  ZoomFactor = 206,
+  WebEditor = 207,
+  Undo = 210,
+  Redo = 211,
+  AutoFix = 212,
+  Compare = 213,
+  Zoom = 214,
+  SettingsFlyout = 215,
+  SettingsMenu = 216,
+  Save = 217,
+  Share = 218,
+  Print = 219,
+  Viewer = 220,
+  PictureGrid = 224,
+  PreviousPicture = 230,
+  NextPicture = 231,
+  NavigationError = 232,
+  NavigationErrorText = 234,
+  NavigationHint = 235,
+  CoachMark = 239,
+  CoachMarkText = 240,
+  LooksSlider = 241,
+  FirstSlider = 245,
+  SecondSlider = 247,
+  RadialBlurInvert = 248,
+  CropHandle = 250,
+  CropBox = 258,
+  RadialBlur = 267,
+  RetouchOverlay = 273,
+  ShareOnFacebook = 279,
+};
+Q_ENUM_NS(Id)
+
+inline const MarkupNames kMarkupNames{staticMetaObject};
+
+}  // namespace Kiravo::EditConnection
