@@ -25,6 +25,8 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   /// The tools have captions in place of tooltips.
   Q_PROPERTY(bool showsToolCaptions READ ShowsToolCaptions CONSTANT)
   Q_PROPERTY(bool offersFacebookShare READ OffersFacebookShare CONSTANT)
+  /// Of the rail and the panel together, which the view model keeps clear of the picture.
+  Q_PROPERTY(int sideWidth READ SideWidth CONSTANT)
 
  public:
   EditPage();
@@ -33,6 +35,7 @@ class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
   static bool ShowsToolCaptions();
   /// Only where a Facebook client can sign in.
   static bool OffersFacebookShare();
+  static int SideWidth() { return kImageHolderHorizontalReserve; }
 
   bool AllowsClosing() override;
   void OpenActivatedImage(const NewImageData& image) override;

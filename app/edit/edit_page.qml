@@ -7,8 +7,7 @@ import "picture"
 Rectangle {
     id: page
 
-    // Of the rail and the panel together; the view model reserves the same.
-    readonly property int sideWidth: 298
+    readonly property int sideWidth: owner.sideWidth
 
     color: Theme.canvas
 

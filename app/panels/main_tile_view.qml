@@ -11,8 +11,8 @@ ButtonBase {
 
     background: Rectangle {
         radius: 16
-        color: tile.down ? "#E61F1F1F" : tile.hovered ? "#E6303234" : "#D9242526"
-        border.color: tile.hovered ? Theme.accent : "#24FFFFFF"
+        color: tile.down ? Theme.tilePressed : tile.hovered ? Theme.tileHover : Theme.tile
+        border.color: tile.hovered ? Theme.accent : Theme.tileBorder
 
         Behavior on color { ColorAnimation { duration: Theme.quick } }
         Behavior on border.color { ColorAnimation { duration: Theme.quick } }

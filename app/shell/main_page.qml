@@ -39,8 +39,8 @@ Item {
             TextBlock {
                 Layout.alignment: Qt.AlignHCenter
                 text: Strings.MainPageInfoText
-                color: "#C7FFFFFF"
-                font.pixelSize: 15
+                color: Theme.backdropText
+                font.pixelSize: Theme.leadSize
             }
             Row {
                 Layout.alignment: Qt.AlignHCenter

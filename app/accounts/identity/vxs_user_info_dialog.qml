@@ -38,7 +38,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 radius: Theme.cardRadius
-                color: "white"
+                color: Theme.webPage
                 clip: true
 
                 WebEngineView {

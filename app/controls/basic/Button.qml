@@ -16,8 +16,8 @@ ButtonBase {
         if (checked)
             return Theme.accentWash
         if (flat)
-            return down ? Theme.pressedWash : hovered ? Theme.hoverWash : "#00FFFFFF"
-        return down ? "#33FFFFFF" : hovered ? Theme.pressedWash : Theme.hoverWash
+            return down ? Theme.pressedWash : hovered ? Theme.hoverWash : Theme.clear
+        return down ? Theme.strongWash : hovered ? Theme.pressedWash : Theme.hoverWash
     }
 
     contentItem: Item {

@@ -12,7 +12,7 @@ T.Button {
     property int toolTipEdge: Qt.BottomEdge
     property bool toolTipDismissed
     property real radius: Theme.radius
-    property color fill: down ? Theme.pressedWash : hovered ? Theme.hoverWash : "#00FFFFFF"
+    property color fill: down ? Theme.pressedWash : hovered ? Theme.hoverWash : Theme.clear
 
     function press() {
         if (checkable) {

@@ -19,6 +19,6 @@ T.Popup {
     background: Rectangle {
         radius: Theme.radius + 4
         color: Theme.raised
-        border.color: "#454545"
+        border.color: Theme.outline
     }
 }

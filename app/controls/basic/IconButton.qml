@@ -11,7 +11,7 @@ ButtonBase {
     implicitWidth: 36
     implicitHeight: 36
     toolTip: text
-    fill: down ? Theme.pressedWash : checked ? Theme.accentWash : hovered ? Theme.hoverWash : "#00FFFFFF"
+    fill: down ? Theme.pressedWash : checked ? Theme.accentWash : hovered ? Theme.hoverWash : Theme.clear
 
     contentItem: Icon {
         name: button.iconName

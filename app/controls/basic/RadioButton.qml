@@ -24,7 +24,7 @@ T.RadioButton {
     }
     background: Rectangle {
         radius: Theme.radius
-        color: button.checked ? Theme.accentWash : button.down ? "#33FFFFFF"
+        color: button.checked ? Theme.accentWash : button.down ? Theme.strongWash
              : button.hovered ? Theme.pressedWash : Theme.hoverWash
         border.color: button.checked ? Theme.accent : "transparent"
 

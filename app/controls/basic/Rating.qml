@@ -13,8 +13,8 @@ T.Control {
     property double value: 0
     // Continuous lights the stars up to the chosen one, Individual only that one.
     property int selectionMode: Rating.Continuous
-    property color pointerOverFill: "#FFE09A"
-    property color pointerPressedFill: "#E5B23F"
+    property color pointerOverFill: Theme.starHover
+    property color pointerPressedFill: Theme.starPressed
     property color readOnlyFill: Theme.textMuted
     readonly property double weightedValue: itemCount > 0 ? value / itemCount : 0
     readonly property int pointedStar: pointer.containsMouse ? starAt(pointer.mouseX) : 0
@@ -44,7 +44,7 @@ T.Control {
                 size: 36
                 name: lit ? "star" : "star_border"
                 color: !lit ? Theme.textDisabled : !rating.enabled ? rating.readOnlyFill
-                     : pointer.pressed ? rating.pointerPressedFill : rating.pointedStar ? rating.pointerOverFill : "#FFD166"
+                     : pointer.pressed ? rating.pointerPressedFill : rating.pointedStar ? rating.pointerOverFill : Theme.star
             }
         }
     }

@@ -50,7 +50,7 @@ T.Slider {
         width: 16
         height: 16
         radius: 8
-        color: !slider.enabled ? Theme.textDisabled : slider.hovered || slider.pressed ? Theme.textOnAccent : "#F0F0F0"
+        color: !slider.enabled ? Theme.textDisabled : slider.hovered || slider.pressed ? Theme.textOnAccent : Theme.knob
 
         Rectangle {
             anchors.centerIn: parent
@@ -58,7 +58,7 @@ T.Slider {
             width: slider.pressed ? 30 : slider.hovered ? 26 : parent.width
             height: width
             radius: width / 2
-            color: slider.pressed ? "#4D2A99D0" : Theme.pressedWash
+            color: slider.pressed ? Theme.accentHalo : Theme.pressedWash
 
             Behavior on width { NumberAnimation { duration: Theme.quick } }
         }

@@ -23,7 +23,7 @@ T.ToolTip {
         font.pixelSize: Theme.captionSize
     }
     background: Rectangle {
-        color: "#0F0F0F"
+        color: Theme.toolTip
         radius: Theme.radius
         border.color: Theme.divider
     }

@@ -12,7 +12,7 @@ ButtonBase {
 
     Markup.connection: EditConnection.AspectRatio
     height: caption.y + caption.height + Theme.grid
-    fill: down ? Theme.pressedWash : selected ? Theme.accentWash : hovered ? Theme.hoverWash : "#00FFFFFF"
+    fill: down ? Theme.pressedWash : selected ? Theme.accentWash : hovered ? Theme.hoverWash : Theme.clear
 
     Accessible.role: Accessible.RadioButton
     Accessible.checked: selected

@@ -13,7 +13,7 @@ DragArea {
     readonly property int down: edges & Qt.TopEdge ? -1 : edges & Qt.BottomEdge ? 1 : 0
     // How far the grip reaches to either side of an edge. A small box keeps its middle free to be moved by.
     readonly property real reach: Math.min(30, parent.width / 4, parent.height / 4)
-    readonly property color ink: activeFocus ? Theme.focus : containsMouse || pressed ? Theme.accentHover : "white"
+    readonly property color ink: activeFocus ? Theme.focus : containsMouse || pressed ? Theme.accentHover : Theme.overlayInk
     readonly property int thickness: 3
     readonly property int arm: Math.min(22, parent.width / 3, parent.height / 3)
 

@@ -9,7 +9,7 @@ Item {
     readonly property rect crop: viewModel.Crop.InternalBox
 
     component Shade: Rectangle { color: Qt.alpha(Theme.canvas, 0.7) }
-    component Third: Rectangle { color: "#59FFFFFF" }
+    component Third: Rectangle { color: Theme.overlayGuide }
 
     visible: crop.width > 0
 
@@ -36,7 +36,7 @@ Item {
         Rectangle {
             anchors { fill: parent; margins: -border.width }
             color: "transparent"
-            border.color: box.activeFocus ? Theme.focus : "#CCFFFFFF"
+            border.color: box.activeFocus ? Theme.focus : Theme.overlayEdge
             border.width: box.activeFocus ? 2 : 1
         }
 

@@ -15,7 +15,7 @@ Item {
         visible: parent.newest === this && opacity > 0
         opacity: 0
         radius: Theme.radius + 2
-        color: "#F2272727"
+        color: Theme.notice
         border.color: Theme.track
 
         Accessible.role: Accessible.AlertMessage

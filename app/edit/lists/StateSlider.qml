@@ -7,13 +7,13 @@ CustomSlider {
     readonly property Gradient hues: Gradient {
         orientation: Gradient.Horizontal
 
-        GradientStop { position: 0 / 6; color: "#F04B4B" }
-        GradientStop { position: 1 / 6; color: "#F0E04B" }
-        GradientStop { position: 2 / 6; color: "#4BE05A" }
-        GradientStop { position: 3 / 6; color: "#4BE0E8" }
-        GradientStop { position: 4 / 6; color: "#5460F0" }
-        GradientStop { position: 5 / 6; color: "#E84BE8" }
-        GradientStop { position: 6 / 6; color: "#F04B4B" }
+        GradientStop { position: 0 / 6; color: Theme.hues[0] }
+        GradientStop { position: 1 / 6; color: Theme.hues[1] }
+        GradientStop { position: 2 / 6; color: Theme.hues[2] }
+        GradientStop { position: 3 / 6; color: Theme.hues[3] }
+        GradientStop { position: 4 / 6; color: Theme.hues[4] }
+        GradientStop { position: 5 / 6; color: Theme.hues[5] }
+        GradientStop { position: 6 / 6; color: Theme.hues[6] }
     }
 
     width: parent.width

@@ -31,13 +31,13 @@ StateButton {
                 visible: owner.showsToolCaptions
                 text: button.text
                 color: button.ink
-                font.pixelSize: 10
+                font.pixelSize: Theme.toolCaptionSize
             }
         }
     }
     background: Rectangle {
         color: button.down ? Theme.pressedWash : button.active ? Theme.panel : button.hovered ? Theme.hoverWash
-                                                                                               : "#00FFFFFF"
+                                                                                               : Theme.clear
 
         Rectangle { width: 2; height: parent.height; visible: button.active; color: Theme.accent }
         FocusRing { visible: button.visualFocus; gap: -4; radius: Theme.radius }

@@ -8,7 +8,7 @@ Rectangle {
     property alias tools: overview.tools
 
     // Dark frames would be lost on the usual colour.
-    color: viewModel.BorderPanelVisible ? "#444444" : Theme.panel
+    color: viewModel.BorderPanelVisible ? Theme.framesPanel : Theme.panel
 
     ToolOverview { id: overview; visible: !viewModel.ControlPanelVisible }
     LooksPanel { visible: viewModel.LooksPanelVisible }

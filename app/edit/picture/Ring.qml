@@ -8,7 +8,7 @@ Rectangle {
     property point centre
     property real diameter
     property real thickness: 2
-    property color ink: "white"
+    property color ink: Theme.overlayInk
 
     x: centre.x - width / 2
     y: centre.y - height / 2
@@ -23,6 +23,6 @@ Rectangle {
         z: -1
         radius: width / 2
         color: "transparent"
-        border { color: "#4D000000"; width: 2 * ring.thickness; pixelAligned: false }
+        border { color: Theme.overlayShadow; width: 2 * ring.thickness; pixelAligned: false }
     }
 }

@@ -11,7 +11,7 @@ Rectangle {
     width: row.width + (text === "" ? 2 * Theme.grid : 4 * Theme.grid)
     height: 36
     radius: height / 2
-    color: "#E6141414"
+    color: Theme.chip
     border.color: Theme.divider
 
     Row {

@@ -25,8 +25,8 @@ Item {
             width: 14
             height: 14
             radius: 7
-            color: knob.containsMouse || knob.pressed ? Theme.accentHover : "white"
-            border.color: "#66000000"
+            color: knob.containsMouse || knob.pressed ? Theme.accentHover : Theme.overlayInk
+            border.color: Theme.overlayDeepShadow
 
             FocusRing { visible: knob.activeFocus }
         }
@@ -53,7 +53,7 @@ Item {
         Ring {
             centre: Qt.point(body.outer, body.outer)
             diameter: 2 * body.outer
-            ink: body.activeFocus ? Theme.focus : "white"
+            ink: body.activeFocus ? Theme.focus : Theme.overlayInk
         }
         Ring { centre: Qt.point(body.outer, body.outer); diameter: 2 * body.inner; thickness: 1 }
 
@@ -75,7 +75,7 @@ Item {
             const pen = getContext("2d")
             pen.reset()
             pen.ellipse((width - ellipse.width) / 2, (height - ellipse.height) / 2, ellipse.width, ellipse.height)
-            for (const [color, thickness] of [["#4D000000", 4], ["white", 2]]) {
+            for (const [color, thickness] of [[Theme.overlayShadow, 4], [Theme.overlayInk, 2]]) {
                 pen.strokeStyle = color
                 pen.lineWidth = thickness
                 pen.stroke()

@@ -12,7 +12,7 @@ Item {
         implicitHeight: 40
         radius: 20
         iconSize: 26
-        fill: down ? "#F0000000" : hovered ? "#D9000000" : "#99000000"
+        fill: down ? Theme.stepButtonPressed : hovered ? Theme.stepButtonHover : Theme.stepButton
         opacity: parent.pointerIsNear || hovered || visualFocus ? 1 : 0
 
         Behavior on opacity { NumberAnimation { duration: Theme.gentle } }

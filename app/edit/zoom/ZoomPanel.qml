@@ -16,7 +16,7 @@ T.Pane {
     background: Rectangle {
         radius: Theme.radius + 4
         color: Theme.raised
-        border.color: "#454545"
+        border.color: Theme.outline
     }
 
     Column {

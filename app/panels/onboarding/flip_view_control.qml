@@ -55,14 +55,14 @@ Overlay {
                         width: parent.width
                         topPadding: 20
                         text: modelData.heading
-                        font.pixelSize: 24
+                        font.pixelSize: Theme.titleSize
                         horizontalAlignment: Text.AlignHCenter
                     }
                     Paragraph {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 520
                         text: modelData.description
-                        font.pixelSize: 15
+                        font.pixelSize: Theme.leadSize
                         horizontalAlignment: Text.AlignHCenter
                     }
                 }
@@ -93,8 +93,8 @@ Overlay {
                             width: index === slides.currentIndex ? 24 : 8
                             height: 8
                             radius: 4
-                            color: index === slides.currentIndex ? "#FFB1B1B1" : "#FFE4E4E4"
-                            border.color: "#FFE4E4E4"
+                            color: index === slides.currentIndex ? Theme.slideDotCurrent : Theme.slideDot
+                            border.color: Theme.slideDot
 
                             Behavior on width { NumberAnimation { duration: Theme.gentle } }
                         }

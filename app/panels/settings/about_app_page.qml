@@ -28,7 +28,7 @@ Overlay {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.grid
             text: Strings.ABOUT_APP_KIRAVO_NAME
-            font.pixelSize: 24
+            font.pixelSize: Theme.titleSize
         }
         CentredText { Markup.connection: AboutConnection.Version }
 
