@@ -80,6 +80,7 @@ TEST_F(CropTest, TheNextPictureStartsWithAFreeBox) {
   Find("b.jpg");
   Choose("Crop");
   EXPECT_EQ(ViewModel().Crop()->CropConstraintText(), "Free");
+  Screenshots("crop");
 }
 
 TEST_F(CropTest, CancelTakesBackWhatThisVisitDidAndNothingBefore) {

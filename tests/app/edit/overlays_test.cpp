@@ -69,6 +69,7 @@ TEST_F(OverlaysTest, TheRadialBlurGoesWhereItsControlIsDraggedAndKeepsItsStrengt
   EXPECT_LE((PointIn("radialBlur") - InWindow(AfterCropAndTurn({0.85, 0.3}))).manhattanLength(), 6);
   Choose("Undo");
   EXPECT_LE((PointIn("radialBlur") - InWindow({0.5, 0.5})).manhattanLength(), 2);
+  Screenshots("radial_blur");
 }
 
 TEST_F(OverlaysTest, TheRadialBlurSparesItsCircleUntilItIsInverted) {
@@ -148,6 +149,11 @@ TEST_F(OverlaysTest, HealingRemovesTheSpotThatWasClickedAndCancelBringsItBack) {
   Choose("Cancel");
   EXPECT_TRUE(ComesToShow(shown, Qt::black));
   EXPECT_TRUE(ViewModel().UndoEnabled()) << "the crop stays";
+
+  Choose("Heal");
+  Screenshots("heal");
+  for (const char* button : {"Cancel", "Red eye"}) Choose(button);
+  Screenshots("red_eye");
 }
 
 TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
