@@ -7,6 +7,7 @@
 #include "foundation/host/host.h"
 #include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
+#include "metadata/records/tag_parsing.h"
 #include "raw/containers/containers.h"
 
 namespace {
@@ -79,6 +80,27 @@ void zv_info::ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(d
   }
   if (!fExif) fExif = host.Make_dng_exif();
   if (!fShared) fShared = host.Make_dng_shared();
+}
+
+void zv_info::ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent) {
+  if (!fExif) fExif = host.Make_dng_exif();
+  if (!fShared) fShared = host.Make_dng_shared();
+  try {
+    block.SetReadPosition(0);
+    const auto bigEndian = ReadBigEndianMark(block);
+    if (!bigEndian) return;
+    block.SetBigEndian(*bigEndian);
+    if (block.Get_uint16() != kMagicTIFF) return;
+    const uint64_t first = block.Get_uint32();
+    if (first >= block.Length()) return;
+    if (parent == kParentExif) {
+      ParseIFD(host, block, FileRecords(), first, 0, parent);
+    } else {
+      ParseMakerNoteIFD(host, block, {first, block.Length() - first, 0, 0, block.Length()}, parent);
+    }
+  } catch (const dng_exception& error) {
+    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  }
 }
 
 void zv_info::PostParse(dng_host& host) {

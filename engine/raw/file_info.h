@@ -110,6 +110,11 @@ class zv_info : public dng_info {
   /// Whether it holds sensor data, so that any finished picture in it is only a preview.
   bool IsCameraRaw() const;
 
+  /// Reads a block that is a TIFF file of its own, with offsets from its header, whose first directory holds the
+  /// entries of `parent`: the EXIF directory (kParentExif) or a maker note's. CR3 files keep their EXIF and maker
+  /// notes so. A block that is no TIFF is passed over; a damaged one keeps what was read before the damage.
+  void ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent);
+
   FileFormat fFormat = FileFormat::kUnknown;
 
   // The values of the makers' own containers, for the kinds that fMagic names (see RawContainer).

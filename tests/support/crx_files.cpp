@@ -510,14 +510,104 @@ CrxStream EncodeCrx(const CrxLayout& layout, const std::vector<std::vector<int32
   return stream;
 }
 
-Bytes WriteCR3(const CrxStream& stream, const char* model) {
-  const xlase::XlaseHeader& h = stream.fHeader;
+namespace {
+
+constexpr uint32_t kTagCanonAspectInfo = 0x009A;
+constexpr uint32_t kTagCanonSensorInfo = 0x00E0;
+constexpr uint32_t kTagCanonColorData = 0x4001;
+/// The M50's layout of the colour data: its count of fields and where it keeps its levels.
+constexpr size_t kColorDataCount = 1820;
+constexpr size_t kColorAsShot = 0x47;
+constexpr size_t kColorBlacks = 0x149;
+constexpr size_t kColorWhite = 0x31D;
+
+std::vector<double> Values(std::initializer_list<int32_t> values) { return {values.begin(), values.end()}; }
+
+Bytes CameraDirectory(const char* model, const CR3Notes& notes) {
   TiffDirectory ifd0;
   ifd0.SetText(kTagMake, "Canon").SetText(kTagModel, model);
-  const Bytes cmt1 = TiffBuilder().Finish(ifd0);
+  if (notes.fOrientation != 0) ifd0.Set(kTagOrientation, kTypeShort, {double(notes.fOrientation)});
+  return TiffBuilder().Finish(ifd0);
+}
 
+Bytes ExifDirectory(const CR3Notes& notes) {
+  TiffDirectory exif;
+  exif.Set(kTagISOSpeedRatings, kTypeShort, {double(notes.fISO)});
+  exif.Set(kTagExposureTime, kTypeRational, {notes.fExposureTime});
+  return TiffBuilder().Finish(exif);
+}
+
+Bytes MakerNote(const CrxStream& stream, const CR3Notes& notes) {
+  TiffDirectory note;
+  const auto& b = notes.fSensorBorder;
+  if (b != std::array<int32_t, 4>{}) {
+    const int32_t width = stream.fHeader.width;
+    const int32_t height = stream.fHeader.height;
+    note.Set(kTagCanonSensorInfo, kTypeShort,
+             Values({34, width, height, 1, 1, b[1], b[0], b[3], b[2], 0, 0, 0, 0, 0, 0, 0, 0}));
+  }
+  if (notes.fAspectCrop != std::array<int32_t, 2>{}) {
+    note.Set(kTagCanonAspectInfo, kTypeLong, Values({1, notes.fAspectCrop[0], notes.fAspectCrop[1], 0, 0}));
+  }
+  return TiffBuilder().Finish(note);
+}
+
+Bytes ColorData(const CR3Notes& notes) {
+  std::vector<double> fields(kColorDataCount, 0);
+  for (size_t i = 0; i < 4; ++i) {
+    fields[kColorAsShot + i] = notes.fAsShot[i];
+    fields[kColorBlacks + i] = notes.fBlacks[i];
+  }
+  fields[kColorWhite] = notes.fWhite;
+  TiffDirectory note;
+  note.Set(kTagCanonColorData, kTypeShort, fields);
+  return TiffBuilder().Finish(note);
+}
+
+void PutLittle(Bytes& out, uint32_t v, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+/// The sample of the timed-metadata track: one record of TIFF blocks, the maker note with the colour data.
+Bytes TimedMetadata(const CR3Notes& notes) {
+  const Bytes note = ColorData(notes);
+  Bytes block;
+  PutLittle(block, uint32_t(note.size() + 8), 4);
+  PutLittle(block, 0x927C, 4);
+  Append(block, note);
+  Bytes record;
+  PutLittle(record, uint32_t(block.size() + 12), 4);
+  PutLittle(record, 8, 2);
+  Append(record, {0, 0, 1, 1, 0, 1});
+  Append(record, block);
+  return record;
+}
+
+/// A track of one sample of `size` bytes at `offset`, described by `entry`.
+Bytes Track(const Bytes& entry, uint64_t offset, uint64_t size) {
+  Bytes stsd = {0, 0, 0, 0, 0, 0, 0, 1};
+  Append(stsd, entry);
+  Bytes stsz = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  Put32(stsz, uint32_t(size));
+  Bytes co64 = {0, 0, 0, 0, 0, 0, 0, 1};
+  Put32(co64, uint32_t(offset >> 32));
+  Put32(co64, uint32_t(offset));
+  Bytes stbl = Box("stsd", stsd);
+  Append(stbl, Box("stsz", stsz));
+  Append(stbl, Box("co64", co64));
+  return Box("trak", Box("mdia", Box("minf", Box("stbl", stbl))));
+}
+
+}  // namespace
+
+Bytes WriteCR3(const CrxStream& stream, const char* model, const CR3Notes& notes) {
+  const xlase::XlaseHeader& h = stream.fHeader;
   Bytes canon = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0, 0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
-  Append(canon, Box("CMT1", cmt1));
+  Append(canon, Box("CMT1", CameraDirectory(model, notes)));
+  if (notes.fISO != 0) Append(canon, Box("CMT2", ExifDirectory(notes)));
+  if (notes.fSensorBorder != std::array<int32_t, 4>{} || notes.fAspectCrop != std::array<int32_t, 2>{}) {
+    Append(canon, Box("CMT3", MakerNote(stream, notes)));
+  }
 
   Bytes cmp1 = {0xFF, 0x00, 0x00, 0x30};
   Put16(cmp1, uint32_t(h.version));
@@ -531,28 +621,22 @@ Bytes WriteCR3(const CrxStream& stream, const char* model) {
   Bytes craw(78, 0);
   craw[25] = uint8_t(h.width);  // The visual entry's own width and height; the CMP1 box is what counts.
   Append(craw, Box("CMP1", cmp1));
-  Bytes stsd = {0, 0, 0, 0, 0, 0, 0, 1};
-  Append(stsd, Box("CRAW", craw));
 
+  const bool hasColor = notes.fWhite != 0;
+  const Bytes metadata = hasColor ? TimedMetadata(notes) : Bytes{};
   const Bytes ftyp = {'c', 'r', 'x', ' ', 0, 0, 0, 1, 'c', 'r', 'x', ' ', 'i', 's', 'o', 'm'};
   const auto movie = [&](uint64_t dataOffset) {
-    Bytes stsz = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-    Put32(stsz, uint32_t(stream.fBytes.size()));
-    Bytes co64 = {0, 0, 0, 0, 0, 0, 0, 1};
-    Put32(co64, uint32_t(dataOffset >> 32));
-    Put32(co64, uint32_t(dataOffset));
-    Bytes stbl = Box("stsd", stsd);
-    Append(stbl, Box("stsz", stsz));
-    Append(stbl, Box("co64", co64));
-    const Bytes trak = Box("trak", Box("mdia", Box("minf", Box("stbl", stbl))));
     Bytes moov = Box("uuid", canon);
-    Append(moov, trak);
+    Append(moov, Track(Box("CRAW", craw), dataOffset, stream.fBytes.size()));
+    if (hasColor) Append(moov, Track(Box("CTMD", Bytes(8, 0)), dataOffset + stream.fBytes.size(), metadata.size()));
     return Box("moov", moov);
   };
   Bytes file = Box("ftyp", ftyp);
   const size_t moovSize = movie(0).size();
   Append(file, movie(file.size() + moovSize + 8));
-  Append(file, Box("mdat", stream.fBytes));
+  Bytes data = stream.fBytes;
+  Append(data, metadata);
+  Append(file, Box("mdat", data));
   return file;
 }
 

@@ -1,5 +1,7 @@
 #include "raw/canon/cr3_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "foundation/core/errors.h"
@@ -10,6 +12,8 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/canon/crx/codec.h"
+#include "raw/canon/exposure.h"
+#include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
 #include "raw/vendor_reader.h"
 
@@ -32,6 +36,23 @@ struct XlaseHandleReleaser {
 xlase::XlaseHeader HeaderFrom(const zv_cr3_values& cr3) {
   const auto& v = cr3.fStream;
   return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]};
+}
+
+/// The planes of a four-plane stream are red, green, green and blue, and its layout places them in the 2 x 2 cell
+/// (see GetDecodeData): the mosaic's phase, as SetBayerMosaic takes it, by layout.
+constexpr std::array<uint32_t, 4> kPhaseOfLayout = {1, 0, 3, 2};
+
+/// The camera's blacks, of its colours in the order red, green, green, blue, and its white, where the maker note
+/// gives levels that fit the samples' range; else black 0 and the range's top.
+void SetLevels(zv_negative& negative, const xlase::XlaseHeader& header, const zv_canon_values& canon) {
+  const uint32_t top = (uint32_t{1} << header.bitsPerSample) - 1;
+  const auto& b = canon.fBlackLevels;
+  const uint16_t highest = *std::ranges::max_element(b);
+  const bool fits = canon.fWhiteLevel > highest && canon.fWhiteLevel <= top;
+  negative.SetWhiteLevel(fits ? canon.fWhiteLevel : top);
+  if (!fits) return;
+  const auto layout = static_cast<uint32_t>(header.cfaLayout) & 3;
+  negative.SetQuadBlacks(b[0 ^ layout], b[1 ^ layout], b[2 ^ layout], b[3 ^ layout]);
 }
 
 }  // namespace
@@ -90,16 +111,26 @@ std::unique_ptr<zv_negative> ReadCanonCR3(zv_host& host, dng_stream& stream, zv_
   const xlase::XlaseHeader header = HeaderFrom(cr3);
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 
-  const auto* shared = dynamic_cast<const zv_shared*>(info.fShared.get());
-  auto negative = MakeRawNegative(host, info, kMIME, shared != nullptr ? shared->fCameraCode : kNoCameraCode);
-  negative->SetDefaultCropSize(static_cast<uint32_t>(size.h), static_cast<uint32_t>(size.v));
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const zv_canon_values& canon = shared.fCanon;
+  auto negative = MakeRawNegative(host, info, kMIME, shared.fCameraCode);
+  if (!SetDefaultCropFromSensorInfo(*negative, shared, dng_rect(size))) {
+    negative->SetDefaultCropSize(static_cast<uint32_t>(size.h), static_cast<uint32_t>(size.v));
+  }
+  ApplyAspectCropToDefaultCrop(*negative, canon, size);
+  RequireCropWithin(*negative, size);
   SetBaseOrientation(*negative, info);
+  if (!host.NeedsImage()) return negative;
+
+  if (shared.fAsShotNeutral.NotEmpty()) {
+    ApplyCanonWhiteShift(*negative, shared, canon.fShiftBlueAmber, canon.fShiftGreenMagenta);
+  }
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   xlase::Xlase codec;
   auto image = DecodeXlaseImage(codec, host, stream, header, cr3.fDataOffset, cr3.fDataSize);
   negative->AdoptStage1Image(std::move(image));
-  negative->SetWhiteLevel(static_cast<double>((uint32_t{1} << header.bitsPerSample) - 1));
-  negative->SetBayerMosaic(0);
+  SetLevels(*negative, header, canon);
+  negative->SetBayerMosaic(kPhaseOfLayout[static_cast<uint32_t>(header.cfaLayout) & 3]);
   return negative;
 }

@@ -1,7 +1,8 @@
 // Canon's CR3 files: boxes of the ISO base media format. The movie box holds Canon's own box, whose CMT1 box is the
-// TIFF directory that names the camera, and a track for each picture; the track whose sample entry (CRAW) carries
-// the largest CMP1 description is the raw image, and its one sample, which the chunk offset and sample size tables
-// place, is the coded data.
+// TIFF directory that names the camera, CMT2 the EXIF directory and CMT3 the maker note, each a TIFF file of its own;
+// and a track for each picture. The track whose sample entry (CRAW) carries the largest CMP1 description is the raw
+// image, and its one sample, which the chunk offset and sample size tables place, is the coded data. The sample of
+// the timed-metadata track (CTMD) holds more of the maker note, among it the colour data: the levels and balances.
 
 #include <algorithm>
 #include <array>
@@ -68,7 +69,8 @@ std::optional<Box> Find(const std::vector<Box>& boxes, std::string_view type) {
 struct Track {
   std::array<int32_t, 13> fStream{};
   bool fHasStream = false;
-  uint64_t fOffset = 0;
+  bool fIsMetadata = false;  ///< A timed-metadata track.
+  uint64_t fOffset = 0;      ///< Of its first sample.
   uint64_t fSize = 0;
 };
 
@@ -96,6 +98,20 @@ std::array<int32_t, 13> ReadCMP1(dng_stream& stream, const Box& box) {
   return values;
 }
 
+/// Where the track's first sample lies.
+void ReadSampleTables(dng_stream& stream, const Box& stsz, const Box& offsets, bool wide, Track& track) {
+  dng_sub_stream sizes = stream.SubStream(stsz.start, stsz.size);
+  sizes.Get_uint32();  // Version and flags.
+  track.fSize = sizes.Get_uint32();
+  const uint32_t count = sizes.Get_uint32();
+  if (track.fSize == 0 && count > 0 && stsz.size >= 16) track.fSize = sizes.Get_uint32();
+  RequireFormat(offsets.size >= 8 + (wide ? 8 : 4), "Chunk offsets missing");
+  dng_sub_stream chunks = stream.SubStream(offsets.start, offsets.size);
+  chunks.Get_uint32();  // Version and flags.
+  chunks.Get_uint32();  // The count of chunks.
+  track.fOffset = wide ? chunks.Get_uint64() : chunks.Get_uint32();
+}
+
 Track ReadTrack(dng_stream& stream, const Box& trak) {
   Track track;
   std::optional<Box> box = trak;
@@ -111,37 +127,76 @@ Track ReadTrack(dng_stream& stream, const Box& trak) {
   if (!stsd || stsd->size < 8 || !stsz || stsz->size < 12 || (!co64 && !stco)) {
     return track;
   }
-  const auto entry = Find(Boxes(stream, stsd->start + 8, stsd->start + stsd->size), "CRAW");
+  const auto entries = Boxes(stream, stsd->start + 8, stsd->start + stsd->size);
+  if (Find(entries, "CTMD")) {
+    track.fIsMetadata = true;
+    ReadSampleTables(stream, *stsz, co64 ? *co64 : *stco, co64.has_value(), track);
+    return track;
+  }
+  const auto entry = Find(entries, "CRAW");
   if (!entry || entry->size < kSampleEntryFields) return track;
   const auto cmp1 = Find(Boxes(stream, entry->start + kSampleEntryFields, entry->start + entry->size), "CMP1");
   if (!cmp1) return track;
   track.fStream = ReadCMP1(stream, *cmp1);
   track.fHasStream = true;
-
-  dng_sub_stream sizes = stream.SubStream(stsz->start, stsz->size);
-  sizes.Get_uint32();  // Version and flags.
-  track.fSize = sizes.Get_uint32();
-  const uint32_t count = sizes.Get_uint32();
-  if (track.fSize == 0 && count > 0 && stsz->size >= 16) track.fSize = sizes.Get_uint32();
-  const Box& offsets = co64 ? *co64 : *stco;
-  RequireFormat(offsets.size >= 8 + (co64 ? 8 : 4), "Chunk offsets missing");
-  dng_sub_stream chunks = stream.SubStream(offsets.start, offsets.size);
-  chunks.Get_uint32();  // Version and flags.
-  chunks.Get_uint32();  // The count of chunks.
-  track.fOffset = co64 ? chunks.Get_uint64() : chunks.Get_uint32();
+  ReadSampleTables(stream, *stsz, co64 ? *co64 : *stco, co64.has_value(), track);
   return track;
 }
 
-/// The TIFF block of Canon's box that names the camera.
-void ParseCameraDirectory(dng_host& host, dng_stream& stream, zv_info& info, const Box& canon) {
+/// The TIFF blocks of Canon's box: the camera's directory, then the EXIF and the maker note.
+void ParseCanonBox(dng_host& host, dng_stream& stream, zv_info& info, const Box& canon) {
   if (canon.size < kCanonBox.size()) return;
-  const auto cmt1 = Find(Boxes(stream, canon.start + kCanonBox.size(), canon.start + canon.size), "CMT1");
-  if (!cmt1) return;
-  dng_sub_stream tiff = stream.SubStream(cmt1->start, cmt1->size);
-  try {
-    info.dng_info::Parse(host, tiff);
-  } catch (const dng_exception& error) {
-    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  const auto boxes = Boxes(stream, canon.start + kCanonBox.size(), canon.start + canon.size);
+  if (const auto cmt1 = Find(boxes, "CMT1")) {
+    dng_sub_stream tiff = stream.SubStream(cmt1->start, cmt1->size);
+    try {
+      info.dng_info::Parse(host, tiff);
+    } catch (const dng_exception& error) {
+      if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+    }
+  }
+  if (const auto cmt2 = Find(boxes, "CMT2")) {
+    dng_sub_stream tiff = stream.SubStream(cmt2->start, cmt2->size);
+    info.ParseTIFFBlock(host, tiff, kParentExif);
+  }
+  if (const auto cmt3 = Find(boxes, "CMT3")) {
+    dng_sub_stream tiff = stream.SubStream(cmt3->start, cmt3->size);
+    info.ParseTIFFBlock(host, tiff, kParentCanonMakerNote);
+  }
+}
+
+constexpr uint64_t kRecordHeader = 12;  ///< A CTMD record's length, type and six bytes of its own.
+constexpr uint64_t kBlockHeader = 8;    ///< A TIFF block's length and tag, within a record.
+constexpr uint32_t kTagMakerNote = 0x927C;
+
+/// Records of these types hold TIFF blocks.
+bool HoldsBlocks(uint32_t type) { return type >= 7 && type <= 9; }
+
+/// The maker-note blocks of the timed-metadata sample. Its lengths are little-endian and count their own headers.
+void ParseTimedMetadata(dng_host& host, dng_stream& stream, zv_info& info, const Track& track) {
+  if (track.fSize == 0) return;
+  RequireRoom(stream, track.fOffset, track.fSize);
+  dng_sub_stream sample = stream.SubStream(track.fOffset, track.fSize);
+  sample.SetLittleEndian();
+  for (uint64_t at = 0; track.fSize - at >= kRecordHeader;) {
+    sample.SetReadPosition(at);
+    const uint64_t length = sample.Get_uint32();
+    const uint32_t type = sample.Get_uint16();
+    if (length < kRecordHeader || length > track.fSize - at) return;
+    if (HoldsBlocks(type)) {
+      for (uint64_t block = at + kRecordHeader; at + length - block >= kBlockHeader;) {
+        sample.SetReadPosition(block);
+        const uint64_t size = sample.Get_uint32();
+        const uint32_t tag = sample.Get_uint32();
+        if (size < kBlockHeader || size > at + length - block) break;
+        if (tag == kTagMakerNote) {
+          dng_sub_stream tiff = sample.SubStream(block + kBlockHeader, size - kBlockHeader);
+          info.ParseTIFFBlock(host, tiff, kParentCanonMakerNote);
+        }
+        block += size;
+      }
+    }
+    at += length;
   }
 }
 
@@ -164,7 +219,7 @@ void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info) {
   const auto movie = Boxes(stream, moov->start, moov->start + moov->size);
   for (const Box& box : movie) {
     if (IsCanonBox(stream, box)) {
-      ParseCameraDirectory(host, stream, info, box);
+      ParseCanonBox(host, stream, info, box);
       break;
     }
   }
@@ -175,12 +230,24 @@ void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info) {
   AssignCameraCode(*info.fExif, *info.fShared);
 
   uint64_t largest = 0;
+  std::optional<Track> metadata;
   for (const Box& box : movie) {
     if (box.type != "trak") continue;
     const Track track = ReadTrack(stream, box);
+    if (track.fIsMetadata && !metadata) metadata = track;
     const uint64_t pixels = uint64_t{static_cast<uint32_t>(track.fStream[1])} * static_cast<uint32_t>(track.fStream[2]);
     if (!track.fHasStream || pixels <= largest) continue;
     largest = pixels;
     info.fCR3 = {true, track.fStream, track.fOffset, track.fSize};
   }
+  // Damage here costs the levels, not the picture.
+  if (metadata) {
+    try {
+      ParseTimedMetadata(host, stream, info, *metadata);
+    } catch (const dng_exception& error) {
+      if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+    }
+  }
+  info.fExif->PostParse();
+  stream.SetBigEndian(true);
 }

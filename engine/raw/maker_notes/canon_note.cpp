@@ -46,7 +46,7 @@ struct ColorDataLayout {
   uint32_t fWhiteLevel;
 };
 
-/// The layouts that the sample files show: the 350D's, the 30D's and the 700D's.
+/// The layouts that the sample files show: the 350D's, the 30D's, the 700D's and the M50's.
 constexpr ColorDataLayout kColorDataLayouts[] = {
     {.fCount = 582, .fAsShot = 0x19, .fMeasured = 0, .fDaylight = 0x23, .fBlackLevels = 0, .fWhiteLevel = 0},
     {.fCount = 796, .fAsShot = 0x3F, .fMeasured = 0x49, .fDaylight = 0x4E, .fBlackLevels = 0xC4, .fWhiteLevel = 0},
@@ -56,6 +56,12 @@ constexpr ColorDataLayout kColorDataLayouts[] = {
      .fDaylight = 0x80,
      .fBlackLevels = 0x1F8,
      .fWhiteLevel = 0x1FD},
+    {.fCount = 1820,
+     .fAsShot = 0x47,
+     .fMeasured = 0x51,
+     .fDaylight = 0x88,
+     .fBlackLevels = 0x149,
+     .fWhiteLevel = 0x31D},
 };
 
 using Levels = std::array<double, 4>;  ///< Red, green, green, blue.

@@ -5,6 +5,7 @@
 #include "foundation/platform/file_system.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "raw/file_info.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/raises.h"
@@ -59,6 +60,58 @@ TEST(CanonSamples, CutAndStrippedFilesAreRefused) {
     const auto code = test::RaisedCode([&] { OpenStage1(test::Sample(name), true); });
     EXPECT_TRUE(code == kErrorBadFormat || code == kErrorUnsupportedRawFormat || code == kErrorEndOfFile)
         << name << ": " << code;
+  }
+}
+
+/// A CR3 file keeps its EXIF in CMT2, its maker note in CMT3 and the colour data of its maker note in the sample of
+/// its timed-metadata track; the values are those that exiftool shows.
+TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
+  SKIP_WITHOUT_SAMPLES();
+  struct Case {
+    const char* name;
+    uint32_t iso;
+    double exposureTime;
+    zv_edges border;
+    int32_t cropWidth, cropHeight;
+    std::array<uint16_t, 4> blacks;
+    uint16_t white;
+    std::vector<double> neutral;
+  };
+  const Case cases[] = {
+      {"raw/canon-eos-m50-stripped.cr3",
+       12800,
+       1.0 / 80,
+       {48, 276, 4047, 6275},
+       6000,
+       4000,
+       {2049, 2045, 2045, 2050},
+       14338,
+       {1024.0 / 1104, 1, 1024.0 / 1789}},
+      // Its timed metadata were pruned, and the colour data with them.
+      {"raw/canon-eos-r6-pruned.cr3", 100, 1.0 / 4, {108, 156, 2379, 3563}, 3408, 2272, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = test::ReadFile(test::Sample(c.name));
+    dng_stream stream(bytes);
+    zv_host host;
+    zv_info info;
+    info.Parse(host, stream);
+    EXPECT_EQ(info.fExif->fISOSpeedRatings[0], c.iso);
+    EXPECT_DOUBLE_EQ(info.fExif->fExposureTime.As_real64(), c.exposureTime);
+    const zv_canon_values& canon = info.Shared().fCanon;
+    EXPECT_TRUE(canon.fHasSensorInfo);
+    EXPECT_EQ(canon.fSensorBorder.fTop, c.border.fTop);
+    EXPECT_EQ(canon.fSensorBorder.fLeft, c.border.fLeft);
+    EXPECT_EQ(canon.fSensorBorder.fBottom, c.border.fBottom);
+    EXPECT_EQ(canon.fSensorBorder.fRight, c.border.fRight);
+    EXPECT_EQ(canon.fCropWidth, c.cropWidth);
+    EXPECT_EQ(canon.fCropHeight, c.cropHeight);
+    EXPECT_EQ(canon.fBlackLevels, c.blacks);
+    EXPECT_EQ(canon.fWhiteLevel, c.white);
+    const dng_vector& neutral = info.Shared().fAsShotNeutral;
+    ASSERT_EQ(neutral.Count(), c.neutral.size());
+    for (uint32_t i = 0; i < neutral.Count(); ++i) EXPECT_NEAR(neutral[i], c.neutral[i], 1e-12);
   }
 }
 

@@ -9,6 +9,8 @@
 #include "../reading.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
 #include "raw/canon/cr3_reader.h"
 #include "raw/canon/crx/codec.h"
 #include "raw/vendor_reader.h"
@@ -268,6 +270,67 @@ TEST(CanonCR3, ReadsTheMainImageOfItsFile) {
   auto cut = file;
   cut.resize(file.size() - 10);
   EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(cut, ReadCanonCR3, [](zv_info&) {}));
+}
+
+/// The levels, balance, crop, orientation and EXIF come from the boxes of the camera's notes, and the mosaic's colours
+/// from the stream's layout: its planes are red, green, green, blue.
+TEST(CanonCR3, TakesLevelsBalanceAndCropFromTheCamerasNotes) {
+  const test::CR3Notes notes{.fISO = 400,
+                             .fExposureTime = 0.0125,
+                             .fOrientation = 6,
+                             .fSensorBorder = {4, 6, 75, 113},
+                             .fAspectCrop = {100, 66},
+                             .fAsShot = {2048, 1024, 1024, 1536},
+                             .fBlacks = {2040, 2044, 2046, 2050},
+                             .fWhite = 15000};
+  struct Case {
+    uint32_t layout;
+    std::array<uint8_t, 4> colors;  ///< Of the 2 x 2 cell, row by row.
+    std::array<double, 4> blacks;
+  };
+  const Case cases[] = {
+      {0, {0, 1, 1, 2}, {2040, 2044, 2046, 2050}},
+      {1, {1, 0, 2, 1}, {2044, 2040, 2050, 2046}},
+      {3, {2, 1, 1, 0}, {2050, 2046, 2044, 2040}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout);
+    const test::CrxLayout layout{
+        .fWidth = 120, .fHeight = 80, .fTileWidth = 120, .fTileHeight = 80, .fCfaLayout = c.layout};
+    const auto file = test::WriteCR3(test::EncodeCrx(layout, Planes(4, 60, 40, 3)), "Canon EOS M50", notes);
+    const auto read = test::ReadRaw(file, ReadCanonCR3, [](zv_info&) {});
+    ASSERT_TRUE(read.fNegative);
+    const zv_negative& negative = *read.fNegative;
+    EXPECT_EQ(negative.WhiteLevel(), 15000u);
+    const dng_linearization_info* levels = negative.GetLinearizationInfo();
+    ASSERT_TRUE(levels);
+    const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
+    ASSERT_TRUE(mosaic);
+    for (uint32_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(levels->fBlackLevel[i / 2][i % 2][0], c.blacks[i]) << i;
+      EXPECT_EQ(mosaic->fCFAPattern[i / 2][i % 2], c.colors[i]) << i;
+    }
+    // The sensor's border, then the picture's aspect from its corner.
+    EXPECT_EQ(negative.DefaultCropArea(), dng_rect(4, 6, 4 + 66, 6 + 100));
+    EXPECT_EQ(negative.Metadata().BaseOrientation().GetTIFF(), 6u);
+
+    // The dispatch installs the balance, and the EXIF.
+    zv_host host;
+    dng_stream stream(file);
+    const auto opened = ReadNegative(host, stream);
+    ASSERT_EQ(opened->CameraNeutral().Count(), 3u);
+    EXPECT_DOUBLE_EQ(opened->CameraNeutral()[0], 0.5);
+    EXPECT_NEAR(opened->CameraNeutral()[2], 1024.0 / 1536, 1e-6);  // Kept to six places.
+    EXPECT_EQ(opened->ISOSpeedRating(), 400u);
+    EXPECT_DOUBLE_EQ(opened->ExifRecord().fExposureTime.As_real64(), 0.0125);
+  }
+
+  // Without them, the samples' whole range and the whole image.
+  const test::CrxLayout layout{.fWidth = 120, .fHeight = 80, .fTileWidth = 120, .fTileHeight = 80};
+  const auto bare = test::WriteCR3(test::EncodeCrx(layout, Planes(4, 60, 40, 3)), "Canon EOS M50");
+  const auto read = test::ReadRaw(bare, ReadCanonCR3, [](zv_info&) {});
+  EXPECT_EQ(read.fNegative->WhiteLevel(), (1u << kBits) - 1);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 80, 120));
 }
 
 }  // namespace
