@@ -26,9 +26,33 @@ void RequireDecoded(int32_t result) {
   if (result < 0) ThrowDngError(kErrorBadFormat, kDecodeError);
 }
 
+/// The codec object, made and destroyed through the table that the codec fills.
+class zv_xlase_decoder {
+ public:
+  zv_xlase_decoder() : fObject(nullptr, Destroy{}) {
+    RequireDecoded(xlase::CreateObject(&fTable));
+    xlase::IXlase* object = nullptr;
+    RequireDecoded(fTable.create(&object));
+    fObject = {object, Destroy{fTable.destroy}};
+  }
+
+  xlase::IXlase& Object() { return *fObject; }
+
+ private:
+  struct Destroy {
+    int32_t (*fDestroy)(xlase::IXlase*) = nullptr;
+    void operator()(xlase::IXlase* object) const {
+      if (fDestroy != nullptr) fDestroy(object);
+    }
+  };
+
+  xlase::XlaseFunctionTable fTable;
+  std::unique_ptr<xlase::IXlase, Destroy> fObject;
+};
+
 /// Destroys the handle when the decode leaves, on every path.
 struct XlaseHandleReleaser {
-  xlase::XlaseDecoder& fDecoder;
+  xlase::IXlaseDecoder& fDecoder;
   xlase::XlaseHandle fHandle;
   ~XlaseHandleReleaser() { fDecoder.DestroyHandle(fHandle); }
 };
@@ -57,13 +81,13 @@ void SetLevels(zv_negative& negative, const xlase::XlaseHeader& header, const zv
 
 }  // namespace
 
-std::unique_ptr<dng_image> DecodeXlaseImage(xlase::Xlase& codec, zv_host& host, dng_stream& stream,
+std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host, dng_stream& stream,
                                             const xlase::XlaseHeader& header, uint64_t offset, uint64_t byteCount) {
   RequireFormat(byteCount > 0, "dataBytes must be positive");
   const uint64_t length = stream.Length();
   RequireFormat(offset <= length && byteCount <= length - offset, "dataBytes too large");
 
-  xlase::XlaseDecoder* decoder = codec.GetDecoder();
+  xlase::IXlaseDecoder* decoder = codec.GetDecoder();
   if (decoder == nullptr) ThrowDngError(kErrorProgram, "Bad decoder");
   xlase::XlaseHandle handle = nullptr;
   RequireDecoded(decoder->CreateHandle(&header, &handle));
@@ -127,8 +151,8 @@ std::unique_ptr<zv_negative> ReadCanonCR3(zv_host& host, dng_stream& stream, zv_
   }
   if (!NeedsRawPixels(host, *negative)) return negative;
 
-  xlase::Xlase codec;
-  auto image = DecodeXlaseImage(codec, host, stream, header, cr3.fDataOffset, cr3.fDataSize);
+  zv_xlase_decoder codec;
+  auto image = DecodeXlaseImage(codec.Object(), host, stream, header, cr3.fDataOffset, cr3.fDataSize);
   negative->AdoptStage1Image(std::move(image));
   SetLevels(*negative, header, canon);
   negative->SetBayerMosaic(kPhaseOfLayout[static_cast<uint32_t>(header.cfaLayout) & 3]);

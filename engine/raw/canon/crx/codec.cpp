@@ -6,6 +6,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "foundation/core/memory.h"
+
 namespace xlase {
 namespace {
 
@@ -81,23 +83,6 @@ uint32_t ReducedSide(uint32_t side, uint32_t tile, uint32_t reduction) {
   return side / tile * CeilShift(tile, reduction) + CeilShift(side % tile, reduction);
 }
 
-struct Rect {
-  uint32_t x, y, width, height;
-};
-
-Rect TileRect(const XlaseHeader& plane, const XlaseHandleInfo& info, uint32_t tile) {
-  const uint32_t tw = CeilShift(static_cast<uint32_t>(plane.tileWidth), info.reduction);
-  const uint32_t th = CeilShift(static_cast<uint32_t>(plane.tileHeight), info.reduction);
-  const uint32_t columns = (info.outputWidth + tw - 1) / tw;
-  const uint32_t rows = (info.outputHeight + th - 1) / th;
-  const uint32_t column = tile % columns;
-  const uint32_t row = tile / columns;
-  Rect rect{column * tw, row * th, tw, th};
-  if (info.outputWidth % tw != 0 && column + 1 == columns) rect.width = info.outputWidth % tw;
-  if (info.outputHeight % th != 0 && row + 1 == rows) rect.height = info.outputHeight % th;
-  return rect;
-}
-
 template <typename T>
 T Clamp(int64_t value, int64_t low, int64_t high) {
   return static_cast<T>(std::clamp(value, low, high));
@@ -134,22 +119,37 @@ int32_t XlaseStatusToResult(uint32_t status) {
   return static_cast<int32_t>(kFirstStatusResult + static_cast<uint32_t>(found - kKnownStatuses.begin()));
 }
 
-XlaseDecoder::Entry* XlaseDecoder::Find(XlaseHandle handle) {
+XlaseBaseDecoderImpl::XlaseBaseDecoderImpl() : fMemory(DefaultAllocator()) {}
+
+XlaseBaseDecoderImpl::Entry* XlaseBaseDecoderImpl::Find(XlaseHandle handle) {
   const std::scoped_lock lock(fMutex);
   const auto found = fEntries.find(handle);
   return found == fEntries.end() ? nullptr : &found->second;
 }
 
-int32_t XlaseDecoder::CreateHandle(const XlaseHeader* header, XlaseHandle* handle) {
+XlaseImage* XlaseBaseDecoderImpl::Image(XlaseHandle handle) {
+  Entry* entry = Find(handle);
+  return entry == nullptr ? nullptr : entry->image.get();
+}
+
+int32_t XlaseBaseDecoderImpl::MakeXlaseImage(const XlaseHeader* header, std::unique_ptr<XlaseImage>* image) {
+  return Guarded([&]() -> int32_t {
+    if (header == nullptr || image == nullptr) return kResultInvalidArgument;
+    Status status = kStatusOk;
+    *image = XlaseImage::Make(PlaneGeometry(*header), status);
+    return XlaseStatusToResult(status);
+  });
+}
+
+int32_t XlaseBaseDecoderImpl::CreateHandle(const XlaseHeader* header, XlaseHandle* handle) {
   return Guarded([&]() -> int32_t {
     if (handle == nullptr || header == nullptr) return kResultInvalidArgument;
     if (header->version != kVersion) return kResultUnsupported;
     if (header->headerSize <= 0 || !HeaderAccepted(*header)) return kResultInvalidArgument;
-    Status status = kStatusOk;
-    auto image = XlaseImage::Make(PlaneGeometry(*header), status);
-    if (!image) return XlaseStatusToResult(status);
+    std::unique_ptr<XlaseImage> image;
+    if (const int32_t result = MakeXlaseImage(header, &image); result != kResultOk) return result;
     const XlaseHandle key = image.get();
-    Entry entry{std::move(image), {}, {}};
+    Entry entry{std::move(image), {}};
     entry.info.header = *header;
     const std::scoped_lock lock(fMutex);
     fEntries.emplace(key, std::move(entry));
@@ -158,108 +158,126 @@ int32_t XlaseDecoder::CreateHandle(const XlaseHeader* header, XlaseHandle* handl
   });
 }
 
-int32_t XlaseDecoder::GetImageSize(XlaseHandle handle, uint32_t reduction, uint32_t* width, uint32_t* height) {
-  return Guarded([&]() -> int32_t {
-    Entry* entry = Find(handle);
-    if (entry == nullptr || width == nullptr || height == nullptr) return kResultInvalidArgument;
-    const XlaseHeader& plane = entry->image->PlaneHeader();
-    if (reduction > kMaxReduction || reduction > entry->image->Levels()) return kResultInvalidArgument;
-    *width = ReducedSide(static_cast<uint32_t>(plane.width), static_cast<uint32_t>(plane.tileWidth), reduction);
-    *height = ReducedSide(static_cast<uint32_t>(plane.height), static_cast<uint32_t>(plane.tileHeight), reduction);
-    return kResultOk;
-  });
+int32_t XlaseBaseDecoderImpl::GetImageSize(XlaseHandle handle, uint32_t reduction, uint32_t* width, uint32_t* height) {
+  Entry* entry = Find(handle);
+  if (entry == nullptr || width == nullptr || height == nullptr) return kResultInvalidArgument;
+  const XlaseHeader& plane = entry->image->PlaneHeader();
+  if (reduction > kMaxReduction || reduction > entry->image->Levels()) return kResultInvalidArgument;
+  *width = ReducedSide(static_cast<uint32_t>(plane.width), static_cast<uint32_t>(plane.tileWidth), reduction);
+  *height = ReducedSide(static_cast<uint32_t>(plane.height), static_cast<uint32_t>(plane.tileHeight), reduction);
+  return kResultOk;
 }
 
-int32_t XlaseDecoder::GetTileCount(XlaseHandle handle, uint32_t* count) {
+int32_t XlaseBaseDecoderImpl::GetTileCount(XlaseHandle handle, uint32_t* count) {
   Entry* entry = Find(handle);
   if (entry == nullptr || count == nullptr) return kResultInvalidArgument;
   *count = entry->image->TileCount();
   return kResultOk;
 }
 
-int32_t XlaseDecoder::SetInputData(XlaseHandle handle, const uint8_t* data, uint64_t size) {
-  if (data == nullptr || size == 0) return kResultInvalidArgument;
-  Entry* entry = Find(handle);
-  if (entry == nullptr) return kResultInvalidArgument;
-  entry->data = std::span(data, size);
-  return kResultOk;
+void XlaseBaseDecoderImpl::FreeBuffer(XlaseHandleInfo& info) {
+  fMemory.Free(info.buffer);
+  info.buffer = nullptr;
+  info.bufferSize = 0;
 }
 
-int32_t XlaseDecoder::PrepareOutput(XlaseHandle handle, uint32_t reduction) {
+int32_t XlaseBaseDecoderImpl::PrepareOutput(XlaseHandle handle, uint32_t reduction) {
   return Guarded([&]() -> int32_t {
     Entry* entry = Find(handle);
     if (entry == nullptr) return kResultInvalidArgument;
     XlaseHandleInfo& info = entry->info;
-    if (!info.buffer.empty() && info.reduction == reduction) return kResultOk;
+    if (info.buffer != nullptr && info.reduction == reduction) return kResultOk;
     uint32_t width = 0;
     uint32_t height = 0;
     if (const int32_t result = GetImageSize(handle, reduction, &width, &height); result != kResultOk) return result;
-    const auto planes = static_cast<size_t>(info.header.planeCount);
-    std::vector<int16_t> buffer;
-    try {
-      buffer.resize(planes * width * height);
-    } catch (const std::bad_alloc&) {
-      // The old buffer goes too, so that no decode writes into a buffer of another size.
-      info.buffer = {};
-      return kResultNoMemory;
-    }
+    const uint64_t bytes = sizeof(int16_t) * static_cast<uint64_t>(info.header.planeCount) * width * height;
+    const std::scoped_lock lock(fMutex);
+    FreeBuffer(info);
+    // Without a buffer, no decode writes into one of another size.
+    auto* buffer = static_cast<int16_t*>(fMemory.Allocate(bytes));
+    if (buffer == nullptr) return kResultNoMemory;
     info.reduction = reduction;
     info.outputWidth = width;
     info.outputHeight = height;
     info.outputBits = static_cast<uint32_t>(info.header.bitsPerSample) + 1 +
                       kExtraBits[static_cast<size_t>(info.header.encodingType)];
-    info.buffer = std::move(buffer);
+    info.buffer = buffer;
+    info.bufferSize = bytes;
     return kResultOk;
   });
 }
 
-int32_t XlaseDecoder::ReductionToLevel(uint32_t levels, uint32_t reduction, uint32_t* level) {
+int32_t XlaseBaseDecoderImpl::ReductionToLevel(uint32_t levels, uint32_t reduction, uint32_t* level) {
   if (level == nullptr || reduction > kMaxReduction || reduction > levels) return kResultInvalidArgument;
   *level = levels - reduction;
   return kResultOk;
 }
 
-int32_t XlaseDecoder::DecodeTilePlane(XlaseHandle handle, uint32_t tile, uint32_t plane) {
-  return Guarded([&]() -> int32_t {
-    Entry* entry = Find(handle);
-    if (entry == nullptr) return kResultInvalidArgument;
-    XlaseHandleInfo& info = entry->info;
-    if (info.buffer.empty() || entry->data.empty()) return kResultNotReady;
-    uint32_t level = 0;
-    if (const int32_t r = ReductionToLevel(entry->image->Levels(), info.reduction, &level); r != kResultOk) return r;
-    if (tile >= entry->image->TileCount() || plane >= static_cast<uint32_t>(info.header.planeCount)) {
-      return XlaseStatusToResult(kStatusBadParameter);
-    }
-    Status status = kStatusOk;
-    auto image = XlaseImage::Make(entry->image->PlaneHeader(), status);
-    if (!image) return XlaseStatusToResult(status);
-    if (status = image->SetData(entry->data); status != kStatusOk) return XlaseStatusToResult(status);
-    const Rect rect = TileRect(entry->image->PlaneHeader(), info, tile);
-    const size_t planeSamples = size_t{info.outputWidth} * info.outputHeight;
-    const XlaseTarget target{info.buffer.data() + plane * planeSamples + size_t{rect.y} * info.outputWidth + rect.x,
-                             info.outputWidth, rect.width, rect.height};
-    return XlaseStatusToResult(image->DecodeTilePlane(tile, plane, level, target));
-  });
-}
-
-int32_t XlaseDecoder::DecodePlane(XlaseHandle handle, uint32_t plane) {
+int32_t XlaseBaseDecoderImpl::GetHandleInfo(XlaseHandle handle, XlaseHandleInfo* info) {
   Entry* entry = Find(handle);
-  if (entry == nullptr) return kResultInvalidArgument;
-  if (entry->info.buffer.empty() || entry->data.empty()) return kResultNotReady;
-  for (uint32_t tile = 0; tile < entry->image->TileCount(); ++tile) {
-    if (const int32_t result = DecodeTilePlane(handle, tile, plane); result != kResultOk) return result;
-  }
+  if (entry == nullptr || info == nullptr) return kResultInvalidArgument;
+  *info = entry->info;
   return kResultOk;
 }
 
-int32_t XlaseDecoder::GetDecodeData(XlaseHandle handle, uint32_t firstRow, uint32_t rowCount, uint8_t* dst,
-                                    uint64_t dstSize) {
+int32_t XlaseBaseDecoderImpl::CheckHandle(XlaseHandle handle) {
+  return handle != nullptr && Find(handle) != nullptr ? kResultOk : kResultInvalidArgument;
+}
+
+int32_t XlaseBaseDecoderImpl::GetTileSize(XlaseHandle handle, uint32_t reduction, uint32_t* tileWidth,
+                                          uint32_t* tileHeight) {
+  Entry* entry = Find(handle);
+  if (entry == nullptr || tileWidth == nullptr || tileHeight == nullptr) return kResultInvalidArgument;
+  if (reduction > kMaxReduction || reduction > entry->image->Levels()) return kResultInvalidArgument;
+  const XlaseHeader& plane = entry->image->PlaneHeader();
+  *tileWidth = CeilShift(static_cast<uint32_t>(plane.tileWidth), reduction);
+  *tileHeight = CeilShift(static_cast<uint32_t>(plane.tileHeight), reduction);
+  return kResultOk;
+}
+
+int32_t XlaseBaseDecoderImpl::GetTileRect(XlaseHandle handle, uint32_t reduction, uint32_t tile, XlaseTileRect* rect) {
+  Entry* entry = Find(handle);
+  if (entry == nullptr || rect == nullptr || tile >= entry->image->TileCount()) return kResultInvalidArgument;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t tw = 0;
+  uint32_t th = 0;
+  if (const int32_t r = GetImageSize(handle, reduction, &width, &height); r != kResultOk) return r;
+  if (const int32_t r = GetTileSize(handle, reduction, &tw, &th); r != kResultOk) return r;
+  const uint32_t columns = (width + tw - 1) / tw;
+  const uint32_t rows = (height + th - 1) / th;
+  const uint32_t column = tile % columns;
+  const uint32_t row = tile / columns;
+  *rect = {column * tw, row * th, tw, th};
+  if (width % tw != 0 && column + 1 == columns) rect->width = width % tw;
+  if (height % th != 0 && row + 1 == rows) rect->height = height % th;
+  return kResultOk;
+}
+
+int32_t XlaseBaseDecoderImpl::GetTileBuffer(XlaseHandle handle, uint32_t tile, uint32_t plane, uint32_t* stride,
+                                            int16_t** start, uint64_t* span) {
+  Entry* entry = Find(handle);
+  if (entry == nullptr || stride == nullptr || start == nullptr || span == nullptr) return kResultInvalidArgument;
+  const XlaseHandleInfo& info = entry->info;
+  if (info.buffer == nullptr) return kResultNotReady;
+  if (plane >= static_cast<uint32_t>(info.header.planeCount)) return kResultInvalidArgument;
+  XlaseTileRect rect;
+  if (const int32_t r = GetTileRect(handle, info.reduction, tile, &rect); r != kResultOk) return r;
+  const uint64_t rowSamples = info.outputWidth;
+  *stride = static_cast<uint32_t>(rowSamples * sizeof(int16_t));
+  *start = info.buffer + (uint64_t{plane} * info.outputHeight + rect.y) * rowSamples + rect.x;
+  *span = *stride * (uint64_t{rect.height} - 1) + sizeof(int16_t) * uint64_t{rect.width};
+  return kResultOk;
+}
+
+int32_t XlaseBaseDecoderImpl::GetDecodeData(XlaseHandle handle, uint32_t firstRow, uint32_t rowCount, uint8_t* dst,
+                                            uint64_t dstSize) {
   return Guarded([&]() -> int32_t {
     if (dst == nullptr) return kResultInvalidArgument;
     Entry* entry = Find(handle);
     if (entry == nullptr) return kResultInvalidArgument;
     const XlaseHandleInfo& info = entry->info;
-    if (info.buffer.empty()) return kResultNotReady;
+    if (info.buffer == nullptr) return kResultNotReady;
     if (uint64_t{firstRow} + rowCount > info.outputHeight) return kResultInvalidArgument;
     if (info.outputBits < 9 || info.outputBits > 16) return kResultUnsupported;
     const int32_t bits = info.header.bitsPerSample;
@@ -267,7 +285,7 @@ int32_t XlaseDecoder::GetDecodeData(XlaseHandle handle, uint32_t firstRow, uint3
     const uint64_t width = info.outputWidth;
     const uint64_t sampleBytes = bits >= 9 ? 2 : 1;
     if (dstSize != width * planes * sampleBytes * rowCount) return kResultInvalidArgument;
-    const size_t planeSamples = width * info.outputHeight;
+    const uint64_t planeSamples = width * info.outputHeight;
     const auto sample = [&](uint32_t plane, uint32_t row, uint64_t i) {
       return int64_t{info.buffer[plane * planeSamples + row * width + i]};
     };
@@ -304,9 +322,147 @@ int32_t XlaseDecoder::GetDecodeData(XlaseHandle handle, uint32_t firstRow, uint3
   });
 }
 
-int32_t XlaseDecoder::DestroyHandle(XlaseHandle handle) {
+int32_t XlaseBaseDecoderImpl::DestroyHandle(XlaseHandle handle) {
   const std::scoped_lock lock(fMutex);
-  return fEntries.erase(handle) == 1 ? kResultOk : kResultInvalidArgument;
+  const auto found = fEntries.find(handle);
+  if (found == fEntries.end()) return kResultInvalidArgument;
+  FreeBuffer(found->second.info);
+  fEntries.erase(found);
+  return kResultOk;
+}
+
+namespace {
+
+/// Decodes a tile plane at the prepared reduction into its place in the plane buffer: a fresh image object parses
+/// `header` (the recorded bytes, whose start is the header block) and decodes from `data`, or from the recorded bytes
+/// when `data` is null.
+int32_t DecodeInto(XlaseBaseDecoderImpl& core, XlaseHandle handle, std::span<const uint8_t> header,
+                   std::span<const uint8_t> data, bool headerOnly, uint32_t tile, uint32_t plane) {
+  XlaseHandleInfo info;
+  if (const int32_t r = core.GetHandleInfo(handle, &info); r != kResultOk) return r;
+  if (info.buffer == nullptr || header.data() == nullptr) return kResultNotReady;
+  const XlaseImage* own = core.Image(handle);
+  uint32_t level = 0;
+  if (const int32_t r = XlaseBaseDecoderImpl::ReductionToLevel(own->Levels(), info.reduction, &level); r != 0) {
+    return r;
+  }
+  if (tile >= own->TileCount() || plane >= static_cast<uint32_t>(info.header.planeCount)) {
+    return XlaseStatusToResult(kStatusBadParameter);
+  }
+  std::unique_ptr<XlaseImage> image;
+  if (const int32_t r = XlaseBaseDecoderImpl::MakeXlaseImage(&info.header, &image); r != kResultOk) return r;
+  if (const Status status = image->SetData(header, headerOnly); status != kStatusOk) {
+    return XlaseStatusToResult(status);
+  }
+  uint32_t stride = 0;
+  int16_t* start = nullptr;
+  uint64_t span = 0;
+  if (const int32_t r = core.GetTileBuffer(handle, tile, plane, &stride, &start, &span); r != kResultOk) return r;
+  XlaseTileRect rect;
+  if (const int32_t r = core.GetTileRect(handle, info.reduction, tile, &rect); r != kResultOk) return r;
+  const XlaseTarget target{start, stride / sizeof(int16_t), rect.width, rect.height};
+  const Status status = headerOnly ? image->DecodeTilePlaneFrom(data, tile, plane, level, target)
+                                   : image->DecodeTilePlane(tile, plane, level, target);
+  return XlaseStatusToResult(status);
+}
+
+}  // namespace
+
+int32_t XlaseDecoder::SetInputData(XlaseHandle handle, const uint8_t* data, uint64_t size) {
+  return Guarded([&]() -> int32_t {
+    if (data == nullptr || size == 0) return kResultInvalidArgument;
+    if (fCore.CheckHandle(handle) != kResultOk) return kResultInvalidArgument;
+    Record(handle, std::span(data, size));
+    return kResultOk;
+  });
+}
+
+int32_t XlaseDecoder::DecodeTilePlane(XlaseHandle handle, uint32_t tile, uint32_t plane) {
+  return Guarded([&]() -> int32_t {
+    if (fCore.CheckHandle(handle) != kResultOk) return kResultInvalidArgument;
+    const auto data = Recorded(handle);
+    return DecodeInto(fCore, handle, data, data, false, tile, plane);
+  });
+}
+
+int32_t XlaseDecoder::DecodePlane(XlaseHandle handle, uint32_t plane) {
+  return Guarded([&]() -> int32_t {
+    uint32_t tiles = 0;
+    if (fCore.GetTileCount(handle, &tiles) != kResultOk) return kResultInvalidArgument;
+    XlaseHandleInfo info;
+    fCore.GetHandleInfo(handle, &info);
+    if (info.buffer == nullptr || Recorded(handle).data() == nullptr) return kResultNotReady;
+    for (uint32_t tile = 0; tile < tiles; ++tile) {
+      if (const int32_t result = DecodeTilePlane(handle, tile, plane); result != kResultOk) return result;
+    }
+    return kResultOk;
+  });
+}
+
+int32_t XlasePartialDecoder::SetHeaderData(XlaseHandle handle, const uint8_t* data, uint64_t size) {
+  return Guarded([&]() -> int32_t {
+    if (data == nullptr || size == 0) return kResultInvalidArgument;
+    XlaseHandleInfo info;
+    if (fCore.GetHandleInfo(handle, &info) != kResultOk) return kResultInvalidArgument;
+    if (size != static_cast<uint64_t>(info.header.headerSize)) return kResultInvalidArgument;
+    Record(handle, std::span(data, size));
+    return XlaseStatusToResult(fCore.Image(handle)->SetData(std::span(data, size), true));
+  });
+}
+
+int32_t XlasePartialDecoder::GetTileDataRange(XlaseHandle handle, uint32_t tile, uint32_t plane, uint64_t* offset,
+                                              uint64_t* size) {
+  return Guarded([&]() -> int32_t {
+    XlaseHandleInfo info;
+    if (fCore.GetHandleInfo(handle, &info) != kResultOk || offset == nullptr || size == nullptr) {
+      return kResultInvalidArgument;
+    }
+    if (info.buffer == nullptr) return kResultNotReady;
+    const XlaseImage* image = fCore.Image(handle);
+    if (Recorded(handle).data() == nullptr || image->Tiles().empty()) return XlaseStatusToResult(kStatusNotSet);
+    uint32_t level = 0;
+    if (ReductionToLevel(image->Levels(), info.reduction, &level) != kResultOk) {
+      return XlaseStatusToResult(kStatusBadParameter);
+    }
+    return XlaseStatusToResult(image->TileDataRange(tile, plane, level, *offset, *size));
+  });
+}
+
+int32_t XlasePartialDecoder::DecodeTilePlaneFrom(XlaseHandle handle, const uint8_t* data, uint64_t size, uint32_t tile,
+                                                 uint32_t plane) {
+  return Guarded([&]() -> int32_t {
+    if (fCore.CheckHandle(handle) != kResultOk) return kResultInvalidArgument;
+    const auto header = Recorded(handle);
+    if (header.data() == nullptr) return kResultInvalidArgument;
+    if (data == nullptr) return kResultInvalidArgument;
+    return DecodeInto(fCore, handle, header, std::span(data, size), true, tile, plane);
+  });
+}
+
+namespace {
+
+int32_t XlaseCreate(IXlase** object) {
+  return Guarded([&]() -> int32_t {
+    if (object == nullptr) return kResultInvalidArgument;
+    *object = std::make_unique<Xlase>().release();
+    return kResultOk;
+  });
+}
+
+int32_t XlaseDestroy(IXlase* object) {
+  if (object == nullptr) return kResultInvalidArgument;
+  // Takes back what XlaseCreate handed out.
+  const std::unique_ptr<IXlase> owned(object);
+  return kResultOk;
+}
+
+}  // namespace
+
+extern "C" int32_t CreateObject(XlaseFunctionTable* table) {
+  if (table == nullptr) return kResultInvalidArgument;
+  table->create = XlaseCreate;
+  table->destroy = XlaseDestroy;
+  return kResultOk;
 }
 
 }  // namespace xlase

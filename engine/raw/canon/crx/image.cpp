@@ -399,12 +399,12 @@ void XlaseImage::SizeSubbands(XlaseTile& tile, XlasePlane& plane) const {
   bands[0].height = static_cast<int32_t>(h + lastBH);
 }
 
-Status XlaseImage::SetData(std::span<const uint8_t> data) {
+Status XlaseImage::SetData(std::span<const uint8_t> data, bool headerOnly) {
   if (data.data() == nullptr) return kStatusNullPointer;
   if (data.size() > kMaxDataSize) return kStatusBadParameter;
-  fData = data;
+  fData = headerOnly ? std::span<const uint8_t>() : data;
   try {
-    return ParseHeaderBlock();
+    return ParseHeaderBlock(data);
   } catch (const Failure& failure) {
     return failure.fStatus;
   } catch (const std::bad_alloc&) {
@@ -412,9 +412,9 @@ Status XlaseImage::SetData(std::span<const uint8_t> data) {
   }
 }
 
-Status XlaseImage::ParseHeaderBlock() {
+Status XlaseImage::ParseHeaderBlock(std::span<const uint8_t> header) {
   if (fTiles.empty()) LayTiles();
-  RecordReader reader(fData);
+  RecordReader reader(header);
   uint64_t tileOffset = 0;
   for (uint32_t t = 0; t < fTiles.size(); ++t) {
     XlaseTile& tile = fTiles[t];
@@ -460,12 +460,44 @@ Status XlaseImage::ParseHeaderBlock() {
   return kStatusOk;
 }
 
+Status XlaseImage::TileDataRange(uint32_t t, uint32_t p, uint32_t level, uint64_t& offset, uint64_t& size) const {
+  if (t >= TileCount() || p >= static_cast<uint32_t>(fHeader.planeCount) || level > fLevels) {
+    return kStatusBadParameter;
+  }
+  if (fTiles.empty()) return kStatusNotSet;
+  const XlaseTile& tile = fTiles[t];
+  const XlasePlane& plane = tile.planes[p];
+  offset = tile.dataOffset + plane.dataOffset;
+  size = level == fLevels ? plane.size : plane.subbands[3 * level + 1].dataOffset;
+  return kStatusOk;
+}
+
 Status XlaseImage::DecodeTilePlane(uint32_t t, uint32_t p, uint32_t level, const XlaseTarget& target) {
+  if (t >= TileCount() || p >= static_cast<uint32_t>(fHeader.planeCount) || fTiles.empty()) {
+    return Decode(t, p, level, target, 0);
+  }
+  const XlaseTile& tile = fTiles[t];
+  return Decode(t, p, level, target,
+                uint64_t{static_cast<uint32_t>(fHeader.headerSize)} + tile.dataOffset + tile.planes[p].dataOffset);
+}
+
+Status XlaseImage::DecodeTilePlaneFrom(std::span<const uint8_t> data, uint32_t t, uint32_t p, uint32_t level,
+                                       const XlaseTarget& target) {
+  if (data.data() == nullptr) return kStatusNullPointer;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  if (const Status status = TileDataRange(t, p, level, offset, size); status != kStatusOk) return status;
+  if (data.size() != size) return kStatusBadParameter;
+  fData = data;
+  return Decode(t, p, level, target, 0);
+}
+
+Status XlaseImage::Decode(uint32_t t, uint32_t p, uint32_t level, const XlaseTarget& target, uint64_t origin) {
   if (target.start == nullptr) return kStatusNullPointer;
   if (t >= TileCount() || p >= static_cast<uint32_t>(fHeader.planeCount) || level > fLevels || target.stride == 0) {
     return kStatusBadParameter;
   }
-  if (fTiles.empty() || fData.empty()) return kStatusNotSet;
+  if (fTiles.empty() || fData.data() == nullptr) return kStatusNotSet;
   XlaseTile& tile = fTiles[t];
   XlasePlane& plane = tile.planes[p];
   const uint32_t shift = fLevels - level;
@@ -473,7 +505,6 @@ Status XlaseImage::DecodeTilePlane(uint32_t t, uint32_t p, uint32_t level, const
   const uint32_t outHeight = CeilShift(tile.height, shift);
   if (target.width != outWidth || target.height != outHeight) return kStatusBadParameter;
 
-  const uint64_t origin = uint64_t{static_cast<uint32_t>(fHeader.headerSize)} + tile.dataOffset + plane.dataOffset;
   if (origin > fData.size() || plane.subbands[0].dataSize > fData.size() - origin) return kStatusBadParameter;
   const uint32_t needed = 3 * level + 1;
   try {

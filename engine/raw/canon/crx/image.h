@@ -75,11 +75,20 @@ class XlaseImage {
   /// The plane geometry (for four planes, half the image's); null with `status` set when it is refused.
   static std::unique_ptr<XlaseImage> Make(const XlaseHeader& planeHeader, Status& status);
 
-  /// Parses the header block at the start of `data` and keeps `data` as the coded bytes.
-  Status SetData(std::span<const uint8_t> data);
+  /// Parses the header block at the start of `data` and keeps `data` as the coded bytes. With `headerOnly`, `data` is
+  /// the header block alone, and the coded bytes of each tile plane come with DecodeTilePlaneFrom.
+  Status SetData(std::span<const uint8_t> data, bool headerOnly = false);
 
   /// Decodes plane `plane` of tile `tile` at wavelet level `level` (0 to levels) into `target`.
   Status DecodeTilePlane(uint32_t tile, uint32_t plane, uint32_t level, const XlaseTarget& target);
+
+  /// The same from `data`, which holds exactly the bytes that TileDataRange gives.
+  Status DecodeTilePlaneFrom(std::span<const uint8_t> data, uint32_t tile, uint32_t plane, uint32_t level,
+                             const XlaseTarget& target);
+
+  /// Where the coded bytes of a tile plane start, counted from the end of the header block, and how many of them a
+  /// decode at `level` reads: the whole plane at the finest level, else the bands up to that level's.
+  Status TileDataRange(uint32_t tile, uint32_t plane, uint32_t level, uint64_t& offset, uint64_t& size) const;
 
   uint32_t TileCount() const { return fTileColumns * fTileRows; }
   uint32_t Levels() const { return fLevels; }
@@ -88,7 +97,8 @@ class XlaseImage {
 
  private:
   XlaseImage() = default;
-  Status ParseHeaderBlock();
+  Status ParseHeaderBlock(std::span<const uint8_t> header);
+  Status Decode(uint32_t tile, uint32_t plane, uint32_t level, const XlaseTarget& target, uint64_t origin);
   void LayTiles();
   void SizeSubbands(XlaseTile& tile, XlasePlane& plane) const;
 

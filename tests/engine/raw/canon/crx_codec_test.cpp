@@ -252,6 +252,177 @@ TEST(CrxCodec, RefusesStreamsThatLie) {
   EXPECT_EQ(Decode(badMarker, decoded), XlaseStatusToResult(kStatusCorrupt));
 }
 
+/// The mosaic rows of a stream at a reduction, from the full decoder, or from the partial decoder fed the bytes of each
+/// tile plane alone.
+int32_t DecodeAt(const test::CrxStream& stream, uint32_t reduction, bool partial, std::vector<uint16_t>& out) {
+  Xlase codec;
+  IXlaseDecoder& full = *codec.GetDecoder();
+  IXlasePartialDecoder& part = *codec.GetPartialDecoder();
+  XlaseHandle handle = nullptr;
+  const auto& bytes = stream.fBytes;
+  const auto headerSize = static_cast<size_t>(stream.fHeader.headerSize);
+  if (const int32_t r =
+          partial ? part.CreateHandle(&stream.fHeader, &handle) : full.CreateHandle(&stream.fHeader, &handle);
+      r != kResultOk) {
+    return r;
+  }
+  const int32_t set = partial ? part.SetHeaderData(handle, bytes.data(), headerSize)
+                              : full.SetInputData(handle, bytes.data(), bytes.size());
+  if (set != kResultOk) return set;
+  if (const int32_t r = partial ? part.PrepareOutput(handle, reduction) : full.PrepareOutput(handle, reduction);
+      r != kResultOk) {
+    return r;
+  }
+  uint32_t tiles = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  partial ? part.GetTileCount(handle, &tiles) : full.GetTileCount(handle, &tiles);
+  partial ? part.GetImageSize(handle, reduction, &width, &height)
+          : full.GetImageSize(handle, reduction, &width, &height);
+  for (uint32_t tile = 0; tile < tiles; ++tile) {
+    for (uint32_t plane = 0; plane < 4; ++plane) {
+      int32_t r = kResultOk;
+      if (partial) {
+        uint64_t offset = 0;
+        uint64_t size = 0;
+        if (r = part.GetTileDataRange(handle, tile, plane, &offset, &size); r != kResultOk) return r;
+        // Only the bytes of the range, in a buffer of their own, so that a read outside them is caught.
+        const std::vector<uint8_t> slice(bytes.begin() + std::ptrdiff_t(headerSize + offset),
+                                         bytes.begin() + std::ptrdiff_t(headerSize + offset + size));
+        r = part.DecodeTilePlaneFrom(handle, slice.data(), slice.size(), tile, plane);
+      } else {
+        r = full.DecodeTilePlane(handle, tile, plane);
+      }
+      if (r != kResultOk) return r;
+    }
+  }
+  out.assign(size_t{width} * height * 4, 0);
+  auto* rows = reinterpret_cast<uint8_t*>(out.data());
+  return partial ? part.GetDecodeData(handle, 0, height, rows, out.size() * 2)
+                 : full.GetDecodeData(handle, 0, height, rows, out.size() * 2);
+}
+
+TEST(CrxCodec, PartialDecoderDecodesEachTilePlaneFromItsOwnBytes) {
+  struct Case {
+    uint32_t levels, width, height, tileWidth, tileHeight;
+    bool shared;
+  };
+  for (const Case c :
+       {Case{0, 150, 100, 96, 52, false}, Case{2, 150, 100, 96, 52, false}, Case{3, 176, 176, 64, 64, true}}) {
+    SCOPED_TRACE(testing::Message() << c.levels << " levels");
+    const test::CrxLayout layout{.fWidth = c.width,
+                                 .fHeight = c.height,
+                                 .fTileWidth = c.tileWidth,
+                                 .fTileHeight = c.tileHeight,
+                                 .fLevels = c.levels,
+                                 .fTileColumns = c.shared,
+                                 .fTileRows = c.shared};
+    const auto planes = Planes(4, c.width / 2, c.height / 2, 20 + c.levels);
+    const auto stream = test::EncodeCrx(layout, planes);
+    std::vector<uint16_t> whole;
+    std::vector<uint16_t> part;
+    ASSERT_EQ(DecodeAt(stream, 0, true, part), kResultOk);
+    EXPECT_EQ(part, Mosaic(planes, c.width, c.height, 0));
+    for (uint32_t reduction = 1; reduction <= c.levels; ++reduction) {
+      SCOPED_TRACE(reduction);
+      ASSERT_EQ(DecodeAt(stream, reduction, false, whole), kResultOk);
+      ASSERT_EQ(DecodeAt(stream, reduction, true, part), kResultOk);
+      EXPECT_EQ(part, whole);
+    }
+  }
+}
+
+TEST(CrxCodec, PartialDecoderRefusesWhatItWasNotGiven) {
+  const test::CrxLayout layout{.fLevels = 2};
+  const auto stream = test::EncodeCrx(layout, Planes(4, 32, 24, 4));
+  const auto headerSize = static_cast<uint64_t>(stream.fHeader.headerSize);
+  XlasePartialDecoder decoder;
+  XlaseHandle handle = nullptr;
+  ASSERT_EQ(decoder.CreateHandle(&stream.fHeader, &handle), kResultOk);
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  EXPECT_EQ(decoder.GetTileDataRange(handle, 0, 0, &offset, &size), kResultNotReady);
+  ASSERT_EQ(decoder.PrepareOutput(handle, 1), kResultOk);
+  EXPECT_EQ(decoder.GetTileDataRange(handle, 0, 0, &offset, &size), XlaseStatusToResult(kStatusNotSet));
+  EXPECT_EQ(decoder.DecodeTilePlaneFrom(handle, stream.fBytes.data(), 1, 0, 0), kResultInvalidArgument);
+  EXPECT_EQ(decoder.SetHeaderData(handle, stream.fBytes.data(), headerSize - 1), kResultInvalidArgument);
+  ASSERT_EQ(decoder.SetHeaderData(handle, stream.fBytes.data(), headerSize), kResultOk);
+
+  // At a reduction, the bands of the finest level are left out.
+  ASSERT_EQ(decoder.GetTileDataRange(handle, 0, 1, &offset, &size), kResultOk);
+  uint64_t planeOffset = 0;
+  uint64_t planeSize = 0;
+  XlasePartialDecoder whole;
+  XlaseHandle wholeHandle = nullptr;
+  whole.CreateHandle(&stream.fHeader, &wholeHandle);
+  whole.SetHeaderData(wholeHandle, stream.fBytes.data(), headerSize);
+  whole.PrepareOutput(wholeHandle, 0);
+  ASSERT_EQ(whole.GetTileDataRange(wholeHandle, 0, 1, &planeOffset, &planeSize), kResultOk);
+  EXPECT_EQ(offset, planeOffset);
+  EXPECT_GT(offset, 0u);
+  EXPECT_LT(size, planeSize);
+
+  const uint8_t* bytes = stream.fBytes.data() + headerSize + offset;
+  EXPECT_EQ(decoder.DecodeTilePlaneFrom(handle, bytes, size - 1, 0, 1), XlaseStatusToResult(kStatusBadParameter));
+  EXPECT_EQ(decoder.DecodeTilePlaneFrom(handle, bytes, size, 0, 4), XlaseStatusToResult(kStatusBadParameter));
+  EXPECT_EQ(decoder.GetTileDataRange(handle, 1, 0, &offset, &size), XlaseStatusToResult(kStatusBadParameter));
+  EXPECT_EQ(decoder.DestroyHandle(handle), kResultOk);
+  EXPECT_EQ(decoder.DestroyHandle(handle), kResultInvalidArgument);
+}
+
+/// The codec's object comes from its table, and the core's further operations say where each tile plane goes.
+TEST(CrxCodec, MakesItsObjectThroughItsTableAndPlacesTilesInThePlaneBuffer) {
+  EXPECT_EQ(CreateObject(nullptr), kResultInvalidArgument);
+  XlaseFunctionTable table;
+  ASSERT_EQ(CreateObject(&table), kResultOk);
+  EXPECT_EQ(table.create(nullptr), kResultInvalidArgument);
+  EXPECT_EQ(table.destroy(nullptr), kResultInvalidArgument);
+  IXlase* object = nullptr;
+  ASSERT_EQ(table.create(&object), kResultOk);
+  ASSERT_TRUE(object && object->GetDecoder() && object->GetPartialDecoder());
+
+  // Planes of 90 x 50 in tiles of 32 x 28, at reduction 1: tiles of 16 x 14, the last column 13 and row 11 wide.
+  const XlaseHeader header{0x100, 180, 100, 64, 56, 14, 4, 0, 0, 2, 0, 0, 100};
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  EXPECT_EQ(decoder.CheckHandle(handle), kResultInvalidArgument);
+  ASSERT_EQ(decoder.CreateHandle(&header, &handle), kResultOk);
+  EXPECT_EQ(decoder.CheckHandle(handle), kResultOk);
+  uint32_t stride = 0;
+  int16_t* start = nullptr;
+  uint64_t span = 0;
+  EXPECT_EQ(decoder.GetTileBuffer(handle, 0, 0, &stride, &start, &span), kResultNotReady);
+  ASSERT_EQ(decoder.PrepareOutput(handle, 1), kResultOk);
+  XlaseHandleInfo info;
+  ASSERT_EQ(decoder.GetHandleInfo(handle, &info), kResultOk);
+  EXPECT_EQ(info.outputWidth, 16u + 16 + 13);
+  EXPECT_EQ(info.outputHeight, 14u + 11);
+  EXPECT_EQ(info.outputBits, 15u);
+  EXPECT_EQ(info.bufferSize, 4u * 45 * 25 * 2);
+  ASSERT_EQ(decoder.GetTileBuffer(handle, 5, 3, &stride, &start, &span), kResultOk);
+  EXPECT_EQ(stride, 45u * 2);
+  EXPECT_EQ(start - info.buffer, (3 * 25 + 14) * 45 + 32);
+  EXPECT_EQ(span, 90u * 10 + 2 * 13);
+  EXPECT_EQ(decoder.GetTileBuffer(handle, 6, 0, &stride, &start, &span), kResultInvalidArgument);
+
+  // The same reduction keeps the buffer.
+  ASSERT_EQ(decoder.PrepareOutput(handle, 1), kResultOk);
+  XlaseHandleInfo again;
+  decoder.GetHandleInfo(handle, &again);
+  EXPECT_EQ(again.buffer, info.buffer);
+  ASSERT_EQ(decoder.PrepareOutput(handle, 0), kResultOk);
+  decoder.GetHandleInfo(handle, &again);
+  EXPECT_EQ(again.bufferSize, 4u * 90 * 50 * 2);
+
+  std::unique_ptr<XlaseImage> image;
+  EXPECT_EQ(decoder.MakeXlaseImage(&header, &image), kResultOk);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->PlaneHeader().width, 90);
+  ASSERT_EQ(decoder.DestroyHandle(handle), kResultOk);
+  EXPECT_EQ(decoder.CheckHandle(handle), kResultInvalidArgument);
+  EXPECT_EQ(table.destroy(object), kResultOk);
+}
+
 TEST(CanonCR3, ReadsTheMainImageOfItsFile) {
   const test::CrxLayout layout{.fWidth = 120, .fHeight = 80, .fTileWidth = 64, .fTileHeight = 80, .fLevels = 3};
   const auto planes = Planes(4, 60, 40, 11);
