@@ -89,6 +89,8 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host,
 
   xlase::IXlaseDecoder* decoder = codec.GetDecoder();
   if (decoder == nullptr) ThrowDngError(kErrorProgram, "Bad decoder");
+  // The coded bytes outlive the handle, which points into them.
+  std::unique_ptr<dng_memory_block> data;
   xlase::XlaseHandle handle = nullptr;
   RequireDecoded(decoder->CreateHandle(&header, &handle));
   if (handle == nullptr) ThrowDngError(kErrorProgram, "Bad handle");
@@ -101,9 +103,10 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host,
   RequireDecoded(decoder->GetTileCount(handle, &tiles));
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 
-  dng_sub_stream chunk = stream.SubStream(offset, byteCount);
-  std::vector<uint8_t> data = chunk.GetBytes(byteCount);
-  RequireDecoded(decoder->SetInputData(handle, data.data(), data.size()));
+  data = host.Allocate(byteCount);
+  stream.SetReadPosition(offset);
+  stream.Get(data->Buffer(), byteCount);
+  RequireDecoded(decoder->SetInputData(handle, data->Buffer(), byteCount));
   RequireDecoded(decoder->PrepareOutput(handle, 0));
 
   const auto planes = static_cast<uint32_t>(header.planeCount);

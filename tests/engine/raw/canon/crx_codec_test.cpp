@@ -423,6 +423,18 @@ TEST(CrxCodec, MakesItsObjectThroughItsTableAndPlacesTilesInThePlaneBuffer) {
   EXPECT_EQ(table.destroy(object), kResultOk);
 }
 
+TEST(CrxCodec, ReportsAPlaneBufferItCannotHave) {
+  // Four planes of 32767 x 32767 samples would take more than the allocator's blocks hold.
+  const XlaseHeader header{0x100, 65534, 65534, 512, 512, 14, 4, 0, 0, 0, 0, 0, 100};
+  XlaseDecoder decoder;
+  XlaseHandle handle = nullptr;
+  ASSERT_EQ(decoder.CreateHandle(&header, &handle), kResultOk);
+  const uint8_t data[100] = {};
+  decoder.SetInputData(handle, data, sizeof(data));
+  EXPECT_EQ(decoder.PrepareOutput(handle, 0), kResultNoMemory);
+  EXPECT_EQ(decoder.DecodeTilePlane(handle, 0, 0), kResultNotReady);
+}
+
 TEST(CanonCR3, ReadsTheMainImageOfItsFile) {
   const test::CrxLayout layout{.fWidth = 120, .fHeight = 80, .fTileWidth = 64, .fTileHeight = 80, .fLevels = 3};
   const auto planes = Planes(4, 60, 40, 11);
