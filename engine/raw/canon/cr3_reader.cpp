@@ -104,8 +104,7 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host,
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 
   data = host.Allocate(byteCount);
-  stream.SetReadPosition(offset);
-  stream.Get(data->Buffer(), byteCount);
+  stream.SubStream(offset, byteCount).Get(data->Buffer(), byteCount);
   RequireDecoded(decoder->SetInputData(handle, data->Buffer(), byteCount));
   RequireDecoded(decoder->PrepareOutput(handle, 0));
 

@@ -172,31 +172,32 @@ constexpr uint32_t kTagMakerNote = 0x927C;
 /// Records of these types hold TIFF blocks.
 bool HoldsBlocks(uint32_t type) { return type >= 7 && type <= 9; }
 
-/// The maker-note blocks of the timed-metadata sample. Its lengths are little-endian and count their own headers.
+/// The maker-note blocks of a record's contents, each after its length (which counts its header) and tag.
+void ParseRecordBlocks(dng_host& host, dng_stream& record, zv_info& info) {
+  while (record.BytesLeft() >= kBlockHeader) {
+    const uint64_t size = record.Get_uint32();
+    const uint32_t tag = record.Get_uint32();
+    if (size < kBlockHeader || size - kBlockHeader > record.BytesLeft()) return;
+    dng_sub_stream block = record.TakeSubStream(size - kBlockHeader);
+    if (tag == kTagMakerNote) info.ParseTIFFBlock(host, block, kParentCanonMakerNote);
+  }
+}
+
+/// The maker-note blocks of the timed-metadata sample: records, each after its length (which counts its header) and
+/// type; the lengths are little-endian.
 void ParseTimedMetadata(dng_host& host, dng_stream& stream, zv_info& info, const Track& track) {
   if (track.fSize == 0) return;
   RequireRoom(stream, track.fOffset, track.fSize);
   dng_sub_stream sample = stream.SubStream(track.fOffset, track.fSize);
   sample.SetLittleEndian();
-  for (uint64_t at = 0; track.fSize - at >= kRecordHeader;) {
-    sample.SetReadPosition(at);
+  while (sample.BytesLeft() >= kRecordHeader) {
     const uint64_t length = sample.Get_uint32();
     const uint32_t type = sample.Get_uint16();
-    if (length < kRecordHeader || length > track.fSize - at) return;
-    if (HoldsBlocks(type)) {
-      for (uint64_t block = at + kRecordHeader; at + length - block >= kBlockHeader;) {
-        sample.SetReadPosition(block);
-        const uint64_t size = sample.Get_uint32();
-        const uint32_t tag = sample.Get_uint32();
-        if (size < kBlockHeader || size > at + length - block) break;
-        if (tag == kTagMakerNote) {
-          dng_sub_stream tiff = sample.SubStream(block + kBlockHeader, size - kBlockHeader);
-          info.ParseTIFFBlock(host, tiff, kParentCanonMakerNote);
-        }
-        block += size;
-      }
-    }
-    at += length;
+    sample.Skip(kRecordHeader - sizeof(uint32_t) - sizeof(uint16_t));
+    if (length < kRecordHeader || length - kRecordHeader > sample.BytesLeft()) return;
+    dng_sub_stream record = sample.TakeSubStream(length - kRecordHeader);
+    record.SetLittleEndian();
+    if (HoldsBlocks(type)) ParseRecordBlocks(host, record, info);
   }
 }
 
