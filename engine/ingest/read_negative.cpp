@@ -20,6 +20,7 @@
 #include "raw/file_info.h"
 #include "raw/fujifilm/raf_reader.h"
 #include "raw/hasselblad/reader.h"
+#include "raw/kodak/readers.h"
 #include "raw/leaf/reader.h"
 #include "raw/mamiya/reader.h"
 #include "raw/minolta/reader.h"
@@ -52,6 +53,9 @@ constexpr Reader kReaders[] = {
     {ReadEpson, &zv_config::Readers::fRaw},
     {ReadFuji, &zv_config::Readers::fRaw},
     {ReadHasselblad, &zv_config::Readers::fRaw},
+    {ReadKodakDCR, &zv_config::Readers::fRaw},
+    {ReadKodak, &zv_config::Readers::fRaw},
+    {ReadKodakTIFFRaw, &zv_config::Readers::fRaw},
     {ReadLeaf, &zv_config::Readers::fRaw},
     {ReadMamiya, &zv_config::Readers::fRaw},
     {ReadMinolta, &zv_config::Readers::fRaw},

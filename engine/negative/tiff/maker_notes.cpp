@@ -144,6 +144,15 @@ std::optional<ParentCode> OlympusSubDirectory(const TagEntry& tag) {
   }
 }
 
+/// The directories that an entry of a note points to: Olympus's, typed as such, and Kodak's camera facts, given as a
+/// plain offset.
+std::optional<ParentCode> NoteSubDirectory(const TagEntry& tag) {
+  constexpr uint32_t kTagKodakCameraInfo = 0xFF00;
+  if (tag.fParent == kParentKodakMakerNote && tag.fCode == kTagKodakCameraInfo) return kParentKodakMakerNote;
+  if (tag.fType != kTypeIFD) return std::nullopt;
+  return OlympusSubDirectory(tag);
+}
+
 /// Nothing says that a note holds a directory at all, so it must look like one. Canon pads its own with blank entries.
 bool HasKnownTypes(dng_stream& entries, uint64_t offset, uint32_t count, uint32_t parentCode) {
   for (uint32_t i = 0; i < count; ++i) {
@@ -212,7 +221,8 @@ bool dng_info::ParseMakerNoteIFD(dng_host& host, dng_stream& stream, const Maker
     const TagEntry tag = ReadTagEntry(entries, TagEntryPosition(area.fOffset, i), area.fOffsetBase, parentCode);
     if (tag.fType == 0 || (!tag.IsInline() && !tag.LiesWithin(area.fMinOffset, area.fMaxOffset))) continue;
 
-    if (const auto subParent = OlympusSubDirectory(tag); subParent && tag.fType == kTypeIFD && tag.fCount == 1) {
+    if (const auto subParent = NoteSubDirectory(tag);
+        subParent && tag.fCount == 1 && (tag.fType == kTypeIFD || tag.fType == kTypeLong)) {
       MakerNoteArea sub = area;
       sub.fOffset = static_cast<uint64_t>(area.fOffsetBase) + entries.Get_uint32();
       sub.fSize = area.fMaxOffset - sub.fOffset;

@@ -25,6 +25,9 @@ Parser ParserFor(uint32_t parent) {
     case kParentPanasonicRAW: return ParsePanasonicTag;
     case kParentPentaxMakerNote: return ParsePentaxNoteTag;
     case kParentHasselbladMakerNote: return ParseHasselbladNoteTag;
+    case kParentKodakMakerNote: return ParseKodakNoteTag;
+    case kParentKodakDCR: return ParseKodakCompactTag;
+    case kParentKodakKDC: return ParseKodakBodyTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }

@@ -52,3 +52,6 @@ bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values);
 bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseHasselbladNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values);
+bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values);

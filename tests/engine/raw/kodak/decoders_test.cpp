@@ -89,6 +89,8 @@ class Writer65000 {
     return file;
   }
   uint64_t DataStart() const { return 4 + 4 * fEnds.size(); }
+  const std::vector<uint8_t>& Data() const { return fData; }
+  const std::vector<uint32_t>& Ends() const { return fEnds; }
 
  private:
   void End(uint32_t flag) {

@@ -1,0 +1,307 @@
+// The three readers of Kodak's files, on files written here. The pixel codings are those of the decoders' tests.
+
+#include "raw/kodak/readers.h"
+
+#include <gmock/gmock.h>
+
+#include <random>
+
+#include "../reading.h"
+#include "foundation/streams/file_stream.h"
+#include "ingest/read_negative.h"
+#include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "settings/adjust/white_balance.h"
+#include "support/files.h"
+#include "support/raises.h"
+#include "support/tiff_builder.h"
+
+namespace {
+
+using Samples = std::vector<uint16_t>;
+
+Samples Noise(size_t count, uint32_t seed, uint32_t mask) {
+  std::mt19937 random(seed);
+  Samples samples(count);
+  for (uint16_t& s : samples) s = uint16_t(random() & mask);
+  return samples;
+}
+
+/// The 65000 coding of rows of at most 256 samples: the differences of each parity, as 4-bit lengths and bits.
+struct Coded65000 {
+  std::vector<uint8_t> fData;
+  std::vector<double> fEnds;
+};
+
+Coded65000 Encode65000(const Samples& samples, uint32_t width) {
+  Coded65000 coded;
+  for (size_t row = 0; row < samples.size() / width; ++row) {
+    std::vector<int32_t> differences;
+    std::array<int32_t, 2> pred{};
+    for (uint32_t k = 0; k < width; ++k) {
+      const int32_t sample = samples[row * width + k];
+      differences.push_back(sample - pred[k & 1]);
+      pred[k & 1] = sample;
+    }
+    std::vector<uint32_t> lengths;
+    for (int32_t d : differences) lengths.push_back(d == 0 ? 0 : uint32_t(std::bit_width(uint32_t(std::abs(d)))));
+    for (size_t k = 0; k < lengths.size(); k += 2) {
+      coded.fData.push_back(uint8_t(lengths[k] | (k + 1 < lengths.size() ? lengths[k + 1] << 4 : 0)));
+    }
+    const size_t rest = lengths.size() % 4;
+    coded.fData.insert(coded.fData.end(), rest == 0 ? 0 : rest == 3 ? 2 : 1, 0);
+    uint64_t bits = 0;
+    uint32_t count = 0;
+    const auto flush = [&] {
+      coded.fData.push_back(uint8_t(bits >> 8));
+      coded.fData.push_back(uint8_t(bits));
+      bits >>= 16;
+      count -= 16;
+    };
+    for (size_t k = 0; k < differences.size(); ++k) {
+      const int32_t d = differences[k];
+      const uint32_t n = lengths[k];
+      bits |= uint64_t(d > 0 ? uint32_t(d) : uint32_t(d - 1 + (1 << n))) << count;
+      count += n;
+      while (count >= 16) flush();
+    }
+    if (count > 0) {
+      count = 16;
+      flush();
+    }
+    coded.fEnds.push_back(double(coded.fData.size()));
+  }
+  return coded;
+}
+
+constexpr uint32_t kWidth = 48;
+constexpr uint32_t kHeight = 20;
+
+/// A DCR: a thumbnail directory first, with the raw directory beneath it.
+test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, const char* model = "DCS720X") {
+  const Coded65000 coded = Encode65000(samples, width);
+  test::TiffBuilder builder(/*bigEndian=*/true);
+  const uint32_t data = builder.Add(coded.fData);
+  test::TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {0})
+      .Set(kTagImageWidth, kTypeLong, {double(width)})
+      .Set(kTagImageLength, kTypeLong, {double(height)})
+      .Set(kTagBitsPerSample, kTypeShort, {12})
+      .Set(kTagCompression, kTypeShort, {65000})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(height)})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(coded.fData.size())})
+      .Set(65001, kTypeLong, coded.fEnds);
+  const uint32_t rawOffset = builder.Add(raw);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "Kodak")
+      .SetText(kTagModel, model)
+      .Set(kTagNewSubFileType, kTypeLong, {1})
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
+  return builder.Finish(first);
+}
+
+TEST(ReadKodakDCR, DecodesTheMosaicOfTheRawDirectory) {
+  const Samples samples = Noise(kWidth * kHeight, 3, 0xFFF);
+  const auto read = test::ReadRaw(WriteDCR(samples, kWidth, kHeight), ReadKodakDCR,
+                                  [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS720X; });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(4, 4, kHeight - 4, kWidth - 4));
+  // The largest sample, at most 4095.
+  EXPECT_EQ(read.fNegative->WhiteLevel(), *std::ranges::max_element(samples));
+  EXPECT_TRUE(read.fNegative->GetMosaicInfo()->IsColorFilterArray());
+
+  // A dark picture still gets a white of 3500; the Pro bodies take theirs from the table, or 1023 without one.
+  const Samples dark = Noise(kWidth * kHeight, 4, 0x3FF);
+  const auto darkRead = test::ReadRaw(WriteDCR(dark, kWidth, kHeight), ReadKodakDCR,
+                                      [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS720X; });
+  ASSERT_TRUE(darkRead.fNegative);
+  EXPECT_EQ(darkRead.fNegative->WhiteLevel(), 3500u);
+  const auto pro = test::ReadRaw(WriteDCR(dark, kWidth, kHeight), ReadKodakDCR,
+                                 [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCSPro14n; });
+  ASSERT_TRUE(pro.fNegative);
+  EXPECT_EQ(pro.fNegative->WhiteLevel(), 1023u);
+  EXPECT_EQ(pro.fNegative->DefaultCropArea(), dng_rect(6, 8, kHeight - 2, kWidth));
+}
+
+TEST(ReadKodakDCR, TakesThePresetOrTheTemperatureOfTheCamerasBalance) {
+  const test::Bytes file = WriteDCR(Noise(kWidth * kHeight, 3, 0xFFF), kWidth, kHeight);
+  const auto balanced = [&](uint32_t preset, uint32_t temperature) {
+    zv_info info;
+    zv_host host;
+    dng_stream stream(file);
+    info.Parse(host, stream);
+    info.PostParse(host);
+    zv_shared& shared = test::SharedOf(info);
+    shared.fCameraCode = camera::kKodakDCS760C;
+    shared.fKodak.fPreset = preset;
+    shared.fKodak.fColorTemperature = temperature;
+    for (uint32_t i = 0; i < 6; ++i) shared.fKodak.fPresetNeutrals[i] = dng_vector_3(0.5 + 0.01 * i, 1, 0.7);
+    EXPECT_TRUE(ReadKodakDCR(host, stream, info));
+    return std::pair(shared.fAsShotNeutral, shared.fAsShotWhiteXY);
+  };
+  EXPECT_NEAR(balanced(4, 5000).first[0], 0.54, 1e-12);
+  EXPECT_NEAR(balanced(1, 0).first[0], 0.51, 1e-12);
+  const auto [neutral, white] = balanced(1, 3200);
+  EXPECT_EQ(neutral.Count(), 0u);
+  EXPECT_TRUE(white.IsValid());
+  EXPECT_EQ(balanced(2, 4000).second, WhiteBalancePresetXY(WhiteBalanceMode::kFluorescent));
+}
+
+TEST(ReadKodakDCR, RefusesARawDirectoryThatIsTheFirst) {
+  test::TiffBuilder builder(true);
+  test::TiffDirectory only;
+  only.SetText(kTagModel, "DCS720X").Set(kTagNewSubFileType, kTypeLong, {0}).Set(kTagImageWidth, kTypeLong, {64});
+  const auto read = test::ReadRaw(builder.Finish(only), ReadKodakDCR,
+                                  [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS720X; });
+  EXPECT_FALSE(read.fNegative);
+}
+
+/// Twelve-bit samples, packed two to three bytes, the first's high bits first.
+test::Bytes Pack12(const Samples& samples) {
+  test::Bytes bytes;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+    const uint32_t a = samples[i], b = samples[i + 1];
+    bytes.insert(bytes.end(), {uint8_t(a >> 4), uint8_t((a & 15) << 4 | b >> 8), uint8_t(b)});
+  }
+  return bytes;
+}
+
+TEST(ReadKodak, ReadsTheSensorWhereTheKodakEntrySays) {
+  constexpr uint32_t sensorWidth = 40, sensorHeight = 24;
+  const Samples samples = Noise(sensorWidth * sensorHeight, 5, 0xFFF);
+  test::TiffBuilder builder(false);
+  const uint32_t data = builder.Add(Pack12(samples));
+  // The entry's seventeenth value, plus its 64 bytes, is where the mosaic begins.
+  std::vector<double> entry(20, 0);
+  entry[16] = double(data) - 64;
+  test::TiffDirectory raw;
+  raw.Set(kTagImageWidth, kTypeLong, {8}).Set(kTagImageLength, kTypeLong, {8}).Set(64772, kTypeLong, entry);
+  const uint32_t rawOffset = builder.Add(raw);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "EASTMAN KODAK COMPANY")
+      .SetText(kTagModel, "KODAK P850 ZOOM DIGITAL CAMERA")
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
+  const auto read = test::ReadRaw(builder.Finish(first), ReadKodak, [](zv_info& info) {
+    zv_shared& shared = test::SharedOf(info);
+    shared.fCameraCode = camera::kKodakP850;
+    shared.fKodak.fPresent = true;
+    shared.fKodak.fSensorSize = dng_point(sensorHeight, sensorWidth);
+    shared.fKodak.fImageSize = dng_point(20, 32);
+  });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 4, 22, 36));
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+}
+
+TEST(ReadKodak, TheCutSampleNamesItsCameraAndIsRefused) {
+  SKIP_WITHOUT_SAMPLES();
+  zv_host host;
+  dng_file_stream stream(test::Sample("raw/kodak-easyshare-p850-cut.kdc"));
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const zv_kodak_values& kodak = info.Shared().fKodak;
+  EXPECT_TRUE(kodak.fPresent);
+  EXPECT_EQ(kodak.fSensorSize, dng_point(1950, 2608));
+  EXPECT_EQ(kodak.fImageSize, dng_point(1944, 2592));
+  // The mosaic lies beyond the cut.
+  dng_file_stream again(test::Sample("raw/kodak-easyshare-p850-cut.kdc"));
+  try {
+    ReadNegative(host, again);
+    ADD_FAILURE() << "opened";
+  } catch (const dng_exception& error) {
+    EXPECT_EQ(error.ErrorCode(), kErrorBadFormat);
+    EXPECT_THAT(error.what(), testing::HasSubstr("past the end"));
+  }
+  EXPECT_EQ(host.fCameraName, "Kodak P850");
+}
+
+/// An 8-bit body's file: the mosaic, a colour thumbnail where asked, and the first directory's tone table.
+test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photometric, bool tableInRaw) {
+  test::TiffBuilder builder(false);
+  test::Bytes bytes(samples.begin(), samples.end());
+  const uint32_t data = builder.Add(bytes);
+  std::vector<double> table(256);
+  for (uint32_t i = 0; i < 256; ++i) table[i] = 4 * i;
+  test::TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {0})
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {8})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {double(photometric)})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(bytes.size())});
+  if (tableInRaw) raw.Set(kTagLinearizationTable, kTypeShort, table);
+  std::vector<double> subs = {double(builder.Add(raw))};
+  if (thumbnail) {
+    test::TiffDirectory rgb;
+    rgb.Set(kTagNewSubFileType, kTypeLong, {1})
+        .Set(kTagImageWidth, kTypeLong, {2})
+        .Set(kTagImageLength, kTypeLong, {2})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3});
+    subs.push_back(builder.Add(rgb));
+  }
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "Kodak")
+      .Set(kTagNewSubFileType, kTypeLong, {1})
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, subs);
+  if (!tableInRaw) first.Set(kTagLinearizationTable, kTypeShort, table);
+  return builder.Finish(first);
+}
+
+TEST(ReadKodakTIFFRaw, GivesTheMaskedBlackAsTheMeanOfTheTablesLevels) {
+  Samples samples = Noise(kWidth * kHeight, 6, 0xFF);
+  // The two columns at each side hold levels 10 to 13.
+  for (uint32_t row = 0; row < kHeight; ++row) {
+    for (const uint32_t col : {0u, 1u, kWidth - 2, kWidth - 1}) samples[row * kWidth + col] = uint16_t(10 + col % 4);
+  }
+  for (const bool thumbnail : {true, false}) {
+    SCOPED_TRACE(thumbnail ? "colour" : "monochrome");
+    const auto read = test::ReadRaw(WriteTIFFRaw(samples, thumbnail, 1, false), ReadKodakTIFFRaw,
+                                    [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS460; });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == samples);
+    const auto* linearization = read.fNegative->GetLinearizationInfo();
+    ASSERT_TRUE(linearization);
+    // Levels 40, 44, 48 and 52 of the table in every row: a mean of 46, not that divided again by the rows.
+    EXPECT_DOUBLE_EQ(linearization->fBlackLevel[0][0][0], 46);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), 1020u);
+    EXPECT_EQ(linearization->fActiveArea, dng_rect(0, 2, kHeight, kWidth - 2));
+    ASSERT_EQ(linearization->fMaskedAreas.size(), 2u);
+    EXPECT_EQ(linearization->fMaskedAreas[1], dng_rect(0, kWidth - 2, kHeight, kWidth));
+    const bool mosaic = read.fNegative->GetMosaicInfo() && read.fNegative->GetMosaicInfo()->IsColorFilterArray();
+    EXPECT_EQ(mosaic, thumbnail);
+  }
+  // The DCS420 needs its thumbnail.
+  EXPECT_FALSE(test::ReadRaw(WriteTIFFRaw(samples, false, 1, false), ReadKodakTIFFRaw, [](zv_info& info) {
+                 test::SharedOf(info).fCameraCode = camera::kKodakDCS420;
+               }).fNegative);
+}
+
+TEST(ReadKodakTIFFRaw, GivesTheDCS315CItsFixedLevels) {
+  const Samples samples = Noise(kWidth * kHeight, 7, 0xFF);
+  const auto read = test::ReadRaw(WriteTIFFRaw(samples, true, 32803, true), ReadKodakTIFFRaw,
+                                  [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS315C; });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 1023u);
+  EXPECT_DOUBLE_EQ(read.fNegative->GetLinearizationInfo()->fBlackLevel[0][0][0], 32);
+  EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fLinearizationTable.size(), 256u);
+}
+
+}  // namespace
