@@ -1,5 +1,6 @@
 #include "raw/reader_steps.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "foundation/streams/stream.h"
 #include "negative/engine_negative.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
 
 namespace {
 
@@ -128,4 +131,12 @@ void DescribeReducedRaw(zv_negative& negative, dng_point size) {
   negative.ClearRawImageDigests();
   negative.SetIsPreview(true);
   negative.Facts().fReducedResolution = true;
+}
+
+zv_ifd StripOf(const zv_block& block) {
+  zv_ifd ifd;
+  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
+  ifd.fTileOffset[0] = block.fOffset;
+  ifd.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(block.fCount, UINT32_MAX));
+  return ifd;
 }

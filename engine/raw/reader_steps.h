@@ -10,7 +10,9 @@ class dng_host;
 class dng_image;
 class dng_negative;
 class dng_stream;
+class zv_ifd;
 class zv_negative;
+struct zv_block;
 
 /// Fills one plane of a 16-bit image, from the stream's position on, with 12-bit samples packed two to three bytes,
 /// low bits first. `rowSkip` bytes follow each row.
@@ -24,6 +26,9 @@ void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, 
 /// Fills plane 0 of a 16-bit image, from the stream's position on, with 12-bit samples packed eight to three 32-bit
 /// words in the stream's byte order, highest bits first. A row is whole groups of eight, the last one partly used.
 void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image);
+
+/// A directory of one strip, the block: how a reader offers a preview that its maker's records point to.
+zv_ifd StripOf(const zv_block& block);
 
 /// Centres the negative's default crop in `size`. Raises kErrorBadFormat for a crop that is empty or larger than that
 /// size.

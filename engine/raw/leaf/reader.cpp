@@ -10,6 +10,8 @@
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/previews.h"
+#include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
 
@@ -165,6 +167,12 @@ void AddEmbeddedProfile(zv_negative& negative, const zv_leaf_values& leaf) {
   }
 }
 
+/// The JPEG that the back's private data hold.
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_block& preview) {
+  if (!host.fReadPreviews || !preview.IsPresent()) return false;
+  return ReadEmbeddedPreview(host, negative, stream, StripOf(preview), {.fScanForHeader = true});
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -195,6 +203,7 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   RequireCropWithin(*negative, crop.Size());
   AddEmbeddedProfile(*negative, leaf);
   SetSensorOrientation(*negative, leaf.fSensorRotation, rotation);
+  if (ReadPreview(host, *negative, stream, info.Shared().fMakerNotePreview)) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   auto image = MakeStage1Image(host, size);

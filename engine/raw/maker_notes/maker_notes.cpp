@@ -28,6 +28,8 @@ Parser ParserFor(uint32_t parent) {
     case kParentKodakMakerNote: return ParseKodakNoteTag;
     case kParentKodakDCR: return ParseKodakCompactTag;
     case kParentKodakKDC: return ParseKodakBodyTag;
+    case kParentIFD0:
+    case kParentLeafMOS: return ParseLeafDataTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }

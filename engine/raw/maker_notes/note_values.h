@@ -55,3 +55,4 @@ bool ParseHasselbladNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values);
+bool ParseLeafDataTag(zv_shared& shared, zv_note_values& values);

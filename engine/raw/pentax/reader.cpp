@@ -120,11 +120,8 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   const zv_preview_options scanning{.fScanForHeader = true};
   zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
   const zv_block& block = shared.fMakerNotePreview;
-  zv_ifd note;
+  const zv_ifd note = StripOf(block);
   if (block.fOffset != 0 && block.fCount != 0) {
-    note.fTileOffsetsTag = note.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-    note.fTileOffset[0] = block.fOffset;
-    note.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(block.fCount, UINT32_MAX));
     choice.Add(kNote, ReadPreviewFromIFD(host, negative, stream, note, fitting));
   }
   std::array<std::optional<zv_ifd>, 2> chained;

@@ -4,9 +4,12 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
 #include "support/canon_files.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
@@ -16,8 +19,19 @@ namespace {
 constexpr uint32_t kWidth = 40;
 constexpr uint32_t kHeight = 30;
 
-/// A back's file: one 16-bit mosaic in one strip of the first directory, little-endian.
-std::vector<uint8_t> WriteMOS(const std::vector<uint16_t>& samples, const char* make = "Leaf") {
+/// A packet of the back's private data: its mark, version, name and value.
+void AddPacket(std::vector<uint8_t>& data, std::string_view name, std::string_view value) {
+  data.insert(data.end(), {'P', 'K', 'T', 'S', 0, 0, 0, 1});
+  data.insert(data.end(), name.begin(), name.end());
+  data.insert(data.end(), 40 - name.size(), 0);
+  const auto size = static_cast<uint32_t>(value.size());
+  data.insert(data.end(), {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)});
+  data.insert(data.end(), value.begin(), value.end());
+}
+
+/// A back's file: one 16-bit mosaic in one strip of the first directory, little-endian, and the back's private data.
+std::vector<uint8_t> WriteMOS(const std::vector<uint16_t>& samples, const char* make = "Leaf",
+                              const std::vector<uint8_t>& leafData = {}) {
   test::TiffBuilder builder;
   std::vector<uint8_t> bytes;
   for (uint16_t sample : samples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
@@ -33,6 +47,7 @@ std::vector<uint8_t> WriteMOS(const std::vector<uint16_t>& samples, const char* 
       .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(bytes.size())});
+  if (!leafData.empty()) first.SetBytes(34310, kTypeUndefined, leafData);
   return builder.Finish(first);
 }
 
@@ -145,6 +160,60 @@ TEST(ReadLeaf, BuildsTheProfileThatTheBackMeasuredWhereItCan) {
   };
   EXPECT_EQ(std::ranges::count(profiles(2), "Embedded"), 1);
   EXPECT_EQ(std::ranges::count(profiles(0), "Embedded"), 0);
+}
+
+TEST(ReadLeaf, TakesItsValuesFromTheBacksPrivateData) {
+  std::vector<uint8_t> data;
+  AddPacket(data, "CaptProf_back_type", "5");
+  AddPacket(data, "CameraObj_ISO_speed", "4");
+  AddPacket(data, "CaptProf_raw_data_rotation", "90");
+  AddPacket(data, "ImgProf_rotation_angle", "180");
+  AddPacket(data, "CaptProf_mosaic_pattern", "1 2 2 0");
+  AddPacket(data, "CaptProf_CCD_rect", "0 0 40 30");
+  AddPacket(data, "SelObj_rect", "2 4 22 24");
+  AddPacket(data, "JPEG_preview_data", std::string(70, 'x'));
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 14);
+  const auto file = WriteMOS(samples, "", data);
+  zv_host host;
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const zv_shared& shared = info.Shared();
+  const zv_leaf_values& leaf = shared.fLeaf;
+  EXPECT_TRUE(leaf.fPresent);
+  EXPECT_EQ(leaf.fBackType, 5u);
+  EXPECT_EQ(leaf.fISOIndex, 4u);
+  EXPECT_EQ(leaf.fCaptureRotation, 90u);
+  EXPECT_EQ(leaf.fSensorRotation, 180u);
+  EXPECT_EQ(leaf.fCFAColors, (std::array<uint8_t, 4>{1, 2, 2, 0}));
+  EXPECT_EQ(leaf.fSensorWidth, 30u);
+  EXPECT_EQ(leaf.fSensorHeight, 40u);
+  EXPECT_EQ(leaf.fCrop.fLeft, 4);
+  EXPECT_EQ(leaf.fCrop.fBottom, 22);
+  EXPECT_EQ(shared.fMakerNotePreview.fCount, 70u);
+  EXPECT_EQ(file[shared.fMakerNotePreview.fOffset], 'x');
+
+  // With nothing set by hand, the file reaches its reader as the dispatch offers it.
+  const auto read = test::ReadRaw(file, ReadLeaf, [](zv_info&) {});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->ExifRecord().fModel.Str(), "Valeo 6");
+  EXPECT_EQ(read.fNegative->ExifRecord().fISOSpeedRatings[0], 250u);
+  // The crop turned with the capture: rows 4 to 24, columns 40 - 20 - 2 = 18 to 38.
+  EXPECT_EQ(read.fNegative->Stage1Image()->Bounds(), dng_rect::OfSize(20, 20));
+  EXPECT_EQ(read.fSamples[0], samples[4 * kWidth + 18]);
+  const test::JudgedRaw judged = test::LibRawSamples(WriteMOS(samples, "Leaf", data));
+  EXPECT_TRUE(judged.fSamples == samples);
+
+  // A run of packets that ends in a damaged one keeps those before it.
+  std::vector<uint8_t> cut = data;
+  cut.resize(cut.size() - 20);
+  zv_info damaged;
+  const auto cutFile = WriteMOS(samples, "", cut);
+  dng_stream cutStream(cutFile);
+  damaged.Parse(host, cutStream);
+  EXPECT_EQ(damaged.Shared().fLeaf.fBackType, 5u);
+  EXPECT_EQ(damaged.Shared().fMakerNotePreview.fCount, 0u);
 }
 
 }  // namespace
