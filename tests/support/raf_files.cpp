@@ -24,12 +24,30 @@ void PutText(std::vector<uint8_t>& bytes, std::string_view text, size_t size) {
   bytes.insert(bytes.end(), padded.begin(), padded.end());
 }
 
-std::vector<uint8_t> ExifJPEG(const std::string& model) {
+/// The maker note's own directory, whose offsets count from the note's start, behind its header.
+std::vector<uint8_t> FujiMakerNote(const RafPicture& picture) {
+  constexpr uint32_t kDirectory = 12;
+  TiffDirectory note;
+  note.SetBytes(0x0000, kTypeUndefined, {'0', '1', '3', '0'});
+  note.Set(0x1403, kTypeShort, {1.0 * picture.fDynamicRange});
+  std::vector<uint8_t> bytes = {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', kDirectory, 0, 0, 0};
+  const std::vector<uint8_t> directory = note.Encode(kDirectory, false);
+  bytes.insert(bytes.end(), directory.begin(), directory.end());
+  return bytes;
+}
+
+std::vector<uint8_t> ExifJPEG(const RafPicture& picture) {
+  TiffBuilder builder(false);
+  TiffDirectory exif;
+  if (picture.fISO != 0) exif.Set(kTagISOSpeedRatings, kTypeShort, {1.0 * picture.fISO});
+  if (picture.fFocalLength != 0) exif.Set(kTagFocalLength, kTypeRational, {picture.fFocalLength});
+  if (picture.fDynamicRange != 0) exif.SetBytes(kTagMakerNote, kTypeUndefined, FujiMakerNote(picture));
   TiffDirectory ifd;
   ifd.SetText(kTagMake, "FUJIFILM");
-  ifd.SetText(kTagModel, model);
+  ifd.SetText(kTagModel, picture.fModel);
   ifd.Set(kTagOrientation, kTypeShort, {1});
-  const std::vector<uint8_t> tiff = TiffBuilder(false).Finish(ifd);
+  ifd.Set(kTagExifIFD, kTypeLong, {1.0 * builder.Add(exif)});
+  const std::vector<uint8_t> tiff = builder.Finish(ifd);
   std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE1};
   Put16(jpeg, uint32_t(tiff.size() + 8));
   PutText(jpeg, std::string_view("Exif\0\0", 6), 6);
@@ -48,6 +66,7 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
     ++count;
   };
   entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
+  if (picture.fAspectWidth != 0) entry(0x0115, {uint16_t(picture.fAspectHeight), uint16_t(picture.fAspectWidth)});
   if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
   if (!picture.fDaylight.empty()) entry(0x2100, picture.fDaylight);
   if (picture.fStorage == RafStorage::kCompressed && !picture.fBayer) {
@@ -118,31 +137,30 @@ void Swapped14(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes
 
 /// A TIFF header whose first directory points to the directory of the samples, which follow it.
 std::vector<uint8_t> SampleDirectory(const RafPicture& picture, uint32_t sampleBytes) {
-  std::vector<uint8_t> block = {'M', 'M', 0, 42, 0, 0, 0, 8};
-  const auto entry = [&](uint16_t tag, uint32_t count, uint32_t value) {
-    Put16(block, tag);
-    Put16(block, 4);  // Long.
-    Put32(block, count);
-    Put32(block, value);
+  constexpr uint32_t kSecond = 8 + 2 + 12 + 4;
+  TiffDirectory first;
+  first.Set(0xF000, kTypeLong, {kSecond});
+  const auto directory = [&](uint32_t samplesOffset) {
+    TiffDirectory samples;
+    samples.Set(0xF001, kTypeLong, {1.0 * picture.fWidth})
+        .Set(0xF002, kTypeLong, {1.0 * picture.fHeight})
+        .Set(0xF003, kTypeLong, {1.0 * picture.fBits})
+        .Set(0xF007, kTypeLong, {1.0 * samplesOffset})
+        .Set(0xF008, kTypeLong, {1.0 * sampleBytes});
+    if (!picture.fBlacks.empty()) {
+      samples.Set(0xF00A, kTypeLong, std::vector<double>(picture.fBlacks.begin(), picture.fBlacks.end()));
+    }
+    if (!picture.fDistortion.empty()) samples.Set(0xF00B, kTypeSRational, picture.fDistortion);
+    if (!picture.fLateralColor.empty()) samples.Set(0xF00F, kTypeSRational, picture.fLateralColor);
+    if (!picture.fVignetting.empty()) samples.Set(0xF010, kTypeSRational, picture.fVignetting);
+    return samples.Encode(kSecond, true);
   };
-  Put16(block, 1);
-  entry(0xF000, 1, 26);
-  Put32(block, 0);
-  const uint32_t entries = picture.fBlacks.empty() ? 5 : 6;
-  const uint32_t blacks = 26 + 2 + entries * 12 + 4;
-  const uint32_t samples = blacks + (picture.fBlacks.size() > 1 ? uint32_t(picture.fBlacks.size()) * 4 : 0);
-  Put16(block, entries);
-  entry(0xF001, 1, picture.fWidth);
-  entry(0xF002, 1, picture.fHeight);
-  entry(0xF003, 1, picture.fBits);
-  entry(0xF007, 1, samples);
-  entry(0xF008, 1, sampleBytes);
-  if (picture.fBlacks.size() == 1) entry(0xF00A, 1, picture.fBlacks[0]);
-  if (picture.fBlacks.size() > 1) entry(0xF00A, uint32_t(picture.fBlacks.size()), blacks);
-  Put32(block, 0);
-  if (picture.fBlacks.size() > 1) {
-    for (const uint32_t black : picture.fBlacks) Put32(block, black);
-  }
+  const auto size = uint32_t(directory(0).size());
+  std::vector<uint8_t> block = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  const std::vector<uint8_t> head = first.Encode(8, true);
+  block.insert(block.end(), head.begin(), head.end());
+  const std::vector<uint8_t> samples = directory(kSecond + size);
+  block.insert(block.end(), samples.begin(), samples.end());
   return block;
 }
 
@@ -170,7 +188,7 @@ std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
 
 std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
   constexpr uint32_t kJPEGOffset = 0x94;
-  const std::vector<uint8_t> jpeg = ExifJPEG(picture.fModel);
+  const std::vector<uint8_t> jpeg = ExifJPEG(picture);
   const std::vector<uint8_t> tags = RawTags(picture);
   std::vector<uint8_t> samples = EncodeRafSamples(picture);
   if (picture.fDirectory) {

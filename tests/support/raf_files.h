@@ -30,6 +30,18 @@ struct RafPicture {
   std::vector<uint32_t> fBlacks;
   uint32_t fSecondWidth = 0;  ///< The size that some bodies give besides; none when 0.
   uint32_t fSecondHeight = 0;
+  /// The EXIF speed and focal length, and the dynamic range of the maker note, in percent; none when 0.
+  uint32_t fISO = 0;
+  double fFocalLength = 0;
+  uint32_t fDynamicRange = 0;
+  /// The aspect ratio chosen on the camera, height and width, as in 2, 3; none when 0.
+  uint32_t fAspectHeight = 0;
+  uint32_t fAspectWidth = 0;
+  /// The lens corrections of the directory of the samples, as it stores them: a reference radius, the radii, then
+  /// the values of each radius (percentages, or red's and blue's magnifications). None when empty.
+  std::vector<double> fDistortion;
+  std::vector<double> fLateralColor;
+  std::vector<double> fVignetting;
 };
 
 std::vector<uint8_t> WriteRAF(const RafPicture& picture);

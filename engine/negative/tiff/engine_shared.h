@@ -236,6 +236,10 @@ struct zv_hasselblad_values {
   uint64_t fSeamCorrection = 0;                  ///< Tag 41
 };
 
+struct zv_fujifilm_values {
+  uint32_t fDynamicRange = 0;  ///< 0x1403: the percentage the shot was developed for, 100 to 1600; 0 when absent.
+};
+
 struct zv_kodak_values {
   bool fPresent = false;
   uint32_t fPreset = 0;  ///< 0 to 5
@@ -290,6 +294,7 @@ class zv_shared : public dng_shared {
   zv_samsung_values fSamsung;
   zv_phase_one_values fPhaseOne;
   zv_hasselblad_values fHasselblad;
+  zv_fujifilm_values fFujifilm;
   zv_kodak_values fKodak;
   zv_leaf_values fLeaf;
   zv_mamiya_values fMamiya;

@@ -2,6 +2,9 @@
 // the raw data's tags and the raw data lie. The JPEG's EXIF data describe the camera.
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "foundation/core/errors.h"
 #include "foundation/host/host.h"
@@ -26,6 +29,7 @@ enum RAFTag : uint16_t {
   kTagRAFFullSize = 0x0100,  ///< Height, width.
   kTagRAFCropTopLeft = 0x0110,
   kTagRAFCroppedSize = 0x0111,
+  kTagRAFAspectRatio = 0x0115,     ///< Of the picture chosen on the camera: height, width, as in 2, 3.
   kTagRAFImageSize = 0x0121,       ///< Height, width of the picture the camera makes of the data.
   kTagRAFDaylightLevels = 0x2100,  ///< Green, red, green, blue.
   kTagRAFLevels = 0x2ff0,          ///< The same, as shot.
@@ -39,6 +43,17 @@ void ReadRelativeLevels(dng_stream& tags, uint16_t first, uint16_t second, std::
   tags.Get_uint16();
   const uint16_t blue = tags.Get_uint16();
   if (green != 0) levels = {double(red) / green, double(blue) / green};
+}
+
+/// The aspect ratio chosen on the camera as the readers number it: 3:2, 4:3, 16:9, 5:4, 1:1, 65:24, 7:6 are 1 to 7;
+/// 0 for another.
+uint32_t CropModeOf(uint32_t height, uint32_t width) {
+  constexpr std::array<std::pair<uint32_t, uint32_t>, 7> kRatios = {
+      {{3, 2}, {4, 3}, {16, 9}, {5, 4}, {1, 1}, {65, 24}, {7, 6}}};
+  for (uint32_t mode = 1; mode <= kRatios.size(); ++mode) {
+    if (kRatios[mode - 1] == std::pair{width, height}) return mode;
+  }
+  return 0;
 }
 
 /// A far bound on the entries of the directory.
@@ -67,6 +82,7 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
           raf.fCropHeight = first;
           raf.fCropWidth = second;
           break;
+        case kTagRAFAspectRatio: raf.fCropMode = CropModeOf(first, second); break;
         case kTagRAFImageSize:
           raf.fSecondRawHeight = first;
           raf.fSecondRawWidth = second;
@@ -111,9 +127,14 @@ enum FujiDirectoryTag : uint16_t {
   kTagFujiDirectory = 0xF000,
   kTagFujiStripOffset = 0xF007,
   kTagFujiStripByteCount = 0xF008,
-  kTagFujiBlackLevel = 0xF00A,  ///< One value, one of each of the 2 x 2 cell, or one of each of the 6 x 6 one.
-  kTagFujiLevels = 0xF00E,      ///< Green, red, blue, as shot.
+  kTagFujiBlackLevel = 0xF00A,    ///< One value, one of each of the 2 x 2 cell, or one of each of the 6 x 6 one.
+  kTagFujiDistortion = 0xF00B,    ///< Signed rationals: a reference radius, then the radii and the percentages.
+  kTagFujiLevels = 0xF00E,        ///< Green, red, blue, as shot.
+  kTagFujiLateralColor = 0xF00F,  ///< The same with the radii, then red's and blue's magnifications less 1.
+  kTagFujiVignetting = 0xF010,    ///< The same as the distortion, the percentages of light that reach each radius.
 };
+/// Far more than any lens correction holds.
+constexpr uint32_t kMaxLensValues = 100;
 constexpr uint32_t kMaxFujiEntries = 100;
 
 /// Walks one directory of the block, calling `visit` with each tag, its count and the stream at its value.
@@ -127,10 +148,33 @@ void WalkFujiDirectory(dng_stream& block, uint64_t start, uint64_t offset, Visit
     const uint16_t tag = block.Get_uint16();
     const uint16_t type = block.Get_uint16();
     const uint32_t values = block.Get_uint32();
-    const uint64_t size = uint64_t{values} * (type == kTypeShort ? 2 : 4);
+    const uint64_t size = uint64_t{values} * TagTypeSize(type);
     if (size > 4) block.SetReadPosition(start + block.Get_uint32());
     visit(tag, values, type);
   }
+}
+
+/// Samples of a lens correction: a reference radius, then the radii, then `series` values for each radius. Returns the
+/// reference radius; samples of another type, or too few, are left absent.
+double ReadLensSamples(dng_stream& block, uint32_t count, uint16_t type, uint32_t series,
+                       zv_fuji_lens_samples& samples) {
+  if (type != kTypeSRational || count < 1 + series || count > kMaxLensValues) return 0;
+  std::vector<dng_srational> values(count);
+  for (dng_srational& value : values) {
+    const int32_t numerator = block.Get_int32();
+    value = dng_srational(numerator, block.Get_int32());
+  }
+  const uint32_t n = (count - 1) / series;
+  const auto part = [&](uint32_t index) {
+    const auto first = values.begin() + 1 + long(index) * n;
+    return std::vector<dng_srational>(first, first + n);
+  };
+  samples.fPresent = true;
+  samples.fCount = n;
+  samples.fRadius = part(0);
+  samples.fValue = part(1);
+  if (series == 3) samples.fBlue = part(2);
+  return values[0].As_real64();
 }
 
 void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
@@ -166,6 +210,9 @@ void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
           raf.fHeaderBlack = value();
         }
         break;
+      case kTagFujiDistortion: ReadLensSamples(block, count, type, 2, raf.fDistortion); break;
+      case kTagFujiLateralColor: ReadLensSamples(block, count, type, 3, raf.fLateralColor); break;
+      case kTagFujiVignetting: raf.fVignetteRadius = ReadLensSamples(block, count, type, 2, raf.fVignetting); break;
       case kTagFujiLevels:
         if (count >= 3) {
           const double green = value();

@@ -16,11 +16,6 @@ using namespace camera;
 
 constexpr uint32_t kDigitalThreshold = 2500;
 
-constexpr FujiCodeSet kLargeXTrans = {kFujifilmXE3, kFujifilmXH1,  kFujifilmXPro2,
-                                      kFujifilmXT2, kFujifilmXT20, kFujifilmX100F};
-constexpr FujiCodeSet kSixteenMegapixel = {kFujifilmXE2,  kFujifilmXE2S,  kFujifilmXT1,   kFujifilmXT1IR,
-                                           kFujifilmXT10, kFujifilmX100S, kFujifilmX100T, kFujifilmX70};
-
 void Add(zv_negative& negative, double stops) { negative.SetBaselineExposure(negative.BaselineExposure() + stops); }
 
 void AddWithShadow(zv_negative& negative, double stops, double shadow) {

@@ -45,8 +45,6 @@ constexpr std::array kSizes = {
 };
 
 /// The 24-megapixel X-Trans bodies, whose compressed files hold a larger frame.
-constexpr FujiCodeSet kLargeXTrans = {kFujifilmXE3, kFujifilmXH1,  kFujifilmXPro2,
-                                      kFujifilmXT2, kFujifilmXT20, kFujifilmX100F};
 
 constexpr FujiCodeSet kSuperCCD = FujiCodeSet::Span(kFujifilmFinePixS2Pro, kFujifilmFinePixS5000) |
                                   FujiCodeSet::Span(kFujifilmFinePixS7000, kFujifilmFinePixS200EXR);

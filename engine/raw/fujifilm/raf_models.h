@@ -9,6 +9,7 @@
 
 #include "foundation/core/point.h"
 #include "foundation/core/rect.h"
+#include "raw/camera_data/camera_codes.h"
 
 /// A set of Fujifilm camera codes.
 class FujiCodeSet {
@@ -37,6 +38,13 @@ class FujiCodeSet {
   constexpr void Add(uint32_t code) { fBits[(code - kFirst) / 64] |= uint64_t{1} << ((code - kFirst) % 64); }
   std::array<uint64_t, kLimit / 64> fBits{};
 };
+
+/// The 24-megapixel X-Trans bodies, and the 16-megapixel ones.
+inline constexpr FujiCodeSet kLargeXTrans = {camera::kFujifilmXE3, camera::kFujifilmXH1,  camera::kFujifilmXPro2,
+                                             camera::kFujifilmXT2, camera::kFujifilmXT20, camera::kFujifilmX100F};
+inline constexpr FujiCodeSet kSixteenMegapixel = {camera::kFujifilmXE2,   camera::kFujifilmXE2S, camera::kFujifilmXT1,
+                                                  camera::kFujifilmXT1IR, camera::kFujifilmXT10, camera::kFujifilmX100S,
+                                                  camera::kFujifilmX100T, camera::kFujifilmX70};
 
 bool IsFujiCode(uint32_t code);
 

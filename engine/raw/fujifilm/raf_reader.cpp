@@ -13,6 +13,7 @@
 #include "raw/file_info.h"
 #include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/exposure.h"
+#include "raw/fujifilm/lens_warp.h"
 #include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
 #include "raw/previews.h"
@@ -29,6 +30,11 @@ constexpr uint32_t kFormatPlain = 1;       ///< Plain or bzip2-compressed sample
 constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own coding.
 constexpr uint32_t kSmallestBzip2 = 16;
 constexpr uint32_t kPatternBlackLimit = 8192;
+
+// The aspect ratios that the camera offers, as the RAF container numbers them.
+constexpr uint32_t kCrop3By2 = 1;
+constexpr uint32_t kCrop16By9 = 3;
+constexpr uint32_t kCrop1By1 = 5;
 
 enum class Coding { kPlain, kBzip2, kFujiCompressed };
 
@@ -174,10 +180,67 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     centred(2808, 2108);
   } else if (code == kFujifilmGFX50S) {
     centred(raf.fCropWidth, raf.fCropHeight);
+  } else if (code == kFujifilmXPro1 && raf.fCropMode == kCrop16By9) {
+    centred(4896, 2760);
+  } else if (code == kFujifilmXPro1 && raf.fCropMode == kCrop1By1) {
+    centred(3264, 3264);
   } else {
     // The 16-megapixel bodies, X-Trans and Bayer.
     centred(4896, 3264);
   }
+}
+
+/// The part of the default crop that the aspect ratio chosen on the camera keeps, as a user crop that can be undone.
+/// A ratio that the body does not offer, or a part that does not fit, leaves the whole crop.
+void SetUserCrop(zv_negative& negative, uint32_t code, const zv_raf_values& raf) {
+  const auto width = uint32_t(std::lround(negative.DefaultCropSizeH().As_real64()));
+  const auto height = uint32_t(std::lround(negative.DefaultCropSizeV().As_real64()));
+  struct Part {
+    uint32_t fWidth;
+    uint32_t fHeight;
+  };
+  const uint32_t mode = raf.fCropMode;
+  Part part{0, 0};
+  if ((kLargeXTrans | FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}).Has(code)) {
+    if (mode == kCrop16By9) part = {6000, 3376};
+    if (mode == kCrop1By1) part = {4000, 4000};
+  } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
+    if (mode == kCrop3By2) part = {width, 2664};
+    if (mode == kCrop16By9) part = {width, 2248};
+    if (mode == kCrop1By1) part = {2992, 2992};
+  } else if ((kSixteenMegapixel |
+              FujiCodeSet{kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1, kFujifilmXA10, kFujifilmXA20})
+                 .Has(code)) {
+    if (mode == kCrop16By9) part = {4896, 2760};
+    if (mode == kCrop1By1) part = {3264, 3264};
+  } else if (code == kFujifilmFinePixS1) {
+    if (mode == kCrop3By2) part = {width, 3072};
+    if (mode == kCrop16By9) part = {width, 2592};
+    if (mode == kCrop1By1) part = {height, height};
+  } else if (code == kFujifilmGFX50S) {
+    constexpr std::array<Part, 8> kParts = {
+        {{0, 0}, {0, 5504}, {0, 0}, {0, 4640}, {7744, 0}, {0, 0}, {0, 3048}, {7232, 0}}};
+    if (mode < kParts.size()) part = kParts[mode];
+    if (mode == kCrop1By1) part = {height, height};
+    if (part.fWidth == 0 && part.fHeight != 0) part.fWidth = width;
+    if (part.fHeight == 0 && part.fWidth != 0) part.fHeight = height;
+  }
+  if (part.fWidth == 0 || part.fWidth > width || part.fHeight == 0 || part.fHeight > height) return;
+  if (part.fWidth == width && part.fHeight == height) return;
+  negative.SetCenteredUserCrop(part.fWidth, part.fHeight, width, height);
+}
+
+/// The bodies whose files carry the samples of their lens's corrections.
+bool HasLensCorrections(uint32_t code, const dng_exif& exif) {
+  if (code == kFujifilmFinePixX100) {
+    // Its lens has two focal lengths, of which only these are corrected.
+    const long focal = std::lround(exif.fFocalLength.As_real64());
+    return focal == 19 || focal == 33;
+  }
+  return FujiCodeSet{kFujifilmFinePixF600EXR, kFujifilmFinePixF770EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR,
+                     kFujifilmFinePixHS50EXR, kFujifilmFinePixSL1000,  kFujifilmFinePixS1,      kFujifilmGFX50S}
+             .Has(code) ||
+         FujiCodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
 }
 
 zv_ifd Frame(const Plan& plan, uint64_t offset, uint32_t bits) {
@@ -383,8 +446,15 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
     ThrowBadFormat("Bad RAF crop");
   SetCrop(*negative, *plan, raf, active);
   RequireCropWithin(*negative, active.Size());
-  SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0], 0);
+  SetUserCrop(*negative, plan->fCode, raf);
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
+  SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],
+                  shared.fFujifilm.fDynamicRange);
   SetBaseOrientation(*negative, info);
+  if (HasLensCorrections(plan->fCode, negative->ExifRecord())) {
+    BuildFujiVignetteOpcode(info, plan->fCode, active, *negative);
+    zv_fuji_warp_maker(info, plan->fCode).MakeWarpOpcode(*negative, shared, info, active);
+  }
   if (ReadPreview(host, *negative, stream, raf)) return negative;
   if (!host.NeedsImage()) return negative;
 

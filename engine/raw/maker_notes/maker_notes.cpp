@@ -30,6 +30,7 @@ Parser ParserFor(uint32_t parent) {
     case kParentKodakKDC: return ParseKodakBodyTag;
     case kParentIFD0:
     case kParentLeafMOS: return ParseLeafDataTag;
+    case kParentFujiMakerNote: return ParseFujifilmNoteTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }

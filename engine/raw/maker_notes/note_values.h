@@ -56,3 +56,4 @@ bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values);
 bool ParseLeafDataTag(zv_shared& shared, zv_note_values& values);
+bool ParseFujifilmNoteTag(zv_shared& shared, zv_note_values& values);

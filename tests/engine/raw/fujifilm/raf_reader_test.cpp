@@ -6,6 +6,7 @@
 #include "../reading.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "negative/opcodes/opcode_list.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/fujifilm/swap_stream.h"
@@ -212,6 +213,73 @@ TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthers) {
   cases.back().picture.fFormat = 1;
   for (const Case& c : cases) {
     EXPECT_FALSE(Read(test::WriteRAF(c.picture)).fNegative) << c.what;
+  }
+}
+
+TEST(ReadFuji, TakesTheDynamicRangeOfTheMakerNoteAndTheAspectRatioChosenOnTheCamera) {
+  struct Case {
+    const char* what;
+    uint32_t dynamicRange;
+    uint32_t aspectHeight;
+    uint32_t aspectWidth;
+    double exposure;    ///< Baseline, over that of the body.
+    dng_rect userCrop;  ///< Relative to the default crop, in units of 1/3264 and 1/4896; empty for none.
+  };
+  const Case cases[] = {
+      {"standard", 100, 0, 0, 0, {}},
+      {"a range of 400 %", 400, 0, 0, 2, {}},
+      {"16:9", 0, 9, 16, 0, dng_rect(252, 0, 252 + 2760, 4896)},
+      {"1:1", 0, 1, 1, 0, dng_rect(0, 816, 3264, 816 + 3264)},
+      {"the sensor's own 3:2", 0, 2, 3, 0, {}},
+  };
+  auto plain = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+  plain.fISO = 400;
+  const auto base = Read(test::WriteRAF(plain));
+  ASSERT_TRUE(base.fNegative);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto picture = plain;
+    picture.fDynamicRange = c.dynamicRange;
+    picture.fAspectHeight = c.aspectHeight;
+    picture.fAspectWidth = c.aspectWidth;
+    const auto read = Read(test::WriteRAF(picture));
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_DOUBLE_EQ(read.fNegative->BaselineExposure() - base.fNegative->BaselineExposure(), c.exposure);
+    const auto& negative = *read.fNegative;
+    const dng_rect crop(int32_t(std::lround(negative.DefaultUserCropT().As_real64() * 3264)),
+                        int32_t(std::lround(negative.DefaultUserCropL().As_real64() * 4896)),
+                        int32_t(std::lround(negative.DefaultUserCropB().As_real64() * 3264)),
+                        int32_t(std::lround(negative.DefaultUserCropR().As_real64() * 4896)));
+    EXPECT_EQ(crop, c.userCrop.IsEmpty() ? dng_rect(0, 0, 3264, 4896) : c.userCrop);
+  }
+}
+
+TEST(ReadFuji, CorrectsTheLensFromTheSamplesThatTheFileGives) {
+  auto picture = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+  picture.fDistortion = {2500, 0.2, 0.4, 0.6, 0.8, 1.0, -0.2, -0.8, -1.8, -3.2, -5.0};
+  picture.fVignetting = {2500, 0, 0.25, 0.5, 0.75, 1.0, 100, 97, 88, 72, 50};
+  const auto read = Read(test::WriteRAF(picture));
+  ASSERT_TRUE(read.fNegative);
+  const auto& list2 = read.fNegative->OpcodeList2();
+  ASSERT_EQ(list2.Count(), 1u);
+  EXPECT_EQ(list2.Entry(0).ID(), kOpcodeFixVignetteRadial);
+  const auto& list3 = read.fNegative->OpcodeList3();
+  ASSERT_EQ(list3.Count(), 1u);
+  EXPECT_EQ(list3.Entry(0).ID(), kOpcodeWarpRectilinear);
+
+  // A body whose files carry no corrections, and samples that correct nothing.
+  for (auto other : {Picture("FinePix S5100", 2304, 1740, RafStorage::kWords16, 14), picture}) {
+    other.fFormat = other.fHeight == 1740 ? 1 : 0;
+    if (other.fHeight != 1740) {
+      other.fDistortion = {2500, 0.5, 1.0, 0, 0};
+      other.fVignetting = {2500, 0.5, 1.0, 100, 100};
+    } else {
+      other.fDistortion = picture.fDistortion;
+    }
+    const auto none = Read(test::WriteRAF(other));
+    ASSERT_TRUE(none.fNegative);
+    EXPECT_TRUE(none.fNegative->OpcodeList2().IsEmpty());
+    EXPECT_TRUE(none.fNegative->OpcodeList3().IsEmpty());
   }
 }
 
