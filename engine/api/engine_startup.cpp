@@ -22,6 +22,7 @@
 #include "settings/defaults/default_manager.h"
 #include "stages/automatic/ai/renderer.h"
 #include "stages/automatic/ai/tone_network.h"
+#include "stages/demosaic/log_gamma.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ void StartServices(const zv_config& config) {
   // A start-up that failed after these may be repeated.
   if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
   if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
+  // Curves that the transfer-function ids know by their instance are made here, before any render asks.
   zv_function_log_encode_auto_ca::Get();
+  zv_encode_log_gamma_cfa_fuji::Get();
+  zv_decode_log_gamma_cfa_fuji::Get();
   StartToneRenderer();
 }
 

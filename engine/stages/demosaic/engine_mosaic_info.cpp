@@ -10,6 +10,7 @@
 #include "negative/sensor/fuji_models.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/four_color.h"
+#include "stages/demosaic/xtrans.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ bool zv_mosaic_info::HasOwnInterpolator(dng_point downScale) const {
   switch (fLayout.fKind) {
     case LayoutKind::kBayer: return isSquare || downScale == dng_point(2, 4);
     case LayoutKind::kFourColor: return isSquare && downScale.v <= 3;
+    case LayoutKind::kXTrans: return downScale == kFullSize;
     default: return false;
   }
 }
@@ -128,6 +130,8 @@ void zv_mosaic_info::InterpolateKind(const Request& request, const dng_image& sr
   if (request.fDownScale != kFullSize) return AverageBlocks(request, src, dst);
   if (fLayout.fKind == LayoutKind::kFourColor)
     return InterpolateSquare(request.fHost, src, dst, request.fSrcPlane, fNoiseScale);
+  if (fLayout.fKind == LayoutKind::kXTrans)
+    return InterpolateFuji6x6(request.fHost, request.fNegative, src, dst, request.fSrcPlane, fWhiteNeutral);
 
   const bool forPreview = request.fHost.ForPreview();
   InterpolateBayer(request.fHost, request.fNegative, src, dst,

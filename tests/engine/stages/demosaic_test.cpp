@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,12 +6,16 @@
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
 #include "render/pipe/image_stages.h"
+#include "render/stages/function_ids.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/bayer_repair.h"
 #include "stages/demosaic/engine_mosaic_info.h"
 #include "stages/demosaic/green_balance.h"
+#include "stages/demosaic/log_gamma.h"
 #include "stages/demosaic/notch_filter.h"
 #include "stages/demosaic/sites.h"
+#include "stages/demosaic/xtrans_cleanup.h"
+#include "stages/demosaic/xtrans_core.h"
 #include "support/files.h"
 #include "support/stages.h"
 #include "support/test_negative.h"
@@ -32,16 +37,20 @@ double Rings(int32_t row, int32_t col, uint32_t plane) {
 class Sensor {
  public:
   Sensor(const dng_rect& bounds, const SampleFunction& scene, const CFAPattern& pattern, dng_point period = {2, 2},
-         uint32_t colors = 3, double baselineNoise = 1)
+         uint32_t colors = 3, double baselineNoise = 1, uint32_t layout = kCFALayoutRectangular)
       : negative(test::MakeTestNegative({8, 8}, [](int32_t, int32_t) { return std::array{0.f, 0.f, 0.f}; })) {
     negative->SetBaselineNoise(baselineNoise);
+    // A staggered sensor's samples lie between the rows of its full-size picture.
+    const int32_t rowScale = layout == kCFALayoutStaggeredA ? 2 : 1;
     negative->SetStage2Image(test::ImageOf(bounds, 1, PixelType::kUint16, [&](int32_t row, int32_t col, uint32_t) {
-      return scene(row, col, pattern[row % period.v][col % period.h]);
+      return scene(rowScale * row + (rowScale == 2 && col % 2 == 1), col, pattern[row % period.v][col % period.h]);
     }));
     mosaic.fCFAPatternSize = period;
     mosaic.fCFAPattern = pattern;
     mosaic.fColorPlanes = colors;
     mosaic.fCFAPlaneColor = {0, 1, 2, 3};
+    mosaic.fCFALayout = layout;
+    mosaic.fSrcSize = bounds.Size();
     mosaic.PostParse(host, *negative);
   }
 
@@ -142,6 +151,105 @@ TEST(Demosaic, PutsFourColoursIntoTheirPlanes) {
     EXPECT_GT(test::PSNR(sensor.Interpolated(), Rings), test::PSNR(sensor.Bilinear(), Rings) + 1) << period.v;
   }
   EXPECT_LT(test::MaxDifference(Sensor(kBounds, flat, square, {2, 2}, 4).Interpolated({3, 3}), flat), 1e-4);
+}
+
+/// The reference X-Trans pattern, started `phase` into its cell.
+CFAPattern XTrans(dng_point phase) {
+  constexpr uint8_t kReference[6][6] = {{1, 2, 1, 1, 0, 1}, {0, 1, 0, 2, 1, 2}, {1, 2, 1, 1, 0, 1},
+                                        {1, 0, 1, 1, 2, 1}, {2, 1, 2, 0, 1, 0}, {1, 0, 1, 1, 2, 1}};
+  CFAPattern pattern{};
+  for (int32_t row = 0; row < 6; ++row) {
+    for (int32_t col = 0; col < 6; ++col) pattern[row][col] = kReference[(row + phase.v) % 6][(col + phase.h) % 6];
+  }
+  return pattern;
+}
+
+Pixels Photograph() {
+  return test::ReadPicture(test::Sample("photos/landscape-stones.jpg"),
+                           {"-resize", "50%", "-crop", "240x240+300+200", "+repage", "-colorspace", "RGB"});
+}
+
+/// Away from the edges, where each interpolator continues a photograph's mosaic in its own way.
+double InteriorPSNR(const Pixels& result, const Pixels& photograph) {
+  return test::PSNR(Pixels(result.area.Padded(-8), 3, result), photograph);
+}
+
+TEST(XTransDemosaic, BeatsBilinearInEveryPhase) {
+  for (const dng_point phase : {dng_point(0, 0), dng_point(2, 3), dng_point(5, 1)}) {
+    for (const double noise : {1, 6}) {
+      Sensor sensor(kBounds, Rings, XTrans(phase), {6, 6}, 3, noise);
+      EXPECT_GT(test::PSNR(sensor.Interpolated(), Rings), test::PSNR(sensor.Bilinear(), Rings) + 3) << noise;
+    }
+  }
+}
+
+TEST(XTransDemosaic, BeatsBilinearOnAPhotograph) {
+  SKIP_WITHOUT_SAMPLES();
+  const Pixels photograph = Photograph();
+  Sensor sensor(photograph.area, photograph, XTrans({1, 4}), {6, 6});
+  EXPECT_GT(InteriorPSNR(sensor.Interpolated(), photograph), InteriorPSNR(sensor.Bilinear(), photograph) + 4);
+}
+
+TEST(XTransDemosaic, KeepsAFlatColourFlatWhateverTheThreadsAndTiles) {
+  const SampleFunction flat = test::Flat({0.2, 0.7, 0.05});
+  for (const dng_rect& bounds : {kBounds, dng_rect(0, 0, 6, 6), dng_rect(0, 0, 13, 7)})
+    EXPECT_LT(test::MaxDifference(Sensor(bounds, flat, XTrans({3, 2}), {6, 6}).Interpolated(), flat), 2e-3);
+
+  Sensor sensor(kBounds, Rings, XTrans({4, 1}), {6, 6}, 3, 6);
+  sensor.host.SetThreadCount(1);
+  const Pixels whole = sensor.Interpolated();
+  const test::ScopedPipeOptions smallTiles({.fBlockSize = {37, 53}});
+  sensor.host.SetThreadCount(8);
+  EXPECT_TRUE(sensor.Interpolated() == whole);
+}
+
+TEST(XTransDemosaic, BalancesByTheNeutral) {
+  EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 1, 0.8)), dng_vector_3(2, 1, 1.25));
+  EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 0, 0.8)), dng_vector_3(1, 1, 1));
+  EXPECT_EQ(ComputeXTransGains(dng_vector(2)), dng_vector_3(1, 1, 1));
+}
+
+TEST(XTransCleanup, CurvesMeetAtTheEndsAndInvertEachOther) {
+  const auto& encode = zv_encode_log_gamma_cfa_fuji::Get();
+  const auto& decode = zv_decode_log_gamma_cfa_fuji::Get();
+  constexpr double kHalfWhite = 32768.0 / 65535;
+  EXPECT_NEAR(encode.Evaluate(0), 0, 1e-15);
+  EXPECT_NEAR(encode.Evaluate(kHalfWhite), kHalfWhite, 1e-15);
+  // Logarithmic: a twentieth of white lies well above a twentieth of the way.
+  EXPECT_GT(encode.Evaluate(kHalfWhite / 20), kHalfWhite / 2);
+  for (const double x : {0.0, 1e-4, 0.1, 0.3, 0.5, 0.9})
+    EXPECT_NEAR(decode.Evaluate(encode.Evaluate(x)), x, 1e-12) << x;
+  EXPECT_EQ(FunctionIDForEncode(encode), FunctionID::kEncodeXTransLog);
+  EXPECT_EQ(FunctionIDForEncode(decode), FunctionID::kDecodeXTransLog);
+  EXPECT_EQ(FunctionIDForDecode(encode), FunctionID::kDecodeXTransLog);
+}
+
+TEST(XTransCleanup, StagesKeepWhatIsFlatAndTheBlackLevel) {
+  EXPECT_THAT(test::RunOnColor({0.25, 0.5, 0.75}, [](zv_pipe& pipe) { AppendStage_ScaleAroundBlack(pipe, 2, 0); }),
+              testing::Pointwise(testing::FloatNear(1e-6), {0.5, 1.0, 1.5}));
+  EXPECT_THAT(test::RunOnColor({0.1, 0.2, 0.5}, [](zv_pipe& pipe) { AppendStage_ScaleAroundBlack(pipe, 3, 0.1); }),
+              testing::Pointwise(testing::FloatNear(1e-6), {0.1, 0.4, 1.3}));
+
+  const auto steps = test::ImageOf(kBounds, 3, PixelType::kFloat, [](int32_t row, int32_t col, uint32_t plane) {
+    return plane == 0 ? 0.4 : 0.5 + 0.2 * (col > 70) * (plane == 1 ? 1 : -1) + 0.001 * (row % 3);
+  });
+  const Pixels smoothed = test::RunStages(*steps, AppendStage_SmoothColor);
+  // Lightness passes; colour is evened out on either side of the step, which stays.
+  EXPECT_NEAR(smoothed(20, 20, 0), 0.4, 1e-7);
+  EXPECT_NEAR(smoothed(20, 20, 1), 0.501, 1e-3);
+  EXPECT_NEAR(smoothed(20, 20, 1), smoothed(21, 20, 1), 5e-4);  // From 2e-3.
+  EXPECT_NEAR(smoothed(20, 90, 1), 0.701, 1e-3);
+  EXPECT_NEAR(smoothed(20, 90, 2), 0.301, 1e-3);
+  EXPECT_TRUE(test::SameForAnyTiling(*steps, AppendStage_SmoothColor));
+
+  const auto lines = test::ImageOf(kBounds, 3, PixelType::kFloat, [](int32_t row, int32_t col, uint32_t plane) {
+    return plane == 0 ? 0.3 + 0.2 * (col == 40) : 0.2 * plane + 0.01 * ((row + col) % 5);
+  });
+  const Pixels cleaned = test::RunStages(*lines, AppendStage_CleanupYCC);
+  EXPECT_NEAR(cleaned(10, 10, 0), 0.3, 1e-6);
+  EXPECT_NEAR(cleaned(10, 40, 0), 0.3 + 0.2 * 804 / 908, 1e-6);
+  EXPECT_NEAR(cleaned(10, 41, 0), 0.3 + 0.2 * 99 / 908, 1e-6);
+  for (uint32_t plane = 1; plane < 3; ++plane) EXPECT_NEAR(cleaned(10, 40, plane), 0.2 * plane, 1e-7);
 }
 
 TEST(MosaicLayout, IsRecognisedWithItsPhaseAndOrientation) {
