@@ -10,11 +10,15 @@
 #include "negative/sensor/fuji_models.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/four_color.h"
+#include "stages/demosaic/staggered.h"
 #include "stages/demosaic/xtrans.h"
 
 namespace {
 
 constexpr dng_point kFullSize(1, 1);
+
+/// The down-scales of a staggered mosaic that an interpolator of its own makes.
+bool IsFastStaggered(dng_point downScale) { return downScale == dng_point(1, 2) || downScale == dng_point(2, 4); }
 
 double NoiseScaleOf(const zv_negative& negative) {
   constexpr double kBaseISO = 100;
@@ -79,6 +83,8 @@ bool zv_mosaic_info::HasOwnInterpolator(dng_point downScale) const {
     case LayoutKind::kBayer: return isSquare || downScale == dng_point(2, 4);
     case LayoutKind::kFourColor: return isSquare && downScale.v <= 3;
     case LayoutKind::kXTrans: return downScale == kFullSize;
+    case LayoutKind::kStaggered:
+      return downScale == kFullSize || IsFastStaggered(fLayout.fOrientation.FlipD() ? Transpose(downScale) : downScale);
     default: return false;
   }
 }
@@ -127,6 +133,7 @@ void zv_mosaic_info::InterpolateMapped(const Request& request, const dng_image& 
 }
 
 void zv_mosaic_info::InterpolateKind(const Request& request, const dng_image& src, dng_image& dst) const {
+  if (fLayout.fKind == LayoutKind::kStaggered) return InterpolateStaggered(request, src, dst);
   if (request.fDownScale != kFullSize) return AverageBlocks(request, src, dst);
   if (fLayout.fKind == LayoutKind::kFourColor)
     return InterpolateSquare(request.fHost, src, dst, request.fSrcPlane, fNoiseScale);
@@ -141,6 +148,14 @@ void zv_mosaic_info::InterpolateKind(const Request& request, const dng_image& sr
                     .fCameraNeutral = fWhiteNeutral,
                     .fForPreview = forPreview});
   if (forPreview) request.fNegative.Facts().fReducedQuality = true;
+}
+
+void zv_mosaic_info::InterpolateStaggered(const Request& request, const dng_image& src, dng_image& dst) const {
+  const dng_point downScale = request.fDownScale;
+  if (downScale == kFullSize) return RunFujiInterpolator(request.fHost, src, dst, request.fSrcPlane);
+  std::ranges::fill(request.fTransforms, dng_matrix_3by3(1.0 / downScale.v, 1.0 / downScale.h, 1));
+  if (downScale == dng_point(1, 2)) return RunFastFuji1by2(request.fHost, src, dst, request.fSrcPlane);
+  RunFastFuji2by4(request.fHost, src, dst, request.fSrcPlane);
 }
 
 /// Each colour of an output pixel is the mean of that colour's samples in its block.

@@ -28,6 +28,7 @@ class zv_mosaic_info final : public dng_mosaic_info {
   void InterpolateMapped(const Request& request, const dng_image& src, dng_image& dst) const;
   void InterpolateKind(const Request& request, const dng_image& src, dng_image& dst) const;
 
+  void InterpolateStaggered(const Request& request, const dng_image& src, dng_image& dst) const;
   void AverageBlocks(const Request& request, const dng_image& src, dng_image& dst) const;
 
   zv_mosaic_layout fLayout;

@@ -252,6 +252,55 @@ TEST(XTransCleanup, StagesKeepWhatIsFlatAndTheBlackLevel) {
   for (uint32_t plane = 1; plane < 3; ++plane) EXPECT_NEAR(cleaned(10, 40, plane), 0.2 * plane, 1e-7);
 }
 
+const CFAPattern kStaggered = {{{0, 1, 2, 1}, {2, 1, 0, 1}}};
+
+Sensor StaggeredSensor(const dng_rect& bounds, const SampleFunction& scene) {
+  return Sensor(bounds, scene, kStaggered, {2, 4}, 3, 1, kCFALayoutStaggeredA);
+}
+
+TEST(StaggeredDemosaic, BeatsBilinearOnRingsAndAPhotograph) {
+  Sensor rings = StaggeredSensor({0, 0, 60, 150}, Rings);
+  EXPECT_GT(test::PSNR(rings.Interpolated(), Rings), test::PSNR(rings.Bilinear(), Rings) + 3);
+
+  if (!test::HasSamples()) return;
+  const Pixels photograph = Photograph();
+  Sensor sensor = StaggeredSensor(dng_rect::OfSize(photograph.area.H() / 2, photograph.area.W()), photograph);
+  EXPECT_GT(InteriorPSNR(sensor.Interpolated(), photograph), InteriorPSNR(sensor.Bilinear(), photograph) + 2);
+}
+
+TEST(StaggeredDemosaic, KeepsAFlatColourFlatWhateverTheThreadsTilesAndScale) {
+  const SampleFunction flat = test::Flat({0.2, 0.7, 0.05});
+  for (const dng_rect& bounds : {dng_rect(0, 0, 60, 150), dng_rect(0, 0, 3, 9)}) {
+    for (const dng_point downScale : {dng_point(1, 1), dng_point(1, 2), dng_point(2, 4)})
+      EXPECT_LT(test::MaxDifference(StaggeredSensor(bounds, flat).Interpolated(downScale), flat), 2e-3) << downScale.h;
+  }
+
+  Sensor sensor = StaggeredSensor({0, 0, 60, 150}, Rings);
+  sensor.host.SetThreadCount(1);
+  const Pixels whole = sensor.Interpolated();
+  const test::ScopedPipeOptions smallTiles({.fBlockSize = {37, 53}});
+  sensor.host.SetThreadCount(8);
+  EXPECT_TRUE(sensor.Interpolated() == whole);
+}
+
+TEST(StaggeredDemosaic, PreviewsTakeTheirColoursFromOneCell) {
+  // Red 10, blue 20, and the greens of a cell 1, 2, 2, 2, of which the mean rounds to 2. The scene has twice the
+  // sensor's rows.
+  const auto cell = [](int32_t row, int32_t col, uint32_t color) {
+    if (color != 1) return (color == 0 ? 10 : 20) / 65535.0;
+    return (row / 2 % 2 == 0 && col % 4 == 1 ? 1 : 2) / 65535.0;
+  };
+  Sensor sensor(dng_rect(0, 0, 8, 16), cell, kStaggered, {2, 4}, 3, 1, kCFALayoutStaggeredA);
+  std::array<dng_matrix, 3> transforms;
+  const Pixels quarter = sensor.Interpolated({2, 4}, transforms);
+  EXPECT_EQ(std::tuple(quarter.Level16(1, 1, 0), quarter.Level16(1, 1, 1), quarter.Level16(1, 1, 2)),
+            std::tuple(10, 2, 20));
+  EXPECT_EQ(transforms[1], dng_matrix_3by3(0.5, 0.25, 1));
+  const Pixels half = sensor.Interpolated({1, 2});
+  EXPECT_EQ(std::tuple(half.Level16(2, 3, 0), half.Level16(2, 2, 1), half.Level16(3, 2, 1), half.Level16(3, 3, 2)),
+            std::tuple(10, 1, 2, 20));
+}
+
 TEST(MosaicLayout, IsRecognisedWithItsPhaseAndOrientation) {
   const auto classify = [](const CFAPattern& pattern, dng_point period, uint32_t layout = kCFALayoutRectangular) {
     dng_mosaic_info mosaic;
