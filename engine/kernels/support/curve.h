@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstring>
+
 #include "foundation/math/table_1d.h"
 #include "kernels/curve_view.h"
 #include "kernels/support/level.h"
@@ -24,6 +27,21 @@ class Curve {
   /// The domain is 0..6.
   float AtHue(float hue) const { return AtPosition(hue * (fIntervals * (1.0f / 6))); }
 
+  /// The curve of each sample of a run, which may be written in place. The fetches have a loop to themselves, where
+  /// they stay scalar: a vector loop that gathers entries one at a time is slower than the plain one.
+  void MapRun(const float* samples, float* results, Index count) const {
+    Run<int32_t> indices;
+    Run<float> fractions;
+    Run<std::array<float, 2>> pairs;
+    ForEachColumn(count, [&, intervals = fIntervals](Index x) {
+      const float inside = Clamp(samples[x] * intervals, 0.0f, intervals);
+      indices[x] = static_cast<int32_t>(inside);
+      fractions[x] = inside - static_cast<float>(indices[x]);
+    });
+    for (Index x = 0; x < count; ++x) std::memcpy(&pairs[x], fSamples + indices[x], sizeof pairs[x]);
+    ForEachColumn(count, [&](Index x) { results[x] = Lerp(pairs[x][0], pairs[x][1], fractions[x]); });
+  }
+
  private:
   float AtPosition(float position) const {
     const float inside = Clamp(position, 0.0f, fIntervals);
@@ -37,9 +55,7 @@ class Curve {
 
 /// Takes each plane of a run through its own curve.
 inline void ApplyCurves(PlaneSet<float, 3> run, Index count, const std::array<Curve, 3>& curves) {
-  for (size_t k = 0; k < 3; ++k) {
-    ForEachColumn(count, [samples = run.fData[k], curve = curves[k]](Index x) { samples[x] = curve(samples[x]); });
-  }
+  for (size_t k = 0; k < 3; ++k) curves[k].MapRun(run.fData[k], run.fData[k], count);
 }
 
 /// A place on an axis of a table, between the nodes `fIndex` and `fIndex` + 1.

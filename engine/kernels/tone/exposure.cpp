@@ -9,6 +9,14 @@
 namespace KERNEL_NAMESPACE {
 namespace {
 
+/// `mapRun(from, to, count)` for a function of one value.
+template <typename Function>
+auto Mapping(Function function) {
+  return [function](const float* from, float* to, Index count) {
+    ForEachColumn(count, [=](Index x) { to[x] = function(from[x]); });
+  };
+}
+
 /// A run of pixels with their channels in order of size.
 class SortedRun {
  public:
@@ -30,12 +38,18 @@ class SortedRun {
 
   template <typename Function>
   void Reshape(Function function) {
-    MoveEnds(function, [](float) { return true; });
+    MoveEnds(Mapping(function), [](float) { return true; });
+    fOverexposed = true;
+  }
+
+  void Reshape(const Curve& curve) {
+    MoveEnds([curve](const float* from, float* to, Index count) { curve.MapRun(from, to, count); },
+             [](float) { return true; });
     fOverexposed = true;
   }
 
   void ClampSpanToOne() {
-    if (fOverexposed) MoveEnds([](float v) { return Min(v, 1.0f); }, [](float high) { return high > 1; });
+    if (fOverexposed) MoveEnds(Mapping([](float v) { return Min(v, 1.0f); }), [](float high) { return high > 1; });
   }
 
   /// Gives each channel the new value of its rank.
@@ -51,12 +65,16 @@ class SortedRun {
   }
 
  private:
-  template <typename Function, typename Applies>
-  void MoveEnds(Function function, Applies applies) {
-    ForEachColumn(fCount, [=, this, minSpan = fMinSpan](Index x) {
+  /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart.
+  template <typename MapRun, typename Applies>
+  void MoveEnds(MapRun mapRun, Applies applies) {
+    Run<float> newLow, newHigh;
+    mapRun(fLow.data(), newLow.data(), fCount);
+    mapRun(fHigh.data(), newHigh.data(), fCount);
+    ForEachColumn(fCount, [=, this, &newLow, &newHigh, minSpan = fMinSpan](Index x) {
       const float low = fLow[x], middle = fMiddle[x], high = fHigh[x];
-      fLow[x] = function(low);
-      fHigh[x] = function(high);
+      fLow[x] = newLow[x];
+      fHigh[x] = newHigh[x];
       const float moved = Lerp(fLow[x], fHigh[x], (middle - low) / Max(high - low, minSpan));
       fMiddle[x] = applies(high) ? moved : middle;
     });
@@ -86,11 +104,15 @@ void Reshape(SortedRun& run, const ExposureParams& params) {
 }
 
 void ApplyCurveToMean(PlaneSet<float, 3> pixels, Index count, Curve curve, float minMean, float ceiling) {
-  ForEachColumn(count, [=](Index x) {
+  Run<float> means, curved;
+  ForEachColumn(count, [=, &means](Index x) {
     const Rgb color = pixels.Load(0, x);
-    const float mean = (color[0] + 2 * color[1] + color[2]) * 0.25f;
-    const float scale = curve(mean) / Max(mean, minMean);
-    pixels.Store(0, x, EachChannel(color, [=](float v) { return Min(v * scale, ceiling); }));
+    means[x] = (color[0] + 2 * color[1] + color[2]) * 0.25f;
+  });
+  curve.MapRun(means.data(), curved.data(), count);
+  ForEachColumn(count, [=, &means, &curved](Index x) {
+    const float scale = curved[x] / Max(means[x], minMean);
+    pixels.Store(0, x, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
   });
 }
 
