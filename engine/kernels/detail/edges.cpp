@@ -136,6 +136,37 @@ T ToSample(float mean) {
   }
 }
 
+/// The range-weighted mean of the centre and the two halves of its line.
+template <typename T>
+float LineMean(const T* centre, const HalfLine& line, float coefficient) {
+  const float middle = *centre;
+#if KERNEL_LEVEL >= 2
+  // Both halves in one vector, the first in the lower lanes. Each lane adds up as the four of the portable routine
+  // do, so that the results are the same.
+  using Float8 [[gnu::vector_size(2 * sizeof(Float4))]] = float;
+  const Float8 samples{static_cast<float>(centre[-line[0]]), static_cast<float>(centre[-line[1]]),
+                       static_cast<float>(centre[-line[2]]), static_cast<float>(centre[-line[3]]),
+                       static_cast<float>(centre[line[0]]),  static_cast<float>(centre[line[1]]),
+                       static_cast<float>(centre[line[2]]),  static_cast<float>(centre[line[3]])};
+  const Float8 weight = RangeWeight(samples - middle, coefficient);
+  const Float8 products = weight * samples;
+  const auto low = [](Float8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); };
+  const auto high = [](Float8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); };
+  const Float4 sums = (Float4{middle} + low(products)) + high(products);
+  const Float4 weights = (Float4{1} + low(weight)) + high(weight);
+#else
+  Float4 sums{middle}, weights{1};
+  for (const Index side : {-1, 1}) {
+    const auto at = [&](Index k) -> float { return centre[side * line[k]]; };
+    const Float4 samples{at(0), at(1), at(2), at(3)};
+    const Float4 weight = RangeWeight(samples - middle, coefficient);
+    sums += weight * samples;
+    weights += weight;
+  }
+#endif
+  return SumOfLanes(sums) / SumOfLanes(weights);
+}
+
 template <typename T>
 void DirectionalSmooth(PlaneView<const T> src, PlaneView<const int16_t> labels, PlaneView<T> dst, AreaSize size,
                        float coefficient) {
@@ -145,17 +176,7 @@ void DirectionalSmooth(PlaneView<const T> src, PlaneView<const int16_t> labels, 
     for (Index x = left; x < left + count; ++x) {
       const int16_t label = labels(y, x);
       if (label < 1 || label > kDirections) continue;
-      const HalfLine& line = lines[label - 1];
-      const float centre = src(y, x);
-      Float4 sums{centre}, weights{1};
-      for (const Index side : {-1, 1}) {
-        const auto at = [&](Index k) -> float { return src(y, x + side * line[k]); };
-        const Float4 samples{at(0), at(1), at(2), at(3)};
-        const Float4 weight = RangeWeight(samples - centre, coefficient);
-        sums += weight * samples;
-        weights += weight;
-      }
-      dst(y, x) = ToSample<T>(SumOfLanes(sums) / SumOfLanes(weights));
+      dst(y, x) = ToSample<T>(LineMean(&src(y, x), lines[label - 1], coefficient));
     }
   });
 }
