@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../picture"
 
 // Grips one edge of its parent, the crop box, or two that meet.
 DragArea {

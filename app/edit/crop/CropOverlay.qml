@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../picture"
 
 // The crop box over the holder: thirds inside, handles around, and the rest of the picture dimmed.
 Item {

@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../bar"
 
 // A button of the rail.
 StateButton {

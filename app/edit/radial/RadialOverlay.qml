@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../picture"
 
 // Lies over the holder: the radial blur's control, and the ellipse of the vignette's midpoint.
 Item {

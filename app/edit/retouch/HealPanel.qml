@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../panel"
 
 ToolPanel {
     title: Strings.SpotHealTitle

@@ -1,6 +1,5 @@
 import QtQuick
 import Kiravo
-import "../picture"
 
 // Fills the picture and is turned and magnified with it. A tap leaves a ring that fades.
 MouseArea {

@@ -7,11 +7,11 @@ Column {
 
     property string label
     default property Item slider
-    property string valueText: (slider.from < 0 && Math.round(slider.value) > 0 ? "+" : "") + Math.round(slider.value)
+    property string valueText: slider ? (slider.from < 0 && Math.round(slider.value) > 0 ? "+" : "") + Math.round(slider.value) : ""
 
     width: parent.width
     spacing: Theme.grid
-    children: [caption, slider]
+    children: slider ? [caption, slider] : [caption]
 
     readonly property Item caption: Item {
         width: row.width
