@@ -174,6 +174,8 @@ TEST(CrxCodec, RefusesDescriptionsOutsideItsRange) {
        XlaseStatusToResult(kStatusBadParameter)},
       {"a plane 32768 wide", [](XlaseHeader& h) { h.width = 65536, h.tileWidth = 65536; },
        XlaseStatusToResult(kStatusTooLarge)},
+      {"a negative width", [](XlaseHeader& h) { h.width = -64; }, XlaseStatusToResult(kStatusBadParameter)},
+      {"a negative layout", [](XlaseHeader& h) { h.cfaLayout = -1; }, kResultInvalidArgument},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -413,6 +415,10 @@ TEST(CrxCodec, MakesItsObjectThroughItsTableAndPlacesTilesInThePlaneBuffer) {
   ASSERT_EQ(decoder.PrepareOutput(handle, 0), kResultOk);
   decoder.GetHandleInfo(handle, &again);
   EXPECT_EQ(again.bufferSize, 4u * 90 * 50 * 2);
+  // Rows past the end are refused, however far past: the sum does not wrap.
+  std::vector<uint8_t> rows(4u * 90 * 2 * 2);
+  EXPECT_EQ(decoder.GetDecodeData(handle, 50, 1, rows.data(), rows.size()), kResultInvalidArgument);
+  EXPECT_EQ(decoder.GetDecodeData(handle, 1, UINT32_MAX, rows.data(), rows.size()), kResultInvalidArgument);
 
   std::unique_ptr<XlaseImage> image;
   EXPECT_EQ(decoder.MakeXlaseImage(&header, &image), kResultOk);
