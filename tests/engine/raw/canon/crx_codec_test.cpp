@@ -4,7 +4,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "../reading.h"
 #include "foundation/streams/stream.h"
@@ -427,6 +429,71 @@ TEST(CrxCodec, MakesItsObjectThroughItsTableAndPlacesTilesInThePlaneBuffer) {
   ASSERT_EQ(decoder.DestroyHandle(handle), kResultOk);
   EXPECT_EQ(decoder.CheckHandle(handle), kResultInvalidArgument);
   EXPECT_EQ(table.destroy(object), kResultOk);
+}
+
+/// Threads take the tile planes of two streams, one for each decoder of one object, while another makes and destroys
+/// handles of its own.
+TEST(CrxCodec, DecodesTilePlanesOnSeveralThreadsAtOnce) {
+  const test::CrxLayout layout{
+      .fWidth = 176, .fHeight = 176, .fTileWidth = 64, .fTileHeight = 64, .fLevels = 2, .fTileColumns = true};
+  const auto planes = Planes(4, 88, 88, 8);
+  const auto stream = test::EncodeCrx(layout, planes);
+  const auto headerSize = static_cast<size_t>(stream.fHeader.headerSize);
+  Xlase codec;
+  IXlaseDecoder& full = *codec.GetDecoder();
+  IXlasePartialDecoder& part = *codec.GetPartialDecoder();
+  XlaseHandle whole = nullptr;
+  XlaseHandle pieces = nullptr;
+  ASSERT_EQ(full.CreateHandle(&stream.fHeader, &whole), kResultOk);
+  ASSERT_EQ(part.CreateHandle(&stream.fHeader, &pieces), kResultOk);
+  full.SetInputData(whole, stream.fBytes.data(), stream.fBytes.size());
+  part.SetHeaderData(pieces, stream.fBytes.data(), headerSize);
+  ASSERT_EQ(full.PrepareOutput(whole, 0), kResultOk);
+  ASSERT_EQ(part.PrepareOutput(pieces, 0), kResultOk);
+  uint32_t tiles = 0;
+  full.GetTileCount(whole, &tiles);
+
+  std::atomic<uint32_t> next = 0;
+  std::atomic<int32_t> failures = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (uint32_t i; (i = next++) < 2 * tiles * 4;) {
+          const uint32_t tile = i / 2 / 4;
+          const uint32_t plane = i / 2 % 4;
+          int32_t r = kResultOk;
+          if (i % 2 == 0) {
+            r = full.DecodeTilePlane(whole, tile, plane);
+          } else {
+            uint64_t offset = 0;
+            uint64_t size = 0;
+            r = part.GetTileDataRange(pieces, tile, plane, &offset, &size);
+            if (r == kResultOk) {
+              r = part.DecodeTilePlaneFrom(pieces, stream.fBytes.data() + headerSize + offset, size, tile, plane);
+            }
+          }
+          if (r != kResultOk) ++failures;
+        }
+      });
+    }
+    threads.emplace_back([&] {
+      for (int round = 0; round < 20; ++round) {
+        XlaseHandle handle = nullptr;
+        if (full.CreateHandle(&stream.fHeader, &handle) != kResultOk || full.PrepareOutput(handle, 1) != kResultOk ||
+            full.DestroyHandle(handle) != kResultOk) {
+          ++failures;
+        }
+      }
+    });
+  }
+  EXPECT_EQ(failures, 0);
+  std::vector<uint16_t> a(176 * 176);
+  std::vector<uint16_t> b(176 * 176);
+  ASSERT_EQ(full.GetDecodeData(whole, 0, 88, reinterpret_cast<uint8_t*>(a.data()), a.size() * 2), kResultOk);
+  ASSERT_EQ(part.GetDecodeData(pieces, 0, 88, reinterpret_cast<uint8_t*>(b.data()), b.size() * 2), kResultOk);
+  EXPECT_EQ(a, Mosaic(planes, 176, 176, 0));
+  EXPECT_EQ(b, a);
 }
 
 TEST(CrxCodec, ReportsAPlaneBufferItCannotHave) {
