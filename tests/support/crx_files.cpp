@@ -618,7 +618,7 @@ Bytes WriteCR3(const CrxStream& stream, const char* model, const CR3Notes& notes
   cmp1.push_back(uint8_t(h.encodingType << 4 | h.levels));
   cmp1.push_back(uint8_t(h.hasTileColumns << 7 | h.hasTileRows << 6));
   Put32(cmp1, uint32_t(h.headerSize));
-  Bytes craw(78, 0);
+  Bytes craw(82, 0);
   craw[25] = uint8_t(h.width);  // The visual entry's own width and height; the CMP1 box is what counts.
   Append(craw, Box("CMP1", cmp1));
 

@@ -25,8 +25,8 @@ using namespace std::string_view_literals;
 /// The extended type of Canon's box in the movie box.
 constexpr std::array<uint8_t, 16> kCanonBox = {0x85, 0xc0, 0xb6, 0x87, 0x82, 0x0f, 0x11, 0xe0,
                                                0x81, 0x11, 0xf4, 0xce, 0x46, 0x2b, 0x6a, 0x48};
-/// A CRAW sample entry's own fields before its boxes: those of a visual sample entry.
-constexpr uint64_t kSampleEntryFields = 78;
+/// A CRAW sample entry's own fields before its boxes: those of a visual sample entry, then four bytes of Canon's.
+constexpr uint64_t kSampleEntryFields = 82;
 constexpr uint64_t kCMP1Size = 32;  ///< The fields of a CMP1 box that describe the stream.
 
 struct Box {

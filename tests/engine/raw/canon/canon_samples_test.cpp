@@ -64,7 +64,8 @@ TEST(CanonSamples, CutAndStrippedFilesAreRefused) {
 }
 
 /// A CR3 file keeps its EXIF in CMT2, its maker note in CMT3 and the colour data of its maker note in the sample of
-/// its timed-metadata track; the values are those that exiftool shows.
+/// its timed-metadata track; the values are those that exiftool shows. The main image's description is found too,
+/// though its data are gone.
 TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
   SKIP_WITHOUT_SAMPLES();
   struct Case {
@@ -76,6 +77,7 @@ TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
     std::array<uint16_t, 4> blacks;
     uint16_t white;
     std::vector<double> neutral;
+    std::array<int32_t, 3> stream;  ///< Version, width and height of the main image's description.
   };
   const Case cases[] = {
       {"raw/canon-eos-m50-stripped.cr3",
@@ -86,9 +88,10 @@ TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
        4000,
        {2049, 2045, 2045, 2050},
        14338,
-       {1024.0 / 1104, 1, 1024.0 / 1789}},
+       {1024.0 / 1104, 1, 1024.0 / 1789},
+       {0x100, 6288, 4056}},
       // Its timed metadata were pruned, and the colour data with them.
-      {"raw/canon-eos-r6-pruned.cr3", 100, 1.0 / 4, {108, 156, 2379, 3563}, 3408, 2272, {}, 0, {}},
+      {"raw/canon-eos-r6-pruned.cr3", 100, 1.0 / 4, {108, 156, 2379, 3563}, 3408, 2272, {}, 0, {}, {0x200, 3584, 2386}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +100,10 @@ TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
     zv_host host;
     zv_info info;
     info.Parse(host, stream);
+    ASSERT_TRUE(info.fCR3.fHasImage);
+    EXPECT_EQ(info.fCR3.fStream[0], c.stream[0]);
+    EXPECT_EQ(info.fCR3.fStream[1], c.stream[1]);
+    EXPECT_EQ(info.fCR3.fStream[2], c.stream[2]);
     EXPECT_EQ(info.fExif->fISOSpeedRatings[0], c.iso);
     EXPECT_DOUBLE_EQ(info.fExif->fExposureTime.As_real64(), c.exposureTime);
     const zv_canon_values& canon = info.Shared().fCanon;
