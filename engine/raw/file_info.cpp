@@ -67,7 +67,10 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
   if (parse) fFormat = FileFormat::kCameraRaw;
 
   stream.SetReadPosition(0);
-  if (fFormat == FileFormat::kTIFF) dng_info::Parse(host, stream);
+  if (fFormat == FileFormat::kTIFF) {
+    dng_info::Parse(host, stream);
+    ParseSonyDirectories(host, stream);
+  }
   if (parse) ParseContainer(host, stream, parse);
 }
 

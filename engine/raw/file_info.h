@@ -127,6 +127,8 @@ class zv_info : public dng_info {
 
  private:
   void ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(dng_host&, dng_stream&, zv_info&));
+  /// The private and enciphered directories of Sony's raw files. Defined with the containers.
+  void ParseSonyDirectories(dng_host& host, dng_stream& stream);
 
   bool fHasRawSignature = false;
 };

@@ -310,6 +310,8 @@ enum ParentCode : uint32_t {
   kParentRicohCameraInfo = 0x30016,
   kParentSamsungMakerNote = 0x30017,
   kParentSonyMakerNote = 0x30018,
+  kParentSonyPrivate = 0x30019,     ///< The directory that DNGPrivateData points to in Sony's raw files.
+  kParentSonyEnciphered = 0x3001A,  ///< The enciphered directory that the one before names.
 
   // Blocks of the DNG private data. Those without tags of their own are offered under the kTag... codes.
   kParentCanonCRW = 0x40000,

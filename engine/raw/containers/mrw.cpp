@@ -41,18 +41,18 @@ void ParseWhiteBalance(dng_stream& block, zv_mrw_values& mrw) {
 
 }  // namespace
 
-void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info) {
-  stream.SetBigEndian(true);
-  dng_sub_stream head = stream.SubStream(0, kBlockHeaderSize);
-  head.SetReadPosition(4);
-  const uint64_t dataOffset = uint64_t{head.Get_uint32()} + kBlockHeaderSize;
+uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info) {
+  const TempBigEndian order(stream);
+  dng_sub_stream head = stream.Window(start, kBlockHeaderSize);
+  head.SetReadPosition(start + 4);
+  const uint64_t dataOffset = start + uint64_t{head.Get_uint32()} + kBlockHeaderSize;
   RequireFormat(dataOffset <= stream.Length(), "Bad MRW header");
   // The blocks lie between the header and the raw data.
-  dng_sub_stream blocks = stream.Window(0, dataOffset);
+  dng_sub_stream blocks = stream.Window(start, dataOffset - start);
   zv_mrw_values& mrw = info.fMRW;
   mrw.fRawDataOffset = dataOffset;
 
-  uint64_t at = kBlockHeaderSize;
+  uint64_t at = start + kBlockHeaderSize;
   for (uint32_t i = 0; i < kMaxBlocks && at + kBlockHeaderSize <= dataOffset; ++i) {
     blocks.SetReadPosition(at);
     const uint32_t name = blocks.Get_uint32();
@@ -66,6 +66,12 @@ void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info) {
     if (name == BlockName("\0TTW")) info.dng_info::Parse(host, block);
     at = begin + length;
   }
+  return dataOffset;
+}
+
+void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info) {
+  stream.SetBigEndian(true);
+  ParseMinoltaBlocks(host, stream, 0, info);
   if (!info.fExif) info.fExif = host.Make_dng_exif();
   if (!info.fShared) info.fShared = host.Make_dng_shared();
   info.fMagic = kMagicMinoltaMRW;

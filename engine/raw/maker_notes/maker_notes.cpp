@@ -1,4 +1,5 @@
 #include "foundation/core/errors.h"
+#include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/maker_notes/note_values.h"
 
@@ -31,15 +32,28 @@ Parser ParserFor(uint32_t parent) {
     case kParentIFD0:
     case kParentLeafMOS: return ParseLeafDataTag;
     case kParentFujiMakerNote: return ParseFujifilmNoteTag;
+    case kParentSonyMakerNote: return ParseSonyNoteTag;
+    case kParentSonyPrivate:
+    case kParentSonyEnciphered: return ParseSonyPrivateTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }
 }
 
+/// Sony's raw files give some of their values in the image directories, under numbers of their own.
+bool IsSonyRawTag(const dng_exif& exif, const TagEntry& tag) {
+  constexpr uint32_t kFirst = 0x7000;
+  constexpr uint32_t kLast = 0x7FFF;
+  const bool inImage =
+      tag.fParent == kParentIFD0 || (tag.fParent >= kParentFirstSubIFD && tag.fParent <= kParentLastSubIFD);
+  if (tag.fCode < kFirst || tag.fCode > kLast || !inImage) return false;
+  return exif.fMake.StartsWith("SONY") || exif.fMake.StartsWith("HASSELBLAD");
+}
+
 }  // namespace
 
-bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif&, const TagEntry& tag) {
-  const Parser parse = ParserFor(tag.fParent);
+bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif& exif, const TagEntry& tag) {
+  const Parser parse = IsSonyRawTag(exif, tag) ? ParseSonyPrivateTag : ParserFor(tag.fParent);
   if (!parse || TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
   try {
     zv_note_values values(stream, tag);

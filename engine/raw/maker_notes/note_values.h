@@ -57,3 +57,6 @@ bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values);
 bool ParseLeafDataTag(zv_shared& shared, zv_note_values& values);
 bool ParseFujifilmNoteTag(zv_shared& shared, zv_note_values& values);
+bool ParseSonyNoteTag(zv_shared& shared, zv_note_values& values);
+/// The entries of Sony's private directories, and those of its raw files' own directories.
+bool ParseSonyPrivateTag(zv_shared& shared, zv_note_values& values);

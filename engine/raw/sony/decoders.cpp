@@ -1,0 +1,271 @@
+#include "raw/sony/decoders.h"
+
+#include <algorithm>
+#include <bit>
+#include <mutex>
+#include <vector>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
+#include "foundation/host/host.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "raw/reader_steps.h"
+
+namespace {
+
+constexpr uint32_t kGroupPixels = 32;
+constexpr uint32_t kBlockBytes = 16;
+constexpr uint32_t kBlockValues = 16;
+constexpr uint32_t kChunkRows = 16;
+constexpr uint32_t kMaxBands = 32;
+constexpr uint32_t kLargest11 = 2047;
+constexpr uint32_t kLargest14 = 16383;
+
+uint32_t BitsAt(const std::array<uint32_t, 4>& words, uint32_t first, uint32_t count) {
+  const uint32_t word = first / 32;
+  const uint32_t shift = first % 32;
+  uint64_t bits = words[word] >> shift;
+  if (shift + count > 32 && word + 1 < 4) bits |= uint64_t{words[word + 1]} << (32 - shift);
+  return static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
+}
+
+/// Decodes the rows [first, first + rows) of a chunk from its bytes into the image.
+void DecodeChunk(const uint8_t* bytes, uint32_t groups, uint32_t first, uint32_t rows, const SonyToneCurve& curve,
+                 uint16_t* samples, dng_image& image) {
+  const uint32_t rowPixels = groups * kGroupPixels;
+  for (uint32_t row = 0; row < rows; ++row) {
+    for (uint32_t group = 0; group < groups; ++group) {
+      const uint8_t* at = bytes + (size_t{row} * groups + group) * kGroupPixels;
+      const auto even = DecodeSonyBlock(at);
+      const auto odd = DecodeSonyBlock(at + kBlockBytes);
+      uint16_t* out = samples + size_t{row} * rowPixels + size_t{group} * kGroupPixels;
+      for (uint32_t p = 0; p < kBlockValues; ++p) {
+        out[2 * p] = static_cast<uint16_t>(SonyCurveValue(even[p], curve));
+        out[2 * p + 1] = static_cast<uint16_t>(SonyCurveValue(odd[p], curve));
+      }
+    }
+  }
+  const dng_rect area(static_cast<int32_t>(first), 0, static_cast<int32_t>(first + rows),
+                      static_cast<int32_t>(rowPixels));
+  dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples);
+  image.Put(buffer);
+}
+
+}  // namespace
+
+std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block) {
+  std::array<uint32_t, 4> words{};
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint8_t* b = block + 4 * i;
+    words[i] = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  }
+  const uint32_t largest = BitsAt(words, 0, 11);
+  const uint32_t smallest = BitsAt(words, 11, 11);
+  const uint32_t largestAt = BitsAt(words, 22, 4);
+  const uint32_t smallestAt = BitsAt(words, 26, 4);
+  const int32_t spread = static_cast<int32_t>(largest) - static_cast<int32_t>(smallest);
+  const uint32_t shift = spread < 128 ? 0 : spread < 256 ? 1 : spread < 512 ? 2 : spread < 1024 ? 3 : 4;
+  std::array<uint16_t, 16> values{};
+  uint32_t delta = 0;
+  for (uint32_t p = 0; p < kBlockValues; ++p) {
+    if (p == smallestAt) {
+      values[p] = static_cast<uint16_t>(smallest);
+    } else if (p == largestAt) {
+      values[p] = static_cast<uint16_t>(largest);
+    } else if (delta < 14) {
+      const uint32_t step = BitsAt(words, 30 + 7 * delta++, 7);
+      values[p] = static_cast<uint16_t>(std::min((step << shift) + smallest, kLargest11));
+    }
+    // A block whose two positions coincide asks for a fifteenth step that it does not hold: that position is 0.
+  }
+  return values;
+}
+
+uint32_t SonyCurveValue(uint32_t value, const SonyToneCurve& curve) {
+  const auto [a, b, c, d, e, f, g, h] = curve;
+  const int64_t x = int64_t{value} * 8;
+  int64_t result = 0;
+  if (x <= a) {
+    result = 2 * int64_t{value};
+  } else if (x <= b) {
+    result = (x - e) / 2;
+  } else if (x <= c) {
+    result = x - f;
+  } else if (x <= d) {
+    result = 2 * (x - g);
+  } else {
+    result = 4 * (x - h);
+  }
+  return static_cast<uint32_t>(std::clamp<int64_t>(result, 0, kLargest14));
+}
+
+void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, const SonyToneCurve& curve) {
+  const uint32_t width = image.Width();
+  const uint32_t height = image.Height();
+  const uint32_t groups = SafeCeilDivide(width, kGroupPixels);
+  const uint64_t rowBytes = uint64_t{groups} * kGroupPixels;
+  const uint64_t start = stream.Position();
+  const TempLittleEndian order(stream);
+
+  const uint32_t threads = std::max(1u, host.PerformAreaTaskThreads());
+  const uint32_t bands = std::min(threads, std::max(1u, std::min(kMaxBands, SafeCeilDivide(height, kChunkRows))));
+  const uint32_t bandRows = std::clamp(SafeCeilDivide(height, bands), std::min(kChunkRows, height), height);
+  const uint32_t chunkRows = std::min(kChunkRows, bandRows);
+  std::vector<std::unique_ptr<dng_memory_block>> input(bands);
+  std::vector<std::unique_ptr<dng_memory_block>> output(bands);
+  for (uint32_t band = 0; band < bands; ++band) {
+    input[band] = host.Allocate(SafeUnsignedMult(chunkRows, rowBytes));
+    output[band] = host.Allocate(SafeUnsignedMult(chunkRows, rowBytes, sizeof(uint16_t)));
+  }
+
+  std::mutex streamMutex;
+  // Each band has buffers of its own; only the reads of the shared stream take turns.
+  ParallelFor(host, bands, [&](uint32_t band, uint32_t) {
+    const uint32_t top = std::min(height, band * bandRows);
+    const uint32_t bottom = std::min(height, top + bandRows);
+    auto* bytes = input[band]->Buffer<uint8_t>();
+    auto* samples = output[band]->Buffer<uint16_t>();
+    for (uint32_t first = top; first < bottom; first += chunkRows) {
+      host.SniffForAbort();
+      const uint32_t rows = std::min(chunkRows, bottom - first);
+      {
+        const std::scoped_lock lock(streamMutex);
+        stream.SetReadPosition(start + rowBytes * first);
+        stream.Get(std::span(bytes, static_cast<size_t>(rowBytes * rows)));
+      }
+      host.SniffForAbort();
+      DecodeChunk(bytes, groups, first, rows, curve, samples, image);
+    }
+  });
+}
+
+int32_t SonyColumnBitReader::DecodeDifference() {
+  while (fCount < 32) {
+    fBits = fBits << 8 | fStream.Get_uint8();
+    fCount += 8;
+  }
+  const auto window = static_cast<uint32_t>(fBits >> (fCount - 32));
+  const uint32_t top = window >> 29;
+  uint32_t used = 0;
+  uint32_t extra = 0;
+  int32_t value = 0;
+  if (top == 0b011 || top == 0b111 || top == 0b110) {
+    used = 3;
+    value = top == 0b011 ? 0 : top == 0b111 ? 1 : -1;
+  } else if (top >> 1 == 0b10) {
+    used = 2;
+    extra = 2;
+  } else if (top == 0b010) {
+    used = 3;
+    extra = 3;
+  } else {
+    // Some zeros and a one: two zeros take 4 bits, and each further zero one more.
+    const auto zeros = static_cast<uint32_t>(std::countl_zero(window));
+    if (zeros >= 15) ThrowDngError(kErrorEndOfFile, "Bad code in Sony column data");
+    used = zeros + 1;
+    extra = zeros + 2;
+  }
+  if (extra != 0) {
+    const uint32_t bits = (window << used) >> (32 - extra);
+    value = bits >> (extra - 1) != 0 ? static_cast<int32_t>(bits)
+                                     : static_cast<int32_t>(bits) - static_cast<int32_t>((1u << extra) - 1);
+    used += extra;
+  }
+  fCount -= used;
+  fBits &= (uint64_t{1} << fCount) - 1;
+  return value;
+}
+
+namespace {
+
+constexpr uint32_t kStripColumns = 40;
+constexpr uint32_t kRunTail = 4;
+
+void DecodeSonyColumns(dng_host& host, dng_stream& stream, dng_image& image, uint32_t width, uint32_t height,
+                       uint32_t leading) {
+  RequireFormat(image.Width() == width && image.Height() == height && image.Bounds().t == 0 && image.Bounds().l == 0,
+                "The size of the raw data does not match its coding");
+  const uint64_t length = stream.Length();
+  const uint64_t position = stream.Position();
+  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), position, length - std::min(length, position));
+  SonyColumnBitReader reader(stream);
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < leading; ++i) sum += static_cast<uint32_t>(reader.DecodeDifference());
+
+  const uint32_t strips = width / kStripColumns;
+  const uint32_t run = height / 2;
+  std::vector<uint16_t> strip(size_t{kStripColumns} * height);
+  for (uint32_t i = 0; i < strips; ++i) {
+    host.SniffForAbort();
+    for (uint32_t j = 0; j < kStripColumns; ++j) {
+      // The strip's columns are stored left to right; the data give its rightmost first.
+      const uint32_t column = kStripColumns - 1 - j;
+      for (uint32_t parity = 0; parity < 2; ++parity) {
+        for (uint32_t m = 0; m < run; ++m) {
+          sum += static_cast<uint32_t>(reader.DecodeDifference());
+          strip[size_t{2 * m + parity} * kStripColumns + column] = static_cast<uint16_t>(sum);
+        }
+        const bool last = i + 1 == strips && j + 1 == kStripColumns && parity == 1;
+        if (last) continue;
+        for (uint32_t t = 0; t < kRunTail; ++t) sum += static_cast<uint32_t>(reader.DecodeDifference());
+      }
+    }
+    const auto right = static_cast<int32_t>(width - kStripColumns * i);
+    const dng_rect area(0, right - static_cast<int32_t>(kStripColumns), static_cast<int32_t>(height), right);
+    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, strip.data());
+    image.Put(buffer);
+  }
+}
+
+}  // namespace
+
+void DecodeSonyColumnsA100(dng_host& host, dng_stream& stream, dng_image& image) {
+  DecodeSonyColumns(host, stream, image, 3880, 2600, 2608);
+}
+
+void DecodeSonyColumns3880(dng_host& host, dng_stream& stream, dng_image& image) {
+  DecodeSonyColumns(host, stream, image, 3880, 2600, 0);
+}
+
+void DecodeSonyColumns4600(dng_host& host, dng_stream& stream, dng_image& image) {
+  DecodeSonyColumns(host, stream, image, 4600, 3064, 0);
+}
+
+void ReadSonyPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
+  UnpackPacked12(host, stream, image, 0, 0);
+}
+
+SonyARQRepacker::SonyARQRepacker(dng_image& target)
+    : dng_image(target.Bounds(), 4, target.GetPixelType()), fTarget(target) {
+  Require(target.Planes() == 3 && target.GetPixelType() == PixelType::kUint16, "A four-shot image has three planes");
+}
+
+void SonyARQRepacker::AcquireTileBuffer(dng_tile_buffer&, const dng_rect&, bool) const {
+  ThrowProgramError("A four-shot repacker can only be written");
+}
+
+void SonyARQRepacker::ReleaseTileBuffer(dng_tile_buffer&) const {}
+
+void SonyARQRepacker::DoGet(dng_pixel_buffer&) const { ThrowProgramError("A four-shot repacker can only be written"); }
+
+void SonyARQRepacker::DoPut(const dng_pixel_buffer& buffer) {
+  const dng_rect& area = buffer.fArea;
+  const uint32_t width = area.W();
+  std::vector<uint16_t> row(size_t{width} * 3);
+  for (int32_t v = area.t; v < area.b; ++v) {
+    for (uint32_t i = 0; i < width; ++i) {
+      const int32_t h = area.l + static_cast<int32_t>(i);
+      const auto sample = [&](uint32_t plane) {
+        return uint32_t{*buffer.ConstPixel<uint16_t>(v, h, buffer.fPlane + plane)};
+      };
+      row[3 * i] = static_cast<uint16_t>(sample(0));
+      row[3 * i + 1] = static_cast<uint16_t>((sample(1) + sample(2) + 1) / 2);
+      row[3 * i + 2] = static_cast<uint16_t>(sample(3));
+    }
+    dng_pixel_buffer line(dng_rect(v, area.l, v + 1, area.r), 0, 3, PixelType::kUint16,
+                          PlanarConfiguration::kInterleaved, row.data());
+    fTarget.Put(line);
+  }
+}

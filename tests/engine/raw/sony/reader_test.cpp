@@ -1,0 +1,286 @@
+#include "raw/sony/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "metadata/records/exif.h"
+#include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "support/arw_files.h"
+#include "support/raises.h"
+
+namespace {
+
+using namespace camera;
+
+/// A host that wants the description of a picture, and not its pixels.
+zv_host& DescriptionHost() {
+  static zv_host host;
+  host.SetNeedsImage(false);
+  return host;
+}
+
+void NoChange(zv_info&) {}
+
+std::vector<uint16_t> Quarter(std::vector<uint16_t> samples) {
+  for (uint16_t& sample : samples) sample = static_cast<uint16_t>(sample >> 2);
+  return samples;
+}
+
+dng_rect CropOf(const zv_negative& negative) { return negative.DefaultCropArea(); }
+
+/// LibRaw's samples of the mosaic's rows. Of column-coded data it keeps the values after each run of a column, which
+/// the cameras write and our decoder drops, as eight more rows.
+std::vector<uint16_t> JudgedRows(const test::Bytes& file, const test::Mosaic& mosaic) {
+  test::JudgedRaw judged = test::LibRawSamples(file);
+  if (judged.fWidth != mosaic.fWidth || judged.fHeight < mosaic.fHeight) return {};
+  judged.fSamples.resize(size_t{mosaic.fWidth} * mosaic.fHeight);
+  return judged.fSamples;
+}
+
+/// A file read by one reader, with the description that it was read from.
+struct Opened {
+  zv_host fHost;
+  zv_info fInfo;
+  std::unique_ptr<zv_negative> fNegative;
+};
+
+std::unique_ptr<Opened> Open(const test::Bytes& file, test::RawReader reader) {
+  auto opened = std::make_unique<Opened>();
+  dng_stream stream(file);
+  opened->fInfo.Parse(opened->fHost, stream);
+  opened->fInfo.PostParse(opened->fHost);
+  opened->fNegative = reader(opened->fHost, stream, opened->fInfo);
+  return opened;
+}
+
+TEST(ReadSonyBuiltModel, DecodesEachKindOfRawDataAsLibRawDoes) {
+  struct Case {
+    const char* fName;
+    uint32_t fType;
+    std::array<uint16_t, 8> fCurve;
+    uint32_t fWhite;
+    double fBlack;
+  };
+  // Knees as the cameras write them, with the steps between the curve's pieces continuous.
+  const std::array<uint16_t, 8> knees = {8000, 10400, 12900, 14100, 4000, 7200, 10050, 12075};
+  const Case cases[] = {
+      {"sixteen-bit words", 0, test::kSonyFlatCurve, 16300, 512},
+      {"packed twelve-bit", 1, test::kSonyFlatCurve, 4095, 128},
+      {"compressed, flat curve", 2, test::kSonyFlatCurve, 16300, 512},
+      {"compressed, camera's curve", 2, knees, 16300, 512},
+  };
+  const test::Mosaic scene = test::SceneMosaic(2816, 1872, 16000);  // The ILCE-7S in its crop mode.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    test::ArwOptions options;
+    options.fRawFileType = c.fType;
+    options.fCurve = c.fCurve;
+    test::Mosaic mosaic = scene;
+    if (c.fType == 1) mosaic.fSamples = Quarter(mosaic.fSamples);
+    const test::ArwFile file = test::MakeARW(mosaic, options);
+    const auto read = test::ReadRaw(file.fBytes, ReadSonyBuiltModel, NoChange);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == file.fSamples.fSamples);
+    const test::JudgedRaw judged = test::LibRawSamples(file.fBytes);
+    EXPECT_TRUE(judged.fSamples == file.fSamples.fSamples);
+
+    const zv_negative& negative = *read.fNegative;
+    EXPECT_EQ(negative.Metadata().SourceMIME(), "image/x-sony-arw");
+    EXPECT_EQ(negative.WhiteLevel(), c.fWhite);
+    EXPECT_DOUBLE_EQ(negative.GetLinearizationInfo()->fBlackLevel[0][0][0], c.fBlack);
+    EXPECT_EQ(CropOf(negative), dng_rect(0, 0, 1872, 2816));
+  }
+}
+
+TEST(ReadSonyBuiltModel, TakesLevelsBalanceAndCropFromTheEncipheredDirectory) {
+  const test::Mosaic mosaic = test::SceneMosaic(2816, 1872, 16000);
+  test::ArwOptions options;
+  options.fRawFileType = 0;
+  options.fBlacks = {510, 511, 512, 513};
+  options.fWhiteBalance = {2048, 1000, 1048, 1536};
+  options.fSensorCrop = {12, 24, 1860, 2792};
+  const test::ArwFile file = test::MakeARW(mosaic, options);
+  const auto opened = Open(file.fBytes, ReadSonyBuiltModel);
+  ASSERT_TRUE(opened->fNegative);
+  const zv_negative& negative = *opened->fNegative;
+  EXPECT_EQ(CropOf(negative), dng_rect(12, 24, 1860, 2792));
+  const auto& blacks = negative.GetLinearizationInfo()->fBlackLevel;
+  EXPECT_EQ(blacks[0][0][0], 510);
+  EXPECT_EQ(blacks[0][1][0], 511);
+  EXPECT_EQ(blacks[1][0][0], 512);
+  EXPECT_EQ(blacks[1][1][0], 513);
+  const dng_vector& neutral = opened->fInfo.Shared().fAsShotNeutral;
+  ASSERT_EQ(neutral.Count(), 3u);
+  EXPECT_NEAR(neutral[0], 1024.0 / 2048, 1e-9);
+  EXPECT_NEAR(neutral[2], 1024.0 / 1536, 1e-9);
+}
+
+TEST(ReadSonyBuiltModel, DecodesColumnCodedDataOfTheEarlyModels) {
+  const test::Mosaic mosaic = test::SceneMosaic(3880, 2600, 4095);  // The DSLR-A200.
+  test::ArwOptions options;
+  options.fModel = "DSLR-A200";
+  options.fRawFileType = 3;
+  options.fBlacks = {128, 129, 130, 131};
+  const test::ArwFile file = test::MakeARW(mosaic, options);
+  const auto read = test::ReadRaw(file.fBytes, ReadSonyBuiltModel, NoChange);
+  ASSERT_TRUE(read.fNegative);
+  const zv_negative& negative = *read.fNegative;
+  // The first and last columns lie outside the raw area.
+  ASSERT_EQ(negative.Stage1Image()->Width(), 3878u);
+  std::vector<uint16_t> inner;
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    for (uint32_t column = 1; column + 1 < mosaic.fWidth; ++column) inner.push_back(mosaic.At(row, column));
+  }
+  EXPECT_TRUE(read.fSamples == inner);
+  EXPECT_TRUE(JudgedRows(file.fBytes, mosaic) == mosaic.fSamples);
+  EXPECT_EQ(negative.WhiteLevel(), 4095u);
+  // Phase 0: the blacks swap within each row.
+  const auto& blacks = negative.GetLinearizationInfo()->fBlackLevel;
+  EXPECT_EQ(blacks[0][0][0], 129);
+  EXPECT_EQ(blacks[0][1][0], 128);
+  EXPECT_EQ(blacks[1][0][0], 131);
+  EXPECT_EQ(CropOf(negative), dng_rect(4, 3, 4 + 2592, 3 + 3872));
+}
+
+TEST(ReadSonyBuiltModel, RecognisesOnlyItsFilesAndRefusesBadData) {
+  const test::Mosaic small = test::SceneMosaic(2816, 1872, 4000);
+  const auto readWith = [&](const test::ArwOptions& options, zv_host* host = nullptr) {
+    return test::ReadRaw(test::MakeARW(small, options).fBytes, ReadSonyBuiltModel, NoChange, host).fNegative;
+  };
+  test::ArwOptions options;
+  options.fRawFileType = 0;
+  EXPECT_TRUE(readWith(options));
+
+  test::ArwOptions otherFormat = options;
+  otherFormat.fFormat = 2;
+  EXPECT_FALSE(readWith(otherFormat));
+  test::ArwOptions otherSize = options;
+  otherSize.fModel = "ILCE-7M3";
+  EXPECT_FALSE(readWith(otherSize));
+  // A sensor crop that leaves the raw data.
+  test::ArwOptions outside = options;
+  outside.fSensorCrop = {0, 0, 1872, 2817};
+  EXPECT_FALSE(readWith(outside));
+  // Without metadata or pixels the crop is not needed.
+  zv_host bare;
+  bare.SetNeedsImage(false);
+  bare.SetNeedsMetadata(false);
+  EXPECT_TRUE(readWith(outside, &bare));
+
+  test::ArwOptions unknown = options;
+  unknown.fRawFileType = 5;
+  EXPECT_RAISES(kErrorBadFormat, readWith(unknown));
+  // Column-coded data have a fixed size, which this camera's is not.
+  test::ArwOptions columns = options;
+  columns.fRawFileType = 3;
+  EXPECT_RAISES(kErrorBadFormat, readWith(columns));
+  // Raw data cut short.
+  test::Bytes cut = test::MakeARW(small, options).fBytes;
+  cut.resize(cut.size() / 2);
+  EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyBuiltModel, NoChange); }), kErrorNone);
+}
+
+TEST(ReadSonyBuiltModel, SetsTheCropsOfEachKindOfModel) {
+  struct Case {
+    const char* fModel;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    uint32_t fPixelWidth;
+    uint32_t fPixelHeight;
+    std::array<uint16_t, 4> fSensorCrop;
+    dng_rect fCrop;
+    bool fUserCrop;
+  };
+  const Case cases[] = {
+      {"DSLR-A700", 4288, 2856, 4272, 2404, {}, dng_rect(228, 4, 228 + 2400, 4 + 4272), false},
+      {"DSLR-A700", 4288, 2856, 4272, 2409, {}, dng_rect(4, 4, 4 + 2848, 4 + 4272), false},
+      // The NEX-5 in 16:9: the sensor crop's middle rows.
+      {"NEX-5", 4608, 3072, 4592, 2576, {8, 8, 3064, 4600}, dng_rect(248, 8, 248 + 2576, 4600), false},
+      {"NEX-5", 4608, 3072, 4592, 3056, {8, 8, 3064, 4600}, dng_rect(8, 8, 3064, 4600), false},
+      // The ILCE-7RM3 in 16:9: the whole crop, and a user crop of the picture's shape.
+      {"ILCE-7RM3", 8000, 5320, 7952, 4472, {8, 8, 5312, 7960}, dng_rect(8, 8, 5312, 7960), true},
+      {"ILCE-7RM3", 8000, 5320, 7952, 5304, {8, 8, 5312, 7960}, dng_rect(8, 8, 5312, 7960), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fModel << " " << c.fPixelHeight);
+    test::ArwOptions options;
+    options.fModel = c.fModel;
+    options.fWithoutData = true;
+    options.fSensorCrop = c.fSensorCrop;
+    options.fPixelWidth = c.fPixelWidth;
+    options.fPixelHeight = c.fPixelHeight;
+    const test::Mosaic mosaic{c.fWidth, c.fHeight, {}};
+    const auto read =
+        test::ReadRaw(test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel, NoChange, &DescriptionHost());
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(CropOf(*read.fNegative), c.fCrop);
+    const dng_urational bottom = read.fNegative->DefaultUserCropB();
+    if (c.fUserCrop) {
+      // 4472 of 5304 rows, centred.
+      EXPECT_NEAR(bottom.As_real64() - read.fNegative->DefaultUserCropT().As_real64(), 4472.0 / 5304, 1e-6);
+    } else {
+      EXPECT_EQ(bottom.As_real64(), 1);
+    }
+  }
+}
+
+TEST(ReadSonyBuiltModel, AdjustsBaselineExposureAndCalibration) {
+  struct Case {
+    uint32_t fExposureWord;
+    double fChange;
+  };
+  const Case cases[] = {{128, 0}, {64, -1}, {0, -5}, {255, std::log2(255.0 / 128)}};
+  const test::Mosaic mosaic{8000, 5320, {}};
+  test::ArwOptions options;
+  options.fModel = "ILCE-7RM3";
+  options.fWithoutData = true;
+  options.fSensorCrop = {8, 8, 5312, 7960};
+  double base = 0;
+  {
+    const auto read = test::ReadRaw(
+        test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel,
+        [](zv_info& info) { test::SharedOf(info).fSony.fExposureWord = 128; }, &DescriptionHost());
+    ASSERT_TRUE(read.fNegative);
+    base = read.fNegative->BaselineExposure();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fExposureWord);
+    const auto read = test::ReadRaw(
+        test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel,
+        [&](zv_info& info) { test::SharedOf(info).fSony.fExposureWord = c.fExposureWord; }, &DescriptionHost());
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_NEAR(read.fNegative->BaselineExposure(), base + c.fChange, 0.01);
+  }
+}
+
+// The column decoder is judged by LibRaw in the test of raw file type 3; it does not take this container.
+TEST(ReadModelCodeTIFFRaw, DecodesTheColumnsAfterMinoltasBlocks) {
+  const test::Mosaic mosaic = test::SceneMosaic(3880, 2600, 4095, 3);
+  const test::Bytes file = test::MakeARW1(mosaic, {512, 256, 256, 384});
+  const auto read = test::ReadRaw(file, ReadModelCodeTIFFRaw, NoChange);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+  const zv_negative& negative = *read.fNegative;
+  EXPECT_EQ(negative.WhiteLevel(), 4095u);
+  EXPECT_EQ(CropOf(negative), dng_rect(4, 4, 4 + 2592, 4 + 3872));
+  const auto opened = Open(file, ReadModelCodeTIFFRaw);
+  const dng_vector& neutral = opened->fInfo.Shared().fAsShotNeutral;
+  ASSERT_EQ(neutral.Count(), 3u);
+  EXPECT_NEAR(neutral[0] / neutral[1], 0.5, 1e-9);
+  EXPECT_NEAR(neutral[2] / neutral[1], 256.0 / 384, 1e-9);
+  // Without the blocks' version it is another reader's file.
+  test::Bytes other = file;
+  const auto version = std::search(other.begin(), other.end(), std::begin("2187"), std::begin("2187") + 4);
+  ASSERT_NE(version, other.end());
+  *version = '3';
+  EXPECT_FALSE(test::ReadRaw(other, ReadModelCodeTIFFRaw, NoChange).fNegative);
+}
+
+}  // namespace
