@@ -91,6 +91,8 @@ void Put16(Bytes& bytes, uint32_t value) {
   bytes.push_back(static_cast<uint8_t>(value >> 8));
 }
 
+uint32_t Swapped(uint16_t sample) { return uint32_t{sample} >> 8 | (uint32_t{sample} & 0xFF) << 8; }
+
 std::vector<double> Numbers(const auto& values) { return {values.begin(), values.end()}; }
 
 }  // namespace
@@ -178,7 +180,9 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
   switch (options.fWithoutData ? 4 : options.fRawFileType) {
     case 4: break;
     case 0:
-      for (const uint16_t sample : mosaic.fSamples) Put16(data, sample);
+      for (const uint16_t sample : mosaic.fSamples) {
+        options.fBigEndianData ? Put16(data, Swapped(sample)) : Put16(data, sample);
+      }
       break;
     case 1:
       data = EncodeSonyPacked12(mosaic);
@@ -232,7 +236,7 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
       .Set(kTagCompression, kTypeShort, {1.0 * compression})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
-      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1.0 * options.fSamplesPerPixel})
       .Set(kTagRowsPerStrip, kTypeLong, {1.0 * mosaic.fHeight})
       .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
@@ -263,6 +267,15 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
                  uint8_t(privateOffset >> 24)});
   file.fBytes = builder.Finish(first);
   return file;
+}
+
+Bytes EncipherSonyWords(const Mosaic& mosaic, uint32_t key) {
+  Bytes bytes;
+  for (const uint16_t sample : mosaic.fSamples) Put16(bytes, Swapped(sample));
+  SonyDecryptPad pad;
+  SonyDecryptInit(pad, key);
+  SonyDecryptWords(pad, bytes);
+  return bytes;
 }
 
 Bytes MakeARW1(const Mosaic& mosaic, std::array<uint16_t, 4> whiteBalance) {

@@ -36,9 +36,11 @@ struct ArwOptions {
   uint32_t fPixelWidth = 0;               ///< Of the EXIF; the crop's when 0.
   uint32_t fPixelHeight = 0;
   uint32_t fISO = 200;
-  uint32_t fKey = 0x12345678;  ///< Of the enciphered directory.
-  uint8_t fFormat = 3;         ///< The first byte of the file-format word.
-  bool fWithoutData = false;   ///< For tests of the description alone: the strip is empty.
+  uint32_t fKey = 0x12345678;   ///< Of the enciphered directory.
+  uint8_t fFormat = 3;          ///< The first byte of the file-format word.
+  bool fWithoutData = false;    ///< For tests of the description alone: the strip is empty.
+  bool fBigEndianData = false;  ///< Sixteen-bit words as the earliest models store them.
+  uint32_t fSamplesPerPixel = 1;
   /// Further signed entries of the enciphered directory, such as the lens samples.
   std::vector<std::pair<uint32_t, std::vector<double>>> fPrivateEntries;
 };
@@ -51,6 +53,9 @@ struct ArwFile {
 /// An ARW as the cameras write it: a preview directory first with the raw one under it, the maker note in the EXIF,
 /// and the private directory naming an enciphered one that holds the levels, the white balance and the crop.
 ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options);
+
+/// The raw data of the DSC-F828 and DSC-V3: big-endian words, enciphered with `key`.
+Bytes EncipherSonyWords(const Mosaic& mosaic, uint32_t key);
 
 /// The DSLR-A100's ARW 1.0: Minolta's blocks in the private data, and the column-coded data after them.
 Bytes MakeARW1(const Mosaic& mosaic, std::array<uint16_t, 4> whiteBalance);

@@ -174,12 +174,13 @@ struct zv_sony_values {
   std::vector<int16_t> fAberration;             ///< 0x7980; at most 16 a colour
   std::vector<int16_t> fDistortion;             ///< 0x7982; at most 16
   uint32_t fKey = 0;                            ///< Of the enciphered raw data of the earliest models.
-  uint64_t fRawOffset = 0;                      ///< Of the same, maker-note tag 4.
-  uint32_t fModelId = 0;                        ///< 0xB001
-  uint64_t fEncipheredOffset = 0;               ///< 0x7200 of the private directory
-  uint32_t fEncipheredLength = 0;               ///< 0x7201
-  uint32_t fEncipheredKey = 0;                  ///< 0x7221
-  std::array<double, 4> fWhiteBalance{};        ///< 0x7313 in red, green, green, blue order, or 0x7303
+  bool fHasKey = false;
+  uint64_t fRawOffset = 0;                ///< Of the same, maker-note tag 4.
+  uint32_t fModelId = 0;                  ///< 0xB001
+  uint64_t fEncipheredOffset = 0;         ///< 0x7200 of the private directory
+  uint32_t fEncipheredLength = 0;         ///< 0x7201
+  uint32_t fEncipheredKey = 0;            ///< 0x7221
+  std::array<double, 4> fWhiteBalance{};  ///< 0x7313 in red, green, green, blue order, or 0x7303
 };
 
 struct zv_samsung_values {

@@ -602,7 +602,8 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   const zv_sony_values& sony = shared.fSony;
-  if (sony.fRawOffset == 0) return nullptr;
+  // Without the key the data would decipher to noise.
+  if (sony.fRawOffset == 0 || !sony.fHasKey) return nullptr;
   const dng_point size = CheckedRawSize(first.fImageLength, first.fImageWidth);
   auto image = MakeStage1Image(host, size);
   const uint32_t width = first.fImageWidth;

@@ -14,6 +14,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "support/arw_files.h"
 #include "support/raises.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -281,6 +282,85 @@ TEST(ReadModelCodeTIFFRaw, DecodesTheColumnsAfterMinoltasBlocks) {
   ASSERT_NE(version, other.end());
   *version = '3';
   EXPECT_FALSE(test::ReadRaw(other, ReadModelCodeTIFFRaw, NoChange).fNegative);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReadSony, ReadsTheBigEndianWordsOfTheDSCR1) {
+  test::Mosaic mosaic = test::SceneMosaic(3984, 2608, 16000, 5);
+  // The masked columns hold the black level.
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    for (uint32_t column = 3927; column < 3968; ++column) {
+      mosaic.fSamples[size_t{row} * mosaic.fWidth + column] = static_cast<uint16_t>(126 + (row + column) % 5);
+    }
+  }
+  test::ArwOptions options;
+  options.fModel = "DSC-R1";
+  options.fRawFileType = 0;
+  options.fBigEndianData = true;
+  options.fBlacks = {};
+  const test::Bytes file = test::MakeARW(mosaic, options).fBytes;
+  const auto read = test::ReadRaw(file, ReadSony, NoChange);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+  EXPECT_TRUE(JudgedRows(file, mosaic) == mosaic.fSamples);
+  const zv_negative& negative = *read.fNegative;
+  EXPECT_EQ(negative.Metadata().SourceMIME(), "image/x-sony-raw");
+  EXPECT_NEAR(negative.GetLinearizationInfo()->fBlackLevel[0][0][0], 128, 0.05);
+  EXPECT_EQ(negative.GetLinearizationInfo()->fActiveArea, dng_rect(0, 0, 2608, 3925));
+  EXPECT_EQ(CropOf(negative), dng_rect(8, 16, 8 + 2592, 16 + 3888));
+  EXPECT_EQ(negative.WhiteLevel(), 16383u);
+  // Not the ILCE-7RM3's four samples a pixel, nor another camera's size.
+  options.fModel = "DSC-R2";
+  EXPECT_FALSE(test::ReadRaw(test::MakeARW(mosaic, options).fBytes, ReadSony, NoChange).fNegative);
+}
+
+TEST(ReadSony, DescribesTheFourShotComposites) {
+  test::ArwOptions options;
+  options.fModel = "ILCE-7RM3";
+  options.fWithoutData = true;
+  options.fSamplesPerPixel = 4;
+  const test::Mosaic mosaic{5216, 3464, {}};
+  const auto read = test::ReadRaw(test::MakeARW(mosaic, options).fBytes, ReadSony, NoChange, &DescriptionHost());
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(CropOf(*read.fNegative), dng_rect(8, 8, 8 + 3448, 8 + 5168));
+  options.fSamplesPerPixel = 1;
+  EXPECT_FALSE(test::ReadRaw(test::MakeARW(mosaic, options).fBytes, ReadSony, NoChange, &DescriptionHost()).fNegative);
+}
+
+TEST(ReadSonyVariant, DeciphersTheRawDataWithTheKey) {
+  constexpr uint32_t kKey = 0x51F3A9C2;
+  const test::Mosaic mosaic = test::SceneMosaic(3168, 2324, 16000, 9);  // The DSC-V3.
+  test::TiffBuilder builder(false);
+  const uint32_t offset = builder.Add(test::EncipherSonyWords(mosaic, kKey));
+  test::TiffDirectory note;
+  note.Set(0x0004, kTypeLong, {1.0 * offset});
+  test::TiffDirectory exif;
+  exif.SetBytes(kTagMakerNote, kTypeUndefined, note.Encode(0, false));
+  const uint32_t exifOffset = builder.Add(exif);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "SONY")
+      .SetText(kTagModel, "DSC-V3")
+      .Set(kTagImageWidth, kTypeLong, {3168})
+      .Set(kTagImageLength, kTypeLong, {2324})
+      .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
+  const test::Bytes file = builder.Finish(first);
+  const auto withKey = [&](zv_info& info) {
+    test::SharedOf(info).fSony.fKey = kKey;
+    test::SharedOf(info).fSony.fHasKey = true;
+  };
+  const auto read = test::ReadRaw(file, ReadSonyVariant, withKey);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+  EXPECT_EQ(CropOf(*read.fNegative), dng_rect(10, 21, 10 + 2304, 21 + 3072));
+  EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 59, 2324, 3168));
+  // Without the key it is refused, and so is a file whose raw data run past its end.
+  EXPECT_FALSE(test::ReadRaw(file, ReadSonyVariant, NoChange).fNegative);
+  test::Bytes cut = file;
+  cut.resize(cut.size() / 2);
+  EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyVariant, withKey); }), kErrorNone);
 }
 
 }  // namespace
