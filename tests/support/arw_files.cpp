@@ -244,6 +244,7 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
       .Set(0x7000, kTypeShort, {1.0 * options.fRawFileType})
       .Set(0x7010, kTypeShort, Numbers(std::span(options.fCurve).first(4)))
       .Set(0x7011, kTypeShort, Numbers(std::span(options.fCurve).last(4)));
+  if (options.fKneesOnly) raw.Remove(0x7011);
   const uint32_t rawOffset = builder.Add(raw);
 
   TiffDirectory note;

@@ -41,6 +41,7 @@ struct ArwOptions {
   bool fWithoutData = false;    ///< For tests of the description alone: the strip is empty.
   bool fBigEndianData = false;  ///< Sixteen-bit words as the earliest models store them.
   uint32_t fSamplesPerPixel = 1;
+  bool fKneesOnly = false;  ///< Leaves out the curve's second tag, as most cameras do.
   /// Further signed entries of the enciphered directory, such as the lens samples.
   std::vector<std::pair<uint32_t, std::vector<double>>> fPrivateEntries;
 };

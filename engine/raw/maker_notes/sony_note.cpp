@@ -47,9 +47,14 @@ constexpr uint32_t kMinAberrationValues = 22;
 bool ReadCurve(zv_note_values& values, std::vector<uint16_t>& curve, size_t first) {
   if (values.Tag().fCount < 4) return false;
   const TagReader read(values.Stream(), values.Tag());
-  // Each tag gives four knees; the other four keep the curve's defaults until their tag comes.
-  if (curve.size() < 8) curve = {16383, 16383, 16383, 16383, 0, 0, 0, 0};
+  curve.resize(8);
   for (size_t i = 0; i < 4; ++i) curve[first + i] = static_cast<uint16_t>(std::min(read.Next<uint32_t>(), 0xFFFFu));
+  if (first == 0) {
+    // Most files give the knees alone. The offsets of the curve's pieces then follow from them, each piece meeting the
+    // one before it where its knee lies; the second tag, which comes later, replaces them where a file has it.
+    curve[4] = static_cast<uint16_t>(curve[0] / 2);
+    for (size_t i = 5; i < 8; ++i) curve[i] = static_cast<uint16_t>((curve[i - 4] + curve[i - 1]) / 2);
+  }
   return true;
 }
 

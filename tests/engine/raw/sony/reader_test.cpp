@@ -68,6 +68,7 @@ TEST(ReadSonyBuiltModel, DecodesEachKindOfRawDataAsLibRawDoes) {
     std::array<uint16_t, 8> fCurve;
     uint32_t fWhite;
     double fBlack;
+    bool fKneesOnly = false;
   };
   // Knees as the cameras write them, with the steps between the curve's pieces continuous.
   const std::array<uint16_t, 8> knees = {8000, 10400, 12900, 14100, 4000, 7200, 10050, 12075};
@@ -76,6 +77,7 @@ TEST(ReadSonyBuiltModel, DecodesEachKindOfRawDataAsLibRawDoes) {
       {"packed twelve-bit", 1, test::kSonyFlatCurve, 4095, 128},
       {"compressed, flat curve", 2, test::kSonyFlatCurve, 16300, 512},
       {"compressed, camera's curve", 2, knees, 16300, 512},
+      {"compressed, the curve's knees alone", 2, knees, 16300, 512, true},
   };
   const test::Mosaic scene = test::SceneMosaic(2816, 1872, 16000);  // The ILCE-7S in its crop mode.
   for (const Case& c : cases) {
@@ -83,6 +85,7 @@ TEST(ReadSonyBuiltModel, DecodesEachKindOfRawDataAsLibRawDoes) {
     test::ArwOptions options;
     options.fRawFileType = c.fType;
     options.fCurve = c.fCurve;
+    options.fKneesOnly = c.fKneesOnly;
     test::Mosaic mosaic = scene;
     if (c.fType == 1) mosaic.fSamples = Quarter(mosaic.fSamples);
     const test::ArwFile file = test::MakeARW(mosaic, options);
@@ -232,7 +235,25 @@ TEST(ReadSonyBuiltModel, SetsTheCropsOfEachKindOfModel) {
   }
 }
 
-TEST(ReadSonyBuiltModel, AdjustsBaselineExposureAndCalibration) {
+TEST(ReadSonyBuiltModel, CalibratesWithinItsRangeOnly) {
+  // The ILCE-7S: U = 2.44140625, S = 1.67578125.
+  const test::Bytes file = test::MakeARW(test::SceneMosaic(2816, 1872, 4000), {.fRawFileType = 0}).fBytes;
+  const auto calibration = [&](double u, double s) {
+    const auto read = test::ReadRaw(file, ReadSonyBuiltModel, [&](zv_info& info) {
+      test::SharedOf(info).fSony.fCalibration = {2.44140625 / u, 1.67578125 / s};
+    });
+    return read.fNegative ? read.fNegative->CameraCalibration1() : dng_matrix();
+  };
+  const dng_matrix within = calibration(1.2, 0.9);
+  ASSERT_FALSE(within.IsEmpty());
+  EXPECT_NEAR(within[0][0], 1.2, 1e-9);
+  EXPECT_NEAR(within[1][1], 1, 1e-9);
+  EXPECT_NEAR(within[2][2], 0.9, 1e-9);
+  EXPECT_TRUE(calibration(1.3, 1).IsEmpty());
+  EXPECT_TRUE(calibration(1, 0.7).IsEmpty());
+}
+
+TEST(ReadSonyBuiltModel, AdjustsBaselineExposureByTheExposureWord) {
   struct Case {
     uint32_t fExposureWord;
     double fChange;
