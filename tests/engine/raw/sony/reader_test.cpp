@@ -52,8 +52,9 @@ struct Opened {
   std::unique_ptr<zv_negative> fNegative;
 };
 
-std::unique_ptr<Opened> Open(const test::Bytes& file, test::RawReader reader) {
+std::unique_ptr<Opened> Open(const test::Bytes& file, test::RawReader reader, bool pixels = true) {
   auto opened = std::make_unique<Opened>();
+  opened->fHost.SetNeedsImage(pixels);
   dng_stream stream(file);
   opened->fInfo.Parse(opened->fHost, stream);
   opened->fInfo.PostParse(opened->fHost);
@@ -382,6 +383,42 @@ TEST(ReadSonyVariant, DeciphersTheRawDataWithTheKey) {
   test::Bytes cut = file;
   cut.resize(cut.size() / 2);
   EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyVariant, withKey); }), kErrorNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SonyPrivateDirectory, KeepsLensSamplesOnlyWithinTheirCounts) {
+  std::vector<double> aberration = {22};
+  for (int i = 0; i < 11; ++i) aberration.push_back(100 + i);
+  for (int i = 0; i < 11; ++i) aberration.push_back(-100 - i);
+  const std::vector<double> distortion = {6, -1, -2, -3, -4, -5, -6};
+  test::ArwOptions options;
+  options.fWithoutData = true;
+  options.fPrivateEntries = {{0x7980, aberration}, {0x7982, distortion}, {0x7981, {1}}};
+  const test::Mosaic mosaic{2816, 1872, {}};
+  const auto opened = Open(test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel, false);
+  const zv_sony_values& sony = opened->fInfo.Shared().fSony;
+  ASSERT_EQ(sony.fAberration.size(), 22u);
+  EXPECT_EQ(sony.fAberration[0], 100);
+  EXPECT_EQ(sony.fAberration[11], -100);
+  EXPECT_EQ(sony.fDistortion, (std::vector<int16_t>{-1, -2, -3, -4, -5, -6}));
+  EXPECT_TRUE(sony.fLensProfile);
+  EXPECT_EQ(sony.fFileFormat >> 24, 3u);
+
+  // Seventeen a colour, an odd count, and a count beyond the values are each dropped.
+  std::vector<double> many = {34};
+  many.insert(many.end(), 34, 7);
+  for (const auto& entries : std::vector<std::vector<std::pair<uint32_t, std::vector<double>>>>{
+           {{0x7980, many}},
+           {{0x7980, {21, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}}},
+           {{0x7982, {7, 1, 2, 3, 4, 5, 6}}}}) {
+    options.fPrivateEntries = entries;
+    const auto other = Open(test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel, false);
+    EXPECT_TRUE(other->fInfo.Shared().fSony.fAberration.empty());
+    EXPECT_TRUE(other->fInfo.Shared().fSony.fDistortion.empty());
+  }
 }
 
 }  // namespace
