@@ -251,6 +251,8 @@ void SonyARQRepacker::ReleaseTileBuffer(dng_tile_buffer&) const {}
 void SonyARQRepacker::DoGet(dng_pixel_buffer&) const { ThrowProgramError("A four-shot repacker can only be written"); }
 
 void SonyARQRepacker::DoPut(const dng_pixel_buffer& buffer) {
+  // The four samples of a pixel are folded together, so they must come together.
+  RequireFormat(buffer.fPlane == 0 && buffer.fPlanes == 4, "A four-shot composite's samples are not interleaved");
   const dng_rect& area = buffer.fArea;
   const uint32_t width = area.W();
   std::vector<uint16_t> row(size_t{width} * 3);

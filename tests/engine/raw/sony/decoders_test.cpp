@@ -7,10 +7,13 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "negative/tiff/ifd.h"
+#include "raw/file_info.h"
 #include "raw/sony/cipher.h"
 #include "support/arw_files.h"
 #include "support/raises.h"
 #include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -166,6 +169,45 @@ TEST(SonyARQRepacker, FoldsFourSamplesIntoThreePlanesAndCannotBeRead) {
   std::vector<uint16_t> back(8);
   dng_pixel_buffer read(repacker.Bounds(), 0, 4, PixelType::kUint16, PlanarConfiguration::kInterleaved, back.data());
   EXPECT_RAISES(kErrorProgram, repacker.Get(read));
+}
+
+TEST(SonyARQRepacker, TakesTheDirectoryOfAFourShotFileAsItIsRead) {
+  // Two rows of three pixels, four little-endian samples each.
+  test::Bytes data;
+  for (uint16_t i = 0; i < 24; ++i) {
+    const uint16_t sample = static_cast<uint16_t>(1000 + 10 * i);
+    data.push_back(static_cast<uint8_t>(sample));
+    data.push_back(static_cast<uint8_t>(sample >> 8));
+  }
+  test::TiffBuilder builder(false);
+  const uint32_t offset = builder.Add(data);
+  test::TiffDirectory directory;
+  directory.Set(kTagImageWidth, kTypeLong, {3})
+      .Set(kTagImageLength, kTypeLong, {2})
+      .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16, 16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+      .Set(kTagSamplesPerPixel, kTypeShort, {4})
+      .Set(kTagRowsPerStrip, kTypeLong, {2})
+      .Set(kTagStripOffsets, kTypeLong, {1.0 * offset})
+      .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()});
+  const test::Bytes file = builder.Finish(directory);
+  zv_host host;
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  auto image = host.Make_dng_image(dng_rect::OfSize(2, 3), 3, PixelType::kUint16);
+  SonyARQRepacker repacker(*image);
+  info.fIFD[0]->ReadImage(host, stream, repacker);
+  const std::vector<uint16_t> samples = SamplesOf(*image);
+  ASSERT_EQ(samples.size(), 18u);
+  // Pixel i holds 1000 + 40 i + (0, 10, 20, 30).
+  for (uint32_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(samples[3 * i], 1000 + 40 * i);
+    EXPECT_EQ(samples[3 * i + 1], 1000 + 40 * i + 15);
+    EXPECT_EQ(samples[3 * i + 2], 1000 + 40 * i + 30);
+  }
 }
 
 TEST(ReadSonyPacked12, DropsTheLastSampleOfAnOddRow) {
