@@ -541,13 +541,13 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
   SetCalibration(*negative, code, sony);
   if (!NeedsRawPixels(host, *negative)) return negative;
 
-  // The earliest models store big-endian samples whatever the file's order.
-  stream.SetBigEndian(true);
+  // The earliest models store big-endian samples whatever the file's order; the order is the reader's alone.
+  const TempBigEndian order(stream, true);
   const uint32_t storedBits = raw.fBitsPerSample[0];
   raw.fBitsPerSample[0] = 16;
   auto image = MakeStage1Image(host, CheckedRawSize(raw, stream), fourShot ? 3 : 1);
   if (fourShot) {
-    const TempLittleEndian order(stream);
+    const TempLittleEndian little(stream);
     SonyARQRepacker repacker(*image);
     raw.ReadImage(host, stream, repacker);
   } else {
