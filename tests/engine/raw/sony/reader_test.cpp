@@ -11,6 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/arw_files.h"
 #include "support/raises.h"
@@ -419,6 +420,35 @@ TEST(SonyPrivateDirectory, KeepsLensSamplesOnlyWithinTheirCounts) {
     EXPECT_TRUE(other->fInfo.Shared().fSony.fAberration.empty());
     EXPECT_TRUE(other->fInfo.Shared().fSony.fDistortion.empty());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SetSonyUserCrop, TakesTheCameraCropWhereItLiesWithinTheDefaultCrop) {
+  zv_host host;
+  zv_ifd raw;
+  raw.fDefaultCropOriginH = {8, 1};
+  raw.fDefaultCropOriginV = {8, 1};
+  raw.fDefaultCropSizeH = {6000, 1};
+  raw.fDefaultCropSizeV = {4000, 1};
+  zv_shared shared;
+  shared.fSony.fUserCropPosition = {1008, 508};
+  shared.fSony.fUserCropSize = {4000, 3000};
+  const auto negative = zv_negative::Make(host);
+  SetSonyUserCrop(shared, raw, *negative);
+  EXPECT_DOUBLE_EQ(negative->DefaultUserCropT().As_real64(), 500.0 / 4000);
+  EXPECT_DOUBLE_EQ(negative->DefaultUserCropL().As_real64(), 1000.0 / 6000);
+  EXPECT_DOUBLE_EQ(negative->DefaultUserCropB().As_real64(), 3500.0 / 4000);
+  EXPECT_DOUBLE_EQ(negative->DefaultUserCropR().As_real64(), 5000.0 / 6000);
+
+  shared.fSony.fUserCropSize = {6000, 3000};  // past the right edge
+  const auto other = zv_negative::Make(host);
+  SetSonyUserCrop(shared, raw, *other);
+  EXPECT_DOUBLE_EQ(other->DefaultUserCropR().As_real64(), 1);
+  shared.fSony.fUserCropPosition = {UINT32_MAX, 0};
+  EXPECT_RAISES(kErrorProgram, SetSonyUserCrop(shared, raw, *other));
 }
 
 }  // namespace
