@@ -26,6 +26,18 @@ double zv_stitch_noise_threshold::Threshold(double, const dng_noise_function& no
   return fFactor * noise.Evaluate(0.0);
 }
 
+zv_contrast_noise_threshold::zv_contrast_noise_threshold(double contrast, double k)
+    : fContrast(contrast), fNoiseMultiplier(k) {
+  // Written so that a contrast that is not a number is refused too.
+  Require(contrast > 1, "Expected contrast > 1");
+}
+
+double zv_contrast_noise_threshold::Threshold(double level, const dng_noise_function& noise) const {
+  const double n = noise.Evaluate(0.0);
+  const double linear = ExpDecode100(level);
+  return std::max(LogEncode100(linear * fContrast) - level, LogEncode100(linear + fNoiseMultiplier * n) - level);
+}
+
 void StitchModelParams::SetSeamThreshold(double factor) {
   fSeamThreshold = std::make_unique<zv_stitch_noise_threshold>(factor);
 }

@@ -31,6 +31,19 @@ class zv_stitch_noise_threshold final : public zv_stitch_threshold_function {
   double fFactor;
 };
 
+/// For log-encoded levels: the larger of a step by a fixed contrast ratio and a step of `k` times the noise at black,
+/// both taken at the linear level that `level` encodes.
+class zv_contrast_noise_threshold final : public zv_stitch_threshold_function {
+ public:
+  /// Raises kErrorProgram unless the contrast exceeds 1.
+  zv_contrast_noise_threshold(double contrast, double k);
+
+  double Threshold(double level, const dng_noise_function& noise) const override;
+
+  double fContrast;
+  double fNoiseMultiplier;
+};
+
 /// How a reader wants its sensor's seams corrected. A new record holds the defaults.
 struct StitchModelParams {
   /// The stitch measures and corrects logarithmically encoded levels.

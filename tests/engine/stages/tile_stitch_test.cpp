@@ -10,6 +10,9 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/math/curves.h"
+#include "negative/noise_profile.h"
+#include "support/raises.h"
 #include "support/stages.h"
 #include "support/test_negative.h"
 
@@ -218,6 +221,27 @@ TEST(TileStitch, MakesNoOpcodeWithoutBorders) {
   EXPECT_FALSE(some);
   EXPECT_EQ(opcode->ID(), uint32_t{kOpcodePrivate});
   EXPECT_EQ(opcode->MinVersion(), uint32_t{kDNGVersion1_4});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TileStitch, ContrastThresholdTakesTheLargerOfContrastAndNoise) {
+  const dng_noise_function noise(1e-5, 4e-6);  // 2e-3 at black
+  const double n = 2e-3;
+  // Bright: a 5 % contrast step is larger than two noise steps at black.
+  const double bright = LogEncode100(0.5);
+  const zv_contrast_noise_threshold both(1.05, 2);
+  EXPECT_NEAR(both.Threshold(bright, noise), LogEncode100(0.5 * 1.05) - bright, 1e-12);
+  // Dark: the noise wins.
+  const double dark = LogEncode100(0.001);
+  EXPECT_NEAR(both.Threshold(dark, noise), LogEncode100(ExpDecode100(dark) + 2 * n) - dark, 1e-12);
+  EXPECT_GT(both.Threshold(dark, noise), LogEncode100(0.001 * 1.05) - dark);
+  // Without noise only the contrast counts, at every level.
+  const zv_contrast_noise_threshold contrast(1.05, 0);
+  EXPECT_NEAR(contrast.Threshold(dark, noise), LogEncode100(ExpDecode100(dark) * 1.05) - dark, 1e-12);
+  for (const double bad : {1.0, 0.5, std::nan("")}) EXPECT_RAISES(kErrorProgram, zv_contrast_noise_threshold(bad, 1));
 }
 
 }  // namespace
