@@ -9,6 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/tag_parsing.h"
 #include "raw/containers/containers.h"
+#include "raw/maker_notes/phase_one_note.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
   if (fFormat == FileFormat::kTIFF) {
     dng_info::Parse(host, stream);
     ParseSonyDirectories(host, stream);
+    if (fShared && fExif) ParsePhaseOneBlock(stream, static_cast<zv_shared&>(*fShared), *fExif);
   }
   if (parse) ParseContainer(host, stream, parse);
 }

@@ -186,10 +186,12 @@ struct zv_sony_values {
 struct zv_samsung_values {
   zv_edges fSensorCrop;                    ///< 0xA010 values 5 to 8, as left, top, right, bottom
   bool fRangeExpansion = false;            ///< 0xA012
-  double fExposureFactor = 0;              ///< From 0xA021
-  std::array<double, 2> fCalibration{};    ///< From 0xA024
+  bool fRangeExpansionByte = false;        ///< Byte 2465 of a 0x0060 longer than 3000 bytes
+  double fExposureFactor = 0;              ///< From 0xA021: the largest level over green; 0 when absent
+  std::array<double, 2> fCalibration{};    ///< From 0xA024: red and blue over green
   std::array<uint32_t, 4> fBlackLevels{};  ///< 0xA028
-  std::array<double, 4> fDistortion{};     ///< 0xA050: four mantissa and exponent pairs, evaluated
+  /// 0xA050: four pairs of mantissa and exponent.
+  std::array<int32_t, 8> fDistortion{1, 0, 0, 0, 0, 0, 0, 0};
   struct Aberration {
     uint32_t fCount = 0;  ///< At most 16.
     std::array<double, 16> fRadius{};
@@ -216,15 +218,17 @@ struct zv_phase_one_values {
   std::array<uint16_t, 2> fKey{};         ///< 274
   uint32_t fCalibrationSet = 0;           ///< 523
   double fSensorTemperature = 0;          ///< 528
-  uint64_t fStripOffsets = 0;             ///< 540
+  uint32_t fISO = 0;                      ///< 261
+  zv_block fStripOffsets;                 ///< 540
   uint32_t fBlackLevel = 0;               ///< 541
   double fResponseScale = 0;              ///< 542
-  uint64_t fRowBlacks = 0;                ///< 543
+  zv_block fRowBlacks;                    ///< 543
   uint32_t fSplitColumn = 0;              ///< 546
-  uint64_t fRowBlackPairs = 0;            ///< 547
+  zv_block fRowBlackPairs;                ///< 547
   uint32_t fSplitRow = 0;                 ///< 548
-  uint64_t fColumnBlackPairs = 0;         ///< 549
+  zv_block fColumnBlackPairs;             ///< 549
   uint32_t fBinning = 0;                  ///< 551
+  bool fPresent = false;                  ///< The file has the block at all.
 };
 
 struct zv_hasselblad_values {

@@ -1,4 +1,5 @@
 #include "foundation/core/errors.h"
+#include "foundation/streams/tag_type.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/maker_notes/note_values.h"
@@ -35,6 +36,7 @@ Parser ParserFor(uint32_t parent) {
     case kParentSonyMakerNote: return ParseSonyNoteTag;
     case kParentSonyPrivate:
     case kParentSonyEnciphered: return ParseSonyPrivateTag;
+    case kParentSamsungMakerNote: return ParseSamsungNoteTag;
     default:
       return parent >= kParentOlympusMakerNote && parent <= kParentOlympusRawInfo ? ParseOlympusNoteTag : nullptr;
   }
@@ -50,10 +52,20 @@ bool IsSonyRawTag(const dng_exif& exif, const TagEntry& tag) {
   return exif.fMake.StartsWith("SONY") || exif.fMake.StartsWith("HASSELBLAD");
 }
 
+/// The directories of the file itself, where Samsung keeps the place of its row offsets.
+bool IsFileDirectory(uint32_t parent) {
+  return parent == kParentIFD0 || (parent >= kParentFirstSubIFD && parent <= kParentLastSubIFD) ||
+         (parent >= kParentFirstChainedIFD && parent <= kParentLastChainedIFD);
+}
+
 }  // namespace
 
 bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif& exif, const TagEntry& tag) {
-  const Parser parse = IsSonyRawTag(exif, tag) ? ParseSonyPrivateTag : ParserFor(tag.fParent);
+  const bool samsungPointer = (tag.fCode == 0xA010 || tag.fCode == 0xA011) && IsFileDirectory(tag.fParent) &&
+                              tag.fType == kTypeLong && tag.fCount == 1;
+  const Parser parse = samsungPointer            ? ParseSamsungIFDTag
+                       : IsSonyRawTag(exif, tag) ? ParseSonyPrivateTag
+                                                 : ParserFor(tag.fParent);
   if (!parse || TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
   try {
     zv_note_values values(stream, tag);

@@ -60,3 +60,6 @@ bool ParseFujifilmNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseSonyNoteTag(zv_shared& shared, zv_note_values& values);
 /// The entries of Sony's private directories, and those of its raw files' own directories.
 bool ParseSonyPrivateTag(zv_shared& shared, zv_note_values& values);
+bool ParseSamsungNoteTag(zv_shared& shared, zv_note_values& values);
+/// The raw directory's pointer to the table of row offsets, tags 0xA010 and 0xA011.
+bool ParseSamsungIFDTag(zv_shared& shared, zv_note_values& values);
