@@ -1,26 +1,321 @@
 #include "raw/phaseone/reader.h"
 
-#include <string>
+#include <algorithm>
+#include <cmath>
 
 #include "foundation/core/errors.h"
+#include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
+#include "metadata/records/exif.h"
+#include "negative/opcodes/area_opcode.h"
+#include "negative/opcodes/mapping_opcodes.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/phaseone/decoders.h"
+#include "raw/previews.h"
+#include "raw/vendor_reader.h"
 
 namespace {
 
-constexpr uint64_t kBlockOffset = 8;  ///< The maker block starts right after the TIFF header.
-constexpr const char* kLittleEndianBlock = "IIII";
-constexpr const char* kBigEndianBlock = "MMMM";
+using namespace camera;
 
-bool HasPhaseOneBlock(dng_stream& stream) {
-  if (stream.Length() < kBlockOffset + 4) return false;
-  const std::string mark = stream.SubStream(kBlockOffset, 4).GetText(4);
-  return mark == kLittleEndianBlock || mark == kBigEndianBlock;
+constexpr const char* kMIME = "image/x-phaseone-raw";
+
+struct Back {
+  std::initializer_list<uint32_t> fCodes;
+  PhaseOneGroup fGroup;
+  uint32_t fWidth;
+  uint32_t fHeight;
+  dng_rect fArea;  ///< Empty: from the file.
+  uint32_t fPhase;
+  uint32_t fOrigin;
+  int32_t fAdjustment;
+  std::initializer_list<int32_t> fRowSeams;
+  std::initializer_list<int32_t> fColumnSeams;
+  bool fBinned = false;  ///< The line of the group's binned mode.
+};
+
+using G = PhaseOneGroup;
+
+const Back kBacks[] = {
+    {{kPhaseOneH20, kPhaseOneP20, kPhaseOneP20Plus}, G::kEarly, 4134, 4128, {21, 26, 4115, 4122}, 3, 4, -8, {}, {}},
+    {{kPhaseOneH25, kPhaseOneP25, kPhaseOneP25Plus}, G::kEarly, 4134, 5488, {20, 26, 5478, 4124}, 3, 4, -8, {}, {}},
+    {{kPhaseOneP21, kPhaseOneP21Plus}, G::kEarly, 4984, 3728, {20, 40, 3718, 4964}, 0, 4, -8, {}, {}},
+    {{kPhaseOneP30, kPhaseOneP30Plus}, G::kEarly, 6588, 4954, {22, 40, 4895, 6568}, 0, 4, -8, {}, {}},
+    {{kPhaseOneP45, kPhaseOneP45Plus}, G::kEarly, 7308, 5494, {22, 40, 5463, 7288}, 0, 4, -8, {}, {}},
+    {{kLeafCredo40, kPhaseOneP40Plus, kPhaseOneIQ140},
+     G::kA,
+     7372,
+     5536,
+     {6, 36, 5490, 7356},
+     1,
+     0,
+     0,
+     {2742},
+     {1820, 3660, 5500}},
+    {{kLeafCredo40, kPhaseOneP40Plus, kPhaseOneIQ140}, G::kA, 3712, 2792, {6, 36, 2746, 3695}, 1, 0, 0, {}, {}, true},
+    {{kLeafCredo60, kPhaseOneP65Plus, kPhaseOneIQ160, kPhaseOneIQ260, kPhaseOneIQ360MP},
+     G::kA,
+     9036,
+     6784,
+     {6, 36, 6738, 9020},
+     1,
+     0,
+     0,
+     {3366},
+     {2236, 4492, 6748}},
+    {{kLeafCredo60, kPhaseOneP65Plus, kPhaseOneIQ160, kPhaseOneIQ260, kPhaseOneIQ360MP},
+     G::kA,
+     4544,
+     3416,
+     {6, 36, 3370, 4526},
+     1,
+     0,
+     0,
+     {},
+     {},
+     true},
+    {{kLeafCredo80, kPhaseOneIQ180, kPhaseOneIQ280, kPhaseOneIQ380MP},
+     G::kB,
+     10380,
+     7816,
+     {8, 36, 7768, 10364},
+     1,
+     0,
+     0,
+     {3880},
+     {2572, 5164, 7756}},
+    {{kLeafCredo80, kPhaseOneIQ180, kPhaseOneIQ280, kPhaseOneIQ380MP},
+     G::kB,
+     5216,
+     3932,
+     {6, 36, 3886, 5200},
+     1,
+     0,
+     -2,
+     {1940},
+     {1286, 2582, 3878},
+     true},
+    {{kLeafCredo50, kPhaseOneIQ150, kPhaseOneIQ250, kPhaseOneIQ350MP}, G::kD, 8372, 6316, {}, 1, 0, 0, {}, {}},
+    {{kPhaseOneIQ3100MP, kPhaseOneIQ3100MPTrichromatic}, G::kC, 11976, 8852, {}, 1, 0, 0, {}, {}},
+};
+
+bool HasBinnedLine(PhaseOneGroup group) { return group == G::kA || group == G::kB; }
+
+/// Only the IQ160's kin accept a range of heights.
+bool HeightFits(const Back& back, uint32_t height) {
+  if (back.fWidth == 9036 && !back.fBinned) return height >= 6760 && height <= 6784;
+  return height == back.fHeight;
+}
+
+/// The area that the file states, which must lie inside the raw image.
+dng_rect AreaFromFile(const zv_phase_one_values& p) {
+  const uint64_t top = p.fTopMargin;
+  const uint64_t left = p.fLeftMargin;
+  const uint64_t bottom = top + p.fHeight;
+  const uint64_t right = left + p.fWidth;
+  RequireFormat(bottom <= p.fRawHeight && right <= p.fRawWidth, "The active area lies outside the raw image");
+  return dng_rect(int32_t(top), int32_t(left), int32_t(bottom), int32_t(right));
+}
+
+void SetGain(zv_negative& negative, PhaseOneGroup group, double u) {
+  if (!(u > 1)) return;
+  negative.SetBaselineExposure(negative.BaselineExposure() + std::log2(u));
+  negative.SetBaselineNoise(negative.BaselineNoise() * std::sqrt(u));
+  negative.SetShadowScale(dng_urational(1, static_cast<uint32_t>(std::trunc(u + 0.5))));
+  if (group == G::kEarly) return;
+  zv_noise_scale_info info = negative.NoiseScaleInfo();
+  info.fNoiseScale = std::sqrt(u);
+  negative.SetNoiseScaleInfo(info);
+}
+
+void SetBinnedNoise(zv_negative& negative, PhaseOneGroup group) {
+  zv_noise_scale_info info = negative.NoiseScaleInfo();
+  if (group == G::kA) {
+    info.fMode = 1;
+    negative.SetBaselineSharpness(negative.BaselineSharpness() * 0.6);
+  } else {
+    info.fISOPower = -2.0;
+  }
+  negative.SetNoiseScaleInfo(info);
+}
+
+dng_orientation SensorOrientation(uint32_t code) {
+  switch (code) {
+    case 1: return dng_orientation::kRotate90CW;
+    case 2: return dng_orientation::kRotate90CCW;
+    case 3: return dng_orientation::kRotate180;
+    default: return dng_orientation::kNormal;
+  }
+}
+
+/// Reads `count` signed 16-bit values from a block of the file, which must hold them.
+std::vector<float> ReadBlacks(dng_stream& stream, const zv_block& block, uint64_t count) {
+  RequireFormat(block.fCount >= count * 2, "Too few black levels for the raw data");
+  RequireFormat(block.fOffset <= stream.Length() && count * 2 <= stream.Length() - block.fOffset,
+                "The black levels run past the file");
+  std::vector<float> values(count);
+  stream.SetReadPosition(block.fOffset);
+  for (float& v : values) v = stream.Get_int16();
+  return values;
+}
+
+void AppendDeltas(zv_negative& negative, OpcodeID id, const dng_rect& area, std::vector<float> deltas) {
+  if (area.IsEmpty()) return;
+  negative.OpcodeList1().Append(
+      std::make_unique<dng_per_line_opcode>(id, dng_area_spec{.fArea = area}, std::move(deltas)));
+}
+
+/// The format's mapping to 16 bits and the black deltas, as opcodes; the black level may move into them.
+void AddCompressedOpcodes(zv_negative& negative, dng_stream& stream, zv_phase_one_values& p, const dng_rect& bounds) {
+  auto& list = negative.OpcodeList1();
+  if (p.fRawFormat == 5) {
+    std::vector<uint16_t> square(256);
+    for (uint32_t i = 0; i < 256; ++i) {
+      square[i] = static_cast<uint16_t>(std::trunc(std::max(0.0, i * i * 0.25195263290501385 + 0.5)));
+    }
+    list.Append(std::make_unique<dng_opcode_MapTable>(dng_area_spec{.fArea = bounds}, square));
+  }
+  if (p.fRawFormat != 8) {
+    const std::array<double, 2> times4 = {0, 4};
+    list.Append(std::make_unique<dng_opcode_MapPolynomial>(dng_area_spec{.fArea = bounds}, times4));
+  }
+  const uint32_t height = bounds.H();
+  const uint32_t width = bounds.W();
+  if (p.fColumnBlackPairs.fOffset != 0 && p.fSplitRow != 0) {
+    const int32_t half = static_cast<int32_t>(p.fBlackLevel / 2);
+    p.fBlackLevel -= half;
+    const std::vector<float> pairs = ReadBlacks(stream, p.fColumnBlackPairs, uint64_t{width} * 2);
+    std::vector<float> upper(width);
+    std::vector<float> lower(width);
+    for (uint32_t c = 0; c < width; ++c) {
+      upper[c] = pairs[2 * c] - float(half);
+      lower[c] = pairs[2 * c + 1] - float(half);
+    }
+    const int32_t split = static_cast<int32_t>(std::min(p.fSplitRow, height));
+    AppendDeltas(negative, kOpcodeDeltaPerColumn, dng_rect(0, 0, split, width), std::move(upper));
+    AppendDeltas(negative, kOpcodeDeltaPerColumn, dng_rect(split, 0, height, width), std::move(lower));
+  }
+  const float black = float(p.fBlackLevel);
+  if (p.fRowBlacks.fOffset != 0) {
+    std::vector<float> deltas = ReadBlacks(stream, p.fRowBlacks, height);
+    for (float& d : deltas) d -= black;
+    AppendDeltas(negative, kOpcodeDeltaPerRow, bounds, std::move(deltas));
+  } else if (p.fRowBlackPairs.fOffset != 0) {
+    const std::vector<float> pairs = ReadBlacks(stream, p.fRowBlackPairs, uint64_t{height} * 2);
+    std::vector<float> left(height);
+    std::vector<float> right(height);
+    for (uint32_t r = 0; r < height; ++r) {
+      left[r] = pairs[2 * r] - black;
+      right[r] = pairs[2 * r + 1] - black;
+    }
+    const int32_t split = static_cast<int32_t>(std::min(p.fSplitColumn, width));
+    AppendDeltas(negative, kOpcodeDeltaPerRow, dng_rect(0, 0, height, split), std::move(left));
+    AppendDeltas(negative, kOpcodeDeltaPerRow, dng_rect(0, split, height, width), std::move(right));
+  }
 }
 
 }  // namespace
 
-std::unique_ptr<zv_negative> ReadPhaseOne(zv_host&, dng_stream& stream, zv_info& info) {
-  if (info.fFormat != FileFormat::kTIFF || !HasPhaseOneBlock(stream)) return nullptr;
-  ThrowDngError(kErrorUnsupportedRawFormat, "Phase One and Leaf IIQ raw data are not supported");
+std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_one_values& values) {
+  for (const Back& back : kBacks) {
+    if (std::ranges::find(back.fCodes, code) == back.fCodes.end()) continue;
+    const bool binned = values.fBinning == 1 && HasBinnedLine(back.fGroup);
+    if (back.fBinned != binned) continue;
+    if (values.fRawWidth != back.fWidth || !HeightFits(back, values.fRawHeight)) return std::nullopt;
+    zv_phase_one_model model;
+    model.fGroup = back.fGroup;
+    model.fActiveArea = back.fArea.IsEmpty() ? AreaFromFile(values) : back.fArea;
+    model.fPhase = back.fPhase;
+    model.fCropOrigin = back.fOrigin;
+    model.fCropAdjustment = back.fAdjustment;
+    model.fRowSeams = back.fRowSeams;
+    model.fColumnSeams = back.fColumnSeams;
+    return model;
+  }
+  return std::nullopt;
+}
+
+double PhaseOneISOGain(PhaseOneGroup group, uint32_t iso, const zv_phase_one_values& values) {
+  const double i = iso;
+  switch (group) {
+    case G::kA: return iso == 50 ? 1.4 : 2.8;
+    case G::kB:
+      if (iso < 50) return 1.06;
+      return iso <= 100 ? 1.06 * i / 35 : 3.028571428571429;
+    case G::kC: {
+      if (iso < 200) {
+        const double base = std::clamp<double>(values.fBaseISO, 50, 12800);
+        return std::max(1.0, std::max(i, 50.0) / base);
+      }
+      if (iso == 6400) return 4.3;
+      return iso == 12800 ? 8.5 : 2.0;
+    }
+    case G::kD: return iso <= 100 ? 0 : 1.7;
+    case G::kEarly: return iso <= 100 ? 0 : i / 100;
+  }
+  return 0;
+}
+
+std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fFormat != FileFormat::kTIFF || info.fMagic != kMagicTIFF || !info.fShared) return nullptr;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  zv_phase_one_values& p = shared.fPhaseOne;
+  if (!p.fPresent) return nullptr;
+  const uint32_t code = shared.fCameraCode;
+  const auto model = PhaseOneModel(code, p);
+  const uint32_t format = p.fRawFormat;
+  const bool knownFormat = format == 0 || format == 2 || format == 3 || format == 5 || format == 6 || format == 8;
+  if (!model || p.fRawData.fOffset == 0 || !knownFormat) {
+    // An IIQ file of a back that is not read is still a raw file, and not the small picture of its directories.
+    ThrowDngError(kErrorUnsupportedRawFormat, "This Phase One or Leaf back's raw data are not supported");
+  }
+  const dng_point size = CheckedRawSize(p.fRawHeight, p.fRawWidth);
+  const dng_rect& active = model->fActiveArea;
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  const int32_t cropWidth = active.W() + model->fCropAdjustment;
+  const int32_t cropHeight = active.H() + model->fCropAdjustment;
+  RequireFormat(cropWidth > 0 && cropHeight > 0, "The active area leaves no crop");
+  negative->SetDefaultCropOrigin(model->fCropOrigin, model->fCropOrigin);
+  negative->SetDefaultCropSize(uint32_t(cropWidth), uint32_t(cropHeight));
+
+  const bool binned = p.fBinning == 1;
+  uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
+  if (binned && HasBinnedLine(model->fGroup)) iso /= 4;
+  SetGain(*negative, model->fGroup, PhaseOneISOGain(model->fGroup, iso, p));
+  if (binned && HasBinnedLine(model->fGroup)) SetBinnedNoise(*negative, model->fGroup);
+  negative->SetSensorOrientation(SensorOrientation(p.fOrientation));
+  shared.fMakerNote = {};
+  SetBaseOrientation(*negative, info);
+
+  if (host.fReadPreviews && !info.fIFD.empty()) {
+    const zv_preview_options options{.fMustFitShape = true};
+    if (ReadEmbeddedPreview(host, *negative, stream, *info.fIFD[0], options)) return negative;
+  }
+  if (!host.NeedsImage()) return negative;
+  ReadPhaseOneColorCalibration(*negative, stream, p, code);
+  if (host.ReadRawCache(*negative)) return negative;
+
+  auto image = MakeStage1Image(host, size);
+  switch (format) {
+    case 0:
+    case 2: ReadPhaseOneUncompressed(host, stream, p, *image); break;
+    case 6: ThrowProgramError("Phase One raw format 6 is not supported");
+    default:
+      AddCompressedOpcodes(*negative, stream, p, image->Bounds());
+      ReadPhaseOneRows(host, stream, p, *image);
+      break;
+  }
+  ReadPhaseOneSensorCalibration(*negative, stream, p, image->Bounds(), model->fPhase);
+  AddPhaseOneStitchOpcodes(*negative, model->fGroup, model->fRowSeams, model->fColumnSeams);
+  negative->SetWhiteLevel(model->fGroup == G::kB ? 64000 : 65535);
+  if (model->fGroup == G::kC || model->fGroup == G::kD) negative->SetBlackLevel(p.fBlackLevel);
+  if (!active.IsEmpty()) negative->OpcodeList1().Append(std::make_unique<dng_opcode_TrimBounds>(active));
+  negative->OpcodeList1().SetAlwaysApply();
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetBayerMosaic(model->fPhase ^ (2 * (active.t & 1) + (active.l & 1)));
+  return negative;
 }

@@ -1,14 +1,37 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "foundation/core/rect.h"
 #include "negative/engine_negative.h"
+#include "raw/phaseone/calibration.h"
 
 class dng_stream;
 class zv_host;
 class zv_info;
+struct zv_phase_one_values;
 
-/// Phase One's and Leaf's IIQ files: TIFF files whose maker block follows the TIFF header. Their raw data are not
-/// read, so such a file is refused as a raw file rather than opened as the small picture its directories describe.
-/// Null for any other file.
+/// Phase One's and Leaf's IIQ files: the raw mosaic, undecoded beyond its coding, with the back's corrections as
+/// opcodes. Null for any other file, and for backs it does not know.
 std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_info& info);
+
+/// What the reader knows of a back, in the mode the file was taken in.
+struct zv_phase_one_model {
+  PhaseOneGroup fGroup = PhaseOneGroup::kEarly;
+  dng_rect fActiveArea;  ///< In raw coordinates.
+  uint32_t fPhase = 0;
+  uint32_t fCropOrigin = 0;
+  int32_t fCropAdjustment = 0;
+  std::vector<int32_t> fRowSeams;
+  std::vector<int32_t> fColumnSeams;
+};
+
+/// None for a code that is not a back it reads, or for a raw size that the back does not write. The active area of the
+/// backs that record their own must lie inside the raw image (kErrorBadFormat otherwise).
+std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_one_values& values);
+
+/// The gain above the back's base sensitivity at the file's ISO, or 0 for none.
+double PhaseOneISOGain(PhaseOneGroup group, uint32_t iso, const zv_phase_one_values& values);

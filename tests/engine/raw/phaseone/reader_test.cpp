@@ -1,0 +1,248 @@
+#include "raw/phaseone/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/streams/stream.h"
+#include "negative/opcodes/opcode.h"
+#include "negative/opcodes/opcode_list.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/phaseone/decoders.h"
+#include "support/iiq_files.h"
+#include "support/raises.h"
+
+namespace {
+
+// The binned line of the IQ140, the smallest sensor that the reader knows.
+constexpr uint32_t kWidth = 3712;
+constexpr uint32_t kHeight = 2792;
+
+test::Bytes Words(std::initializer_list<uint32_t> words) {
+  test::Bytes bytes;
+  for (const uint32_t w : words) {
+    for (uint32_t i = 0; i < 4; ++i) bytes.push_back(uint8_t(w >> (8 * i)));
+  }
+  return bytes;
+}
+
+uint32_t Float(float value) { return std::bit_cast<uint32_t>(value); }
+
+std::vector<uint32_t> OpcodeIDs(const dng_opcode_list& list) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < list.Count(); ++i) ids.push_back(list.Entry(i).ID());
+  return ids;
+}
+
+test::IiqOptions Binned(uint32_t format) { return {.fRawFormat = format, .fBinned = true}; }
+
+TEST(ReadPhaseOne, DecodesEveryFormatAsItsEncoderDoes) {
+  // Samples that need every length of the coding, and a width that leaves samples after the last group of eight.
+  for (const uint32_t format : {0u, 2u, 3u, 5u, 8u}) {
+    SCOPED_TRACE(format);
+    const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 65535);
+    const test::Bytes file = test::MakeIIQ(mosaic, Binned(format));
+    const auto read = test::ReadRaw(file, ReadPhaseOne, [](zv_info&) {});
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    // LibRaw reads the plain format alike, but codes the scrambled and compressed ones otherwise than this reader.
+    if (format != 0) continue;
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    ASSERT_EQ(judged.fWidth, kWidth);
+    EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
+  }
+}
+
+TEST(ReadPhaseOne, RowsOfAnyWidthKeepTheirLastSamplesWhole) {
+  const test::Mosaic mosaic = test::SceneMosaic(12, 3, 65535, 7);
+  std::vector<uint32_t> offsets;
+  const test::Bytes bytes = test::EncodePhaseOneRows(mosaic, offsets);
+  for (uint32_t row = 0; row < 3; ++row) {
+    dng_stream stream(bytes);
+    stream.SetReadPosition(offsets[row]);
+    std::vector<uint16_t> decoded(12);
+    DecodePhaseOneRow(stream, decoded);
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mosaic.fSamples.begin() + row * 12));
+  }
+}
+
+TEST(ReadPhaseOne, FormatsAddTheirMappingAndTheTrim) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 16383);
+  const auto ids = [&](uint32_t format) {
+    const auto read = test::ReadRaw(test::MakeIIQ(mosaic, Binned(format)), ReadPhaseOne, [](zv_info&) {});
+    return OpcodeIDs(read.fNegative->OpcodeList1());
+  };
+  EXPECT_EQ(ids(5), (std::vector<uint32_t>{kOpcodeMapTable, kOpcodeMapPolynomial, kOpcodeTrimBounds}));
+  EXPECT_EQ(ids(3), (std::vector<uint32_t>{kOpcodeMapPolynomial, kOpcodeTrimBounds}));
+  EXPECT_EQ(ids(8), (std::vector<uint32_t>{kOpcodeTrimBounds}));
+  EXPECT_EQ(ids(0), (std::vector<uint32_t>{kOpcodeTrimBounds}));
+}
+
+TEST(ReadPhaseOne, RecognisesItsBacksBySize) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  // The binned line needs the binned mode; an unknown back or format is refused as a raw file.
+  auto options = Binned(0);
+  options.fBinned = false;
+  EXPECT_RAISES(kErrorUnsupportedRawFormat,
+                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  options = Binned(4);
+  EXPECT_RAISES(kErrorUnsupportedRawFormat,
+                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  options = Binned(0);
+  options.fModel = "IQ999";
+  EXPECT_RAISES(kErrorUnsupportedRawFormat,
+                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  // A file without the block is not this reader's.
+  EXPECT_FALSE(test::ReadRaw(test::MakeIIQ(mosaic, Binned(0)), ReadPhaseOne, [](zv_info& info) {
+                 test::SharedOf(info).fPhaseOne.fPresent = false;
+               }).fNegative);
+}
+
+TEST(ReadPhaseOne, TheISOGainFollowsTheGroup) {
+  zv_phase_one_values values;
+  values.fBaseISO = 35;
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kEarly, 50, values), 0);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kEarly, 400, values), 4);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kA, 50, values), 1.4);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kA, 100, values), 2.8);
+  EXPECT_DOUBLE_EQ(PhaseOneISOGain(PhaseOneGroup::kB, 70, values), 1.06 * 2);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kC, 100, values), 2);  // the base limited to 50
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kC, 3200, values), 2);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kC, 6400, values), 4.3);
+  EXPECT_EQ(PhaseOneISOGain(PhaseOneGroup::kD, 200, values), 1.7);
+
+  // In binned mode ISO 200 counts as 50 (u = 1.4) and ISO 100 as 25 (u = 2.8): one stop apart.
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  const auto exposure = [&](uint32_t iso) {
+    auto options = Binned(0);
+    options.fISO = iso;
+    const auto read = test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {});
+    EXPECT_EQ(read.fNegative->NoiseScaleInfo().fMode, 1u);
+    return read.fNegative->BaselineExposure();
+  };
+  EXPECT_NEAR(exposure(100) - exposure(200), 1, 0.01);
+}
+
+TEST(ReadPhaseOne, TheActiveAreaFromTheFileMustLieInside) {
+  zv_phase_one_values values;
+  values.fRawWidth = 8372;
+  values.fRawHeight = 6316;
+  values.fLeftMargin = 40;
+  values.fTopMargin = 30;
+  values.fWidth = 8300;
+  values.fHeight = 6200;
+  const auto model = PhaseOneModel(camera::kPhaseOneIQ150, values);
+  ASSERT_TRUE(model);
+  EXPECT_EQ(model->fActiveArea, dng_rect(30, 40, 6230, 8340));
+  values.fWidth = 8340;
+  EXPECT_RAISES(kErrorBadFormat, PhaseOneModel(camera::kPhaseOneIQ150, values));
+  // Any height from 6760 to 6784 for the IQ160's kin, and only that.
+  values.fRawWidth = 9036;
+  values.fRawHeight = 6770;
+  EXPECT_TRUE(PhaseOneModel(camera::kPhaseOneIQ160, values));
+  values.fRawHeight = 6759;
+  EXPECT_FALSE(PhaseOneModel(camera::kPhaseOneIQ160, values));
+}
+
+TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  const test::Bytes file = test::MakeIIQ(mosaic, Binned(3));
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
+                  test::SharedOf(info).fPhaseOne.fStripOffsets.fCount = 4 * (kHeight - 1);
+                }));
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
+                  test::SharedOf(info).fPhaseOne.fStripOffsets.fOffset = 0;
+                }));
+  // Per-row blacks that the file says it holds fewer of than there are rows.
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
+                  test::SharedOf(info).fPhaseOne.fRowBlacks = {100, 2 * (kHeight - 1)};
+                }));
+}
+
+TEST(ReadPhaseOne, SensorCorrectionsBecomeOpcodes) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  auto options = Binned(8);
+  const auto flatField = [](uint16_t spacing, uint32_t planes) {
+    test::Bytes d;
+    for (const uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(64), uint16_t(64), spacing, spacing}) {
+      d.insert(d.end(), {uint8_t(v), uint8_t(v >> 8)});
+    }
+    d.resize(16 + 2 * 8 * 8 * planes, 0x80);
+    return d;
+  };
+  const test::Bytes quadratic = [] {
+    test::Bytes d = {0x49, 0x49, 1, 0};
+    for (uint32_t i = 0; i < 20; ++i) {
+      const test::Bytes w = Words({Float(i == 2 ? 0.01f : 0)});
+      d.insert(d.end(), w.begin(), w.end());
+    }
+    return d;
+  }();
+  const test::Bytes nan = [&] {
+    test::Bytes d = quadratic;
+    const test::Bytes w = Words({Float(std::nanf(""))});
+    std::copy(w.begin(), w.end(), d.begin() + 12);
+    return d;
+  }();
+  test::Bytes curves;
+  for (uint32_t i = 0; i < 64; ++i) {
+    const test::Bytes w = Words({1000 + 100 * (i % 16) + i / 16});
+    curves.insert(curves.end(), w.begin(), w.end());
+  }
+  curves.resize(260);
+  test::Bytes zeroCurves = curves;
+  std::fill(zeroCurves.begin() + 64, zeroCurves.begin() + 68, 0);  // quadrant 1 has a level of 0
+  options.fValues = {{542, 1}, {546, 1800}, {548, 1400}};
+  options.fCalibration = {
+      // Kinds 129 and 131 are kept, 7 is not.
+      {1024, Words({3 | 5 << 16, 129, 10 | 0 << 16, 131, 1 | 1 << 16, 7})},
+      {1024, Words({3 | 5 << 16, 7})},
+      // Spacing 1 makes nothing.
+      {1040, flatField(8, 1)},
+      {1040, flatField(1, 1)},
+      {1035, flatField(8, 2)},
+      // A grid whose values the entry does not hold.
+      {1035, flatField(8, 1)},
+      {1054, quadratic},
+      {1054, nan},
+      {1056, zeroCurves},
+      {1056, curves},
+  };
+  auto read = test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {});
+  // Only the later of two entries of 1054 counts, and it holds a NaN: no tables from it.
+  std::vector<uint32_t> expected = {kOpcodeFixBadPixelsList, kOpcodeGainMap, kOpcodeGainMap, kOpcodeGainMap};
+  for (uint32_t q = 0; q < 4; ++q) expected.push_back(kOpcodeMapTable);
+  expected.push_back(kOpcodeTrimBounds);
+  EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), expected);
+  // The IQ140 gets both stitches across its seams when not binned; binned it has none.
+  EXPECT_EQ(read.fNegative->OpcodeList2().Count(), 0u);
+
+  // The later curve of the same tag with a level of 0 is skipped instead of dividing by it.
+  options.fCalibration = {{1056, curves}, {1056, zeroCurves}, {1054, nan}, {1054, quadratic}};
+  read = test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {});
+  expected = {kOpcodeMapTable, kOpcodeMapTable, kOpcodeMapTable, kOpcodeMapTable, kOpcodeTrimBounds};
+  EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), expected);
+  // With set 2 and no entry of 1058, 1055 is not used either.
+  options.fValues[523] = 2;
+  options.fCalibration = {{1055, curves}};
+  read = test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {});
+  EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), std::vector<uint32_t>{kOpcodeTrimBounds});
+}
+
+TEST(ReadPhaseOne, ADirectoryOutsideTheBlockIsIgnored) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  auto options = Binned(8);
+  options.fCalibration = {{1024, Words({3 | 5 << 16, 129})}};
+  const test::Bytes file = test::MakeIIQ(mosaic, options);
+  const auto read = test::ReadRaw(file, ReadPhaseOne, [&](zv_info& info) {
+    // The block cut to its header, beyond which its directory now lies.
+    test::SharedOf(info).fPhaseOne.fCalibration.fCount = 12;
+  });
+  EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), std::vector<uint32_t>{kOpcodeTrimBounds});
+}
+
+}  // namespace
