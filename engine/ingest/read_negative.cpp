@@ -29,6 +29,7 @@
 #include "raw/panasonic/reader.h"
 #include "raw/pentax/reader.h"
 #include "raw/phaseone/reader.h"
+#include "raw/samsung/reader.h"
 #include "raw/sony/reader.h"
 
 namespace {
@@ -65,6 +66,7 @@ constexpr Reader kReaders[] = {
     {ReadPanasonic, &zv_config::Readers::fRaw},
     {ReadPentax, &zv_config::Readers::fRaw},
     {ReadPhaseOne, &zv_config::Readers::fRaw},
+    {ReadSamsung, &zv_config::Readers::fRaw},
     {ReadSonyVariant, &zv_config::Readers::fRaw},
     {ReadSony, &zv_config::Readers::fRaw},
     {ReadModelCodeTIFFRaw, &zv_config::Readers::fRaw},

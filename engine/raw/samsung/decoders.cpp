@@ -1,0 +1,470 @@
+#include "raw/samsung/decoders.h"
+
+#include <algorithm>
+#include <array>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
+#include "foundation/core/tile_iterator.h"
+#include "foundation/host/host.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+
+namespace {
+
+constexpr int32_t kBandHeight = 16;
+constexpr int64_t kTwelveBitMax = 4095;
+constexpr uint32_t kRowOffsetVersion = 22065;
+constexpr uint32_t kMotionVersion = 22067;
+constexpr uint32_t kLargestSide = 10000;
+
+[[noreturn]] void Fail(const char* text) { ThrowBadFormat(text); }
+
+uint32_t Ceil(uint32_t value, uint32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+
+uint16_t Limit(int64_t value, int64_t maximum) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, maximum)); }
+
+/// The whole strip, in memory, with the room for it checked first.
+std::vector<uint8_t> ReadStrip(dng_stream& stream, uint64_t offset, uint64_t count) {
+  RequireFormat(offset <= stream.Length() && count <= stream.Length() - offset, "read past end of image data block");
+  std::vector<uint8_t> bytes(count);
+  stream.SetReadPosition(offset);
+  stream.Get(bytes);
+  return bytes;
+}
+
+/// 32-bit little-endian words, their bits taken from the most significant on, through a 64-bit window.
+class SamsungBitReader {
+ public:
+  explicit SamsungBitReader(std::span<const uint8_t> bytes) : fBytes(bytes) {}
+
+  /// Moves to a byte position and empties the window.
+  void Seek(uint64_t position) {
+    fPosition = position;
+    fWindow = 0;
+    fAvailable = 0;
+  }
+  /// Where the next unread word begins, less the bits left in the window.
+  uint64_t BytePosition() const { return fPosition - fAvailable / 8; }
+
+  uint32_t GetBits(uint32_t count) {
+    if (count > 32) ThrowProgramError("Requested too many bits!");
+    if (count == 0) return 0;
+    if (fAvailable < count) {
+      fWindow |= uint64_t{Word()} << (32 - fAvailable);
+      fAvailable += 32;
+    }
+    const uint32_t value = static_cast<uint32_t>(fWindow >> (64 - count));
+    fWindow <<= count;
+    fAvailable -= count;
+    return value;
+  }
+
+  int32_t GetSigned(uint32_t count) {
+    if (count == 0) return 0;
+    const uint32_t value = GetBits(count);
+    return static_cast<int32_t>(value << (32 - count)) >> (32 - count);
+  }
+
+ private:
+  uint32_t Word() {
+    if (fPosition + 4 > fBytes.size()) Fail("read past end of valid block");
+    const uint8_t* b = &fBytes[fPosition];
+    fPosition += 4;
+    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  }
+
+  std::span<const uint8_t> fBytes;
+  uint64_t fPosition = 0;
+  uint64_t fWindow = 0;  ///< Unread bits from the top.
+  uint32_t fAvailable = 0;
+};
+
+/// A bit length changed by a 2-bit code: kept, one more, one less, or a new one that `readNew` reads.
+template <typename ReadNew>
+int32_t ChangedLength(uint32_t code, int32_t length, ReadNew&& readNew) {
+  switch (code) {
+    case 0: return length;
+    case 1: return length + 1;
+    case 2:
+      // One less than nothing has no meaning.
+      if (length == 0) Fail("Samsung bit length below 0");
+      return length - 1;
+    default: return static_cast<int32_t>(readNew());
+  }
+}
+
+/// The motion format's reader: a word position, a window of two words and the bits of it used, -1 when empty.
+class MotionBits {
+ public:
+  explicit MotionBits(std::span<const uint8_t> bytes) : fBytes(bytes) {}
+
+  /// The window is kept at least half unread: a word is taken in as soon as one is used up.
+  uint32_t Get(uint32_t count) {
+    if (count == 0) return 0;
+    if (fUsed < 0) {
+      fWindow = uint64_t{Word()} << 32 | Word();
+      fUsed = 0;
+    }
+    const uint32_t value = static_cast<uint32_t>((fWindow << fUsed) >> (64 - count));
+    fUsed += int32_t(count);
+    // The window may run ahead of the block by a word or two, but no bit that is used may lie beyond it.
+    if (fPosition * 8 - 64 + uint64_t(fUsed) > fBytes.size() * 8) Fail("read past end of valid block");
+    if (fUsed >= 32) {
+      fWindow = fWindow << 32 | Word();
+      fUsed -= 32;
+    }
+    return value;
+  }
+
+  int32_t GetSigned(uint32_t count) {
+    if (count == 0) return 0;
+    const uint32_t value = Get(count);
+    return static_cast<int32_t>(value << (32 - count)) >> (32 - count);
+  }
+
+  /// Each row starts on a 16-byte boundary, with an empty window.
+  void AlignRow() {
+    switch (fPosition % 16) {
+      case 4: fPosition -= 4; break;
+      case 12: fPosition += 4; break;
+      case 8:
+        if (fUsed != 0) {
+          fPosition += 8;
+        } else {
+          fPosition -= 8;
+        }
+        break;
+      default: break;
+    }
+    fUsed = -1;
+  }
+
+ private:
+  uint32_t Word() {
+    const uint64_t at = fPosition;
+    fPosition += 4;
+    if (at + 4 > fBytes.size()) return 0;
+    const uint8_t* b = &fBytes[at];
+    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  }
+
+  std::span<const uint8_t> fBytes;
+  uint64_t fPosition = 0;
+  uint64_t fWindow = 0;
+  int32_t fUsed = -1;
+};
+
+/// The prefix codes of compression 32772 and the bits that follow each.
+struct PrefixCode {
+  uint32_t fCode;
+  uint32_t fLength;
+  uint32_t fBits;
+};
+
+constexpr std::array<PrefixCode, 13> kPrefixes = {{
+    {0b01, 2, 6},
+    {0b10, 2, 5},
+    {0b000, 3, 4},
+    {0b001, 3, 7},
+    {0b1100, 4, 3},
+    {0b1110, 4, 8},
+    {0b1111, 4, 2},
+    {0b11011, 5, 1},
+    {0b110100, 6, 0},
+    {0b1101010, 7, 9},
+    {0b11010110, 8, 10},
+    {0b110101110, 9, 11},
+    {0b1101011110, 10, 12},
+}};
+
+class ByteBits {
+ public:
+  explicit ByteBits(dng_stream& stream) : fStream(stream) {}
+  uint32_t Get(uint32_t count) {
+    uint32_t value = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      if (fLeft == 0) {
+        fByte = fStream.Get_uint8();
+        fLeft = 8;
+      }
+      value = value << 1 | ((fByte >> --fLeft) & 1);
+    }
+    return value;
+  }
+
+ private:
+  dng_stream& fStream;
+  uint8_t fByte = 0;
+  uint32_t fLeft = 0;
+};
+
+int32_t NXF1Value(ByteBits& bits) {
+  uint32_t prefix = 0;
+  for (uint32_t length = 1;; ++length) {
+    prefix = prefix << 1 | bits.Get(1);
+    for (const PrefixCode& code : kPrefixes) {
+      if (code.fLength != length || code.fCode != prefix) continue;
+      if (code.fBits == 0) return 0;
+      const uint32_t v = bits.Get(code.fBits);
+      return v >= (1u << (code.fBits - 1)) ? int32_t(v) : int32_t(v) + 1 - (1 << code.fBits);
+    }
+    // The prefix that matches nothing is read on until the stream ends, as the camera's own reader does.
+  }
+}
+
+}  // namespace
+
+void PutSamples(dng_host& host, const std::vector<uint16_t>& samples, uint32_t pitch, dng_image& image) {
+  const dng_rect bounds = image.Bounds();
+  const auto band = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), kBandHeight, bounds.W()));
+  for (const dng_rect& area : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
+    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, band->Buffer());
+    for (int32_t v = area.t; v < area.b; ++v) {
+      const uint16_t* row = &samples[size_t(v - bounds.t) * pitch];
+      std::copy_n(row, bounds.W(), buffer.Pixel<uint16_t>(v, area.l, 0));
+    }
+    image.Put(buffer);
+  }
+}
+
+void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
+  const uint32_t width = image.Width();
+  const uint32_t height = image.Height();
+  const uint64_t rowBytes = uint64_t{width / 2} * 3 + (width & 1) * 2;
+  RequireFormat(rowBytes * height <= stream.BytesLeft(), "read past end of image data block");
+  std::vector<uint8_t> row(rowBytes);
+  std::vector<uint16_t> samples(size_t{width} * height);
+  for (uint32_t r = 0; r < height; ++r) {
+    stream.Get(row);
+    uint16_t* out = &samples[size_t{r} * width];
+    const uint8_t* b = row.data();
+    for (uint32_t pair = 0; pair < width / 2; ++pair, b += 3) {
+      *out++ = static_cast<uint16_t>(b[0] | (b[1] & 15) << 8);
+      *out++ = static_cast<uint16_t>(b[2] << 4 | b[1] >> 4);
+    }
+    if (width & 1) *out = static_cast<uint16_t>(b[0] | (b[1] & 15) << 8);
+  }
+  PutSamples(host, samples, width, image);
+}
+
+void DecodeSamsungNXF1(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count, dng_image& image) {
+  const TempBigEndian order(stream, false);
+  const uint32_t width = image.Width();
+  const uint32_t height = image.Height();
+  std::vector<uint16_t> samples(SafeUnsignedMult<size_t>(width, height));
+  stream.SetReadPosition(offset);
+  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), offset, count);
+  ByteBits bits(stream);
+  std::vector<int32_t> values(samples.size());
+  for (int32_t& value : values) value = NXF1Value(bits);
+  if (stream.Position() > offset + count) Fail("read past end of image data block");
+  for (uint32_t r = 0; r < height; ++r) {
+    for (uint32_t c = 0; c < width; ++c) {
+      const size_t at = size_t{r} * width + c;
+      int64_t sum = values[at];
+      if (c >= 2) {
+        sum += samples[at - 2];
+      } else if (r >= 2) {
+        sum += samples[at - 2 * size_t{width}];
+      }
+      samples[at] = Limit(sum, kTwelveBitMax);
+    }
+  }
+  PutSamples(host, samples, width, image);
+}
+
+void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count,
+                             std::span<const uint32_t> rowOffsets, dng_image& image) {
+  const std::vector<uint8_t> strip = ReadStrip(stream, offset, count);
+  SamsungBitReader bits(strip);
+  if (bits.GetBits(16) != kRowOffsetVersion) Fail("Unexpected NLC version");
+  bits.GetBits(4);
+  if (bits.GetBits(4) != 12) Fail("Unexpected bit depth");
+  const uint32_t width = bits.GetBits(16);
+  const uint32_t height = bits.GetBits(16);
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
+  if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
+  // Rows are exchanged in pairs.
+  if (height % 2 != 0) Fail("Samsung row pairs need an even height");
+  if (rowOffsets.size() < height) ThrowProgramError("rowOffsets is too small");
+
+  const uint32_t pitch = Ceil(width, 16);
+  std::vector<uint16_t> slots(size_t{pitch} * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint64_t start = rowOffsets[row];
+    if (start + 4 < bits.BytePosition()) Fail("Read past end of previous row");
+    bits.Seek(start);
+    std::array<int32_t, 4> lengths{};
+    lengths.fill(row < 2 ? 7 : 4);
+    int32_t previousEven = 128;
+    int32_t previousOdd = 128;
+    uint16_t* out = &slots[size_t{row} * pitch];
+    const uint16_t* above = &slots[size_t{row > 0 ? row - 1 : 0} * pitch];
+    const uint16_t* twoAbove = &slots[size_t{row > 1 ? row - 2 : 0} * pitch];
+    for (uint32_t block = 0; block < pitch; block += 16) {
+      const bool vertical = bits.GetBits(1) != 0;
+      // Each group's code, followed by its new length where the code says so.
+      for (uint32_t g = 0; g < 4; ++g) {
+        lengths[g] = ChangedLength(bits.GetBits(2), lengths[g], [&] { return bits.GetBits(4); });
+        if (lengths[g] > 15) Fail("bitsForThisSubBlock unexpectedly high");
+      }
+      std::array<int32_t, 16> d{};
+      for (uint32_t i = 0; i < 16; ++i) d[i] = bits.GetSigned(uint32_t(lengths[i / 4]));
+      for (uint32_t i = 0; i < 16; ++i) {
+        int64_t base = i < 8 ? previousEven : previousOdd;
+        if (vertical) base = i < 8 ? above[block + i] : twoAbove[block + i];
+        out[block + i] = Limit(base + d[i], kTwelveBitMax);
+      }
+      previousEven = out[block + 7];
+      previousOdd = out[block + 15];
+    }
+  }
+
+  std::vector<uint16_t> samples(slots.size());
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t block = 0; block < pitch; block += 16) {
+      const uint16_t* in = &slots[size_t{row} * pitch + block];
+      uint16_t* out = &samples[size_t{row} * pitch + block];
+      for (uint32_t k = 0; k < 8; ++k) {
+        out[2 * k] = in[k];
+        out[2 * k + 1] = in[8 + k];
+      }
+    }
+  }
+  for (uint32_t row = 0; row + 1 < height; row += 2) {
+    uint16_t* first = &samples[size_t{row} * pitch];
+    uint16_t* second = first + pitch;
+    for (uint32_t c = 0; c < pitch; c += 2) std::swap(first[c + 1], second[c]);
+  }
+  PutSamples(host, samples, pitch, image);
+}
+
+void DecodeSamsungMotion(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count, dng_image& image) {
+  const std::vector<uint8_t> strip = ReadStrip(stream, offset, count);
+  MotionBits bits(strip);
+  if (bits.Get(16) != kMotionVersion) Fail("Unexpected NLC version");
+  const uint32_t layout = bits.Get(4);
+  const uint32_t depth = bits.Get(4) + 1;
+  if (depth != 12 && depth != 14) Fail("Unexpected bit depth");
+  const uint32_t blocksPerUnit = bits.Get(4);
+  if (blocksPerUnit == 0) ThrowProgramError("Fuzz: Bad fNumBlkInRCUnit");
+  bits.Get(4);
+  const uint32_t width = bits.Get(16);
+  const uint32_t height = bits.Get(16);
+  if (width == 0) ThrowProgramError("Fuzz: Bad fImageWidth");
+  if (height == 0) ThrowProgramError("Fuzz: Bad fImageHeight");
+  if (width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
+  if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
+  // The planes of the other colours interleave two image rows at a time.
+  if (height % 2 != 0) Fail("Samsung row pairs need an even height");
+  bits.Get(16);
+  bits.Get(4);
+  const uint32_t options = bits.Get(4);
+  bits.Get(16);
+  const int64_t step = bits.Get(8);
+  bits.Get(2);
+  const int64_t initial = bits.Get(14);
+  const int64_t maximum = (int64_t{1} << depth) - 1;
+  const bool noLengthFlags = options & 1;
+  const bool shortVectors = options & 2;
+  const bool noMagnitude = options & 4;
+  const uint32_t newLengthBits = depth > 15 ? 5 : 4;
+
+  const uint32_t planeWidth = Ceil((width + 1) / 2, 8);
+  std::vector<uint16_t> green(size_t{planeWidth} * height);
+  std::vector<uint16_t> planeA(size_t{planeWidth} * (height / 2));
+  std::vector<uint16_t> planeB(planeA.size());
+  constexpr std::array<int32_t, 7> kOffsets = {-4, -2, -1, 0, 1, 2, 4};
+
+  for (uint32_t row = 0; row < height; ++row) {
+    host.SniffForAbort();
+    bits.AlignRow();
+    int64_t k = 0;
+    std::array<std::array<int32_t, 2>, 2> remembered{};
+    for (auto& pair : remembered) pair.fill(row < 2 ? 7 : 4);
+    uint32_t vector = 7;
+    std::vector<uint16_t>& other = row % 2 == 0 ? planeA : planeB;
+    const std::array<uint16_t*, 2> planeRows = {&green[size_t{row} * planeWidth], &other[size_t{row / 2} * planeWidth]};
+    const std::array<const uint16_t*, 2> sourceRows = {row >= 1 ? &green[size_t{row - 1} * planeWidth] : nullptr,
+                                                       row >= 2 ? &other[size_t{row / 2 - 1} * planeWidth] : nullptr};
+    for (uint32_t j = 0; j < planeWidth; j += 8) {
+      if (!noMagnitude && (j / 8) % blocksPerUnit == 0) {
+        switch (bits.Get(2)) {
+          case 1: k -= step; break;
+          case 2: k += step; break;
+          case 3: k = bits.Get(12); break;
+          default: break;
+        }
+      }
+      uint32_t n = vector;
+      if (shortVectors) {
+        n = bits.Get(1) ? 3 : 7;
+      } else if (bits.Get(1) == 0) {
+        n = bits.Get(3);
+      }
+      if (row < 2 && n != 7) Fail("Samsung decompression code failed");
+      std::array<std::array<int32_t, 2>, 2> lengths{};
+      const bool flat = noLengthFlags ? false : bits.Get(1) == 1;
+      if (!flat) {
+        const uint32_t codes = bits.Get(8);
+        for (uint32_t plane = 0; plane < 2; ++plane) {
+          for (uint32_t g = 0; g < 2; ++g) {
+            const uint32_t code = (codes >> (6 - 2 * (2 * plane + g))) & 3;
+            auto& pair = remembered[plane];
+            const int32_t length = ChangedLength(code, pair[0], [&] { return bits.Get(newLengthBits); });
+            if (length > int32_t(depth) + 1) Fail("Samsung decompression code failed");
+            pair = {pair[1], length};
+            lengths[plane][g] = length;
+          }
+        }
+      }
+      for (uint32_t plane = 0; plane < 2; ++plane) {
+        uint16_t* out = planeRows[plane] + j;
+        std::array<int64_t, 8> prediction{};
+        if (n == 7) {
+          prediction.fill(j == 0 ? initial : out[-1]);
+        } else {
+          const int32_t o = kOffsets[std::min<uint32_t>(n, 6)];
+          const uint16_t* source = sourceRows[plane];
+          if (!source) Fail("Samsung decompression code failed");
+          for (int32_t i = 0; i < 8; ++i) {
+            const int64_t column = int64_t(j) + i + (o >= 0 ? o / 2 : (o - 1) / 2);
+            const bool odd = (o & 1) != 0;
+            // A source outside the row of the plane is no prediction.
+            if (column < 0 || column + (odd ? 1 : 0) >= int64_t(planeWidth)) {
+              Fail("Samsung motion vector points outside the row");
+            }
+            prediction[i] = odd ? (source[column] + source[column + 1] + 1) / 2 : source[column];
+          }
+        }
+        for (uint32_t g = 0; g < 2; ++g) {
+          const uint32_t s = uint32_t(lengths[plane][g]);
+          for (uint32_t i = 0; i < 4; ++i) {
+            const int64_t d = s == 0 ? 0 : bits.GetSigned(s);
+            const int64_t value = s == 0 ? k : k + (2 * k + 1) * d;
+            out[4 * g + i] = Limit(prediction[4 * g + i] + value, maximum);
+          }
+        }
+      }
+      vector = n;
+    }
+  }
+
+  const uint32_t pitch = Ceil(width, 16);
+  std::vector<uint16_t> samples(size_t{pitch} * height);
+  const bool straight = ((layout >> 2) & 1) != ((layout >> 3) & 1);
+  const uint32_t c0 = straight ? 0 : 1;
+  const uint32_t c1 = 1 - c0;
+  for (uint32_t i = 0; i < height; i += 2) {
+    for (uint32_t j = 0; j < pitch && j / 2 < planeWidth; j += 2) {
+      const size_t p = j / 2;
+      samples[size_t{i} * pitch + j + c0] = green[size_t{i} * planeWidth + p];
+      samples[size_t{i + 1} * pitch + j + c1] = green[size_t{i + 1} * planeWidth + p];
+      samples[size_t{i} * pitch + j + c1] = planeA[size_t{i / 2} * planeWidth + p];
+      samples[size_t{i + 1} * pitch + j + c0] = planeB[size_t{i / 2} * planeWidth + p];
+    }
+  }
+  PutSamples(host, samples, pitch, image);
+}

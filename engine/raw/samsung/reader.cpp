@@ -1,0 +1,464 @@
+#include "raw/samsung/reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/math/matrix.h"
+#include "foundation/streams/stream.h"
+#include "metadata/records/exif.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
+#include "raw/file_info.h"
+#include "raw/previews.h"
+#include "raw/samsung/decoders.h"
+#include "raw/samsung/lens_warp.h"
+#include "raw/vendor_reader.h"
+
+namespace {
+
+using namespace camera;
+
+constexpr const char* kMIME = "image/x-samsung-raw";
+constexpr uint32_t kLargestSide = 65000;
+
+bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
+  return std::ranges::find(codes, code) != codes.end();
+}
+
+bool IsSamsungCode(uint32_t code) {
+  return In(code, kSamsungEX1, kSamsungWB2000) && code != kSamsungGX1S && code != kSamsungGX1L;
+}
+
+bool HasRangeExpansion(uint32_t code, const zv_samsung_values& samsung) {
+  if (code == kSamsungNX10 || code == kSamsungNX11) return samsung.fRangeExpansionByte;
+  const bool tagged = IsOneOf(code, {kSamsungEX2F, kSamsungNX1, kSamsungNX5}) || In(code, kSamsungNX20, kSamsungNXU);
+  return tagged && samsung.fRangeExpansion;
+}
+
+/// A rectangle whose arithmetic is checked.
+dng_rect Rect(int64_t top, int64_t left, int64_t bottom, int64_t right) {
+  for (const int64_t v : {top, left, bottom, right}) {
+    if (!std::in_range<int32_t>(v)) ThrowProgramError("Overflow in dng_rect constructor");
+  }
+  return dng_rect(int32_t(top), int32_t(left), int32_t(bottom), int32_t(right));
+}
+
+struct Geometry {
+  uint32_t fPhase = 2;
+  dng_rect fActive;
+  dng_rect fSensor;  ///< The sensor crop rectangle, perhaps moved.
+};
+
+struct Sizes {
+  uint32_t fX = 0;  ///< The EXIF pixel dimensions.
+  uint32_t fY = 0;
+  bool Wide() const { return fY != 0 && double(fX) / fY > 1.6; }
+  bool Square() const { return fX == fY; }
+  bool Is(uint32_t x, uint32_t y) const { return fX == x && fY == y; }
+};
+
+void SetCrop(zv_negative& negative, uint32_t w, uint32_t h, uint32_t left, uint32_t top) {
+  negative.SetDefaultCropSize(w, h);
+  negative.SetDefaultCropOrigin(left, top);
+}
+
+/// The crop of codes 511 and 533, from the sensor rectangle.
+void CropFromSensor(zv_negative& negative, const dng_rect& s, const Sizes& sizes) {
+  const uint32_t w = s.W();
+  const uint32_t h = s.H();
+  const uint32_t l = s.l;
+  const uint32_t t = s.t;
+  const auto centredV = [&](uint32_t height) {
+    if (height <= h) SetCrop(negative, w, height, l, t + (h - height) / 2);
+  };
+  if (sizes.Is(3648, 2432)) return centredV(2432);
+  if (sizes.Is(3648, 2048)) return centredV(2048);
+  if (sizes.Is(1920, 1080)) return centredV(2052);
+  if (sizes.Is(2736, 2736) && w >= 2736 && h >= 2736) {
+    return SetCrop(negative, 2736, 2736, l + (w - 2736) / 2, t + (h - 2736) / 2);
+  }
+  SetCrop(negative, w, h, l, t);
+}
+
+/// The default crop and user crop of a model's layout, or false for a picture size that the model does not write.
+bool PlaceCrop(zv_negative& negative, uint32_t code, const Geometry& g, const Sizes& sizes, uint32_t iso) {
+  const auto userCrop = [&](uint32_t w, uint32_t h, uint32_t fw, uint32_t fh) {
+    negative.SetCenteredUserCrop(w, h, fw, fh);
+  };
+  switch (code) {
+    case kSamsungEX1:
+    case kSamsungWB2000: CropFromSensor(negative, g.fSensor, sizes); return true;
+    case kSamsungEX2F: {
+      const std::array<dng_point, 4> list = {dng_point(2672, 4000), dng_point(3000, 4000), dng_point(2248, 4000),
+                                             dng_point(2832, 2832)};
+      SetDefaultCropForAspectRatio(negative, g.fSensor, sizes.fX, sizes.fY, list);
+      const double h = std::round(negative.DefaultCropOriginH().As_real64()) + 10;
+      const double v = std::round(negative.DefaultCropOriginV().As_real64()) + 10;
+      negative.SetDefaultCropOrigin(uint32_t(h), uint32_t(v));
+      return true;
+    }
+    case kSamsungNX1:
+    case kSamsungNX500:
+      negative.SetDefaultCropSize(6480, 4320);
+      if (sizes.Wide()) userCrop(6480, 3648, 6480, 4320);
+      if (sizes.Square()) userCrop(4320, 4320, 6480, 4320);
+      return true;
+    case kSamsungNX5:
+    case kSamsungNX10:
+    case kSamsungNX11: {
+      uint32_t j = 0;
+      uint32_t k = 0;
+      if (sizes.Is(4592, 3056) || sizes.Is(3872, 2592) || sizes.Is(3008, 2000) || sizes.Is(1920, 1280)) {
+        j = 3056;
+        k = 10;
+      } else if (sizes.Is(4592, 2584) || sizes.Is(3872, 2176) || sizes.Is(3008, 1688) || sizes.Is(1920, 1080)) {
+        j = 2584;
+        k = 246;
+      } else {
+        return false;
+      }
+      SetCrop(negative, 4592, j, 12, k);
+      if (iso > 1599) negative.SetBaselineExposure(negative.BaselineExposure() + 0.2);
+      return true;
+    }
+    case kSamsungNX100:
+      if (sizes.Is(4592, 2584) || sizes.Is(3008, 1688) || sizes.Is(1920, 1080) || sizes.Is(3872, 2176)) {
+        SetCrop(negative, 4592, 2584, 14, 246);
+      } else if (sizes.Square() && IsOneOf(sizes.fX, {3056, 2592, 2000, 1280})) {
+        SetCrop(negative, 3056, 3056, 782, 10);
+      } else {
+        SetCrop(negative, 4592, 3056, 14, 10);
+      }
+      return true;
+    case kSamsungNX30:
+    case kSamsungNX300:
+    case kSamsungNX2000:
+    case kSamsungNXU:
+      SetCrop(negative, 5472, 3648, 52, 28);
+      if (sizes.Wide()) userCrop(5472, 3078, 5472, 3648);
+      if (sizes.Square()) userCrop(3648, 3648, 5472, 3648);
+      return true;
+    case kSamsungNXMini:
+    case kSamsungNX3000:
+    case kSamsungNX3300:
+      if (code == kSamsungNXMini) {
+        SetCrop(negative, 5472, 3648, 12, 12);
+      } else {
+        SetCrop(negative, 5472, 3648, 32, 24);
+      }
+      if (sizes.Wide()) userCrop(5472, 3080, 5472, 3648);
+      if (sizes.Square()) userCrop(3648, 3648, 5472, 3648);
+      return true;
+    default:  // 519, 523, 524, 527, 528
+      if (sizes.Square()) {
+        SetCrop(negative, 3648, 3648, 947, 15);
+      } else if (sizes.Wide()) {
+        SetCrop(negative, 5472, 3080, 35, 299);
+      } else {
+        SetCrop(negative, 5472, 3648, 35, 15);
+      }
+      return true;
+  }
+}
+
+Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_rect& sensor, uint32_t iso) {
+  Geometry g;
+  g.fActive = Rect(0, 0, length, width);
+  g.fSensor = sensor;
+  dng_rect& a = g.fActive;
+  switch (code) {
+    case kSamsungEX1:
+      g.fPhase = 1;
+      a = Rect(2, 0, length - 18, width - 6);
+      break;
+    case kSamsungWB2000: {
+      g.fPhase = 1;
+      a = iso < 1600 ? Rect(2, 0, 2780, 3718) : Rect(8, 0, 2758, 3704);
+      // The rectangle keeps its size, centred in the area.
+      const int64_t top = a.t + (int64_t(a.H()) - sensor.H()) / 2;
+      const int64_t left = a.l + (int64_t(a.W()) - sensor.W()) / 2;
+      g.fSensor = Rect(top, left, top + sensor.H(), left + sensor.W());
+      break;
+    }
+    case kSamsungEX2F:
+      g.fPhase = 1;
+      a = Rect(0, 0, 3046, 4070);
+      break;
+    case kSamsungNX1:
+    case kSamsungNX500:
+      g.fPhase = 0;
+      a = Rect(0, 0, 4320, 6480);
+      break;
+    case kSamsungNX5:
+    case kSamsungNX10:
+    case kSamsungNX11: a = Rect(2, 8, length, width - 10); break;
+    case kSamsungNX100: a = Rect(4, 8, length, 4696); break;
+    case kSamsungNX30:
+    case kSamsungNX300:
+    case kSamsungNX2000:
+    case kSamsungNXU:
+      g.fPhase = 0;
+      a = Rect(0, 0, 3696, width);
+      break;
+    case kSamsungNXMini:
+      g.fPhase = 1;
+      a = Rect(28, 120, 3700, 5616);
+      break;
+    case kSamsungNX3000:
+    case kSamsungNX3300:
+      g.fPhase = 0;
+      a = Rect(18, 64, 3690, 5568);
+      break;
+    default:  // 519, 523, 524, 527, 528
+      g.fPhase = 0;
+      a = Rect(2, 46, 3672, 5574);
+      break;
+  }
+  return g;
+}
+
+struct Calibration {
+  double fU;
+  double fS;
+};
+
+std::optional<Calibration> CalibrationConstants(uint32_t code) {
+  if (code == kSamsungEX2F) return Calibration{2.21484375, 1.5546875};
+  if (code == kSamsungNX1 || code == kSamsungNX500) return Calibration{1.703125, 1.55078125};
+  if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
+    return Calibration{3.271484375, 1.350341796875};
+  }
+  if (code == kSamsungNX3300) return Calibration{2.28515625, 1.625};
+  return std::nullopt;
+}
+
+void SetCalibration(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung) {
+  const double r = samsung.fCalibration[0];
+  const double b = samsung.fCalibration[1];
+  if (!(r >= 0 && b >= 0)) return;
+  double u = 1;
+  double s = 1;
+  if (const auto constants = CalibrationConstants(code)) {
+    if (r == 0 || b == 0) return;
+    u = constants->fU / r;
+    s = constants->fS / b;
+    if (!(u >= 0.8 && u <= 1.25 && s >= 0.8 && s <= 1.25)) return;
+  }
+  dng_matrix m(3, 3);
+  m[0][0] = u;
+  m[1][1] = 1;
+  m[2][2] = s;
+  negative.SetCameraCalibration(m);
+}
+
+void SetLevels(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung, uint32_t bits, uint32_t iso,
+               uint32_t halvedISO) {
+  const auto& b = samsung.fBlackLevels;
+  if (code == kSamsungNX1 || code == kSamsungNX500) {
+    double black = 0;
+    if (bits == 12) black = iso <= 6400 ? 32 : 128;
+    if (bits == 14) black = iso <= 6400 ? 128 : (iso == 51200 ? 1024 : 512);
+    negative.SetQuadBlacks(black, black, black, black);
+    if (bits != 12 && bits != 14) ThrowBadFormat("Unexpected bit depth");
+    negative.SetWhiteLevel(bits == 12 ? 4000 : 16100);
+    return;
+  }
+  negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
+  uint32_t white = 4095;
+  if (code == kSamsungEX1) white = 15600;
+  if (code == kSamsungNXMini) white = 4000;
+  if (In(code, kSamsungNX5, kSamsungNX20) ||
+      IsOneOf(code, {kSamsungNX100, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
+    white = halvedISO <= 800 ? 3750 : 4095;
+  }
+  if (code == kSamsungWB2000) white = 3700;
+  negative.SetWhiteLevel(white);
+}
+
+/// The first strip's place, which every decoder starts from.
+void RequireStrip(const zv_ifd& raw) {
+  RequireFormat(raw.fTileOffsetsTag.fCount != 0 && raw.fTileByteCountsTag.fCount != 0,
+                "Samsung raw data have no strip");
+}
+
+void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_values& samsung, zv_ifd raw,
+            dng_image& image) {
+  const uint64_t offset = raw.fTileOffset[0];
+  const uint64_t count = raw.fTileByteCount[0];
+  const TempBigEndian order(stream, false);
+  if (IsOneOf(code, {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU})) {
+    RequireStrip(raw);
+    if (samsung.fPrivateOffset == 0 || samsung.fPrivateCount == 0) {
+      ThrowBadFormat("bad Samsung private offset or count");
+    }
+    const uint32_t rows = samsung.fPrivateCount / 4;
+    if (rows < image.Height()) ThrowBadFormat("not enough image rows in fSamsungPrivateCount");
+    // The table's count is bounded by the bytes that the file holds.
+    RequireFormat(
+        samsung.fPrivateOffset <= stream.Length() && uint64_t{rows} * 4 <= stream.Length() - samsung.fPrivateOffset,
+        "The Samsung row offsets run past the file");
+    std::vector<uint32_t> offsets(rows);
+    stream.SetReadPosition(samsung.fPrivateOffset);
+    for (uint32_t& o : offsets) o = stream.Get_uint32();
+    DecodeSamsungRowOffsets(host, stream, offset, count, offsets, image);
+    return;
+  }
+  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300})) {
+    RequireStrip(raw);
+    DecodeSamsungNXF1(host, stream, offset, count, image);
+    return;
+  }
+  if (code == kSamsungNX1 || code == kSamsungNX500) {
+    RequireStrip(raw);
+    DecodeSamsungMotion(host, stream, offset, count, image);
+    return;
+  }
+  if (IsOneOf(code, {kSamsungEX1, kSamsungEX2F, kSamsungWB2000}) && raw.fCompression == 32769) {
+    raw.fCompression = 1;
+    raw.fSamplesPerPixel = 1;
+    raw.fBitsPerSample[0] = 16;
+  } else if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
+    raw.fCompression = 1;
+    raw.fSamplesPerPixel = 1;
+    if (raw.fBitsPerSample[0] == 12) {
+      RequireStrip(raw);
+      stream.SetReadPosition(offset);
+      ReadSamsungPacked12(host, stream, image);
+      return;
+    }
+    raw.fBitsPerSample[0] = 16;
+  }
+  raw.ReadImage(host, stream, image);
+}
+
+}  // namespace
+
+std::optional<double> SamsungRangeExposure(uint32_t code, uint32_t iso) {
+  // By ISO 200, 400 to 1600, 3200, 6400, 12800, 25600 and 51200; 0 at any other.
+  const auto pick = [&](std::array<double, 7> table) {
+    switch (iso) {
+      case 200: return table[0];
+      case 400:
+      case 800:
+      case 1600: return table[1];
+      case 3200: return table[2];
+      case 6400: return table[3];
+      case 12800: return table[4];
+      case 25600: return table[5];
+      case 51200: return table[6];
+      default: return 0.0;
+    }
+  };
+  if (code == kSamsungNX1 || code == kSamsungNX500) {
+    return pick({-0.50721581835, -0.50721581835, -0.50721581835, -0.50721581835, -0.35305116923, -0.24012550726,
+                 -0.21646629513});
+  }
+  if (IsOneOf(code, {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU})) {
+    return pick({-0.371380431322038, -0.656263566582339, -0.064130337419722, 0.868315233503578, 1.82608595584336,
+                 1.82608595584336, 0});
+  }
+  if (code == kSamsungNX3000 || code == kSamsungNX3300) {
+    return pick({-0.00474083824, -0.13406197193, -0.00762606195, 0.99883418576, 2.02425223153, 1.94820936158, 0});
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_info& info) {
+  if (info.fFormat != FileFormat::kTIFF || info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 3) {
+    return nullptr;
+  }
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const uint32_t code = shared.fCameraCode;
+  if (!IsSamsungCode(code)) return nullptr;
+  const zv_samsung_values& samsung = shared.fSamsung;
+  zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[2]);
+  const zv_edges& crop = samsung.fSensorCrop;
+  const dng_rect sensor(crop.fTop, crop.fLeft, crop.fBottom, crop.fRight);
+  if (sensor.IsEmpty() || crop.fTop < 0 || crop.fLeft < 0 || uint32_t(crop.fRight) > raw.fImageWidth ||
+      uint32_t(crop.fBottom) > raw.fImageLength) {
+    return nullptr;
+  }
+  if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowProgramError("Fuzz: Bad rawInfo.fImageWidth");
+  if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowProgramError("Fuzz: Bad rawInfo.fImageLength");
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  const uint32_t bits = raw.fBitsPerSample[0];
+  if (bits != 12 && bits != 14) return nullptr;
+  const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
+  const bool expanded = HasRangeExpansion(code, samsung);
+  const uint32_t halved = expanded ? iso >> 1 : iso;
+  if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100})) raw.fCompression = 1;
+  if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100, kSamsungNX1, kSamsungNX500})) {
+    raw.fPhotometricInterpretation = kPhotometricCFA;
+  }
+
+  const Geometry geometry = ModelGeometry(code, raw.fImageWidth, raw.fImageLength, sensor, iso);
+  const Sizes sizes{negative->ExifRecord().fPixelXDimension, negative->ExifRecord().fPixelYDimension};
+  if (!PlaceCrop(*negative, code, geometry, sizes, halved)) return nullptr;
+  if (expanded) {
+    if (const auto change = SamsungRangeExposure(code, iso)) {
+      negative->SetBaselineExposure(negative->BaselineExposure() + *change);
+    }
+  }
+  if ((geometry.fSensor & geometry.fActive) != geometry.fSensor) return nullptr;
+  if (expanded && !SamsungRangeExposure(code, iso)) {
+    negative->SetBaselineExposure(negative->BaselineExposure() + 1);
+    negative->SetShadowScale(dng_urational(1, 2));
+  }
+  if (code == kSamsungWB2000 && samsung.fExposureFactor > 1) {
+    const double stops = std::log2(samsung.fExposureFactor);
+    negative->SetBaselineExposure(negative->BaselineExposure() + stops);
+    dng_urational scale;
+    scale.Set_real64(negative->ShadowScale() * std::exp2(-stops), 1000000);
+    negative->SetShadowScale(scale);
+  }
+  SetBaseOrientation(*negative, info);
+
+  if (host.fReadPreviews) {
+    const zv_preview_options options{.fScanForHeader = true, .fMustFitShape = true};
+    zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+    std::optional<zv_ifd> first;
+    std::optional<zv_ifd> second;
+    if (info.fIFD.size() > 1) {
+      first = static_cast<const zv_ifd&>(*info.fIFD[1]);
+      choice.Add(1, ReadPreviewFromIFD(host, *negative, stream, *first, options));
+    }
+    if (!info.fChainedSubIFD.empty() && !info.fChainedSubIFD[0].empty()) {
+      second = static_cast<const zv_ifd&>(*info.fChainedSubIFD[0][0]);
+      choice.Add(2, ReadPreviewFromIFD(host, *negative, stream, *second, options));
+    }
+    const auto best = choice.Best();
+    if (best == 1 && ReadEmbeddedPreview(host, *negative, stream, *first, options)) return negative;
+    if (best == 2 && ReadEmbeddedPreview(host, *negative, stream, *second, options)) return negative;
+  }
+  if (!host.NeedsImage()) return negative;
+  SetCalibration(*negative, code, samsung);
+  if (host.ReadRawCache(*negative)) return negative;
+
+  const dng_point size = CheckedRawSize(raw.fImageLength, raw.fImageWidth);
+  auto image = MakeStage1Image(host, size);
+  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300}) && raw.fCompression != 32772) return nullptr;
+  if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100}) && bits < 12) {
+    return nullptr;
+  }
+  Decode(host, stream, code, samsung, raw, *image);
+
+  const bool lensCorrected = code == kSamsungEX2F || code == kSamsungNX1 || In(code, kSamsungNX20, kSamsungNXU);
+  const std::string lens(negative->ExifLensID().Str());
+  if (lensCorrected && !(lens == "1" || lens == "2" || lens == "3")) {
+    zv_samsung_warp_maker(shared, code).MakeWarpOpcode(*negative, shared, info, geometry.fActive);
+  }
+  negative->SetActiveArea(geometry.fActive);
+  SetLevels(*negative, code, samsung, bits, iso, halved);
+  negative->AdoptStage1Image(std::move(image));
+  negative->SetBayerMosaic(geometry.fPhase);
+  return negative;
+}

@@ -1,0 +1,212 @@
+#include "raw/samsung/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/image/image.h"
+#include "foundation/streams/stream.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/samsung/decoders.h"
+#include "support/images.h"
+#include "support/raises.h"
+#include "support/srw_files.h"
+
+namespace {
+
+using Decoder = std::function<void(zv_host&, dng_stream&, dng_image&)>;
+
+/// Decodes `bytes` into an image of the mosaic's size.
+std::vector<uint16_t> Decoded(const test::Mosaic& m, const test::Bytes& bytes, const Decoder& decode) {
+  zv_host host;
+  dng_stream stream(bytes);
+  auto image = host.Make_dng_image(dng_rect(0, 0, int32_t(m.fHeight), int32_t(m.fWidth)), 1, PixelType::kUint16);
+  decode(host, stream, *image);
+  const test::Pixels pixels(*image);
+  std::vector<uint16_t> samples;
+  for (uint32_t r = 0; r < m.fHeight; ++r) {
+    for (uint32_t c = 0; c < m.fWidth; ++c) samples.push_back(uint16_t(pixels.Level16(int32_t(r), int32_t(c))));
+  }
+  return samples;
+}
+
+Decoder RowOffsets(const std::vector<uint32_t>& offsets) {
+  return [offsets](zv_host& host, dng_stream& stream, dng_image& image) {
+    DecodeSamsungRowOffsets(host, stream, 0, stream.Length(), offsets, image);
+  };
+}
+
+void Motion(zv_host& host, dng_stream& stream, dng_image& image) {
+  DecodeSamsungMotion(host, stream, 0, stream.Length(), image);
+}
+
+TEST(SamsungDecoders, DecodeWhatTheirEncodersWrite) {
+  // Widths that leave part of a block or a pair; a scene with large steps, so that long codes occur.
+  for (const uint32_t width : {5u, 37u, 70u}) {
+    SCOPED_TRACE(width);
+    const test::Mosaic m12 = test::SceneMosaic(width, 8, 4095, width);
+    EXPECT_EQ(
+        Decoded(m12, test::EncodeSamsungPacked12(m12),
+                [](zv_host& host, dng_stream& stream, dng_image& image) { ReadSamsungPacked12(host, stream, image); }),
+        m12.fSamples);
+    EXPECT_EQ(Decoded(m12, test::EncodeSamsungNXF1(m12),
+                      [](zv_host& host, dng_stream& stream, dng_image& image) {
+                        DecodeSamsungNXF1(host, stream, 0, stream.Length(), image);
+                      }),
+              m12.fSamples);
+    std::vector<uint32_t> offsets;
+    const test::Bytes rows = test::EncodeSamsungRowOffsets(m12, offsets);
+    EXPECT_EQ(Decoded(m12, rows, RowOffsets(offsets)), m12.fSamples);
+    EXPECT_EQ(Decoded(m12, test::EncodeSamsungMotion(m12, 12), Motion), m12.fSamples);
+    const test::Mosaic m14 = test::SceneMosaic(width, 8, 16383, width);
+    EXPECT_EQ(Decoded(m14, test::EncodeSamsungMotion(m14, 14), Motion), m14.fSamples);
+  }
+  // A packed row of width 5 takes 8 bytes.
+  EXPECT_EQ(test::EncodeSamsungPacked12(test::SceneMosaic(5, 1, 4095)).size(), 8u);
+}
+
+TEST(SamsungDecoders, RefuseBadStreams) {
+  const test::Mosaic m = test::SceneMosaic(40, 6, 4095);
+  std::vector<uint32_t> offsets;
+  const test::Bytes rows = test::EncodeSamsungRowOffsets(m, offsets);
+  const auto raises = [&](test::Bytes bytes, const Decoder& decode) {
+    return test::RaisedCode([&] { Decoded(m, bytes, decode); });
+  };
+  test::Bytes version = rows;
+  version[2] = 0x32;  // 22066
+  EXPECT_EQ(raises(version, RowOffsets(offsets)), kErrorBadFormat);
+  // A row that begins well before the end of the one above.
+  std::vector<uint32_t> early = offsets;
+  early[3] = offsets[1];
+  EXPECT_EQ(raises(rows, RowOffsets(early)), kErrorBadFormat);
+  // Too few row offsets, and a strip cut short.
+  EXPECT_EQ(raises(rows, RowOffsets({offsets.begin(), offsets.begin() + 5})), kErrorProgram);
+  EXPECT_EQ(raises(test::Bytes(rows.begin(), rows.end() - 40), RowOffsets(offsets)), kErrorBadFormat);
+
+  const test::Bytes motion = test::EncodeSamsungMotion(m, 12);
+  EXPECT_EQ(raises(test::Bytes(motion.begin(), motion.end() - 32), Motion), kErrorBadFormat);
+  // An odd height has no pairs of rows to interleave.
+  const test::Mosaic odd = test::SceneMosaic(40, 5, 4095);
+  EXPECT_EQ(test::RaisedCode([&] { Decoded(odd, test::EncodeSamsungMotion(odd, 12), Motion); }), kErrorBadFormat);
+  EXPECT_EQ(test::RaisedCode([&] {
+              std::vector<uint32_t> o;
+              Decoded(odd, test::EncodeSamsungRowOffsets(odd, o), RowOffsets(o));
+            }),
+            kErrorBadFormat);
+}
+
+TEST(SamsungDecoders, RefuseMotionThatLeavesTheRowOrStartsAboveTheTop) {
+  const test::Mosaic m = test::SceneMosaic(40, 6, 4095);
+  // The first block of the first row: after the 2-bit magnitude code and the vector's flag bit come the vector's
+  // three bits, at the top of the row's first word; 7 becomes 5.
+  test::Bytes top = test::EncodeSamsungMotion(m, 12);
+  top[16 + 3] = uint8_t(top[16 + 3] & ~0x08);
+  EXPECT_EQ(test::RaisedCode([&] { Decoded(m, top, Motion); }), kErrorBadFormat);
+  // From the third row on every vector that stays in the row decodes; those of offset -4, -2 and -1 at the row's
+  // start point left of it.
+  for (uint32_t vector = 0; vector < 7; ++vector) {
+    SCOPED_TRACE(vector);
+    const test::Bytes bytes = test::EncodeSamsungMotion(m, 12, vector);
+    if (vector < 3) {
+      EXPECT_EQ(test::RaisedCode([&] { Decoded(m, bytes, Motion); }), kErrorBadFormat);
+    } else {
+      EXPECT_EQ(Decoded(m, bytes, Motion), m.fSamples);
+    }
+  }
+}
+
+struct Model {
+  const char* fModel;
+  uint32_t fWidth;
+  uint32_t fHeight;
+  uint32_t fCompression;
+  uint32_t fBits;
+};
+
+test::Bytes Encode(const Model& c, const test::Mosaic& m, test::SrwOptions& options) {
+  if (c.fCompression == 32770) return test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
+  if (c.fCompression == 32772) return test::EncodeSamsungNXF1(m);
+  if (c.fCompression == 1) return test::EncodeSamsungPacked12(m);
+  return test::EncodeSamsungMotion(m, c.fBits);
+}
+
+test::RawRead ReadModel(const Model& c, test::SrwOptions options, const test::Mosaic* mosaic = nullptr) {
+  const test::Mosaic flat = test::SceneMosaic(c.fWidth, c.fHeight, 100);
+  options.fModel = c.fModel;
+  options.fCompression = c.fCompression;
+  options.fBits = c.fBits;
+  if (options.fSensorCrop == std::array<uint32_t, 4>{}) options.fSensorCrop = {100, 100, 5000, 3600};
+  const test::Bytes data = Encode(c, mosaic ? *mosaic : flat, options);
+  return test::ReadRaw(test::MakeSRW(c.fWidth, c.fHeight, data, options), ReadSamsung, [](zv_info&) {});
+}
+
+constexpr Model kNX300 = {"NX300", 5536, 3696, 32770, 12};    // row offsets
+constexpr Model kNX3000 = {"NX3000", 5600, 3700, 32772, 12};  // prefix codes
+constexpr Model kNX20 = {"NX20", 5600, 3680, 1, 12};          // packed
+constexpr Model kNX1 = {"NX1", 6480, 4320, 32773, 14};        // motion
+
+// LibRaw reads none of these codings as the camera's description does (it takes the packed samples high bits first,
+// and refuses or misreads the coded ones), so the encoders are the judges here.
+TEST(ReadSamsung, ReadsEachCodingOfItsModels) {
+  for (const Model& c : {kNX300, kNX3000, kNX20, kNX1}) {
+    SCOPED_TRACE(c.fModel);
+    const test::Mosaic m = test::SceneMosaic(c.fWidth, c.fHeight, uint16_t((1 << c.fBits) - 1));
+    const auto read = ReadModel(c, {}, &m);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == m.fSamples);
+  }
+}
+
+TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
+  // A wide picture of the NX300 gets a centred user crop in the fixed crop.
+  auto read = ReadModel(kNX300, {.fPixelSize = {5472, 3080}});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(28, 52, 28 + 3648, 52 + 5472));
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+  // With range expansion at ISO 6400 it gains the model's own stop, and no further one.
+  const double base = read.fNegative->BaselineExposure();
+  read = ReadModel(kNX300, {.fISO = 6400, .fRangeExpansion = true});
+  EXPECT_NEAR(read.fNegative->BaselineExposure() - base, 0.87, 0.01);
+  EXPECT_EQ(read.fNegative->ShadowScale(), 1);
+
+  // The NX20 with range expansion at ISO 1600 (800 halved): one stop, half the shadow scale, white 3750.
+  read = ReadModel(kNX20, {.fISO = 1600, .fRangeExpansion = true});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->ShadowScale(), 0.5);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 3750u);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(15, 35, 15 + 3648, 35 + 5472));
+
+  // The NX1's 14-bit data at ISO 51200: blacks of 1024 and white 16100.
+  read = ReadModel(kNX1, {.fISO = 51200, .fPixelSize = {6480, 4320}, .fSensorCrop = {0, 0, 6480, 4320}});
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 16100u);
+
+  // A sensor rectangle outside the active area, or past the raw data, is not this reader's file.
+  EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}).fNegative);
+  EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {100, 100, 5601, 3600}}).fNegative);
+}
+
+TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
+  test::SrwOptions options;
+  const test::Mosaic m = test::SceneMosaic(kNX300.fWidth, kNX300.fHeight, 100);
+  options.fModel = kNX300.fModel;
+  options.fSensorCrop = {100, 100, 5000, 3600};
+  const test::Bytes data = test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
+  const test::Bytes file = test::MakeSRW(kNX300.fWidth, kNX300.fHeight, data, options);
+  const auto with = [&](uint64_t offset, uint32_t count) {
+    return test::RaisedCode([&] {
+      test::ReadRaw(file, ReadSamsung, [&](zv_info& info) {
+        test::SharedOf(info).fSamsung.fPrivateOffset = offset;
+        test::SharedOf(info).fSamsung.fPrivateCount = count;
+      });
+    });
+  };
+  EXPECT_EQ(with(0, 4 * kNX300.fHeight), kErrorBadFormat);
+  EXPECT_EQ(with(100, 4 * kNX300.fHeight - 4), kErrorBadFormat);
+  EXPECT_EQ(with(file.size() - 8, 0x40000000), kErrorBadFormat);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+// Samsung SRW data and files for tests, written by encoders of our own.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/nef_files.h"
+
+namespace test {
+
+/// 12-bit samples two to three bytes, the second's low bits in the middle byte's high half.
+Bytes EncodeSamsungPacked12(const Mosaic& mosaic);
+
+/// Compression 32772: each sample as the shortest prefix code of its difference from the prediction.
+Bytes EncodeSamsungNXF1(const Mosaic& mosaic);
+
+/// The row-offset coding: `offsets` receives each row's offset into the strip. Blocks alternate between the coding
+/// from the previous samples and the one from the rows above. The height must be even.
+Bytes EncodeSamsungRowOffsets(const Mosaic& mosaic, std::vector<uint32_t>& offsets);
+
+/// The motion coding with 12- or 14-bit samples: motion vectors 7 and 3 in turn from the third row on, the first
+/// block of those rows `firstVector`, magnitude 0. The height must be even.
+Bytes EncodeSamsungMotion(const Mosaic& mosaic, uint32_t bits, uint32_t firstVector = 7);
+
+struct SrwOptions {
+  std::string fModel = "NX300";
+  uint32_t fCompression = 32770;
+  uint32_t fBits = 12;
+  uint32_t fISO = 200;
+  std::array<uint32_t, 2> fPixelSize = {5472, 3648};  ///< The EXIF pixel dimensions.
+  std::array<uint32_t, 4> fSensorCrop{};              ///< Left, top, right and bottom; the whole raw when all are 0.
+  std::array<uint32_t, 4> fBlacks = {0, 0, 0, 0};
+  std::vector<uint32_t> fRowOffsets;  ///< For the row-offset coding.
+  bool fRangeExpansion = false;
+  std::string fLensID = "100";
+};
+
+/// An SRW file: a first directory with two sub-directories, the second of which holds the raw data, and the maker
+/// note in the EXIF directory.
+Bytes MakeSRW(uint32_t width, uint32_t height, const Bytes& data, const SrwOptions& options);
+
+}  // namespace test
