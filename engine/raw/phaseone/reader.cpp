@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
@@ -299,6 +300,10 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   ReadPhaseOneColorCalibration(*negative, stream, p, code);
   if (host.ReadRawCache(*negative)) return negative;
 
+  if (format == 0 || format == 2) {
+    // The samples must be in the file before an image of their size is made.
+    RequireRoom(stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
+  }
   auto image = MakeStage1Image(host, size);
   switch (format) {
     case 0:

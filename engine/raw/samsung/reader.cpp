@@ -443,7 +443,8 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
   SetCalibration(*negative, code, samsung);
   if (host.ReadRawCache(*negative)) return negative;
 
-  const dng_point size = CheckedRawSize(raw.fImageLength, raw.fImageWidth);
+  // The strips must be in the file before an image of their size is made.
+  const dng_point size = CheckedRawSize(raw, stream);
   auto image = MakeStage1Image(host, size);
   if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300}) && raw.fCompression != 32772) return nullptr;
   if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100}) && bits < 12) {
