@@ -120,8 +120,9 @@ void ReadPhaseOneRows(dng_host& host, dng_stream& stream, const zv_phase_one_val
   RequireFormat(table.fOffset <= stream.Length() && uint64_t{height} * 4 <= stream.Length() - table.fOffset,
                 "The strip offsets run past the file");
   std::vector<uint32_t> offsets(height);
-  stream.SetReadPosition(table.fOffset);
-  for (uint32_t& offset : offsets) offset = stream.Get_uint32();
+  dng_sub_stream view = stream.SubStream(table.fOffset, uint64_t{height} * 4);
+  view.SetBigEndian(stream.BigEndian());
+  for (uint32_t& offset : offsets) offset = view.Get_uint32();
   const uint64_t start = values.fRawData.fOffset;
   const uint64_t first = start + offsets.front();
   const dng_stream_read_buffer_hint hint(stream, host.Allocator(), first,

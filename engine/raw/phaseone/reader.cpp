@@ -158,8 +158,9 @@ std::vector<float> ReadBlacks(dng_stream& stream, const zv_block& block, uint64_
   RequireFormat(block.fOffset <= stream.Length() && count * 2 <= stream.Length() - block.fOffset,
                 "The black levels run past the file");
   std::vector<float> values(count);
-  stream.SetReadPosition(block.fOffset);
-  for (float& v : values) v = stream.Get_int16();
+  dng_sub_stream view = stream.SubStream(block.fOffset, count * 2);
+  view.SetBigEndian(stream.BigEndian());
+  for (float& v : values) v = view.Get_int16();
   return values;
 }
 
@@ -305,6 +306,8 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
     RequireRoom(stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
   }
   auto image = MakeStage1Image(host, size);
+  // Samples, tables and blacks are in the TIFF file's byte order.
+  const TempBigEndian order(stream, info.fBigEndian);
   switch (format) {
     case 0:
     case 2: ReadPhaseOneUncompressed(host, stream, p, *image); break;

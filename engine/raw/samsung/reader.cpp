@@ -306,8 +306,8 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
         samsung.fPrivateOffset <= stream.Length() && uint64_t{rows} * 4 <= stream.Length() - samsung.fPrivateOffset,
         "The Samsung row offsets run past the file");
     std::vector<uint32_t> offsets(rows);
-    stream.SetReadPosition(samsung.fPrivateOffset);
-    for (uint32_t& o : offsets) o = stream.Get_uint32();
+    dng_sub_stream view = stream.SubStream(samsung.fPrivateOffset, uint64_t{rows} * 4);
+    for (uint32_t& o : offsets) o = view.Get_uint32();
     DecodeSamsungRowOffsets(host, stream, offset, count, offsets, image);
     return;
   }
