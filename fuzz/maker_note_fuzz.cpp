@@ -11,8 +11,13 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kMakes = {"Canon",      "NIKON CORPORATION",   "SEIKO EPSON CORP.",
-                                                    "Hasselblad", "OLYMPUS CORPORATION", "PENTAX Corporation"};
+constexpr std::array<std::string_view, 7> kMakes = {"Canon",
+                                                    "NIKON CORPORATION",
+                                                    "SEIKO EPSON CORP.",
+                                                    "Hasselblad",
+                                                    "OLYMPUS CORPORATION",
+                                                    "PENTAX Corporation",
+                                                    "EASTMAN KODAK COMPANY"};
 
 class TIFFBuilder {
  public:

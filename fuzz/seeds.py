@@ -118,7 +118,7 @@ def exif_records(tiff, big):
     return bytes(out)
 
 
-MAKER_NOTE_MAKES = [b"CANON", b"NIKON", b"SEIKO EPSON", b"HASSELBLAD", b"OLYMPUS", b"PENTAX"]  # In the order of the maker-note target's makes.
+MAKER_NOTE_MAKES = [b"CANON", b"NIKON", b"SEIKO EPSON", b"HASSELBLAD", b"OLYMPUS", b"PENTAX", b"EASTMAN KODAK"]  # In the order of the maker-note target's makes.
 
 
 def from_tiff(data, base=0, whole=True):
@@ -143,6 +143,8 @@ def from_tiff(data, base=0, whole=True):
                 add("opcode_list", bytes([stage | 0x40]) + value)
         elif tag == 37500:
             maker_notes.append(value)
+        elif tag == 34310:
+            add("leaf_data", value)
     make = next((value for _, tag, _, _, value in tiff.entries if tag == 271), b"").upper()
     for index, prefix in enumerate(MAKER_NOTE_MAKES):
         if make.startswith(prefix):

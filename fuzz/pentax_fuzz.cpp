@@ -1,0 +1,69 @@
+// The Pentax reader and its Huffman decoder. The first byte chooses: a whole file, with the maker note's values
+// taken from the header that follows, or the decoder alone, with the image's size and a code description in the
+// header.
+
+#include <vector>
+
+#include "foundation/core/errors.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "image_sum.h"
+#include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/file_info.h"
+#include "raw/pentax/compressed.h"
+#include "raw/pentax/reader.h"
+
+namespace {
+
+constexpr size_t kHeaderSize = 40;
+
+zv_pentax_values::Huffman Description(const uint8_t* bytes) {
+  zv_pentax_values::Huffman huffman;
+  huffman.fKind = bytes[0] % 2 == 0 ? 1 : 3;
+  huffman.fHeader = {uint16_t(bytes[1] << 4), uint16_t(bytes[2] % 2)};
+  huffman.fCount = huffman.fKind == 3 ? 15 : 13;
+  for (size_t j = 0; j < 15; ++j) {
+    huffman.fLengths[j] = bytes[3 + j] % 14;
+    huffman.fCodes[j] = uint16_t(bytes[18 + j] << 8 | bytes[3 + j]);
+  }
+  return huffman;
+}
+
+void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
+  const uint32_t width = 1 + header[33] % 128;
+  const uint32_t height = 1 + header[34] % 64;
+  dng_stream stream(data);
+  zv_ifd ifd;
+  ifd.fTileOffset[0] = header[35] % 4;
+  auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
+  ReadPentaxCompressed(host, stream, ifd, Description(header), *image, 8 + header[36] % 9);
+  (void)fuzz::Sum(*image);
+}
+
+void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  if (!info.fShared) return;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  auto& pentax = shared.fPentax;
+  constexpr uint32_t kFirst = camera::kPentaxIstD;
+  const uint32_t pick = header[33] % (camera::kPentax645Z - kFirst + 3);
+  shared.fCameraCode = pick <= camera::kPentax645Z - kFirst ? kFirst + pick : camera::kSamsungGX1S;
+  pentax.fCropArea = {header[34], header[35], uint16_t(header[36] + 1), uint16_t(header[37] + 1)};
+  pentax.fPixelShift = header[38] % 3 == 0;
+  pentax.fWhiteLevel = uint32_t{header[39]} << 6;
+  pentax.fHuffman = Description(header);
+  host.fReadPreviews = header[38] % 5 == 0;
+  const auto negative = ReadPentax(host, stream, info);
+  if (negative && negative->Stage1Image()) (void)fuzz::Sum(*negative->Stage1Image());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::RunReaderTarget(data, size, kHeaderSize, ReadFile, Decode);
+}
