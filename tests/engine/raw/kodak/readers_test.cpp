@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/streams/file_stream.h"
 #include "ingest/read_negative.h"
@@ -37,6 +38,7 @@ struct Coded65000 {
 Coded65000 Encode65000(const Samples& samples, uint32_t width) {
   Coded65000 coded;
   for (size_t row = 0; row < samples.size() / width; ++row) {
+    const size_t rowStart = coded.fData.size();
     std::vector<int32_t> differences;
     std::array<int32_t, 2> pred{};
     for (uint32_t k = 0; k < width; ++k) {
@@ -70,13 +72,15 @@ Coded65000 Encode65000(const Samples& samples, uint32_t width) {
       count = 16;
       flush();
     }
+    // Each chunk starts on a 4-byte boundary.
+    while ((coded.fData.size() - rowStart) % 4 != 0) coded.fData.push_back(0);
     coded.fEnds.push_back(double(coded.fData.size()));
   }
   return coded;
 }
 
 constexpr uint32_t kWidth = 48;
-constexpr uint32_t kHeight = 20;
+constexpr uint32_t kHeight = 32;  // LibRaw reads no fewer rows.
 
 /// A DCR: a thumbnail directory first, with the raw directory beneath it.
 test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, const char* model = "DCS720X") {
@@ -116,6 +120,7 @@ TEST(ReadKodakDCR, DecodesTheMosaicOfTheRawDirectory) {
   // The largest sample, at most 4095.
   EXPECT_EQ(read.fNegative->WhiteLevel(), *std::ranges::max_element(samples));
   EXPECT_TRUE(read.fNegative->GetMosaicInfo()->IsColorFilterArray());
+  EXPECT_TRUE(test::LibRawSamples(WriteDCR(samples, kWidth, kHeight)).fSamples == samples);
 
   // A dark picture still gets a white of 3500; the Pro bodies take theirs from the table, or 1023 without one.
   const Samples dark = Noise(kWidth * kHeight, 4, 0x3FF);
@@ -227,7 +232,9 @@ TEST(ReadKodak, TheCutSampleNamesItsCameraAndIsRefused) {
 }
 
 /// An 8-bit body's file: the mosaic, a colour thumbnail where asked, and the first directory's tone table.
-test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photometric, bool tableInRaw) {
+test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photometric, bool tableInRaw,
+                         const char* model = "DCS460") {
+  const auto height = uint32_t(samples.size() / kWidth);
   test::TiffBuilder builder(false);
   test::Bytes bytes(samples.begin(), samples.end());
   const uint32_t data = builder.Add(bytes);
@@ -236,12 +243,12 @@ test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photom
   test::TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {0})
       .Set(kTagImageWidth, kTypeLong, {kWidth})
-      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagImageLength, kTypeLong, {double(height)})
       .Set(kTagBitsPerSample, kTypeShort, {8})
       .Set(kTagCompression, kTypeShort, {1})
       .Set(kTagPhotometricInterpretation, kTypeShort, {double(photometric)})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
-      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(height)})
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(bytes.size())});
   if (tableInRaw) raw.Set(kTagLinearizationTable, kTypeShort, table);
@@ -256,6 +263,7 @@ test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photom
   }
   test::TiffDirectory first;
   first.SetText(kTagMake, "Kodak")
+      .SetText(kTagModel, model)
       .Set(kTagNewSubFileType, kTypeLong, {1})
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
@@ -287,6 +295,10 @@ TEST(ReadKodakTIFFRaw, GivesTheMaskedBlackAsTheMeanOfTheTablesLevels) {
     const bool mosaic = read.fNegative->GetMosaicInfo() && read.fNegative->GetMosaicInfo()->IsColorFilterArray();
     EXPECT_EQ(mosaic, thumbnail);
   }
+  // LibRaw gives the samples through the table.
+  const test::JudgedRaw judged = test::LibRawSamples(WriteTIFFRaw(samples, true, 1, false));
+  ASSERT_EQ(judged.fSamples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
   // The DCS420 needs its thumbnail.
   EXPECT_FALSE(test::ReadRaw(WriteTIFFRaw(samples, false, 1, false), ReadKodakTIFFRaw, [](zv_info& info) {
                  test::SharedOf(info).fCameraCode = camera::kKodakDCS420;
@@ -302,6 +314,9 @@ TEST(ReadKodakTIFFRaw, GivesTheDCS315CItsFixedLevels) {
   EXPECT_EQ(read.fNegative->WhiteLevel(), 1023u);
   EXPECT_DOUBLE_EQ(read.fNegative->GetLinearizationInfo()->fBlackLevel[0][0][0], 32);
   EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fLinearizationTable.size(), 256u);
+  const test::JudgedRaw judged = test::LibRawSamples(WriteTIFFRaw(samples, true, 32803, true, "DCS315C"));
+  ASSERT_EQ(judged.fSamples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
 }
 
 }  // namespace
