@@ -15,6 +15,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "settings/adjust/white_balance.h"
 #include "support/files.h"
+#include "support/kodak_files.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
 
@@ -233,11 +234,14 @@ TEST(ReadKodak, TheCutSampleNamesItsCameraAndIsRefused) {
 
 /// An 8-bit body's file: the mosaic, a colour thumbnail where asked, and the first directory's tone table.
 test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photometric, bool tableInRaw,
-                         const char* model = "DCS460") {
+                         const char* model = "DCS460", bool huffman = false) {
   const auto height = uint32_t(samples.size() / kWidth);
   test::TiffBuilder builder(false);
-  test::Bytes bytes(samples.begin(), samples.end());
-  const uint32_t data = builder.Add(bytes);
+  const uint32_t start = builder.NextOffset();
+  const test::Bytes bytes =
+      huffman ? test::WriteKodakHuffman(samples, kWidth, 2, start) : test::Bytes(samples.begin(), samples.end());
+  // The band table follows a header of four bytes.
+  const uint32_t data = builder.Add(bytes) + (huffman ? 4 : 0);
   std::vector<double> table(256);
   for (uint32_t i = 0; i < 256; ++i) table[i] = 4 * i;
   test::TiffDirectory raw;
@@ -245,7 +249,7 @@ test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photom
       .Set(kTagImageWidth, kTypeLong, {kWidth})
       .Set(kTagImageLength, kTypeLong, {double(height)})
       .Set(kTagBitsPerSample, kTypeShort, {8})
-      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagCompression, kTypeShort, {huffman ? 262.0 : 1.0})
       .Set(kTagPhotometricInterpretation, kTypeShort, {double(photometric)})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
       .Set(kTagRowsPerStrip, kTypeLong, {double(height)})
@@ -315,6 +319,18 @@ TEST(ReadKodakTIFFRaw, GivesTheDCS315CItsFixedLevels) {
   EXPECT_DOUBLE_EQ(read.fNegative->GetLinearizationInfo()->fBlackLevel[0][0][0], 32);
   EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fLinearizationTable.size(), 256u);
   const test::JudgedRaw judged = test::LibRawSamples(WriteTIFFRaw(samples, true, 32803, true, "DCS315C"));
+  ASSERT_EQ(judged.fSamples.size(), samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
+}
+
+TEST(ReadKodakTIFFRaw, DecodesKodaksHuffmanCodingAsLibRawDoes) {
+  const Samples samples = Noise(kWidth * kHeight, 8, 0xFF);
+  const test::Bytes file = WriteTIFFRaw(samples, true, 1, false, "DCS460", true);
+  const auto read = test::ReadRaw(file, ReadKodakTIFFRaw,
+                                  [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS460; });
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  const test::JudgedRaw judged = test::LibRawSamples(file);
   ASSERT_EQ(judged.fSamples.size(), samples.size());
   for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
 }
