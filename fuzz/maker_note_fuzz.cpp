@@ -11,13 +11,14 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kMakes = {"Canon",
+constexpr std::array<std::string_view, 8> kMakes = {"Canon",
                                                     "NIKON CORPORATION",
                                                     "SEIKO EPSON CORP.",
                                                     "Hasselblad",
                                                     "OLYMPUS CORPORATION",
                                                     "PENTAX Corporation",
-                                                    "EASTMAN KODAK COMPANY"};
+                                                    "EASTMAN KODAK COMPANY",
+                                                    "FUJIFILM"};
 
 class TIFFBuilder {
  public:

@@ -296,6 +296,8 @@ class zv_negative : public dng_negative {
   std::unique_ptr<dng_mosaic_info> MakeMosaicInfo() override;
   void DoBuildStage2(dng_host& host) override;
   void DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_matrix> scaleTransforms) override;
+  /// Fujifilm's two pixel lattices are demosaiced one by one and merged; other sensors take the base's.
+  void DoMergeStage3(dng_host& host, std::span<dng_matrix> scaleTransforms) override;
 
  private:
   // negative/engine_negative_setup.cpp.

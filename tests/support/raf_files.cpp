@@ -196,8 +196,15 @@ std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
     block.insert(block.end(), samples.begin(), samples.end());
     samples = std::move(block);
   }
+  std::vector<uint8_t> second;
+  if (!picture.fSecondSamples.empty()) {
+    RafPicture other = picture;
+    other.fSamples = picture.fSecondSamples;
+    second = EncodeRafSamples(other);
+  }
   const auto tagsOffset = uint32_t(kJPEGOffset + jpeg.size());
   const uint32_t rawOffset = (tagsOffset + uint32_t(tags.size()) + 15) / 16 * 16;
+  const auto secondOffset = uint32_t(rawOffset + samples.size());
 
   std::vector<uint8_t> file;
   PutText(file, "FUJIFILMCCD-RAW 0201FF000000", 28);
@@ -207,11 +214,19 @@ std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
                                uint32_t(samples.size()), picture.fFormat}) {
     Put32(file, value);
   }
+  if (!second.empty()) {
+    // The second set's tags are those of the first.
+    file.resize(0x78, 0);
+    for (const uint32_t value : {tagsOffset, uint32_t(tags.size()), secondOffset, uint32_t(second.size())}) {
+      Put32(file, value);
+    }
+  }
   file.resize(kJPEGOffset, 0);
   file.insert(file.end(), jpeg.begin(), jpeg.end());
   file.insert(file.end(), tags.begin(), tags.end());
   file.resize(rawOffset, 0);
   file.insert(file.end(), samples.begin(), samples.end());
+  file.insert(file.end(), second.begin(), second.end());
   return file;
 }
 

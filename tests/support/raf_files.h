@@ -30,6 +30,8 @@ struct RafPicture {
   std::vector<uint32_t> fBlacks;
   uint32_t fSecondWidth = 0;  ///< The size that some bodies give besides; none when 0.
   uint32_t fSecondHeight = 0;
+  /// The second, less sensitive pixel set of the EXR bodies, stored as the first; none when empty.
+  std::vector<uint16_t> fSecondSamples;
   /// The EXIF speed and focal length, and the dynamic range of the maker note, in percent; none when 0.
   uint32_t fISO = 0;
   double fFocalLength = 0;

@@ -101,9 +101,12 @@ std::optional<Plan> Recognize(const zv_info& info) {
 }
 
 /// What this reader decodes so far: one plane of a Bayer or X-Trans body, uncompressed or in Fujifilm's coding, in
-/// the single-width form.
+/// the single-width form, and the two lattices of the EXR bodies that pack both in 12 bits.
 bool CanDecode(const Plan& plan) {
-  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD || plan.fDoubleWidth || plan.fSecondSet) return false;
+  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD || plan.fDoubleWidth) return false;
+  if (plan.fSecondSet) {
+    return plan.fCoding == Coding::kPlain && FujiUncompressedStorage(plan.fCode) == FujiStorage::kPacked12;
+  }
   if (plan.fCoding == Coding::kFujiCompressed) return true;
   return plan.fCoding == Coding::kPlain && FujiUncompressedStorage(plan.fCode) != FujiStorage::kPacked12InWords;
 }
@@ -257,14 +260,28 @@ zv_ifd Frame(const Plan& plan, uint64_t offset, uint32_t bits) {
   return ifd;
 }
 
+/// 12-bit samples, two to three bytes, from `offset` on into one plane.
+void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, uint32_t plane) {
+  const uint64_t bytes = uint64_t(image.Width()) * image.Height() * 3 / 2;
+  RequireRoom(stream, offset, bytes);
+  dng_sub_stream samples = stream.Window(offset, bytes);
+  samples.SetReadPosition(offset);
+  UnpackPacked12(host, samples, image, plane, 0);
+}
+
 std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan) {
   const uint64_t offset = info.fFujiRawDataOffset;
-  auto image = MakeStage1Image(host, plan.fSize);
+  auto image = MakeStage1Image(host, plan.fSize, plan.fSecondSet ? 2 : 1);
+  if (plan.fSecondSet) {
+    // The main data hold the second lattice.
+    UnpackPlane(host, stream, offset, *image, 1);
+    UnpackPlane(host, stream, info.fRAF.fSecondPixels.fOffset, *image, 0);
+    return image;
+  }
   if (plan.fCoding == Coding::kFujiCompressed) {
     if (!FujiTMCDecoder::Decode(host, stream, info, *image)) return nullptr;
     return image;
   }
-  const uint64_t pixels = uint64_t(plan.fSize.v) * plan.fSize.h;
   switch (FujiUncompressedStorage(plan.fCode)) {
     case FujiStorage::kWords16: {
       const zv_ifd frame = Frame(plan, offset, 16);
@@ -280,13 +297,7 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
       frame.ReadImage(host, swapped, *image);
       break;
     }
-    case FujiStorage::kPacked12: {
-      RequireRoom(stream, offset, pixels * 3 / 2);
-      dng_sub_stream samples = stream.Window(offset, pixels * 3 / 2);
-      samples.SetReadPosition(offset);
-      UnpackPacked12(host, samples, *image, 0, 0);
-      break;
-    }
+    case FujiStorage::kPacked12: UnpackPlane(host, stream, offset, *image, 0); break;
     case FujiStorage::kPacked12Words: {
       // Eight samples to three words, in whole groups a row.
       const uint64_t bytes = uint64_t(plan.fSize.v) * ((uint64_t(plan.fSize.h) + 7) / 8) * 12;
@@ -314,7 +325,7 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
     const auto& b = raf.fBlackLevels;
     negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
   } else if (levels.fHeaderBlack) {
-    if (raf.fHeaderBlack != 0) {
+    if (raf.fHeaderBlack != 0 || plan.fSecondSet) {
       negative.SetBlackLevel(raf.fHeaderBlack);
     } else {
       // Without a black the white is measured, but never below 95 % of the sensor's.

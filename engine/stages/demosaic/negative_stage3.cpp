@@ -2,8 +2,10 @@
 
 #include "foundation/host/host.h"
 #include "negative/engine_negative.h"
+#include "negative/sensor/fuji_models.h"
 #include "negative/sensor/linearization_info.h"
 #include "stages/demosaic/engine_mosaic_info.h"
+#include "stages/demosaic/fuji_sr_merge.h"
 #include "stages/demosaic/notch_filter.h"
 
 namespace {
@@ -15,7 +17,51 @@ bool NeedsNotchFilter(const zv_negative& negative, const dng_image& stage1) {
          negative.GetLinearizationInfo()->fActiveArea == stage1.Bounds();
 }
 
+enum class FujiMerge { kNone, kSR, kS3Pro, kS5Pro, kMeasured };
+
+FujiMerge FujiMergeOf(const zv_negative& negative) {
+  const dng_string& model = negative.ModelName();
+  if (model.Matches("Fujifilm FinePix F700") || model.Matches("Fujifilm FinePix F710") ||
+      model.Matches("Fujifilm FinePix S20Pro")) {
+    return FujiMerge::kSR;
+  }
+  if (model.Matches("Fujifilm FinePix S3Pro")) return FujiMerge::kS3Pro;
+  if (model.Matches("Fujifilm FinePix S5Pro") || model.Matches("Fujifilm IS Pro")) return FujiMerge::kS5Pro;
+  // The EXR sensors are merged only where both lattices make one square picture.
+  const double scale = negative.DefaultScaleH().As_real64();
+  if (IsFujiEXRModel(model) && scale >= 0.95 && scale <= 1.1) return FujiMerge::kMeasured;
+  return FujiMerge::kNone;
+}
+
 }  // namespace
+
+void zv_negative::DoMergeStage3(dng_host& host, std::span<dng_matrix> scaleTransforms) {
+  const FujiMerge merge = fStage2Image->Planes() == 2 ? FujiMergeOf(*this) : FujiMerge::kNone;
+  if (merge == FujiMerge::kNone) return dng_negative::DoMergeStage3(host, scaleTransforms);
+  const bool fastSave = host.FastSaveToDNG() && host.FastSaveSize() != 0;
+  const uint32_t preferredSize = fastSave ? host.FastSaveSize() : host.PreferredSize();
+  const dng_point downScale = fMosaicInfo->DownScale(host.MinimumSize(), preferredSize, host.CropFactor());
+  const bool downScaled = downScale != dng_point(1, 1);
+  DoInterpolateStage3(host, 0, scaleTransforms);
+  std::unique_ptr<dng_image> first = std::move(fStage3Image);
+  DoInterpolateStage3(host, 1, scaleTransforms);
+  std::unique_ptr<dng_image> second = std::move(fStage3Image);
+  switch (merge) {
+    case FujiMerge::kSR: fStage3Image = FujiMergeStage3SR(host, std::move(first), std::move(second), downScaled); break;
+    case FujiMerge::kS3Pro:
+      fStage3Image = FujiMergeStage3S3Pro(host, std::move(first), std::move(second), downScaled);
+      break;
+    case FujiMerge::kS5Pro:
+      fStage3Image = FujiMergeStage3S5Pro(host, std::move(first), std::move(second), downScaled);
+      break;
+    case FujiMerge::kMeasured: {
+      bool unmerged = false;
+      fStage3Image = FujiMergeStage3Measured(host, std::move(second), std::move(first), downScaled, unmerged);
+      break;
+    }
+    case FujiMerge::kNone: break;
+  }
+}
 
 std::unique_ptr<dng_mosaic_info> zv_negative::MakeMosaicInfo() { return std::make_unique<zv_mosaic_info>(); }
 

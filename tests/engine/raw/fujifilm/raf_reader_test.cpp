@@ -10,6 +10,7 @@
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/fujifilm/swap_stream.h"
+#include "render/operations/statistics.h"
 #include "support/canon_files.h"
 #include "support/images.h"
 #include "support/raf_files.h"
@@ -281,6 +282,42 @@ TEST(ReadFuji, CorrectsTheLensFromTheSamplesThatTheFileGives) {
     EXPECT_TRUE(none.fNegative->OpcodeList2().IsEmpty());
     EXPECT_TRUE(none.fNegative->OpcodeList3().IsEmpty());
   }
+}
+
+TEST(ReadFuji, ReadsBothLatticesOfAnEXRSensorAndMergesThem) {
+  auto picture = Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12);
+  picture.fSecondWidth = 3264;
+  picture.fSecondHeight = 2448;
+  picture.fBlacks = {64};
+  // The second lattice a quarter as sensitive as the first.
+  picture.fSecondSamples = picture.fSamples;
+  for (uint16_t& sample : picture.fSecondSamples) sample = uint16_t(64 + (sample - std::min<uint16_t>(sample, 64)) / 4);
+  zv_host host;
+  host.SetSaveDNGVersion(kDNGVersion1_4);  // Keeps the stage-1 image.
+  const auto file = test::WriteRAF(picture);
+  const auto read = test::ReadRaw(file, ReadFuji, [](zv_info&) {}, &host);
+  ASSERT_TRUE(read.fNegative);
+  zv_negative& negative = *read.fNegative;
+  const test::Pixels pixels(*negative.Stage1Image());
+  ASSERT_EQ(negative.Stage1Image()->Planes(), 2u);
+  // The file's main data hold the second lattice.
+  for (const auto& [row, col] : {std::pair{0, 0}, std::pair{100, 2001}, std::pair{2463, 3327}}) {
+    const size_t index = size_t(row) * 3328 + size_t(col);
+    EXPECT_EQ(pixels.Level16(row, col, 0), picture.fSecondSamples[index]);
+    EXPECT_EQ(pixels.Level16(row, col, 1), picture.fSamples[index]);
+  }
+  // Merged, the picture is at the scale of the darker lattice brought to R's floor of 0.9, where a body that is not
+  // merged demosaics that lattice alone.
+  const auto meanOfStage3 = [&](zv_negative& n) {
+    n.BuildStage2Image(host);
+    n.BuildStage3Image(host);
+    const dng_image* stage3 = n.Stage3Image();
+    EXPECT_EQ(stage3->Planes(), 3u);
+    return ImagePlaneMean(host, *stage3, stage3->Bounds(), 1);
+  };
+  const auto unmerged = test::ReadRaw(file, ReadFuji, [](zv_info&) {}, &host);
+  unmerged.fNegative->SetModelName("Fujifilm FinePix F550");
+  EXPECT_NEAR(meanOfStage3(negative) / meanOfStage3(*unmerged.fNegative), 1 / 0.9, 0.02);
 }
 
 TEST(ReadFuji, RefusesSamplesCutShort) {
