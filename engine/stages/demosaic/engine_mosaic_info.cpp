@@ -10,6 +10,7 @@
 #include "negative/sensor/fuji_models.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/four_color.h"
+#include "stages/demosaic/fuji_exr_merge.h"
 #include "stages/demosaic/staggered.h"
 #include "stages/demosaic/xtrans.h"
 
@@ -91,6 +92,10 @@ bool zv_mosaic_info::HasOwnInterpolator(dng_point downScale) const {
 
 void zv_mosaic_info::Interpolate(dng_host& host, dng_negative& negative, const dng_image& src, dng_image& dst,
                                  dng_point downScale, uint32_t srcPlane, std::span<dng_matrix> scaleTransforms) const {
+  // The two lattices of an EXR sensor, asked for at the resolution of both together.
+  const bool isEXRPair = fLayout.fKind == LayoutKind::kBayer && downScale == kFullSize && src.Planes() == 2 &&
+                         dst.Width() > 1.5 * src.Width() && dst.Height() > 1.5 * src.Height();
+  if (isEXRPair) return FujiMergeEXR_HR(host, negative, src, dst);
   if (!HasOwnInterpolator(downScale))
     return dng_mosaic_info::Interpolate(host, negative, src, dst, downScale, srcPlane, scaleTransforms);
 
