@@ -2,8 +2,10 @@
 
 #include "foundation/host/host.h"
 #include "negative/engine_negative.h"
+#include "negative/picture_limits.h"
 #include "negative/sensor/fuji_models.h"
 #include "negative/sensor/linearization_info.h"
+#include "stages/demosaic/double_height.h"
 #include "stages/demosaic/engine_mosaic_info.h"
 #include "stages/demosaic/fuji_sr_merge.h"
 #include "stages/demosaic/notch_filter.h"
@@ -79,4 +81,26 @@ void zv_negative::DoBuildStage2(dng_host& host) {
 void zv_negative::DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_matrix> scaleTransforms) {
   dng_negative::DoBuildStage3(host, srcPlane, scaleTransforms);
   if (IsPreview()) fFacts.fReducedResolution = true;
+
+  // Pixels far from square are split in two, as `OriginalFinalSize` foretells, so that no later stage sees them.
+  constexpr uint32_t kMaxDoubledSide = 64999;
+  const auto doubled = [&](bool rows) {
+    const dng_rect bounds = fStage3Image->Bounds();
+    const uint32_t side = 2 * (rows ? bounds.H() : bounds.W());
+    Require(side <= kMaxDoubledSide, "Fuzz: dstBounds.H () too big in zv_negative::DoBuildStage3");
+    auto image = host.Make_dng_image(rows ? dng_rect::OfSize(side, bounds.W()) : dng_rect::OfSize(bounds.H(), side),
+                                     fStage3Image->Planes(), fStage3Image->GetPixelType());
+    (rows ? DoubleHeightStage3 : DoubleWidthStage3)(host, *fStage3Image, *image);
+    fStage3Image = std::move(image);
+    const dng_matrix scale = rows ? dng_matrix_3by3(2, 1, 1) : dng_matrix_3by3(1, 2, 1);
+    for (dng_matrix& transform : scaleTransforms) transform = scale * transform;
+  };
+  while (PixelAspectRatio() < kNarrowestPixel) {
+    doubled(true);
+    SetRawToFullScale(RawToFullScaleH(), 2 * RawToFullScaleV());
+  }
+  while (PixelAspectRatio() > kWidestPixel) {
+    doubled(false);
+    SetRawToFullScale(2 * RawToFullScaleH(), RawToFullScaleV());
+  }
 }

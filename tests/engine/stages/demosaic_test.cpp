@@ -9,6 +9,7 @@
 #include "render/stages/function_ids.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/bayer_repair.h"
+#include "stages/demosaic/double_height.h"
 #include "stages/demosaic/engine_mosaic_info.h"
 #include "stages/demosaic/green_balance.h"
 #include "stages/demosaic/log_gamma.h"
@@ -299,6 +300,52 @@ TEST(StaggeredDemosaic, PreviewsTakeTheirColoursFromOneCell) {
   const Pixels half = sensor.Interpolated({1, 2});
   EXPECT_EQ(std::tuple(half.Level16(2, 3, 0), half.Level16(2, 2, 1), half.Level16(3, 2, 1), half.Level16(3, 3, 2)),
             std::tuple(10, 1, 2, 20));
+}
+
+TEST(DoubleHeight, SplitsRowsWithinTheirNeighboursAndColumnsTheSameWay) {
+  zv_host host;
+  // A step from 0 to 1000 between rows 4 and 5, and a constant column.
+  const auto step = test::ImageOf({0, 0, 10, 6}, 2, PixelType::kUint16, [](int32_t row, int32_t, uint32_t plane) {
+    return (plane == 0 ? 1000 * (row >= 5) : 777) / 65535.0;
+  });
+  const auto tall = host.Make_dng_image({0, 0, 20, 6}, 2, PixelType::kUint16);
+  DoubleHeightStage3(host, *step, *tall);
+  const Pixels doubled(*tall);
+  for (int32_t row = 0; row < 20; ++row) {
+    EXPECT_EQ(doubled.Level16(row, 3, 1), 777);
+    const int32_t level = doubled.Level16(row, 3, 0);
+    EXPECT_TRUE(level >= 0 && level <= 1000) << row;
+    if (row <= 7 || row >= 12) {
+      EXPECT_EQ(level, row >= 10 ? 1000 : 0) << row;
+    }
+  }
+  // Row 9 lies three quarters of the way from source row 4 to row 5, by weights in 2.14.
+  EXPECT_EQ(doubled.Level16(9, 0, 0), (14400 * 1000 - 1728 * 1000 + 8192) >> 14);
+
+  const auto wide = host.Make_dng_image({0, 0, 10, 12}, 2, PixelType::kFloat);
+  const auto across = test::ImageOf({0, 0, 10, 6}, 2, PixelType::kFloat,
+                                    [](int32_t, int32_t col, uint32_t) { return col >= 3 ? 0.5 : 0.25; });
+  DoubleWidthStage3(host, *across, *wide);
+  const Pixels widened(*wide);
+  EXPECT_FLOAT_EQ(widened(4, 3, 0), 0.25f);
+  EXPECT_FLOAT_EQ(widened(4, 8, 1), 0.5f);
+  EXPECT_GT(widened(4, 5, 0), 0.25f);
+  EXPECT_LT(widened(4, 5, 0), 0.5f);
+}
+
+TEST(DoubleHeight, SquaresThePixelsOfANegative) {
+  zv_host host;
+  // The default scale, in quarters, tells how wide a pixel is against its height.
+  for (const auto& [quartersH, quartersV, size, aspect] :
+       {std::tuple(4u, 1u, dng_point(8, 24), 1.0), std::tuple(12u, 4u, dng_point(8, 12), 1.5),
+        std::tuple(4u, 9u, dng_point(16, 6), 8.0 / 9), std::tuple(6u, 4u, dng_point(8, 6), 1.5)}) {
+    auto negative = test::MakeTestNegative({8, 8}, [](int32_t, int32_t) { return std::array{0.f, 0.f, 0.f}; });
+    negative->SetStage2Image(test::ImageOf({0, 0, 8, 6}, 3, PixelType::kUint16, test::Flat({0.1, 0.2, 0.3})));
+    negative->SetDefaultScale(dng_urational(quartersH, 4), dng_urational(quartersV, 4));
+    negative->BuildStage3Image(host);
+    EXPECT_EQ(negative->Stage3Image()->Size(), size) << quartersH;
+    EXPECT_NEAR(negative->PixelAspectRatio(), aspect, 1e-9) << quartersH;
+  }
 }
 
 TEST(MosaicLayout, IsRecognisedWithItsPhaseAndOrientation) {
