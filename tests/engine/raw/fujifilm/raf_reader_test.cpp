@@ -117,6 +117,47 @@ TEST(ReadFuji, GivesEachSensorItsPatternAndCrop) {
   }
 }
 
+TEST(ReadFuji, GivesAnXTransPictureToTheDemosaicInItsOwnPattern) {
+  // A flat colour sampled through the pattern that the reader tells comes out of the full-size demosaic flat.
+  constexpr std::array<double, 3> kColour = {0.2, 0.6, 0.35};
+  constexpr double kBlack = 1024, kWhite = 16383;
+  auto picture = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
+  picture.fBlacks = {uint32_t(kBlack)};
+  const auto probe = Read(test::WriteRAF(picture));
+  ASSERT_TRUE(probe.fNegative);
+  const dng_mosaic_info& mosaic = *probe.fNegative->GetMosaicInfo();
+  const dng_rect active = probe.fNegative->GetLinearizationInfo()->fActiveArea;
+  for (uint32_t row = 0; row < picture.fHeight; ++row) {
+    for (uint32_t col = 0; col < picture.fWidth; ++col) {
+      const uint8_t colour =
+          mosaic.fCFAPattern[FloorModulo(int32_t(row) - active.t, 6)][FloorModulo(int32_t(col) - active.l, 6)];
+      picture.fSamples[row * picture.fWidth + col] =
+          uint16_t(std::lround(kBlack + kColour[colour] * (kWhite - kBlack)));
+    }
+  }
+
+  zv_host host;
+  host.SetPreferredSize(0);
+  const auto read = test::ReadRaw(test::WriteRAF(picture), ReadFuji, [](zv_info&) {}, &host);
+  ASSERT_TRUE(read.fNegative);
+  read.fNegative->BuildStage2Image(host);
+  read.fNegative->BuildStage3Image(host);
+  const dng_image& stage3 = *read.fNegative->Stage3Image();
+  ASSERT_EQ(stage3.Size(), active.Size());
+  const dng_rect area(1000, 2000, 1040, 2040);
+  std::vector<uint16_t> levels(area.PixelCount() * 3);
+  dng_pixel_buffer buffer(area, 0, 3, PixelType::kUint16, PlanarConfiguration::kInterleaved, levels.data());
+  stage3.Get(buffer);
+  const test::Pixels pixels(area, 3, [&](int32_t row, int32_t col, uint32_t plane) {
+    return levels[(size_t(row - area.t) * area.W() + size_t(col - area.l)) * 3 + plane] / 65535.0;
+  });
+  // Stage 3 keeps a little room below black.
+  const double black = read.fNegative->Stage3BlackLevelNormalized();
+  std::vector<double> expected;
+  for (const double value : kColour) expected.push_back(black + value * (1 - black));
+  EXPECT_LT(test::MaxDifference(pixels, test::Flat(expected)), 1e-4);
+}
+
 TEST(ReadFuji, TakesTheBlacksThatTheSamplesDirectoryGives) {
   std::vector<uint32_t> pattern(36);
   for (uint32_t i = 0; i < pattern.size(); ++i) pattern[i] = 1000 + i;
