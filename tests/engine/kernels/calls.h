@@ -71,6 +71,14 @@ struct Workspace {
 struct Destinations {
   explicit Destinations(const Workspace& w) : f(w.fOut), s(w.sOut), u(w.uOut), b(w.bOut) {}
 
+  /// Keeps what the workspace holds now, in the memory that this already has.
+  void Take(const Workspace& w) {
+    f = w.fOut;
+    s = w.sOut;
+    u = w.uOut;
+    b = w.bOut;
+  }
+
   void RestoreTo(Workspace& w) const {
     w.fOut = f;
     w.sOut = s;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/kernels/calls.h"
 #include "kernels/kernel_setup.h"
@@ -43,6 +44,7 @@ bool IsClose(float actual, float expected) {
 /// Compares every sample, margins included, so that a write outside the area shows as well. Integers are exact.
 template <typename T>
 std::optional<size_t> FirstDifference(Samples<T>& actual, Samples<T>& expected) {
+  if (actual.All() == expected.All()) return std::nullopt;  // Most often, and much faster than sample by sample.
   for (size_t i = 0; i < actual.All().size(); ++i) {
     const T a = actual.All()[i];
     const T e = expected.All()[i];
@@ -89,6 +91,27 @@ void MakeHostile(Workspace& w) {
   ends(w.s), ends(w.sOut), ends(w.u), ends(w.uOut), ends(w.b), ends(w.bOut);
 }
 
+/// The samples that calls read, kept so that each form starts from the same ones, whatever the calls before it did.
+struct Sources {
+  explicit Sources(const Workspace& w) : f(w.f), s(w.s), u(w.u), b(w.b), codes(w.codes), positions(w.positions) {}
+
+  void RestoreTo(Workspace& w) const {
+    w.f = f;
+    w.s = s;
+    w.u = u;
+    w.b = b;
+    w.codes = codes;
+    w.positions = positions;
+  }
+
+  Samples<float> f;
+  Samples<int16_t> s;
+  Samples<uint16_t> u;
+  Samples<uint8_t> b;
+  Samples<int16_t> codes;
+  Samples<float> positions;
+};
+
 bool Exercises(const KernelCall& call, const KernelForm& form) {
   std::string family = form.fFamily;
   family.resize(family.size() - std::strlen("Kernels"));
@@ -99,6 +122,15 @@ bool Exercises(const KernelCall& call, const KernelForm& form) {
 // every alignment, with ordinary and with hostile samples.
 TEST(VectorForms, GiveThePortableResultsAndKeepTheControlWord) {
   constexpr AreaSize kLargest{16, 40};
+  // Two workspaces serve all the forms, each starting from the samples that they had at first.
+  Workspace ordinary(kLargest), hostile(kLargest);
+  MakeHostile(hostile);
+  const Destinations ordinaryStart(ordinary), hostileStart(hostile);
+  const Sources ordinarySources(ordinary), hostileSources(hostile);
+  // Results for every width with the portable routines first, then with the vector forms: a set-up of the table costs
+  // more than most calls.
+  std::vector<Destinations> portable(kLargest.fCols + 1, ordinaryStart);
+  Destinations vector(ordinaryStart);
   for (int32_t level = int32_t(KernelLevel::kSSE); level <= int32_t(ProcessorKernelLevel()); ++level) {
     SetupKernelSuite(true, level);
     const std::vector<KernelForm> forms(InstalledKernelForms().begin(), InstalledKernelForms().end());
@@ -109,26 +141,28 @@ TEST(VectorForms, GiveThePortableResultsAndKeepTheControlWord) {
         ADD_FAILURE() << "no call exercises slot " << form.fSlot;
         continue;
       }
-      for (const bool hostile : {false, true}) {
-        Workspace w(kLargest);
-        if (hostile) MakeHostile(w);
-        const Destinations untouched(w);
+      for (const bool isHostile : {false, true}) {
+        Workspace& w = isHostile ? hostile : ordinary;
+        const Destinations& untouched = isHostile ? hostileStart : ordinaryStart;
+        (isHostile ? hostileSources : ordinarySources).RestoreTo(w);
+        SetupKernelSuite(false);
         for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
           w.size.fCols = cols;
           untouched.RestoreTo(w);
-          SetupKernelSuite(false);
           call->fRun(w);
-          Destinations portable(w);
-
+          portable[cols].Take(w);
+        }
+        SetupKernelSuite(true, level);
+        for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
+          w.size.fCols = cols;
           untouched.RestoreTo(w);
-          SetupKernelSuite(true, level);
           const uint32_t before = ControlWord();
           call->fRun(w);
           EXPECT_EQ(ControlWord() & ~kFlagBits, before & ~kFlagBits) << "width " << cols;
-          Destinations vector(w);
-          if (SameResults(vector, portable)) continue;
-          ADD_FAILURE() << SameResults(vector, portable).message() << " at width " << cols
-                        << (hostile ? " with hostile samples" : "");
+          vector.Take(w);
+          if (SameResults(vector, portable[cols])) continue;
+          ADD_FAILURE() << SameResults(vector, portable[cols]).message() << " at width " << cols
+                        << (isHostile ? " with hostile samples" : "");
           break;
         }
       }
