@@ -196,8 +196,8 @@ void BayerRefineAtGreenSites32(PlaneSet<const float, 3> src, PlaneView<const flo
 KERNEL_FORMS(BayerKernels) {
   KERNEL_FORM(BayerGradients32, kAVX, kAVX2);
   KERNEL_FORM(LaplacianDeviation32, kAVX, kAVX2);
-  KERNEL_FORM(BayerDirectionalGreen32, kAVX);
+  KERNEL_FORM(BayerDirectionalGreen32, kAVX, kAVX2);
   KERNEL_FORM(BayerRedBlueFromGreen32, kAVX, kAVX2);
-  KERNEL_FORM(BayerRefineAtColorSites32, kAVX);
-  KERNEL_FORM(BayerRefineAtGreenSites32, kAVX);
+  KERNEL_FORM(BayerRefineAtColorSites32, kAVX, kAVX2);
+  KERNEL_FORM(BayerRefineAtGreenSites32, kAVX, kAVX2);
 }
