@@ -59,7 +59,7 @@ void MapPolynomial32(PlaneView<float> plane, AreaSize size, dng_point pitch, std
 KERNEL_FORMS(ArithmeticKernels) {
   KERNEL_FORM(AddPlanes32, kAVX, kAVX2);
   KERNEL_FORM(ScalePlane32, kAVX);
-  KERNEL_FORM(AddScaledPlane32, kAVX);
+  KERNEL_FORM(AddScaledPlane32, kAVX, kAVX2);
   KERNEL_FORM(ScaleOffsetPlanes32, kAVX, kAVX2);
   KERNEL_FORM(WeightedSumPlanes32, kAVX, kAVX2);
 }
