@@ -19,10 +19,49 @@ QString GetSharedResourceString(const QString& key) {
   return text.isEmpty() ? key : text;
 }
 
+class EditPageViewModel::ToolHost final : public ToolContext {
+ public:
+  explicit ToolHost(EditPageViewModel& model) : fModel(model) {}
+
+  EngineQueue& Queue() override { return fModel.fQueue; }
+  QSizeF Holder() const override { return fModel.fView.holder; }
+  QSizeF OriginalImageSize() const override { return fModel.OriginalImageSize(); }
+  void ShowTransform(const PictureTransform& transform) override {
+    fModel.SetEditImageWidth(transform.size.width());
+    fModel.SetEditImageHeight(transform.size.height());
+    fModel.SetCenterX(transform.centre.x());
+    fModel.SetCenterY(transform.centre.y());
+    fModel.SetRotation(transform.rotation);
+    fModel.SetScaleX(transform.scaleX);
+    fModel.SetScaleY(transform.scaleY);
+    fModel.SetTranslateX(transform.translation.x());
+    fModel.SetTranslateY(transform.translation.y());
+  }
+
+  void Render(bool onlyCropArea) override { fModel.RenderFitToScreen(onlyCropArea); }
+  EngineQueue::Job RenderJob(bool onlyCropArea) override { return fModel.RenderJob(onlyCropArea); }
+  void WaitForRender() override { fModel.SetImageActivityInProgress(true); }
+
+  void ApplyEdit(EngineQueue::Job change, std::optional<int> subject) override {
+    fModel.ApplyEdit(std::move(change), subject);
+  }
+  void BeginUndoStep() override { fModel.AddUndoEntryAndUpdateUI(); }
+  void UndoOpenTool() override { fModel.UndoOpenTool(); }
+  void RefreshAfterHistoryChange() override { fModel.RefreshAfterHistoryChange(); }
+  bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
+
+  void OpenPanel(SelectedEdit tool) override { fModel.OpenEditPanel(tool); }
+  void ClosePanels() override { fModel.CollapsedState(); }
+
+ private:
+  EditPageViewModel& fModel;
+};
+
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
+      fToolHost(std::make_unique<ToolHost>(*this)),
       fLists(std::make_unique<ListsState>()),
-      fCrop(std::make_unique<CropState>()),
+      fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fRadial(std::make_unique<RadialState>()),
       fRetouch(std::make_unique<RetouchState>()),
       fQueue(inImageEditService) {
@@ -34,7 +73,8 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
        {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
     connect(this, changed, this, [this] { SetIsImageZoomEnabled(!CropBoxVisible() && !RadiulBlurBoxVisible()); });
   }
-  SetUpCropTool();
+  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
+  connect(this, &EditPageViewModel::CropBoxVisibleChanged, this, [this] { fCropTool->Forget(); });
   SetUpRadialBlur();
 }
 

@@ -7,20 +7,19 @@
 
 #include "edit/bridge/edit_snapshot.h"
 #include "edit/bridge/engine_queue.h"
+#include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
 #include "edit/picture/picture_state.h"
 #include "edit/save/save_state.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
-Q_MOC_INCLUDE("edit/crop/crop_state.h")
 Q_MOC_INCLUDE("edit/lists/lists_state.h")
 Q_MOC_INCLUDE("edit/radial/radial_state.h")
 Q_MOC_INCLUDE("edit/retouch/retouch_state.h")
 
 namespace Kiravo {
 
-class CropState;
 class ListsState;
 class RadialState;
 class RetouchState;
@@ -240,28 +239,24 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- crop/ ----
 
-  CropState* Crop() const { return fCrop.get(); }
-  void AspectRatioListItem_Click(int inItemIndex);
-  void StraightenValueChanged(double angle);
-  /// Takes the frame off for the length of a gesture, and puts it back.
-  void AddOrRemoveBordersInCropMode(bool inAdd);
-  /// Arranges the tool for a holder of another size.
-  void ChangeOrientationCropMode();
+  CropState* Crop() const { return &fCropTool->State(); }
+  void AspectRatioListItem_Click(int inItemIndex) { fCropTool->SelectAspectRatio(inItemIndex); }
+  void StraightenValueChanged(double angle) { fCropTool->Straighten(angle); }
+  void AddOrRemoveBordersInCropMode(bool inAdd) { fCropTool->AddOrRemoveBorders(inAdd); }
+  void ChangeOrientationCropMode() { fCropTool->FollowHolder(); }
+  void Crop_Drag_Started() { fCropTool->DragStarted(); }
+  void Crop_Drag_Handles(Qt::Edges edges, QPointF shift) { fCropTool->DragHandles(edges, shift); }
+  void CropBoxDrag(QPointF shift) { fCropTool->DragBox(shift); }
+  void Crop_Drag_Completed() { fCropTool->DragCompleted(); }
 
-  /// Each `shift` is measured from the start of the drag; the engine hears of it at the end.
-  void Crop_Drag_Started();
-  void Crop_Drag_Handles(Qt::Edges edges, QPointF shift);
-  void CropBoxDrag(QPointF shift);
-  void Crop_Drag_Completed();
-
-  const RelayCommand CropCommand{[this] { CropImage(); }};
-  const RelayCommand CommitCropCommand{[this] { CommitCrop(); }};
-  const RelayCommand CancelCropCommand{[this] { CancelCrop(); }};
-  const RelayCommand ResetCropCommand{[this] { ResetCrop(); }};
-  const RelayCommand RotateCWCommand{[this] { RotatePicture(/*clockwise=*/true); }};
-  const RelayCommand RotateCCWCommand{[this] { RotatePicture(/*clockwise=*/false); }};
-  const RelayCommand FlipHorizontalCommand{[this] { FlipPicture(/*vertical=*/false); }};
-  const RelayCommand FlipVerticalCommand{[this] { FlipPicture(/*vertical=*/true); }};
+  const RelayCommand CropCommand{[this] { fCropTool->Open(); }};
+  const RelayCommand CommitCropCommand{[this] { fCropTool->Commit(); }};
+  const RelayCommand CancelCropCommand{[this] { fCropTool->Cancel(); }};
+  const RelayCommand ResetCropCommand{[this] { fCropTool->Reset(); }};
+  const RelayCommand RotateCWCommand{[this] { fCropTool->Rotate(/*clockwise=*/true); }};
+  const RelayCommand RotateCCWCommand{[this] { fCropTool->Rotate(/*clockwise=*/false); }};
+  const RelayCommand FlipHorizontalCommand{[this] { fCropTool->Flip(/*vertical=*/false); }};
+  const RelayCommand FlipVerticalCommand{[this] { fCropTool->Flip(/*vertical=*/true); }};
 
   // ---- radial/ ----
 
@@ -381,21 +376,6 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void SetUpAdjustmentSliders();
   Task<> DeleteCustomLookConfirmed(int index, QString name);
 
-  // crop/
-  void SetUpCropTool();
-  void CropImage();
-  void CommitCrop();
-  void CancelCrop();
-  void ResetCrop();
-  void RotatePicture(bool clockwise);
-  void FlipPicture(bool vertical);
-  /// Has the engine make a change, and arranges the tool for the outcome.
-  void ChangeCropInEngine(EngineQueue::Job change);
-  void UndoRedoCropImage();
-  void ResetCropEditPanel(const EditSnapshot& snapshot);
-  void ApplyCropTransform();
-  void SetCropValuesOnEditorSide(bool doLiveRender);
-
   // radial/
   void SetUpRadialBlur();
   /// Shows the control on the engine's blur, which it creates if need be.
@@ -429,11 +409,14 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   int fStatusSerial = 0;
   bool fBackReported = false;
 
+  /// What the tools may use of this.
+  class ToolHost;
+  const std::unique_ptr<ToolHost> fToolHost;
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;
   const std::unique_ptr<ListsState> fLists;
-  const std::unique_ptr<CropState> fCrop;
+  const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<RadialState> fRadial;
   const std::unique_ptr<RetouchState> fRetouch;
   SaveState fSave;

@@ -1,7 +1,6 @@
-// The view model's side of the crop tool. Every command and gesture leaves the engine's crop up to date.
+#include "edit/crop/crop_tool.h"
 
-#include "edit/crop/crop_state.h"
-#include "edit/edit_page_view_model.h"
+#include "edit/picture/fitting.h"
 #include "services/analytics.h"
 #include "services/localized_strings.h"
 
@@ -29,166 +28,171 @@ void CropState::SelectConstraint(int index) {
   SetCropConstraintText(GetResourceString(AspectRatios()[index].labelKey));
 }
 
-void EditPageViewModel::SetUpCropTool() {
-  connect(this, &EditPageViewModel::HistoryChanged, this, &EditPageViewModel::UndoRedoCropImage);
-  connect(this, &EditPageViewModel::CropBoxVisibleChanged, this, [this] {
-    fCrop->data.reset();
-    fCrop->SetInternalBox({});
-  });
+void CropTool::Forget() {
+  fState.data.reset();
+  fState.SetInternalBox({});
 }
 
-void EditPageViewModel::CropImage() {
-  OpenEditPanel(SelectedEdit::kCrop);
+void CropTool::Open() {
+  fContext.OpenPanel(SelectedEdit::kCrop);
   // The tool is laid out when this render arrives.
-  SetImageActivityInProgress(true);
-  RenderFitToScreen(false);
+  fContext.WaitForRender();
+  fContext.Render(false);
 }
 
-void EditPageViewModel::CommitCrop() {
-  CollapsedState();
-  RenderFitToScreen(true);
+void CropTool::Commit() {
+  fContext.ClosePanels();
+  fContext.Render(true);
 }
 
-void EditPageViewModel::CancelCrop() {
-  UndoOpenTool();
-  CollapsedState();
-  RefreshAfterHistoryChange();
+void CropTool::Cancel() {
+  fContext.UndoOpenTool();
+  fContext.ClosePanels();
+  fContext.RefreshAfterHistoryChange();
 }
 
-void EditPageViewModel::ResetCropEditPanel(const EditSnapshot& snapshot) {
-  const CropData& data = fCrop->data.emplace(fView.holder, OriginalImageSize(), snapshot.crop, snapshot.orientation);
-  fCrop->SetStraightenMaximum(data.StraightenLimit());
-  fCrop->SetPictureRatio(data.PictureRatio());
-  fCrop->SelectConstraint(snapshot.constraintIndex);
-  ApplyCropTransform();
+void CropTool::FollowRender(const EditSnapshot& snapshot) {
+  if (!fState.data) Arrange(snapshot);
 }
 
-void EditPageViewModel::UndoRedoCropImage() {
-  if (!fCrop->data) return;
-  fQueue.Ask(EditSnapshot::Read, [this](const EditSnapshot& snapshot) {
-    if (fCrop->data) ResetCropEditPanel(snapshot);
+void CropTool::Arrange(const EditSnapshot& snapshot) {
+  const CropData& data =
+      fState.data.emplace(fContext.Holder(), fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
+  fState.SetStraightenMaximum(data.StraightenLimit());
+  fState.SetPictureRatio(data.PictureRatio());
+  fState.SelectConstraint(snapshot.constraintIndex);
+  ShowBox();
+}
+
+void CropTool::FollowHistory() {
+  if (!fState.data) return;
+  fContext.Queue().Ask(EditSnapshot::Read, [this](const EditSnapshot& snapshot) {
+    if (fState.data) Arrange(snapshot);
   });
 }
 
-void EditPageViewModel::ChangeOrientationCropMode() {
-  if (!fCrop->data) return;
-  fCrop->data = CropData(fView.holder, OriginalImageSize(), fCrop->data->Values(), fCrop->data->Orientation());
-  ApplyCropTransform();
+void CropTool::FollowHolder() {
+  if (!fState.data) return;
+  fState.data =
+      CropData(fContext.Holder(), fContext.OriginalImageSize(), fState.data->Values(), fState.data->Orientation());
+  ShowBox();
 }
 
-void EditPageViewModel::ApplyCropTransform() {
-  const CropData& data = *fCrop->data;
+void CropTool::ShowBox() {
+  const CropData& data = *fState.data;
+  const QSizeF holder = fContext.Holder();
+  const QSizeF whole = fContext.OriginalImageSize();
   const ScaleRotation turn = GetScaleRotationFrom(data.Orientation());
-  const double fit = FitScale(Turned(OriginalImageSize(), turn.angle), RoomForPicture(fView.holder));
-  const QSizeF size = OriginalImageSize() * fit;
+  const double fit = FitScale(Turned(whole, turn.angle), RoomForPicture(holder));
+  const QSizeF size = whole * fit;
   const QPointF centre = data.CropCenterInImage() * fit;
-  const QSizeF origin = (fView.holder - size) / 2;
+  const QSizeF origin = (holder - size) / 2;
 
-  SetEditImageWidth(size.width());
-  SetEditImageHeight(size.height());
-  SetCenterX(centre.x());
-  SetCenterY(centre.y());
-  SetRotation(data.Rotation());
-  SetScaleX(turn.scaleX * data.Scale() / fit);
-  SetScaleY(data.Scale() / fit);
-  SetTranslateX(data.CropRect().center().x() - origin.width() - centre.x());
-  SetTranslateY(data.CropRect().center().y() - origin.height() - centre.y());
-  fCrop->SetInternalBox(data.CropRect());
-  fCrop->SetStraightenValue(data.Angle());
+  fContext.ShowTransform({
+      .size = size,
+      .centre = centre,
+      .rotation = data.Rotation(),
+      .scaleX = turn.scaleX * data.Scale() / fit,
+      .scaleY = data.Scale() / fit,
+      .translation = data.CropRect().center() - QPointF(origin.width(), origin.height()) - centre,
+  });
+  fState.SetInternalBox(data.CropRect());
+  fState.SetStraightenValue(data.Angle());
 }
 
-void EditPageViewModel::SetCropValuesOnEditorSide(bool doLiveRender) {
-  const auto handOver = [crop = fCrop->data->Values(),
-                         constraint = fCrop->SelectedConstraintIndex()](IImageEditService& engine) {
+void CropTool::HandOver(bool render) {
+  const auto handOver = [crop = fState.data->Values(),
+                         constraint = fState.SelectedConstraintIndex()](IImageEditService& engine) {
     engine.SetCropValues(crop);
     engine.SetSelectedConstraintIndex(constraint);
   };
-  LeaveOriginalView();
-  AddUndoEntryAndUpdateUI();
-  fQueue.Post(handOver, kCropSubject);
-  if (doLiveRender) RenderFitToScreen(false);
+  fContext.LeaveOriginalView();
+  fContext.BeginUndoStep();
+  fContext.Queue().Post(handOver, kCropSubject);
+  if (render) fContext.Render(false);
 }
 
-void EditPageViewModel::ChangeCropInEngine(EngineQueue::Job change) {
-  if (!fCrop->data) return;
-  ApplyEdit(std::move(change));
-  UndoRedoCropImage();
+void CropTool::ChangeInEngine(EngineQueue::Job change) {
+  if (!fState.data) return;
+  fContext.ApplyEdit(std::move(change));
+  FollowHistory();
 }
 
-void EditPageViewModel::RotatePicture(bool clockwise) {
+void CropTool::Rotate(bool clockwise) {
   TrackAction(kEditCategory, clockwise ? "Crop: RotateRight" : "Crop: RotateLeft");
-  ChangeCropInEngine([clockwise](IImageEditService& engine) { engine.Rotate(clockwise); });
+  ChangeInEngine([clockwise](IImageEditService& engine) { engine.Rotate(clockwise); });
 }
 
-void EditPageViewModel::FlipPicture(bool vertical) {
+void CropTool::Flip(bool vertical) {
   TrackAction(kEditCategory, vertical ? "Crop: FlipV" : "Crop: FlipH");
-  ChangeCropInEngine([vertical](IImageEditService& engine) { engine.Flip(vertical); });
+  ChangeInEngine([vertical](IImageEditService& engine) { engine.Flip(vertical); });
 }
 
-void EditPageViewModel::ResetCrop() {
-  ChangeCropInEngine([](IImageEditService& engine) {
+void CropTool::Reset() {
+  ChangeInEngine([](IImageEditService& engine) {
     engine.SetOrientation(KvoImageOrientation::FQImageOrientationNormal);
     engine.SetCropValues({});
     engine.SetSelectedConstraintIndex(kFreeAspectRatio);
   });
 }
 
-void EditPageViewModel::AspectRatioListItem_Click(int inItemIndex) {
-  if (!fCrop->data) return;
-  CropData& data = *fCrop->data;
+void CropTool::SelectAspectRatio(int index) {
+  if (!fState.data) return;
+  CropData& data = *fState.data;
   const QRectF box = data.CropRect();
-  const AspectRatio& ratio = AspectRatios()[inItemIndex];
-  if (inItemIndex != kFreeAspectRatio) {
-    data.SetAspectRatio(inItemIndex == kOriginalAspectRatio ? data.PictureRatio() : ratio.width / ratio.height);
+  const AspectRatio& ratio = AspectRatios()[index];
+  if (index != kFreeAspectRatio) {
+    data.SetAspectRatio(index == kOriginalAspectRatio ? data.PictureRatio() : ratio.width / ratio.height);
   }
-  if (inItemIndex == fCrop->SelectedConstraintIndex() && data.CropRect() == box) return;
-  fCrop->SelectConstraint(inItemIndex);
-  ApplyCropTransform();
-  SetCropValuesOnEditorSide(/*doLiveRender=*/true);
+  if (index == fState.SelectedConstraintIndex() && data.CropRect() == box) return;
+  fState.SelectConstraint(index);
+  ShowBox();
+  HandOver(/*render=*/true);
 }
 
-void EditPageViewModel::AddOrRemoveBordersInCropMode(bool inAdd) {
-  if (!fCrop->data) return;
-  LeaveOriginalView();
-  AddUndoEntryAndUpdateUI();
-  fQueue.Post([inAdd, &border = fCrop->borderIndexBeforeCrop, render = RenderJob(false)](IImageEditService& engine) {
-    if (!inAdd) border = engine.GetCurrentBorderIndex();
-    if (border > 0) engine.ApplyBorder(inAdd ? border : 0);
-    if (border > 0 || inAdd) render(engine);
-    if (inAdd) border = 0;
-  });
+void CropTool::AddOrRemoveBorders(bool add) {
+  if (!fState.data) return;
+  fContext.LeaveOriginalView();
+  fContext.BeginUndoStep();
+  fContext.Queue().Post(
+      [add, &border = fState.borderIndexBeforeCrop, render = fContext.RenderJob(false)](IImageEditService& engine) {
+        if (!add) border = engine.GetCurrentBorderIndex();
+        if (border > 0) engine.ApplyBorder(add ? border : 0);
+        if (border > 0 || add) render(engine);
+        if (add) border = 0;
+      });
 }
 
-void EditPageViewModel::StraightenValueChanged(double angle) {
-  if (!fCrop->data) return;
-  fCrop->data->Straighten(angle);
-  ApplyCropTransform();
-  SetCropValuesOnEditorSide(/*doLiveRender=*/false);
+void CropTool::Straighten(double angle) {
+  if (!fState.data) return;
+  fState.data->Straighten(angle);
+  ShowBox();
+  HandOver(/*render=*/false);
 }
 
-void EditPageViewModel::Crop_Drag_Started() {
-  if (!fCrop->data) return;
-  AddOrRemoveBordersInCropMode(false);
-  fCrop->data->BeginDrag();
+void CropTool::DragStarted() {
+  if (!fState.data) return;
+  AddOrRemoveBorders(false);
+  fState.data->BeginDrag();
 }
 
-void EditPageViewModel::Crop_Drag_Handles(Qt::Edges edges, QPointF shift) {
-  if (!fCrop->data) return;
-  fCrop->data->MoveEdges(edges, shift, /*keepRatio=*/fCrop->SelectedConstraintIndex() != kFreeAspectRatio);
-  fCrop->SetInternalBox(fCrop->data->CropRect());
+void CropTool::DragHandles(Qt::Edges edges, QPointF shift) {
+  if (!fState.data) return;
+  fState.data->MoveEdges(edges, shift, /*keepRatio=*/fState.SelectedConstraintIndex() != kFreeAspectRatio);
+  fState.SetInternalBox(fState.data->CropRect());
 }
 
-void EditPageViewModel::CropBoxDrag(QPointF shift) {
-  if (!fCrop->data) return;
-  fCrop->data->MoveBox(shift);
-  fCrop->SetInternalBox(fCrop->data->CropRect());
+void CropTool::DragBox(QPointF shift) {
+  if (!fState.data) return;
+  fState.data->MoveBox(shift);
+  fState.SetInternalBox(fState.data->CropRect());
 }
 
-void EditPageViewModel::Crop_Drag_Completed() {
-  if (!fCrop->data) return;
-  ApplyCropTransform();
-  SetCropValuesOnEditorSide(/*doLiveRender=*/false);
-  AddOrRemoveBordersInCropMode(true);
+void CropTool::DragCompleted() {
+  if (!fState.data) return;
+  ShowBox();
+  HandOver(/*render=*/false);
+  AddOrRemoveBorders(true);
 }
 
 }  // namespace Kiravo

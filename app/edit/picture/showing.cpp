@@ -51,7 +51,7 @@ void EditPageViewModel::ShowRender(const Render& render) {
   if (CropBoxVisible()) {
     // The crop tool places the picture itself.
     fView.ImageRectCoords = {};
-    if (!fCrop->data) ResetCropEditPanel(render.snapshot);
+    fCropTool->FollowRender(render.snapshot);
   } else if (isFirst || fView.ImageRectCoords.isEmpty() || area != fView.renderedArea ||
              orientation != fView.orientation) {
     fView.renderedArea = area;

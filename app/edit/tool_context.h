@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointF>
+#include <QSizeF>
+
+#include <optional>
+
+#include "edit/bridge/engine_queue.h"
+#include "edit/edit_types.h"
+
+namespace Kiravo {
+
+/// How the picture is drawn in the holder: laid out in its middle at `size`, then scaled and rotated about `centre`, a
+/// point of its own, and translated.
+struct PictureTransform {
+  QSizeF size;
+  QPointF centre;
+  double rotation = 0;
+  double scaleX = 1;
+  double scaleY = 1;
+  QPointF translation;
+};
+
+/// What a tool may use of the editor around it: the engine's queue, the view of the picture, the render and the undo
+/// history. The edit page's view model gives it; a test gives its own.
+class ToolContext {
+ public:
+  virtual ~ToolContext() = default;
+
+  virtual EngineQueue& Queue() = 0;
+
+  /// The room for the picture on the screen.
+  virtual QSizeF Holder() const = 0;
+  /// Neither cropped nor turned.
+  virtual QSizeF OriginalImageSize() const = 0;
+  virtual void ShowTransform(const PictureTransform& transform) = 0;
+
+  /// Asks for a render that is sharp on this screen, of the whole picture or of what the crop keeps. Never waits.
+  virtual void Render(bool onlyCropArea) = 0;
+  /// The same as a job, for a change that must be rendered before the jobs after it run.
+  virtual EngineQueue::Job RenderJob(bool onlyCropArea) = 0;
+  /// Holds other operations off until the next render has arrived.
+  virtual void WaitForRender() = 0;
+
+  /// Queues a change, behind the undo entry if one is pending, and a render.
+  virtual void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {}) = 0;
+  /// Begins an undo step, unless the open tool has done so already.
+  virtual void BeginUndoStep() = 0;
+  /// Takes back every step that was made since the open tool was chosen, and no other.
+  virtual void UndoOpenTool() = 0;
+  /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.
+  virtual void RefreshAfterHistoryChange() = 0;
+  /// Goes back to the edited picture, and answers whether the original was showing.
+  virtual bool LeaveOriginalView() = 0;
+
+  /// Makes `tool` the open one and shows its panel alone.
+  virtual void OpenPanel(SelectedEdit tool) = 0;
+  /// Hides every panel and overlay.
+  virtual void ClosePanels() = 0;
+};
+
+}  // namespace Kiravo
