@@ -24,8 +24,13 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   explicit ToolHost(EditPageViewModel& model) : fModel(model) {}
 
   EngineQueue& Queue() override { return fModel.fQueue; }
-  QSizeF Holder() const override { return fModel.fView.holder; }
+  const PictureView& View() const override { return fModel.fView; }
   QSizeF OriginalImageSize() const override { return fModel.OriginalImageSize(); }
+  QSizeF ShownSize() const override { return {fModel.EditImageWidth(), fModel.EditImageHeight()}; }
+  double ImageScale() const override { return fModel.GetImageScale(); }
+  QPointF ToWholePicture(QPointF position) override { return fModel.TransformToOriginalImageCoordinates(position); }
+  QPointF ToCrop(QPointF position) override { return fModel.TransformToViewCoordinates(position); }
+  void FitPicture() override { fModel.RescaleImage(); }
   void ShowTransform(const PictureTransform& transform) override {
     fModel.SetEditImageWidth(transform.size.width());
     fModel.SetEditImageHeight(transform.size.height());
@@ -62,7 +67,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fToolHost(std::make_unique<ToolHost>(*this)),
       fLists(std::make_unique<ListsState>()),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
-      fRadial(std::make_unique<RadialState>()),
+      fRadialTool(std::make_unique<RadialTool>(*fToolHost)),
       fRetouch(std::make_unique<RetouchState>()),
       fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
@@ -75,7 +80,10 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   }
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
   connect(this, &EditPageViewModel::CropBoxVisibleChanged, this, [this] { fCropTool->Forget(); });
-  SetUpRadialBlur();
+  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialTool->FollowLayout(); });
+  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialTool->FollowHistory(); });
+  connect(this, &EditPageViewModel::RadiulBlurBoxVisibleChanged, this,
+          [this] { fRadialTool->ShowControl(RadiulBlurBoxVisible()); });
 }
 
 EditPageViewModel::~EditPageViewModel() {

@@ -10,23 +10,20 @@
 #include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
 #include "edit/picture/picture_state.h"
+#include "edit/radial/radial_tool.h"
 #include "edit/save/save_state.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
 Q_MOC_INCLUDE("edit/lists/lists_state.h")
-Q_MOC_INCLUDE("edit/radial/radial_state.h")
 Q_MOC_INCLUDE("edit/retouch/retouch_state.h")
 
 namespace Kiravo {
 
 class ListsState;
-class RadialState;
 class RetouchState;
 class ThumbListItemData;
 enum class AdjustmentSlider;
-enum class RadialHandle;
-struct RadialBlurHandleState;
 struct Repair;
 
 /// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
@@ -260,14 +257,11 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- radial/ ----
 
-  RadialState* Radial() const { return fRadial.get(); }
-  /// Moves only the control; `shift` is measured from the start of the drag.
-  void MoveRadialBlurHandle(RadialHandle handle, QPointF shift);
-  /// Puts the blur where the control is.
-  void SetCircularGradientForRadialBlur();
-  /// Takes the blur's strength off, and gives it back.
-  void SwitchRadialBlur(bool switchOn);
-  void ToggleRadialBlurInvert();
+  RadialState* Radial() const { return &fRadialTool->State(); }
+  void MoveRadialBlurHandle(RadialHandle handle, QPointF shift) { fRadialTool->MoveHandle(handle, shift); }
+  void SetCircularGradientForRadialBlur() { fRadialTool->PlaceBlur(); }
+  void SwitchRadialBlur(bool switchOn) { fRadialTool->Switch(switchOn); }
+  void ToggleRadialBlurInvert() { fRadialTool->ToggleInvert(); }
 
   // ---- retouch/ ----
 
@@ -376,13 +370,6 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void SetUpAdjustmentSliders();
   Task<> DeleteCustomLookConfirmed(int index, QString name);
 
-  // radial/
-  void SetUpRadialBlur();
-  /// Shows the control on the engine's blur, which it creates if need be.
-  void InitializeRadialBlurUIHandles();
-  void LayoutRadialBlurHandles();
-  CircularGradient GradientOf(const RadialBlurHandleState& handles);
-
   // retouch/
   void AutoRedEyeRemoval();
   Task<> RunRepair(Repair repair);
@@ -417,7 +404,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   RenderMailbox fRenders;
   const std::unique_ptr<ListsState> fLists;
   const std::unique_ptr<CropTool> fCropTool;
-  const std::unique_ptr<RadialState> fRadial;
+  const std::unique_ptr<RadialTool> fRadialTool;
   const std::unique_ptr<RetouchState> fRetouch;
   SaveState fSave;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;

@@ -57,7 +57,7 @@ void CropTool::FollowRender(const EditSnapshot& snapshot) {
 
 void CropTool::Arrange(const EditSnapshot& snapshot) {
   const CropData& data =
-      fState.data.emplace(fContext.Holder(), fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
+      fState.data.emplace(fContext.View().holder, fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
   fState.SetStraightenMaximum(data.StraightenLimit());
   fState.SetPictureRatio(data.PictureRatio());
   fState.SelectConstraint(snapshot.constraintIndex);
@@ -74,13 +74,13 @@ void CropTool::FollowHistory() {
 void CropTool::FollowHolder() {
   if (!fState.data) return;
   fState.data =
-      CropData(fContext.Holder(), fContext.OriginalImageSize(), fState.data->Values(), fState.data->Orientation());
+      CropData(fContext.View().holder, fContext.OriginalImageSize(), fState.data->Values(), fState.data->Orientation());
   ShowBox();
 }
 
 void CropTool::ShowBox() {
   const CropData& data = *fState.data;
-  const QSizeF holder = fContext.Holder();
+  const QSizeF holder = fContext.View().holder;
   const QSizeF whole = fContext.OriginalImageSize();
   const ScaleRotation turn = GetScaleRotationFrom(data.Orientation());
   const double fit = FitScale(Turned(whole, turn.angle), RoomForPicture(holder));

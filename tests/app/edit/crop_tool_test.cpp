@@ -1,18 +1,12 @@
 #include "edit/crop/crop_tool.h"
 
-#include <QTest>
-
-#include <gmock/gmock.h>
-
-#include "edit/bridge/file_stream.h"
-#include "support/temporary_folder.h"
+#include "edit/tool_test.h"
 
 namespace Kiravo {
 namespace {
 
-constexpr QSizeF kHolder(1068, 720);
-// Where an 800 by 600 picture lies in that holder, within its margins.
-constexpr QRectF kWholeBox(134, 60, 800, 600);
+// The picture lies in the holder within the crop tool's margins.
+constexpr QRectF kWholeBox = ToolTest::kPicture;
 
 int RatioIndex(const char* name) {
   const auto& ratios = AspectRatios();
@@ -22,76 +16,24 @@ int RatioIndex(const char* name) {
   return int(found - ratios.begin());
 }
 
-/// The crop tool alone, on a real engine with a picture, in place of the edit page's view model.
-class CropToolTest : public testing::Test, public ToolContext, public IEditorMVCallback {
+class CropToolTest : public ToolTest {
  protected:
-  CropToolTest() {
-    const QString path = QString::fromStdString((fFolder / "picture.png").string());
-    QImage picture(800, 600, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(path);
-    fEngine->Initialize(*this);
-    FileStream stream(path);
-    EXPECT_EQ(fEngine->LoadImageFromStream(stream), Velmora::kLoadSucceeded);
-  }
-
-  ~CropToolTest() override {
-    fQueue.Flush();
-    fEngine->Release();
-  }
-
-  /// The engine's settings, once it has done what was asked of it.
-  EditSnapshot Engine() {
-    fQueue.Flush();
-    return EditSnapshot::Read(*fEngine);
-  }
-
   /// Opens the tool and lays it out, as the first render would.
   void OpenAndLayOut() {
     fTool.Open();
-    fTool.FollowRender(Engine());
+    fTool.FollowRender(Snapshot());
     fCalls.clear();
   }
 
-  EngineQueue& Queue() override { return fQueue; }
-  QSizeF Holder() const override { return kHolder; }
-  QSizeF OriginalImageSize() const override { return {800, 600}; }
-  void ShowTransform(const PictureTransform& transform) override { fShown = transform; }
-  void Render(bool onlyCropArea) override { fCalls << (onlyCropArea ? "render crop" : "render whole"); }
-  EngineQueue::Job RenderJob(bool) override {
-    return [](IImageEditService&) {};
-  }
-  void WaitForRender() override { fCalls << "wait"; }
-  void ApplyEdit(EngineQueue::Job change, std::optional<int>) override {
-    fCalls << "edit";
-    fQueue.Post(std::move(change));
-  }
-  void BeginUndoStep() override { fCalls << "undo step"; }
-  void UndoOpenTool() override { fCalls << "undo tool"; }
-  void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
-  bool LeaveOriginalView() override { return false; }
-  void OpenPanel(SelectedEdit tool) override { fCalls << (tool == SelectedEdit::kCrop ? "open crop" : "open other"); }
-  void ClosePanels() override { fCalls << "close"; }
-
-  void setThumbImage(QImage, int, KvoViewPreviewType) override {}
-  void setImage(QImage, QRectF, KvoViewLayerType, KvoViewStatusType) override {}
-  void imageLoaded() override {}
-  void imageLoadError(int) override {}
-
-  test::TemporaryFolder fFolder;
-  const std::shared_ptr<IImageEditService> fEngine = CreateImageEditService();
-  EngineQueue fQueue{*fEngine};
   CropTool fTool{*this};
-  QStringList fCalls;
-  PictureTransform fShown;
 };
 
 TEST_F(CropToolTest, OpensOnAWholeRenderAndLaysTheBoxOverThePictureWhenItArrives) {
   fTool.Open();
-  EXPECT_EQ(fCalls, QStringList({"open crop", "wait", "render whole"}));
+  EXPECT_EQ(fCalls, QStringList({"open 3", "wait", "render whole"}));
   EXPECT_TRUE(fTool.State().InternalBox().isEmpty());
 
-  fTool.FollowRender(Engine());
+  fTool.FollowRender(Snapshot());
   EXPECT_EQ(fTool.State().InternalBox(), kWholeBox);
   EXPECT_EQ(fShown.size, QSizeF(800, 600));
   EXPECT_EQ(fShown.translation, QPointF(0, 0));
@@ -107,10 +49,10 @@ TEST_F(CropToolTest, ADragReachesTheEngineOnlyAtItsEndAsOneUndoStep) {
   fTool.DragHandles(Qt::LeftEdge, {100, 0});
   EXPECT_EQ(fTool.State().InternalBox().left(), kWholeBox.left() + 100);
   fTool.DragHandles(Qt::LeftEdge, {200, 0});
-  EXPECT_EQ(Engine().crop.left, 0) << "nothing during the drag";
+  EXPECT_EQ(Snapshot().crop.left, 0) << "nothing during the drag";
 
   fTool.DragCompleted();
-  EXPECT_NEAR(Engine().crop.left, 0.25, 1e-3);
+  EXPECT_NEAR(Snapshot().crop.left, 0.25, 1e-3);
   EXPECT_TRUE(fCalls.contains("undo step"));
   EXPECT_FALSE(fCalls.contains("render whole")) << "the box already shows it";
 }
@@ -121,7 +63,7 @@ TEST_F(CropToolTest, ARatioShapesTheBoxAndIsKeptByTheEngine) {
   fTool.SelectAspectRatio(square);
   EXPECT_EQ(fTool.State().InternalBox().width(), fTool.State().InternalBox().height());
   EXPECT_EQ(fTool.State().SelectedConstraintIndex(), square);
-  EXPECT_EQ(Engine().constraintIndex, square);
+  EXPECT_EQ(Snapshot().constraintIndex, square);
   EXPECT_EQ(fCalls, QStringList({"undo step", "render whole"}));
 
   fCalls.clear();
@@ -139,11 +81,11 @@ TEST_F(CropToolTest, ATurnIsMadeByTheEngineAndTheBoxFollowsIt) {
   EXPECT_TRUE(QTest::qWaitFor(isPortrait))
       << fTool.State().InternalBox().width() << 'x' << fTool.State().InternalBox().height();
   EXPECT_EQ(fCalls, QStringList({"edit"}));
-  EXPECT_NE(Engine().orientation, KvoImageOrientation::FQImageOrientationNormal);
+  EXPECT_NE(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 
   fTool.Reset();
   EXPECT_TRUE(QTest::qWaitFor([&] { return fTool.State().InternalBox() == kWholeBox; }));
-  EXPECT_EQ(Engine().orientation, KvoImageOrientation::FQImageOrientationNormal);
+  EXPECT_EQ(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 }
 
 TEST_F(CropToolTest, CancelTakesBackTheVisitBeforeThePanelCloses) {
@@ -172,7 +114,7 @@ TEST_F(CropToolTest, NothingButOpeningActsBeforeTheBoxIsLaidOutOrAfterItIsForgot
     }
     for (const auto& action : actions) action();
     EXPECT_EQ(fCalls, QStringList());
-    const EditSnapshot engine = Engine();
+    const EditSnapshot engine = Snapshot();
     EXPECT_EQ(engine.crop.left, 0);
     EXPECT_EQ(engine.crop.angle, 0);
     EXPECT_EQ(engine.orientation, KvoImageOrientation::FQImageOrientationNormal);

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+#include "edit/bridge/file_stream.h"
+#include "edit/tool_context.h"
+#include "support/temporary_folder.h"
+
+namespace Kiravo {
+
+/// Stands in for the edit page's view model around one tool: a real engine with an 800 by 600 picture, shown whole
+/// at its own size in the middle of the holder. What the tool asks of the editor is written down in `fCalls`.
+class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallback {
+ public:
+  static constexpr QSizeF kHolder{1068, 720};
+  static constexpr QRectF kPicture{134, 60, 800, 600};
+
+ protected:
+  ToolTest() {
+    const QString path = QString::fromStdString((fFolder / "picture.png").string());
+    QImage picture(800, 600, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(path);
+    fEngine->Initialize(*this);
+    FileStream stream(path);
+    EXPECT_EQ(fEngine->LoadImageFromStream(stream), Velmora::kLoadSucceeded);
+    fView.holder = kHolder;
+    fView.ImageRectCoords = kPicture;
+  }
+
+  ~ToolTest() override {
+    fQueue.Flush();
+    fEngine->Release();
+  }
+
+  /// The engine, once it has done what was asked of it.
+  IImageEditService& Engine() {
+    fQueue.Flush();
+    return *fEngine;
+  }
+  EditSnapshot Snapshot() { return EditSnapshot::Read(Engine()); }
+
+  EngineQueue& Queue() override { return fQueue; }
+  const PictureView& View() const override { return fView; }
+  QSizeF OriginalImageSize() const override { return kPicture.size(); }
+  QSizeF ShownSize() const override { return kPicture.size(); }
+  double ImageScale() const override { return 1; }
+  QPointF ToWholePicture(QPointF position) override { return position; }
+  QPointF ToCrop(QPointF position) override { return position; }
+  void FitPicture() override { fCalls << "fit"; }
+  void ShowTransform(const PictureTransform& transform) override { fShown = transform; }
+
+  void Render(bool onlyCropArea) override { fCalls << (onlyCropArea ? "render crop" : "render whole"); }
+  EngineQueue::Job RenderJob(bool) override {
+    return [](IImageEditService&) {};
+  }
+  void WaitForRender() override { fCalls << "wait"; }
+
+  void ApplyEdit(EngineQueue::Job change, std::optional<int>) override {
+    fCalls << "edit";
+    fQueue.Post(std::move(change));
+  }
+  void BeginUndoStep() override { fCalls << "undo step"; }
+  void UndoOpenTool() override { fCalls << "undo tool"; }
+  void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
+  bool LeaveOriginalView() override { return false; }
+
+  void OpenPanel(SelectedEdit tool) override { fCalls << "open " + QString::number(int(tool)); }
+  void ClosePanels() override { fCalls << "close"; }
+
+  void setThumbImage(QImage, int, KvoViewPreviewType) override {}
+  void setImage(QImage, QRectF, KvoViewLayerType, KvoViewStatusType) override {}
+  void imageLoaded() override {}
+  void imageLoadError(int) override {}
+
+  test::TemporaryFolder fFolder;
+  const std::shared_ptr<IImageEditService> fEngine = CreateImageEditService();
+  EngineQueue fQueue{*fEngine};
+  PictureView fView;
+  QStringList fCalls;
+  PictureTransform fShown;
+};
+
+}  // namespace Kiravo
