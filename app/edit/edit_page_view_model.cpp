@@ -14,11 +14,6 @@ namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-QString GetSharedResourceString(const QString& key) {
-  const QString text = Service<ResourceLoader>().Strings().value(key);
-  return text.isEmpty() ? key : text;
-}
-
 class EditPageViewModel::ToolHost final : public ToolContext {
  public:
   explicit ToolHost(EditPageViewModel& model) : fModel(model) {}
@@ -45,12 +40,18 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 
   void Render(bool onlyCropArea) override { fModel.RenderFitToScreen(onlyCropArea); }
   EngineQueue::Job RenderJob(bool onlyCropArea) override { return fModel.RenderJob(onlyCropArea); }
-  void WaitForRender() override { fModel.SetImageActivityInProgress(true); }
+  bool HasPicture() const override { return fModel.HasPicture(); }
+  bool IsBusy() const override { return fModel.ImageActivityInProgress(); }
+  void SetBusy(bool busy) override { fModel.SetImageActivityInProgress(busy); }
+  void ShowStatus(const QString& text) override { fModel.SetImageActivityStatusText(text); }
+  void HideStatusAfter(std::chrono::seconds time) override { fModel.HideImageActivityStatusTextAfter(time); }
 
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject) override {
     fModel.ApplyEdit(std::move(change), subject);
   }
   void BeginUndoStep() override { fModel.AddUndoEntryAndUpdateUI(); }
+  void RecordUndoStep(IImageEditService& engine) override { fModel.RecordUndoStep(engine); }
+  void DropUndoStep(IImageEditService& engine) override { fModel.DropUndoStep(engine); }
   void UndoOpenTool() override { fModel.UndoOpenTool(); }
   void RefreshAfterHistoryChange() override { fModel.RefreshAfterHistoryChange(); }
   bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
@@ -68,7 +69,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fLists(std::make_unique<ListsState>()),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fRadialTool(std::make_unique<RadialTool>(*fToolHost)),
-      fRetouch(std::make_unique<RetouchState>()),
+      fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
       fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
     ++fStatusSerial;
@@ -122,7 +123,7 @@ Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
 
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
-  fRetouch->Reset();
+  fRetouchTool->State().Reset();
   ShowLoadingStatus();
   SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));
 }

@@ -11,20 +11,18 @@
 #include "edit/edit_types.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/radial_tool.h"
+#include "edit/retouch/retouch_tool.h"
 #include "edit/save/save_state.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
 Q_MOC_INCLUDE("edit/lists/lists_state.h")
-Q_MOC_INCLUDE("edit/retouch/retouch_state.h")
 
 namespace Kiravo {
 
 class ListsState;
-class RetouchState;
 class ThumbListItemData;
 enum class AdjustmentSlider;
-struct Repair;
 
 /// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
 /// the interface thread. Each group of members is defined in the folder that its heading names.
@@ -265,14 +263,13 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- retouch/ ----
 
-  RetouchState* Retouch() const { return fRetouch.get(); }
-  /// Positions are fractions of the whole picture. A repair that succeeds is one undo step.
-  void FixRedEyeAt(QPointF position, bool isPetEyeMode);
-  void FixBlemishRemovalAt(QPointF position);
+  RetouchState* Retouch() const { return &fRetouchTool->State(); }
+  void FixRedEyeAt(QPointF position, bool isPetEyeMode) { fRetouchTool->FixRedEyeAt(position, isPetEyeMode); }
+  void FixBlemishRemovalAt(QPointF position) { fRetouchTool->FixBlemishAt(position); }
 
   const RelayCommand EyeCommand{[this] { OpenEditPanel(SelectedEdit::kRedEye); }};
   const RelayCommand BlemishRemovalCommand{[this] { OpenEditPanel(SelectedEdit::kBlemishRemoval); }};
-  const RelayCommand AutoRedEyeCommand{[this] { AutoRedEyeRemoval(); }};
+  const RelayCommand AutoRedEyeCommand{[this] { fRetouchTool->FixRedEyesEverywhere(); }};
 
   // ---- share/ ----
 
@@ -370,10 +367,6 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void SetUpAdjustmentSliders();
   Task<> DeleteCustomLookConfirmed(int index, QString name);
 
-  // retouch/
-  void AutoRedEyeRemoval();
-  Task<> RunRepair(Repair repair);
-
   // save/
   Task<> SavePicture();
   Task<bool> SaveToChosenFile();
@@ -405,15 +398,12 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   const std::unique_ptr<ListsState> fLists;
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<RadialTool> fRadialTool;
-  const std::unique_ptr<RetouchState> fRetouch;
+  const std::unique_ptr<RetouchTool> fRetouchTool;
   SaveState fSave;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 
   /// Last, so that its jobs have ended before anything they use goes.
   EngineQueue fQueue;
 };
-
-/// The text of a resource key, or the key itself if it has none.
-QString GetSharedResourceString(const QString& key);
 
 }  // namespace Kiravo

@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QSizeF>
 
+#include <chrono>
 #include <optional>
 
 #include "edit/bridge/engine_queue.h"
@@ -49,13 +50,22 @@ class ToolContext {
   virtual void Render(bool onlyCropArea) = 0;
   /// The same as a job, for a change that must be rendered before the jobs after it run.
   virtual EngineQueue::Job RenderJob(bool onlyCropArea) = 0;
-  /// Holds other operations off until the next render has arrived.
-  virtual void WaitForRender() = 0;
+  virtual bool HasPicture() const = 0;
+  /// The guard against overlapping operations. A render ends it, unless a long call of the engine is under way.
+  virtual bool IsBusy() const = 0;
+  virtual void SetBusy(bool busy) = 0;
+  /// Shows a status text over the picture, or hides it if it is empty.
+  virtual void ShowStatus(const QString& text) = 0;
+  /// Hides the status text after a time, unless another has been shown meanwhile.
+  virtual void HideStatusAfter(std::chrono::seconds time) = 0;
 
   /// Queues a change, behind the undo entry if one is pending, and a render.
   virtual void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {}) = 0;
   /// Begins an undo step, unless the open tool has done so already.
   virtual void BeginUndoStep() = 0;
+  /// The same on the queue, for a change that may come to nothing: these two run there.
+  virtual void RecordUndoStep(IImageEditService& engine) = 0;
+  virtual void DropUndoStep(IImageEditService& engine) = 0;
   /// Takes back every step that was made since the open tool was chosen, and no other.
   virtual void UndoOpenTool() = 0;
   /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.

@@ -45,6 +45,11 @@ QString ResourceLoader::GetString(const QString& key) const {
 
 QString GetResourceString(const QString& key) { return Service<ResourceLoader>().GetString(key); }
 
+QString GetSharedResourceString(const QString& key) {
+  const QString text = Service<ResourceLoader>().Strings().value(key);
+  return text.isEmpty() ? key : text;
+}
+
 AppResources::AppResources() : QQmlPropertyMap(this, nullptr) {
   QVariantHash properties;
   for (const auto& [key, text] : Service<ResourceLoader>().Strings().asKeyValueRange()) properties.insert(key, text);

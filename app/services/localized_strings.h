@@ -25,6 +25,8 @@ class ResourceLoader {
 
 /// Safe on any thread.
 QString GetResourceString(const QString& key);
+/// The text of a resource key, or the key itself if it has none.
+QString GetSharedResourceString(const QString& key);
 
 /// The texts as read-only properties named after their keys. Markup knows it as `Strings`.
 class AppResources : public QQmlPropertyMap {

@@ -35,8 +35,8 @@ void CropTool::Forget() {
 
 void CropTool::Open() {
   fContext.OpenPanel(SelectedEdit::kCrop);
-  // The tool is laid out when this render arrives.
-  fContext.WaitForRender();
+  // The tool is laid out when this render arrives, which ends the guard.
+  fContext.SetBusy(true);
   fContext.Render(false);
 }
 

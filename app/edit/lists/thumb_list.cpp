@@ -4,6 +4,7 @@
 
 #include "edit/edit_page_view_model.h"
 #include "platform/package.h"
+#include "services/localized_strings.h"
 
 namespace Kiravo {
 namespace {

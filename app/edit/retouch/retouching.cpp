@@ -10,62 +10,9 @@ namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-struct Repair {
-  /// Answers whether it changed the picture.
-  std::function<bool(IImageEditService&)> attempt;
-  /// The keys of the status texts; there need be none while it runs.
-  const char* runningKey = "";
-  const char* doneKey;
-  const char* failedKey;
-  std::chrono::seconds outcomeTime = 3s;
-};
-
 void RetouchState::Reset() {
   SetBlemishRemovalBrushSizeValue(kFirstBrushSize);
   SetIsPetEyeMode(false);
-}
-
-Task<> EditPageViewModel::RunRepair(Repair repair) {
-  if (ImageActivityInProgress() || !HasPicture()) co_return;
-  SetImageActivityInProgress(true);
-  SetImageActivityStatusText(GetSharedResourceString(repair.runningKey));
-  const auto attempt = [this, &repair](IImageEditService& engine) {
-    RecordUndoStep(engine);
-    const bool repaired = repair.attempt(engine);
-    if (!repaired) DropUndoStep(engine);
-    return repaired;
-  };
-  const bool repaired = co_await fQueue.Run(attempt);
-  if (!HasPicture()) co_return;
-  SetImageActivityInProgress(false);
-  SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
-  HideImageActivityStatusTextAfter(repair.outcomeTime);
-  RenderFitToScreen(true);
-}
-
-void EditPageViewModel::FixRedEyeAt(QPointF position, bool isPetEyeMode) {
-  RunRepair({.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), isPetEyeMode); },
-             .runningKey = "FixingRedEye",
-             .doneKey = isPetEyeMode ? "PetEyeFixed" : "RedEyeFixed",
-             .failedKey = isPetEyeMode ? "NoPetEye" : "NoRedEye"});
-}
-
-void EditPageViewModel::AutoRedEyeRemoval() {
-  if (ImageActivityInProgress()) return;
-  TrackAction(kEditCategory, "RedEyeAutoDetect");
-  LeaveOriginalView();
-  RunRepair({.attempt = &IImageEditService::AutoRedEye,
-             .doneKey = "RedEyeFixed",
-             .failedKey = "NoRedEye",
-             .outcomeTime = 2s});
-}
-
-void EditPageViewModel::FixBlemishRemovalAt(QPointF position) {
-  const double longSide = std::max(OriginalImageSize().width(), OriginalImageSize().height());
-  const double radius = fRetouch->BlemishRemovalBrushSizeValue() / GetImageScale() / longSide;
-  RunRepair({.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
-             .doneKey = "BlemishRemoved",
-             .failedKey = "NotFixed"});
 }
 
 ConnectionTable EditPage::RetouchConnections() {

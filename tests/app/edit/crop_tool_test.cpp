@@ -30,7 +30,7 @@ class CropToolTest : public ToolTest {
 
 TEST_F(CropToolTest, OpensOnAWholeRenderAndLaysTheBoxOverThePictureWhenItArrives) {
   fTool.Open();
-  EXPECT_EQ(fCalls, QStringList({"open 3", "wait", "render whole"}));
+  EXPECT_EQ(fCalls, QStringList({"open 3", "busy", "render whole"}));
   EXPECT_TRUE(fTool.State().InternalBox().isEmpty());
 
   fTool.FollowRender(Snapshot());

@@ -17,11 +17,16 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   static constexpr QSizeF kHolder{1068, 720};
   static constexpr QRectF kPicture{134, 60, 800, 600};
 
- protected:
-  ToolTest() {
-    const QString path = QString::fromStdString((fFolder / "picture.png").string());
-    QImage picture(800, 600, QImage::Format_RGB32);
+  static QImage Plain() {
+    QImage picture(kPicture.size().toSize(), QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
+    return picture;
+  }
+
+ protected:
+  /// `picture` is 800 by 600.
+  explicit ToolTest(const QImage& picture = Plain()) {
+    const QString path = QString::fromStdString((fFolder / "picture.png").string());
     picture.save(path);
     fEngine->Initialize(*this);
     FileStream stream(path);
@@ -56,13 +61,23 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   EngineQueue::Job RenderJob(bool) override {
     return [](IImageEditService&) {};
   }
-  void WaitForRender() override { fCalls << "wait"; }
+  bool HasPicture() const override { return true; }
+  bool IsBusy() const override { return fBusy; }
+  void SetBusy(bool busy) override {
+    fBusy = busy;
+    fCalls << (busy ? "busy" : "idle");
+  }
+  void ShowStatus(const QString& text) override { fCalls << "status " + text; }
+  void HideStatusAfter(std::chrono::seconds time) override { fCalls << QString("hide after %1 s").arg(time.count()); }
 
   void ApplyEdit(EngineQueue::Job change, std::optional<int>) override {
     fCalls << "edit";
     fQueue.Post(std::move(change));
   }
   void BeginUndoStep() override { fCalls << "undo step"; }
+  // On the queue's thread.
+  void RecordUndoStep(IImageEditService& engine) override { fRecorded += engine.AddUndoEntry(); }
+  void DropUndoStep(IImageEditService& engine) override { fDropped += engine.RemoveLastUndoEntry(); }
   void UndoOpenTool() override { fCalls << "undo tool"; }
   void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
   bool LeaveOriginalView() override { return false; }
@@ -80,6 +95,9 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   EngineQueue fQueue{*fEngine};
   PictureView fView;
   QStringList fCalls;
+  bool fBusy = false;
+  std::atomic<int> fRecorded = 0;
+  std::atomic<int> fDropped = 0;
   PictureTransform fShown;
 };
 
