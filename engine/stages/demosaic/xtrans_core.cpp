@@ -143,7 +143,10 @@ constexpr std::array<std::array<std::array<float, 3>, 3>, 9> SpreadWeights() {
     const int32_t towardV = position / 3 - 1;  // The side of the block on which the pixel lies, or 0.
     const int32_t towardH = position % 3 - 1;
     auto& w = weights[size_t(position)];
-    const auto at = [&](int32_t dv, int32_t dh) -> float& { return w[size_t(dv + 1)][size_t(dh + 1)]; };
+    const auto at = [&](int32_t dv, int32_t dh) -> float& {
+      const int32_t down = dv + 1, right = dh + 1;
+      return w[size_t(down)][size_t(right)];
+    };
     if (towardV == 0 && towardH == 0) {
       at(0, 0) = 16;
     } else if (towardV == 0) {
@@ -300,7 +303,9 @@ class zv_stage_new_fuji6x6 final : public zv_pipe_stage {
           fCols((area.r + 2 - fLeft) / 3 + 1),
           fCells(worker.Scratch<Gradients>(size_t(fRows) * size_t(fCols))) {}
 
-    Gradients& Cell(int32_t gridRow, int32_t gridCol) const { return fCells[size_t(gridRow * fCols + gridCol)]; }
+    Gradients& Cell(int32_t gridRow, int32_t gridCol) const {
+      return fCells[size_t(gridRow) * size_t(fCols) + size_t(gridCol)];
+    }
 
     int32_t fTop, fLeft;  ///< The first centre's row and column.
     int32_t fRows, fCols;
@@ -359,7 +364,8 @@ class zv_stage_new_fuji6x6 final : public zv_pipe_stage {
     Gradients spread{};
     for (int32_t dv = -1; dv <= 1; ++dv) {
       for (int32_t dh = -1; dh <= 1; ++dh) {
-        const float weight = weights[size_t(dv + 1)][size_t(dh + 1)];
+        const int32_t down = dv + 1, right = dh + 1;
+        const float weight = weights[size_t(down)][size_t(right)];
         if (weight == 0) continue;
         const Gradients& cell = grid.Cell(gridRow + dv, gridCol + dh);
         for (size_t k = 0; k < spread.size(); ++k) spread[k] += weight * cell[k];
