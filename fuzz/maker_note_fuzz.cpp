@@ -11,14 +11,15 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kMakes = {"Canon",
+constexpr std::array<std::string_view, 9> kMakes = {"Canon",
                                                     "NIKON CORPORATION",
                                                     "SEIKO EPSON CORP.",
                                                     "Hasselblad",
                                                     "OLYMPUS CORPORATION",
                                                     "PENTAX Corporation",
                                                     "EASTMAN KODAK COMPANY",
-                                                    "FUJIFILM"};
+                                                    "FUJIFILM",
+                                                    "SONY"};
 
 class TIFFBuilder {
  public:
