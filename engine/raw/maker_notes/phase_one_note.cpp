@@ -107,6 +107,13 @@ void ParsePhaseOneBlock(dng_stream& stream, zv_shared& shared, dng_exif& exif) {
     if (error.ErrorCode() != kErrorEndOfFile && error.ErrorCode() != kErrorBadFormat) throw;
   }
   shared.fPhaseOne = values;
+  const auto& balance = values.fWhiteBalance;
+  if (shared.fAsShotNeutral.IsEmpty() && balance[0] > 0 && balance[1] > 0 && balance[2] > 0) {
+    // The camera's gains for grey, as the neutral they make white of, relative to green.
+    dng_vector neutral(3);
+    for (uint32_t i = 0; i < 3; ++i) neutral[i] = balance[i] / balance[1];
+    shared.fAsShotNeutral = neutral;
+  }
   if (exif.fISOSpeedRatings[0] == 0 && values.fISO >= 1 && values.fISO <= kLargestISO) {
     exif.fISOSpeedRatings[0] = values.fISO;
   }

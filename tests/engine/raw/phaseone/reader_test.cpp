@@ -7,12 +7,14 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/streams/file_stream.h"
 #include "foundation/streams/stream.h"
 #include "negative/opcodes/opcode.h"
 #include "negative/opcodes/opcode_list.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/phaseone/decoders.h"
+#include "support/files.h"
 #include "support/iiq_files.h"
 #include "support/raises.h"
 
@@ -243,6 +245,36 @@ TEST(ReadPhaseOne, ADirectoryOutsideTheBlockIsIgnored) {
     test::SharedOf(info).fPhaseOne.fCalibration.fCount = 12;
   });
   EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), std::vector<uint32_t>{kOpcodeTrimBounds});
+}
+
+}  // namespace
+
+namespace {
+
+// The values of a real back's block, as its maker wrote them.
+TEST(PhaseOneBlock, GivesTheValuesOfALeafCredo) {
+  SKIP_WITHOUT_SAMPLES();
+  zv_host host;
+  dng_file_stream stream(test::Sample("raw/leaf-credo-40-header.iiq"));
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const zv_shared& shared = test::SharedOf(info);
+  const zv_phase_one_values& p = shared.fPhaseOne;
+  EXPECT_TRUE(p.fPresent);
+  EXPECT_EQ(shared.fCameraCode, camera::kLeafCredo40);
+  EXPECT_EQ(p.fRawWidth, 7372u);
+  EXPECT_EQ(p.fRawHeight, 5536u);
+  EXPECT_EQ(p.fRawFormat, 3u);
+  EXPECT_EQ(p.fBlackLevel, 1024u);
+  EXPECT_EQ(p.fSplitColumn, 3696u);
+  EXPECT_EQ(p.fSplitRow, 2748u);
+  EXPECT_EQ(p.fSensorTemperature, 37);
+  EXPECT_EQ(p.fCalibration.fOffset, 0x138u);
+  EXPECT_EQ(p.fCalibration.fCount, 1320u);
+  ASSERT_EQ(shared.fAsShotNeutral.Count(), 3u);
+  EXPECT_NEAR(shared.fAsShotNeutral[0], 1 / 1.30548, 1e-4);
+  EXPECT_NEAR(shared.fAsShotNeutral[2], 1 / 1.41912, 1e-4);
 }
 
 }  // namespace
