@@ -187,6 +187,7 @@ struct zv_samsung_values {
   zv_edges fSensorCrop;                    ///< 0xA010 values 5 to 8, as left, top, right, bottom
   bool fRangeExpansion = false;            ///< 0xA012
   bool fRangeExpansionByte = false;        ///< Byte 2465 of a 0x0060 longer than 3000 bytes
+  std::array<double, 4> fBalanceLevels{};  ///< 0xA021: red, the greens and blue of the as-shot balance
   double fExposureFactor = 0;              ///< From 0xA021: the largest level over green; 0 when absent
   std::array<double, 2> fCalibration{};    ///< From 0xA024: red and blue over green
   std::array<uint32_t, 4> fBlackLevels{};  ///< 0xA028

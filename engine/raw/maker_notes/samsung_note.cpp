@@ -20,14 +20,14 @@ std::optional<std::array<double, 4>> Levels(zv_note_values& values) {
   return levels;
 }
 
-bool ParseWhiteBalance(zv_shared& shared, zv_note_values& values) {
-  const auto levels = Levels(values);
-  if (!levels) return true;
+/// The neutral of the as-shot levels less the blacks, whichever of the two entries comes last.
+void SetBalance(zv_shared& shared) {
+  const auto& levels = shared.fSamsung.fBalanceLevels;
   const auto& black = shared.fSamsung.fBlackLevels;
   std::array<double, 4> l{};
-  for (uint32_t i = 0; i < 4; ++i) l[i] = (*levels)[i] - black[i];
+  for (uint32_t i = 0; i < 4; ++i) l[i] = levels[i] - black[i];
   const double green = (l[1] + l[2]) / 2;
-  if (!(green > 0 && l[0] > 0 && l[3] > 0)) return true;
+  if (!(green > 0 && l[0] > 0 && l[3] > 0)) return;
   // Gains that make grey neutral: the camera's neutral is their reciprocal, relative to green.
   dng_vector neutral(3);
   neutral[0] = green / l[0];
@@ -35,6 +35,13 @@ bool ParseWhiteBalance(zv_shared& shared, zv_note_values& values) {
   neutral[2] = green / l[3];
   shared.fAsShotNeutral = neutral;
   shared.fSamsung.fExposureFactor = std::max(l[0], l[3]) / green;
+}
+
+bool ParseWhiteBalance(zv_shared& shared, zv_note_values& values) {
+  if (const auto levels = Levels(values)) {
+    shared.fSamsung.fBalanceLevels = *levels;
+    SetBalance(shared);
+  }
   return true;
 }
 
@@ -95,6 +102,7 @@ bool ParseSamsungNoteTag(zv_shared& shared, zv_note_values& values) {
       for (uint32_t i = 0; i < 4; ++i) {
         if (const auto value = values.Uint32(i)) samsung.fBlackLevels[i] = *value & 0xFF;
       }
+      SetBalance(shared);
       return true;
     case 0xA050:
       for (uint32_t i = 0; i < 8; ++i) {

@@ -8,7 +8,9 @@
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
+#include "foundation/math/matrix.h"
 #include "foundation/streams/stream.h"
+#include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/samsung/decoders.h"
 #include "support/images.h"
@@ -187,6 +189,28 @@ TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
   // A sensor rectangle outside the active area, or past the raw data, is not this reader's file.
   EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}).fNegative);
   EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {100, 100, 5601, 3600}}).fNegative);
+}
+
+TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
+  test::SrwOptions options{.fModel = "NX20", .fCompression = 1, .fSensorCrop = {100, 120, 5000, 3600}};
+  options.fBlacks = {0, 48, 48, 0};  // the low eight bits of each
+  const test::Bytes file = test::MakeSRW(kNX20.fWidth, kNX20.fHeight,
+                                         test::EncodeSamsungPacked12(test::SceneMosaic(5600, 3680, 9)), options);
+  zv_samsung_values samsung;
+  dng_vector neutral;
+  test::ReadRaw(file, ReadSamsung, [&](zv_info& info) {
+    samsung = test::SharedOf(info).fSamsung;
+    neutral = test::SharedOf(info).fAsShotNeutral;
+  });
+  EXPECT_EQ(samsung.fSensorCrop.fLeft, 100);
+  EXPECT_EQ(samsung.fSensorCrop.fTop, 120);
+  EXPECT_EQ(samsung.fSensorCrop.fRight, 5000);
+  EXPECT_EQ(samsung.fSensorCrop.fBottom, 3600);
+  EXPECT_EQ(samsung.fBlackLevels[1], 48u);
+  // Levels of 4000, 2048, 2048 and 3000 less the blacks: the neutral is green over each.
+  ASSERT_EQ(neutral.Count(), 3u);
+  EXPECT_DOUBLE_EQ(neutral[0], 2000.0 / 4000);
+  EXPECT_DOUBLE_EQ(neutral[2], 2000.0 / 3000);
 }
 
 TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
