@@ -11,15 +11,16 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kMakes = {"Canon",
-                                                    "NIKON CORPORATION",
-                                                    "SEIKO EPSON CORP.",
-                                                    "Hasselblad",
-                                                    "OLYMPUS CORPORATION",
-                                                    "PENTAX Corporation",
-                                                    "EASTMAN KODAK COMPANY",
-                                                    "FUJIFILM",
-                                                    "SONY"};
+constexpr std::array<std::string_view, 10> kMakes = {"Canon",
+                                                     "NIKON CORPORATION",
+                                                     "SEIKO EPSON CORP.",
+                                                     "Hasselblad",
+                                                     "OLYMPUS CORPORATION",
+                                                     "PENTAX Corporation",
+                                                     "EASTMAN KODAK COMPANY",
+                                                     "FUJIFILM",
+                                                     "SONY",
+                                                     "SAMSUNG"};
 
 class TIFFBuilder {
  public:

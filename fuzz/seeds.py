@@ -118,7 +118,7 @@ def exif_records(tiff, big):
     return bytes(out)
 
 
-MAKER_NOTE_MAKES = [b"CANON", b"NIKON", b"SEIKO EPSON", b"HASSELBLAD", b"OLYMPUS", b"PENTAX", b"EASTMAN KODAK", b"FUJIFILM"]  # In the order of the maker-note target's makes.
+MAKER_NOTE_MAKES = [b"CANON", b"NIKON", b"SEIKO EPSON", b"HASSELBLAD", b"OLYMPUS", b"PENTAX", b"EASTMAN KODAK", b"FUJIFILM", b"SONY", b"SAMSUNG"]  # In the order of the maker-note target's makes.
 
 
 def from_tiff(data, base=0, whole=True):
