@@ -35,7 +35,7 @@ const QStringList& SupportedFileTypes() {
   // JPEG, PNG and DNG, and the raw kinds of the cameras whose files the engine reads. The desktop entry offers the
   // same kinds.
   static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".dng", ".cr2", ".crw", ".nef", ".nrw",
-                                    ".rw2", ".rwl",  ".orf", ".raf", ".3fr",  ".mrw", ".arw", ".iiq", ".srw"};
+                                    ".rw2", ".rwl",  ".orf", ".raf", ".3fr",  ".mrw", ".pef", ".arw", ".iiq", ".srw"};
   return types;
 }
 
