@@ -35,7 +35,6 @@ enum KodakBodyTag : uint32_t {
   kTagBodyColorTemperature = 2118,
   kTagBodyFirstPreset = 2120,
   kTagBodyLastPreset = 2125,
-  kTagBodyTint = 2126,
   kTagBodyExposureIndex = 2307,
   kTagBodyLinearization = 2317,
 };
@@ -111,7 +110,6 @@ bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values) {
   switch (code) {
     case kTagBodyPreset: return ReadPreset(kodak, values);
     case kTagBodyColorTemperature: return read(kodak.fColorTemperature);
-    case kTagBodyTint: return read(kodak.fTint);
     case kTagBodyExposureIndex: {
       const double index = read.Next<double>();
       kodak.fExposureIndex = index > 0 && index < 1e6 ? static_cast<uint32_t>(std::lround(index)) : 0;
