@@ -46,11 +46,11 @@ std::optional<size_t> RawDirectory(const zv_info& info) {
 /// `count` 16-bit values at `offset`; none when an identity table, which changes nothing.
 std::vector<uint16_t> ReadTable(dng_stream& stream, uint64_t offset, uint32_t count) {
   RequireRoom(stream, offset, uint64_t{count} * 2);
+  dng_sub_stream view = stream.SubStream(offset, uint64_t{count} * 2);
   std::vector<uint16_t> table(count);
-  stream.SetReadPosition(offset);
   bool identity = true;
   for (uint32_t i = 0; i < count; ++i) {
-    table[i] = stream.Get_uint16();
+    table[i] = view.Get_uint16();
     identity = identity && table[i] == i;
   }
   if (identity) table.clear();
@@ -217,9 +217,9 @@ bool IsTIFFRawCode(uint32_t code) {
 /// Reads `count` 16-bit values at `offset`, negated, as black offsets, and smooths them.
 std::vector<double> ReadBlackOffsets(zv_host& host, dng_stream& stream, uint64_t offset, uint32_t count) {
   RequireRoom(stream, offset, uint64_t{count} * 2);
-  stream.SetReadPosition(offset);
+  dng_sub_stream view = stream.SubStream(offset, uint64_t{count} * 2);
   std::vector<double> values(count);
-  for (double& value : values) value = -double(static_cast<int16_t>(stream.Get_uint16()));
+  for (double& value : values) value = -double(static_cast<int16_t>(view.Get_uint16()));
   SmoothKodakBlacks(host, values);
   return values;
 }

@@ -8,8 +8,11 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/file_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "ingest/read_negative.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
@@ -333,6 +336,78 @@ TEST(ReadKodakTIFFRaw, DecodesKodaksHuffmanCodingAsLibRawDoes) {
   const test::JudgedRaw judged = test::LibRawSamples(file);
   ASSERT_EQ(judged.fSamples.size(), samples.size());
   for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
+}
+
+/// A twelve-bit body's file: the mosaic as one lossless JPEG frame, and tables of row and column black offsets, each
+/// stored negated. Their offsets go to `blacks`: columns, then rows.
+test::Bytes WriteTwelveBitRaw(const Samples& samples, uint32_t height, std::array<uint32_t, 2>& blacks) {
+  test::TiffBuilder builder(false);
+  Samples copy = samples;
+  const dng_pixel_buffer pixels(dng_rect::OfSize(height, kWidth), 0, 1, PixelType::kUint16,
+                                PlanarConfiguration::kInterleaved, copy.data());
+  dng_memory_stream out;
+  LosslessJPEGEncode(pixels, 12, out);
+  out.Flush();
+  const test::Bytes jpeg = out.AsVector();
+  const uint32_t data = builder.Add(jpeg);
+  // Columns rise by one, rows stay at 3: lines that the smoothing keeps as they are.
+  const auto offsets = [](uint32_t count, int32_t step) {
+    test::Bytes bytes;
+    for (uint32_t i = 0; i < count; ++i) {
+      const auto value = static_cast<uint16_t>(-(step == 0 ? 3 : int32_t(i)));
+      bytes.insert(bytes.end(), {uint8_t(value), uint8_t(value >> 8)});
+    }
+    return bytes;
+  };
+  blacks = {builder.Add(offsets(kWidth, 1)), builder.Add(offsets(height, 0))};
+  test::TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {0})
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {double(height)})
+      .Set(kTagBitsPerSample, kTypeShort, {12})
+      .Set(kTagCompression, kTypeShort, {7})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(height)})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(jpeg.size())})
+      .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
+      .SetBytes(kTagCFAPattern, kTypeByte, {1, 0, 2, 1});
+  const double rawOffset = builder.Add(raw);
+  test::TiffDirectory first;
+  first.SetText(kTagMake, "Kodak")
+      .SetText(kTagModel, "DCS520C")
+      .Set(kTagNewSubFileType, kTypeLong, {1})
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {rawOffset});
+  return builder.Finish(first);
+}
+
+TEST(ReadKodakTIFFRaw, SmoothsTheBlackOffsetsOfTheTwelveBitBodies) {
+  constexpr uint32_t height = 40;  // Enough rows to smooth.
+  const Samples samples = Noise(kWidth * height, 9, 0xFFF);
+  std::array<uint32_t, 2> blacks{};
+  const test::Bytes file = WriteTwelveBitRaw(samples, height, blacks);
+  const auto readWith = [&](bool offsets) {
+    return test::ReadRaw(file, ReadKodakTIFFRaw, [&](zv_info& info) {
+      zv_shared& shared = test::SharedOf(info);
+      shared.fCameraCode = camera::kKodakDCS520C;
+      if (offsets) shared.fKodak.fColumnBlacks = blacks[0], shared.fKodak.fRowBlacks = blacks[1];
+    });
+  };
+  const auto read = readWith(true);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+  const auto* linearization = read.fNegative->GetLinearizationInfo();
+  ASSERT_TRUE(linearization);
+  ASSERT_EQ(linearization->fBlackDeltaV.size(), height);
+  EXPECT_NEAR(linearization->fBlackDeltaV[height / 2], 3, 1e-3);
+  ASSERT_EQ(linearization->fBlackDeltaH.size(), kWidth);
+  EXPECT_NEAR(linearization->fBlackDeltaH[kWidth / 2], kWidth / 2, 1e-3);
+  // Without the tables the file is not read.
+  EXPECT_FALSE(readWith(false).fNegative);
 }
 
 }  // namespace
