@@ -87,10 +87,28 @@ constexpr uint32_t kWidth = 48;
 constexpr uint32_t kHeight = 32;  // LibRaw reads no fewer rows.
 
 /// A DCR: a thumbnail directory first, with the raw directory beneath it.
-test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, const char* model = "DCS720X") {
+/// Where given, a reduced RGB picture of 16-bit samples beneath it too, `reducedBytes` long.
+test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, const char* model = "DCS720X",
+                     uint32_t reducedBytes = 0) {
   const Coded65000 coded = Encode65000(samples, width);
   test::TiffBuilder builder(/*bigEndian=*/true);
   const uint32_t data = builder.Add(coded.fData);
+  std::vector<double> subs;
+  if (reducedBytes != 0) {
+    const uint32_t pixels = builder.Add(test::Bytes(reducedBytes, 0x40));
+    test::TiffDirectory reduced;
+    reduced.Set(kTagNewSubFileType, kTypeLong, {1})
+        .Set(kTagImageWidth, kTypeLong, {24})
+        .Set(kTagImageLength, kTypeLong, {16})
+        .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16})
+        .Set(kTagCompression, kTypeShort, {1})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {2})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagRowsPerStrip, kTypeLong, {16})
+        .Set(kTagStripOffsets, kTypeLong, {double(pixels)})
+        .Set(kTagStripByteCounts, kTypeLong, {24.0 * 16 * 6});
+    subs.push_back(builder.Add(reduced));
+  }
   test::TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {0})
       .Set(kTagImageWidth, kTypeLong, {double(width)})
@@ -103,14 +121,14 @@ test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, co
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(coded.fData.size())})
       .Set(65001, kTypeLong, coded.fEnds);
-  const uint32_t rawOffset = builder.Add(raw);
+  subs.insert(subs.begin(), builder.Add(raw));
   test::TiffDirectory first;
   first.SetText(kTagMake, "Kodak")
       .SetText(kTagModel, model)
       .Set(kTagNewSubFileType, kTypeLong, {1})
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
-      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
+      .Set(kTagSubIFDs, kTypeLong, subs);
   return builder.Finish(first);
 }
 
@@ -161,6 +179,27 @@ TEST(ReadKodakDCR, TakesThePresetOrTheTemperatureOfTheCamerasBalance) {
   EXPECT_EQ(neutral.Count(), 0u);
   EXPECT_TRUE(white.IsValid());
   EXPECT_EQ(balanced(2, 4000).second, WhiteBalancePresetXY(WhiteBalanceMode::kFluorescent));
+}
+
+TEST(ReadKodakDCR, ReadsAReducedPictureForAPreviewAndTheRawWhereItCannot) {
+  const Samples samples = Noise(kWidth * kHeight, 3, 0xFFF);
+  const auto read = [&](uint32_t reducedBytes) {
+    zv_host host;
+    host.SetForPreview(true);
+    host.SetPreferredSize(24);
+    return test::ReadRaw(
+        WriteDCR(samples, kWidth, kHeight, "DCS720X", reducedBytes), ReadKodakDCR,
+        [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakDCS720X; }, &host);
+  };
+  const auto reduced = read(24 * 16 * 6);
+  ASSERT_TRUE(reduced.fNegative);
+  EXPECT_FALSE(reduced.fNegative->Stage1Image());
+  EXPECT_TRUE(reduced.fNegative->Facts().fAlreadyRendered);
+  // A reduced picture whose data the file lacks: the raw data instead.
+  const auto whole = read(8);
+  ASSERT_TRUE(whole.fNegative);
+  EXPECT_TRUE(whole.fSamples == samples);
+  EXPECT_FALSE(whole.fNegative->Facts().fAlreadyRendered);
 }
 
 TEST(ReadKodakDCR, RefusesARawDirectoryThatIsTheFirst) {
