@@ -31,7 +31,7 @@ constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own codin
 constexpr uint32_t kSmallestBzip2 = 16;
 constexpr uint32_t kPatternBlackLimit = 8192;
 
-// The aspect ratios that the camera offers, as the RAF container numbers them.
+// The aspect ratios that the camera offers, as fCropMode numbers them.
 constexpr uint32_t kCrop3By2 = 1;
 constexpr uint32_t kCrop16By9 = 3;
 constexpr uint32_t kCrop1By1 = 5;

@@ -293,8 +293,9 @@ double NoiseStripSigma(dng_stream& stream, const zv_hasselblad_values& values, i
   // A strip that the file does not hold whole is no measure.
   if (start > stream.Length() || count * 2 > stream.Length() - start) return 1;
   std::vector<uint16_t> samples(count);
-  stream.SetReadPosition(start);
-  for (uint16_t& sample : samples) sample = stream.Get_uint16();
+  dng_sub_stream strip = stream.Window(start, count * 2);
+  strip.SetReadPosition(start);
+  for (uint16_t& sample : samples) sample = strip.Get_uint16();
   const uint32_t used = rows - kSkippedRows - kUnusedRows;
   const auto at = [&](uint32_t row, int64_t col) { return double(samples[size_t{row} * rowLength + size_t(col)]); };
 
