@@ -7,6 +7,7 @@
 #define KERNEL_FAMILIES_WITH_FORMS(FAMILY)     \
   FAMILY(fConversion, ConversionKernels)       \
   FAMILY(fStatistics, StatisticsKernels)       \
+  FAMILY(fInterleave, InterleaveKernels)       \
   FAMILY(fArithmetic, ArithmeticKernels)       \
   FAMILY(fCamera, CameraKernels)               \
   FAMILY(fHue, HueKernels)                     \

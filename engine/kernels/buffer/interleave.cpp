@@ -39,3 +39,11 @@ void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, u
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+// Only the AVX builds: they take the byte shuffles that the baseline lacks, and measure faster than the AVX2 ones.
+KERNEL_FORMS(InterleaveKernels) {
+  KERNEL_FORM(Interleave3x8, kAVX);
+  KERNEL_FORM(Interleave3x16, kAVX);
+  KERNEL_FORM(Deinterleave3x8, kAVX);
+  KERNEL_FORM(Deinterleave3x16, kAVX);
+}

@@ -7,6 +7,7 @@
 #include "kernels/buffer/fill.h"
 #include "kernels/buffer/interleave.h"
 #include "kernels/buffer/statistics.h"
+#include "kernels/kernel_setup.h"
 
 namespace test {
 namespace {
@@ -123,6 +124,43 @@ TEST(InterleaveKernels, PixelsFollowEachOther) {
   EXPECT_EQ(row[3 * 20 + 2], planes(0, 20, 2));
   gInterleaveKernels.Deinterleave3x16(row.data(), back.Rows<3>(), 37);
   EXPECT_TRUE(SameImage(back, planes));
+}
+
+// The table-driven check of the vector forms reaches 13 pixels of three planes, fewer than one vector takes.
+template <typename T>
+void ExpectInterleavingAtEveryLength() {
+  constexpr uint32_t kLongest = 100;
+  auto planes = Random<T>(3, 2, {1, kLongest});
+  for (uint32_t count = 0; count <= kLongest; ++count) {
+    std::vector<T> row(3 * kLongest + 1, 7);
+    if constexpr (sizeof(T) == 1) {
+      gInterleaveKernels.Interleave3x8(planes.template Rows<3, const T>(), row.data(), count);
+    } else {
+      gInterleaveKernels.Interleave3x16(planes.template Rows<3, const T>(), row.data(), count);
+    }
+    for (uint32_t i = 0; i < 3 * count; ++i) ASSERT_EQ(row[i], planes(0, int(i / 3), int(i % 3))) << count;
+    ASSERT_EQ(row[3 * count], 7) << count;
+
+    Samples<T> back(planes.Size(), 3);
+    if constexpr (sizeof(T) == 1) {
+      gInterleaveKernels.Deinterleave3x8(row.data(), back.template Rows<3>(), count);
+    } else {
+      gInterleaveKernels.Deinterleave3x16(row.data(), back.template Rows<3>(), count);
+    }
+    for (uint32_t x = 0; x < kLongest; ++x) {
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(back(0, int(x), k), x < count ? planes(0, int(x), k) : T{}) << count;
+    }
+  }
+}
+
+TEST(InterleaveKernels, EveryLevelInterleavesRowsLongerThanAVector) {
+  for (int32_t level = 0; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SCOPED_TRACE(level);
+    SetupKernelSuite(level > 0, level);
+    ExpectInterleavingAtEveryLength<uint8_t>();
+    ExpectInterleavingAtEveryLength<uint16_t>();
+  }
+  SetupKernelSuite(true);
 }
 
 TEST(StatisticsKernels, MaximaAreUnsignedAndFollowTheSteps) {
