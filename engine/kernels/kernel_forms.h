@@ -17,8 +17,10 @@
   FAMILY(fExposure, ExposureKernels)           \
   FAMILY(fGrain, GrainKernels)                 \
   FAMILY(fToneMap, ToneMapKernels)             \
+  FAMILY(fDehaze, DehazeKernels)               \
   FAMILY(fVignette, VignetteKernels)           \
   FAMILY(fResample, ResampleKernels)           \
+  FAMILY(fDownsample, DownsampleKernels)       \
   FAMILY(fWarp, WarpKernels)                   \
   FAMILY(fEllipse, EllipseKernels)             \
   FAMILY(fLocalContrast, LocalContrastKernels) \
@@ -26,6 +28,7 @@
   FAMILY(fBayer, BayerKernels)                 \
   FAMILY(fConvolution, ConvolutionKernels)     \
   FAMILY(fBox, BoxKernels)                     \
+  FAMILY(fPyramid, PyramidKernels)             \
   FAMILY(fWavelet, WaveletKernels)             \
   FAMILY(fRank, RankKernels)                   \
   FAMILY(fEdge, EdgeKernels)                   \

@@ -132,3 +132,14 @@ void PyramidDetailFromUpsampled16(PlaneView<const int16_t> fine, PlaneView<const
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(PyramidKernels) {
+  KERNEL_FORM(PyramidReconstruct16, kAVX, kAVX2);
+  KERNEL_FORM(PyramidDetailFromUpsampled16, kAVX, kAVX2);
+  KERNEL_FORM(PyramidExpand16, kAVX, kAVX2);
+  KERNEL_FORM(PyramidExpand32, kAVX, kAVX2);
+  KERNEL_FORM(PyramidReduceColumns16, kAVX, kAVX2);
+  KERNEL_FORM(PyramidReduceColumns32, kAVX, kAVX2);
+  KERNEL_FORM(PyramidDetail16, kAVX, kAVX2);
+  KERNEL_FORM(PyramidDetail32, kAVX, kAVX2);
+}

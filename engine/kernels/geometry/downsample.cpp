@@ -66,3 +66,5 @@ void DownsampleBox32(PlaneView<const float> src, PlaneView<float> dst, AreaSize 
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(DownsampleKernels) { KERNEL_FORM(DownsampleBox16, kAVX2); }

@@ -86,3 +86,9 @@ void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(DehazeKernels) {
+  KERNEL_FORM(DehazeNegative32, kAVX, kAVX2);
+  KERNEL_FORM(DehazePositive32, kAVX, kAVX2);
+  KERNEL_FORM(DehazeLocal32, kAVX, kAVX2);
+}
