@@ -62,4 +62,6 @@ KERNEL_FORMS(ArithmeticKernels) {
   KERNEL_FORM(AddScaledPlane32, kAVX, kAVX2);
   KERNEL_FORM(ScaleOffsetPlanes32, kAVX, kAVX2);
   KERNEL_FORM(WeightedSumPlanes32, kAVX, kAVX2);
+  KERNEL_FORM(AddConstant32, kAVX, kAVX2);
+  KERNEL_FORM(MultiplyPlane32, kAVX, kAVX2);
 }

@@ -181,4 +181,8 @@ KERNEL_FORMS(ConversionKernels) {
   KERNEL_FORM(Convert32To8, kAVX, kAVX2);
   KERNEL_FORM(Convert32ToS16, kAVX, kAVX2);
   KERNEL_FORM(Convert32To16, kAVX, kAVX2);
+  KERNEL_FORM(Dither32To8, kAVX2);
+  KERNEL_FORM(Dither32To16, kAVX, kAVX2);
+  KERNEL_FORM(ExpandHalfRange16, kAVX2);
+  KERNEL_FORM(ReduceToHalfRange16, kAVX2);
 }

@@ -222,4 +222,7 @@ KERNEL_FORMS(HueKernels) {
   KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
   KERNEL_FORM(HueWeightedGray32, kAVX);
+  KERNEL_FORM(AdjustHSLByHueLocal32, kAVX, kAVX2);
+  KERNEL_FORM(AdjustExposureContrastLocal32, kAVX, kAVX2);
+  KERNEL_FORM(LocalColorToning32, kAVX, kAVX2);
 }
