@@ -4,39 +4,42 @@
 
 // The families whose sources list vector forms (`KERNEL_FORMS`), each as its member of the table and its type. Each of
 // them is compiled once per level; the set-up calls the installer of every level up to the chosen one, in order.
-#define KERNEL_FAMILIES_WITH_FORMS(FAMILY)     \
-  FAMILY(fConversion, ConversionKernels)       \
-  FAMILY(fStatistics, StatisticsKernels)       \
-  FAMILY(fInterleave, InterleaveKernels)       \
-  FAMILY(fArithmetic, ArithmeticKernels)       \
-  FAMILY(fCamera, CameraKernels)               \
-  FAMILY(fHue, HueKernels)                     \
-  FAMILY(fHueSatTable, HueSatTableKernels)     \
-  FAMILY(fMatrix, MatrixKernels)               \
-  FAMILY(fTable, TableKernels)                 \
-  FAMILY(fExposure, ExposureKernels)           \
-  FAMILY(fGrain, GrainKernels)                 \
-  FAMILY(fToneMap, ToneMapKernels)             \
-  FAMILY(fDehaze, DehazeKernels)               \
-  FAMILY(fVignette, VignetteKernels)           \
-  FAMILY(fResample, ResampleKernels)           \
-  FAMILY(fDownsample, DownsampleKernels)       \
-  FAMILY(fWarp, WarpKernels)                   \
-  FAMILY(fEllipse, EllipseKernels)             \
-  FAMILY(fLocalContrast, LocalContrastKernels) \
-  FAMILY(fBayerRepair, BayerRepairKernels)     \
-  FAMILY(fBayer, BayerKernels)                 \
-  FAMILY(fConvolution, ConvolutionKernels)     \
-  FAMILY(fBox, BoxKernels)                     \
-  FAMILY(fPyramid, PyramidKernels)             \
-  FAMILY(fWavelet, WaveletKernels)             \
-  FAMILY(fRank, RankKernels)                   \
-  FAMILY(fEdge, EdgeKernels)                   \
-  FAMILY(fSmooth, SmoothKernels)               \
-  FAMILY(fBlend, BlendKernels)                 \
-  FAMILY(fSharpen, SharpenKernels)             \
-  FAMILY(fPaint, PaintKernels)                 \
-  FAMILY(fRangeMask, RangeMaskKernels)         \
+#define KERNEL_FAMILIES_WITH_FORMS(FAMILY)         \
+  FAMILY(fConversion, ConversionKernels)           \
+  FAMILY(fStatistics, StatisticsKernels)           \
+  FAMILY(fInterleave, InterleaveKernels)           \
+  FAMILY(fArithmetic, ArithmeticKernels)           \
+  FAMILY(fCamera, CameraKernels)                   \
+  FAMILY(fWhiteBalance, WhiteBalanceKernels)       \
+  FAMILY(fHue, HueKernels)                         \
+  FAMILY(fHueSatTable, HueSatTableKernels)         \
+  FAMILY(fMatrix, MatrixKernels)                   \
+  FAMILY(fTable, TableKernels)                     \
+  FAMILY(fExposure, ExposureKernels)               \
+  FAMILY(fGrain, GrainKernels)                     \
+  FAMILY(fToneMap, ToneMapKernels)                 \
+  FAMILY(fDehaze, DehazeKernels)                   \
+  FAMILY(fVignette, VignetteKernels)               \
+  FAMILY(fResample, ResampleKernels)               \
+  FAMILY(fDownsample, DownsampleKernels)           \
+  FAMILY(fWarp, WarpKernels)                       \
+  FAMILY(fEllipse, EllipseKernels)                 \
+  FAMILY(fLocalContrast, LocalContrastKernels)     \
+  FAMILY(fBayerRepair, BayerRepairKernels)         \
+  FAMILY(fBayer, BayerKernels)                     \
+  FAMILY(fSquareMosaic, SquareMosaicKernels)       \
+  FAMILY(fStaggeredMosaic, StaggeredMosaicKernels) \
+  FAMILY(fConvolution, ConvolutionKernels)         \
+  FAMILY(fBox, BoxKernels)                         \
+  FAMILY(fPyramid, PyramidKernels)                 \
+  FAMILY(fWavelet, WaveletKernels)                 \
+  FAMILY(fRank, RankKernels)                       \
+  FAMILY(fEdge, EdgeKernels)                       \
+  FAMILY(fSmooth, SmoothKernels)                   \
+  FAMILY(fBlend, BlendKernels)                     \
+  FAMILY(fSharpen, SharpenKernels)                 \
+  FAMILY(fPaint, PaintKernels)                     \
+  FAMILY(fRangeMask, RangeMaskKernels)             \
   FAMILY(fHeal, HealKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;

@@ -76,4 +76,7 @@ bool AnyBothNonZero16(PlaneView<const int16_t> a, PlaneView<const int16_t> b, Ar
 
 }  // namespace KERNEL_NAMESPACE
 
-KERNEL_FORMS(StatisticsKernels) { KERNEL_FORM(MaxValue16, kAVX2); }
+KERNEL_FORMS(StatisticsKernels) {
+  KERNEL_FORM(MaxValue16, kAVX2);
+  KERNEL_FORM(NearZeroMask16, kAVX2);
+}

@@ -100,3 +100,5 @@ ChannelSums<4> SumUnclippedMaskWeighted4Planes16(PlaneSet<const uint16_t, 4> src
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(WhiteBalanceKernels) { KERNEL_FORM(SumUnclippedNeutralWeighted16, kAVX2); }

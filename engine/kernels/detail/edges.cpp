@@ -327,4 +327,5 @@ KERNEL_FORMS(EdgeKernels) {
   KERNEL_FORM(DirectionalSmooth16, kAVX, kAVX2);
   KERNEL_FORM(BlendWindowMean16, kAVX, kAVX2);
   KERNEL_FORM(BlendWindowMean32, kAVX, kAVX2);
+  KERNEL_FORM(DirectionalSmooth32, kAVX, kAVX2);
 }

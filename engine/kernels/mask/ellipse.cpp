@@ -63,4 +63,6 @@ KERNEL_FORMS(EllipseKernels) {
   KERNEL_FORM(EllipseFalloff16, kAVX, kAVX2);
   KERNEL_FORM(EllipseFalloff32, kAVX2);
   KERNEL_FORM_SHARING(EllipticalVignetteGain32, EllipseFalloff32, kAVX2);
+  KERNEL_FORM(EllipseMask8, kAVX2);
+  KERNEL_FORM(EllipseClone32, kAVX2);
 }

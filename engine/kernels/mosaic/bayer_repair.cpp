@@ -162,4 +162,6 @@ KERNEL_FORMS(BayerRepairKernels) {
   KERNEL_FORM(AntiDiagonalSymmetricFilter32, kAVX);
   KERNEL_FORM(GreenBalanceCorrect32, kAVX, kAVX2);
   KERNEL_FORM(SoftDiagonalSmooth32, kAVX, kAVX2);
+  KERNEL_FORM(GreenImbalance32, kAVX2);
+  KERNEL_FORM(DiagonalSymmetricFilter32, kAVX, kAVX2);
 }

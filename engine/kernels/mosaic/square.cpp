@@ -106,3 +106,10 @@ void FourTapRowInterpolate16(std::array<const uint16_t*, 4> src, uint16_t* dst, 
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(SquareMosaicKernels) {
+  KERNEL_FORM(MosaicDiagonalRow16, kAVX2);
+  KERNEL_FORM(MosaicCrossRows16, kAVX, kAVX2);
+  KERNEL_FORM(DirectionalSmooth4Planes16, kAVX2);
+  KERNEL_FORM(FourTapRowInterpolate16, kAVX, kAVX2);
+}

@@ -214,3 +214,15 @@ void LaplacianSharpen16(ThreeRows src, uint16_t* dst, uint32_t count, int32_t ma
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(StaggeredMosaicKernels) {
+  KERNEL_FORM(RGBToLumaChroma16, kAVX2);
+  KERNEL_FORM(StaggeredDiagonalEstimates16, kAVX, kAVX2);
+  KERNEL_FORM(StaggeredDirectionalRefine16, kAVX, kAVX2);
+  KERNEL_FORM(StaggeredColorEstimates16, kAVX, kAVX2);
+  KERNEL_FORM(StaggeredDirectionVotes16, kAVX, kAVX2);
+  KERNEL_FORM(StaggeredVoteBlend16, kAVX, kAVX2);
+  KERNEL_FORM(StaggeredRowSplit16, kAVX2);
+  KERNEL_FORM(Binomial3x3Smooth16, kAVX2);
+  KERNEL_FORM(LaplacianSharpen16, kAVX2);
+}
