@@ -70,6 +70,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fRadialTool(std::make_unique<RadialTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
+      fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
     ++fStatusSerial;
@@ -161,7 +162,7 @@ void EditPageViewModel::DefaultState() {
   fLists->ReleaseThumbLists();
 
   fUndoEntryPending = true;
-  fSave.editsWrittenOnlyLocally = false;
+  fSaving->Forget();
   SetViewOriginalEnabled(false);
   ApplySnapshot({});
   emit EditorReset();

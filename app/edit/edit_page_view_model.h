@@ -12,7 +12,7 @@
 #include "edit/picture/picture_state.h"
 #include "edit/radial/radial_tool.h"
 #include "edit/retouch/retouch_tool.h"
-#include "edit/save/save_state.h"
+#include "edit/save/saving_tool.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
@@ -280,11 +280,11 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- save/ ----
 
-  bool IsSaving() const { return fSave.inProgress; }
+  bool IsSaving() const { return fSaving->State().inProgress; }
   /// Whether closing the picture would lose edits.
-  Task<bool> IsImageChangedAfterLastSaved();
+  Task<bool> IsImageChangedAfterLastSaved() { return fSaving->HasUnsavedEdits(); }
   /// What `SaveWorkflowSource::kOpenWith` will open.
-  void SetActivatedImage(const NewImageData& image) { fSave.activatedImage = image; }
+  void SetActivatedImage(const NewImageData& image) { fSaving->State().activatedImage = image; }
   void RunPostSaveWorkflow();
 
   const RelayCommand SavePictureCommand{[this] { SavePicture(); }};
@@ -369,13 +369,6 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // save/
   Task<> SavePicture();
-  Task<bool> SaveToChosenFile();
-  Task<bool> SaveToCameraRoll();
-  /// A failure leaves any earlier file at `path` whole.
-  Task<bool> WritePicture(QString path, int qualityLevel, int size);
-  Task<bool> SaveEditedImageInLocalFolder(QString savedImagePath);
-  Task<> AddToLiveTile(QString savedPath);
-  void CheckAndShowBetaUserIAM();
 
   IImageEditService& fImageEditService;
   SelectedEdit fCurrentSelectedEdit = SelectedEdit::kNoEdit;
@@ -399,7 +392,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<RadialTool> fRadialTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;
-  SaveState fSave;
+  const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 
   /// Last, so that its jobs have ended before anything they use goes.

@@ -6,6 +6,7 @@
 #include "edit/crop/aspect_ratios.h"
 #include "edit/edit_page_view_model.h"
 #include "edit/save/live_tile.h"
+#include "edit/save/saving_tool.h"
 #include "panels/prompts/prompts.h"
 #include "platform/desktop/file_picker.h"
 #include "platform/desktop/tile_updater.h"
@@ -47,26 +48,22 @@ void TrackSavedEdits(IImageEditService& engine) {
 
 }  // namespace
 
-Task<> EditPageViewModel::SavePicture() {
-  if (fSave.inProgress) co_return;
-  fSave.inProgress = true;
-  SetImageActivityInProgress(true);
-  SetBetaUserIAMVisibility(false);
-  Task<bool> saving = DeviceInfo::IsHandset() ? SaveToCameraRoll() : SaveToChosenFile();
+Task<bool> SavingTool::Save(NewImageData picture) {
+  if (fState.inProgress) co_return false;
+  fState.inProgress = true;
+  fContext.SetBusy(true);
+  fShowBetaInvitation(false);
+  Task<bool> saving = DeviceInfo::IsHandset() ? SaveToCameraRoll() : SaveToChosenFile(std::move(picture));
   const bool saved = co_await saving;
-  fSave.inProgress = false;
-  SetImageActivityInProgress(false);
-  if (saved) {
-    RunPostSaveWorkflow();
-  } else {
-    PostSaveWorkflow = SaveWorkflowSource::kNone;
-    SetIsNavigationInProgress(false);
-  }
+  fState.inProgress = false;
+  fContext.SetBusy(false);
+  co_return saved;
 }
 
-Task<bool> EditPageViewModel::SaveToChosenFile() {
-  const FilePickerOptions options = PickerOptions(NavigationData());
-  const std::optional<QString> path = co_await WhileAlive(this, Service<FilePicker>().PickFileToSave(options));
+Task<bool> SavingTool::SaveToChosenFile(NewImageData picture) {
+  const FilePickerOptions options = PickerOptions(picture);
+  const std::optional<QString> path =
+      co_await WhileAlive(&fContext.Queue(), Service<FilePicker>().PickFileToSave(options));
   if (!path) co_return false;
 
   const int size = SavePreferences::Size();
@@ -78,28 +75,28 @@ Task<bool> EditPageViewModel::SaveToChosenFile() {
     ShowInfoDialog(GetResourceString("CantSavePhoto"), GetResourceString("CantSavePhotoAdvice"));
     co_return false;
   }
-  SetImageActivityStatusText(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
-  HideImageActivityStatusTextAfter(kStatusTime);
-  fQueue.Post(TrackSavedEdits);
+  fContext.ShowStatus(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
+  fContext.HideStatusAfter(kStatusTime);
+  fContext.Queue().Post(TrackSavedEdits);
   kBetaInvitation.CountOccasion();
-  CheckAndShowBetaUserIAM();
+  OfferBeta();
   if (Service<TileUpdater>().IsAvailable()) co_await AddToLiveTile(*path);
   co_return true;
 }
 
-Task<bool> EditPageViewModel::SaveToCameraRoll() {
+Task<bool> SavingTool::SaveToCameraRoll() {
   TrackAction(kSaveShareCategory, "CameraRoll");
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageSaved);
   const bool saved = co_await WritePicture(QDir(Package::PicturesFolder()).filePath(MadeUpName()),
                                            kStandardQualityLevel, SavePreferences::kOriginalSize);
-  SetImageActivityStatusText(GetResourceString(saved ? "SaveCameraRoll" : "CantSavePhoto"));
-  HideImageActivityStatusTextAfter(kStatusTime);
+  fContext.ShowStatus(GetResourceString(saved ? "SaveCameraRoll" : "CantSavePhoto"));
+  fContext.HideStatusAfter(kStatusTime);
   co_return saved;
 }
 
-Task<bool> EditPageViewModel::WritePicture(QString path, int qualityLevel, int size) {
-  SetImageActivityInProgress(true);
-  SetImageActivityStatusText(GetResourceString("SavingPhoto"));
+Task<bool> SavingTool::WritePicture(QString path, int qualityLevel, int size) {
+  fContext.SetBusy(true);
+  fContext.ShowStatus(GetResourceString("SavingPhoto"));
   const QString localPath = Package::LocalFolder() + "/SavedImage/KvoImage.jpg";
   const auto write = [=](IImageEditService& engine) {
     const bool written = QDir().mkpath(QFileInfo(localPath).path()) &&
@@ -107,35 +104,35 @@ Task<bool> EditPageViewModel::WritePicture(QString path, int qualityLevel, int s
     QFile::remove(localPath);
     return written;
   };
-  const bool hadUnsavedEdits = co_await IsImageChangedAfterLastSaved();
-  const bool written = co_await fQueue.Run(write);
-  fSave.editsWrittenOnlyLocally = hadUnsavedEdits && !written;
-  SetImageActivityStatusText({});
+  const bool hadUnsavedEdits = co_await HasUnsavedEdits();
+  const bool written = co_await fContext.Queue().Run(write);
+  fState.editsWrittenOnlyLocally = hadUnsavedEdits && !written;
+  fContext.ShowStatus({});
   co_return written;
 }
 
-Task<bool> EditPageViewModel::SaveEditedImageInLocalFolder(QString savedImagePath) {
-  const auto write = [savedImagePath](IImageEditService& engine) {
-    return engine.SaveImageToFile(savedImagePath, kStandardQualityLevel, SavePreferences::kOriginalSize);
+Task<bool> SavingTool::WriteLocalCopy(QString path) {
+  const auto write = [path](IImageEditService& engine) {
+    return engine.SaveImageToFile(path, kStandardQualityLevel, SavePreferences::kOriginalSize);
   };
-  fSave.editsWrittenOnlyLocally = co_await IsImageChangedAfterLastSaved();
-  co_return co_await fQueue.Run(write);
+  fState.editsWrittenOnlyLocally = co_await HasUnsavedEdits();
+  co_return co_await fContext.Queue().Run(write);
 }
 
-Task<bool> EditPageViewModel::IsImageChangedAfterLastSaved() {
-  if (!HasPicture()) co_return false;
-  const auto ask = [writtenOnlyLocally = fSave.editsWrittenOnlyLocally](IImageEditService& engine) {
+Task<bool> SavingTool::HasUnsavedEdits() {
+  if (!fContext.HasPicture()) co_return false;
+  const auto ask = [writtenOnlyLocally = fState.editsWrittenOnlyLocally](IImageEditService& engine) {
     return engine.CanUndo() && (writtenOnlyLocally || engine.HasUnsavedChanges());
   };
-  co_return co_await fQueue.Run(ask);
+  co_return co_await fContext.Queue().Run(ask);
 }
 
-Task<> EditPageViewModel::AddToLiveTile(QString savedPath) {
+Task<> SavingTool::AddToLiveTile(QString savedPath) {
   const QString path = LiveTile::NewPicturePath(savedPath);
   const auto reduce = [savedPath, path](IImageEditService& engine) {
     return CopyFileContent(savedPath, path) && engine.SaveReducedCopy(path, LiveTile::kPictureSize);
   };
-  const bool reduced = co_await fQueue.Run(reduce);
+  const bool reduced = co_await fContext.Queue().Run(reduce);
   if (reduced) {
     LiveTile::UpdateLiveTile(path);
   } else {
@@ -143,12 +140,23 @@ Task<> EditPageViewModel::AddToLiveTile(QString savedPath) {
   }
 }
 
-void EditPageViewModel::CheckAndShowBetaUserIAM() {
+void SavingTool::OfferBeta() {
   if (!IsInvitedToBeta() || !kBetaInvitation.IsDue()) return;
   if (!AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) return;
-  SetBetaUserIAMVisibility(true);
+  fShowBetaInvitation(true);
   kBetaInvitation.MarkShown();
   TrackAction(kBetaInvitationCategory, QString(kBetaInvitationCategory) + "_Shown");
+}
+
+Task<> EditPageViewModel::SavePicture() {
+  if (fSaving->State().inProgress) co_return;
+  const bool saved = co_await fSaving->Save(NavigationData());
+  if (saved) {
+    RunPostSaveWorkflow();
+  } else {
+    PostSaveWorkflow = SaveWorkflowSource::kNone;
+    SetIsNavigationInProgress(false);
+  }
 }
 
 void EditPageViewModel::RunPostSaveWorkflow() {
@@ -158,7 +166,7 @@ void EditPageViewModel::RunPostSaveWorkflow() {
     case SaveWorkflowSource::kPrevNavigation: return OpenPreviousImage();
     case SaveWorkflowSource::kNextNavigation: return OpenNextImage();
     case SaveWorkflowSource::kOpenWith:
-      SetNavigationData(fSave.activatedImage);
+      SetNavigationData(fSaving->State().activatedImage);
       OpenNewOpenWithImage();
       return;
     case SaveWorkflowSource::kNone:

@@ -48,7 +48,7 @@ Task<QImage> EditPageViewModel::CreatePrintPicture() {
   const auto take = [path] { return TakePicture(path); };
   QImage picture;
   SetImageActivityInProgress(true);
-  const bool written = co_await SaveEditedImageInLocalFolder(path);
+  const bool written = co_await fSaving->WriteLocalCopy(path);
   if (written) picture = co_await WhileAlive(this, RunInBackground(take));
   SetImageActivityInProgress(false);
   co_return picture;
