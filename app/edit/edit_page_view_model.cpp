@@ -50,6 +50,7 @@ class EditPageViewModel::ToolHost final : public ToolContext {
     fModel.ApplyEdit(std::move(change), subject);
   }
   void BeginUndoStep() override { fModel.AddUndoEntryAndUpdateUI(); }
+  void EndUndoStep() override { fModel.fUndoEntryPending = true; }
   void RecordUndoStep(IImageEditService& engine) override { fModel.RecordUndoStep(engine); }
   void DropUndoStep(IImageEditService& engine) override { fModel.DropUndoStep(engine); }
   void UndoOpenTool() override { fModel.UndoOpenTool(); }
@@ -57,6 +58,18 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
 
   void OpenPanel(SelectedEdit tool) override { fModel.OpenEditPanel(tool); }
+  SelectedEdit OpenTool() const override { return fModel.CurrentSelectedEdit(); }
+  bool SlidersShown(SelectedEdit tool) const override {
+    return tool == SelectedEdit::kLook ? fModel.LooksSliderPanelVisible() : fModel.AdjustmentSliderPanelVisible();
+  }
+  void ShowSliders(SelectedEdit tool, bool shown) override {
+    if (tool == SelectedEdit::kLook) {
+      fModel.SetLooksSliderPanelVisible(shown);
+    } else {
+      fModel.SetAdjustmentSliderPanelVisible(shown);
+    }
+  }
+  void ShowRadialControl(bool shown) override { fModel.SetRadiulBlurBoxVisible(shown); }
   void ClosePanels() override { fModel.CollapsedState(); }
 
  private:
@@ -66,7 +79,7 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
       fToolHost(std::make_unique<ToolHost>(*this)),
-      fLists(std::make_unique<ListsState>()),
+      fListsTool(std::make_unique<ListsTool>(*fToolHost)),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fRadialTool(std::make_unique<RadialTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
@@ -86,6 +99,13 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialTool->FollowHistory(); });
   connect(this, &EditPageViewModel::RadiulBlurBoxVisibleChanged, this,
           [this] { fRadialTool->ShowControl(RadiulBlurBoxVisible()); });
+}
+
+void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {
+  const auto show = [this, thumbnail = std::move(thumbnail), index, type] {
+    fListsTool->ShowThumbnail(thumbnail, index, type);
+  };
+  QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }
 
 EditPageViewModel::~EditPageViewModel() {
@@ -159,7 +179,7 @@ void EditPageViewModel::DefaultState() {
 
   CollapsedState();
   SetBetaUserIAMVisibility(false);
-  fLists->ReleaseThumbLists();
+  fListsTool->State().ReleaseThumbLists();
 
   fUndoEntryPending = true;
   fSaving->Forget();

@@ -9,6 +9,7 @@
 #include "edit/bridge/engine_queue.h"
 #include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
+#include "edit/lists/lists_tool.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/radial_tool.h"
 #include "edit/retouch/retouch_tool.h"
@@ -16,13 +17,7 @@
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
-Q_MOC_INCLUDE("edit/lists/lists_state.h")
-
 namespace Kiravo {
-
-class ListsState;
-class ThumbListItemData;
-enum class AdjustmentSlider;
 
 /// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
 /// the interface thread. Each group of members is defined in the folder that its heading names.
@@ -214,23 +209,21 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
 
   // ---- lists/ ----
 
-  ListsState* Lists() const { return fLists.get(); }
-  void ListItemClicked(const ThumbListItemData& item);
-  /// The user has moved a slider to `value`.
-  void CorrectionValueChanged(AdjustmentSlider slider, double value);
-  void LooksValuesChanged(double value);
-
-  /// Keeps the present edits as a look of the user's own, lists it and applies it. Says so if that cannot be done.
-  Task<bool> saveCustomPreset(QString presetName);
-  /// Asks, and deletes the applied look if it is one of the user's own.
-  Task<> ListItemDeleteClicked();
+  ListsState* Lists() const { return &fListsTool->State(); }
+  void ListItemClicked(const ThumbListItemData& item) { fListsTool->ListItemClicked(item); }
+  void CorrectionValueChanged(AdjustmentSlider slider, double value) {
+    fListsTool->CorrectionValueChanged(slider, value);
+  }
+  void LooksValuesChanged(double value) { fListsTool->LooksValuesChanged(value); }
+  Task<bool> saveCustomPreset(QString presetName) { return fListsTool->SaveLook(std::move(presetName)); }
+  Task<> ListItemDeleteClicked() { return fListsTool->DeleteSelectedLook(); }
 
   void setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) override;
 
-  const RelayCommand LooksCommand{[this] { LoadLooks(); }};
-  const RelayCommand AdjustCommand{[this] { LoadAdjustments(); }};
-  const RelayCommand BordersCommand{[this] { LoadBorders(); }};
-  const RelayCommand BordersApplyCommand{[this] { ApplyBorders(); }};
+  const RelayCommand LooksCommand{[this] { fListsTool->LoadLooks(); }};
+  const RelayCommand AdjustCommand{[this] { fListsTool->LoadAdjustments(); }};
+  const RelayCommand BordersCommand{[this] { fListsTool->LoadBorders(); }};
+  const RelayCommand BordersApplyCommand{[this] { fListsTool->ApplyBorders(); }};
 
   // ---- crop/ ----
 
@@ -348,25 +341,6 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   void ViewOriginal();
   Task<> AutoFixImage();
 
-  // lists/
-  void LoadLooks();
-  void LoadAdjustments();
-  void LoadBorders();
-  /// Makes the border that is showing an undo step of its own.
-  void ApplyBorders();
-  void LoadList(KvoViewPreviewType type, std::function<void()> then);
-  void ReloadPreviews(KvoViewPreviewType type);
-  void RefreshOpenList();
-  void SelectCustomLook(const QString& presetName);
-  void SelectLook(int index);
-  void ShowCurrentLook();
-  void ShowLookStrength(int amount);
-  void RebuildLooks(std::function<void()> then);
-  void ShowCurrentBorder();
-  void SelectAdjustment(int index);
-  void SetUpAdjustmentSliders();
-  Task<> DeleteCustomLookConfirmed(int index, QString name);
-
   // save/
   Task<> SavePicture();
 
@@ -388,7 +362,7 @@ class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback 
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;
-  const std::unique_ptr<ListsState> fLists;
+  const std::unique_ptr<ListsTool> fListsTool;
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<RadialTool> fRadialTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;

@@ -63,6 +63,8 @@ class ToolContext {
   virtual void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {}) = 0;
   /// Begins an undo step, unless the open tool has done so already.
   virtual void BeginUndoStep() = 0;
+  /// The next change will begin an undo step of its own.
+  virtual void EndUndoStep() = 0;
   /// The same on the queue, for a change that may come to nothing: these two run there.
   virtual void RecordUndoStep(IImageEditService& engine) = 0;
   virtual void DropUndoStep(IImageEditService& engine) = 0;
@@ -75,6 +77,12 @@ class ToolContext {
 
   /// Makes `tool` the open one and shows its panel alone.
   virtual void OpenPanel(SelectedEdit tool) = 0;
+  virtual SelectedEdit OpenTool() const = 0;
+  /// The sliders at the foot of the looks' or the adjustments' panel.
+  virtual bool SlidersShown(SelectedEdit tool) const = 0;
+  virtual void ShowSliders(SelectedEdit tool, bool shown) = 0;
+  /// The radial blur's control over the picture.
+  virtual void ShowRadialControl(bool shown) = 0;
   /// Hides every panel and overlay.
   virtual void ClosePanels() = 0;
 };

@@ -60,7 +60,7 @@ void EditPageViewModel::RefreshAfterHistoryChange() {
   fUndoEntryPending = true;
   RenderFitToScreen(ShowsOnlyCropArea());
   emit HistoryChanged();
-  RefreshOpenList();
+  fListsTool->Refresh();
 }
 
 void EditPageViewModel::StepThroughHistory(bool undo) {

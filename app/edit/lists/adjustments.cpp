@@ -1,5 +1,4 @@
-#include "edit/edit_page_view_model.h"
-#include "edit/lists/lists_state.h"
+#include "edit/lists/lists_tool.h"
 #include "services/analytics.h"
 #include "services/localized_strings.h"
 
@@ -74,10 +73,10 @@ void TrackCorrectionSelected(const ThumbListItemData& adjustment) {
 
 }  // namespace
 
-void EditPageViewModel::LoadAdjustments() {
-  OpenEditPanel(SelectedEdit::kAdjust);
+void ListsTool::LoadAdjustments() {
+  fContext.OpenPanel(SelectedEdit::kAdjust);
   LoadList(ADJUST, [this] {
-    ThumbList& adjustments = *fLists->Adjustments();
+    ThumbList& adjustments = *fState.Adjustments();
     const auto first = std::ranges::find(adjustments.Items(), int(kFirstAdjustment), &ThumbListItemData::ItemType);
     if (!adjustments.SelectedItem() && first != adjustments.Items().end()) (*first)->SetIsItemSelected(true);
     if (const ThumbListItemData* selected = adjustments.SelectedItem()) TrackCorrectionSelected(*selected);
@@ -85,50 +84,51 @@ void EditPageViewModel::LoadAdjustments() {
   });
 }
 
-void EditPageViewModel::SelectAdjustment(int index) {
-  fLists->Adjustments()->Select(index);
-  const ThumbListItemData& item = *fLists->Adjustments()->Item(index);
+void ListsTool::SelectAdjustment(int index) {
+  fState.Adjustments()->Select(index);
+  const ThumbListItemData& item = *fState.Adjustments()->Item(index);
   const auto id = KvoEditType(item.ItemType());
   TrackCorrectionSelected(item);
-  fUndoEntryPending = true;
+  fContext.EndUndoStep();
   SetUpAdjustmentSliders();
   if (id != KvoRadialBlur && id != KvoBlur) return;
-  fQueue.Post([id](IImageEditService& engine) { SwitchToBlurKind(engine, id); });
-  RenderFitToScreen(true);
+  fContext.Queue().Post([id](IImageEditService& engine) { SwitchToBlurKind(engine, id); });
+  fContext.Render(true);
 }
 
-void EditPageViewModel::SetUpAdjustmentSliders() {
-  const ThumbListItemData* item = fLists->Adjustments()->SelectedItem();
-  if (!item || !AdjustPanelVisible()) return;
+void ListsTool::SetUpAdjustmentSliders() {
+  const ThumbListItemData* item = fState.Adjustments()->SelectedItem();
+  if (!item || !IsOpen(SelectedEdit::kAdjust)) return;
   const auto id = KvoEditType(item->ItemType());
   const SliderPair* pair = FindPair(id);
-  SetRadiulBlurBoxVisible(id == KvoRadialBlur);
+  fContext.ShowRadialControl(id == KvoRadialBlur);
 
   const auto read = [id, pair](IImageEditService& engine) {
     return std::pair(ReadSlider(engine, id), pair ? ReadSlider(engine, pair->second) : SliderReading());
   };
-  fQueue.Ask(read, [this, id, pair, name = item->ItemName()](const auto& readings) {
-    ShowSlider(*fLists->FirstSlider(), pair ? GetResourceString(pair->firstLabel) : name, readings.first);
-    if (pair) ShowSlider(*fLists->SecondSlider(), GetResourceString(pair->secondLabel), readings.second);
-    fLists->FirstSlider()->SetShowsHues(id == KvoSplitToneHighlightHue || id == KvoSplitToneShadowHue);
-    fLists->SetAdjustmentsSecondSliderEnabled(pair != nullptr);
-    fLists->SetVignetteEnabled(id == KvoVignetteAmount);
-    SetAdjustmentSliderPanelVisible(AdjustPanelVisible());
+  fContext.Queue().Ask(read, [this, id, pair, name = item->ItemName()](const auto& readings) {
+    ShowSlider(*fState.FirstSlider(), pair ? GetResourceString(pair->firstLabel) : name, readings.first);
+    if (pair) ShowSlider(*fState.SecondSlider(), GetResourceString(pair->secondLabel), readings.second);
+    fState.FirstSlider()->SetShowsHues(id == KvoSplitToneHighlightHue || id == KvoSplitToneShadowHue);
+    fState.SetAdjustmentsSecondSliderEnabled(pair != nullptr);
+    fState.SetVignetteEnabled(id == KvoVignetteAmount);
+    fContext.ShowSliders(SelectedEdit::kAdjust, IsOpen(SelectedEdit::kAdjust));
   });
 }
 
-void EditPageViewModel::CorrectionValueChanged(AdjustmentSlider which, double value) {
-  const ThumbListItemData* item = fLists->Adjustments()->SelectedItem();
+void ListsTool::CorrectionValueChanged(AdjustmentSlider which, double value) {
+  const ThumbListItemData* item = fState.Adjustments()->SelectedItem();
   if (!item) return;
   const bool isSecond = which == AdjustmentSlider::kSecond;
   const SliderPair* pair = FindPair(KvoEditType(item->ItemType()));
-  SliderState& slider = isSecond ? *fLists->SecondSlider() : *fLists->FirstSlider();
+  SliderState& slider = isSecond ? *fState.SecondSlider() : *fState.FirstSlider();
   if (value == slider.Value() || (isSecond && !pair)) return;
 
   slider.SetValue(value);
   const KvoEditType id = isSecond ? pair->second : KvoEditType(item->ItemType());
   const double engineValue = std::round(value / DisplayFactor(id));
-  ApplyEdit([id, engineValue](IImageEditService& engine) { ApplyCorrectionChange(engine, id, engineValue); }, id);
+  fContext.ApplyEdit([id, engineValue](IImageEditService& engine) { ApplyCorrectionChange(engine, id, engineValue); },
+                     id);
 }
 
 }  // namespace Kiravo

@@ -1,7 +1,6 @@
 // What the three lists share, and the borders, which need nothing more.
 
-#include "edit/edit_page_view_model.h"
-#include "edit/lists/lists_state.h"
+#include "edit/lists/lists_tool.h"
 
 namespace Kiravo {
 namespace {
@@ -28,8 +27,8 @@ void ListsState::ReleaseThumbLists() {
   SetVignetteEnabled(false);
 }
 
-void EditPageViewModel::LoadList(KvoViewPreviewType type, std::function<void()> then) {
-  ThumbList* list = fLists->OfType(type);
+void ListsTool::LoadList(KvoViewPreviewType type, std::function<void()> then) {
+  ThumbList* list = fState.OfType(type);
   if (list->IsBuilt()) {
     then();
     ReloadPreviews(type);
@@ -40,18 +39,18 @@ void EditPageViewModel::LoadList(KvoViewPreviewType type, std::function<void()> 
     if (type == LOOKS) engine.InitializePreviewItems(type);
     return ReadCatalogue(engine, type);
   };
-  fQueue.Ask(read, [this, type, list, then = std::move(then)](const std::vector<CatalogueEntry>& catalogue) {
-    if (!HasPicture()) return;
+  fContext.Queue().Ask(read, [this, type, list, then = std::move(then)](const std::vector<CatalogueEntry>& catalogue) {
+    if (!fContext.HasPicture()) return;
     if (!list->IsBuilt()) list->Build(catalogue);
     then();
     ReloadPreviews(type);
   });
 }
 
-void EditPageViewModel::ReloadPreviews(KvoViewPreviewType type) {
-  const int size = qRound(kThumbnailSize * fView.devicePixelRatio);
-  const int count = int(fLists->OfType(type)->Items().size());
-  fQueue.Post([=](IImageEditService& engine) {
+void ListsTool::ReloadPreviews(KvoViewPreviewType type) {
+  const int size = qRound(kThumbnailSize * fContext.View().devicePixelRatio);
+  const int count = int(fState.OfType(type)->Items().size());
+  fContext.Queue().Post([=](IImageEditService& engine) {
     for (const KvoViewPreviewType each : {LOOKS, ADJUST, BORDER}) engine.CancelPreviews(each);
     // These items are made from the present edits; the looks stay what they are.
     if (type != LOOKS) engine.InitializePreviewItems(type);
@@ -59,52 +58,49 @@ void EditPageViewModel::ReloadPreviews(KvoViewPreviewType type) {
   });
 }
 
-void EditPageViewModel::RefreshOpenList() {
-  if (LooksPanelVisible()) LoadList(LOOKS, [this] { ShowCurrentLook(); });
-  if (AdjustPanelVisible()) LoadList(ADJUST, [this] { SetUpAdjustmentSliders(); });
-  if (BorderPanelVisible()) LoadList(BORDER, [this] { ShowCurrentBorder(); });
+void ListsTool::Refresh() {
+  if (IsOpen(SelectedEdit::kLook)) LoadList(LOOKS, [this] { ShowCurrentLook(); });
+  if (IsOpen(SelectedEdit::kAdjust)) LoadList(ADJUST, [this] { SetUpAdjustmentSliders(); });
+  if (IsOpen(SelectedEdit::kBorder)) LoadList(BORDER, [this] { ShowCurrentBorder(); });
 }
 
-void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {
-  const auto show = [this, thumbnail = std::move(thumbnail), index, type] {
-    const ThumbList* list = fLists->OfType(type);
-    if (type == BORDER) {
-      // The borders differ only by their overlays.
-      for (ThumbListItemData* item : list->Items()) item->SetItemThumb(thumbnail);
-    } else if (ThumbListItemData* item = list ? list->Item(index) : nullptr) {
-      item->SetItemThumb(thumbnail);
-    }
-  };
-  QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
-}
-
-void EditPageViewModel::ListItemClicked(const ThumbListItemData& item) {
-  LeaveOriginalView();
-  if (item.IsItemSelected() || !HasPicture()) return;
-  const int index = item.ItemIndex();
-  if (LooksPanelVisible()) SelectLook(index);
-  if (AdjustPanelVisible()) SelectAdjustment(index);
-  if (BorderPanelVisible()) {
-    fLists->Borders()->Select(index);
-    ApplyEdit([index](IImageEditService& engine) { engine.ApplyBorder(index); });
+void ListsTool::ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type) {
+  const ThumbList* list = fState.OfType(type);
+  if (type == BORDER) {
+    // The borders differ only by their overlays.
+    for (ThumbListItemData* item : list->Items()) item->SetItemThumb(thumbnail);
+  } else if (ThumbListItemData* item = list ? list->Item(index) : nullptr) {
+    item->SetItemThumb(thumbnail);
   }
 }
 
-void EditPageViewModel::LoadBorders() {
-  OpenEditPanel(SelectedEdit::kBorder);
-  RefreshOpenList();
+void ListsTool::ListItemClicked(const ThumbListItemData& item) {
+  fContext.LeaveOriginalView();
+  if (item.IsItemSelected() || !fContext.HasPicture()) return;
+  const int index = item.ItemIndex();
+  if (IsOpen(SelectedEdit::kLook)) SelectLook(index);
+  if (IsOpen(SelectedEdit::kAdjust)) SelectAdjustment(index);
+  if (IsOpen(SelectedEdit::kBorder)) {
+    fState.Borders()->Select(index);
+    fContext.ApplyEdit([index](IImageEditService& engine) { engine.ApplyBorder(index); });
+  }
 }
 
-void EditPageViewModel::ApplyBorders() {
-  const ThumbListItemData* border = fLists->Borders()->SelectedItem();
+void ListsTool::LoadBorders() {
+  fContext.OpenPanel(SelectedEdit::kBorder);
+  Refresh();
+}
+
+void ListsTool::ApplyBorders() {
+  const ThumbListItemData* border = fState.Borders()->SelectedItem();
   if (!border || border->ItemIndex() == 0) return;
-  fUndoEntryPending = true;
-  ApplyEdit([index = border->ItemIndex()](IImageEditService& engine) { engine.ApplyBorder(index); });
+  fContext.EndUndoStep();
+  fContext.ApplyEdit([index = border->ItemIndex()](IImageEditService& engine) { engine.ApplyBorder(index); });
 }
 
-void EditPageViewModel::ShowCurrentBorder() {
-  fQueue.Ask([](IImageEditService& engine) { return engine.GetCurrentBorderIndex(); },
-             [this](int index) { fLists->Borders()->Select(std::max(index, 0)); });
+void ListsTool::ShowCurrentBorder() {
+  fContext.Queue().Ask([](IImageEditService& engine) { return engine.GetCurrentBorderIndex(); },
+                       [this](int index) { fState.Borders()->Select(std::max(index, 0)); });
 }
 
 }  // namespace Kiravo

@@ -1,8 +1,7 @@
 #include <QFileInfo>
 
 #include "controls/dialogs.h"
-#include "edit/edit_page_view_model.h"
-#include "edit/lists/lists_state.h"
+#include "edit/lists/lists_tool.h"
 #include "platform/files.h"
 #include "platform/package.h"
 #include "services/application_settings.h"
@@ -44,25 +43,25 @@ struct AppliedLook {
 
 }  // namespace
 
-void EditPageViewModel::LoadLooks() {
-  OpenEditPanel(SelectedEdit::kLook);
-  RefreshOpenList();
+void ListsTool::LoadLooks() {
+  fContext.OpenPanel(SelectedEdit::kLook);
+  Refresh();
 }
 
-void EditPageViewModel::SelectLook(int index) {
-  fLists->Looks()->Select(index);
-  ApplyEdit([index](IImageEditService& engine) { engine.ApplyLook(index); });
-  fQueue.Ask([index](IImageEditService& engine) { return engine.GetLookAmount(index); },
-             [this](int amount) { ShowLookStrength(amount); });
+void ListsTool::SelectLook(int index) {
+  fState.Looks()->Select(index);
+  fContext.ApplyEdit([index](IImageEditService& engine) { engine.ApplyLook(index); });
+  fContext.Queue().Ask([index](IImageEditService& engine) { return engine.GetLookAmount(index); },
+                       [this](int amount) { ShowLookStrength(amount); });
 }
 
-void EditPageViewModel::ShowCurrentLook() {
+void ListsTool::ShowCurrentLook() {
   const auto ask = [](IImageEditService& engine) {
     const int index = engine.GetCurrentLookIndex();
     return AppliedLook{index, engine.GetLookAmount(index)};
   };
-  fQueue.Ask(ask, [this](AppliedLook applied) {
-    ThumbList& looks = *fLists->Looks();
+  fContext.Queue().Ask(ask, [this](AppliedLook applied) {
+    ThumbList& looks = *fState.Looks();
     if (const EditsListViewItemView* open = looks.OpenCategory(); open && applied.index == kNoLook) {
       const auto& first = static_cast<const ThumbListItemData&>(*open->EditItemList().front());
       if (IsNormal(first)) applied.index = first.ItemIndex();
@@ -72,29 +71,29 @@ void EditPageViewModel::ShowCurrentLook() {
   });
 }
 
-void EditPageViewModel::ShowLookStrength(int amount) {
-  const ThumbListItemData* look = fLists->Looks()->SelectedItem();
-  fLists->SetIsCustomLook(look && IsCustom(*look));
-  fLists->LooksSlider()->SetLabel(look ? look->ItemName() : QString());
-  fLists->LooksSlider()->SetValue(LookAmountToSliderValue(amount));
-  SetLooksSliderPanelVisible(LooksPanelVisible() && look && !IsNormal(*look));
+void ListsTool::ShowLookStrength(int amount) {
+  const ThumbListItemData* look = fState.Looks()->SelectedItem();
+  fState.SetIsCustomLook(look && IsCustom(*look));
+  fState.LooksSlider()->SetLabel(look ? look->ItemName() : QString());
+  fState.LooksSlider()->SetValue(LookAmountToSliderValue(amount));
+  fContext.ShowSliders(SelectedEdit::kLook, IsOpen(SelectedEdit::kLook) && look && !IsNormal(*look));
 }
 
-void EditPageViewModel::LooksValuesChanged(double value) {
-  if (!LooksSliderPanelVisible() || value == fLists->LooksSlider()->Value()) return;
-  fLists->LooksSlider()->SetValue(value);
-  ApplyEdit([value](IImageEditService& engine) { engine.SetLookAmount(LooksSliderToAmount(value)); },
-            kLookStrengthSubject);
+void ListsTool::LooksValuesChanged(double value) {
+  if (!fContext.SlidersShown(SelectedEdit::kLook) || value == fState.LooksSlider()->Value()) return;
+  fState.LooksSlider()->SetValue(value);
+  fContext.ApplyEdit([value](IImageEditService& engine) { engine.SetLookAmount(LooksSliderToAmount(value)); },
+                     kLookStrengthSubject);
 }
 
-Task<bool> EditPageViewModel::saveCustomPreset(QString presetName) {
-  LeaveOriginalView();
+Task<bool> ListsTool::SaveLook(QString presetName) {
+  fContext.LeaveOriginalView();
   const auto save = [presetName, path = CustomLookPath(presetName)](IImageEditService& engine) -> const char* {
     if (const char* objection = ObjectionToName(presetName)) return objection;
     const QString look = engine.GetPresetXmp();
     return !look.isEmpty() && WriteFileAtomically(path, look.toUtf8()) ? nullptr : "CustomLookNotSavedText";
   };
-  const char* failure = co_await fQueue.Run(save);
+  const char* failure = co_await fContext.Queue().Run(save);
   if (failure) {
     co_await ShowInfoDialog(GetResourceString("CustomLookNotSavedTitle"), GetResourceString(failure));
     co_return false;
@@ -104,14 +103,14 @@ Task<bool> EditPageViewModel::saveCustomPreset(QString presetName) {
   co_return true;
 }
 
-void EditPageViewModel::RebuildLooks(std::function<void()> then) {
-  fQueue.Post([](IImageEditService& engine) { engine.ReleasePreviews(LOOKS); });
-  fLists->Looks()->Release();
+void ListsTool::RebuildLooks(std::function<void()> then) {
+  fContext.Queue().Post([](IImageEditService& engine) { engine.ReleasePreviews(LOOKS); });
+  fState.Looks()->Release();
   LoadList(LOOKS, std::move(then));
 }
 
-void EditPageViewModel::SelectCustomLook(const QString& presetName) {
-  ThumbList& looks = *fLists->Looks();
+void ListsTool::SelectCustomLook(const QString& presetName) {
+  ThumbList& looks = *fState.Looks();
   const auto found = std::ranges::find_if(
       looks.Items(), [&](const ThumbListItemData* look) { return IsCustom(*look) && look->engineName == presetName; });
   if (found == looks.Items().end()) return ShowCurrentLook();
@@ -119,26 +118,26 @@ void EditPageViewModel::SelectCustomLook(const QString& presetName) {
   SelectLook((*found)->ItemIndex());
 }
 
-Task<> EditPageViewModel::ListItemDeleteClicked() {
-  const ThumbListItemData* look = fLists->Looks()->SelectedItem();
-  if (!LooksPanelVisible() || !look || !IsCustom(*look)) co_return;
+Task<> ListsTool::DeleteSelectedLook() {
+  const ThumbListItemData* look = fState.Looks()->SelectedItem();
+  if (!IsOpen(SelectedEdit::kLook) || !look || !IsCustom(*look)) co_return;
   const int index = look->ItemIndex();
   const QString name = look->engineName;
   const DialogOptions question{.title = GetResourceString("CustomLookDeleteInfo"),
                                .text = name,
                                .buttons = {GetResourceString("OkText"), GetResourceString("Cancel")},
                                .cancelButton = 1};
-  const int answer = co_await WhileAlive(this, ShowDialog(question));
+  const int answer = co_await WhileAlive(&fContext.Queue(), ShowDialog(question));
   if (answer == 0) co_await DeleteCustomLookConfirmed(index, name);
 }
 
-Task<> EditPageViewModel::DeleteCustomLookConfirmed(int index, QString name) {
+Task<> ListsTool::DeleteCustomLookConfirmed(int index, QString name) {
   const auto remove = [index, path = CustomLookPath(name)](IImageEditService& engine) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
     engine.DeleteCustomLook(index);
     return true;
   };
-  const bool removed = co_await fQueue.Run(remove);
+  const bool removed = co_await fContext.Queue().Run(remove);
   if (removed) {
     RebuildLooks([this] { SelectLook(kNoLook); });
   } else {

@@ -75,6 +75,7 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     fQueue.Post(std::move(change));
   }
   void BeginUndoStep() override { fCalls << "undo step"; }
+  void EndUndoStep() override { fCalls << "end step"; }
   // On the queue's thread.
   void RecordUndoStep(IImageEditService& engine) override { fRecorded += engine.AddUndoEntry(); }
   void DropUndoStep(IImageEditService& engine) override { fDropped += engine.RemoveLastUndoEntry(); }
@@ -82,8 +83,15 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
   bool LeaveOriginalView() override { return false; }
 
-  void OpenPanel(SelectedEdit tool) override { fCalls << "open " + QString::number(int(tool)); }
+  void OpenPanel(SelectedEdit tool) override {
+    fOpenTool = tool;
+    fCalls << "open " + QString::number(int(tool));
+  }
   void ClosePanels() override { fCalls << "close"; }
+  SelectedEdit OpenTool() const override { return fOpenTool; }
+  bool SlidersShown(SelectedEdit tool) const override { return fSlidersShown.value(int(tool)); }
+  void ShowSliders(SelectedEdit tool, bool shown) override { fSlidersShown[int(tool)] = shown; }
+  void ShowRadialControl(bool shown) override { fCalls << (shown ? "radial shown" : "radial hidden"); }
 
   void setThumbImage(QImage, int, KvoViewPreviewType) override {}
   void setImage(QImage, QRectF, KvoViewLayerType, KvoViewStatusType) override {}
@@ -96,6 +104,8 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   PictureView fView;
   QStringList fCalls;
   bool fBusy = false;
+  SelectedEdit fOpenTool = SelectedEdit::kNoEdit;
+  QHash<int, bool> fSlidersShown;
   std::atomic<int> fRecorded = 0;
   std::atomic<int> fDropped = 0;
   PictureTransform fShown;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "edit/lists/lists_state.h"
+#include "edit/tool_context.h"
+#include "platform/async.h"
+
+namespace Kiravo {
+
+/// The looks, the adjustments and the frames: their lists of thumbnails, their sliders, and the user's own looks.
+class ListsTool {
+ public:
+  explicit ListsTool(ToolContext& context) : fContext(context) {}
+
+  ListsState& State() { return fState; }
+
+  void LoadLooks();
+  void LoadAdjustments();
+  void LoadBorders();
+  /// Makes the border that is showing an undo step of its own.
+  void ApplyBorders();
+  /// Brings the open list in line with the engine.
+  void Refresh();
+
+  void ListItemClicked(const ThumbListItemData& item);
+  /// The user has moved a slider to `value`.
+  void CorrectionValueChanged(AdjustmentSlider slider, double value);
+  void LooksValuesChanged(double value);
+
+  /// Keeps the present edits as a look of the user's own, lists it and applies it. Says so if that cannot be done.
+  Task<bool> SaveLook(QString name);
+  /// Asks, and deletes the applied look if it is one of the user's own.
+  Task<> DeleteSelectedLook();
+
+  /// A thumbnail that the engine has drawn.
+  void ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type);
+
+ private:
+  void LoadList(KvoViewPreviewType type, std::function<void()> then);
+  void ReloadPreviews(KvoViewPreviewType type);
+  void SelectCustomLook(const QString& presetName);
+  void SelectLook(int index);
+  void ShowCurrentLook();
+  void ShowLookStrength(int amount);
+  void RebuildLooks(std::function<void()> then);
+  Task<> DeleteCustomLookConfirmed(int index, QString name);
+  void ShowCurrentBorder();
+  void SelectAdjustment(int index);
+  void SetUpAdjustmentSliders();
+
+  bool IsOpen(SelectedEdit tool) const { return fContext.OpenTool() == tool; }
+
+  ToolContext& fContext;
+  ListsState fState;
+};
+
+}  // namespace Kiravo

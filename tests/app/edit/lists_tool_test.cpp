@@ -1,0 +1,91 @@
+#include "edit/lists/lists_tool.h"
+
+#include "edit/tool_test.h"
+
+namespace Kiravo {
+namespace {
+
+using namespace Velmora::FQManagerUtils;
+
+class ListsToolTest : public ToolTest {
+ protected:
+  /// The first item of the list that does something, once the list is built.
+  ThumbListItemData& FirstReal(ThumbList& list) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.Items().size() > 1; }));
+    // What the list asked of the engine as it was built has been answered.
+    Engine();
+    QCoreApplication::processEvents();
+    const auto found = std::ranges::find_if(
+        list.Items(), [](const ThumbListItemData* item) { return item->ItemIndex() > 0 && !item->IsItemSelected(); });
+    if (found == list.Items().end()) throw std::logic_error("the list offers nothing to choose");
+    return **found;
+  }
+
+  ThumbListItemData& Adjustment(KvoEditType id) {
+    ThumbList& list = *fTool.State().Adjustments();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !list.Items().empty(); }));
+    const auto found = std::ranges::find(list.Items(), int(id), &ThumbListItemData::ItemType);
+    if (found == list.Items().end()) throw std::logic_error("no such adjustment");
+    return **found;
+  }
+
+  ListsTool fTool{*this};
+};
+
+TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
+  fTool.LoadLooks();
+  EXPECT_EQ(fCalls.value(0), "open 1");
+  ThumbListItemData& look = FirstReal(*fTool.State().Looks());
+  fTool.ListItemClicked(look);
+  EXPECT_TRUE(look.IsItemSelected());
+  EXPECT_EQ(Engine().GetCurrentLookIndex(), look.ItemIndex());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fTool.State().LooksSlider()->Label() == look.ItemName(); }));
+  EXPECT_TRUE(SlidersShown(SelectedEdit::kLook));
+  EXPECT_EQ(fTool.State().LooksSlider()->Value(), 100);
+
+  fTool.LooksValuesChanged(50);
+  EXPECT_EQ(Engine().GetLookAmount(look.ItemIndex()), 75) << "the lower half spans 50 to 100 percent";
+  fCalls.clear();
+  fTool.LooksValuesChanged(50);
+  EXPECT_EQ(fCalls, QStringList()) << "the same value again";
+}
+
+TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
+  fTool.LoadAdjustments();
+  ListsState& lists = fTool.State();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return SlidersShown(SelectedEdit::kAdjust); }));
+  EXPECT_EQ(lists.Adjustments()->SelectedItem(), &Adjustment(KvoExposure));
+  EXPECT_EQ(lists.FirstSlider()->Label(), Adjustment(KvoExposure).ItemName());
+  EXPECT_FALSE(lists.AdjustmentsSecondSliderEnabled());
+  fTool.CorrectionValueChanged(AdjustmentSlider::kFirst, 40);
+  EXPECT_NEAR(Engine().GetAdjustmentValue(KvoExposure) * 0.2, 40, 0.5) << "the slider ends at 100";
+  fTool.CorrectionValueChanged(AdjustmentSlider::kSecond, 40);
+  EXPECT_EQ(fCalls.count("edit"), 1) << "exposure has no second slider";
+
+  fTool.ListItemClicked(Adjustment(KvoVignetteAmount));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lists.AdjustmentsSecondSliderEnabled(); }));
+  EXPECT_TRUE(lists.VignetteEnabled());
+  fTool.CorrectionValueChanged(AdjustmentSlider::kSecond, 30);
+  EXPECT_NEAR(Engine().GetAdjustmentValue(KvoVignetteMidPoint), 30, 0.5);
+
+  fTool.ListItemClicked(Adjustment(KvoRadialBlur));
+  EXPECT_TRUE(fCalls.contains("radial shown"));
+  EXPECT_TRUE(fCalls.contains("render crop")) << "the other blur goes at once";
+}
+
+TEST_F(ListsToolTest, AFrameIsTriedAndThenMadeAStepOfItsOwn) {
+  fTool.LoadBorders();
+  ThumbListItemData& frame = FirstReal(*fTool.State().Borders());
+  fTool.ListItemClicked(frame);
+  EXPECT_EQ(Engine().GetCurrentBorderIndex(), frame.ItemIndex());
+  fCalls.clear();
+  fTool.ApplyBorders();
+  EXPECT_EQ(fCalls, QStringList({"end step", "edit"}));
+
+  const QImage thumbnail(8, 8, QImage::Format_RGB32);
+  fTool.ShowThumbnail(thumbnail, frame.ItemIndex(), KvoViewPreviewType::BORDER);
+  EXPECT_FALSE(fTool.State().Borders()->Items().front()->ItemThumb().isNull()) << "every frame shows the picture";
+}
+
+}  // namespace
+}  // namespace Kiravo
