@@ -31,6 +31,7 @@ void RegisterModule() {
     const QString name = QString(ids->className()).section("::", -1);
     qmlRegisterUncreatableMetaObject(*ids, kMarkupModule, 1, 0, qPrintable(name), "Connection ids are only read");
   }
+  for (const auto& registerType : MarkupNames::Types()) registerType();
   qmlRegisterSingletonType(MarkupUrl("controls/theme.qml"), kMarkupModule, 1, 0, "Theme");
   for (const QFileInfo& control : QDir(QString(":/app/") + kControlsFolder).entryInfoList()) {
     qmlRegisterType(MarkupUrl(kControlsFolder + control.fileName()), kMarkupModule, 1, 0,

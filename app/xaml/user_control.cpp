@@ -105,6 +105,11 @@ std::vector<const QMetaObject*>& MarkupNames::All() {
   return all;
 }
 
+std::vector<std::function<void()>>& MarkupNames::Types() {
+  static std::vector<std::function<void()>> types;
+  return types;
+}
+
 void Markup::SetConnection(int id) {
   fConnection = id;
   // The owner is the object of the outermost context below the engine's, whatever components lie between.

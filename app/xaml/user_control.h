@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "xaml/connections.h"
+#include "xaml/markup_loader.h"
 
 class QQmlComponent;
 
@@ -88,6 +90,22 @@ struct MarkupNames {
   explicit MarkupNames(const QMetaObject& ids);
   /// Those made so far; the markup loader registers them before it loads anything.
   static std::vector<const QMetaObject*>& All();
+  /// The same for the classes that markup only reads.
+  static std::vector<std::function<void()>>& Types();
+};
+
+/// Makes a class that markup reads but never creates, such as a tool's state, known to it by the class's name, so that
+/// markup declares `property CropState crop` rather than an untyped object:
+///
+///   inline const MarkupType<CropState> kCropStateType;
+template <class T>
+struct MarkupType {
+  MarkupType() {
+    MarkupNames::Types().push_back([] {
+      const QString name = QString(T::staticMetaObject.className()).section("::", -1);
+      qmlRegisterUncreatableType<T>(kMarkupModule, 1, 0, qPrintable(name), name + " is made by the code");
+    });
+  }
 };
 
 /// Attaches an element to a row of its owner's connection table: `Markup.connection: EditConnection.Undo`.

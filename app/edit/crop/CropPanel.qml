@@ -4,7 +4,7 @@ import Kiravo
 ToolPanel {
     id: panel
 
-    readonly property QtObject crop: viewModel.Crop
+    readonly property CropState crop: viewModel.Crop
 
     component TurnButton: IconButton {
         property var command

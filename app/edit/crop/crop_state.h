@@ -5,6 +5,7 @@
 #include "edit/crop/aspect_ratios.h"
 #include "edit/crop/crop_data.h"
 #include "xaml/observable_property.h"
+#include "xaml/user_control.h"
 
 namespace Kiravo {
 
@@ -35,5 +36,7 @@ class CropState : public ObservableObject {
   /// The frame that is taken off during a gesture. Only the engine's queue touches it.
   int borderIndexBeforeCrop = 0;
 };
+
+inline const MarkupType<CropState> kCropStateType;
 
 }  // namespace Kiravo

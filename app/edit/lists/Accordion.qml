@@ -5,7 +5,7 @@ import Kiravo
 ScrollViewer {
     id: view
 
-    property QtObject list
+    property ThumbList list
     property bool showsCovers: false
     // The thumbnail that was selected last, for as long as its category is open.
     property Item chosen
@@ -34,7 +34,7 @@ ScrollViewer {
             Column {
                 id: section
 
-                required property QtObject modelData
+                required property EditsListViewItemView modelData
                 readonly property bool open: modelData.IsListVisible
                 readonly property bool unfolding: fold.running
 
@@ -79,7 +79,7 @@ ScrollViewer {
                             model: section.open || section.unfolding ? section.modelData.EditItemList : []
 
                             Thumbnail {
-                                required property QtObject modelData
+                                required property ThumbListItemData modelData
                                 required property int index
                                 readonly property bool folding: !section.open
 

@@ -5,10 +5,10 @@ import Kiravo
 ButtonBase {
     id: header
 
-    property QtObject list
-    property QtObject category
+    property ThumbList list
+    property EditsListViewItemView category
     // An item whose thumbnail stands for the category, or null.
-    property QtObject cover
+    property ThumbListItemData cover
     readonly property bool hasPicture: cover !== null || category.ThumbPath.toString() !== ""
 
     Markup.connection: EditConnection.Category

@@ -3,7 +3,7 @@ import Kiravo
 
 // Shows a SliderState.
 CustomSlider {
-    property QtObject model
+    property SliderState model
     readonly property Gradient hues: Gradient {
         orientation: Gradient.Horizontal
 

@@ -6,7 +6,7 @@ ButtonBase {
     id: button
 
     // A ThumbListItemData.
-    property QtObject item
+    property ThumbListItemData item
     readonly property bool selected: item.IsItemSelected
 
     Markup.connection: EditConnection.ListItem

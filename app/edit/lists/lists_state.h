@@ -18,6 +18,8 @@ class SliderState : public ObservableObject {
   KIRAVO_PROPERTY(bool, ShowsHues);
 };
 
+inline const MarkupType<SliderState> kSliderStateType;
+
 /// The three lists of thumbnails and their sliders.
 class ListsState : public ObservableObject {
   Q_OBJECT

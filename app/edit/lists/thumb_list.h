@@ -4,6 +4,7 @@
 
 #include "edit/bridge/image_edit_service.h"
 #include "xaml/observable_property.h"
+#include "xaml/user_control.h"
 
 namespace Kiravo {
 
@@ -42,6 +43,8 @@ class ThumbListItemData : public ObservableObject {
   QString engineName;
 };
 
+inline const MarkupType<ThumbListItemData> kThumbListItemDataType;
+
 /// A category of a list.
 class EditsListViewItemView : public ObservableObject {
   Q_OBJECT
@@ -55,6 +58,8 @@ class EditsListViewItemView : public ObservableObject {
   KIRAVO_PROPERTY(QObjectList, EditItemList);
   KIRAVO_PROPERTY(bool, IsListVisible);
 };
+
+inline const MarkupType<EditsListViewItemView> kEditsListViewItemViewType;
 
 /// The looks, the adjustments or the borders, in categories of which at most one is open.
 class ThumbList : public ObservableObject {
@@ -89,5 +94,7 @@ class ThumbList : public ObservableObject {
   std::vector<ThumbListItemData*> fItems;
   std::vector<EditsListViewItemView*> fCategoryViews;
 };
+
+inline const MarkupType<ThumbList> kThumbListType;
 
 }  // namespace Kiravo

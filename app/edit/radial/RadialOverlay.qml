@@ -5,7 +5,7 @@ import Kiravo
 Item {
     id: overlay
 
-    readonly property QtObject radial: viewModel.Radial
+    readonly property RadialState radial: viewModel.Radial
 
     // A knob on one of the circles, `offset` from their centre.
     component Knob: DragArea {

@@ -6,6 +6,7 @@
 
 #include "edit/radial/radial_geometry.h"
 #include "xaml/observable_property.h"
+#include "xaml/user_control.h"
 
 namespace Kiravo {
 
@@ -39,5 +40,7 @@ class RadialState : public ObservableObject {
  private:
   QTimer fHideVignetteTimer;
 };
+
+inline const MarkupType<RadialState> kRadialStateType;
 
 }  // namespace Kiravo

@@ -3,6 +3,7 @@
 
 #include "edit/bridge/image_edit_service.h"
 #include "edit/connection_ids.h"
+#include "edit/crop/crop_state.h"
 #include "harness/app_test.h"
 #include "panels/main_tile_view.h"
 #include "platform/files.h"
@@ -256,6 +257,17 @@ TEST_F(Connections, MarkupNamesTheIdsOfEveryTableAsTheCodeDoes) {
   const auto probe =
       Service<MarkupLoader>().Create(MarkupFile("property var ids: [" + names.join(", ").toUtf8() + "]"));
   EXPECT_EQ(probe->property("ids").toList(), values);
+}
+
+TEST_F(Connections, MarkupDeclaresPropertiesOfTheStatesThatTheCodeGivesIt) {
+  CropState crop;
+  const auto probe = Service<MarkupLoader>().Create(
+      MarkupFile("property CropState crop\nproperty RadialState radial\nproperty ThumbListItemData item"),
+      {{"crop", QVariant::fromValue(&crop)}});
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->property("crop").value<QObject*>(), &crop);
+  EXPECT_FALSE(probe->setProperty("item", QVariant::fromValue<QObject*>(&crop))) << "a crop is no item of a list";
+  EXPECT_EQ(probe->property("item").value<QObject*>(), nullptr);
 }
 
 QString ContentsOf(const QString& path) {
