@@ -24,7 +24,8 @@ void Decode(zv_host&, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | header[1] << 8) % 4096;
   dng_stream stream(data);
   std::vector<uint16_t> row(width);
-  for (uint32_t i = 0; i < 1 + header[2] % 8; ++i) DecodePhaseOneRow(stream, row);
+  const uint32_t rows = 1 + header[2] % 8u;
+  for (uint32_t i = 0; i < rows; ++i) DecodePhaseOneRow(stream, row);
 }
 
 void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {
