@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,7 @@
 #include "support/canon_files.h"
 #include "support/dng_files.h"
 #include "support/files.h"
+#include "support/nef_files.h"
 #include "support/temporary_folder.h"
 
 extern char** environ;
@@ -63,6 +65,11 @@ constexpr const char* kLargeSize = "6000x4000";
 constexpr dng_point kHugeSize(8166, 12250);
 /// The sensor of the largest CR2 model whose crop needs nothing of its maker note: 22 megapixels in two slices.
 constexpr dng_point kCR2Size(3804, 5792);
+/// The sensor of a 24-megapixel NEF model, written losslessly in 14 bits.
+constexpr dng_point kNEFSize(4032, 6032);
+constexpr const char* kNEFModel = "NIKON D750";
+/// The peers take seconds a run; fewer runs keep the table within minutes.
+constexpr int kPeerSlowRuns = 2;
 constexpr int kPeerRuns = 7;
 constexpr int kQuickRuns = 5;
 constexpr int kSlowRuns = 3;
@@ -231,6 +238,9 @@ struct Inputs {
         hugeDNG(folder / "huge.dng"),
         cr2(folder / "large.cr2"),
         cr2DNG(folder / "large-cr2.dng"),
+        nef(folder / "large.nef"),
+        therapeeProfile(folder / "edits.pp3"),
+        peerFolder(folder / "peers"),
         saved(folder / "saved.jpg"),
         peerOutput(folder / "peer.ppm") {}
 
@@ -244,12 +254,34 @@ struct Inputs {
     // ImageMagick's limits on memory and disk do not allow so large a picture.
     test::WriteFile(hugeDNG, test::MakeTestDNG(Upscale(large, kHugeSize)));
     WriteMosaicTwice(Upscale(large, kCR2Size));
+    WriteNEF(Upscale(large, kNEFSize));
+  }
+
+  /// An RGGB mosaic of a picture, its levels from `black` to `white`.
+  static std::vector<uint16_t> MosaicOf(const test::BytePicture& picture, double black, double white) {
+    constexpr double kWhite = 0.7;
+    constexpr double kGamma = 2.2;
+    std::vector<uint16_t> samples(size_t{picture.width} * picture.height);
+    for (uint32_t row = 0; row < picture.height; ++row) {
+      for (uint32_t col = 0; col < picture.width; ++col) {
+        const uint32_t plane = (row % 2) + (col % 2);  // Red, green and blue of an RGGB mosaic.
+        const double linear = kWhite * std::pow(picture.At(col, row, plane) / 255.0, kGamma);
+        samples[size_t{row} * picture.width + col] = static_cast<uint16_t>(black + linear * (white - black));
+      }
+    }
+    return samples;
+  }
+
+  void WriteNEF(const test::BytePicture& picture) const {
+    constexpr uint32_t kBits = 14;
+    const test::Mosaic mosaic{picture.width, picture.height, MosaicOf(picture, 0, (1 << kBits) - 1)};
+    const test::NefFile file = test::MakeNEF(
+        mosaic, {.fModel = kNEFModel, .fKind = test::NefKind::kLossless, .fCoding = {.fTable = 5, .fBits = kBits}});
+    test::WriteFile(nef, file.fBytes);
   }
 
   /// The same mosaic as a CR2 file and as a DNG, each with the crop of that camera.
   void WriteMosaicTwice(const test::BytePicture& picture) const {
-    constexpr double kWhite = 0.7;
-    constexpr double kGamma = 2.2;
     constexpr uint32_t kBits = 14;
     const test::TestCamera camera;
     test::CR2Picture raw{.fModel = "Canon EOS 5D Mark II",
@@ -259,15 +291,7 @@ struct Inputs {
                          .fBits = kBits,
                          .fSlices = 2,
                          .fSliceWidth = 1936};
-    raw.fSamples.resize(size_t{picture.width} * picture.height);
-    for (uint32_t row = 0; row < picture.height; ++row) {
-      for (uint32_t col = 0; col < picture.width; ++col) {
-        const uint32_t plane = (row % 2) + (col % 2);  // Red, green and blue of an RGGB mosaic.
-        const double linear = kWhite * std::pow(picture.At(col, row, plane) / 255.0, kGamma);
-        raw.fSamples[size_t{row} * picture.width + col] =
-            static_cast<uint16_t>(camera.fBlackLevel + linear * (camera.fWhiteLevel - camera.fBlackLevel));
-      }
-    }
+    raw.fSamples = MosaicOf(picture, camera.fBlackLevel, camera.fWhiteLevel);
     test::WriteFile(cr2, test::WriteCR2(raw));
 
     zv_host host;
@@ -302,7 +326,7 @@ struct Inputs {
     return result;
   }
 
-  path jpeg, dng, hugeDNG, cr2, cr2DNG, saved, peerOutput;
+  path jpeg, dng, hugeDNG, cr2, cr2DNG, nef, therapeeProfile, peerFolder, saved, peerOutput;
 };
 
 path Self() { return std::filesystem::read_symlink("/proc/self/exe"); }
@@ -320,6 +344,71 @@ std::vector<std::string> EditAndSave(const path& file, const path& saved, bool p
   for (const std::string& word : {std::string("save"), saved.string(), std::to_string(kSaveQuality)})
     arguments.push_back(word);
   return arguments;
+}
+
+/// Whether a program can be started by its name alone.
+bool Installed(std::string_view program) {
+  const char* const paths = std::getenv("PATH");
+  std::istringstream folders(paths != nullptr ? paths : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((path(folder) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+/// The six edits in RawTherapee's terms, as near as its tools come: a profile that replaces its defaults.
+constexpr const char* kTherapeeProfile = R"([Version]
+AppVersion=5.9
+Version=349
+
+[Exposure]
+Auto=false
+Compensation=0.5
+Contrast=20
+
+[Shadows & Highlights]
+Enabled=true
+Highlights=40
+Shadows=40
+
+[Vibrance]
+Enabled=true
+Pastels=25
+Saturated=25
+
+[Sharpening]
+Enabled=true
+Method=usm
+Radius=0.5
+Amount=100
+)";
+constexpr const char* kPeerQuality = "90";  ///< Near kSaveQuality of this editor's scale.
+
+std::vector<std::string> TherapeeEditAndSave(const Inputs& inputs, const path& file) {
+  return {"rawtherapee-cli",
+          "-q",
+          "-Y",
+          "-j" + std::string(kPeerQuality),
+          "-p",
+          inputs.therapeeProfile,
+          "-o",
+          inputs.peerFolder / "therapee.jpg",
+          "-c",
+          file};
+}
+
+/// darktable's own development of a picture, saved as JPEG: what it does to a file that has no history.
+std::vector<std::string> DarktableEditAndSave(const Inputs& inputs, const path& file) {
+  return {"darktable-cli",
+          file,
+          inputs.peerFolder / "darktable.jpg",
+          "--core",
+          "--configdir",
+          inputs.peerFolder / "darktable",
+          "--library",
+          ":memory:",
+          "--conf",
+          "plugins/imageio/format/jpeg/quality=" + std::string(kPeerQuality)};
 }
 
 /// From the start of the process to the first pass that it shows.
@@ -576,6 +665,58 @@ int Table() {
                       Fixed(cr2DNG.seconds, 2) + " s)",
                   cr2.seconds <= 1.2 * cr2DNG.seconds});
 
+  std::cerr << "saving beside the peers\n";
+  std::ofstream(inputs.therapeeProfile) << kTherapeeProfile;
+  std::filesystem::create_directories(inputs.peerFolder);
+  std::vector<std::string> peerNotes;
+  const bool hasTherapee = Installed("rawtherapee-cli");
+  const bool hasDarktable = Installed("darktable-cli");
+  const auto against = [](const Best& ours, const Best& theirs) {
+    return Fixed(ours.seconds / theirs.seconds, 2) + " of its time (" + Fixed(ours.seconds, 2) + " s against " +
+           Fixed(theirs.seconds, 2) + " s)";
+  };
+  const auto memoryAgainst = [](const Best& ours, const Best& theirs) {
+    return Fixed(ours.peakMiB / theirs.peakMiB, 2) + " of its memory (" + Fixed(ours.peakMiB, 0) + " MiB against " +
+           Fixed(theirs.peakMiB, 0) + " MiB)";
+  };
+  if (hasTherapee) {
+    const Best therapee = BestRun(kPeerSlowRuns, [&] { return RunProgram(TherapeeEditAndSave(inputs, inputs.jpeg)); });
+    rows.push_back({"open, edit and save the JPEG, beside `rawtherapee-cli`", "0.12 of its time, 0.6 of its memory",
+                    against(jpeg, therapee) + ", " + memoryAgainst(jpeg, therapee),
+                    jpeg.seconds <= 0.12 * therapee.seconds && jpeg.peakMiB <= 0.6 * therapee.peakMiB});
+  } else {
+    peerNotes.push_back("`rawtherapee-cli` is not installed, so nothing is timed beside it.");
+  }
+  const std::pair<std::string, path> raws[] = {{"the 24-megapixel Bayer DNG", inputs.dng},
+                                               {"the 22-megapixel CR2", inputs.cr2},
+                                               {"a 24-megapixel NEF", inputs.nef}};
+  for (const auto& [name, file] : raws) {
+    if (!hasTherapee && !hasDarktable) break;
+    const Best ours = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(file, inputs.saved)); });
+    if (hasTherapee) {
+      const Best therapee = BestRun(kPeerSlowRuns, [&] { return RunProgram(TherapeeEditAndSave(inputs, file)); });
+      rows.push_back({"open, edit and save " + name + ", beside `rawtherapee-cli`",
+                      "0.12 of its time, 0.5 of its memory",
+                      against(ours, therapee) + ", " + memoryAgainst(ours, therapee),
+                      ours.seconds <= 0.12 * therapee.seconds && ours.peakMiB <= 0.5 * therapee.peakMiB});
+    }
+    if (hasDarktable) {
+      // Its raw loader knows each model by more of its maker note than our encoders write, and refuses what it
+      // cannot place.
+      Best darktable;
+      try {
+        darktable = BestRun(kPeerSlowRuns, [&] { return RunProgram(DarktableEditAndSave(inputs, file)); });
+      } catch (const std::runtime_error&) {
+        peerNotes.push_back("`darktable-cli` refuses " + name + ", so it has no row beside it.");
+        continue;
+      }
+      rows.push_back({"open, develop and save " + name + ", beside `darktable-cli`", "0.25 of its time",
+                      against(ours, darktable) + "; it held " + Fixed(darktable.peakMiB, 0) + " MiB",
+                      ours.seconds <= 0.25 * darktable.seconds});
+    }
+  }
+  if (!hasDarktable) peerNotes.push_back("`darktable-cli` is not installed, so nothing is timed beside it.");
+
   std::cerr << "saving the 100-megapixel DNG\n";
   const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });
   rows.push_back({"the same for 100 megapixels", "5 times the 24-megapixel time",
@@ -603,6 +744,8 @@ int Table() {
                "sharpen 40. This program held at most "
             << Fixed(ResidentPeakMiB(), 0) << " MiB, which bounds the memory that it can see of another.\n\n";
   PrintTable(rows);
+  if (!peerNotes.empty()) std::cout << '\n';
+  for (const std::string& note : peerNotes) std::cout << note << '\n';
   return 0;
 }
 
