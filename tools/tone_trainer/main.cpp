@@ -35,7 +35,7 @@ constexpr uint32_t kSeed = 2012;
 constexpr int32_t kSide = 512;
 constexpr int32_t kTrainSpoilings = 100;
 constexpr int32_t kCheckSpoilings = 20;
-constexpr int32_t kWorkers = 2;
+constexpr int32_t kWorkers = 3;
 
 constexpr std::array<Setting, 8> kControlSettings{kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                                   kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
@@ -184,7 +184,10 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
     for (size_t i = 0; i < d; ++i) net.fMean[i] += x[i] / double(n);
   for (const auto& x : xs)
     for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(x[i] - net.fMean[i], 2) / double(n);
-  for (double& s : net.fScale) s = 1 / std::max(std::sqrt(s), 0.01);
+  // A feature that never varies here, such as the exposure data that these pictures lack or the flag of raw data,
+  // teaches nothing and must not weigh in where it does vary: amplified as the others are, its first different
+  // value would swamp the network.
+  for (double& s : net.fScale) s = s < 1e-10 ? 0 : 1 / std::max(std::sqrt(s), 0.01);
   Trainee best = net;
 
   const int32_t sizes[] = {int32_t(d), kHiddenSize, kHiddenSize, 1};
@@ -360,11 +363,13 @@ int main(int argc, char** argv) {
   // The last fifth of the training pictures only decides when training stops.
   const size_t validationSamples = std::max<size_t>(1, trained.size() / 5) * kTrainSpoilings;
   std::vector<Sample> samples(trained.size() * kTrainSpoilings);
+  std::atomic<size_t> rendered = 0;
   InParallel(samples.size(), [&](size_t s) {
     const size_t i = held + s / kTrainSpoilings;
     const auto base = test::MakeTestNegative(bases[i]);
     const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, spoilings[i][s % kTrainSpoilings])));
     samples[s] = MakeSample(*spoiled, spoilings[i][s % kTrainSpoilings]);
+    if (const size_t done = ++rendered; done % 500 == 0) std::cerr << "rendered " << done << " samples\n";
   });
   std::cerr << "rendered " << samples.size() << " training samples\n";
 
