@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include <bzlib.h>
+
 #include "support/fuji_compressed.h"
 #include "support/tiff_builder.h"
 
@@ -65,7 +67,11 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
     for (const uint16_t value : values) Put16(entries, value);
     ++count;
   };
-  entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
+  if (picture.fDoubleWidth) {
+    entry(0x0100, {uint16_t(picture.fHeight / 2), uint16_t(picture.fWidth * 2)});
+  } else {
+    entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
+  }
   if (picture.fAspectWidth != 0) entry(0x0115, {uint16_t(picture.fAspectHeight), uint16_t(picture.fAspectWidth)});
   if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
   if (!picture.fDaylight.empty()) entry(0x2100, picture.fDaylight);
@@ -174,7 +180,8 @@ std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
       break;
     case RafStorage::kSwapped14: Swapped14(picture.fSamples, bytes); break;
     case RafStorage::kPacked12: Packed12(picture.fSamples, bytes); break;
-    case RafStorage::kPacked12Words: Packed12Words(picture, bytes); break;
+    case RafStorage::kPacked12Words:
+    case RafStorage::kPacked12InWords: Packed12Words(picture, bytes); break;
     case RafStorage::kCompressed:
       bytes = EncodeFujiCompressed({.fWidth = picture.fWidth,
                                     .fHeight = picture.fHeight,
@@ -186,21 +193,73 @@ std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
   return bytes;
 }
 
+namespace {
+
+/// The rows of the double-width form: picture rows 2y and 2y + 1 side by side, sample by sample.
+std::vector<uint16_t> DoubleWidth(const RafPicture& picture) {
+  std::vector<uint16_t> wide(picture.fSamples.size());
+  const size_t width = picture.fWidth;
+  for (size_t row = 0; row < picture.fHeight; ++row) {
+    for (size_t col = 0; col < width; ++col) {
+      wide[(row / 2) * 2 * width + 2 * col + row % 2] = picture.fSamples[row * width + col];
+    }
+  }
+  return wide;
+}
+
+std::vector<uint8_t> Bzip2(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> packed(bytes.size() + bytes.size() / 100 + 1000);
+  auto size = unsigned(packed.size());
+  std::vector<uint8_t> source = bytes;
+  BZ2_bzBuffToBuffCompress(reinterpret_cast<char*>(packed.data()), &size, reinterpret_cast<char*>(source.data()),
+                           unsigned(source.size()), 9, 0, 0);
+  packed.resize(size);
+  packed.insert(packed.begin(), 4, 0);
+  return packed;
+}
+
+}  // namespace
+
 std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
   constexpr uint32_t kJPEGOffset = 0x94;
   const std::vector<uint8_t> jpeg = ExifJPEG(picture);
   const std::vector<uint8_t> tags = RawTags(picture);
-  std::vector<uint8_t> samples = EncodeRafSamples(picture);
+  RafPicture stored = picture;
+  if (picture.fDoubleWidth) {
+    stored.fSamples = DoubleWidth(picture);
+    stored.fWidth *= 2;
+    stored.fHeight /= 2;
+  }
+  if (!picture.fSecondSamples.empty() && picture.fSets == RafSets::kAlternateRows) {
+    // Both sets in the main data, which count as the first's bytes; the second set's entry gives its half.
+    stored.fSamples.clear();
+    for (size_t row = 0; row < picture.fHeight; ++row) {
+      for (const auto* set : {&picture.fSamples, &picture.fSecondSamples}) {
+        const auto first = set->begin() + long(row * picture.fWidth);
+        stored.fSamples.insert(stored.fSamples.end(), first, first + long(picture.fWidth));
+      }
+    }
+    stored.fHeight *= 2;
+    stored.fSecondSamples.clear();
+  }
+  std::vector<uint8_t> samples = EncodeRafSamples(stored);
   if (picture.fDirectory) {
     std::vector<uint8_t> block = SampleDirectory(picture, uint32_t(samples.size()));
     block.insert(block.end(), samples.begin(), samples.end());
     samples = std::move(block);
   }
+  uint32_t count = uint32_t(samples.size());
+  if (picture.fSets == RafSets::kAlternateRows && !picture.fSecondSamples.empty()) count /= 2;
   std::vector<uint8_t> second;
-  if (!picture.fSecondSamples.empty()) {
+  if (!stored.fSecondSamples.empty()) {
     RafPicture other = picture;
     other.fSamples = picture.fSecondSamples;
     second = EncodeRafSamples(other);
+  }
+  if (picture.fBzip2) {
+    samples = Bzip2(samples);
+    count = uint32_t(samples.size());
+    if (!second.empty()) second = Bzip2(second);
   }
   const auto tagsOffset = uint32_t(kJPEGOffset + jpeg.size());
   const uint32_t rawOffset = (tagsOffset + uint32_t(tags.size()) + 15) / 16 * 16;
@@ -210,14 +269,17 @@ std::vector<uint8_t> WriteRAF(const RafPicture& picture) {
   PutText(file, "FUJIFILMCCD-RAW 0201FF000000", 28);
   PutText(file, picture.fModel, 32);
   PutText(file, "0100", 24);
-  for (const uint32_t value : {kJPEGOffset, uint32_t(jpeg.size()), tagsOffset, uint32_t(tags.size()), rawOffset,
-                               uint32_t(samples.size()), picture.fFormat}) {
+  for (const uint32_t value :
+       {kJPEGOffset, uint32_t(jpeg.size()), tagsOffset, uint32_t(tags.size()), rawOffset, count, picture.fFormat}) {
     Put32(file, value);
   }
-  if (!second.empty()) {
+  const bool alternate = picture.fSets == RafSets::kAlternateRows && !picture.fSecondSamples.empty();
+  if (!second.empty() || alternate) {
     // The second set's tags are those of the first.
     file.resize(0x78, 0);
-    for (const uint32_t value : {tagsOffset, uint32_t(tags.size()), secondOffset, uint32_t(second.size())}) {
+    const uint32_t secondAt = alternate ? rawOffset + count : secondOffset;
+    const uint32_t secondCount = alternate ? count : uint32_t(second.size());
+    for (const uint32_t value : {tagsOffset, uint32_t(tags.size()), secondAt, secondCount}) {
       Put32(file, value);
     }
   }

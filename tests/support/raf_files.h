@@ -10,7 +10,11 @@
 namespace test {
 
 /// kCompressed is Fujifilm's own coding, of an X-Trans sensor unless `fBayer`.
-enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words, kCompressed };
+/// kPacked12InWords is kPacked12Words of the older bodies, which give no directory of the samples.
+enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words, kPacked12InWords, kCompressed };
+
+/// How a second pixel set is stored beside the first: after it, or its rows alternating with the first's.
+enum class RafSets { kSeparate, kAlternateRows };
 
 struct RafPicture {
   std::string fModel;  ///< As the EXIF data name it, after "FUJIFILM".
@@ -32,6 +36,11 @@ struct RafPicture {
   uint32_t fSecondHeight = 0;
   /// The second, less sensitive pixel set of the EXR bodies, stored as the first; none when empty.
   std::vector<uint16_t> fSecondSamples;
+  RafSets fSets = RafSets::kSeparate;
+  /// The double-width form: two rows side by side, sample by sample, in one of twice the width.
+  bool fDoubleWidth = false;
+  /// The samples (and the second set) compressed with bzip2, each after a word of 0.
+  bool fBzip2 = false;
   /// The EXIF speed and focal length, and the dynamic range of the maker note, in percent; none when 0.
   uint32_t fISO = 0;
   double fFocalLength = 0;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
+
+#include <bzlib.h>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
@@ -30,6 +34,7 @@ constexpr uint32_t kFormatPlain = 1;       ///< Plain or bzip2-compressed sample
 constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own coding.
 constexpr uint32_t kSmallestBzip2 = 16;
 constexpr uint32_t kPatternBlackLimit = 8192;
+constexpr uint32_t kStoredTurn = 7;  ///< As TIFF numbers orientations: mirrored and turned a quarter.
 
 // The aspect ratios that the camera offers, as fCropMode numbers them.
 constexpr uint32_t kCrop3By2 = 1;
@@ -100,15 +105,24 @@ std::optional<Plan> Recognize(const zv_info& info) {
   return plan;
 }
 
-/// What this reader decodes so far: one plane of a Bayer or X-Trans body, uncompressed or in Fujifilm's coding, in
-/// the single-width form, and the two lattices of the EXR bodies that pack both in 12 bits.
+/// Fujifilm's own coding holds one pixel set, and bzip2 only ever wraps 16-bit words.
 bool CanDecode(const Plan& plan) {
-  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD || plan.fDoubleWidth) return false;
-  if (plan.fSecondSet) {
-    return plan.fCoding == Coding::kPlain && FujiUncompressedStorage(plan.fCode) == FujiStorage::kPacked12;
-  }
-  if (plan.fCoding == Coding::kFujiCompressed) return true;
-  return plan.fCoding == Coding::kPlain && FujiUncompressedStorage(plan.fCode) != FujiStorage::kPacked12InWords;
+  if (plan.fCoding == Coding::kFujiCompressed) return !plan.fSecondSet;
+  if (plan.fCoding == Coding::kBzip2) return FujiUncompressedStorage(plan.fCode) == FujiStorage::kWords16;
+  return true;
+}
+
+/// The SuperCCD bodies whose pictures are stored turned a quarter, mirrored.
+bool IsStoredTurned(uint32_t code) {
+  return FujiCodeSet{kFujifilmFinePixF700,  kFujifilmFinePixF710, kFujifilmFinePixS20Pro,  kFujifilmFinePixS5000,
+                     kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810,    kFujifilmFinePixS9000,
+                     kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS5200}
+      .Has(code);
+}
+
+/// The size that the default crop is centred in: the active area's, exchanged for a picture stored turned.
+dng_point CropFrame(uint32_t code, const dng_rect& active) {
+  return IsStoredTurned(code) ? dng_point(active.W(), active.H()) : active.Size();
 }
 
 /// The part of the frame that holds picture, within the raw size.
@@ -119,6 +133,19 @@ dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
     if (right >= 0) area.r = right;
   };
   const uint32_t code = plan.fCode;
+  if (code == kFujifilmFinePixS2Pro) area = dng_rect(24, 32, 2168, 2912);
+  if (FujiCodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) columns(16, 1456);
+  if (code == kFujifilmFinePixS5000) area = dng_rect(4, 24, 2156, 1448);
+  if (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
+    area = dng_rect(2, 32, 1442, 4320);
+  }
+  if (FujiCodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(
+          code)) {
+    columns(32, 2478);
+  }
+  if (code == kFujifilmFinePixS5200) columns(30, 1874);
+  if (code == kFujifilmFinePixS100FS) columns(64, 4160);
+  if (code == kFujifilmFinePixS200EXR) columns(64, 5536);
   if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) area.t = 6;
   if (FujiCodeSet{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR,
                   kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}
@@ -152,9 +179,44 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
   const uint32_t code = plan.fCode;
   const auto centred = [&](uint32_t width, uint32_t height) {
     negative.SetDefaultCropSize(width, height);
-    CenterDefaultCrop(negative, active.Size());
+    CenterDefaultCrop(negative, CropFrame(code, active));
   };
-  if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) {
+  // The staggered sensors' sites are not square: the default scale gives the picture its proportions.
+  const auto scaled = [&](uint32_t across, uint32_t width, uint32_t height, bool best = true) {
+    negative.SetDefaultScale({across, width}, {across, height});
+    if (best) negative.SetBestQualityScale({width, across});
+  };
+  if (code == kFujifilmFinePixS2Pro) {
+    negative.SetDefaultCropSize(2848, 2128);
+    negative.SetDefaultCropOrigin({18, 1}, {15, 2});
+    scaled(3024, 4256, 2128);
+  } else if (FujiCodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) {
+    centred(2128, 1416);
+    scaled(2048, 2832, 1416);
+  } else if (code == kFujifilmFinePixS5000) {
+    centred(2120, 1408);
+    scaled(2048, 2816, 1408);
+  } else if (FujiCodeSet{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}.Has(code)) {
+    centred(3040, 2024);
+    scaled(2848, 4048, 2024);
+  } else if (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
+    negative.SetDefaultCropSize(4256, 1424);
+    negative.SetDefaultCropOrigin(17, 9);
+    scaled(2016, 2820, 1410);
+  } else if (FujiCodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}
+                 .Has(code)) {
+    centred(3648, 2432);
+    scaled(3488, 4864, 2432, false);
+  } else if (code == kFujifilmFinePixS5200) {
+    centred(2736, 1824);
+    scaled(2592, 3648, 1824, false);
+  } else if (code == kFujifilmFinePixS100FS) {
+    centred(4048, 1518);
+    scaled(2848, 4048, 2024, false);
+  } else if (code == kFujifilmFinePixS200EXR) {
+    centred(5440, 2040);
+    scaled(3840, 5440, 2720, false);
+  } else if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) {
     centred(2272, 1704);
   } else if (code == kFujifilmFinePixHS10HS11) {
     negative.SetDefaultCropSize(3648, 2736);
@@ -246,10 +308,10 @@ bool HasLensCorrections(uint32_t code, const dng_exif& exif) {
          FujiCodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
 }
 
-zv_ifd Frame(const Plan& plan, uint64_t offset, uint32_t bits) {
+zv_ifd Frame(dng_point size, uint64_t offset, uint32_t bits) {
   zv_ifd ifd;
-  ifd.fImageWidth = uint32_t(plan.fSize.h);
-  ifd.fImageLength = uint32_t(plan.fSize.v);
+  ifd.fImageWidth = uint32_t(size.h);
+  ifd.fImageLength = uint32_t(size.v);
   ifd.fBitsPerSample[0] = bits;
   ifd.fUsesTiles = true;
   ifd.fTileWidth = ifd.fImageWidth;
@@ -269,48 +331,164 @@ void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& 
   UnpackPacked12(host, samples, image, plane, 0);
 }
 
+/// 12-bit samples, eight to three 32-bit words in whole groups a row, from `offset` on into plane 0.
+void UnpackWords(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, bool bigEndian) {
+  const uint64_t bytes = uint64_t(image.Height()) * ((uint64_t(image.Width()) + 7) / 8) * 12;
+  RequireRoom(stream, offset, bytes);
+  dng_sub_stream samples = stream.Window(offset, bytes);
+  samples.SetBigEndian(bigEndian);
+  samples.SetReadPosition(offset);
+  UnpackPacked12Words(host, samples, image);
+}
+
+/// The bzip2 blocks of the samples, decompressed: the first pixel set, then the second where there is one. Each
+/// block must give exactly one plane.
+std::vector<uint8_t> Decompress(dng_stream& stream, const zv_info& info, const Plan& plan) {
+  const uint64_t planeBytes = uint64_t(plan.fSize.v) * uint64_t(plan.fSize.h) * 2;
+  std::vector<uint8_t> bytes(planeBytes * (plan.fSecondSet ? 2 : 1));
+  const auto block = [&](uint64_t offset, uint64_t count, uint8_t* target) {
+    // The block begins after a word of its own.
+    RequireFormat(count >= kSmallestBzip2 && count - 4 <= UINT32_MAX, "Bad Fujifilm bzip2 data");
+    RequireRoom(stream, offset + 4, count - 4);
+    std::vector<char> packed(count - 4);
+    stream.SetReadPosition(offset + 4);
+    stream.Get(packed.data(), packed.size());
+    auto size = unsigned(planeBytes);
+    const int result = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(target), &size, packed.data(),
+                                                  unsigned(packed.size()), 0, 0);
+    RequireFormat(result == BZ_OK && size == planeBytes, "Bad Fujifilm bzip2 data");
+  };
+  block(info.fFujiRawDataOffset, info.fFujiRawDataCount, bytes.data());
+  if (plan.fSecondSet) {
+    const auto& second = info.fRAF.fSecondPixels;
+    block(second.fOffset, second.fCount, bytes.data() + planeBytes);
+  }
+  return bytes;
+}
+
+/// One row of plane 0 of `source` into a row of `target`'s `plane`.
+void CopyRow(const dng_image& source, int32_t from, dng_image& target, int32_t to, uint32_t plane,
+             std::vector<uint16_t>& row) {
+  const auto width = int32_t(target.Bounds().W());
+  dng_pixel_buffer buffer(dng_rect(from, 0, from + 1, width), 0, 1, PixelType::kUint16,
+                          PlanarConfiguration::kInterleaved, row.data());
+  source.Get(buffer);
+  buffer.fArea = dng_rect(to, 0, to + 1, width);
+  buffer.fPlane = plane;
+  target.Put(buffer);
+}
+
+/// Both pixel sets, read as one plane of twice the rows, into two planes: the second set's rows follow the first's
+/// (`separate`) or alternate with them.
+std::unique_ptr<dng_image> SplitSets(zv_host& host, const dng_image& both, dng_point size, bool separate) {
+  auto image = MakeStage1Image(host, size, 2);
+  std::vector<uint16_t> row(size_t(size.h));
+  for (int32_t y = 0; y < size.v; ++y) {
+    for (uint32_t plane = 0; plane < 2; ++plane) {
+      const int32_t from = separate ? int32_t(plane) * size.v + y : 2 * y + int32_t(plane);
+      CopyRow(both, from, *image, y, plane, row);
+    }
+  }
+  return image;
+}
+
+/// A double-width frame holds two rows side by side, sample by sample: row y's samples 2x and 2x + 1 are the
+/// picture's (2y, x) and (2y + 1, x).
+std::unique_ptr<dng_image> Unfold(zv_host& host, const dng_image& wide, dng_point size) {
+  auto image = MakeStage1Image(host, size, 1);
+  const auto width = int32_t(wide.Bounds().W());
+  std::vector<uint16_t> pair(static_cast<size_t>(width));
+  std::vector<uint16_t> row(size_t(size.h));
+  for (int32_t y = 0; y < int32_t(wide.Bounds().H()); ++y) {
+    dng_pixel_buffer source(dng_rect(y, 0, y + 1, width), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved,
+                            pair.data());
+    wide.Get(source);
+    for (int32_t i = 0; i < 2; ++i) {
+      for (size_t x = 0; x < row.size(); ++x) row[x] = pair[2 * x + size_t(i)];
+      dng_pixel_buffer target(dng_rect(2 * y + i, 0, 2 * y + i + 1, size.h), 0, 1, PixelType::kUint16,
+                              PlanarConfiguration::kInterleaved, row.data());
+      image->Put(target);
+    }
+  }
+  return image;
+}
+
+/// The samples of one plane of `size` from `offset` on, stored as 16-bit words or as 12 bits in little-endian words.
+std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_point size,
+                                     FujiStorage storage) {
+  auto image = MakeStage1Image(host, size, 1);
+  if (storage == FujiStorage::kPacked12InWords) {
+    UnpackWords(host, stream, offset, *image, false);
+  } else {
+    const zv_ifd frame = Frame(size, offset, 16);
+    RequireRoom(stream, offset, frame.fTileByteCount[0]);
+    frame.ReadImage(host, stream, *image);
+  }
+  return image;
+}
+
+/// The bodies whose second pixel set follows the first as a plane of its own; the others alternate the two row by
+/// row.
+bool SecondSetSeparate(uint32_t code) {
+  return (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixSL1000,
+                      kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1, kFujifilmIS1} |
+          FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR))
+      .Has(code);
+}
+
 std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan) {
   const uint64_t offset = info.fFujiRawDataOffset;
-  auto image = MakeStage1Image(host, plan.fSize, plan.fSecondSet ? 2 : 1);
-  if (plan.fSecondSet) {
+  const FujiStorage storage = FujiUncompressedStorage(plan.fCode);
+  if (plan.fCoding == Coding::kBzip2) {
+    const std::vector<uint8_t> bytes = Decompress(stream, info, plan);
+    dng_stream samples(bytes.data(), bytes.size());
+    samples.SetBigEndian(stream.BigEndian());
+    const dng_point frame = plan.fDoubleWidth ? dng_point(plan.fSize.v / 2, plan.fSize.h * 2)
+                                              : dng_point(plan.fSize.v * (plan.fSecondSet ? 2 : 1), plan.fSize.h);
+    auto image = ReadPlane(host, samples, 0, frame, storage);
+    if (plan.fSecondSet) return SplitSets(host, *image, plan.fSize, true);
+    return plan.fDoubleWidth ? Unfold(host, *image, plan.fSize) : std::move(image);
+  }
+  if (plan.fSecondSet && storage == FujiStorage::kPacked12) {
+    auto image = MakeStage1Image(host, plan.fSize, 2);
     // The main data hold the second lattice.
     UnpackPlane(host, stream, offset, *image, 1);
     UnpackPlane(host, stream, info.fRAF.fSecondPixels.fOffset, *image, 0);
     return image;
   }
+  if (plan.fSecondSet) {
+    const auto both = ReadPlane(host, stream, offset, dng_point(plan.fSize.v * 2, plan.fSize.h), storage);
+    return SplitSets(host, *both, plan.fSize, SecondSetSeparate(plan.fCode));
+  }
   if (plan.fCoding == Coding::kFujiCompressed) {
+    auto image = MakeStage1Image(host, plan.fSize, 1);
     if (!FujiTMCDecoder::Decode(host, stream, info, *image)) return nullptr;
     return image;
   }
-  switch (FujiUncompressedStorage(plan.fCode)) {
-    case FujiStorage::kWords16: {
-      const zv_ifd frame = Frame(plan, offset, 16);
-      RequireRoom(stream, offset, frame.fTileByteCount[0]);
-      frame.ReadImage(host, stream, *image);
-      break;
-    }
+  const dng_point frame = plan.fDoubleWidth ? dng_point(plan.fSize.v / 2, plan.fSize.h * 2) : plan.fSize;
+  std::unique_ptr<dng_image> image;
+  switch (storage) {
+    case FujiStorage::kWords16:
+    case FujiStorage::kPacked12InWords: image = ReadPlane(host, stream, offset, frame, storage); break;
     case FujiStorage::kSwapped14: {
-      const zv_ifd frame = Frame(plan, offset, 14);
-      RequireRoom(stream, offset, frame.fTileByteCount[0]);
+      image = MakeStage1Image(host, frame, 1);
+      const zv_ifd ifd = Frame(frame, offset, 14);
+      RequireRoom(stream, offset, ifd.fTileByteCount[0]);
       swap_buffer_stream swapped(stream);
       swapped.SetBigEndian(stream.BigEndian());
-      frame.ReadImage(host, swapped, *image);
+      ifd.ReadImage(host, swapped, *image);
       break;
     }
-    case FujiStorage::kPacked12: UnpackPlane(host, stream, offset, *image, 0); break;
-    case FujiStorage::kPacked12Words: {
-      // Eight samples to three words, in whole groups a row.
-      const uint64_t bytes = uint64_t(plan.fSize.v) * ((uint64_t(plan.fSize.h) + 7) / 8) * 12;
-      RequireRoom(stream, offset, bytes);
-      dng_sub_stream samples = stream.Window(offset, bytes);
-      samples.SetBigEndian(stream.BigEndian());
-      samples.SetReadPosition(offset);
-      UnpackPacked12Words(host, samples, *image);
+    case FujiStorage::kPacked12:
+      image = MakeStage1Image(host, frame, 1);
+      UnpackPlane(host, stream, offset, *image, 0);
       break;
-    }
-    case FujiStorage::kPacked12InWords: ThrowProgramError("Fujifilm 12-bit words are not read");
+    case FujiStorage::kPacked12Words:
+      image = MakeStage1Image(host, frame, 1);
+      UnpackWords(host, stream, offset, *image, stream.BigEndian());
+      break;
   }
-  return image;
+  return plan.fDoubleWidth ? Unfold(host, *image, plan.fSize) : std::move(image);
 }
 
 void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, const Plan& plan,
@@ -325,12 +503,22 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
     const auto& b = raf.fBlackLevels;
     negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
   } else if (levels.fHeaderBlack) {
+    // The SuperCCD bodies' two sets carry no black.
+    if (plan.fSecondSet && FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD) return;
     if (raf.fHeaderBlack != 0 || plan.fSecondSet) {
       negative.SetBlackLevel(raf.fHeaderBlack);
     } else {
       // Without a black the white is measured, but never below 95 % of the sensor's.
-      const uint32_t brightest = FindMaxValue(host, image, image.Bounds(), 0, 1);
       const auto floor = uint32_t(std::lround(0.95 * levels.fWhite));
+      if (FujiCodeSet{kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS100FS}.Has(plan.fCode)) {
+        negative.SetWhiteLevel(EstimateWhiteLevel(host, image, image.Bounds(),
+                                                  {.fMinimum = floor,
+                                                   .fMaximum = levels.fWhite,
+                                                   .fFraction = 0.005,
+                                                   .fMaximumDrop = uint32_t(std::lround(0.05 * levels.fWhite))}));
+        return;
+      }
+      const uint32_t brightest = FindMaxValue(host, image, image.Bounds(), 0, 1);
       negative.SetWhiteLevel(std::max(floor, std::min(levels.fWhite, brightest)));
     }
   } else {
@@ -340,11 +528,30 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
 
 void SetMosaic(zv_negative& negative, const Plan& plan) {
   const uint32_t phase = FujiMosaicPhase(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
-  if (FujiSensorLayout(plan.fCode) == FujiLayout::kXTrans) {
+  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD) {
+    negative.SetFujiMosaic(0);
+  } else if (FujiSensorLayout(plan.fCode) == FujiLayout::kXTrans) {
     negative.SetFujiMosaic6x6(phase);
   } else {
     negative.SetBayerMosaic(phase);
   }
+}
+
+/// What the SuperCCD bodies' pictures need of baseline exposure and shadow scale: their second set extends the
+/// highlights, as the dynamic range setting does at high speeds.
+void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, uint32_t iso, uint32_t dynamicRange) {
+  const uint32_t code = plan.fCode;
+  const auto set = [&](double stops, double shadow) {
+    negative.SetBaselineExposure(stops);
+    negative.SetShadowScale(dng_urational::FromReal64(shadow));
+  };
+  const bool s3Pro = FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code);
+  if (s3Pro && plan.fSecondSet) set(3.5, 1.0 / 12);
+  if (code != kFujifilmFinePixS3Pro && s3Pro && !plan.fSecondSet && iso >= 1250 && dynamicRange > 100) {
+    set(1.75, 0.25);
+  }
+  if (code == kFujifilmFinePixS200EXR && dynamicRange == 200) set(negative.BaselineExposure() + 1, 0.5);
+  if (code == kFujifilmFinePixS200EXR && dynamicRange == 400) set(negative.BaselineExposure() + 2, 0.25);
 }
 
 enum PreviewSource : uint32_t { kEmbedded = 1, kCompanion = 2 };
@@ -452,13 +659,14 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   CheckedRawSize(uint64_t(plan->fSize.v), uint64_t(plan->fSize.h));
   auto negative = MakeRawNegative(host, info, kMIME, plan->fCode);
   const zv_raf_values& raf = info.fRAF;
-  const dng_rect active = ActiveArea(*plan, raf);
+  dng_rect active = ActiveArea(*plan, raf);
   if (active.IsEmpty() || !dng_rect::OfSize(plan->fSize.v, plan->fSize.h).Contains(active))
     ThrowBadFormat("Bad RAF crop");
   SetCrop(*negative, *plan, raf, active);
-  RequireCropWithin(*negative, active.Size());
+  RequireCropWithin(*negative, CropFrame(plan->fCode, active));
   SetUserCrop(*negative, plan->fCode, raf);
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
+  SetSuperCCDExposure(*negative, *plan, negative->ExifRecord().fISOSpeedRatings[0], shared.fFujifilm.fDynamicRange);
   SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],
                   shared.fFujifilm.fDynamicRange);
   SetBaseOrientation(*negative, info);
@@ -475,8 +683,19 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   auto image = Decode(host, stream, info, *plan);
   if (!image) return nullptr;
   SetLevels(host, *negative, *image, *plan, raf);
+  if (IsStoredTurned(plan->fCode)) {
+    // The picture is turned upright once it is cut to its active area, which it then fills.
+    image->Trim(active);
+    image->Rotate(dng_orientation::FromTIFF(kStoredTurn));
+    negative->SetSensorOrientation(dng_orientation::FromTIFF(kStoredTurn));
+    active = image->Bounds();
+  }
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, *plan);
+  if (plan->fSecondSet && FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(plan->fCode)) {
+    // The last column of the two sets is not matched.
+    active.r -= 1;
+  }
   negative->SetActiveArea(active);
   return negative;
 }

@@ -31,6 +31,15 @@ test::RafPicture Picture(const std::string& model, uint32_t width, uint32_t heig
           .fBits = bits};
 }
 
+/// A picture of an older body, whose header says where its 16-bit samples lie; the white is measured.
+test::RafPicture OlderPicture(const std::string& model, uint32_t width, uint32_t height) {
+  auto picture = Picture(model, width, height, RafStorage::kWords16, 14);
+  picture.fDirectory = false;
+  picture.fFormat = 1;
+  picture.fSamples[100] = 16000;
+  return picture;
+}
+
 test::RawRead Read(const std::vector<uint8_t>& file) {
   return test::ReadRaw(file, ReadFuji, [](zv_info&) {});
 }
@@ -45,7 +54,8 @@ TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
     test::RafPicture picture;
     uint32_t white;
     double black;
-    bool byLibRaw = true;  ///< LibRaw takes the 12-bit files of real cameras by something that these lack.
+    /// LibRaw takes the 12-bit files of real cameras by something that these lack, and reads no bzip2 data.
+    bool byLibRaw = true;
   };
   const Case cases[] = {
       // Plain 16-bit words, told by the byte count; without a black the white is measured.
@@ -57,6 +67,26 @@ TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
        }(),
        16000, 0},
       {Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14), 16383, 1024},
+      // SuperCCD, plain, in the double-width form, and compressed with bzip2.
+      {OlderPicture("FinePix S5Pro", 4352, 1444), 16000, 0},
+      {[] {
+         auto picture = OlderPicture("FinePix S5Pro", 4352, 1444);
+         picture.fDoubleWidth = true;
+         return picture;
+       }(),
+       16000, 0},
+      {[] {
+         auto picture = OlderPicture("FinePix S3Pro", 4352, 1444);
+         picture.fBzip2 = true;
+         return picture;
+       }(),
+       16000, 0, false},
+      {[] {
+         auto picture = Picture("FinePix HS10 HS11", 3664, 2742, RafStorage::kPacked12InWords, 12);
+         picture.fDirectory = false;
+         return picture;
+       }(),
+       3900, 0, false},
       {Picture("FinePix X100", 4448, 2870, RafStorage::kPacked12, 12), 4000, 0, false},
       {Picture("X-A10", 4912, 3278, RafStorage::kPacked12Words, 12), 4094, 256, false},
       {Picture("X-A3", 6016, 4014, RafStorage::kSwapped14, 14), 16383, 1024},
@@ -80,7 +110,18 @@ TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
 
     if (!c.byLibRaw) continue;
     const test::JudgedRaw judged = test::LibRawSamples(file);
-    ASSERT_EQ(judged.fWidth, c.picture.fWidth);
+    if (c.picture.fDoubleWidth) {
+      // LibRaw gives the frame as stored, two rows side by side.
+      ASSERT_EQ(judged.fWidth, 2 * c.picture.fWidth);
+      const size_t width = c.picture.fWidth;
+      for (const size_t row : {size_t{0}, size_t{1}, size_t{777}, size_t{c.picture.fHeight - 1}}) {
+        for (const size_t col : {size_t{0}, size_t{3}, width - 1}) {
+          EXPECT_EQ(judged.fSamples[row / 2 * 2 * width + 2 * col + row % 2], c.picture.fSamples[row * width + col]);
+        }
+      }
+      continue;
+    }
+    EXPECT_EQ(judged.fWidth, c.picture.fWidth);
     EXPECT_TRUE(judged.fSamples == c.picture.fSamples);
   }
 }
@@ -250,9 +291,9 @@ TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthers) {
       {"an EXR file of a size it never makes", Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12)});
   cases.back().picture.fSecondWidth = 4000;
   cases.back().picture.fSecondHeight = 3000;
-  // A SuperCCD body: not read yet.
-  cases.push_back({"a SuperCCD frame", Picture("FinePix S5Pro", 4352, 1444, RafStorage::kWords16, 14)});
-  cases.back().picture.fFormat = 1;
+  cases.push_back({"a double-width frame with a second set", OlderPicture("FinePix S5Pro", 4352, 1444)});
+  cases.back().picture.fDoubleWidth = true;
+  cases.back().picture.fSecondSamples = cases.back().picture.fSamples;
   for (const Case& c : cases) {
     EXPECT_FALSE(Read(test::WriteRAF(c.picture)).fNegative) << c.what;
   }
@@ -359,6 +400,84 @@ TEST(ReadFuji, ReadsBothLatticesOfAnEXRSensorAndMergesThem) {
   const auto unmerged = test::ReadRaw(file, ReadFuji, [](zv_info&) {}, &host);
   unmerged.fNegative->SetModelName("Fujifilm FinePix F550");
   EXPECT_NEAR(meanOfStage3(negative) / meanOfStage3(*unmerged.fNegative), 1 / 0.9, 0.02);
+}
+
+TEST(ReadFuji, ReadsBothPixelSetsAsEachBodyStoresThem) {
+  struct Case {
+    test::RafPicture picture;
+    bool merged;  ///< Whether the two sets are merged into one picture.
+  };
+  std::vector<Case> cases;
+  // A SuperCCD body whose second set follows the first.
+  cases.push_back({OlderPicture("FinePix S5Pro", 4352, 1444), true});
+  // The IS-1: 16-bit words, the second set after the first.
+  cases.push_back({OlderPicture("IS-1", 2880, 2128), false});
+  cases.back().picture.fSecondWidth = 2816;
+  cases.back().picture.fSecondHeight = 2112;
+  // The S1: 12 bits in words, the rows of the two sets alternating.
+  cases.push_back({Picture("FinePix S1", 4624, 3470, RafStorage::kPacked12InWords, 12), false});
+  cases.back().picture.fDirectory = false;
+  cases.back().picture.fSets = test::RafSets::kAlternateRows;
+  cases.back().picture.fSecondWidth = 4608;
+  cases.back().picture.fSecondHeight = 3456;
+  zv_host host;
+  host.SetSaveDNGVersion(kDNGVersion1_4);  // Keeps the stage-1 image.
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.picture.fModel);
+    c.picture.fSecondSamples = c.picture.fSamples;
+    for (uint16_t& sample : c.picture.fSecondSamples) sample = uint16_t(sample / 4);
+    const auto read = test::ReadRaw(test::WriteRAF(c.picture), ReadFuji, [](zv_info&) {}, &host);
+    ASSERT_TRUE(read.fNegative);
+    const dng_image& stage1 = *read.fNegative->Stage1Image();
+    ASSERT_EQ(stage1.Planes(), 2u);
+    const test::Pixels pixels(stage1);
+    for (const auto& [row, col] : {std::pair{0u, 0u}, std::pair{101u, 2001u}, std::pair{c.picture.fHeight - 1, 7u}}) {
+      const size_t index = size_t(row) * c.picture.fWidth + col;
+      EXPECT_EQ(pixels.Level16(int32_t(row), int32_t(col), 0), c.picture.fSamples[index]);
+      EXPECT_EQ(pixels.Level16(int32_t(row), int32_t(col), 1), c.picture.fSecondSamples[index]);
+    }
+    if (!c.merged) continue;
+    read.fNegative->BuildStage2Image(host);
+    read.fNegative->BuildStage3Image(host);
+    EXPECT_EQ(read.fNegative->Stage3Image()->Planes(), 3u);
+  }
+}
+
+TEST(ReadFuji, TurnsTheSuperCCDPicturesStoredTurnedUpright) {
+  const auto picture = OlderPicture("FinePix S9000", 2512, 3688);
+  const auto read = Read(test::WriteRAF(picture));
+  ASSERT_TRUE(read.fNegative);
+  const zv_negative& negative = *read.fNegative;
+  // Cut to columns 32-2478 of the file, then turned: the stage-1 image is 2446 rows of 3688.
+  const dng_image& stage1 = *negative.Stage1Image();
+  EXPECT_EQ(stage1.Bounds(), dng_rect(0, 0, 2446, 3688));
+  EXPECT_EQ(negative.SensorOrientation(), dng_orientation::FromTIFF(7));
+  const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
+  ASSERT_TRUE(mosaic);
+  EXPECT_EQ(mosaic->fCFAPatternSize, dng_point(2, 4));
+  // The crop, 3648 x 2432, is centred in the turned picture; the sites' proportions come from the default scale.
+  EXPECT_EQ(negative.DefaultCropArea(), dng_rect(7, 20, 7 + 2432, 20 + 3648));
+  EXPECT_NEAR(negative.DefaultScaleH().As_real64(), 3488.0 / 4864, 1e-9);
+  // The samples are those of the active area, turned: transposed and mirrored both ways.
+  const test::Pixels pixels(stage1);
+  uint64_t stored = 0;
+  uint64_t read1 = 0;
+  for (uint32_t row = 0; row < 3688; ++row) {
+    for (uint32_t col = 32; col < 2478; ++col) stored += picture.fSamples[size_t(row) * 2512 + col];
+  }
+  for (int32_t row = 0; row < 2446; ++row) {
+    for (int32_t col = 0; col < 3688; ++col) read1 += pixels.Level16(row, col, 0);
+  }
+  EXPECT_EQ(read1, stored);
+}
+
+TEST(ReadFuji, RefusesBzip2DataThatDoNotGiveTheFrame) {
+  auto picture = OlderPicture("FinePix S5Pro", 4352, 1444);
+  picture.fBzip2 = true;
+  auto file = test::WriteRAF(picture);
+  file.resize(file.size() - 64);
+  const auto code = test::RaisedCode([&] { Read(file); });
+  EXPECT_TRUE(code == kErrorBadFormat || code == kErrorEndOfFile) << code;
 }
 
 TEST(ReadFuji, RefusesSamplesCutShort) {
