@@ -719,10 +719,10 @@ int Table() {
 
   std::cerr << "saving the 100-megapixel DNG\n";
   const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });
-  rows.push_back({"the same for 100 megapixels", "5 times the 24-megapixel time",
-                  Fixed(huge.seconds / dng.seconds, 2) + " times (" + Fixed(huge.seconds, 2) + " s, " +
-                      Fixed(huge.peakMiB, 0) + " MiB)",
-                  huge.seconds <= 5 * dng.seconds});
+  rows.push_back({"the same for 100 megapixels", "4.5 times the 24-megapixel time, and 700 MiB",
+                  Fixed(huge.seconds / dng.seconds, 2) + " times (" + Fixed(huge.seconds, 2) + " s), and " +
+                      Fixed(huge.peakMiB, 0) + " MiB",
+                  huge.seconds <= 4.5 * dng.seconds && huge.peakMiB <= 700});
 
   std::cerr << "opening pictures in turn\n";
   std::vector<path> photographs;
