@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "api/core/files.h"
+#include "api/engine_startup.h"
 #include "foundation/host/engine_host.h"
 #include "geometry/perspective/analysis.h"
 #include "negative/engine_negative.h"
@@ -481,6 +482,8 @@ void PrintPerspectiveTime(const path& file) {
 
 /// The trained auto fix of an open picture: its analysis and every trial render, from the opening to the values.
 void PrintAutoFixTime(const path& file) {
+  // As in the editor: the vector routines installed and the shared network made before any picture is opened.
+  InitializeEngine();
   zv_host host;
   const std::unique_ptr<zv_negative> negative = ReadNegativeFromPath(host, file.string());
   const zv_params settings = negative->DefaultSettings();
