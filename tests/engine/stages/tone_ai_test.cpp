@@ -118,6 +118,13 @@ TEST(ToneFeatures, BlackAndTinyRenditions) {
     EXPECT_EQ(statistics[2], 0) << kind;
     EXPECT_EQ(statistics[5], 0) << kind;
   }
+  // The next rendition is measured afresh, not with the detail of the black one.
+  const LabMatrix busy = RandomLab(16, 16, 5);
+  renderer.SetAnalysisImage(busy, 0, false, 0, 0);
+  double detailSum = 0;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) detailSum += DirectDetail(busy, x, y);
+  EXPECT_NEAR(renderer.RegionStatistics(busy, Luminance(busy), 6)[5], detailSum / 256, 1e-6);
   FloatMatrix detail;
   renderer.SetAnalysisImage(RandomLab(6, 6, 3), 0, false, 0, 0);
   renderer.ComputeDetailMap(detail);

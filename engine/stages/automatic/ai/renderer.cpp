@@ -114,6 +114,7 @@ int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t hei
   const auto lab = fNegative->fInterface.Render(&fWorking, width, height, 17, 16);
   if (!lab || lab->fPlanes < 3) return 1;
   fLabImage.Resize(3 * lab->fWidth, lab->fHeight);
+  fDetailMapValid = false;
   for (int32_t y = 0, i = 0; y < lab->fHeight; ++y)
     for (int32_t x = 0; x < lab->fWidth; ++x, ++i)
       for (int32_t c = 0; c < 3; ++c) {
@@ -123,6 +124,11 @@ int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t hei
       }
   fRendered = true;
   return 0;
+}
+
+float RendererFotokern::MeanDetail(const FloatMatrix& mask) {
+  if (!fDetailMapValid) DetailMap(fLabImage, fDetailMap), fDetailMapValid = true;
+  return MaskedMeanDetail(fDetailMap, mask);
 }
 
 std::vector<float> RendererFotokern::RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance,
@@ -154,6 +160,7 @@ void RendererFotokern::ComputeFeatures(const LabMatrix& lab, std::vector<float>&
 void RendererFotokern::SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred,
                                         int32_t exposureBias, float clippedFraction) {
   fLabImage = lab;
+  fDetailMapValid = false;
   fExifExposure = exifExposure;
   fSceneReferred = sceneReferred;
   fExposureBias = exposureBias;

@@ -53,7 +53,7 @@ class RendererFotokern : public Renderer {
   int32_t Prepare(uint16_t* output, int32_t width, int32_t height) override;
   int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) override;
   void ComputeDetailMap(FloatMatrix& detail) override { DetailMap(fLabImage, detail); }
-  float MeanDetail(const FloatMatrix& mask) override { return MaskedMeanDetail(fLabImage, mask); }
+  float MeanDetail(const FloatMatrix& mask) override;
   std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) override;
   const LabMatrix& GetLabImage() const override { return fLabImage; }
   void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) override;
@@ -91,6 +91,9 @@ class RendererFotokern : public Renderer {
   Matrix<uint16_t> fGrayImage;
   Matrix<uint8_t> fClipMask;
   LabMatrix fLabImage;
+  // The detail map of fLabImage, made by the first region that asks for it: each rendition measures six.
+  FloatMatrix fDetailMap;
+  bool fDetailMapValid = false;
   float fExifExposure = 0;
   float fClippedFraction = 0;
   bool fPrepared = false;

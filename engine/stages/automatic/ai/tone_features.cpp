@@ -58,9 +58,7 @@ void DetailMap(const LabMatrix& lab, FloatMatrix& detail) {
     }
 }
 
-float MaskedMeanDetail(const LabMatrix& lab, const FloatMatrix& mask) {
-  FloatMatrix detail;
-  DetailMap(lab, detail);
+float MaskedMeanDetail(const FloatMatrix& detail, const FloatMatrix& mask) {
   float weighted = 0, weight = 0;
   for (size_t i = 0; i < detail.Size(); ++i) {
     weighted += detail.fData[i] * mask.fData[i];

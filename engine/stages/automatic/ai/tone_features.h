@@ -39,8 +39,8 @@ enum RegionKind : int32_t {
 
 /// |7 x 7 box mean - magnitude| of each pixel, 0 within 3 pixels of the edge.
 void DetailMap(const LabMatrix& lab, FloatMatrix& detail);
-/// Mask-weighted mean of the detail map; an empty mask counts as a mask sum of 1.
-float MaskedMeanDetail(const LabMatrix& lab, const FloatMatrix& mask);
+/// Mask-weighted mean of a detail map; an empty mask counts as a mask sum of 1.
+float MaskedMeanDetail(const FloatMatrix& detail, const FloatMatrix& mask);
 /// The mask of a region over L' (width x height).
 FloatMatrix RegionMask(const FloatMatrix& luminance, int32_t kind);
 /// Coverage, mean luminance, relative spread, mean a', mean b'; the sixth value (detail) is left to the caller.
