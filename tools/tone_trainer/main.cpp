@@ -199,7 +199,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
   constexpr int32_t kEpochs = 120, kBatch = 32;
-  constexpr double kRate = 0.001, kDecay = 5e-3;
+  constexpr double kRate = 0.001, kDecay = 2e-2;
   int64_t step = 0;
   double loss = 0;
   for (int32_t epoch = 0; epoch < kEpochs; ++epoch) {
