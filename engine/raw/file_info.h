@@ -125,10 +125,17 @@ class zv_info : public dng_info {
   zv_mrw_values fMRW;
   zv_cr3_values fCR3;
 
+ protected:
+  /// The "SR2 " block of a converted file: the camera's private directory, as a Sony raw file has it.
+  void ParseSonyPrivateData(dng_host& host, dng_stream& stream, uint64_t size, uint64_t originalOffset,
+                            uint64_t offset) override;
+
  private:
   void ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(dng_host&, dng_stream&, zv_info&));
   /// The private and enciphered directories of Sony's raw files. Defined with the containers.
   void ParseSonyDirectories(dng_host& host, dng_stream& stream);
+  /// The private directory at `offset` and the enciphered one that it names, whose offsets are `base` away.
+  void ParseSonyPrivateIFD(dng_host& host, dng_stream& stream, uint64_t offset, int64_t base);
 
   bool fHasRawSignature = false;
 };

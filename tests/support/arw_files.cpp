@@ -172,6 +172,31 @@ Bytes EncodeSonyPacked12(const Mosaic& mosaic) {
   return bytes;
 }
 
+Bytes EncodeSonyPrivate(uint32_t offset, const ArwOptions& options, const std::array<uint16_t, 4>& crop) {
+  TiffDirectory enciphered;
+  enciphered.Set(0x7310, kTypeShort, Numbers(options.fBlacks))
+      .Set(0x7313, kTypeSShort, Numbers(options.fWhiteBalance))
+      .Set(0x74C3, kTypeShort, Numbers(crop));
+  for (const auto& [code, values] : options.fPrivateEntries) enciphered.Set(code, kTypeSShort, values);
+
+  // Three entries of one value each, and no values outside the directory.
+  constexpr uint32_t kPrivateSize = 2 + 3 * 12 + 4;
+  const uint32_t encipheredOffset = offset + kPrivateSize;
+  Bytes block = enciphered.Encode(encipheredOffset, false);
+  block.resize((block.size() + 3) / 4 * 4);
+  SonyDecryptPad pad;
+  SonyDecryptInit(pad, options.fKey);
+  SonyDecryptWords(pad, block);
+
+  TiffDirectory privateDirectory;
+  privateDirectory.Set(0x7200, kTypeLong, {1.0 * encipheredOffset})
+      .Set(0x7201, kTypeLong, {1.0 * block.size()})
+      .Set(0x7221, kTypeLong, {1.0 * options.fKey});
+  Bytes bytes = privateDirectory.Encode(offset, false);
+  bytes.insert(bytes.end(), block.begin(), block.end());
+  return bytes;
+}
+
 ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
   ArwFile file{{}, mosaic};
   Bytes data;
@@ -209,24 +234,7 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
 
   std::array<uint16_t, 4> crop = options.fSensorCrop;
   if (crop == std::array<uint16_t, 4>{}) crop = {0, 0, uint16_t(mosaic.fHeight), uint16_t(mosaic.fWidth)};
-  TiffDirectory enciphered;
-  enciphered.Set(0x7310, kTypeShort, Numbers(options.fBlacks))
-      .Set(0x7313, kTypeSShort, Numbers(options.fWhiteBalance))
-      .Set(0x74C3, kTypeShort, Numbers(crop));
-  for (const auto& [code, values] : options.fPrivateEntries) enciphered.Set(code, kTypeSShort, values);
-  const uint32_t encipheredOffset = builder.NextOffset();
-  Bytes block = enciphered.Encode(encipheredOffset, false);
-  block.resize((block.size() + 3) / 4 * 4);
-  SonyDecryptPad pad;
-  SonyDecryptInit(pad, options.fKey);
-  SonyDecryptWords(pad, block);
-  builder.Add(block);
-
-  TiffDirectory privateDirectory;
-  privateDirectory.Set(0x7200, kTypeLong, {1.0 * encipheredOffset})
-      .Set(0x7201, kTypeLong, {1.0 * block.size()})
-      .Set(0x7221, kTypeLong, {1.0 * options.fKey});
-  const uint32_t privateOffset = builder.Add(privateDirectory);
+  const uint32_t privateOffset = builder.Add(EncodeSonyPrivate(builder.NextOffset(), options, crop));
 
   TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {kSubFileMainImage})

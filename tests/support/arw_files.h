@@ -51,6 +51,10 @@ struct ArwFile {
   Mosaic fSamples;  ///< What a decoder makes of the raw data, before any levels.
 };
 
+/// The private directory for a place whose offset is `offset`, followed by the enciphered directory that it names,
+/// which holds the blacks, the white balance, the sensor crop (top, left, bottom, right) and the further entries.
+Bytes EncodeSonyPrivate(uint32_t offset, const ArwOptions& options, const std::array<uint16_t, 4>& crop);
+
 /// An ARW as the cameras write it: a preview directory first with the raw one under it, the maker note in the EXIF,
 /// and the private directory naming an enciphered one that holds the levels, the white balance and the crop.
 ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options);

@@ -40,28 +40,52 @@ void zv_info::ParseSonyDirectories(dng_host& host, dng_stream& stream) {
       return;
     }
     sony.fPrivateOffset = offset;
-    if (!ValidateIFD(stream, offset, OffsetBase())) return;
-    ParseIFD(host, stream, FileRecords(), offset, OffsetBase(), kParentSonyPrivate);
-
-    const uint64_t at = fTIFFBlockOffset + sony.fEncipheredOffset;
-    const uint32_t length = sony.fEncipheredLength;
-    if (sony.fEncipheredOffset == 0 || length < kMinDirectoryLength || length > kMaxEncipheredLength) return;
-    std::vector<uint8_t> bytes = stream.Window(at, length).GetBytes(length);
-    SonyDecryptPad pad;
-    SonyDecryptInit(pad, sony.fEncipheredKey);
-    SonyDecryptWords(pad, bytes);
-    // The directory's offsets are those of the file.
-    dng_stream block(bytes, at);
-    block.SetBigEndian(fBigEndian);
-    const int64_t base = -static_cast<int64_t>(at);
-    if (ValidateIFD(block, 0, base)) ParseIFD(host, block, FileRecords(), 0, base, kParentSonyEnciphered);
-    const auto& [red, green1, green2, blue] = sony.fWhiteBalance;
-    if (red > 0 && green1 > 0 && green2 > 0 && blue > 0 && shared.fAsShotNeutral.IsEmpty()) {
-      const double green = (green1 + green2) / 2;
-      shared.fAsShotNeutral = dng_vector_3(green / red, 1, green / blue);
-    }
+    ParseSonyPrivateIFD(host, stream, offset, OffsetBase());
   } catch (const dng_exception& error) {
     // Damaged private data leave the values unread; the reader decides whether it can do without them.
     if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  }
+}
+
+// A converted file keeps the private directory with the bytes that followed it in the camera's file, enciphered
+// directory included; their offsets are still those of that file.
+void zv_info::ParseSonyPrivateData(dng_host& host, dng_stream& stream, uint64_t size, uint64_t originalOffset,
+                                   uint64_t offset) {
+  if (!fExif || !fShared || size < kMinDirectoryLength) return;
+  try {
+    dng_sub_stream block = stream.Window(offset, size);
+    ParseSonyPrivateIFD(host, block, offset, static_cast<int64_t>(offset) - static_cast<int64_t>(originalOffset));
+  } catch (const dng_exception& error) {
+    if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+  }
+}
+
+void zv_info::ParseSonyPrivateIFD(dng_host& host, dng_stream& stream, uint64_t offset, int64_t base) {
+  auto& shared = static_cast<zv_shared&>(*fShared);
+  zv_sony_values& sony = shared.fSony;
+  if (!ValidateIFD(stream, offset, base)) return;
+  ParseIFD(host, stream, FileRecords(), offset, base, kParentSonyPrivate);
+
+  const uint32_t length = sony.fEncipheredLength;
+  // The offset is a LONG of the file.
+  if (sony.fEncipheredOffset == 0 || sony.fEncipheredOffset > UINT32_MAX) return;
+  const int64_t at = base + static_cast<int64_t>(sony.fEncipheredOffset);
+  if (at < 0 || length < kMinDirectoryLength || length > kMaxEncipheredLength) return;
+  const auto position = static_cast<uint64_t>(at);
+  std::vector<uint8_t> bytes = stream.Window(position, length).GetBytes(length);
+  SonyDecryptPad pad;
+  SonyDecryptInit(pad, sony.fEncipheredKey);
+  SonyDecryptWords(pad, bytes);
+  // The directory's offsets are those of the file it came from.
+  dng_stream directory(bytes, position);
+  directory.SetBigEndian(stream.BigEndian());
+  const int64_t directoryBase = base - at;
+  if (ValidateIFD(directory, 0, directoryBase)) {
+    ParseIFD(host, directory, FileRecords(), 0, directoryBase, kParentSonyEnciphered);
+  }
+  const auto& [red, green1, green2, blue] = sony.fWhiteBalance;
+  if (red > 0 && green1 > 0 && green2 > 0 && blue > 0 && shared.fAsShotNeutral.IsEmpty()) {
+    const double green = (green1 + green2) / 2;
+    shared.fAsShotNeutral = dng_vector_3(green / red, 1, green / blue);
   }
 }

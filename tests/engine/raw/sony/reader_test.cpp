@@ -11,6 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/signatures.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/arw_files.h"
@@ -419,6 +420,48 @@ TEST(SonyPrivateDirectory, KeepsLensSamplesOnlyWithinTheirCounts) {
     const auto other = Open(test::MakeARW(mosaic, options).fBytes, ReadSonyBuiltModel, false);
     EXPECT_TRUE(other->fInfo.Shared().fSony.fAberration.empty());
     EXPECT_TRUE(other->fInfo.Shared().fSony.fDistortion.empty());
+  }
+}
+
+TEST(SonyPrivateDirectory, AConvertedFileKeepsItWithTheOffsetsOfTheCameraFile) {
+  test::ArwOptions options;
+  options.fBlacks = {510, 511, 512, 513};
+  const std::array<uint16_t, 4> crop = {12, 24, 1860, 2792};
+  // Where the directory stood in the camera's file, far from where the converted file holds it.
+  constexpr uint32_t kOriginalOffset = 0x20000;
+  const auto convert = [&](const test::Bytes& directories, uint32_t size) {
+    test::Bytes contents = {'I', 'I', 0, 2, 0, 0};
+    contents.insert(contents.end(), directories.begin(), directories.end());
+    test::Bytes data(kPrivateDataSignature.begin(), kPrivateDataSignature.end());
+    data.push_back(0);
+    const uint32_t count = size + 6;
+    for (const char c : std::string_view("SR2 ")) data.push_back(static_cast<uint8_t>(c));
+    for (const int shift : {24, 16, 8, 0}) data.push_back(static_cast<uint8_t>(count >> shift));
+    data.insert(data.end(), contents.begin(), contents.end());
+    return test::TiffBuilder().Finish(
+        test::MinimalDNG().SetText(kTagMake, "SONY").SetBytes(kTagDNGPrivateData, kTypeByte, data));
+  };
+  const auto parse = [](const test::Bytes& file) {
+    auto opened = std::make_unique<Opened>();
+    dng_stream stream(file);
+    opened->fInfo.Parse(opened->fHost, stream);
+    return opened;
+  };
+
+  const test::Bytes directories = test::EncodeSonyPrivate(kOriginalOffset, options, crop);
+  const auto size = static_cast<uint32_t>(directories.size());
+  const auto converted = parse(convert(directories, size));
+  const zv_sony_values& sony = converted->fInfo.Shared().fSony;
+  EXPECT_EQ(sony.fEncipheredKey, options.fKey);
+  EXPECT_EQ(sony.fBlackLevels, options.fBlacks);
+  EXPECT_EQ(sony.fSensorCrop, (std::array<uint32_t, 4>{12, 24, 1860, 2792}));
+  EXPECT_EQ(sony.fPrivateOffset, 0u);
+
+  // A block that ends before the enciphered directory, or within it, keeps what lies within it.
+  for (const uint32_t kept : {42u, size - 4}) {
+    const auto cut = parse(convert(test::Bytes(directories.begin(), directories.begin() + kept), kept));
+    EXPECT_EQ(cut->fInfo.Shared().fSony.fEncipheredKey, options.fKey);
+    EXPECT_EQ(cut->fInfo.Shared().fSony.fBlackLevels, (std::array<uint16_t, 4>{}));
   }
 }
 
