@@ -188,6 +188,51 @@ TEST(Retouch, ABrushStrokeRemovesAScratch) {
   }
 }
 
+TEST(Retouch, TapsAlongALongMarkLeaveNoGhostOfIt) {
+  // A saturated red arc across grainy skin, longer than any tap: each tap sees the mark cross its outline.
+  const auto onMark = [](int32_t row, int32_t col) {
+    const double angle = std::atan2(col + 0.5 - 200, 390 - (row + 0.5));
+    return std::abs(angle) < 0.45 && std::abs(std::hypot(row + 0.5 - 390, col + 0.5 - 200) - 220) < 9;
+  };
+  const auto forehead = [&](bool marked) {
+    return test::MakeTestNegative(kSize, [=](int32_t row, int32_t col) {
+      if (marked && onMark(row, col)) return std::array{0.45f, 0.02f, 0.04f};
+      const float shade = (0.75f + 0.0004f * float(row)) * (1 + 0.04f * float(test::Noise(row, col, 0) - 0.5));
+      return std::array{0.55f * shade, 0.36f * shade, 0.28f * shade};
+    });
+  };
+  const auto clean = forehead(false), marked = forehead(true);
+  const Pixels expected = RenderLevel(*clean, test::SettingsFor(*clean));
+
+  for (const double radius : {12.0, 20.0}) {
+    // As the tool places them: one after another, each finding its source among what the earlier ones left.
+    zv_params params = test::SettingsFor(*marked);
+    for (double angle = -0.47; angle <= 0.47; angle += radius / 220) {
+      params.fAdjust.fRetouch.AddArea(
+          {Fraction({int32_t(390 - 220 * std::cos(angle)), int32_t(200 + 220 * std::sin(angle))}), radius / kSize.h,
+           SpotType::kHeal, HealMethod::kGaussian});
+      zv_host host;
+      marked->AdjustParamsWithRetouch(host, params);
+    }
+    const Pixels healed = RenderLevel(*marked, params);
+    double error = 0, worst = 0;
+    int32_t count = 0;
+    for (int32_t row = 0; row < kSize.v; ++row) {
+      for (int32_t col = 0; col < kSize.h; ++col) {
+        if (!onMark(row, col)) continue;
+        double squares = 0;
+        for (uint32_t plane = 0; plane < 3; ++plane)
+          squares += Square(healed(row, col, plane) - expected(row, col, plane));
+        error += std::sqrt(squares);
+        worst = std::max(worst, std::sqrt(squares));
+        ++count;
+      }
+    }
+    EXPECT_LT(error / count, 0.02) << radius;
+    EXPECT_LT(worst, 0.15) << radius;
+  }
+}
+
 TEST(RetouchSource, ContinuesAnEdgeAndKeepsToTheCropOrRegion) {
   const auto horizon = MakePicture([](int32_t row, int32_t) { return row < 150 ? 0.5f : 0.1f; });
   EXPECT_NEAR(WithSpots(*horizon, {SpotAt({150, 200})}).fAdjust.fRetouch.Area(0).fSource.v * kSize.v, 150, 0.01);

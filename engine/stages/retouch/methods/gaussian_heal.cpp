@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
+#include "foundation/image/simple_image.h"
 #include "render/operations/statistics.h"
+#include "render/pipe/image_io.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/pyramid/pyramid.h"
 #include "render/resample/resize.h"
 #include "render/stages/log2.h"
 #include "render/stages/offset.h"
+#include "stages/retouch/outline_outliers.h"
 #include "stages/retouch/spot_masks.h"
 
 // The pyramid has one plane more than the picture: alpha, which tells how much is known at a pixel. The other planes
@@ -31,17 +36,28 @@ struct HealImages {
   uint32_t Planes() const { return fSource->Planes(); }
 };
 
+/// What the outlines of the source and of the destination look like, when the mask has an outline.
+struct BorderLimits {
+  zv_outline_limits fSource;
+  zv_outline_limits fDestination;
+};
+
+bool OnOutline(float here, float above, float left, float right, float below) {
+  return (here > 0) & !((above > 0) & (left > 0) & (right > 0) & (below > 0));
+}
+
 StackView<float> ReadTile(zv_pipe_worker& worker, const dng_image& image, const dng_rect& area, int32_t margin = 0) {
   zv_pipe_buffer_32 tile = worker.Scratch32(area.Padded(margin), image.Planes());
   ReadArea32(image, tile);
   return tile.Samples(area);
 }
 
-/// A source: the difference on the outermost pixels of the mask, and nothing elsewhere.
+/// A source: the difference on the outermost pixels of the mask, and nothing elsewhere. A pixel where the source or
+/// the destination stands out from the rest of its outline is left unknown, to be filled in from the others.
 class zv_stage_make_border final : public zv_pipe_stage {
  public:
-  explicit zv_stage_make_border(const HealImages& images)
-      : zv_pipe_stage({.fPlanes = images.Planes() + 1, .fSupports32 = true}), fImages(images) {}
+  zv_stage_make_border(const HealImages& images, const std::optional<BorderLimits>& limits)
+      : zv_pipe_stage({.fPlanes = images.Planes() + 1, .fSupports32 = true}), fImages(images), fLimits(limits) {}
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     const StackView<float> source = ReadTile(worker, *fImages.fSource, area);
@@ -51,9 +67,10 @@ class zv_stage_make_border final : public zv_pipe_stage {
     const PlaneView<float> alpha = border[fImages.Planes()];
 
     const auto findOutline = [](float& known, float here, float above, float left, float right, float below) {
-      known = ((here > 0) & !((above > 0) & (left > 0) & (right > 0) & (below > 0))) ? 1.0f : 0.0f;
+      known = OnOutline(here, above, left, right, below) ? 1.0f : 0.0f;
     };
     ForEachPixel(SizeOf(area), findOutline, alpha, mask, mask.At(-1, 0), mask.At(0, -1), mask.At(0, 1), mask.At(1, 0));
+    if (fLimits) LeaveOutliersUnknown(source, destination, alpha, area);
 
     const auto subtract = [](float& x, float from, float to, float known) { x = known > 0 ? from - to : 0; };
     for (uint32_t plane = 0; plane < fImages.Planes(); ++plane) {
@@ -62,7 +79,23 @@ class zv_stage_make_border final : public zv_pipe_stage {
   }
 
  private:
+  void LeaveOutliersUnknown(const StackView<float>& source, const StackView<float>& destination,
+                            const PlaneView<float>& alpha, const dng_rect& area) const {
+    for (uint32_t row = 0; row < area.H(); ++row) {
+      for (uint32_t col = 0; col < area.W(); ++col) {
+        if (!(alpha(row, col) > 0)) continue;
+        for (uint32_t plane = 0; plane < fImages.Planes(); ++plane) {
+          if (fLimits->fSource.StandsOut(plane, source[plane](row, col)) ||
+              fLimits->fDestination.StandsOut(plane, destination[plane](row, col))) {
+            alpha(row, col) = 0;
+          }
+        }
+      }
+    }
+  }
+
   const HealImages& fImages;
+  const std::optional<BorderLimits>& fLimits;
 };
 
 /// Raises alpha to 1 wherever it reaches the threshold.
@@ -139,9 +172,43 @@ std::unique_ptr<dng_image> ConvertToLog(dng_host& host, const dng_image& image, 
   return RunIntoFloatImage(host, pipe, area, image.Planes());
 }
 
+std::optional<BorderLimits> FindBorderLimits(dng_host& host, const HealImages& images) {
+  const dng_rect area = images.fMask->Bounds();
+  const uint32_t planes = images.Planes();
+  // Read as the border's tiles read it, so that both find the same outline.
+  dng_simple_image mask(area.Padded(1), 1, PixelType::kFloat, host.Allocator());
+  dng_simple_image source(area, planes, PixelType::kFloat, host.Allocator());
+  dng_simple_image destination(area, planes, PixelType::kFloat, host.Allocator());
+  ReadArea32(*images.fMask, mask.Buffer());
+  ReadArea32(*images.fSource, source.Buffer());
+  ReadArea32(*images.fDestination, destination.Buffer());
+
+  std::vector<dng_point> outline;
+  const auto at = [&](int32_t row, int32_t col) { return *mask.Buffer().ConstPixel<float>(row, col); };
+  for (int32_t row = area.t; row < area.b; ++row) {
+    for (int32_t col = area.l; col < area.r; ++col) {
+      if (OnOutline(at(row, col), at(row - 1, col), at(row, col - 1), at(row, col + 1), at(row + 1, col))) {
+        outline.emplace_back(row, col);
+      }
+    }
+  }
+  if (outline.empty()) return std::nullopt;
+
+  const auto limitsOf = [&](const dng_simple_image& image) {
+    std::vector<float> samples;
+    for (uint32_t plane = 0; plane < planes; ++plane) {
+      for (const dng_point point : outline)
+        samples.push_back(*image.Buffer().ConstPixel<float>(point.v, point.h, plane));
+    }
+    return FindOutlineLimits(samples, planes);
+  };
+  return BorderLimits{limitsOf(source), limitsOf(destination)};
+}
+
 std::unique_ptr<dng_image> MakeBorder(dng_host& host, const HealImages& images) {
+  const std::optional<BorderLimits> limits = FindBorderLimits(host, images);
   zv_pipe pipe("HealGaussianInner-MakeBorder");
-  pipe.Append<zv_stage_make_border>(images);
+  pipe.Append<zv_stage_make_border>(images, limits);
   return RunIntoFloatImage(host, pipe, images.fMask->Bounds(), images.Planes() + 1);
 }
 

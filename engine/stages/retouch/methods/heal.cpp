@@ -8,7 +8,7 @@
 void HealSpot(dng_host& host, const dng_image& source, dng_image& destination, const zv_spot_transfer& transfer,
               const dng_rect& imageBounds, HealMethod method, uint32_t healVersion) {
   Require(source.Planes() == destination.Planes(), "Mismatch src and dst planes.");
-  // The Gaussian method finds the outline by the pixels just outside it.
+  // The Gaussian method takes the mask's outermost pixels as its outline, and reads one pixel beyond them to find them.
   const bool gaussian = method == HealMethod::kGaussian;
   const dng_rect area = transfer.Area(destination, gaussian ? 1 : 0);
   if (area.IsEmpty()) return;

@@ -2,6 +2,7 @@
 
 // Two places are compared by the pixels along the spot's outline alone.
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -19,11 +20,19 @@ struct zv_boundary_signature {
   /// For a heal, each plane's standard deviation; the samples then have their common mean taken off.
   std::vector<float> fSpreads;
   uint32_t fPlanes = 0;
+  /// The points that are left out of the spreads, the mean and the comparison; empty when there are none.
+  std::vector<uint8_t> fUnknown;
 
-  /// 0 for equal signatures.
+  /// 0 for equal signatures. Only the points that this one knows are compared.
   float Difference(const zv_boundary_signature& other) const;
 };
 
 /// `layers` are the picture and the images that lie over it, the topmost last. What none of them covers is black.
+/// The points of `unknown` count for nothing.
 zv_boundary_signature SampleBoundary(std::span<const dng_image* const> layers, std::span<const dng_point> boundary,
-                                     dng_point offset, bool heal);
+                                     dng_point offset, bool heal, std::span<const uint8_t> unknown = {});
+
+/// The spot's own signature, in which the points that stand out from the rest of the outline are unknown: the
+/// crossings of a mark that the spot covers only in part.
+zv_boundary_signature SampleOwnBoundary(std::span<const dng_image* const> layers, std::span<const dng_point> boundary,
+                                        bool heal);

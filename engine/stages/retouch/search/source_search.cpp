@@ -99,10 +99,10 @@ std::vector<float> ScoreCandidates(dng_host& host, const zv_negative& negative, 
     if (entry->fImages[0]) layers.push_back(entry->fImages[0].get());
   }
 
-  const zv_boundary_signature wanted = SampleBoundary(layers, boundary, {}, heal);
+  const zv_boundary_signature wanted = SampleOwnBoundary(layers, boundary, heal);
   std::vector<float> scores(candidates.size());
   ParallelFor(host, static_cast<uint32_t>(candidates.size()), [&](uint32_t index, uint32_t) {
-    scores[index] = wanted.Difference(SampleBoundary(layers, boundary, candidates[index], heal));
+    scores[index] = wanted.Difference(SampleBoundary(layers, boundary, candidates[index], heal, wanted.fUnknown));
   });
   return scores;
 }
