@@ -2,6 +2,7 @@
 
 #include <QtTest/qtesttouch.h>
 #include <QPainter>
+#include <cmath>
 
 #include "edit/edit_test.h"
 #include "edit/radial/radial_state.h"
@@ -154,6 +155,51 @@ TEST_F(OverlaysTest, HealingRemovesTheSpotThatWasClickedAndCancelBringsItBack) {
   Screenshots("heal");
   for (const char* button : {"Cancel", "Red eye"}) Choose(button);
   Screenshots("red_eye");
+}
+
+TEST_F(OverlaysTest, TapsAlongALongRedMarkHealItWithoutAGhost) {
+  // Grainy skin with a red arc across it, far longer than a tap.
+  constexpr QPointF kCentre(600, 1100);
+  constexpr double kReach = 700, kSpan = 0.3;
+  const auto onMark = [&](int x, int y) {
+    const QPointF offset = QPointF(x + 0.5, y + 0.5) - kCentre;
+    return std::abs(std::atan2(offset.x(), -offset.y())) < kSpan &&
+           std::abs(std::hypot(offset.x(), offset.y()) - kReach) < 9;
+  };
+  QImage clean(1200, 800, QImage::Format_RGB32), marked(clean.size(), QImage::Format_RGB32);
+  for (int y = 0; y < clean.height(); ++y) {
+    for (int x = 0; x < clean.width(); ++x) {
+      const int grain = int(qHash(QPoint(x, y)) % 9) - 4;
+      const QColor skin(215 + grain, 170 + grain, 150 + grain);
+      clean.setPixelColor(x, y, skin);
+      marked.setPixelColor(x, y, onMark(x, y) ? QColor(200, 20, 40) : skin);
+    }
+  }
+  Open(WritePicture("forehead.png", marked));
+
+  Choose("Heal");
+  for (double angle = -kSpan; angle <= kSpan + 1e-9; angle += 12 / kReach) {
+    const QPointF at = kCentre + kReach * QPointF(std::sin(angle), -std::cos(angle));
+    Click(InWindow({at.x() / clean.width(), at.y() / clean.height()}));
+    WaitUntilIdle();
+  }
+  Choose("Done");
+  const QImage saved = SaveAndRead().scaled(clean.size()).convertToFormat(QImage::Format_RGB32);
+
+  double error = 0;
+  int count = 0, reddened = 0;
+  for (int y = 0; y < clean.height(); ++y) {
+    for (int x = 0; x < clean.width(); ++x) {
+      if (!onMark(x, y)) continue;
+      const QColor want = clean.pixelColor(x, y), got = saved.pixelColor(x, y);
+      error +=
+          std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) + std::abs(got.blue() - want.blue());
+      reddened += want.green() - got.green() > 30 || std::abs(got.blue() - want.blue()) > 30;
+      ++count;
+    }
+  }
+  EXPECT_LT(error / count / 3, 6);
+  EXPECT_LT(reddened, count / 200);
 }
 
 TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
