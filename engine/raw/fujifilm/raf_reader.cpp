@@ -86,6 +86,29 @@ bool SecondSizeFits(uint32_t code, const zv_raf_values& raf) {
   return true;
 }
 
+/// Whether the EXR-type bodies' second size says the file is of their high-resolution mode, in which the two
+/// lattices together make the picture.
+bool IsHighResolution(uint32_t code, const zv_raf_values& raf) {
+  const auto is = [&](uint32_t width, uint32_t height) {
+    return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
+  };
+  if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) return is(4608, 3456);
+  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000);
+  return code == kFujifilmIS1 && is(5616, 4216);
+}
+
+/// The sharpness and noise of the high-resolution mode, and of the bodies' plain files.
+void SetHighResolutionNoise(zv_negative& negative, const Plan& plan, const zv_raf_values& raf) {
+  const uint32_t code = plan.fCode;
+  const bool high = IsHighResolution(code, raf);
+  const bool f770 = code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR;
+  if (high) negative.SetBaselineSharpness(negative.BaselineSharpness() * 2.25);
+  if (high && !f770 && !FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
+    negative.SetNoiseScaleInfo({.fNoiseScale = 2});
+  }
+  if (f770 && !high && !plan.fSecondSet) negative.SetNoiseScaleInfo({.fNoiseScale = 0.5});
+}
+
 std::optional<Plan> Recognize(const zv_info& info) {
   if (info.fMagic != kMagicFujiRAF) return std::nullopt;
   Plan plan{.fCode = CameraCode(info)};
@@ -222,6 +245,7 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     negative.SetDefaultCropSize(3648, 2736);
   } else if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
     centred(3248, 2436);
+    negative.SetDefaultScale({raf.fSecondRawWidth, 3248}, {raf.fSecondRawHeight, 2436});
   } else if (code == kFujifilmFinePixSL1000) {
     centred(4608, 3456);
   } else if (code == kFujifilmFinePixX100) {
@@ -237,12 +261,18 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     }
   } else if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
     centred(2816, 2116);
+    if (IsHighResolution(code, raf)) negative.SetDefaultScale({4000, 2816}, {3000, 2116});
   } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}.Has(code)) {
     centred(raf.fSecondRawWidth, raf.fSecondRawHeight);
   } else if (FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) {
     centred(6000, 4000);
   } else if (code == kFujifilmIS1) {
     centred(2808, 2108);
+    if (IsHighResolution(code, raf)) {
+      negative.SetDefaultScale({4000, 2808}, {3000, 2108});
+    } else {
+      negative.SetDefaultScale({2816, 2808}, {2112, 2108});
+    }
   } else if (code == kFujifilmGFX50S) {
     centred(raf.fCropWidth, raf.fCropHeight);
   } else if (code == kFujifilmXPro1 && raf.fCropMode == kCrop16By9) {
@@ -665,6 +695,7 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   SetCrop(*negative, *plan, raf, active);
   RequireCropWithin(*negative, CropFrame(plan->fCode, active));
   SetUserCrop(*negative, plan->fCode, raf);
+  SetHighResolutionNoise(*negative, *plan, raf);
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
   SetSuperCCDExposure(*negative, *plan, negative->ExifRecord().fISOSpeedRatings[0], shared.fFujifilm.fDynamicRange);
   SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],

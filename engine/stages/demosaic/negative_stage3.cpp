@@ -35,15 +35,32 @@ FujiMerge FujiMergeOf(const zv_negative& negative) {
   return FujiMerge::kNone;
 }
 
+/// An EXR sensor's two Bayer lattices taken at its full resolution, which its default scale well above 1 tells from
+/// the files whose lattices make a picture of the size of either.
+bool IsHighResolutionEXR(const zv_negative& negative, const dng_image& stage2) {
+  const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
+  return stage2.Planes() == 2 && IsFujiEXRModel(negative.ModelName()) && negative.DefaultScaleH().As_real64() > 1.1 &&
+         mosaic && mosaic->fCFAPatternSize == dng_point(2, 2) && mosaic->fCFALayout == kCFALayoutRectangular;
+}
+
 }  // namespace
 
 void zv_negative::DoMergeStage3(dng_host& host, std::span<dng_matrix> scaleTransforms) {
-  const FujiMerge merge = fStage2Image->Planes() == 2 ? FujiMergeOf(*this) : FujiMerge::kNone;
-  if (merge == FujiMerge::kNone) return dng_negative::DoMergeStage3(host, scaleTransforms);
   const bool fastSave = host.FastSaveToDNG() && host.FastSaveSize() != 0;
   const uint32_t preferredSize = fastSave ? host.FastSaveSize() : host.PreferredSize();
   const dng_point downScale = fMosaicInfo->DownScale(host.MinimumSize(), preferredSize, host.CropFactor());
   const bool downScaled = downScale != dng_point(1, 1);
+  if (!downScaled && IsHighResolutionEXR(*this, *fStage2Image)) {
+    // The two lattices of the high-resolution mode interleave into one mosaic of twice the size of either.
+    const dng_point size = fStage2Image->Bounds().Size();
+    fStage3Image = host.Make_dng_image(dng_rect(dng_point(2 * size.v, 2 * size.h)), fMosaicInfo->fColorPlanes,
+                                       fStage2Image->GetPixelType());
+    fMosaicInfo->Interpolate(host, *this, *fStage2Image, *fStage3Image, downScale, 0, scaleTransforms);
+    fStage3Gain = std::exp2(BaselineExposure());
+    return;
+  }
+  const FujiMerge merge = fStage2Image->Planes() == 2 ? FujiMergeOf(*this) : FujiMerge::kNone;
+  if (merge == FujiMerge::kNone) return dng_negative::DoMergeStage3(host, scaleTransforms);
   DoInterpolateStage3(host, 0, scaleTransforms);
   std::unique_ptr<dng_image> first = std::move(fStage3Image);
   DoInterpolateStage3(host, 1, scaleTransforms);

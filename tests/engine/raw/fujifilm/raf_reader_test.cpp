@@ -402,6 +402,35 @@ TEST(ReadFuji, ReadsBothLatticesOfAnEXRSensorAndMergesThem) {
   EXPECT_NEAR(meanOfStage3(negative) / meanOfStage3(*unmerged.fNegative), 1 / 0.9, 0.02);
 }
 
+TEST(ReadFuji, InterleavesTheLatticesOfAnEXRHighResolutionFileIntoAPictureOfTwiceTheirSize) {
+  auto picture = Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12);
+  picture.fSecondWidth = 4608;
+  picture.fSecondHeight = 3456;
+  picture.fBlacks = {64};
+  // A flat grey: both lattices equally sensitive, as in this mode.
+  std::ranges::fill(picture.fSamples, uint16_t(1500));
+  picture.fSecondSamples = picture.fSamples;
+  zv_host host;
+  const auto read = test::ReadRaw(test::WriteRAF(picture), ReadFuji, [](zv_info&) {}, &host);
+  ASSERT_TRUE(read.fNegative);
+  zv_negative& negative = *read.fNegative;
+  negative.BuildStage2Image(host);
+  negative.BuildStage3Image(host);
+  const dng_image& stage3 = *negative.Stage3Image();
+  // Twice the active area, columns 34-3296.
+  EXPECT_EQ(stage3.Bounds(), dng_rect(0, 0, 2 * 2464, 2 * (3296 - 34)));
+  // The default crop and scale follow, to the size that the camera gives its high-resolution pictures.
+  EXPECT_NEAR(negative.DefaultCropSizeH().As_real64() * negative.DefaultScaleH().As_real64(), 4608, 1);
+  // Flat stays flat.
+  const dng_rect middle(1000, 1000, 1100, 1100);
+  for (uint32_t plane = 0; plane < 3; ++plane) {
+    const double mean = ImagePlaneMean(host, stage3, middle, plane);
+    EXPECT_GT(mean, 0) << plane;
+    const test::Pixels pixels(stage3);
+    EXPECT_NEAR(pixels.Level16(1000, 1000, plane), pixels.Level16(1051, 1077, plane), 2) << plane;
+  }
+}
+
 TEST(ReadFuji, ReadsBothPixelSetsAsEachBodyStoresThem) {
   struct Case {
     test::RafPicture picture;
