@@ -381,8 +381,9 @@ std::vector<uint8_t> Decompress(dng_stream& stream, const zv_info& info, const P
     RequireFormat(count >= kSmallestBzip2 && count - 4 <= UINT32_MAX, "Bad Fujifilm bzip2 data");
     RequireRoom(stream, offset + 4, count - 4);
     std::vector<char> packed(count - 4);
-    stream.SetReadPosition(offset + 4);
-    stream.Get(packed.data(), packed.size());
+    dng_sub_stream window = stream.Window(offset + 4, packed.size());
+    window.SetReadPosition(offset + 4);
+    window.Get(packed.data(), packed.size());
     auto size = unsigned(planeBytes);
     const int result = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(target), &size, packed.data(),
                                                   unsigned(packed.size()), 0, 0);
