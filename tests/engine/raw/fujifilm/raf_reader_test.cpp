@@ -434,17 +434,18 @@ TEST(ReadFuji, InterleavesTheLatticesOfAnEXRHighResolutionFileIntoAPictureOfTwic
 TEST(ReadFuji, ReadsBothPixelSetsAsEachBodyStoresThem) {
   struct Case {
     test::RafPicture picture;
-    bool merged;  ///< Whether the two sets are merged into one picture.
+    bool merged;    ///< Whether the two sets are merged into one picture.
+    bool byLibRaw;  ///< Whether LibRaw reads the first set alike; it takes the 12-bit files by something these lack.
   };
   std::vector<Case> cases;
   // A SuperCCD body whose second set follows the first.
-  cases.push_back({OlderPicture("FinePix S5Pro", 4352, 1444), true});
+  cases.push_back({OlderPicture("FinePix S5Pro", 4352, 1444), true, true});
   // The IS-1: 16-bit words, the second set after the first.
-  cases.push_back({OlderPicture("IS-1", 2880, 2128), false});
+  cases.push_back({OlderPicture("IS-1", 2880, 2128), false, true});
   cases.back().picture.fSecondWidth = 2816;
   cases.back().picture.fSecondHeight = 2112;
   // The S1: 12 bits in words, the rows of the two sets alternating.
-  cases.push_back({Picture("FinePix S1", 4624, 3470, RafStorage::kPacked12InWords, 12), false});
+  cases.push_back({Picture("FinePix S1", 4624, 3470, RafStorage::kPacked12InWords, 12), false, false});
   cases.back().picture.fDirectory = false;
   cases.back().picture.fSets = test::RafSets::kAlternateRows;
   cases.back().picture.fSecondWidth = 4608;
@@ -455,10 +456,14 @@ TEST(ReadFuji, ReadsBothPixelSetsAsEachBodyStoresThem) {
     SCOPED_TRACE(c.picture.fModel);
     c.picture.fSecondSamples = c.picture.fSamples;
     for (uint16_t& sample : c.picture.fSecondSamples) sample = uint16_t(sample / 4);
-    const auto read = test::ReadRaw(test::WriteRAF(c.picture), ReadFuji, [](zv_info&) {}, &host);
+    const auto file = test::WriteRAF(c.picture);
+    const auto read = test::ReadRaw(file, ReadFuji, [](zv_info&) {}, &host);
     ASSERT_TRUE(read.fNegative);
     const dng_image& stage1 = *read.fNegative->Stage1Image();
     ASSERT_EQ(stage1.Planes(), 2u);
+    if (c.byLibRaw) {
+      EXPECT_TRUE(test::LibRawSamples(file).fSamples == c.picture.fSamples);
+    }
     const test::Pixels pixels(stage1);
     for (const auto& [row, col] : {std::pair{0u, 0u}, std::pair{101u, 2001u}, std::pair{c.picture.fHeight - 1, 7u}}) {
       const size_t index = size_t(row) * c.picture.fWidth + col;
