@@ -728,6 +728,10 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
     // The last column of the two sets is not matched.
     active.r -= 1;
   }
+  if (plan->fCode == kFujifilmFinePixX100) {
+    // The columns at both sides hold no picture.
+    active = active & dng_rect(0, 68, 2870, 4378);
+  }
   negative->SetActiveArea(active);
   return negative;
 }

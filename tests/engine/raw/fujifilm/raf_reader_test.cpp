@@ -155,6 +155,10 @@ TEST(ReadFuji, GivesEachSensorItsPatternAndCrop) {
     EXPECT_EQ(mosaic->fCFAPatternSize, c.patternSize);
     EXPECT_EQ(mosaic->fCFAPattern[0][0], c.firstColour);
     EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop);
+    if (c.height == 2870) {
+      // The X100's sensor leaves out columns at both sides.
+      EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 68, 2870, 4378));
+    }
   }
 }
 
