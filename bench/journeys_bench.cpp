@@ -708,7 +708,11 @@ int Table() {
       // cannot place.
       Best darktable;
       try {
-        darktable = BestRun(kPeerSlowRuns, [&] { return RunProgram(DarktableEditAndSave(inputs, file)); });
+        darktable = BestRun(kPeerSlowRuns, [&] {
+          // It saves beside a file of the same name rather than over it.
+          std::filesystem::remove(inputs.peerFolder / "darktable.jpg");
+          return RunProgram(DarktableEditAndSave(inputs, file));
+        });
       } catch (const std::runtime_error&) {
         peerNotes.push_back("`darktable-cli` refuses " + name + ", so it has no row beside it.");
         continue;
