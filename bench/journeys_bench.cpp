@@ -589,10 +589,10 @@ int Table() {
   std::ranges::sort(sliders, {}, &std::pair<std::string, double>::second);
   const auto& [medianName, median] = sliders.at(sliders.size() / 2);
   const auto& [slowestName, slowest] = sliders.back();
-  rows.push_back({"a slider's move to its final picture: median slider, slowest slider", "0.5 units, 2 units",
+  rows.push_back({"a slider's move to its final picture: median slider, slowest slider", "0.03 units, 0.12 units",
                   Fixed(units(median), 2) + " units (" + medianName + "), " + Fixed(units(slowest), 2) + " units (" +
                       slowestName + ")",
-                  units(median) <= 0.5 && units(slowest) <= 2});
+                  units(median) <= 0.03 && units(slowest) <= 0.12});
 
   std::cerr << "making the look thumbnails\n";
   const double looks = RunHelper("--looks", {inputs.jpeg}).at(0).second;
