@@ -2,7 +2,9 @@
 
 // A derivative-free simplex search (Nelder and Mead) with reflection 1, expansion 2, contraction 0.5 and shrink 0.5,
 // a starting simplex relative to the start point, and a stop test on both the spread of the values and the size of
-// the simplex.
+// the simplex. MinimizeRegularSimplex (regular_simplex.h) starts from a regular simplex of a given edge, stops on the
+// spread of the costs alone and contracts towards a reflected point that beats the worst vertex: pick it where a
+// detector's results rest on those rules, and this one elsewhere.
 
 #include <algorithm>
 #include <cmath>

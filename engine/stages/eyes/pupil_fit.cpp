@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/core/scalar.h"
+#include "foundation/math/regular_simplex.h"
 
 namespace RE {
 namespace {
@@ -246,9 +247,8 @@ void SearchPupilGrid(const DetectorParams& params, const Image8& map, double rmi
 
 RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_ellipse_geometry& start, double tolerance,
                                 double edge) {
-  // Not the general simplex search in foundation/math: this one starts from a regular simplex of a given edge, stops
-  // on the standard deviation of the costs alone, takes an outside contraction that beats the worst vertex, and scores
-  // an ellipse that means nothing as 0. The detector's results rest on each of these.
+  // The detector's results rest on the regular simplex's rules (its start, its stop test on the costs alone and its
+  // contraction); an ellipse that means nothing scores 0.
   using Vertex = std::array<double, 5>;
   const auto ellipseOf = [](const Vertex& v) { return zv_ellipse_geometry{v[0], v[1], v[2], v[3], v[4]}; };
   const auto cost = [&](const Vertex& v) {
@@ -257,80 +257,9 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
     if (!(e.width > 0) || !(e.height > 0) || !(std::abs(e.alpha) < 1)) return 0.0;
     return -ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, e).score;
   };
-
-  // A regular simplex with sides of `edge`.
-  const double u = edge * (std::sqrt(6.0) + 4) / (5 * std::sqrt(2.0));
-  const double v = edge * (std::sqrt(6.0) - 1) / (5 * std::sqrt(2.0));
-  std::array<Vertex, 6> vertices;
-  std::array<double, 6> costs;
-  vertices[0] = {start.x, start.y, start.width, start.height, start.alpha};
-  for (size_t i = 1; i < 6; ++i) {
-    for (size_t k = 0; k < 5; ++k) vertices[i][k] = vertices[0][k] + (k == i - 1 ? u : v);
-  }
-  for (size_t i = 0; i < 6; ++i) costs[i] = cost(vertices[i]);
-
-  // How far along from the centroid each move goes, as a multiple of the way to its vertex.
-  constexpr double kReflect = -1, kExpand = 2, kContract = 0.5, kShrink = 0.5;
-  const auto along = [](const Vertex& from, const Vertex& to, double t) {
-    Vertex out;
-    for (size_t k = 0; k < 5; ++k) out[k] = from[k] + t * (to[k] - from[k]);
-    return out;
-  };
-  for (int32_t iteration = 0; iteration < kRefineIterations; ++iteration) {
-    size_t worst = 0, best = 0;
-    for (size_t i = 1; i < 6; ++i) {
-      if (costs[i] > costs[worst]) worst = i;
-      if (costs[i] < costs[best]) best = i;
-    }
-    size_t second = best;
-    for (size_t i = 0; i < 6; ++i) {
-      if (costs[i] < costs[worst] && costs[i] > costs[second]) second = i;
-    }
-
-    double mean = 0, spread = 0;
-    for (const double c : costs) mean += c / 6;
-    for (const double c : costs) spread += Square(c - mean);
-    if (std::sqrt(spread / 5) < tolerance) break;
-
-    Vertex centroid{};
-    for (size_t i = 0; i < 6; ++i) {
-      if (i == worst) continue;
-      for (size_t k = 0; k < 5; ++k) centroid[k] += vertices[i][k] / 5;
-    }
-    const Vertex reflected = along(centroid, vertices[worst], kReflect);
-    const double reflectedCost = cost(reflected);
-    if (reflectedCost < costs[best]) {
-      const Vertex expanded = along(centroid, reflected, kExpand);
-      const double expandedCost = cost(expanded);
-      const bool expand = expandedCost < reflectedCost;
-      vertices[worst] = expand ? expanded : reflected;
-      costs[worst] = expand ? expandedCost : reflectedCost;
-    } else if (reflectedCost < costs[second]) {
-      vertices[worst] = reflected;
-      costs[worst] = reflectedCost;
-    } else {
-      const Vertex contracted = reflectedCost < costs[worst] ? along(centroid, reflected, kContract)
-                                                             : along(centroid, vertices[worst], kContract);
-      const double contractedCost = cost(contracted);
-      if (contractedCost < costs[worst]) {
-        vertices[worst] = contracted;
-        costs[worst] = contractedCost;
-      } else {
-        // Every vertex that moves is measured again, so that no cost is stale.
-        for (size_t i = 0; i < 6; ++i) {
-          if (i == best) continue;
-          vertices[i] = along(vertices[best], vertices[i], kShrink);
-          costs[i] = cost(vertices[i]);
-        }
-      }
-    }
-  }
-
-  size_t best = 0;
-  for (size_t i = 1; i < 6; ++i) {
-    if (costs[i] < costs[best]) best = i;
-  }
-  const zv_ellipse_geometry result = ellipseOf(vertices[best]);
+  const Vertex first{start.x, start.y, start.width, start.height, start.alpha};
+  const zv_ellipse_geometry result =
+      ellipseOf(MinimizeRegularSimplex(first, edge, tolerance, kRefineIterations, cost).point);
   const bool usable = result.width > 0 && result.height > 0 && std::abs(result.alpha) < 1;
   return {result, usable ? ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, result) : PupilScore{0, 0}};
 }
