@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "../negative/samples.h"
+#include "../../negative/samples.h"
 #include "foundation/host/engine_host.h"
 
 namespace {
