@@ -321,10 +321,10 @@ KERNEL_FORMS(EdgeKernels) {
   KERNEL_FORM(RingClearance16, kAVX, kAVX2);
   KERNEL_FORM(ClearNearEdgeCodes16, kAVX2);
   KERNEL_FORM(GrowEdgeCodes16, kAVX, kAVX2);
-  KERNEL_FORM(EstimateDirection16, kAVX, kAVX2);
+  KERNEL_FORM(EstimateDirection16, kAVX2);
   KERNEL_FORM(EstimateDirection32, kAVX, kAVX2);
   KERNEL_FORM(ModeFilterDirections16, kAVX, kAVX2);
-  KERNEL_FORM(DirectionalSmooth16, kAVX, kAVX2);
+  KERNEL_FORM(DirectionalSmooth16, kAVX2);
   KERNEL_FORM(BlendWindowMean16, kAVX, kAVX2);
   KERNEL_FORM(BlendWindowMean32, kAVX, kAVX2);
   KERNEL_FORM(DirectionalSmooth32, kAVX, kAVX2);

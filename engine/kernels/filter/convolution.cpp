@@ -209,7 +209,7 @@ void ThreeTapColumn32(PlaneView<const float> src, float* dst, uint32_t count, st
 }  // namespace KERNEL_NAMESPACE
 
 KERNEL_FORMS(ConvolutionKernels) {
-  KERNEL_FORM(ConvolveRowsSymmetric16, kAVX, kAVX2);
+  KERNEL_FORM(ConvolveRowsSymmetric16, kAVX2);
   KERNEL_FORM(ConvolveColumnsSymmetric16, kAVX, kAVX2);
   KERNEL_FORM(ConvolveRowsSymmetric32, kAVX, kAVX2);
   KERNEL_FORM(ConvolveColumnsSymmetric32, kAVX, kAVX2);

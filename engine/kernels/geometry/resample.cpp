@@ -167,6 +167,6 @@ KERNEL_FORMS(ResampleKernels) {
   KERNEL_FORM(FilterColumns16, kAVX, kAVX2);
   KERNEL_FORM(FilterColumns32, kAVX);
   KERNEL_FORM(HalveArea16, kAVX2);
-  KERNEL_FORM(ResampleRows32, kAVX, kAVX2);
+  KERNEL_FORM(ResampleRows32, kAVX2);
   KERNEL_FORM(ResamplePlanes16, kAVX2);
 }

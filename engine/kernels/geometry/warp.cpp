@@ -213,7 +213,7 @@ void RadialWarp32(const WarpSource<float>& src, StackView<float> dst, const Radi
 KERNEL_FORMS(WarpKernels) {
   KERNEL_FORM(RadialWarp16, kAVX, kAVX2);
   KERNEL_FORM(FillCoordinates32, kAVX2);
-  KERNEL_FORM(WarpResample16, kAVX, kAVX2);
+  KERNEL_FORM(WarpResample16, kAVX2);
   KERNEL_FORM(WarpResample32, kAVX2);
   KERNEL_FORM(WarpCoordinatesProjective32, kAVX, kAVX2);
   KERNEL_FORM(WarpCoordinatesRadial32, kAVX, kAVX2);

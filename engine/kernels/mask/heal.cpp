@@ -60,5 +60,5 @@ KERNEL_FORMS(HealKernels) {
   KERNEL_FORM(RatioTransfer32, kAVX, kAVX2);
   KERNEL_FORM(BiharmonicStep32, kAVX, kAVX2);
   KERNEL_FORM(DiagonalMeanMasked32, kAVX2);
-  KERNEL_FORM(BiharmonicStepMasked32, kAVX, kAVX2);
+  KERNEL_FORM(BiharmonicStepMasked32, kAVX2);
 }

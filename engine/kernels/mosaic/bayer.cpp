@@ -197,7 +197,7 @@ KERNEL_FORMS(BayerKernels) {
   KERNEL_FORM(BayerGradients32, kAVX, kAVX2);
   KERNEL_FORM(LaplacianDeviation32, kAVX, kAVX2);
   KERNEL_FORM(BayerDirectionalGreen32, kAVX, kAVX2);
-  KERNEL_FORM(BayerRedBlueFromGreen32, kAVX, kAVX2);
+  KERNEL_FORM(BayerRedBlueFromGreen32, kAVX2);
   KERNEL_FORM(BayerRefineAtColorSites32, kAVX, kAVX2);
   KERNEL_FORM(BayerRefineAtGreenSites32, kAVX, kAVX2);
 }

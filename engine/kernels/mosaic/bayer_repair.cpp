@@ -160,8 +160,8 @@ KERNEL_FORMS(BayerRepairKernels) {
   KERNEL_FORM(BayerHotPixel16, kAVX, kAVX2);
   KERNEL_FORM(CFAPairGains16, kAVX);
   KERNEL_FORM(AntiDiagonalSymmetricFilter32, kAVX);
-  KERNEL_FORM(GreenBalanceCorrect32, kAVX, kAVX2);
+  KERNEL_FORM(GreenBalanceCorrect32, kAVX2);
   KERNEL_FORM(SoftDiagonalSmooth32, kAVX, kAVX2);
   KERNEL_FORM(GreenImbalance32, kAVX2);
-  KERNEL_FORM(DiagonalSymmetricFilter32, kAVX, kAVX2);
+  KERNEL_FORM(DiagonalSymmetricFilter32, kAVX2);
 }
