@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/file_stream.h"
@@ -278,10 +279,13 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
 
 namespace {
 
-/// The GoPro files are DNGs whose tiles are VC-5 coded, which the engine does not decode.
+/// The GoPro files are DNGs whose tiles are VC-5 coded, which the engine does not decode: they are refused with the
+/// camera named.
 TEST(RawSamples, RefuseVC5TilesByName) {
   SKIP_WITHOUT_SAMPLES();
-  for (const char* name : {"gopro-hero6.gpr", "gopro-hero7.gpr"}) {
+  const std::pair<const char*, const char*> cases[] = {{"gopro-hero6.gpr", "GoPro HERO6 Black"},
+                                                       {"gopro-hero7.gpr", "GoPro HERO7 Black"}};
+  for (const auto& [name, camera] : cases) {
     SCOPED_TRACE(name);
     zv_host host;
     dng_file_stream stream(test::Sample(std::filesystem::path("raw") / name));
@@ -292,6 +296,7 @@ TEST(RawSamples, RefuseVC5TilesByName) {
       EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedCompression);
       EXPECT_THAT(error.what(), testing::HasSubstr("VC-5 compression is not supported"));
     }
+    EXPECT_EQ(host.fCameraName, camera);
   }
 }
 
