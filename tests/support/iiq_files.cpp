@@ -56,8 +56,9 @@ uint32_t ShortestLength(const uint16_t* samples, uint32_t parity, uint16_t predi
   return best;
 }
 
-void PutLength(BitWriter& bits, uint32_t& current, uint32_t wanted) {
-  if (wanted == current) {
+/// `explicitly` writes the length even where it is the current one.
+void PutLength(BitWriter& bits, uint32_t& current, uint32_t wanted, bool explicitly) {
+  if (wanted == current && !explicitly) {
     bits.Put(1, 1);
     return;
   }
@@ -116,7 +117,10 @@ Bytes EncodePhaseOneRows(const Mosaic& mosaic, std::vector<uint32_t>& offsets) {
     uint32_t column = 0;
     for (; column + 8 <= mosaic.fWidth; column += 8) {
       const uint16_t* group = samples + column;
-      for (uint32_t k = 0; k < 2; ++k) PutLength(bits, length[k], ShortestLength(group, k, predictor[k]));
+      // The first group of a row names both lengths, as the backs write it: LibRaw keeps no starting length.
+      for (uint32_t k = 0; k < 2; ++k) {
+        PutLength(bits, length[k], ShortestLength(group, k, predictor[k]), column == 0);
+      }
       for (uint32_t i = 0; i < 8; ++i) {
         const uint32_t k = i & 1;
         if (length[k] == 14) {
@@ -148,8 +152,8 @@ Bytes MakeIIQ(const Mosaic& mosaic, const IiqOptions& options) {
       uint16_t a = mosaic.fSamples[i];
       uint16_t b = mosaic.fSamples[i + 1];
       if (options.fRawFormat == 2) {
-        // The scramble exchanges the bits of the mask between the two, and is its own inverse but for the keys.
-        constexpr uint16_t kMask = 0x3809;
+        // The scramble exchanges the bits outside the mask between the two, and is its own inverse but for the keys.
+        constexpr uint16_t kMask = 0x1354;
         const uint16_t x = uint16_t((a & kMask) | (b & ~kMask));
         const uint16_t y = uint16_t((b & kMask) | (a & ~kMask));
         a = uint16_t(x ^ options.fKey[0]);

@@ -16,7 +16,9 @@ namespace {
 constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kGroup = 8;
 constexpr uint32_t kPlainLength = 14;
-constexpr uint32_t kScrambleMask = 0x3809;
+/// The bits that each sample of a format-2 pair keeps; the others come from its partner. The backs' files are
+/// read with this mask by every reader that opens them.
+constexpr uint32_t kScrambleMask = 0x1354;
 constexpr std::array<uint32_t, 10> kLengths = {8, 7, 6, 9, 11, 10, 5, 12, 14, 13};
 
 /// Runs `decodeRow(row, samples)` for every row in order and puts the rows into plane 0 a band at a time.

@@ -42,20 +42,30 @@ std::vector<uint32_t> OpcodeIDs(const dng_opcode_list& list) {
 
 test::IiqOptions Binned(uint32_t format) { return {.fRawFormat = format, .fBinned = true}; }
 
-TEST(ReadPhaseOne, DecodesEveryFormatAsItsEncoderDoes) {
-  // Samples that need every length of the coding, and a width that leaves samples after the last group of eight.
-  for (const uint32_t format : {0u, 2u, 3u, 5u, 8u}) {
+TEST(ReadPhaseOne, DecodesEveryFormatAsItsEncoderAndLibRawDo) {
+  // Samples in the range that each format's backs write, which for 0, 2 and 8 needs every length of the coding, and
+  // a width that leaves samples after the last group of eight. LibRaw's raw samples of formats 3 and 5 are already
+  // mapped as our opcodes map them: 14 bits times 4, and 8 bits through the square law first.
+  const auto square = [](uint16_t v) { return uint16_t(std::trunc(v * v * 0.25195263290501385 + 0.5)); };
+  for (const auto& [format, maximum] : {std::pair{0u, 65535}, {2u, 65535}, {3u, 16383}, {5u, 255}, {8u, 65535}}) {
     SCOPED_TRACE(format);
-    const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 65535);
+    const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, uint16_t(maximum));
     const test::Bytes file = test::MakeIIQ(mosaic, Binned(format));
     const auto read = test::ReadRaw(file, ReadPhaseOne, [](zv_info&) {});
     ASSERT_TRUE(read.fNegative);
     EXPECT_TRUE(read.fSamples == mosaic.fSamples);
-    // LibRaw reads the plain format alike, but codes the scrambled and compressed ones otherwise than this reader.
-    if (format != 0) continue;
+
     const test::JudgedRaw judged = test::LibRawSamples(file);
     ASSERT_EQ(judged.fWidth, kWidth);
-    EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
+    ASSERT_EQ(judged.fSamples.size(), mosaic.fSamples.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < mosaic.fSamples.size(); ++i) {
+      uint16_t expected = mosaic.fSamples[i];
+      if (format == 5) expected = square(expected);
+      if (format == 3 || format == 5) expected = uint16_t(4 * expected);
+      differ += judged.fSamples[i] != expected;
+    }
+    EXPECT_EQ(differ, 0u);
   }
 }
 
