@@ -58,9 +58,9 @@ Bytes EncodeSamsungPacked12(const Mosaic& m) {
     for (; c + 1 < m.fWidth; c += 2) {
       const uint32_t a = m.At(r, c);
       const uint32_t b = m.At(r, c + 1);
-      out.insert(out.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
+      out.insert(out.end(), {uint8_t(a >> 4), uint8_t((a & 15) << 4 | b >> 8), uint8_t(b)});
     }
-    if (c < m.fWidth) out.insert(out.end(), {uint8_t(m.At(r, c)), uint8_t(m.At(r, c) >> 8)});
+    if (c < m.fWidth) out.insert(out.end(), {uint8_t(m.At(r, c) >> 4), uint8_t((m.At(r, c) & 15) << 4)});
   }
   return out;
 }
@@ -168,6 +168,8 @@ Bytes EncodeSamsungRowOffsets(const Mosaic& m, std::vector<uint32_t>& offsets) {
       bits.Put(vertical ? 1 : 0, 1);
       std::array<uint32_t, 4> wanted{};
       for (uint32_t g = 0; g < 4; ++g) wanted[g] = SignedBits({d[4 * g], d[4 * g + 1], d[4 * g + 2], d[4 * g + 3]});
+      // The codes of all four groups, then the new lengths that they ask for.
+      std::array<bool, 4> fresh{};
       for (uint32_t g = 0; g < 4; ++g) {
         // Keep, one more, one less or a new length, to cover every code.
         if (wanted[g] == lengths[g]) {
@@ -178,9 +180,12 @@ Bytes EncodeSamsungRowOffsets(const Mosaic& m, std::vector<uint32_t>& offsets) {
           bits.Put(2, 2);
         } else {
           bits.Put(3, 2);
-          bits.Put(wanted[g], 4);
+          fresh[g] = true;
         }
         lengths[g] = wanted[g];
+      }
+      for (uint32_t g = 0; g < 4; ++g) {
+        if (fresh[g]) bits.Put(wanted[g], 4);
       }
       for (uint32_t i = 0; i < 16; ++i) {
         if (lengths[i / 4] != 0) bits.PutSigned(d[i], lengths[i / 4]);
@@ -279,11 +284,14 @@ Bytes EncodeSamsungMotion(const Mosaic& m, uint32_t depth, uint32_t firstVector)
 Bytes MakeSRW(uint32_t width, uint32_t height, const Bytes& data, const SrwOptions& options) {
   TiffBuilder tiff;
   const uint32_t dataOffset = tiff.Add(data);
+  // The private block of the raw directory: the row offsets, or a word of nothing where the coding needs none, since
+  // LibRaw takes a compressed file without the block for no raw file.
   Bytes rowTable;
   for (const uint32_t offset : options.fRowOffsets) {
     for (uint32_t i = 0; i < 4; ++i) rowTable.push_back(uint8_t(offset >> (8 * i)));
   }
-  const uint32_t rowTableOffset = rowTable.empty() ? 0 : tiff.Add(rowTable);
+  if (rowTable.empty()) rowTable.resize(4);
+  const uint32_t rowTableOffset = tiff.Add(rowTable);
 
   const auto crop = options.fSensorCrop == std::array<uint32_t, 4>{} ? std::array<uint32_t, 4>{0, 0, width, height}
                                                                      : options.fSensorCrop;
@@ -323,9 +331,7 @@ Bytes MakeSRW(uint32_t width, uint32_t height, const Bytes& data, const SrwOptio
       .Set(kTagStripByteCounts, kTypeLong, {double(data.size())})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
       .Set(kTagCFAPattern, kTypeByte, {0, 1, 1, 2});
-  if (rowTableOffset != 0) {
-    raw.Set(0xA010, kTypeLong, {double(rowTableOffset)}).Set(0xA011, kTypeLong, {double(rowTable.size())});
-  }
+  raw.Set(0xA010, kTypeLong, {double(rowTableOffset)}).Set(0xA011, kTypeLong, {double(rowTable.size())});
   const uint32_t rawOffset = tiff.Add(raw);
 
   TiffDirectory ifd0;

@@ -11,7 +11,7 @@
 
 namespace test {
 
-/// 12-bit samples two to three bytes, the second's low bits in the middle byte's high half.
+/// 12-bit samples two to three bytes, high bits first; an odd width ends each row with one sample in two bytes.
 Bytes EncodeSamsungPacked12(const Mosaic& mosaic);
 
 /// Compression 32772: each sample as the shortest prefix code of its difference from the prediction.

@@ -240,11 +240,12 @@ void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
     stream.Get(row);
     uint16_t* out = &samples[size_t{r} * width];
     const uint8_t* b = row.data();
+    // The high bits come first: the first sample's eight and then four, the second's four and then eight.
     for (uint32_t pair = 0; pair < width / 2; ++pair, b += 3) {
-      *out++ = static_cast<uint16_t>(b[0] | (b[1] & 15) << 8);
-      *out++ = static_cast<uint16_t>(b[2] << 4 | b[1] >> 4);
+      *out++ = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
+      *out++ = static_cast<uint16_t>((b[1] & 15) << 8 | b[2]);
     }
-    if (width & 1) *out = static_cast<uint16_t>(b[0] | (b[1] & 15) << 8);
+    if (width & 1) *out = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
   }
   PutSamples(host, samples, width, image);
 }
@@ -305,9 +306,11 @@ void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset
     const uint16_t* twoAbove = &slots[size_t{row > 1 ? row - 2 : 0} * pitch];
     for (uint32_t block = 0; block < pitch; block += 16) {
       const bool vertical = bits.GetBits(1) != 0;
-      // Each group's code, followed by its new length where the code says so.
+      // The four groups' codes come first, then the new lengths of the groups whose code asks for one, in order.
+      std::array<uint32_t, 4> codes{};
+      for (uint32_t& code : codes) code = bits.GetBits(2);
       for (uint32_t g = 0; g < 4; ++g) {
-        lengths[g] = ChangedLength(bits.GetBits(2), lengths[g], [&] { return bits.GetBits(4); });
+        lengths[g] = ChangedLength(codes[g], lengths[g], [&] { return bits.GetBits(4); });
         if (lengths[g] > 15) Fail("bitsForThisSubBlock unexpectedly high");
       }
       std::array<int32_t, 16> d{};

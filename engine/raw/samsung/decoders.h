@@ -10,8 +10,8 @@ class dng_host;
 class dng_image;
 class dng_stream;
 
-/// Rows of 12-bit samples two to three bytes, the second sample's low bits in the middle byte's high half, from the
-/// stream's position on.
+/// Rows of 12-bit samples two to three bytes, high bits first, from the stream's position on; an odd width ends each
+/// row with one sample in two bytes.
 void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image);
 
 /// Compression 32772: one stream of prefix-coded differences from the sample two columns left (and, in the first two

@@ -135,13 +135,25 @@ test::Bytes Encode(const Model& c, const test::Mosaic& m, test::SrwOptions& opti
   return test::EncodeSamsungMotion(m, c.fBits);
 }
 
-test::RawRead ReadModel(const Model& c, test::SrwOptions options, const test::Mosaic* mosaic = nullptr) {
-  const test::Mosaic flat = test::SceneMosaic(c.fWidth, c.fHeight, 100);
+/// Samples with steps of every size, quicker to make than a scene at the sensors' sizes.
+test::Mosaic Pattern(uint32_t width, uint32_t height, uint32_t maximum) {
+  test::Mosaic m{width, height, std::vector<uint16_t>(size_t{width} * height)};
+  for (uint32_t r = 0; r < height; ++r) {
+    for (uint32_t c = 0; c < width; ++c) {
+      const uint32_t cell = (r / 2) * 37 + (c / 2) * 11 + (r & 1) * 500 + (c & 1) * 900 + (r * c) % 61 * 5;
+      m.fSamples[size_t{r} * width + c] = uint16_t(cell % (maximum + 1));
+    }
+  }
+  return m;
+}
+
+test::RawRead ReadModel(const Model& c, test::SrwOptions options) {
+  const test::Mosaic flat{c.fWidth, c.fHeight, std::vector<uint16_t>(size_t{c.fWidth} * c.fHeight, 100)};
   options.fModel = c.fModel;
   options.fCompression = c.fCompression;
   options.fBits = c.fBits;
   if (options.fSensorCrop == std::array<uint32_t, 4>{}) options.fSensorCrop = {100, 100, 5000, 3600};
-  const test::Bytes data = Encode(c, mosaic ? *mosaic : flat, options);
+  const test::Bytes data = Encode(c, flat, options);
   return test::ReadRaw(test::MakeSRW(c.fWidth, c.fHeight, data, options), ReadSamsung, [](zv_info&) {});
 }
 
@@ -150,15 +162,20 @@ constexpr Model kNX3000 = {"NX3000", 5600, 3700, 32772, 12};  // prefix codes
 constexpr Model kNX20 = {"NX20", 5600, 3680, 1, 12};          // packed
 constexpr Model kNX1 = {"NX1", 6480, 4320, 32773, 14};        // motion
 
-// LibRaw reads none of these codings as the camera's description does (it takes the packed samples high bits first,
-// and refuses or misreads the coded ones), so the encoders are the judges here.
-TEST(ReadSamsung, ReadsEachCodingOfItsModels) {
+TEST(ReadSamsung, ReadsEachCodingOfItsModelsAsLibRawDoes) {
   for (const Model& c : {kNX300, kNX3000, kNX20, kNX1}) {
     SCOPED_TRACE(c.fModel);
-    const test::Mosaic m = test::SceneMosaic(c.fWidth, c.fHeight, uint16_t((1 << c.fBits) - 1));
-    const auto read = ReadModel(c, {}, &m);
+    const test::Mosaic m = Pattern(c.fWidth, c.fHeight, (1u << c.fBits) - 1);
+    test::SrwOptions options{.fModel = c.fModel, .fCompression = c.fCompression, .fBits = c.fBits};
+    options.fSensorCrop = {100, 100, 5000, 3600};
+    const test::Bytes file = test::MakeSRW(c.fWidth, c.fHeight, Encode(c, m, options), options);
+    const auto read = test::ReadRaw(file, ReadSamsung, [](zv_info&) {});
     ASSERT_TRUE(read.fNegative);
     EXPECT_TRUE(read.fSamples == m.fSamples);
+    if (c.fCompression == 32773) continue;
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    ASSERT_EQ(judged.fWidth, c.fWidth);
+    EXPECT_TRUE(judged.fSamples == m.fSamples);
   }
 }
 
@@ -194,8 +211,8 @@ TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
 TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
   test::SrwOptions options{.fModel = "NX20", .fCompression = 1, .fSensorCrop = {100, 120, 5000, 3600}};
   options.fBlacks = {0, 48, 48, 0};  // the low eight bits of each
-  const test::Bytes file = test::MakeSRW(kNX20.fWidth, kNX20.fHeight,
-                                         test::EncodeSamsungPacked12(test::SceneMosaic(5600, 3680, 9)), options);
+  const test::Bytes file =
+      test::MakeSRW(kNX20.fWidth, kNX20.fHeight, test::EncodeSamsungPacked12(Pattern(5600, 3680, 9)), options);
   zv_samsung_values samsung;
   dng_vector neutral;
   test::ReadRaw(file, ReadSamsung, [&](zv_info& info) {
@@ -215,7 +232,7 @@ TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
 
 TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
   test::SrwOptions options;
-  const test::Mosaic m = test::SceneMosaic(kNX300.fWidth, kNX300.fHeight, 100);
+  const test::Mosaic m = Pattern(kNX300.fWidth, kNX300.fHeight, 100);
   options.fModel = kNX300.fModel;
   options.fSensorCrop = {100, 100, 5000, 3600};
   const test::Bytes data = test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
