@@ -83,10 +83,11 @@ int16_t CountNeighbours(PlaneView<const int16_t> centre, Test test) {
   return count;
 }
 
-/// Calls `body(y, x, count)` for short runs, skipping those in which every code equals `idle`.
+constexpr Index kShortRun = 32;
+
+/// Calls `body(y, x, count)` for runs of at most `kShortRun`, skipping those in which every code equals `idle`.
 template <typename Body>
 void ForEachBusyRun(PlaneView<const int16_t> codes, AreaSize size, int16_t idle, Body body) {
-  constexpr Index kShortRun = 32;
   for (Index y = 0; y < size.fRows; ++y) {
     for (Index left = 0; left < size.fCols; left += kShortRun) {
       const Index count = Min(size.fCols - left, kShortRun);
@@ -127,6 +128,8 @@ void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, Pl
   });
 }
 
+bool HasLine(int16_t label) { return label >= 1 && label <= kDirections; }
+
 template <typename T>
 T ToSample(float mean) {
   if constexpr (std::is_integral_v<T>) {
@@ -136,25 +139,11 @@ T ToSample(float mean) {
   }
 }
 
+#if KERNEL_LEVEL < 2
 /// The range-weighted mean of the centre and the two halves of its line.
 template <typename T>
 float LineMean(const T* centre, const HalfLine& line, float coefficient) {
   const float middle = *centre;
-#if KERNEL_LEVEL >= 2
-  // Both halves in one vector, the first in the lower lanes. Each lane adds up as the four of the portable routine
-  // do, so that the results are the same.
-  using Float8 [[gnu::vector_size(2 * sizeof(Float4))]] = float;
-  const Float8 samples{static_cast<float>(centre[-line[0]]), static_cast<float>(centre[-line[1]]),
-                       static_cast<float>(centre[-line[2]]), static_cast<float>(centre[-line[3]]),
-                       static_cast<float>(centre[line[0]]),  static_cast<float>(centre[line[1]]),
-                       static_cast<float>(centre[line[2]]),  static_cast<float>(centre[line[3]])};
-  const Float8 weight = RangeWeight(samples - middle, coefficient);
-  const Float8 products = weight * samples;
-  const auto low = [](Float8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); };
-  const auto high = [](Float8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); };
-  const Float4 sums = (Float4{middle} + low(products)) + high(products);
-  const Float4 weights = (Float4{1} + low(weight)) + high(weight);
-#else
   Float4 sums{middle}, weights{1};
   for (const Index side : {-1, 1}) {
     const auto at = [&](Index k) -> float { return centre[side * line[k]]; };
@@ -163,9 +152,68 @@ float LineMean(const T* centre, const HalfLine& line, float coefficient) {
     sums += weight * samples;
     weights += weight;
   }
-#endif
   return SumOfLanes(sums) / SumOfLanes(weights);
 }
+#else
+/// The samples on the lines of a run, in rows of their own: one row for each place along the line, and the centres.
+template <typename T>
+struct LineSamples {
+  static constexpr Index kCentres = 2 * kReach;
+  std::array<std::array<T, kShortRun>, kCentres + 1> fRows;
+
+  void Fetch(Index i, const T* centre, const HalfLine& line) {
+    Unrolled<kReach>([&](Index k) {
+      fRows[k][i] = centre[-line[k]];
+      fRows[kReach + k][i] = centre[line[k]];
+    });
+    fRows[kCentres][i] = *centre;
+  }
+
+  /// The mean along each of the first `count` lines. Each column adds up as `LineMean` does, so that the results are
+  /// the same.
+  void Weigh(Index count, float coefficient, std::array<T, kShortRun>& means) const {
+    ForEachColumn(count, [&](Index i) {
+      const float middle = fRows[kCentres][i];
+      std::array<float, kReach> sums, weights;
+      Unrolled<kReach>([&](Index k) {
+        const float before = fRows[k][i], after = fRows[kReach + k][i];
+        const float weightBefore = RangeWeight(before - middle, coefficient);
+        const float weightAfter = RangeWeight(after - middle, coefficient);
+        // The centre counts once, in the first place.
+        sums[k] = ((k == 0 ? middle : 0.0f) + weightBefore * before) + weightAfter * after;
+        weights[k] = ((k == 0 ? 1.0f : 0.0f) + weightBefore) + weightAfter;
+      });
+      means[i] = ToSample<T>(((sums[0] + sums[2]) + (sums[1] + sums[3])) /
+                             ((weights[0] + weights[2]) + (weights[1] + weights[3])));
+    });
+  }
+};
+
+/// Fetches the samples on the lines first and weighs many lines at once. Where most samples have a line, all of them
+/// are weighed and those without keep their value; elsewhere only those with a line are gathered.
+template <typename T>
+void SmoothAlongLines(const T* centre, const int16_t* labels, T* to, Index count,
+                      const std::array<HalfLine, kDirections>& lines, float coefficient) {
+  int32_t lined = 0;
+  ForEachColumn(count, [&](Index x) { lined += HasLine(labels[x]); });
+  LineSamples<T> samples;
+  std::array<T, kShortRun> means;
+  if (2 * lined >= count) {
+    for (Index x = 0; x < count; ++x) samples.Fetch(x, centre + x, lines[HasLine(labels[x]) ? labels[x] - 1 : 0]);
+    samples.Weigh(count, coefficient, means);
+    ForEachColumn(count, [&](Index x) { to[x] = HasLine(labels[x]) ? means[x] : centre[x]; });
+    return;
+  }
+  std::array<Index, kShortRun> places;
+  for (Index x = 0, i = 0; x < count; ++x) {
+    places[i] = x;
+    i += HasLine(labels[x]);
+  }
+  for (Index i = 0; i < lined; ++i) samples.Fetch(i, centre + places[i], lines[labels[places[i]] - 1]);
+  samples.Weigh(lined, coefficient, means);
+  for (Index i = 0; i < lined; ++i) to[places[i]] = means[i];
+}
+#endif
 
 template <typename T>
 void DirectionalSmooth(PlaneView<const T> src, PlaneView<const int16_t> labels, PlaneView<T> dst, AreaSize size,
@@ -173,11 +221,15 @@ void DirectionalSmooth(PlaneView<const T> src, PlaneView<const int16_t> labels, 
   const auto lines = LinesFor(src.fRowStep);
   ForEachPixel(size, [=](Index y, Index x) { dst(y, x) = src(y, x); });
   ForEachBusyRun(labels, size, 0, [&](Index y, Index left, Index count) {
+#if KERNEL_LEVEL >= 2
+    SmoothAlongLines(&src(y, left), &labels(y, left), &dst(y, left), count, lines, coefficient);
+#else
     for (Index x = left; x < left + count; ++x) {
       const int16_t label = labels(y, x);
-      if (label < 1 || label > kDirections) continue;
+      if (!HasLine(label)) continue;
       dst(y, x) = ToSample<T>(LineMean(&src(y, x), lines[label - 1], coefficient));
     }
+#endif
   });
 }
 
