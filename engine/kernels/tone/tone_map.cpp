@@ -5,6 +5,10 @@
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -82,8 +86,9 @@ ReducedPlace Locate(const ReducedAxis& axis, Index index, int32_t subdivisions) 
   return {whole - 1, TableIndex((position - static_cast<float>(whole)) * subdivisions, subdivisions - 1)};
 }
 
-// Where vectors hold 8 floats, one holds the taps of two rows of the reduced planes, each row 4 wide.
-#if KERNEL_LEVEL >= 2
+// Where vectors hold 8 floats, one holds the taps of two rows of the reduced planes, each row 4 wide. The AVX2 build
+// lays its vectors across pixels instead.
+#if KERNEL_LEVEL == 2
 constexpr Index kTapRowsPerVector = 2;
 using TapRows [[gnu::vector_size(2 * sizeof(Float4))]] = float;
 
@@ -105,7 +110,7 @@ float WeightedMean(const std::array<TapRows, 2>& products, const std::array<TapR
   const TapRows sums = pairs + __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2, 5, 4, 7, 6);
   return sums[0] / sums[4];
 }
-#else
+#elif KERNEL_LEVEL < 2
 constexpr Index kTapRowsPerVector = 1;
 using TapRows = Float4;
 
@@ -118,6 +123,99 @@ float WeightedMean(const std::array<TapRows, 4>& products, const std::array<TapR
     total += weights[i];
   });
   return SumOfLanes(sums) / SumOfLanes(total);
+}
+#endif
+
+constexpr float kRangeFalloff = 0.05f;
+constexpr Index kTaps = 4;
+
+/// How much a tap's likeness to the centre counts, before its spatial weight.
+template <typename T>
+T Likeness(T difference) {
+  return Power<4>(Max(1 - kRangeFalloff * Square(difference), T{}));
+}
+
+#if KERNEL_LEVEL == 3
+/// The spatial weights of the 16 taps for every column of a run at one row phase, each tap's in a row of its own.
+struct ColumnWeights {
+  std::array<Run<float>, kTaps * kTaps> fTaps;
+
+  void Fill(const JointUpsampleParams& params, Index rowPhase, const Run<ReducedPlace>& cols, Index count) {
+    const float* const phase = params.fWeights + rowPhase * params.fRowPhaseStep;
+    for (Index tap = 0; tap < kTaps * kTaps; ++tap) {
+      for (Index x = 0; x < count; ++x) fTaps[tap][x] = phase[cols[x].fPhase * params.fColPhaseStep + tap];
+    }
+  }
+};
+
+/// One pixel, summed in the order of the portable routine: each column of taps row after row from 0, then the columns
+/// as `SumOfLanes` adds lanes.
+float UpsamplePixel(float centre, PlaneView<const float> guides, PlaneView<const float> data,
+                    const ColumnWeights& spatial, Index x, float minWeight) {
+  std::array<float, kTaps> sums{}, totals{};
+  for (Index ty = 0; ty < kTaps; ++ty) {
+    for (Index tx = 0; tx < kTaps; ++tx) {
+      const float weight = Max(Likeness(guides(ty, tx) - centre), minWeight) * spatial.fTaps[ty * kTaps + tx][x];
+      sums[tx] += weight * data(ty, tx);
+      totals[tx] += weight;
+    }
+  }
+  return ((sums[0] + sums[2]) + (sums[1] + sums[3])) / ((totals[0] + totals[2]) + (totals[1] + totals[3]));
+}
+
+/// One row of a run, eight pixels at a time where their taps begin within five columns of each other: each row of taps
+/// is then loaded once, eight wide, and every pixel's taps are permuted out of it. The sums are those of
+/// `UpsamplePixel`.
+void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<const float> data,
+                 const Run<int32_t>& firstTaps, const ColumnWeights& spatial, float* to, Index count, float minWeight) {
+  constexpr Index kLanes = 8;
+  constexpr int32_t kMostApart = kLanes - kTaps;
+  const __m256 one = _mm256_set1_ps(1), falloff = _mm256_set1_ps(kRangeFalloff), zero = _mm256_setzero_ps();
+  const __m256 least = _mm256_set1_ps(minWeight);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  Index x = 0;
+  for (; x + kLanes <= count; x += kLanes) {
+    const int32_t first = firstTaps[x];
+    int32_t lowest = first, highest = first;
+    for (Index lane = 1; lane < kLanes; ++lane) {
+      lowest = Min(lowest, firstTaps[x + lane]);
+      highest = Max(highest, firstTaps[x + lane]);
+    }
+    if (lowest != first || highest - first > kMostApart) {
+      for (Index lane = 0; lane < kLanes; ++lane) {
+        const Index at = x + lane;
+        to[at] =
+            UpsamplePixel(centres[at], guides.At(0, firstTaps[at]), data.At(0, firstTaps[at]), spatial, at, minWeight);
+      }
+      continue;
+    }
+    const __m256i offsets =
+        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&firstTaps[x])), _mm256_set1_epi32(first));
+    // Only the columns that some pixel uses are read.
+    const __m256i needed = _mm256_cmpgt_epi32(_mm256_set1_epi32(highest - first + kTaps), lanes);
+    const __m256 centre = _mm256_loadu_ps(centres + x);
+    __m256 sums[kTaps] = {zero, zero, zero, zero}, totals[kTaps] = {zero, zero, zero, zero};
+    for (Index ty = 0; ty < kTaps; ++ty) {
+      const __m256 guideRow = _mm256_maskload_ps(&guides(ty, first), needed);
+      const __m256 dataRow = _mm256_maskload_ps(&data(ty, first), needed);
+      for (Index tx = 0; tx < kTaps; ++tx) {
+        const __m256i tap = _mm256_add_epi32(offsets, _mm256_set1_epi32(static_cast<int32_t>(tx)));
+        const __m256 difference = _mm256_sub_ps(_mm256_permutevar8x32_ps(guideRow, tap), centre);
+        const __m256 base =
+            _mm256_max_ps(_mm256_sub_ps(one, _mm256_mul_ps(falloff, _mm256_mul_ps(difference, difference))), zero);
+        const __m256 square = _mm256_mul_ps(base, base);
+        const __m256 weight = _mm256_mul_ps(_mm256_max_ps(_mm256_mul_ps(square, square), least),
+                                            _mm256_loadu_ps(&spatial.fTaps[ty * kTaps + tx][x]));
+        sums[tx] = _mm256_add_ps(sums[tx], _mm256_mul_ps(weight, _mm256_permutevar8x32_ps(dataRow, tap)));
+        totals[tx] = _mm256_add_ps(totals[tx], weight);
+      }
+    }
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(sums[0], sums[2]), _mm256_add_ps(sums[1], sums[3]));
+    const __m256 total = _mm256_add_ps(_mm256_add_ps(totals[0], totals[2]), _mm256_add_ps(totals[1], totals[3]));
+    _mm256_storeu_ps(to + x, _mm256_div_ps(sum, total));
+  }
+  for (; x < count; ++x)
+    to[x] = UpsamplePixel(centres[x], guides.At(0, firstTaps[x]), data.At(0, firstTaps[x]), spatial, x, minWeight);
 }
 #endif
 
@@ -165,8 +263,39 @@ void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offset
 void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const float> reducedGuide,
                               PlaneView<const float> reducedData, PlaneView<float> dst, AreaSize size,
                               const JointUpsampleParams& params) {
-  constexpr float kRangeFalloff = 0.05f;
-  constexpr Index kTaps = 4;
+#if KERNEL_LEVEL == 3
+  // Rows are taken a group at a time, and within a group by row phase, so that the spatial weights of each phase are
+  // laid out for the columns once.
+  constexpr Index kRowsPerGroup = kRunLength;
+  ForEachRun(size.fCols, [&](Index left, Index count) {
+    Run<ReducedPlace> cols;
+    Run<int32_t> firstTaps;
+    for (Index x = 0; x < count; ++x) {
+      cols[x] = Locate(params.fCols, left + x, params.fSubdivisions);
+      firstTaps[x] = static_cast<int32_t>(cols[x].fFirstTap);
+    }
+    ColumnWeights spatial;
+    for (Index top = 0; top < size.fRows; top += kRowsPerGroup) {
+      const Index rows = Min<Index>(size.fRows - top, kRowsPerGroup);
+      std::array<ReducedPlace, kRowsPerGroup> places;
+      std::array<bool, kRowsPerGroup> done{};
+      for (Index r = 0; r < rows; ++r) places[r] = Locate(params.fRows, top + r, params.fSubdivisions);
+      for (Index r = 0; r < rows; ++r) {
+        if (done[r]) continue;
+        const Index phase = places[r].fPhase;
+        spatial.Fill(params, phase, cols, count);
+        for (Index other = r; other < rows; ++other) {
+          if (done[other] || places[other].fPhase != phase) continue;
+          done[other] = true;
+          const Index y = top + other;
+          UpsampleRow(&guide(y, left), reducedGuide.At(places[other].fFirstTap, 0),
+                      reducedData.At(places[other].fFirstTap, 0), firstTaps, spatial, &dst(y, left), count,
+                      params.fMinWeight);
+        }
+      }
+    }
+  });
+#else
   constexpr Index kPasses = kTaps / kTapRowsPerVector;
   const TapRows minWeight = TapRows{} + params.fMinWeight;
   ForEachRun(size.fCols, [&](Index left, Index count) {
@@ -184,14 +313,14 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
         Unrolled<kPasses>([&](Index pass) {
           const Index first = pass * kTapRowsPerVector;
           const TapRows difference = LoadTapRows(guides.Row(first), guides.fRowStep) - centre;
-          const TapRows likeness = Power<4>(Max(1 - kRangeFalloff * Square(difference), TapRows{}));
-          weights[pass] = Max(likeness, minWeight) * LoadTapRows(spatial + kTaps * first, kTaps);
+          weights[pass] = Max(Likeness(difference), minWeight) * LoadTapRows(spatial + kTaps * first, kTaps);
           products[pass] = weights[pass] * LoadTapRows(data.Row(first), data.fRowStep);
         });
         dst(y, left + x) = WeightedMean(products, weights);
       }
     }
   });
+#endif
 }
 
 }  // namespace KERNEL_NAMESPACE

@@ -307,7 +307,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, w.size, kToneMap),
   CALL(ToneMap, ToneMapApplyLocal32, kHot, w.fOut, w.f, w.size, kToneMap, {w.f[1], {}, w.f[2]}, false),
   CALL(ToneMap, JointBilateralUpsample32, kHot, w.f[0], w.f[1], w.f[2], w.fOut, w.size,
-       {{0, 0.3f, 0, 0, 1e3f}, {0, 0.3f, 0, 0, 1e3f}, w.floatWeights.data(), 512, 16, 32, 0.17f}),
+       {{0, 0.25f, 0.125f, 0, 1e3f}, {0, 0.25f, 0.125f, 0, 1e3f}, w.floatWeights.data(), 512, 16, 32, 0.17f}),
   CALL(Dehaze, DehazeNegative32, kHot, w.fOut, w.f, w.size, kHazing, {0.01f, {0.1f, 0.2f, 0.7f}}),
   CALL(Dehaze, DehazePositive32, kHot, w.fOut, w.f, w.size, kClearing),
   CALL(Dehaze, DehazeLocal32, kPlain, w.fOut, w.f[0], w.f[1], w.size, kHazing),
