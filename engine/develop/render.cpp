@@ -60,21 +60,31 @@ void zv_render::Run(zv_host& host, const dng_rect& area) {
   fPipe->Run(host, area);
 }
 
+dng_point zv_render::MaxTileSize() const {
+  Require(fPipe != nullptr, "The render has no pipe");
+  return fPipe->MaxTileSize();
+}
+
 uint32_t RenderedPlanes(const zv_negative& negative, const zv_params& params) {
   return PlanesOf(DeliveredColorSpace(negative, params)) + (params.fView.WantsAlpha() ? 1 : 0);
+}
+
+void zv_render::BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
+                                     uint32_t level, BufferType bufferType) {
+  BuildRenderPipe(host, params,
+                  {.fOutputSize = size,
+                   .fFinalSize = size,
+                   .fArea = area,
+                   .fLevel = level,
+                   .fTransform = CropRenderTransform(fNegative, params.fCrop),
+                   .fBufferType = bufferType,
+                   .fCropApplied = true});
 }
 
 void RenderToStage(zv_host& host, zv_pipe_stage& sink, const zv_negative& negative, const zv_params& params,
                    dng_point size, const dng_rect& area, uint32_t level, BufferType bufferType) {
   zv_render render(negative, sink);
-  render.BuildRenderPipe(host, params,
-                         {.fOutputSize = size,
-                          .fFinalSize = size,
-                          .fArea = area,
-                          .fLevel = level,
-                          .fTransform = CropRenderTransform(negative, params.fCrop),
-                          .fBufferType = bufferType,
-                          .fCropApplied = true});
+  render.BuildWholeRenderPipe(host, params, size, area, level, bufferType);
   render.Run(host, area);
 }
 

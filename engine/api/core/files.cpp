@@ -48,8 +48,14 @@ class DNGCodecStream final : public dng_stream {
 /// How a file says that its colours are sRGB.
 enum class ColorTag { kProfile, kExifOnly };
 
+/// What a saved file is written from: a whole image, or the rows of a render as the encoder asks for them.
+struct SavedPixels {
+  const dng_image* fImage = nullptr;
+  zv_striped_render* fRender = nullptr;
+};
+
 /// The metadata may be null.
-void ExportJpeg(zv_host& host, std::string_view path, const dng_image& image, zv_jpeg_export_options options,
+void ExportJpeg(zv_host& host, std::string_view path, SavedPixels pixels, zv_jpeg_export_options options,
                 std::unique_ptr<dng_metadata> metadata, ColorTag tag) {
   if (!metadata) {
     metadata = std::make_unique<dng_metadata>(host);
@@ -59,7 +65,11 @@ void ExportJpeg(zv_host& host, std::string_view path, const dng_image& image, zv
   if (tag == ColorTag::kExifOnly) metadata->GetExif()->fColorSpace = kExifColorSpaceSRGB;
   const auto profile = options.fWriteICCProfile ? dng_space_sRGB::Get().ICCProfile() : std::span<const uint8_t>();
   ReplaceFile(path, BufferSize("jpegWriteBufferSize"), [&](dng_stream& stream) {
-    WriteJPEGWithMetadata(host, stream, image, options, metadata.get(), profile);
+    if (pixels.fImage) return WriteJPEGWithMetadata(host, stream, *pixels.fImage, options, metadata.get(), profile);
+    zv_striped_render& render = *pixels.fRender;
+    WriteJPEGWithMetadata(
+        host, stream, render.Bounds(), render.Planes(), [&](dng_pixel_buffer& rows) { render.GetRows(rows); }, options,
+        metadata.get(), profile);
   });
 }
 
@@ -81,8 +91,14 @@ bool KvoPicture::SaveImageToFile(std::string_view path, int32_t quality, int32_t
         .fQuality = zv_jpeg_quality(quality), .fReferenceSize = bounds, .fDotsPerInch = kScreenDotsPerInch};
     zv_params params = fState.fParams;
     params.fAdjust.fFrames.SetForExport(true);
+    // An upright picture goes to the encoder a stripe at a time, and is never held whole.
+    if (TotalOrientation() == dng_orientation()) {
+      zv_striped_render render(host, *fNegative, std::move(params), bounds);
+      ExportJpeg(host, path, {.fRender = &render}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+      return;
+    }
     const auto image = RenderImageAtSize(host, *fNegative, std::move(params), TotalOrientation(), bounds);
-    ExportJpeg(host, path, *image, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+    ExportJpeg(host, path, {.fImage = image.get()}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
   });
   if (saved) fSaved = fState;
   return saved;
@@ -92,8 +108,9 @@ bool KvoPicture::SaveRendition(std::string_view path) const {
   return fq_sniffer().Run([&](zv_host& host) {
     const dng_point bounds(kRenditionSide, kRenditionSide);
     const auto image = RenderImageAtSize(host, *fNegative, fState.fParams, TotalOrientation(), bounds);
-    ExportJpeg(host, path, *image, {.fQuality = zv_jpeg_quality(kRenditionQuality), .fReferenceSize = bounds},
-               fNegative->CloneMetadata(), ColorTag::kExifOnly);
+    ExportJpeg(host, path, {.fImage = image.get()},
+               {.fQuality = zv_jpeg_quality(kRenditionQuality), .fReferenceSize = bounds}, fNegative->CloneMetadata(),
+               ColorTag::kExifOnly);
   });
 }
 
@@ -103,7 +120,8 @@ bool SaveReducedCopy(std::string_view path, int32_t size) {
     const auto negative = ReadNegativeFromPath(host, path);
     RequireFormat(negative->FullImage() != nullptr);
     const auto image = RenderImageAtSize(host, *negative, UneditedParams(), negative->ComputeOrientation(), bounds);
-    ExportJpeg(host, path, *image, {.fQuality = zv_jpeg_quality(kReducedCopyQuality), .fReferenceSize = bounds},
-               nullptr, ColorTag::kExifOnly);
+    ExportJpeg(host, path, {.fImage = image.get()},
+               {.fQuality = zv_jpeg_quality(kReducedCopyQuality), .fReferenceSize = bounds}, nullptr,
+               ColorTag::kExifOnly);
   });
 }

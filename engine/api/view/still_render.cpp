@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "foundation/core/errors.h"
+#include "foundation/core/memory.h"
 #include "foundation/core/scalar.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "geometry/valid_area/crop_fitting.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
+#include "render/pipe/image_stages.h"
 #include "settings/params.h"
 
 namespace {
@@ -30,7 +35,79 @@ void TakeUserOrientation(const zv_negative& negative, zv_params& params, dng_ori
   params.fView.fOrientation = negative.ComputeOrientation().Inverse() + total;
 }
 
+/// The settings of a saved render, and its size.
+dng_point PrepareForSaving(zv_host& host, const zv_negative& negative, zv_params& params, dng_orientation orientation,
+                           dng_point bounds) {
+  PrepareForDisplay(host, negative, params, RenderKind::kSave);
+  TakeUserOrientation(negative, params, orientation);
+  return FittedWithin(negative.ComputeScaledSize(params), orientation.FlipD() ? Transpose(bounds) : bounds);
+}
+
 }  // namespace
+
+/// A picture of which only some rows have memory, and only those may be put and got.
+class zv_striped_render::Stripe final : public dng_image {
+ public:
+  Stripe(const dng_rect& bounds, uint32_t planes, int32_t rows, dng_memory_allocator& allocator)
+      : dng_image(bounds, planes, PixelType::kUint8),
+        fMemory(allocator.Allocate(
+            ComputeBufferSize(PixelType::kUint8, {rows, bounds.Size().h}, planes, RowPadding::kNone))),
+        fBuffer({bounds.t, bounds.l, bounds.t, bounds.r}, 0, planes, PixelType::kUint8,
+                PlanarConfiguration::kInterleaved, fMemory->Buffer()),
+        fRows(rows) {}
+
+  const dng_rect& Rows() const { return fBuffer.fArea; }
+  void MoveTo(int32_t top) { fBuffer.fArea = dng_rect(top, fBounds.l, std::min(top + fRows, fBounds.b), fBounds.r); }
+
+  void AcquireTileBuffer(dng_tile_buffer& buffer, const dng_rect& area, bool dirty) const override {
+    Require(Rows().Contains(area), "Rows outside the stripe");
+    buffer.Describe(fBuffer.View(area));
+    buffer.fDirty = dirty;
+  }
+
+ private:
+  std::unique_ptr<dng_memory_block> fMemory;
+  dng_pixel_buffer fBuffer;
+  int32_t fRows;
+};
+
+zv_striped_render::zv_striped_render(zv_host& host, const zv_negative& negative, zv_params params, dng_point bounds)
+    : fHost(host) {
+  const dng_orientation upright;
+  const dng_point size = PrepareForSaving(host, negative, params, upright, bounds);
+  fBounds = dng_rect(size);
+  Require(fBounds.NotEmpty(), "Empty render size");
+  auto sink = std::make_unique<zv_stage_put_image>();
+  fRender = std::make_unique<zv_render>(negative, *sink);
+  fSink = std::move(sink);
+  fRender->BuildWholeRenderPipe(host, params, size, fBounds);
+  // Two rows of tiles give each thread a few, while the stripe stays a small part of the picture.
+  fStripeRows = std::min(2 * std::max(fRender->MaxTileSize().v, 1), fBounds.Size().v);
+  fStripe = std::make_unique<Stripe>(fBounds, RenderedPlanes(negative, params), fStripeRows, host.Allocator());
+  static_cast<zv_stage_put_image&>(*fSink).SetImage(*fStripe);
+}
+
+zv_striped_render::~zv_striped_render() = default;
+
+uint32_t zv_striped_render::Planes() const { return fStripe->Planes(); }
+
+void zv_striped_render::RenderStripeAt(int32_t row) {
+  fStripe->MoveTo(row - (row - fBounds.t) % fStripeRows);
+  fRender->Run(fHost, fStripe->Rows());
+}
+
+void zv_striped_render::GetRows(dng_pixel_buffer& rows) {
+  Require(fBounds.Contains(rows.Area()), "Rows outside the picture");
+  for (int32_t top = rows.Area().t; top < rows.Area().b;) {
+    if (top < fStripe->Rows().t || top >= fStripe->Rows().b) RenderStripeAt(top);
+    const dng_rect part = rows.Area() & dng_rect(top, fBounds.l, fStripe->Rows().b, fBounds.r);
+    ParallelForRows(fHost, part, [&](const dng_rect& piece, uint32_t) {
+      dng_pixel_buffer view = rows.View(piece);
+      fStripe->Get(view);
+    });
+    top = part.b;
+  }
+}
 
 void PrepareForDisplay(zv_host& host, const zv_negative& negative, zv_params& params, RenderKind kind) {
   params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kSRGB);
@@ -41,10 +118,7 @@ void PrepareForDisplay(zv_host& host, const zv_negative& negative, zv_params& pa
 
 std::unique_ptr<dng_image> RenderImageAtSize(zv_host& host, const zv_negative& negative, zv_params params,
                                              dng_orientation orientation, dng_point bounds) {
-  PrepareForDisplay(host, negative, params, RenderKind::kSave);
-  TakeUserOrientation(negative, params, orientation);
-  const dng_point size =
-      FittedWithin(negative.ComputeScaledSize(params), orientation.FlipD() ? Transpose(bounds) : bounds);
+  const dng_point size = PrepareForSaving(host, negative, params, orientation, bounds);
   return Turned(RenderToImage(host, negative, params, size), orientation);
 }
 

@@ -157,6 +157,12 @@ std::vector<uint8_t> MakeSegments(dng_host& host, const zv_jpeg_export_options& 
   return segments.Result();
 }
 
+void RequireSavableSize(const dng_rect& bounds) {
+  if (std::max(bounds.W(), bounds.H()) > UINT16_MAX) {
+    ThrowDngError(kErrorTooLargeForJPEG, "Image is too big to save as JPEG");
+  }
+}
+
 std::unique_ptr<dng_image> DitherTo8Bits(dng_host& host, const dng_image& image, uint32_t planes) {
   auto result = MakeImage(host, image.Bounds(), planes, PixelType::kUint8);
   zv_pipe pipe("DitherTo8Bits");
@@ -174,22 +180,26 @@ zv_jpeg_quality::zv_jpeg_quality(uint32_t level) : fExplicit(true), fLevel(level
 
 void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_image& image,
                            const zv_jpeg_export_options& options, const dng_metadata* metadata, Bytes iccProfile) {
-  if (std::max(image.Width(), image.Height()) > UINT16_MAX) {
-    ThrowDngError(kErrorTooLargeForJPEG, "Image is too big to save as JPEG");
-  }
   const uint32_t planes = image.Planes() < 3 ? 1 : 3;
+  RequireSavableSize(image.Bounds());
   const auto dithered = image.GetPixelType() == PixelType::kUint8 ? nullptr : DitherTo8Bits(host, image, planes);
   const dng_image& pixels = dithered ? *dithered : image;
-
-  ZQJPEG::Encoder encoder(stream, static_cast<int32_t>(options.fQuality.Level()), host.PerformAreaTaskThreads());
-  encoder.BulkWriteMetaData(MakeSegments(host, options, metadata, image.Size(), iccProfile));
-  const auto getBand = [&](dng_pixel_buffer& band) {
+  const auto getRows = [&](dng_pixel_buffer& band) {
     ParallelForTiles(host, band.Area(), pixels.RepeatingTile(), [&](const dng_rect& tile, uint32_t) {
       dng_pixel_buffer piece = band.View(tile);
       pixels.Get(piece);
     });
   };
-  encoder.WriteTiledContent(planes == 1 ? eZQJPEGColorSpaceGrey : eZQJPEGColorSpaceRGB, image.Bounds(), planes,
-                            getBand);
+  WriteJPEGWithMetadata(host, stream, image.Bounds(), planes, getRows, options, metadata, iccProfile);
+}
+
+void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_rect& bounds, uint32_t planes,
+                           const zv_jpeg_rows& getRows, const zv_jpeg_export_options& options,
+                           const dng_metadata* metadata, Bytes iccProfile) {
+  Require(planes == 1 || planes == 3, "A JPEG has 1 or 3 planes");
+  RequireSavableSize(bounds);
+  ZQJPEG::Encoder encoder(stream, static_cast<int32_t>(options.fQuality.Level()), host.PerformAreaTaskThreads());
+  encoder.BulkWriteMetaData(MakeSegments(host, options, metadata, bounds.Size(), iccProfile));
+  encoder.WriteTiledContent(planes == 1 ? eZQJPEGColorSpaceGrey : eZQJPEGColorSpaceRGB, bounds, planes, getRows);
   stream.Flush();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "foundation/core/point.h"
+#include "foundation/core/rect.h"
 
 class dng_host;
+class dng_pixel_buffer;
 class dng_image;
 class dng_metadata;
 class dng_stream;
@@ -50,3 +53,12 @@ struct zv_jpeg_export_options {
 void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_image& image,
                            const zv_jpeg_export_options& options, const dng_metadata* metadata,
                            std::span<const uint8_t> iccProfile);
+
+/// Fills a band of 8-bit rows of the picture. The bands come from the top down, each once.
+using zv_jpeg_rows = std::function<void(dng_pixel_buffer& band)>;
+
+/// The same for a picture of 1 or 3 planes of 8 bits that is made as the encoder asks for its rows, so that it never
+/// needs to be held whole.
+void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_rect& bounds, uint32_t planes,
+                           const zv_jpeg_rows& getRows, const zv_jpeg_export_options& options,
+                           const dng_metadata* metadata, std::span<const uint8_t> iccProfile);

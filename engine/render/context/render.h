@@ -46,9 +46,15 @@ class zv_render {
 
   /// The settings are not used after the call. A failure leaves the render without a pipe.
   void BuildRenderPipe(zv_host& host, const zv_params& params, const zv_render_request& request);
+  /// For runs within `area` of the settings' crop, scaled to `size`, as RenderToStage makes them.
+  void BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
+                            uint32_t level = 0, BufferType bufferType = BufferType::k16);
 
   /// Any number of times, over parts of the request's area.
   void Run(zv_host& host, const dng_rect& area);
+
+  /// The largest tile that the pipe carries through its stages.
+  dng_point MaxTileSize() const;
 
  private:
   const zv_negative& fNegative;
