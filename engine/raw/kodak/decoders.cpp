@@ -26,18 +26,24 @@ constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kUncompressed = 0x80000000u;
 constexpr uint32_t kChunkEnd = 0x07FFFFFFu;
 
-/// The chunk ends, `count` of them, each checked to lie within the stream.
+/// The chunk ends, `count` of them, each checked to lie within the stream; the first chunk starts at `data`.
 std::vector<uint32_t> ReadChunkTable(dng_stream& stream, uint64_t table, uint64_t data, uint64_t count) {
   RequireRoom(stream, table, SafeUnsignedMult64(count, 4));
   RequireRoom(stream, data, 0);
+  dng_sub_stream view = stream.SubStream(table, count * 4);
   std::vector<uint32_t> entries(count);
-  stream.SetReadPosition(table);
   for (uint32_t& entry : entries) {
-    entry = stream.Get_uint32();
+    entry = view.Get_uint32();
     RequireRoom(stream, data, entry & kChunkEnd);
   }
-  stream.SetReadPosition(data);
   return entries;
+}
+
+/// The chunks' bytes, from `data` to the furthest end, at the file's positions: no chunk is read past them.
+dng_sub_stream ChunkArea(dng_stream& stream, uint64_t data, std::span<const uint32_t> ends) {
+  uint32_t last = 0;
+  for (const uint32_t end : ends) last = std::max(last, end & kChunkEnd);
+  return stream.Window(data, last);
 }
 
 /// The 4-bit lengths of a chunk's `count` values, low nibble first, and the padding after them.
@@ -175,10 +181,10 @@ void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_i
   const uint64_t bands = (uint64_t{bounds.H()} + kHuffmanBand - 1) / kHuffmanBand;
   RequireRoom(stream, data, (bands + 1) * 4);
   std::vector<uint32_t> offsets(bands);
-  stream.SetReadPosition(data);
   {
-    TempBigEndian bigEndian(stream);
-    for (uint32_t& offset : offsets) offset = stream.Get_uint32();
+    dng_sub_stream table = stream.SubStream(data, bands * 4);
+    table.SetBigEndian(true);
+    for (uint32_t& offset : offsets) offset = table.Get_uint32();
   }
   const HuffmanDecodeTable even(kHuffmanTables[0]);
   const HuffmanDecodeTable odd(kHuffmanTables[1]);
@@ -222,6 +228,7 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
   const uint32_t width = bounds.W();
   const uint32_t chunks = SafeCeilDivide(width, 256u);
   const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, bounds.H()));
+  dng_sub_stream area = ChunkArea(stream, data, ends);
   std::vector<uint16_t> row(width);
   size_t entry = 0;
   for (int32_t v = bounds.t; v < bounds.b; ++v) {
@@ -230,11 +237,11 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
     for (uint32_t start = 0; start < width; start += 256, ++entry) {
       const std::span<uint16_t> out(&row[start], std::min(256u, width - start));
       if ((ends[entry] & kUncompressed) != 0) {
-        DecodePackedChunk(stream, out);
+        DecodePackedChunk(area, out);
       } else {
-        DecodeCodedChunk(stream, out);
+        DecodeCodedChunk(area, out);
       }
-      stream.SetReadPosition(data + (ends[entry] & kChunkEnd));
+      area.SetReadPosition(data + (ends[entry] & kChunkEnd));
     }
     dng_pixel_buffer buffer(dng_rect(v, bounds.l, v + 1, bounds.r), 0, 1, PixelType::kUint16,
                             PlanarConfiguration::kInterleaved, row.data());
@@ -249,6 +256,7 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
   const uint32_t pairs = bounds.H() / 2;
   const uint32_t chunks = SafeCeilDivide(width, 128u);
   const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, pairs));
+  dng_sub_stream area = ChunkArea(stream, data, ends);
   // Two rows of three interleaved planes; an odd last row is written as it stands, 0.
   std::vector<uint16_t> rows(SafeUnsignedMult<size_t>(width, 6));
   const auto put = [&](int32_t top, int32_t count) {
@@ -264,8 +272,8 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
     for (uint32_t start = 0; start < width; start += 128, ++entry) {
       RequireFormat((ends[entry] & kUncompressed) == 0, "An uncompressed chunk in YCbCr data");
       const uint32_t columns = std::min(128u, width - start);
-      ReadLengths(stream, 3 * columns, lengths);
-      ChunkBits bits(stream);
+      ReadLengths(area, 3 * columns, lengths);
+      ChunkBits bits(area);
       std::array<int32_t, 2> y{};
       int32_t sb = 0;
       int32_t sr = 0;
@@ -289,7 +297,7 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
           pixel[2] = static_cast<uint16_t>(std::clamp(g + sb, 0, 4095));
         }
       }
-      stream.SetReadPosition(data + (ends[entry] & kChunkEnd));
+      area.SetReadPosition(data + (ends[entry] & kChunkEnd));
     }
     put(bounds.t + int32_t(2 * pair), 2);
   }

@@ -173,6 +173,10 @@ TEST(DecodeKodakCompressed65000, RefusesChunksOutsideTheFile) {
   cut.resize(cut.size() - 6);
   EXPECT_NE(test::RaisedCode([&] { Decode(cut, writer.DataStart(), dng_point(1, 20), 1, DecodeKodakCompressed65000); }),
             0);
+  // The table ends the chunk after three of its bytes: the rest lie in the file, but are not the chunk's to read.
+  auto early = writer.File();
+  early[7] = 3;
+  EXPECT_RAISES(kErrorEndOfFile, Decode(early, writer.DataStart(), dng_point(1, 20), 1, DecodeKodakCompressed65000));
 }
 
 TEST(DecodeKodakYCbCr65000, ConvertsEachBlockAndZeroesAnOddLastRow) {
