@@ -28,10 +28,7 @@ uint16_t Limit(int64_t value, int64_t maximum) { return static_cast<uint16_t>(st
 /// The whole strip, in memory, with the room for it checked first.
 std::vector<uint8_t> ReadStrip(dng_stream& stream, uint64_t offset, uint64_t count) {
   RequireFormat(offset <= stream.Length() && count <= stream.Length() - offset, "read past end of image data block");
-  std::vector<uint8_t> bytes(count);
-  stream.SetReadPosition(offset);
-  stream.Get(bytes);
-  return bytes;
+  return stream.SubStream(offset, count).AsVector();
 }
 
 /// 32-bit little-endian words, their bits taken from the most significant on, through a 64-bit window.
@@ -255,12 +252,14 @@ void DecodeSamsungNXF1(dng_host& host, dng_stream& stream, uint64_t offset, uint
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   std::vector<uint16_t> samples(SafeUnsignedMult<size_t>(width, height));
-  stream.SetReadPosition(offset);
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), offset, count);
-  ByteBits bits(stream);
+  RequireFormat(offset <= stream.Length(), "read past end of image data block");
+  // A file cut inside the strip is read as far as it goes.
+  const uint64_t bytes = std::min(count, stream.Length() - offset);
+  dng_sub_stream strip = stream.SubStream(offset, bytes);
+  const dng_stream_read_buffer_hint hint(strip, host.Allocator(), 0, bytes);
+  ByteBits bits(strip);
   std::vector<int32_t> values(samples.size());
   for (int32_t& value : values) value = NXF1Value(bits);
-  if (stream.Position() > offset + count) Fail("read past end of image data block");
   for (uint32_t r = 0; r < height; ++r) {
     for (uint32_t c = 0; c < width; ++c) {
       const size_t at = size_t{r} * width + c;
