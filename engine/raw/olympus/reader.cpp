@@ -364,11 +364,12 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
   }
   if (olympus.fPackingMode == kPackingCompressed) {
     const uint64_t start = ifd.fTileOffset[0];
-    const uint64_t count = ifd.fTileByteCount[0];
-    stream.SetReadPosition(start);
-    const dng_stream_read_buffer_hint hint(stream, host.Allocator(), start, count);
-    DecodeOlympusCompressed(host, stream, OlympusCoding::From(olympus.fCodingParameters), image);
-    RequireFormat(stream.Position() <= start + count, "Olympus compressed data overrun their strip");
+    RequireRoom(stream, start, 0);
+    // A file cut inside the strip is read as far as it goes.
+    const uint64_t count = std::min<uint64_t>(ifd.fTileByteCount[0], stream.Length() - start);
+    dng_sub_stream strip = stream.SubStream(start, count);
+    const dng_stream_read_buffer_hint hint(strip, host.Allocator(), 0, count);
+    DecodeOlympusCompressed(host, strip, OlympusCoding::From(olympus.fCodingParameters), image);
     return;
   }
   if (IsOneOf(plan.fCode, {kOlympusSH2, kOlympusSH3, kOlympusXZ2, kOlympusXZ10})) {
