@@ -1,5 +1,6 @@
 #include "raw/phaseone/decoders.h"
 
+#include <algorithm>
 #include <array>
 
 #include "foundation/core/errors.h"
@@ -96,13 +97,13 @@ void ReadPhaseOneUncompressed(dng_host& host, dng_stream& stream, const zv_phase
   const uint64_t bytes = SafeUnsignedMult<uint64_t>(2, width, image.Height());
   const uint64_t start = values.fRawData.fOffset;
   RequireFormat(start <= stream.Length() && bytes <= stream.Length() - start, "The raw data run past the file");
-  stream.SetReadPosition(start);
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), start, bytes);
+  dng_sub_stream samples = stream.SubStream(start, bytes);
+  const dng_stream_read_buffer_hint hint(samples, host.Allocator(), 0, bytes);
   const bool scrambled = values.fRawFormat == 2;
   const uint16_t k0 = values.fKey[0];
   const uint16_t k1 = values.fKey[1];
   DecodeBands(host, image, [&](int32_t, std::span<uint16_t> row) {
-    for (uint16_t& sample : row) sample = stream.Get_uint16();
+    for (uint16_t& sample : row) sample = samples.Get_uint16();
     if (!scrambled) return;
     for (size_t i = 0; i + 1 < row.size(); i += 2) {
       const uint16_t a = row[i] ^ k0;
@@ -125,12 +126,16 @@ void ReadPhaseOneRows(dng_host& host, dng_stream& stream, const zv_phase_one_val
   dng_sub_stream view = stream.SubStream(table.fOffset, uint64_t{height} * 4);
   view.SetBigEndian(stream.BigEndian());
   for (uint32_t& offset : offsets) offset = view.Get_uint32();
+  // The rows' offsets count from the raw data's start, and every row lies in the raw data's block as far as the file
+  // holds it.
   const uint64_t start = values.fRawData.fOffset;
-  const uint64_t first = start + offsets.front();
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), first,
-                                         stream.Length() > first ? stream.Length() - first : 0);
+  RequireFormat(start <= stream.Length(), "The raw data run past the file");
+  dng_sub_stream block = stream.SubStream(start, std::min(values.fRawData.fCount, stream.Length() - start));
+  const uint64_t first = offsets.front();
+  const dng_stream_read_buffer_hint hint(block, host.Allocator(), first,
+                                         block.Length() > first ? block.Length() - first : 0);
   DecodeBands(host, image, [&](int32_t row, std::span<uint16_t> samples) {
-    stream.SetReadPosition(start + offsets[row - image.Bounds().t]);
-    DecodePhaseOneRow(stream, samples);
+    block.SetReadPosition(offsets[row - image.Bounds().t]);
+    DecodePhaseOneRow(block, samples);
   });
 }

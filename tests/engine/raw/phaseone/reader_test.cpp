@@ -173,6 +173,10 @@ TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
   EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
                   test::SharedOf(info).fPhaseOne.fRowBlacks = {100, 2 * (kHeight - 1)};
                 }));
+  // Rows that lie in the file but past the end of the raw data's block.
+  EXPECT_RAISES(kErrorEndOfFile, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
+                  test::SharedOf(info).fPhaseOne.fRawData.fCount /= 2;
+                }));
 }
 
 TEST(ReadPhaseOne, SensorCorrectionsBecomeOpcodes) {
