@@ -283,15 +283,20 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
       raw.ReadImage(host, stream, image);
       return {TableWhiteLevel(code), 1, 1};
     }
-    case 1:
-      RequireRoom(stream, raw.fTileOffset[0], SafeUnsignedMult64(SafeCeilDivide(width, 2), 3, height));
-      ReadSonyPacked12(host, stream, image);
+    case 1: {
+      const uint64_t bytes = SafeUnsignedMult64(SafeCeilDivide(width, 2), 3, height);
+      RequireRoom(stream, raw.fTileOffset[0], bytes);
+      dng_sub_stream samples = stream.SubStream(raw.fTileOffset[0], bytes);
+      ReadSonyPacked12(host, samples, image);
       return {4095, 0.25, 1};
+    }
     case 2: {
-      RequireRoom(stream, raw.fTileOffset[0], SafeUnsignedMult64(SafeCeilDivide(width, 32), 32, height));
+      const uint64_t bytes = SafeUnsignedMult64(SafeCeilDivide(width, 32), 32, height);
+      RequireRoom(stream, raw.fTileOffset[0], bytes);
+      dng_sub_stream samples = stream.SubStream(raw.fTileOffset[0], bytes);
       SonyToneCurve curve = {16383, 16383, 16383, 16383, 0, 0, 0, 0};
       if (sony.fToneCurve.size() == curve.size()) std::ranges::copy(sony.fToneCurve, curve.begin());
-      ReadSonyCompressed(host, stream, image, curve);
+      ReadSonyCompressed(host, samples, image, curve);
       return {TableWhiteLevel(code), 1, 1};
     }
     case 3:
@@ -609,14 +614,14 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
   const uint32_t width = first.fImageWidth;
   const uint64_t rowBytes = uint64_t{width} * 2;
   RequireRoom(stream, sony.fRawOffset, rowBytes * first.fImageLength);
-  stream.SetReadPosition(sony.fRawOffset);
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), sony.fRawOffset, rowBytes * first.fImageLength);
+  dng_sub_stream rows = stream.SubStream(sony.fRawOffset, rowBytes * first.fImageLength);
+  const dng_stream_read_buffer_hint hint(rows, host.Allocator(), 0, rows.Length());
   SonyDecryptPad pad;
   SonyDecryptInit(pad, sony.fKey);
   std::vector<uint8_t> row(rowBytes);
   std::vector<uint16_t> samples(width);
   for (uint32_t v = 0; v < first.fImageLength; ++v) {
-    stream.Get(row);
+    rows.Get(row);
     SonyDecryptWords(pad, row);
     // The samples are big-endian.
     for (uint32_t h = 0; h < width; ++h) samples[h] = static_cast<uint16_t>(row[2 * h] << 8 | row[2 * h + 1]);
