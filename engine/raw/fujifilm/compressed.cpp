@@ -380,9 +380,7 @@ bool FujiTMCDecoder::Decode(zv_host& host, dng_stream& stream, const zv_info& in
   count = std::min(count, length - offset);
   if (count == 0) Refuse("Unexpected value for actualCount");
 
-  std::vector<uint8_t> data(count);
-  stream.SetReadPosition(offset);
-  stream.Get(data.data(), data.size());
+  const std::vector<uint8_t> data = stream.SubStream(offset, count).AsVector();
   const Header header = ParseHeader(data);
   if (image.Bounds() != dng_rect::OfSize(int32_t(header.fHeight), int32_t(header.fWidth))) return false;
   const auto blocks = BlockSpans(header, data);
