@@ -103,8 +103,7 @@ void InterpolateBayer(dng_host& host, const zv_negative& negative, const dng_ima
   zv_pipe pipe("InterpolateBayer");
   AppendStage_GetMosaic(pipe, src, options.fSrcPlane, 1, {2, 2});
   if (IsOneOf(negative, kModelsWithDarkCurrent)) AppendStage_BayerFixDarkCurrent(pipe, Lerp(black, 1, std::exp2(-6.5)));
-  AppendStage_BayerGain(pipe, gains, 1, GainDirection::kApply, black);
-  AppendStage_1dFunction(pipe, encode, 1);
+  AppendStage_BayerGainThenFunction(pipe, gains, 1, GainDirection::kApply, black, encode);
   AppendHotPixelStages(pipe, negative);
 
   const bool isBinned = IsBinned(negative, dst);
@@ -118,8 +117,7 @@ void InterpolateBayer(dng_host& host, const zv_negative& negative, const dng_ima
   if (!options.fForPreview && (!hasGreenSplit || split.IsActive())) AppendNoiseBalance(pipe, negative, black, logBlack);
 
   AppendStage_BayerCore(pipe, float(options.fNoiseLevel), options.fForPreview);
-  AppendStage_InverseFunction(pipe, encode, 3);
-  AppendStage_BayerGain(pipe, gains, 3, GainDirection::kUndo, black);
+  AppendStage_FunctionThenBayerGain(pipe, dng_1d_inverse(encode), gains, 3, GainDirection::kUndo, black);
   AppendStage_PutImage(pipe, dst);
   pipe.PrepareAndRun(host, dst.Bounds());
 }

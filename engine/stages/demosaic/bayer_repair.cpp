@@ -7,11 +7,13 @@
 
 #include "foundation/image/image.h"
 #include "foundation/math/table_1d.h"
+#include "kernels/color/table.h"
 #include "kernels/filter/rank.h"
 #include "kernels/mosaic/bayer_repair.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/stages/log_curves.h"
+#include "render/stages/table.h"
 #include "stages/demosaic/sites.h"
 
 namespace {
@@ -57,9 +59,14 @@ class zv_stage_bayer_gain final : public zv_pipe_stage {
         fBlack(float(blackLevel)) {}
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
-    Scale(worker, buffer.Unsigned(area), area, [black = fBlack * 65535](uint16_t& level, float gain) {
-      level = uint16_t(std::clamp(int32_t(black + gain * (level - black) + 0.5f), 0, 65535));
-    });
+    Scale(worker, buffer.Unsigned(area), area,
+          [black = Black16()](uint16_t& level, float gain) { level = GainLevel(level, gain, black); });
+  }
+
+  /// What `Process16InPlace` makes of a level of the colour or plane.
+  uint16_t Level16(uint16_t level, uint32_t color) const {
+    if (fPlanes > 1 && fGains[color] == 1) return level;
+    return GainLevel(level, fGains[color], Black16());
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -83,8 +90,69 @@ class zv_stage_bayer_gain final : public zv_pipe_stage {
       ForEachPixel({1, area.W()}, apply, planes[0].At(row - area.t, 0), ViewAt<float>(gains, {row & 1, area.l}));
   }
 
+  static uint16_t GainLevel(uint16_t level, float gain, float black) {
+    return uint16_t(std::clamp(int32_t(black + gain * (level - black) + 0.5f), 0, 65535));
+  }
+
+  float Black16() const { return fBlack * 65535; }
+
   std::array<float, 3> fGains;
   float fBlack;
+};
+
+/// The gain and a curve next to it, in either order. In 16 bits the two become one table for each colour, which gives
+/// the very levels that the two stages give one after the other.
+class zv_stage_bayer_gain_table final : public zv_stage_1d_table {
+ public:
+  zv_stage_bayer_gain_table(const dng_vector& gains, uint32_t planes, double blackLevel,
+                            const dng_1d_function& function, bool curveFirst)
+      : zv_stage_1d_table(function, planes), fGain(gains, planes, blackLevel), fCurveFirst(curveFirst) {
+    fSupports16 = Samples16::kUnsigned;
+  }
+
+  void Prepare(const zv_stage_setup& setup) override {
+    zv_stage_1d_table::Prepare(setup);
+    if (setup.fBufferType != BufferType::k16 || !fLevels[0].empty()) return;
+    const std::vector<uint16_t>& curve = *fTable16;
+    for (uint32_t color = 0; color < fLevels.size(); ++color) {
+      fLevels[color].resize(curve.size());
+      for (size_t level = 0; level < curve.size(); ++level) {
+        fLevels[color][level] = fCurveFirst ? fGain.Level16(curve[level], color)
+                                            : curve[fGain.Level16(static_cast<uint16_t>(level), color)];
+      }
+    }
+  }
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    const uint32_t width = area.W();
+    for (int32_t row = area.t; row < area.b; ++row) {
+      if (fPlanes > 1) {
+        for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+          uint16_t* samples = buffer.Pixel<uint16_t>(row, area.l, plane);
+          gTableKernels.MapTable16(samples, samples, width, fLevels[plane].data());
+        }
+        continue;
+      }
+      // The colours of a mosaic row alternate.
+      uint16_t* samples = buffer.Pixel<uint16_t>(row, area.l, 0);
+      for (const uint32_t first : {0u, 1u}) {
+        const uint16_t* levels = fLevels[ColorAt({row, area.l + int32_t(first)})].data();
+        for (uint32_t col = first; col < width; col += 2) samples[col] = levels[samples[col]];
+      }
+    }
+  }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    if (fCurveFirst) zv_stage_1d_table::Process32InPlace(worker, buffer, area);
+    fGain.Process32InPlace(worker, buffer, area);
+    if (!fCurveFirst) zv_stage_1d_table::Process32InPlace(worker, buffer, area);
+  }
+
+ private:
+  zv_stage_bayer_gain fGain;
+  bool fCurveFirst;
+  /// By colour, or by plane.
+  std::array<std::vector<uint16_t>, 3> fLevels;
 };
 
 class zv_stage_bayer_fix_dark_current final : public zv_pipe_stage {
@@ -237,13 +305,31 @@ class zv_stage_bayer_mean final : public zv_pipe_stage {
 
 }  // namespace
 
-void AppendStage_BayerGain(zv_pipe& pipe, const dng_vector& gains, uint32_t planes, GainDirection direction,
-                           double blackLevel) {
+namespace {
+
+dng_vector CheckedGains(const dng_vector& gains, uint32_t planes, GainDirection direction) {
   constexpr double kMaxGain = 128;
   Require(planes == 1 || planes == 3, "Bad number of planes.");
   Require(gains.Count() == 3 && gains.MinEntry() > 0 && gains.MaxEntry() < kMaxGain, "Bad gain.");
-  const dng_vector_3 inverses(1 / gains[0], 1 / gains[1], 1 / gains[2]);
-  pipe.Append<zv_stage_bayer_gain>(direction == GainDirection::kUndo ? inverses : gains, planes, blackLevel);
+  if (direction == GainDirection::kApply) return gains;
+  return dng_vector_3(1 / gains[0], 1 / gains[1], 1 / gains[2]);
+}
+
+}  // namespace
+
+void AppendStage_BayerGain(zv_pipe& pipe, const dng_vector& gains, uint32_t planes, GainDirection direction,
+                           double blackLevel) {
+  pipe.Append<zv_stage_bayer_gain>(CheckedGains(gains, planes, direction), planes, blackLevel);
+}
+
+void AppendStage_BayerGainThenFunction(zv_pipe& pipe, const dng_vector& gains, uint32_t planes, GainDirection direction,
+                                       double blackLevel, const dng_1d_function& function) {
+  pipe.Append<zv_stage_bayer_gain_table>(CheckedGains(gains, planes, direction), planes, blackLevel, function, false);
+}
+
+void AppendStage_FunctionThenBayerGain(zv_pipe& pipe, const dng_1d_function& function, const dng_vector& gains,
+                                       uint32_t planes, GainDirection direction, double blackLevel) {
+  pipe.Append<zv_stage_bayer_gain_table>(CheckedGains(gains, planes, direction), planes, blackLevel, function, true);
 }
 
 void AppendStage_BayerFixDarkCurrent(zv_pipe& pipe, double level) {

@@ -6,6 +6,7 @@
 
 #include "foundation/math/matrix.h"
 
+class dng_1d_function;
 class dng_host;
 class dng_image;
 class zv_pipe;
@@ -15,6 +16,12 @@ enum class GainDirection { kApply, kUndo };
 /// Scales each colour about the black level: in a mosaic of one plane, or in three planes.
 void AppendStage_BayerGain(zv_pipe& pipe, const dng_vector& gains, uint32_t planes, GainDirection direction,
                            double blackLevel);
+
+/// The gain and a curve, in one stage that gives the same results as the two one after the other.
+void AppendStage_BayerGainThenFunction(zv_pipe& pipe, const dng_vector& gains, uint32_t planes, GainDirection direction,
+                                       double blackLevel, const dng_1d_function& function);
+void AppendStage_FunctionThenBayerGain(zv_pipe& pipe, const dng_1d_function& function, const dng_vector& gains,
+                                       uint32_t planes, GainDirection direction, double blackLevel);
 
 /// Where the picture is darker than the level, holds each sample within the range of the nearest four of its colour.
 void AppendStage_BayerFixDarkCurrent(zv_pipe& pipe, double level);

@@ -7,6 +7,9 @@
 #include "negative/engine_negative.h"
 #include "render/pipe/image_stages.h"
 #include "render/stages/function_ids.h"
+#include "render/stages/functions.h"
+#include "render/stages/log_curves.h"
+#include "render/stages/table.h"
 #include "stages/demosaic/bayer.h"
 #include "stages/demosaic/bayer_repair.h"
 #include "stages/demosaic/double_height.h"
@@ -406,6 +409,41 @@ TEST(BayerRepair, GainsAndMeansGoByColour) {
   const dng_vector means = GetMeanBayer(host, *scaled.ToImage(PixelType::kUint16), 0);
   for (const auto& [color, expected] : {std::pair(0, 0.5), {1, 0.75}, {2, 0.375}})
     EXPECT_NEAR(means[color], expected * 65535, 1);
+}
+
+// The gain and the log curve of the mosaic, and the curve's inverse and the gain of the colours, each in one stage.
+TEST(BayerRepair, GainAndCurveInOneStageGiveTheLevelsOfTheTwo) {
+  const dng_vector gains = dng_vector_3(0.45, 1, 0.7);
+  const double black = 0.06;
+  const zv_function_log_encode encode(black, LogEncodeOffset(black));
+  const dng_1d_inverse decode(encode);
+  for (const uint32_t planes : {1u, 3u}) {
+    // An odd origin puts green first.
+    const auto image = test::ImageOf({3, 1, 60, 47}, planes, PixelType::kUint16, test::Noise);
+    const auto separate = [&](zv_pipe& pipe) {
+      if (planes == 1) {
+        AppendStage_BayerGain(pipe, gains, 1, GainDirection::kApply, black);
+        AppendStage_1dFunction(pipe, encode, 1);
+      } else {
+        AppendStage_1dFunction(pipe, decode, 3);
+        AppendStage_BayerGain(pipe, gains, 3, GainDirection::kUndo, black);
+      }
+    };
+    const auto together = [&](zv_pipe& pipe) {
+      if (planes == 1) {
+        AppendStage_BayerGainThenFunction(pipe, gains, 1, GainDirection::kApply, black, encode);
+      } else {
+        AppendStage_FunctionThenBayerGain(pipe, decode, gains, 3, GainDirection::kUndo, black);
+      }
+    };
+    for (const BufferType type : {BufferType::k16, BufferType::k32}) {
+      const Pixels expected = test::RunStages(*image, separate, {.bufferType = type});
+      EXPECT_EQ(test::RunStages(*image, together, {.bufferType = type}), expected) << planes << " planes";
+      EXPECT_GT(test::MaxDifference(
+                    expected, [&](int32_t row, int32_t col, uint32_t plane) { return test::Noise(row, col, plane); }),
+                0.01);
+    }
+  }
 }
 
 TEST(GreenBalance, ClosesTheSplitAsFarAsTheCameraIsKnownToHaveOne) {
