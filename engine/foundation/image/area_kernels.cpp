@@ -93,8 +93,19 @@ void TileArea(const Sample* pattern, SampleArea<Sample> dst, const AreaCounts& c
     for (ptrdiff_t plane = 0; plane < static_cast<ptrdiff_t>(counts[2]); ++plane) {
       const Sample* from = pattern + ((phase.v + row) % repeat.v) * rowStep + plane * planeStep;
       Sample* to = dst.fData + row * rowStep + plane * planeStep;
+      const auto cols = static_cast<ptrdiff_t>(counts[1]);
+      if (colStep == 1 && repeat.h == 1) {
+        std::fill_n(to, cols, *from);
+        continue;
+      }
+      if (colStep == 1) {
+        // Whole stretches of the pattern's row at once.
+        for (ptrdiff_t col = 0, patternCol = phase.h; col < cols; col += repeat.h - patternCol, patternCol = 0)
+          std::copy_n(from + patternCol, std::min<ptrdiff_t>(repeat.h - patternCol, cols - col), to + col);
+        continue;
+      }
       ptrdiff_t patternCol = phase.h;
-      for (ptrdiff_t col = 0; col < static_cast<ptrdiff_t>(counts[1]); ++col) {
+      for (ptrdiff_t col = 0; col < cols; ++col) {
         to[col * colStep] = from[patternCol * colStep];
         if (++patternCol == repeat.h) patternCol = 0;
       }

@@ -150,6 +150,15 @@ TEST(PixelBuffer, RepeatsASubAreaOutwardAndShifts) {
   image.Buffer().ShiftRight(1);
   EXPECT_EQ(image.At(1, 0), Label(3, 2, 0) >> 1);
   EXPECT_EQ(image.At(6, 7), Label(4, 5, 0) >> 1);
+
+  // A pattern three wide, from the middle of its row, in a plane alone and among others.
+  for (const uint32_t planes : {1u, 2u}) {
+    LabelledImage tiled({0, 0, 8, 9}, planes);
+    tiled.Buffer().RepeatArea({2, 2, 4, 5}, {4, 0, 7, 9});
+    ForEachSample({4, 0, 7, 9}, planes, [&](int32_t row, int32_t col, uint32_t plane) {
+      EXPECT_EQ(*tiled.Buffer().Pixel<uint16_t>(row, col, plane), Label(2 + row % 2, 2 + (col + 1) % 3, plane));
+    });
+  }
 }
 
 }  // namespace
