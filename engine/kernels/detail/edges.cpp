@@ -196,6 +196,7 @@ void SmoothAlongLines(const T* centre, const int16_t* labels, T* to, Index count
                       const std::array<HalfLine, kDirections>& lines, float coefficient) {
   int32_t lined = 0;
   ForEachColumn(count, [&](Index x) { lined += HasLine(labels[x]); });
+  if (lined == 0) return;
   LineSamples<T> samples;
   std::array<T, kShortRun> means;
   if (2 * lined >= count) {
