@@ -59,28 +59,64 @@ class CodedBytes {
   std::span<const uint8_t> fBytes;
 };
 
-/// The next difference, from the ready bits, of which it takes at most 27: codes are at most 11 bits long, and values
-/// at most 16. A symbol's low nibble is the length of the difference; a shift in its high nibble means that fewer bits
+/// A difference and the bits that its code and value take; 0 bits where no code matches.
+struct Difference {
+  int32_t value = 0;
+  uint32_t length = 0;
+};
+
+/// The difference at the top of `bits`, of which it takes at most 27: codes are at most 11 bits long, and values at
+/// most 16. A symbol's low nibble is the length of the difference; a shift in its high nibble means that fewer bits
 /// give its high part, and its low bits are the middle of their range.
-int32_t DecodeDifference(BitReader& bits, const HuffmanDecodeTable& table) {
-  HuffmanSymbol symbol = table.FindShort(bits.Peek());
+Difference DecodeDifference(uint64_t bits, const HuffmanDecodeTable& table) {
+  HuffmanSymbol symbol = table.FindShort(bits);
   if (symbol.totalLength == 0) [[unlikely]] {
-    symbol = table.FindLong(bits.Peek());
+    symbol = table.FindLong(bits);
     // The tables are complete, so every code matches; a broken one would mean a difference of 0.
-    if (symbol.totalLength == 0) return 0;
+    if (symbol.totalLength == 0) return {};
   }
-  bits.Skip(symbol.codeLength);
+  const uint64_t valueBits = bits << symbol.codeLength;
+  const auto take = [&](uint32_t count) { return static_cast<int32_t>(valueBits >> 1 >> (63 - count)); };
 
   const int32_t length = symbol.size;
   const int32_t shift = symbol.run;
-  if (length == 0) return 0;
+  if (length == 0) return {0, symbol.codeLength};
   if (shift == 0 || shift > length) {
-    const auto value = static_cast<int32_t>(bits.Take(length));
-    return (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
+    const int32_t value = take(length);
+    return {(value >> (length - 1)) != 0 ? value : value - (1 << length) + 1, symbol.codeLength + uint32_t(length)};
   }
-  const auto value = static_cast<int32_t>(((bits.Take(length - shift) * 2 + 1) << shift) >> 1);
-  return (value & (1 << (length - 1))) != 0 ? value : value - (1 << length);
+  const int32_t value = ((take(length - shift) * 2 + 1) << shift) >> 1;
+  return {(value & (1 << (length - 1))) != 0 ? value : value - (1 << length),
+          symbol.codeLength + uint32_t(length - shift)};
 }
+
+/// The differences whose code and value fit in the first kBits bits, found by those bits alone; the rest have a
+/// length of 0 and take the long way. Most differences of a photograph are short, and the decoder's time is the
+/// chain from one difference's length to the next one's bits.
+class ShortDifferences {
+ public:
+  static constexpr uint32_t kBits = 12;
+
+  explicit ShortDifferences(const HuffmanDecodeTable& table) {
+    for (uint32_t prefix = 0; prefix < fEntries.size(); ++prefix) {
+      const Difference found = DecodeDifference(uint64_t{prefix} << (64 - kBits), table);
+      if (found.length == 0 || found.length > kBits) continue;
+      fEntries[prefix] = {static_cast<int16_t>(found.value), static_cast<uint8_t>(found.length)};
+    }
+  }
+
+  Difference Find(uint64_t bits) const {
+    const Entry entry = fEntries[bits >> (64 - kBits)];
+    return {entry.value, entry.length};
+  }
+
+ private:
+  struct Entry {
+    int16_t value = 0;
+    uint8_t length = 0;
+  };
+  std::array<Entry, size_t{1} << kBits> fEntries{};
+};
 
 class RowDecoder {
  public:
@@ -109,21 +145,44 @@ class RowDecoder {
   }
 
  private:
+  int32_t NextDifference() {
+    const uint64_t bits = fBits.Peek();
+    Difference found = fShort->Find(bits);
+    if (found.length == 0) [[unlikely]]
+      found = DecodeDifference(bits, *fTable);
+    fBits.Skip(found.length);
+    return found.value;
+  }
+
   /// Unchecked, it reads the bit reader's zeros beyond the end of the data, and says afterwards whether it did.
   template <bool kChecked>
   bool DecodeRow(int32_t row, uint16_t* samples, uint32_t width) {
-    const HuffmanDecodeTable& table = *fTable;
+    // The first two samples of a row follow those above them of the same colour, the others those to their left.
     int32_t* const vertical = &fVertical[2 * (row & 1)];
     std::array<int32_t, 2> horizontal{};
-    for (uint32_t column = 0; column < width; ++column) {
-      // Two samples take at most 54 of the 56 bits that a refill makes ready.
-      if ((column & 1) == 0) fBits.Refill();
-      const int32_t difference = DecodeDifference(fBits, table);
+    const auto next = [&](int32_t& predictor, uint32_t column) {
+      const int32_t difference = NextDifference();
       if (kChecked && fBits.Overrun()) return false;
-      int32_t& predictor = column < 2 ? vertical[column] : horizontal[column & 1];
       predictor = std::clamp(predictor + difference, 0, fMax);
-      if (column < 2) horizontal[column] = predictor;
       samples[column] = static_cast<uint16_t>(predictor);
+      return true;
+    };
+    // Two samples take at most 54 of the 56 bits that a refill makes ready.
+    fBits.Refill();
+    for (uint32_t column = 0; column < std::min(width, 2u); ++column) {
+      if (!next(vertical[column], column)) return false;
+      horizontal[column] = vertical[column];
+    }
+    int32_t even = horizontal[0];
+    int32_t odd = horizontal[1];
+    uint32_t column = 2;
+    for (; column + 1 < width; column += 2) {
+      fBits.Refill();
+      if (!next(even, column) || !next(odd, column + 1)) return false;
+    }
+    if (column < width) {
+      fBits.Refill();
+      if (!next(even, column)) return false;
     }
     return !fBits.Overrun();
   }
@@ -131,11 +190,13 @@ class RowDecoder {
   void SetTable(uint32_t index) {
     RequireFormat(index < kNikonTableCount, "Bad Nikon code table");
     fTable.emplace(kTables[index]);
+    fShort.emplace(*fTable);
   }
 
   const NikonCodedData& fData;
   BitReader fBits;
   std::optional<HuffmanDecodeTable> fTable;
+  std::optional<ShortDifferences> fShort;
   std::array<int32_t, 4> fVertical;
   int32_t fMax;
   bool fExhausted = false;
