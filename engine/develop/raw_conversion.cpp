@@ -53,6 +53,9 @@
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
+#include "render/cache/cache_stage.h"
+#include "render/cache/key.h"
+#include "render/cache/result_cache.h"
 #include "render/context/render_context.h"
 #include "render/context/source_images.h"
 #include "render/pipe/pipe.h"
@@ -143,6 +146,7 @@ class RawConversion {
     AppendDenoiseStages(fContext,
                         {fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin, fSource.fKey, fSource.fArea});
     KeepFloatPrecision();
+    KeepSceneColors();
     AppendStage_Dehaze(fContext);
   }
 
@@ -235,6 +239,29 @@ class RawConversion {
   /// The stages so far run in floats for a floating-point picture, whatever the render asks for.
   void KeepFloatPrecision() {
     if (fNegative.IsStage3Float()) fPipe.SetBufferTypes(BufferType::k32);
+  }
+
+  /// A slider that acts later, which is nearly every one, then finds the scene's colours kept by the render before.
+  /// The noise reduction keeps its own result, and the source alone is read as quickly as a copy of it.
+  void KeepSceneColors() {
+    if (!fView.UsesCaches() || !fIs2012 || fPipe.StageCount() < 2) return;
+    // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
+    // 16-bit render, and a float result is kept as floats.
+    fPipe.SetBufferTypes(BufferType::k16);
+    const zv_pipe_stage& last = *fPipe.LastStage();
+    const zv_cache_image_spec spec{
+        fSource.fArea,
+        fNegative.IsStage3Float() || last.fSupports16 == Samples16::kNone ? PixelType::kFloat : PixelType::kUint16,
+        last.fPlanes};
+    static const uint32_t kKind = AssignCacheKindID();
+    const zv_level_geometry& level = fContext.fLevel;
+    const dng_fingerprint key =
+        CacheKey(kKind, fSource.fArea, fNegative.UniqueID(), level.fLevel, level.fFullSize, level.fCropArea,
+                 fSource.fKey, fAdjust.fRetouch.Fingerprint(), fAdjust.fOpenEye.Fingerprint(),
+                 ConversionDigest(fParams), fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin);
+    // A slider of the conversion itself would fill the cache with results that no render asks for again.
+    if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;
+    AppendStage_Cache(fPipe, fPipe.TakeStages("SceneColors"), spec, key);
   }
 
   /// Exposure and shadows before the 2012 process: a ramp brightens, and the tone curve darkens.

@@ -45,6 +45,14 @@ std::shared_ptr<zv_cache_stage_entry> zv_stage_result_cache::LookupEntry(const d
   return {record->fEntry.get(), [this, record](zv_cache_stage_entry*) { ReleaseEntryUse(record); }};
 }
 
+bool zv_stage_result_cache::IsAskedAgain(const dng_fingerprint& fingerprint, const zv_cache_image_spec& spec) {
+  const dng_fingerprint key = Key(fingerprint, spec);
+  const std::lock_guard lock(fMutex);
+  if (std::ranges::find(fQuestions, key) != fQuestions.end()) return true;
+  fQuestions[fNextQuestion++ % kRememberedQuestions] = key;
+  return std::ranges::any_of(fRecords, [&](const Record& record) { return record.fKey == key; });
+}
+
 void zv_stage_result_cache::ReleaseEntryUse(Records::iterator record) {
   const std::lock_guard lock(fMutex);
   if (--record->fUseCount > 0) return;

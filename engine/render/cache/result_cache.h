@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -30,6 +31,10 @@ class zv_stage_result_cache {
   std::shared_ptr<zv_cache_stage_entry> LookupEntry(const dng_fingerprint& fingerprint,
                                                     const zv_cache_image_spec& spec);
 
+  /// Whether the result is kept, or was asked about among the last few times; notes that it is asked about now. A
+  /// result that the next render seldom shares is worth keeping only once a render has asked for it twice.
+  bool IsAskedAgain(const dng_fingerprint& fingerprint, const zv_cache_image_spec& spec);
+
   /// Drops every result that is not in use.
   void Purge();
 
@@ -47,9 +52,14 @@ class zv_stage_result_cache {
   void ReleaseEntryUse(Records::iterator record);
   void Evict();
 
+  /// As many as a render asks about.
+  static constexpr size_t kRememberedQuestions = 8;
+
   const zv_cache_limits fLimits;
   mutable std::mutex fMutex;
   Records fRecords;  ///< The least recently used first. They are so few that a search is as quick as an index.
+  std::array<dng_fingerprint, kRememberedQuestions> fQuestions;  ///< A ring, of keys.
+  size_t fNextQuestion = 0;
 };
 
 /// For when a picture is closed.

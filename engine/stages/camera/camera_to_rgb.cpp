@@ -181,3 +181,20 @@ void AppendStage_CameraToRGB_local(const zv_render_pipe_context& context, zv_exp
 dng_matrix CameraToProPhotoMatrix(zv_host& host, const zv_negative& negative, const zv_adjust_params& adjust) {
   return dng_space_ProPhoto::Get().MatrixFromPCS() * negative.ColorSpecForParams(host, adjust)->CameraToXYZD50();
 }
+
+dng_fingerprint ConversionDigest(const zv_params& params) {
+  using enum Setting;
+  const zv_adjust_params& adjust = params.fAdjust;
+  dng_md5_printer printer;
+  printer.ProcessValues(adjust.fProcessVersion, adjust.fResolvedWhite.x, adjust.fResolvedWhite.y,
+                        params.fView.fFastRender);
+  printer.Process(adjust.fCameraProfile.fName.Get(), adjust.fCameraProfile.fName.Length());
+  printer.Process(adjust.fCameraProfile.fFingerprint);
+  for (const Setting id : {kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation}) {
+    printer.ProcessValues(params[id]);
+  }
+  for (const LocalValue value : {LocalValue::kTemperature, LocalValue::kTint, LocalValue::kMoire}) {
+    printer.Process(params.LocalCorrections().Digest(value, params.fView.fOverlay.fSelection));
+  }
+  return printer.Result();
+}

@@ -3,6 +3,7 @@
 // From the camera's three or four colours to linear ProPhoto RGB: white balance, clipped highlights, the profile's
 // matrix and the calibration sliders. Each of these also splits the exposure.
 
+#include "foundation/core/fingerprint.h"
 #include "foundation/math/matrix.h"
 
 class zv_host;
@@ -10,6 +11,7 @@ class zv_negative;
 class zv_pipe;
 struct zv_adjust_params;
 struct zv_exposure_params;
+struct zv_params;
 struct zv_render_pipe_context;
 
 /// White stays at 1, unless the split of an older process asks for headroom.
@@ -22,3 +24,7 @@ void AppendStage_CameraToRGB_local(const zv_render_pipe_context& context, zv_exp
 
 /// The profile's matrix alone: without calibration, and for colours that have not been balanced.
 dng_matrix CameraToProPhotoMatrix(zv_host& host, const zv_negative& negative, const zv_adjust_params& adjust);
+
+/// Of all that goes into the conversion from the camera's colours, the local moiré reduction included: the key of
+/// what caches keep of it.
+dng_fingerprint ConversionDigest(const zv_params& params);

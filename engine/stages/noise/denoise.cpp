@@ -9,6 +9,7 @@
 #include "render/stages/functions.h"
 #include "render/stages/matrix.h"
 #include "settings/params.h"
+#include "stages/camera/camera_to_rgb.h"
 #include "stages/masks/local_stage.h"
 #include "stages/noise/color_filter.h"
 #include "stages/noise/denoise_params.h"
@@ -143,24 +144,6 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   std::array<zv_luminance_filter_params, kLevels> fLuminance;
   std::optional<zv_color_noise_filter> fColor;
 };
-
-/// Of all that goes into the conversion from the camera's colours.
-dng_fingerprint ConversionDigest(const zv_params& params) {
-  using enum Setting;
-  const zv_adjust_params& adjust = params.fAdjust;
-  dng_md5_printer printer;
-  printer.ProcessValues(adjust.fProcessVersion, adjust.fResolvedWhite.x, adjust.fResolvedWhite.y,
-                        params.fView.fFastRender);
-  printer.Process(adjust.fCameraProfile.fName.Get(), adjust.fCameraProfile.fName.Length());
-  printer.Process(adjust.fCameraProfile.fFingerprint);
-  for (const Setting id : {kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation}) {
-    printer.ProcessValues(params[id]);
-  }
-  for (const LocalValue value : {LocalValue::kTemperature, LocalValue::kTint, LocalValue::kMoire}) {
-    printer.Process(params.LocalCorrections().Digest(value, params.fView.fOverlay.fSelection));
-  }
-  return printer.Result();
-}
 
 dng_fingerprint DenoiseCacheDigest(const zv_render_pipe_context& context, const zv_denoise_input& input,
                                    const zv_denoise_params& denoise) {

@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "foundation/host/engine_host.h"
 #include "negative/profiles/camera_profile.h"
+#include "render/cache/result_cache.h"
 #include "render/pipe/image_stages.h"
 #include "stages/tone/curves.h"
 #include "support/byte_picture.h"
@@ -201,6 +204,43 @@ TEST(Render, ThreadsShareOneNegativeAndItsCachedSource) {
   params[kExposure2012] = 80;
   EXPECT_NE(Render(*negative, params, smaller), results[0]);
   EXPECT_EQ(tiles, 0);
+}
+
+TEST(Render, ScreenRendersTakeTheSceneColoursThatTheRenderBeforeKept) {
+  // Floats above 1 show whether floats are kept as floats.
+  const auto color = [](int32_t row, int32_t col) {
+    return std::array{static_cast<float>(col) / 150, static_cast<float>(row) / 200, 0.3f};
+  };
+  const auto makers = std::to_array<std::function<std::unique_ptr<zv_negative>()>>({
+      [] { return MakeTestNegative(MakeScene(300, 200)); },
+      [&] { return MakeTestNegative({200, 300}, color, kRaw); },
+      [&] { return MakeTestNegative({200, 300}, color, {.fSceneReferred = true, .fPixelType = PixelType::kFloat}); },
+  });
+  const auto changes = std::to_array<std::function<void(zv_params&)>>({
+      [](zv_params& p) { p[kContrast2012] = 30; },
+      [](zv_params& p) { p[kSplitToningShadowSaturation] = 40; },
+      [](zv_params& p) { p.fAdjust.SetCustomTempTint({15, -10}); },
+      [](zv_params& p) { p.fAdjust.SetCustomTempTint({-20, 5}); },
+      [](zv_params& p) { p[kShadows2012] = 60; },
+  });
+  std::vector<std::unique_ptr<zv_negative>> twins;
+  for (const auto& make : makers) {
+    const auto negative = make();
+    zv_params params = SettingsFor(*negative, {{kExposure2012, 20}});
+    params.fView.SetRenderKind(RenderKind::kScreen);
+    const size_t kept = zv_stage_result_cache::Get().ImageCount();
+    for (size_t change = 0; change < changes.size(); ++change) {
+      changes[change](params);
+      // A negative of its own has nothing kept. Closing it would empty the cache, so it stays open.
+      const Pixels expected = Render(*twins.emplace_back(make()), params);
+      // The first render asks for the scene's colours, the second keeps them, the third reads them; unless the
+      // change comes after them, when the first finds them kept for the settings before.
+      for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << change << " " << round;
+      }
+    }
+    EXPECT_GT(zv_stage_result_cache::Get().ImageCount(), kept);
+  }
 }
 
 TEST(Render, FailsCleanly) {
