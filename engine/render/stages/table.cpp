@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "foundation/math/function_1d.h"
 #include "kernels/color/table.h"
@@ -93,8 +94,12 @@ void InterpolateRow(const dng_1d_table& table, std::span<float> samples) {
 
 zv_stage_1d_table::zv_stage_1d_table(const dng_1d_function& function, uint32_t planes, TableRange range,
                                      std::optional<uint32_t> onlyPlane)
+    : zv_stage_1d_table(std::make_shared<const dng_1d_table>(function), planes, range, onlyPlane) {}
+
+zv_stage_1d_table::zv_stage_1d_table(std::shared_ptr<const dng_1d_table> table, uint32_t planes, TableRange range,
+                                     std::optional<uint32_t> onlyPlane)
     : zv_pipe_stage(TableTraits(planes, range)),
-      fTable(function),
+      fTable(std::move(table)),
       fFirstPlane(onlyPlane.value_or(0)),
       fMappedPlanes(onlyPlane ? 1 : planes),
       fRange(range) {
@@ -103,7 +108,7 @@ zv_stage_1d_table::zv_stage_1d_table(const dng_1d_function& function, uint32_t p
 
 void zv_stage_1d_table::Prepare(const zv_stage_setup& setup) {
   static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
-  if (setup.fBufferType == BufferType::k16 && !fTable16) fTable16 = recent.Get(fTable);
+  if (setup.fBufferType == BufferType::k16 && !fTable16) fTable16 = recent.Get(*fTable);
 }
 
 void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) {
@@ -128,9 +133,9 @@ void zv_stage_1d_table::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_
     for (uint32_t plane = fFirstPlane; plane < fFirstPlane + fMappedPlanes; ++plane) {
       const std::span samples(buffer.Pixel<float>(row, area.l, plane), width);
       if (inputs) {
-        InterpolateOverRange(fTable, samples, inputs);
+        InterpolateOverRange(*fTable, samples, inputs);
       } else {
-        InterpolateRow(fTable, samples);
+        InterpolateRow(*fTable, samples);
       }
     }
   }
@@ -138,6 +143,10 @@ void zv_stage_1d_table::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_
 
 void AppendStage_1dFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, TableRange range) {
   if (!function.IsIdentity()) pipe.Append<zv_stage_1d_table>(function, planes, range);
+}
+
+void AppendStage_1dTable(zv_pipe& pipe, std::shared_ptr<const dng_1d_table> table, uint32_t planes, TableRange range) {
+  pipe.Append<zv_stage_1d_table>(std::move(table), planes, range);
 }
 
 void AppendStage_InverseFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, TableRange range) {

@@ -25,6 +25,10 @@ void AppendStage_1dFunction(zv_pipe& pipe, const dng_1d_function& function, uint
 void AppendStage_InverseFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes,
                                  TableRange range = TableRange::kUnit);
 
+/// Of a table sampled before, which the stage shares.
+void AppendStage_1dTable(zv_pipe& pipe, std::shared_ptr<const dng_1d_table> table, uint32_t planes,
+                         TableRange range = TableRange::kUnit);
+
 /// Maps one plane and passes the others.
 void AppendStage_1dTablePlane(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, uint32_t plane,
                               TableRange range = TableRange::kUnit);
@@ -37,13 +41,15 @@ class zv_stage_1d_table : public zv_pipe_stage {
  public:
   zv_stage_1d_table(const dng_1d_function& function, uint32_t planes, TableRange range = TableRange::kUnit,
                     std::optional<uint32_t> onlyPlane = std::nullopt);
+  zv_stage_1d_table(std::shared_ptr<const dng_1d_table> table, uint32_t planes, TableRange range = TableRange::kUnit,
+                    std::optional<uint32_t> onlyPlane = std::nullopt);
 
   void Prepare(const zv_stage_setup& setup) override;
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override;
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override;
 
  protected:
-  dng_1d_table fTable;
+  std::shared_ptr<const dng_1d_table> fTable;
   /// By unsigned level. Found or made when the stage is first prepared for 16-bit tiles.
   std::shared_ptr<const std::vector<uint16_t>> fTable16;
 
