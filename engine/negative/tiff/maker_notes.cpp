@@ -85,8 +85,9 @@ MakerNoteArea Rest(MakerNoteArea area, uint64_t start, Base base) {
 }
 
 std::string TextAt(dng_stream& stream, const MakerNoteArea& area, uint64_t count) {
-  stream.SetReadPosition(area.fOffset);
-  return stream.GetText(std::min({area.fSize, count, stream.BytesLeft()}));
+  if (area.fOffset < stream.FirstPosition() || area.fOffset > stream.Length()) return {};
+  const uint64_t length = std::min({area.fSize, count, stream.Length() - area.fOffset});
+  return stream.SubStream(area.fOffset, length).GetText(length);
 }
 
 std::optional<Directory> FindFujiDirectory(dng_stream& header, const MakerNoteArea& note) {
@@ -102,12 +103,16 @@ std::optional<Directory> FindNikonDirectory(dng_stream& stream, const MakerNoteA
   const MakerNoteArea file = Rest(note, 10, Base::kFile);
   if (file.fSize < kTIFFHeaderSize) return std::nullopt;
 
-  stream.SetReadPosition(file.fOffset);
-  const auto bigEndian = ReadBigEndianMark(stream);
+  if (file.fOffset < stream.FirstPosition() || file.fOffset > stream.Length() ||
+      stream.Length() - file.fOffset < kTIFFHeaderSize) {
+    return std::nullopt;
+  }
+  dng_sub_stream header = stream.SubStream(file.fOffset, kTIFFHeaderSize);
+  const auto bigEndian = ReadBigEndianMark(header);
   if (!bigEndian) return std::nullopt;
-  const TempBigEndian order(stream, *bigEndian);
-  if (stream.Get_uint16() != kMagicTIFF) return std::nullopt;
-  const uint32_t start = stream.Get_uint32();
+  header.SetBigEndian(*bigEndian);
+  if (header.Get_uint16() != kMagicTIFF) return std::nullopt;
+  const uint32_t start = header.Get_uint32();
   if (start < kTIFFHeaderSize) return std::nullopt;
   return Directory{kParentNikonMakerNote, Rest(file, start, Base::kNote), *bigEndian};
 }
