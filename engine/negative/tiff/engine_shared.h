@@ -124,16 +124,17 @@ struct zv_olympus_values {
 };
 
 struct zv_panasonic_values {
-  uint32_t fSensorWidth = 0;               ///< 0x0002
-  uint32_t fSensorHeight = 0;              ///< 0x0003
-  zv_edges fSensorBorder;                  ///< 0x0004 to 0x0007
-  uint32_t fCFAPattern = 0;                ///< 0x0009
-  uint32_t fBitsPerSample = 0;             ///< 0x000A
-  std::array<uint32_t, 3> fValues18{};     ///< 0x0018 to 0x001A
-  std::array<uint32_t, 3> fBlackLevels{};  ///< 0x001C to 0x001E: red, green, blue
-  uint32_t fRawFormat = 0;                 ///< 0x002D
-  zv_block fPreview;                       ///< 0x002E
-  zv_edges fCrop;                          ///< 0x002F to 0x0032
+  uint32_t fSensorWidth = 0;                ///< 0x0002
+  uint32_t fSensorHeight = 0;               ///< 0x0003
+  zv_edges fSensorBorder;                   ///< 0x0004 to 0x0007
+  uint32_t fCFAPattern = 0;                 ///< 0x0009
+  uint32_t fBitsPerSample = 0;              ///< 0x000A
+  std::array<uint32_t, 3> fValues18{};      ///< 0x0018 to 0x001A
+  std::array<uint32_t, 3> fBlackLevels{};   ///< 0x001C to 0x001E: red, green, blue
+  std::array<uint32_t, 3> fWhiteBalance{};  ///< 0x0024 to 0x0026: the as-shot gains of red, green and blue
+  uint32_t fRawFormat = 0;                  ///< 0x002D
+  zv_block fPreview;                        ///< 0x002E
+  zv_edges fCrop;                           ///< 0x002F to 0x0032
   zv_edges fCrop2;
   uint32_t fRawDataOffset = 0;  ///< 0x0118
   zv_block fDistortion;         ///< 0x0119

@@ -1,5 +1,6 @@
 // The first directory of Panasonic's raw files gives numbers below those of TIFF meanings of its own.
 
+#include "foundation/math/matrix.h"
 #include "metadata/records/tag_reader.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/maker_notes/note_values.h"
@@ -19,6 +20,8 @@ enum PanasonicTag : uint32_t {
   kTagPanasonicLastValue = 0x001A,
   kTagPanasonicBlackRed = 0x001C,
   kTagPanasonicBlackBlue = 0x001E,
+  kTagPanasonicBalanceRed = 0x0024,
+  kTagPanasonicBalanceBlue = 0x0026,
   kTagPanasonicRawFormat = 0x002D,
   kTagPanasonicPreview = 0x002E,
   kTagPanasonicCropTop = 0x002F,
@@ -35,6 +38,13 @@ bool ReadUint(zv_note_values& values, uint32_t& field) { return TagReader(values
 
 zv_block BlockOf(const TagEntry& tag) { return {tag.fOffset, tag.ByteCount()}; }
 
+/// The camera's gains are for the green of its white to equal its red and blue; the neutral is their reciprocal.
+void SetAsShotNeutral(zv_shared& shared) {
+  const auto [red, green, blue] = shared.fPanasonic.fWhiteBalance;
+  if (red == 0 || green == 0 || blue == 0) return;
+  shared.fAsShotNeutral = dng_vector_3(double(green) / red, 1, double(green) / blue);
+}
+
 }  // namespace
 
 bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values) {
@@ -46,6 +56,11 @@ bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values) {
   }
   if (code >= kTagPanasonicBlackRed && code <= kTagPanasonicBlackBlue) {
     return ReadUint(values, panasonic.fBlackLevels[code - kTagPanasonicBlackRed]);
+  }
+  if (code >= kTagPanasonicBalanceRed && code <= kTagPanasonicBalanceBlue) {
+    if (!ReadUint(values, panasonic.fWhiteBalance[code - kTagPanasonicBalanceRed])) return false;
+    SetAsShotNeutral(shared);
+    return true;
   }
   switch (code) {
     case kTagPanasonicSensorWidth: return ReadUint(values, panasonic.fSensorWidth);

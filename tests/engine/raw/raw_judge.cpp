@@ -2,6 +2,7 @@
 
 #include <libraw/libraw.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace test {
@@ -14,6 +15,7 @@ JudgedRaw LibRawSamples(std::span<const uint8_t> file) {
   const auto& sizes = raw->imgdata.sizes;
   judged.fWidth = sizes.raw_width;
   judged.fHeight = sizes.raw_height;
+  std::copy_n(raw->imgdata.color.cam_mul, judged.fCameraMultipliers.size(), judged.fCameraMultipliers.begin());
   const uint32_t pitch = sizes.raw_pitch / sizeof(uint16_t);
   for (uint32_t row = 0; row < judged.fHeight; ++row) {
     const uint16_t* samples = raw->imgdata.rawdata.raw_image + size_t{row} * pitch;

@@ -144,10 +144,10 @@ TEST(PanasonicValues, GiveWhatExifToolReads) {
   for (const char* name : {"panasonic-dmc-lx7.rw2", "panasonic-dmc-lx3-stripped.rw2"}) {
     SCOPED_TRACE(name);
     const auto path = test::Sample(std::filesystem::path("raw") / name);
-    const auto judge =
-        JudgeValues(path, {"SensorWidth", "SensorHeight", "SensorTopBorder", "SensorLeftBorder", "SensorBottomBorder",
-                           "SensorRightBorder", "CFAPattern", "BitsPerSample", "BlackLevelRed", "BlackLevelGreen",
-                           "BlackLevelBlue", "RawFormat", "RawDataOffset"});
+    const auto judge = JudgeValues(
+        path, {"SensorWidth", "SensorHeight", "SensorTopBorder", "SensorLeftBorder", "SensorBottomBorder",
+               "SensorRightBorder", "CFAPattern", "BitsPerSample", "BlackLevelRed", "BlackLevelGreen", "BlackLevelBlue",
+               "RawFormat", "RawDataOffset", "WBRedLevel", "WBGreenLevel", "WBBlueLevel"});
     const auto described = Describe(path);
     const zv_panasonic_values& panasonic = described->shared().fPanasonic;
     EXPECT_EQ(panasonic.fSensorWidth, judge.at("SensorWidth")[0]);
@@ -162,6 +162,11 @@ TEST(PanasonicValues, GiveWhatExifToolReads) {
                                                     judge.at("BlackLevelBlue")[0]));
     EXPECT_EQ(panasonic.fRawFormat, judge.at("RawFormat")[0]);
     EXPECT_EQ(panasonic.fRawDataOffset, judge.at("RawDataOffset")[0]);
+    const double green = judge.at("WBGreenLevel")[0];
+    const dng_vector& neutral = described->shared().fAsShotNeutral;
+    EXPECT_THAT(std::vector<double>(neutral.begin(), neutral.end()),
+                ElementsAre(DoubleNear(green / judge.at("WBRedLevel")[0], 1e-12), 1,
+                            DoubleNear(green / judge.at("WBBlueLevel")[0], 1e-12)));
   }
 }
 

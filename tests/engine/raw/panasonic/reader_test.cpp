@@ -7,6 +7,8 @@
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/math/matrix.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/raises.h"
@@ -102,6 +104,20 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
   EXPECT_FALSE(readAs({.fModel = "DC-GH5", .fRawFormat = 2, .fBorder = {2, 4, 122, 144}}).fNegative);
   EXPECT_RAISES(kErrorBadFormat,
                 readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
+}
+
+TEST(ReadPanasonic, TakesTheCamerasWhiteBalanceAsLibRawDoes) {
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  const test::Bytes file = test::MakeRW2(kWidth, kHeight, test::EncodePanasonicClassic(mosaic).fBytes, {});
+  zv_host host;
+  dng_stream stream(file);
+  const auto negative = ReadNegative(host, stream);
+  ASSERT_TRUE(negative->HasCameraNeutral());
+  const dng_vector& neutral = negative->CameraNeutral();
+  const auto gains = test::LibRawSamples(file).fCameraMultipliers;
+  EXPECT_NEAR(neutral[0], gains[1] / gains[0], 1e-6);
+  EXPECT_NEAR(neutral[1], 1, 1e-6);
+  EXPECT_NEAR(neutral[2], gains[1] / gains[2], 1e-6);
 }
 
 TEST(ReadPanasonic, OlderModelsUnpackTwelveBitSamplesAndKeepTheirTrim) {
