@@ -259,6 +259,8 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3", false},
       {"leaf-credo-40-header.iiq", "Leaf Credo 40", false},
       {"kodak-easyshare-p850-cut.kdc", "Kodak P850", false},
+      // Only its size tells what it is: it has no header to name the camera.
+      {"kodak-easyshare-c330.raw", "", false},
       {"fujifilm-s5pro-stripped.raf", "Fujifilm FinePix S5Pro", false},
       {"minolta-dimage-a2-header.mrw", "Konica Minolta DiMAGE A2", false},
   };
