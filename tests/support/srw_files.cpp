@@ -198,86 +198,128 @@ Bytes EncodeSamsungRowOffsets(const Mosaic& m, std::vector<uint32_t>& offsets) {
   return bits.Data();
 }
 
-Bytes EncodeSamsungMotion(const Mosaic& m, uint32_t depth, uint32_t firstVector) {
+Bytes EncodeSamsungMotion(const Mosaic& m, uint32_t depth, const MotionCoding& coding, Mosaic* decoded) {
+  const int32_t maximum = (1 << depth) - 1;
   const uint32_t planeWidth = Ceil((m.fWidth + 1) / 2, 8);
+  // What a decoder makes of the samples, from which the predictions come: the samples themselves while the
+  // magnitude is 0.
+  Mosaic out = m;
   // The planes: green of every row, and the other colour of the even rows (A) and of the odd rows (B). Layout 4
   // puts green first on the even rows.
-  const auto plane = [&](uint32_t row, uint32_t plane, int64_t column) -> int32_t {
+  const auto at = [&](uint32_t row, uint32_t plane, int64_t column) -> int64_t {
     const int64_t c = 2 * column + (plane == 0 ? (row % 2 == 0 ? 0 : 1) : (row % 2 == 0 ? 1 : 0));
-    return c >= 0 && c < m.fWidth ? m.At(row, uint32_t(c)) : 0;
+    return c >= 0 && c < m.fWidth ? int64_t{row} * m.fWidth + c : -1;
+  };
+  const auto target = [&](uint32_t row, uint32_t plane, int64_t column) -> int32_t {
+    const int64_t i = at(row, plane, column);
+    return i >= 0 ? m.fSamples[size_t(i)] : 0;
+  };
+  const auto made = [&](uint32_t row, uint32_t plane, int64_t column) -> int32_t {
+    const int64_t i = at(row, plane, column);
+    return i >= 0 ? out.fSamples[size_t(i)] : 0;
   };
   constexpr std::array<int32_t, 7> kOffsets = {-4, -2, -1, 0, 1, 2, 4};
+  // LibRaw updates the magnitude every fourth block by steps of 2 whatever the header says, so the files say the same.
+  constexpr uint32_t kBlocksPerUnit = 4;
+  constexpr int32_t kStep = 2;
   WordBits bits;
   bits.Put(22067, 16);
   bits.Put(4, 4);
   bits.Put(depth - 1, 4);
-  bits.Put(1, 4);
+  bits.Put(kBlocksPerUnit, 4);
   bits.Put(0, 4);
   bits.Put(m.fWidth, 16);
   bits.Put(m.fHeight, 16);
   bits.Put(0, 16);
   bits.Put(0, 4);
-  bits.Put(0, 4);  // options: length flags, long motion vectors and magnitude updates
+  bits.Put(coding.fOptions, 4);
   bits.Put(0, 16);
-  bits.Put(16, 8);
+  bits.Put(kStep, 8);
   bits.Put(0, 2);
   const int32_t initial = 1000;
   bits.Put(initial, 14);
   for (uint32_t r = 0; r < m.fHeight; ++r) {
     bits.Pad(16);
-    std::array<std::array<int32_t, 2>, 2> remembered{};
-    for (auto& pair : remembered) pair.fill(r < 2 ? 7 : 4);
+    int32_t k = 0;
     for (uint32_t j = 0; j < planeWidth; j += 8) {
-      bits.Put(0, 2);  // magnitude kept at 0
-      uint32_t n = r >= 2 && (j / 8) % 2 == 1 ? 3 : 7;
-      if (r >= 2 && j == 0) n = firstVector;
-      bits.Put(0, 1);
-      bits.Put(n, 3);
+      const uint32_t block = j / 8;
+      if ((coding.fOptions & 4) == 0 && block % kBlocksPerUnit == 0) {
+        // New, larger, smaller and kept in turn; always kept without `fMagnitudes`.
+        // A new one, then larger, smaller and kept; always kept without `fMagnitudes`.
+        const uint32_t code = coding.fMagnitudes ? 3 - block / kBlocksPerUnit % 4 : 0;
+        bits.Put(code, 2);
+        if (code == 3) {
+          k = int32_t(1 + r % 7);
+          bits.Put(uint32_t(k), 12);
+        }
+        if (code == 2) k += kStep;
+        if (code == 1) k -= kStep;
+      }
+      // From the third row on every vector in turn, but none that reaches past the row's end in its last block; only
+      // 3 and 7 when the vectors are short.
+      uint32_t n = 7;
+      if (r >= 2) n = (coding.fOptions & 2) != 0 ? (block % 2 == 1 ? 3 : 7) : block % 8;
+      if (r >= 2 && j + 8 == planeWidth && n < 7) n = std::min(n, 3u);
+      if (r >= 2 && j == 0) n = coding.fFirstVector;
+      if ((coding.fOptions & 2) != 0) {
+        bits.Put(n == 3 ? 1 : 0, 1);
+      } else {
+        bits.Put(0, 1);
+        bits.Put(n, 3);
+      }
+      // Each value as K + (2K + 1) d, the d nearest to the sample that stays in the range.
       std::array<std::array<int32_t, 8>, 2> d{};
       for (uint32_t p = 0; p < 2; ++p) {
         for (uint32_t i = 0; i < 8; ++i) {
           int32_t prediction = 0;
           if (n == 7) {
-            prediction = j == 0 ? initial : plane(r, p, j - 1);
+            prediction = j == 0 ? initial : made(r, p, int64_t(j) - 1);
           } else {
             const int32_t o = kOffsets[n];
             const int64_t column = int64_t(j) + i + (o >= 0 ? o / 2 : (o - 1) / 2);
-            const auto source = [&](int64_t c) { return p == 0 ? plane(r - 1, 0, c) : plane(r - 2, 1, c); };
+            const auto source = [&](int64_t c) { return p == 0 ? made(r - 1, 0, c) : made(r - 2, 1, c); };
             prediction = o % 2 == 0 ? source(column) : (source(column) + source(column + 1) + 1) / 2;
           }
-          d[p][i] = plane(r, p, j + i) - prediction;
+          const int32_t scale = 2 * k + 1;
+          const int32_t wanted = target(r, p, j + i) - prediction - k;
+          int32_t q = (wanted >= 0 ? wanted + scale / 2 : wanted - scale / 2) / scale;
+          while (prediction + k + scale * q > maximum) --q;
+          while (prediction + k + scale * q < 0) ++q;
+          d[p][i] = q;
+          const int64_t index = at(r, p, j + i);
+          if (index >= 0) out.fSamples[size_t(index)] = uint16_t(prediction + k + scale * q);
         }
       }
-      std::array<std::array<uint32_t, 2>, 2> wanted{};
+      std::array<std::array<uint32_t, 2>, 2> lengths{};
       bool anything = false;
       for (uint32_t p = 0; p < 2; ++p) {
         for (uint32_t g = 0; g < 2; ++g) {
           const auto& v = d[p];
-          wanted[p][g] = SignedBits({v[4 * g], v[4 * g + 1], v[4 * g + 2], v[4 * g + 3]});
-          anything = anything || wanted[p][g] != 0;
+          lengths[p][g] = SignedBits({v[4 * g], v[4 * g + 1], v[4 * g + 2], v[4 * g + 3]});
+          anything = anything || lengths[p][g] != 0;
         }
       }
-      bits.Put(anything ? 0 : 1, 1);
-      if (!anything) continue;
+      if ((coding.fOptions & 1) == 0) {
+        bits.Put(anything ? 0 : 1, 1);
+        if (!anything) continue;
+      }
       for (uint32_t p = 0; p < 2; ++p) {
         for (uint32_t g = 0; g < 2; ++g) bits.Put(3, 2);
       }
       for (uint32_t p = 0; p < 2; ++p) {
-        for (uint32_t g = 0; g < 2; ++g) {
-          bits.Put(wanted[p][g], 4);
-          remembered[p] = {remembered[p][1], int32_t(wanted[p][g])};
-        }
+        for (uint32_t g = 0; g < 2; ++g) bits.Put(lengths[p][g], 4);
       }
       for (uint32_t p = 0; p < 2; ++p) {
         for (uint32_t g = 0; g < 2; ++g) {
           for (uint32_t i = 0; i < 4; ++i) {
-            if (wanted[p][g] != 0) bits.PutSigned(d[p][4 * g + i], wanted[p][g]);
+            if (lengths[p][g] != 0) bits.PutSigned(d[p][4 * g + i], lengths[p][g]);
           }
         }
       }
     }
   }
   bits.Pad(16);
+  if (decoded) *decoded = std::move(out);
   return bits.Data();
 }
 

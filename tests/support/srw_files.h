@@ -21,9 +21,17 @@ Bytes EncodeSamsungNXF1(const Mosaic& mosaic);
 /// from the previous samples and the one from the rows above. The height must be even.
 Bytes EncodeSamsungRowOffsets(const Mosaic& mosaic, std::vector<uint32_t>& offsets);
 
-/// The motion coding with 12- or 14-bit samples: motion vectors 7 and 3 in turn from the third row on, the first
-/// block of those rows `firstVector`, magnitude 0. The height must be even.
-Bytes EncodeSamsungMotion(const Mosaic& mosaic, uint32_t bits, uint32_t firstVector = 7);
+struct MotionCoding {
+  uint32_t fFirstVector = 7;  ///< Of the first block of each row from the third on.
+  uint32_t fOptions = 0;      ///< 1: no length flags, 2: short motion vectors (3 and 7 only), 4: no magnitudes.
+  bool fMagnitudes = false;   ///< Every code of the magnitude in turn, which then quantises the samples.
+};
+
+/// The motion coding with 12- or 14-bit samples: every motion vector in turn from the third row on, a magnitude of 0
+/// unless `coding` asks for others. `decoded` receives the samples that a decoder makes, which differ from the
+/// mosaic's only with magnitudes. The height must be even.
+Bytes EncodeSamsungMotion(const Mosaic& mosaic, uint32_t bits, const MotionCoding& coding = {},
+                          Mosaic* decoded = nullptr);
 
 struct SrwOptions {
   std::string fModel = "NX300";

@@ -66,6 +66,19 @@ TEST(SamsungDecoders, DecodeWhatTheirEncodersWrite) {
     const test::Mosaic m14 = test::SceneMosaic(width, 8, 16383, width);
     EXPECT_EQ(Decoded(m14, test::EncodeSamsungMotion(m14, 14), Motion), m14.fSamples);
   }
+  // The motion coding's options and magnitudes, which make the samples coarser; LibRaw reads each alike.
+  const test::MotionCoding codings[] = {
+      {.fOptions = 1}, {.fOptions = 2}, {.fOptions = 4}, {.fMagnitudes = true}, {.fOptions = 3, .fMagnitudes = true}};
+  const test::Mosaic m = test::SceneMosaic(640, 480, 16383);
+  for (const test::MotionCoding& coding : codings) {
+    SCOPED_TRACE(coding.fOptions);
+    test::Mosaic decoded;
+    const test::Bytes bytes = test::EncodeSamsungMotion(m, 14, coding, &decoded);
+    EXPECT_EQ(Decoded(m, bytes, Motion), decoded.fSamples);
+    EXPECT_EQ(decoded.fSamples == m.fSamples, !coding.fMagnitudes);
+    const test::SrwOptions options{.fModel = "NX1", .fCompression = 32773, .fBits = 14};
+    EXPECT_TRUE(test::LibRawSamples(test::MakeSRW(640, 480, bytes, options)).fSamples == decoded.fSamples);
+  }
   // A packed row of width 5 takes 8 bytes.
   EXPECT_EQ(test::EncodeSamsungPacked12(test::SceneMosaic(5, 1, 4095)).size(), 8u);
 }
@@ -111,7 +124,7 @@ TEST(SamsungDecoders, RefuseMotionThatLeavesTheRowOrStartsAboveTheTop) {
   // start point left of it.
   for (uint32_t vector = 0; vector < 7; ++vector) {
     SCOPED_TRACE(vector);
-    const test::Bytes bytes = test::EncodeSamsungMotion(m, 12, vector);
+    const test::Bytes bytes = test::EncodeSamsungMotion(m, 12, {.fFirstVector = vector});
     if (vector < 3) {
       EXPECT_EQ(test::RaisedCode([&] { Decoded(m, bytes, Motion); }), kErrorBadFormat);
     } else {
@@ -172,7 +185,6 @@ TEST(ReadSamsung, ReadsEachCodingOfItsModelsAsLibRawDoes) {
     const auto read = test::ReadRaw(file, ReadSamsung, [](zv_info&) {});
     ASSERT_TRUE(read.fNegative);
     EXPECT_TRUE(read.fSamples == m.fSamples);
-    if (c.fCompression == 32773) continue;
     const test::JudgedRaw judged = test::LibRawSamples(file);
     ASSERT_EQ(judged.fWidth, c.fWidth);
     EXPECT_TRUE(judged.fSamples == m.fSamples);
