@@ -1,5 +1,7 @@
 #include "reading.h"
 
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
 #include "support/images.h"
 
@@ -19,6 +21,14 @@ RawRead ReadRaw(const std::vector<uint8_t>& file, RawReader reader, const std::f
   RawRead read{reader(used, stream, info), {}};
   if (!read.fNegative || !read.fNegative->Stage1Image()) return read;
   const dng_image& image = *read.fNegative->Stage1Image();
+  if (image.GetPixelType() == PixelType::kUint16) {
+    // Plane 0 as it is, at once: the sensors' sizes make a sample at a time slow in the checked builds.
+    read.fSamples.resize(size_t{image.Width()} * image.Height());
+    dng_pixel_buffer buffer(image.Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
+                            read.fSamples.data());
+    image.Get(buffer);
+    return read;
+  }
   const Pixels pixels(image);
   for (int32_t row = 0; row < static_cast<int32_t>(image.Height()); ++row) {
     for (int32_t col = 0; col < static_cast<int32_t>(image.Width()); ++col) {
