@@ -7,6 +7,10 @@
 #include "kernels/support/loops.h"
 #include "kernels/support/range_weight.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -98,6 +102,50 @@ void ForEachBusyRun(PlaneView<const int16_t> codes, AreaSize size, int16_t idle,
   }
 }
 
+#if KERNEL_LEVEL == 3
+/// Sixteen samples at a time, each keeping its lowest cost and its label in registers through all the lines. A distance
+/// that saturates at the largest sample gives the cap of `Cost` once divided by 8, so the costs are the same. The last
+/// sixteen of a row end at its end, and may do again some that the sixteen before did: they find the same labels.
+void EstimateDirectionRun(const int16_t* centre, const int16_t* mask, int16_t* labels, Index left, Index count,
+                          Index cols, const std::array<HalfLine, kDirections>& lines) {
+  constexpr Index kLanes = 16;
+  const auto load = [](const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); };
+  if (cols < kLanes) {
+    for (Index x = left; x < left + count; ++x) {
+      int16_t lowest = INT16_MAX, best = 0;
+      for (int16_t label = 1; label <= kDirections; ++label) {
+        int16_t cost = 0;
+        Unrolled<2 * kReach>([&](Index k) {
+          cost = static_cast<int16_t>(cost + Cost(centre[x], centre[x + (k % 2 ? 1 : -1) * lines[label - 1][k / 2]]));
+        });
+        best = cost < lowest ? label : best;
+        lowest = Min(cost, lowest);
+      }
+      labels[x] = mask[x] != 0 ? best : int16_t{0};
+    }
+    return;
+  }
+  for (Index start = left; start < left + count; start += kLanes) {
+    const Index x = Min(start, cols - kLanes);
+    const __m256i middle = load(centre + x);
+    __m256i lowest = _mm256_set1_epi16(INT16_MAX), best = _mm256_setzero_si256();
+    for (int16_t label = 1; label <= kDirections; ++label) {
+      const HalfLine& line = lines[label - 1];
+      __m256i cost = _mm256_setzero_si256();
+      Unrolled<2 * kReach>([&](Index k) {
+        const __m256i other = load(centre + x + (k % 2 ? 1 : -1) * line[k / 2]);
+        const __m256i distance = _mm256_max_epi16(_mm256_subs_epi16(middle, other), _mm256_subs_epi16(other, middle));
+        cost = _mm256_add_epi16(cost, _mm256_srai_epi16(distance, 3));
+      });
+      best = _mm256_blendv_epi8(best, _mm256_set1_epi16(label), _mm256_cmpgt_epi16(lowest, cost));
+      lowest = _mm256_min_epi16(lowest, cost);
+    }
+    const __m256i flat = _mm256_cmpeq_epi16(load(mask + x), _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(labels + x), _mm256_andnot_si256(flat, best));
+  }
+}
+#endif
+
 template <typename T>
 void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, PlaneView<int16_t> labels,
                        AreaSize size) {
@@ -105,6 +153,10 @@ void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, Pl
   const auto lines = LinesFor(src.fRowStep);
   ForEachPixel(size, [=](Index y, Index x) { labels(y, x) = 0; });
   ForEachBusyRun(mask, size, 0, [&](Index y, Index left, Index count) {
+#if KERNEL_LEVEL == 3
+    if constexpr (std::is_same_v<T, int16_t>)
+      return EstimateDirectionRun(&src(y, 0), &mask(y, 0), &labels(y, 0), left, count, size.fCols, lines);
+#endif
     Run<T> lowest;
     Run<Label> best;
     ForEachColumn(count, [&](Index x) {
