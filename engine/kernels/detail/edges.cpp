@@ -103,30 +103,17 @@ void ForEachBusyRun(PlaneView<const int16_t> codes, AreaSize size, int16_t idle,
 }
 
 #if KERNEL_LEVEL == 3
+constexpr Index kLanes16 = 16;
+
 /// Sixteen samples at a time, each keeping its lowest cost and its label in registers through all the lines. A distance
 /// that saturates at the largest sample gives the cap of `Cost` once divided by 8, so the costs are the same. The last
 /// sixteen of a row end at its end, and may do again some that the sixteen before did: they find the same labels.
+/// Rows must be at least `kLanes16` long.
 void EstimateDirectionRun(const int16_t* centre, const int16_t* mask, int16_t* labels, Index left, Index count,
                           Index cols, const std::array<HalfLine, kDirections>& lines) {
-  constexpr Index kLanes = 16;
   const auto load = [](const int16_t* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); };
-  if (cols < kLanes) {
-    for (Index x = left; x < left + count; ++x) {
-      int16_t lowest = INT16_MAX, best = 0;
-      for (int16_t label = 1; label <= kDirections; ++label) {
-        int16_t cost = 0;
-        Unrolled<2 * kReach>([&](Index k) {
-          cost = static_cast<int16_t>(cost + Cost(centre[x], centre[x + (k % 2 ? 1 : -1) * lines[label - 1][k / 2]]));
-        });
-        best = cost < lowest ? label : best;
-        lowest = Min(cost, lowest);
-      }
-      labels[x] = mask[x] != 0 ? best : int16_t{0};
-    }
-    return;
-  }
-  for (Index start = left; start < left + count; start += kLanes) {
-    const Index x = Min(start, cols - kLanes);
+  for (Index start = left; start < left + count; start += kLanes16) {
+    const Index x = Min(start, cols - kLanes16);
     const __m256i middle = load(centre + x);
     __m256i lowest = _mm256_set1_epi16(INT16_MAX), best = _mm256_setzero_si256();
     for (int16_t label = 1; label <= kDirections; ++label) {
@@ -154,8 +141,10 @@ void EstimateDirection(PlaneView<const T> src, PlaneView<const int16_t> mask, Pl
   ForEachPixel(size, [=](Index y, Index x) { labels(y, x) = 0; });
   ForEachBusyRun(mask, size, 0, [&](Index y, Index left, Index count) {
 #if KERNEL_LEVEL == 3
-    if constexpr (std::is_same_v<T, int16_t>)
-      return EstimateDirectionRun(&src(y, 0), &mask(y, 0), &labels(y, 0), left, count, size.fCols, lines);
+    if constexpr (std::is_same_v<T, int16_t>) {
+      if (size.fCols >= kLanes16)
+        return EstimateDirectionRun(&src(y, 0), &mask(y, 0), &labels(y, 0), left, count, size.fCols, lines);
+    }
 #endif
     Run<T> lowest;
     Run<Label> best;
