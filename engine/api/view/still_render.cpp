@@ -1,12 +1,14 @@
 #include "api/view/still_render.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
+#include "foundation/image/buffer_image.h"
 #include "foundation/image/image.h"
 #include "geometry/valid_area/crop_fitting.h"
 #include "negative/engine_negative.h"
@@ -39,36 +41,41 @@ void TakeUserOrientation(const zv_negative& negative, zv_params& params, dng_ori
 dng_point PrepareForSaving(zv_host& host, const zv_negative& negative, zv_params& params, dng_orientation orientation,
                            dng_point bounds) {
   PrepareForDisplay(host, negative, params, RenderKind::kSave);
+  params.fView.fReadsOnce = true;
   TakeUserOrientation(negative, params, orientation);
   return FittedWithin(negative.ComputeScaledSize(params), orientation.FlipD() ? Transpose(bounds) : bounds);
 }
 
 }  // namespace
 
-/// A picture of which only some rows have memory, and only those may be put and got.
-class zv_striped_render::Stripe final : public dng_image {
+/// The memory of a stripe of rows, and the picture's rows that it holds at present.
+class zv_striped_render::Stripe {
  public:
   Stripe(const dng_rect& bounds, uint32_t planes, int32_t rows, dng_memory_allocator& allocator)
-      : dng_image(bounds, planes, PixelType::kUint8),
+      : fBounds(bounds),
+        fPlanes(planes),
         fMemory(allocator.Allocate(
             ComputeBufferSize(PixelType::kUint8, {rows, bounds.Size().h}, planes, RowPadding::kNone))),
-        fBuffer({bounds.t, bounds.l, bounds.t, bounds.r}, 0, planes, PixelType::kUint8,
-                PlanarConfiguration::kInterleaved, fMemory->Buffer()),
         fRows(rows) {}
 
-  const dng_rect& Rows() const { return fBuffer.fArea; }
-  void MoveTo(int32_t top) { fBuffer.fArea = dng_rect(top, fBounds.l, std::min(top + fRows, fBounds.b), fBounds.r); }
+  uint32_t Planes() const { return fPlanes; }
+  dng_rect Rows() const { return fImage ? fImage->Bounds() : dng_rect(); }
+  const dng_image& Image() const { return *fImage; }
 
-  void AcquireTileBuffer(dng_tile_buffer& buffer, const dng_rect& area, bool dirty) const override {
-    Require(Rows().Contains(area), "Rows outside the stripe");
-    buffer.Describe(fBuffer.View(area));
-    buffer.fDirty = dirty;
+  /// The rows from `top` on, as many as it holds, to be put anew.
+  dng_image& MoveTo(int32_t top) {
+    const dng_rect rows(top, fBounds.l, std::min(top + fRows, fBounds.b), fBounds.r);
+    fImage.emplace(
+        dng_pixel_buffer(rows, 0, fPlanes, PixelType::kUint8, PlanarConfiguration::kInterleaved, fMemory->Buffer()));
+    return *fImage;
   }
 
  private:
+  dng_rect fBounds;
+  uint32_t fPlanes;
   std::unique_ptr<dng_memory_block> fMemory;
-  dng_pixel_buffer fBuffer;
   int32_t fRows;
+  std::optional<zv_buffer_image> fImage;
 };
 
 zv_striped_render::zv_striped_render(zv_host& host, const zv_negative& negative, zv_params params, dng_point bounds)
@@ -84,7 +91,6 @@ zv_striped_render::zv_striped_render(zv_host& host, const zv_negative& negative,
   // Two rows of tiles give each thread a few, while the stripe stays a small part of the picture.
   fStripeRows = std::min(2 * std::max(fRender->MaxTileSize().v, 1), fBounds.Size().v);
   fStripe = std::make_unique<Stripe>(fBounds, RenderedPlanes(negative, params), fStripeRows, host.Allocator());
-  static_cast<zv_stage_put_image&>(*fSink).SetImage(*fStripe);
 }
 
 zv_striped_render::~zv_striped_render() = default;
@@ -92,7 +98,7 @@ zv_striped_render::~zv_striped_render() = default;
 uint32_t zv_striped_render::Planes() const { return fStripe->Planes(); }
 
 void zv_striped_render::RenderStripeAt(int32_t row) {
-  fStripe->MoveTo(row - (row - fBounds.t) % fStripeRows);
+  static_cast<zv_stage_put_image&>(*fSink).SetImage(fStripe->MoveTo(row - (row - fBounds.t) % fStripeRows));
   fRender->Run(fHost, fStripe->Rows());
 }
 
@@ -103,7 +109,7 @@ void zv_striped_render::GetRows(dng_pixel_buffer& rows) {
     const dng_rect part = rows.Area() & dng_rect(top, fBounds.l, fStripe->Rows().b, fBounds.r);
     ParallelForRows(fHost, part, [&](const dng_rect& piece, uint32_t) {
       dng_pixel_buffer view = rows.View(piece);
-      fStripe->Get(view);
+      fStripe->Image().Get(view);
     });
     top = part.b;
   }

@@ -137,6 +137,9 @@ struct zv_view_options {
   bool fKeyCaches = false;
   bool fCachesDisabled = false;
   bool fKeepCachedEntries = false;  ///< A cached mask or statistic is used even if its settings are out of date.
+  /// The render reads each pixel of its full-size masks about once, as a save does: they are computed where they are
+  /// read and not kept, in place of being held whole for renders that may never come.
+  bool fReadsOnce = false;
 
   // Parts of the conversion to leave out.
 

@@ -6,6 +6,7 @@
 #include "foundation/host/engine_host.h"
 #include "render/cache/cache_image.h"
 #include "render/cache/cache_stage.h"
+#include "render/cache/computed_image.h"
 #include "render/cache/entry.h"
 #include "render/cache/result_cache.h"
 #include "render/pipe/image_stages.h"
@@ -106,6 +107,27 @@ TEST_F(Cache, DroppedTilesAreComputedAgain) {
   EXPECT_GT(fComputed, fBounds.PixelCount());
   EXPECT_LT(fComputed, fBounds.PixelCount() * 5 / 4);
   EXPECT_RAISES(kErrorProgram, image->SetConstant(0, fBounds));
+}
+
+// Read by the tiles of renders on several threads at once, and beyond its edge.
+TEST_F(Cache, AComputedImageGivesThePipesPixelsForEachReadAndKeepsNone) {
+  const auto image = MakeComputedImage(CostlyPipe(), fSpec);
+  const auto render = [&](const dng_rect& area) {
+    zv_host host;
+    host.SetThreadCount(4);
+    const auto result = host.Make_dng_image(area, 3, PixelType::kUint16);
+    zv_pipe pipe("Test");
+    AppendStage_GetImage(pipe, *image);
+    AppendStage_PutImage(pipe, *result);
+    pipe.PrepareAndRun(host, area);
+    return Pixels(*result);
+  };
+  {
+    const std::jthread first([&] { EXPECT_TRUE(render(fBounds) == fExpected); });
+    const std::jthread second([&] { EXPECT_TRUE(render(fBounds) == fExpected); });
+  }
+  EXPECT_EQ(fComputed, 2 * fBounds.PixelCount());
+  EXPECT_EQ(render({600, 700, 610, 710})(605, 705), fExpected(509, 679));
 }
 
 TEST(ResultCache, EvictsTheOldestIdleResultsBeyondItsLimits) {

@@ -9,6 +9,7 @@
 #include "foundation/math/function_1d.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
+#include "render/cache/computed_image.h"
 #include "render/cache/key.h"
 #include "render/context/level_geometry.h"
 #include "render/context/source_images.h"
@@ -144,8 +145,8 @@ std::shared_ptr<const StoredMask> GetStoredMask(zv_host& host, const zv_negative
   });
 }
 
-zv_level_image GetUnwarpedToneMask(zv_host& host, const zv_negative& negative, const StoredMask& stored,
-                                   uint32_t level) {
+zv_level_image GetUnwarpedToneMask(zv_host& host, const zv_negative& negative, const StoredMask& stored, uint32_t level,
+                                   bool readsOnce) {
   static const uint32_t kKind = AssignCacheKindID();
   const dng_fingerprint key = CacheKey(kKind, stored.fKey, level);
   if (level >= stored.fLevel) return {stored.fImages[level], key};
@@ -155,6 +156,7 @@ zv_level_image GetUnwarpedToneMask(zv_host& host, const zv_negative& negative, c
                               negative.LevelBounds(level).TL(),
                               negative.ExposedFlareForLog(guide.fExposure.fExtraExposure));
   const zv_cache_image_spec spec{negative.GetLevelBounds(level), PixelType::kFloat, 1};
+  if (readsOnce) return {MakeComputedImage(std::move(guide.fPipe), spec), key};
   return {MakeCacheImage(std::move(guide.fPipe), spec, key), key};
 }
 
@@ -180,7 +182,7 @@ zv_tone_mask GetWarpedToneMask(zv_host& host, const zv_negative& negative, const
                                const zv_level_geometry& level) {
   const auto stored = GetStoredMask(host, negative, params);
   zv_tone_mask mask = stored->fMask;
-  mask.fImage =
-      GetWarpedImage(host, negative, params, level, GetUnwarpedToneMask(host, negative, *stored, level.fLevel));
+  mask.fImage = GetWarpedImage(host, negative, params, level,
+                               GetUnwarpedToneMask(host, negative, *stored, level.fLevel, params.fView.fReadsOnce));
   return mask;
 }
