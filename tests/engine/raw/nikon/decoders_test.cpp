@@ -96,6 +96,22 @@ TEST(NikonCompressed, DataMayEndOnlyBelowTheCrop) {
   EXPECT_TRUE(std::all_of(decoded.begin() + 21 * 24, decoded.end(), [](uint16_t sample) { return sample == 0; }));
 }
 
+// Many more bands than the writer has buffers, put by a second thread or by the decoder's own.
+TEST(NikonCompressed, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure) {
+  constexpr dng_point kSize(400, 64);
+  const Mosaic mosaic = test::SceneMosaic(kSize.h, kSize.v, 16383, 3);
+  const test::NikonCoding coding{.fTable = 3, .fBits = 14};
+  const test::CodedMosaic coded = test::EncodeNikonHuffman(mosaic, coding);
+  const Bytes whole = CodedFile(coding, coded.fBytes);
+  const Bytes cut(whole.begin(), whole.begin() + 8 + static_cast<ptrdiff_t>(coded.fBytes.size() / 2));
+  for (const uint32_t threads : {1, 4}) {
+    zv_host host;
+    host.SetThreadCount(threads);
+    EXPECT_EQ(Decode(host, whole, coding, kSize, kSize.v - 1), coded.fDecoded.fSamples) << threads;
+    EXPECT_RAISES(kErrorEndOfFile, Decode(host, cut, coding, kSize, kSize.v - 1));
+  }
+}
+
 TEST(NikonCompressed, BadTablesAndSizesAreRefused) {
   zv_host host;
   const Bytes file(64, 0);
