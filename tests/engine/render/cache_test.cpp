@@ -110,7 +110,7 @@ TEST_F(Cache, DroppedTilesAreComputedAgain) {
 }
 
 // Read by the tiles of renders on several threads at once, and beyond its edge.
-TEST_F(Cache, AComputedImageGivesThePipesPixelsForEachReadAndKeepsNone) {
+TEST_F(Cache, AComputedImageGivesThePipesPixelsToReadsOnSeveralThreadsAndKeepsNone) {
   const auto image = MakeComputedImage(CostlyPipe(), fSpec);
   const auto render = [&](const dng_rect& area) {
     zv_host host;
