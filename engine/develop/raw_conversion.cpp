@@ -143,10 +143,11 @@ class RawConversion {
     if (fChannels == 3) AppendCameraStage();
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
+    const size_t stages = fPipe.StageCount();
     AppendDenoiseStages(fContext,
                         {fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin, fSource.fKey, fSource.fArea});
     KeepFloatPrecision();
-    KeepSceneColors();
+    if (fPipe.StageCount() == stages) KeepSceneColors();
     AppendStage_Dehaze(fContext);
   }
 
@@ -242,9 +243,10 @@ class RawConversion {
   }
 
   /// A slider that acts later, which is nearly every one, then finds the scene's colours kept by the render before.
-  /// The noise reduction keeps its own result, and the source alone is read as quickly as a copy of it.
+  /// The source alone is read as quickly as a copy of it. The noise reduction keeps its own result, and where it does
+  /// not, its tiles would differ from those of the render.
   void KeepSceneColors() {
-    if (!fView.UsesCaches() || !fIs2012 || fPipe.StageCount() < 2) return;
+    if (!fView.fKeepScene || fView.fCachesDisabled || !fIs2012 || fPipe.StageCount() < 2) return;
     // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
     // 16-bit render, and a float result is kept as floats.
     fPipe.SetBufferTypes(BufferType::k16);

@@ -126,6 +126,7 @@ uint32_t zv_negative::ScaledRenderSettings(const zv_params& params, uint32_t lon
   view.fAllowOutputSharpening = !reduced;
   if (reduced) {
     view.fKeyCaches = true;
+    view.fKeepScene = true;
     view.fLinearResampling = false;
     scaled[Setting::kAutoLateralCA] = 0;
   }

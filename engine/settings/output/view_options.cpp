@@ -16,6 +16,7 @@ void zv_view_options::SetRenderKind(RenderKind kind) {
   const bool statistics = kind == RenderKind::kStatistics;
   fFastRender = kind == RenderKind::kCoarse || statistics;
   fKeyCaches = kind == RenderKind::kScreen;
+  fKeepScene = kind == RenderKind::kScreen || kind == RenderKind::kCoarse;
   fSkipCaptureSharpen = statistics;
   fQualityLevel = statistics ? RenderQuality::kNoNoiseReduction : RenderQuality::kAutomatic;
   if (statistics) fTransparencyMode = TransparencyMode::kIgnore;

@@ -135,6 +135,8 @@ struct zv_view_options {
   // Caches.
 
   bool fKeyCaches = false;
+  /// The render comes in a series that mostly shares the scene's colours: the passes of a view, thumbnails.
+  bool fKeepScene = false;
   bool fCachesDisabled = false;
   bool fKeepCachedEntries = false;  ///< A cached mask or statistic is used even if its settings are out of date.
   /// The render reads each pixel of its full-size masks about once, as a save does: they are computed where they are

@@ -224,22 +224,25 @@ TEST(Render, ScreenRendersTakeTheSceneColoursThatTheRenderBeforeKept) {
       [](zv_params& p) { p[kShadows2012] = 60; },
   });
   std::vector<std::unique_ptr<zv_negative>> twins;
-  for (const auto& make : makers) {
-    const auto negative = make();
-    zv_params params = SettingsFor(*negative, {{kExposure2012, 20}});
-    params.fView.SetRenderKind(RenderKind::kScreen);
-    const size_t kept = zv_stage_result_cache::Get().ImageCount();
-    for (size_t change = 0; change < changes.size(); ++change) {
-      changes[change](params);
-      // A negative of its own has nothing kept. Closing it would empty the cache, so it stays open.
-      const Pixels expected = Render(*twins.emplace_back(make()), params);
-      // The first render asks for the scene's colours, the second keeps them, the third reads them; unless the
-      // change comes after them, when the first finds them kept for the settings before.
-      for (int round = 0; round < 3; ++round) {
-        EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << change << " " << round;
+  for (const RenderKind kind : {RenderKind::kScreen, RenderKind::kCoarse}) {
+    for (const auto& make : makers) {
+      const auto negative = make();
+      zv_params params = SettingsFor(*negative, {{kExposure2012, 20}});
+      params.fView.SetRenderKind(kind);
+      const size_t kept = zv_stage_result_cache::Get().ImageCount();
+      for (size_t change = 0; change < changes.size(); ++change) {
+        changes[change](params);
+        // A negative of its own has nothing kept. Closing it would empty the cache, so it stays open.
+        const Pixels expected = Render(*twins.emplace_back(make()), params);
+        // The first render asks for the scene's colours, the second keeps them, the third reads them; unless the
+        // change comes after them, when the first finds them kept for the settings before.
+        for (int round = 0; round < 3; ++round) {
+          EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0)
+              << static_cast<int>(kind) << " " << change << " " << round;
+        }
       }
+      EXPECT_GT(zv_stage_result_cache::Get().ImageCount(), kept);
     }
-    EXPECT_GT(zv_stage_result_cache::Get().ImageCount(), kept);
   }
 }
 
