@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace FacebookConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Layout = 2,
@@ -22,12 +23,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace FacebookConnection
 
 namespace UserInfoConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Popup = 1,
@@ -36,12 +36,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace UserInfoConnection
 
 namespace SignInConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Scroller = 2,
@@ -54,8 +53,6 @@ enum Id {
   SignUp = 9,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace SignInConnection
 

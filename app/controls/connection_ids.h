@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace DialogConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Popup = 2,
@@ -18,24 +19,22 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace DialogConnection
 
 namespace WebViewConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Page = 2,
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace WebViewConnection
 
 namespace CampaignConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   States = 2,
@@ -45,12 +44,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace CampaignConnection
 
 namespace DoNotMissConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   States = 2,
@@ -58,8 +56,6 @@ enum Id {
   Yes = 10,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace DoNotMissConnection
 

@@ -2,6 +2,7 @@
 
 #include <QQmlEngine>
 
+#include "controls/theme_styles.h"
 #include "platform/service_locator.h"
 #include "xaml/markup_loader.h"
 
@@ -29,7 +30,7 @@ bool BooleanConverter::convertBack(const QVariant& value, const QVariant& parame
 
 QVariant BooleanConverter::Style(const char* key) const {
   QQmlEngine& engine = Service<MarkupLoader>().Engine();
-  return engine.singletonInstance<QObject*>(qmlTypeId(kMarkupModule, 1, 0, "Theme"))->property(key);
+  return engine.singletonInstance<ThemeStyles*>(qmlTypeId(kMarkupModule, 1, 0, "ThemeStyles"))->property(key);
 }
 
 }  // namespace Kiravo

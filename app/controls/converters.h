@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
 
@@ -26,11 +27,13 @@ class BooleanConverter : public QObject {
 
 class BooleanToVisibilityConverter : public BooleanConverter {
   Q_OBJECT
+  QML_ELEMENT
   QVariant ValueFor(bool flag) const override { return flag; }
 };
 
 class BooleanToMainEditButtonStyleConverter : public BooleanConverter {
   Q_OBJECT
+  QML_ELEMENT
   QVariant ValueFor(bool flag) const override {
     return Style(flag ? "glowMainEditButtonStyle" : "dimMainEditButtonStyle");
   }
@@ -38,6 +41,7 @@ class BooleanToMainEditButtonStyleConverter : public BooleanConverter {
 
 class BooleanToListButtonStyleConverter : public BooleanConverter {
   Q_OBJECT
+  QML_ELEMENT
   QVariant ValueFor(bool flag) const override {
     return Style(flag ? "glowMainSubEditTextBlockStyle" : "dimMainSubEditTextBlockStyle");
   }
@@ -45,6 +49,7 @@ class BooleanToListButtonStyleConverter : public BooleanConverter {
 
 class BooleanToSelectedEditListTextBlockStyleConverter : public BooleanConverter {
   Q_OBJECT
+  QML_ELEMENT
   QVariant ValueFor(bool flag) const override { return QString(flag ? "#2A99D0" : "#FFFFFF"); }
   QVariant TrueValue() const override { return Style("selectedEditListTextStyle"); }
 };

@@ -87,4 +87,12 @@ class InAppMessageControlDnm : public CampaignCard {
   InAppMessageControlDnm();
 };
 
+struct InAppMessageControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(InAppMessageControl);
+};
+
+struct InAppMessageControlDnmByMarkup {
+  KIRAVO_MARKUP_CONTROL(InAppMessageControlDnm);
+};
+
 }  // namespace Kiravo

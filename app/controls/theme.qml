@@ -1,13 +1,14 @@
 pragma Singleton
 import QtQuick
+import Kiravo
 
 QtObject {
     id: theme
 
-    readonly property color canvas: "#1A1A1A"
+    readonly property color canvas: ThemeStyles.canvas
     readonly property color rail: "#202020"
-    readonly property color panel: "#272727"
-    readonly property color raised: "#313131"
+    readonly property color panel: ThemeStyles.panel
+    readonly property color raised: ThemeStyles.raised
     readonly property color divider: "#363636"
     readonly property color track: "#575757"
     readonly property color scrim: "#B3000000"
@@ -17,13 +18,13 @@ QtObject {
     readonly property color chip: "#E6141414"
     readonly property color framesPanel: "#444444"
 
-    readonly property color text: "#E6E6E6"
+    readonly property color text: ThemeStyles.text
     readonly property color textMuted: "#A8A8A8"
-    readonly property color textDisabled: "#6B6B6B"
-    readonly property color textOnAccent: "#FFFFFF"
+    readonly property color textDisabled: ThemeStyles.textDisabled
+    readonly property color textOnAccent: ThemeStyles.textOnAccent
     readonly property color error: "#F0736A"
 
-    readonly property color accent: "#2A99D0"
+    readonly property color accent: ThemeStyles.accent
     readonly property color accentHover: "#3FAAE0"
     readonly property color accentPressed: "#2283B4"
     readonly property color accentWash: "#292A99D0"
@@ -83,11 +84,11 @@ QtObject {
     readonly property real disabledOpacity: 0.38
 
     // What the converters choose between, for a tool and for an entry of a list.
-    readonly property QtObject glowMainEditButtonStyle: QtObject { readonly property color ink: theme.accent }
-    readonly property QtObject dimMainEditButtonStyle: QtObject { readonly property color ink: "#CFCFCF" }
-    readonly property QtObject glowMainSubEditTextBlockStyle: QtObject { readonly property color ink: theme.accent }
-    readonly property QtObject dimMainSubEditTextBlockStyle: QtObject { readonly property color ink: "#BDBDBD" }
-    readonly property QtObject selectedEditListTextStyle: glowMainSubEditTextBlockStyle
+    readonly property TextStyle glowMainEditButtonStyle: ThemeStyles.glowMainEditButtonStyle
+    readonly property TextStyle dimMainEditButtonStyle: ThemeStyles.dimMainEditButtonStyle
+    readonly property TextStyle glowMainSubEditTextBlockStyle: ThemeStyles.glowMainSubEditTextBlockStyle
+    readonly property TextStyle dimMainSubEditTextBlockStyle: ThemeStyles.dimMainSubEditTextBlockStyle
+    readonly property TextStyle selectedEditListTextStyle: ThemeStyles.selectedEditListTextStyle
 
     // Durations in milliseconds.
     readonly property int quick: 110

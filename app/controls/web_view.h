@@ -55,4 +55,8 @@ struct NavigationRequest : Element {
 /// sandbox where that cannot start, under the superuser. Has an effect only before the first `BrowserView`.
 void PrepareWebEngine();
 
+struct WebViewByMarkup {
+  KIRAVO_MARKUP_CONTROL(WebView);
+};
+
 }  // namespace Kiravo

@@ -9,6 +9,7 @@
 
 namespace Kiravo::EditConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   PageContent = 19,
@@ -74,7 +75,5 @@ enum Id {
   ShareOnFacebook = 279,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace Kiravo::EditConnection

@@ -7,6 +7,7 @@ namespace Kiravo {
 /// Making one registers the editing service.
 class KvoServiceLocator : public QObject {
   Q_OBJECT
+  QML_ELEMENT
 
  public:
   KvoServiceLocator();
@@ -15,6 +16,7 @@ class KvoServiceLocator : public QObject {
 /// Leads to the edit page's view model, which is made at the first request.
 class ViewModelLocatorDummy : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(Kiravo::EditPageViewModel* editPage READ EditPage CONSTANT)
 
  public:

@@ -26,4 +26,8 @@ class MainTileView : public UserControl {
   QString fTileIconImagePath;
 };
 
+struct MainTileViewByMarkup {
+  KIRAVO_MARKUP_CONTROL(MainTileView);
+};
+
 }  // namespace Kiravo

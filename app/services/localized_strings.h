@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QHash>
 #include <QQmlPropertyMap>
 #include <QString>
@@ -41,6 +42,7 @@ class AppResources : public QQmlPropertyMap {
 
 class LocalizedStrings : public QObject {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(Kiravo::AppResources* localizedResources READ LocalizedResources CONSTANT)
 
  public:

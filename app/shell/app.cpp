@@ -7,6 +7,7 @@
 
 #include "accounts/sharing/task_queue_manager.h"
 #include "controls/dialogs.h"
+#include "controls/theme_styles.h"
 #include "platform/deployment.h"
 #include "platform/package.h"
 #include "platform/telemetry.h"
@@ -21,13 +22,14 @@ namespace {
 
 /// For the picker and the print dialog, on desktops that bring none of their own.
 QPalette DialogPalette() {
-  QPalette palette(QColor(0x313131), QColor(0x272727));
-  palette.setColor(QPalette::Base, QColor(0x1A1A1A));
-  palette.setColor(QPalette::Highlight, QColor(0x2A99D0));
-  palette.setColor(QPalette::HighlightedText, Qt::white);
+  using namespace ThemeColour;
+  QPalette palette{QColor(kRaised), QColor(kPanel)};
+  palette.setColor(QPalette::Base, QColor(kCanvas));
+  palette.setColor(QPalette::Highlight, QColor(kAccent));
+  palette.setColor(QPalette::HighlightedText, QColor(kTextOnAccent));
   for (const auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
-    palette.setColor(role, QColor(0xE6E6E6));
-    palette.setColor(QPalette::Disabled, role, QColor(0x6B6B6B));
+    palette.setColor(role, QColor(kText));
+    palette.setColor(QPalette::Disabled, role, QColor(kTextDisabled));
   }
   return palette;
 }
@@ -47,7 +49,6 @@ App::App(const XamlTypeTable& types) : fTypes(types) {
   RecordAppVersion();
   RecordFirstInstalledVersion();
   Service<CrashReporter>().Configure(DeploymentSetting(DeploymentKey::kCrashReportIdentifier));
-  RegisterForMarkup(types);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &App::OnSuspending);
   // A session that ends may stop the program without letting it quit.
   connect(qApp, &QGuiApplication::commitDataRequest, this, &App::OnSuspending);

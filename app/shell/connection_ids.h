@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace MainConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   ContentScroller = 2,
@@ -34,19 +35,16 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace MainConnection
 
 namespace CameraConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Popup = 2,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace CameraConnection
 

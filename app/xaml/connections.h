@@ -5,7 +5,7 @@
 //   {Store(PageConnection::Slider, fSlider).On("valueChanged", &Page::SliderMoved),
 //    Wire<Button>(PageConnection::Submit).On("clicked", &Page::Submit)}
 //
-// The ids are an enumeration that markup knows too (`MarkupNames`).
+// The ids are an enumeration of a namespace that the module registers (`QML_ELEMENT`), so that markup knows them too.
 //
 // A handler is a member function of the class. It takes as many of the signal's arguments as it wants, after the
 // sender if its first parameter is an element handle. A task that it returns runs on by itself. What it throws, and

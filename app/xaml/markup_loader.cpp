@@ -15,28 +15,23 @@
 #include "xaml/user_control.h"
 #include "xaml/xaml_error.h"
 
+// Made by the build from the classes that the module's headers mark for markup.
+void qml_register_types_Kiravo();
+
 namespace Kiravo {
 namespace {
 
-constexpr char kControlsFolder[] = "controls/basic/";
+// The module's markup, beside its qmldir in "qrc:/Kiravo/".
+constexpr char kControlsFolder[] = "qrc:/Kiravo/controls/basic/";
 
 QUrl MarkupUrl(const QString& markup) {
+  if (markup.startsWith("qrc:/")) return QUrl(markup);
   return markup.startsWith('/') ? QUrl::fromLocalFile(markup) : QUrl("qrc:/app/" + markup);
 }
 
 void RegisterModule() {
   for (const QFileInfo& font : QDir(":/fonts").entryInfoList()) QFontDatabase::addApplicationFont(font.filePath());
-  qmlRegisterUncreatableType<Markup>(kMarkupModule, 1, 0, "Markup", "Markup is only attached to elements");
-  for (const QMetaObject* ids : MarkupNames::All()) {
-    const QString name = QString(ids->className()).section("::", -1);
-    qmlRegisterUncreatableMetaObject(*ids, kMarkupModule, 1, 0, qPrintable(name), "Connection ids are only read");
-  }
-  for (const auto& registerType : MarkupNames::Types()) registerType();
-  qmlRegisterSingletonType(MarkupUrl("controls/theme.qml"), kMarkupModule, 1, 0, "Theme");
-  for (const QFileInfo& control : QDir(QString(":/app/") + kControlsFolder).entryInfoList()) {
-    qmlRegisterType(MarkupUrl(kControlsFolder + control.fileName()), kMarkupModule, 1, 0,
-                    qPrintable(control.baseName()));
-  }
+  qml_register_types_Kiravo();
 }
 
 }  // namespace
@@ -46,6 +41,7 @@ MarkupLoader::MarkupLoader() {
   std::call_once(registered, RegisterModule);
 
   fEngine = std::make_unique<QQmlEngine>();
+  fEngine->addImportPath("qrc:/");
   fEngine->rootContext()->setContextProperties({
       {"Strings", QVariant::fromValue(LocalizedStrings::LocalizedResources())},
       {"appWindow", QVariant::fromValue(&AppWindow::Current())},
@@ -71,6 +67,8 @@ std::unique_ptr<QObject> MarkupLoader::Create(const QString& markup, const QVari
 std::unique_ptr<QObject> MarkupLoader::CreateControl(const QString& name) {
   return Create(kControlsFolder + name + ".qml");
 }
+
+QString MarkupLoader::ControlsFolder() { return kControlsFolder; }
 
 void MarkupDesktop::launch(const QUrl& address) const { Service<Launcher>().LaunchUri(address); }
 

@@ -23,12 +23,15 @@ class MarkupLoader {
 
   QQmlEngine& Engine() { return *fEngine; }
 
-  /// `markup` is a path under `app/`, or an absolute one. Throws `XamlError` when it cannot be loaded.
+  /// `markup` is a path under `app/`, an absolute one, or an address in the resources. Throws `XamlError` when it
+  /// cannot be loaded.
   std::unique_ptr<QQmlComponent> Load(const QString& markup);
   std::unique_ptr<QObject> Create(const QString& markup, const QVariantMap& properties = {});
 
   /// A component of `app/controls/basic`, by its name.
   std::unique_ptr<QObject> CreateControl(const QString& name);
+  /// Where the module keeps those components: "qrc:/Kiravo/controls/basic/".
+  static QString ControlsFolder();
 
  private:
   std::unique_ptr<QQmlEngine> fEngine;

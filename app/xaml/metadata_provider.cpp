@@ -1,7 +1,5 @@
 #include "xaml/metadata_provider.h"
 
-#include <QSet>
-
 #include "xaml/xaml_error.h"
 #include "xaml/xaml_type.h"
 
@@ -29,17 +27,6 @@ const IXamlType* XamlMetaDataProvider::GetXamlType(const QString& fullName) {
 }
 
 const IXamlType* XamlMetaDataProvider::GetXamlType(QMetaType type) { return fProvider->LookupTypeByType(type); }
-
-void RegisterForMarkup(const XamlTypeTable& table) {
-  // Several tables list the same class, and QML's registry lasts as long as the process.
-  static QSet<QString> registered;
-  for (const XamlTypeRow& row : table.types) {
-    if (!row.registerForMarkup || registered.contains(row.fullName)) continue;
-    registered.insert(row.fullName);
-    row.registerForMarkup(qPrintable(row.fullName.section('.', -1)));
-  }
-  for (const auto otherTable : table.chain) RegisterForMarkup(otherTable());
-}
 
 XamlTypeInfoProvider::XamlTypeInfoProvider(const XamlTypeTable& table) : fTable(table) {}
 

@@ -43,9 +43,6 @@ class XamlMetaDataProvider final : public IXamlMetadataProvider {
   std::unique_ptr<XamlTypeInfoProvider> fProvider;
 };
 
-/// Makes the classes of the table, and of every table it chains to, known to markup.
-void RegisterForMarkup(const XamlTypeTable& table);
-
 /// Builds the records of a table on demand and keeps them, so that a type has one record however it is asked for.
 class XamlTypeInfoProvider {
  public:

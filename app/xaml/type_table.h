@@ -51,8 +51,6 @@ struct XamlTypeRow {
   /// What an instance must be for its members to be read or written.
   const char* className = nullptr;
   std::function<std::unique_ptr<QObject>()> activator;
-  /// Makes the class known to markup under the given name.
-  void (*registerForMarkup)(const char* name) = nullptr;
   /// What the class prepares before its first instance, such as the services that it registers.
   void (*initializer)() = nullptr;
   std::vector<XamlMemberRow> members;
@@ -104,7 +102,8 @@ XamlTypeRow UserType(const QString& fullName, const QString& baseTypeName) {
   return row;
 }
 
-/// A QObject class, which markup then knows by the last part of its name, or the handle of a basic control.
+/// A QObject class, or the handle of a basic control. Markup knows a class that it creates by the last part of its
+/// name, through the class's own registration in the module (`QML_ELEMENT`, `KIRAVO_MARKUP_CONTROL`).
 template <class T>
 XamlTypeRow Creatable(const QString& fullName, const QString& baseTypeName) {
   XamlTypeRow row = UserType<T>(fullName, baseTypeName);
@@ -112,11 +111,6 @@ XamlTypeRow Creatable(const QString& fullName, const QString& baseTypeName) {
     row.activator = [] { return Service<MarkupLoader>().CreateControl(T::kClassName); };
   } else {
     row.activator = [] { return std::make_unique<T>(); };
-    // Pages are made by navigation, never by markup.
-    if constexpr (!std::is_base_of_v<Page, T>) {
-      using Registered = std::conditional_t<std::is_base_of_v<UserControl, T>, MadeByMarkup<T>, T>;
-      row.registerForMarkup = [](const char* name) { qmlRegisterType<Registered>(kMarkupModule, 1, 0, name); };
-    }
   }
   return row;
 }

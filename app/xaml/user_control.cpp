@@ -98,18 +98,6 @@ void UserControl::itemChange(ItemChange change, const ItemChangeData& data) {
     QMetaObject::invokeMethod(this, &UserControl::Loaded, Qt::QueuedConnection);
 }
 
-MarkupNames::MarkupNames(const QMetaObject& ids) { All().push_back(&ids); }
-
-std::vector<const QMetaObject*>& MarkupNames::All() {
-  static std::vector<const QMetaObject*> all;
-  return all;
-}
-
-std::vector<std::function<void()>>& MarkupNames::Types() {
-  static std::vector<std::function<void()>> types;
-  return types;
-}
-
 void Markup::SetConnection(int id) {
   fConnection = id;
   // The owner is the object of the outermost context below the engine's, whatever components lie between.

@@ -25,6 +25,22 @@ struct MarkupCreation {
 template <class Control>
 class MadeByMarkup : MarkupCreation, public Control {};
 
+/// Registers a control that other markup creates under the control's name. Markup makes it as `MadeByMarkup<Control>`,
+/// whose meta-object is the control's, so the type information describes the control itself. Stands after the class:
+///
+///   struct MainTileViewByMarkup { KIRAVO_MARKUP_CONTROL(MainTileView) };
+#define KIRAVO_MARKUP_CONTROL(Control)              \
+  Q_GADGET                                          \
+  Q_CLASSINFO("QML.Foreign", "Kiravo::" #Control)   \
+  QML_NAMED_ELEMENT(Control)                        \
+                                                    \
+ public:                                            \
+  using QmlForeignType = MadeByMarkup<Control>;     \
+  template <class, class>                           \
+  friend struct QML_PRIVATE_NAMESPACE::QmlResolved; \
+  template <typename... Args>                       \
+  friend void QML_REGISTER_TYPES_AND_REVISIONS(const char*, int, QList<int>*)
+
 /// The base of every class with markup. The markup holds layout and bindings; it fills the control, gives it its
 /// implicit size, and sees it as `owner`.
 class UserControl : public QQuickItem {
@@ -77,42 +93,13 @@ class UserControl : public QQuickItem {
   std::shared_ptr<QObject*> fHandlerTarget = std::make_shared<QObject*>(nullptr);
 };
 
-/// Makes the enumeration of a class's connection ids known to markup under the name of its namespace, so that an
-/// element writes `Markup.connection: EditConnection.Undo` and the table `Wire<Button>(EditConnection::Undo)`:
-///
-///   namespace EditConnection {
-///   Q_NAMESPACE
-///   enum Id { Undo = 210 };
-///   Q_ENUM_NS(Id)
-///   inline const MarkupNames kMarkupNames{staticMetaObject};
-///   }
-struct MarkupNames {
-  explicit MarkupNames(const QMetaObject& ids);
-  /// Those made so far; the markup loader registers them before it loads anything.
-  static std::vector<const QMetaObject*>& All();
-  /// The same for the classes that markup only reads.
-  static std::vector<std::function<void()>>& Types();
-};
-
-/// Makes a class that markup reads but never creates, such as a tool's state, known to it by the class's name, so that
-/// markup declares `property CropState crop` rather than an untyped object:
-///
-///   inline const MarkupType<CropState> kCropStateType;
-template <class T>
-struct MarkupType {
-  MarkupType() {
-    MarkupNames::Types().push_back([] {
-      const QString name = QString(T::staticMetaObject.className()).section("::", -1);
-      qmlRegisterUncreatableType<T>(kMarkupModule, 1, 0, qPrintable(name), name + " is made by the code");
-    });
-  }
-};
-
 /// Attaches an element to a row of its owner's connection table: `Markup.connection: EditConnection.Undo`.
 class Markup : public QObject {
   Q_OBJECT
   Q_PROPERTY(int connection READ Connection WRITE SetConnection)
-  QML_ATTACHED(Markup)
+  QML_ELEMENT
+  QML_UNCREATABLE("Markup is only attached to elements")
+  QML_ATTACHED(Kiravo::Markup)
 
  public:
   using QObject::QObject;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QVariant>
 
@@ -35,6 +36,7 @@ class RelayCommand {
 /// An object whose properties announce their changes.
 class ObservableObject : public QObject {
   Q_OBJECT
+  QML_ELEMENT
 
  public:
   using QObject::QObject;

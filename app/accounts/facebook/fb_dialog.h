@@ -58,4 +58,8 @@ class FBDialog : public UserControl {
   static inline int sCaptionTouches = 0;
 };
 
+struct FBDialogByMarkup {
+  KIRAVO_MARKUP_CONTROL(FBDialog);
+};
+
 }  // namespace Kiravo

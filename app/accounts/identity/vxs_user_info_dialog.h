@@ -49,4 +49,8 @@ class VxsUserInfoDialog : public UserControl {
 /// What the sign-in component offers to markup: the dialog above.
 const XamlTypeTable& YarrowComponentTypes();
 
+struct VxsUserInfoDialogByMarkup {
+  KIRAVO_MARKUP_CONTROL(VxsUserInfoDialog);
+};
+
 }  // namespace Kiravo

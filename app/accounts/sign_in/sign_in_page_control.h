@@ -81,4 +81,8 @@ bool IsSignUpRequired();
 QMetaObject::Connection AddSignInEventHandler(SignInPageControl& prompt, const QObject* receiver,
                                               std::function<void(int)> handler);
 
+struct SignInPageControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(SignInPageControl);
+};
+
 }  // namespace Kiravo

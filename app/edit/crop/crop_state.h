@@ -12,6 +12,8 @@ namespace Kiravo {
 /// What the crop tool's panel and overlay show.
 class CropState : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("CropState is made by the code")
   /// Maps of `index`, `AspectRatioName` and `Ratio`, which is negative for the free shape. The plain ratios come before
   /// those of particular sites.
   Q_PROPERTY(QVariantList AspectRatioList READ AspectRatioList CONSTANT)
@@ -36,7 +38,5 @@ class CropState : public ObservableObject {
   /// The frame that is taken off during a gesture. Only the engine's queue touches it.
   int borderIndexBeforeCrop = 0;
 };
-
-inline const MarkupType<CropState> kCropStateType;
 
 }  // namespace Kiravo

@@ -9,6 +9,8 @@ enum class AdjustmentSlider { kFirst, kSecond };
 /// A slider and its caption, in the units that the user sees.
 class SliderState : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("SliderState is made by the code")
 
  public:
   KIRAVO_PROPERTY(QString, Label);
@@ -17,8 +19,6 @@ class SliderState : public ObservableObject {
   KIRAVO_PROPERTY(double, Value);
   KIRAVO_PROPERTY(bool, ShowsHues);
 };
-
-inline const MarkupType<SliderState> kSliderStateType;
 
 /// The three lists of thumbnails and their sliders.
 class ListsState : public ObservableObject {

@@ -26,6 +26,8 @@ std::vector<CatalogueEntry> ReadCatalogue(IImageEditService& engine, KvoViewPrev
 /// A look, an adjustment or a border.
 class ThumbListItemData : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("ThumbListItemData is made by the code")
 
  public:
   using ObservableObject::ObservableObject;
@@ -43,11 +45,11 @@ class ThumbListItemData : public ObservableObject {
   QString engineName;
 };
 
-inline const MarkupType<ThumbListItemData> kThumbListItemDataType;
-
 /// A category of a list.
 class EditsListViewItemView : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("EditsListViewItemView is made by the code")
 
  public:
   using ObservableObject::ObservableObject;
@@ -59,11 +61,11 @@ class EditsListViewItemView : public ObservableObject {
   KIRAVO_PROPERTY(bool, IsListVisible);
 };
 
-inline const MarkupType<EditsListViewItemView> kEditsListViewItemViewType;
-
 /// The looks, the adjustments or the borders, in categories of which at most one is open.
 class ThumbList : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("ThumbList is made by the code")
 
  public:
   explicit ThumbList(KvoViewPreviewType type) : fType(type) {}
@@ -94,7 +96,5 @@ class ThumbList : public ObservableObject {
   std::vector<ThumbListItemData*> fItems;
   std::vector<EditsListViewItemView*> fCategoryViews;
 };
-
-inline const MarkupType<ThumbList> kThumbListType;
 
 }  // namespace Kiravo

@@ -8,6 +8,7 @@ namespace Kiravo {
 /// Draws a picture from memory, stretched to its own size.
 class BitmapView : public QQuickItem {
   Q_OBJECT
+  QML_ELEMENT
   Q_PROPERTY(QImage bitmap READ Bitmap WRITE SetBitmap NOTIFY BitmapChanged)
   Q_PROPERTY(bool isEmpty READ IsEmpty NOTIFY BitmapChanged)
 

@@ -13,6 +13,8 @@ namespace Kiravo {
 /// What is drawn over the picture for the radial blur and for the vignette, in the holder's coordinates.
 class RadialState : public ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("RadialState is made by the code")
 
  public:
   RadialState();
@@ -40,7 +42,5 @@ class RadialState : public ObservableObject {
  private:
   QTimer fHideVignetteTimer;
 };
-
-inline const MarkupType<RadialState> kRadialStateType;
 
 }  // namespace Kiravo

@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace OnboardingConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Scroller = 2,
@@ -20,8 +21,6 @@ enum Id {
   End = 8,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace OnboardingConnection
 

@@ -47,4 +47,8 @@ class FlipViewControl : public UserControl {
   Button fEndButton;
 };
 
+struct FlipViewControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(FlipViewControl);
+};
+
 }  // namespace Kiravo

@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace RateTheAppConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Cancel = 3,
@@ -19,12 +20,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace RateTheAppConnection
 
 namespace MakeAppDefaultConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Cancel = 3,
@@ -32,31 +32,27 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace MakeAppDefaultConnection
 
 namespace BetaUserConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Page = 2,
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace BetaUserConnection
 
 namespace DownloadConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Close = 3,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace DownloadConnection
 

@@ -68,4 +68,20 @@ class DownloadKvoControl : public UserControl {
   QString fIconSource;
 };
 
+struct BetaUserControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(BetaUserControl);
+};
+
+struct DownloadKvoControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(DownloadKvoControl);
+};
+
+struct MakeAppDefaultControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(MakeAppDefaultControl);
+};
+
+struct RateTheAppControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(RateTheAppControl);
+};
+
 }  // namespace Kiravo

@@ -26,4 +26,8 @@ class AboutAppPage : public UserControl {
   TextBlock fCreditsText;
 };
 
+struct AboutAppPageByMarkup {
+  KIRAVO_MARKUP_CONTROL(AboutAppPage);
+};
+
 }  // namespace Kiravo

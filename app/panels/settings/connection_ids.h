@@ -11,6 +11,7 @@ namespace Kiravo {
 
 namespace PreferencesConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Scroller = 2,
@@ -26,12 +27,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace PreferencesConnection
 
 namespace AboutConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   UsOnlyPanel = 3,
@@ -42,12 +42,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace AboutConnection
 
 namespace JpegQualityConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Heading = 2,
@@ -61,12 +60,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace JpegQualityConnection
 
 namespace ResizeImageConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   Slider = 2,
@@ -81,12 +79,11 @@ enum Id {
 };
 Q_ENUM_NS(Id)
 
-inline const MarkupNames kMarkupNames{staticMetaObject};
-
 }  // namespace ResizeImageConnection
 
 namespace SettingsMenuConnection {
 Q_NAMESPACE
+QML_ELEMENT
 
 enum Id {
   SignIn = 2,
@@ -102,8 +99,6 @@ enum Id {
   UserEmail = 12,
 };
 Q_ENUM_NS(Id)
-
-inline const MarkupNames kMarkupNames{staticMetaObject};
 
 }  // namespace SettingsMenuConnection
 

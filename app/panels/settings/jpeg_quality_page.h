@@ -30,4 +30,8 @@ class JpegQualityPage : public UserControl {
   std::array<RadioButton, 5> fLevelButtons;
 };
 
+struct JpegQualityPageByMarkup {
+  KIRAVO_MARKUP_CONTROL(JpegQualityPage);
+};
+
 }  // namespace Kiravo

@@ -44,4 +44,8 @@ class Preferences : public UserControl {
   TextBlock fFacebookUserText;
 };
 
+struct PreferencesByMarkup {
+  KIRAVO_MARKUP_CONTROL(Preferences);
+};
+
 }  // namespace Kiravo

@@ -31,4 +31,8 @@ class ResizeImagePage : public UserControl {
   std::array<RadioButton, 7> fSizeButtons;
 };
 
+struct ResizeImagePageByMarkup {
+  KIRAVO_MARKUP_CONTROL(ResizeImagePage);
+};
+
 }  // namespace Kiravo

@@ -40,4 +40,8 @@ class SettingsOptionsControl : public UserControl {
   int fProfileRetries = 0;
 };
 
+struct SettingsOptionsControlByMarkup {
+  KIRAVO_MARKUP_CONTROL(SettingsOptionsControl);
+};
+
 }  // namespace Kiravo

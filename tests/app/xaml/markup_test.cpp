@@ -30,8 +30,6 @@ std::optional<XamlError::Kind> FailureOf(const std::function<void()>& action) {
 
 class TypeTables : public AppTest {
  protected:
-  TypeTables() { RegisterForMarkup(KiravoTypes()); }
-
   XamlMetaDataProvider fProvider{KiravoTypes()};
 };
 
@@ -64,9 +62,12 @@ TEST_F(TypeTables, EveryTypeResolvesAndEveryMemberOfANewInstanceCanBeUsed) {
 
 TEST_F(TypeTables, EveryBasicControlLoadsOnItsOwn) {
   QQuickItem parent;
-  for (const QFileInfo& file : QDir(":/app/controls/basic").entryInfoList()) {
+  const QString folder = MarkupLoader::ControlsFolder();
+  const QStringList controls = QDir(QUrl(folder).path().prepend(':')).entryList();
+  ASSERT_FALSE(controls.isEmpty());
+  for (const QString& file : controls) {
     const QVariantMap properties = {{"parent", QVariant::fromValue(&parent)}};
-    EXPECT_TRUE(Service<MarkupLoader>().Create("controls/basic/" + file.fileName(), properties));
+    EXPECT_TRUE(Service<MarkupLoader>().Create(folder + file, properties)) << file.toStdString();
   }
 }
 
@@ -242,8 +243,24 @@ TEST_F(Connections, WhatAHandlerThrowsAndWhatItsTaskFailsWithAreReported) {
   Settle();
 }
 
+/// The enumerations of connection ids that the module registered: a namespace whose meta-object has an "Id".
+std::vector<const QMetaObject*> RegisteredConnectionIds() {
+  constexpr int kTypesToScan = 1 << 16;
+  Service<MarkupLoader>();  // which registers the module
+  std::vector<const QMetaObject*> all;
+  for (int type = QMetaType::User; type < QMetaType::User + kTypesToScan; ++type) {
+    if (!QMetaType::isRegistered(type)) continue;
+    const QMetaObject* ids = QMetaType(type).metaObject();
+    if (ids && !ids->superClass() && QString(ids->className()).endsWith("Connection") &&
+        ids->indexOfEnumerator("Id") >= 0) {
+      all.push_back(ids);
+    }
+  }
+  return all;
+}
+
 TEST_F(Connections, MarkupNamesTheIdsOfEveryTableAsTheCodeDoes) {
-  const auto& all = MarkupNames::All();
+  const auto all = RegisteredConnectionIds();
   ASSERT_THAT(all, testing::Contains(&EditConnection::staticMetaObject));
   QStringList names;
   QVariantList values;
