@@ -7,6 +7,10 @@ GridLayout {
     id: layout
 
     default property alias buttons: buttonRow.data
+    // What the card's control shows.
+    required property string displayedImagePath
+    required property string campaignHeadline
+    required property string campaignContent
     // Shown when the campaign brings no picture.
     property string illustration
     readonly property bool landscape: state !== "FullScreenPortrait"
@@ -24,7 +28,7 @@ GridLayout {
         Layout.preferredWidth: 320
         Layout.preferredHeight: 240
         Layout.topMargin: layout.landscape ? 0 : 3 * Theme.grid
-        source: owner.displayedImagePath || desktop.resource("illustrations/" + layout.illustration)
+        source: layout.displayedImagePath || Desktop.resource("illustrations/" + layout.illustration)
         sourceSize.height: 480
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
@@ -34,12 +38,12 @@ GridLayout {
 
         Heading {
             Layout.fillWidth: true
-            text: owner.campaignHeadline
+            text: layout.campaignHeadline
             font.pixelSize: Theme.headingSize
         }
         Paragraph {
             Layout.fillWidth: true
-            text: owner.campaignContent
+            text: layout.campaignContent
         }
         Row {
             id: buttonRow

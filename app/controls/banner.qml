@@ -8,8 +8,8 @@ Rectangle {
 
     signal faded()
 
-    x: Math.round((appWindow.width - width) / 2)
-    y: appWindow.height - height - 4 * Theme.grid
+    x: Math.round((AppWindow.width - width) / 2)
+    y: AppWindow.height - height - 4 * Theme.grid
     z: 1
     width: label.width + 5 * Theme.grid
     height: label.height + 3 * Theme.grid

@@ -25,13 +25,13 @@ class BooleanConverter : public QObject {
   QVariant Style(const char* key) const;
 };
 
-class BooleanToVisibilityConverter : public BooleanConverter {
+class BooleanToVisibilityConverter : public Kiravo::BooleanConverter {
   Q_OBJECT
   QML_ELEMENT
   QVariant ValueFor(bool flag) const override { return flag; }
 };
 
-class BooleanToMainEditButtonStyleConverter : public BooleanConverter {
+class BooleanToMainEditButtonStyleConverter : public Kiravo::BooleanConverter {
   Q_OBJECT
   QML_ELEMENT
   QVariant ValueFor(bool flag) const override {
@@ -39,7 +39,7 @@ class BooleanToMainEditButtonStyleConverter : public BooleanConverter {
   }
 };
 
-class BooleanToListButtonStyleConverter : public BooleanConverter {
+class BooleanToListButtonStyleConverter : public Kiravo::BooleanConverter {
   Q_OBJECT
   QML_ELEMENT
   QVariant ValueFor(bool flag) const override {
@@ -47,7 +47,7 @@ class BooleanToListButtonStyleConverter : public BooleanConverter {
   }
 };
 
-class BooleanToSelectedEditListTextBlockStyleConverter : public BooleanConverter {
+class BooleanToSelectedEditListTextBlockStyleConverter : public Kiravo::BooleanConverter {
   Q_OBJECT
   QML_ELEMENT
   QVariant ValueFor(bool flag) const override { return QString(flag ? "#2A99D0" : "#FFFFFF"); }

@@ -19,8 +19,8 @@ Item {
 
         Markup.connection: DialogConnection.Popup
         parent: T.Overlay.overlay
-        x: Math.round((appWindow.width - width) / 2)
-        y: Math.round((appWindow.height - height) / 2)
+        x: Math.round((AppWindow.width - width) / 2)
+        y: Math.round((AppWindow.height - height) / 2)
         implicitWidth: Math.max(420, buttonRow.implicitWidth + 2 * padding)
         implicitHeight: contentHeight + 2 * padding
         padding: 3 * Theme.grid
@@ -59,7 +59,7 @@ Item {
                 text: dialog.text
                 color: dialog.title ? Theme.textMuted : Theme.text
                 textFormat: dialog.textIsStyled ? Text.StyledText : Text.PlainText
-                onLinkActivated: link => desktop.launch(link)
+                onLinkActivated: link => Desktop.launch(link)
 
                 HoverHandler { cursorShape: parent.hoveredLink ? Qt.PointingHandCursor : Qt.ArrowCursor }
             }

@@ -16,7 +16,7 @@ struct Answer {
 };
 
 /// Belongs to the window, and deletes itself once it is answered.
-class Dialog : public UserControl {
+class Dialog : public Kiravo::UserControl {
  public:
   static Dialog& Create(const DialogOptions& options) {
     return static_cast<Dialog&>(AppWindow::Current().AddOverlay(std::make_unique<Dialog>(options)));

@@ -6,8 +6,9 @@ namespace Kiravo {
 
 /// What the two campaign cards share. A card only shows what it is given and reports the answer; whoever placed it
 /// on the page removes it.
-class CampaignCard : public UserControl {
+class CampaignCard : public Kiravo::UserControl {
   Q_OBJECT
+  QML_ANONYMOUS
   Q_PROPERTY(QString campaignHeadline READ CampaignHeadline WRITE SetCampaignHeadline NOTIFY CampaignHeadlineChanged)
   Q_PROPERTY(QString campaignContent READ CampaignContent WRITE SetCampaignContent NOTIFY CampaignContentChanged)
   Q_PROPERTY(QString displayedImagePath MEMBER fDisplayedImagePath NOTIFY DisplayedImagePathChanged)
@@ -48,7 +49,7 @@ class CampaignCard : public UserControl {
 };
 
 /// The card of the campaign for the maker's image editor.
-class InAppMessageControl : public CampaignCard {
+class InAppMessageControl : public Kiravo::CampaignCard {
   Q_OBJECT
   Q_PROPERTY(bool isCancelButtonVisible READ IsCancelButtonVisible WRITE SetCancelButtonVisible NOTIFY
                  IsCancelButtonVisibleChanged)
@@ -80,7 +81,7 @@ class InAppMessageControl : public CampaignCard {
 };
 
 /// The card of the campaign for the desktop photo product, which has no close button.
-class InAppMessageControlDnm : public CampaignCard {
+class InAppMessageControlDnm : public Kiravo::CampaignCard {
   Q_OBJECT
 
  public:

@@ -2,6 +2,9 @@ import QtQuick
 import Kiravo
 
 Overlay {
+    id: message
+    required property InAppMessageControl owner
+
     onDismissed: noButton.clicked()
 
     Card {
@@ -10,12 +13,12 @@ Overlay {
 
         corner: CloseButton {
             Markup.connection: CampaignConnection.Close
-            visible: owner.isCancelButtonVisible
-            iconName: owner.cancelButtonImageSource ? "" : "close"
+            visible: message.owner.isCancelButtonVisible
+            iconName: message.owner.cancelButtonImageSource ? "" : "close"
 
             Image {
                 anchors.centerIn: parent
-                source: owner.cancelButtonImageSource
+                source: message.owner.cancelButtonImageSource
                 sourceSize: Qt.size(20, 20)
             }
         }
@@ -23,6 +26,9 @@ Overlay {
         CampaignLayout {
             id: layout
             Markup.connection: CampaignConnection.States
+            displayedImagePath: message.owner.displayedImagePath
+            campaignHeadline: message.owner.campaignHeadline
+            campaignContent: message.owner.campaignContent
             illustration: "Looks.jpg"
 
             Button {

@@ -2,6 +2,9 @@ import QtQuick
 import Kiravo
 
 Overlay {
+    id: message
+    required property InAppMessageControlDnm owner
+
     onDismissed: noButton.clicked()
 
     Card {
@@ -11,6 +14,9 @@ Overlay {
         CampaignLayout {
             id: layout
             Markup.connection: DoNotMissConnection.States
+            displayedImagePath: message.owner.displayedImagePath
+            campaignHeadline: message.owner.campaignHeadline
+            campaignContent: message.owner.campaignContent
             illustration: "CharmLooks.jpg"
 
             Button {

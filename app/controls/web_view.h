@@ -9,7 +9,7 @@ namespace Kiravo {
 
 /// Shows one of the simple pages that ship in `resources/pages`. A page answers through links of the form
 /// "notify:<text>"; nothing is fetched and no script runs.
-class WebView : public UserControl {
+class WebView : public Kiravo::UserControl {
   Q_OBJECT
   Q_PROPERTY(QUrl source READ Source WRITE Navigate)
 

@@ -19,8 +19,10 @@ struct NeighbourStep;
 
 /// The page on which a picture is edited. It turns what the user does into calls of its view model. Each group of
 /// members is defined, with its rows of the connection table and beside its markup, in the folder its heading names.
-class EditPage : public KiravoLayoutAwarePage, public IPictureHost {
+class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Pages are made by navigation")
   Q_PROPERTY(Kiravo::EditPageViewModel* viewModel READ ViewModel CONSTANT)
   /// The tools have captions in place of tooltips.
   Q_PROPERTY(bool showsToolCaptions READ ShowsToolCaptions CONSTANT)

@@ -6,8 +6,10 @@ import "picture"
 
 Rectangle {
     id: page
+    required property EditPage owner
+    readonly property EditPageViewModel viewModel: page.owner.viewModel
 
-    readonly property int sideWidth: owner.sideWidth
+    readonly property int sideWidth: page.owner.sideWidth
 
     color: Theme.canvas
 
@@ -18,20 +20,26 @@ Rectangle {
 
         TopBar {
             id: topBar
+            viewModel: page.viewModel
+            offersFacebookShare: page.owner.offersFacebookShare
             z: 1
             anchors { left: parent.left; right: parent.right; top: parent.top }
             pictureCentre: pictureArea.x + pictureArea.width / 2
         }
         ToolRail {
             id: rail
+            viewModel: page.viewModel
+            showsToolCaptions: page.owner.showsToolCaptions
             anchors { left: parent.left; top: topBar.bottom; bottom: parent.bottom }
         }
         ToolPanelHost {
+            viewModel: page.viewModel
             anchors { left: rail.right; right: pictureArea.left; top: topBar.bottom; bottom: parent.bottom }
             tools: rail.tools
         }
         PictureArea {
             id: pictureArea
+            viewModel: page.viewModel
             anchors { fill: parent; leftMargin: page.sideWidth; topMargin: topBar.height }
         }
     }
@@ -52,7 +60,7 @@ Rectangle {
             Markup.connection: EditConnection.DownloadBanner
             anchors.fill: parent
             visible: false
-            iconSource: desktop.resource("pictures/kiravo.svg")
+            iconSource: Desktop.resource("pictures/kiravo.svg")
         }
         FBDialog { Markup.connection: EditConnection.FacebookDialog; anchors.fill: parent; visible: false }
     }

@@ -21,8 +21,10 @@ namespace Kiravo {
 
 /// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
 /// the interface thread. Each group of members is defined in the folder that its heading names.
-class EditPageViewModel : public ManagedViewModelBase, public IEditorMVCallback {
+class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVCallback {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropState* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::RadialState* Radial READ Radial CONSTANT)

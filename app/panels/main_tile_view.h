@@ -5,7 +5,7 @@
 namespace Kiravo {
 
 /// One of the large buttons of the main page.
-class MainTileView : public UserControl {
+class MainTileView : public Kiravo::UserControl {
   Q_OBJECT
   Q_PROPERTY(QString tileTitle MEMBER fTileTitle NOTIFY TileTitleChanged)
   Q_PROPERTY(QString tileCaption MEMBER fTileCaption NOTIFY TileCaptionChanged)

@@ -3,11 +3,12 @@ import Kiravo
 
 ButtonBase {
     id: tile
+    required property MainTileView owner
 
     implicitWidth: 264
     implicitHeight: 216
-    text: owner.tileTitle
-    onClicked: owner.Tapped()
+    text: tile.owner.tileTitle
+    onClicked: tile.owner.Tapped()
 
     background: Rectangle {
         radius: 16
@@ -25,7 +26,7 @@ ButtonBase {
 
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
-            source: owner.tileIconImagePath
+            source: tile.owner.tileIconImagePath
             sourceSize: Qt.size(64, 64)
         }
         Heading {
@@ -35,7 +36,7 @@ ButtonBase {
         }
         TextBlock {
             anchors.horizontalCenter: parent.horizontalCenter
-            text: owner.tileCaption
+            text: tile.owner.tileCaption
             color: Theme.textMuted
         }
     }

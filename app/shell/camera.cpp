@@ -21,7 +21,7 @@ QString NewPhotoPath() {
 }
 
 /// Its markup is the only user of the multimedia libraries, which are therefore loaded only when it is shown.
-class CameraDialog : public UserControl {
+class CameraDialog : public Kiravo::UserControl {
  public:
   explicit CameraDialog(Completion<QString> photo) : fPhoto(std::move(photo)) {
     InitializeComponent("shell/camera_dialog.qml",

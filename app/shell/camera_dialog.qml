@@ -24,8 +24,8 @@ Item {
 
         Markup.connection: CameraConnection.Popup
         parent: T.Overlay.overlay
-        width: appWindow.width
-        height: appWindow.height
+        width: AppWindow.width
+        height: AppWindow.height
         modal: true
         focus: true
         closePolicy: T.Popup.NoAutoClose

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QTimer>
 
 #include "platform/async.h"
@@ -22,8 +23,10 @@ class SettingsOptionsControl;
 class WebView;
 
 /// The start page: it gets a picture from the library or the camera, and carries the settings menu and the prompts.
-class MainPage : public Page {
+class MainPage : public Kiravo::Page {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("Pages are made by navigation")
 
  public:
   MainPage();

@@ -10,7 +10,7 @@ Item {
 
     Image {
         anchors.fill: parent
-        source: desktop.resource("illustrations/Backdrop.jpg")
+        source: Desktop.resource("illustrations/Backdrop.jpg")
         fillMode: Image.PreserveAspectCrop
         verticalAlignment: Image.AlignBottom
         asynchronous: true
@@ -51,20 +51,20 @@ Item {
                     Markup.connection: MainConnection.GalleryTile
                     tileTitle: Strings.GALLERY_TILE
                     tileCaption: Strings.PITURE_LIBRARY_TILE
-                    tileIconImagePath: desktop.resource("pictures/library.svg")
+                    tileIconImagePath: Desktop.resource("pictures/library.svg")
                 }
                 MainTileView {
                     Markup.connection: MainConnection.CameraTile
                     tileTitle: Strings.CAMERA_TILE
                     tileCaption: Strings.CameraTileCaption
-                    tileIconImagePath: desktop.resource("pictures/camera.svg")
+                    tileIconImagePath: Desktop.resource("pictures/camera.svg")
                 }
             }
             Button {
                 Markup.connection: MainConnection.WebEditorBanner
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 2 * Theme.grid
-                visible: desktop.isConfigured("webEditorAddress")
+                visible: Desktop.isConfigured("webEditorAddress")
                 flat: true
                 iconName: "open_in_new"
                 text: Strings.WebEditorBannerText
@@ -79,7 +79,7 @@ Item {
 
         Image {
             Layout.leftMargin: 4
-            source: desktop.resource("pictures/kiravo.svg")
+            source: Desktop.resource("pictures/kiravo.svg")
             sourceSize: Qt.size(28, 28)
         }
         Heading {
@@ -88,7 +88,7 @@ Item {
         }
         Button {
             Markup.connection: MainConnection.WebEditor
-            visible: desktop.isConfigured("webEditorAddress")
+            visible: Desktop.isConfigured("webEditorAddress")
             text: Strings.WebEditorButtonText
         }
         IconButton {
@@ -117,14 +117,14 @@ Item {
             Markup.connection: MainConnection.DownloadBanner
             anchors.fill: parent
             visible: false
-            iconSource: desktop.resource("pictures/kiravo.svg")
+            iconSource: Desktop.resource("pictures/kiravo.svg")
         }
         WebView {
             Markup.connection: MainConnection.RateTheAppPage
             anchors.centerIn: parent
             width: 400
             visible: false
-            onVisibleChanged: if (visible) source = desktop.resource("pages/RateTheAppPage.html")
+            onVisibleChanged: if (visible) source = Desktop.resource("pages/RateTheAppPage.html")
 
             Card { anchors { fill: parent; margins: -padding } z: -1 }
         }

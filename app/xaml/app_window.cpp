@@ -1,23 +1,24 @@
 #include "xaml/app_window.h"
 
+#include <QJSEngine>
 #include <QScreen>
 
 #include "platform/package.h"
 #include "platform/service_locator.h"
 #include "xaml/frame.h"
+#include "xaml/theme_colours.h"
 
 namespace Kiravo {
 namespace {
 
 constexpr QSize kMinimumSize(900, 600);
 constexpr QSize kPreferredSize(1360, 820);
-/// Shown until the first page has been drawn; the theme's canvas colour.
-constexpr QRgb kBackground = 0x1A1A1A;
 
 }  // namespace
 
 AppWindow::AppWindow() {
-  setColor(kBackground);
+  // Shown until the first page has been drawn.
+  setColor(ThemeColour::kCanvas);
   setMinimumSize(kMinimumSize);
   resize(kPreferredSize.boundedTo(screen()->availableSize()).expandedTo(kMinimumSize));
   SetSubject({});
@@ -26,6 +27,12 @@ AppWindow::AppWindow() {
 AppWindow::~AppWindow() = default;
 
 AppWindow& AppWindow::Current() { return Service<AppWindow>(); }
+
+AppWindow* AppWindowForMarkup::create(QQmlEngine*, QJSEngine*) {
+  AppWindow& window = AppWindow::Current();
+  QJSEngine::setObjectOwnership(&window, QJSEngine::CppOwnership);
+  return &window;
+}
 
 void AppWindow::SetContent(std::unique_ptr<Frame> frame) {
   fFrame = std::move(frame);

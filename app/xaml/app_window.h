@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QQuickWindow>
 
 #include <memory>
+
+class QJSEngine;
+class QQmlEngine;
 
 namespace Kiravo {
 
@@ -64,6 +68,18 @@ class AppWindow : public QQuickWindow {
   std::unique_ptr<QObject> fOverlays = std::make_unique<QObject>();
   bool fBackButtonVisible = false;
   bool fClosingConfirmed = false;
+};
+
+/// Markup sees the window as the singleton `AppWindow`. Qt 6.4 would make a window of its own for a class that can be
+/// made without arguments, so the registration stands apart and hands it the current one.
+struct AppWindowForMarkup {
+  Q_GADGET
+  QML_FOREIGN(Kiravo::AppWindow)
+  QML_NAMED_ELEMENT(AppWindow)
+  QML_SINGLETON
+
+ public:
+  static AppWindow* create(QQmlEngine*, QJSEngine*);
 };
 
 }  // namespace Kiravo

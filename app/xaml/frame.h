@@ -20,7 +20,7 @@ struct NavigationEventArgs {
 };
 
 /// A control that fills the window, made by the frame for each navigation to it.
-class Page : public UserControl {
+class Page : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

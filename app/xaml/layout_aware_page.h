@@ -8,7 +8,7 @@ namespace Kiravo {
 
 /// A page with a dictionary of values for its markup to bind to. Its layout follows the window through bindings, so
 /// it keeps no list of controls to update.
-class LayoutAwarePage : public Page {
+class LayoutAwarePage : public Kiravo::Page {
   Q_OBJECT
   Q_PROPERTY(QQmlPropertyMap* defaultViewModel READ DefaultViewModel CONSTANT)
 
@@ -26,7 +26,7 @@ class LayoutAwarePage : public Page {
 };
 
 /// The base of the edit page.
-class KiravoLayoutAwarePage : public LayoutAwarePage {
+class KiravoLayoutAwarePage : public Kiravo::LayoutAwarePage {
   Q_OBJECT
 };
 

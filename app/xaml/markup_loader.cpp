@@ -10,8 +10,6 @@
 #include "platform/desktop/launcher.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
-#include "services/localized_strings.h"
-#include "xaml/app_window.h"
 #include "xaml/user_control.h"
 #include "xaml/xaml_error.h"
 
@@ -42,11 +40,6 @@ MarkupLoader::MarkupLoader() {
 
   fEngine = std::make_unique<QQmlEngine>();
   fEngine->addImportPath("qrc:/");
-  fEngine->rootContext()->setContextProperties({
-      {"Strings", QVariant::fromValue(LocalizedStrings::LocalizedResources())},
-      {"appWindow", QVariant::fromValue(&AppWindow::Current())},
-      {"desktop", QVariant::fromValue(new MarkupDesktop(fEngine.get()))},
-  });
 }
 
 MarkupLoader::~MarkupLoader() = default;

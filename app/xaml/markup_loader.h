@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -14,8 +15,8 @@ namespace Kiravo {
 /// The QML module that holds the shared controls and the classes of the type tables.
 inline constexpr char kMarkupModule[] = "Kiravo";
 
-/// Makes objects from the markup that is compiled into the program. All markup sees the texts as `Strings`, the
-/// window as `appWindow` and the desktop as `desktop`.
+/// Makes objects from the markup that is compiled into the program. Markup sees the texts, the window and the desktop
+/// as the module's singletons `Strings`, `AppWindow` and `Desktop`.
 class MarkupLoader {
  public:
   MarkupLoader();
@@ -37,9 +38,11 @@ class MarkupLoader {
   std::unique_ptr<QQmlEngine> fEngine;
 };
 
-/// What markup may ask of the desktop.
+/// What markup may ask of the desktop, as the singleton `Desktop`.
 class MarkupDesktop : public QObject {
   Q_OBJECT
+  QML_NAMED_ELEMENT(Desktop)
+  QML_SINGLETON
 
  public:
   using QObject::QObject;

@@ -10,6 +10,17 @@
 #include "xaml/xaml_error.h"
 
 namespace Kiravo {
+namespace {
+
+/// The context of a control's markup, which names the control for the elements that join its connection table.
+class OwnerContext : public QQmlContext {
+ public:
+  OwnerContext(QQmlContext* parent, UserControl& owner) : QQmlContext(parent), owner(owner) {}
+
+  UserControl& owner;
+};
+
+}  // namespace
 
 UserControl::UserControl(QQuickItem* parent) : QQuickItem(parent) {}
 
@@ -20,13 +31,16 @@ void UserControl::InitializeComponent(const QString& markup, ConnectionTable con
   fConnections = std::move(connections);
 
   MarkupLoader& loader = Service<MarkupLoader>();
-  fContext = std::make_unique<QQmlContext>(loader.Engine().rootContext());
-  fContext->setContextObject(this);
-  fContext->setContextProperty("owner", this);
+  fContext = std::make_unique<OwnerContext>(loader.Engine().rootContext(), *this);
 
   fComponent = loader.Load(markup);
   fLoading = true;
-  AdoptContent(std::unique_ptr<QObject>(fComponent->beginCreate(fContext.get())));
+  std::unique_ptr<QObject> root(fComponent->beginCreate(fContext.get()));
+  // The markup that reads the control declares it: `required property MainTileView owner`.
+  if (root && root->metaObject()->indexOfProperty("owner") >= 0) {
+    fComponent->setInitialProperties(root.get(), {{"owner", QVariant::fromValue(static_cast<QObject*>(this))}});
+  }
+  AdoptContent(std::move(root));
   if (fMadeByMarkup) {
     ConnectWaitingElements();
   } else {
@@ -100,13 +114,12 @@ void UserControl::itemChange(ItemChange change, const ItemChangeData& data) {
 
 void Markup::SetConnection(int id) {
   fConnection = id;
-  // The owner is the object of the outermost context below the engine's, whatever components lie between.
-  const QQmlContext* context = qmlContext(parent());
-  while (context && context->parentContext() && context->parentContext()->parentContext()) {
-    context = context->parentContext();
-  }
-  if (auto* owner = context ? qobject_cast<UserControl*>(context->contextObject()) : nullptr) {
-    owner->OnElementCreated(id, *parent());
+  // The owner is that of the nearest control's context, whatever components lie between.
+  for (const QQmlContext* context = qmlContext(parent()); context; context = context->parentContext()) {
+    if (const auto* markup = dynamic_cast<const OwnerContext*>(context)) {
+      markup->owner.OnElementCreated(id, *parent());
+      return;
+    }
   }
 }
 

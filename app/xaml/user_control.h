@@ -42,7 +42,7 @@ class MadeByMarkup : MarkupCreation, public Control {};
   friend void QML_REGISTER_TYPES_AND_REVISIONS(const char*, int, QList<int>*)
 
 /// The base of every class with markup. The markup holds layout and bindings; it fills the control, gives it its
-/// implicit size, and sees it as `owner`.
+/// implicit size, and reads it as `owner`, a required property of its root (`required property MainTileView owner`).
 class UserControl : public QQuickItem {
   Q_OBJECT
 

@@ -52,7 +52,7 @@ class ObservableObject : public QObject {
   }
 };
 
-class ViewModelBase : public ObservableObject {
+class ViewModelBase : public Kiravo::ObservableObject {
   Q_OBJECT
 
  public:
@@ -71,7 +71,7 @@ class IManagedViewModel {
   ~IManagedViewModel() = default;
 };
 
-class ManagedViewModelBase : public ViewModelBase, public IManagedViewModel {
+class ManagedViewModelBase : public Kiravo::ViewModelBase, public IManagedViewModel {
   Q_OBJECT
   Q_PROPERTY(Kiravo::RelayCommand goBack READ GoBack CONSTANT)
 

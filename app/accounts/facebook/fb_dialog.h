@@ -20,7 +20,7 @@ struct TextBox : Element {
 
 /// The panel on which the user confirms a share of the edited picture to Facebook, with a caption. The share itself
 /// waits in the task queue.
-class FBDialog : public UserControl {
+class FBDialog : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

@@ -16,7 +16,7 @@ namespace Kiravo {
 /// The identity service's own pages, on which the user confirms a sign-in through Google or Facebook, for instance
 /// by accepting the terms. The service ends them by sending the page to its redirect host, which is never contacted:
 /// that address, with the code in its query, is the dialog's result.
-class VxsUserInfoDialog : public UserControl {
+class VxsUserInfoDialog : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

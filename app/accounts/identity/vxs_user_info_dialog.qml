@@ -10,10 +10,10 @@ Item {
 
         Markup.connection: UserInfoConnection.Popup
         parent: T.Overlay.overlay
-        x: Math.round((appWindow.width - width) / 2)
-        y: Math.round((appWindow.height - height) / 2)
-        width: Math.min(600, appWindow.width - 4 * Theme.grid)
-        height: Math.min(720, appWindow.height - 4 * Theme.grid)
+        x: Math.round((AppWindow.width - width) / 2)
+        y: Math.round((AppWindow.height - height) / 2)
+        width: Math.min(600, AppWindow.width - 4 * Theme.grid)
+        height: Math.min(720, AppWindow.height - 4 * Theme.grid)
         padding: 2 * Theme.grid
         modal: true
         focus: true

@@ -11,7 +11,7 @@ namespace Kiravo {
 
 /// The panel on which a user signs in to the identity service, directly or through Google or Facebook, or creates
 /// an account. Whoever shows it hides it again when it reports `SignInFinished`.
-class SignInPageControl : public UserControl {
+class SignInPageControl : public Kiravo::UserControl {
   Q_OBJECT
   Q_PROPERTY(bool isFacebookSocialSignInEnabled MEMBER fFacebookEnabled NOTIFY SocialSignInChanged)
   Q_PROPERTY(bool isGoogleSocialSignInEnabled MEMBER fGoogleEnabled NOTIFY SocialSignInChanged)

@@ -4,6 +4,7 @@ import Kiravo
 
 Overlay {
     id: panel
+    required property SignInPageControl owner
 
     onDismissed: if (cross.visible) cross.clicked()
 
@@ -26,27 +27,27 @@ Overlay {
                 corner: CloseButton {
                     id: cross
                     Markup.connection: SignInConnection.Cancel
-                    visible: owner.isCancelButtonVisible
-                    opacity: owner.isCancelButtonProminent ? 1 : 0.55
+                    visible: panel.owner.isCancelButtonVisible
+                    opacity: panel.owner.isCancelButtonProminent ? 1 : 0.55
                 }
 
                 Image {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: Theme.grid
-                    source: desktop.resource("pictures/kiravo.svg")
+                    source: Desktop.resource("pictures/kiravo.svg")
                     sourceSize: Qt.size(48, 48)
                 }
                 Heading {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     font.pixelSize: Theme.headingSize
-                    text: owner.headingText
+                    text: panel.owner.headingText
                 }
                 Paragraph {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     color: Theme.textMuted
-                    text: owner.descriptionText
+                    text: panel.owner.descriptionText
                 }
                 Item {
                     Layout.fillWidth: true
@@ -63,21 +64,21 @@ Overlay {
                             Markup.connection: SignInConnection.Corvane
                             Layout.fillWidth: true
                             highlighted: true
-                            iconImage: desktop.resource("pictures/sign_in_account.svg")
+                            iconImage: Desktop.resource("pictures/sign_in_account.svg")
                             text: Strings.SIGNUP_PAGE_CORVANE_SIGNIN
                         }
                         CustomButtonWithImage {
                             Markup.connection: SignInConnection.Google
                             Layout.fillWidth: true
-                            visible: owner.isGoogleSocialSignInEnabled
-                            iconImage: desktop.resource("pictures/sign_in_google.svg")
+                            visible: panel.owner.isGoogleSocialSignInEnabled
+                            iconImage: Desktop.resource("pictures/sign_in_google.svg")
                             text: Strings.SIGNUP_PAGE_GOOGLE_SIGNIN
                         }
                         CustomButtonWithImage {
                             Markup.connection: SignInConnection.Facebook
                             Layout.fillWidth: true
-                            visible: owner.isFacebookSocialSignInEnabled
-                            iconImage: desktop.resource("pictures/sign_in_facebook.svg")
+                            visible: panel.owner.isFacebookSocialSignInEnabled
+                            iconImage: Desktop.resource("pictures/sign_in_facebook.svg")
                             text: Strings.SIGNUP_PAGE_FB_SIGNIN
                         }
                         Divider {
@@ -93,7 +94,7 @@ Overlay {
                         CustomButtonWithImage {
                             Markup.connection: SignInConnection.SignUp
                             Layout.fillWidth: true
-                            iconImage: desktop.resource("pictures/sign_in_create.svg")
+                            iconImage: Desktop.resource("pictures/sign_in_create.svg")
                             text: Strings.SIGNIN_PAGE_CORVANE_SIGNUP
                         }
                     }

@@ -10,7 +10,7 @@ ButtonBase {
     visible: navigateUri !== ""
     implicitHeight: implicitContentHeight + 4
     fill: "transparent"
-    onClicked: desktop.launch(navigateUri)
+    onClicked: Desktop.launch(navigateUri)
 
     Accessible.role: Accessible.Link
 

@@ -13,7 +13,7 @@ T.BusyIndicator {
 
     contentItem: Image {
         visible: ring.running
-        source: desktop.resource("pictures/busy_ring.svg")
+        source: Desktop.resource("pictures/busy_ring.svg")
         sourceSize: Qt.size(ring.width, ring.height)
 
         RotationAnimation on rotation {

@@ -3,6 +3,8 @@ import Kiravo
 
 Rectangle {
     id: bar
+    required property EditPageViewModel viewModel
+    required property bool offersFacebookShare
 
     // The commands that act on the picture stand over its middle.
     property real pictureCentre
@@ -14,58 +16,58 @@ Rectangle {
         id: back
         x: visible ? 6 : -width
         anchors.verticalCenter: parent.verticalCenter
-        visible: appWindow.backButtonVisible
+        visible: AppWindow.backButtonVisible
         text: Strings.BackText
         iconName: "arrow_back"
-        onClicked: appWindow.requestBack()
+        onClicked: AppWindow.requestBack()
     }
     TextBlock {
         anchors { left: back.right; right: commands.left; margins: 18; verticalCenter: parent.verticalCenter }
-        text: viewModel.ImageName
+        text: bar.viewModel.ImageName
         font.weight: Font.Medium
         elide: Text.ElideMiddle
     }
 
     Row {
         id: commands
-        enabled: viewModel.IsMainControlEnabled
+        enabled: bar.viewModel.IsMainControlEnabled
         x: Math.round(Math.min(bar.pictureCentre - width / 2, exits.x - width - 3 * Theme.grid))
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
 
-        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: viewModel.UndoEnabled }
-        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: viewModel.RedoEnabled }
+        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: bar.viewModel.UndoEnabled }
+        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: bar.viewModel.RedoEnabled }
         Item { width: 12; height: 1 }
         StateButton {
             Markup.connection: EditConnection.AutoFix
             text: Strings.AutoFix
             iconName: "auto_fix_high"
-            active: viewModel.AutoFixApplied
+            active: bar.viewModel.AutoFixApplied
         }
         StateButton {
             Markup.connection: EditConnection.Compare
             text: Strings.Compare
             iconName: "compare"
-            active: viewModel.ViewOriginalEnabled
+            active: bar.viewModel.ViewOriginalEnabled
         }
         StateButton {
             Markup.connection: EditConnection.Zoom
             text: Strings.ZOOM
             iconName: "zoom_in"
-            enabled: viewModel.IsImageZoomEnabled
-            active: viewModel.ZoomSliderPanelVisible
+            enabled: bar.viewModel.IsImageZoomEnabled
+            active: bar.viewModel.ZoomSliderPanelVisible
         }
     }
 
     Row {
         id: exits
-        enabled: viewModel.IsMainControlEnabled
+        enabled: bar.viewModel.IsMainControlEnabled
         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
         spacing: Theme.grid
 
         IconButton {
             Markup.connection: EditConnection.WebEditor
-            visible: desktop.isConfigured("webEditorAddress")
+            visible: Desktop.isConfigured("webEditorAddress")
             text: Strings.WebEditorButtonText
             iconName: "open_in_new"
         }
@@ -73,7 +75,7 @@ Rectangle {
         IconButton { Markup.connection: EditConnection.Share; text: Strings.Share; iconName: "share" }
         IconButton {
             Markup.connection: EditConnection.ShareOnFacebook
-            visible: owner.offersFacebookShare
+            visible: bar.offersFacebookShare
             text: Strings.ShareOnFacebookText
             iconName: "thumb_up"
         }

@@ -4,8 +4,9 @@ import Kiravo
 // The crop box over the holder: thirds inside, handles around, and the rest of the picture dimmed.
 Item {
     id: overlay
+    required property EditPageViewModel viewModel
 
-    readonly property rect crop: viewModel.Crop.InternalBox
+    readonly property rect crop: overlay.viewModel.Crop.InternalBox
 
     component Shade: Rectangle { color: Qt.alpha(Theme.canvas, 0.7) }
     component Third: Rectangle { color: Theme.overlayGuide }

@@ -3,8 +3,9 @@ import Kiravo
 
 ToolPanel {
     id: panel
+    required property EditPageViewModel viewModel
 
-    readonly property CropState crop: viewModel.Crop
+    readonly property CropState crop: panel.viewModel.Crop
 
     component TurnButton: IconButton {
         property var command
@@ -16,7 +17,7 @@ ToolPanel {
 
     title: Strings.CropToolText
 
-    actions: Button { flat: true; text: Strings.ResetText; onClicked: viewModel.ResetCropCommand.execute() }
+    actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.viewModel.ResetCropCommand.execute() }
     foot: [
         LabelledSlider {
             label: Strings.StraightenSliderText
@@ -42,14 +43,14 @@ ToolPanel {
         id: turns
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.grid }
 
-        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; command: viewModel.RotateCCWCommand }
-        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; command: viewModel.RotateCWCommand }
-        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; command: viewModel.FlipHorizontalCommand }
+        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; command: panel.viewModel.RotateCCWCommand }
+        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; command: panel.viewModel.RotateCWCommand }
+        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; command: panel.viewModel.FlipHorizontalCommand }
         TurnButton {
             text: Strings.FLIP_VERTICAL
             iconName: "flip"
             contentItem.rotation: 90
-            command: viewModel.FlipVerticalCommand
+            command: panel.viewModel.FlipVerticalCommand
         }
     }
     Divider {

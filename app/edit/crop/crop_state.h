@@ -10,7 +10,7 @@
 namespace Kiravo {
 
 /// What the crop tool's panel and overlay show.
-class CropState : public ObservableObject {
+class CropState : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("CropState is made by the code")

@@ -2,30 +2,33 @@ import QtQuick
 import Kiravo
 
 ToolPanel {
+    id: panel
+    required property EditPageViewModel viewModel
+
     title: Strings.AdjustToolText
-    footVisible: viewModel.AdjustmentSliderPanelVisible && adjustments.showsChosen
+    footVisible: panel.viewModel.AdjustmentSliderPanelVisible && adjustments.showsChosen
 
     foot: [
         LabelledSlider {
             label: slider.model.Label
 
-            StateSlider { Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: viewModel.Lists.FirstSlider }
+            StateSlider { Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: panel.viewModel.Lists.FirstSlider }
         },
         LabelledSlider {
-            visible: viewModel.Lists.AdjustmentsSecondSliderEnabled
+            visible: panel.viewModel.Lists.AdjustmentsSecondSliderEnabled
             label: slider.model.Label
 
-            StateSlider { Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: viewModel.Lists.SecondSlider }
+            StateSlider { Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: panel.viewModel.Lists.SecondSlider }
         },
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
-            visible: viewModel.RadiulBlurBoxVisible
+            visible: panel.viewModel.RadiulBlurBoxVisible
             text: Strings.RadialBlurInvertText
-            checked: viewModel.RadialBlurInvertEnabled
-            onToggled: checked = Qt.binding(() => viewModel.RadialBlurInvertEnabled)
+            checked: panel.viewModel.RadialBlurInvertEnabled
+            onToggled: checked = Qt.binding(() => panel.viewModel.RadialBlurInvertEnabled)
         }
     ]
 
-    Accordion { id: adjustments; list: viewModel.Lists.Adjustments }
+    Accordion { id: adjustments; list: panel.viewModel.Lists.Adjustments }
 }

@@ -2,7 +2,10 @@ import QtQuick
 import Kiravo
 
 ToolPanel {
+    id: panel
+    required property EditPageViewModel viewModel
+
     title: Strings.BordersToolText
 
-    Accordion { list: viewModel.Lists.Borders }
+    Accordion { list: panel.viewModel.Lists.Borders }
 }

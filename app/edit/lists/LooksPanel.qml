@@ -2,13 +2,16 @@ import QtQuick
 import Kiravo
 
 ToolPanel {
+    id: panel
+    required property EditPageViewModel viewModel
+
     title: Strings.LooksToolText
-    footVisible: viewModel.LooksSliderPanelVisible
+    footVisible: panel.viewModel.LooksSliderPanelVisible
 
     actions: [
         IconButton {
             Markup.connection: EditConnection.DeleteCustomLook
-            visible: viewModel.Lists.IsCustomLook
+            visible: panel.viewModel.Lists.IsCustomLook
             text: Strings.DeleteCustomLookText
             iconName: "delete_outline"
         },
@@ -17,8 +20,8 @@ ToolPanel {
     foot: LabelledSlider {
         label: slider.model.Label
 
-        StateSlider { Markup.connection: EditConnection.LooksSlider; objectName: "looksSlider"; model: viewModel.Lists.LooksSlider }
+        StateSlider { Markup.connection: EditConnection.LooksSlider; objectName: "looksSlider"; model: panel.viewModel.Lists.LooksSlider }
     }
 
-    Accordion { list: viewModel.Lists.Looks; showsCovers: true }
+    Accordion { list: panel.viewModel.Lists.Looks; showsCovers: true }
 }

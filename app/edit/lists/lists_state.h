@@ -7,7 +7,7 @@ namespace Kiravo {
 enum class AdjustmentSlider { kFirst, kSecond };
 
 /// A slider and its caption, in the units that the user sees.
-class SliderState : public ObservableObject {
+class SliderState : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("SliderState is made by the code")
@@ -21,8 +21,10 @@ class SliderState : public ObservableObject {
 };
 
 /// The three lists of thumbnails and their sliders.
-class ListsState : public ObservableObject {
+class ListsState : public Kiravo::ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("ListsState is made by the code")
   Q_PROPERTY(Kiravo::ThumbList* Looks READ Looks CONSTANT)
   Q_PROPERTY(Kiravo::ThumbList* Adjustments READ Adjustments CONSTANT)
   Q_PROPERTY(Kiravo::ThumbList* Borders READ Borders CONSTANT)

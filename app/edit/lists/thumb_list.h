@@ -24,7 +24,7 @@ struct CatalogueEntry {
 std::vector<CatalogueEntry> ReadCatalogue(IImageEditService& engine, KvoViewPreviewType type);
 
 /// A look, an adjustment or a border.
-class ThumbListItemData : public ObservableObject {
+class ThumbListItemData : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("ThumbListItemData is made by the code")
@@ -46,7 +46,7 @@ class ThumbListItemData : public ObservableObject {
 };
 
 /// A category of a list.
-class EditsListViewItemView : public ObservableObject {
+class EditsListViewItemView : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("EditsListViewItemView is made by the code")
@@ -62,7 +62,7 @@ class EditsListViewItemView : public ObservableObject {
 };
 
 /// The looks, the adjustments or the borders, in categories of which at most one is open.
-class ThumbList : public ObservableObject {
+class ThumbList : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("ThumbList is made by the code")

@@ -4,15 +4,16 @@ import Kiravo
 // A button of the rail.
 StateButton {
     id: button
+    required property bool showsCaption
 
     // What the tool is for, in a few words.
     property string description
     readonly property color ink: styles.convert(active).ink
 
     width: 48
-    height: owner.showsToolCaptions ? 56 : 48
+    height: button.showsCaption ? 56 : 48
     radius: 0
-    toolTip: owner.showsToolCaptions ? "" : text
+    toolTip: button.showsCaption ? "" : text
     toolTipEdge: Qt.RightEdge
 
     contentItem: Item {
@@ -27,7 +28,7 @@ StateButton {
             }
             TextBlock {
                 anchors.horizontalCenter: parent.horizontalCenter
-                visible: owner.showsToolCaptions
+                visible: button.showsCaption
                 text: button.text
                 color: button.ink
                 font.pixelSize: Theme.toolCaptionSize

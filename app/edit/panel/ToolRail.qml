@@ -2,6 +2,9 @@ import QtQuick
 import Kiravo
 
 Rectangle {
+    id: rail
+    required property EditPageViewModel viewModel
+    required property bool showsToolCaptions
     readonly property list<Item> tools: [looks, crop, adjust, heal, redEye, frames]
 
     width: 48
@@ -9,59 +12,66 @@ Rectangle {
 
     Column {
         y: 6
-        enabled: viewModel.IsMainControlEnabled
+        enabled: rail.viewModel.IsMainControlEnabled
 
         ToolButton {
             id: looks
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.LooksTool
             text: Strings.LooksToolText
             description: Strings.LooksToolDescription
             iconName: "palette"
-            active: viewModel.LooksPanelVisible
+            active: rail.viewModel.LooksPanelVisible
         }
         ToolButton {
             id: crop
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.CropTool
             text: Strings.CropToolText
             description: Strings.CropToolDescription
             iconName: "crop"
-            active: viewModel.CropPanelVisible
+            active: rail.viewModel.CropPanelVisible
         }
         ToolButton {
             id: adjust
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.AdjustTool
             text: Strings.AdjustToolText
             description: Strings.AdjustToolDescription
             iconName: "tune"
-            active: viewModel.AdjustPanelVisible
+            active: rail.viewModel.AdjustPanelVisible
         }
         ToolButton {
             id: heal
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.HealTool
             text: Strings.HealToolText
             description: Strings.HealToolDescription
             iconName: "healing"
-            active: viewModel.BlemishRemovalPanelVisible
+            active: rail.viewModel.BlemishRemovalPanelVisible
         }
         ToolButton {
             id: redEye
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.RedEyeTool
             text: Strings.RedEyeToolText
             description: Strings.RedEyeToolDescription
             iconName: "remove_red_eye"
-            active: viewModel.RedEyePanelVisible
+            active: rail.viewModel.RedEyePanelVisible
         }
         ToolButton {
             id: frames
+            showsCaption: rail.showsToolCaptions
             Markup.connection: EditConnection.FramesTool
             text: Strings.BordersToolText
             description: Strings.BordersToolDescription
             iconName: "filter_frames"
-            active: viewModel.BorderPanelVisible
+            active: rail.viewModel.BorderPanelVisible
         }
     }
 
     ToolButton {
+        showsCaption: rail.showsToolCaptions
         Markup.connection: EditConnection.Settings
         anchors.bottom: parent.bottom
         text: Strings.SettingsToolText

@@ -10,6 +10,7 @@ import "../zoom"
 // The picture's holder, with everything that is drawn over the picture.
 Item {
     id: area
+    required property EditPageViewModel viewModel
 
     // Work that ends at once shows no ring.
     property bool longBusy: false
@@ -18,7 +19,7 @@ Item {
         id: viewer
         Markup.connection: EditConnection.Viewer
         anchors.fill: parent
-        zoomEnabled: viewModel.IsImageZoomEnabled
+        zoomEnabled: area.viewModel.IsImageZoomEnabled
 
         // From here on, elements are in the holder's coordinates and follow the zoom.
         MouseArea {
@@ -26,8 +27,8 @@ Item {
 
             Markup.connection: EditConnection.PictureGrid
             anchors.fill: parent
-            enabled: !viewModel.CropPanelVisible && !viewModel.RedEyePanelVisible
-                     && !viewModel.BlemishRemovalPanelVisible
+            enabled: !area.viewModel.CropPanelVisible && !area.viewModel.RedEyePanelVisible
+                     && !area.viewModel.BlemishRemovalPanelVisible
             onClicked: tapped()
         }
         BitmapView {
@@ -35,72 +36,74 @@ Item {
             objectName: "picture"
             x: (parent.width - width) / 2
             y: (parent.height - height) / 2
-            width: viewModel.EditImageWidth
-            height: viewModel.EditImageHeight
+            width: area.viewModel.EditImageWidth
+            height: area.viewModel.EditImageHeight
             visible: !isEmpty
-            bitmap: viewModel.EditImageBitmap
+            bitmap: area.viewModel.EditImageBitmap
             transform: [
                 Scale {
-                    origin { x: viewModel.CenterX; y: viewModel.CenterY }
-                    xScale: viewModel.ScaleX
-                    yScale: viewModel.ScaleY
+                    origin { x: area.viewModel.CenterX; y: area.viewModel.CenterY }
+                    xScale: area.viewModel.ScaleX
+                    yScale: area.viewModel.ScaleY
                 },
                 Rotation {
-                    origin { x: viewModel.CenterX; y: viewModel.CenterY }
-                    angle: viewModel.Rotation
+                    origin { x: area.viewModel.CenterX; y: area.viewModel.CenterY }
+                    angle: area.viewModel.Rotation
                 },
-                Translate { x: viewModel.TranslateX; y: viewModel.TranslateY }
+                Translate { x: area.viewModel.TranslateX; y: area.viewModel.TranslateY }
             ]
 
             Accessible.role: Accessible.Graphic
-            Accessible.name: viewModel.ImageName
+            Accessible.name: area.viewModel.ImageName
 
             RetouchOverlay {
+                viewModel: area.viewModel
                 anchors.fill: parent
-                magnification: viewer.zoomFactor * viewModel.ScaleY
+                magnification: viewer.zoomFactor * area.viewModel.ScaleY
                 onBrushDiameterChanged: middleOfView = mapFromItem(area, area.width / 2, area.height / 2)
             }
         }
-        PictureGestures { anchors.fill: parent; visible: viewModel.IsImageZoomEnabled }
-        RadialOverlay { anchors.fill: parent }
-        CropOverlay { anchors.fill: parent }
+        PictureGestures { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.IsImageZoomEnabled }
+        RadialOverlay { viewModel: area.viewModel; anchors.fill: parent }
+        CropOverlay { viewModel: area.viewModel; anchors.fill: parent }
     }
 
     TextBlock {
         anchors.centerIn: parent
-        visible: viewModel.IsCleanupDoneCompleted
+        visible: area.viewModel.IsCleanupDoneCompleted
         text: Strings.CoreErrorTitle
         color: Theme.textMuted
     }
     HoverHandler { id: pointer }
-    NeighbourButtons { anchors.fill: parent; visible: !viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
+    NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: !area.viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
     Hints {
         // Below the tooltips of the bar above, and below whatever else is up there.
-        y: viewModel.ViewOriginalEnabled || viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 5 * Theme.grid
+        y: area.viewModel.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 5 * Theme.grid
         width: parent.width
     }
 
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }
-        visible: viewModel.ViewOriginalEnabled
+        visible: area.viewModel.ViewOriginalEnabled
         text: Strings.OriginalText
     }
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 5 * Theme.grid }
         visible: busy || text !== ""
-        busy: viewModel.ImageActivityInProgress && (area.longBusy || text !== "")
-        text: viewModel.ImageActivityStatusTextVisibility ? viewModel.ImageActivityStatusText : ""
+        busy: area.viewModel.ImageActivityInProgress && (area.longBusy || text !== "")
+        text: area.viewModel.ImageActivityStatusTextVisibility ? area.viewModel.ImageActivityStatusText : ""
     }
     ZoomPanel {
+        viewModel: area.viewModel
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: Theme.grid }
-        visible: viewModel.ZoomSliderPanelVisible
+        visible: area.viewModel.ZoomSliderPanelVisible
         viewer: viewer
     }
 
     Timer {
         interval: 300
         repeat: true
-        running: viewModel.ImageActivityInProgress
+        running: area.viewModel.ImageActivityInProgress
         onRunningChanged: area.longBusy = false
         onTriggered: area.longBusy = true
     }

@@ -4,6 +4,7 @@ import Kiravo
 // Lies over the holder and lets two fingers pinch the picture, and one pointer pan it once it is enlarged.
 Item {
     id: surface
+    required property EditPageViewModel viewModel
 
     // Each is the change since the last; `position` is in the holder.
     signal panned(point shift)
@@ -31,7 +32,7 @@ Item {
         property vector2d reported
 
         target: null
-        enabled: viewModel.ScaleY > 1
+        enabled: surface.viewModel.ScaleY > 1
         maximumPointCount: 1
         onActiveChanged: reported = Qt.vector2d(0, 0)
         onActiveTranslationChanged: {

@@ -4,8 +4,9 @@ import Kiravo
 // Lies over the holder: the radial blur's control, and the ellipse of the vignette's midpoint.
 Item {
     id: overlay
+    required property EditPageViewModel viewModel
 
-    readonly property RadialState radial: viewModel.Radial
+    readonly property RadialState radial: overlay.viewModel.Radial
 
     // A knob on one of the circles, `offset` from their centre.
     component Knob: DragArea {
@@ -45,7 +46,7 @@ Item {
         y: overlay.radial.BlurCentre.y - outer
         width: 2 * outer
         height: 2 * outer
-        visible: outer > 0 && !viewModel.ViewOriginalEnabled
+        visible: outer > 0 && !overlay.viewModel.ViewOriginalEnabled
         description: Strings.RadialBlurPlaceText
         cursorShape: Qt.SizeAllCursor
 

@@ -11,7 +11,7 @@
 namespace Kiravo {
 
 /// What is drawn over the picture for the radial blur and for the vignette, in the holder's coordinates.
-class RadialState : public ObservableObject {
+class RadialState : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("RadialState is made by the code")

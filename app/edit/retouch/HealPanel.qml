@@ -2,6 +2,9 @@ import QtQuick
 import Kiravo
 
 ToolPanel {
+    id: panel
+    required property EditPageViewModel viewModel
+
     title: Strings.SpotHealTitle
 
     foot: [
@@ -15,7 +18,7 @@ ToolPanel {
                 from: 2
                 to: 60
                 stepSize: 1
-                value: viewModel.Retouch.BlemishRemovalBrushSizeValue
+                value: panel.viewModel.Retouch.BlemishRemovalBrushSizeValue
 
                 Accessible.name: Strings.SpotHealBrushText
             }

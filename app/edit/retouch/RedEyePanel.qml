@@ -3,8 +3,9 @@ import Kiravo
 
 ToolPanel {
     id: panel
+    required property EditPageViewModel viewModel
 
-    readonly property bool pets: viewModel.Retouch.IsPetEyeMode
+    readonly property bool pets: panel.viewModel.Retouch.IsPetEyeMode
 
     component ModeButton: Button {
         width: (parent.width - parent.spacing) / 2
@@ -35,7 +36,7 @@ ToolPanel {
             enabled: !panel.pets
             text: Strings.RedEyeAutoFix
             iconName: "auto_fix_high"
-            onClicked: viewModel.AutoRedEyeCommand.execute()
+            onClicked: panel.viewModel.AutoRedEyeCommand.execute()
         }
     }
 }

@@ -4,19 +4,20 @@ import Kiravo
 // Fills the picture and is turned and magnified with it. A tap leaves a ring that fades.
 MouseArea {
     id: overlay
+    required property EditPageViewModel viewModel
 
     // How much larger than its own units the overlay appears.
     property real magnification: 1
     // The middle of what is in view, in the overlay's coordinates.
     property point middleOfView
-    readonly property bool healing: viewModel.BlemishRemovalPanelVisible
-    readonly property real brushDiameter: 2 * viewModel.Retouch.BlemishRemovalBrushSizeValue
+    readonly property bool healing: overlay.viewModel.BlemishRemovalPanelVisible
+    readonly property real brushDiameter: 2 * overlay.viewModel.Retouch.BlemishRemovalBrushSizeValue
 
     // In fractions of the picture as it is cropped, before it is turned.
     signal tapped(point place)
 
     Markup.connection: EditConnection.RetouchOverlay
-    visible: healing || viewModel.RedEyePanelVisible
+    visible: healing || overlay.viewModel.RedEyePanelVisible
     hoverEnabled: true
     cursorShape: Qt.CrossCursor
     onClicked: mouse => {
@@ -47,6 +48,6 @@ MouseArea {
         centre: overlay.middleOfView
         diameter: overlay.brushDiameter
         thickness: 2 / overlay.magnification
-        visible: overlay.healing && viewModel.Retouch.BlemishRemovalEllipseVisibility
+        visible: overlay.healing && overlay.viewModel.Retouch.BlemishRemovalEllipseVisibility
     }
 }

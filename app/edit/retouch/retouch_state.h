@@ -5,8 +5,10 @@
 namespace Kiravo {
 
 /// What the panels of the tools that repair a spot show.
-class RetouchState : public ObservableObject {
+class RetouchState : public Kiravo::ObservableObject {
   Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("RetouchState is made by the code")
 
  public:
   static constexpr double kFirstBrushSize = 10;

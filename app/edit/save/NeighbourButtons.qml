@@ -3,6 +3,8 @@ import Kiravo
 
 // Steps to the pictures beside this one in its folder. The buttons show while the pointer is over the picture's area.
 Item {
+    id: buttons
+    required property EditPageViewModel viewModel
     property bool pointerIsNear
 
     component StepButton: IconButton {
@@ -21,14 +23,14 @@ Item {
     StepButton {
         Markup.connection: EditConnection.PreviousPicture
         anchors.left: parent.left
-        visible: viewModel.HasPreviousImage
+        visible: buttons.viewModel.HasPreviousImage
         text: Strings.PreviousPhoto
         iconName: "chevron_left"
     }
     StepButton {
         Markup.connection: EditConnection.NextPicture
         anchors.right: parent.right
-        visible: viewModel.HasNextImage
+        visible: buttons.viewModel.HasNextImage
         text: Strings.NextPhoto
         iconName: "chevron_right"
     }

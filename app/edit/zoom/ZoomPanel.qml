@@ -4,6 +4,7 @@ import Kiravo
 
 T.Pane {
     id: panel
+    required property EditPageViewModel viewModel
 
     property ZoomViewer viewer
 
@@ -31,7 +32,7 @@ T.Pane {
                 width: content.width - factor.width
                 to: (panel.viewer.maximumZoom - 1) * 10000
                 stepSize: 1000
-                value: viewModel.CurrentZoomValue
+                value: panel.viewModel.CurrentZoomValue
 
                 Accessible.name: Strings.ZOOM
             }

@@ -20,7 +20,7 @@ struct FlipViewOneItem {
 };
 
 /// The onboarding slide show: a tour for a new user, the news for one who returns after an update.
-class FlipViewControl : public UserControl {
+class FlipViewControl : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

@@ -14,7 +14,7 @@ Card {
     Image {
         id: image
         Layout.alignment: Qt.AlignHCenter
-        source: desktop.resource("pictures/kiravo.svg")
+        source: Desktop.resource("pictures/kiravo.svg")
         sourceSize: Qt.size(56, 56)
     }
     Heading {

@@ -15,7 +15,7 @@ inline constexpr char kMakeAppDefaultCategory[] = "Make_App_Default_Window";
 inline constexpr char kBetaInvitationCategory[] = "Get_Beta_Users_Window";
 
 /// Asks for a rating: a high one leads to the store's review page, a low one to a feedback message.
-class RateTheAppControl : public UserControl {
+class RateTheAppControl : public Kiravo::UserControl {
   Q_OBJECT
 
  public:
@@ -29,7 +29,7 @@ class RateTheAppControl : public UserControl {
 };
 
 /// Invites the user to make this the default photo application.
-class MakeAppDefaultControl : public UserControl {
+class MakeAppDefaultControl : public Kiravo::UserControl {
   Q_OBJECT
 
  public:
@@ -41,7 +41,7 @@ class MakeAppDefaultControl : public UserControl {
 };
 
 /// Invites the user to the beta programme, through a page that ships with the application.
-class BetaUserControl : public UserControl {
+class BetaUserControl : public Kiravo::UserControl {
   Q_OBJECT
 
  public:
@@ -54,7 +54,7 @@ class BetaUserControl : public UserControl {
 };
 
 /// Advertises the application on other devices.
-class DownloadKvoControl : public UserControl {
+class DownloadKvoControl : public Kiravo::UserControl {
   Q_OBJECT
   Q_PROPERTY(QString iconSource MEMBER fIconSource NOTIFY IconSourceChanged)
 

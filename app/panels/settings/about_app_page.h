@@ -7,7 +7,7 @@
 namespace Kiravo {
 
 /// The card with the version, the credits and the legal links.
-class AboutAppPage : public UserControl {
+class AboutAppPage : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

@@ -18,7 +18,7 @@ Overlay {
 
         Image {
             Layout.alignment: Qt.AlignHCenter
-            source: desktop.resource("pictures/kiravo.svg")
+            source: Desktop.resource("pictures/kiravo.svg")
             sourceSize: Qt.size(80, 80)
 
             Accessible.role: Accessible.Graphic
@@ -52,7 +52,7 @@ Overlay {
         Row {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.grid
-            visible: desktop.isConfigured("websiteAddress")
+            visible: Desktop.isConfigured("websiteAddress")
             spacing: 2 * Theme.grid
 
             HyperlinkButton { Markup.connection: AboutConnection.LegalTermsLink; text: Strings.ABOUT_APP_GENERAL_LICENSE }

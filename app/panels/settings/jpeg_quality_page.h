@@ -7,7 +7,7 @@
 namespace Kiravo {
 
 /// Chooses the JPEG quality of saved pictures, by five named levels or in percent. Every change is stored at once.
-class JpegQualityPage : public UserControl {
+class JpegQualityPage : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

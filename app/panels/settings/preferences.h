@@ -10,7 +10,7 @@ class ResizeImagePage;
 
 /// The preferences, laid over a whole page. Its back button and Escape raise the window's back request, on which the
 /// page closes it.
-class Preferences : public UserControl {
+class Preferences : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

@@ -4,7 +4,7 @@ import Kiravo
 
 Overlay {
     color: Theme.canvas
-    onDismissed: appWindow.requestBack()
+    onDismissed: AppWindow.requestBack()
 
     component SectionLabel: TextBlock {
         color: Theme.textMuted
@@ -22,7 +22,7 @@ Overlay {
             anchors { left: parent.left; leftMargin: 6; verticalCenter: parent.verticalCenter }
             text: Strings.BackText
             iconName: "arrow_back"
-            onClicked: appWindow.requestBack()
+            onClicked: AppWindow.requestBack()
         }
         TextBlock {
             anchors { left: back.right; leftMargin: 18; verticalCenter: parent.verticalCenter }
@@ -54,7 +54,7 @@ Overlay {
             Card {
                 id: usageData
                 Layout.fillWidth: true
-                visible: desktop.isConfigured("analyticsAddress")
+                visible: Desktop.isConfigured("analyticsAddress")
                 padding: 20
                 spacing: 4
 

@@ -7,7 +7,7 @@
 namespace Kiravo {
 
 /// Chooses the size of saved pictures: their own, a fixed one or one on a slider. Every change is stored at once.
-class ResizeImagePage : public UserControl {
+class ResizeImagePage : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

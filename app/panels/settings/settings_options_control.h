@@ -6,7 +6,7 @@
 namespace Kiravo {
 
 /// The menu of the settings flyout. It sends feedback itself; for every other entry it only tells its page.
-class SettingsOptionsControl : public UserControl {
+class SettingsOptionsControl : public Kiravo::UserControl {
   Q_OBJECT
 
  public:

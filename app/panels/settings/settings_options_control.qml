@@ -34,19 +34,19 @@ Item {
         Entry { Markup.connection: SettingsMenuConnection.Preferences; iconName: "tune"; text: Strings.SETTINGS_PREFERENCES }
         Entry {
             Markup.connection: SettingsMenuConnection.SendFeedback
-            visible: desktop.isConfigured("feedbackMailbox")
+            visible: Desktop.isConfigured("feedbackMailbox")
             iconName: "mail_outline"
             text: Strings.SETTINGS_FEEDBACK
         }
         Entry {
             Markup.connection: SettingsMenuConnection.TryMarlette
-            visible: desktop.isConfigured("webEditorAddress")
+            visible: Desktop.isConfigured("webEditorAddress")
             iconName: "open_in_new"
             text: Strings.SETTINGS_TRY_CORVANE_MARLETTE
         }
         Entry {
             Markup.connection: SettingsMenuConnection.TryMarletteAgain
-            visible: desktop.isConfigured("webEditorAddress")
+            visible: Desktop.isConfigured("webEditorAddress")
             iconName: "open_in_new"
             text: Strings.SETTINGS_TRY_CORVANE_DUNMERE
         }

@@ -7,8 +7,10 @@
 #include "harness/app_test.h"
 #include "panels/main_tile_view.h"
 #include "platform/files.h"
+#include "platform/package.h"
 #include "services/localized_strings.h"
 #include "shell/main_page.h"
+#include "xaml/app_window.h"
 #include "xaml/xaml_error.h"
 #include "xaml/xaml_type.h"
 
@@ -274,6 +276,16 @@ TEST_F(Connections, MarkupNamesTheIdsOfEveryTableAsTheCodeDoes) {
   const auto probe =
       Service<MarkupLoader>().Create(MarkupFile("property var ids: [" + names.join(", ").toUtf8() + "]"));
   EXPECT_EQ(probe->property("ids").toList(), values);
+}
+
+TEST_F(Connections, MarkupReadsTheWindowTheDesktopAndTheTextsAsSingletons) {
+  const auto probe = Service<MarkupLoader>().Create(
+      MarkupFile("property var window: AppWindow\nproperty url picture: Desktop.resource(\"pictures/kiravo.svg\")\n"
+                 "property string cancel: Strings.Cancel"));
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->property("window").value<QObject*>(), &AppWindow::Current());
+  EXPECT_EQ(probe->property("picture").toUrl(), Package::ResourceUrl("pictures/kiravo.svg"));
+  EXPECT_EQ(probe->property("cancel").toString(), GetResourceString("Cancel"));
 }
 
 TEST_F(Connections, MarkupDeclaresPropertiesOfTheStatesThatTheCodeGivesIt) {
