@@ -14,7 +14,7 @@ Q_NAMESPACE
 QML_ELEMENT
 
 enum Id {
-  Layout = 2,
+  Content = 2,
   Buttons = 3,
   Message = 4,
   Caption = 5,

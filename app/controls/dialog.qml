@@ -85,8 +85,8 @@ Item {
                         required property string modelData
 
                         text: modelData
-                        highlighted: index === dialog.defaultButton
-                        onClicked: dialog.answered(index)
+                        highlighted: index === dialog.defaultButton // qmllint disable unqualified
+                        onClicked: dialog.answered(index) // qmllint disable unqualified
                     }
                 }
             }

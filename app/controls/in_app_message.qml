@@ -19,7 +19,7 @@ Overlay {
             Image {
                 anchors.centerIn: parent
                 source: message.owner.cancelButtonImageSource
-                sourceSize: Qt.size(20, 20)
+                sourceSize { width: 20; height: 20 }
             }
         }
 

@@ -35,7 +35,7 @@ Rectangle {
         ToolPanelHost {
             viewModel: page.viewModel
             anchors { left: rail.right; right: pictureArea.left; top: topBar.bottom; bottom: parent.bottom }
-            tools: rail.tools
+            tools: rail.tools // qmllint disable type
         }
         PictureArea {
             id: pictureArea

@@ -27,7 +27,7 @@ ButtonBase {
         Image {
             anchors.horizontalCenter: parent.horizontalCenter
             source: tile.owner.tileIconImagePath
-            sourceSize: Qt.size(64, 64)
+            sourceSize { width: 64; height: 64 }
         }
         Heading {
             anchors.horizontalCenter: parent.horizontalCenter

@@ -80,7 +80,7 @@ Item {
         Image {
             Layout.leftMargin: 4
             source: Desktop.resource("pictures/kiravo.svg")
-            sourceSize: Qt.size(28, 28)
+            sourceSize { width: 28; height: 28 }
         }
         Heading {
             Layout.fillWidth: true

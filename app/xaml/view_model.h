@@ -13,6 +13,7 @@ struct NavigationEventArgs;
 /// An action that markup or code can run, with a test of whether it may run now.
 class RelayCommand {
   Q_GADGET
+  QML_ANONYMOUS
 
  public:
   RelayCommand() = default;

@@ -11,7 +11,7 @@ FBDialog::FBDialog() { InitializeComponent("accounts/facebook/fb_dialog.qml", Co
 
 ConnectionTable FBDialog::Connections() {
   return {
-      Store(FacebookConnection::Layout, fLayout),
+      Store(FacebookConnection::Content, fLayout),
       Store(FacebookConnection::Buttons, fButtons),
       Store(FacebookConnection::Message, fMessageText),
       Store(FacebookConnection::Caption, fCaptionBox)

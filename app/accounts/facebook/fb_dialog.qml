@@ -6,7 +6,7 @@ Overlay {
     onDismissed: cancelButton.clicked()
 
     Card {
-        Markup.connection: FacebookConnection.Layout
+        Markup.connection: FacebookConnection.Content
         anchors.centerIn: parent
         width: 420
         spacing: 2 * Theme.grid

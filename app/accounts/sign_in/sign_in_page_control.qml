@@ -35,7 +35,7 @@ Overlay {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: Theme.grid
                     source: Desktop.resource("pictures/kiravo.svg")
-                    sourceSize: Qt.size(48, 48)
+                    sourceSize { width: 48; height: 48 }
                 }
                 Heading {
                     Layout.fillWidth: true

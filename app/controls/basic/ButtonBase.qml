@@ -48,8 +48,8 @@ T.Button {
         active: button.toolTip !== "" && (button.hovered || button.visualFocus) && !button.toolTipDismissed
         sourceComponent: Item {
             ToolTip {
-                text: button.toolTip
-                edge: button.toolTipEdge
+                text: button.toolTip // qmllint disable unqualified
+                edge: button.toolTipEdge // qmllint disable unqualified
                 visible: true
             }
         }

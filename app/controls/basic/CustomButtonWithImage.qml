@@ -13,6 +13,6 @@ Button {
     Image {
         anchors { left: parent.left; leftMargin: 14; verticalCenter: parent.verticalCenter }
         source: button.iconImage
-        sourceSize: Qt.size(20, 20)
+        sourceSize { width: 20; height: 20 }
     }
 }

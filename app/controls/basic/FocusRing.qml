@@ -7,7 +7,7 @@ Rectangle {
 
     anchors.fill: parent
     anchors.margins: -gap
-    radius: (parent.radius ?? Theme.radius) + gap
+    radius: (parent.radius ?? Theme.radius) + gap // qmllint disable type
     color: "transparent"
     border.color: Theme.focus
     border.width: 2

@@ -6,7 +6,7 @@ Column {
     id: row
 
     property string label
-    default property Item slider
+    default property Slider slider
     property string valueText: slider ? (slider.from < 0 && Math.round(slider.value) > 0 ? "+" : "") + Math.round(slider.value) : ""
 
     width: parent.width

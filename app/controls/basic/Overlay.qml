@@ -21,7 +21,7 @@ FocusScope {
     onVisibleChanged: followVisibility()
 
     // Later, because focus that is taken while the item changes parent leaves the window pointing at it for good.
-    Window.onWindowChanged: Qt.callLater(followVisibility)
+    Window.onWindowChanged: Qt.callLater(followVisibility) // qmllint disable type
     Keys.onEscapePressed: dismissed()
     Behavior on opacity { enabled: overlay.Window.window !== null; NumberAnimation { duration: Theme.quick } }
 

@@ -14,7 +14,7 @@ T.BusyIndicator {
     contentItem: Image {
         visible: ring.running
         source: Desktop.resource("pictures/busy_ring.svg")
-        sourceSize: Qt.size(ring.width, ring.height)
+        sourceSize { width: ring.width; height: ring.height }
 
         RotationAnimation on rotation {
             running: ring.running && ring.visible

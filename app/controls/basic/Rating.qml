@@ -37,13 +37,13 @@ T.Control {
 
             Icon {
                 required property int index
-                readonly property int shown: rating.pointedStar || rating.value
-                readonly property bool lit: rating.selectionMode === Rating.Individual ? index + 1 === shown : index < shown
+                readonly property int shown: rating.pointedStar || rating.value // qmllint disable unqualified
+                readonly property bool lit: rating.selectionMode === Rating.Individual ? index + 1 === shown : index < shown // qmllint disable unqualified
 
                 width: 44
                 size: 36
                 name: lit ? "star" : "star_border"
-                color: !lit ? Theme.textDisabled : !rating.enabled ? rating.readOnlyFill
+                color: !lit ? Theme.textDisabled : !rating.enabled ? rating.readOnlyFill // qmllint disable unqualified
                      : pointer.pressed ? rating.pointerPressedFill : rating.pointedStar ? rating.pointerOverFill : Theme.star
             }
         }

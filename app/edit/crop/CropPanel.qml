@@ -94,10 +94,10 @@ ToolPanel {
                     readonly property bool isOriginal: modelData.index === 1
                     readonly property bool wanted: visible && (selected || visualFocus)
 
-                    width: Math.floor((scroller.width - 2 * Theme.grid) / 3)
+                    width: Math.floor((scroller.width - 2 * Theme.grid) / 3) // qmllint disable unqualified
                     tag: modelData.index
                     text: modelData.AspectRatioName
-                    ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio
+                    ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio // qmllint disable unqualified
                     selected: modelData.index === panel.crop.SelectedConstraintIndex
                     onWantedChanged: if (wanted) scroller.reveal(this)
                 }

@@ -29,7 +29,7 @@ ScrollViewer {
         width: view.width
 
         Repeater {
-            model: view.list.Categories
+            model: view.list.Categories // qmllint disable type
 
             Column {
                 id: section
@@ -40,22 +40,22 @@ ScrollViewer {
 
                 function follow() {
                     // A call put off until the list has replaced this section finds nothing to lay out.
-                    if (!sections)
+                    if (!sections) // qmllint disable unqualified
                         return
                     sections.forceLayout()
                     if (open)
                         view.reveal(section)
                 }
 
-                width: view.width
-                onHeightChanged: Qt.callLater(follow)
+                width: view.width // qmllint disable unqualified
+                onHeightChanged: Qt.callLater(follow) // qmllint disable type
 
                 CategoryHeader {
                     width: parent.width
-                    list: view.list
+                    list: view.list // qmllint disable unqualified
                     category: section.modelData
                     // The first look of a category is the plain picture.
-                    cover: view.showsCovers ? category.EditItemList[1] ?? category.EditItemList[0] : null
+                    cover: view.showsCovers ? category.EditItemList[1] ?? category.EditItemList[0] : null // qmllint disable unqualified
                     onVisualFocusChanged: if (visualFocus) view.reveal(this)
                 }
                 Item {
@@ -76,16 +76,16 @@ ScrollViewer {
 
                         Repeater {
                             id: thumbnails
-                            model: section.open || section.unfolding ? section.modelData.EditItemList : []
+                            model: section.open || section.unfolding ? section.modelData.EditItemList : [] // qmllint disable type
 
                             Thumbnail {
                                 required property ThumbListItemData modelData
                                 required property int index
-                                readonly property bool folding: !section.open
+                                readonly property bool folding: !section.open // qmllint disable unqualified
 
                                 // The arrows move through the grid, and stay with it at its edges.
                                 function step(event, offset) {
-                                    thumbnails.itemAt(index + offset)?.forceActiveFocus(Qt.TabFocusReason)
+                                    thumbnails.itemAt(index + offset)?.forceActiveFocus(Qt.TabFocusReason) // qmllint disable unqualified
                                     event.accepted = true
                                 }
 

@@ -10,15 +10,15 @@ ToolPanel {
 
     foot: [
         LabelledSlider {
-            label: slider.model.Label
+            label: firstSlider.model.Label
 
-            StateSlider { Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: panel.viewModel.Lists.FirstSlider }
+            StateSlider { id: firstSlider; Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: panel.viewModel.Lists.FirstSlider }
         },
         LabelledSlider {
             visible: panel.viewModel.Lists.AdjustmentsSecondSliderEnabled
-            label: slider.model.Label
+            label: secondSlider.model.Label
 
-            StateSlider { Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: panel.viewModel.Lists.SecondSlider }
+            StateSlider { id: secondSlider; Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: panel.viewModel.Lists.SecondSlider }
         },
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert

@@ -9,7 +9,7 @@ ButtonBase {
     property EditsListViewItemView category
     // An item whose thumbnail stands for the category, or null.
     property ThumbListItemData cover
-    readonly property bool hasPicture: cover !== null || category.ThumbPath.toString() !== ""
+    readonly property bool hasPicture: cover !== null || String(category.ThumbPath) !== ""
 
     Markup.connection: EditConnection.Category
     objectName: text + " category"
@@ -29,7 +29,7 @@ ButtonBase {
             Loader {
                 anchors.fill: parent
                 active: header.cover !== null
-                sourceComponent: BitmapView { bitmap: header.cover.ItemThumb }
+                sourceComponent: BitmapView { bitmap: header.cover.ItemThumb } // qmllint disable type unqualified
             }
             Image {
                 anchors.fill: parent

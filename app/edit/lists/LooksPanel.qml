@@ -18,9 +18,9 @@ ToolPanel {
         IconButton { Markup.connection: EditConnection.AddCustomLook; text: Strings.AddCustomLookText; iconName: "add" }
     ]
     foot: LabelledSlider {
-        label: slider.model.Label
+        label: looksSlider.model.Label
 
-        StateSlider { Markup.connection: EditConnection.LooksSlider; objectName: "looksSlider"; model: panel.viewModel.Lists.LooksSlider }
+        StateSlider { id: looksSlider; Markup.connection: EditConnection.LooksSlider; objectName: "looksSlider"; model: panel.viewModel.Lists.LooksSlider }
     }
 
     Accordion { list: panel.viewModel.Lists.Looks; showsCovers: true }

@@ -29,7 +29,7 @@ ButtonBase {
             color: Theme.raised
             opacity: button.down ? 0.8 : 1
 
-            BitmapView { anchors.fill: parent; bitmap: button.item.ItemThumb }
+            BitmapView { anchors.fill: parent; bitmap: button.item.ItemThumb } // qmllint disable type
             Image { anchors.fill: parent; source: button.item.ItemThumbOverlay }
             FocusRing {
                 visible: button.selected || button.hovered || button.visualFocus

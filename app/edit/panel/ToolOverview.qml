@@ -6,7 +6,7 @@ ToolPanel {
     id: overview
 
     // The buttons of the rail.
-    property list<Item> tools
+    property list<ToolButton> tools
 
     title: Strings.EditPanelTitle
 
@@ -19,7 +19,7 @@ ToolPanel {
             ButtonBase {
                 id: entry
 
-                required property Item modelData
+                required property ToolButton modelData
 
                 width: parent.width
                 padding: Theme.grid

@@ -5,7 +5,7 @@ Rectangle {
     id: rail
     required property EditPageViewModel viewModel
     required property bool showsToolCaptions
-    readonly property list<Item> tools: [looks, crop, adjust, heal, redEye, frames]
+    readonly property list<ToolButton> tools: [looks, crop, adjust, heal, redEye, frames]
 
     width: 48
     color: Theme.rail

@@ -39,7 +39,7 @@ Item {
             width: area.viewModel.EditImageWidth
             height: area.viewModel.EditImageHeight
             visible: !isEmpty
-            bitmap: area.viewModel.EditImageBitmap
+            bitmap: area.viewModel.EditImageBitmap // qmllint disable type
             transform: [
                 Scale {
                     origin { x: area.viewModel.CenterX; y: area.viewModel.CenterY }

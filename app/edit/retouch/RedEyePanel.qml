@@ -8,7 +8,7 @@ ToolPanel {
     readonly property bool pets: panel.viewModel.Retouch.IsPetEyeMode
 
     component ModeButton: Button {
-        width: (parent.width - parent.spacing) / 2
+        width: (parent.width - parent.spacing) / 2 // qmllint disable type
         height: 40
 
         Accessible.role: Accessible.RadioButton

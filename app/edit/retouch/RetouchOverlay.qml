@@ -34,9 +34,10 @@ MouseArea {
         visible: opacity > 0
         opacity: 0
 
-        NumberAnimation on opacity {
+        NumberAnimation {
             id: fade
-            running: false
+            target: marker
+            property: "opacity"
             from: 1
             to: 0
             duration: 900

@@ -8,6 +8,8 @@ Item {
     property bool pointerIsNear
 
     component StepButton: IconButton {
+        property bool pointerIsNear
+
         anchors.verticalCenter: parent.verticalCenter
         anchors.margins: 12
         implicitWidth: 40
@@ -15,13 +17,14 @@ Item {
         radius: 20
         iconSize: 26
         fill: down ? Theme.stepButtonPressed : hovered ? Theme.stepButtonHover : Theme.stepButton
-        opacity: parent.pointerIsNear || hovered || visualFocus ? 1 : 0
+        opacity: pointerIsNear || hovered || visualFocus ? 1 : 0
 
         Behavior on opacity { NumberAnimation { duration: Theme.gentle } }
     }
 
     StepButton {
         Markup.connection: EditConnection.PreviousPicture
+        pointerIsNear: buttons.pointerIsNear
         anchors.left: parent.left
         visible: buttons.viewModel.HasPreviousImage
         text: Strings.PreviousPhoto
@@ -29,6 +32,7 @@ Item {
     }
     StepButton {
         Markup.connection: EditConnection.NextPicture
+        pointerIsNear: buttons.pointerIsNear
         anchors.right: parent.right
         visible: buttons.viewModel.HasNextImage
         text: Strings.NextPhoto

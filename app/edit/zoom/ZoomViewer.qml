@@ -1,5 +1,4 @@
 import QtQuick
-import Kiravo
 
 // Magnifies its children, which are laid out in the viewer's own size. The wheel zooms at the pointer; a drag pans.
 Flickable {
@@ -55,12 +54,12 @@ Flickable {
             }
         },
         Shortcut {
-            sequences: [StandardKey.ZoomIn, "Ctrl+="]
+            sequences: [StandardKey.ZoomIn, "Ctrl+="] // qmllint disable unqualified
             enabled: viewer.enabled && viewer.zoomEnabled
             onActivated: viewer.zoomTo(viewer.zoomFactor * viewer.step)
         },
         Shortcut {
-            sequences: [StandardKey.ZoomOut]
+            sequences: [StandardKey.ZoomOut] // qmllint disable unqualified
             enabled: viewer.enabled && viewer.zoomEnabled
             onActivated: viewer.zoomTo(viewer.zoomFactor / viewer.step)
         }

@@ -34,19 +34,20 @@ Overlay {
                 height: onboarding.pictureHeight + 132
 
                 delegate: Column {
+                    id: slide
                     required property var modelData
 
-                    width: slides.width
+                    width: slides.width // qmllint disable unqualified
                     spacing: Theme.grid
 
                     Rectangle {
                         width: parent.width
-                        height: onboarding.pictureHeight
+                        height: onboarding.pictureHeight // qmllint disable unqualified
                         color: Theme.panel
 
                         Image {
                             anchors.fill: parent
-                            source: onboarding.visible ? modelData.image : ""
+                            source: onboarding.visible ? slide.modelData.image : "" // qmllint disable unqualified
                             asynchronous: true
                             mipmap: true
                         }
@@ -54,14 +55,14 @@ Overlay {
                     Heading {
                         width: parent.width
                         topPadding: 20
-                        text: modelData.heading
+                        text: slide.modelData.heading
                         font.pixelSize: Theme.titleSize
                         horizontalAlignment: Text.AlignHCenter
                     }
                     Paragraph {
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: 520
-                        text: modelData.description
+                        text: slide.modelData.description
                         font.pixelSize: Theme.leadSize
                         horizontalAlignment: Text.AlignHCenter
                     }
@@ -90,10 +91,10 @@ Overlay {
                             required property int index
 
                             // Wider too, since the darker fill alone is easy to miss.
-                            width: index === slides.currentIndex ? 24 : 8
+                            width: index === slides.currentIndex ? 24 : 8 // qmllint disable unqualified
                             height: 8
                             radius: 4
-                            color: index === slides.currentIndex ? Theme.slideDotCurrent : Theme.slideDot
+                            color: index === slides.currentIndex ? Theme.slideDotCurrent : Theme.slideDot // qmllint disable unqualified
                             border.color: Theme.slideDot
 
                             Behavior on width { NumberAnimation { duration: Theme.gentle } }

@@ -15,7 +15,7 @@ Card {
         id: image
         Layout.alignment: Qt.AlignHCenter
         source: Desktop.resource("pictures/kiravo.svg")
-        sourceSize: Qt.size(56, 56)
+        sourceSize { width: 56; height: 56 }
     }
     Heading {
         id: headingText

@@ -11,8 +11,8 @@ Overlay {
     PromptCard {
         picture: prompt.owner.iconSource
         heading: Strings.DOWNLOAD_KVO_TITLE
-        text: [Strings.DOWNLOAD_KVO_PLATFORMS, Strings.DOWNLOAD_KVO_COMPATIBILITY,
-               Strings.DOWNLOAD_KVO_SCAN_CODE_PART1, Strings.DOWNLOAD_KVO_SCAN_CODE_PART2].join(" ")
+        text: Strings.DOWNLOAD_KVO_PLATFORMS + " " + Strings.DOWNLOAD_KVO_COMPATIBILITY + " "
+              + Strings.DOWNLOAD_KVO_SCAN_CODE_PART1 + " " + Strings.DOWNLOAD_KVO_SCAN_CODE_PART2
 
         Button {
             id: closeButton

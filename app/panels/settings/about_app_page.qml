@@ -19,7 +19,7 @@ Overlay {
         Image {
             Layout.alignment: Qt.AlignHCenter
             source: Desktop.resource("pictures/kiravo.svg")
-            sourceSize: Qt.size(80, 80)
+            sourceSize { width: 80; height: 80 }
 
             Accessible.role: Accessible.Graphic
             Accessible.name: Strings.ABOUT_APP_LOGO_TEXT
@@ -46,7 +46,7 @@ Overlay {
             Layout.bottomMargin: 2 * Theme.grid
         }
         CentredText {
-            text: [Strings.ABOUT_APP_LEGAL_PART1, Strings.ABOUT_APP_LEGAL_PART2, Strings.ABOUT_APP_LEGAL_PART3].join(" ")
+            text: Strings.ABOUT_APP_LEGAL_PART1 + " " + Strings.ABOUT_APP_LEGAL_PART2 + " " + Strings.ABOUT_APP_LEGAL_PART3
             font.pixelSize: Theme.captionSize
         }
         Row {

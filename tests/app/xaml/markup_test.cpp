@@ -1,6 +1,8 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include "controls/converters.h"
+#include "controls/theme_styles.h"
 #include "edit/bridge/image_edit_service.h"
 #include "edit/connection_ids.h"
 #include "edit/crop/crop_state.h"
@@ -286,6 +288,21 @@ TEST_F(Connections, MarkupReadsTheWindowTheDesktopAndTheTextsAsSingletons) {
   EXPECT_EQ(probe->property("window").value<QObject*>(), &AppWindow::Current());
   EXPECT_EQ(probe->property("picture").toUrl(), Package::ResourceUrl("pictures/kiravo.svg"));
   EXPECT_EQ(probe->property("cancel").toString(), GetResourceString("Cancel"));
+}
+
+TEST_F(Connections, TheThemeHandsMarkupTheVeryStylesThatTheConvertersGive) {
+  const auto probe = Service<MarkupLoader>().Create(
+      MarkupFile("property TextStyle chosen: Theme.glowMainSubEditTextBlockStyle\n"
+                 "property TextStyle selected: Theme.selectedEditListTextStyle\nproperty color dim: "
+                 "Theme.dimMainEditButtonStyle.ink"));
+  ASSERT_TRUE(probe);
+  const BooleanToListButtonStyleConverter entries;
+  EXPECT_EQ(probe->property("chosen").value<QObject*>(), entries.convert(true).value<QObject*>());
+  EXPECT_TRUE(entries.convertBack(probe->property("chosen")));
+  EXPECT_TRUE(BooleanToSelectedEditListTextBlockStyleConverter().convertBack(probe->property("selected")));
+  const auto* dim = BooleanToMainEditButtonStyleConverter().convert(false).value<TextStyle*>();
+  ASSERT_TRUE(dim);
+  EXPECT_EQ(probe->property("dim").value<QColor>(), dim->Ink());
 }
 
 TEST_F(Connections, MarkupDeclaresPropertiesOfTheStatesThatTheCodeGivesIt) {
