@@ -31,6 +31,9 @@ zv_tone_trial::zv_tone_trial(zv_host& host, const zv_negative& negative, const z
   for (const Setting id : kToneSettings2012) fParams[id] = 0;
 
   fParams.fOutputDepth = 16;
+  // In linear light, where the targets of the searches are set: measured in the settings' own gamma-encoded space,
+  // the exposure search darkens light pictures by as much as two stops, and the highlights, whites and blacks
+  // take statistics of encoded values for those of light.
   fParams.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
   fParams.fView.SetRenderKind(RenderKind::kStatistics);
 }
