@@ -4,6 +4,7 @@
 // picture after no correction, after the statistical method and after the trained one.
 //
 //   tone_trainer <weights.cpp> <report.txt> <picture>...   then clang-format-19 -i <weights.cpp>
+//   tone_trainer --check <picture>...   the built-in weights measured again on the same held-aside cases
 //   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PNG
 
 #include <algorithm>
@@ -33,16 +34,18 @@ using enum Setting;
 
 constexpr uint32_t kSeed = 2012;
 constexpr int32_t kSide = 512;
-constexpr int32_t kTrainSpoilings = 100;
+constexpr int32_t kTrainSpoilings = 150;
 constexpr int32_t kCheckSpoilings = 20;
 constexpr int32_t kWorkers = 3;
 
 constexpr std::array<Setting, 8> kControlSettings{kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                                   kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
 constexpr std::array<int32_t, 8> kControlPositions{0, 1, 2, 3, 4, 5, 10, 11};
-/// The range of each spoiling, in the order above: what a careless exposure or edit does to a picture.
-constexpr std::array<std::pair<int32_t, int32_t>, 8> kSpoilRanges{
-    {{-150, 150}, {-50, 50}, {0, 60}, {-60, 0}, {-50, 10}, {-10, 50}, {-40, 10}, {-40, 10}}};
+/// How far each spoiling goes either way, in the order above: what a careless exposure or edit does to a picture.
+/// Each range is centred on 0, so that a network that has learned nothing proposes nothing.
+constexpr std::array<int32_t, 8> kSpoilReach{150, 50, 60, 60, 40, 40, 40, 40};
+/// The share of spoilings that leave a control alone.
+constexpr double kUntouched = 0.3;
 
 using Spoiling = std::array<int32_t, 8>;
 
@@ -50,11 +53,42 @@ Spoiling DrawSpoiling(std::mt19937& random) {
   Spoiling spoiling{};
   std::uniform_real_distribution<double> unit(0, 1);
   for (size_t i = 0; i < spoiling.size(); ++i) {
-    if (unit(random) < 0.3) continue;
-    const auto [low, high] = kSpoilRanges[i];
-    spoiling[i] = int32_t(std::lround(low + unit(random) * (high - low)));
+    if (unit(random) < kUntouched) continue;
+    spoiling[i] = int32_t(std::lround((2 * unit(random) - 1) * kSpoilReach[i]));
   }
   return spoiling;
+}
+
+/// A training photograph seen anew: part of it, perhaps mirrored. The analysis renders fit any part to the same
+/// square, so a smaller part is also a picture at a larger scale.
+struct Variant {
+  bool fMirrored = false;
+  double fTop = 0, fLeft = 0, fHeight = 1, fWidth = 1;
+};
+
+Variant DrawVariant(std::mt19937& random) {
+  std::uniform_real_distribution<double> unit(0, 1);
+  Variant variant;
+  variant.fMirrored = unit(random) < 0.5;
+  if (unit(random) < 0.25) return variant;
+  variant.fHeight = 0.55 + 0.45 * unit(random);
+  variant.fWidth = 0.55 + 0.45 * unit(random);
+  variant.fTop = (1 - variant.fHeight) * unit(random);
+  variant.fLeft = (1 - variant.fWidth) * unit(random);
+  return variant;
+}
+
+test::BytePicture Apply(const Variant& variant, const test::BytePicture& base) {
+  const auto at = [](uint32_t side, double share) { return uint32_t(std::lround(side * share)); };
+  const uint32_t top = at(base.height, variant.fTop), left = at(base.width, variant.fLeft);
+  const uint32_t height = std::max(1u, at(base.height, variant.fHeight));
+  const uint32_t width = std::max(1u, at(base.width, variant.fWidth));
+  test::BytePicture picture(width, height, base.channels);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x)
+      for (uint32_t c = 0; c < base.channels; ++c)
+        picture.At(x, y, c) = base.At(left + (variant.fMirrored ? width - 1 - x : x), top + y, c);
+  return picture;
 }
 
 test::BytePicture ToBytes(const test::Pixels& pixels) {
@@ -165,10 +199,10 @@ double Evaluate(const Trainee& net, const std::vector<float>& x) {
   return a[0];
 }
 
-/// Trains on the first samples and stops at the epoch that does best on the last `validation` ones, which come from
-/// pictures of their own; returns the rms error on those.
+/// Trains on the first samples with the given weight decay and stops at the epoch that does best on the last
+/// `validation` ones, which come from pictures of their own; returns the rms error on those.
 double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std::vector<double>& allTargets,
-             size_t validation, std::mt19937& random) {
+             size_t validation, double decayRate, std::mt19937& random) {
   const std::vector<std::vector<float>> xs(all.begin(), all.end() - validation);
   const std::vector<double> ys(allTargets.begin(), allTargets.end() - validation);
   const auto validationError = [&] {
@@ -199,7 +233,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
   constexpr int32_t kEpochs = 120, kBatch = 32;
-  constexpr double kRate = 0.001, kDecay = 2e-2;
+  constexpr double kRate = 0.001;
   int64_t step = 0;
   double loss = 0;
   for (int32_t epoch = 0; epoch < kEpochs; ++epoch) {
@@ -243,7 +277,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
       const auto update = [&](std::vector<double>& w, std::vector<double>& g, std::vector<double>& m,
                               std::vector<double>& v, bool decay) {
         for (size_t i = 0; i < w.size(); ++i) {
-          const double grad = g[i] / count + (decay ? kDecay * w[i] : 0);
+          const double grad = g[i] / count + (decay ? decayRate * w[i] : 0);
           m[i] = b1 * m[i] + (1 - b1) * grad;
           v[i] = b2 * v[i] + (1 - b2) * grad * grad;
           const double mh = m[i] / (1 - std::pow(b1, double(step))), vh = v[i] / (1 - std::pow(b2, double(step)));
@@ -331,84 +365,57 @@ void Look(const std::filesystem::path& folder, const std::vector<std::string>& p
   }
 }
 
-}  // namespace
+/// The photographs in the order that decides which are held aside: the first third.
+struct Photographs {
+  std::vector<std::string> fPaths;
+  size_t fHeld = 0;
+  std::vector<test::BytePicture> fBases;
+};
 
-int main(int argc, char** argv) {
-  if (argc >= 3 && std::string_view(argv[1]) == "--look") {
-    Look(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    return 0;
-  }
-  if (argc < 5) {
-    std::cerr << "usage: tone_trainer <weights.cpp> <report.txt> <picture>...\n";
-    return 2;
-  }
-  std::vector<std::string> paths(argv + 3, argv + argc);
+Photographs LoadPhotographs(std::vector<std::string> paths, std::mt19937& random) {
   std::sort(paths.begin(), paths.end());
-  std::mt19937 random(kSeed);
   std::shuffle(paths.begin(), paths.end(), random);
-  const size_t held = paths.size() / 3;
-  const std::vector<std::string> checked(paths.begin(), paths.begin() + held),
-      trained(paths.begin() + held, paths.end());
-
-  std::vector<test::BytePicture> bases(paths.size());
-  InParallel(paths.size(), [&](size_t i) { bases[i] = LoadBase(paths[i]); });
+  Photographs photographs{paths, paths.size() / 3, std::vector<test::BytePicture>(paths.size())};
+  InParallel(paths.size(), [&](size_t i) { photographs.fBases[i] = LoadBase(paths[i]); });
   std::cerr << "loaded " << paths.size() << " pictures\n";
+  return photographs;
+}
 
-  // Every spoiling is drawn up front, so that the figures do not depend on the order the workers take them.
-  std::vector<std::vector<Spoiling>> spoilings(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i)
-    for (int32_t k = 0; k < (i < held ? kCheckSpoilings : kTrainSpoilings); ++k)
-      spoilings[i].push_back(DrawSpoiling(random));
-
-  // The last fifth of the training pictures only decides when training stops.
-  const size_t validationSamples = std::max<size_t>(1, trained.size() / 5) * kTrainSpoilings;
-  std::vector<Sample> samples(trained.size() * kTrainSpoilings);
-  std::atomic<size_t> rendered = 0;
-  InParallel(samples.size(), [&](size_t s) {
-    const size_t i = held + s / kTrainSpoilings;
-    const auto base = test::MakeTestNegative(bases[i]);
-    const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, spoilings[i][s % kTrainSpoilings])));
-    samples[s] = MakeSample(*spoiled, spoilings[i][s % kTrainSpoilings]);
-    if (const size_t done = ++rendered; done % 500 == 0) std::cerr << "rendered " << done << " samples\n";
-  });
-  std::cerr << "rendered " << samples.size() << " training samples\n";
-
-  std::ofstream report(argv[2]);
-  report << "seed " << kSeed << "\n";
-  for (const auto& path : trained) report << "trained " << std::filesystem::path(path).filename().string() << "\n";
-  for (const auto& path : checked) report << "held aside " << std::filesystem::path(path).filename().string() << "\n";
-
-  std::ofstream weights(argv[1]);
-  weights << "// Generated by tools/tone_trainer from the pictures, seed and errors in tone_weights.txt: do not edit.\n"
-             "#include \"stages/automatic/ai/renderer.h\"\n#include \"stages/automatic/ai/tone_network.h\"\n\n"
-             "namespace photo_ai {\n\nnamespace {\n\n";
-  Network network;
-  for (size_t c = 0; c < kControlPositions.size(); ++c) {
-    const int32_t p = kControlPositions[c];
-    std::vector<std::vector<float>> xs;
-    std::vector<double> ys;
-    for (const Sample& sample : samples) xs.push_back(sample.fFeatures[c]), ys.push_back(sample.fTargets[c]);
-    Trainee net(int32_t(xs[0].size()), random);
-    const double error = Train(net, xs, ys, validationSamples, random);
-    report << "network " << p << " rms error on the validation pictures " << error * ToneScale(p) << "\n";
-    std::cerr << "network " << p << " rms " << error * ToneScale(p) << "\n";
-    const auto layers = Export(net);
-    for (int32_t l = 0; l < 3; ++l) {
-      WriteArray(weights, "kWeights" + std::to_string(p) + "_" + std::to_string(l), layers[l].first);
-      WriteArray(weights, "kBias" + std::to_string(p) + "_" + std::to_string(l), layers[l].second);
-      network.SetLayer(p, l, layers[l].first, layers[l].second);
-    }
-  }
-
-  // The held-aside photographs, each under its spoilings: how near each method brings them back.
+/// How near each method brings the held-aside photographs back, each under its spoilings.
+struct Check {
   struct Distances {
     double fNone = 0, fStatistics = 0, fTrained = 0, fUndone = 0;
   };
-  std::vector<Distances> distances(held * kCheckSpoilings);
-  InParallel(distances.size(), [&](size_t s) {
+  std::vector<Distances> fCases;
+  Distances fMean;
+  int32_t fTrainedBeatsNone = 0, fTrainedBeatsStatistics = 0, fStatisticsBeatsNone = 0;
+
+  bool TrainedPreferred() const {
+    const auto most = [this](int32_t count) { return count * 4 >= int32_t(fCases.size()) * 3; };
+    return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone && most(fTrainedBeatsStatistics) &&
+           most(fTrainedBeatsNone);
+  }
+
+  std::string Summary() const {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "held-aside check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f, the "
+                  "taught values %.3f; trained nearer than none in %d, than statistics in %d; statistics nearer "
+                  "than none in %d\nauto fix uses the %s method\n",
+                  fCases.size(), fMean.fNone, fMean.fStatistics, fMean.fTrained, fMean.fUndone, fTrainedBeatsNone,
+                  fTrainedBeatsStatistics, fStatisticsBeatsNone, TrainedPreferred() ? "trained" : "statistical");
+    return line;
+  }
+};
+
+Check CheckHeldAside(const Network& network, const Photographs& photographs,
+                     const std::vector<std::vector<Spoiling>>& spoilings) {
+  Check check;
+  check.fCases.resize(photographs.fHeld * kCheckSpoilings);
+  InParallel(check.fCases.size(), [&](size_t s) {
     const size_t i = s / kCheckSpoilings;
     const Spoiling& spoiling = spoilings[i][s % kCheckSpoilings];
-    const auto base = test::MakeTestNegative(bases[i]);
+    const auto base = test::MakeTestNegative(photographs.fBases[i]);
     const test::Pixels original = RenderWith(*base, {});
     const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, spoiling)));
     zv_host host;
@@ -419,7 +426,7 @@ int main(int argc, char** argv) {
       for (size_t k = 0; k < tones.size(); ++k) tones[k] = adjust.fValues[kControlSettings[k]];
       return MeanDistance(RenderWith(*spoiled, tones), original);
     };
-    Distances& d = distances[s];
+    Check::Distances& d = check.fCases[s];
     d.fNone = MeanDistance(RenderWith(*spoiled, {}), original);
     // What the networks are taught: each control set against its spoiling.
     std::array<int32_t, 8> undone{};
@@ -428,7 +435,7 @@ int main(int argc, char** argv) {
     zv_adjust_params statistics = params.fAdjust;
     ComputeAutoTone(host, *spoiled, {.fMethod = 0}, statistics, params.fCrop);
     d.fStatistics = corrected(statistics);
-    // The trained renderer with the networks just made, as the engine would run it.
+    // The trained renderer with the given networks, as the engine would run it.
     RendererFotokern renderer("fotokern");
     zv_adjust_params trainedAdjust = params.fAdjust;
     renderer.Analyze(spoiled.get(), &params.fAdjust, params.fCrop, 1);
@@ -436,7 +443,7 @@ int main(int argc, char** argv) {
       std::vector<int32_t> result(kToneCount, 0);
       if (renderer.Prepare(nullptr, 128, 128) != 0) return result;
       std::vector<float> hidden;
-      for (const int32_t p : std::array<int32_t, 8>{0, 1, 2, 3, 4, 5, 10, 11}) {
+      for (const int32_t p : kControlPositions) {
         result[p] = ClampTone(p, network.Predict(renderer.RenderTrials(p, result), {&p, 1}, hidden).at(0));
       }
       result[0] = ClampTone(0, result[0] + renderer.GetExposureBias());
@@ -445,28 +452,144 @@ int main(int argc, char** argv) {
     renderer.WriteParamValues(tones, trainedAdjust);
     d.fTrained = corrected(trainedAdjust);
   });
-  Distances mean;
-  int32_t beatsNone = 0, beatsStatistics = 0;
-  for (const Distances& d : distances) {
-    mean.fNone += d.fNone / distances.size();
-    mean.fStatistics += d.fStatistics / distances.size();
-    mean.fTrained += d.fTrained / distances.size();
-    mean.fUndone += d.fUndone / distances.size();
-    beatsNone += d.fTrained < d.fNone;
-    beatsStatistics += d.fTrained < d.fStatistics;
+  for (const Check::Distances& d : check.fCases) {
+    const double n = double(check.fCases.size());
+    check.fMean.fNone += d.fNone / n;
+    check.fMean.fStatistics += d.fStatistics / n;
+    check.fMean.fTrained += d.fTrained / n;
+    check.fMean.fUndone += d.fUndone / n;
+    check.fTrainedBeatsNone += d.fTrained < d.fNone;
+    check.fTrainedBeatsStatistics += d.fTrained < d.fStatistics;
+    check.fStatisticsBeatsNone += d.fStatistics < d.fNone;
   }
-  const bool preferred = mean.fTrained < mean.fStatistics && mean.fTrained < mean.fNone &&
-                         beatsStatistics * 4 >= int32_t(distances.size()) * 3 &&
-                         beatsNone * 4 >= int32_t(distances.size()) * 3;
-  char line[256];
-  std::snprintf(
-      line, sizeof line,
-      "held-aside check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f, the taught "
-      "values %.3f; trained nearer than none in %d, than statistics in %d\nauto fix uses the %s method\n",
-      distances.size(), mean.fNone, mean.fStatistics, mean.fTrained, mean.fUndone, beatsNone, beatsStatistics,
-      preferred ? "trained" : "statistical");
-  report << line;
-  std::cerr << line;
+  return check;
+}
+
+/// Every spoiling and variant is drawn up front, so that the figures do not depend on the order the workers take
+/// them. The held-aside photographs are seen as they are.
+struct Draws {
+  std::vector<std::vector<Spoiling>> fSpoilings;
+  std::vector<std::vector<Variant>> fVariants;
+};
+
+Draws DrawAll(const Photographs& photographs, std::mt19937& random) {
+  Draws draws;
+  draws.fSpoilings.resize(photographs.fPaths.size());
+  draws.fVariants.resize(photographs.fPaths.size());
+  for (size_t i = 0; i < photographs.fPaths.size(); ++i) {
+    const bool held = i < photographs.fHeld;
+    for (int32_t k = 0; k < (held ? kCheckSpoilings : kTrainSpoilings); ++k) {
+      draws.fSpoilings[i].push_back(DrawSpoiling(random));
+      draws.fVariants[i].push_back(held ? Variant{} : DrawVariant(random));
+    }
+  }
+  return draws;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::string_view(argv[1]) == "--look") {
+    Look(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    return 0;
+  }
+  std::mt19937 random(kSeed);
+  if (argc >= 3 && std::string_view(argv[1]) == "--check") {
+    // The built-in weights, measured on the same held-aside photographs and spoilings as when they were made.
+    const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 2, argv + argc), random);
+    const Draws draws = DrawAll(photographs, random);
+    CreatePhotoAINetwork();
+    std::cout << CheckHeldAside(*SharedNetwork(), photographs, draws.fSpoilings).Summary();
+    return 0;
+  }
+  if (argc < 5) {
+    std::cerr << "usage: tone_trainer <weights.cpp> <report.txt> <picture>...\n"
+                 "       tone_trainer --check <picture>...\n"
+                 "       tone_trainer --look <folder> <picture>...\n";
+    return 2;
+  }
+  const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 3, argv + argc), random);
+  const size_t held = photographs.fHeld, trainedCount = photographs.fPaths.size() - held;
+  const Draws draws = DrawAll(photographs, random);
+
+  // The last fifth of the training pictures only decides when training stops and how strong the decay is.
+  const size_t validationSamples = std::max<size_t>(1, trainedCount / 5) * kTrainSpoilings;
+  std::vector<Sample> samples(trainedCount * kTrainSpoilings);
+  std::atomic<size_t> rendered = 0;
+  InParallel(samples.size(), [&](size_t s) {
+    const size_t i = held + s / kTrainSpoilings, k = s % kTrainSpoilings;
+    const auto base = test::MakeTestNegative(Apply(draws.fVariants[i][k], photographs.fBases[i]));
+    const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, draws.fSpoilings[i][k])));
+    samples[s] = MakeSample(*spoiled, draws.fSpoilings[i][k]);
+    if (const size_t done = ++rendered; done % 500 == 0) std::cerr << "rendered " << done << " samples\n";
+  });
+  std::cerr << "rendered " << samples.size() << " training samples\n";
+
+  std::ofstream report(argv[2]);
+  report << "seed " << kSeed << "\n";
+  report << "spoilings: each control untouched in " << kUntouched << " of them, else uniform within";
+  for (size_t k = 0; k < kSpoilReach.size(); ++k) report << (k ? ", " : " ") << "+-" << kSpoilReach[k];
+  report << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
+         << kCheckSpoilings << " a held-aside one\n";
+  for (size_t i = 0; i < photographs.fPaths.size(); ++i) {
+    report << (i < held                                                              ? "held aside "
+               : i < photographs.fPaths.size() - validationSamples / kTrainSpoilings ? "trained "
+                                                                                     : "validation ")
+           << std::filesystem::path(photographs.fPaths[i]).filename().string() << "\n";
+  }
+
+  std::ofstream weights(argv[1]);
+  weights << "// Generated by tools/tone_trainer from the pictures, seed and errors in tone_weights.txt: do not edit.\n"
+             "#include \"stages/automatic/ai/renderer.h\"\n#include \"stages/automatic/ai/tone_network.h\"\n\n"
+             "namespace photo_ai {\n\nnamespace {\n\n";
+  Network network;
+  constexpr std::array<double, 3> kDecays{1e-2, 3e-2, 1e-1};
+  for (size_t c = 0; c < kControlPositions.size(); ++c) {
+    const int32_t p = kControlPositions[c];
+    std::vector<std::vector<float>> xs;
+    std::vector<double> ys;
+    for (const Sample& sample : samples) xs.push_back(sample.fFeatures[c]), ys.push_back(sample.fTargets[c]);
+    // One network for each decay, each from a seed of its own; the one that does best on the validation pictures
+    // stays.
+    std::vector<Trainee> nets;
+    std::vector<std::mt19937> randoms;
+    for (size_t k = 0; k < kDecays.size(); ++k) {
+      randoms.emplace_back(kSeed + 100 * uint32_t(p) + uint32_t(k));
+      nets.emplace_back(int32_t(xs[0].size()), randoms.back());
+    }
+    std::vector<double> errors(kDecays.size());
+    InParallel(kDecays.size(),
+               [&](size_t k) { errors[k] = Train(nets[k], xs, ys, validationSamples, kDecays[k], randoms[k]); });
+    const size_t best = size_t(std::min_element(errors.begin(), errors.end()) - errors.begin());
+    double trainingError = 0;
+    for (size_t k = 0; k + validationSamples < xs.size(); ++k)
+      trainingError += std::pow(Evaluate(nets[best], xs[k]) - ys[k], 2);
+    trainingError = std::sqrt(trainingError / double(xs.size() - validationSamples));
+    double spread = 0;
+    for (size_t k = xs.size() - validationSamples; k < xs.size(); ++k) spread += ys[k] * ys[k];
+    spread = std::sqrt(spread / double(validationSamples));
+    // A network that does no better than proposing nothing would only add its noise to every picture.
+    const bool useless = errors[best] >= spread;
+    if (useless) {
+      std::fill(nets[best].fW[2].begin(), nets[best].fW[2].end(), 0);
+      std::fill(nets[best].fB[2].begin(), nets[best].fB[2].end(), 0);
+    }
+    report << "network " << p << " weight decay " << kDecays[best] << "; rms error on the validation pictures "
+           << errors[best] * ToneScale(p) << " (proposing nothing " << spread * ToneScale(p) << "), on the trained "
+           << trainingError * ToneScale(p) << (useless ? "; proposes nothing" : "") << "\n";
+    std::cerr << "network " << p << " decay " << kDecays[best] << " rms " << errors[best] * ToneScale(p) << " of "
+              << spread * ToneScale(p) << "\n";
+    const auto layers = Export(nets[best]);
+    for (int32_t l = 0; l < 3; ++l) {
+      WriteArray(weights, "kWeights" + std::to_string(p) + "_" + std::to_string(l), layers[l].first);
+      WriteArray(weights, "kBias" + std::to_string(p) + "_" + std::to_string(l), layers[l].second);
+      network.SetLayer(p, l, layers[l].first, layers[l].second);
+    }
+  }
+
+  const Check check = CheckHeldAside(network, photographs, draws.fSpoilings);
+  report << check.Summary();
+  std::cerr << check.Summary();
 
   // The self-test's expectations: what these weights give on its fixed features.
   std::vector<int32_t> expected(kToneCount, 0);
@@ -482,7 +605,7 @@ int main(int argc, char** argv) {
     weights << "    {" << p << ", {kWeights" << p << "_0, kWeights" << p << "_1, kWeights" << p << "_2}, {kBias" << p
             << "_0, kBias" << p << "_1, kBias" << p << "_2}},\n";
   weights << "};\n\n}  // namespace\n\nstd::span<const WeightTable> BuiltInWeights() { return kTables; }\n\n"
-          << "const bool kBuiltInWeightsPreferred = " << (preferred ? "true" : "false") << ";\n\n"
+          << "const bool kBuiltInWeightsPreferred = " << (check.TrainedPreferred() ? "true" : "false") << ";\n\n"
           << "std::vector<int32_t> ExpectedSelfTestValues() { return {";
   for (int32_t p = 0; p < kToneCount; ++p) weights << expected[p] << (p + 1 < kToneCount ? ", " : "");
   weights << "}; }\n\n}  // namespace photo_ai\n";
