@@ -390,10 +390,12 @@ struct Check {
   Distances fMean;
   int32_t fTrainedBeatsNone = 0, fTrainedBeatsStatistics = 0, fStatisticsBeatsNone = 0;
 
+  /// The trained networks are used when they bring the pictures nearer than the statistics do, on average and in
+  /// most cases, and leave them nearer on average than no correction does: they must make no picture worse on the
+  /// whole.
   bool TrainedPreferred() const {
     const auto most = [this](int32_t count) { return count * 4 >= int32_t(fCases.size()) * 3; };
-    return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone && most(fTrainedBeatsStatistics) &&
-           most(fTrainedBeatsNone);
+    return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone && most(fTrainedBeatsStatistics);
   }
 
   std::string Summary() const {

@@ -9167,7 +9167,7 @@ constexpr WeightTable kTables[] = {
 
 std::span<const WeightTable> BuiltInWeights() { return kTables; }
 
-const bool kBuiltInWeightsPreferred = false;
+const bool kBuiltInWeightsPreferred = true;
 
 std::vector<int32_t> ExpectedSelfTestValues() {
   return {-360, -10, -9, -23, -11, -22, 0, 0, 0, 0, 0, -12, 0, 0, 0, 0, 0};

@@ -54,8 +54,14 @@ TEST(AutoTone, EveryMethodBringsADarkPictureBackToWhereAWellExposedOneGoes) {
   }
 }
 
+// The statistical method's own rules, whichever method the negative would choose by itself.
+std::unique_ptr<zv_negative> Statistical(std::unique_ptr<zv_negative> negative) {
+  negative->SetAutoToneOptions({.fMethod = 0});
+  return negative;
+}
+
 TEST(AutoTone, TakesTheDarkestTonesNearBlackAndNoFurther) {
-  const auto negative = Scene({1, 1, 1});
+  const auto negative = Statistical(Scene({1, 1, 1}));
   const zv_params params = AutoToned(*negative);
   EXPECT_LT(params[kBlacks2012], 0);
   EXPECT_GT(params[kBlacks2012], -80);
@@ -68,10 +74,11 @@ TEST(AutoTone, LeavesAFlatPictureAloneAndHasFixedValuesForAMergedOne) {
     return std::array{p[kExposure2012], p[kContrast2012], p[kHighlights2012],
                       p[kShadows2012],  p[kWhites2012],   p[kBlacks2012]};
   };
-  const auto flat = test::MakeTestNegative({40, 40}, [](int32_t, int32_t) { return Color{0.1f, 0.1f, 0.1f}; });
+  const auto flat =
+      Statistical(test::MakeTestNegative({40, 40}, [](int32_t, int32_t) { return Color{0.1f, 0.1f, 0.1f}; }));
   EXPECT_EQ(values(AutoToned(*flat)), (std::array{0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(values(AutoToned(*Scene({1, 1, 1}, {.fSceneReferred = true, .fPixelType = PixelType::kFloat}))),
-            (std::array{0, 0, -100, 70, 15, -15}));
+  const auto merged = Statistical(Scene({1, 1, 1}, {.fSceneReferred = true, .fPixelType = PixelType::kFloat}));
+  EXPECT_EQ(values(AutoToned(*merged)), (std::array{0, 0, -100, 70, 15, -15}));
 }
 
 TEST(AutoTone, KeepsAValueThatWasSetAfterwardsAndItsDigestTells) {
