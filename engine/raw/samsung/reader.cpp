@@ -409,6 +409,10 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
     }
   }
   if ((geometry.fSensor & geometry.fActive) != geometry.fSensor) return nullptr;
+  // Some models' areas are fixed whatever the file's raw size: a smaller raw cannot hold them.
+  const dng_rect rawArea = Rect(0, 0, raw.fImageLength, raw.fImageWidth);
+  if ((geometry.fActive & rawArea) != geometry.fActive)
+    ThrowBadFormat("The model's active area lies outside the raw data");
   if (expanded && !SamsungRangeExposure(code, iso)) {
     negative->SetBaselineExposure(negative->BaselineExposure() + 1);
     negative->SetShadowScale(dng_urational(1, 2));

@@ -218,6 +218,8 @@ TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
   // A sensor rectangle outside the active area, or past the raw data, is not this reader's file.
   EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}).fNegative);
   EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {100, 100, 5601, 3600}}).fNegative);
+  // The NX1's fixed active area needs the whole of its sensor's raw size.
+  EXPECT_EQ(test::RaisedCode([] { ReadModel({"NX1", 6000, 4000, 32773, 14}, {}); }), kErrorBadFormat);
 }
 
 TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
