@@ -1,6 +1,6 @@
-#include <QApplication>
 #include <QCommandLineParser>
 
+#include "platform/application.h"
 #include "platform/single_instance.h"
 #include "shell/app.h"
 #include "shell/kiravo_types.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   // The web engine of the sign-in dialog draws through the window's graphics context, which it can share only if
   // that is settled before the application object exists.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  const QApplication process(argc, argv);
+  const Application process(argc, argv);
   App::ConfigureProcess();
 
   QCommandLineParser commandLine;

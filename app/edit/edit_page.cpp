@@ -7,6 +7,7 @@
 #include "panels/settings/about_app_page.h"
 #include "panels/settings/preferences.h"
 #include "panels/settings/settings_options_control.h"
+#include "platform/failures.h"
 #include "services/app_utility.h"
 #include "services/localized_strings.h"
 #include "xaml/app_window.h"
@@ -24,7 +25,7 @@ const char* LoadErrorTextKey(int error) {
 EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()) {
   InitializeComponent("edit/edit_page.qml", Connections());
   SetUpZoom();
-  fSettingsMenu->UpdateSignInState();
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from the page's start");
 }
 
 bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(); }
@@ -59,7 +60,7 @@ void EditPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   fViewModel.LoadViewModelState(navigation.parameter, {}, navigation);
   Subscribe();
   AppWindow::Current().SetBackButtonVisible(true);
-  fViewModel.OpenAndInitializeImage();
+  Detach(fViewModel.OpenAndInitializeImage(), "OpenAndInitializeImage, from EditPage::OnNavigatedTo");
   ShowImageNavigationHintIfDue();
 }
 
@@ -79,7 +80,8 @@ void EditPage::Subscribe() {
   subscribe(window, &AppWindow::BackRequested, &EditPage::OnBackRequested);
   connect(&window, &AppWindow::screenChanged, fSubscriptions.get(), [this] { OnSizeChanged(); });
   connect(&window, &AppWindow::KeyDown, fSubscriptions.get(), [this](QKeyEvent* event) { OnKeyDown(event); });
-  subscribe(fViewModel, &EditPageViewModel::ImageLoadErrorChanged, &EditPage::ShowImageOpenErrorDialog);
+  connect(&fViewModel, &EditPageViewModel::ImageLoadErrorChanged, fSubscriptions.get(),
+          Detaching(this, &EditPage::ShowImageOpenErrorDialog, "EditPage::ShowImageOpenErrorDialog"));
   subscribe(fViewModel, &EditPageViewModel::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
   subscribe(fViewModel, &EditPageViewModel::BetaUserIAMVisibilityChanged, &EditPage::ShowBetaInvitation);
 }
@@ -95,7 +97,7 @@ void EditPage::OnKeyDown(QKeyEvent* event) {
   if (IsCovered()) return;
   if (event->modifiers() & Qt::ControlModifier) {
     if (event->key() == Qt::Key_S) SaveButton_Click();
-    if (event->key() == Qt::Key_P) PrintButton_Click();
+    if (event->key() == Qt::Key_P) Detach(PrintButton_Click(), "EditPage::PrintButton_Click");
   } else {
     if (event->key() == Qt::Key_Left) PrevImageButtonClicked();
     if (event->key() == Qt::Key_Right) NextImageButtonClicked();

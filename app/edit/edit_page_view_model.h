@@ -14,6 +14,7 @@
 #include "edit/radial/radial_tool.h"
 #include "edit/retouch/retouch_tool.h"
 #include "edit/save/saving_tool.h"
+#include "platform/failures.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
 
@@ -73,7 +74,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<> backButtonPressed();
   void CleanUpEditorPostMsg();
 
-  const RelayCommand BackButtonCommand{[this] { backButtonPressed(); }};
+  const RelayCommand BackButtonCommand{[this] { Detach(backButtonPressed(), "EditPageViewModel::backButtonPressed"); }};
   /// Only reports that the user went back, and only the first time.
   const RelayCommand BackCommand{[this] { BackCommandExecute(); }};
 
@@ -207,7 +208,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const RelayCommand UndoCommand{[this] { StepThroughHistory(/*undo=*/true); }};
   const RelayCommand RedoCommand{[this] { StepThroughHistory(/*undo=*/false); }};
   const RelayCommand ViewOriginalCommand{[this] { ViewOriginal(); }};
-  const RelayCommand AutoFixCommand{[this] { AutoFixImage(); }};
+  const RelayCommand AutoFixCommand{[this] { Detach(AutoFixImage(), "EditPageViewModel::AutoFixImage"); }};
 
   // ---- lists/ ----
 
@@ -282,7 +283,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void SetActivatedImage(const NewImageData& image) { fSaving->State().activatedImage = image; }
   void RunPostSaveWorkflow();
 
-  const RelayCommand SavePictureCommand{[this] { SavePicture(); }};
+  const RelayCommand SavePictureCommand{[this] { Detach(SavePicture(), "EditPageViewModel::SavePicture"); }};
   SaveWorkflowSource PostSaveWorkflow = SaveWorkflowSource::kNone;
 
   // ---- settings/: signing in ----

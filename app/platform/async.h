@@ -18,9 +18,70 @@
 
 namespace Kiravo {
 
-/// Starts at once and runs to its end whether or not anybody awaits it; a failure that nobody awaits is dropped.
+/// Unwinds a coroutine whose object has gone.
+struct OwnerDestroyed {};
+
+namespace detail {
+
+/// Logs and reports what a task that nobody awaited failed with (defined beside `ReportUnhandledFailure`).
+void ReportDroppedTaskFailure(std::exception_ptr failure);
+
+template <class T>
+QCoro::Task<> WatchDroppedTask(QCoro::Task<T> task) {
+  try {
+    co_await task;
+  } catch (const OwnerDestroyed&) {
+    // The page or control went away meanwhile; that ends its work on purpose.
+  } catch (...) {
+    ReportDroppedTaskFailure(std::current_exception());
+  }
+}
+
+}  // namespace detail
+
+/// Starts at once and runs to its end whether or not anybody awaits it. A task is awaited, or handed to `Detach`
+/// (`platform/failures.h`) with a description of its work, which reports its failure; the compiler refuses a call
+/// whose task is thrown away. Should one be lost all the same, as when a signal's connection calls a coroutine, its
+/// failure is still reported, though without a name.
 template <class T = void>
-using Task = QCoro::Task<T>;
+class [[nodiscard("await the task, or hand it to Detach with what it does")]] Task {
+ public:
+  using promise_type = typename QCoro::Task<T>::promise_type;
+  using value_type = T;
+
+  Task() = default;
+  // The coroutine's promise makes the library's task, which becomes this one.
+  Task(QCoro::Task<T>&& started) noexcept : fStarted(std::move(started)), fUnclaimed(true) {}  // NOLINT
+  Task(Task&& other) noexcept
+      : fStarted(std::move(other.fStarted)), fUnclaimed(std::exchange(other.fUnclaimed, false)) {}
+  Task& operator=(Task&& other) noexcept {
+    if (this != &other) {
+      WatchIfUnclaimed();
+      fStarted = std::move(other.fStarted);
+      fUnclaimed = std::exchange(other.fUnclaimed, false);
+    }
+    return *this;
+  }
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  ~Task() { WatchIfUnclaimed(); }
+
+  bool isReady() const { return fStarted.isReady(); }
+
+  auto operator co_await() const noexcept {
+    fUnclaimed = false;
+    return fStarted.operator co_await();
+  }
+
+ private:
+  void WatchIfUnclaimed() noexcept {
+    if (!std::exchange(fUnclaimed, false)) return;
+    [[maybe_unused]] const QCoro::Task<> watcher = detail::WatchDroppedTask(std::move(fStarted));
+  }
+
+  QCoro::Task<T> fStarted;
+  mutable bool fUnclaimed = false;
+};
 
 /// Queues `work` on the interface thread. May be called from any thread.
 void PostToUiThread(std::function<void()> work);
@@ -78,9 +139,6 @@ Task<Result> RunInBackground(const Work& work) {
 }
 template <class Work>
 void RunInBackground(const Work&&) = delete;
-
-/// Unwinds a coroutine whose object has gone.
-struct OwnerDestroyed {};
 
 /// Awaits `task`; if `owner` was destroyed meanwhile, the awaiting coroutine ends there and never touches it again.
 template <class T>

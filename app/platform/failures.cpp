@@ -16,4 +16,12 @@ void ReportUnhandledFailure(const QString& what, std::exception_ptr failure) {
   Service<CrashReporter>().ReportUnhandledError("Unhandled error in " + what + ": " + reason);
 }
 
+namespace detail {
+
+void ReportDroppedTaskFailure(std::exception_ptr failure) {
+  ReportUnhandledFailure("a task that nobody awaited", std::move(failure));
+}
+
+}  // namespace detail
+
 }  // namespace Kiravo

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "platform/http_client.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
@@ -19,10 +20,26 @@ Task<std::optional<HttpResponse>> Post(const char* addressKey, QVariantMap docum
   co_return co_await Service<HttpClient>().Send(request);
 }
 
+/// Posts `document` with nobody waiting for the answer.
+void PostAndForget(const char* addressKey, QVariantMap document) {
+  Detach(Post(addressKey, std::move(document)), QString("posting to ") + addressKey);
+}
+
+/// The crash report's own post: its failure is only logged, since reporting it would post again.
+Task<> PostCrashReport(QVariantMap document) {
+  try {
+    co_await Post(DeploymentKey::kCrashReportAddress, std::move(document));
+  } catch (const std::exception& error) {
+    qWarning("The crash report was not sent: %s", error.what());
+  } catch (...) {
+    qWarning("The crash report was not sent");
+  }
+}
+
 class PostedAnalytics : public AnalyticsService {
  public:
   void TrackAction(const QString& name, const QVariantMap& context) override {
-    Post(DeploymentKey::kAnalyticsAddress, {{"action", name}, {"context", context}});
+    PostAndForget(DeploymentKey::kAnalyticsAddress, {{"action", name}, {"context", context}});
   }
   void EnableCollection() override { fCollectionEnabled = true; }
   void StartCollection() override { PostLifecycle("start"); }
@@ -30,7 +47,7 @@ class PostedAnalytics : public AnalyticsService {
 
  private:
   void PostLifecycle(const QString& event) const {
-    if (fCollectionEnabled) Post(DeploymentKey::kAnalyticsAddress, {{"lifecycle", event}});
+    if (fCollectionEnabled) PostAndForget(DeploymentKey::kAnalyticsAddress, {{"lifecycle", event}});
   }
 
   bool fCollectionEnabled = false;
@@ -53,15 +70,15 @@ std::unique_ptr<TargetingService> TargetingService::CreateDefault() { return std
 
 void CrashReporter::ReportUnhandledError(const QString& message) {
   qCritical("%s", qPrintable(message));
-  Post(DeploymentKey::kCrashReportAddress, {{"identifier", fIdentifier}, {"error", message}});
+  Detach(PostCrashReport({{"identifier", fIdentifier}, {"error", message}}), "posting a crash report");
 }
 
 void StoreEngagement::RegisterNotificationChannel() {
-  Post(DeploymentKey::kEngagementAddress, {{"register", Package::kFamilyName}});
+  PostAndForget(DeploymentKey::kEngagementAddress, {{"register", Package::kFamilyName}});
 }
 
 void StoreEngagement::TrackLaunch(const QString& toastArguments) {
-  Post(DeploymentKey::kEngagementAddress, {{"launch", toastArguments}});
+  PostAndForget(DeploymentKey::kEngagementAddress, {{"launch", toastArguments}});
 }
 
 }  // namespace Kiravo

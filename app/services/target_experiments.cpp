@@ -1,6 +1,7 @@
 #include "services/target_experiments.h"
 
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "platform/telemetry.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
@@ -91,9 +92,9 @@ bool IsEnabled(const ReportedExperiment& experiment, std::optional<bool>& firstA
 TargetExperiments& TargetExperiments::GetInstance() { return Service<TargetExperiments>(); }
 
 void TargetExperiments::Start() {
-  UpdateSignUpCrossVariant();
-  UpdateVariant(kMakeDefault);
-  UpdateVariant(kToolLabel);
+  Detach(UpdateSignUpCrossVariant(), "TargetExperiments::UpdateSignUpCrossVariant");
+  for (const ReportedExperiment* experiment : {&kMakeDefault, &kToolLabel})
+    Detach(UpdateVariant(*experiment), QString("TargetExperiments::UpdateVariant of ") + experiment->baseName);
   SetApplicationSettingsForKey(kBetaInvitationKey, kNo);
   SetApplicationSettingsForKey(kCampaignCrossKey, kDefaultCampaignCross);
 }

@@ -9,6 +9,7 @@
 #include "controls/dialogs.h"
 #include "platform/deployment.h"
 #include "platform/desktop/file_sharing.h"
+#include "platform/failures.h"
 #include "platform/telemetry.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
@@ -46,9 +47,9 @@ void App::Activate(const QStringList& arguments) {
   if (subject.isEmpty()) {
     OnLaunched();
   } else if (subject.startsWith('/')) {
-    OnFileActivated(subject, Neighbours::kOfFolder);
+    Detach(OnFileActivated(subject, Neighbours::kOfFolder), "App::OnFileActivated");
   } else {
-    OnProtocolActivated(QUrl(subject));
+    Detach(OnProtocolActivated(QUrl(subject)), "App::OnProtocolActivated");
   }
 }
 
@@ -115,7 +116,8 @@ Frame& App::RootFrame() {
 IPictureHost* App::PictureHost() { return dynamic_cast<IPictureHost*>(RootFrame().CurrentPage()); }
 
 void App::ShowMainPageIfEmpty() {
-  if (!RootFrame().CurrentPage() && !RootFrame().Navigate(kMainPageType)) ShowInfoDialog({}, kMainPageFailure);
+  if (!RootFrame().CurrentPage() && !RootFrame().Navigate(kMainPageType))
+    Detach(ShowInfoDialog({}, kMainPageFailure), "App::ShowInfoDialog");
 }
 
 void App::OpenPicture(const NewImageData& image) {
@@ -128,7 +130,8 @@ void App::OpenPicture(const NewImageData& image) {
     while (frame.GoBack()) continue;
   }
   SetApplicationSettingsForKey(SettingKey::kSelectedImageDisplayName, image.DisplayName);
-  if (!frame.Navigate(kEditPageType, QVariant::fromValue(image))) ShowInfoDialog({}, kPicturePageFailure);
+  if (!frame.Navigate(kEditPageType, QVariant::fromValue(image)))
+    Detach(ShowInfoDialog({}, kPicturePageFailure), "App::ShowInfoDialog");
 }
 
 Task<> App::OpenSharedPicture(QUrl address) {
@@ -143,7 +146,7 @@ Task<> App::OpenSharedPicture(QUrl address) {
   } else if (RootFrame().CurrentPage()) {
     OpenPicture(NewImageData::ForFile(*path));
   } else if (!RootFrame().Navigate(kMainPageType, QVariant::fromValue(NewImageData::ForFile(*path)))) {
-    ShowInfoDialog({}, kPicturePageFailure);
+    Detach(ShowInfoDialog({}, kPicturePageFailure), "App::ShowInfoDialog");
   }
 }
 
@@ -158,12 +161,12 @@ Task<> App::OnNeighbourFolderChanged(QString folder) {
   if (host && host->CurrentImage().File == image.File) {
     host->UpdateNeighbours(image);
   } else {
-    OnNeighbourFolderChanged(folder);
+    Detach(OnNeighbourFolderChanged(folder), "App::OnNeighbourFolderChanged");
   }
 }
 
 void App::FinishActivation() {
-  TaskQueueManager::GetInstance().InitializeAsync();
+  Detach(TaskQueueManager::GetInstance().InitializeAsync(), "InitializeAsync, from App::FinishActivation");
   if (!std::exchange(fRunning, true)) {
     const AppWindow& window = AppWindow::Current();
     AnalyticsTracker::ReportCountersAndStartCollection();

@@ -9,6 +9,7 @@
 #include "controls/dialogs.h"
 #include "controls/theme_styles.h"
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 #include "platform/telemetry.h"
 #include "services/analytics.h"
@@ -53,7 +54,7 @@ App::App(const XamlTypeTable& types) : fTypes(types) {
   // A session that ends may stop the program without letting it quit.
   connect(qApp, &QGuiApplication::commitDataRequest, this, &App::OnSuspending);
   connect(&fNeighbourWatcher, &QFileSystemWatcher::directoryChanged, this,
-          [this](const QString& folder) { OnNeighbourFolderChanged(folder); });
+          [this](const QString& folder) { Detach(OnNeighbourFolderChanged(folder), "App::OnNeighbourFolderChanged"); });
   ListenToToasts();
   ApplyTrackingPreference();
   TargetExperiments::Start();

@@ -4,6 +4,7 @@
 #include "panels/onboarding/privacy_dialog.h"
 #include "panels/prompts/prompts.h"
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -51,9 +52,9 @@ void MainPage::ShowOnboardingOrPrivacyNotice() {
 
   if (showSlides || !IsPrivacyNoticeDue()) return;
   if (AppUtility::MakeAppDefaultReorderEnabled()) {
-    RunMakeAppDefaultSequenceAsync();
+    Detach(RunMakeAppDefaultSequenceAsync(), "MainPage::RunMakeAppDefaultSequenceAsync");
   } else {
-    ShowPrivacyDataDialog();
+    Detach(ShowPrivacyDataDialog(), "MainPage::ShowPrivacyDataDialog");
   }
 }
 

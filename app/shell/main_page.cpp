@@ -17,6 +17,7 @@
 #include "panels/settings/preferences.h"
 #include "panels/settings/settings_options_control.h"
 #include "platform/desktop/file_picker.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -46,9 +47,10 @@ MainPage::MainPage() {
   fOpenEditPageTimer.setSingleShot(true);
   fOpenEditPageTimer.setInterval(std::chrono::milliseconds(1));
   connect(&fOpenEditPageTimer, &QTimer::timeout, this, &MainPage::OpenEditPage);
-  fSettingsMenu->UpdateSignInState();
-  fCampaigns = std::make_unique<CampaignPresenter>(*fLayoutGrid.Item(), *fSignInPrompt,
-                                                   [this] { fSettingsMenu->UpdateSignInState(); });
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from the page's start");
+  fCampaigns = std::make_unique<CampaignPresenter>(*fLayoutGrid.Item(), *fSignInPrompt, [this] {
+    Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from the page's start");
+  });
 }
 
 MainPage::~MainPage() = default;
@@ -88,14 +90,15 @@ void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
     fOpenEditPageTimer.start();
   }
   if (navigation.mode == NavigationMode::kNew && IdentitySettings::IsSignInConfigured()) {
-    VxsConnection::GetInstance().ValidateToken();
+    Detach(VxsConnection::GetInstance().ValidateToken(), "ValidateToken, from MainPage::OnNavigatedTo");
   }
   ShowLaunchPrompts(navigation.mode);
   if (navigation.mode != NavigationMode::kBack) {
     InAppMessageManager::GetInstance().FetchCampaign();
-    if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) fCampaigns->ShowCampaignIfDue();
+    if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent))
+      Detach(fCampaigns->ShowCampaignIfDue(), "ShowCampaignIfDue, from MainPage::OnNavigatedTo");
   }
-  CheckMandatorySignUp();
+  Detach(CheckMandatorySignUp(), "MainPage::CheckMandatorySignUp");
 }
 
 void MainPage::OnNavigatedFrom(const NavigationEventArgs&) {
@@ -156,7 +159,8 @@ void MainPage::HandleAboutAppButtonClicked() {
 }
 
 void MainPage::HandlePreferencesButtonClicked() {
-  fPreferencesPanel->RefreshFacebookUserInfo();
+  Detach(fPreferencesPanel->RefreshFacebookUserInfo(),
+         "RefreshFacebookUserInfo, from MainPage::HandlePreferencesButtonClicked");
   fSettingsFlyout.Hide();
   fPreferencesPanel->setVisible(true);
   AppWindow& window = AppWindow::Current();
@@ -180,8 +184,9 @@ void MainPage::HandleTryMarletteButtonClicked() {
 void MainPage::HandleSignInButtonClicked() {
   fSettingsFlyout.Hide();
   AddSignInEventHandler(*fSignInPrompt, this, [this](int) { CloseSignInPrompt(); });
-  ShowSignInAsync(*fSignInPrompt, "MainPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
-                  GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+  Detach(ShowSignInAsync(*fSignInPrompt, "MainPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                         GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT")),
+         "MainPage::ShowSignInAsync");
 }
 
 Task<> MainPage::CheckMandatorySignUp() {
@@ -193,14 +198,14 @@ Task<> MainPage::CheckMandatorySignUp() {
     connection.TrackUserAgeGroup();
   } else if (IsSignUpRequired() && !fSignInPrompt->isVisible()) {
     AddSignInEventHandler(*fSignInPrompt, this, [this](int) { CloseSignInPrompt(); });
-    ShowMandatorySignUpAsync(*fSignInPrompt);
+    Detach(ShowMandatorySignUpAsync(*fSignInPrompt), "MainPage::ShowMandatorySignUpAsync");
   }
 }
 
 void MainPage::CloseSignInPrompt() {
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
   fSignInPrompt->Collapse();
-  fSettingsMenu->UpdateSignInState();
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from MainPage::CloseSignInPrompt");
   VxsConnection::GetInstance().TrackUserAgeGroup();
 }
 
@@ -208,8 +213,8 @@ Task<> MainPage::HandleSignOutButtonClicked() {
   const bool signedOut = co_await WhileAlive(this, ConfirmSignOutAsync());
   if (!signedOut) co_return;
   fSettingsFlyout.Hide();
-  fSettingsMenu->UpdateSignInState();
-  CheckMandatorySignUp();
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from MainPage::HandleSignOutButtonClicked");
+  Detach(CheckMandatorySignUp(), "MainPage::CheckMandatorySignUp");
 }
 
 void MainPage::RateTheApp_WebView_ScriptNotify(const QString& answer) {

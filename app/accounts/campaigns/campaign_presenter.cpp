@@ -9,6 +9,7 @@
 #include "controls/dialogs.h"
 #include "controls/in_app_message.h"
 #include "platform/desktop/launcher.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
@@ -88,12 +89,14 @@ void CampaignPresenter::IAMYesButtonClicked() {
   const QUrl target = InAppMessageManager::GetInstance().GetSelectedRedirectUri();
   if (!IdentitySettings::IsSignInConfigured()) {
     // Without an identity service there is nobody to sign in: the page opens as it is.
-    OnJumpTokenReceived(NetworkResponse::NRFAILURE, {});
+    Detach(OnJumpTokenReceived(NetworkResponse::NRFAILURE, {}), "CampaignPresenter::OnJumpTokenReceived");
     return;
   }
   VxsConnection& connection = VxsConnection::GetInstance();
   disconnect(fJumpToken);
-  fJumpToken = connect(&connection, &VxsConnection::JumpTokenReceived, this, &CampaignPresenter::OnJumpTokenReceived);
+  fJumpToken =
+      connect(&connection, &VxsConnection::JumpTokenReceived, this,
+              Detaching(this, &CampaignPresenter::OnJumpTokenReceived, "CampaignPresenter::OnJumpTokenReceived"));
   if (connection.IsSignedIn()) {
     TrackAction(kCategory, "LoggedIn");
     connection.GetJumpToken(target.toString());
@@ -105,8 +108,9 @@ void CampaignPresenter::IAMYesButtonClicked() {
   disconnect(fSignInFinished);
   fSignInFinished =
       AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnCampaignSignInFinished(result); });
-  ShowSignInAsync(*fSignInPrompt, kCategory, GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
-                  GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+  Detach(ShowSignInAsync(*fSignInPrompt, kCategory, GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                         GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT")),
+         "CampaignPresenter::ShowSignInAsync");
 }
 
 void CampaignPresenter::OnCampaignSignInFinished(int result) {

@@ -3,6 +3,7 @@
 #include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/sharing/task_queue_manager.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 
 namespace Kiravo {
@@ -42,7 +43,7 @@ Task<> FBDialog::SignInToFacebook() {
     ShowSignedIn(true);
   } else {
     TrackAction("Edit", "SaveShare Menu: FacebookLogin");
-    facebook.Login();
+    Detach(facebook.Login(), "Login, from FBDialog::SignInToFacebook");
   }
 }
 
@@ -96,7 +97,8 @@ void FBDialog::ShareButton_Click() {
   const TaskObject task{.mDictionary = parameters,
                         .mShareDestination = QString(TaskQueueManager::kFacebookDestination),
                         .mTaskId = fShareParameters["SHARE_ID"]};
-  TaskQueueManager::GetInstance().EnqueueTaskAsync(task, TaskType::KvoShare);
+  Detach(TaskQueueManager::GetInstance().EnqueueTaskAsync(task, TaskType::KvoShare),
+         "EnqueueTaskAsync, from FBDialog::ShareButton_Click");
   fCaptionBox.SetText({});
   CancelButton_Click(fShareButton);
 }

@@ -10,6 +10,7 @@
 #include "accounts/identity/identity_settings.h"
 #include "accounts/identity/vxs_connection.h"
 #include "accounts/identity/web_authentication_broker.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -194,18 +195,23 @@ void VxsConnection::SaveSignIn() {
   if (!fUserInfo || !fAccessToken || !fRefreshToken) return;
   CredentialStore& store = Service<CredentialStore>();
   const VxsUserInfo& user = *fUserInfo;
-  if (!user.ageGroup.isEmpty()) store.SaveCredential(kAgeGroupResource, user.email, user.ageGroup);
+  if (!user.ageGroup.isEmpty())
+    Detach(store.SaveCredential(kAgeGroupResource, user.email, user.ageGroup),
+           "SaveCredential, from VxsConnection::SaveSignIn");
   const std::pair<const char*, QString> values[] = {
       {kAccessTokenResource, *fAccessToken}, {kRefreshTokenResource, *fRefreshToken},
       {kUserIdResource, user.userId},        {kNameResource, user.name},
       {kFirstNameResource, user.firstName},  {kEmailResource, user.email},
   };
-  for (const auto& [resource, value] : values) store.SaveCredential(resource, user.email, value);
+  for (const auto& [resource, value] : values)
+    Detach(store.SaveCredential(resource, user.email, value), "SaveCredential, from VxsConnection::SaveSignIn");
 }
 
 void VxsConnection::RefreshAccessToken(std::optional<RetryRecord> record) {
   if (fSignedOut || !fRefreshToken) {
-    if (record && record->callBack) record->callBack(std::nullopt, record->stateInfo.value_or(StateInfo()));
+    if (record && record->callBack)
+      Detach(record->callBack(std::nullopt, record->stateInfo.value_or(StateInfo())),
+             "callBack, from VxsConnection::RefreshAccessToken");
     return;
   }
   if (record) fPendingRetries << *record;
@@ -273,7 +279,9 @@ Task<> VxsConnection::HandleValidateTokenReply(std::optional<HttpResponse> reply
 
 void VxsConnection::FailPendingRetries() {
   for (const RetryRecord& record : std::exchange(fPendingRetries, {})) {
-    if (record.callBack) record.callBack(std::nullopt, record.stateInfo.value_or(StateInfo()));
+    if (record.callBack)
+      Detach(record.callBack(std::nullopt, record.stateInfo.value_or(StateInfo())),
+             "callBack, from VxsConnection::FailPendingRetries");
   }
 }
 

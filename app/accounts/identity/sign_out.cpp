@@ -10,6 +10,7 @@
 #include "accounts/identity/vxs_connection.h"
 #include "accounts/identity/web_authentication_broker.h"
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 #include "services/application_settings.h"
 
@@ -49,31 +50,33 @@ void VxsConnection::Logout() {
   CredentialStore& store = Service<CredentialStore>();
   for (const char* resource : {kAccessTokenResource, kRefreshTokenResource, kUserIdResource, kNameResource,
                                kFirstNameResource, kEmailResource, kAgeGroupResource}) {
-    store.RemoveCredential(resource);
+    Detach(store.RemoveCredential(resource), "RemoveCredential, from VxsConnection::Logout");
   }
 
   const QVariant option = Service<LocalSettings>().Value(kSignInOptionKey);
-  if (!option.isValid() || option.toString() == "facebook") SignOutOfFacebook();
+  if (!option.isValid() || option.toString() == "facebook")
+    Detach(SignOutOfFacebook(), "VxsConnection::SignOutOfFacebook");
   if (!option.isValid() || option.toString() == "Google") SignOutOfGoogle();
   emit SignedOut();
 }
 
 void VxsConnection::SignOutOfGoogle() const {
-  VisitSilently(QUrl(DeploymentSetting(IdentitySettings::Key::kGoogleSignOutAddress)));
+  Detach(VisitSilently(QUrl(DeploymentSetting(IdentitySettings::Key::kGoogleSignOutAddress))),
+         "VxsConnection::VisitSilently");
 }
 
 Task<> VxsConnection::SignOutOfFacebook() {
   CredentialStore& store = Service<CredentialStore>();
   const std::optional<QString> token = co_await WhileAlive(this, store.GetCredential(kFacebookResource));
-  store.RemoveCredential(kFacebookResource);
+  Detach(store.RemoveCredential(kFacebookResource), "RemoveCredential, from VxsConnection::SignOutOfFacebook");
   // The Facebook connection keeps a token of its own, which has to go as well.
   FBConnection& facebook = FBConnection::GetInstance();
-  facebook.DeleteAllCredentials();
+  Detach(facebook.DeleteAllCredentials(), "DeleteAllCredentials, from VxsConnection::SignOutOfFacebook");
   if (token && !token->isEmpty()) {
     QUrl address(DeploymentSetting(IdentitySettings::Key::kFacebookLogOutAddress));
     const QByteArray home = QUrl::toPercentEncoding(DeploymentSetting(IdentitySettings::Key::kFacebookHomeAddress));
     address.setQuery("next=" + home + "&confirm=1&&access_token=" + QUrl::toPercentEncoding(*token), QUrl::StrictMode);
-    VisitSilently(address);
+    Detach(VisitSilently(address), "VxsConnection::VisitSilently");
   }
   co_await facebook.Logout();
 }

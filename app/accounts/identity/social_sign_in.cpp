@@ -14,6 +14,7 @@
 #include "accounts/identity/web_authentication_broker.h"
 #include "platform/deployment.h"
 #include "platform/desktop/launcher.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 #include "services/app_utility.h"
 #include "xaml/app_window.h"
@@ -77,8 +78,10 @@ void VxsConnection::SignInWithPkce() {
   const QString state = RandomText();
   const QString verifier = RandomText();
   CredentialStore& store = Service<CredentialStore>();
-  store.SaveCredential(kStateResource, kStateResource, state);
-  store.SaveCredential(kVerifierResource, kVerifierResource, verifier);
+  Detach(store.SaveCredential(kStateResource, kStateResource, state),
+         "SaveCredential, from VxsConnection::SignInWithPkce");
+  Detach(store.SaveCredential(kVerifierResource, kVerifierResource, verifier),
+         "SaveCredential, from VxsConnection::SignInWithPkce");
 
   const QByteArray address = endpoint->toEncoded() + "?response_type=code&scope=" + GoogleScopes() +
                              "&redirect_uri=" + Escaped(IdentitySettings::GoogleRedirectUri().toString()) +
@@ -91,7 +94,7 @@ void VxsConnection::SignInWithPkce() {
 bool VxsConnection::ContinueRedirect(const QUrl& address) {
   if (Service<WebAuthenticationBroker>().ContinueWith(address)) return true;
   if (!IdentitySettings::IsRedirectTo(address, IdentitySettings::GoogleRedirectUri())) return false;
-  ContinueOAuthRedirect(address);
+  Detach(ContinueOAuthRedirect(address), "VxsConnection::ContinueOAuthRedirect");
   return true;
 }
 
@@ -102,8 +105,8 @@ Task<> VxsConnection::ContinueOAuthRedirect(QUrl address) {
   const std::optional<QString> verifier = co_await WhileAlive(this, store.GetCredential(kVerifierResource));
   // A return that does not carry the state of the attempt under way is nobody's: the attempt goes on waiting.
   if (!state || !verifier || query.queryItemValue("state", QUrl::FullyDecoded) != *state) co_return;
-  store.RemoveCredential(kStateResource);
-  store.RemoveCredential(kVerifierResource);
+  Detach(store.RemoveCredential(kStateResource), "RemoveCredential, from VxsConnection::ContinueOAuthRedirect");
+  Detach(store.RemoveCredential(kVerifierResource), "RemoveCredential, from VxsConnection::ContinueOAuthRedirect");
   const QString code = query.queryItemValue("code", QUrl::FullyDecoded);
   if (code.isEmpty()) {
     emit SignInCompleted(QString(""));

@@ -7,6 +7,7 @@
 #include "accounts/connection_ids.h"
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/identity_settings.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
 
@@ -33,7 +34,7 @@ VxsConnection& VxsConnection::GetInstance() { return Service<VxsConnection>(); }
 
 VxsConnection::VxsConnection() {
   SelectServers();
-  Restore();
+  Detach(Restore(), "VxsConnection::Restore");
 }
 
 Task<> VxsConnection::WhenRestored() {
@@ -67,7 +68,8 @@ Task<> VxsConnection::Restore() {
   }
   fRestored = true;
   for (const Completion<bool>& waiter : std::exchange(fRestoreWaiters, {})) waiter.Complete(true);
-  if (IdentitySettings::IsSignInConfigured() && !fSocialProviders) GetSocialProvidersAsync();
+  if (IdentitySettings::IsSignInConfigured() && !fSocialProviders)
+    Detach(GetSocialProvidersAsync(), "VxsConnection::GetSocialProvidersAsync");
 }
 
 void VxsConnection::SelectServers() {

@@ -5,6 +5,7 @@
 
 #include "accounts/connection_ids.h"
 #include "accounts/identity/vxs_connection.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
 
@@ -56,7 +57,9 @@ void VxsRequestSender::PostForm(const QUrl& url, const FormFields& form, ReplyHa
         .stateInfo = std::move(state)});
 }
 
-void VxsRequestSender::Send(RetryRecord record) { RunAttempts(std::move(record)); }
+void VxsRequestSender::Send(RetryRecord record) {
+  Detach(RunAttempts(std::move(record)), "VxsRequestSender::RunAttempts");
+}
 
 void VxsRequestSender::Resend(RetryRecord record, const QString& accessToken) {
   StateInfo state = record.stateInfo.value_or(StateInfo());

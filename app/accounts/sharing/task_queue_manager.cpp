@@ -6,6 +6,7 @@
 #include "accounts/facebook/fb_connection.h"
 #include "accounts/facebook/share_renditions.h"
 #include "accounts/sharing/task_queue_files.h"
+#include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/network_monitor.h"
 #include "platform/package.h"
@@ -41,7 +42,7 @@ TaskQueueManager::TaskQueueManager() {
 Task<> TaskQueueManager::InitializeAsync() {
   co_await WhileAlive(this, LoadQueuesInBackground(TaskType::KvoShare));
   co_await WhileAlive(this, LoadPendingStateInBackground());
-  ProcessPendingShareTasksAsync();
+  Detach(ProcessPendingShareTasksAsync(), "TaskQueueManager::ProcessPendingShareTasksAsync");
 }
 
 TaskQueue* TaskQueueManager::QueueOf(TaskType kind) {
@@ -55,7 +56,7 @@ TaskQueue* TaskQueueManager::QueueOf(TaskType kind) {
 Task<> TaskQueueManager::EnqueueTaskAsync(TaskObject task, TaskType kind) {
   if (TaskQueue* queue = QueueOf(kind)) queue->Enqueue(task);
   if (kind == TaskType::KvoShare) co_await WhileAlive(this, SaveQueuesInBackground(TaskType::KvoShare));
-  ProcessPendingShareTasksAsync();
+  Detach(ProcessPendingShareTasksAsync(), "TaskQueueManager::ProcessPendingShareTasksAsync");
 }
 
 Task<> TaskQueueManager::ProcessPendingShareTasksAsync() {
@@ -100,12 +101,12 @@ void TaskQueueManager::StartShareTask(const TaskObject& task) {
   disconnect(fShareCompletion);
   fShareCompletion =
       connect(&facebook, &FBConnection::FBShareCompletionHandlerEvent, this, &TaskQueueManager::OnShareCompleted);
-  facebook.UploadImageToFBCreateAsset(id);
+  Detach(facebook.UploadImageToFBCreateAsset(id), "UploadImageToFBCreateAsset, from TaskQueueManager::StartShareTask");
 }
 
 void TaskQueueManager::OnShareCompleted(const QString& shareId, const QString& message) {
   disconnect(fShareCompletion);
-  ReportShareResult(shareId, message);
+  Detach(ReportShareResult(shareId, message), "TaskQueueManager::ReportShareResult");
   DeleteShareRenditionFiles(shareId);
 }
 
@@ -129,12 +130,12 @@ Task<> TaskQueueManager::ReportShareResult(QString shareId, QString message) {
     fSaveQueue.Dequeue();
   }
   fRunningState = PendingTaskRunningType::KvoNone;
-  ProcessPendingShareTasksAsync();
+  Detach(ProcessPendingShareTasksAsync(), "TaskQueueManager::ProcessPendingShareTasksAsync");
 }
 
 void TaskQueueManager::OnNetworkStatusChanged() {
   if (IsOnline()) {
-    ProcessPendingShareTasksAsync();
+    Detach(ProcessPendingShareTasksAsync(), "TaskQueueManager::ProcessPendingShareTasksAsync");
   } else if (fRunningState == PendingTaskRunningType::KvoShare) {
     fRunningState = PendingTaskRunningType::KvoNone;
   }

@@ -7,6 +7,7 @@
 #include "accounts/identity/web_authentication_broker.h"
 #include "controls/dialogs.h"
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
@@ -88,13 +89,14 @@ void SignInPageControl::SignInWithProvider(const QString& provider) {
     return;
   }
   disconnect(fCompletion);
-  fCompletion = connect(&connection, &VxsConnection::SignInCompleted, this, &SignInPageControl::OnSignInCompleted);
+  fCompletion = connect(&connection, &VxsConnection::SignInCompleted, this,
+                        Detaching(this, &SignInPageControl::OnSignInCompleted, "SignInPageControl::OnSignInCompleted"));
   disconnect(fSignOut);
   fSignOut = connect(&connection, &VxsConnection::SignedOut, this, &SignInPageControl::CancelButton_Click);
   if (provider == "CreateAccount") {
-    connection.CreateAccount();
+    Detach(connection.CreateAccount(), "CreateAccount, from SignInPageControl::SignInWithProvider");
   } else {
-    connection.Authorize(provider);
+    Detach(connection.Authorize(provider), "Authorize, from SignInPageControl::SignInWithProvider");
   }
 }
 

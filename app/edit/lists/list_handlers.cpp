@@ -3,6 +3,7 @@
 #include "edit/edit_page.h"
 #include "edit/lists/lists_state.h"
 #include "edit/radial/radial_state.h"
+#include "platform/failures.h"
 #include "services/localized_strings.h"
 
 namespace Kiravo {
@@ -60,9 +61,12 @@ Task<> EditPage::CustomLooksCategoryAdd_Tap() {
   const std::optional<QString> answer =
       co_await WhileAlive(this, AskForText(question, GetResourceString("CustomLookNamePlaceholder")));
   const QString name = answer.value_or(QString()).trimmed();
-  if (!name.isEmpty()) fViewModel.saveCustomPreset(name);
+  if (!name.isEmpty())
+    Detach(fViewModel.saveCustomPreset(name), "saveCustomPreset, from EditPage::CustomLooksCategoryAdd_Tap");
 }
 
-void EditPage::CustomLooksCategoryDelete_Tap() { fViewModel.ListItemDeleteClicked(); }
+void EditPage::CustomLooksCategoryDelete_Tap() {
+  Detach(fViewModel.ListItemDeleteClicked(), "ListItemDeleteClicked, from EditPage::CustomLooksCategoryDelete_Tap");
+}
 
 }  // namespace Kiravo

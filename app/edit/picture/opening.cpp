@@ -8,6 +8,7 @@
 #include "edit/picture/fitting.h"
 #include "edit/picture/quick_decode.h"
 #include "platform/deployment.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/camera_profiles.h"
 #include "xaml/app_window.h"
@@ -51,12 +52,12 @@ Task<> EditPageViewModel::OpenAndInitializeImage() {
   fOpening.inProgress = true;
   ShowLoadingStatus();
   UpdateTitleBarImageName(QFileInfo(path).fileName());
-  ShowQuickDecodedPicture(path, token);
+  Detach(ShowQuickDecodedPicture(path, token), "EditPageViewModel::ShowQuickDecodedPicture");
 
   const bool wanted = co_await CheckCameraProfileBeforeOpen(path, token);
   if (token.stop_requested()) co_return;
   if (wanted) {
-    LoadPictureStep(path, token);
+    Detach(LoadPictureStep(path, token), "EditPageViewModel::LoadPictureStep");
   } else {
     BackButtonCommand.Execute();
   }
@@ -67,7 +68,7 @@ Task<> EditPageViewModel::OpenNewOpenWithImage() {
   const std::stop_token token = fOpening.cancellation.get_token();
   SetImageActivityInProgress(true);
   co_await PrepareForNewImage();
-  if (!token.stop_requested()) OpenAndInitializeImage();
+  if (!token.stop_requested()) Detach(OpenAndInitializeImage(), "EditPageViewModel::OpenAndInitializeImage");
 }
 
 void EditPageViewModel::OpenNeighbour(int step) {
@@ -77,7 +78,7 @@ void EditPageViewModel::OpenNeighbour(int step) {
   neighbour.NeighbourFiles = NavigationData().NeighbourFiles;
   neighbour.Index = NavigationData().Index + step;
   SetNavigationData(neighbour);
-  OpenNewOpenWithImage();
+  Detach(OpenNewOpenWithImage(), "EditPageViewModel::OpenNewOpenWithImage");
 }
 
 void EditPageViewModel::CancelImageLoading() {

@@ -1,5 +1,6 @@
 #include "edit/retouch/retouch_tool.h"
 
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/localized_strings.h"
 
@@ -26,29 +27,32 @@ Task<> RetouchTool::Run(Repair repair) {
 }
 
 void RetouchTool::FixRedEyeAt(QPointF position, bool isPetEyeMode) {
-  Run({.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), isPetEyeMode); },
-       .runningKey = "FixingRedEye",
-       .doneKey = isPetEyeMode ? "PetEyeFixed" : "RedEyeFixed",
-       .failedKey = isPetEyeMode ? "NoPetEye" : "NoRedEye"});
+  Detach(Run({.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), isPetEyeMode); },
+              .runningKey = "FixingRedEye",
+              .doneKey = isPetEyeMode ? "PetEyeFixed" : "RedEyeFixed",
+              .failedKey = isPetEyeMode ? "NoPetEye" : "NoRedEye"}),
+         "RetouchTool::Run");
 }
 
 void RetouchTool::FixRedEyesEverywhere() {
   if (fContext.IsBusy()) return;
   TrackAction(kEditCategory, "RedEyeAutoDetect");
   fContext.LeaveOriginalView();
-  Run({.attempt = &IImageEditService::AutoRedEye,
-       .doneKey = "RedEyeFixed",
-       .failedKey = "NoRedEye",
-       .outcomeTime = 2s});
+  Detach(Run({.attempt = &IImageEditService::AutoRedEye,
+              .doneKey = "RedEyeFixed",
+              .failedKey = "NoRedEye",
+              .outcomeTime = 2s}),
+         "RetouchTool::Run");
 }
 
 void RetouchTool::FixBlemishAt(QPointF position) {
   const QSizeF whole = fContext.OriginalImageSize();
   const double radius =
       fState.BlemishRemovalBrushSizeValue() / fContext.ImageScale() / std::max(whole.width(), whole.height());
-  Run({.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
-       .doneKey = "BlemishRemoved",
-       .failedKey = "NotFixed"});
+  Detach(Run({.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
+              .doneKey = "BlemishRemoved",
+              .failedKey = "NotFixed"}),
+         "RetouchTool::Run");
 }
 
 }  // namespace Kiravo

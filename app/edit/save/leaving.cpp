@@ -3,6 +3,7 @@
 #include "controls/dialogs.h"
 #include "edit/connection_ids.h"
 #include "edit/edit_page.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
 #include "services/localized_strings.h"
@@ -88,7 +89,8 @@ Task<SaveChoice> EditPage::ConfirmSaveAndContinue(SaveWorkflowSource workflow, Q
 }
 
 void EditPage::PromptSaveBeforeLeavingAsync(SaveWorkflowSource workflow) {
-  ConfirmSaveAndContinue(workflow, GetResourceString("SaveDialogTitle"), GetResourceString("SaveDialogText"));
+  Detach(ConfirmSaveAndContinue(workflow, GetResourceString("SaveDialogTitle"), GetResourceString("SaveDialogText")),
+         "EditPage::ConfirmSaveAndContinue");
 }
 
 bool EditPage::AllowsClosing() {
@@ -106,13 +108,14 @@ void EditPage::OpenActivatedImage(const NewImageData& image) {
   if (fViewModel.IsSaving()) {
     fViewModel.PostSaveWorkflow = SaveWorkflowSource::kOpenWith;
   } else {
-    ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {});
+    Detach(ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {}),
+           "EditPage::ConfirmSaveAndContinue");
   }
 }
 
-void EditPage::NextImageButtonClicked() { StepToNeighbour(&kNext); }
+void EditPage::NextImageButtonClicked() { Detach(StepToNeighbour(&kNext), "EditPage::StepToNeighbour"); }
 
-void EditPage::PrevImageButtonClicked() { StepToNeighbour(&kPrevious); }
+void EditPage::PrevImageButtonClicked() { Detach(StepToNeighbour(&kPrevious), "EditPage::StepToNeighbour"); }
 
 Task<> EditPage::StepToNeighbour(const NeighbourStep* step) {
   if (IsCovered() || fLeaving.IsSavePromptOpen || fViewModel.IsSaving()) co_return;

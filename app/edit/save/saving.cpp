@@ -11,6 +11,7 @@
 #include "platform/desktop/file_picker.h"
 #include "platform/desktop/tile_updater.h"
 #include "platform/device_info.h"
+#include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/package.h"
 #include "services/analytics.h"
@@ -72,7 +73,8 @@ Task<bool> SavingTool::SaveToChosenFile(NewImageData picture) {
   TrackAction("JpegQuality", QString("ImageSaved: %1").arg(quality));
   const bool saved = co_await WritePicture(*path, SavePreferences::JpegQualityLevel(quality), size);
   if (!saved) {
-    ShowInfoDialog(GetResourceString("CantSavePhoto"), GetResourceString("CantSavePhotoAdvice"));
+    Detach(ShowInfoDialog(GetResourceString("CantSavePhoto"), GetResourceString("CantSavePhotoAdvice")),
+           "SavingTool::ShowInfoDialog");
     co_return false;
   }
   fContext.ShowStatus(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
@@ -167,7 +169,7 @@ void EditPageViewModel::RunPostSaveWorkflow() {
     case SaveWorkflowSource::kNextNavigation: return OpenNextImage();
     case SaveWorkflowSource::kOpenWith:
       SetNavigationData(fSaving->State().activatedImage);
-      OpenNewOpenWithImage();
+      Detach(OpenNewOpenWithImage(), "EditPageViewModel::OpenNewOpenWithImage");
       return;
     case SaveWorkflowSource::kNone:
     case SaveWorkflowSource::kExportMenu: return;

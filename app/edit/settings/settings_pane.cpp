@@ -4,6 +4,7 @@
 #include "panels/settings/about_app_page.h"
 #include "panels/settings/preferences.h"
 #include "panels/settings/settings_options_control.h"
+#include "platform/failures.h"
 #include "services/app_utility.h"
 #include "xaml/app_window.h"
 
@@ -24,10 +25,13 @@ ConnectionTable EditPage::SettingsConnections() {
   };
 }
 
-void EditPage::SettingsOptionsClicked() { fSettingsMenu->UpdateSignInState(); }
+void EditPage::SettingsOptionsClicked() {
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from EditPage::SettingsOptionsClicked");
+}
 
 void EditPage::HandlePreferencesButtonClicked() {
-  fPreferencesPanel->RefreshFacebookUserInfo();
+  Detach(fPreferencesPanel->RefreshFacebookUserInfo(),
+         "RefreshFacebookUserInfo, from EditPage::HandlePreferencesButtonClicked");
   fSettingsFlyout.Hide();
   fPreferencesPanel->setVisible(true);
   AppWindow& window = AppWindow::Current();

@@ -6,6 +6,7 @@
 #include "edit/edit_page.h"
 #include "edit/lists/thumb_list.h"
 #include "panels/settings/settings_options_control.h"
+#include "platform/failures.h"
 #include "services/localized_strings.h"
 
 namespace Kiravo {
@@ -29,13 +30,14 @@ void EditPage::HandleSignInButtonClicked() {
   fSettingsFlyout.Hide();
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
   AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnSignInPageClosed(result); });
-  ShowSignInAsync(*fSignInPrompt, "EditPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
-                  GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT"));
+  Detach(ShowSignInAsync(*fSignInPrompt, "EditPage", GetResourceString("SIGNIN_PAGE_CORVANEID_TEXT"),
+                         GetResourceString("SIGNUP_PAGE_DESCRIPTION_TEXT")),
+         "EditPage::ShowSignInAsync");
 }
 
 void EditPage::OnSignInPageClosed(int) {
   HideSignInPage();
-  fSettingsMenu->UpdateSignInState();
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from EditPage::OnSignInPageClosed");
 }
 
 void EditPage::HideSignInPage() {
@@ -48,7 +50,7 @@ Task<> EditPage::HandleSignOutButtonClicked() {
   const bool signedOut = co_await WhileAlive(this, ConfirmSignOutAsync());
   if (!signedOut) co_return;
   fSettingsFlyout.Hide();
-  fSettingsMenu->UpdateSignInState();
+  Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from EditPage::HandleSignOutButtonClicked");
   if (IsSignUpRequired()) ShowMandatorySignUp();
 }
 
@@ -62,15 +64,16 @@ bool EditPage::AskForSignInFirst(SignInAction action) {
 void EditPage::ShowMandatorySignUp() {
   fViewModel.SetSignInPageVisibility(true);
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
-  AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnSignInCompleted(result); });
-  ShowMandatorySignUpAsync(*fSignInPrompt);
+  AddSignInEventHandler(*fSignInPrompt, this,
+                        [this](int result) { Detach(OnSignInCompleted(result), "EditPage::OnSignInCompleted"); });
+  Detach(ShowMandatorySignUpAsync(*fSignInPrompt), "EditPage::ShowMandatorySignUpAsync");
 }
 
 Task<> EditPage::OnSignInCompleted(int result) {
   HideSignInPage();
   if (result == SignInPageControl::kSucceeded) {
     ResumeActionAfterSignIn();
-    fSettingsMenu->UpdateSignInState();
+    Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from EditPage::OnSignInCompleted");
     co_return;
   }
   // The action stays kept, for the next sign-in.
@@ -87,16 +90,16 @@ void EditPage::ResumeActionAfterSignIn() {
   switch (std::exchange(fViewModel.PendingSignInAction, kNone)) {
     case kNone: break;
     case kSave: SaveButton_Click(); break;
-    case kShare: ShareButtonBottom_Click(); break;
+    case kShare: Detach(ShareButtonBottom_Click(), "EditPage::ShareButtonBottom_Click"); break;
     case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
-    case kShareToFacebook: ShareToFacebookAsync(); break;
-    case kLooks: LooksButtonClicked(); break;
-    case kAdjustments: AdjustButtonClicked(); break;
-    case kCrop: CropButtonClicked(); break;
-    case kBorders: BordersButtonClicked(); break;
-    case kRedEye: RedEyeButtonClicked(); break;
-    case kBlemishRemoval: BlemishRemovalClicked(); break;
-    case kPrint: PrintButton_Click(); break;
+    case kShareToFacebook: Detach(ShareToFacebookAsync(), "EditPage::ShareToFacebookAsync"); break;
+    case kLooks: Detach(LooksButtonClicked(), "EditPage::LooksButtonClicked"); break;
+    case kAdjustments: Detach(AdjustButtonClicked(), "EditPage::AdjustButtonClicked"); break;
+    case kCrop: Detach(CropButtonClicked(), "EditPage::CropButtonClicked"); break;
+    case kBorders: Detach(BordersButtonClicked(), "EditPage::BordersButtonClicked"); break;
+    case kRedEye: Detach(RedEyeButtonClicked(), "EditPage::RedEyeButtonClicked"); break;
+    case kBlemishRemoval: Detach(BlemishRemovalClicked(), "EditPage::BlemishRemovalClicked"); break;
+    case kPrint: Detach(PrintButton_Click(), "EditPage::PrintButton_Click"); break;
   }
 }
 

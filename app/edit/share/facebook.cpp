@@ -6,6 +6,7 @@
 #include "accounts/facebook/fb_dialog.h"
 #include "accounts/facebook/share_renditions.h"
 #include "edit/edit_page.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -20,7 +21,7 @@ void EditPage::ShareOnFbButton_Click() {
   fViewModel.LeaveOriginalView();
   IncrementApplicationSetting("imageSaveCount");
   TrackAction(kSaveShareCategory, "Facebook");
-  ShareToFacebookAsync();
+  Detach(ShareToFacebookAsync(), "EditPage::ShareToFacebookAsync");
 }
 
 Task<> EditPage::ShareToFacebookAsync() {
@@ -32,7 +33,8 @@ Task<> EditPage::ShareToFacebookAsync() {
                                                                       QString(kShareRendition) + ".jpg"));
   fViewModel.SetFbDialogVisibility(true);
   const QHash<QString, QString> parameters = {{"SHARE_ID", shareId}, {"SHARE_RESOURCE", "LOCAL"}};
-  fFacebookDialog->Show([this] { fViewModel.SetFbDialogVisibility(false); }, parameters);
+  Detach(fFacebookDialog->Show([this] { fViewModel.SetFbDialogVisibility(false); }, parameters),
+         "Show, from EditPage::ShareToFacebookAsync");
 }
 
 }  // namespace Kiravo

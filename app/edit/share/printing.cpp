@@ -4,6 +4,7 @@
 #include "controls/dialogs.h"
 #include "edit/edit_page.h"
 #include "platform/desktop/printer.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
@@ -18,7 +19,8 @@ constexpr char kPrintCategory[] = "Print";
 constexpr QSize kLargestPrint(5000, 5000);
 
 void ShowPrintError(const char* titleKey) {
-  ShowInfoDialog(GetResourceString(titleKey), GetResourceString("PrintFailureErrorContent"));
+  Detach(ShowInfoDialog(GetResourceString(titleKey), GetResourceString("PrintFailureErrorContent")),
+         "ShowInfoDialog, for a failed print");
 }
 
 /// Reads the picture, upright, and deletes its file.

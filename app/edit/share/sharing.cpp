@@ -7,6 +7,7 @@
 #include "edit/connection_ids.h"
 #include "edit/edit_page.h"
 #include "platform/desktop/file_sharing.h"
+#include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/package.h"
 #include "platform/service_locator.h"
@@ -58,8 +59,9 @@ Task<> EditPage::ShareButtonBottom_Click() {
     fViewModel.SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
     fViewModel.HideImageActivityStatusTextAfter(std::chrono::seconds(3));
   } else if (outcome == ShareOutcome::kFailed) {
-    ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
-                   GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG"));
+    Detach(ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
+                          GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG")),
+           "EditPage::ShowInfoDialog");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "panels/onboarding/connection_ids.h"
 #include "panels/onboarding/privacy_dialog.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 #include "services/app_utility.h"
 #include "services/application_settings.h"
@@ -93,7 +94,7 @@ void FlipViewControl::SignUpButtonClicked() {
   if (AppUtility::MakeAppDefaultReorderEnabled()) {
     emit OnboardingFinished();
   } else {
-    ShowPrivacyDataDialog();
+    Detach(ShowPrivacyDataDialog(), "FlipViewControl::ShowPrivacyDataDialog");
   }
 }
 

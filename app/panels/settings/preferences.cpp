@@ -4,6 +4,7 @@
 #include "panels/settings/connection_ids.h"
 #include "panels/settings/jpeg_quality_page.h"
 #include "panels/settings/resize_image_page.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
 #include "services/localized_strings.h"
@@ -20,7 +21,7 @@ Preferences::Preferences() {
   fServicePanel.SetVisible(false);
   connect(&FBConnection::GetInstance(), &FBConnection::LogOutHandlerEvent, this,
           [this] { fFacebookPanel.SetVisible(false); });
-  RefreshFacebookUserInfo();
+  Detach(RefreshFacebookUserInfo(), "Preferences::RefreshFacebookUserInfo");
   connect(this, &UserControl::Loaded, this, &Preferences::OnLoaded);
   FollowWindowSize([this] { OnWindowSizeChanged(); });
 }
@@ -76,7 +77,7 @@ void Preferences::ShowFacebookUser(const QString& name) {
 }
 
 void Preferences::FacebookLogoutButtonClickHandler() {
-  FBConnection::GetInstance().Logout();
+  Detach(FBConnection::GetInstance().Logout(), "Logout, from Preferences::FacebookLogoutButtonClickHandler");
   TrackAction("Preferences", "FacebookSignoutClicked");
 }
 

@@ -4,6 +4,7 @@
 #include "accounts/identity/vxs_connection.h"
 
 #include "panels/settings/connection_ids.h"
+#include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/feedback.h"
 #include "services/localized_strings.h"
@@ -19,7 +20,7 @@ Task<> SettingsOptionsControl::UpdateSignInState() {
   if (!IdentitySettings::IsSignInConfigured()) co_return;
   VxsConnection& connection = VxsConnection::GetInstance();
   if (!std::exchange(fFollowsSignIn, true)) {
-    const auto update = [this] { UpdateSignInState(); };
+    const auto update = [this] { Detach(UpdateSignInState(), "SettingsOptionsControl::UpdateSignInState"); };
     connect(&connection, &VxsConnection::ProfileLoaded, this, update);
     connect(&connection, &VxsConnection::SignedOut, this, update);
   }
@@ -69,7 +70,8 @@ void SettingsOptionsControl::AboutAppClicked() {
 
 void SettingsOptionsControl::SendFeedbackClicked() {
   TrackAction("Settings", "SendFeedbackClicked");
-  AppUtility::SendFeedbackEmail(GetResourceString("SEND_FEEDBACK_EMAIL_SUBJECT"));
+  Detach(AppUtility::SendFeedbackEmail(GetResourceString("SEND_FEEDBACK_EMAIL_SUBJECT")),
+         "AppUtility::SendFeedbackEmail, from SettingsOptionsControl::SendFeedbackClicked");
 }
 
 }  // namespace Kiravo

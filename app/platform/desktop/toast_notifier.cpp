@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "platform/desktop/session_bus.h"
+#include "platform/failures.h"
 #include "platform/package.h"
 
 namespace Kiravo {
@@ -30,7 +31,7 @@ class DesktopToastNotifier : public ToastNotifier {
   Q_OBJECT
 
  public:
-  void Show(const Toast& toast) override { Deliver(toast); }
+  void Show(const Toast& toast) override { Detach(Deliver(toast), "DesktopToastNotifier::Deliver"); }
 
  private slots:
   void OnActionInvoked(uint id, const QString& action) {
@@ -62,4 +63,5 @@ std::unique_ptr<ToastNotifier> ToastNotifier::CreateDefault() { return std::make
 
 }  // namespace Kiravo
 
+#include "platform/failures.h"
 #include "toast_notifier.moc"

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "accounts/identity/vxs_request_sender.h"
+#include "platform/failures.h"
 #include "platform/service_locator.h"
 
 namespace test {
@@ -82,7 +83,7 @@ QString AccountsTest::SignIn() {
   QObject::connect(&connection, &VxsConnection::SignInCompleted, &connection,
                    [this](const QString& name) { fSignInResults << name; });
   const qsizetype before = fSignInResults.size();
-  connection.Authorize("CorvaneID");
+  Detach(connection.Authorize("CorvaneID"), "Authorize");
   EXPECT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
   ReturnFromBrowser("code=abc&state=" + QUrl::toPercentEncoding(LaunchedQueryItem("state")));
   EXPECT_TRUE(WaitUntil([&] { return fSignInResults.size() > before; }));

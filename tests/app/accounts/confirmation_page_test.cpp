@@ -1,5 +1,6 @@
 #include "accounts/identity/vxs_user_info_dialog.h"
 #include "accounts_test.h"
+#include "platform/failures.h"
 #include "xaml/xaml_error.h"
 #include "xaml/xaml_type.h"
 
@@ -37,7 +38,7 @@ class ConfirmationPage : public AccountsTest {
     VxsConnection& connection = RestoredConnection();
     QObject::connect(&connection, &VxsConnection::SignInCompleted, &connection,
                      [this](const QString& name) { fSignInResults << name; });
-    connection.SignInWithSocialProvider(SocialProvider::GOOGLE, "g-id");
+    Detach(connection.SignInWithSocialProvider(SocialProvider::GOOGLE, "g-id"), "SignInWithSocialProvider");
   }
 
   /// Waits for the dialog and its page.

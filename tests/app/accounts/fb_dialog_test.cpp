@@ -3,6 +3,7 @@
 #include "accounts/identity/credential_store.h"
 #include "accounts/sharing/task_queue_manager.h"
 #include "harness/app_test.h"
+#include "platform/failures.h"
 #include "services/application_settings.h"
 #include "shell/kiravo_types.h"
 #include "xaml/xaml_type.h"
@@ -24,7 +25,7 @@ class ShareDialog : public AppTest {
     auto& dialog = dynamic_cast<FBDialog&>(*fDialog);
     dialog.setParentItem(Window().contentItem());
     dialog.setSize(Window().contentItem()->size());
-    dialog.Show([this] { ++fClosed; }, {{"SHARE_ID", kShareId}, {"SHARE_RESOURCE", "LOCAL"}});
+    Detach(dialog.Show([this] { ++fClosed; }, {{"SHARE_ID", kShareId}, {"SHARE_RESOURCE", "LOCAL"}}), "Show");
     Settle();
     return dialog;
   }

@@ -3,6 +3,7 @@
 #include "accounts/identity/credential_store.h"
 #include "accounts/identity/vxs_request_sender.h"
 #include "accounts_test.h"
+#include "platform/failures.h"
 #include "services/application_settings.h"
 
 namespace test {
@@ -104,7 +105,7 @@ TEST_F(Identity, RefusesAReturnFromTheBrowserThatDoesNotCarryTheStateOfTheAttemp
   VxsConnection& connection = RestoredConnection();
   QList<QString> results;
   QObject::connect(&connection, &VxsConnection::SignInCompleted, [&](const QString& name) { results << name; });
-  connection.Authorize("CorvaneID");
+  Detach(connection.Authorize("CorvaneID"), "Authorize");
   ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
   const QUrl page = fDesktop.launched.last();
   EXPECT_TRUE(page.toString().startsWith(fIdentity.Address() + "/vxs/authorize/v1?client_id=KVOZuvoz4&redirect_uri="));
@@ -123,7 +124,7 @@ TEST_F(Identity, RefusesAReturnFromTheBrowserThatDoesNotCarryTheStateOfTheAttemp
 
   // A second attempt ends the first as cancelled, and the first one's state no longer counts.
   const QString firstState = LaunchedQueryItem("state");
-  connection.Authorize("CorvaneID");
+  Detach(connection.Authorize("CorvaneID"), "Authorize");
   ASSERT_TRUE(WaitUntil([&] { return results.size() == 1; }));
   EXPECT_EQ(results[0], "");
   EXPECT_FALSE(results[0].isNull());
@@ -151,7 +152,7 @@ TEST_F(Identity, GoogleSignInProvesItsCodeWithTheRfcChallenge) {
   QList<QString> results;
   QObject::connect(&connection, &VxsConnection::SignInCompleted, [&](const QString& name) { results << name; });
 
-  connection.Authorize("Google");
+  Detach(connection.Authorize("Google"), "Authorize");
   ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
   const QString state = LaunchedQueryItem("state");
   const QString challenge = LaunchedQueryItem("code_challenge");
@@ -222,7 +223,7 @@ TEST_F(Identity, ANewAccountIsMadeOnTheServicesPageAndSignedIn) {
   VxsConnection& connection = RestoredConnection();
   QList<QString> results;
   QObject::connect(&connection, &VxsConnection::SignInCompleted, [&](const QString& name) { results << name; });
-  connection.CreateAccount();
+  Detach(connection.CreateAccount(), "CreateAccount");
   ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
   EXPECT_EQ(LaunchedQueryItem("idp_flow"), "create_account");
   EXPECT_EQ(LaunchedQueryItem("scope"), "CorvaneID,openid,orbel_sdk");
@@ -232,7 +233,7 @@ TEST_F(Identity, ANewAccountIsMadeOnTheServicesPageAndSignedIn) {
   EXPECT_EQ(IdentityService::FormOf(fIdentity.RequestsTo("/vxs/token/v1")[0]).queryItemValue("code"), "new");
   EXPECT_EQ(GetApplicationSettingsForKey(VxsConnection::kSignInOptionKey, ""), "CreateAccount");
   // Signed in already: the profile is told at once, and nothing is sent.
-  connection.CreateAccount();
+  Detach(connection.CreateAccount(), "CreateAccount");
   ASSERT_TRUE(WaitUntil([&] { return results.size() == 2; }));
   EXPECT_EQ(results[1], "Ada Lovelace");
   EXPECT_EQ(fDesktop.launched.size(), 1);
@@ -347,7 +348,7 @@ TEST_F(Identity, NothingIsAskedOrOfferedWhileNoServiceIsConfigured) {
   VxsConnection& connection = RestoredConnection();
   QList<QString> results;
   QObject::connect(&connection, &VxsConnection::SignInCompleted, [&](const QString& name) { results << name; });
-  connection.Authorize("CorvaneID");
+  Detach(connection.Authorize("CorvaneID"), "Authorize");
   ASSERT_TRUE(WaitUntil([&] { return !results.isEmpty(); }));
   EXPECT_TRUE(fDesktop.launched.isEmpty());
   EXPECT_TRUE(Await(connection.GetSocialProvidersAsync()).isEmpty());

@@ -7,6 +7,7 @@
 #include "accounts_test.h"
 #include "edit/edit_page_view_model.h"
 #include "edit/hints/hints.h"
+#include "platform/failures.h"
 #include "services/application_settings.h"
 #include "xaml/xaml_type.h"
 
@@ -290,7 +291,7 @@ TEST_F(SignInPrompts, TheProgramTakesOnlyItsOwnReturnForTheGoogleSignInThatWaits
   Settle();
   EXPECT_EQ(CurrentPageType(), "Kiravo.MainPage");
 
-  Connection().Authorize("Google");
+  Detach(Connection().Authorize("Google"), "Authorize");
   ASSERT_TRUE(WaitUntil([&] { return !fDesktop.launched.isEmpty(); }));
   const QByteArray state = QUrl::toPercentEncoding(LaunchedQueryItem("state"));
   EXPECT_FALSE(fDesktop.secrets.value("code_verifier").isEmpty());

@@ -8,6 +8,7 @@
 #include "accounts/sharing/task_queue_files.h"
 #include "accounts/sharing/task_queue_manager.h"
 #include "harness/app_test.h"
+#include "platform/failures.h"
 #include "platform/files.h"
 #include "platform/network_monitor.h"
 #include "platform/package.h"
@@ -189,8 +190,8 @@ class ShareQueue : public AppTest {
 TEST_F(ShareQueue, RunsTheSharesInTurnAndNeverSaysThatAPictureWasSent) {
   fDesktop.online = false;
   WriteRenditions(IdOf(1));
-  Manager().EnqueueTaskAsync(ShareTask(IdOf(1)), TaskType::KvoShare);
-  Manager().EnqueueTaskAsync(ShareTask(IdOf(2)), TaskType::KvoShare);
+  Detach(Manager().EnqueueTaskAsync(ShareTask(IdOf(1)), TaskType::KvoShare), "EnqueueTaskAsync");
+  Detach(Manager().EnqueueTaskAsync(ShareTask(IdOf(2)), TaskType::KvoShare), "EnqueueTaskAsync");
   ASSERT_TRUE(WaitUntil([] { return QFile::exists(FilePath(TaskQueueManager::kShareQueueFile)); }));
   Settle();
   EXPECT_EQ(Manager().ShareQueue().Count(), 2);
@@ -199,7 +200,7 @@ TEST_F(ShareQueue, RunsTheSharesInTurnAndNeverSaysThatAPictureWasSent) {
   // The tasks wait in their file for the next run, which is online.
   Quit();
   fDesktop.online = true;
-  Manager().InitializeAsync();
+  Detach(Manager().InitializeAsync(), "InitializeAsync");
   ASSERT_TRUE(WaitUntil([&] { return fDesktop.toasts.size() == 2; }));
   WaitUntilIdle();
   ASSERT_EQ(fDesktop.toasts.size(), 2);
@@ -226,7 +227,7 @@ TEST_F(ShareQueue, StartsWhenTheNetworkComesBackAndDropsTasksThatMustNotRun) {
   stored.Enqueue(ShareTask(IdOf(3)));
   WriteFileAtomically(FilePath(TaskQueueManager::kShareQueueFile), WriteQueueXml(stored));
 
-  Manager().InitializeAsync();
+  Detach(Manager().InitializeAsync(), "InitializeAsync");
   ASSERT_TRUE(WaitUntil([] { return Manager().ShareQueue().Count() == 3; }));
   Settle();
   EXPECT_EQ(Manager().RunningState(), PendingTaskRunningType::KvoNone);
@@ -249,7 +250,7 @@ TEST_F(ShareQueue, ADamagedFileStopsNeitherTheQueueNorTheApplication) {
   Start();
   EXPECT_EQ(CurrentPageType(), "Kiravo.MainPage");
   WaitUntilIdle();
-  Manager().EnqueueTaskAsync(ShareTask(IdOf(4)), TaskType::KvoShare);
+  Detach(Manager().EnqueueTaskAsync(ShareTask(IdOf(4)), TaskType::KvoShare), "EnqueueTaskAsync");
   ASSERT_TRUE(WaitUntil([&] { return fDesktop.toasts.size() == 1; }));
   WaitUntilIdle();
   Quit();

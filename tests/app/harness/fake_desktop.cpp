@@ -2,6 +2,8 @@
 
 #include <QPdfWriter>
 
+#include <stdexcept>
+
 #include "platform/credential_vault.h"
 #include "platform/desktop/launcher.h"
 #include "platform/desktop/printer.h"
@@ -116,6 +118,7 @@ struct FakeAnalytics : Fake<AnalyticsService> {
 struct FakeTargeting : Fake<TargetingService> {
   using Fake::Fake;
   Task<QString> LoadContent(QString location, QString defaultContent, QVariantMap) override {
+    if (!desktop.targetingFailure.isEmpty()) throw std::runtime_error(desktop.targetingFailure.toStdString());
     return Later(desktop.variants.value(location, defaultContent));
   }
 };

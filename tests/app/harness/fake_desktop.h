@@ -45,6 +45,8 @@ struct FakeDesktop {
   QHash<QString, QVariantMap> actionData;
   /// The targeting service's answers by location; any other location gets its default.
   QHash<QString, QString> variants;
+  /// While set, the targeting service fails with it.
+  QString targetingFailure;
 };
 
 }  // namespace test

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
-#include <QApplication>
 
+#include "platform/application.h"
 #include "shell/app.h"
 #include "support/temporary_folder.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
 
   testing::InitGoogleMock(&argc, argv);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  const QApplication process(argc, argv);
+  const Kiravo::Application process(argc, argv);
   Kiravo::App::ConfigureProcess();
   return RUN_ALL_TESTS();
 }
