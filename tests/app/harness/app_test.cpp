@@ -51,8 +51,15 @@ bool HasName(QQuickItem& item, const QString& name) {
   return accessible && accessible->text(QAccessible::Name) == name;
 }
 
+/// A tooltip repeats the name of its control and comes up on a timer, above it; it is never what a test means.
+bool IsToolTip(QQuickItem& item) {
+  if (!item.inherits("QQuickPopupItem")) return false;
+  const QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&item);
+  return accessible && accessible->role() == QAccessible::ToolTip;
+}
+
 QQuickItem* FindTopmost(QQuickItem& item, const QString& name) {
-  if (!item.isVisible()) return nullptr;
+  if (!item.isVisible() || IsToolTip(item)) return nullptr;
   if (HasName(item, name)) return &item;
   QList<QQuickItem*> children = item.childItems();
   std::stable_sort(children.begin(), children.end(), [](auto* a, auto* b) { return a->z() < b->z(); });
