@@ -8,6 +8,7 @@
 
 #include "raw/sony/cipher.h"
 #include "raw/sony/decoders.h"
+#include "support/bit_writer.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -15,29 +16,6 @@ namespace {
 
 constexpr uint32_t kBlockValues = 16;
 constexpr uint32_t kMaxValue = 2047;
-
-class BitWriter {
- public:
-  void Put(uint32_t bits, uint32_t length) {
-    for (uint32_t i = length; i-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | ((bits >> i) & 1));
-      if (++fCount == 8) {
-        fBytes.push_back(fByte);
-        fByte = 0;
-        fCount = 0;
-      }
-    }
-  }
-  Bytes Finish() {
-    while (fCount != 0) Put(0, 1);
-    return std::move(fBytes);
-  }
-
- private:
-  Bytes fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
-};
 
 /// The 11-bit value whose expansion is nearest to each 14-bit sample.
 std::vector<uint16_t> InverseCurve(const SonyToneCurve& curve) {

@@ -6,6 +6,7 @@
 
 #include "jpeg/common/format.h"
 #include "raw/canon/crw_decoder.h"
+#include "support/bit_writer.h"
 
 namespace test {
 namespace {
@@ -20,32 +21,6 @@ std::array<Code, 256> CodesOf(const ZQJPEG::HuffmanRecord& record) {
   record.ForEachCode([&](uint8_t symbol, uint32_t code, uint32_t length) { codes[symbol] = {code, length}; });
   return codes;
 }
-
-class BitWriter {
- public:
-  void Put(uint32_t bits, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | (bits >> i & 1));
-      if (++fCount == 8) Flush();
-    }
-  }
-  std::vector<uint8_t> Finish() {
-    while (fCount != 0) Put(0, 1);
-    return std::move(fBytes);
-  }
-
- private:
-  void Flush() {
-    fBytes.push_back(fByte);
-    // The reader skips the byte that follows 0xFF.
-    if (fByte == 0xFF) fBytes.push_back(0);
-    fByte = 0;
-    fCount = 0;
-  }
-  std::vector<uint8_t> fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
-};
 
 /// The JPEG form of a difference: its bit count, and the bits (T.81 F.1.2.1).
 Code Magnitude(int32_t value) {
@@ -65,7 +40,7 @@ void PutSymbol(BitWriter& writer, const std::array<Code, 256>& codes, uint32_t s
 std::vector<uint8_t> EncodeCanonCompressed(std::span<const uint16_t> samples, uint32_t rowWidth, uint32_t table) {
   const auto first = CodesOf(CanonHuffmanRecord(table, true));
   const auto others = CodesOf(CanonHuffmanRecord(table, false));
-  BitWriter writer;
+  BitWriter writer(BitWriter::Stuffing::kZeroAfterFF);
   std::array<int32_t, 2> bases = {512, 512};
   int32_t carry = 0;
   uint32_t column = 0;

@@ -6,6 +6,7 @@
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
 #include "negative/codecs/lossless_jpeg.h"
+#include "support/bit_writer.h"
 #include "support/images.h"
 #include "support/tiff_builder.h"
 
@@ -195,38 +196,13 @@ std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples
 namespace test {
 namespace {
 
-class JPEGBitWriter {
- public:
-  explicit JPEGBitWriter(std::vector<uint8_t>& bytes) : fBytes(bytes) {}
-  void Put(uint32_t bits, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | (bits >> i & 1));
-      if (++fCount == 8) Flush();
-    }
-  }
-  void Finish() {
-    while (fCount != 0) Put(1, 1);
-  }
-
- private:
-  void Flush() {
-    fBytes.push_back(fByte);
-    if (fByte == 0xFF) fBytes.push_back(0);
-    fByte = 0;
-    fCount = 0;
-  }
-  std::vector<uint8_t>& fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
-};
-
 void PutBE(std::vector<uint8_t>& bytes, uint32_t value) {
   bytes.push_back(static_cast<uint8_t>(value >> 8));
   bytes.push_back(static_cast<uint8_t>(value));
 }
 
 /// Every difference category has a code of five bits: category c is the code c.
-void PutDifference(JPEGBitWriter& writer, int32_t difference) {
+void PutDifference(BitWriter& writer, int32_t difference) {
   const auto magnitude = static_cast<uint32_t>(std::abs(difference));
   const auto category = static_cast<uint32_t>(std::bit_width(magnitude));
   writer.Put(category, 5);
@@ -256,7 +232,7 @@ std::vector<uint8_t> EncodeYCbCr(const std::vector<std::array<uint16_t, 3>>& pix
   for (uint8_t id = 1; id <= 3; ++id) bytes.insert(bytes.end(), {id, 0});
   bytes.insert(bytes.end(), {1, 0, 0});
 
-  JPEGBitWriter writer(bytes);
+  BitWriter writer(BitWriter::Stuffing::kZeroAfterFF);
   std::array<int32_t, 3> first = {0x4000, 0x4000, 0x4000};
   for (uint32_t row = 0; row < height; ++row) {
     std::array<int32_t, 3> predicted = first;
@@ -273,7 +249,10 @@ std::vector<uint8_t> EncodeYCbCr(const std::vector<std::array<uint16_t, 3>>& pix
     }
     first = {line[0][0], line[0][1], line[0][2]};
   }
-  writer.Finish();
+  // The scan ends on whole bytes filled with ones.
+  writer.PadTo(8, 1);
+  const std::vector<uint8_t> scan = writer.Finish();
+  bytes.insert(bytes.end(), scan.begin(), scan.end());
   bytes.insert(bytes.end(), {0xFF, 0xD9});
   return bytes;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "raw/canon/crx/lines.h"
+#include "support/bit_writer.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -14,24 +15,6 @@ constexpr uint8_t kJ[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,  2,  3,  3,  3,  3,
                             4, 4, 5, 5, 6, 6, 7, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 constexpr uint32_t kEscapeZeros = 41;
 constexpr uint32_t kUnitQuantiser = 4;  ///< A step of 1.
-
-class BitWriter {
- public:
-  /// The low `count` bits of `value`, most significant first; a count above 32 writes zeros before them.
-  void Put(uint32_t value, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) Bit(i < 32 ? (value >> i) & 1 : 0);
-  }
-  void Bit(uint32_t bit) {
-    if (fUsed == 0) fBytes.push_back(0);
-    if (bit != 0) fBytes.back() |= uint8_t(0x80 >> fUsed);
-    fUsed = (fUsed + 1) % 8;
-  }
-  Bytes Take() { return std::move(fBytes); }
-
- private:
-  Bytes fBytes;
-  uint32_t fUsed = 0;
-};
 
 uint32_t Unzigzag(int32_t v) { return v >= 0 ? 2 * uint32_t(v) : 2 * uint32_t(-(v + 1)) + 1; }
 
@@ -61,19 +44,19 @@ class BandEncoder {
     }
     ++fLine;
   }
-  Bytes Take() { return fBits.Take(); }
+  Bytes Take() { return fBits.Finish(); }
 
  private:
   void Symbol(uint32_t code) {
     const uint32_t high = code >> fK;
     if (high >= kEscapeZeros) {
       fBits.Put(0, kEscapeZeros);
-      fBits.Bit(1);
+      fBits.Put(1, 1);
       fBits.Put(code, 21);
       return;
     }
     fBits.Put(0, high);
-    fBits.Bit(1);
+    fBits.Put(1, 1);
     fBits.Put(code & ((1u << fK) - 1), uint32_t(fK));
   }
   void Adapt(uint32_t x) { fK = std::min(xlase::NextK(fK, x), 15); }
@@ -81,25 +64,25 @@ class BandEncoder {
   /// The run-or-not bit and a run of `run` positions of the `left` that remain.
   void Run(int32_t run, int32_t left) {
     if (run == 0) {
-      fBits.Bit(0);
+      fBits.Put(0, 1);
       return;
     }
-    fBits.Bit(1);
+    fBits.Put(1, 1);
     int32_t current = 1;
     for (;;) {
       const int32_t step = 1 << kJ[fS];
       if (run == left && current + step >= left) {
-        fBits.Bit(1);
+        fBits.Put(1, 1);
         if (current + step == left && fS < 31) ++fS;
         return;
       }
       if (current + step <= run) {
-        fBits.Bit(1);
+        fBits.Put(1, 1);
         current += step;
         if (fS < 31) ++fS;
         continue;
       }
-      fBits.Bit(0);
+      fBits.Put(0, 1);
       fBits.Put(uint32_t(run - current), kJ[fS]);
       if (fS > 0) --fS;
       return;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "support/bit_writer.h"
+
 namespace test {
 
 namespace {
@@ -27,32 +29,6 @@ int32_t Q(int32_t d) {
   if (d < 276) return 3;
   return 4;
 }
-
-class BitWriter {
- public:
-  /// The low `count` bits of `value`, most significant first; a count above 32 writes zeros before them.
-  void Put(uint32_t value, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) Bit(i < 32 ? (value >> i) & 1 : 0);
-  }
-  void Bit(uint32_t bit) {
-    fByte = uint8_t(fByte << 1 | bit);
-    if (++fFilled == 8) {
-      fBytes.push_back(fByte);
-      fFilled = 0;
-      fByte = 0;
-    }
-  }
-  std::vector<uint8_t> Finish() {
-    while (fFilled != 0) Bit(0);
-    while (fBytes.size() % 16 != 0) fBytes.push_back(0);
-    return fBytes;
-  }
-
- private:
-  std::vector<uint8_t> fBytes;
-  uint8_t fByte = 0;
-  uint32_t fFilled = 0;
-};
 
 struct Entry {
   int32_t sum;
@@ -98,6 +74,8 @@ class BlockEncoder {
       }
       Next();
     }
+    // Whole blocks of 16 bytes.
+    fBits.PadTo(128);
     return fBits.Finish();
   }
 
@@ -140,11 +118,11 @@ class BlockEncoder {
     const int32_t zeros = code >> n;
     if (zeros < fLimit) {
       fBits.Put(0, uint32_t(zeros));
-      fBits.Bit(1);
+      fBits.Put(1, 1);
       fBits.Put(uint32_t(code) & ((1u << n) - 1), n);
     } else {
       fBits.Put(0, uint32_t(fLimit));
-      fBits.Bit(1);
+      fBits.Put(1, 1);
       fBits.Put(uint32_t(code - 1), fFrame.fBits);
     }
     entry.sum += std::abs(difference);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "support/bit_writer.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -12,32 +13,6 @@ namespace test {
 namespace {
 
 constexpr std::array<uint32_t, 10> kLengths = {8, 7, 6, 9, 11, 10, 5, 12, 14, 13};
-
-class BitWriter {
- public:
-  void Put(uint32_t value, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) {
-      fWord = fWord << 1 | ((value >> i) & 1);
-      if (++fCount == 32) Flush();
-    }
-  }
-  /// Fills the last word with zeros.
-  void Finish(Bytes& out) {
-    if (fCount != 0) Put(0, 32 - fCount);
-    out.insert(out.end(), fBytes.begin(), fBytes.end());
-    fBytes.clear();
-  }
-
- private:
-  void Flush() {
-    for (uint32_t i = 0; i < 4; ++i) fBytes.push_back(uint8_t(fWord >> (8 * i)));
-    fWord = 0;
-    fCount = 0;
-  }
-  Bytes fBytes;
-  uint32_t fWord = 0;
-  uint32_t fCount = 0;
-};
 
 /// The shortest length whose residuals hold every sample of the parity, from the predictor.
 uint32_t ShortestLength(const uint16_t* samples, uint32_t parity, uint16_t predictor) {
@@ -132,7 +107,8 @@ Bytes EncodePhaseOneRows(const Mosaic& mosaic, std::vector<uint32_t>& offsets) {
       }
     }
     for (; column < mosaic.fWidth; ++column) bits.Put(samples[column], 16);
-    bits.Finish(out);
+    const Bytes words = bits.FinishLittleEndianWords();
+    out.insert(out.end(), words.begin(), words.end());
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "raw/nikon/compressed.h"
+#include "support/bit_writer.h"
 #include "support/temporary_folder.h"
 #include "support/tiff_builder.h"
 
@@ -20,30 +21,6 @@ namespace {
 struct Word {
   uint32_t fBits = 0;
   uint32_t fLength = 0;
-};
-
-class BitWriter {
- public:
-  void Put(Word word) {
-    for (uint32_t i = word.fLength; i-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | ((word.fBits >> i) & 1));
-      if (++fCount == 8) Flush();
-    }
-  }
-  Bytes Finish() {
-    while (fCount != 0) Put({0, 1});
-    return std::move(fBytes);
-  }
-
- private:
-  void Flush() {
-    fBytes.push_back(fByte);
-    fByte = 0;
-    fCount = 0;
-  }
-  Bytes fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
 };
 
 struct Choice {
@@ -150,8 +127,8 @@ CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) 
     for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
       int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
       const Choice& choice = codes.For(mosaic.At(row, column) - predictor, -predictor, maximum - predictor);
-      writer.Put(choice.fCode);
-      writer.Put(choice.fValue);
+      writer.Put(choice.fCode.fBits, choice.fCode.fLength);
+      writer.Put(choice.fValue.fBits, choice.fValue.fLength);
       predictor = std::clamp(predictor + choice.fDifference, 0, maximum);
       if (column < 2) horizontal[column] = predictor;
       coded.fDecoded.fSamples[size_t{row} * mosaic.fWidth + column] = static_cast<uint16_t>(predictor);
@@ -236,7 +213,7 @@ Bytes FieldsOf(const Mosaic& mosaic) {
   for (const uint32_t parity : {0u, 1u}) {
     for (uint32_t row = parity; row < mosaic.fHeight; row += 2) {
       BitWriter writer;
-      for (uint32_t column = 0; column < mosaic.fWidth; ++column) writer.Put({mosaic.At(row, column), 12});
+      for (uint32_t column = 0; column < mosaic.fWidth; ++column) writer.Put(mosaic.At(row, column), 12);
       const Bytes packed = writer.Finish();
       bytes.insert(bytes.end(), packed.begin(), packed.end());
     }

@@ -5,33 +5,11 @@
 #include <bit>
 #include <stdexcept>
 
+#include "support/bit_writer.h"
+
 namespace test {
 
 namespace {
-
-class BitWriter {
- public:
-  void Put(uint32_t count, uint32_t value) {
-    for (uint32_t bit = count; bit-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | ((value >> bit) & 1));
-      if (++fCount == 8) {
-        fBytes.push_back(fByte);
-        fByte = 0;
-        fCount = 0;
-      }
-    }
-  }
-  Bytes Finish() {
-    Put(8 - fCount, 0);
-    fBytes.resize(fBytes.size() + 8);
-    return fBytes;
-  }
-
- private:
-  Bytes fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
-};
 
 struct Previous {
   int64_t fMagnitude = 0;
@@ -44,9 +22,9 @@ struct Previous {
 
 Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
   BitWriter bits;
-  for (uint32_t byte = 0; byte + 1 < c.fMarkerBytes; ++byte) bits.Put(8, 0);
-  bits.Put(8, 1);
-  bits.Put(16, 0);
+  for (uint32_t byte = 0; byte + 1 < c.fMarkerBytes; ++byte) bits.Put(0, 8);
+  bits.Put(1, 8);
+  bits.Put(0, 16);
   const uint32_t width = mosaic.fWidth;
   const int64_t threshold = int64_t{1} << c.fThresholdBits;
   std::array<Previous, 2> previous{};
@@ -106,23 +84,25 @@ Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
       const bool negative = s < 0;
       const int64_t magnitude = negative ? ~s : s;
       const int64_t high = magnitude >> k;
-      bits.Put(1, negative ? 1 : 0);
-      bits.Put(c.fExtraBits, static_cast<uint32_t>(extra));
-      bits.Put(c.fLowBits, low);
+      bits.Put(negative ? 1 : 0, 1);
+      bits.Put(static_cast<uint32_t>(extra), c.fExtraBits);
+      bits.Put(low, c.fLowBits);
       if (high < c.fLargestZeros) {
-        bits.Put(static_cast<uint32_t>(high), 0);
+        bits.Put(0, static_cast<uint32_t>(high));
         bits.Put(1, 1);
       } else {
         if (high >= (int64_t{1} << (15 - k))) throw std::logic_error("difference too large for the coding");
-        bits.Put(std::max(c.fLargestZeros, 1u), 0);
-        bits.Put(static_cast<uint32_t>(15 - k), static_cast<uint32_t>(high));
-        bits.Put(1, 0);
+        bits.Put(0, std::max(c.fLargestZeros, 1u));
+        bits.Put(static_cast<uint32_t>(high), static_cast<uint32_t>(15 - k));
+        bits.Put(0, 1);
       }
-      bits.Put(static_cast<uint32_t>(k), static_cast<uint32_t>(magnitude & ((int64_t{1} << k) - 1)));
+      bits.Put(static_cast<uint32_t>(magnitude & ((int64_t{1} << k) - 1)), static_cast<uint32_t>(k));
       back = {magnitude, run, c.fBiasShift == 15 ? 0 : newBias >> c.fBiasShift, value};
     }
   }
-  return bits.Finish();
+  // Zeros to the end of the byte, a whole zero byte if it has just ended, and bytes the decoder reads ahead.
+  bits.Put(0, 8 - bits.PendingBits());
+  return bits.Finish(8);
 }
 
 }  // namespace test

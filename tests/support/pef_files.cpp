@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "support/bit_writer.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -24,31 +25,6 @@ constexpr std::array<uint8_t, 13> kBuiltInSymbols = {3, 4, 2, 5, 1, 6, 0, 7, 8, 
 struct Code {
   uint32_t fBits = 0;
   uint32_t fLength = 0;
-};
-
-class BitWriter {
- public:
-  void Put(uint32_t bits, uint32_t length) {
-    for (uint32_t i = length; i-- > 0;) {
-      fByte = static_cast<uint8_t>(fByte << 1 | ((bits >> i) & 1));
-      if (++fCount == 8) {
-        fBytes.push_back(fByte);
-        fByte = 0;
-        fCount = 0;
-      }
-    }
-  }
-  Bytes Finish() {
-    while (fCount != 0) Put(0, 1);
-    // The decoder reads a little ahead of the last code.
-    fBytes.resize(fBytes.size() + 8);
-    return std::move(fBytes);
-  }
-
- private:
-  Bytes fBytes;
-  uint8_t fByte = 0;
-  uint32_t fCount = 0;
 };
 
 /// Canonical codes for symbols of the given lengths, shortest first, in the order of the symbols.
@@ -135,7 +111,8 @@ Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>
       if (column < 2) horizontal[column] = sample;
     }
   }
-  return writer.Finish();
+  // The decoder reads a little ahead of the last code.
+  return writer.Finish(8);
 }
 
 Bytes MakePEF(const PefOptions& options) {

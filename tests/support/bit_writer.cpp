@@ -1,0 +1,38 @@
+#include "support/bit_writer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace test {
+
+void BitWriter::Put(uint32_t value, uint32_t count) {
+  for (uint32_t i = count; i-- > 0;) Bit(i < 32 ? (value >> i) & 1 : 0);
+}
+
+void BitWriter::PadTo(uint32_t multiple, uint32_t fill) {
+  while (fWritten % multiple != 0) Bit(fill);
+}
+
+std::vector<uint8_t> BitWriter::Finish(size_t slack) {
+  PadTo(8);
+  fBytes.resize(fBytes.size() + slack);
+  return std::move(fBytes);
+}
+
+std::vector<uint8_t> BitWriter::FinishLittleEndianWords() {
+  PadTo(32);
+  for (auto word = fBytes.begin(); word != fBytes.end(); word += 4) std::reverse(word, word + 4);
+  return std::move(fBytes);
+}
+
+void BitWriter::Bit(uint32_t bit) {
+  fByte = static_cast<uint8_t>(fByte << 1 | (bit & 1));
+  ++fWritten;
+  if (++fPending < 8) return;
+  fBytes.push_back(fByte);
+  if (fStuffing == Stuffing::kZeroAfterFF && fByte == 0xFF) fBytes.push_back(0);
+  fByte = 0;
+  fPending = 0;
+}
+
+}  // namespace test

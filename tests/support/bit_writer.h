@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace test {
+
+/// Bit fields packed most significant bit first, as the raw decoders read them.
+class BitWriter {
+ public:
+  enum class Stuffing {
+    kNone,
+    kZeroAfterFF,  ///< A zero byte after every 0xFF, as in a JPEG scan.
+  };
+
+  explicit BitWriter(Stuffing stuffing = Stuffing::kNone) : fStuffing(stuffing) {}
+
+  /// The low `count` bits of `value`, most significant first; a count above 32 writes zeros before them.
+  void Put(uint32_t value, uint32_t count);
+  /// Bits of the byte in progress.
+  uint32_t PendingBits() const { return fPending; }
+  /// Writes `fill` (0 or 1) until the bits written are a multiple of `multiple`.
+  void PadTo(uint32_t multiple, uint32_t fill = 0);
+  /// The bytes, the last one filled with zeros, then `slack` zero bytes for a decoder that reads ahead of the
+  /// last code.
+  std::vector<uint8_t> Finish(size_t slack = 0);
+  /// The bits filled with zeros to whole 32-bit words, each stored low byte first; for a writer without stuffing.
+  std::vector<uint8_t> FinishLittleEndianWords();
+
+ private:
+  void Bit(uint32_t bit);
+
+  std::vector<uint8_t> fBytes;
+  Stuffing fStuffing;
+  uint64_t fWritten = 0;
+  uint8_t fByte = 0;
+  uint32_t fPending = 0;
+};
+
+}  // namespace test
