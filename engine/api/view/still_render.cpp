@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/memory.h"
@@ -90,26 +91,54 @@ zv_striped_render::zv_striped_render(zv_host& host, const zv_negative& negative,
   fRender->BuildWholeRenderPipe(host, params, size, fBounds);
   // Two rows of tiles give each thread a few, while the stripe stays a small part of the picture.
   fStripeRows = std::min(2 * std::max(fRender->MaxTileSize().v, 1), fBounds.Size().v);
-  fStripe = std::make_unique<Stripe>(fBounds, RenderedPlanes(negative, params), fStripeRows, host.Allocator());
+  fPlanes = RenderedPlanes(negative, params);
+  fStripes[0] = std::make_unique<Stripe>(fBounds, fPlanes, fStripeRows, host.Allocator());
 }
 
 zv_striped_render::~zv_striped_render() = default;
 
-uint32_t zv_striped_render::Planes() const { return fStripe->Planes(); }
+uint32_t zv_striped_render::Planes() const { return fPlanes; }
 
-void zv_striped_render::RenderStripeAt(int32_t row) {
-  static_cast<zv_stage_put_image&>(*fSink).SetImage(fStripe->MoveTo(row - (row - fBounds.t) % fStripeRows));
-  fRender->Run(fHost, fStripe->Rows());
+void zv_striped_render::Render(Stripe& stripe, int32_t top) {
+  static_cast<zv_stage_put_image&>(*fSink).SetImage(stripe.MoveTo(top));
+  fRender->Run(fHost, stripe.Rows());
+}
+
+void zv_striped_render::MoveToStripeAt(int32_t top) {
+  if (fNext && fNextTop == top) {
+    try {
+      fNext->Wait();
+    } catch (...) {
+      fNext.reset();
+      throw;
+    }
+    fNext.reset();
+    std::swap(fStripes[0], fStripes[1]);
+  } else {
+    fNext.reset();
+    Render(*fStripes[0], top);
+  }
+
+  // The encoder works on the rows of this stripe while the next is rendered: each alone leaves threads idle.
+  const int32_t below = top + fStripeRows;
+  if (below >= fBounds.b) return;
+  if (!fStripes[1]) fStripes[1] = std::make_unique<Stripe>(fBounds, fPlanes, fStripeRows, fHost.Allocator());
+  fNextTop = below;
+  fNext.emplace([this, below] { Render(*fStripes[1], below); });
 }
 
 void zv_striped_render::GetRows(dng_pixel_buffer& rows) {
   Require(fBounds.Contains(rows.Area()), "Rows outside the picture");
   for (int32_t top = rows.Area().t; top < rows.Area().b;) {
-    if (top < fStripe->Rows().t || top >= fStripe->Rows().b) RenderStripeAt(top);
-    const dng_rect part = rows.Area() & dng_rect(top, fBounds.l, fStripe->Rows().b, fBounds.r);
+    const Stripe& stripe = *fStripes[0];
+    if (top < stripe.Rows().t || top >= stripe.Rows().b) {
+      MoveToStripeAt(top - (top - fBounds.t) % fStripeRows);
+      continue;
+    }
+    const dng_rect part = rows.Area() & dng_rect(top, fBounds.l, stripe.Rows().b, fBounds.r);
     ParallelForRows(fHost, part, [&](const dng_rect& piece, uint32_t) {
       dng_pixel_buffer view = rows.View(piece);
-      fStripe->Image().Get(view);
+      stripe.Image().Get(view);
     });
     top = part.b;
   }

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "api/view/still_render.h"
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "support/byte_picture.h"
+#include "support/raises.h"
 #include "support/renders.h"
 
 namespace {
@@ -18,12 +23,31 @@ std::vector<uint8_t> RowsOf(const dng_image& image) {
   return samples;
 }
 
-// Bands that straddle the stripes, under edits that read around each pixel and across the picture.
-TEST(StripedRender, GivesTheSamePixelsAsTheWholeRender) {
-  constexpr uint32_t kBandRows = 100;
+std::vector<uint8_t> RoomFor(const zv_striped_render& striped) {
+  return std::vector<uint8_t>(size_t{uint32_t(striped.Bounds().W())} * uint32_t(striped.Bounds().H()) *
+                              striped.Planes());
+}
+
+/// The rows from `top` on, as many as `samples` has room for below it.
+void ReadRows(zv_striped_render& striped, int32_t top, int32_t count, std::vector<uint8_t>& samples) {
+  const dng_rect& bounds = striped.Bounds();
+  const dng_rect band(top, 0, std::min(top + count, bounds.b), bounds.r);
+  dng_pixel_buffer buffer(band, 0, striped.Planes(), PixelType::kUint8, PlanarConfiguration::kInterleaved,
+                          samples.data() + size_t{uint32_t(bounds.W())} * striped.Planes() * top);
+  striped.GetRows(buffer);
+}
+
+zv_params StripedEdits(const zv_negative& negative) {
+  return test::SettingsFor(negative,
+                           {{Setting::kSharpness, 40}, {Setting::kHighlights2012, -40}, {Setting::kShadows2012, 40}});
+}
+
+// Bands that straddle the stripes, under edits that read around each pixel and across the picture, while a thread
+// renders the next stripe.
+TEST(StripedRender, GivesTheSamePixelsAsTheWholeRenderWhileAThreadRendersAhead) {
+  constexpr int32_t kBandRows = 100;
   const auto negative = test::MakeTestNegative(test::MakeScene(280, 1900));
-  const zv_params params = test::SettingsFor(
-      *negative, {{Setting::kSharpness, 40}, {Setting::kHighlights2012, -40}, {Setting::kShadows2012, 40}});
+  const zv_params params = StripedEdits(*negative);
   zv_host host;
   const auto whole = RenderImageAtSize(host, *negative, params, dng_orientation(), {});
 
@@ -31,13 +55,46 @@ TEST(StripedRender, GivesTheSamePixelsAsTheWholeRender) {
   ASSERT_EQ(striped.Bounds(), whole->Bounds());
   ASSERT_EQ(striped.Planes(), whole->Planes());
   std::vector<uint8_t> samples(size_t{whole->Width()} * whole->Height() * whole->Planes());
-  for (int32_t top = 0; top < striped.Bounds().b; top += kBandRows) {
-    const dng_rect band(top, 0, std::min<int32_t>(top + kBandRows, striped.Bounds().b), striped.Bounds().r);
-    dng_pixel_buffer buffer(band, 0, striped.Planes(), PixelType::kUint8, PlanarConfiguration::kInterleaved,
-                            samples.data() + size_t{whole->Width()} * whole->Planes() * top);
-    striped.GetRows(buffer);
-  }
+  for (int32_t top = 0; top < striped.Bounds().b; top += kBandRows) ReadRows(striped, top, kBandRows, samples);
   EXPECT_TRUE(samples == RowsOf(*whole));
+}
+
+TEST(StripedRender, RaisesWhatEndedTheRenderOnTheThreadAhead) {
+  // Once set, cancels the work of every thread but the reader's, so that only the render ahead can fail.
+  struct CancellingSniffer : dng_abort_sniffer {
+    void Sniff() override {
+      if (!fCancelling || std::this_thread::get_id() == fReader) return;
+      fCancelledElsewhere = true;
+      ThrowDngError(kErrorCancelled);
+    }
+    bool ThreadSafe() const override { return true; }
+    const std::thread::id fReader = std::this_thread::get_id();
+    std::atomic<bool> fCancelling = false;
+    std::atomic<bool> fCancelledElsewhere = false;
+  } sniffer;
+  const auto negative = test::MakeTestNegative(test::MakeScene(280, 1900));
+  zv_host host(nullptr, &sniffer);
+  zv_striped_render striped(host, *negative, StripedEdits(*negative), {});
+  std::vector<uint8_t> samples = RoomFor(striped);
+  sniffer.fCancelling = true;
+  ReadRows(striped, 0, 1, samples);
+  // Once a thread of the pool has begun the next stripe, the reader no longer renders it itself.
+  for (int32_t wait = 0; !sniffer.fCancelledElsewhere && wait < 30'000; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(sniffer.fCancelledElsewhere);
+  EXPECT_RAISES(kErrorCancelled, ReadRows(striped, 1, striped.Bounds().b, samples));
+}
+
+// Whoever reads no further, the thread that renders ahead ends before the render's memory goes.
+TEST(StripedRender, EndsItsThreadWhenDroppedHalfRead) {
+  const auto negative = test::MakeTestNegative(test::MakeScene(280, 1900));
+  zv_host host;
+  for (const int32_t rows : {1, 700}) {
+    zv_striped_render striped(host, *negative, StripedEdits(*negative), {});
+    std::vector<uint8_t> samples = RoomFor(striped);
+    ReadRows(striped, 0, rows, samples);
+  }
 }
 
 }  // namespace
