@@ -1,9 +1,12 @@
 #include "render/pyramid/incremental_laplacian.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
+#include "foundation/host/parallel_for.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/pyramid/pyramid.h"
@@ -103,12 +106,24 @@ void BuildIncrementalLaplacian(dng_host& host, const zv_gaussian_pyramid& gaussi
   for (uint32_t level = 0; level < detailLevels; ++level) {
     laplacian.Level(level).SetConstant(0, laplacian.LevelBounds(level));
   }
+  if (detailLevels == 0) return;
 
-  for (int32_t index = 0; index <= intervals; ++index) {
-    const Tent tent{static_cast<float>(index) * spacing + lowest, spacing, index == 0, index == intervals};
-    auto picture = Remap(host, base, tent.fCentre, appendRemap);
-    for (uint32_t level = 0; level < detailLevels; ++level) {
-      picture = RenderIncremental(host, *picture, tent, gaussian.Level(level), laplacian.Level(level));
-    }
+  // A level must take the tents' coefficients in the tents' order, since float sums depend on it, but the tents are
+  // otherwise apart. So at step s tent i works on level s - i: no level has two tents at once, and the small levels of
+  // the first tents, which alone would leave most threads idle, run beside the large ones of the later tents.
+  const auto tents = static_cast<uint32_t>(intervals) + 1;
+  std::vector<std::unique_ptr<dng_image>> pictures(tents);
+  for (uint32_t step = 0; step < tents + detailLevels - 1; ++step) {
+    const uint32_t first = step >= detailLevels ? step - detailLevels + 1 : 0;
+    const uint32_t last = std::min(step, tents - 1);
+    // The largest level first, since it takes longest.
+    ParallelFor(host, last - first + 1, [&](uint32_t item, uint32_t) {
+      const uint32_t index = last - item;
+      const uint32_t level = step - index;
+      const Tent tent{static_cast<float>(index) * spacing + lowest, spacing, index == 0, index + 1 == tents};
+      if (level == 0) pictures[index] = Remap(host, base, tent.fCentre, appendRemap);
+      pictures[index] = RenderIncremental(host, *pictures[index], tent, gaussian.Level(level), laplacian.Level(level));
+      if (level + 1 == detailLevels) pictures[index].reset();
+    });
   }
 }

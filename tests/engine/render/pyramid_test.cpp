@@ -25,8 +25,9 @@ struct ClampAround : zv_stage_simple_32 {
   float fLow, fHigh;
 };
 
-Pixels LocalLaplacian(const Pixels& picture, const zv_laplacian_range& range, float reach) {
+Pixels LocalLaplacian(const Pixels& picture, const zv_laplacian_range& range, float reach, uint32_t threads = 0) {
   zv_host host;
+  host.SetThreadCount(threads);
   zv_gaussian_pyramid gaussian;
   gaussian.Build(host, *picture.ToImage(kFloat));
   zv_laplacian_pyramid laplacian;
@@ -70,6 +71,15 @@ TEST(Pyramid, LocalLaplacianFlattensEdgesAndKeepsDetail) {
 
   const Pixels flat({0, 0, 9, 9}, 1, Flat({-2}));
   EXPECT_LT(MaxDifference(LocalLaplacian(flat, {-2, -2, -2}, 1), flat), 1e-5);
+}
+
+// Tents at the small levels run beside those at the large ones, but each level sums its tents in their order.
+TEST(Pyramid, LocalLaplacianOnManyThreadsIsThatOfOneThread) {
+  const Pixels noise({0, 0, 300, 260}, 1, [](int row, int col, uint32_t) {
+    return 8 * std::sin(0.37 * row + 0.11 * col * col) + 0.02 * ((row * 131 + col * 71) % 97);
+  });
+  const zv_laplacian_range range{-8, 0, 8};
+  EXPECT_EQ(MaxDifference(LocalLaplacian(noise, range, 1, 8), LocalLaplacian(noise, range, 1, 1)), 0);
 }
 
 TEST(BoxPyramid, ReducesEachLevelFromTheSource) {
