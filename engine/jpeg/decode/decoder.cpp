@@ -82,7 +82,11 @@ void JPEGDecoder::PrepareDecoding() {
   fTransformTasks.emplace(fControl.scheduler);
 
   const Frame& frame = fParser.GetFrame();
-  fTaskCount = std::min(TaskCountFor(fControl.threadCount), frame.mcuRows);
+  // With threads, twice as many rows as threads: the thread that reads the codes of the next band joins the band late,
+  // and a row that takes longer than the others, such as one that gives a tile of the picture its memory, would hold
+  // up a band of as many rows as threads.
+  const uint32_t threads = fControl.threadCount;
+  fTaskCount = std::min(TaskCountFor(threads > 1 ? 2 * threads : threads), frame.mcuRows);
   Guarded([&] {
     StartScans();
     std::array<DecoderQuantTable, kMaxComponents> tables;
