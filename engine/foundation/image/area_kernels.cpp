@@ -25,8 +25,22 @@ void MapPixels(SampleArea<const Src> src, SampleArea<Dst> dst, const AreaCounts&
   ForEachRun(counts, run, src, dst);
 }
 
+/// Rows of planes, as tiles and pipe buffers hold them: each plane's part of a row is a loop of its own.
+template <typename Src, typename Dst, typename Map>
+void MapPlaneRows(SampleArea<const Src> src, SampleArea<Dst> dst, const AreaCounts& counts, Map map) {
+  const auto width = static_cast<ptrdiff_t>(counts[1]);
+  for (ptrdiff_t row = 0; row < static_cast<ptrdiff_t>(counts[0]); ++row) {
+    for (ptrdiff_t plane = 0; plane < static_cast<ptrdiff_t>(counts[2]); ++plane) {
+      const Src* __restrict from = src.fData + row * src.fSteps[0] + plane * src.fSteps[2];
+      Dst* __restrict to = dst.fData + row * dst.fSteps[0] + plane * dst.fSteps[2];
+      for (ptrdiff_t col = 0; col < width; ++col) to[col] = map(from[col]);
+    }
+  }
+}
+
 template <typename Src, typename Dst, typename Map>
 void MapArea(SampleArea<const Src> src, SampleArea<Dst> dst, const AreaCounts& counts, Map map) {
+  if (src.fSteps[1] == 1 && dst.fSteps[1] == 1) return MapPlaneRows(src, dst, counts, map);
   const auto count = static_cast<ptrdiff_t>(counts[2]);
   const ptrdiff_t srcStep = src.fSteps[2];
   const ptrdiff_t dstStep = dst.fSteps[2];
