@@ -71,5 +71,9 @@ void AppendStage_SplitTone(zv_pipe& pipe, const zv_params& params) {
                                        (kFlattestAtWhite - kSteepest) * highlightStrength, kFlattestAtWhite);
   const double pivot = DecodeSRGB(0.5 - 0.4 * Clamp(adjust.ValueOrNeutral(kSplitToningBalance) / 100.0, -1, 1));
   const auto curve = [&](size_t plane) { return zv_split_tone_function(pivot, shadows[plane], highlights[plane]); };
-  AppendStage_RGBCurveTables(pipe, curve(0), curve(1), curve(2), /*subsample=*/false);
+  // The coarser and the final pass of one move share the tables.
+  dng_md5_printer key;
+  key.Process("split tone");
+  key.ProcessValues(pivot, shadows[0], shadows[1], shadows[2], highlights[0], highlights[1], highlights[2]);
+  AppendStage_RGBCurveTables(pipe, curve(0), curve(1), curve(2), /*subsample=*/false, key.Result());
 }

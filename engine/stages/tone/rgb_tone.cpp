@@ -101,19 +101,23 @@ class zv_stage_rgb_tone final : public zv_pipe_stage {
 
 class zv_stage_rgb_curve final : public zv_pipe_stage {
  public:
-  zv_stage_rgb_curve(const dng_1d_function& red, const dng_1d_function& green, const dng_1d_function& blue,
-                     bool subsample)
-      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}),
-        fTables{{{red, subsample}, {green, subsample}, {blue, subsample}}} {}
+  explicit zv_stage_rgb_curve(std::array<std::shared_ptr<const ToneTable>, 3> tables)
+      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}), fTables(std::move(tables)) {}
+
+  // Here rather than on the first tile, where every other thread would wait for the levels.
+  void Prepare(const zv_stage_setup&) override {
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) fLevels[plane] = fTables[plane]->Levels();
+  }
 
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
     for (uint32_t plane = 0; plane < fPlanes; ++plane) {
-      gTableKernels.MapAreaInPlace16(buffer.Signed(area)[plane], SizeOf(area), fTables[plane].Levels());
+      gTableKernels.MapAreaInPlace16(buffer.Signed(area)[plane], SizeOf(area), fLevels[plane]);
     }
   }
 
  private:
-  std::array<ToneTable, 3> fTables;
+  std::array<std::shared_ptr<const ToneTable>, 3> fTables;
+  std::array<LevelTable, 3> fLevels = {};
 };
 
 /// A point curve, which is drawn over sRGB values, as a function of linear ones.
@@ -127,12 +131,21 @@ class zv_rgb_curve_function final : public dng_1d_function {
   dng_spline_solver fSpline;
 };
 
+/// The curves of the recent renders, shared by all stages that take a key.
+RecentTables& Recent() {
+  static auto& recent = *new RecentTables;  // Workers may outlive static objects.
+  return recent;
+}
+
+std::shared_ptr<const ToneTable> TableOf(const dng_1d_function& curve, const zv_tone_table_options& options) {
+  return options.fKey.IsNull() ? std::make_shared<const ToneTable>(curve, options.fSubsample)
+                               : Recent().Get(curve, options);
+}
+
 }  // namespace
 
 void AppendStage_RGBTone(zv_pipe& pipe, const dng_1d_function& curve, const zv_tone_table_options& options) {
-  static auto& recent = *new RecentTables;
-  pipe.Append<zv_stage_rgb_tone>(options.fKey.IsNull() ? std::make_shared<const ToneTable>(curve, options.fSubsample)
-                                                       : recent.Get(curve, options));
+  pipe.Append<zv_stage_rgb_tone>(TableOf(curve, options));
 }
 
 void AppendStage_InverseBaseTone(zv_pipe& pipe, const zv_negative& negative, uint32_t planes) {
@@ -145,8 +158,18 @@ void AppendStage_InverseBaseTone(zv_pipe& pipe, const zv_negative& negative, uin
 }
 
 void AppendStage_RGBCurveTables(zv_pipe& pipe, const dng_1d_function& red, const dng_1d_function& green,
-                                const dng_1d_function& blue, bool subsample) {
-  pipe.Append<zv_stage_rgb_curve>(red, green, blue, subsample);
+                                const dng_1d_function& blue, bool subsample, const dng_fingerprint& key) {
+  const auto table = [&](const dng_1d_function& curve, uint32_t plane) {
+    zv_tone_table_options options{.fSubsample = subsample};
+    if (!key.IsNull()) {
+      dng_md5_printer channelKey;
+      channelKey.Process(key);
+      channelKey.ProcessValues(plane);
+      options.fKey = channelKey.Result();
+    }
+    return TableOf(curve, options);
+  };
+  pipe.Append<zv_stage_rgb_curve>(std::array{table(red, 0), table(green, 1), table(blue, 2)});
 }
 
 void AppendStage_RGBCurve(zv_pipe& pipe, const zv_adjust_params& adjust, bool subsample) {

@@ -23,9 +23,10 @@ void AppendStage_RGBTone(zv_pipe& pipe, const dng_1d_function& curve, const zv_t
 /// for a raw picture.
 void AppendStage_InverseBaseTone(zv_pipe& pipe, const zv_negative& negative, uint32_t planes);
 
-/// A curve for each channel, in 16 bits.
+/// A curve for each channel, in 16 bits. A key that is not null identifies the three curves, whose tables are then kept
+/// for the next renders.
 void AppendStage_RGBCurveTables(zv_pipe& pipe, const dng_1d_function& red, const dng_1d_function& green,
-                                const dng_1d_function& blue, bool subsample);
+                                const dng_1d_function& blue, bool subsample, const dng_fingerprint& key = {});
 
 /// The red, green and blue point curves; nothing while all three are straight.
 void AppendStage_RGBCurve(zv_pipe& pipe, const zv_adjust_params& adjust, bool subsample);

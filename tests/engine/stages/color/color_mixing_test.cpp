@@ -88,4 +88,28 @@ TEST(SplitTone, TintsEachEndTowardItsHueAndKeepsBlackAndWhite) {
   EXPECT_LT(blueOverRed(-100), 1);
 }
 
+// Renders keep the tables of recent curves, so a setting that the key left out would bring back the old picture.
+TEST(SplitTone, ARenderAfterAnyChangeTakesTheNewCurves) {
+  zv_params params;
+  params[kSplitToningShadowHue] = 30;
+  params[kSplitToningShadowSaturation] = 60;
+  params[kSplitToningHighlightHue] = 200;
+  params[kSplitToningHighlightSaturation] = 60;
+  const auto toned = [](const zv_params& settings) {
+    const double level = DecodeSRGB(0.5);
+    return test::RunOnColor({level, level, level}, [&](zv_pipe& pipe) { AppendStage_SplitTone(pipe, settings); });
+  };
+  const std::vector<float> before = toned(params);
+  for (const auto& [setting, value] : {std::pair{kSplitToningShadowHue, 90.0},
+                                       {kSplitToningShadowSaturation, 20.0},
+                                       {kSplitToningHighlightHue, 300.0},
+                                       {kSplitToningHighlightSaturation, 20.0},
+                                       {kSplitToningBalance, 40.0}}) {
+    zv_params changed = params;
+    changed[setting] = value;
+    EXPECT_NE(toned(changed), before) << "setting " << int(setting);
+  }
+  EXPECT_EQ(toned(params), before);
+}
+
 }  // namespace
