@@ -1,5 +1,7 @@
 #include "kernels/color/table.h"
 
+#include <cstring>
+
 #include "kernels/support/curve.h"
 #include "kernels/support/float4.h"
 #include "kernels/support/level.h"
@@ -107,15 +109,33 @@ void InterpolateTetrahedra(PlaneSet<float, 3> run, Index count, const RGBTable3D
 
 }  // namespace
 
+// The fetches of a block have a loop of their own, which leaves the loads, stores and flips of its samples to vectors.
+// A block is read whole before it is written, so the source may be the destination.
+constexpr Index kMapBlock = 8;
+
 void MapTable16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable table) {
-#pragma GCC unroll 4
-  for (Index x = 0; x < count; ++x) dst[x] = table[src[x]];
+  Index x = 0;
+  for (; x + kMapBlock <= count; x += kMapBlock) {
+    uint16_t block[kMapBlock];
+    std::memcpy(block, src + x, sizeof block);
+    for (Index k = 0; k < kMapBlock; ++k) block[k] = table[block[k]];
+    std::memcpy(dst + x, block, sizeof block);
+  }
+  for (; x < count; ++x) dst[x] = table[src[x]];
 }
 
 void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTable table) {
   const uint16_t* middle = table + kSignedOffset;
-#pragma GCC unroll 4
-  for (Index x = 0; x < count; ++x) dst[x] = FromLevel(middle[src[x]]);
+  Index x = 0;
+  for (; x + kMapBlock <= count; x += kMapBlock) {
+    int16_t samples[kMapBlock];
+    int32_t levels[kMapBlock];
+    std::memcpy(samples, src + x, sizeof samples);
+    for (Index k = 0; k < kMapBlock; ++k) levels[k] = middle[samples[k]];
+    for (Index k = 0; k < kMapBlock; ++k) samples[k] = FromLevel(levels[k]);
+    std::memcpy(dst + x, samples, sizeof samples);
+  }
+  for (; x < count; ++x) dst[x] = FromLevel(middle[src[x]]);
 }
 
 void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table) {
