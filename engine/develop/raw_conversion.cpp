@@ -144,10 +144,11 @@ class RawConversion {
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
     const size_t stages = fPipe.StageCount();
-    AppendDenoiseStages(fContext,
-                        {fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin, fSource.fKey, fSource.fArea});
+    const std::optional<dng_fingerprint> scene = SceneColorsKey();
+    AppendDenoiseStages(
+        fContext, {fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin, fSource.fKey, fSource.fArea, scene});
     KeepFloatPrecision();
-    if (fPipe.StageCount() == stages) KeepSceneColors();
+    if (fPipe.StageCount() == stages && scene) KeepSceneColors(*scene);
     AppendStage_Dehaze(fContext);
   }
 
@@ -242,11 +243,20 @@ class RawConversion {
     if (fNegative.IsStage3Float()) fPipe.SetBufferTypes(BufferType::k32);
   }
 
+  /// Identifies the scene's colours where a render keeps them for the next: the stages so far depend on nothing else.
+  std::optional<dng_fingerprint> SceneColorsKey() const {
+    if (!fView.fKeepScene || fView.fCachesDisabled || !fIs2012) return std::nullopt;
+    static const uint32_t kKind = AssignCacheKindID();
+    const zv_level_geometry& level = fContext.fLevel;
+    return CacheKey(kKind, fSource.fArea, fNegative.UniqueID(), level.fLevel, level.fFullSize, level.fCropArea,
+                    fSource.fKey, fAdjust.fRetouch.Fingerprint(), fAdjust.fOpenEye.Fingerprint(),
+                    ConversionDigest(fParams), fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin);
+  }
+
   /// A slider that acts later, which is nearly every one, then finds the scene's colours kept by the render before.
-  /// The source alone is read as quickly as a copy of it. The noise reduction keeps its own result, and where it does
-  /// not, its tiles would differ from those of the render.
-  void KeepSceneColors() {
-    if (!fView.fKeepScene || fView.fCachesDisabled || !fIs2012 || fPipe.StageCount() < 2) return;
+  /// The source alone is read as quickly as a copy of it. Where there is noise reduction, it keeps its own input.
+  void KeepSceneColors(const dng_fingerprint& key) {
+    if (fPipe.StageCount() < 2) return;
     // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
     // 16-bit render, and a float result is kept as floats.
     fPipe.SetBufferTypes(BufferType::k16);
@@ -255,12 +265,6 @@ class RawConversion {
         fSource.fArea,
         fNegative.IsStage3Float() || last.fSupports16 == Samples16::kNone ? PixelType::kFloat : PixelType::kUint16,
         last.fPlanes};
-    static const uint32_t kKind = AssignCacheKindID();
-    const zv_level_geometry& level = fContext.fLevel;
-    const dng_fingerprint key =
-        CacheKey(kKind, fSource.fArea, fNegative.UniqueID(), level.fLevel, level.fFullSize, level.fCropArea,
-                 fSource.fKey, fAdjust.fRetouch.Fingerprint(), fAdjust.fOpenEye.Fingerprint(),
-                 ConversionDigest(fParams), fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin);
     // A slider of the conversion itself would fill the cache with results that no render asks for again.
     if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;
     AppendStage_Cache(fPipe, fPipe.TakeStages("SceneColors"), spec, key);

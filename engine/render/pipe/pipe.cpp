@@ -81,6 +81,14 @@ std::unique_ptr<zv_pipe> zv_pipe::TakeStages(std::string_view name) {
   return taken;
 }
 
+bool zv_pipe::IsPointwise() const {
+  // Odd corners, so that a stage that aligns its source to a grid shows it.
+  const dng_rect probe(17, 23, 81, 103);
+  return std::ranges::all_of(fSteps, [&](const Step& step) {
+    return step.fStage->SrcArea(probe) == probe && step.fStage->DirtyArea(probe) == probe;
+  });
+}
+
 void zv_pipe::SetBufferTypes(BufferType requested) {
   for (Step& step : fSteps) {
     if (step.fType) continue;

@@ -47,6 +47,9 @@ class zv_pipe : public dng_area_task {
   size_t StageCount() const { return fSteps.size(); }
   /// Null for an empty pipe.
   zv_pipe_stage* LastStage() const { return fSteps.empty() ? nullptr : fSteps.back().fStage; }
+  /// Whether each pixel that the stages so far yield depends on the same pixel of their source alone, so that they
+  /// give the same samples whatever the tiles. Beyond the source's bounds they then repeat its edges, as it does.
+  bool IsPointwise() const;
 
   /// Settles the buffer type of the stages appended so far: `requested`, unless a stage supports only the other.
   void SetBufferTypes(BufferType requested);

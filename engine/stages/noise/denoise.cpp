@@ -3,6 +3,7 @@
 #include "negative/engine_negative.h"
 #include "render/cache/cache_stage.h"
 #include "render/cache/key.h"
+#include "render/cache/result_cache.h"
 #include "render/context/render_context.h"
 #include "render/pipe/options.h"
 #include "render/pipe/pipe.h"
@@ -155,6 +156,36 @@ dng_fingerprint DenoiseCacheDigest(const zv_render_pipe_context& context, const 
                   params.fView.fNoisePreview);
 }
 
+dng_fingerprint MatrixDigest(const dng_matrix& matrix) {
+  dng_md5_printer printer;
+  printer.ProcessValues(matrix.Rows(), matrix.Cols());
+  for (uint32_t row = 0; row < matrix.Rows(); ++row) {
+    for (uint32_t column = 0; column < matrix.Cols(); ++column) printer.ProcessValues(matrix[row][column]);
+  }
+  return printer.Result();
+}
+
+/// Keeps Y, Cr and Cb as the filter reads them, so that the next render, which in a drag of a noise slider differs
+/// only in the filter, reads them in place of converting the picture again, margins and all. The samples must be
+/// those that the filter would be given: the stages before it run as they would in the render, in 16 bits unless the
+/// picture is in floats, and only a pipe whose stages read no margin gives the same samples beyond its bounds.
+void KeepFilterInput(const zv_render_pipe_context& context, const zv_denoise_input& input,
+                     const zv_denoise_params& denoise, const zv_flat_noise_options& flat) {
+  zv_pipe& pipe = context.fPipe;
+  if (!input.fSceneKey || !pipe.IsPointwise()) return;
+  const bool isFloat = context.fNegative.IsStage3Float();
+  pipe.SetBufferTypes(isFloat ? BufferType::k32 : BufferType::k16);
+  const bool keepsFloats = isFloat || pipe.LastStage()->fSupports16 == Samples16::kNone;
+  const zv_cache_image_spec spec{input.fArea, keepsFloats ? PixelType::kFloat : PixelType::kUint16, 3};
+  static const uint32_t kKind = AssignCacheKindID();
+  const dng_noise_function& noise = denoise.fFlattenCurveFloored->Noise();
+  const dng_fingerprint key =
+      CacheKey(kKind, *input.fSceneKey, input.fArea, noise.Scale(), noise.Offset(), denoise.fInputOffset,
+               denoise.fOutputOffset, flat.fExact, flat.fOverRange, MatrixDigest(denoise.fToYCC));
+  if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;
+  AppendStage_Cache(pipe, pipe.TakeStages("DenoiseInput"), spec, key);
+}
+
 void AppendSection(const zv_render_pipe_context& context, const zv_denoise_input& input,
                    const zv_denoise_params& denoise) {
   zv_pipe& pipe = context.fPipe;
@@ -164,6 +195,7 @@ void AppendSection(const zv_render_pipe_context& context, const zv_denoise_input
   AppendStage_ApplyFlatNoise(pipe, curve, FlatNoiseDirection::kFlatten, flat);
   AppendStage_Matrix3by3(pipe, denoise.fToYCC,
                          {MatrixOffsetMode::kToLumaChroma, denoise.fOutputOffset, input.fOverRange});
+  KeepFilterInput(context, input, denoise, flat);
   pipe.Append<zv_stage_denoise>(context, denoise);
   if (context.fParams.fView.fNoisePreview) return;
   AppendStage_Matrix3by3(pipe, denoise.fFromYCC,

@@ -18,6 +18,9 @@ struct zv_denoise_input {
   /// source with that key and area, and the conversion to RGB that the context's settings ask for.
   std::optional<dng_fingerprint> fSourceKey = std::nullopt;
   dng_rect fArea = {};
+  /// Identifies these pixels where the render keeps what the next render of a series will likely share, over `fArea`.
+  /// The filter's input is then kept once it is asked for again, and a move of a noise slider filters it at once.
+  std::optional<dng_fingerprint> fSceneKey = std::nullopt;
 };
 
 /// Reduces the noise of luminance and of colour, from the 2010 process on.

@@ -222,6 +222,12 @@ TEST(Render, ScreenRendersTakeTheSceneColoursThatTheRenderBeforeKept) {
       [](zv_params& p) { p.fAdjust.SetCustomTempTint({15, -10}); },
       [](zv_params& p) { p.fAdjust.SetCustomTempTint({-20, 5}); },
       [](zv_params& p) { p[kShadows2012] = 60; },
+      // From here on the noise reduction keeps its own input, which a change of the scene's colours must not reuse.
+      [](zv_params& p) { p[kLuminanceSmoothing] = 40; },
+      [](zv_params& p) { p[kLuminanceSmoothing] = 70; },
+      [](zv_params& p) { p[kColorNoiseReduction] = 60; },
+      [](zv_params& p) { p.fAdjust.SetCustomTempTint({5, 5}); },
+      [](zv_params& p) { p[kRedHue] = 40; },
   });
   std::vector<std::unique_ptr<zv_negative>> twins;
   for (const RenderKind kind : {RenderKind::kScreen, RenderKind::kCoarse}) {
@@ -243,6 +249,34 @@ TEST(Render, ScreenRendersTakeTheSceneColoursThatTheRenderBeforeKept) {
       }
       EXPECT_GT(zv_stage_result_cache::Get().ImageCount(), kept);
     }
+  }
+}
+
+TEST(Render, AMoveOfANoiseSliderFiltersTheInputThatTheRenderBeforeKept) {
+  const auto make = [] { return MakeTestNegative(MakeScene(300, 200)); };
+  const auto negative = make();
+  const auto twin = make();
+  zv_params params = SettingsFor(*negative);
+  params.fView.SetRenderKind(RenderKind::kScreen);
+  // The callback sees the tiles of the source as they are computed.
+  std::atomic<int> tiles = 0;
+  params.fAdjust.fOpenEye.AddEye({.fEnabled = true});
+  params.fAdjust.fOpenEye.fCallbackContext = &tiles;
+  params.fAdjust.fOpenEye.fCallback = [](void* count, const dng_rect&, zv_pipe_buffer_16&, dng_point, int32_t) {
+    ++*static_cast<std::atomic<int>*>(count);
+  };
+  // The first move asks for the filter's input, the second keeps it, the rest read it. A render that is the same as
+  // the one before reads the filter's result, and asks for nothing.
+  for (const int32_t amount : {30, 40}) {
+    params[kLuminanceSmoothing] = amount;
+    Render(*negative, params);
+  }
+  for (const int32_t amount : {50, 80}) {
+    params[kLuminanceSmoothing] = amount;
+    const Pixels expected = Render(*twin, params);
+    tiles = 0;
+    EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << amount;
+    EXPECT_EQ(tiles, 0) << amount;
   }
 }
 

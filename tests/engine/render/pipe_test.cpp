@@ -170,6 +170,28 @@ TEST(Pipe, NeedsMemoryForItsTilesAloneHoweverLargeTheArea) {
   EXPECT_THAT(allocator.fSizes, testing::AllOf(testing::SizeIs(3), testing::Each(testing::Le(409600))));
 }
 
+TEST(Pipe, IsPointwiseUntilAStageReadsAroundItsPixels) {
+  struct Aligning : zv_pipe_stage {
+    Aligning() : zv_pipe_stage(kAnything) {}
+    dng_rect SrcArea(const dng_rect& area) const override {
+      return {area.t & ~1, area.l & ~1, (area.b + 1) & ~1, (area.r + 1) & ~1};
+    }
+  };
+  const auto pipeWith = [](auto append) {
+    auto pipe = std::make_unique<zv_pipe>("Test");
+    pipe->Append<Probe>(kAnything);
+    append(*pipe);
+    return pipe;
+  };
+  EXPECT_TRUE(pipeWith([](zv_pipe& pipe) { pipe.Append<Probe>(kAnything); })->IsPointwise());
+  EXPECT_FALSE(pipeWith([](zv_pipe& pipe) {
+                 zv_stage_traits wide = kAnything;
+                 wide.fMargin = {0, 1};
+                 pipe.Append<Probe>(wide);
+               })->IsPointwise());
+  EXPECT_FALSE(pipeWith([](zv_pipe& pipe) { pipe.Append<Aligning>(); })->IsPointwise());
+}
+
 TEST(Pipe, RefusesWhatItCannotRun) {
   dng_host host;
   zv_pipe pipe("Test");
