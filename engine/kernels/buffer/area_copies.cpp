@@ -3,7 +3,9 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
+#include "foundation/image/pixel_type.h"
 #include "kernels/buffer/interleave.h"
 
 namespace {
@@ -94,6 +96,39 @@ void CopyPixels(SampleArea<const T> src, SampleArea<T> dst, const AreaCounts& co
   gStridedCopy<T>(src, dst, counts);
 }
 
+/// Flips the sign bit of every sample of an area, along runs of adjacent samples where the area has them.
+void FlipSignBits(SampleArea<uint16_t> area, const AreaCounts& counts) {
+  auto [rows, cols, planes] = counts;
+  auto [rowStep, colStep, planeStep] = area.fSteps;
+  if ((planeStep == 1 && colStep == static_cast<ptrdiff_t>(planes)) ||
+      (colStep == 1 && planeStep == static_cast<ptrdiff_t>(cols))) {
+    // The pixels of a row, and their planes, follow each other: one run.
+    planes *= cols;
+    cols = 1;
+    planeStep = 1;
+  } else if (colStep == 1) {
+    std::swap(cols, planes);
+    std::swap(colStep, planeStep);
+  }
+  for (size_t y = 0; y < rows; ++y) {
+    for (size_t x = 0; x < cols; ++x) {
+      uint16_t* const run = area.fData + static_cast<ptrdiff_t>(y) * rowStep + static_cast<ptrdiff_t>(x) * colStep;
+      if (planeStep == 1) {
+        for (size_t k = 0; k < planes; ++k) run[k] ^= kSignBit16;
+      } else {
+        for (size_t k = 0; k < planes; ++k) run[static_cast<ptrdiff_t>(k) * planeStep] ^= kSignBit16;
+      }
+    }
+  }
+}
+
+/// Between signed and unsigned samples: the copy, whose layouts the vector forms know, then the sign bits flipped
+/// along the rows of the destination, which costs less than a copy that flips as it goes, sample by sample.
+void FlipSignPixels(SampleArea<const uint16_t> src, SampleArea<uint16_t> dst, const AreaCounts& counts) {
+  CopyPixels<uint16_t>(src, dst, counts);
+  FlipSignBits(dst, counts);
+}
+
 }  // namespace
 
 void InstallAreaCopies(AreaKernels& kernels, const AreaKernels& strided) {
@@ -103,4 +138,5 @@ void InstallAreaCopies(AreaKernels& kernels, const AreaKernels& strided) {
   kernels.CopyPlanes8 = CopyPixels<uint8_t>;
   kernels.CopyPlanes16 = CopyPixels<uint16_t>;
   kernels.CopyPlanes32 = CopyPixels<uint32_t>;
+  kernels.FlipSign16 = FlipSignPixels;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/image/area_kernels.h"
+#include "foundation/image/pixel_type.h"
 #include "kernels/kernel_setup.h"
 
 namespace test {
@@ -72,6 +73,7 @@ TEST(AreaCopies, GiveThePlainCopyInEveryLayout) {
   for (const CopyCase& c : kCases) {
     ExpectPlainCopy<uint8_t>(gAreaKernels.CopyPlanes8, c);
     ExpectPlainCopy<uint16_t>(gAreaKernels.CopyPlanes16, c);
+    ExpectMapped<uint16_t>(gAreaKernels.FlipSign16, c, [](uint16_t sample) { return uint16_t(sample ^ kSignBit16); });
     ExpectPlainCopy<uint32_t>(gAreaKernels.CopyPlanes32, c);
   }
   SetupKernelSuite(true);
