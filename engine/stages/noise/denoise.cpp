@@ -228,8 +228,12 @@ void AppendDenoiseStages(const zv_render_pipe_context& context, const zv_denoise
   zv_pipe& pipe = context.fPipe;
   if (input.fSourceKey && view.UsesCaches()) {
     const PixelType type = context.fNegative.IsStage3Float() ? PixelType::kFloat : PixelType::kUint16;
-    AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), {input.fArea, type, 3},
-                      DenoiseCacheDigest(context, input, denoise));
+    const zv_cache_image_spec spec{input.fArea, type, 3};
+    const dng_fingerprint key = DenoiseCacheDigest(context, input, denoise);
+    // A drag of a noise slider asks for each result once. Such a result is computed as a kept one would be, on the
+    // same pieces, but in memory that the next render takes over, in place of memory fresh from the system.
+    const bool keeps = zv_stage_result_cache::Get().IsAskedAgain(key, spec);
+    AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), spec, keeps ? key : dng_fingerprint());
   } else {
     // Tiles small enough for the processor's cache would consist mostly of margin.
     pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
