@@ -175,8 +175,12 @@ void KeepFilterInput(const zv_render_pipe_context& context, const zv_denoise_inp
   if (!input.fSceneKey || !pipe.IsPointwise()) return;
   const bool isFloat = context.fNegative.IsStage3Float();
   pipe.SetBufferTypes(isFloat ? BufferType::k32 : BufferType::k16);
-  const bool keepsFloats = isFloat || pipe.LastStage()->fSupports16 == Samples16::kNone;
-  const zv_cache_image_spec spec{input.fArea, keepsFloats ? PixelType::kFloat : PixelType::kUint16, 3};
+  // Kept as the last stage writes them, so that neither writing nor reading them has to flip their signs.
+  const Samples16 written = pipe.LastStage()->fSupports16;
+  const PixelType type = isFloat || written == Samples16::kNone ? PixelType::kFloat
+                         : written == Samples16::kSigned        ? PixelType::kInt16
+                                                                : PixelType::kUint16;
+  const zv_cache_image_spec spec{input.fArea, type, 3};
   static const uint32_t kKind = AssignCacheKindID();
   const dng_noise_function& noise = denoise.fFlattenCurveFloored->Noise();
   const dng_fingerprint key =
