@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "metadata/records/exif.h"
@@ -148,11 +149,45 @@ float FotokernInterface::ExifExposureMeasure() const {
 
 std::optional<RenderedPixels> FotokernInterface::Render(const DevelopValues* values, int32_t width, int32_t height,
                                                         int32_t code, int32_t bits) {
-  if (!fNegative) return std::nullopt;
+  const RenderRequest request{values, width, height, code, bits};
+  return std::move(RenderEach({&request, 1}).front());
+}
+
+std::vector<std::optional<RenderedPixels>> FotokernInterface::RenderEach(std::span<const RenderRequest> requests,
+                                                                         const RenderUse& use) {
+  std::vector<std::optional<RenderedPixels>> results(requests.size());
+  if (!fNegative || requests.empty()) return results;
+  std::vector<zv_params> settings;
+  settings.reserve(requests.size());
+  for (const RenderRequest& request : requests) {
+    if (request.fValues) ValuesToSettings(*request.fValues, fSettings);
+    settings.push_back(fSettings);
+  }
+  const auto render = [&](zv_host& host, size_t index) {
+    const RenderRequest& request = requests[index];
+    results[index] =
+        RenderSettings(host, std::move(settings[index]), request.fWidth, request.fHeight, request.fCode, request.fBits);
+    if (use) use(index, results[index]);
+  };
+  // A small render keeps few of the host's threads busy, so the renders share them, one on each, with a host of
+  // their own.
+  const uint32_t threads = std::min<uint32_t>(fHost->PerformAreaTaskThreads(), uint32_t(requests.size()));
+  if (threads <= 1) {
+    for (size_t i = 0; i < requests.size(); ++i) render(*fHost, i);
+    return results;
+  }
+  std::vector<std::unique_ptr<zv_host>> hosts(threads);
+  ParallelFor(threads, nullptr, uint32_t(requests.size()), [&](uint32_t item, uint32_t thread) {
+    if (!hosts[thread]) hosts[thread] = std::make_unique<zv_host>();
+    render(*hosts[thread], item);
+  });
+  return results;
+}
+
+std::optional<RenderedPixels> FotokernInterface::RenderSettings(zv_host& host, zv_params params, int32_t width,
+                                                                int32_t height, int32_t code, int32_t bits) const {
   if (width < 1 || height < 1) width = fFitWidth, height = fFitHeight;
   if (width < 1 || height < 1) return std::nullopt;
-  if (values) ValuesToSettings(*values, fSettings);
-  zv_params params = fSettings;
   params.fOutputSpace.SetBuiltIn(ColorSpaceCode(code));
   params.fOutputDepth = uint32_t(bits);
   params.fView.SetRenderKind(RenderKind::kSave);
@@ -160,14 +195,14 @@ std::optional<RenderedPixels> FotokernInterface::Render(const DevelopValues* val
   if (shorter <= kSmallRender) params.fView.fSkipCaptureSharpen = true;
   try {
     const dng_orientation orientation = fNegative->ComputeOrientation();
-    if (params.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(*fHost, params);
-    fNegative->PrepareForRender(*fHost, params);
+    if (params.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(host, params);
+    fNegative->PrepareForRender(host, params);
     const dng_point size = orientation.FlipD() ? dng_point(width, height) : dng_point(height, width);
     const double enlargement =
         double(std::max(fWidth, fHeight)) / std::max(1, std::max(fNegative->ComputeScaledSize(params.fCrop, 1.0).v,
                                                                  fNegative->ComputeScaledSize(params.fCrop, 1.0).h));
     const uint32_t level = fNegative->LevelCountAtLeast(CeilTo<uint32_t>(longer * enlargement));
-    std::unique_ptr<dng_image> image = RenderToImage(*fHost, *fNegative, params, size, level);
+    std::unique_ptr<dng_image> image = RenderToImage(host, *fNegative, params, size, level);
     if (!image) return std::nullopt;
     image->Rotate(orientation);
     RenderedPixels pixels{int32_t(image->Width()), int32_t(image->Height()), int32_t(image->Planes()), {}};

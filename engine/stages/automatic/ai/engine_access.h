@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "settings/params.h"
@@ -57,6 +59,15 @@ struct RenderedPixels {
   std::vector<uint16_t> fSamples;  ///< 8-bit renders keep their values in the low byte.
 };
 
+/// One render of the negative: a size below 1 means the fitted size.
+struct RenderRequest {
+  const DevelopValues* fValues = nullptr;  ///< Null for the settings as they are.
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  int32_t fCode = 0;  ///< The engine's colour-space code.
+  int32_t fBits = 16;
+};
+
 /// The renderer's way into the engine: one negative, its settings and a host of its own.
 class FotokernInterface {
  public:
@@ -70,6 +81,12 @@ class FotokernInterface {
   /// A size below 1 means the fitted size.
   std::optional<RenderedPixels> Render(const DevelopValues* values, int32_t width, int32_t height, int32_t code,
                                        int32_t bits);
+  /// Called on the thread that made a render, as soon as it is done, with its index.
+  using RenderUse = std::function<void(size_t index, const std::optional<RenderedPixels>& pixels)>;
+  /// The renders at once, each as `Render` would make it after the ones before; the settings keep the values of the
+  /// last that has any. `use`, if given, may work on each render while the others are still being made.
+  std::vector<std::optional<RenderedPixels>> RenderEach(std::span<const RenderRequest> requests,
+                                                        const RenderUse& use = {});
 
   int32_t Width() const { return fWidth; }
   int32_t Height() const { return fHeight; }
@@ -82,6 +99,9 @@ class FotokernInterface {
   static void ValuesToSettings(const DevelopValues& values, zv_params& settings);
 
  private:
+  std::optional<RenderedPixels> RenderSettings(zv_host& host, zv_params params, int32_t width, int32_t height,
+                                               int32_t code, int32_t bits) const;
+
   std::unique_ptr<zv_host> fHost;
   zv_params fSettings;
   const zv_negative* fNegative = nullptr;

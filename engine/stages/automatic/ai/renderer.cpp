@@ -70,13 +70,16 @@ int32_t RendererFotokern::ExposureBiasFromMean(double mean) {
 
 int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t height) {
   if (!fNegative) return 1;
-  DevelopValues values = fNeutral;
-  values.fExposure2012 = -150;
-  const auto gray = fNegative->fInterface.Render(&values, width, height, 16, 16);
-  if (!gray) return 1;
-  values.fExposure2012 = -200;
-  const auto clip = fNegative->fInterface.Render(&values, width, height, 8, 8);
-  if (!clip) return 1;
+  DevelopValues grayValues = fNeutral;
+  grayValues.fExposure2012 = -150;
+  DevelopValues clipValues = grayValues;
+  clipValues.fExposure2012 = -200;
+  // Linear gray for the bias, linear ProPhoto RGB in 8 bits for the clipping; neither waits for the other.
+  const RenderRequest requests[] = {{&grayValues, width, height, 16, 16}, {&clipValues, width, height, 8, 8}};
+  auto renders = fNegative->fInterface.RenderEach(requests);
+  const std::optional<RenderedPixels>& gray = renders[0];
+  const std::optional<RenderedPixels>& clip = renders[1];
+  if (!gray || !clip) return 1;
 
   fGrayImage.Resize(gray->fWidth, gray->fHeight);
   fClipMask.Resize(clip->fWidth, clip->fHeight);
@@ -112,18 +115,29 @@ int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t hei
   if (!fNegative) return 1;
   fWorking.fExposure2012 = exposure + fExposureBias;
   const auto lab = fNegative->fInterface.Render(&fWorking, width, height, 17, 16);
-  if (!lab || lab->fPlanes < 3) return 1;
-  fLabImage.Resize(3 * lab->fWidth, lab->fHeight);
-  fDetailMapValid = false;
+  if (!KeepLabImage(LabImageOf(lab))) return 1;
+  if (output)
+    for (int32_t y = 0, i = 0; y < fLabImage.fCols; ++y)
+      for (int32_t x = 0; x < fLabImage.fRows / 3; ++x, ++i)
+        for (int32_t c = 0; c < 3; ++c) output[size_t(i) * 3 + c] = fLabImage(3 * x + c, y);
+  return 0;
+}
+
+std::optional<LabMatrix> RendererFotokern::LabImageOf(const std::optional<RenderedPixels>& lab) {
+  if (!lab || lab->fPlanes < 3) return std::nullopt;
+  LabMatrix image(3 * lab->fWidth, lab->fHeight);
   for (int32_t y = 0, i = 0; y < lab->fHeight; ++y)
     for (int32_t x = 0; x < lab->fWidth; ++x, ++i)
-      for (int32_t c = 0; c < 3; ++c) {
-        const uint16_t v = lab->fSamples[size_t(i) * lab->fPlanes + c];
-        fLabImage(3 * x + c, y) = v;
-        if (output) output[size_t(i) * 3 + c] = v;
-      }
+      for (int32_t c = 0; c < 3; ++c) image(3 * x + c, y) = lab->fSamples[size_t(i) * lab->fPlanes + c];
+  return image;
+}
+
+bool RendererFotokern::KeepLabImage(std::optional<LabMatrix> lab) {
+  if (!lab) return false;
+  fLabImage = std::move(*lab);
+  fDetailMapValid = false;
   fRendered = true;
-  return 0;
+  return true;
 }
 
 float RendererFotokern::MeanDetail(const FloatMatrix& mask) {
@@ -141,20 +155,11 @@ std::vector<float> RendererFotokern::RegionStatistics(const LabMatrix& lab, cons
 }
 
 void RendererFotokern::ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) {
-  const FloatMatrix luminance = Luminance(lab);
-  std::vector<float> regions[7];
-  for (const int32_t kind : {0, 1, 2, 3, 4, 6}) regions[kind] = RegionStatistics(lab, luminance, kind);
-  float low = 0, high = 1;
-  ComputePercentiles(lab, low, high);
-  const std::vector<float> distribution = CumulativeLuminance(lab, fHistogramBins);
-  for (const int32_t kind : {6, 2, 4, 3, 1, 0})
-    features.insert(features.end(), regions[kind].begin(), regions[kind].end());
-  features.push_back(low);
-  features.push_back(high);
-  features.insert(features.end(), distribution.begin(), distribution.end());
-  features.push_back(float(fExposureBias / 500.0));
-  features.push_back(fExifExposure / 5);
-  features.push_back(fSceneReferred ? 1.0f : 0.0f);
+  AppendFeatures(lab, Facts(), features);
+}
+
+RenditionFacts RendererFotokern::Facts() const {
+  return {fExposureBias, fExifExposure, fSceneReferred, fHistogramBins};
 }
 
 void RendererFotokern::SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred,
@@ -169,14 +174,36 @@ void RendererFotokern::SetAnalysisImage(const LabMatrix& lab, float exifExposure
 }
 
 std::vector<float> RendererFotokern::RenderTrials(int32_t position, const std::vector<int32_t>& tones) {
+  // The values of every trial first, so that they are rendered and measured at once.
+  const std::span<const int32_t> trials = TrialValues(position);
+  std::vector<DevelopValues> values;
+  values.reserve(trials.size());
+  for (const int32_t trial : trials) {
+    std::vector<int32_t> trialTones = tones;
+    trialTones[position] = position == 0 ? tones[0] + trial : trial;
+    for (const int32_t p : kPredictionOrder) SetWorkingTone(p, trialTones[p]);
+    fWorking.fExposure2012 = trialTones[0] + fExposureBias;
+    values.push_back(fWorking);
+  }
+  std::vector<RenderRequest> requests;
+  for (const DevelopValues& trial : values) requests.push_back({&trial, kAnalysisSide, kAnalysisSide, 17, 16});
+  std::vector<std::optional<LabMatrix>> labs(requests.size());
+  std::vector<std::vector<float>> measured(requests.size());
+  const RenditionFacts facts = Facts();
+  if (fNegative)
+    fNegative->fInterface.RenderEach(requests, [&](size_t index, const std::optional<RenderedPixels>& pixels) {
+      labs[index] = LabImageOf(pixels);
+      if (labs[index]) AppendFeatures(*labs[index], facts, measured[index]);
+    });
+
+  // A failed rendition leaves the one before in place, which is measured again.
   std::vector<float> features;
-  for (const int32_t trial : TrialValues(position)) {
-    std::vector<int32_t> values = tones;
-    values[position] = position == 0 ? tones[0] + trial : trial;
-    for (const int32_t p : kPredictionOrder) SetWorkingTone(p, values[p]);
-    // A failed rendition leaves the last one in place, which is measured again.
-    RenderLab(nullptr, kAnalysisSide, kAnalysisSide, 3, values[0]);
-    ComputeFeatures(fLabImage, features);
+  for (size_t i = 0; i < requests.size(); ++i) {
+    if (KeepLabImage(std::move(labs[i]))) {
+      features.insert(features.end(), measured[i].begin(), measured[i].end());
+    } else {
+      ComputeFeatures(fLabImage, features);
+    }
   }
   for (const int32_t p : kPredictionOrder) SetWorkingTone(p, 0);
   return features;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "stages/automatic/ai/engine_access.h"
@@ -82,6 +83,11 @@ class RendererFotokern : public Renderer {
   std::vector<int32_t> PredictToneValues(dng_host& host);
 
  private:
+  static std::optional<LabMatrix> LabImageOf(const std::optional<RenderedPixels>& lab);
+  /// Takes a Lab render as the analysis image; false, and the image kept as it was, when there is none.
+  bool KeepLabImage(std::optional<LabMatrix> lab);
+  RenditionFacts Facts() const;
+
   int32_t fWidth = 0, fHeight = 0;
   bool fSceneReferred = false;
   int32_t fHistogramBins = 20;

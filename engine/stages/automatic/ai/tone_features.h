@@ -36,6 +36,15 @@ enum RegionKind : int32_t {
   kLuminanceWeighted = 5,
   kWholePicture = 6,
 };
+inline constexpr int32_t kRegionKinds = 7;
+
+/// What the features of a rendition say beside its pixels.
+struct RenditionFacts {
+  int32_t fExposureBias = 0;
+  float fExifExposure = 0;
+  bool fSceneReferred = false;
+  int32_t fHistogramBins = 20;
+};
 
 /// |7 x 7 box mean - magnitude| of each pixel, 0 within 3 pixels of the edge.
 void DetailMap(const LabMatrix& lab, FloatMatrix& detail);
@@ -51,5 +60,9 @@ void SamplePercentiles(const LabMatrix& lab, float& low, float& high);
 FloatMatrix Luminance(const LabMatrix& lab);
 /// The cumulative share of pixels in each of `bins` steps of L'.
 std::vector<float> CumulativeLuminance(const LabMatrix& lab, int32_t bins);
+/// Appends the features of a rendition: the six statistics of the whole picture, the darks, midtones, lights,
+/// highlights and deep shadows, the two percentiles, the cumulative luminance and the facts. The regions are measured
+/// in one pass, on the rendition's own detail map. It touches nothing shared, so renditions are measured at once.
+void AppendFeatures(const LabMatrix& lab, const RenditionFacts& facts, std::vector<float>& features);
 
 }  // namespace photo_ai

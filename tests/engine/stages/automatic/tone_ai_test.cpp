@@ -3,6 +3,8 @@
 #include <cmath>
 #include <random>
 
+#include "foundation/host/area_task.h"
+#include "foundation/host/area_task_runner.h"
 #include "foundation/host/engine_host.h"
 #include "settings/adjust/process_version.h"
 #include "stages/automatic/ai/renderer.h"
@@ -265,6 +267,40 @@ TEST(ToneRenderer, PreparesTheBiasFromTheGrayRendition) {
   EXPECT_EQ(predicted[11], 0);
   EXPECT_EQ(renderer.GetLabImage().fRows, 3 * 128);
   EXPECT_EQ(renderer.GetLabImage().fCols, 128);
+}
+
+// The trials of a control are rendered and measured at once: they must give what one after another gives, on any
+// number of threads, and leave the last trial's rendition and values behind.
+TEST(ToneRenderer, TrialsAtOnceMeasureAsOneAfterAnotherOnAnyThreadCount) {
+  const auto negative = Ramp();
+  const zv_params params = SettingsFor(*negative);
+  const std::vector<int32_t> tones = {40, 10, -20, 30, 0, 0, 0, 0, 0, 0, 15, 5, 0, 0, 0, 0, 0};
+  const auto opened = [&] {
+    auto renderer = std::make_unique<RendererFotokern>("fotokern");
+    EXPECT_EQ(renderer->Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
+    EXPECT_EQ(renderer->Prepare(nullptr, 128, 128), 0);
+    return renderer;
+  };
+
+  std::vector<float> oneByOne;
+  const auto reference = opened();
+  for (const int32_t whites : TrialValues(4)) {
+    std::vector<int32_t> trial = tones;
+    trial[4] = whites;
+    for (const int32_t p : kPredictionOrder) reference->SetWorkingTone(p, trial[p]);
+    ASSERT_EQ(reference->RenderLab(nullptr, 128, 128, 3, trial[0]), 0);
+    reference->ComputeFeatures(reference->GetLabImage(), oneByOne);
+  }
+
+  for (const uint32_t threads : {1u, 8u}) {
+    SetEngineThreadLimits(threads, threads);
+    const auto renderer = opened();
+    EXPECT_EQ(renderer->RenderTrials(4, tones), oneByOne) << threads << " threads";
+    EXPECT_EQ(renderer->GetLabImage().fData, reference->GetLabImage().fData) << threads << " threads";
+    EXPECT_EQ(renderer->Working().fExposure2012, tones[0] + renderer->GetExposureBias());
+    EXPECT_EQ(renderer->Working().fWhites2012, 0);
+  }
+  SetEngineThreadLimits(1, kMaxThreads);
 }
 
 TEST(ToneRenderer, AutoToneUsesTheTrainedMethodOnlyWhenItHasEarnedIt) {
