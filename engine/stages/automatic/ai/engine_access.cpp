@@ -191,6 +191,8 @@ std::optional<RenderedPixels> FotokernInterface::RenderSettings(zv_host& host, z
   params.fOutputSpace.SetBuiltIn(ColorSpaceCode(code));
   params.fOutputDepth = uint32_t(bits);
   params.fView.SetRenderKind(RenderKind::kSave);
+  // The trials differ only after the scene's colours, which the engine then keeps from one to the next.
+  params.fView.fKeepScene = true;
   const int32_t shorter = std::min(width, height), longer = std::max(width, height);
   if (shorter <= kSmallRender) params.fView.fSkipCaptureSharpen = true;
   try {
