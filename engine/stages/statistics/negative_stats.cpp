@@ -1,5 +1,12 @@
 #include "stages/statistics/negative_stats.h"
 
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
 #include "foundation/host/engine_host.h"
 #include "foundation/host/range_task.h"
 #include "negative/engine_negative.h"
@@ -98,7 +105,19 @@ zv_image_stats BuildPostToneMapStats(zv_host& host, const zv_negative& negative,
 
 struct SummaryEntry : zv_once_entry<zv_image_stats> {};
 struct ColorStatsEntry : zv_once_entry<zv_color_image_stats> {};
-struct PostToneMapEntry : zv_keyed_entry<zv_adjust_params, zv_image_stats> {};
+/// The statistics of one set of settings, computed by the first that asks for them while the others wait.
+struct PostToneMapStats {
+  std::mutex fMutex;
+  std::optional<zv_image_stats> fStats;
+  std::atomic<bool> fReady = false;  ///< Set once fStats holds them.
+};
+
+/// The statistics of the last few sets of settings, newest first. The trials of an analysis ask for several at
+/// once, from several threads: each set is computed while those of the others are.
+struct PostToneMapEntry {
+  static constexpr size_t kKept = 8;
+  std::deque<std::pair<zv_adjust_params, std::shared_ptr<PostToneMapStats>>> fKept;
+};
 
 }  // namespace
 
@@ -126,10 +145,24 @@ zv_color_image_stats GetColorStats(zv_host& host, const zv_negative& negative) {
 
 zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {
   const zv_params reduced = ToneMapSettings(params);
-  return negative.RenderCaches().Run<PostToneMapEntry>([&](PostToneMapEntry& entry) {
-    entry.Update(
-        reduced.fAdjust, [&] { return BuildPostToneMapStats(host, negative, reduced); },
-        params.fView.fKeepCachedEntries);
-    return entry.Value();
-  });
+  const std::shared_ptr<PostToneMapStats> stats =
+      negative.RenderCaches().Run<PostToneMapEntry>([&](PostToneMapEntry& entry) {
+        auto& kept = entry.fKept;
+        const auto same = std::ranges::find(kept, reduced.fAdjust, &decltype(entry.fKept)::value_type::first);
+        if (same != kept.end()) return same->second;
+        if (params.fView.fKeepCachedEntries) {
+          const auto ready = std::ranges::find_if(kept, [](const auto& each) { return each.second->fReady.load(); });
+          if (ready != kept.end()) return ready->second;
+        }
+        kept.emplace_front(reduced.fAdjust, std::make_shared<PostToneMapStats>());
+        if (kept.size() > PostToneMapEntry::kKept) kept.pop_back();
+        return kept.front().second;
+      });
+  // A failure leaves nothing behind, and the next request tries again.
+  const std::lock_guard lock(stats->fMutex);
+  if (!stats->fStats) {
+    stats->fStats = BuildPostToneMapStats(host, negative, reduced);
+    stats->fReady = true;
+  }
+  return *stats->fStats;
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <vector>
 
 #include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
 #include "stages/statistics/histogram.h"
 #include "stages/statistics/negative_stats.h"
 #include "stages/statistics/range_map_stats.h"
@@ -72,6 +76,39 @@ TEST(ImageStats, OfANegativeAreInTheLightOfTheScene) {
   EXPECT_NEAR(GetImageStatsPostToneMap(host, *negative, params).fMean, grey, 0.1);
   params.fAdjust.SetCustomTempTint({.fTemperature = -60});
   EXPECT_LT(GetImageStatsPostToneMap(host, *negative, params).fMean, grey - 0.3);
+}
+
+// The statistics of several settings are kept, and computed at once when several threads ask: each must be what a
+// picture that was never asked before gives for its own settings.
+TEST(ImageStats, AfterToneMappingAskedFromManyThreadsAreThoseOfTheirOwnSettings) {
+  const auto make = [] {
+    return MakeTestNegative({120, 160}, [](int32_t row, int32_t col) {
+      const float v = float(std::exp2(-10.0 * ((row * 7 + col * 13) % 100) / 100));
+      return std::array{v, v * 0.8f, v * 0.6f};
+    });
+  };
+  const auto negative = make();
+  std::vector<zv_params> settings;
+  for (const int32_t highlights : {-100, -60, -20, 0, 40})
+    for (const int32_t shadows : {0, 70})
+      settings.push_back(SettingsFor(
+          *negative,
+          {{Setting::kHighlights2012, highlights}, {Setting::kShadows2012, shadows}, {Setting::kExposure2012, 30}}));
+  const auto fields = [](const zv_image_stats& stats) { return std::bit_cast<std::array<double, 33>>(stats); };
+  std::vector<std::array<double, 33>> alone;
+  for (const zv_params& params : settings) {
+    zv_host host;
+    alone.push_back(fields(GetImageStatsPostToneMap(host, *make(), params)));
+  }
+  EXPECT_NE(alone.front(), alone.back());
+
+  constexpr uint32_t kAsks = 40;
+  std::vector<std::array<double, 33>> asked(kAsks);
+  ParallelFor(8, nullptr, kAsks, [&](uint32_t item, uint32_t) {
+    zv_host host;
+    asked[item] = fields(GetImageStatsPostToneMap(host, *negative, settings[item * 7 % settings.size()]));
+  });
+  for (uint32_t item = 0; item < kAsks; ++item) EXPECT_EQ(asked[item], alone[item * 7 % settings.size()]) << item;
 }
 
 TEST(RangeMapStats, StretchAndEqualiseTheMap) {
