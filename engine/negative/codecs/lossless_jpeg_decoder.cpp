@@ -25,49 +25,41 @@ using Row = std::span<uint16_t>;
 
 constexpr uint16_t kCategory16Difference = 0x8000;
 
-/// The coded bytes between two markers, without their stuffing and followed by enough zeros for any one row.
+/// The coded bytes between two markers, without their stuffing and followed by enough zeros for any one row. The
+/// bytes pass through a window that moves on as the rows are decoded, so that a frame of any size is read in pieces
+/// into the same memory.
 class CodedSegment {
  public:
-  CodedSegment(std::span<const uint8_t> data, size_t samplesPerRow)
+  CodedSegment(dng_stream& data, size_t samplesPerRow)
       : fData(data),
         fRowRoom(sizeof(uint32_t) * samplesPerRow),
-        fCapacity(data.size() + fRowRoom + kReadAhead),
+        fLimit(std::min<uint64_t>(data.BytesLeft(), std::max(kWindow, 2 * fRowRoom))),
+        fCapacity(fLimit + fRowRoom + kReadAhead),
         fBytes(fCapacity) {}
 
   /// Takes the bytes up to the next marker.
   void Load() {
-    uint8_t* const bytes = fBytes.Buffer();
     fSize = 0;
-    fEndsInMarker = false;
-    while (!fData.empty() && !fEndsInMarker) {
-      const auto* prefix = static_cast<const uint8_t*>(std::memchr(fData.data(), kMarkerPrefix, fData.size()));
-      const size_t plain = prefix ? prefix - fData.data() : fData.size();
-      fEndsInMarker = plain + 1 < fData.size() && fData[plain + 1] != 0;
-      const size_t taken = std::min(fEndsInMarker ? plain : plain + 1, fData.size());
-      std::memcpy(bytes + fSize, fData.data(), taken);
-      fSize += taken;
-      fData = fData.subspan(std::min(fEndsInMarker ? plain : plain + 2, fData.size()));
-    }
     fPosition = 0;
-    fZerosEnd = fSize;
+    fEndsInMarker = false;
+    Fill();
   }
 
   /// Takes all the bytes as they are. Such data is read by words, and may end within its last one.
   void LoadUnstuffed() {
-    std::ranges::copy(fData, fBytes.Buffer());
-    fZerosEnd = fSize = fData.size();
+    fStuffed = false;
     fExcessBits = 32;
+    Load();
   }
 
   void Restart(uint32_t interval) {
-    dng_stream stream(fData);
-    RequireFormat(fEndsInMarker && ReadNextMarker(stream) == kMarkerRST0 + interval % kRestartCycle,
+    RequireFormat(fEndsInMarker && ReadNextMarker(fData) == kMarkerRST0 + interval % kRestartCycle,
                   "Missing restart marker");
-    fData = fData.subspan(stream.Position());
     Load();
   }
 
   BitReader BeginRow() {
+    if (fSize - fPosition / 8 < fRowRoom + kReadAhead && !fEndsInMarker && fData.BytesLeft() != 0) Slide();
     // Only as far as this row can reach, since restarts may make segments much shorter than the buffer.
     const size_t reach = fPosition / 8 + fRowRoom + kReadAhead;
     if (reach > fZerosEnd) std::fill(fBytes.Buffer() + fZerosEnd, fBytes.Buffer() + reach, 0);
@@ -84,9 +76,68 @@ class CodedSegment {
 
  private:
   static constexpr size_t kReadAhead = 32;
+  static constexpr size_t kWindow = 256 << 10;
 
-  std::span<const uint8_t> fData;  ///< What has not been loaded yet.
+  /// Drops what has been decoded, and reads on.
+  void Slide() {
+    const size_t decoded = fPosition / 8;
+    std::memmove(fBytes.Buffer(), fBytes.Buffer() + decoded, fSize - decoded);
+    fSize -= decoded;
+    fPosition -= 8 * decoded;
+    Fill();
+  }
+
+  /// Reads up to the window's limit, a marker or the end of the data.
+  void Fill() {
+    while (!fEndsInMarker && fSize < fLimit && fData.BytesLeft() != 0) {
+      const size_t count = std::min<uint64_t>(fLimit - fSize, fData.BytesLeft());
+      const uint64_t start = fData.Position();
+      uint8_t* const bytes = fBytes.Buffer() + fSize;
+      fData.Get(bytes, count);
+      if (!fStuffed) {
+        fSize += count;
+        continue;
+      }
+      const size_t kept = Unstuff(bytes, count, start);
+      fSize += kept;
+      // A 0xFF that ends the bytes read waits for the byte after it.
+      if (fData.Position() < start + count) break;
+    }
+    fZerosEnd = fSize;
+  }
+
+  /// Removes the zero after each 0xFF in place, and stops before a marker, where it leaves the stream. Returns how
+  /// many bytes are left.
+  size_t Unstuff(uint8_t* bytes, size_t count, uint64_t start) {
+    size_t in = 0;
+    size_t out = 0;
+    while (in < count) {
+      const auto* prefix = static_cast<const uint8_t*>(std::memchr(bytes + in, kMarkerPrefix, count - in));
+      const size_t plain = prefix ? prefix - (bytes + in) : count - in;
+      if (out != in) std::memmove(bytes + out, bytes + in, plain);
+      in += plain;
+      out += plain;
+      if (in == count) break;
+      const bool last = in + 1 == count;
+      if (last && fData.BytesLeft() != 0) {
+        fData.SetReadPosition(start + in);
+        break;
+      }
+      if (!last && bytes[in + 1] != 0) {
+        fEndsInMarker = true;
+        fData.SetReadPosition(start + in);
+        break;
+      }
+      // A stuffed 0xFF, or one that ends the data, which is taken as it stands.
+      bytes[out++] = kMarkerPrefix;
+      in += last ? 1 : 2;
+    }
+    return out;
+  }
+
+  dng_stream& fData;  ///< Read up to the next byte that the window lacks.
   size_t fRowRoom;
+  size_t fLimit;  ///< Of the bytes that the window holds; the zeros that a row may reach follow them.
   size_t fCapacity;
   dng_memory_data fBytes;
   size_t fSize = 0;
@@ -94,6 +145,7 @@ class CodedSegment {
   size_t fPosition = 0;  ///< In bits.
   size_t fExcessBits = 0;
   bool fEndsInMarker = false;
+  bool fStuffed = true;
 };
 
 /// A code that is in no table stands for a difference of 0.
@@ -162,8 +214,7 @@ constexpr std::array kPredictRow = {PredictRow<0>, PredictRow<1>, PredictRow<2>,
 
 class lossless_jpeg_decoder {
  public:
-  lossless_jpeg_decoder(const LosslessJPEGHeader& header, std::span<const uint8_t> scan, dng_spooler& spooler,
-                        bool bug16)
+  lossless_jpeg_decoder(const LosslessJPEGHeader& header, dng_stream& scan, dng_spooler& spooler, bool bug16)
       : fHeader(header),
         fSpooler(spooler),
         fBug16(bug16),
@@ -296,12 +347,18 @@ class lossless_jpeg_decoder {
 
 }  // namespace
 
-void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options) {
-  dng_stream stream(data);
-  const auto header = LosslessJPEGHeader::Read(stream);
+void LosslessJPEGDecode(dng_stream& stream, uint64_t byteCount, dng_spooler& spooler,
+                        const dng_lossless_options& options) {
+  dng_sub_stream data = stream.SubStream(stream.Position(), byteCount);
+  const auto header = LosslessJPEGHeader::Read(data);
   const uint64_t decodedSize = uint64_t{header.fHeight} * header.SamplesPerRow() * sizeof(uint16_t);
   RequireFormat(decodedSize >= options.fMinDecodedSize && decodedSize <= options.fMaxDecodedSize,
                 "A lossless JPEG frame has the wrong size");
-  RequireFormat(decodedSize <= kMaxLosslessJPEGExpansion * data.size(), "Lossless JPEG data ends too soon");
-  lossless_jpeg_decoder(header, data.subspan(stream.Position()), spooler, options.fBug16).Decode();
+  RequireFormat(decodedSize <= kMaxLosslessJPEGExpansion * byteCount, "Lossless JPEG data ends too soon");
+  lossless_jpeg_decoder(header, data, spooler, options.fBug16).Decode();
+}
+
+void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options) {
+  dng_stream stream(data);
+  LosslessJPEGDecode(stream, data.size(), spooler, options);
 }

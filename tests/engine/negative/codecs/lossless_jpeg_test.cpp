@@ -92,6 +92,49 @@ TEST(LosslessJPEG, DecodesEveryPredictorWithRestarts) {
   }
 }
 
+TEST(LosslessJPEG, ReadsAFrameFromAStreamPieceByPiece) {
+  // Frames of several windows' worth of bytes, in which stuffed bytes fall at many places, each also read from the
+  // middle of a stream that has storage. A difference of 32767 codes as nineteen ones after a zero.
+  constexpr uint16_t kOnes = 32767;
+  constexpr int kHeight = 300;
+  for (int width = 995; width < 1005; ++width) {
+    SCOPED_TRACE(width);
+    const Values random = RandomValues(size_t{kHeight} * width);
+    HandEncoder encoder;
+    Values samples;
+    for (int row = 0; row < kHeight; ++row) {
+      int previous = row == 0 ? 32768 : samples[size_t(row - 1) * width];
+      for (int col = 0; col < width; ++col) {
+        const bool dense = (row / 10) % 2 == 0;
+        const int sample = dense ? (previous + kOnes) % 65536 : random[size_t(row) * width + col];
+        encoder.Put(static_cast<int16_t>(sample - previous));
+        samples.push_back(static_cast<uint16_t>(sample));
+        previous = sample;
+      }
+    }
+    Bytes bytes = encoder.Finish();
+    // The header's 8-bit fields cannot hold these.
+    const auto frame = std::ranges::search(bytes, Bytes{0xFF, 0xC3}).begin() - bytes.begin();
+    bytes[frame + 5] = uint8_t(kHeight >> 8), bytes[frame + 6] = uint8_t(kHeight);
+    bytes[frame + 7] = uint8_t(width >> 8), bytes[frame + 8] = uint8_t(width);
+    ASSERT_GT(bytes.size(), 3u << 18);
+    EXPECT_TRUE(Decode(bytes) == samples);
+
+    const Bytes before(333, 0xFF);
+    dng_memory_stream stream;
+    stream.Put(before.data(), before.size());
+    stream.Put(bytes.data(), bytes.size());
+    stream.Put(before.data(), before.size());
+    stream.SetReadPosition(before.size());
+    struct Collector : dng_spooler {
+      void Spool(std::span<const uint16_t> row) override { fValues.insert(fValues.end(), row.begin(), row.end()); }
+      Values fValues;
+    } collector;
+    LosslessJPEGDecode(stream, bytes.size(), collector);
+    EXPECT_TRUE(collector.fValues == samples);
+  }
+}
+
 TEST(LosslessJPEG, DecodesSubsampledColor) {
   constexpr uint16_t k = 0x4000;
   HandEncoder halved{2, 2, 15, 1, {0x21, 0x11, 0x11}};
