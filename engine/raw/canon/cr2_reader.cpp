@@ -6,7 +6,10 @@
 
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
+#include "foundation/threads/fork_join.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/canon/cr2_models.h"
 #include "raw/canon/exposure.h"
@@ -577,12 +580,42 @@ void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, cons
   }
 }
 
+/// A mosaic of one lossless JPEG strip in plain slices goes straight into the image, band by band.
+bool DecodesInBands(const zv_ifd& frame, const CR2Plan& plan, const dng_image& image) {
+  const bool lossless = frame.fCompression == kCompressionJPEG && !frame.IsBaselineJPEG();
+  return lossless && frame.fSamplesPerPixel == 1 && frame.TilesPerImage() == 1 && frame.fTileByteCount[0] != 0 &&
+         frame.fSubTileBlockRows <= 1 && frame.fRowInterleaveFactor <= 1 && frame.TileArea(0, 0) == image.Bounds() &&
+         HasPlainSlices(plan.fSlices);
+}
+
+/// The decoding is one chain of codes, since the camera writes no restarts; a second share puts what it has decoded.
+void DecodeInBands(zv_host& host, dng_stream& stream, const zv_ifd& frame, const CanonSliceLayout& slices,
+                   dng_image& image, uint32_t plane) {
+  RequireRoomForImage(frame, stream);
+  const uint64_t size = SafeUnsignedMult64(image.Bounds().PixelCount(), sizeof(uint16_t));
+  const uint32_t widest = CanonSliceSpooler::WidestSlice(image.Width(), slices);
+  BandWriter writer(host, image, uint64_t{widest} * CanonSliceSpooler::kBandRows, plane);
+  ForkJoin(
+      2,
+      [&](uint32_t share, dng_abort_sniffer* sniffer) {
+        if (share == 1) return writer.PutAll(sniffer);
+        const BandWriter::FinishOnExit finish(writer);
+        CanonSliceSpooler spooler(image.Bounds(), slices, writer, sniffer);
+        stream.SetReadPosition(frame.fTileOffset[0]);
+        LosslessJPEGDecode(stream, frame.fTileByteCount[0], spooler, {size, size, frame.fLosslessJPEGBug16});
+      },
+      host.Sniffer());
+}
+
 void Decode(zv_host& host, zv_negative& negative, dng_stream& stream, const CR2File& file, const CR2Plan& plan,
             const zv_canon_values& canon, const Shot& shot) {
   const bool dualPixel = file.fSecondFrame && KeepsSecondFrame(host, negative);
   const uint32_t planes = file.fRaw.fSamplesPerPixel + (dualPixel ? 1 : 0);
   std::unique_ptr<dng_image> image = MakeStage1Image(host, file.fSize, planes);
-  if (plan.fSlices.fSliceCount > 0) {
+  if (DecodesInBands(file.fRaw, plan, *image) && (!dualPixel || DecodesInBands(*file.fSecondFrame, plan, *image))) {
+    DecodeInBands(host, stream, file.fRaw, plan.fSlices, *image, 0);
+    if (dualPixel) DecodeInBands(host, stream, *file.fSecondFrame, plan.fSlices, *image, 1);
+  } else if (plan.fSlices.fSliceCount > 0) {
     CanonStripeRepacker repacker(host, *image, plan.fSlices, 0);
     file.fRaw.ReadImage(host, stream, repacker);
     image->Put(repacker.Staging());

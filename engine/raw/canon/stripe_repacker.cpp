@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/core/safe_arithmetic.h"
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/host/host.h"
 
 namespace {
@@ -112,5 +113,51 @@ void CanonStripeRepacker::DoPut(const dng_pixel_buffer& buffer) {
       c += static_cast<int32_t>(run.fLength);
       remaining -= run.fLength;
     }
+  }
+}
+
+bool HasPlainSlices(const CanonSliceLayout& layout) { return layout.fInterleave == 0 && !layout.fSubStripes; }
+
+CanonSliceSpooler::CanonSliceSpooler(const dng_rect& bounds, const CanonSliceLayout& layout, BandWriter& writer,
+                                     dng_abort_sniffer* sniffer)
+    : fBounds(bounds), fLayout(layout), fWriter(writer), fSniffer(sniffer) {
+  Require(HasPlainSlices(layout), "CanonSliceSpooler takes plain slices");
+  RequireFormat(uint64_t{layout.fSliceWidth} * layout.fSliceCount <= bounds.W(), "Slices wider than the picture");
+}
+
+uint32_t CanonSliceSpooler::WidestSlice(uint32_t width, const CanonSliceLayout& layout) {
+  const uint32_t full = layout.fSliceCount > 0 ? layout.fSliceWidth : 0;
+  const uint64_t sliced = uint64_t{layout.fSliceWidth} * layout.fSliceCount;
+  return std::max<uint32_t>(full, sliced < width ? width - static_cast<uint32_t>(sliced) : 0);
+}
+
+void CanonSliceSpooler::BeginBand() {
+  dng_abort_sniffer::SniffForAbort(fSniffer);
+  const uint64_t width = fBounds.W();
+  const uint64_t height = fBounds.H();
+  RequireFormat(fPosition < width * height, "More samples than the picture holds");
+  const uint64_t sliceSamples = uint64_t{fLayout.fSliceWidth} * height;
+  const bool inFullSlice = fPosition < fLayout.fSliceCount * sliceSamples;
+  const uint64_t slice = inFullSlice ? fPosition / sliceSamples : fLayout.fSliceCount;
+  const uint64_t sliceWidth = inFullSlice ? fLayout.fSliceWidth : width - fLayout.fSliceCount * fLayout.fSliceWidth;
+  // Each band holds whole rows of its slice, so the next one begins a row.
+  const uint64_t row = (fPosition - slice * sliceSamples) / sliceWidth;
+  const auto top = static_cast<int32_t>(fBounds.t + row);
+  const auto left = static_cast<int32_t>(fBounds.l + slice * fLayout.fSliceWidth);
+  const dng_rect band(top, left, std::min(top + static_cast<int32_t>(kBandRows), fBounds.b),
+                      left + static_cast<int32_t>(sliceWidth));
+  fBand = fWriter.Take(band);
+  fRoom = {fBand.fPixels.Pixel<uint16_t>(band.t, band.l, fBand.fPixels.fPlane), band.PixelCount()};
+}
+
+void CanonSliceSpooler::Spool(std::span<const uint16_t> row) {
+  while (!row.empty()) {
+    if (fRoom.empty()) BeginBand();
+    const size_t count = std::min(row.size(), fRoom.size());
+    std::copy_n(row.begin(), count, fRoom.begin());
+    row = row.subspan(count);
+    fRoom = fRoom.subspan(count);
+    fPosition += count;
+    if (fRoom.empty()) fWriter.Give(fBand);
   }
 }

@@ -5,7 +5,10 @@
 
 #include "foundation/core/memory.h"
 #include "foundation/image/image.h"
+#include "negative/codecs/lossless_jpeg.h"
+#include "raw/band_writer.h"
 
+class dng_abort_sniffer;
 class dng_host;
 
 /// How a camera's encoder ordered the samples of its picture. The encoder writes every row of the leftmost slice,
@@ -52,4 +55,35 @@ class CanonStripeRepacker : public dng_image {
   uint32_t fDstPlane;
   std::unique_ptr<dng_memory_block> fMemory;
   dng_pixel_buffer fStaging;
+};
+
+/// Whether the slices alone order the samples, without interleaved blocks or sub-stripes.
+bool HasPlainSlices(const CanonSliceLayout& layout);
+
+/// Takes the rows of the decoder, in raster order of the whole width, and hands them to a band writer in bands of a
+/// slice's width, each where the slices say it belongs. A mosaic of plain slices thus goes into its image without a
+/// copy of the whole picture.
+class CanonSliceSpooler final : public dng_spooler {
+ public:
+  /// Raises kErrorBadFormat when the slices are wider than the picture, and kErrorProgram for a layout with more than
+  /// slices.
+  CanonSliceSpooler(const dng_rect& bounds, const CanonSliceLayout& layout, BandWriter& writer,
+                    dng_abort_sniffer* sniffer);
+
+  /// The rows of the widest band: the writer's buffers must hold `BandRows` times the widest slice.
+  static constexpr uint32_t kBandRows = 16;
+  static uint32_t WidestSlice(uint32_t width, const CanonSliceLayout& layout);
+
+  void Spool(std::span<const uint16_t> row) override;
+
+ private:
+  void BeginBand();
+
+  dng_rect fBounds;
+  CanonSliceLayout fLayout;
+  BandWriter& fWriter;
+  dng_abort_sniffer* fSniffer;
+  uint64_t fPosition = 0;  ///< Of the next sample, in the decoder's order.
+  BandWriter::Band fBand;
+  std::span<uint16_t> fRoom;  ///< What the band still lacks.
 };

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "foundation/streams/stream.h"
 #include "foundation/threads/fork_join.h"
 #include "jpeg/decode/huffman_reader.h"
+#include "raw/band_writer.h"
 
 namespace {
 
@@ -207,90 +205,6 @@ class RowDecoder {
   bool fExhausted = false;
 };
 
-/// Puts decoded bands into the image while the decoder goes on, since giving the image's tiles their memory takes
-/// about as long as decoding. The decoder never waits for the helper that puts them: when all buffers are full it puts
-/// the oldest band itself, so the work ends however busy the machine is.
-class BandWriter {
- public:
-  BandWriter(dng_host& host, dng_image& image, uint32_t width) : fImage(image) {
-    for (uint32_t i = 0; i < kBuffers; ++i) {
-      fBlocks[i] = host.Allocate(sizeof(uint16_t) * kBandHeight * width);
-      fFree.push_back(i);
-    }
-  }
-
-  /// Marks the end of the bands however the decoder leaves, so that the helper does not wait for more.
-  class FinishOnExit : dng_uncopyable {
-   public:
-    explicit FinishOnExit(BandWriter& writer) : fWriter(writer) {}
-    ~FinishOnExit() {
-      const std::lock_guard lock(fWriter.fMutex);
-      fWriter.fFinished = true;
-      fWriter.fChanged.notify_all();
-    }
-
-   private:
-    BandWriter& fWriter;
-  };
-
-  struct Band {
-    dng_pixel_buffer fPixels;
-    uint32_t fBlock;
-  };
-
-  /// A buffer for the band.
-  Band Take(const dng_rect& band) {
-    std::unique_lock lock(fMutex);
-    if (fFree.empty()) {
-      const Band oldest = fFull.front();
-      fFull.pop_front();
-      lock.unlock();
-      Put(oldest);
-      lock.lock();
-      fFree.push_back(oldest.fBlock);
-    }
-    const uint32_t block = fFree.back();
-    fFree.pop_back();
-    return {{band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, fBlocks[block]->Buffer()}, block};
-  }
-
-  /// The band is decoded.
-  void Give(const Band& band) {
-    const std::lock_guard lock(fMutex);
-    fFull.push_back(band);
-    fChanged.notify_one();
-  }
-
-  /// Until the decoder has finished and every band is put.
-  void PutAll(dng_abort_sniffer* sniffer) {
-    std::unique_lock lock(fMutex);
-    while (true) {
-      fChanged.wait(lock, [&] { return !fFull.empty() || fFinished; });
-      if (fFull.empty()) return;
-      const Band band = fFull.front();
-      fFull.pop_front();
-      lock.unlock();
-      dng_abort_sniffer::SniffForAbort(sniffer);
-      Put(band);
-      lock.lock();
-      fFree.push_back(band.fBlock);
-    }
-  }
-
- private:
-  static constexpr uint32_t kBuffers = 4;
-
-  void Put(const Band& band) { fImage.Put(band.fPixels); }
-
-  dng_image& fImage;
-  std::array<std::unique_ptr<dng_memory_block>, kBuffers> fBlocks;
-  std::mutex fMutex;
-  std::condition_variable fChanged;
-  std::vector<uint32_t> fFree;
-  std::deque<Band> fFull;
-  bool fFinished = false;
-};
-
 std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {
   std::array<int32_t, 4> predictors{};
   dng_sub_stream view = stream.SubStream(offset, sizeof(uint16_t) * predictors.size());
@@ -315,7 +229,7 @@ void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedDat
   RowDecoder decoder(data, bytes.Bytes(), predictors);
 
   const dng_rect& bounds = image.Bounds();
-  BandWriter writer(host, image, width);
+  BandWriter writer(host, image, uint64_t{kBandHeight} * width);
   // The decoding is one chain of codes; a second share puts what it has decoded.
   ForkJoin(
       2,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../raw_judge.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
@@ -21,9 +23,10 @@ struct Read {
 
 /// Reads the file with the camera code and maker-note values that a test gives.
 Read ReadCR2(const std::vector<uint8_t>& file, uint32_t code, const zv_canon_values& canon = {},
-             uint32_t saveDNGVersion = 0) {
+             uint32_t saveDNGVersion = 0, uint32_t threads = 0) {
   zv_host host;
   host.SetSaveDNGVersion(saveDNGVersion);
+  if (threads != 0) host.SetThreadCount(threads);
   dng_stream stream(file);
   zv_info info;
   info.Parse(host, stream);
@@ -82,6 +85,23 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
     const zv_negative& negative = *read.fNegative;
     EXPECT_EQ(negative.DefaultCropArea(), c.fCrop) << c.fPicture.fModel;
     EXPECT_STREQ(negative.Metadata().SourceMIME().Get(), "image/x-canon-cr2");
+  }
+}
+
+// Many more bands than the writer has buffers, put by a second thread or by the decoder's own.
+TEST(ReadCanonCR2, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure) {
+  const test::CR2Picture picture = PictureOf("Canon EOS 30D", 3596, 2360, 2, 12, 1, 1798);
+  const auto file = test::WriteCR2(picture);
+  auto damaged = file;
+  // The first table becomes one of AC codes, which the decoder refuses once it has begun.
+  const auto table = std::ranges::search(damaged, std::vector<uint8_t>{0xFF, 0xC4}).begin();
+  ASSERT_NE(table, damaged.end());
+  table[4] = 0x10;
+  for (const uint32_t threads : {1, 4}) {
+    const Read read = ReadCR2(file, camera::kCanonEOS30D, {}, 0, threads);
+    ASSERT_TRUE(read.fNegative) << threads;
+    EXPECT_TRUE(read.fSamples == picture.fSamples) << threads;
+    EXPECT_RAISES(kErrorBadFormat, ReadCR2(damaged, camera::kCanonEOS30D, {}, 0, threads));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "foundation/host/host.h"
@@ -73,6 +75,64 @@ TEST(CanonStripeRepacker, PutsEachSliceBackInItsColumns) {
     }
     EXPECT_EQ(staged, expected) << c.fSize.h << " wide, " << c.fSlices << " x " << c.fSliceWidth;
   }
+}
+
+/// Spools `stream` in pieces of uneven lengths, as a decoder's rows of another width would come, into the plane of a
+/// fresh image, and returns that plane row by row.
+std::vector<uint32_t> Spool(dng_point size, const CanonSliceLayout& layout, const std::vector<uint16_t>& stream,
+                            uint32_t plane = 0) {
+  dng_host host;
+  const auto image = host.Make_dng_image(dng_rect::OfSize(size.v, size.h), plane + 1, PixelType::kUint16);
+  const uint32_t widest = CanonSliceSpooler::WidestSlice(size.h, layout);
+  BandWriter writer(host, *image, uint64_t{widest} * CanonSliceSpooler::kBandRows, plane);
+  {
+    const BandWriter::FinishOnExit finish(writer);
+    CanonSliceSpooler spooler(image->Bounds(), layout, writer, nullptr);
+    for (size_t at = 0, piece = 1; at < stream.size(); at += piece, piece = piece * 7 % 61 + 1) {
+      spooler.Spool(std::span(stream).subspan(at, std::min(piece, stream.size() - at)));
+    }
+  }
+  writer.PutAll(nullptr);
+  std::vector<uint32_t> samples;
+  for (int32_t row = 0; row < size.v; ++row) {
+    for (int32_t col = 0; col < size.h; ++col) {
+      uint16_t sample = 0;
+      dng_pixel_buffer one(dng_rect(row, col, row + 1, col + 1), plane, 1, PixelType::kUint16,
+                           PlanarConfiguration::kInterleaved, &sample);
+      image->Get(one);
+      samples.push_back(sample);
+    }
+  }
+  return samples;
+}
+
+TEST(CanonSliceSpooler, PutsEachSliceBackInItsColumnsBandByBand) {
+  struct Case {
+    dng_point fSize;
+    uint32_t fSliceWidth;
+    uint32_t fSlices;
+  };
+  // Slices taller than several bands, with and without a narrower last slice or a full one.
+  for (const Case& c : {Case{{70, 160}, 54, 2}, Case{{37, 12}, 4, 3}, Case{{33, 9}, 3, 0}, Case{{5, 8}, 3, 2}}) {
+    const auto stream = WriteSlices(c.fSize, c.fSliceWidth, c.fSlices, Label);
+    const CanonSliceLayout layout = {.fSliceWidth = c.fSliceWidth, .fSliceCount = c.fSlices};
+    std::vector<uint32_t> expected;
+    for (int32_t row = 0; row < c.fSize.v; ++row) {
+      for (int32_t col = 0; col < c.fSize.h; ++col) expected.push_back(Label(row, col));
+    }
+    EXPECT_EQ(Spool(c.fSize, layout, stream), expected)
+        << c.fSize.h << " wide, " << c.fSlices << " x " << c.fSliceWidth;
+    EXPECT_EQ(Spool(c.fSize, layout, stream, 1), expected) << "second plane";
+  }
+}
+
+TEST(CanonSliceSpooler, RefusesMoreSamplesThanThePictureAndOtherLayouts) {
+  const dng_point size(4, 8);
+  std::vector<uint16_t> stream = WriteSlices(size, 4, 1, Label);
+  stream.push_back(0);
+  EXPECT_RAISES(kErrorBadFormat, Spool(size, {.fSliceWidth = 4, .fSliceCount = 1}, stream));
+  EXPECT_RAISES(kErrorBadFormat, Spool(size, {.fSliceWidth = 4, .fSliceCount = 3}, {}));
+  EXPECT_RAISES(kErrorProgram, Spool(size, {.fSliceWidth = 4, .fSliceCount = 2, .fInterleave = 1}, {}));
 }
 
 TEST(CanonStripeRepacker, WritesTheSecondFrameOfADualPixelImageToItsPlane) {
