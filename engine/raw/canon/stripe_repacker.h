@@ -70,8 +70,9 @@ class CanonSliceSpooler final : public dng_spooler {
   CanonSliceSpooler(const dng_rect& bounds, const CanonSliceLayout& layout, BandWriter& writer,
                     dng_abort_sniffer* sniffer);
 
-  /// The rows of the widest band: the writer's buffers must hold `BandRows` times the widest slice.
-  static constexpr uint32_t kBandRows = 16;
+  /// The rows of a band: the writer's buffers must hold this many rows of the widest slice. Bands this tall wake the
+  /// thread that puts them a few hundred times for a picture, rather than thousands.
+  static constexpr uint32_t kBandRows = 64;
   static uint32_t WidestSlice(uint32_t width, const CanonSliceLayout& layout);
 
   void Spool(std::span<const uint16_t> row) override;
