@@ -29,9 +29,9 @@ struct dng_lossless_options {
 /// Also takes the subsampled YCbCr layouts and the paired differences (predictor 8) of some cameras. Raises
 /// kErrorBadFormat for damaged data; data that a marker cuts short goes on as zero bits.
 void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options = {});
-/// The same for the `byteCount` bytes from the stream's position, which it reads a piece at a time.
-void LosslessJPEGDecode(dng_stream& stream, uint64_t byteCount, dng_spooler& spooler,
-                        const dng_lossless_options& options = {});
+/// The same for the bytes from the stream's position to its end, which it reads a piece at a time: a bounded view of
+/// the data, of which it moves the position.
+void LosslessJPEGDecode(dng_stream& data, dng_spooler& spooler, const dng_lossless_options& options = {});
 
 /// Takes interleaved 16-bit pixels of up to four planes, and predicts each from its left neighbour.
 void LosslessJPEGEncode(const dng_pixel_buffer& pixels, uint32_t bitDepth, dng_stream& stream);

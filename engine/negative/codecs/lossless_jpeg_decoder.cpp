@@ -347,9 +347,8 @@ class lossless_jpeg_decoder {
 
 }  // namespace
 
-void LosslessJPEGDecode(dng_stream& stream, uint64_t byteCount, dng_spooler& spooler,
-                        const dng_lossless_options& options) {
-  dng_sub_stream data = stream.SubStream(stream.Position(), byteCount);
+void LosslessJPEGDecode(dng_stream& data, dng_spooler& spooler, const dng_lossless_options& options) {
+  const uint64_t byteCount = data.BytesLeft();
   const auto header = LosslessJPEGHeader::Read(data);
   const uint64_t decodedSize = uint64_t{header.fHeight} * header.SamplesPerRow() * sizeof(uint16_t);
   RequireFormat(decodedSize >= options.fMinDecodedSize && decodedSize <= options.fMaxDecodedSize,
@@ -360,5 +359,5 @@ void LosslessJPEGDecode(dng_stream& stream, uint64_t byteCount, dng_spooler& spo
 
 void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options) {
   dng_stream stream(data);
-  LosslessJPEGDecode(stream, data.size(), spooler, options);
+  LosslessJPEGDecode(stream, spooler, options);
 }

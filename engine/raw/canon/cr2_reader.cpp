@@ -601,8 +601,8 @@ void DecodeInBands(zv_host& host, dng_stream& stream, const zv_ifd& frame, const
         if (share == 1) return writer.PutAll(sniffer);
         const BandWriter::FinishOnExit finish(writer);
         CanonSliceSpooler spooler(image.Bounds(), slices, writer, sniffer);
-        stream.SetReadPosition(frame.fTileOffset[0]);
-        LosslessJPEGDecode(stream, frame.fTileByteCount[0], spooler, {size, size, frame.fLosslessJPEGBug16});
+        dng_sub_stream data = stream.SubStream(frame.fTileOffset[0], frame.fTileByteCount[0]);
+        LosslessJPEGDecode(data, spooler, {size, size, frame.fLosslessJPEGBug16});
       },
       host.Sniffer());
 }

@@ -125,12 +125,12 @@ TEST(LosslessJPEG, ReadsAFrameFromAStreamPieceByPiece) {
     stream.Put(before.data(), before.size());
     stream.Put(bytes.data(), bytes.size());
     stream.Put(before.data(), before.size());
-    stream.SetReadPosition(before.size());
+    dng_sub_stream data = stream.SubStream(before.size(), bytes.size());
     struct Collector : dng_spooler {
       void Spool(std::span<const uint16_t> row) override { fValues.insert(fValues.end(), row.begin(), row.end()); }
       Values fValues;
     } collector;
-    LosslessJPEGDecode(stream, bytes.size(), collector);
+    LosslessJPEGDecode(data, collector);
     EXPECT_TRUE(collector.fValues == samples);
   }
 }
