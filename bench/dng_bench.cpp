@@ -7,6 +7,10 @@
 #include "negative/opcodes/gain_map.h"
 #include "negative/opcodes/warp_opcodes.h"
 #include "negative/tiff/info.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/canon/cr2_reader.h"
+#include "raw/file_info.h"
+#include "support/canon_files.h"
 #include "support/dng_files.h"
 
 namespace {
@@ -45,6 +49,38 @@ void ReadLosslessDNG(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
 }
 BENCHMARK(ReadLosslessDNG)->Arg(1)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+/// The same kind of data in a CR2 of 22 megapixels, whose one stream of codes lies in slices of the sensor's columns.
+void ReadSlicedCR2(benchmark::State& state) {
+  static test::Bytes file = [] {
+    test::CR2Picture picture{.fModel = "Canon EOS 5D Mark II",
+                             .fWidth = 5792,
+                             .fHeight = 3804,
+                             .fComponents = 4,
+                             .fBits = 14,
+                             .fSlices = 2,
+                             .fSliceWidth = 1936};
+    picture.fSamples = test::MosaicSamples(picture.fWidth, picture.fHeight, picture.fBits);
+    return test::WriteCR2(picture);
+  }();
+  const auto ours = [&] {
+    zv_host host;
+    host.SetThreadCount(static_cast<uint32_t>(state.range(0)));
+    dng_stream stream(file);
+    zv_info info;
+    info.Parse(host, stream);
+    info.PostParse(host);
+    static_cast<zv_shared&>(*info.fShared).fCameraCode = camera::kCanonEOS5DMarkII;
+    if (!ReadCanonCR2(host, stream, info)) state.SkipWithError("Not read as a CR2");
+  };
+  const auto peer = [&] {
+    const auto raw = std::make_unique<LibRaw>();
+    if (raw->open_buffer(file.data(), file.size()) != 0 || raw->unpack() != 0) state.SkipWithError("LibRaw failed");
+  };
+  CompareWithPeer(state, ours, peer);
+  state.counters["MB"] = static_cast<double>(file.size()) / 1e6;
+}
+BENCHMARK(ReadSlicedCR2)->Arg(1)->Arg(8)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 void WriteLosslessDNG(benchmark::State& state) {
   const dng_negative& negative = Negative();
