@@ -6,6 +6,8 @@
 
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
+#include "foundation/image/simple_image.h"
+#include "foundation/scratch/tiled_image.h"
 #include "negative/jpeg_image.h"
 #include "negative/negative.h"
 #include "negative/sensor/linearization_info.h"
@@ -14,6 +16,12 @@
 namespace {
 
 bool IsFloat(const dng_image& image) { return image.GetPixelType() == PixelType::kFloat; }
+
+/// Whether the image can become the area alone, its top left the origin, keeping its pixels.
+bool TrimsTo(const dng_image& image, const dng_rect& area) {
+  if (area == image.Bounds() && area.TL() == dng_point()) return true;
+  return dynamic_cast<const zv_image*>(&image) != nullptr || dynamic_cast<const dng_simple_image*>(&image) != nullptr;
+}
 
 bool MustApplyBeforeSaving(const dng_opcode_list& list, uint32_t version) {
   return version < list.MinVersion(false) || (list.AlwaysApply() && !list.IsEmpty());
@@ -93,6 +101,15 @@ void dng_negative::BuildStage2Image(dng_host& host) {
 
 void dng_negative::DoBuildStage2(dng_host& host) {
   const dng_image& stage1 = *fStage1Image;
+  const dng_rect& active = fLinearizationInfo->fActiveArea;
+  // A second mosaic costs more to give memory than linearising costs: 16-bit samples become stage 2 where they lie.
+  if (stage1.GetPixelType() == PixelType::kUint16 && TrimsTo(stage1, active)) {
+    RequireFormat(stage1.Bounds().Contains(active), "The active area lies outside the image");
+    if (stage1.Bounds() != dng_rect(active.Size())) fStage1Image->Trim(active);
+    fLinearizationInfo->LinearizeInPlace(host, *this, *fStage1Image);
+    fStage2Image = std::move(fStage1Image);
+    return;
+  }
   const bool needsFloat = IsFloat(stage1) || stage1.GetPixelType() == PixelType::kUint32;
   fStage2Image = host.Make_dng_image(dng_rect(fLinearizationInfo->fActiveArea.Size()), stage1.Planes(),
                                      needsFloat ? PixelType::kFloat : PixelType::kUint16);

@@ -26,6 +26,8 @@ class dng_linearization_info {
   /// Fills stage 2 from the active area of stage 1. May give the negative a stage-3 black level, so that noise below
   /// black survives until the demosaic has averaged it.
   virtual void Linearize(dng_host& host, dng_negative& negative, const dng_image& stage1, dng_image& stage2);
+  /// The same within a 16-bit image that holds just the active area, so that no second image is needed.
+  void LinearizeInPlace(dng_host& host, dng_negative& negative, dng_image& image);
 
   /// The highest black anywhere in the plane, deltas included.
   double MaxBlackLevel(uint32_t plane) const;
@@ -52,5 +54,8 @@ class dng_linearization_info {
   std::array<double, kMaxSamplesPerPixel> fWhiteLevel = {65535, 65535, 65535, 65535};
 
  private:
+  void Perform(dng_host& host, dng_negative& negative, const dng_image& stage1, dng_image& stage2,
+               const dng_rect& area);
+
   int32_t fBlackDenominator = 256;
 };

@@ -164,8 +164,8 @@ class PlaneLinearizer final : public dng_linearize_plane {
     }
   }
 
-  void ProcessRow(const Src* __restrict in, auto inStep, Dst* __restrict out, auto outStep, dng_point start,
-                  ptrdiff_t count) const {
+  /// `in` and `out` may be the same samples: each is read before it is written, and nothing else is touched.
+  void ProcessRow(const Src* in, auto inStep, Dst* out, auto outStep, dng_point start, ptrdiff_t count) const {
     if constexpr (kTabulated) {
       if (const Dst* result = fResult.data(); !fResult.empty()) {
         for (ptrdiff_t i = 0; i < count; ++i) out[i * outStep] = result[in[i * inStep]];
@@ -205,10 +205,14 @@ std::unique_ptr<dng_linearize_plane> MakePlane(PixelType srcType, const auto&...
   }
 }
 
+/// From the active area of one image into another, or within one image that holds just the active area.
 class dng_linearize_image final : public dng_area_task {
  public:
   dng_linearize_image(const dng_linearization_info& info, OutputBlack output, const dng_image& src, dng_image& dst)
-      : dng_area_task("dng_linearization_image"), fSrc(src), fDst(dst), fOrigin(info.fActiveArea.TL()) {
+      : dng_area_task("dng_linearization_image"),
+        fSrc(src),
+        fDst(dst),
+        fOrigin(&src == &dst ? dng_point() : info.fActiveArea.TL()) {
     fMaxTileSize = {1024, 1024};
     const bool toFloat = dst.GetPixelType() == PixelType::kFloat;
     Require(toFloat || dst.GetPixelType() == PixelType::kUint16, "Stage 2 cannot hold such samples");
@@ -222,6 +226,11 @@ class dng_linearize_image final : public dng_area_task {
   dng_rect RepeatingTile2() const override { return fDst.RepeatingTile() + fOrigin; }
 
   void Process(uint32_t, const dng_rect& tile, dng_abort_sniffer*) override {
+    if (&fSrc == &fDst) {
+      dng_dirty_tile_buffer pixels(fDst, tile);
+      for (const auto& plane : fPlanes) plane->Process(pixels, pixels);
+      return;
+    }
     const dng_const_tile_buffer src(fSrc, tile);
     dng_dirty_tile_buffer dst(fDst, tile - fOrigin);
     for (const auto& plane : fPlanes) plane->Process(src, dst);
@@ -256,11 +265,21 @@ void dng_linearization_info::Linearize(dng_host& host, dng_negative& negative, c
   RequireFormat(stage1.Bounds().Contains(fActiveArea), "The active area lies outside the image");
   Require(stage1.Planes() <= std::min(stage2.Planes(), kMaxSamplesPerPixel));
   Require(stage2.Bounds().Contains(dng_rect(fActiveArea.Size())));
+  Perform(host, negative, stage1, stage2, fActiveArea);
+}
 
+void dng_linearization_info::LinearizeInPlace(dng_host& host, dng_negative& negative, dng_image& image) {
+  Require(image.Bounds() == dng_rect(fActiveArea.Size()), "The image is not the active area");
+  Require(image.GetPixelType() == PixelType::kUint16 && image.Planes() <= kMaxSamplesPerPixel);
+  Perform(host, negative, image, image, image.Bounds());
+}
+
+void dng_linearization_info::Perform(dng_host& host, dng_negative& negative, const dng_image& stage1, dng_image& stage2,
+                                     const dng_rect& area) {
   const bool keepsNoiseBelowBlack = negative.MosaicCapability(host);
   if (keepsNoiseBelowBlack && negative.IsSceneReferred() && stage2.GetPixelType() == PixelType::kUint16) {
     negative.SetStage3BlackLevel(ChooseStage3BlackLevel(*this, stage1.Planes(), negative.GetMosaicInfo() != nullptr));
   }
   dng_linearize_image task(*this, {negative.Stage3BlackLevel(), !keepsNoiseBelowBlack}, stage1, stage2);
-  host.PerformAreaTask(task, fActiveArea);
+  host.PerformAreaTask(task, area);
 }

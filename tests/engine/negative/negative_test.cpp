@@ -159,10 +159,15 @@ TEST_F(NegativeStages, TheRawImageIsTheEarliestThatCanBeSaved) {
     dng_opcode_list* lists[] = {nullptr, &fNegative->OpcodeList1(), &fNegative->OpcodeList2(),
                                 &fNegative->OpcodeList3()};
     if (c.fPrivateList) lists[c.fPrivateList]->Append(std::make_unique<IdleOpcode>());
+    // Linearising changes every sample, and must not change those kept for saving.
+    fNegative->SetWhiteLevel(4095);
     Build();
 
     EXPECT_EQ(fNegative->GetRawImageStage(), c.fStage);
     EXPECT_EQ(fNegative->RawImage().Planes(), c.fStage >= kPreOpcode3 ? 3U : 1U);
+    if (c.fStage == kPreOpcode1 || c.fStage == kPostOpcode1) {
+      EXPECT_EQ(Samples(fNegative->RawImage()).LargestDifferenceFrom(test::NoiseBelow(4096)), 0);
+    }
     EXPECT_EQ(fNegative->GetMosaicInfo() != nullptr, c.fStage < kPreOpcode3);
     EXPECT_EQ(fNegative->GetLinearizationInfo() != nullptr, c.fStage < kPostOpcode2);
     EXPECT_TRUE(!c.fPrivateList || lists[c.fPrivateList]->IsEmpty());
