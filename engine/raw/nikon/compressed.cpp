@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <span>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "foundation/core/tile_iterator.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/host.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
@@ -205,6 +207,245 @@ class RowDecoder {
   bool fExhausted = false;
 };
 
+/// Walks the codes of one table from any bit: where each difference begins, and its value.
+class CodeWalker {
+ public:
+  CodeWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, const HuffmanDecodeTable& table,
+             const ShortDifferences& shortDifferences)
+      : fBits(bytes, bitPosition), fTable(table), fShort(shortDifferences) {}
+
+  /// False where no code matches, or where the difference would reach past the data.
+  bool Next(int32_t& value) {
+    fBits.Refill();
+    const uint64_t bits = fBits.Peek();
+    Difference found = fShort.Find(bits);
+    if (found.length == 0) [[unlikely]] {
+      found = DecodeDifference(bits, fTable);
+      if (found.length == 0) return false;
+    }
+    fBits.Skip(found.length);
+    value = found.value;
+    return !fBits.Overrun();
+  }
+
+  uint64_t Position() const { return fBits.BitPosition(); }
+
+ private:
+  BitReader fBits;
+  const HuffmanDecodeTable& fTable;
+  const ShortDifferences& fShort;
+};
+
+/// Decodes data of one table on several threads. A walk of Huffman codes that begins at an arbitrary bit soon falls
+/// into step with the true one, so each piece of the data is walked from its first byte, and the walk of the piece
+/// before it goes on until it reaches a code start of that walk: from there on the two are the same. Counting the
+/// differences so gives each piece its first true code and the sample where it belongs. The pieces are then decoded
+/// into the image as differences, and the predictors are put back: down the first two columns in order, since each
+/// follows the one two rows above, and then along every row, on all threads.
+class PieceDecoder {
+ public:
+  /// Pieces of at least this many bytes are worth a thread of their own.
+  static constexpr uint64_t kMinPieceBytes = uint64_t{1} << 16;
+
+  PieceDecoder(dng_host& host, std::span<const uint8_t> bytes, uint64_t spanBytes, const HuffmanRecord& record,
+               std::array<int32_t, 4> predictors, int32_t maximum, dng_image& image)
+      : fHost(host),
+        fBytes(bytes),
+        fTable(record),
+        fShort(fTable),
+        fPredictors(predictors),
+        fMax(maximum),
+        fImage(image),
+        fWidth(image.Width()),
+        fSamples(uint64_t{image.Width()} * image.Height()) {
+    const uint64_t span = std::min<uint64_t>(spanBytes != 0 ? spanBytes : bytes.size(), bytes.size());
+    // More pieces than threads, so that a thread that the machine holds back delays less.
+    const uint32_t threads = host.PerformAreaTaskThreads();
+    const uint64_t count = threads < 2 ? 0 : std::min<uint64_t>(uint64_t{threads} * 4, span / kMinPieceBytes);
+    for (uint64_t piece = 0; piece < count; ++piece) fPieces.push_back({.fFirstBit = span * piece / count * 8});
+  }
+
+  /// False, with the image in no particular state, where the data do not allow it: the caller decodes them in order.
+  bool Decode() {
+    if (fPieces.size() < 2 || fWidth == 0) return false;
+    ParallelFor(fHost, Count(), [&](uint32_t piece, uint32_t) { RecordStarts(piece); });
+    ParallelFor(fHost, Count() - 1, [&](uint32_t piece, uint32_t) { Walk(piece); });
+    if (!Place()) return false;
+    std::atomic<bool> whole = true;
+    const uint32_t threads = std::max(fHost.PerformAreaTaskThreads(), 1u);
+    std::vector<std::unique_ptr<dng_memory_block>> bands(threads);
+    ParallelFor(fHost, Count(), [&](uint32_t piece, uint32_t thread) {
+      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fWidth * kBandHeight);
+      if (!DecodePiece(piece, bands[thread]->Buffer<uint16_t>())) whole = false;
+    });
+    if (!whole) return false;
+    PutBackPredictors();
+    return true;
+  }
+
+ private:
+  /// Of as many code starts from its first bit; the true walk meets it among them.
+  static constexpr uint32_t kStartsKept = 4096;
+
+  struct Piece {
+    uint64_t fFirstBit = 0;
+    std::vector<uint64_t> fStarts;
+    uint64_t fWalked = 0;   ///< Codes from its first bit to where its walk met the next piece's.
+    uint32_t fMet = 0;      ///< Which of its starts the walk of the piece before met; 0 for the first.
+    bool fMetNext = false;  ///< Whether its walk met the next piece's.
+    uint64_t fFirstSample = 0;
+    uint64_t fSampleCount = 0;
+  };
+
+  uint32_t Count() const { return static_cast<uint32_t>(fPieces.size()); }
+
+  void RecordStarts(uint32_t index) {
+    Piece& piece = fPieces[index];
+    const uint64_t end = index + 1 < Count() ? fPieces[index + 1].fFirstBit : fBytes.size() * 8;
+    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
+    piece.fStarts.reserve(kStartsKept);
+    for (int32_t value = 0; piece.fStarts.size() < kStartsKept && walker.Position() < end;) {
+      piece.fStarts.push_back(walker.Position());
+      if (!walker.Next(value)) break;
+    }
+  }
+
+  /// Counts the codes of the piece until its walk meets the next one's.
+  void Walk(uint32_t index) {
+    Piece& piece = fPieces[index];
+    const Piece& next = fPieces[index + 1];
+    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
+    uint64_t walked = 0;
+    int32_t value = 0;
+    while (walker.Position() < next.fFirstBit) {
+      if (!walker.Next(value)) return;
+      ++walked;
+    }
+    for (size_t start = 0; start < next.fStarts.size();) {
+      const uint64_t position = walker.Position();
+      while (start < next.fStarts.size() && next.fStarts[start] < position) ++start;
+      if (start == next.fStarts.size()) return;
+      if (next.fStarts[start] == position) {
+        piece.fWalked = walked;
+        piece.fMetNext = true;
+        fPieces[index + 1].fMet = static_cast<uint32_t>(start);
+        return;
+      }
+      if (!walker.Next(value)) return;
+      ++walked;
+    }
+  }
+
+  /// Gives each piece the samples that its true codes decode; false where a walk went astray.
+  bool Place() {
+    uint64_t sample = 0;
+    for (uint32_t index = 0; index < Count() && sample < fSamples; ++index) {
+      Piece& piece = fPieces[index];
+      const bool last = index + 1 == Count();
+      if (piece.fMet >= piece.fStarts.size() || (!last && (!piece.fMetNext || piece.fWalked < piece.fMet))) {
+        return false;
+      }
+      piece.fFirstSample = sample;
+      piece.fSampleCount = last ? fSamples - sample : std::min(piece.fWalked - piece.fMet, fSamples - sample);
+      sample += piece.fSampleCount;
+    }
+    return true;
+  }
+
+  /// Puts the differences of the piece at their samples, a band of rows at a time.
+  bool DecodePiece(uint32_t index, uint16_t* band) {
+    const Piece& piece = fPieces[index];
+    if (piece.fSampleCount == 0) return true;
+    const uint64_t firstBit = index == 0 ? 0 : piece.fStarts[piece.fMet];
+    CodeWalker walker(fBytes, firstBit, fTable, fShort);
+    const uint64_t end = piece.fFirstSample + piece.fSampleCount;
+    for (uint64_t sample = piece.fFirstSample; sample < end;) {
+      const uint64_t bandStart = sample / fWidth * fWidth;
+      const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fWidth} * kBandHeight);
+      for (uint64_t at = sample; at < bandEnd; ++at) {
+        int32_t value = 0;
+        if (!walker.Next(value)) return false;
+        band[at - bandStart] = static_cast<uint16_t>(value);
+      }
+      PutSamples(band, bandStart, sample, bandEnd);
+      sample = bandEnd;
+    }
+    return true;
+  }
+
+  /// Samples `from` to `to` of a band whose first row begins at sample `bandStart`.
+  void PutSamples(uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
+    const dng_rect& bounds = fImage.Bounds();
+    const auto row = [&](uint64_t sample) { return bounds.t + static_cast<int32_t>(sample / fWidth); };
+    const auto col = [&](uint64_t sample) { return bounds.l + static_cast<int32_t>(sample % fWidth); };
+    const int32_t firstRow = row(bandStart);
+    const dng_pixel_buffer pixels(dng_rect(firstRow, bounds.l, firstRow + kBandHeight, bounds.r), 0, 1,
+                                  PixelType::kUint16, PlanarConfiguration::kPlanar, band);
+    const auto put = [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
+      if (top < bottom && left < right) fImage.Put(pixels.View({top, left, bottom, right}));
+    };
+    if (row(from) == row(to)) return put(row(from), col(from), row(from) + 1, col(to));
+    int32_t wholeRows = row(from);
+    if (col(from) != bounds.l) put(wholeRows++, col(from), row(from) + 1, bounds.r);
+    put(wholeRows, bounds.l, row(to), bounds.r);
+    put(row(to), bounds.l, row(to) + 1, col(to));
+  }
+
+  void PutBackPredictors() {
+    const dng_rect& bounds = fImage.Bounds();
+    // The first two columns, in order down the picture.
+    const dng_rect firstColumns(bounds.t, bounds.l, bounds.b, bounds.l + static_cast<int32_t>(std::min(fWidth, 2u)));
+    std::vector<uint16_t> columns(firstColumns.PixelCount());
+    dng_pixel_buffer starts(firstColumns, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, columns.data());
+    fImage.Get(starts);
+    std::array<int32_t, 4> vertical = fPredictors;
+    for (int32_t row = firstColumns.t; row < firstColumns.b; ++row) {
+      for (int32_t col = firstColumns.l; col < firstColumns.r; ++col) {
+        int32_t& predictor = vertical[2 * ((row - bounds.t) & 1) + (col - bounds.l)];
+        uint16_t& sample = *starts.Pixel<uint16_t>(row, col);
+        predictor = std::clamp(predictor + int32_t{static_cast<int16_t>(sample)}, 0, fMax);
+        sample = static_cast<uint16_t>(predictor);
+      }
+    }
+    fImage.Put(starts);
+    if (fWidth <= 2) return;
+    // Then each row from its first two samples.
+    std::vector<std::vector<uint16_t>> rows(std::max(fHost.PerformAreaTaskThreads(), 1u));
+    ParallelForRows(fHost, bounds, [&](const dng_rect& piece, uint32_t thread) {
+      std::vector<uint16_t>& samples = rows[thread];
+      samples.resize(piece.PixelCount());
+      dng_pixel_buffer pixels(piece, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
+      fImage.Get(pixels);
+      for (int32_t row = piece.t; row < piece.b; ++row) {
+        uint16_t* const line = pixels.Pixel<uint16_t>(row, piece.l);
+        int32_t even = line[0];
+        int32_t odd = line[1];
+        uint32_t col = 2;
+        for (; col + 1 < fWidth; col += 2) {
+          even = std::clamp(even + int32_t{static_cast<int16_t>(line[col])}, 0, fMax);
+          odd = std::clamp(odd + int32_t{static_cast<int16_t>(line[col + 1])}, 0, fMax);
+          line[col] = static_cast<uint16_t>(even);
+          line[col + 1] = static_cast<uint16_t>(odd);
+        }
+        if (col < fWidth)
+          line[col] = static_cast<uint16_t>(std::clamp(even + int32_t{static_cast<int16_t>(line[col])}, 0, fMax));
+      }
+      fImage.Put(pixels);
+    });
+  }
+
+  dng_host& fHost;
+  std::span<const uint8_t> fBytes;
+  HuffmanDecodeTable fTable;
+  ShortDifferences fShort;
+  std::array<int32_t, 4> fPredictors;
+  int32_t fMax;
+  dng_image& fImage;
+  uint32_t fWidth;
+  uint64_t fSamples;
+  std::vector<Piece> fPieces;
+};
+
 std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {
   std::array<int32_t, 4> predictors{};
   dng_sub_stream view = stream.SubStream(offset, sizeof(uint16_t) * predictors.size());
@@ -226,6 +467,12 @@ void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedDat
   const uint32_t width = image.Width();
   const std::array<int32_t, 4> predictors = ReadPredictors(stream, data.fPredictorOffset, data.fBits);
   const CodedBytes bytes(stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
+  // One table throughout lets the data be cut into pieces; a fault that the pieces meet is left to the decoder below.
+  if (data.fSplitRow == 0 || data.fSplitRow >= image.Height()) {
+    PieceDecoder pieces(host, bytes.Bytes(), data.fByteCount, kTables[data.fTableIndex], predictors,
+                        (1 << data.fBits) - 1, image);
+    if (pieces.Decode()) return;
+  }
   RowDecoder decoder(data, bytes.Bytes(), predictors);
 
   const dng_rect& bounds = image.Bounds();

@@ -20,6 +20,7 @@ const ZQJPEG::HuffmanRecord& NikonCodeTable(uint32_t index);
 struct NikonCodedData {
   uint64_t fPredictorOffset = 0;  ///< Four 16-bit starting values, in the stream's byte order.
   uint64_t fDataOffset = 0;
+  uint64_t fByteCount = 0;  ///< As the directory gives it, only to share the work; 0 for unknown.
   uint32_t fTableIndex = 0;
   uint32_t fSplitRow = 0;  ///< The row from which the next table codes the data; 0 for none.
   uint32_t fBits = 12;

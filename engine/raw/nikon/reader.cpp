@@ -369,6 +369,7 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       }
       const TempBigEndian order(stream, shared.fNikon.fNoteBigEndian);
       plan.fCoded.fDataOffset = firstStrip;
+      plan.fCoded.fByteCount = ifd.fTileByteCount[0];
       plan.fCoded.fLastCropRow = negative.DefaultCropArea().b;
       const dng_timer timer("ReadNikonCompressed_Scalar");
       ReadNikonCompressed(host, stream, plan.fCoded, *image);
