@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -50,17 +51,25 @@ constexpr std::array<HuffmanRecord, kNikonTableCount> kTables = {
 /// The coded bytes from the data offset to the end of the stream, or as many as the picture can need.
 class CodedBytes {
  public:
-  CodedBytes(dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
+  CodedBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
     RequireFormat(offset <= stream.Length(), "Nikon raw data outside the file");
-    dng_sub_stream view = stream.SubStream(offset, std::min(stream.Length() - offset, mostNeeded));
-    // Of a stream in memory, the bytes stay where they are, and outlive the view.
-    fBytes = view.AllBytes(fStorage);
+    const uint64_t count = std::min(stream.Length() - offset, mostNeeded);
+    dng_sub_stream view = stream.SubStream(offset, count);
+    // Of a stream made on bytes in memory, the bytes stay where they are, and outlive the view.
+    if (std::vector<uint8_t> unused; typeid(stream) == typeid(dng_stream) || count == 0) {
+      fBytes = view.AllBytes(unused);
+      return;
+    }
+    // Others are copied into a block of the host, whose fresh memory costs less to touch first than a vector's.
+    fStorage = host.Allocate(SafeCast<size_t>(count));
+    view.Get(fStorage->Buffer(), SafeCast<size_t>(count));
+    fBytes = {fStorage->Buffer<uint8_t>(), SafeCast<size_t>(count)};
   }
 
   std::span<const uint8_t> Bytes() const { return fBytes; }
 
  private:
-  std::vector<uint8_t> fStorage;
+  std::unique_ptr<dng_memory_block> fStorage;
   std::span<const uint8_t> fBytes;
 };
 
@@ -466,7 +475,7 @@ void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedDat
   RequireFormat(data.fBits >= 1 && data.fBits <= 16, "Bad Nikon sample size");
   const uint32_t width = image.Width();
   const std::array<int32_t, 4> predictors = ReadPredictors(stream, data.fPredictorOffset, data.fBits);
-  const CodedBytes bytes(stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
+  const CodedBytes bytes(host, stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
   // One table throughout lets the data be cut into pieces; a fault that the pieces meet is left to the decoder below.
   if (data.fSplitRow == 0 || data.fSplitRow >= image.Height()) {
     PieceDecoder pieces(host, bytes.Bytes(), data.fByteCount, kTables[data.fTableIndex], predictors,
