@@ -216,16 +216,30 @@ class RowDecoder {
   bool fExhausted = false;
 };
 
-/// Walks the codes of one table from any bit: where each difference begins, and its value.
+/// Walks the codes of one table from any bit: where each difference begins, and its value. Beyond the end of the data
+/// it reads zero bits, and Overrun tells afterwards whether it has.
 class CodeWalker {
  public:
   CodeWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, const HuffmanDecodeTable& table,
              const ShortDifferences& shortDifferences)
       : fBits(bytes, bitPosition), fTable(table), fShort(shortDifferences) {}
 
-  /// False where no code matches, or where the difference would reach past the data.
+  /// False where no code matches.
   bool Next(int32_t& value) {
     fBits.Refill();
+    return Take(value);
+  }
+  /// Two differences take at most 54 of the 56 bits that a refill makes ready.
+  bool NextTwo(int32_t& first, int32_t& second) {
+    fBits.Refill();
+    return Take(first) && Take(second);
+  }
+
+  uint64_t Position() const { return fBits.BitPosition(); }
+  bool Overrun() const { return fBits.Overrun(); }
+
+ private:
+  bool Take(int32_t& value) {
     const uint64_t bits = fBits.Peek();
     Difference found = fShort.Find(bits);
     if (found.length == 0) [[unlikely]] {
@@ -234,12 +248,9 @@ class CodeWalker {
     }
     fBits.Skip(found.length);
     value = found.value;
-    return !fBits.Overrun();
+    return true;
   }
 
-  uint64_t Position() const { return fBits.BitPosition(); }
-
- private:
   BitReader fBits;
   const HuffmanDecodeTable& fTable;
   const ShortDifferences& fShort;
@@ -326,15 +337,19 @@ class PieceDecoder {
     CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
     uint64_t walked = 0;
     int32_t value = 0;
+    int32_t second = 0;
+    // Going a code past the next piece's first bit does no harm: a walk that has met another stays with it.
     while (walker.Position() < next.fFirstBit) {
-      if (!walker.Next(value)) return;
-      ++walked;
+      if (!walker.NextTwo(value, second)) return;
+      walked += 2;
     }
     for (size_t start = 0; start < next.fStarts.size();) {
       const uint64_t position = walker.Position();
       while (start < next.fStarts.size() && next.fStarts[start] < position) ++start;
       if (start == next.fStarts.size()) return;
       if (next.fStarts[start] == position) {
+        // The positions only grow, so no code before this one reached past the data.
+        if (walker.Overrun()) return;
         piece.fWalked = walked;
         piece.fMetNext = true;
         fPieces[index + 1].fMet = static_cast<uint32_t>(start);
@@ -371,11 +386,18 @@ class PieceDecoder {
     for (uint64_t sample = piece.fFirstSample; sample < end;) {
       const uint64_t bandStart = sample / fWidth * fWidth;
       const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fWidth} * kBandHeight);
-      for (uint64_t at = sample; at < bandEnd; ++at) {
-        int32_t value = 0;
+      uint64_t at = sample;
+      for (int32_t first = 0, second = 0; at + 1 < bandEnd; at += 2) {
+        if (!walker.NextTwo(first, second)) return false;
+        band[at - bandStart] = static_cast<uint16_t>(first);
+        band[at + 1 - bandStart] = static_cast<uint16_t>(second);
+      }
+      if (int32_t value = 0; at < bandEnd) {
         if (!walker.Next(value)) return false;
         band[at - bandStart] = static_cast<uint16_t>(value);
       }
+      // Only the last piece can run out, and what it read beyond the data is not put.
+      if (walker.Overrun()) return false;
       PutSamples(band, bandStart, sample, bandEnd);
       sample = bandEnd;
     }
