@@ -440,28 +440,34 @@ class PieceDecoder {
     }
     fImage.Put(starts);
     if (fWidth <= 2) return;
-    // Then each row from its first two samples.
-    std::vector<std::vector<uint16_t>> rows(std::max(fHost.PerformAreaTaskThreads(), 1u));
-    ParallelForRows(fHost, bounds, [&](const dng_rect& piece, uint32_t thread) {
-      std::vector<uint16_t>& samples = rows[thread];
-      samples.resize(piece.PixelCount());
-      dng_pixel_buffer pixels(piece, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
-      fImage.Get(pixels);
-      for (int32_t row = piece.t; row < piece.b; ++row) {
-        uint16_t* const line = pixels.Pixel<uint16_t>(row, piece.l);
-        int32_t even = line[0];
-        int32_t odd = line[1];
-        uint32_t col = 2;
-        for (; col + 1 < fWidth; col += 2) {
-          even = std::clamp(even + int32_t{static_cast<int16_t>(line[col])}, 0, fMax);
-          odd = std::clamp(odd + int32_t{static_cast<int16_t>(line[col + 1])}, 0, fMax);
-          line[col] = static_cast<uint16_t>(even);
-          line[col + 1] = static_cast<uint16_t>(odd);
+    // Then each row from its first two samples, where the samples lie: a row of the image's tiles at a time, its
+    // tiles from left to right.
+    const dng_rect tile = fImage.RepeatingTile();
+    ParallelForTiles(fHost, bounds, {tile.t, bounds.l, tile.b, bounds.r}, [&](const dng_rect& band, uint32_t) {
+      std::vector<std::array<int32_t, 2>> predictors(band.H());
+      for (const dng_rect& part : dng_tile_iterator(fImage, band)) {
+        dng_dirty_tile_buffer pixels(fImage, part);
+        const ptrdiff_t step = pixels.ColStep();
+        for (int32_t row = part.t; row < part.b; ++row) {
+          uint16_t* const line = pixels.Pixel<uint16_t>(row, part.l);
+          const auto sample = [&](int32_t col) -> uint16_t& { return line[(col - part.l) * step]; };
+          const auto next = [&](int32_t& predictor, int32_t col) {
+            predictor = std::clamp(predictor + int32_t{static_cast<int16_t>(sample(col))}, 0, fMax);
+            sample(col) = static_cast<uint16_t>(predictor);
+          };
+          // Even and odd columns of the picture.
+          auto [even, odd] = predictors[row - band.t];
+          int32_t col = part.l;
+          for (; col < part.r && col < bounds.l + 2; ++col) (col == bounds.l ? even : odd) = sample(col);
+          if (col < part.r && (col - bounds.l) % 2 == 1) next(odd, col++);
+          for (; col + 1 < part.r; col += 2) {
+            next(even, col);
+            next(odd, col + 1);
+          }
+          if (col < part.r) next(even, col);
+          predictors[row - band.t] = {even, odd};
         }
-        if (col < fWidth)
-          line[col] = static_cast<uint16_t>(std::clamp(even + int32_t{static_cast<int16_t>(line[col])}, 0, fMax));
       }
-      fImage.Put(pixels);
     });
   }
 
