@@ -46,7 +46,7 @@ zv_cached_pipe::zv_cached_pipe(std::unique_ptr<zv_pipe> pipe, const zv_cache_ima
 }
 
 void zv_cached_pipe::Restrict(const dng_rect& area, uint32_t threadCount) {
-  fArea = fEntry->CellsAround(area);
+  fArea = fRunArea = fEntry->CellsAround(area);
   fHost.SetThreadCount(threadCount);
   fPrepared = false;
 }
@@ -56,5 +56,5 @@ void zv_cached_pipe::ComputeCells(const dng_rect& area, dng_abort_sniffer* sniff
     const Lease lease(*this);
     fPipe->ProcessOnThread(lease.Index(), piece, fPipe->FindTileSize(piece), sniffer, nullptr);
   };
-  fEntry->ComputeCells(area, produce, sniffer);
+  fEntry->ComputeCells(area, produce, sniffer, fRunArea);
 }

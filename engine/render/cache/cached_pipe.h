@@ -31,6 +31,7 @@ class zv_cached_pipe {
   zv_host fHost;
   std::unique_ptr<zv_pipe> fPipe;
   dng_rect fArea;
+  dng_rect fRunArea;  ///< The cells that the present run asks for; empty unless the run has said which.
 
   std::mutex fMutex;
   std::condition_variable fIndexFreed;

@@ -96,6 +96,16 @@ std::shared_ptr<zv_cache_stage_entry::Job> zv_cache_stage_entry::Join(const dng_
   return job;
 }
 
+std::shared_ptr<zv_cache_stage_entry::Job> zv_cache_stage_entry::JoinAhead(const dng_rect& cells) {
+  if (cells.IsEmpty()) return nullptr;
+  for (const dng_rect& cellArea : dng_tile_iterator(fFirstCell, cells)) {
+    if (KeepAndTest(cellArea)) continue;
+    auto job = Join(cellArea);
+    if (!job->fOpenPieces.empty()) return job;
+  }
+  return nullptr;
+}
+
 void zv_cache_stage_entry::ComputeOnePiece(Job& job, const Producer& produce, std::unique_lock<std::mutex>& lock) {
   const dng_rect piece = job.fOpenPieces.back();
   job.fOpenPieces.pop_back();
@@ -114,9 +124,15 @@ void zv_cache_stage_entry::ComputeOnePiece(Job& job, const Producer& produce, st
   fJobsChanged.notify_all();
 }
 
-void zv_cache_stage_entry::ComputeCells(const dng_rect& area, const Producer& produce, dng_abort_sniffer* sniffer) {
+void zv_cache_stage_entry::ComputeCells(const dng_rect& area, const Producer& produce, dng_abort_sniffer* sniffer,
+                                        const dng_rect& ahead) {
   std::unique_lock lock(fMutex);
   std::vector<std::shared_ptr<Job>> jobs;
+  // Only the cells beside those asked for, so that a run in stripes does not compute far beyond its stripe.
+  const dng_rect beside =
+      ahead.IsEmpty() ? dng_rect() : CellsAround(area.Padded(CellSize().v, CellSize().h)) & CellsAround(ahead);
+  // Held only while the caller is here, so that a cell begun ahead is not begun anew while it helps.
+  std::vector<std::shared_ptr<Job>> helped;
   for (const dng_rect& cellArea : dng_tile_iterator(fFirstCell, CellsAround(area))) {
     if (!KeepAndTest(cellArea)) jobs.push_back(Join(cellArea));
   }
@@ -128,6 +144,9 @@ void zv_cache_stage_entry::ComputeCells(const dng_rect& area, const Producer& pr
     const auto open = std::find_if(jobs.begin(), jobs.end(), [](const auto& job) { return !job->fOpenPieces.empty(); });
     if (open != jobs.end()) {
       ComputeOnePiece(**open, produce, lock);
+    } else if (auto next = JoinAhead(beside)) {
+      helped.push_back(next);
+      ComputeOnePiece(*next, produce, lock);
     } else if (fJobsChanged.wait_for(lock, kSniffInterval) == std::cv_status::timeout) {
       lock.unlock();
       dng_abort_sniffer::SniffForAbort(sniffer);

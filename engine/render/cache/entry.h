@@ -36,8 +36,11 @@ class zv_cache_stage_entry : dng_uncopyable {
   void PinTiles();
   void UnpinTiles();
 
-  /// Returns when the image holds `area`, which it then does until the caller's pin ends.
-  void ComputeCells(const dng_rect& area, const Producer& produce, dng_abort_sniffer* sniffer);
+  /// Returns when the image holds `area`, which it then does until the caller's pin ends. While the cells of `area`
+  /// are in other threads' hands, the caller computes in place of waiting the cells beside them that nobody has begun,
+  /// where they lie within `ahead`, what the same run will ask for.
+  void ComputeCells(const dng_rect& area, const Producer& produce, dng_abort_sniffer* sniffer,
+                    const dng_rect& ahead = {});
 
  private:
   struct Job;
@@ -51,6 +54,8 @@ class zv_cache_stage_entry : dng_uncopyable {
   Cell& CellAt(const dng_rect& cellArea);
   bool KeepAndTest(const dng_rect& cellArea);
   std::shared_ptr<Job> Join(const dng_rect& cellArea);
+  /// The first job among `cells` with a piece that nobody has taken; null when there is none.
+  std::shared_ptr<Job> JoinAhead(const dng_rect& cells);
   void ComputeOnePiece(Job& job, const Producer& produce, std::unique_lock<std::mutex>& lock);
 
   zv_image fImage;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "foundation/host/engine_host.h"
@@ -128,6 +130,55 @@ TEST_F(Cache, AComputedImageGivesThePipesPixelsToReadsOnSeveralThreadsAndKeepsNo
   }
   EXPECT_EQ(fComputed, 2 * fBounds.PixelCount());
   EXPECT_EQ(render({600, 700, 610, 710})(605, 705), fExpected(509, 679));
+}
+
+TEST(CacheEntry, AThreadThatWouldWaitComputesTheCellsBesideInstead) {
+  const dng_rect bounds(0, 0, 100, 4000);
+  zv_cache_stage_entry entry({bounds, PixelType::kUint16, 3});
+  const dng_rect first = entry.CellsAround({0, 0, 1, 1});
+  const dng_rect beside = first.Padded(0, first.W()) & bounds;
+  ASSERT_LT(beside.W(), bounds.W());
+
+  std::mutex mutex;
+  std::vector<dng_rect> pieces;
+  const auto record = [&](const dng_rect& piece) {
+    const std::lock_guard lock(mutex);
+    pieces.push_back(piece);
+  };
+  // The first cell's pieces wait until the other thread has helped, which it can only do beside them, or for long.
+  std::atomic<bool> started = false, helped = false;
+  const zv_use_stage_result_cache_tiles pin(entry);
+  std::jthread slow([&] {
+    entry.ComputeCells(
+        first,
+        [&](const dng_rect& piece) {
+          started = true;
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          while (!helped && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          record(piece);
+        },
+        nullptr);
+  });
+  while (!started) std::this_thread::yield();
+  entry.ComputeCells(
+      first,
+      [&](const dng_rect& piece) {
+        record(piece);
+        if ((piece & first).IsEmpty()) helped = true;
+      },
+      nullptr, bounds);
+  slow.join();
+
+  // The cell asked for and the cells beside it, each pixel once.
+  dng_rect covered;
+  uint64_t pixels = 0;
+  for (const dng_rect& piece : pieces) {
+    covered = covered | piece;
+    pixels += piece.PixelCount();
+  }
+  EXPECT_TRUE(helped);
+  EXPECT_EQ(covered, beside);
+  EXPECT_EQ(pixels, beside.PixelCount());
 }
 
 TEST(ResultCache, EvictsTheOldestIdleResultsBeyondItsLimits) {
