@@ -480,14 +480,16 @@ void PrintPerspectiveTime(const path& file) {
   std::printf("perspective\t%f\n", seconds);
 }
 
-/// The trained auto fix of an open picture: its analysis and every trial render, from the opening to the values.
+/// The trained auto fix as a person meets it, pressed once on a picture just opened: its analysis and every trial
+/// render, to the values. Each run opens the picture afresh, outside the time, so that nothing the analysis keeps
+/// with the picture is left from the run before.
 void PrintAutoFixTime(const path& file) {
   // As in the editor: the vector routines installed and the shared network made before any picture is opened.
   InitializeEngine();
   zv_host host;
-  const std::unique_ptr<zv_negative> negative = ReadNegativeFromPath(host, file.string());
-  const zv_params settings = negative->DefaultSettings();
   const double seconds = BestTime(kSlowRuns, [&] {
+                           const std::unique_ptr<zv_negative> negative = ReadNegativeFromPath(host, file.string());
+                           const zv_params settings = negative->DefaultSettings();
                            zv_adjust_params adjust = settings.fAdjust;
                            return TimeOf([&] {
                              const auto ai = photo_ai::CreatePhotoAI();
@@ -605,7 +607,7 @@ int Table() {
 
   std::cerr << "fixing the tones\n";
   const double autoFix = RunHelper("--auto-fix", {inputs.jpeg}).at(0).second;
-  rows.push_back({"the trained auto fix of the JPEG, all 34 trial renders included", "1 unit",
+  rows.push_back({"the trained auto fix of the JPEG just opened, all 34 trial renders included", "1 unit",
                   Fixed(units(autoFix)) + " units", units(autoFix) <= 1});
 
   std::cerr << "saving the JPEG\n";
