@@ -56,6 +56,8 @@ class zv_pipe_buffer_16 : public zv_pipe_buffer {
 
   /// Changes to the other form, keeping the levels.
   void ToggleSigned();
+  /// Reads the samples in the given form from now on, as they stand: for samples that are about to be overwritten.
+  void SetSigned(bool isSigned) { fPixelType = isSigned ? PixelType::kInt16 : PixelType::kUint16; }
 };
 
 /// 1.0 is white. Whether samples may leave 0..1 is agreed through the stages' range modes.

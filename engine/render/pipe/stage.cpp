@@ -18,18 +18,26 @@ void zv_pipe_stage::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const 
 void zv_pipe_stage::Process16(zv_pipe_worker&, zv_pipe_buffer_16&, zv_pipe_buffer_16&) { ThrowProgramError(); }
 void zv_pipe_stage::Process32(zv_pipe_worker&, zv_pipe_buffer_32&, zv_pipe_buffer_32&) { ThrowProgramError(); }
 
-void zv_stage_simple_32::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {
+void RunInFloatStrips(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area,
+                      bool resultSigned) {
   // A strip of this size stays in the first-level cache from one conversion to the other.
   constexpr uint32_t kStripBytes = 16384;
 
   const int32_t width = area.Size().h;
-  const uint32_t planes = std::max(fPlanes, buffer.Planes());
+  const uint32_t planes = std::max(stage.fPlanes, buffer.Planes());
   const auto rows = static_cast<int32_t>(std::max(kStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+  zv_pipe_buffer_16 result = buffer;
+  result.SetSigned(resultSigned);
   for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
     const zv_pipe_scratch_mark mark(worker);
     zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
     Convert16To32(buffer, floats, strip, buffer.Planes());
-    Process32InPlace(worker, floats, strip);
-    Convert32To16(floats, buffer, strip, fPlanes);
+    stage.Process32InPlace(worker, floats, strip);
+    Convert32To16(floats, result, strip, stage.fPlanes);
   }
+  buffer.SetSigned(resultSigned);
+}
+
+void zv_stage_simple_32::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {
+  RunInFloatStrips(*this, worker, buffer, area, buffer.IsSigned());
 }

@@ -58,6 +58,10 @@ struct zv_stage_traits {
   /// An in-place stage whose output may cover more than its input.
   bool fCanGrowArea = false;
   bool fSkipPrepare = false;
+  /// A float stage, in place and without margin, whose every pixel depends on that pixel alone and not on the area it
+  /// is asked for. Between 16-bit stages the pipe then converts a few rows at a time for it, which stay in the nearest
+  /// cache, in place of the whole tile.
+  bool fRunsInStrips = false;
 };
 
 /// How a stage will be run.
@@ -111,6 +115,11 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   virtual void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst);
   virtual void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst);
 };
+
+/// Runs a float stage over a 16-bit tile a strip of rows at a time, each converted to floats and back while it stays
+/// in the first-level cache. The result has the signed form when `resultSigned`.
+void RunInFloatStrips(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area,
+                      bool resultSigned);
 
 /// A per-pixel stage that is written for floats only, and takes 16-bit tiles by converting a few rows at a time.
 /// A subclass overrides `Process32InPlace`.

@@ -101,6 +101,13 @@ void zv_pipe::Workspace::Run32(const Step& step, const dng_rect& area, bool isLa
   RunStage(step, fBuffer32, area, isLast);
 }
 
+bool zv_pipe::Workspace::RunsInStrips(const Step& step, const Step& next, const dng_rect& area) const {
+  const zv_pipe_stage& stage = *step.fStage;
+  return stage.fRunsInStrips && fType == BufferType::k16 && step.fType == BufferType::k32 &&
+         next.fType == BufferType::k16 && stage.fInPlace && !stage.fCanGrowArea && fBuffer16.fArea == area &&
+         fBuffer16.fPlanes == stage.fPlanes;
+}
+
 void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sniffer) {
   const auto& steps = fPipe.fSteps;
   const size_t last = steps.size() - 1;
@@ -118,6 +125,12 @@ void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sn
   for (size_t index = first; index <= last; ++index) {
     const Step& step = steps[index];
     fWorker.SniffForAbort();
+    if (index < last && RunsInStrips(step, steps[index + 1], areas[index])) {
+      // The samples come from 16 bits and go back to them, so the pipe's own conversions would not pin them either.
+      const zv_pipe_scratch_mark mark(fWorker);
+      RunInFloatStrips(*step.fStage, fWorker, fBuffer16, areas[index], steps[index + 1].fSigned);
+      continue;
+    }
     if (step.fType != fType) ConvertFor(step);
     if (fType == BufferType::k16) {
       Run16(step, areas[index], index == last);

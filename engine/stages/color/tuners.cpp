@@ -90,7 +90,9 @@ class zv_stage_HSLTuner final : public zv_stage_tuner {
         fLuminance(mixer.fLuminance),
         fVibrance(mixer.fVibrance),
         fHasBands(mixer.HasBands()),
-        fIsLocal(localPivot.has_value()) {}
+        fIsLocal(localPivot.has_value()) {
+    fRunsInStrips = !fIsLocal;
+  }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     const LocalToneAmounts tone = fIsLocal ? RenderToneMasks(worker, area) : LocalToneAmounts();

@@ -32,6 +32,7 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     if (!context.fParams.fView.fSkipBlackCurves) {
       SetBlacks(MakeBlackCurves(context.fParams.fAdjust, context.fNegative, exposure));
     }
+    fRunsInStrips = !UsesValue(LocalValue::kExposure2012);
   }
 
   /// Whether all that it does is to bring samples above 1 back.

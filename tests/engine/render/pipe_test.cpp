@@ -120,6 +120,40 @@ TEST(Pipe, FloatStageTakes16BitTilesInStrips) {
   EXPECT_LT(MaxDifference(result, expected), 1e-6);
 }
 
+TEST(Pipe, FloatStageBetween16BitStagesTakesTheirTilesInStripsAndGivesTheSameSamples) {
+  using enum Samples16;
+  const auto source = ImageOf({3, 5, 100, 200}, 3, kUint16, Noise);
+  const auto run = [&](bool inStrips) {
+    uint32_t tallest = 0;
+    std::vector<PixelType> seen;
+    const Pixels result = RunStages(
+        *source,
+        [&](zv_pipe& pipe) {
+          const auto note = [&](auto&, zv_pipe_buffer& buffer, auto&) { seen.push_back(buffer.fPixelType); };
+          pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kUnsigned}, note);
+          pipe.Append<Probe>(
+              zv_stage_traits{
+                  .fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kUnitToAny, .fRunsInStrips = inStrips},
+              [&](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+                tallest = std::max(tallest, area.H());
+                MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
+                             [](float& r, float& g, float b) {
+                               r = 3 * std::min({r, g, b}) - 0.5f;
+                               g = std::sqrt(g);
+                             });
+              });
+          pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kSigned}, note);
+        },
+        {.bufferType = BufferType::k16, .threads = 1});
+    return std::tuple(result, tallest, seen);
+  };
+  const auto [whole, wholeHeight, wholeForms] = run(false);
+  const auto [strips, stripHeight, stripForms] = run(true);
+  EXPECT_EQ(strips, whole);
+  EXPECT_EQ(stripForms, wholeForms);
+  EXPECT_LT(stripHeight, wholeHeight);
+}
+
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
   struct Case {
     zv_pipe_options options;
