@@ -1,10 +1,10 @@
 #include "api/view/bitmap.h"
 
-#include <bit>
-#include <cstring>
+#include <utility>
 
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
+#include "kernels/buffer/interleave.h"
 #include "render/pipe/stage.h"
 
 namespace {
@@ -14,26 +14,6 @@ constexpr uint8_t kOpaque = 255;
 
 uint8_t* PixelAt(KvoBitmap& bitmap, dng_point place) {
   return &bitmap.fPixels[(size_t(place.v) * bitmap.fSize.h + place.h) * kPixelSize];
-}
-
-/// `flip` turns signed samples into levels; it is 0 for levels.
-void PackRow(const uint16_t* red, const uint16_t* green, const uint16_t* blue, uint16_t flip, uint32_t count,
-             uint8_t* __restrict out) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Whole pixels as words: stored byte by byte, the loop is vectorised only to spill its vectors.
-    for (size_t i = 0; i < count; ++i) {
-      const uint32_t r = red[i] ^ flip, g = green[i] ^ flip, b = blue[i] ^ flip;
-      const uint32_t pixel = b >> 8 | (g & 0xFF00) | (r >> 8) << 16 | uint32_t{kOpaque} << 24;
-      std::memcpy(out + i * kPixelSize, &pixel, kPixelSize);
-    }
-  } else {
-    for (size_t i = 0; i < count; ++i, out += kPixelSize) {
-      out[0] = uint8_t((blue[i] ^ flip) >> 8);
-      out[1] = uint8_t((green[i] ^ flip) >> 8);
-      out[2] = uint8_t((red[i] ^ flip) >> 8);
-      out[3] = kOpaque;
-    }
-  }
 }
 
 class stage_put_buffer final : public zv_pipe_stage {
@@ -47,7 +27,8 @@ class stage_put_buffer final : public zv_pipe_stage {
     const uint16_t flip = buffer.IsSigned() ? 0x8000 : 0;
     for (int32_t row = area.t; row < area.b; ++row) {
       const auto plane = [&](uint32_t color) { return buffer.ConstPixel<uint16_t>(row, area.l, color * step); };
-      PackRow(plane(0), plane(1), plane(2), flip, area.W(), PixelAt(fBitmap, dng_point(row, area.l) - fOrigin));
+      gInterleaveKernels.PackBGRA16({plane(0), plane(1), plane(2)}, flip,
+                                    PixelAt(fBitmap, dng_point(row, area.l) - fOrigin), area.W());
     }
   }
 

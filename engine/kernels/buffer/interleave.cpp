@@ -1,5 +1,8 @@
 #include "kernels/buffer/interleave.h"
 
+#include <bit>
+#include <cstring>
+
 #include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
@@ -38,6 +41,34 @@ void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, u
   Deinterleave(pixels, planes, count);
 }
 
+void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixels, uint32_t count) {
+  constexpr uint32_t kOpaque = 0xFF000000;
+  const auto [red, green, blue] = rgb;
+  const auto pack = [=](Index x) {
+    const uint32_t r = red[x] ^ flip, g = green[x] ^ flip, b = blue[x] ^ flip;
+    return b >> 8 | (g & 0xFF00) | (r >> 8) << 16 | kOpaque;
+  };
+  if constexpr (std::endian::native != std::endian::little) {
+    for (Index x = 0; x < count; ++x) {
+      const uint32_t pixel = pack(x);
+      for (Index k = 0; k < 4; ++k) pixels[4 * x + k] = static_cast<uint8_t>(pixel >> (8 * k));
+    }
+    return;
+  }
+  // Whole pixels as words, a block at a time: stored one by one, the words would leave the vectors again.
+  constexpr Index kBlock = 16;
+  Index x = 0;
+  for (; x + kBlock <= count; x += kBlock) {
+    uint32_t block[kBlock];
+    for (Index k = 0; k < kBlock; ++k) block[k] = pack(x + k);
+    std::memcpy(pixels + 4 * x, block, sizeof block);
+  }
+  for (; x < count; ++x) {
+    const uint32_t pixel = pack(x);
+    std::memcpy(pixels + 4 * x, &pixel, sizeof pixel);
+  }
+}
+
 }  // namespace KERNEL_NAMESPACE
 
 // Only the AVX builds: they take the byte shuffles that the baseline lacks, and measure faster than the AVX2 ones.
@@ -46,4 +77,5 @@ KERNEL_FORMS(InterleaveKernels) {
   KERNEL_FORM(Interleave3x16, kAVX);
   KERNEL_FORM(Deinterleave3x8, kAVX);
   KERNEL_FORM(Deinterleave3x16, kAVX);
+  KERNEL_FORM(PackBGRA16, kAVX2);
 }

@@ -11,6 +11,10 @@ void Interleave4x16(std::array<const uint16_t*, 4> planes, uint16_t* pixels, uin
 void Deinterleave3x8(const uint8_t* pixels, std::array<uint8_t*, 3> planes, uint32_t count);
 void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, uint32_t count);
 
+/// The high bytes of red, green and blue levels as pixels of blue, green, red and an opaque alpha. `flip` is 0x8000
+/// for signed samples, which it turns into levels, and 0 for levels.
+void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixels, uint32_t count);
+
 }  // namespace portable
 
 struct InterleaveKernels {
@@ -19,6 +23,7 @@ struct InterleaveKernels {
   KERNEL_SLOT(68, Interleave4x16);
   KERNEL_SLOT(69, Deinterleave3x8);
   KERNEL_SLOT(70, Deinterleave3x16);
+  KERNEL_SLOT(267, PackBGRA16);
 };
 
 extern const InterleaveKernels& gInterleaveKernels;

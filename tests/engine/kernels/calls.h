@@ -253,6 +253,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Statistics, NearZeroMask16, kWholeRow, w.codes, w.sOut, w.size, 2),
   ROWS(Interleave, Interleave3x8, kHot | kWholeRow, w.b.Rows<3, const uint8_t>(y), w.bOut[0].Row(y), w.size.fCols / 3),
   ROWS(Interleave, Deinterleave3x8, kHot | kWholeRow, w.b[0].Row(y), w.bOut.Rows<3>(y), w.size.fCols / 3),
+  ROWS(Interleave, PackBGRA16, kHot | kWholeRow, w.u.Rows<3, const uint16_t>(y), 0x8000, w.bOut[0].Row(y),
+       w.size.fCols / 4),
   CALL(Arithmetic, AddPlanes32, kPlain, w.f[0], w.f[1], w.fOut, w.size, true),
   CALL(Arithmetic, AddConstant32, kPlain, 0.5f, w.fOut, w.size, true),
   CALL(Arithmetic, MultiplyPlane32, kPlain, w.f, w.fOut, w.size, true),
