@@ -167,12 +167,29 @@ HuffmanSymbol FindSymbol(const HuffmanDecodeTable& table, uint64_t bits) {
   return (symbol.codeLength + symbol.size) << 16 | static_cast<uint16_t>(symbol.Value(bits));
 }
 
-/// Takes at most 26 of the ready bits, or else refills.
-[[gnu::always_inline]] inline uint16_t DecodeDifference(BitReader& bits, const HuffmanDecodeTable& table, bool bug16) {
-  const HuffmanSymbol symbol = table.FindShort(bits.Peek());
-  if (symbol.totalLength == 0 || symbol.run != 0) [[unlikely]] {
+/// A table, and its codes of up to kBits bits found by those bits alone. The common codes of a lossless table are
+/// short, and so small a lookup stays in the cache beside those of the other components; longer codes and category
+/// 16 take the long way.
+struct DifferenceTable {
+  static constexpr uint32_t kBits = 9;
+
+  explicit DifferenceTable(const HuffmanRecord& record) : fTable(record) {
+    for (uint32_t prefix = 0; prefix < fShort.size(); ++prefix) {
+      const HuffmanSymbol symbol = fTable.FindShort(uint64_t{prefix} << (64 - kBits));
+      if (symbol.codeLength <= kBits && symbol.run == 0) fShort[prefix] = symbol;
+    }
+  }
+
+  HuffmanDecodeTable fTable;
+  std::array<HuffmanSymbol, size_t{1} << kBits> fShort{};
+};
+
+/// Takes at most 25 of the ready bits, or else refills.
+[[gnu::always_inline]] inline uint16_t DecodeDifference(BitReader& bits, const DifferenceTable& tables, bool bug16) {
+  const HuffmanSymbol symbol = tables.fShort[bits.Peek() >> (64 - DifferenceTable::kBits)];
+  if (symbol.totalLength == 0) [[unlikely]] {
     bits.Refill();
-    const uint32_t packed = DecodeRareDifference(table, bits.Peek(), bug16);
+    const uint32_t packed = DecodeRareDifference(tables.fTable, bits.Peek(), bug16);
     bits.Skip(packed >> 16);
     bits.Refill();
     return static_cast<uint16_t>(packed);
@@ -316,7 +333,7 @@ class lossless_jpeg_decoder {
         std::array<HuffmanSymbol, 2> symbols;
         bits.Refill();
         for (HuffmanSymbol& symbol : symbols) {
-          symbol = FindSymbol(*fTableOf[0], bits.Peek());
+          symbol = FindSymbol(fTableOf[0]->fTable, bits.Peek());
           bits.Skip(std::exchange(symbol.codeLength, 0));
         }
         bits.Refill();
@@ -338,9 +355,9 @@ class lossless_jpeg_decoder {
   dng_spooler& fSpooler;
   bool fBug16;
   CodedSegment fSegment;
-  std::vector<HuffmanDecodeTable> fTables;
-  std::array<const HuffmanDecodeTable*, kMaxComponents> fTableOf{};
-  std::array<const HuffmanDecodeTable*, kCycle> fCycle{};
+  std::vector<DifferenceTable> fTables;
+  std::array<const DifferenceTable*, kMaxComponents> fTableOf{};
+  std::array<const DifferenceTable*, kCycle> fCycle{};
   std::vector<uint16_t> fRow;
   std::vector<uint16_t> fOtherRow;  ///< The one above, or the second of a group.
 };
