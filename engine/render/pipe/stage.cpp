@@ -18,13 +18,13 @@ void zv_pipe_stage::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const 
 void zv_pipe_stage::Process16(zv_pipe_worker&, zv_pipe_buffer_16&, zv_pipe_buffer_16&) { ThrowProgramError(); }
 void zv_pipe_stage::Process32(zv_pipe_worker&, zv_pipe_buffer_32&, zv_pipe_buffer_32&) { ThrowProgramError(); }
 
-void RunInFloatStrips(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area,
-                      bool resultSigned) {
+void ConvertInStrips(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t planes,
+                     uint32_t resultPlanes, bool resultSigned,
+                     const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process) {
   // A strip of this size stays in the first-level cache from one conversion to the other.
   constexpr uint32_t kStripBytes = 16384;
 
   const int32_t width = area.Size().h;
-  const uint32_t planes = std::max(stage.fPlanes, buffer.Planes());
   const auto rows = static_cast<int32_t>(std::max(kStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
   zv_pipe_buffer_16 result = buffer;
   result.SetSigned(resultSigned);
@@ -32,12 +32,13 @@ void RunInFloatStrips(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buff
     const zv_pipe_scratch_mark mark(worker);
     zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
     Convert16To32(buffer, floats, strip, buffer.Planes());
-    stage.Process32InPlace(worker, floats, strip);
-    Convert32To16(floats, result, strip, stage.fPlanes);
+    process(floats, strip);
+    Convert32To16(floats, result, strip, resultPlanes);
   }
   buffer.SetSigned(resultSigned);
 }
 
 void zv_stage_simple_32::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {
-  RunInFloatStrips(*this, worker, buffer, area, buffer.IsSigned());
+  ConvertInStrips(worker, buffer, area, std::max(fPlanes, buffer.Planes()), fPlanes, buffer.IsSigned(),
+                  [&](zv_pipe_buffer_32& strip, const dng_rect& part) { Process32InPlace(worker, strip, part); });
 }

@@ -18,6 +18,7 @@
 //   void AppendStage_Gain(zv_pipe& pipe, uint32_t planes, float gain) { pipe.Append<zv_stage_gain>(planes, gain); }
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "render/pipe/buffer.h"
@@ -116,10 +117,12 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   virtual void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst);
 };
 
-/// Runs a float stage over a 16-bit tile a strip of rows at a time, each converted to floats and back while it stays
-/// in the first-level cache. The result has the signed form when `resultSigned`.
-void RunInFloatStrips(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area,
-                      bool resultSigned);
+/// Converts a 16-bit tile to floats a strip of rows at a time, each of which stays in the first-level cache until
+/// `process` has worked on it and its first `resultPlanes` planes are back in the buffer, in the signed form when
+/// `resultSigned`. `planes` is the number of float planes that `process` needs.
+void ConvertInStrips(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t planes,
+                     uint32_t resultPlanes, bool resultSigned,
+                     const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process);
 
 /// A per-pixel stage that is written for floats only, and takes 16-bit tiles by converting a few rows at a time.
 /// A subclass overrides `Process32InPlace`.

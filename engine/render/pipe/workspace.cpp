@@ -101,11 +101,37 @@ void zv_pipe::Workspace::Run32(const Step& step, const dng_rect& area, bool isLa
   RunStage(step, fBuffer32, area, isLast);
 }
 
-bool zv_pipe::Workspace::RunsInStrips(const Step& step, const Step& next, const dng_rect& area) const {
-  const zv_pipe_stage& stage = *step.fStage;
-  return stage.fRunsInStrips && fType == BufferType::k16 && step.fType == BufferType::k32 &&
-         next.fType == BufferType::k16 && stage.fInPlace && !stage.fCanGrowArea && fBuffer16.fArea == area &&
-         fBuffer16.fPlanes == stage.fPlanes;
+size_t zv_pipe::Workspace::StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const {
+  const auto& steps = fPipe.fSteps;
+  if (fType != BufferType::k16 || fBuffer16.fArea != areas[index]) return 0;
+  size_t end = index;
+  for (; end + 1 < steps.size() && steps[end].fType == BufferType::k32; ++end) {
+    const zv_pipe_stage& stage = *steps[end].fStage;
+    if (!stage.fRunsInStrips || !stage.fInPlace || stage.fCanGrowArea || stage.fPlanes != fBuffer16.fPlanes ||
+        areas[end] != areas[index]) {
+      return 0;
+    }
+  }
+  return end > index && steps[end].fType == BufferType::k16 ? end - index : 0;
+}
+
+void zv_pipe::Workspace::RunInStrips(size_t first, size_t count, const dng_rect& area) {
+  const auto& steps = fPipe.fSteps;
+  const zv_pipe_scratch_mark mark(fWorker);
+  ConvertInStrips(fWorker, fBuffer16, area, fBuffer16.fPlanes, fBuffer16.fPlanes, steps[first + count].fSigned,
+                  [&](zv_pipe_buffer_32& strip, const dng_rect& part) {
+                    // Pinned where the whole tile would be: samples that come from 16 bits lie within 0..1.
+                    bool mayLeaveUnitRange = false;
+                    for (size_t index = first; index < first + count; ++index) {
+                      using enum RangeMode;
+                      zv_pipe_stage& stage = *steps[index].fStage;
+                      const RangeMode mode = stage.fRangeMode;
+                      if (mayLeaveUnitRange && (mode == kUnitToUnit || mode == kUnitToAny)) strip.PinToUnitRange();
+                      if (mode != kPreserving) mayLeaveUnitRange = mode == kUnitToAny || mode == kAnyToAny;
+                      const zv_pipe_scratch_mark stageMark(fWorker);
+                      stage.Process32InPlace(fWorker, strip, part);
+                    }
+                  });
 }
 
 void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sniffer) {
@@ -125,10 +151,9 @@ void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sn
   for (size_t index = first; index <= last; ++index) {
     const Step& step = steps[index];
     fWorker.SniffForAbort();
-    if (index < last && RunsInStrips(step, steps[index + 1], areas[index])) {
-      // The samples come from 16 bits and go back to them, so the pipe's own conversions would not pin them either.
-      const zv_pipe_scratch_mark mark(fWorker);
-      RunInFloatStrips(*step.fStage, fWorker, fBuffer16, areas[index], steps[index + 1].fSigned);
+    if (const size_t count = StripStepsFrom(index, areas)) {
+      RunInStrips(index, count, areas[index]);
+      index += count - 1;
       continue;
     }
     if (step.fType != fType) ConvertFor(step);

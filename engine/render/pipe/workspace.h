@@ -16,8 +16,9 @@ class zv_pipe::Workspace {
   /// Begins with an empty tile of the type that the step needs.
   void Start(const Step& step);
   void ConvertFor(const Step& step);
-  /// Whether a float step between 16-bit ones can take the 16-bit tile a few rows at a time.
-  bool RunsInStrips(const Step& step, const Step& next, const dng_rect& area) const;
+  /// How many float steps from `index` on, between 16-bit ones, can take the 16-bit tile a few rows at a time.
+  size_t StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;
+  void RunInStrips(size_t first, size_t count, const dng_rect& area);
   void Run16(const Step& step, const dng_rect& area, bool isLast);
   void Run32(const Step& step, const dng_rect& area, bool isLast);
 

@@ -120,7 +120,7 @@ TEST(Pipe, FloatStageTakes16BitTilesInStrips) {
   EXPECT_LT(MaxDifference(result, expected), 1e-6);
 }
 
-TEST(Pipe, FloatStageBetween16BitStagesTakesTheirTilesInStripsAndGivesTheSameSamples) {
+TEST(Pipe, FloatStagesBetween16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamples) {
   using enum Samples16;
   const auto source = ImageOf({3, 5, 100, 200}, 3, kUint16, Noise);
   const auto run = [&](bool inStrips) {
@@ -130,18 +130,18 @@ TEST(Pipe, FloatStageBetween16BitStagesTakesTheirTilesInStripsAndGivesTheSameSam
         *source,
         [&](zv_pipe& pipe) {
           const auto note = [&](auto&, zv_pipe_buffer& buffer, auto&) { seen.push_back(buffer.fPixelType); };
+          const auto floats = [&](RangeMode mode, auto map) {
+            pipe.Append<Probe>(
+                zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRangeMode = mode, .fRunsInStrips = inStrips},
+                [&tallest, map](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+                  tallest = std::max(tallest, area.H());
+                  MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area), map);
+                });
+          };
           pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kUnsigned}, note);
-          pipe.Append<Probe>(
-              zv_stage_traits{
-                  .fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kUnitToAny, .fRunsInStrips = inStrips},
-              [&](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
-                tallest = std::max(tallest, area.H());
-                MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
-                             [](float& r, float& g, float b) {
-                               r = 3 * std::min({r, g, b}) - 0.5f;
-                               g = std::sqrt(g);
-                             });
-              });
+          floats(RangeMode::kUnitToAny, [](float& r, float& g, float b) { r = 3 * std::min({r, g, b}) - 0.5f; });
+          // Without the pin between the two, a negative red would turn to NaN.
+          floats(RangeMode::kUnitToUnit, [](float& r, float& g, float) { g = std::sqrt(r) * g; });
           pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kSigned}, note);
         },
         {.bufferType = BufferType::k16, .threads = 1});
