@@ -1,11 +1,18 @@
 // Trains the auto-tone networks by restoration: each photograph is spoiled by random known tone settings, rendered
 // through the trained renderer's own trials, and each network learns the value of its control that undoes the
-// spoiling. A third of the photographs is held aside and only measured: the mean CIELAB distance to the unspoiled
-// picture after no correction, after the statistical method and after the trained one.
+// spoiling. The networks are trained one after another in the renderer's order, each on the trials that the renderer
+// makes at its turn: with the values that the networks before it propose for the same picture. A third of the
+// photographs is held aside and only measured: the mean CIELAB distance to the unspoiled picture after no correction,
+// after the statistical method and after the trained one. Every choice of training is made on the validation
+// photographs, a fifth of the rest, which are measured the same way.
 //
 //   tone_trainer <weights.cpp> <report.txt> <picture>...   then clang-format-19 -i <weights.cpp>
+//   tone_trainer --explore <report.txt> <picture>...   trains and measures the validation photographs alone
 //   tone_trainer --check <picture>...   the built-in weights measured again on the same held-aside cases
-//   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PNG
+//   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PPM
+//
+// The pictures are those of tone_photographs.txt, the repository's photographs and Kodak pictures and the
+// illustrator's pictures; their order, and with it the split, follows their file names alone.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +24,7 @@
 #include <iostream>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "foundation/host/engine_host.h"
@@ -33,30 +41,63 @@ using namespace photo_ai;
 using enum Setting;
 
 constexpr uint32_t kSeed = 2012;
-constexpr int32_t kSide = 512;
+/// The photographs are loaded at this long side, so that a part of one still has more pixels than a spoiled picture.
+constexpr int32_t kBaseSide = 512;
+/// The long side of a spoiled picture and of the renders compared with the unspoiled one.
+constexpr int32_t kPictureSide = 256;
 constexpr int32_t kTrainSpoilings = 150;
 constexpr int32_t kCheckSpoilings = 20;
-constexpr int32_t kWorkers = 3;
+constexpr int32_t kWorkers = 4;
 
 constexpr std::array<Setting, 8> kControlSettings{kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                                   kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
 constexpr std::array<int32_t, 8> kControlPositions{0, 1, 2, 3, 4, 5, 10, 11};
-/// How far each spoiling goes either way, in the order above: what a careless exposure or edit does to a picture.
-/// Each range is centred on 0, so that a network that has learned nothing proposes nothing.
-constexpr std::array<int32_t, 8> kSpoilReach{150, 50, 60, 60, 40, 40, 40, 40};
-/// The share of spoilings that leave a control alone.
-constexpr double kUntouched = 0.3;
+constexpr const char* kControlNames[] = {"exposure", "contrast", "highlights", "shadows",
+                                         "whites",   "blacks",   "saturation", "vibrance"};
+
+/// A spoiling moves each control with its chance, in the order above, and at least one; the others stay untouched.
+constexpr std::array<double, 8> kSpoilChance{1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
+/// A moved control goes at least the first and at most the second distance either way, in the order above, so that
+/// every spoiled picture is visibly spoiled: what a careless exposure or edit does to a picture.
+constexpr std::array<std::array<int32_t, 2>, 8> kSpoilReach{
+    {{30, 150}, {20, 50}, {30, 70}, {30, 70}, {20, 50}, {20, 50}, {20, 50}, {20, 50}}};
+
+/// The networks that propose their control. The others are trained and measured but propose nothing, and the
+/// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
+/// proposals of highlights, shadows, saturation or vibrance brought the validation photographs nearer to the
+/// unspoiled ones, or no further, than keeping them.
+constexpr std::array<bool, 8> kProposes{true, true, false, false, true, true, false, false};
 
 using Spoiling = std::array<int32_t, 8>;
 
 Spoiling DrawSpoiling(std::mt19937& random) {
-  Spoiling spoiling{};
   std::uniform_real_distribution<double> unit(0, 1);
+  std::array<bool, 8> moved{};
+  bool any = false;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    moved[i] = unit(random) < kSpoilChance[i];
+    any = any || moved[i];
+  }
+  if (!any) moved[std::uniform_int_distribution<size_t>(0, moved.size() - 1)(random)] = true;
+  Spoiling spoiling{};
   for (size_t i = 0; i < spoiling.size(); ++i) {
-    if (unit(random) < kUntouched) continue;
-    spoiling[i] = int32_t(std::lround((2 * unit(random) - 1) * kSpoilReach[i]));
+    if (!moved[i]) continue;
+    const double reach = kSpoilReach[i][0] + (kSpoilReach[i][1] - kSpoilReach[i][0]) * unit(random);
+    spoiling[i] = int32_t(std::lround(unit(random) < 0.5 ? -reach : reach));
   }
   return spoiling;
+}
+
+std::string DescribeSpoilings() {
+  std::ostringstream text;
+  text << "spoilings: each control moved with a chance of its own, at least one (drawn evenly when none is), the "
+          "others untouched; a moved one by a distance drawn evenly within a range, either way:";
+  for (size_t k = 0; k < kSpoilReach.size(); ++k)
+    text << (k ? ", " : " ") << kControlNames[k] << " " << kSpoilChance[k] << " " << kSpoilReach[k][0] << "-"
+         << kSpoilReach[k][1];
+  text << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
+       << kCheckSpoilings << " a validation or held-aside one, whole; pictures of long side " << kPictureSide;
+  return text.str();
 }
 
 /// A training photograph seen anew: part of it, perhaps mirrored. The analysis renders fit any part to the same
@@ -102,21 +143,35 @@ test::BytePicture ToBytes(const test::Pixels& pixels) {
   return picture;
 }
 
+/// The size of the settings' picture with its long side made `side`.
+dng_point FitSize(const zv_negative& negative, const zv_params& params, int32_t side) {
+  const dng_point full = negative.ComputeScaledSize(params);
+  const double scale = double(side) / std::max(full.v, full.h);
+  return dng_point(std::max(1, int32_t(std::lround(full.v * scale))),
+                   std::max(1, int32_t(std::lround(full.h * scale))));
+}
+
 /// The photograph at analysis size, as the unspoiled picture that every spoiling starts from.
 test::BytePicture LoadBase(const std::string& path) {
   const auto negative = test::OpenNegative(path);
   zv_params params = test::SettingsFor(*negative);
-  const dng_point full = negative->ComputeScaledSize(params);
-  const double scale = double(kSide) / std::max(full.v, full.h);
-  const dng_point size(std::max(1, int32_t(std::lround(full.v * scale))),
-                       std::max(1, int32_t(std::lround(full.h * scale))));
-  return ToBytes(test::Render(*negative, params, {.size = size, .level = negative->LevelCountAtLeast(kSide)}));
+  return ToBytes(
+      test::Render(*negative, params,
+                   {.size = FitSize(*negative, params, kBaseSide), .level = negative->LevelCountAtLeast(kBaseSide)}));
 }
 
+/// The picture with the tone controls set, at the long side of the spoiled pictures.
 test::Pixels RenderWith(const zv_negative& negative, const std::array<int32_t, 8>& tones) {
   zv_params params = test::SettingsFor(negative);
   for (size_t i = 0; i < tones.size(); ++i) params.fAdjust[kControlSettings[i]] = tones[i];
-  return test::Render(negative, params, {.threads = 1});
+  const dng_point size = FitSize(negative, params, kPictureSide);
+  return test::Render(negative, params, {.size = size, .threads = 1});
+}
+
+std::array<int32_t, 8> ControlsOf(const zv_adjust_params& adjust) {
+  std::array<int32_t, 8> tones{};
+  for (size_t k = 0; k < tones.size(); ++k) tones[k] = adjust.fValues[kControlSettings[k]];
+  return tones;
 }
 
 std::array<double, 3> ToLab(double r, double g, double b) {
@@ -133,37 +188,58 @@ double MeanDistance(const test::Pixels& a, const test::Pixels& b) {
   double sum = 0;
   for (int32_t y = 0; y < size.v; ++y)
     for (int32_t x = 0; x < size.h; ++x) {
-      const auto p = ToLab(a(y, x, 0), a(y, x, 1), a(y, x, 2));
+      const auto p =
+          ToLab(a(a.area.t + y, a.area.l + x, 0), a(a.area.t + y, a.area.l + x, 1), a(a.area.t + y, a.area.l + x, 2));
       const auto q =
-          ToLab(b(a.area.t + y, b.area.l + x, 0), b(b.area.t + y, b.area.l + x, 1), b(b.area.t + y, b.area.l + x, 2));
+          ToLab(b(b.area.t + y, b.area.l + x, 0), b(b.area.t + y, b.area.l + x, 1), b(b.area.t + y, b.area.l + x, 2));
       sum += std::sqrt(std::pow(p[0] - q[0], 2) + std::pow(p[1] - q[1], 2) + std::pow(p[2] - q[2], 2));
     }
   return sum / (double(size.v) * size.h);
 }
 
-/// One spoiled picture: the features of every network, with the controls before each at their restoring values.
-struct Sample {
-  std::array<std::vector<float>, 8> fFeatures;
-  std::array<double, 8> fTargets;
+/// The trained renderer opened on a picture as auto fix opens it; the negative must outlive it.
+struct Analysis {
+  zv_host fHost;
+  zv_params fParams;
+  RendererFotokern fRenderer{"fotokern"};
+
+  explicit Analysis(const zv_negative& negative) : fParams(test::SettingsFor(negative)) {
+    negative.ResolveWhiteBalance(fHost, fParams.fAdjust);
+    if (fRenderer.Analyze(&negative, &fParams.fAdjust, fParams.fCrop, 1) != 0)
+      throw std::runtime_error("a spoiled picture could not be analysed");
+  }
 };
 
-Sample MakeSample(const zv_negative& spoiled, const Spoiling& spoiling) {
-  RendererFotokern renderer("fotokern");
-  zv_params params = test::SettingsFor(spoiled);
-  Sample sample;
-  if (renderer.Analyze(&spoiled, &params.fAdjust, params.fCrop, 1) != 0 || renderer.Prepare(nullptr, 128, 128) != 0)
-    throw std::runtime_error("a spoiled picture could not be analysed");
-  std::vector<int32_t> tones(kToneCount, 0);
-  for (size_t i = 0; i < kControlPositions.size(); ++i) {
-    const int32_t p = kControlPositions[i];
-    sample.fFeatures[i] = renderer.RenderTrials(p, tones);
-    int32_t target = -spoiling[i];
-    if (p == 0) target -= renderer.GetExposureBias();
-    target = ClampTone(p, target);
-    sample.fTargets[i] = target / double(ToneScale(p));
-    tones[p] = target;
+/// One spoiled training picture and what the networks trained so far propose for it.
+struct Case {
+  test::BytePicture fSpoiled;
+  Spoiling fSpoiling{};
+  int32_t fBias = 0;
+  std::vector<int32_t> fTones = std::vector<int32_t>(kToneCount, 0);
+};
+
+/// The trials of one control, rendered as the renderer renders them at its turn: after the exposure bias of the
+/// preparation, with the values proposed before it.
+std::vector<float> TrialFeatures(Case& sample, int32_t position) {
+  const auto negative = test::MakeTestNegative(sample.fSpoiled);
+  Analysis analysis(*negative);
+  RendererFotokern& renderer = analysis.fRenderer;
+  if (position == 0) {
+    if (renderer.Prepare(nullptr, 128, 128) != 0) throw std::runtime_error("a spoiled picture could not be prepared");
+    sample.fBias = renderer.GetExposureBias();
+  } else {
+    renderer.SetExposureBias(sample.fBias);
   }
-  return sample;
+  return renderer.RenderTrials(position, sample.fTones);
+}
+
+/// The value of a control that undoes its share of the spoiling, in the network's output units. The exposure network
+/// answers after the bias, which already moved the exposure.
+double Target(const Case& sample, size_t control) {
+  const int32_t p = kControlPositions[control];
+  int32_t target = -sample.fSpoiling[control];
+  if (p == 0) target -= sample.fBias;
+  return ClampTone(p, target) / double(ToneScale(p));
 }
 
 /// A 3-layer network in double for training; sigmoid between layers, a linear output.
@@ -199,29 +275,38 @@ double Evaluate(const Trainee& net, const std::vector<float>& x) {
   return a[0];
 }
 
-/// Trains on the first samples with the given weight decay and stops at the epoch that does best on the last
-/// `validation` ones, which come from pictures of their own; returns the rms error on those.
-double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std::vector<double>& allTargets,
-             size_t validation, double decayRate, std::mt19937& random) {
-  const std::vector<std::vector<float>> xs(all.begin(), all.end() - validation);
-  const std::vector<double> ys(allTargets.begin(), allTargets.end() - validation);
-  const auto validationError = [&] {
-    double sum = 0;
-    for (size_t k = xs.size(); k < all.size(); ++k) sum += std::pow(Evaluate(net, all[k]) - allTargets[k], 2);
-    return std::sqrt(sum / double(validation));
-  };
-  double bestError = 1e300;
-  const size_t n = xs.size(), d = size_t(net.fInputs);
+/// Mean and inverse spread of each input over the training samples.
+void Normalise(Trainee& net, const std::vector<std::vector<float>>& xs, size_t n) {
+  const size_t d = size_t(net.fInputs);
   net.fMean.assign(d, 0);
   net.fScale.assign(d, 0);
-  for (const auto& x : xs)
-    for (size_t i = 0; i < d; ++i) net.fMean[i] += x[i] / double(n);
-  for (const auto& x : xs)
-    for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(x[i] - net.fMean[i], 2) / double(n);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t i = 0; i < d; ++i) net.fMean[i] += xs[k][i] / double(n);
+  for (size_t k = 0; k < n; ++k)
+    for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(xs[k][i] - net.fMean[i], 2) / double(n);
   // A feature that never varies here, such as the exposure data that these pictures lack or the flag of raw data,
   // teaches nothing and must not weigh in where it does vary: amplified as the others are, its first different
   // value would swamp the network.
   for (double& s : net.fScale) s = s < 1e-10 ? 0 : 1 / std::max(std::sqrt(s), 0.01);
+}
+
+struct Training {
+  double fValidationError = 0;
+  int32_t fBestEpoch = 0;
+};
+
+/// Trains on the first samples with the given weight decay and stops at the epoch that does best on the last
+/// `validation` ones, which come from pictures of their own.
+Training Train(Trainee& net, const std::vector<std::vector<float>>& all, const std::vector<double>& targets,
+               size_t validation, double decayRate, std::mt19937& random) {
+  const size_t n = all.size() - validation, d = size_t(net.fInputs);
+  const auto validationError = [&] {
+    double sum = 0;
+    for (size_t k = n; k < all.size(); ++k) sum += std::pow(Evaluate(net, all[k]) - targets[k], 2);
+    return std::sqrt(sum / double(validation));
+  };
+  Normalise(net, all, n);
+  Training result{1e300, 0};
   Trainee best = net;
 
   const int32_t sizes[] = {int32_t(d), kHiddenSize, kHiddenSize, 1};
@@ -232,13 +317,11 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
   }
   std::vector<size_t> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = i;
-  constexpr int32_t kEpochs = 120, kBatch = 32;
+  constexpr int32_t kEpochs = 200, kBatch = 32;
   constexpr double kRate = 0.001;
   int64_t step = 0;
-  double loss = 0;
   for (int32_t epoch = 0; epoch < kEpochs; ++epoch) {
     std::shuffle(order.begin(), order.end(), random);
-    loss = 0;
     for (size_t start = 0; start < n; start += kBatch) {
       std::array<std::vector<double>, 3> gW, gB;
       for (int32_t l = 0; l < 3; ++l) gW[l].assign(net.fW[l].size(), 0), gB[l].assign(net.fB[l].size(), 0);
@@ -246,7 +329,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
       for (size_t k = start; k < end; ++k) {
         std::array<std::vector<double>, 4> a;
         a[0].resize(d);
-        for (size_t i = 0; i < d; ++i) a[0][i] = (xs[order[k]][i] - net.fMean[i]) * net.fScale[i];
+        for (size_t i = 0; i < d; ++i) a[0][i] = (all[order[k]][i] - net.fMean[i]) * net.fScale[i];
         for (int32_t l = 0; l < 3; ++l) {
           a[l + 1].assign(size_t(sizes[l + 1]), 0);
           for (int32_t j = 0; j < sizes[l + 1]; ++j) {
@@ -255,8 +338,7 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
             a[l + 1][j] = l < 2 ? 1 / (1 + std::exp(-s)) : s;
           }
         }
-        const double error = a[3][0] - ys[order[k]];
-        loss += error * error;
+        const double error = a[3][0] - targets[order[k]];
         std::vector<double> delta{2 * error};
         for (int32_t l = 2; l >= 0; --l) {
           std::vector<double> below(size_t(sizes[l]), 0);
@@ -287,10 +369,98 @@ double Train(Trainee& net, const std::vector<std::vector<float>>& all, const std
       for (int32_t l = 0; l < 3; ++l)
         update(net.fW[l], gW[l], mW[l], vW[l], true), update(net.fB[l], gB[l], mB[l], vB[l], false);
     }
-    if (const double error = validationError(); error < bestError) bestError = error, best = net;
+    if (const double error = validationError(); error < result.fValidationError)
+      result = {error, epoch + 1}, best = net;
   }
   net = best;
-  return bestError;
+  return result;
+}
+
+std::string FeatureName(size_t index) {
+  constexpr const char* kRegions[] = {"whole", "darks", "midtones", "lights", "highlights", "deep shadows"};
+  constexpr const char* kStatistics[] = {"coverage", "mean", "spread", "a", "b", "detail"};
+  const size_t trial = index / kFeatureCount, f = index % kFeatureCount;
+  std::string name;
+  if (f < 36)
+    name = std::string(kRegions[f / 6]) + " " + kStatistics[f % 6];
+  else if (f == 36)
+    name = "low percentile";
+  else if (f == 37)
+    name = "high percentile";
+  else if (f < 58)
+    name = "share below " + std::to_string(f - 37) + "/20";
+  else if (f == 58)
+    name = "bias";
+  else if (f == 59)
+    name = "exif";
+  else
+    name = "raw";
+  return "trial " + std::to_string(trial) + " " + name;
+}
+
+/// Where the target shows in the trials: the features that follow it most closely on the training samples, and what
+/// the best linear function of all of them leaves of its spread on the validation samples.
+std::string Visibility(const std::vector<std::vector<float>>& xs, const std::vector<double>& ys, size_t validation) {
+  const size_t n = xs.size() - validation, d = xs[0].size();
+  std::vector<double> mean(d, 0), spread(d, 0), covariance(d, 0);
+  double yMean = 0, ySpread = 0;
+  for (size_t k = 0; k < n; ++k) {
+    yMean += ys[k] / double(n);
+    for (size_t i = 0; i < d; ++i) mean[i] += xs[k][i] / double(n);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    ySpread += std::pow(ys[k] - yMean, 2);
+    for (size_t i = 0; i < d; ++i) {
+      spread[i] += std::pow(xs[k][i] - mean[i], 2);
+      covariance[i] += (xs[k][i] - mean[i]) * (ys[k] - yMean);
+    }
+  }
+  std::vector<std::pair<double, size_t>> correlations;
+  for (size_t i = 0; i < d; ++i)
+    if (spread[i] > 1e-12) correlations.emplace_back(covariance[i] / std::sqrt(spread[i] * ySpread), i);
+  std::sort(correlations.begin(), correlations.end(),
+            [](const auto& a, const auto& b) { return std::abs(a.first) > std::abs(b.first); });
+  std::ostringstream text;
+  text.precision(3);
+  text << "closest features:";
+  for (size_t k = 0; k < std::min<size_t>(4, correlations.size()); ++k)
+    text << (k ? ", " : " ") << FeatureName(correlations[k].second) << " " << correlations[k].first;
+
+  // Ridge regression on the standardised features, by the normal equations and a Cholesky factor.
+  std::vector<double> scale(d);
+  for (size_t i = 0; i < d; ++i) scale[i] = spread[i] > 1e-12 ? 1 / std::sqrt(spread[i] / double(n)) : 0;
+  std::vector<double> a(d * d, 0), b(d, 0);
+  std::vector<double> z(d);
+  for (size_t k = 0; k < n; ++k) {
+    for (size_t i = 0; i < d; ++i) z[i] = (xs[k][i] - mean[i]) * scale[i];
+    for (size_t i = 0; i < d; ++i) {
+      b[i] += z[i] * (ys[k] - yMean);
+      for (size_t j = 0; j <= i; ++j) a[i * d + j] += z[i] * z[j];
+    }
+  }
+  for (size_t i = 0; i < d; ++i) a[i * d + i] += 0.1 * double(n);
+  for (size_t i = 0; i < d; ++i)
+    for (size_t j = 0; j <= i; ++j) {
+      double s = a[i * d + j];
+      for (size_t k = 0; k < j; ++k) s -= a[i * d + k] * a[j * d + k];
+      a[i * d + j] = i == j ? std::sqrt(s) : s / a[j * d + j];
+    }
+  for (size_t i = 0; i < d; ++i) {
+    for (size_t k = 0; k < i; ++k) b[i] -= a[i * d + k] * b[k];
+    b[i] /= a[i * d + i];
+  }
+  for (size_t i = d; i-- > 0;) {
+    for (size_t k = i + 1; k < d; ++k) b[i] -= a[k * d + i] * b[k];
+    b[i] /= a[i * d + i];
+  }
+  double error = 0, nothing = 0;
+  for (size_t k = n; k < xs.size(); ++k) {
+    double y = yMean;
+    for (size_t i = 0; i < d; ++i) y += b[i] * (xs[k][i] - mean[i]) * scale[i];
+    error += std::pow(y - ys[k], 2), nothing += ys[k] * ys[k];
+  }
+  text << "; a linear fit leaves " << std::sqrt(error / nothing) << " of the validation targets' rms";
+  return text.str();
 }
 
 /// The engine's layers: the input normalisation folded into the first.
@@ -332,27 +502,24 @@ void InParallel(size_t count, Work work) {
   for (std::thread& worker : workers) worker.join();
 }
 
-/// The picture, then auto fix with the engine's own choice of method, then the trained renderer's proposal.
+/// The picture, then the statistical method's proposal, then the trained renderer's; auto fix uses one of the two.
 void Look(const std::filesystem::path& folder, const std::vector<std::string>& paths) {
   CreatePhotoAINetwork();
+  std::printf("auto fix uses the %s method\n", TrainedWeightsPreferred() ? "trained" : "statistical");
   for (const std::string& path : paths) {
     const auto negative = test::MakeTestNegative(LoadBase(path));
-    zv_host host;
-    zv_params params = test::SettingsFor(*negative);
-    negative->ResolveWhiteBalance(host, params.fAdjust);
-    zv_adjust_params fixed = params.fAdjust, trained = params.fAdjust;
-    ComputeAutoTone(host, *negative, {}, fixed, params.fCrop);
-    RendererFotokern renderer("fotokern");
-    if (renderer.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1) == 0) renderer.ApplyToParams(host, trained);
+    Analysis analysis(*negative);
+    zv_adjust_params statistics = analysis.fParams.fAdjust, trained = analysis.fParams.fAdjust;
+    ComputeAutoTone(analysis.fHost, *negative, {.fMethod = 0}, statistics, analysis.fParams.fCrop);
+    analysis.fRenderer.ApplyToParams(analysis.fHost, trained);
     std::array<test::Pixels, 3> renders;
     for (int32_t k = 0; k < 3; ++k) {
-      std::array<int32_t, 8> tones{};
-      const zv_adjust_params& adjust = k == 1 ? fixed : trained;
-      for (size_t i = 0; i < tones.size() && k > 0; ++i) tones[i] = adjust.fValues[kControlSettings[i]];
+      const std::array<int32_t, 8> tones =
+          k == 0 ? std::array<int32_t, 8>{} : ControlsOf(k == 1 ? statistics : trained);
       renders[k] = RenderWith(*negative, tones);
       std::printf("%s %s:", std::filesystem::path(path).filename().c_str(),
                   k == 0   ? "none"
-                  : k == 1 ? "auto fix"
+                  : k == 1 ? "statistics"
                            : "trained");
       for (const int32_t t : tones) std::printf(" %d", t);
       std::printf("\n");
@@ -361,34 +528,42 @@ void Look(const std::filesystem::path& folder, const std::vector<std::string>& p
     const test::Pixels strip(dng_rect(dng_point(size.v, 3 * size.h)), 3, [&](int32_t row, int32_t col, uint32_t plane) {
       return double(renders[col / size.h](row, col % size.h, plane));
     });
-    test::WritePicture(folder / (std::filesystem::path(path).stem().string() + ".png"), strip);
+    test::WritePicture(folder / (std::filesystem::path(path).stem().string() + ".ppm"), strip);
   }
 }
 
-/// The photographs in the order that decides which are held aside: the first third.
+/// The photographs in the order that decides which are held aside, the first third, and which validate, the last
+/// fifth of the rest.
 struct Photographs {
   std::vector<std::string> fPaths;
-  size_t fHeld = 0;
+  size_t fHeld = 0, fValidation = 0;
   std::vector<test::BytePicture> fBases;
+
+  size_t TrainedEnd() const { return fPaths.size() - fValidation; }
 };
 
 Photographs LoadPhotographs(std::vector<std::string> paths, std::mt19937& random) {
-  std::sort(paths.begin(), paths.end());
+  const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+  std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) { return name(a) < name(b); });
   std::shuffle(paths.begin(), paths.end(), random);
-  Photographs photographs{paths, paths.size() / 3, std::vector<test::BytePicture>(paths.size())};
+  const size_t held = paths.size() / 3;
+  Photographs photographs{paths, held, std::max<size_t>(1, (paths.size() - held) / 5),
+                          std::vector<test::BytePicture>(paths.size())};
   InParallel(paths.size(), [&](size_t i) { photographs.fBases[i] = LoadBase(paths[i]); });
   std::cerr << "loaded " << paths.size() << " pictures\n";
   return photographs;
 }
 
-/// How near each method brings the held-aside photographs back, each under its spoilings.
+/// How near each method brings whole photographs back, each under its spoilings.
 struct Check {
   struct Distances {
-    double fNone = 0, fStatistics = 0, fTrained = 0, fUndone = 0;
+    double fNone = 0, fStatistics = 0, fTrained = 0, fExposureOnly = 0, fUndone = 0;
+    /// With the proposal of one control left out, by control; not measured for the exposure.
+    std::array<double, 8> fWithout{};
   };
   std::vector<Distances> fCases;
   Distances fMean;
-  int32_t fTrainedBeatsNone = 0, fTrainedBeatsStatistics = 0, fStatisticsBeatsNone = 0;
+  int32_t fTrainedBeatsNone = 0, fTrainedBeatsStatistics = 0, fStatisticsBeatsNone = 0, fExposureOnlyBeatsNone = 0;
 
   /// The trained networks are used when they bring the pictures nearer than the statistics do, on average and in
   /// most cases, and leave them nearer on average than no correction does: they must make no picture worse on the
@@ -398,93 +573,139 @@ struct Check {
     return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone && most(fTrainedBeatsStatistics);
   }
 
-  std::string Summary() const {
-    char line[512];
+  std::string Summary(const char* what) const {
+    char line[640];
+    const double n = double(fCases.size()) / 100;
     std::snprintf(line, sizeof line,
-                  "held-aside check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f, the "
-                  "taught values %.3f; trained nearer than none in %d, than statistics in %d; statistics nearer "
-                  "than none in %d\nauto fix uses the %s method\n",
-                  fCases.size(), fMean.fNone, fMean.fStatistics, fMean.fTrained, fMean.fUndone, fTrainedBeatsNone,
-                  fTrainedBeatsStatistics, fStatisticsBeatsNone, TrainedPreferred() ? "trained" : "statistical");
+                  "%s check: %zu cases; mean CIELAB distance none %.3f, statistics %.3f, trained %.3f (its exposure "
+                  "alone %.3f), the taught values %.3f; trained nearer than none in %d (%.1f%%), than statistics in "
+                  "%d (%.1f%%); statistics nearer than none in %d (%.1f%%); the trained exposure alone nearer than "
+                  "none in %d (%.1f%%)\n",
+                  what, fCases.size(), fMean.fNone, fMean.fStatistics, fMean.fTrained, fMean.fExposureOnly,
+                  fMean.fUndone, fTrainedBeatsNone, fTrainedBeatsNone / n, fTrainedBeatsStatistics,
+                  fTrainedBeatsStatistics / n, fStatisticsBeatsNone, fStatisticsBeatsNone / n, fExposureOnlyBeatsNone,
+                  fExposureOnlyBeatsNone / n);
     return line;
+  }
+
+  /// Each photograph's cases: how often the trained networks bring it nearer than none, and the mean distances.
+  std::string ByPhotograph(const Photographs& photographs, size_t begin) const {
+    std::ostringstream text;
+    text.precision(4);
+    for (size_t start = 0; start < fCases.size(); start += kCheckSpoilings) {
+      double none = 0, trained = 0;
+      int32_t nearer = 0;
+      for (size_t k = start; k < start + kCheckSpoilings; ++k) {
+        none += fCases[k].fNone / kCheckSpoilings, trained += fCases[k].fTrained / kCheckSpoilings;
+        nearer += fCases[k].fTrained < fCases[k].fNone;
+      }
+      text << "  " << std::filesystem::path(photographs.fPaths[begin + start / kCheckSpoilings]).filename().string()
+           << ": trained nearer than none in " << nearer << " of " << kCheckSpoilings << ", mean none " << none
+           << ", trained " << trained << "\n";
+    }
+    return text.str();
+  }
+
+  /// What each network but the exposure's adds: the figures with its proposal left out.
+  std::string Contributions() const {
+    std::ostringstream text;
+    text.precision(4);
+    for (size_t k = 1; k < kControlPositions.size(); ++k) {
+      double mean = 0;
+      int32_t nearer = 0;
+      for (const Distances& d : fCases)
+        mean += d.fWithout[k] / double(fCases.size()), nearer += d.fWithout[k] < d.fNone;
+      text << "  without the " << kControlNames[k] << " network: mean " << mean << ", nearer than none in " << nearer
+           << "\n";
+    }
+    return text.str();
   }
 };
 
-Check CheckHeldAside(const Network& network, const Photographs& photographs,
-                     const std::vector<std::vector<Spoiling>>& spoilings) {
+Check CheckPhotographs(const Network& network, const Photographs& photographs, size_t begin, size_t end,
+                       const std::vector<std::vector<Spoiling>>& spoilings, bool contributions = false) {
   Check check;
-  check.fCases.resize(photographs.fHeld * kCheckSpoilings);
+  check.fCases.resize((end - begin) * kCheckSpoilings);
   InParallel(check.fCases.size(), [&](size_t s) {
-    const size_t i = s / kCheckSpoilings;
+    const size_t i = begin + s / kCheckSpoilings;
     const Spoiling& spoiling = spoilings[i][s % kCheckSpoilings];
     const auto base = test::MakeTestNegative(photographs.fBases[i]);
     const test::Pixels original = RenderWith(*base, {});
     const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, spoiling)));
-    zv_host host;
-    zv_params params = test::SettingsFor(*spoiled);
-    spoiled->ResolveWhiteBalance(host, params.fAdjust);
-    const auto corrected = [&](const zv_adjust_params& adjust) {
-      std::array<int32_t, 8> tones{};
-      for (size_t k = 0; k < tones.size(); ++k) tones[k] = adjust.fValues[kControlSettings[k]];
+    Analysis analysis(*spoiled);
+    const auto distance = [&](const std::array<int32_t, 8>& tones) {
       return MeanDistance(RenderWith(*spoiled, tones), original);
     };
     Check::Distances& d = check.fCases[s];
-    d.fNone = MeanDistance(RenderWith(*spoiled, {}), original);
+    d.fNone = distance({});
     // What the networks are taught: each control set against its spoiling.
     std::array<int32_t, 8> undone{};
     for (size_t k = 0; k < undone.size(); ++k) undone[k] = ClampTone(kControlPositions[k], -spoiling[k]);
-    d.fUndone = MeanDistance(RenderWith(*spoiled, undone), original);
-    zv_adjust_params statistics = params.fAdjust;
-    ComputeAutoTone(host, *spoiled, {.fMethod = 0}, statistics, params.fCrop);
-    d.fStatistics = corrected(statistics);
+    d.fUndone = distance(undone);
+    zv_adjust_params statistics = analysis.fParams.fAdjust;
+    ComputeAutoTone(analysis.fHost, *spoiled, {.fMethod = 0}, statistics, analysis.fParams.fCrop);
+    d.fStatistics = distance(ControlsOf(statistics));
     // The trained renderer with the given networks, as the engine would run it.
-    RendererFotokern renderer("fotokern");
-    zv_adjust_params trainedAdjust = params.fAdjust;
-    renderer.Analyze(spoiled.get(), &params.fAdjust, params.fCrop, 1);
-    const std::vector<int32_t> tones = [&] {
-      std::vector<int32_t> result(kToneCount, 0);
-      if (renderer.Prepare(nullptr, 128, 128) != 0) return result;
+    RendererFotokern& renderer = analysis.fRenderer;
+    std::vector<int32_t> tones(kToneCount, 0);
+    if (renderer.Prepare(nullptr, 128, 128) == 0) {
       std::vector<float> hidden;
-      for (const int32_t p : kControlPositions) {
-        result[p] = ClampTone(p, network.Predict(renderer.RenderTrials(p, result), {&p, 1}, hidden).at(0));
-      }
-      result[0] = ClampTone(0, result[0] + renderer.GetExposureBias());
-      return result;
-    }();
-    renderer.WriteParamValues(tones, trainedAdjust);
-    d.fTrained = corrected(trainedAdjust);
+      for (const int32_t p : kControlPositions)
+        tones[p] = ClampTone(p, network.Predict(renderer.RenderTrials(p, tones), {&p, 1}, hidden).at(0));
+      tones[0] = ClampTone(0, tones[0] + renderer.GetExposureBias());
+    }
+    zv_adjust_params trained = analysis.fParams.fAdjust;
+    renderer.WriteParamValues(tones, trained);
+    d.fTrained = distance(ControlsOf(trained));
+    d.fExposureOnly = distance({tones[0]});
+    for (size_t k = 1; k < kControlPositions.size() && contributions; ++k) {
+      std::array<int32_t, 8> without = ControlsOf(trained);
+      without[k] = 0;
+      d.fWithout[k] = distance(without);
+    }
   });
   for (const Check::Distances& d : check.fCases) {
     const double n = double(check.fCases.size());
     check.fMean.fNone += d.fNone / n;
     check.fMean.fStatistics += d.fStatistics / n;
     check.fMean.fTrained += d.fTrained / n;
+    check.fMean.fExposureOnly += d.fExposureOnly / n;
     check.fMean.fUndone += d.fUndone / n;
     check.fTrainedBeatsNone += d.fTrained < d.fNone;
     check.fTrainedBeatsStatistics += d.fTrained < d.fStatistics;
     check.fStatisticsBeatsNone += d.fStatistics < d.fNone;
+    check.fExposureOnlyBeatsNone += d.fExposureOnly < d.fNone;
   }
   return check;
 }
 
 /// Every spoiling and variant is drawn up front, so that the figures do not depend on the order the workers take
-/// them. The held-aside photographs are seen as they are.
+/// them. The held-aside and validation photographs are checked as they are.
 struct Draws {
   std::vector<std::vector<Spoiling>> fSpoilings;
   std::vector<std::vector<Variant>> fVariants;
+  std::vector<std::vector<Spoiling>> fCheckSpoilings;
 };
 
 Draws DrawAll(const Photographs& photographs, std::mt19937& random) {
   Draws draws;
-  draws.fSpoilings.resize(photographs.fPaths.size());
-  draws.fVariants.resize(photographs.fPaths.size());
-  for (size_t i = 0; i < photographs.fPaths.size(); ++i) {
-    const bool held = i < photographs.fHeld;
-    for (int32_t k = 0; k < (held ? kCheckSpoilings : kTrainSpoilings); ++k) {
+  const size_t count = photographs.fPaths.size();
+  draws.fSpoilings.resize(count);
+  draws.fVariants.resize(count);
+  draws.fCheckSpoilings.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    if (i < photographs.fHeld) {
+      for (int32_t k = 0; k < kCheckSpoilings; ++k) draws.fCheckSpoilings[i].push_back(DrawSpoiling(random));
+      continue;
+    }
+    for (int32_t k = 0; k < kTrainSpoilings; ++k) {
       draws.fSpoilings[i].push_back(DrawSpoiling(random));
-      draws.fVariants[i].push_back(held ? Variant{} : DrawVariant(random));
+      draws.fVariants[i].push_back(DrawVariant(random));
     }
   }
+  // Drawn last, so that the training draws do not depend on them.
+  for (size_t i = photographs.TrainedEnd(); i < count; ++i)
+    for (int32_t k = 0; k < kCheckSpoilings; ++k) draws.fCheckSpoilings[i].push_back(DrawSpoiling(random));
   return draws;
 }
 
@@ -501,56 +722,53 @@ int main(int argc, char** argv) {
     const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 2, argv + argc), random);
     const Draws draws = DrawAll(photographs, random);
     CreatePhotoAINetwork();
-    std::cout << CheckHeldAside(*SharedNetwork(), photographs, draws.fSpoilings).Summary();
+    const Check check = CheckPhotographs(*SharedNetwork(), photographs, 0, photographs.fHeld, draws.fCheckSpoilings);
+    std::cout << check.Summary("held-aside") << check.ByPhotograph(photographs, 0);
     return 0;
   }
+  const bool explore = argc >= 2 && std::string_view(argv[1]) == "--explore";
   if (argc < 5) {
     std::cerr << "usage: tone_trainer <weights.cpp> <report.txt> <picture>...\n"
+                 "       tone_trainer --explore <report.txt> <picture>...\n"
                  "       tone_trainer --check <picture>...\n"
                  "       tone_trainer --look <folder> <picture>...\n";
     return 2;
   }
   const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 3, argv + argc), random);
-  const size_t held = photographs.fHeld, trainedCount = photographs.fPaths.size() - held;
+  const size_t held = photographs.fHeld, count = photographs.fPaths.size();
   const Draws draws = DrawAll(photographs, random);
 
-  // The last fifth of the training pictures only decides when training stops and how strong the decay is.
-  const size_t validationSamples = std::max<size_t>(1, trainedCount / 5) * kTrainSpoilings;
-  std::vector<Sample> samples(trainedCount * kTrainSpoilings);
-  std::atomic<size_t> rendered = 0;
-  InParallel(samples.size(), [&](size_t s) {
+  std::ofstream report(argv[2]);
+  report << "seed " << kSeed << "\n" << DescribeSpoilings() << "\n";
+  for (size_t i = 0; i < count; ++i)
+    report << (i < held                       ? "held aside "
+               : i < photographs.TrainedEnd() ? "trained "
+                                              : "validation ")
+           << std::filesystem::path(photographs.fPaths[i]).filename().string() << "\n";
+
+  std::vector<Case> cases((count - held) * kTrainSpoilings);
+  InParallel(cases.size(), [&](size_t s) {
     const size_t i = held + s / kTrainSpoilings, k = s % kTrainSpoilings;
     const auto base = test::MakeTestNegative(Apply(draws.fVariants[i][k], photographs.fBases[i]));
-    const auto spoiled = test::MakeTestNegative(ToBytes(RenderWith(*base, draws.fSpoilings[i][k])));
-    samples[s] = MakeSample(*spoiled, draws.fSpoilings[i][k]);
-    if (const size_t done = ++rendered; done % 500 == 0) std::cerr << "rendered " << done << " samples\n";
+    cases[s].fSpoiling = draws.fSpoilings[i][k];
+    cases[s].fSpoiled = ToBytes(RenderWith(*base, cases[s].fSpoiling));
   });
-  std::cerr << "rendered " << samples.size() << " training samples\n";
+  std::cerr << "spoiled " << cases.size() << " training pictures\n";
+  // The validation photographs only decide when training stops and how strong the decay is.
+  const size_t validationSamples = photographs.fValidation * kTrainSpoilings;
 
-  std::ofstream report(argv[2]);
-  report << "seed " << kSeed << "\n";
-  report << "spoilings: each control untouched in " << kUntouched << " of them, else uniform within";
-  for (size_t k = 0; k < kSpoilReach.size(); ++k) report << (k ? ", " : " ") << "+-" << kSpoilReach[k];
-  report << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
-         << kCheckSpoilings << " a held-aside one\n";
-  for (size_t i = 0; i < photographs.fPaths.size(); ++i) {
-    report << (i < held                                                              ? "held aside "
-               : i < photographs.fPaths.size() - validationSamples / kTrainSpoilings ? "trained "
-                                                                                     : "validation ")
-           << std::filesystem::path(photographs.fPaths[i]).filename().string() << "\n";
-  }
-
-  std::ofstream weights(argv[1]);
+  std::ostringstream weights;
   weights << "// Generated by tools/tone_trainer from the pictures, seed and errors in tone_weights.txt: do not edit.\n"
              "#include \"stages/automatic/ai/renderer.h\"\n#include \"stages/automatic/ai/tone_network.h\"\n\n"
              "namespace photo_ai {\n\nnamespace {\n\n";
   Network network;
-  constexpr std::array<double, 3> kDecays{1e-2, 3e-2, 1e-1};
+  constexpr std::array<double, 3> kDecays{3e-3, 1e-2, 3e-2};
   for (size_t c = 0; c < kControlPositions.size(); ++c) {
     const int32_t p = kControlPositions[c];
-    std::vector<std::vector<float>> xs;
-    std::vector<double> ys;
-    for (const Sample& sample : samples) xs.push_back(sample.fFeatures[c]), ys.push_back(sample.fTargets[c]);
+    std::vector<std::vector<float>> xs(cases.size());
+    std::vector<double> ys(cases.size());
+    InParallel(cases.size(), [&](size_t s) { xs[s] = TrialFeatures(cases[s], p), ys[s] = Target(cases[s], c); });
+    const std::string visibility = Visibility(xs, ys, validationSamples);
     // One network for each decay, each from a seed of its own; the one that does best on the validation pictures
     // stays.
     std::vector<Trainee> nets;
@@ -559,39 +777,80 @@ int main(int argc, char** argv) {
       randoms.emplace_back(kSeed + 100 * uint32_t(p) + uint32_t(k));
       nets.emplace_back(int32_t(xs[0].size()), randoms.back());
     }
-    std::vector<double> errors(kDecays.size());
+    std::vector<Training> trainings(kDecays.size());
     InParallel(kDecays.size(),
-               [&](size_t k) { errors[k] = Train(nets[k], xs, ys, validationSamples, kDecays[k], randoms[k]); });
-    const size_t best = size_t(std::min_element(errors.begin(), errors.end()) - errors.begin());
-    double trainingError = 0;
-    for (size_t k = 0; k + validationSamples < xs.size(); ++k)
-      trainingError += std::pow(Evaluate(nets[best], xs[k]) - ys[k], 2);
-    trainingError = std::sqrt(trainingError / double(xs.size() - validationSamples));
-    double spread = 0;
-    for (size_t k = xs.size() - validationSamples; k < xs.size(); ++k) spread += ys[k] * ys[k];
+               [&](size_t k) { trainings[k] = Train(nets[k], xs, ys, validationSamples, kDecays[k], randoms[k]); });
+    const size_t best = size_t(
+        std::min_element(trainings.begin(), trainings.end(),
+                         [](const Training& a, const Training& b) { return a.fValidationError < b.fValidationError; }) -
+        trainings.begin());
+    Trainee& net = nets[best];
+    const size_t trainedSamples = xs.size() - validationSamples;
+    double trainingError = 0, spread = 0;
+    for (size_t k = 0; k < trainedSamples; ++k) trainingError += std::pow(Evaluate(net, xs[k]) - ys[k], 2);
+    trainingError = std::sqrt(trainingError / double(trainedSamples));
+    for (size_t k = trainedSamples; k < xs.size(); ++k) spread += ys[k] * ys[k];
     spread = std::sqrt(spread / double(validationSamples));
     // A network that does no better than proposing nothing would only add its noise to every picture.
-    const bool useless = errors[best] >= spread;
+    const bool useless = !kProposes[c] || trainings[best].fValidationError >= spread;
     if (useless) {
-      std::fill(nets[best].fW[2].begin(), nets[best].fW[2].end(), 0);
-      std::fill(nets[best].fB[2].begin(), nets[best].fB[2].end(), 0);
+      std::fill(net.fW[2].begin(), net.fW[2].end(), 0);
+      std::fill(net.fB[2].begin(), net.fB[2].end(), 0);
     }
-    report << "network " << p << " weight decay " << kDecays[best] << "; rms error on the validation pictures "
-           << errors[best] * ToneScale(p) << " (proposing nothing " << spread * ToneScale(p) << "), on the trained "
-           << trainingError * ToneScale(p) << (useless ? "; proposes nothing" : "") << "\n";
-    std::cerr << "network " << p << " decay " << kDecays[best] << " rms " << errors[best] * ToneScale(p) << " of "
-              << spread * ToneScale(p) << "\n";
-    const auto layers = Export(nets[best]);
+    const auto layers = Export(net);
     for (int32_t l = 0; l < 3; ++l) {
       WriteArray(weights, "kWeights" + std::to_string(p) + "_" + std::to_string(l), layers[l].first);
       WriteArray(weights, "kBias" + std::to_string(p) + "_" + std::to_string(l), layers[l].second);
       network.SetLayer(p, l, layers[l].first, layers[l].second);
     }
+    // What the renderer will propose for each training picture, in single precision, for the networks after it;
+    // and how far that lies from the training arithmetic.
+    double roundingGap = 0;
+    std::vector<float> hidden;
+    for (size_t s = 0; s < cases.size(); ++s) {
+      const int32_t v = network.Predict(xs[s], {&p, 1}, hidden).at(0);
+      hidden.clear();
+      cases[s].fTones[p] = ClampTone(p, v);
+      roundingGap = std::max(roundingGap, std::abs(v - Evaluate(net, xs[s]) * ToneScale(p)));
+    }
+    // Where the validation error lies: in pictures whose control was moved or untouched, and in what stays the same
+    // over the spoilings of one photograph, which no network can learn from other photographs.
+    double moved = 0, untouched = 0, photo = 0;
+    size_t movedCount = 0;
+    for (size_t k = trainedSamples; k < xs.size(); k += kTrainSpoilings) {
+      double offset = 0;
+      for (size_t j = k; j < k + kTrainSpoilings; ++j) {
+        const double error = (cases[j].fTones[p] - ys[j] * ToneScale(p)) / ToneScale(p);
+        offset += error / kTrainSpoilings;
+        (cases[j].fSpoiling[c] != 0 ? moved : untouched) += error * error;
+        movedCount += cases[j].fSpoiling[c] != 0;
+      }
+      photo += offset * offset;
+    }
+    moved = std::sqrt(moved / double(std::max<size_t>(1, movedCount))) * ToneScale(p);
+    untouched = std::sqrt(untouched / double(std::max<size_t>(1, validationSamples - movedCount))) * ToneScale(p);
+    photo = std::sqrt(photo / double(photographs.fValidation)) * ToneScale(p);
+    std::ostringstream line;
+    line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[best] << ", best after "
+         << trainings[best].fBestEpoch << " epochs; rms error on the validation pictures "
+         << trainings[best].fValidationError * ToneScale(p) << " (proposing nothing " << spread * ToneScale(p)
+         << "), on the trained " << trainingError * ToneScale(p) << (useless ? "; proposes nothing" : "")
+         << "; validation rms where moved " << moved << ", where untouched " << untouched << ", of a photograph's mean "
+         << photo << "; largest gap of the engine's arithmetic " << roundingGap << "; " << visibility << "\n";
+    report << line.str();
+    std::cerr << line.str();
   }
 
-  const Check check = CheckHeldAside(network, photographs, draws.fSpoilings);
-  report << check.Summary();
-  std::cerr << check.Summary();
+  const Check validation =
+      CheckPhotographs(network, photographs, photographs.TrainedEnd(), count, draws.fCheckSpoilings, true);
+  report << validation.Summary("validation") << validation.Contributions();
+  std::cerr << validation.Summary("validation") << validation.Contributions();
+  if (explore) return 0;
+  const Check check = CheckPhotographs(network, photographs, 0, held, draws.fCheckSpoilings);
+  const std::string choice =
+      std::string("auto fix uses the ") + (check.TrainedPreferred() ? "trained" : "statistical") + " method\n";
+  report << check.Summary("held-aside") << check.ByPhotograph(photographs, 0) << choice;
+  std::cerr << check.Summary("held-aside") << check.ByPhotograph(photographs, 0) << choice;
 
   // The self-test's expectations: what these weights give on its fixed features.
   std::vector<int32_t> expected(kToneCount, 0);
@@ -611,5 +870,6 @@ int main(int argc, char** argv) {
           << "std::vector<int32_t> ExpectedSelfTestValues() { return {";
   for (int32_t p = 0; p < kToneCount; ++p) weights << expected[p] << (p + 1 < kToneCount ? ", " : "");
   weights << "}; }\n\n}  // namespace photo_ai\n";
+  std::ofstream(argv[1]) << weights.str();
   return 0;
 }
