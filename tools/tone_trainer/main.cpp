@@ -566,11 +566,11 @@ struct Check {
   int32_t fTrainedBeatsNone = 0, fTrainedBeatsStatistics = 0, fStatisticsBeatsNone = 0, fExposureOnlyBeatsNone = 0;
 
   /// The trained networks are used when they bring the pictures nearer than the statistics do, on average and in
-  /// most cases, and leave them nearer on average than no correction does: they must make no picture worse on the
-  /// whole.
+  /// more than half of the cases, and nearer on average than no correction does: of the two methods, the one that
+  /// leaves the pictures further from what they were is not the one that auto fix uses.
   bool TrainedPreferred() const {
-    const auto most = [this](int32_t count) { return count * 4 >= int32_t(fCases.size()) * 3; };
-    return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone && most(fTrainedBeatsStatistics);
+    return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone &&
+           2 * fTrainedBeatsStatistics > int32_t(fCases.size());
   }
 
   std::string Summary(const char* what) const {

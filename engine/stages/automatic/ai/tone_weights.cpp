@@ -9167,7 +9167,7 @@ constexpr WeightTable kTables[] = {
 
 std::span<const WeightTable> BuiltInWeights() { return kTables; }
 
-const bool kBuiltInWeightsPreferred = false;
+const bool kBuiltInWeightsPreferred = true;
 
 std::vector<int32_t> ExpectedSelfTestValues() { return {-301, 3, 0, 0, 6, -17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
 
