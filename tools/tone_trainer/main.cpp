@@ -10,6 +10,8 @@
 //   tone_trainer --explore <report.txt> <picture>...   trains and measures the validation photographs alone
 //   tone_trainer --check <picture>...   the built-in weights measured again on the same held-aside cases
 //   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PPM
+//   tone_trainer --train-exposure <chance> <least> <most> ...   any of the above, exposure trained under another
+//                                                               distribution
 //
 // The pictures are those of tone_photographs.txt, the repository's photographs and Kodak pictures and the
 // illustrator's pictures; their order, and with it the split, follows their file names alone.
@@ -55,12 +57,24 @@ constexpr std::array<int32_t, 8> kControlPositions{0, 1, 2, 3, 4, 5, 10, 11};
 constexpr const char* kControlNames[] = {"exposure", "contrast", "highlights", "shadows",
                                          "whites",   "blacks",   "saturation", "vibrance"};
 
-/// A spoiling moves each control with its chance, in the order above, and at least one; the others stay untouched.
-constexpr std::array<double, 8> kSpoilChance{1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3};
-/// A moved control goes at least the first and at most the second distance either way, in the order above, so that
-/// every spoiled picture is visibly spoiled: what a careless exposure or edit does to a picture.
-constexpr std::array<std::array<int32_t, 2>, 8> kSpoilReach{
-    {{30, 150}, {20, 50}, {30, 70}, {30, 70}, {20, 50}, {20, 50}, {20, 50}, {20, 50}}};
+/// A spoiling moves each control with its chance, in the order of the controls, and at least one; the others stay
+/// untouched. A moved control goes at least the first and at most the second distance of its reach either way.
+struct SpoilingDistribution {
+  std::array<double, 8> fChance;
+  std::array<std::array<int32_t, 2>, 8> fReach;
+};
+
+/// What the validation and held-aside photographs are measured under: every spoiled picture visibly spoiled, what a
+/// careless exposure or edit does to a picture.
+constexpr SpoilingDistribution kCheckDistribution{
+    {1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3},
+    {{{30, 150}, {20, 50}, {30, 70}, {30, 70}, {20, 50}, {20, 50}, {20, 50}, {20, 50}}}};
+/// What the networks learn from, chosen on the validation photographs. Training cases whose exposure is right as it
+/// is, or moved from nothing, might teach the exposure network that a dark or bright picture can be meant so; on the
+/// validation photographs they did worse (mean distance, nearer than none, nearer than the statistics): exposure
+/// untouched in 30 % 11.36, 84 %, 68 %; in 15 % 11.30, 85 %, 69 %; moved 0-150 10.69, 87 %, 71 %; moved 0-200 11.16,
+/// 84 %, 73 %; against 10.50, 87 %, 73 % for this one.
+constexpr SpoilingDistribution kTrainDistribution = kCheckDistribution;
 
 /// The networks that propose their control. The others are trained and measured but propose nothing, and the
 /// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
@@ -70,32 +84,39 @@ constexpr std::array<bool, 8> kProposes{true, true, false, false, true, true, fa
 
 using Spoiling = std::array<int32_t, 8>;
 
-Spoiling DrawSpoiling(std::mt19937& random) {
+Spoiling DrawSpoiling(const SpoilingDistribution& distribution, std::mt19937& random) {
   std::uniform_real_distribution<double> unit(0, 1);
   std::array<bool, 8> moved{};
   bool any = false;
   for (size_t i = 0; i < moved.size(); ++i) {
-    moved[i] = unit(random) < kSpoilChance[i];
+    moved[i] = unit(random) < distribution.fChance[i];
     any = any || moved[i];
   }
   if (!any) moved[std::uniform_int_distribution<size_t>(0, moved.size() - 1)(random)] = true;
   Spoiling spoiling{};
   for (size_t i = 0; i < spoiling.size(); ++i) {
     if (!moved[i]) continue;
-    const double reach = kSpoilReach[i][0] + (kSpoilReach[i][1] - kSpoilReach[i][0]) * unit(random);
+    const auto [least, most] = distribution.fReach[i];
+    const double reach = least + (most - least) * unit(random);
     spoiling[i] = int32_t(std::lround(unit(random) < 0.5 ? -reach : reach));
   }
   return spoiling;
 }
 
-std::string DescribeSpoilings() {
+std::string DescribeDistribution(const SpoilingDistribution& distribution) {
+  std::ostringstream text;
+  for (size_t k = 0; k < distribution.fReach.size(); ++k)
+    text << (k ? ", " : "") << kControlNames[k] << " " << distribution.fChance[k] << " " << distribution.fReach[k][0]
+         << "-" << distribution.fReach[k][1];
+  return text.str();
+}
+
+std::string DescribeSpoilings(const SpoilingDistribution& training) {
   std::ostringstream text;
   text << "spoilings: each control moved with a chance of its own, at least one (drawn evenly when none is), the "
-          "others untouched; a moved one by a distance drawn evenly within a range, either way:";
-  for (size_t k = 0; k < kSpoilReach.size(); ++k)
-    text << (k ? ", " : " ") << kControlNames[k] << " " << kSpoilChance[k] << " " << kSpoilReach[k][0] << "-"
-         << kSpoilReach[k][1];
-  text << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
+          "others untouched; a moved one by a distance drawn evenly within a range, either way; training: "
+       << DescribeDistribution(training) << "; validation and held aside: " << DescribeDistribution(kCheckDistribution)
+       << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
        << kCheckSpoilings << " a validation or held-aside one, whole; pictures of long side " << kPictureSide;
   return text.str();
 }
@@ -687,7 +708,7 @@ struct Draws {
   std::vector<std::vector<Spoiling>> fCheckSpoilings;
 };
 
-Draws DrawAll(const Photographs& photographs, std::mt19937& random) {
+Draws DrawAll(const Photographs& photographs, const SpoilingDistribution& training, std::mt19937& random) {
   Draws draws;
   const size_t count = photographs.fPaths.size();
   draws.fSpoilings.resize(count);
@@ -695,23 +716,33 @@ Draws DrawAll(const Photographs& photographs, std::mt19937& random) {
   draws.fCheckSpoilings.resize(count);
   for (size_t i = 0; i < count; ++i) {
     if (i < photographs.fHeld) {
-      for (int32_t k = 0; k < kCheckSpoilings; ++k) draws.fCheckSpoilings[i].push_back(DrawSpoiling(random));
+      for (int32_t k = 0; k < kCheckSpoilings; ++k)
+        draws.fCheckSpoilings[i].push_back(DrawSpoiling(kCheckDistribution, random));
       continue;
     }
     for (int32_t k = 0; k < kTrainSpoilings; ++k) {
-      draws.fSpoilings[i].push_back(DrawSpoiling(random));
+      draws.fSpoilings[i].push_back(DrawSpoiling(training, random));
       draws.fVariants[i].push_back(DrawVariant(random));
     }
   }
-  // Drawn last, so that the training draws do not depend on them.
+  // From a generator of their own, so that training distributions are compared on the same validation cases.
+  std::mt19937 validation(kSeed + 1);
   for (size_t i = photographs.TrainedEnd(); i < count; ++i)
-    for (int32_t k = 0; k < kCheckSpoilings; ++k) draws.fCheckSpoilings[i].push_back(DrawSpoiling(random));
+    for (int32_t k = 0; k < kCheckSpoilings; ++k)
+      draws.fCheckSpoilings[i].push_back(DrawSpoiling(kCheckDistribution, validation));
   return draws;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Another training distribution of exposure, to be compared with the built-in one on the validation photographs.
+  SpoilingDistribution training = kTrainDistribution;
+  if (argc >= 5 && std::string_view(argv[1]) == "--train-exposure") {
+    training.fChance[0] = std::stod(argv[2]);
+    training.fReach[0] = {std::stoi(argv[3]), std::stoi(argv[4])};
+    argc -= 4, argv += 4;
+  }
   if (argc >= 3 && std::string_view(argv[1]) == "--look") {
     Look(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return 0;
@@ -720,7 +751,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string_view(argv[1]) == "--check") {
     // The built-in weights, measured on the same held-aside photographs and spoilings as when they were made.
     const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 2, argv + argc), random);
-    const Draws draws = DrawAll(photographs, random);
+    const Draws draws = DrawAll(photographs, training, random);
     CreatePhotoAINetwork();
     const Check check = CheckPhotographs(*SharedNetwork(), photographs, 0, photographs.fHeld, draws.fCheckSpoilings);
     std::cout << check.Summary("held-aside") << check.ByPhotograph(photographs, 0);
@@ -731,15 +762,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tone_trainer <weights.cpp> <report.txt> <picture>...\n"
                  "       tone_trainer --explore <report.txt> <picture>...\n"
                  "       tone_trainer --check <picture>...\n"
-                 "       tone_trainer --look <folder> <picture>...\n";
+                 "       tone_trainer --look <folder> <picture>...\n"
+                 "       tone_trainer --train-exposure <chance> <least> <most> ...\n";
     return 2;
   }
   const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 3, argv + argc), random);
   const size_t held = photographs.fHeld, count = photographs.fPaths.size();
-  const Draws draws = DrawAll(photographs, random);
+  const Draws draws = DrawAll(photographs, training, random);
 
   std::ofstream report(argv[2]);
-  report << "seed " << kSeed << "\n" << DescribeSpoilings() << "\n";
+  report << "seed " << kSeed << "\n" << DescribeSpoilings(training) << "\n";
   for (size_t i = 0; i < count; ++i)
     report << (i < held                       ? "held aside "
                : i < photographs.TrainedEnd() ? "trained "
