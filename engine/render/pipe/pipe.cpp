@@ -162,7 +162,8 @@ dng_point zv_pipe::ComputeTileSize() {
                            extent);
   if (fMaxTileSide != 0) {
     const int32_t cap = RoundDownToMultiple(SaturateTo<int32_t>(fMaxTileSide), kTileSideMultiple);
-    const int32_t side = std::max(std::min(options.fBaseTileSide, cap), kSmallestTileSide);
+    const int32_t side = std::max(fWideTiles ? cap : std::min(options.fBaseTileSide, cap), kSmallestTileSide);
+    if (fWideTiles && !hasBlockSize) tile = Smaller({side, side}, extent);
     tile = Smaller(tile, {side, side});
     SetSrcTileSizes(tile);
     return tile;

@@ -56,6 +56,12 @@ class zv_pipe : public dng_area_task {
 
   /// Puts this cap on the tile's sides, from 32 to the base side, in place of the byte budget. 0 means no cap.
   void SetMaxTileSide(uint32_t side) { fMaxTileSide = side; }
+  /// The same cap, for stages with wide margins, which would spend most of a small tile on them: it holds however
+  /// small the options file makes the base side.
+  void SetWideTileSide(uint32_t side) {
+    fMaxTileSide = side;
+    fWideTiles = true;
+  }
 
   void SetMaxThreads(uint32_t threads) { fMaxThreads = threads; }
 
@@ -97,6 +103,7 @@ class zv_pipe : public dng_area_task {
   std::vector<Step> fSteps;
   TileOrder fOrder;
   uint32_t fMaxTileSide = 0;
+  bool fWideTiles = false;
 
   PipeMemory fMemory = PipeMemory::kPerRun;
   dng_memory_allocator* fAllocator = nullptr;

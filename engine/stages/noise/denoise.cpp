@@ -245,6 +245,6 @@ void AppendDenoiseStages(const zv_render_pipe_context& context, const zv_denoise
     AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), spec, keeps ? key : dng_fingerprint());
   } else {
     // Tiles small enough for the processor's cache would consist mostly of margin.
-    pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
+    pipe.SetWideTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
   }
 }

@@ -159,6 +159,7 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
     zv_pipe_options options;
     uint32_t maxSide;
     dng_point area, tile;
+    bool wide = false;
   };
   const Case cases[] = {
       {{.fBaseTileSide = 256}, 0, {60, 100}, {60, 100}},
@@ -167,13 +168,16 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
       {{.fBufferKilobytes = 1}, 100, {999, 999}, {96, 96}},
       {{.fBufferKilobytes = 9999, .fBlockSize = {512, 1024}}, 0, {999, 300}, {512, 256}},
       {{.fBlockSize = {512, 512}}, 0, {999, 999}, {128, 256}},
+      {{.fBaseTileSide = 256}, 384, {999, 999}, {256, 256}},
+      {{.fBaseTileSide = 256}, 384, {999, 999}, {384, 384}, true},
+      {{.fBaseTileSide = 256}, 384, {300, 999}, {300, 384}, true},
   };
   for (const Case& each : cases) {
     const ScopedPipeOptions scope(each.options);
     dng_host host;
     zv_pipe pipe("Test");
     const Probe& probe = pipe.Append<Probe>(kAnything);
-    pipe.SetMaxTileSide(each.maxSide);
+    each.wide ? pipe.SetWideTileSide(each.maxSide) : pipe.SetMaxTileSide(each.maxSide);
     pipe.Prepare(host, dng_rect(each.area));
     EXPECT_EQ(probe.fTileSize, each.tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
   }

@@ -2,8 +2,10 @@
 
 #include <cmath>
 
+#include "render/cache/result_cache.h"
 #include "support/masks.h"
 #include "support/renders.h"
+#include "support/stages.h"
 
 namespace test {
 namespace {
@@ -124,6 +126,25 @@ TEST(NoiseReductionCache, FollowsEverySettingThatGoesIntoIt) {
   const Pixels direct = Render(*negative, params);
   params.fView.SetRenderKind(RenderKind::kScreen);
   EXPECT_EQ(MaxDifference(Render(*negative, params), direct), 0);
+}
+
+TEST(NoiseReductionTiles, FilterAsTheWholePictureWouldInOneTile) {
+  const auto negative = NoisyStep({.fSceneReferred = true}, 0.02);
+  const auto render = [&](const zv_params& params, uint32_t side) {
+    // A side of 0 stands for one tile of the whole picture, on one thread.
+    const ScopedPipeOptions scope({.fBufferMultiplier = side == 0 ? 1u << 20 : side});
+    negative->RenderCaches().Clear();
+    PurgeStageResultCache();
+    return Render(*negative, params, {.threads = side == 0 ? 1u : 8u});
+  };
+  for (const RenderKind kind : {RenderKind::kSave, RenderKind::kScreen}) {
+    zv_params params = Reducing(*negative, 50, 100);
+    params.fView.SetRenderKind(kind);
+    const Pixels whole = render(params, 0);
+    for (const uint32_t side : {40u, 64u, 384u}) {
+      EXPECT_EQ(MaxDifference(render(params, side), whole), 0) << static_cast<int>(kind) << " " << side;
+    }
+  }
 }
 
 TEST(NoiseReductionViews, ShowGrayOrTheNoiseOrNothing) {
