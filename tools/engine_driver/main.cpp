@@ -99,6 +99,7 @@ void WritePixels(Edit& s, const Arguments& a) {
 }
 
 void Save(Edit& s, const Arguments& a) {
+  Require(a.Whole(0) >= 0 && a.Whole(0) <= 12, "the quality of a save is 0 to 12");
   Require(s.engine(&Editor::SaveImageToFile, "", a.file, a.Whole(0), -1), "cannot save " + a.file);
 }
 

@@ -133,6 +133,12 @@ TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
   EXPECT_THAT(missing.output, testing::HasSubstr("open: load result -99999"));
   EXPECT_FALSE(std::filesystem::exists(PathOf("saved.jpg")));
 
+  // A quality of another scale is named as such, not as a save that failed.
+  const test::CommandResult percent = Run("open " + PathOf("picture.jpg") + " save " + PathOf("saved.jpg") + " 90");
+  EXPECT_EQ(percent.status, 1);
+  EXPECT_THAT(percent.output, testing::HasSubstr("the quality of a save is 0 to 12"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("saved.jpg")));
+
   for (const std::string wrong : {"", "open", "set 95", "set exposure 1", "sharpen 1", "--portable"}) {
     EXPECT_EQ(Run(wrong).status, 2) << wrong;
   }
