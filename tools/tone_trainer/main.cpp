@@ -1,17 +1,14 @@
 // Trains the auto-tone networks by restoration: each photograph is spoiled by random known tone settings, rendered
 // through the trained renderer's own trials, and each network learns the value of its control that undoes the
-// spoiling. The networks are trained one after another in the renderer's order, each on the trials that the renderer
-// makes at its turn: with the values that the networks before it propose for the same picture. A third of the
-// photographs is held aside and only measured: the mean CIELAB distance to the unspoiled picture after no correction,
-// after the statistical method and after the trained one. Every choice of training is made on the validation
-// photographs, a fifth of the rest, which are measured the same way.
+// spoiling. The networks are trained one after another in the renderer's order. A third of the photographs is held
+// aside and only measured, once, at the end: the mean CIELAB distance to the unspoiled picture after no correction,
+// after the statistical method and after the trained one. Every choice of training is made by cross-validation on the
+// rest: each fold of photographs is measured as the held-aside ones are, with networks trained on the other folds.
 //
 //   tone_trainer <weights.cpp> <report.txt> <picture>...   then clang-format-19 -i <weights.cpp>
-//   tone_trainer --explore <report.txt> <picture>...   trains and measures the validation photographs alone
+//   tone_trainer --explore <report.txt> <picture>...   the cross-validation alone
 //   tone_trainer --check <picture>...   the built-in weights measured again on the same held-aside cases
 //   tone_trainer --look <folder> <picture>...   each picture before and after auto fix, side by side, as PPM
-//   tone_trainer --train-exposure <chance> <least> <most> ...   any of the above, exposure trained under another
-//                                                               distribution
 //
 // The pictures are those of tone_photographs.txt, the repository's photographs and Kodak pictures and the
 // illustrator's pictures; their order, and with it the split, follows their file names alone.
@@ -19,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +47,9 @@ constexpr int32_t kBaseSide = 512;
 constexpr int32_t kPictureSide = 256;
 constexpr int32_t kTrainSpoilings = 150;
 constexpr int32_t kCheckSpoilings = 20;
-constexpr int32_t kWorkers = 4;
+constexpr int32_t kWorkers = 5;
+/// The photographs that are not held aside fall into this many folds.
+constexpr size_t kFolds = 4;
 
 constexpr std::array<Setting, 8> kControlSettings{kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                                   kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
@@ -69,12 +69,38 @@ struct SpoilingDistribution {
 constexpr SpoilingDistribution kCheckDistribution{
     {1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3},
     {{{30, 150}, {20, 50}, {30, 70}, {30, 70}, {20, 50}, {20, 50}, {20, 50}, {20, 50}}}};
-/// What the networks learn from, chosen on the validation photographs. Training cases whose exposure is right as it
-/// is, or moved from nothing, might teach the exposure network that a dark or bright picture can be meant so; on the
-/// validation photographs they did worse (mean distance, nearer than none, nearer than the statistics): exposure
-/// untouched in 30 % 11.36, 84 %, 68 %; in 15 % 11.30, 85 %, 69 %; moved 0-150 10.69, 87 %, 71 %; moved 0-200 11.16,
-/// 84 %, 73 %; against 10.50, 87 %, 73 % for this one.
-constexpr SpoilingDistribution kTrainDistribution = kCheckDistribution;
+/// The spoilings of the first trainings: each control untouched with chance 0.3 and otherwise moved evenly within a
+/// range centred on nothing, so that a network that has learned nothing proposes nothing.
+constexpr SpoilingDistribution kCentredDistribution{
+    {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7},
+    {{{0, 150}, {0, 50}, {0, 60}, {0, 60}, {0, 40}, {0, 40}, {0, 40}, {0, 40}}}};
+
+/// On what trials each network learns.
+enum class Teaching {
+  /// The renderer's own at the network's turn: with the values that the networks before it propose.
+  kRendererOrder,
+  /// With the controls before it at the values that undo their share of the spoiling exactly.
+  kExactUndo,
+};
+
+/// One way of training, which the cross-validation measures against the others.
+struct Candidate {
+  const char* fName;
+  const SpoilingDistribution* fDistribution;
+  Teaching fTeaching;
+};
+
+/// Those of one distribution follow each other, so that its spoiled pictures are made once.
+constexpr std::array<Candidate, 4> kCandidates{{
+    {"visible spoilings, the renderer's order", &kCheckDistribution, Teaching::kRendererOrder},
+    {"visible spoilings, exact undoing", &kCheckDistribution, Teaching::kExactUndo},
+    {"centred spoilings, the renderer's order", &kCentredDistribution, Teaching::kRendererOrder},
+    {"centred spoilings, exact undoing", &kCentredDistribution, Teaching::kExactUndo},
+}};
+
+/// Each network is trained with each of these weight decays, and kept at a checkpoint of its epochs.
+constexpr std::array<double, 3> kDecays{3e-3, 1e-2, 3e-2};
+constexpr int32_t kEpochs = 200, kCheckpointEvery = 5;
 
 /// The networks that propose their control. The others are trained and measured but propose nothing, and the
 /// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
@@ -111,13 +137,16 @@ std::string DescribeDistribution(const SpoilingDistribution& distribution) {
   return text.str();
 }
 
-std::string DescribeSpoilings(const SpoilingDistribution& training) {
+std::string DescribeSpoilings() {
   std::ostringstream text;
   text << "spoilings: each control moved with a chance of its own, at least one (drawn evenly when none is), the "
-          "others untouched; a moved one by a distance drawn evenly within a range, either way; training: "
-       << DescribeDistribution(training) << "; validation and held aside: " << DescribeDistribution(kCheckDistribution)
-       << "; " << kTrainSpoilings << " a training photograph, each of a part of it, perhaps mirrored; "
-       << kCheckSpoilings << " a validation or held-aside one, whole; pictures of long side " << kPictureSide;
+          "others untouched; a moved one by a distance drawn evenly within a range, either way; cross-validation "
+          "and held aside: "
+       << DescribeDistribution(kCheckDistribution)
+       << "; training, the visible: " << DescribeDistribution(kCheckDistribution)
+       << "; the centred: " << DescribeDistribution(kCentredDistribution) << "; " << kTrainSpoilings
+       << " a training photograph, each of a part of it, perhaps mirrored; " << kCheckSpoilings
+       << " a measured one, whole; pictures of long side " << kPictureSide;
   return text.str();
 }
 
@@ -231,17 +260,18 @@ struct Analysis {
   }
 };
 
-/// One spoiled training picture and what the networks trained so far propose for it.
+/// One spoiled training picture, of a part of a photograph.
 struct Case {
   test::BytePicture fSpoiled;
   Spoiling fSpoiling{};
+  size_t fPhotograph = 0;
+  /// The exposure bias of the renderer's preparation, found with the exposure network's trials.
   int32_t fBias = 0;
-  std::vector<int32_t> fTones = std::vector<int32_t>(kToneCount, 0);
 };
 
 /// The trials of one control, rendered as the renderer renders them at its turn: after the exposure bias of the
-/// preparation, with the values proposed before it.
-std::vector<float> TrialFeatures(Case& sample, int32_t position) {
+/// preparation, with the given values of the controls before it.
+std::vector<float> TrialFeatures(Case& sample, int32_t position, const std::vector<int32_t>& tones) {
   const auto negative = test::MakeTestNegative(sample.fSpoiled);
   Analysis analysis(*negative);
   RendererFotokern& renderer = analysis.fRenderer;
@@ -251,16 +281,30 @@ std::vector<float> TrialFeatures(Case& sample, int32_t position) {
   } else {
     renderer.SetExposureBias(sample.fBias);
   }
-  return renderer.RenderTrials(position, sample.fTones);
+  return renderer.RenderTrials(position, tones);
 }
 
-/// The value of a control that undoes its share of the spoiling, in the network's output units. The exposure network
-/// answers after the bias, which already moved the exposure.
-double Target(const Case& sample, size_t control) {
+/// The value of a control that undoes its share of the spoiling. The exposure network answers after the bias, which
+/// already moved the exposure.
+int32_t Undoing(const Case& sample, size_t control) {
   const int32_t p = kControlPositions[control];
   int32_t target = -sample.fSpoiling[control];
   if (p == 0) target -= sample.fBias;
-  return ClampTone(p, target) / double(ToneScale(p));
+  return ClampTone(p, target);
+}
+
+/// What the network of a control is taught, in its output units.
+double Target(const Case& sample, size_t control) {
+  return Undoing(sample, control) / double(ToneScale(kControlPositions[control]));
+}
+
+/// The values before a control's turn when each network is taught on exact undoing: those of the controls before it
+/// that propose theirs.
+std::vector<int32_t> UndoingBefore(const Case& sample, size_t control) {
+  std::vector<int32_t> tones(kToneCount, 0);
+  for (size_t k = 0; k < control; ++k)
+    if (kProposes[k]) tones[kControlPositions[k]] = Undoing(sample, k);
+  return tones;
 }
 
 /// A 3-layer network in double for training; sigmoid between layers, a linear output.
@@ -297,38 +341,27 @@ double Evaluate(const Trainee& net, const std::vector<float>& x) {
 }
 
 /// Mean and inverse spread of each input over the training samples.
-void Normalise(Trainee& net, const std::vector<std::vector<float>>& xs, size_t n) {
+void Normalise(Trainee& net, const std::vector<std::vector<float>>& xs, const std::vector<size_t>& trained) {
   const size_t d = size_t(net.fInputs);
+  const double n = double(trained.size());
   net.fMean.assign(d, 0);
   net.fScale.assign(d, 0);
-  for (size_t k = 0; k < n; ++k)
-    for (size_t i = 0; i < d; ++i) net.fMean[i] += xs[k][i] / double(n);
-  for (size_t k = 0; k < n; ++k)
-    for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(xs[k][i] - net.fMean[i], 2) / double(n);
+  for (const size_t k : trained)
+    for (size_t i = 0; i < d; ++i) net.fMean[i] += xs[k][i] / n;
+  for (const size_t k : trained)
+    for (size_t i = 0; i < d; ++i) net.fScale[i] += std::pow(xs[k][i] - net.fMean[i], 2) / n;
   // A feature that never varies here, such as the exposure data that these pictures lack or the flag of raw data,
   // teaches nothing and must not weigh in where it does vary: amplified as the others are, its first different
   // value would swamp the network.
   for (double& s : net.fScale) s = s < 1e-10 ? 0 : 1 / std::max(std::sqrt(s), 0.01);
 }
 
-struct Training {
-  double fValidationError = 0;
-  int32_t fBestEpoch = 0;
-};
-
-/// Trains on the first samples with the given weight decay and stops at the epoch that does best on the last
-/// `validation` ones, which come from pictures of their own.
-Training Train(Trainee& net, const std::vector<std::vector<float>>& all, const std::vector<double>& targets,
-               size_t validation, double decayRate, std::mt19937& random) {
-  const size_t n = all.size() - validation, d = size_t(net.fInputs);
-  const auto validationError = [&] {
-    double sum = 0;
-    for (size_t k = n; k < all.size(); ++k) sum += std::pow(Evaluate(net, all[k]) - targets[k], 2);
-    return std::sqrt(sum / double(validation));
-  };
-  Normalise(net, all, n);
-  Training result{1e300, 0};
-  Trainee best = net;
+/// Trains on the given samples for `epochs` epochs and returns the network after every `kCheckpointEvery` of them.
+std::vector<Trainee> Train(Trainee net, const std::vector<std::vector<float>>& xs, const std::vector<double>& targets,
+                           std::vector<size_t> order, double decayRate, int32_t epochs, std::mt19937& random) {
+  const size_t n = order.size(), d = size_t(net.fInputs);
+  Normalise(net, xs, order);
+  std::vector<Trainee> checkpoints;
 
   const int32_t sizes[] = {int32_t(d), kHiddenSize, kHiddenSize, 1};
   std::array<std::vector<double>, 3> mW, vW, mB, vB;
@@ -336,12 +369,10 @@ Training Train(Trainee& net, const std::vector<std::vector<float>>& all, const s
     mW[l].assign(net.fW[l].size(), 0), vW[l].assign(net.fW[l].size(), 0);
     mB[l].assign(net.fB[l].size(), 0), vB[l].assign(net.fB[l].size(), 0);
   }
-  std::vector<size_t> order(n);
-  for (size_t i = 0; i < n; ++i) order[i] = i;
-  constexpr int32_t kEpochs = 200, kBatch = 32;
+  constexpr int32_t kBatch = 32;
   constexpr double kRate = 0.001;
   int64_t step = 0;
-  for (int32_t epoch = 0; epoch < kEpochs; ++epoch) {
+  for (int32_t epoch = 0; epoch < epochs; ++epoch) {
     std::shuffle(order.begin(), order.end(), random);
     for (size_t start = 0; start < n; start += kBatch) {
       std::array<std::vector<double>, 3> gW, gB;
@@ -350,7 +381,7 @@ Training Train(Trainee& net, const std::vector<std::vector<float>>& all, const s
       for (size_t k = start; k < end; ++k) {
         std::array<std::vector<double>, 4> a;
         a[0].resize(d);
-        for (size_t i = 0; i < d; ++i) a[0][i] = (all[order[k]][i] - net.fMean[i]) * net.fScale[i];
+        for (size_t i = 0; i < d; ++i) a[0][i] = (xs[order[k]][i] - net.fMean[i]) * net.fScale[i];
         for (int32_t l = 0; l < 3; ++l) {
           a[l + 1].assign(size_t(sizes[l + 1]), 0);
           for (int32_t j = 0; j < sizes[l + 1]; ++j) {
@@ -390,11 +421,9 @@ Training Train(Trainee& net, const std::vector<std::vector<float>>& all, const s
       for (int32_t l = 0; l < 3; ++l)
         update(net.fW[l], gW[l], mW[l], vW[l], true), update(net.fB[l], gB[l], mB[l], vB[l], false);
     }
-    if (const double error = validationError(); error < result.fValidationError)
-      result = {error, epoch + 1}, best = net;
+    if ((epoch + 1) % kCheckpointEvery == 0) checkpoints.push_back(net);
   }
-  net = best;
-  return result;
+  return checkpoints;
 }
 
 std::string FeatureName(size_t index) {
@@ -420,16 +449,20 @@ std::string FeatureName(size_t index) {
 }
 
 /// Where the target shows in the trials: the features that follow it most closely on the training samples, and what
-/// the best linear function of all of them leaves of its spread on the validation samples.
-std::string Visibility(const std::vector<std::vector<float>>& xs, const std::vector<double>& ys, size_t validation) {
-  const size_t n = xs.size() - validation, d = xs[0].size();
+
+/// Where the target shows in the trials: the features that follow it most closely on the trained samples, and what
+/// the best linear function of all of them leaves of its spread on the others.
+std::string Visibility(const std::vector<std::vector<float>>& xs, const std::vector<double>& ys,
+                       const std::vector<size_t>& trained, const std::vector<size_t>& out) {
+  const size_t d = xs[0].size();
+  const double n = double(trained.size());
   std::vector<double> mean(d, 0), spread(d, 0), covariance(d, 0);
   double yMean = 0, ySpread = 0;
-  for (size_t k = 0; k < n; ++k) {
-    yMean += ys[k] / double(n);
-    for (size_t i = 0; i < d; ++i) mean[i] += xs[k][i] / double(n);
+  for (const size_t k : trained) {
+    yMean += ys[k] / n;
+    for (size_t i = 0; i < d; ++i) mean[i] += xs[k][i] / n;
   }
-  for (size_t k = 0; k < n; ++k) {
+  for (const size_t k : trained) {
     ySpread += std::pow(ys[k] - yMean, 2);
     for (size_t i = 0; i < d; ++i) {
       spread[i] += std::pow(xs[k][i] - mean[i], 2);
@@ -449,17 +482,17 @@ std::string Visibility(const std::vector<std::vector<float>>& xs, const std::vec
 
   // Ridge regression on the standardised features, by the normal equations and a Cholesky factor.
   std::vector<double> scale(d);
-  for (size_t i = 0; i < d; ++i) scale[i] = spread[i] > 1e-12 ? 1 / std::sqrt(spread[i] / double(n)) : 0;
+  for (size_t i = 0; i < d; ++i) scale[i] = spread[i] > 1e-12 ? 1 / std::sqrt(spread[i] / n) : 0;
   std::vector<double> a(d * d, 0), b(d, 0);
   std::vector<double> z(d);
-  for (size_t k = 0; k < n; ++k) {
+  for (const size_t k : trained) {
     for (size_t i = 0; i < d; ++i) z[i] = (xs[k][i] - mean[i]) * scale[i];
     for (size_t i = 0; i < d; ++i) {
       b[i] += z[i] * (ys[k] - yMean);
       for (size_t j = 0; j <= i; ++j) a[i * d + j] += z[i] * z[j];
     }
   }
-  for (size_t i = 0; i < d; ++i) a[i * d + i] += 0.1 * double(n);
+  for (size_t i = 0; i < d; ++i) a[i * d + i] += 0.1 * n;
   for (size_t i = 0; i < d; ++i)
     for (size_t j = 0; j <= i; ++j) {
       double s = a[i * d + j];
@@ -475,12 +508,12 @@ std::string Visibility(const std::vector<std::vector<float>>& xs, const std::vec
     b[i] /= a[i * d + i];
   }
   double error = 0, nothing = 0;
-  for (size_t k = n; k < xs.size(); ++k) {
+  for (const size_t k : out) {
     double y = yMean;
     for (size_t i = 0; i < d; ++i) y += b[i] * (xs[k][i] - mean[i]) * scale[i];
     error += std::pow(y - ys[k], 2), nothing += ys[k] * ys[k];
   }
-  text << "; a linear fit leaves " << std::sqrt(error / nothing) << " of the validation targets' rms";
+  text << "; a linear fit leaves " << std::sqrt(error / nothing) << " of the first fold's targets' rms";
   return text.str();
 }
 
@@ -553,23 +586,27 @@ void Look(const std::filesystem::path& folder, const std::vector<std::string>& p
   }
 }
 
-/// The photographs in the order that decides which are held aside, the first third, and which validate, the last
-/// fifth of the rest.
+/// The photographs in the order that decides which are held aside, the first third, and the fold of each of the
+/// others: the rest falls into `kFolds` runs in that order.
 struct Photographs {
   std::vector<std::string> fPaths;
-  size_t fHeld = 0, fValidation = 0;
+  size_t fHeld = 0;
   std::vector<test::BytePicture> fBases;
 
-  size_t TrainedEnd() const { return fPaths.size() - fValidation; }
+  size_t FoldBegin(size_t fold) const { return fHeld + fold * (fPaths.size() - fHeld) / kFolds; }
+  size_t FoldOf(size_t photograph) const {
+    size_t fold = 0;
+    while (FoldBegin(fold + 1) <= photograph) ++fold;
+    return fold;
+  }
+  std::string Name(size_t photograph) const { return std::filesystem::path(fPaths[photograph]).filename().string(); }
 };
 
 Photographs LoadPhotographs(std::vector<std::string> paths, std::mt19937& random) {
   const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
   std::sort(paths.begin(), paths.end(), [&](const auto& a, const auto& b) { return name(a) < name(b); });
   std::shuffle(paths.begin(), paths.end(), random);
-  const size_t held = paths.size() / 3;
-  Photographs photographs{paths, held, std::max<size_t>(1, (paths.size() - held) / 5),
-                          std::vector<test::BytePicture>(paths.size())};
+  Photographs photographs{paths, paths.size() / 3, std::vector<test::BytePicture>(paths.size())};
   InParallel(paths.size(), [&](size_t i) { photographs.fBases[i] = LoadBase(paths[i]); });
   std::cerr << "loaded " << paths.size() << " pictures\n";
   return photographs;
@@ -592,6 +629,32 @@ struct Check {
   bool TrainedPreferred() const {
     return fMean.fTrained < fMean.fStatistics && fMean.fTrained < fMean.fNone &&
            2 * fTrainedBeatsStatistics > int32_t(fCases.size());
+  }
+
+  /// The means and counts of the cases.
+  void Tally() {
+    fMean = {};
+    fTrainedBeatsNone = fTrainedBeatsStatistics = fStatisticsBeatsNone = fExposureOnlyBeatsNone = 0;
+    for (const Distances& d : fCases) {
+      const double n = double(fCases.size());
+      fMean.fNone += d.fNone / n;
+      fMean.fStatistics += d.fStatistics / n;
+      fMean.fTrained += d.fTrained / n;
+      fMean.fExposureOnly += d.fExposureOnly / n;
+      fMean.fUndone += d.fUndone / n;
+      fTrainedBeatsNone += d.fTrained < d.fNone;
+      fTrainedBeatsStatistics += d.fTrained < d.fStatistics;
+      fStatisticsBeatsNone += d.fStatistics < d.fNone;
+      fExposureOnlyBeatsNone += d.fExposureOnly < d.fNone;
+    }
+  }
+
+  /// How a way of training is judged: by the smaller share of cases that it brings nearer than no correction and
+  /// than the statistics, which auto fix asks to be three quarters each; then by its mean distance.
+  bool Better(const Check& other) const {
+    const auto worse = [](const Check& c) { return std::min(c.fTrainedBeatsNone, c.fTrainedBeatsStatistics); };
+    const double share = worse(*this) / double(fCases.size()), otherShare = worse(other) / double(other.fCases.size());
+    return share != otherShare ? share > otherShare : fMean.fTrained < other.fMean.fTrained;
   }
 
   std::string Summary(const char* what) const {
@@ -620,9 +683,8 @@ struct Check {
         none += fCases[k].fNone / kCheckSpoilings, trained += fCases[k].fTrained / kCheckSpoilings;
         nearer += fCases[k].fTrained < fCases[k].fNone;
       }
-      text << "  " << std::filesystem::path(photographs.fPaths[begin + start / kCheckSpoilings]).filename().string()
-           << ": trained nearer than none in " << nearer << " of " << kCheckSpoilings << ", mean none " << none
-           << ", trained " << trained << "\n";
+      text << "  " << photographs.Name(begin + start / kCheckSpoilings) << ": trained nearer than none in " << nearer
+           << " of " << kCheckSpoilings << ", mean none " << none << ", trained " << trained << "\n";
     }
     return text.str();
   }
@@ -685,64 +747,257 @@ Check CheckPhotographs(const Network& network, const Photographs& photographs, s
       d.fWithout[k] = distance(without);
     }
   });
-  for (const Check::Distances& d : check.fCases) {
-    const double n = double(check.fCases.size());
-    check.fMean.fNone += d.fNone / n;
-    check.fMean.fStatistics += d.fStatistics / n;
-    check.fMean.fTrained += d.fTrained / n;
-    check.fMean.fExposureOnly += d.fExposureOnly / n;
-    check.fMean.fUndone += d.fUndone / n;
-    check.fTrainedBeatsNone += d.fTrained < d.fNone;
-    check.fTrainedBeatsStatistics += d.fTrained < d.fStatistics;
-    check.fStatisticsBeatsNone += d.fStatistics < d.fNone;
-    check.fExposureOnlyBeatsNone += d.fExposureOnly < d.fNone;
-  }
+  check.Tally();
   return check;
 }
 
-/// Every spoiling and variant is drawn up front, so that the figures do not depend on the order the workers take
-/// them. The held-aside and validation photographs are checked as they are.
-struct Draws {
-  std::vector<std::vector<Spoiling>> fSpoilings;
-  std::vector<std::vector<Variant>> fVariants;
-  std::vector<std::vector<Spoiling>> fCheckSpoilings;
+/// The spoilings of the measured photographs, drawn up front so that the figures do not depend on the order the
+/// workers take them: the held-aside ones first, as they were always drawn, then the others from a generator of their
+/// own, so that every way of training is measured on the same cases.
+std::vector<std::vector<Spoiling>> DrawChecks(const Photographs& photographs, std::mt19937& random) {
+  std::vector<std::vector<Spoiling>> spoilings(photographs.fPaths.size());
+  for (size_t i = 0; i < photographs.fHeld; ++i)
+    for (int32_t k = 0; k < kCheckSpoilings; ++k) spoilings[i].push_back(DrawSpoiling(kCheckDistribution, random));
+  std::mt19937 others(kSeed + 1);
+  for (size_t i = photographs.fHeld; i < spoilings.size(); ++i)
+    for (int32_t k = 0; k < kCheckSpoilings; ++k) spoilings[i].push_back(DrawSpoiling(kCheckDistribution, others));
+  return spoilings;
+}
+
+/// The spoiled training pictures of every photograph that is not held aside, under a distribution.
+std::vector<Case> SpoilForTraining(const Photographs& photographs, const SpoilingDistribution& distribution) {
+  std::mt19937 random(kSeed + 2);
+  std::vector<Case> cases;
+  std::vector<Variant> variants;
+  for (size_t i = photographs.fHeld; i < photographs.fPaths.size(); ++i)
+    for (int32_t k = 0; k < kTrainSpoilings; ++k) {
+      cases.push_back({.fSpoiling = DrawSpoiling(distribution, random), .fPhotograph = i});
+      variants.push_back(DrawVariant(random));
+    }
+  InParallel(cases.size(), [&](size_t s) {
+    const auto base = test::MakeTestNegative(Apply(variants[s], photographs.fBases[cases[s].fPhotograph]));
+    cases[s].fSpoiled = ToBytes(RenderWith(*base, cases[s].fSpoiling));
+  });
+  std::cerr << "spoiled " << cases.size() << " training pictures\n";
+  return cases;
+}
+
+/// A network that proposes nothing, of the shape that its control's trials need.
+void SetSilent(Network& network, size_t control) {
+  const int32_t p = kControlPositions[control];
+  const size_t inputs = size_t(kFeatureCount) * TrialValues(p).size();
+  const size_t sizes[] = {inputs, size_t(kHiddenSize), size_t(kHiddenSize), 1};
+  for (int32_t l = 0; l < 3; ++l)
+    network.SetLayer(p, l, std::vector<float>(sizes[l] * sizes[l + 1], 0), std::vector<float>(sizes[l + 1], 0));
+}
+
+/// One training of the networks in turn: on which cases, and what its networks propose for every case.
+struct Run {
+  std::vector<size_t> fTrained, fOut;
+  Network fNetwork;
+  std::vector<std::vector<int32_t>> fTones;
 };
 
-Draws DrawAll(const Photographs& photographs, const SpoilingDistribution& training, std::mt19937& random) {
-  Draws draws;
-  const size_t count = photographs.fPaths.size();
-  draws.fSpoilings.resize(count);
-  draws.fVariants.resize(count);
-  draws.fCheckSpoilings.resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    if (i < photographs.fHeld) {
-      for (int32_t k = 0; k < kCheckSpoilings; ++k)
-        draws.fCheckSpoilings[i].push_back(DrawSpoiling(kCheckDistribution, random));
+/// The trials of a control for every case, as each run renders them; one set for all runs where they do not depend
+/// on what a run's networks propose.
+std::vector<std::vector<std::vector<float>>> AllTrials(std::vector<Case>& cases, size_t control, Teaching teaching,
+                                                       const std::vector<Run>& runs) {
+  const bool shared = control == 0 || teaching == Teaching::kExactUndo;
+  std::vector<std::vector<std::vector<float>>> xs(shared ? 1 : runs.size(),
+                                                  std::vector<std::vector<float>>(cases.size()));
+  InParallel(xs.size() * cases.size(), [&](size_t job) {
+    const size_t r = job / cases.size(), s = job % cases.size();
+    xs[r][s] = TrialFeatures(cases[s], kControlPositions[control],
+                             shared ? UndoingBefore(cases[s], control) : runs[r].fTones[s]);
+  });
+  return xs;
+}
+
+/// The network's proposals, in the engine's arithmetic, for every case of a run.
+void Propose(Run& run, size_t control, const std::vector<std::vector<float>>& xs) {
+  const int32_t p = kControlPositions[control];
+  InParallel(xs.size(), [&](size_t s) {
+    std::vector<float> hidden;
+    run.fTones[s][p] = ClampTone(p, run.fNetwork.Predict(xs[s], {&p, 1}, hidden).at(0));
+  });
+}
+
+/// What the cross-validation chose for a network.
+struct Choice {
+  size_t fDecay = 0;
+  int32_t fEpochs = 0;
+  bool fProposes = false;
+  std::string fLine;
+};
+
+/// A way of training measured by cross-validation.
+struct Validation {
+  std::array<Choice, 8> fChoices;
+  Check fCheck;
+};
+
+Validation CrossValidate(const Candidate& candidate, const Photographs& photographs, std::vector<Case>& cases,
+                         const std::vector<std::vector<Spoiling>>& checkSpoilings) {
+  std::vector<Run> runs(kFolds);
+  for (size_t k = 0; k < kFolds; ++k) {
+    runs[k].fTones.assign(cases.size(), std::vector<int32_t>(kToneCount, 0));
+    for (size_t s = 0; s < cases.size(); ++s)
+      (photographs.FoldOf(cases[s].fPhotograph) == k ? runs[k].fOut : runs[k].fTrained).push_back(s);
+  }
+  Validation validation;
+  for (size_t c = 0; c < kControlPositions.size(); ++c) {
+    const int32_t p = kControlPositions[c];
+    Choice& choice = validation.fChoices[c];
+    if (!kProposes[c]) {
+      for (Run& run : runs) SetSilent(run.fNetwork, c);
+      choice.fLine = "network " + std::to_string(p) + " (" + kControlNames[c] + ") proposes nothing, not trained\n";
       continue;
     }
-    for (int32_t k = 0; k < kTrainSpoilings; ++k) {
-      draws.fSpoilings[i].push_back(DrawSpoiling(training, random));
-      draws.fVariants[i].push_back(DrawVariant(random));
+    const auto xs = AllTrials(cases, c, candidate.fTeaching, runs);
+    const auto trialsOf = [&](size_t run) -> const std::vector<std::vector<float>>& {
+      return xs[std::min(run, xs.size() - 1)];
+    };
+    std::vector<double> ys(cases.size());
+    for (size_t s = 0; s < cases.size(); ++s) ys[s] = Target(cases[s], c);
+
+    // Every fold with every decay, each from a seed of its own; the squared error on the fold's own cases at each
+    // checkpoint.
+    const size_t checkpoints = kEpochs / kCheckpointEvery;
+    std::vector<std::vector<Trainee>> nets(kFolds * kDecays.size());
+    std::vector<std::vector<double>> errors(nets.size(), std::vector<double>(checkpoints, 0));
+    InParallel(nets.size(), [&](size_t job) {
+      const size_t k = job / kDecays.size(), d = job % kDecays.size();
+      std::mt19937 random(kSeed + 100 * uint32_t(p) + uint32_t(d) + 1000 * uint32_t(k + 1));
+      nets[job] = Train(Trainee(int32_t(trialsOf(k)[0].size()), random), trialsOf(k), ys, runs[k].fTrained, kDecays[d],
+                        kEpochs, random);
+      for (size_t e = 0; e < checkpoints; ++e)
+        for (const size_t s : runs[k].fOut)
+          errors[job][e] += std::pow(Evaluate(nets[job][e], trialsOf(k)[s]) - ys[s], 2);
+    });
+    double best = 1e300;
+    size_t bestCheckpoint = 0;
+    for (size_t d = 0; d < kDecays.size(); ++d)
+      for (size_t e = 0; e < checkpoints; ++e) {
+        double sum = 0;
+        for (size_t k = 0; k < kFolds; ++k) sum += errors[k * kDecays.size() + d][e];
+        if (sum < best) best = sum, choice.fDecay = d, bestCheckpoint = e;
+      }
+    choice.fEpochs = int32_t(bestCheckpoint + 1) * kCheckpointEvery;
+    double nothing = 0;
+    for (const double y : ys) nothing += y * y;
+    const double error = std::sqrt(best / double(cases.size())) * ToneScale(p);
+    nothing = std::sqrt(nothing / double(cases.size())) * ToneScale(p);
+    // A network that does no better than proposing nothing would only add its noise to every picture.
+    choice.fProposes = error < nothing;
+    for (size_t k = 0; k < kFolds; ++k) {
+      Trainee net = nets[k * kDecays.size() + choice.fDecay][bestCheckpoint];
+      if (!choice.fProposes)
+        SetSilent(runs[k].fNetwork, c);
+      else {
+        const auto layers = Export(net);
+        for (int32_t l = 0; l < 3; ++l) runs[k].fNetwork.SetLayer(p, l, layers[l].first, layers[l].second);
+      }
+      Propose(runs[k], c, trialsOf(k));
     }
+    // Where the error lies: in pictures whose control was moved or untouched, and in what stays the same over the
+    // spoilings of one photograph, which no network can learn from other photographs.
+    double moved = 0, untouched = 0, photo = 0;
+    size_t movedCount = 0;
+    for (size_t start = 0; start < cases.size(); start += kTrainSpoilings) {
+      const Run& run = runs[photographs.FoldOf(cases[start].fPhotograph)];
+      double offset = 0;
+      for (size_t s = start; s < start + kTrainSpoilings; ++s) {
+        const double e = run.fTones[s][p] / double(ToneScale(p)) - ys[s];
+        offset += e / kTrainSpoilings;
+        (cases[s].fSpoiling[c] != 0 ? moved : untouched) += e * e;
+        movedCount += cases[s].fSpoiling[c] != 0;
+      }
+      photo += offset * offset;
+    }
+    moved = std::sqrt(moved / double(std::max<size_t>(1, movedCount))) * ToneScale(p);
+    untouched = std::sqrt(untouched / double(std::max<size_t>(1, cases.size() - movedCount))) * ToneScale(p);
+    photo = std::sqrt(photo / double(cases.size() / kTrainSpoilings)) * ToneScale(p);
+    std::ostringstream line;
+    line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[choice.fDecay] << ", "
+         << choice.fEpochs << " epochs; rms error out of fold " << error << " (proposing nothing " << nothing << ")"
+         << (choice.fProposes ? "" : "; proposes nothing") << "; where moved " << moved << ", where untouched "
+         << untouched << ", of a photograph's mean " << photo << "; "
+         << Visibility(trialsOf(0), ys, runs[0].fTrained, runs[0].fOut) << "\n";
+    choice.fLine = line.str();
+    std::cerr << candidate.fName << ": " << choice.fLine;
   }
-  // From a generator of their own, so that training distributions are compared on the same validation cases.
-  std::mt19937 validation(kSeed + 1);
-  for (size_t i = photographs.TrainedEnd(); i < count; ++i)
-    for (int32_t k = 0; k < kCheckSpoilings; ++k)
-      draws.fCheckSpoilings[i].push_back(DrawSpoiling(kCheckDistribution, validation));
-  return draws;
+  for (size_t k = 0; k < kFolds; ++k) {
+    const Check fold = CheckPhotographs(runs[k].fNetwork, photographs, photographs.FoldBegin(k),
+                                        photographs.FoldBegin(k + 1), checkSpoilings, true);
+    validation.fCheck.fCases.insert(validation.fCheck.fCases.end(), fold.fCases.begin(), fold.fCases.end());
+  }
+  validation.fCheck.Tally();
+  return validation;
+}
+
+/// The networks trained on every photograph that is not held aside, as the cross-validation chose; their layers are
+/// written as source to `weights` and their lines to `report`.
+Network TrainFinal(const Candidate& candidate, const Validation& validation, std::vector<Case>& cases,
+                   std::ostream& weights, std::ostream& report) {
+  std::vector<Run> runs(1);
+  Run& run = runs[0];
+  for (size_t s = 0; s < cases.size(); ++s) run.fTrained.push_back(s);
+  run.fTones.assign(cases.size(), std::vector<int32_t>(kToneCount, 0));
+  for (size_t c = 0; c < kControlPositions.size(); ++c) {
+    const int32_t p = kControlPositions[c];
+    const Choice& choice = validation.fChoices[c];
+    std::array<std::pair<std::vector<float>, std::vector<float>>, 3> layers;
+    std::ostringstream line;
+    line << "network " << p << " (" << kControlNames[c] << ")";
+    if (!choice.fProposes) {
+      SetSilent(run.fNetwork, c);
+      line << " proposes nothing, not trained";
+      for (int32_t l = 0; l < 3; ++l) {
+        const Layer& layer = run.fNetwork.fEntries[p].fLayers[l];
+        layers[l] = {layer.fWeights, layer.fBias};
+      }
+    } else {
+      const auto xs = AllTrials(cases, c, candidate.fTeaching, runs);
+      std::vector<double> ys(cases.size());
+      for (size_t s = 0; s < cases.size(); ++s) ys[s] = Target(cases[s], c);
+      std::mt19937 random(kSeed + 100 * uint32_t(p) + uint32_t(choice.fDecay));
+      const Trainee net = Train(Trainee(int32_t(xs[0][0].size()), random), xs[0], ys, run.fTrained,
+                                kDecays[choice.fDecay], choice.fEpochs, random)
+                              .back();
+      layers = Export(net);
+      for (int32_t l = 0; l < 3; ++l) run.fNetwork.SetLayer(p, l, layers[l].first, layers[l].second);
+      Propose(run, c, xs[0]);
+      // How far the engine's single precision lies from the training arithmetic.
+      double trainingError = 0, roundingGap = 0;
+      std::vector<float> hidden;
+      for (size_t s = 0; s < cases.size(); ++s) {
+        const double v = Evaluate(net, xs[0][s]);
+        trainingError += std::pow(v - ys[s], 2);
+        roundingGap =
+            std::max(roundingGap, std::abs(run.fNetwork.Predict(xs[0][s], {&p, 1}, hidden).at(0) - v * ToneScale(p)));
+        hidden.clear();
+      }
+      line << " weight decay " << kDecays[choice.fDecay] << ", " << choice.fEpochs << " epochs; rms error on the "
+           << "trained " << std::sqrt(trainingError / double(cases.size())) * ToneScale(p)
+           << "; largest gap of the engine's arithmetic " << roundingGap;
+    }
+    for (int32_t l = 0; l < 3; ++l) {
+      WriteArray(weights, "kWeights" + std::to_string(p) + "_" + std::to_string(l), layers[l].first);
+      WriteArray(weights, "kBias" + std::to_string(p) + "_" + std::to_string(l), layers[l].second);
+    }
+    report << line.str() << "\n";
+    std::cerr << line.str() << "\n";
+  }
+  return std::move(run.fNetwork);
+}
+
+double Seconds(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Another training distribution of exposure, to be compared with the built-in one on the validation photographs.
-  SpoilingDistribution training = kTrainDistribution;
-  if (argc >= 5 && std::string_view(argv[1]) == "--train-exposure") {
-    training.fChance[0] = std::stod(argv[2]);
-    training.fReach[0] = {std::stoi(argv[3]), std::stoi(argv[4])};
-    argc -= 4, argv += 4;
-  }
   if (argc >= 3 && std::string_view(argv[1]) == "--look") {
     Look(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return 0;
@@ -751,9 +1006,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string_view(argv[1]) == "--check") {
     // The built-in weights, measured on the same held-aside photographs and spoilings as when they were made.
     const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 2, argv + argc), random);
-    const Draws draws = DrawAll(photographs, training, random);
+    const auto checkSpoilings = DrawChecks(photographs, random);
     CreatePhotoAINetwork();
-    const Check check = CheckPhotographs(*SharedNetwork(), photographs, 0, photographs.fHeld, draws.fCheckSpoilings);
+    const Check check = CheckPhotographs(*SharedNetwork(), photographs, 0, photographs.fHeld, checkSpoilings);
     std::cout << check.Summary("held-aside") << check.ByPhotograph(photographs, 0);
     return 0;
   }
@@ -762,127 +1017,54 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tone_trainer <weights.cpp> <report.txt> <picture>...\n"
                  "       tone_trainer --explore <report.txt> <picture>...\n"
                  "       tone_trainer --check <picture>...\n"
-                 "       tone_trainer --look <folder> <picture>...\n"
-                 "       tone_trainer --train-exposure <chance> <least> <most> ...\n";
+                 "       tone_trainer --look <folder> <picture>...\n";
     return 2;
   }
+  const auto start = std::chrono::steady_clock::now();
   const Photographs photographs = LoadPhotographs(std::vector<std::string>(argv + 3, argv + argc), random);
   const size_t held = photographs.fHeld, count = photographs.fPaths.size();
-  const Draws draws = DrawAll(photographs, training, random);
+  const auto checkSpoilings = DrawChecks(photographs, random);
 
   std::ofstream report(argv[2]);
-  report << "seed " << kSeed << "\n" << DescribeSpoilings(training) << "\n";
+  report << "seed " << kSeed << "\n" << DescribeSpoilings() << "\n";
   for (size_t i = 0; i < count; ++i)
-    report << (i < held                       ? "held aside "
-               : i < photographs.TrainedEnd() ? "trained "
-                                              : "validation ")
-           << std::filesystem::path(photographs.fPaths[i]).filename().string() << "\n";
+    report << (i < held ? "held aside " : "fold " + std::to_string(photographs.FoldOf(i) + 1) + " ")
+           << photographs.Name(i) << "\n";
 
-  std::vector<Case> cases((count - held) * kTrainSpoilings);
-  InParallel(cases.size(), [&](size_t s) {
-    const size_t i = held + s / kTrainSpoilings, k = s % kTrainSpoilings;
-    const auto base = test::MakeTestNegative(Apply(draws.fVariants[i][k], photographs.fBases[i]));
-    cases[s].fSpoiling = draws.fSpoilings[i][k];
-    cases[s].fSpoiled = ToBytes(RenderWith(*base, cases[s].fSpoiling));
-  });
-  std::cerr << "spoiled " << cases.size() << " training pictures\n";
-  // The validation photographs only decide when training stops and how strong the decay is.
-  const size_t validationSamples = photographs.fValidation * kTrainSpoilings;
+  // Each way of training, measured on every fold with networks trained on the others.
+  std::vector<Validation> validations;
+  std::vector<Case> cases;
+  size_t best = 0;
+  for (size_t k = 0; k < kCandidates.size(); ++k) {
+    if (k == 0 || kCandidates[k].fDistribution != kCandidates[k - 1].fDistribution)
+      cases = SpoilForTraining(photographs, *kCandidates[k].fDistribution);
+    validations.push_back(CrossValidate(kCandidates[k], photographs, cases, checkSpoilings));
+    const std::string what = std::string("cross-validation, ") + kCandidates[k].fName + ",";
+    std::ostringstream lines;
+    for (const Choice& choice : validations[k].fChoices) lines << "  " << choice.fLine;
+    report << validations[k].fCheck.Summary(what.c_str()) << lines.str() << validations[k].fCheck.Contributions();
+    std::cerr << validations[k].fCheck.Summary(what.c_str()) << validations[k].fCheck.Contributions() << Seconds(start)
+              << " s\n";
+    if (validations[k].fCheck.Better(validations[best].fCheck)) best = k;
+  }
+  const Candidate& chosen = kCandidates[best];
+  report << "chosen: " << chosen.fName << "\n" << validations[best].fCheck.ByPhotograph(photographs, held);
+  if (explore) return 0;
 
   std::ostringstream weights;
   weights << "// Generated by tools/tone_trainer from the pictures, seed and errors in tone_weights.txt: do not edit.\n"
              "#include \"stages/automatic/ai/renderer.h\"\n#include \"stages/automatic/ai/tone_network.h\"\n\n"
              "namespace photo_ai {\n\nnamespace {\n\n";
-  Network network;
-  constexpr std::array<double, 3> kDecays{3e-3, 1e-2, 3e-2};
-  for (size_t c = 0; c < kControlPositions.size(); ++c) {
-    const int32_t p = kControlPositions[c];
-    std::vector<std::vector<float>> xs(cases.size());
-    std::vector<double> ys(cases.size());
-    InParallel(cases.size(), [&](size_t s) { xs[s] = TrialFeatures(cases[s], p), ys[s] = Target(cases[s], c); });
-    const std::string visibility = Visibility(xs, ys, validationSamples);
-    // One network for each decay, each from a seed of its own; the one that does best on the validation pictures
-    // stays.
-    std::vector<Trainee> nets;
-    std::vector<std::mt19937> randoms;
-    for (size_t k = 0; k < kDecays.size(); ++k) {
-      randoms.emplace_back(kSeed + 100 * uint32_t(p) + uint32_t(k));
-      nets.emplace_back(int32_t(xs[0].size()), randoms.back());
-    }
-    std::vector<Training> trainings(kDecays.size());
-    InParallel(kDecays.size(),
-               [&](size_t k) { trainings[k] = Train(nets[k], xs, ys, validationSamples, kDecays[k], randoms[k]); });
-    const size_t best = size_t(
-        std::min_element(trainings.begin(), trainings.end(),
-                         [](const Training& a, const Training& b) { return a.fValidationError < b.fValidationError; }) -
-        trainings.begin());
-    Trainee& net = nets[best];
-    const size_t trainedSamples = xs.size() - validationSamples;
-    double trainingError = 0, spread = 0;
-    for (size_t k = 0; k < trainedSamples; ++k) trainingError += std::pow(Evaluate(net, xs[k]) - ys[k], 2);
-    trainingError = std::sqrt(trainingError / double(trainedSamples));
-    for (size_t k = trainedSamples; k < xs.size(); ++k) spread += ys[k] * ys[k];
-    spread = std::sqrt(spread / double(validationSamples));
-    // A network that does no better than proposing nothing would only add its noise to every picture.
-    const bool useless = !kProposes[c] || trainings[best].fValidationError >= spread;
-    if (useless) {
-      std::fill(net.fW[2].begin(), net.fW[2].end(), 0);
-      std::fill(net.fB[2].begin(), net.fB[2].end(), 0);
-    }
-    const auto layers = Export(net);
-    for (int32_t l = 0; l < 3; ++l) {
-      WriteArray(weights, "kWeights" + std::to_string(p) + "_" + std::to_string(l), layers[l].first);
-      WriteArray(weights, "kBias" + std::to_string(p) + "_" + std::to_string(l), layers[l].second);
-      network.SetLayer(p, l, layers[l].first, layers[l].second);
-    }
-    // What the renderer will propose for each training picture, in single precision, for the networks after it;
-    // and how far that lies from the training arithmetic.
-    double roundingGap = 0;
-    std::vector<float> hidden;
-    for (size_t s = 0; s < cases.size(); ++s) {
-      const int32_t v = network.Predict(xs[s], {&p, 1}, hidden).at(0);
-      hidden.clear();
-      cases[s].fTones[p] = ClampTone(p, v);
-      roundingGap = std::max(roundingGap, std::abs(v - Evaluate(net, xs[s]) * ToneScale(p)));
-    }
-    // Where the validation error lies: in pictures whose control was moved or untouched, and in what stays the same
-    // over the spoilings of one photograph, which no network can learn from other photographs.
-    double moved = 0, untouched = 0, photo = 0;
-    size_t movedCount = 0;
-    for (size_t k = trainedSamples; k < xs.size(); k += kTrainSpoilings) {
-      double offset = 0;
-      for (size_t j = k; j < k + kTrainSpoilings; ++j) {
-        const double error = (cases[j].fTones[p] - ys[j] * ToneScale(p)) / ToneScale(p);
-        offset += error / kTrainSpoilings;
-        (cases[j].fSpoiling[c] != 0 ? moved : untouched) += error * error;
-        movedCount += cases[j].fSpoiling[c] != 0;
-      }
-      photo += offset * offset;
-    }
-    moved = std::sqrt(moved / double(std::max<size_t>(1, movedCount))) * ToneScale(p);
-    untouched = std::sqrt(untouched / double(std::max<size_t>(1, validationSamples - movedCount))) * ToneScale(p);
-    photo = std::sqrt(photo / double(photographs.fValidation)) * ToneScale(p);
-    std::ostringstream line;
-    line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[best] << ", best after "
-         << trainings[best].fBestEpoch << " epochs; rms error on the validation pictures "
-         << trainings[best].fValidationError * ToneScale(p) << " (proposing nothing " << spread * ToneScale(p)
-         << "), on the trained " << trainingError * ToneScale(p) << (useless ? "; proposes nothing" : "")
-         << "; validation rms where moved " << moved << ", where untouched " << untouched << ", of a photograph's mean "
-         << photo << "; largest gap of the engine's arithmetic " << roundingGap << "; " << visibility << "\n";
-    report << line.str();
-    std::cerr << line.str();
-  }
+  if (kCandidates.back().fDistribution != chosen.fDistribution)
+    cases = SpoilForTraining(photographs, *chosen.fDistribution);
+  const Network network = TrainFinal(chosen, validations[best], cases, weights, report);
+  std::cerr << "trained " << Seconds(start) << " s\n";
 
-  const Check validation =
-      CheckPhotographs(network, photographs, photographs.TrainedEnd(), count, draws.fCheckSpoilings, true);
-  report << validation.Summary("validation") << validation.Contributions();
-  std::cerr << validation.Summary("validation") << validation.Contributions();
-  if (explore) return 0;
-  const Check check = CheckPhotographs(network, photographs, 0, held, draws.fCheckSpoilings);
+  const Check check = CheckPhotographs(network, photographs, 0, held, checkSpoilings);
   const std::string choice =
       std::string("auto fix uses the ") + (check.TrainedPreferred() ? "trained" : "statistical") + " method\n";
   report << check.Summary("held-aside") << check.ByPhotograph(photographs, 0) << choice;
-  std::cerr << check.Summary("held-aside") << check.ByPhotograph(photographs, 0) << choice;
+  std::cerr << check.Summary("held-aside") << check.ByPhotograph(photographs, 0) << choice << Seconds(start) << " s\n";
 
   // The self-test's expectations: what these weights give on its fixed features.
   std::vector<int32_t> expected(kToneCount, 0);
