@@ -57,6 +57,17 @@ zv_skew_stages MakeSkewStages(const dng_rect& srcRect, const dng_rect& midRect, 
   return {MakeSkewStage(vertical, srcRect, planes, kernel), MakeSkewStage(horizontal, srcRect, planes, kernel)};
 }
 
+zv_skew_stages MakeAffineStages(const dng_matrix& matrix, const dng_rect& srcRect, uint32_t planes,
+                                const dng_resample_function* kernel) {
+  const auto make = [&](const zv_skew_map& map) -> std::unique_ptr<zv_pipe_stage> {
+    if (!map.IsWholePixelShift()) return MakeSkewStage(map, srcRect, planes, kernel);
+    Require(map.fOrigin == 0, "A whole-pixel shift needs an offset stage");
+    return nullptr;
+  };
+  const auto [vertical, horizontal] = Decompose(matrix);
+  return {make(vertical), make(horizontal)};
+}
+
 dng_matrix_3by3 RectToRectMatrix(const dng_rect_real64& from, const dng_rect_real64& to) {
   const double scaleV = to.H() / from.H();
   const double scaleH = to.W() / from.W();

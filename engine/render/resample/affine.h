@@ -31,4 +31,9 @@ struct zv_skew_stages {
 zv_skew_stages MakeSkewStages(const dng_rect& srcRect, const dng_rect& midRect, uint32_t planes,
                               const dng_matrix& matrix, const dng_resample_function* kernel = nullptr);
 
+/// The passes that `AppendStage_Affine` would append, for a stage that resamples on its own; a pass is null where its
+/// axis stays as it is. The matrix must not shift an axis by whole pixels alone.
+zv_skew_stages MakeAffineStages(const dng_matrix& matrix, const dng_rect& srcRect, uint32_t planes,
+                                const dng_resample_function* kernel = nullptr);
+
 dng_matrix_3by3 RectToRectMatrix(const dng_rect_real64& from, const dng_rect_real64& to);

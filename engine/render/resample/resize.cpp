@@ -49,6 +49,12 @@ void AppendRectResampleStages(zv_pipe& pipe, const dng_rect& srcRect, const dng_
   AppendStage_Affine(pipe, RectToRectMatrix(srcRect, dstRect), srcRect, planes, &kernel);
 }
 
+zv_skew_stages MakeRectResampleStages(const dng_rect& srcRect, const dng_rect& dstRect, uint32_t planes) {
+  Require(srcRect.TL() == dstRect.TL(), "Resampled rectangles must share their corner");
+  const dng_resample_gaussian kernel;
+  return MakeAffineStages(RectToRectMatrix(srcRect, dstRect), srcRect, planes, &kernel);
+}
+
 void ResampleImage(dng_host& host, const dng_image& src, dng_image& dst, BoxReduction box,
                    const dng_1d_function* encoding) {
   const uint32_t planes = std::min(src.Planes(), dst.Planes());

@@ -8,6 +8,7 @@ class dng_1d_function;
 class dng_host;
 class dng_image;
 class zv_pipe;
+struct zv_skew_stages;
 
 /// Whether a large reduction may begin with a box mean, which is much faster and slightly softer.
 enum class BoxReduction { kNever, kAllowed };
@@ -18,6 +19,10 @@ void AppendResampleStages(zv_pipe& pipe, dng_point srcSize, dng_point dstSize, u
 
 /// Maps one rectangle onto another with the Gaussian kernel, as the pyramids do between their levels.
 void AppendRectResampleStages(zv_pipe& pipe, const dng_rect& srcRect, const dng_rect& dstRect, uint32_t planes);
+
+/// The same two passes, for a stage that resamples on its own. Both rectangles have the same top-left corner, and a
+/// pass is null where its axis keeps its size.
+zv_skew_stages MakeRectResampleStages(const dng_rect& srcRect, const dng_rect& dstRect, uint32_t planes);
 
 /// From the whole of one image to the whole of the other. With an `encoding`, both images hold samples that have been
 /// through it, and the filter works on what its inverse gives.

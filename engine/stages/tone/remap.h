@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <span>
 
 class zv_pipe;
+class zv_pipe_stage;
 
 /// What a local Laplacian filter does to differences from a reference value.
 struct zv_laplacian_filter_params {
@@ -12,3 +15,7 @@ struct zv_laplacian_filter_params {
 };
 
 void AppendStage_Remap(zv_pipe& pipe, const zv_laplacian_filter_params& filter, float reference, uint32_t planes);
+
+/// The float stage that remaps each plane around a reference of its own: plane i around `references[i]`.
+std::unique_ptr<zv_pipe_stage> MakeRemapStage(const zv_laplacian_filter_params& filter,
+                                              std::span<const float> references);

@@ -15,15 +15,26 @@ namespace {
 using namespace test;
 using enum PixelType;
 
-/// Keeps samples within a distance of a reference: flattens large steps and passes small ones.
+/// Keeps each plane's samples within a distance of its reference: flattens large steps and passes small ones.
 struct ClampAround : zv_stage_simple_32 {
-  ClampAround(float reference, float reach)
-      : zv_stage_simple_32(1), fLow(reference - reach), fHigh(reference + reach) {}
+  ClampAround(std::span<const float> references, float reach)
+      : zv_stage_simple_32(static_cast<uint32_t>(references.size())),
+        fReferences(references.begin(), references.end()),
+        fReach(reach) {}
   void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    MapSamples(buffer.Samples(area)[0], SizeOf(area), [this](float x) { return std::clamp(x, fLow, fHigh); });
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      const float low = fReferences[plane] - fReach;
+      const float high = fReferences[plane] + fReach;
+      MapSamples(buffer.Samples(area)[plane], SizeOf(area), [=](float x) { return std::clamp(x, low, high); });
+    }
   }
-  float fLow, fHigh;
+  std::vector<float> fReferences;
+  float fReach;
 };
+
+zv_remap_maker ClampingWithin(float reach) {
+  return [=](std::span<const float> references) { return std::make_unique<ClampAround>(references, reach); };
+}
 
 Pixels LocalLaplacian(const Pixels& picture, const zv_laplacian_range& range, float reach, uint32_t threads = 0) {
   zv_host host;
@@ -31,9 +42,45 @@ Pixels LocalLaplacian(const Pixels& picture, const zv_laplacian_range& range, fl
   zv_gaussian_pyramid gaussian;
   gaussian.Build(host, *picture.ToImage(kFloat));
   zv_laplacian_pyramid laplacian;
-  BuildIncrementalLaplacian(host, gaussian, laplacian, range,
-                            [=](zv_pipe& pipe, float reference) { pipe.Append<ClampAround>(reference, reach); });
+  BuildIncrementalLaplacian(host, gaussian, laplacian, range, ClampingWithin(reach));
   return Pixels(*laplacian.Collapse(host));
+}
+
+/// The filter as its definition reads: one whole pyramid for each reference, its coefficients weighted by a tent over
+/// the references at the Gaussian value and summed in the references' order.
+std::vector<Pixels> ReferenceByReference(dng_host& host, const zv_gaussian_pyramid& gaussian,
+                                         const std::vector<float>& references, float spacing, float reach) {
+  std::vector<Pixels> sums;
+  for (uint32_t level = 0; level + 1 < gaussian.LevelCount(); ++level) {
+    sums.emplace_back(gaussian.LevelBounds(level), 1, Flat({0}));
+  }
+  const Pixels base(gaussian.BaseLevel());
+  for (size_t index = 0; index < references.size(); ++index) {
+    const float centre = references[index];
+    const Pixels remapped(base.area, 1, [&](int row, int col, uint32_t) {
+      return std::clamp(base(row, col), centre - reach, centre + reach);
+    });
+    zv_gaussian_pyramid remappedGaussian;
+    remappedGaussian.Build(host, *remapped.ToImage(kFloat));
+    zv_laplacian_pyramid coefficients;
+    coefficients.Build(host, remappedGaussian);
+    for (uint32_t level = 0; level < sums.size(); ++level) {
+      const Pixels values(gaussian.Level(level));
+      const Pixels detail(coefficients.Level(level));
+      Pixels& sum = sums[level];
+      const float low = centre - spacing;
+      const float high = centre + spacing;
+      const float slope = 1 / spacing;
+      for (size_t at = 0; at < sum.samples.size(); ++at) {
+        const float value = values.samples[at];
+        const float below = index == 0 ? 1.0f : value >= low ? (value - low) * slope : 0.0f;
+        const float above = index + 1 == references.size() ? 1.0f : value < high ? (high - value) * slope : 0.0f;
+        const float weight = value < centre ? below : value >= centre ? above : 0.0f;
+        if (weight != 0) sum.samples[at] = weight * detail.samples[at] + sum.samples[at];
+      }
+    }
+  }
+  return sums;
 }
 
 TEST(Pyramid, CollapsesBackToItsSourceOnManyThreads) {
@@ -80,6 +127,44 @@ TEST(Pyramid, LocalLaplacianOnManyThreadsIsThatOfOneThread) {
   });
   const zv_laplacian_range range{-8, 0, 8};
   EXPECT_EQ(MaxDifference(LocalLaplacian(noise, range, 1, 8), LocalLaplacian(noise, range, 1, 1)), 0);
+}
+
+// The references go through the levels together, tile by tile, some passes of them; each coefficient must be the one
+// that their own pyramids give, summed in the same order.
+TEST(Pyramid, LocalLaplacianIsTheSumOfOnePyramidForEachReference) {
+  struct Case {
+    dng_rect area;
+    zv_laplacian_range range;
+    uint32_t references;  ///< At whole steps from the lowest value, as many as cover the range.
+    int32_t tileSide;
+  };
+  const Case cases[] = {
+      {{7, -3, 308, 298}, {-7, 0, 7.5f}, 16, 512},
+      {{0, 0, 211, 5}, {-2, -1, 0.5f}, 4, 32},
+      {{-4, 9, 3, 200}, {1, 1, 1}, 2, 32},
+  };
+  for (const Case& test : cases) {
+    const float spacing = (test.range.fHighest - test.range.fLowest) / static_cast<float>(test.references - 1);
+    std::vector<float> references;
+    for (uint32_t i = 0; i < test.references; ++i) {
+      references.push_back(static_cast<float>(i) * spacing + test.range.fLowest);
+    }
+    const ScopedPipeOptions tiles({.fBaseTileSide = test.tileSide});
+    const Pixels picture(test.area, 1, [](int row, int col, uint32_t) {
+      return 6 * std::sin(0.21 * row + 0.013 * col * col) + 0.3 * Noise(row, col, 0);
+    });
+    zv_host host;
+    zv_gaussian_pyramid gaussian;
+    gaussian.Build(host, *picture.ToImage(kFloat));
+    zv_laplacian_pyramid laplacian;
+    BuildIncrementalLaplacian(host, gaussian, laplacian, test.range, ClampingWithin(1.5f));
+    const std::vector<Pixels> expected = ReferenceByReference(host, gaussian, references, spacing, 1.5f);
+    for (uint32_t level = 0; level < expected.size(); ++level) {
+      EXPECT_EQ(MaxDifference(Pixels(laplacian.Level(level)), expected[level]), 0)
+          << test.references << " references, level " << level;
+    }
+    EXPECT_EQ(Pixels(laplacian.LastLevel()), Pixels(gaussian.LastLevel()));
+  }
 }
 
 TEST(BoxPyramid, ReducesEachLevelFromTheSource) {

@@ -1,5 +1,6 @@
 #include "stages/tone/local/laplacian_filter.h"
 
+#include "render/pipe/stage.h"
 #include "render/pyramid/incremental_laplacian.h"
 #include "render/pyramid/pyramid.h"
 
@@ -18,7 +19,7 @@ zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, const dng_image& 
     const zv_laplacian_range range{static_cast<float>(stats.fP0_01), static_cast<float>(stats.fMedian),
                                    static_cast<float>(stats.fP99_99)};
     BuildIncrementalLaplacian(host, gaussian, laplacian, range,
-                              [&](zv_pipe& pipe, float reference) { AppendStage_Remap(pipe, filter, reference, 1); });
+                              [&](std::span<const float> references) { return MakeRemapStage(filter, references); });
   }
   gaussian.Clear();
 
