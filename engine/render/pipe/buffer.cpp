@@ -53,6 +53,12 @@ void zv_pipe_buffer::SetArea(const dng_rect& area, uint32_t planes) {
   dng_pixel_buffer::operator=(View(area, 0, planes));
 }
 
+void zv_pipe_buffer::SelectPlanes(uint32_t first, uint32_t count) {
+  Require(first + count <= fPlanes, "Selecting planes that the buffer lacks");
+  fData = Address(fArea.t, fArea.l, fPlane + first);
+  fPlanes = count;
+}
+
 void zv_pipe_buffer::AlignPhase(const dng_pixel_buffer& other) {
   if (!fData) return;
   // The pixel may lie outside the other buffer, so its address is worked out as a number.

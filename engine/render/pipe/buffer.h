@@ -25,6 +25,9 @@ class zv_pipe_buffer : public dng_pixel_buffer {
 
   /// Narrows the buffer to a part of itself.
   void SetArea(const dng_rect& area, uint32_t planes);
+  /// Narrows the buffer to `count` of its planes, from `first` on, which become its planes from 0: for running a stage
+  /// of fewer planes on some of them.
+  void SelectPlanes(uint32_t first, uint32_t count);
 
   /// Moves a buffer that holds nothing yet so that each pixel has the address, modulo 32, that it has in `other`.
   void AlignPhase(const dng_pixel_buffer& other);

@@ -1,6 +1,8 @@
 #include "render/pyramid/incremental_laplacian.h"
 
 #include <algorithm>
+#include <array>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,7 +39,33 @@ struct Tent {
     const float above = fIsLast ? 1.0f : value < high ? (high - value) * slope : 0.0f;
     return value < fCentre ? below : value >= fCentre ? above : 0.0f;
   }
+
+  /// Whether the weight may be other than 0 somewhere between the two values.
+  bool Reaches(float lowest, float highest) const {
+    return (fIsFirst || highest > fCentre - fSpacing) && (fIsLast || lowest < fCentre + fSpacing);
+  }
 };
+
+/// The least and the greatest sample of a plane, NaN aside; the greatest is below the least if all are NaN.
+std::pair<float, float> RangeOf(PlaneView<const float> samples, AreaSize size) {
+  float lowest = std::numeric_limits<float>::infinity();
+  float highest = -lowest;
+  for (uint32_t row = 0; row < size.fRows; ++row) {
+    const float* values = samples.Row(row);
+    for (size_t col = 0; col < size.fCols; ++col) {
+      lowest = values[col] < lowest ? values[col] : lowest;
+      highest = values[col] > highest ? values[col] : highest;
+    }
+  }
+  return {lowest, highest};
+}
+
+/// One plane of a buffer, as a buffer of its own.
+zv_pipe_buffer_32 PlaneOf(const zv_pipe_buffer_32& buffer, uint32_t plane) {
+  zv_pipe_buffer_32 one = buffer;
+  one.SelectPlanes(plane, 1);
+  return one;
+}
 
 /// Gives each further plane a copy of plane 0.
 class zv_stage_spread final : public zv_pipe_stage {
@@ -52,26 +80,24 @@ class zv_stage_spread final : public zv_pipe_stage {
   }
 };
 
-/// Beyond `bounds`, each sample of the buffer becomes that of the nearest pixel within them, as an image's edge repeats
+/// Beyond `bounds`, each sample of the plane becomes that of the nearest pixel within them, as an image's edge repeats
 /// when it is read.
-void RepeatEdges(zv_pipe_buffer_32& buffer, const dng_rect& bounds) {
+void RepeatEdges(zv_pipe_buffer_32& buffer, uint32_t plane, const dng_rect& bounds) {
   const dng_rect& area = buffer.Area();
   const dng_rect inside = area & bounds;
   Require(!inside.IsEmpty(), "A tile wholly outside its level");
-  for (uint32_t plane = 0; plane < buffer.Planes(); ++plane) {
-    for (int32_t row = inside.t; row < inside.b; ++row) {
-      float* samples = buffer.Pixel<float>(row, area.l, plane);
-      const int32_t first = inside.l - area.l;
-      const int32_t end = inside.r - area.l;
-      std::fill(samples, samples + first, samples[first]);
-      std::fill(samples + end, samples + area.W(), samples[end - 1]);
-    }
-    const auto copyRow = [&](int32_t from, int32_t to) {
-      std::copy_n(buffer.Pixel<float>(from, area.l, plane), area.W(), buffer.Pixel<float>(to, area.l, plane));
-    };
-    for (int32_t row = area.t; row < inside.t; ++row) copyRow(inside.t, row);
-    for (int32_t row = inside.b; row < area.b; ++row) copyRow(inside.b - 1, row);
+  for (int32_t row = inside.t; row < inside.b; ++row) {
+    float* samples = buffer.Pixel<float>(row, area.l, plane);
+    const int32_t first = inside.l - area.l;
+    const int32_t end = inside.r - area.l;
+    std::fill(samples, samples + first, samples[first]);
+    std::fill(samples + end, samples + area.W(), samples[end - 1]);
   }
+  const auto copyRow = [&](int32_t from, int32_t to) {
+    std::copy_n(buffer.Pixel<float>(from, area.l, plane), area.W(), buffer.Pixel<float>(to, area.l, plane));
+  };
+  for (int32_t row = area.t; row < inside.t; ++row) copyRow(inside.t, row);
+  for (int32_t row = inside.b; row < area.b; ++row) copyRow(inside.b - 1, row);
 }
 
 /// The pixels of the next level that a tile of this one keeps: those whose doubled place, from the shared corner, lies
@@ -87,10 +113,11 @@ struct LevelWork {
   std::span<const Tent> fTents;
   const dng_image& fGaussian;
   dng_image& fLaplacian;
-  /// The references' pictures at this level, a plane each; null at level 0, where the remap makes them from the
+  /// The references' pictures at this level, a plane each; null at level 0, where the remaps make them from the
   /// Gaussian level itself.
   const dng_image* fPictures;
-  zv_pipe_stage& fRemap;
+  /// One for each reference, of one plane.
+  std::span<const std::unique_ptr<zv_pipe_stage>> fRemaps;
   /// Receives the pictures' next level, unless that is the last level, which takes no coefficients.
   dng_image* fNext;
   dng_rect fNextBounds;
@@ -98,13 +125,14 @@ struct LevelWork {
 
 /// The sink of a level's pipe. Its input is the next level of the references' pictures; it keeps that level for the
 /// next pipe, expands it back, and adds each reference's weighted coefficients to the output level, in the references'
-/// order, since float sums depend on it.
+/// order, since float sums depend on it. A tile's values reach only a few of the references' tents, and the others add
+/// nothing there, so only those few are expanded.
 class zv_stage_add_coefficients final : public zv_pipe_stage {
  public:
   explicit zv_stage_add_coefficients(const LevelWork& work)
       : zv_pipe_stage({.fPlanes = static_cast<uint32_t>(work.fTents.size()), .fSupports32 = true, .fInPlace = false}),
         fWork(work),
-        fExpand(MakeRectResampleStages(work.fNextBounds, work.fGaussian.Bounds(), fPlanes)) {}
+        fExpand(MakeRectResampleStages(work.fNextBounds, work.fGaussian.Bounds(), 1)) {}
 
   dng_rect SrcArea(const dng_rect& dstArea) const override {
     const dng_rect between = fExpand.fHorizontal ? fExpand.fHorizontal->SrcArea(dstArea) : dstArea;
@@ -125,7 +153,7 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
       fExpand.fVertical->Prepare(between);
     }
     if (fExpand.fHorizontal) fExpand.fHorizontal->Prepare(setup);
-    setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(betweenSize, fPlanes));
+    setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(betweenSize, 1));
     setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(setup.fTileSize, fPlanes + 2));
   }
 
@@ -138,25 +166,33 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
       kept.SetArea(keptArea, fPlanes);
       WriteArea32(*fWork.fNext, kept);
     }
-    RepeatEdges(src, fWork.fNextBounds);
-    Expand(worker, src, dst);
+    zv_pipe_buffer_32 gaussian = worker.Scratch32(area, 1);
+    ReadArea32(fWork.fGaussian, gaussian);
+    const auto [lowest, highest] = RangeOf(gaussian.Samples(area)[0], SizeOf(area));
+    std::array<uint32_t, kMostReferencesAtOnce> reachedPlanes;
+    uint32_t count = 0;
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      if (fWork.fTents[plane].Reaches(lowest, highest)) reachedPlanes[count++] = plane;
+    }
+    if (count == 0) return;
+    const std::span reached(reachedPlanes.data(), count);
 
     zv_pipe_buffer_32 pictures = worker.Scratch32(area, fPlanes);
-    zv_pipe_buffer_32 gaussian = worker.Scratch32(area, 1);
-    zv_pipe_buffer_32 sums = worker.Scratch32(area, 1);
-    ReadArea32(fWork.fGaussian, gaussian);
-    ReadArea32(fWork.fLaplacian, sums);
     if (fWork.fPictures) {
-      ReadArea32(*fWork.fPictures, pictures);
-    } else {
-      for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      ReadArea32(*fWork.fPictures, pictures.View(area, reached.front(), reached.back() - reached.front() + 1));
+    }
+    zv_pipe_buffer_32 sums = worker.Scratch32(area, 1);
+    ReadArea32(fWork.fLaplacian, sums);
+    for (const uint32_t plane : reached) {
+      RepeatEdges(src, plane, fWork.fNextBounds);
+      Expand(worker, PlaneOf(src, plane), PlaneOf(dst, plane));
+      if (!fWork.fPictures) {
         ForEachPixel(
             SizeOf(area), [](float& copy, float sample) { copy = sample; }, pictures.Samples(area)[plane],
             gaussian.Samples(area)[0]);
+        zv_pipe_buffer_32 picture = PlaneOf(pictures, plane);
+        fWork.fRemaps[plane]->Process32InPlace(worker, picture, area);
       }
-      fWork.fRemap.Process32InPlace(worker, pictures, area);
-    }
-    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
       const auto add = [tent = fWork.fTents[plane]](float& sum, float value, float fine, float expanded) {
         const float weight = tent.Weight(value);
         sum = weight != 0 ? weight * (fine - expanded) + sum : sum;
@@ -174,11 +210,11 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
     return {fExpand.fHorizontal->SrcTileSize(tileSize, area), fExpand.fHorizontal->SrcArea(area)};
   }
 
-  void Expand(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) const {
+  void Expand(zv_pipe_worker& worker, zv_pipe_buffer_32 src, zv_pipe_buffer_32 dst) const {
     const zv_pipe_scratch_mark mark(worker);
     if (!fExpand.fHorizontal) return fExpand.fVertical->Process32(worker, src, dst);
     if (!fExpand.fVertical) return fExpand.fHorizontal->Process32(worker, src, dst);
-    zv_pipe_buffer_32 between = worker.Scratch32(fExpand.fHorizontal->SrcArea(dst.Area()), fPlanes);
+    zv_pipe_buffer_32 between = worker.Scratch32(fExpand.fHorizontal->SrcArea(dst.Area()), 1);
     fExpand.fVertical->Process32(worker, src, between);
     fExpand.fHorizontal->Process32(worker, between, dst);
   }
@@ -194,6 +230,8 @@ void AddCoefficients(dng_host& host, const zv_gaussian_pyramid& gaussian, zv_lap
   std::vector<float> references(planes);
   std::ranges::transform(tents, references.begin(), &Tent::fCentre);
   const std::unique_ptr<zv_pipe_stage> remap = makeRemap(references);
+  std::vector<std::unique_ptr<zv_pipe_stage>> remaps;
+  for (const float& reference : references) remaps.push_back(makeRemap(std::span(&reference, 1)));
 
   const uint32_t detailLevels = gaussian.LevelCount() - 1;
   std::unique_ptr<dng_image> pictures;
@@ -213,7 +251,7 @@ void AddCoefficients(dng_host& host, const zv_gaussian_pyramid& gaussian, zv_lap
     }
     AppendRectResampleStages(pipe, bounds, nextBounds, planes);
     pipe.Append<zv_stage_add_coefficients>(LevelWork{tents, gaussian.Level(level), laplacian.Level(level),
-                                                     pictures.get(), *remap, next.get(), nextBounds});
+                                                     pictures.get(), remaps, next.get(), nextBounds});
     pipe.PrepareAndRun(host, bounds, BufferType::k32);
     pictures = std::move(next);
   }

@@ -129,8 +129,8 @@ TEST(Pyramid, LocalLaplacianOnManyThreadsIsThatOfOneThread) {
   EXPECT_EQ(MaxDifference(LocalLaplacian(noise, range, 1, 8), LocalLaplacian(noise, range, 1, 1)), 0);
 }
 
-// The references go through the levels together, tile by tile, some passes of them; each coefficient must be the one
-// that their own pyramids give, summed in the same order.
+// The references go through the levels together, tile by tile, some passes of them, and a tile expands only those whose
+// tents its values reach; each coefficient must be the one that their own pyramids give, summed in the same order.
 TEST(Pyramid, LocalLaplacianIsTheSumOfOnePyramidForEachReference) {
   struct Case {
     dng_rect area;
@@ -139,7 +139,7 @@ TEST(Pyramid, LocalLaplacianIsTheSumOfOnePyramidForEachReference) {
     int32_t tileSide;
   };
   const Case cases[] = {
-      {{7, -3, 308, 298}, {-7, 0, 7.5f}, 16, 512},
+      {{7, -3, 308, 298}, {-7, 0, 7.5f}, 16, 64},
       {{0, 0, 211, 5}, {-2, -1, 0.5f}, 4, 32},
       {{-4, 9, 3, 200}, {1, 1, 1}, 2, 32},
   };
