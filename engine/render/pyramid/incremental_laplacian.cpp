@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/core/scalar.h"
+#include "foundation/core/tile_iterator.h"
 #include "foundation/host/host.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
@@ -183,27 +184,42 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
     }
     zv_pipe_buffer_32 sums = worker.Scratch32(area, 1);
     ReadArea32(fWork.fLaplacian, sums);
-    for (const uint32_t plane : reached) {
-      RepeatEdges(src, plane, fWork.fNextBounds);
-      Expand(worker, PlaneOf(src, plane), PlaneOf(dst, plane));
-      if (!fWork.fPictures) {
-        ForEachPixel(
-            SizeOf(area), [](float& copy, float sample) { copy = sample; }, pictures.Samples(area)[plane],
-            gaussian.Samples(area)[0]);
-        zv_pipe_buffer_32 picture = PlaneOf(pictures, plane);
-        fWork.fRemaps[plane]->Process32InPlace(worker, picture, area);
+    for (const uint32_t plane : reached) RepeatEdges(src, plane, fWork.fNextBounds);
+    for (const dng_rect& band : dng_tile_iterator(dng_point(kBandRows, area.W()), area)) {
+      const auto [bandLowest, bandHighest] = RangeOf(gaussian.Samples(band)[0], SizeOf(band));
+      for (const uint32_t plane : reached) {
+        if (fWork.fTents[plane].Reaches(bandLowest, bandHighest))
+          AddBand(worker, src, dst, pictures, gaussian, sums, plane, band);
       }
-      const auto add = [tent = fWork.fTents[plane]](float& sum, float value, float fine, float expanded) {
-        const float weight = tent.Weight(value);
-        sum = weight != 0 ? weight * (fine - expanded) + sum : sum;
-      };
-      ForEachPixel(SizeOf(area), add, sums.Samples(area)[0], gaussian.Samples(area)[0], pictures.Samples(area)[plane],
-                   dst.Samples(area)[plane]);
     }
     WriteArea32(fWork.fLaplacian, sums);
   }
 
  private:
+  /// The tents of a band of rows reach fewer references still, and the expansion, the remap and the sums go row by row.
+  static constexpr int32_t kBandRows = 16;
+
+  void AddBand(zv_pipe_worker& worker, const zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst,
+               zv_pipe_buffer_32& pictures, zv_pipe_buffer_32& gaussian, zv_pipe_buffer_32& sums, uint32_t plane,
+               const dng_rect& band) const {
+    zv_pipe_buffer_32 expanded = PlaneOf(dst, plane);
+    expanded.SetArea(band, 1);
+    Expand(worker, PlaneOf(src, plane), expanded);
+    if (!fWork.fPictures) {
+      ForEachPixel(
+          SizeOf(band), [](float& copy, float sample) { copy = sample; }, pictures.Samples(band)[plane],
+          gaussian.Samples(band)[0]);
+      zv_pipe_buffer_32 picture = PlaneOf(pictures, plane);
+      fWork.fRemaps[plane]->Process32InPlace(worker, picture, band);
+    }
+    const auto add = [tent = fWork.fTents[plane]](float& sum, float value, float fine, float expanded) {
+      const float weight = tent.Weight(value);
+      sum = weight != 0 ? weight * (fine - expanded) + sum : sum;
+    };
+    ForEachPixel(SizeOf(band), add, sums.Samples(band)[0], gaussian.Samples(band)[0], pictures.Samples(band)[plane],
+                 dst.Samples(band)[plane]);
+  }
+
   /// The tile size and area between the two passes.
   std::pair<dng_point, dng_rect> Between(dng_point tileSize, const dng_rect& area) const {
     if (!fExpand.fHorizontal) return {tileSize, area};
