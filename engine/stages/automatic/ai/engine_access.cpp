@@ -9,6 +9,7 @@
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/threads/early_job.h"
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
@@ -184,17 +185,37 @@ std::vector<std::optional<RenderedPixels>> FotokernInterface::RenderEach(std::sp
   return results;
 }
 
-std::optional<RenderedPixels> FotokernInterface::RenderSettings(zv_host& host, zv_params params, int32_t width,
-                                                                int32_t height, int32_t code, int32_t bits) const {
+zv_params FotokernInterface::RenderParams(zv_params params, int32_t& width, int32_t& height, int32_t code,
+                                          int32_t bits) const {
   if (width < 1 || height < 1) width = fFitWidth, height = fFitHeight;
-  if (width < 1 || height < 1) return std::nullopt;
   params.fOutputSpace.SetBuiltIn(ColorSpaceCode(code));
   params.fOutputDepth = uint32_t(bits);
   params.fView.SetRenderKind(RenderKind::kSave);
   // The trials differ only after the scene's colours, which the engine then keeps from one to the next.
   params.fView.fKeepScene = true;
-  const int32_t shorter = std::min(width, height), longer = std::max(width, height);
-  if (shorter <= kSmallRender) params.fView.fSkipCaptureSharpen = true;
+  if (std::min(width, height) <= kSmallRender) params.fView.fSkipCaptureSharpen = true;
+  return params;
+}
+
+std::unique_ptr<zv_early_job> FotokernInterface::PrepareEarly(const RenderRequest& request) const {
+  if (!fNegative) return nullptr;
+  zv_params settings = fSettings;
+  if (request.fValues) ValuesToSettings(*request.fValues, settings);
+  int32_t width = request.fWidth, height = request.fHeight;
+  settings = RenderParams(std::move(settings), width, height, request.fCode, request.fBits);
+  // What fails here fails again in the render, which reports it.
+  return std::make_unique<zv_early_job>([&negative = *fNegative, params = std::move(settings)]() mutable {
+    zv_host host;
+    if (params.fAdjust.IsOn(Switch::kAutoTone)) negative.AdjustParams(host, params);
+    negative.PrepareForRender(host, params);
+  });
+}
+
+std::optional<RenderedPixels> FotokernInterface::RenderSettings(zv_host& host, zv_params params, int32_t width,
+                                                                int32_t height, int32_t code, int32_t bits) const {
+  params = RenderParams(std::move(params), width, height, code, bits);
+  if (width < 1 || height < 1) return std::nullopt;
+  const int32_t longer = std::max(width, height);
   try {
     const dng_orientation orientation = fNegative->ComputeOrientation();
     if (params.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(host, params);

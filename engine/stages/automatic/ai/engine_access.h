@@ -9,6 +9,8 @@
 
 #include "settings/params.h"
 
+class zv_early_job;
+
 class zv_host;
 class zv_negative;
 
@@ -88,6 +90,10 @@ class FotokernInterface {
   std::vector<std::optional<RenderedPixels>> RenderEach(std::span<const RenderRequest> requests,
                                                         const RenderUse& use = {});
 
+  /// Has the negative make, on a thread of the pools and while the caller renders other things, the caches that this
+  /// render will read. The work ends, if it has begun, with the job.
+  std::unique_ptr<zv_early_job> PrepareEarly(const RenderRequest& request) const;
+
   int32_t Width() const { return fWidth; }
   int32_t Height() const { return fHeight; }
   bool IsSceneReferred() const;
@@ -99,6 +105,8 @@ class FotokernInterface {
   static void ValuesToSettings(const DevelopValues& values, zv_params& settings);
 
  private:
+  /// The settings of a render of that size and kind.
+  zv_params RenderParams(zv_params params, int32_t& width, int32_t& height, int32_t code, int32_t bits) const;
   std::optional<RenderedPixels> RenderSettings(zv_host& host, zv_params params, int32_t width, int32_t height,
                                                int32_t code, int32_t bits) const;
 

@@ -5,6 +5,7 @@
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/threads/early_job.h"
 #include "settings/adjust/adjust_params.h"
 #include "stages/automatic/ai/tone_network.h"
 
@@ -22,6 +23,9 @@ constexpr int32_t kClipLevel = 250;
 constexpr Setting kWrittenSettings[] = {kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                         kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
 constexpr int32_t kWrittenPositions[] = {0, 1, 2, 3, 4, 5, 10, 11};
+
+/// A trial rendition: Lab, 16 bits, at the side of the analysis.
+RenderRequest TrialRequest(const DevelopValues& values) { return {&values, kAnalysisSide, kAnalysisSide, 17, 16}; }
 
 Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturationAdjustmentRed) + index); }
 
@@ -186,7 +190,7 @@ std::vector<float> RendererFotokern::RenderTrials(int32_t position, const std::v
     values.push_back(fWorking);
   }
   std::vector<RenderRequest> requests;
-  for (const DevelopValues& trial : values) requests.push_back({&trial, kAnalysisSide, kAnalysisSide, 17, 16});
+  for (const DevelopValues& trial : values) requests.push_back(TrialRequest(trial));
   std::vector<std::optional<LabMatrix>> labs(requests.size());
   std::vector<std::vector<float>> measured(requests.size());
   const RenditionFacts facts = Facts();
@@ -211,6 +215,15 @@ std::vector<float> RendererFotokern::RenderTrials(int32_t position, const std::v
 
 std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
   std::vector<int32_t> result(kToneCount, 0);
+  // The highlights' trials are the first to read the tone mask, the slowest cache to make, and the renders before them
+  // keep few threads busy: it is made meanwhile.
+  std::unique_ptr<zv_early_job> toneMask;
+  if (fNegative && !fExposurePredicted) {
+    constexpr int32_t kHighlightsPosition = 2;
+    DevelopValues highlights = fWorking;
+    *highlights.TonePosition(kHighlightsPosition) = TrialValues(kHighlightsPosition).front();
+    toneMask = fNegative->fInterface.PrepareEarly(TrialRequest(highlights));
+  }
   if (!fPrepared && Prepare(nullptr, kAnalysisSide, kAnalysisSide) != 0) return result;
   host.SniffForAbort();
   if (!SharedNetwork()) CreatePhotoAINetwork();
