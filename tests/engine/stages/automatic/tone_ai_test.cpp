@@ -303,6 +303,23 @@ TEST(ToneRenderer, TrialsAtOnceMeasureAsOneAfterAnotherOnAnyThreadCount) {
   SetEngineThreadLimits(1, kMaxThreads);
 }
 
+// The tone mask is made beside the first renders, on a fresh picture each time.
+TEST(ToneRenderer, PredictsAlikeOnAnyThreadCountWhileItsToneMaskIsMadeBeside) {
+  std::vector<std::vector<int32_t>> predictions;
+  for (const uint32_t threads : {1u, 8u, 8u}) {
+    SetEngineThreadLimits(threads, threads);
+    const auto negative = Ramp();
+    const zv_params params = SettingsFor(*negative);
+    RendererFotokern renderer("fotokern");
+    ASSERT_EQ(renderer.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
+    zv_host host;
+    predictions.push_back(renderer.Predict(host));
+  }
+  SetEngineThreadLimits(1, kMaxThreads);
+  EXPECT_EQ(predictions[1], predictions[0]);
+  EXPECT_EQ(predictions[2], predictions[0]);
+}
+
 TEST(ToneRenderer, AutoToneUsesTheTrainedMethodOnlyWhenItHasEarnedIt) {
   zv_auto_tone_options options;
   EXPECT_EQ(UsesTrainedAutoTone(options, zv_process_version::k2012), TrainedWeightsPreferred());
