@@ -54,15 +54,21 @@ Pieces FitChainSegment(const PixelList& chain, size_t minLength, double toleranc
   return out;
 }
 
+/// ln(m!). std::lgamma also stores the sign in a global, which detectors on other threads would write at once.
+double LogFactorial(double m) {
+  int sign = 0;
+  return lgamma_r(m + 1, &sign);
+}
+
 /// The chance of at least k successes in n trials of probability p, each term formed through logarithms so that
 /// no binomial coefficient overflows.
 double BinomialTail(int64_t n, int64_t k, double p) {
   if (k <= 0) return 1;
   if (k > n) return 0;
-  const double logP = std::log(p), logQ = std::log1p(-p), logNFactorial = std::lgamma(double(n) + 1);
+  const double logP = std::log(p), logQ = std::log1p(-p), logNFactorial = LogFactorial(double(n));
   double sum = 0;
   for (int64_t j = k; j <= n; ++j) {
-    sum += std::exp(logNFactorial - std::lgamma(double(j) + 1) - std::lgamma(double(n - j) + 1) + double(j) * logP +
+    sum += std::exp(logNFactorial - LogFactorial(double(j)) - LogFactorial(double(n - j)) + double(j) * logP +
                     double(n - j) * logQ);
   }
   return sum;
