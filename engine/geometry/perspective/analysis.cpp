@@ -6,6 +6,7 @@
 
 #include "foundation/color/color_space.h"
 #include "foundation/core/errors.h"
+#include "foundation/host/area_task_runner.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
@@ -134,6 +135,8 @@ zv_truline_knowledge WhatIsKnown(const zv_negative& negative, zv_truline_params&
 }
 
 }  // namespace
+
+zv_truline_data::zv_truline_data() { threads = EngineThreadCount(); }
 
 uint64_t zv_truline_data::RandomIndex(uint64_t n) {
   constexpr uint32_t kMultiplier = 16807, kModulus = 2147483647, kQuotient = 127773;

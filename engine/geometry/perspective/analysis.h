@@ -20,10 +20,13 @@ class zv_negative;
 struct zv_adjust_params;
 struct zv_params;
 
-/// The engine's solver state: its random indices repeat for every analysis of the same picture.
+/// The engine's solver state: its random indices repeat for every analysis of the same picture, and its loops run
+/// on the engine's threads.
 class zv_truline_data : public trla::TrulineData {
  public:
   static constexpr uint32_t kSeed = 0xdeadbeef;
+
+  zv_truline_data();
 
   std::unique_ptr<trla::TrulineData> Clone() const override { return std::make_unique<zv_truline_data>(*this); }
   std::shared_ptr<trla::TrulineTimerObject> MakeTimer(std::string_view) override { return nullptr; }

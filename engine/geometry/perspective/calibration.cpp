@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/platform/log.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 
 namespace trla {
@@ -37,9 +38,10 @@ CalibrationRun RunFor(const TrulineData& state, const Triple& points) {
   return {.mode = state.calib_mode, .points = points, .height = state.height, .width = state.width};
 }
 
-void Refine(TrulineData& state, Candidate& candidate, std::array<int32_t, 3>& inCell, double firstValue) {
+void Refine(const TrulineData& state, Candidate& candidate, std::array<int32_t, 3>& inCell, double firstValue,
+            uint32_t threads) {
   const CalibParam& param = *state.calib_param;
-  const CandidateSet set{state.V, state.V_res, state.seg_weights, param};
+  const CandidateSet set{state.V, state.V_res, state.seg_weights, param, threads};
   const double wL = param.line_weight, wE = param.extra_line_weight;
   for (int32_t pass = 0; pass < kMostRefinements; ++pass) {
     const auto& [f, cx, cy, alpha, beta, gamma] = candidate.camera;
@@ -172,15 +174,20 @@ void EstimateMKR(TrulineData& state) {
   const double wL = param.line_weight, wE = param.extra_line_weight;
   state.eval_ratios[2] = (wL + wE) * AssignmentCost(ListOf(state.Mcell.back()), {}, state.seg_weights, state.V_res);
 
-  std::vector<Candidate> candidates;
-  for (std::array<int32_t, 3>& triple : state.Mcell) {
-    const CalibrationResult first = Calibrate(RunFor(state, PointsOf(state.V, triple)), param);
-    Candidate candidate{triple, {}, first.camera, 0};
-    candidate.cost =
-        NotNaN(first.value + (wL + wE) * AssignmentCost(ListOf(triple), {}, state.seg_weights, state.V_res));
-    Refine(state, candidate, triple, first.value);
-    candidates.push_back(std::move(candidate));
-  }
+  // Each kept assignment is refined on its own, and the threads left over share its loops over the candidates.
+  std::vector<Candidate> candidates(state.Mcell.size());
+  const uint32_t inner = std::max<uint32_t>(state.threads / uint32_t(std::max<size_t>(candidates.size(), 1)), 1);
+  ForRuns(state.threads, candidates.size(), 1, [&](size_t begin, size_t end) {
+    for (size_t t = begin; t < end; ++t) {
+      std::array<int32_t, 3>& triple = state.Mcell[t];
+      const CalibrationResult first = Calibrate(RunFor(state, PointsOf(state.V, triple)), param);
+      Candidate& candidate = candidates[t];
+      candidate = {triple, {}, first.camera, 0};
+      candidate.cost =
+          NotNaN(first.value + (wL + wE) * AssignmentCost(ListOf(triple), {}, state.seg_weights, state.V_res));
+      Refine(state, candidate, triple, first.value, inner);
+    }
+  });
   const Candidate& chosen = *std::ranges::min_element(candidates, {}, &Candidate::cost);
 
   state.calib_cost = state.eval_ratios[3] = chosen.cost;

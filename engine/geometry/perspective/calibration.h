@@ -47,6 +47,7 @@ struct CandidateSet {
   const array<double>& residuals;
   const std::vector<double>& weights;
   const CalibParam& param;
+  uint32_t threads = 1;  ///< That the loops over the candidates may share.
 };
 /// Lets each slot switch to the candidate that best combines agreement with the segments and with its axis.
 std::array<int32_t, 3> ReassignTriple(const std::array<int32_t, 3>& triple, const Mat3& k, const Mat3& r,

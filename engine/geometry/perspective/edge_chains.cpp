@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "geometry/perspective/segment_detector.h"
+#include "geometry/perspective/solver_parallel.h"
 
 namespace trla {
 namespace {
@@ -104,7 +105,7 @@ void SortByMagnitude(std::vector<Candidate>& anchors) {
 
 }  // namespace
 
-void GaussianBlur(GrayImage& image, float sigma) {
+void GaussianBlur(GrayImage& image, float sigma, uint32_t threads) {
   if (!(sigma > 0)) return;
   const int32_t radius = int32_t(3 * sigma);
   if (radius <= 0 || image.width <= 0 || image.height <= 0) return;
@@ -115,74 +116,92 @@ void GaussianBlur(GrayImage& image, float sigma) {
   for (float& tap : taps) tap /= sum;
 
   const int32_t w = image.width, h = image.height;
-  GrayImage across = image;
+  GrayImage across{w, h, std::vector<float>(image.pixels.size())};
   // Edge pixels repeat beyond the border; the loops clamp only near it.
   const auto inner = [&](int32_t i, int32_t size) { return i >= radius && i < size - radius; };
-  for (int32_t y = 0; y < h; ++y) {
-    const float* row = &image.pixels[size_t(y) * w];
-    for (int32_t x = 0; x < w; ++x) {
-      float value = 0;
-      if (inner(x, w)) {
-        for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[x + k];
-      } else {
-        for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[std::clamp(x + k, 0, w - 1)];
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const float* row = &image.pixels[size_t(y) * w];
+      for (int32_t x = 0; x < w; ++x) {
+        float value = 0;
+        if (inner(x, w)) {
+          for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[x + k];
+        } else {
+          for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[std::clamp(x + k, 0, w - 1)];
+        }
+        across.at(x, y) = value;
       }
-      across.at(x, y) = value;
     }
-  }
-  for (int32_t y = 0; y < h; ++y) {
-    for (int32_t x = 0; x < w; ++x) image.at(x, y) = 0;
-    for (int32_t k = -radius; k <= radius; ++k) {
-      const float tap = taps[k + radius];
-      const float* row = &across.pixels[size_t(std::clamp(y + k, 0, h - 1)) * w];
+  });
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
       float* out = &image.pixels[size_t(y) * w];
-      for (int32_t x = 0; x < w; ++x) out[x] += tap * row[x];
+      std::fill_n(out, w, 0.0f);
+      for (int32_t k = -radius; k <= radius; ++k) {
+        const float tap = taps[k + radius];
+        const float* row = &across.pixels[size_t(std::clamp(y + k, 0, h - 1)) * w];
+        for (int32_t x = 0; x < w; ++x) out[x] += tap * row[x];
+      }
     }
-  }
+  });
 }
 
-void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border) {
+void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border, uint32_t threads) {
   const int32_t w = image.width, h = image.height;
   const int64_t m = int64_t(std::clamp<uint64_t>(border, 1, uint64_t(std::max(w, h)) + 1));
   gradient.resize(h, w, 0);
   std::vector<float>& magnitude = gradient.planes[0];
   std::vector<float>& unitX = gradient.planes[1];
   std::vector<float>& unitY = gradient.planes[2];
-  for (int64_t y = m; y < h - m; ++y) {
-    for (int64_t x = m; x < w - m; ++x) {
-      const auto I = [&](int64_t dx, int64_t dy) { return image.at(int32_t(x + dx), int32_t(y + dy)); };
-      const float gx = (I(1, -1) - I(-1, -1)) + 2 * (I(1, 0) - I(-1, 0)) + (I(1, 1) - I(-1, 1));
-      const float gy = (I(-1, 1) + 2 * I(0, 1) + I(1, 1)) - (I(-1, -1) + 2 * I(0, -1) + I(1, -1));
-      const size_t at = size_t(y) * w + size_t(x);
-      const float length = std::sqrt(gx * gx + gy * gy);
-      magnitude[at] = length;
-      unitX[at] = length == 0 ? 0 : gx / length;
-      unitY[at] = length == 0 ? 0 : gy / length;
+  const int64_t rows = std::max<int64_t>(h - 2 * m, 0);
+  ForRowBands(threads, w, int32_t(rows), [&](int32_t begin, int32_t end) {
+    for (int64_t y = m + begin; y < m + end; ++y) {
+      for (int64_t x = m; x < w - m; ++x) {
+        const auto I = [&](int64_t dx, int64_t dy) { return image.at(int32_t(x + dx), int32_t(y + dy)); };
+        const float gx = (I(1, -1) - I(-1, -1)) + 2 * (I(1, 0) - I(-1, 0)) + (I(1, 1) - I(-1, 1));
+        const float gy = (I(-1, 1) + 2 * I(0, 1) + I(1, 1)) - (I(-1, -1) + 2 * I(0, -1) + I(1, -1));
+        const size_t at = size_t(y) * w + size_t(x);
+        const float length = std::sqrt(gx * gx + gy * gy);
+        magnitude[at] = length;
+        unitX[at] = length == 0 ? 0 : gx / length;
+        unitY[at] = length == 0 ? 0 : gy / length;
+      }
     }
-  }
+  });
 }
 
 void SegmentDetector::GrowChains() {
   std::vector<float>& magnitude = gradient.planes[0];
-  for (float& value : magnitude) {
-    if (value < grad_threshold) value = 0;
-  }
-
   const int32_t w = gradient.width, h = gradient.height;
-  std::vector<Candidate> anchors;
-  anchors.reserve(size_t(w) * std::max(h, 0) / 80);
-  for (int32_t y = 1; y < h - 1; ++y) {
-    for (int32_t x = 1; x < w - 1; ++x) {
-      const float ux = gradient.at(1, x, y), uy = gradient.at(2, x, y), here = gradient.at(0, x, y);
-      // Across the edge, in one of eight directions.
-      const int32_t dx = std::abs(ux) > 0.5f ? Sign(ux) : 0;
-      const int32_t dy = std::abs(uy) > 0.5f ? Sign(uy) : 0;
-      if (here - gradient.at(0, x - dx, y - dy) > anchor_threshold &&
-          here - gradient.at(0, x + dx, y + dy) > anchor_threshold) {
-        anchors.push_back({{x, y}, here});
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    for (size_t at = size_t(begin) * w; at < size_t(end) * w; ++at) {
+      if (magnitude[at] < grad_threshold) magnitude[at] = 0;
+    }
+  });
+
+  // Each band of rows finds its own anchors, which then follow one another in scan order.
+  const int32_t inner = std::max(h - 2, 0);
+  std::vector<std::vector<Candidate>> found(static_cast<size_t>(inner));
+  ForRowBands(threads, w, inner, [&](int32_t begin, int32_t end) {
+    std::vector<Candidate>& band = found[size_t(begin)];
+    for (int32_t y = begin + 1; y < end + 1; ++y) {
+      for (int32_t x = 1; x < w - 1; ++x) {
+        const float ux = gradient.at(1, x, y), uy = gradient.at(2, x, y), here = gradient.at(0, x, y);
+        // Across the edge, in one of eight directions.
+        const int32_t dx = std::abs(ux) > 0.5f ? Sign(ux) : 0;
+        const int32_t dy = std::abs(uy) > 0.5f ? Sign(uy) : 0;
+        if (here - gradient.at(0, x - dx, y - dy) > anchor_threshold &&
+            here - gradient.at(0, x + dx, y + dy) > anchor_threshold) {
+          band.push_back({{x, y}, here});
+        }
       }
     }
-  }
+  });
+  std::vector<Candidate> anchors;
+  size_t anchorCount = 0;
+  for (const std::vector<Candidate>& band : found) anchorCount += band.size();
+  anchors.reserve(anchorCount);
+  for (const std::vector<Candidate>& band : found) anchors.insert(anchors.end(), band.begin(), band.end());
   SortByMagnitude(anchors);
 
   std::vector<uint8_t> visited(size_t(w) * std::max(h, 0), 0);

@@ -10,6 +10,7 @@
 #include "foundation/platform/log.h"
 #include "geometry/perspective/camera_geometry.h"
 #include "geometry/perspective/segment_detector.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 
 namespace trla {
@@ -31,9 +32,7 @@ class Adjacency {
   explicit Adjacency(size_t n) : fN(n), fEntries(n * n, 0) {}
   uint8_t& operator()(size_t j, size_t i) { return fEntries[j + fN * i]; }
   uint8_t operator()(size_t j, size_t i) const { return fEntries[j + fN * i]; }
-  void CopyColumn(const Adjacency& other, size_t i) {
-    std::copy_n(other.fEntries.begin() + ptrdiff_t(fN * i), fN, fEntries.begin() + ptrdiff_t(fN * i));
-  }
+  uint8_t* Column(size_t i) { return &fEntries[fN * i]; }
 
  private:
   size_t fN;
@@ -45,75 +44,65 @@ double Distance(FloatPoint p, double x, double y) {
   return std::sqrt(dx * dx + dy * dy);
 }
 
-Adjacency CollinearAdjacency(const std::vector<SegmentInfo>& records, float tolerance) {
-  const size_t n = records.size();
-  Adjacency adjacency(n);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      const Line& line = records[i].line;
-      adjacency(j, i) = j == i || (line.DistanceOf(records[j].p1.x, records[j].p1.y) <= tolerance &&
-                                   line.DistanceOf(records[j].p2.x, records[j].p2.y) <= tolerance);
-    }
-  }
-  return adjacency;
+/// Entry j of column i of the collinear adjacency: segment j lies on segment i's line.
+bool OnLine(const SegmentInfo& i, const SegmentInfo& j, float tolerance) {
+  return i.line.DistanceOf(j.p1.x, j.p1.y) <= tolerance && i.line.DistanceOf(j.p2.x, j.p2.y) <= tolerance;
 }
 
-/// Along a circle tangent to i at its midpoint, turning by `degrees` over the width.
-Adjacency ArcAdjacency(const std::vector<SegmentInfo>& records, int32_t width, float degrees, float tolerance) {
-  const size_t n = records.size();
-  Adjacency adjacency(n);
+/// Column i of the adjacency along a circle tangent to i at its midpoint, turning by `degrees` over the width.
+void ArcColumn(const std::vector<SegmentInfo>& records, size_t i, int32_t width, float degrees, float tolerance,
+               uint8_t* column) {
   const float signedRadius = float(width) * 180 / float(double(degrees) * 3.141592653589793);
   const double radius = std::abs(signedRadius);
-  for (size_t i = 0; i < n; ++i) {
-    const SegmentInfo& r = records[i];
-    const double g = std::hypot(r.line.a, r.line.b);
-    const double zx = (r.p1.x + r.p2.x) / 2.0 + signedRadius * r.line.a / g;
-    const double zy = (r.p1.y + r.p2.y) / 2.0 + signedRadius * r.line.b / g;
-    for (size_t j = 0; j < n; ++j) {
-      const double off = std::max(std::abs(radius - Distance(records[j].p2, zx, zy)),
-                                  std::abs(radius - Distance(records[j].p1, zx, zy)));
-      adjacency(j, i) = off <= tolerance;
-    }
+  const SegmentInfo& r = records[i];
+  const double g = std::hypot(r.line.a, r.line.b);
+  const double zx = (r.p1.x + r.p2.x) / 2.0 + signedRadius * r.line.a / g;
+  const double zy = (r.p1.y + r.p2.y) / 2.0 + signedRadius * r.line.b / g;
+  for (size_t j = 0; j < records.size(); ++j) {
+    const double off = std::max(std::abs(radius - Distance(records[j].p2, zx, zy)),
+                                std::abs(radius - Distance(records[j].p1, zx, zy)));
+    column[j] = off <= tolerance;
   }
-  return adjacency;
 }
 
-/// For each i, how many positions of its axis the members of its group of its class cover.
-std::vector<float> GroupCoverage(const std::vector<SegmentInfo>& records, const Adjacency& adjacency) {
-  const size_t n = records.size();
-  std::vector<float> counts(n, 0);
-  std::vector<uint8_t> covered;
-  for (size_t i = 0; i < n; ++i) {
-    covered.assign(size_t(std::max(records[i].axis_size, 0)), 0);
-    for (size_t j = 0; j < n; ++j) {
-      if (!adjacency(j, i) || records[j].IsHorizontal() != records[i].IsHorizontal()) continue;
-      for (int32_t k = std::max(records[j].lo, 0); k <= records[j].hi && k < int32_t(covered.size()); ++k) {
-        covered[size_t(k)] = 1;
-      }
+/// How many positions of i's axis the members of column i's group of i's class cover.
+float Coverage(const std::vector<SegmentInfo>& records, size_t i, const uint8_t* column,
+               std::vector<uint8_t>& covered) {
+  covered.assign(size_t(std::max(records[i].axis_size, 0)), 0);
+  for (size_t j = 0; j < records.size(); ++j) {
+    if (!column[j] || records[j].IsHorizontal() != records[i].IsHorizontal()) continue;
+    for (int32_t k = std::max(records[j].lo, 0); k <= records[j].hi && k < int32_t(covered.size()); ++k) {
+      covered[size_t(k)] = 1;
     }
-    counts[i] = float(std::count(covered.begin(), covered.end(), uint8_t{1}));
   }
-  return counts;
+  return float(std::count(covered.begin(), covered.end(), uint8_t{1}));
 }
 
 }  // namespace
 
-Horizon DetectHorizon(const SegmentDetector& detector, float tolerance) {
+Horizon DetectHorizon(const SegmentDetector& detector, float tolerance, uint32_t threads) {
   const std::vector<SegmentInfo> records = BuildSegmentInfo(detector);
   const size_t n = records.size();
   if (n == 0) return {};
   const int32_t width = detector.work.width;
 
-  Adjacency best = CollinearAdjacency(records, tolerance);
-  std::vector<float> score = GroupCoverage(records, best);
-  for (int32_t t = -kArcSteps; t <= kArcSteps; ++t) {
-    if (t == 0) continue;
-    const Adjacency arc = ArcAdjacency(records, width, kArcStepDegrees * float(t), tolerance);
-    const std::vector<float> counts = GroupCoverage(records, arc);
-    for (size_t i = 0; i < n; ++i) {
-      if (counts[i] > score[i]) score[i] = counts[i], best.CopyColumn(arc, i);
+  // Each segment's group: the segments on its line, or on the first arc through it that covers more of the width.
+  Adjacency best(n);
+  std::vector<float> score(n, 0);
+  ForRuns(threads, n, 4, [&](size_t begin, size_t end) {
+    std::vector<uint8_t> arc(n), covered;
+    for (size_t i = begin; i < end; ++i) {
+      uint8_t* column = best.Column(i);
+      for (size_t j = 0; j < n; ++j) column[j] = j == i || OnLine(records[i], records[j], tolerance);
+      score[i] = Coverage(records, i, column, covered);
+      for (int32_t t = -kArcSteps; t <= kArcSteps; ++t) {
+        if (t == 0) continue;
+        ArcColumn(records, i, width, kArcStepDegrees * float(t), tolerance, arc.data());
+        const float count = Coverage(records, i, arc.data(), covered);
+        if (count > score[i]) score[i] = count, std::copy(arc.begin(), arc.end(), column);
+      }
     }
-  }
+  });
   for (size_t i = 0; i < n; ++i) {
     score[i] = records[i].angle > 45 ? 0 : score[i] / std::cos(records[i].angle * kPi / 180);
     score[i] /= float(std::max(width, 1));
@@ -147,10 +136,12 @@ Horizon DetectHorizon(const SegmentDetector& detector, float tolerance) {
 void HandleDegenerateCase(TrulineData& state) {
   const std::shared_ptr<TrulineTimerObject> timer = state.MakeTimer("truline_img handle_degen_case");
   GrayImage reduced;
-  ResizeGray(state.image, reduced, kReducedSide / float(std::max({state.image.width, state.image.height, 1})));
+  ResizeGray(state.image, reduced, kReducedSide / float(std::max({state.image.width, state.image.height, 1})),
+             state.threads);
   SegmentDetector detector(reduced);
+  detector.threads = state.threads;
   detector.Detect(0);
-  const Horizon horizon = DetectHorizon(detector, kHorizonTolerance);
+  const Horizon horizon = DetectHorizon(detector, kHorizonTolerance, state.threads);
 
   state.M = Mat3();
   if (horizon.found) {

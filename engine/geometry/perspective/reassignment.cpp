@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "geometry/perspective/calibration.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 
 namespace trla {
@@ -46,6 +47,7 @@ std::array<int32_t, 3> ReassignTriple(const std::array<int32_t, 3>& triple, cons
   const double lineCost = TripleLineCost(c.residuals, c.weights, triple[0], triple[1], triple[2]);
 
   std::array<int32_t, 3> out = triple;
+  std::vector<double> scores(c.V.size());
   for (size_t slot = 0; slot < 3; ++slot) {
     const double axis = FoldedAxisAngle(BackProject(p, completed[slot])[slot]);
     const double current = NotNaN(wA * axis * axis + wL * lineCost);
@@ -55,15 +57,19 @@ std::array<int32_t, 3> ReassignTriple(const std::array<int32_t, 3>& triple, cons
     for (size_t i = 0; i < others.size(); ++i) {
       others[i] = std::min(c.weights[i] * c.residuals(i, a), c.weights[i] * c.residuals(i, b));
     }
+    ForRuns(c.threads, c.V.size(), 16, [&](size_t first, size_t last) {
+      for (size_t l = first; l < last; ++l) {
+        const double* column = &c.residuals(0, l);
+        double lineCost = 0;
+        for (size_t i = 0; i < others.size(); ++i) lineCost += std::min(others[i], c.weights[i] * column[i]);
+        const double angle = FoldedAxisAngle(directions[l][slot]);
+        scores[l] = NotNaN(wA * angle * angle + wL * lineCost);
+      }
+    });
     double lowest = kInfinity;
     int32_t best = -1;
     for (size_t l = 0; l < c.V.size(); ++l) {
-      const double* column = &c.residuals(0, l);
-      double lineCost = 0;
-      for (size_t i = 0; i < others.size(); ++i) lineCost += std::min(others[i], c.weights[i] * column[i]);
-      const double angle = FoldedAxisAngle(directions[l][slot]);
-      const double score = NotNaN(wA * angle * angle + wL * lineCost);
-      if (best < 0 || score < lowest) lowest = score, best = int32_t(l);
+      if (best < 0 || scores[l] < lowest) lowest = scores[l], best = int32_t(l);
     }
     if (best >= 0 && lowest < current) out[slot] = best;
   }
@@ -97,14 +103,19 @@ std::vector<int32_t> SelectHorizontalPoints(const std::array<int32_t, 3>& triple
   std::vector<int32_t> chosen;
   chosen.reserve(8);
   // Each point chosen lowers the total, so no more than every candidate once.
+  std::vector<double> scores(count);
   while (chosen.size() < count) {
+    ForRuns(c.threads, count, 16, [&](size_t first, size_t last) {
+      for (size_t l = first; l < last; ++l) {
+        double sum = 0;
+        for (size_t i = 0; i < n; ++i) sum += std::min(cost[i], c.weights[i] * c.residuals(i, l));
+        scores[l] = NotNaN(wE * sum + penalty[l] + exclusion[l]);
+      }
+    });
     size_t best = 0;
     double lowest = kInfinity;
     for (size_t l = 0; l < count; ++l) {
-      double sum = 0;
-      for (size_t i = 0; i < n; ++i) sum += std::min(cost[i], c.weights[i] * c.residuals(i, l));
-      const double score = NotNaN(wE * sum + penalty[l] + exclusion[l]);
-      if (l == 0 || score < lowest) lowest = score, best = l;
+      if (l == 0 || scores[l] < lowest) lowest = scores[l], best = l;
     }
     if (!(lowest < total)) break;
     chosen.push_back(int32_t(best));

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "foundation/platform/log.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 
 namespace trla {
@@ -93,8 +94,8 @@ std::vector<SegmentInfo> BuildSegmentInfo(const SegmentDetector& detector) {
 
 void SegmentDetector::FindSegments() {
   work = source;
-  GaussianBlur(work, blur_sigma);
-  SobelGradient(work, gradient, std::max<uint64_t>(border, 1));
+  GaussianBlur(work, blur_sigma, threads);
+  SobelGradient(work, gradient, std::max<uint64_t>(border, 1), threads);
   GrowChains();
   FitLines();
 }
@@ -131,10 +132,24 @@ void SegmentDetector::RemoveDuplicates(int32_t distance, float margin) {
 void DetectLineSegments(TrulineData& state) {
   SegmentDetector fine(state.image);
   fine.border = uint64_t(state.lsd_param->border);
+  fine.threads = state.threads;
   const auto minLength =
       int32_t(uint64_t(double(std::max(state.height, state.width)) * std::max(state.lsd_param->minLengthRatio, 0.0)));
-  fine.Detect(minLength);
-  fine.RemoveDuplicates(kDuplicateDistance, kDuplicateMargin);
+  const float s = kCoarseSide / float(state.max_size);
+  GrayImage reduced;
+  SegmentDetector coarse(reduced);
+  coarse.threads = state.threads;
+  // The coarse detection needs nothing of the fine one.
+  BothOf(
+      state.threads,
+      [&] {
+        fine.Detect(minLength);
+        fine.RemoveDuplicates(kDuplicateDistance, kDuplicateMargin);
+      },
+      [&] {
+        ResizeGray(state.image, reduced, s, state.threads);
+        coarse.Detect(0);
+      });
 
   const size_t n = fine.SegmentCount();
   state.seg_p1.clear();
@@ -153,11 +168,6 @@ void DetectLineSegments(TrulineData& state) {
   const double mean = n == 0 ? 1 : total / double(n);
   for (double& weight : state.seg_weights) weight = mean > 0 ? weight / mean : 1;
 
-  const float s = kCoarseSide / float(state.max_size);
-  GrayImage reduced;
-  ResizeGray(state.image, reduced, s);
-  SegmentDetector coarse(reduced);
-  coarse.Detect(0);
   state.eval_ratios[0] = coarse.line_ratio > fine.line_ratio ? coarse.line_ratio : fine.line_ratio;
 
   state.circle_P.clear();

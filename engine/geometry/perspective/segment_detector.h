@@ -67,6 +67,7 @@ class SegmentDetector {
   float fit_tolerance = 1.0f;
   float align_cos = 0.9238795f;  ///< cos 22.5 degrees.
   float align_prob = 0.125f;
+  uint32_t threads = 1;  ///< That the loops over pixels may share.
 
   GrayImage work;
   PlaneImage gradient;  ///< Magnitude, then the x and y components of the unit gradient.
@@ -110,9 +111,9 @@ std::vector<SegmentInfo> BuildSegmentInfo(const SegmentDetector& detector);
 float AngleOfLine(const Line& line);
 
 /// Blurs in place; nothing for sigma of 0 or less.
-void GaussianBlur(GrayImage& image, float sigma);
+void GaussianBlur(GrayImage& image, float sigma, uint32_t threads = 1);
 /// Leaves a border of `border` pixels, at least one, without gradient.
-void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border);
+void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border, uint32_t threads = 1);
 
 struct LineFit {
   Line line;

@@ -63,7 +63,7 @@ void TrulineSolve(TrulineData& state) {
   state.scale = double(state.max_size) / longSide;
   if (uint64_t(longSide) != state.max_size) {
     const auto timer = state.MakeTimer("truline_img initial resize");
-    ResizeGray(state.image, state.image, float(state.scale));
+    ResizeGray(state.image, state.image, float(state.scale), state.threads);
   }
   state.height = state.image.height;
   state.width = state.image.width;

@@ -6,43 +6,73 @@
 #include "foundation/core/errors.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "geometry/perspective/solver_parallel.h"
 
 namespace trla {
 namespace {
 
-/// One pass along lines of `count` samples, `stride` apart, of which there are `lines`, `lineStep` apart.
-void ResizeLines(const float* src, int32_t srcCount, float* dst, int32_t dstCount, int32_t lines, size_t srcStride,
-                 size_t dstStride, size_t srcLineStep, size_t dstLineStep) {
-  const float f = float(dstCount) / float(srcCount);
-  for (int32_t line = 0; line < lines; ++line) {
-    const float* in = src + line * srcLineStep;
-    float* out = dst + line * dstLineStep;
+/// How each of `dstCount` samples along a line is made from the `srcCount` samples of the source line.
+class LineFilter {
+ public:
+  LineFilter(int32_t srcCount, int32_t dstCount) : fFactor(float(dstCount) / float(srcCount)) {
+    fTaps.resize(size_t(dstCount));
+    const float f = fFactor;
     for (int32_t i = 0; i < dstCount; ++i) {
-      float value;
+      Taps& taps = fTaps[size_t(i)];
       if (f > 1) {
         const float x = float(i) / f;
-        const int32_t l = int32_t(x);
-        const int32_t r = std::min(l + 1, srcCount - 1);
-        const float t = x - float(l);
-        value = t * in[r * srcStride] + (1 - t) * in[l * srcStride];
+        taps.first = int32_t(x);
+        taps.last = std::min(taps.first + 1, srcCount - 1);
+        taps.sum = x - float(taps.first);
       } else if (f < 1) {
         const float c = float(i) / f;
-        const int32_t first = std::max(int32_t(float(i - 1) / f + 0.5f), 0);
-        const int32_t last = std::min(int32_t(float(i + 1) / f + 0.5f), srcCount - 1);
-        float sum = 0, weights = 0;
-        for (int32_t k = first; k <= last; ++k) {
+        taps.first = std::max(int32_t(float(i - 1) / f + 0.5f), 0);
+        taps.last = std::min(int32_t(float(i + 1) / f + 0.5f), srcCount - 1);
+        taps.weights = uint32_t(fWeights.size());
+        float weights = 0;
+        for (int32_t k = taps.first; k <= taps.last; ++k) {
           const float weight = 1 - std::abs((float(k) - c) * f);
-          sum += weight * in[k * srcStride];
+          fWeights.push_back(weight);
           weights += weight;
         }
-        value = first > last ? 0 : sum / (weights == 0 ? 1 : weights);
+        taps.sum = weights;
       } else {
-        value = in[i * srcStride];
+        taps.first = taps.last = i;
       }
-      out[i * dstStride] = value;
     }
   }
-}
+
+  /// Target sample `i`, with `in(k)` the source sample `k`.
+  template <class Source>
+  float operator()(int32_t i, const Source& in) const {
+    const Taps& taps = fTaps[size_t(i)];
+    if (fFactor > 1) {
+      const float t = taps.sum;
+      return t * in(taps.last) + (1 - t) * in(taps.first);
+    }
+    if (fFactor < 1) {
+      if (taps.first > taps.last) return 0;
+      const float* weight = &fWeights[taps.weights];
+      float sum = 0;
+      for (int32_t k = taps.first; k <= taps.last; ++k) sum += *weight++ * in(k);
+      return sum / (taps.sum == 0 ? 1 : taps.sum);
+    }
+    return in(taps.first);
+  }
+
+ private:
+  struct Taps {
+    int32_t first = 0;
+    int32_t last = 0;
+    /// Enlarging: the share of the last sample. Reducing: the sum of the weights.
+    float sum = 0;
+    uint32_t weights = 0;  ///< Where the weights of a reduction begin.
+  };
+
+  float fFactor;
+  std::vector<Taps> fTaps;
+  std::vector<float> fWeights;
+};
 
 }  // namespace
 
@@ -66,7 +96,7 @@ void ToFloatImage(const dng_image& source, GrayImage& destination) {
   std::ranges::transform(samples, destination.pixels.begin(), [](uint16_t v) { return float(v) * kScale; });
 }
 
-void ResizeGray(const GrayImage& source, GrayImage& destination, float factor) {
+void ResizeGray(const GrayImage& source, GrayImage& destination, float factor, uint32_t threads) {
   const int32_t w = source.width, h = source.height;
   int32_t targetW, targetH;
   if (factor != 0) {
@@ -87,10 +117,25 @@ void ResizeGray(const GrayImage& source, GrayImage& destination, float factor) {
     destination.pixels.assign(size_t(targetW) * targetH, 0.0f);
     return;
   }
+  // Across each row, then down each column; the second pass runs along rows too, so that it reads whole rows.
+  const LineFilter alongRows(w, targetW), alongColumns(h, targetH);
   std::vector<float> across(size_t(targetW) * h);
-  ResizeLines(source.pixels.data(), w, across.data(), targetW, h, 1, 1, size_t(w), size_t(targetW));
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      const float* in = &source.pixels[size_t(y) * w];
+      float* out = &across[size_t(y) * targetW];
+      for (int32_t x = 0; x < targetW; ++x) out[x] = alongRows(x, [&](int32_t k) { return in[k]; });
+    }
+  });
   std::vector<float> result(size_t(targetW) * targetH);
-  ResizeLines(across.data(), h, result.data(), targetH, targetW, size_t(targetW), size_t(targetW), 1, 1);
+  ForRowBands(threads, targetW, targetH, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      float* out = &result[size_t(y) * targetW];
+      for (int32_t x = 0; x < targetW; ++x) {
+        out[x] = alongColumns(y, [&](int32_t k) { return across[size_t(k) * targetW + size_t(x)]; });
+      }
+    }
+  });
   destination.width = targetW;
   destination.height = targetH;
   destination.pixels = std::move(result);

@@ -35,7 +35,8 @@ struct PlaneImage {
 void ToFloatImage(const dng_image& source, GrayImage& destination);
 
 /// Resizes by `factor` with linear interpolation up and a triangle filter down; `source` and `destination` may be the
-/// same image. A factor of 0 resizes to the destination's own size, or copies when it has none.
-void ResizeGray(const GrayImage& source, GrayImage& destination, float factor);
+/// same image. A factor of 0 resizes to the destination's own size, or copies when it has none. The rows are shared
+/// among `threads`.
+void ResizeGray(const GrayImage& source, GrayImage& destination, float factor, uint32_t threads = 1);
 
 }  // namespace trla

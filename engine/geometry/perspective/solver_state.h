@@ -94,6 +94,8 @@ class TrulineData {
   GrayImage image;
   double scale = 1;
   int32_t verbosity = 0;
+  /// How many threads the stages may share their loops among; no result depends on it.
+  uint32_t threads = 1;
   int32_t height = 0;  ///< Of the working image after the first resize.
   int32_t width = 0;
 

@@ -1,10 +1,12 @@
 #include "geometry/perspective/vanishing_points.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 
 #include "foundation/platform/log.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 
 namespace trla {
@@ -23,77 +25,129 @@ double InlierOverlap(const std::vector<double>& a, const std::vector<double>& b)
 
 double Sum(const std::vector<double>& values) { return std::accumulate(values.begin(), values.end(), 0.0); }
 
-/// Which candidates each segment is an inlier of, a row of flags per segment, so that the candidates that hold both
-/// sampled segments are found by reading two rows.
+/// Which candidates each segment is an inlier of, a row of bits per segment, so that the candidates that hold both
+/// sampled segments are found by reading two rows a word at a time.
 class InlierRows {
  public:
-  InlierRows(size_t segments, size_t capacity) : fCapacity(capacity), fFlags(segments * capacity, 0) {}
+  InlierRows(size_t segments, size_t capacity) : fWords((capacity + 63) / 64), fBits(segments * fWords, 0) {}
   void Set(size_t candidate, const std::vector<double>& residuals) {
-    for (size_t i = 0; i < residuals.size(); ++i) fFlags[i * fCapacity + candidate] = residuals[i] < kInlierDistance;
+    const uint64_t bit = uint64_t{1} << (candidate % 64);
+    uint64_t* word = fBits.data() + candidate / 64;
+    for (size_t i = 0; i < residuals.size(); ++i, word += fWords) {
+      *word = residuals[i] < kInlierDistance ? *word | bit : *word & ~bit;
+    }
   }
-  const uint8_t* Row(size_t segment) const { return &fFlags[segment * fCapacity]; }
+  /// The first candidate from `from` on and below `end` of which both segments are inliers, else `end`.
+  size_t NextShared(size_t e, size_t f, size_t from, size_t end) const {
+    const uint64_t *a = fBits.data() + e * fWords, *b = fBits.data() + f * fWords;
+    for (size_t w = from / 64; w * 64 < end; ++w) {
+      uint64_t both = a[w] & b[w];
+      if (w == from / 64) both &= ~uint64_t{0} << (from % 64);
+      if (both != 0) return std::min(end, w * 64 + size_t(std::countr_zero(both)));
+    }
+    return end;
+  }
 
  private:
-  size_t fCapacity;
-  std::vector<uint8_t> fFlags;
+  size_t fWords;
+  std::vector<uint64_t> fBits;
 };
+
+/// A sample's candidate and how it measures the segments, which depend on its pair of segments alone.
+struct Sample {
+  uint64_t e = 0;
+  uint64_t f = 0;
+  bool usable = false;
+  Vec3 v{};
+  std::vector<double> residuals;
+  int64_t inliers = 0;
+  double sum = 0;
+};
+
+void MeasureSample(const TrulineData& state, const std::vector<Vec3>& lines, Sample& sample) {
+  Vec3 v = Cross(lines[sample.e], lines[sample.f]);
+  const double squared = SquaredNorm(v);
+  sample.usable = !(squared == 0 || std::isnan(squared));
+  if (!sample.usable) return;
+  if (squared <= kTinySquare) {
+    v = {0, 0, 0};
+  } else {
+    const double norm = std::sqrt(squared);
+    v = {v[0] / norm, v[1] / norm, v[2] / norm};
+    if (v[2] != 0) v = {v[0] / v[2], v[1] / v[2], 1};
+  }
+  sample.v = v;
+  sample.residuals = SegmentResiduals(state.seg_p1, state.seg_p2, v, kInlierDistance);
+  sample.inliers = std::ranges::count_if(sample.residuals, [](double value) { return value < kInlierDistance; });
+  sample.sum = Sum(sample.residuals);
+}
 
 void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
                            std::vector<std::vector<double>>& residuals) {
   const VPSParam& param = *state.vps_param;
   const uint64_t n = state.seg_p1.size();
   state.V.clear();
-  std::vector<double> sums;
-  std::vector<int64_t> inlierCounts;
-  InlierRows rows(n, size_t(std::max(param.sampleCount, 0)));
+
+  // The pairs depend on the generator alone, so they are all drawn first.
+  std::vector<Sample> samples;
+  samples.reserve(size_t(std::max(param.sampleCount, 0)));
   for (int32_t sample = 0; sample < param.sampleCount; ++sample) {
     const uint64_t e = state.RandomIndex(n);
     uint64_t f = state.RandomIndex(n);
     // A generator that keeps answering e would never let this end.
     for (int32_t draw = 0; f == e && draw < 1000; ++draw) f = state.RandomIndex(n);
     if (f == e) break;
+    samples.push_back({.e = e, .f = f});
+  }
 
-    Vec3 v = Cross(lines[e], lines[f]);
-    const double squared = SquaredNorm(v);
-    if (squared == 0 || std::isnan(squared)) continue;
-    if (squared <= kTinySquare) {
-      v = {0, 0, 0};
-    } else {
-      const double norm = std::sqrt(squared);
-      v = {v[0] / norm, v[1] / norm, v[2] / norm};
-      if (v[2] != 0) v = {v[0] / v[2], v[1] / v[2], 1};
-    }
-    std::vector<double> r = SegmentResiduals(state.seg_p1, state.seg_p2, v, kInlierDistance);
-    const int64_t inliers = std::ranges::count_if(r, [](double value) { return value < kInlierDistance; });
-    if (inliers < param.minInliers) continue;
+  std::vector<double> sums;
+  std::vector<int64_t> inlierCounts;
+  InlierRows rows(n, size_t(std::max(param.sampleCount, 0)));
+  // The samples are measured a batch at a time, which bounds the residuals held, and then taken in turn.
+  constexpr size_t kBatch = 256;
+  for (size_t batch = 0; batch < samples.size(); batch += kBatch) {
+    const size_t end = std::min(samples.size(), batch + kBatch);
+    ForRuns(state.threads, end - batch, 4, [&](size_t first, size_t last) {
+      for (size_t i = batch + first; i < batch + last; ++i) MeasureSample(state, lines, samples[i]);
+    });
+    for (size_t i = batch; i < end; ++i) {
+      Sample& sample = samples[i];
+      if (!sample.usable) continue;
+      const int64_t inliers = sample.inliers;
+      if (inliers < param.minInliers) continue;
 
-    // The first candidate with the same inliers, if any.
-    const uint8_t *withE = rows.Row(e), *withF = rows.Row(f);
-    size_t same = 0;
-    for (; same < state.V.size(); ++same) {
-      if (!(withE[same] && withF[same])) continue;
-      // The overlap is at most the smaller set over the larger, which spares counting most pairs.
-      const int64_t known = inlierCounts[same];
-      const double bound = double(std::min(inliers, known)) / double(std::max(inliers, known));
-      if (bound >= param.identityThreshold && InlierOverlap(residuals[same], r) >= param.identityThreshold) break;
+      // The first candidate with the same inliers, if any.
+      const size_t known = state.V.size();
+      size_t same = rows.NextShared(sample.e, sample.f, 0, known);
+      for (; same < known; same = rows.NextShared(sample.e, sample.f, same + 1, known)) {
+        // The overlap is at most the smaller set over the larger, which spares counting most pairs.
+        const int64_t count = inlierCounts[same];
+        const double bound = double(std::min(inliers, count)) / double(std::max(inliers, count));
+        if (bound >= param.identityThreshold &&
+            InlierOverlap(residuals[same], sample.residuals) >= param.identityThreshold) {
+          break;
+        }
+      }
+      const double sum = sample.sum;
+      if (same == known) {
+        state.V.push_back(sample.v);
+        sums.push_back(sum);
+        inlierCounts.push_back(inliers);
+      } else if (!(sum < sums[same])) {
+        continue;
+      }
+      state.V[same] = sample.v;
+      rows.Set(same, sample.residuals);
+      sums[same] = sum;
+      inlierCounts[same] = inliers;
+      if (same < residuals.size()) {
+        residuals[same] = std::move(sample.residuals);
+      } else {
+        residuals.push_back(std::move(sample.residuals));
+      }
     }
-    const double sum = Sum(r);
-    if (same == state.V.size()) {
-      state.V.push_back(v);
-      sums.push_back(sum);
-      inlierCounts.push_back(inliers);
-    } else if (!(sum < sums[same])) {
-      continue;
-    }
-    state.V[same] = v;
-    rows.Set(same, r);
-    sums[same] = sum;
-    inlierCounts[same] = inliers;
-    if (same < residuals.size()) {
-      residuals[same] = std::move(r);
-    } else {
-      residuals.push_back(std::move(r));
-    }
+    // What was not kept is of no further use.
+    for (size_t i = batch; i < end; ++i) std::vector<double>().swap(samples[i].residuals);
   }
 }
 
@@ -127,9 +181,11 @@ void EstimateVanishingPoints(TrulineData& state) {
 
   const size_t count = state.V.size();
   state.V_res.resize_and_clear(n, count, 1);
-  for (size_t k = 0; k < count; ++k) {
-    for (size_t i = 0; i < n; ++i) state.V_res(i, k) = std::min(residuals[k][i], kInlierDistance);
-  }
+  ForRuns(state.threads, count, 16, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      for (size_t i = 0; i < n; ++i) state.V_res(i, k) = std::min(residuals[k][i], kInlierDistance);
+    }
+  });
   residuals.clear();
   if (state.verbosity > 0) LogPrintf("number of V = %d\n", int(count));
 
@@ -140,13 +196,20 @@ void EstimateVanishingPoints(TrulineData& state) {
   // Each segment's residual to its best chosen candidate so far; the null point charges the cap.
   std::vector<double> best(n, kInlierDistance);
   std::vector<std::vector<bool>> flags;
+  std::vector<double> totals(count);
   for (int32_t step = 1; step <= most; ++step) {
+    ForRuns(state.threads, count, 16, [&](size_t first, size_t last) {
+      for (size_t k = first; k < last; ++k) {
+        const double* column = &state.V_res(0, k);
+        double s = 0;
+        for (size_t i = 0; i < n; ++i) s += state.seg_weights[i] * std::min(column[i], best[i]);
+        totals[k] = s;
+      }
+    });
     size_t chosen = 0;
     double lowest = 0, highest = 0;
     for (size_t k = 0; k < count; ++k) {
-      const double* column = &state.V_res(0, k);
-      double s = 0;
-      for (size_t i = 0; i < n; ++i) s += state.seg_weights[i] * std::min(column[i], best[i]);
+      const double s = totals[k];
       if (k == 0 || s < lowest) lowest = s, chosen = k;
       highest = k == 0 ? s : std::max(highest, s);
     }

@@ -10,6 +10,7 @@
 #include "foundation/host/host.h"
 #include "geometry/perspective/analysis.h"
 #include "geometry/perspective/camera_geometry.h"
+#include "geometry/perspective/solver.h"
 #include "metadata/xmp/xmp.h"
 #include "settings/params.h"
 #include "settings/xmp/settings_xmp.h"
@@ -148,6 +149,61 @@ TEST(Truline, ALevelCameraKeepsItsVerticalsAndLosesItsRoll) {
 TEST(Truline, AnalysesOfOnePictureGiveIdenticalMatrices) {
   const Scene scene{600, 400};
   EXPECT_EQ(Analyse(scene), Analyse(scene));
+}
+
+/// A level sea under a sky, with a few horizontal bands: nothing upright to calibrate by, only a horizon.
+trla::GrayImage RenderSeascape(int32_t width, int32_t height, double rollDegrees) {
+  trla::GrayImage image{width, height, std::vector<float>(size_t(width) * height)};
+  const double slope = std::tan(rollDegrees * std::numbers::pi / 180);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const double level = y - (x - width / 2.0) * slope;
+      const int32_t band = int32_t(std::floor(level / (height / 7.0)));
+      image.at(x, y) = level < height / 2.0 ? 0.8f : 0.3f + 0.05f * float(band % 3);
+    }
+  }
+  return image;
+}
+
+/// The whole solver on one thread and on eight.
+void ExpectTheSameOnAnyThreads(const trla::GrayImage& image, bool calibrated) {
+  zv_truline_data one, eight;
+  one.threads = 1;
+  eight.threads = 8;
+  for (zv_truline_data* state : {&one, &eight}) {
+    state->image = image;
+    state->max_size = uint64_t(std::max(image.width, image.height));
+    trla::TrulineSolve(*state);
+  }
+  ASSERT_GT(one.seg_p1.size(), 3u);
+  EXPECT_EQ(one.rot1 != Vec3{}, calibrated) << "the scene takes the path it was drawn for";
+  EXPECT_EQ(one.seg_p1, eight.seg_p1);
+  EXPECT_EQ(one.seg_p2, eight.seg_p2);
+  EXPECT_EQ(one.circle_P, eight.circle_P);
+  EXPECT_EQ(one.V, eight.V);
+  EXPECT_TRUE(std::equal(one.V_res.data(), one.V_res.data() + one.V_res.size(), eight.V_res.data(),
+                         eight.V_res.data() + eight.V_res.size()));
+  EXPECT_EQ(one.Vc, eight.Vc);
+  EXPECT_EQ(one.Mcell, eight.Mcell);
+  EXPECT_EQ(one.A_idx, eight.A_idx);
+  EXPECT_EQ(one.eval_ratios, eight.eval_ratios);
+  EXPECT_EQ(one.M, eight.M);
+  EXPECT_EQ(one.k0, eight.k0);
+  EXPECT_EQ(one.rot0, eight.rot0);
+  EXPECT_EQ(one.rot1, eight.rot1);
+  EXPECT_EQ(one.K, eight.K);
+  EXPECT_EQ(one.fRandomState, eight.fRandomState);
+}
+
+TEST(TrulineThreads, OneThreadAndEightFindTheSameCamera) {
+  {
+    SCOPED_TRACE("facade");
+    ExpectTheSameOnAnyThreads(RenderFacade(Scene{900, 600}), true);
+  }
+  {
+    SCOPED_TRACE("seascape");
+    ExpectTheSameOnAnyThreads(RenderSeascape(900, 600, 2), false);
+  }
 }
 
 TEST(Truline, TransformsSurviveTheirStoredText) {
