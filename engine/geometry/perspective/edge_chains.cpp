@@ -6,7 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <deque>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -54,11 +54,11 @@ class ChainGrower {
     return out;
   }
 
-  /// Extends the chain from its front pixel: at the back while it is a lone anchor, else at the front.
-  void Grow(std::deque<PixelPos>& chain) {
-    const size_t entry = chain.size();
-    PixelPos current = chain.front();
-    Candidates candidates = entry == 1 ? AllNeighbours(current) : ForwardNeighbours(chain[1], current);
+  /// Walks from `start` along the ridge and appends each pixel it reaches to `out`; from a lone anchor in any
+  /// direction, else away from `previous`, the chain's pixel beside `start`.
+  void Grow(PixelPos start, const PixelPos* previous, std::vector<PixelPos>& out) {
+    PixelPos current = start;
+    Candidates candidates = previous == nullptr ? AllNeighbours(current) : ForwardNeighbours(*previous, current);
     for (;;) {
       Mark(current) = kUsed;
       size_t best = 0;
@@ -67,11 +67,7 @@ class ChainGrower {
       }
       const PixelPos next = candidates[best].pixel;
       if (candidates[best].magnitude == 0 || Mark(next) == kUsed) return;
-      if (entry == 1) {
-        chain.push_back(next);
-      } else {
-        chain.push_front(next);
-      }
+      out.push_back(next);
       candidates = ForwardNeighbours(current, next);
       current = next;
     }
@@ -207,14 +203,28 @@ void SegmentDetector::GrowChains() {
   std::vector<uint8_t> visited(size_t(w) * std::max(h, 0), 0);
   ChainGrower grower(gradient, visited);
   chains.reserve(chains.size() + anchors.size());
-  std::deque<PixelPos> chain;
+  std::vector<PixelPos> ahead, behind;
+  // The anchors go strongest first, scattered over the image: what the next few read is fetched ahead.
+  constexpr ptrdiff_t kAhead = 16;
   for (auto anchor = anchors.rbegin(); anchor != anchors.rend(); ++anchor) {
+    if (anchors.rend() - anchor > kAhead) {
+      const PixelPos next = anchor[kAhead].pixel;
+      const size_t at = size_t(next.y) * w + size_t(next.x);
+      __builtin_prefetch(&visited[at]);
+      for (const size_t row : {at - size_t(w), at, at + size_t(w)}) __builtin_prefetch(&magnitude[row]);
+    }
     if (grower.Mark(anchor->pixel) == kUsed) continue;
-    chain.assign(1, anchor->pixel);
-    grower.Grow(chain);
+    // One way from the anchor, then, from the anchor again, the other way, unless the first found nothing.
+    ahead.clear();
+    behind.clear();
+    grower.Grow(anchor->pixel, nullptr, ahead);
     grower.Mark(anchor->pixel) = 0;
-    grower.Grow(chain);
-    chains.emplace_back(chain.begin(), chain.end());
+    grower.Grow(anchor->pixel, ahead.empty() ? nullptr : &ahead.front(), ahead.empty() ? ahead : behind);
+    PixelList& chain = chains.emplace_back();
+    chain.reserve(behind.size() + 1 + ahead.size());
+    chain.assign(behind.rbegin(), behind.rend());
+    chain.push_back(anchor->pixel);
+    chain.insert(chain.end(), ahead.begin(), ahead.end());
   }
   ValidateChains();
 }
@@ -222,15 +232,33 @@ void SegmentDetector::GrowChains() {
 void SegmentDetector::ValidateChains() {
   const std::vector<float>& magnitude = gradient.planes[0];
   if (magnitude.empty()) return;
-  const float largest = *std::ranges::max_element(magnitude);
+  // The largest magnitude and then the histogram of levels, each band of rows on its own. A magnitude that is not a
+  // number is passed over, as a search from the first pixel would pass it, unless it is the first.
+  const int32_t w = gradient.width, h = gradient.height;
+  constexpr float kNone = -std::numeric_limits<float>::infinity();
+  std::vector<float> bandLargest(size_t(std::max(h, 0)), kNone);
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    float& band = bandLargest[size_t(begin)];
+    for (size_t at = size_t(begin) * w; at < size_t(end) * w; ++at) band = magnitude[at] > band ? magnitude[at] : band;
+  });
+  float largest = std::isnan(magnitude.front()) ? magnitude.front() : kNone;
+  for (const float band : bandLargest) largest = band > largest ? band : largest;
   const int32_t top = int32_t(largest * 255);
   if (!(top >= 1)) return;
 
   const auto levelOf = [&](PixelPos p) { return std::clamp(int32_t(gradient.at(0, p.x, p.y) * 255), 0, top); };
+  std::vector<std::vector<uint64_t>> bandCounts(static_cast<size_t>(std::max(h, 0)));
+  ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
+    std::vector<uint64_t>& counts = bandCounts[size_t(begin)];
+    counts.assign(size_t(top) + 1, 0);
+    for (size_t at = size_t(begin) * w; at < size_t(end) * w; ++at) {
+      const int32_t level = int32_t(magnitude[at] * 255);
+      if (level >= 1) ++counts[size_t(std::min(level, top))];
+    }
+  });
   std::vector<uint64_t> counts(size_t(top) + 1, 0);
-  for (const float value : magnitude) {
-    const int32_t level = int32_t(value * 255);
-    if (level >= 1) ++counts[size_t(std::min(level, top))];
+  for (const std::vector<uint64_t>& band : bandCounts) {
+    for (size_t k = 0; k < band.size(); ++k) counts[k] += band[k];
   }
   // The share of the pixels of level 1 or more whose level exceeds k.
   std::vector<float> above(size_t(top) + 1);

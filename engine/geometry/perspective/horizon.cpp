@@ -133,15 +133,22 @@ Horizon DetectHorizon(const SegmentDetector& detector, float tolerance, uint32_t
   return horizon;
 }
 
-void HandleDegenerateCase(TrulineData& state) {
-  const std::shared_ptr<TrulineTimerObject> timer = state.MakeTimer("truline_img handle_degen_case");
-  GrayImage reduced;
+void DetectHorizonSegments(const TrulineData& state, GrayImage& reduced, SegmentDetector& detector) {
   ResizeGray(state.image, reduced, kReducedSide / float(std::max({state.image.width, state.image.height, 1})),
              state.threads);
-  SegmentDetector detector(reduced);
   detector.threads = state.threads;
   detector.Detect(0);
-  const Horizon horizon = DetectHorizon(detector, kHorizonTolerance, state.threads);
+}
+
+void HandleDegenerateCase(TrulineData& state, const SegmentDetector* segments) {
+  const std::shared_ptr<TrulineTimerObject> timer = state.MakeTimer("truline_img handle_degen_case");
+  GrayImage reduced;
+  SegmentDetector detector(reduced);
+  if (segments == nullptr) {
+    DetectHorizonSegments(state, reduced, detector);
+    segments = &detector;
+  }
+  const Horizon horizon = DetectHorizon(*segments, kHorizonTolerance, state.threads);
 
   state.M = Mat3();
   if (horizon.found) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "geometry/perspective/solver_images.h"
 #include "geometry/perspective/solver_math.h"
 
 namespace trla {
@@ -17,7 +18,12 @@ struct Horizon {
 /// longest first; `tolerance` in pixels. The segments' groups are shared among `threads`.
 Horizon DetectHorizon(const SegmentDetector& detector, float tolerance, uint32_t threads = 1);
 
+/// The segments that the horizon is looked for among: those of the working image at 640 pixels on its long side.
+/// `detector` must be made on `reduced`.
+void DetectHorizonSegments(const TrulineData& state, GrayImage& reduced, SegmentDetector& detector);
+
 /// Without a usable calibration: a camera whose only vanishing point is the horizon's direction, or a neutral one.
-void HandleDegenerateCase(TrulineData& state);
+/// `segments` are those of `DetectHorizonSegments` when they are found already.
+void HandleDegenerateCase(TrulineData& state, const SegmentDetector* segments = nullptr);
 
 }  // namespace trla

@@ -8,6 +8,7 @@
 #include "geometry/perspective/homography_optimization.h"
 #include "geometry/perspective/horizon.h"
 #include "geometry/perspective/segment_detector.h"
+#include "geometry/perspective/solver_parallel.h"
 #include "geometry/perspective/solver_state.h"
 #include "geometry/perspective/vanishing_points.h"
 
@@ -70,11 +71,23 @@ void TrulineSolve(TrulineData& state) {
   if (state.width <= 0 || state.height <= 0) return;
   MakeSolverParams(state, std::max(state.width, state.height));
 
+  // The horizon's segments need only the working image, so with threads to spare they are found beside the
+  // others, in case the calibration fails.
+  GrayImage reduced;
+  SegmentDetector horizonSegments(reduced);
+  const bool ahead = state.threads > 1;
   {
     const auto timer = state.MakeTimer("truline_img line segment detection");
     if (state.verbosity > 0) LogPrintf("line segment detection.\n");
-    DetectLineSegments(state);
+    if (ahead) {
+      BothOf(
+          state.threads, [&] { DetectLineSegments(state); },
+          [&] { DetectHorizonSegments(state, reduced, horizonSegments); });
+    } else {
+      DetectLineSegments(state);
+    }
   }
+  const SegmentDetector* const found = ahead ? &horizonSegments : nullptr;
   const size_t n = state.seg_p1.size();
   if (n < size_t(std::max(state.vps_param->minInliers, 2))) return;
   if (state.verbosity > 0) LogPrintf("number of line segments = %u.\n", unsigned(n));
@@ -90,12 +103,12 @@ void TrulineSolve(TrulineData& state) {
     calibrated = Calibrate(state);
   }
   if (!calibrated) {
-    HandleDegenerateCase(state);
+    HandleDegenerateCase(state, found);
     return;
   }
   if (state.verbosity > 0) PrintCalibration(state);
   if (!state.calib_ok || !state.exist_M[1]) {
-    HandleDegenerateCase(state);
+    HandleDegenerateCase(state, found);
     return;
   }
   OptimizeHomography(state);
