@@ -220,6 +220,8 @@ void SegmentDetector::GrowChains() {
     grower.Grow(anchor->pixel, nullptr, ahead);
     grower.Mark(anchor->pixel) = 0;
     grower.Grow(anchor->pixel, ahead.empty() ? nullptr : &ahead.front(), ahead.empty() ? ahead : behind);
+    // A lone pixel is no piece of any chain, and validation would drop it straight away.
+    if (ahead.empty() && behind.empty() && min_chain_length > 1) continue;
     PixelList& chain = chains.emplace_back();
     chain.reserve(behind.size() + 1 + ahead.size());
     chain.assign(behind.rbegin(), behind.rend());

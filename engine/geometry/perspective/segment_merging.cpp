@@ -8,25 +8,16 @@
 namespace trla {
 namespace {
 
-std::vector<bool> CollinearFlags(const std::vector<SegmentInfo>& records, const SegmentInfo& i, float distance) {
-  std::vector<bool> flags(records.size(), false);
+/// Along i's axis, which segment of i's class that lies on i's line, within `distance` at both ends, covers each
+/// position; -1 for none.
+void CoverageMap(const std::vector<SegmentInfo>& records, const SegmentInfo& i, float distance,
+                 std::vector<int32_t>& map) {
+  map.assign(size_t(std::max(i.axis_size, 0)), -1);
   for (const SegmentInfo& j : records) {
-    if (j.removed) continue;
-    flags[size_t(j.index)] =
-        i.line.DistanceOf(j.p1.x, j.p1.y) <= distance && i.line.DistanceOf(j.p2.x, j.p2.y) <= distance;
-  }
-  return flags;
-}
-
-/// Along i's axis, which of the flagged segments of i's class covers each position; -1 for none.
-std::vector<int32_t> CoverageMap(const std::vector<SegmentInfo>& records, const SegmentInfo& i,
-                                 const std::vector<bool>& flags) {
-  std::vector<int32_t> map(size_t(std::max(i.axis_size, 0)), -1);
-  for (const SegmentInfo& j : records) {
-    if (!flags[size_t(j.index)] || j.removed || j.IsHorizontal() != i.IsHorizontal()) continue;
+    if (j.removed || j.IsHorizontal() != i.IsHorizontal()) continue;
+    if (!(i.line.DistanceOf(j.p1.x, j.p1.y) <= distance && i.line.DistanceOf(j.p2.x, j.p2.y) <= distance)) continue;
     for (int32_t k = std::max(j.lo, 0); k <= j.hi && k < int32_t(map.size()); ++k) map[size_t(k)] = j.index;
   }
-  return map;
 }
 
 }  // namespace
@@ -56,10 +47,10 @@ Line FitWeightedLine(const std::vector<const SegmentInfo*>& segments) {
 
 void SegmentDetector::MergeCollinear(float distance, int32_t gap) {
   std::vector<SegmentInfo> records = BuildSegmentInfo(*this);
+  std::vector<int32_t> map;
   for (SegmentInfo& i : records) {
     if (i.removed || i.axis_size <= 0) continue;
-    const std::vector<bool> flags = CollinearFlags(records, i, distance);
-    const std::vector<int32_t> map = CoverageMap(records, i, flags);
+    CoverageMap(records, i, distance, map);
     const int32_t size = int32_t(map.size());
     const int32_t mid = (i.lo + i.hi) / 2;
 
