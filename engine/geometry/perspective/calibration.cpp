@@ -106,6 +106,32 @@ double TripleLineCost(const array<double>& residuals, const std::vector<double>&
   return sum;
 }
 
+void FlooredLineCosts(const array<double>& residuals, const std::vector<double>& weights, const double* floor,
+                      size_t first, size_t last, double* out) {
+  const size_t n = weights.size();
+  // Four candidates at a time, each its own sum, so that the additions of one do not wait on one another.
+  size_t l = first;
+  for (; l + 4 <= last; l += 4) {
+    const double* c0 = &residuals(0, l);
+    const double *c1 = c0 + n, *c2 = c1 + n, *c3 = c2 + n;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double f = floor[i], w = weights[i];
+      s0 += std::min(f, w * c0[i]);
+      s1 += std::min(f, w * c1[i]);
+      s2 += std::min(f, w * c2[i]);
+      s3 += std::min(f, w * c3[i]);
+    }
+    out[l - first] = s0, out[l - first + 1] = s1, out[l - first + 2] = s2, out[l - first + 3] = s3;
+  }
+  for (; l < last; ++l) {
+    const double* column = &residuals(0, l);
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += std::min(floor[i], weights[i] * column[i]);
+    out[l - first] = sum;
+  }
+}
+
 double AssignmentCost(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                       const std::vector<double>& weights, const array<double>& residuals) {
   double sum = 0;

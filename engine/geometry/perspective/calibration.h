@@ -42,6 +42,11 @@ double TripleLineCost(const array<double>& residuals, const std::vector<double>&
 double AssignmentCost(const std::vector<int32_t>& first, const std::vector<int32_t>& second,
                       const std::vector<double>& weights, const array<double>& residuals);
 
+/// For each candidate l in [first, last), into out[l - first]: the sum over the segments, in their order, of the
+/// smaller of `floor[i]` and segment i's weighted residual to l.
+void FlooredLineCosts(const array<double>& residuals, const std::vector<double>& weights, const double* floor,
+                      size_t first, size_t last, double* out);
+
 struct CandidateSet {
   const std::vector<Vec3>& V;
   const array<double>& residuals;

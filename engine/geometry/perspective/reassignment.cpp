@@ -58,12 +58,10 @@ std::array<int32_t, 3> ReassignTriple(const std::array<int32_t, 3>& triple, cons
       others[i] = std::min(c.weights[i] * c.residuals(i, a), c.weights[i] * c.residuals(i, b));
     }
     ForRuns(c.threads, c.V.size(), 16, [&](size_t first, size_t last) {
+      FlooredLineCosts(c.residuals, c.weights, others.data(), first, last, &scores[first]);
       for (size_t l = first; l < last; ++l) {
-        const double* column = &c.residuals(0, l);
-        double lineCost = 0;
-        for (size_t i = 0; i < others.size(); ++i) lineCost += std::min(others[i], c.weights[i] * column[i]);
         const double angle = FoldedAxisAngle(directions[l][slot]);
-        scores[l] = NotNaN(wA * angle * angle + wL * lineCost);
+        scores[l] = NotNaN(wA * angle * angle + wL * scores[l]);
       }
     });
     double lowest = kInfinity;
@@ -106,11 +104,8 @@ std::vector<int32_t> SelectHorizontalPoints(const std::array<int32_t, 3>& triple
   std::vector<double> scores(count);
   while (chosen.size() < count) {
     ForRuns(c.threads, count, 16, [&](size_t first, size_t last) {
-      for (size_t l = first; l < last; ++l) {
-        double sum = 0;
-        for (size_t i = 0; i < n; ++i) sum += std::min(cost[i], c.weights[i] * c.residuals(i, l));
-        scores[l] = NotNaN(wE * sum + penalty[l] + exclusion[l]);
-      }
+      FlooredLineCosts(c.residuals, c.weights, cost.data(), first, last, &scores[first]);
+      for (size_t l = first; l < last; ++l) scores[l] = NotNaN(wE * scores[l] + penalty[l] + exclusion[l]);
     });
     size_t best = 0;
     double lowest = kInfinity;

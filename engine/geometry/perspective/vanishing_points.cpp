@@ -199,10 +199,26 @@ void EstimateVanishingPoints(TrulineData& state) {
   std::vector<double> totals(count);
   for (int32_t step = 1; step <= most; ++step) {
     ForRuns(state.threads, count, 16, [&](size_t first, size_t last) {
-      for (size_t k = first; k < last; ++k) {
+      // Four candidates at a time, each its own sum, so that the additions of one do not wait on one another.
+      const double* weights = state.seg_weights.data();
+      size_t k = first;
+      for (; k + 4 <= last; k += 4) {
+        const double* c0 = &state.V_res(0, k);
+        const double *c1 = c0 + n, *c2 = c1 + n, *c3 = c2 + n;
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (size_t i = 0; i < n; ++i) {
+          const double b = best[i], w = weights[i];
+          s0 += w * std::min(c0[i], b);
+          s1 += w * std::min(c1[i], b);
+          s2 += w * std::min(c2[i], b);
+          s3 += w * std::min(c3[i], b);
+        }
+        totals[k] = s0, totals[k + 1] = s1, totals[k + 2] = s2, totals[k + 3] = s3;
+      }
+      for (; k < last; ++k) {
         const double* column = &state.V_res(0, k);
         double s = 0;
-        for (size_t i = 0; i < n; ++i) s += state.seg_weights[i] * std::min(column[i], best[i]);
+        for (size_t i = 0; i < n; ++i) s += weights[i] * std::min(column[i], best[i]);
         totals[k] = s;
       }
     });
