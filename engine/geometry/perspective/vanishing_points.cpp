@@ -12,13 +12,29 @@
 namespace trla {
 namespace {
 
+/// Which segments are inliers of a candidate, as their indices and as a row of bits.
+struct Inliers {
+  std::vector<uint32_t> indices;
+  std::vector<uint64_t> bits;
+};
+
+Inliers InliersOf(const std::vector<double>& residuals) {
+  Inliers out;
+  out.bits.assign((residuals.size() + 63) / 64, 0);
+  for (size_t i = 0; i < residuals.size(); ++i) {
+    if (!(residuals[i] < kInlierDistance)) continue;
+    out.indices.push_back(uint32_t(i));
+    out.bits[i / 64] |= uint64_t{1} << (i % 64);
+  }
+  return out;
+}
+
 /// The share of segments that are inliers of both, among those that are inliers of either.
-double InlierOverlap(const std::vector<double>& a, const std::vector<double>& b) {
-  size_t both = 0, either = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const bool inA = a[i] < kInlierDistance, inB = b[i] < kInlierDistance;
-    both += size_t(inA && inB);
-    either += size_t(inA || inB);
+double InlierOverlap(const Inliers& a, const Inliers& b) {
+  uint64_t both = 0, either = 0;
+  for (size_t w = 0; w < a.bits.size(); ++w) {
+    both += uint64_t(std::popcount(a.bits[w] & b.bits[w]));
+    either += uint64_t(std::popcount(a.bits[w] | b.bits[w]));
   }
   return either == 0 ? 0 : double(both) / double(either);
 }
@@ -30,12 +46,12 @@ double Sum(const std::vector<double>& values) { return std::accumulate(values.be
 class InlierRows {
  public:
   InlierRows(size_t segments, size_t capacity) : fWords((capacity + 63) / 64), fBits(segments * fWords, 0) {}
-  void Set(size_t candidate, const std::vector<double>& residuals) {
+  /// The candidate's inliers were `before` and are now `after`.
+  void Set(size_t candidate, const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
     const uint64_t bit = uint64_t{1} << (candidate % 64);
-    uint64_t* word = fBits.data() + candidate / 64;
-    for (size_t i = 0; i < residuals.size(); ++i, word += fWords) {
-      *word = residuals[i] < kInlierDistance ? *word | bit : *word & ~bit;
-    }
+    uint64_t* const column = fBits.data() + candidate / 64;
+    for (const uint32_t i : before) column[i * fWords] &= ~bit;
+    for (const uint32_t i : after) column[i * fWords] |= bit;
   }
   /// The first candidate from `from` on and below `end` of which both segments are inliers, else `end`.
   size_t NextShared(size_t e, size_t f, size_t from, size_t end) const {
@@ -60,7 +76,7 @@ struct Sample {
   bool usable = false;
   Vec3 v{};
   std::vector<double> residuals;
-  int64_t inliers = 0;
+  Inliers inliers;
   double sum = 0;
 };
 
@@ -78,7 +94,7 @@ void MeasureSample(const TrulineData& state, const std::vector<Vec3>& lines, Sam
   }
   sample.v = v;
   sample.residuals = SegmentResiduals(state.seg_p1, state.seg_p2, v, kInlierDistance);
-  sample.inliers = std::ranges::count_if(sample.residuals, [](double value) { return value < kInlierDistance; });
+  sample.inliers = InliersOf(sample.residuals);
   sample.sum = Sum(sample.residuals);
 }
 
@@ -101,7 +117,7 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
   }
 
   std::vector<double> sums;
-  std::vector<int64_t> inlierCounts;
+  std::vector<Inliers> inliersOf;
   InlierRows rows(n, size_t(std::max(param.sampleCount, 0)));
   // The samples are measured a batch at a time, which bounds the residuals held, and then taken in turn.
   constexpr size_t kBatch = 256;
@@ -113,7 +129,7 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
     for (size_t i = batch; i < end; ++i) {
       Sample& sample = samples[i];
       if (!sample.usable) continue;
-      const int64_t inliers = sample.inliers;
+      const auto inliers = int64_t(sample.inliers.indices.size());
       if (inliers < param.minInliers) continue;
 
       // The first candidate with the same inliers, if any.
@@ -121,10 +137,10 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
       size_t same = rows.NextShared(sample.e, sample.f, 0, known);
       for (; same < known; same = rows.NextShared(sample.e, sample.f, same + 1, known)) {
         // The overlap is at most the smaller set over the larger, which spares counting most pairs.
-        const int64_t count = inlierCounts[same];
+        const auto count = int64_t(inliersOf[same].indices.size());
         const double bound = double(std::min(inliers, count)) / double(std::max(inliers, count));
         if (bound >= param.identityThreshold &&
-            InlierOverlap(residuals[same], sample.residuals) >= param.identityThreshold) {
+            InlierOverlap(inliersOf[same], sample.inliers) >= param.identityThreshold) {
           break;
         }
       }
@@ -132,14 +148,14 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
       if (same == known) {
         state.V.push_back(sample.v);
         sums.push_back(sum);
-        inlierCounts.push_back(inliers);
+        inliersOf.emplace_back();
       } else if (!(sum < sums[same])) {
         continue;
       }
       state.V[same] = sample.v;
-      rows.Set(same, sample.residuals);
+      rows.Set(same, inliersOf[same].indices, sample.inliers.indices);
       sums[same] = sum;
-      inlierCounts[same] = inliers;
+      inliersOf[same] = std::move(sample.inliers);
       if (same < residuals.size()) {
         residuals[same] = std::move(sample.residuals);
       } else {
@@ -147,7 +163,7 @@ void SampleVanishingPoints(TrulineData& state, const std::vector<Vec3>& lines,
       }
     }
     // What was not kept is of no further use.
-    for (size_t i = batch; i < end; ++i) std::vector<double>().swap(samples[i].residuals);
+    for (size_t i = batch; i < end; ++i) samples[i] = {};
   }
 }
 
