@@ -254,7 +254,7 @@ zv_truline_images MakeTrulineAnalysisImages(zv_host& host, const zv_negative& ne
   return images;
 }
 
-void SolveTruline(const trla::GrayImage& image, const zv_truline_knowledge& known, zv_truline_params& p,
+void SolveTruline(trla::GrayImage image, const zv_truline_knowledge& known, zv_truline_params& p,
                   trla::TrulineData* result) {
   zv_truline_data state;
   const double height = image.height, width = image.width;
@@ -269,7 +269,7 @@ void SolveTruline(const trla::GrayImage& image, const zv_truline_knowledge& know
       !known.fCentre ? trla::kCalibrateAll : (known.fFocal ? trla::kCalibrateRotation : trla::kCalibrateFocal);
   state.max_size = uint64_t(std::max(width, height));
   state.lsd_border = 1;
-  state.image = image;
+  state.image = std::move(image);
 
   trla::TrulineSolve(state);
 
@@ -321,7 +321,7 @@ void TrulineAnalyze(zv_host& host, const zv_negative& negative, zv_params& param
   known.fOrientation = orientation;
   trla::GrayImage gray;
   trla::ToFloatImage(*images.fGray, gray);
-  SolveTruline(gray, known, p);
+  SolveTruline(std::move(gray), known, p);
   p.fPreview = (negative.ImageKindFlags() & kImageKindRendered) != 0;
   p.fDependentDigest = TrulineDependentDigest(negative, params.fAdjust);
   params.fAdjust.fTruline = std::move(p);

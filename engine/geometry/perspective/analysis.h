@@ -45,7 +45,7 @@ struct zv_truline_knowledge {
 };
 /// The solver and the transforms of the seven modes, for a gray image that is already oriented; fills the part but
 /// for its preview flag and digest, and hands out the solver's state when asked.
-void SolveTruline(const trla::GrayImage& image, const zv_truline_knowledge& known, zv_truline_params& part,
+void SolveTruline(trla::GrayImage image, const zv_truline_knowledge& known, zv_truline_params& part,
                   trla::TrulineData* state = nullptr);
 
 /// Writes the seven transforms, with the centre and focal length used and the digest of their inputs, into the

@@ -120,8 +120,10 @@ void SegmentDetector::RemoveDuplicates(int32_t distance, float margin) {
     if (i.removed) continue;
     for (SegmentInfo& j : records) {
       if (j.index == i.index || j.removed) continue;
+      // The extents first, since they cost nothing to compare.
+      if (!(float(j.lo - i.lo) > -margin && float(j.hi - i.hi) < margin)) continue;
       const double d1 = i.line.DistanceOf(j.p1.x, j.p1.y), d2 = i.line.DistanceOf(j.p2.x, j.p2.y);
-      if (std::max(d1, d2) <= d && float(j.lo - i.lo) > -margin && float(j.hi - i.hi) < margin) j.removed = true;
+      if (std::max(d1, d2) <= d) j.removed = true;
     }
   }
   std::vector<bool> keep(records.size());
