@@ -78,8 +78,6 @@ class ChainGrower {
   std::vector<uint8_t>& fVisited;
 };
 
-int32_t Sign(float v) { return v >= 0 ? 1 : -1; }
-
 /// Weakest first, in scan order among equals: a radix sort on the bits of the magnitudes, which are positive, so
 /// that their bits order as they do.
 void SortByMagnitude(std::vector<Candidate>& anchors) {
@@ -113,19 +111,24 @@ void GaussianBlur(GrayImage& image, float sigma, uint32_t threads) {
 
   const int32_t w = image.width, h = image.height;
   GrayImage across{w, h, std::vector<float>(image.pixels.size())};
-  // Edge pixels repeat beyond the border; the loops clamp only near it.
-  const auto inner = [&](int32_t i, int32_t size) { return i >= radius && i < size - radius; };
+  // Edge pixels repeat beyond the border; the loops clamp only near it. Inside, each tap goes over the whole row, so
+  // that the loop runs in vector registers, and every pixel still sums its taps in their order.
+  const int32_t innerBegin = std::min(radius, w), innerEnd = std::max(w - radius, innerBegin);
   ForRowBands(threads, w, h, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       const float* row = &image.pixels[size_t(y) * w];
+      float* out = &across.pixels[size_t(y) * w];
       for (int32_t x = 0; x < w; ++x) {
+        if (x == innerBegin) x = innerEnd;
+        if (x >= w) break;
         float value = 0;
-        if (inner(x, w)) {
-          for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[x + k];
-        } else {
-          for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[std::clamp(x + k, 0, w - 1)];
-        }
-        across.at(x, y) = value;
+        for (int32_t k = -radius; k <= radius; ++k) value += taps[k + radius] * row[std::clamp(x + k, 0, w - 1)];
+        out[x] = value;
+      }
+      std::fill(out + innerBegin, out + innerEnd, 0.0f);
+      for (int32_t k = -radius; k <= radius; ++k) {
+        const float tap = taps[k + radius];
+        for (int32_t x = innerBegin; x < innerEnd; ++x) out[x] += tap * row[x + k];
       }
     }
   });
@@ -183,9 +186,10 @@ void SegmentDetector::GrowChains() {
     for (int32_t y = begin + 1; y < end + 1; ++y) {
       for (int32_t x = 1; x < w - 1; ++x) {
         const float ux = gradient.at(1, x, y), uy = gradient.at(2, x, y), here = gradient.at(0, x, y);
-        // Across the edge, in one of eight directions.
-        const int32_t dx = std::abs(ux) > 0.5f ? Sign(ux) : 0;
-        const int32_t dy = std::abs(uy) > 0.5f ? Sign(uy) : 0;
+        // Across the edge, in one of eight directions; none where the component is within a half of 0 or is not a
+        // number.
+        const int32_t dx = int32_t(ux > 0.5f) - int32_t(ux < -0.5f);
+        const int32_t dy = int32_t(uy > 0.5f) - int32_t(uy < -0.5f);
         if (here - gradient.at(0, x - dx, y - dy) > anchor_threshold &&
             here - gradient.at(0, x + dx, y + dy) > anchor_threshold) {
           band.push_back({{x, y}, here});

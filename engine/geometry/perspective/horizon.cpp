@@ -59,9 +59,10 @@ void ArcColumn(const std::vector<SegmentInfo>& records, size_t i, int32_t width,
   const double zx = (r.p1.x + r.p2.x) / 2.0 + signedRadius * r.line.a / g;
   const double zy = (r.p1.y + r.p2.y) / 2.0 + signedRadius * r.line.b / g;
   for (size_t j = 0; j < records.size(); ++j) {
-    const double off = std::max(std::abs(radius - Distance(records[j].p2, zx, zy)),
-                                std::abs(radius - Distance(records[j].p1, zx, zy)));
-    column[j] = off <= tolerance;
+    // Both ends within the tolerance of the circle; the second end is measured only when the first passes, and a
+    // second end that is not a number does not count against it.
+    const double first = std::abs(radius - Distance(records[j].p2, zx, zy));
+    column[j] = first <= tolerance && !(std::abs(radius - Distance(records[j].p1, zx, zy)) > tolerance);
   }
 }
 
