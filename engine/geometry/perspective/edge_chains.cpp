@@ -155,11 +155,15 @@ void SobelGradient(const GrayImage& image, PlaneImage& gradient, uint64_t border
   const int64_t rows = std::max<int64_t>(h - 2 * m, 0);
   ForRowBands(threads, w, int32_t(rows), [&](int32_t begin, int32_t end) {
     for (int64_t y = m + begin; y < m + end; ++y) {
+      const float* above = &image.pixels[size_t(y - 1) * w];
+      const float* here = above + w;
+      const float* below = here + w;
+      const size_t row = size_t(y) * w;
       for (int64_t x = m; x < w - m; ++x) {
-        const auto I = [&](int64_t dx, int64_t dy) { return image.at(int32_t(x + dx), int32_t(y + dy)); };
-        const float gx = (I(1, -1) - I(-1, -1)) + 2 * (I(1, 0) - I(-1, 0)) + (I(1, 1) - I(-1, 1));
-        const float gy = (I(-1, 1) + 2 * I(0, 1) + I(1, 1)) - (I(-1, -1) + 2 * I(0, -1) + I(1, -1));
-        const size_t at = size_t(y) * w + size_t(x);
+        const float gx =
+            (above[x + 1] - above[x - 1]) + 2 * (here[x + 1] - here[x - 1]) + (below[x + 1] - below[x - 1]);
+        const float gy = (below[x - 1] + 2 * below[x] + below[x + 1]) - (above[x - 1] + 2 * above[x] + above[x + 1]);
+        const size_t at = row + size_t(x);
         const float length = std::sqrt(gx * gx + gy * gy);
         magnitude[at] = length;
         unitX[at] = length == 0 ? 0 : gx / length;

@@ -24,7 +24,6 @@ constexpr double kLengthSpread = 0.1;
 constexpr int32_t kArcSteps = 10;
 constexpr float kArcStepDegrees = 0.2f;
 constexpr float kHorizonTolerance = 2.0f;
-constexpr float kReducedSide = 640;
 
 /// Entry (j, i), at j + n * i: segment j belongs to the group of segment i.
 class Adjacency {
@@ -135,7 +134,7 @@ Horizon DetectHorizon(const SegmentDetector& detector, float tolerance, uint32_t
 }
 
 void DetectHorizonSegments(const TrulineData& state, GrayImage& reduced, SegmentDetector& detector) {
-  ResizeGray(state.image, reduced, kReducedSide / float(std::max({state.image.width, state.image.height, 1})),
+  ResizeGray(state.image, reduced, kHorizonSide / float(std::max({state.image.width, state.image.height, 1})),
              state.threads);
   detector.threads = state.threads;
   detector.Detect(0);

@@ -18,7 +18,10 @@ struct Horizon {
 /// longest first; `tolerance` in pixels. The segments' groups are shared among `threads`.
 Horizon DetectHorizon(const SegmentDetector& detector, float tolerance, uint32_t threads = 1);
 
-/// The segments that the horizon is looked for among: those of the working image at 640 pixels on its long side.
+/// The long side of the picture that the horizon is looked for in.
+inline constexpr float kHorizonSide = 640;
+/// The segments that the horizon is looked for among: those of the working image at `kHorizonSide` pixels on its
+/// long side.
 /// `detector` must be made on `reduced`.
 void DetectHorizonSegments(const TrulineData& state, GrayImage& reduced, SegmentDetector& detector);
 

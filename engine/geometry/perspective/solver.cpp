@@ -72,10 +72,11 @@ void TrulineSolve(TrulineData& state) {
   MakeSolverParams(state, std::max(state.width, state.height));
 
   // The horizon's segments need only the working image, so with threads to spare they are found beside the
-  // others, in case the calibration fails.
+  // others, in case the calibration fails; but not from a picture enlarged beyond the working image, which would
+  // take longer than the rest of the detection.
   GrayImage reduced;
   SegmentDetector horizonSegments(reduced);
-  const bool ahead = state.threads > 1;
+  const bool ahead = state.threads > 1 && float(std::max(state.width, state.height)) >= kHorizonSide;
   {
     const auto timer = state.MakeTimer("truline_img line segment detection");
     if (state.verbosity > 0) LogPrintf("line segment detection.\n");
