@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zv_truline_params part;
   zv_truline_knowledge known;
   known.fAspect = double(width) / height;
-  SolveTruline(image, known, part);
+  // One thread, as the other targets have: threads that bump the same coverage counters slow each other down.
+  SolveTruline(image, known, part, nullptr, 1);
   if (part.fTransforms.size() != kTrulineModeCount) std::abort();
   return 0;
 }

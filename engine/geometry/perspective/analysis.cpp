@@ -255,8 +255,9 @@ zv_truline_images MakeTrulineAnalysisImages(zv_host& host, const zv_negative& ne
 }
 
 void SolveTruline(trla::GrayImage image, const zv_truline_knowledge& known, zv_truline_params& p,
-                  trla::TrulineData* result) {
+                  trla::TrulineData* result, uint32_t threads) {
   zv_truline_data state;
+  if (threads != 0) state.threads = threads;
   const double height = image.height, width = image.width;
   const double pixelsPerMM = std::hypot(width, height) / kFilmDiagonal;
   if (known.fCentre) {
@@ -321,7 +322,7 @@ void TrulineAnalyze(zv_host& host, const zv_negative& negative, zv_params& param
   known.fOrientation = orientation;
   trla::GrayImage gray;
   trla::ToFloatImage(*images.fGray, gray);
-  SolveTruline(std::move(gray), known, p);
+  SolveTruline(std::move(gray), known, p, nullptr, host.PerformAreaTaskThreads());
   p.fPreview = (negative.ImageKindFlags() & kImageKindRendered) != 0;
   p.fDependentDigest = TrulineDependentDigest(negative, params.fAdjust);
   params.fAdjust.fTruline = std::move(p);

@@ -44,9 +44,10 @@ struct zv_truline_knowledge {
   dng_orientation fOrientation;
 };
 /// The solver and the transforms of the seven modes, for a gray image that is already oriented; fills the part but
-/// for its preview flag and digest, and hands out the solver's state when asked.
+/// for its preview flag and digest, and hands out the solver's state when asked. The solver's loops run on `threads`,
+/// or on as many as the engine has when it is 0.
 void SolveTruline(trla::GrayImage image, const zv_truline_knowledge& known, zv_truline_params& part,
-                  trla::TrulineData* state = nullptr);
+                  trla::TrulineData* state = nullptr, uint32_t threads = 0);
 
 /// Writes the seven transforms, with the centre and focal length used and the digest of their inputs, into the
 /// settings' Truline part; leaves the settings as they were when it throws.
