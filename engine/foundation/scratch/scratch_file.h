@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -29,12 +31,18 @@ class zv_os_concurrent_stream : dng_uncopyable {
 struct zv_scratch_slot {
   uint64_t offset = 0;
   uint32_t size = 0;
+  uint32_t part = 0;  ///< Which of the scratch file's streams holds it.
 };
 
 /// A heap of slots in a temporary file. A freed slot serves the next tile of its size. For any number of threads.
+///
+/// The file is several streams: a file system lets one writer at a time into a file, and the threads that wait for
+/// it spin in the kernel, so when every thread of a render writes tiles out at once, each takes a stream that no other
+/// is writing to.
 class zv_scratch_file {
  public:
-  explicit zv_scratch_file(const zv_directory& folder) : fStream(folder) {}
+  explicit zv_scratch_file(const zv_directory& folder);
+  ~zv_scratch_file();
 
   /// To the engine the disk is only more memory, so a failed transfer raises kErrorMemoryFull.
   zv_scratch_slot Write(std::span<const uint8_t> bytes, uint32_t slotSize);
@@ -42,10 +50,10 @@ class zv_scratch_file {
   void Free(const zv_scratch_slot& slot) noexcept;
 
  private:
-  zv_scratch_slot TakeSlot(uint32_t size);
+  struct Part;
 
-  zv_os_concurrent_stream fStream;
-  std::mutex fMutex;
-  uint64_t fEnd = 0;
-  std::map<uint32_t, std::vector<uint64_t>> fFreeOffsetsBySize;
+  Part& PartToWrite();
+
+  std::vector<std::unique_ptr<Part>> fParts;
+  std::atomic<uint32_t> fNextPart = 0;
 };

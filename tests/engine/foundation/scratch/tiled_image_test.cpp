@@ -247,8 +247,10 @@ TEST_F(Scratch, AFullDiskIsAnErrorAndLosesNoPixels) {
   std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
   zv_scratch::SetMemoryBudget(4 * kTileBytes);
-  zv_image another(kBounds, 1, PixelType::kUint16);
-  const dng_error_code error = test::RaisedCode([&] { PutPattern(another, kBounds, 0); });
+  // Larger than what every stream of the scratch file can take within the limit.
+  const dng_rect larger(0, 0, 8 * kBounds.b, kBounds.r);
+  zv_image another(larger, 1, PixelType::kUint16);
+  const dng_error_code error = test::RaisedCode([&] { PutPattern(another, larger, 0); });
   setrlimit(RLIMIT_FSIZE, &usual);
 
   EXPECT_EQ(error, kErrorMemoryFull);
