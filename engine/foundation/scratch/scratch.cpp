@@ -191,14 +191,23 @@ void zv_scratch::Refund(uint32_t bytes) {
   fResidentBytes -= bytes;
 }
 
-void zv_scratch::Admit(zv_scratch_tile& tile) {
+void zv_scratch::Admit(zv_scratch_tile& tile, uint32_t bytes) {
   const Lock lock(fMutex);
-  tile.fPlaceInQueue = fQueue.insert(fQueue.end(), &tile);
+  // Whoever locks the tile to write it makes the file's copy stale; it is then written out as any other.
+  tile.fInCleanQueue = tile.fState == zv_scratch_tile::State::kSaved;
+  std::list<zv_scratch_tile*>& queue = tile.fInCleanQueue ? fCleanQueue : fQueue;
+  tile.fPlaceInQueue = queue.insert(queue.end(), &tile);
+  if (tile.fInCleanQueue) fCleanBytes += bytes;
 }
 
 void zv_scratch::Dismiss(zv_scratch_tile& tile, uint32_t bytes) {
   const Lock lock(fMutex);
-  fQueue.erase(tile.fPlaceInQueue);
+  if (tile.fInCleanQueue) {
+    fCleanQueue.erase(tile.fPlaceInQueue);
+    fCleanBytes -= bytes;
+  } else {
+    fQueue.erase(tile.fPlaceInQueue);
+  }
   fResidentBytes -= bytes;
 }
 
@@ -209,12 +218,19 @@ bool zv_scratch::PurgeTo(Lock& lock, int64_t target) {
   return true;
 }
 
+bool zv_scratch::WriteOutOne(Lock& lock) {
+  // Too few tiles that came back from the file would be the very ones in use, read again as soon as they went.
+  constexpr int32_t kLeastCleanPercent = 25;
+  if (fCleanBytes > ShareOfBudget(kLeastCleanPercent) && WriteOutOneOf(lock, fCleanQueue)) return true;
+  return WriteOutOneOf(lock, fQueue) || WriteOutOneOf(lock, fCleanQueue);
+}
+
 // Using a tile only sets a flag on it, which keeps this system's mutex off the path of every access. A flagged tile
 // is sent to the back of the queue once instead of being written, so two rounds find any tile that can be.
-bool zv_scratch::WriteOutOne(Lock& lock) {
-  for (size_t turns = 2 * fQueue.size(); turns > 0; --turns) {
-    zv_scratch_tile& tile = *fQueue.front();
-    fQueue.splice(fQueue.end(), fQueue, fQueue.begin());
+bool zv_scratch::WriteOutOneOf(Lock& lock, std::list<zv_scratch_tile*>& queue) {
+  for (size_t turns = 2 * queue.size(); turns > 0 && !queue.empty(); --turns) {
+    zv_scratch_tile& tile = *queue.front();
+    queue.splice(queue.end(), queue, queue.begin());
 
     // A tile leaves the queue, with its mutex held, before it is destroyed: holding that mutex keeps it alive.
     Lock tileLock(tile.fMutex, std::try_to_lock);

@@ -73,19 +73,25 @@ class zv_scratch {
   void Charge(uint32_t bytes);
   void Refund(uint32_t bytes);
   /// The tile now has the memory, and may be asked to give it up.
-  void Admit(zv_scratch_tile& tile);
+  void Admit(zv_scratch_tile& tile, uint32_t bytes);
   void Dismiss(zv_scratch_tile& tile, uint32_t bytes);
 
   using Lock = std::unique_lock<std::mutex>;
   int64_t ShareOfBudget(int32_t percent) const;
   bool PurgeTo(Lock& lock, int64_t target);
   bool WriteOutOne(Lock& lock);
+  bool WriteOutOneOf(Lock& lock, std::list<zv_scratch_tile*>& queue);
 
   zv_scratch_file fFile;
 
   std::mutex fMutex;  ///< Never held during a transfer, nor while waiting for a tile's mutex.
   int64_t fBudget;
   int64_t fResidentBytes = 0;
-  std::list<zv_scratch_tile*> fQueue;  ///< The tiles that have memory, next to be written out first.
+  // The tiles that have memory, next to be written out first. Those that came back from the file, which still holds
+  // their samples, cost nothing to let go of, and are kept apart: an image larger than the budget is read in order
+  // again and again, and the tiles just read are then the ones needed last.
+  std::list<zv_scratch_tile*> fQueue;
+  std::list<zv_scratch_tile*> fCleanQueue;
+  int64_t fCleanBytes = 0;
   std::unique_ptr<zv_scratch_thread> fWriter;
 };

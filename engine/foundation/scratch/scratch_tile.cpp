@@ -92,7 +92,7 @@ void zv_scratch_tile::BringIntoMemory(dng_memory_allocator& allocator) {
   try {
     auto memory = allocator.Allocate(size);
     FillMemory(*memory);
-    if (fScratch) fScratch->Admit(*this);
+    if (fScratch) fScratch->Admit(*this, size);
     fMemory = std::move(memory);
   } catch (...) {
     if (fScratch) fScratch->Refund(size);

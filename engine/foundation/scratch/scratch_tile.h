@@ -80,5 +80,7 @@ class zv_scratch_tile : public std::enable_shared_from_this<zv_scratch_tile>, dn
   std::shared_ptr<zv_scratch_tile> fSelfWhileLocked;
   std::unique_ptr<dng_memory_block> fMemory;
   std::optional<zv_scratch_slot> fSlot;
-  std::list<zv_scratch_tile*>::iterator fPlaceInQueue;  ///< The scratch system's, while the tile has memory.
+  // The scratch system's, while the tile has memory.
+  std::list<zv_scratch_tile*>::iterator fPlaceInQueue;
+  bool fInCleanQueue = false;
 };

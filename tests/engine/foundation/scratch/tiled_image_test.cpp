@@ -213,6 +213,31 @@ TEST_F(Scratch, LockedAndRecentlyUsedTilesStayInMemory) {
   EXPECT_EQ(zv_scratch::ResidentBytes(), kTileBytes);
 }
 
+TEST_F(Scratch, ImagesLargerThanTheBudgetAreReadAgainWithoutBeingWrittenAgain) {
+  // Without the writer in the background, each tile goes out when one more comes in.
+  zv_scratch::SetSettings({.tileBytes = kTileBytes, .lowPercent = 100});
+  constexpr int32_t kTiles = 16;
+  const dng_rect bounds(0, 0, kTiles * 64, 64);
+  zv_image image(bounds, 1, PixelType::kUint16);
+  ASSERT_EQ(image.RepeatingTile().Size(), dng_point(64, 64));
+  zv_scratch::SetMemoryBudget(kTiles / 2 * kTileBytes);
+  PutPattern(image, bounds, 0);
+  EXPECT_EQ(image.MemoryStats().fDiskBytes, kTiles / 2 * kTileBytes);
+
+  // Read in order, the tiles that came back from the file make room for the rest, which are never written: only the
+  // first few make room before there are enough of them.
+  const auto readInOrder = [&](uint32_t seed) {
+    for (int32_t top = 0; top < bounds.b; top += 64) EXPECT_TRUE(HoldsPattern(image, {top, 0, top + 64, 64}, seed));
+  };
+  for (int pass = 0; pass < 3; ++pass) readInOrder(0);
+  EXPECT_LE(image.MemoryStats().fDiskBytes, (kTiles / 2 + 3) * kTileBytes);
+
+  // A tile written after it came back is saved anew.
+  PutPattern(image, bounds, 1);
+  EXPECT_TRUE(zv_scratch::PurgeToPercent(0));
+  readInOrder(1);
+}
+
 TEST_F(Scratch, ThreadsShareAnImageTenTimesTheBudget) {
   const dng_rect bounds(0, 0, 600, 1100);
   const int64_t budget = bounds.PixelCount() * 3 * 2 / 10;
