@@ -220,7 +220,7 @@ bool zv_scratch::PurgeTo(Lock& lock, int64_t target) {
 
 bool zv_scratch::WriteOutOne(Lock& lock) {
   // Too few tiles that came back from the file would be the very ones in use, read again as soon as they went.
-  constexpr int32_t kLeastCleanPercent = 25;
+  constexpr int32_t kLeastCleanPercent = 12;
   if (fCleanBytes > ShareOfBudget(kLeastCleanPercent) && WriteOutOneOf(lock, fCleanQueue)) return true;
   return WriteOutOneOf(lock, fQueue) || WriteOutOneOf(lock, fCleanQueue);
 }
