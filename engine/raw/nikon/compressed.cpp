@@ -17,6 +17,7 @@
 #include "foundation/streams/stream.h"
 #include "foundation/threads/fork_join.h"
 #include "jpeg/decode/huffman_reader.h"
+#include "negative/codecs/code_pieces.h"
 #include "raw/band_writer.h"
 
 namespace {
@@ -235,6 +236,17 @@ class CodeWalker {
     return Take(first) && Take(second);
   }
 
+  /// The same without the values, for finding the pieces.
+  bool Next() {
+    int32_t value = 0;
+    return Next(value);
+  }
+  bool NextTwo() {
+    int32_t first = 0;
+    int32_t second = 0;
+    return NextTwo(first, second);
+  }
+
   uint64_t Position() const { return fBits.BitPosition(); }
   bool Overrun() const { return fBits.Overrun(); }
 
@@ -256,47 +268,36 @@ class CodeWalker {
   const ShortDifferences& fShort;
 };
 
-/// Decodes data of one table on several threads. A walk of Huffman codes that begins at an arbitrary bit soon falls
-/// into step with the true one, so each piece of the data is walked from its first byte, and the walk of the piece
-/// before it goes on until it reaches a code start of that walk: from there on the two are the same. Counting the
-/// differences so gives each piece its first true code and the sample where it belongs. The pieces are then decoded
-/// into the image as differences, and the predictors are put back: down the first two columns in order, since each
-/// follows the one two rows above, and then along every row, on all threads.
+/// Decodes data of one table on several threads: the pieces of the codes are decoded into the image as differences,
+/// and the predictors are put back, down the first two columns in order, since each follows the one two rows above,
+/// and then along every row, on all threads.
 class PieceDecoder {
  public:
-  /// Pieces of at least this many bytes are worth a thread of their own.
-  static constexpr uint64_t kMinPieceBytes = uint64_t{1} << 16;
-
   PieceDecoder(dng_host& host, std::span<const uint8_t> bytes, uint64_t spanBytes, const HuffmanRecord& record,
                std::array<int32_t, 4> predictors, int32_t maximum, dng_image& image)
       : fHost(host),
         fBytes(bytes),
+        fSpanBytes(spanBytes != 0 ? spanBytes : bytes.size()),
         fTable(record),
         fShort(fTable),
         fPredictors(predictors),
         fMax(maximum),
         fImage(image),
         fWidth(image.Width()),
-        fSamples(uint64_t{image.Width()} * image.Height()) {
-    const uint64_t span = std::min<uint64_t>(spanBytes != 0 ? spanBytes : bytes.size(), bytes.size());
-    // More pieces than threads, so that a thread that the machine holds back delays less.
-    const uint32_t threads = host.PerformAreaTaskThreads();
-    const uint64_t count = threads < 2 ? 0 : std::min<uint64_t>(uint64_t{threads} * 4, span / kMinPieceBytes);
-    for (uint64_t piece = 0; piece < count; ++piece) fPieces.push_back({.fFirstBit = span * piece / count * 8});
-  }
+        fSamples(uint64_t{image.Width()} * image.Height()) {}
 
   /// False, with the image in no particular state, where the data do not allow it: the caller decodes them in order.
   bool Decode() {
-    if (fPieces.size() < 2 || fWidth == 0) return false;
-    ParallelFor(fHost, Count(), [&](uint32_t piece, uint32_t) { RecordStarts(piece); });
-    ParallelFor(fHost, Count() - 1, [&](uint32_t piece, uint32_t) { Walk(piece); });
-    if (!Place()) return false;
+    if (fWidth == 0) return false;
+    fPieces = FindCodePieces(fHost, fBytes.size(), fSpanBytes, fSamples, 1,
+                             [&](uint64_t bit) { return CodeWalker(fBytes, bit, fTable, fShort); });
+    if (fPieces.empty()) return false;
     std::atomic<bool> whole = true;
     const uint32_t threads = std::max(fHost.PerformAreaTaskThreads(), 1u);
     std::vector<std::unique_ptr<dng_memory_block>> bands(threads);
-    ParallelFor(fHost, Count(), [&](uint32_t piece, uint32_t thread) {
+    ParallelFor(fHost, static_cast<uint32_t>(fPieces.size()), [&](uint32_t piece, uint32_t thread) {
       if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fWidth * kBandHeight);
-      if (!DecodePiece(piece, bands[thread]->Buffer<uint16_t>())) whole = false;
+      if (!DecodePiece(fPieces[piece], bands[thread]->Buffer<uint16_t>())) whole = false;
     });
     if (!whole) return false;
     PutBackPredictors();
@@ -304,86 +305,11 @@ class PieceDecoder {
   }
 
  private:
-  /// Of as many code starts from its first bit; the true walk meets it among them.
-  static constexpr uint32_t kStartsKept = 4096;
-
-  struct Piece {
-    uint64_t fFirstBit = 0;
-    std::vector<uint64_t> fStarts;
-    uint64_t fWalked = 0;   ///< Codes from its first bit to where its walk met the next piece's.
-    uint32_t fMet = 0;      ///< Which of its starts the walk of the piece before met; 0 for the first.
-    bool fMetNext = false;  ///< Whether its walk met the next piece's.
-    uint64_t fFirstSample = 0;
-    uint64_t fSampleCount = 0;
-  };
-
-  uint32_t Count() const { return static_cast<uint32_t>(fPieces.size()); }
-
-  void RecordStarts(uint32_t index) {
-    Piece& piece = fPieces[index];
-    const uint64_t end = index + 1 < Count() ? fPieces[index + 1].fFirstBit : fBytes.size() * 8;
-    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
-    piece.fStarts.reserve(kStartsKept);
-    for (int32_t value = 0; piece.fStarts.size() < kStartsKept && walker.Position() < end;) {
-      piece.fStarts.push_back(walker.Position());
-      if (!walker.Next(value)) break;
-    }
-  }
-
-  /// Counts the codes of the piece until its walk meets the next one's.
-  void Walk(uint32_t index) {
-    Piece& piece = fPieces[index];
-    const Piece& next = fPieces[index + 1];
-    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
-    uint64_t walked = 0;
-    int32_t value = 0;
-    int32_t second = 0;
-    // Going a code past the next piece's first bit does no harm: a walk that has met another stays with it.
-    while (walker.Position() < next.fFirstBit) {
-      if (!walker.NextTwo(value, second)) return;
-      walked += 2;
-    }
-    for (size_t start = 0; start < next.fStarts.size();) {
-      const uint64_t position = walker.Position();
-      while (start < next.fStarts.size() && next.fStarts[start] < position) ++start;
-      if (start == next.fStarts.size()) return;
-      if (next.fStarts[start] == position) {
-        // The positions only grow, so no code before this one reached past the data.
-        if (walker.Overrun()) return;
-        piece.fWalked = walked;
-        piece.fMetNext = true;
-        fPieces[index + 1].fMet = static_cast<uint32_t>(start);
-        return;
-      }
-      if (!walker.Next(value)) return;
-      ++walked;
-    }
-  }
-
-  /// Gives each piece the samples that its true codes decode; false where a walk went astray.
-  bool Place() {
-    uint64_t sample = 0;
-    for (uint32_t index = 0; index < Count() && sample < fSamples; ++index) {
-      Piece& piece = fPieces[index];
-      const bool last = index + 1 == Count();
-      if (piece.fMet >= piece.fStarts.size() || (!last && (!piece.fMetNext || piece.fWalked < piece.fMet))) {
-        return false;
-      }
-      piece.fFirstSample = sample;
-      piece.fSampleCount = last ? fSamples - sample : std::min(piece.fWalked - piece.fMet, fSamples - sample);
-      sample += piece.fSampleCount;
-    }
-    return true;
-  }
-
   /// Puts the differences of the piece at their samples, a band of rows at a time.
-  bool DecodePiece(uint32_t index, uint16_t* band) {
-    const Piece& piece = fPieces[index];
-    if (piece.fSampleCount == 0) return true;
-    const uint64_t firstBit = index == 0 ? 0 : piece.fStarts[piece.fMet];
-    CodeWalker walker(fBytes, firstBit, fTable, fShort);
-    const uint64_t end = piece.fFirstSample + piece.fSampleCount;
-    for (uint64_t sample = piece.fFirstSample; sample < end;) {
+  bool DecodePiece(const CodePiece& piece, uint16_t* band) {
+    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
+    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
+    for (uint64_t sample = piece.fFirstCode; sample < end;) {
       const uint64_t bandStart = sample / fWidth * fWidth;
       const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fWidth} * kBandHeight);
       uint64_t at = sample;
@@ -473,6 +399,7 @@ class PieceDecoder {
 
   dng_host& fHost;
   std::span<const uint8_t> fBytes;
+  uint64_t fSpanBytes;
   HuffmanDecodeTable fTable;
   ShortDifferences fShort;
   std::array<int32_t, 4> fPredictors;
@@ -480,7 +407,7 @@ class PieceDecoder {
   dng_image& fImage;
   uint32_t fWidth;
   uint64_t fSamples;
-  std::vector<Piece> fPieces;
+  std::vector<CodePiece> fPieces;
 };
 
 std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {

@@ -1,0 +1,104 @@
+#pragma once
+
+// One chain of Huffman codes, cut into pieces for several threads. A walk of the codes begun at an arbitrary bit soon
+// falls into step with the true one: once the two reach the same code start, with the same table due there, they are
+// the same from then on. So each piece is walked from its first bit, and the walk of the piece before goes on past
+// that bit until it reaches a code start of this walk. Counting the codes so gives each piece its first true code and
+// the number of codes before it.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/host/host.h"
+#include "foundation/host/parallel_for.h"
+
+/// A piece of the chain, for a thread of its own.
+struct CodePiece {
+  uint64_t fFirstBit = 0;   ///< Where its first true code begins.
+  uint64_t fFirstCode = 0;  ///< The number of codes before it.
+  uint64_t fCodeCount = 0;
+};
+
+/// Pieces of at least this many bytes are worth a thread of their own.
+inline constexpr uint64_t kMinCodePieceBytes = uint64_t{1} << 16;
+
+/// The chain takes `phases` tables in turn, the first at bit 0. `walk(bit)` makes a walker that decodes from that bit
+/// as if the first table were due there: `Next()` and `NextTwo()` take one or two codes, false where none matches;
+/// `Position()` is its bit and `Overrun()` says whether it has read beyond the data. The pieces divide the first
+/// `spanBytes` of the `dataBytes`, and hold `codes` codes in all. Empty where the data cannot be cut so, for too few
+/// bytes or threads or a walk that went astray: the caller then decodes them in order.
+template <class MakeWalker>
+std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64_t spanBytes, uint64_t codes,
+                                      uint32_t phases, const MakeWalker& walk) {
+  // Of as many code starts from its first bit; the true walk meets it among them.
+  constexpr uint32_t kStartsKept = 4096;
+  struct Piece {
+    uint64_t fFirstBit = 0;
+    std::vector<uint64_t> fStarts;
+    uint64_t fWalked = 0;   // Codes from its first bit to where its walk met the next piece's.
+    uint32_t fMet = 0;      // Which of its starts the walk of the piece before met; 0 for the first.
+    bool fMetNext = false;  // Whether its walk met the next piece's.
+  };
+
+  const uint64_t span = std::min(spanBytes, dataBytes);
+  // More pieces than threads, so that a thread that the machine holds back delays less.
+  const uint32_t threads = host.PerformAreaTaskThreads();
+  const uint64_t wanted =
+      threads < 2 || phases == 0 ? 0 : std::min<uint64_t>(uint64_t{threads} * 4, span / kMinCodePieceBytes);
+  if (wanted < 2 || codes == 0) return {};
+  std::vector<Piece> pieces(wanted);
+  for (uint64_t index = 0; index < wanted; ++index) pieces[index].fFirstBit = span * index / wanted * 8;
+  const auto count = static_cast<uint32_t>(wanted);
+
+  ParallelFor(host, count, [&](uint32_t index, uint32_t) {
+    Piece& piece = pieces[index];
+    const uint64_t end = index + 1 < count ? pieces[index + 1].fFirstBit : dataBytes * 8;
+    auto walker = walk(piece.fFirstBit);
+    piece.fStarts.reserve(kStartsKept);
+    while (piece.fStarts.size() < kStartsKept && walker.Position() < end) {
+      piece.fStarts.push_back(walker.Position());
+      if (!walker.Next()) break;
+    }
+  });
+
+  // Counts the codes of each piece until its walk meets the next one's.
+  ParallelFor(host, count - 1, [&](uint32_t index, uint32_t) {
+    Piece& piece = pieces[index];
+    Piece& next = pieces[index + 1];
+    auto walker = walk(piece.fFirstBit);
+    uint64_t walked = 0;
+    // Going a code past the next piece's first bit does no harm: a walk that has met another stays with it.
+    while (walker.Position() < next.fFirstBit) {
+      if (!walker.NextTwo()) return;
+      walked += 2;
+    }
+    for (size_t start = 0; start < next.fStarts.size();) {
+      const uint64_t position = walker.Position();
+      while (start < next.fStarts.size() && next.fStarts[start] < position) ++start;
+      if (start == next.fStarts.size()) return;
+      if (next.fStarts[start] == position && start % phases == walked % phases) {
+        // The positions only grow, so no code before this one reached past the data.
+        if (walker.Overrun()) return;
+        piece.fWalked = walked;
+        piece.fMetNext = true;
+        next.fMet = static_cast<uint32_t>(start);
+        return;
+      }
+      if (!walker.Next()) return;
+      ++walked;
+    }
+  });
+
+  std::vector<CodePiece> placed;
+  uint64_t code = 0;
+  for (uint32_t index = 0; index < count && code < codes; ++index) {
+    const Piece& piece = pieces[index];
+    const bool last = index + 1 == count;
+    if (piece.fMet >= piece.fStarts.size() || (!last && (!piece.fMetNext || piece.fWalked < piece.fMet))) return {};
+    const uint64_t held = last ? codes - code : std::min(piece.fWalked - piece.fMet, codes - code);
+    placed.push_back({.fFirstBit = piece.fStarts[piece.fMet], .fFirstCode = code, .fCodeCount = held});
+    code += held;
+  }
+  return placed;
+}
