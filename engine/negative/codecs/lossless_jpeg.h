@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+class dng_host;
 class dng_pixel_buffer;
 class dng_stream;
 
@@ -32,6 +33,22 @@ void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, con
 /// The same for the bytes from the stream's position to its end, which it reads a piece at a time: a bounded view of
 /// the data, of which it moves the position.
 void LosslessJPEGDecode(dng_stream& data, dng_spooler& spooler, const dng_lossless_options& options = {});
+
+/// Where a frame decoded on several threads goes: runs of samples in the order of its rows, their components
+/// interleaved. Runs that do not overlap are put and read from several threads at once.
+class dng_lossless_frame {
+ public:
+  virtual ~dng_lossless_frame() = default;
+  virtual void Put(uint64_t position, std::span<const uint16_t> samples) = 0;
+  virtual void Get(uint64_t position, std::span<uint16_t> samples) = 0;
+};
+
+/// Decodes the frame from the stream's position to its end, which it reads whole, on all the host's threads: one
+/// chain of codes without restarts, predicted from the left, as cameras write them. False, with the frame in no
+/// particular state, for another frame, too few threads or bytes, and damaged data: LosslessJPEGDecode decodes them
+/// in order, and says what is wrong.
+bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_frame& frame,
+                                const dng_lossless_options& options = {});
 
 /// Takes interleaved 16-bit pixels of up to four planes, and predicts each from its left neighbour.
 void LosslessJPEGEncode(const dng_pixel_buffer& pixels, uint32_t bitDepth, dng_stream& stream);

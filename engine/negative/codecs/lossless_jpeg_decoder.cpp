@@ -3,13 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <ranges>
 #include <utility>
 #include <vector>
 
 #include "foundation/core/errors.h"
+#include "foundation/core/memory.h"
+#include "foundation/core/safe_arithmetic.h"
+#include "foundation/host/host.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
+#include "negative/codecs/code_pieces.h"
 #include "negative/codecs/lossless_jpeg.h"
 #include "negative/codecs/lossless_jpeg_header.h"
 #include "negative/codecs/predictor.h"
@@ -24,6 +32,34 @@ using Layout = LosslessJPEGHeader::Layout;
 using Row = std::span<uint16_t>;
 
 constexpr uint16_t kCategory16Difference = 0x8000;
+
+struct UnstuffedBytes {
+  size_t fKept = 0;  ///< Of the bytes, moved to their start.
+  size_t fUsed = 0;
+  bool fEndsInMarker = false;
+};
+
+/// Removes the zero after each 0xFF in place, and stops before a marker. A 0xFF that ends the bytes waits for the
+/// byte after it where more follow, and is taken as it stands where none do.
+UnstuffedBytes UnstuffBytes(uint8_t* bytes, size_t count, bool moreFollow) {
+  size_t in = 0;
+  size_t out = 0;
+  while (in < count) {
+    const auto* prefix = static_cast<const uint8_t*>(std::memchr(bytes + in, kMarkerPrefix, count - in));
+    const size_t plain = prefix ? prefix - (bytes + in) : count - in;
+    if (out != in) std::memmove(bytes + out, bytes + in, plain);
+    in += plain;
+    out += plain;
+    if (in == count) break;
+    const bool last = in + 1 == count;
+    if (last && moreFollow) break;
+    if (!last && bytes[in + 1] != 0) return {.fKept = out, .fUsed = in, .fEndsInMarker = true};
+    // A stuffed 0xFF, or one that ends the data.
+    bytes[out++] = kMarkerPrefix;
+    in += last ? 1 : 2;
+  }
+  return {.fKept = out, .fUsed = in, .fEndsInMarker = false};
+}
 
 /// The coded bytes between two markers, without their stuffing and followed by enough zeros for any one row. The
 /// bytes pass through a window that moves on as the rows are decoded, so that a frame of any size is read in pieces
@@ -106,33 +142,12 @@ class CodedSegment {
     fZerosEnd = fSize;
   }
 
-  /// Removes the zero after each 0xFF in place, and stops before a marker, where it leaves the stream. Returns how
-  /// many bytes are left.
+  /// Unstuffs the bytes read, and leaves the stream at what they did not use.
   size_t Unstuff(uint8_t* bytes, size_t count, uint64_t start) {
-    size_t in = 0;
-    size_t out = 0;
-    while (in < count) {
-      const auto* prefix = static_cast<const uint8_t*>(std::memchr(bytes + in, kMarkerPrefix, count - in));
-      const size_t plain = prefix ? prefix - (bytes + in) : count - in;
-      if (out != in) std::memmove(bytes + out, bytes + in, plain);
-      in += plain;
-      out += plain;
-      if (in == count) break;
-      const bool last = in + 1 == count;
-      if (last && fData.BytesLeft() != 0) {
-        fData.SetReadPosition(start + in);
-        break;
-      }
-      if (!last && bytes[in + 1] != 0) {
-        fEndsInMarker = true;
-        fData.SetReadPosition(start + in);
-        break;
-      }
-      // A stuffed 0xFF, or one that ends the data, which is taken as it stands.
-      bytes[out++] = kMarkerPrefix;
-      in += last ? 1 : 2;
-    }
-    return out;
+    const UnstuffedBytes unstuffed = UnstuffBytes(bytes, count, fData.BytesLeft() != 0);
+    fEndsInMarker = unstuffed.fEndsInMarker;
+    if (unstuffed.fUsed < count) fData.SetReadPosition(start + unstuffed.fUsed);
+    return unstuffed.fKept;
   }
 
   dng_stream& fData;  ///< Read up to the next byte that the window lacks.
@@ -182,6 +197,22 @@ struct DifferenceTable {
 
   HuffmanDecodeTable fTable;
   std::array<HuffmanSymbol, size_t{1} << kBits> fShort{};
+};
+
+bool SameTable(const HuffmanRecord& a, const HuffmanRecord& b) { return a.counts == b.counts && a.values == b.values; }
+
+/// The table of each component of a scan. Components often share a table, and then its room in the cache too.
+struct ComponentTables {
+  explicit ComponentTables(const LosslessJPEGHeader& header) {
+    const auto& records = header.fTables;
+    fTables.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+      fOf[i] = i > 0 && SameTable(records[i], records[i - 1]) ? fOf[i - 1] : &fTables.emplace_back(records[i]);
+    }
+  }
+
+  std::vector<DifferenceTable> fTables;
+  std::array<const DifferenceTable*, kMaxComponents> fOf{};
 };
 
 /// Takes at most 25 of the ready bits, or else refills.
@@ -237,16 +268,8 @@ class lossless_jpeg_decoder {
         fBug16(bug16),
         fSegment(scan, header.SamplesPerRow()),
         fRow(header.SamplesPerRow()),
-        fOtherRow(header.SamplesPerRow()) {
-    // Components often share a table, and then its room in the cache too.
-    const auto& records = header.fTables;
-    fTables.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-      const bool repeats =
-          i > 0 && records[i].counts == records[i - 1].counts && records[i].values == records[i - 1].values;
-      fTableOf[i] = repeats ? fTableOf[i - 1] : &fTables.emplace_back(records[i]);
-    }
-  }
+        fOtherRow(header.SamplesPerRow()),
+        fTables(header) {}
 
   void Decode() {
     switch (fHeader.fLayout) {
@@ -355,11 +378,173 @@ class lossless_jpeg_decoder {
   dng_spooler& fSpooler;
   bool fBug16;
   CodedSegment fSegment;
-  std::vector<DifferenceTable> fTables;
-  std::array<const DifferenceTable*, kMaxComponents> fTableOf{};
-  std::array<const DifferenceTable*, kCycle> fCycle{};
   std::vector<uint16_t> fRow;
   std::vector<uint16_t> fOtherRow;  ///< The one above, or the second of a group.
+  ComponentTables fTables;
+  const std::array<const DifferenceTable*, kMaxComponents>& fTableOf = fTables.fOf;
+  std::array<const DifferenceTable*, kCycle> fCycle{};
+};
+
+/// Walks the differences from any bit, the components' tables in turn from the given one.
+class DifferenceWalker {
+ public:
+  DifferenceWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, std::span<const DifferenceTable* const> cycle,
+                   uint32_t phase, bool bug16)
+      : fBits(bytes, bitPosition), fCycle(cycle), fPhase(phase), fBug16(bug16) {}
+
+  void NextTwo(uint16_t& first, uint16_t& second) {
+    fBits.Refill();
+    first = Take();
+    second = Take();
+  }
+  void Next(uint16_t& difference) {
+    fBits.Refill();
+    difference = Take();
+  }
+  /// For finding the pieces: every code stands for a difference.
+  bool NextTwo() {
+    std::array<uint16_t, 2> unused{};
+    NextTwo(unused[0], unused[1]);
+    return true;
+  }
+  bool Next() {
+    uint16_t unused = 0;
+    Next(unused);
+    return true;
+  }
+
+  uint64_t Position() const { return fBits.BitPosition(); }
+  bool Overrun() const { return fBits.Overrun(); }
+
+ private:
+  uint16_t Take() {
+    const DifferenceTable& tables = *fCycle[fPhase];
+    fPhase = fPhase + 1 == fCycle.size() ? 0 : fPhase + 1;
+    return DecodeDifference(fBits, tables, fBug16);
+  }
+
+  BitReader fBits;
+  std::span<const DifferenceTable* const> fCycle;
+  uint32_t fPhase;
+  bool fBug16;
+};
+
+/// Decodes a plain frame without restarts, predicted from the left, on several threads: the pieces of its codes are
+/// decoded into the frame as differences, and then the samples are put back, down the first pixels of the rows in
+/// order, since each follows the one above, and then along every row.
+class PieceDecoder {
+ public:
+  PieceDecoder(dng_host& host, const LosslessJPEGHeader& header, std::span<const uint8_t> bytes, bool zerosFollow,
+               bool bug16, dng_lossless_frame& frame)
+      : fHost(host),
+        fHeader(header),
+        fBytes(bytes),
+        fZerosFollow(zerosFollow),
+        fBug16(bug16),
+        fFrame(frame),
+        fTables(header),
+        fComponents(header.Components()),
+        fRowSamples(header.SamplesPerRow()),
+        fFirstPixels(size_t{header.fHeight} * fComponents) {
+    // The tables repeat with the shortest period that divides the components.
+    const auto& records = header.fTables;
+    uint32_t period = 1;
+    while (fComponents % period != 0 || !std::ranges::all_of(std::views::iota(period, fComponents), [&](uint32_t i) {
+             return SameTable(records[i], records[i % period]);
+           })) {
+      ++period;
+    }
+    for (uint32_t i = 0; i < period; ++i) fCycle[i] = fTables.fOf[i];
+    fPeriod = period;
+  }
+
+  bool Decode() {
+    const uint64_t samples = uint64_t{fRowSamples} * fHeader.fHeight;
+    fPieces = FindCodePieces(fHost, fBytes.size(), fBytes.size(), samples, fPeriod,
+                             [&](uint64_t bit) { return DifferenceWalker(fBytes, bit, Cycle(), 0, fBug16); });
+    if (fPieces.empty()) return false;
+    const uint32_t threads = std::max(fHost.PerformAreaTaskThreads(), 1u);
+    std::vector<std::unique_ptr<dng_memory_block>> bands(threads);
+    const auto band = [&](uint32_t thread) {
+      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fRowSamples * kBandRows);
+      return bands[thread]->Buffer<uint16_t>();
+    };
+    std::atomic<bool> whole = true;
+    ParallelFor(fHost, static_cast<uint32_t>(fPieces.size()), [&](uint32_t piece, uint32_t thread) {
+      if (!DecodePiece(fPieces[piece], band(thread))) whole = false;
+    });
+    if (!whole) return false;
+
+    // The first pixel of the first row follows the middle of the range, and every other one the pixel above it.
+    const auto middle = static_cast<uint16_t>(1 << (fHeader.fPrecision - fHeader.fPointTransform - 1));
+    for (size_t i = 0; i < fFirstPixels.size(); ++i) {
+      fFirstPixels[i] =
+          static_cast<uint16_t>(fFirstPixels[i] + (i < fComponents ? middle : fFirstPixels[i - fComponents]));
+    }
+    const uint32_t bandCount = (fHeader.fHeight + kBandRows - 1) / kBandRows;
+    ParallelFor(fHost, bandCount,
+                [&](uint32_t index, uint32_t thread) { PutBackRows(index * kBandRows, band(thread)); });
+    return true;
+  }
+
+ private:
+  /// Rows of the frame that a thread decodes, and puts back, at a time.
+  static constexpr uint32_t kBandRows = 16;
+
+  std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
+
+  /// Puts the differences of the piece at their samples, a band of rows at a time, and keeps those of the rows' first
+  /// pixels.
+  bool DecodePiece(const CodePiece& piece, uint16_t* band) {
+    DifferenceWalker walker(fBytes, piece.fFirstBit, Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod),
+                            fBug16);
+    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
+    for (uint64_t sample = piece.fFirstCode; sample < end;) {
+      const uint64_t bandStart = sample / fRowSamples * fRowSamples;
+      const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fRowSamples} * kBandRows);
+      uint64_t at = sample;
+      for (; at + 1 < bandEnd; at += 2) walker.NextTwo(band[at - bandStart], band[at + 1 - bandStart]);
+      if (at < bandEnd) walker.Next(band[at - bandStart]);
+      // Only the last piece can run out. Data that a marker ends go on as zero bits, as they do in order; the decoder
+      // in order refuses others.
+      if (walker.Overrun() && !fZerosFollow) return false;
+      for (uint64_t row = bandStart; row < bandEnd; row += fRowSamples) {
+        for (uint64_t i = std::max(row, sample); i < std::min(row + fComponents, bandEnd); ++i) {
+          fFirstPixels[row / fRowSamples * fComponents + i - row] = band[i - bandStart];
+        }
+      }
+      fFrame.Put(sample, {band + (sample - bandStart), band + (bandEnd - bandStart)});
+      sample = bandEnd;
+    }
+    return true;
+  }
+
+  void PutBackRows(uint32_t top, uint16_t* band) {
+    const uint32_t rows = std::min(kBandRows, fHeader.fHeight - top);
+    const std::span<uint16_t> samples(band, size_t{rows} * fRowSamples);
+    fFrame.Get(uint64_t{top} * fRowSamples, samples);
+    for (uint32_t row = 0; row < rows; ++row) {
+      const std::span<uint16_t> line = samples.subspan(size_t{row} * fRowSamples, fRowSamples);
+      std::copy_n(&fFirstPixels[size_t{top + row} * fComponents], fComponents, line.begin());
+      AccumulateRow(line, fComponents);
+    }
+    fFrame.Put(uint64_t{top} * fRowSamples, samples);
+  }
+
+  dng_host& fHost;
+  const LosslessJPEGHeader& fHeader;
+  std::span<const uint8_t> fBytes;
+  bool fZerosFollow;
+  bool fBug16;
+  dng_lossless_frame& fFrame;
+  ComponentTables fTables;
+  std::array<const DifferenceTable*, kMaxComponents> fCycle{};
+  uint32_t fPeriod = 1;
+  uint32_t fComponents;
+  uint32_t fRowSamples;
+  std::vector<CodePiece> fPieces;
+  /// The differences of the first pixel of each row, and then its samples.
+  std::vector<uint16_t> fFirstPixels;
 };
 
 }  // namespace
@@ -377,4 +562,31 @@ void LosslessJPEGDecode(dng_stream& data, dng_spooler& spooler, const dng_lossle
 void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, const dng_lossless_options& options) {
   dng_stream stream(data);
   LosslessJPEGDecode(stream, spooler, options);
+}
+
+bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_frame& frame,
+                                const dng_lossless_options& options) {
+  if (host.PerformAreaTaskThreads() < 2 || data.BytesLeft() < 2 * kMinCodePieceBytes) return false;
+  const uint64_t byteCount = data.BytesLeft();
+  const auto header = LosslessJPEGHeader::Read(data);
+  const uint64_t decodedSize = uint64_t{header.fHeight} * header.SamplesPerRow() * sizeof(uint16_t);
+  // What the decoder in order refuses, or decodes otherwise.
+  if (decodedSize < options.fMinDecodedSize || decodedSize > options.fMaxDecodedSize ||
+      decodedSize > kMaxLosslessJPEGExpansion * byteCount || header.fLayout != Layout::kPlain ||
+      header.fRestartInterval != 0 || header.fPredictor != 1 || decodedSize == 0) {
+    return false;
+  }
+  const auto count = SafeCast<size_t>(data.BytesLeft());
+  const std::unique_ptr<dng_memory_block> block = host.Allocate(count);
+  data.Get(block->Buffer(), count);
+  const UnstuffedBytes unstuffed = UnstuffBytes(block->Buffer<uint8_t>(), count, false);
+  try {
+    return PieceDecoder(host, header, {block->Buffer<uint8_t>(), unstuffed.fKept}, unstuffed.fEndsInMarker,
+                        options.fBug16, frame)
+        .Decode();
+  } catch (const dng_exception& exception) {
+    // Damaged codes: the decoder in order says what is wrong.
+    if (exception.ErrorCode() == kErrorBadFormat) return false;
+    throw;
+  }
 }

@@ -588,11 +588,15 @@ bool DecodesInBands(const zv_ifd& frame, const CR2Plan& plan, const dng_image& i
          HasPlainSlices(plan.fSlices);
 }
 
-/// The decoding is one chain of codes, since the camera writes no restarts; a second share puts what it has decoded.
+/// The decoding is one chain of codes, since the camera writes no restarts: it is cut into pieces for all threads,
+/// or else decoded in order while a second share puts what it has decoded.
 void DecodeInBands(zv_host& host, dng_stream& stream, const zv_ifd& frame, const CanonSliceLayout& slices,
                    dng_image& image, uint32_t plane) {
   RequireRoomForImage(frame, stream);
   const uint64_t size = SafeUnsignedMult64(image.Bounds().PixelCount(), sizeof(uint16_t));
+  CanonSlicedFrame sliced(image, slices, plane);
+  dng_sub_stream whole = stream.SubStream(frame.fTileOffset[0], frame.fTileByteCount[0]);
+  if (LosslessJPEGDecodeInPieces(host, whole, sliced, {size, size, frame.fLosslessJPEGBug16})) return;
   const uint32_t widest = CanonSliceSpooler::WidestSlice(image.Width(), slices);
   BandWriter writer(host, image, uint64_t{widest} * CanonSliceSpooler::kBandRows, plane);
   ForkJoin(

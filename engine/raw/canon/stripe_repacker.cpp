@@ -131,21 +131,66 @@ uint32_t CanonSliceSpooler::WidestSlice(uint32_t width, const CanonSliceLayout& 
   return std::max<uint32_t>(full, sliced < width ? width - static_cast<uint32_t>(sliced) : 0);
 }
 
+CanonSlicePlace PlaceInSlices(const dng_rect& bounds, const CanonSliceLayout& layout, uint64_t position) {
+  const uint64_t width = bounds.W();
+  const uint64_t height = bounds.H();
+  RequireFormat(position < width * height, "More samples than the picture holds");
+  const uint64_t sliceSamples = uint64_t{layout.fSliceWidth} * height;
+  const bool inFullSlice = position < layout.fSliceCount * sliceSamples;
+  const uint64_t slice = inFullSlice ? position / sliceSamples : layout.fSliceCount;
+  const uint64_t sliceWidth = inFullSlice ? layout.fSliceWidth : width - layout.fSliceCount * layout.fSliceWidth;
+  const uint64_t inSlice = position - slice * sliceSamples;
+  return {.fLeft = slice * layout.fSliceWidth,
+          .fWidth = sliceWidth,
+          .fRow = inSlice / sliceWidth,
+          .fCol = inSlice % sliceWidth};
+}
+
+CanonSlicedFrame::CanonSlicedFrame(dng_image& image, const CanonSliceLayout& layout, uint32_t plane)
+    : fImage(image), fLayout(layout), fPlane(plane) {
+  Require(HasPlainSlices(layout) && plane < image.Planes(), "CanonSlicedFrame takes plain slices of a plane");
+  RequireFormat(uint64_t{layout.fSliceWidth} * layout.fSliceCount <= image.Width(), "Slices wider than the picture");
+}
+
+template <class Each>
+void CanonSlicedFrame::ForAreas(uint64_t position, uint16_t* samples, uint64_t count, const Each& each) const {
+  const dng_rect& bounds = fImage.Bounds();
+  for (uint64_t done = 0; done < count;) {
+    const CanonSlicePlace place = PlaceInSlices(bounds, fLayout, position + done);
+    const uint64_t left = count - done;
+    // Part of a row of the slice, or as many whole rows of it as the run holds.
+    const uint64_t length = place.fCol != 0 || left < place.fWidth
+                                ? std::min(place.fWidth - place.fCol, left)
+                                : std::min(left / place.fWidth, bounds.H() - place.fRow) * place.fWidth;
+    const auto top = static_cast<int32_t>(bounds.t + place.fRow);
+    const auto first = static_cast<int32_t>(bounds.l + place.fLeft + place.fCol);
+    const dng_rect area = place.fCol != 0 || left < place.fWidth
+                              ? dng_rect(top, first, top + 1, first + static_cast<int32_t>(length))
+                              : dng_rect(top, first, top + static_cast<int32_t>(length / place.fWidth),
+                                         first + static_cast<int32_t>(place.fWidth));
+    each(dng_pixel_buffer(area, fPlane, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples + done));
+    done += length;
+  }
+}
+
+void CanonSlicedFrame::Put(uint64_t position, std::span<const uint16_t> samples) {
+  // The buffers only read the samples.
+  ForAreas(position, const_cast<uint16_t*>(samples.data()), samples.size(),
+           [&](const dng_pixel_buffer& pixels) { fImage.Put(pixels); });
+}
+
+void CanonSlicedFrame::Get(uint64_t position, std::span<uint16_t> samples) {
+  ForAreas(position, samples.data(), samples.size(), [&](dng_pixel_buffer pixels) { fImage.Get(pixels); });
+}
+
 void CanonSliceSpooler::BeginBand() {
   dng_abort_sniffer::SniffForAbort(fSniffer);
-  const uint64_t width = fBounds.W();
-  const uint64_t height = fBounds.H();
-  RequireFormat(fPosition < width * height, "More samples than the picture holds");
-  const uint64_t sliceSamples = uint64_t{fLayout.fSliceWidth} * height;
-  const bool inFullSlice = fPosition < fLayout.fSliceCount * sliceSamples;
-  const uint64_t slice = inFullSlice ? fPosition / sliceSamples : fLayout.fSliceCount;
-  const uint64_t sliceWidth = inFullSlice ? fLayout.fSliceWidth : width - fLayout.fSliceCount * fLayout.fSliceWidth;
+  const CanonSlicePlace place = PlaceInSlices(fBounds, fLayout, fPosition);
   // Each band holds whole rows of its slice, so the next one begins a row.
-  const uint64_t row = (fPosition - slice * sliceSamples) / sliceWidth;
-  const auto top = static_cast<int32_t>(fBounds.t + row);
-  const auto left = static_cast<int32_t>(fBounds.l + slice * fLayout.fSliceWidth);
+  const auto top = static_cast<int32_t>(fBounds.t + place.fRow);
+  const auto left = static_cast<int32_t>(fBounds.l + place.fLeft);
   const dng_rect band(top, left, std::min(top + static_cast<int32_t>(kBandRows), fBounds.b),
-                      left + static_cast<int32_t>(sliceWidth));
+                      left + static_cast<int32_t>(place.fWidth));
   fBand = fWriter.Take(band);
   fRoom = {fBand.fPixels.Pixel<uint16_t>(band.t, band.l, fBand.fPixels.fPlane), band.PixelCount()};
 }

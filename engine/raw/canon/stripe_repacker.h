@@ -60,6 +60,38 @@ class CanonStripeRepacker : public dng_image {
 /// Whether the slices alone order the samples, without interleaved blocks or sub-stripes.
 bool HasPlainSlices(const CanonSliceLayout& layout);
 
+/// Where the sample at a position of the decoder's order lies: its slice's first column and width, and its row and
+/// column within the slice, from the picture's corner.
+struct CanonSlicePlace {
+  uint64_t fLeft = 0;
+  uint64_t fWidth = 0;
+  uint64_t fRow = 0;
+  uint64_t fCol = 0;
+};
+/// Raises kErrorBadFormat for a position beyond the picture.
+CanonSlicePlace PlaceInSlices(const dng_rect& bounds, const CanonSliceLayout& layout, uint64_t position);
+
+/// A mosaic of plain slices as the decoder on several threads sees it: runs of samples in raster order of the whole
+/// width, each read and put where the slices say it belongs.
+class CanonSlicedFrame final : public dng_lossless_frame {
+ public:
+  /// Raises kErrorBadFormat when the slices are wider than the picture, and kErrorProgram for a layout with more than
+  /// slices.
+  CanonSlicedFrame(dng_image& image, const CanonSliceLayout& layout, uint32_t plane);
+
+  void Put(uint64_t position, std::span<const uint16_t> samples) override;
+  void Get(uint64_t position, std::span<uint16_t> samples) override;
+
+ private:
+  /// The pixels of the image that a run covers, an area at a time, each over its part of the run.
+  template <class Each>
+  void ForAreas(uint64_t position, uint16_t* samples, uint64_t count, const Each& each) const;
+
+  dng_image& fImage;
+  CanonSliceLayout fLayout;
+  uint32_t fPlane;
+};
+
 /// Takes the rows of the decoder, in raster order of the whole width, and hands them to a band writer in bands of a
 /// slice's width, each where the slices say it belongs. A mosaic of plain slices thus goes into its image without a
 /// copy of the whole picture.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
 #include <random>
 
+#include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
 #include "support/files.h"
@@ -218,6 +220,79 @@ TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
     LosslessJPEGEncode(pixels, 16, stream);
     stream.Flush();
     EXPECT_TRUE(Decode(stream.AsVector()) == samples) << planes;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// A frame in memory, as the decoder on several threads puts it.
+struct FrameInMemory final : dng_lossless_frame {
+  explicit FrameInMemory(size_t samples) : fSamples(samples) {}
+  void Put(uint64_t position, std::span<const uint16_t> samples) override {
+    std::ranges::copy(samples, fSamples.begin() + static_cast<ptrdiff_t>(position));
+  }
+  void Get(uint64_t position, std::span<uint16_t> samples) override {
+    std::copy_n(fSamples.begin() + static_cast<ptrdiff_t>(position), samples.size(), samples.begin());
+  }
+  Values fSamples;
+};
+
+/// Nothing where the frame is left to the decoder in order.
+std::optional<Values> DecodeInPieces(const Bytes& data, uint32_t threads, size_t samples) {
+  zv_host host;
+  host.SetThreadCount(threads);
+  dng_stream stream(data);
+  FrameInMemory frame(samples);
+  if (!LosslessJPEGDecodeInPieces(host, stream, frame)) return std::nullopt;
+  return frame.fSamples;
+}
+
+// Frames of one, two and four components, whose tables differ between components, and rows that the pieces begin
+// and end within.
+TEST(LosslessJPEG, ThreadsDecodingPiecesGiveWhatTheDecoderInOrderGivesWhateverTheData) {
+  constexpr int32_t kHeight = 150;
+  for (const uint32_t planes : {1u, 2u, 4u}) {
+    SCOPED_TRACE(planes);
+    const int32_t width = 4011 / static_cast<int32_t>(planes);
+    std::mt19937 random(planes);
+    Values samples;
+    for (int32_t row = 0; row < kHeight; ++row) {
+      for (int32_t col = 0; col < width; ++col) {
+        for (uint32_t plane = 0; plane < planes; ++plane) {
+          const uint32_t noise = random() % (4u << (3 * plane));
+          samples.push_back(static_cast<uint16_t>((row * 20 + col * 3 + noise) % 16384));
+        }
+      }
+    }
+    const dng_pixel_buffer pixels(dng_rect::OfSize(kHeight, width), 0, planes, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, samples.data());
+    dng_memory_stream stream;
+    LosslessJPEGEncode(pixels, 14, stream);
+    stream.Flush();
+    const Bytes coded = stream.AsVector();
+    ASSERT_GT(coded.size(), 4 * (64u << 10));
+    EXPECT_EQ(DecodeInPieces(coded, 8, samples.size()), samples);
+    EXPECT_EQ(DecodeInPieces(coded, 1, samples.size()), std::nullopt);
+
+    // Cut short, the data are left to the decoder in order, which refuses them.
+    const Bytes cut(coded.begin(), coded.end() - static_cast<ptrdiff_t>(coded.size() / 10));
+    EXPECT_EQ(DecodeInPieces(cut, 8, samples.size()), std::nullopt);
+    EXPECT_RAISES(kErrorBadFormat, Decode(cut));
+    // Changed, they decode as in order wherever the walks of the pieces still meet.
+    uint32_t inPieces = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      Bytes changed = coded;
+      for (uint32_t i = 0; i < 4 * seed; ++i)
+        changed[1000 + (i * 7919 + seed * 104729) % (coded.size() - 1000)] ^= 0x5a;
+      const auto pieces = DecodeInPieces(changed, 8, samples.size());
+      if (!pieces) continue;
+      ++inPieces;
+      EXPECT_NE(*pieces, samples);
+      EXPECT_EQ(*pieces, Decode(changed)) << seed;
+    }
+    EXPECT_GT(inPieces, 0u);
   }
 }
 

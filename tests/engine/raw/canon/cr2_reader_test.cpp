@@ -88,7 +88,8 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
   }
 }
 
-// Many more bands than the writer has buffers, put by a second thread or by the decoder's own.
+// One thread: many more bands than the writer has buffers, put by a second thread or by the decoder's own. Eight: the
+// codes decoded in pieces.
 TEST(ReadCanonCR2, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure) {
   const test::CR2Picture picture = PictureOf("Canon EOS 30D", 3596, 2360, 2, 12, 1, 1798);
   const auto file = test::WriteCR2(picture);
@@ -97,7 +98,7 @@ TEST(ReadCanonCR2, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure) {
   const auto table = std::ranges::search(damaged, std::vector<uint8_t>{0xFF, 0xC4}).begin();
   ASSERT_NE(table, damaged.end());
   table[4] = 0x10;
-  for (const uint32_t threads : {1, 4}) {
+  for (const uint32_t threads : {1, 8}) {
     const Read read = ReadCR2(file, camera::kCanonEOS30D, {}, 0, threads);
     ASSERT_TRUE(read.fNegative) << threads;
     EXPECT_TRUE(read.fSamples == picture.fSamples) << threads;
