@@ -62,12 +62,10 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
     }
   });
 
-  // Counts the codes of each piece until its walk meets the next one's.
-  ParallelFor(host, count - 1, [&](uint32_t index, uint32_t) {
+  // Counts the codes of a piece until its walk, `walked` codes from the piece's first bit, meets the next one's.
+  const auto meet = [&](uint32_t index, auto& walker, uint64_t walked) {
     Piece& piece = pieces[index];
     Piece& next = pieces[index + 1];
-    auto walker = walk(piece.fFirstBit);
-    uint64_t walked = 0;
     // Going a code past the next piece's first bit does no harm: a walk that has met another stays with it.
     while (walker.Position() < next.fFirstBit) {
       if (!walker.NextTwo()) return;
@@ -88,6 +86,26 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
       if (!walker.Next()) return;
       ++walked;
     }
+  };
+  // A walk waits on each code for the one before, so a thread walks two pieces at once, in step, for most of them.
+  ParallelFor(host, count / 2, [&](uint32_t pair, uint32_t) {
+    const uint32_t first = 2 * pair;
+    const bool both = first + 2 < count;
+    auto walker = walk(pieces[first].fFirstBit);
+    if (!both) return meet(first, walker, 0);
+    auto other = walk(pieces[first + 1].fFirstBit);
+    const uint64_t end = pieces[first + 1].fFirstBit;
+    const uint64_t otherEnd = pieces[first + 2].fFirstBit;
+    uint64_t walked = 0;
+    bool going = true;
+    bool otherGoing = true;
+    while (going && otherGoing && walker.Position() < end && other.Position() < otherEnd) {
+      going = walker.NextTwo();
+      otherGoing = other.NextTwo();
+      walked += 2;
+    }
+    if (going) meet(first, walker, walked);
+    if (otherGoing) meet(first + 1, other, walked);
   });
 
   std::vector<CodePiece> placed;
