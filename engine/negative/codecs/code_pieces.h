@@ -7,9 +7,13 @@
 // the number of codes before it.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "foundation/core/memory.h"
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 
@@ -119,4 +123,41 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
     code += held;
   }
   return placed;
+}
+
+/// Decodes the pieces into bands of `bandRows` rows of `rowCodes` codes each, on all threads. `walk(piece)` makes a
+/// walker at the piece's first true code, with its table due there, whose `NextTwo` and `Next` give one or two
+/// values, false where no code matches. `put(band, bandStart, from, to)` takes the values `from` to `to` of a band
+/// whose first row begins at value `bandStart`, from several threads at once. False where no code matches, or where
+/// the last piece reads beyond the data and no zero bits follow them.
+template <class MakeWalker, class Put>
+bool DecodeCodePieces(dng_host& host, const std::vector<CodePiece>& pieces, uint64_t rowCodes, uint32_t bandRows,
+                      bool zerosFollow, const MakeWalker& walk, const Put& put) {
+  const uint64_t bandCodes = rowCodes * bandRows;
+  std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(host.PerformAreaTaskThreads(), 1u));
+  std::atomic<bool> whole = true;
+  ParallelFor(host, static_cast<uint32_t>(pieces.size()), [&](uint32_t index, uint32_t thread) {
+    if (!bands[thread]) bands[thread] = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), bandCodes));
+    uint16_t* const band = bands[thread]->Buffer<uint16_t>();
+    const CodePiece& piece = pieces[index];
+    auto walker = walk(piece);
+    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
+    for (uint64_t sample = piece.fFirstCode; sample < end;) {
+      const uint64_t bandStart = sample / rowCodes * rowCodes;
+      const uint64_t bandEnd = std::min(end, bandStart + bandCodes);
+      uint64_t at = sample;
+      bool decoded = true;
+      for (; decoded && at + 1 < bandEnd; at += 2)
+        decoded = walker.NextTwo(band[at - bandStart], band[at + 1 - bandStart]);
+      if (decoded && at < bandEnd) decoded = walker.Next(band[at - bandStart]);
+      // Only the last piece can run out.
+      if (!decoded || (walker.Overrun() && !zerosFollow)) {
+        whole = false;
+        return;
+      }
+      put(band, bandStart, sample, bandEnd);
+      sample = bandEnd;
+    }
+  });
+  return whole;
 }

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <ranges>
@@ -392,25 +391,26 @@ class DifferenceWalker {
                    uint32_t phase, bool bug16)
       : fBits(bytes, bitPosition), fCycle(cycle), fPhase(phase), fBug16(bug16) {}
 
-  void NextTwo(uint16_t& first, uint16_t& second) {
+  /// Every code stands for a difference, so these never fail.
+  bool NextTwo(uint16_t& first, uint16_t& second) {
     fBits.Refill();
     first = Take();
     second = Take();
+    return true;
   }
-  void Next(uint16_t& difference) {
+  bool Next(uint16_t& difference) {
     fBits.Refill();
     difference = Take();
+    return true;
   }
-  /// For finding the pieces: every code stands for a difference.
+  /// The same without the values, for finding the pieces.
   bool NextTwo() {
     std::array<uint16_t, 2> unused{};
-    NextTwo(unused[0], unused[1]);
-    return true;
+    return NextTwo(unused[0], unused[1]);
   }
   bool Next() {
     uint16_t unused = 0;
-    Next(unused);
-    return true;
+    return Next(unused);
   }
 
   uint64_t Position() const { return fBits.BitPosition(); }
@@ -463,17 +463,17 @@ class PieceDecoder {
     fPieces = FindCodePieces(fHost, fBytes.size(), fBytes.size(), samples, fPeriod,
                              [&](uint64_t bit) { return DifferenceWalker(fBytes, bit, Cycle(), 0, fBug16); });
     if (fPieces.empty()) return false;
-    const uint32_t threads = std::max(fHost.PerformAreaTaskThreads(), 1u);
-    std::vector<std::unique_ptr<dng_memory_block>> bands(threads);
-    const auto band = [&](uint32_t thread) {
-      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fRowSamples * kBandRows);
-      return bands[thread]->Buffer<uint16_t>();
+    const auto walk = [&](const CodePiece& piece) {
+      return DifferenceWalker(fBytes, piece.fFirstBit, Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod),
+                              fBug16);
     };
-    std::atomic<bool> whole = true;
-    ParallelFor(fHost, static_cast<uint32_t>(fPieces.size()), [&](uint32_t piece, uint32_t thread) {
-      if (!DecodePiece(fPieces[piece], band(thread))) whole = false;
-    });
-    if (!whole) return false;
+    // Data that a marker ends go on as zero bits, as they do in order; the decoder in order refuses others.
+    if (!DecodeCodePieces(fHost, fPieces, fRowSamples, kBandRows, fZerosFollow, walk,
+                          [&](uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
+                            PutDifferences(band, bandStart, from, to);
+                          })) {
+      return false;
+    }
 
     // The first pixel of the first row follows the middle of the range, and every other one the pixel above it.
     const auto middle = static_cast<uint16_t>(1 << (fHeader.fPrecision - fHeader.fPointTransform - 1));
@@ -481,9 +481,12 @@ class PieceDecoder {
       fFirstPixels[i] =
           static_cast<uint16_t>(fFirstPixels[i] + (i < fComponents ? middle : fFirstPixels[i - fComponents]));
     }
+    std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(fHost.PerformAreaTaskThreads(), 1u));
     const uint32_t bandCount = (fHeader.fHeight + kBandRows - 1) / kBandRows;
-    ParallelFor(fHost, bandCount,
-                [&](uint32_t index, uint32_t thread) { PutBackRows(index * kBandRows, band(thread)); });
+    ParallelFor(fHost, bandCount, [&](uint32_t index, uint32_t thread) {
+      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fRowSamples * kBandRows);
+      PutBackRows(index * kBandRows, bands[thread]->Buffer<uint16_t>());
+    });
     return true;
   }
 
@@ -493,30 +496,15 @@ class PieceDecoder {
 
   std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
 
-  /// Puts the differences of the piece at their samples, a band of rows at a time, and keeps those of the rows' first
-  /// pixels.
-  bool DecodePiece(const CodePiece& piece, uint16_t* band) {
-    DifferenceWalker walker(fBytes, piece.fFirstBit, Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod),
-                            fBug16);
-    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
-    for (uint64_t sample = piece.fFirstCode; sample < end;) {
-      const uint64_t bandStart = sample / fRowSamples * fRowSamples;
-      const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fRowSamples} * kBandRows);
-      uint64_t at = sample;
-      for (; at + 1 < bandEnd; at += 2) walker.NextTwo(band[at - bandStart], band[at + 1 - bandStart]);
-      if (at < bandEnd) walker.Next(band[at - bandStart]);
-      // Only the last piece can run out. Data that a marker ends go on as zero bits, as they do in order; the decoder
-      // in order refuses others.
-      if (walker.Overrun() && !fZerosFollow) return false;
-      for (uint64_t row = bandStart; row < bandEnd; row += fRowSamples) {
-        for (uint64_t i = std::max(row, sample); i < std::min(row + fComponents, bandEnd); ++i) {
-          fFirstPixels[row / fRowSamples * fComponents + i - row] = band[i - bandStart];
-        }
+  /// Puts differences `from` to `to` of a band whose first row begins at `bandStart`, and keeps those of the rows'
+  /// first pixels.
+  void PutDifferences(uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
+    for (uint64_t row = bandStart; row < to; row += fRowSamples) {
+      for (uint64_t i = std::max(row, from); i < std::min(row + fComponents, to); ++i) {
+        fFirstPixels[row / fRowSamples * fComponents + i - row] = band[i - bandStart];
       }
-      fFrame.Put(sample, {band + (sample - bandStart), band + (bandEnd - bandStart)});
-      sample = bandEnd;
     }
-    return true;
+    fFrame.Put(from, {band + (from - bandStart), band + (to - bandStart)});
   }
 
   void PutBackRows(uint32_t top, uint16_t* band) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -225,33 +224,33 @@ class CodeWalker {
              const ShortDifferences& shortDifferences)
       : fBits(bytes, bitPosition), fTable(table), fShort(shortDifferences) {}
 
-  /// False where no code matches.
-  bool Next(int32_t& value) {
+  /// False where no code matches. The differences come as the 16 bits that the image holds until the predictors
+  /// are put back.
+  bool Next(uint16_t& value) {
     fBits.Refill();
     return Take(value);
   }
   /// Two differences take at most 54 of the 56 bits that a refill makes ready.
-  bool NextTwo(int32_t& first, int32_t& second) {
+  bool NextTwo(uint16_t& first, uint16_t& second) {
     fBits.Refill();
     return Take(first) && Take(second);
   }
 
   /// The same without the values, for finding the pieces.
   bool Next() {
-    int32_t value = 0;
+    uint16_t value = 0;
     return Next(value);
   }
   bool NextTwo() {
-    int32_t first = 0;
-    int32_t second = 0;
-    return NextTwo(first, second);
+    std::array<uint16_t, 2> values{};
+    return NextTwo(values[0], values[1]);
   }
 
   uint64_t Position() const { return fBits.BitPosition(); }
   bool Overrun() const { return fBits.Overrun(); }
 
  private:
-  bool Take(int32_t& value) {
+  bool Take(uint16_t& value) {
     const uint64_t bits = fBits.Peek();
     Difference found = fShort.Find(bits);
     if (found.length == 0) [[unlikely]] {
@@ -259,7 +258,7 @@ class CodeWalker {
       if (found.length == 0) return false;
     }
     fBits.Skip(found.length);
-    value = found.value;
+    value = static_cast<uint16_t>(found.value);
     return true;
   }
 
@@ -292,44 +291,17 @@ class PieceDecoder {
     fPieces = FindCodePieces(fHost, fBytes.size(), fSpanBytes, fSamples, 1,
                              [&](uint64_t bit) { return CodeWalker(fBytes, bit, fTable, fShort); });
     if (fPieces.empty()) return false;
-    std::atomic<bool> whole = true;
-    const uint32_t threads = std::max(fHost.PerformAreaTaskThreads(), 1u);
-    std::vector<std::unique_ptr<dng_memory_block>> bands(threads);
-    ParallelFor(fHost, static_cast<uint32_t>(fPieces.size()), [&](uint32_t piece, uint32_t thread) {
-      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fWidth * kBandHeight);
-      if (!DecodePiece(fPieces[piece], bands[thread]->Buffer<uint16_t>())) whole = false;
-    });
-    if (!whole) return false;
+    const auto walk = [&](const CodePiece& piece) { return CodeWalker(fBytes, piece.fFirstBit, fTable, fShort); };
+    // What the last piece reads beyond the data is not put.
+    const auto put = [&](uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
+      PutSamples(band, bandStart, from, to);
+    };
+    if (!DecodeCodePieces(fHost, fPieces, fWidth, kBandHeight, false, walk, put)) return false;
     PutBackPredictors();
     return true;
   }
 
  private:
-  /// Puts the differences of the piece at their samples, a band of rows at a time.
-  bool DecodePiece(const CodePiece& piece, uint16_t* band) {
-    CodeWalker walker(fBytes, piece.fFirstBit, fTable, fShort);
-    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
-    for (uint64_t sample = piece.fFirstCode; sample < end;) {
-      const uint64_t bandStart = sample / fWidth * fWidth;
-      const uint64_t bandEnd = std::min(end, bandStart + uint64_t{fWidth} * kBandHeight);
-      uint64_t at = sample;
-      for (int32_t first = 0, second = 0; at + 1 < bandEnd; at += 2) {
-        if (!walker.NextTwo(first, second)) return false;
-        band[at - bandStart] = static_cast<uint16_t>(first);
-        band[at + 1 - bandStart] = static_cast<uint16_t>(second);
-      }
-      if (int32_t value = 0; at < bandEnd) {
-        if (!walker.Next(value)) return false;
-        band[at - bandStart] = static_cast<uint16_t>(value);
-      }
-      // Only the last piece can run out, and what it read beyond the data is not put.
-      if (walker.Overrun()) return false;
-      PutSamples(band, bandStart, sample, bandEnd);
-      sample = bandEnd;
-    }
-    return true;
-  }
-
   /// Samples `from` to `to` of a band whose first row begins at sample `bandStart`.
   void PutSamples(uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
     const dng_rect& bounds = fImage.Bounds();
