@@ -303,7 +303,7 @@ class lossless_jpeg_decoder {
 
   void DecodePlain() {
     const uint32_t components = fHeader.Components();
-    for (size_t i = 0; i < kCycle; ++i) fCycle[i] = fTableOf[i % components];
+    for (size_t i = 0; i < kCycle; ++i) fCycle[i] = fTables.fOf[i % components];
     const auto middle = static_cast<uint16_t>(1 << (fHeader.fPrecision - fHeader.fPointTransform - 1));
     const uint32_t restartRows = fHeader.fRestartInterval / fHeader.fWidth;
 
@@ -325,7 +325,7 @@ class lossless_jpeg_decoder {
   void DecodeYCbCr(size_t rowsPerGroup) {
     const size_t lumas = 2 * rowsPerGroup;
     const size_t groupSize = lumas + 2;
-    for (size_t i = 0; i < kCycle; ++i) fCycle[i] = fTableOf[i % groupSize < lumas ? 0 : i % groupSize - lumas + 1];
+    for (size_t i = 0; i < kCycle; ++i) fCycle[i] = fTables.fOf[i % groupSize < lumas ? 0 : i % groupSize - lumas + 1];
     std::vector<uint16_t> differences(fHeader.fWidth / 2 * groupSize);
     const Row rows[] = {fRow, fOtherRow};
     std::fill_n(fRow.begin(), 3, 0x4000);
@@ -355,7 +355,7 @@ class lossless_jpeg_decoder {
         std::array<HuffmanSymbol, 2> symbols;
         bits.Refill();
         for (HuffmanSymbol& symbol : symbols) {
-          symbol = FindSymbol(fTableOf[0]->fTable, bits.Peek());
+          symbol = FindSymbol(fTables.fOf[0]->fTable, bits.Peek());
           bits.Skip(std::exchange(symbol.codeLength, 0));
         }
         bits.Refill();
@@ -380,7 +380,6 @@ class lossless_jpeg_decoder {
   std::vector<uint16_t> fRow;
   std::vector<uint16_t> fOtherRow;  ///< The one above, or the second of a group.
   ComponentTables fTables;
-  const std::array<const DifferenceTable*, kMaxComponents>& fTableOf = fTables.fOf;
   std::array<const DifferenceTable*, kCycle> fCycle{};
 };
 
