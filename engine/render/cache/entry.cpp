@@ -139,7 +139,14 @@ void zv_cache_stage_entry::ComputeCells(const dng_rect& area, const Producer& pr
 
   while (true) {
     std::erase_if(jobs, [](const auto& job) { return job->fUnfinished == 0; });
-    if (jobs.empty()) return;
+    std::erase_if(helped, [](const auto& job) { return job->fOpenPieces.empty(); });
+    if (jobs.empty()) {
+      // A cell begun ahead and left with pieces open would be forgotten with its job, and begun anew by the next
+      // render that asks for it.
+      if (helped.empty()) return;
+      ComputeOnePiece(*helped.back(), produce, lock);
+      continue;
+    }
 
     const auto open = std::find_if(jobs.begin(), jobs.end(), [](const auto& job) { return !job->fOpenPieces.empty(); });
     if (open != jobs.end()) {
