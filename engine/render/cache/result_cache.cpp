@@ -80,9 +80,36 @@ void zv_stage_result_cache::Evict() {
   }
 }
 
+std::shared_ptr<const void> zv_stage_result_cache::FindValue(const dng_fingerprint& key) {
+  const std::lock_guard lock(fMutex);
+  const auto value = std::ranges::find(fValues, key, &Value::fKey);
+  if (value == fValues.end()) return nullptr;
+  fValues.splice(fValues.end(), fValues, value);
+  return value->fValue;
+}
+
+void zv_stage_result_cache::KeepValue(const dng_fingerprint& key, std::shared_ptr<const void> value, uint64_t bytes) {
+  std::list<Value> dropped;  // Destroyed once the lock is given back.
+  const std::lock_guard lock(fMutex);
+  if (const auto old = std::ranges::find(fValues, key, &Value::fKey); old != fValues.end()) {
+    fValueBytes -= old->fBytes;
+    dropped.splice(dropped.end(), fValues, old);
+  }
+  if (bytes > fLimits.fMaxValueBytes) return;
+  fValues.push_back({key, std::move(value), bytes});
+  fValueBytes += bytes;
+  while (fValueBytes > fLimits.fMaxValueBytes) {
+    fValueBytes -= fValues.front().fBytes;
+    dropped.splice(dropped.end(), fValues, fValues.begin());
+  }
+}
+
 void zv_stage_result_cache::Purge() {
+  std::list<Value> dropped;
   const std::lock_guard lock(fMutex);
   fRecords.remove_if([](const Record& record) { return record.fUseCount == 0; });
+  dropped.swap(fValues);
+  fValueBytes = 0;
 }
 
 size_t zv_stage_result_cache::ImageCount() const {

@@ -17,6 +17,8 @@ struct zv_cache_limits {
   size_t fMinImages = 25;
   size_t fMaxImages = 50;
   uint64_t fMaxBytes = 256 << 20;
+  /// Of the values that are not images, which go oldest first beyond it.
+  uint64_t fMaxValueBytes = 64 << 20;
 };
 
 /// Keeps the results of costly pipes under the fingerprint of all that went into them, for later renders to find.
@@ -35,7 +37,13 @@ class zv_stage_result_cache {
   /// result that the next render seldom shares is worth keeping only once a render has asked for it twice.
   bool IsAskedAgain(const dng_fingerprint& fingerprint, const zv_cache_image_spec& spec);
 
-  /// Drops every result that is not in use.
+  /// A value that is not an image, such as what a stage found in one tile that the next render of a series finds
+  /// again; null unless kept.
+  std::shared_ptr<const void> FindValue(const dng_fingerprint& key);
+  /// Keeps it under the key, in place of any kept there before. A value larger than the limit is not kept.
+  void KeepValue(const dng_fingerprint& key, std::shared_ptr<const void> value, uint64_t bytes);
+
+  /// Drops every result that is not in use, and every value.
   void Purge();
 
   size_t ImageCount() const;
@@ -49,6 +57,12 @@ class zv_stage_result_cache {
   };
   using Records = std::list<Record>;
 
+  struct Value {
+    dng_fingerprint fKey;
+    std::shared_ptr<const void> fValue;
+    uint64_t fBytes = 0;
+  };
+
   void ReleaseEntryUse(Records::iterator record);
   void Evict();
 
@@ -60,6 +74,8 @@ class zv_stage_result_cache {
   Records fRecords;  ///< The least recently used first. They are so few that a search is as quick as an index.
   std::array<dng_fingerprint, kRememberedQuestions> fQuestions;  ///< A ring, of keys.
   size_t fNextQuestion = 0;
+  std::list<Value> fValues;  ///< The least recently used first.
+  uint64_t fValueBytes = 0;
 };
 
 /// For when a picture is closed.

@@ -23,6 +23,9 @@ class zv_tile_plane {
     fView = {worker.Scratch<T>(size_t{rowStep} * area.H()).data(), rowStep};
   }
 
+  /// Over samples that the caller owns, from the corner of `area`.
+  zv_tile_plane(const dng_rect& area, PlaneView<T> view) : fArea(area), fView(view) {}
+
   const dng_rect& Area() const { return fArea; }
 
   /// The view from the top-left corner of `part`.

@@ -1,5 +1,11 @@
 #include "stages/noise/denoise.h"
 
+#include <array>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_stage.h"
 #include "render/cache/key.h"
@@ -26,12 +32,70 @@ constexpr T kMidScale = ForSamples<T>(int16_t{0}, 0.5f);
 int16_t NoiseDifference(int16_t after, int16_t before) { return SaturateTo<int16_t>(after - before); }
 float NoiseDifference(float after, float before) { return Clamp01(after - before + 0.5f); }
 
+constexpr size_t kLevels = 4;
+
+/// What a tile's luminance filter finds whatever its smoothing: the coarser levels of the pyramid, and at each level
+/// the edge codes and the plane smoothed along the edges, before the coarser level and the smoothing are mixed in. The
+/// next render of a drag of the noise sliders reads them in place of filtering its tile again.
+template <typename T>
+class zv_luminance_groundwork : dng_uncopyable {
+ public:
+  /// For each level, what is read and what is filtered.
+  explicit zv_luminance_groundwork(const std::array<std::pair<dng_rect, dng_rect>, kLevels>& areas) {
+    std::array<size_t, 3 * kLevels> offsets{};
+    size_t bytes = 0;
+    const auto place = [&](size_t index, const dng_rect& area, size_t sampleBytes) {
+      offsets[index] = bytes;
+      bytes += RoundUpToMultiple(area.W(), kRowMultiple) * size_t{area.H()} * sampleBytes;
+    };
+    for (size_t level = 0; level < kLevels; ++level) {
+      if (level > 0) place(3 * level, areas[level].first, sizeof(T));
+      place(3 * level + 1, areas[level].second, sizeof(int16_t));
+      place(3 * level + 2, areas[level].second, sizeof(T));
+    }
+    fStorage = EngineAllocator().Allocate(bytes);
+    uint8_t* const base = fStorage->Buffer();
+    const auto plane = [&]<typename U>(size_t index, const dng_rect& area, U*) {
+      return zv_tile_plane<U>(
+          area, {reinterpret_cast<U*>(base + offsets[index]), ptrdiff_t{RoundUpToMultiple(area.W(), kRowMultiple)}});
+    };
+    for (size_t level = 0; level < kLevels; ++level) {
+      if (level > 0) fCoarser[level] = plane(3 * level, areas[level].first, static_cast<T*>(nullptr));
+      fEdges[level] = plane(3 * level + 1, areas[level].second, static_cast<int16_t*>(nullptr));
+      fSmoothed[level] = plane(3 * level + 2, areas[level].second, static_cast<T*>(nullptr));
+    }
+  }
+
+  uint64_t Bytes() const { return fStorage->LogicalSize(); }
+
+  /// The levels of the pyramid, of which the finest is the tile's luminance.
+  std::array<zv_tile_plane<T>, kLevels> PyramidOf(zv_pipe_buffer& tile) const {
+    std::array<zv_tile_plane<T>, kLevels> pyramid = fCoarser;
+    pyramid[0] = {tile, 0};
+    return pyramid;
+  }
+
+  std::array<zv_tile_plane<int16_t>, kLevels> fEdges;
+  std::array<zv_tile_plane<T>, kLevels> fSmoothed;
+
+ private:
+  /// So that each row starts as the kernels' vector loops like, as in a worker's scratch.
+  static constexpr uint32_t kRowMultiple = 16;
+
+  std::array<zv_tile_plane<T>, kLevels> fCoarser;  ///< The first is empty.
+  std::unique_ptr<dng_memory_block> fStorage;
+};
+
 /// Works on Y, Cr and Cb with flattened noise.
 class zv_stage_denoise final : public zv_stage_local_correction {
  public:
-  zv_stage_denoise(const zv_render_pipe_context& context, const zv_denoise_params& params)
+  /// With `inputKey`, which must identify the pixels that the stage is given, it keeps what its tiles' luminance filter
+  /// finds whatever the smoothing.
+  zv_stage_denoise(const zv_render_pipe_context& context, const zv_denoise_params& params,
+                   const std::optional<dng_fingerprint>& inputKey)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports16 = Samples16::kSigned, .fSupports32 = true},
                                   {LocalValue::kLuminanceNoise}),
+        fInputKey(params.fReduceLuminance ? inputKey : std::nullopt),
         fReduceLuminance(params.fReduceLuminance),
         fGrayPreview(params.fGrayPreview),
         fNoisePreview(context.fParams.fView.fNoisePreview) {
@@ -62,8 +126,6 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   }
 
  private:
-  static constexpr size_t kLevels = 4;
-
   /// What a tile needs of one level, in that level's coordinates. Both are empty where it needs nothing.
   struct LevelAreas {
     dng_rect fFiltered;
@@ -73,6 +135,8 @@ class zv_stage_denoise final : public zv_stage_local_correction {
 
   template <typename T>
   using Pyramid = std::array<zv_tile_plane<T>, kLevels>;
+  template <typename T>
+  using Groundwork = zv_luminance_groundwork<T>;
 
   Plan PlanFor(const dng_rect& area) const {
     Plan plan{LevelAreas{area, area}};
@@ -98,16 +162,59 @@ class zv_stage_denoise final : public zv_stage_local_correction {
     return pyramid;
   }
 
+  /// What the tile keeps whatever the smoothing, found again unless it was kept by a render before.
+  template <typename T>
+  std::shared_ptr<const Groundwork<T>> FindGroundwork(zv_pipe_worker& worker, zv_pipe_buffer& tile,
+                                                      const dng_rect& area, const Plan& plan) const {
+    static const uint32_t kKind = AssignCacheKindID();
+    dng_md5_printer printer;
+    printer.Process(CacheKey(kKind, *fInputKey, area, std::is_integral_v<T>));
+    std::array<std::pair<dng_rect, dng_rect>, kLevels> areas;
+    for (size_t level = 0; level < kLevels; ++level) {
+      const zv_luminance_filter_params& params = fLuminance[level];
+      areas[level] = {plan[level].fRead, plan[level].fFiltered};
+      printer.Process(CacheKey(plan[level].fRead, plan[level].fFiltered, params.fStrongEdge, params.fWeakEdge,
+                               params.fRangeCoef, params.fFast));
+    }
+    const dng_fingerprint key = printer.Result();
+    zv_stage_result_cache& cache = zv_stage_result_cache::Get();
+    if (auto kept = std::static_pointer_cast<const Groundwork<T>>(cache.FindValue(key))) return kept;
+
+    auto found = std::make_shared<Groundwork<T>>(areas);
+    const Pyramid<T> pyramid = found->PyramidOf(tile);
+    for (size_t level = 1; level < kLevels; ++level) {
+      PyramidDown(worker, pyramid[level - 1], pyramid[level](areas[level].first), areas[level].first);
+    }
+    for (size_t level = 0; level < kLevels; ++level) {
+      const zv_pipe_scratch_mark mark(worker);
+      const dng_rect& filtered = plan[level].fFiltered;
+      const zv_tile_plane<int16_t> edges = SmoothAlongEdges(worker, pyramid[level], found->fSmoothed[level], filtered,
+                                                            fLuminance[level], level + 1 < kLevels);
+      found->fEdges[level].CopyFrom(edges, filtered);
+    }
+    cache.KeepValue(key, found, found->Bytes());
+    return found;
+  }
+
   /// From the coarsest level to the finest, each taking its flat parts from the one before.
   template <typename T>
-  zv_tile_plane<T> FilterLuminance(zv_pipe_worker& worker, const Pyramid<T>& pyramid, const Plan& plan) const {
+  zv_tile_plane<T> FilterLuminance(zv_pipe_worker& worker, const Pyramid<T>& pyramid, const Plan& plan,
+                                   const Groundwork<T>* groundwork) const {
     zv_tile_plane<T> result;
     for (size_t level = kLevels; level-- > 0;) {
       const dng_rect& area = plan[level].fFiltered;
+      const zv_luminance_filter_params& params = fLuminance[level];
       const PlaneView<T> coarser = level + 1 < kLevels ? PyramidUp(worker, result, area)(area) : PlaneView<T>();
       const auto local = level == 0 ? RenderMask(worker, area, LocalValue::kLuminanceNoise) : PlaneView<float>();
       result = {worker, area};
-      EdgeAwareLuminanceFilter(worker, pyramid[level], result, area, fLuminance[level], coarser, local);
+      if (!groundwork) {
+        EdgeAwareLuminanceFilter(worker, pyramid[level], result, area, params, coarser, local);
+      } else if (LeavesLuminance(params, local)) {
+        result.CopyFrom(pyramid[level], area);
+      } else {
+        result.CopyFrom(groundwork->fSmoothed[level], area);
+        FinishLuminanceFilter(worker, pyramid[level], result, groundwork->fEdges[level], area, params, coarser, local);
+      }
     }
     return result;
   }
@@ -115,9 +222,10 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   template <typename T>
   void ReduceNoise(zv_pipe_worker& worker, zv_pipe_buffer& tile, const dng_rect& area) const {
     const Plan plan = PlanFor(area);
-    const Pyramid<T> pyramid = BuildPyramid<T>(worker, tile, plan);
+    const auto groundwork = fInputKey ? FindGroundwork<T>(worker, tile, area, plan) : nullptr;
+    const Pyramid<T> pyramid = groundwork ? groundwork->PyramidOf(tile) : BuildPyramid<T>(worker, tile, plan);
     if (fColor) fColor->Process(worker, tile, pyramid[1], area);
-    if (fReduceLuminance) pyramid[0].CopyFrom(FilterLuminance(worker, pyramid, plan), area);
+    if (fReduceLuminance) pyramid[0].CopyFrom(FilterLuminance(worker, pyramid, plan, groundwork.get()), area);
   }
 
   /// Leaves in the tile what the reduction changes, around mid-scale.
@@ -139,6 +247,7 @@ class zv_stage_denoise final : public zv_stage_local_correction {
     for (const uint32_t chroma : {1, 2}) zv_tile_plane<T>(tile, chroma).Fill(area, kMidScale<T>);
   }
 
+  std::optional<dng_fingerprint> fInputKey;
   bool fReduceLuminance;
   bool fGrayPreview;
   bool fNoisePreview;
@@ -168,11 +277,12 @@ dng_fingerprint MatrixDigest(const dng_matrix& matrix) {
 /// Keeps Y, Cr and Cb as the filter reads them, so that the next render, which in a drag of a noise slider differs
 /// only in the filter, reads them in place of converting the picture again, margins and all. The samples must be
 /// those that the filter would be given: the stages before it run as they would in the render, in 16 bits unless the
-/// picture is in floats, and only a pipe whose stages read no margin gives the same samples beyond its bounds.
-void KeepFilterInput(const zv_render_pipe_context& context, const zv_denoise_input& input,
-                     const zv_denoise_params& denoise, const zv_flat_noise_options& flat) {
+/// picture is in floats, and only a pipe whose stages read no margin gives the same samples beyond its bounds. Returns
+/// the key of what it keeps.
+std::optional<dng_fingerprint> KeepFilterInput(const zv_render_pipe_context& context, const zv_denoise_input& input,
+                                               const zv_denoise_params& denoise, const zv_flat_noise_options& flat) {
   zv_pipe& pipe = context.fPipe;
-  if (!input.fSceneKey || !pipe.IsPointwise()) return;
+  if (!input.fSceneKey || !pipe.IsPointwise()) return std::nullopt;
   const bool isFloat = context.fNegative.IsStage3Float();
   pipe.SetBufferTypes(isFloat ? BufferType::k32 : BufferType::k16);
   // Kept as the last stage writes them, so that neither writing nor reading them has to flip their signs.
@@ -186,8 +296,9 @@ void KeepFilterInput(const zv_render_pipe_context& context, const zv_denoise_inp
   const dng_fingerprint key =
       CacheKey(kKind, *input.fSceneKey, input.fArea, noise.Scale(), noise.Offset(), denoise.fInputOffset,
                denoise.fOutputOffset, flat.fExact, flat.fOverRange, MatrixDigest(denoise.fToYCC));
-  if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;
+  if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return std::nullopt;
   AppendStage_Cache(pipe, pipe.TakeStages("DenoiseInput"), spec, key);
+  return key;
 }
 
 void AppendSection(const zv_render_pipe_context& context, const zv_denoise_input& input,
@@ -199,8 +310,8 @@ void AppendSection(const zv_render_pipe_context& context, const zv_denoise_input
   AppendStage_ApplyFlatNoise(pipe, curve, FlatNoiseDirection::kFlatten, flat);
   AppendStage_Matrix3by3(pipe, denoise.fToYCC,
                          {MatrixOffsetMode::kToLumaChroma, denoise.fOutputOffset, input.fOverRange});
-  KeepFilterInput(context, input, denoise, flat);
-  pipe.Append<zv_stage_denoise>(context, denoise);
+  const std::optional<dng_fingerprint> keptInput = KeepFilterInput(context, input, denoise, flat);
+  pipe.Append<zv_stage_denoise>(context, denoise, keptInput);
   if (context.fParams.fView.fNoisePreview) return;
   AppendStage_Matrix3by3(pipe, denoise.fFromYCC,
                          {MatrixOffsetMode::kFromLumaChroma, denoise.fOutputOffset, input.fOverRange});

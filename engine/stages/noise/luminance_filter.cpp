@@ -73,32 +73,62 @@ void BlendByLocalMask(zv_pipe_worker&, PlaneView<float> src, PlaneView<float> fi
 }  // namespace
 
 template <typename T>
-void EdgeAwareLuminanceFilter(zv_pipe_worker& worker, const zv_tile_plane<T>& src, const zv_tile_plane<T>& dst,
-                              const dng_rect& area, const zv_luminance_filter_params& params, PlaneView<T> coarser,
-                              PlaneView<float> localAmounts) {
-  Require(params.fSmoothing >= 0 && params.fSmoothing <= 1, "kSmoothFactor out of range.");
-  if (params.fSmoothing == 0 && !localAmounts) return dst.CopyFrom(src, area);
-
-  const zv_pipe_scratch_mark mark(worker);
+zv_tile_plane<int16_t> SmoothAlongEdges(zv_pipe_worker& worker, const zv_tile_plane<T>& src,
+                                        const zv_tile_plane<T>& dst, const dng_rect& area,
+                                        const zv_luminance_filter_params& params, bool hasCoarser) {
   const AreaSize size = SizeOf(area);
   const float coefficient = params.fRangeCoef * ForSamples<T>(1.0f, Square(kMaxLevel));
   const Labels edges = FindEdges(worker, src, area, params);
   const Labels directions = FindDirections(worker, src, edges, area, params.fFast);
   const auto smoothAlong = ForSamples<T>(gEdgeKernels.DirectionalSmooth16, gEdgeKernels.DirectionalSmooth32);
   smoothAlong(src(area), directions(area), dst(area), size, coefficient);
+  if (hasCoarser) return edges;
+  const auto smoothFlat = ForSamples<T>(gEdgeKernels.BlendWindowMean16, gEdgeKernels.BlendWindowMean32);
+  smoothFlat(src(area), edges(area), dst(area), size, coefficient);
+  return edges;
+}
 
+template <typename T>
+void FinishLuminanceFilter(zv_pipe_worker& worker, const zv_tile_plane<T>& src, const zv_tile_plane<T>& dst,
+                           const zv_tile_plane<int16_t>& edges, const dng_rect& area,
+                           const zv_luminance_filter_params& params, PlaneView<T> coarser,
+                           PlaneView<float> localAmounts) {
+  const AreaSize size = SizeOf(area);
   if (coarser) {
     ForSamples<T>(gBlendKernels.BlendByCode16, gBlendKernels.BlendByCode32)(coarser, edges(area), dst(area), size);
-  } else {
-    const auto smoothFlat = ForSamples<T>(gEdgeKernels.BlendWindowMean16, gEdgeKernels.BlendWindowMean32);
-    smoothFlat(src(area), edges(area), dst(area), size, coefficient);
   }
-
   if (localAmounts) return BlendByLocalMask(worker, src(area), dst(area), localAmounts, area, params.fSmoothing);
   const auto blend = ForSamples<T>(gBlendKernels.BlendFraction16, gBlendKernels.BlendFraction32);
   blend(src(area), dst(area), size, params.fSmoothing);
 }
 
+bool LeavesLuminance(const zv_luminance_filter_params& params, PlaneView<float> localAmounts) {
+  Require(params.fSmoothing >= 0 && params.fSmoothing <= 1, "kSmoothFactor out of range.");
+  return params.fSmoothing == 0 && !localAmounts;
+}
+
+template <typename T>
+void EdgeAwareLuminanceFilter(zv_pipe_worker& worker, const zv_tile_plane<T>& src, const zv_tile_plane<T>& dst,
+                              const dng_rect& area, const zv_luminance_filter_params& params, PlaneView<T> coarser,
+                              PlaneView<float> localAmounts) {
+  if (LeavesLuminance(params, localAmounts)) return dst.CopyFrom(src, area);
+  const zv_pipe_scratch_mark mark(worker);
+  const Labels edges = SmoothAlongEdges(worker, src, dst, area, params, bool(coarser));
+  FinishLuminanceFilter(worker, src, dst, edges, area, params, coarser, localAmounts);
+}
+
+template zv_tile_plane<int16_t> SmoothAlongEdges(zv_pipe_worker&, const zv_tile_plane<int16_t>&,
+                                                 const zv_tile_plane<int16_t>&, const dng_rect&,
+                                                 const zv_luminance_filter_params&, bool);
+template zv_tile_plane<int16_t> SmoothAlongEdges(zv_pipe_worker&, const zv_tile_plane<float>&,
+                                                 const zv_tile_plane<float>&, const dng_rect&,
+                                                 const zv_luminance_filter_params&, bool);
+template void FinishLuminanceFilter(zv_pipe_worker&, const zv_tile_plane<int16_t>&, const zv_tile_plane<int16_t>&,
+                                    const zv_tile_plane<int16_t>&, const dng_rect&, const zv_luminance_filter_params&,
+                                    PlaneView<int16_t>, PlaneView<float>);
+template void FinishLuminanceFilter(zv_pipe_worker&, const zv_tile_plane<float>&, const zv_tile_plane<float>&,
+                                    const zv_tile_plane<int16_t>&, const dng_rect&, const zv_luminance_filter_params&,
+                                    PlaneView<float>, PlaneView<float>);
 template void EdgeAwareLuminanceFilter(zv_pipe_worker&, const zv_tile_plane<int16_t>&, const zv_tile_plane<int16_t>&,
                                        const dng_rect&, const zv_luminance_filter_params&, PlaneView<int16_t>,
                                        PlaneView<float>);

@@ -21,3 +21,23 @@ template <typename T>
 void EdgeAwareLuminanceFilter(zv_pipe_worker& worker, const zv_tile_plane<T>& src, const zv_tile_plane<T>& dst,
                               const dng_rect& area, const zv_luminance_filter_params& params, PlaneView<T> coarser,
                               PlaneView<float> localAmounts);
+
+/// Whether the filter leaves `src` as it is.
+bool LeavesLuminance(const zv_luminance_filter_params& params, PlaneView<float> localAmounts);
+
+// The filter in two parts, the first of which its smoothing and the coarser level leave alone, so that a tile may keep
+// what the first finds for the next render.
+
+/// The edge codes over `area`, in the worker's scratch, and in `dst` the plane smoothed along the edges; where there is
+/// no coarser level, with the flat parts a mean of their surroundings.
+template <typename T>
+zv_tile_plane<int16_t> SmoothAlongEdges(zv_pipe_worker& worker, const zv_tile_plane<T>& src,
+                                        const zv_tile_plane<T>& dst, const dng_rect& area,
+                                        const zv_luminance_filter_params& params, bool hasCoarser);
+
+/// Makes the flat parts of `dst` the coarser level's, and mixes `src` back in as the smoothing says.
+template <typename T>
+void FinishLuminanceFilter(zv_pipe_worker& worker, const zv_tile_plane<T>& src, const zv_tile_plane<T>& dst,
+                           const zv_tile_plane<int16_t>& edges, const dng_rect& area,
+                           const zv_luminance_filter_params& params, PlaneView<T> coarser,
+                           PlaneView<float> localAmounts);

@@ -17,7 +17,8 @@ constexpr int32_t kEdge = 101;
 constexpr dng_rect kDarkPatch{10, 10, 110, 80}, kBrightPatch{10, 120, 110, 190};
 
 /// A dark and a bright half, with noise of its own in each channel.
-std::unique_ptr<zv_negative> NoisyStep(const TestNegativeOptions& options = {}, double amplitude = 0.012) {
+std::unique_ptr<zv_negative> NoisyStep(const TestNegativeOptions& options = {}, double amplitude = 0.012,
+                                       dng_point size = kSize) {
   const auto color = [=](int32_t row, int32_t col) {
     const double level = col < kEdge ? 0.1 : 0.4;
     const auto sample = [&](uint32_t plane) {
@@ -25,7 +26,7 @@ std::unique_ptr<zv_negative> NoisyStep(const TestNegativeOptions& options = {}, 
     };
     return std::array{sample(0), sample(1), sample(2)};
   };
-  return MakeTestNegative(kSize, color, options);
+  return MakeTestNegative(size, color, options);
 }
 
 struct Moments {
@@ -111,7 +112,11 @@ TEST(NoiseReductionCache, FollowsEverySettingThatGoesIntoIt) {
   zv_params params = Reducing(*negative, 40, 30);
   for (const auto& [id, value] : SettingValues{{kExposure2012, 50},
                                                {kLuminanceSmoothing, 80},
+                                               {kLuminanceSmoothing, 60},
                                                {kLuminanceNoiseReductionDetail, 10},
+                                               {kLuminanceSmoothing, 70},
+                                               {kLuminanceNoiseReductionContrast, 30},
+                                               {kLuminanceSmoothing, 50},
                                                {kColorNoiseReduction, 5},
                                                {kColorNoiseReductionDetail, 100},
                                                {kColorNoiseReductionSmoothness, 0},
@@ -126,6 +131,19 @@ TEST(NoiseReductionCache, FollowsEverySettingThatGoesIntoIt) {
   const Pixels direct = Render(*negative, params);
   params.fView.SetRenderKind(RenderKind::kScreen);
   EXPECT_EQ(MaxDifference(Render(*negative, params), direct), 0);
+}
+
+TEST(NoiseReductionCache, ThreadsOfADragOfTheSliderReadWhatTheTilesKeptAsIfTheyFilteredAnew) {
+  // Of several pieces of the kept result, and of tiles where the filter runs in the render's own.
+  const auto negative = NoisyStep({.fSceneReferred = true}, 0.01, {300, 560});
+  const ScopedPipeOptions smallTiles({.fBufferMultiplier = 48});
+  PurgeStageResultCache();
+  for (const int32_t luminance : {30, 45, 60, 75}) {
+    zv_params params = Reducing(*negative, luminance, 20);
+    const Pixels direct = Render(*negative, params, {.threads = 8});
+    params.fView.SetRenderKind(RenderKind::kScreen);
+    EXPECT_EQ(MaxDifference(Render(*negative, params, {.threads = 8}), direct), 0) << luminance;
+  }
 }
 
 TEST(NoiseReductionTiles, FilterAsTheWholePictureWouldInOneTile) {
