@@ -1,7 +1,7 @@
 #include "stages/detail/wide_blur.h"
 
+#include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "render/pipe/sample_loops.h"
 
@@ -45,10 +45,14 @@ zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float
           {1, pixels.W()}, [](float& sum, float sample) { sum += sample; }, PlaneView<float>{sums.data(), 0},
           band.At(k, 0));
     }
-    for (const float* first = sums.data(); float& mean : std::span(means(cells).Row(row), cells.W())) {
-      mean = weight * std::accumulate(first, first + side, 0.0f);
-      first += side;
+    // Each cell adds up its columns from the left, as a sum over one cell would, but all cells go at once.
+    float* const mean = means(cells).Row(row);
+    std::fill_n(mean, cells.W(), 0.0f);
+    for (int32_t k = 0; k < side; ++k) {
+      const float* column = sums.data() + k;
+      for (uint32_t cell = 0; cell < cells.W(); ++cell) mean[cell] += column[size_t{cell} * side];
     }
+    for (uint32_t cell = 0; cell < cells.W(); ++cell) mean[cell] *= weight;
   }
   return means;
 }
@@ -58,11 +62,24 @@ zv_tile_plane<float> Widened(zv_pipe_worker& worker, const zv_tile_plane<float>&
                              const dng_rect& area, int32_t side) {
   const zv_tile_plane<float> wide(worker, {cells.t, area.l, cells.b, area.r});
   const PlaneView<float> from = means(cells), to = wide(wide.Area());
-  const uint32_t rows = cells.H();
+  const std::span<int32_t> lefts = worker.Scratch<int32_t>(area.W());
+  const std::span<float> fractions = worker.Scratch<float>(area.W());
   for (int32_t col = area.l; col < area.r; ++col) {
-    const auto [cell, fraction] = Between(col, side);
-    for (uint32_t row = 0; row < rows; ++row) {
-      to(row, col - area.l) = Lerp(from(row, cell - cells.l), from(row, cell - cells.l + 1), fraction);
+    const Between place(col, side);
+    lefts[col - area.l] = place.fCell - cells.l;
+    fractions[col - area.l] = place.fFraction;
+  }
+  for (uint32_t row = 0; row < cells.H(); ++row) {
+    const float* const cellRow = from.Row(row);
+    float* const wideRow = to.Row(row);
+    if (side == 1) {
+      // Each column is a cell of its own, the next one its right-hand neighbour: a loop over neighbours in memory.
+      const float* const first = cellRow + lefts[0];
+      for (uint32_t col = 0; col < area.W(); ++col) wideRow[col] = Lerp(first[col], first[col + 1], fractions[col]);
+      continue;
+    }
+    for (uint32_t col = 0; col < area.W(); ++col) {
+      wideRow[col] = Lerp(cellRow[lefts[col]], cellRow[lefts[col] + 1], fractions[col]);
     }
   }
   return wide;
