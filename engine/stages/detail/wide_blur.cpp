@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/core/clones.h"
 #include "render/pipe/sample_loops.h"
 
 namespace {
@@ -31,6 +32,9 @@ struct Between {
   float fFraction;
 };
 
+// The loops of this file run on whole tiles of every plane and gain from the wider vectors.
+
+AVX2_CLONES
 zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& cells,
                                int32_t side) {
   const dng_rect pixels = PixelsOf(cells, side);
@@ -58,6 +62,7 @@ zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float
 }
 
 /// The rows of the cells, interpolated to the columns of the area.
+AVX2_CLONES
 zv_tile_plane<float> Widened(zv_pipe_worker& worker, const zv_tile_plane<float>& means, const dng_rect& cells,
                              const dng_rect& area, int32_t side) {
   const zv_tile_plane<float> wide(worker, {cells.t, area.l, cells.b, area.r});
@@ -85,21 +90,14 @@ zv_tile_plane<float> Widened(zv_pipe_worker& worker, const zv_tile_plane<float>&
   return wide;
 }
 
-}  // namespace
-
-zv_wide_blur::zv_wide_blur(double width) : fCellSide(CellSideFor(width)), fKernel(WidthInCells(width, fCellSide)) {}
-
-void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& area,
-                         PlaneView<const float> share) const {
-  const zv_pipe_scratch_mark mark(worker);
-  const dng_rect cells = CellsOf(area, fCellSide).Padded(1);
-  const zv_tile_plane<float> means = CellMeans(worker, plane, cells.Padded(fKernel.Radius()), fCellSide);
-  SeparableBlur32(worker, means(cells), means(cells), SizeOf(cells), fKernel.fTaps32);
-  const zv_tile_plane<float> wide = Widened(worker, means, cells, area, fCellSide);
-
+/// Each sample of `area` moves by its share toward the blurred value, which lies between the rows of `wide` above and
+/// below it; without a share, all the way.
+AVX2_CLONES
+void MixBlurred(const zv_tile_plane<float>& plane, const zv_tile_plane<float>& wide, const dng_rect& cells,
+                const dng_rect& area, int32_t side, PlaneView<const float> share) {
   const AreaSize oneRow{1, area.W()};
   for (int32_t row = 0; row < area.Size().v; ++row) {
-    const Between place(area.t + row, fCellSide);
+    const Between place(area.t + row, side);
     const PlaneView<float> samples = plane(area).At(row, 0), above = wide(wide.Area()).At(place.fCell - cells.t, 0);
     const auto replace = [t = place.fFraction](float& x, float a, float b) { x = Lerp(a, b, t); };
     const auto blend = [t = place.fFraction](float& x, float a, float b, float s) {
@@ -111,4 +109,17 @@ void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& pla
       ForEachPixel(oneRow, replace, samples, above, above.At(1, 0));
     }
   }
+}
+
+}  // namespace
+
+zv_wide_blur::zv_wide_blur(double width) : fCellSide(CellSideFor(width)), fKernel(WidthInCells(width, fCellSide)) {}
+
+void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& area,
+                         PlaneView<const float> share) const {
+  const zv_pipe_scratch_mark mark(worker);
+  const dng_rect cells = CellsOf(area, fCellSide).Padded(1);
+  const zv_tile_plane<float> means = CellMeans(worker, plane, cells.Padded(fKernel.Radius()), fCellSide);
+  SeparableBlur32(worker, means(cells), means(cells), SizeOf(cells), fKernel.fTaps32);
+  MixBlurred(plane, Widened(worker, means, cells, area, fCellSide), cells, area, fCellSide, share);
 }
