@@ -88,16 +88,15 @@ auto zv_color_noise_filter::ColorFilterLevel1(zv_pipe_worker& worker, const zv_t
 
 /// Half of what the half-size level lacks, without single stray samples.
 template <typename T>
-zv_tile_plane<T> zv_color_noise_filter::CleanDetail(zv_pipe_worker& worker, const zv_tile_plane<T>& fine,
-                                                    const zv_tile_plane<T>& coarse, const dng_rect& area) const {
-  const zv_tile_plane<T> clean(worker, area);
+void zv_color_noise_filter::CleanDetail(zv_pipe_worker& worker, const zv_tile_plane<T>& fine,
+                                        const zv_tile_plane<T>& coarse, const zv_tile_plane<T>& clean,
+                                        const dng_rect& area) const {
   const zv_pipe_scratch_mark mark(worker);
   const dng_rect cells = CellsOf(area.Padded(1), 2), blocks = PixelsOf(cells, 2);
   const zv_tile_plane<T> detail(worker, blocks);
   const auto subtract = ForSamples<T>(gPyramidKernels.PyramidDetail16, gPyramidKernels.PyramidDetail32);
   subtract(fine(blocks), coarse(cells), detail(blocks), SizeOf(blocks));
   RankClipRows(detail(area), clean(area), SizeOf(area), fRank);
-  return clean;
 }
 
 void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<int16_t> quarter, PlaneView<int16_t> detail,
@@ -115,13 +114,25 @@ void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<float
 }
 
 template <typename T>
+void zv_color_noise_filter::FindGroundwork(zv_pipe_worker& worker, zv_pipe_buffer& tile, const dng_rect& area,
+                                           const Groundwork<T>& found) const {
+  const dng_rect read = HalfSizeAreaFor(area);
+  const Pair<T> chroma{{{tile, 1}, {tile, 2}}};
+  for (size_t k = 0; k < 2; ++k) {
+    PyramidDown(worker, chroma[k], found.fHalf[k](read), read);
+    if (fRank != 0) CleanDetail(worker, chroma[k], found.fHalf[k], found.fDetail[k], area);
+  }
+}
+
+template <typename T>
 void zv_color_noise_filter::Process(zv_pipe_worker& worker, zv_pipe_buffer& tile,
-                                    const zv_tile_plane<T>& halfSizeLuminance, const dng_rect& area) const {
+                                    const zv_tile_plane<T>& halfSizeLuminance, const dng_rect& area,
+                                    const Groundwork<T>* kept) const {
   const zv_pipe_scratch_mark mark(worker);
   const dng_rect read = HalfSizeAreaFor(area);
   const Pair<T> chroma{{{tile, 1}, {tile, 2}}};
-  const Pair<T> half{{{worker, read}, {worker, read}}};
-  for (size_t k = 0; k < 2; ++k) PyramidDown(worker, chroma[k], half[k](read), read);
+  const Pair<T> half = kept ? kept->fHalf : Pair<T>{{{worker, read}, {worker, read}}};
+  for (size_t k = 0; !kept && k < 2; ++k) PyramidDown(worker, chroma[k], half[k](read), read);
 
   const Pair<T> smooth = ColorFilterLevel1(worker, halfSizeLuminance, half, CoarseAreaFor(area));
   for (size_t k = 0; k < 2; ++k) {
@@ -130,13 +141,23 @@ void zv_color_noise_filter::Process(zv_pipe_worker& worker, zv_pipe_buffer& tile
       chroma[k].CopyFrom(PyramidUp(worker, smooth[k], area), area);
     } else {
       const zv_tile_plane<T> quarter = PyramidUpQuarter(worker, smooth[k], area);
-      const zv_tile_plane<T> detail = CleanDetail(worker, chroma[k], half[k], area);
+      // Coring changes the detail where it lies.
+      const zv_tile_plane<T> detail(worker, area);
+      if (kept) {
+        detail.CopyFrom(kept->fDetail[k], area);
+      } else {
+        CleanDetail(worker, chroma[k], half[k], detail, area);
+      }
       AddCoredDetail(fCoring[k], quarter(area), detail(area), chroma[k](area), SizeOf(area));
     }
   }
 }
 
+template void zv_color_noise_filter::FindGroundwork(zv_pipe_worker&, zv_pipe_buffer&, const dng_rect&,
+                                                    const Groundwork<int16_t>&) const;
+template void zv_color_noise_filter::FindGroundwork(zv_pipe_worker&, zv_pipe_buffer&, const dng_rect&,
+                                                    const Groundwork<float>&) const;
 template void zv_color_noise_filter::Process(zv_pipe_worker&, zv_pipe_buffer&, const zv_tile_plane<int16_t>&,
-                                             const dng_rect&) const;
+                                             const dng_rect&, const Groundwork<int16_t>*) const;
 template void zv_color_noise_filter::Process(zv_pipe_worker&, zv_pipe_buffer&, const zv_tile_plane<float>&,
-                                             const dng_rect&) const;
+                                             const dng_rect&, const Groundwork<float>*) const;

@@ -1,9 +1,9 @@
 #include "stages/noise/denoise.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <type_traits>
-#include <utility>
 
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
@@ -34,35 +34,46 @@ float NoiseDifference(float after, float before) { return Clamp01(after - before
 
 constexpr size_t kLevels = 4;
 
-/// What a tile's luminance filter finds whatever its smoothing: the coarser levels of the pyramid, and at each level
-/// the edge codes and the plane smoothed along the edges, before the coarser level and the smoothing are mixed in. The
-/// next render of a drag of the noise sliders reads them in place of filtering its tile again.
+/// What a tile's noise filters find whatever their amounts: the coarser levels of the luminance pyramid; at each level
+/// the edge codes and the plane smoothed along the edges, before the coarser level and the smoothing are mixed in; and
+/// what the colour filter finds. The next render of a drag of the noise sliders reads them in place of filtering its
+/// tile again.
 template <typename T>
-class zv_luminance_groundwork : dng_uncopyable {
+class zv_noise_groundwork : dng_uncopyable {
  public:
-  /// For each level, what is read and what is filtered.
-  explicit zv_luminance_groundwork(const std::array<std::pair<dng_rect, dng_rect>, kLevels>& areas) {
-    std::array<size_t, 3 * kLevels> offsets{};
+  /// Where the planes lie; those of an empty area are left out.
+  struct Areas {
+    std::array<dng_rect, kLevels> fPyramid;   ///< The first is the tile's own.
+    std::array<dng_rect, kLevels> fFiltered;  ///< Of the luminance filter.
+    dng_rect fHalfChroma;
+    dng_rect fDetail;
+  };
+
+  explicit zv_noise_groundwork(const Areas& areas) {
     size_t bytes = 0;
-    const auto place = [&](size_t index, const dng_rect& area, size_t sampleBytes) {
-      offsets[index] = bytes;
-      bytes += RoundUpToMultiple(area.W(), kRowMultiple) * size_t{area.H()} * sampleBytes;
+    uint8_t* base = nullptr;
+    const auto carve = [&]<typename U>(zv_tile_plane<U>& plane, const dng_rect& area) {
+      if (area.IsEmpty()) return;
+      const uint32_t rowStep = RoundUpToMultiple(area.W(), kRowMultiple);
+      if (base) plane = {area, {reinterpret_cast<U*>(base + bytes), ptrdiff_t{rowStep}}};
+      bytes += size_t{rowStep} * area.H() * sizeof(U);
     };
-    for (size_t level = 0; level < kLevels; ++level) {
-      if (level > 0) place(3 * level, areas[level].first, sizeof(T));
-      place(3 * level + 1, areas[level].second, sizeof(int16_t));
-      place(3 * level + 2, areas[level].second, sizeof(T));
-    }
-    fStorage = EngineAllocator().Allocate(bytes);
-    uint8_t* const base = fStorage->Buffer();
-    const auto plane = [&]<typename U>(size_t index, const dng_rect& area, U*) {
-      return zv_tile_plane<U>(
-          area, {reinterpret_cast<U*>(base + offsets[index]), ptrdiff_t{RoundUpToMultiple(area.W(), kRowMultiple)}});
-    };
-    for (size_t level = 0; level < kLevels; ++level) {
-      if (level > 0) fCoarser[level] = plane(3 * level, areas[level].first, static_cast<T*>(nullptr));
-      fEdges[level] = plane(3 * level + 1, areas[level].second, static_cast<int16_t*>(nullptr));
-      fSmoothed[level] = plane(3 * level + 2, areas[level].second, static_cast<T*>(nullptr));
+    // Once to measure, once to place.
+    for (int pass = 0; pass < 2; ++pass) {
+      bytes = 0;
+      for (size_t level = 1; level < kLevels; ++level) carve(fCoarser[level], areas.fPyramid[level]);
+      for (size_t level = 0; level < kLevels; ++level) {
+        carve(fEdges[level], areas.fFiltered[level]);
+        carve(fSmoothed[level], areas.fFiltered[level]);
+      }
+      for (size_t k = 0; k < 2; ++k) {
+        carve(fColor.fHalf[k], areas.fHalfChroma);
+        carve(fColor.fDetail[k], areas.fDetail);
+      }
+      if (pass == 0) {
+        fStorage = EngineAllocator().Allocate(std::max<size_t>(bytes, 1));
+        base = fStorage->Buffer();
+      }
     }
   }
 
@@ -77,6 +88,7 @@ class zv_luminance_groundwork : dng_uncopyable {
 
   std::array<zv_tile_plane<int16_t>, kLevels> fEdges;
   std::array<zv_tile_plane<T>, kLevels> fSmoothed;
+  zv_color_noise_filter::Groundwork<T> fColor;
 
  private:
   /// So that each row starts as the kernels' vector loops like, as in a worker's scratch.
@@ -89,13 +101,13 @@ class zv_luminance_groundwork : dng_uncopyable {
 /// Works on Y, Cr and Cb with flattened noise.
 class zv_stage_denoise final : public zv_stage_local_correction {
  public:
-  /// With `inputKey`, which must identify the pixels that the stage is given, it keeps what its tiles' luminance filter
-  /// finds whatever the smoothing.
+  /// With `inputKey`, which must identify the pixels that the stage is given, it keeps what its tiles' filters find
+  /// whatever their amounts.
   zv_stage_denoise(const zv_render_pipe_context& context, const zv_denoise_params& params,
                    const std::optional<dng_fingerprint>& inputKey)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports16 = Samples16::kSigned, .fSupports32 = true},
                                   {LocalValue::kLuminanceNoise}),
-        fInputKey(params.fReduceLuminance ? inputKey : std::nullopt),
+        fInputKey(params.fReduceLuminance || params.fReduceColor ? inputKey : std::nullopt),
         fReduceLuminance(params.fReduceLuminance),
         fGrayPreview(params.fGrayPreview),
         fNoisePreview(context.fParams.fView.fNoisePreview) {
@@ -136,7 +148,7 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   template <typename T>
   using Pyramid = std::array<zv_tile_plane<T>, kLevels>;
   template <typename T>
-  using Groundwork = zv_luminance_groundwork<T>;
+  using Groundwork = zv_noise_groundwork<T>;
 
   Plan PlanFor(const dng_rect& area) const {
     Plan plan{LevelAreas{area, area}};
@@ -167,13 +179,19 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   std::shared_ptr<const Groundwork<T>> FindGroundwork(zv_pipe_worker& worker, zv_pipe_buffer& tile,
                                                       const dng_rect& area, const Plan& plan) const {
     static const uint32_t kKind = AssignCacheKindID();
+    typename Groundwork<T>::Areas areas;
+    if (fColor) {
+      areas.fHalfChroma = fColor->HalfSizeAreaFor(area);
+      if (fColor->DetailRank() != 0) areas.fDetail = area;
+    }
     dng_md5_printer printer;
-    printer.Process(CacheKey(kKind, *fInputKey, area, std::is_integral_v<T>));
-    std::array<std::pair<dng_rect, dng_rect>, kLevels> areas;
+    printer.Process(CacheKey(kKind, *fInputKey, area, std::is_integral_v<T>, areas.fHalfChroma, areas.fDetail,
+                             fColor ? fColor->DetailRank() : 0));
     for (size_t level = 0; level < kLevels; ++level) {
       const zv_luminance_filter_params& params = fLuminance[level];
-      areas[level] = {plan[level].fRead, plan[level].fFiltered};
-      printer.Process(CacheKey(plan[level].fRead, plan[level].fFiltered, params.fStrongEdge, params.fWeakEdge,
+      areas.fPyramid[level] = plan[level].fRead;
+      if (fReduceLuminance) areas.fFiltered[level] = plan[level].fFiltered;
+      printer.Process(CacheKey(areas.fPyramid[level], areas.fFiltered[level], params.fStrongEdge, params.fWeakEdge,
                                params.fRangeCoef, params.fFast));
     }
     const dng_fingerprint key = printer.Result();
@@ -182,10 +200,11 @@ class zv_stage_denoise final : public zv_stage_local_correction {
 
     auto found = std::make_shared<Groundwork<T>>(areas);
     const Pyramid<T> pyramid = found->PyramidOf(tile);
-    for (size_t level = 1; level < kLevels; ++level) {
-      PyramidDown(worker, pyramid[level - 1], pyramid[level](areas[level].first), areas[level].first);
+    for (size_t level = 1; level < kLevels && areas.fPyramid[level].NotEmpty(); ++level) {
+      PyramidDown(worker, pyramid[level - 1], pyramid[level](areas.fPyramid[level]), areas.fPyramid[level]);
     }
-    for (size_t level = 0; level < kLevels; ++level) {
+    if (fColor) fColor->FindGroundwork(worker, tile, area, found->fColor);
+    for (size_t level = 0; fReduceLuminance && level < kLevels; ++level) {
       const zv_pipe_scratch_mark mark(worker);
       const dng_rect& filtered = plan[level].fFiltered;
       const zv_tile_plane<int16_t> edges = SmoothAlongEdges(worker, pyramid[level], found->fSmoothed[level], filtered,
@@ -224,7 +243,7 @@ class zv_stage_denoise final : public zv_stage_local_correction {
     const Plan plan = PlanFor(area);
     const auto groundwork = fInputKey ? FindGroundwork<T>(worker, tile, area, plan) : nullptr;
     const Pyramid<T> pyramid = groundwork ? groundwork->PyramidOf(tile) : BuildPyramid<T>(worker, tile, plan);
-    if (fColor) fColor->Process(worker, tile, pyramid[1], area);
+    if (fColor) fColor->Process(worker, tile, pyramid[1], area, groundwork ? &groundwork->fColor : nullptr);
     if (fReduceLuminance) pyramid[0].CopyFrom(FilterLuminance(worker, pyramid, plan, groundwork.get()), area);
   }
 

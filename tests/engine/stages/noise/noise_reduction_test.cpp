@@ -138,11 +138,11 @@ TEST(NoiseReductionCache, ThreadsOfADragOfTheSliderReadWhatTheTilesKeptAsIfTheyF
   const auto negative = NoisyStep({.fSceneReferred = true}, 0.01, {300, 560});
   const ScopedPipeOptions smallTiles({.fBufferMultiplier = 48});
   PurgeStageResultCache();
-  for (const int32_t luminance : {30, 45, 60, 75}) {
-    zv_params params = Reducing(*negative, luminance, 20);
+  for (const auto& [luminance, color] : {std::pair{30, 20}, {45, 20}, {45, 50}, {60, 50}, {0, 70}, {0, 30}}) {
+    zv_params params = Reducing(*negative, luminance, color);
     const Pixels direct = Render(*negative, params, {.threads = 8});
     params.fView.SetRenderKind(RenderKind::kScreen);
-    EXPECT_EQ(MaxDifference(Render(*negative, params, {.threads = 8}), direct), 0) << luminance;
+    EXPECT_EQ(MaxDifference(Render(*negative, params, {.threads = 8}), direct), 0) << luminance << " " << color;
   }
 }
 
