@@ -43,6 +43,12 @@ zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float
   const float weight = 1 / static_cast<float>(Square(side));
   for (uint32_t row = 0; row < cells.H(); ++row) {
     const PlaneView<float> band = plane(pixels).At(row * side, 0);
+    float* const mean = means(cells).Row(row);
+    if (side == 1) {
+      // A cell of one sample: the sum below, of that sample alone.
+      for (uint32_t cell = 0; cell < cells.W(); ++cell) mean[cell] = (0.0f + band(0, cell)) * weight;
+      continue;
+    }
     std::copy_n(band.Row(0), sums.size(), sums.begin());
     for (int32_t k = 1; k < side; ++k) {
       ForEachPixel(
@@ -50,7 +56,6 @@ zv_tile_plane<float> CellMeans(zv_pipe_worker& worker, const zv_tile_plane<float
           band.At(k, 0));
     }
     // Each cell adds up its columns from the left, as a sum over one cell would, but all cells go at once.
-    float* const mean = means(cells).Row(row);
     std::fill_n(mean, cells.W(), 0.0f);
     for (int32_t k = 0; k < side; ++k) {
       const float* column = sums.data() + k;
