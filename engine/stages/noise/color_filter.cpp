@@ -1,6 +1,11 @@
 #include "stages/noise/color_filter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "kernels/buffer/conversion.h"
 #include "kernels/color/table.h"
@@ -26,15 +31,37 @@ void Convert(PlaneView<float> src, PlaneView<float> dst, AreaSize size) {
 }
 
 /// By unsigned level, for differences that are centred on the middle one.
-std::vector<uint16_t> CoringLevels(double coefficient) {
+std::shared_ptr<const std::vector<uint16_t>> MakeCoringLevels(double coefficient) {
   constexpr double kNegligibleExponent = -20;
-  std::vector<uint16_t> levels(UINT16_MAX + 1);
+  auto levels = std::make_shared<std::vector<uint16_t>>(UINT16_MAX + 1);
   for (int32_t difference = INT16_MIN; difference <= INT16_MAX; ++difference) {
     const double exponent = coefficient * difference * difference;
     const int32_t cored =
         exponent < kNegligibleExponent ? difference : RoundTo<int32_t>(difference * (1 - std::exp(exponent)));
-    levels[difference - INT16_MIN] = static_cast<uint16_t>(cored - INT16_MIN);
+    (*levels)[difference - INT16_MIN] = static_cast<uint16_t>(cored - INT16_MIN);
   }
+  return levels;
+}
+
+/// Pipes are built afresh for every move of a slider, mostly with the colour detail of the move before, and a table
+/// takes longer to make than to find among a few.
+std::shared_ptr<const std::vector<uint16_t>> CoringLevels(double coefficient) {
+  constexpr size_t kKept = 4;
+  using Entry = std::pair<double, std::shared_ptr<const std::vector<uint16_t>>>;
+  static std::mutex& mutex = *new std::mutex;                 // Workers may outlive static objects.
+  static std::deque<Entry>& recent = *new std::deque<Entry>;  // The most recent first.
+  {
+    const std::lock_guard lock(mutex);
+    const auto found = std::ranges::find(recent, coefficient, &Entry::first);
+    if (found != recent.end()) {
+      std::rotate(recent.begin(), found, found + 1);
+      return recent.front().second;
+    }
+  }
+  auto levels = MakeCoringLevels(coefficient);
+  const std::lock_guard lock(mutex);
+  recent.emplace_front(coefficient, levels);
+  if (recent.size() > kKept) recent.pop_back();
   return levels;
 }
 
@@ -55,7 +82,7 @@ dng_rect zv_color_noise_filter::HalfSizeAreaFor(const dng_rect& area) const {
 void zv_color_noise_filter::Prepare(BufferType type) {
   if (fRank == 0) return;
   for (Coring& coring : fCoring) {
-    if (type == BufferType::k16 && coring.fLevels.empty()) coring.fLevels = CoringLevels(coring.fCoefficient);
+    if (type == BufferType::k16 && !coring.fLevels) coring.fLevels = CoringLevels(coring.fCoefficient);
     if (type == BufferType::k32 && !coring.fShares.Table()) {
       const zv_high_pass_threshold_function share(coring.fCoefficient * Square<double>(UINT16_MAX));
       coring.fShares.Initialize(DefaultAllocator(), share);
@@ -101,7 +128,7 @@ void zv_color_noise_filter::CleanDetail(zv_pipe_worker& worker, const zv_tile_pl
 
 void zv_color_noise_filter::AddCoredDetail(const Coring& coring, PlaneView<int16_t> quarter, PlaneView<int16_t> detail,
                                            PlaneView<int16_t> dst, AreaSize size) {
-  MapRowsTable16(detail, detail, size, coring.fLevels.data());
+  MapRowsTable16(detail, detail, size, coring.fLevels->data());
   gPyramidKernels.PyramidReconstruct16(detail, quarter, dst, size);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "foundation/math/table_1d.h"
@@ -49,7 +50,7 @@ class zv_color_noise_filter {
   /// Shrinks small differences toward 0.
   struct Coring {
     double fCoefficient;  ///< Per squared 16-bit level.
-    std::vector<uint16_t> fLevels = {};
+    std::shared_ptr<const std::vector<uint16_t>> fLevels = nullptr;
     dng_1d_table fShares = dng_1d_table();
   };
 
