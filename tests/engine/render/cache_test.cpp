@@ -203,4 +203,31 @@ TEST(ResultCache, EvictsTheOldestIdleResultsBeyondItsLimits) {
   EXPECT_TRUE(survives(1));
 }
 
+TEST(ResultCache, KeepsValuesWithinTheirBytesTheLeastRecentlyFoundGoingFirst) {
+  zv_stage_result_cache cache({.fMaxValueBytes = 100});
+  const auto keep = [&](uint8_t name, uint64_t bytes) {
+    cache.KeepValue({{name}}, std::make_shared<int>(name), bytes);
+  };
+  const auto kept = [&](uint8_t name) {
+    const auto value = std::static_pointer_cast<const int>(cache.FindValue({{name}}));
+    return value && *value == name;
+  };
+
+  keep(1, 40);
+  keep(2, 40);
+  EXPECT_TRUE(kept(1));
+  keep(3, 40);
+  EXPECT_TRUE(kept(1) && kept(3));
+  EXPECT_FALSE(kept(2)) << "the least recently found goes first";
+
+  keep(3, 60);
+  EXPECT_TRUE(kept(1) && kept(3)) << "a value kept again replaces the one before";
+  keep(4, 101);
+  EXPECT_FALSE(kept(4)) << "larger than the limit";
+  EXPECT_TRUE(kept(1) && kept(3));
+
+  cache.Purge();
+  EXPECT_FALSE(kept(1) || kept(3));
+}
+
 }  // namespace
