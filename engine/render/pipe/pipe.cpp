@@ -133,9 +133,10 @@ void zv_pipe::SetSrcTileSizes(dng_point tileSize) {
   }
 }
 
-uint64_t zv_pipe::LargestBufferSize() const {
+uint64_t zv_pipe::LargestBufferSize(std::optional<BufferType> type) const {
   uint64_t largest = 0;
   const auto include = [&](const Step& holder, const Step& producer) {
+    if (type && holder.fType != type) return;
     // Row by row, since a tile that is only being tried out may exceed what a buffer can hold.
     const auto bytes = [&](int32_t rows) {
       return uint64_t{
@@ -192,7 +193,7 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
   SetBufferTypes(requested);
   ChooseSignedness();
   fMaxTileSize = ComputeTileSize();
-  fBufferBytes = LargestBufferSize();
+  fBufferBytes = {LargestBufferSize(BufferType::k16), LargestBufferSize(BufferType::k32)};
 
   const auto reduction =
       static_cast<double>(fSteps.front().fArea.PixelCount()) / static_cast<double>(area.PixelCount());

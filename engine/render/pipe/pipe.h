@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -98,7 +99,8 @@ class zv_pipe : public dng_area_task {
   void ChooseSignedness();
   dng_point ComputeTileSize();
   void SetSrcTileSizes(dng_point tileSize);
-  uint64_t LargestBufferSize() const;
+  /// Of the buffers that hold one type, or of all.
+  uint64_t LargestBufferSize(std::optional<BufferType> type = std::nullopt) const;
 
   std::vector<Step> fSteps;
   TileOrder fOrder;
@@ -107,7 +109,9 @@ class zv_pipe : public dng_area_task {
 
   PipeMemory fMemory = PipeMemory::kPerRun;
   dng_memory_allocator* fAllocator = nullptr;
-  size_t fBufferBytes = 0;
+  /// The largest 16-bit and float buffers: a block takes the size of the type that it holds, which for most pipes
+  /// halves the block that only ever holds 16-bit tiles.
+  std::array<size_t, 2> fBufferBytes = {};
   size_t fScratchBytes = 0;
   size_t fStageReserve = 0;
   std::vector<std::unique_ptr<Workspace>> fWorkspaces;  ///< By thread index, made on first use.

@@ -32,7 +32,8 @@ Buffer zv_pipe::Workspace::NextBuffer(const Step& step, const dng_rect& area, ui
 
   // The planned size is that of a typical tile; a warp, for one, may need more in places.
   const size_t bytes = Buffer::BufferSize(area.Size(), planes);
-  if (!block || block->LogicalSize() < bytes) block = fPipe.fAllocator->Allocate(std::max(bytes, fPipe.fBufferBytes));
+  const size_t planned = fPipe.fBufferBytes[Buffer::kType == BufferType::k16 ? 0 : 1];
+  if (!block || block->LogicalSize() < bytes) block = fPipe.fAllocator->Allocate(std::max(bytes, planned));
 
   if constexpr (Buffer::kType == BufferType::k16) {
     return {area, planes, block->Span(), step.fSigned};
