@@ -67,4 +67,7 @@ void DownsampleBox32(PlaneView<const float> src, PlaneView<float> dst, AreaSize 
 
 }  // namespace KERNEL_NAMESPACE
 
-KERNEL_FORMS(DownsampleKernels) { KERNEL_FORM(DownsampleBox16, kAVX2); }
+KERNEL_FORMS(DownsampleKernels) {
+  KERNEL_FORM(DownsampleBox16, kAVX2);
+  KERNEL_FORM(BoxDownsample16, kAVX2);
+}

@@ -495,6 +495,7 @@ inline const KernelCall kKernelCalls[] = {
   {"Queries/AreaTestsMaximaSumsAndSpread", kPlain, CallQueries},
   CALL(Resample, Transpose16, kWholeRow, w.s, w.sOut, SquareArea(w)),
   CALL(Resample, Transpose32, kWholeRow, w.f, w.fOut, SquareArea(w)),
+  CALL(Downsample, BoxDownsample16, kHot | kWholeRow, w.u, w.uOut, {w.size.fRows / 2, w.size.fCols / 2}, {2, 2}),
   CALL(Downsample, BoxDownsample16, kWholeRow, w.u, w.uOut, {w.size.fRows / 2, w.size.fCols / 3}, {2, 3}),
   ROWS(Fill, FillBytes, kPlain, {w.bOut[0].Row(y), w.size.fCols}, 7),
   ROWS(Fill, Fill32, kPlain, {reinterpret_cast<uint32_t*>(w.fOut[0].Row(y)), w.size.fCols}, 7),
