@@ -51,6 +51,7 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
     pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * level.ResampleScale()));
   }
   if (request.fSingleThreaded) pipe.SetMaxThreads(1);
+  if (request.fOverlappingRuns) pipe.AllowOverlappingRuns();
   pipe.Prepare(host, request.fArea, request.fBufferType);
   fPipe = std::move(source.fPipe);
 }
@@ -70,7 +71,7 @@ uint32_t RenderedPlanes(const zv_negative& negative, const zv_params& params) {
 }
 
 void zv_render::BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
-                                     uint32_t level, BufferType bufferType) {
+                                     uint32_t level, BufferType bufferType, bool overlappingRuns) {
   BuildRenderPipe(host, params,
                   {.fOutputSize = size,
                    .fFinalSize = size,
@@ -78,6 +79,7 @@ void zv_render::BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng
                    .fLevel = level,
                    .fTransform = CropRenderTransform(fNegative, params.fCrop),
                    .fBufferType = bufferType,
+                   .fOverlappingRuns = overlappingRuns,
                    .fCropApplied = true});
 }
 

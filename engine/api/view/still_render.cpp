@@ -79,62 +79,109 @@ class zv_striped_render::Stripe {
   std::optional<zv_buffer_image> fImage;
 };
 
+/// Puts each tile into the stripe that holds its rows: the stripes that are rendered at once share one pipe.
+class zv_striped_render::Sink final : public zv_pipe_stage {
+ public:
+  static constexpr size_t kStripes = kRenderedAhead + 1;
+
+  Sink()
+      : zv_pipe_stage({.fSupports16 = Samples16::kEither, .fSupports32 = true, .fRangeMode = RangeMode::kPreserving}) {}
+
+  void SetLayout(int32_t top, int32_t stripeRows) {
+    fTop = top;
+    fStripeRows = stripeRows;
+  }
+
+  /// Before the stripe is rendered; the other stripes may be rendered meanwhile.
+  void SetImage(dng_image& image) { PutFor(image.Bounds()).SetImage(image); }
+
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    PutFor(area).Process16InPlace(worker, buffer, area);
+  }
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    PutFor(area).Process32InPlace(worker, buffer, area);
+  }
+
+ private:
+  zv_stage_put_image& PutFor(const dng_rect& area) {
+    return fPuts[static_cast<uint32_t>((area.t - fTop) / fStripeRows) % kStripes];
+  }
+
+  std::array<zv_stage_put_image, kStripes> fPuts;
+  int32_t fTop = 0;
+  int32_t fStripeRows = 1;
+};
+
 zv_striped_render::zv_striped_render(zv_host& host, const zv_negative& negative, zv_params params, dng_point bounds)
-    : fHost(host) {
+    : fHost(host), fSink(std::make_unique<Sink>()) {
   const dng_orientation upright;
   const dng_point size = PrepareForSaving(host, negative, params, upright, bounds);
   fBounds = dng_rect(size);
   Require(fBounds.NotEmpty(), "Empty render size");
-  auto sink = std::make_unique<zv_stage_put_image>();
-  fRender = std::make_unique<zv_render>(negative, *sink);
-  fSink = std::move(sink);
-  fRender->BuildWholeRenderPipe(host, params, size, fBounds);
-  // Two rows of tiles give each thread a few, while the stripe stays a small part of the picture.
-  fStripeRows = std::min(2 * std::max(fRender->MaxTileSize().v, 1), fBounds.Size().v);
+  fRender = std::make_unique<zv_render>(negative, *fSink);
+  fRender->BuildWholeRenderPipe(host, params, size, fBounds, 0, BufferType::k16, /*overlappingRuns=*/true);
+  // A row of tiles gives each thread a few, and the stripe rendered with it keeps them busy as it ends.
+  fStripeRows = std::min(std::max(fRender->MaxTileSize().v, 1), fBounds.Size().v);
+  fSink->SetLayout(fBounds.t, fStripeRows);
   fPlanes = RenderedPlanes(negative, params);
-  fStripes[0] = std::make_unique<Stripe>(fBounds, fPlanes, fStripeRows, host.Allocator());
 }
 
 zv_striped_render::~zv_striped_render() = default;
 
 uint32_t zv_striped_render::Planes() const { return fPlanes; }
 
-void zv_striped_render::Render(Stripe& stripe, int32_t top) {
-  static_cast<zv_stage_put_image&>(*fSink).SetImage(stripe.MoveTo(top));
-  fRender->Run(fHost, stripe.Rows());
+std::unique_ptr<zv_striped_render::Stripe> zv_striped_render::FreeStripe() {
+  if (fFree.empty()) return std::make_unique<Stripe>(fBounds, fPlanes, fStripeRows, fHost.Allocator());
+  std::unique_ptr<Stripe> stripe = std::move(fFree.back());
+  fFree.pop_back();
+  return stripe;
 }
 
+void zv_striped_render::Render(const Stripe& stripe) { fRender->Run(fHost, stripe.Rows()); }
+
 void zv_striped_render::MoveToStripeAt(int32_t top) {
-  if (fNext && fNextTop == top) {
+  if (fRead) fFree.push_back(std::move(fRead));
+  if (!fAhead.empty() && fAhead.front().fStripe->Rows().t == top) {
+    Ahead& next = fAhead.front();
     try {
-      fNext->Wait();
+      next.fJob->Wait();
     } catch (...) {
-      fNext.reset();
+      fAhead.clear();
       throw;
     }
-    fNext.reset();
-    std::swap(fStripes[0], fStripes[1]);
+    fRead = std::move(next.fStripe);
+    fAhead.pop_front();
   } else {
-    fNext.reset();
-    Render(*fStripes[0], top);
+    // Read out of order: what was rendered ahead is of no use.
+    for (Ahead& ahead : fAhead) ahead.fJob.reset();
+    for (Ahead& ahead : fAhead) fFree.push_back(std::move(ahead.fStripe));
+    fAhead.clear();
+    fRead = FreeStripe();
+    fSink->SetImage(fRead->MoveTo(top));
+    Render(*fRead);
   }
+  RenderAhead();
+}
 
-  // The encoder works on the rows of this stripe while the next is rendered: each alone leaves threads idle.
-  const int32_t below = top + fStripeRows;
-  if (below >= fBounds.b) return;
-  if (!fStripes[1]) fStripes[1] = std::make_unique<Stripe>(fBounds, fPlanes, fStripeRows, fHost.Allocator());
-  fNextTop = below;
-  fNext.emplace([this, below] { Render(*fStripes[1], below); });
+void zv_striped_render::RenderAhead() {
+  // The encoder works on the rows of this stripe while the next ones are rendered: each alone leaves threads idle.
+  while (fAhead.size() < kRenderedAhead) {
+    const int32_t top = (fAhead.empty() ? fRead->Rows() : fAhead.back().fStripe->Rows()).t + fStripeRows;
+    if (top >= fBounds.b) return;
+    Ahead& ahead = fAhead.emplace_back(FreeStripe());
+    fSink->SetImage(ahead.fStripe->MoveTo(top));
+    ahead.fJob.emplace([this, &ahead] { Render(*ahead.fStripe); });
+  }
 }
 
 void zv_striped_render::GetRows(dng_pixel_buffer& rows) {
   Require(fBounds.Contains(rows.Area()), "Rows outside the picture");
   for (int32_t top = rows.Area().t; top < rows.Area().b;) {
-    const Stripe& stripe = *fStripes[0];
-    if (top < stripe.Rows().t || top >= stripe.Rows().b) {
+    if (!fRead || top < fRead->Rows().t || top >= fRead->Rows().b) {
       MoveToStripeAt(top - (top - fBounds.t) % fStripeRows);
       continue;
     }
+    const Stripe& stripe = *fRead;
     const dng_rect part = rows.Area() & dng_rect(top, fBounds.l, stripe.Rows().b, fBounds.r);
     ParallelForRows(fHost, part, [&](const dng_rect& piece, uint32_t) {
       dng_pixel_buffer view = rows.View(piece);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "foundation/core/orientation.h"
 #include "foundation/core/point.h"
@@ -27,7 +29,7 @@ std::unique_ptr<dng_image> RenderImageAtSize(zv_host& host, const zv_negative& n
 
 /// The picture that RenderImageAtSize makes of an upright picture, rendered a stripe of rows at a time for a reader
 /// that goes down it once, such as the JPEG encoder: only the stripe that holds the rows being read takes memory, and
-/// the one below it, which is rendered meanwhile on another thread.
+/// the few below it, which the threads of the pool render meanwhile.
 class zv_striped_render {
  public:
   zv_striped_render(zv_host& host, const zv_negative& negative, zv_params params, dng_point bounds);
@@ -41,21 +43,33 @@ class zv_striped_render {
 
  private:
   class Stripe;
+  class Sink;
+  /// Two stripes are rendered at once, so that the threads that end one go on with the next instead of waiting for
+  /// its slowest tile.
+  static constexpr size_t kRenderedAhead = 2;
+
+  /// A stripe that the pool renders ahead of the reader.
+  struct Ahead {
+    std::unique_ptr<Stripe> fStripe;
+    std::optional<zv_early_job> fJob;
+  };
 
   void MoveToStripeAt(int32_t top);
-  void Render(Stripe& stripe, int32_t top);
+  void RenderAhead();
+  void Render(const Stripe& stripe);
+  std::unique_ptr<Stripe> FreeStripe();
 
   zv_host& fHost;
   dng_rect fBounds;
   int32_t fStripeRows = 0;
   uint32_t fPlanes = 0;
-  /// The stripe that is read, and the one that is rendered meanwhile.
-  std::array<std::unique_ptr<Stripe>, 2> fStripes;
-  std::unique_ptr<zv_pipe_stage> fSink;
+  std::unique_ptr<Sink> fSink;
   std::unique_ptr<zv_render> fRender;
-  /// Fills the second stripe from the row `fNextTop` on. Last, so that it ends before what it uses is gone.
-  std::optional<zv_early_job> fNext;
-  int32_t fNextTop = 0;
+  /// The stripe that is read, and those that wait to be rendered into.
+  std::unique_ptr<Stripe> fRead;
+  std::vector<std::unique_ptr<Stripe>> fFree;
+  /// In the order of their rows. Last, so that they end before what they use is gone.
+  std::deque<Ahead> fAhead;
 };
 
 /// The largest square in the middle of the crop, quickly.

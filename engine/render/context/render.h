@@ -30,6 +30,8 @@ struct zv_render_request {
   dng_matrix fTransform = dng_matrix::Identity(3);
   BufferType fBufferType = BufferType::k16;
   bool fSingleThreaded = false;
+  /// Runs over different parts may overlap in time, as the stripes of a save do.
+  bool fOverlappingRuns = false;
   /// The transform is the crop's, so that the output is the crop; otherwise the output shows the crop within the
   /// picture.
   bool fCropApplied = false;
@@ -48,7 +50,7 @@ class zv_render {
   void BuildRenderPipe(zv_host& host, const zv_params& params, const zv_render_request& request);
   /// For runs within `area` of the settings' crop, scaled to `size`, as RenderToStage makes them.
   void BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
-                            uint32_t level = 0, BufferType bufferType = BufferType::k16);
+                            uint32_t level = 0, BufferType bufferType = BufferType::k16, bool overlappingRuns = false);
 
   /// Any number of times, over parts of the request's area.
   void Run(zv_host& host, const dng_rect& area);

@@ -207,7 +207,9 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
     step.fStage->Prepare({*this, fMaxThreads, *step.fType, step.fTileSize, step.fArea, *fAllocator, host.Sniffer()});
     fScratchBytes = std::max(fScratchBytes, fStageReserve);
   }
-  fWorkspaces.resize(fMaxThreads);
+  fLent = 0;
+  // Overlapping runs keep the workspaces that no tile holds, and giving one back must not need memory.
+  fOverlappingRuns ? fWorkspaces.reserve(fMaxThreads) : fWorkspaces.resize(fMaxThreads);
 }
 
 void zv_pipe::Run(dng_host& host, const dng_rect& area, bool reportProgress) {
@@ -225,7 +227,30 @@ void zv_pipe::PrepareAndRun(dng_host& host, const dng_rect& area, BufferType req
   Run(host, area);
 }
 
+void zv_pipe::ProcessWithLentWorkspace(const dng_rect& tile, dng_abort_sniffer* sniffer) {
+  std::unique_ptr<Workspace> workspace;
+  {
+    std::unique_lock lock(fLendingMutex);
+    // As many tiles at once as one run has threads: stages keep what each thread needs by its index.
+    fReturned.wait(lock, [&] { return !fWorkspaces.empty() || fLent < fMaxThreads; });
+    if (fWorkspaces.empty()) {
+      workspace = std::make_unique<Workspace>(*this, fLent++);
+    } else {
+      workspace = std::move(fWorkspaces.back());
+      fWorkspaces.pop_back();
+    }
+  }
+  const auto giveBack = [this](Workspace* lent) {
+    const std::lock_guard lock(fLendingMutex);
+    fWorkspaces.emplace_back(lent);
+    fReturned.notify_one();
+  };
+  const std::unique_ptr<Workspace, decltype(giveBack)> held(workspace.release(), giveBack);
+  held->ProcessTile(tile, sniffer);
+}
+
 void zv_pipe::Process(uint32_t threadIndex, const dng_rect& tile, dng_abort_sniffer* sniffer) {
+  if (fOverlappingRuns) return ProcessWithLentWorkspace(tile, sniffer);
   Require(threadIndex < fWorkspaces.size(), "The pipe is not prepared for this thread");
   if (fMemory == PipeMemory::kPerTile) return Workspace(*this, threadIndex).ProcessTile(tile, sniffer);
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -65,6 +67,9 @@ class zv_pipe : public dng_area_task {
   }
 
   void SetMaxThreads(uint32_t threads) { fMaxThreads = threads; }
+  /// Lets runs over different areas overlap. The thread indices of overlapping runs are the same, so each tile then
+  /// borrows a workspace that no other tile holds at the time, under an index below the thread limit.
+  void AllowOverlappingRuns() { fOverlappingRuns = true; }
 
   /// Gets ready for runs within `area`. May be called again for another area.
   void Prepare(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16,
@@ -101,6 +106,7 @@ class zv_pipe : public dng_area_task {
   void SetSrcTileSizes(dng_point tileSize);
   /// Of the buffers that hold one type, or of all.
   uint64_t LargestBufferSize(std::optional<BufferType> type = std::nullopt) const;
+  void ProcessWithLentWorkspace(const dng_rect& tile, dng_abort_sniffer* sniffer);
 
   std::vector<Step> fSteps;
   TileOrder fOrder;
@@ -114,5 +120,10 @@ class zv_pipe : public dng_area_task {
   std::array<size_t, 2> fBufferBytes = {};
   size_t fScratchBytes = 0;
   size_t fStageReserve = 0;
-  std::vector<std::unique_ptr<Workspace>> fWorkspaces;  ///< By thread index, made on first use.
+  /// By thread index, made on first use; with overlapping runs, those that no tile holds.
+  std::vector<std::unique_ptr<Workspace>> fWorkspaces;
+  bool fOverlappingRuns = false;
+  std::mutex fLendingMutex;
+  std::condition_variable fReturned;
+  uint32_t fLent = 0;  ///< Workspaces made for overlapping runs, which their indices number.
 };

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/host/progress_sniffer.h"
@@ -256,6 +259,35 @@ TEST(Pipe, ReversesTilesReportsProgressAndRunsAgainAfterAFailure) {
   pipe.Run(host, {0, 0, 32, 128}, /*reportProgress=*/true);
   EXPECT_THAT(lefts, ElementsAre(96, 64, 32, 0));
   EXPECT_THAT(progress, ElementsAre(0, 0.25, 0.5, 0.75));
+}
+
+// As a striped save renders two stripes at once: every tile of both runs, and no thread index held by two at once.
+TEST(Pipe, OverlappingRunsOnThreadsOfTheirOwnNeverShareAnIndex) {
+  constexpr int32_t kSide = 64;
+  const dng_rect upper(0, 0, 4 * kSide, 16 * kSide), lower(4 * kSide, 0, 8 * kSide, 16 * kSide);
+  std::array<std::atomic<int>, kMaxThreads> holders{};
+  std::atomic<bool> shared = false;
+  std::atomic<uint32_t> tooHigh = 0;
+  std::atomic<int64_t> pixels = 0;
+  zv_host host;
+  zv_pipe pipe("Test");
+  pipe.Append<Probe>(kAnything, [&](zv_pipe_worker& worker, auto&, const dng_rect& area) {
+    if (worker.Index() >= host.PerformAreaTaskThreads()) tooHigh = worker.Index();
+    if (holders.at(worker.Index())++ != 0) shared = true;
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    --holders.at(worker.Index());
+    pixels += area.PixelCount();
+  });
+  pipe.SetMaxTileSide(kSide);
+  pipe.AllowOverlappingRuns();
+  pipe.Prepare(host, upper | lower);
+  for (int round = 0; round < 3; ++round) {
+    std::jthread other([&] { pipe.Run(host, lower); });
+    pipe.Run(host, upper);
+  }
+  EXPECT_FALSE(shared);
+  EXPECT_EQ(tooHigh, 0u);
+  EXPECT_EQ(pixels, 3 * (upper | lower).PixelCount());
 }
 
 TEST(ImageStages, EveryDepthPassesThroughEveryBufferOnManyThreads) {
