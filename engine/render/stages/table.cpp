@@ -70,7 +70,43 @@ class RecentLevels {
   std::deque<Entry> fEntries;  ///< The most recent first.
 };
 
+/// Sampled curves by their keys.
+class RecentTables {
+ public:
+  std::shared_ptr<const dng_1d_table> Get(const dng_fingerprint& key, const dng_1d_function& curve) {
+    {
+      const std::lock_guard lock(fMutex);
+      if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
+        std::rotate(fEntries.begin(), found, found + 1);
+        return fEntries.front().fTable;
+      }
+    }
+    // Sampled outside the lock, so that renders on other threads need not wait for it.
+    auto table = std::make_shared<const dng_1d_table>(curve);
+    const std::lock_guard lock(fMutex);
+    fEntries.push_front({key, table});
+    if (fEntries.size() > kCapacity) fEntries.pop_back();
+    return table;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 16;
+
+  struct Entry {
+    dng_fingerprint fKey;
+    std::shared_ptr<const dng_1d_table> fTable;
+  };
+
+  std::mutex fMutex;
+  std::deque<Entry> fEntries;  ///< The most recent first.
+};
+
 }  // namespace
+
+std::shared_ptr<const dng_1d_table> RecentTable(const dng_fingerprint& key, const dng_1d_function& curve) {
+  static auto& recent = *new RecentTables;  // Workers may outlive static objects.
+  return recent.Get(key, curve);
+}
 
 void InterpolateRow(const dng_1d_table& table, std::span<float> samples) {
   // Only the fetches are scalar when they have a loop to themselves.

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "foundation/core/fingerprint.h"
 #include "foundation/math/table_1d.h"
 #include "render/pipe/stage.h"
 
@@ -32,6 +33,11 @@ void AppendStage_1dTable(zv_pipe& pipe, std::shared_ptr<const dng_1d_table> tabl
 /// Maps one plane and passes the others.
 void AppendStage_1dTablePlane(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, uint32_t plane,
                               TableRange range = TableRange::kUnit);
+
+/// The curve sampled as `dng_1d_table(curve)` samples it, once for each key among the recent ones: pipes are built
+/// afresh for every move of a slider, mostly with the curves of the move before. The key stands for all that decides
+/// the curve, its kind included.
+std::shared_ptr<const dng_1d_table> RecentTable(const dng_fingerprint& key, const dng_1d_function& curve);
 
 /// `dng_1d_table::Interpolate` of every sample, in place and much faster than one by one.
 void InterpolateRow(const dng_1d_table& table, std::span<float> samples);

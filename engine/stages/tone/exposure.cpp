@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
+#include <memory>
+#include <vector>
 
 #include "foundation/color/gamma.h"
 #include "foundation/math/table_1d.h"
@@ -28,7 +29,9 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     fParams.fGain = static_cast<float>(std::exp2(exposure.fGainStops));
     fParams.fShoulder = Square(static_cast<float>(WhiteClip(exposure)));
     if (exposure.fHighlightStops > 0) SetHighlights(exposure.fHighlightStops);
-    if (exposure.fWhitesAmount > 0) fCurves.fWhites = Sample(*MakeWhiteCurve(exposure));
+    if (exposure.fWhitesAmount > 0) {
+      fCurves.fWhites = Sample(*MakeWhiteCurve(exposure), CurveKey(Curve::kWhites, exposure.fWhitesAmount));
+    }
     if (!context.fParams.fView.fSkipBlackCurves) {
       SetBlacks(MakeBlackCurves(context.fParams.fAdjust, context.fNegative, exposure));
     }
@@ -55,26 +58,42 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     constexpr double kMaxRolloffStops = 8;
     const double rolledOff = std::min(stops, kMaxRolloffStops);
     fParams.fKnee = static_cast<float>(std::exp2(stops));
-    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff));
+    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff), CurveKey(Curve::kRolloff, rolledOff));
     fParams.fLift = static_cast<float>(std::exp2(2 * (stops - rolledOff)));
   }
 
   void SetBlacks(const zv_black_curves& blacks) {
-    if (blacks.fLift) fCurves.fBlackLift = Sample(*blacks.fLift);
+    if (blacks.fLift) fCurves.fBlackLift = Sample(*blacks.fLift, CurveKey(Curve::kBlackLift, blacks.fLift->Fraction()));
     if (!blacks.fSubtract) return;
     const auto& curves = *blacks.fSubtract;
     for (size_t i = 0; i < curves.size(); ++i) {
-      fCurves.fChannels[i] = i > 0 && curves[i] == curves[0] ? fCurves.fChannels[0] : Sample(curves[i]);
+      const auto [hard, soft, toe] = curves[i].Parameters();
+      fCurves.fChannels[i] = i > 0 && curves[i] == curves[0]
+                                 ? fCurves.fChannels[0]
+                                 : Sample(curves[i], CurveKey(Curve::kBlackSubtract, hard, soft, toe));
     }
   }
 
-  const dng_1d_table* Sample(const dng_1d_function& curve) { return &fTables.emplace_back(curve); }
+  /// The curves that the stage samples, each of which its parameters decide.
+  enum class Curve : uint8_t { kRolloff, kWhites, kBlackLift, kBlackSubtract };
+
+  template <typename... Parameters>
+  static dng_fingerprint CurveKey(Curve curve, Parameters... parameters) {
+    dng_md5_printer printer;
+    printer.ProcessValues(curve, parameters...);
+    return printer.Result();
+  }
+
+  /// Most moves of a slider leave these curves as the move before had them.
+  const dng_1d_table* Sample(const dng_1d_function& curve, const dng_fingerprint& key) {
+    return fTables.emplace_back(RecentTable(key, curve)).get();
+  }
 
   bool HasCurves() const {
     return fParams.fShoulder < 1 || fCurves.fWhites || fCurves.fChannels[0] || fCurves.fBlackLift;
   }
 
-  std::deque<dng_1d_table> fTables;
+  std::vector<std::shared_ptr<const dng_1d_table>> fTables;
   ExposureParams fParams;
   ExposureCurves fCurves;
 };

@@ -115,7 +115,7 @@ double zv_black_subtract_curve::Evaluate(double x) const {
   return t * t / 2;
 }
 
-zv_black_lift_curve::zv_black_lift_curve(double fraction) : fGain(fraction) {
+zv_black_lift_curve::zv_black_lift_curve(double fraction) : fFraction(fraction), fGain(fraction) {
   Require(fraction >= 0 && fraction <= 1, "Bad frac in zv_black_lift_curve.");
 }
 

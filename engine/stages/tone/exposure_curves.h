@@ -45,9 +45,10 @@ class zv_black_subtract_curve final : public dng_1d_function {
 
   double Evaluate(double x) const override;
 
-  bool operator==(const zv_black_subtract_curve& other) const {
-    return fHardBlack == other.fHardBlack && fSoftBlack == other.fSoftBlack && fToeStart == other.fToeStart;
-  }
+  /// The hard black, the soft black and the start of the toe, which decide the curve.
+  std::array<double, 3> Parameters() const { return {fHardBlack, fSoftBlack, fToeStart}; }
+
+  bool operator==(const zv_black_subtract_curve& other) const { return Parameters() == other.Parameters(); }
 
  private:
   double fHardBlack, fSoftBlack, fToeStart;
@@ -61,7 +62,11 @@ class zv_black_lift_curve final : public dng_1d_function {
 
   double Evaluate(double x) const override;
 
+  /// Which decides the curve.
+  double Fraction() const { return fFraction; }
+
  private:
+  double fFraction;
   zv_fill_light_function fGain;
 };
 

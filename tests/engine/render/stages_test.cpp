@@ -22,6 +22,7 @@
 #include "render/stages/range.h"
 #include "render/stages/reader_conversions.h"
 #include "render/stages/solid_frame.h"
+#include "render/stages/table.h"
 #include "render/stages/warnings.h"
 #include "render/stages/ycc.h"
 #include "support/raises.h"
@@ -115,6 +116,37 @@ TEST(TableStage, FollowsItsFunctionAndContinuesItOutOfRange) {
   }
   EXPECT_THAT(RunOnColor({0.5, 1.5, -0.5, NAN}, over), Near({0.325, 1.5, -0.125, 0.1}));
   EXPECT_EQ(StagesAppendedBy([](zv_pipe& pipe) { AppendStage_InverseFunction(pipe, dng_1d_identity::Get(), 3); }), 0u);
+}
+
+TEST(RecentTables, SampleACurveOnceForEachKey) {
+  struct Counting : dng_1d_function {
+    explicit Counting(double power) : fPower(power) {}
+    double Evaluate(double x) const override {
+      ++fCalls;
+      return std::pow(x, fPower);
+    }
+    double fPower;
+    mutable int fCalls = 0;
+  };
+  const auto keyOf = [](double power) {
+    dng_md5_printer printer;
+    printer.ProcessValues(power);
+    return printer.Result();
+  };
+  const auto samples = [](const dng_1d_table& table) {
+    return std::vector<float>(table.Table(), table.Table() + table.Count() + 2);
+  };
+
+  const Counting square(2), cube(3);
+  const auto first = RecentTable(keyOf(2), square);
+  const int calls = square.fCalls;
+  EXPECT_EQ(samples(*first), samples(dng_1d_table(Counting(2))));
+  EXPECT_EQ(RecentTable(keyOf(2), square), first);
+  EXPECT_EQ(square.fCalls, calls);
+
+  const auto other = RecentTable(keyOf(3), cube);
+  EXPECT_GT(cube.fCalls, 0);
+  EXPECT_EQ(samples(*other), samples(dng_1d_table(Counting(3))));
 }
 
 TEST(RangeStages, SettleWhatIsPendingOnce) {
