@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 
+#include "foundation/core/clones.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/scalar.h"
 #include "foundation/math/function_1d.h"
 
 namespace {
@@ -48,6 +50,28 @@ class Subsampler {
   float fMaxRise = 0;
 };
 
+/// See `dng_1d_table::Expand16`. A run of levels at a time that lie between the same two samples: without a fetch
+/// for each level, the loop takes several at once. Each level still has the position, and so the value, that it would
+/// have on its own.
+AVX2_CLONES
+void ExpandLevels(const float* samples, uint32_t count, uint16_t* table16) {
+  const double step = static_cast<double>(count) / UINT16_MAX;
+  const auto indexOf = [step](int32_t level) { return static_cast<int32_t>(level * step); };
+  const auto run = static_cast<int32_t>(std::ceil(1 / step));
+  for (int32_t first = 0; first <= UINT16_MAX;) {
+    const int32_t index = indexOf(first);
+    int32_t end = std::min(first + run, UINT16_MAX + 1);
+    while (end > first + 1 && indexOf(end - 1) != index) --end;
+    while (end <= UINT16_MAX && indexOf(end) == index) ++end;
+    const double low = samples[index];
+    const double high = samples[index + 1];
+    for (int32_t level = first; level < end; ++level) {
+      table16[level] = RoundTo<uint16_t>(Lerp<double>(low, high, level * step - index) * UINT16_MAX);
+    }
+    first = end;
+  }
+}
+
 }  // namespace
 
 dng_1d_table::dng_1d_table(uint32_t count) : fCount(count) {
@@ -70,11 +94,5 @@ void dng_1d_table::Initialize(dng_memory_allocator& allocator, const dng_1d_func
 
 void dng_1d_table::Expand16(std::span<uint16_t> table16) const {
   Require(fSamples && table16.size() == UINT16_MAX + 1);
-  const float* samples = Table();
-  const double step = static_cast<double>(fCount) / UINT16_MAX;
-  for (int32_t level = 0; level <= UINT16_MAX; ++level) {
-    const double position = level * step;
-    const auto index = static_cast<int32_t>(position);
-    table16[level] = RoundTo<uint16_t>(Lerp<double>(samples[index], samples[index + 1], position - index) * UINT16_MAX);
-  }
+  ExpandLevels(Table(), fCount, table16.data());
 }

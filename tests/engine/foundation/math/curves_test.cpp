@@ -98,11 +98,23 @@ TEST(Table1D, SubsamplingSavesCallsButFollowsSteepParts) {
   EXPECT_RAISES(kErrorProgram, dng_1d_table(1000));
 }
 
-TEST(Table1D, ExpansionClampsInsteadOfWrapping) {
+TEST(Table1D, ExpansionClampsInsteadOfWrappingAndInterpolatesEachLevelOnItsOwn) {
   std::vector<uint16_t> levels(65536);
   for (const uint32_t count : {512, 1 << 17}) {
     dng_1d_table(Formula([](double x) { return 3 * x - 1; }), count).Expand16(levels);
     for (int level = 0; level < 65536; ++level) ASSERT_EQ(levels[level], Clamp(3 * level - 65535, 0, 65535)) << level;
+  }
+  // Every level between the two samples around its own position, whatever runs the expansion takes them in.
+  for (const uint32_t count : {512, 4096, 1 << 16, 1 << 17}) {
+    const dng_1d_table table(Formula([](double x) { return x + 0.2 * std::sin(40 * x); }), count);
+    table.Expand16(levels);
+    const double step = static_cast<double>(count) / 65535;
+    for (int level = 0; level < 65536; ++level) {
+      const double position = level * step;
+      const auto index = static_cast<int32_t>(position);
+      const double value = Lerp<double>(table.Table()[index], table.Table()[index + 1], position - index);
+      ASSERT_EQ(levels[level], RoundTo<uint16_t>(value * 65535)) << count << " " << level;
+    }
   }
 }
 
