@@ -1,6 +1,7 @@
 #include "foundation/threads/fork_join.h"
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <memory>
 
@@ -96,11 +97,24 @@ class Job {
     zv_area_task_slave_sniffer own(sniffer, fError, &master);
     RunShare(0, own);
     RunUnclaimedShares(own);
+    AwaitLastShares();
     fQueue.ServeUntilDone(sniffer ? &master : nullptr);
     fError.RaiseIfSet();
   }
 
  private:
+  /// Once no share is left to claim, those still running are mostly near their ends. Waiting for them awake spares
+  /// the calling thread a wake-up, which on a busy machine can take longer than the rest of the shares.
+  void AwaitLastShares() const {
+    constexpr std::chrono::microseconds kAwakeWait(500);
+    const auto deadline = std::chrono::steady_clock::now() + kAwakeWait;
+    while (fEnded.load(std::memory_order_acquire) < fCount && std::chrono::steady_clock::now() < deadline) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+
   void RunUnclaimedShares(dng_abort_sniffer& sniffer) {
     for (uint32_t index = fNext++; index < fCount; index = fNext++) RunShare(index, sniffer);
   }
@@ -113,12 +127,14 @@ class Job {
     } catch (...) {
       fError.Record(CurrentErrorCode());
     }
+    fEnded.fetch_add(1, std::memory_order_release);
     fQueue.DecrementPending();
   }
 
   const uint32_t fCount;
   const zv_share_function& fShare;
   std::atomic<uint32_t> fNext = 1;
+  std::atomic<uint32_t> fEnded = 0;
   SharedError fError;
   zv_area_task_slave_sniffer fHelperSniffer;
   zv_message_queue fPrivateQueue;
