@@ -37,6 +37,9 @@ class dng_area_task {
   /// Tile sizes are multiples of this.
   virtual dng_point UnitCell() const { return fUnitCell; }
   virtual dng_point MaxTileSize() const { return fMaxTileSize; }
+  /// Whether every thread index is to be given a tile, when there are enough. A task that keeps nothing of a thread's
+  /// that it needs lets the others take all the tiles of a thread that starts late.
+  virtual bool GivesEveryThreadATile() const { return true; }
 
   /// One cell each of up to three grids that no tile may straddle, such as those of the images that are read and
   /// written. An empty rectangle stands for no grid.

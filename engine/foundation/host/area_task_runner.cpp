@@ -18,16 +18,22 @@ namespace {
 std::atomic<uint32_t> gMinimumThreads = 1;
 std::atomic<uint32_t> gMaximumThreads = kMaxThreads;
 
-/// The tiles of one strip. The first is its owner's for certain, so that every thread index sees a tile; the owner
-/// goes on from the front while others take from the back, which keeps them apart in the images and caches.
+/// The tiles of one strip. Unless the task lets its thread indices go without, the first is its owner's for certain,
+/// so that every thread index sees a tile; the owner goes on from the front while others take from the back, which
+/// keeps them apart in the images and caches.
 class alignas(64) Strip {
  public:
   void Fill(const dng_area_task& task, uint32_t threadIndex, const dng_rect& area, dng_point tileSize) {
     task.ForEachTile(threadIndex, area, tileSize, [this](const dng_rect& tile) { fTiles.push_back(tile); });
-    fOpen = Span{1, SafeCast<uint32_t>(fTiles.size())};
+    fOwnsFirst = task.GivesEveryThreadATile() && !fTiles.empty();
+    fOpen = Span{fOwnsFirst ? 1u : 0u, SafeCast<uint32_t>(fTiles.size())};
   }
 
-  const dng_rect* First() const { return fTiles.empty() ? nullptr : &fTiles.front(); }
+  /// The owner's first tile.
+  const dng_rect* First() {
+    if (!fOwnsFirst) return TakeFront();
+    return fTiles.empty() ? nullptr : &fTiles.front();
+  }
   uint32_t OpenCount() const { return fOpen.load(std::memory_order_relaxed).Count(); }
 
   const dng_rect* TakeFront() {
@@ -52,6 +58,7 @@ class alignas(64) Strip {
   };
 
   std::vector<dng_rect> fTiles;
+  bool fOwnsFirst = false;
   std::atomic<Span> fOpen;
 };
 

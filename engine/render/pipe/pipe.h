@@ -44,6 +44,9 @@ class zv_pipe : public dng_area_task {
     return static_cast<Stage&>(*LastStage());
   }
 
+  /// A stage keeps what it gathers for each thread from the start, so any thread may take any tile.
+  bool GivesEveryThreadATile() const override { return false; }
+
   /// Moves the stages appended so far into a pipe of their own, for a cache stage to run.
   std::unique_ptr<zv_pipe> TakeStages(std::string_view name);
 
