@@ -20,6 +20,12 @@ constexpr int32_t kTileSideMultiple = 8;
 /// A smaller area is not worth a second thread, unless it is made from a larger one.
 constexpr double kPixelsPerThread = 65536;
 
+/// A pipe whose pixels depend on themselves alone gives the same samples whatever its tiles, and spends nothing on
+/// their margins. Up to about the screen's size, unless its tiles are capped, it takes tiles no larger than this, so
+/// that the threads end nearly together, and lets a thread have half as many pixels.
+constexpr dng_point kPointwiseTile(96, 192);
+constexpr uint64_t kPointwiseArea = uint64_t{1} << 22;
+
 /// Reports the share of the area that is done.
 class zv_area_task_progress final : public dng_area_task_progress {
  public:
@@ -83,7 +89,10 @@ std::unique_ptr<zv_pipe> zv_pipe::TakeStages(std::string_view name) {
 
 bool zv_pipe::IsPointwise() const {
   // Odd corners, so that a stage that aligns its source to a grid shows it.
-  const dng_rect probe(17, 23, 81, 103);
+  return IsPointwiseAt(dng_rect(17, 23, 81, 103));
+}
+
+bool zv_pipe::IsPointwiseAt(const dng_rect& probe) const {
   return std::ranges::all_of(fSteps, [&](const Step& step) {
     return step.fStage->SrcArea(probe) == probe && step.fStage->DirtyArea(probe) == probe;
   });
@@ -193,11 +202,22 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
   SetBufferTypes(requested);
   ChooseSignedness();
   fMaxTileSize = ComputeTileSize();
+  // Within the area, since some stages take only areas within their image, and with odd corners where the area's are
+  // even, as `IsPointwise` has them.
+  const auto evenAtMost = [](int32_t length) { return std::min(length - length % 2, 64); };
+  const dng_rect probe(area.t + 1, area.l + 1, area.t + 1 + evenAtMost(area.H() - 1),
+                       area.l + 1 + evenAtMost(area.W() - 1));
+  const bool small =
+      fMaxTileSide == 0 && area.PixelCount() <= kPointwiseArea && probe.NotEmpty() && IsPointwiseAt(probe);
+  if (small) {
+    fMaxTileSize = Smaller(fMaxTileSize, kPointwiseTile);
+    SetSrcTileSizes(fMaxTileSize);
+  }
   fBufferBytes = {LargestBufferSize(BufferType::k16), LargestBufferSize(BufferType::k32)};
 
   const auto reduction =
       static_cast<double>(fSteps.front().fArea.PixelCount()) / static_cast<double>(area.PixelCount());
-  fMinTaskArea = static_cast<uint32_t>(kPixelsPerThread / Clamp(reduction, 1, kPixelsPerThread));
+  fMinTaskArea = static_cast<uint32_t>(kPixelsPerThread / Clamp(reduction, 1, kPixelsPerThread) / (small ? 2 : 1));
 
   // Scratch is given back after every stage, so the hungriest one decides.
   fScratchBytes = 0;

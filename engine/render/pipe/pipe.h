@@ -56,6 +56,8 @@ class zv_pipe : public dng_area_task {
   /// Whether each pixel that the stages so far yield depends on the same pixel of their source alone, so that they
   /// give the same samples whatever the tiles. Beyond the source's bounds they then repeat its edges, as it does.
   bool IsPointwise() const;
+  /// The same, judged on that area.
+  bool IsPointwiseAt(const dng_rect& probe) const;
 
   /// Settles the buffer type of the stages appended so far: `requested`, unless a stage supports only the other.
   void SetBufferTypes(BufferType requested);

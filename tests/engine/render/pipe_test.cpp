@@ -158,6 +158,13 @@ TEST(Pipe, FloatStagesBetween16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamp
 }
 
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
+  /// A change of a pixel spreads to its neighbours, so the pipe is not pointwise.
+  struct Spreading final : zv_pipe_stage {
+    Spreading() : zv_pipe_stage(kAnything) {}
+    void Prepare(const zv_stage_setup& setup) override { fTileSize = setup.fTileSize; }
+    dng_rect DirtyArea(const dng_rect& srcArea) const override { return srcArea.Padded(1, 1); }
+    dng_point fTileSize;
+  };
   struct Case {
     zv_pipe_options options;
     uint32_t maxSide;
@@ -179,10 +186,24 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
     const ScopedPipeOptions scope(each.options);
     dng_host host;
     zv_pipe pipe("Test");
-    const Probe& probe = pipe.Append<Probe>(kAnything);
+    const Spreading& probe = pipe.Append<Spreading>();
     each.wide ? pipe.SetWideTileSide(each.maxSide) : pipe.SetMaxTileSide(each.maxSide);
     pipe.Prepare(host, dng_rect(each.area));
     EXPECT_EQ(probe.fTileSize, each.tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
+  }
+
+  // A pointwise pipe takes small tiles up to the screen's size, unless they are capped.
+  const ScopedPipeOptions scope({.fBaseTileSide = 256});
+  for (const auto& [area, maxSide, tile] :
+       {std::tuple(dng_point(999, 999), 0u, dng_point(96, 192)), std::tuple(dng_point(60, 100), 0u, dng_point(60, 100)),
+        std::tuple(dng_point(999, 999), 384u, dng_point(256, 256)),
+        std::tuple(dng_point(4000, 6000), 0u, dng_point(208, 208))}) {
+    dng_host host;
+    zv_pipe pipe("Test");
+    const Probe& probe = pipe.Append<Probe>(kAnything);
+    pipe.SetMaxTileSide(maxSide);
+    pipe.Prepare(host, dng_rect(area));
+    EXPECT_EQ(probe.fTileSize, tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
   }
 }
 
