@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -69,12 +70,6 @@ struct SpoilingDistribution {
 constexpr SpoilingDistribution kCheckDistribution{
     {1, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3, 0.3},
     {{{30, 150}, {20, 50}, {30, 70}, {30, 70}, {20, 50}, {20, 50}, {20, 50}, {20, 50}}}};
-/// The spoilings of the first trainings: each control untouched with chance 0.3 and otherwise moved evenly within a
-/// range centred on nothing, so that a network that has learned nothing proposes nothing.
-constexpr SpoilingDistribution kCentredDistribution{
-    {0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7},
-    {{{0, 150}, {0, 50}, {0, 60}, {0, 60}, {0, 40}, {0, 40}, {0, 40}, {0, 40}}}};
-
 /// On what trials each network learns.
 enum class Teaching {
   /// The renderer's own at the network's turn: with the values that the networks before it propose.
@@ -90,17 +85,21 @@ struct Candidate {
   Teaching fTeaching;
 };
 
-/// Those of one distribution follow each other, so that its spoiled pictures are made once.
-constexpr std::array<Candidate, 4> kCandidates{{
+/// The way of training that cross-validation chose before, over spoilings centred on nothing (each control untouched
+/// with chance 0.3, otherwise moved evenly up to 150 for the exposure and 40 to 60 for the others) and over teaching
+/// each network on exact undoing: each of those three brought fewer validation cases nearer than this one did.
+constexpr std::array<Candidate, 1> kCandidates{{
     {"visible spoilings, the renderer's order", &kCheckDistribution, Teaching::kRendererOrder},
-    {"visible spoilings, exact undoing", &kCheckDistribution, Teaching::kExactUndo},
-    {"centred spoilings, the renderer's order", &kCentredDistribution, Teaching::kRendererOrder},
-    {"centred spoilings, exact undoing", &kCentredDistribution, Teaching::kExactUndo},
 }};
 
 /// Each network is trained with each of these weight decays, and kept at a checkpoint of its epochs.
-constexpr std::array<double, 3> kDecays{3e-3, 1e-2, 3e-2};
+constexpr std::array<double, 5> kDecays{3e-4, 1e-3, 3e-3, 1e-2, 3e-2};
 constexpr int32_t kEpochs = 200, kCheckpointEvery = 5;
+/// A proposing network's output is scaled by one of these. Much of a network's error is a fixed error per photograph
+/// that it cannot learn from other photographs, and a proposal shrunk towards the preparation's own brings more
+/// pictures nearer than a full one that overshoots; the scale is folded into the output layer, whose output is linear
+/// in its weights and bias, so the engine's procedure and shapes stay as they are.
+constexpr std::array<double, 7> kStrengths{1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4};
 
 /// The networks that propose their control. The others are trained and measured but propose nothing, and the
 /// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
@@ -142,9 +141,7 @@ std::string DescribeSpoilings() {
   text << "spoilings: each control moved with a chance of its own, at least one (drawn evenly when none is), the "
           "others untouched; a moved one by a distance drawn evenly within a range, either way; cross-validation "
           "and held aside: "
-       << DescribeDistribution(kCheckDistribution)
-       << "; training, the visible: " << DescribeDistribution(kCheckDistribution)
-       << "; the centred: " << DescribeDistribution(kCentredDistribution) << "; " << kTrainSpoilings
+       << DescribeDistribution(kCheckDistribution) << "; training: the same; " << kTrainSpoilings
        << " a training photograph, each of a part of it, perhaps mirrored; " << kCheckSpoilings
        << " a measured one, whole; pictures of long side " << kPictureSide;
   return text.str();
@@ -705,11 +702,12 @@ struct Check {
   }
 };
 
-Check CheckPhotographs(const Network& network, const Photographs& photographs, size_t begin, size_t end,
-                       const std::vector<std::vector<Spoiling>>& spoilings, bool contributions = false) {
-  Check check;
-  check.fCases.resize((end - begin) * kCheckSpoilings);
-  InParallel(check.fCases.size(), [&](size_t s) {
+/// Every measured case of the photographs [begin, end): its spoiling, the spoiled picture, the renderer opened on it
+/// and the distance to the unspoiled picture of the spoiled one rendered with given tone controls.
+template <class Measure>
+void ForEachCase(const Photographs& photographs, size_t begin, size_t end,
+                 const std::vector<std::vector<Spoiling>>& spoilings, Measure measure) {
+  InParallel((end - begin) * kCheckSpoilings, [&](size_t s) {
     const size_t i = begin + s / kCheckSpoilings;
     const Spoiling& spoiling = spoilings[i][s % kCheckSpoilings];
     const auto base = test::MakeTestNegative(photographs.fBases[i]);
@@ -719,36 +717,114 @@ Check CheckPhotographs(const Network& network, const Photographs& photographs, s
     const auto distance = [&](const std::array<int32_t, 8>& tones) {
       return MeanDistance(RenderWith(*spoiled, tones), original);
     };
-    Check::Distances& d = check.fCases[s];
-    d.fNone = distance({});
-    // What the networks are taught: each control set against its spoiling.
-    std::array<int32_t, 8> undone{};
-    for (size_t k = 0; k < undone.size(); ++k) undone[k] = ClampTone(kControlPositions[k], -spoiling[k]);
-    d.fUndone = distance(undone);
-    zv_adjust_params statistics = analysis.fParams.fAdjust;
-    ComputeAutoTone(analysis.fHost, *spoiled, {.fMethod = 0}, statistics, analysis.fParams.fCrop);
-    d.fStatistics = distance(ControlsOf(statistics));
-    // The trained renderer with the given networks, as the engine would run it.
-    RendererFotokern& renderer = analysis.fRenderer;
-    std::vector<int32_t> tones(kToneCount, 0);
-    if (renderer.Prepare(nullptr, 128, 128) == 0) {
-      std::vector<float> hidden;
-      for (const int32_t p : kControlPositions)
-        tones[p] = ClampTone(p, network.Predict(renderer.RenderTrials(p, tones), {&p, 1}, hidden).at(0));
-      tones[0] = ClampTone(0, tones[0] + renderer.GetExposureBias());
-    }
-    zv_adjust_params trained = analysis.fParams.fAdjust;
-    renderer.WriteParamValues(tones, trained);
-    d.fTrained = distance(ControlsOf(trained));
-    d.fExposureOnly = distance({tones[0]});
-    for (size_t k = 1; k < kControlPositions.size() && contributions; ++k) {
-      std::array<int32_t, 8> without = ControlsOf(trained);
-      without[k] = 0;
-      d.fWithout[k] = distance(without);
-    }
+    measure(s, spoiling, *spoiled, analysis, distance);
   });
+}
+
+/// The distances of no correction and of the statistical method.
+template <class Distance>
+void MeasureOthers(Check::Distances& d, const zv_negative& spoiled, Analysis& analysis, const Distance& distance) {
+  d.fNone = distance({});
+  zv_adjust_params statistics = analysis.fParams.fAdjust;
+  ComputeAutoTone(analysis.fHost, spoiled, {.fMethod = 0}, statistics, analysis.fParams.fCrop);
+  d.fStatistics = distance(ControlsOf(statistics));
+}
+
+/// Whether a network proposes nothing whatever its input: its output layer all zero.
+bool Silent(const Network& network, int32_t p) {
+  const Layer& layer = network.fEntries[p].fLayers[2];
+  const auto zero = [](float v) { return v == 0; };
+  return std::all_of(layer.fWeights.begin(), layer.fWeights.end(), zero) &&
+         std::all_of(layer.fBias.begin(), layer.fBias.end(), zero);
+}
+
+/// The renderer's values after the networks of the first `controls` controls proposed in turn, as the engine runs
+/// them, before the exposure bias; none when the preparation fails. A silent network's trials are not rendered: its
+/// proposal is 0 whatever they show.
+std::optional<std::vector<int32_t>> ProposeInTurn(const Network& network, RendererFotokern& renderer, size_t controls) {
+  if (renderer.Prepare(nullptr, 128, 128) != 0) return std::nullopt;
+  std::vector<int32_t> tones(kToneCount, 0);
+  std::vector<float> hidden;
+  for (size_t k = 0; k < controls; ++k) {
+    const int32_t p = kControlPositions[k];
+    if (!Silent(network, p))
+      tones[p] = ClampTone(p, network.Predict(renderer.RenderTrials(p, tones), {&p, 1}, hidden).at(0));
+  }
+  return tones;
+}
+
+/// The control values that auto fix writes for the renderer's values: the exposure after the bias; all zero when the
+/// preparation failed.
+std::array<int32_t, 8> Written(const Analysis& analysis, const std::optional<std::vector<int32_t>>& proposed) {
+  std::vector<int32_t> tones = proposed.value_or(std::vector<int32_t>(kToneCount, 0));
+  if (proposed) tones[0] = ClampTone(0, tones[0] + analysis.fRenderer.GetExposureBias());
+  zv_adjust_params trained = analysis.fParams.fAdjust;
+  analysis.fRenderer.WriteParamValues(tones, trained);
+  return ControlsOf(trained);
+}
+
+Check CheckPhotographs(const Network& network, const Photographs& photographs, size_t begin, size_t end,
+                       const std::vector<std::vector<Spoiling>>& spoilings, bool contributions = false) {
+  Check check;
+  check.fCases.resize((end - begin) * kCheckSpoilings);
+  ForEachCase(
+      photographs, begin, end, spoilings,
+      [&](size_t s, const Spoiling& spoiling, const zv_negative& spoiled, Analysis& analysis, const auto& distance) {
+        Check::Distances& d = check.fCases[s];
+        MeasureOthers(d, spoiled, analysis, distance);
+        // What the networks are taught: each control set against its spoiling.
+        std::array<int32_t, 8> undone{};
+        for (size_t k = 0; k < undone.size(); ++k) undone[k] = ClampTone(kControlPositions[k], -spoiling[k]);
+        d.fUndone = distance(undone);
+        // The trained renderer with the given networks, as the engine would run it.
+        const std::array<int32_t, 8> trained =
+            Written(analysis, ProposeInTurn(network, analysis.fRenderer, kControlPositions.size()));
+        d.fTrained = distance(trained);
+        d.fExposureOnly = distance({trained[0]});
+        for (size_t k = 1; k < kControlPositions.size() && contributions; ++k) {
+          std::array<int32_t, 8> without = trained;
+          without[k] = 0;
+          d.fWithout[k] = distance(without);
+        }
+      });
   check.Tally();
   return check;
+}
+
+/// The network with the output layer of a position scaled by `strength`, in single precision as the engine holds it.
+void Strengthen(Network& network, int32_t p, double strength) {
+  const Layer& layer = network.fEntries[p].fLayers[2];
+  std::vector<float> weights = layer.fWeights, bias = layer.fBias;
+  for (float& w : weights) w = float(w * strength);
+  for (float& b : bias) b = float(b * strength);
+  network.SetLayer(p, 2, weights, bias);
+}
+
+/// The cases of the photographs [begin, end) measured once for each strength of control `c`'s network, the networks
+/// before it proposing as they are and those after it nothing: one check per strength.
+std::vector<Check> CheckStrengths(const Network& network, size_t c, const Photographs& photographs, size_t begin,
+                                  size_t end, const std::vector<std::vector<Spoiling>>& spoilings) {
+  const int32_t p = kControlPositions[c];
+  std::vector<Network> strengthened(kStrengths.size(), network);
+  for (size_t k = 0; k < kStrengths.size(); ++k) Strengthen(strengthened[k], p, kStrengths[k]);
+  std::vector<Check> checks(kStrengths.size());
+  for (Check& check : checks) check.fCases.resize((end - begin) * kCheckSpoilings);
+  ForEachCase(photographs, begin, end, spoilings,
+              [&](size_t s, const Spoiling&, const zv_negative& spoiled, Analysis& analysis, const auto& distance) {
+                Check::Distances others;
+                MeasureOthers(others, spoiled, analysis, distance);
+                std::optional<std::vector<int32_t>> tones = ProposeInTurn(network, analysis.fRenderer, c);
+                const std::vector<float> trials =
+                    tones ? analysis.fRenderer.RenderTrials(p, *tones) : std::vector<float>();
+                std::vector<float> hidden;
+                for (size_t k = 0; k < kStrengths.size(); ++k) {
+                  if (tones) (*tones)[p] = ClampTone(p, strengthened[k].Predict(trials, {&p, 1}, hidden).at(0));
+                  Check::Distances& d = checks[k].fCases[s];
+                  d = others;
+                  d.fTrained = distance(Written(analysis, tones));
+                }
+              });
+  return checks;
 }
 
 /// The spoilings of the measured photographs, drawn up front so that the figures do not depend on the order the
@@ -827,6 +903,7 @@ struct Choice {
   size_t fDecay = 0;
   int32_t fEpochs = 0;
   bool fProposes = false;
+  double fStrength = 1;
   std::string fLine;
 };
 
@@ -897,11 +974,35 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
         const auto layers = Export(net);
         for (int32_t l = 0; l < 3; ++l) runs[k].fNetwork.SetLayer(p, l, layers[l].first, layers[l].second);
       }
-      Propose(runs[k], c, trialsOf(k));
     }
+    // The strength, chosen on the folds' measured cases as the way of training is, before the networks after this
+    // one are trained on what it proposes.
+    std::ostringstream strengths;
+    if (choice.fProposes) {
+      std::vector<Check> byStrength(kStrengths.size());
+      for (size_t k = 0; k < kFolds; ++k) {
+        const std::vector<Check> fold = CheckStrengths(runs[k].fNetwork, c, photographs, photographs.FoldBegin(k),
+                                                       photographs.FoldBegin(k + 1), checkSpoilings);
+        for (size_t i = 0; i < kStrengths.size(); ++i)
+          byStrength[i].fCases.insert(byStrength[i].fCases.end(), fold[i].fCases.begin(), fold[i].fCases.end());
+      }
+      size_t strongest = 0;
+      strengths.precision(4);
+      strengths << "; by strength, the networks after it proposing nothing, nearer than none, than statistics, mean:";
+      for (size_t i = 0; i < kStrengths.size(); ++i) {
+        Check& check = byStrength[i];
+        check.Tally();
+        if (check.Better(byStrength[strongest])) strongest = i;
+        strengths << (i ? ", " : " ") << kStrengths[i] << " " << check.fTrainedBeatsNone << " "
+                  << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
+      }
+      choice.fStrength = kStrengths[strongest];
+      for (Run& run : runs) Strengthen(run.fNetwork, p, choice.fStrength);
+    }
+    for (size_t k = 0; k < kFolds; ++k) Propose(runs[k], c, trialsOf(k));
     // Where the error lies: in pictures whose control was moved or untouched, and in what stays the same over the
     // spoilings of one photograph, which no network can learn from other photographs.
-    double moved = 0, untouched = 0, photo = 0;
+    double moved = 0, untouched = 0, photo = 0, scaled = 0;
     size_t movedCount = 0;
     for (size_t start = 0; start < cases.size(); start += kTrainSpoilings) {
       const Run& run = runs[photographs.FoldOf(cases[start].fPhotograph)];
@@ -909,6 +1010,7 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
       for (size_t s = start; s < start + kTrainSpoilings; ++s) {
         const double e = run.fTones[s][p] / double(ToneScale(p)) - ys[s];
         offset += e / kTrainSpoilings;
+        scaled += e * e;
         (cases[s].fSpoiling[c] != 0 ? moved : untouched) += e * e;
         movedCount += cases[s].fSpoiling[c] != 0;
       }
@@ -917,10 +1019,12 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     moved = std::sqrt(moved / double(std::max<size_t>(1, movedCount))) * ToneScale(p);
     untouched = std::sqrt(untouched / double(std::max<size_t>(1, cases.size() - movedCount))) * ToneScale(p);
     photo = std::sqrt(photo / double(cases.size() / kTrainSpoilings)) * ToneScale(p);
+    scaled = std::sqrt(scaled / double(cases.size())) * ToneScale(p);
     std::ostringstream line;
     line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[choice.fDecay] << ", "
          << choice.fEpochs << " epochs; rms error out of fold " << error << " (proposing nothing " << nothing << ")"
-         << (choice.fProposes ? "" : "; proposes nothing") << "; where moved " << moved << ", where untouched "
+         << (choice.fProposes ? "" : "; proposes nothing") << "; strength " << choice.fStrength << strengths.str()
+         << "; at that strength, rms error out of fold " << scaled << ", where moved " << moved << ", where untouched "
          << untouched << ", of a photograph's mean " << photo << "; "
          << Visibility(trialsOf(0), ys, runs[0].fTrained, runs[0].fOut) << "\n";
     choice.fLine = line.str();
@@ -966,6 +1070,9 @@ Network TrainFinal(const Candidate& candidate, const Validation& validation, std
                               .back();
       layers = Export(net);
       for (int32_t l = 0; l < 3; ++l) run.fNetwork.SetLayer(p, l, layers[l].first, layers[l].second);
+      Strengthen(run.fNetwork, p, choice.fStrength);
+      const Layer& output = run.fNetwork.fEntries[p].fLayers[2];
+      layers[2] = {output.fWeights, output.fBias};
       Propose(run, c, xs[0]);
       // How far the engine's single precision lies from the training arithmetic.
       double trainingError = 0, roundingGap = 0;
@@ -973,12 +1080,13 @@ Network TrainFinal(const Candidate& candidate, const Validation& validation, std
       for (size_t s = 0; s < cases.size(); ++s) {
         const double v = Evaluate(net, xs[0][s]);
         trainingError += std::pow(v - ys[s], 2);
-        roundingGap =
-            std::max(roundingGap, std::abs(run.fNetwork.Predict(xs[0][s], {&p, 1}, hidden).at(0) - v * ToneScale(p)));
+        roundingGap = std::max(roundingGap, std::abs(run.fNetwork.Predict(xs[0][s], {&p, 1}, hidden).at(0) -
+                                                     v * choice.fStrength * ToneScale(p)));
         hidden.clear();
       }
-      line << " weight decay " << kDecays[choice.fDecay] << ", " << choice.fEpochs << " epochs; rms error on the "
-           << "trained " << std::sqrt(trainingError / double(cases.size())) * ToneScale(p)
+      line << " weight decay " << kDecays[choice.fDecay] << ", " << choice.fEpochs << " epochs, strength "
+           << choice.fStrength << "; rms error on the trained at full strength "
+           << std::sqrt(trainingError / double(cases.size())) * ToneScale(p)
            << "; largest gap of the engine's arithmetic " << roundingGap;
     }
     for (int32_t l = 0; l < 3; ++l) {
