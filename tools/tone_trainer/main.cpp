@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -92,7 +93,8 @@ constexpr std::array<Candidate, 1> kCandidates{{
     {"visible spoilings, the renderer's order", &kCheckDistribution, Teaching::kRendererOrder},
 }};
 
-/// Each network is trained with each of these weight decays, and kept at a checkpoint of its epochs.
+/// Each network is trained with each of these weight decays, each kept at the checkpoint of its epochs with the least
+/// squared error out of fold.
 constexpr std::array<double, 5> kDecays{3e-4, 1e-3, 3e-3, 1e-2, 3e-2};
 constexpr int32_t kEpochs = 200, kCheckpointEvery = 5;
 /// A proposing network's output is scaled by one of these. Much of a network's error is a fixed error per photograph
@@ -800,28 +802,30 @@ void Strengthen(Network& network, int32_t p, double strength) {
   network.SetLayer(p, 2, weights, bias);
 }
 
-/// The cases of the photographs [begin, end) measured once for each strength of control `c`'s network, the networks
-/// before it proposing as they are and those after it nothing: one check per strength.
-std::vector<Check> CheckStrengths(const Network& network, size_t c, const Photographs& photographs, size_t begin,
-                                  size_t end, const std::vector<std::vector<Spoiling>>& spoilings) {
+/// The cases of the photographs [begin, end) measured once for each candidate network of control `c`: the networks
+/// before it proposing as they are, the same in every candidate, and those after it nothing. One check per candidate.
+std::vector<Check> CheckProposals(const std::vector<Network>& candidates, size_t c, const Photographs& photographs,
+                                  size_t begin, size_t end, const std::vector<std::vector<Spoiling>>& spoilings) {
   const int32_t p = kControlPositions[c];
-  std::vector<Network> strengthened(kStrengths.size(), network);
-  for (size_t k = 0; k < kStrengths.size(); ++k) Strengthen(strengthened[k], p, kStrengths[k]);
-  std::vector<Check> checks(kStrengths.size());
+  std::vector<Check> checks(candidates.size());
   for (Check& check : checks) check.fCases.resize((end - begin) * kCheckSpoilings);
   ForEachCase(photographs, begin, end, spoilings,
               [&](size_t s, const Spoiling&, const zv_negative& spoiled, Analysis& analysis, const auto& distance) {
                 Check::Distances others;
                 MeasureOthers(others, spoiled, analysis, distance);
-                std::optional<std::vector<int32_t>> tones = ProposeInTurn(network, analysis.fRenderer, c);
+                std::optional<std::vector<int32_t>> tones = ProposeInTurn(candidates[0], analysis.fRenderer, c);
                 const std::vector<float> trials =
                     tones ? analysis.fRenderer.RenderTrials(p, *tones) : std::vector<float>();
+                // Candidates often agree on a picture: each proposal is rendered once.
+                std::map<std::array<int32_t, 8>, double> rendered;
                 std::vector<float> hidden;
-                for (size_t k = 0; k < kStrengths.size(); ++k) {
-                  if (tones) (*tones)[p] = ClampTone(p, strengthened[k].Predict(trials, {&p, 1}, hidden).at(0));
+                for (size_t k = 0; k < candidates.size(); ++k) {
+                  if (tones) (*tones)[p] = ClampTone(p, candidates[k].Predict(trials, {&p, 1}, hidden).at(0));
+                  const std::array<int32_t, 8> written = Written(analysis, tones);
+                  const auto known = rendered.find(written);
                   Check::Distances& d = checks[k].fCases[s];
                   d = others;
-                  d.fTrained = distance(Written(analysis, tones));
+                  d.fTrained = known != rendered.end() ? known->second : rendered[written] = distance(written);
                 }
               });
   return checks;
@@ -951,54 +955,68 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
         for (const size_t s : runs[k].fOut)
           errors[job][e] += std::pow(Evaluate(nets[job][e], trialsOf(k)[s]) - ys[s], 2);
     });
-    double best = 1e300;
-    size_t bestCheckpoint = 0;
+    // Each decay at the checkpoint of its least squared error out of fold.
+    std::vector<double> sums(kDecays.size(), 1e300);
+    std::vector<size_t> bestCheckpoints(kDecays.size(), 0);
     for (size_t d = 0; d < kDecays.size(); ++d)
       for (size_t e = 0; e < checkpoints; ++e) {
         double sum = 0;
         for (size_t k = 0; k < kFolds; ++k) sum += errors[k * kDecays.size() + d][e];
-        if (sum < best) best = sum, choice.fDecay = d, bestCheckpoint = e;
+        if (sum < sums[d]) sums[d] = sum, bestCheckpoints[d] = e;
       }
-    choice.fEpochs = int32_t(bestCheckpoint + 1) * kCheckpointEvery;
+    choice.fDecay = size_t(std::min_element(sums.begin(), sums.end()) - sums.begin());
     double nothing = 0;
     for (const double y : ys) nothing += y * y;
-    const double error = std::sqrt(best / double(cases.size())) * ToneScale(p);
+    const auto rms = [&](size_t d) { return std::sqrt(sums[d] / double(cases.size())) * ToneScale(p); };
     nothing = std::sqrt(nothing / double(cases.size())) * ToneScale(p);
     // A network that does no better than proposing nothing would only add its noise to every picture.
-    choice.fProposes = error < nothing;
-    for (size_t k = 0; k < kFolds; ++k) {
-      Trainee net = nets[k * kDecays.size() + choice.fDecay][bestCheckpoint];
-      if (!choice.fProposes)
-        SetSilent(runs[k].fNetwork, c);
-      else {
-        const auto layers = Export(net);
-        for (int32_t l = 0; l < 3; ++l) runs[k].fNetwork.SetLayer(p, l, layers[l].first, layers[l].second);
-      }
-    }
-    // The strength, chosen on the folds' measured cases as the way of training is, before the networks after this
-    // one are trained on what it proposes.
-    std::ostringstream strengths;
-    if (choice.fProposes) {
-      std::vector<Check> byStrength(kStrengths.size());
+    choice.fProposes = rms(choice.fDecay) < nothing;
+    const auto layersOf = [&](size_t k, size_t d) { return Export(nets[k * kDecays.size() + d][bestCheckpoints[d]]); };
+    std::ostringstream grid;
+    if (!choice.fProposes)
+      for (Run& run : runs) SetSilent(run.fNetwork, c);
+    else {
+      // The least squared error does not bring the most pictures nearer: every decay at its checkpoint and every
+      // strength is measured on the folds' cases and chosen by the rule between ways of training, before the
+      // networks after this one are trained on what it proposes.
+      std::vector<Check> byCandidate(kDecays.size() * kStrengths.size());
+      std::vector<std::vector<Network>> candidates(kFolds);
       for (size_t k = 0; k < kFolds; ++k) {
-        const std::vector<Check> fold = CheckStrengths(runs[k].fNetwork, c, photographs, photographs.FoldBegin(k),
+        for (size_t d = 0; d < kDecays.size(); ++d) {
+          Network network = runs[k].fNetwork;
+          const auto layers = layersOf(k, d);
+          for (int32_t l = 0; l < 3; ++l) network.SetLayer(p, l, layers[l].first, layers[l].second);
+          for (const double strength : kStrengths) {
+            candidates[k].push_back(network);
+            Strengthen(candidates[k].back(), p, strength);
+          }
+        }
+        const std::vector<Check> fold = CheckProposals(candidates[k], c, photographs, photographs.FoldBegin(k),
                                                        photographs.FoldBegin(k + 1), checkSpoilings);
-        for (size_t i = 0; i < kStrengths.size(); ++i)
-          byStrength[i].fCases.insert(byStrength[i].fCases.end(), fold[i].fCases.begin(), fold[i].fCases.end());
+        for (size_t i = 0; i < byCandidate.size(); ++i)
+          byCandidate[i].fCases.insert(byCandidate[i].fCases.end(), fold[i].fCases.begin(), fold[i].fCases.end());
       }
-      size_t strongest = 0;
-      strengths.precision(4);
-      strengths << "; by strength, the networks after it proposing nothing, nearer than none, than statistics, mean:";
-      for (size_t i = 0; i < kStrengths.size(); ++i) {
-        Check& check = byStrength[i];
+      size_t chosen = 0;
+      grid.precision(4);
+      grid << "; by weight decay and strength, the networks after it proposing nothing: nearer than none, than "
+              "statistics, mean";
+      for (size_t i = 0; i < byCandidate.size(); ++i) {
+        Check& check = byCandidate[i];
         check.Tally();
-        if (check.Better(byStrength[strongest])) strongest = i;
-        strengths << (i ? ", " : " ") << kStrengths[i] << " " << check.fTrainedBeatsNone << " "
-                  << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
+        if (check.Better(byCandidate[chosen])) chosen = i;
+        const size_t d = i / kStrengths.size();
+        if (i % kStrengths.size() == 0)
+          grid << (i ? "; " : ": ") << kDecays[d] << " (" << (bestCheckpoints[d] + 1) * kCheckpointEvery
+               << " epochs, rms " << rms(d) << ")";
+        grid << " " << kStrengths[i % kStrengths.size()] << " " << check.fTrainedBeatsNone << " "
+             << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
       }
-      choice.fStrength = kStrengths[strongest];
-      for (Run& run : runs) Strengthen(run.fNetwork, p, choice.fStrength);
+      choice.fDecay = chosen / kStrengths.size();
+      choice.fStrength = kStrengths[chosen % kStrengths.size()];
+      for (size_t k = 0; k < kFolds; ++k) runs[k].fNetwork = candidates[k][chosen];
     }
+    choice.fEpochs = int32_t(bestCheckpoints[choice.fDecay] + 1) * kCheckpointEvery;
+    const double error = rms(choice.fDecay);
     for (size_t k = 0; k < kFolds; ++k) Propose(runs[k], c, trialsOf(k));
     // Where the error lies: in pictures whose control was moved or untouched, and in what stays the same over the
     // spoilings of one photograph, which no network can learn from other photographs.
@@ -1023,7 +1041,7 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     std::ostringstream line;
     line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[choice.fDecay] << ", "
          << choice.fEpochs << " epochs; rms error out of fold " << error << " (proposing nothing " << nothing << ")"
-         << (choice.fProposes ? "" : "; proposes nothing") << "; strength " << choice.fStrength << strengths.str()
+         << (choice.fProposes ? "" : "; proposes nothing") << "; strength " << choice.fStrength << grid.str()
          << "; at that strength, rms error out of fold " << scaled << ", where moved " << moved << ", where untouched "
          << untouched << ", of a photograph's mean " << photo << "; "
          << Visibility(trialsOf(0), ys, runs[0].fTrained, runs[0].fOut) << "\n";
