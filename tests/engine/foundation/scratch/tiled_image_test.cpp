@@ -222,7 +222,10 @@ TEST_F(Scratch, ImagesLargerThanTheBudgetAreReadAgainWithoutBeingWrittenAgain) {
   ASSERT_EQ(image.RepeatingTile().Size(), dng_point(64, 64));
   zv_scratch::SetMemoryBudget(kTiles / 2 * kTileBytes);
   PutPattern(image, bounds, 0);
-  EXPECT_EQ(image.MemoryStats().fDiskBytes, kTiles / 2 * kTileBytes);
+  // The writer may still be at work from before, and then writes one more while a tile goes out.
+  const uint64_t written = image.MemoryStats().fDiskBytes;
+  EXPECT_GE(written, kTiles / 2 * kTileBytes);
+  EXPECT_LE(written, (kTiles / 2 + 1) * kTileBytes);
 
   // Read in order, the tiles that came back from the file make room for the rest, which are never written: only the
   // first few make room before there are enough of them.
@@ -230,7 +233,7 @@ TEST_F(Scratch, ImagesLargerThanTheBudgetAreReadAgainWithoutBeingWrittenAgain) {
     for (int32_t top = 0; top < bounds.b; top += 64) EXPECT_TRUE(HoldsPattern(image, {top, 0, top + 64, 64}, seed));
   };
   for (int pass = 0; pass < 3; ++pass) readInOrder(0);
-  EXPECT_LE(image.MemoryStats().fDiskBytes, (kTiles / 2 + 3) * kTileBytes);
+  EXPECT_LE(image.MemoryStats().fDiskBytes, written + 3 * kTileBytes);
 
   // A tile written after it came back is saved anew.
   PutPattern(image, bounds, 1);
