@@ -217,7 +217,9 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
 
   const auto reduction =
       static_cast<double>(fSteps.front().fArea.PixelCount()) / static_cast<double>(area.PixelCount());
-  fMinTaskArea = static_cast<uint32_t>(kPixelsPerThread / Clamp(reduction, 1, kPixelsPerThread) / (small ? 2 : 1));
+  fMinTaskArea = std::max(
+      static_cast<uint32_t>(kPixelsPerThread / Clamp(reduction, 1, kPixelsPerThread) / (small ? 2 : 1) / fCostPerPixel),
+      1u);
 
   // Scratch is given back after every stage, so the hungriest one decides.
   fScratchBytes = 0;

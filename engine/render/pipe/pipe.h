@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +73,9 @@ class zv_pipe : public dng_area_task {
   }
 
   void SetMaxThreads(uint32_t threads) { fMaxThreads = threads; }
+  /// For stages whose every pixel costs about as much as `factor` pixels of an ordinary pipe, such as those that carry
+  /// many planes: threads then share areas that many times smaller, which small levels of a pyramid need to use them.
+  void SetCostPerPixel(uint32_t factor) { fCostPerPixel = std::max(factor, 1u); }
   /// Lets runs over different areas overlap. The thread indices of overlapping runs are the same, so each tile then
   /// borrows a workspace that no other tile holds at the time, under an index below the thread limit.
   void AllowOverlappingRuns() { fOverlappingRuns = true; }
@@ -117,6 +121,7 @@ class zv_pipe : public dng_area_task {
   TileOrder fOrder;
   uint32_t fMaxTileSide = 0;
   bool fWideTiles = false;
+  uint32_t fCostPerPixel = 1;
 
   PipeMemory fMemory = PipeMemory::kPerRun;
   dng_memory_allocator* fAllocator = nullptr;

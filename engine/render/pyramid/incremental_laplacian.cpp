@@ -258,6 +258,8 @@ void AddCoefficients(dng_host& host, const zv_gaussian_pyramid& gaussian, zv_lap
     if (level + 1 < detailLevels) next = MakeImage(host, nextBounds, planes, PixelType::kFloat);
 
     zv_pipe pipe("LocalLaplacianLevel");
+    // Each pixel is remapped, reduced and expanded once for every reference.
+    pipe.SetCostPerPixel(planes);
     if (pictures) {
       AppendStage_GetImage(pipe, *pictures);
     } else {
