@@ -49,7 +49,7 @@ constexpr int32_t kBaseSide = 512;
 constexpr int32_t kPictureSide = 256;
 constexpr int32_t kTrainSpoilings = 150;
 constexpr int32_t kCheckSpoilings = 20;
-constexpr int32_t kWorkers = 5;
+constexpr int32_t kWorkers = 6;
 /// The photographs that are not held aside fall into this many folds.
 constexpr size_t kFolds = 4;
 
@@ -98,10 +98,16 @@ constexpr std::array<Candidate, 1> kCandidates{{
 constexpr std::array<double, 5> kDecays{3e-4, 1e-3, 3e-3, 1e-2, 3e-2};
 constexpr int32_t kEpochs = 200, kCheckpointEvery = 5;
 /// A proposing network's output is scaled by one of these. Much of a network's error is a fixed error per photograph
-/// that it cannot learn from other photographs, and a proposal shrunk towards the preparation's own brings more
-/// pictures nearer than a full one that overshoots; the scale is folded into the output layer, whose output is linear
-/// in its weights and bias, so the engine's procedure and shapes stay as they are.
+/// that it cannot learn from other photographs, and a proposal shrunk towards no correction may bring more pictures
+/// nearer than a full one that overshoots; the scale is folded into the output layer, whose output is linear in its
+/// weights and bias, so the engine's procedure and shapes stay as they are.
 constexpr std::array<double, 7> kStrengths{1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4};
+/// The engine adds the preparation's exposure bias to the exposure network's output, so a scaled output shrinks the
+/// exposure towards that guess rather than towards no correction: the exposure network is instead trained on a share
+/// of the undoing, the bias taken off, one training for each share.
+constexpr std::array<double, 3> kExposureShares{1, 0.85, 0.7};
+/// The exposure network's weight decays: each training costs as much as those of the other networks together.
+constexpr std::array<size_t, 2> kExposureDecays{2, 3};
 
 /// The networks that propose their control. The others are trained and measured but propose nothing, and the
 /// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
@@ -283,18 +289,18 @@ std::vector<float> TrialFeatures(Case& sample, int32_t position, const std::vect
   return renderer.RenderTrials(position, tones);
 }
 
-/// The value of a control that undoes its share of the spoiling. The exposure network answers after the bias, which
-/// already moved the exposure.
-int32_t Undoing(const Case& sample, size_t control) {
+/// The value of a control that undoes its share of the spoiling, or `share` of that. The exposure network answers
+/// after the bias, which already moved the exposure.
+int32_t Undoing(const Case& sample, size_t control, double share = 1) {
   const int32_t p = kControlPositions[control];
-  int32_t target = -sample.fSpoiling[control];
+  int32_t target = int32_t(std::lround(-sample.fSpoiling[control] * share));
   if (p == 0) target -= sample.fBias;
   return ClampTone(p, target);
 }
 
 /// What the network of a control is taught, in its output units.
-double Target(const Case& sample, size_t control) {
-  return Undoing(sample, control) / double(ToneScale(kControlPositions[control]));
+double Target(const Case& sample, size_t control, double share) {
+  return Undoing(sample, control, share) / double(ToneScale(kControlPositions[control]));
 }
 
 /// The values before a control's turn when each network is taught on exact undoing: those of the controls before it
@@ -907,7 +913,8 @@ struct Choice {
   size_t fDecay = 0;
   int32_t fEpochs = 0;
   bool fProposes = false;
-  double fStrength = 1;
+  /// The share of the undoing that the network is taught, and the scale of its output.
+  double fShare = 1, fStrength = 1;
   std::string fLine;
 };
 
@@ -938,55 +945,77 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     const auto trialsOf = [&](size_t run) -> const std::vector<std::vector<float>>& {
       return xs[std::min(run, xs.size() - 1)];
     };
-    std::vector<double> ys(cases.size());
-    for (size_t s = 0; s < cases.size(); ++s) ys[s] = Target(cases[s], c);
+    // The trainings of this network: every weight decay on the whole undoing, or for the exposure a few decays each on
+    // every share of it; each is then measured at every strength of its output.
+    struct Training {
+      size_t fDecay;
+      double fShare;
+    };
+    std::vector<Training> trainings;
+    if (p == 0) {
+      for (const size_t d : kExposureDecays)
+        for (const double share : kExposureShares) trainings.push_back({d, share});
+    } else {
+      for (size_t d = 0; d < kDecays.size(); ++d) trainings.push_back({d, 1});
+    }
+    const std::vector<double> strengths =
+        p == 0 ? std::vector<double>{1} : std::vector<double>(kStrengths.begin(), kStrengths.end());
+    std::vector<std::vector<double>> ys(trainings.size(), std::vector<double>(cases.size()));
+    for (size_t t = 0; t < trainings.size(); ++t)
+      for (size_t s = 0; s < cases.size(); ++s) ys[t][s] = Target(cases[s], c, trainings[t].fShare);
 
-    // Every fold with every decay, each from a seed of its own; the squared error on the fold's own cases at each
-    // checkpoint.
+    // Every fold with every training; the squared error on the fold's own cases at each checkpoint. The trainings of
+    // a fold start from the same weights and see the samples in the same order, so that they differ by what they
+    // are taught alone and not by the luck of their seeds.
     const size_t checkpoints = kEpochs / kCheckpointEvery;
-    std::vector<std::vector<Trainee>> nets(kFolds * kDecays.size());
+    std::vector<std::vector<Trainee>> nets(kFolds * trainings.size());
     std::vector<std::vector<double>> errors(nets.size(), std::vector<double>(checkpoints, 0));
     InParallel(nets.size(), [&](size_t job) {
-      const size_t k = job / kDecays.size(), d = job % kDecays.size();
-      std::mt19937 random(kSeed + 100 * uint32_t(p) + uint32_t(d) + 1000 * uint32_t(k + 1));
-      nets[job] = Train(Trainee(int32_t(trialsOf(k)[0].size()), random), trialsOf(k), ys, runs[k].fTrained, kDecays[d],
-                        kEpochs, random);
+      const size_t k = job / trainings.size(), t = job % trainings.size();
+      std::mt19937 random(kSeed + 100 * uint32_t(p) + 1000 * uint32_t(k + 1));
+      nets[job] = Train(Trainee(int32_t(trialsOf(k)[0].size()), random), trialsOf(k), ys[t], runs[k].fTrained,
+                        kDecays[trainings[t].fDecay], kEpochs, random);
       for (size_t e = 0; e < checkpoints; ++e)
         for (const size_t s : runs[k].fOut)
-          errors[job][e] += std::pow(Evaluate(nets[job][e], trialsOf(k)[s]) - ys[s], 2);
+          errors[job][e] += std::pow(Evaluate(nets[job][e], trialsOf(k)[s]) - ys[t][s], 2);
     });
-    // Each decay at the checkpoint of its least squared error out of fold.
-    std::vector<double> sums(kDecays.size(), 1e300);
-    std::vector<size_t> bestCheckpoints(kDecays.size(), 0);
-    for (size_t d = 0; d < kDecays.size(); ++d)
+    // Each training at the checkpoint of its least squared error out of fold.
+    std::vector<double> sums(trainings.size(), 1e300);
+    std::vector<size_t> bestCheckpoints(trainings.size(), 0);
+    for (size_t t = 0; t < trainings.size(); ++t)
       for (size_t e = 0; e < checkpoints; ++e) {
         double sum = 0;
-        for (size_t k = 0; k < kFolds; ++k) sum += errors[k * kDecays.size() + d][e];
-        if (sum < sums[d]) sums[d] = sum, bestCheckpoints[d] = e;
+        for (size_t k = 0; k < kFolds; ++k) sum += errors[k * trainings.size() + t][e];
+        if (sum < sums[t]) sums[t] = sum, bestCheckpoints[t] = e;
       }
-    choice.fDecay = size_t(std::min_element(sums.begin(), sums.end()) - sums.begin());
+    // Whether the network proposes at all is judged on the trainings that are taught the whole undoing.
+    size_t training = 0;
+    for (size_t t = 0; t < trainings.size(); ++t)
+      if (trainings[t].fShare == 1 && (trainings[training].fShare != 1 || sums[t] < sums[training])) training = t;
     double nothing = 0;
-    for (const double y : ys) nothing += y * y;
-    const auto rms = [&](size_t d) { return std::sqrt(sums[d] / double(cases.size())) * ToneScale(p); };
+    for (const double y : ys[training]) nothing += y * y;
+    const auto rms = [&](size_t t) { return std::sqrt(sums[t] / double(cases.size())) * ToneScale(p); };
     nothing = std::sqrt(nothing / double(cases.size())) * ToneScale(p);
     // A network that does no better than proposing nothing would only add its noise to every picture.
-    choice.fProposes = rms(choice.fDecay) < nothing;
-    const auto layersOf = [&](size_t k, size_t d) { return Export(nets[k * kDecays.size() + d][bestCheckpoints[d]]); };
+    choice.fProposes = rms(training) < nothing;
+    const auto layersOf = [&](size_t k, size_t t) {
+      return Export(nets[k * trainings.size() + t][bestCheckpoints[t]]);
+    };
     std::ostringstream grid;
     if (!choice.fProposes)
       for (Run& run : runs) SetSilent(run.fNetwork, c);
     else {
-      // The least squared error does not bring the most pictures nearer: every decay at its checkpoint and every
+      // The least squared error does not bring the most pictures nearer: every training at its checkpoint and every
       // strength is measured on the folds' cases and chosen by the rule between ways of training, before the
       // networks after this one are trained on what it proposes.
-      std::vector<Check> byCandidate(kDecays.size() * kStrengths.size());
+      std::vector<Check> byCandidate(trainings.size() * strengths.size());
       std::vector<std::vector<Network>> candidates(kFolds);
       for (size_t k = 0; k < kFolds; ++k) {
-        for (size_t d = 0; d < kDecays.size(); ++d) {
+        for (size_t t = 0; t < trainings.size(); ++t) {
           Network network = runs[k].fNetwork;
-          const auto layers = layersOf(k, d);
+          const auto layers = layersOf(k, t);
           for (int32_t l = 0; l < 3; ++l) network.SetLayer(p, l, layers[l].first, layers[l].second);
-          for (const double strength : kStrengths) {
+          for (const double strength : strengths) {
             candidates[k].push_back(network);
             Strengthen(candidates[k].back(), p, strength);
           }
@@ -998,25 +1027,27 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
       }
       size_t chosen = 0;
       grid.precision(4);
-      grid << "; by weight decay and strength, the networks after it proposing nothing: nearer than none, than "
-              "statistics, mean";
+      grid << "; by weight decay, share of the undoing taught and strength, the networks after it proposing nothing: "
+              "nearer than none, than statistics, mean";
       for (size_t i = 0; i < byCandidate.size(); ++i) {
         Check& check = byCandidate[i];
         check.Tally();
         if (check.Better(byCandidate[chosen])) chosen = i;
-        const size_t d = i / kStrengths.size();
-        if (i % kStrengths.size() == 0)
-          grid << (i ? "; " : ": ") << kDecays[d] << " (" << (bestCheckpoints[d] + 1) * kCheckpointEvery
-               << " epochs, rms " << rms(d) << ")";
-        grid << " " << kStrengths[i % kStrengths.size()] << " " << check.fTrainedBeatsNone << " "
+        const size_t t = i / strengths.size();
+        if (i % strengths.size() == 0)
+          grid << (i ? "; " : ": ") << kDecays[trainings[t].fDecay] << " share " << trainings[t].fShare << " ("
+               << (bestCheckpoints[t] + 1) * kCheckpointEvery << " epochs, rms " << rms(t) << ")";
+        grid << " " << strengths[i % strengths.size()] << " " << check.fTrainedBeatsNone << " "
              << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
       }
-      choice.fDecay = chosen / kStrengths.size();
-      choice.fStrength = kStrengths[chosen % kStrengths.size()];
+      training = chosen / strengths.size();
+      choice.fStrength = strengths[chosen % strengths.size()];
       for (size_t k = 0; k < kFolds; ++k) runs[k].fNetwork = candidates[k][chosen];
     }
-    choice.fEpochs = int32_t(bestCheckpoints[choice.fDecay] + 1) * kCheckpointEvery;
-    const double error = rms(choice.fDecay);
+    choice.fDecay = trainings[training].fDecay;
+    choice.fShare = trainings[training].fShare;
+    choice.fEpochs = int32_t(bestCheckpoints[training] + 1) * kCheckpointEvery;
+    const double error = rms(training);
     for (size_t k = 0; k < kFolds; ++k) Propose(runs[k], c, trialsOf(k));
     // Where the error lies: in pictures whose control was moved or untouched, and in what stays the same over the
     // spoilings of one photograph, which no network can learn from other photographs.
@@ -1026,7 +1057,7 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
       const Run& run = runs[photographs.FoldOf(cases[start].fPhotograph)];
       double offset = 0;
       for (size_t s = start; s < start + kTrainSpoilings; ++s) {
-        const double e = run.fTones[s][p] / double(ToneScale(p)) - ys[s];
+        const double e = run.fTones[s][p] / double(ToneScale(p)) - ys[training][s];
         offset += e / kTrainSpoilings;
         scaled += e * e;
         (cases[s].fSpoiling[c] != 0 ? moved : untouched) += e * e;
@@ -1041,10 +1072,10 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     std::ostringstream line;
     line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[choice.fDecay] << ", "
          << choice.fEpochs << " epochs; rms error out of fold " << error << " (proposing nothing " << nothing << ")"
-         << (choice.fProposes ? "" : "; proposes nothing") << "; strength " << choice.fStrength << grid.str()
-         << "; at that strength, rms error out of fold " << scaled << ", where moved " << moved << ", where untouched "
-         << untouched << ", of a photograph's mean " << photo << "; "
-         << Visibility(trialsOf(0), ys, runs[0].fTrained, runs[0].fOut) << "\n";
+         << (choice.fProposes ? "" : "; proposes nothing") << "; share " << choice.fShare << ", strength "
+         << choice.fStrength << grid.str() << "; at that strength, rms error out of fold " << scaled << ", where moved "
+         << moved << ", where untouched " << untouched << ", of a photograph's mean " << photo << "; "
+         << Visibility(trialsOf(0), ys[training], runs[0].fTrained, runs[0].fOut) << "\n";
     choice.fLine = line.str();
     std::cerr << candidate.fName << ": " << choice.fLine;
   }
@@ -1081,8 +1112,8 @@ Network TrainFinal(const Candidate& candidate, const Validation& validation, std
     } else {
       const auto xs = AllTrials(cases, c, candidate.fTeaching, runs);
       std::vector<double> ys(cases.size());
-      for (size_t s = 0; s < cases.size(); ++s) ys[s] = Target(cases[s], c);
-      std::mt19937 random(kSeed + 100 * uint32_t(p) + uint32_t(choice.fDecay));
+      for (size_t s = 0; s < cases.size(); ++s) ys[s] = Target(cases[s], c, choice.fShare);
+      std::mt19937 random(kSeed + 100 * uint32_t(p));
       const Trainee net = Train(Trainee(int32_t(xs[0][0].size()), random), xs[0], ys, run.fTrained,
                                 kDecays[choice.fDecay], choice.fEpochs, random)
                               .back();
@@ -1102,8 +1133,8 @@ Network TrainFinal(const Candidate& candidate, const Validation& validation, std
                                                      v * choice.fStrength * ToneScale(p)));
         hidden.clear();
       }
-      line << " weight decay " << kDecays[choice.fDecay] << ", " << choice.fEpochs << " epochs, strength "
-           << choice.fStrength << "; rms error on the trained at full strength "
+      line << " weight decay " << kDecays[choice.fDecay] << ", " << choice.fEpochs << " epochs, share " << choice.fShare
+           << ", strength " << choice.fStrength << "; rms error on the trained at full strength "
            << std::sqrt(trainingError / double(cases.size())) * ToneScale(p)
            << "; largest gap of the engine's arithmetic " << roundingGap;
     }
