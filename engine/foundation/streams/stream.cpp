@@ -120,6 +120,20 @@ void dng_stream::GetFromStorage(std::span<uint8_t> bytes) {
   }
 }
 
+void dng_stream::GetAt(uint64_t offset, std::span<uint8_t> bytes) {
+  SetReadPosition(offset);
+  const uint64_t inBuffer = offset - fBufferStart;
+  if (IsView() || bytes.empty() || (inBuffer < fBufferFill && bytes.size() <= fBufferFill - inBuffer))
+    return Get(bytes);
+
+  // Bytes still to be written may lie among them.
+  Flush();
+  RequireBytesLeft(bytes.size());
+  SniffForAbort();
+  DoRead(bytes, offset);
+  fPosition = offset + bytes.size();
+}
+
 std::vector<uint8_t> dng_stream::GetBytes(uint64_t count) {
   RequireBytesLeft(count);
   std::vector<uint8_t> bytes(count);

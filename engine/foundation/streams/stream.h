@@ -80,6 +80,10 @@ class dng_stream : dng_uncopyable {
     }
   }
   void Get(std::span<uint8_t> bytes) { Get(bytes.data(), bytes.size()); }
+  /// The bytes from `offset`, leaving the position after them. What the buffer does not hold whole is read from the
+  /// storage straight into `bytes`, and the buffer is left as it was: blocks that lie apart, such as the tiles of an
+  /// image taken in any order, are each read once and no further.
+  void GetAt(uint64_t offset, std::span<uint8_t> bytes);
 
   template <class T>
   T GetValue() {

@@ -141,8 +141,7 @@ class ImageReading {
     const auto bytes = fKeptTiles.empty() ? buffers.fCompressed.Reserve(host, byteCount) : fKeptTiles[tile]->Span();
     {
       const std::lock_guard lock(fStreamMutex);
-      fStream.SetReadPosition(fOffsets[tile] + fIFD.TileByteCount(above));
-      fStream.Get(bytes);
+      fStream.GetAt(fOffsets[tile] + fIFD.TileByteCount(above), bytes);
     }
     if (!fDigests.empty()) fDigests[tile] = FingerprintOf(bytes);
 

@@ -38,8 +38,12 @@ test::Bytes ExerciseAgainstVector(dng_stream& stream) {
           stream.SetWritePosition(position);
           stream.Put(bytes);
         } else if (position + count <= model.size()) {
-          stream.SetReadPosition(position);
-          stream.Get(bytes);
+          if (random() % 2 == 0) {
+            stream.GetAt(position, bytes);
+          } else {
+            stream.SetReadPosition(position);
+            stream.Get(bytes);
+          }
           EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), model.begin() + position)) << "step " << step;
         }
     }
@@ -183,6 +187,48 @@ TEST(Stream, CancelledFlushLosesNothing) {
     EXPECT_RAISES(kErrorCancelled, stream.Flush());
   }
   EXPECT_EQ(AsText(stream.AsMemoryBlock()->Span()), "kept");
+}
+
+/// Counts the bytes that it reads from its storage.
+class CountingStream final : public dng_memory_stream {
+ public:
+  uint64_t fBytesRead = 0;
+
+ protected:
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override {
+    fBytesRead += bytes.size();
+    dng_memory_stream::DoRead(bytes, offset);
+  }
+};
+
+TEST(Stream, ReadsScatteredBlocksOnce) {
+  CountingStream stream;
+  test::Bytes model(1'000'000);
+  std::ranges::generate(model, std::mt19937(2));
+  stream.Put(model);
+  stream.Flush();
+  stream.SetBufferSize(DefaultAllocator(), 256 * 1024);
+
+  // Backwards, as threads that take turns may ask for them.
+  constexpr size_t kBlock = 30'000;
+  test::Bytes block(kBlock);
+  for (size_t offset = model.size() - kBlock; offset >= kBlock; offset -= 2 * kBlock) {
+    stream.GetAt(offset, block);
+    ASSERT_TRUE(std::ranges::equal(block, std::span(model).subspan(offset, kBlock))) << offset;
+    EXPECT_EQ(stream.Position(), offset + kBlock);
+  }
+  EXPECT_EQ(stream.fBytesRead, 16 * kBlock);
+
+  // What the buffer holds is taken from it.
+  stream.SetReadPosition(0);
+  stream.Get_uint8();
+  const uint64_t filled = stream.fBytesRead;
+  stream.GetAt(100, std::span(block).first(1000));
+  EXPECT_EQ(stream.fBytesRead, filled);
+  EXPECT_TRUE(std::ranges::equal(std::span(block).first(1000), std::span(model).subspan(100, 1000)));
+
+  EXPECT_RAISES(kErrorEndOfFile, stream.GetAt(model.size() - 10, std::span(block).first(11)));
+  EXPECT_RAISES(kErrorEndOfFile, stream.GetAt(model.size() + 1, std::span(block).first(0)));
 }
 
 TEST(Stream, ReadHintLastsForItsScope) {
