@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "foundation/color/chromaticity.h"
 #include "foundation/core/rational.h"
 #include "foundation/core/rect.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/image/pixel_type.h"
 #include "foundation/math/matrix.h"
 #include "metadata/records/tag_values.h"
 #include "negative/metadata.h"
@@ -390,6 +393,14 @@ class dng_negative : dng_uncopyable {
   mutable dng_fingerprint fRawJPEGImageDigest;
   mutable dng_fingerprint fOriginalRawFileDigest;
 
+  /// The new digest of a raw image without its mask, taken while the image was decoded.
+  struct DecodedDigest {
+    const dng_image* fImage = nullptr;
+    PixelType fType = PixelType::kNone;
+    dng_fingerprint fDigest;
+  };
+  mutable DecodedDigest fDecodedDigest;
+
   dng_string fOriginalRawFileName;
   bool fHasOriginalRawFileData = false;
   std::unique_ptr<dng_memory_block> fOriginalRawFileData;
@@ -428,6 +439,12 @@ class dng_negative : dng_uncopyable {
   void SetBlackPattern(uint32_t side, std::span<const double> blacks, int32_t plane);
 
   void ParseRawIFD(const dng_ifd& raw, const dng_ifd& first);
+
+  PixelType NewDigestPixelType(const dng_image& image) const;
+  /// Where the stage-1 image's tiles in the file are those of the new digest, what its reading calls as each is
+  /// decoded, to fill `digests`; the stored new digest is then checked without reading the image again.
+  std::optional<zv_area_function> TileDigester(dng_host& host, const dng_ifd& raw,
+                                               std::vector<dng_fingerprint>& digests) const;
   void ParseHints(const dng_shared& shared);
   void ParseColor(dng_host& host, dng_stream& stream, const dng_shared& shared);
   void ParseProvenance(dng_host& host, dng_stream& stream, const dng_shared& shared);

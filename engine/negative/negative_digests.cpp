@@ -8,9 +8,11 @@
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/md5_stream.h"
+#include "negative/codecs/tile_order.h"
 #include "negative/jpeg_image.h"
 #include "negative/negative.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/tiff/ifd.h"
 
 namespace {
 
@@ -35,15 +37,13 @@ class TileBytes {
   std::vector<uint8_t> fBytes;
 };
 
-dng_fingerprint DigestOfDigests(std::span<const dng_fingerprint> digests) {
-  dng_md5_printer printer;
-  for (const dng_fingerprint& digest : digests) printer.Process(digest);
-  return printer.Result();
+dng_point DigestTileSize(const dng_image& image) {
+  constexpr int32_t kTileSide = 256;
+  return {std::min(image.Size().v, kTileSide), std::min(image.Size().h, kTileSide)};
 }
 
 dng_fingerprint FindTiledDigest(dng_host& host, const dng_image& image, PixelType type) {
-  constexpr int32_t kTileSide = 256;
-  const dng_point tileSize(std::min(image.Size().v, kTileSide), std::min(image.Size().h, kTileSide));
+  const dng_point tileSize = DigestTileSize(image);
   const dng_tile_iterator tiles(tileSize, image.Bounds());
 
   std::vector<dng_fingerprint> digests(tiles.TileCount());
@@ -51,7 +51,7 @@ dng_fingerprint FindTiledDigest(dng_host& host, const dng_image& image, PixelTyp
   ParallelFor(host, SafeCast<uint32_t>(digests.size()), [&](uint32_t index, uint32_t thread) {
     digests[index] = FingerprintOf(readers[thread].Read(tiles.Tile(index)));
   });
-  return DigestOfDigests(digests);
+  return CombineTileDigests(digests, nullptr);
 }
 
 /// Some early writers overwrote the first four bytes of the older digest.
@@ -89,17 +89,48 @@ dng_fingerprint dng_negative::FindImageDigest(dng_host& host, const dng_image& i
   return printer.Result();
 }
 
+PixelType dng_negative::NewDigestPixelType(const dng_image& image) const {
+  // Data behind so short a table is saved with 8 bits, and must have the same digest when it is read back.
+  const size_t tableSize = fLinearizationInfo ? fLinearizationInfo->fLinearizationTable.size() : 0;
+  const bool fitsByte = image.GetPixelType() == PixelType::kUint16 && tableSize >= 1 && tableSize <= 256;
+  return fitsByte ? PixelType::kUint8 : image.GetPixelType();
+}
+
+std::optional<zv_area_function> dng_negative::TileDigester(dng_host& host, const dng_ifd& raw,
+                                                           std::vector<dng_fingerprint>& digests) const {
+  // Only a stored digest is worth taking at once; lossy data has its digest over the compressed bytes. Uncompressed
+  // tiles may be read in bands, and planar ones a plane at a time.
+  const dng_image& image = *fStage1Image;
+  const bool chunky = raw.fPlanarConfiguration == PlanarConfiguration::kInterleaved || raw.fSamplesPerPixel == 1;
+  const dng_point tileSize = DigestTileSize(image);
+  if (!fNewRawImageDigest.IsValid() || raw.fCompression == kCompressionNone ||
+      raw.fCompression == kCompressionLossyJPEG || !chunky || HasInterleavedRows(raw) ||
+      image.Planes() != raw.fSamplesPerPixel || image.Bounds().TL() != dng_point() ||
+      dng_point(raw.fTileLength, raw.fTileWidth) != tileSize) {
+    return std::nullopt;
+  }
+
+  const dng_tile_iterator tiles(tileSize, image.Bounds());
+  digests.assign(tiles.TileCount(), {});
+  const uint32_t across = CeilDivide(image.Width(), tileSize.h);
+  const TileBytes reader(image, tileSize, NewDigestPixelType(image), PlanarConfiguration::kPlanar);
+  return [&digests, across, tileSize, readers = std::vector(host.PerformAreaTaskThreads(), reader)](
+             const dng_rect& tile, uint32_t thread) mutable {
+    const uint32_t index = tile.t / tileSize.v * across + tile.l / tileSize.h;
+    digests.at(index) = FingerprintOf(readers.at(thread).Read(tile));
+  };
+}
+
 void dng_negative::FindNewRawImageDigest(dng_host& host) const {
   if (fNewRawImageDigest.IsValid()) return;
 
-  // Data behind so short a table is saved with 8 bits, and must have the same digest when it is read back.
   const dng_image& image = RawImage();
-  const size_t tableSize = fLinearizationInfo ? fLinearizationInfo->fLinearizationTable.size() : 0;
-  const bool fitsByte = image.GetPixelType() == PixelType::kUint16 && tableSize >= 1 && tableSize <= 256;
-  dng_fingerprint digest = FindTiledDigest(host, image, fitsByte ? PixelType::kUint8 : image.GetPixelType());
+  const PixelType type = NewDigestPixelType(image);
+  const bool decoded = fDecodedDigest.fImage == &image && fDecodedDigest.fType == type;
+  dng_fingerprint digest = decoded ? fDecodedDigest.fDigest : FindTiledDigest(host, image, type);
 
   if (const dng_image* mask = RawTransparencyMask()) {
-    digest = DigestOfDigests(std::array{digest, FindTiledDigest(host, *mask, mask->GetPixelType())});
+    digest = CombineTileDigests(std::array{digest, FindTiledDigest(host, *mask, mask->GetPixelType())}, nullptr);
   }
   fNewRawImageDigest = digest;
 }
@@ -130,6 +161,7 @@ void dng_negative::ClearRawImageDigests() const {
   fRawImageDigest.Clear();
   fNewRawImageDigest.Clear();
   fRawJPEGImageDigest.Clear();
+  fDecodedDigest = {};
 }
 
 void dng_negative::ValidateRawImageDigest(dng_host& host) {

@@ -165,7 +165,12 @@ void dng_negative::ReadStage1Image(dng_host& host, dng_stream& stream, const dng
       isLossy && host.SaveDNGVersion() >= kDNGVersion1_4 && host.PreferredSize() == 0 && !host.ForPreview();
   const bool digestJPEG = isLossy && !keepJPEG && (fRawImageDigest.IsValid() || fNewRawImageDigest.IsValid());
   auto jpeg = keepJPEG ? std::make_unique<dng_jpeg_image>() : nullptr;
-  raw.ReadImage(host, stream, *fStage1Image, jpeg.get(), digestJPEG ? &fRawJPEGImageDigest : nullptr);
+  std::vector<dng_fingerprint> tileDigests;
+  const std::optional<zv_area_function> digestTile = TileDigester(host, raw, tileDigests);
+  raw.ReadImage(host, stream, *fStage1Image, jpeg.get(), digestJPEG ? &fRawJPEGImageDigest : nullptr,
+                digestTile ? &*digestTile : nullptr);
+  if (digestTile)
+    fDecodedDigest = {fStage1Image.get(), NewDigestPixelType(*fStage1Image), CombineTileDigests(tileDigests, nullptr)};
 
   if (jpeg) fRawJPEGImage = std::move(jpeg);
   if (raw.IsFloatingPoint()) fRawFloatBitDepth = raw.fBitsPerSample[0];

@@ -88,8 +88,8 @@ bool zv_ifd::IsBaselineJPEG() const {
 bool zv_ifd::CanRead() const { return zv_read_image().CanRead(*this); }
 
 void zv_ifd::ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage,
-                       dng_fingerprint* jpegDigest) const {
-  zv_read_image().Read(host, *this, stream, image, jpegImage, jpegDigest);
+                       dng_fingerprint* jpegDigest, const zv_area_function* tileRead) const {
+  zv_read_image().Read(host, *this, stream, image, jpegImage, jpegDigest, tileRead);
 }
 
 bool zv_ifd::ParseJPEGHeader(dng_stream& stream, FirstByte firstByte) {

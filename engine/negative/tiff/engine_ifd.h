@@ -16,7 +16,7 @@ class zv_ifd : public dng_ifd {
   bool IsBaselineJPEG() const override;
   bool CanRead() const override;
   void ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage = nullptr,
-                 dng_fingerprint* jpegDigest = nullptr) const override;
+                 dng_fingerprint* jpegDigest = nullptr, const zv_area_function* tileRead = nullptr) const override;
 
   /// Describes the JPEG stream that the directory embeds, as an image of one strip. False, with nothing changed, when
   /// there is none that can be read. PostParse must follow.

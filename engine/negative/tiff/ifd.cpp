@@ -74,8 +74,8 @@ bool dng_ifd::IsBaselineJPEG() const {
 bool dng_ifd::CanRead() const { return dng_read_image().CanRead(*this); }
 
 void dng_ifd::ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage,
-                        dng_fingerprint* jpegDigest) const {
-  dng_read_image().Read(host, *this, stream, image, jpegImage, jpegDigest);
+                        dng_fingerprint* jpegDigest, const zv_area_function* tileRead) const {
+  dng_read_image().Read(host, *this, stream, image, jpegImage, jpegDigest, tileRead);
 }
 
 uint32_t dng_ifd::TilesAcross() const { return fTileWidth == 0 ? 0 : CeilDivide(fImageWidth, fTileWidth); }

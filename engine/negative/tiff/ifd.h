@@ -7,6 +7,7 @@
 
 #include "foundation/core/rational.h"
 #include "foundation/core/rect.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/pixel_buffer.h"
 #include "metadata/records/tag_parsing.h"
 #include "negative/noise_profile.h"
@@ -75,8 +76,9 @@ class dng_ifd {
   /// Whether the description is complete, and of a kind that TIFF files may have. ReadImage knows more kinds.
   virtual bool CanRead() const;
   /// For lossy JPEG data, also keeps the compressed tiles or works out their digest, where those are asked for.
+  /// `tileRead` as dng_read_image::Read has it.
   virtual void ReadImage(dng_host& host, dng_stream& stream, dng_image& image, dng_jpeg_image* jpegImage = nullptr,
-                         dng_fingerprint* jpegDigest = nullptr) const;
+                         dng_fingerprint* jpegDigest = nullptr, const zv_area_function* tileRead = nullptr) const;
 
   bool fHasNewSubFileType = false;
   uint32_t fNewSubFileType = kSubFileMainImage;

@@ -67,8 +67,11 @@ class ImageReading {
     }
   }
 
-  void Run(const dng_read_image& reader, dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest) {
+  void Run(const dng_read_image& reader, dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest,
+           const zv_area_function* tileRead) {
     Require(!jpegDigest || !IsUncompressed(fIFD), "Only compressed tiles have a digest");
+    Require(!tileRead || (!IsUncompressed(fIFD) && fPlanesPerTile == fImage.Planes()), "Tiles are not read whole");
+    fTileRead = tileRead;
     if (!fIFD.IsBaselineJPEG()) jpegImage = nullptr;
     if (jpegImage) fKeptTiles.resize(fOffsets.size());
     if (jpegDigest) fDigests.resize(fOffsets.size());
@@ -125,6 +128,7 @@ class ImageReading {
     ParallelFor(threads, fHost.Sniffer(), pieces, [&](uint32_t piece, uint32_t thread) {
       dng_host pieceHost(&fHost.Allocator());
       ReadPiece(threads > 1 ? pieceHost : fHost, reader, piece / bands, piece % bands * rows, rows, buffers[thread]);
+      if (fTileRead) (*fTileRead)(AreaOf(piece) & fImage.Bounds(), thread);
     });
   }
 
@@ -159,6 +163,7 @@ class ImageReading {
   bool fBigEndian;
   std::mutex fStreamMutex;
   std::unique_ptr<dng_memory_block> fJPEGTables;
+  const zv_area_function* fTileRead = nullptr;
 
   // By tile: plane after plane, row after row.
   std::vector<uint64_t> fOffsets;
@@ -206,12 +211,15 @@ bool dng_read_image::CanReadTile(const dng_ifd& ifd) const {
 }
 
 void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
-                          dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest) const {
+                          dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest,
+                          const zv_area_function* tileRead) const {
   RequireFormat(ifd.fImageWidth <= dng_image::kMaxSide && ifd.fImageLength <= dng_image::kMaxSide,
                 "dng_read_image::Read image too large");
   RequireRoomForImage(ifd, stream);
-  if (!HasInterleavedRows(ifd)) return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest);
-
+  if (!HasInterleavedRows(ifd)) {
+    return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest, tileRead);
+  }
+  Require(!tileRead, "Interleaved rows are not read as tiles");
   dng_row_interleaved_image interleaved(image, ifd.fRowInterleaveFactor);
-  ImageReading(host, ifd, stream, interleaved).Run(*this, jpegImage, jpegDigest);
+  ImageReading(host, ifd, stream, interleaved).Run(*this, jpegImage, jpegDigest, nullptr);
 }

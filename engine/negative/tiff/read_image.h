@@ -4,6 +4,7 @@
 #include <span>
 
 #include "foundation/core/rect.h"
+#include "foundation/host/parallel_for.h"
 #include "negative/codecs/tile_buffers.h"
 
 class dng_ifd;
@@ -31,9 +32,12 @@ class dng_read_image {
   virtual bool CanRead(const dng_ifd& ifd) const;
 
   /// For baseline JPEG data, `jpegImage` receives the compressed tiles; for any compressed data, `jpegDigest` receives
-  /// their digest. After a failure the image holds some of the tiles.
+  /// their digest. `tileRead` is called on the thread that decoded a tile, with its area within the image, once it is
+  /// in the image: only for compressed tiles that hold every plane of the image. After a failure the image holds some
+  /// of the tiles.
   virtual void Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
-                    dng_jpeg_image* jpegImage = nullptr, dng_fingerprint* jpegDigest = nullptr) const;
+                    dng_jpeg_image* jpegImage = nullptr, dng_fingerprint* jpegDigest = nullptr,
+                    const zv_area_function* tileRead = nullptr) const;
 
   /// While tiles are decoded in parallel, `host` offers only one thread.
   virtual void ReadTileData(dng_host& host, const StoredTile& tile, dng_image& image, TileBuffers& buffers) const;

@@ -6,6 +6,7 @@
 #include "negative/sensor/linearization_info.h"
 #include "negative/writer/preview.h"
 #include "support/dng_files.h"
+#include "support/parsed_tiff.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -128,6 +129,29 @@ TEST(DNGFile, OneFlippedSampleMarksTheFileAsDamaged) {
     EXPECT_FALSE(test::ReadRawNegative(host, file)->IsDamaged());
     file[file.size() - 100] ^= 1;
     EXPECT_TRUE(test::ReadRawNegative(host, file)->IsDamaged());
+  }
+}
+
+TEST(DNGFile, TilesDigestedAsTheyAreDecodedGiveTheStoredDigest) {
+  zv_host host;
+  // The writer's tiles of so large a mosaic are those of the digest, and they reach beyond its right and lower edges.
+  Bytes file = test::DNGOf(*test::Photograph(host, {500, 760}, test::Noise));
+  const test::ParsedTiff parsed(file);
+  const dng_ifd& raw = parsed.fInfo.MainIFD();
+  ASSERT_EQ(dng_point(raw.fTileLength, raw.fTileWidth), dng_point(256, 256));
+
+  const auto negative = test::ReadRawNegative(host, file);
+  EXPECT_FALSE(negative->IsDamaged());
+  const dng_fingerprint stored = negative->NewRawImageDigest();
+  negative->ClearRawImageDigests();
+  negative->FindNewRawImageDigest(host);
+  EXPECT_EQ(negative->NewRawImageDigest(), stored);
+
+  // A changed bit inside the last tile's codes changes its pixels, unless it breaks them.
+  file.at(raw.fTileOffset[5] + raw.fTileByteCount[5] / 2) ^= 0x10;
+  try {
+    EXPECT_TRUE(test::ReadRawNegative(host, file)->IsDamaged());
+  } catch (const dng_exception&) {
   }
 }
 
