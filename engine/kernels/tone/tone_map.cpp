@@ -219,7 +219,49 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
 }
 #endif
 
+float Guide(float luminance, float offset) { return Log2(Clamp(luminance, 0, 0x1p120f) + offset); }
+
+/// The mean luminance of each block of a run of blocks of one row, its samples summed row after row, from the left.
+template <Index kScale>
+void BlockMeans(PlaneSet<const float, 3> rgb, float* to, Index count, Index scale) {
+  const Index side = kScale > 0 ? kScale : scale;
+  const float weight = 1.0f / static_cast<float>(side * side);
+  Run<float> sums{};
+  for (Index y = 0; y < side; ++y) {
+    const PlaneSet<const float, 3> row = rgb.At(y, 0);
+    for (Index x = 0; x < side; ++x) {
+      ForEachColumn(count, [&](Index b) {
+        const Index at = b * side + x;
+        sums[b] += Luminance({row[0](0, at), row[1](0, at), row[2](0, at)});
+      });
+    }
+  }
+  ForEachColumn(count, [&](Index b) { to[b] = sums[b] * weight; });
+}
+
 }  // namespace
+
+void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize fineSize,
+                  PlaneSet<const float, 3> blocks, PlaneView<float> coarse, AreaSize coarseSize,
+                  const ToneGuideParams& params) {
+  const float offset = params.fOffset;
+  const auto scale = static_cast<Index>(params.fScale);
+  ForEachRun(coarseSize, [&](Index y, Index left, Index count) {
+    const PlaneSet<const float, 3> first = blocks.At(y * scale, left * scale);
+    float* const to = &coarse(y, left);
+    switch (scale) {
+      case 2: BlockMeans<2>(first, to, count, scale); break;
+      case 4: BlockMeans<4>(first, to, count, scale); break;
+      default: BlockMeans<0>(first, to, count, scale); break;
+    }
+    ForEachColumn(count, [=](Index x) { to[x] = Guide(to[x], offset); });
+  });
+  ForEachRun(fineSize, [&](Index y, Index left, Index count) {
+    const PlaneSet<const float, 3> pixels = rgb.At(y, left);
+    float* const to = &fine(y, left);
+    ForEachColumn(count, [=](Index x) { to[x] = Guide(Luminance(pixels.Load(0, x)), offset); });
+  });
+}
 
 void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
                     const ToneMapParams& params) {
@@ -329,4 +371,5 @@ KERNEL_FORMS(ToneMapKernels) {
   KERNEL_FORM(ToneMapApply32, kAVX, kAVX2);
   KERNEL_FORM(ToneMapApplyLocal32, kAVX, kAVX2);
   KERNEL_FORM(JointBilateralUpsample32, kAVX, kAVX2);
+  KERNEL_FORM(ToneGuides32, kAVX, kAVX2);
 }

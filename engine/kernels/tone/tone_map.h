@@ -67,6 +67,13 @@ struct JointUpsampleParams {
   float fMinWeight = 0;
 };
 
+/// The guides of the tone mask's enlargement: luminances, held within 0..2^120, as log2(luminance + `fOffset`).
+struct ToneGuideParams {
+  /// A coarse guide is the mean luminance of a block of `fScale` by `fScale` pixels.
+  uint32_t fScale = 1;
+  float fOffset = 0;
+};
+
 namespace portable {
 
 /// Scales each pixel to a new luminance, found from its level and its offset in the tone mask.
@@ -83,12 +90,20 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
                               PlaneView<const float> reducedData, PlaneView<float> dst, AreaSize size,
                               const JointUpsampleParams& params);
 
+/// Into `fine`, the guide of each pixel of `rgb`; into `coarse`, that of each block of `blocks`, the first block at its
+/// first pixel. `coarseSize` counts blocks. Either area may be empty; `fine` may be the first plane of `rgb`, which the
+/// blocks may then share.
+void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize fineSize,
+                  PlaneSet<const float, 3> blocks, PlaneView<float> coarse, AreaSize coarseSize,
+                  const ToneGuideParams& params);
+
 }  // namespace portable
 
 struct ToneMapKernels {
   KERNEL_SLOT(224, JointBilateralUpsample32);
   KERNEL_SLOT(232, ToneMapApply32);
   KERNEL_SLOT(233, ToneMapApplyLocal32);
+  KERNEL_SLOT(268, ToneGuides32);
 };
 
 extern const ToneMapKernels& gToneMapKernels;

@@ -146,6 +146,33 @@ TEST(ToneMapKernels, UpsamplingWeighsTapsByPhaseAndGuide) {
       1e-5));
 }
 
+// The fine guide is written over the red plane, which the blocks read as well. Luminance is held at 0 only after the
+// blocks' means are taken.
+TEST(ToneMapKernels, GuidesAreLogLuminancesOfPixelsAndOfBlockMeans) {
+  for (const uint32_t scale : {2u, 3u, 4u}) {
+    auto rgb = Samples<float>(kPatch, 3).Randomize(0, 2, scale);
+    Visit({scale, scale}, [&](int y, int x) {
+      for (size_t k = 0; k < 3; ++k) rgb[k](y, x) = -0.1f;
+    });
+    auto original = rgb;
+    Samples<float> coarse(kPatch);
+    const AreaSize blocks{kPatch.fRows / scale, kPatch.fCols / scale};
+    gToneMapKernels.ToneGuides32(rgb.From(0), rgb[0], kPatch, rgb.From(0), coarse[0], blocks, {scale, 0.01f});
+    const auto luminance = [&](int y, int x) {
+      const auto [r, g, b] = original.Pixel<3>(y, x);
+      return 0.3 * r + 0.59 * g + 0.11 * b;
+    };
+    const auto guide = [](double level) { return std::log2(std::max(level, 0.0) + 0.01); };
+    EXPECT_TRUE(Holds(rgb[0], kPatch, [&](int y, int x) { return guide(luminance(y, x)); }, 1e-5)) << scale;
+    const auto blockGuide = [&](int y, int x) {
+      double sum = 0;
+      Visit({scale, scale}, [&](int i, int j) { sum += luminance(y * scale + i, x * scale + j); });
+      return guide(sum / (scale * scale));
+    };
+    EXPECT_TRUE(Holds(coarse[0], blocks, blockGuide, 1e-5)) << scale;
+  }
+}
+
 TEST(DehazeKernels, RemovingHazeLimitsSaturation) {
   Samples<float> transmission(kPatch, 1, 0.5f), amount(kPatch, 1, 1.5f);
   const struct {

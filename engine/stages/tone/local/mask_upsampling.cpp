@@ -1,16 +1,12 @@
 #include "stages/tone/local/mask_upsampling.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "foundation/core/scalar.h"
 #include "foundation/resample/weights.h"
-#include "kernels/support/logarithm.h"
 #include "kernels/tone/tone_map.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
-#include "render/pipe/sample_loops.h"
-#include "stages/tone/local/luminance.h"
 
 namespace {
 
@@ -27,21 +23,6 @@ const dng_resample_weights_2d& SpatialWeights() {
     return made.release();
   }();
   return *weights;
-}
-
-/// The mean of each block of `scale` by `scale` samples. `size` is that of the result.
-void BoxReduce32(PlaneView<const float> fine, PlaneView<float> coarse, AreaSize size, uint32_t scale) {
-  const float weight = 1.0f / static_cast<float>(scale * scale);
-  for (uint32_t row = 0; row < size.fRows; ++row) {
-    for (uint32_t col = 0; col < size.fCols; ++col) {
-      const PlaneView<const float> block = fine.At(row * scale, col * scale);
-      float sum = 0;
-      for (uint32_t y = 0; y < scale; ++y) {
-        for (uint32_t x = 0; x < scale; ++x) sum += block(y, x);
-      }
-      coarse(row, col) = sum * weight;
-    }
-  }
 }
 
 class zv_stage_upsample_tone_map final : public zv_pipe_stage {
@@ -68,11 +49,8 @@ class zv_stage_upsample_tone_map final : public zv_pipe_stage {
     ReadArea32(*fMask, coarseBuffer.View(coarseArea, 0, 1));
     const StackView<float> coarse = coarseBuffer.Samples(coarseArea);
 
-    MapPixels<3>(src.Samples(srcArea), SizeOf(srcArea), [](float& r, float g, float b) { r = ToneLuminance(r, g, b); });
-    BoxReduce32(src.Samples(srcArea)[0], coarse[1], SizeOf(coarseArea), static_cast<uint32_t>(fScale));
-    const auto toLog = [floor = fFloor](float y) { return portable::Log2(Clamp(y, 0, kMaxToneLuminance) + floor); };
-    MapSamples(coarse[1], SizeOf(coarseArea), toLog);
-    MapSamples(src.Samples(area)[0], SizeOf(area), toLog);
+    gToneMapKernels.ToneGuides32(src.Samples(area), src.Samples(area)[0], SizeOf(area), src.Samples(srcArea), coarse[1],
+                                 SizeOf(coarseArea), {static_cast<uint32_t>(fScale), fFloor});
 
     const dng_resample_weights_2d& weights = SpatialWeights();
     const JointUpsampleParams params{.fRows = Axis(area.t - srcArea.t, coarseArea.H()),
