@@ -90,6 +90,7 @@
 #include "stages/tone/exposure_params.h"
 #include "stages/tone/fill_light/fill_light.h"
 #include "stages/tone/local/tone_map.h"
+#include "stages/tone/local/tone_mask.h"
 #include "stages/tone/ramp.h"
 #include "stages/tone/rgb_tone.h"
 #include "stages/tone/tone_stage_curve.h"
@@ -139,8 +140,15 @@ class RawConversion {
     if (fChannels == 1) AppendStage_GrayRGB(fPipe);
     AppendStage_InverseBaseTone(fPipe, fNegative, std::max(fChannels, 3U));
     if (fChannels == 4) AppendCameraStage();
+    const size_t beforeMoire = fPipe.StageCount();
     AppendStage_Moire(fContext);
-    if (fChannels == 3) AppendCameraStage();
+    if (fChannels == 3) {
+      // The tone mask's guide begins as the scene does.
+      if (fIs2012 && !fView.fDehazeOnly && fPipe.StageCount() == beforeMoire) {
+        fTileToneMask = AppendStage_ToneMaskFromPipe(fContext);
+      }
+      AppendCameraStage();
+    }
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
     const size_t stages = fPipe.StageCount();
@@ -158,7 +166,7 @@ class RawConversion {
     AppendVignette(kVignetteHighlightPriority, fDataScale);
     fToneScale = ExposureHeadroomScale(fExposure);
     if (fIs2012) {
-      AppendStage_ToneMap(fContext, fExposure);
+      AppendStage_ToneMap(fContext, fExposure, fTileToneMask);
       if (!fView.fStatisticsRender) {
         fExposure.fToneMappedStats = GetImageStatsPostToneMap(fHost, fNegative, fParams);
         AppendStage_Exposure(fContext, fExposure);
@@ -342,6 +350,8 @@ class RawConversion {
   zv_exposure_params fExposure{fAdjust, fNegative.IsStage3Float()};
   double fDataScale = 1;  ///< What the camera stage has multiplied the scene by.
   double fToneScale = 1;
+  /// Where the pipe computes the tone mask itself.
+  const zv_tile_tone_mask* fTileToneMask = nullptr;
   /// The picture has given way to a display of what one slider does, which most later stages leave alone.
   bool fVisualizing = false;
   bool fVisualizingVignette = false;

@@ -85,7 +85,7 @@ void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offset
                          const ToneMapParams& params, const LocalToneMapAmounts& local, bool maskOnly);
 
 /// Enlarges `reducedData`, preferring the taps at which `reducedGuide` resembles the full-size guide.
-/// Both reduced views start at position (0, 0).
+/// Both reduced views start at position (0, 0). `dst` may be `guide`.
 void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const float> reducedGuide,
                               PlaneView<const float> reducedData, PlaneView<float> dst, AreaSize size,
                               const JointUpsampleParams& params);

@@ -87,6 +87,14 @@ std::unique_ptr<zv_pipe> zv_pipe::TakeStages(std::string_view name) {
   return taken;
 }
 
+std::unique_ptr<zv_pipe_stage> zv_pipe::TakeLastStage() {
+  Require(!fSteps.empty() && fSteps.back().fOwned != nullptr, "The pipe does not own its last stage");
+  std::unique_ptr<zv_pipe_stage> stage = std::move(fSteps.back().fOwned);
+  fSteps.pop_back();
+  fWorkspaces.clear();
+  return stage;
+}
+
 bool zv_pipe::IsPointwise() const {
   // Odd corners, so that a stage that aligns its source to a grid shows it.
   return IsPointwiseAt(dng_rect(17, 23, 81, 103));

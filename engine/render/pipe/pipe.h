@@ -50,6 +50,8 @@ class zv_pipe : public dng_area_task {
 
   /// Moves the stages appended so far into a pipe of their own, for a cache stage to run.
   std::unique_ptr<zv_pipe> TakeStages(std::string_view name);
+  /// Takes back the last stage, which the pipe owns, for a stage that runs it on samples of its own.
+  std::unique_ptr<zv_pipe_stage> TakeLastStage();
 
   size_t StageCount() const { return fSteps.size(); }
   /// Null for an empty pipe.

@@ -1,6 +1,8 @@
 #include "stages/tone/local/mask_upsampling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/core/scalar.h"
 #include "foundation/resample/weights.h"
@@ -25,43 +27,64 @@ const dng_resample_weights_2d& SpatialWeights() {
   return *weights;
 }
 
-class zv_stage_upsample_tone_map final : public zv_pipe_stage {
+/// The mask of a level, enlarged to a finer one where it is asked for.
+class ToneMaskUpsampler {
  public:
-  zv_stage_upsample_tone_map(std::shared_ptr<const dng_image> mask, int32_t scale, dng_point origin, double floor)
-      : zv_pipe_stage({.fPlanes = 1, .fSupports32 = true, .fInPlace = false}),
-        fMask(std::move(mask)),
-        fScale(scale),
-        fOrigin(origin),
-        fFloor(static_cast<float>(floor)) {}
+  ToneMaskUpsampler(std::shared_ptr<const dng_image> mask, int32_t scale, dng_point origin, double floor)
+      : fMask(std::move(mask)), fScale(scale), fOrigin(origin), fFloor(static_cast<float>(floor)) {}
 
-  dng_rect SrcArea(const dng_rect& dstArea) const override {
-    const dng_rect coarse = CoarseArea(dstArea);
+  int32_t Scale() const { return fScale; }
+
+  /// The picture that the mask of `area` is guided by. Its rows begin and end at the edges of the mask's pixels.
+  dng_rect SrcArea(const dng_rect& area) const {
+    const dng_rect coarse = CoarseArea(area);
     return dng_rect(coarse.t * fScale, coarse.l * fScale, coarse.b * fScale, coarse.r * fScale) + fOrigin;
   }
 
-  dng_point SrcTileSize(dng_point dstTileSize, const dng_rect&) const override {
-    return {dstTileSize.v + 5 * fScale, dstTileSize.h + 5 * fScale};
+  dng_point SrcTileSize(dng_point tileSize) const { return {tileSize.v + 5 * fScale, tileSize.h + 5 * fScale}; }
+
+  /// The mask's pixels around `area` in plane 0, and room for their guides in plane 1.
+  zv_pipe_buffer_32 ReadCoarse(zv_pipe_worker& worker, const dng_rect& area) const {
+    const dng_rect coarseArea = CoarseArea(area);
+    zv_pipe_buffer_32 coarse = worker.Scratch32(coarseArea, 2);
+    ReadArea32(*fMask, coarse.View(coarseArea, 0, 1));
+    return coarse;
   }
 
-  void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) override {
-    const dng_rect area = dst.Area(), coarseArea = CoarseArea(area), srcArea = SrcArea(area);
-    zv_pipe_buffer_32 coarseBuffer = worker.Scratch32(coarseArea, 2);
-    ReadArea32(*fMask, coarseBuffer.View(coarseArea, 0, 1));
-    const StackView<float> coarse = coarseBuffer.Samples(coarseArea);
+  /// The guides from `rgb`, the linear picture over `band`: rows of `SrcArea(area)` that begin and end at the edges
+  /// of the mask's pixels. Into `coarse` go those of the mask's pixels, and into `fine`, over `area`, those of the
+  /// band's pixels within it.
+  void Guides(StackView<const float> rgb, const dng_rect& band, const dng_rect& area, zv_pipe_buffer_32& coarse,
+              PlaneView<float> fine) const {
+    const dng_rect srcArea = SrcArea(area), within = band & area;
+    const int32_t firstBlock = (band.t - srcArea.t) / fScale;
+    const AreaSize blocks{static_cast<uint32_t>(band.H() / fScale), coarse.Area().W()};
+    const AreaSize pixels = within.IsEmpty() ? AreaSize{} : SizeOf(within);
+    gToneMapKernels.ToneGuides32(rgb.At(within.t - band.t, within.l - band.l), fine.At(within.t - area.t, 0), pixels,
+                                 rgb, coarse.Samples(coarse.Area())[1].At(firstBlock, 0), blocks,
+                                 {static_cast<uint32_t>(fScale), fFloor});
+  }
 
-    gToneMapKernels.ToneGuides32(src.Samples(area), src.Samples(area)[0], SizeOf(area), src.Samples(srcArea), coarse[1],
-                                 SizeOf(coarseArea), {static_cast<uint32_t>(fScale), fFloor});
-
+  /// Puts the mask of `area` in place of its fine guides.
+  void Enlarge(const dng_rect& area, zv_pipe_buffer_32& coarse, PlaneView<float> fine) const {
+    const dng_rect srcArea = SrcArea(area);
+    const StackView<float> reduced = coarse.Samples(coarse.Area());
     const dng_resample_weights_2d& weights = SpatialWeights();
-    const JointUpsampleParams params{.fRows = Axis(area.t - srcArea.t, coarseArea.H()),
-                                     .fCols = Axis(area.l - srcArea.l, coarseArea.W()),
+    const JointUpsampleParams params{.fRows = Axis(area.t - srcArea.t, coarse.Area().H()),
+                                     .fCols = Axis(area.l - srcArea.l, coarse.Area().W()),
                                      .fWeights = weights.Weights32(0, 0),
                                      .fRowPhaseStep = weights.Weights32(1, 0) - weights.Weights32(0, 0),
                                      .fColPhaseStep = weights.Step(),
                                      .fSubdivisions = dng_resample_weights_2d::kPhases,
                                      .fMinWeight = kMinRangeWeight};
-    gToneMapKernels.JointBilateralUpsample32(src.Samples(area)[0], coarse[1], coarse[0], dst.Samples(area)[0],
-                                             SizeOf(area), params);
+    gToneMapKernels.JointBilateralUpsample32(fine, reduced[1], reduced[0], fine, SizeOf(area), params);
+  }
+
+  /// `rgb` holds the linear picture over `SrcArea(area)`.
+  void Upsample(zv_pipe_worker& worker, StackView<const float> rgb, const dng_rect& area, PlaneView<float> mask) const {
+    zv_pipe_buffer_32 coarse = ReadCoarse(worker, area);
+    Guides(rgb, SrcArea(area), area, coarse, mask);
+    Enlarge(area, coarse, mask);
   }
 
  private:
@@ -86,9 +109,136 @@ class zv_stage_upsample_tone_map final : public zv_pipe_stage {
   float fFloor;
 };
 
+class zv_stage_upsample_tone_map final : public zv_pipe_stage {
+ public:
+  explicit zv_stage_upsample_tone_map(ToneMaskUpsampler upsampler)
+      : zv_pipe_stage({.fPlanes = 1, .fSupports32 = true, .fInPlace = false}), fUpsampler(std::move(upsampler)) {}
+
+  dng_rect SrcArea(const dng_rect& dstArea) const override { return fUpsampler.SrcArea(dstArea); }
+
+  dng_point SrcTileSize(dng_point dstTileSize, const dng_rect&) const override {
+    return fUpsampler.SrcTileSize(dstTileSize);
+  }
+
+  void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) override {
+    const dng_rect area = dst.Area();
+    fUpsampler.Upsample(worker, src.Samples(SrcArea(area)), area, dst.Samples(area)[0]);
+  }
+
+ private:
+  ToneMaskUpsampler fUpsampler;
+};
+
+class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_mask {
+ public:
+  zv_stage_tile_tone_mask(ToneMaskUpsampler upsampler, const dng_rect& bounds,
+                          std::unique_ptr<zv_pipe_stage> conversion)
+      : zv_pipe_stage({.fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kPreserving}),
+        fUpsampler(std::move(upsampler)),
+        fBounds(bounds),
+        fConversion(std::move(conversion)) {
+    // Where the conversion takes samples within 0..1 only, the pipe pins them before this stage, as the guide's pipe
+    // would before the conversion.
+    if (fConversion) {
+      Require(fConversion->fInPlace && fConversion->fSupports32 && fConversion->fPlanes == 3,
+              "The guide's conversion works in place on floats");
+      const RangeMode mode = fConversion->fRangeMode;
+      if (mode == RangeMode::kUnitToUnit || mode == RangeMode::kUnitToAny) fRangeMode = RangeMode::kUnitToUnit;
+    }
+  }
+
+  dng_rect SrcArea(const dng_rect& dstArea) const override { return fUpsampler.SrcArea(Computed(dstArea)) | dstArea; }
+
+  dng_point SrcTileSize(dng_point dstTileSize, const dng_rect&) const override {
+    return fUpsampler.SrcTileSize(dstTileSize);
+  }
+
+  /// What passes on is unchanged, but the mask that a later stage reads depends on the neighbours.
+  dng_rect DirtyArea(const dng_rect& srcArea) const override { return fUpsampler.SrcArea(srcArea); }
+
+  void NoteDstArea(const dng_rect& area) override {
+    if (fConversion) fConversion->NoteDstArea(SrcArea(area));
+  }
+
+  void Prepare(const zv_stage_setup& setup) override {
+    if (fKept.size() < setup.fThreadCount) fKept.resize(setup.fThreadCount);
+    fAllocator = &setup.fAllocator;
+    if (fConversion && !fConversion->fSkipPrepare) {
+      zv_stage_setup own = setup;
+      own.fBufferType = BufferType::k32;
+      own.fTileSize = SrcTileSize(setup.fTileSize, setup.fArea);
+      own.fArea = SrcArea(setup.fArea);
+      fConversion->Prepare(own);
+    }
+  }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    const dng_rect computed = Computed(area), held = area | computed;
+    Kept& kept = fKept.at(worker.Index());
+    const size_t bytes = zv_pipe_buffer_32::BufferSize(held.Size(), 1);
+    if (!kept.fMemory || kept.fMemory->LogicalSize() < bytes) kept.fMemory = fAllocator->Allocate(bytes);
+    kept.fMask = zv_pipe_buffer_32(held, 1, kept.fMemory->Span());
+    const PlaneView<float> mask = kept.fMask.Samples(computed)[0];
+
+    const dng_rect srcArea = fUpsampler.SrcArea(computed);
+    if (!fConversion) {
+      fUpsampler.Upsample(worker, buffer.Samples(srcArea), computed, mask);
+    } else {
+      // The guide's colours a band at a time, which stays in the nearest cache.
+      zv_pipe_buffer_32 coarse = fUpsampler.ReadCoarse(worker, computed);
+      const int32_t rows = kBandBlocks * fUpsampler.Scale();
+      for (int32_t top = srcArea.t; top < srcArea.b; top += rows) {
+        const dng_rect band(top, srcArea.l, std::min(top + rows, srcArea.b), srcArea.r);
+        const zv_pipe_scratch_mark mark(worker);
+        zv_pipe_buffer_32 converted = worker.Scratch32(band, 3);
+        converted.CopyArea(buffer, band, 0, 3);
+        fConversion->Process32InPlace(worker, converted, band);
+        fUpsampler.Guides(converted.Samples(band), band, computed, coarse, mask);
+      }
+      fUpsampler.Enlarge(computed, coarse, mask);
+    }
+    kept.fMask.RepeatSubArea(computed);
+  }
+
+  PlaneView<const float> Mask(const zv_pipe_worker& worker, const dng_rect& area) const override {
+    zv_pipe_buffer_32 mask = fKept.at(worker.Index()).fMask;
+    Require((mask.Area() & area) == area, "The tile's mask was not computed");
+    return mask.Samples(area)[0];
+  }
+
+ private:
+  struct Kept {
+    std::unique_ptr<dng_memory_block> fMemory;
+    zv_pipe_buffer_32 fMask;
+  };
+
+  static constexpr int32_t kBandBlocks = 4;
+
+  /// Beyond its bounds the mask repeats its edges, as an image of it would.
+  dng_rect Computed(const dng_rect& area) const {
+    const auto within = [](int32_t value, int32_t low, int32_t high) { return std::clamp(value, low, high); };
+    return {within(area.t, fBounds.t, fBounds.b - 1), within(area.l, fBounds.l, fBounds.r - 1),
+            within(area.b, fBounds.t + 1, fBounds.b), within(area.r, fBounds.l + 1, fBounds.r)};
+  }
+
+  ToneMaskUpsampler fUpsampler;
+  dng_rect fBounds;
+  std::unique_ptr<zv_pipe_stage> fConversion;
+  dng_memory_allocator* fAllocator = nullptr;
+  /// By thread index: the mask of the tile that the thread works on.
+  std::vector<Kept> fKept;
+};
+
 }  // namespace
 
 void AppendStage_UpsampleToneMap(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale, dng_point origin,
                                  double floor) {
-  pipe.Append<zv_stage_upsample_tone_map>(std::move(mask), scale, origin, floor);
+  pipe.Append<zv_stage_upsample_tone_map>(ToneMaskUpsampler(std::move(mask), scale, origin, floor));
+}
+
+const zv_tile_tone_mask& AppendStage_TileToneMask(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale,
+                                                  dng_point origin, double floor, const dng_rect& bounds,
+                                                  std::unique_ptr<zv_pipe_stage> conversion) {
+  return pipe.Append<zv_stage_tile_tone_mask>(ToneMaskUpsampler(std::move(mask), scale, origin, floor), bounds,
+                                              std::move(conversion));
 }

@@ -12,6 +12,7 @@
 #include "stages/masks/local_stage.h"
 #include "stages/tone/exposure_params.h"
 #include "stages/tone/local/early_tone_map.h"
+#include "stages/tone/local/mask_upsampling.h"
 #include "stages/tone/local/tone_mask.h"
 
 namespace {
@@ -53,10 +54,12 @@ bool UsesLocalAmounts(const zv_local_corrections& corrections) {
 
 class zv_stage_tone_map final : public zv_stage_local_correction {
  public:
-  zv_stage_tone_map(const zv_render_pipe_context& context, const zv_exposure_params& exposure, const zv_tone_mask& mask)
+  zv_stage_tone_map(const zv_render_pipe_context& context, const zv_exposure_params& exposure, const zv_tone_mask& mask,
+                    const zv_tile_tone_mask* tileMask)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true},
                                   {LocalValue::kShadows2012, LocalValue::kHighlights2012, LocalValue::kClarity2012}),
         fMask(mask.fImage),
+        fTileMask(tileMask),
         fParams(MakeToneMapParams(context.fParams.fAdjust, mask,
                                   context.fNegative.ExposedFlareForLog(exposure.fExtraExposure),
                                   MinimumSpan(context.fNegative, exposure))),
@@ -66,9 +69,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    zv_pipe_buffer_32 maskBuffer = worker.Scratch32(area, 1);
-    ReadArea32(*fMask, maskBuffer);
-    const PlaneView<float> mask = maskBuffer.Samples(area)[0];
+    const PlaneView<const float> mask = fTileMask ? fTileMask->Mask(worker, area) : ReadMask(worker, area);
     const StackView<float> image = buffer.Samples(area);
 
     if (!fIsLocal && !fStatsRender) {
@@ -83,7 +84,14 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
  private:
+  PlaneView<const float> ReadMask(zv_pipe_worker& worker, const dng_rect& area) const {
+    zv_pipe_buffer_32 maskBuffer = worker.Scratch32(area, 1);
+    ReadArea32(*fMask, maskBuffer);
+    return maskBuffer.Samples(area)[0];
+  }
+
   std::shared_ptr<const dng_image> fMask;
+  const zv_tile_tone_mask* fTileMask;
   ToneMapParams fParams;
   bool fStatsRender;
   bool fIsLocal;
@@ -98,13 +106,15 @@ bool NeedsToneMap(const zv_adjust_params& adjust) {
          adjust.ValueOrNeutral(Setting::kClarity2012) > 0 || UsesLocalAmounts(adjust.fLocalCorrections);
 }
 
-bool AppendStage_ToneMap(const zv_render_pipe_context& context, const zv_exposure_params& exposure) {
+bool AppendStage_ToneMap(const zv_render_pipe_context& context, const zv_exposure_params& exposure,
+                         const zv_tile_tone_mask* tileMask) {
   if (!NeedsToneMap(context.fParams.fAdjust)) return false;
-  zv_tone_mask mask = GetWarpedToneMask(context.fHost, context.fNegative, context.fParams, context.fLevel);
+  zv_tone_mask mask = tileMask ? GetToneMaskFigures(context.fHost, context.fNegative, context.fParams)
+                               : GetWarpedToneMask(context.fHost, context.fNegative, context.fParams, context.fLevel);
   if (exposure.fExtraExposure > 0) {
     mask.fSourceStats.Shift(-exposure.fExtraExposure);
     mask.fMaskStats.Shift(-exposure.fExtraExposure);
   }
-  context.fPipe.Append<zv_stage_tone_map>(context, exposure, mask);
+  context.fPipe.Append<zv_stage_tone_map>(context, exposure, mask, tileMask);
   return true;
 }

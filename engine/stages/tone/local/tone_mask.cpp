@@ -7,13 +7,16 @@
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/math/function_1d.h"
+#include "geometry/warp/warp_mapping.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
 #include "render/cache/computed_image.h"
 #include "render/cache/key.h"
 #include "render/context/level_geometry.h"
+#include "render/context/render_context.h"
 #include "render/context/source_images.h"
 #include "render/operations/statistics.h"
+#include "render/pipe/image_io.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/pipe/sample_loops.h"
@@ -23,6 +26,7 @@
 #include "settings/adjust/selection.h"
 #include "stages/tone/local/laplacian_filter.h"
 #include "stages/tone/local/mask_upsampling.h"
+#include "stages/tone/local/tone_map.h"
 #include "stages/tone/scene_pipe.h"
 
 namespace {
@@ -145,6 +149,13 @@ std::shared_ptr<const StoredMask> GetStoredMask(zv_host& host, const zv_negative
   });
 }
 
+/// Whether the level's picture reaches the stages of a pipe with these settings as it is, as it reaches the mask's.
+bool ReadsLevelAsItIs(const zv_negative& negative, const zv_params& params, const zv_level_geometry& level) {
+  return params.fAdjust.fRetouch.IsEmpty() && !params.fAdjust.fOpenEye.AnyEnabled() &&
+         zv_warp_mapping(negative, &params, level, false).Fingerprint().IsNull() &&
+         zv_warp_mapping(negative, &params, level, true).Fingerprint().IsNull();
+}
+
 zv_level_image GetUnwarpedToneMask(zv_host& host, const zv_negative& negative, const StoredMask& stored, uint32_t level,
                                    bool readsOnce) {
   static const uint32_t kKind = AssignCacheKindID();
@@ -176,6 +187,44 @@ double ToneMaskEdgeThreshold(const zv_image_stats& stats, int32_t strength, doub
 
 void PrepareToneMask(zv_host& host, const zv_negative& negative, const zv_params& params) {
   GetStoredMask(host, negative, params);
+}
+
+zv_tone_mask GetToneMaskFigures(zv_host& host, const zv_negative& negative, const zv_params& params) {
+  zv_tone_mask mask = GetStoredMask(host, negative, params)->fMask;
+  mask.fImage = nullptr;
+  return mask;
+}
+
+const zv_tile_tone_mask* AppendStage_ToneMaskFromPipe(const zv_render_pipe_context& context) {
+  const zv_params& params = context.fParams;
+  const zv_view_options& view = params.fView;
+  const zv_negative& negative = context.fNegative;
+  // A render that keeps its scene would keep this stage in it, away from the tone map.
+  if (!view.fReadsOnce || view.fKeepScene || view.UsesCaches() || !NeedsToneMap(params.fAdjust)) return nullptr;
+  // The guide's first stages are the pipe's only for a picture of three channels in 16 bits.
+  if (negative.IsStage3Float() || negative.ColorChannels() != 3) return nullptr;
+  const uint32_t level = context.fLevel.fLevel;
+  const auto stored = GetStoredMask(context.fHost, negative, params);
+  if (level >= stored->fLevel || !ReadsLevelAsItIs(negative, params, context.fLevel) ||
+      !ReadsLevelAsItIs(negative, stored->fSceneParams, zv_level_geometry(negative, level))) {
+    return nullptr;
+  }
+
+  // Beyond the stages that the pipe has, the guide may convert the camera's colours with a white balance of its own.
+  zv_scene_pipe guide(context.fHost, negative, stored->fSceneParams, level);
+  const size_t shared = context.fPipe.StageCount(), stages = guide.fPipe->StageCount();
+  if (stages != shared && (stages != shared + 1 || !guide.fPipe->IsPointwise())) return nullptr;
+  std::unique_ptr<zv_pipe_stage> conversion;
+  if (stages > shared) {
+    const zv_pipe_stage& last = *guide.fPipe->LastStage();
+    if (!last.fInPlace || !last.fSupports32 || last.fPlanes != 3) return nullptr;
+    conversion = guide.fPipe->TakeLastStage();
+  }
+  context.fPipe.SetBufferTypes(PipeBufferType(*negative.LevelImage(level)));
+  return &AppendStage_TileToneMask(context.fPipe, stored->fMask.fImage, 1 << (stored->fLevel - level),
+                                   negative.LevelBounds(level).TL(),
+                                   negative.ExposedFlareForLog(guide.fExposure.fExtraExposure),
+                                   negative.GetLevelBounds(level), std::move(conversion));
 }
 
 zv_tone_mask GetWarpedToneMask(zv_host& host, const zv_negative& negative, const zv_params& params,

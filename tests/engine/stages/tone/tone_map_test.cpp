@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/host/engine_host.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/range.h"
 #include "stages/tone/local/laplacian_filter.h"
+#include "stages/tone/local/mask_upsampling.h"
 #include "stages/tone/local/tone_mask.h"
 #include "support/renders.h"
+#include "support/stages.h"
 
 namespace {
 
@@ -95,6 +100,81 @@ TEST(ToneMap, TheNeutralLaplacianFilterReturnsItsSource) {
         host, *image, 0x1p-12, [](const zv_image_stats&) { return zv_laplacian_filter_params(); });
     EXPECT_LT(test::MaxDifference(Pixels(*result.fImage), Pixels(*image)), 1e-4);
     EXPECT_NEAR(result.fFilteredStats.fKey, result.fSourceStats.fKey, 0.02);
+  }
+}
+
+/// Puts out the mask that an earlier stage kept for the tile.
+class zv_stage_read_tile_mask final : public zv_pipe_stage {
+ public:
+  explicit zv_stage_read_tile_mask(const zv_tile_tone_mask& mask)
+      : zv_pipe_stage({.fPlanes = 1, .fSupports32 = true}), fMask(mask) {}
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    const PlaneView<const float> mask = fMask.Mask(worker, area);
+    const PlaneView<float> out = buffer.Samples(area)[0];
+    for (uint32_t row = 0; row < area.H(); ++row) std::copy_n(mask.Row(row), area.W(), out.Row(row));
+  }
+
+ private:
+  const zv_tile_tone_mask& fMask;
+};
+
+// The stage that enlarges the mask in a render's own pipe gives, for any tiling, the very mask of a pipe of its own:
+// guided by the same picture, converted as that pipe would, and with the edges repeated beyond the picture.
+TEST(ToneMap, AMaskEnlargedFromThePipesOwnSamplesIsThatOfAPipeOfItsOwn) {
+  constexpr int32_t kScale = 4;
+  const dng_rect bounds(0, 0, 50, 70), coarseBounds(0, 0, 13, 18), around = bounds.Padded(6, 9);
+  const std::shared_ptr<const dng_image> mask =
+      test::ImageOf(coarseBounds, 1, PixelType::kFloat,
+                    [](int32_t row, int32_t col, uint32_t) { return 4 * test::Noise(row, col, 0) - 2; });
+  const auto picture = test::ImageOf(bounds, 3, PixelType::kFloat, [](int32_t row, int32_t col, uint32_t plane) {
+    return test::SmoothScene(row, col, plane) * (col < 35 ? 0.1 : 0.9);
+  });
+  for (const bool converts : {false, true}) {
+    SCOPED_TRACE(converts ? "with a conversion" : "without");
+    const Pixels apart = test::RunStages(*picture, [&](zv_pipe& pipe) {
+      if (converts) AppendStage_ScaleReal32(pipe, 3, 0.5f);
+      AppendStage_UpsampleToneMap(pipe, mask, kScale, {}, 0.01);
+    });
+    const test::Appender within = [&](zv_pipe& pipe) {
+      std::unique_ptr<zv_pipe_stage> conversion;
+      if (converts) {
+        zv_pipe made("Conversion");
+        AppendStage_ScaleReal32(made, 3, 0.5f);
+        conversion = made.TakeLastStage();
+      }
+      pipe.Append<zv_stage_read_tile_mask>(
+          AppendStage_TileToneMask(pipe, mask, kScale, {}, 0.01, bounds, std::move(conversion)));
+    };
+    const Pixels together = test::RunStages(*picture, within, {.area = around});
+    EXPECT_EQ(test::MaxDifference(together,
+                                  [&](int32_t row, int32_t col, uint32_t) {
+                                    return apart(std::clamp(row, bounds.t, bounds.b - 1),
+                                                 std::clamp(col, bounds.l, bounds.r - 1));
+                                  }),
+              0);
+    EXPECT_TRUE(test::SameForAnyTiling(*picture, within, {.area = around}));
+  }
+}
+
+// A save reads the mask once, and its pipe enlarges it from its own samples, which go on to a white balance of the
+// picture's own in a raw one. The guide reduces noise as the render does, so neither does.
+TEST(ToneMap, ARenderThatReadsTheMaskOnceGivesThePixelsOfOneThatKeepsIt) {
+  for (const bool raw : {false, true}) {
+    SCOPED_TRACE(raw ? "raw" : "finished");
+    const auto negative = test::MakeTestNegative(kSize,
+                                                 [](int32_t row, int32_t col) {
+                                                   const float level = (col < kEdge ? 0.03f : 0.7f) *
+                                                                       ((row / 3 + col / 5) % 2 ? 1.1f : 0.9f);
+                                                   return std::array{level, level * 0.8f, level * 1.2f};
+                                                 },
+                                                 {.fSceneReferred = raw});
+    zv_params params = test::SettingsFor(
+        *negative, {{kShadows2012, 70}, {kHighlights2012, -60}, {kColorNoiseReduction, 0}, {kLuminanceSmoothing, 0}});
+    if (raw) params.fAdjust.SetCustomWhiteBalance({0.31, 0.33});
+    const Pixels kept = test::Render(*negative, params);
+    params.fView.fReadsOnce = true;
+    EXPECT_TRUE(kept == test::Render(*negative, params));
   }
 }
 
