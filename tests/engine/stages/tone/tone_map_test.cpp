@@ -122,38 +122,39 @@ class zv_stage_read_tile_mask final : public zv_pipe_stage {
 // The stage that enlarges the mask in a render's own pipe gives, for any tiling, the very mask of a pipe of its own:
 // guided by the same picture, converted as that pipe would, and with the edges repeated beyond the picture.
 TEST(ToneMap, AMaskEnlargedFromThePipesOwnSamplesIsThatOfAPipeOfItsOwn) {
-  constexpr int32_t kScale = 4;
-  const dng_rect bounds(0, 0, 50, 70), coarseBounds(0, 0, 13, 18), around = bounds.Padded(6, 9);
-  const std::shared_ptr<const dng_image> mask =
-      test::ImageOf(coarseBounds, 1, PixelType::kFloat,
-                    [](int32_t row, int32_t col, uint32_t) { return 4 * test::Noise(row, col, 0) - 2; });
+  const dng_rect bounds(0, 0, 50, 70), around = bounds.Padded(6, 9);
   const auto picture = test::ImageOf(bounds, 3, PixelType::kFloat, [](int32_t row, int32_t col, uint32_t plane) {
     return test::SmoothScene(row, col, plane) * (col < 35 ? 0.1 : 0.9);
   });
-  for (const bool converts : {false, true}) {
-    SCOPED_TRACE(converts ? "with a conversion" : "without");
-    const Pixels apart = test::RunStages(*picture, [&](zv_pipe& pipe) {
-      if (converts) AppendStage_ScaleReal32(pipe, 3, 0.5f);
-      AppendStage_UpsampleToneMap(pipe, mask, kScale, {}, 0.01);
-    });
-    const test::Appender within = [&](zv_pipe& pipe) {
-      std::unique_ptr<zv_pipe_stage> conversion;
-      if (converts) {
-        zv_pipe made("Conversion");
-        AppendStage_ScaleReal32(made, 3, 0.5f);
-        conversion = made.TakeLastStage();
-      }
-      pipe.Append<zv_stage_read_tile_mask>(
-          AppendStage_TileToneMask(pipe, mask, kScale, {}, 0.01, bounds, std::move(conversion)));
-    };
-    const Pixels together = test::RunStages(*picture, within, {.area = around});
-    EXPECT_EQ(test::MaxDifference(together,
-                                  [&](int32_t row, int32_t col, uint32_t) {
-                                    return apart(std::clamp(row, bounds.t, bounds.b - 1),
-                                                 std::clamp(col, bounds.l, bounds.r - 1));
-                                  }),
-              0);
-    EXPECT_TRUE(test::SameForAnyTiling(*picture, within, {.area = around}));
+  for (const int32_t scale : {2, 4}) {
+    const std::shared_ptr<const dng_image> mask = test::ImageOf(
+        dng_rect(0, 0, (bounds.b + scale - 1) / scale, (bounds.r + scale - 1) / scale), 1, PixelType::kFloat,
+        [](int32_t row, int32_t col, uint32_t) { return 4 * test::Noise(row, col, 0) - 2; });
+    for (const bool converts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << (converts ? " with a conversion" : ""));
+      const Pixels apart = test::RunStages(*picture, [&](zv_pipe& pipe) {
+        if (converts) AppendStage_ScaleReal32(pipe, 3, 0.5f);
+        AppendStage_UpsampleToneMap(pipe, mask, scale, {}, 0.01);
+      });
+      const test::Appender within = [&](zv_pipe& pipe) {
+        std::unique_ptr<zv_pipe_stage> conversion;
+        if (converts) {
+          zv_pipe made("Conversion");
+          AppendStage_ScaleReal32(made, 3, 0.5f);
+          conversion = made.TakeLastStage();
+        }
+        pipe.Append<zv_stage_read_tile_mask>(
+            AppendStage_TileToneMask(pipe, mask, scale, {}, 0.01, bounds, std::move(conversion)));
+      };
+      const Pixels together = test::RunStages(*picture, within, {.area = around});
+      EXPECT_EQ(test::MaxDifference(together,
+                                    [&](int32_t row, int32_t col, uint32_t) {
+                                      return apart(std::clamp(row, bounds.t, bounds.b - 1),
+                                                   std::clamp(col, bounds.l, bounds.r - 1));
+                                    }),
+                0);
+      EXPECT_TRUE(test::SameForAnyTiling(*picture, within, {.area = around}));
+    }
   }
 }
 
