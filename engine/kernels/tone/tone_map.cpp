@@ -173,8 +173,9 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
   const __m256 one = _mm256_set1_ps(1), falloff = _mm256_set1_ps(kRangeFalloff), zero = _mm256_setzero_ps();
   const __m256 least = _mm256_set1_ps(minWeight);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  Index x = 0;
-  for (; x + kLanes <= count; x += kLanes) {
+  // The pixels from `x` on, of which those before `from` are not stored: `centres` may be `to`, so those may hold
+  // results already.
+  const auto group = [&](Index x, Index from) {
     const int32_t first = firstTaps[x];
     int32_t lowest = first, highest = first;
     for (Index lane = 1; lane < kLanes; ++lane) {
@@ -182,12 +183,11 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
       highest = Max(highest, firstTaps[x + lane]);
     }
     if (lowest != first || highest - first > kMostApart) {
-      for (Index lane = 0; lane < kLanes; ++lane) {
-        const Index at = x + lane;
+      for (Index at = from; at < x + kLanes; ++at) {
         to[at] =
             UpsamplePixel(centres[at], guides.At(0, firstTaps[at]), data.At(0, firstTaps[at]), spatial, at, minWeight);
       }
-      continue;
+      return;
     }
     const __m256i offsets =
         _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&firstTaps[x])), _mm256_set1_epi32(first));
@@ -212,8 +212,15 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
     }
     const __m256 sum = _mm256_add_ps(_mm256_add_ps(sums[0], sums[2]), _mm256_add_ps(sums[1], sums[3]));
     const __m256 total = _mm256_add_ps(_mm256_add_ps(totals[0], totals[2]), _mm256_add_ps(totals[1], totals[3]));
-    _mm256_storeu_ps(to + x, _mm256_div_ps(sum, total));
-  }
+    const __m256 result = _mm256_div_ps(sum, total);
+    if (from == x) return _mm256_storeu_ps(to + x, result);
+    _mm256_maskstore_ps(to + x, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(from - x - 1))),
+                        result);
+  };
+  Index x = 0;
+  for (; x + kLanes <= count; x += kLanes) group(x, x);
+  // The last few pixels as the last eight, of which the others are done.
+  if (x < count && count >= kLanes) return group(count - kLanes, x);
   for (; x < count; ++x)
     to[x] = UpsamplePixel(centres[x], guides.At(0, firstTaps[x]), data.At(0, firstTaps[x]), spatial, x, minWeight);
 }
@@ -309,7 +316,13 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
   // Rows are taken a group at a time, and within a group by row phase, so that the spatial weights of each phase are
   // laid out for the columns once.
   constexpr Index kRowsPerGroup = kRunLength;
-  ForEachRun(size.fCols, [&](Index left, Index count) {
+  // Runs of about equal length, so that no run is too short for the vectors.
+  const Index cols = size.fCols, runs = (cols + kRunLength - 1) / kRunLength;
+  const Index length = runs > 0 ? (cols + runs - 1) / runs : 0;
+  const auto forEachRun = [&](auto body) {
+    for (Index left = 0; left < cols; left += length) body(left, Min(length, cols - left));
+  };
+  forEachRun([&](Index left, Index count) {
     Run<ReducedPlace> cols;
     Run<int32_t> firstTaps;
     for (Index x = 0; x < count; ++x) {

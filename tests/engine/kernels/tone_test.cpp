@@ -1,5 +1,6 @@
 #include "engine/kernels/expect.h"
 #include "foundation/math/matrix.h"
+#include "kernels/kernel_setup.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/tone/dehaze.h"
 #include "kernels/tone/exposure.h"
@@ -144,6 +145,23 @@ TEST(ToneMapKernels, UpsamplingWeighsTapsByPhaseAndGuide) {
         return sum / total;
       },
       1e-5));
+}
+
+// In place the guide of each pixel is read before its result takes its place, in the last pixels of a row as well.
+TEST(ToneMapKernels, UpsamplingInPlaceGivesWhatItGivesElsewhere) {
+  auto guide = Samples<float>(kPatch).Randomize(0, 6), reduced = Samples<float>(kPatch, 2).Randomize(0, 6, 2),
+       out = guide;
+  auto weights = Random<float>(1, 3, {4, 64});
+  const JointUpsampleParams params{
+      {0, 0.25f, -0.375f, 1, 9}, {0, 0.25f, -0.375f, 1, 9}, &weights(0, 0), weights[0].fRowStep, 16, 4, 0.17f};
+  for (int32_t level = 0; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SetupKernelSuite(level > 0, level);
+    auto inPlace = guide;
+    gToneMapKernels.JointBilateralUpsample32(guide, reduced[0], reduced[1], out, kPatch, params);
+    gToneMapKernels.JointBilateralUpsample32(inPlace, reduced[0], reduced[1], inPlace, kPatch, params);
+    EXPECT_TRUE(Holds(inPlace, [&](int y, int x) { return out(y, x); })) << level;
+  }
+  SetupKernelSuite(true);
 }
 
 // The fine guide is written over the red plane, which the blocks read as well. Luminance is held at 0 only after the
