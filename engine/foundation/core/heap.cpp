@@ -1,6 +1,7 @@
 #include "foundation/core/heap.h"
 
 #include <sys/mman.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "foundation/core/page_size_choice.h"
 #include "foundation/platform/machine.h"
 
 namespace {
@@ -49,7 +51,8 @@ void Unmap(const Range& range) {
   if (range.size > 0) munmap(range.Pointer(), range.size);
 }
 
-std::optional<Range> MapHugePages(size_t size) {
+/// Aligned to huge pages whatever pages back it, so that ranges of either kind adjoin and are given back alike.
+std::optional<Range> MapPages(size_t size, bool hugePages) {
   void* mapped = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return std::nullopt;
   // The system maps downwards, so keeping the upper end makes successive mappings adjoin.
@@ -57,8 +60,14 @@ std::optional<Range> MapHugePages(size_t size) {
   const Range aligned = {size, RoundDown(whole.End(), kHugePage) - size};
   Unmap(Between(whole.begin, aligned.begin));
   Unmap(Between(aligned.End(), whole.End()));
-  madvise(aligned.Pointer(), size, MADV_HUGEPAGE);
+  madvise(aligned.Pointer(), size, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
   return aligned;
+}
+
+double ThreadSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
 /// Unused address ranges; those that adjoin are one.
@@ -134,13 +143,21 @@ class LargeHeap {
     // What is kept is of no use in its present shape, and must not add to the peak.
     const size_t mappedSize = RoundUp(size, kHugePage);
     Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
+    const bool hugePages = fPageSize.HugePagesFor(mappedSize);
     lock.unlock();
 
-    const auto fresh = MapHugePages(mappedSize);
+    const auto fresh = MapPages(mappedSize, hugePages);
     if (!fresh) return std::nullopt;
-    // Threads that fault on one huge page at once each clear a page of their own, and all but one in vain.
-    if (mappedSize == kHugePage) *static_cast<volatile char*>(fresh->Pointer()) = 0;
+    double faultSeconds = 0;
+    if (hugePages) {
+      // Faulted before any other thread sees the range, since threads that fault on one huge page at once each clear
+      // a page of their own, and all but one in vain.
+      const double start = ThreadSeconds();
+      *static_cast<volatile char*>(fresh->Pointer()) = 0;
+      faultSeconds = ThreadSeconds() - start;
+    }
     lock.lock();
+    if (hugePages) fPageSize.HugePageTook(faultSeconds);
     fSpare.Add(*fresh);
     return fSpare.Take(size);
   }
@@ -175,6 +192,7 @@ class LargeHeap {
   const size_t fSpareLimit = std::min(GetPhysicalMemorySize() / 16, uint64_t{512} << 20);
   std::mutex fMutex;
   SpareRanges fSpare;
+  zv_page_size_choice fPageSize;
 };
 
 /// Never destroyed, because blocks are still freed while the process exits.

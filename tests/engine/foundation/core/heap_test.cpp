@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "foundation/core/memory.h"
+#include "foundation/core/page_size_choice.h"
 
 namespace {
 
@@ -50,6 +51,30 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   // A block that the spare memory cannot hold takes its place rather than adding to it.
   const auto large = DefaultAllocator().Allocate(64 * kMegabyte);
   EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte);
+}
+
+TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndHugePagesAreTriedAgain) {
+  constexpr size_t kPage = size_t{2} << 20;
+  constexpr double kQuick = 1e-4;
+  constexpr double kSlow = 8e-3;
+  const auto smallBytesUntilTrial = [](zv_page_size_choice& choice) {
+    size_t bytes = 0;
+    while (!choice.HugePagesFor(kPage) && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) bytes += kPage;
+    return bytes;
+  };
+
+  zv_page_size_choice choice;
+  EXPECT_TRUE(choice.HugePagesFor(kPage));
+  choice.HugePageTook(kQuick);
+  EXPECT_TRUE(choice.HugePagesFor(3 * kPage));
+
+  for (int trial = 0; trial < 2; ++trial) {
+    choice.HugePageTook(kSlow);
+    EXPECT_EQ(smallBytesUntilTrial(choice), zv_page_size_choice::kSmallBytesBetweenTrials) << trial;
+  }
+  choice.HugePageTook(kQuick);
+  EXPECT_TRUE(choice.HugePagesFor(kPage));
+  EXPECT_TRUE(choice.HugePagesFor(kPage));
 }
 
 }  // namespace
