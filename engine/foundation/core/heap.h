@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine's malloc and free. The first touch of fresh memory costs more than most of what is then done with it,
-// so large blocks are cut from huge pages and what is freed is kept, within a limit, for the next block of any size.
+// so large blocks are cut from huge pages, or from small ones while huge pages come slowly (page_size_choice.h), and
+// what is freed is kept, within a limit, for the next block of any size.
 // For any thread.
 
 #include <cstddef>

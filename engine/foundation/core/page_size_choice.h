@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+/// The heap's, under its lock.
 class zv_page_size_choice {
  public:
   static constexpr double kSlowHugePageSeconds = 1e-3;
