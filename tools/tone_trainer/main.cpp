@@ -108,11 +108,15 @@ constexpr std::array<double, 7> kStrengths{1, 0.9, 0.8, 0.7, 0.6, 0.5, 0.4};
 constexpr std::array<double, 3> kExposureShares{1, 0.85, 0.7};
 /// The exposure network's weight decays: each training costs as much as those of the other networks together.
 constexpr std::array<size_t, 2> kExposureDecays{2, 3};
+/// Each training of the cross-validation starts from this many seeds: the differences between ways of training are
+/// about as large as those between the seeds of one.
+constexpr size_t kCrossSeeds = 2;
 
-/// The networks that propose their control. The others are trained and measured but propose nothing, and the
-/// networks after them are trained on trials without their proposals: with all eight proposing, leaving out the
-/// proposals of highlights, shadows, saturation or vibrance brought the validation photographs nearer to the
-/// unspoiled ones, or no further, than keeping them.
+/// The networks that are trained; each then proposes its control only where cross-validation finds that it brings
+/// the pictures nearer than proposing nothing does. The others are not trained and propose nothing, and the networks
+/// after them are trained on trials without their proposals: with all eight proposing, leaving out the proposals of
+/// highlights, shadows, saturation or vibrance brought the validation photographs nearer to the unspoiled ones, or no
+/// further, than keeping them.
 constexpr std::array<bool, 8> kProposes{true, true, false, false, true, true, false, false};
 
 using Spoiling = std::array<int32_t, 8>;
@@ -942,6 +946,7 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
       continue;
     }
     const auto xs = AllTrials(cases, c, candidate.fTeaching, runs);
+    std::cerr << "trials of the " << kControlNames[c] << " network rendered\n";
     const auto trialsOf = [&](size_t run) -> const std::vector<std::vector<float>>& {
       return xs[std::min(run, xs.size() - 1)];
     };
@@ -964,86 +969,100 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     for (size_t t = 0; t < trainings.size(); ++t)
       for (size_t s = 0; s < cases.size(); ++s) ys[t][s] = Target(cases[s], c, trainings[t].fShare);
 
-    // Every fold with every training; the squared error on the fold's own cases at each checkpoint. The trainings of
-    // a fold start from the same weights and see the samples in the same order, so that they differ by what they
-    // are taught alone and not by the luck of their seeds.
-    const size_t checkpoints = kEpochs / kCheckpointEvery;
-    std::vector<std::vector<Trainee>> nets(kFolds * trainings.size());
+    // Every fold with every training, each from every seed; the squared error on the fold's own cases at each
+    // checkpoint. The trainings of a fold and seed start from the same weights and see the samples in the same order,
+    // so that they differ by what they are taught alone; the seeds make each training's figures those of its way of
+    // training rather than of the luck of one start.
+    const size_t checkpoints = kEpochs / kCheckpointEvery, perFold = kCrossSeeds * trainings.size();
+    std::vector<std::vector<Trainee>> nets(kFolds * perFold);
     std::vector<std::vector<double>> errors(nets.size(), std::vector<double>(checkpoints, 0));
     InParallel(nets.size(), [&](size_t job) {
-      const size_t k = job / trainings.size(), t = job % trainings.size();
-      std::mt19937 random(kSeed + 100 * uint32_t(p) + 1000 * uint32_t(k + 1));
+      const size_t k = job / perFold, seed = job % perFold / trainings.size(), t = job % trainings.size();
+      std::mt19937 random(kSeed + 100 * uint32_t(p) + 1000 * uint32_t(k + 1) + 10000 * uint32_t(seed));
       nets[job] = Train(Trainee(int32_t(trialsOf(k)[0].size()), random), trialsOf(k), ys[t], runs[k].fTrained,
                         kDecays[trainings[t].fDecay], kEpochs, random);
       for (size_t e = 0; e < checkpoints; ++e)
         for (const size_t s : runs[k].fOut)
           errors[job][e] += std::pow(Evaluate(nets[job][e], trialsOf(k)[s]) - ys[t][s], 2);
     });
-    // Each training at the checkpoint of its least squared error out of fold.
+    // Each training at the checkpoint of its least squared error out of fold, over all seeds.
     std::vector<double> sums(trainings.size(), 1e300);
     std::vector<size_t> bestCheckpoints(trainings.size(), 0);
     for (size_t t = 0; t < trainings.size(); ++t)
       for (size_t e = 0; e < checkpoints; ++e) {
         double sum = 0;
-        for (size_t k = 0; k < kFolds; ++k) sum += errors[k * trainings.size() + t][e];
+        for (size_t job = t; job < nets.size(); job += trainings.size()) sum += errors[job][e];
         if (sum < sums[t]) sums[t] = sum, bestCheckpoints[t] = e;
       }
-    // Whether the network proposes at all is judged on the trainings that are taught the whole undoing.
+    const auto rms = [&](size_t t) { return std::sqrt(sums[t] / double(kCrossSeeds * cases.size())) * ToneScale(p); };
+    // The training of least error among those taught the whole undoing, which the line reports when the network
+    // proposes nothing.
     size_t training = 0;
     for (size_t t = 0; t < trainings.size(); ++t)
       if (trainings[t].fShare == 1 && (trainings[training].fShare != 1 || sums[t] < sums[training])) training = t;
     double nothing = 0;
     for (const double y : ys[training]) nothing += y * y;
-    const auto rms = [&](size_t t) { return std::sqrt(sums[t] / double(cases.size())) * ToneScale(p); };
     nothing = std::sqrt(nothing / double(cases.size())) * ToneScale(p);
-    // A network that does no better than proposing nothing would only add its noise to every picture.
-    choice.fProposes = rms(training) < nothing;
-    const auto layersOf = [&](size_t k, size_t t) {
-      return Export(nets[k * trainings.size() + t][bestCheckpoints[t]]);
+    const auto layersOf = [&](size_t k, size_t seed, size_t t) {
+      return Export(nets[k * perFold + seed * trainings.size() + t][bestCheckpoints[t]]);
     };
-    std::ostringstream grid;
-    if (!choice.fProposes)
-      for (Run& run : runs) SetSilent(run.fNetwork, c);
-    else {
-      // The least squared error does not bring the most pictures nearer: every training at its checkpoint and every
-      // strength is measured on the folds' cases and chosen by the rule between ways of training, before the
-      // networks after this one are trained on what it proposes.
-      std::vector<Check> byCandidate(trainings.size() * strengths.size());
-      std::vector<std::vector<Network>> candidates(kFolds);
-      for (size_t k = 0; k < kFolds; ++k) {
+
+    // The least squared error does not bring the most pictures nearer: every training at its checkpoint and every
+    // strength, from every seed, is measured on the folds' cases, and so is proposing nothing, which a network that
+    // cannot see its control would beat only by its luck; the rule between ways of training chooses, before the
+    // networks after this one are trained on what it proposes. A way of training is judged on the cases of all its
+    // seeds together; the networks after it are trained on what that of the first seed proposes.
+    const size_t ways = trainings.size() * strengths.size(), silent = kCrossSeeds * ways;
+    std::vector<Check> bySeed(silent + 1);
+    std::vector<std::vector<Network>> candidates(kFolds);
+    for (size_t k = 0; k < kFolds; ++k) {
+      for (size_t seed = 0; seed < kCrossSeeds; ++seed)
         for (size_t t = 0; t < trainings.size(); ++t) {
           Network network = runs[k].fNetwork;
-          const auto layers = layersOf(k, t);
+          const auto layers = layersOf(k, seed, t);
           for (int32_t l = 0; l < 3; ++l) network.SetLayer(p, l, layers[l].first, layers[l].second);
           for (const double strength : strengths) {
             candidates[k].push_back(network);
             Strengthen(candidates[k].back(), p, strength);
           }
         }
-        const std::vector<Check> fold = CheckProposals(candidates[k], c, photographs, photographs.FoldBegin(k),
-                                                       photographs.FoldBegin(k + 1), checkSpoilings);
-        for (size_t i = 0; i < byCandidate.size(); ++i)
-          byCandidate[i].fCases.insert(byCandidate[i].fCases.end(), fold[i].fCases.begin(), fold[i].fCases.end());
-      }
-      size_t chosen = 0;
-      grid.precision(4);
-      grid << "; by weight decay, share of the undoing taught and strength, the networks after it proposing nothing: "
-              "nearer than none, than statistics, mean";
-      for (size_t i = 0; i < byCandidate.size(); ++i) {
-        Check& check = byCandidate[i];
-        check.Tally();
-        if (check.Better(byCandidate[chosen])) chosen = i;
-        const size_t t = i / strengths.size();
-        if (i % strengths.size() == 0)
-          grid << (i ? "; " : ": ") << kDecays[trainings[t].fDecay] << " share " << trainings[t].fShare << " ("
-               << (bestCheckpoints[t] + 1) * kCheckpointEvery << " epochs, rms " << rms(t) << ")";
-        grid << " " << strengths[i % strengths.size()] << " " << check.fTrainedBeatsNone << " "
-             << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
-      }
+      candidates[k].push_back(runs[k].fNetwork);
+      SetSilent(candidates[k].back(), c);
+      const std::vector<Check> fold = CheckProposals(candidates[k], c, photographs, photographs.FoldBegin(k),
+                                                     photographs.FoldBegin(k + 1), checkSpoilings);
+      for (size_t i = 0; i < bySeed.size(); ++i)
+        bySeed[i].fCases.insert(bySeed[i].fCases.end(), fold[i].fCases.begin(), fold[i].fCases.end());
+    }
+    std::vector<Check> byWay(ways + 1);
+    for (size_t i = 0; i < silent; ++i)
+      byWay[i % ways].fCases.insert(byWay[i % ways].fCases.end(), bySeed[i].fCases.begin(), bySeed[i].fCases.end());
+    byWay[ways] = bySeed[silent];
+    size_t chosen = ways;
+    std::ostringstream grid;
+    grid.precision(4);
+    byWay[ways].Tally();
+    grid << "; proposing nothing: nearer than none, than statistics, mean: " << byWay[ways].fTrainedBeatsNone << " "
+         << byWay[ways].fTrainedBeatsStatistics << " " << byWay[ways].fMean.fTrained
+         << "; by weight decay, share of the undoing taught and strength, the networks after it proposing nothing, "
+            "over "
+         << kCrossSeeds << " seeds: nearer than none, than statistics, mean";
+    for (size_t i = 0; i < ways; ++i) {
+      Check& check = byWay[i];
+      check.Tally();
+      if (check.Better(byWay[chosen])) chosen = i;
+      const size_t t = i / strengths.size();
+      if (i % strengths.size() == 0)
+        grid << (i ? "; " : ": ") << kDecays[trainings[t].fDecay] << " share " << trainings[t].fShare << " ("
+             << (bestCheckpoints[t] + 1) * kCheckpointEvery << " epochs, rms " << rms(t) << ")";
+      grid << " " << strengths[i % strengths.size()] << " " << check.fTrainedBeatsNone << " "
+           << check.fTrainedBeatsStatistics << " " << check.fMean.fTrained;
+    }
+    choice.fProposes = chosen != ways;
+    if (choice.fProposes) {
       training = chosen / strengths.size();
       choice.fStrength = strengths[chosen % strengths.size()];
-      for (size_t k = 0; k < kFolds; ++k) runs[k].fNetwork = candidates[k][chosen];
     }
+    for (size_t k = 0; k < kFolds; ++k) runs[k].fNetwork = candidates[k][chosen == ways ? silent : chosen];
     choice.fDecay = trainings[training].fDecay;
     choice.fShare = trainings[training].fShare;
     choice.fEpochs = int32_t(bestCheckpoints[training] + 1) * kCheckpointEvery;
