@@ -47,6 +47,8 @@ constexpr uint32_t kSeed = 2012;
 constexpr int32_t kBaseSide = 512;
 /// The long side of a spoiled picture and of the renders compared with the unspoiled one.
 constexpr int32_t kPictureSide = 256;
+/// Spoilings of each training photograph. Twice as many, of as many parts, brought fewer validation cases nearer than
+/// the statistics: much of the error is a photograph's own, which more cases of the same photographs do not teach.
 constexpr int32_t kTrainSpoilings = 150;
 constexpr int32_t kCheckSpoilings = 20;
 constexpr int32_t kWorkers = 6;
