@@ -7,6 +7,10 @@
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 // It goes through the table, so only the portable build defines it.
 #if KERNEL_LEVEL == 0
 void MapRowsTable16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, LevelTable table) {
@@ -142,9 +146,111 @@ void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table)
   MapRowsTable16(plane, plane, size, table);
 }
 
+namespace {
+
+/// The middle channel's new sample, as far from the new low one as the old sample was from the old low one, in the
+/// share of the span that the new samples cover, rounded half up.
+[[gnu::always_inline]] inline int16_t ToneMiddle(std::array<int16_t, 3> pixel, int16_t low, int16_t high,
+                                                 int16_t newLow, int16_t newHigh) {
+  const int32_t span = Max(high - low, 1);
+  const int32_t rise = pixel[0] + pixel[1] + pixel[2] - high - 2 * low;
+  // Doubles hold the 32-bit product exactly, and unlike integers they can be divided several at a time.
+  const auto step = static_cast<int32_t>((static_cast<double>(std::abs(newHigh - newLow)) * rise + (span >> 1)) / span);
+  return static_cast<int16_t>(newHigh >= newLow ? newLow + step : newLow - step);
+}
+
+[[gnu::always_inline]] inline std::array<int16_t, 3> TonePixel(std::array<int16_t, 3> pixel, int16_t low, int16_t high,
+                                                               int16_t newLow, int16_t newHigh) {
+  const int16_t newMiddle = ToneMiddle(pixel, low, high, newLow, newHigh);
+  return EachChannel(pixel, [=](int16_t v) { return v == high ? newHigh : v == low ? newLow : newMiddle; });
+}
+
+#if KERNEL_LEVEL == 3
+constexpr Index kToneLanes = 16;
+
+__m256i LoadLanes(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
+void StoreLanes(void* to, __m256i lanes) { _mm256_storeu_si256(static_cast<__m256i*>(to), lanes); }
+
+/// The quotients `numerators / spans`, rounded down, of eight 32-bit numerators below 2^32 and spans from 1 to 65535
+/// whose quotients fit 16 bits. The float quotient lies within 0.01 of the true one, so the remainder, exact in
+/// integers, corrects it by at most one either way.
+__m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
+  __m256i quotients = _mm256_cvttps_epi32(approximate);
+  const __m256i remainders = _mm256_sub_epi32(numerators, _mm256_mullo_epi32(quotients, spans));
+  quotients =
+      _mm256_sub_epi32(quotients, _mm256_cmpgt_epi32(remainders, _mm256_sub_epi32(spans, _mm256_set1_epi32(1))));
+  return _mm256_add_epi32(quotients, _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainders));
+}
+
+/// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in levels, where unsigned order is the
+/// order of the samples and sums wrap alike.
+void ToneLanes(PlaneSet<int16_t, 3> run, Index x, const uint16_t* newLows, const uint16_t* newHighs) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+  const std::array pixel{_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
+                         _mm256_xor_si256(LoadLanes(run.fData[1] + x), flip),
+                         _mm256_xor_si256(LoadLanes(run.fData[2] + x), flip)};
+  const __m256i low = _mm256_min_epu16(_mm256_min_epu16(pixel[0], pixel[1]), pixel[2]);
+  const __m256i high = _mm256_max_epu16(_mm256_max_epu16(pixel[0], pixel[1]), pixel[2]);
+  const __m256i newLow = LoadLanes(newLows + x), newHigh = LoadLanes(newHighs + x);
+
+  const __m256i span = _mm256_max_epu16(_mm256_sub_epi16(high, low), _mm256_set1_epi16(1));
+  const __m256i middle =
+      _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(pixel[0], pixel[1]), pixel[2]), high), low);
+  const __m256i rise = _mm256_sub_epi16(middle, low);
+  const __m256i upper = _mm256_max_epu16(newLow, newHigh);
+  const __m256i distance = _mm256_sub_epi16(upper, _mm256_min_epu16(newLow, newHigh));
+  const __m256i productLow = _mm256_mullo_epi16(distance, rise), productHigh = _mm256_mulhi_epu16(distance, rise);
+  const __m256i half = _mm256_srli_epi16(span, 1);
+
+  // Unpacking works within each half of a vector, and packing undoes it: `low` columns 0-3 and 8-11, `high` the rest.
+  const __m256i zero = _mm256_setzero_si256();
+  const auto quotients = [&](auto unpack) {
+    const __m256i wideSpan = unpack(span, zero), wideHalf = unpack(half, zero);
+    const __m256i numerator = _mm256_add_epi32(unpack(productLow, productHigh), wideHalf);
+    const __m256 approximate =
+        _mm256_div_ps(_mm256_fmadd_ps(_mm256_cvtepi32_ps(unpack(distance, zero)),
+                                      _mm256_cvtepi32_ps(unpack(rise, zero)), _mm256_cvtepi32_ps(wideHalf)),
+                      _mm256_cvtepi32_ps(wideSpan));
+    return DivideLanes(numerator, approximate, wideSpan);
+  };
+  const __m256i step = _mm256_packus_epi32(quotients([](__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }),
+                                           quotients([](__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }));
+  const __m256i rising = _mm256_cmpeq_epi16(upper, newHigh);
+  const __m256i newMiddle = _mm256_blendv_epi8(_mm256_sub_epi16(newLow, step), _mm256_add_epi16(newLow, step), rising);
+  for (size_t k = 0; k < 3; ++k) {
+    const __m256i chosen = _mm256_blendv_epi8(_mm256_blendv_epi8(newMiddle, newLow, _mm256_cmpeq_epi16(pixel[k], low)),
+                                              newHigh, _mm256_cmpeq_epi16(pixel[k], high));
+    StoreLanes(run.fData[k] + x, _mm256_xor_si256(chosen, flip));
+  }
+}
+#endif
+
+}  // namespace
+
 void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) {
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<int16_t, 3> run = image.At(y, left);
+#if KERNEL_LEVEL == 3
+    // In levels, whose unsigned order is that of the samples and whose sums wrap alike.
+    Run<uint16_t> lows, highs, newLows, newHighs;
+    ForEachColumn(count, [&](Index x) {
+      const auto [r, g, b] = run.Load(0, x);
+      lows[x] = ToLevel(Min(r, g, b));
+      highs[x] = ToLevel(Max(r, g, b));
+    });
+    // Both fetches in one loop, into arrays of their own: faster than a pass of `MapTable16` for each.
+    for (Index x = 0; x < count; ++x) {
+      newLows[x] = table[lows[x]];
+      newHighs[x] = table[highs[x]];
+    }
+    Index x = 0;
+    for (; x + kToneLanes <= count; x += kToneLanes) ToneLanes(run, x, newLows.data(), newHighs.data());
+    for (; x < count; ++x) {
+      run.Store(0, x,
+                TonePixel(run.Load(0, x), FromLevel(lows[x]), FromLevel(highs[x]), FromLevel(newLows[x]),
+                          FromLevel(newHighs[x])));
+    }
+#else
     Run<int16_t> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
       const auto [r, g, b] = run.Load(0, x);
@@ -154,18 +260,9 @@ void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) {
     MapTableSigned16(lows.data(), newLows.data(), count, table);
     MapTableSigned16(highs.data(), newHighs.data(), count, table);
     ForEachColumn(count, [&](Index x) {
-      const auto pixel = run.Load(0, x);
-      const int16_t low = lows[x], high = highs[x], newLow = newLows[x], newHigh = newHighs[x];
-      const int32_t span = Max(high - low, 1);
-      const int32_t rise = pixel[0] + pixel[1] + pixel[2] - high - 2 * low;
-      // Doubles hold the 32-bit product exactly, and unlike integers they can be divided several at a time.
-      const auto step =
-          static_cast<int32_t>((static_cast<double>(std::abs(newHigh - newLow)) * rise + (span >> 1)) / span);
-      const auto newMiddle = static_cast<int16_t>(newHigh >= newLow ? newLow + step : newLow - step);
-      run.Store(0, x, EachChannel(pixel, [=](int16_t v) {
-                  return v == high ? newHigh : v == low ? newLow : newMiddle;
-                }));
+      run.Store(0, x, TonePixel(run.Load(0, x), lows[x], highs[x], newLows[x], newHighs[x]));
     });
+#endif
   });
 }
 

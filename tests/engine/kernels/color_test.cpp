@@ -1,3 +1,6 @@
+#include <optional>
+#include <tuple>
+
 #include "engine/kernels/expect.h"
 #include "foundation/math/matrix.h"
 #include "kernels/color/camera.h"
@@ -6,6 +9,7 @@
 #include "kernels/color/matrix.h"
 #include "kernels/color/table.h"
 #include "kernels/color/white_balance.h"
+#include "kernels/kernel_setup.h"
 
 namespace test {
 namespace {
@@ -106,6 +110,50 @@ TEST(TableKernels, ToneKeepsTheMiddleChannelInItsPlace) {
   }));
   gTableKernels.MapAreaInPlace16(mapped, kPatch, &table(0, 0));
   EXPECT_TRUE(Holds(mapped, [&](int y, int x) { return lookUp(src(y, x)); }));
+}
+
+/// The inverse of `value` modulo `modulus`, if they have no common factor.
+std::optional<int64_t> InverseModulo(int64_t value, int64_t modulus) {
+  int64_t a = value % modulus, b = modulus, x = 1, y = 0;
+  while (a > 1 && b > 0) {
+    const int64_t q = a / b;
+    std::tie(a, b, x, y) = std::make_tuple(b, a - q * b, y, x - q * y);
+  }
+  if (a != 1) return std::nullopt;
+  return (x % modulus + modulus) % modulus;
+}
+
+// The vector form divides in floats and corrects the quotient in integers. The correction matters where the new span's
+// share of the old one, rounded, falls on a whole step or just below one: half the pixels are made to, with spans of
+// every size, and ties among the channels.
+TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
+  constexpr AreaSize kArea{24, 203};
+  std::minstd_rand random(3);
+  std::uniform_int_distribution<int> level(0, 65535), bits(0, 15);
+  std::vector<uint16_t> table(65536);
+  for (uint16_t& entry : table) entry = static_cast<uint16_t>(level(random));
+  Samples<int16_t> src(kArea, 3);
+  Visit(kArea, [&](int y, int x) {
+    const int low = level(random), span = std::min((level(random) >> bits(random)) + x % 3, 65535 - low);
+    int rise = std::uniform_int_distribution<int>(0, span)(random);
+    const int distance = std::abs(table[low + span] - table[low]);
+    if (x % 2 && span > 1) {
+      // distance * rise + span / 2 is a multiple of the span, or one less.
+      if (const auto inverse = InverseModulo(distance, span)) {
+        const int64_t target = (y % 2 ? span - 1 : 0) - span / 2;
+        rise = static_cast<int>(((target % span + span) % span) * *inverse % span);
+      }
+    }
+    const std::array pixel{low, low + span, low + rise};
+    for (int k = 0; k < 3; ++k) src(y, x, (k + y) % 3) = Signed(pixel[k]);
+  });
+  std::array<Samples<int16_t>, 2> results{src, src};
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    gTableKernels.RGBTone16(results[useVector], kArea, table.data());
+  }
+  SetupKernelSuite(true);
+  EXPECT_EQ(results[0].All(), results[1].All());
 }
 
 TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
