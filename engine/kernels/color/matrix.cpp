@@ -3,6 +3,10 @@
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -22,10 +26,63 @@ constexpr int kChromaGainBits = 12;
 
 }  // namespace
 
+#if KERNEL_LEVEL == 3
+namespace {
+
+constexpr Index kMatrixLanes = 16;
+
+bool FitsPairedProducts(const FixedMatrix<3>& matrix) {
+  for (const auto& row : matrix.fRows) {
+    for (const int32_t weight : row) {
+      if (weight != static_cast<int16_t>(weight)) return false;
+    }
+  }
+  return true;
+}
+
+/// Sixteen columns of a row, the products of the first two planes paired in one multiply-add. The sums wrap as the
+/// portable routine's do, so they are the same whatever the samples.
+void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, const FixedMatrix<3>& matrix,
+                 const std::array<uint32_t, 3>& offsets) {
+  const auto load = [&](size_t k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fData[k] + x)); };
+  const __m256i first = load(0), second = load(1), third = load(2), zero = _mm256_setzero_si256();
+  // Unpacking works within each half of a vector, and packing undoes it.
+  // Plain arrays: std::array would drop the vector type's alignment attribute.
+  const __m256i pairs[] = {_mm256_unpacklo_epi16(first, second), _mm256_unpackhi_epi16(first, second)};
+  const __m256i singles[] = {_mm256_unpacklo_epi16(third, zero), _mm256_unpackhi_epi16(third, zero)};
+  __m256i results[3];
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& weights = matrix.fRows[k];
+    const __m256i pairWeights = _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint16_t>(weights[0]) | static_cast<uint32_t>(static_cast<uint16_t>(weights[1])) << 16));
+    const __m256i singleWeight = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
+    const __m256i start = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
+    const __m128i shift = _mm_cvtsi32_si128(matrix.fShift);
+    const auto sum = [&](size_t half) {
+      const __m256i products =
+          _mm256_add_epi32(_mm256_madd_epi16(pairs[half], pairWeights), _mm256_madd_epi16(singles[half], singleWeight));
+      return _mm256_sra_epi32(_mm256_add_epi32(products, start), shift);
+    };
+    results[k] = _mm256_packs_epi32(sum(0), sum(1));
+  }
+  for (size_t k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fData[k] + x), results[k]);
+}
+
+}  // namespace
+#endif
+
 void Matrix3x3Fixed16(PlaneSet<int16_t, 3> image, AreaSize size, const FixedMatrix<3>& matrix, MatrixOffsetMode mode) {
   const auto offsets = SignedFormOffsets(matrix, mode);
-  ForEachPixel(size, [=](Index y, Index x) {
-    image.Store(y, x, EachChannel(Multiply(matrix, image.Load(y, x), offsets), SaturateSigned));
+  Index vectorCols = 0;
+#if KERNEL_LEVEL == 3
+  if (FitsPairedProducts(matrix)) vectorCols = size.fCols - size.fCols % kMatrixLanes;
+  for (Index y = 0; y < size.fRows; ++y) {
+    for (Index x = 0; x < vectorCols; x += kMatrixLanes) MatrixLanes(image.At(y, 0), x, matrix, offsets);
+  }
+#endif
+  const PlaneSet<int16_t, 3> rest = image.At(0, vectorCols);
+  ForEachPixel({size.fRows, static_cast<uint32_t>(size.fCols - vectorCols)}, [=](Index y, Index x) {
+    rest.Store(y, x, EachChannel(Multiply(matrix, rest.Load(y, x), offsets), SaturateSigned));
   });
 }
 

@@ -186,9 +186,10 @@ __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
 /// order of the samples and sums wrap alike.
 void ToneLanes(PlaneSet<int16_t, 3> run, Index x, const uint16_t* newLows, const uint16_t* newHighs) {
   const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
-  const std::array pixel{_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
-                         _mm256_xor_si256(LoadLanes(run.fData[1] + x), flip),
-                         _mm256_xor_si256(LoadLanes(run.fData[2] + x), flip)};
+  // A plain array: std::array would drop the vector type's alignment attribute.
+  const __m256i pixel[] = {_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
+                           _mm256_xor_si256(LoadLanes(run.fData[1] + x), flip),
+                           _mm256_xor_si256(LoadLanes(run.fData[2] + x), flip)};
   const __m256i low = _mm256_min_epu16(_mm256_min_epu16(pixel[0], pixel[1]), pixel[2]);
   const __m256i high = _mm256_max_epu16(_mm256_max_epu16(pixel[0], pixel[1]), pixel[2]);
   const __m256i newLow = LoadLanes(newLows + x), newHigh = LoadLanes(newHighs + x);
