@@ -122,11 +122,25 @@ void FlipSignBits(SampleArea<uint16_t> area, const AreaCounts& counts) {
   }
 }
 
-/// Between signed and unsigned samples: the copy, whose layouts the vector forms know, then the sign bits flipped
-/// along the rows of the destination, which costs less than a copy that flips as it goes, sample by sample.
+/// Between signed and unsigned samples. Where both sides hold the rows of each plane apart, as tiles and pipe buffers
+/// do, each row is flipped as it is copied, in one pass; otherwise the copy, whose layouts the vector forms know, then
+/// the sign bits flipped along the rows of the destination, which costs less than a copy that flips as it goes,
+/// sample by sample.
 void FlipSignPixels(SampleArea<const uint16_t> src, SampleArea<uint16_t> dst, const AreaCounts& counts) {
-  CopyPixels<uint16_t>(src, dst, counts);
-  FlipSignBits(dst, counts);
+  const auto [rows, cols, planes] = counts;
+  if (src.fSteps[1] != 1 || dst.fSteps[1] != 1) {
+    CopyPixels<uint16_t>(src, dst, counts);
+    return FlipSignBits(dst, counts);
+  }
+  for (size_t plane = 0; plane < planes; ++plane) {
+    for (size_t y = 0; y < rows; ++y) {
+      const uint16_t* __restrict from =
+          src.fData + static_cast<ptrdiff_t>(y) * src.fSteps[0] + static_cast<ptrdiff_t>(plane) * src.fSteps[2];
+      uint16_t* __restrict to =
+          dst.fData + static_cast<ptrdiff_t>(y) * dst.fSteps[0] + static_cast<ptrdiff_t>(plane) * dst.fSteps[2];
+      for (size_t x = 0; x < cols; ++x) to[x] = from[x] ^ kSignBit16;
+    }
+  }
 }
 
 }  // namespace
