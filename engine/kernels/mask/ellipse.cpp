@@ -17,10 +17,15 @@ auto FormOver(QuadraticForm form, dng_point origin) {
   };
 }
 
+/// The curve's fetches have a loop of their own, so that the form and the gains stay in vectors.
 template <typename T>
 void Falloff(PlaneView<T> dst, dng_point origin, AreaSize size, const QuadraticForm& form, Curve curve) {
-  ForEachPixel(
-      size, [=, formAt = FormOver(form, origin)](Index y, Index x) { dst(y, x) = FromGain<T>(curve(formAt(y, x))); });
+  ForEachRun(size, [&, formAt = FormOver(form, origin)](Index y, Index left, Index count) {
+    Run<float> gains;
+    ForEachColumn(count, [=, &gains](Index x) { gains[x] = formAt(y, left + x); });
+    curve.MapRun(gains.data(), gains.data(), count);
+    ForEachColumn(count, [&gains, to = &dst(y, left)](Index x) { to[x] = FromGain<T>(gains[x]); });
+  });
 }
 
 }  // namespace
