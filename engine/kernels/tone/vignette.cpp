@@ -38,10 +38,17 @@ void FillRectangularGain(PlaneView<T> gain, dng_point origin, AreaSize size, con
   const auto narrowed = [=](double by) { return by > 1 ? Max(0.5 - (0.5 - flatHalf) * by, 0.0) : flatHalf; };
   const FrameAxis first(shape.fToFrame[0], narrowed(shape.fAspect));
   const FrameAxis second(shape.fToFrame[1], narrowed(1 / shape.fAspect));
-  ForEachPixel(size, [=, curve = Curve(shape.fGain)](Index y, Index x) {
-    const float row = Coordinate(origin.v, y) + 0.5f;
-    const float col = Coordinate(origin.h, x) + 0.5f;
-    gain(y, x) = FromGain<T>(curve(2 * (Square(first.Distance(row, col)) + Square(second.Distance(row, col)))));
+  // The curve's fetches have a loop of their own, so that the distances and the gains stay in vectors.
+  const Curve curve(shape.fGain);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    Run<float> gains;
+    ForEachColumn(count, [=, &gains](Index x) {
+      const float row = Coordinate(origin.v, y) + 0.5f;
+      const float col = Coordinate(origin.h, left + x) + 0.5f;
+      gains[x] = 2 * (Square(first.Distance(row, col)) + Square(second.Distance(row, col)));
+    });
+    curve.MapRun(gains.data(), gains.data(), count);
+    ForEachColumn(count, [&gains, to = &gain(y, left)](Index x) { to[x] = FromGain<T>(gains[x]); });
   });
 }
 
