@@ -69,15 +69,30 @@ float ApplyLocalTone(float v, float exposure, float contrast, float pivot) {
   return contrast != 0 ? contrasted : exposure != 0 ? exposed : v;
 }
 
-/// Applies the hue and lightness tables to a run, and hands back what the saturation table asks for.
+/// Applies the hue and lightness tables to a run, and hands back what the saturation table asks for. With AVX2 the
+/// tables' fetches have loops of their own, which leaves the rest to vectors; the other builds measured faster with
+/// the fetches in the loop.
 void ApplyHueTables(PlaneSet<float, 4> run, Index count, const HueTables& tables, float* saturations) {
   const Curve newHue(tables.fHue), saturation(tables.fSaturation), lightness(tables.fLightness);
+#if KERNEL_LEVEL == 3
+  Run<float> hues, lightnesses;
+  newHue.MapHueRun(run.fData[2], hues.data(), count);
+  saturation.MapHueRun(run.fData[2], saturations, count);
+  lightness.MapHueRun(run.fData[2], lightnesses.data(), count);
+  const auto hueAt = [&hues](Index x, float) { return hues[x]; };
+  const auto saturationAt = [saturations](Index x, float) { return saturations[x]; };
+  const auto lightnessAt = [&lightnesses](Index x, float) { return lightnesses[x]; };
+#else
+  const auto hueAt = [newHue](Index, float hue) { return newHue.AtHue(hue); };
+  const auto saturationAt = [saturation](Index, float hue) { return saturation.AtHue(hue); };
+  const auto lightnessAt = [lightness](Index, float hue) { return lightness.AtHue(hue); };
+#endif
   ForEachColumn(count, [=](Index x) {
     const HueRange color = LoadHueRange(run, 0, x);
     const float chroma = run[3](0, x);
-    const float hue = newHue.AtHue(color.fHue);
-    const float amount = saturation.AtHue(color.fHue);
-    StoreRange(run, 0, x, chroma != 0, Lighten(color, chroma, lightness.AtHue(color.fHue)), color);
+    const float hue = hueAt(x, color.fHue);
+    const float amount = saturationAt(x, color.fHue);
+    StoreRange(run, 0, x, chroma != 0, Lighten(color, chroma, lightnessAt(x, color.fHue)), color);
     run[2](0, x) = chroma != 0 ? hue : color.fHue;
     saturations[x] = chroma != 0 ? amount : 0;
   });
@@ -188,12 +203,20 @@ void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount) {
 }
 
 void HueWeightedGray32(PlaneSet<const float, 3> rgb, PlaneView<float> gray, AreaSize size, CurveView weights) {
-  ForEachPixel(size, [=, curve = Curve(weights)](Index y, Index x) {
-    const auto [low, high, hue] = ToHueRange(rgb.Load(y, x));
-    const float weight = curve.AtHue(hue);
-    const float darkened = FromDarkening(Clamp01(Lerp(ToDarkening(low), ToDarkening(high), weight)));
-    const float mixed = Clamp01(weight < 0 ? darkened : Lerp(low, high, weight));
-    gray(y, x) = high == low ? low : mixed;
+  // The curve's fetches have a loop of their own. The gray plane may be the first of the colour's.
+  const Curve curve(weights);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const PlaneSet<const float, 3> from = rgb.At(y, left);
+    Run<float> hues, shares;
+    ForEachColumn(count, [=, &hues](Index x) { hues[x] = ToHueRange(from.Load(0, x)).fHue; });
+    curve.MapHueRun(hues.data(), shares.data(), count);
+    ForEachColumn(count, [=, &shares, to = &gray(y, left)](Index x) {
+      const auto [low, high, hue] = ToHueRange(from.Load(0, x));
+      const float weight = shares[x];
+      const float darkened = FromDarkening(Clamp01(Lerp(ToDarkening(low), ToDarkening(high), weight)));
+      const float mixed = Clamp01(weight < 0 ? darkened : Lerp(low, high, weight));
+      to[x] = high == low ? low : mixed;
+    });
   });
 }
 

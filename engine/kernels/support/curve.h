@@ -30,11 +30,21 @@ class Curve {
   /// The curve of each sample of a run, which may be written in place. The fetches have a loop to themselves, where
   /// they stay scalar: a vector loop that gathers entries one at a time is slower than the plain one.
   void MapRun(const float* samples, float* results, Index count) const {
+    MapScaled(samples, results, count, fIntervals);
+  }
+
+  /// `AtHue` of each hue of a run, the same way.
+  void MapHueRun(const float* hues, float* results, Index count) const {
+    MapScaled(hues, results, count, fIntervals * (1.0f / 6));
+  }
+
+ private:
+  void MapScaled(const float* arguments, float* results, Index count, float scale) const {
     Run<int32_t> indices;
     Run<float> fractions;
     Run<std::array<float, 2>> pairs;
     ForEachColumn(count, [&, intervals = fIntervals](Index x) {
-      const float inside = Clamp(samples[x] * intervals, 0.0f, intervals);
+      const float inside = Clamp(arguments[x] * scale, 0.0f, intervals);
       indices[x] = static_cast<int32_t>(inside);
       fractions[x] = inside - static_cast<float>(indices[x]);
     });
@@ -42,7 +52,6 @@ class Curve {
     ForEachColumn(count, [&](Index x) { results[x] = Lerp(pairs[x][0], pairs[x][1], fractions[x]); });
   }
 
- private:
   float AtPosition(float position) const {
     const float inside = Clamp(position, 0.0f, fIntervals);
     const auto index = static_cast<int32_t>(inside);
