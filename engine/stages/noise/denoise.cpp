@@ -15,6 +15,7 @@
 #include "render/pipe/pipe.h"
 #include "render/stages/functions.h"
 #include "render/stages/matrix.h"
+#include "render/stages/repeat_edges.h"
 #include "settings/params.h"
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/masks/local_stage.h"
@@ -364,17 +365,19 @@ void AppendDenoiseStages(const zv_render_pipe_context& context, const zv_denoise
     const PixelType type = context.fNegative.IsStage3Float() ? PixelType::kFloat : PixelType::kUint16;
     const zv_cache_image_spec spec{input.fArea, type, 3};
     const dng_fingerprint key = DenoiseCacheDigest(context, input, denoise);
-    // A drag of a noise slider asks for each result once. Such a result is computed as a kept one would be, on the
-    // same pieces, but in memory that the next render takes over, in place of memory fresh from the system. The first
-    // result for the level is kept all the same, for the sliders that follow the opening of a picture.
+    // A drag of a noise slider asks for each result once, and such a result is filtered in the render's own tiles.
+    // The first result for the level is kept all the same, for the sliders that follow the opening of a picture.
     static const uint32_t kPlaceKind = AssignCacheKindID();
     zv_stage_result_cache& cache = zv_stage_result_cache::Get();
     const bool isFirstForLevel = !cache.IsAskedAgain(
         CacheKey(kPlaceKind, input.fArea, context.fNegative.UniqueID(), context.fLevel.fLevel), spec);
-    const bool keeps = cache.IsAskedAgain(key, spec) || isFirstForLevel;
-    AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), spec, keeps ? key : dng_fingerprint());
-  } else {
-    // Tiles small enough for the processor's cache would consist mostly of margin.
-    pipe.SetWideTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
+    if (cache.IsAskedAgain(key, spec) || isFirstForLevel) {
+      AppendStage_Cache(pipe, pipe.TakeStages("Denoise_ZV6"), spec, key);
+      return;
+    }
+    // Beyond the bounds a kept result repeats its edges, and the later stages' margins must find the same there.
+    AppendStage_RepeatEdges(pipe, input.fArea, 3);
   }
+  // Tiles small enough for the processor's cache would consist mostly of margin.
+  pipe.SetWideTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * context.fLevel.ResampleScale()));
 }

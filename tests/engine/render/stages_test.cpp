@@ -21,6 +21,7 @@
 #include "render/stages/offset.h"
 #include "render/stages/range.h"
 #include "render/stages/reader_conversions.h"
+#include "render/stages/repeat_edges.h"
 #include "render/stages/solid_frame.h"
 #include "render/stages/table.h"
 #include "render/stages/warnings.h"
@@ -93,6 +94,24 @@ TEST(FrameStage, SurroundsAShiftedPictureOnAnyThreads) {
       return inner.Contains(dng_point(row, col)) ? Noise(row - 60, col - 45, plane) : plane ? 1 : colour;
     };
     EXPECT_LT(MaxDifference(RunStages(*source, append, {type, dng_rect(0, 0, 320, 320), 4}), expected), 1e-6);
+  }
+}
+
+TEST(RepeatEdgesStage, HidesWhatTheStagesBeforeLeftBeyondTheBounds) {
+  const auto source = ImageOf({0, 0, 200, 200}, 2, PixelType::kUint16, Noise);
+  const dng_rect inner(60, 45, 260, 245);
+  for (const BufferType type : {k16, k32}) {
+    // Tiles of the corners and of the far side lie wholly outside the bounds.
+    const ScopedPipeOptions smallTiles({.fBlockSize = {40, 50}});
+    const auto append = [&](zv_pipe& pipe) {
+      AppendStage_Offset(pipe, inner.TL(), 2);
+      AppendStage_SolidFrame(pipe, inner, dng_vector::Of({0.5, 1}));
+      AppendStage_RepeatEdges(pipe, inner, 2);
+    };
+    const auto expected = [&](int row, int col, uint32_t plane) {
+      return Noise(std::clamp(row, inner.t, inner.b - 1) - 60, std::clamp(col, inner.l, inner.r - 1) - 45, plane);
+    };
+    EXPECT_LT(MaxDifference(RunStages(*source, append, {type, dng_rect(0, 0, 320, 360), 4}), expected), 1e-6);
   }
 }
 
