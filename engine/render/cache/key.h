@@ -4,6 +4,7 @@
 
 #include "foundation/core/fingerprint.h"
 #include "foundation/core/rect.h"
+#include "foundation/math/matrix.h"
 
 /// The digest of numbers, rectangles and other digests: `CacheKey(kKind, negative.UniqueID(), area, amount)`.
 template <class... Part>
@@ -19,5 +20,15 @@ dng_fingerprint CacheKey(const Part&... parts) {
     }
   };
   (add(parts), ...);
+  return printer.Result();
+}
+
+/// The digest of a matrix's shape and entries.
+inline dng_fingerprint MatrixDigest(const dng_matrix& matrix) {
+  dng_md5_printer printer;
+  printer.ProcessValues(matrix.Rows(), matrix.Cols());
+  for (uint32_t row = 0; row < matrix.Rows(); ++row) {
+    for (uint32_t column = 0; column < matrix.Cols(); ++column) printer.ProcessValues(matrix[row][column]);
+  }
   return printer.Result();
 }

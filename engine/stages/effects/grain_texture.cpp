@@ -130,11 +130,16 @@ ReducedGrain ComputeGrainBuffer(zv_host& host, const zv_negative& negative, cons
 
 }  // namespace
 
+dng_fingerprint GrainTextureKey(const zv_negative& negative, const zv_adjust_params& adjust) {
+  const zv_grain_params grain(adjust, negative.OriginalFinalSize(), GrainKind::kNoiseTables, {});
+  static const uint32_t kKind = AssignCacheKindID();
+  return CacheKey(kKind, negative.UniqueID(), grain.fSeed, grain.fRadius1, grain.fFrequency);
+}
+
 std::shared_ptr<const dng_image> GetGrainImage(zv_host& host, const zv_negative& negative,
                                                const zv_adjust_params& adjust, uint32_t level) {
   const zv_grain_params grain(adjust, negative.OriginalFinalSize(), GrainKind::kNoiseTables, {});
-  static const uint32_t kKind = AssignCacheKindID();
-  const dng_fingerprint key = CacheKey(kKind, negative.UniqueID(), grain.fSeed, grain.fRadius1, grain.fFrequency);
+  const dng_fingerprint key = GrainTextureKey(negative, adjust);
   if (level > 0) {
     return negative.RenderCaches().Run<GrainEntry>([&](GrainEntry& entry) {
       entry.Update(key, [&] { return ComputeGrainBuffer(host, negative, grain); });

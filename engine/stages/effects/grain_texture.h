@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+struct dng_fingerprint;
 class dng_image;
 class zv_host;
 class zv_negative;
@@ -12,3 +13,6 @@ struct zv_adjust_params;
 /// pixel depends only on its position, and on the size, the roughness and the seed; the negative keeps the result.
 std::shared_ptr<const dng_image> GetGrainImage(zv_host& host, const zv_negative& negative,
                                                const zv_adjust_params& adjust, uint32_t level);
+
+/// What the grain image of every level depends on.
+dng_fingerprint GrainTextureKey(const zv_negative& negative, const zv_adjust_params& adjust);

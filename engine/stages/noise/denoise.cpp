@@ -285,15 +285,6 @@ dng_fingerprint DenoiseCacheDigest(const zv_render_pipe_context& context, const 
                   params.fView.fNoisePreview);
 }
 
-dng_fingerprint MatrixDigest(const dng_matrix& matrix) {
-  dng_md5_printer printer;
-  printer.ProcessValues(matrix.Rows(), matrix.Cols());
-  for (uint32_t row = 0; row < matrix.Rows(); ++row) {
-    for (uint32_t column = 0; column < matrix.Cols(); ++column) printer.ProcessValues(matrix[row][column]);
-  }
-  return printer.Result();
-}
-
 /// Keeps Y, Cr and Cb as the filter reads them, so that the next render, which in a drag of a noise slider differs
 /// only in the filter, reads them in place of converting the picture again, margins and all. The samples must be
 /// those that the filter would be given: the stages before it run as they would in the render, in 16 bits unless the

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "foundation/core/scalar.h"
 #include "foundation/platform/folders.h"
@@ -115,6 +116,32 @@ TEST(Grain, APreviewShowsTheGrainOfTheSavedPicture) {
   };
   EXPECT_GT(test::PSNR(preview, reduced), 50);
   EXPECT_LT(test::PSNR(preview, test::Flat(std::vector<double>(3, preview(0, 0)))), 40);
+}
+
+TEST(Grain, AScreenRenderKeepsTheGrainOfItsTilesOnlyForItsTexture) {
+  const auto make = [] { return Gray(0.3f, {400, 600}); };
+  const auto negative = make();
+  zv_params params = test::SettingsFor(*negative, {{kGrainAmount, 30}});
+  params.fView.SetRenderKind(RenderKind::kScreen);
+  params.fAdjust.fGrainSeed = 7;
+  const test::RenderOptions preview = {.size = dng_point(200, 300), .level = 1};
+  test::Render(*negative, params, preview);
+  // The amount reads what the render before kept; the rest make other grain.
+  const auto changes = std::to_array<std::function<void(zv_params&)>>({
+      [](zv_params& p) { p[kGrainAmount] = 60; },
+      [](zv_params& p) { p.fAdjust.fGrainSeed = 8; },
+      [](zv_params& p) { p[kGrainSize] = 60; },
+      [](zv_params& p) { p[kGrainFrequency] = 20; },
+  });
+  // Closing a negative would empty the cache, so the twins stay open.
+  std::vector<std::unique_ptr<zv_negative>> twins;
+  for (size_t change = 0; change < changes.size(); ++change) {
+    changes[change](params);
+    zv_params alone = params;
+    alone.fView.fCachesDisabled = true;
+    EXPECT_EQ(test::Render(*negative, params, preview), test::Render(*twins.emplace_back(make()), alone, preview))
+        << change;
+  }
 }
 
 class BlendedLooks : public testing::Test {
