@@ -116,6 +116,18 @@ void MixBlurred(const zv_tile_plane<float>& plane, const zv_tile_plane<float>& w
   }
 }
 
+/// The same for cells of one pixel, which lie on their own centres: the blurred value is that of the pixel's own cell.
+AVX2_CLONES
+void MixBlurredPixels(const zv_tile_plane<float>& plane, const zv_tile_plane<float>& blurred, const dng_rect& area,
+                      PlaneView<const float> share) {
+  if (share) {
+    const auto blend = [](float& x, float b, float s) { x = Lerp(x, b, Clamp01(s)); };
+    ForEachPixel(SizeOf(area), blend, plane(area), blurred(area), share);
+  } else {
+    plane.CopyFrom(blurred, area);
+  }
+}
+
 }  // namespace
 
 zv_wide_blur::zv_wide_blur(double width) : fCellSide(CellSideFor(width)), fKernel(WidthInCells(width, fCellSide)) {}
@@ -123,6 +135,12 @@ zv_wide_blur::zv_wide_blur(double width) : fCellSide(CellSideFor(width)), fKerne
 void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& plane, const dng_rect& area,
                          PlaneView<const float> share) const {
   const zv_pipe_scratch_mark mark(worker);
+  if (fCellSide == 1) {
+    // The means of such cells, and the steps between their centres, would only copy the samples.
+    const zv_tile_plane<float> blurred(worker, area);
+    SeparableBlur32(worker, plane(area), blurred(area), SizeOf(area), fKernel.fTaps32);
+    return MixBlurredPixels(plane, blurred, area, share);
+  }
   const dng_rect cells = CellsOf(area, fCellSide).Padded(1);
   const zv_tile_plane<float> means = CellMeans(worker, plane, cells.Padded(fKernel.Radius()), fCellSide);
   SeparableBlur32(worker, means(cells), means(cells), SizeOf(cells), fKernel.fTaps32);

@@ -139,6 +139,9 @@ TEST(RadialBlur, LeavesItsCentreAndIsGaussianOutside) {
     EXPECT_NEAR(after(100, col), 0.3 + 0.2 * std::erf((col - 49.5) / 16), 0.003);
   const Pixels half = Render(*negative, params, {.size = dng_point(100, 200), .level = 1});
   EXPECT_NEAR(half(50, 30), (after(100, 60) + after(100, 61)) / 2, 0.005);
+  // A level where the blur is narrow enough to work on the pixels themselves.
+  const Pixels quarter = Render(*negative, params, {.size = dng_point(50, 100), .level = 2});
+  EXPECT_NEAR(quarter(25, 15), (after(100, 60) + after(100, 63)) / 2, 0.005);
 }
 
 TEST(FullBlur, IsGaussianInLinearLightAtEveryWidth) {
