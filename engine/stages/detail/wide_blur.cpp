@@ -120,12 +120,8 @@ void MixBlurred(const zv_tile_plane<float>& plane, const zv_tile_plane<float>& w
 AVX2_CLONES
 void MixBlurredPixels(const zv_tile_plane<float>& plane, const zv_tile_plane<float>& blurred, const dng_rect& area,
                       PlaneView<const float> share) {
-  if (share) {
-    const auto blend = [](float& x, float b, float s) { x = Lerp(x, b, Clamp01(s)); };
-    ForEachPixel(SizeOf(area), blend, plane(area), blurred(area), share);
-  } else {
-    plane.CopyFrom(blurred, area);
-  }
+  const auto blend = [](float& x, float b, float s) { x = Lerp(x, b, Clamp01(s)); };
+  ForEachPixel(SizeOf(area), blend, plane(area), blurred(area), share);
 }
 
 }  // namespace
@@ -137,6 +133,7 @@ void zv_wide_blur::Apply(zv_pipe_worker& worker, const zv_tile_plane<float>& pla
   const zv_pipe_scratch_mark mark(worker);
   if (fCellSide == 1) {
     // The means of such cells, and the steps between their centres, would only copy the samples.
+    if (!share) return SeparableBlur32(worker, plane(area), plane(area), SizeOf(area), fKernel.fTaps32);
     const zv_tile_plane<float> blurred(worker, area);
     SeparableBlur32(worker, plane(area), blurred(area), SizeOf(area), fKernel.fTaps32);
     return MixBlurredPixels(plane, blurred, area, share);
