@@ -100,21 +100,41 @@ float Refined(PlaneView<const float> known, PlaneView<const float> estimate, flo
   return weight != 0 ? refined : old;
 }
 
-/// Refines the last two planes of a row at every second column, guided by the first, and copies the rest.
+/// Refines the last two planes of a row at every second column, guided by the first, and copies the rest. The columns
+/// go in pairs of a site and its neighbour, so that a pair's loads and stores are whole vectors of adjacent samples.
 template <typename WeightAt>
 void RefineRow(PlaneSet<const float, 3> src, PlaneSet<float, 3> dst, Index cols, Index first, BayerRefineLimits limits,
                WeightAt weightAt) {
-  for (size_t k = 0; k < 3; ++k) std::copy_n(src.fData[k], cols, dst.fData[k]);
+  std::copy_n(src.fData[0], cols, dst.fData[0]);
   int32_t weighted = 0;
   ForEverySecondColumn(cols, first, [&](Index x) { weighted += weightAt(x) != 0; });
-  if (weighted == 0) return;
-  ForEverySecondColumn(cols, first, [=](Index x) {
-    const auto around = src.At(0, x);
-    const float second = Refined(around[0], around[1], weightAt(x), limits);
-    const float third = Refined(around[0], around[2], weightAt(x), limits);
-    dst[1](0, x) = second;
-    dst[2](0, x) = third;
+  if (weighted == 0) {
+    for (size_t k = 1; k < 3; ++k) std::copy_n(src.fData[k], cols, dst.fData[k]);
+    return;
+  }
+  const auto refine = [](PlaneSet<const float, 3> around, PlaneSet<float, 3> to, float weight,
+                         BayerRefineLimits limits) {
+    to[1](0, 0) = Refined(around[0], around[1], weight, limits);
+    to[2](0, 0) = Refined(around[0], around[2], weight, limits);
+  };
+  WithConstant(first == 1, [&](auto siteIsOdd) {
+    constexpr Index kSite = siteIsOdd ? 1 : 0;
+    ForEachColumn(cols / 2, [=](Index pair) {
+      const Index site = 2 * pair + kSite;
+      const Index other = 2 * pair + 1 - kSite;
+      refine(src.At(0, site), dst.At(0, site), weightAt(site), limits);
+      dst[1](0, other) = src[1](0, other);
+      dst[2](0, other) = src[2](0, other);
+    });
   });
+  if (cols % 2 != 0) {
+    const Index last = cols - 1;
+    if ((last - first) % 2 == 0) {
+      refine(src.At(0, last), dst.At(0, last), weightAt(last), limits);
+    } else {
+      for (size_t k = 1; k < 3; ++k) dst[k](0, last) = src[k](0, last);
+    }
+  }
 }
 
 template <typename T, size_t kPlanes>
