@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundation/core/memory.h"
@@ -125,6 +126,86 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   return placed;
 }
 
+/// A piece as it is decoded: a band of values at a time, put when the band is full.
+template <class Walker>
+class PieceCursor {
+ public:
+  PieceCursor(Walker walker, const CodePiece& piece, uint64_t rowCodes, uint64_t bandCodes, uint16_t* band)
+      : fWalker(std::move(walker)),
+        fRowCodes(rowCodes),
+        fBandCodes(bandCodes),
+        fBand(band),
+        fSample(piece.fFirstCode),
+        fEnd(piece.fFirstCode + piece.fCodeCount) {
+    StartBand();
+  }
+
+  bool Done() const { return fSample == fEnd; }
+  bool RoomForTwo() const { return fAt + 1 < fBandEnd; }
+
+  /// Two more values of the band; false where no code matches.
+  bool NextTwo() {
+    const bool decoded = fWalker.NextTwo(fBand[fAt - fBandStart], fBand[fAt + 1 - fBandStart]);
+    fAt += 2;
+    return decoded;
+  }
+
+  /// Pairs of values that the band has room for.
+  uint64_t PairsLeft() const { return fAt < fBandEnd ? (fBandEnd - fAt) / 2 : 0; }
+
+  /// `pairs` pairs of values of each of two cursors, in step; false where no code matches in either. The walkers are
+  /// copied out of the cursors, so that they stay in registers.
+  static bool NextPairs(PieceCursor& one, PieceCursor& other, uint64_t pairs) {
+    Walker first = one.fWalker;
+    Walker second = other.fWalker;
+    uint16_t* const firstValues = one.fBand + (one.fAt - one.fBandStart);
+    uint16_t* const secondValues = other.fBand + (other.fAt - other.fBandStart);
+    bool decoded = true;
+    uint64_t pair = 0;
+    for (; decoded && pair < pairs; ++pair) {
+      decoded = first.NextTwo(firstValues[2 * pair], firstValues[2 * pair + 1]) &
+                second.NextTwo(secondValues[2 * pair], secondValues[2 * pair + 1]);
+    }
+    one.fWalker = first;
+    other.fWalker = second;
+    one.fAt += 2 * pair;
+    other.fAt += 2 * pair;
+    return decoded;
+  }
+
+  /// Decodes the rest of the band, puts it and begins the next. False where no code matches, or where the walk read
+  /// beyond the data and no zero bits follow them.
+  template <class Put>
+  bool FinishBand(bool zerosFollow, const Put& put) {
+    bool decoded = true;
+    while (decoded && RoomForTwo()) decoded = NextTwo();
+    if (decoded && fAt < fBandEnd) decoded = fWalker.Next(fBand[fAt++ - fBandStart]);
+    // Only the last piece can run out.
+    if (!decoded || (fWalker.Overrun() && !zerosFollow)) return false;
+    put(fBand, fBandStart, fSample, fBandEnd);
+    fSample = fBandEnd;
+    StartBand();
+    return true;
+  }
+
+ private:
+  void StartBand() {
+    fBandStart = fSample / fRowCodes * fRowCodes;
+    fBandEnd = std::min(fEnd, fBandStart + fBandCodes);
+    fAt = fSample;
+  }
+
+  Walker fWalker;
+  uint64_t fRowCodes;
+  uint64_t fBandCodes;
+  uint16_t* fBand;
+  uint64_t fSample;
+  uint64_t fEnd;
+  uint64_t fBandStart = 0;
+  uint64_t fBandEnd = 0;
+  uint64_t fAt = 0;
+};
+
 /// Decodes the pieces into bands of `bandRows` rows of `rowCodes` codes each, on all threads. `walk(piece)` makes a
 /// walker at the piece's first true code, with its table due there, whose `NextTwo` and `Next` give one or two
 /// values, false where no code matches. `put(band, bandStart, from, to)` takes the values `from` to `to` of a band
@@ -133,31 +214,41 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
 template <class MakeWalker, class Put>
 bool DecodeCodePieces(dng_host& host, const std::vector<CodePiece>& pieces, uint64_t rowCodes, uint32_t bandRows,
                       bool zerosFollow, const MakeWalker& walk, const Put& put) {
+  using Cursor = PieceCursor<decltype(walk(pieces.front()))>;
   const uint64_t bandCodes = rowCodes * bandRows;
-  std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(host.PerformAreaTaskThreads(), 1u));
+  // Two bands a thread, one for each of the pieces that it decodes at once.
+  std::vector<std::unique_ptr<dng_memory_block>> bands(2 * std::max(host.PerformAreaTaskThreads(), 1u));
+  const auto band = [&](uint32_t index) {
+    if (!bands[index]) bands[index] = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), bandCodes));
+    return bands[index]->Buffer<uint16_t>();
+  };
   std::atomic<bool> whole = true;
-  ParallelFor(host, static_cast<uint32_t>(pieces.size()), [&](uint32_t index, uint32_t thread) {
-    if (!bands[thread]) bands[thread] = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), bandCodes));
-    uint16_t* const band = bands[thread]->Buffer<uint16_t>();
-    const CodePiece& piece = pieces[index];
-    auto walker = walk(piece);
-    const uint64_t end = piece.fFirstCode + piece.fCodeCount;
-    for (uint64_t sample = piece.fFirstCode; sample < end;) {
-      const uint64_t bandStart = sample / rowCodes * rowCodes;
-      const uint64_t bandEnd = std::min(end, bandStart + bandCodes);
-      uint64_t at = sample;
-      bool decoded = true;
-      for (; decoded && at + 1 < bandEnd; at += 2)
-        decoded = walker.NextTwo(band[at - bandStart], band[at + 1 - bandStart]);
-      if (decoded && at < bandEnd) decoded = walker.Next(band[at - bandStart]);
-      // Only the last piece can run out.
-      if (!decoded || (walker.Overrun() && !zerosFollow)) {
+  // A walk waits on each code for the one before, so a thread decodes two pieces at once, in step, while both have
+  // room in their bands.
+  const auto pairs = static_cast<uint32_t>((pieces.size() + 1) / 2);
+  ParallelFor(host, pairs, [&](uint32_t pair, uint32_t thread) {
+    const auto decode = [&](Cursor& cursor) {
+      while (!cursor.Done()) {
+        if (!cursor.FinishBand(zerosFollow, put)) return false;
+      }
+      return true;
+    };
+    Cursor first(walk(pieces[2 * pair]), pieces[2 * pair], rowCodes, bandCodes, band(2 * thread));
+    if (2 * pair + 1 == pieces.size()) {
+      if (!decode(first)) whole = false;
+      return;
+    }
+    Cursor second(walk(pieces[2 * pair + 1]), pieces[2 * pair + 1], rowCodes, bandCodes, band(2 * thread + 1));
+    while (!first.Done() && !second.Done()) {
+      const bool decoded = Cursor::NextPairs(first, second, std::min(first.PairsLeft(), second.PairsLeft()));
+      const bool ended = !decoded || (!first.RoomForTwo() && !first.FinishBand(zerosFollow, put)) ||
+                         (!second.RoomForTwo() && !second.FinishBand(zerosFollow, put));
+      if (ended) {
         whole = false;
         return;
       }
-      put(band, bandStart, sample, bandEnd);
-      sample = bandEnd;
     }
+    if (!decode(first) || !decode(second)) whole = false;
   });
   return whole;
 }

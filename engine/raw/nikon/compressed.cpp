@@ -222,7 +222,7 @@ class CodeWalker {
  public:
   CodeWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, const HuffmanDecodeTable& table,
              const ShortDifferences& shortDifferences)
-      : fBits(bytes, bitPosition), fTable(table), fShort(shortDifferences) {}
+      : fBits(bytes, bitPosition), fTable(&table), fShort(&shortDifferences) {}
 
   /// False where no code matches. The differences come as the 16 bits that the image holds until the predictors
   /// are put back.
@@ -252,9 +252,9 @@ class CodeWalker {
  private:
   bool Take(uint16_t& value) {
     const uint64_t bits = fBits.Peek();
-    Difference found = fShort.Find(bits);
+    Difference found = fShort->Find(bits);
     if (found.length == 0) [[unlikely]] {
-      found = DecodeDifference(bits, fTable);
+      found = DecodeDifference(bits, *fTable);
       if (found.length == 0) return false;
     }
     fBits.Skip(found.length);
@@ -263,8 +263,8 @@ class CodeWalker {
   }
 
   BitReader fBits;
-  const HuffmanDecodeTable& fTable;
-  const ShortDifferences& fShort;
+  const HuffmanDecodeTable* fTable;
+  const ShortDifferences* fShort;
 };
 
 /// Decodes data of one table on several threads: the pieces of the codes are decoded into the image as differences,

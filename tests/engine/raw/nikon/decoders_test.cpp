@@ -113,30 +113,32 @@ TEST(NikonCompressed, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure)
 }
 
 // Enough data for pieces on several threads, and an odd width, so that pieces and bands begin and end within rows.
+// Threads decode the pieces two at a time, and the wider picture leaves an odd one.
 TEST(NikonCompressed, PiecesDecodedOnThreadsGiveWhatOneThreadDecodesWhateverTheData) {
-  constexpr dng_point kSize(300, 1021);
-  const Mosaic mosaic = test::SceneMosaic(kSize.h, kSize.v, 16383, 5);
-  const test::NikonCoding coding{.fTable = 5, .fBits = 14, .fPredictors = {2000, 3000, 4000, 5000}};
-  const test::CodedMosaic coded = test::EncodeNikonHuffman(mosaic, coding);
-  const Bytes whole = CodedFile(coding, coded.fBytes);
-  ASSERT_GT(coded.fBytes.size(), 300'000U);  // Four pieces of 64 KiB or more.
-  const auto decode = [&](const Bytes& file, uint32_t threads, int32_t lastCropRow) {
-    zv_host host;
-    host.SetThreadCount(threads);
-    return Decode(host, file, coding, kSize, lastCropRow);
-  };
-  EXPECT_EQ(decode(whole, 8, kSize.v - 1), coded.fDecoded.fSamples);
+  for (const dng_point size : {dng_point(300, 1021), dng_point(300, 1225)}) {
+    const Mosaic mosaic = test::SceneMosaic(size.h, size.v, 16383, 5);
+    const test::NikonCoding coding{.fTable = 5, .fBits = 14, .fPredictors = {2000, 3000, 4000, 5000}};
+    const test::CodedMosaic coded = test::EncodeNikonHuffman(mosaic, coding);
+    const Bytes whole = CodedFile(coding, coded.fBytes);
+    ASSERT_GT(coded.fBytes.size(), 300'000U);  // Four pieces of 64 KiB or more.
+    const auto decode = [&](const Bytes& file, uint32_t threads, int32_t lastCropRow) {
+      zv_host host;
+      host.SetThreadCount(threads);
+      return Decode(host, file, coding, size, lastCropRow);
+    };
+    EXPECT_EQ(decode(whole, 8, size.v - 1), coded.fDecoded.fSamples);
 
-  // Cut short, or changed: where a walk of the codes goes astray, the data are decoded in order.
-  const Bytes cut(whole.begin(), whole.end() - static_cast<ptrdiff_t>(coded.fBytes.size() / 10));
-  EXPECT_RAISES(kErrorEndOfFile, decode(cut, 8, kSize.v - 1));
-  EXPECT_EQ(decode(cut, 8, kSize.v / 2), decode(cut, 1, kSize.v / 2));
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    Bytes changed = whole;
-    for (uint32_t i = 0; i < 4 * seed; ++i) changed[8 + (i * 7919 + seed * 104729) % coded.fBytes.size()] ^= 0x5a;
-    const std::vector<uint16_t> inOrder = decode(changed, 1, 0);
-    EXPECT_NE(inOrder, coded.fDecoded.fSamples);
-    EXPECT_EQ(decode(changed, 8, 0), inOrder) << seed;
+    // Cut short, or changed: where a walk of the codes goes astray, the data are decoded in order.
+    const Bytes cut(whole.begin(), whole.end() - static_cast<ptrdiff_t>(coded.fBytes.size() / 10));
+    EXPECT_RAISES(kErrorEndOfFile, decode(cut, 8, size.v - 1));
+    EXPECT_EQ(decode(cut, 8, size.v / 2), decode(cut, 1, size.v / 2));
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      Bytes changed = whole;
+      for (uint32_t i = 0; i < 4 * seed; ++i) changed[8 + (i * 7919 + seed * 104729) % coded.fBytes.size()] ^= 0x5a;
+      const std::vector<uint16_t> inOrder = decode(changed, 1, 0);
+      EXPECT_NE(inOrder, coded.fDecoded.fSamples);
+      EXPECT_EQ(decode(changed, 8, 0), inOrder) << seed;
+    }
   }
 }
 
