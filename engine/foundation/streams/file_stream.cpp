@@ -41,7 +41,9 @@ uint64_t dng_file_stream::DoGetLength() {
   return length;
 }
 
-void dng_file_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) {
+void dng_file_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) { DoReadConcurrently(bytes, offset); }
+
+void dng_file_stream::DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const {
   if (!TransferAll(pread, fDescriptor, bytes, offset)) ThrowDngError(kErrorReadFile, "Unable to read from stream");
 }
 

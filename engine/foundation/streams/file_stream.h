@@ -23,6 +23,9 @@ class dng_file_stream : public dng_stream {
   void DoRead(std::span<uint8_t> bytes, uint64_t offset) override;
   void DoSetLength(uint64_t length) override;
   void DoWrite(std::span<const uint8_t> bytes, uint64_t offset) override;
+  /// Each read names its offset.
+  bool DoReadsConcurrently() const override { return true; }
+  void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override;
 
  private:
   int fDescriptor = -1;

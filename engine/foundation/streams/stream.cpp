@@ -36,6 +36,10 @@ uint64_t dng_stream::DoGetLength() { ThrowProgramError("The stream has no length
 
 void dng_stream::DoRead(std::span<uint8_t>, uint64_t) { ThrowProgramError("The stream cannot be read"); }
 
+void dng_stream::DoReadConcurrently(std::span<uint8_t>, uint64_t) const {
+  ThrowProgramError("The stream cannot be read from several threads");
+}
+
 void dng_stream::DoSetLength(uint64_t) { ThrowProgramError("The stream cannot be resized"); }
 
 void dng_stream::DoWrite(std::span<const uint8_t>, uint64_t) { ThrowProgramError("The stream cannot be written"); }
@@ -134,6 +138,19 @@ void dng_stream::GetAt(uint64_t offset, std::span<uint8_t> bytes) {
   fPosition = offset + bytes.size();
 }
 
+bool dng_stream::ReadsConcurrently() const { return IsView() || (fWriteLimit == 0 && DoReadsConcurrently()); }
+
+void dng_stream::GetConcurrently(uint64_t offset, std::span<uint8_t> bytes) const {
+  Require(ReadsConcurrently() && fLengthKnown, "The stream cannot be read from several threads");
+  if (offset < fFirstPosition || offset > fLength || bytes.size() > fLength - offset) ThrowDngError(kErrorEndOfFile);
+  if (bytes.empty()) return;
+  if (IsView()) {
+    std::memcpy(bytes.data(), fBuffer + (offset - fBufferStart), bytes.size());
+    return;
+  }
+  DoReadConcurrently(bytes, offset);
+}
+
 std::vector<uint8_t> dng_stream::GetBytes(uint64_t count) {
   RequireBytesLeft(count);
   std::vector<uint8_t> bytes(count);
@@ -218,6 +235,10 @@ dng_sub_stream::dng_sub_stream(dng_stream& parent, uint64_t parentOffset, uint64
 }
 
 // A buffer starts on a block boundary, which may lie before the first position; those bytes are never handed out.
+void dng_sub_stream::DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const {
+  fParent->GetConcurrently(fParentOffset + (offset - fFirstPosition), bytes);
+}
+
 void dng_sub_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) {
   if (offset < fFirstPosition) {
     const size_t before = std::min<uint64_t>(bytes.size(), fFirstPosition - offset);

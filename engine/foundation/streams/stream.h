@@ -85,6 +85,13 @@ class dng_stream : dng_uncopyable {
   /// image taken in any order, are each read once and no further.
   void GetAt(uint64_t offset, std::span<uint8_t> bytes);
 
+  /// Whether GetConcurrently may be called from several threads at once: the bytes are in memory, or the storage reads
+  /// any of them without a position of its own, and none wait to be written.
+  bool ReadsConcurrently() const;
+  /// The bytes from `offset`, straight from the storage; the position and the buffer stay as they were. Several threads
+  /// may call it at once where ReadsConcurrently, once the length is known. Raises kErrorEndOfFile beyond the bytes.
+  void GetConcurrently(uint64_t offset, std::span<uint8_t> bytes) const;
+
   template <class T>
   T GetValue() {
     T value;
@@ -198,6 +205,9 @@ class dng_stream : dng_uncopyable {
   virtual void DoRead(std::span<uint8_t> bytes, uint64_t offset);
   virtual void DoSetLength(uint64_t length);
   virtual void DoWrite(std::span<const uint8_t> bytes, uint64_t offset);
+  /// Whether DoReadConcurrently, which reads as DoRead does, may be called from several threads at once.
+  virtual bool DoReadsConcurrently() const { return false; }
+  virtual void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const;
 
  private:
   bool IsView() const { return fBlock == nullptr; }
@@ -243,6 +253,8 @@ class dng_sub_stream final : public dng_stream {
 
   uint64_t DoGetLength() override { return fFirstPosition + fCount; }
   void DoRead(std::span<uint8_t> bytes, uint64_t offset) override;
+  bool DoReadsConcurrently() const override { return fParent && fParent->ReadsConcurrently(); }
+  void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override;
 
   dng_stream* fParent = nullptr;
   uint64_t fParentOffset = 0;

@@ -14,6 +14,7 @@
 #include "foundation/core/safe_arithmetic.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
+#include "foundation/host/parallel_read.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
 #include "negative/codecs/code_pieces.h"
@@ -564,8 +565,7 @@ bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_f
     return false;
   }
   const auto count = SafeCast<size_t>(data.BytesLeft());
-  const std::unique_ptr<dng_memory_block> block = host.Allocate(count);
-  data.Get(block->Buffer(), count);
+  const std::unique_ptr<dng_memory_block> block = ReadOnThreads(host, data, data.Position(), count);
   const UnstuffedBytes unstuffed = UnstuffBytes(block->Buffer<uint8_t>(), count, false);
   try {
     return PieceDecoder(host, header, {block->Buffer<uint8_t>(), unstuffed.fKept}, unstuffed.fEndsInMarker,

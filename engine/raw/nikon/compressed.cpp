@@ -11,6 +11,7 @@
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
+#include "foundation/host/parallel_read.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
@@ -54,15 +55,14 @@ class CodedBytes {
   CodedBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
     RequireFormat(offset <= stream.Length(), "Nikon raw data outside the file");
     const uint64_t count = std::min(stream.Length() - offset, mostNeeded);
-    dng_sub_stream view = stream.SubStream(offset, count);
     // Of a stream made on bytes in memory, the bytes stay where they are, and outlive the view.
     if (std::vector<uint8_t> unused; typeid(stream) == typeid(dng_stream) || count == 0) {
-      fBytes = view.AllBytes(unused);
+      fBytes = stream.SubStream(offset, count).AllBytes(unused);
       return;
     }
-    // Others are copied into a block of the host, whose fresh memory costs less to touch first than a vector's.
-    fStorage = host.Allocate(SafeCast<size_t>(count));
-    view.Get(fStorage->Buffer(), SafeCast<size_t>(count));
+    // Others are copied into a block of the host, whose fresh memory costs less to touch first than a vector's, on
+    // all threads where the stream allows.
+    fStorage = ReadOnThreads(host, stream, offset, count);
     fBytes = {fStorage->Buffer<uint8_t>(), SafeCast<size_t>(count)};
   }
 

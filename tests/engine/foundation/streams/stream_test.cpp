@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 
 #include "foundation/host/abort_sniffer.h"
+#include "foundation/host/engine_host.h"
+#include "foundation/host/parallel_for.h"
+#include "foundation/host/parallel_read.h"
 #include "foundation/streams/double_buffered_stream.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -229,6 +233,63 @@ TEST(Stream, ReadsScatteredBlocksOnce) {
 
   EXPECT_RAISES(kErrorEndOfFile, stream.GetAt(model.size() - 10, std::span(block).first(11)));
   EXPECT_RAISES(kErrorEndOfFile, stream.GetAt(model.size() + 1, std::span(block).first(0)));
+}
+
+// Threads read parts of a file, of a window of it and of bytes in memory at once, each from its own offset.
+TEST(Stream, ThreadsReadAFileItsWindowsAndMemoryAtOnce) {
+  const test::TemporaryFolder folder;
+  test::Bytes model(3'000'000);
+  std::ranges::generate(model, std::mt19937(3));
+  test::WriteFile(folder.Path() / "file", model);
+  dng_file_stream file(folder.Path() / "file");
+  ASSERT_EQ(file.Length(), model.size());
+  dng_sub_stream window = file.Window(1000, model.size() - 2000);
+  dng_stream memory(model.data(), model.size());
+  for (dng_stream* stream : std::initializer_list<dng_stream*>{&file, &window, &memory}) {
+    ASSERT_TRUE(stream->ReadsConcurrently());
+    const uint64_t first = stream->FirstPosition();
+    test::Bytes read(stream->Length() - first);
+    constexpr size_t kPart = 100'003;
+    ParallelFor(8, nullptr, static_cast<uint32_t>((read.size() + kPart - 1) / kPart), [&](uint32_t part, uint32_t) {
+      const size_t at = part * kPart;
+      stream->GetConcurrently(first + at, std::span(read).subspan(at, std::min(kPart, read.size() - at)));
+    });
+    EXPECT_TRUE(std::ranges::equal(read, std::span(model).subspan(first, read.size())));
+    test::Bytes two(2);
+    EXPECT_RAISES(kErrorEndOfFile, stream->GetConcurrently(stream->Length() - 1, two));
+    EXPECT_EQ(stream->Position(), first);
+  }
+  test::Bytes one(1);
+  EXPECT_RAISES(kErrorEndOfFile, window.GetConcurrently(999, one));
+
+  // A stream whose storage moves a position, or that holds bytes still to be written, reads in order only.
+  dng_memory_stream unwritten;
+  unwritten.Put(model.data(), 10);
+  EXPECT_FALSE(unwritten.ReadsConcurrently());
+  EXPECT_RAISES(kErrorProgram, unwritten.GetConcurrently(0, one));
+  unwritten.Flush();
+  EXPECT_FALSE(unwritten.ReadsConcurrently());
+  EXPECT_FALSE(unwritten.SubStream(0, 10).ReadsConcurrently());
+}
+
+TEST(Stream, ThreadsReadABlockOfAFileAsItIsReadInOrder) {
+  const test::TemporaryFolder folder;
+  test::Bytes model(7'000'001);
+  std::ranges::generate(model, std::mt19937(4));
+  test::WriteFile(folder.Path() / "file", model);
+  dng_memory_stream inMemory;
+  inMemory.Put(model.data(), model.size());
+  inMemory.Flush();
+  for (const uint32_t threads : {1u, 8u}) {
+    zv_host host;
+    host.SetThreadCount(threads);
+    dng_file_stream file(folder.Path() / "file");
+    for (dng_stream* stream : std::initializer_list<dng_stream*>{&file, &inMemory}) {
+      const std::unique_ptr<dng_memory_block> block = ReadOnThreads(host, *stream, 5, model.size() - 6);
+      EXPECT_TRUE(std::equal(model.begin() + 5, model.end() - 1, block->Buffer<uint8_t>())) << threads;
+    }
+    EXPECT_RAISES(kErrorEndOfFile, ReadOnThreads(host, file, 5, model.size() - 4));
+  }
 }
 
 TEST(Stream, ReadHintLastsForItsScope) {
