@@ -9,10 +9,6 @@
 namespace KERNEL_NAMESPACE {
 namespace {
 
-void Copy(PlaneView<const float> src, PlaneView<float> dst, AreaSize size) {
-  for (Index y = 0; y < size.fRows; ++y) std::copy_n(src.Row(y), size.fCols, dst.Row(y));
-}
-
 /// The root of the summed squared deviations of five samples.
 float Deviation(const float* centre, Index step) {
   float sum = 0;
@@ -112,29 +108,18 @@ void RefineRow(PlaneSet<const float, 3> src, PlaneSet<float, 3> dst, Index cols,
     for (size_t k = 1; k < 3; ++k) std::copy_n(src.fData[k], cols, dst.fData[k]);
     return;
   }
-  const auto refine = [](PlaneSet<const float, 3> around, PlaneSet<float, 3> to, float weight,
-                         BayerRefineLimits limits) {
-    to[1](0, 0) = Refined(around[0], around[1], weight, limits);
-    to[2](0, 0) = Refined(around[0], around[2], weight, limits);
-  };
-  WithConstant(first == 1, [&](auto siteIsOdd) {
-    constexpr Index kSite = siteIsOdd ? 1 : 0;
-    ForEachColumn(cols / 2, [=](Index pair) {
-      const Index site = 2 * pair + kSite;
-      const Index other = 2 * pair + 1 - kSite;
-      refine(src.At(0, site), dst.At(0, site), weightAt(site), limits);
-      dst[1](0, other) = src[1](0, other);
-      dst[2](0, other) = src[2](0, other);
-    });
-  });
-  if (cols % 2 != 0) {
-    const Index last = cols - 1;
-    if ((last - first) % 2 == 0) {
-      refine(src.At(0, last), dst.At(0, last), weightAt(last), limits);
-    } else {
-      for (size_t k = 1; k < 3; ++k) dst[k](0, last) = src[k](0, last);
-    }
-  }
+  ForEverySecondColumnAndBetween(
+      cols, first,
+      [=](Index x) {
+        const auto around = src.At(0, x);
+        const float weight = weightAt(x);
+        dst[1](0, x) = Refined(around[0], around[1], weight, limits);
+        dst[2](0, x) = Refined(around[0], around[2], weight, limits);
+      },
+      [=](Index x) {
+        dst[1](0, x) = src[1](0, x);
+        dst[2](0, x) = src[2](0, x);
+      });
 }
 
 template <typename T, size_t kPlanes>
@@ -170,13 +155,21 @@ void LaplacianDeviation32(PlaneSet<const float, 2> laplacians, PlaneSet<float, 2
 void BayerDirectionalGreen32(PlaneView<const float> cfa, const BayerGradients<const float>& gradients,
                              PlaneSet<const float, 2> deviations, PlaneView<float> green, PlaneView<float> weight,
                              AreaSize size, bool firstIsGreen, const BayerDirectionParams& params) {
-  Copy(cfa, green, size);
-  ForEachSite(
-      size, !firstIsGreen, [=, shareOf = VerticalShare(params), amplitude = params.fAmplitude](Index y, Index x) {
-        const float share = shareOf(AngleFromGradients(gradients, y, x), AngleFromDeviations(deviations.At(y, x)));
-        green(y, x) = (1 - share) * GreenAlong(&cfa(y, x), 1) + share * GreenAlong(&cfa(y, x), cfa.fRowStep);
-        weight(y, x) = Min(2 * (1 - std::abs(2 * share - 1)), 1.0f) * amplitude;
-      });
+  const VerticalShare shareOf(params);
+  const float amplitude = params.fAmplitude;
+  for (Index y = 0; y < size.fRows; ++y) {
+    ForEverySecondColumnAndBetween(
+        size.fCols, FirstSite(y, !firstIsGreen),
+        [=](Index x) {
+          const float share = shareOf(AngleFromGradients(gradients, y, x), AngleFromDeviations(deviations.At(y, x)));
+          green(y, x) = (1 - share) * GreenAlong(&cfa(y, x), 1) + share * GreenAlong(&cfa(y, x), cfa.fRowStep);
+          weight(y, x) = Min(2 * (1 - std::abs(2 * share - 1)), 1.0f) * amplitude;
+        },
+        [=](Index x) {
+          green(y, x) = cfa(y, x);
+          weight(y, x) = 0;
+        });
+  }
 }
 
 void BayerRedBlueFromGreen32(PlaneView<const float> cfa, PlaneView<const float> green, PlaneSet<float, 2> dst,

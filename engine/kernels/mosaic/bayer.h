@@ -43,7 +43,8 @@ void BayerGradients32(PlaneView<const float> cfa, const BayerGradients<float>& g
 /// The spread of five of those, along the row for the first and down the column for the second. Margin 2.
 void LaplacianDeviation32(PlaneSet<const float, 2> laplacians, PlaneSet<float, 2> deviations, AreaSize size);
 
-/// Completes the green plane. `weight` receives, at red and blue samples only, the weight of the refinement. Margin 3.
+/// Completes the green plane. `weight` receives, at red and blue samples, the weight of the refinement, and 0 at green
+/// ones. Margin 3.
 void BayerDirectionalGreen32(PlaneView<const float> cfa, const BayerGradients<const float>& gradients,
                              PlaneSet<const float, 2> deviations, PlaneView<float> green, PlaneView<float> weight,
                              AreaSize size, bool firstIsGreen, const BayerDirectionParams& params);

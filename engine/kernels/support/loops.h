@@ -42,6 +42,34 @@ template <typename Body>
   for (Index i = 0; i < sites; ++i) body(first + 2 * i);
 }
 
+/// Every second column of a row, from column 0 or 1, and the columns between: `site(x)` for the ones and `between(x)`
+/// for the others, in pairs of a site and its neighbour, so that a pair's loads and stores are whole vectors of
+/// adjacent samples. Each body should store into every plane that the other stores into.
+template <typename Site, typename Between>
+[[gnu::always_inline]] inline void ForEverySecondColumnAndBetween(Index count, Index first, Site site,
+                                                                  Between between) {
+  const auto pairs = [&](auto siteIsOdd) {
+    constexpr Index kSite = siteIsOdd ? 1 : 0;
+    const Index pairCount = count / 2;
+    INDEPENDENT_COLUMNS
+    for (Index pair = 0; pair < pairCount; ++pair) {
+      site(2 * pair + kSite);
+      between(2 * pair + 1 - kSite);
+    }
+  };
+  if (first == 1) {
+    pairs(std::true_type());
+  } else {
+    pairs(std::false_type());
+  }
+  if (count % 2 == 0) return;
+  if ((count - 1 - first) % 2 == 0) {
+    site(count - 1);
+  } else {
+    between(count - 1);
+  }
+}
+
 /// The column, 0 or 1, at which a row meets one colour of a chequerboard, which includes the area's first sample or
 /// not.
 constexpr Index FirstSite(Index row, bool includesFirst) { return (row + !includesFirst) & 1; }
