@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include "api/client/sniffer.h"
@@ -70,8 +71,10 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
           .fCropApplied = true};
 }
 
-KvoBitmap RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
-                      RenderKind kind) {
+/// Hands the picture on while its pipe still stands: taking the pipe down frees every thread's buffers and the
+/// stages' tables, which need not delay the picture.
+void RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
+                 RenderKind kind, const std::function<void(KvoBitmap&)>& deliver) {
   zv_params params = request.fParams;
   PrepareForDisplay(host, negative, params, kind);
   const zv_render_request plan = PlanLevel(negative, request, level);
@@ -82,7 +85,7 @@ KvoBitmap RenderLevel(zv_host& host, const zv_negative& negative, const render_t
   zv_render render(negative, *sink);
   render.BuildRenderPipe(host, params, plan);
   render.Run(host, plan.fArea);
-  return bitmap;
+  deliver(bitmap);
 }
 
 }  // namespace
@@ -144,19 +147,21 @@ bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNew
 
   fq_sniffer sniffer(&fAbort);
   sniffer.Run([&](zv_host& host) {
-    KvoBitmap bitmap =
-        RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse);
-    if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
+    const auto deliver = [&](KvoBitmap& bitmap) {
+      if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
 
-    const dng_rect area = AreaShown(*fNegative, request, fNegative->OriginalFinalSize());
-    const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
-                                     (quality == kFinal ? FQStatusTypeRenderComplete : 0));
-    fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
-      listener.setImage(std::move(bitmap.fPixels), bitmap.fSize.h, bitmap.fSize.v,
-                        {float(area.l), float(area.t), float(area.W()), float(area.H())},
-                        quality == kFinal ? FQLayerTypeBoth : FQLayerTypeForeground, status);
-    });
-    fLastQuality = quality;
+      const dng_rect area = AreaShown(*fNegative, request, fNegative->OriginalFinalSize());
+      const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
+                                       (quality == kFinal ? FQStatusTypeRenderComplete : 0));
+      fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
+        listener.setImage(std::move(bitmap.fPixels), bitmap.fSize.h, bitmap.fSize.v,
+                          {float(area.l), float(area.t), float(area.W()), float(area.H())},
+                          quality == kFinal ? FQLayerTypeBoth : FQLayerTypeForeground, status);
+      });
+      fLastQuality = quality;
+    };
+    RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse,
+                deliver);
   });
   const dng_error_code error = sniffer.ErrorCode();
   if (error != kErrorNone && error != kErrorCancelled) LogPrintf("A render failed with error %d\n", error);
