@@ -1,10 +1,16 @@
 #include "stages/camera/conversions.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <optional>
+#include <utility>
 
+#include "foundation/core/fingerprint.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/simple_image.h"
 #include "negative/engine_negative.h"
+#include "negative/render_caches.h"
 #include "render/context/render_context.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
@@ -12,6 +18,7 @@
 #include "render/stages/range.h"
 #include "settings/params.h"
 #include "stages/camera/camera_to_rgb.h"
+#include "stages/statistics/image_stats.h"
 #include "stages/tone/exposure_params.h"
 
 namespace {
@@ -24,6 +31,44 @@ void AppendLocalCameraStage(zv_host& host, zv_pipe& pipe, const zv_negative& neg
   params.fAdjust = adjust;
   const zv_level_geometry level(negative, 0);
   AppendStage_CameraToRGB_local({host, pipe, negative, params, level}, exposure);
+}
+
+/// The headroom of the last few sets of settings, newest first: every render asks for it, mostly with the settings
+/// of the render before, and each answer runs a pipe of its own.
+struct HeadroomEntry {
+  static constexpr size_t kKept = 8;
+  std::deque<std::pair<dng_fingerprint, zv_highlight_headroom>> fKept;
+};
+
+/// All of the settings that the global camera stage reads, and the brightest channels; none where the exposure
+/// slider takes part too, as it does before the 2012 process.
+std::optional<dng_fingerprint> HeadroomKey(const zv_adjust_params& adjust, const zv_color_image_stats& stats) {
+  using enum Setting;
+  if (!IsProcessVersion2012OrLater(adjust.fProcessVersion)) return std::nullopt;
+  dng_md5_printer printer;
+  printer.ProcessValues(adjust.fProcessVersion, adjust.fWhiteBalanceMode, adjust.fCustomWhite.x, adjust.fCustomWhite.y);
+  printer.Process(adjust.fCameraProfile.fName.Get(), adjust.fCameraProfile.fName.Length());
+  printer.Process(adjust.fCameraProfile.fFingerprint);
+  for (const Setting id : {kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation}) {
+    printer.ProcessValues(adjust.ValueOrNeutral(id));
+  }
+  printer.ProcessValues(stats.fPlanes);
+  for (uint32_t i = 0; i < stats.fPlanes; ++i) printer.ProcessValues(stats.fStats[i].fRangeP99_99);
+  return printer.Result();
+}
+
+zv_highlight_headroom ComputeRawColorHeadroom(zv_host& host, const zv_negative& negative,
+                                              const zv_adjust_params& adjust, const zv_color_image_stats& stats) {
+  constexpr double kFloor = 1.0 / 4096;
+  constexpr double kStopLimit = 120;
+  dng_vector brightest(stats.fPlanes);
+  for (uint32_t i = 0; i < stats.fPlanes; ++i) {
+    brightest[i] = std::max(std::exp2(Clamp(stats.fStats[i].fRangeP99_99, -kStopLimit, kStopLimit)) - kFloor, 0.0);
+  }
+  const dng_vector rgb = RawLinearToRIMM(host, negative, adjust, brightest, CameraStage::kGlobal);
+  const auto stops = [&](double linear) { return std::log2(Clamp(linear, 0, std::exp2(kStopLimit)) + kFloor); };
+  const double largest = stops(rgb.MaxEntry());
+  return {.fStops = -largest, .fLuminanceOffset = stops(Dot(rgb, dng_vector_3(0.3, 0.59, 0.11))) - largest};
 }
 
 }  // namespace
@@ -77,14 +122,17 @@ zv_highlight_headroom RawColorHeadroom(zv_host& host, const zv_negative& negativ
   if (stats.fPlanes == 0) return {};
   if (stats.fPlanes == 1) return {.fStops = -stats.fStats[0].fRangeP99_99};
 
-  constexpr double kFloor = 1.0 / 4096;
-  constexpr double kStopLimit = 120;
-  dng_vector brightest(stats.fPlanes);
-  for (uint32_t i = 0; i < stats.fPlanes; ++i) {
-    brightest[i] = std::max(std::exp2(Clamp(stats.fStats[i].fRangeP99_99, -kStopLimit, kStopLimit)) - kFloor, 0.0);
-  }
-  const dng_vector rgb = RawLinearToRIMM(host, negative, adjust, brightest, CameraStage::kGlobal);
-  const auto stops = [&](double linear) { return std::log2(Clamp(linear, 0, std::exp2(kStopLimit)) + kFloor); };
-  const double largest = stops(rgb.MaxEntry());
-  return {.fStops = -largest, .fLuminanceOffset = stops(Dot(rgb, dng_vector_3(0.3, 0.59, 0.11))) - largest};
+  const std::optional<dng_fingerprint> key = HeadroomKey(adjust, stats);
+  if (!key) return ComputeRawColorHeadroom(host, negative, adjust, stats);
+  return negative.RenderCaches().Run<HeadroomEntry>([&](HeadroomEntry& entry) {
+    auto& kept = entry.fKept;
+    if (const auto same = std::ranges::find(kept, *key, &std::pair<dng_fingerprint, zv_highlight_headroom>::first);
+        same != kept.end()) {
+      return same->second;
+    }
+    const zv_highlight_headroom headroom = ComputeRawColorHeadroom(host, negative, adjust, stats);
+    kept.emplace_front(*key, headroom);
+    if (kept.size() > HeadroomEntry::kKept) kept.pop_back();
+    return headroom;
+  });
 }

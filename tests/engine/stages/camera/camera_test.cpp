@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
@@ -59,6 +60,41 @@ TEST(CameraToRGB, UndoesWhatTheCameraDidToAColour) {
     const auto toGrey = [&](zv_pipe& pipe) { AppendStage_CameraToGray(host, pipe, *negative); };
     const dng_vector neutral = fromRGB * dng_vector_3(0.2, 0.2, 0.2);
     EXPECT_THAT(RunOnColor({neutral.begin(), neutral.end()}, toGrey), testing::ElementsAre(FloatNear(0.2, 0.001)));
+  }
+}
+
+// Kept from one render to the next, the headroom must still follow every setting that decides it.
+TEST(CameraToRGB, HeadroomFollowsTheSettingsThatDecideIt) {
+  const dng_matrix_3by3 matrix(0.67, -0.06, -0.10, -0.43, 1.21, 0.25, -0.09, 0.22, 0.57);
+  const auto kept = MakeCamera(matrix);
+  zv_color_image_stats stats;
+  stats.fPlanes = 3;
+  for (uint32_t i = 0; i < 3; ++i) stats.fStats[i].fRangeP99_99 = -0.5 - 0.25 * i;
+
+  const auto customWhite = [](zv_adjust_params& adjust) { adjust.SetCustomWhiteBalance({0.31, 0.33}); };
+  const auto calibration = [](zv_adjust_params& adjust) { adjust[Setting::kRedHue] = 40; };
+  const auto legacyExposure = [](zv_adjust_params& adjust) {
+    adjust.fProcessVersion = zv_process_version::k2003;
+    adjust[Setting::kExposure] = -150;
+  };
+  const auto legacyBrighter = [](zv_adjust_params& adjust) {
+    adjust.fProcessVersion = zv_process_version::k2003;
+    adjust[Setting::kExposure] = -50;
+  };
+  zv_host host;
+  double previous = NAN;
+  for (const auto& change : std::initializer_list<std::function<void(zv_adjust_params&)>>{
+           [](zv_adjust_params&) {}, customWhite, calibration, legacyExposure, legacyBrighter}) {
+    zv_adjust_params adjust(DefaultsMode::kRendered);
+    adjust.SetCustomWhiteBalance(D50_xy());
+    change(adjust);
+    const zv_highlight_headroom headroom = RawColorHeadroom(host, *kept, adjust, stats);
+    const zv_highlight_headroom fresh = RawColorHeadroom(host, *MakeCamera(matrix), adjust, stats);
+    EXPECT_EQ(headroom.fStops, fresh.fStops);
+    EXPECT_EQ(headroom.fLuminanceOffset, fresh.fLuminanceOffset);
+    // Otherwise a value kept from the settings before could pass for this one.
+    EXPECT_NE(headroom.fStops, previous);
+    previous = headroom.fStops;
   }
 }
 
