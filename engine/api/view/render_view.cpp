@@ -12,6 +12,7 @@
 #include "foundation/geometry/polygon.h"
 #include "foundation/platform/log.h"
 #include "foundation/scratch/scratch.h"
+#include "foundation/threads/early_job.h"
 #include "foundation/threads/task_queues.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
@@ -71,16 +72,37 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
           .fCropApplied = true};
 }
 
+}  // namespace
+
+/// A pass's picture, made on another thread while the pass before renders: clearing the fresh memory of the screen's
+/// picture, six megabytes, took a tenth of a move.
+class EarlyBitmap {
+ public:
+  explicit EarlyBitmap(dng_point size) : fJob([this, size] { fBitmap = KvoBitmap(size); }) {}
+
+  /// Of the size asked for, whatever the one made.
+  KvoBitmap Take(dng_point size) {
+    fJob.Wait();
+    return fBitmap.fSize == size ? std::move(fBitmap) : KvoBitmap(size);
+  }
+
+ private:
+  KvoBitmap fBitmap;  ///< Before the job, which may be filling it until the job is gone.
+  zv_early_job fJob;
+};
+
+namespace {
+
 /// Hands the picture on while its pipe still stands: taking the pipe down frees every thread's buffers and the
 /// stages' tables, which need not delay the picture.
 void RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
-                 RenderKind kind, const std::function<void(KvoBitmap&)>& deliver) {
+                 RenderKind kind, EarlyBitmap* early, const std::function<void(KvoBitmap&)>& deliver) {
   zv_params params = request.fParams;
   PrepareForDisplay(host, negative, params, kind);
   const zv_render_request plan = PlanLevel(negative, request, level);
   zv_scratch::Purge(std::max<int64_t>(plan.fArea.PixelCount() * 16, kLeastHeadroom));
 
-  KvoBitmap bitmap(plan.fArea.Size());
+  KvoBitmap bitmap = early ? early->Take(plan.fArea.Size()) : KvoBitmap(plan.fArea.Size());
   const auto sink = MakeBitmapSink(bitmap, plan.fArea.TL(), RenderedPlanes(negative, params));
   zv_render render(negative, *sink);
   render.BuildRenderPipe(host, params, plan);
@@ -133,17 +155,31 @@ void render_t::Work() {
   bool isInterim = false;
   while (const std::optional<Request> request = TakeRequest(isInterim)) {
     if (isInterim && !RenderPass(*request, kCoarse)) continue;
+    const std::unique_ptr<EarlyBitmap> finalBitmap = MakeEarlyBitmap(*request, kFinal);
     const bool isShown = BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim);
-    if (isShown) RenderPass(*request, kFinal);
+    if (isShown) RenderPass(*request, kFinal, false, finalBitmap.get());
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
   }
 }
 
-bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNewer) {
-  const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
+std::unique_ptr<EarlyBitmap> render_t::MakeEarlyBitmap(const Request& request, Quality quality) const {
+  try {
+    return std::make_unique<EarlyBitmap>(PlanLevel(*fNegative, request, LevelOf(request, quality)).fArea.Size());
+  } catch (...) {
+    // The pass itself plans again, and reports why it cannot.
+    return nullptr;
+  }
+}
+
+uint32_t render_t::LevelOf(const Request& request, Quality quality) const {
   const uint32_t coarseLevel = CoarseLevel(*fNegative, request.fScale);
-  const uint32_t level = coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
+  return coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
+}
+
+bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNewer, EarlyBitmap* early) {
+  const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
+  const uint32_t level = LevelOf(request, quality);
 
   fq_sniffer sniffer(&fAbort);
   sniffer.Run([&](zv_host& host) {
@@ -160,7 +196,7 @@ bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNew
       });
       fLastQuality = quality;
     };
-    RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse,
+    RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse, early,
                 deliver);
   });
   const dng_error_code error = sniffer.ErrorCode();

@@ -15,6 +15,8 @@ class zv_negative;
 
 namespace fotokern {
 
+class EarlyBitmap;
+
 /// Renders one picture for the screen, on one worker at a time, in passes of rising quality. Requests that pile up
 /// give way to the newest; while they keep coming, only coarse passes are made. Make it with std::make_shared.
 class render_t : public std::enable_shared_from_this<render_t> {
@@ -42,7 +44,11 @@ class render_t : public std::enable_shared_from_this<render_t> {
   std::optional<Request> TakeRequest(bool& isInterim);
   bool BeginClosingPasses();
   bool IsOvertakenBy(std::chrono::steady_clock::time_point deadline);
-  bool RenderPass(const Request& request, Quality quality, bool awaitNewer = false);
+  uint32_t LevelOf(const Request& request, Quality quality) const;
+  /// The picture of the pass, begun on another thread; none where its size cannot be known yet.
+  std::unique_ptr<EarlyBitmap> MakeEarlyBitmap(const Request& request, Quality quality) const;
+  /// `early`, where there is one, holds the picture that the pass fills, made ahead of it.
+  bool RenderPass(const Request& request, Quality quality, bool awaitNewer = false, EarlyBitmap* early = nullptr);
 
   const std::shared_ptr<const zv_negative> fNegative;
   KvoOutlet& fOutlet;
