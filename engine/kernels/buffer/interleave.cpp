@@ -69,6 +69,35 @@ void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixe
   }
 }
 
+void PackBGRA16Mapped(std::array<const uint16_t*, 3> rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
+                      uint32_t count) {
+  constexpr uint32_t kOpaque = 0xFF000000;
+  const auto [red, green, blue] = rgb;
+  const auto pixel = [=](uint32_t r, uint32_t g, uint32_t b) {
+    return bytes[uint16_t(b)] | uint32_t{bytes[uint16_t(g)]} << 8 | uint32_t{bytes[uint16_t(r)]} << 16 | kOpaque;
+  };
+  Index x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lookups are scalar, and bound by the loads: four samples of a plane come in one load, and leave it by shifts.
+    constexpr Index kGroup = 4;
+    const uint64_t flips = flip * uint64_t{0x0001000100010001};
+    for (; x + kGroup <= count; x += kGroup) {
+      uint64_t r, g, b;
+      std::memcpy(&r, red + x, sizeof r);
+      std::memcpy(&g, green + x, sizeof g);
+      std::memcpy(&b, blue + x, sizeof b);
+      r ^= flips, g ^= flips, b ^= flips;
+      uint32_t group[kGroup];
+      for (Index k = 0; k < kGroup; ++k) group[k] = pixel(r >> (16 * k), g >> (16 * k), b >> (16 * k));
+      std::memcpy(pixels + 4 * x, group, sizeof group);
+    }
+  }
+  for (; x < count; ++x) {
+    const uint32_t value = pixel(red[x] ^ flip, green[x] ^ flip, blue[x] ^ flip);
+    for (Index k = 0; k < 4; ++k) pixels[4 * x + k] = static_cast<uint8_t>(value >> (8 * k));
+  }
+}
+
 }  // namespace KERNEL_NAMESPACE
 
 // Only the AVX builds: they take the byte shuffles that the baseline lacks, and measure faster than the AVX2 ones.
@@ -78,4 +107,5 @@ KERNEL_FORMS(InterleaveKernels) {
   KERNEL_FORM(Deinterleave3x8, kAVX);
   KERNEL_FORM(Deinterleave3x16, kAVX);
   KERNEL_FORM(PackBGRA16, kAVX2);
+  KERNEL_FORM(PackBGRA16Mapped, kAVX2);
 }

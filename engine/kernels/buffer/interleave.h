@@ -14,6 +14,10 @@ void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, u
 /// The high bytes of red, green and blue levels as pixels of blue, green, red and an opaque alpha. `flip` is 0x8000
 /// for signed samples, which it turns into levels, and 0 for levels.
 void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixels, uint32_t count);
+/// The same pixels, with each level's byte taken from `bytes`, 65536 entries indexed by the level, in place of its high
+/// byte.
+void PackBGRA16Mapped(std::array<const uint16_t*, 3> rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
+                      uint32_t count);
 
 }  // namespace portable
 
@@ -24,6 +28,7 @@ struct InterleaveKernels {
   KERNEL_SLOT(69, Deinterleave3x8);
   KERNEL_SLOT(70, Deinterleave3x16);
   KERNEL_SLOT(267, PackBGRA16);
+  KERNEL_SLOT(269, PackBGRA16Mapped);
 };
 
 extern const InterleaveKernels& gInterleaveKernels;

@@ -163,6 +163,39 @@ TEST(InterleaveKernels, EveryLevelInterleavesRowsLongerThanAVector) {
   SetupKernelSuite(true);
 }
 
+// A display curve ends in its high bytes: looked up in a table of those bytes, every pixel is the one that packing the
+// curve's levels gives. Lengths around a block, at every level, both with signed samples and with levels.
+TEST(InterleaveKernels, MappedPixelsTakeTheirBytesFromTheTable) {
+  constexpr uint32_t kLongest = 40;
+  auto planes = Random<uint16_t>(3, 3, {1, kLongest});
+  std::vector<uint8_t> highBytes(65536), shuffled(65536);
+  for (size_t level = 0; level < highBytes.size(); ++level) {
+    highBytes[level] = static_cast<uint8_t>(level >> 8);
+    shuffled[level] = static_cast<uint8_t>(level * 37 + 11);
+  }
+  for (int32_t level = 0; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SCOPED_TRACE(level);
+    SetupKernelSuite(level > 0, level);
+    for (const uint16_t flip : {uint16_t{0}, uint16_t{0x8000}}) {
+      for (uint32_t count = 0; count <= kLongest; ++count) {
+        std::vector<uint8_t> packed(4 * kLongest + 1, 7), mapped(packed), reordered(packed);
+        const auto rgb = planes.Rows<3, const uint16_t>();
+        gInterleaveKernels.PackBGRA16(rgb, flip, packed.data(), count);
+        gInterleaveKernels.PackBGRA16Mapped(rgb, flip, highBytes.data(), mapped.data(), count);
+        ASSERT_EQ(mapped, packed) << count << ' ' << flip;
+
+        gInterleaveKernels.PackBGRA16Mapped(rgb, flip, shuffled.data(), reordered.data(), count);
+        for (uint32_t x = 0; x < count; ++x) {
+          const auto entry = [&](int plane) { return shuffled[uint16_t(planes(0, int(x), plane) ^ flip)]; };
+          ASSERT_THAT(std::span(reordered).subspan(4 * x, 4), ElementsAre(entry(2), entry(1), entry(0), 255)) << x;
+        }
+        ASSERT_EQ(reordered[4 * count], 7) << count;
+      }
+    }
+  }
+  SetupKernelSuite(true);
+}
+
 TEST(StatisticsKernels, MaximaAreUnsignedAndFollowTheSteps) {
   const uint32_t words[] = {1, 0xFFFFFFFF, 0x80000000, 0xFFFFFFFF, 0x7FFFFFFF, 0xFFFFFFFF};
   EXPECT_EQ(gStatisticsKernels.MaxValue32(words + 4, {{1, 1, 3}, {0, 0, -2}}), 0x80000000);

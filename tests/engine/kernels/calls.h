@@ -27,6 +27,8 @@ struct Workspace {
         scratch(largest.fCols) {
     positions.Set([](int y, int) { return y + 0.3; }, 0).Set([](int, int x) { return x * 0.97; }, 1);
     std::iota(levels.rbegin(), levels.rend(), 0);
+    // Unlike any high byte, so that a kernel that reads the level in place of the entry fails.
+    for (size_t level = 0; level < bytes.size(); ++level) bytes[level] = static_cast<uint8_t>(level * 37 + 11);
   }
 
   /// Calls `body(y)` for the kernels that take one row.
@@ -57,6 +59,7 @@ struct Workspace {
   std::vector<float> scratch;
 
   std::vector<uint16_t> levels = std::vector<uint16_t>(65536);
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(65536);
   std::vector<float> floatWeights = std::vector<float>(32 * 32 * 16, 1.0f / 16);
   std::vector<int16_t> fixedWeights = std::vector<int16_t>(32 * 32 * 16, 1024);
   std::vector<float> ratios = std::vector<float>(8192, 0.99f);
@@ -255,6 +258,8 @@ inline const KernelCall kKernelCalls[] = {
   ROWS(Interleave, Deinterleave3x8, kHot | kWholeRow, w.b[0].Row(y), w.bOut.Rows<3>(y), w.size.fCols / 3),
   ROWS(Interleave, PackBGRA16, kHot | kWholeRow, w.u.Rows<3, const uint16_t>(y), 0x8000, w.bOut[0].Row(y),
        w.size.fCols / 4),
+  ROWS(Interleave, PackBGRA16Mapped, kHot | kWholeRow, w.u.Rows<3, const uint16_t>(y), 0x8000, w.bytes.data(),
+       w.bOut[0].Row(y), w.size.fCols / 4),
   CALL(Arithmetic, AddPlanes32, kPlain, w.f[0], w.f[1], w.fOut, w.size, true),
   CALL(Arithmetic, AddConstant32, kPlain, 0.5f, w.fOut, w.size, true),
   CALL(Arithmetic, MultiplyPlane32, kPlain, w.f, w.fOut, w.size, true),
