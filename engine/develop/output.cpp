@@ -11,6 +11,7 @@
 #include "render/stages/lab.h"
 #include "render/stages/nonlinear.h"
 #include "render/stages/solid_frame.h"
+#include "render/stages/table.h"
 #include "settings/params.h"
 #include "stages/frames/frame_stage.h"
 #include "stages/sharpen/output_sharpen.h"
@@ -110,4 +111,15 @@ class Output {
 
 void AppendOutputStages(const zv_render_pipe_context& context, const dng_rect& sourceArea, bool visualizing) {
   Output(context).Append(sourceArea, visualizing);
+}
+
+void HandFinalCurveToSink(zv_pipe& pipe, zv_pipe_stage& sink, BufferType type) {
+  auto* const curveSink = dynamic_cast<zv_curve_sink*>(&sink);
+  if (!curveSink) return;
+  curveSink->TakeCurve(nullptr);
+  // Float samples would be interpolated by the curve before they become levels, which the sink cannot do.
+  const auto* const curve = dynamic_cast<const zv_stage_1d_table*>(pipe.LastStage());
+  if (type != BufferType::k16 || !curve || curve->fPlanes != sink.fPlanes) return;
+  auto levels = curve->PlainLevels16();
+  if (levels && curveSink->TakeCurve(std::move(levels))) pipe.TakeLastStage();
 }

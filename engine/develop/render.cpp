@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "develop/level_choice.h"
+#include "develop/output.h"
 #include "develop/output_color.h"
 #include "develop/raw_conversion.h"
 #include "foundation/host/engine_host.h"
@@ -45,6 +46,7 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
   zv_source_pipe source = GetWarpedSourcePipe(host, fNegative, params, level);
   zv_pipe& pipe = *source.fPipe;
   AppendRawConversionStages({host, pipe, fNegative, params, level}, source);
+  HandFinalCurveToSink(pipe, fSink, request.fBufferType);
   pipe.AppendStage(fSink);
 
   if (!params.fView.fFastRender && params.fView.fAllowOutputSharpening) {

@@ -1,11 +1,14 @@
 #include "api/view/bitmap.h"
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "kernels/buffer/interleave.h"
 #include "render/pipe/stage.h"
+#include "render/stages/table.h"
 
 namespace {
 
@@ -16,7 +19,23 @@ uint8_t* PixelAt(KvoBitmap& bitmap, dng_point place) {
   return &bitmap.fPixels[(size_t(place.v) * bitmap.fSize.h + place.h) * kPixelSize];
 }
 
-class stage_put_buffer final : public zv_pipe_stage {
+/// The high byte of each level of a curve: a quarter of the cache that the levels took, as the bitmap keeps no more.
+/// Pipes are built afresh for every move of a slider, mostly with the display curve of the move before.
+std::shared_ptr<const std::vector<uint8_t>> HighBytes(const std::shared_ptr<const std::vector<uint16_t>>& levels) {
+  static auto& mutex = *new std::mutex;  // Workers may outlive static objects.
+  static auto& last =
+      *new std::pair<std::shared_ptr<const std::vector<uint16_t>>, std::shared_ptr<std::vector<uint8_t>>>;
+  const std::lock_guard lock(mutex);
+  if (last.first != levels) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(levels->size());
+    for (size_t level = 0; level < bytes->size(); ++level)
+      (*bytes)[level] = static_cast<uint8_t>((*levels)[level] >> 8);
+    last = {levels, std::move(bytes)};
+  }
+  return last.second;
+}
+
+class stage_put_buffer final : public zv_pipe_stage, public zv_curve_sink {
  public:
   stage_put_buffer(KvoBitmap& bitmap, dng_point origin, uint32_t planes)
       : zv_pipe_stage({.fPlanes = planes, .fSupports16 = Samples16::kEither}), fBitmap(bitmap), fOrigin(origin) {}
@@ -27,14 +46,25 @@ class stage_put_buffer final : public zv_pipe_stage {
     const uint16_t flip = buffer.IsSigned() ? 0x8000 : 0;
     for (int32_t row = area.t; row < area.b; ++row) {
       const auto plane = [&](uint32_t color) { return buffer.ConstPixel<uint16_t>(row, area.l, color * step); };
-      gInterleaveKernels.PackBGRA16({plane(0), plane(1), plane(2)}, flip,
-                                    PixelAt(fBitmap, dng_point(row, area.l) - fOrigin), area.W());
+      uint8_t* const pixels = PixelAt(fBitmap, dng_point(row, area.l) - fOrigin);
+      if (fBytes) {
+        gInterleaveKernels.PackBGRA16Mapped({plane(0), plane(1), plane(2)}, flip, fBytes->data(), pixels, area.W());
+      } else {
+        gInterleaveKernels.PackBGRA16({plane(0), plane(1), plane(2)}, flip, pixels, area.W());
+      }
     }
+  }
+
+  bool TakeCurve(std::shared_ptr<const std::vector<uint16_t>> levels) override {
+    fBytes = levels ? HighBytes(levels) : nullptr;
+    return true;
   }
 
  private:
   KvoBitmap& fBitmap;
   dng_point fOrigin;
+  /// The bytes of the curve that the pipe would have ended in, by unsigned level.
+  std::shared_ptr<const std::vector<uint8_t>> fBytes;
 };
 
 }  // namespace

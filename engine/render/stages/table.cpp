@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
 #include "foundation/math/function_1d.h"
@@ -101,6 +102,11 @@ class RecentTables {
   std::deque<Entry> fEntries;  ///< The most recent first.
 };
 
+std::shared_ptr<const std::vector<uint16_t>> RecentLevels16(const dng_1d_table& table) {
+  static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
+  return recent.Get(table);
+}
+
 }  // namespace
 
 std::shared_ptr<const dng_1d_table> RecentTable(const dng_fingerprint& key, const dng_1d_function& curve) {
@@ -143,8 +149,15 @@ zv_stage_1d_table::zv_stage_1d_table(std::shared_ptr<const dng_1d_table> table, 
 }
 
 void zv_stage_1d_table::Prepare(const zv_stage_setup& setup) {
-  static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
-  if (setup.fBufferType == BufferType::k16 && !fTable16) fTable16 = recent.Get(*fTable);
+  if (setup.fBufferType == BufferType::k16 && !fTable16) fTable16 = RecentLevels16(*fTable);
+}
+
+std::shared_ptr<const std::vector<uint16_t>> zv_stage_1d_table::PlainLevels16() const {
+  // A stage derived from this one applies the curve in a way of its own.
+  if (typeid(*this) != typeid(zv_stage_1d_table) || fRange != TableRange::kUnit || fMappedPlanes != fPlanes) {
+    return nullptr;
+  }
+  return fTable16 ? fTable16 : RecentLevels16(*fTable);
 }
 
 void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) {

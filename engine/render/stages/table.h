@@ -42,6 +42,18 @@ std::shared_ptr<const dng_1d_table> RecentTable(const dng_fingerprint& key, cons
 /// `dng_1d_table::Interpolate` of every sample, in place and much faster than one by one.
 void InterpolateRow(const dng_1d_table& table, std::span<float> samples);
 
+/// A sink that can map 16-bit levels through a curve as it writes them, which spares the curve's stage a pass over
+/// every tile.
+class zv_curve_sink {
+ public:
+  /// Whether the sink takes on the curve of these levels, by unsigned level, for all its planes. Null hands back the
+  /// curve that it took before, for a pipe that ends otherwise.
+  virtual bool TakeCurve(std::shared_ptr<const std::vector<uint16_t>> levels) = 0;
+
+ protected:
+  ~zv_curve_sink() = default;
+};
+
 /// Maps each sample through a curve. Stages that apply a curve in another way derive from it for its tables.
 class zv_stage_1d_table : public zv_pipe_stage {
  public:
@@ -53,6 +65,9 @@ class zv_stage_1d_table : public zv_pipe_stage {
   void Prepare(const zv_stage_setup& setup) override;
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override;
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override;
+
+  /// The 16-bit levels by unsigned level, if the stage does no more than map every plane through them; else null.
+  std::shared_ptr<const std::vector<uint16_t>> PlainLevels16() const;
 
  protected:
   std::shared_ptr<const dng_1d_table> fTable;

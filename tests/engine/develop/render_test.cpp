@@ -9,10 +9,15 @@
 #include <functional>
 #include <thread>
 
+#include "api/view/bitmap.h"
+#include "develop/output.h"
+#include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "negative/profiles/camera_profile.h"
 #include "render/cache/result_cache.h"
 #include "render/pipe/image_stages.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/table.h"
 #include "stages/tone/curves.h"
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
@@ -278,6 +283,68 @@ TEST(Render, AMoveOfANoiseSliderFiltersTheInputThatTheRenderBeforeKept) {
     EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << amount;
     EXPECT_EQ(tiles, 0) << amount;
   }
+}
+
+/// Passes the tiles on to another sink, which thus never takes over the curve that ends the pipe.
+class ForwardingSink final : public zv_pipe_stage {
+ public:
+  explicit ForwardingSink(zv_pipe_stage& sink)
+      : zv_pipe_stage({.fPlanes = sink.fPlanes, .fSupports16 = sink.fSupports16}), fSink(sink) {}
+
+  void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    fSink.Process16InPlace(worker, buffer, area);
+  }
+
+ private:
+  zv_pipe_stage& fSink;
+};
+
+// A screen's bitmap takes only the high bytes of the display space's encoding, so it may look them up itself, in
+// place of the encoding's stage: the bytes must stay those of the pipe that keeps the stage. A render of float tiles
+// keeps the stage, which interpolates.
+TEST(Render, ABitmapThatLooksUpTheDisplayEncodingGetsTheSameBytes) {
+  zv_host host;
+  const auto negative = MakeWedge();
+  for (const ColorSpaceCode space : {ColorSpaceCode::kSRGB, ColorSpaceCode::kGrayGamma22, ColorSpaceCode::kDisplayP3}) {
+    zv_params params = SettingsFor(*negative, {{kExposure2012, 40}, {kSaturation, 20}});
+    params.fView.fOutputSpaceCode = space;
+    const uint32_t planes = RenderedPlanes(*negative, params);
+    const dng_point size = negative->LevelBounds(0).Size();
+    const auto render = [&](bool forward) {
+      KvoBitmap bitmap(size);
+      const auto sink = MakeBitmapSink(bitmap, {}, planes);
+      ForwardingSink forwarding(*sink);
+      zv_render renderer(*negative, forward ? static_cast<zv_pipe_stage&>(forwarding) : *sink);
+      renderer.BuildRenderPipe(host, params, {size, size, dng_rect(size)});
+      renderer.Run(host, dng_rect(size));
+      return bitmap.fPixels;
+    };
+    EXPECT_EQ(render(false), render(true)) << int(space);
+  }
+
+  struct CurveSink final : zv_pipe_stage, zv_curve_sink {
+    CurveSink() : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither}) {}
+    bool TakeCurve(std::shared_ptr<const std::vector<uint16_t>> levels) override {
+      fLevels = std::move(levels);
+      return true;
+    }
+    std::shared_ptr<const std::vector<uint16_t>> fLevels;
+  };
+  const dng_1d_function& curve = dng_space_sRGB::Get().GammaFunction();
+  const auto handed = [&](BufferType type, auto append) {
+    zv_pipe pipe("Curve");
+    append(pipe);
+    CurveSink sink;
+    sink.fLevels = std::make_shared<const std::vector<uint16_t>>();
+    HandFinalCurveToSink(pipe, sink, type);
+    EXPECT_EQ(pipe.StageCount(), sink.fLevels ? 0u : 1u);
+    return sink.fLevels != nullptr;
+  };
+  const auto all = [&](zv_pipe& pipe) { AppendStage_1dFunction(pipe, curve, 3); };
+  EXPECT_TRUE(handed(BufferType::k16, all));
+  EXPECT_FALSE(handed(BufferType::k32, all));
+  EXPECT_FALSE(handed(BufferType::k16, [&](zv_pipe& pipe) { AppendStage_1dTablePlane(pipe, curve, 3, 1); }));
+  EXPECT_FALSE(handed(BufferType::k16, [&](zv_pipe& pipe) { AppendStage_1dFunction(pipe, curve, 1); }));
 }
 
 TEST(Render, FailsCleanly) {
