@@ -19,6 +19,29 @@ void Deinterleave(const T* pixels, std::array<T*, kPlanes> planes, Index count) 
   ForEachColumn(count, [=](Index x) { Unrolled<kPlanes>([=](Index k) { planes[k][x] = pixels[x * kPlanes + k]; }); });
 }
 
+/// The pixels of `PackBGRA16Mapped`, with `bytes` indexed by the samples themselves.
+template <typename T>
+void PackMapped(std::array<const T*, 3> rgb, const uint8_t* bytes, uint8_t* pixels, Index count) {
+  constexpr uint32_t kOpaque = 0xFF000000;
+  const auto [red, green, blue] = rgb;
+  const auto pixel = [=](Index x) {
+    return bytes[blue[x]] | uint32_t{bytes[green[x]]} << 8 | uint32_t{bytes[red[x]]} << 16 | kOpaque;
+  };
+  Index x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lookups are scalar and bound by the instructions around them, which two pixels to a store spare the most of:
+    // more than taking several samples in one load, or the words of a block back into vectors.
+    for (; x + 2 <= count; x += 2) {
+      const uint64_t pair = pixel(x) | uint64_t{pixel(x + 1)} << 32;
+      std::memcpy(pixels + 4 * x, &pair, sizeof pair);
+    }
+  }
+  for (; x < count; ++x) {
+    const uint32_t value = pixel(x);
+    for (Index k = 0; k < 4; ++k) pixels[4 * x + k] = static_cast<uint8_t>(value >> (8 * k));
+  }
+}
+
 }  // namespace
 
 void Interleave3x8(std::array<const uint8_t*, 3> planes, uint8_t* pixels, uint32_t count) {
@@ -71,31 +94,10 @@ void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixe
 
 void PackBGRA16Mapped(std::array<const uint16_t*, 3> rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
                       uint32_t count) {
-  constexpr uint32_t kOpaque = 0xFF000000;
-  const auto [red, green, blue] = rgb;
-  const auto pixel = [=](uint32_t r, uint32_t g, uint32_t b) {
-    return bytes[uint16_t(b)] | uint32_t{bytes[uint16_t(g)]} << 8 | uint32_t{bytes[uint16_t(r)]} << 16 | kOpaque;
-  };
-  Index x = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The lookups are scalar, and bound by the loads: four samples of a plane come in one load, and leave it by shifts.
-    constexpr Index kGroup = 4;
-    const uint64_t flips = flip * uint64_t{0x0001000100010001};
-    for (; x + kGroup <= count; x += kGroup) {
-      uint64_t r, g, b;
-      std::memcpy(&r, red + x, sizeof r);
-      std::memcpy(&g, green + x, sizeof g);
-      std::memcpy(&b, blue + x, sizeof b);
-      r ^= flips, g ^= flips, b ^= flips;
-      uint32_t group[kGroup];
-      for (Index k = 0; k < kGroup; ++k) group[k] = pixel(r >> (16 * k), g >> (16 * k), b >> (16 * k));
-      std::memcpy(pixels + 4 * x, group, sizeof group);
-    }
-  }
-  for (; x < count; ++x) {
-    const uint32_t value = pixel(red[x] ^ flip, green[x] ^ flip, blue[x] ^ flip);
-    for (Index k = 0; k < 4; ++k) pixels[4 * x + k] = static_cast<uint8_t>(value >> (8 * k));
-  }
+  if (flip == 0) return PackMapped(rgb, bytes, pixels, count);
+  // A signed sample is its level less 32768.
+  const auto asSigned = [](const uint16_t* plane) { return reinterpret_cast<const int16_t*>(plane); };
+  PackMapped<int16_t>({asSigned(rgb[0]), asSigned(rgb[1]), asSigned(rgb[2])}, bytes + 32768, pixels, count);
 }
 
 }  // namespace KERNEL_NAMESPACE
