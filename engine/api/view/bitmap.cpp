@@ -19,7 +19,7 @@ uint8_t* PixelAt(KvoBitmap& bitmap, dng_point place) {
   return &bitmap.fPixels[(size_t(place.v) * bitmap.fSize.h + place.h) * kPixelSize];
 }
 
-/// The high byte of each level of a curve: a quarter of the cache that the levels took, as the bitmap keeps no more.
+/// The high byte of each level of a curve, which is all that the bitmap keeps: half the cache that the levels take.
 /// Pipes are built afresh for every move of a slider, mostly with the display curve of the move before.
 std::shared_ptr<const std::vector<uint8_t>> HighBytes(const std::shared_ptr<const std::vector<uint16_t>>& levels) {
   static auto& mutex = *new std::mutex;  // Workers may outlive static objects.
