@@ -17,46 +17,72 @@ auto Mapping(Function function) {
   };
 }
 
-/// A run of pixels with their channels in order of size.
+/// The new ends of a pixel under a pointwise step, and its middle channel at its place between them.
+struct SortedPixel {
+  float fLow, fMiddle, fHigh;
+
+  /// `applies(high)` says whether the middle channel moves with the ends.
+  template <typename Function, typename Applies>
+  [[gnu::always_inline]] void MoveEnds(Function function, Applies applies, float minSpan) {
+    const float newLow = function(fLow), newHigh = function(fHigh);
+    const float moved = Lerp(newLow, newHigh, (fMiddle - fLow) / Max(fHigh - fLow, minSpan));
+    fMiddle = applies(fHigh) ? moved : fMiddle;
+    fLow = newLow;
+    fHigh = newHigh;
+  }
+};
+
+/// Compresses the highlights where the shoulder asks for it, then limits the span to 1, which leaves a pixel without a
+/// value above 1 as it was.
+template <bool kCompresses>
+[[gnu::always_inline]] inline void Compress(SortedPixel& pixel, const ExposureParams& params) {
+  if constexpr (kCompresses) {
+    pixel.MoveEnds([knee = params.fKnee,
+                    slope = params.fKnee / params.fShoulder](float v) { return v * (v * slope + 1) / (v * knee + 1); },
+                   [](float) { return true; }, params.fMinSpan);
+  }
+  pixel.MoveEnds([](float v) { return Min(v, 1.0f); }, [](float high) { return high > 1; }, params.fMinSpan);
+}
+
+/// A run of pixels with their channels in order of size. The pixels themselves change only in `Store`.
+template <typename GainAt>
 class SortedRun {
  public:
-  /// Scales the pixels by `gainAt(x)` on the way.
-  template <typename GainAt>
-  SortedRun(PlaneSet<float, 3> pixels, Index count, float minSpan, GainAt gainAt)
-      : fPixels(pixels), fCount(count), fMinSpan(minSpan) {
+  /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass.
+  SortedRun(PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
+      : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan), fGainAt(gainAt) {
     int32_t overexposed = 0;
-    ForEachColumn(count, [=, this, &overexposed](Index x) {
-      const auto [r, g, b] = EachChannel(pixels.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
-      pixels.Store(0, x, {r, g, b});
-      fLow[x] = Min(r, g, b);
-      fMiddle[x] = Max(Min(r, g), Min(Max(r, g), b));
-      fHigh[x] = Max(r, g, b);
-      overexposed += fHigh[x] > 1;
+    WithConstant(params.fShoulder < 1, [&](auto compresses) {
+      ForEachColumn(count, [=, this, &overexposed](Index x) {
+        const auto [r, g, b] = Gained(x);
+        SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
+        overexposed += pixel.fHigh > 1;
+        Compress<compresses()>(pixel, params);
+        fLow[x] = pixel.fLow;
+        fMiddle[x] = pixel.fMiddle;
+        fHigh[x] = pixel.fHigh;
+      });
+      fChanged = compresses() || overexposed > 0;
     });
-    fOverexposed = overexposed > 0;
   }
 
   template <typename Function>
   void Reshape(Function function) {
-    MoveEnds(Mapping(function), [](float) { return true; });
-    fOverexposed = true;
+    MoveEnds(Mapping(function));
   }
 
   void Reshape(const Curve& curve) {
-    MoveEnds([curve](const float* from, float* to, Index count) { curve.MapRun(from, to, count); },
-             [](float) { return true; });
-    fOverexposed = true;
-  }
-
-  void ClampSpanToOne() {
-    if (fOverexposed) MoveEnds(Mapping([](float v) { return Min(v, 1.0f); }), [](float high) { return high > 1; });
+    MoveEnds([curve](const float* from, float* to, Index count) { curve.MapRun(from, to, count); });
   }
 
   /// Gives each channel the new value of its rank.
   void Store() const {
-    if (!fChanged) return;
+    if (!fChanged) {
+      ForEachColumn(fCount, [this, pixels = fPixels](Index x) { pixels.Store(0, x, Gained(x)); });
+      return;
+    }
     ForEachColumn(fCount, [this, pixels = fPixels](Index x) {
-      const Rgb old = pixels.Load(0, x);
+      const Rgb old = Gained(x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = fLow[x], middle = fMiddle[x], high = fHigh[x];
@@ -65,9 +91,13 @@ class SortedRun {
   }
 
  private:
+  [[gnu::always_inline]] Rgb Gained(Index x) const {
+    return EachChannel(fPixels.Load(0, x), [gain = fGainAt(x)](float v) { return gain * v; });
+  }
+
   /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart.
-  template <typename MapRun, typename Applies>
-  void MoveEnds(MapRun mapRun, Applies applies) {
+  template <typename MapRun>
+  void MoveEnds(MapRun mapRun) {
     Run<float> newLow, newHigh;
     mapRun(fLow.data(), newLow.data(), fCount);
     mapRun(fHigh.data(), newHigh.data(), fCount);
@@ -75,8 +105,7 @@ class SortedRun {
       const float low = fLow[x], middle = fMiddle[x], high = fHigh[x];
       fLow[x] = newLow[x];
       fHigh[x] = newHigh[x];
-      const float moved = Lerp(fLow[x], fHigh[x], (middle - low) / Max(high - low, minSpan));
-      fMiddle[x] = applies(high) ? moved : middle;
+      fMiddle[x] = Lerp(fLow[x], fHigh[x], (middle - low) / Max(high - low, minSpan));
     });
     fChanged = true;
   }
@@ -84,18 +113,13 @@ class SortedRun {
   PlaneSet<float, 3> fPixels;
   Index fCount;
   float fMinSpan;
-  bool fOverexposed = false;
+  GainAt fGainAt;
   bool fChanged = false;
   Run<float> fLow, fMiddle, fHigh;
 };
 
-void Reshape(SortedRun& run, const ExposureParams& params) {
-  if (params.fShoulder < 1) {
-    run.Reshape([knee = params.fKnee, slope = params.fKnee / params.fShoulder](float v) {
-      return v * (v * slope + 1) / (v * knee + 1);
-    });
-  }
-  run.ClampSpanToOne();
+template <typename GainAt>
+void Reshape(SortedRun<GainAt>& run, const ExposureParams& params) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
   if (params.fLift > 1) {
     run.Reshape([lift = params.fLift](float v) { return std::sqrt(v * v * lift / ((lift - 1) * v * v + 1)); });
@@ -129,7 +153,7 @@ void Expose(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& param
             GainAt gainAt) {
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
-    SortedRun run(pixels, count, params.fMinSpan, [=](Index x) { return gainAt(y, left + x); });
+    SortedRun run(pixels, count, params, [=](Index x) { return gainAt(y, left + x); });
     Reshape(run, params);
     ApplyExposureCurves(pixels, count, curves, params.fMinSpan);
   });

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "engine/kernels/expect.h"
 #include "foundation/math/matrix.h"
 #include "kernels/kernel_setup.h"
@@ -73,6 +75,60 @@ TEST(ExposureKernels, ApplyTheirCurvesInOrder) {
   gExposureKernels.ExposureCurvesMasked32(masked, oneStop, kPatch, darker, curves);
   EXPECT_TRUE(SameImage(masked, image));
   EXPECT_RAISES(kErrorProgram, gExposureKernels.ExposureCurvesMasked32(masked, {}, kPatch, params, curves));
+}
+
+/// Rows of three runs, the last one short, with ties between channels, negative samples, and runs that are wholly
+/// below 1 or partly above it, as the kernels pass over them in different ways.
+Samples<float> ExposureSource() {
+  constexpr AreaSize kRows{4, 600};
+  Samples<float> image(kRows, 3);
+  image.Randomize(-0.1, 2.5, 11);
+  for (int x = -Samples<float>::kMargin; x < 300; ++x) {
+    for (int k = 0; k < 3; ++k) image(0, x, k) *= 0.3f;
+  }
+  for (int x = 0; x < 600; x += 7) image(1, x, 2) = image(1, x, 0);
+  for (int x = 3; x < 600; x += 11) image(2, x, 1) = image(2, x, 2) = image(2, x, 0);
+  return image;
+}
+
+TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
+  const auto ease = TableOf([](double v) { return v * (2 - v); });
+  const auto dim = TableOf([](double v) { return 0.8 * v * v; });
+  const ExposureCurves curves{&dim, {&ease, &dim, &ease}, &ease};
+  const struct {
+    const char* name;
+    ExposureParams params;
+    ExposureCurves curves;
+  } kCases[] = {
+      {"gain alone", {.fGain = 1}, {}},
+      {"brighter", {.fGain = 1.7f}, {}},
+      {"compressed", {1e-6f, 1.3f, 2, 0.8f}, {}},
+      {"rolled off", {1e-6f, 1.3f, 2, 1, &ease}, {}},
+      {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, curves},
+  };
+  Samples<float> src = ExposureSource();
+  Samples<float> mask(src.Size());
+  mask.Randomize(-0.3, 0.3, 5);
+  const auto sameBits = [](Samples<float>& actual, Samples<float>& expected) {
+    return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
+  };
+  for (const auto& [name, params, withCurves] : kCases) {
+    SCOPED_TRACE(name);
+    Samples<float> actual = src, expected = src;
+    if (!withCurves.fWhites) {
+      gExposureKernels.ExposureHighlights32(actual, src.Size(), params);
+      portable::ExposureHighlights32(expected, src.Size(), params);
+      EXPECT_TRUE(sameBits(actual, expected));
+    }
+    actual = expected = src;
+    gExposureKernels.ExposureCurves32(actual, src.Size(), params, withCurves);
+    portable::ExposureCurves32(expected, src.Size(), params, withCurves);
+    EXPECT_TRUE(sameBits(actual, expected));
+    actual = expected = src;
+    gExposureKernels.ExposureCurvesMasked32(actual, mask, src.Size(), params, withCurves);
+    portable::ExposureCurvesMasked32(expected, mask, src.Size(), params, withCurves);
+    EXPECT_TRUE(sameBits(actual, expected));
+  }
 }
 
 constexpr ToneMapParams kToneMap{.fLogOffset = 1e-4f,
