@@ -1,5 +1,8 @@
 #include "kernels/tone/exposure.h"
 
+#include <array>
+#include <utility>
+
 #include "foundation/core/errors.h"
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
@@ -49,18 +52,21 @@ template <typename GainAt>
 class SortedRun {
  public:
   /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass.
+  SortedRun(const SortedRun&) = delete;
+  SortedRun& operator=(const SortedRun&) = delete;
+
   SortedRun(PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
       : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan), fGainAt(gainAt) {
     int32_t overexposed = 0;
     WithConstant(params.fShoulder < 1, [&](auto compresses) {
-      ForEachColumn(count, [=, this, &overexposed](Index x) {
+      ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh](Index x) {
         const auto [r, g, b] = Gained(x);
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
         Compress<compresses()>(pixel, params);
-        fLow[x] = pixel.fLow;
-        fMiddle[x] = pixel.fMiddle;
-        fHigh[x] = pixel.fHigh;
+        low[x] = pixel.fLow;
+        middle[x] = pixel.fMiddle;
+        high[x] = pixel.fHigh;
       });
       fChanged = compresses() || overexposed > 0;
     });
@@ -81,11 +87,11 @@ class SortedRun {
       ForEachColumn(fCount, [this, pixels = fPixels](Index x) { pixels.Store(0, x, Gained(x)); });
       return;
     }
-    ForEachColumn(fCount, [this, pixels = fPixels](Index x) {
+    ForEachColumn(fCount, [this, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
       const Rgb old = Gained(x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
-      const float low = fLow[x], middle = fMiddle[x], high = fHigh[x];
+      const float low = lows[x], middle = middles[x], high = highs[x];
       pixels.Store(0, x, EachChannel(old, [=](float v) { return v == oldHigh ? high : v == oldLow ? low : middle; }));
     });
   }
@@ -95,18 +101,19 @@ class SortedRun {
     return EachChannel(fPixels.Load(0, x), [gain = fGainAt(x)](float v) { return gain * v; });
   }
 
-  /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart.
+  /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart. They
+  /// go to the spare runs, which then change places with the old ends rather than be copied.
   template <typename MapRun>
   void MoveEnds(MapRun mapRun) {
-    Run<float> newLow, newHigh;
-    mapRun(fLow.data(), newLow.data(), fCount);
-    mapRun(fHigh.data(), newHigh.data(), fCount);
-    ForEachColumn(fCount, [=, this, &newLow, &newHigh, minSpan = fMinSpan](Index x) {
-      const float low = fLow[x], middle = fMiddle[x], high = fHigh[x];
-      fLow[x] = newLow[x];
-      fHigh[x] = newHigh[x];
-      fMiddle[x] = Lerp(fLow[x], fHigh[x], (middle - low) / Max(high - low, minSpan));
+    mapRun(fLow, fSpareLow, fCount);
+    mapRun(fHigh, fSpareHigh, fCount);
+    ForEachColumn(fCount, [lows = fLow, middles = fMiddle.data(), highs = fHigh, newLows = fSpareLow,
+                           newHighs = fSpareHigh, minSpan = fMinSpan](Index x) {
+      const float low = lows[x], high = highs[x];
+      middles[x] = Lerp(newLows[x], newHighs[x], (middles[x] - low) / Max(high - low, minSpan));
     });
+    std::swap(fLow, fSpareLow);
+    std::swap(fHigh, fSpareHigh);
     fChanged = true;
   }
 
@@ -115,7 +122,12 @@ class SortedRun {
   float fMinSpan;
   GainAt fGainAt;
   bool fChanged = false;
-  Run<float> fLow, fMiddle, fHigh;
+  Run<float> fMiddle;
+  std::array<Run<float>, 4> fEnds;
+  float* fLow = fEnds[0].data();
+  float* fHigh = fEnds[1].data();
+  float* fSpareLow = fEnds[2].data();
+  float* fSpareHigh = fEnds[3].data();
 };
 
 template <typename GainAt>
