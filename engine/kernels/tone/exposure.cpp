@@ -35,26 +35,27 @@ struct SortedPixel {
   }
 };
 
-/// Compresses the highlights where the shoulder asks for it, then limits the span to 1, which leaves a pixel without a
-/// value above 1 as it was.
-template <bool kCompresses>
+/// Values above 1 come down to 1, and the middle channel moves with them.
+constexpr auto kToOne = [](float v) { return Min(v, 1.0f); };
+constexpr auto kAboveOne = [](float high) { return high > 1; };
+
+/// Compresses the highlights, then limits the span to 1.
 [[gnu::always_inline]] inline void Compress(SortedPixel& pixel, const ExposureParams& params) {
-  if constexpr (kCompresses) {
-    pixel.MoveEnds([knee = params.fKnee,
-                    slope = params.fKnee / params.fShoulder](float v) { return v * (v * slope + 1) / (v * knee + 1); },
-                   [](float) { return true; }, params.fMinSpan);
-  }
-  pixel.MoveEnds([](float v) { return Min(v, 1.0f); }, [](float high) { return high > 1; }, params.fMinSpan);
+  pixel.MoveEnds([knee = params.fKnee,
+                  slope = params.fKnee / params.fShoulder](float v) { return v * (v * slope + 1) / (v * knee + 1); },
+                 [](float) { return true; }, params.fMinSpan);
+  pixel.MoveEnds(kToOne, kAboveOne, params.fMinSpan);
 }
 
 /// A run of pixels with their channels in order of size. The pixels themselves change only in `Store`.
 template <typename GainAt>
 class SortedRun {
  public:
-  /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass.
   SortedRun(const SortedRun&) = delete;
   SortedRun& operator=(const SortedRun&) = delete;
 
+  /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass. Without compression, only a run
+  /// with values above 1 takes a second pass, to limit them.
   SortedRun(PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
       : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan), fGainAt(gainAt) {
     int32_t overexposed = 0;
@@ -63,22 +64,24 @@ class SortedRun {
         const auto [r, g, b] = Gained(x);
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
-        Compress<compresses()>(pixel, params);
+        if constexpr (compresses()) Compress(pixel, params);
         low[x] = pixel.fLow;
         middle[x] = pixel.fMiddle;
         high[x] = pixel.fHigh;
       });
-      fChanged = compresses() || overexposed > 0;
+      fChanged = compresses();
     });
+    if (!fChanged && overexposed > 0) MoveEnds(Mapping(kToOne), kAboveOne);
   }
 
   template <typename Function>
   void Reshape(Function function) {
-    MoveEnds(Mapping(function));
+    MoveEnds(Mapping(function), [](float) { return true; });
   }
 
   void Reshape(const Curve& curve) {
-    MoveEnds([curve](const float* from, float* to, Index count) { curve.MapRun(from, to, count); });
+    MoveEnds([curve](const float* from, float* to, Index count) { curve.MapRun(from, to, count); },
+             [](float) { return true; });
   }
 
   /// Gives each channel the new value of its rank.
@@ -103,14 +106,15 @@ class SortedRun {
 
   /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart. They
   /// go to the spare runs, which then change places with the old ends rather than be copied.
-  template <typename MapRun>
-  void MoveEnds(MapRun mapRun) {
+  template <typename MapRun, typename Applies>
+  void MoveEnds(MapRun mapRun, Applies applies) {
     mapRun(fLow, fSpareLow, fCount);
     mapRun(fHigh, fSpareHigh, fCount);
     ForEachColumn(fCount, [lows = fLow, middles = fMiddle.data(), highs = fHigh, newLows = fSpareLow,
-                           newHighs = fSpareHigh, minSpan = fMinSpan](Index x) {
-      const float low = lows[x], high = highs[x];
-      middles[x] = Lerp(newLows[x], newHighs[x], (middles[x] - low) / Max(high - low, minSpan));
+                           newHighs = fSpareHigh, minSpan = fMinSpan, applies](Index x) {
+      const float low = lows[x], middle = middles[x], high = highs[x];
+      const float moved = Lerp(newLows[x], newHighs[x], (middle - low) / Max(high - low, minSpan));
+      middles[x] = applies(high) ? moved : middle;
     });
     std::swap(fLow, fSpareLow);
     std::swap(fHigh, fSpareHigh);
