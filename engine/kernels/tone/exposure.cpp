@@ -47,8 +47,7 @@ constexpr auto kAboveOne = [](float high) { return high > 1; };
   pixel.MoveEnds(kToOne, kAboveOne, params.fMinSpan);
 }
 
-/// A run of pixels with their channels in order of size. The pixels themselves change only in `Store`.
-template <typename GainAt>
+/// A run of pixels with their channels in order of size.
 class SortedRun {
  public:
   SortedRun(const SortedRun&) = delete;
@@ -56,12 +55,14 @@ class SortedRun {
 
   /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass. Without compression, only a run
   /// with values above 1 takes a second pass, to limit them.
+  template <typename GainAt>
   SortedRun(PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
-      : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan), fGainAt(gainAt) {
+      : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan) {
     int32_t overexposed = 0;
     WithConstant(params.fShoulder < 1, [&](auto compresses) {
       ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh](Index x) {
-        const auto [r, g, b] = Gained(x);
+        const auto [r, g, b] = EachChannel(pixels.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
+        pixels.Store(0, x, {r, g, b});
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
         if constexpr (compresses()) Compress(pixel, params);
@@ -86,12 +87,9 @@ class SortedRun {
 
   /// Gives each channel the new value of its rank.
   void Store() const {
-    if (!fChanged) {
-      ForEachColumn(fCount, [this, pixels = fPixels](Index x) { pixels.Store(0, x, Gained(x)); });
-      return;
-    }
+    if (!fChanged) return;
     ForEachColumn(fCount, [this, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
-      const Rgb old = Gained(x);
+      const Rgb old = pixels.Load(0, x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = lows[x], middle = middles[x], high = highs[x];
@@ -100,10 +98,6 @@ class SortedRun {
   }
 
  private:
-  [[gnu::always_inline]] Rgb Gained(Index x) const {
-    return EachChannel(fPixels.Load(0, x), [gain = fGainAt(x)](float v) { return gain * v; });
-  }
-
   /// The ends take their new values first, in a loop of their own, which lets a curve fetch its entries apart. They
   /// go to the spare runs, which then change places with the old ends rather than be copied.
   template <typename MapRun, typename Applies>
@@ -124,7 +118,6 @@ class SortedRun {
   PlaneSet<float, 3> fPixels;
   Index fCount;
   float fMinSpan;
-  GainAt fGainAt;
   bool fChanged = false;
   Run<float> fMiddle;
   std::array<Run<float>, 4> fEnds;
@@ -134,8 +127,7 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
-template <typename GainAt>
-void Reshape(SortedRun<GainAt>& run, const ExposureParams& params) {
+void Reshape(SortedRun& run, const ExposureParams& params) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
   if (params.fLift > 1) {
     run.Reshape([lift = params.fLift](float v) { return std::sqrt(v * v * lift / ((lift - 1) * v * v + 1)); });
