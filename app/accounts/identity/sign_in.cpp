@@ -23,6 +23,7 @@ constexpr char kGoogleChoice[] = "Google";
 constexpr char kFacebookChoice[] = "facebook";
 constexpr char kCreateAccountChoice[] = "CreateAccount";
 constexpr char kScopeState[] = "scope";
+constexpr char kValidatedTokenState[] = "validatedToken";
 constexpr char kAccessDenied[] = "access_denied";
 constexpr int kNonceBytes = 16;
 
@@ -263,12 +264,14 @@ Task<> VxsConnection::ValidateToken() {
   if (!fAccessToken || fIdentityBaseUrl.isEmpty()) co_return;
   const QByteArray address = fIdentityBaseUrl.toUtf8() + "/vxs/validate_token/v1?client_id=" + Escaped(fClientId);
   VxsRequestSender::GetInstance().PostForm(QUrl::fromEncoded(address), {{"token", *fAccessToken}},
-                                           HandlerFor(&VxsConnection::HandleValidateTokenReply), std::nullopt,
-                                           {"token"});
+                                           HandlerFor(&VxsConnection::HandleValidateTokenReply),
+                                           StateInfo{{kValidatedTokenState, *fAccessToken}}, {"token"});
 }
 
-Task<> VxsConnection::HandleValidateTokenReply(std::optional<HttpResponse> reply, StateInfo) {
+Task<> VxsConnection::HandleValidateTokenReply(std::optional<HttpResponse> reply, StateInfo state) {
   if (fSignedOut || !reply || reply->status != kHttpOk) co_return;
+  // A verdict on a token that a refresh has replaced meanwhile says nothing of the sign-in.
+  if (state.value(kValidatedTokenState).toString() != fAccessToken) co_return;
   const std::optional<QJsonObject> object = ObjectOf(reply);
   // Only a plain answer counts: anything else leaves the sign-in as it is.
   if (!object || object->contains("error") || !(*object)["valid"].isBool()) co_return;

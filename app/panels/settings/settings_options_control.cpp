@@ -30,9 +30,12 @@ Task<> SettingsOptionsControl::UpdateSignInState() {
   fSignInButton.SetVisible(!signedIn);
   fSignOutPanel.SetVisible(signedIn);
   // A sign-in without a name is asked for once more, with a new token; the answer updates the menu.
-  if (signedIn && (!user || user->name.isEmpty()) && fProfileRetries < 1) {
-    ++fProfileRetries;
-    connection.RefreshAccessToken(std::nullopt);
+  // Only a name that arrives, or a sign-out, allows another try: a second look meanwhile asks for nothing.
+  if (signedIn && (!user || user->name.isEmpty())) {
+    if (fProfileRetries < 1) {
+      ++fProfileRetries;
+      connection.RefreshAccessToken(std::nullopt);
+    }
   } else {
     fProfileRetries = 0;
   }
