@@ -77,7 +77,7 @@ constexpr int kSlowRuns = 3;
 /// The two ways of a journey differ less than its runs on a shared machine do, so they take more runs.
 constexpr int kComparedRuns = 7;
 constexpr int kSliderRounds = 2;
-constexpr int kHugeRuns = 2;
+constexpr int kHugeRuns = 3;
 constexpr int kFewPictures = 5;
 constexpr int kManyPictures = 50;
 /// So many that the same picture is open after a few as after many.
@@ -727,11 +727,15 @@ int Table() {
   if (!hasDarktable) peerNotes.push_back("`darktable-cli` is not installed, so nothing is timed beside it.");
 
   std::cerr << "saving the 100-megapixel DNG\n";
-  const Best huge = BestRun(kHugeRuns, [&] { return RunProgram(EditAndSave(inputs.hugeDNG, inputs.saved)); });
+  // In turn with the 24-megapixel DNG, so that both sizes meet the same load and the same state of memory: the
+  // journeys before this one leave it quite unlike the one the DNG's own row met.
+  const auto [huge, dngBeside] = BestRunsInTurn(kHugeRuns, [&](bool large) {
+    return RunProgram(EditAndSave(large ? inputs.dng : inputs.hugeDNG, inputs.saved));
+  });
   rows.push_back({"the same for 100 megapixels", "4.5 times the 24-megapixel time, and 700 MiB",
-                  Fixed(huge.seconds / dng.seconds, 2) + " times (" + Fixed(huge.seconds, 2) + " s), and " +
-                      Fixed(huge.peakMiB, 0) + " MiB",
-                  huge.seconds <= 4.5 * dng.seconds && huge.peakMiB <= 700});
+                  Fixed(huge.seconds / dngBeside.seconds, 2) + " times (" + Fixed(huge.seconds, 2) + " s against " +
+                      Fixed(dngBeside.seconds, 2) + " s), and " + Fixed(huge.peakMiB, 0) + " MiB",
+                  huge.seconds <= 4.5 * dngBeside.seconds && huge.peakMiB <= 700});
 
   std::cerr << "opening pictures in turn\n";
   std::vector<path> photographs;
