@@ -78,13 +78,13 @@ TEST_F(CropToolTest, ATurnIsMadeByTheEngineAndTheBoxFollowsIt) {
     const QRectF box = fTool.State().InternalBox();
     return std::abs(box.width() / box.height() - 0.75) < 1e-6 && QRectF({}, kHolder).contains(box);
   };
-  EXPECT_TRUE(QTest::qWaitFor(isPortrait))
+  EXPECT_TRUE(test::WaitUntil(isPortrait))
       << fTool.State().InternalBox().width() << 'x' << fTool.State().InternalBox().height();
   EXPECT_EQ(fCalls, QStringList({"edit"}));
   EXPECT_NE(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 
   fTool.Reset();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return fTool.State().InternalBox() == kWholeBox; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return fTool.State().InternalBox() == kWholeBox; }));
   EXPECT_EQ(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 }
 

@@ -11,7 +11,7 @@ class ListsToolTest : public ToolTest {
  protected:
   /// The first item of the list that does something, once the list is built.
   ThumbListItemData& FirstReal(ThumbList& list) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.Items().size() > 1; }));
+    EXPECT_TRUE(test::WaitUntil([&] { return list.Items().size() > 1; }));
     // What the list asked of the engine as it was built has been answered.
     Engine();
     QCoreApplication::processEvents();
@@ -23,7 +23,7 @@ class ListsToolTest : public ToolTest {
 
   ThumbListItemData& Adjustment(KvoEditType id) {
     ThumbList& list = *fTool.State().Adjustments();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !list.Items().empty(); }));
+    EXPECT_TRUE(test::WaitUntil([&] { return !list.Items().empty(); }));
     const auto found = std::ranges::find(list.Items(), int(id), &ThumbListItemData::ItemType);
     if (found == list.Items().end()) throw std::logic_error("no such adjustment");
     return **found;
@@ -39,7 +39,7 @@ TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
   fTool.ListItemClicked(look);
   EXPECT_TRUE(look.IsItemSelected());
   EXPECT_EQ(Engine().GetCurrentLookIndex(), look.ItemIndex());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return fTool.State().LooksSlider()->Label() == look.ItemName(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return fTool.State().LooksSlider()->Label() == look.ItemName(); }));
   EXPECT_TRUE(SlidersShown(SelectedEdit::kLook));
   EXPECT_EQ(fTool.State().LooksSlider()->Value(), 100);
 
@@ -53,7 +53,7 @@ TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
 TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   fTool.LoadAdjustments();
   ListsState& lists = fTool.State();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return SlidersShown(SelectedEdit::kAdjust); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return SlidersShown(SelectedEdit::kAdjust); }));
   EXPECT_EQ(lists.Adjustments()->SelectedItem(), &Adjustment(KvoExposure));
   EXPECT_EQ(lists.FirstSlider()->Label(), Adjustment(KvoExposure).ItemName());
   EXPECT_FALSE(lists.AdjustmentsSecondSliderEnabled());
@@ -63,7 +63,7 @@ TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   EXPECT_EQ(fCalls.count("edit"), 1) << "exposure has no second slider";
 
   fTool.ListItemClicked(Adjustment(KvoVignetteAmount));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return lists.AdjustmentsSecondSliderEnabled(); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return lists.AdjustmentsSecondSliderEnabled(); }));
   EXPECT_TRUE(lists.VignetteEnabled());
   fTool.CorrectionValueChanged(AdjustmentSlider::kSecond, 30);
   EXPECT_NEAR(Engine().GetAdjustmentValue(KvoVignetteMidPoint), 30, 0.5);

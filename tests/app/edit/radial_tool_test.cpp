@@ -12,7 +12,7 @@ class RadialToolTest : public ToolTest {
   /// Shows the control and waits for it to find the engine's blur.
   void Show() {
     fTool.ShowControl(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fTool.State().BlurOuterRadius() > 0; }));
+    ASSERT_TRUE(test::WaitUntil([&] { return fTool.State().BlurOuterRadius() > 0; }));
   }
 
   std::optional<CircularGradient> Blur() { return Engine().GetLocalCorrection({}); }

@@ -22,7 +22,7 @@ class RetouchToolTest : public ToolTest {
 
   /// Waits for the repair that was asked for to be over.
   void Finish() {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fCalls.contains("render crop"); }));
+    ASSERT_TRUE(test::WaitUntil([&] { return fCalls.contains("render crop"); }));
   }
 
   RetouchTool fTool{*this};

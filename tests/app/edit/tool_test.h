@@ -6,6 +6,7 @@
 
 #include "edit/bridge/file_stream.h"
 #include "edit/tool_context.h"
+#include "harness/app_test.h"
 #include "support/temporary_folder.h"
 
 namespace Kiravo {
