@@ -142,12 +142,15 @@ TEST_F(TaskQueueFiles, WriterThatIsKilled) {
 }
 
 TEST_F(TaskQueueFiles, SurviveAKillAtAnyMoment) {
-  const QString path = QDir::temp().filePath(QString("queue_%1.xml").arg(QCoreApplication::applicationPid()));
+  // In this process's own home, which also takes the home folders that the killed writers cannot remove.
+  const QString home = qEnvironmentVariable("HOME");
+  const QString path = home + "/queue.xml";
   for (int run = 0; run < 6; ++run) {
     QFile::remove(path);
     QProcess writer;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kWriterVariable, path);
+    environment.insert("TMPDIR", home);
     writer.setProcessEnvironment(environment);
     writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TaskQueueFiles.WriterThatIsKilled"});
     ASSERT_TRUE(writer.waitForStarted());
@@ -156,7 +159,7 @@ TEST_F(TaskQueueFiles, SurviveAKillAtAnyMoment) {
       QFile file(path);
       return file.open(QIODevice::ReadOnly) ? ReadQueueXml(file.readAll()).Count() : 0;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tasksWritten() >= 2; }, 10'000));
+    ASSERT_TRUE(WaitUntil([&] { return tasksWritten() >= 2; }));
     QTest::qWait(QRandomGenerator::global()->bounded(5, 60));
     ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
     writer.waitForFinished();
