@@ -145,7 +145,8 @@ TEST(CacheEntry, AThreadThatWouldWaitComputesTheCellsBesideInstead) {
     const std::lock_guard lock(mutex);
     pieces.push_back(piece);
   };
-  // The first cell's pieces wait until the other thread has helped, which it can only do beside them, or for long.
+  // The first cell's pieces wait until the other thread has helped, which it can only do beside them, or for long:
+  // long enough for a loaded machine, since a thread that waited instead of helping would be freed only by that.
   std::atomic<bool> started = false, helped = false;
   const zv_use_stage_result_cache_tiles pin(entry);
   std::jthread slow([&] {
@@ -153,7 +154,7 @@ TEST(CacheEntry, AThreadThatWouldWaitComputesTheCellsBesideInstead) {
         first,
         [&](const dng_rect& piece) {
           started = true;
-          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
           while (!helped && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
           record(piece);
         },
