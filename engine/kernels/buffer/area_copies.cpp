@@ -122,25 +122,32 @@ void FlipSignBits(SampleArea<uint16_t> area, const AreaCounts& counts) {
   }
 }
 
-/// Between signed and unsigned samples. Where both sides hold the rows of each plane apart, as tiles and pipe buffers
-/// do, each row is flipped as it is copied, in one pass; otherwise the copy, whose layouts the vector forms know, then
-/// the sign bits flipped along the rows of the destination, which costs less than a copy that flips as it goes,
-/// sample by sample.
+/// Between signed and unsigned samples. Where the samples of a loop follow each other on both sides, as those of a row
+/// of a plane do in tiles and pipe buffers, each such run is flipped as it is copied, in one pass; otherwise the copy,
+/// whose layouts the vector forms know, then the sign bits flipped along the rows of the destination, which costs less
+/// than a copy that flips as it goes, sample by sample. The buffers' copies order the loops by their steps, so that a
+/// row's columns come last.
 void FlipSignPixels(SampleArea<const uint16_t> src, SampleArea<uint16_t> dst, const AreaCounts& counts) {
-  const auto [rows, cols, planes] = counts;
-  if (src.fSteps[1] != 1 || dst.fSteps[1] != 1) {
-    CopyPixels<uint16_t>(src, dst, counts);
-    return FlipSignBits(dst, counts);
-  }
-  for (size_t plane = 0; plane < planes; ++plane) {
-    for (size_t y = 0; y < rows; ++y) {
-      const uint16_t* __restrict from =
-          src.fData + static_cast<ptrdiff_t>(y) * src.fSteps[0] + static_cast<ptrdiff_t>(plane) * src.fSteps[2];
-      uint16_t* __restrict to =
-          dst.fData + static_cast<ptrdiff_t>(y) * dst.fSteps[0] + static_cast<ptrdiff_t>(plane) * dst.fSteps[2];
-      for (size_t x = 0; x < cols; ++x) to[x] = from[x] ^ kSignBit16;
+  // Shorter runs, such as the planes of an interleaved pixel, go faster through the copy.
+  constexpr size_t kShortestRun = 8;
+  for (const size_t inner : {2, 1}) {
+    if (src.fSteps[inner] != 1 || dst.fSteps[inner] != 1 || counts[inner] < kShortestRun) continue;
+    const size_t middle = 3 - inner;
+    for (size_t y = 0; y < counts[0]; ++y) {
+      for (size_t k = 0; k < counts[middle]; ++k) {
+        const auto at = [&](const auto& area) {
+          return area.fData + static_cast<ptrdiff_t>(y) * area.fSteps[0] +
+                 static_cast<ptrdiff_t>(k) * area.fSteps[middle];
+        };
+        const uint16_t* __restrict from = at(src);
+        uint16_t* __restrict to = at(dst);
+        for (size_t x = 0; x < counts[inner]; ++x) to[x] = from[x] ^ kSignBit16;
+      }
     }
+    return;
   }
+  CopyPixels<uint16_t>(src, dst, counts);
+  FlipSignBits(dst, counts);
 }
 
 }  // namespace

@@ -65,6 +65,7 @@ constexpr CopyCase kCases[] = {
     {"four planes merged", {2, 24, 4}, {24, 1, 256}, {96, 4, 1}},
     {"four planes split", {2, 24, 4}, {96, 4, 1}, {24, 1, 256}},
     {"rows of planes", {3, 21, 3}, {72, 1, 24}, {66, 1, 22}},
+    {"rows of planes, columns innermost", {3, 3, 21}, {72, 24, 1}, {66, 22, 1}},
     {"one plane in rows", {3, 21, 1}, {24, 1, 500}, {22, 1, 7}},
 };
 
