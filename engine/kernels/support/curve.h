@@ -11,6 +11,12 @@
 
 namespace KERNEL_NAMESPACE {
 
+/// A place on an axis of a table, between the nodes `fIndex` and `fIndex` + 1.
+struct TableCell {
+  int32_t fIndex;
+  float fFraction;
+};
+
 /// Linear interpolation in a table, safe for any argument.
 class Curve {
  public:
@@ -38,18 +44,38 @@ class Curve {
     MapScaled(hues, results, count, fIntervals * (1.0f / 6));
   }
 
+  // The three steps of `MapRun`, for a kernel that gives each a loop of its own among its other work.
+
+  /// The entries between which the curve of an argument lies, and how far from the first.
+  TableCell Locate(float argument) const { return LocateScaled(argument, fIntervals); }
+  /// The entries at `index` and after it, which only a loop of plain fetches should ask for.
+  std::array<float, 2> Entries(int32_t index) const {
+    std::array<float, 2> pair;
+    std::memcpy(&pair, fSamples + index, sizeof pair);
+    return pair;
+  }
+  static float Between(const std::array<float, 2>& entries, float fraction) {
+    return Lerp(entries[0], entries[1], fraction);
+  }
+
  private:
+  TableCell LocateScaled(float argument, float scale) const {
+    const float inside = Clamp(argument * scale, 0.0f, fIntervals);
+    const auto index = static_cast<int32_t>(inside);
+    return {index, inside - static_cast<float>(index)};
+  }
+
   void MapScaled(const float* arguments, float* results, Index count, float scale) const {
     Run<int32_t> indices;
     Run<float> fractions;
     Run<std::array<float, 2>> pairs;
-    ForEachColumn(count, [&, intervals = fIntervals](Index x) {
-      const float inside = Clamp(arguments[x] * scale, 0.0f, intervals);
-      indices[x] = static_cast<int32_t>(inside);
-      fractions[x] = inside - static_cast<float>(indices[x]);
+    ForEachColumn(count, [&](Index x) {
+      const auto [index, fraction] = LocateScaled(arguments[x], scale);
+      indices[x] = index;
+      fractions[x] = fraction;
     });
-    for (Index x = 0; x < count; ++x) std::memcpy(&pairs[x], fSamples + indices[x], sizeof pairs[x]);
-    ForEachColumn(count, [&](Index x) { results[x] = Lerp(pairs[x][0], pairs[x][1], fractions[x]); });
+    for (Index x = 0; x < count; ++x) pairs[x] = Entries(indices[x]);
+    ForEachColumn(count, [&](Index x) { results[x] = Between(pairs[x], fractions[x]); });
   }
 
   float AtPosition(float position) const {
@@ -66,12 +92,6 @@ class Curve {
 inline void ApplyCurves(PlaneSet<float, 3> run, Index count, const std::array<Curve, 3>& curves) {
   for (size_t k = 0; k < 3; ++k) curves[k].MapRun(run.fData[k], run.fData[k], count);
 }
-
-/// A place on an axis of a table, between the nodes `fIndex` and `fIndex` + 1.
-struct TableCell {
-  int32_t fIndex;
-  float fFraction;
-};
 
 /// Any position, NaN included, lands within the nodes 0 to `cells`; the last node is reached with fraction 1.
 inline TableCell LocateCell(float position, float cells) {

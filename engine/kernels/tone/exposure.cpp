@@ -1,6 +1,7 @@
 #include "kernels/tone/exposure.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/core/errors.h"
@@ -155,14 +156,101 @@ void ApplyExposureCurves(PlaneSet<float, 3> pixels, Index count, const ExposureC
   if (const Curve lift(curves.fBlackLift); lift) ApplyCurveToMean(pixels, count, lift, minMean, 1);
 }
 
+// Most runs need less than `SortedRun`: without compression or lift, the gain, the limit and at most one curve take
+// the shorter ways below, which give the very samples that it and `Reshape` give.
+
+/// Scales the pixels by `gainAt(x)`; whether any channel has come above 1.
+template <typename GainAt>
+bool GainRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt) {
+  int32_t overexposed = 0;
+  ForEachColumn(count, [=, &overexposed](Index x) {
+    const auto [r, g, b] = EachChannel(pixels.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
+    pixels.Store(0, x, {r, g, b});
+    overexposed += Max(r, g, b) > 1;
+  });
+  return overexposed > 0;
+}
+
+/// Brings the pixels above 1 back, as `Store` does after `kToOne`, and leaves the others as they are.
+void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
+  ForEachColumn(count, [=](Index x) {
+    const Rgb old = pixels.Load(0, x);
+    const auto [r, g, b] = old;
+    const float low = Min(r, g, b), high = Max(r, g, b);
+    SortedPixel pixel{low, Max(Min(r, g), Min(Max(r, g), b)), high};
+    pixel.MoveEnds(kToOne, kAboveOne, minSpan);
+    const bool limited = high > 1;
+    pixels.Store(0, x, EachChannel(old, [=](float v) {
+                   const float ranked = v == high ? pixel.fHigh : v == low ? pixel.fLow : pixel.fMiddle;
+                   return limited ? ranked : v;
+                 }));
+  });
+}
+
+/// Gains and limits the pixels, then takes their ends through a curve with the middle channel moving along, in three
+/// loops: the places of the ends on the curve and the middle's share of the span, the fetches of the curve's entries,
+/// and each channel given the new value of its rank.
+template <typename GainAt>
+void RollOffRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float minSpan, const Curve& curve) {
+  Run<int32_t> lowIndices, highIndices;
+  Run<float> lowFractions, highFractions, shares;
+  // Limiting leaves a pixel within 1 as it is, and its division is worth sparing: only a run that has a pixel above 1
+  // takes it, in a second pass.
+  const auto place = [&](auto limits) {
+    int32_t overexposed = 0;
+    ForEachColumn(count, [=, &overexposed, &lowIndices, &highIndices, &lowFractions, &highFractions, &shares](Index x) {
+      Rgb color = pixels.Load(0, x);
+      if constexpr (!limits()) {
+        color = EachChannel(color, [gain = gainAt(x)](float v) { return gain * v; });
+        pixels.Store(0, x, color);
+      }
+      const auto [r, g, b] = color;
+      SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
+      overexposed += pixel.fHigh > 1;
+      if constexpr (limits()) pixel.MoveEnds(kToOne, kAboveOne, minSpan);
+      const TableCell low = curve.Locate(pixel.fLow), high = curve.Locate(pixel.fHigh);
+      lowIndices[x] = low.fIndex;
+      lowFractions[x] = low.fFraction;
+      highIndices[x] = high.fIndex;
+      highFractions[x] = high.fFraction;
+      shares[x] = (pixel.fMiddle - pixel.fLow) / Max(pixel.fHigh - pixel.fLow, minSpan);
+    });
+    return overexposed > 0;
+  };
+  if (place(std::false_type{})) place(std::true_type{});
+
+  Run<std::array<float, 2>> lowEntries, highEntries;
+  for (Index x = 0; x < count; ++x) {
+    lowEntries[x] = curve.Entries(lowIndices[x]);
+    highEntries[x] = curve.Entries(highIndices[x]);
+  }
+  ForEachColumn(count, [=, &lowEntries, &highEntries, &lowFractions, &highFractions, &shares](Index x) {
+    const float newLow = Curve::Between(lowEntries[x], lowFractions[x]);
+    const float newHigh = Curve::Between(highEntries[x], highFractions[x]);
+    const float middle = Lerp(newLow, newHigh, shares[x]);
+    const Rgb old = pixels.Load(0, x);
+    const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
+    pixels.Store(0, x, EachChannel(old, [=](float v) { return v == high ? newHigh : v == low ? newLow : middle; }));
+  });
+}
+
 /// `gainAt(y, x)` gives a pixel's gain.
 template <typename GainAt>
 void Expose(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params, const ExposureCurves& curves,
             GainAt gainAt) {
+  const Curve rolloff(params.fRolloff);
+  const bool isShort = !(params.fShoulder < 1) && !(params.fLift > 1);
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
-    SortedRun run(pixels, count, params, [=](Index x) { return gainAt(y, left + x); });
-    Reshape(run, params);
+    const auto gainOfRun = [=](Index x) { return gainAt(y, left + x); };
+    if (!isShort) {
+      SortedRun run(pixels, count, params, gainOfRun);
+      Reshape(run, params);
+    } else if (rolloff) {
+      RollOffRun(pixels, count, gainOfRun, params.fMinSpan, rolloff);
+    } else if (GainRun(pixels, count, gainOfRun)) {
+      LimitRun(pixels, count, params.fMinSpan);
+    }
     ApplyExposureCurves(pixels, count, curves, params.fMinSpan);
   });
 }

@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <tuple>
 
 #include "engine/kernels/expect.h"
 #include "foundation/math/matrix.h"
 #include "kernels/kernel_setup.h"
+#include "kernels/support/curve.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/tone/dehaze.h"
 #include "kernels/tone/exposure.h"
@@ -128,6 +132,55 @@ TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
     gExposureKernels.ExposureCurvesMasked32(actual, mask, src.Size(), params, withCurves);
     portable::ExposureCurvesMasked32(expected, mask, src.Size(), params, withCurves);
     EXPECT_TRUE(sameBits(actual, expected));
+  }
+}
+
+/// Exposure as the ranks of each pixel take it, a step at a time: the gain, the limit to 1 where a channel is above it,
+/// the roll-off of both ends, the middle channel keeping its share of the span at each step, and then each channel
+/// the new value of its rank.
+void ExposeByRanks(Samples<float>& image, float gain, const dng_1d_table* rolloff, float minSpan) {
+  const portable::Curve curve(rolloff);
+  const auto moveEnds = [&](float& low, float& middle, float& high, auto function) {
+    const float newLow = function(low), newHigh = function(high);
+    middle = Lerp(newLow, newHigh, (middle - low) / std::max(high - low, minSpan));
+    low = newLow;
+    high = newHigh;
+  };
+  for (int y = 0; y < int(image.Size().fRows); ++y) {
+    for (int x = 0; x < int(image.Size().fCols); ++x) {
+      const std::array<float, 3> gained{gain * image(y, x, 0), gain * image(y, x, 1), gain * image(y, x, 2)};
+      const auto [r, g, b] = gained;
+      const float oldLow = std::min({r, g, b}), oldHigh = std::max({r, g, b});
+      float low = oldLow, high = oldHigh, middle = std::max(std::min(r, g), std::min(std::max(r, g), b));
+      if (high > 1) moveEnds(low, middle, high, [](float v) { return std::min(v, 1.0f); });
+      if (curve) moveEnds(low, middle, high, curve);
+      for (int k = 0; k < 3; ++k) image(y, x, k) = gained[k] == oldHigh ? high : gained[k] == oldLow ? low : middle;
+    }
+  }
+}
+
+// Without compression or lift, exposure takes shorter ways than the general one, which must come to the same samples.
+TEST(ExposureKernels, GainLimitAndRollOffEachPixelByItsRanks) {
+  const Samples<float> src = ExposureSource();
+  const auto rolloff = TableOf([](double v) { return v * (2 - v); });
+  for (const auto& [name, highlights, curves] :
+       {std::tuple("vector", gExposureKernels.ExposureHighlights32, gExposureKernels.ExposureCurves32),
+        std::tuple("portable", &portable::ExposureHighlights32, &portable::ExposureCurves32)}) {
+    for (const dng_1d_table* curve : {static_cast<const dng_1d_table*>(nullptr), &rolloff}) {
+      for (const float gain : {0.6f, 1.0f, 1.7f}) {
+        SCOPED_TRACE(testing::Message() << name << ", gain " << gain << (curve ? ", rolled off" : ""));
+        const ExposureParams params{.fGain = gain, .fKnee = 2, .fRolloff = curve};
+        Samples<float> expected = src, byHighlights = src, byCurves = src;
+        ExposeByRanks(expected, gain, curve, params.fMinSpan);
+        highlights(byHighlights, src.Size(), params);
+        curves(byCurves, src.Size(), params, {});
+        const auto sameBits = [&](Samples<float>& actual) {
+          return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
+        };
+        EXPECT_TRUE(sameBits(byHighlights));
+        EXPECT_TRUE(sameBits(byCurves));
+      }
+    }
   }
 }
 
