@@ -22,7 +22,7 @@
 //   FillLight (before 2012)         3     0                                    s16  -   any; the local form 32, unit
 //   Ramp, SplitTone, RGBCurve       3     0                                    s16  -   any
 //   RGBTone (every tone curve)      3     0                                    s16  32  unit to unit
-//   RGBtoYCC, YCCtoRGB              3     0                                    s16  -   any
+//   RGBtoYCC, YCCtoRGB, ScaleChroma 3     0                                    s16  -   any
 //   Rank (legacy noise)             3     1                                    s16  32  preserving
 //   Wavelet (legacy noise)          3     43, on cells of the wavelet          s16  -   any
 //   Sharpen2 (legacy)               3     the mask's and the blurs' radii      s16  -   any
@@ -305,6 +305,7 @@ class RawConversion {
     const bool hasColor = !fMonochrome && fChannels > 1;
     const double saturation = hasColor ? 1 + 0.01 * fAdjust.ValueOrNeutral(Setting::kSaturation) : 1;
     if (saturation == 1 && !fLegacyNoise.HasEffect() && !fLegacySharpening) return;
+    if (!fLegacyNoise.HasEffect() && !fLegacySharpening) return AppendStage_ScaleChroma(fPipe, saturation);
     AppendStage_RGBtoYCC(fPipe, saturation);
     AppendLegacyNoiseStages();
     if (fLegacySharpening) AppendStage_Sharpen2(fPipe, fParams, fNegative.BaselineSharpness());

@@ -121,30 +121,41 @@ void RGBToGray16(PlaneSet<int16_t, 3> image, AreaSize size, std::array<uint32_t,
   });
 }
 
-void RGBToYCC16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
+namespace {
+
+[[gnu::always_inline]] inline std::array<int16_t, 3> ToYCC(std::array<int16_t, 3> pixel, int32_t redGain,
+                                                           int32_t blueGain) {
   constexpr int kLumaBits = 10;
   constexpr int32_t kLumaOfRed = 295;
   constexpr int32_t kLumaOfGreen = 729;
-  ForEachPixel(size, [=](Index y, Index x) {
-    const auto [r, g, b] = image.Load(y, x);
-    const int32_t luma = RoundShift(kLumaOfRed * r + kLumaOfGreen * g, kLumaBits);
-    image.Store(y, x,
-                {static_cast<int16_t>(luma), SaturateSigned(RoundShift(redGain * (r - luma), kChromaGainBits)),
-                 SaturateSigned(RoundShift(blueGain * (b - luma), kChromaGainBits))});
-  });
+  const auto [r, g, b] = pixel;
+  const int32_t luma = RoundShift(kLumaOfRed * r + kLumaOfGreen * g, kLumaBits);
+  return {static_cast<int16_t>(luma), SaturateSigned(RoundShift(redGain * (r - luma), kChromaGainBits)),
+          SaturateSigned(RoundShift(blueGain * (b - luma), kChromaGainBits))};
 }
 
-void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size) {
+[[gnu::always_inline]] inline std::array<int16_t, 3> FromYCC(std::array<int16_t, 3> pixel) {
   constexpr int32_t kRedOfFirst = 5832;
   constexpr int32_t kGreenOfFirst = -2360;
   constexpr int32_t kBlueOfSecond = 4;
-  ForEachPixel(size, [=](Index y, Index x) {
-    const auto [luma, first, second] = image.Load(y, x);
-    image.Store(y, x,
-                {SaturateSigned(luma + RoundShift(kRedOfFirst * first, kChromaGainBits)),
-                 SaturateSigned(luma + RoundShift(kGreenOfFirst * first, kChromaGainBits)),
-                 SaturateSigned(luma + kBlueOfSecond * second)});
-  });
+  const auto [luma, first, second] = pixel;
+  return {SaturateSigned(luma + RoundShift(kRedOfFirst * first, kChromaGainBits)),
+          SaturateSigned(luma + RoundShift(kGreenOfFirst * first, kChromaGainBits)),
+          SaturateSigned(luma + kBlueOfSecond * second)};
+}
+
+}  // namespace
+
+void RGBToYCC16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
+  ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, ToYCC(image.Load(y, x), redGain, blueGain)); });
+}
+
+void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size) {
+  ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, FromYCC(image.Load(y, x))); });
+}
+
+void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
+  ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, FromYCC(ToYCC(image.Load(y, x), redGain, blueGain))); });
 }
 
 void Threshold16(PlaneView<int16_t> plane, AreaSize size, int16_t threshold, int16_t low, int16_t high) {
@@ -172,6 +183,7 @@ KERNEL_FORMS(MatrixKernels) {
   KERNEL_FORM(Matrix3x3Float32, kAVX, kAVX2);
   KERNEL_FORM(RGBToYCC16, kAVX, kAVX2);
   KERNEL_FORM(YCCToRGB16, kAVX, kAVX2);
+  KERNEL_FORM(ScaleChroma16, kAVX, kAVX2);
   KERNEL_FORM(RGBToGray16, kAVX, kAVX2);
   KERNEL_FORM(Threshold16, kAVX2);
   KERNEL_FORM(ClipWarning16, kAVX, kAVX2);

@@ -44,6 +44,8 @@ void RGBToGray16(PlaneSet<int16_t, 3> image, AreaSize size, std::array<uint32_t,
 /// Luma and the differences of red and blue from it, scaled by 4.12 gains. `YCCToRGB16` undoes gains 2877 and 1024.
 void RGBToYCC16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain);
 void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size);
+/// `RGBToYCC16` and then `YCCToRGB16`, in one pass: the chroma scaled by other gains than 2877 and 1024.
+void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain);
 
 /// Samples above the threshold become `high`, the others `low`.
 void Threshold16(PlaneView<int16_t> plane, AreaSize size, int16_t threshold, int16_t low, int16_t high);
@@ -61,6 +63,7 @@ struct MatrixKernels {
   KERNEL_SLOT(95, YCCToRGB16);
   KERNEL_SLOT(96, Threshold16);
   KERNEL_SLOT(97, ClipWarning16);
+  KERNEL_SLOT(270, ScaleChroma16);
 };
 
 extern const MatrixKernels& gMatrixKernels;

@@ -80,6 +80,21 @@ TEST(MatrixKernels, LumaAndChromaRoundTrip) {
   EXPECT_TRUE(Holds(image, [&](int y, int x) { return src(y, x, 0) / 4.0 + src(y, x, 1) / 2.0 - 8192; }, 0.5));
 }
 
+// The saturation stage runs both ways in one pass, which must give what the two passes give, saturated chroma included.
+TEST(MatrixKernels, ScaleChromaAsTheWayToLumaAndChromaAndBack) {
+  const auto src = Random<int16_t>(3);
+  for (const auto& [redGain, blueGain] : {std::pair(0, 0), std::pair(1400, 500), std::pair(5750, 2048)}) {
+    SCOPED_TRACE(testing::Message() << "gains " << redGain << ", " << blueGain);
+    auto expected = src, actual = src, portableActual = src;
+    portable::RGBToYCC16(expected, kPatch, redGain, blueGain);
+    portable::YCCToRGB16(expected, kPatch);
+    gMatrixKernels.ScaleChroma16(actual, kPatch, redGain, blueGain);
+    portable::ScaleChroma16(portableActual, kPatch, redGain, blueGain);
+    EXPECT_TRUE(SameImage(actual, expected, 0));
+    EXPECT_TRUE(SameImage(portableActual, expected, 0));
+  }
+}
+
 TEST(MatrixKernels, ClipWarningMarksShadowsInAllPlanesAndHighlightsInAny) {
   using Pixel = std::array<int16_t, 3>;
   const auto marked = [](Pixel p, bool shadows, bool highlights, bool firstOnly) {
