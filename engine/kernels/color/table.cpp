@@ -286,6 +286,8 @@ void ToneTables32(PlaneSet<float, 3> image, AreaSize size, std::array<const dng_
 }  // namespace KERNEL_NAMESPACE
 
 KERNEL_FORMS(TableKernels) {
+  KERNEL_FORM(MapTable16, kAVX2);
+  KERNEL_FORM(MapTableSigned16, kAVX2);
   KERNEL_FORM(RGBTone16, kAVX2);
   KERNEL_FORM(RGBTable3D32, kAVX2);
   KERNEL_FORM(ToneTables32, kAVX, kAVX2);
