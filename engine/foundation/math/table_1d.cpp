@@ -7,6 +7,8 @@
 #include "foundation/core/clones.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
+#include "foundation/host/area_task_runner.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/math/function_1d.h"
 
 namespace {
@@ -54,15 +56,15 @@ class Subsampler {
 /// for each level, the loop takes several at once. Each level still has the position, and so the value, that it would
 /// have on its own.
 AVX2_CLONES
-void ExpandLevels(const float* samples, uint32_t count, uint16_t* table16) {
+void ExpandLevels(const float* samples, uint32_t count, uint16_t* table16, int32_t firstLevel, int32_t endLevel) {
   const double step = static_cast<double>(count) / UINT16_MAX;
   const auto indexOf = [step](int32_t level) { return static_cast<int32_t>(level * step); };
   const auto run = static_cast<int32_t>(std::ceil(1 / step));
-  for (int32_t first = 0; first <= UINT16_MAX;) {
+  for (int32_t first = firstLevel; first < endLevel;) {
     const int32_t index = indexOf(first);
-    int32_t end = std::min(first + run, UINT16_MAX + 1);
+    int32_t end = std::min(first + run, endLevel);
     while (end > first + 1 && indexOf(end - 1) != index) --end;
-    while (end <= UINT16_MAX && indexOf(end) == index) ++end;
+    while (end < endLevel && indexOf(end) == index) ++end;
     const double low = samples[index];
     const double high = samples[index + 1];
     for (int32_t level = first; level < end; ++level) {
@@ -72,6 +74,15 @@ void ExpandLevels(const float* samples, uint32_t count, uint16_t* table16) {
   }
 }
 
+/// Samples `first` to `end` - 1 of a table of `count` intervals.
+void SampleEvenly(const dng_1d_function& function, float* samples, uint32_t count, uint32_t first, uint32_t end) {
+  const double step = 1.0 / count;
+  for (uint32_t i = first; i < end; ++i) samples[i] = static_cast<float>(function.Evaluate(i * step));
+}
+
+/// Enough that a piece is worth handing to another thread for the costly curves that are sampled on threads.
+constexpr uint32_t kSamplesPerPiece = 512;
+
 }  // namespace
 
 dng_1d_table::dng_1d_table(uint32_t count) : fCount(count) {
@@ -79,20 +90,41 @@ dng_1d_table::dng_1d_table(uint32_t count) : fCount(count) {
   Require(std::has_single_bit(count), "count must be power of 2");
 }
 
+float* dng_1d_table::Allocate(dng_memory_allocator& allocator) {
+  fSamples = allocator.Allocate((size_t{fCount} + 2) * sizeof(float));
+  return fSamples->Buffer<float>();
+}
+
 void dng_1d_table::Initialize(dng_memory_allocator& allocator, const dng_1d_function& function, bool subSample) {
-  auto block = allocator.Allocate((size_t{fCount} + 2) * sizeof(float));
-  float* samples = block->Buffer<float>();
+  float* samples = Allocate(allocator);
   if (subSample) {
     Subsampler(function, samples, fCount).Run();
   } else {
-    const double step = 1.0 / fCount;
-    for (uint32_t i = 0; i <= fCount; ++i) samples[i] = function.Evaluate(i * step);
+    SampleEvenly(function, samples, fCount, 0, fCount + 1);
   }
   samples[fCount + 1] = samples[fCount];
-  fSamples = std::move(block);
+}
+
+void dng_1d_table::InitializeOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function) {
+  float* samples = Allocate(allocator);
+  const uint32_t pieces = std::max(1u, fCount / kSamplesPerPiece);
+  ParallelFor(EngineThreadCount(), nullptr, pieces, [&](uint32_t piece, uint32_t) {
+    const uint32_t end = piece + 1 == pieces ? fCount + 1 : (piece + 1) * kSamplesPerPiece;
+    SampleEvenly(function, samples, fCount, piece * kSamplesPerPiece, end);
+  });
+  samples[fCount + 1] = samples[fCount];
 }
 
 void dng_1d_table::Expand16(std::span<uint16_t> table16) const {
   Require(fSamples && table16.size() == UINT16_MAX + 1);
-  ExpandLevels(Table(), fCount, table16.data());
+  ExpandLevels(Table(), fCount, table16.data(), 0, UINT16_MAX + 1);
+}
+
+void dng_1d_table::Expand16OnThreads(std::span<uint16_t> table16) const {
+  constexpr int32_t kLevelsPerPiece = 4096;
+  Require(fSamples && table16.size() == UINT16_MAX + 1);
+  ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
+    const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
+    ExpandLevels(Table(), fCount, table16.data(), first, first + kLevelsPerPiece);
+  });
 }

@@ -24,6 +24,9 @@ class dng_1d_table {
 
   /// With subSample, a costly function is evaluated at only 257 places, and more where it is steep.
   void Initialize(dng_memory_allocator& allocator, const dng_1d_function& function, bool subSample = false);
+  /// The same samples as without subSample, shared out among the engine's threads: for a table that a render waits
+  /// for. The function must take calls from several threads at once.
+  void InitializeOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function);
 
   uint32_t Count() const { return fCount; }
   /// Null before Initialize.
@@ -40,8 +43,13 @@ class dng_1d_table {
 
   /// The function as a map of 16-bit levels; the destination has 65536 entries.
   void Expand16(std::span<uint16_t> table16) const;
+  /// The same levels, shared out among the engine's threads.
+  void Expand16OnThreads(std::span<uint16_t> table16) const;
 
  private:
+  /// Room for the samples and the repeated last one.
+  float* Allocate(dng_memory_allocator& allocator);
+
   uint32_t fCount;
   std::unique_ptr<dng_memory_block> fSamples;
 };

@@ -52,7 +52,7 @@ class RecentLevels {
       }
     }
     auto levels = std::make_shared<std::vector<uint16_t>>(UINT16_MAX + 1);
-    table.Expand16(*levels);
+    table.Expand16OnThreads(*levels);
     const std::lock_guard lock(fMutex);
     fEntries.push_front({{samples.begin(), samples.end()}, levels});
     if (fEntries.size() > kCapacity) fEntries.pop_back();
@@ -82,8 +82,11 @@ class RecentTables {
         return fEntries.front().fTable;
       }
     }
-    // Sampled outside the lock, so that renders on other threads need not wait for it.
-    auto table = std::make_shared<const dng_1d_table>(curve);
+    // Sampled outside the lock, so that renders on other threads need not wait for it, and on all threads, since the
+    // render that asks waits for it.
+    auto sampled = std::make_shared<dng_1d_table>();
+    sampled->InitializeOnThreads(DefaultAllocator(), curve);
+    std::shared_ptr<const dng_1d_table> table = std::move(sampled);
     const std::lock_guard lock(fMutex);
     fEntries.push_front({key, table});
     if (fEntries.size() > kCapacity) fEntries.pop_back();

@@ -54,7 +54,12 @@ class zv_stage_post_crop_vignette final : public zv_pipe_stage {
                                                   .fMidpoint = Clamp01(sliders.fMidpoint * 0.01),
                                                   .fFeather = Clamp01(sliders.fFeather * 0.01),
                                                   .fBlendPowerCurve = actsAsLight});
-    fGain.Initialize(context.fHost.Allocator(), falloff, params.fView.fFastRender);
+    if (params.fView.fFastRender) {
+      fGain.Initialize(context.fHost.Allocator(), falloff, true);
+    } else {
+      // Every sample of a full render's falloff counts, and the render waits for all of them.
+      fGain.InitializeOnThreads(context.fHost.Allocator(), falloff);
+    }
     if (actsAsLight) {
       const int32_t contrast = params.fAdjust.ValueOrNeutral(Setting::kPostCropVignetteHighlightContrast);
       fProtection = {static_cast<float>(contrast * 0.01), static_cast<float>(whiteLevel)};

@@ -20,7 +20,11 @@ namespace {
 /// A curve sampled for floats and, when first asked for, for 16-bit levels. Any number of threads may share one.
 class ToneTable {
  public:
-  ToneTable(const dng_1d_function& curve, bool subsample) { fSamples.Initialize(DefaultAllocator(), curve, subsample); }
+  /// A render waits for the table, so what takes long is shared out among the threads.
+  ToneTable(const dng_1d_function& curve, bool subsample) {
+    subsample ? fSamples.Initialize(DefaultAllocator(), curve, true)
+              : fSamples.InitializeOnThreads(DefaultAllocator(), curve);
+  }
 
   const dng_1d_table& Samples() const { return fSamples; }
 
@@ -28,7 +32,7 @@ class ToneTable {
     std::call_once(fExpanded, [this] {
       constexpr size_t kLevels = UINT16_MAX + 1;
       fLevels = DefaultAllocator().Allocate(kLevels * sizeof(uint16_t));
-      fSamples.Expand16({fLevels->Buffer<uint16_t>(), kLevels});
+      fSamples.Expand16OnThreads({fLevels->Buffer<uint16_t>(), kLevels});
     });
     return fLevels->Buffer<uint16_t>();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -115,6 +116,27 @@ TEST(Table1D, ExpansionClampsInsteadOfWrappingAndInterpolatesEachLevelOnItsOwn) 
       const double value = Lerp<double>(table.Table()[index], table.Table()[index + 1], position - index);
       ASSERT_EQ(levels[level], RoundTo<uint16_t>(value * 65535)) << count << " " << level;
     }
+  }
+}
+
+// Shared out among threads, a table has the very samples and levels that one thread gives it, whatever the pieces.
+TEST(Table1D, OnThreadsGivesTheSameSamplesAndLevels) {
+  class Wavy final : public dng_1d_function {
+   public:
+    double Evaluate(double x) const override { return x + 0.2 * std::sin(40 * x); }
+  } wavy;
+  for (const uint32_t count : {512, 4096, 1 << 17}) {
+    dng_1d_table serial(count);
+    dng_1d_table shared(count);
+    serial.Initialize(DefaultAllocator(), wavy);
+    shared.InitializeOnThreads(DefaultAllocator(), wavy);
+    ASSERT_EQ(std::memcmp(serial.Table(), shared.Table(), (count + 2) * sizeof(float)), 0) << count;
+
+    std::vector<uint16_t> serialLevels(65536);
+    std::vector<uint16_t> sharedLevels(65536);
+    serial.Expand16(serialLevels);
+    serial.Expand16OnThreads(sharedLevels);
+    ASSERT_EQ(serialLevels, sharedLevels) << count;
   }
 }
 
