@@ -14,6 +14,7 @@
 #include "foundation/scratch/scratch.h"
 #include "foundation/threads/early_job.h"
 #include "foundation/threads/task_queues.h"
+#include "foundation/threads/thread_pool.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
 #include "render/pipe/stage.h"
@@ -28,6 +29,8 @@ constexpr std::chrono::milliseconds kSettleTime(80);
 /// A level may be this much smaller than what was asked for.
 constexpr double kLevelSlack = 1.1;
 constexpr int64_t kLeastHeadroom = 8 << 20;
+/// About what a pass spends on building its pipe before it shares out its tiles.
+constexpr std::chrono::microseconds kPreparationTime(1000);
 
 /// The box around the crop, in pixels of a picture of that size; the whole picture unless the crop alone is shown.
 dng_rect AreaShown(const zv_negative& negative, const render_t::Request& request, dng_point size) {
@@ -97,6 +100,8 @@ namespace {
 /// stages' tables, which need not delay the picture.
 void RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
                  RenderKind kind, EarlyBitmap* early, const std::function<void(KvoBitmap&)>& deliver) {
+  // The helpers wake while the pipe is built, rather than one after another once its tiles wait for them.
+  zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
   zv_params params = request.fParams;
   PrepareForDisplay(host, negative, params, kind);
   const zv_render_request plan = PlanLevel(negative, request, level);

@@ -49,6 +49,30 @@ void zv_thread_pool::Post(Job job, uint32_t copies) { Add(fOrdinary, std::move(j
 
 void zv_thread_pool::PostUrgent(Job job) { Add(fUrgent, std::move(job), 1); }
 
+void zv_thread_pool::StayAwakeUntil(Clock::time_point deadline) {
+  {
+    const std::lock_guard lock(fMutex);
+    if (deadline.time_since_epoch().count() <= fAwakeUntil.load(std::memory_order_relaxed)) return;
+    fAwakeUntil.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
+    ++fAwakeRequests;
+  }
+  // As with work, each thread that wakes passes the call on.
+  fWork.notify_one();
+}
+
+void zv_thread_pool::WaitAwake() const {
+  constexpr int kPausesBetweenYields = 16;
+  while (fWaitingCopies.load(std::memory_order_relaxed) == 0 &&
+         Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
+    for (int i = 0; i < kPausesBetweenYields; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    std::this_thread::yield();
+  }
+}
+
 void zv_thread_pool::Add(std::deque<Entry>& queue, Job job, uint32_t copies) {
   if (copies == 0) return;
   {
@@ -85,8 +109,21 @@ void zv_thread_pool::Serve() {
   if (fBackground) LowerPriorityOfCurrentThread();
 
   std::unique_lock lock(fMutex);
+  uint64_t awakeRequests = fAwakeRequests;
   for (;;) {
-    fWork.wait(lock, [this] { return fWaitingCopies > 0; });
+    if (fWaitingCopies == 0 && Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
+      lock.unlock();
+      WaitAwake();
+      lock.lock();
+    }
+    fWork.wait(lock, [&] { return fWaitingCopies > 0 || fAwakeRequests != awakeRequests; });
+    if (fWaitingCopies == 0) {
+      awakeRequests = fAwakeRequests;
+      lock.unlock();
+      for (int i = 0; i < 2; ++i) fWork.notify_one();
+      lock.lock();
+      continue;
+    }
     Job job = Take();
     ++fBusyThreads;
     // Waking two at a time reaches every thread in a logarithmic number of rounds.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +31,12 @@ class zv_thread_pool {
   /// As Post, ahead of all ordinary jobs that are still waiting.
   void PostUrgent(Job job);
 
+  /// Keeps the pool's idle threads awake until the deadline, or until they take a job, for a caller that is about to
+  /// post work and has a moment's preparation first: a thread that has to be woken starts a tenth of a millisecond or
+  /// more late on this kind of machine, and waking the helpers takes several such rounds. Awake, they yield the
+  /// processor to any other thread that wants it.
+  void StayAwakeUntil(std::chrono::steady_clock::time_point deadline);
+
  private:
   struct Entry {
     Job job;
@@ -38,9 +46,13 @@ class zv_thread_pool {
   zv_thread_pool(const char* name, uint32_t limit, bool background = false)
       : fName(name), fLimit(limit), fBackground(background) {}
 
+  using Clock = std::chrono::steady_clock;
+
   void Add(std::deque<Entry>& queue, Job job, uint32_t copies);
   void Grow(uint32_t copies);
   Job Take();
+  /// Without fMutex; returns once a job waits or the deadline has passed.
+  void WaitAwake() const;
   [[noreturn]] void Serve();
 
   const char* fName;
@@ -53,5 +65,8 @@ class zv_thread_pool {
   std::deque<Entry> fOrdinary;
   uint32_t fThreads = 0;
   uint32_t fBusyThreads = 0;
-  size_t fWaitingCopies = 0;
+  /// Changed with fMutex held; read without it by the threads that wait awake.
+  std::atomic<size_t> fWaitingCopies = 0;
+  std::atomic<Clock::rep> fAwakeUntil = 0;  ///< In ticks of Clock.
+  uint64_t fAwakeRequests = 0;              ///< Tells sleeping threads that they are wanted awake.
 };

@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <latch>
+#include <thread>
 
 #include "foundation/threads/background_thread.h"
 #include "foundation/threads/codec_worker.h"
@@ -9,6 +14,7 @@
 #include "foundation/threads/mutex.h"
 #include "foundation/threads/serializer.h"
 #include "foundation/threads/task_group.h"
+#include "foundation/threads/thread_pool.h"
 #include "support/raises.h"
 
 namespace {
@@ -28,6 +34,30 @@ TEST(ConditionThreads, TimesOutAloneAndWakesWhenSignalled) {
     condition.Signal();
   });
   while (!ready) EXPECT_TRUE(condition.Wait(mutex));
+}
+
+std::chrono::nanoseconds ProcessTime() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// Helpers kept awake take the work that comes meanwhile and after, and go back to sleep at the deadline.
+TEST(ThreadPoolThreads, HelpersKeptAwakeTakeWorkAndSleepAgainAtTheDeadline) {
+  using namespace std::chrono_literals;
+  constexpr uint32_t kCopies = 3;
+  zv_thread_pool& pool = zv_thread_pool::ForHelpers();
+  std::atomic<uint32_t> done = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 50ms;
+  pool.StayAwakeUntil(deadline);
+  pool.Post([&] { done.fetch_add(1); }, kCopies);
+  std::this_thread::sleep_until(deadline);
+  pool.Post([&] { done.fetch_add(1); }, kCopies);
+  while (done.load() < 2 * kCopies) std::this_thread::yield();
+
+  const std::chrono::nanoseconds before = ProcessTime();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_LT(ProcessTime() - before, 20ms);
 }
 
 TEST(MessageQueueThreads, DeliversEverythingPostedBeforeTheLastWorkerEnds) {
