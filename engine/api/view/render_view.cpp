@@ -77,8 +77,8 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
 
 }  // namespace
 
-/// A pass's picture, made on another thread while the pass before renders: clearing the fresh memory of the screen's
-/// picture, six megabytes, took a tenth of a move.
+/// A pass's picture, made on another thread while the pass before renders, or while the first pass builds its pipe:
+/// clearing the fresh memory of the screen's picture, six megabytes, took a tenth of a move.
 class EarlyBitmap {
  public:
   explicit EarlyBitmap(dng_point size) : fJob([this, size] { fBitmap = KvoBitmap(size); }) {}
@@ -160,8 +160,10 @@ void render_t::Work() {
   bool isInterim = false;
   while (const std::optional<Request> request = TakeRequest(isInterim)) {
     if (isInterim && !RenderPass(*request, kCoarse)) continue;
+    const std::unique_ptr<EarlyBitmap> intermediateBitmap = MakeEarlyBitmap(*request, kIntermediate);
     const std::unique_ptr<EarlyBitmap> finalBitmap = MakeEarlyBitmap(*request, kFinal);
-    const bool isShown = BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim);
+    const bool isShown =
+        BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim, intermediateBitmap.get());
     if (isShown) RenderPass(*request, kFinal, false, finalBitmap.get());
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
