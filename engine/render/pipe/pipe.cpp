@@ -21,8 +21,9 @@ constexpr int32_t kTileSideMultiple = 8;
 constexpr double kPixelsPerThread = 65536;
 
 /// A pipe whose pixels depend on themselves alone gives the same samples whatever its tiles, and spends nothing on
-/// their margins. Up to about the screen's size, unless its tiles are capped, it takes tiles no larger than this, so
-/// that the threads end nearly together, and lets a thread have half as many pixels.
+/// their margins. Up to about the screen's size, unless its tiles are wide on purpose, it takes tiles no larger than
+/// this, so that the threads end nearly together, and lets a thread have half as many pixels. A cap on its tiles, such
+/// as a full-quality render sets for the margins of wide filters, then has nothing to save.
 constexpr dng_point kPointwiseTile(96, 192);
 constexpr uint64_t kPointwiseArea = uint64_t{1} << 22;
 
@@ -215,8 +216,7 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
   const auto evenAtMost = [](int32_t length) { return std::min(length - length % 2, 64); };
   const dng_rect probe(area.t + 1, area.l + 1, area.t + 1 + evenAtMost(area.H() - 1),
                        area.l + 1 + evenAtMost(area.W() - 1));
-  const bool small =
-      fMaxTileSide == 0 && area.PixelCount() <= kPointwiseArea && probe.NotEmpty() && IsPointwiseAt(probe);
+  const bool small = !fWideTiles && area.PixelCount() <= kPointwiseArea && probe.NotEmpty() && IsPointwiseAt(probe);
   if (small) {
     fMaxTileSize = Smaller(fMaxTileSize, kPointwiseTile);
     SetSrcTileSizes(fMaxTileSize);

@@ -192,16 +192,17 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
     EXPECT_EQ(probe.fTileSize, each.tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
   }
 
-  // A pointwise pipe takes small tiles up to the screen's size, unless they are capped.
+  // A pointwise pipe takes small tiles up to the screen's size, capped or not, unless they are wide on purpose.
   const ScopedPipeOptions scope({.fBaseTileSide = 256});
-  for (const auto& [area, maxSide, tile] :
-       {std::tuple(dng_point(999, 999), 0u, dng_point(96, 192)), std::tuple(dng_point(60, 100), 0u, dng_point(60, 100)),
-        std::tuple(dng_point(999, 999), 384u, dng_point(256, 256)),
-        std::tuple(dng_point(4000, 6000), 0u, dng_point(208, 208))}) {
+  for (const auto& [area, maxSide, wide, tile] : {std::tuple(dng_point(999, 999), 0u, false, dng_point(96, 192)),
+                                                  std::tuple(dng_point(60, 100), 0u, false, dng_point(60, 100)),
+                                                  std::tuple(dng_point(999, 999), 384u, false, dng_point(96, 192)),
+                                                  std::tuple(dng_point(999, 999), 384u, true, dng_point(384, 384)),
+                                                  std::tuple(dng_point(4000, 6000), 0u, false, dng_point(208, 208))}) {
     dng_host host;
     zv_pipe pipe("Test");
     const Probe& probe = pipe.Append<Probe>(kAnything);
-    pipe.SetMaxTileSide(maxSide);
+    wide ? pipe.SetWideTileSide(maxSide) : pipe.SetMaxTileSide(maxSide);
     pipe.Prepare(host, dng_rect(area));
     EXPECT_EQ(probe.fTileSize, tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
   }
