@@ -384,23 +384,63 @@ class lossless_jpeg_decoder {
   std::array<const DifferenceTable*, kCycle> fCycle{};
 };
 
-/// Walks the differences from any bit, the components' tables in turn from the given one.
+/// The tables of the components in turn, from the given one.
+class CycleOfTables {
+ public:
+  CycleOfTables(std::span<const DifferenceTable* const> cycle, uint32_t phase) : fCycle(cycle), fPhase(phase) {}
+
+  const DifferenceTable* Next() {
+    const DifferenceTable* const table = fCycle[fPhase];
+    fPhase = fPhase + 1 == fCycle.size() ? 0 : fPhase + 1;
+    return table;
+  }
+  std::pair<const DifferenceTable*, const DifferenceTable*> NextTwo() {
+    const DifferenceTable* const first = Next();
+    return {first, Next()};
+  }
+
+ private:
+  std::span<const DifferenceTable* const> fCycle;
+  uint32_t fPhase;
+};
+
+/// One table, or two that take turns: two codes leave the same one due, so a walk that takes codes in pairs keeps no
+/// count of them, and a thread's two walks have fewer values to keep in registers.
+class AlternateTables {
+ public:
+  AlternateTables(std::span<const DifferenceTable* const> cycle, uint32_t phase)
+      : fDue(cycle[phase % cycle.size()]), fOther(cycle[(phase + 1) % cycle.size()]) {}
+
+  const DifferenceTable* Next() {
+    std::swap(fDue, fOther);
+    return fOther;
+  }
+  std::pair<const DifferenceTable*, const DifferenceTable*> NextTwo() const { return {fDue, fOther}; }
+
+ private:
+  const DifferenceTable* fDue;
+  const DifferenceTable* fOther;
+};
+
+/// Walks the differences from any bit, the components' tables in turn from the given one. `Turns` says which table is
+/// due: a cycle of any length, or the two tables of `AlternateTables`.
+template <class Turns>
 class DifferenceWalker {
  public:
-  DifferenceWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, std::span<const DifferenceTable* const> cycle,
-                   uint32_t phase, bool bug16)
-      : fBits(bytes, bitPosition), fCycle(cycle), fPhase(phase), fBug16(bug16) {}
+  DifferenceWalker(std::span<const uint8_t> bytes, uint64_t bitPosition, Turns turns, bool bug16)
+      : fBits(bytes, bitPosition), fTurns(turns), fBug16(bug16) {}
 
   /// Every code stands for a difference, so these never fail.
   bool NextTwo(uint16_t& first, uint16_t& second) {
     fBits.Refill();
-    first = Take();
-    second = Take();
+    const auto [firstTable, secondTable] = fTurns.NextTwo();
+    first = DecodeDifference(fBits, *firstTable, fBug16);
+    second = DecodeDifference(fBits, *secondTable, fBug16);
     return true;
   }
   bool Next(uint16_t& difference) {
     fBits.Refill();
-    difference = Take();
+    difference = DecodeDifference(fBits, *fTurns.Next(), fBug16);
     return true;
   }
   /// The same without the values, for finding the pieces.
@@ -417,15 +457,8 @@ class DifferenceWalker {
   bool Overrun() const { return fBits.Overrun(); }
 
  private:
-  uint16_t Take() {
-    const DifferenceTable& tables = *fCycle[fPhase];
-    fPhase = fPhase + 1 == fCycle.size() ? 0 : fPhase + 1;
-    return DecodeDifference(fBits, tables, fBug16);
-  }
-
   BitReader fBits;
-  std::span<const DifferenceTable* const> fCycle;
-  uint32_t fPhase;
+  Turns fTurns;
   bool fBug16;
 };
 
@@ -458,14 +491,21 @@ class PieceDecoder {
     fPeriod = period;
   }
 
-  bool Decode() {
+  bool Decode() { return fPeriod <= 2 ? DecodeWith<AlternateTables>() : DecodeWith<CycleOfTables>(); }
+
+ private:
+  /// Rows of the frame that a thread decodes, and puts back, at a time.
+  static constexpr uint32_t kBandRows = 16;
+
+  template <class Turns>
+  bool DecodeWith() {
+    using Walker = DifferenceWalker<Turns>;
     const uint64_t samples = uint64_t{fRowSamples} * fHeader.fHeight;
     fPieces = FindCodePieces(fHost, fBytes.size(), fBytes.size(), samples, fPeriod,
-                             [&](uint64_t bit) { return DifferenceWalker(fBytes, bit, Cycle(), 0, fBug16); });
+                             [&](uint64_t bit) { return Walker(fBytes, bit, Turns(Cycle(), 0), fBug16); });
     if (fPieces.empty()) return false;
     const auto walk = [&](const CodePiece& piece) {
-      return DifferenceWalker(fBytes, piece.fFirstBit, Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod),
-                              fBug16);
+      return Walker(fBytes, piece.fFirstBit, Turns(Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod)), fBug16);
     };
     // Data that a marker ends go on as zero bits, as they do in order; the decoder in order refuses others.
     if (!DecodeCodePieces(fHost, fPieces, fRowSamples, kBandRows, fZerosFollow, walk,
@@ -489,10 +529,6 @@ class PieceDecoder {
     });
     return true;
   }
-
- private:
-  /// Rows of the frame that a thread decodes, and puts back, at a time.
-  static constexpr uint32_t kBandRows = 16;
 
   std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
 
