@@ -35,16 +35,22 @@ class zv_stage_add_subtract final : public zv_pipe_stage {
   float fSign;
 };
 
-/// `fine` plus or minus `coarse` enlarged to its size.
-std::unique_ptr<dng_image> CombineWithExpansion(dng_host& host, std::string_view name, const dng_image& fine, Sign sign,
-                                                const dng_image& coarse, const dng_rect& area) {
-  auto result = MakeImageLike(host, fine);
+/// Into `result`, `fine` plus or minus `coarse` enlarged to its size. `result` may be `fine`: each tile reads no more
+/// of it than the tile's own pixels.
+void CombineWithExpansion(dng_host& host, std::string_view name, const dng_image& fine, Sign sign,
+                          const dng_image& coarse, const dng_rect& area, dng_image& result) {
   zv_pipe pipe(name);
   AppendStage_GetImage(pipe, coarse);
   AppendRectResampleStages(pipe, coarse.Bounds(), fine.Bounds(), coarse.Planes());
   pipe.Append<zv_stage_add_subtract>(fine, sign);
-  AppendStage_PutImage(pipe, *result);
-  pipe.PrepareAndRun(host, area & fine.Bounds(), PipeBufferType(*result));
+  AppendStage_PutImage(pipe, result);
+  pipe.PrepareAndRun(host, area & fine.Bounds(), PipeBufferType(result));
+}
+
+std::unique_ptr<dng_image> CombineWithExpansion(dng_host& host, std::string_view name, const dng_image& fine, Sign sign,
+                                                const dng_image& coarse, const dng_rect& area) {
+  auto result = MakeImageLike(host, fine);
+  CombineWithExpansion(host, name, fine, sign, coarse, area, *result);
   return result;
 }
 
@@ -54,6 +60,11 @@ uint32_t LongSide(const dng_image& image) { return std::max(image.Width(), image
 
 uint32_t zv_base_pyramid::LevelCount() const {
   return static_cast<uint32_t>(std::find(fLevels.begin(), fLevels.end(), nullptr) - fLevels.begin());
+}
+
+std::shared_ptr<dng_image> zv_base_pyramid::SharedLevel(uint32_t index) const {
+  Find(index);  // Raises for a level that is missing.
+  return fLevels[index];
 }
 
 dng_image& zv_base_pyramid::Find(uint32_t index) const {
@@ -66,7 +77,7 @@ const dng_image& zv_base_pyramid::LastLevel() const {
   return Level(LevelCount() - 1);
 }
 
-void zv_base_pyramid::SetLevel(std::unique_ptr<dng_image> image, uint32_t index) {
+void zv_base_pyramid::SetLevel(std::shared_ptr<dng_image> image, uint32_t index) {
   Require(index < kMaxLevels, "zv_base_pyramid::SetLevel -- Bad level.");
   fLevels[index] = std::move(image);
 }
@@ -95,7 +106,11 @@ std::unique_ptr<dng_image> GaussianReduce(dng_host& host, const dng_image& level
 }
 
 void zv_gaussian_pyramid::Build(dng_host& host, const dng_image& image, uint32_t levels, const dng_rect* area) {
-  auto base = image.Clone();
+  Build(host, image.Clone(), levels, area);
+}
+
+void zv_gaussian_pyramid::Build(dng_host& host, std::shared_ptr<dng_image> base, uint32_t levels,
+                                const dng_rect* area) {
   Clear();
   SetLevel(std::move(base), 0);
   dng_rect part = area ? *area : dng_rect();
@@ -139,5 +154,17 @@ std::unique_ptr<dng_image> zv_laplacian_pyramid::Collapse(dng_host& host, const 
   Require(!IsEmpty(), "Cannot collapse an empty pyramid.");
   auto image = LastLevel().Clone();
   for (uint32_t index = LevelCount() - 1; index-- > 0;) image = CollapseLevel(host, *image, index, job);
+  return image;
+}
+
+std::shared_ptr<dng_image> zv_laplacian_pyramid::CollapseInPlace(dng_host& host, const zv_pyramid_job& job) {
+  Require(!IsEmpty(), "Cannot collapse an empty pyramid.");
+  for (uint32_t index = LevelCount() - 1; index-- > 0;) {
+    dng_image& level = Level(index);
+    CombineWithExpansion(host, "LP-CollapseLevel", level, Sign::kAdd, Level(index + 1), level.Bounds(), level);
+    if (job) job(host, level, index);
+  }
+  std::shared_ptr<dng_image> image = SharedLevel(0);
+  Clear();
   return image;
 }

@@ -23,8 +23,10 @@ class zv_base_pyramid {
   const dng_image& BaseLevel() const { return Level(0); }
   const dng_image& LastLevel() const;
   const dng_rect& LevelBounds(uint32_t index) const { return Level(index).Bounds(); }
+  /// The level itself, for keeping beyond the pyramid.
+  std::shared_ptr<dng_image> SharedLevel(uint32_t index) const;
 
-  void SetLevel(std::unique_ptr<dng_image> image, uint32_t index);
+  void SetLevel(std::shared_ptr<dng_image> image, uint32_t index);
   void Clear() { fLevels = {}; }
 
   /// The smallest level that still has enough pixels for statistics.
@@ -33,7 +35,7 @@ class zv_base_pyramid {
  private:
   dng_image& Find(uint32_t index) const;
 
-  std::array<std::unique_ptr<dng_image>, kMaxLevels> fLevels;
+  std::array<std::shared_ptr<dng_image>, kMaxLevels> fLevels;
 };
 
 /// The next level: half the size, rounded up. If `area` is given, it is halved too, and only that part is computed.
@@ -42,8 +44,11 @@ std::unique_ptr<dng_image> GaussianReduce(dng_host& host, const dng_image& level
 /// Level 0 is the picture, and each further one its predecessor blurred and halved.
 class zv_gaussian_pyramid : public zv_base_pyramid {
  public:
-  /// Stops early at a single pixel.
+  /// Stops early at a single pixel. Level 0 is a copy of the image.
   void Build(dng_host& host, const dng_image& image, uint32_t levels = kMaxLevels, const dng_rect* area = nullptr);
+  /// The same, with the image itself as level 0, which the pyramid only reads: no copy of the largest level.
+  void Build(dng_host& host, std::shared_ptr<dng_image> base, uint32_t levels = kMaxLevels,
+             const dng_rect* area = nullptr);
 };
 
 /// Sees, and may change, each level that a collapse has rebuilt.
@@ -61,6 +66,9 @@ class zv_laplacian_pyramid : public zv_base_pyramid {
 
   /// The picture again.
   std::unique_ptr<dng_image> Collapse(dng_host& host, const zv_pyramid_job& job = {}) const;
+  /// The same picture, each level rebuilt in the memory of its detail, so that no image is added; the pyramid is left
+  /// empty.
+  std::shared_ptr<dng_image> CollapseInPlace(dng_host& host, const zv_pyramid_job& job = {});
   /// The Gaussian level `index`, from the one after it.
   std::unique_ptr<dng_image> CollapseLevel(dng_host& host, const dng_image& coarser, uint32_t index,
                                            const zv_pyramid_job& job = {}) const;

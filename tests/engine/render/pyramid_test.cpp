@@ -106,6 +106,37 @@ TEST(Pyramid, CollapsesBackToItsSourceOnManyThreads) {
   EXPECT_RAISES(kErrorProgram, laplacian.Level(10));
 }
 
+// A filter's pyramid reads the picture in place and rebuilds it in the memory of its detail; the pixels, and the
+// levels that a collapse shows on its way, are those of the copies.
+TEST(Pyramid, ACollapseInPlaceOverABorrowedBaseIsTheCollapse) {
+  const Pixels picture({5, -2, 203, 187}, 1, [](int row, int col, uint32_t) {
+    return 6 * std::sin(0.21 * row + 0.013 * col * col) + 0.3 * Noise(row, col, 0);
+  });
+  for (const int32_t tileSide : {32, 256}) {
+    const ScopedPipeOptions tiles({.fBaseTileSide = tileSide});
+    zv_host host;
+    const std::shared_ptr<dng_image> base = picture.ToImage(kFloat);
+    zv_gaussian_pyramid gaussian;
+    gaussian.Build(host, base);
+    EXPECT_EQ(&gaussian.BaseLevel(), base.get());
+    zv_laplacian_pyramid laplacian;
+    BuildIncrementalLaplacian(host, gaussian, laplacian, {-6, 0, 6}, ClampingWithin(1.5f));
+
+    std::vector<Pixels> copied, rebuilt;
+    const auto keep = [](std::vector<Pixels>& into) {
+      return [&into](dng_host&, dng_image& level, uint32_t) { into.emplace_back(level); };
+    };
+    const Pixels expected(*laplacian.Collapse(host, keep(copied)));
+    const dng_image* const detail = &laplacian.BaseLevel();
+    const std::shared_ptr<dng_image> collapsed = laplacian.CollapseInPlace(host, keep(rebuilt));
+    EXPECT_EQ(collapsed.get(), detail);
+    EXPECT_EQ(Pixels(*collapsed), expected) << tileSide;
+    EXPECT_EQ(rebuilt, copied);
+    EXPECT_TRUE(laplacian.IsEmpty());
+    EXPECT_EQ(Pixels(*base), picture) << "the source is only read";
+  }
+}
+
 TEST(Pyramid, LocalLaplacianFlattensEdgesAndKeepsDetail) {
   const Pixels step({0, 0, 64, 96}, 1,
                     [](int row, int col, uint32_t) { return (col < 48 ? -6 : 0) + 0.1 * (row % 2); });

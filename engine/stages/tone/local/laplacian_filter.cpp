@@ -4,10 +4,10 @@
 #include "render/pyramid/incremental_laplacian.h"
 #include "render/pyramid/pyramid.h"
 
-zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, const dng_image& image, double floor,
+zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, std::shared_ptr<dng_image> image, double floor,
                                                const zv_filter_chooser& chooseFilter) {
   zv_gaussian_pyramid gaussian;
-  gaussian.Build(host, image);
+  gaussian.Build(host, std::move(image));
   const uint32_t statsLevel = gaussian.StatsLevel();
   const zv_image_stats stats = zv_image_stats::Build(gaussian.Level(statsLevel), floor);
   const zv_laplacian_filter_params filter = chooseFilter(stats);
@@ -25,7 +25,7 @@ zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, const dng_image& 
 
   // The collapse never shows the smallest level, but neither does the filter change it.
   zv_filtered_image result{nullptr, stats, stats};
-  result.fImage = laplacian.Collapse(host, [&](dng_host&, dng_image& level, uint32_t index) {
+  result.fImage = laplacian.CollapseInPlace(host, [&](dng_host&, dng_image& level, uint32_t index) {
     if (index == statsLevel) result.fFilteredStats = zv_image_stats::Build(level, floor);
   });
   return result;

@@ -9,7 +9,7 @@
 class dng_host;
 
 struct zv_filtered_image {
-  std::unique_ptr<dng_image> fImage;
+  std::shared_ptr<dng_image> fImage;
   /// Both of the same small level of the pyramid.
   zv_image_stats fSourceStats;
   zv_image_stats fFilteredStats;
@@ -19,6 +19,6 @@ struct zv_filtered_image {
 using zv_filter_chooser = std::function<zv_laplacian_filter_params(const zv_image_stats& sourceStats)>;
 
 /// The local Laplacian filter, which treats edges and detail apart without leaving haloes. The image is one float plane
-/// of log2(linear + floor).
-zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, const dng_image& image, double floor,
+/// of log2(linear + floor), which the filter reads without copying it.
+zv_filtered_image BuildLaplacianWithLevelStats(dng_host& host, std::shared_ptr<dng_image> image, double floor,
                                                const zv_filter_chooser& chooseFilter);

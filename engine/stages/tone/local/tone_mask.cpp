@@ -66,25 +66,27 @@ std::unique_ptr<dng_image> MakeGrayLogImage(zv_host& host, const zv_negative& ne
   return RunIntoPlane(host, *scene.fPipe, negative.GetLevelBounds(level));
 }
 
-std::unique_ptr<dng_image> BuildDeltaMask(zv_host& host, const dng_image& source, const dng_image& filtered,
-                                          double keyShift) {
+/// Puts the mask in place of the filtered picture: each pixel of it depends on that pixel alone.
+void BuildDeltaMask(zv_host& host, const dng_image& source, dng_image& filtered, double keyShift) {
   zv_pipe pipe("BuildDeltaMask");
   AppendStage_GetTwoImages(pipe, source, filtered);
   pipe.Append<zv_stage_BuildDeltaMask>(static_cast<float>(keyShift));
-  return RunIntoPlane(host, pipe, source.Bounds());
+  AppendStage_PutImage(pipe, filtered);
+  pipe.PrepareAndRun(host, source.Bounds(), BufferType::k32);
 }
 
 zv_tone_mask BuildToneMapMask(zv_host& host, const zv_negative& negative, const zv_params& sceneParams,
                               uint32_t level) {
   const double floor = negative.FlareForLog();
-  const auto source = MakeGrayLogImage(host, negative, sceneParams, level);
-  const zv_filtered_image flat = BuildLaplacianWithLevelStats(host, *source, floor, [&](const zv_image_stats& stats) {
+  const std::shared_ptr<dng_image> source = MakeGrayLogImage(host, negative, sceneParams, level);
+  const zv_filtered_image flat = BuildLaplacianWithLevelStats(host, source, floor, [&](const zv_image_stats& stats) {
     const double threshold = ToneMaskEdgeThreshold(stats, sceneParams[Setting::kToneMapStrength], floor);
     return zv_laplacian_filter_params{.fExponent = 1, .fSlope = 0, .fThreshold = threshold};
   });
 
   const double keyShift = flat.fSourceStats.fKey - flat.fFilteredStats.fKey;
-  zv_tone_mask mask{BuildDeltaMask(host, *source, *flat.fImage, keyShift), flat.fSourceStats, flat.fFilteredStats};
+  BuildDeltaMask(host, *source, *flat.fImage, keyShift);
+  zv_tone_mask mask{flat.fImage, flat.fSourceStats, flat.fFilteredStats};
   mask.fMaskStats.Shift(keyShift);
   const zv_sample_range range = GetMinMax32(host, *mask.fImage).front();
   mask.fMin = range.fMin;

@@ -93,12 +93,14 @@ TEST(ToneMap, TheEdgeThresholdFollowsTheRangeAndTheStrength) {
 TEST(ToneMap, TheNeutralLaplacianFilterReturnsItsSource) {
   zv_host host;
   for (const dng_rect bounds : {dng_rect(0, 0, 70, 90), dng_rect(0, 0, 1, 1)}) {
-    const auto image = test::ImageOf(bounds, 1, PixelType::kFloat, [](int32_t row, int32_t col, uint32_t) {
-      return -1 - 6 * test::Noise(row, col, 0);
-    });
+    const std::shared_ptr<dng_image> image =
+        test::ImageOf(bounds, 1, PixelType::kFloat,
+                      [](int32_t row, int32_t col, uint32_t) { return -1 - 6 * test::Noise(row, col, 0); });
+    const Pixels source(*image);
     const zv_filtered_image result = BuildLaplacianWithLevelStats(
-        host, *image, 0x1p-12, [](const zv_image_stats&) { return zv_laplacian_filter_params(); });
-    EXPECT_LT(test::MaxDifference(Pixels(*result.fImage), Pixels(*image)), 1e-4);
+        host, image, 0x1p-12, [](const zv_image_stats&) { return zv_laplacian_filter_params(); });
+    EXPECT_LT(test::MaxDifference(Pixels(*result.fImage), source), 1e-4);
+    EXPECT_EQ(Pixels(*image), source) << "the filter only reads its source";
     EXPECT_NEAR(result.fFilteredStats.fKey, result.fSourceStats.fKey, 0.02);
   }
 }
