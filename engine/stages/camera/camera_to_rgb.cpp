@@ -10,6 +10,7 @@
 #include "negative/profiles/color_spec.h"
 #include "render/context/render_context.h"
 #include "render/pipe/pipe.h"
+#include "render/pipe/stage_into.h"
 #include "settings/params.h"
 #include "stages/camera/camera_transform.h"
 #include "stages/masks/local_stage.h"
@@ -108,7 +109,7 @@ class WhiteBalanceGrid {
 };
 
 template <size_t kChannels>
-class zv_stage_CameraToRGB_local final : public zv_stage_local_correction {
+class zv_stage_CameraToRGB_local final : public zv_stage_local_correction, public zv_stage_into {
  public:
   zv_stage_CameraToRGB_local(const zv_render_pipe_context& context, const dng_color_spec& spec,
                              zv_exposure_params& exposure)
@@ -125,18 +126,12 @@ class zv_stage_CameraToRGB_local final : public zv_stage_local_correction {
   bool IsIdentity() const { return fTransform.IsIdentity() && !HasLocalWhiteBalance(); }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    const StackView<float> image = buffer.Samples(area);
-    const PlaneView<float> temperature = RenderMask(worker, area, LocalValue::kTemperature);
-    const PlaneView<float> tint = RenderMask(worker, area, LocalValue::kTint);
-    if (temperature || tint) {
-      const auto kernel =
-          Pick<kChannels>(gCameraKernels.ABCtoRGBLocalTempTint32, gCameraKernels.ABCDtoRGBLocalTempTint32);
-      kernel(fTransform.Sorted(image), image, SizeOf(area), fTransform.fFloat, fEncoding,
-             {temperature, tint, fTransform.Sorted(fGrid.Tables()), static_cast<float>(fGrid.Steps())});
-    } else {
-      const auto kernel = Pick<kChannels>(gCameraKernels.ABCtoRGBLocal32, gCameraKernels.ABCDtoRGBLocal32);
-      kernel(fTransform.Sorted(image), image, SizeOf(area), fTransform.fFloat, fEncoding);
-    }
+    Convert(worker, buffer.Samples(area), buffer.Samples(area), area);
+  }
+
+  void Process32Into(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst,
+                     const dng_rect& area) override {
+    Convert(worker, src.Samples(area), dst.Samples(area), area);
   }
 
  private:
@@ -144,6 +139,21 @@ class zv_stage_CameraToRGB_local final : public zv_stage_local_correction {
   static constexpr uint32_t kFineSteps = 64;
 
   bool HasLocalWhiteBalance() const { return UsesValue(LocalValue::kTemperature) || UsesValue(LocalValue::kTint); }
+
+  /// `to` may be `from`.
+  void Convert(zv_pipe_worker& worker, StackView<float> from, StackView<float> to, const dng_rect& area) {
+    const PlaneView<float> temperature = RenderMask(worker, area, LocalValue::kTemperature);
+    const PlaneView<float> tint = RenderMask(worker, area, LocalValue::kTint);
+    if (temperature || tint) {
+      const auto kernel =
+          Pick<kChannels>(gCameraKernels.ABCtoRGBLocalTempTint32, gCameraKernels.ABCDtoRGBLocalTempTint32);
+      kernel(fTransform.Sorted(from), to, SizeOf(area), fTransform.fFloat, fEncoding,
+             {temperature, tint, fTransform.Sorted(fGrid.Tables()), static_cast<float>(fGrid.Steps())});
+    } else {
+      const auto kernel = Pick<kChannels>(gCameraKernels.ABCtoRGBLocal32, gCameraKernels.ABCDtoRGBLocal32);
+      kernel(fTransform.Sorted(from), to, SizeOf(area), fTransform.fFloat, fEncoding);
+    }
+  }
 
   zv_camera_transform<kChannels> fTransform;
   SampleEncoding fEncoding;

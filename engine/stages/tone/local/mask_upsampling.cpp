@@ -9,6 +9,7 @@
 #include "kernels/tone/tone_map.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
+#include "render/pipe/stage_into.h"
 
 namespace {
 
@@ -136,7 +137,8 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
       : zv_pipe_stage({.fPlanes = 3, .fSupports32 = true, .fRangeMode = RangeMode::kPreserving}),
         fUpsampler(std::move(upsampler)),
         fBounds(bounds),
-        fConversion(std::move(conversion)) {
+        fConversion(std::move(conversion)),
+        fConversionInto(dynamic_cast<zv_stage_into*>(fConversion.get())) {
     // Where the conversion takes samples within 0..1 only, the pipe pins them before this stage, as the guide's pipe
     // would before the conversion.
     if (fConversion) {
@@ -191,8 +193,12 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
         const dng_rect band(top, srcArea.l, std::min(top + rows, srcArea.b), srcArea.r);
         const zv_pipe_scratch_mark mark(worker);
         zv_pipe_buffer_32 converted = worker.Scratch32(band, 3);
-        converted.CopyArea(buffer, band, 0, 3);
-        fConversion->Process32InPlace(worker, converted, band);
+        if (fConversionInto) {
+          fConversionInto->Process32Into(worker, buffer, converted, band);
+        } else {
+          converted.CopyArea(buffer, band, 0, 3);
+          fConversion->Process32InPlace(worker, converted, band);
+        }
         fUpsampler.Guides(converted.Samples(band), band, computed, coarse, mask);
       }
       fUpsampler.Enlarge(computed, coarse, mask);
@@ -224,6 +230,8 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
   ToneMaskUpsampler fUpsampler;
   dng_rect fBounds;
   std::unique_ptr<zv_pipe_stage> fConversion;
+  /// The same, where it can leave the pipe's samples alone without a copy of them.
+  zv_stage_into* fConversionInto;
   dng_memory_allocator* fAllocator = nullptr;
   /// By thread index: the mask of the tile that the thread works on.
   std::vector<Kept> fKept;

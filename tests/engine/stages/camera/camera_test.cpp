@@ -1,21 +1,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "negative/profiles/camera_profile.h"
+#include "render/pipe/image_stages.h"
+#include "render/pipe/pipe.h"
+#include "render/pipe/stage_into.h"
 #include "stages/camera/camera_to_rgb.h"
 #include "stages/camera/conversions.h"
 #include "stages/camera/white_balance.h"
 #include "stages/color/color_tables.h"
 #include "stages/statistics/image_stats.h"
 #include "stages/tone/exposure_params.h"
+#include "stages/tone/scene_pipe.h"
 #include "support/raises.h"
 #include "support/renders.h"
 #include "support/stages.h"
+#include "support/test_negative.h"
 
 namespace test {
 namespace {
@@ -64,6 +70,68 @@ TEST(CameraToRGB, UndoesWhatTheCameraDidToAColour) {
 }
 
 // Kept from one render to the next, the headroom must still follow every setting that decides it.
+/// Runs a stage into a buffer of its own, as the tone mask's guide does, and counts the samples of its input that it
+/// changed.
+class zv_stage_run_into final : public zv_pipe_stage {
+ public:
+  explicit zv_stage_run_into(std::unique_ptr<zv_pipe_stage> stage)
+      : zv_pipe_stage(static_cast<const zv_stage_traits&>(*stage)),
+        fStage(std::move(stage)),
+        fInto(dynamic_cast<zv_stage_into*>(fStage.get())) {}
+
+  bool CanRun() const { return fInto != nullptr; }
+  uint32_t Changed() const { return fChanged; }
+
+  void Prepare(const zv_stage_setup& setup) override { fStage->Prepare(setup); }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    zv_pipe_buffer_32 before = worker.Scratch32(area, fPlanes), after = worker.Scratch32(area, fPlanes);
+    before.CopyArea(buffer, area, 0, fPlanes);
+    fInto->Process32Into(worker, buffer, after, area);
+    uint32_t changed = 0;
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      ForEachPixel(
+          SizeOf(area), [&](float now, float was) { changed += now != was; }, buffer.Samples(area)[plane],
+          before.Samples(area)[plane]);
+    }
+    fChanged += changed;
+    buffer.CopyArea(after, area, 0, fPlanes);
+  }
+
+ private:
+  std::unique_ptr<zv_pipe_stage> fStage;
+  zv_stage_into* fInto;
+  std::atomic<uint32_t> fChanged = 0;
+};
+
+// Beside the pipe, the conversion of a picture whose white is not the camera's gives what it gives in place, into a
+// buffer of its own, and leaves its input alone.
+TEST(CameraToRGB, ConvertsIntoAnotherBufferAsInPlace) {
+  const auto negative =
+      MakeTestNegative({37, 70},
+                       [](int32_t row, int32_t col) {
+                         const float level = 0.05f + 0.9f * static_cast<float>(col) / 70;
+                         return std::array{level, level * (0.7f + 0.01f * static_cast<float>(row)), level * 0.4f};
+                       },
+                       {.fSceneReferred = true});
+  zv_params params = SettingsFor(*negative, {{Setting::kColorNoiseReduction, 0}, {Setting::kLuminanceSmoothing, 0}});
+  params.fAdjust.SetCustomWhiteBalance({0.31, 0.33});
+  zv_host host;
+  const auto run = [&](zv_pipe& pipe) {
+    const dng_rect bounds = negative->GetLevelBounds(0);
+    auto image = host.Make_dng_image(bounds, 3, PixelType::kFloat);
+    AppendStage_PutImage(pipe, *image);
+    pipe.PrepareAndRun(host, bounds, BufferType::k32);
+    return Pixels(*image);
+  };
+  const zv_scene_pipe inPlace(host, *negative, params, 0);
+  const zv_scene_pipe beside(host, *negative, params, 0);
+  auto& into = beside.fPipe->Append<zv_stage_run_into>(beside.fPipe->TakeLastStage());
+  ASSERT_TRUE(into.CanRun());
+  EXPECT_EQ(run(*beside.fPipe), run(*inPlace.fPipe));
+  EXPECT_EQ(into.Changed(), 0u);
+}
+
 TEST(CameraToRGB, HeadroomFollowsTheSettingsThatDecideIt) {
   const dng_matrix_3by3 matrix(0.67, -0.06, -0.10, -0.43, 1.21, 0.25, -0.09, 0.22, 0.57);
   const auto kept = MakeCamera(matrix);

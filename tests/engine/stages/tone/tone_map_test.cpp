@@ -5,6 +5,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "render/pipe/pipe.h"
+#include "render/pipe/stage_into.h"
 #include "render/stages/range.h"
 #include "stages/tone/local/laplacian_filter.h"
 #include "stages/tone/local/mask_upsampling.h"
@@ -121,6 +122,26 @@ class zv_stage_read_tile_mask final : public zv_pipe_stage {
   const zv_tile_tone_mask& fMask;
 };
 
+/// Halves every sample, in place or into another buffer.
+class zv_stage_halve final : public zv_pipe_stage, public zv_stage_into {
+ public:
+  zv_stage_halve() : zv_pipe_stage({.fPlanes = 3, .fSupports32 = true}) {}
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    Process32Into(worker, buffer, buffer, area);
+  }
+
+  void Process32Into(zv_pipe_worker&, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst, const dng_rect& area) override {
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      ForEachPixel(
+          SizeOf(area), [](float& to, float from) { to = from * 0.5f; }, dst.Samples(area)[plane],
+          src.Samples(area)[plane]);
+    }
+  }
+};
+
+enum class Conversion { kNone, kInPlace, kIntoItsOwn };
+
 // The stage that enlarges the mask in a render's own pipe gives, for any tiling, the very mask of a pipe of its own:
 // guided by the same picture, converted as that pipe would, and with the edges repeated beyond the picture.
 TEST(ToneMap, AMaskEnlargedFromThePipesOwnSamplesIsThatOfAPipeOfItsOwn) {
@@ -132,22 +153,27 @@ TEST(ToneMap, AMaskEnlargedFromThePipesOwnSamplesIsThatOfAPipeOfItsOwn) {
     const std::shared_ptr<const dng_image> mask = test::ImageOf(
         dng_rect(0, 0, (bounds.b + scale - 1) / scale, (bounds.r + scale - 1) / scale), 1, PixelType::kFloat,
         [](int32_t row, int32_t col, uint32_t) { return 4 * test::Noise(row, col, 0) - 2; });
-    for (const bool converts : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "scale " << scale << (converts ? " with a conversion" : ""));
+    for (const Conversion converts : {Conversion::kNone, Conversion::kInPlace, Conversion::kIntoItsOwn}) {
+      SCOPED_TRACE(testing::Message() << "scale " << scale << ", conversion " << static_cast<int>(converts));
       const Pixels apart = test::RunStages(*picture, [&](zv_pipe& pipe) {
-        if (converts) AppendStage_ScaleReal32(pipe, 3, 0.5f);
+        if (converts != Conversion::kNone) AppendStage_ScaleReal32(pipe, 3, 0.5f);
         AppendStage_UpsampleToneMap(pipe, mask, scale, {}, 0.01);
       });
-      const test::Appender within = [&](zv_pipe& pipe) {
-        std::unique_ptr<zv_pipe_stage> conversion;
-        if (converts) {
-          zv_pipe made("Conversion");
-          AppendStage_ScaleReal32(made, 3, 0.5f);
-          conversion = made.TakeLastStage();
-        }
-        pipe.Append<zv_stage_read_tile_mask>(
-            AppendStage_TileToneMask(pipe, mask, scale, {}, 0.01, bounds, std::move(conversion)));
+      const auto conversion = [&]() -> std::unique_ptr<zv_pipe_stage> {
+        if (converts == Conversion::kIntoItsOwn) return std::make_unique<zv_stage_halve>();
+        if (converts == Conversion::kNone) return nullptr;
+        zv_pipe made("Conversion");
+        AppendStage_ScaleReal32(made, 3, 0.5f);
+        return made.TakeLastStage();
       };
+      const test::Appender within = [&](zv_pipe& pipe) {
+        pipe.Append<zv_stage_read_tile_mask>(
+            AppendStage_TileToneMask(pipe, mask, scale, {}, 0.01, bounds, conversion()));
+      };
+      const test::Appender passing = [&](zv_pipe& pipe) {
+        AppendStage_TileToneMask(pipe, mask, scale, {}, 0.01, bounds, conversion());
+      };
+      EXPECT_EQ(test::RunStages(*picture, passing), Pixels(*picture)) << "the picture passes on unchanged";
       const Pixels together = test::RunStages(*picture, within, {.area = around});
       EXPECT_EQ(test::MaxDifference(together,
                                     [&](int32_t row, int32_t col, uint32_t) {
