@@ -108,7 +108,7 @@ TEST(Pyramid, CollapsesBackToItsSourceOnManyThreads) {
 
 // A filter's pyramid reads the picture in place and rebuilds it in the memory of its detail; the pixels, and the
 // levels that a collapse shows on its way, are those of the copies.
-TEST(Pyramid, ACollapseInPlaceOverABorrowedBaseIsTheCollapse) {
+TEST(Pyramid, ACollapseInPlaceOverABorrowedBaseOnManyThreadsIsTheCollapse) {
   const Pixels picture({5, -2, 203, 187}, 1, [](int row, int col, uint32_t) {
     return 6 * std::sin(0.21 * row + 0.013 * col * col) + 0.3 * Noise(row, col, 0);
   });
