@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -11,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "foundation/core/page_size_choice.h"
 #include "foundation/platform/machine.h"
@@ -135,6 +137,14 @@ class SpareRanges {
   size_t fBytes = 0;
 };
 
+/// Faulted before any other thread sees the range, since threads that fault on one huge page at once each clear a page
+/// of their own, and all but one in vain. Returns the processor time that it took.
+double TrialFault(const Range& range) {
+  const double start = ThreadSeconds();
+  *static_cast<volatile char*>(range.Pointer()) = 0;
+  return ThreadSeconds() - start;
+}
+
 class LargeHeap {
  public:
   std::optional<Range> Allocate(size_t size) {
@@ -144,18 +154,12 @@ class LargeHeap {
     const size_t mappedSize = RoundUp(size, kHugePage);
     Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
     const bool hugePages = fPageSize.HugePagesFor(mappedSize);
+    if (fPageSize.TrialDue()) StartTrial();
     lock.unlock();
 
     const auto fresh = MapPages(mappedSize, hugePages);
     if (!fresh) return std::nullopt;
-    double faultSeconds = 0;
-    if (hugePages) {
-      // Faulted before any other thread sees the range, since threads that fault on one huge page at once each clear
-      // a page of their own, and all but one in vain.
-      const double start = ThreadSeconds();
-      *static_cast<volatile char*>(fresh->Pointer()) = 0;
-      faultSeconds = ThreadSeconds() - start;
-    }
+    const double faultSeconds = hugePages ? TrialFault(*fresh) : 0;
     lock.lock();
     if (hugePages) fPageSize.HugePageTook(faultSeconds);
     fSpare.Add(*fresh);
@@ -189,10 +193,42 @@ class LargeHeap {
     }
   }
 
+  /// Under the lock. On a thread of its own, which is made the first time and then waits for the next; the page that
+  /// it tries is kept as spare memory.
+  void StartTrial() {
+    fTrialWanted = true;
+    if (fTrialThreadStarted) return fTrialAsked.notify_one();
+    try {
+      std::thread([this] { TryHugePages(); }).detach();
+      fTrialThreadStarted = true;
+    } catch (...) {
+      // Without a thread, the next mapping of huge pages is the trial.
+      fTrialWanted = false;
+      fPageSize.HugePageTook(0);
+    }
+  }
+
+  [[noreturn]] void TryHugePages() {
+    std::unique_lock lock(fMutex);
+    while (true) {
+      fTrialAsked.wait(lock, [this] { return fTrialWanted; });
+      fTrialWanted = false;
+      lock.unlock();
+      const auto page = MapPages(kHugePage, true);
+      const double faultSeconds = page ? TrialFault(*page) : 0;
+      lock.lock();
+      fPageSize.HugePageTook(page ? faultSeconds : zv_page_size_choice::kSlowHugePageSeconds);
+      if (page) fSpare.Add(*page);
+    }
+  }
+
   const size_t fSpareLimit = std::min(GetPhysicalMemorySize() / 16, uint64_t{512} << 20);
   std::mutex fMutex;
   SpareRanges fSpare;
   zv_page_size_choice fPageSize;
+  bool fTrialWanted = false;
+  bool fTrialThreadStarted = false;
+  std::condition_variable fTrialAsked;
 };
 
 /// Never destroyed, because blocks are still freed while the process exits.

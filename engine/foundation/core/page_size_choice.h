@@ -4,7 +4,8 @@
 // a millisecond, but one whose memory a virtual machine's host has taken back costs 6 to 9 ms, and threads that fault
 // such pages at once wait for each other. Small pages cost about a millisecond for the same 2 MiB either way, and each
 // thread faults those that it touches while the others fault theirs. So huge pages are taken while they come quickly;
-// once one comes slowly, small pages are, and a huge page is tried again after a while.
+// once one comes slowly, small pages are, and a huge page is tried again after a while on a thread of the heap's own: a
+// slow trial held up the thread that asked for memory as long as nine times as many small pages would have.
 
 #include <cstddef>
 
@@ -16,18 +17,28 @@ class zv_page_size_choice {
 
   /// For a mapping of `size` bytes that is about to be made.
   bool HugePagesFor(size_t size) {
-    if (fHugePagesQuick || fSmallBytesSinceTrial >= kSmallBytesBetweenTrials) return true;
+    if (fHugePagesQuick) return true;
     fSmallBytesSinceTrial += size;
     return false;
+  }
+
+  /// Whether a huge page is to be tried now. Once it is, no other is until HugePageTook hears how long it took, however
+  /// many threads ask for memory meanwhile.
+  bool TrialDue() {
+    if (fHugePagesQuick || fTrying || fSmallBytesSinceTrial < kSmallBytesBetweenTrials) return false;
+    fTrying = true;
+    return true;
   }
 
   /// The processor time that faulting a fresh huge page took.
   void HugePageTook(double seconds) {
     fHugePagesQuick = seconds < kSlowHugePageSeconds;
     fSmallBytesSinceTrial = 0;
+    fTrying = false;
   }
 
  private:
   bool fHugePagesQuick = true;
+  bool fTrying = false;
   size_t fSmallBytesSinceTrial = 0;
 };

@@ -36,6 +36,8 @@ TEST(HeapThreads, BlocksOfAllSizesNeverOverlap) {
 
 TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   constexpr size_t kMegabyte = 1 << 20;
+  // A trial of huge pages, which runs while small pages serve, may add its page at any time.
+  constexpr size_t kTrialPage = 2 * kMegabyte;
   ReleaseSpareHeap();
   const size_t before = SpareHeapBytes();
   DefaultAllocator().Allocate(32 * kMegabyte);
@@ -46,20 +48,23 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   std::vector<std::unique_ptr<dng_memory_block>> tiles;
   for (int i = 0; i < 100; ++i) tiles.push_back(DefaultAllocator().Allocate(kMegabyte / 4));
   tiles.clear();
-  EXPECT_EQ(SpareHeapBytes(), kept);
+  EXPECT_LE(SpareHeapBytes(), kept + kTrialPage);
 
   // A block that the spare memory cannot hold takes its place rather than adding to it.
   const auto large = DefaultAllocator().Allocate(64 * kMegabyte);
-  EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte);
+  EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte + kTrialPage);
 }
 
-TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndHugePagesAreTriedAgain) {
+TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneTrialRunsAtATime) {
   constexpr size_t kPage = size_t{2} << 20;
   constexpr double kQuick = 1e-4;
   constexpr double kSlow = 8e-3;
   const auto smallBytesUntilTrial = [](zv_page_size_choice& choice) {
     size_t bytes = 0;
-    while (!choice.HugePagesFor(kPage) && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) bytes += kPage;
+    while (!choice.TrialDue() && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) {
+      EXPECT_FALSE(choice.HugePagesFor(kPage));
+      bytes += kPage;
+    }
     return bytes;
   };
 
@@ -67,14 +72,20 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndHugePagesAreTriedAg
   EXPECT_TRUE(choice.HugePagesFor(kPage));
   choice.HugePageTook(kQuick);
   EXPECT_TRUE(choice.HugePagesFor(3 * kPage));
+  EXPECT_FALSE(choice.TrialDue());
 
   for (int trial = 0; trial < 2; ++trial) {
     choice.HugePageTook(kSlow);
     EXPECT_EQ(smallBytesUntilTrial(choice), zv_page_size_choice::kSmallBytesBetweenTrials) << trial;
+    // However much the other threads map while the trial runs.
+    for (int i = 0; i < 64; ++i) {
+      EXPECT_FALSE(choice.HugePagesFor(kPage));
+      EXPECT_FALSE(choice.TrialDue());
+    }
   }
   choice.HugePageTook(kQuick);
   EXPECT_TRUE(choice.HugePagesFor(kPage));
-  EXPECT_TRUE(choice.HugePagesFor(kPage));
+  EXPECT_FALSE(choice.TrialDue());
 }
 
 }  // namespace
