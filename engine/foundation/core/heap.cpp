@@ -158,10 +158,10 @@ class LargeHeap {
     lock.unlock();
 
     const auto fresh = MapPages(mappedSize, hugePages);
-    if (!fresh) return std::nullopt;
-    const double faultSeconds = hugePages ? TrialFault(*fresh) : 0;
+    const double faultSeconds = hugePages && fresh ? TrialFault(*fresh) : 0;
     lock.lock();
     if (hugePages) fPageSize.HugePageTook(faultSeconds);
+    if (!fresh) return std::nullopt;
     fSpare.Add(*fresh);
     return fSpare.Take(size);
   }

@@ -15,22 +15,28 @@ class zv_page_size_choice {
   static constexpr double kSlowHugePageSeconds = 1e-3;
   static constexpr size_t kSmallBytesBetweenTrials = size_t{64} << 20;
 
-  /// For a mapping of `size` bytes that is about to be made.
+  /// For a mapping of `size` bytes that is about to be made. While huge pages come quickly, a mapping of them is a
+  /// trial, and the mappings made before it reports take small pages: threads that ask for memory at once would all
+  /// fault a slow huge page before the first of them could tell the others.
   bool HugePagesFor(size_t size) {
-    if (fHugePagesQuick) return true;
+    if (fHugePagesQuick && !fTrying) {
+      fTrying = true;
+      return true;
+    }
     fSmallBytesSinceTrial += size;
     return false;
   }
 
-  /// Whether a huge page is to be tried now. Once it is, no other is until HugePageTook hears how long it took, however
-  /// many threads ask for memory meanwhile.
+  /// Whether a huge page is to be tried now, while small pages serve. Once it is, no other is until HugePageTook hears
+  /// how long it took, however many threads ask for memory meanwhile.
   bool TrialDue() {
     if (fHugePagesQuick || fTrying || fSmallBytesSinceTrial < kSmallBytesBetweenTrials) return false;
     fTrying = true;
     return true;
   }
 
-  /// The processor time that faulting a fresh huge page took.
+  /// The processor time that faulting a fresh huge page took, for a trial that HugePagesFor or TrialDue began; 0 for
+  /// one that could not be made.
   void HugePageTook(double seconds) {
     fHugePagesQuick = seconds < kSlowHugePageSeconds;
     fSmallBytesSinceTrial = 0;

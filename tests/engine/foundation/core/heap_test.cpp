@@ -55,7 +55,7 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte + kTrialPage);
 }
 
-TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneTrialRunsAtATime) {
+TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneIsTriedAtATime) {
   constexpr size_t kPage = size_t{2} << 20;
   constexpr double kQuick = 1e-4;
   constexpr double kSlow = 8e-3;
@@ -69,10 +69,13 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneTrialRunsAtATime
   };
 
   zv_page_size_choice choice;
-  EXPECT_TRUE(choice.HugePagesFor(kPage));
-  choice.HugePageTook(kQuick);
-  EXPECT_TRUE(choice.HugePagesFor(3 * kPage));
-  EXPECT_FALSE(choice.TrialDue());
+  for (int mapping = 0; mapping < 3; ++mapping) {
+    EXPECT_TRUE(choice.HugePagesFor(kPage));
+    // Until that huge page has been timed.
+    EXPECT_FALSE(choice.HugePagesFor(kPage));
+    EXPECT_FALSE(choice.TrialDue());
+    choice.HugePageTook(kQuick);
+  }
 
   for (int trial = 0; trial < 2; ++trial) {
     choice.HugePageTook(kSlow);
@@ -85,7 +88,6 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneTrialRunsAtATime
   }
   choice.HugePageTook(kQuick);
   EXPECT_TRUE(choice.HugePagesFor(kPage));
-  EXPECT_FALSE(choice.TrialDue());
 }
 
 }  // namespace
