@@ -59,8 +59,9 @@ TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
   Settle();
   EXPECT_FALSE(Shows("Go further"));
   EXPECT_FALSE(Shows("Your photos, everywhere"));
+  // Two days of seconds, not of the calendar, which a change of the clocks makes an hour shorter.
   SetApplicationSettingsForKey("IAMCampaignLastShowDate",
-                               QDateTime::currentDateTime().addDays(-2).toString(Qt::ISODate));
+                               QDateTime::currentDateTime().addSecs(-2 * 24 * 3600).toString(Qt::ISODate));
   Restart();
   Find("Your photos, everywhere");
   Screenshot("campaign_desktop");
