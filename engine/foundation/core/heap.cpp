@@ -66,9 +66,9 @@ std::optional<Range> MapPages(size_t size, bool hugePages) {
   return aligned;
 }
 
-double ThreadSeconds() {
+double ClockSeconds(clockid_t clock) {
   timespec time{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  clock_gettime(clock, &time);
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
@@ -140,9 +140,9 @@ class SpareRanges {
 /// Faulted before any other thread sees the range, since threads that fault on one huge page at once each clear a page
 /// of their own, and all but one in vain. Returns the processor time that it took.
 double TrialFault(const Range& range) {
-  const double start = ThreadSeconds();
+  const double start = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
   *static_cast<volatile char*>(range.Pointer()) = 0;
-  return ThreadSeconds() - start;
+  return ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
 class LargeHeap {
@@ -150,20 +150,29 @@ class LargeHeap {
   std::optional<Range> Allocate(size_t size) {
     std::unique_lock lock(fMutex);
     if (const auto spare = fSpare.Take(size)) return spare;
+    // The page being timed may serve this block too, and tells whether the block's own can be huge.
+    while (fPageSize.Timing()) {
+      fHugePageTimed.wait(lock);
+      if (const auto spare = fSpare.Take(size)) return spare;
+    }
     // What is kept is of no use in its present shape, and must not add to the peak.
     const size_t mappedSize = RoundUp(size, kHugePage);
     Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
     const bool hugePages = fPageSize.HugePagesFor(mappedSize);
-    if (fPageSize.TrialDue()) StartTrial();
+    if (fPageSize.TrialDue(ClockSeconds(CLOCK_MONOTONIC))) StartTrial();
     lock.unlock();
 
     const auto fresh = MapPages(mappedSize, hugePages);
     const double faultSeconds = hugePages && fresh ? TrialFault(*fresh) : 0;
     lock.lock();
-    if (hugePages) fPageSize.HugePageTook(faultSeconds);
-    if (!fresh) return std::nullopt;
+    if (!fresh) {
+      if (hugePages) ReportTrial(0);
+      return std::nullopt;
+    }
     fSpare.Add(*fresh);
-    return fSpare.Take(size);
+    const auto block = fSpare.Take(size);
+    if (hugePages) ReportTrial(faultSeconds);
+    return block;
   }
 
   void Free(const Range& range) {
@@ -193,6 +202,12 @@ class LargeHeap {
     }
   }
 
+  /// Under the lock.
+  void ReportTrial(double faultSeconds) {
+    fPageSize.HugePageTook(faultSeconds, ClockSeconds(CLOCK_MONOTONIC));
+    fHugePageTimed.notify_all();
+  }
+
   /// Under the lock. On a thread of its own, which is made the first time and then waits for the next; the page that
   /// it tries is kept as spare memory.
   void StartTrial() {
@@ -204,7 +219,7 @@ class LargeHeap {
     } catch (...) {
       // Without a thread, the next mapping of huge pages is the trial.
       fTrialWanted = false;
-      fPageSize.HugePageTook(0);
+      ReportTrial(0);
     }
   }
 
@@ -217,8 +232,8 @@ class LargeHeap {
       const auto page = MapPages(kHugePage, true);
       const double faultSeconds = page ? TrialFault(*page) : 0;
       lock.lock();
-      fPageSize.HugePageTook(page ? faultSeconds : zv_page_size_choice::kSlowHugePageSeconds);
       if (page) fSpare.Add(*page);
+      ReportTrial(page ? faultSeconds : zv_page_size_choice::kSlowHugePageSeconds);
     }
   }
 
@@ -229,6 +244,7 @@ class LargeHeap {
   bool fTrialWanted = false;
   bool fTrialThreadStarted = false;
   std::condition_variable fTrialAsked;
+  std::condition_variable fHugePageTimed;
 };
 
 /// Never destroyed, because blocks are still freed while the process exits.

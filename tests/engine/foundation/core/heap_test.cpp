@@ -59,9 +59,11 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneIsTriedAtATime) 
   constexpr size_t kPage = size_t{2} << 20;
   constexpr double kQuick = 1e-4;
   constexpr double kSlow = 8e-3;
-  const auto smallBytesUntilTrial = [](zv_page_size_choice& choice) {
+  constexpr double kSoon = zv_page_size_choice::kSecondsBetweenTrials / 2;
+  double now = 100;
+  const auto smallBytesUntilTrial = [&](zv_page_size_choice& choice) {
     size_t bytes = 0;
-    while (!choice.TrialDue() && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) {
+    while (!choice.TrialDue(now) && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) {
       EXPECT_FALSE(choice.HugePagesFor(kPage));
       bytes += kPage;
     }
@@ -72,21 +74,31 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneIsTriedAtATime) 
   for (int mapping = 0; mapping < 3; ++mapping) {
     EXPECT_TRUE(choice.HugePagesFor(kPage));
     // Until that huge page has been timed.
+    EXPECT_TRUE(choice.Timing());
     EXPECT_FALSE(choice.HugePagesFor(kPage));
-    EXPECT_FALSE(choice.TrialDue());
-    choice.HugePageTook(kQuick);
+    EXPECT_FALSE(choice.TrialDue(now));
+    choice.HugePageTook(kQuick, now);
+    EXPECT_FALSE(choice.Timing());
   }
 
   for (int trial = 0; trial < 2; ++trial) {
-    choice.HugePageTook(kSlow);
+    choice.HugePageTook(kSlow, now);
     EXPECT_EQ(smallBytesUntilTrial(choice), zv_page_size_choice::kSmallBytesBetweenTrials) << trial;
-    // However much the other threads map while the trial runs.
+    // However much the other threads map while the trial runs, and without waiting for it.
+    EXPECT_FALSE(choice.Timing());
     for (int i = 0; i < 64; ++i) {
       EXPECT_FALSE(choice.HugePagesFor(kPage));
-      EXPECT_FALSE(choice.TrialDue());
+      EXPECT_FALSE(choice.TrialDue(now + 10));
     }
   }
-  choice.HugePageTook(kQuick);
+
+  // Where little is mapped, after a while.
+  choice.HugePageTook(kSlow, now);
+  EXPECT_FALSE(choice.HugePagesFor(kPage));
+  EXPECT_FALSE(choice.TrialDue(now + kSoon));
+  EXPECT_TRUE(choice.TrialDue(now + 2 * kSoon));
+  now += 2 * kSoon;
+  choice.HugePageTook(kQuick, now);
   EXPECT_TRUE(choice.HugePagesFor(kPage));
 }
 
