@@ -192,6 +192,10 @@ bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNew
   sniffer.Run([&](zv_host& host) {
     const auto deliver = [&](KvoBitmap& bitmap) {
       if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
+      // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it.
+      if (quality != kFinal) {
+        zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
+      }
 
       const dng_rect area = AreaShown(*fNegative, request, fNegative->OriginalFinalSize());
       const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
