@@ -258,14 +258,17 @@ struct Inputs {
     WriteNEF(Upscale(large, kNEFSize));
   }
 
-  /// An RGGB mosaic of a picture, its levels from `black` to `white`.
-  static std::vector<uint16_t> MosaicOf(const test::BytePicture& picture, double black, double white) {
+  /// A mosaic of a picture, its levels from `black` to `white`, that is RGGB from the row and column `origin` on: a
+  /// sensor whose active area begins on an odd row has its pattern read from there.
+  static std::vector<uint16_t> MosaicOf(const test::BytePicture& picture, double black, double white,
+                                        dng_point origin = {}) {
     constexpr double kWhite = 0.7;
     constexpr double kGamma = 2.2;
     std::vector<uint16_t> samples(size_t{picture.width} * picture.height);
     for (uint32_t row = 0; row < picture.height; ++row) {
       for (uint32_t col = 0; col < picture.width; ++col) {
-        const uint32_t plane = (row % 2) + (col % 2);  // Red, green and blue of an RGGB mosaic.
+        // Red, green and blue of an RGGB mosaic.
+        const uint32_t plane = ((row + uint32_t(origin.v)) % 2) + ((col + uint32_t(origin.h)) % 2);
         const double linear = kWhite * std::pow(picture.At(col, row, plane) / 255.0, kGamma);
         samples[size_t{row} * picture.width + col] = static_cast<uint16_t>(black + linear * (white - black));
       }
@@ -292,7 +295,9 @@ struct Inputs {
                          .fBits = kBits,
                          .fSlices = 2,
                          .fSliceWidth = 1936};
-    raw.fSamples = MosaicOf(picture, camera.fBlackLevel, camera.fWhiteLevel);
+    // That camera's active area, whose pattern begins with red.
+    const dng_rect active(51, 158, kCR2Size.v, kCR2Size.h);
+    raw.fSamples = MosaicOf(picture, camera.fBlackLevel, camera.fWhiteLevel, active.TL());
     test::WriteFile(cr2, test::WriteCR2(raw));
 
     zv_host host;
@@ -302,8 +307,8 @@ struct Inputs {
     buffer.fRowStep = kCR2Size.h;
     stage1->Put(buffer);
     auto negative = test::MakeRawNegative(host, std::move(stage1), camera);
-    // That camera's active area and crop.
-    negative->SetActiveArea(dng_rect(51, 158, kCR2Size.v, kCR2Size.h));
+    // And its crop.
+    negative->SetActiveArea(active);
     negative->SetDefaultCropOrigin(10, 5);
     negative->SetDefaultCropSize(5616, 3744);
     test::WriteFile(cr2DNG, test::DNGOf(*negative));
