@@ -1,3 +1,4 @@
+#include <QtTest/qtestmouse.h>
 #include <QFileInfo>
 #include <QPainter>
 
@@ -286,6 +287,8 @@ TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
   EXPECT_LT(PictureRect().x(), zoomed.x() - 100);
 
   Choose("Zoom");
+  // The panel goes two seconds after its last use, unless the pointer rests on it, as a user's does who goes on.
+  QTest::mouseMove(&Window(), PointIn("zoomSlider"));
   Screenshots("zoom");
   Choose("150%");
   EXPECT_NEAR(PictureRect().width(), 1.5 * fitted.width(), 0.01);
