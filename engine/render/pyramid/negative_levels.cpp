@@ -13,9 +13,10 @@ namespace {
 constexpr uint32_t kLongestUnreducedSide = 128;
 
 /// The means are of linear light, so that fine detail keeps its brightness.
-std::unique_ptr<dng_image> Halve(dng_host& host, const dng_image& image, dng_point origin, const dng_rect& bounds) {
+std::unique_ptr<dng_image> Halve(dng_host& host, const dng_image& image, dng_point origin, const dng_rect& bounds,
+                                 TileOrder order) {
   auto half = MakeImage(host, bounds, image.Planes(), image.GetPixelType());
-  BuildPyramidLevel(host, image, *half, {2, 2}, bounds, {.fOrigin = origin});
+  BuildPyramidLevel(host, image, *half, {2, 2}, bounds, {.fOrigin = origin, .fOrder = order});
   return half;
 }
 
@@ -35,9 +36,13 @@ void zv_negative::BuildLevels(dng_host& host) {
     if (fLevelImages[level] && fLevelImages[level]->Bounds() != bounds) fLevelImages[level].reset();
     if (!bounds) return;
 
-    if (!fLevelImages[level]) fLevelImages[level] = Halve(host, *LevelImage(level - 1), area.TL(), *bounds);
+    // The full image was written from the top down, so its last rows are the likeliest to be still in memory when it
+    // is larger than the budget: the first level starts from them, and the save, which reads from the top, then
+    // starts from the rows that the first level read last. Each level after it starts where the one before ended.
+    const TileOrder order = level % 2 == 1 ? TileOrder::kReverse : TileOrder::kForward;
+    if (!fLevelImages[level]) fLevelImages[level] = Halve(host, *LevelImage(level - 1), area.TL(), *bounds, order);
     if (const dng_image* mask = LevelTransparencyMask(level - 1); mask && !fLevelMasks[level]) {
-      fLevelMasks[level] = Halve(host, *mask, area.TL(), *bounds);
+      fLevelMasks[level] = Halve(host, *mask, area.TL(), *bounds, order);
     }
   }
 }
