@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 
-#include <time.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <latch>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "foundation/threads/background_thread.h"
@@ -36,13 +40,22 @@ TEST(ConditionThreads, TimesOutAloneAndWakesWhenSignalled) {
   while (!ready) EXPECT_TRUE(condition.Wait(mutex));
 }
 
-std::chrono::nanoseconds ProcessTime() {
-  timespec time{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
-  return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+/// The states of this process's threads of that name, as the system reports them: 'R' running, 'S' asleep, ...
+std::string StatesOfThreadsNamed(std::string_view name) {
+  std::string states;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    const std::string line(std::istreambuf_iterator<char>(stat), {});
+    // "pid (name) state ...": the name may hold spaces and parentheses of its own.
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
+    if (std::string_view(line).substr(open + 1, close - open - 1) == name) states += line[close + 2];
+  }
+  return states;
 }
 
-// Helpers kept awake take the work that comes meanwhile and after, and go back to sleep at the deadline.
+// Helpers kept awake take the work that comes meanwhile and after, and go back to sleep at the deadline: a helper
+// that went on waiting awake would stay running, yielding the processor, and never show as asleep.
 TEST(ThreadPoolThreads, HelpersKeptAwakeTakeWorkAndSleepAgainAtTheDeadline) {
   using namespace std::chrono_literals;
   constexpr uint32_t kCopies = 3;
@@ -55,9 +68,14 @@ TEST(ThreadPoolThreads, HelpersKeptAwakeTakeWorkAndSleepAgainAtTheDeadline) {
   pool.Post([&] { done.fetch_add(1); }, kCopies);
   while (done.load() < 2 * kCopies) std::this_thread::yield();
 
-  const std::chrono::nanoseconds before = ProcessTime();
-  std::this_thread::sleep_for(100ms);
-  EXPECT_LT(ProcessTime() - before, 20ms);
+  const auto asleep = [] {
+    const std::string states = StatesOfThreadsNamed("zv_helper");
+    return !states.empty() && std::ranges::all_of(states, [](char state) { return state == 'S'; });
+  };
+  // Long enough for any load; a pool that keeps its helpers awake fails only by reaching it.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!asleep() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(asleep()) << StatesOfThreadsNamed("zv_helper");
 }
 
 TEST(MessageQueueThreads, DeliversEverythingPostedBeforeTheLastWorkerEnds) {
