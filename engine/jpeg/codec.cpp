@@ -202,21 +202,26 @@ void Decoder::ReadContentInParallel(int32_t colorSpace, dng_abort_sniffer* sniff
                                     const std::function<void(const dng_pixel_buffer&)>& putRows) {
   const ZQJPEGHeader header = ReadHeader();
   const uint32_t planes = SelectColorSpace(colorSpace);
-  dng_memory_data bytes;
-  for (ZQJPEGRect area{}; area.top + area.height < header.height;) {
-    dng_abort_sniffer::SniffForAbort(sniffer);
-    fGuard.Check(ZQJPEGDecoderGetNextTileInfo(fHandle.get(), &area));
-    // No band is taller than the first.
-    if (area.top == 0) bytes.Allocate(size_t{area.height} * area.width, planes);
-    const dng_pixel_buffer band({area.top, 0, area.top + area.height, area.width}, 0, planes, PixelType::kUint8,
-                                PlanarConfiguration::kRowInterleaved, bytes.Buffer());
+  const uint32_t workers = std::min(fHandle->GetLocalControl().threadCount, fHandle->RowWorkerLimit());
+  const uint32_t lines = fHandle->McuRowLines();
+  // One MCU row for each worker, which it fills and hands over before it takes the next.
+  const size_t rowBytes = size_t{lines} * header.width * planes;
+  dng_memory_data bytes(rowBytes, workers);
+  const auto rowOf = [&](uint32_t worker, uint32_t top) {
+    return dng_pixel_buffer({int32_t(top), 0, int32_t(top + lines), header.width}, 0, planes, PixelType::kUint8,
+                            PlanarConfiguration::kRowInterleaved, bytes.Buffer() + rowBytes * worker);
+  };
 
-    const auto rowsDone = [&](uint32_t top, uint32_t height) {
-      const dng_rect rows = dng_rect(top, 0, top + height, area.width) & band.Area();
-      Impl::Require(fGuard.Run([&] { putRows(band.View(rows)); }), eZQJPEGErrorCallbackFailed);
-    };
-    fGuard.Check(Impl::ResultOf([&] { fHandle->DecodeNextBand(ContentOf(band), rowsDone); }));
-  }
+  const auto rowTarget = [&](uint32_t worker) { return ContentOf(rowOf(worker, 0)); };
+  const auto rowDone = [&](uint32_t worker, uint32_t top, uint32_t height) {
+    const dng_pixel_buffer row = rowOf(worker, top);
+    const dng_rect area = dng_rect(top, 0, top + height, header.width) & dng_rect(0, 0, header.height, header.width);
+    Impl::Require(fGuard.Run([&] { putRows(row.View(area)); }), eZQJPEGErrorCallbackFailed);
+  };
+  const auto checkpoint = [&] {
+    Impl::Require(fGuard.Run([&] { dng_abort_sniffer::SniffForAbort(sniffer); }), eZQJPEGErrorCallbackFailed);
+  };
+  fGuard.Check(Impl::ResultOf([&] { fHandle->DecodeRowsInParallel(workers, rowTarget, rowDone, checkpoint); }));
 }
 
 Encoder::Encoder(dng_stream& stream, int32_t level, uint32_t threadCount) : fStream(stream) {

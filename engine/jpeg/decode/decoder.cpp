@@ -1,6 +1,7 @@
 #include "jpeg/decode/decoder.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "jpeg/common/error.h"
 
@@ -65,11 +66,13 @@ void JPEGDecoder::StartScans() {
   const Frame& frame = fParser.GetFrame();
   if (!fParser.IsProgressive() && fFirstScan->memberCount == frame.componentCount) {
     // One band being rendered, with a row of context on either side, and the next band being decoded.
-    fStore.emplace(frame, 2 * fTaskCount + 2);
+    fStoreRows = 2 * fTaskCount + 2;
+    fStore.emplace(frame, fStoreRows);
     fSingleScan.emplace(MakeScanDecoder(*fFirstScan));
     return;
   }
-  fStore.emplace(frame, frame.mcuRows);
+  fStoreRows = frame.mcuRows;
+  fStore.emplace(frame, fStoreRows);
   for (std::optional<Scan> scan = fFirstScan; scan; scan = fParser.ReadNextScan()) {
     MakeScanDecoder(*scan).DecodeUntil(scan->mcuRows);
   }
@@ -109,8 +112,7 @@ ZQJPEGRect JPEGDecoder::NextBand() {
   return {uint16_t(top), 0, uint16_t(std::min(fTaskCount * fPlan->McuHeight(), output.height - top)), output.width};
 }
 
-void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target,
-                                 const std::function<void(uint32_t top, uint32_t height)>& rowsDone) {
+void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target) {
   Require(NextBand().height > 0 && HasPlanes(target, fPlan->conversion.ChannelCount()), eZQJPEGErrorInvalidArgument);
   const uint32_t mcuRows = fPlan->frame.mcuRows;
   const McuRange band = {fNextMcuRow, std::min(fNextMcuRow + fTaskCount, mcuRows)};
@@ -120,7 +122,6 @@ void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target,
   };
   const auto renderRow = [&](uint32_t task) {
     fRenderers[task].Render(*fStore, band.first + task, {0, mcuRows}, Advanced(target, task * fPlan->McuHeight()));
-    if (rowsDone) rowsDone((band.first + task) * fPlan->McuHeight(), fPlan->McuHeight());
   };
   Guarded([&] {
     decodeWithContext(band.end);
@@ -128,6 +129,120 @@ void JPEGDecoder::DecodeNextBand(const ZQJPEGImageContent& target,
                          [&] { decodeWithContext(band.end + fTaskCount); });
   });
   fNextMcuRow = band.end;
+}
+
+uint32_t JPEGDecoder::RowWorkerLimit() {
+  PrepareDecoding();
+  return uint32_t(fRenderers.size());
+}
+
+uint32_t JPEGDecoder::McuRowLines() {
+  PrepareDecoding();
+  return fPlan->McuHeight();
+}
+
+void JPEGDecoder::DecodeRowsInParallel(
+    uint32_t workers, const std::function<ZQJPEGImageContent(uint32_t worker)>& rowTarget,
+    const std::function<void(uint32_t worker, uint32_t top, uint32_t height)>& rowDone,
+    const std::function<void()>& checkpoint) {
+  const uint32_t helpers = std::clamp(workers, 1u, RowWorkerLimit()) - 1;
+  const uint32_t mcuRows = fPlan->frame.mcuRows;
+  const uint32_t first = fNextMcuRow;
+  // Everything that the tasks and the calling thread share. `decoded` and `finished` change whenever there is news
+  // for those that wait on them; `decoded` becomes kReleased when the calling thread stops reading.
+  constexpr uint32_t kReleased = UINT32_MAX;
+  std::atomic<uint32_t> decoded = fSingleScan ? first : mcuRows;
+  std::atomic<uint32_t> next = first;
+  std::atomic<uint32_t> finished = 0;
+  std::atomic<bool> stopped = false;
+  Buffer<std::atomic<uint8_t>> rendered(mcuRows);
+
+  // A row is interpolated with the rows above and below it.
+  const auto isReady = [&](uint32_t row, uint32_t decodedRows) { return std::min(row + 2, mcuRows) <= decodedRows; };
+  const auto renderRow = [&](uint32_t row, uint32_t worker) {
+    const ZQJPEGImageContent target = rowTarget(worker);
+    fRenderers[worker].Render(*fStore, row, {0, mcuRows}, target);
+    rowDone(worker, row * fPlan->McuHeight(), fPlan->McuHeight());
+    rendered[row].store(1, std::memory_order_release);
+  };
+  const auto claim = [&](uint32_t decodedRows) -> std::optional<uint32_t> {
+    for (uint32_t row = next.load(); row < mcuRows && isReady(row, decodedRows);) {
+      if (next.compare_exchange_weak(row, row + 1)) return row;
+    }
+    return std::nullopt;
+  };
+  const auto stop = [&] {
+    stopped = true;
+    finished.fetch_add(1);
+    finished.notify_all();
+  };
+
+  const auto help = [&](uint32_t task) {
+    const uint32_t worker = task + 1;
+    try {
+      for (;;) {
+        const uint32_t seen = decoded.load(std::memory_order_acquire);
+        if (stopped || next.load() >= mcuRows) return;
+        if (const auto row = claim(seen)) {
+          renderRow(*row, worker);
+          finished.fetch_add(1, std::memory_order_release);
+          finished.notify_one();
+        } else {
+          decoded.wait(seen);
+        }
+      }
+    } catch (...) {
+      stop();
+      throw;
+    }
+  };
+
+  // The calling thread reads ahead as far as the ring allows, and renders only when it can read no further.
+  const auto lead = [&] {
+    uint32_t decodedRows = decoded;
+    uint32_t done = first;
+    const uint32_t step = fSingleScan ? fSingleScan->RowsPerStep() : 1;
+    for (;;) {
+      const uint32_t seen = finished.load(std::memory_order_acquire);
+      if (stopped) return;
+      while (done < mcuRows && rendered[done].load(std::memory_order_acquire)) ++done;
+      if (done == mcuRows) return;
+
+      // A row's place in the ring is free once the rows that read it, the one above and the one below, are done.
+      const uint32_t end = std::min({mcuRows, decodedRows + step, done + fStoreRows - 1});
+      if (end > decodedRows) {
+        if (checkpoint) checkpoint();
+        fSingleScan->DecodeUntil(end);
+        const bool several = end - decodedRows > 1 || end == mcuRows;
+        decodedRows = end;
+        decoded.store(decodedRows, std::memory_order_release);
+        several ? decoded.notify_all() : decoded.notify_one();
+      } else if (const auto row = claim(decodedRows)) {
+        renderRow(*row, 0);
+      } else {
+        finished.wait(seen);
+      }
+    }
+  };
+  const auto release = [&] {
+    decoded.store(kReleased, std::memory_order_release);
+    decoded.notify_all();
+  };
+
+  Guarded([&] {
+    if (checkpoint && !fSingleScan) checkpoint();
+    fTransformTasks->Run(kLabelInverseTransform, helpers, help, [&] {
+      try {
+        lead();
+      } catch (...) {
+        stopped = true;
+        release();
+        throw;
+      }
+      release();
+    });
+    fNextMcuRow = mcuRows;
+  });
 }
 
 void JPEGDecoder::ReadContent(const ZQJPEGImageContent& target) {

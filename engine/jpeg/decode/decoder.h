@@ -31,9 +31,20 @@ class JPEGDecoder : public JPEGAllocator {
   void ReadContent(const ZQJPEGImageContent& target);
   void DecodeBands(const ZQJPEGTiledContentWriter& writer);
   ZQJPEGRect NextBand();
-  /// `rowsDone` is called by each task, with the lines of the picture that it has just written.
-  void DecodeNextBand(const ZQJPEGImageContent& target,
-                      const std::function<void(uint32_t top, uint32_t height)>& rowsDone = {});
+  void DecodeNextBand(const ZQJPEGImageContent& target);
+
+  /// Decodes the rest of the picture one MCU row at a time, without waiting between bands: the calling thread reads
+  /// the codes ahead of the tasks, which each take the next row whose neighbours are decoded, and it renders rows too
+  /// when the ring of decoded rows is full. Up to `workers` threads, the caller included, render; worker `w` writes
+  /// into `rowTarget(w)`, one MCU row tall, and then calls `rowDone(w, top, height)` with the lines it holds. The
+  /// rows come in any order. `checkpoint` is called on the calling thread before each row is decoded.
+  void DecodeRowsInParallel(uint32_t workers, const std::function<ZQJPEGImageContent(uint32_t worker)>& rowTarget,
+                            const std::function<void(uint32_t worker, uint32_t top, uint32_t height)>& rowDone,
+                            const std::function<void()>& checkpoint);
+  /// How many workers DecodeRowsInParallel can take at most.
+  uint32_t RowWorkerLimit();
+  /// The output lines of one MCU row.
+  uint32_t McuRowLines();
 
   uint32_t GetUnusedCacheBytesCount();
 
@@ -60,6 +71,7 @@ class JPEGDecoder : public JPEGAllocator {
   std::optional<TaskRunner> fHuffmanTasks;
   std::optional<TaskRunner> fTransformTasks;
   std::optional<BlockStore> fStore;
+  uint32_t fStoreRows = 0;  ///< The MCU rows that fStore holds at once.
   std::optional<ScanDecoder> fSingleScan;
   std::optional<RenderPlan> fPlan;
   Buffer<RowRenderer> fRenderers;

@@ -17,6 +17,8 @@ class ScanDecoder {
 
   /// Decodes the rows above `endRow` that are still missing.
   void DecodeUntil(uint32_t endRow);
+  /// How many rows DecodeUntil is best asked for at once: those that its tasks share.
+  uint32_t RowsPerStep() const { return fRowSegments.empty() ? 1 : uint32_t(fRowSegments.size()); }
 
  private:
   /// The restart intervals of one row, for a task.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <random>
 
+#include "foundation/host/abort_sniffer.h"
 #include "foundation/image/simple_image.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/codec.h"
@@ -90,6 +93,65 @@ TEST(JPEGDecoder, StoresBandsInPartOfAnImage) {
   EXPECT_EQ(stored.At(25, 74, 0), 255);
   EXPECT_EQ(stored.At(25, 74, 2), Decode(bytes).At(5, 64, 0));
   EXPECT_EQ(stored.At(25, 75, 2), 7);
+}
+
+/// What ReadContentInParallel hands over, put together; a line handed over twice or not at all fails the test.
+BytePicture DecodeInParallel(std::span<const uint8_t> bytes, uint32_t threads, dng_abort_sniffer* sniffer = nullptr,
+                             const std::function<void(const dng_rect&)>& onRows = {},
+                             Decoder::Scale scale = Decoder::Scale::kFull) {
+  dng_stream stream(bytes);
+  Decoder decoder(stream, threads, scale);
+  const ZQJPEGHeader header = decoder.ReadHeader();
+  BytePicture picture(header.width, header.height, header.channelCount);
+  std::vector<std::atomic<int>> handedOver(header.height);
+  decoder.ReadContentInParallel(eZQJPEGColorSpaceDefault, sniffer, [&](const dng_pixel_buffer& rows) {
+    if (onRows) onRows(rows.Area());
+    picture.Buffer().CopyArea(rows, rows.Area(), 0, rows.Planes());
+    for (int32_t row = rows.Area().t; row < rows.Area().b; ++row) ++handedOver[row];
+  });
+  for (uint32_t row = 0; row < header.height; ++row) EXPECT_EQ(handedOver[row], 1) << "line " << row;
+  return picture;
+}
+
+TEST(JPEGDecoder, HandsOverEachRowOnceOnAnyNumberOfThreads) {
+  // Tall enough for the ring of decoded rows to go round many times.
+  for (const auto& kind : {kKinds[0], kKinds[3], kKinds[5], kKinds[6], kKinds[8], kKinds[10]}) {
+    const Bytes stream = JudgeEncodeJPEG(test::MakeScene(150, 700), kind);
+    const BytePicture whole = Decode(stream);
+    for (const uint32_t threads : {1u, 2u, 5u}) {
+      EXPECT_TRUE(DecodeInParallel(stream, threads) == whole) << "kind " << &kind - kKinds << ", " << threads;
+    }
+  }
+  const Bytes stream = JudgeEncodeJPEG(test::MakeScene(333, 211));
+  EXPECT_TRUE(DecodeInParallel(stream, 3, nullptr, {}, Decoder::Scale::kEighth) ==
+              Decode(stream, 1, Decoder::Scale::kEighth));
+}
+
+TEST(JPEGDecoder, StopsEveryThreadWhenReadingInParallelFails) {
+  class CancelLater final : public dng_abort_sniffer {
+   public:
+    void Sniff() override {
+      if (++fSniffs > 20) ThrowDngError(kErrorCancelled);
+    }
+
+   private:
+    int fSniffs = 0;
+  };
+  const Bytes stream = JudgeEncodeJPEG(test::MakeScene(150, 700));
+  const Bytes cut(stream.begin(), stream.begin() + stream.size() / 2);
+  const auto failOnRow = [](int32_t top) {
+    return [top](const dng_rect& rows) {
+      if (rows.t == top) ThrowDngError(kErrorAccessDenied);
+    };
+  };
+  for (const uint32_t threads : {1u, 4u}) {
+    EXPECT_RAISES(kErrorBadFormat, DecodeInParallel(cut, threads));
+    CancelLater sniffer;
+    EXPECT_RAISES(kErrorCancelled, DecodeInParallel(stream, threads, &sniffer));
+    for (const int32_t top : {0, 320, 688}) {
+      EXPECT_RAISES(kErrorAccessDenied, DecodeInParallel(stream, threads, nullptr, failOnRow(top)));
+    }
+  }
 }
 
 TEST(JPEGDecoder, RefusesEveryTruncation) {
