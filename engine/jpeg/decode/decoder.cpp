@@ -65,8 +65,10 @@ ScanDecoder JPEGDecoder::MakeScanDecoder(const Scan& scan) {
 void JPEGDecoder::StartScans() {
   const Frame& frame = fParser.GetFrame();
   if (!fParser.IsProgressive() && fFirstScan->memberCount == frame.componentCount) {
-    // One band being rendered, with a row of context on either side, and the next band being decoded.
-    fStoreRows = 2 * fTaskCount + 2;
+    // One band being rendered, with a row of context on either side, and the next band being decoded; or, for
+    // DecodeRowsInParallel, room enough for the reading to run on while the rows that give the picture's tiles their
+    // memory hold up the workers.
+    fStoreRows = 4 * fTaskCount + 2;
     fStore.emplace(frame, fStoreRows);
     fSingleScan.emplace(MakeScanDecoder(*fFirstScan));
     return;
@@ -155,6 +157,7 @@ void JPEGDecoder::DecodeRowsInParallel(
   std::atomic<uint32_t> next = first;
   std::atomic<uint32_t> finished = 0;
   std::atomic<bool> stopped = false;
+  std::atomic<uint32_t> helping = 0;
   Buffer<std::atomic<uint8_t>> rendered(mcuRows);
 
   // A row is interpolated with the rows above and below it.
@@ -179,6 +182,7 @@ void JPEGDecoder::DecodeRowsInParallel(
 
   const auto help = [&](uint32_t task) {
     const uint32_t worker = task + 1;
+    ++helping;
     try {
       for (;;) {
         const uint32_t seen = decoded.load(std::memory_order_acquire);
@@ -197,7 +201,9 @@ void JPEGDecoder::DecodeRowsInParallel(
     }
   };
 
-  // The calling thread reads ahead as far as the ring allows, and renders only when it can read no further.
+  // The calling thread reads ahead as far as the ring allows. The reading is what all wait for, so while there is any
+  // left it renders only when no task has started, which a busy pool may delay for long; a task that has started
+  // goes on until every row is taken.
   const auto lead = [&] {
     uint32_t decodedRows = decoded;
     uint32_t done = first;
@@ -217,7 +223,7 @@ void JPEGDecoder::DecodeRowsInParallel(
         decodedRows = end;
         decoded.store(decodedRows, std::memory_order_release);
         several ? decoded.notify_all() : decoded.notify_one();
-      } else if (const auto row = claim(decodedRows)) {
+      } else if (const auto row = helping == 0 || decodedRows == mcuRows ? claim(decodedRows) : std::nullopt) {
         renderRow(*row, 0);
       } else {
         finished.wait(seen);
