@@ -10,6 +10,8 @@ namespace ZQJPEG::Impl {
 namespace {
 
 constexpr uint32_t kLongestRun = 15;
+/// Half of what a refill makes ready. A valid symbol takes at most 16 bits of code and 11 of value.
+constexpr uint32_t kLongestPairedSymbol = 28;
 
 /// Everything that a block decoder reads and changes, gathered so that it can live in registers.
 struct BlockDecoder {
@@ -17,31 +19,43 @@ struct BlockDecoder {
   BitReader bits;
   uint32_t endOfBandRun;
 
-  int16_t NextDC(const HuffmanDecodeTable& table, int16_t& predictor) {
-    bits.Refill();
+  /// Reads the DC symbol from the ready bits, without refilling.
+  int16_t ReadyDC(const HuffmanDecodeTable& table, int16_t& predictor) {
     const HuffmanSymbol symbol = table.Decode(bits.Peek());
-    Require(symbol.run == 0, eZQJPEGErrorBadFormat);
+    Require(symbol.run == 0 && symbol.totalLength <= kLongestPairedSymbol, eZQJPEGErrorBadFormat);
     predictor = int16_t(predictor + symbol.Value(bits.Peek()));
     bits.Skip(symbol.totalLength);
     return predictor;
   }
 
+  int16_t NextDC(const HuffmanDecodeTable& table, int16_t& predictor) {
+    bits.Refill();
+    return ReadyDC(table, predictor);
+  }
+
   /// Returns how many coefficients, in zigzag order, may differ from 0.
   uint8_t Sequential(const Scan::Member& member, int16_t& predictor, Block& block) {
     for (uint32_t row = 0; row < kBlockSide; ++row) Store(&block[row * kBlockSide], Words{});
-    block[0] = NextDC(*member.dc, predictor);
+    // A refill makes enough bits ready for two symbols: the DC one and the first AC one, then the AC ones in pairs.
+    bits.Refill();
+    block[0] = ReadyDC(*member.dc, predictor);
     const HuffmanDecodeTable& table = *member.ac;
     uint32_t position = 1;
-    do {
-      bits.Refill();
+    const auto readyAC = [&] {
       const uint64_t next = bits.Peek();
       const HuffmanSymbol symbol = table.Decode(next);
       bits.Skip(symbol.totalLength);
-      if (symbol.size == 0 && symbol.run != kLongestRun) break;
+      if (symbol.size == 0 && symbol.run != kLongestRun) return false;
       position += symbol.run;
-      Require(position < kBlockSize, eZQJPEGErrorBadFormat);
+      Require(position < kBlockSize && symbol.totalLength <= kLongestPairedSymbol, eZQJPEGErrorBadFormat);
       block[kZigzag[position]] = int16_t(symbol.Value(next));
-    } while (++position < kBlockSize);
+      return ++position < kBlockSize;
+    };
+    if (readyAC()) {
+      do {
+        bits.Refill();
+      } while (readyAC() && readyAC());
+    }
     return uint8_t(position);
   }
 
