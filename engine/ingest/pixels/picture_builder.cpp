@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ void Halve(const dng_pixel_buffer& full, dng_pixel_buffer& half) {
     }
   }
 }
+
+dng_rect HalfOf(const dng_rect& area) { return {area.t / 2, area.l / 2, (area.b + 1) / 2, (area.r + 1) / 2}; }
 
 template <class Sample>
 bool IsOpaque(const dng_pixel_buffer& alpha) {
@@ -84,6 +87,39 @@ void zv_picture_builder::Put(const dng_image& samples) {
 }
 
 void zv_picture_builder::PutPiece(const dng_pixel_buffer& samples, const dng_rect& area) {
+  // The samples are converted straight into the image's tiles, and level 1 is halved from there, unless a tile's
+  // layout or an odd column where two tiles meet keeps the halving from following the tiles.
+  std::deque<dng_dirty_tile_buffer> tiles;
+  for (const dng_rect& part : dng_tile_iterator(*fImage, area)) {
+    if (part.l % 2 == 0 && tiles.emplace_back(*fImage, part).ColStep() == 1) continue;
+    tiles.clear();
+    return PutPieceThroughCopy(samples, area);
+  }
+
+  for (dng_dirty_tile_buffer& tile : tiles) fLinearizer->Convert(samples, tile);
+  if (!fLevel1) return;
+
+  const auto tileAt = [&](int32_t row, int32_t col) -> const dng_pixel_buffer& {
+    return *std::ranges::find_if(tiles, [&](const dng_pixel_buffer& tile) { return tile.Area().Contains({row, col}); });
+  };
+  std::array<uint16_t, kPieceSamples / 4> halfSamples;
+  dng_pixel_buffer half(HalfOf(area), 0, fImage->Planes(), PixelType::kUint16, PlanarConfiguration::kRowInterleaved,
+                        halfSamples.data());
+  for (const dng_pixel_buffer& upper : tiles) {
+    const dng_rect part = upper.Area();
+    for (int32_t row = part.t + (part.t - area.t) % 2; row < part.b; row += 2) {
+      const dng_pixel_buffer& lower = tileAt(std::min(row + 1, area.b - 1), part.l);
+      for (uint32_t plane = 0; plane < half.Planes(); ++plane) {
+        HalveRow(upper.ConstPixel<uint16_t>(row, part.l, plane),
+                 lower.ConstPixel<uint16_t>(std::min(row + 1, area.b - 1), part.l, plane),
+                 half.Pixel<uint16_t>(row / 2, part.l / 2, plane), part.W());
+      }
+    }
+  }
+  fLevel1->Put(half);
+}
+
+void zv_picture_builder::PutPieceThroughCopy(const dng_pixel_buffer& samples, const dng_rect& area) {
   const auto describe = [this](const dng_rect& where, uint16_t* data) {
     return dng_pixel_buffer(where, 0, fImage->Planes(), PixelType::kUint16, PlanarConfiguration::kRowInterleaved, data);
   };
@@ -95,7 +131,7 @@ void zv_picture_builder::PutPiece(const dng_pixel_buffer& samples, const dng_rec
   if (!fLevel1) return;
 
   std::array<uint16_t, kPieceSamples / 4> halfSamples;
-  dng_pixel_buffer half = describe({area.t / 2, area.l / 2, (area.b + 1) / 2, (area.r + 1) / 2}, halfSamples.data());
+  dng_pixel_buffer half = describe(HalfOf(area), halfSamples.data());
   Halve(full, half);
   fLevel1->Put(half);
 }

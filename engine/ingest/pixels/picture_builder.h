@@ -29,6 +29,7 @@ class zv_picture_builder {
 
  private:
   void PutPiece(const dng_pixel_buffer& samples, const dng_rect& area);
+  void PutPieceThroughCopy(const dng_pixel_buffer& samples, const dng_rect& area);
   void PutAlpha(const dng_pixel_buffer& samples);
 
   dng_host& fHost;

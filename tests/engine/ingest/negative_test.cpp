@@ -6,6 +6,7 @@
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
+#include "foundation/scratch/scratch.h"
 #include "negative/phone_models.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/color_spec.h"
@@ -50,6 +51,28 @@ TEST(NegativeLevels, EachIsTheMeanOfTheOneBeforeUpToTheOddEdges) {
   EXPECT_EQ(negative->LevelCountAtLeast(258), 2u);
   EXPECT_EQ(negative->LevelCountAtLeast(600), 0u);
   EXPECT_DOUBLE_EQ(negative->LevelToOriginalScale(2), 0.25);
+}
+
+std::vector<uint16_t> SamplesOf(const dng_image& image) {
+  std::vector<uint16_t> samples(size_t(image.Bounds().PixelCount()) * image.Planes());
+  dng_pixel_buffer buffer(image.Bounds(), 0, image.Planes(), PixelType::kUint16, PlanarConfiguration::kInterleaved,
+                          samples.data());
+  image.Get(buffer);
+  return samples;
+}
+
+TEST(NegativeLevels, TheFirstIsMadeAlikeWhereverTheTilesOfThePictureMeet) {
+  // Tiles of odd height split pairs of rows; tiles of odd width cannot be halved one by one.
+  const dng_point tileSizes[] = {{7, 64}, {16, 9}, {}};
+  std::vector<std::vector<uint16_t>> levels;
+  for (const dng_point& tileSize : tileSizes) {
+    zv_scratch::SetSettings({.fixedTileSize = tileSize});
+    const auto negative = MakeTestNegative(MakeScene(1031, 77));
+    zv_scratch::SetSettings({});
+    levels.push_back(SamplesOf(*negative->LevelImage(0)));
+    levels.push_back(SamplesOf(*negative->LevelImage(1)));
+  }
+  for (size_t i = 2; i < levels.size(); ++i) EXPECT_TRUE(levels[i] == levels[i % 2]) << "level " << i % 2 << ", " << i;
 }
 
 TEST(Negative, ARenderedPictureIsExactlyProPhotoAsShot) {
