@@ -47,10 +47,11 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   };
 
   const uint64_t span = std::min(spanBytes, dataBytes);
-  // More pieces than threads, so that a thread that the machine holds back delays less.
+  // Many more pieces than threads, so that a thread that the machine holds back, or a piece that decodes slowly,
+  // delays the others less.
   const uint32_t threads = host.PerformAreaTaskThreads();
   const uint64_t wanted =
-      threads < 2 || phases == 0 ? 0 : std::min<uint64_t>(uint64_t{threads} * 4, span / kMinCodePieceBytes);
+      threads < 2 || phases == 0 ? 0 : std::min<uint64_t>(uint64_t{threads} * 16, span / kMinCodePieceBytes);
   if (wanted < 2 || codes == 0) return {};
   std::vector<Piece> pieces(wanted);
   for (uint64_t index = 0; index < wanted; ++index) pieces[index].fFirstBit = span * index / wanted * 8;
