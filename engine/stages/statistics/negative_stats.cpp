@@ -9,6 +9,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "foundation/host/range_task.h"
+#include "foundation/threads/fork_join.h"
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
 #include "render/pipe/image_stages.h"
@@ -105,6 +106,8 @@ zv_image_stats BuildPostToneMapStats(zv_host& host, const zv_negative& negative,
 
 struct SummaryEntry : zv_once_entry<zv_image_stats> {};
 struct ColorStatsEntry : zv_once_entry<zv_color_image_stats> {};
+/// Whether both of the above have been made.
+struct SummariesEntry : zv_once_entry<bool> {};
 /// The statistics of one set of settings, computed by the first that asks for them while the others wait.
 struct PostToneMapStats {
   std::mutex fMutex;
@@ -141,6 +144,23 @@ zv_image_stats GetStatsSummary(zv_host& host, const zv_negative& negative) {
 
 zv_color_image_stats GetColorStats(zv_host& host, const zv_negative& negative) {
   return negative.RenderCaches().Once<ColorStatsEntry>([&] { return BuildColorStats(host, negative); });
+}
+
+void PrepareStatsSummaries(zv_host& host, const zv_negative& negative) {
+  // Each runs mostly on one thread, since the level is small and sorting its values is serial.
+  negative.RenderCaches().Once<SummariesEntry>([&] {
+    ForkJoin(
+        2,
+        [&](uint32_t share, dng_abort_sniffer*) {
+          if (share == 0) {
+            GetStatsSummary(host, negative);
+          } else {
+            GetColorStats(host, negative);
+          }
+        },
+        host.Sniffer());
+    return true;
+  });
 }
 
 zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {

@@ -22,5 +22,7 @@ zv_image_stats BuildGrayLogStats(zv_host& host, const zv_negative& negative, uin
 zv_image_stats GetStatsSummary(zv_host& host, const zv_negative& negative);
 /// Of the camera's channels, before white balance.
 zv_color_image_stats GetColorStats(zv_host& host, const zv_negative& negative);
+/// Makes the two above side by side, where neither has been made yet.
+void PrepareStatsSummaries(zv_host& host, const zv_negative& negative);
 /// Of the luminance that reaches the exposure stage of a render with these settings.
 zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params);

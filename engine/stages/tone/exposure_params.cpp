@@ -26,6 +26,7 @@ void zv_exposure_params::Setup(zv_host& host, const zv_negative& negative, const
   fPendingBlack = negative.Stage3BlackLevelNormalized();
   fPendingPin = negative.IsStage3Float();
   fBaselineExposure = negative.TotalBaselineExposure(adjust.fCameraProfile) - std::log2(negative.Stage3Gain());
+  PrepareStatsSummaries(host, negative);
   fGrayStats = GetStatsSummary(host, negative);
   fColorStats = GetColorStats(host, negative);
 
