@@ -1,8 +1,10 @@
 #include "render/pyramid/pyramid.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "foundation/host/host.h"
+#include "foundation/threads/fork_join.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
 #include "render/resample/resize.h"
@@ -159,11 +161,25 @@ std::unique_ptr<dng_image> zv_laplacian_pyramid::Collapse(dng_host& host, const 
 
 std::shared_ptr<dng_image> zv_laplacian_pyramid::CollapseInPlace(dng_host& host, const zv_pyramid_job& job) {
   Require(!IsEmpty(), "Cannot collapse an empty pyramid.");
-  for (uint32_t index = LevelCount() - 1; index-- > 0;) {
+  const auto collapse = [&](uint32_t index) {
     dng_image& level = Level(index);
     CombineWithExpansion(host, "LP-CollapseLevel", level, Sign::kAdd, Level(index + 1), level.Bounds(), level);
-    if (job) job(host, level, index);
-  }
+  };
+  // Rebuilds the levels below one that is whole. A job only reads its level, which only the next level reads too, so
+  // it runs beside the rebuilding of all the levels below its own.
+  const std::function<void(uint32_t)> below = [&](uint32_t index) {
+    if (index == 0) return;
+    collapse(index - 1);
+    if (!job) return below(index - 1);
+    ForkJoin(
+        2,
+        [&](uint32_t share, dng_abort_sniffer*) {
+          if (share == 0) return below(index - 1);
+          job(host, Level(index - 1), index - 1);
+        },
+        host.Sniffer());
+  };
+  below(LevelCount() - 1);
   std::shared_ptr<dng_image> image = SharedLevel(0);
   Clear();
   return image;

@@ -67,7 +67,8 @@ class zv_laplacian_pyramid : public zv_base_pyramid {
   /// The picture again.
   std::unique_ptr<dng_image> Collapse(dng_host& host, const zv_pyramid_job& job = {}) const;
   /// The same picture, each level rebuilt in the memory of its detail, so that no image is added; the pyramid is left
-  /// empty.
+  /// empty. The job only reads each rebuilt level: it runs beside the rebuilding of those below, and the jobs of
+  /// several levels may run at once.
   std::shared_ptr<dng_image> CollapseInPlace(dng_host& host, const zv_pyramid_job& job = {});
   /// The Gaussian level `index`, from the one after it.
   std::unique_ptr<dng_image> CollapseLevel(dng_host& host, const dng_image& coarser, uint32_t index,

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/host/engine_host.h"
 #include "render/pyramid/box_pyramid.h"
@@ -122,9 +123,10 @@ TEST(Pyramid, ACollapseInPlaceOverABorrowedBaseOnManyThreadsIsTheCollapse) {
     zv_laplacian_pyramid laplacian;
     BuildIncrementalLaplacian(host, gaussian, laplacian, {-6, 0, 6}, ClampingWithin(1.5f));
 
-    std::vector<Pixels> copied, rebuilt;
-    const auto keep = [](std::vector<Pixels>& into) {
-      return [&into](dng_host&, dng_image& level, uint32_t) { into.emplace_back(level); };
+    // The jobs of a collapse in place may run at once, so each keeps its level in a place of its own.
+    std::vector<std::optional<Pixels>> copied(laplacian.LevelCount()), rebuilt(laplacian.LevelCount());
+    const auto keep = [](std::vector<std::optional<Pixels>>& into) {
+      return [&into](dng_host&, dng_image& level, uint32_t index) { into.at(index).emplace(level); };
     };
     const Pixels expected(*laplacian.Collapse(host, keep(copied)));
     const dng_image* const detail = &laplacian.BaseLevel();
