@@ -4,12 +4,14 @@
 // falls into step with the true one: once the two reach the same code start, with the same table due there, they are
 // the same from then on. So each piece is walked from its first bit, and the walk of the piece before goes on past
 // that bit until it reaches a code start of this walk. Counting the codes so gives each piece its first true code and
-// the number of codes before it.
+// the number of codes before it. The walk that finds a piece's end decodes the piece as it goes, and its values are
+// kept, so that each code but those of the last piece is walked once to find the pieces and never again.
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -18,18 +20,55 @@
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 
+/// Values that a walk decodes, in memory that grows as it goes.
+class CodeValues {
+ public:
+  /// Begins with room for `capacity` values at `data`, which `memory` holds.
+  void Lend(std::shared_ptr<dng_memory_block> memory, uint16_t* data, uint64_t capacity) {
+    fMemory = std::move(memory);
+    fData = data;
+    fCapacity = capacity;
+  }
+
+  /// Room for `count` values from `at` on.
+  uint16_t* Room(dng_host& host, uint64_t at, uint64_t count) {
+    if (at + count > fCapacity) {
+      const uint64_t capacity = std::max(at + count, 2 * fCapacity);
+      std::shared_ptr<dng_memory_block> grown = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), capacity));
+      if (fData) std::copy_n(fData, at, grown->Buffer<uint16_t>());
+      fMemory = std::move(grown);
+      fData = fMemory->Buffer<uint16_t>();
+      fCapacity = capacity;
+    }
+    return fData + at;
+  }
+  const uint16_t* Data() const { return fData; }
+
+ private:
+  std::shared_ptr<dng_memory_block> fMemory;
+  uint16_t* fData = nullptr;
+  uint64_t fCapacity = 0;
+};
+
 /// A piece of the chain, for a thread of its own.
 struct CodePiece {
   uint64_t fFirstBit = 0;   ///< Where its first true code begins.
   uint64_t fFirstCode = 0;  ///< The number of codes before it.
   uint64_t fCodeCount = 0;
+  /// The values of its codes, from `fFirstValue` on, where the search for the pieces decoded them; empty for the last
+  /// piece, which is decoded afterwards.
+  CodeValues fValues;
+  uint64_t fFirstValue = 0;
 };
 
 /// Pieces of at least this many bytes are worth a thread of their own.
 inline constexpr uint64_t kMinCodePieceBytes = uint64_t{1} << 16;
+/// A walk that finds the pieces makes room for so many values at a time.
+inline constexpr uint64_t kValuesAtOnce = 256;
 
 /// The chain takes `phases` tables in turn, the first at bit 0. `walk(bit)` makes a walker that decodes from that bit
-/// as if the first table were due there: `Next()` and `NextTwo()` take one or two codes, false where none matches;
+/// as if the first table were due there: `Next(value)` and `NextTwo(first, second)` take one or two codes, false
+/// where none matches, and `Next()` and `NextTwo()` do the same without the values;
 /// `Position()` is its bit and `Overrun()` says whether it has read beyond the data. The pieces divide the first
 /// `spanBytes` of the `dataBytes`, and hold `codes` codes in all. Empty where the data cannot be cut so, for too few
 /// bytes or threads or a walk that went astray: the caller then decodes them in order.
@@ -44,6 +83,7 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
     uint64_t fWalked = 0;   // Codes from its first bit to where its walk met the next piece's.
     uint32_t fMet = 0;      // Which of its starts the walk of the piece before met; 0 for the first.
     bool fMetNext = false;  // Whether its walk met the next piece's.
+    CodeValues fValues;     // Of the codes of its walk, from its first bit on.
   };
 
   const uint64_t span = std::min(spanBytes, dataBytes);
@@ -56,6 +96,14 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   std::vector<Piece> pieces(wanted);
   for (uint64_t index = 0; index < wanted; ++index) pieces[index].fFirstBit = span * index / wanted * 8;
   const auto count = static_cast<uint32_t>(wanted);
+  // One block holds the values of all the pieces that are walked to their ends, each about as many as the others and
+  // some more, so that the memory comes in large pages; a piece of shorter codes grows its own.
+  const uint64_t share = codes / count + codes / count / 8 + 2 * kValuesAtOnce;
+  const std::shared_ptr<dng_memory_block> values =
+      host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), SafeUnsignedMult64(share, count - 1)));
+  for (uint32_t index = 0; index + 1 < count; ++index) {
+    pieces[index].fValues.Lend(values, values->Buffer<uint16_t>() + share * index, share);
+  }
 
   ParallelFor(host, count, [&](uint32_t index, uint32_t) {
     Piece& piece = pieces[index];
@@ -68,13 +116,18 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
     }
   });
 
+  // Room for the values of a walk's next `count` codes.
+  const auto room = [&](Piece& piece, uint64_t walked, uint64_t count) {
+    return piece.fValues.Room(host, walked, std::max<uint64_t>(count, kValuesAtOnce));
+  };
   // Counts the codes of a piece until its walk, `walked` codes from the piece's first bit, meets the next one's.
   const auto meet = [&](uint32_t index, auto& walker, uint64_t walked) {
     Piece& piece = pieces[index];
     Piece& next = pieces[index + 1];
     // Going a code past the next piece's first bit does no harm: a walk that has met another stays with it.
     while (walker.Position() < next.fFirstBit) {
-      if (!walker.NextTwo()) return;
+      uint16_t* const values = room(piece, walked, 2);
+      if (!walker.NextTwo(values[0], values[1])) return;
       walked += 2;
     }
     for (size_t start = 0; start < next.fStarts.size();) {
@@ -89,7 +142,7 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
         next.fMet = static_cast<uint32_t>(start);
         return;
       }
-      if (!walker.Next()) return;
+      if (!walker.Next(*room(piece, walked, 1))) return;
       ++walked;
     }
   };
@@ -106,9 +159,16 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
     bool going = true;
     bool otherGoing = true;
     while (going && otherGoing && walker.Position() < end && other.Position() < otherEnd) {
-      going = walker.NextTwo();
-      otherGoing = other.NextTwo();
-      walked += 2;
+      // Values for a stretch of pairs at a time, so that the walks stay in registers.
+      uint16_t* const values = room(pieces[first], walked, kValuesAtOnce);
+      uint16_t* const otherValues = room(pieces[first + 1], walked, kValuesAtOnce);
+      for (uint64_t at = 0;
+           at < kValuesAtOnce && going && otherGoing && walker.Position() < end && other.Position() < otherEnd;
+           at += 2) {
+        going = walker.NextTwo(values[at], values[at + 1]);
+        otherGoing = other.NextTwo(otherValues[at], otherValues[at + 1]);
+        walked += 2;
+      }
     }
     if (going) meet(first, walker, walked);
     if (otherGoing) meet(first + 1, other, walked);
@@ -117,11 +177,15 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   std::vector<CodePiece> placed;
   uint64_t code = 0;
   for (uint32_t index = 0; index < count && code < codes; ++index) {
-    const Piece& piece = pieces[index];
+    Piece& piece = pieces[index];
     const bool last = index + 1 == count;
     if (piece.fMet >= piece.fStarts.size() || (!last && (!piece.fMetNext || piece.fWalked < piece.fMet))) return {};
     const uint64_t held = last ? codes - code : std::min(piece.fWalked - piece.fMet, codes - code);
     placed.push_back({.fFirstBit = piece.fStarts[piece.fMet], .fFirstCode = code, .fCodeCount = held});
+    if (!last) {
+      placed.back().fValues = std::move(piece.fValues);
+      placed.back().fFirstValue = piece.fMet;
+    }
     code += held;
   }
   return placed;
@@ -151,29 +215,6 @@ class PieceCursor {
     return decoded;
   }
 
-  /// Pairs of values that the band has room for.
-  uint64_t PairsLeft() const { return fAt < fBandEnd ? (fBandEnd - fAt) / 2 : 0; }
-
-  /// `pairs` pairs of values of each of two cursors, in step; false where no code matches in either. The walkers are
-  /// copied out of the cursors, so that they stay in registers.
-  static bool NextPairs(PieceCursor& one, PieceCursor& other, uint64_t pairs) {
-    Walker first = one.fWalker;
-    Walker second = other.fWalker;
-    uint16_t* const firstValues = one.fBand + (one.fAt - one.fBandStart);
-    uint16_t* const secondValues = other.fBand + (other.fAt - other.fBandStart);
-    bool decoded = true;
-    uint64_t pair = 0;
-    for (; decoded && pair < pairs; ++pair) {
-      decoded = first.NextTwo(firstValues[2 * pair], firstValues[2 * pair + 1]) &
-                second.NextTwo(secondValues[2 * pair], secondValues[2 * pair + 1]);
-    }
-    one.fWalker = first;
-    other.fWalker = second;
-    one.fAt += 2 * pair;
-    other.fAt += 2 * pair;
-    return decoded;
-  }
-
   /// Decodes the rest of the band, puts it and begins the next. False where no code matches, or where the walk read
   /// beyond the data and no zero bits follow them.
   template <class Put>
@@ -183,7 +224,7 @@ class PieceCursor {
     if (decoded && fAt < fBandEnd) decoded = fWalker.Next(fBand[fAt++ - fBandStart]);
     // Only the last piece can run out.
     if (!decoded || (fWalker.Overrun() && !zerosFollow)) return false;
-    put(fBand, fBandStart, fSample, fBandEnd);
+    put(fBand + (fSample - fBandStart), fSample, fBandEnd);
     fSample = fBandEnd;
     StartBand();
     return true;
@@ -207,49 +248,37 @@ class PieceCursor {
   uint64_t fAt = 0;
 };
 
-/// Decodes the pieces into bands of `bandRows` rows of `rowCodes` codes each, on all threads. `walk(piece)` makes a
-/// walker at the piece's first true code, with its table due there, whose `NextTwo` and `Next` give one or two
-/// values, false where no code matches. `put(band, bandStart, from, to)` takes the values `from` to `to` of a band
-/// whose first row begins at value `bandStart`, from several threads at once. False where no code matches, or where
-/// the last piece reads beyond the data and no zero bits follow them.
+/// Puts the values of the pieces, on all threads: those that the search for the pieces kept as they are, and those of
+/// the last piece decoded in bands of `bandRows` rows of `rowCodes` codes each. `walk(piece)` makes a walker at the
+/// piece's first true code, with its table due there, whose `NextTwo` and `Next` give one or two values, false where
+/// no code matches. `put(values, from, to)` takes the values `from` to `to`, which lie in one piece, from several
+/// threads at once. False where no code matches, or where the last piece reads beyond the data and no zero bits follow
+/// them.
 template <class MakeWalker, class Put>
 bool DecodeCodePieces(dng_host& host, const std::vector<CodePiece>& pieces, uint64_t rowCodes, uint32_t bandRows,
                       bool zerosFollow, const MakeWalker& walk, const Put& put) {
   using Cursor = PieceCursor<decltype(walk(pieces.front()))>;
   const uint64_t bandCodes = rowCodes * bandRows;
-  // Two bands a thread, one for each of the pieces that it decodes at once.
-  std::vector<std::unique_ptr<dng_memory_block>> bands(2 * std::max(host.PerformAreaTaskThreads(), 1u));
-  const auto band = [&](uint32_t index) {
-    if (!bands[index]) bands[index] = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), bandCodes));
-    return bands[index]->Buffer<uint16_t>();
-  };
+  std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(host.PerformAreaTaskThreads(), 1u));
+  // A piece to decode takes longer than one to put, so it begins first.
+  std::vector<uint32_t> order(pieces.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::ranges::stable_partition(order, [&](uint32_t index) { return pieces[index].fValues.Data() == nullptr; });
   std::atomic<bool> whole = true;
-  // A walk waits on each code for the one before, so a thread decodes two pieces at once, in step, while both have
-  // room in their bands.
-  const auto pairs = static_cast<uint32_t>((pieces.size() + 1) / 2);
-  ParallelFor(host, pairs, [&](uint32_t pair, uint32_t thread) {
-    const auto decode = [&](Cursor& cursor) {
-      while (!cursor.Done()) {
-        if (!cursor.FinishBand(zerosFollow, put)) return false;
-      }
-      return true;
-    };
-    Cursor first(walk(pieces[2 * pair]), pieces[2 * pair], rowCodes, bandCodes, band(2 * thread));
-    if (2 * pair + 1 == pieces.size()) {
-      if (!decode(first)) whole = false;
+  ParallelFor(host, static_cast<uint32_t>(order.size()), [&](uint32_t item, uint32_t thread) {
+    const CodePiece& piece = pieces[order[item]];
+    if (const uint16_t* const values = piece.fValues.Data()) {
+      put(values + piece.fFirstValue, piece.fFirstCode, piece.fFirstCode + piece.fCodeCount);
       return;
     }
-    Cursor second(walk(pieces[2 * pair + 1]), pieces[2 * pair + 1], rowCodes, bandCodes, band(2 * thread + 1));
-    while (!first.Done() && !second.Done()) {
-      const bool decoded = Cursor::NextPairs(first, second, std::min(first.PairsLeft(), second.PairsLeft()));
-      const bool ended = !decoded || (!first.RoomForTwo() && !first.FinishBand(zerosFollow, put)) ||
-                         (!second.RoomForTwo() && !second.FinishBand(zerosFollow, put));
-      if (ended) {
+    if (!bands[thread]) bands[thread] = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), bandCodes));
+    Cursor cursor(walk(piece), piece, rowCodes, bandCodes, bands[thread]->Buffer<uint16_t>());
+    while (!cursor.Done()) {
+      if (!cursor.FinishBand(zerosFollow, put)) {
         whole = false;
         return;
       }
     }
-    if (!decode(first) || !decode(second)) whole = false;
   });
   return whole;
 }

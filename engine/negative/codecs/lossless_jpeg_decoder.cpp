@@ -508,10 +508,9 @@ class PieceDecoder {
       return Walker(fBytes, piece.fFirstBit, Turns(Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod)), fBug16);
     };
     // Data that a marker ends go on as zero bits, as they do in order; the decoder in order refuses others.
-    if (!DecodeCodePieces(fHost, fPieces, fRowSamples, kBandRows, fZerosFollow, walk,
-                          [&](uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
-                            PutDifferences(band, bandStart, from, to);
-                          })) {
+    if (!DecodeCodePieces(
+            fHost, fPieces, fRowSamples, kBandRows, fZerosFollow, walk,
+            [&](const uint16_t* values, uint64_t from, uint64_t to) { PutDifferences(values, from, to); })) {
       return false;
     }
 
@@ -532,15 +531,14 @@ class PieceDecoder {
 
   std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
 
-  /// Puts differences `from` to `to` of a band whose first row begins at `bandStart`, and keeps those of the rows'
-  /// first pixels.
-  void PutDifferences(uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
-    for (uint64_t row = bandStart; row < to; row += fRowSamples) {
+  /// Puts differences `from` to `to`, and keeps those of the rows' first pixels.
+  void PutDifferences(const uint16_t* values, uint64_t from, uint64_t to) {
+    for (uint64_t row = from / fRowSamples * fRowSamples; row < to; row += fRowSamples) {
       for (uint64_t i = std::max(row, from); i < std::min(row + fComponents, to); ++i) {
-        fFirstPixels[row / fRowSamples * fComponents + i - row] = band[i - bandStart];
+        fFirstPixels[row / fRowSamples * fComponents + i - row] = values[i - from];
       }
     }
-    fFrame.Put(from, {band + (from - bandStart), band + (to - bandStart)});
+    fFrame.Put(from, {values, values + (to - from)});
   }
 
   void PutBackRows(uint32_t top, uint16_t* band) {

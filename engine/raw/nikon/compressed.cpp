@@ -293,31 +293,35 @@ class PieceDecoder {
     if (fPieces.empty()) return false;
     const auto walk = [&](const CodePiece& piece) { return CodeWalker(fBytes, piece.fFirstBit, fTable, fShort); };
     // What the last piece reads beyond the data is not put.
-    const auto put = [&](uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
-      PutSamples(band, bandStart, from, to);
-    };
+    const auto put = [&](const uint16_t* values, uint64_t from, uint64_t to) { PutSamples(values, from, to); };
     if (!DecodeCodePieces(fHost, fPieces, fWidth, kBandHeight, false, walk, put)) return false;
     PutBackPredictors();
     return true;
   }
 
  private:
-  /// Samples `from` to `to` of a band whose first row begins at sample `bandStart`.
-  void PutSamples(uint16_t* band, uint64_t bandStart, uint64_t from, uint64_t to) {
+  /// Samples `from` to `to`: the rest of a row, whole rows, and the start of a row, each where there are any.
+  void PutSamples(const uint16_t* values, uint64_t from, uint64_t to) {
     const dng_rect& bounds = fImage.Bounds();
     const auto row = [&](uint64_t sample) { return bounds.t + static_cast<int32_t>(sample / fWidth); };
     const auto col = [&](uint64_t sample) { return bounds.l + static_cast<int32_t>(sample % fWidth); };
-    const int32_t firstRow = row(bandStart);
-    const dng_pixel_buffer pixels(dng_rect(firstRow, bounds.l, firstRow + kBandHeight, bounds.r), 0, 1,
-                                  PixelType::kUint16, PlanarConfiguration::kPlanar, band);
-    const auto put = [&](int32_t top, int32_t left, int32_t bottom, int32_t right) {
-      if (top < bottom && left < right) fImage.Put(pixels.View({top, left, bottom, right}));
+    // The samples of an area of whole rows, or of part of one, from the sample at its corner on.
+    const auto put = [&](uint64_t first, int32_t bottom, int32_t right) {
+      const dng_rect area(row(first), col(first), bottom, right);
+      if (area.IsEmpty()) return;
+      // Several rows are whole ones, which follow one another in the values as they do in the image.
+      const dng_pixel_buffer pixels(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
+                                    const_cast<uint16_t*>(values + (first - from)));
+      fImage.Put(pixels);
     };
-    if (row(from) == row(to)) return put(row(from), col(from), row(from) + 1, col(to));
-    int32_t wholeRows = row(from);
-    if (col(from) != bounds.l) put(wholeRows++, col(from), row(from) + 1, bounds.r);
-    put(wholeRows, bounds.l, row(to), bounds.r);
-    put(row(to), bounds.l, row(to) + 1, col(to));
+    if (row(from) == row(to)) return put(from, row(from) + 1, col(to));
+    uint64_t wholeRows = from;
+    if (col(from) != bounds.l) {
+      put(from, row(from) + 1, bounds.r);
+      wholeRows = (from / fWidth + 1) * fWidth;
+    }
+    put(wholeRows, row(to), bounds.r);
+    put(to / fWidth * fWidth, row(to) + 1, col(to));
   }
 
   void PutBackPredictors() {
