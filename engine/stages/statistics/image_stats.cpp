@@ -11,12 +11,16 @@
 #include "foundation/core/memory.h"
 #include "foundation/core/scalar.h"
 #include "foundation/image/image.h"
+#include "foundation/threads/fork_join.h"
 #include "stages/statistics/histogram.h"
 #include "stages/tone/curves.h"
 
 namespace {
 
 using Values = std::span<const float>;
+
+/// Below this many values, the measures that follow the sort are not worth waking other threads for.
+constexpr size_t kValuesWorthThreads = 16384;
 
 /// A radix sort, since these pictures are measured again whenever a slider moves. The result is in one of the two.
 std::span<float> Sort(std::span<float> values, std::span<float> spare) {
@@ -201,9 +205,21 @@ zv_image_stats zv_image_stats::Build(const dng_image& image, double floor, const
     stats.fFloor = floor;
     return stats;
   }
-  stats.fKey = KeyOf(kept, floor);
-  MeasureShape(stats, sorted, floor);
-  stats.fPowerMean = PowerMeanOf(kept, floor, options);
+  // The three are independent of one another, and each takes a costly function of most values.
+  const auto measure = [&](uint32_t which, dng_abort_sniffer*) {
+    if (which == 0) {
+      stats.fKey = KeyOf(kept, floor);
+    } else if (which == 1) {
+      MeasureShape(stats, sorted, floor);
+    } else {
+      stats.fPowerMean = PowerMeanOf(kept, floor, options);
+    }
+  };
+  if (count >= kValuesWorthThreads) {
+    ForkJoin(3, measure);
+  } else {
+    for (uint32_t which = 0; which < 3; ++which) measure(which, nullptr);
+  }
   return stats;
 }
 
