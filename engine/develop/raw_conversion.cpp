@@ -352,7 +352,7 @@ class RawConversion {
   double fDataScale = 1;  ///< What the camera stage has multiplied the scene by.
   double fToneScale = 1;
   /// Where the pipe computes the tone mask itself.
-  const zv_tile_tone_mask* fTileToneMask = nullptr;
+  zv_tile_tone_mask* fTileToneMask = nullptr;
   /// The picture has given way to a display of what one slider does, which most later stages leave alone.
   bool fVisualizing = false;
   bool fVisualizingVignette = false;

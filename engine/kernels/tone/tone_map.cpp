@@ -55,14 +55,19 @@ float FadeNearEnds(float change, float level, float blackLog) {
 }
 
 /// Works through a run in three short loops, which keep more of the processor busy than one long chain would.
-/// `store(x, color, luminance, gain)` writes a pixel, given its new luminance and the gain that leads to it.
+/// `store(x, color, luminance, gain)` writes a pixel, given its new luminance and the gain that leads to it. `given`
+/// holds the pixels' levels, or is null.
 template <typename AmountsAt, typename Store>
-void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, Index count, ToneMapParams params,
-            AmountsAt amountsAt, Store store) {
+void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* given, Index count,
+            ToneMapParams params, AmountsAt amountsAt, Store store) {
   Run<float> levels;
-  ForEachColumn(count, [=, &levels](Index x) {
-    levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), 0, WholePowerOfTwo(kMaxLog)) + params.fLogOffset);
-  });
+  if (given) {
+    ForEachColumn(count, [=, &levels](Index x) { levels[x] = given[x]; });
+  } else {
+    ForEachColumn(count, [=, &levels](Index x) {
+      levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), 0, WholePowerOfTwo(kMaxLog)) + params.fLogOffset);
+    });
+  }
   ForEachColumn(count, [=, &levels](Index x) {
     const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x]);
     levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog) + levels[x], -kMaxLog, kMaxLog);
@@ -270,13 +275,13 @@ void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize 
   });
 }
 
-void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
-                    const ToneMapParams& params) {
+void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, PlaneView<const float> levels,
+                    AreaSize size, const ToneMapParams& params) {
   const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
     MapRun(
-        pixels, &offsets(y, left), count, params, [=](Index) { return amounts; },
+        pixels, &offsets(y, left), levels ? &levels(y, left) : nullptr, count, params, [=](Index) { return amounts; },
         [=](Index x, const Rgb& color, float, float gain) {
           pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
         });
@@ -299,7 +304,7 @@ void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offset
     const PlaneSet<float, 3> pixels = image.At(y, left);
     const auto amountsAt = [=](Index x) { return Amounts{amounts[0](0, x), amounts[1](0, x), amounts[2](0, x)}; };
     WithConstant(maskOnly, [&](auto showsMask) {
-      MapRun(pixels, &offsets(y, left), count, params, amountsAt,
+      MapRun(pixels, &offsets(y, left), nullptr, count, params, amountsAt,
              [=](Index x, const Rgb& color, float luminance, float gain) {
                pixels.Store(0, x, EachChannel(color, [=](float v) {
                               return showsMask ? Min(luminance, 1.0f) : Max(v * gain, 0.0f);

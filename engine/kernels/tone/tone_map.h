@@ -76,9 +76,10 @@ struct ToneGuideParams {
 
 namespace portable {
 
-/// Scales each pixel to a new luminance, found from its level and its offset in the tone mask.
-void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
-                    const ToneMapParams& params);
+/// Scales each pixel to a new luminance, found from its level and its offset in the tone mask. `levels`, unless it is
+/// null, holds each pixel's level, log2(luminance + `fLogOffset`), as `ToneGuides32` gives it with that offset.
+void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, PlaneView<const float> levels,
+                    AreaSize size, const ToneMapParams& params);
 
 /// Leaves no channel below 0. With `maskOnly`, all three planes receive the new luminance, at most 1.
 void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,

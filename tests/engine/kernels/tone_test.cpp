@@ -213,10 +213,16 @@ TEST(ToneMapKernels, FollowTheirFormula) {
   Visit(kPatch, [&](int y, int x) {
     for (int k = 0; k < 3; ++k) src(y, x, k) /= 1 << y;
   });
-  auto image = src, local = src, mask = src;
-  gToneMapKernels.ToneMapApply32(image, offsets, kPatch, kToneMap);
+  auto image = src, local = src, mask = src, guided = src;
+  gToneMapKernels.ToneMapApply32(image, offsets, {}, kPatch, kToneMap);
   EXPECT_TRUE(
       Holds(image, [&](int y, int x) { return src(y, x) * ToneMapGain(src.Pixel(y, x), offsets(y, x)); }, 2e-6));
+
+  // Levels that the guides' kernel found with the same offset give the very samples.
+  Samples<float> levels(kPatch);
+  gToneMapKernels.ToneGuides32(src.From(0), levels[0], kPatch, src.From(0), levels[0], {}, {1, kToneMap.fLogOffset});
+  gToneMapKernels.ToneMapApply32(guided, offsets, levels[0], kPatch, kToneMap);
+  EXPECT_TRUE(SameImage(guided, image, 0));
 
   // A local amount of 1 adds 1.
   ToneMapParams lower = kToneMap;

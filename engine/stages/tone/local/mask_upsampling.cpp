@@ -35,6 +35,7 @@ class ToneMaskUpsampler {
       : fMask(std::move(mask)), fScale(scale), fOrigin(origin), fFloor(static_cast<float>(floor)) {}
 
   int32_t Scale() const { return fScale; }
+  float Floor() const { return fFloor; }
 
   /// The picture that the mask of `area` is guided by. Its rows begin and end at the edges of the mask's pixels.
   dng_rect SrcArea(const dng_rect& area) const {
@@ -66,8 +67,9 @@ class ToneMaskUpsampler {
                                  {static_cast<uint32_t>(fScale), fFloor});
   }
 
-  /// Puts the mask of `area` in place of its fine guides.
-  void Enlarge(const dng_rect& area, zv_pipe_buffer_32& coarse, PlaneView<float> fine) const {
+  /// Puts the mask of `area` into `to`, which may be `fine`, its fine guides.
+  void Enlarge(const dng_rect& area, zv_pipe_buffer_32& coarse, PlaneView<const float> fine,
+               PlaneView<float> to) const {
     const dng_rect srcArea = SrcArea(area);
     const StackView<float> reduced = coarse.Samples(coarse.Area());
     const dng_resample_weights_2d& weights = SpatialWeights();
@@ -78,14 +80,14 @@ class ToneMaskUpsampler {
                                      .fColPhaseStep = weights.Step(),
                                      .fSubdivisions = dng_resample_weights_2d::kPhases,
                                      .fMinWeight = kMinRangeWeight};
-    gToneMapKernels.JointBilateralUpsample32(fine, reduced[1], reduced[0], fine, SizeOf(area), params);
+    gToneMapKernels.JointBilateralUpsample32(fine, reduced[1], reduced[0], to, SizeOf(area), params);
   }
 
   /// `rgb` holds the linear picture over `SrcArea(area)`.
   void Upsample(zv_pipe_worker& worker, StackView<const float> rgb, const dng_rect& area, PlaneView<float> mask) const {
     zv_pipe_buffer_32 coarse = ReadCoarse(worker, area);
     Guides(rgb, SrcArea(area), area, coarse, mask);
-    Enlarge(area, coarse, mask);
+    Enlarge(area, coarse, mask, mask);
   }
 
  private:
@@ -177,13 +179,21 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     const dng_rect computed = Computed(area), held = area | computed;
     Kept& kept = fKept.at(worker.Index());
-    const size_t bytes = zv_pipe_buffer_32::BufferSize(held.Size(), 1);
+    const uint32_t planes = fKeepsLevels ? 2 : 1;
+    const size_t bytes = zv_pipe_buffer_32::BufferSize(held.Size(), planes);
     if (!kept.fMemory || kept.fMemory->LogicalSize() < bytes) kept.fMemory = fAllocator->Allocate(bytes);
-    kept.fMask = zv_pipe_buffer_32(held, 1, kept.fMemory->Span());
+    kept.fMask = zv_pipe_buffer_32(held, planes, kept.fMemory->Span());
+    kept.fComputed = computed;
     const PlaneView<float> mask = kept.fMask.Samples(computed)[0];
 
     const dng_rect srcArea = fUpsampler.SrcArea(computed);
-    if (!fConversion) {
+    if (fKeepsLevels) {
+      // The guides go to a plane of their own, which the next stage reads.
+      const PlaneView<float> levels = kept.fMask.Samples(computed)[1];
+      zv_pipe_buffer_32 coarse = fUpsampler.ReadCoarse(worker, computed);
+      fUpsampler.Guides(buffer.Samples(srcArea), srcArea, computed, coarse, levels);
+      fUpsampler.Enlarge(computed, coarse, levels, mask);
+    } else if (!fConversion) {
       fUpsampler.Upsample(worker, buffer.Samples(srcArea), computed, mask);
     } else {
       // The guide's colours a band at a time, which stays in the nearest cache.
@@ -201,7 +211,7 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
         }
         fUpsampler.Guides(converted.Samples(band), band, computed, coarse, mask);
       }
-      fUpsampler.Enlarge(computed, coarse, mask);
+      fUpsampler.Enlarge(computed, coarse, mask, mask);
     }
     kept.fMask.RepeatSubArea(computed);
   }
@@ -212,10 +222,24 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
     return mask.Samples(area)[0];
   }
 
+  bool KeepLevels(float floor) override {
+    fKeepsLevels = !fConversion && floor == fUpsampler.Floor();
+    return fKeepsLevels;
+  }
+
+  PlaneView<const float> Levels(const zv_pipe_worker& worker, const dng_rect& area) const override {
+    const Kept& kept = fKept.at(worker.Index());
+    if (!fKeepsLevels || (kept.fComputed & area) != area) return {};
+    zv_pipe_buffer_32 mask = kept.fMask;
+    return mask.Samples(area)[1];
+  }
+
  private:
   struct Kept {
     std::unique_ptr<dng_memory_block> fMemory;
+    /// With the guides in a second plane where the stage keeps them.
     zv_pipe_buffer_32 fMask;
+    dng_rect fComputed;
   };
 
   static constexpr int32_t kBandBlocks = 4;
@@ -232,6 +256,7 @@ class zv_stage_tile_tone_mask final : public zv_pipe_stage, public zv_tile_tone_
   std::unique_ptr<zv_pipe_stage> fConversion;
   /// The same, where it can leave the pipe's samples alone without a copy of them.
   zv_stage_into* fConversionInto;
+  bool fKeepsLevels = false;
   dng_memory_allocator* fAllocator = nullptr;
   /// By thread index: the mask of the tile that the thread works on.
   std::vector<Kept> fKept;
@@ -244,9 +269,9 @@ void AppendStage_UpsampleToneMap(zv_pipe& pipe, std::shared_ptr<const dng_image>
   pipe.Append<zv_stage_upsample_tone_map>(ToneMaskUpsampler(std::move(mask), scale, origin, floor));
 }
 
-const zv_tile_tone_mask& AppendStage_TileToneMask(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale,
-                                                  dng_point origin, double floor, const dng_rect& bounds,
-                                                  std::unique_ptr<zv_pipe_stage> conversion) {
+zv_tile_tone_mask& AppendStage_TileToneMask(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale,
+                                            dng_point origin, double floor, const dng_rect& bounds,
+                                            std::unique_ptr<zv_pipe_stage> conversion) {
   return pipe.Append<zv_stage_tile_tone_mask>(ToneMaskUpsampler(std::move(mask), scale, origin, floor), bounds,
                                               std::move(conversion));
 }

@@ -23,6 +23,13 @@ class zv_tile_tone_mask {
   /// Within the area that the earlier stage put out for the tile.
   virtual PlaneView<const float> Mask(const zv_pipe_worker& worker, const dng_rect& area) const = 0;
 
+  /// For a stage that comes right after this one and takes the logarithms of the luminances with `floor` added: where
+  /// the guides are those logarithms of the very samples that pass on, keeps them for `Levels`, and returns true.
+  virtual bool KeepLevels(float floor) = 0;
+  /// The guide of each pixel of `area`, within the area that the earlier stage put out for the tile; null unless the
+  /// stage keeps them and `area` lies within the picture's bounds, beyond which it finds none.
+  virtual PlaneView<const float> Levels(const zv_pipe_worker& worker, const dng_rect& area) const = 0;
+
  protected:
   ~zv_tile_tone_mask() = default;
 };
@@ -32,6 +39,6 @@ class zv_tile_tone_mask {
 /// guide's next stage would, and the pipe's samples pass on unchanged. `conversion` must work in place on floats,
 /// pixel by pixel. Beyond `bounds` the mask repeats its edges, as an image of it over them would. The mask of a tile is
 /// kept until the thread takes the next, so the reader must be a later stage of this pipe, not of a pipe within it.
-const zv_tile_tone_mask& AppendStage_TileToneMask(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale,
-                                                  dng_point origin, double floor, const dng_rect& bounds,
-                                                  std::unique_ptr<zv_pipe_stage> conversion);
+zv_tile_tone_mask& AppendStage_TileToneMask(zv_pipe& pipe, std::shared_ptr<const dng_image> mask, int32_t scale,
+                                            dng_point origin, double floor, const dng_rect& bounds,
+                                            std::unique_ptr<zv_pipe_stage> conversion);

@@ -55,7 +55,7 @@ bool UsesLocalAmounts(const zv_local_corrections& corrections) {
 class zv_stage_tone_map final : public zv_stage_local_correction {
  public:
   zv_stage_tone_map(const zv_render_pipe_context& context, const zv_exposure_params& exposure, const zv_tone_mask& mask,
-                    const zv_tile_tone_mask* tileMask)
+                    zv_tile_tone_mask* tileMask)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true},
                                   {LocalValue::kShadows2012, LocalValue::kHighlights2012, LocalValue::kClarity2012}),
         fMask(mask.fImage),
@@ -66,6 +66,10 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
         fStatsRender(context.fParams.fView.fStatisticsRender),
         fIsLocal(UsesLocalAmounts(context.fParams.LocalCorrections())) {
     if (context.fParams.fAdjust.fProcessVersion < zv_process_version::k2012) fEarly.emplace(fParams, mask, exposure);
+    // Right after the mask's stage, the pixels are those that it took its guides from, which are their levels.
+    const zv_pipe_stage* const last = context.fPipe.LastStage();
+    fReadsLevels = tileMask && !fEarly && last && last == dynamic_cast<const zv_pipe_stage*>(tileMask) &&
+                   tileMask->KeepLevels(fParams.fLogOffset);
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -73,8 +77,9 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     const StackView<float> image = buffer.Samples(area);
 
     if (!fIsLocal && !fStatsRender) {
-      return fEarly ? fEarly->Apply(image, mask, SizeOf(area))
-                    : gToneMapKernels.ToneMapApply32(image, mask, SizeOf(area), fParams);
+      if (fEarly) return fEarly->Apply(image, mask, SizeOf(area));
+      const PlaneView<const float> levels = fReadsLevels ? fTileMask->Levels(worker, area) : PlaneView<const float>();
+      return gToneMapKernels.ToneMapApply32(image, mask, levels, SizeOf(area), fParams);
     }
     const LocalToneMapAmounts local{RenderMask(worker, area, LocalValue::kShadows2012),
                                     RenderMask(worker, area, LocalValue::kHighlights2012),
@@ -92,6 +97,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
 
   std::shared_ptr<const dng_image> fMask;
   const zv_tile_tone_mask* fTileMask;
+  bool fReadsLevels = false;
   ToneMapParams fParams;
   bool fStatsRender;
   bool fIsLocal;
@@ -107,7 +113,7 @@ bool NeedsToneMap(const zv_adjust_params& adjust) {
 }
 
 bool AppendStage_ToneMap(const zv_render_pipe_context& context, const zv_exposure_params& exposure,
-                         const zv_tile_tone_mask* tileMask) {
+                         zv_tile_tone_mask* tileMask) {
   if (!NeedsToneMap(context.fParams.fAdjust)) return false;
   zv_tone_mask mask = tileMask ? GetToneMaskFigures(context.fHost, context.fNegative, context.fParams)
                                : GetWarpedToneMask(context.fHost, context.fNegative, context.fParams, context.fLevel);

@@ -12,4 +12,4 @@ bool NeedsToneMap(const zv_adjust_params& adjust);
 /// their detail stays. Returns whether the settings needed the stage. With `tileMask`, reads the mask from that stage
 /// of the same pipe.
 bool AppendStage_ToneMap(const zv_render_pipe_context& context, const zv_exposure_params& exposure,
-                         const zv_tile_tone_mask* tileMask = nullptr);
+                         zv_tile_tone_mask* tileMask = nullptr);

@@ -197,7 +197,7 @@ zv_tone_mask GetToneMaskFigures(zv_host& host, const zv_negative& negative, cons
   return mask;
 }
 
-const zv_tile_tone_mask* AppendStage_ToneMaskFromPipe(const zv_render_pipe_context& context) {
+zv_tile_tone_mask* AppendStage_ToneMaskFromPipe(const zv_render_pipe_context& context) {
   const zv_params& params = context.fParams;
   const zv_view_options& view = params.fView;
   const zv_negative& negative = context.fNegative;

@@ -39,4 +39,4 @@ zv_tone_mask GetToneMaskFigures(zv_host& host, const zv_negative& negative, cons
 /// guide read the picture again through the very stages that its own pipe begins with. Where the pipe holds just
 /// those so far, this appends the stage that enlarges the mask from the pipe's own samples, and returns it for the
 /// tone map to read; else it returns null and appends nothing.
-const zv_tile_tone_mask* AppendStage_ToneMaskFromPipe(const zv_render_pipe_context& context);
+zv_tile_tone_mask* AppendStage_ToneMaskFromPipe(const zv_render_pipe_context& context);

@@ -106,20 +106,22 @@ TEST(ToneMap, TheNeutralLaplacianFilterReturnsItsSource) {
   }
 }
 
-/// Puts out the mask that an earlier stage kept for the tile.
+/// Puts out the mask that an earlier stage kept for the tile, or the levels that it kept.
 class zv_stage_read_tile_mask final : public zv_pipe_stage {
  public:
-  explicit zv_stage_read_tile_mask(const zv_tile_tone_mask& mask)
-      : zv_pipe_stage({.fPlanes = 1, .fSupports32 = true}), fMask(mask) {}
+  explicit zv_stage_read_tile_mask(const zv_tile_tone_mask& mask, bool levels = false)
+      : zv_pipe_stage({.fPlanes = 1, .fSupports32 = true}), fMask(mask), fLevels(levels) {}
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    const PlaneView<const float> mask = fMask.Mask(worker, area);
+    const PlaneView<const float> mask = fLevels ? fMask.Levels(worker, area) : fMask.Mask(worker, area);
+    Require(static_cast<bool>(mask), "No levels were kept");
     const PlaneView<float> out = buffer.Samples(area)[0];
     for (uint32_t row = 0; row < area.H(); ++row) std::copy_n(mask.Row(row), area.W(), out.Row(row));
   }
 
  private:
   const zv_tile_tone_mask& fMask;
+  bool fLevels;
 };
 
 /// Halves every sample, in place or into another buffer.
@@ -182,6 +184,27 @@ TEST(ToneMap, AMaskEnlargedFromThePipesOwnSamplesIsThatOfAPipeOfItsOwn) {
                                     }),
                 0);
       EXPECT_TRUE(test::SameForAnyTiling(*picture, within, {.area = around}));
+
+      // Kept for the stage after it, the guides are the levels of the pixels that pass on, and the mask stays.
+      const auto keeping = [&](bool levels) -> test::Appender {
+        return [&, levels](zv_pipe& pipe) {
+          zv_tile_tone_mask& tileMask = AppendStage_TileToneMask(pipe, mask, scale, {}, 0.01, bounds, conversion());
+          EXPECT_EQ(tileMask.KeepLevels(0.01f), converts == Conversion::kNone);
+          EXPECT_FALSE(tileMask.KeepLevels(0.02f)) << "another floor";
+          tileMask.KeepLevels(0.01f);
+          pipe.Append<zv_stage_read_tile_mask>(tileMask, levels);
+        };
+      };
+      EXPECT_EQ(test::RunStages(*picture, keeping(false), {.area = around}), together);
+      if (converts != Conversion::kNone) continue;
+      const Pixels source(*picture);
+      EXPECT_LT(test::MaxDifference(test::RunStages(*picture, keeping(true)),
+                                    [&](int32_t row, int32_t col, uint32_t) {
+                                      const double luminance = 0.3 * source(row, col, 0) + 0.59 * source(row, col, 1) +
+                                                               0.11 * source(row, col, 2);
+                                      return std::log2(luminance + 0.01);
+                                    }),
+                1e-5);
     }
   }
 }
