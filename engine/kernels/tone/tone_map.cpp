@@ -168,36 +168,63 @@ float UpsamplePixel(float centre, PlaneView<const float> guides, PlaneView<const
   return ((sums[0] + sums[2]) + (sums[1] + sums[3])) / ((totals[0] + totals[2]) + (totals[1] + totals[3]));
 }
 
+constexpr Index kLanes = 8;
+
+/// The taps of the groups of eight pixels of a run, which are the same in every row: in their rows of taps, the
+/// first column that any pixel of a group reads, or -1 where the group's taps begin more than five columns apart and
+/// its pixels are taken one at a time, each pixel's first column from that one, and the columns that the group reads.
+struct TapGroups {
+  static constexpr Index kGroups = kRunLength / kLanes + 1;
+
+  TapGroups(const Run<int32_t>& firstTaps, Index count) {
+    constexpr int32_t kMostApart = kLanes - kTaps;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const auto find = [&](Index group, Index x) {
+      const int32_t first = firstTaps[x];
+      int32_t lowest = first, highest = first;
+      for (Index lane = 1; lane < kLanes; ++lane) {
+        lowest = Min(lowest, firstTaps[x + lane]);
+        highest = Max(highest, firstTaps[x + lane]);
+      }
+      fFirst[group] = lowest != first || highest - first > kMostApart ? -1 : first;
+      fOffsets[group] = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&firstTaps[x])),
+                                         _mm256_set1_epi32(first));
+      // Only the columns that some pixel uses are read.
+      fNeeded[group] = _mm256_cmpgt_epi32(_mm256_set1_epi32(highest - first + kTaps), lanes);
+    };
+    Index x = 0, group = 0;
+    for (; x + kLanes <= count; x += kLanes) find(group++, x);
+    if (x < count && count >= kLanes) find(group, count - kLanes);
+  }
+
+  // Plain arrays: std::array would drop the vector type's alignment attribute.
+  int32_t fFirst[kGroups];
+  __m256i fOffsets[kGroups];
+  __m256i fNeeded[kGroups];
+};
+
 /// One row of a run, eight pixels at a time where their taps begin within five columns of each other: each row of taps
 /// is then loaded once, eight wide, and every pixel's taps are permuted out of it. The sums are those of
 /// `UpsamplePixel`.
 void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<const float> data,
-                 const Run<int32_t>& firstTaps, const ColumnWeights& spatial, float* to, Index count, float minWeight) {
-  constexpr Index kLanes = 8;
-  constexpr int32_t kMostApart = kLanes - kTaps;
+                 const Run<int32_t>& firstTaps, const TapGroups& groups, const ColumnWeights& spatial, float* to,
+                 Index count, float minWeight) {
   const __m256 one = _mm256_set1_ps(1), falloff = _mm256_set1_ps(kRangeFalloff), zero = _mm256_setzero_ps();
   const __m256 least = _mm256_set1_ps(minWeight);
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  // The pixels from `x` on, of which those before `from` are not stored: `centres` may be `to`, so those may hold
-  // results already.
-  const auto group = [&](Index x, Index from) {
-    const int32_t first = firstTaps[x];
-    int32_t lowest = first, highest = first;
-    for (Index lane = 1; lane < kLanes; ++lane) {
-      lowest = Min(lowest, firstTaps[x + lane]);
-      highest = Max(highest, firstTaps[x + lane]);
-    }
-    if (lowest != first || highest - first > kMostApart) {
+  // The pixels from `x` on, the group's, of which those before `from` are not stored: `centres` may be `to`, so those
+  // may hold results already.
+  const auto group = [&](Index index, Index x, Index from) {
+    const int32_t first = groups.fFirst[index];
+    if (first < 0) {
       for (Index at = from; at < x + kLanes; ++at) {
         to[at] =
             UpsamplePixel(centres[at], guides.At(0, firstTaps[at]), data.At(0, firstTaps[at]), spatial, at, minWeight);
       }
       return;
     }
-    const __m256i offsets =
-        _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&firstTaps[x])), _mm256_set1_epi32(first));
-    // Only the columns that some pixel uses are read.
-    const __m256i needed = _mm256_cmpgt_epi32(_mm256_set1_epi32(highest - first + kTaps), lanes);
+    const __m256i offsets = groups.fOffsets[index];
+    const __m256i needed = groups.fNeeded[index];
     const __m256 centre = _mm256_loadu_ps(centres + x);
     __m256 sums[kTaps] = {zero, zero, zero, zero}, totals[kTaps] = {zero, zero, zero, zero};
     for (Index ty = 0; ty < kTaps; ++ty) {
@@ -222,10 +249,10 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
     _mm256_maskstore_ps(to + x, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(from - x - 1))),
                         result);
   };
-  Index x = 0;
-  for (; x + kLanes <= count; x += kLanes) group(x, x);
+  Index x = 0, index = 0;
+  for (; x + kLanes <= count; x += kLanes) group(index++, x, x);
   // The last few pixels as the last eight, of which the others are done.
-  if (x < count && count >= kLanes) return group(count - kLanes, x);
+  if (x < count && count >= kLanes) return group(index, count - kLanes, x);
   for (; x < count; ++x)
     to[x] = UpsamplePixel(centres[x], guides.At(0, firstTaps[x]), data.At(0, firstTaps[x]), spatial, x, minWeight);
 }
@@ -334,6 +361,7 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
       cols[x] = Locate(params.fCols, left + x, params.fSubdivisions);
       firstTaps[x] = static_cast<int32_t>(cols[x].fFirstTap);
     }
+    const TapGroups groups(firstTaps, count);
     ColumnWeights spatial;
     for (Index top = 0; top < size.fRows; top += kRowsPerGroup) {
       const Index rows = Min<Index>(size.fRows - top, kRowsPerGroup);
@@ -349,7 +377,7 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
           done[other] = true;
           const Index y = top + other;
           UpsampleRow(&guide(y, left), reducedGuide.At(places[other].fFirstTap, 0),
-                      reducedData.At(places[other].fFirstTap, 0), firstTaps, spatial, &dst(y, left), count,
+                      reducedData.At(places[other].fFirstTap, 0), firstTaps, groups, spatial, &dst(y, left), count,
                       params.fMinWeight);
         }
       }
