@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/core/tile_iterator.h"
+
 namespace {
 
 void ProcessInPlace(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {
@@ -102,18 +104,64 @@ void zv_pipe::Workspace::Run32(const Step& step, const dng_rect& area, bool isLa
   RunStage(step, fBuffer32, area, isLast);
 }
 
-size_t zv_pipe::Workspace::StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const {
-  const auto& steps = fPipe.fSteps;
-  if (fType != BufferType::k16 || fBuffer16.fArea != areas[index]) return 0;
+namespace {
+
+/// How many float steps from `index` on can run in strips over `area` with `planes`, before a 16-bit step.
+template <typename Steps>
+size_t StripSteps(const Steps& steps, size_t index, const std::array<dng_rect, zv_pipe::kMaxStages>& areas,
+                  uint32_t planes) {
   size_t end = index;
   for (; end + 1 < steps.size() && steps[end].fType == BufferType::k32; ++end) {
     const zv_pipe_stage& stage = *steps[end].fStage;
-    if (!stage.fRunsInStrips || !stage.fInPlace || stage.fCanGrowArea || stage.fPlanes != fBuffer16.fPlanes ||
+    if (!stage.fRunsInStrips || !stage.fInPlace || stage.fCanGrowArea || stage.fPlanes != planes ||
         areas[end] != areas[index]) {
       return 0;
     }
   }
   return end > index && steps[end].fType == BufferType::k16 ? end - index : 0;
+}
+
+/// A strip of this size stays in the first-level cache from one stage to the next.
+constexpr uint32_t kFloatStripBytes = 16384;
+
+}  // namespace
+
+size_t zv_pipe::Workspace::StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const {
+  if (fType != BufferType::k16 || fBuffer16.fArea != areas[index]) return 0;
+  return StripSteps(fPipe.fSteps, index, areas, fBuffer16.fPlanes);
+}
+
+size_t zv_pipe::Workspace::FloatStripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const {
+  if (fType != BufferType::k32 || fBuffer32.fArea != areas[index]) return 0;
+  return StripSteps(fPipe.fSteps, index, areas, fBuffer32.fPlanes);
+}
+
+void zv_pipe::Workspace::RunFloatInStrips(size_t first, size_t count, const dng_rect& area) {
+  const auto& steps = fPipe.fSteps;
+  const uint32_t planes = fBuffer32.fPlanes;
+  zv_pipe_buffer_16 result = NextBuffer<zv_pipe_buffer_16>(steps[first + count], area, planes);
+  const int32_t width = area.Size().h;
+  const auto rows =
+      static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+  for (const dng_rect& part : dng_tile_iterator(dng_point(rows, width), area)) {
+    zv_pipe_buffer_32 strip = fBuffer32;
+    strip.SetArea(part, planes);
+    // Pinned where the whole tile would be.
+    bool mayLeaveUnitRange = fMayLeaveUnitRange;
+    for (size_t index = first; index < first + count; ++index) {
+      using enum RangeMode;
+      zv_pipe_stage& stage = *steps[index].fStage;
+      const RangeMode mode = stage.fRangeMode;
+      if (mayLeaveUnitRange && (mode == kUnitToUnit || mode == kUnitToAny)) strip.PinToUnitRange();
+      if (mode != kPreserving) mayLeaveUnitRange = mode == kUnitToAny || mode == kAnyToAny;
+      const zv_pipe_scratch_mark stageMark(fWorker);
+      stage.Process32InPlace(fWorker, strip, part);
+    }
+    Convert32To16(strip, result, part, planes);
+  }
+  fBuffer16 = result;
+  fType = BufferType::k16;
+  fMayLeaveUnitRange = false;
 }
 
 void zv_pipe::Workspace::RunInStrips(size_t first, size_t count, const dng_rect& area) {
@@ -154,6 +202,11 @@ void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sn
     fWorker.SniffForAbort();
     if (const size_t count = StripStepsFrom(index, areas)) {
       RunInStrips(index, count, areas[index]);
+      index += count - 1;
+      continue;
+    }
+    if (const size_t count = FloatStripStepsFrom(index, areas)) {
+      RunFloatInStrips(index, count, areas[index]);
       index += count - 1;
       continue;
     }

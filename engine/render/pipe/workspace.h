@@ -19,6 +19,10 @@ class zv_pipe::Workspace {
   /// How many float steps from `index` on, between 16-bit ones, can take the 16-bit tile a few rows at a time.
   size_t StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;
   void RunInStrips(size_t first, size_t count, const dng_rect& area);
+  /// The same for float steps from `index` on that the float tile reaches, before a 16-bit one: they take the tile a
+  /// few rows at a time, each converted to 16 bits as they end with it.
+  size_t FloatStripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;
+  void RunFloatInStrips(size_t first, size_t count, const dng_rect& area);
   void Run16(const Step& step, const dng_rect& area, bool isLast);
   void Run32(const Step& step, const dng_rect& area, bool isLast);
 

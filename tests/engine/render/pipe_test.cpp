@@ -123,10 +123,11 @@ TEST(Pipe, FloatStageTakes16BitTilesInStrips) {
   EXPECT_LT(MaxDifference(result, expected), 1e-6);
 }
 
-TEST(Pipe, FloatStagesBetween16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamples) {
+// Also where the tile is in floats already, after a stage that may have left the unit range.
+TEST(Pipe, FloatStagesBefore16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamples) {
   using enum Samples16;
   const auto source = ImageOf({3, 5, 100, 200}, 3, kUint16, Noise);
-  const auto run = [&](bool inStrips) {
+  const auto run = [&](bool inStrips, bool floatsFirst) {
     uint32_t tallest = 0;
     std::vector<PixelType> seen;
     const Pixels result = RunStages(
@@ -141,7 +142,18 @@ TEST(Pipe, FloatStagesBetween16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamp
                   MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area), map);
                 });
           };
-          pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kUnsigned}, note);
+          if (floatsFirst) {
+            pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true},
+                               [&seen](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+                                 seen.push_back(buffer.fPixelType);
+                                 MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
+                                              [](float& r, float&, float) { r -= 1; });
+                               });
+            // Without the pin that the whole tile gets, the negative red would darken the blue here.
+            floats(RangeMode::kUnitToUnit, [](float& r, float&, float& b) { b = (r + 1) / 2; });
+          } else {
+            pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kUnsigned}, note);
+          }
           floats(RangeMode::kUnitToAny, [](float& r, float& g, float b) { r = 3 * std::min({r, g, b}) - 0.5f; });
           // Without the pin between the two, a negative red would turn to NaN.
           floats(RangeMode::kUnitToUnit, [](float& r, float& g, float) { g = std::sqrt(r) * g; });
@@ -150,11 +162,14 @@ TEST(Pipe, FloatStagesBetween16BitStagesTakeTheirTilesInStripsAndGiveTheSameSamp
         {.bufferType = BufferType::k16, .threads = 1});
     return std::tuple(result, tallest, seen);
   };
-  const auto [whole, wholeHeight, wholeForms] = run(false);
-  const auto [strips, stripHeight, stripForms] = run(true);
-  EXPECT_EQ(strips, whole);
-  EXPECT_EQ(stripForms, wholeForms);
-  EXPECT_LT(stripHeight, wholeHeight);
+  for (const bool floatsFirst : {false, true}) {
+    SCOPED_TRACE(floatsFirst ? "after floats" : "after 16 bits");
+    const auto [whole, wholeHeight, wholeForms] = run(false, floatsFirst);
+    const auto [strips, stripHeight, stripForms] = run(true, floatsFirst);
+    EXPECT_EQ(strips, whole);
+    EXPECT_EQ(stripForms, wholeForms);
+    EXPECT_LT(stripHeight, wholeHeight);
+  }
 }
 
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
