@@ -70,8 +70,9 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     const zv_pipe_stage* const last = context.fPipe.LastStage();
     fReadsLevels = tileMask && !fEarly && last && last == dynamic_cast<const zv_pipe_stage*>(tileMask) &&
                    tileMask->KeepLevels(fParams.fLogOffset);
-    // Each pixel then depends on itself and on the mask's value there alone.
-    fRunsInStrips = !fEarly && !fIsLocal && !fStatsRender;
+    // Each pixel then depends on itself and on the mask's value there alone. The mask of a tile is at hand, whereas
+    // an image of it might be computed again for every strip that reads it.
+    fRunsInStrips = tileMask && !fEarly && !fIsLocal && !fStatsRender;
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
