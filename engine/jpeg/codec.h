@@ -110,7 +110,8 @@ class Encoder {
   /// kErrorTooLargeForJPEG for a side above 65535.
   void WriteContent(int32_t colorSpace, const dng_pixel_buffer& pixels);
 
-  /// The same, band by band from the top: `getBand` fills the 8-bit buffer it is given, on the calling thread.
+  /// The same, band by band from the top: `getBand` fills the 8-bit buffer it is given, on the calling thread, or
+  /// makes it a view of the band's rows elsewhere, interleaved, which must stay until the next call.
   void WriteTiledContent(int32_t colorSpace, const dng_rect& bounds, uint32_t planes,
                          const std::function<void(dng_pixel_buffer& band)>& getBand);
 

@@ -68,7 +68,7 @@ void ExportJpeg(zv_host& host, std::string_view path, SavedPixels pixels, zv_jpe
     if (pixels.fImage) return WriteJPEGWithMetadata(host, stream, *pixels.fImage, options, metadata.get(), profile);
     zv_striped_render& render = *pixels.fRender;
     WriteJPEGWithMetadata(
-        host, stream, render.Bounds(), render.Planes(), [&](dng_pixel_buffer& rows) { render.GetRows(rows); }, options,
+        host, stream, render.Bounds(), render.Planes(), [&](dng_pixel_buffer& rows) { render.LendRows(rows); }, options,
         metadata.get(), profile);
   });
 }

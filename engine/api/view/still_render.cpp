@@ -62,12 +62,14 @@ class zv_striped_render::Stripe {
   uint32_t Planes() const { return fPlanes; }
   dng_rect Rows() const { return fImage ? fImage->Bounds() : dng_rect(); }
   const dng_image& Image() const { return *fImage; }
+  dng_pixel_buffer View(const dng_rect& area) const { return fPixels.View(area); }
 
   /// The rows from `top` on, as many as it holds, to be put anew.
   dng_image& MoveTo(int32_t top) {
     const dng_rect rows(top, fBounds.l, std::min(top + fRows, fBounds.b), fBounds.r);
-    fImage.emplace(
-        dng_pixel_buffer(rows, 0, fPlanes, PixelType::kUint8, PlanarConfiguration::kInterleaved, fMemory->Buffer()));
+    fPixels =
+        dng_pixel_buffer(rows, 0, fPlanes, PixelType::kUint8, PlanarConfiguration::kInterleaved, fMemory->Buffer());
+    fImage.emplace(fPixels);
     return *fImage;
   }
 
@@ -76,6 +78,7 @@ class zv_striped_render::Stripe {
   uint32_t fPlanes;
   std::unique_ptr<dng_memory_block> fMemory;
   int32_t fRows;
+  dng_pixel_buffer fPixels;
   std::optional<zv_buffer_image> fImage;
 };
 
@@ -189,6 +192,15 @@ void zv_striped_render::GetRows(dng_pixel_buffer& rows) {
     });
     top = part.b;
   }
+}
+
+void zv_striped_render::LendRows(dng_pixel_buffer& rows) {
+  Require(fBounds.Contains(rows.Area()), "Rows outside the picture");
+  const int32_t top = rows.Area().t;
+  if (!fRead || top < fRead->Rows().t || top >= fRead->Rows().b) MoveToStripeAt(top - (top - fBounds.t) % fStripeRows);
+  const bool sameForm = rows.fPixelType == PixelType::kUint8 && rows.Planes() == fPlanes;
+  if (!sameForm || !fRead->Rows().Contains(rows.Area())) return GetRows(rows);
+  rows = fRead->View(rows.Area());
 }
 
 void PrepareForDisplay(zv_host& host, const zv_negative& negative, zv_params& params, RenderKind kind) {

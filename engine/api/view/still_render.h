@@ -40,6 +40,9 @@ class zv_striped_render {
 
   /// Rows below those asked for before.
   void GetRows(dng_pixel_buffer& rows);
+  /// The same, but where the rows lie within one stripe, `rows` becomes a view of the stripe's own memory, which holds
+  /// them until the next call, in place of a copy.
+  void LendRows(dng_pixel_buffer& rows);
 
  private:
   class Stripe;

@@ -54,7 +54,8 @@ void WriteJPEGWithMetadata(dng_host& host, dng_stream& stream, const dng_image& 
                            const zv_jpeg_export_options& options, const dng_metadata* metadata,
                            std::span<const uint8_t> iccProfile);
 
-/// Fills a band of 8-bit rows of the picture. The bands come from the top down, each once.
+/// Fills a band of 8-bit rows of the picture, or makes it a view of the same rows, interleaved, in memory that holds
+/// them until the next band is asked for. The bands come from the top down, each once.
 using zv_jpeg_rows = std::function<void(dng_pixel_buffer& band)>;
 
 /// The same for a picture of 1 or 3 planes of 8 bits that is made as the encoder asks for its rows, so that it never

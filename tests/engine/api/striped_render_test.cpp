@@ -28,13 +28,17 @@ std::vector<uint8_t> RoomFor(const zv_striped_render& striped) {
                               striped.Planes());
 }
 
-/// The rows from `top` on, as many as `samples` has room for below it.
-void ReadRows(zv_striped_render& striped, int32_t top, int32_t count, std::vector<uint8_t>& samples) {
+/// The rows from `top` on, as many as `samples` has room for below it. Lent rows are copied into it.
+void ReadRows(zv_striped_render& striped, int32_t top, int32_t count, std::vector<uint8_t>& samples,
+              bool lent = false) {
   const dng_rect& bounds = striped.Bounds();
   const dng_rect band(top, 0, std::min(top + count, bounds.b), bounds.r);
   dng_pixel_buffer buffer(band, 0, striped.Planes(), PixelType::kUint8, PlanarConfiguration::kInterleaved,
                           samples.data() + size_t{uint32_t(bounds.W())} * striped.Planes() * top);
-  striped.GetRows(buffer);
+  if (!lent) return striped.GetRows(buffer);
+  dng_pixel_buffer rows = buffer;
+  striped.LendRows(rows);
+  if (rows.fData != buffer.fData) buffer.CopyArea(rows, band, 0, buffer.Planes());
 }
 
 zv_params StripedEdits(const zv_negative& negative) {
@@ -43,20 +47,25 @@ zv_params StripedEdits(const zv_negative& negative) {
 }
 
 // Bands that straddle the stripes, under edits that read around each pixel and across the picture, while a thread
-// renders the next stripe.
+// renders the next stripe; lent or copied, and those that lie within a stripe lent from its memory.
 TEST(StripedRender, GivesTheSamePixelsAsTheWholeRenderWhileAThreadRendersAhead) {
-  constexpr int32_t kBandRows = 100;
   const auto negative = test::MakeTestNegative(test::MakeScene(280, 1900));
   const zv_params params = StripedEdits(*negative);
   zv_host host;
   const auto whole = RenderImageAtSize(host, *negative, params, dng_orientation(), {});
-
-  zv_striped_render striped(host, *negative, params, {});
-  ASSERT_EQ(striped.Bounds(), whole->Bounds());
-  ASSERT_EQ(striped.Planes(), whole->Planes());
-  std::vector<uint8_t> samples(size_t{whole->Width()} * whole->Height() * whole->Planes());
-  for (int32_t top = 0; top < striped.Bounds().b; top += kBandRows) ReadRows(striped, top, kBandRows, samples);
-  EXPECT_TRUE(samples == RowsOf(*whole));
+  for (const bool lent : {false, true}) {
+    for (const int32_t bandRows : {100, 8}) {
+      SCOPED_TRACE(testing::Message() << (lent ? "lent" : "copied") << ", bands of " << bandRows);
+      zv_striped_render striped(host, *negative, params, {});
+      ASSERT_EQ(striped.Bounds(), whole->Bounds());
+      ASSERT_EQ(striped.Planes(), whole->Planes());
+      std::vector<uint8_t> samples(size_t{whole->Width()} * whole->Height() * whole->Planes());
+      for (int32_t top = 0; top < striped.Bounds().b; top += bandRows) {
+        ReadRows(striped, top, bandRows, samples, lent);
+      }
+      EXPECT_TRUE(samples == RowsOf(*whole));
+    }
+  }
 }
 
 TEST(StripedRender, RaisesWhatEndedTheRenderOnTheThreadAhead) {
