@@ -1,5 +1,7 @@
 #include "render/cache/cache_stage.h"
 
+#include <utility>
+
 #include "render/cache/cached_pipe.h"
 #include "render/pipe/image_io.h"
 
@@ -16,7 +18,19 @@ class zv_cache_stage final : public zv_pipe_stage {
     }
   }
 
-  void Prepare(const zv_stage_setup& setup) override { fSource.Restrict(setup.fArea, setup.fThreadCount); }
+  ~zv_cache_stage() override {
+    if (fPinned) fSource.Entry().UnpinTiles();
+  }
+
+  /// The cells stay kept from here until the pipe goes. Let go of whenever no tile happened to be reading them, they
+  /// were all marked discardable and kept again, under the lock that every tile's read takes, which held the other
+  /// threads up: a screen pass's tiles waited up to half a millisecond there. Where the renders before have computed
+  /// them all, as they have for nearly every move of a slider, the tiles read them without taking the entry's lock.
+  void Prepare(const zv_stage_setup& setup) override {
+    fSource.Restrict(setup.fArea, setup.fThreadCount);
+    if (!std::exchange(fPinned, true)) fSource.Entry().PinTiles();
+    fHeld = fSource.Entry().HoldsComputed(setup.fArea) ? setup.fArea : dng_rect();
+  }
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect&) override {
     Read(worker, buffer);
@@ -27,12 +41,15 @@ class zv_cache_stage final : public zv_pipe_stage {
 
  private:
   void Read(const zv_pipe_worker& worker, const zv_pipe_buffer& buffer) {
+    if (fHeld.Contains(buffer.Area())) return ReadArea(fSource.Entry().Image(), buffer);
     const zv_use_stage_result_cache_tiles pin(fSource.Entry());
     fSource.ComputeCells(buffer.Area(), worker.Sniffer());
     ReadArea(fSource.Entry().Image(), buffer);
   }
 
   zv_cached_pipe fSource;
+  bool fPinned = false;
+  dng_rect fHeld;  ///< Computed, and kept while the pipe stands.
 };
 
 }  // namespace

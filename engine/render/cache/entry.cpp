@@ -83,6 +83,14 @@ bool zv_cache_stage_entry::KeepAndTest(const dng_rect& cellArea) {
   return cell.fComputed;
 }
 
+bool zv_cache_stage_entry::HoldsComputed(const dng_rect& area) {
+  const std::lock_guard lock(fMutex);
+  for (const dng_rect& cellArea : dng_tile_iterator(fFirstCell, CellsAround(area))) {
+    if (!KeepAndTest(cellArea)) return false;
+  }
+  return true;
+}
+
 std::shared_ptr<zv_cache_stage_entry::Job> zv_cache_stage_entry::Join(const dng_rect& cellArea) {
   Cell& cell = CellAt(cellArea);
   if (auto job = cell.fJob.lock()) return job;

@@ -36,6 +36,9 @@ class zv_cache_stage_entry : dng_uncopyable {
   void PinTiles();
   void UnpinTiles();
 
+  /// Whether the image holds all of `area` already, which it then does for as long as the caller's pin lasts.
+  bool HoldsComputed(const dng_rect& area);
+
   /// Returns when the image holds `area`, which it then does until the caller's pin ends. While the cells of `area`
   /// are in other threads' hands, the caller computes in place of waiting the cells beside them that nobody has begun,
   /// where they lie within `ahead`, what the same run will ask for.

@@ -111,6 +111,16 @@ TEST_F(Cache, DroppedTilesAreComputedAgain) {
   EXPECT_RAISES(kErrorProgram, image->SetConstant(0, fBounds));
 }
 
+TEST_F(Cache, ARenderReadsTheCellsOfTheRenderBeforeAndComputesThoseDroppedSinceAgain) {
+  EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected);
+  EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected);
+  EXPECT_EQ(fComputed, fBounds.PixelCount());
+  zv_stage_result_cache::Get().LookupEntry(fFingerprint, fSpec)->Image().EmptyTiles({10, -20, 11, -19});
+  EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected);
+  EXPECT_GT(fComputed, fBounds.PixelCount());
+  EXPECT_LT(fComputed, fBounds.PixelCount() * 5 / 4);
+}
+
 // Read by the tiles of renders on several threads at once, and beyond its edge.
 TEST_F(Cache, AComputedImageGivesThePipesPixelsToReadsOnSeveralThreadsAndKeepsNone) {
   const auto image = MakeComputedImage(CostlyPipe(), fSpec);
