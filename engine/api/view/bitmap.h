@@ -21,5 +21,6 @@ struct KvoBitmap {
 /// From an 8-bit image, grey or in colour.
 KvoBitmap MakeBitmap(dng_host& host, const dng_image& image);
 
-/// The end of a pipe of `planes` planes, which writes the pixels from `origin` on into the bitmap.
+/// The end of a pipe of `planes` planes, which writes the pixels from `origin` on into the bitmap. The bitmap need
+/// only have its size once the pipe runs.
 std::unique_ptr<zv_pipe_stage> MakeBitmapSink(KvoBitmap& bitmap, dng_point origin, uint32_t planes);

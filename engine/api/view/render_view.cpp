@@ -107,10 +107,12 @@ void RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Req
   const zv_render_request plan = PlanLevel(negative, request, level);
   zv_scratch::Purge(std::max<int64_t>(plan.fArea.PixelCount() * 16, kLeastHeadroom));
 
-  KvoBitmap bitmap = early ? early->Take(plan.fArea.Size()) : KvoBitmap(plan.fArea.Size());
+  // The sink writes into the picture only once the tiles run, so the picture may still be in the making meanwhile.
+  KvoBitmap bitmap;
   const auto sink = MakeBitmapSink(bitmap, plan.fArea.TL(), RenderedPlanes(negative, params));
   zv_render render(negative, *sink);
   render.BuildRenderPipe(host, params, plan);
+  bitmap = early ? early->Take(plan.fArea.Size()) : KvoBitmap(plan.fArea.Size());
   render.Run(host, plan.fArea);
   deliver(bitmap);
 }
