@@ -24,6 +24,15 @@ void LowerPriorityOfCurrentThread() {
   setpriority(PRIO_PROCESS, self, getpriority(PRIO_PROCESS, self) + kBackgroundNiceness);
 }
 
+/// Lets the other hardware thread of the core run meanwhile.
+void Pause(int times) {
+  for (int i = 0; i < times; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+}
+
 }  // namespace
 
 // The pools are never destroyed, because their threads may still be at work while the process exits.
@@ -64,13 +73,19 @@ void zv_thread_pool::WaitAwake() const {
   constexpr int kPausesBetweenYields = 16;
   while (fWaitingCopies.load(std::memory_order_relaxed) == 0 &&
          Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
-    for (int i = 0; i < kPausesBetweenYields; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
+    Pause(kPausesBetweenYields);
     std::this_thread::yield();
   }
+}
+
+void zv_thread_pool::LockAwake(std::unique_lock<std::mutex>& lock) {
+  constexpr int kPausesBetweenTries = 4;
+  constexpr int kTries = 1024;
+  for (int i = 0; i < kTries; ++i) {
+    if (lock.try_lock()) return;
+    Pause(kPausesBetweenTries);
+  }
+  lock.lock();
 }
 
 void zv_thread_pool::Add(std::deque<Entry>& queue, Job job, uint32_t copies) {
@@ -114,7 +129,7 @@ void zv_thread_pool::Serve() {
     if (fWaitingCopies == 0 && Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
       lock.unlock();
       WaitAwake();
-      lock.lock();
+      LockAwake(lock);
     }
     fWork.wait(lock, [&] { return fWaitingCopies > 0 || fAwakeRequests != awakeRequests; });
     if (fWaitingCopies == 0) {

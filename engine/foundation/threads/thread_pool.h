@@ -53,6 +53,10 @@ class zv_thread_pool {
   Job Take();
   /// Without fMutex; returns once a job waits or the deadline has passed.
   void WaitAwake() const;
+  /// Takes fMutex as a thread that waited awake does: all of them come for it at once when a job arrives, and those
+  /// that slept on it were woken one at a time, each a few microseconds after the one before, so that the last helper
+  /// of a screen pass began its tiles 60 to 100 microseconds late. Trying for a while first, they all begin within ten.
+  void LockAwake(std::unique_lock<std::mutex>& lock);
   [[noreturn]] void Serve();
 
   const char* fName;
