@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "api/client/sniffer.h"
@@ -78,10 +80,16 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
 }  // namespace
 
 /// A pass's picture, made on another thread while the pass before renders, or while the first pass builds its pipe:
-/// clearing the fresh memory of the screen's picture, six megabytes, took a tenth of a move.
+/// clearing the fresh memory of the screen's picture, six megabytes, took a tenth of a move. The thread that has made
+/// it goes on to the next pass's, if there is one, since waking a second thread held the render's own up as long as a
+/// tile of the intermediate pass takes.
 class EarlyBitmap {
  public:
-  explicit EarlyBitmap(dng_point size) : fJob([this, size] { fBitmap = KvoBitmap(size); }) {}
+  explicit EarlyBitmap(dng_point size, std::optional<dng_point> nextSize = std::nullopt)
+      : fJob([this, size, nextSize] {
+          fBitmap = KvoBitmap(size);
+          if (nextSize) fNext = std::make_unique<EarlyBitmap>(*nextSize);
+        }) {}
 
   /// Of the size asked for, whatever the one made.
   KvoBitmap Take(dng_point size) {
@@ -89,8 +97,19 @@ class EarlyBitmap {
     return fBitmap.fSize == size ? std::move(fBitmap) : KvoBitmap(size);
   }
 
+  /// The next pass's, begun once this one is made; none where that failed.
+  EarlyBitmap* Next() noexcept {
+    try {
+      fJob.Wait();
+    } catch (...) {
+      // The pass makes its picture itself, and reports why it cannot.
+    }
+    return fNext.get();
+  }
+
  private:
   KvoBitmap fBitmap;  ///< Before the job, which may be filling it until the job is gone.
+  std::unique_ptr<EarlyBitmap> fNext;
   zv_early_job fJob;
 };
 
@@ -162,19 +181,20 @@ void render_t::Work() {
   bool isInterim = false;
   while (const std::optional<Request> request = TakeRequest(isInterim)) {
     if (isInterim && !RenderPass(*request, kCoarse)) continue;
-    const std::unique_ptr<EarlyBitmap> intermediateBitmap = MakeEarlyBitmap(*request, kIntermediate);
-    const std::unique_ptr<EarlyBitmap> finalBitmap = MakeEarlyBitmap(*request, kFinal);
-    const bool isShown =
-        BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim, intermediateBitmap.get());
-    if (isShown) RenderPass(*request, kFinal, false, finalBitmap.get());
+    const std::unique_ptr<EarlyBitmap> bitmaps = MakeEarlyBitmaps(*request);
+    const bool isShown = BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim, bitmaps.get());
+    if (isShown) RenderPass(*request, kFinal, false, bitmaps ? bitmaps->Next() : nullptr);
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
   }
 }
 
-std::unique_ptr<EarlyBitmap> render_t::MakeEarlyBitmap(const Request& request, Quality quality) const {
+std::unique_ptr<EarlyBitmap> render_t::MakeEarlyBitmaps(const Request& request) const {
   try {
-    return std::make_unique<EarlyBitmap>(PlanLevel(*fNegative, request, LevelOf(request, quality)).fArea.Size());
+    const auto size = [&](Quality quality) {
+      return PlanLevel(*fNegative, request, LevelOf(request, quality)).fArea.Size();
+    };
+    return std::make_unique<EarlyBitmap>(size(kIntermediate), size(kFinal));
   } catch (...) {
     // The pass itself plans again, and reports why it cannot.
     return nullptr;

@@ -45,8 +45,9 @@ class render_t : public std::enable_shared_from_this<render_t> {
   bool BeginClosingPasses();
   bool IsOvertakenBy(std::chrono::steady_clock::time_point deadline);
   uint32_t LevelOf(const Request& request, Quality quality) const;
-  /// The picture of the pass, begun on another thread; none where its size cannot be known yet.
-  std::unique_ptr<EarlyBitmap> MakeEarlyBitmap(const Request& request, Quality quality) const;
+  /// The pictures of the intermediate and the final pass, begun on another thread; none where their sizes cannot be
+  /// known yet.
+  std::unique_ptr<EarlyBitmap> MakeEarlyBitmaps(const Request& request) const;
   /// `early`, where there is one, holds the picture that the pass fills, made ahead of it.
   bool RenderPass(const Request& request, Quality quality, bool awaitNewer = false, EarlyBitmap* early = nullptr);
 
