@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "jpeg/common/error.h"
 
@@ -180,7 +181,11 @@ void JPEGDecoder::DecodeRowsInParallel(
     finished.notify_all();
   };
 
+  const std::thread::id caller = std::this_thread::get_id();
   const auto help = [&](uint32_t task) {
+    // The calling thread does the tasks that have not begun once it stops reading; if it never began, because the
+    // tasks could not all be handed out, nothing will be decoded for them to wait for.
+    if (std::this_thread::get_id() == caller && decoded != kReleased) return;
     const uint32_t worker = task + 1;
     ++helping;
     try {
