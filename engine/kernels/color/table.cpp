@@ -1,6 +1,7 @@
 #include "kernels/color/table.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "kernels/support/curve.h"
 #include "kernels/support/float4.h"
@@ -149,20 +150,39 @@ void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table)
 namespace {
 
 /// The middle channel's new sample, as far from the new low one as the old sample was from the old low one, in the
-/// share of the span that the new samples cover, rounded half up.
-[[gnu::always_inline]] inline int16_t ToneMiddle(std::array<int16_t, 3> pixel, int16_t low, int16_t high,
-                                                 int16_t newLow, int16_t newHigh) {
+/// share of the span that the new samples cover, rounded half up. Signed and unsigned samples differ by the same
+/// offset throughout, which the differences cancel.
+template <typename T>
+[[gnu::always_inline]] inline T ToneMiddle(std::array<T, 3> pixel, T low, T high, T newLow, T newHigh) {
   const int32_t span = Max(high - low, 1);
   const int32_t rise = pixel[0] + pixel[1] + pixel[2] - high - 2 * low;
   // Doubles hold the 32-bit product exactly, and unlike integers they can be divided several at a time.
   const auto step = static_cast<int32_t>((static_cast<double>(std::abs(newHigh - newLow)) * rise + (span >> 1)) / span);
-  return static_cast<int16_t>(newHigh >= newLow ? newLow + step : newLow - step);
+  return static_cast<T>(newHigh >= newLow ? newLow + step : newLow - step);
 }
 
-[[gnu::always_inline]] inline std::array<int16_t, 3> TonePixel(std::array<int16_t, 3> pixel, int16_t low, int16_t high,
-                                                               int16_t newLow, int16_t newHigh) {
-  const int16_t newMiddle = ToneMiddle(pixel, low, high, newLow, newHigh);
-  return EachChannel(pixel, [=](int16_t v) { return v == high ? newHigh : v == low ? newLow : newMiddle; });
+template <typename T>
+[[gnu::always_inline]] inline std::array<T, 3> TonePixel(std::array<T, 3> pixel, T low, T high, T newLow, T newHigh) {
+  const T newMiddle = ToneMiddle(pixel, low, high, newLow, newHigh);
+  return EachChannel(pixel, [=](T v) { return v == high ? newHigh : v == low ? newLow : newMiddle; });
+}
+
+/// A signed sample's level, or an unsigned sample itself, and back.
+template <typename T>
+uint16_t LevelOf(T sample) {
+  if constexpr (std::is_signed_v<T>) {
+    return ToLevel(sample);
+  } else {
+    return sample;
+  }
+}
+template <typename T>
+T SampleOf(uint16_t level) {
+  if constexpr (std::is_signed_v<T>) {
+    return FromLevel(level);
+  } else {
+    return level;
+  }
 }
 
 #if KERNEL_LEVEL == 3
@@ -183,9 +203,10 @@ __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
 }
 
 /// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in levels, where unsigned order is the
-/// order of the samples and sums wrap alike.
-void ToneLanes(PlaneSet<int16_t, 3> run, Index x, const uint16_t* newLows, const uint16_t* newHighs) {
-  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+/// order of the samples and sums wrap alike. Unsigned samples are their levels.
+template <typename T>
+void ToneLanes(PlaneSet<T, 3> run, Index x, const uint16_t* newLows, const uint16_t* newHighs) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(std::is_signed_v<T> ? 0x8000 : 0));
   // A plain array: std::array would drop the vector type's alignment attribute.
   const __m256i pixel[] = {_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
                            _mm256_xor_si256(LoadLanes(run.fData[1] + x), flip),
@@ -228,16 +249,19 @@ void ToneLanes(PlaneSet<int16_t, 3> run, Index x, const uint16_t* newLows, const
 
 }  // namespace
 
-void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) {
+namespace {
+
+template <typename T>
+void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
   ForEachRun(size, [&](Index y, Index left, Index count) {
-    const PlaneSet<int16_t, 3> run = image.At(y, left);
+    const PlaneSet<T, 3> run = image.At(y, left);
 #if KERNEL_LEVEL == 3
     // In levels, whose unsigned order is that of the samples and whose sums wrap alike.
     Run<uint16_t> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
       const auto [r, g, b] = run.Load(0, x);
-      lows[x] = ToLevel(Min(r, g, b));
-      highs[x] = ToLevel(Max(r, g, b));
+      lows[x] = LevelOf(Min(r, g, b));
+      highs[x] = LevelOf(Max(r, g, b));
     });
     // Both fetches in one loop, into arrays of their own: faster than a pass of `MapTable16` for each.
     for (Index x = 0; x < count; ++x) {
@@ -248,24 +272,35 @@ void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) {
     for (; x + kToneLanes <= count; x += kToneLanes) ToneLanes(run, x, newLows.data(), newHighs.data());
     for (; x < count; ++x) {
       run.Store(0, x,
-                TonePixel(run.Load(0, x), FromLevel(lows[x]), FromLevel(highs[x]), FromLevel(newLows[x]),
-                          FromLevel(newHighs[x])));
+                TonePixel(run.Load(0, x), SampleOf<T>(lows[x]), SampleOf<T>(highs[x]), SampleOf<T>(newLows[x]),
+                          SampleOf<T>(newHighs[x])));
     }
 #else
-    Run<int16_t> lows, highs, newLows, newHighs;
+    Run<T> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
       const auto [r, g, b] = run.Load(0, x);
       lows[x] = Min(r, g, b);
       highs[x] = Max(r, g, b);
     });
-    MapTableSigned16(lows.data(), newLows.data(), count, table);
-    MapTableSigned16(highs.data(), newHighs.data(), count, table);
+    if constexpr (std::is_signed_v<T>) {
+      MapTableSigned16(lows.data(), newLows.data(), count, table);
+      MapTableSigned16(highs.data(), newHighs.data(), count, table);
+    } else {
+      MapTable16(lows.data(), newLows.data(), count, table);
+      MapTable16(highs.data(), newHighs.data(), count, table);
+    }
     ForEachColumn(count, [&](Index x) {
       run.Store(0, x, TonePixel(run.Load(0, x), lows[x], highs[x], newLows[x], newHighs[x]));
     });
 #endif
   });
 }
+
+}  // namespace
+
+void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) { ToneRuns(image, size, table); }
+
+void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable table) { ToneRuns(image, size, table); }
 
 void RGBTable3D32(PlaneSet<float, 3> image, AreaSize size, const RGBTable3DParams& params) {
   const Curve encode(params.fEncode);
@@ -289,6 +324,7 @@ KERNEL_FORMS(TableKernels) {
   KERNEL_FORM(MapTable16, kAVX2);
   KERNEL_FORM(MapTableSigned16, kAVX2);
   KERNEL_FORM(RGBTone16, kAVX2);
+  KERNEL_FORM(RGBToneUnsigned16, kAVX2);
   KERNEL_FORM(RGBTable3D32, kAVX2);
   KERNEL_FORM(ToneTables32, kAVX, kAVX2);
 }

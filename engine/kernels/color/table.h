@@ -35,6 +35,8 @@ void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table)
 
 /// Maps the largest and the smallest channel; the middle one keeps its place between them, and so the hue stays.
 void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table);
+/// The same for unsigned samples.
+void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable table);
 
 /// Tetrahedral interpolation in a three-dimensional table.
 void RGBTable3D32(PlaneSet<float, 3> image, AreaSize size, const RGBTable3DParams& params);
@@ -50,6 +52,7 @@ struct TableKernels {
   KERNEL_SLOT(1, MapTableSigned16);
   KERNEL_SLOT(92, MapAreaInPlace16);
   KERNEL_SLOT(93, RGBTone16);
+  KERNEL_SLOT(271, RGBToneUnsigned16);
   KERNEL_SLOT_SHARING(117, MapSplitTone16, MapAreaInPlace16);
   KERNEL_SLOT(262, RGBTable3D32);
   KERNEL_SLOT(263, ToneTables32);

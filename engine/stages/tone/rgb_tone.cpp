@@ -77,7 +77,7 @@ class zv_stage_rgb_tone final : public zv_pipe_stage {
  public:
   explicit zv_stage_rgb_tone(std::shared_ptr<const ToneTable> table)
       : zv_pipe_stage({.fPlanes = 3,
-                       .fSupports16 = Samples16::kSigned,
+                       .fSupports16 = Samples16::kEither,
                        .fSupports32 = true,
                        .fRangeMode = RangeMode::kUnitToUnit}),
         fTable(std::move(table)) {}
@@ -86,8 +86,10 @@ class zv_stage_rgb_tone final : public zv_pipe_stage {
     if (setup.fBufferType == BufferType::k16) fLevels = fTable->Levels();
   }
 
+  // Either form, so that the pipe need not flip the samples of an unsigned picture on their way to it.
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
-    gTableKernels.RGBTone16(buffer.Signed(area), SizeOf(area), fLevels);
+    if (buffer.IsSigned()) return gTableKernels.RGBTone16(buffer.Signed(area), SizeOf(area), fLevels);
+    gTableKernels.RGBToneUnsigned16(buffer.Unsigned(area), SizeOf(area), fLevels);
   }
 
   void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {

@@ -163,12 +163,24 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
     for (int k = 0; k < 3; ++k) src(y, x, (k + y) % 3) = Signed(pixel[k]);
   });
   std::array<Samples<int16_t>, 2> results{src, src};
+  // Unsigned samples are their levels, and take the levels of the signed results.
+  Samples<uint16_t> levels(kArea, 3);
+  Visit(kArea, [&](int y, int x) {
+    for (int k = 0; k < 3; ++k) levels(y, x, k) = static_cast<uint16_t>(src(y, x, k) ^ 0x8000);
+  });
+  std::array<Samples<uint16_t>, 2> unsignedResults{levels, levels};
   for (const bool useVector : {false, true}) {
     SetupKernelSuite(useVector);
     gTableKernels.RGBTone16(results[useVector], kArea, table.data());
+    gTableKernels.RGBToneUnsigned16(unsignedResults[useVector], kArea, table.data());
   }
   SetupKernelSuite(true);
   EXPECT_EQ(results[0].All(), results[1].All());
+  Samples<uint16_t> expected(kArea, 3);
+  Visit(kArea, [&](int y, int x) {
+    for (int k = 0; k < 3; ++k) expected(y, x, k) = static_cast<uint16_t>(results[0](y, x, k) ^ 0x8000);
+  });
+  for (const bool useVector : {false, true}) EXPECT_EQ(unsignedResults[useVector].All(), expected.All()) << useVector;
 }
 
 TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
