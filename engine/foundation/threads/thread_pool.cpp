@@ -80,10 +80,12 @@ void zv_thread_pool::WaitAwake() const {
 
 void zv_thread_pool::LockAwake(std::unique_lock<std::mutex>& lock) {
   constexpr int kPausesBetweenTries = 4;
+  constexpr int kTriesBetweenYields = 16;
   constexpr int kTries = 1024;
-  for (int i = 0; i < kTries; ++i) {
+  for (int i = 1; i <= kTries; ++i) {
     if (lock.try_lock()) return;
     Pause(kPausesBetweenTries);
+    if (i % kTriesBetweenYields == 0) std::this_thread::yield();
   }
   lock.lock();
 }

@@ -56,6 +56,7 @@ class zv_thread_pool {
   /// Takes fMutex as a thread that waited awake does: all of them come for it at once when a job arrives, and those
   /// that slept on it were woken one at a time, each a few microseconds after the one before, so that the last helper
   /// of a screen pass began its tiles 60 to 100 microseconds late. Trying for a while first, they all begin within ten.
+  /// They still yield the processor now and then, as they do while they wait awake.
   void LockAwake(std::unique_lock<std::mutex>& lock);
   [[noreturn]] void Serve();
 
