@@ -4,6 +4,7 @@
 
 #include "render/cache/cached_pipe.h"
 #include "render/pipe/image_io.h"
+#include "render/pipe/pipe.h"
 
 namespace {
 
@@ -26,10 +27,14 @@ class zv_cache_stage final : public zv_pipe_stage {
   /// were all marked discardable and kept again, under the lock that every tile's read takes, which held the other
   /// threads up: a screen pass's tiles waited up to half a millisecond there. Where the renders before have computed
   /// them all, as they have for nearly every move of a slider, the tiles read them without taking the entry's lock.
+  /// A pipe that computes the pieces of a kept image would keep them as long as that image, so its reads keep them only
+  /// while they last.
   void Prepare(const zv_stage_setup& setup) override {
     fSource.Restrict(setup.fArea, setup.fThreadCount);
+    fHeld = {};
+    if (setup.fPipe.Memory() == PipeMemory::kPerTile) return;
     if (!std::exchange(fPinned, true)) fSource.Entry().PinTiles();
-    fHeld = fSource.Entry().HoldsComputed(setup.fArea) ? setup.fArea : dng_rect();
+    if (fSource.Entry().HoldsComputed(setup.fArea)) fHeld = setup.fArea;
   }
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect&) override {

@@ -87,6 +87,9 @@ class zv_pipe : public dng_area_task {
                PipeMemory memory = PipeMemory::kPerRun);
   void Run(dng_host& host, const dng_rect& area, bool reportProgress = false);
   void PrepareAndRun(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16);
+  /// As the last `Prepare` chose. A pipe whose memory is per tile computes the pieces of an image that is kept, and
+  /// stands as long as that image.
+  PipeMemory Memory() const { return fMemory; }
 
   /// For a stage's `Prepare`, and optional: announces scratch that the stage will take for each tile, so that a thread
   /// gets all of it in one block.
