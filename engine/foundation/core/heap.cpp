@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "foundation/core/page_size_choice.h"
 #include "foundation/platform/machine.h"
@@ -72,6 +73,73 @@ double ClockSeconds(clockid_t clock) {
   return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
 }
 
+/// Addresses as ranges that neither overlap nor adjoin. Losing sight of a part, when memory is short, only shrinks it.
+class RangeSet {
+ public:
+  size_t Bytes() const { return fBytes; }
+
+  void Add(Range range) {
+    Remove(range);
+    if (range.size == 0) return;
+    if (const auto after = fEndByBegin.find(range.End()); after != fEndByBegin.end()) {
+      range = Between(range.begin, After(after));
+    }
+    if (auto before = fEndByBegin.lower_bound(range.begin); before != fEndByBegin.begin()) {
+      --before;
+      if (before->second == range.begin) range = Between(Before(before), range.End());
+    }
+    try {
+      fEndByBegin.emplace(range.begin, range.End());
+      fBytes += range.size;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+
+  void Remove(const Range& range) {
+    auto part = fEndByBegin.lower_bound(range.begin);
+    if (part != fEndByBegin.begin() && std::prev(part)->second > range.begin) --part;
+    while (part != fEndByBegin.end() && part->first < range.End()) {
+      const Range whole = Between(part->first, part->second);
+      part = fEndByBegin.erase(part);
+      fBytes -= whole.size;
+      if (whole.begin < range.begin) Add(Between(whole.begin, range.begin));
+      if (whole.End() > range.End()) Add(Between(range.End(), whole.End()));
+    }
+  }
+
+  bool Contains(const Range& range) const {
+    auto part = fEndByBegin.upper_bound(range.begin);
+    if (part == fEndByBegin.begin()) return false;
+    --part;
+    return part->second >= range.End();
+  }
+
+  /// At most `size` bytes from the start of the lowest range.
+  std::optional<Range> First(size_t size) const {
+    if (fEndByBegin.empty()) return std::nullopt;
+    const auto& [begin, end] = *fEndByBegin.begin();
+    return Range{std::min(size, end - begin), begin};
+  }
+
+ private:
+  using Iterator = std::map<uintptr_t, uintptr_t>::iterator;
+  uintptr_t After(Iterator part) {
+    const uintptr_t end = part->second;
+    fBytes -= end - part->first;
+    fEndByBegin.erase(part);
+    return end;
+  }
+  uintptr_t Before(Iterator part) {
+    const uintptr_t begin = part->first;
+    fBytes -= part->second - begin;
+    fEndByBegin.erase(part);
+    return begin;
+  }
+
+  std::map<uintptr_t, uintptr_t> fEndByBegin;
+  size_t fBytes = 0;
+};
+
 /// Unused address ranges; those that adjoin are one.
 class SpareRanges {
  public:
@@ -94,6 +162,17 @@ class SpareRanges {
     const auto fit = fBySize.lower_bound({size, 0});
     if (fit == fBySize.end()) return std::nullopt;
     return Cut(*fit, {size, fit->End() - size});
+  }
+
+  /// False, and nothing taken, unless `part` lies within one range.
+  bool TakeExactly(const Range& part) {
+    auto holder = fSizeByBegin.upper_bound(part.begin);
+    if (holder == fSizeByBegin.begin()) return false;
+    --holder;
+    const Range range = {holder->second, holder->first};
+    if (range.End() < part.End()) return false;
+    Cut(range, part);
+    return true;
   }
 
   /// A run of whole huge pages, no more of them than it takes to hold `size` bytes.
@@ -145,21 +224,44 @@ double TrialFault(const Range& range) {
   return ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
 
+/// Faults every page of fresh memory that no other thread sees; the zeros that it writes are there already.
+void Touch(const Range& range) {
+  constexpr size_t kSmallPage = 4096;
+  for (uintptr_t page = range.begin; page < range.End(); page += kSmallPage) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
+    *reinterpret_cast<volatile char*>(page) = 0;
+  }
+}
+
+struct LargeBlock {
+  Range range;
+  bool zeroed;  ///< Never handed out before.
+};
+
 class LargeHeap {
  public:
-  std::optional<Range> Allocate(size_t size) {
+  /// A thread that decodes a picture alone writes fresh memory at more than a gigabyte a second, and faulting it there
+  /// took two thirds of its time. One thread faults small pages at 1.5 GB a second, which such a decoder outruns.
+  static constexpr int kThreads = 2;
+
+  std::optional<LargeBlock> Allocate(size_t size) {
     std::unique_lock lock(fMutex);
-    if (const auto spare = fSpare.Take(size)) return spare;
+    fReserveWanted = true;
+    if (const auto spare = TakeSpare(size)) return spare;
     // The page being timed may serve this block too, and tells whether the block's own can be huge.
     while (fPageSize.Timing()) {
       fHugePageTimed.wait(lock);
-      if (const auto spare = fSpare.Take(size)) return spare;
+      if (const auto spare = TakeSpare(size)) return spare;
     }
     // What is kept is of no use in its present shape, and must not add to the peak.
     const size_t mappedSize = RoundUp(size, kHugePage);
     Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
     const bool hugePages = fPageSize.HugePagesFor(mappedSize);
-    if (fPageSize.TrialDue(ClockSeconds(CLOCK_MONOTONIC))) StartTrial();
+    if (fPageSize.TrialDue(ClockSeconds(CLOCK_MONOTONIC))) {
+      fTrialWanted = true;
+      // Without a thread, the next mapping of huge pages is the trial.
+      if (!WakeThread()) ReportTrial(0);
+    }
     lock.unlock();
 
     const auto fresh = MapPages(mappedSize, hugePages);
@@ -169,8 +271,9 @@ class LargeHeap {
       if (hugePages) ReportTrial(0);
       return std::nullopt;
     }
-    fSpare.Add(*fresh);
-    const auto block = fSpare.Take(size);
+    // The trial faulted the first huge page only.
+    AddFresh(*fresh, hugePages ? Between(fresh->begin + kHugePage, fresh->End()) : *fresh);
+    const auto block = TakeSpare(size);
     if (hugePages) ReportTrial(faultSeconds);
     return block;
   }
@@ -189,13 +292,40 @@ class LargeHeap {
   void ReleaseAll() {
     std::unique_lock lock(fMutex);
     Release(lock, 0);
+    // Until blocks are taken again.
+    fReserveWanted = false;
   }
 
  private:
+  /// Under the lock.
+  std::optional<LargeBlock> TakeSpare(size_t size) {
+    const auto range = fSpare.Take(size);
+    if (!range) return std::nullopt;
+    const bool zeroed = fZeroed.Contains(*range);
+    fZeroed.Remove(*range);
+    fUntouched.Remove(*range);
+    if (ReserveShort()) WakeThread();
+    return LargeBlock{*range, zeroed};
+  }
+
+  /// Under the lock.
+  void AddFresh(const Range& range, const Range& untouched) {
+    fSpare.Add(range);
+    fZeroed.Add(range);
+    fUntouched.Add(untouched);
+  }
+
+  /// Under the lock.
+  bool ReserveShort() const {
+    return fReserveWanted && fThreads != 0 && fSpare.Bytes() < fUntouched.Bytes() + fReserve;
+  }
+
   void Release(std::unique_lock<std::mutex>& lock, size_t bytesToKeep) {
     while (fSpare.Bytes() > bytesToKeep) {
       const auto pages = fSpare.TakeHugePages(fSpare.Bytes() - bytesToKeep);
       if (!pages) return;
+      fZeroed.Remove(*pages);
+      fUntouched.Remove(*pages);
       lock.unlock();
       Unmap(*pages);
       lock.lock();
@@ -208,42 +338,69 @@ class LargeHeap {
     fHugePageTimed.notify_all();
   }
 
-  /// Under the lock. On a thread of its own, which is made the first time and then waits for the next; the page that
-  /// it tries is kept as spare memory.
-  void StartTrial() {
-    fTrialWanted = true;
-    if (fTrialThreadStarted) return fTrialAsked.notify_one();
-    try {
-      std::thread([this] { TryHugePages(); }).detach();
-      fTrialThreadStarted = true;
-    } catch (...) {
-      // Without a thread, the next mapping of huge pages is the trial.
-      fTrialWanted = false;
-      ReportTrial(0);
+  /// Under the lock. The heap's threads are made the first time and then wait for the next request. Without them,
+  /// blocks fault their own pages.
+  bool WakeThread() {
+    if (fThreads < 0) {
+      fThreads = 0;
+      for (int thread = 0; thread < kThreads; ++thread) {
+        try {
+          std::thread([this] { PrepareFreshMemory(); }).detach();
+          ++fThreads;
+        } catch (...) {
+          // One is enough for the trials.
+        }
+      }
     }
+    fThreadAsked.notify_all();
+    return fThreads > 0;
   }
 
-  [[noreturn]] void TryHugePages() {
+  /// Tries huge pages while small ones serve, and keeps the reserve: first by faulting the spare memory that was
+  /// mapped for blocks and not yet used, then by mapping more. The pages that it tries join the reserve.
+  [[noreturn]] void PrepareFreshMemory() {
     std::unique_lock lock(fMutex);
     while (true) {
-      fTrialAsked.wait(lock, [this] { return fTrialWanted; });
-      fTrialWanted = false;
+      fThreadAsked.wait(lock, [this] { return fTrialWanted || ReserveShort(); });
+      const bool trial = std::exchange(fTrialWanted, false) || fPageSize.TrialDue(ClockSeconds(CLOCK_MONOTONIC));
+      if (const auto part = fUntouched.First(kHugePage); part && !trial) {
+        fUntouched.Remove(*part);
+        if (!fSpare.TakeExactly(*part)) continue;
+        lock.unlock();
+        Touch(*part);
+        lock.lock();
+        fSpare.Add(*part);
+        continue;
+      }
+      // Another thread's huge page may tell that this one can be huge too.
+      if (!trial && fPageSize.Timing()) {
+        fHugePageTimed.wait(lock);
+        continue;
+      }
+      const bool hugePages = trial || fPageSize.HugePagesFor(kHugePage);
       lock.unlock();
-      const auto page = MapPages(kHugePage, true);
-      const double faultSeconds = page ? TrialFault(*page) : 0;
+      const auto page = MapPages(kHugePage, hugePages);
+      const double faultSeconds = page && hugePages ? TrialFault(*page) : 0;
+      if (page) Touch(*page);
       lock.lock();
-      if (page) fSpare.Add(*page);
-      ReportTrial(page ? faultSeconds : zv_page_size_choice::kSlowHugePageSeconds);
+      if (page) AddFresh(*page, {});
+      // Until blocks are taken again.
+      if (!page) fReserveWanted = false;
+      if (hugePages) ReportTrial(page ? faultSeconds : zv_page_size_choice::kSlowHugePageSeconds);
     }
   }
 
   const size_t fSpareLimit = std::min(GetPhysicalMemorySize() / 16, uint64_t{512} << 20);
+  const size_t fReserve = std::min(kFreshHeapReserve, fSpareLimit / 2);
   std::mutex fMutex;
   SpareRanges fSpare;
+  RangeSet fZeroed;     ///< Spare memory that was never handed out.
+  RangeSet fUntouched;  ///< Of that, what no page has been faulted of.
   zv_page_size_choice fPageSize;
   bool fTrialWanted = false;
-  bool fTrialThreadStarted = false;
-  std::condition_variable fTrialAsked;
+  bool fReserveWanted = false;
+  int fThreads = -1;  ///< Until they are made.
+  std::condition_variable fThreadAsked;
   std::condition_variable fHugePageTimed;
 };
 
@@ -260,16 +417,23 @@ struct alignas(std::max_align_t) Header {
 
 }  // namespace
 
-void* HeapAllocate(size_t size) noexcept {
+void* HeapAllocate(size_t size, bool& zeroed) noexcept {
+  zeroed = false;
   if (kMallocOnly) return std::malloc(size);
   if (size < kSmallestLargeBlock) {
     void* memory = std::malloc(sizeof(Header) + size);
     return memory ? new (memory) Header{0} + 1 : nullptr;
   }
   if (size > SIZE_MAX / 2) return nullptr;
-  const auto range = TheLargeHeap().Allocate(RoundUp(kCacheLine + size, kCacheLine));
-  if (!range) return nullptr;
-  return new (static_cast<char*>(range->Pointer()) + kCacheLine - sizeof(Header)) Header{range->size} + 1;
+  const auto block = TheLargeHeap().Allocate(RoundUp(kCacheLine + size, kCacheLine));
+  if (!block) return nullptr;
+  zeroed = block->zeroed;
+  return new (static_cast<char*>(block->range.Pointer()) + kCacheLine - sizeof(Header)) Header{block->range.size} + 1;
+}
+
+void* HeapAllocate(size_t size) noexcept {
+  bool zeroed = false;
+  return HeapAllocate(size, zeroed);
 }
 
 void HeapFree(void* block) noexcept {

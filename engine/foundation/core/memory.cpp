@@ -4,13 +4,15 @@
 
 #include "foundation/core/safe_arithmetic.h"
 
-void dng_memory_data::Allocate(size_t count, size_t elementSize) {
+bool dng_memory_data::Allocate(size_t count, size_t elementSize) {
   Clear();
   if (elementSize > UINT32_MAX) ThrowOverflow("elementSize overflow");
   const uint32_t size = SafeUnsignedMult(count, elementSize);
-  if (size == 0) return;
-  fBytes.reset(HeapAllocate(size));
+  if (size == 0) return true;
+  bool zeroed = false;
+  fBytes.reset(HeapAllocate(size, zeroed));
   if (!fBytes) ThrowDngError(kErrorMemoryFull);
+  return zeroed;
 }
 
 std::unique_ptr<dng_memory_block> dng_memory_block::Clone(dng_memory_allocator& allocator) const {
@@ -19,13 +21,15 @@ std::unique_ptr<dng_memory_block> dng_memory_block::Clone(dng_memory_allocator& 
 
 uint32_t dng_memory_block::PhysicalSize() const { return SafeAdd(fLogicalSize, kAlignment + kPadding); }
 
-void dng_memory_block::SetStorage(void* storage) {
+void dng_memory_block::SetStorage(void* storage, bool zeroed) {
+  fStartsZeroed = zeroed;
   size_t space = PhysicalSize();
   fBuffer = std::align(kAlignment, fLogicalSize, storage, space);
 }
 
-dng_malloc_block::dng_malloc_block(uint32_t logicalSize) : dng_memory_block(logicalSize), fStorage(PhysicalSize()) {
-  SetStorage(fStorage.Buffer());
+dng_malloc_block::dng_malloc_block(uint32_t logicalSize) : dng_memory_block(logicalSize) {
+  const bool zeroed = fStorage.Allocate(PhysicalSize());
+  SetStorage(fStorage.Buffer(), zeroed);
 }
 
 std::unique_ptr<dng_memory_block> dng_memory_allocator::Allocate(size_t size) {

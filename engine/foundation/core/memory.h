@@ -26,8 +26,9 @@ class dng_memory_data {
   dng_memory_data() = default;
   explicit dng_memory_data(size_t count, size_t elementSize = 1) { Allocate(count, elementSize); }
 
-  /// Drops the present contents. Sizes beyond 32 bits raise kErrorOverflow.
-  void Allocate(size_t count, size_t elementSize = 1);
+  /// Drops the present contents. Sizes beyond 32 bits raise kErrorOverflow. Returns whether the bytes are zeros, as
+  /// memory that was never handed out is.
+  bool Allocate(size_t count, size_t elementSize = 1);
   void Clear() { fBytes.reset(); }
 
   template <class T = uint8_t>
@@ -56,6 +57,8 @@ class dng_memory_block : dng_uncopyable {
   virtual ~dng_memory_block() = default;
 
   uint32_t LogicalSize() const { return fLogicalSize; }
+  /// Whether every byte was 0 when the block was made, so that whoever wants zeros need not write them.
+  bool StartsZeroed() const { return fStartsZeroed; }
 
   template <class T = uint8_t>
   T* Buffer() {
@@ -82,10 +85,11 @@ class dng_memory_block : dng_uncopyable {
 
   /// The bytes that a subclass must obtain, and hand to SetStorage, for this block.
   uint32_t PhysicalSize() const;
-  void SetStorage(void* storage);
+  void SetStorage(void* storage, bool zeroed = false);
 
  private:
   uint32_t fLogicalSize;
+  bool fStartsZeroed = false;
   void* fBuffer = nullptr;
 };
 

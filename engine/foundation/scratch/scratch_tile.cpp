@@ -104,7 +104,7 @@ void zv_scratch_tile::FillMemory(dng_memory_block& memory) const {
   if (fState == State::kSaved) return fScratch->File().Read(*fSlot, memory.Span().first(fByteSize));
   if (fState == State::kConstant) return Fill(memory, fLayout, fConstant);
   // Pixels that a damaged file never supplies must not show what the heap held before.
-  std::memset(memory.Buffer(), 0, fByteSize);
+  if (!memory.StartsZeroed()) std::memset(memory.Buffer(), 0, fByteSize);
   WithSamples(memory, fLayout, [this](auto* samples) { MarkCorners(samples, fLayout); });
 }
 

@@ -1,7 +1,11 @@
 #include "foundation/core/heap.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -11,33 +15,79 @@
 
 namespace {
 
-TEST(HeapThreads, BlocksOfAllSizesNeverOverlap) {
-  const auto churn = [](uint8_t seed) {
+TEST(HeapThreads, BlocksOfAllSizesNeverOverlapAndThoseSaidToBeZeroedAre) {
+  std::atomic<int> zeroed = 0;
+  std::atomic<int> reused = 0;
+  const auto churn = [&](uint8_t seed) {
     std::mt19937 random(seed);
     std::array<std::span<uint8_t>, 16> blocks;
     for (int round = 0; round < 400; ++round) {
       const size_t index = random() % blocks.size();
-      const auto mark = static_cast<uint8_t>(seed * blocks.size() + index);
+      const auto mark = static_cast<uint8_t>(seed * blocks.size() + index + 1);
       std::span<uint8_t>& block = blocks[index];
       for (size_t i = 0; i < block.size(); i += 509) ASSERT_EQ(block[block.size() - 1 - i], mark);
       HeapFree(block.data());
 
       const size_t size = 1 + random() % (size_t{4 << 20} >> random() % 10);
-      block = {static_cast<uint8_t*>(HeapAllocate(size)), size};
+      bool isZeroed = false;
+      block = {static_cast<uint8_t*>(HeapAllocate(size, isZeroed)), size};
       ASSERT_EQ(reinterpret_cast<uintptr_t>(block.data()) % alignof(std::max_align_t), 0u);
+      if (isZeroed) {
+        ++zeroed;
+        for (size_t i = 0; i < size; i += 257) ASSERT_EQ(block[i], 0) << i << " of " << size;
+        ASSERT_EQ(block[size - 1], 0);
+      } else if (size >= 32 << 10) {
+        ++reused;
+      }
       std::memset(block.data(), mark, size);
       if (round % 100 == 0) ReleaseSpareHeap();
     }
     for (const auto block : blocks) HeapFree(block.data());
   };
-  std::vector<std::jthread> threads;
-  for (uint8_t seed = 0; seed < 4; ++seed) threads.emplace_back(churn, seed);
+  {
+    std::vector<std::jthread> threads;
+    for (uint8_t seed = 0; seed < 4; ++seed) threads.emplace_back(churn, seed);
+  }
+  if (zeroed == 0) GTEST_SKIP() << "Blocks come straight from malloc in this build";
+  EXPECT_GT(reused, 0);
+}
+
+TEST(HeapThreads, FreshMemoryIsFaultedAheadOfTheBlocks) {
+  constexpr size_t kBlock = 256 << 10;
+  constexpr size_t kBlocks = 48;  // Three quarters of the reserve.
+  const auto faults = [] {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+  };
+  ReleaseSpareHeap();
+  // Larger than any piece of spare memory that could not be given back, so mapped fresh.
+  bool fresh = false;
+  std::vector<void*> blocks = {HeapAllocate(8 << 20, fresh)};
+  if (!fresh) {
+    HeapFree(blocks[0]);
+    GTEST_SKIP() << "Blocks come straight from malloc in this build";
+  }
+  blocks.reserve(kBlocks + 1);
+  for (int wait = 0; wait < 300 && SpareHeapBytes() < kFreshHeapReserve; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  // Without the reserve, each fresh huge page faults here, or each small one.
+  const auto before = faults();
+  for (size_t i = 0; i < kBlocks; ++i) {
+    blocks.push_back(HeapAllocate(kBlock));
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  const auto faulted = faults() - before;
+  for (void* block : blocks) HeapFree(block);
+  EXPECT_LE(faulted, 2);
 }
 
 TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   constexpr size_t kMegabyte = 1 << 20;
-  // A trial of huge pages, which runs while small pages serve, may add its page at any time.
-  constexpr size_t kTrialPage = 2 * kMegabyte;
+  // A trial of huge pages, which runs while small pages serve, and the reserve may add to the spare memory at any time.
+  constexpr size_t kTrialPage = 2 * kMegabyte + kFreshHeapReserve;
   ReleaseSpareHeap();
   const size_t before = SpareHeapBytes();
   DefaultAllocator().Allocate(32 * kMegabyte);

@@ -78,6 +78,26 @@ TEST(TiledImage, ItsGridFollowsTheView) {
   EXPECT_RAISES(kErrorBadFormat, zv_image({0, 0, 50000, 50000}, 1, PixelType::kUint8));
 }
 
+TEST(TiledImage, PixelsNeverWrittenAreZeroWhateverTheHeapHeldBefore) {
+  constexpr dng_rect kArea{0, 0, 400, 600};
+  for (int round = 0; round < 3; ++round) {
+    {
+      // Freed blocks of a tile's size, full of other pixels, for the tiles' memory to be cut from.
+      std::vector<std::unique_ptr<dng_memory_block>> used;
+      for (int i = 0; i < 24; ++i) {
+        used.push_back(DefaultAllocator().Allocate(zv_scratch::Settings().tileBytes));
+        std::ranges::fill(used.back()->Span(), 0xA5);
+      }
+    }
+    zv_image image(kArea, 3, PixelType::kUint16);
+    PutPattern(image, {0, 0, 1, kArea.r}, round);
+    EXPECT_TRUE(HoldsPattern(image, {0, 0, 1, kArea.r}, round));
+    // Zeros, but for the marks in a partly written tile's corners.
+    const Samples rest = Read(image, {1, 0, kArea.b, kArea.r});
+    EXPECT_EQ(std::ranges::count_if(rest, [](uint16_t sample) { return sample > 4; }), 0) << round;
+  }
+}
+
 TEST(ScratchSettings, GiveFewSizesAndHalfTheMemory) {
   const zv_scratch_settings settings;
   EXPECT_EQ(settings.DefaultBudget(uint64_t{4} << 30), 2147483600);
