@@ -53,6 +53,9 @@ TEST(HeapThreads, BlocksOfAllSizesNeverOverlapAndThoseSaidToBeZeroedAre) {
 }
 
 TEST(HeapThreads, FreshMemoryIsFaultedAheadOfTheBlocks) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "The thread sanitizer's own memory faults as the blocks are written";
+#endif
   constexpr size_t kBlock = 256 << 10;
   constexpr size_t kBlocks = 48;  // Three quarters of the reserve.
   const auto faults = [] {
