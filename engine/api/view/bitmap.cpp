@@ -1,9 +1,11 @@
 #include "api/view/bitmap.h"
 
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "foundation/core/heap.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "kernels/buffer/interleave.h"
@@ -89,3 +91,15 @@ KvoBitmap MakeBitmap(dng_host& host, const dng_image& image) {
 std::unique_ptr<zv_pipe_stage> MakeBitmapSink(KvoBitmap& bitmap, dng_point origin, uint32_t planes) {
   return std::make_unique<stage_put_buffer>(bitmap, origin, planes);
 }
+
+namespace Velmora {
+
+void* VelmoraAllocatePixels(size_t bytes) {
+  void* const block = HeapAllocate(bytes);
+  if (!block && bytes > 0) throw std::bad_alloc();
+  return block;
+}
+
+void VelmoraFreePixels(void* block) noexcept { HeapFree(block); }
+
+}  // namespace Velmora

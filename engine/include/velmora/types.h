@@ -2,9 +2,14 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "velmora/export.h"
 
 namespace Velmora {
 
@@ -28,8 +33,44 @@ struct Rect {
   float Height = 0;
 };
 
-/// Four bytes for each pixel (blue, green, red, alpha), row after row without gaps, in sRGB.
-using Pixels = std::vector<uint8_t>;
+/// Blocks of the engine's heap, which keeps what is freed for the next block instead of handing it back to the system:
+/// every move of a slider makes a screen's picture of several megabytes, and fresh pages cost more to fault in than
+/// the render takes to fill them. Any thread may free a block. Throws std::bad_alloc.
+extern "C" VELMORA_EXPORT void* VelmoraAllocatePixels(size_t bytes);
+extern "C" VELMORA_EXPORT void VelmoraFreePixels(void* block) noexcept;
+
+/// Leaves the elements that a container adds as the memory held them, for buffers that are written whole before
+/// anyone reads them: clearing a screen's picture first cost a core for as long as the render took to fill it.
+template <typename T>
+class PixelAllocator {
+ public:
+  using value_type = T;
+
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}  // As std::allocator, for rebinding.
+
+  T* allocate(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(VelmoraAllocatePixels(count * sizeof(T)));
+  }
+  void deallocate(T* block, size_t) noexcept { VelmoraFreePixels(block); }
+
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) noexcept { return true; }
+};
+
+/// Four bytes for each pixel (blue, green, red, alpha), row after row without gaps, in sRGB. Sized without being
+/// cleared: whoever sizes one writes every byte of it.
+using Pixels = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 
 inline constexpr int32_t kLoadSucceeded = 0;
 inline constexpr int32_t kLoadOutOfMemory = -99997;

@@ -347,6 +347,29 @@ TEST(Render, ABitmapThatLooksUpTheDisplayEncodingGetsTheSameBytes) {
   EXPECT_FALSE(handed(BufferType::k16, [&](zv_pipe& pipe) { AppendStage_1dFunction(pipe, curve, 1); }));
 }
 
+// A bitmap is not cleared when it is made, so the render must write every byte of it, in grey as in colour and for an
+// area that does not begin at the picture's corner.
+TEST(Render, WritesEveryByteOfItsBitmap) {
+  zv_host host;
+  const auto negative = MakeWedge();
+  const dng_point size = negative->LevelBounds(0).Size();
+  const dng_rect area(size.v / 4, size.h / 3, size.v, size.h - 5);
+  for (const ColorSpaceCode space : {ColorSpaceCode::kSRGB, ColorSpaceCode::kGrayGamma22}) {
+    zv_params params = SettingsFor(*negative, {{kContrast2012, 30}});
+    params.fView.fOutputSpaceCode = space;
+    const auto render = [&](uint8_t before) {
+      KvoBitmap bitmap(area.Size());
+      std::ranges::fill(bitmap.fPixels, before);
+      const auto sink = MakeBitmapSink(bitmap, area.TL(), RenderedPlanes(*negative, params));
+      zv_render renderer(*negative, *sink);
+      renderer.BuildRenderPipe(host, params, {size, size, area});
+      renderer.Run(host, area);
+      return bitmap.fPixels;
+    };
+    EXPECT_EQ(render(0), render(0xFF)) << int(space);
+  }
+}
+
 TEST(Render, FailsCleanly) {
   const auto negative = MakeWedge();
   zv_host host;
