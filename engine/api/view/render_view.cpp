@@ -80,7 +80,8 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
 }  // namespace
 
 /// A pass's picture, made on another thread while the pass before renders, or while the first pass builds its pipe:
-/// clearing the fresh memory of the screen's picture, six megabytes, took a tenth of a move. The thread that has made
+/// clearing its six megabytes once took a tenth of a move, and though they are now left as they are, the heap may
+/// still have to map them afresh, which the render's worker need not wait for. The thread that has made
 /// it goes on to the next pass's, if there is one, since waking a second thread held the render's own up as long as a
 /// tile of the intermediate pass takes.
 class EarlyBitmap {
