@@ -15,7 +15,8 @@ struct zv_filtered_image {
   zv_image_stats fFilteredStats;
 };
 
-/// Chooses the filter once the picture has been measured.
+/// Chooses the filter once the picture has been measured. It sees only the figures of a fast measure: the order
+/// statistics and the range.
 using zv_filter_chooser = std::function<zv_laplacian_filter_params(const zv_image_stats& sourceStats)>;
 
 /// The local Laplacian filter, which treats edges and detail apart without leaving haloes. The image is one float plane
