@@ -113,12 +113,17 @@ uint32_t FindMaxValue(dng_host& host, const dng_image& image, const dng_rect& ar
   return *std::max_element(maxima.begin(), maxima.end());
 }
 
+std::function<std::vector<zv_sample_range>()> AppendStage_MinMax32(zv_pipe& pipe, uint32_t planes) {
+  const auto& stage = pipe.Append<zv_stage_min_max>(planes);
+  return [&stage] { return stage.GetResult(); };
+}
+
 std::vector<zv_sample_range> GetMinMax32(dng_host& host, const dng_image& image) {
   zv_pipe pipe("GetMinMax32");
   AppendStage_GetImage(pipe, image);
-  const auto& stage = pipe.Append<zv_stage_min_max>(image.Planes());
+  const auto result = AppendStage_MinMax32(pipe, image.Planes());
   pipe.PrepareAndRun(host, image.Bounds(), BufferType::k32);
-  return stage.GetResult();
+  return result();
 }
 
 float MaxValueReal32(dng_host& host, const dng_image& image) {

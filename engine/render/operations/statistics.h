@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "foundation/core/rect.h"
 
 class dng_host;
 class dng_image;
+class zv_pipe;
 
 /// The largest sample of an unsigned integer image; 0 for any other.
 uint32_t FindMaxValue(dng_host& host, const dng_image& image, const dng_rect& area, uint32_t plane, uint32_t planes);
@@ -21,6 +23,10 @@ struct zv_sample_range {
 
 /// For each plane, with integer samples scaled to 0..1. NaN is passed over.
 std::vector<zv_sample_range> GetMinMax32(dng_host& host, const dng_image& image);
+
+/// Measures the tiles that pass this point of a float pipe as GetMinMax32 measures an image. The function that it
+/// returns gives the ranges once the pipe has run, as long as the pipe stands.
+std::function<std::vector<zv_sample_range>()> AppendStage_MinMax32(zv_pipe& pipe, uint32_t planes);
 
 /// The largest sample of all planes, and at least 0.
 float MaxValueReal32(dng_host& host, const dng_image& image);

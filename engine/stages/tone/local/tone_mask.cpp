@@ -66,13 +66,16 @@ std::unique_ptr<dng_image> MakeGrayLogImage(zv_host& host, const zv_negative& ne
   return RunIntoPlane(host, *scene.fPipe, negative.GetLevelBounds(level));
 }
 
-/// Puts the mask in place of the filtered picture: each pixel of it depends on that pixel alone.
-void BuildDeltaMask(zv_host& host, const dng_image& source, dng_image& filtered, double keyShift) {
+/// Puts the mask in place of the filtered picture: each pixel of it depends on that pixel alone. Gives the mask's
+/// range, measured on the way rather than read again.
+zv_sample_range BuildDeltaMask(zv_host& host, const dng_image& source, dng_image& filtered, double keyShift) {
   zv_pipe pipe("BuildDeltaMask");
   AppendStage_GetTwoImages(pipe, source, filtered);
   pipe.Append<zv_stage_BuildDeltaMask>(static_cast<float>(keyShift));
+  const auto range = AppendStage_MinMax32(pipe, 1);
   AppendStage_PutImage(pipe, filtered);
   pipe.PrepareAndRun(host, source.Bounds(), BufferType::k32);
+  return range().front();
 }
 
 zv_tone_mask BuildToneMapMask(zv_host& host, const zv_negative& negative, const zv_params& sceneParams,
@@ -85,10 +88,9 @@ zv_tone_mask BuildToneMapMask(zv_host& host, const zv_negative& negative, const 
   });
 
   const double keyShift = flat.fSourceStats.fKey - flat.fFilteredStats.fKey;
-  BuildDeltaMask(host, *source, *flat.fImage, keyShift);
+  const zv_sample_range range = BuildDeltaMask(host, *source, *flat.fImage, keyShift);
   zv_tone_mask mask{flat.fImage, flat.fSourceStats, flat.fFilteredStats};
   mask.fMaskStats.Shift(keyShift);
-  const zv_sample_range range = GetMinMax32(host, *mask.fImage).front();
   mask.fMin = range.fMin;
   mask.fMax = range.fMax;
   return mask;

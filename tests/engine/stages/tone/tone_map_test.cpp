@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
+#include "render/context/level_geometry.h"
+#include "render/operations/statistics.h"
 #include "render/pipe/pipe.h"
 #include "render/pipe/stage_into.h"
 #include "render/stages/range.h"
@@ -103,6 +106,22 @@ TEST(ToneMap, TheNeutralLaplacianFilterReturnsItsSource) {
     EXPECT_LT(test::MaxDifference(Pixels(*result.fImage), source), 1e-4);
     EXPECT_EQ(Pixels(*image), source) << "the filter only reads its source";
     EXPECT_NEAR(result.fFilteredStats.fKey, result.fSourceStats.fKey, 0.02);
+  }
+}
+
+TEST(ToneMap, TheMaskFiguresHoldTheRangeOfTheMaskItself) {
+  zv_host host;
+  const auto negative = DarkAndBright();
+  for (const int32_t shadows : {60, -60}) {
+    zv_params params = test::SettingsFor(*negative, {{kShadows2012, shadows}, {kHighlights2012, -40}});
+    negative->PrepareForRender(host, params);
+    uint32_t level = 2;
+    while (level > 0 && !negative->HasLevel(level)) --level;
+    const zv_tone_mask mask = GetWarpedToneMask(host, *negative, params, zv_level_geometry(*negative, level));
+    const zv_sample_range range = GetMinMax32(host, *mask.fImage).front();
+    EXPECT_LT(mask.fMin, mask.fMax);
+    EXPECT_EQ(mask.fMin, range.fMin);
+    EXPECT_EQ(mask.fMax, range.fMax);
   }
 }
 
