@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/math/function_1d.h"
+#include "foundation/threads/early_job.h"
 #include "geometry/warp/warp_mapping.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
@@ -98,26 +100,42 @@ zv_tone_mask BuildToneMapMask(zv_host& host, const zv_negative& negative, const 
 
 /// The mask that the negative keeps.
 struct StoredMask {
+  /// The mask at `level`, from `fLevel` on, as far as the negative has levels.
+  const std::shared_ptr<const dng_image>& Image(uint32_t level) const {
+    if (level > fLevel) {
+      fCoarser->Wait();
+      Require(fImages[level] != nullptr, "The tone mask's coarser levels could not be made");
+    }
+    return fImages[level];
+  }
+
   zv_params fSceneParams;
   dng_fingerprint fKey;
   uint32_t fLevel = 0;
   zv_tone_mask fMask;
-  /// From `fLevel` on, as far as the negative has levels.
   std::array<std::shared_ptr<const dng_image>, zv_negative::kLevelCount> fImages;
+  /// Halves the mask into the coarser levels, which only the renders of smaller levels read, beside the render that
+  /// asked for the mask. Last, so that it ends before the levels go.
+  std::unique_ptr<zv_early_job> fCoarser;
 };
 
 std::shared_ptr<const StoredMask> BuildStoredMask(zv_host& host, const zv_negative& negative,
                                                   const zv_params& sceneParams, const dng_fingerprint& key) {
   uint32_t first = kMaskLevel;
   while (first > 0 && !negative.HasLevel(first)) --first;
-  StoredMask stored{sceneParams, key, first, BuildToneMapMask(host, negative, sceneParams, first), {}};
-  stored.fImages[first] = stored.fMask.fImage;
-  for (uint32_t level = first + 1; negative.HasLevel(level); ++level) {
-    auto reduced = MakeImage(host, negative.GetLevelBounds(level), 1, PixelType::kFloat);
-    BuildPyramidLevel(host, *stored.fImages[level - 1], *reduced, {2, 2}, reduced->Bounds());
-    stored.fImages[level] = std::move(reduced);
-  }
-  return std::make_shared<const StoredMask>(std::move(stored));
+  auto stored = std::make_shared<StoredMask>(
+      StoredMask{sceneParams, key, first, BuildToneMapMask(host, negative, sceneParams, first), {}, nullptr});
+  stored->fImages[first] = stored->fMask.fImage;
+  // The job may run after the caller's host has gone.
+  stored->fCoarser = std::make_unique<zv_early_job>([&images = stored->fImages, &negative, first] {
+    zv_host host;
+    for (uint32_t level = first + 1; negative.HasLevel(level); ++level) {
+      auto reduced = MakeImage(host, negative.GetLevelBounds(level), 1, PixelType::kFloat);
+      BuildPyramidLevel(host, *images[level - 1], *reduced, {2, 2}, reduced->Bounds());
+      images[level] = std::move(reduced);
+    }
+  });
+  return stored;
 }
 
 /// The part of the settings that shapes the mask. White balance is not part of it.
@@ -164,7 +182,7 @@ zv_level_image GetUnwarpedToneMask(zv_host& host, const zv_negative& negative, c
                                    bool readsOnce) {
   static const uint32_t kKind = AssignCacheKindID();
   const dng_fingerprint key = CacheKey(kKind, stored.fKey, level);
-  if (level >= stored.fLevel) return {stored.fImages[level], key};
+  if (level >= stored.fLevel) return {stored.Image(level), key};
 
   zv_scene_pipe guide(host, negative, stored.fSceneParams, level);
   AppendStage_UpsampleToneMap(*guide.fPipe, stored.fMask.fImage, 1 << (stored.fLevel - level),
