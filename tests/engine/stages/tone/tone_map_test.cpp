@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
@@ -9,6 +11,7 @@
 #include "render/operations/statistics.h"
 #include "render/pipe/pipe.h"
 #include "render/pipe/stage_into.h"
+#include "render/pyramid/box_pyramid.h"
 #include "render/stages/range.h"
 #include "stages/tone/local/laplacian_filter.h"
 #include "stages/tone/local/mask_upsampling.h"
@@ -123,6 +126,30 @@ TEST(ToneMap, TheMaskFiguresHoldTheRangeOfTheMaskItself) {
     EXPECT_EQ(mask.fMin, range.fMin);
     EXPECT_EQ(mask.fMax, range.fMax);
   }
+}
+
+TEST(ToneMap, ThreadsReadTheMaskAtACoarserLevelAsTheFinerOneHalved) {
+  zv_host host;
+  const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
+    const float level = (col < 384 ? 0.02f : 0.64f) * ((row / 4 + col / 4) % 2 ? 1.1f : 0.9f);
+    return std::array{level, level, level};
+  });
+  zv_params params = test::SettingsFor(*negative, {{kShadows2012, 60}});
+  negative->PrepareForRender(host, params);
+  ASSERT_TRUE(negative->HasLevel(3));
+  const auto maskAt = [&](uint32_t level) {
+    zv_host own;
+    return GetWarpedToneMask(own, *negative, params, zv_level_geometry(*negative, level)).fImage;
+  };
+  std::vector<std::shared_ptr<const dng_image>> coarser(4);
+  std::vector<std::thread> threads;
+  for (auto& image : coarser) threads.emplace_back([&] { image = maskAt(3); });
+  for (auto& thread : threads) thread.join();
+
+  const auto finer = maskAt(2);
+  const auto halved = MakeImage(host, negative->GetLevelBounds(3), 1, PixelType::kFloat);
+  BuildPyramidLevel(host, *finer, *halved, {2, 2}, halved->Bounds());
+  for (const auto& image : coarser) EXPECT_EQ(Pixels(*image), Pixels(*halved));
 }
 
 /// Puts out the mask that an earlier stage kept for the tile, or the levels that it kept.
