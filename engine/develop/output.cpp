@@ -119,7 +119,8 @@ void HandFinalCurveToSink(zv_pipe& pipe, zv_pipe_stage& sink, BufferType type) {
   curveSink->TakeCurve(nullptr);
   // Float samples would be interpolated by the curve before they become levels, which the sink cannot do.
   const auto* const curve = dynamic_cast<const zv_stage_1d_table*>(pipe.LastStage());
-  if (type != BufferType::k16 || !curve || curve->fPlanes != sink.fPlanes) return;
+  // A sink of no planes of its own writes those of the buffer.
+  if (type != BufferType::k16 || !curve || (sink.fPlanes != 0 && curve->fPlanes != sink.fPlanes)) return;
   auto levels = curve->PlainLevels16();
   if (levels && curveSink->TakeCurve(std::move(levels))) pipe.TakeLastStage();
 }

@@ -15,6 +15,7 @@
 #include "negative/engine_negative.h"
 #include "render/context/render.h"
 #include "render/pipe/image_stages.h"
+#include "render/stages/table.h"
 #include "settings/params.h"
 
 namespace {
@@ -83,7 +84,7 @@ class zv_striped_render::Stripe {
 };
 
 /// Puts each tile into the stripe that holds its rows: the stripes that are rendered at once share one pipe.
-class zv_striped_render::Sink final : public zv_pipe_stage {
+class zv_striped_render::Sink final : public zv_pipe_stage, public zv_curve_sink {
  public:
   static constexpr size_t kStripes = kRenderedAhead + 1;
 
@@ -103,6 +104,12 @@ class zv_striped_render::Sink final : public zv_pipe_stage {
   }
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     PutFor(area).Process32InPlace(worker, buffer, area);
+  }
+
+  // The output curve then meets the dither in one pass over the tile.
+  bool TakeCurve(std::shared_ptr<const std::vector<uint16_t>> levels) override {
+    for (zv_stage_put_image& put : fPuts) put.SetCurve(levels);
+    return true;
   }
 
  private:

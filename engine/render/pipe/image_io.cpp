@@ -1,8 +1,11 @@
 #include "render/pipe/image_io.h"
 
+#include <algorithm>
+
 #include "foundation/image/dither.h"
 #include "foundation/image/image.h"
 #include "kernels/buffer/conversion.h"
+#include "kernels/color/table.h"
 
 namespace {
 
@@ -60,19 +63,51 @@ void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer, dng_point 
   (buffer.fPixelType == PixelType::kFloat ? ReadArea32 : ReadArea16)(image, buffer, period.v, period.h);
 }
 
-void WriteArea16(dng_image& image, dng_pixel_buffer buffer, Dither dither) {
-  Require(IsFullRange16(image));
-  if (image.GetPixelType() != PixelType::kUint8) return image.Put(buffer);
+namespace {
 
-  const dng_pixel_buffer bytes = Narrowed(buffer, PixelType::kUint8);
-  const auto narrow = [&](auto src, auto plain, auto dithered) {
-    if (dither == Dither::kOff) return plain(src, SamplesOf<uint8_t>(bytes), SizeOf(buffer.fArea), buffer.fPlanes);
-    dithered(src, SamplesOf<uint8_t>(bytes), SizeOf(buffer.fArea), buffer.fPlanes, DitherPatternAt(buffer.fArea));
+/// Those of the area, in the buffer's own memory.
+void MapThroughCurve(dng_pixel_buffer buffer, const dng_rect& area, const uint16_t* curve) {
+  for (uint32_t plane = 0; plane < buffer.fPlanes; ++plane) {
+    for (int32_t row = area.t; row < area.b; ++row) {
+      if (buffer.fPixelType == PixelType::kInt16) {
+        int16_t* samples = buffer.Pixel<int16_t>(row, area.l, buffer.fPlane + plane);
+        gTableKernels.MapTableSigned16(samples, samples, area.W(), curve);
+      } else {
+        uint16_t* samples = buffer.Pixel<uint16_t>(row, area.l, buffer.fPlane + plane);
+        gTableKernels.MapTable16(samples, samples, area.W(), curve);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void WriteArea16(dng_image& image, dng_pixel_buffer buffer, Dither dither, const uint16_t* curve) {
+  Require(IsFullRange16(image));
+  const dng_rect& area = buffer.fArea;
+  if (image.GetPixelType() != PixelType::kUint8) {
+    if (curve) MapThroughCurve(buffer, area, curve);
+    return image.Put(buffer);
+  }
+
+  dng_pixel_buffer bytes = Narrowed(buffer, PixelType::kUint8);
+  const auto narrow = [&](const dng_rect& rows, auto src, auto plain, auto dithered) {
+    const auto dst = bytes.Stack<uint8_t>(rows.t, rows.l, bytes.fPlane);
+    if (dither == Dither::kOff) return plain(src, dst, SizeOf(rows), buffer.fPlanes);
+    dithered(src, dst, SizeOf(rows), buffer.fPlanes, DitherPatternAt(rows));
   };
-  if (buffer.fPixelType == PixelType::kInt16) {
-    narrow(SamplesOf<int16_t>(buffer), gConversionKernels.ConvertS16To8, gConversionKernels.DitherS16To8);
-  } else {
-    narrow(SamplesOf<uint16_t>(buffer), gConversionKernels.Convert16To8, gConversionKernels.Dither16To8);
+  // A curve maps a row at a time, which is still in the nearest cache when it is narrowed.
+  const int32_t step = curve ? 1 : area.H();
+  for (int32_t top = area.t; top < area.b; top += step) {
+    const dng_rect rows(top, area.l, std::min(top + step, area.b), area.r);
+    if (curve) MapThroughCurve(buffer, rows, curve);
+    if (buffer.fPixelType == PixelType::kInt16) {
+      narrow(rows, buffer.Stack<int16_t>(rows.t, rows.l, buffer.fPlane), gConversionKernels.ConvertS16To8,
+             gConversionKernels.DitherS16To8);
+    } else {
+      narrow(rows, buffer.Stack<uint16_t>(rows.t, rows.l, buffer.fPlane), gConversionKernels.Convert16To8,
+             gConversionKernels.Dither16To8);
+    }
   }
   image.Put(bytes);
 }

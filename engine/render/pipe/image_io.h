@@ -29,5 +29,7 @@ void ReadArea(const dng_image& image, const dng_pixel_buffer& buffer, dng_point 
 
 /// The dither, a fixed pattern in image coordinates, applies where 8-bit and unsigned 16-bit images lose precision.
 /// Samples are narrowed in the buffer's own memory, so what it held is lost unless the image has the buffer's depth.
-void WriteArea16(dng_image& image, dng_pixel_buffer buffer, Dither dither = Dither::kOff);
+/// A curve, by unsigned level, maps the samples first.
+void WriteArea16(dng_image& image, dng_pixel_buffer buffer, Dither dither = Dither::kOff,
+                 const uint16_t* curve = nullptr);
 void WriteArea32(dng_image& image, dng_pixel_buffer buffer, Dither dither = Dither::kOff);

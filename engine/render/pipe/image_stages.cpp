@@ -80,7 +80,7 @@ dng_pixel_buffer zv_stage_put_image::ImagePlanes(const zv_pipe_buffer& buffer, c
 }
 
 void zv_stage_put_image::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) {
-  if (fImage) WriteArea16(*fImage, ImagePlanes(buffer, area), fDither);
+  if (fImage) WriteArea16(*fImage, ImagePlanes(buffer, area), fDither, fCurve ? fCurve->data() : nullptr);
 }
 
 void zv_stage_put_image::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) {

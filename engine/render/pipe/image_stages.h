@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "render/pipe/image_io.h"
 #include "render/pipe/stage.h"
@@ -39,6 +41,8 @@ class zv_stage_put_image : public zv_pipe_stage {
 
   /// The buffer's plane 0 goes to `firstPlane`; 0 `planes` means all from there on.
   void SetImage(dng_image& image, uint32_t firstPlane = 0, uint32_t planes = 0);
+  /// Levels by unsigned level that 16-bit samples are mapped through as they are written; null for none.
+  void SetCurve(std::shared_ptr<const std::vector<uint16_t>> levels) { fCurve = std::move(levels); }
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override;
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override;
@@ -49,4 +53,5 @@ class zv_stage_put_image : public zv_pipe_stage {
   dng_image* fImage = nullptr;
   uint32_t fFirstPlane = 0;
   Dither fDither;
+  std::shared_ptr<const std::vector<uint16_t>> fCurve;
 };

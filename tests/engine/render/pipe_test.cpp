@@ -8,9 +8,11 @@
 #include <numeric>
 #include <thread>
 
+#include "foundation/color/gamma.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/progress_sniffer.h"
 #include "render/pipe/image_stages.h"
+#include "render/stages/table.h"
 #include "support/raises.h"
 #include "support/stages.h"
 
@@ -365,6 +367,34 @@ TEST(ImageStages, DitherKeepsTheMeanAndDoesNotDependOnTheTiles) {
     EXPECT_EQ(result, dithered(128));
     EXPECT_LT(MaxDifference(result, Flat({100.5 / 255})), 0.51 / 255);
     EXPECT_NEAR(std::accumulate(result.samples.begin(), result.samples.end(), 0.0) * 255 / (128 * 128), 100.25, 0.02);
+  }
+}
+
+// A sink that writes through the output curve must give what the curve's own stage before it gives, in either form
+// of sample and at either depth, dithered or not.
+TEST(ImageStages, APutThroughACurveWritesWhatTheCurveStageWouldHave) {
+  const dng_rect bounds(-3, 5, 140, 301);
+  const auto source = Pixels(bounds, 3, Noise).ToImage(kUint16);
+  const auto curve = std::make_shared<const dng_1d_table>(dng_function_GammaEncode_1_8::Get());
+  const auto levels = zv_stage_1d_table(curve, 3).PlainLevels16();
+  zv_host host;
+  for (const PixelType to : {kUint8, kUint16}) {
+    for (const Samples16 form : {Samples16::kUnsigned, Samples16::kSigned}) {
+      for (const Dither dither : {Dither::kOn, Dither::kOff}) {
+        const auto written = [&](bool byStage) {
+          const auto result = host.Make_dng_image(bounds, 3, to);
+          zv_pipe pipe("Test");
+          AppendStage_GetImage(pipe, *source);
+          pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = form});
+          if (byStage) pipe.Append<zv_stage_1d_table>(curve, 3);
+          auto& put = pipe.Append<zv_stage_put_image>(*result, dither);
+          if (!byStage) put.SetCurve(levels);
+          pipe.PrepareAndRun(host, bounds, BufferType::k16);
+          return Pixels(*result);
+        };
+        EXPECT_EQ(written(true), written(false)) << int(to) << ' ' << int(form) << ' ' << int(dither);
+      }
+    }
   }
 }
 
