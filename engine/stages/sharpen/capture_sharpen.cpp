@@ -67,10 +67,14 @@ class zv_stage_sharpen_3 final : public zv_stage_local_correction {
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
     const dng_rect read = SrcArea(area);
     const Plane luminance(worker, read);
-    ForEachPixel(
-        SizeOf(read), [](int16_t& y, int16_t red, int16_t green) { y = Luminance(red, green); }, luminance(read),
-        buffer.Signed(read)[0], buffer.Signed(read)[1]);
-    EncodeGamma18(luminance(read), SizeOf(read));
+    // A row at a time, so that the encoding finds the row still in the nearest cache.
+    for (int32_t row = read.t; row < read.b; ++row) {
+      const dng_rect line(row, read.l, row + 1, read.r);
+      ForEachPixel(
+          SizeOf(line), [](int16_t& y, int16_t red, int16_t green) { y = Luminance(red, green); }, luminance(line),
+          buffer.Signed(line)[0], buffer.Signed(line)[1]);
+      EncodeGamma18(luminance(line), SizeOf(line));
+    }
 
     // Only the local blur reads colours outside the area.
     const dng_rect colored = area.Padded(CeilTo<int32_t>(fDiscRadius));
