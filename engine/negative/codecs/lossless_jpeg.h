@@ -35,12 +35,11 @@ void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, con
 void LosslessJPEGDecode(dng_stream& data, dng_spooler& spooler, const dng_lossless_options& options = {});
 
 /// Where a frame decoded on several threads goes: runs of samples in the order of its rows, their components
-/// interleaved. Runs that do not overlap are put and read from several threads at once.
+/// interleaved, each put once. Runs that do not overlap are put from several threads at once.
 class dng_lossless_frame {
  public:
   virtual ~dng_lossless_frame() = default;
   virtual void Put(uint64_t position, std::span<const uint16_t> samples) = 0;
-  virtual void Get(uint64_t position, std::span<uint16_t> samples) = 0;
 };
 
 /// Decodes the frame from the stream's position to its end, which it reads whole, on all the host's threads: one

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <ranges>
@@ -462,9 +463,10 @@ class DifferenceWalker {
   bool fBug16;
 };
 
-/// Decodes a plain frame without restarts, predicted from the left, on several threads: the pieces of its codes are
-/// decoded into the frame as differences, and then the samples are put back, down the first pixels of the rows in
-/// order, since each follows the one above, and then along every row.
+/// Decodes a plain frame without restarts, predicted from the left, on several threads. The search for the pieces of
+/// its codes keeps their differences, and the pieces that it did not walk to their ends are decoded beside the first
+/// rows. The samples are then put a band of rows at a time: the first pixels of the rows follow in order, since each
+/// follows the one above, and the rest along every row, so that the differences never pass through the frame.
 class PieceDecoder {
  public:
   PieceDecoder(dng_host& host, const LosslessJPEGHeader& header, std::span<const uint8_t> bytes, bool zerosFollow,
@@ -494,8 +496,14 @@ class PieceDecoder {
   bool Decode() { return fPeriod <= 2 ? DecodeWith<AlternateTables>() : DecodeWith<CycleOfTables>(); }
 
  private:
-  /// Rows of the frame that a thread decodes, and puts back, at a time.
+  /// Rows of the frame that a thread puts at a time.
   static constexpr uint32_t kBandRows = 16;
+
+  /// The differences of a run of codes, from the `fFrom`th code of the frame on.
+  struct Run {
+    uint64_t fFrom = 0;
+    const uint16_t* fValues = nullptr;
+  };
 
   template <class Turns>
   bool DecodeWith() {
@@ -507,44 +515,100 @@ class PieceDecoder {
     const auto walk = [&](const CodePiece& piece) {
       return Walker(fBytes, piece.fFirstBit, Turns(Cycle(), static_cast<uint32_t>(piece.fFirstCode % fPeriod)), fBug16);
     };
-    // Data that a marker ends go on as zero bits, as they do in order; the decoder in order refuses others.
-    if (!DecodeCodePieces(
-            fHost, fPieces, fRowSamples, kBandRows, fZerosFollow, walk,
-            [&](const uint16_t* values, uint64_t from, uint64_t to) { PutDifferences(values, from, to); })) {
-      return false;
-    }
 
-    // The first pixel of the first row follows the middle of the range, and every other one the pixel above it.
-    const auto middle = static_cast<uint16_t>(1 << (fHeader.fPrecision - fHeader.fPointTransform - 1));
-    for (size_t i = 0; i < fFirstPixels.size(); ++i) {
-      fFirstPixels[i] =
-          static_cast<uint16_t>(fFirstPixels[i] + (i < fComponents ? middle : fFirstPixels[i - fComponents]));
+    // The rows before the first piece that is yet to be decoded are put while it is.
+    std::vector<uint32_t> undecoded;
+    uint64_t known = samples;
+    fRuns.resize(fPieces.size());
+    fDecoded.resize(fPieces.size());
+    for (uint32_t index = 0; index < fPieces.size(); ++index) {
+      const CodePiece& piece = fPieces[index];
+      fRuns[index].fFrom = piece.fFirstCode;
+      if (const uint16_t* const values = piece.fValues.Data()) {
+        fRuns[index].fValues = values + piece.fFirstValue;
+      } else {
+        undecoded.push_back(index);
+        known = std::min(known, piece.fFirstCode);
+      }
     }
-    std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(fHost.PerformAreaTaskThreads(), 1u));
+    const auto readyRows = static_cast<uint32_t>(known / fRowSamples);
+    const uint32_t readyBands = readyRows / kBandRows;
     const uint32_t bandCount = (fHeader.fHeight + kBandRows - 1) / kBandRows;
-    ParallelFor(fHost, bandCount, [&](uint32_t index, uint32_t thread) {
-      if (!bands[thread]) bands[thread] = fHost.Allocate(sizeof(uint16_t) * fRowSamples * kBandRows);
-      PutBackRows(index * kBandRows, bands[thread]->Buffer<uint16_t>());
+    const auto pending = static_cast<uint32_t>(undecoded.size());
+
+    std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(fHost.PerformAreaTaskThreads(), 1u));
+    const auto putBand = [&](uint32_t band, uint32_t thread) {
+      if (!bands[thread]) bands[thread] = fHost.Allocate(SafeUnsignedMult64(sizeof(uint16_t), BandSamples()));
+      PutBand(band, bands[thread]->Buffer<uint16_t>());
+    };
+    FindFirstPixels(0, readyRows);
+    std::atomic<bool> whole = true;
+    // A piece to decode takes longer than a band to put, so it begins first.
+    ParallelFor(fHost, pending + readyBands, [&](uint32_t item, uint32_t thread) {
+      if (item >= pending) return putBand(item - pending, thread);
+      if (!DecodePiece(undecoded[item], walk)) whole = false;
     });
+    if (!whole) return false;
+    FindFirstPixels(readyRows, fHeader.fHeight);
+    if (readyBands < bandCount) {
+      ParallelFor(fHost, bandCount - readyBands,
+                  [&](uint32_t item, uint32_t thread) { putBand(readyBands + item, thread); });
+    }
     return true;
   }
 
   std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
+  uint64_t BandSamples() const { return uint64_t{fRowSamples} * kBandRows; }
 
-  /// Puts differences `from` to `to`, and keeps those of the rows' first pixels.
-  void PutDifferences(const uint16_t* values, uint64_t from, uint64_t to) {
-    for (uint64_t row = from / fRowSamples * fRowSamples; row < to; row += fRowSamples) {
-      for (uint64_t i = std::max(row, from); i < std::min(row + fComponents, to); ++i) {
-        fFirstPixels[row / fRowSamples * fComponents + i - row] = values[i - from];
-      }
-    }
-    fFrame.Put(from, {values, values + (to - from)});
+  /// Decodes a piece whole. False where no code matches, or where it reads beyond the data and no zero bits follow
+  /// them.
+  template <class MakeWalker>
+  bool DecodePiece(uint32_t index, const MakeWalker& walk) {
+    const CodePiece& piece = fPieces[index];
+    const uint64_t count = piece.fCodeCount;
+    std::unique_ptr<dng_memory_block> block = fHost.Allocate(SafeUnsignedMult64(sizeof(uint16_t), count));
+    uint16_t* const values = block->Buffer<uint16_t>();
+    auto walker = walk(piece);
+    bool decoded = true;
+    uint64_t at = 0;
+    for (; decoded && at + 1 < count; at += 2) decoded = walker.NextTwo(values[at], values[at + 1]);
+    if (decoded && at < count) decoded = walker.Next(values[at]);
+    // Only the last piece can run out.
+    if (!decoded || (walker.Overrun() && !fZerosFollow)) return false;
+    fRuns[index].fValues = values;
+    fDecoded[index] = std::move(block);
+    return true;
   }
 
-  void PutBackRows(uint32_t top, uint16_t* band) {
+  /// The differences from the `from`th code on.
+  void CopyDifferences(uint64_t from, std::span<uint16_t> to) const {
+    auto run = std::ranges::upper_bound(fRuns, from, {}, &Run::fFrom) - 1;
+    for (uint64_t done = 0; done < to.size(); ++run) {
+      const uint64_t end = run + 1 == fRuns.end() ? from + to.size() : run[1].fFrom;
+      const uint64_t count = std::min<uint64_t>(end - (from + done), to.size() - done);
+      std::copy_n(run->fValues + (from + done - run->fFrom), count, to.begin() + static_cast<ptrdiff_t>(done));
+      done += count;
+    }
+  }
+
+  /// The first pixel of the first row follows the middle of the range, and every other one the pixel above it.
+  void FindFirstPixels(uint32_t top, uint32_t bottom) {
+    const auto middle = static_cast<uint16_t>(1 << (fHeader.fPrecision - fHeader.fPointTransform - 1));
+    for (uint32_t row = top; row < bottom; ++row) {
+      const std::span<uint16_t> pixel(&fFirstPixels[size_t{row} * fComponents], fComponents);
+      CopyDifferences(uint64_t{row} * fRowSamples, pixel);
+      for (uint32_t i = 0; i < fComponents; ++i) {
+        pixel[i] =
+            static_cast<uint16_t>(pixel[i] + (row == 0 ? middle : fFirstPixels[size_t{row - 1} * fComponents + i]));
+      }
+    }
+  }
+
+  void PutBand(uint32_t band, uint16_t* buffer) {
+    const uint32_t top = band * kBandRows;
     const uint32_t rows = std::min(kBandRows, fHeader.fHeight - top);
-    const std::span<uint16_t> samples(band, size_t{rows} * fRowSamples);
-    fFrame.Get(uint64_t{top} * fRowSamples, samples);
+    const std::span<uint16_t> samples(buffer, size_t{rows} * fRowSamples);
+    CopyDifferences(uint64_t{top} * fRowSamples, samples);
     for (uint32_t row = 0; row < rows; ++row) {
       const std::span<uint16_t> line = samples.subspan(size_t{row} * fRowSamples, fRowSamples);
       std::copy_n(&fFirstPixels[size_t{top + row} * fComponents], fComponents, line.begin());
@@ -565,7 +629,10 @@ class PieceDecoder {
   uint32_t fComponents;
   uint32_t fRowSamples;
   std::vector<CodePiece> fPieces;
-  /// The differences of the first pixel of each row, and then its samples.
+  std::vector<Run> fRuns;  ///< One a piece.
+  /// The values of the pieces that the search did not keep.
+  std::vector<std::unique_ptr<dng_memory_block>> fDecoded;
+  /// The samples of the first pixel of each row.
   std::vector<uint16_t> fFirstPixels;
 };
 

@@ -179,10 +179,6 @@ void CanonSlicedFrame::Put(uint64_t position, std::span<const uint16_t> samples)
            [&](const dng_pixel_buffer& pixels) { fImage.Put(pixels); });
 }
 
-void CanonSlicedFrame::Get(uint64_t position, std::span<uint16_t> samples) {
-  ForAreas(position, samples.data(), samples.size(), [&](dng_pixel_buffer pixels) { fImage.Get(pixels); });
-}
-
 void CanonSliceSpooler::BeginBand() {
   dng_abort_sniffer::SniffForAbort(fSniffer);
   const CanonSlicePlace place = PlaceInSlices(fBounds, fLayout, fPosition);

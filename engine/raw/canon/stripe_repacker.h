@@ -72,7 +72,7 @@ struct CanonSlicePlace {
 CanonSlicePlace PlaceInSlices(const dng_rect& bounds, const CanonSliceLayout& layout, uint64_t position);
 
 /// A mosaic of plain slices as the decoder on several threads sees it: runs of samples in raster order of the whole
-/// width, each read and put where the slices say it belongs.
+/// width, each put where the slices say it belongs.
 class CanonSlicedFrame final : public dng_lossless_frame {
  public:
   /// Raises kErrorBadFormat when the slices are wider than the picture, and kErrorProgram for a layout with more than
@@ -80,7 +80,6 @@ class CanonSlicedFrame final : public dng_lossless_frame {
   CanonSlicedFrame(dng_image& image, const CanonSliceLayout& layout, uint32_t plane);
 
   void Put(uint64_t position, std::span<const uint16_t> samples) override;
-  void Get(uint64_t position, std::span<uint16_t> samples) override;
 
  private:
   /// The pixels of the image that a run covers, an area at a time, each over its part of the run.

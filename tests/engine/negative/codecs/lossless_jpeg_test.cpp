@@ -233,9 +233,6 @@ struct FrameInMemory final : dng_lossless_frame {
   void Put(uint64_t position, std::span<const uint16_t> samples) override {
     std::ranges::copy(samples, fSamples.begin() + static_cast<ptrdiff_t>(position));
   }
-  void Get(uint64_t position, std::span<uint16_t> samples) override {
-    std::copy_n(fSamples.begin() + static_cast<ptrdiff_t>(position), samples.size(), samples.begin());
-  }
   Values fSamples;
 };
 
