@@ -18,6 +18,7 @@
 #include "foundation/host/parallel_read.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
+#include "negative/codecs/byte_stuffing.h"
 #include "negative/codecs/code_pieces.h"
 #include "negative/codecs/lossless_jpeg.h"
 #include "negative/codecs/lossless_jpeg_header.h"
@@ -33,34 +34,6 @@ using Layout = LosslessJPEGHeader::Layout;
 using Row = std::span<uint16_t>;
 
 constexpr uint16_t kCategory16Difference = 0x8000;
-
-struct UnstuffedBytes {
-  size_t fKept = 0;  ///< Of the bytes, moved to their start.
-  size_t fUsed = 0;
-  bool fEndsInMarker = false;
-};
-
-/// Removes the zero after each 0xFF in place, and stops before a marker. A 0xFF that ends the bytes waits for the
-/// byte after it where more follow, and is taken as it stands where none do.
-UnstuffedBytes UnstuffBytes(uint8_t* bytes, size_t count, bool moreFollow) {
-  size_t in = 0;
-  size_t out = 0;
-  while (in < count) {
-    const auto* prefix = static_cast<const uint8_t*>(std::memchr(bytes + in, kMarkerPrefix, count - in));
-    const size_t plain = prefix ? prefix - (bytes + in) : count - in;
-    if (out != in) std::memmove(bytes + out, bytes + in, plain);
-    in += plain;
-    out += plain;
-    if (in == count) break;
-    const bool last = in + 1 == count;
-    if (last && moreFollow) break;
-    if (!last && bytes[in + 1] != 0) return {.fKept = out, .fUsed = in, .fEndsInMarker = true};
-    // A stuffed 0xFF, or one that ends the data.
-    bytes[out++] = kMarkerPrefix;
-    in += last ? 1 : 2;
-  }
-  return {.fKept = out, .fUsed = in, .fEndsInMarker = false};
-}
 
 /// The coded bytes between two markers, without their stuffing and followed by enough zeros for any one row. The
 /// bytes pass through a window that moves on as the rows are decoded, so that a frame of any size is read in pieces
@@ -667,7 +640,7 @@ bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_f
   }
   const auto count = SafeCast<size_t>(data.BytesLeft());
   const std::unique_ptr<dng_memory_block> block = ReadOnThreads(host, data, data.Position(), count);
-  const UnstuffedBytes unstuffed = UnstuffBytes(block->Buffer<uint8_t>(), count, false);
+  const UnstuffedBytes unstuffed = UnstuffBytesOnThreads(host, block->Buffer<uint8_t>(), count);
   try {
     return PieceDecoder(host, header, {block->Buffer<uint8_t>(), unstuffed.fKept}, unstuffed.fEndsInMarker,
                         options.fBug16, frame)
