@@ -21,20 +21,31 @@ class fq_sniffer : public zv_sniffer {
 
   /// Calls `operation` with a host of its own, unless an earlier one has failed. Returns whether all is well.
   bool Run(auto&& operation) noexcept {
+    return Guard([&] {
+      zv_host host(nullptr, this);
+      operation(host);
+    });
+  }
+
+  /// As Run, with a host whose sniffer is this one and that outlives the call, such as one whose pipes stand longer.
+  bool RunWith(zv_host& host, auto&& operation) noexcept {
+    return Guard([&] { operation(host); });
+  }
+
+  bool ThreadSafe() const override { return true; }
+
+ private:
+  bool Guard(auto&& work) noexcept {
     if (fErrorCode != kErrorNone) return false;
     try {
       CheckAbort();
-      zv_host host(nullptr, this);
-      operation(host);
+      work();
     } catch (...) {
       fErrorCode = CurrentErrorCode();
     }
     return fErrorCode == kErrorNone;
   }
 
-  bool ThreadSafe() const override { return true; }
-
- private:
   void PeriodicSniff() override { CheckAbort(); }
   void CheckAbort() const {
     if (fAbortRequested && *fAbortRequested) ThrowDngError(kErrorCancelled);

@@ -114,30 +114,67 @@ class EarlyBitmap {
   zv_early_job fJob;
 };
 
-namespace {
+/// A pass's pipe and the picture that it fills. The final pass's pipe is built on another thread while the
+/// intermediate pass builds and renders its own, since the final pass would otherwise wait for its building as long as
+/// for a third of its tiles. Both pipes stand until the final picture has been delivered: taking one down frees every
+/// thread's buffers and the stages' tables, which need not delay any picture. A pass keeps the host that built its
+/// pipe, whose sniffer the stages may hold.
+class ScreenPass {
+ public:
+  ScreenPass(const zv_negative& negative, const render_t::Request& request, uint32_t level, RenderKind kind,
+             const std::atomic<bool>& abort)
+      : fNegative(negative),
+        fRequest(request),
+        fLevel(level),
+        fKind(kind),
+        fSniffer(&abort),
+        fHost(nullptr, &fSniffer) {}
 
-/// Hands the picture on while its pipe still stands: taking the pipe down frees every thread's buffers and the
-/// stages' tables, which need not delay the picture.
-void RenderLevel(zv_host& host, const zv_negative& negative, const render_t::Request& request, uint32_t level,
-                 RenderKind kind, EarlyBitmap* early, const std::function<void(KvoBitmap&)>& deliver) {
-  // The helpers wake while the pipe is built, rather than one after another once its tiles wait for them.
-  zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
-  zv_params params = request.fParams;
-  PrepareForDisplay(host, negative, params, kind);
-  const zv_render_request plan = PlanLevel(negative, request, level);
-  zv_scratch::Purge(std::max<int64_t>(plan.fArea.PixelCount() * 16, kLeastHeadroom));
+  /// Begins building the pipe on another thread; the pass builds it itself if no thread has begun by the time it runs.
+  void BuildAhead() {
+    fBuilding.emplace([this] { Build(); });
+  }
 
-  // The sink writes into the picture only once the tiles run, so the picture may still be in the making meanwhile.
-  KvoBitmap bitmap;
-  const auto sink = MakeBitmapSink(bitmap, plan.fArea.TL(), RenderedPlanes(negative, params));
-  zv_render render(negative, *sink);
-  render.BuildRenderPipe(host, params, plan);
-  bitmap = early ? early->Take(plan.fArea.Size()) : KvoBitmap(plan.fArea.Size());
-  render.Run(host, plan.fArea);
-  deliver(bitmap);
-}
+  /// Fills `early`'s picture where there is one, and hands the picture on while the pipe still stands.
+  const render_t::Request& Request() const { return fRequest; }
 
-}  // namespace
+  dng_error_code Run(EarlyBitmap* early, const std::function<void(KvoBitmap&)>& deliver) {
+    fSniffer.RunWith(fHost, [&](zv_host& host) {
+      fBuilding ? fBuilding->Wait() : Build();
+      fBitmap = early ? early->Take(fPlan.fArea.Size()) : KvoBitmap(fPlan.fArea.Size());
+      fRender->Run(host, fPlan.fArea);
+      deliver(fBitmap);
+    });
+    return fSniffer.ErrorCode();
+  }
+
+ private:
+  void Build() {
+    // The helpers wake while the pipe is built, rather than one after another once its tiles wait for them.
+    zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
+    zv_params params = fRequest.fParams;
+    PrepareForDisplay(fHost, fNegative, params, fKind);
+    fPlan = PlanLevel(fNegative, fRequest, fLevel);
+    zv_scratch::Purge(std::max<int64_t>(fPlan.fArea.PixelCount() * 16, kLeastHeadroom));
+    // The sink writes into the picture only once the tiles run, so the picture may still be in the making meanwhile.
+    fSink = MakeBitmapSink(fBitmap, fPlan.fArea.TL(), RenderedPlanes(fNegative, params));
+    fRender.emplace(fNegative, *fSink);
+    fRender->BuildRenderPipe(fHost, params, fPlan);
+  }
+
+  const zv_negative& fNegative;
+  const render_t::Request& fRequest;
+  const uint32_t fLevel;
+  const RenderKind fKind;
+
+  fq_sniffer fSniffer;
+  zv_host fHost;
+  zv_render_request fPlan;
+  KvoBitmap fBitmap;
+  std::unique_ptr<zv_pipe_stage> fSink;
+  std::optional<zv_render> fRender;
+  std::optional<zv_early_job> fBuilding;  ///< Last, so that a building still under way ends before the rest goes.
+};
 
 void render_t::RenderAsync(Request request) {
   const std::lock_guard lock(fMutex);
@@ -181,13 +218,24 @@ bool render_t::IsOvertakenBy(std::chrono::steady_clock::time_point deadline) {
 void render_t::Work() {
   bool isInterim = false;
   while (const std::optional<Request> request = TakeRequest(isInterim)) {
-    if (isInterim && !RenderPass(*request, kCoarse)) continue;
+    if (isInterim && !RenderPass(*Pass(*request, kCoarse), kCoarse)) continue;
     const std::unique_ptr<EarlyBitmap> bitmaps = MakeEarlyBitmaps(*request);
-    const bool isShown = BeginClosingPasses() && RenderPass(*request, kIntermediate, isInterim, bitmaps.get());
-    if (isShown) RenderPass(*request, kFinal, false, bitmaps ? bitmaps->Next() : nullptr);
+    const std::unique_ptr<ScreenPass> intermediate = Pass(*request, kIntermediate);
+    const std::unique_ptr<ScreenPass> final = Pass(*request, kFinal);
+    bool isShown = BeginClosingPasses();
+    if (isShown) {
+      final->BuildAhead();
+      isShown = RenderPass(*intermediate, kIntermediate, isInterim, bitmaps.get());
+    }
+    if (isShown) RenderPass(*final, kFinal, false, bitmaps ? bitmaps->Next() : nullptr);
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
   }
+}
+
+std::unique_ptr<ScreenPass> render_t::Pass(const Request& request, Quality quality) const {
+  return std::make_unique<ScreenPass>(*fNegative, request, LevelOf(request, quality),
+                                      quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse, fAbort);
 }
 
 std::unique_ptr<EarlyBitmap> render_t::MakeEarlyBitmaps(const Request& request) const {
@@ -207,33 +255,26 @@ uint32_t render_t::LevelOf(const Request& request, Quality quality) const {
   return coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
 }
 
-bool render_t::RenderPass(const Request& request, Quality quality, bool awaitNewer, EarlyBitmap* early) {
+bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer, EarlyBitmap* early) {
   const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
-  const uint32_t level = LevelOf(request, quality);
+  const auto deliver = [&](KvoBitmap& bitmap) {
+    if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
+    // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it.
+    if (quality != kFinal) {
+      zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
+    }
 
-  fq_sniffer sniffer(&fAbort);
-  sniffer.Run([&](zv_host& host) {
-    const auto deliver = [&](KvoBitmap& bitmap) {
-      if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
-      // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it.
-      if (quality != kFinal) {
-        zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
-      }
-
-      const dng_rect area = AreaShown(*fNegative, request, fNegative->OriginalFinalSize());
-      const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
-                                       (quality == kFinal ? FQStatusTypeRenderComplete : 0));
-      fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
-        listener.setImage(std::move(bitmap.fPixels), bitmap.fSize.h, bitmap.fSize.v,
-                          {float(area.l), float(area.t), float(area.W()), float(area.H())},
-                          quality == kFinal ? FQLayerTypeBoth : FQLayerTypeForeground, status);
-      });
-      fLastQuality = quality;
-    };
-    RenderLevel(host, *fNegative, request, level, quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse, early,
-                deliver);
-  });
-  const dng_error_code error = sniffer.ErrorCode();
+    const dng_rect area = AreaShown(*fNegative, pass.Request(), fNegative->OriginalFinalSize());
+    const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
+                                     (quality == kFinal ? FQStatusTypeRenderComplete : 0));
+    fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
+      listener.setImage(std::move(bitmap.fPixels), bitmap.fSize.h, bitmap.fSize.v,
+                        {float(area.l), float(area.t), float(area.W()), float(area.H())},
+                        quality == kFinal ? FQLayerTypeBoth : FQLayerTypeForeground, status);
+    });
+    fLastQuality = quality;
+  };
+  const dng_error_code error = pass.Run(early, deliver);
   if (error != kErrorNone && error != kErrorCancelled) LogPrintf("A render failed with error %d\n", error);
   return error == kErrorNone;
 }
