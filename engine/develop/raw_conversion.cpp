@@ -168,7 +168,7 @@ class RawConversion {
     if (fIs2012) {
       AppendStage_ToneMap(fContext, fExposure, fTileToneMask);
       if (!fView.fStatisticsRender) {
-        fExposure.fToneMappedStats = GetImageStatsPostToneMap(fHost, fNegative, fParams);
+        fExposure.fToneMappedStats = DeferImageStatsPostToneMap(fHost, fNegative, fParams);
         AppendStage_Exposure(fContext, fExposure);
       }
     } else {

@@ -31,14 +31,14 @@ void FindAutoHighlightsShadows(zv_tone_trial& trial) {
 
 /// The books for the ends of a picture that has had its exposure already.
 zv_exposure_params AfterExposure(const zv_tone_trial& trial, zv_exposure_params exposure) {
-  exposure.fToneMappedStats = trial.RenderStats(TrialDepth::kExposure);
+  exposure.fToneMappedStats = zv_deferred_stats(trial.RenderStats(TrialDepth::kExposure));
   exposure.fGainStops = exposure.fHighlightStops = exposure.fStageExposure = 0;
   return exposure;
 }
 
 /// The whites at which the brightest tones just begin to clip.
 int32_t FindAutoWhites2012(zv_exposure_params exposure) {
-  const double brightest = std::exp2(exposure.fToneMappedStats.fRangeP99_99 - exposure.fLumaHeadroom);
+  const double brightest = std::exp2(exposure.fToneMappedStats.Get().fRangeP99_99 - exposure.fLumaHeadroom);
   double low = 0, high = 2;
   for (int32_t step = 0; step < kMaxBisections; ++step) {
     exposure.fWhites = (low + high) / 2;
@@ -59,7 +59,7 @@ double ThroughBlacks(const zv_black_curves& curves, double x) {
 /// The blacks that take the darkest tones to the least level that can be told from black.
 int32_t FindAutoBlacks2012(const zv_tone_trial& trial, const zv_exposure_params& exposure) {
   constexpr double kTarget = 0x1p-12;
-  const double darkest = 0.85 * std::exp2(exposure.fToneMappedStats.fRangeP0_01);
+  const double darkest = 0.85 * std::exp2(exposure.fToneMappedStats.Get().fRangeP0_01);
   zv_adjust_params adjust = trial.Params().fAdjust;
   double low = -100, high = 100, blacks = 0;
   for (int32_t step = 0; step < kMaxBisections; ++step) {

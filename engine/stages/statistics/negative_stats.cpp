@@ -163,14 +163,16 @@ void PrepareStatsSummaries(zv_host& host, const zv_negative& negative) {
   });
 }
 
-zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {
-  const zv_params reduced = ToneMapSettings(params);
+namespace {
+
+zv_image_stats MeasurePostToneMap(zv_host& host, const zv_negative& negative, const zv_params& reduced,
+                                  bool keepCachedEntries) {
   const std::shared_ptr<PostToneMapStats> stats =
       negative.RenderCaches().Run<PostToneMapEntry>([&](PostToneMapEntry& entry) {
         auto& kept = entry.fKept;
         const auto same = std::ranges::find(kept, reduced.fAdjust, &decltype(entry.fKept)::value_type::first);
         if (same != kept.end()) return same->second;
-        if (params.fView.fKeepCachedEntries) {
+        if (keepCachedEntries) {
           const auto ready = std::ranges::find_if(kept, [](const auto& each) { return each.second->fReady.load(); });
           if (ready != kept.end()) return ready->second;
         }
@@ -185,4 +187,17 @@ zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negati
     stats->fReady = true;
   }
   return *stats->fStats;
+}
+
+}  // namespace
+
+zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {
+  return MeasurePostToneMap(host, negative, ToneMapSettings(params), params.fView.fKeepCachedEntries);
+}
+
+zv_deferred_stats DeferImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params) {
+  return zv_deferred_stats(
+      [&host, &negative, reduced = ToneMapSettings(params), keep = params.fView.fKeepCachedEntries] {
+        return MeasurePostToneMap(host, negative, reduced, keep);
+      });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "stages/statistics/deferred_stats.h"
 #include "stages/statistics/image_stats.h"
 
 class zv_host;
@@ -26,3 +27,5 @@ zv_color_image_stats GetColorStats(zv_host& host, const zv_negative& negative);
 void PrepareStatsSummaries(zv_host& host, const zv_negative& negative);
 /// Of the luminance that reaches the exposure stage of a render with these settings.
 zv_image_stats GetImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params);
+/// The same, measured once something reads them. The host and the negative must outlive every copy that may be read.
+zv_deferred_stats DeferImageStatsPostToneMap(zv_host& host, const zv_negative& negative, const zv_params& params);

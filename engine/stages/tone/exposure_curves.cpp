@@ -58,8 +58,8 @@ bool IsPlainCameraMatchingProfile(const dng_camera_profile& profile) {
 
 /// What the darkest blacks take away: two stops above the darkest tones, but not more than half the range.
 double LargestFlare(const zv_exposure_params& exposure) {
-  const double low = exposure.fToneMappedStats.fRangeP0_01;
-  const double middle = (low + exposure.fToneMappedStats.fRangeP99_99) / 2;
+  const double low = exposure.fToneMappedStats.Get().fRangeP0_01;
+  const double middle = (low + exposure.fToneMappedStats.Get().fRangeP99_99) / 2;
   return Clamp(BeforeBlacks(exposure, std::exp2(std::min(low + 2, middle))), 1.0 / 16, 0.9);
 }
 
@@ -69,7 +69,7 @@ void Rebalance(zv_exposure_params& exposure) {
   double& gain = exposure.fGainStops;
   double& highlights = exposure.fHighlightStops;
   if (const double total = gain + highlights; total > 0) {
-    gain = Clamp(exposure.fLumaHeadroom - exposure.fToneMappedStats.fRangeP99_99 - 1, 0, total);
+    gain = Clamp(exposure.fLumaHeadroom - exposure.fToneMappedStats.Get().fRangeP99_99 - 1, 0, total);
     highlights = total - gain;
   }
   const double whites = exposure.fWhites;
@@ -85,8 +85,8 @@ double ThroughHighlights(const zv_exposure_params& exposure, double x) {
 
 double WhiteClip(const zv_exposure_params& exposure) {
   if (exposure.fWhites <= 0) return 1;
-  const double low = exposure.fToneMappedStats.fRangeP1;
-  const double high = exposure.fToneMappedStats.fRangeP99;
+  const double low = exposure.fToneMappedStats.Get().fRangeP1;
+  const double high = exposure.fToneMappedStats.Get().fRangeP99;
   const double bright = std::max(high - Clamp01((high - low) / 5), Lerp(low, high, 0.75));
   const double level = Clamp(ThroughHighlights(exposure, std::exp2(bright)), 0, 0.5);
   return std::pow(level, std::pow(exposure.fWhites / 2, std::numbers::sqrt2));
@@ -154,7 +154,7 @@ zv_black_curves MakeBlackCurves(const zv_adjust_params& adjust, const zv_negativ
   if (*std::max_element(blacks.begin(), blacks.end()) <= 0) return curves;
 
   // Up to half a stop below the darkest tones there is nothing to lose by a sharp cut.
-  const double darkest = BeforeBlacks(exposure, std::exp2(exposure.fToneMappedStats.fRangeP0_01 - 0.5));
+  const double darkest = BeforeBlacks(exposure, std::exp2(exposure.fToneMappedStats.Get().fRangeP0_01 - 0.5));
   const double toeStart = Clamp(2 * BlackAmount(adjust), 0, 0.5);
   const auto subtract = [&](double black) {
     const double hard = std::min(black, darkest);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "settings/adjust/process_version.h"
+#include "stages/statistics/deferred_stats.h"
 #include "stages/statistics/image_stats.h"
 
 class zv_host;
@@ -60,7 +61,7 @@ struct zv_exposure_params {
 
   zv_image_stats fGrayStats;
   zv_color_image_stats fColorStats;
-  zv_image_stats fToneMappedStats;  ///< Filled in just before the exposure stage is appended.
+  zv_deferred_stats fToneMappedStats;  ///< Given just before the exposure stage is appended.
 
   double fPendingBlack = 0;  ///< Not yet subtracted from the samples.
   bool fPendingPin = false;

@@ -6,10 +6,13 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
+#include "stages/statistics/deferred_stats.h"
 #include "stages/statistics/histogram.h"
 #include "stages/statistics/negative_stats.h"
 #include "stages/statistics/range_map_stats.h"
@@ -109,6 +112,27 @@ TEST(ImageStats, AfterToneMappingAskedFromManyThreadsAreThoseOfTheirOwnSettings)
     asked[item] = fields(GetImageStatsPostToneMap(host, *negative, settings[item * 7 % settings.size()]));
   });
   for (uint32_t item = 0; item < kAsks; ++item) EXPECT_EQ(asked[item], alone[item * 7 % settings.size()]) << item;
+}
+
+// Most renders never read the statistics of their exposure stage, so they are measured by the first read of any copy,
+// and a measurement that was cancelled is made again by the next.
+TEST(ImageStats, DeferredAreMeasuredOnceByTheFirstReadOfAnyCopy) {
+  int32_t measured = 0;
+  bool cancelled = true;
+  const zv_deferred_stats stats([&] {
+    ++measured;
+    if (std::exchange(cancelled, false)) throw std::runtime_error("cancelled");
+    zv_image_stats result;
+    result.fMean = 3;
+    return result;
+  });
+  const zv_deferred_stats copy = stats;
+  EXPECT_EQ(measured, 0);
+  EXPECT_THROW(copy.Get(), std::runtime_error);
+  EXPECT_EQ(stats.Get().fMean, 3);
+  EXPECT_EQ(copy.Get().fMean, 3);
+  EXPECT_EQ(measured, 2);
+  EXPECT_EQ(zv_deferred_stats().Get().fMean, 0);
 }
 
 TEST(RangeMapStats, StretchAndEqualiseTheMap) {
