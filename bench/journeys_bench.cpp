@@ -437,21 +437,43 @@ void Open(driver::Client& engine, const path& file) {
 // The journeys that need the engine in this program run in a process of their own, so that this one stays small: a
 // program that it starts counts its memory as the most that this one has ever held.
 
-/// From a move to its final picture, for each slider. What the first move computes once and keeps is not counted.
+/// Times moves of one slider, each from the move to its final picture, after a first move that computes what the
+/// later ones keep.
+std::vector<double> SliderMoveTimes(driver::Client& engine, const path& file, const KvoAdjustmentEntry& slider,
+                                    int moves) {
+  Open(engine, file);
+  PrepareSlider(engine, slider);
+  double value = 50;
+  const auto move = [&] {
+    MoveSlider(engine, slider, value++);
+    engine.View(kViewSide);
+  };
+  move();
+  std::vector<double> seconds;
+  for (int i = 0; i < moves; ++i) seconds.push_back(TimeOf(move));
+  return seconds;
+}
+
+/// From a move to its final picture, for each slider.
 void PrintSliderTimes(const path& file) {
   driver::Client engine;
   for (const KvoAdjustmentEntry& slider : kAdjustmentCatalogue) {
-    Open(engine, file);
-    PrepareSlider(engine, slider);
-    double value = 50;
-    const auto move = [&] {
-      MoveSlider(engine, slider, value++);
-      engine.View(kViewSide);
-    };
-    move();
-    std::printf("%.*s\t%f\n", static_cast<int>(slider.fName.size()), slider.fName.data(),
-                BestTime(kSlowRuns, [&] { return TimeOf(move); }).seconds);
+    const std::vector<double> seconds = SliderMoveTimes(engine, file, slider, kSlowRuns);
+    std::printf("%.*s\t%f\n", static_cast<int>(slider.fName.size()), slider.fName.data(), std::ranges::min(seconds));
   }
+}
+
+/// Many moves of the slider of that name, to profile them: the best and the median move.
+void PrintOneSliderTimes(std::span<const path> arguments) {
+  if (arguments.size() < 2) throw std::runtime_error("usage: journeys_bench --slider FILE NAME [MOVES]");
+  const auto slider = std::ranges::find(kAdjustmentCatalogue, arguments[1].string(), &KvoAdjustmentEntry::fName);
+  if (slider == kAdjustmentCatalogue.end()) throw std::runtime_error("no slider " + arguments[1].string());
+  constexpr int kManyMoves = 200;
+  const int moves = arguments.size() > 2 ? std::max(1, std::stoi(arguments[2].string())) : kManyMoves;
+  driver::Client engine;
+  std::vector<double> seconds = SliderMoveTimes(engine, arguments[0], *slider, moves);
+  std::ranges::sort(seconds);
+  std::printf("best\t%f\nmedian\t%f\n", seconds.front(), seconds[seconds.size() / 2]);
 }
 
 /// From asking for the looks list to its last thumbnail; each run starts from a list that has not been shown yet.
@@ -523,6 +545,7 @@ struct Helper {
 constexpr Helper kHelpers[] = {
     {"--make-inputs", [](auto folder) { Inputs(folder[0]).Make(); }},
     {"--sliders", [](auto file) { PrintSliderTimes(file[0]); }},
+    {"--slider", PrintOneSliderTimes},
     {"--portable-sliders",
      [](auto file) {
        static const char* const kPortableRoutines[] = {"-DuseVector=0", "-DjpegUseSIMD=0"};
