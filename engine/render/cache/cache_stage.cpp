@@ -37,6 +37,8 @@ class zv_cache_stage final : public zv_pipe_stage {
     if (fSource.Entry().HoldsComputed(setup.fArea)) fHeld = setup.fArea;
   }
 
+  dng_rect SourceGrid() const override { return fSource.Entry().Image().RepeatingTile(); }
+
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect&) override {
     Read(worker, buffer);
   }

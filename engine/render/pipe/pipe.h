@@ -47,6 +47,7 @@ class zv_pipe : public dng_area_task {
 
   /// A stage keeps what it gathers for each thread from the start, so any thread may take any tile.
   bool GivesEveryThreadATile() const override { return false; }
+  dng_rect RepeatingTile1() const override { return fSourceGrid; }
 
   /// Moves the stages appended so far into a pipe of their own, for a cache stage to run.
   std::unique_ptr<zv_pipe> TakeStages(std::string_view name);
@@ -117,6 +118,7 @@ class zv_pipe : public dng_area_task {
   void SetAreas(const dng_rect& area);
   void ChooseSignedness();
   dng_point ComputeTileSize();
+  void AlignTilesToSource(const dng_rect& area);
   void SetSrcTileSizes(dng_point tileSize);
   /// Of the buffers that hold one type, or of all.
   uint64_t LargestBufferSize(std::optional<BufferType> type = std::nullopt) const;
@@ -127,6 +129,8 @@ class zv_pipe : public dng_area_task {
   uint32_t fMaxTileSide = 0;
   bool fWideTiles = false;
   uint32_t fCostPerPixel = 1;
+  /// The cell of the first stage's image that the tiles keep within, where they do.
+  dng_rect fSourceGrid;
 
   PipeMemory fMemory = PipeMemory::kPerRun;
   dng_memory_allocator* fAllocator = nullptr;

@@ -98,6 +98,10 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   /// The size of the input of a tile. By default that of the tile in the top-left corner of `dstArea`.
   virtual dng_point SrcTileSize(dng_point dstTileSize, const dng_rect& dstArea) const;
 
+  /// For a first stage that reads an image: one cell of the grid of the image's tiles, any tile of the pipe within
+  /// which the stage reads in one piece. Empty where the stage reads no such image.
+  virtual dng_rect SourceGrid() const { return {}; }
+
   /// The output that a change of the input within `srcArea` affects.
   virtual dng_rect DirtyArea(const dng_rect& srcArea) const { return srcArea.Padded(fMargin.v, fMargin.h); }
   virtual void MapDirtyAreas(std::vector<dng_rect>& areas) const;

@@ -2,9 +2,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 #include <thread>
 
@@ -222,6 +224,40 @@ TEST(Pipe, ChoosesTilesThatFitTheBudget) {
     wide ? pipe.SetWideTileSide(maxSide) : pipe.SetMaxTileSide(maxSide);
     pipe.Prepare(host, dng_rect(area));
     EXPECT_EQ(probe.fTileSize, tile) << probe.fTileSize.v << " x " << probe.fTileSize.h;
+  }
+}
+
+TEST(Pipe, PointwiseTilesKeepWithinTheCellsOfTheImageThatTheFirstStageReads) {
+  struct Gridded final : zv_pipe_stage {
+    explicit Gridded(const dng_rect& cell) : zv_pipe_stage(kAnything), fCell(cell) {}
+    dng_rect SourceGrid() const override { return fCell; }
+    void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16&, const dng_rect& area) override {
+      const std::lock_guard lock(fMutex);
+      fTiles.push_back(area);
+    }
+    dng_rect fCell;
+    std::mutex fMutex;
+    std::vector<dng_rect> fTiles;
+  };
+  zv_host host;
+  const int32_t threads = static_cast<int32_t>(host.PerformAreaTaskThreads());
+  const dng_rect cell(0, 0, 200, 104);
+  const auto withinCells = [&](const dng_rect& tile) {
+    const int32_t top = tile.t / cell.H() * cell.H(), left = tile.l / cell.W() * cell.W();
+    return dng_rect(top, left, top + cell.H(), left + cell.W()).Contains(tile);
+  };
+  // Only an area on the grid, with at least a strip of whole cells for each thread.
+  std::vector<std::pair<dng_rect, bool>> cases = {{dng_rect(0, 0, 1000, threads * 104 + 50), true},
+                                                  {dng_rect(3, 0, 1000, threads * 104 + 50), false}};
+  if (threads > 1) cases.emplace_back(dng_rect(0, 0, 1000, (threads - 1) * 104), false);
+  for (const auto& [area, aligned] : cases) {
+    zv_pipe pipe("Test");
+    Gridded& stage = pipe.Append<Gridded>(cell);
+    pipe.PrepareAndRun(host, area);
+    uint64_t pixels = 0;
+    for (const dng_rect& tile : stage.fTiles) pixels += tile.PixelCount();
+    EXPECT_EQ(pixels, area.PixelCount());
+    EXPECT_EQ(std::ranges::all_of(stage.fTiles, withinCells), aligned) << area.t << " " << area.W();
   }
 }
 
