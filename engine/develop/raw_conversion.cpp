@@ -47,6 +47,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "develop/output.h"
@@ -147,7 +149,12 @@ class RawConversion {
       if (fIs2012 && !fView.fDehazeOnly && fPipe.StageCount() == beforeMoire) {
         fTileToneMask = AppendStage_ToneMaskFromPipe(fContext);
       }
+      const size_t unconverted = fPipe.StageCount();
       AppendCameraStage();
+      if (unconverted == beforeMoire) {
+        fConverted = fPipe.StageCount() > unconverted;
+        if (fConverted) KeepUnconvertedColors();
+      }
     }
     fDataScale = CameraStageScale(fNegative, fExposure);
     fVisualizing |= fView.HasGrayscalePreview();
@@ -253,17 +260,39 @@ class RawConversion {
 
   /// Identifies the scene's colours where a render keeps them for the next: the stages so far depend on nothing else.
   std::optional<dng_fingerprint> SceneColorsKey() const {
+    static const uint32_t kKind = AssignCacheKindID();
+    const std::optional<dng_fingerprint> unconverted = UnconvertedColorsKey();
+    if (!unconverted || !fConverted) return unconverted;
+    return CacheKey(kKind, *unconverted, ConversionDigest(fParams), fDataScale);
+  }
+
+  /// Of the colours before anything converts them from the camera's: those of the source and its curve.
+  std::optional<dng_fingerprint> UnconvertedColorsKey() const {
     if (!fView.fKeepScene || fView.fCachesDisabled || !fIs2012) return std::nullopt;
     static const uint32_t kKind = AssignCacheKindID();
     const zv_level_geometry& level = fContext.fLevel;
     return CacheKey(kKind, fSource.fArea, fNegative.UniqueID(), level.fLevel, level.fFullSize, level.fCropArea,
                     fSource.fKey, fAdjust.fRetouch.Fingerprint(), fAdjust.fOpenEye.Fingerprint(),
-                    ConversionDigest(fParams), fDataScale, fExposure.fPendingBlack, fExposure.fPendingPin);
+                    fExposure.fPendingBlack, fExposure.fPendingPin);
   }
 
   /// A slider that acts later, which is nearly every one, then finds the scene's colours kept by the render before.
   /// The source alone is read as quickly as a copy of it. Where there is noise reduction, it keeps its own input.
-  void KeepSceneColors(const dng_fingerprint& key) {
+  void KeepSceneColors(const dng_fingerprint& key) { KeepStagesSoFar(key, "SceneColors"); }
+
+  /// The colours that the camera stage converts are kept as well, under a key without the conversion: a move of the
+  /// white balance, whose every render converts them afresh, then reads them in place of the source and its curve.
+  /// With the white as shot there is nothing to convert, and the scene's colours kept under the same key serve the
+  /// first move.
+  void KeepUnconvertedColors() {
+    const std::optional<dng_fingerprint> key = UnconvertedColorsKey();
+    if (!key) return;
+    std::unique_ptr<zv_pipe_stage> conversion = fPipe.TakeLastStage();
+    KeepStagesSoFar(*key, "UnconvertedColors");
+    fPipe.AppendStage(std::move(conversion));
+  }
+
+  void KeepStagesSoFar(const dng_fingerprint& key, std::string_view name) {
     if (fPipe.StageCount() < 2) return;
     // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
     // 16-bit render, and a float result is kept as floats.
@@ -275,7 +304,7 @@ class RawConversion {
         last.fPlanes};
     // A slider of the conversion itself would fill the cache with results that no render asks for again.
     if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;
-    AppendStage_Cache(fPipe, fPipe.TakeStages("SceneColors"), spec, key);
+    AppendStage_Cache(fPipe, fPipe.TakeStages(name), spec, key);
   }
 
   /// Exposure and shadows before the 2012 process: a ramp brightens, and the tone curve darkens.
@@ -351,6 +380,8 @@ class RawConversion {
   zv_exposure_params fExposure{fAdjust, fNegative.IsStage3Float()};
   double fDataScale = 1;  ///< What the camera stage has multiplied the scene by.
   double fToneScale = 1;
+  /// Whether the stages so far depend on the conversion from the camera's colours.
+  bool fConverted = true;
   /// Where the pipe computes the tone mask itself.
   zv_tile_tone_mask* fTileToneMask = nullptr;
   /// The picture has given way to a display of what one slider does, which most later stages leave alone.

@@ -285,6 +285,30 @@ TEST(Render, AMoveOfANoiseSliderFiltersTheInputThatTheRenderBeforeKept) {
   }
 }
 
+TEST(Render, MovesOfTheWhiteBalanceConvertTheColoursThatTheRenderBeforeKept) {
+  const auto make = [] { return MakeTestNegative(MakeScene(300, 200)); };
+  const auto negative = make();
+  const auto twin = make();
+  zv_params params = SettingsFor(*negative, {{kExposure2012, 20}});
+  params.fView.SetRenderKind(RenderKind::kScreen);
+  std::atomic<int> tiles = 0;
+  params.fAdjust.fOpenEye.AddEye({.fEnabled = true});
+  params.fAdjust.fOpenEye.fCallbackContext = &tiles;
+  params.fAdjust.fOpenEye.fCallback = [](void* count, const dng_rect&, zv_pipe_buffer_16&, dng_point, int32_t) {
+    ++*static_cast<std::atomic<int>*>(count);
+  };
+  // With the white as shot nothing is converted, and the colours that the second render keeps are those that a
+  // conversion would take: from the first move of the white on, the source is read no more.
+  for (int round = 0; round < 2; ++round) Render(*negative, params);
+  for (const zv_temp_tint white : {zv_temp_tint{15, -10}, {-20, 5}, {30, 30}}) {
+    params.fAdjust.SetCustomTempTint(white);
+    const Pixels expected = Render(*twin, params);
+    tiles = 0;
+    EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << white.fTemperature;
+    EXPECT_EQ(tiles, 0) << white.fTemperature;
+  }
+}
+
 /// Passes the tiles on to another sink, which thus never takes over the curve that ends the pipe.
 class ForwardingSink final : public zv_pipe_stage {
  public:
