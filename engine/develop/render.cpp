@@ -53,6 +53,7 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
     pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * level.ResampleScale()));
   }
   if (request.fSingleThreaded) pipe.SetMaxThreads(1);
+  pipe.SetCostPerPixel(request.fCostPerPixel);
   if (request.fOverlappingRuns) pipe.AllowOverlappingRuns();
   pipe.Prepare(host, request.fArea, request.fBufferType);
   fPipe = std::move(source.fPipe);
@@ -72,17 +73,22 @@ uint32_t RenderedPlanes(const zv_negative& negative, const zv_params& params) {
   return PlanesOf(DeliveredColorSpace(negative, params)) + (params.fView.WantsAlpha() ? 1 : 0);
 }
 
+zv_render_request WholeRenderRequest(const zv_negative& negative, const zv_params& params, dng_point size,
+                                     const dng_rect& area, uint32_t level, BufferType bufferType) {
+  return {.fOutputSize = size,
+          .fFinalSize = size,
+          .fArea = area,
+          .fLevel = level,
+          .fTransform = CropRenderTransform(negative, params.fCrop),
+          .fBufferType = bufferType,
+          .fCropApplied = true};
+}
+
 void zv_render::BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
                                      uint32_t level, BufferType bufferType, bool overlappingRuns) {
-  BuildRenderPipe(host, params,
-                  {.fOutputSize = size,
-                   .fFinalSize = size,
-                   .fArea = area,
-                   .fLevel = level,
-                   .fTransform = CropRenderTransform(fNegative, params.fCrop),
-                   .fBufferType = bufferType,
-                   .fOverlappingRuns = overlappingRuns,
-                   .fCropApplied = true});
+  zv_render_request request = WholeRenderRequest(fNegative, params, size, area, level, bufferType);
+  request.fOverlappingRuns = overlappingRuns;
+  BuildRenderPipe(host, params, request);
 }
 
 void RenderToStage(zv_host& host, zv_pipe_stage& sink, const zv_negative& negative, const zv_params& params,

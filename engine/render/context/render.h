@@ -30,6 +30,9 @@ struct zv_render_request {
   dng_matrix fTransform = dng_matrix::Identity(3);
   BufferType fBufferType = BufferType::k16;
   bool fSingleThreaded = false;
+  /// How many pixels of an ordinary pipe each of its pixels weighs: a small render that another waits for shares its
+  /// pixels among that many times more threads.
+  uint32_t fCostPerPixel = 1;
   /// Runs over different parts may overlap in time, as the stripes of a save do.
   bool fOverlappingRuns = false;
   /// The transform is the crop's, so that the output is the crop; otherwise the output shows the crop within the
@@ -40,6 +43,10 @@ struct zv_render_request {
 /// The request's transform for a crop; the identity for one that is not valid.
 dng_matrix CropRenderTransform(const zv_negative& negative, const zv_crop_params& crop);
 
+/// For runs within `area` of the settings' crop, scaled to `size`.
+zv_render_request WholeRenderRequest(const zv_negative& negative, const zv_params& params, dng_point size,
+                                     const dng_rect& area, uint32_t level = 0, BufferType bufferType = BufferType::k16);
+
 /// The pipe from a negative to a sink, both of which must outlive it.
 class zv_render {
  public:
@@ -48,7 +55,7 @@ class zv_render {
 
   /// The settings are not used after the call. A failure leaves the render without a pipe.
   void BuildRenderPipe(zv_host& host, const zv_params& params, const zv_render_request& request);
-  /// For runs within `area` of the settings' crop, scaled to `size`, as RenderToStage makes them.
+  /// For runs within `area` of the settings' crop, scaled to `size`, as RenderToStage makes them: `WholeRenderRequest`.
   void BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
                             uint32_t level = 0, BufferType bufferType = BufferType::k16, bool overlappingRuns = false);
 

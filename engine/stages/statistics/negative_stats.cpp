@@ -91,17 +91,46 @@ zv_params ToneMapSettings(const zv_params& params) {
   return reduced;
 }
 
+/// Puts the logarithm of each pixel's grey, as the two stages would after the render's colours were put into an image
+/// and read again.
+class zv_stage_put_gray_log final : public zv_stage_put_image {
+ public:
+  zv_stage_put_gray_log(dng_image& image, double flare) : zv_stage_put_image(image) {
+    zv_pipe stages("GrayLog");
+    AppendStage_RGBToGray(stages);
+    fGray = stages.TakeLastStage();
+    AppendStage_LinearToLog2(stages, 1, flare);
+    fLog = stages.TakeLastStage();
+    fSupports16 = Samples16::kNone;
+  }
+
+  void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    fGray->Process32InPlace(worker, buffer, area);
+    fLog->Process32InPlace(worker, buffer, area);
+    zv_stage_put_image::Process32InPlace(worker, buffer, area);
+  }
+
+ private:
+  std::unique_ptr<zv_pipe_stage> fGray;
+  std::unique_ptr<zv_pipe_stage> fLog;
+};
+
+/// A screen pass waits for these, with its helpers awake, at every move of the white balance. Their pixels cost several
+/// times an ordinary pipe's: on one thread the render took half a millisecond to a millisecond, shared out in areas of
+/// 4096 pixels about half of that.
+constexpr uint32_t kPostToneMapCostPerPixel = 16;
+
 zv_image_stats BuildPostToneMapStats(zv_host& host, const zv_negative& negative, const zv_params& reduced) {
   const uint32_t level = negative.StatsLevel();
   const dng_rect area(negative.LevelBounds(level).Size());
-  const auto rendered = host.Make_dng_image(area, 3, PixelType::kFloat);
-  zv_stage_put_image sink(*rendered);
-  RenderToStage(host, sink, negative, reduced, area.Size(), area, level, BufferType::k32);
-
-  zv_pipe pipe("ImageStatsPostToneMap");
-  AppendStage_GetImage(pipe, *rendered);
-  AppendStage_RGBToGray(pipe);
-  return zv_image_stats::Build(*RunToLogImage(host, pipe, negative, area), negative.FlareForLog(), {.fFastOnly = true});
+  const auto logarithms = host.Make_dng_image(area, 1, PixelType::kFloat);
+  zv_stage_put_gray_log sink(*logarithms, negative.FlareForLog());
+  zv_render render(negative, sink);
+  zv_render_request request = WholeRenderRequest(negative, reduced, area.Size(), area, level, BufferType::k32);
+  request.fCostPerPixel = kPostToneMapCostPerPixel;
+  render.BuildRenderPipe(host, reduced, request);
+  render.Run(host, area);
+  return zv_image_stats::Build(*logarithms, negative.FlareForLog(), {.fFastOnly = true});
 }
 
 struct SummaryEntry : zv_once_entry<zv_image_stats> {};
