@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -79,46 +81,49 @@ zv_render_request PlanLevel(const zv_negative& negative, const render_t::Request
 
 }  // namespace
 
-/// A pass's picture, made on another thread while the pass before renders, or while the first pass builds its pipe:
-/// clearing its six megabytes once took a tenth of a move, and though they are now left as they are, the heap may
-/// still have to map them afresh, which the render's worker need not wait for. The thread that has made
-/// it goes on to the next pass's, if there is one, since waking a second thread held the render's own up as long as a
-/// tile of the intermediate pass takes.
-class EarlyBitmap {
+/// A pass's picture, which another thread may make before the pass needs it: though its six megabytes are left
+/// uncleared, the heap may still have to map them afresh, which the render's worker need not wait for.
+class AheadPicture {
  public:
-  explicit EarlyBitmap(dng_point size, std::optional<dng_point> nextSize = std::nullopt)
-      : fJob([this, size, nextSize] {
-          fBitmap = KvoBitmap(size);
-          if (nextSize) fNext = std::make_unique<EarlyBitmap>(*nextSize);
-        }) {}
-
-  /// Of the size asked for, whatever the one made.
-  KvoBitmap Take(dng_point size) {
-    fJob.Wait();
-    return fBitmap.fSize == size ? std::move(fBitmap) : KvoBitmap(size);
-  }
-
-  /// The next pass's, begun once this one is made; none where that failed.
-  EarlyBitmap* Next() noexcept {
+  /// Does nothing once the pass has taken its picture; a picture that cannot be made, the pass makes itself.
+  void Make(dng_point size) noexcept {
+    {
+      const std::lock_guard lock(fMutex);
+      if (fState != State::kWanted) return;
+      fState = State::kMaking;
+    }
+    KvoBitmap bitmap;
     try {
-      fJob.Wait();
+      bitmap = KvoBitmap(size);
     } catch (...) {
       // The pass makes its picture itself, and reports why it cannot.
     }
-    return fNext.get();
+    const std::lock_guard lock(fMutex);
+    fBitmap = std::move(bitmap);
+    fState = State::kMade;
+    fMade.notify_all();
+  }
+
+  /// Of the size asked for, whatever the one made; waits for one in the making.
+  KvoBitmap Take(dng_point size) {
+    std::unique_lock lock(fMutex);
+    fMade.wait(lock, [&] { return fState != State::kMaking; });
+    fState = State::kTaken;
+    return fBitmap.fSize == size ? std::move(fBitmap) : KvoBitmap(size);
   }
 
  private:
-  KvoBitmap fBitmap;  ///< Before the job, which may be filling it until the job is gone.
-  std::unique_ptr<EarlyBitmap> fNext;
-  zv_early_job fJob;
+  enum class State { kWanted, kMaking, kMade, kTaken };
+
+  std::mutex fMutex;
+  std::condition_variable fMade;
+  State fState = State::kWanted;
+  KvoBitmap fBitmap;
 };
 
-/// A pass's pipe and the picture that it fills. The final pass's pipe is built on another thread while the
-/// intermediate pass builds and renders its own, since the final pass would otherwise wait for its building as long as
-/// for a third of its tiles. Both pipes stand until the final picture has been delivered: taking one down frees every
-/// thread's buffers and the stages' tables, which need not delay any picture. A pass keeps the host that built its
-/// pipe, whose sniffer the stages may hold.
+/// A pass's pipe and the picture that it fills. Both pipes stand until the final picture has been delivered: taking
+/// one down frees every thread's buffers and the stages' tables, which need not delay any picture. A pass keeps the
+/// host that built its pipe, whose sniffer the stages may hold.
 class ScreenPass {
  public:
   ScreenPass(const zv_negative& negative, const render_t::Request& request, uint32_t level, RenderKind kind,
@@ -130,18 +135,35 @@ class ScreenPass {
         fSniffer(&abort),
         fHost(nullptr, &fSniffer) {}
 
-  /// Begins building the pipe on another thread; the pass builds it itself if no thread has begun by the time it runs.
-  void BuildAhead() {
-    fBuilding.emplace([this] { Build(); });
+  /// Does on another thread what `before`, the intermediate pass, does not wait for, while it builds and renders: the
+  /// helpers are woken for its tiles and its picture made, and then this pass's pipe is built and its picture made.
+  /// Done by the render's worker, each held it up: the final pipe as long as a third of its tiles, and waking a thread
+  /// takes its waker some twenty microseconds on this kind of machine. This pass builds its pipe itself if no thread
+  /// has begun by the time it runs.
+  void BuildAhead(ScreenPass& before) {
+    before.fWokenAhead = true;
+    fBuilding.emplace([this, &before] {
+      WakeHelpers();
+      before.MakePictureAhead();
+      Build();
+      MakePictureAhead();
+    });
   }
 
-  /// Fills `early`'s picture where there is one, and hands the picture on while the pipe still stands.
   const render_t::Request& Request() const { return fRequest; }
 
-  dng_error_code Run(EarlyBitmap* early, const std::function<void(KvoBitmap&)>& deliver) {
+  /// Hands the picture on while the pipe still stands. Where a finer pass follows, the helpers stay awake from the
+  /// tiles through the hand-over, rather than fall asleep in it and have to be woken one after another.
+  dng_error_code Run(bool finerFollows, const std::function<void(KvoBitmap&)>& deliver) {
     fSniffer.RunWith(fHost, [&](zv_host& host) {
-      fBuilding ? fBuilding->Wait() : Build();
-      fBitmap = early ? early->Take(fPlan.fArea.Size()) : KvoBitmap(fPlan.fArea.Size());
+      if (fBuilding) {
+        fBuilding->Wait();
+      } else {
+        if (!fWokenAhead) WakeHelpers();
+        Build();
+      }
+      fBitmap = fPicture.Take(fPlan.fArea.Size());
+      if (finerFollows) WakeHelpers();
       fRender->Run(host, fPlan.fArea);
       deliver(fBitmap);
     });
@@ -149,9 +171,12 @@ class ScreenPass {
   }
 
  private:
-  void Build() {
-    // The helpers wake while the pipe is built, rather than one after another once its tiles wait for them.
+  /// While the pipe is built, rather than one after another once its tiles wait for them.
+  static void WakeHelpers() {
     zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
+  }
+
+  void Build() {
     zv_params params = fRequest.fParams;
     PrepareForDisplay(fHost, fNegative, params, fKind);
     fPlan = PlanLevel(fNegative, fRequest, fLevel);
@@ -162,18 +187,28 @@ class ScreenPass {
     fRender->BuildRenderPipe(fHost, params, fPlan);
   }
 
+  void MakePictureAhead() noexcept {
+    try {
+      fPicture.Make(PlanLevel(fNegative, fRequest, fLevel).fArea.Size());
+    } catch (...) {
+      // The pass plans again, and reports why it cannot.
+    }
+  }
+
   const zv_negative& fNegative;
   const render_t::Request& fRequest;
   const uint32_t fLevel;
   const RenderKind fKind;
+  bool fWokenAhead = false;
 
   fq_sniffer fSniffer;
   zv_host fHost;
   zv_render_request fPlan;
+  AheadPicture fPicture;
   KvoBitmap fBitmap;
   std::unique_ptr<zv_pipe_stage> fSink;
   std::optional<zv_render> fRender;
-  std::optional<zv_early_job> fBuilding;  ///< Last, so that a building still under way ends before the rest goes.
+  std::optional<zv_early_job> fBuilding;  ///< Last, so that work still under way ends before the rest goes.
 };
 
 void render_t::RenderAsync(Request request) {
@@ -219,15 +254,14 @@ void render_t::Work() {
   bool isInterim = false;
   while (const std::optional<Request> request = TakeRequest(isInterim)) {
     if (isInterim && !RenderPass(*Pass(*request, kCoarse), kCoarse)) continue;
-    const std::unique_ptr<EarlyBitmap> bitmaps = MakeEarlyBitmaps(*request);
     const std::unique_ptr<ScreenPass> intermediate = Pass(*request, kIntermediate);
     const std::unique_ptr<ScreenPass> final = Pass(*request, kFinal);
     bool isShown = BeginClosingPasses();
     if (isShown) {
-      final->BuildAhead();
-      isShown = RenderPass(*intermediate, kIntermediate, isInterim, bitmaps.get());
+      final->BuildAhead(*intermediate);
+      isShown = RenderPass(*intermediate, kIntermediate, isInterim);
     }
-    if (isShown) RenderPass(*final, kFinal, false, bitmaps ? bitmaps->Next() : nullptr);
+    if (isShown) RenderPass(*final, kFinal);
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
   }
@@ -238,28 +272,17 @@ std::unique_ptr<ScreenPass> render_t::Pass(const Request& request, Quality quali
                                       quality == kFinal ? RenderKind::kScreen : RenderKind::kCoarse, fAbort);
 }
 
-std::unique_ptr<EarlyBitmap> render_t::MakeEarlyBitmaps(const Request& request) const {
-  try {
-    const auto size = [&](Quality quality) {
-      return PlanLevel(*fNegative, request, LevelOf(request, quality)).fArea.Size();
-    };
-    return std::make_unique<EarlyBitmap>(size(kIntermediate), size(kFinal));
-  } catch (...) {
-    // The pass itself plans again, and reports why it cannot.
-    return nullptr;
-  }
-}
-
 uint32_t render_t::LevelOf(const Request& request, Quality quality) const {
   const uint32_t coarseLevel = CoarseLevel(*fNegative, request.fScale);
   return coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
 }
 
-bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer, EarlyBitmap* early) {
+bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer) {
   const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
   const auto deliver = [&](KvoBitmap& bitmap) {
     if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
-    // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it.
+    // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it. They are
+    // awake still, so this costs nothing unless the pass took long.
     if (quality != kFinal) {
       zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
     }
@@ -274,7 +297,7 @@ bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer, Ea
     });
     fLastQuality = quality;
   };
-  const dng_error_code error = pass.Run(early, deliver);
+  const dng_error_code error = pass.Run(quality != kFinal, deliver);
   if (error != kErrorNone && error != kErrorCancelled) LogPrintf("A render failed with error %d\n", error);
   return error == kErrorNone;
 }

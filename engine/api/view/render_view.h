@@ -15,7 +15,6 @@ class zv_negative;
 
 namespace fotokern {
 
-class EarlyBitmap;
 class ScreenPass;
 
 /// Renders one picture for the screen, on one worker at a time, in passes of rising quality. Requests that pile up
@@ -46,12 +45,8 @@ class render_t : public std::enable_shared_from_this<render_t> {
   bool BeginClosingPasses();
   bool IsOvertakenBy(std::chrono::steady_clock::time_point deadline);
   uint32_t LevelOf(const Request& request, Quality quality) const;
-  /// The pictures of the intermediate and the final pass, begun on another thread; none where their sizes cannot be
-  /// known yet.
-  std::unique_ptr<EarlyBitmap> MakeEarlyBitmaps(const Request& request) const;
   std::unique_ptr<ScreenPass> Pass(const Request& request, Quality quality) const;
-  /// `early`, where there is one, holds the picture that the pass fills, made ahead of it.
-  bool RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer = false, EarlyBitmap* early = nullptr);
+  bool RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer = false);
 
   const std::shared_ptr<const zv_negative> fNegative;
   KvoOutlet& fOutlet;
