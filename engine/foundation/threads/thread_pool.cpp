@@ -61,8 +61,12 @@ void zv_thread_pool::PostUrgent(Job job) { Add(fUrgent, std::move(job), 1); }
 void zv_thread_pool::StayAwakeUntil(Clock::time_point deadline) {
   {
     const std::lock_guard lock(fMutex);
-    if (deadline.time_since_epoch().count() <= fAwakeUntil.load(std::memory_order_relaxed)) return;
+    const Clock::rep until = fAwakeUntil.load(std::memory_order_relaxed);
+    if (deadline.time_since_epoch().count() <= until) return;
     fAwakeUntil.store(deadline.time_since_epoch().count(), std::memory_order_relaxed);
+    // While they are awake, or being woken, the later deadline is all that they need: waking a thread costs its waker
+    // some twenty microseconds on this kind of machine, and a screen pass extends the time several times.
+    if (Clock::now().time_since_epoch().count() < until) return;
     ++fAwakeRequests;
   }
   // As with work, each thread that wakes passes the call on.
@@ -128,7 +132,9 @@ void zv_thread_pool::Serve() {
   std::unique_lock lock(fMutex);
   uint64_t awakeRequests = fAwakeRequests;
   for (;;) {
-    if (fWaitingCopies == 0 && Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
+    // Checked again with the lock held, since the time may have been extended without a call to wake.
+    while (fWaitingCopies == 0 &&
+           Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
       lock.unlock();
       WaitAwake();
       LockAwake(lock);
