@@ -135,15 +135,13 @@ class ScreenPass {
         fSniffer(&abort),
         fHost(nullptr, &fSniffer) {}
 
-  /// Does on another thread what `before`, the intermediate pass, does not wait for, while it builds and renders: the
-  /// helpers are woken for its tiles and its picture made, and then this pass's pipe is built and its picture made.
-  /// Done by the render's worker, each held it up: the final pipe as long as a third of its tiles, and waking a thread
-  /// takes its waker some twenty microseconds on this kind of machine. This pass builds its pipe itself if no thread
-  /// has begun by the time it runs.
+  /// Does on another thread what `before`, the intermediate pass, does not wait for, while it builds and renders: its
+  /// picture is made, and then this pass's pipe is built and its picture made. Done by the render's worker, each held
+  /// it up: the final pipe as long as a third of its tiles, and posting a job to a sleeping thread takes its poster
+  /// some twenty microseconds on this kind of machine. This pass builds its pipe itself if no thread has begun by the
+  /// time it runs.
   void BuildAhead(ScreenPass& before) {
-    before.fWokenAhead = true;
     fBuilding.emplace([this, &before] {
-      WakeHelpers();
       before.MakePictureAhead();
       Build();
       MakePictureAhead();
@@ -159,7 +157,7 @@ class ScreenPass {
       if (fBuilding) {
         fBuilding->Wait();
       } else {
-        if (!fWokenAhead) WakeHelpers();
+        WakeHelpers();
         Build();
       }
       fBitmap = fPicture.Take(fPlan.fArea.Size());
@@ -171,7 +169,8 @@ class ScreenPass {
   }
 
  private:
-  /// While the pipe is built, rather than one after another once its tiles wait for them.
+  /// While the pipe is built, rather than one after another once its tiles wait for them. They are mostly awake
+  /// already, since the request woke them.
   static void WakeHelpers() {
     zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
   }
@@ -199,7 +198,6 @@ class ScreenPass {
   const render_t::Request& fRequest;
   const uint32_t fLevel;
   const RenderKind fKind;
-  bool fWokenAhead = false;
 
   fq_sniffer fSniffer;
   zv_host fHost;
@@ -212,15 +210,20 @@ class ScreenPass {
 };
 
 void render_t::RenderAsync(Request request) {
-  const std::lock_guard lock(fMutex);
-  if (!fRunning) {
-    fOutlet.Start(plinth::ParDef(), [self = shared_from_this()] { self->Work(); }, "render_async_work", "render_async");
-    fRunning = true;
+  {
+    const std::lock_guard lock(fMutex);
+    if (!fRunning) {
+      fOutlet.Start(
+          plinth::ParDef(), [self = shared_from_this()] { self->Work(); }, "render_async_work", "render_async");
+      fRunning = true;
+    }
+    if (fInFinal) fAbort = true;
+    fPending = std::move(request);
+    ++fRequestCount;
+    fWake.notify_all();
   }
-  if (fInFinal) fAbort = true;
-  fPending = std::move(request);
-  ++fRequestCount;
-  fWake.notify_all();
+  // The helpers wake while the worker does, rather than once it has begun to build its first pipe.
+  zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
 }
 
 void render_t::Close() {
