@@ -75,31 +75,41 @@ class RecentLevels {
 class RecentTables {
  public:
   std::shared_ptr<const dng_1d_table> Get(const dng_fingerprint& key, const dng_1d_function& curve) {
-    {
-      const std::lock_guard lock(fMutex);
-      if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
-        std::rotate(fEntries.begin(), found, found + 1);
-        return fEntries.front().fTable;
-      }
-    }
+    const std::shared_ptr<Slot> slot = SlotOf(key);
     // Sampled outside the lock, so that renders on other threads need not wait for it, and on all threads, since the
-    // render that asks waits for it.
-    auto sampled = std::make_shared<dng_1d_table>();
-    sampled->InitializeOnThreads(DefaultAllocator(), curve);
-    std::shared_ptr<const dng_1d_table> table = std::move(sampled);
-    const std::lock_guard lock(fMutex);
-    fEntries.push_front({key, table});
-    if (fEntries.size() > kCapacity) fEntries.pop_back();
-    return table;
+    // render that asks waits for it. A render that asks for the same curve meanwhile, such as the screen's final pass
+    // while the intermediate pass builds its pipe, waits for it rather than samples it again.
+    std::call_once(slot->fSampled, [&] {
+      auto sampled = std::make_shared<dng_1d_table>();
+      sampled->InitializeOnThreads(DefaultAllocator(), curve);
+      slot->fTable = std::move(sampled);
+    });
+    return slot->fTable;
   }
 
  private:
   static constexpr size_t kCapacity = 16;
 
-  struct Entry {
-    dng_fingerprint fKey;
+  struct Slot {
+    std::once_flag fSampled;
     std::shared_ptr<const dng_1d_table> fTable;
   };
+
+  struct Entry {
+    dng_fingerprint fKey;
+    std::shared_ptr<Slot> fSlot;
+  };
+
+  std::shared_ptr<Slot> SlotOf(const dng_fingerprint& key) {
+    const std::lock_guard lock(fMutex);
+    if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
+      std::rotate(fEntries.begin(), found, found + 1);
+    } else {
+      fEntries.push_front({key, std::make_shared<Slot>()});
+      if (fEntries.size() > kCapacity) fEntries.pop_back();
+    }
+    return fEntries.front().fSlot;
+  }
 
   std::mutex fMutex;
   std::deque<Entry> fEntries;  ///< The most recent first.

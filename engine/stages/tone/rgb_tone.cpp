@@ -47,39 +47,42 @@ class ToneTable {
 class RecentTables {
  public:
   std::shared_ptr<const ToneTable> Get(const dng_1d_function& curve, const zv_tone_table_options& options) {
-    {
-      const std::lock_guard lock(fMutex);
-      if (auto table = MoveToFront(options)) return table;
-    }
+    const std::shared_ptr<Slot> slot = SlotOf(options);
     // Sampled outside the lock, so that a render on another thread need not wait for it: the screen's final pass
-    // samples its curve while the intermediate pass builds its pipe.
-    auto sampled = std::make_shared<const ToneTable>(curve, options.fSubsample);
-    const std::lock_guard lock(fMutex);
-    // Another render may have sampled the same curve meanwhile.
-    if (auto table = MoveToFront(options)) return table;
-    fEntries.push_front({options.fKey, options.fSubsample, std::move(sampled)});
-    if (fEntries.size() > kCapacity) fEntries.pop_back();
-    return fEntries.front().fTable;
+    // samples its curve while the intermediate pass builds its pipe. A render that asks for the same curve meanwhile
+    // waits for it rather than samples it again.
+    std::call_once(slot->fSampled,
+                   [&] { slot->fTable = std::make_shared<const ToneTable>(curve, options.fSubsample); });
+    return slot->fTable;
   }
 
  private:
-  /// Null where no entry matches. With fMutex held.
-  std::shared_ptr<const ToneTable> MoveToFront(const zv_tone_table_options& options) {
-    const auto found = std::find_if(fEntries.begin(), fEntries.end(), [&](const Entry& entry) {
-      return entry.fKey == options.fKey && entry.fSubsampled == options.fSubsample;
-    });
-    if (found == fEntries.end()) return nullptr;
-    std::rotate(fEntries.begin(), found, found + 1);
-    return fEntries.front().fTable;
-  }
-
   static constexpr size_t kCapacity = 8;
+
+  struct Slot {
+    std::once_flag fSampled;
+    std::shared_ptr<const ToneTable> fTable;
+  };
 
   struct Entry {
     dng_fingerprint fKey;
     bool fSubsampled;
-    std::shared_ptr<const ToneTable> fTable;
+    std::shared_ptr<Slot> fSlot;
   };
+
+  std::shared_ptr<Slot> SlotOf(const zv_tone_table_options& options) {
+    const std::lock_guard lock(fMutex);
+    const auto found = std::find_if(fEntries.begin(), fEntries.end(), [&](const Entry& entry) {
+      return entry.fKey == options.fKey && entry.fSubsampled == options.fSubsample;
+    });
+    if (found != fEntries.end()) {
+      std::rotate(fEntries.begin(), found, found + 1);
+    } else {
+      fEntries.push_front({options.fKey, options.fSubsample, std::make_shared<Slot>()});
+      if (fEntries.size() > kCapacity) fEntries.pop_back();
+    }
+    return fEntries.front().fSlot;
+  }
 
   std::mutex fMutex;
   std::deque<Entry> fEntries;  ///< The most recent first.
