@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <lcms2.h>
 
+#include <atomic>
 #include <cmath>
+#include <latch>
+#include <thread>
+#include <vector>
 
 #include "foundation/color/color_space.h"
 #include "foundation/color/gamma.h"
@@ -166,6 +170,38 @@ TEST(RecentTables, SampleACurveOnceForEachKey) {
   const auto other = RecentTable(keyOf(3), cube);
   EXPECT_GT(cube.fCalls, 0);
   EXPECT_EQ(samples(*other), samples(dng_1d_table(Counting(3))));
+}
+
+// Renders that ask for a curve while another samples it, as the screen's two passes do, wait for that sampling.
+TEST(RecentTablesThreads, SampleACurveAskedForOnManyThreadsAtOnceOnlyOnce) {
+  struct Counting : dng_1d_function {
+    double Evaluate(double x) const override {
+      fCalls.fetch_add(1, std::memory_order_relaxed);
+      return std::sqrt(x);
+    }
+    mutable std::atomic<int> fCalls = 0;
+  };
+  dng_md5_printer printer;
+  printer.ProcessValues(0.5);
+  const dng_fingerprint key = printer.Result();
+
+  const Counting alone;
+  (void)dng_1d_table(alone);
+  constexpr int kThreads = 8;
+  const Counting curve;
+  std::latch start(kThreads);
+  std::vector<std::shared_ptr<const dng_1d_table>> tables(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        start.arrive_and_wait();
+        tables[i] = RecentTable(key, curve);
+      });
+    }
+  }
+  EXPECT_EQ(curve.fCalls.load(), alone.fCalls.load());
+  for (const auto& table : tables) EXPECT_EQ(table, tables.front());
 }
 
 TEST(RangeStages, SettleWhatIsPendingOnce) {
