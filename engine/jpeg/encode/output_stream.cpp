@@ -49,12 +49,12 @@ void JPEGOutputByteStream::Grow(size_t room) {
 
 void JPEGOutputByteStream::AlignToByte() {
   BitWriter& writer = Reserve();
-  const uint32_t padding = -writer.fCount % 8;
+  const uint32_t padding = -writer.Pending() % 8;
   writer.Put((1u << padding) - 1, padding);
-  while (writer.fCount > 0) {
-    writer.fCount -= 8;
-    writer.PutByte(uint8_t(writer.fBits >> writer.fCount));
+  for (uint32_t pending = writer.Pending(); pending > 0; pending -= 8) {
+    writer.PutByte(uint8_t(writer.fBits >> (pending - 8)));
   }
+  writer.fFree = 64;
 }
 
 void JPEGOutputByteStream::WriteRestartMarker(uint32_t interval) {

@@ -40,40 +40,51 @@ class JPEGOutputStream {
 };
 
 /// Packs bits, most significant first, into memory with a zero byte after each 0xFF. Small enough for a coder to hold
-/// in registers; JPEGOutputByteStream provides the room.
+/// in registers; JPEGOutputByteStream provides the room. Eight bytes go to memory at a time.
 class BitWriter {
  public:
-  /// `bits` must fit in `count` bits, at most 32.
-  void Put(uint32_t bits, uint32_t count) {
-    fBits = fBits << count | bits;
-    fCount += count;
-    if (fCount < 32) return;
-    fCount -= 32;
-    PutWord(uint32_t(fBits >> fCount));
+  static constexpr uint32_t kLongestPut = 56;
+
+  /// `bits` must fit in `count` bits, at most kLongestPut.
+  void Put(uint64_t bits, uint32_t count) {
+    if (count < fFree) {
+      fFree -= count;
+      fBits = fBits << count | bits;
+      return;
+    }
+    // Bits above the pending ones are left over from earlier words and shift out unseen.
+    const uint32_t rest = count - fFree;
+    PutWord(fBits << fFree | bits >> rest);
+    fBits = bits;
+    fFree = 64 - rest;
   }
 
  private:
   friend class JPEGOutputByteStream;
+
+  uint32_t Pending() const { return 64 - fFree; }
 
   void PutByte(uint8_t byte) {
     *fNext++ = byte;
     if (byte == 0xFF) *fNext++ = 0;
   }
 
-  void PutWord(uint32_t word) {
-    const bool mayHoldFF = word & 0x80808080 & ~(word + 0x01010101);
+  void PutWord(uint64_t word) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    constexpr uint64_t kLowBits = 0x0101010101010101;
+    const bool mayHoldFF = word & kHighBits & ~(word + kLowBits);
     if (mayHoldFF) [[unlikely]] {
-      for (int shift = 24; shift >= 0; shift -= 8) PutByte(uint8_t(word >> shift));
+      for (int shift = 56; shift >= 0; shift -= 8) PutByte(uint8_t(word >> shift));
       return;
     }
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     std::memcpy(fNext, &word, sizeof word);
     fNext += sizeof word;
   }
 
   uint8_t* fNext = nullptr;
   uint64_t fBits = 0;
-  uint32_t fCount = 0;
+  uint32_t fFree = 64;  ///< Room left in fBits.
 };
 
 /// Entropy-coded bytes on their way to the output stream.
