@@ -19,6 +19,7 @@ using Words = uint16_t __attribute__((vector_size(16)));
 using SignedWords = int16_t __attribute__((vector_size(16)));
 using Longs = uint32_t __attribute__((vector_size(32)));
 using SignedLongs = int32_t __attribute__((vector_size(32)));
+using Quads = int32_t __attribute__((vector_size(16)));
 
 template <class T>
 using Eight = std::array<T, 8>;
@@ -52,6 +53,28 @@ inline Words MulHigh(Words value, int16_t factor) {
 /// The same, with halves rounded up.
 inline Words MulHighRounded(Words value, int16_t factor) {
   return MulHigh(value, factor) + ((value * uint16_t(factor)) >> 15);
+}
+
+/// Multiplies lanes by factors and adds each even lane's product to the next one's.
+inline Quads MulAddPairs(SignedWords pairs, SignedWords factors) {
+#if defined(__SSE2__)
+  return Quads(_mm_madd_epi16(__m128i(pairs), __m128i(factors)));
+#else
+  Quads sums;
+  for (int i = 0; i < 4; ++i) {
+    sums[i] = int32_t(uint32_t(pairs[2 * i] * factors[2 * i]) + uint32_t(pairs[2 * i + 1] * factors[2 * i + 1]));
+  }
+  return sums;
+#endif
+}
+
+/// Eight lanes from two halves that fit 16 bits.
+inline SignedWords Packed(Quads low, Quads high) {
+#if defined(__SSE2__)
+  return SignedWords(_mm_packs_epi32(__m128i(low), __m128i(high)));
+#else
+  return __builtin_convertvector(__builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7), SignedWords);
+#endif
 }
 
 /// Stores signed lanes as bytes, held within 0 to 255.

@@ -28,6 +28,99 @@ void AccurateVector(Block& block) {
   StoreRows(block.data(), Transposed(MakeEight([&](int i) { return Narrow(DropSampleFraction(columns[i])); })));
 }
 
+/// Both halves of eight 32-bit lanes.
+struct Sums {
+  Quads low, high;
+
+  friend Sums operator+(Sums a, Sums b) { return {a.low + b.low, a.high + b.high}; }
+  friend Sums operator-(Sums a, Sums b) { return {a.low - b.low, a.high - b.high}; }
+  friend Sums operator+(Sums a, int32_t value) { return {a.low + value, a.high + value}; }
+  friend Sums operator*(Sums a, int32_t value) { return {a.low * value, a.high * value}; }
+  friend Sums operator<<(Sums a, int bits) { return {a.low << bits, a.high << bits}; }
+  friend Sums operator>>(Sums a, int bits) { return {a.low >> bits, a.high >> bits}; }
+};
+
+/// The lanes of two vectors, interleaved: lanes 0 to 3 of each in `low`, 4 to 7 in `high`.
+struct Pairs {
+  SignedWords low, high;
+
+  Pairs(SignedWords a, SignedWords b)
+      : low(__builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11)),
+        high(__builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15)) {}
+
+  /// first * a + second * b, lane by lane.
+  Sums Times(int16_t first, int16_t second) const {
+    const SignedWords factors = {first, second, first, second, first, second, first, second};
+    return {MulAddPairs(low, factors), MulAddPairs(high, factors)};
+  }
+};
+
+/// AccuratePass's constants; 1 in its 13 fraction bits.
+constexpr int16_t kOne = 1 << 13;
+
+/// AccuratePass down the columns, in 16-bit lanes. Where AccuratePass adds d0 to a descaled sum, or takes one from
+/// it, d0 goes into the sum as d0 times kOne: a whole number survives the shift, and the rounding of a sum that is
+/// taken away becomes 4096 in place of 4095. Every output fits 16 bits for samples in sixteenths of a level.
+Eight<SignedWords> ColumnPass(const Eight<SignedWords>& x) {
+  const SignedWords s0 = x[0] + x[7], s1 = x[1] + x[6], s2 = x[2] + x[5], s3 = x[3] + x[4];
+  const SignedWords d0 = x[0] - x[7], d1 = x[1] - x[6], d2 = x[2] - x[5], d3 = x[3] - x[4];
+  const auto descaled = [](Sums sums, int32_t rounding) {
+    sums = (sums + rounding) >> 13;
+    return Packed(sums.low, sums.high);
+  };
+  const Pairs even(s0 - s3, s0 - s3 + s1 - s2), odd01(d0, d1), odd23(d2, d3);
+  return {s0 + s1 + s2 + s3,
+          descaled(odd01.Times(kOne + 7568, 13361) + odd23.Times(8928, 3135), 4095),
+          descaled(even.Times(kOne, 5793), 4095),
+          descaled(odd01.Times(kOne + 3135, -2658) + odd23.Times(-13361, -7568), 4096),
+          s0 + s3 - s1 - s2,
+          descaled(odd01.Times(kOne - 3135, -8928) + odd23.Times(1775, 7568), 4095),
+          descaled(even.Times(kOne, -5793), 4096),
+          descaled(odd01.Times(kOne - 7568, -1775) + odd23.Times(2658, -3135), 4095)};
+}
+
+/// AccuratePass along the rows of the transposed block, then DropSampleFraction, in 32-bit lanes. The inputs reach
+/// beyond 16 bits once summed, so each mirrored pair is multiplied as it is; the sample fraction's rounding joins
+/// the descaling's, as shifting by 13 and then by 4 is shifting by 17.
+Eight<Sums> RowPass(const Eight<SignedWords>& x) {
+  const Pairs p0(x[0], x[7]), p1(x[1], x[6]), p2(x[2], x[5]), p3(x[3], x[4]);
+  const Sums s0 = p0.Times(1, 1), s1 = p1.Times(1, 1), s2 = p2.Times(1, 1), s3 = p3.Times(1, 1);
+  const Sums c = s0 - s3, t = s0 - s3 + s1 - s2;
+  constexpr int32_t kFraction = 7 << 13;
+  const auto odd = [&](int16_t k0, int16_t k1, int16_t k2, int16_t k3, int32_t rounding) {
+    return (p0.Times(k0, int16_t(-k0)) + p1.Times(k1, int16_t(-k1)) + p2.Times(k2, int16_t(-k2)) +
+            p3.Times(k3, int16_t(-k3)) + (rounding + kFraction)) >>
+           17;
+  };
+  return {(s0 + s1 + s2 + s3 + 7) >> 4,
+          odd(kOne + 7568, 13361, 8928, 3135, 4095),
+          ((c << 13) + t * 5793 + (4095 + kFraction)) >> 17,
+          odd(kOne + 3135, -2658, -13361, -7568, 4096),
+          (s0 + s3 - s1 - s2 + 7) >> 4,
+          odd(kOne - 3135, -8928, 1775, 7568, 4095),
+          ((c << 13) - t * 5793 + (4096 + kFraction)) >> 17,
+          odd(kOne - 7568, -1775, 2658, -3135, 4095)};
+}
+
+Quads Quantized(Quads coefficients, const TransposedQuantiser& quantiser, size_t at) {
+  const Quads quotients =
+      (coefficients * Load<Quads>(&quantiser.reciprocals[at]) + Load<Quads>(&quantiser.rounding[at])) >>
+      quantiser.shift;
+  if (!quantiser.hasThresholds) return quotients;
+  const Quads magnitudes = coefficients < 0 ? -coefficients : coefficients;
+  return quotients & (magnitudes >= Load<Quads>(&quantiser.thresholds[at]));
+}
+
+void AccurateQuantized(Block& block, const TransposedQuantiser& quantiser) {
+  const auto rows = MakeEight([&](int row) { return Load<SignedWords>(&block[8 * row]); });
+  const Eight<Sums> columns = RowPass(Transposed(ColumnPass(rows)));
+  const auto quotients = MakeEight([&](int x) {
+    return Packed(Quantized(columns[x].low, quantiser, 8 * x), Quantized(columns[x].high, quantiser, 8 * x + 4));
+  });
+  const Eight<SignedWords> rowsOut = Transposed(quotients);
+  for (size_t row = 0; row < kBlockSide; ++row) Store(&block[8 * row], rowsOut[row]);
+}
+
 Words Times0_707(Words value) { return value - MulHighRounded(value, 19195); }
 
 /// Outputs 0, 2, 4 and 6, from the sums of mirrored inputs.
@@ -79,5 +172,9 @@ void ForwardDCTScalar(Block& block) {
 void ForwardDCTVector(Block& block) { Widest<AccurateVector>::Run(block); }
 
 void ForwardDCTVectorFast(Block& block) { Widest<FastVector>::Run(block); }
+
+void ForwardDCTQuantized(Block& block, const TransposedQuantiser& quantiser) {
+  Widest<AccurateQuantized>::Run(block, quantiser);
+}
 
 }  // namespace ZQJPEG::Impl

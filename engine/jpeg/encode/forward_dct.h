@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "jpeg/common/frame.h"
 
 namespace ZQJPEG::Impl {
@@ -12,5 +15,18 @@ ForwardTransform ForwardDCTScalar;
 ForwardTransform ForwardDCTVector;
 /// Less exact, with 16 bits throughout, and its coefficients are twice as large.
 ForwardTransform ForwardDCTVectorFast;
+
+/// A quantiser as ForwardDCTQuantized applies it. Each array is transposed: entry 8 x + y belongs to the coefficient
+/// at row y and column x.
+struct TransposedQuantiser {
+  alignas(16) std::array<int32_t, kBlockSize> reciprocals{};
+  alignas(16) std::array<int32_t, kBlockSize> rounding{};
+  alignas(16) std::array<int32_t, kBlockSize> thresholds{};  ///< Magnitudes below these become 0.
+  int32_t shift = 16;
+  bool hasThresholds = false;
+};
+
+/// ForwardDCTVector followed by the quantiser's division, with the same results, in one pass over the block.
+void ForwardDCTQuantized(Block& block, const TransposedQuantiser& quantiser);
 
 }  // namespace ZQJPEG::Impl

@@ -142,9 +142,13 @@ void FrameEncoder::TransformMcus(const ZQJPEGImageContent& content, uint32_t mcu
     const McuRange pass = {first, std::min(first + kMcusPerPass, columns.end)};
     fConverter.ConvertBand(content, mcuRow, pass, fStore);
     ForEachBlock(fFrame, fStore, mcuRow, pass, 1, [&](Block& block, uint32_t c) {
+      const JPEGQuantTable& table = fQuantTables[fFrame.components[c].quantTable];
+      if (!fSizeOptimizer && fTransform == ForwardDCTVector && table.CanFuseWithTransform()) {
+        return table.TransformAndQuantize(block);
+      }
       fTransform(block);
       if (fSizeOptimizer) return fSizeOptimizer->AddBlock(block, c);
-      fQuantTables[fFrame.components[c].quantTable].Quantize(block);
+      table.Quantize(block);
     });
   }
 }

@@ -16,7 +16,10 @@ constexpr uint32_t kAlwaysExamined = 6;
 
 JPEGQuantTable::JPEGQuantTable(const QuantValues& values, const QuantValues& deadZones, DeadZone deadZone,
                                bool isFastTransform)
-    : fValues(values), fShift(isFastTransform ? 17 : 16), fDropsTail(deadZone == DeadZone::kWithTail) {
+    : fValues(values),
+      fShift(isFastTransform ? 17 : 16),
+      fDropsTail(deadZone == DeadZone::kWithTail),
+      fIsFast(isFastTransform) {
   for (uint32_t place = 0; place < kBlockSize; ++place) {
     const auto scale = float(TransformScale(place) * 8.0);
     fReciprocals[place] = int32_t(double(65536.0f / (scale * values[place])) + 0.5);
@@ -29,6 +32,15 @@ JPEGQuantTable::JPEGQuantTable(const QuantValues& values, const QuantValues& dea
   }
   if (!isFastTransform || fDropsTail) fThresholds[0] = 0;
   fLastThreshold = std::exchange(fThresholds[kLast], 0);
+
+  fTransposed.shift = fShift;
+  fTransposed.hasThresholds = deadZone != DeadZone::kOff;
+  for (uint32_t place = 0; place < kBlockSize; ++place) {
+    const uint32_t transposed = place % kBlockSide * kBlockSide + place / kBlockSide;
+    fTransposed.reciprocals[transposed] = fReciprocals[place];
+    fTransposed.rounding[transposed] = fRounding[place];
+    fTransposed.thresholds[transposed] = fThresholds[place];
+  }
 }
 
 uint32_t JPEGQuantTable::LastSignificantPosition(const Block& block) const {

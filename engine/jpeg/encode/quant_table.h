@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "jpeg/common/frame.h"
+#include "jpeg/encode/forward_dct.h"
 
 namespace ZQJPEG::Impl {
 
@@ -24,6 +25,11 @@ class JPEGQuantTable {
 
   void Quantize(Block& block) const;
 
+  /// Whether TransformAndQuantize may stand for ForwardDCTVector and Quantize.
+  bool CanFuseWithTransform() const { return !fIsFast && !fDropsTail; }
+  /// ForwardDCTVector and Quantize, with the same results.
+  void TransformAndQuantize(Block& block) const { ForwardDCTQuantized(block, fTransposed); }
+
  private:
   static void Divide(const JPEGQuantTable& table, Block& block);
   uint32_t LastSignificantPosition(const Block& block) const;
@@ -35,6 +41,8 @@ class JPEGQuantTable {
   int32_t fShift = 0;
   bool fDropsTail = false;
   int32_t fLastThreshold = 0;  ///< Only the search for the tail tests the last coefficient.
+  bool fIsFast = false;
+  TransposedQuantiser fTransposed;
 };
 
 }  // namespace ZQJPEG::Impl

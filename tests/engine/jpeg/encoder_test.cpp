@@ -179,16 +179,26 @@ TEST(JPEGEncoder, SizeAndFidelityRiseWithTheLevel) {
   }
 }
 
-TEST(JPEGEncoder, WritesTheSameBytesWithoutTheWideBuildsOfItsLoops) {
-  const BytePicture picture = test::MakeScene(301, 70);
-  for (int32_t level = 0; level <= 12; level += 4) {
-    for (const int32_t huffmanMode : {eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
-      const ZQJPEGEncodeOptions options = {.quality = level, .huffmanMode = huffmanMode};
-      const Bytes wide = Encode(picture, options);
-      ZQJPEG::Impl::gAllowWide = false;
-      const Bytes narrow = Encode(picture, options);
-      ZQJPEG::Impl::gAllowWide = true;
-      EXPECT_TRUE(narrow == wide) << "quality " << level << ", Huffman mode " << huffmanMode;
+TEST(JPEGEncoder, WritesTheSameBytesWithoutTheWideBuildsOfItsLoopsOrItsVectorForms) {
+  // Noise drives the transforms to the ends of their ranges; grey and CMYK take the other conversions.
+  BytePicture noise(67, 35, 3);
+  for (size_t i = 0; i < noise.samples.size(); ++i) noise.samples[i] = uint8_t(i * 2654435761u >> 24) > 127 ? 255 : 0;
+  for (const BytePicture& picture :
+       {test::MakeScene(301, 70), noise, test::MakeScene(45, 30, 1), test::MakeScene(45, 30, 4)}) {
+    for (int32_t level = 0; level <= 12; level += 2) {
+      for (const int32_t huffmanMode : {eZQJPEGHuffmanExact, eZQJPEGHuffmanFixed}) {
+        for (const uint8_t deadZone : {0, 1}) {
+          const ZQJPEGEncodeOptions options = {.quality = level, .huffmanMode = huffmanMode};
+          const Bytes wide = Encode(picture, options, {.threadCount = 3, .useVector = 1, .useDeadZone = deadZone});
+          ZQJPEG::Impl::gAllowWide = false;
+          const Bytes narrow = Encode(picture, options, {.threadCount = 3, .useVector = 1, .useDeadZone = deadZone});
+          ZQJPEG::Impl::gAllowWide = true;
+          const Bytes portable = Encode(picture, options, {.threadCount = 3, .useVector = 0, .useDeadZone = deadZone});
+          EXPECT_TRUE(narrow == wide && portable == wide)
+              << picture.width << " x " << picture.height << " x " << picture.channels << ", quality " << level
+              << ", Huffman mode " << huffmanMode << ", dead zone " << int(deadZone);
+        }
+      }
     }
   }
 }
