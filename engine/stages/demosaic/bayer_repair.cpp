@@ -133,12 +133,16 @@ class zv_stage_bayer_gain_table final : public zv_stage_1d_table {
         }
         continue;
       }
-      // The colours of a mosaic row alternate.
+      // The colours of a mosaic row alternate, and a pair of them at a time takes the loop half as many turns.
       uint16_t* samples = buffer.Pixel<uint16_t>(row, area.l, 0);
-      for (const uint32_t first : {0u, 1u}) {
-        const uint16_t* levels = fLevels[ColorAt({row, area.l + int32_t(first)})].data();
-        for (uint32_t col = first; col < width; col += 2) samples[col] = levels[samples[col]];
+      const uint16_t* even = fLevels[ColorAt({row, area.l})].data();
+      const uint16_t* odd = fLevels[ColorAt({row, area.l + 1})].data();
+      uint32_t col = 0;
+      for (; col + 1 < width; col += 2) {
+        samples[col] = even[samples[col]];
+        samples[col + 1] = odd[samples[col + 1]];
       }
+      if (col < width) samples[col] = even[samples[col]];
     }
   }
 
