@@ -26,6 +26,18 @@ zv_params Normalized(zv_host& host, const zv_negative& negative, zv_params param
   return params;
 }
 
+/// A full-quality render's tiles are the options' multiplier on a side, in the pixels that its stages work on. On a
+/// large area they may be larger than the base side: the margins of the wide filters (the sharpening's, the tone
+/// mask's) take a quarter more work on tiles of 256, while every thread still gets several tiles.
+void CapTileSide(const zv_host& host, zv_pipe& pipe, const zv_level_geometry& level, const dng_rect& area) {
+  constexpr uint64_t kTilesPerThread = 4;
+  const auto side = RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * level.ResampleScale());
+  const uint64_t tiles = area.PixelCount() / std::max(uint64_t{side} * side, uint64_t{1});
+  const bool large = tiles >= kTilesPerThread * host.PerformAreaTaskThreads();
+  if (large && side > static_cast<uint32_t>(PipeOptions().fBaseTileSide)) return pipe.SetWideTileSide(side);
+  pipe.SetMaxTileSide(side);
+}
+
 }  // namespace
 
 dng_matrix CropRenderTransform(const zv_negative& negative, const zv_crop_params& crop) {
@@ -50,7 +62,7 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
   pipe.AppendStage(fSink);
 
   if (!params.fView.fFastRender && params.fView.fAllowOutputSharpening) {
-    pipe.SetMaxTileSide(RoundTo<uint32_t>(PipeOptions().fBufferMultiplier * level.ResampleScale()));
+    CapTileSide(host, pipe, level, request.fArea);
   }
   if (request.fSingleThreaded) pipe.SetMaxThreads(1);
   pipe.SetCostPerPixel(request.fCostPerPixel);

@@ -16,6 +16,7 @@
 #include "negative/profiles/camera_profile.h"
 #include "render/cache/result_cache.h"
 #include "render/pipe/image_stages.h"
+#include "render/pipe/options.h"
 #include "render/pipe/pipe.h"
 #include "render/stages/table.h"
 #include "stages/tone/curves.h"
@@ -23,6 +24,7 @@
 #include "support/dng_files.h"
 #include "support/raises.h"
 #include "support/renders.h"
+#include "support/stages.h"
 #include "support/temporary_folder.h"
 
 namespace test {
@@ -182,6 +184,24 @@ TEST(Render, IsTheSameForAnyTilingAndThreadCount) {
     EXPECT_TRUE(
         RendersAlikeForAnyTiling(*negative, params, {.size = dng_point(50, 70), .bufferType = BufferType::k32}));
   }
+}
+
+TEST(Render, TakesLargerTilesWhereEveryThreadStillGetsSeveral) {
+  const ScopedPipeOptions options({.fBaseTileSide = 256});
+  const auto negative = MakeTestNegative(MakeScene(1280, 960));
+  zv_host host;
+  host.SetThreadCount(2);
+  const zv_params params = SettingsFor(*negative, {{kSharpness, 40}});
+  const dng_point size = negative->LevelBounds(0).Size();
+  const auto tile = [&](const dng_rect& area) {
+    zv_stage_put_image sink;
+    zv_render render(*negative, sink);
+    render.BuildRenderPipe(host, params, {size, size, area});
+    return render.MaxTileSize();
+  };
+  const int32_t side = static_cast<int32_t>(zv_pipe_options::kDefaultBufferMultiplier);
+  EXPECT_EQ(tile(dng_rect(size)), dng_point(side, side));
+  EXPECT_EQ(tile(dng_rect(0, 0, 480, 640)), dng_point(256, 256));
 }
 
 TEST(Render, ThreadsShareOneNegativeAndItsCachedSource) {
