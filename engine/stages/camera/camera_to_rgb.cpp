@@ -121,6 +121,8 @@ class zv_stage_CameraToRGB_local final : public zv_stage_local_correction, publi
     if (HasLocalWhiteBalance()) {
       fGrid = WhiteBalanceGrid(context.fHost, spec, context.fParams.fView.fFastRender ? kCoarseSteps : kFineSteps);
     }
+    // Without a mask every pixel has the same white balance.
+    fRunsInStrips = !HasLocalWhiteBalance();
   }
 
   bool IsIdentity() const { return fTransform.IsIdentity() && !HasLocalWhiteBalance(); }
