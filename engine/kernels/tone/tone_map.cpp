@@ -226,25 +226,34 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
     const __m256i offsets = groups.fOffsets[index];
     const __m256i needed = groups.fNeeded[index];
     const __m256 centre = _mm256_loadu_ps(centres + x);
-    __m256 sums[kTaps] = {zero, zero, zero, zero}, totals[kTaps] = {zero, zero, zero, zero};
-    for (Index ty = 0; ty < kTaps; ++ty) {
-      const __m256 guideRow = _mm256_maskload_ps(&guides(ty, first), needed);
-      const __m256 dataRow = _mm256_maskload_ps(&data(ty, first), needed);
-      for (Index tx = 0; tx < kTaps; ++tx) {
-        const __m256i tap = _mm256_add_epi32(offsets, _mm256_set1_epi32(static_cast<int32_t>(tx)));
+    // One column of taps at a time, its rows loaded again for each: the sums of all four columns would not leave the
+    // vectors enough registers. The columns' sums meet as the portable routine adds them up.
+    struct Sums {
+      __m256 fSum, fTotal;
+    };
+    const auto column = [&](Index tx) {
+      __m256 sum = zero, total = zero;
+      const __m256i tap = _mm256_add_epi32(offsets, _mm256_set1_epi32(static_cast<int32_t>(tx)));
+      for (Index ty = 0; ty < kTaps; ++ty) {
+        const __m256 guideRow = _mm256_maskload_ps(&guides(ty, first), needed);
+        const __m256 dataRow = _mm256_maskload_ps(&data(ty, first), needed);
         const __m256 difference = _mm256_sub_ps(_mm256_permutevar8x32_ps(guideRow, tap), centre);
         const __m256 base =
             _mm256_max_ps(_mm256_sub_ps(one, _mm256_mul_ps(falloff, _mm256_mul_ps(difference, difference))), zero);
         const __m256 square = _mm256_mul_ps(base, base);
         const __m256 weight = _mm256_mul_ps(_mm256_max_ps(_mm256_mul_ps(square, square), least),
                                             _mm256_loadu_ps(&spatial.fTaps[ty * kTaps + tx][x]));
-        sums[tx] = _mm256_add_ps(sums[tx], _mm256_mul_ps(weight, _mm256_permutevar8x32_ps(dataRow, tap)));
-        totals[tx] = _mm256_add_ps(totals[tx], weight);
+        sum = _mm256_add_ps(sum, _mm256_mul_ps(weight, _mm256_permutevar8x32_ps(dataRow, tap)));
+        total = _mm256_add_ps(total, weight);
       }
-    }
-    const __m256 sum = _mm256_add_ps(_mm256_add_ps(sums[0], sums[2]), _mm256_add_ps(sums[1], sums[3]));
-    const __m256 total = _mm256_add_ps(_mm256_add_ps(totals[0], totals[2]), _mm256_add_ps(totals[1], totals[3]));
-    const __m256 result = _mm256_div_ps(sum, total);
+      return Sums{sum, total};
+    };
+    const auto columns = [&](Index left) {
+      const Sums a = column(left), b = column(left + 2);
+      return Sums{_mm256_add_ps(a.fSum, b.fSum), _mm256_add_ps(a.fTotal, b.fTotal)};
+    };
+    const Sums even = columns(0), odd = columns(1);
+    const __m256 result = _mm256_div_ps(_mm256_add_ps(even.fSum, odd.fSum), _mm256_add_ps(even.fTotal, odd.fTotal));
     if (from == x) return _mm256_storeu_ps(to + x, result);
     _mm256_maskstore_ps(to + x, _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(from - x - 1))),
                         result);
