@@ -130,12 +130,18 @@ inline void StoreRows(int16_t* block, const Eight<Words>& rows) {
 template <auto kKernel>
 struct Widest;
 
+#if defined(__x86_64__)
+/// Whether the builds for processors with 256-bit integer vectors may run.
+inline bool CanRunWide() {
+  return gAllowWide.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
 template <class Result, class... Arguments, Result (*kKernel)(Arguments...)>
 struct Widest<kKernel> {
   static Result Run(Arguments... arguments) {
 #if defined(__x86_64__)
-    if (gAllowWide.load(std::memory_order_relaxed) && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"))
-      return RunWide(arguments...);
+    if (CanRunWide()) return RunWide(arguments...);
 #endif
     return kKernel(arguments...);
   }

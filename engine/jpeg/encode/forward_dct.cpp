@@ -4,6 +4,10 @@
 
 #include "jpeg/common/vector.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ZQJPEG::Impl {
 namespace {
 
@@ -28,9 +32,63 @@ void AccurateVector(Block& block) {
   StoreRows(block.data(), Transposed(MakeEight([&](int i) { return Narrow(DropSampleFraction(columns[i])); })));
 }
 
-/// Both halves of eight 32-bit lanes.
+/// The lanes of one block: eight of 16 bits, or four of 32 bits.
+struct OneBlock {
+  using Words = SignedWords;
+  using Longs = Quads;
+  static constexpr size_t kBlocks = 1;
+
+  static Words Lower(Words a, Words b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+  static Words Upper(Words a, Words b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+  static Longs MulAdd(Words pairs, Words factors) { return MulAddPairs(pairs, factors); }
+  static Words Pack(Longs low, Longs high) { return Packed(low, high); }
+  static Longs Repeated(const int32_t* four) { return Load<Quads>(four); }
+  static Words LoadRow(Block* const* blocks, size_t row) { return Load<Words>(&(*blocks[0])[8 * row]); }
+  static void StoreRow(Block* const* blocks, size_t row, Words value) { Store(&(*blocks[0])[8 * row], value); }
+};
+
+#if defined(__x86_64__)
+// The AVX2 routines, which run only where the processor has AVX2.
+namespace wide {
+
+/// The lanes of two blocks side by side, one in each half of a 256-bit vector, where every step below keeps to its
+/// half.
+struct TwoBlocks {
+  using Words = int16_t __attribute__((vector_size(32)));
+  using Longs = int32_t __attribute__((vector_size(32)));
+  static constexpr size_t kBlocks = 2;
+
+  [[gnu::target("avx2")]] static Words Lower(Words a, Words b) {
+    return Words(_mm256_unpacklo_epi16(__m256i(a), __m256i(b)));
+  }
+  [[gnu::target("avx2")]] static Words Upper(Words a, Words b) {
+    return Words(_mm256_unpackhi_epi16(__m256i(a), __m256i(b)));
+  }
+  [[gnu::target("avx2")]] static Longs MulAdd(Words pairs, Words factors) {
+    return Longs(_mm256_madd_epi16(__m256i(pairs), __m256i(factors)));
+  }
+  [[gnu::target("avx2")]] static Words Pack(Longs low, Longs high) {
+    return Words(_mm256_packs_epi32(__m256i(low), __m256i(high)));
+  }
+  [[gnu::target("avx2")]] static Longs Repeated(const int32_t* four) {
+    return Longs(_mm256_broadcastsi128_si256(Load<__m128i>(four)));
+  }
+  [[gnu::target("avx2")]] static Words LoadRow(Block* const* blocks, size_t row) {
+    return Words(_mm256_set_m128i(Load<__m128i>(&(*blocks[1])[8 * row]), Load<__m128i>(&(*blocks[0])[8 * row])));
+  }
+  [[gnu::target("avx2")]] static void StoreRow(Block* const* blocks, size_t row, Words value) {
+    Store(&(*blocks[0])[8 * row], _mm256_castsi256_si128(__m256i(value)));
+    Store(&(*blocks[1])[8 * row], _mm256_extracti128_si256(__m256i(value), 1));
+  }
+};
+
+}  // namespace wide
+#endif
+
+/// The 32-bit products of the lower and the upper pairs of two interleaved vectors.
+template <class L>
 struct Sums {
-  Quads low, high;
+  typename L::Longs low, high;
 
   friend Sums operator+(Sums a, Sums b) { return {a.low + b.low, a.high + b.high}; }
   friend Sums operator-(Sums a, Sums b) { return {a.low - b.low, a.high - b.high}; }
@@ -41,19 +99,33 @@ struct Sums {
 };
 
 /// The lanes of two vectors, interleaved: lanes 0 to 3 of each in `low`, 4 to 7 in `high`.
+template <class L>
 struct Pairs {
-  SignedWords low, high;
+  using Words = typename L::Words;
+  Words low, high;
 
-  Pairs(SignedWords a, SignedWords b)
-      : low(__builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11)),
-        high(__builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15)) {}
+  Pairs(Words a, Words b) : low(L::Lower(a, b)), high(L::Upper(a, b)) {}
 
   /// first * a + second * b, lane by lane.
-  Sums Times(int16_t first, int16_t second) const {
-    const SignedWords factors = {first, second, first, second, first, second, first, second};
-    return {MulAddPairs(low, factors), MulAddPairs(high, factors)};
+  Sums<L> Times(int16_t first, int16_t second) const {
+    Words factors;
+    for (size_t i = 0; i < sizeof(Words) / sizeof(int16_t); ++i) factors[i] = i % 2 ? second : first;
+    return {L::MulAdd(low, factors), L::MulAdd(high, factors)};
   }
 };
+
+/// Transposed, with the lanes' own interleaving.
+template <class L>
+Eight<typename L::Words> TransposedRows(Eight<typename L::Words> rows) {
+  for (int round = 0; round < 3; ++round) {
+    const Eight<typename L::Words> old = rows;
+    for (size_t i = 0; i < 4; ++i) {
+      rows[2 * i] = L::Lower(old[i], old[i + 4]);
+      rows[2 * i + 1] = L::Upper(old[i], old[i + 4]);
+    }
+  }
+  return rows;
+}
 
 /// AccuratePass's constants; 1 in its 13 fraction bits.
 constexpr int16_t kOne = 1 << 13;
@@ -61,14 +133,16 @@ constexpr int16_t kOne = 1 << 13;
 /// AccuratePass down the columns, in 16-bit lanes. Where AccuratePass adds d0 to a descaled sum, or takes one from
 /// it, d0 goes into the sum as d0 times kOne: a whole number survives the shift, and the rounding of a sum that is
 /// taken away becomes 4096 in place of 4095. Every output fits 16 bits for samples in sixteenths of a level.
-Eight<SignedWords> ColumnPass(const Eight<SignedWords>& x) {
-  const SignedWords s0 = x[0] + x[7], s1 = x[1] + x[6], s2 = x[2] + x[5], s3 = x[3] + x[4];
-  const SignedWords d0 = x[0] - x[7], d1 = x[1] - x[6], d2 = x[2] - x[5], d3 = x[3] - x[4];
-  const auto descaled = [](Sums sums, int32_t rounding) {
+template <class L>
+Eight<typename L::Words> ColumnPass(const Eight<typename L::Words>& x) {
+  using Words = typename L::Words;
+  const Words s0 = x[0] + x[7], s1 = x[1] + x[6], s2 = x[2] + x[5], s3 = x[3] + x[4];
+  const Words d0 = x[0] - x[7], d1 = x[1] - x[6], d2 = x[2] - x[5], d3 = x[3] - x[4];
+  const auto descaled = [](Sums<L> sums, int32_t rounding) {
     sums = (sums + rounding) >> 13;
-    return Packed(sums.low, sums.high);
+    return L::Pack(sums.low, sums.high);
   };
-  const Pairs even(s0 - s3, s0 - s3 + s1 - s2), odd01(d0, d1), odd23(d2, d3);
+  const Pairs<L> even(s0 - s3, s0 - s3 + s1 - s2), odd01(d0, d1), odd23(d2, d3);
   return {s0 + s1 + s2 + s3,
           descaled(odd01.Times(kOne + 7568, 13361) + odd23.Times(8928, 3135), 4095),
           descaled(even.Times(kOne, 5793), 4095),
@@ -82,10 +156,11 @@ Eight<SignedWords> ColumnPass(const Eight<SignedWords>& x) {
 /// AccuratePass along the rows of the transposed block, then DropSampleFraction, in 32-bit lanes. The inputs reach
 /// beyond 16 bits once summed, so each mirrored pair is multiplied as it is; the sample fraction's rounding joins
 /// the descaling's, as shifting by 13 and then by 4 is shifting by 17.
-Eight<Sums> RowPass(const Eight<SignedWords>& x) {
-  const Pairs p0(x[0], x[7]), p1(x[1], x[6]), p2(x[2], x[5]), p3(x[3], x[4]);
-  const Sums s0 = p0.Times(1, 1), s1 = p1.Times(1, 1), s2 = p2.Times(1, 1), s3 = p3.Times(1, 1);
-  const Sums c = s0 - s3, t = s0 - s3 + s1 - s2;
+template <class L>
+Eight<Sums<L>> RowPass(const Eight<typename L::Words>& x) {
+  const Pairs<L> p0(x[0], x[7]), p1(x[1], x[6]), p2(x[2], x[5]), p3(x[3], x[4]);
+  const Sums<L> s0 = p0.Times(1, 1), s1 = p1.Times(1, 1), s2 = p2.Times(1, 1), s3 = p3.Times(1, 1);
+  const Sums<L> c = s0 - s3, t = s0 - s3 + s1 - s2;
   constexpr int32_t kFraction = 7 << 13;
   const auto odd = [&](int16_t k0, int16_t k1, int16_t k2, int16_t k3, int32_t rounding) {
     return (p0.Times(k0, int16_t(-k0)) + p1.Times(k1, int16_t(-k1)) + p2.Times(k2, int16_t(-k2)) +
@@ -102,24 +177,50 @@ Eight<Sums> RowPass(const Eight<SignedWords>& x) {
           odd(kOne - 7568, -1775, 2658, -3135, 4095)};
 }
 
-Quads Quantized(Quads coefficients, const TransposedQuantiser& quantiser, size_t at) {
-  const Quads quotients =
-      (coefficients * Load<Quads>(&quantiser.reciprocals[at]) + Load<Quads>(&quantiser.rounding[at])) >>
+template <class L>
+typename L::Longs Quantized(typename L::Longs coefficients, const TransposedQuantiser& quantiser, size_t at) {
+  const typename L::Longs quotients =
+      (coefficients * L::Repeated(&quantiser.reciprocals[at]) + L::Repeated(&quantiser.rounding[at])) >>
       quantiser.shift;
   if (!quantiser.hasThresholds) return quotients;
-  const Quads magnitudes = coefficients < 0 ? -coefficients : coefficients;
-  return quotients & (magnitudes >= Load<Quads>(&quantiser.thresholds[at]));
+  const typename L::Longs magnitudes = coefficients < 0 ? -coefficients : coefficients;
+  return quotients & (magnitudes >= L::Repeated(&quantiser.thresholds[at]));
 }
 
-void AccurateQuantized(Block& block, const TransposedQuantiser& quantiser) {
-  const auto rows = MakeEight([&](int row) { return Load<SignedWords>(&block[8 * row]); });
-  const Eight<Sums> columns = RowPass(Transposed(ColumnPass(rows)));
+/// AccurateVector and the quantiser's division of Divide, for the blocks that the lanes hold.
+template <class L>
+void AccurateQuantized(Block* const* blocks, const TransposedQuantiser& quantiser) {
+  const auto rows = MakeEight([&](int row) { return L::LoadRow(blocks, row); });
+  const Eight<Sums<L>> columns = RowPass<L>(TransposedRows<L>(ColumnPass<L>(rows)));
   const auto quotients = MakeEight([&](int x) {
-    return Packed(Quantized(columns[x].low, quantiser, 8 * x), Quantized(columns[x].high, quantiser, 8 * x + 4));
+    return L::Pack(Quantized<L>(columns[x].low, quantiser, 8 * x), Quantized<L>(columns[x].high, quantiser, 8 * x + 4));
   });
-  const Eight<SignedWords> rowsOut = Transposed(quotients);
-  for (size_t row = 0; row < kBlockSide; ++row) Store(&block[8 * row], rowsOut[row]);
+  const auto transposed = TransposedRows<L>(quotients);
+  for (size_t row = 0; row < kBlockSide; ++row) L::StoreRow(blocks, row, transposed[row]);
 }
+
+void QuantizedRun(Block* blocks, size_t count, const TransposedQuantiser& quantiser) {
+  for (size_t i = 0; i < count; ++i) {
+    Block* const one[] = {&blocks[i]};
+    AccurateQuantized<OneBlock>(one, quantiser);
+  }
+}
+
+#if defined(__x86_64__)
+namespace wide {
+
+[[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] void QuantizedRun(Block* blocks, size_t count,
+                                                                 const TransposedQuantiser& quantiser) {
+  size_t i = 0;
+  for (; i + 1 < count; i += 2) {
+    Block* const two[] = {&blocks[i], &blocks[i + 1]};
+    AccurateQuantized<TwoBlocks>(two, quantiser);
+  }
+  Impl::QuantizedRun(blocks + i, count - i, quantiser);
+}
+
+}  // namespace wide
+#endif
 
 Words Times0_707(Words value) { return value - MulHighRounded(value, 19195); }
 
@@ -173,8 +274,11 @@ void ForwardDCTVector(Block& block) { Widest<AccurateVector>::Run(block); }
 
 void ForwardDCTVectorFast(Block& block) { Widest<FastVector>::Run(block); }
 
-void ForwardDCTQuantized(Block& block, const TransposedQuantiser& quantiser) {
-  Widest<AccurateQuantized>::Run(block, quantiser);
+void ForwardDCTQuantized(std::span<Block> blocks, const TransposedQuantiser& quantiser) {
+#if defined(__x86_64__)
+  if (CanRunWide()) return wide::QuantizedRun(blocks.data(), blocks.size(), quantiser);
+#endif
+  QuantizedRun(blocks.data(), blocks.size(), quantiser);
 }
 
 }  // namespace ZQJPEG::Impl

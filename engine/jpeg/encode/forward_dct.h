@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "jpeg/common/frame.h"
 
@@ -26,7 +27,7 @@ struct TransposedQuantiser {
   bool hasThresholds = false;
 };
 
-/// ForwardDCTVector followed by the quantiser's division, with the same results, in one pass over the block.
-void ForwardDCTQuantized(Block& block, const TransposedQuantiser& quantiser);
+/// ForwardDCTVector followed by the quantiser's division, with the same results, in one pass over each block.
+void ForwardDCTQuantized(std::span<Block> blocks, const TransposedQuantiser& quantiser);
 
 }  // namespace ZQJPEG::Impl

@@ -45,6 +45,8 @@ FrameEncoder::FrameEncoder(const EncodeFrameParams& params, int32_t colorSpace, 
   for (uint32_t t = 0; t < fQuantTableCount; ++t) {
     fQuantTables[t] = {params.values[t], params.deadZones[t], ChooseDeadZone(), fTransform == ForwardDCTVectorFast};
   }
+  fFusesQuantizer = !fSizeOptimizer && fTransform == ForwardDCTVector &&
+                    std::ranges::all_of(QuantTables(), &JPEGQuantTable::CanFuseWithTransform);
   if (settings.task & eZQJPEGTaskPreview) {
     fPreview.emplace(fFrame, colorSpace, QuantTables(), settings.control, fTaskCount);
   }
@@ -141,14 +143,22 @@ void FrameEncoder::TransformMcus(const ZQJPEGImageContent& content, uint32_t mcu
   for (uint32_t first = columns.first; first < columns.end; first += kMcusPerPass) {
     const McuRange pass = {first, std::min(first + kMcusPerPass, columns.end)};
     fConverter.ConvertBand(content, mcuRow, pass, fStore);
-    ForEachBlock(fFrame, fStore, mcuRow, pass, 1, [&](Block& block, uint32_t c) {
-      const JPEGQuantTable& table = fQuantTables[fFrame.components[c].quantTable];
-      if (!fSizeOptimizer && fTransform == ForwardDCTVector && table.CanFuseWithTransform()) {
-        return table.TransformAndQuantize(block);
+    if (fFusesQuantizer) {
+      // A component's blocks of the pass lie side by side, and share a table.
+      for (uint32_t c = 0; c < fFrame.componentCount; ++c) {
+        const Component& component = fFrame.components[c];
+        for (uint32_t y = 0; y < component.v; ++y) {
+          Block* row = fStore.Row(c, mcuRow * component.v + y);
+          fQuantTables[component.quantTable].TransformAndQuantize(
+              {row + pass.first * component.h, (pass.end - pass.first) * component.h});
+        }
       }
+      continue;
+    }
+    ForEachBlock(fFrame, fStore, mcuRow, pass, 1, [&](Block& block, uint32_t c) {
       fTransform(block);
       if (fSizeOptimizer) return fSizeOptimizer->AddBlock(block, c);
-      table.Quantize(block);
+      fQuantTables[fFrame.components[c].quantTable].Quantize(block);
     });
   }
 }

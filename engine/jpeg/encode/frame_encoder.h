@@ -84,6 +84,7 @@ class FrameEncoder : public JPEGAllocator {
   uint32_t fTaskCount;
 
   ForwardTransform* fTransform = nullptr;
+  bool fFusesQuantizer = false;  ///< The transform quantises in its last pass.
   std::array<JPEGQuantTable, kTableSlots> fQuantTables;
   uint32_t fQuantTableCount;
   HuffmanTables fHuffmanTables;

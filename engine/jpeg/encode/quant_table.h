@@ -28,7 +28,7 @@ class JPEGQuantTable {
   /// Whether TransformAndQuantize may stand for ForwardDCTVector and Quantize.
   bool CanFuseWithTransform() const { return !fIsFast && !fDropsTail; }
   /// ForwardDCTVector and Quantize, with the same results.
-  void TransformAndQuantize(Block& block) const { ForwardDCTQuantized(block, fTransposed); }
+  void TransformAndQuantize(std::span<Block> blocks) const { ForwardDCTQuantized(blocks, fTransposed); }
 
  private:
   static void Divide(const JPEGQuantTable& table, Block& block);

@@ -40,14 +40,22 @@ TEST(JPEGForwardTransform, FusedFormGivesTheScalarCoefficients) {
   identity.reciprocals.fill(1 << 16);
   std::mt19937 random(18);
   std::uniform_int_distribution<int> sample(kLowest, kHighest);
-  for (int n = 0; n < 400000; ++n) {
-    Block block;
-    for (int16_t& value : block) value = int16_t(sample(random));
-    Block expected = block;
-    ZQJPEG::Impl::ForwardDCTScalar(expected);
-    ZQJPEG::Impl::ForwardDCTQuantized(block, identity);
-    ASSERT_EQ(block, expected) << "block " << n;
+  // Both builds, on runs of blocks that they take two at a time and one at a time.
+  std::vector<Block> blocks(4999), expected;
+  for (const bool allowWide : {true, false}) {
+    ZQJPEG::Impl::gAllowWide = allowWide;
+    for (int run = 0; run < 40; ++run) {
+      for (Block& block : blocks) {
+        for (int16_t& value : block) value = int16_t(sample(random));
+      }
+      expected = blocks;
+      for (Block& block : expected) ZQJPEG::Impl::ForwardDCTScalar(block);
+      ZQJPEG::Impl::ForwardDCTQuantized(blocks, identity);
+      for (size_t b = 0; b < blocks.size(); ++b)
+        ASSERT_EQ(blocks[b], expected[b]) << "block " << b << ", wide " << allowWide;
+    }
   }
+  ZQJPEG::Impl::gAllowWide = true;
 }
 
 TEST(JPEGForwardTransform, QuantisedInOnePassAsInTwo) {
@@ -64,15 +72,18 @@ TEST(JPEGForwardTransform, QuantisedInOnePassAsInTwo) {
                                            std::pair{steps, DeadZone::kEachCoefficient}}) {
       const JPEGQuantTable table(values, deadZones, deadZone, /*isFastTransform=*/false);
       ASSERT_TRUE(table.CanFuseWithTransform());
-      for (size_t b = 0; b < blocks.size(); ++b) {
-        Block expected = blocks[b], fused = blocks[b], vector = blocks[b];
-        ZQJPEG::Impl::ForwardDCTScalar(expected);
+      std::vector<Block> expected = blocks, fused = blocks;
+      for (Block& block : expected) {
+        Block vector = block;
+        ZQJPEG::Impl::ForwardDCTScalar(block);
         ZQJPEG::Impl::ForwardDCTVector(vector);
-        ASSERT_EQ(vector, expected) << "block " << b;
-        table.Quantize(expected);
-        table.TransformAndQuantize(fused);
-        ASSERT_EQ(fused, expected) << "block " << b << ", wide " << allowWide << ", first step " << values[0]
-                                   << ", dead zone " << int(deadZone);
+        ASSERT_EQ(vector, block);
+        table.Quantize(block);
+      }
+      table.TransformAndQuantize(fused);
+      for (size_t b = 0; b < blocks.size(); ++b) {
+        ASSERT_EQ(fused[b], expected[b]) << "block " << b << ", wide " << allowWide << ", first step " << values[0]
+                                         << ", dead zone " << int(deadZone);
       }
     }
   }
