@@ -4,6 +4,10 @@
 
 #include "jpeg/common/vector.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ZQJPEG::Impl {
 namespace {
 
@@ -127,11 +131,117 @@ void Convert(const BandConversion& band, McuRange columns) {
   }
 }
 
+#if defined(__x86_64__)
+// The AVX2 routines, which run only where the processor has AVX2.
+namespace wide {
+
+/// Term in 16-bit lanes: the whole multiple of the sample, and a fraction of 16 bits whose product rounds as its upper
+/// half and the top bit of its lower half. The fraction is chosen so that every sample gives what Term gives.
+template <int kTenThousandths>
+struct WideTerm {
+  static constexpr auto kFactor = uint32_t(kTenThousandths * double(kSampleScale) / 10000 * (1 << 20) + 0.5);
+  static constexpr uint16_t kWhole = kFactor >> 20;
+
+  static constexpr uint32_t Of(uint32_t sample, uint32_t fraction) {
+    const uint32_t product = sample * fraction;
+    return kWhole * sample + (product >> 16) + ((product & 0xFFFF) >> 15);
+  }
+
+  static constexpr uint16_t kFraction = [] {
+    const uint32_t nearest = ((kFactor & ((1 << 20) - 1)) + 8) >> 4;
+    for (const uint32_t fraction : {nearest, nearest - 1, nearest + 1, nearest - 2, nearest + 2}) {
+      bool matches = fraction < (1 << 16);
+      for (uint32_t sample = 0; sample < 256; ++sample) {
+        matches = matches && Of(sample, fraction) == uint32_t((sample * kFactor + (1 << 19)) >> 20);
+      }
+      if (matches) return uint16_t(fraction);
+    }
+    return uint16_t{0};
+  }();
+  static_assert(kFraction != 0);
+
+  [[gnu::target("avx2")]] static __m256i For(__m256i samples) {
+    const __m256i fraction = _mm256_set1_epi16(int16_t(kFraction));
+    const __m256i rounded = _mm256_add_epi16(_mm256_mulhi_epu16(samples, fraction),
+                                             _mm256_srli_epi16(_mm256_mullo_epi16(samples, fraction), 15));
+    return _mm256_add_epi16(_mm256_mullo_epi16(samples, _mm256_set1_epi16(kWhole)), rounded);
+  }
+};
+
+/// Channel k of sixteen packed RGB pixels, from their three sixteen bytes, widened to 16 bits.
+template <int kChannel>
+[[gnu::target("avx2")]] __m256i WideChannel(__m128i first, __m128i second, __m128i third) {
+  constexpr auto kMasks = [] {
+    std::array<std::array<int8_t, 16>, 3> masks{};
+    for (int part = 0; part < 3; ++part) {
+      for (int pixel = 0; pixel < 16; ++pixel) {
+        const int at = 3 * pixel + kChannel - 16 * part;
+        masks[part][pixel] = int8_t(at >= 0 && at < 16 ? at : 0x80);
+      }
+    }
+    return masks;
+  }();
+  const __m128i picked = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(first, Load<__m128i>(&kMasks[0])),
+                                                   _mm_shuffle_epi8(second, Load<__m128i>(&kMasks[1]))),
+                                      _mm_shuffle_epi8(third, Load<__m128i>(&kMasks[2])));
+  return _mm256_cvtepu8_epi16(picked);
+}
+
+/// How far ahead of the pixels being converted a line is fetched, in bytes.
+constexpr ptrdiff_t kPrefetchDistance = 1024;
+
+/// Packed RGB at full resolution throughout, the form of most saves: two MCUs of a line at a time go straight from
+/// the caller's bytes to the lines of their blocks, in lanes of 16 bits. Gives the MCUs that it has filled, which lie
+/// wholly inside the picture.
+[[gnu::target("avx2"), gnu::flatten]] McuRange ConvertPackedRGB(const BandConversion& band, McuRange columns) {
+  const Frame& frame = band.frame;
+  const uint32_t end = columns.first + RoundDownToMultiple(std::min(columns.end, frame.width / kBlockSide) -
+                                                               std::min(columns.first, frame.width / kBlockSide),
+                                                           2);
+  const uint32_t lastLine = frame.height - 1 - band.mcuRow * frame.McuHeight();
+  Block* rows[3];
+  for (uint32_t c = 0; c < 3; ++c) rows[c] = band.store.Row(c, band.mcuRow);
+  const __m256i centre = _mm256_set1_epi16(kSampleCentre * kSampleScale);
+  for (uint32_t line = 0; line < kBlockSide; ++line) {
+    const uint8_t* pixels = band.content.planes[0] + ptrdiff_t{band.content.rowStep} * std::min(line, lastLine);
+    for (uint32_t column = columns.first; column < end; column += 2) {
+      const uint8_t* at = pixels + 3 * kBlockSide * column;
+      // The caller's lines lie far apart, and the stretch of each that a pass reads is too short for the processor
+      // to foresee the next one.
+      __builtin_prefetch(at + kPrefetchDistance);
+      const auto first = Load<__m128i>(at), second = Load<__m128i>(at + 16), third = Load<__m128i>(at + 32);
+      const __m256i r = WideChannel<0>(first, second, third), g = WideChannel<1>(first, second, third),
+                    b = WideChannel<2>(first, second, third);
+      const __m256i y = _mm256_sub_epi16(
+          _mm256_add_epi16(_mm256_add_epi16(WideTerm<2990>::For(r), WideTerm<5870>::For(g)), WideTerm<1140>::For(b)),
+          centre);
+      const __m256i cb =
+          _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(b, 3), WideTerm<1687>::For(r)), WideTerm<3313>::For(g));
+      const __m256i cr =
+          _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(r, 3), WideTerm<4187>::For(g)), WideTerm<813>::For(b));
+      for (const auto& [c, samples] : {std::pair{0, y}, std::pair{1, cb}, std::pair{2, cr}}) {
+        Store(&rows[c][column][line * kBlockSide], _mm256_castsi256_si128(samples));
+        Store(&rows[c][column + 1][line * kBlockSide], _mm256_extracti128_si256(samples, 1));
+      }
+    }
+  }
+  return {columns.first, end};
+}
+
+}  // namespace wide
+#endif
+
 }  // namespace
 
 void ColorConverter::ConvertBand(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns,
                                  BlockStore& store) const {
-  Widest<Convert>::Run({fFrame, fColorSpace, content, mcuRow, store}, columns);
+  const BandConversion band{fFrame, fColorSpace, content, mcuRow, store};
+#if defined(__x86_64__)
+  const bool isPackedRGB = fColorSpace == eZQJPEGColorSpaceRGB && fFrame.componentCount == 3 && fFrame.maxH == 1 &&
+                           fFrame.maxV == 1 && IsPacked(content, 3);
+  if (isPackedRGB && CanRunWide()) columns.first = wide::ConvertPackedRGB(band, columns).end;
+#endif
+  if (columns.first < columns.end) Widest<Convert>::Run(band, columns);
 }
 
 }  // namespace ZQJPEG::Impl
