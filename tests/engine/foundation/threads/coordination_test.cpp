@@ -78,6 +78,35 @@ TEST(ThreadPoolThreads, HelpersKeptAwakeTakeWorkAndSleepAgainAtTheDeadline) {
   EXPECT_TRUE(asleep()) << StatesOfThreadsNamed("zv_helper");
 }
 
+// A later deadline given while the helpers wait awake keeps them awake until then, though it wakes no thread, and they
+// sleep once it has passed.
+TEST(ThreadPoolThreads, HelpersStayAwakeUntilALaterDeadlineGivenWhileTheyAreAwake) {
+  using namespace std::chrono_literals;
+  zv_thread_pool& pool = zv_thread_pool::ForHelpers();
+  const auto allAsleep = [] {
+    const std::string states = StatesOfThreadsNamed("zv_helper");
+    return !states.empty() && std::ranges::all_of(states, [](char state) { return state == 'S'; });
+  };
+  std::atomic<uint32_t> done = 0;
+  pool.Post([&] { done.fetch_add(1); }, 2);
+  while (done.load() < 2) std::this_thread::yield();
+
+  const auto first = std::chrono::steady_clock::now() + 50ms;
+  pool.StayAwakeUntil(first);
+  std::this_thread::sleep_for(10ms);
+  const auto later = first + 250ms;
+  pool.StayAwakeUntil(later);
+  std::this_thread::sleep_until(first + 100ms);
+  if (std::chrono::steady_clock::now() < later) {
+    EXPECT_FALSE(allAsleep()) << StatesOfThreadsNamed("zv_helper");
+  }
+
+  // Long enough for any load; a pool that keeps its helpers awake fails only by reaching it.
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!allAsleep() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(allAsleep()) << StatesOfThreadsNamed("zv_helper");
+}
+
 TEST(MessageQueueThreads, DeliversEverythingPostedBeforeTheLastWorkerEnds) {
   std::vector<uint32_t> handled;
   zv_message_queue queue([&](uint32_t id, void*) {
