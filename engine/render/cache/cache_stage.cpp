@@ -1,6 +1,10 @@
 #include "render/cache/cache_stage.h"
 
+#include <functional>
 #include <utility>
+
+#include "foundation/core/tile_iterator.h"
+#include "foundation/scratch/tiled_image.h"
 
 #include "render/cache/cached_pipe.h"
 #include "render/pipe/image_io.h"
@@ -38,6 +42,22 @@ class zv_cache_stage final : public zv_pipe_stage {
   }
 
   dng_rect SourceGrid() const override { return fSource.Entry().Image().RepeatingTile(); }
+
+  // Float stages that take the tile in strips then convert the kept samples straight from the cache's memory: copying
+  // them into the tile first cost as much again as the conversion.
+  bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
+    const zv_image& image = fSource.Entry().Image();
+    if (!fHeld.Contains(area) || !IsFullRange16(image) || image.GetPixelType() == PixelType::kUint8) return false;
+    // In one tile, which holds memory of its own rather than one sample for all.
+    const dng_tile_iterator pieces(image, area);
+    if (pieces.TileCount() != 1 || pieces.Tile(0) != area || image.IsConstantArea(area)) return false;
+    const dng_const_tile_buffer held(image, area);
+    if (held.fColStep != 1 || held.fRowStep <= 0 || held.fPlaneStep <= 0) return false;
+    zv_pipe_buffer_16 samples;
+    static_cast<dng_pixel_buffer&>(samples) = held;
+    read(samples);
+    return true;
+  }
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect&) override {
     Read(worker, buffer);

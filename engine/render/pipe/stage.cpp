@@ -21,21 +21,27 @@ void zv_pipe_stage::Process32(zv_pipe_worker&, zv_pipe_buffer_32&, zv_pipe_buffe
 void ConvertInStrips(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t planes,
                      uint32_t resultPlanes, bool resultSigned,
                      const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process) {
+  zv_pipe_buffer_16 result = buffer;
+  result.SetSigned(resultSigned);
+  ConvertInStrips(worker, buffer, result, area, planes, resultPlanes, process);
+  buffer.SetSigned(resultSigned);
+}
+
+void ConvertInStrips(zv_pipe_worker& worker, const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result,
+                     const dng_rect& area, uint32_t planes, uint32_t resultPlanes,
+                     const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process) {
   // A strip of this size stays in the first-level cache from one conversion to the other.
   constexpr uint32_t kStripBytes = 16384;
 
   const int32_t width = area.Size().h;
   const auto rows = static_cast<int32_t>(std::max(kStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
-  zv_pipe_buffer_16 result = buffer;
-  result.SetSigned(resultSigned);
   for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
     const zv_pipe_scratch_mark mark(worker);
     zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
-    Convert16To32(buffer, floats, strip, buffer.Planes());
+    Convert16To32(source, floats, strip, source.Planes());
     process(floats, strip);
     Convert32To16(floats, result, strip, resultPlanes);
   }
-  buffer.SetSigned(resultSigned);
 }
 
 void zv_stage_simple_32::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) {

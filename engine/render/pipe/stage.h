@@ -102,6 +102,12 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   /// which the stage reads in one piece. Empty where the stage reads no such image.
   virtual dng_rect SourceGrid() const { return {}; }
 
+  /// For a first stage whose output stands in an image already: calls `read` with the output for `area` in the image's
+  /// own memory, where it lies there in one piece of 16-bit samples, and says whether it did. `read` must not write.
+  virtual bool LendSamples(const dng_rect& /*area*/, const std::function<void(const zv_pipe_buffer_16&)>& /*read*/) {
+    return false;
+  }
+
   /// The output that a change of the input within `srcArea` affects.
   virtual dng_rect DirtyArea(const dng_rect& srcArea) const { return srcArea.Padded(fMargin.v, fMargin.h); }
   virtual void MapDirtyAreas(std::vector<dng_rect>& areas) const;
@@ -126,6 +132,10 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
 /// `resultSigned`. `planes` is the number of float planes that `process` needs.
 void ConvertInStrips(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t planes,
                      uint32_t resultPlanes, bool resultSigned,
+                     const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process);
+/// The same from one tile into another, which may be the same memory; `result` holds the form that it is to take.
+void ConvertInStrips(zv_pipe_worker& worker, const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result,
+                     const dng_rect& area, uint32_t planes, uint32_t resultPlanes,
                      const std::function<void(zv_pipe_buffer_32& strip, const dng_rect& area)>& process);
 
 /// A per-pixel stage that is written for floats only, and takes 16-bit tiles by converting a few rows at a time.

@@ -165,9 +165,35 @@ void zv_pipe::Workspace::RunFloatInStrips(size_t first, size_t count, const dng_
 }
 
 void zv_pipe::Workspace::RunInStrips(size_t first, size_t count, const dng_rect& area) {
+  zv_pipe_buffer_16 result = fBuffer16;
+  result.SetSigned(fPipe.fSteps[first + count].fSigned);
+  RunInStrips(fBuffer16, result, first, count, area);
+  fBuffer16 = result;
+}
+
+size_t zv_pipe::Workspace::RunOnLentSamples(size_t first, const std::array<dng_rect, kMaxStages>& areas) {
+  const auto& steps = fPipe.fSteps;
+  if (first + 1 >= steps.size() || steps[first].fType != BufferType::k16 || areas[first] != areas[first + 1]) return 0;
+  const uint32_t planes = steps[first].fStage->fPlanes;
+  const size_t count = StripSteps(steps, first + 1, areas, planes);
+  if (count == 0) return 0;
+  const Step& after = steps[first + 1 + count];
+  const bool lent = steps[first].fStage->LendSamples(areas[first], [&](const zv_pipe_buffer_16& source) {
+    zv_pipe_buffer_16 result = NextBuffer<zv_pipe_buffer_16>(after, areas[first], planes);
+    RunInStrips(source, result, first + 1, count, areas[first]);
+    fBuffer16 = result;
+  });
+  if (!lent) return 0;
+  fType = BufferType::k16;
+  fMayLeaveUnitRange = false;
+  return count + 1;
+}
+
+void zv_pipe::Workspace::RunInStrips(const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result, size_t first,
+                                     size_t count, const dng_rect& area) {
   const auto& steps = fPipe.fSteps;
   const zv_pipe_scratch_mark mark(fWorker);
-  ConvertInStrips(fWorker, fBuffer16, area, fBuffer16.fPlanes, fBuffer16.fPlanes, steps[first + count].fSigned,
+  ConvertInStrips(fWorker, source, result, area, source.fPlanes, source.fPlanes,
                   [&](zv_pipe_buffer_32& strip, const dng_rect& part) {
                     // Pinned where the whole tile would be: samples that come from 16 bits lie within 0..1.
                     bool mayLeaveUnitRange = false;
@@ -200,6 +226,10 @@ void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sn
   for (size_t index = first; index <= last; ++index) {
     const Step& step = steps[index];
     fWorker.SniffForAbort();
+    if (const size_t count = index == first ? RunOnLentSamples(index, areas) : 0) {
+      index += count - 1;
+      continue;
+    }
     if (const size_t count = StripStepsFrom(index, areas)) {
       RunInStrips(index, count, areas[index]);
       index += count - 1;

@@ -19,6 +19,11 @@ class zv_pipe::Workspace {
   /// How many float steps from `index` on, between 16-bit ones, can take the 16-bit tile a few rows at a time.
   size_t StripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;
   void RunInStrips(size_t first, size_t count, const dng_rect& area);
+  /// Where the first step lends its samples and float steps that take them in strips follow, runs those steps on the
+  /// samples where they lie, into a tile of its own; how many steps that took, or 0.
+  size_t RunOnLentSamples(size_t first, const std::array<dng_rect, kMaxStages>& areas);
+  void RunInStrips(const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result, size_t first, size_t count,
+                   const dng_rect& area);
   /// The same for float steps from `index` on that the float tile reaches, before a 16-bit one: they take the tile a
   /// few rows at a time, each converted to 16 bits as they end with it.
   size_t FloatStripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;

@@ -6,13 +6,17 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <numeric>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "foundation/color/gamma.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/progress_sniffer.h"
+#include "render/pipe/image_io.h"
 #include "render/pipe/image_stages.h"
 #include "render/stages/table.h"
 #include "support/raises.h"
@@ -174,6 +178,55 @@ TEST(Pipe, FloatStagesBefore16BitStagesTakeTheirTilesInStripsAndGiveTheSameSampl
     EXPECT_EQ(stripForms, wholeForms);
     EXPECT_LT(stripHeight, wholeHeight);
   }
+}
+
+TEST(Pipe, FloatStagesInStripsReadTheSamplesThatTheFirstStageLendsWhereTheyLie) {
+  /// Reads an image, or lends the part of one of its tiles.
+  struct Lender final : zv_pipe_stage {
+    Lender(const dng_image& image, bool lends)
+        : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither}), fImage(image), fLends(lends) {}
+    void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect&) override {
+      ReadArea16(fImage, buffer);
+    }
+    bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
+      if (!fLends || !fImage.RepeatingTile().Contains(area)) return false;
+      const dng_const_tile_buffer tile(fImage, area);
+      zv_pipe_buffer_16 samples;
+      static_cast<dng_pixel_buffer&>(samples) = tile;
+      read(samples);
+      ++fLent;
+      return true;
+    }
+    const dng_image& fImage;
+    bool fLends;
+    std::atomic<int> fLent = 0;
+  };
+  const dng_rect bounds(0, 0, 150, 250);
+  const auto source = ImageOf(bounds, 3, kUint16, Noise);
+  const auto run = [&](bool lends) {
+    const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
+    zv_pipe pipe("Test");
+    const Lender& lender = pipe.Append<Lender>(*source, lends);
+    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRunsInStrips = true},
+                       [](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+                         MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
+                                      [](float& r, float& g, float b) { std::tie(r, g) = std::pair(g * b, r / 2); });
+                       });
+    AppendStage_PutImage(pipe, *result, Dither::kOff);
+    pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
+    return std::pair(Pixels(*result), lender.fLent.load());
+  };
+  const auto [copied, none] = run(false);
+  const auto [lent, tiles] = run(true);
+  EXPECT_EQ(none, 0);
+  EXPECT_GT(tiles, 0);
+  EXPECT_EQ(lent, copied);
+  EXPECT_LT(MaxDifference(copied,
+                          [](int row, int col, uint32_t plane) {
+                            const double r = Noise(row, col, 0), g = Noise(row, col, 1), b = Noise(row, col, 2);
+                            return plane == 0 ? g * b : plane == 1 ? r / 2 : b;
+                          }),
+            1e-4);
 }
 
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
