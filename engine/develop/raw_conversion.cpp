@@ -295,7 +295,8 @@ class RawConversion {
   void KeepStagesSoFar(const dng_fingerprint& key, std::string_view name) {
     if (fPipe.StageCount() < 2) return;
     // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
-    // 16-bit render, and a float result is kept as floats.
+    // 16-bit render, a floating-point picture's in floats, and a float result is kept as floats.
+    KeepFloatPrecision();
     fPipe.SetBufferTypes(BufferType::k16);
     const zv_pipe_stage& last = *fPipe.LastStage();
     const zv_cache_image_spec spec{

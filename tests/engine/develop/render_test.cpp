@@ -306,26 +306,40 @@ TEST(Render, AMoveOfANoiseSliderFiltersTheInputThatTheRenderBeforeKept) {
 }
 
 TEST(Render, MovesOfTheWhiteBalanceConvertTheColoursThatTheRenderBeforeKept) {
-  const auto make = [] { return MakeTestNegative(MakeScene(300, 200)); };
-  const auto negative = make();
-  const auto twin = make();
-  zv_params params = SettingsFor(*negative, {{kExposure2012, 20}});
-  params.fView.SetRenderKind(RenderKind::kScreen);
-  std::atomic<int> tiles = 0;
-  params.fAdjust.fOpenEye.AddEye({.fEnabled = true});
-  params.fAdjust.fOpenEye.fCallbackContext = &tiles;
-  params.fAdjust.fOpenEye.fCallback = [](void* count, const dng_rect&, zv_pipe_buffer_16&, dng_point, int32_t) {
-    ++*static_cast<std::atomic<int>*>(count);
+  // Floats above 1 show whether a float picture's colours are kept as floats.
+  const auto color = [](int32_t row, int32_t col) {
+    return std::array{static_cast<float>(col) / 150, static_cast<float>(row) / 200, 0.3f};
   };
-  // With the white as shot nothing is converted, and the colours that the second render keeps are those that a
-  // conversion would take: from the first move of the white on, the source is read no more.
-  for (int round = 0; round < 2; ++round) Render(*negative, params);
-  for (const zv_temp_tint white : {zv_temp_tint{15, -10}, {-20, 5}, {30, 30}}) {
-    params.fAdjust.SetCustomTempTint(white);
-    const Pixels expected = Render(*twin, params);
-    tiles = 0;
-    EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << white.fTemperature;
-    EXPECT_EQ(tiles, 0) << white.fTemperature;
+  const auto makers = std::to_array<std::function<std::unique_ptr<zv_negative>()>>({
+      [] { return MakeTestNegative(MakeScene(300, 200)); },
+      [&] { return MakeTestNegative({200, 300}, color, {.fSceneReferred = true, .fPixelType = PixelType::kFloat}); },
+  });
+  for (size_t maker = 0; maker < makers.size(); ++maker) {
+    const auto negative = makers[maker]();
+    const auto twin = makers[maker]();
+    // Without noise reduction, which keeps its own input.
+    zv_params params = SettingsFor(*negative, {{kExposure2012, 20}, {kColorNoiseReduction, 0}});
+    params.fView.SetRenderKind(RenderKind::kScreen);
+    std::atomic<int> tiles = 0;
+    // The finished picture's source counts its tiles as they are computed; the float one has no stage before the
+    // conversion but its pin, whose samples must stay floats.
+    if (maker == 0) {
+      params.fAdjust.fOpenEye.AddEye({.fEnabled = true});
+      params.fAdjust.fOpenEye.fCallbackContext = &tiles;
+      params.fAdjust.fOpenEye.fCallback = [](void* count, const dng_rect&, zv_pipe_buffer_16&, dng_point, int32_t) {
+        ++*static_cast<std::atomic<int>*>(count);
+      };
+    }
+    // The colours that the second render keeps are those that the camera stage converts, which are the scene's
+    // while a finished picture's white is as shot: from the first move of the white on, the source is read no more.
+    for (int round = 0; round < 2; ++round) Render(*negative, params);
+    for (const zv_temp_tint white : {zv_temp_tint{15, -10}, {-20, 5}, {30, 30}}) {
+      params.fAdjust.SetCustomTempTint(white);
+      const Pixels expected = Render(*twin, params);
+      tiles = 0;
+      EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << maker << " " << white.fTemperature;
+      EXPECT_EQ(tiles, 0) << maker << " " << white.fTemperature;
+    }
   }
 }
 
