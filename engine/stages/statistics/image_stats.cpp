@@ -26,15 +26,23 @@ constexpr size_t kValuesWorthThreads = 16384;
 std::span<float> Sort(std::span<float> values, std::span<float> spare) {
   constexpr uint32_t kBits = 11;
   constexpr uint32_t kDigits = 1 << kBits;
-  for (uint32_t shift = 0; shift < 32; shift += kBits) {
-    const auto digit = [shift](float value) {
-      const auto bits = std::bit_cast<int32_t>(value);
-      return ((static_cast<uint32_t>(bits) ^ static_cast<uint32_t>((bits >> 31) | INT32_MIN)) >> shift) % kDigits;
-    };
-    std::array<uint32_t, kDigits> starts{};
-    for (const float value : values) ++starts[digit(value)];
-    std::exclusive_scan(starts.begin(), starts.end(), starts.begin(), 0U);
-    for (const float value : values) spare[starts[digit(value)]++] = value;
+  constexpr uint32_t kPasses = (32 + kBits - 1) / kBits;
+  // Ordered as the floats are.
+  const auto key = [](float value) {
+    const auto bits = std::bit_cast<int32_t>(value);
+    return static_cast<uint32_t>(bits) ^ static_cast<uint32_t>((bits >> 31) | INT32_MIN);
+  };
+  // How many values have each digit does not depend on the order that the passes before leave them in, so one reading
+  // counts the digits of every pass.
+  std::array<std::array<uint32_t, kDigits>, kPasses> starts{};
+  for (const float value : values) {
+    const uint32_t ordered = key(value);
+    for (uint32_t pass = 0; pass < kPasses; ++pass) ++starts[pass][(ordered >> (pass * kBits)) % kDigits];
+  }
+  for (uint32_t pass = 0; pass < kPasses; ++pass) {
+    std::array<uint32_t, kDigits>& next = starts[pass];
+    std::exclusive_scan(next.begin(), next.end(), next.begin(), 0U);
+    for (const float value : values) spare[next[(key(value) >> (pass * kBits)) % kDigits]++] = value;
     std::swap(values, spare);
   }
   return values;
