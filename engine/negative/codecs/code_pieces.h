@@ -96,15 +96,6 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   std::vector<Piece> pieces(wanted);
   for (uint64_t index = 0; index < wanted; ++index) pieces[index].fFirstBit = span * index / wanted * 8;
   const auto count = static_cast<uint32_t>(wanted);
-  // One block holds the values of all the pieces that are walked to their ends, each about as many as the others and
-  // some more, so that the memory comes in large pages; a piece of shorter codes grows its own.
-  const uint64_t share = codes / count + codes / count / 8 + 2 * kValuesAtOnce;
-  const std::shared_ptr<dng_memory_block> values =
-      host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), SafeUnsignedMult64(share, count - 1)));
-  for (uint32_t index = 0; index + 1 < count; ++index) {
-    pieces[index].fValues.Lend(values, values->Buffer<uint16_t>() + share * index, share);
-  }
-
   ParallelFor(host, count, [&](uint32_t index, uint32_t) {
     Piece& piece = pieces[index];
     const uint64_t end = index + 1 < count ? pieces[index + 1].fFirstBit : dataBytes * 8;
@@ -115,6 +106,25 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
       if (!walker.Next()) break;
     }
   });
+
+  // One block holds the values of all the pieces that are walked to their ends, so that the memory comes in large
+  // pages. Pieces of as many bytes may hold very different numbers of codes, so each has room for as many as the
+  // codes at its start take bits, and some more, within twice its share of them all; a piece that needs more grows
+  // its own.
+  const uint64_t even = codes / count + 1;
+  std::vector<uint64_t> rooms(count - 1);
+  for (uint32_t index = 0; index + 1 < count; ++index) {
+    const std::vector<uint64_t>& starts = pieces[index].fStarts;
+    const uint64_t bits = pieces[index + 1].fFirstBit - pieces[index].fFirstBit;
+    const uint64_t walked = starts.size() > 1 ? starts.back() - starts.front() : 0;
+    const uint64_t expected = walked == 0 ? even : std::min(2 * even, bits * (starts.size() - 1) / walked + 1);
+    rooms[index] = expected + expected / 8 + 2 * kValuesAtOnce;
+  }
+  const uint64_t allRooms = std::accumulate(rooms.begin(), rooms.end(), uint64_t{0});
+  const std::shared_ptr<dng_memory_block> values = host.Allocate(SafeUnsignedMult64(sizeof(uint16_t), allRooms));
+  for (uint64_t index = 0, at = 0; index + 1 < count; at += rooms[index++]) {
+    pieces[index].fValues.Lend(values, values->Buffer<uint16_t>() + at, rooms[index]);
+  }
 
   // Room for the values of a walk's next `count` codes.
   const auto room = [&](Piece& piece, uint64_t walked, uint64_t count) {

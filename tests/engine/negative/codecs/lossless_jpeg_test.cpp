@@ -293,4 +293,23 @@ TEST(LosslessJPEG, ThreadsDecodingPiecesGiveWhatTheDecoderInOrderGivesWhateverTh
   }
 }
 
+// Bands of noise between flat ones: a piece whose first codes are long can hold many more than they suggest.
+TEST(LosslessJPEG, ThreadsDecodingPiecesOfCodesThatShortenGiveWhatTheDecoderInOrderGives) {
+  constexpr int32_t kHeight = 400;
+  constexpr int32_t kWidth = 2000;
+  std::mt19937 random(5);
+  Values samples;
+  for (int32_t row = 0; row < kHeight; ++row) {
+    const bool noisy = row / 25 % 2 == 0;
+    for (int32_t col = 0; col < kWidth; ++col)
+      samples.push_back(static_cast<uint16_t>(noisy ? random() % 16384 : 5000));
+  }
+  const dng_pixel_buffer pixels(dng_rect::OfSize(kHeight, kWidth), 0, 1, PixelType::kUint16,
+                                PlanarConfiguration::kInterleaved, samples.data());
+  dng_memory_stream stream;
+  LosslessJPEGEncode(pixels, 14, stream);
+  stream.Flush();
+  EXPECT_EQ(DecodeInPieces(stream.AsVector(), 8, samples.size()), samples);
+}
+
 }  // namespace
