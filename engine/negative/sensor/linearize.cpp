@@ -1,9 +1,12 @@
 // Turns stage 1 into stage 2. Everything that depends on the sample alone is put into a table, and the black pattern is
-// unrolled to whole rows, so that a pixel costs one look-up and at most two subtractions.
+// unrolled to whole rows, so that a pixel costs one look-up and at most two subtractions. A large picture whose black
+// repeats every two rows and columns, as a mosaic's often does, has a table of results for each of the four sites.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <ranges>
 #include <span>
 #include <type_traits>
 
@@ -97,6 +100,7 @@ class PlaneLinearizer final : public dng_linearize_plane {
     }
     if constexpr (kFixedPoint) {
       MakeFixedPointTables(info, scale, output.fLevel);
+      MakeSiteTables(info);
     } else {
       const auto scaled = [scale](double level) { return static_cast<float>(level * scale); };
       fBlack = MakeBlackTerms<float>(info, plane, scaled);
@@ -152,6 +156,31 @@ class PlaneLinearizer final : public dng_linearize_plane {
     });
   }
 
+  /// Worth it where the picture has many more pixels than the tables have entries, since they are made on one thread.
+  void MakeSiteTables(const dng_linearization_info& info) {
+    constexpr uint64_t kPixelsForEachEntry = 32;
+    const auto repeats = [](std::span<const Sum> terms) {
+      return std::ranges::all_of(std::views::iota(size_t{2}, terms.size()),
+                                 [&](size_t i) { return terms[i] == terms[i % 2]; });
+    };
+    if (fBlack.fOfRow.size() > 2 || fBlack.fAlongRow.size() > 2 ||
+        info.fActiveArea.PixelCount() < kPixelsForEachEntry * 4 * fScaled.size() ||
+        !std::ranges::all_of(fBlack.fAlongRow, repeats)) {
+      return;
+    }
+    for (uint32_t row = 0; row < 2; ++row) {
+      const Sum ofRow = fBlack.fOfRow[row % fBlack.fOfRow.size()];
+      const std::vector<Sum>& alongRow = fBlack.fAlongRow[row % fBlack.fAlongRow.size()];
+      for (uint32_t col = 0; col < 2; ++col) {
+        const Sum along = alongRow[std::min<size_t>(col, alongRow.size() - 1)];
+        std::vector<Dst>& table = fSiteResult[row][col];
+        table.resize(fScaled.size());
+        for (size_t sample = 0; sample < table.size(); ++sample)
+          table[sample] = Finish(fScaled[sample] - ofRow - along);
+      }
+    }
+  }
+
   static Dst Finish(Sum value) {
     if constexpr (kFixedPoint) {
       return static_cast<Dst>(Clamp((value + (1 << (kFractionBits - 1))) >> kFractionBits, 0, UINT16_MAX));
@@ -172,6 +201,20 @@ class PlaneLinearizer final : public dng_linearize_plane {
         return;
       }
     }
+    if constexpr (kFixedPoint) {
+      if (!fSiteResult[0][0].empty()) {
+        const auto& sites = fSiteResult[start.v % 2];
+        const Dst* const first = sites[start.h % 2].data();
+        const Dst* const second = sites[(start.h + 1) % 2].data();
+        ptrdiff_t i = 0;
+        for (; i + 1 < count; i += 2) {
+          out[i * outStep] = first[in[i * inStep]];
+          out[(i + 1) * outStep] = second[in[(i + 1) * inStep]];
+        }
+        if (i < count) out[i * outStep] = first[in[i * inStep]];
+        return;
+      }
+    }
     const Sum ofRow = fBlack.fOfRow[start.v % fBlack.fOfRow.size()];
     const Sum* alongRow = &fBlack.fAlongRow[start.v % fBlack.fAlongRow.size()][start.h];
     const auto scaled = [&](Src sample) -> Sum {
@@ -188,6 +231,8 @@ class PlaneLinearizer final : public dng_linearize_plane {
   float fScale;
   std::vector<Dst> fResult;  ///< By sample, where black is the same everywhere; the members below are then unused.
   std::vector<Sum> fScaled;  ///< By sample, before black is taken off.
+  /// By row and column of the site in its two by two, then by sample; empty where the black repeats otherwise.
+  std::array<std::array<std::vector<Dst>, 2>, 2> fSiteResult;
   BlackTerms<Sum> fBlack;
 };
 
