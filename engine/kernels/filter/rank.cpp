@@ -18,8 +18,13 @@ void ExtremeFilter(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSiz
   for (Index y = 0; y < size.fRows; ++y) {
     const int16_t* centre = src.Row(y);
     int16_t* to = dst.Row(y);
-    std::copy_n(centre, size.fCols, to);
-    for (Index k = 1; k <= radius; ++k) {
+    if (radius == 0) {
+      std::copy_n(centre, size.fCols, to);
+      continue;
+    }
+    // The nearest pair meets the centre itself, which spares a pass that would only copy it.
+    ForEachColumn(size.fCols, [=](Index x) { to[x] = pick(centre[x], pick(centre[x - step], centre[x + step])); });
+    for (Index k = 2; k <= radius; ++k) {
       ForEachColumn(size.fCols,
                     [=](Index x) { to[x] = pick(to[x], pick(centre[x - k * step], centre[x + k * step])); });
     }
