@@ -164,19 +164,19 @@ void SharpenMaskResponse16(PlaneView<const int16_t> lower, PlaneView<int16_t> up
   });
 }
 
-void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> blurred, PlaneView<int16_t> plane,
-                      AreaSize size, float amount) {
+void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> detail, PlaneView<const int16_t> blurred,
+                      PlaneView<int16_t> plane, AreaSize size, float amount) {
   constexpr float kFixedPointLimit = 128;
   if (!(std::abs(amount) < kFixedPointLimit)) {
     return ForEachPixel(size, [=](Index y, Index x) {
-      plane(y, x) = FromUnit(ToUnit(base(y, x)) + (ToUnit(plane(y, x)) - ToUnit(blurred(y, x))) * amount);
+      plane(y, x) = FromUnit(ToUnit(base(y, x)) + (ToUnit(detail(y, x)) - ToUnit(blurred(y, x))) * amount);
     });
   }
   int bits = kWeightBits;
   for (; std::abs(amount) > 1; amount /= 2) --bits;
   const auto factor = RoundTo<int16_t>(amount * kWeightOne);
   ForEachPixel(size, [=](Index y, Index x) {
-    plane(y, x) = SaturateSigned(base(y, x) + RoundShift(factor * (plane(y, x) - blurred(y, x)), bits));
+    plane(y, x) = SaturateSigned(base(y, x) + RoundShift(factor * (detail(y, x) - blurred(y, x)), bits));
   });
 }
 

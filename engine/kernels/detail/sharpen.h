@@ -96,9 +96,9 @@ void DetailSharpen16(PlaneSet<int16_t, 3> image, const DetailSharpenPlanes& plan
 void SharpenDifferenceMask16(PlaneView<const int16_t> lower, PlaneView<int16_t> upper, AreaSize size, float gain);
 void SharpenMaskResponse16(PlaneView<const int16_t> lower, PlaneView<int16_t> upper, AreaSize size, float gain);
 
-/// plane = base + amount x (plane - blurred)
-void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> blurred, PlaneView<int16_t> plane,
-                      AreaSize size, float amount);
+/// plane = base + amount x (detail - blurred); `detail` may be `plane` itself.
+void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> detail, PlaneView<const int16_t> blurred,
+                      PlaneView<int16_t> plane, AreaSize size, float amount);
 
 /// Sharpens luminance only, and writes the result over the blurred planes.
 void OutputSharpenRGB16(PlaneSet<const int16_t, 3> src, PlaneSet<int16_t, 3> blurred, AreaSize size,

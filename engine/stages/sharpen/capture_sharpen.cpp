@@ -122,16 +122,28 @@ class zv_stage_sharpen_3 final : public zv_stage_local_correction {
     return blurred;
   }
 
-  /// plane = luminance + share x gain x (plane - blurred). `localGains` may be null.
+  /// plane = luminance + share x gain x (detail - blurred), where `detail` is the plane itself unless it is given.
+  /// `localGains` may be null.
   void Amplify(const Plane& plane, const Plane& luminance, const Plane& blurred, const dng_rect& area, float share,
-               const zv_tile_plane<float>* localGains) const {
+               const zv_tile_plane<float>* localGains, const Plane* detail = nullptr) const {
+    const Plane& from = detail ? *detail : plane;
     if (!localGains) {
-      return gSharpenKernels.UnsharpCombine16(luminance(area), blurred(area), plane(area), SizeOf(area), share * fGain);
+      return gSharpenKernels.UnsharpCombine16(luminance(area), from(area), blurred(area), plane(area), SizeOf(area),
+                                              share * fGain);
     }
-    const auto amplify = [share, gain = fGain](int16_t& sample, int16_t y, int16_t soft, float local) {
-      sample = Store(Norm(y) + (gain + local) * share * (Norm(sample) - Norm(soft)));
+    const auto amplified = [share, gain = fGain](int16_t sample, int16_t y, int16_t soft, float local) {
+      return Store(Norm(y) + (gain + local) * share * (Norm(sample) - Norm(soft)));
     };
-    ForEachPixel(SizeOf(area), amplify, plane(area), luminance(area), blurred(area), (*localGains)(area));
+    if (!detail) {
+      const auto amplify = [=](int16_t& sample, int16_t y, int16_t soft, float local) {
+        sample = amplified(sample, y, soft, local);
+      };
+      return ForEachPixel(SizeOf(area), amplify, plane(area), luminance(area), blurred(area), (*localGains)(area));
+    }
+    const auto amplify = [=](int16_t& result, int16_t sample, int16_t y, int16_t soft, float local) {
+      result = amplified(sample, y, soft, local);
+    };
+    ForEachPixel(SizeOf(area), amplify, plane(area), from(area), luminance(area), blurred(area), (*localGains)(area));
   }
 
   Candidates MakeCandidates(zv_pipe_worker& worker, const Plane& luminance, const dng_rect& area,
@@ -142,14 +154,15 @@ class zv_stage_sharpen_3 final : public zv_stage_local_correction {
     const Plane blurred = Blurred(worker, luminance, valid);
     Amplify(result.fBand.fBlurred, luminance, blurred, area, 1, localGains);
 
-    // The early rounds are damped.
-    result.fDeconvolved.CopyFrom(luminance, valid);
+    // The early rounds are damped. The first starts from the luminance, the later ones from the round before.
     for (int32_t left = kIterations; left > 0; --left) {
-      if (left < kIterations) {
+      const bool first = left == kIterations;
+      if (!first) {
         valid = valid.Padded(-fKernel.Radius());
         SeparableBlur16(worker, result.fDeconvolved(valid), blurred(valid), SizeOf(valid), fKernel.fTaps16);
       }
-      Amplify(result.fDeconvolved, luminance, blurred, valid, 1.0f / static_cast<float>(left), localGains);
+      Amplify(result.fDeconvolved, luminance, blurred, valid, 1.0f / static_cast<float>(left), localGains,
+              first ? &luminance : nullptr);
     }
     return result;
   }

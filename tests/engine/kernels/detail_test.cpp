@@ -301,11 +301,15 @@ TEST(SharpenKernels, UnsharpMasksAndEdgeMasks) {
   const auto& k = gSharpenKernels;
   auto p = Related(6), out = p;
   for (const float amount : {0.0f, 0.75f, 3.0f, -3.0f, 200.0f}) {
-    out = p;
-    k.UnsharpCombine16(p[1], p[2], out, kPatch, amount);
-    EXPECT_TRUE(Holds(
-        out, [&](int y, int x) { return Stored(Linear(p(y, x, 1)) + amount * (p(y, x) - p(y, x, 2)) / 65535.0); },
-        1.5));
+    // The detail in the plane that it becomes, and in a plane of its own.
+    for (const bool inPlace : {true, false}) {
+      out = inPlace ? p : Samples<int16_t>(kPatch, 6, 12345);
+      k.UnsharpCombine16(p[1], inPlace ? out[0] : p[0], p[2], out, kPatch, amount);
+      EXPECT_TRUE(Holds(
+          out, [&](int y, int x) { return Stored(Linear(p(y, x, 1)) + amount * (p(y, x) - p(y, x, 2)) / 65535.0); },
+          1.5))
+          << amount << ' ' << inPlace;
+    }
   }
   for (const bool linear : {false, true}) {
     out = p;
