@@ -5,6 +5,8 @@
 #include <deque>
 #include <mutex>
 
+#include "foundation/host/area_task_runner.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/math/spline.h"
 #include "foundation/math/table_1d.h"
 #include "foundation/routines/reference_kernels.h"
@@ -125,9 +127,11 @@ class zv_stage_rgb_curve final : public zv_pipe_stage {
   explicit zv_stage_rgb_curve(std::array<std::shared_ptr<const ToneTable>, 3> tables)
       : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}), fTables(std::move(tables)) {}
 
-  // Here rather than on the first tile, where every other thread would wait for the levels.
+  // Here rather than on the first tile, where every other thread would wait for the levels. The planes' levels are
+  // expanded side by side: each table shared out among the threads in turn is little work for what the sharing costs.
   void Prepare(const zv_stage_setup&) override {
-    for (uint32_t plane = 0; plane < fPlanes; ++plane) fLevels[plane] = fTables[plane]->Levels();
+    ParallelFor(EngineThreadCount(), nullptr, fPlanes,
+                [&](uint32_t plane, uint32_t) { fLevels[plane] = fTables[plane]->Levels(); });
   }
 
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
@@ -190,7 +194,12 @@ void AppendStage_RGBCurveTables(zv_pipe& pipe, const dng_1d_function& red, const
     }
     return TableOf(curve, options);
   };
-  pipe.Append<zv_stage_rgb_curve>(std::array{table(red, 0), table(green, 1), table(blue, 2)});
+  // Side by side, as the levels are expanded.
+  const std::array<const dng_1d_function*, 3> curves{&red, &green, &blue};
+  std::array<std::shared_ptr<const ToneTable>, 3> tables;
+  ParallelFor(EngineThreadCount(), nullptr, 3,
+              [&](uint32_t plane, uint32_t) { tables[plane] = table(*curves[plane], plane); });
+  pipe.Append<zv_stage_rgb_curve>(std::move(tables));
 }
 
 void AppendStage_RGBCurve(zv_pipe& pipe, const zv_adjust_params& adjust, bool subsample) {
