@@ -1,6 +1,8 @@
 #include "render/pipe/buffer.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 
 #include "foundation/core/scalar.h"
 #include "kernels/buffer/conversion.h"
@@ -96,5 +98,18 @@ void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const d
     gConversionKernels.Convert32ToS16(samples, dst.Signed(area), SizeOf(area), planes, UINT16_MAX);
   } else {
     gConversionKernels.Convert32To16(samples, dst.Unsigned(area), SizeOf(area), planes, UINT16_MAX);
+  }
+}
+
+void PrefetchSamples(const zv_pipe_buffer_16& samples, const dng_rect& area) {
+  constexpr uintptr_t kCacheLine = 64;
+  for (int32_t row = area.t; row < area.b; ++row) {
+    for (uint32_t plane = 0; plane < samples.Planes(); ++plane) {
+      const auto first = reinterpret_cast<uintptr_t>(samples.ConstPixel<uint16_t>(row, area.l, plane));
+      const uintptr_t end = first + size_t{area.W()} * sizeof(uint16_t);
+      for (uintptr_t line = first & ~(kCacheLine - 1); line < end; line += kCacheLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+      }
+    }
   }
 }

@@ -88,6 +88,9 @@ class zv_pipe_buffer_32 : public zv_pipe_buffer {
 void Convert16To32(const zv_pipe_buffer_16& src, zv_pipe_buffer_32& dst, const dng_rect& area, uint32_t planes);
 void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const dng_rect& area, uint32_t planes);
 
+/// Brings the samples of `area` towards the processor without waiting for them, for work that reads them soon after.
+void PrefetchSamples(const zv_pipe_buffer_16& samples, const dng_rect& area);
+
 /// The sample of a signed buffer that holds an unsigned level.
 constexpr int16_t ToSigned16(uint16_t level) { return static_cast<int16_t>(level ^ kSignBit16); }
 constexpr uint16_t ToUnsigned16(int16_t sample) { return static_cast<uint16_t>(sample ^ kSignBit16); }

@@ -1,8 +1,6 @@
 #include "render/pipe/stage.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstdint>
 
 #include "foundation/core/tile_iterator.h"
 
@@ -19,25 +17,6 @@ void zv_pipe_stage::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16&, const 
 void zv_pipe_stage::Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32&, const dng_rect&) { ThrowProgramError(); }
 void zv_pipe_stage::Process16(zv_pipe_worker&, zv_pipe_buffer_16&, zv_pipe_buffer_16&) { ThrowProgramError(); }
 void zv_pipe_stage::Process32(zv_pipe_worker&, zv_pipe_buffer_32&, zv_pipe_buffer_32&) { ThrowProgramError(); }
-
-namespace {
-
-constexpr uintptr_t kCacheLine = 64;
-
-/// Brings the samples of `area` towards the processor, without waiting for them.
-void AskAhead(const zv_pipe_buffer_16& samples, const dng_rect& area) {
-  for (int32_t row = area.t; row < area.b; ++row) {
-    for (uint32_t plane = 0; plane < samples.Planes(); ++plane) {
-      const auto first = reinterpret_cast<uintptr_t>(samples.ConstPixel<uint16_t>(row, area.l, plane));
-      const uintptr_t end = first + size_t{area.W()} * sizeof(uint16_t);
-      for (uintptr_t line = first & ~(kCacheLine - 1); line < end; line += kCacheLine) {
-        __builtin_prefetch(reinterpret_cast<const void*>(line));
-      }
-    }
-  }
-}
-
-}  // namespace
 
 void ConvertInStrips(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t planes,
                      uint32_t resultPlanes, bool resultSigned,
@@ -61,7 +40,7 @@ void ConvertInStrips(zv_pipe_worker& worker, const zv_pipe_buffer_16& source, zv
     zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
     Convert16To32(source, floats, strip, source.Planes());
     // The next strip's samples come in while this one is worked on: those that a cache lends are still in memory.
-    AskAhead(source, dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area);
+    PrefetchSamples(source, dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area);
     process(floats, strip);
     Convert32To16(floats, result, strip, resultPlanes);
   }

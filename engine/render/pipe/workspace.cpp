@@ -191,22 +191,67 @@ size_t zv_pipe::Workspace::RunOnLentSamples(size_t first, const std::array<dng_r
 
 void zv_pipe::Workspace::RunInStrips(const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result, size_t first,
                                      size_t count, const dng_rect& area) {
-  const auto& steps = fPipe.fSteps;
   const zv_pipe_scratch_mark mark(fWorker);
   ConvertInStrips(fWorker, source, result, area, source.fPlanes, source.fPlanes,
-                  [&](zv_pipe_buffer_32& strip, const dng_rect& part) {
-                    // Pinned where the whole tile would be: samples that come from 16 bits lie within 0..1.
-                    bool mayLeaveUnitRange = false;
-                    for (size_t index = first; index < first + count; ++index) {
-                      using enum RangeMode;
-                      zv_pipe_stage& stage = *steps[index].fStage;
-                      const RangeMode mode = stage.fRangeMode;
-                      if (mayLeaveUnitRange && (mode == kUnitToUnit || mode == kUnitToAny)) strip.PinToUnitRange();
-                      if (mode != kPreserving) mayLeaveUnitRange = mode == kUnitToAny || mode == kAnyToAny;
-                      const zv_pipe_scratch_mark stageMark(fWorker);
-                      stage.Process32InPlace(fWorker, strip, part);
-                    }
-                  });
+                  [&](zv_pipe_buffer_32& strip, const dng_rect& part) { RunFloatSteps(first, count, strip, part); });
+}
+
+void zv_pipe::Workspace::RunFloatSteps(size_t first, size_t count, zv_pipe_buffer_32& strip, const dng_rect& area) {
+  // Samples that come from 16 bits lie within 0..1.
+  bool mayLeaveUnitRange = false;
+  for (size_t index = first; index < first + count; ++index) {
+    using enum RangeMode;
+    zv_pipe_stage& stage = *fPipe.fSteps[index].fStage;
+    const RangeMode mode = stage.fRangeMode;
+    if (mayLeaveUnitRange && (mode == kUnitToUnit || mode == kUnitToAny)) strip.PinToUnitRange();
+    if (mode != kPreserving) mayLeaveUnitRange = mode == kUnitToAny || mode == kAnyToAny;
+    const zv_pipe_scratch_mark stageMark(fWorker);
+    stage.Process32InPlace(fWorker, strip, area);
+  }
+}
+
+bool zv_pipe::Workspace::RunTileInStrips(size_t first, const std::array<dng_rect, kMaxStages>& areas) {
+  const auto& steps = fPipe.fSteps;
+  const size_t last = steps.size() - 1;
+  const dng_rect& area = areas[first];
+  if (first >= last || steps[first].fType != BufferType::k16) return false;
+  const uint32_t planes = steps[first].fStage->fPlanes;
+  const size_t floats = StripSteps(steps, first + 1, areas, planes);
+  const size_t whole = first + 1 + floats;
+  for (size_t index = first + 1; index <= last; ++index) {
+    const Step& step = steps[index];
+    const bool fits =
+        index < whole || (step.fType == BufferType::k16 && step.fStage->fInPlace && step.fStage->fPlanes == planes);
+    if (!fits || areas[index] != area) return false;
+  }
+  return steps[first].fStage->LendSamples(area, [&](const zv_pipe_buffer_16& source) {
+    const zv_pipe_buffer_16 tile = NextBuffer<zv_pipe_buffer_16>(steps[whole], area, planes);
+    const int32_t width = area.Size().h;
+    const auto rows =
+        static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+    for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+      fWorker.SniffForAbort();
+      const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
+      zv_pipe_buffer_16 part = tile;
+      part.SetArea(strip, planes);
+      if (floats > 0) {
+        const zv_pipe_scratch_mark mark(fWorker);
+        zv_pipe_buffer_32 samples = fWorker.Scratch32(strip, planes);
+        Convert16To32(source, samples, strip, planes);
+        PrefetchSamples(source, next);
+        RunFloatSteps(first + 1, floats, samples, strip);
+        Convert32To16(samples, part, strip, planes);
+      } else {
+        part.CopyArea(source, strip, 0, planes);
+        PrefetchSamples(source, next);
+      }
+      for (size_t index = whole; index <= last; ++index) {
+        if (part.IsSigned() != steps[index].fSigned) part.ToggleSigned();
+        const zv_pipe_scratch_mark mark(fWorker);
+        steps[index].fStage->Process16InPlace(fWorker, part, strip);
+      }
+    }
+  });
 }
 
 void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sniffer) {
@@ -226,6 +271,7 @@ void zv_pipe::Workspace::ProcessTile(const dng_rect& tile, dng_abort_sniffer* sn
   for (size_t index = first; index <= last; ++index) {
     const Step& step = steps[index];
     fWorker.SniffForAbort();
+    if (index == first && RunTileInStrips(index, areas)) return;
     if (const size_t count = index == first ? RunOnLentSamples(index, areas) : 0) {
       index += count - 1;
       continue;

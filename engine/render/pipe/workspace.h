@@ -24,6 +24,12 @@ class zv_pipe::Workspace {
   size_t RunOnLentSamples(size_t first, const std::array<dng_rect, kMaxStages>& areas);
   void RunInStrips(const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result, size_t first, size_t count,
                    const dng_rect& area);
+  /// Where the first step lends its samples and every later one works on each pixel alone, in place, over the whole
+  /// tile, with float steps in strips before 16-bit ones to the last: runs all of them a strip of rows at a time, each
+  /// strip asking for the next one's samples before its work. Whether it did.
+  bool RunTileInStrips(size_t first, const std::array<dng_rect, kMaxStages>& areas);
+  /// Float steps on a strip that comes from 16 bits, each pinned where the whole tile would be.
+  void RunFloatSteps(size_t first, size_t count, zv_pipe_buffer_32& strip, const dng_rect& area);
   /// The same for float steps from `index` on that the float tile reaches, before a 16-bit one: they take the tile a
   /// few rows at a time, each converted to 16 bits as they end with it.
   size_t FloatStripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;

@@ -180,11 +180,12 @@ TEST(Pipe, FloatStagesBefore16BitStagesTakeTheirTilesInStripsAndGiveTheSameSampl
   }
 }
 
-TEST(Pipe, FloatStagesInStripsReadTheSamplesThatTheFirstStageLendsWhereTheyLie) {
+TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveTheSameSamples) {
+  using enum Samples16;
   /// Reads an image, or lends the part of one of its tiles.
   struct Lender final : zv_pipe_stage {
     Lender(const dng_image& image, bool lends)
-        : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither}), fImage(image), fLends(lends) {}
+        : zv_pipe_stage({.fPlanes = 3, .fSupports16 = kEither}), fImage(image), fLends(lends) {}
     void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect&) override {
       ReadArea16(fImage, buffer);
     }
@@ -201,32 +202,53 @@ TEST(Pipe, FloatStagesInStripsReadTheSamplesThatTheFirstStageLendsWhereTheyLie) 
     bool fLends;
     std::atomic<int> fLent = 0;
   };
+  enum class Shape { kFloatsThen16, k16Alone, kFloatsThenAMargin };
   const dng_rect bounds(0, 0, 150, 250);
   const auto source = ImageOf(bounds, 3, kUint16, Noise);
-  const auto run = [&](bool lends) {
+  const auto run = [&](Shape shape, bool lends) {
     const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
     zv_pipe pipe("Test");
     const Lender& lender = pipe.Append<Lender>(*source, lends);
-    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRunsInStrips = true},
+    if (shape != Shape::k16Alone) {
+      pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRunsInStrips = true},
+                         [](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
+                           MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
+                                        [](float& r, float& g, float b) { std::tie(r, g) = std::pair(g * b, r / 2); });
+                         });
+    }
+    // Takes the blue's level into the green, in the signed form.
+    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3,
+                                       .fSupports16 = kSigned,
+                                       .fMargin = shape == Shape::kFloatsThenAMargin ? dng_point(1, 1) : dng_point()},
                        [](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
-                         MapPixels<3>(static_cast<zv_pipe_buffer_32&>(buffer).Samples(area), SizeOf(area),
-                                      [](float& r, float& g, float b) { std::tie(r, g) = std::pair(g * b, r / 2); });
+                         for (int32_t row = area.t; row < area.b; ++row) {
+                           for (int32_t col = area.l; col < area.r; ++col)
+                             *buffer.Pixel<int16_t>(row, col, 1) = buffer.ConstPixel<int16_t>(row, col, 2)[0];
+                         }
                        });
+    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = kUnsigned},
+                       [](auto&, zv_pipe_buffer& buffer, auto&) { EXPECT_EQ(buffer.fPixelType, kUint16); });
     AppendStage_PutImage(pipe, *result, Dither::kOff);
+    // Tiles within the image even with their margins, which lies in one tile of its own.
+    pipe.SetMaxTileSide(64);
     pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
     return std::pair(Pixels(*result), lender.fLent.load());
   };
-  const auto [copied, none] = run(false);
-  const auto [lent, tiles] = run(true);
-  EXPECT_EQ(none, 0);
-  EXPECT_GT(tiles, 0);
-  EXPECT_EQ(lent, copied);
-  EXPECT_LT(MaxDifference(copied,
-                          [](int row, int col, uint32_t plane) {
-                            const double r = Noise(row, col, 0), g = Noise(row, col, 1), b = Noise(row, col, 2);
-                            return plane == 0 ? g * b : plane == 1 ? r / 2 : b;
-                          }),
-            1e-4);
+  for (const Shape shape : {Shape::kFloatsThen16, Shape::k16Alone, Shape::kFloatsThenAMargin}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    const auto [copied, none] = run(shape, false);
+    const auto [lent, tiles] = run(shape, true);
+    EXPECT_EQ(none, 0);
+    EXPECT_GT(tiles, 0);
+    EXPECT_EQ(lent, copied);
+    EXPECT_LT(MaxDifference(copied,
+                            [shape](int row, int col, uint32_t plane) {
+                              const double r = Noise(row, col, 0), g = Noise(row, col, 1), b = Noise(row, col, 2);
+                              if (shape == Shape::k16Alone) return plane == 0 ? r : b;
+                              return plane == 0 ? g * b : b;
+                            }),
+              1e-4);
+  }
 }
 
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
