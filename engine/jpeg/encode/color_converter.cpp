@@ -202,6 +202,7 @@ constexpr ptrdiff_t kPrefetchDistance = 1024;
   Block* rows[3];
   for (uint32_t c = 0; c < 3; ++c) rows[c] = band.store.Row(c, band.mcuRow);
   const __m256i centre = _mm256_set1_epi16(kSampleCentre * kSampleScale);
+  static_assert(kSampleScale / 2 == 1 << 3, "the chrominance's own channel is shifted by 3");
   for (uint32_t line = 0; line < kBlockSide; ++line) {
     const uint8_t* pixels = band.content.planes[0] + ptrdiff_t{band.content.rowStep} * std::min(line, lastLine);
     for (uint32_t column = columns.first; column < end; column += 2) {
