@@ -187,6 +187,31 @@ template <int kChannel>
   return _mm256_cvtepu8_epi16(picked);
 }
 
+/// Sixteen pixels as three channels of 16-bit lanes, and their YCbCr.
+struct WidePixels {
+  __m256i r, g, b;
+
+  [[gnu::target("avx2")]] static WidePixels Of(const uint8_t* packed) {
+    const auto first = Load<__m128i>(packed), second = Load<__m128i>(packed + 16), third = Load<__m128i>(packed + 32);
+    return {WideChannel<0>(first, second, third), WideChannel<1>(first, second, third),
+            WideChannel<2>(first, second, third)};
+  }
+
+  [[gnu::target("avx2")]] __m256i Luminance() const {
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(WideTerm<2990>::For(r), WideTerm<5870>::For(g)), WideTerm<1140>::For(b));
+    return _mm256_sub_epi16(sum, _mm256_set1_epi16(kSampleCentre * kSampleScale));
+  }
+  // kSampleScale / 2 times the chrominance's own channel is a shift by 3.
+  [[gnu::target("avx2")]] __m256i BlueDifference() const {
+    static_assert(kSampleScale / 2 == 1 << 3);
+    return _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(b, 3), WideTerm<1687>::For(r)), WideTerm<3313>::For(g));
+  }
+  [[gnu::target("avx2")]] __m256i RedDifference() const {
+    return _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(r, 3), WideTerm<4187>::For(g)), WideTerm<813>::For(b));
+  }
+};
+
 /// How far ahead of the pixels being converted a line is fetched, in bytes.
 constexpr ptrdiff_t kPrefetchDistance = 1024;
 
@@ -201,8 +226,6 @@ constexpr ptrdiff_t kPrefetchDistance = 1024;
   const uint32_t lastLine = frame.height - 1 - band.mcuRow * frame.McuHeight();
   Block* rows[3];
   for (uint32_t c = 0; c < 3; ++c) rows[c] = band.store.Row(c, band.mcuRow);
-  const __m256i centre = _mm256_set1_epi16(kSampleCentre * kSampleScale);
-  static_assert(kSampleScale / 2 == 1 << 3, "the chrominance's own channel is shifted by 3");
   for (uint32_t line = 0; line < kBlockSide; ++line) {
     const uint8_t* pixels = band.content.planes[0] + ptrdiff_t{band.content.rowStep} * std::min(line, lastLine);
     for (uint32_t column = columns.first; column < end; column += 2) {
@@ -210,20 +233,56 @@ constexpr ptrdiff_t kPrefetchDistance = 1024;
       // The caller's lines lie far apart, and the stretch of each that a pass reads is too short for the processor
       // to foresee the next one.
       __builtin_prefetch(at + kPrefetchDistance);
-      const auto first = Load<__m128i>(at), second = Load<__m128i>(at + 16), third = Load<__m128i>(at + 32);
-      const __m256i r = WideChannel<0>(first, second, third), g = WideChannel<1>(first, second, third),
-                    b = WideChannel<2>(first, second, third);
-      const __m256i y = _mm256_sub_epi16(
-          _mm256_add_epi16(_mm256_add_epi16(WideTerm<2990>::For(r), WideTerm<5870>::For(g)), WideTerm<1140>::For(b)),
-          centre);
-      const __m256i cb =
-          _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(b, 3), WideTerm<1687>::For(r)), WideTerm<3313>::For(g));
-      const __m256i cr =
-          _mm256_sub_epi16(_mm256_sub_epi16(_mm256_slli_epi16(r, 3), WideTerm<4187>::For(g)), WideTerm<813>::For(b));
+      const WidePixels pixels16 = WidePixels::Of(at);
+      const __m256i y = pixels16.Luminance(), cb = pixels16.BlueDifference(), cr = pixels16.RedDifference();
       for (const auto& [c, samples] : {std::pair{0, y}, std::pair{1, cb}, std::pair{2, cr}}) {
         Store(&rows[c][column][line * kBlockSide], _mm256_castsi256_si128(samples));
         Store(&rows[c][column + 1][line * kBlockSide], _mm256_extracti128_si256(samples, 1));
       }
+    }
+  }
+  return {columns.first, end};
+}
+
+/// The averages of the cells of two by two that two lines of sixteen samples make, as Halve rounds them, in the
+/// lower half of the result.
+[[gnu::target("avx2")]] __m256i HalvedCells(__m256i upper, __m256i lower) {
+  const __m256i pairs = _mm256_madd_epi16(_mm256_add_epi16(upper, lower), _mm256_set1_epi16(1));
+  const __m256i cells = _mm256_srli_epi32(_mm256_add_epi32(pairs, _mm256_set1_epi32(2)), 2);
+  return _mm256_permute4x64_epi64(_mm256_packs_epi32(cells, cells), 0b1000);
+}
+
+/// The same with chrominance halved both ways: an MCU of sixteen by sixteen pixels at a time, two lines at once, whose
+/// RGB is averaged in cells of two by two as Halve does before its chrominance is converted.
+[[gnu::target("avx2"), gnu::flatten]] McuRange ConvertPackedRGBHalved(const BandConversion& band, McuRange columns) {
+  const Frame& frame = band.frame;
+  constexpr uint32_t kMcuSide = 2 * kBlockSide;
+  const uint32_t end = std::max(columns.first, std::min(columns.end, frame.width / kMcuSide));
+  const uint32_t lastLine = frame.height - 1 - band.mcuRow * frame.McuHeight();
+  for (uint32_t cellLine = 0; cellLine < kBlockSide; ++cellLine) {
+    const uint32_t upperLine = 2 * cellLine, lowerLine = upperLine + 1;
+    const uint8_t* upperPixels =
+        band.content.planes[0] + ptrdiff_t{band.content.rowStep} * std::min(upperLine, lastLine);
+    const uint8_t* lowerPixels =
+        band.content.planes[0] + ptrdiff_t{band.content.rowStep} * std::min(lowerLine, lastLine);
+    for (uint32_t column = columns.first; column < end; ++column) {
+      const uint8_t* upperAt = upperPixels + 3 * kMcuSide * column;
+      const uint8_t* lowerAt = lowerPixels + 3 * kMcuSide * column;
+      __builtin_prefetch(upperAt + kPrefetchDistance);
+      __builtin_prefetch(lowerAt + kPrefetchDistance);
+      const WidePixels upper = WidePixels::Of(upperAt), lower = WidePixels::Of(lowerAt);
+      for (const auto& [line, pixels] : {std::pair{upperLine, upper}, std::pair{lowerLine, lower}}) {
+        Block* blocks = band.store.Row(0, band.mcuRow * 2 + line / kBlockSide) + 2 * column;
+        const __m256i y = pixels.Luminance();
+        Store(&blocks[0][line % kBlockSide * kBlockSide], _mm256_castsi256_si128(y));
+        Store(&blocks[1][line % kBlockSide * kBlockSide], _mm256_extracti128_si256(y, 1));
+      }
+      const WidePixels cell = {HalvedCells(upper.r, lower.r), HalvedCells(upper.g, lower.g),
+                               HalvedCells(upper.b, lower.b)};
+      Store(&band.store.Row(1, band.mcuRow)[column][cellLine * kBlockSide],
+            _mm256_castsi256_si128(cell.BlueDifference()));
+      Store(&band.store.Row(2, band.mcuRow)[column][cellLine * kBlockSide],
+            _mm256_castsi256_si128(cell.RedDifference()));
     }
   }
   return {columns.first, end};
@@ -238,9 +297,12 @@ void ColorConverter::ConvertBand(const ZQJPEGImageContent& content, uint32_t mcu
                                  BlockStore& store) const {
   const BandConversion band{fFrame, fColorSpace, content, mcuRow, store};
 #if defined(__x86_64__)
-  const bool isPackedRGB = fColorSpace == eZQJPEGColorSpaceRGB && fFrame.componentCount == 3 && fFrame.maxH == 1 &&
-                           fFrame.maxV == 1 && IsPacked(content, 3);
-  if (isPackedRGB && CanRunWide()) columns.first = wide::ConvertPackedRGB(band, columns).end;
+  // The frame has one of the two layouts that the class allows.
+  const bool isPackedRGB = fColorSpace == eZQJPEGColorSpaceRGB && fFrame.componentCount == 3 && IsPacked(content, 3);
+  if (isPackedRGB && CanRunWide()) {
+    columns.first =
+        (fFrame.maxV == 1 ? wide::ConvertPackedRGB(band, columns) : wide::ConvertPackedRGBHalved(band, columns)).end;
+  }
 #endif
   if (columns.first < columns.end) Widest<Convert>::Run(band, columns);
 }
