@@ -34,6 +34,16 @@ class zv_cache_image final : public dng_image {
     fSource.Entry().UnpinTiles();
   }
 
+  std::shared_ptr<const dng_image> HoldComputed(const dng_rect& area) const {
+    zv_cache_stage_entry& entry = fSource.Entry();
+    entry.PinTiles();
+    if (!entry.HoldsComputed(area)) {
+      entry.UnpinTiles();
+      return nullptr;
+    }
+    return {&Result(), [&entry](const dng_image*) { entry.UnpinTiles(); }};
+  }
+
  protected:
   /// Asks for all cells at once, so that the reader can turn to another while one is being computed elsewhere.
   void DoGet(dng_pixel_buffer& buffer) const override {
@@ -49,6 +59,11 @@ class zv_cache_image final : public dng_image {
 };
 
 }  // namespace
+
+std::shared_ptr<const dng_image> HoldForReading(const dng_image& image, const dng_rect& area) {
+  if (const auto* cached = dynamic_cast<const zv_cache_image*>(&image)) return cached->HoldComputed(area);
+  return {&image, [](const dng_image*) {}};
+}
 
 std::unique_ptr<dng_image> MakeCacheImage(std::unique_ptr<zv_pipe> pipe, const zv_cache_image_spec& spec,
                                           const dng_fingerprint& fingerprint) {

@@ -101,6 +101,20 @@ TEST_F(Cache, ACellThatFailedHalfwayOnSomeThreadIsComputedAgain) {
   EXPECT_TRUE(RenderThroughStage(fBounds) == fExpected);
 }
 
+TEST_F(Cache, HoldsWhatReadsAnImageWithoutTheLockOnlyWhereItsPixelsAreComputed) {
+  const auto image = MakeCacheImage(CostlyPipe(), fSpec, fFingerprint);
+  const dng_rect part(10, -20, 200, 100);
+  EXPECT_EQ(HoldForReading(*image, part), nullptr);
+  EXPECT_EQ(fComputed, 0u);
+  EXPECT_TRUE(Pixels(*image) == fExpected);
+  const auto held = HoldForReading(*image, part);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(MaxDifference(Pixels(*held), fExpected), 0);
+  EXPECT_EQ(fComputed, fBounds.PixelCount());
+  const auto plain = ImageOf(fBounds, 3, PixelType::kUint16, Noise);
+  EXPECT_EQ(HoldForReading(*plain, part).get(), plain.get());
+}
+
 TEST_F(Cache, DroppedTilesAreComputedAgain) {
   const auto image = MakeCacheImage(CostlyPipe(), fSpec, fFingerprint);
   EXPECT_TRUE(Pixels(*image) == fExpected);

@@ -6,6 +6,7 @@
 #include "foundation/core/scalar.h"
 #include "foundation/math/least_squares.h"
 #include "kernels/tone/dehaze.h"
+#include "render/cache/cache_image.h"
 #include "render/context/render_context.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
@@ -47,9 +48,16 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
     if (fParams.fAmount < 0) fPolynomial = FitHazePolynomial(fParams.fAmount);
   }
 
+  // A few rows at a time only where the transmission is read without a lock: each strip's read of a cache image took
+  // the cache's, which held the other threads up.
+  void Prepare(const zv_stage_setup& setup) override {
+    fHeld = setup.fPipe.Memory() == PipeMemory::kPerTile ? nullptr : HoldForReading(*fTransmission, setup.fArea);
+    fRunsInStrips = !UsesValue(LocalValue::kDehaze) && fHeld != nullptr;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     zv_pipe_buffer_32 scratch = worker.Scratch32(area, 1);
-    ReadArea32(*fTransmission, scratch);
+    ReadArea32(fHeld ? *fHeld : *fTransmission, scratch);
     const PlaneView<float> transmission = scratch.Samples(area)[0];
     const StackView<float> image = buffer.Samples(area);
 
@@ -66,6 +74,8 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
 
  private:
   std::shared_ptr<const dng_image> fTransmission;
+  /// What reads the transmission without a lock during a run, where there is such a thing; let go of before it.
+  std::shared_ptr<const dng_image> fHeld;
   DehazeParams fParams;
   HazePolynomial fPolynomial;
 };
