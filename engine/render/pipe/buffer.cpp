@@ -101,12 +101,12 @@ void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const d
   }
 }
 
-void PrefetchSamples(const zv_pipe_buffer_16& samples, const dng_rect& area) {
+void PrefetchSamples(const dng_pixel_buffer& samples, const dng_rect& area) {
   constexpr uintptr_t kCacheLine = 64;
   for (int32_t row = area.t; row < area.b; ++row) {
     for (uint32_t plane = 0; plane < samples.Planes(); ++plane) {
-      const auto first = reinterpret_cast<uintptr_t>(samples.ConstPixel<uint16_t>(row, area.l, plane));
-      const uintptr_t end = first + size_t{area.W()} * sizeof(uint16_t);
+      const auto first = reinterpret_cast<uintptr_t>(samples.Address(row, area.l, samples.fPlane + plane));
+      const uintptr_t end = first + size_t{area.W()} * samples.PixelSize();
       for (uintptr_t line = first & ~(kCacheLine - 1); line < end; line += kCacheLine) {
         __builtin_prefetch(reinterpret_cast<const void*>(line));
       }

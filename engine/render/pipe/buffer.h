@@ -89,7 +89,7 @@ void Convert16To32(const zv_pipe_buffer_16& src, zv_pipe_buffer_32& dst, const d
 void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const dng_rect& area, uint32_t planes);
 
 /// Brings the samples of `area` towards the processor without waiting for them, for work that reads them soon after.
-void PrefetchSamples(const zv_pipe_buffer_16& samples, const dng_rect& area);
+void PrefetchSamples(const dng_pixel_buffer& samples, const dng_rect& area);
 
 /// The sample of a signed buffer that holds an unsigned level.
 constexpr int16_t ToSigned16(uint16_t level) { return static_cast<int16_t>(level ^ kSignBit16); }

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "foundation/core/scalar.h"
+#include "foundation/core/tile_iterator.h"
+#include "foundation/image/image.h"
 #include "foundation/math/least_squares.h"
 #include "kernels/tone/dehaze.h"
 #include "render/cache/cache_image.h"
 #include "render/context/render_context.h"
+#include "render/pipe/buffer.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
 #include "settings/params.h"
@@ -56,9 +59,29 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    // Within one of its tiles, the transmission is read where it lies rather than copied first.
+    const dng_image& source = fHeld ? *fHeld : *fTransmission;
+    const dng_tile_iterator pieces(source, area);
+    if (fHeld && source.GetPixelType() == PixelType::kFloat && pieces.TileCount() == 1 && pieces.Tile(0) == area) {
+      const dng_const_tile_buffer tile(source, area);
+      if (tile.ColStep() == 1) {
+        // A tile's strips go down it, and the next one's transmission comes in meanwhile.
+        const dng_rect below = dng_rect(area.b, area.l, area.b + area.H(), area.r) & source.Bounds();
+        const dng_tile_iterator next(source, below);
+        if (below.NotEmpty() && next.TileCount() == 1 && next.Tile(0) == below) {
+          PrefetchSamples(dng_const_tile_buffer(source, below), below);
+        }
+        return Dehaze(worker, buffer, area, tile.Stack<float>(area.t, area.l)[0]);
+      }
+    }
     zv_pipe_buffer_32 scratch = worker.Scratch32(area, 1);
-    ReadArea32(fHeld ? *fHeld : *fTransmission, scratch);
-    const PlaneView<float> transmission = scratch.Samples(area)[0];
+    ReadArea32(source, scratch);
+    Dehaze(worker, buffer, area, scratch.Samples(area)[0]);
+  }
+
+ private:
+  void Dehaze(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area,
+              PlaneView<const float> transmission) {
     const StackView<float> image = buffer.Samples(area);
 
     // The polynomial is not quite the power, so tiles must not choose between them.
@@ -72,7 +95,6 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
     }
   }
 
- private:
   std::shared_ptr<const dng_image> fTransmission;
   /// What reads the transmission without a lock during a run, where there is such a thing; let go of before it.
   std::shared_ptr<const dng_image> fHeld;
