@@ -200,23 +200,32 @@ dng_point zv_pipe::ComputeTileSize() {
 
 /// A pointwise pipe reads its first stage's image at the places of its own tiles. Where each tile lies within one of
 /// the image's, the image gives it in one piece, rather than in up to four each with rows cut short, and the reads of
-/// the cached scene colours took a fifth less time. Each thread's strip is then whole cells wide, and each cell is cut
-/// into rows of about the area of the usual tile; unless there would be fewer strips than threads.
+/// the cached scene colours took a fifth less time. Each thread's strip is then a cell wide, or an equal part of one
+/// as wide as the strips would be anyway, and each strip's part of a cell is cut into rows of about the area of the
+/// usual tile; unless there would be fewer strips than threads.
 void zv_pipe::AlignTilesToSource(const dng_rect& area) {
+  // As wide as the threads' strips are made, at the least.
+  constexpr uint32_t kStripColumns = 8;
   const dng_rect cell = fSteps.front().fStage->SourceGrid();
-  if (cell.IsEmpty() || fSteps.front().fArea != area) return;
+  if (cell.IsEmpty() || fSteps.front().fArea != area || cell.W() > 2 * kPointwiseTile.h) return;
   const auto onGrid = [](int32_t edge, int32_t line, int32_t pitch) { return (int64_t{edge} - line) % pitch == 0; };
-  const uint32_t strips = SafeCeilDivide(static_cast<uint32_t>(area.W()), cell.W());
-  if (!onGrid(area.t, cell.t, cell.H()) || !onGrid(area.l, cell.l, cell.W()) || strips < fMaxThreads ||
-      cell.W() > 2 * kPointwiseTile.h) {
-    return;
+  if (!onGrid(area.t, cell.t, cell.H()) || !onGrid(area.l, cell.l, cell.W())) return;
+  const uint32_t widest = RoundUpToMultiple(SafeCeilDivide(area.W(), fMaxThreads), kStripColumns);
+  uint32_t width = 0;
+  for (uint32_t parts = 1; cell.W() / parts >= widest; ++parts) {
+    const uint32_t part = cell.W() / parts;
+    if (cell.W() % parts == 0 && part % kStripColumns == 0 && SafeCeilDivide(area.W(), part) >= fMaxThreads) {
+      width = part;
+      break;
+    }
   }
+  if (width == 0) return;
   const uint64_t tileArea = uint64_t{static_cast<uint32_t>(kPointwiseTile.v)} * kPointwiseTile.h;
-  const auto pieces = std::max<uint64_t>(1, (cell.PixelCount() + tileArea / 2) / tileArea);
+  const auto pieces = std::max<uint64_t>(1, (uint64_t{cell.H()} * width + tileArea / 2) / tileArea);
   fSourceGrid = cell;
-  fUnitCell = {1, static_cast<int32_t>(cell.W())};
+  fUnitCell = {1, static_cast<int32_t>(width)};
   fMaxTileSize = {static_cast<int32_t>(SafeCeilDivide(cell.H(), SaturateTo<uint32_t>(pieces))),
-                  static_cast<int32_t>(cell.W())};
+                  static_cast<int32_t>(width)};
 }
 
 void zv_pipe::ReservePipeStageBuffer(size_t bytes) { fStageReserve += zv_pipe_worker::Footprint(bytes); }

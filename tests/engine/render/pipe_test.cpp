@@ -306,33 +306,43 @@ TEST(Pipe, PointwiseTilesKeepWithinTheCellsOfTheImageThatTheFirstStageReads) {
   struct Gridded final : zv_pipe_stage {
     explicit Gridded(const dng_rect& cell) : zv_pipe_stage(kAnything), fCell(cell) {}
     dng_rect SourceGrid() const override { return fCell; }
+    void Prepare(const zv_stage_setup& setup) override { fTileSize = setup.fTileSize; }
     void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16&, const dng_rect& area) override {
       const std::lock_guard lock(fMutex);
       fTiles.push_back(area);
     }
     dng_rect fCell;
+    dng_point fTileSize;
     std::mutex fMutex;
     std::vector<dng_rect> fTiles;
   };
   zv_host host;
   const int32_t threads = static_cast<int32_t>(host.PerformAreaTaskThreads());
-  const dng_rect cell(0, 0, 200, 104);
-  const auto withinCells = [&](const dng_rect& tile) {
-    const int32_t top = tile.t / cell.H() * cell.H(), left = tile.l / cell.W() * cell.W();
-    return dng_rect(top, left, top + cell.H(), left + cell.W()).Contains(tile);
+  // Only an area on the grid, with a strip of a cell or of an equal part of one for each thread.
+  struct Case {
+    dng_rect cell, area;
+    bool aligned;
   };
-  // Only an area on the grid, with at least a strip of whole cells for each thread.
-  std::vector<std::pair<dng_rect, bool>> cases = {{dng_rect(0, 0, 1000, threads * 104 + 50), true},
-                                                  {dng_rect(3, 0, 1000, threads * 104 + 50), false}};
-  if (threads > 1) cases.emplace_back(dng_rect(0, 0, 1000, (threads - 1) * 104), false);
-  for (const auto& [area, aligned] : cases) {
+  std::vector<Case> cases = {{{0, 0, 200, 104}, {0, 0, 1000, threads * 104}, true},
+                             {{0, 0, 200, 208}, {0, 0, 1000, threads * 104}, true},
+                             {{0, 0, 200, 104}, {3, 0, 1000, threads * 104}, false}};
+  if (threads > 1) cases.push_back({{0, 0, 200, 104}, {0, 0, 1000, (threads - 1) * 104}, false});
+  for (const auto& [cell, area, aligned] : cases) {
+    const auto withinCells = [&cell](const dng_rect& tile) {
+      const int32_t top = tile.t / cell.H() * cell.H(), left = tile.l / cell.W() * cell.W();
+      return dng_rect(top, left, top + cell.H(), left + cell.W()).Contains(tile);
+    };
     zv_pipe pipe("Test");
     Gridded& stage = pipe.Append<Gridded>(cell);
     pipe.PrepareAndRun(host, area);
     uint64_t pixels = 0;
     for (const dng_rect& tile : stage.fTiles) pixels += tile.PixelCount();
     EXPECT_EQ(pixels, area.PixelCount());
-    EXPECT_EQ(std::ranges::all_of(stage.fTiles, withinCells), aligned) << area.t << " " << area.W();
+    EXPECT_EQ(std::ranges::all_of(stage.fTiles, withinCells), aligned) << cell.W() << " " << area.t << " " << area.W();
+    // As many strips as threads, each as wide as the tiles.
+    if (aligned) {
+      EXPECT_EQ(stage.fTileSize.h, 104);
+    }
   }
 }
 
