@@ -280,7 +280,7 @@ TEST(Stream, ThreadsReadABlockOfAFileAsItIsReadInOrder) {
   dng_memory_stream inMemory;
   inMemory.Put(model.data(), model.size());
   inMemory.Flush();
-  for (const uint32_t threads : {1u, 8u}) {
+  for (const uint32_t threads : {1u, 3u, 8u}) {
     zv_host host;
     host.SetThreadCount(threads);
     dng_file_stream file(folder.Path() / "file");
