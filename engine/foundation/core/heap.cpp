@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -249,14 +250,13 @@ class LargeHeap {
     fReserveWanted = true;
     if (const auto spare = TakeSpare(size)) return spare;
     // The page being timed may serve this block too, and tells whether the block's own can be huge.
-    while (fPageSize.Timing()) {
-      fHugePageTimed.wait(lock);
+    while (WaitForTiming(lock)) {
       if (const auto spare = TakeSpare(size)) return spare;
     }
     // What is kept is of no use in its present shape, and must not add to the peak.
     const size_t mappedSize = RoundUp(size, kHugePage);
     Release(lock, fSpare.Bytes() - std::min(fSpare.Bytes(), mappedSize));
-    const bool hugePages = fPageSize.HugePagesFor(mappedSize);
+    const bool hugePages = fPageSize.HugePagesFor(mappedSize, ClockSeconds(CLOCK_MONOTONIC));
     if (fPageSize.TrialDue(ClockSeconds(CLOCK_MONOTONIC))) {
       fTrialWanted = true;
       // Without a thread, the next mapping of huge pages is the trial.
@@ -332,6 +332,14 @@ class LargeHeap {
     }
   }
 
+  /// Under the lock. Waits while a huge page is being timed, as long as the page size choice says; false once none is.
+  bool WaitForTiming(std::unique_lock<std::mutex>& lock) {
+    const double left = fPageSize.TimingLeft(ClockSeconds(CLOCK_MONOTONIC));
+    if (left <= 0) return false;
+    fHugePageTimed.wait_for(lock, std::chrono::duration<double>(left));
+    return true;
+  }
+
   /// Under the lock.
   void ReportTrial(double faultSeconds) {
     fPageSize.HugePageTook(faultSeconds, ClockSeconds(CLOCK_MONOTONIC));
@@ -373,11 +381,8 @@ class LargeHeap {
         continue;
       }
       // Another thread's huge page may tell that this one can be huge too.
-      if (!trial && fPageSize.Timing()) {
-        fHugePageTimed.wait(lock);
-        continue;
-      }
-      const bool hugePages = trial || fPageSize.HugePagesFor(kHugePage);
+      if (!trial && WaitForTiming(lock)) continue;
+      const bool hugePages = trial || fPageSize.HugePagesFor(kHugePage, ClockSeconds(CLOCK_MONOTONIC));
       lock.unlock();
       const auto page = MapPages(kHugePage, hugePages);
       const double faultSeconds = page && hugePages ? TrialFault(*page) : 0;

@@ -96,7 +96,8 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   DefaultAllocator().Allocate(32 * kMegabyte);
   if (SpareHeapBytes() == 0) GTEST_SKIP() << "Blocks come straight from malloc in this build";
   const size_t kept = SpareHeapBytes();
-  EXPECT_GE(kept, before + 32 * kMegabyte);
+  // What was spare before made way for the block.
+  EXPECT_GE(kept, 32 * kMegabyte);
 
   std::vector<std::unique_ptr<dng_memory_block>> tiles;
   for (int i = 0; i < 100; ++i) tiles.push_back(DefaultAllocator().Allocate(kMegabyte / 4));
@@ -108,7 +109,7 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte + kTrialPage);
 }
 
-TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneIsTriedAtATime) {
+TEST(HeapPageSize, SmallPagesServeUntilTheFirstTrialAndWhileHugePagesComeSlowlyAndOneIsTriedAtATime) {
   constexpr size_t kPage = size_t{2} << 20;
   constexpr double kQuick = 1e-4;
   constexpr double kSlow = 8e-3;
@@ -117,42 +118,50 @@ TEST(HeapPageSize, SmallPagesServeWhileHugePagesComeSlowlyAndOneIsTriedAtATime) 
   const auto smallBytesUntilTrial = [&](zv_page_size_choice& choice) {
     size_t bytes = 0;
     while (!choice.TrialDue(now) && bytes <= 2 * zv_page_size_choice::kSmallBytesBetweenTrials) {
-      EXPECT_FALSE(choice.HugePagesFor(kPage));
+      EXPECT_FALSE(choice.HugePagesFor(kPage, now));
       bytes += kPage;
     }
     return bytes;
   };
 
   zv_page_size_choice choice;
+  // Nothing is known yet, and nobody waits for the first trial.
+  EXPECT_FALSE(choice.HugePagesFor(kPage, now));
+  EXPECT_TRUE(choice.TrialDue(now));
+  EXPECT_FALSE(choice.HugePagesFor(kPage, now));
+  EXPECT_EQ(choice.TimingLeft(now), 0);
+  choice.HugePageTook(kQuick, now);
+
   for (int mapping = 0; mapping < 3; ++mapping) {
-    EXPECT_TRUE(choice.HugePagesFor(kPage));
-    // Until that huge page has been timed.
-    EXPECT_TRUE(choice.Timing());
-    EXPECT_FALSE(choice.HugePagesFor(kPage));
+    EXPECT_TRUE(choice.HugePagesFor(kPage, now));
+    // Until that huge page has been timed, or has taken long enough to be slow.
+    EXPECT_NEAR(choice.TimingLeft(now + kQuick), zv_page_size_choice::kSlowHugePageSeconds - kQuick, 1e-9);
+    EXPECT_EQ(choice.TimingLeft(now + zv_page_size_choice::kSlowHugePageSeconds), 0);
+    EXPECT_FALSE(choice.HugePagesFor(kPage, now));
     EXPECT_FALSE(choice.TrialDue(now));
     choice.HugePageTook(kQuick, now);
-    EXPECT_FALSE(choice.Timing());
+    EXPECT_EQ(choice.TimingLeft(now), 0);
   }
 
   for (int trial = 0; trial < 2; ++trial) {
     choice.HugePageTook(kSlow, now);
     EXPECT_EQ(smallBytesUntilTrial(choice), zv_page_size_choice::kSmallBytesBetweenTrials) << trial;
     // However much the other threads map while the trial runs, and without waiting for it.
-    EXPECT_FALSE(choice.Timing());
+    EXPECT_EQ(choice.TimingLeft(now), 0);
     for (int i = 0; i < 64; ++i) {
-      EXPECT_FALSE(choice.HugePagesFor(kPage));
+      EXPECT_FALSE(choice.HugePagesFor(kPage, now));
       EXPECT_FALSE(choice.TrialDue(now + 10));
     }
   }
 
   // Where little is mapped, after a while.
   choice.HugePageTook(kSlow, now);
-  EXPECT_FALSE(choice.HugePagesFor(kPage));
+  EXPECT_FALSE(choice.HugePagesFor(kPage, now));
   EXPECT_FALSE(choice.TrialDue(now + kSoon));
   EXPECT_TRUE(choice.TrialDue(now + 2 * kSoon));
   now += 2 * kSoon;
   choice.HugePageTook(kQuick, now);
-  EXPECT_TRUE(choice.HugePagesFor(kPage));
+  EXPECT_TRUE(choice.HugePagesFor(kPage, now));
 }
 
 }  // namespace
