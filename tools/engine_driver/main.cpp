@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
       doing = step.command->name;
       Run(edit, step);
     }
+    // The picture's memory, given back here, is freed on several threads; what is left when the process ends, the
+    // system frees on one, and the time until the exit is part of every timing of a whole run.
+    edit.engine(&Editor::ClearForLoad);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(doing.size()), doing.data(), error.what());
     return kExitFailure;

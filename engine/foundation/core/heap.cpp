@@ -15,6 +15,7 @@
 #include <set>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "foundation/core/page_size_choice.h"
 #include "foundation/platform/machine.h"
@@ -66,6 +67,46 @@ std::optional<Range> MapPages(size_t size, bool hugePages) {
   Unmap(Between(aligned.End(), whole.End()));
   madvise(aligned.Pointer(), size, hugePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
   return aligned;
+}
+
+/// Giving back a page of memory that was touched costs the system about as much as faulting it did, and when the
+/// process ends the system frees what is left on one thread: 20 to 50 ms for the 250 MiB that a journey leaves. Shares
+/// of less than this are not worth a thread.
+constexpr size_t kReleaseBytesPerThread = size_t{16} << 20;
+
+/// Gives the ranges back. Their pages are freed on as many threads as their size is worth, in shares of whole huge
+/// pages, and only then are the ranges unmapped: munmap holds the mappings' lock to write while it frees them, so
+/// threads that unmapped at once freed the pages barely faster than one, whereas MADV_DONTNEED only reads it.
+void ReleaseOnThreads(const std::vector<Range>& ranges) {
+  size_t bytes = 0;
+  for (const Range& range : ranges) bytes += range.size;
+  const size_t threads = std::clamp<size_t>(bytes / kReleaseBytesPerThread, 1, ProcessorCount(true));
+  const size_t share = RoundUp(bytes / threads, kHugePage);
+  // The pages from `first` to `last` of all the ranges laid end to end.
+  const auto release = [&ranges](size_t first, size_t last) {
+    size_t offset = 0;
+    for (const Range& range : ranges) {
+      const size_t begin = std::max(first, offset);
+      const size_t end = std::min(last, offset + range.size);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr)
+      if (begin < end) madvise(reinterpret_cast<void*>(range.begin + (begin - offset)), end - begin, MADV_DONTNEED);
+      offset += range.size;
+    }
+  };
+  std::vector<std::thread> helpers;
+  size_t first = share;
+  for (; first < bytes && helpers.size() + 1 < threads; first += share) {
+    try {
+      helpers.emplace_back(release, first, std::min(bytes, first + share));
+    } catch (...) {
+      break;
+    }
+  }
+  // What no thread took, beside the first share.
+  release(first, bytes);
+  release(0, std::min(bytes, share));
+  for (std::thread& helper : helpers) helper.join();
+  for (const Range& range : ranges) Unmap(range);
 }
 
 double ClockSeconds(clockid_t clock) {
@@ -290,10 +331,22 @@ class LargeHeap {
   }
 
   void ReleaseAll() {
-    std::unique_lock lock(fMutex);
-    Release(lock, 0);
-    // Until blocks are taken again.
-    fReserveWanted = false;
+    std::vector<Range> pages;
+    {
+      const std::lock_guard lock(fMutex);
+      // Until blocks are taken again.
+      fReserveWanted = false;
+      while (const auto part = fSpare.TakeHugePages(fSpare.Bytes())) {
+        fZeroed.Remove(*part);
+        fUntouched.Remove(*part);
+        try {
+          pages.push_back(*part);
+        } catch (const std::bad_alloc&) {
+          Unmap(*part);
+        }
+      }
+    }
+    ReleaseOnThreads(pages);
   }
 
  private:

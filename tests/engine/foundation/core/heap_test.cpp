@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -107,6 +109,29 @@ TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
   // A block that the spare memory cannot hold takes its place rather than adding to it.
   const auto large = DefaultAllocator().Allocate(64 * kMegabyte);
   EXPECT_LE(SpareHeapBytes(), before + 2 * kMegabyte + kTrialPage);
+}
+
+TEST(Heap, AllTheSpareMemoryIsGivenBack) {
+  constexpr size_t kBlock = size_t{96} << 20;
+  // Pieces of huge pages that blocks still use, and the spare memory that no page was faulted of: the end of the
+  // block's huge page and most of a huge page being tried.
+  constexpr size_t kUnreleased = size_t{6} << 20;
+  const auto residentBytes = [] {
+    size_t pages = 0;
+    size_t resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+  };
+  void* block = HeapAllocate(kBlock);
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  HeapFree(block);
+  const size_t spare = SpareHeapBytes();
+  if (spare < kBlock) GTEST_SKIP() << "Blocks come straight from malloc in this build";
+  const size_t before = residentBytes();
+  // Enough to be given back on several threads, in shares that must miss none of it.
+  ReleaseSpareHeap();
+  EXPECT_GE(before - std::min(before, residentBytes()), spare - kUnreleased);
 }
 
 TEST(HeapPageSize, SmallPagesServeUntilTheFirstTrialAndWhileHugePagesComeSlowlyAndOneIsTriedAtATime) {
