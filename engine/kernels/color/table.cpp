@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "kernels/support/curve.h"
+#include "kernels/support/fetch.h"
 #include "kernels/support/float4.h"
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
@@ -114,6 +115,15 @@ void InterpolateTetrahedra(PlaneSet<float, 3> run, Index count, const RGBTable3D
 
 }  // namespace
 
+#if KERNEL_LEVEL == 3
+void MapTable16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable table) {
+  FetchRun(table, src, dst, count);
+}
+
+void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTable table) {
+  FetchRun(table + kSignedOffset, src, dst, count);
+}
+#else
 // The fetches of a block have a loop of their own, which leaves the loads, stores and flips of its samples to vectors.
 // A block is read whole before it is written, so the source may be the destination.
 constexpr Index kMapBlock = 8;
@@ -142,6 +152,7 @@ void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTab
   }
   for (; x < count; ++x) dst[x] = FromLevel(middle[src[x]]);
 }
+#endif
 
 void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table) {
   MapRowsTable16(plane, plane, size, table);
@@ -263,11 +274,8 @@ void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
       lows[x] = LevelOf(Min(r, g, b));
       highs[x] = LevelOf(Max(r, g, b));
     });
-    // Both fetches in one loop, into arrays of their own: faster than a pass of `MapTable16` for each.
-    for (Index x = 0; x < count; ++x) {
-      newLows[x] = table[lows[x]];
-      newHighs[x] = table[highs[x]];
-    }
+    FetchRun(table, lows.data(), newLows.data(), count);
+    FetchRun(table, highs.data(), newHighs.data(), count);
     Index x = 0;
     for (; x + kToneLanes <= count; x += kToneLanes) ToneLanes(run, x, newLows.data(), newHighs.data());
     for (; x < count; ++x) {
