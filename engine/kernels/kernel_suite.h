@@ -83,5 +83,5 @@ struct zv_kernel_suite {
   VignetteKernels fVignette;
 };
 
-constexpr size_t kKernelSlotCount = 272;
+constexpr size_t kKernelSlotCount = 273;
 static_assert(sizeof(zv_kernel_suite) == kKernelSlotCount * sizeof(void (*)()));

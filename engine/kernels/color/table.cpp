@@ -123,6 +123,10 @@ void MapTable16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable t
 void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTable table) {
   FetchRun(table + kSignedOffset, src, dst, count);
 }
+
+void MapTablePairs16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable even, LevelTable odd) {
+  FetchRun(even, odd, src, dst, count);
+}
 #else
 // The fetches of a block have a loop of their own, which leaves the loads, stores and flips of its samples to vectors.
 // A block is read whole before it is written, so the source may be the destination.
@@ -151,6 +155,16 @@ void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTab
     std::memcpy(dst + x, samples, sizeof samples);
   }
   for (; x < count; ++x) dst[x] = FromLevel(middle[src[x]]);
+}
+
+void MapTablePairs16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable even, LevelTable odd) {
+  // A pair at a time takes the loop half as many turns.
+  uint32_t x = 0;
+  for (; x + 1 < count; x += 2) {
+    dst[x] = even[src[x]];
+    dst[x + 1] = odd[src[x + 1]];
+  }
+  if (x < count) dst[x] = even[src[x]];
 }
 #endif
 
@@ -331,6 +345,7 @@ void ToneTables32(PlaneSet<float, 3> image, AreaSize size, std::array<const dng_
 KERNEL_FORMS(TableKernels) {
   KERNEL_FORM(MapTable16, kAVX2);
   KERNEL_FORM(MapTableSigned16, kAVX2);
+  KERNEL_FORM(MapTablePairs16, kAVX2);
   KERNEL_FORM(RGBTone16, kAVX2);
   KERNEL_FORM(RGBToneUnsigned16, kAVX2);
   KERNEL_FORM(RGBTable3D32, kAVX2);

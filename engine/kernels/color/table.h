@@ -30,6 +30,8 @@ namespace portable {
 /// One row through a table of levels.
 void MapTable16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable table);
 void MapTableSigned16(const int16_t* src, int16_t* dst, uint32_t count, LevelTable table);
+/// One row through two tables that take turns, `even` at the first column, as the colours of a mosaic's row do.
+void MapTablePairs16(const uint16_t* src, uint16_t* dst, uint32_t count, LevelTable even, LevelTable odd);
 
 void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table);
 
@@ -50,6 +52,7 @@ void ToneTables32(PlaneSet<float, 3> image, AreaSize size, std::array<const dng_
 struct TableKernels {
   KERNEL_SLOT(0, MapTable16);
   KERNEL_SLOT(1, MapTableSigned16);
+  KERNEL_SLOT(272, MapTablePairs16);
   KERNEL_SLOT(92, MapAreaInPlace16);
   KERNEL_SLOT(93, RGBTone16);
   KERNEL_SLOT(271, RGBToneUnsigned16);

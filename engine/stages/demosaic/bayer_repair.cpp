@@ -133,16 +133,9 @@ class zv_stage_bayer_gain_table final : public zv_stage_1d_table {
         }
         continue;
       }
-      // The colours of a mosaic row alternate, and a pair of them at a time takes the loop half as many turns.
       uint16_t* samples = buffer.Pixel<uint16_t>(row, area.l, 0);
-      const uint16_t* even = fLevels[ColorAt({row, area.l})].data();
-      const uint16_t* odd = fLevels[ColorAt({row, area.l + 1})].data();
-      uint32_t col = 0;
-      for (; col + 1 < width; col += 2) {
-        samples[col] = even[samples[col]];
-        samples[col + 1] = odd[samples[col + 1]];
-      }
-      if (col < width) samples[col] = even[samples[col]];
+      gTableKernels.MapTablePairs16(samples, samples, width, fLevels[ColorAt({row, area.l})].data(),
+                                    fLevels[ColorAt({row, area.l + 1})].data());
     }
   }
 

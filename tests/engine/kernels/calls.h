@@ -27,6 +27,8 @@ struct Workspace {
         scratch(largest.fCols) {
     positions.Set([](int y, int) { return y + 0.3; }, 0).Set([](int, int x) { return x * 0.97; }, 1);
     std::iota(levels.rbegin(), levels.rend(), 0);
+    for (size_t level = 0; level < otherLevels.size(); ++level)
+      otherLevels[level] = static_cast<uint16_t>(level * 7 + 3);
     // Unlike any high byte, so that a kernel that reads the level in place of the entry fails.
     for (size_t level = 0; level < bytes.size(); ++level) bytes[level] = static_cast<uint8_t>(level * 37 + 11);
   }
@@ -59,6 +61,8 @@ struct Workspace {
   std::vector<float> scratch;
 
   std::vector<uint16_t> levels = std::vector<uint16_t>(65536);
+  /// For the kernels that take two tables.
+  std::vector<uint16_t> otherLevels = std::vector<uint16_t>(65536);
   std::vector<uint8_t> bytes = std::vector<uint8_t>(65536);
   std::vector<float> floatWeights = std::vector<float>(32 * 32 * 16, 1.0f / 16);
   std::vector<int16_t> fixedWeights = std::vector<int16_t>(32 * 32 * 16, 1024);
@@ -515,6 +519,8 @@ inline const KernelCall kKernelCalls[] = {
   ROWS(Interleave, Interleave4x16, kWholeRow, w.u.Rows<4, const uint16_t>(y), w.uOut[0].Row(y), w.size.fCols / 4),
   ROWS(Interleave, Deinterleave3x16, kWholeRow, w.u[0].Row(y), w.uOut.Rows<3>(y), w.size.fCols / 3),
   ROWS(Table, MapTableSigned16, kPlain, w.s[0].Row(y), w.sOut[0].Row(y), w.size.fCols, w.levels.data()),
+  ROWS(Table, MapTablePairs16, kHot, w.u[0].Row(y), w.uOut[0].Row(y), w.size.fCols, w.levels.data(),
+       w.otherLevels.data()),
   CALL(Paint, MaskLowerToward32, kPlain, w.f, w.fOut, w.size, {0.5f, 0.5f}),
   CALL(Rank, MaxFilterRows16, kPlain, w.s, w.sOut, w.size, 3),
   CALL(Rank, MinFilterColumns16, kPlain, w.s, w.sOut, w.size, 3),
