@@ -97,8 +97,78 @@ void Convolve(const T* centre, Index step, Index count, std::span<const T> taps,
   }
 }
 
+#if KERNEL_LEVEL == 3
+/// The rounded sums of sixteen columns, each with its neighbours at `kRadius` distances `step` apart, from registers
+/// alone: the sums of the portable loop, exactly, and its casts to 16 bits.
+template <Index kRadius>
+[[gnu::always_inline]] inline __m256i ConvolvedColumns16(const int16_t* centre, Index step, const __m256i* taps,
+                                                         __m256i centreTap) {
+  const auto load = [](const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); };
+  const __m256i zero = _mm256_setzero_si256();
+  // Unpacking works within each half of a vector: `low` holds columns 0-3 and 8-11, `high` 4-7 and 12-15, and
+  // packing puts them back in order.
+  const __m256i samples = load(centre);
+  __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi16(samples, zero), centreTap);
+  __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi16(samples, zero), centreTap);
+  Unrolled<kRadius>([&](Index k) {
+    const Index distance = (k + 1) * step;
+    const __m256i before = load(centre - distance), after = load(centre + distance);
+    low = _mm256_add_epi32(low, _mm256_madd_epi16(_mm256_unpacklo_epi16(before, after), taps[k]));
+    high = _mm256_add_epi32(high, _mm256_madd_epi16(_mm256_unpackhi_epi16(before, after), taps[k]));
+  });
+  const __m256i half = _mm256_set1_epi32(1 << (kWeightBits - 1));
+  const __m256i lowBits = _mm256_set1_epi32(0xFFFF);
+  const auto rounded = [&](__m256i sums) {
+    return _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(sums, half), kWeightBits), lowBits);
+  };
+  return _mm256_packus_epi32(rounded(low), rounded(high));
+}
+
+/// `Convolve16` for a short filter in one pass over each row, sixteen columns at a time, without the sums of a run
+/// held in memory. A row's last columns are the last sixteen, some of them done twice, since the destination is never
+/// the source. Rows narrower than sixteen take the loop of the runs.
+template <Index kRadius>
+void ConvolveShort16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, std::span<const int16_t> taps,
+                     Index step) {
+  constexpr Index kWidth = 16;
+  const auto pair = [](int16_t low, int16_t high) {
+    return _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16));
+  };
+  __m256i pairs[kRadius];  // A plain array: std::array would drop the vector type's alignment attribute.
+  Unrolled<kRadius>([&](Index k) { pairs[k] = pair(taps[k + 1], taps[k + 1]); });
+  const __m256i centreTap = pair(taps[0], 0);
+  const Index cols = size.fCols;
+  for (Index y = 0; y < size.fRows; ++y) {
+    const int16_t* centre = src.Row(y);
+    int16_t* to = dst.Row(y);
+    const auto columns = [&](Index x) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x),
+                          ConvolvedColumns16<kRadius>(centre + x, step, pairs, centreTap));
+    };
+    Index x = 0;
+    for (; x + kWidth <= cols; x += kWidth) columns(x);
+    if (x < cols && cols >= kWidth) columns(cols - kWidth);
+    if (cols >= kWidth) continue;
+    Run<int32_t> sums;
+    Convolve(centre, step, cols, taps, sums.data());
+    ForEachColumn(cols, [&](Index c) { to[c] = static_cast<int16_t>(RoundShift(sums[c], kWeightBits)); });
+  }
+}
+#endif
+
 void Convolve16(PlaneView<const int16_t> src, PlaneView<int16_t> dst, AreaSize size, std::span<const int16_t> taps,
                 Index step) {
+#if KERNEL_LEVEL == 3
+  switch (std::ssize(taps) - 1) {
+    case 1: return ConvolveShort16<1>(src, dst, size, taps, step);
+    case 2: return ConvolveShort16<2>(src, dst, size, taps, step);
+    case 3: return ConvolveShort16<3>(src, dst, size, taps, step);
+    case 4: return ConvolveShort16<4>(src, dst, size, taps, step);
+    case 5: return ConvolveShort16<5>(src, dst, size, taps, step);
+    case 6: return ConvolveShort16<6>(src, dst, size, taps, step);
+    default: break;
+  }
+#endif
   ForEachRun(size, [&](Index y, Index left, Index count) {
     Run<int32_t> sums;
     Convolve(&src(y, left), step, count, taps, sums.data());

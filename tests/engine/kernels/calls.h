@@ -114,6 +114,9 @@ struct KernelCall {
 };
 
 constexpr std::array<int16_t, 5> kFixedTaps{4096, 3072, 2048, 512, 512};
+/// Shorter and longer than `kFixedTaps`, for the filters that take short ones a way of their own.
+constexpr std::array<int16_t, 2> kShortTaps{12288, 2048};
+constexpr std::array<int16_t, 8> kLongTaps{4096, 2048, 1536, 1024, 768, 512, 256, 2048};
 constexpr std::array kFloatTaps{0.25f, 0.1875f, 0.125f, 0.03125f, 0.03125f};
 constexpr ResamplePositions kPositions{1ll << 30, 15ll << 28, 0, 1ll << 50};
 constexpr FixedMatrix<3> kFixedMatrix{{{{7000, -2000, -904}, {-500, 5000, -404}, {100, -1500, 5496}}}, 12};
@@ -390,6 +393,10 @@ inline const KernelCall kKernelCalls[] = {
 
   CALL(Convolution, ConvolveRowsSymmetric16, kHot, w.s, w.sOut, w.size, kFixedTaps),
   CALL(Convolution, ConvolveColumnsSymmetric16, kHot, w.s, w.sOut, w.size, kFixedTaps),
+  CALL(Convolution, ConvolveRowsSymmetric16, kPlain, w.s, w.sOut, w.size, kShortTaps),
+  CALL(Convolution, ConvolveColumnsSymmetric16, kPlain, w.s, w.sOut, w.size, kShortTaps),
+  CALL(Convolution, ConvolveRowsSymmetric16, kPlain, w.s, w.sOut, w.size, kLongTaps),
+  CALL(Convolution, ConvolveColumnsSymmetric16, kPlain, w.s, w.sOut, w.size, kLongTaps),
   CALL(Convolution, ConvolveRowsSymmetric32, kHot, w.f, w.fOut, w.size, kFloatTaps, {}),
   CALL(Convolution, ConvolveColumnsSymmetric32, kHot, w.f, w.fOut, w.size, kFloatTaps, w.f[1]),
   CALL(Convolution, ConvolvePlanesSymmetricClamped32, kPlain, w.f, w.fOut, w.size, 4, kFloatTaps),

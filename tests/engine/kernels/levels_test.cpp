@@ -136,34 +136,39 @@ TEST(VectorForms, GiveThePortableResultsAndKeepTheControlWord) {
     const std::vector<KernelForm> forms(InstalledKernelForms().begin(), InstalledKernelForms().end());
     for (const KernelForm& form : forms) {
       SCOPED_TRACE(std::string(form.fRoutine) + " at level " + std::to_string(level));
-      const auto call = std::ranges::find_if(kKernelCalls, [&](const KernelCall& c) { return Exercises(c, form); });
-      if (call == std::end(kKernelCalls)) {
-        ADD_FAILURE() << "no call exercises slot " << form.fSlot;
-        continue;
+      // Every call of the form, since some forms take a way of their own for some arguments.
+      std::vector<const KernelCall*> calls;
+      for (const KernelCall& call : kKernelCalls) {
+        if (Exercises(call, form)) calls.push_back(&call);
       }
-      for (const bool isHostile : {false, true}) {
-        Workspace& w = isHostile ? hostile : ordinary;
-        const Destinations& untouched = isHostile ? hostileStart : ordinaryStart;
-        (isHostile ? hostileSources : ordinarySources).RestoreTo(w);
-        SetupKernelSuite(false);
-        for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
-          w.size.fCols = cols;
-          untouched.RestoreTo(w);
-          call->fRun(w);
-          portable[cols].Take(w);
-        }
-        SetupKernelSuite(true, level);
-        for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
-          w.size.fCols = cols;
-          untouched.RestoreTo(w);
-          const uint32_t before = ControlWord();
-          call->fRun(w);
-          EXPECT_EQ(ControlWord() & ~kFlagBits, before & ~kFlagBits) << "width " << cols;
-          vector.Take(w);
-          if (SameResults(vector, portable[cols])) continue;
-          ADD_FAILURE() << SameResults(vector, portable[cols]).message() << " at width " << cols
-                        << (isHostile ? " with hostile samples" : "");
-          break;
+      if (calls.empty()) ADD_FAILURE() << "no call exercises slot " << form.fSlot;
+      for (size_t index = 0; index < calls.size(); ++index) {
+        const KernelCall* const call = calls[index];
+        SCOPED_TRACE("call " + std::to_string(index));
+        for (const bool isHostile : {false, true}) {
+          Workspace& w = isHostile ? hostile : ordinary;
+          const Destinations& untouched = isHostile ? hostileStart : ordinaryStart;
+          (isHostile ? hostileSources : ordinarySources).RestoreTo(w);
+          SetupKernelSuite(false);
+          for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
+            w.size.fCols = cols;
+            untouched.RestoreTo(w);
+            call->fRun(w);
+            portable[cols].Take(w);
+          }
+          SetupKernelSuite(true, level);
+          for (uint32_t cols = 0; cols <= kLargest.fCols; ++cols) {
+            w.size.fCols = cols;
+            untouched.RestoreTo(w);
+            const uint32_t before = ControlWord();
+            call->fRun(w);
+            EXPECT_EQ(ControlWord() & ~kFlagBits, before & ~kFlagBits) << "width " << cols;
+            vector.Take(w);
+            if (SameResults(vector, portable[cols])) continue;
+            ADD_FAILURE() << SameResults(vector, portable[cols]).message() << " at width " << cols
+                          << (isHostile ? " with hostile samples" : "");
+            break;
+          }
         }
       }
     }
