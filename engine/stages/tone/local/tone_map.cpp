@@ -1,8 +1,14 @@
 #include "stages/tone/local/tone_map.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "foundation/core/scalar.h"
+#include "foundation/core/tile_iterator.h"
+#include "foundation/image/image.h"
+#include "foundation/scratch/tiled_image.h"
 #include "kernels/tone/tone_map.h"
 #include "negative/engine_negative.h"
 #include "render/context/render_context.h"
@@ -70,9 +76,23 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     const zv_pipe_stage* const last = context.fPipe.LastStage();
     fReadsLevels = tileMask && !fEarly && last && last == dynamic_cast<const zv_pipe_stage*>(tileMask) &&
                    tileMask->KeepLevels(fParams.fLogOffset);
-    // Each pixel then depends on itself and on the mask's value there alone. The mask of a tile is at hand, whereas
-    // an image of it might be computed again for every strip that reads it.
-    fRunsInStrips = tileMask && !fEarly && !fIsLocal && !fStatsRender;
+    // Each pixel then depends on itself and on the mask's value there alone. The mask of a tile is at hand, and so is
+    // one that lies in memory, as the screen's levels of it do, whereas an image of it that is computed or cached
+    // would be computed again, or its cells looked up, for every strip that reads it.
+    fRunsInStrips = (tileMask || dynamic_cast<const zv_image*>(fMask.get())) && !fEarly && !fIsLocal && !fStatsRender;
+  }
+
+  /// A mask that lies in memory is read where it lies, its tiles kept from here until the pipe goes: strips of a few
+  /// rows each, read through the image, spent as much on finding its tiles under their lock as on the copy.
+  void Prepare(const zv_stage_setup& setup) override {
+    fHeldMask.clear();
+    const auto* image = dynamic_cast<const zv_image*>(fMask.get());
+    if (fTileMask || !fRunsInStrips || !image) return;
+    for (const dng_rect& tile : dng_tile_iterator(*image, setup.fArea & image->Bounds())) {
+      if (image->IsConstantArea(tile)) continue;
+      auto held = std::make_unique<dng_const_tile_buffer>(*image, tile);
+      if (held->fColStep == 1 && held->fPixelType == PixelType::kFloat) fHeldMask.push_back(std::move(held));
+    }
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -92,13 +112,22 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
  private:
+  std::optional<PlaneView<const float>> HeldMask(const dng_rect& area) const {
+    for (const auto& held : fHeldMask) {
+      if (held->fArea.Contains(area)) return held->Stack<float>(area.t, area.l)[0];
+    }
+    return std::nullopt;
+  }
+
   PlaneView<const float> ReadMask(zv_pipe_worker& worker, const dng_rect& area) const {
+    if (const auto held = HeldMask(area)) return *held;
     zv_pipe_buffer_32 maskBuffer = worker.Scratch32(area, 1);
     ReadArea32(*fMask, maskBuffer);
     return maskBuffer.Samples(area)[0];
   }
 
   std::shared_ptr<const dng_image> fMask;
+  std::vector<std::unique_ptr<dng_const_tile_buffer>> fHeldMask;
   const zv_tile_tone_mask* fTileMask;
   bool fReadsLevels = false;
   ToneMapParams fParams;

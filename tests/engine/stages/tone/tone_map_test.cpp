@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/host/engine_host.h"
+#include "foundation/scratch/scratch.h"
 #include "negative/engine_negative.h"
 #include "render/context/level_geometry.h"
 #include "render/operations/statistics.h"
@@ -273,6 +274,30 @@ TEST(ToneMap, ARenderThatReadsTheMaskOnceGivesThePixelsOfOneThatKeepsIt) {
     const Pixels kept = test::Render(*negative, params);
     params.fView.fReadsOnce = true;
     EXPECT_TRUE(kept == test::Render(*negative, params));
+  }
+}
+
+// At the mask's own level and the coarser ones, a render reads the mask where it lies, a tile of it at a time, and
+// copies what crosses from one tile into the next. Small tiles make many of both.
+TEST(ToneMap, ALevelThatKeepsTheMaskReadsItInPlaceAsItWouldCopyIt) {
+  const auto render = [](uint32_t tileBytes, uint32_t level) {
+    zv_scratch::SetSettings({.tileBytes = tileBytes});
+    const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
+      const float level = (col < 384 ? 0.02f : 0.64f) * ((row / 4 + col / 3) % 2 ? 1.1f : 0.9f);
+      return std::array{level, level * 0.9f, level};
+    });
+    zv_params params = test::SettingsFor(*negative, {{kShadows2012, 70}, {kHighlights2012, -60}, {kClarity2012, 40}});
+    zv_host host;
+    negative->PrepareForRender(host, params);
+    const Pixels pixels =
+        test::Render(*negative, params,
+                     {.size = negative->LevelBounds(level).Size(), .level = level, .bufferType = BufferType::k32});
+    zv_scratch::SetSettings({});
+    return pixels;
+  };
+  constexpr uint32_t kSmallTile = 256;
+  for (const uint32_t level : {2U, 3U}) {
+    EXPECT_TRUE(render(zv_scratch_settings().tileBytes, level) == render(kSmallTile, level)) << "level " << level;
   }
 }
 
