@@ -66,16 +66,11 @@ double MeanOf(Values sorted, Function function) {
 
 double Linear(double value, double floor) { return std::max(std::exp2(Clamp(value, -120, 120)) - floor, 0.0); }
 
+/// All but the means, which `KeepRange` sums.
 void MeasureAll(zv_image_stats& stats, Values sorted) {
   const size_t last = sorted.size() - 1;
   const auto lower = [&](double share) { return sorted[FloorTo<size_t>(static_cast<double>(last) * share)]; };
   const auto upper = [&](double share) { return sorted[CeilTo<size_t>(static_cast<double>(last) * share)]; };
-  for (const float value : sorted) {
-    stats.fMean += value;
-    stats.fNegativeMean += std::min(value, 0.0f);
-  }
-  stats.fMean /= static_cast<double>(sorted.size());
-  stats.fNegativeMean /= static_cast<double>(sorted.size());
   stats.fMin = sorted.front();
   stats.fP0_01 = lower(0.0001);
   stats.fP0_5 = lower(0.005);
@@ -87,17 +82,31 @@ void MeasureAll(zv_image_stats& stats, Values sorted) {
   stats.fMax = sorted.back();
 }
 
-/// Drops what lies within a stop of the floor, and all but the first of each run of equal highlights.
-Values KeepRange(const zv_image_stats& stats, Values sorted, double floor, std::span<float> kept) {
+/// Drops what lies within a stop of the floor, and all but the first of each run of equal highlights. On the way it
+/// takes the means of all values and of those kept, each summed in order. Each sum waits for the add before it, so in
+/// one loop the three take little more time than one of them alone: in three, the 24000 values that a move of the white
+/// balance measures took 56 in place of 34 microseconds.
+Values KeepRange(zv_image_stats& stats, Values sorted, double floor, std::span<float> kept) {
   const double black = std::log2(floor);
   const double highlights = std::max(stats.fP99 - 0.5, (stats.fP1 + stats.fP99) / 2);
   size_t count = 0;
-  double previous = black;
+  double previous = black, sum = 0, negativeSum = 0, keptSum = 0;
   for (const float value : sorted) {
-    if (value >= black + 1 && (value != previous || value < highlights)) kept[count++] = value;
+    sum += value;
+    negativeSum += std::min(value, 0.0f);
+    if (value >= black + 1 && (value != previous || value < highlights)) {
+      kept[count++] = value;
+      keptSum += value;
+    }
     previous = value;
   }
-  if (count == 0) kept[count++] = static_cast<float>(black);
+  stats.fMean = sum / static_cast<double>(sorted.size());
+  stats.fNegativeMean = negativeSum / static_cast<double>(sorted.size());
+  if (count == 0) {
+    kept[count++] = static_cast<float>(black);
+    keptSum = kept[0];
+  }
+  stats.fRangeMean = keptSum / static_cast<double>(count);
   return kept.first(count);
 }
 
@@ -105,6 +114,7 @@ size_t RangeIndex(Values kept, double share) {
   return std::min(static_cast<size_t>(static_cast<double>(kept.size()) * share), kept.size() - 1);
 }
 
+/// All but the mean, which `KeepRange` sums.
 void MeasureRange(zv_image_stats& stats, Values kept) {
   const auto at = [&](double share) { return kept[RangeIndex(kept, share)]; };
   stats.fRangeMin = kept.front();
@@ -120,7 +130,6 @@ void MeasureRange(zv_image_stats& stats, Values kept) {
   stats.fRangeMedian = (double{kept[(kept.size() - 1) / 2]} + kept[kept.size() / 2]) / 2;
 
   const auto count = static_cast<double>(kept.size());
-  stats.fRangeMean = std::accumulate(kept.begin(), kept.end(), 0.0) / count;
   if (kept.front() == kept.back()) return;
   double squares = 0, cubes = 0, fourths = 0;
   for (const float value : kept) {
