@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "foundation/core/scalar.h"
@@ -83,7 +82,8 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
   /// A mask that lies in memory is read where it lies, its tiles kept from here until the pipe goes: strips of a few
-  /// rows each, read through the image, spent as much on finding its tiles under their lock as on the copy.
+  /// rows each, read through the image, spent as much on finding its tiles under their lock as on the copy, and held
+  /// the threads up on that lock.
   void Prepare(const zv_stage_setup& setup) override {
     fHeldMask.clear();
     const auto* image = dynamic_cast<const zv_image*>(fMask.get());
@@ -96,6 +96,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    if (ApplyOnHeldMask(buffer, area)) return;
     const PlaneView<const float> mask = fTileMask ? fTileMask->Mask(worker, area) : ReadMask(worker, area);
     const StackView<float> image = buffer.Samples(area);
 
@@ -112,15 +113,23 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
  private:
-  std::optional<PlaneView<const float>> HeldMask(const dng_rect& area) const {
+  /// Each pixel depends on its own alone, so a strip that crosses from one tile of the mask into the next is mapped a
+  /// piece at a time, each with the mask where it lies. False, doing nothing, unless the held tiles cover the area.
+  bool ApplyOnHeldMask(zv_pipe_buffer_32& buffer, const dng_rect& area) const {
+    if (fHeldMask.empty()) return false;
+    uint64_t covered = 0;
+    for (const auto& held : fHeldMask) covered += (held->fArea & area).PixelCount();
+    if (covered != area.PixelCount()) return false;
     for (const auto& held : fHeldMask) {
-      if (held->fArea.Contains(area)) return held->Stack<float>(area.t, area.l)[0];
+      const dng_rect piece = held->fArea & area;
+      if (piece.IsEmpty()) continue;
+      gToneMapKernels.ToneMapApply32(buffer.Samples(piece), held->Stack<float>(piece.t, piece.l)[0], {}, SizeOf(piece),
+                                     fParams);
     }
-    return std::nullopt;
+    return true;
   }
 
   PlaneView<const float> ReadMask(zv_pipe_worker& worker, const dng_rect& area) const {
-    if (const auto held = HeldMask(area)) return *held;
     zv_pipe_buffer_32 maskBuffer = worker.Scratch32(area, 1);
     ReadArea32(*fMask, maskBuffer);
     return maskBuffer.Samples(area)[0];

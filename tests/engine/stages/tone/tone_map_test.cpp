@@ -277,9 +277,9 @@ TEST(ToneMap, ARenderThatReadsTheMaskOnceGivesThePixelsOfOneThatKeepsIt) {
   }
 }
 
-// At the mask's own level and the coarser ones, a render reads the mask where it lies, a tile of it at a time, and
-// copies what crosses from one tile into the next. Small tiles make many of both.
-TEST(ToneMap, ALevelThatKeepsTheMaskReadsItInPlaceAsItWouldCopyIt) {
+// At the mask's own level and the coarser ones, a render reads the mask where it lies, and maps what crosses from one
+// of its tiles into the next a piece at a time: in tiles that small, every piece of the picture crosses several.
+TEST(ToneMap, ALevelThatKeepsTheMaskGivesThePixelsOfOneTileOfItInManyTiles) {
   const auto render = [](uint32_t tileBytes, uint32_t level) {
     zv_scratch::SetSettings({.tileBytes = tileBytes});
     const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
