@@ -123,6 +123,9 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     for (const auto& held : fHeldMask) {
       const dng_rect piece = held->fArea & area;
       if (piece.IsEmpty()) continue;
+      // A tile's strips go down it, and the next one's mask comes in meanwhile.
+      const dng_rect below = dng_rect(piece.b, piece.l, piece.b + piece.H(), piece.r) & held->fArea;
+      if (below.NotEmpty()) PrefetchSamples(*held, below);
       gToneMapKernels.ToneMapApply32(buffer.Samples(piece), held->Stack<float>(piece.t, piece.l)[0], {}, SizeOf(piece),
                                      fParams);
     }
