@@ -76,23 +76,26 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     fReadsLevels = tileMask && !fEarly && last && last == dynamic_cast<const zv_pipe_stage*>(tileMask) &&
                    tileMask->KeepLevels(fParams.fLogOffset);
     // Each pixel then depends on itself and on the mask's value there alone. The mask of a tile is at hand, and so is
-    // one that lies in memory, as the screen's levels of it do, whereas an image of it that is computed or cached
-    // would be computed again, or its cells looked up, for every strip that reads it.
-    fRunsInStrips = (tileMask || dynamic_cast<const zv_image*>(fMask.get())) && !fEarly && !fIsLocal && !fStatsRender;
+    // one whose tiles are held, whereas an image of it might be computed again for every strip that reads it.
+    fPointwise = !fEarly && !fIsLocal && !fStatsRender;
+    fRunsInStrips = tileMask && fPointwise;
   }
 
-  /// A mask that lies in memory is read where it lies, its tiles kept from here until the pipe goes: strips of a few
-  /// rows each, read through the image, spent as much on finding its tiles under their lock as on the copy, and held
-  /// the threads up on that lock.
+  /// A mask that lies in memory, as the screen's levels of it do, is read where it lies, its tiles kept from here until
+  /// the pipe goes: strips of a few rows each, read through the image, spent as much on finding its tiles under their
+  /// lock as on the copy, and held the threads up on that lock. A pipe that computes the pieces of a kept image stands
+  /// as long as that image, and does not keep them.
   void Prepare(const zv_stage_setup& setup) override {
     fHeldMask.clear();
+    fRunsInStrips = fTileMask && fPointwise;
     const auto* image = dynamic_cast<const zv_image*>(fMask.get());
-    if (fTileMask || !fRunsInStrips || !image) return;
+    if (fTileMask || !fPointwise || !image || setup.fPipe.Memory() == PipeMemory::kPerTile) return;
     for (const dng_rect& tile : dng_tile_iterator(*image, setup.fArea & image->Bounds())) {
       if (image->IsConstantArea(tile)) continue;
       auto held = std::make_unique<dng_const_tile_buffer>(*image, tile);
       if (held->fColStep == 1 && held->fPixelType == PixelType::kFloat) fHeldMask.push_back(std::move(held));
     }
+    fRunsInStrips = !fHeldMask.empty();
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -142,6 +145,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   std::vector<std::unique_ptr<dng_const_tile_buffer>> fHeldMask;
   const zv_tile_tone_mask* fTileMask;
   bool fReadsLevels = false;
+  bool fPointwise = false;
   ToneMapParams fParams;
   bool fStatsRender;
   bool fIsLocal;
