@@ -149,7 +149,7 @@ TEST(RecentTables, SampleACurveOnceForEachKey) {
       return std::pow(x, fPower);
     }
     double fPower;
-    mutable int fCalls = 0;
+    mutable std::atomic<int> fCalls = 0;  ///< A table is sampled on several threads.
   };
   const auto keyOf = [](double power) {
     dng_md5_printer printer;
@@ -162,7 +162,7 @@ TEST(RecentTables, SampleACurveOnceForEachKey) {
 
   const Counting square(2), cube(3);
   const auto first = RecentTable(keyOf(2), square);
-  const int calls = square.fCalls;
+  const int calls = square.fCalls.load();
   EXPECT_EQ(samples(*first), samples(dng_1d_table(Counting(2))));
   EXPECT_EQ(RecentTable(keyOf(2), square), first);
   EXPECT_EQ(square.fCalls, calls);
