@@ -36,6 +36,13 @@ struct SortedPixel {
   }
 };
 
+/// The new value of a channel's rank among the old ends: the high one, else the low one, else the middle. Chosen in two
+/// steps, which take a blend each, where the nested choice also took the masks of both tests and their negations.
+[[gnu::always_inline]] inline float Ranked(float v, float oldLow, float oldHigh, float low, float middle, float high) {
+  const float lowOrMiddle = v == oldLow ? low : middle;
+  return v == oldHigh ? high : lowOrMiddle;
+}
+
 /// Values above 1 come down to 1, and the middle channel moves with them.
 constexpr auto kToOne = [](float v) { return Min(v, 1.0f); };
 constexpr auto kAboveOne = [](float high) { return high > 1; };
@@ -94,7 +101,7 @@ class SortedRun {
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = lows[x], middle = middles[x], high = highs[x];
-      pixels.Store(0, x, EachChannel(old, [=](float v) { return v == oldHigh ? high : v == oldLow ? low : middle; }));
+      pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
     });
   }
 
@@ -181,7 +188,7 @@ void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
     pixel.MoveEnds(kToOne, kAboveOne, minSpan);
     const bool limited = high > 1;
     pixels.Store(0, x, EachChannel(old, [=](float v) {
-                   const float ranked = v == high ? pixel.fHigh : v == low ? pixel.fLow : pixel.fMiddle;
+                   const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
                    return limited ? ranked : v;
                  }));
   });
@@ -230,7 +237,7 @@ void RollOffRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float min
     const float middle = Lerp(newLow, newHigh, shares[x]);
     const Rgb old = pixels.Load(0, x);
     const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
-    pixels.Store(0, x, EachChannel(old, [=](float v) { return v == high ? newHigh : v == low ? newLow : middle; }));
+    pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
   });
 }
 
