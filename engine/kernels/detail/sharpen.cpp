@@ -1,5 +1,6 @@
 #include "kernels/detail/sharpen.h"
 
+#include "kernels/support/fetch.h"
 #include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/perceptual.h"
@@ -180,6 +181,42 @@ void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> de
   });
 }
 
+void SharpenLuminance16(PlaneView<const int16_t> red, PlaneView<const int16_t> green, PlaneView<int16_t> dst,
+                        AreaSize size, LevelTable encode) {
+  constexpr int32_t kRed = 295, kGreen = 729, kShift = 10;
+  for (Index y = 0; y < size.fRows; ++y) {
+    const int16_t* reds = red.Row(y);
+    const int16_t* greens = green.Row(y);
+    int16_t* to = dst.Row(y);
+    Index x = 0;
+#if KERNEL_LEVEL == 3
+    // Each red and green pair in one multiply-add. Unpacking and packing both work within each half of a vector, so
+    // the columns come back in order; the weighted means fit 16 bits.
+    const __m256i weights = _mm256_set1_epi32(kRed | kGreen << 16);
+    const __m256i half = _mm256_set1_epi32(1 << (kShift - 1));
+    const auto weighted = [&](__m256i pairs) {
+      return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), half), kShift);
+    };
+    for (; x + 16 <= size.fCols; x += 16) {
+      const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reds + x));
+      const __m256i g = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(greens + x));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(to + x),
+          _mm256_packs_epi32(weighted(_mm256_unpacklo_epi16(r, g)), weighted(_mm256_unpackhi_epi16(r, g))));
+    }
+#endif
+    ForEachColumn(size.fCols - x, [=, reds = reds + x, greens = greens + x, to = to + x](Index c) {
+      to[c] = static_cast<int16_t>((reds[c] * kRed + greens[c] * kGreen + (1 << (kShift - 1))) >> kShift);
+    });
+    // The encoding while the row is still in the nearest cache.
+#if KERNEL_LEVEL == 3
+    FetchRun(encode + kSignedOffset, to, to, size.fCols);
+#else
+    ForEachColumn(size.fCols, [=](Index c) { to[c] = FromLevel(encode[ToLevel(to[c])]); });
+#endif
+  }
+}
+
 void OutputSharpenRGB16(PlaneSet<const int16_t, 3> src, PlaneSet<int16_t, 3> blurred, AreaSize size,
                         const UnsharpParams& params) {
   const auto luminance = [](const Rgb& color) { return (color[1] + color[0] + color[1] + color[2]) * 0.25f; };
@@ -222,4 +259,5 @@ KERNEL_FORMS(SharpenKernels) {
   KERNEL_FORM(UnsharpCombine16, kAVX, kAVX2);
   KERNEL_FORM(DetailSharpen16, kAVX2);
   KERNEL_FORM(OverlayDetail16, kAVX, kAVX2);
+  KERNEL_FORM(SharpenLuminance16, kAVX2);
 }

@@ -100,6 +100,11 @@ void SharpenMaskResponse16(PlaneView<const int16_t> lower, PlaneView<int16_t> up
 void UnsharpCombine16(PlaneView<const int16_t> base, PlaneView<const int16_t> detail, PlaneView<const int16_t> blurred,
                       PlaneView<int16_t> plane, AreaSize size, float amount);
 
+/// The luminance of signed red and green samples, ProPhoto's blue having next to none, through the signed form of
+/// `encode`: `FromLevel(encode[ToLevel(luminance)])`, a row at a time.
+void SharpenLuminance16(PlaneView<const int16_t> red, PlaneView<const int16_t> green, PlaneView<int16_t> dst,
+                        AreaSize size, LevelTable encode);
+
 /// Sharpens luminance only, and writes the result over the blurred planes.
 void OutputSharpenRGB16(PlaneSet<const int16_t, 3> src, PlaneSet<int16_t, 3> blurred, AreaSize size,
                         const UnsharpParams& params);
@@ -123,6 +128,7 @@ struct SharpenKernels {
   KERNEL_SLOT(177, UnsharpCombine16);
   KERNEL_SLOT(178, DetailSharpen16);
   KERNEL_SLOT(179, OverlayDetail16);
+  KERNEL_SLOT(273, SharpenLuminance16);
 };
 
 extern const SharpenKernels& gSharpenKernels;

@@ -14,9 +14,13 @@ struct Levels {
 
 }  // namespace
 
-void EncodeGamma18(PlaneView<int16_t> plane, AreaSize size) {
+const uint16_t* Gamma18EncodingLevels() {
   static const Levels kEncoded(dng_function_GammaEncode_1_8::Get());
-  gTableKernels.MapAreaInPlace16(plane, size, kEncoded.fTable.data());
+  return kEncoded.fTable.data();
+}
+
+void EncodeGamma18(PlaneView<int16_t> plane, AreaSize size) {
+  gTableKernels.MapAreaInPlace16(plane, size, Gamma18EncodingLevels());
 }
 
 void DecodeGamma18(PlaneView<int16_t> plane, AreaSize size) {

@@ -29,7 +29,7 @@ int16_t Store(float x) {
   return static_cast<int16_t>(static_cast<int32_t>(Clamp01(x) * UINT16_MAX + 0.5f) + INT16_MIN);
 }
 
-/// ProPhoto's blue has next to no luminance.
+/// ProPhoto's blue has next to no luminance. `SharpenLuminance16` takes the same.
 int16_t Luminance(int16_t red, int16_t green) { return static_cast<int16_t>((red * 295 + green * 729 + 512) >> 10); }
 
 /// Sets all three planes to `gray(samples...)`.
@@ -67,14 +67,8 @@ class zv_stage_sharpen_3 final : public zv_stage_local_correction {
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
     const dng_rect read = SrcArea(area);
     const Plane luminance(worker, read);
-    // A row at a time, so that the encoding finds the row still in the nearest cache.
-    for (int32_t row = read.t; row < read.b; ++row) {
-      const dng_rect line(row, read.l, row + 1, read.r);
-      ForEachPixel(
-          SizeOf(line), [](int16_t& y, int16_t red, int16_t green) { y = Luminance(red, green); }, luminance(line),
-          buffer.Signed(line)[0], buffer.Signed(line)[1]);
-      EncodeGamma18(luminance(line), SizeOf(line));
-    }
+    gSharpenKernels.SharpenLuminance16(buffer.Signed(read)[0], buffer.Signed(read)[1], luminance(read), SizeOf(read),
+                                       Gamma18EncodingLevels());
 
     // Only the local blur reads colours outside the area.
     const dng_rect colored = area.Padded(CeilTo<int32_t>(fDiscRadius));

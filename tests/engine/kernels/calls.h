@@ -357,6 +357,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Sharpen, SharpenDifferenceMask16, kHot, w.s, w.sOut, w.size, 3),
   CALL(Sharpen, SharpenMaskResponse16, kPlain, w.s, w.sOut, w.size, 3),
   CALL(Sharpen, UnsharpCombine16, kHot, w.s[0], w.s[2], w.s[1], w.sOut, w.size, 2.5f),
+  CALL(Sharpen, SharpenLuminance16, kHot, w.s[0], w.s[1], w.sOut, w.size, w.otherLevels.data()),
   CALL(Sharpen, OutputSharpenRGB16, kPlain, w.s, w.sOut, w.size, {1.5f, 0.01f, 0.8f}),
   CALL(Sharpen, OverlayDetail16, kPlain, w.sOut, w.s[0], w.s[1], w.size, 0.8f, kRamps),
   ROWS(Sharpen, SharpenCoredRow16, kPlain, w.s[0].Row(y), w.s[1].Row(y), w.s[2].Row(y), w.sOut[0].Row(y), w.size.fCols,
