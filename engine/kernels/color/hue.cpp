@@ -112,6 +112,32 @@ void ApplyLocalSaturation(PlaneSet<float, 4> run, Index count, const float* hues
   });
 }
 
+/// Positive vibrance, which treats skin tones apart. Grey stays as it is.
+HueRange RaiseVibrance(const HueRange& color, float amount) {
+  constexpr float kSkinRestraint = 17.0f / 42;
+  const auto [low, high, hue] = color;
+  const float s = color.Chroma() / high;
+  const float fade = ShadowFade(high);
+  const float skin = SkinWeight(hue) * (1 - Square(s));
+  const float strength = (skin * amount + 1 - skin) * amount;
+  const float newHigh = high * (1 + EaseOut((1 - s) * s) * fade * strength * 0.25f * (1 - high));
+  const float boosted = s / (1 - (kSaturationReach - kSkinRestraint * skin) * strength * (1 - low) * fade * (1 - s));
+  const bool changed = high != low;
+  return {changed ? newHigh - boosted * newHigh : low, changed ? newHigh : high, hue};
+}
+
+/// Negative vibrance, which needs no hue. Grey stays as it is.
+HueRange LowerVibrance(const HueRange& color, float amount) {
+  const float cut = -amount;
+  const auto [low, high, hue] = color;
+  const float s = (high - low) / high;
+  const float fade = ShadowFade(high);
+  const float newHigh = high * (1 - EaseOut((1 - s) * s) * (cut * fade) * (1 - high));
+  const float reduced = (cut * s * (0.5f * s + 0.5f) * fade + 1 - cut) * s * (1 - 0.25f * cut);
+  const bool changed = high != low;
+  return {changed ? newHigh - reduced * newHigh : low, changed ? newHigh : high, hue};
+}
+
 /// A curve that is steep in the shadows, along which negative grey weights darken, and its inverse.
 float ToDarkening(float v) { return 9 * v < 1 ? 3 * v / (6.75f * v + 0.25f) : 0.75f * v + 0.25f; }
 float FromDarkening(float v) { return 3 * v < 1 ? v / (12 - 27 * v) : (v - 0.25f) / 0.75f; }
@@ -176,29 +202,38 @@ void AdjustHSLByHueLocal32(PlaneSet<float, 4> hueForm, AreaSize size, const HueT
 }
 
 void HSLTunerHueWeighted32(PlaneSet<float, 3> hueForm, AreaSize size, float amount) {
-  constexpr float kSkinRestraint = 17.0f / 42;
   ForEachPixel(size, [=](Index y, Index x) {
-    const HueRange color = LoadHueRange(hueForm, y, x);
-    const auto [low, high, hue] = color;
-    const float s = color.Chroma() / high;
-    const float fade = ShadowFade(high);
-    const float skin = SkinWeight(hue) * (1 - Square(s));
-    const float strength = (skin * amount + 1 - skin) * amount;
-    const float newHigh = high * (1 + EaseOut((1 - s) * s) * fade * strength * 0.25f * (1 - high));
-    const float boosted = s / (1 - (kSaturationReach - kSkinRestraint * skin) * strength * (1 - low) * fade * (1 - s));
-    StoreRange(hueForm, y, x, high != low, {newHigh - boosted * newHigh, newHigh}, color);
+    const HueRange color = RaiseVibrance(LoadHueRange(hueForm, y, x), amount);
+    hueForm[0](y, x) = color.fLow;
+    hueForm[1](y, x) = color.fHigh;
   });
 }
 
 void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount) {
-  const float cut = -amount;
   ForEachPixel(size, [=](Index y, Index x) {
     const auto [low, high] = hueForm.Load(y, x);
-    const float s = (high - low) / high;
-    const float fade = ShadowFade(high);
-    const float newHigh = high * (1 - EaseOut((1 - s) * s) * (cut * fade) * (1 - high));
-    const float reduced = (cut * s * (0.5f * s + 0.5f) * fade + 1 - cut) * s * (1 - 0.25f * cut);
-    StoreRange(hueForm, y, x, high != low, {newHigh - reduced * newHigh, newHigh}, {low, high});
+    const HueRange color = LowerVibrance({low, high, 0}, amount);
+    hueForm.Store(y, x, {color.fLow, color.fHigh});
+  });
+}
+
+void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount) {
+  // The hue form of a run stays in the nearest cache, and each loop keeps its values in registers. The hue comes
+  // straight from the colour, within 0..6, so the way back needs no wrapping.
+  WithConstant(amount > 0, [&](auto raises) {
+    ForEachRun(size, [&](Index y, Index left, Index count) {
+      const PlaneSet<float, 3> run = rgb.At(y, left);
+      RunPlanes<float, 3> form;
+      const PlaneSet<float, 3> hueForm = form.Planes();
+      ForEachColumn(count, [=](Index x) {
+        const HueRange color = ToHueRange(run.Load(0, x));
+        hueForm.Store(0, x, {color.fLow, color.fHigh, color.fHue});
+      });
+      ForEachColumn(count, [=](Index x) {
+        const HueRange color = LoadHueRange(hueForm, 0, x);
+        run.Store(0, x, FromHueRange(raises ? RaiseVibrance(color, amount) : LowerVibrance(color, amount)));
+      });
+    });
   });
 }
 
@@ -244,6 +279,7 @@ KERNEL_FORMS(HueKernels) {
   KERNEL_FORM(AdjustHSLByHue32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
+  KERNEL_FORM(HSLTunerRGB32, kAVX, kAVX2);
   KERNEL_FORM(HueWeightedGray32, kAVX);
   KERNEL_FORM(AdjustHSLByHueLocal32, kAVX, kAVX2);
   KERNEL_FORM(AdjustExposureContrastLocal32, kAVX, kAVX2);

@@ -44,6 +44,9 @@ void HSLTunerHueWeighted32(PlaneSet<float, 3> hueForm, AreaSize size, float amou
 /// Negative vibrance, on the minimum and maximum planes.
 void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount);
 
+/// Vibrance of either sign on colours, in place: the same results as the hue form, the tuner above and the way back.
+void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount);
+
 /// Grey within 0..1. A hue's weight picks the minimum at 0 and the maximum at 1, and darkens further below 0.
 /// `gray` may be one of the colour planes.
 void HueWeightedGray32(PlaneSet<const float, 3> rgb, PlaneView<float> gray, AreaSize size, CurveView weights);
@@ -60,6 +63,7 @@ struct HueKernels {
   KERNEL_SLOT(114, AdjustHSLByHue32);
   KERNEL_SLOT(115, HSLTunerHueWeighted32);
   KERNEL_SLOT(116, HSLTunerPair32);
+  KERNEL_SLOT(117, HSLTunerRGB32);
   KERNEL_SLOT(118, HueWeightedGray32);
   KERNEL_SLOT(153, AdjustHSLByHueLocal32);
   KERNEL_SLOT(154, AdjustExposureContrastLocal32);

@@ -95,6 +95,11 @@ class zv_stage_HSLTuner final : public zv_stage_tuner {
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    if (!fIsLocal && !fHasBands) {
+      // Vibrance alone needs no hue form between its steps.
+      gHueKernels.HSLTunerRGB32(buffer.Samples(area), SizeOf(area), fVibrance);
+      return;
+    }
     const LocalToneAmounts tone = fIsLocal ? RenderToneMasks(worker, area) : LocalToneAmounts();
     const PlaneView<float> saturation =
         fIsLocal ? RenderMask(worker, area, LocalValue::kSaturation) : PlaneView<float>();

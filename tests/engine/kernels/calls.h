@@ -310,6 +310,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Hue, AdjustExposureContrastLocal32, kPlain, w.fOut, w.size, {{}, w.f[1]}),
   CALL(Hue, HSLTunerHueWeighted32, kHot, w.fOut, w.size, 0.5f),
   CALL(Hue, HSLTunerPair32, kHot, w.fOut, w.size, -0.5f),
+  CALL(Hue, HSLTunerRGB32, kHot, w.fOut, w.size, 0.5f),
+  CALL(Hue, HSLTunerRGB32, kPlain, w.fOut, w.size, -0.5f),
   CALL(Hue, HueWeightedGray32, kHot, w.f, w.fOut, w.size, w.curve),
   CALL(Hue, LocalColorToning32, kPlain, w.fOut, w.size, w.f[0], w.f[1]),
   CALL(HueSatTable, HueSatMap2D32, kHot, w.fOut, w.size, {w.hueSat.data(), 90, 16}, 1),

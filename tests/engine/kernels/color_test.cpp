@@ -362,6 +362,27 @@ TEST(HueKernels, VibranceFollowsItsFormula) {
   EXPECT_TRUE(IsFlat(muted, {0.390625 * (1 - 0.140625), 0.390625}, 1e-6));
 }
 
+TEST(HueKernels, VibranceOnColoursMatchesTheHueForm) {
+  for (const float amount : {0.4f, 1.0f, -0.4f, -1.0f}) {
+    SCOPED_TRACE(amount);
+    auto src = Random<float>(3, 5);
+    // Greys, and black, which the tuners leave alone.
+    Visit(kPatch, [&](int y, int x) {
+      if (x % 5 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
+    });
+    src(0, 1, 0) = src(0, 1, 1) = src(0, 1, 2) = 0;
+    auto chained = src, direct = src;
+    Samples<float> form(kPatch, 4);
+    gHueKernels.RGBToHueMinMax32(src, form, kPatch);
+    if (amount > 0) gHueKernels.HSLTunerHueWeighted32(form, kPatch, amount);
+    if (amount < 0) gHueKernels.HSLTunerPair32(form, kPatch, amount);
+    gHueKernels.HueMinMaxToRGB32(form, chained, kPatch);
+    gHueKernels.HSLTunerRGB32(direct, kPatch, amount);
+    EXPECT_TRUE(SameImage(direct, chained));
+    EXPECT_FALSE(SameImage(direct, src, 1e-3));
+  }
+}
+
 TEST(HueKernels, GrayAndToning) {
   std::vector<float> weights(74);
   weights[0] = 0.5f;
