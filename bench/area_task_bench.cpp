@@ -1,6 +1,10 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "compare.h"
@@ -8,6 +12,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
+#include "foundation/threads/thread_pool.h"
 
 namespace {
 
@@ -74,5 +79,50 @@ void TiledImageWriteAndRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * area.PixelCount());
 }
 BENCHMARK(TiledImageWriteAndRead)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+/// From a call to sleeping helpers to the moment the last of them begins its copy of a job: how long waking them
+/// takes. The first argument is the number of copies, each held until all have begun so that each has a thread of its
+/// own; with the second, the helpers are asked to stay awake first, as a request for the screen does, and the job
+/// follows at once.
+void WakeSleepingHelpers(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const auto copies = static_cast<uint32_t>(state.range(0));
+  const bool ahead = state.range(1) != 0;
+  zv_thread_pool& pool = zv_thread_pool::ForHelpers();
+  std::atomic<uint32_t> begun = 0;
+  std::atomic<uint32_t> ended = 0;
+  std::atomic<Clock::rep> lastBegun = 0;
+  std::vector<double> times;
+  const auto job = [&] {
+    const Clock::rep now = Clock::now().time_since_epoch().count();
+    for (Clock::rep last = lastBegun; now > last && !lastBegun.compare_exchange_weak(last, now);) {
+    }
+    ++begun;
+    while (begun.load() < copies) std::this_thread::yield();
+    ++ended;
+  };
+  for (auto _ : state) {
+    // Long enough for every helper to have fallen asleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    begun = 0;
+    ended = 0;
+    lastBegun = 0;
+    const Clock::time_point called = Clock::now();
+    if (ahead) pool.StayAwakeUntil(called + std::chrono::milliseconds(1));
+    pool.Post(job, copies);
+    while (ended.load() < copies) std::this_thread::yield();
+    const auto woken = Clock::duration(lastBegun.load()) - called.time_since_epoch();
+    times.push_back(std::chrono::duration<double>(woken).count());
+    state.SetIterationTime(times.back());
+  }
+  // A single late thread on a busy machine weighs heavily in the mean.
+  std::ranges::nth_element(times, times.begin() + times.size() / 2);
+  state.counters["median_us"] = times[times.size() / 2] * 1e6;
+}
+BENCHMARK(WakeSleepingHelpers)
+    ->ArgNames({"copies", "ahead"})
+    ->ArgsProduct({{1, 3, 7, 14}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "foundation/threads/thread_pool.h"
 
+#include <linux/futex.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +33,20 @@ void Pause(int times) {
     __builtin_ia32_pause();
 #endif
   }
+}
+
+// The pool's threads sleep on a word of their own rather than on a condition variable, from which a thread returns only
+// once it holds the variable's mutex: the threads woken together then took the mutex one after another, and those
+// that found it taken slept on it, so that the wakes that they were to pass on waited for them.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+/// Returns at once unless the word holds the value.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void WakeSleepersOf(std::atomic<uint32_t>& word, uint32_t count) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -67,16 +83,18 @@ void zv_thread_pool::StayAwakeUntil(Clock::time_point deadline) {
     // While they are awake, or being woken, the later deadline is all that they need: waking a thread costs its waker
     // some twenty microseconds on this kind of machine, and a screen pass extends the time several times.
     if (Clock::now().time_since_epoch().count() < until) return;
-    ++fAwakeRequests;
   }
   // As with work, each thread that wakes passes the call on.
-  fWork.notify_one();
+  PassOnWakes();
+}
+
+bool zv_thread_pool::IsAwakeTime() const {
+  return Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed);
 }
 
 void zv_thread_pool::WaitAwake() const {
   constexpr int kPausesBetweenYields = 16;
-  while (fWaitingCopies.load(std::memory_order_relaxed) == 0 &&
-         Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
+  while (fWaitingCopies.load(std::memory_order_relaxed) == 0 && IsAwakeTime()) {
     Pause(kPausesBetweenYields);
     std::this_thread::yield();
   }
@@ -101,9 +119,46 @@ void zv_thread_pool::Add(std::deque<Entry>& queue, Job job, uint32_t copies) {
     Grow(copies);
     queue.push_back({std::move(job), copies});
     fWaitingCopies += copies;
+    fWakesDue += std::min(copies, fSleepers.load());
   }
-  // Each thread that wakes passes the call on, which keeps the cost of waking many away from the poster.
-  fWork.notify_one();
+  // Each thread that wakes passes the wakes on, which keeps the cost of waking many away from the poster.
+  PassOnWakes();
+}
+
+void zv_thread_pool::PassOnWakes() {
+  // Two at a time reach every thread in a logarithmic number of rounds, each round a thread's wake-up; one call that
+  // woke them all made the passes of the screen a fifth slower on a busy machine, where the woken threads took the
+  // processor of the one that woke them.
+  constexpr uint32_t kWakesAtATime = 2;
+  uint32_t wanted = IsAwakeTime() ? kWakesAtATime : 0;
+  for (uint32_t due = fWakesDue.load(std::memory_order_relaxed); due > 0;) {
+    const uint32_t taken = std::min(due, kWakesAtATime);
+    if (fWakesDue.compare_exchange_weak(due, due - taken, std::memory_order_relaxed)) {
+      wanted = std::max(wanted, taken);
+      break;
+    }
+  }
+  uint32_t given = 0;
+  for (uint32_t sleepers = fSleepers.load(std::memory_order_relaxed); given < wanted && sleepers > 0;) {
+    const uint32_t count = std::min(wanted, sleepers);
+    if (fSleepers.compare_exchange_weak(sleepers, sleepers - count, std::memory_order_relaxed)) given = count;
+  }
+  // Nobody is left to wake for the wakes that are still due.
+  if (given < wanted) fWakesDue.store(0, std::memory_order_relaxed);
+  if (given == 0) return;
+  fWakes.fetch_add(given, std::memory_order_release);
+  WakeSleepersOf(fWakes, given);
+}
+
+void zv_thread_pool::Sleep() {
+  for (;;) {
+    uint32_t wakes = fWakes.load(std::memory_order_acquire);
+    if (wakes == 0) {
+      SleepWhile(fWakes, 0);
+    } else if (fWakes.compare_exchange_weak(wakes, wakes - 1, std::memory_order_acquire)) {
+      return;
+    }
+  }
 }
 
 void zv_thread_pool::Grow(uint32_t copies) {
@@ -130,29 +185,24 @@ void zv_thread_pool::Serve() {
   if (fBackground) LowerPriorityOfCurrentThread();
 
   std::unique_lock lock(fMutex);
-  uint64_t awakeRequests = fAwakeRequests;
   for (;;) {
     // Checked again with the lock held, since the time may have been extended without a call to wake.
-    while (fWaitingCopies == 0 &&
-           Clock::now().time_since_epoch().count() < fAwakeUntil.load(std::memory_order_relaxed)) {
+    while (fWaitingCopies == 0 && IsAwakeTime()) {
       lock.unlock();
       WaitAwake();
       LockAwake(lock);
     }
-    fWork.wait(lock, [&] { return fWaitingCopies > 0 || fAwakeRequests != awakeRequests; });
     if (fWaitingCopies == 0) {
-      awakeRequests = fAwakeRequests;
+      ++fSleepers;
       lock.unlock();
-      for (int i = 0; i < 2; ++i) fWork.notify_one();
-      lock.lock();
+      Sleep();
+      PassOnWakes();
+      LockAwake(lock);
       continue;
     }
     Job job = Take();
     ++fBusyThreads;
-    // Waking two at a time reaches every thread in a logarithmic number of rounds.
-    const size_t toWake = std::min<size_t>(fWaitingCopies, 2);
     lock.unlock();
-    for (size_t i = 0; i < toWake; ++i) fWork.notify_one();
     job();
     job = nullptr;
     lock.lock();

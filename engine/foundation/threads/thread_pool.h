@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -51,6 +50,7 @@ class zv_thread_pool {
   void Add(std::deque<Entry>& queue, Job job, uint32_t copies);
   void Grow(uint32_t copies);
   Job Take();
+  bool IsAwakeTime() const;
   /// Without fMutex; returns once a job waits or the deadline has passed.
   void WaitAwake() const;
   /// Takes fMutex as a thread that waited awake does: all of them come for it at once when a job arrives, and those
@@ -58,6 +58,11 @@ class zv_thread_pool {
   /// of a screen pass began its tiles 60 to 100 microseconds late. Trying for a while first, they all begin within ten.
   /// They still yield the processor now and then, as they do while they wait awake.
   void LockAwake(std::unique_lock<std::mutex>& lock);
+  /// Without fMutex, which a thread that has just woken would otherwise wait for before it could wake others. Wakes
+  /// up to two more of the sleeping threads with one call, where wakes are due or the threads are wanted awake.
+  void PassOnWakes();
+  /// Sleeps until given a wake.
+  void Sleep();
   [[noreturn]] void Serve();
 
   const char* fName;
@@ -65,7 +70,6 @@ class zv_thread_pool {
   const bool fBackground;
 
   std::mutex fMutex;
-  std::condition_variable fWork;
   std::deque<Entry> fUrgent;
   std::deque<Entry> fOrdinary;
   uint32_t fThreads = 0;
@@ -73,5 +77,10 @@ class zv_thread_pool {
   /// Changed with fMutex held; read without it by the threads that wait awake.
   std::atomic<size_t> fWaitingCopies = 0;
   std::atomic<Clock::rep> fAwakeUntil = 0;  ///< In ticks of Clock.
-  uint64_t fAwakeRequests = 0;              ///< Tells sleeping threads that they are wanted awake.
+  /// Threads asleep that no wake has been given yet; raised with fMutex held.
+  std::atomic<uint32_t> fSleepers = 0;
+  /// Wakes that the threads woken still have to pass on, for the copies of jobs that came while they slept.
+  std::atomic<uint32_t> fWakesDue = 0;
+  /// Wakes given to sleeping threads and not yet taken by one: the word that they sleep on.
+  std::atomic<uint32_t> fWakes = 0;
 };

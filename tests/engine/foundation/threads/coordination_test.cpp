@@ -107,6 +107,34 @@ TEST(ThreadPoolThreads, HelpersStayAwakeUntilALaterDeadlineGivenWhileTheyAreAwak
   EXPECT_TRUE(allAsleep()) << StatesOfThreadsNamed("zv_helper");
 }
 
+// Each copy of these jobs holds its thread until all have begun, so each needs a sleeping helper woken for it: a wake
+// lost or left undelivered among those that the woken threads pass on leaves a copy waiting for a thread.
+TEST(ThreadPoolThreads, WakesASleepingHelperForEveryCopyOfAJob) {
+  using namespace std::chrono_literals;
+  zv_thread_pool& pool = zv_thread_pool::ForHelpers();
+  for (int round = 0; round < 4; ++round) {
+    for (const uint32_t copies : {1u, 2u, 3u, 6u, 7u}) {
+      std::this_thread::sleep_for(2ms);
+      if (round % 2 == 1) pool.StayAwakeUntil(std::chrono::steady_clock::now() + 1ms);
+      const auto begun = std::make_shared<std::atomic<uint32_t>>(0);
+      const auto ended = std::make_shared<std::atomic<uint32_t>>(0);
+      // Long enough for any load; a copy left without a thread fails only by reaching it.
+      const auto limit = std::chrono::steady_clock::now() + 30s;
+      pool.Post(
+          [=] {
+            ++*begun;
+            while (begun->load() < copies && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+            ++*ended;
+          },
+          copies);
+      while (ended->load() < begun->load() || (begun->load() < copies && std::chrono::steady_clock::now() < limit)) {
+        std::this_thread::sleep_for(100us);
+      }
+      ASSERT_EQ(begun->load(), copies) << "round " << round << ", " << copies << " copies";
+    }
+  }
+}
+
 TEST(MessageQueueThreads, DeliversEverythingPostedBeforeTheLastWorkerEnds) {
   std::vector<uint32_t> handled;
   zv_message_queue queue([&](uint32_t id, void*) {
