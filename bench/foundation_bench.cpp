@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -7,6 +8,8 @@
 #include "foundation/core/fingerprint.h"
 #include "foundation/host/host.h"
 #include "foundation/image/simple_image.h"
+#include "foundation/math/function_1d.h"
+#include "foundation/math/table_1d.h"
 #include "foundation/resample/resample.h"
 #include "foundation/resample/weights.h"
 #include "foundation/routines/reference_kernels.h"
@@ -46,6 +49,22 @@ void HueSatTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPixels);
 }
 BENCHMARK(HueSatTable)->ArgName("values")->Arg(1)->Arg(16);
+
+/// A tone table's 65536 levels from its 4097 samples, as a screen pass waits for them after a move of a curve; the
+/// argument is 1 for the levels shared out among the engine's threads.
+void ExpandTable16(benchmark::State& state) {
+  class Wavy final : public dng_1d_function {
+   public:
+    double Evaluate(double x) const override { return x + 0.2 * std::sin(40 * x); }
+  } wavy;
+  const dng_1d_table table(wavy);
+  std::vector<uint16_t> levels(65536);
+  for (auto _ : state) {
+    state.range(0) != 0 ? table.Expand16OnThreads(levels) : table.Expand16(levels);
+    benchmark::DoNotOptimize(levels.data());
+  }
+}
+BENCHMARK(ExpandTable16)->ArgName("threads")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void ResampleOnOneThread(benchmark::State& state) {
   const auto type = static_cast<PixelType>(state.range(0));
