@@ -1,8 +1,6 @@
 #include "foundation/threads/thread_pool.h"
 
-#include <linux/futex.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,15 +36,12 @@ void Pause(int times) {
 // The pool's threads sleep on a word of their own rather than on a condition variable, from which a thread returns only
 // once it holds the variable's mutex: the threads woken together then took the mutex one after another, and those
 // that found it taken slept on it, so that the wakes that they were to pass on waited for them.
-static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
-/// Returns at once unless the word holds the value.
-void SleepWhile(std::atomic<uint32_t>& word, uint32_t value) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
-}
+/// Returns once the word no longer holds the value.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t value) { word.wait(value, std::memory_order_acquire); }
 
 void WakeSleepersOf(std::atomic<uint32_t>& word, uint32_t count) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
+  for (uint32_t i = 0; i < count; ++i) word.notify_one();
 }
 
 }  // namespace
