@@ -6,6 +6,10 @@
 #include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -19,6 +23,30 @@ void Deinterleave(const T* pixels, std::array<T*, kPlanes> planes, Index count) 
   ForEachColumn(count, [=](Index x) { Unrolled<kPlanes>([=](Index k) { planes[k][x] = pixels[x * kPlanes + k]; }); });
 }
 
+#if KERNEL_LEVEL == 3
+/// Four pixels of `PackMapped` from column `x` on. Each byte is inserted from the table straight into its lane, in two
+/// chains of inserts that wait for half as many each: about two thirds of the instructions of building the words.
+template <typename T>
+[[gnu::always_inline]] inline __m128i MappedPixels4(std::array<const T*, 3> rgb, const uint8_t* bytes, Index x) {
+  const auto [red, green, blue] = rgb;
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000));
+  __m128i first = opaque, second = opaque;
+  first = _mm_insert_epi8(first, bytes[blue[x]], 0);
+  second = _mm_insert_epi8(second, bytes[blue[x + 2]], 8);
+  first = _mm_insert_epi8(first, bytes[green[x]], 1);
+  second = _mm_insert_epi8(second, bytes[green[x + 2]], 9);
+  first = _mm_insert_epi8(first, bytes[red[x]], 2);
+  second = _mm_insert_epi8(second, bytes[red[x + 2]], 10);
+  first = _mm_insert_epi8(first, bytes[blue[x + 1]], 4);
+  second = _mm_insert_epi8(second, bytes[blue[x + 3]], 12);
+  first = _mm_insert_epi8(first, bytes[green[x + 1]], 5);
+  second = _mm_insert_epi8(second, bytes[green[x + 3]], 13);
+  first = _mm_insert_epi8(first, bytes[red[x + 1]], 6);
+  second = _mm_insert_epi8(second, bytes[red[x + 3]], 14);
+  return _mm_blend_epi32(first, second, 0b1100);
+}
+#endif
+
 /// The pixels of `PackBGRA16Mapped`, with `bytes` indexed by the samples themselves.
 template <typename T>
 void PackMapped(std::array<const T*, 3> rgb, const uint8_t* bytes, uint8_t* pixels, Index count) {
@@ -28,6 +56,12 @@ void PackMapped(std::array<const T*, 3> rgb, const uint8_t* bytes, uint8_t* pixe
     return bytes[blue[x]] | uint32_t{bytes[green[x]]} << 8 | uint32_t{bytes[red[x]]} << 16 | kOpaque;
   };
   Index x = 0;
+#if KERNEL_LEVEL == 3
+  for (; x + 8 <= count; x += 8) {
+    const __m256i block = _mm256_set_m128i(MappedPixels4(rgb, bytes, x + 4), MappedPixels4(rgb, bytes, x));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + 4 * x), block);
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     // The lookups are scalar and bound by the instructions around them, which two pixels to a store spare the most of:
     // more than taking several samples in one load, or the words of a block back into vectors.
