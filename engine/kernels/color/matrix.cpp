@@ -1,5 +1,7 @@
 #include "kernels/color/matrix.h"
 
+#include <cstring>
+
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
@@ -40,10 +42,31 @@ bool FitsPairedProducts(const FixedMatrix<3>& matrix) {
   return true;
 }
 
+/// The weights of each row as the lanes take them: the first two paired for one multiply-add, the third alone, and
+/// the offset with the rounding. Set once a call, since the compiler cannot keep them out of the loop on its own.
+struct MatrixLaneWeights {
+  __m256i fPairs[3];
+  __m256i fSingles[3];
+  __m256i fStarts[3];
+  __m128i fShift;
+};
+
+MatrixLaneWeights LaneWeights(const FixedMatrix<3>& matrix, const std::array<uint32_t, 3>& offsets) {
+  MatrixLaneWeights lanes;
+  for (size_t k = 0; k < 3; ++k) {
+    const auto& weights = matrix.fRows[k];
+    lanes.fPairs[k] = _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint16_t>(weights[0]) | static_cast<uint32_t>(static_cast<uint16_t>(weights[1])) << 16));
+    lanes.fSingles[k] = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
+    lanes.fStarts[k] = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
+  }
+  lanes.fShift = _mm_cvtsi32_si128(matrix.fShift);
+  return lanes;
+}
+
 /// Sixteen columns of a row, the products of the first two planes paired in one multiply-add. The sums wrap as the
 /// portable routine's do, so they are the same whatever the samples.
-void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, const FixedMatrix<3>& matrix,
-                 const std::array<uint32_t, 3>& offsets) {
+[[gnu::always_inline]] inline void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, const MatrixLaneWeights& lanes) {
   const auto load = [&](size_t k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fData[k] + x)); };
   const __m256i first = load(0), second = load(1), third = load(2), zero = _mm256_setzero_si256();
   // Unpacking works within each half of a vector, and packing undoes it.
@@ -52,16 +75,10 @@ void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, const FixedMatrix<3>& matrix
   const __m256i singles[] = {_mm256_unpacklo_epi16(third, zero), _mm256_unpackhi_epi16(third, zero)};
   __m256i results[3];
   for (size_t k = 0; k < 3; ++k) {
-    const auto& weights = matrix.fRows[k];
-    const __m256i pairWeights = _mm256_set1_epi32(static_cast<int32_t>(
-        static_cast<uint16_t>(weights[0]) | static_cast<uint32_t>(static_cast<uint16_t>(weights[1])) << 16));
-    const __m256i singleWeight = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
-    const __m256i start = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
-    const __m128i shift = _mm_cvtsi32_si128(matrix.fShift);
     const auto sum = [&](size_t half) {
-      const __m256i products =
-          _mm256_add_epi32(_mm256_madd_epi16(pairs[half], pairWeights), _mm256_madd_epi16(singles[half], singleWeight));
-      return _mm256_sra_epi32(_mm256_add_epi32(products, start), shift);
+      const __m256i products = _mm256_add_epi32(_mm256_madd_epi16(pairs[half], lanes.fPairs[k]),
+                                                _mm256_madd_epi16(singles[half], lanes.fSingles[k]));
+      return _mm256_sra_epi32(_mm256_add_epi32(products, lanes.fStarts[k]), lanes.fShift);
     };
     results[k] = _mm256_packs_epi32(sum(0), sum(1));
   }
@@ -75,9 +92,23 @@ void Matrix3x3Fixed16(PlaneSet<int16_t, 3> image, AreaSize size, const FixedMatr
   const auto offsets = SignedFormOffsets(matrix, mode);
   Index vectorCols = 0;
 #if KERNEL_LEVEL == 3
-  if (FitsPairedProducts(matrix)) vectorCols = size.fCols - size.fCols % kMatrixLanes;
-  for (Index y = 0; y < size.fRows; ++y) {
-    for (Index x = 0; x < vectorCols; x += kMatrixLanes) MatrixLanes(image.At(y, 0), x, matrix, offsets);
+  if (FitsPairedProducts(matrix)) {
+    // Tiles are often a multiple of eight columns wide but not of sixteen: the last columns of a row go through the
+    // lanes in a copy, which costs less than the portable routine on them.
+    const Index whole = size.fCols - size.fCols % kMatrixLanes;
+    const size_t rest = size.fCols - whole;
+    const MatrixLaneWeights lanes = LaneWeights(matrix, offsets);
+    alignas(32) int16_t last[3][kMatrixLanes] = {};
+    const PlaneSet<int16_t, 3> lastRow{{last[0], last[1], last[2]}, 0};
+    for (Index y = 0; y < size.fRows; ++y) {
+      const PlaneSet<int16_t, 3> row = image.At(y, 0);
+      for (Index x = 0; x < whole; x += kMatrixLanes) MatrixLanes(row, x, lanes);
+      if (rest == 0) continue;
+      for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], row.fData[k] + whole, rest * sizeof(int16_t));
+      MatrixLanes(lastRow, 0, lanes);
+      for (size_t k = 0; k < 3; ++k) std::memcpy(row.fData[k] + whole, last[k], rest * sizeof(int16_t));
+    }
+    vectorCols = size.fCols;
   }
 #endif
   const PlaneSet<int16_t, 3> rest = image.At(0, vectorCols);
