@@ -192,24 +192,6 @@ template <typename T>
   return EachChannel(pixel, [=](T v) { return v == high ? newHigh : v == low ? newLow : newMiddle; });
 }
 
-/// A signed sample's level, or an unsigned sample itself, and back.
-template <typename T>
-uint16_t LevelOf(T sample) {
-  if constexpr (std::is_signed_v<T>) {
-    return ToLevel(sample);
-  } else {
-    return sample;
-  }
-}
-template <typename T>
-T SampleOf(uint16_t level) {
-  if constexpr (std::is_signed_v<T>) {
-    return FromLevel(level);
-  } else {
-    return level;
-  }
-}
-
 #if KERNEL_LEVEL == 3
 constexpr Index kToneLanes = 16;
 
@@ -228,9 +210,12 @@ __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
 }
 
 /// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in levels, where unsigned order is the
-/// order of the samples and sums wrap alike. Unsigned samples are their levels.
+/// order of the samples and sums wrap alike. Unsigned samples are their levels. The lowest and highest levels of the
+/// columns are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were
+/// computed, they waited for their stores.
 template <typename T>
-void ToneLanes(PlaneSet<T, 3> run, Index x, const uint16_t* newLows, const uint16_t* newHighs) {
+[[gnu::always_inline]] inline void ToneLanes(PlaneSet<T, 3> run, Index x, LevelTable table, const uint16_t* lows,
+                                             const uint16_t* highs) {
   const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(std::is_signed_v<T> ? 0x8000 : 0));
   // A plain array: std::array would drop the vector type's alignment attribute.
   const __m256i pixel[] = {_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
@@ -238,7 +223,7 @@ void ToneLanes(PlaneSet<T, 3> run, Index x, const uint16_t* newLows, const uint1
                            _mm256_xor_si256(LoadLanes(run.fData[2] + x), flip)};
   const __m256i low = _mm256_min_epu16(_mm256_min_epu16(pixel[0], pixel[1]), pixel[2]);
   const __m256i high = _mm256_max_epu16(_mm256_max_epu16(pixel[0], pixel[1]), pixel[2]);
-  const __m256i newLow = LoadLanes(newLows + x), newHigh = LoadLanes(newHighs + x);
+  const __m256i newLow = FetchEntries16(table, table, lows + x), newHigh = FetchEntries16(table, table, highs + x);
 
   const __m256i span = _mm256_max_epu16(_mm256_sub_epi16(high, low), _mm256_set1_epi16(1));
   const __m256i middle =
@@ -281,22 +266,26 @@ void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<T, 3> run = image.At(y, left);
 #if KERNEL_LEVEL == 3
-    // In levels, whose unsigned order is that of the samples and whose sums wrap alike.
-    Run<uint16_t> lows, highs, newLows, newHighs;
-    ForEachColumn(count, [&](Index x) {
-      const auto [r, g, b] = run.Load(0, x);
-      lows[x] = LevelOf(Min(r, g, b));
-      highs[x] = LevelOf(Max(r, g, b));
-    });
-    FetchRun(table, lows.data(), newLows.data(), count);
-    FetchRun(table, highs.data(), newHighs.data(), count);
-    Index x = 0;
-    for (; x + kToneLanes <= count; x += kToneLanes) ToneLanes(run, x, newLows.data(), newHighs.data());
-    for (; x < count; ++x) {
-      run.Store(0, x,
-                TonePixel(run.Load(0, x), SampleOf<T>(lows[x]), SampleOf<T>(highs[x]), SampleOf<T>(newLows[x]),
-                          SampleOf<T>(newHighs[x])));
-    }
+    // In levels, whose unsigned order is that of the samples. The last columns go through the lanes in a copy, which
+    // costs less than pixel by pixel.
+    const Index whole = count - count % kToneLanes;
+    const size_t rest = count - whole;
+    alignas(32) T last[3][kToneLanes] = {};
+    const PlaneSet<T, 3> lastRun{{last[0], last[1], last[2]}, 0};
+    for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], run.fData[k] + whole, rest * sizeof(T));
+    alignas(32) std::array<uint16_t, kRunLength + kToneLanes> lows, highs;
+    const auto extremes = [&](PlaneSet<T, 3> from, Index x, Index at) {
+      const auto [r, g, b] = from.Load(0, x);
+      constexpr uint16_t kFlip = std::is_signed_v<T> ? 0x8000 : 0;
+      lows[at] = static_cast<uint16_t>(Min(r, g, b) ^ kFlip);
+      highs[at] = static_cast<uint16_t>(Max(r, g, b) ^ kFlip);
+    };
+    ForEachColumn(whole, [&](Index x) { extremes(run, x, x); });
+    if (rest > 0) ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun, x, whole + x); });
+    for (Index x = 0; x < whole; x += kToneLanes) ToneLanes(run, x, table, lows.data(), highs.data());
+    if (rest == 0) return;
+    ToneLanes(lastRun, 0, table, lows.data() + whole, highs.data() + whole);
+    for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], rest * sizeof(T));
 #else
     Run<T> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
