@@ -98,7 +98,7 @@ void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, u
   Deinterleave(pixels, planes, count);
 }
 
-void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixels, uint32_t count) {
+void PackBGRA16(const std::array<const uint16_t*, 3>& rgb, uint16_t flip, uint8_t* pixels, uint32_t count) {
   constexpr uint32_t kOpaque = 0xFF000000;
   const auto [red, green, blue] = rgb;
   const auto pack = [=](Index x) {
@@ -126,7 +126,7 @@ void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixe
   }
 }
 
-void PackBGRA16Mapped(std::array<const uint16_t*, 3> rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
+void PackBGRA16Mapped(const std::array<const uint16_t*, 3>& rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
                       uint32_t count) {
   if (flip == 0) return PackMapped(rgb, bytes, pixels, count);
   // A signed sample is its level less 32768.

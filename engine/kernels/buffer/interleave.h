@@ -12,11 +12,13 @@ void Deinterleave3x8(const uint8_t* pixels, std::array<uint8_t*, 3> planes, uint
 void Deinterleave3x16(const uint16_t* pixels, std::array<uint16_t*, 3> planes, uint32_t count);
 
 /// The high bytes of red, green and blue levels as pixels of blue, green, red and an opaque alpha. `flip` is 0x8000
-/// for signed samples, which it turns into levels, and 0 for levels.
-void PackBGRA16(std::array<const uint16_t*, 3> rgb, uint16_t flip, uint8_t* pixels, uint32_t count);
+/// for signed samples, which it turns into levels, and 0 for levels. The rows are taken by reference: passed by value,
+/// the three pointers were copied with wider loads than the stores that had just written them, and such a load waits
+/// for every store before it, the pixels of the row before among them, on their way to memory.
+void PackBGRA16(const std::array<const uint16_t*, 3>& rgb, uint16_t flip, uint8_t* pixels, uint32_t count);
 /// The same pixels, with each level's byte taken from `bytes`, 65536 entries indexed by the level, in place of its high
 /// byte.
-void PackBGRA16Mapped(std::array<const uint16_t*, 3> rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
+void PackBGRA16Mapped(const std::array<const uint16_t*, 3>& rgb, uint16_t flip, const uint8_t* bytes, uint8_t* pixels,
                       uint32_t count);
 
 }  // namespace portable
