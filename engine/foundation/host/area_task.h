@@ -40,6 +40,9 @@ class dng_area_task {
   /// Whether every thread index is to be given a tile, when there are enough. A task that keeps nothing of a thread's
   /// that it needs lets the others take all the tiles of a thread that starts late.
   virtual bool GivesEveryThreadATile() const { return true; }
+  /// Whether the tiles at the end of each thread's share may be cut into bands of whole unit cells, so that the threads
+  /// end closer together: for a task whose results do not depend on where its tiles end.
+  virtual bool SplitsLastTiles() const { return false; }
 
   /// One cell each of up to three grids that no tile may straddle, such as those of the images that are read and
   /// written. An empty rectangle stands for no grid.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,52 +22,93 @@ std::atomic<uint32_t> gMaximumThreads = kMaxThreads;
 /// The tiles of one strip. Unless the task lets its thread indices go without, the first is its owner's for certain,
 /// so that every thread index sees a tile; the owner goes on from the front while others take from the back, which
 /// keeps them apart in the images and caches.
+///
+/// Where the task allows, each tile is kept as bands of whole unit cells, which are taken together while the strip has
+/// more than a tile left and one at a time after that, so that the threads end their shares a band's time apart
+/// rather than a tile's: with whole tiles, the threads of a screen pass ended 30 to 100 microseconds apart, while
+/// those that had finished waited.
 class alignas(64) Strip {
  public:
   void Fill(const dng_area_task& task, uint32_t threadIndex, const dng_rect& area, dng_point tileSize) {
-    task.ForEachTile(threadIndex, area, tileSize, [this](const dng_rect& tile) { fTiles.push_back(tile); });
-    fOwnsFirst = task.GivesEveryThreadATile() && !fTiles.empty();
-    fOpen = Span{fOwnsFirst ? 1u : 0u, SafeCast<uint32_t>(fTiles.size())};
+    const int32_t unitRows = task.SplitsLastTiles() ? std::max(task.UnitCell().v, 1) : 0;
+    task.ForEachTile(threadIndex, area, tileSize, [&](const dng_rect& tile) { Add(tile, unitRows); });
+    fOwnsFirst = task.GivesEveryThreadATile() && !fBands.empty();
+    fOpen = Span{fOwnsFirst ? fBands.front().tileEnd : 0u, SafeCast<uint32_t>(fBands.size())};
   }
 
   /// The owner's first tile.
-  const dng_rect* First() {
+  std::optional<dng_rect> First() {
     if (!fOwnsFirst) return TakeFront();
-    return fTiles.empty() ? nullptr : &fTiles.front();
+    return Joined(0, fBands.front().tileEnd);
   }
   uint32_t OpenCount() const { return fOpen.load(std::memory_order_relaxed).Count(); }
 
-  const dng_rect* TakeFront() {
+  std::optional<dng_rect> TakeFront() {
     for (Span open = fOpen; open.Count() > 0;) {
-      if (fOpen.compare_exchange_weak(open, {open.begin + 1, open.end})) return &fTiles[open.begin];
+      const uint32_t end = IsEnding(open) ? open.begin + 1 : std::min(fBands[open.begin].tileEnd, open.end);
+      if (fOpen.compare_exchange_weak(open, {end, open.end})) return Joined(open.begin, end);
     }
-    return nullptr;
+    return std::nullopt;
   }
 
-  const dng_rect* TakeBack() {
+  std::optional<dng_rect> TakeBack() {
     for (Span open = fOpen; open.Count() > 0;) {
-      if (fOpen.compare_exchange_weak(open, {open.begin, open.end - 1})) return &fTiles[open.end - 1];
+      const uint32_t begin = IsEnding(open) ? open.end - 1 : std::max(fBands[open.end - 1].tileBegin, open.begin);
+      if (fOpen.compare_exchange_weak(open, {open.begin, begin})) return Joined(begin, open.end);
     }
-    return nullptr;
+    return std::nullopt;
   }
 
  private:
+  static constexpr uint32_t kBandsPerTile = 4;
+  /// Bands of fewer rows cost more in the margins of the pipes' filters than they spare.
+  static constexpr int32_t kLeastBandRows = 16;
+
+  struct Band {
+    dng_rect area;
+    uint32_t tileBegin;  ///< The first band of its tile.
+    uint32_t tileEnd;    ///< Past the last.
+  };
+
   struct alignas(8) Span {
     uint32_t begin;
     uint32_t end;
     uint32_t Count() const { return end > begin ? end - begin : 0; }
   };
 
-  std::vector<dng_rect> fTiles;
+  /// In bands of whole cells of `unitRows` rows; 0 keeps the tile whole.
+  void Add(const dng_rect& tile, int32_t unitRows) {
+    const auto ceilDivide = [](int32_t value, int32_t divisor) { return (value + divisor - 1) / divisor; };
+    const auto height = static_cast<int32_t>(tile.H());
+    const int32_t least = std::max(kLeastBandRows, ceilDivide(height, static_cast<int32_t>(kBandsPerTile)));
+    const int32_t rows = unitRows == 0 ? height : ceilDivide(least, unitRows) * unitRows;
+    const auto begin = SafeCast<uint32_t>(fBands.size());
+    for (int32_t top = tile.t; top < tile.b;) {
+      const int32_t bottom = top + std::min(rows, tile.b - top);
+      fBands.push_back({{top, tile.l, bottom, tile.r}, begin, 0});
+      top = bottom;
+    }
+    for (uint32_t i = begin; i < fBands.size(); ++i) fBands[i].tileEnd = SafeCast<uint32_t>(fBands.size());
+  }
+
+  bool IsEnding(const Span& open) const { return open.Count() <= kBandsPerTile; }
+
+  /// Bands of one tile, one after another.
+  dng_rect Joined(uint32_t begin, uint32_t end) const {
+    const dng_rect& first = fBands[begin].area;
+    return {first.t, first.l, fBands[end - 1].area.b, first.r};
+  }
+
+  std::vector<Band> fBands;
   bool fOwnsFirst = false;
   std::atomic<Span> fOpen;
 };
 
-const dng_rect* TakeFromFullest(std::vector<Strip>& strips) {
+std::optional<dng_rect> TakeFromFullest(std::vector<Strip>& strips) {
   for (;;) {
     Strip& fullest = *std::ranges::max_element(strips, {}, &Strip::OpenCount);
-    if (const dng_rect* tile = fullest.TakeBack()) return tile;
-    if (std::ranges::all_of(strips, [](const Strip& strip) { return strip.OpenCount() == 0; })) return nullptr;
+    if (const std::optional<dng_rect> tile = fullest.TakeBack()) return tile;
+    if (std::ranges::all_of(strips, [](const Strip& strip) { return strip.OpenCount() == 0; })) return std::nullopt;
   }
 }
 
@@ -120,10 +162,12 @@ void MPPerformAreaTask(dng_area_task& task, const dng_rect& area, dng_memory_all
 
   const auto work = [&](uint32_t index, dng_abort_sniffer* sniffer) {
     TraceStrip(task, index);
-    for (const dng_rect* tile = strips[index].First(); tile; tile = strips[index].TakeFront()) {
+    for (std::optional<dng_rect> tile = strips[index].First(); tile; tile = strips[index].TakeFront()) {
       task.ProcessTile(index, *tile, sniffer, options.progress);
     }
-    while (const dng_rect* tile = TakeFromFullest(strips)) task.ProcessTile(index, *tile, sniffer, options.progress);
+    while (const std::optional<dng_rect> tile = TakeFromFullest(strips)) {
+      task.ProcessTile(index, *tile, sniffer, options.progress);
+    }
   };
   ForkJoin(count, work, options.sniffer, options.queue);
   task.Finish(count);

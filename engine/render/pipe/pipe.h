@@ -47,6 +47,8 @@ class zv_pipe : public dng_area_task {
 
   /// A stage keeps what it gathers for each thread from the start, so any thread may take any tile.
   bool GivesEveryThreadATile() const override { return false; }
+  /// A stage sees its tile's area with the margins that it asked for, wherever the tile ends.
+  bool SplitsLastTiles() const override { return true; }
   dng_rect RepeatingTile1() const override { return fSourceGrid; }
 
   /// Moves the stages appended so far into a pipe of their own, for a cache stage to run.

@@ -111,6 +111,36 @@ TEST(AreaTaskThreads, VisitEveryPixelOnceWithinTheGrid) {
   EXPECT_EQ(progress.pixels, area.PixelCount());
 }
 
+TEST(AreaTaskThreads, ATaskThatAllowsItEndsEachStripInBandsOfWholeCellsWithinItsTiles) {
+  struct BandingTask : LambdaTask {
+    using LambdaTask::LambdaTask;
+    bool SplitsLastTiles() const override { return true; }
+  };
+  std::mutex mutex;
+  std::vector<dng_rect> pieces;
+  BandingTask task([&](uint32_t, const dng_rect& tile, dng_abort_sniffer*) {
+    const std::lock_guard lock(mutex);
+    pieces.push_back(tile);
+  });
+  task.fUnitCell = {6, 1};
+  EightThreadHost().PerformAreaTask(task, kLargeArea);
+
+  // Each strip of 1000 rows has tiles of 252 rows, the last of 244, and bands of 66 rows.
+  const auto tileTop = [](int32_t row) { return std::min(row / 252, 3) * 252; };
+  std::vector<uint8_t> visits(kLargeArea.PixelCount());
+  size_t bands = 0;
+  for (const dng_rect& piece : pieces) {
+    EXPECT_TRUE(piece.H() % 6 == 0 || piece.b == kLargeArea.b) << piece.t << " to " << piece.b;
+    EXPECT_EQ(tileTop(piece.t), tileTop(piece.b - 1)) << piece.t << " to " << piece.b;
+    bands += piece.H() <= 66;
+    for (int32_t row = piece.t; row < piece.b; ++row) {
+      for (int32_t col = piece.l; col < piece.r; ++col) ++visits[row * kLargeArea.W() + col];
+    }
+  }
+  EXPECT_EQ(std::ranges::count(visits, 1), std::ssize(visits));
+  EXPECT_GE(bands, 8u * 4);
+}
+
 TEST(AreaTaskThreads, OthersFinishTheStripOfOneThatIsHeldUp) {
   std::atomic<uint64_t> pixelsLeft = kLargeArea.PixelCount();
   LambdaTask task([&](uint32_t, const dng_rect& tile, dng_abort_sniffer*) {
