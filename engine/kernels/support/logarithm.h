@@ -26,9 +26,8 @@ inline float Log2(float x) {
   return static_cast<float>(exponent) + 2 * std::numbers::log2e_v<float> * s * series;
 }
 
-/// x is held within -126..127.
-inline float Exp2(float x) {
-  const float inside = Clamp(x, -126, 127);
+/// For x within -126..127.
+inline float Exp2Within(float inside) {
   const int32_t nearest = static_cast<int32_t>(inside + 127.5f) - 127;
   const float t = (inside - static_cast<float>(nearest)) * std::numbers::ln2_v<float>;
   const float z = t * t;
@@ -36,6 +35,9 @@ inline float Exp2(float x) {
   const float odd = 1 + z * (1.0f / 6 + z * (1.0f / 120 + z * (1.0f / 5040)));
   return (1 + (t * odd + z * even)) * WholePowerOfTwo(nearest);
 }
+
+/// x is held within -126..127.
+inline float Exp2(float x) { return Exp2Within(Clamp(x, -126, 127)); }
 
 /// For a positive exponent; a base that is not positive gives 0.
 inline float Pow(float base, float exponent) {

@@ -1,5 +1,8 @@
 #include "kernels/tone/tone_map.h"
 
+#include <cmath>
+#include <type_traits>
+
 #include "kernels/support/float4.h"
 #include "kernels/support/level.h"
 #include "kernels/support/logarithm.h"
@@ -28,23 +31,80 @@ struct Amounts {
   float fStrength;
 };
 
-/// In stops.
-float LevelChange(const ToneMapParams& params, const Amounts& amounts, float level, float offset) {
+/// How the amount of one end enters a level's change. An amount of 0 (with a finite lift) leaves only its share of the
+/// offset, which is a zero, or NaN where the offset is infinite toward that end; an end whose fade has no weight fades
+/// by a factor of exactly 1. Either adds or multiplies by what changes nothing, so the terms left out give the very
+/// same change.
+enum class EndTerm { kOffsetOnly, kPlain, kFaded };
+
+/// The detail adds two zeros, whatever the level and the offset, while the strength is not above 0.
+template <EndTerm kLow = EndTerm::kFaded, EndTerm kHigh = EndTerm::kFaded, bool kDetail = true>
+struct ChangeTerms {};
+
+/// The weights of the fades, which are 0 or positive.
+float LowFadeWeight(const Amounts& amounts) { return amounts.fA > 0 ? 0.5f : 0.0f; }
+float HighFadeWeight(const ToneMapParams& params, const Amounts& amounts) {
+  return amounts.fB < 0 ? 0.5f * Max(params.fFade, 0.0f) : 0;
+}
+float Lift(const ToneMapParams& params, const Amounts& amounts) {
+  const auto [a, b, strength] = amounts;
+  return (a + b) / Max(std::abs(a), std::abs(b), params.fFloor) * params.fLift;
+}
+
+/// In stops. Without terms, all of them.
+template <EndTerm kLow = EndTerm::kFaded, EndTerm kHigh = EndTerm::kFaded, bool kDetail = true>
+float LevelChange(const ToneMapParams& params, const Amounts& amounts, float level, float offset,
+                  ChangeTerms<kLow, kHigh, kDetail> = {}) {
   const auto [a, b, strength] = amounts;
   const float contrast = Clamp((a - b) * 0.5f * params.fContrastSlope + params.fContrastOffset, 1, 2);
   const float detail = (level + offset - Evaluate(params.fBase, level, params.fMid)) * (contrast * Max(strength, 0.0f));
-  const float lift = (a + b) / Max(std::abs(a), std::abs(b), params.fFloor) * params.fLift;
+  const float lift = Lift(params, amounts);
 
   const float high = Clamp01(Evaluate(params.fPosition, level, params.fMid));
   const float low = 1 - high;
   const float awayFromBlack = 1 - Power<8>(low);
   const float awayFromWhite = 1 - Power<8>(high);
-  const float lowFade = 1 + (a > 0 ? 0.5f : 0.0f) * (awayFromBlack - 1);
-  const float highFade = 1 + (b < 0 ? 0.5f * Max(params.fFade, 0.0f) : 0) * (awayFromWhite - 1);
+  const float lowFade = 1 + LowFadeWeight(amounts) * (awayFromBlack - 1);
+  const float highFade = 1 + HighFadeWeight(params, amounts) * (awayFromWhite - 1);
 
-  return (low * (lift * std::abs(a)) + Max(offset, 0.0f) * Clamp(a, -1, 1)) * lowFade +
-         (high * (lift * std::abs(b)) + Min(offset, 0.0f) * Clamp(-b, -1, 1)) * highFade +
-         awayFromWhite * Min(detail, 0.0f) + awayFromBlack * Max(detail, 0.0f);
+  const float lowOffset = Max(offset, 0.0f) * Clamp(a, -1, 1);
+  const float highOffset = Min(offset, 0.0f) * Clamp(-b, -1, 1);
+  const auto term = [](auto kind, float end, float amount, float shift, float fade) {
+    if constexpr (kind == EndTerm::kOffsetOnly) return shift;
+    const float plain = end * amount + shift;
+    if constexpr (kind == EndTerm::kPlain) return plain;
+    return plain * fade;
+  };
+  const float ends = term(std::integral_constant<EndTerm, kLow>(), low, lift * std::abs(a), lowOffset, lowFade) +
+                     term(std::integral_constant<EndTerm, kHigh>(), high, lift * std::abs(b), highOffset, highFade);
+  if constexpr (!kDetail) return ends;
+  return ends + awayFromWhite * Min(detail, 0.0f) + awayFromBlack * Max(detail, 0.0f);
+}
+
+/// Hands `body` the fewest terms that give the change of every pixel under these amounts.
+template <typename Body>
+[[gnu::always_inline]] inline void WithChangeTerms(const ToneMapParams& params, const Amounts& amounts, Body body) {
+  const bool finiteLift = std::isfinite(Lift(params, amounts));
+  const auto end = [&](float amount, float fadeWeight) {
+    if (amount == 0 && finiteLift) return EndTerm::kOffsetOnly;
+    return fadeWeight != 0 ? EndTerm::kFaded : EndTerm::kPlain;
+  };
+  const EndTerm low = end(amounts.fA, LowFadeWeight(amounts));
+  const EndTerm high = end(amounts.fB, HighFadeWeight(params, amounts));
+  const auto withHigh = [&](auto lowTerm, auto detail) {
+    switch (high) {
+      case EndTerm::kOffsetOnly: return body(ChangeTerms<lowTerm, EndTerm::kOffsetOnly, detail>());
+      case EndTerm::kPlain: return body(ChangeTerms<lowTerm, EndTerm::kPlain, detail>());
+      case EndTerm::kFaded: return body(ChangeTerms<lowTerm, EndTerm::kFaded, detail>());
+    }
+  };
+  WithConstant(Max(amounts.fStrength, 0.0f) > 0, [&](auto detail) {
+    switch (low) {
+      case EndTerm::kOffsetOnly: return withHigh(std::integral_constant<EndTerm, EndTerm::kOffsetOnly>(), detail);
+      case EndTerm::kPlain: return withHigh(std::integral_constant<EndTerm, EndTerm::kPlain>(), detail);
+      case EndTerm::kFaded: return withHigh(std::integral_constant<EndTerm, EndTerm::kFaded>(), detail);
+    }
+  });
 }
 
 /// Weakens a change that would take the level more than half way to white or black.
@@ -57,9 +117,9 @@ float FadeNearEnds(float change, float level, float blackLog) {
 /// Works through a run in three short loops, which keep more of the processor busy than one long chain would.
 /// `store(x, color, luminance, gain)` writes a pixel, given its new luminance and the gain that leads to it. `given`
 /// holds the pixels' levels, or is null.
-template <typename AmountsAt, typename Store>
+template <typename AmountsAt, typename Store, typename Terms = ChangeTerms<>>
 void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* given, Index count,
-            ToneMapParams params, AmountsAt amountsAt, Store store) {
+            ToneMapParams params, AmountsAt amountsAt, Store store, Terms terms = {}) {
   Run<float> levels;
   if (given) {
     ForEachColumn(count, [=, &levels](Index x) { levels[x] = given[x]; });
@@ -69,12 +129,13 @@ void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* 
     });
   }
   ForEachColumn(count, [=, &levels](Index x) {
-    const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x]);
+    const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x], terms);
     levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog) + levels[x], -kMaxLog, kMaxLog);
   });
   ForEachColumn(count, [=, &levels](Index x) {
     const Rgb color = pixels.Load(0, x);
-    const float luminance = Max(Exp2(levels[x]) - params.fLogOffset, 0.0f);
+    // The levels are held within +-kMaxLog, inside the power's range.
+    const float luminance = Max(Exp2Within(levels[x]) - params.fLogOffset, 0.0f);
     store(x, color, luminance, luminance / Max(Luminance(color), params.fFloor));
   });
 }
@@ -314,13 +375,16 @@ void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize 
 void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, PlaneView<const float> levels,
                     AreaSize size, const ToneMapParams& params) {
   const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
-  ForEachRun(size, [&](Index y, Index left, Index count) {
-    const PlaneSet<float, 3> pixels = image.At(y, left);
-    MapRun(
-        pixels, &offsets(y, left), levels ? &levels(y, left) : nullptr, count, params, [=](Index) { return amounts; },
-        [=](Index x, const Rgb& color, float, float gain) {
-          pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
-        });
+  WithChangeTerms(params, amounts, [&](auto terms) {
+    ForEachRun(size, [&](Index y, Index left, Index count) {
+      const PlaneSet<float, 3> pixels = image.At(y, left);
+      MapRun(
+          pixels, &offsets(y, left), levels ? &levels(y, left) : nullptr, count, params, [=](Index) { return amounts; },
+          [=](Index x, const Rgb& color, float, float gain) {
+            pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
+          },
+          terms);
+    });
   });
 }
 

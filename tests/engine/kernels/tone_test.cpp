@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 #include "engine/kernels/expect.h"
@@ -17,6 +18,12 @@
 
 namespace test {
 namespace {
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+bool SameBits(Samples<float>& actual, Samples<float>& expected) {
+  return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
+}
 
 TEST(KernelPowers, AgreeWithTheLibrary) {
   for (float x = -120; x < 120; x += 0.173f) {
@@ -113,25 +120,22 @@ TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
   Samples<float> src = ExposureSource();
   Samples<float> mask(src.Size());
   mask.Randomize(-0.3, 0.3, 5);
-  const auto sameBits = [](Samples<float>& actual, Samples<float>& expected) {
-    return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
-  };
   for (const auto& [name, params, withCurves] : kCases) {
     SCOPED_TRACE(name);
     Samples<float> actual = src, expected = src;
     if (!withCurves.fWhites) {
       gExposureKernels.ExposureHighlights32(actual, src.Size(), params);
       portable::ExposureHighlights32(expected, src.Size(), params);
-      EXPECT_TRUE(sameBits(actual, expected));
+      EXPECT_TRUE(SameBits(actual, expected));
     }
     actual = expected = src;
     gExposureKernels.ExposureCurves32(actual, src.Size(), params, withCurves);
     portable::ExposureCurves32(expected, src.Size(), params, withCurves);
-    EXPECT_TRUE(sameBits(actual, expected));
+    EXPECT_TRUE(SameBits(actual, expected));
     actual = expected = src;
     gExposureKernels.ExposureCurvesMasked32(actual, mask, src.Size(), params, withCurves);
     portable::ExposureCurvesMasked32(expected, mask, src.Size(), params, withCurves);
-    EXPECT_TRUE(sameBits(actual, expected));
+    EXPECT_TRUE(SameBits(actual, expected));
   }
 }
 
@@ -174,11 +178,8 @@ TEST(ExposureKernels, GainLimitAndRollOffEachPixelByItsRanks) {
         ExposeByRanks(expected, gain, curve, params.fMinSpan);
         highlights(byHighlights, src.Size(), params);
         curves(byCurves, src.Size(), params, {});
-        const auto sameBits = [&](Samples<float>& actual) {
-          return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
-        };
-        EXPECT_TRUE(sameBits(byHighlights));
-        EXPECT_TRUE(sameBits(byCurves));
+        EXPECT_TRUE(SameBits(byHighlights, expected));
+        EXPECT_TRUE(SameBits(byCurves, expected));
       }
     }
   }
@@ -236,6 +237,44 @@ TEST(ToneMapKernels, FollowTheirFormula) {
       mask[2], kPatch,
       [&](int y, int x) { return std::min(0.3 * image(y, x, 0) + 0.59 * image(y, x, 1) + 0.11 * image(y, x, 2), 1.0); },
       2e-6));
+}
+
+// The global map leaves out the terms that its amounts make nothing of; the local one, given no local amounts, takes
+// every term, and on pixels that are not negative must give the same bits, whatever the offsets.
+TEST(ToneMapKernels, TermsLeftOutByTheAmountsChangeNoBit) {
+  const struct {
+    const char* name;
+    float a, b, strength, fade;
+  } kCases[] = {
+      {"shadows", 0.5f, 0, 0, 0.5f},
+      {"darker shadows", -0.4f, 0, 0, 0.5f},
+      {"highlights", 0, 0.7f, 0, 0.5f},
+      {"darker highlights", 0, -0.7f, 0, 0.5f},
+      {"darker, not faded", 0, -0.7f, 0, 0},
+      {"clarity", 0, 0, 0.8f, 0.5f},
+      {"less clarity", 0.3f, 0.4f, -0.5f, 0.5f},
+      {"everything", 0.6f, -1.4f, 0.5f, 0.5f},
+  };
+  constexpr AreaSize kSize{30, 300};
+  auto src = Random<float>(3, 7, kSize);
+  Visit(kSize, [&](int y, int x) {
+    for (int k = 0; k < 3; ++k) src(y, x, k) /= static_cast<float>(1 << (y % 24));
+  });
+  auto offsets = Samples<float>(kSize).Randomize(-3, 3, 8);
+  const float kSpecial[] = {0, -0.0f, kInfinity, -kInfinity, kNaN, 1e30f, -1e30f};
+  for (int i = 0; i < std::ssize(kSpecial); ++i) offsets(i % kSize.fRows, 3 * i) = kSpecial[i];
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ToneMapParams params = kToneMap;
+    std::tie(params.fAmountA, params.fAmountB, params.fStrength, params.fFade) =
+        std::tuple(c.a, c.b, c.strength, c.fade);
+    auto expected = src, actual = src, plain = src;
+    portable::ToneMapApplyLocal32(expected, offsets, kSize, params, {}, false);
+    gToneMapKernels.ToneMapApply32(actual, offsets, {}, kSize, params);
+    portable::ToneMapApply32(plain, offsets, {}, kSize, params);
+    EXPECT_TRUE(SameBits(actual, expected));
+    EXPECT_TRUE(SameBits(plain, expected));
+  }
 }
 
 TEST(ToneMapKernels, UpsamplingWeighsTapsByPhaseAndGuide) {
