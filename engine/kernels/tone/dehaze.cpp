@@ -15,17 +15,27 @@ Rgb ScaleFromAirlight(Rgb color, const Rgb& airlight, float scale) {
   return color;
 }
 
-/// Keeps the hue and the largest channel of the dehazed colour, but limits its saturation.
-Rgb RemoveHaze(const Rgb& color, float transmission, float amount, const DehazeParams& params) {
+/// The saturation that removing haze may give a colour: its own, taken part of the way to full saturation.
+float AllowedSaturation(const Rgb& color, const DehazeParams& params) {
   const float oldHigh = Max(color[0], color[1], color[2]);
   const float oldSaturation = (oldHigh - Min(color[0], color[1], color[2])) / Max(oldHigh, kTiny);
-  const float allowed = (1 - oldSaturation) * params.fSaturationHeadroom + oldSaturation;
+  return (1 - oldSaturation) * params.fSaturationHeadroom + oldSaturation;
+}
 
-  const Rgb clear = ScaleFromAirlight(color, params.fAirlight, (1 / transmission - 1) * amount + 1);
+float ClearingScale(float transmission, float amount) { return (1 / transmission - 1) * amount + 1; }
+
+/// Keeps the hue and the largest channel of the colour scaled away from the airlight, but limits its saturation.
+Rgb LimitSaturation(const Rgb& color, float allowed, float scale, const Rgb& airlight) {
+  const Rgb clear = ScaleFromAirlight(color, airlight, scale);
   const float high = Max(clear[0], clear[1], clear[2]);
   const float chroma = high - Min(clear[0], clear[1], clear[2]);
   const float shrink = Clamp01(allowed * high / Max(chroma, kTiny));
   return EachChannel(clear, [=](float v) { return high - (high - v) * shrink; });
+}
+
+Rgb RemoveHaze(const Rgb& color, float transmission, float amount, const DehazeParams& params) {
+  return LimitSaturation(color, AllowedSaturation(color, params), ClearingScale(transmission, amount),
+                         params.fAirlight);
 }
 
 /// Mixes `share` of the haze-free colour with the airlight.
@@ -67,8 +77,19 @@ void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
 
 void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
                       const DehazeParams& params) {
-  ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index) {
-    return RemoveHaze(color, t, params.fAmount, params);
+  // Two short loops a run, each with a division of its own: in one, each pixel waited on its three divisions in turn.
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    const PlaneSet<float, 3> pixels = image.At(y, left);
+    const float* const transmissions = &transmission(y, left);
+    Run<float> allowed, scales;
+    ForEachColumn(count, [=, &allowed, &scales](Index x) {
+      allowed[x] = AllowedSaturation(pixels.Load(0, x), params);
+      scales[x] = ClearingScale(transmissions[x], params.fAmount);
+    });
+    ForEachColumn(count, [=, &allowed, &scales](Index x) {
+      const Rgb color = LimitSaturation(pixels.Load(0, x), allowed[x], scales[x], params.fAirlight);
+      pixels.Store(0, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
+    });
   });
 }
 
