@@ -137,11 +137,12 @@ class ScreenPass {
 
   /// Does on another thread what `before`, the intermediate pass, does not wait for, while it builds and renders: its
   /// picture is made, and then this pass's pipe is built and its picture made. Done by the render's worker, each held
-  /// it up: the final pipe as long as a third of its tiles, and posting a job to a sleeping thread takes its poster
-  /// some twenty microseconds on this kind of machine. This pass builds its pipe itself if no thread has begun by the
-  /// time it runs.
+  /// it up: the final pipe as long as a third of its tiles. A helper does it, which the request has woken: a thread of
+  /// the task pool had to be woken, which took the worker some twenty microseconds, and then competed with the
+  /// intermediate pass's tiles for the processors, so that a helper that shared one with it began them late. This
+  /// pass builds its pipe itself if no thread has begun by the time it runs.
   void BuildAhead(ScreenPass& before) {
-    fBuilding.emplace([this, &before] {
+    fBuilding.emplace(zv_thread_pool::ForHelpers(), [this, &before] {
       before.MakePictureAhead();
       Build();
       MakePictureAhead();

@@ -47,9 +47,12 @@ struct zv_early_job::State {
   std::exception_ptr fError;
 };
 
-zv_early_job::zv_early_job(std::function<void()> work) : fState(std::make_shared<State>(std::move(work))) {
-  zv_thread_pool& pool =
-      zv_thread_pool::OnBackgroundThread() ? zv_thread_pool::ForBackground() : zv_thread_pool::ForTasks();
+zv_early_job::zv_early_job(std::function<void()> work)
+    : zv_early_job(zv_thread_pool::OnBackgroundThread() ? zv_thread_pool::ForBackground() : zv_thread_pool::ForTasks(),
+                   std::move(work)) {}
+
+zv_early_job::zv_early_job(zv_thread_pool& pool, std::function<void()> work)
+    : fState(std::make_shared<State>(std::move(work))) {
   try {
     pool.Post([state = fState] { state->Run(); });
   } catch (...) {

@@ -8,12 +8,14 @@
 #include <future>
 #include <iterator>
 #include <latch>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "foundation/threads/background_thread.h"
 #include "foundation/threads/codec_worker.h"
+#include "foundation/threads/early_job.h"
 #include "foundation/threads/message_queue.h"
 #include "foundation/threads/mutex.h"
 #include "foundation/threads/serializer.h"
@@ -132,6 +134,23 @@ TEST(ThreadPoolThreads, WakesASleepingHelperForEveryCopyOfAJob) {
       }
       ASSERT_EQ(begun->load(), copies) << "round " << round << ", " << copies << " copies";
     }
+  }
+}
+
+TEST(EarlyJobThreads, BeginsOnAThreadOfThePoolThatItIsGiven) {
+  for (const bool background : {false, true}) {
+    std::atomic<bool> begun = false;
+    std::atomic<bool> onBackground = false;
+    const auto work = [&] {
+      onBackground = zv_thread_pool::OnBackgroundThread();
+      begun = true;
+    };
+    std::optional<zv_early_job> job;
+    background ? job.emplace(zv_thread_pool::ForBackground(), work) : job.emplace(work);
+    // Waiting would do the work on this thread.
+    while (!begun) std::this_thread::yield();
+    job->Wait();
+    EXPECT_EQ(onBackground, background);
   }
 }
 
