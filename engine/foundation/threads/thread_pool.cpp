@@ -116,8 +116,11 @@ void zv_thread_pool::Add(std::deque<Entry>& queue, Job job, uint32_t copies) {
     fWaitingCopies += copies;
     fWakesDue += std::min(copies, fSleepers.load());
   }
-  // Each thread that wakes passes the wakes on, which keeps the cost of waking many away from the poster.
-  PassOnWakes();
+  // Each thread that wakes passes the wakes on, which keeps the cost of waking many away from the poster. While the
+  // threads are kept awake, those still asleep are being woken already, and each passes on the wakes that the copies
+  // need: the poster wakes nobody then, since each wake cost it some twenty microseconds, forty for the two that it
+  // gave, which a render's worker spent on every job that it posted before its helpers were up.
+  if (!IsAwakeTime()) PassOnWakes();
 }
 
 void zv_thread_pool::PassOnWakes() {
