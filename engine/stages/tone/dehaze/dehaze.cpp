@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "foundation/core/scalar.h"
-#include "foundation/core/tile_iterator.h"
 #include "foundation/image/image.h"
 #include "foundation/math/least_squares.h"
 #include "kernels/tone/dehaze.h"
 #include "render/cache/cache_image.h"
 #include "render/context/render_context.h"
 #include "render/pipe/buffer.h"
+#include "render/pipe/held_tiles.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
 #include "settings/params.h"
@@ -54,28 +54,20 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
   // A few rows at a time only where the transmission is read without a lock: each strip's read of a cache image took
   // the cache's, which held the other threads up.
   void Prepare(const zv_stage_setup& setup) override {
+    fHeldTiles.Clear();
     fHeld = setup.fPipe.Memory() == PipeMemory::kPerTile ? nullptr : HoldForReading(*fTransmission, setup.fArea);
+    if (fHeld) fHeldTiles.Hold(*fHeld, setup.fArea);
     fRunsInStrips = !UsesValue(LocalValue::kDehaze) && fHeld != nullptr;
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    // Within one of its tiles, the transmission is read where it lies rather than copied first.
-    const dng_image& source = fHeld ? *fHeld : *fTransmission;
-    const dng_tile_iterator pieces(source, area);
-    if (fHeld && source.GetPixelType() == PixelType::kFloat && pieces.TileCount() == 1 && pieces.Tile(0) == area) {
-      const dng_const_tile_buffer tile(source, area);
-      if (tile.ColStep() == 1) {
-        // A tile's strips go down it, and the next one's transmission comes in meanwhile.
-        const dng_rect below = dng_rect(area.b, area.l, area.b + area.H(), area.r) & source.Bounds();
-        const dng_tile_iterator next(source, below);
-        if (below.NotEmpty() && next.TileCount() == 1 && next.Tile(0) == below) {
-          PrefetchSamples(dng_const_tile_buffer(source, below), below);
-        }
-        return Dehaze(worker, buffer, area, tile.Stack<float>(area.t, area.l)[0]);
-      }
-    }
+    // Within its held tiles, the transmission is read where it lies rather than copied first.
+    const auto inPlace = [&](const dng_rect& piece, PlaneView<const float> transmission) {
+      Dehaze(worker, buffer, piece, transmission);
+    };
+    if (fHeldTiles.ForEachPiece(area, inPlace)) return;
     zv_pipe_buffer_32 scratch = worker.Scratch32(area, 1);
-    ReadArea32(source, scratch);
+    ReadArea32(fHeld ? *fHeld : *fTransmission, scratch);
     Dehaze(worker, buffer, area, scratch.Samples(area)[0]);
   }
 
@@ -98,6 +90,8 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
   std::shared_ptr<const dng_image> fTransmission;
   /// What reads the transmission without a lock during a run, where there is such a thing; let go of before it.
   std::shared_ptr<const dng_image> fHeld;
+  /// Its tiles, looked up without the image's tile list; let go of before the image.
+  zv_held_tiles fHeldTiles;
   DehazeParams fParams;
   HazePolynomial fPolynomial;
 };

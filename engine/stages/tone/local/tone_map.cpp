@@ -2,15 +2,13 @@
 
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #include "foundation/core/scalar.h"
-#include "foundation/core/tile_iterator.h"
 #include "foundation/image/image.h"
-#include "foundation/scratch/tiled_image.h"
 #include "kernels/tone/tone_map.h"
 #include "negative/engine_negative.h"
 #include "render/context/render_context.h"
+#include "render/pipe/held_tiles.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
 #include "settings/params.h"
@@ -86,16 +84,11 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   /// lock as on the copy, and held the threads up on that lock. A pipe that computes the pieces of a kept image stands
   /// as long as that image, and does not keep them.
   void Prepare(const zv_stage_setup& setup) override {
-    fHeldMask.clear();
+    fHeldMask.Clear();
     fRunsInStrips = fTileMask && fPointwise;
-    const auto* image = dynamic_cast<const zv_image*>(fMask.get());
-    if (fTileMask || !fPointwise || !image || setup.fPipe.Memory() == PipeMemory::kPerTile) return;
-    for (const dng_rect& tile : dng_tile_iterator(*image, setup.fArea & image->Bounds())) {
-      if (image->IsConstantArea(tile)) continue;
-      auto held = std::make_unique<dng_const_tile_buffer>(*image, tile);
-      if (held->fColStep == 1 && held->fPixelType == PixelType::kFloat) fHeldMask.push_back(std::move(held));
-    }
-    fRunsInStrips = !fHeldMask.empty();
+    if (fTileMask || !fPointwise || !fMask || setup.fPipe.Memory() == PipeMemory::kPerTile) return;
+    fHeldMask.Hold(*fMask, setup.fArea);
+    fRunsInStrips = !fHeldMask.Empty();
   }
 
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
@@ -119,20 +112,9 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   /// Each pixel depends on its own alone, so a strip that crosses from one tile of the mask into the next is mapped a
   /// piece at a time, each with the mask where it lies. False, doing nothing, unless the held tiles cover the area.
   bool ApplyOnHeldMask(zv_pipe_buffer_32& buffer, const dng_rect& area) const {
-    if (fHeldMask.empty()) return false;
-    uint64_t covered = 0;
-    for (const auto& held : fHeldMask) covered += (held->fArea & area).PixelCount();
-    if (covered != area.PixelCount()) return false;
-    for (const auto& held : fHeldMask) {
-      const dng_rect piece = held->fArea & area;
-      if (piece.IsEmpty()) continue;
-      // A tile's strips go down it, and the next one's mask comes in meanwhile.
-      const dng_rect below = dng_rect(piece.b, piece.l, piece.b + piece.H(), piece.r) & held->fArea;
-      if (below.NotEmpty()) PrefetchSamples(*held, below);
-      gToneMapKernels.ToneMapApply32(buffer.Samples(piece), held->Stack<float>(piece.t, piece.l)[0], {}, SizeOf(piece),
-                                     fParams);
-    }
-    return true;
+    return fHeldMask.ForEachPiece(area, [&](const dng_rect& piece, PlaneView<const float> mask) {
+      gToneMapKernels.ToneMapApply32(buffer.Samples(piece), mask, {}, SizeOf(piece), fParams);
+    });
   }
 
   PlaneView<const float> ReadMask(zv_pipe_worker& worker, const dng_rect& area) const {
@@ -142,7 +124,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   }
 
   std::shared_ptr<const dng_image> fMask;
-  std::vector<std::unique_ptr<dng_const_tile_buffer>> fHeldMask;
+  zv_held_tiles fHeldMask;
   const zv_tile_tone_mask* fTileMask;
   bool fReadsLevels = false;
   bool fPointwise = false;

@@ -4,6 +4,7 @@
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/scratch/scratch.h"
 #include "stages/tone/dehaze/guided_filter.h"
 #include "stages/tone/dehaze/haze_model.h"
 #include "support/files.h"
@@ -81,6 +82,28 @@ TEST(Dehaze, TheSliderTakesHazeAwayOrAddsIt) {
   const double plain = Haziness(*negative, 0);
   EXPECT_LT(Haziness(*negative, 100), plain - 0.1);
   EXPECT_GT(Haziness(*negative, -100), plain + 0.1);
+}
+
+// A render reads the transmission where it lies, and takes what crosses from one of its tiles into the next a piece at
+// a time: in tiles that small, every piece of the picture crosses several.
+TEST(Dehaze, SmallTilesOfTheTransmissionGiveThePixelsOfLargeOnes) {
+  const auto negative = test::MakeTestNegative(kBounds.Size(), [](int32_t row, int32_t col) {
+    return std::array{float(Hazy(row, col, 0)), float(Hazy(row, col, 1)), float(Hazy(row, col, 2))};
+  });
+  const auto render = [&](uint32_t tileBytes, int32_t dehaze, uint32_t level) {
+    zv_scratch::SetSettings({.tileBytes = tileBytes});
+    const Pixels pixels = test::Render(*negative, test::SettingsFor(*negative, {{Setting::kDehaze, dehaze}}),
+                                       {.size = negative->LevelBounds(level).Size(), .level = level});
+    zv_scratch::SetSettings({});
+    return pixels;
+  };
+  constexpr uint32_t kSmallTile = 256;
+  for (const int32_t dehaze : {60, -60}) {
+    for (const uint32_t level : {0U, 1U}) {
+      EXPECT_TRUE(render(zv_scratch_settings().tileBytes, dehaze, level) == render(kSmallTile, dehaze, level))
+          << dehaze << " at level " << level;
+    }
+  }
 }
 
 TEST(Dehaze, ClearsAHazyValley) {
