@@ -4,6 +4,7 @@
 #include "kernels/support/curve.h"
 #include "kernels/support/hue.h"
 #include "kernels/support/level.h"
+#include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 
 namespace KERNEL_NAMESPACE {
@@ -217,24 +218,37 @@ void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount) {
   });
 }
 
-void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount) {
+namespace {
+
+/// `in` and `out` are both the float planes, or the two sides of 16-bit levels.
+template <typename In, typename Out>
+void TuneVibrance(In in, Out out, AreaSize size, float amount) {
   // The hue form of a run stays in the nearest cache, and each loop keeps its values in registers. The hue comes
   // straight from the colour, within 0..6, so the way back needs no wrapping.
   WithConstant(amount > 0, [&](auto raises) {
     ForEachRun(size, [&](Index y, Index left, Index count) {
-      const PlaneSet<float, 3> run = rgb.At(y, left);
+      const In from = in.At(y, left);
+      const Out to = out.At(y, left);
       RunPlanes<float, 3> form;
       const PlaneSet<float, 3> hueForm = form.Planes();
       ForEachColumn(count, [=](Index x) {
-        const HueRange color = ToHueRange(run.Load(0, x));
+        const HueRange color = ToHueRange(from.Load(0, x));
         hueForm.Store(0, x, {color.fLow, color.fHigh, color.fHue});
       });
       ForEachColumn(count, [=](Index x) {
         const HueRange color = LoadHueRange(hueForm, 0, x);
-        run.Store(0, x, FromHueRange(raises ? RaiseVibrance(color, amount) : LowerVibrance(color, amount)));
+        to.Store(0, x, FromHueRange(raises ? RaiseVibrance(color, amount) : LowerVibrance(color, amount)));
       });
     });
   });
+}
+
+}  // namespace
+
+void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount) { TuneVibrance(rgb, rgb, size, amount); }
+
+void HSLTunerRGB16(const Levels16& levels, AreaSize size, float amount) {
+  TuneVibrance(SourceOf(levels), DestinationOf(levels), size, amount);
 }
 
 void HueWeightedGray32(PlaneSet<const float, 3> rgb, PlaneView<float> gray, AreaSize size, CurveView weights) {
@@ -280,6 +294,7 @@ KERNEL_FORMS(HueKernels) {
   KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerRGB32, kAVX, kAVX2);
+  KERNEL_FORM(HSLTunerRGB16, kAVX, kAVX2);
   KERNEL_FORM(HueWeightedGray32, kAVX);
   KERNEL_FORM(AdjustHSLByHueLocal32, kAVX, kAVX2);
   KERNEL_FORM(AdjustExposureContrastLocal32, kAVX, kAVX2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernels/curve_view.h"
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 // Colours in hue form are the planes minimum, maximum, hue and, where there are four, chroma. Hue runs from 0 to 6:
@@ -46,6 +47,8 @@ void HSLTunerPair32(PlaneSet<float, 2> hueForm, AreaSize size, float amount);
 
 /// Vibrance of either sign on colours, in place: the same results as the hue form, the tuner above and the way back.
 void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount);
+/// The same on 16-bit levels.
+void HSLTunerRGB16(const Levels16& levels, AreaSize size, float amount);
 
 /// Grey within 0..1. A hue's weight picks the minimum at 0 and the maximum at 1, and darkens further below 0.
 /// `gray` may be one of the colour planes.
@@ -64,6 +67,7 @@ struct HueKernels {
   KERNEL_SLOT(115, HSLTunerHueWeighted32);
   KERNEL_SLOT(116, HSLTunerPair32);
   KERNEL_SLOT(117, HSLTunerRGB32);
+  KERNEL_SLOT(275, HSLTunerRGB16);
   KERNEL_SLOT(118, HueWeightedGray32);
   KERNEL_SLOT(153, AdjustHSLByHueLocal32);
   KERNEL_SLOT(154, AdjustExposureContrastLocal32);

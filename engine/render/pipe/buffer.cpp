@@ -101,6 +101,11 @@ void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const d
   }
 }
 
+Levels16 LevelsOf(const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst, const dng_rect& area) {
+  const auto flip = [](const zv_pipe_buffer_16& buffer) { return buffer.IsSigned() ? kSignBit16 : uint16_t{0}; };
+  return {src.Stack<uint16_t>(area.t, area.l), dst.Unsigned(area), flip(src), flip(dst)};
+}
+
 void PrefetchSamples(const dng_pixel_buffer& samples, const dng_rect& area) {
   constexpr uintptr_t kCacheLine = 64;
   for (int32_t row = area.t; row < area.b; ++row) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "foundation/image/pixel_buffer.h"
+#include "kernels/levels.h"
 
 /// The two forms in which a tile travels through a pipe.
 enum class BufferType { k16 = 1, k32 = 2 };
@@ -87,6 +88,10 @@ class zv_pipe_buffer_32 : public zv_pipe_buffer {
 /// Convert the first `planes` planes over `area`. Floats are pinned to 0..1 on their way to 16 bits.
 void Convert16To32(const zv_pipe_buffer_16& src, zv_pipe_buffer_32& dst, const dng_rect& area, uint32_t planes);
 void Convert32To16(const zv_pipe_buffer_32& src, zv_pipe_buffer_16& dst, const dng_rect& area, uint32_t planes);
+
+/// The first three planes over `area`, read from `src` and written to `dst` by a float routine that converts as it
+/// goes.
+Levels16 LevelsOf(const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst, const dng_rect& area);
 
 /// Brings the samples of `area` towards the processor without waiting for them, for work that reads them soon after.
 void PrefetchSamples(const dng_pixel_buffer& samples, const dng_rect& area);

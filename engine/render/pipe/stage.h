@@ -122,6 +122,14 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   virtual void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area);
   virtual void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area);
 
+  /// For a float stage that runs in strips, alone between 16-bit neighbours: what converting `area` of `src` to floats,
+  /// `Process32InPlace` and converting back into `dst` give, in loops that convert as they go. `dst` may be `src`'s
+  /// memory. Says whether it did; a stage without such a form for its present settings writes nothing.
+  virtual bool ProcessLevels16(zv_pipe_worker& /*worker*/, const zv_pipe_buffer_16& /*src*/, zv_pipe_buffer_16& /*dst*/,
+                               const dng_rect& /*area*/) {
+    return false;
+  }
+
   /// All of `dst` is to be produced. The stage may use `src` as scratch.
   virtual void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst);
   virtual void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/core/errors.h"
 #include "foundation/core/tile_iterator.h"
 
 namespace {
@@ -167,7 +168,9 @@ void zv_pipe::Workspace::RunFloatInStrips(size_t first, size_t count, const dng_
 void zv_pipe::Workspace::RunInStrips(size_t first, size_t count, const dng_rect& area) {
   zv_pipe_buffer_16 result = fBuffer16;
   result.SetSigned(fPipe.fSteps[first + count].fSigned);
-  RunInStrips(fBuffer16, result, first, count, area);
+  if (count > 1 || result.fPlanes != 3 || !RunLevelsInStrips(*fPipe.fSteps[first].fStage, fBuffer16, result, area)) {
+    RunInStrips(fBuffer16, result, first, count, area);
+  }
   fBuffer16 = result;
 }
 
@@ -180,7 +183,9 @@ size_t zv_pipe::Workspace::RunOnLentSamples(size_t first, const std::array<dng_r
   const Step& after = steps[first + 1 + count];
   const bool lent = steps[first].fStage->LendSamples(areas[first], [&](const zv_pipe_buffer_16& source) {
     zv_pipe_buffer_16 result = NextBuffer<zv_pipe_buffer_16>(after, areas[first], planes);
-    RunInStrips(source, result, first + 1, count, areas[first]);
+    if (count > 1 || planes != 3 || !RunLevelsInStrips(*steps[first + 1].fStage, source, result, areas[first])) {
+      RunInStrips(source, result, first + 1, count, areas[first]);
+    }
     fBuffer16 = result;
   });
   if (!lent) return 0;
@@ -194,6 +199,28 @@ void zv_pipe::Workspace::RunInStrips(const zv_pipe_buffer_16& source, zv_pipe_bu
   const zv_pipe_scratch_mark mark(fWorker);
   ConvertInStrips(fWorker, source, result, area, source.fPlanes, source.fPlanes,
                   [&](zv_pipe_buffer_32& strip, const dng_rect& part) { RunFloatSteps(first, count, strip, part); });
+}
+
+bool zv_pipe::Workspace::RunLevels(zv_pipe_stage& stage, const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result,
+                                   const dng_rect& strip, const dng_rect& next, bool isFirst) {
+  // The next strip's samples come in while this one is worked on.
+  PrefetchSamples(source, next);
+  const zv_pipe_scratch_mark mark(fWorker);
+  if (stage.ProcessLevels16(fWorker, source, result, strip)) return true;
+  // The strips before have been written already.
+  Require(isFirst, "A stage declined to convert its samples after it had begun");
+  return false;
+}
+
+bool zv_pipe::Workspace::RunLevelsInStrips(zv_pipe_stage& stage, const zv_pipe_buffer_16& source,
+                                           zv_pipe_buffer_16& result, const dng_rect& area) {
+  const int32_t width = area.Size().h;
+  const auto rows = static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, 3), 1u));
+  for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+    const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
+    if (!RunLevels(stage, source, result, strip, next, strip.t == area.t)) return false;
+  }
+  return true;
 }
 
 void zv_pipe::Workspace::RunFloatSteps(size_t first, size_t count, zv_pipe_buffer_32& strip, const dng_rect& area) {
@@ -229,19 +256,22 @@ bool zv_pipe::Workspace::RunTileInStrips(size_t first, const std::array<dng_rect
     const int32_t width = area.Size().h;
     const auto rows =
         static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+    // A float step alone may convert as it goes.
+    bool fused = floats == 1 && planes == 3;
     for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
       fWorker.SniffForAbort();
       const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
       zv_pipe_buffer_16 part = tile;
       part.SetArea(strip, planes);
-      if (floats > 0) {
+      fused = fused && RunLevels(*steps[first + 1].fStage, source, part, strip, next, strip.t == area.t);
+      if (!fused && floats > 0) {
         const zv_pipe_scratch_mark mark(fWorker);
         zv_pipe_buffer_32 samples = fWorker.Scratch32(strip, planes);
         Convert16To32(source, samples, strip, planes);
         PrefetchSamples(source, next);
         RunFloatSteps(first + 1, floats, samples, strip);
         Convert32To16(samples, part, strip, planes);
-      } else {
+      } else if (!fused) {
         part.CopyArea(source, strip, 0, planes);
         PrefetchSamples(source, next);
       }

@@ -34,6 +34,13 @@ class zv_pipe::Workspace {
   /// few rows at a time, each converted to 16 bits as they end with it.
   size_t FloatStripStepsFrom(size_t index, const std::array<dng_rect, kMaxStages>& areas) const;
   void RunFloatInStrips(size_t first, size_t count, const dng_rect& area);
+  /// A float step alone between 16-bit ones, on a strip of lent samples, where the stage converts as it goes; the
+  /// strip after is asked for meanwhile. False where the stage declines, which it may only do on the first strip.
+  bool RunLevels(zv_pipe_stage& stage, const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result,
+                 const dng_rect& strip, const dng_rect& next, bool isFirst);
+  /// The same over an area, a strip at a time.
+  bool RunLevelsInStrips(zv_pipe_stage& stage, const zv_pipe_buffer_16& source, zv_pipe_buffer_16& result,
+                         const dng_rect& area);
   void Run16(const Step& step, const dng_rect& area, bool isLast);
   void Run32(const Step& step, const dng_rect& area, bool isLast);
 

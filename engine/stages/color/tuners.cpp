@@ -94,6 +94,13 @@ class zv_stage_HSLTuner final : public zv_stage_tuner {
     fRunsInStrips = !fIsLocal;
   }
 
+  bool ProcessLevels16(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                       const dng_rect& area) override {
+    if (fIsLocal || fHasBands) return false;
+    gHueKernels.HSLTunerRGB16(LevelsOf(src, dst, area), SizeOf(area), fVibrance);
+    return true;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     if (!fIsLocal && !fHasBands) {
       // Vibrance alone needs no hue form between its steps.

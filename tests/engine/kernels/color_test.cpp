@@ -383,6 +383,21 @@ TEST(HueKernels, VibranceOnColoursMatchesTheHueForm) {
   }
 }
 
+TEST(HueKernels, VibranceOnLevelsConvertsAsThePipeWould) {
+  // Runs of either length, greys among the colours, and levels at both ends.
+  auto src = Random<uint16_t>(3, 9, {3, 300});
+  Visit(src.Size(), [&](int y, int x) {
+    if (x % 7 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
+    if (x % 11 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
+  });
+  for (const float amount : {0.4f, -0.7f}) {
+    SCOPED_TRACE(amount);
+    EXPECT_TRUE(ConvertsAsItGoes(
+        src, [&](const Levels16& levels, AreaSize size) { gHueKernels.HSLTunerRGB16(levels, size, amount); },
+        [&](PlaneSet<float, 3> rgb, AreaSize size) { gHueKernels.HSLTunerRGB32(rgb, size, amount); }));
+  }
+}
+
 TEST(HueKernels, GrayAndToning) {
   std::vector<float> weights(74);
   weights[0] = 0.5f;

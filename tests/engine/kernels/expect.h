@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "engine/kernels/samples.h"
+#include "kernels/buffer/conversion.h"
+#include "kernels/levels.h"
 
 namespace test {
 
@@ -47,6 +49,41 @@ testing::AssertionResult IsFlat(Samples<T>& samples, const std::vector<double>& 
 template <typename T>
 testing::AssertionResult SameImage(Samples<T>& samples, Samples<T>& expected, double tolerance = 0) {
   return HoldsPixels(samples, [&](int y, int x) { return expected.Pixel(y, x); }, tolerance);
+}
+
+/// Whether `onLevels(levels, size)`, a routine on 16-bit levels, writes the very samples that converting the levels of
+/// `src` to floats, `onFloats(planes, size)` and converting back to 16 bits give, for each form of source and result,
+/// apart and in place.
+template <typename OnLevels, typename OnFloats>
+testing::AssertionResult ConvertsAsItGoes(Samples<uint16_t> src, OnLevels onLevels, OnFloats onFloats) {
+  const AreaSize size = src.Size();
+  for (const bool fromSigned : {false, true}) {
+    for (const bool toSigned : {false, true}) {
+      Samples<float> floats(size, 3);
+      if (fromSigned) {
+        gConversionKernels.ConvertS16To32(src.From(0).As<const int16_t>(), floats, size, 3, 65535);
+      } else {
+        gConversionKernels.Convert16To32(src, floats, size, 3, 65535);
+      }
+      onFloats(floats, size);
+      Samples<uint16_t> expected(size, 3), actual(size, 3, 7);
+      if (toSigned) {
+        gConversionKernels.Convert32ToS16(floats, expected.From(0).As<int16_t>(), size, 3, 65535);
+      } else {
+        gConversionKernels.Convert32To16(floats, expected, size, 3, 65535);
+      }
+      const auto flip = [](bool isSigned) { return isSigned ? uint16_t{0x8000} : uint16_t{0}; };
+      onLevels(Levels16{src, actual, flip(fromSigned), flip(toSigned)}, size);
+      // And in place.
+      Samples<uint16_t> inPlace = src;
+      onLevels(Levels16{inPlace, inPlace, flip(fromSigned), flip(toSigned)}, size);
+      const char* const from = fromSigned ? " from signed" : " from unsigned";
+      const char* const to = toSigned ? " to signed" : " to unsigned";
+      if (testing::AssertionResult same = SameImage(actual, expected); !same) return same << from << to;
+      if (testing::AssertionResult same = SameImage(inPlace, expected); !same) return same << from << to << " in place";
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 }  // namespace test

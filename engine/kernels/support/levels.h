@@ -1,0 +1,43 @@
+#pragma once
+
+#include "kernels/levels.h"
+#include "kernels/support/loops.h"
+#include "kernels/support/scalar.h"
+
+// The two sides of `Levels16`, each with the members of `PlaneSet<float, 3>` that a pointwise routine uses, so that
+// one template serves floats and levels alike.
+namespace KERNEL_NAMESPACE {
+
+/// Reads levels as `Convert16To32` and `ConvertS16To32` convert them.
+struct LevelsIn {
+  PlaneSet<const uint16_t, 3> fPlanes;
+  uint16_t fFlip;
+
+  Rgb Load(Index row, Index col) const {
+    const auto level = [&](size_t k) { return static_cast<uint16_t>(fPlanes[k](row, col) ^ fFlip); };
+    constexpr float kScale = 1.0f / kMaxLevel;
+    return {level(0) * kScale, level(1) * kScale, level(2) * kScale};
+  }
+
+  LevelsIn At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }
+};
+
+/// Writes floats as `Convert32To16` and `Convert32ToS16` convert them.
+struct LevelsOut {
+  PlaneSet<uint16_t, 3> fPlanes;
+  uint16_t fFlip;
+
+  void Store(Index row, Index col, const Rgb& pixel) const {
+    for (size_t k = 0; k < 3; ++k) {
+      const auto level = static_cast<int32_t>(Clamp(pixel[k] * kMaxLevel + 0.5f, 0.0f, float{kMaxLevel}));
+      fPlanes[k](row, col) = static_cast<uint16_t>(level ^ fFlip);
+    }
+  }
+
+  LevelsOut At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }
+};
+
+inline LevelsIn SourceOf(const Levels16& levels) { return {levels.fSrc, levels.fSrcFlip}; }
+inline LevelsOut DestinationOf(const Levels16& levels) { return {levels.fDst, levels.fDstFlip}; }
+
+}  // namespace KERNEL_NAMESPACE
