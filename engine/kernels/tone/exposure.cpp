@@ -8,6 +8,7 @@
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
 #include "kernels/support/level.h"
+#include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 
 namespace KERNEL_NAMESPACE {
@@ -19,6 +20,20 @@ auto Mapping(Function function) {
   return [function](const float* from, float* to, Index count) {
     ForEachColumn(count, [=](Index x) { to[x] = function(from[x]); });
   };
+}
+
+// Each step below reads its run from `from` and writes its result to `to`, keeping what it needs between its loops
+// in `work`. On floats in place the three are the same planes; on 16-bit levels the first step reads the levels, the
+// last writes them, and the steps between them work on a run of floats.
+
+/// Whether `to` is the very float run that a step has worked on.
+constexpr bool IsWork(const PlaneSet<float, 3>&) { return true; }
+constexpr bool IsWork(const LevelsOut&) { return false; }
+
+/// Gives `to` the run of floats, where they are not there already.
+void Deliver(PlaneSet<float, 3>, PlaneSet<float, 3>, Index) {}
+void Deliver(PlaneSet<float, 3> work, const LevelsOut& to, Index count) {
+  ForEachColumn(count, [=](Index x) { to.Store(0, x, work.Load(0, x)); });
 }
 
 /// The new ends of a pixel under a pointwise step, and its middle channel at its place between them.
@@ -63,14 +78,14 @@ class SortedRun {
 
   /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass. Without compression, only a run
   /// with values above 1 takes a second pass, to limit them.
-  template <typename GainAt>
-  SortedRun(PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
-      : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan) {
+  template <typename From, typename GainAt>
+  SortedRun(const From& from, PlaneSet<float, 3> work, Index count, const ExposureParams& params, GainAt gainAt)
+      : fPixels(work), fCount(count), fMinSpan(params.fMinSpan) {
     int32_t overexposed = 0;
     WithConstant(params.fShoulder < 1, [&](auto compresses) {
       ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh](Index x) {
-        const auto [r, g, b] = EachChannel(pixels.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
-        pixels.Store(0, x, {r, g, b});
+        const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
+        work.Store(0, x, {r, g, b});
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
         if constexpr (compresses()) Compress(pixel, params);
@@ -94,14 +109,15 @@ class SortedRun {
   }
 
   /// Gives each channel the new value of its rank.
-  void Store() const {
-    if (!fChanged) return;
-    ForEachColumn(fCount, [this, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
+  template <typename To>
+  void Store(const To& to) const {
+    if (!fChanged) return Deliver(fPixels, to, fCount);
+    ForEachColumn(fCount, [this, to, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
       const Rgb old = pixels.Load(0, x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = lows[x], middle = middles[x], high = highs[x];
-      pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
+      to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
     });
   }
 
@@ -135,51 +151,79 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
-void Reshape(SortedRun& run, const ExposureParams& params) {
+template <typename To>
+void Reshape(SortedRun& run, const ExposureParams& params, const To& to) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
   if (params.fLift > 1) {
     run.Reshape([lift = params.fLift](float v) { return std::sqrt(v * v * lift / ((lift - 1) * v * v + 1)); });
   }
-  run.Store();
+  run.Store(to);
 }
 
-void ApplyCurveToMean(PlaneSet<float, 3> pixels, Index count, Curve curve, float minMean, float ceiling) {
+template <typename To>
+void ApplyCurveToMean(PlaneSet<float, 3> from, const To& to, Index count, Curve curve, float minMean, float ceiling) {
   Run<float> means, curved;
   ForEachColumn(count, [=, &means](Index x) {
-    const Rgb color = pixels.Load(0, x);
+    const Rgb color = from.Load(0, x);
     means[x] = (color[0] + 2 * color[1] + color[2]) * 0.25f;
   });
   curve.MapRun(means.data(), curved.data(), count);
   ForEachColumn(count, [=, &means, &curved](Index x) {
     const float scale = curved[x] / Max(means[x], minMean);
-    pixels.Store(0, x, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
+    to.Store(0, x, EachChannel(from.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
   });
 }
 
-void ApplyExposureCurves(PlaneSet<float, 3> pixels, Index count, const ExposureCurves& curves, float minMean) {
-  if (const Curve whites(curves.fWhites); whites) ApplyCurveToMean(pixels, count, whites, minMean, INFINITY);
-  const auto channels = EachChannel(curves.fChannels, [](const dng_1d_table* table) { return Curve(table); });
-  if (channels[0] && channels[1] && channels[2]) ApplyCurves(pixels, count, channels);
-  if (const Curve lift(curves.fBlackLift); lift) ApplyCurveToMean(pixels, count, lift, minMean, 1);
-}
+/// The curves that follow the exposure's main step, from the floats of `work` on; none may be there.
+struct CurveSteps {
+  explicit CurveSteps(const ExposureCurves& curves)
+      : fWhites(curves.fWhites),
+        fChannels(EachChannel(curves.fChannels, [](const dng_1d_table* table) { return Curve(table); })),
+        fLift(curves.fBlackLift) {}
+
+  bool Any() const { return fWhites || HasChannels() || fLift; }
+  bool HasChannels() const { return fChannels[0] && fChannels[1] && fChannels[2]; }
+
+  /// Each step writes to `to` where no other follows it.
+  template <typename To>
+  void Apply(PlaneSet<float, 3> work, const To& to, Index count, float minMean) const {
+    if (fWhites) {
+      if (HasChannels() || fLift) {
+        ApplyCurveToMean(work, work, count, fWhites, minMean, INFINITY);
+      } else {
+        ApplyCurveToMean(work, to, count, fWhites, minMean, INFINITY);
+      }
+    }
+    if (HasChannels()) {
+      ApplyCurves(work, count, fChannels);
+      if (!fLift) Deliver(work, to, count);
+    }
+    if (fLift) ApplyCurveToMean(work, to, count, fLift, minMean, 1);
+  }
+
+  Curve fWhites;
+  std::array<Curve, 3> fChannels;
+  Curve fLift;
+};
 
 // Most runs need less than `SortedRun`: without compression or lift, the gain, the limit and at most one curve take
 // the shorter ways below, which give the very samples that it and `Reshape` give.
 
 /// Scales the pixels by `gainAt(x)`; whether any channel has come above 1.
-template <typename GainAt>
-bool GainRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt) {
+template <typename From, typename GainAt>
+bool GainRun(const From& from, PlaneSet<float, 3> work, Index count, GainAt gainAt) {
   int32_t overexposed = 0;
   ForEachColumn(count, [=, &overexposed](Index x) {
-    const auto [r, g, b] = EachChannel(pixels.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
-    pixels.Store(0, x, {r, g, b});
+    const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
+    work.Store(0, x, {r, g, b});
     overexposed += Max(r, g, b) > 1;
   });
   return overexposed > 0;
 }
 
 /// Brings the pixels above 1 back, as `Store` does after `kToOne`, and leaves the others as they are.
-void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
+template <typename To>
+void LimitRun(PlaneSet<float, 3> pixels, const To& to, Index count, float minSpan) {
   ForEachColumn(count, [=](Index x) {
     const Rgb old = pixels.Load(0, x);
     const auto [r, g, b] = old;
@@ -187,18 +231,19 @@ void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
     SortedPixel pixel{low, Max(Min(r, g), Min(Max(r, g), b)), high};
     pixel.MoveEnds(kToOne, kAboveOne, minSpan);
     const bool limited = high > 1;
-    pixels.Store(0, x, EachChannel(old, [=](float v) {
-                   const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
-                   return limited ? ranked : v;
-                 }));
+    to.Store(0, x, EachChannel(old, [=](float v) {
+               const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
+               return limited ? ranked : v;
+             }));
   });
 }
 
 /// Gains and limits the pixels, then takes their ends through a curve with the middle channel moving along, in three
 /// loops: the places of the ends on the curve and the middle's share of the span, the fetches of the curve's entries,
 /// and each channel given the new value of its rank.
-template <typename GainAt>
-void RollOffRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float minSpan, const Curve& curve) {
+template <typename From, typename To, typename GainAt>
+void RollOffRun(const From& from, PlaneSet<float, 3> pixels, const To& to, Index count, GainAt gainAt, float minSpan,
+                const Curve& curve) {
   Run<int32_t> lowIndices, highIndices;
   Run<float> lowFractions, highFractions, shares;
   // Limiting leaves a pixel within 1 as it is, and its division is worth sparing: only a run that has a pixel above 1
@@ -206,10 +251,12 @@ void RollOffRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float min
   const auto place = [&](auto limits) {
     int32_t overexposed = 0;
     ForEachColumn(count, [=, &overexposed, &lowIndices, &highIndices, &lowFractions, &highFractions, &shares](Index x) {
-      Rgb color = pixels.Load(0, x);
+      Rgb color;
       if constexpr (!limits()) {
-        color = EachChannel(color, [gain = gainAt(x)](float v) { return gain * v; });
+        color = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
         pixels.Store(0, x, color);
+      } else {
+        color = pixels.Load(0, x);
       }
       const auto [r, g, b] = color;
       SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
@@ -237,33 +284,52 @@ void RollOffRun(PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float min
     const float middle = Lerp(newLow, newHigh, shares[x]);
     const Rgb old = pixels.Load(0, x);
     const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
-    pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
+    to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
   });
 }
 
-/// `gainAt(y, x)` gives a pixel's gain.
-template <typename GainAt>
-void Expose(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params, const ExposureCurves& curves,
+/// The gain, the compression, the limit and the reshaping of a run, before the curves.
+template <typename From, typename To, typename GainAt>
+void ExposeRun(const From& from, PlaneSet<float, 3> work, const To& to, Index count, const ExposureParams& params,
+               const Curve& rolloff, GainAt gainAt) {
+  if (params.fShoulder < 1 || params.fLift > 1) {
+    SortedRun run(from, work, count, params, gainAt);
+    Reshape(run, params, to);
+  } else if (rolloff) {
+    RollOffRun(from, work, to, count, gainAt, params.fMinSpan, rolloff);
+  } else if (GainRun(from, work, count, gainAt)) {
+    LimitRun(work, to, count, params.fMinSpan);
+  } else {
+    Deliver(work, to, count);
+  }
+}
+
+/// `gainAt(y, x)` gives a pixel's gain. `in` and `out` are the float image twice, or the two sides of 16-bit levels.
+template <typename In, typename Out, typename GainAt>
+void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& params, const ExposureCurves& curves,
             GainAt gainAt) {
   const Curve rolloff(params.fRolloff);
-  const bool isShort = !(params.fShoulder < 1) && !(params.fLift > 1);
+  const CurveSteps steps(curves);
   ForEachRun(size, [&](Index y, Index left, Index count) {
-    const PlaneSet<float, 3> pixels = image.At(y, left);
+    const In from = in.At(y, left);
+    const Out to = out.At(y, left);
+    RunPlanes<float, 3> floats;
+    PlaneSet<float, 3> work = floats.Planes();
+    if constexpr (IsWork(Out())) work = to;
     const auto gainOfRun = [=](Index x) { return gainAt(y, left + x); };
-    if (!isShort) {
-      SortedRun run(pixels, count, params, gainOfRun);
-      Reshape(run, params);
-    } else if (rolloff) {
-      RollOffRun(pixels, count, gainOfRun, params.fMinSpan, rolloff);
-    } else if (GainRun(pixels, count, gainOfRun)) {
-      LimitRun(pixels, count, params.fMinSpan);
+    if (steps.Any()) {
+      ExposeRun(from, work, work, count, params, rolloff, gainOfRun);
+      steps.Apply(work, to, count, params.fMinSpan);
+    } else {
+      ExposeRun(from, work, to, count, params, rolloff, gainOfRun);
     }
-    ApplyExposureCurves(pixels, count, curves, params.fMinSpan);
   });
 }
 
-void ExposeEvenly(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params, const ExposureCurves& curves) {
-  Expose(image, size, params, curves, [gain = params.fGain](Index, Index) { return gain; });
+template <typename In, typename Out>
+void ExposeEvenly(const In& in, const Out& out, AreaSize size, const ExposureParams& params,
+                  const ExposureCurves& curves) {
+  Expose(in, out, size, params, curves, [gain = params.fGain](Index, Index) { return gain; });
 }
 
 ExposureParams WithRolloffAboveKnee(ExposureParams params) {
@@ -276,18 +342,29 @@ ExposureParams WithRolloffAboveKnee(ExposureParams params) {
 void ExposureHighlights32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params) {
   ExposureParams uncompressed = params;
   uncompressed.fShoulder = 1;
-  ExposeEvenly(image, size, uncompressed, {});
+  ExposeEvenly(image, image, size, uncompressed, {});
 }
 
 void ExposureCurves32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params,
                       const ExposureCurves& curves) {
-  ExposeEvenly(image, size, WithRolloffAboveKnee(params), curves);
+  ExposeEvenly(image, image, size, WithRolloffAboveKnee(params), curves);
+}
+
+void ExposureHighlights16(const Levels16& levels, AreaSize size, const ExposureParams& params) {
+  ExposureParams uncompressed = params;
+  uncompressed.fShoulder = 1;
+  ExposeEvenly(SourceOf(levels), DestinationOf(levels), size, uncompressed, {});
+}
+
+void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParams& params,
+                      const ExposureCurves& curves) {
+  ExposeEvenly(SourceOf(levels), DestinationOf(levels), size, WithRolloffAboveKnee(params), curves);
 }
 
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
                             const ExposureParams& params, const ExposureCurves& curves) {
   Require(mask.fData != nullptr, "Bad exposureMaskPtr");
-  Expose(image, size, WithRolloffAboveKnee(params), curves,
+  Expose(image, image, size, WithRolloffAboveKnee(params), curves,
          [=, gain = params.fGain](Index y, Index x) { return gain * FastExp2(4 * Clamp(mask(y, x), -16, 16)); });
 }
 
@@ -297,4 +374,6 @@ KERNEL_FORMS(ExposureKernels) {
   KERNEL_FORM(ExposureHighlights32, kAVX, kAVX2);
   KERNEL_FORM(ExposureCurves32, kAVX, kAVX2);
   KERNEL_FORM(ExposureCurvesMasked32, kAVX, kAVX2);
+  KERNEL_FORM(ExposureHighlights16, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCurves16, kAVX, kAVX2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 class dng_1d_table;
@@ -35,6 +36,11 @@ void ExposureHighlights32(PlaneSet<float, 3> image, AreaSize size, const Exposur
 void ExposureCurves32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params,
                       const ExposureCurves& curves);
 
+/// The two above on 16-bit levels.
+void ExposureHighlights16(const Levels16& levels, AreaSize size, const ExposureParams& params);
+void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParams& params,
+                      const ExposureCurves& curves);
+
 /// A mask value of 1 adds four stops. Raises `kErrorProgram` for a null mask.
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
                             const ExposureParams& params, const ExposureCurves& curves);
@@ -45,6 +51,8 @@ struct ExposureKernels {
   KERNEL_SLOT(229, ExposureHighlights32);
   KERNEL_SLOT(230, ExposureCurves32);
   KERNEL_SLOT(231, ExposureCurvesMasked32);
+  KERNEL_SLOT(276, ExposureHighlights16);
+  KERNEL_SLOT(277, ExposureCurves16);
 };
 
 extern const ExposureKernels& gExposureKernels;

@@ -43,6 +43,17 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     return fParams.fGain == 1 && !fParams.fRolloff && !HasCurves() && !UsesValue(LocalValue::kExposure2012);
   }
 
+  bool ProcessLevels16(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                       const dng_rect& area) override {
+    if (UsesValue(LocalValue::kExposure2012)) return false;
+    if (HasCurves()) {
+      gExposureKernels.ExposureCurves16(LevelsOf(src, dst, area), SizeOf(area), fParams, fCurves);
+    } else {
+      gExposureKernels.ExposureHighlights16(LevelsOf(src, dst, area), SizeOf(area), fParams);
+    }
+    return true;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     if (const PlaneView<float> mask = RenderMask(worker, area, LocalValue::kExposure2012)) {
       gExposureKernels.ExposureCurvesMasked32(buffer.Samples(area), mask, SizeOf(area), fParams, fCurves);

@@ -139,6 +139,49 @@ TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
   }
 }
 
+TEST(ExposureKernels, OnLevelsConvertAsThePipeWould) {
+  const auto ease = TableOf([](double v) { return v * (2 - v); });
+  const auto dim = TableOf([](double v) { return 0.8 * v * v; });
+  const ExposureCurves all{&dim, {&ease, &dim, &ease}, &ease};
+  // Each way through the steps, with each step last in turn.
+  const struct {
+    const char* name;
+    ExposureParams params;
+    ExposureCurves curves;
+  } kCases[] = {
+      {"gain alone", {.fGain = 1}, {}},
+      {"brighter", {.fGain = 1.7f}, {}},
+      {"compressed", {1e-6f, 1.3f, 2, 0.8f}, {}},
+      {"lifted", {1e-6f, 1, 1, 1, nullptr, 2}, {}},
+      {"rolled off", {1e-6f, 1.3f, 2, 1, &ease}, {}},
+      {"whites", {.fGain = 1.2f}, {.fWhites = &dim}},
+      {"channels", {.fGain = 1}, {.fChannels = all.fChannels}},
+      {"black lift", {.fGain = 1}, {.fBlackLift = &ease}},
+      {"whites and channels", {1e-6f, 1.3f, 2, 1, &ease}, {.fWhites = &dim, .fChannels = all.fChannels}},
+      {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, all},
+  };
+  auto src = Random<uint16_t>(3, 13, {3, 300});
+  Visit(src.Size(), [&](int y, int x) {
+    if (y == 0) src(y, x, x % 3) /= 8;
+    if (x % 7 == 0) src(y, x, 2) = src(y, x, 0);
+    if (x % 11 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
+    if (x % 13 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
+  });
+  for (const auto& [name, params, curves] : kCases) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ConvertsAsItGoes(
+        src,
+        [&](const Levels16& levels, AreaSize size) { gExposureKernels.ExposureCurves16(levels, size, params, curves); },
+        [&](PlaneSet<float, 3> image, AreaSize size) {
+          gExposureKernels.ExposureCurves32(image, size, params, curves);
+        }));
+    EXPECT_TRUE(ConvertsAsItGoes(
+        src,
+        [&](const Levels16& levels, AreaSize size) { gExposureKernels.ExposureHighlights16(levels, size, params); },
+        [&](PlaneSet<float, 3> image, AreaSize size) { gExposureKernels.ExposureHighlights32(image, size, params); }));
+  }
+}
+
 /// Exposure as the ranks of each pixel take it, a step at a time: the gain, the limit to 1 where a channel is above it,
 /// the roll-off of both ends, the middle channel keeping its share of the span at each step, and then each channel
 /// the new value of its rank.
