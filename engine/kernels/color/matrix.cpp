@@ -26,6 +26,14 @@ std::array<uint32_t, 3> SignedFormOffsets(const FixedMatrix<3>& matrix, MatrixOf
 
 constexpr int kChromaGainBits = 12;
 
+// Luma and chroma: the luma's weights of red and green, and the weights of the chroma back in red, green and blue.
+constexpr int kLumaBits = 10;
+constexpr int32_t kLumaOfRed = 295;
+constexpr int32_t kLumaOfGreen = 729;
+constexpr int32_t kRedOfFirst = 5832;
+constexpr int32_t kGreenOfFirst = -2360;
+constexpr int32_t kBlueOfSecond = 4;
+
 }  // namespace
 
 #if KERNEL_LEVEL == 3
@@ -51,12 +59,17 @@ struct MatrixLaneWeights {
   __m128i fShift;
 };
 
+/// Two 16-bit weights in every 32-bit lane, for a multiply-add of samples paired the same way.
+__m256i PairedWeights(int32_t first, int32_t second) {
+  return _mm256_set1_epi32(
+      static_cast<int32_t>(static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
+}
+
 MatrixLaneWeights LaneWeights(const FixedMatrix<3>& matrix, const std::array<uint32_t, 3>& offsets) {
   MatrixLaneWeights lanes;
   for (size_t k = 0; k < 3; ++k) {
     const auto& weights = matrix.fRows[k];
-    lanes.fPairs[k] = _mm256_set1_epi32(static_cast<int32_t>(
-        static_cast<uint16_t>(weights[0]) | static_cast<uint32_t>(static_cast<uint16_t>(weights[1])) << 16));
+    lanes.fPairs[k] = PairedWeights(weights[0], weights[1]);
     lanes.fSingles[k] = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
     lanes.fStarts[k] = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
   }
@@ -156,9 +169,6 @@ namespace {
 
 [[gnu::always_inline]] inline std::array<int16_t, 3> ToYCC(std::array<int16_t, 3> pixel, int32_t redGain,
                                                            int32_t blueGain) {
-  constexpr int kLumaBits = 10;
-  constexpr int32_t kLumaOfRed = 295;
-  constexpr int32_t kLumaOfGreen = 729;
   const auto [r, g, b] = pixel;
   const int32_t luma = RoundShift(kLumaOfRed * r + kLumaOfGreen * g, kLumaBits);
   return {static_cast<int16_t>(luma), SaturateSigned(RoundShift(redGain * (r - luma), kChromaGainBits)),
@@ -166,9 +176,6 @@ namespace {
 }
 
 [[gnu::always_inline]] inline std::array<int16_t, 3> FromYCC(std::array<int16_t, 3> pixel) {
-  constexpr int32_t kRedOfFirst = 5832;
-  constexpr int32_t kGreenOfFirst = -2360;
-  constexpr int32_t kBlueOfSecond = 4;
   const auto [luma, first, second] = pixel;
   return {SaturateSigned(luma + RoundShift(kRedOfFirst * first, kChromaGainBits)),
           SaturateSigned(luma + RoundShift(kGreenOfFirst * first, kChromaGainBits)),
@@ -185,8 +192,65 @@ void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size) {
   ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, FromYCC(image.Load(y, x))); });
 }
 
+#if KERNEL_LEVEL == 3
+namespace {
+
+/// Sixteen columns of `FromYCC(ToYCC(...))`, each product and its rounding in one multiply-add of paired 16-bit
+/// samples, and each saturation in the packing back to 16 bits. The gains must fit 16 bits, signed: then no sum leaves
+/// 32 bits, and the results are the portable routine's.
+[[gnu::always_inline]] inline void ScaleChromaLanes(PlaneSet<int16_t, 3> row, Index x, __m256i redGains,
+                                                    __m256i blueGains) {
+  const auto load = [&](size_t k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fData[k] + x)); };
+  const __m256i red = load(0), green = load(1), blue = load(2);
+  // Unpacking works within each half of a vector, and packing undoes it.
+  const auto sums = [](__m256i first, __m256i second, __m256i weights, auto finish) {
+    return _mm256_packs_epi32(finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), weights)),
+                              finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), weights)));
+  };
+  const auto rounded = [](int bits) {
+    return
+        [=](__m256i sum) { return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (bits - 1))), bits); };
+  };
+  const auto plain = [](__m256i sum) { return sum; };
+  const __m256i luma = sums(red, green, PairedWeights(kLumaOfRed, kLumaOfGreen), rounded(kLumaBits));
+  const __m256i first = sums(red, luma, redGains, rounded(kChromaGainBits));
+  const __m256i second = sums(blue, luma, blueGains, rounded(kChromaGainBits));
+  // The chroma's rounding rides in the multiply-add, paired with a one; the luma is added in 32 bits.
+  const __m256i ones = _mm256_set1_epi16(1);
+  const __m256i lumaLow = _mm256_srai_epi32(_mm256_unpacklo_epi16(ones, luma), 16);
+  const __m256i lumaHigh = _mm256_srai_epi32(_mm256_unpackhi_epi16(ones, luma), 16);
+  const auto withLuma = [&](__m256i weights) {
+    const auto shifted = [](__m256i sum) { return _mm256_srai_epi32(sum, kChromaGainBits); };
+    return _mm256_packs_epi32(
+        _mm256_add_epi32(shifted(_mm256_madd_epi16(_mm256_unpacklo_epi16(first, ones), weights)), lumaLow),
+        _mm256_add_epi32(shifted(_mm256_madd_epi16(_mm256_unpackhi_epi16(first, ones), weights)), lumaHigh));
+  };
+  const __m256i results[] = {withLuma(PairedWeights(kRedOfFirst, 1 << (kChromaGainBits - 1))),
+                             withLuma(PairedWeights(kGreenOfFirst, 1 << (kChromaGainBits - 1))),
+                             sums(luma, second, PairedWeights(1, kBlueOfSecond), plain)};
+  for (size_t k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fData[k] + x), results[k]);
+}
+
+}  // namespace
+#endif
+
 void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
-  ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, FromYCC(ToYCC(image.Load(y, x), redGain, blueGain))); });
+  Index vectorCols = 0;
+#if KERNEL_LEVEL == 3
+  const auto fits = [](int32_t gain) { return gain >= 0 && gain <= INT16_MAX; };
+  if (fits(redGain) && fits(blueGain)) {
+    // Each chroma is its gain times the sample less the luma, paired with it.
+    const __m256i redGains = PairedWeights(redGain, -redGain), blueGains = PairedWeights(blueGain, -blueGain);
+    vectorCols = size.fCols - size.fCols % kMatrixLanes;
+    for (Index y = 0; y < size.fRows; ++y) {
+      const PlaneSet<int16_t, 3> row = image.At(y, 0);
+      for (Index x = 0; x < vectorCols; x += kMatrixLanes) ScaleChromaLanes(row, x, redGains, blueGains);
+    }
+  }
+#endif
+  const PlaneSet<int16_t, 3> rest = image.At(0, vectorCols);
+  ForEachPixel({size.fRows, static_cast<uint32_t>(size.fCols - vectorCols)},
+               [=](Index y, Index x) { rest.Store(y, x, FromYCC(ToYCC(rest.Load(y, x), redGain, blueGain))); });
 }
 
 void Threshold16(PlaneView<int16_t> plane, AreaSize size, int16_t threshold, int16_t low, int16_t high) {

@@ -81,9 +81,11 @@ TEST(MatrixKernels, LumaAndChromaRoundTrip) {
 }
 
 // The saturation stage runs both ways in one pass, which must give what the two passes give, saturated chroma included.
+// The vector form pairs the gains with samples in 16 bits: the largest gain that fits, and one beyond.
 TEST(MatrixKernels, ScaleChromaAsTheWayToLumaAndChromaAndBack) {
   const auto src = Random<int16_t>(3);
-  for (const auto& [redGain, blueGain] : {std::pair(0, 0), std::pair(1400, 500), std::pair(5750, 2048)}) {
+  for (const auto& [redGain, blueGain] :
+       {std::pair(0, 0), std::pair(1400, 500), std::pair(5750, 2048), std::pair(32767, 32767), std::pair(32768, 700)}) {
     SCOPED_TRACE(testing::Message() << "gains " << redGain << ", " << blueGain);
     auto expected = src, actual = src, portableActual = src;
     portable::RGBToYCC16(expected, kPatch, redGain, blueGain);
