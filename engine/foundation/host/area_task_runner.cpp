@@ -23,38 +23,44 @@ std::atomic<uint32_t> gMaximumThreads = kMaxThreads;
 /// so that every thread index sees a tile; the owner goes on from the front while others take from the back, which
 /// keeps them apart in the images and caches.
 ///
-/// Where the task allows, each tile is kept as bands of whole unit cells, which are taken together while the strip has
-/// more than a tile left and one at a time after that, so that the threads end their shares a band's time apart
-/// rather than a tile's: with whole tiles, the threads of a screen pass ended 30 to 100 microseconds apart, while
-/// those that had finished waited.
+/// Where the task allows, each tile is taken as bands of whole unit cells, together while the strip has more than a
+/// tile left and one at a time after that, so that the threads end their shares a band's time apart rather than a
+/// tile's: with whole tiles, the threads of a screen pass ended 30 to 100 microseconds apart, while those that had
+/// finished waited. The bands are worked out as they are taken: a list of them took the thread that shares out the
+/// tiles twice as long to make as the tiles' own, some ten microseconds a pass, before any thread could begin.
 class alignas(64) Strip {
  public:
   void Fill(const dng_area_task& task, uint32_t threadIndex, const dng_rect& area, dng_point tileSize) {
-    const int32_t unitRows = task.SplitsLastTiles() ? std::max(task.UnitCell().v, 1) : 0;
-    task.ForEachTile(threadIndex, area, tileSize, [&](const dng_rect& tile) { Add(tile, unitRows); });
-    fOwnsFirst = task.GivesEveryThreadATile() && !fBands.empty();
-    fOpen = Span{fOwnsFirst ? fBands.front().tileEnd : 0u, SafeCast<uint32_t>(fBands.size())};
+    fUnitRows = task.SplitsLastTiles() ? std::max(task.UnitCell().v, 1) : 0;
+    fSlots = fUnitRows == 0 ? 1 : kBandsPerTile;
+    task.ForEachTile(threadIndex, area, tileSize, [this](const dng_rect& tile) { fTiles.push_back(tile); });
+    fOwnsFirst = task.GivesEveryThreadATile() && !fTiles.empty();
+    fOpen = Span{fOwnsFirst ? fSlots : 0u, SafeCast<uint32_t>(fTiles.size()) * fSlots};
   }
 
   /// The owner's first tile.
   std::optional<dng_rect> First() {
     if (!fOwnsFirst) return TakeFront();
-    return Joined(0, fBands.front().tileEnd);
+    return fTiles.front();
   }
   uint32_t OpenCount() const { return fOpen.load(std::memory_order_relaxed).Count(); }
 
   std::optional<dng_rect> TakeFront() {
     for (Span open = fOpen; open.Count() > 0;) {
-      const uint32_t end = IsEnding(open) ? open.begin + 1 : std::min(fBands[open.begin].tileEnd, open.end);
-      if (fOpen.compare_exchange_weak(open, {end, open.end})) return Joined(open.begin, end);
+      const uint32_t end = IsEnding(open) ? open.begin + 1 : std::min(TileBegin(open.begin) + fSlots, open.end);
+      if (!fOpen.compare_exchange_weak(open, {end, open.end})) continue;
+      if (const std::optional<dng_rect> piece = Joined(open.begin, end)) return piece;
+      open = fOpen;
     }
     return std::nullopt;
   }
 
   std::optional<dng_rect> TakeBack() {
     for (Span open = fOpen; open.Count() > 0;) {
-      const uint32_t begin = IsEnding(open) ? open.end - 1 : std::max(fBands[open.end - 1].tileBegin, open.begin);
-      if (fOpen.compare_exchange_weak(open, {open.begin, begin})) return Joined(begin, open.end);
+      const uint32_t begin = IsEnding(open) ? open.end - 1 : std::max(TileBegin(open.end - 1), open.begin);
+      if (!fOpen.compare_exchange_weak(open, {open.begin, begin})) continue;
+      if (const std::optional<dng_rect> piece = Joined(begin, open.end)) return piece;
+      open = fOpen;
     }
     return std::nullopt;
   }
@@ -62,44 +68,34 @@ class alignas(64) Strip {
  private:
   static constexpr uint32_t kBandsPerTile = 4;
   /// Bands of fewer rows cost more in the margins of the pipes' filters than they spare.
-  static constexpr int32_t kLeastBandRows = 16;
+  static constexpr int64_t kLeastBandRows = 16;
 
-  struct Band {
-    dng_rect area;
-    uint32_t tileBegin;  ///< The first band of its tile.
-    uint32_t tileEnd;    ///< Past the last.
-  };
-
+  /// Places for the bands of each tile, some of which a short tile leaves empty.
   struct alignas(8) Span {
     uint32_t begin;
     uint32_t end;
     uint32_t Count() const { return end > begin ? end - begin : 0; }
   };
 
-  /// In bands of whole cells of `unitRows` rows; 0 keeps the tile whole.
-  void Add(const dng_rect& tile, int32_t unitRows) {
-    const auto ceilDivide = [](int32_t value, int32_t divisor) { return (value + divisor - 1) / divisor; };
-    const auto height = static_cast<int32_t>(tile.H());
-    const int32_t least = std::max(kLeastBandRows, ceilDivide(height, static_cast<int32_t>(kBandsPerTile)));
-    const int32_t rows = unitRows == 0 ? height : ceilDivide(least, unitRows) * unitRows;
-    const auto begin = SafeCast<uint32_t>(fBands.size());
-    for (int32_t top = tile.t; top < tile.b;) {
-      const int32_t bottom = top + std::min(rows, tile.b - top);
-      fBands.push_back({{top, tile.l, bottom, tile.r}, begin, 0});
-      top = bottom;
-    }
-    for (uint32_t i = begin; i < fBands.size(); ++i) fBands[i].tileEnd = SafeCast<uint32_t>(fBands.size());
-  }
-
   bool IsEnding(const Span& open) const { return open.Count() <= kBandsPerTile; }
+  uint32_t TileBegin(uint32_t slot) const { return slot - slot % fSlots; }
 
-  /// Bands of one tile, one after another.
-  dng_rect Joined(uint32_t begin, uint32_t end) const {
-    const dng_rect& first = fBands[begin].area;
-    return {first.t, first.l, fBands[end - 1].area.b, first.r};
+  /// The rows of the places `begin` to `end` - 1 of one tile; nothing where they are empty.
+  std::optional<dng_rect> Joined(uint32_t begin, uint32_t end) const {
+    const dng_rect& tile = fTiles[begin / fSlots];
+    if (fSlots == 1) return tile;
+    const auto ceilDivide = [](int64_t value, int64_t divisor) { return (value + divisor - 1) / divisor; };
+    const int64_t least = std::max(kLeastBandRows, ceilDivide(tile.H(), kBandsPerTile));
+    const int64_t rows = ceilDivide(least, fUnitRows) * fUnitRows;
+    const int64_t top = tile.t + rows * (begin % fSlots);
+    const int64_t bottom = std::min<int64_t>(tile.t + rows * ((end - 1) % fSlots + 1), tile.b);
+    if (top >= bottom) return std::nullopt;
+    return dng_rect(static_cast<int32_t>(top), tile.l, static_cast<int32_t>(bottom), tile.r);
   }
 
-  std::vector<Band> fBands;
+  std::vector<dng_rect> fTiles;
+  int32_t fUnitRows = 0;  ///< Of each band; 0 keeps the tiles whole.
+  uint32_t fSlots = 1;    ///< For each tile.
   bool fOwnsFirst = false;
   std::atomic<Span> fOpen;
 };
