@@ -77,7 +77,8 @@ void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
 
 void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
                       const DehazeParams& params) {
-  // Two short loops a run, each with a division of its own: in one, each pixel waited on its three divisions in turn.
+  // Two short loops a run: the first divides by what the colour and the transmission give alone, the second by what
+  // the amount makes of both. In one loop, each pixel waited on its three divisions in turn.
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
     const float* const transmissions = &transmission(y, left);
