@@ -13,10 +13,17 @@ struct LevelsIn {
   PlaneSet<const uint16_t, 3> fPlanes;
   uint16_t fFlip;
 
+  static constexpr float kScale = 1.0f / kMaxLevel;
+
+  std::array<int32_t, 3> Levels(Index row, Index col) const {
+    const auto level = [&](size_t k) {
+      return static_cast<int32_t>(static_cast<uint16_t>(fPlanes[k](row, col) ^ fFlip));
+    };
+    return {level(0), level(1), level(2)};
+  }
+
   Rgb Load(Index row, Index col) const {
-    const auto level = [&](size_t k) { return static_cast<uint16_t>(fPlanes[k](row, col) ^ fFlip); };
-    constexpr float kScale = 1.0f / kMaxLevel;
-    return {level(0) * kScale, level(1) * kScale, level(2) * kScale};
+    return EachChannel(Levels(row, col), [](int32_t level) { return static_cast<float>(level) * kScale; });
   }
 
   LevelsIn At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }

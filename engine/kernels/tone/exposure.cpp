@@ -304,6 +304,21 @@ void ExposeRun(const From& from, PlaneSet<float, 3> work, const To& to, Index co
   }
 }
 
+/// The rolled-off value of a level once gained, as `RollOffRun` takes an end of a pixel to it.
+class RolledOffLevel {
+ public:
+  RolledOffLevel(const ExposureParams& params) : fGain(params.fGain), fCurve(params.fRolloff) {}
+
+  TableCell Locate(int32_t level) const {
+    return fCurve.Locate(fGain * (static_cast<float>(level) * LevelsIn::kScale));
+  }
+  std::array<float, 2> Entries(int32_t index) const { return fCurve.Entries(index); }
+
+ private:
+  float fGain;
+  Curve fCurve;
+};
+
 /// `gainAt(y, x)` gives a pixel's gain. `in` and `out` are the float image twice, or the two sides of 16-bit levels.
 template <typename In, typename Out, typename GainAt>
 void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& params, const ExposureCurves& curves,
@@ -361,6 +376,56 @@ void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParam
   ExposeEvenly(SourceOf(levels), DestinationOf(levels), size, WithRolloffAboveKnee(params), curves);
 }
 
+void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, float* rolledOff) {
+  const RolledOffLevel level(params);
+  ForEachRun(end - first, [&](Index left, Index count) {
+    Run<int32_t> indices;
+    Run<float> fractions;
+    Run<std::array<float, 2>> entries;
+    ForEachColumn(count, [&, start = first + left](Index x) {
+      const TableCell cell = level.Locate(static_cast<int32_t>(start + x));
+      indices[x] = cell.fIndex;
+      fractions[x] = cell.fFraction;
+    });
+    for (Index x = 0; x < count; ++x) entries[x] = level.Entries(indices[x]);
+    ForEachColumn(count, [&, to = rolledOff + left](Index x) { to[x] = Curve::Between(entries[x], fractions[x]); });
+  });
+}
+
+void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff) {
+  // As `RollOffRun` with a gain that takes no sample above 1, but the ends' curve values are fetched by their levels.
+  const LevelsIn in = SourceOf(levels);
+  const LevelsOut out = DestinationOf(levels);
+  ForEachRun(size, [&, gain = params.fGain, minSpan = params.fMinSpan](Index y, Index left, Index count) {
+    const LevelsIn from = in.At(y, left);
+    const LevelsOut to = out.At(y, left);
+    RunPlanes<float, 3> floats;
+    const PlaneSet<float, 3> gained = floats.Planes();
+    Run<int32_t> lowLevels, highLevels;
+    Run<float> shares, lows, highs;
+    ForEachColumn(count, [=, &lowLevels, &highLevels, &shares](Index x) {
+      const auto levels = from.Levels(0, x);
+      const auto [r, g, b] = EachChannel(levels, [=](int32_t level) { return gain * (level * LevelsIn::kScale); });
+      gained.Store(0, x, {r, g, b});
+      const SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
+      shares[x] = (pixel.fMiddle - pixel.fLow) / Max(pixel.fHigh - pixel.fLow, minSpan);
+      lowLevels[x] = Min(levels[0], levels[1], levels[2]);
+      highLevels[x] = Max(levels[0], levels[1], levels[2]);
+    });
+    for (Index x = 0; x < count; ++x) {
+      lows[x] = rolledOff[lowLevels[x]];
+      highs[x] = rolledOff[highLevels[x]];
+    }
+    ForEachColumn(count, [=, &lows, &highs, &shares](Index x) {
+      const float newLow = lows[x], newHigh = highs[x];
+      const float middle = Lerp(newLow, newHigh, shares[x]);
+      const Rgb old = gained.Load(0, x);
+      const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
+      to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
+    });
+  });
+}
+
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
                             const ExposureParams& params, const ExposureCurves& curves) {
   Require(mask.fData != nullptr, "Bad exposureMaskPtr");
@@ -376,4 +441,6 @@ KERNEL_FORMS(ExposureKernels) {
   KERNEL_FORM(ExposureCurvesMasked32, kAVX, kAVX2);
   KERNEL_FORM(ExposureHighlights16, kAVX, kAVX2);
   KERNEL_FORM(ExposureCurves16, kAVX, kAVX2);
+  KERNEL_FORM(ExpandRollOff32, kAVX, kAVX2);
+  KERNEL_FORM(ExposureRolledOff16, kAVX, kAVX2);
 }

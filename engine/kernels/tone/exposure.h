@@ -41,6 +41,13 @@ void ExposureHighlights16(const Levels16& levels, AreaSize size, const ExposureP
 void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParams& params,
                       const ExposureCurves& curves);
 
+/// For `ExposureRolledOff16`: the rolled-off value of each level from `first` to `end` - 1, once gained, into
+/// `rolledOff[level - first]`. Uses the gain and the rolloff alone.
+void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, float* rolledOff);
+/// `ExposureHighlights16` where the gain is at most 1, the lift at most 1 and the rolloff given: the very samples,
+/// with the ends' values of all 65536 levels taken from `rolledOff`.
+void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff);
+
 /// A mask value of 1 adds four stops. Raises `kErrorProgram` for a null mask.
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
                             const ExposureParams& params, const ExposureCurves& curves);
@@ -53,6 +60,8 @@ struct ExposureKernels {
   KERNEL_SLOT(231, ExposureCurvesMasked32);
   KERNEL_SLOT(276, ExposureHighlights16);
   KERNEL_SLOT(277, ExposureCurves16);
+  KERNEL_SLOT(278, ExpandRollOff32);
+  KERNEL_SLOT(279, ExposureRolledOff16);
 };
 
 extern const ExposureKernels& gExposureKernels;

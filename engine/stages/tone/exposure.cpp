@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "foundation/color/gamma.h"
+#include "foundation/host/area_task_runner.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/math/table_1d.h"
 #include "kernels/exp2.h"
 #include "kernels/tone/exposure.h"
@@ -18,6 +22,59 @@
 #include "stages/tone/exposure_params.h"
 
 namespace {
+
+/// The rolled-off values of all 65536 levels, for exposure that only rolls the highlights off. Both passes of a move
+/// ask for the same ones; the first to ask makes them, on all threads, while the other waits.
+class RecentRolledOffLevels {
+ public:
+  using Levels = dng_memory_block;
+
+  std::shared_ptr<const Levels> Get(const dng_fingerprint& key, const ExposureParams& params) {
+    const std::shared_ptr<Slot> slot = SlotOf(key);
+    std::call_once(slot->fMade, [&] {
+      constexpr int32_t kLevelsPerPiece = 4096;
+      std::shared_ptr<Levels> levels = DefaultAllocator().Allocate((UINT16_MAX + 1) * sizeof(float));
+      ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
+        const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
+        gExposureKernels.ExpandRollOff32(params, first, first + kLevelsPerPiece, levels->Buffer<float>() + first);
+      });
+      slot->fLevels = std::move(levels);
+    });
+    return slot->fLevels;
+  }
+
+ private:
+  static constexpr size_t kCapacity = 4;
+
+  struct Slot {
+    std::once_flag fMade;
+    std::shared_ptr<const Levels> fLevels;
+  };
+
+  struct Entry {
+    dng_fingerprint fKey;
+    std::shared_ptr<Slot> fSlot;
+  };
+
+  std::shared_ptr<Slot> SlotOf(const dng_fingerprint& key) {
+    const std::lock_guard lock(fMutex);
+    if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
+      std::rotate(fEntries.begin(), found, found + 1);
+    } else {
+      fEntries.push_front({key, std::make_shared<Slot>()});
+      if (fEntries.size() > kCapacity) fEntries.pop_back();
+    }
+    return fEntries.front().fSlot;
+  }
+
+  std::mutex fMutex;
+  std::deque<Entry> fEntries;  ///< The most recent first.
+};
+
+std::shared_ptr<const dng_memory_block> RolledOffLevels(const dng_fingerprint& key, const ExposureParams& params) {
+  static auto& recent = *new RecentRolledOffLevels;  // Workers may outlive static objects.
+  return recent.Get(key, params);
+}
 
 class zv_stage_exposure final : public zv_stage_local_correction {
  public:
@@ -36,6 +93,14 @@ class zv_stage_exposure final : public zv_stage_local_correction {
       SetBlacks(MakeBlackCurves(context.fParams.fAdjust, context.fNegative, exposure));
     }
     fRunsInStrips = !UsesValue(LocalValue::kExposure2012);
+    // Where it only rolls the highlights off, the curve's value of each level is worth looking up: a level and its
+    // gain decide it, since no gain of 1 or less takes a sample above 1.
+    if (fRunsInStrips && fParams.fRolloff && fParams.fGain <= 1 && !(fParams.fLift > 1) && !HasCurves()) {
+      dng_md5_printer key;
+      key.ProcessValues(Curve::kRolledOffLevels, fParams.fGain);
+      key.Process(fRolloffKey);
+      fRolledOff = RolledOffLevels(key.Result(), fParams);
+    }
   }
 
   /// Whether all that it does is to bring samples above 1 back.
@@ -46,7 +111,10 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   bool ProcessLevels16(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
                        const dng_rect& area) override {
     if (UsesValue(LocalValue::kExposure2012)) return false;
-    if (HasCurves()) {
+    if (fRolledOff) {
+      gExposureKernels.ExposureRolledOff16(LevelsOf(src, dst, area), SizeOf(area), fParams,
+                                           fRolledOff->Buffer<float>());
+    } else if (HasCurves()) {
       gExposureKernels.ExposureCurves16(LevelsOf(src, dst, area), SizeOf(area), fParams, fCurves);
     } else {
       gExposureKernels.ExposureHighlights16(LevelsOf(src, dst, area), SizeOf(area), fParams);
@@ -69,7 +137,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     constexpr double kMaxRolloffStops = 8;
     const double rolledOff = std::min(stops, kMaxRolloffStops);
     fParams.fKnee = static_cast<float>(std::exp2(stops));
-    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff), CurveKey(Curve::kRolloff, rolledOff));
+    fRolloffKey = CurveKey(Curve::kRolloff, rolledOff);
+    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff), fRolloffKey);
     fParams.fLift = static_cast<float>(std::exp2(2 * (stops - rolledOff)));
   }
 
@@ -86,7 +155,7 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   }
 
   /// The curves that the stage samples, each of which its parameters decide.
-  enum class Curve : uint8_t { kRolloff, kWhites, kBlackLift, kBlackSubtract };
+  enum class Curve : uint8_t { kRolloff, kWhites, kBlackLift, kBlackSubtract, kRolledOffLevels };
 
   template <typename... Parameters>
   static dng_fingerprint CurveKey(Curve curve, Parameters... parameters) {
@@ -107,6 +176,9 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   std::vector<std::shared_ptr<const dng_1d_table>> fTables;
   ExposureParams fParams;
   ExposureCurves fCurves;
+  dng_fingerprint fRolloffKey;
+  /// By level, where the stage takes 16-bit samples and only rolls the highlights off.
+  std::shared_ptr<const dng_memory_block> fRolledOff;
 };
 
 /// Works on sRGB-encoded samples. Each of the two amounts moves one end of the input range inward, or of the output.

@@ -67,6 +67,8 @@ struct Workspace {
   std::vector<float> floatWeights = std::vector<float>(32 * 32 * 16, 1.0f / 16);
   std::vector<int16_t> fixedWeights = std::vector<int16_t>(32 * 32 * 16, 1024);
   std::vector<float> ratios = std::vector<float>(8192, 0.99f);
+  /// A float for each 16-bit level.
+  std::vector<float> levelValues = std::vector<float>(65536, 0.25f);
   std::vector<HueSatEntry> hueSat = std::vector<HueSatEntry>(91 * 16 * 8, {0.1f, 1.1f, 0.9f});
   dng_1d_table table = TableOf([](double x) { return x * (2 - x); });
   CurveView curve{table.Table(), table.Count()};
@@ -326,6 +328,10 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Exposure, ExposureHighlights16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {.fGain = 1, .fRolloff = &w.table}),
   CALL(Exposure, ExposureCurves16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {1e-6f, 1, 1, 1, nullptr, 1},
        {.fBlackLift = &w.table}),
+  ROWS(Exposure, ExpandRollOff32, kHot, {.fGain = 1, .fRolloff = &w.table}, 0, static_cast<int32_t>(w.size.fCols),
+       w.fOut[0].Row(y)),
+  CALL(Exposure, ExposureRolledOff16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {.fGain = 1, .fRolloff = &w.table},
+       w.levelValues.data()),
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kToneMap),
   CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, w.f[1], w.size, kToneMap),
   CALL(ToneMap, ToneMapApplyLocal32, kHot, w.fOut, w.f, w.size, kToneMap, {w.f[1], {}, w.f[2]}, false),

@@ -182,6 +182,34 @@ TEST(ExposureKernels, OnLevelsConvertAsThePipeWould) {
   }
 }
 
+TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
+  const auto ease = TableOf([](double v) { return v * (2 - v); });
+  auto src = Random<uint16_t>(3, 17, {3, 300});
+  Visit(src.Size(), [&](int y, int x) {
+    if (x % 7 == 0) src(y, x, 2) = src(y, x, 0);
+    if (x % 11 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
+    if (x % 13 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
+  });
+  for (const float gain : {1.0f, 0.8f}) {
+    SCOPED_TRACE(gain);
+    const ExposureParams params{1e-6f, gain, 2, 1, &ease};
+    // In pieces, as the stage makes them.
+    std::vector<float> rolledOff(65536);
+    for (int32_t first = 0; first < 65536; first += 4096) {
+      gExposureKernels.ExpandRollOff32(params, first, first + 4096, rolledOff.data() + first);
+    }
+    const double half = 0.5 * gain;
+    EXPECT_NEAR(rolledOff[32768], half * (2 - half), 1e-4);
+    for (const bool toSigned : {false, true}) {
+      Samples<uint16_t> expected(src.Size(), 3), actual(src.Size(), 3, 7);
+      const uint16_t flip = toSigned ? 0x8000 : 0;
+      gExposureKernels.ExposureHighlights16({src, expected, 0, flip}, src.Size(), params);
+      gExposureKernels.ExposureRolledOff16({src, actual, 0, flip}, src.Size(), params, rolledOff.data());
+      EXPECT_TRUE(SameImage(actual, expected));
+    }
+  }
+}
+
 /// Exposure as the ranks of each pixel take it, a step at a time: the gain, the limit to 1 where a channel is above it,
 /// the roll-off of both ends, the middle channel keeping its share of the span at each step, and then each channel
 /// the new value of its rank.
