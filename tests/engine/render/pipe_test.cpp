@@ -180,28 +180,29 @@ TEST(Pipe, FloatStagesBefore16BitStagesTakeTheirTilesInStripsAndGiveTheSameSampl
   }
 }
 
+/// Reads an image, or lends the part of one of its tiles.
+struct Lender final : zv_pipe_stage {
+  Lender(const dng_image& image, bool lends)
+      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither}), fImage(image), fLends(lends) {}
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect&) override {
+    ReadArea16(fImage, buffer);
+  }
+  bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
+    if (!fLends || !fImage.RepeatingTile().Contains(area)) return false;
+    const dng_const_tile_buffer tile(fImage, area);
+    zv_pipe_buffer_16 samples;
+    static_cast<dng_pixel_buffer&>(samples) = tile;
+    read(samples);
+    ++fLent;
+    return true;
+  }
+  const dng_image& fImage;
+  bool fLends;
+  std::atomic<int> fLent = 0;
+};
+
 TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveTheSameSamples) {
   using enum Samples16;
-  /// Reads an image, or lends the part of one of its tiles.
-  struct Lender final : zv_pipe_stage {
-    Lender(const dng_image& image, bool lends)
-        : zv_pipe_stage({.fPlanes = 3, .fSupports16 = kEither}), fImage(image), fLends(lends) {}
-    void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect&) override {
-      ReadArea16(fImage, buffer);
-    }
-    bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
-      if (!fLends || !fImage.RepeatingTile().Contains(area)) return false;
-      const dng_const_tile_buffer tile(fImage, area);
-      zv_pipe_buffer_16 samples;
-      static_cast<dng_pixel_buffer&>(samples) = tile;
-      read(samples);
-      ++fLent;
-      return true;
-    }
-    const dng_image& fImage;
-    bool fLends;
-    std::atomic<int> fLent = 0;
-  };
   enum class Shape { kFloatsThen16, k16Alone, kFloatsThenAMargin };
   const dng_rect bounds(0, 0, 150, 250);
   const auto source = ImageOf(bounds, 3, kUint16, Noise);
@@ -247,6 +248,61 @@ TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveThe
                               if (shape == Shape::k16Alone) return plane == 0 ? r : b;
                               return plane == 0 ? g * b : b;
                             }),
+              1e-4);
+  }
+}
+
+TEST(Pipe, AFloatStageAloneBetween16BitStagesMayConvertAsItGoesToTheSameSamples) {
+  /// Darkens by a quarter, on floats or, where it may, on the levels themselves with the pipe's conversions.
+  struct Darken final : zv_pipe_stage {
+    explicit Darken(bool converts)
+        : zv_pipe_stage({.fPlanes = 3, .fSupports32 = true, .fRunsInStrips = true}), fConverts(converts) {}
+    void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+      MapPixels<3>(buffer.Samples(area), SizeOf(area), [](float& r, float& g, float& b) {
+        for (float* v : {&r, &g, &b}) *v *= 0.75f;
+      });
+    }
+    bool ProcessLevels16(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                         const dng_rect& area) override {
+      if (!fConverts) return false;
+      const Levels16 levels = LevelsOf(src, dst, area);
+      for (uint32_t row = 0; row < area.H(); ++row) {
+        for (uint32_t col = 0; col < area.W(); ++col) {
+          for (size_t k = 0; k < 3; ++k) {
+            const float v = static_cast<float>(levels.fSrc[k](row, col) ^ levels.fSrcFlip) * (1.0f / 65535) * 0.75f;
+            const auto level = static_cast<int32_t>(std::clamp(v * 65535 + 0.5f, 0.0f, 65535.0f));
+            levels.fDst[k](row, col) = static_cast<uint16_t>(level ^ levels.fDstFlip);
+          }
+        }
+      }
+      ++fConverted;
+      return true;
+    }
+    bool fConverts;
+    std::atomic<int> fConverted = 0;
+  };
+  const dng_rect bounds(0, 0, 150, 250);
+  const auto source = ImageOf(bounds, 3, kUint16, Noise);
+  const auto run = [&](bool lends, bool converts) {
+    const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
+    zv_pipe pipe("Test");
+    pipe.Append<Lender>(*source, lends);
+    const Darken& darken = pipe.Append<Darken>(converts);
+    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = Samples16::kSigned});
+    AppendStage_PutImage(pipe, *result, Dither::kOff);
+    pipe.SetMaxTileSide(64);
+    pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
+    return std::pair(Pixels(*result), darken.fConverted.load());
+  };
+  // On lent samples, and in place on a tile that the first stage has read.
+  for (const bool lends : {true, false}) {
+    SCOPED_TRACE(lends);
+    const auto [converted, strips] = run(lends, true);
+    const auto [floats, none] = run(lends, false);
+    EXPECT_GT(strips, 0);
+    EXPECT_EQ(none, 0);
+    EXPECT_EQ(converted, floats);
+    EXPECT_LT(MaxDifference(floats, [](int row, int col, uint32_t plane) { return 0.75 * Noise(row, col, plane); }),
               1e-4);
   }
 }
