@@ -12,6 +12,7 @@
 #include "api/client/sniffer.h"
 #include "api/view/outlet.h"
 #include "api/view/still_render.h"
+#include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/geometry/polygon.h"
 #include "foundation/platform/log.h"
@@ -152,8 +153,11 @@ class ScreenPass {
   const render_t::Request& Request() const { return fRequest; }
 
   /// Hands the picture on while the pipe still stands. Where a finer pass follows, the helpers stay awake from the
-  /// tiles through the hand-over, rather than fall asleep in it and have to be woken one after another.
-  dng_error_code Run(bool finerFollows, const std::function<void(KvoBitmap&)>& deliver) {
+  /// tiles through the hand-over, rather than fall asleep in it and have to be woken one after another. With
+  /// `handOver`, one of them delivers the picture while the caller goes on to the finer pass, whose picture must wait
+  /// for AwaitHandOver: delivering took the render's worker 10 to 30 microseconds, most of them in waking whoever
+  /// waited for the picture, while the helpers waited for the finer pass's tiles.
+  dng_error_code Run(bool finerFollows, const std::function<void(KvoBitmap&)>& deliver, bool handOver = false) {
     fSniffer.RunWith(fHost, [&](zv_host& host) {
       if (fBuilding) {
         fBuilding->Wait();
@@ -164,9 +168,26 @@ class ScreenPass {
       fBitmap = fPicture.Take(fPlan.fArea.Size());
       if (finerFollows) WakeHelpers();
       fRender->Run(host, fPlan.fArea);
-      deliver(fBitmap);
+      if (handOver) {
+        fHandOver.emplace(zv_thread_pool::ForHelpers(), [this, deliver] { deliver(fBitmap); });
+      } else {
+        deliver(fBitmap);
+      }
     });
     return fSniffer.ErrorCode();
+  }
+
+  /// Once the picture that Run handed over has been delivered, or has failed to be; at once when there was none.
+  dng_error_code AwaitHandOver() {
+    if (fHandOver) {
+      try {
+        fHandOver->Wait();
+      } catch (...) {
+        fHandOverError = CurrentErrorCode();
+      }
+      fHandOver.reset();
+    }
+    return fHandOverError;
   }
 
  private:
@@ -207,7 +228,10 @@ class ScreenPass {
   KvoBitmap fBitmap;
   std::unique_ptr<zv_pipe_stage> fSink;
   std::optional<zv_render> fRender;
-  std::optional<zv_early_job> fBuilding;  ///< Last, so that work still under way ends before the rest goes.
+  dng_error_code fHandOverError = kErrorNone;
+  // Last, so that work still under way ends before the rest goes.
+  std::optional<zv_early_job> fBuilding;
+  std::optional<zv_early_job> fHandOver;
 };
 
 void render_t::RenderAsync(Request request) {
@@ -265,7 +289,8 @@ void render_t::Work() {
       final->BuildAhead(*intermediate);
       isShown = RenderPass(*intermediate, kIntermediate, isInterim);
     }
-    if (isShown) RenderPass(*final, kFinal);
+    if (isShown) RenderPass(*final, kFinal, false, intermediate.get());
+    if (intermediate->AwaitHandOver() != kErrorNone) isShown = false;
     // When even the intermediate pass cannot keep up with the requests, nothing would be seen without coarse ones.
     isInterim |= !isShown;
   }
@@ -281,17 +306,21 @@ uint32_t render_t::LevelOf(const Request& request, Quality quality) const {
   return coarseLevel - std::min<uint32_t>(coarseLevel, kCoarse - quality);
 }
 
-bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer) {
+bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer, ScreenPass* coarser) {
   const auto deadline = std::chrono::steady_clock::now() + kSettleTime;
-  const auto deliver = [&](KvoBitmap& bitmap) {
+  // By value, since a helper may deliver the picture once this has returned.
+  const auto deliver = [this, shown = &pass, quality, awaitNewer, deadline, coarser](KvoBitmap& bitmap) {
     if (awaitNewer && IsOvertakenBy(deadline)) ThrowDngError(kErrorCancelled);
+    if (coarser) {
+      if (const dng_error_code error = coarser->AwaitHandOver(); error != kErrorNone) ThrowDngError(error);
+    }
     // A finer pass follows: the helpers stay awake through the hand-over rather than fall asleep in it. They are
     // awake still, so this costs nothing unless the pass took long.
     if (quality != kFinal) {
       zv_thread_pool::ForHelpers().StayAwakeUntil(std::chrono::steady_clock::now() + kPreparationTime);
     }
 
-    const dng_rect area = AreaShown(*fNegative, pass.Request(), fNegative->OriginalFinalSize());
+    const dng_rect area = AreaShown(*fNegative, shown->Request(), fNegative->OriginalFinalSize());
     const auto status = FQStatusType((quality < fLastQuality ? FQStatusTypePreviewComplete : 0) |
                                      (quality == kFinal ? FQStatusTypeRenderComplete : 0));
     fOutlet.Deliver(fClosed, [&](KvoOutlet::Listener& listener) {
@@ -301,7 +330,10 @@ bool render_t::RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer) {
     });
     fLastQuality = quality;
   };
-  const dng_error_code error = pass.Run(quality != kFinal, deliver);
+  // Only the intermediate pass's picture is left to a helper, and only when it is shown at once: a final pass follows,
+  // which waits for it.
+  const bool handOver = quality == kIntermediate && !awaitNewer;
+  const dng_error_code error = pass.Run(quality != kFinal, deliver, handOver);
   if (error != kErrorNone && error != kErrorCancelled) LogPrintf("A render failed with error %d\n", error);
   return error == kErrorNone;
 }

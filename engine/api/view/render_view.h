@@ -46,7 +46,8 @@ class render_t : public std::enable_shared_from_this<render_t> {
   bool IsOvertakenBy(std::chrono::steady_clock::time_point deadline);
   uint32_t LevelOf(const Request& request, Quality quality) const;
   std::unique_ptr<ScreenPass> Pass(const Request& request, Quality quality) const;
-  bool RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer = false);
+  /// The picture of `coarser`, the pass before, is delivered first.
+  bool RenderPass(ScreenPass& pass, Quality quality, bool awaitNewer = false, ScreenPass* coarser = nullptr);
 
   const std::shared_ptr<const zv_negative> fNegative;
   KvoOutlet& fOutlet;

@@ -75,6 +75,17 @@ TEST_F(Editing, ShowsWhatItSaves) {
   }
 }
 
+// A helper delivers the coarser picture while the worker renders the final one, which must still come last.
+TEST_F(Editing, DeliversTheCoarserPictureOfEachMoveBeforeTheFinalOne) {
+  Open(test::MakeScene(1201, 803));
+  for (int value = 0; value < 20; ++value) {
+    Set(KvoExposure, value);
+    ASSERT_EQ(engine.View(330).passes, 2) << value;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(engine.Await([](auto&) { return true; }).passes, 0) << value;
+  }
+}
+
 TEST_F(Editing, EndsOnTheLastOfManyChangesWhateverOtherThreadsDo) {
   {
     const std::jthread canceller([&](std::stop_token stop) {
