@@ -138,6 +138,16 @@ constexpr ToneMapParams kToneMap{.fLogOffset = 1e-4f,
                                  .fBase = {{0.9f, -0.3f}, {0.8f, -0.6f}},
                                  .fFade = 0.5f,
                                  .fFloor = 1e-6f};
+constexpr ToneMapParams kShadowsAlone = [] {
+  ToneMapParams params = kToneMap;
+  params.fAmountB = params.fStrength = 0;
+  return params;
+}();
+constexpr ToneMapParams kHighlightsAlone = [] {
+  ToneMapParams params = kToneMap;
+  params.fAmountA = params.fStrength = 0;
+  return params;
+}();
 constexpr DehazeParams kClearing{{0.9f, 0.8f, 0.7f}, 0.5f};
 constexpr DehazeParams kHazing{{0.9f, 0.8f, 0.7f}, -0.5f};
 constexpr RangeSmoothParams kRangeSmooth{3, {-20, -30, -40}};
@@ -334,6 +344,9 @@ inline const KernelCall kKernelCalls[] = {
        w.levelValues.data()),
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kToneMap),
   CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, w.f[1], w.size, kToneMap),
+  // One end's amount alone, without clarity, as a move of its slider has them: the map leaves out the other terms.
+  CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, {}, w.size, kShadowsAlone),
+  CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, {}, w.size, kHighlightsAlone),
   CALL(ToneMap, ToneMapApplyLocal32, kHot, w.fOut, w.f, w.size, kToneMap, {w.f[1], {}, w.f[2]}, false),
   CALL(ToneMap, JointBilateralUpsample32, kHot, w.f[0], w.f[1], w.f[2], w.fOut, w.size,
        {{0, 0.25f, 0.125f, 0, 1e3f}, {0, 0.25f, 0.125f, 0, 1e3f}, w.floatWeights.data(), 512, 16, 32, 0.17f}),
