@@ -1,5 +1,7 @@
 #include "kernels/color/hue.h"
 
+#include <type_traits>
+
 #include "kernels/exp2.h"
 #include "kernels/support/curve.h"
 #include "kernels/support/hue.h"
@@ -235,10 +237,17 @@ void TuneVibrance(In in, Out out, AreaSize size, float amount) {
         const HueRange color = ToHueRange(from.Load(0, x));
         hueForm.Store(0, x, {color.fLow, color.fHigh, color.fHue});
       });
+      // Levels are written from the colours in a loop of their own: converted in the loop that makes the colours,
+      // they left too few registers for its values.
+      RunPlanes<float, 3> colors;
+      PlaneSet<float, 3> tuned = colors.Planes();
+      constexpr bool kToFloats = std::is_same_v<Out, PlaneSet<float, 3>>;
+      if constexpr (kToFloats) tuned = to;
       ForEachColumn(count, [=](Index x) {
         const HueRange color = LoadHueRange(hueForm, 0, x);
-        to.Store(0, x, FromHueRange(raises ? RaiseVibrance(color, amount) : LowerVibrance(color, amount)));
+        tuned.Store(0, x, FromHueRange(raises ? RaiseVibrance(color, amount) : LowerVibrance(color, amount)));
       });
+      if constexpr (!kToFloats) ForEachColumn(count, [=](Index x) { to.Store(0, x, tuned.Load(0, x)); });
     });
   });
 }

@@ -22,15 +22,7 @@ auto Mapping(Function function) {
   };
 }
 
-// Each step below reads its run from `from` and writes its result to `to`, keeping what it needs between its loops
-// in `work`. On floats in place the three are the same planes; on 16-bit levels the first step reads the levels, the
-// last writes them, and the steps between them work on a run of floats.
-
-/// Whether `to` is the very float run that a step has worked on.
-constexpr bool IsWork(const PlaneSet<float, 3>&) { return true; }
-constexpr bool IsWork(const LevelsOut&) { return false; }
-
-/// Gives `to` the run of floats, where they are not there already.
+/// Gives the levels the run of floats that the steps below have worked on in place.
 void Deliver(PlaneSet<float, 3>, PlaneSet<float, 3>, Index) {}
 void Deliver(PlaneSet<float, 3> work, const LevelsOut& to, Index count) {
   ForEachColumn(count, [=](Index x) { to.Store(0, x, work.Load(0, x)); });
@@ -78,14 +70,15 @@ class SortedRun {
 
   /// Scales the pixels by `gainAt(x)` and compresses their highlights, in one pass. Without compression, only a run
   /// with values above 1 takes a second pass, to limit them.
+  /// The pixels come from `from`, which may be `pixels`.
   template <typename From, typename GainAt>
-  SortedRun(const From& from, PlaneSet<float, 3> work, Index count, const ExposureParams& params, GainAt gainAt)
-      : fPixels(work), fCount(count), fMinSpan(params.fMinSpan) {
+  SortedRun(const From& from, PlaneSet<float, 3> pixels, Index count, const ExposureParams& params, GainAt gainAt)
+      : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan) {
     int32_t overexposed = 0;
     WithConstant(params.fShoulder < 1, [&](auto compresses) {
       ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh](Index x) {
         const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
-        work.Store(0, x, {r, g, b});
+        pixels.Store(0, x, {r, g, b});
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
         if constexpr (compresses()) Compress(pixel, params);
@@ -109,15 +102,14 @@ class SortedRun {
   }
 
   /// Gives each channel the new value of its rank.
-  template <typename To>
-  void Store(const To& to) const {
-    if (!fChanged) return Deliver(fPixels, to, fCount);
-    ForEachColumn(fCount, [this, to, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
+  void Store() const {
+    if (!fChanged) return;
+    ForEachColumn(fCount, [this, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
       const Rgb old = pixels.Load(0, x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = lows[x], middle = middles[x], high = highs[x];
-      to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
+      pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
     });
   }
 
@@ -151,79 +143,51 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
-template <typename To>
-void Reshape(SortedRun& run, const ExposureParams& params, const To& to) {
+void Reshape(SortedRun& run, const ExposureParams& params) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
   if (params.fLift > 1) {
     run.Reshape([lift = params.fLift](float v) { return std::sqrt(v * v * lift / ((lift - 1) * v * v + 1)); });
   }
-  run.Store(to);
+  run.Store();
 }
 
-template <typename To>
-void ApplyCurveToMean(PlaneSet<float, 3> from, const To& to, Index count, Curve curve, float minMean, float ceiling) {
+void ApplyCurveToMean(PlaneSet<float, 3> pixels, Index count, Curve curve, float minMean, float ceiling) {
   Run<float> means, curved;
   ForEachColumn(count, [=, &means](Index x) {
-    const Rgb color = from.Load(0, x);
+    const Rgb color = pixels.Load(0, x);
     means[x] = (color[0] + 2 * color[1] + color[2]) * 0.25f;
   });
   curve.MapRun(means.data(), curved.data(), count);
   ForEachColumn(count, [=, &means, &curved](Index x) {
     const float scale = curved[x] / Max(means[x], minMean);
-    to.Store(0, x, EachChannel(from.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
+    pixels.Store(0, x, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
   });
 }
 
-/// The curves that follow the exposure's main step, from the floats of `work` on; none may be there.
-struct CurveSteps {
-  explicit CurveSteps(const ExposureCurves& curves)
-      : fWhites(curves.fWhites),
-        fChannels(EachChannel(curves.fChannels, [](const dng_1d_table* table) { return Curve(table); })),
-        fLift(curves.fBlackLift) {}
-
-  bool Any() const { return fWhites || HasChannels() || fLift; }
-  bool HasChannels() const { return fChannels[0] && fChannels[1] && fChannels[2]; }
-
-  /// Each step writes to `to` where no other follows it.
-  template <typename To>
-  void Apply(PlaneSet<float, 3> work, const To& to, Index count, float minMean) const {
-    if (fWhites) {
-      if (HasChannels() || fLift) {
-        ApplyCurveToMean(work, work, count, fWhites, minMean, INFINITY);
-      } else {
-        ApplyCurveToMean(work, to, count, fWhites, minMean, INFINITY);
-      }
-    }
-    if (HasChannels()) {
-      ApplyCurves(work, count, fChannels);
-      if (!fLift) Deliver(work, to, count);
-    }
-    if (fLift) ApplyCurveToMean(work, to, count, fLift, minMean, 1);
-  }
-
-  Curve fWhites;
-  std::array<Curve, 3> fChannels;
-  Curve fLift;
-};
+void ApplyExposureCurves(PlaneSet<float, 3> pixels, Index count, const ExposureCurves& curves, float minMean) {
+  if (const Curve whites(curves.fWhites); whites) ApplyCurveToMean(pixels, count, whites, minMean, INFINITY);
+  const auto channels = EachChannel(curves.fChannels, [](const dng_1d_table* table) { return Curve(table); });
+  if (channels[0] && channels[1] && channels[2]) ApplyCurves(pixels, count, channels);
+  if (const Curve lift(curves.fBlackLift); lift) ApplyCurveToMean(pixels, count, lift, minMean, 1);
+}
 
 // Most runs need less than `SortedRun`: without compression or lift, the gain, the limit and at most one curve take
 // the shorter ways below, which give the very samples that it and `Reshape` give.
 
-/// Scales the pixels by `gainAt(x)`; whether any channel has come above 1.
+/// Scales the pixels of `from` by `gainAt(x)` into `pixels`; whether any channel has come above 1.
 template <typename From, typename GainAt>
-bool GainRun(const From& from, PlaneSet<float, 3> work, Index count, GainAt gainAt) {
+bool GainRun(const From& from, PlaneSet<float, 3> pixels, Index count, GainAt gainAt) {
   int32_t overexposed = 0;
   ForEachColumn(count, [=, &overexposed](Index x) {
     const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
-    work.Store(0, x, {r, g, b});
+    pixels.Store(0, x, {r, g, b});
     overexposed += Max(r, g, b) > 1;
   });
   return overexposed > 0;
 }
 
 /// Brings the pixels above 1 back, as `Store` does after `kToOne`, and leaves the others as they are.
-template <typename To>
-void LimitRun(PlaneSet<float, 3> pixels, const To& to, Index count, float minSpan) {
+void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
   ForEachColumn(count, [=](Index x) {
     const Rgb old = pixels.Load(0, x);
     const auto [r, g, b] = old;
@@ -231,18 +195,18 @@ void LimitRun(PlaneSet<float, 3> pixels, const To& to, Index count, float minSpa
     SortedPixel pixel{low, Max(Min(r, g), Min(Max(r, g), b)), high};
     pixel.MoveEnds(kToOne, kAboveOne, minSpan);
     const bool limited = high > 1;
-    to.Store(0, x, EachChannel(old, [=](float v) {
-               const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
-               return limited ? ranked : v;
-             }));
+    pixels.Store(0, x, EachChannel(old, [=](float v) {
+                   const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
+                   return limited ? ranked : v;
+                 }));
   });
 }
 
 /// Gains and limits the pixels, then takes their ends through a curve with the middle channel moving along, in three
 /// loops: the places of the ends on the curve and the middle's share of the span, the fetches of the curve's entries,
 /// and each channel given the new value of its rank.
-template <typename From, typename To, typename GainAt>
-void RollOffRun(const From& from, PlaneSet<float, 3> pixels, const To& to, Index count, GainAt gainAt, float minSpan,
+template <typename From, typename GainAt>
+void RollOffRun(const From& from, PlaneSet<float, 3> pixels, Index count, GainAt gainAt, float minSpan,
                 const Curve& curve) {
   Run<int32_t> lowIndices, highIndices;
   Run<float> lowFractions, highFractions, shares;
@@ -252,11 +216,11 @@ void RollOffRun(const From& from, PlaneSet<float, 3> pixels, const To& to, Index
     int32_t overexposed = 0;
     ForEachColumn(count, [=, &overexposed, &lowIndices, &highIndices, &lowFractions, &highFractions, &shares](Index x) {
       Rgb color;
-      if constexpr (!limits()) {
+      if constexpr (limits()) {
+        color = pixels.Load(0, x);
+      } else {
         color = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
         pixels.Store(0, x, color);
-      } else {
-        color = pixels.Load(0, x);
       }
       const auto [r, g, b] = color;
       SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
@@ -284,24 +248,8 @@ void RollOffRun(const From& from, PlaneSet<float, 3> pixels, const To& to, Index
     const float middle = Lerp(newLow, newHigh, shares[x]);
     const Rgb old = pixels.Load(0, x);
     const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
-    to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
+    pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
   });
-}
-
-/// The gain, the compression, the limit and the reshaping of a run, before the curves.
-template <typename From, typename To, typename GainAt>
-void ExposeRun(const From& from, PlaneSet<float, 3> work, const To& to, Index count, const ExposureParams& params,
-               const Curve& rolloff, GainAt gainAt) {
-  if (params.fShoulder < 1 || params.fLift > 1) {
-    SortedRun run(from, work, count, params, gainAt);
-    Reshape(run, params, to);
-  } else if (rolloff) {
-    RollOffRun(from, work, to, count, gainAt, params.fMinSpan, rolloff);
-  } else if (GainRun(from, work, count, gainAt)) {
-    LimitRun(work, to, count, params.fMinSpan);
-  } else {
-    Deliver(work, to, count);
-  }
 }
 
 /// The rolled-off value of a level once gained, as `RollOffRun` takes an end of a pixel to it.
@@ -319,25 +267,31 @@ class RolledOffLevel {
   Curve fCurve;
 };
 
-/// `gainAt(y, x)` gives a pixel's gain. `in` and `out` are the float image twice, or the two sides of 16-bit levels.
+/// `gainAt(y, x)` gives a pixel's gain. `in` and `out` are the float image twice, or the two sides of 16-bit levels:
+/// the first step then reads the levels, the steps work on a run of floats, and a loop of its own writes the levels,
+/// since each step's loops have few registers to spare for converting them.
 template <typename In, typename Out, typename GainAt>
 void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& params, const ExposureCurves& curves,
             GainAt gainAt) {
   const Curve rolloff(params.fRolloff);
-  const CurveSteps steps(curves);
+  const bool isShort = !(params.fShoulder < 1) && !(params.fLift > 1);
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const In from = in.At(y, left);
     const Out to = out.At(y, left);
     RunPlanes<float, 3> floats;
-    PlaneSet<float, 3> work = floats.Planes();
-    if constexpr (IsWork(Out())) work = to;
+    PlaneSet<float, 3> pixels = floats.Planes();
+    if constexpr (std::is_same_v<Out, PlaneSet<float, 3>>) pixels = to;
     const auto gainOfRun = [=](Index x) { return gainAt(y, left + x); };
-    if (steps.Any()) {
-      ExposeRun(from, work, work, count, params, rolloff, gainOfRun);
-      steps.Apply(work, to, count, params.fMinSpan);
-    } else {
-      ExposeRun(from, work, to, count, params, rolloff, gainOfRun);
+    if (!isShort) {
+      SortedRun run(from, pixels, count, params, gainOfRun);
+      Reshape(run, params);
+    } else if (rolloff) {
+      RollOffRun(from, pixels, count, gainOfRun, params.fMinSpan, rolloff);
+    } else if (GainRun(from, pixels, count, gainOfRun)) {
+      LimitRun(pixels, count, params.fMinSpan);
     }
+    ApplyExposureCurves(pixels, count, curves, params.fMinSpan);
+    Deliver(pixels, to, count);
   });
 }
 
