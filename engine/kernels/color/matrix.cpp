@@ -111,8 +111,9 @@ void Matrix3x3Fixed16(PlaneSet<int16_t, 3> image, AreaSize size, const FixedMatr
     const Index whole = size.fCols - size.fCols % kMatrixLanes;
     const size_t rest = size.fCols - whole;
     const MatrixLaneWeights lanes = LaneWeights(matrix, offsets);
-    alignas(32) int16_t last[3][kMatrixLanes] = {};
+    alignas(32) int16_t last[3][kMatrixLanes];
     const PlaneSet<int16_t, 3> lastRow{{last[0], last[1], last[2]}, 0};
+    if (rest > 0) std::memset(last, 0, sizeof last);
     for (Index y = 0; y < size.fRows; ++y) {
       const PlaneSet<int16_t, 3> row = image.At(y, 0);
       for (Index x = 0; x < whole; x += kMatrixLanes) MatrixLanes(row, x, lanes);

@@ -270,10 +270,7 @@ void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
     // costs less than pixel by pixel.
     const Index whole = count - count % kToneLanes;
     const size_t rest = count - whole;
-    alignas(32) T last[3][kToneLanes] = {};
-    const PlaneSet<T, 3> lastRun{{last[0], last[1], last[2]}, 0};
-    for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], run.fData[k] + whole, rest * sizeof(T));
-    alignas(32) std::array<uint16_t, kRunLength + kToneLanes> lows, highs;
+    alignas(32) std::array<uint16_t, kRunLength> lows, highs;
     const auto extremes = [&](PlaneSet<T, 3> from, Index x, Index at) {
       const auto [r, g, b] = from.Load(0, x);
       constexpr uint16_t kFlip = std::is_signed_v<T> ? 0x8000 : 0;
@@ -281,10 +278,13 @@ void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
       highs[at] = static_cast<uint16_t>(Max(r, g, b) ^ kFlip);
     };
     ForEachColumn(whole, [&](Index x) { extremes(run, x, x); });
-    if (rest > 0) ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun, x, whole + x); });
     for (Index x = 0; x < whole; x += kToneLanes) ToneLanes(run, x, table, lows.data(), highs.data());
     if (rest == 0) return;
-    ToneLanes(lastRun, 0, table, lows.data() + whole, highs.data() + whole);
+    alignas(32) T last[3][kToneLanes] = {};
+    const PlaneSet<T, 3> lastRun{{last[0], last[1], last[2]}, 0};
+    for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], run.fData[k] + whole, rest * sizeof(T));
+    ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun, x, x); });
+    ToneLanes(lastRun, 0, table, lows.data(), highs.data());
     for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], rest * sizeof(T));
 #else
     Run<T> lows, highs, newLows, newHighs;
