@@ -199,8 +199,10 @@ __m256i LoadLanes(const void* from) { return _mm256_loadu_si256(static_cast<cons
 void StoreLanes(void* to, __m256i lanes) { _mm256_storeu_si256(static_cast<__m256i*>(to), lanes); }
 
 /// The quotients `numerators / spans`, rounded down, of eight 32-bit numerators below 2^32 and spans from 1 to 65535
-/// whose quotients fit 16 bits. The float quotient lies within 0.01 of the true one, so the remainder, exact in
-/// integers, corrects it by at most one either way.
+/// whose quotients fit 16 bits. The float quotient is that of the numerator less its last bit: it lies below the true
+/// one by at most 1 / span, and otherwise by less than 0.01, since the float of a number below 2^31 and a quotient
+/// below 2^16 are each within 2^-24 of their value. With a span of 1 it is exact, or less by one; with a larger one
+/// it is within 0.51. So the remainder, exact in integers, corrects it by at most one either way.
 __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
   __m256i quotients = _mm256_cvttps_epi32(approximate);
   const __m256i remainders = _mm256_sub_epi32(numerators, _mm256_mullo_epi32(quotients, spans));
@@ -236,13 +238,12 @@ template <typename T>
 
   // Unpacking works within each half of a vector, and packing undoes it: `low` columns 0-3 and 8-11, `high` the rest.
   const __m256i zero = _mm256_setzero_si256();
+  // The numerators are unsigned, which the conversion to floats is not: each is halved first, and so is its span.
   const auto quotients = [&](auto unpack) {
-    const __m256i wideSpan = unpack(span, zero), wideHalf = unpack(half, zero);
-    const __m256i numerator = _mm256_add_epi32(unpack(productLow, productHigh), wideHalf);
-    const __m256 approximate =
-        _mm256_div_ps(_mm256_fmadd_ps(_mm256_cvtepi32_ps(unpack(distance, zero)),
-                                      _mm256_cvtepi32_ps(unpack(rise, zero)), _mm256_cvtepi32_ps(wideHalf)),
-                      _mm256_cvtepi32_ps(wideSpan));
+    const __m256i wideSpan = unpack(span, zero);
+    const __m256i numerator = _mm256_add_epi32(unpack(productLow, productHigh), unpack(half, zero));
+    const __m256 approximate = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(numerator, 1)),
+                                             _mm256_mul_ps(_mm256_cvtepi32_ps(wideSpan), _mm256_set1_ps(0.5f)));
     return DivideLanes(numerator, approximate, wideSpan);
   };
   const __m256i step = _mm256_packus_epi32(quotients([](__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }),

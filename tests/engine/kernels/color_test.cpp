@@ -185,6 +185,34 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
   for (const bool useVector : {false, true}) EXPECT_EQ(unsignedResults[useVector].All(), expected.All()) << useVector;
 }
 
+// The vector form's float quotient drops the numerator's last bit, which the integer remainder must make up for at
+// every span: each span with the middle channel at either end, next to them and halfway, with the largest new span and
+// with a random one.
+TEST(TableKernels, ToneFormsAgreeAtEverySpan) {
+  constexpr int kSpans = 65535;
+  std::vector<uint16_t> widest(65536, 65535), shuffled(65536);
+  widest[0] = 0;
+  std::minstd_rand random(5);
+  for (uint16_t& entry : shuffled) entry = static_cast<uint16_t>(random());
+  const auto rises = [](int span) { return std::array{0, 1, span / 2, span - 1, span}; };
+  const AreaSize area{static_cast<uint32_t>(rises(0).size()), kSpans};
+  Samples<int16_t> src(area, 3);
+  Visit(area, [&](int y, int x) {
+    const int span = x + 1;
+    const std::array pixel{0, span, rises(span)[size_t(y)]};
+    for (int k = 0; k < 3; ++k) src(y, x, (k + x) % 3) = Signed(pixel[k]);
+  });
+  for (const auto* table : {&widest, &shuffled}) {
+    std::array<Samples<int16_t>, 2> results{src, src};
+    for (const bool useVector : {false, true}) {
+      SetupKernelSuite(useVector);
+      gTableKernels.RGBTone16(results[useVector], area, table->data());
+    }
+    SetupKernelSuite(true);
+    EXPECT_EQ(results[0].All(), results[1].All()) << (table == &widest ? "widest" : "shuffled");
+  }
+}
+
 TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
   // Trilinear interpolation would not: the minimum is linear only within each tetrahedron.
   std::vector<uint16_t> nodes;
