@@ -11,6 +11,7 @@
 #include "foundation/math/function_1d.h"
 #include "kernels/color/table.h"
 #include "render/pipe/pipe.h"
+#include "render/stages/recent.h"
 
 namespace {
 
@@ -71,49 +72,8 @@ class RecentLevels {
   std::deque<Entry> fEntries;  ///< The most recent first.
 };
 
-/// Sampled curves by their keys.
-class RecentTables {
- public:
-  std::shared_ptr<const dng_1d_table> Get(const dng_fingerprint& key, const dng_1d_function& curve) {
-    const std::shared_ptr<Slot> slot = SlotOf(key);
-    // Sampled outside the lock, so that renders on other threads need not wait for it, and on all threads, since the
-    // render that asks waits for it. A render that asks for the same curve meanwhile, such as the screen's final pass
-    // while the intermediate pass builds its pipe, waits for it rather than samples it again.
-    std::call_once(slot->fSampled, [&] {
-      auto sampled = std::make_shared<dng_1d_table>();
-      sampled->InitializeOnThreads(DefaultAllocator(), curve);
-      slot->fTable = std::move(sampled);
-    });
-    return slot->fTable;
-  }
-
- private:
-  static constexpr size_t kCapacity = 16;
-
-  struct Slot {
-    std::once_flag fSampled;
-    std::shared_ptr<const dng_1d_table> fTable;
-  };
-
-  struct Entry {
-    dng_fingerprint fKey;
-    std::shared_ptr<Slot> fSlot;
-  };
-
-  std::shared_ptr<Slot> SlotOf(const dng_fingerprint& key) {
-    const std::lock_guard lock(fMutex);
-    if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
-      std::rotate(fEntries.begin(), found, found + 1);
-    } else {
-      fEntries.push_front({key, std::make_shared<Slot>()});
-      if (fEntries.size() > kCapacity) fEntries.pop_back();
-    }
-    return fEntries.front().fSlot;
-  }
-
-  std::mutex fMutex;
-  std::deque<Entry> fEntries;  ///< The most recent first.
-};
+/// Sampled curves by their keys, on all threads, since the render that asks waits for them.
+using RecentTables = zv_recent_values<dng_1d_table, 16>;
 
 std::shared_ptr<const std::vector<uint16_t>> RecentLevels16(const dng_1d_table& table) {
   static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
@@ -124,7 +84,11 @@ std::shared_ptr<const std::vector<uint16_t>> RecentLevels16(const dng_1d_table& 
 
 std::shared_ptr<const dng_1d_table> RecentTable(const dng_fingerprint& key, const dng_1d_function& curve) {
   static auto& recent = *new RecentTables;  // Workers may outlive static objects.
-  return recent.Get(key, curve);
+  return recent.Get(key, [&] {
+    auto sampled = std::make_shared<dng_1d_table>();
+    sampled->InitializeOnThreads(DefaultAllocator(), curve);
+    return sampled;
+  });
 }
 
 void InterpolateRow(const dng_1d_table& table, std::span<float> samples) {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "foundation/color/gamma.h"
@@ -15,6 +13,7 @@
 #include "kernels/tone/exposure.h"
 #include "render/context/render_context.h"
 #include "render/pipe/pipe.h"
+#include "render/stages/recent.h"
 #include "render/stages/table.h"
 #include "settings/params.h"
 #include "stages/masks/local_stage.h"
@@ -23,57 +22,18 @@
 
 namespace {
 
-/// The rolled-off values of all 65536 levels, for exposure that only rolls the highlights off. Both passes of a move
-/// ask for the same ones; the first to ask makes them, on all threads, while the other waits.
-class RecentRolledOffLevels {
- public:
-  using Levels = dng_memory_block;
-
-  std::shared_ptr<const Levels> Get(const dng_fingerprint& key, const ExposureParams& params) {
-    const std::shared_ptr<Slot> slot = SlotOf(key);
-    std::call_once(slot->fMade, [&] {
-      constexpr int32_t kLevelsPerPiece = 4096;
-      std::shared_ptr<Levels> levels = DefaultAllocator().Allocate((UINT16_MAX + 1) * sizeof(float));
-      ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
-        const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
-        gExposureKernels.ExpandRollOff32(params, first, first + kLevelsPerPiece, levels->Buffer<float>() + first);
-      });
-      slot->fLevels = std::move(levels);
-    });
-    return slot->fLevels;
-  }
-
- private:
-  static constexpr size_t kCapacity = 4;
-
-  struct Slot {
-    std::once_flag fMade;
-    std::shared_ptr<const Levels> fLevels;
-  };
-
-  struct Entry {
-    dng_fingerprint fKey;
-    std::shared_ptr<Slot> fSlot;
-  };
-
-  std::shared_ptr<Slot> SlotOf(const dng_fingerprint& key) {
-    const std::lock_guard lock(fMutex);
-    if (const auto found = std::ranges::find(fEntries, key, &Entry::fKey); found != fEntries.end()) {
-      std::rotate(fEntries.begin(), found, found + 1);
-    } else {
-      fEntries.push_front({key, std::make_shared<Slot>()});
-      if (fEntries.size() > kCapacity) fEntries.pop_back();
-    }
-    return fEntries.front().fSlot;
-  }
-
-  std::mutex fMutex;
-  std::deque<Entry> fEntries;  ///< The most recent first.
-};
-
+/// The rolled-off values of all 65536 levels, for exposure that only rolls the highlights off, made on all threads.
 std::shared_ptr<const dng_memory_block> RolledOffLevels(const dng_fingerprint& key, const ExposureParams& params) {
-  static auto& recent = *new RecentRolledOffLevels;  // Workers may outlive static objects.
-  return recent.Get(key, params);
+  static auto& recent = *new zv_recent_values<dng_memory_block, 4>;  // Workers may outlive static objects.
+  return recent.Get(key, [&] {
+    constexpr int32_t kLevelsPerPiece = 4096;
+    std::shared_ptr<dng_memory_block> levels = DefaultAllocator().Allocate((UINT16_MAX + 1) * sizeof(float));
+    ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
+      const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
+      gExposureKernels.ExpandRollOff32(params, first, first + kLevelsPerPiece, levels->Buffer<float>() + first);
+    });
+    return levels;
+  });
 }
 
 class zv_stage_exposure final : public zv_stage_local_correction {
