@@ -102,25 +102,36 @@ Samples<float> ExposureSource() {
   return image;
 }
 
-TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
-  const auto ease = TableOf([](double v) { return v * (2 - v); });
-  const auto dim = TableOf([](double v) { return 0.8 * v * v; });
-  const ExposureCurves curves{&dim, {&ease, &dim, &ease}, &ease};
-  const struct {
-    const char* name;
-    ExposureParams params;
-    ExposureCurves curves;
-  } kCases[] = {
+struct ExposureCase {
+  const char* name;
+  ExposureParams params;
+  ExposureCurves curves;
+};
+
+/// Each way through the exposure's steps, with each step last in turn.
+std::vector<ExposureCase> ExposureCases() {
+  static const auto ease = TableOf([](double v) { return v * (2 - v); });
+  static const auto dim = TableOf([](double v) { return 0.8 * v * v; });
+  const std::array<const dng_1d_table*, 3> channels{&ease, &dim, &ease};
+  return {
       {"gain alone", {.fGain = 1}, {}},
       {"brighter", {.fGain = 1.7f}, {}},
       {"compressed", {1e-6f, 1.3f, 2, 0.8f}, {}},
+      {"lifted", {1e-6f, 1, 1, 1, nullptr, 2}, {}},
       {"rolled off", {1e-6f, 1.3f, 2, 1, &ease}, {}},
-      {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, curves},
+      {"whites", {.fGain = 1.2f}, {.fWhites = &dim}},
+      {"channels", {.fGain = 1}, {.fChannels = channels}},
+      {"black lift", {.fGain = 1}, {.fBlackLift = &ease}},
+      {"whites and channels", {1e-6f, 1.3f, 2, 1, &ease}, {.fWhites = &dim, .fChannels = channels}},
+      {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, {&dim, channels, &ease}},
   };
+}
+
+TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
   Samples<float> src = ExposureSource();
   Samples<float> mask(src.Size());
   mask.Randomize(-0.3, 0.3, 5);
-  for (const auto& [name, params, withCurves] : kCases) {
+  for (const auto& [name, params, withCurves] : ExposureCases()) {
     SCOPED_TRACE(name);
     Samples<float> actual = src, expected = src;
     if (!withCurves.fWhites) {
@@ -140,26 +151,6 @@ TEST(ExposureKernels, EveryFormGivesThePortableResultToTheBit) {
 }
 
 TEST(ExposureKernels, OnLevelsConvertAsThePipeWould) {
-  const auto ease = TableOf([](double v) { return v * (2 - v); });
-  const auto dim = TableOf([](double v) { return 0.8 * v * v; });
-  const ExposureCurves all{&dim, {&ease, &dim, &ease}, &ease};
-  // Each way through the steps, with each step last in turn.
-  const struct {
-    const char* name;
-    ExposureParams params;
-    ExposureCurves curves;
-  } kCases[] = {
-      {"gain alone", {.fGain = 1}, {}},
-      {"brighter", {.fGain = 1.7f}, {}},
-      {"compressed", {1e-6f, 1.3f, 2, 0.8f}, {}},
-      {"lifted", {1e-6f, 1, 1, 1, nullptr, 2}, {}},
-      {"rolled off", {1e-6f, 1.3f, 2, 1, &ease}, {}},
-      {"whites", {.fGain = 1.2f}, {.fWhites = &dim}},
-      {"channels", {.fGain = 1}, {.fChannels = all.fChannels}},
-      {"black lift", {.fGain = 1}, {.fBlackLift = &ease}},
-      {"whites and channels", {1e-6f, 1.3f, 2, 1, &ease}, {.fWhites = &dim, .fChannels = all.fChannels}},
-      {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, all},
-  };
   auto src = Random<uint16_t>(3, 13, {3, 300});
   Visit(src.Size(), [&](int y, int x) {
     if (y == 0) src(y, x, x % 3) /= 8;
@@ -167,7 +158,7 @@ TEST(ExposureKernels, OnLevelsConvertAsThePipeWould) {
     if (x % 11 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
     if (x % 13 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
   });
-  for (const auto& [name, params, curves] : kCases) {
+  for (const auto& [name, params, curves] : ExposureCases()) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(ConvertsAsItGoes(
         src,
