@@ -211,28 +211,30 @@ __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
   return _mm256_add_epi32(quotients, _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainders));
 }
 
-/// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in levels, where unsigned order is the
-/// order of the samples and sums wrap alike. Unsigned samples are their levels. The lowest and highest levels of the
-/// columns are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were
-/// computed, they waited for their stores.
+/// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in the samples' own form: differences and
+/// sums wrap alike in either, and signed samples are ordered as signed. The lowest and highest levels of the columns
+/// are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were computed, they
+/// waited for their stores.
 template <typename T>
 [[gnu::always_inline]] inline void ToneLanes(PlaneSet<T, 3> run, Index x, LevelTable table, const uint16_t* lows,
                                              const uint16_t* highs) {
-  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(std::is_signed_v<T> ? 0x8000 : 0));
+  constexpr bool kSigned = std::is_signed_v<T>;
+  const auto lesser = [](__m256i a, __m256i b) { return kSigned ? _mm256_min_epi16(a, b) : _mm256_min_epu16(a, b); };
+  const auto greater = [](__m256i a, __m256i b) { return kSigned ? _mm256_max_epi16(a, b) : _mm256_max_epu16(a, b); };
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
   // A plain array: std::array would drop the vector type's alignment attribute.
-  const __m256i pixel[] = {_mm256_xor_si256(LoadLanes(run.fData[0] + x), flip),
-                           _mm256_xor_si256(LoadLanes(run.fData[1] + x), flip),
-                           _mm256_xor_si256(LoadLanes(run.fData[2] + x), flip)};
-  const __m256i low = _mm256_min_epu16(_mm256_min_epu16(pixel[0], pixel[1]), pixel[2]);
-  const __m256i high = _mm256_max_epu16(_mm256_max_epu16(pixel[0], pixel[1]), pixel[2]);
-  const __m256i newLow = FetchEntries16(table, table, lows + x), newHigh = FetchEntries16(table, table, highs + x);
+  const __m256i pixel[] = {LoadLanes(run.fData[0] + x), LoadLanes(run.fData[1] + x), LoadLanes(run.fData[2] + x)};
+  const __m256i low = lesser(lesser(pixel[0], pixel[1]), pixel[2]);
+  const __m256i high = greater(greater(pixel[0], pixel[1]), pixel[2]);
+  const __m256i newLow = _mm256_xor_si256(FetchEntries16(table, table, lows + x), flip);
+  const __m256i newHigh = _mm256_xor_si256(FetchEntries16(table, table, highs + x), flip);
 
   const __m256i span = _mm256_max_epu16(_mm256_sub_epi16(high, low), _mm256_set1_epi16(1));
   const __m256i middle =
       _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(pixel[0], pixel[1]), pixel[2]), high), low);
   const __m256i rise = _mm256_sub_epi16(middle, low);
-  const __m256i upper = _mm256_max_epu16(newLow, newHigh);
-  const __m256i distance = _mm256_sub_epi16(upper, _mm256_min_epu16(newLow, newHigh));
+  const __m256i upper = greater(newLow, newHigh);
+  const __m256i distance = _mm256_sub_epi16(upper, lesser(newLow, newHigh));
   const __m256i productLow = _mm256_mullo_epi16(distance, rise), productHigh = _mm256_mulhi_epu16(distance, rise);
   const __m256i half = _mm256_srli_epi16(span, 1);
 
@@ -253,7 +255,7 @@ template <typename T>
   for (size_t k = 0; k < 3; ++k) {
     const __m256i chosen = _mm256_blendv_epi8(_mm256_blendv_epi8(newMiddle, newLow, _mm256_cmpeq_epi16(pixel[k], low)),
                                               newHigh, _mm256_cmpeq_epi16(pixel[k], high));
-    StoreLanes(run.fData[k] + x, _mm256_xor_si256(chosen, flip));
+    StoreLanes(run.fData[k] + x, chosen);
   }
 }
 #endif
