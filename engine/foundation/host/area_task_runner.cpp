@@ -108,17 +108,51 @@ std::optional<dng_rect> TakeFromFullest(std::vector<Strip>& strips) {
   }
 }
 
-uint32_t StripWidth(const dng_area_task& task, const dng_rect& area, uint32_t threads) {
+uint32_t StripWidth(const dng_area_task& task, const dng_rect& area, uint32_t columns, uint32_t height) {
   constexpr uint64_t kColumnMultiple = 8;
   const auto roundUp = [](uint64_t value, uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; };
-  uint64_t width = std::max(task.MinTaskArea() / area.H(), SafeCeilDivide(area.W(), threads));
+  uint64_t width = std::max(task.MinTaskArea() / height, SafeCeilDivide(area.W(), columns));
   width = roundUp(roundUp(width, kColumnMultiple), std::max(1, task.UnitCell().h));
   return static_cast<uint32_t>(std::min<uint64_t>(width, area.W()));
 }
 
-dng_rect StripArea(const dng_rect& area, uint32_t width, uint32_t index) {
-  const int64_t left = area.l + int64_t{index} * width;
-  return {area.t, static_cast<int32_t>(left), area.b, static_cast<int32_t>(std::min<int64_t>(left + width, area.r))};
+/// The threads' shares of an area: strips of its whole height, or, for a task whose results do not depend on where its
+/// tiles lie, blocks of a few rows of strips where strips would be narrower than its tiles may be. A screen's
+/// intermediate pass had strips of 96 columns on 8 threads, whose tiles cost an eighth more a pixel than tiles twice as
+/// wide, in what each row of each stage costs.
+struct Shares {
+  uint32_t width;
+  uint32_t height;
+  uint32_t columns = 1;
+  uint32_t rows = 1;
+
+  uint32_t Count() const { return columns * rows; }
+
+  dng_rect Area(const dng_rect& area, uint32_t index) const {
+    const int64_t left = area.l + int64_t{index % columns} * width;
+    const int64_t top = area.t + int64_t{index / columns} * height;
+    return {static_cast<int32_t>(top), static_cast<int32_t>(left),
+            static_cast<int32_t>(std::min<int64_t>(top + height, area.b)),
+            static_cast<int32_t>(std::min<int64_t>(left + width, area.r))};
+  }
+};
+
+Shares ShareOut(const dng_area_task& task, const dng_rect& area, uint32_t threads) {
+  const auto height = static_cast<uint32_t>(area.H());
+  Shares shares{StripWidth(task, area, threads, height), height};
+  const dng_point widest = task.MaxTileSize();
+  const auto unitRows = static_cast<uint32_t>(std::max(task.UnitCell().v, 1));
+  for (uint32_t rows = 2; task.SplitsLastTiles() && rows <= threads && shares.width < uint32_t(widest.h); ++rows) {
+    if (threads % rows != 0) continue;
+    const uint32_t blockHeight = SafeCeilDivide(SafeCeilDivide(height, rows), unitRows) * unitRows;
+    if (blockHeight < uint32_t(widest.v)) break;
+    const uint32_t width = StripWidth(task, area, threads / rows, blockHeight);
+    if (width > uint32_t(widest.h)) break;
+    shares = {width, blockHeight};
+  }
+  shares.columns = SafeCeilDivide(area.W(), shares.width);
+  shares.rows = SafeCeilDivide(height, shares.height);
+  return shares;
 }
 
 void TraceStrip(const dng_area_task& task, uint32_t index) {
@@ -146,15 +180,16 @@ void MPPerformAreaTask(dng_area_task& task, const dng_rect& area, dng_memory_all
                        const zv_area_task_options& options) {
   const uint32_t threads = std::min({options.threads, task.MaxThreads(), kMaxThreads});
   const bool worthSharing = threads > 1 && area.PixelCount() > task.MinTaskArea();
-  const uint32_t width = worthSharing ? StripWidth(task, area, threads) : area.W();
-  if (width == area.W()) return dng_area_task::Perform(task, area, allocator, options.sniffer, options.progress);
+  if (!worthSharing) return dng_area_task::Perform(task, area, allocator, options.sniffer, options.progress);
+  const Shares shares = ShareOut(task, area, threads);
+  const uint32_t count = shares.Count();
+  if (count == 1) return dng_area_task::Perform(task, area, allocator, options.sniffer, options.progress);
 
-  const uint32_t count = SafeCeilDivide(area.W(), width);
-  const dng_point tileSize = task.FindTileSize(StripArea(area, width, 0));
+  const dng_point tileSize = task.FindTileSize(shares.Area(area, 0));
   task.Start(count, tileSize, allocator, options.sniffer);
 
   std::vector<Strip> strips(count);
-  for (uint32_t i = 0; i < count; ++i) strips[i].Fill(task, i, StripArea(area, width, i), tileSize);
+  for (uint32_t i = 0; i < count; ++i) strips[i].Fill(task, i, shares.Area(area, i), tileSize);
 
   const auto work = [&](uint32_t index, dng_abort_sniffer* sniffer) {
     TraceStrip(task, index);

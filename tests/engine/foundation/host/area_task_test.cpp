@@ -141,6 +141,48 @@ TEST(AreaTaskThreads, ATaskThatAllowsItEndsEachStripInBandsOfWholeCellsWithinIts
   EXPECT_GE(bands, 8u * 4);
 }
 
+TEST(AreaTaskThreads, ATaskThatAllowsItTakesBlocksWhereStripsWouldBeNarrowerThanItsTiles) {
+  struct BandingTask : LambdaTask {
+    using LambdaTask::fMinTaskArea;
+    using LambdaTask::LambdaTask;
+    bool SplitsLastTiles() const override { return true; }
+  };
+  const dng_rect area(3, 5, 503, 755);
+  std::mutex mutex;
+  std::vector<std::pair<uint32_t, dng_rect>> pieces;
+  const auto record = [&](uint32_t thread, const dng_rect& tile, dng_abort_sniffer*) {
+    const std::lock_guard lock(mutex);
+    pieces.emplace_back(thread, tile);
+  };
+  // Strips of 96 columns, or on two rows of four, of 192.
+  for (const bool blocks : {true, false}) {
+    BandingTask task(record);
+    task.fMinTaskArea = 16 * 1024;
+    task.fMaxTileSize = {96, 192};
+    if (!blocks) task.fMaxTileSize = {96, 96};
+    pieces.clear();
+    EightThreadHost().PerformAreaTask(task, area);
+    EXPECT_EQ(task.started, 8u);
+
+    std::vector<uint8_t> visits(area.PixelCount());
+    for (const auto& [thread, piece] : pieces) {
+      for (int32_t row = piece.t; row < piece.b; ++row) {
+        for (int32_t col = piece.l; col < piece.r; ++col) ++visits[(row - area.t) * area.W() + col - area.l];
+      }
+    }
+    EXPECT_EQ(std::ranges::count(visits, 1), std::ssize(visits));
+    const auto widest = std::ranges::max(pieces, {}, [](const auto& piece) { return piece.second.W(); });
+    const auto tallest = std::ranges::max(pieces, {}, [](const auto& piece) { return piece.second.H(); });
+    EXPECT_EQ(widest.second.W(), blocks ? 192 : 96);
+    EXPECT_LE(tallest.second.H(), 96);
+    // A block's tiles lie within its half of the rows.
+    const auto half = [&](int32_t row) { return row < area.t + 250; };
+    for (const auto& [thread, piece] : pieces) {
+      EXPECT_TRUE(!blocks || half(piece.t) == half(piece.b - 1)) << piece.t << " to " << piece.b;
+    }
+  }
+}
+
 TEST(AreaTaskThreads, OthersFinishTheStripOfOneThatIsHeldUp) {
   std::atomic<uint64_t> pixelsLeft = kLargeArea.PixelCount();
   LambdaTask task([&](uint32_t, const dng_rect& tile, dng_abort_sniffer*) {
