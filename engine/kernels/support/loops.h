@@ -98,6 +98,20 @@ class RunPlanes {
   alignas(16) std::array<T, kPlanes * kRunLength> fSamples;
 };
 
+/// Asks for the cache lines of the `count` samples of `plane` from column `col` of the row below `row`, which the run
+/// below this one reads. A stage that works down a tile a few rows at a time has the row below its last in the same
+/// tile, so that row is asked for too: asking never faults, wherever it points.
+template <typename T>
+[[gnu::always_inline]] inline void PrefetchRowBelow(PlaneView<T> plane, Index row, Index col, Index count) {
+  constexpr uintptr_t kCacheLine = 64;
+  const uintptr_t first =
+      reinterpret_cast<uintptr_t>(plane.fData) + static_cast<uintptr_t>(((row + 1) * plane.fRowStep + col) * sizeof(T));
+  const uintptr_t end = first + static_cast<uintptr_t>(count) * sizeof(T);
+  for (uintptr_t line = first & ~(kCacheLine - 1); line < end; line += kCacheLine) {
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
+  }
+}
+
 /// Calls `body(x, count)` for each run of a row.
 template <typename Body>
 [[gnu::always_inline]] inline void ForEachRun(Index cols, Body body) {

@@ -82,6 +82,7 @@ void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
     const float* const transmissions = &transmission(y, left);
+    PrefetchRowBelow(transmission, y, left, count);
     Run<float> allowed, scales;
     ForEachColumn(count, [=, &allowed, &scales](Index x) {
       allowed[x] = AllowedSaturation(pixels.Load(0, x), params);

@@ -377,6 +377,7 @@ void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, Pl
   const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
   WithChangeTerms(params, amounts, [&](auto terms) {
     ForEachRun(size, [&](Index y, Index left, Index count) {
+      PrefetchRowBelow(offsets, y, left, count);
       const PlaneSet<float, 3> pixels = image.At(y, left);
       MapRun(
           pixels, &offsets(y, left), levels ? &levels(y, left) : nullptr, count, params, [=](Index) { return amounts; },
