@@ -90,9 +90,9 @@ void KvoEditorCore::CancelRender() {
 void KvoEditorCore::RenderImage(float scale, bool cropOnly) {
   zv_params& params = fPicture->Params();
   if (!params.fCrop.IsValid()) params.fCrop.Reset();
-  zv_params shown = params;
-  shown.fView.fOrientation = fPicture->fState.fOrientation;
-  fRenderTask->RenderAsync({std::move(shown), scale, cropOnly});
+  auto request = std::make_unique<fotokern::render_t::Request>(params, scale, cropOnly);
+  request->fParams.fView.fOrientation = fPicture->fState.fOrientation;
+  fRenderTask->RenderAsync(std::move(request));
 }
 
 KvoBitmap KvoEditorCore::RenderToBuffer(dng_point bounds) {

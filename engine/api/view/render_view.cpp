@@ -234,7 +234,7 @@ class ScreenPass {
   std::optional<zv_early_job> fHandOver;
 };
 
-void render_t::RenderAsync(Request request) {
+void render_t::RenderAsync(std::unique_ptr<const Request> request) {
   {
     const std::lock_guard lock(fMutex);
     if (!fRunning) {
@@ -259,12 +259,12 @@ void render_t::Close() {
   fWake.notify_all();
 }
 
-std::optional<render_t::Request> render_t::TakeRequest(bool& isInterim) {
+std::unique_ptr<const render_t::Request> render_t::TakeRequest(bool& isInterim) {
   const std::lock_guard lock(fMutex);
   isInterim |= std::exchange(fRequestCount, 0) > 1;
   fInFinal = fAbort = false;
-  fRunning = fPending.has_value();
-  return std::exchange(fPending, std::nullopt);
+  fRunning = fPending != nullptr;
+  return std::move(fPending);
 }
 
 bool render_t::BeginClosingPasses() {
@@ -280,7 +280,7 @@ bool render_t::IsOvertakenBy(std::chrono::steady_clock::time_point deadline) {
 
 void render_t::Work() {
   bool isInterim = false;
-  while (const std::optional<Request> request = TakeRequest(isInterim)) {
+  while (const std::unique_ptr<const Request> request = TakeRequest(isInterim)) {
     if (isInterim && !RenderPass(*Pass(*request, kCoarse), kCoarse)) continue;
     const std::unique_ptr<ScreenPass> intermediate = Pass(*request, kIntermediate);
     const std::unique_ptr<ScreenPass> final = Pass(*request, kFinal);

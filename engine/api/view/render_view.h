@@ -30,7 +30,9 @@ class render_t : public std::enable_shared_from_this<render_t> {
   render_t(std::shared_ptr<const zv_negative> negative, KvoOutlet& outlet)
       : fNegative(std::move(negative)), fOutlet(outlet) {}
 
-  void RenderAsync(Request request);
+  /// The request is handed on by its pointer: its settings are some fourteen kilobytes, and each copy of them on the
+  /// way to the worker cost a few microseconds of the move.
+  void RenderAsync(std::unique_ptr<const Request> request);
   /// Ends the running pass; the requests that follow are served as usual.
   void Abort() { fAbort = true; }
   /// Nothing is delivered once this returns.
@@ -41,7 +43,7 @@ class render_t : public std::enable_shared_from_this<render_t> {
   enum Quality : uint32_t { kFinal, kIntermediate, kCoarse };
 
   void Work();
-  std::optional<Request> TakeRequest(bool& isInterim);
+  std::unique_ptr<const Request> TakeRequest(bool& isInterim);
   bool BeginClosingPasses();
   bool IsOvertakenBy(std::chrono::steady_clock::time_point deadline);
   uint32_t LevelOf(const Request& request, Quality quality) const;
@@ -57,7 +59,7 @@ class render_t : public std::enable_shared_from_this<render_t> {
 
   std::mutex fMutex;  ///< Guards the rest.
   std::condition_variable fWake;
-  std::optional<Request> fPending;
+  std::unique_ptr<const Request> fPending;
   uint32_t fRequestCount = 0;  ///< Since the worker last took one.
   bool fRunning = false;
   bool fInFinal = false;
