@@ -55,10 +55,13 @@ Rgb AddBrighteningHaze(Rgb color, float transmission, float amount, const Rgb& a
 /// Stores `function(color, transmission, y, x)`.
 template <typename Function>
 void ForEachHazyPixel(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size, Function function) {
-  ForEachPixel(size, [=](Index y, Index x) {
-    const Rgb color = function(image.Load(y, x), transmission(y, x), y, x);
-    image.Store(y, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
-  });
+  for (Index y = 0; y < size.fRows; ++y) {
+    PrefetchRowBelow(transmission, y, 0, size.fCols);
+    ForEachColumn(size.fCols, [=](Index x) {
+      const Rgb color = function(image.Load(y, x), transmission(y, x), y, x);
+      image.Store(y, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
+    });
+  }
 }
 
 }  // namespace
