@@ -17,13 +17,21 @@ auto FormOver(QuadraticForm form, dng_point origin) {
   };
 }
 
-/// The curve's fetches have a loop of their own, so that the form and the gains stay in vectors.
-template <typename T>
-void Falloff(PlaneView<T> dst, dng_point origin, AreaSize size, const QuadraticForm& form, Curve curve) {
+/// `body(y, left, count, gains)` for each run, with the curve's values at the form's. The curve's fetches have a loop
+/// of their own, so that the form and the gains stay in vectors.
+template <typename Body>
+void ForEachFalloffRun(dng_point origin, AreaSize size, const QuadraticForm& form, Curve curve, Body body) {
   ForEachRun(size, [&, formAt = FormOver(form, origin)](Index y, Index left, Index count) {
     Run<float> gains;
     ForEachColumn(count, [=, &gains](Index x) { gains[x] = formAt(y, left + x); });
     curve.MapRun(gains.data(), gains.data(), count);
+    body(y, left, count, gains);
+  });
+}
+
+template <typename T>
+void Falloff(PlaneView<T> dst, dng_point origin, AreaSize size, const QuadraticForm& form, Curve curve) {
+  ForEachFalloffRun(origin, size, form, curve, [&](Index y, Index left, Index count, const Run<float>& gains) {
     ForEachColumn(count, [&gains, to = &dst(y, left)](Index x) { to[x] = FromGain<T>(gains[x]); });
   });
 }
@@ -38,6 +46,18 @@ void EllipseMask8(PlaneView<uint8_t> mask, dng_point origin, AreaSize size, cons
 void EllipseFalloff16(PlaneView<uint16_t> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
                       const dng_1d_table& table) {
   Falloff(dst, origin, size, form, Curve(table));
+}
+
+void EllipseInverseGain16(PlaneSet<int16_t, 3> image, dng_point origin, AreaSize size, const QuadraticForm& form,
+                          const dng_1d_table& table, uint32_t gainBits) {
+  ForEachFalloffRun(origin, size, form, Curve(table), [&](Index y, Index left, Index count, const Run<float>& gains) {
+    ForEachColumn(count, [&gains, gainBits, pixels = image.At(y, left)](Index x) {
+      const auto scale = [=, g = FromGain<uint16_t>(gains[x])](int16_t sample) {
+        return ScaleFromWhite(sample, g, gainBits);
+      };
+      pixels.Store(0, x, EachChannel(pixels.Load(0, x), scale));
+    });
+  });
 }
 
 void EllipseFalloff32(PlaneView<float> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
@@ -66,6 +86,7 @@ void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point 
 
 KERNEL_FORMS(EllipseKernels) {
   KERNEL_FORM(EllipseFalloff16, kAVX, kAVX2);
+  KERNEL_FORM(EllipseInverseGain16, kAVX, kAVX2);
   KERNEL_FORM(EllipseFalloff32, kAVX2);
   KERNEL_FORM_SHARING(EllipticalVignetteGain32, EllipseFalloff32, kAVX2);
   KERNEL_FORM(EllipseMask8, kAVX2);

@@ -27,6 +27,11 @@ void EllipseFalloff16(PlaneView<uint16_t> dst, dng_point origin, AreaSize size, 
 void EllipseFalloff32(PlaneView<float> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
                       const dng_1d_table& table);
 
+/// Scales each pixel's distance from white by the gain that `EllipseFalloff16` gives it, with `gainBits` fraction bits,
+/// as `ApplyInverseGain16` does with a plane of those gains, in one pass.
+void EllipseInverseGain16(PlaneSet<int16_t, 3> image, dng_point origin, AreaSize size, const QuadraticForm& form,
+                          const dng_1d_table& table, uint32_t gainBits);
+
 /// Blends the source in, with the given opacity at the centre and none at the rim.
 void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point origin, AreaSize size, uint32_t planes,
                     const QuadraticForm& form, float opacity, float feather);
@@ -39,6 +44,7 @@ struct EllipseKernels {
   KERNEL_SLOT(244, EllipseFalloff32);
   KERNEL_SLOT_SHARING(245, EllipticalVignetteGain32, EllipseFalloff32);
   KERNEL_SLOT(246, EllipseClone32);
+  KERNEL_SLOT(300, EllipseInverseGain16);
 };
 
 extern const EllipseKernels& gEllipseKernels;

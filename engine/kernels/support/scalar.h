@@ -87,6 +87,14 @@ constexpr Sample FromGain(float gain) {
   return static_cast<Sample>(gain);
 }
 
+/// A signed sample whose distance from white is scaled by a gain with `gainBits` fraction bits, rounded and limited to
+/// black.
+constexpr int16_t ScaleFromWhite(int16_t sample, uint32_t gain, uint32_t gainBits) {
+  const auto fromWhite = static_cast<uint16_t>(INT16_MAX - sample);
+  const uint32_t half = (1u << gainBits) >> 1;
+  return static_cast<int16_t>(INT16_MAX - Min<uint32_t>((uint32_t{fromWhite} * gain + half) >> gainBits, kMaxLevel));
+}
+
 /// The type in which samples are summed.
 template <typename Sample>
 using SumOf = std::conditional_t<std::is_integral_v<Sample>, int32_t, float>;

@@ -65,12 +65,8 @@ void ApplyGainAroundLevel32(PlaneSet<float, 3> image, PlaneView<const float> gai
 }
 
 void ApplyInverseGain16(PlaneSet<int16_t, 3> image, PlaneView<const uint16_t> gain, AreaSize size, uint32_t gainBits) {
-  const uint32_t half = (1u << gainBits) >> 1;
   ForEachPixel(size, [=](Index y, Index x) {
-    const auto scale = [=, g = gain(y, x)](int16_t sample) {
-      const auto fromWhite = static_cast<uint16_t>(INT16_MAX - sample);
-      return static_cast<int16_t>(INT16_MAX - Min<uint32_t>((uint32_t{fromWhite} * g + half) >> gainBits, kMaxLevel));
-    };
+    const auto scale = [=, g = gain(y, x)](int16_t sample) { return ScaleFromWhite(sample, g, gainBits); };
     image.Store(y, x, EachChannel(image.Load(y, x), scale));
   });
 }

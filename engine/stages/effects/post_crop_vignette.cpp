@@ -68,6 +68,10 @@ class zv_stage_post_crop_vignette final : public zv_pipe_stage {
 
   void Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
     const AreaSize size = SizeOf(area);
+    // Brightening an ellipse needs no plane of gains: each is used where it is computed.
+    if (fEllipse && !fDarkens) {
+      return gEllipseKernels.EllipseInverseGain16(buffer.Signed(area), area.TL(), size, *fEllipse, fGain, kGainBits);
+    }
     const PlaneView<uint16_t> gain = worker.Scratch16(area, 1, /*isSigned=*/false).Unsigned(area)[0];
     if (fEllipse) {
       gEllipseKernels.EllipseFalloff16(gain, area.TL(), size, *fEllipse, fGain);

@@ -1,8 +1,10 @@
 #include "engine/kernels/expect.h"
+#include "kernels/kernel_setup.h"
 #include "kernels/mask/ellipse.h"
 #include "kernels/mask/heal.h"
 #include "kernels/mask/paint.h"
 #include "kernels/mask/range.h"
+#include "kernels/tone/vignette.h"
 
 namespace test {
 namespace {
@@ -106,6 +108,24 @@ TEST(EllipseKernels, FollowTheQuadraticForm) {
         return std::lerp<double>(old(y, x, 1), src(y, x, 1), 0.8 * pow(1 - pow(form(y, x), std::sqrt(2)), 2));
       },
       1e-6));
+}
+
+TEST(EllipseKernels, BrightenWithTheGainsOfTheirFalloff) {
+  // Rows longer than a run, and gains from 0.3 to 1.8, beyond which a distance from white comes past black.
+  constexpr AreaSize kRows{3, 600};
+  constexpr QuadraticForm kForm{0.0001f, 0, 0.0000125f, -10, -290};
+  const auto table = TableOf([](double q) { return 0.3 + 1.5 * q; });
+  for (int32_t level = 0; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SCOPED_TRACE(level);
+    SetupKernelSuite(level > 0, level);
+    Samples<uint16_t> gain(kRows);
+    gEllipseKernels.EllipseFalloff16(gain, {10, -10}, kRows, kForm, table);
+    auto image = Random<int16_t>(3, 1, kRows), expected = image;
+    gVignetteKernels.ApplyInverseGain16(expected, gain, kRows, 15);
+    gEllipseKernels.EllipseInverseGain16(image, {10, -10}, kRows, kForm, table, 15);
+    EXPECT_TRUE(SameImage(image, expected));
+  }
+  SetupKernelSuite(true);
 }
 
 TEST(HealKernels, RelaxOnlyUnderTheMask) {
