@@ -266,9 +266,11 @@ class RawConversion {
     return CacheKey(kKind, *unconverted, ConversionDigest(fParams), fDataScale);
   }
 
-  /// Of the colours before anything converts them from the camera's: those of the source and its curve.
+  /// Of the colours before anything converts them from the camera's: those of the source and its curve. The statistics
+  /// of the light reaching the exposure stage are measured again at every move of the white balance, on a small level.
   std::optional<dng_fingerprint> UnconvertedColorsKey() const {
-    if (!fView.fKeepScene || fView.fCachesDisabled || !fIs2012) return std::nullopt;
+    const bool keeps = fView.fKeepScene || fView.fStatisticsRender;
+    if (!keeps || fView.fCachesDisabled || !fIs2012) return std::nullopt;
     static const uint32_t kKind = AssignCacheKindID();
     const zv_level_geometry& level = fContext.fLevel;
     return CacheKey(kKind, fSource.fArea, fNegative.UniqueID(), level.fLevel, level.fFullSize, level.fCropArea,
@@ -295,13 +297,14 @@ class RawConversion {
   void KeepStagesSoFar(const dng_fingerprint& key, std::string_view name) {
     if (fPipe.StageCount() < 2) return;
     // The kept samples must be those that the next stage would be given: the stages run as they would in the screen's
-    // 16-bit render, a floating-point picture's in floats, and a float result is kept as floats.
+    // 16-bit render, a floating-point picture's and the statistics' render's in floats, and a float result is kept as
+    // floats.
     KeepFloatPrecision();
-    fPipe.SetBufferTypes(BufferType::k16);
+    const bool floats = fNegative.IsStage3Float() || fView.fStatisticsRender;
+    fPipe.SetBufferTypes(floats ? BufferType::k32 : BufferType::k16);
     const zv_pipe_stage& last = *fPipe.LastStage();
     const zv_cache_image_spec spec{
-        fSource.fArea,
-        fNegative.IsStage3Float() || last.fSupports16 == Samples16::kNone ? PixelType::kFloat : PixelType::kUint16,
+        fSource.fArea, floats || last.fSupports16 == Samples16::kNone ? PixelType::kFloat : PixelType::kUint16,
         last.fPlanes};
     // A slider of the conversion itself would fill the cache with results that no render asks for again.
     if (!zv_stage_result_cache::Get().IsAskedAgain(key, spec)) return;

@@ -16,6 +16,7 @@
 #include "stages/statistics/histogram.h"
 #include "stages/statistics/negative_stats.h"
 #include "stages/statistics/range_map_stats.h"
+#include "support/byte_picture.h"
 #include "support/renders.h"
 #include "support/stages.h"
 
@@ -112,6 +113,24 @@ TEST(ImageStats, AfterToneMappingAskedFromManyThreadsAreThoseOfTheirOwnSettings)
     asked[item] = fields(GetImageStatsPostToneMap(host, *negative, settings[item * 7 % settings.size()]));
   });
   for (uint32_t item = 0; item < kAsks; ++item) EXPECT_EQ(asked[item], alone[item * 7 % settings.size()]) << item;
+}
+
+// A move of the white balance measures them again, and from the second on its render reads the colours that the one
+// before kept ahead of their conversion: each must be what a picture never asked before gives, to the bit.
+TEST(ImageStats, AfterToneMappingOfEachWhiteBalanceAreThoseOfAFreshPicture) {
+  const auto make = [] { return MakeTestNegative(MakeScene(160, 120)); };
+  const auto negative = make();
+  const auto fields = [](const zv_image_stats& stats) { return std::bit_cast<std::array<double, 33>>(stats); };
+  std::vector<std::array<double, 33>> seen;
+  for (const int32_t temperature : {-40, 25, 60, -10}) {
+    zv_params params = SettingsFor(*negative, {{Setting::kHighlights2012, -50}});
+    params.fAdjust.SetCustomTempTint({.fTemperature = temperature, .fTint = temperature / 4});
+    zv_host host;
+    const auto again = fields(GetImageStatsPostToneMap(host, *negative, params));
+    EXPECT_EQ(again, fields(GetImageStatsPostToneMap(host, *make(), params))) << temperature;
+    seen.push_back(again);
+  }
+  EXPECT_NE(seen.front(), seen.back());
 }
 
 // Most renders never read the statistics of their exposure stage, so they are measured by the first read of any copy,
