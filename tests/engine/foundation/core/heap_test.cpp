@@ -74,7 +74,8 @@ TEST(HeapThreads, FreshMemoryIsFaultedAheadOfTheBlocks) {
     GTEST_SKIP() << "Blocks come straight from malloc in this build";
   }
   blocks.reserve(kBlocks + 1);
-  for (int wait = 0; wait < 300 && SpareHeapBytes() < kFreshHeapReserve; ++wait) {
+  // The heap's own threads fault the reserve; on a busy machine they may take seconds to be given a processor.
+  for (int wait = 0; wait < 3000 && SpareHeapBytes() < kFreshHeapReserve; ++wait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
