@@ -202,6 +202,56 @@ void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
   });
 }
 
+/// Whether the curves are those of the mean alone, which `GainAndCurveMeansRun` takes.
+bool OnlyCurvesOfMean(const ExposureCurves& curves) {
+  const bool channels = curves.fChannels[0] && curves.fChannels[1] && curves.fChannels[2];
+  return !channels && (curves.fWhites || curves.fBlackLift);
+}
+
+/// `GainRun`, then `ApplyExposureCurves` with curves of the mean alone and the delivery of the results, in one loop for
+/// each curve besides the fetches: the gain with the places of the means on the first curve, the scaling by each curve
+/// with the places on the next or with the delivery. Whether it has done so; a run with a pixel above 1 is only gained,
+/// and left for the limit and the curves to take in turn.
+template <typename From, typename To, typename GainAt>
+bool GainAndCurveMeansRun(const From& from, const To& to, PlaneSet<float, 3> pixels, Index count, GainAt gainAt,
+                          const ExposureCurves& curves, float minMean) {
+  const Curve whites(curves.fWhites), lift(curves.fBlackLift);
+  const Curve first = whites ? whites : lift;
+  Run<float> means, fractions;
+  Run<int32_t> indices;
+  Run<std::array<float, 2>> entries;
+  int32_t overexposed = 0;
+  ForEachColumn(count, [=, &overexposed, &means, &fractions, &indices](Index x) {
+    const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
+    pixels.Store(0, x, {r, g, b});
+    overexposed += Max(r, g, b) > 1;
+    means[x] = (r + 2 * g + b) * 0.25f;
+    const TableCell cell = first.Locate(means[x]);
+    indices[x] = cell.fIndex;
+    fractions[x] = cell.fFraction;
+  });
+  if (overexposed > 0) return false;
+
+  for (Index x = 0; x < count; ++x) entries[x] = first.Entries(indices[x]);
+  if (whites && lift) {
+    ForEachColumn(count, [=, &means, &fractions, &indices, &entries](Index x) {
+      const float scale = Curve::Between(entries[x], fractions[x]) / Max(means[x], minMean);
+      const auto [r, g, b] = EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, INFINITY); });
+      pixels.Store(0, x, {r, g, b});
+      means[x] = (r + 2 * g + b) * 0.25f;
+      const TableCell cell = lift.Locate(means[x]);
+      indices[x] = cell.fIndex;
+      fractions[x] = cell.fFraction;
+    });
+    for (Index x = 0; x < count; ++x) entries[x] = lift.Entries(indices[x]);
+  }
+  ForEachColumn(count, [=, &means, &fractions, &entries, ceiling = lift ? 1 : INFINITY](Index x) {
+    const float scale = Curve::Between(entries[x], fractions[x]) / Max(means[x], minMean);
+    to.Store(0, x, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
+  });
+  return true;
+}
+
 /// Gains and limits the pixels, then takes their ends through a curve with the middle channel moving along, in three
 /// loops: the places of the ends on the curve and the middle's share of the span, the fetches of the curve's entries,
 /// and each channel given the new value of its rank.
@@ -275,6 +325,7 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
             GainAt gainAt) {
   const Curve rolloff(params.fRolloff);
   const bool isShort = !(params.fShoulder < 1) && !(params.fLift > 1);
+  const bool onlyMeans = OnlyCurvesOfMean(curves);
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const In from = in.At(y, left);
     const Out to = out.At(y, left);
@@ -287,6 +338,9 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
       Reshape(run, params);
     } else if (rolloff) {
       RollOffRun(from, pixels, count, gainOfRun, params.fMinSpan, rolloff);
+    } else if (onlyMeans) {
+      if (GainAndCurveMeansRun(from, to, pixels, count, gainOfRun, curves, params.fMinSpan)) return;
+      LimitRun(pixels, count, params.fMinSpan);
     } else if (GainRun(from, pixels, count, gainOfRun)) {
       LimitRun(pixels, count, params.fMinSpan);
     }

@@ -88,6 +88,44 @@ TEST(ExposureKernels, ApplyTheirCurvesInOrder) {
   EXPECT_RAISES(kErrorProgram, gExposureKernels.ExposureCurvesMasked32(masked, {}, kPatch, params, curves));
 }
 
+// Without other curves the means' curves take a shorter way, where a run that the gain takes above 1 is limited first.
+TEST(ExposureKernels, CurvesOfTheMeanAloneScaleEveryChannel) {
+  const auto ease = [](double v) { return v * (2 - v); };
+  const auto dim = [](double v) { return 0.8 * v * v; };
+  const auto easeTable = TableOf(ease), dimTable = TableOf(dim);
+  // The first row stays below 1 when gained; in the second most runs come above it.
+  auto src = Random<float>(3, 7, {2, 300});
+  for (int x = 0; x < 300; ++x) {
+    for (int k = 0; k < 3; ++k) src(0, x, k) *= 0.8f;
+  }
+  for (const bool withWhites : {false, true}) {
+    SCOPED_TRACE(withWhites);
+    auto image = src;
+    gExposureKernels.ExposureCurves32(image, src.Size(), {.fGain = 1.1f},
+                                      {.fWhites = withWhites ? &dimTable : nullptr, .fBlackLift = &easeTable});
+    EXPECT_TRUE(HoldsPixels(
+        image,
+        [&](int y, int x) {
+          std::array<double, 3> c;
+          for (int k = 0; k < 3; ++k) c[k] = 1.1 * src(y, x, k);
+          const auto [low, high] = std::minmax({c[0], c[1], c[2]});
+          if (high > 1) {
+            const double middle = c[0] + c[1] + c[2] - low - high;
+            const double limited = std::lerp(low, 1.0, (middle - low) / (high - low));
+            for (double& v : c) v = v == high ? 1 : v == low ? low : limited;
+          }
+          const auto byMean = [&](auto curve, double ceiling) {
+            const double mean = (c[0] + 2 * c[1] + c[2]) / 4;
+            for (double& v : c) v = std::min(v * curve(mean) / mean, ceiling);
+          };
+          if (withWhites) byMean(dim, INFINITY);
+          byMean(ease, 1);
+          return c;
+        },
+        1e-5));
+  }
+}
+
 /// Rows of three runs, the last one short, with ties between channels, negative samples, and runs that are wholly
 /// below 1 or partly above it, as the kernels pass over them in different ways.
 Samples<float> ExposureSource() {
@@ -122,6 +160,7 @@ std::vector<ExposureCase> ExposureCases() {
       {"whites", {.fGain = 1.2f}, {.fWhites = &dim}},
       {"channels", {.fGain = 1}, {.fChannels = channels}},
       {"black lift", {.fGain = 1}, {.fBlackLift = &ease}},
+      {"whites and black lift", {.fGain = 1.1f}, {.fWhites = &dim, .fBlackLift = &ease}},
       {"whites and channels", {1e-6f, 1.3f, 2, 1, &ease}, {.fWhites = &dim, .fChannels = channels}},
       {"everything", {1e-6f, 1.5f, 3, 0.7f, &ease, 2}, {&dim, channels, &ease}},
   };
