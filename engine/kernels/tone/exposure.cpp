@@ -101,15 +101,16 @@ class SortedRun {
              [](float) { return true; });
   }
 
-  /// Gives each channel the new value of its rank.
-  void Store() const {
-    if (!fChanged) return;
-    ForEachColumn(fCount, [this, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
+  /// Gives each channel the new value of its rank, in the run's pixels or, where nothing follows, in the results.
+  template <typename To>
+  void Store(const To& to) const {
+    if (!fChanged) return Deliver(fPixels, to, fCount);
+    ForEachColumn(fCount, [this, to, pixels = fPixels, lows = fLow, middles = fMiddle.data(), highs = fHigh](Index x) {
       const Rgb old = pixels.Load(0, x);
       const float oldLow = Min(old[0], old[1], old[2]);
       const float oldHigh = Max(old[0], old[1], old[2]);
       const float low = lows[x], middle = middles[x], high = highs[x];
-      pixels.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
+      to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, oldLow, oldHigh, low, middle, high); }));
     });
   }
 
@@ -143,12 +144,13 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
-void Reshape(SortedRun& run, const ExposureParams& params) {
+template <typename To>
+void Reshape(SortedRun& run, const ExposureParams& params, const To& to) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
   if (params.fLift > 1) {
     run.Reshape([lift = params.fLift](float v) { return std::sqrt(v * v * lift / ((lift - 1) * v * v + 1)); });
   }
-  run.Store();
+  run.Store(to);
 }
 
 void ApplyCurveToMean(PlaneSet<float, 3> pixels, Index count, Curve curve, float minMean, float ceiling) {
@@ -326,6 +328,7 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
   const Curve rolloff(params.fRolloff);
   const bool isShort = !(params.fShoulder < 1) && !(params.fLift > 1);
   const bool onlyMeans = OnlyCurvesOfMean(curves);
+  const bool hasCurves = onlyMeans || (curves.fChannels[0] && curves.fChannels[1] && curves.fChannels[2]);
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const In from = in.At(y, left);
     const Out to = out.At(y, left);
@@ -335,7 +338,8 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
     const auto gainOfRun = [=](Index x) { return gainAt(y, left + x); };
     if (!isShort) {
       SortedRun run(from, pixels, count, params, gainOfRun);
-      Reshape(run, params);
+      if (!hasCurves) return Reshape(run, params, to);
+      Reshape(run, params, pixels);
     } else if (rolloff) {
       RollOffRun(from, pixels, count, gainOfRun, params.fMinSpan, rolloff);
     } else if (onlyMeans) {
