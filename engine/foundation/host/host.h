@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,6 +47,10 @@ class dng_host : dng_uncopyable {
 
   virtual void PerformAreaTask(dng_area_task& task, const dng_rect& area, dng_area_task_progress* progress = nullptr);
   virtual uint32_t PerformAreaTaskThreads() const { return 1; }
+  /// A chain of codes is cut for several threads into pieces of at least so many bytes, each worth a thread of its
+  /// own. Only tests and fuzzing lower it, to reach that decoding with small data.
+  uint64_t MinCodePieceBytes() const { return fMinCodePieceBytes; }
+  void SetMinCodePieceBytes(uint64_t bytes) { fMinCodePieceBytes = std::max<uint64_t>(bytes, 1); }
 
   virtual std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType);
   /// From the whole of one image to the whole of the other.
@@ -115,6 +120,7 @@ class dng_host : dng_uncopyable {
   bool fKeepOriginalData = false;
   bool fFastSaveToDNG = false;
   uint32_t fFastSaveSize = 0;
+  uint64_t fMinCodePieceBytes = uint64_t{1} << 16;
 };
 
 std::unique_ptr<dng_image> MakeImage(dng_host& host, const dng_rect& bounds, uint32_t planes, PixelType pixelType);

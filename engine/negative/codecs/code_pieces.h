@@ -61,8 +61,6 @@ struct CodePiece {
   uint64_t fFirstValue = 0;
 };
 
-/// Pieces of at least this many bytes are worth a thread of their own.
-inline constexpr uint64_t kMinCodePieceBytes = uint64_t{1} << 16;
 /// A walk that finds the pieces makes room for so many values at a time.
 inline constexpr uint64_t kValuesAtOnce = 256;
 
@@ -91,7 +89,7 @@ std::vector<CodePiece> FindCodePieces(dng_host& host, uint64_t dataBytes, uint64
   // delays the others less.
   const uint32_t threads = host.PerformAreaTaskThreads();
   const uint64_t wanted =
-      threads < 2 || phases == 0 ? 0 : std::min<uint64_t>(uint64_t{threads} * 16, span / kMinCodePieceBytes);
+      threads < 2 || phases == 0 ? 0 : std::min<uint64_t>(uint64_t{threads} * 16, span / host.MinCodePieceBytes());
   if (wanted < 2 || codes == 0) return {};
   std::vector<Piece> pieces(wanted);
   for (uint64_t index = 0; index < wanted; ++index) pieces[index].fFirstBit = span * index / wanted * 8;

@@ -628,7 +628,7 @@ void LosslessJPEGDecode(std::span<const uint8_t> data, dng_spooler& spooler, con
 
 bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_frame& frame,
                                 const dng_lossless_options& options) {
-  if (host.PerformAreaTaskThreads() < 2 || data.BytesLeft() < 2 * kMinCodePieceBytes) return false;
+  if (host.PerformAreaTaskThreads() < 2 || data.BytesLeft() < 2 * host.MinCodePieceBytes()) return false;
   const uint64_t byteCount = data.BytesLeft();
   const auto header = LosslessJPEGHeader::Read(data);
   const uint64_t decodedSize = uint64_t{header.fHeight} * header.SamplesPerRow() * sizeof(uint16_t);
@@ -640,7 +640,8 @@ bool LosslessJPEGDecodeInPieces(dng_host& host, dng_stream& data, dng_lossless_f
   }
   const auto count = SafeCast<size_t>(data.BytesLeft());
   const std::unique_ptr<dng_memory_block> block = ReadOnThreads(host, data, data.Position(), count);
-  const UnstuffedBytes unstuffed = UnstuffBytesOnThreads(host, block->Buffer<uint8_t>(), count);
+  const UnstuffedBytes unstuffed =
+      UnstuffBytesOnThreads(host, block->Buffer<uint8_t>(), count, SafeCast<size_t>(4 * host.MinCodePieceBytes()));
   try {
     return PieceDecoder(host, header, {block->Buffer<uint8_t>(), unstuffed.fKept}, unstuffed.fEndsInMarker,
                         options.fBug16, frame)

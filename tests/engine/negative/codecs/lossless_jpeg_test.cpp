@@ -237,9 +237,10 @@ struct FrameInMemory final : dng_lossless_frame {
 };
 
 /// Nothing where the frame is left to the decoder in order.
-std::optional<Values> DecodeInPieces(const Bytes& data, uint32_t threads, size_t samples) {
+std::optional<Values> DecodeInPieces(const Bytes& data, uint32_t threads, size_t samples, uint64_t pieceBytes = 0) {
   zv_host host;
   host.SetThreadCount(threads);
+  if (pieceBytes != 0) host.SetMinCodePieceBytes(pieceBytes);
   dng_stream stream(data);
   FrameInMemory frame(samples);
   if (!LosslessJPEGDecodeInPieces(host, stream, frame)) return std::nullopt;
@@ -310,6 +311,30 @@ TEST(LosslessJPEG, ThreadsDecodingPiecesOfCodesThatShortenGiveWhatTheDecoderInOr
   LosslessJPEGEncode(pixels, 14, stream);
   stream.Flush();
   EXPECT_EQ(DecodeInPieces(stream.AsVector(), 8, samples.size()), samples);
+}
+
+// A small frame is cut into pieces only where the host lowers their least size, as fuzzing does.
+TEST(LosslessJPEG, ThreadsDecodeASmallFrameInPiecesWhereTheHostAllowsSmallPieces) {
+  constexpr int32_t kHeight = 64;
+  constexpr int32_t kWidth = 256;
+  std::mt19937 random(9);
+  Values samples;
+  for (int32_t row = 0; row < kHeight; ++row) {
+    for (int32_t col = 0; col < kWidth; ++col)
+      samples.push_back(static_cast<uint16_t>((row * 20 + col * 3 + random() % 256) % 16384));
+  }
+  const dng_pixel_buffer pixels(dng_rect::OfSize(kHeight, kWidth), 0, 1, PixelType::kUint16,
+                                PlanarConfiguration::kInterleaved, samples.data());
+  dng_memory_stream stream;
+  LosslessJPEGEncode(pixels, 14, stream);
+  stream.Flush();
+  const Bytes coded = stream.AsVector();
+  ASSERT_LT(coded.size(), size_t{64} << 10);
+  EXPECT_EQ(DecodeInPieces(coded, 4, samples.size()), std::nullopt);
+  for (const uint64_t pieceBytes : {64u, 100u, 1000u}) {
+    SCOPED_TRACE(pieceBytes);
+    EXPECT_EQ(DecodeInPieces(coded, 4, samples.size(), pieceBytes), samples);
+  }
 }
 
 }  // namespace
