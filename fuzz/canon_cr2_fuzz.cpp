@@ -1,4 +1,5 @@
-// A CR2 file of any Canon model, with the maker-note values that the reader uses taken from the input.
+// A CR2 file of any Canon model, with the maker-note values that the reader uses taken from the input. A knob has
+// the frame decoded on several threads in pieces small enough for the little files that fuzzing makes.
 
 #include "raw/canon/cr2_reader.h"
 #include "raw_reader_input.h"
@@ -11,6 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     zv_info info;
     if (!ParseRawFile(host, stream, info)) return 0;
+    if (input.Byte(1) & 8) {
+      host.SetThreadCount(4);
+      host.SetMinCodePieceBytes(uint64_t{256} << (input.Byte(1) >> 4 & 3));
+    }
     auto& shared = static_cast<zv_shared&>(*info.fShared);
     shared.fCameraCode = input.Byte(0) % 102;
     zv_canon_values& canon = shared.fCanon;

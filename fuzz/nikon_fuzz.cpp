@@ -1,6 +1,7 @@
 // The Nikon reader and its decoders. The first byte chooses: a whole file, with the maker note's values taken from
 // the header that follows (the reader is tested here, not the maker-note parser), or the decoders alone, with their
-// parameters in the header.
+// parameters in the header. Either way a bit of the header has the codes cut into pieces small enough for the
+// little inputs that fuzzing makes, and decoded on several threads.
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,12 @@ namespace {
 constexpr size_t kHeaderSize = 8;
 constexpr uint32_t kLargestSide = 256;
 
+void ChoosePieces(zv_host& host, uint8_t choice) {
+  if ((choice & 8) == 0) return;
+  host.SetThreadCount(4);
+  host.SetMinCodePieceBytes(uint64_t{64} << (choice >> 4 & 3));
+}
+
 void DecodeCompressed(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + header[0] % kLargestSide;
   const uint32_t height = 1 + header[1] % kLargestSide;
@@ -35,6 +42,7 @@ void DecodeCompressed(zv_host& host, const uint8_t* header, std::span<const uint
                              .fLastCropRow = static_cast<int32_t>(header[5] % height)};
   dng_stream stream(data);
   stream.SetBigEndian(header[6] % 2 == 0);
+  ChoosePieces(host, header[7]);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
   ReadNikonCompressed(host, stream, coded, *image);
   (void)fuzz::Sum(*image);
@@ -82,6 +90,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   nikon.fLensDataOffset = header[6] % 4 == 1 ? Word(header + 7) : 0;
   nikon.fCompression = header[9] % 4;
   nikon.fActiveDLighting = header[10] % 8;
+  ChoosePieces(host, header[10]);
   nikon.fCaptureRotation = 90 * (header[11] % 4);
   for (size_t i = 0; i < nikon.fResampleCrop.size(); ++i) nikon.fResampleCrop[i] = Word(header + 12 + 2 * i);
   for (size_t i = 0; i < nikon.fBlackLevels.size(); ++i) nikon.fBlackLevels[i] = Word(header + 24 + 2 * i);

@@ -18,7 +18,7 @@ seeds = {}
 
 
 def add(subject, data):
-    if 0 < len(data) <= MOST_BYTES:
+    if 0 < len(data) <= MOST_BYTES + 64:
         seeds.setdefault(subject, {})[hashlib.sha1(data).hexdigest()] = data
 
 
@@ -146,6 +146,10 @@ def from_tiff(data, base=0, whole=True):
         elif tag == 34310:
             add("leaf_data", value)
     make = next((value for _, tag, _, _, value in tiff.entries if tag == 271), b"").upper()
+    if whole and make.startswith(b"CANON") and data[base + 8 : base + 10] == b"CR":
+        from_cr2(data[base:])
+    elif whole and make.startswith(b"NIKON"):
+        from_nef(tiff, data)
     for index, prefix in enumerate(MAKER_NOTE_MAKES):
         if make.startswith(prefix):
             for note in maker_notes:
@@ -164,6 +168,87 @@ def from_tiff(data, base=0, whole=True):
             if offsets and counts:
                 start, length = tiff.numbers(*offsets)[0], tiff.numbers(*counts)[0]
                 add("lossless_jpeg", data[base + start : base + start + length])
+
+
+# ---- Camera readers
+
+
+# The knobs that follow the file of a camera reader's target: the first decodes in order, the others on several
+# threads in pieces of different sizes.
+CR2_KNOBS = [bytes(14) + b"\xff\x0f", b"\0\x08" + bytes(12) + b"\xff\x0f", b"\0\x38" + bytes(12) + b"\xff\x0f"]
+FRAME_ROWS = 48  # Of a lossless frame cut short, to keep the inputs small.
+
+
+def ifd_chain(data, e):
+    """The entries of each directory of the main chain, by tag: (type, count, where the entry is)."""
+    chain, (offset,) = [], struct.unpack_from(e + "I", data, 4)
+    while offset and offset + 2 <= len(data) and len(chain) < 8:
+        (count,) = struct.unpack_from(e + "H", data, offset)
+        entries = {}
+        for i in range(count):
+            p = offset + 2 + 12 * i
+            if p + 12 > len(data):
+                return chain
+            tag, kind, n = struct.unpack_from(e + "HHI", data, p)
+            entries[tag] = (kind, n, p)
+        chain.append(entries)
+        if offset + 2 + 12 * count + 4 > len(data):
+            break
+        (offset,) = struct.unpack_from(e + "I", data, offset + 2 + 12 * count)
+    return chain
+
+
+def cut_frame(frame, rows):
+    """A lossless JPEG frame of its first rows, with enough of its codes for them; None for another stream."""
+    sof, sos = frame.find(b"\xff\xc3"), frame.find(b"\xff\xda")
+    if sof < 0 or sos < 0:
+        return None
+    (height,) = struct.unpack_from(">H", frame, sof + 5)
+    (length,) = struct.unpack_from(">H", frame, sos + 2)
+    start = sos + 2 + length
+    if height <= rows:
+        return frame
+    codes = (len(frame) - start) * rows * 3 // (2 * height) + 4096
+    head = bytearray(frame[:start])
+    struct.pack_into(">H", head, sof + 5, rows)
+    return bytes(head) + frame[start : start + codes] + b"\xff\xd9"
+
+
+def from_cr2(data):
+    """Each file, and one whose raw frame is cut to its first rows, with the knobs of the target."""
+    e = "<" if data[:2] == b"II" else ">"
+    files = [data]
+    chain = ifd_chain(data, e)
+    if len(chain) >= 4 and 273 in chain[3] and 279 in chain[3]:
+        raw = chain[3]
+        (offset,) = struct.unpack_from(e + "I", data, raw[273][2] + 8)
+        (count,) = struct.unpack_from(e + "I", data, raw[279][2] + 8)
+        frame = cut_frame(data[offset : offset + count], FRAME_ROWS)
+        if frame and offset + count == len(data):
+            cut = bytearray(data[:offset] + frame)
+            struct.pack_into(e + "I", cut, raw[279][2] + 8, len(frame))
+            files.append(bytes(cut))
+            add("lossless_jpeg", frame)
+    for file in files:
+        for knobs in CR2_KNOBS:
+            add("canon_cr2", file + knobs)
+
+
+def from_nef(tiff, data):
+    """The whole file, and the start of each compressed frame for the decoder alone, for the Nikon target; the
+    header's last byte but one of each chooses the decoding in pieces."""
+    for pieces in (0, 8, 0x28):
+        for compression in range(4):
+            header = bytearray(33)
+            header[9], header[10] = compression, pieces
+            add("nikon", b"\0" + bytes(header) + data)
+    for directory in tiff.by_directory():
+        fields = {tag: (kind, value) for _, tag, kind, _, value in directory}
+        if fields.get(259) and tiff.numbers(*fields[259])[:1] == [34713] and 273 in fields and 279 in fields:
+            start = tiff.numbers(*fields[273])[0]
+            for pieces in (0, 8, 0x18):
+                header = bytes([0xFF, 0xFF, 0, 0, 0, 0xFF, 0, pieces])
+                add("nikon", b"\1" + header + bytes(8) + data[start : start + (96 << 10)])
 
 
 # ---- JPEG and PNG
