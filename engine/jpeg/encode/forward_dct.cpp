@@ -8,6 +8,13 @@
 #include <immintrin.h>
 #endif
 
+// Two blocks at a time take 256-bit vectors through the generic steps below, which only gcc's flattening inlines
+// into the AVX2 run. Clang refuses to pass such a vector between functions built for different processors, so its
+// builds (fuzzing, analysis) transform one block at a time, with the same results.
+#if defined(__x86_64__) && !defined(__clang__)
+#define ZQJPEG_TWO_BLOCKS_AT_A_TIME 1
+#endif
+
 namespace ZQJPEG::Impl {
 namespace {
 
@@ -36,7 +43,6 @@ void AccurateVector(Block& block) {
 struct OneBlock {
   using Words = SignedWords;
   using Longs = Quads;
-  static constexpr size_t kBlocks = 1;
 
   static Words Lower(Words a, Words b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
   static Words Upper(Words a, Words b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
@@ -47,7 +53,7 @@ struct OneBlock {
   static void StoreRow(Block* const* blocks, size_t row, Words value) { Store(&(*blocks[0])[8 * row], value); }
 };
 
-#if defined(__x86_64__)
+#if defined(ZQJPEG_TWO_BLOCKS_AT_A_TIME)
 // The AVX2 routines, which run only where the processor has AVX2.
 namespace wide {
 
@@ -56,7 +62,6 @@ namespace wide {
 struct TwoBlocks {
   using Words = int16_t __attribute__((vector_size(32)));
   using Longs = int32_t __attribute__((vector_size(32)));
-  static constexpr size_t kBlocks = 2;
 
   [[gnu::target("avx2")]] static Words Lower(Words a, Words b) {
     return Words(_mm256_unpacklo_epi16(__m256i(a), __m256i(b)));
@@ -206,7 +211,7 @@ void QuantizedRun(Block* blocks, size_t count, const TransposedQuantiser& quanti
   }
 }
 
-#if defined(__x86_64__)
+#if defined(ZQJPEG_TWO_BLOCKS_AT_A_TIME)
 namespace wide {
 
 [[gnu::target("avx2,bmi,bmi2"), gnu::flatten]] void QuantizedRun(Block* blocks, size_t count,
@@ -275,7 +280,7 @@ void ForwardDCTVector(Block& block) { Widest<AccurateVector>::Run(block); }
 void ForwardDCTVectorFast(Block& block) { Widest<FastVector>::Run(block); }
 
 void ForwardDCTQuantized(std::span<Block> blocks, const TransposedQuantiser& quantiser) {
-#if defined(__x86_64__)
+#if defined(ZQJPEG_TWO_BLOCKS_AT_A_TIME)
   if (CanRunWide()) return wide::QuantizedRun(blocks.data(), blocks.size(), quantiser);
 #endif
   QuantizedRun(blocks.data(), blocks.size(), quantiser);
