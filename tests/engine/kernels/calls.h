@@ -345,8 +345,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kToneMap),
   CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, w.f[1], w.size, kToneMap),
   // One end's amount alone, without clarity, as a move of its slider has them: the map leaves out the other terms.
-  CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, {}, w.size, kShadowsAlone),
-  CALL(ToneMap, ToneMapApply32, kPlain, w.fOut, w.f, {}, w.size, kHighlightsAlone),
+  CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kShadowsAlone),
+  CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kHighlightsAlone),
   CALL(ToneMap, ToneMapApplyLocal32, kHot, w.fOut, w.f, w.size, kToneMap, {w.f[1], {}, w.f[2]}, false),
   CALL(ToneMap, JointBilateralUpsample32, kHot, w.f[0], w.f[1], w.f[2], w.fOut, w.size,
        {{0, 0.25f, 0.125f, 0, 1e3f}, {0, 0.25f, 0.125f, 0, 1e3f}, w.floatWeights.data(), 512, 16, 32, 0.17f}),
