@@ -12,10 +12,11 @@
 namespace KERNEL_NAMESPACE {
 
 /// Arguments below the smallest normal float, and NaN, count as that.
-inline float Log2(float x) {
+/// `least` is the smallest normal float, which a loop may pass as an `Unseen` value.
+inline float Log2(float x, float least = std::numeric_limits<float>::min()) {
   // Splits x into a power of two and a factor between the square roots of 1/2 and 2.
   constexpr auto kRootOfHalf = std::bit_cast<int32_t>(std::numbers::sqrt2_v<float> / 2);
-  const auto bits = std::bit_cast<int32_t>(Max(x, std::numeric_limits<float>::min()));
+  const auto bits = std::bit_cast<int32_t>(Max(x, least));
   const int32_t exponent = (bits - kRootOfHalf) >> 23;
   const auto factor = std::bit_cast<float>(bits - (exponent << 23));
 

@@ -47,6 +47,17 @@ constexpr T Power(T base) {
   }
 }
 
+/// `value`, which the compiler cannot see through. GCC 12 vectorises `Max(x, 0.0f)` or `Min(x, 1.0f)` against a
+/// constant as a comparison and a blend or a mask, where against a bound that it does not know it writes one `vmaxps`
+/// or `vminps` of the very same result: a loop takes its constant bounds from this, outside the loop.
+template <typename T>
+[[gnu::always_inline]] inline T Unseen(T value) {
+#if defined(__SSE__)
+  __asm__("" : "+x"(value));
+#endif
+  return value;
+}
+
 /// The parabola that rises from 0 with slope 2 and levels out at 1.
 constexpr float EaseOut(float t) { return (2.0f - t) * t; }
 

@@ -10,32 +10,39 @@ namespace {
 constexpr uint32_t kFirstBrighteningMethod = 5;
 constexpr float kTiny = 1e-37f;
 
+/// The constant bounds of the loops, each `Unseen` so that it is one maximum or minimum a vector.
+struct Bounds {
+  float fZero = Unseen(0.0f);
+  float fOne = Unseen(1.0f);
+  float fTiny = Unseen(kTiny);
+};
+
 Rgb ScaleFromAirlight(Rgb color, const Rgb& airlight, float scale) {
   Unrolled<3>([&](Index k) { color[k] = (color[k] - airlight[k]) * scale + airlight[k]; });
   return color;
 }
 
 /// The saturation that removing haze may give a colour: its own, taken part of the way to full saturation.
-float AllowedSaturation(const Rgb& color, const DehazeParams& params) {
+float AllowedSaturation(const Rgb& color, const DehazeParams& params, const Bounds& bounds) {
   const float oldHigh = Max(color[0], color[1], color[2]);
-  const float oldSaturation = (oldHigh - Min(color[0], color[1], color[2])) / Max(oldHigh, kTiny);
+  const float oldSaturation = (oldHigh - Min(color[0], color[1], color[2])) / Max(oldHigh, bounds.fTiny);
   return (1 - oldSaturation) * params.fSaturationHeadroom + oldSaturation;
 }
 
 float ClearingScale(float transmission, float amount) { return (1 / transmission - 1) * amount + 1; }
 
 /// Keeps the hue and the largest channel of the colour scaled away from the airlight, but limits its saturation.
-Rgb LimitSaturation(const Rgb& color, float allowed, float scale, const Rgb& airlight) {
+Rgb LimitSaturation(const Rgb& color, float allowed, float scale, const Rgb& airlight, const Bounds& bounds) {
   const Rgb clear = ScaleFromAirlight(color, airlight, scale);
   const float high = Max(clear[0], clear[1], clear[2]);
   const float chroma = high - Min(clear[0], clear[1], clear[2]);
-  const float shrink = Clamp01(allowed * high / Max(chroma, kTiny));
+  const float shrink = Clamp(allowed * high / Max(chroma, bounds.fTiny), bounds.fZero, bounds.fOne);
   return EachChannel(clear, [=](float v) { return high - (high - v) * shrink; });
 }
 
-Rgb RemoveHaze(const Rgb& color, float transmission, float amount, const DehazeParams& params) {
-  return LimitSaturation(color, AllowedSaturation(color, params), ClearingScale(transmission, amount),
-                         params.fAirlight);
+Rgb RemoveHaze(const Rgb& color, float transmission, float amount, const DehazeParams& params, const Bounds& bounds) {
+  return LimitSaturation(color, AllowedSaturation(color, params, bounds), ClearingScale(transmission, amount),
+                         params.fAirlight, bounds);
 }
 
 /// Mixes `share` of the haze-free colour with the airlight.
@@ -43,11 +50,11 @@ Rgb AddHaze(const Rgb& color, float transmission, float share, const Rgb& airlig
   return ScaleFromAirlight(color, airlight, share / transmission);
 }
 
-Rgb AddBrighteningHaze(Rgb color, float transmission, float amount, const Rgb& airlight) {
+Rgb AddBrighteningHaze(Rgb color, float transmission, float amount, const Rgb& airlight, const Bounds& bounds) {
   const Rgb clear = ScaleFromAirlight(color, airlight, 1 / transmission);
   Unrolled<3>([&](Index k) {
-    const float darkening = Min((color[k] - clear[k]) * amount, 0.0f);
-    color[k] = Min(color[k] - darkening * (1 - 2 * amount), 1.0f);
+    const float darkening = Min((color[k] - clear[k]) * amount, bounds.fZero);
+    color[k] = Min(color[k] - darkening * (1 - 2 * amount), bounds.fOne);
   });
   return color;
 }
@@ -55,11 +62,12 @@ Rgb AddBrighteningHaze(Rgb color, float transmission, float amount, const Rgb& a
 /// Stores `function(color, transmission, y, x)`.
 template <typename Function>
 void ForEachHazyPixel(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size, Function function) {
+  const Bounds bounds;
   for (Index y = 0; y < size.fRows; ++y) {
     PrefetchRowBelow(transmission, y, 0, size.fCols);
     ForEachColumn(size.fCols, [=](Index x) {
-      const Rgb color = function(image.Load(y, x), transmission(y, x), y, x);
-      image.Store(y, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
+      const Rgb color = function(image.Load(y, x), transmission(y, x), y, x, bounds);
+      image.Store(y, x, EachChannel(color, [=](float v) { return Max(v, bounds.fZero); }));
     });
   }
 }
@@ -69,11 +77,11 @@ void ForEachHazyPixel(PlaneSet<float, 3> image, PlaneView<const float> transmiss
 void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
                       const DehazeParams& params, const HazePolynomial& polynomial) {
   WithConstant(params.fMethod >= kFirstBrighteningMethod, [&](auto brightens) {
-    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index) {
-      if (brightens) return AddBrighteningHaze(color, t, params.fAmount, params.fAirlight);
+    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index, const Bounds& bounds) {
+      if (brightens) return AddBrighteningHaze(color, t, params.fAmount, params.fAirlight, bounds);
       float share = 0;
       Unrolled<5>([&](Index k) { share = (share + polynomial.fCoefficients[4 - k]) * (t - polynomial.fOffset); });
-      return AddHaze(color, t, Max(share, 0.0f), params.fAirlight);
+      return AddHaze(color, t, Max(share, bounds.fZero), params.fAirlight);
     });
   });
 }
@@ -82,18 +90,19 @@ void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
                       const DehazeParams& params) {
   // Two short loops a run: the first divides by what the colour and the transmission give alone, the second by what
   // the amount makes of both. In one loop, each pixel waited on its three divisions in turn.
+  const Bounds bounds;
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<float, 3> pixels = image.At(y, left);
     const float* const transmissions = &transmission(y, left);
     PrefetchRowBelow(transmission, y, left, count);
     Run<float> allowed, scales;
     ForEachColumn(count, [=, &allowed, &scales](Index x) {
-      allowed[x] = AllowedSaturation(pixels.Load(0, x), params);
+      allowed[x] = AllowedSaturation(pixels.Load(0, x), params, bounds);
       scales[x] = ClearingScale(transmissions[x], params.fAmount);
     });
     ForEachColumn(count, [=, &allowed, &scales](Index x) {
-      const Rgb color = LimitSaturation(pixels.Load(0, x), allowed[x], scales[x], params.fAirlight);
-      pixels.Store(0, x, EachChannel(color, [](float v) { return Max(v, 0.0f); }));
+      const Rgb color = LimitSaturation(pixels.Load(0, x), allowed[x], scales[x], params.fAirlight, bounds);
+      pixels.Store(0, x, EachChannel(color, [=](float v) { return Max(v, bounds.fZero); }));
     });
   });
 }
@@ -101,12 +110,12 @@ void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
 void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission, PlaneView<const float> localAmount,
                    AreaSize size, const DehazeParams& params) {
   WithConstant(params.fMethod >= kFirstBrighteningMethod, [&](auto brightens) {
-    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index y, Index x) {
+    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index y, Index x, const Bounds& bounds) {
       const float amount = params.fAmount + localAmount(y, x);
-      const float share = Pow(t - Clamp01(-4 * amount) * 0.01f, 1 - 4 * amount);
-      const Rgb hazier = brightens ? AddBrighteningHaze(color, t, amount, params.fAirlight)
+      const float share = Pow(t - Clamp(-4 * amount, bounds.fZero, bounds.fOne) * 0.01f, 1 - 4 * amount);
+      const Rgb hazier = brightens ? AddBrighteningHaze(color, t, amount, params.fAirlight, bounds)
                                    : AddHaze(color, t, share, params.fAirlight);
-      return Choose(amount > 0, RemoveHaze(color, t, amount, params), Choose(amount < 0, hazier, color));
+      return Choose(amount > 0, RemoveHaze(color, t, amount, params, bounds), Choose(amount < 0, hazier, color));
     });
   });
 }

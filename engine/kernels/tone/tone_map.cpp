@@ -1,6 +1,7 @@
 #include "kernels/tone/tone_map.h"
 
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "kernels/support/float4.h"
@@ -16,6 +17,16 @@ namespace KERNEL_NAMESPACE {
 namespace {
 
 constexpr float kMaxLog = 120;
+
+/// The constant bounds of the maps' loops, each `Unseen` so that it is one maximum or minimum a vector.
+struct Bounds {
+  float fZero = Unseen(0.0f);
+  float fOne = Unseen(1.0f);
+  float fLowestLog = Unseen(-kMaxLog);
+  float fHighestLog = Unseen(kMaxLog);
+  float fBrightest = Unseen(WholePowerOfTwo(kMaxLog));
+  float fLeastNormal = Unseen(std::numeric_limits<float>::min());
+};
 
 float Luminance(const Rgb& color) { return 0.3f * color[0] + 0.59f * color[1] + 0.110000014f * color[2]; }
 
@@ -53,22 +64,22 @@ float Lift(const ToneMapParams& params, const Amounts& amounts) {
 
 /// In stops. Without terms, all of them.
 template <EndTerm kLow = EndTerm::kFaded, EndTerm kHigh = EndTerm::kFaded, bool kDetail = true>
-float LevelChange(const ToneMapParams& params, const Amounts& amounts, float level, float offset,
+float LevelChange(const ToneMapParams& params, const Amounts& amounts, float level, float offset, const Bounds& bounds,
                   ChangeTerms<kLow, kHigh, kDetail> = {}) {
   const auto [a, b, strength] = amounts;
   const float contrast = Clamp((a - b) * 0.5f * params.fContrastSlope + params.fContrastOffset, 1, 2);
   const float detail = (level + offset - Evaluate(params.fBase, level, params.fMid)) * (contrast * Max(strength, 0.0f));
   const float lift = Lift(params, amounts);
 
-  const float high = Clamp01(Evaluate(params.fPosition, level, params.fMid));
+  const float high = Clamp(Evaluate(params.fPosition, level, params.fMid), bounds.fZero, bounds.fOne);
   const float low = 1 - high;
   const float awayFromBlack = 1 - Power<8>(low);
   const float awayFromWhite = 1 - Power<8>(high);
   const float lowFade = 1 + LowFadeWeight(amounts) * (awayFromBlack - 1);
   const float highFade = 1 + HighFadeWeight(params, amounts) * (awayFromWhite - 1);
 
-  const float lowOffset = Max(offset, 0.0f) * Clamp(a, -1, 1);
-  const float highOffset = Min(offset, 0.0f) * Clamp(-b, -1, 1);
+  const float lowOffset = Max(offset, bounds.fZero) * Clamp(a, -1, 1);
+  const float highOffset = Min(offset, bounds.fZero) * Clamp(-b, -1, 1);
   const auto term = [](auto kind, float end, float amount, float shift, float fade) {
     if constexpr (kind == EndTerm::kOffsetOnly) return shift;
     const float plain = end * amount + shift;
@@ -108,9 +119,9 @@ template <typename Body>
 }
 
 /// Weakens a change that would take the level more than half way to white or black.
-float FadeNearEnds(float change, float level, float blackLog) {
+float FadeNearEnds(float change, float level, float blackLog, const Bounds& bounds) {
   const float end = change > 0 ? 0 : blackLog;
-  const float nearness = Clamp01((level - end + 2 * change) / (2 * change));
+  const float nearness = Clamp((level - end + 2 * change) / (2 * change), bounds.fZero, bounds.fOne);
   return change - Square(nearness) * change;
 }
 
@@ -120,22 +131,25 @@ float FadeNearEnds(float change, float level, float blackLog) {
 template <typename AmountsAt, typename Store, typename Terms = ChangeTerms<>>
 void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* given, Index count,
             ToneMapParams params, AmountsAt amountsAt, Store store, Terms terms = {}) {
+  const Bounds bounds;
   Run<float> levels;
   if (given) {
     ForEachColumn(count, [=, &levels](Index x) { levels[x] = given[x]; });
   } else {
     ForEachColumn(count, [=, &levels](Index x) {
-      levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), 0, WholePowerOfTwo(kMaxLog)) + params.fLogOffset);
+      levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), bounds.fZero, bounds.fBrightest) + params.fLogOffset,
+                       bounds.fLeastNormal);
     });
   }
   ForEachColumn(count, [=, &levels](Index x) {
-    const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x], terms);
-    levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog) + levels[x], -kMaxLog, kMaxLog);
+    const float change = LevelChange(params, amountsAt(x), levels[x], offsets[x], bounds, terms);
+    levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog, bounds) + levels[x], bounds.fLowestLog,
+                      bounds.fHighestLog);
   });
   ForEachColumn(count, [=, &levels](Index x) {
     const Rgb color = pixels.Load(0, x);
     // The levels are held within +-kMaxLog, inside the power's range.
-    const float luminance = Max(Exp2Within(levels[x]) - params.fLogOffset, 0.0f);
+    const float luminance = Max(Exp2Within(levels[x]) - params.fLogOffset, bounds.fZero);
     store(x, color, luminance, luminance / Max(Luminance(color), params.fFloor));
   });
 }
