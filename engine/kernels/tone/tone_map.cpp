@@ -132,13 +132,18 @@ template <typename AmountsAt, typename Store, typename Terms = ChangeTerms<>>
 void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* given, Index count,
             ToneMapParams params, AmountsAt amountsAt, Store store, Terms terms = {}) {
   const Bounds bounds;
-  Run<float> levels;
+  // The last loop divides by each pixel's luminance, which the first finds for the level anyway.
+  Run<float> levels, divisors;
   if (given) {
-    ForEachColumn(count, [=, &levels](Index x) { levels[x] = given[x]; });
+    ForEachColumn(count, [=, &levels, &divisors](Index x) {
+      levels[x] = given[x];
+      divisors[x] = Max(Luminance(pixels.Load(0, x)), params.fFloor);
+    });
   } else {
-    ForEachColumn(count, [=, &levels](Index x) {
-      levels[x] = Log2(Clamp(Luminance(pixels.Load(0, x)), bounds.fZero, bounds.fBrightest) + params.fLogOffset,
-                       bounds.fLeastNormal);
+    ForEachColumn(count, [=, &levels, &divisors](Index x) {
+      const float luminance = Luminance(pixels.Load(0, x));
+      divisors[x] = Max(luminance, params.fFloor);
+      levels[x] = Log2(Clamp(luminance, bounds.fZero, bounds.fBrightest) + params.fLogOffset, bounds.fLeastNormal);
     });
   }
   ForEachColumn(count, [=, &levels](Index x) {
@@ -146,11 +151,10 @@ void MapRun(PlaneSet<const float, 3> pixels, const float* offsets, const float* 
     levels[x] = Clamp(FadeNearEnds(change, levels[x], params.fBlackLog, bounds) + levels[x], bounds.fLowestLog,
                       bounds.fHighestLog);
   });
-  ForEachColumn(count, [=, &levels](Index x) {
-    const Rgb color = pixels.Load(0, x);
+  ForEachColumn(count, [=, &levels, &divisors](Index x) {
     // The levels are held within +-kMaxLog, inside the power's range.
     const float luminance = Max(Exp2Within(levels[x]) - params.fLogOffset, bounds.fZero);
-    store(x, color, luminance, luminance / Max(Luminance(color), params.fFloor));
+    store(x, pixels.Load(0, x), luminance, luminance / divisors[x]);
   });
 }
 
