@@ -346,7 +346,9 @@ void UpsampleRow(const float* centres, PlaneView<const float> guides, PlaneView<
 }
 #endif
 
-float Guide(float luminance, float offset) { return Log2(Clamp(luminance, 0, 0x1p120f) + offset); }
+float Guide(float luminance, float offset, const Bounds& bounds) {
+  return Log2(Clamp(luminance, bounds.fZero, bounds.fBrightest) + offset, bounds.fLeastNormal);
+}
 
 /// The mean luminance of each block of a run of blocks of one row, its samples summed row after row, from the left.
 template <Index kScale>
@@ -373,6 +375,7 @@ void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize 
                   const ToneGuideParams& params) {
   const float offset = params.fOffset;
   const auto scale = static_cast<Index>(params.fScale);
+  const Bounds bounds;
   ForEachRun(coarseSize, [&](Index y, Index left, Index count) {
     const PlaneSet<const float, 3> first = blocks.At(y * scale, left * scale);
     float* const to = &coarse(y, left);
@@ -381,12 +384,12 @@ void ToneGuides32(PlaneSet<const float, 3> rgb, PlaneView<float> fine, AreaSize 
       case 4: BlockMeans<4>(first, to, count, scale); break;
       default: BlockMeans<0>(first, to, count, scale); break;
     }
-    ForEachColumn(count, [=](Index x) { to[x] = Guide(to[x], offset); });
+    ForEachColumn(count, [=](Index x) { to[x] = Guide(to[x], offset, bounds); });
   });
   ForEachRun(fineSize, [&](Index y, Index left, Index count) {
     const PlaneSet<const float, 3> pixels = rgb.At(y, left);
     float* const to = &fine(y, left);
-    ForEachColumn(count, [=](Index x) { to[x] = Guide(Luminance(pixels.Load(0, x)), offset); });
+    ForEachColumn(count, [=](Index x) { to[x] = Guide(Luminance(pixels.Load(0, x)), offset, bounds); });
   });
 }
 
