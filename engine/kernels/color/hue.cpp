@@ -9,6 +9,10 @@
 #include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -26,6 +30,9 @@ void StoreRange(const Planes& hueForm, Index y, Index x, bool changed, const Hue
   hueForm[0](y, x) = changed ? color.fLow : old.fLow;
   hueForm[1](y, x) = changed ? color.fHigh : old.fHigh;
 }
+
+/// How much less of the reach vibrance gives skin tones.
+constexpr float kSkinRestraint = 17.0f / 42;
 
 /// Fades changes of saturation out toward black.
 float ShadowFade(float high) { return EaseOut(Min(16 * high, 1.0f)); }
@@ -117,7 +124,6 @@ void ApplyLocalSaturation(PlaneSet<float, 4> run, Index count, const float* hues
 
 /// Positive vibrance, which treats skin tones apart. Grey stays as it is.
 HueRange RaiseVibrance(const HueRange& color, float amount) {
-  constexpr float kSkinRestraint = 17.0f / 42;
   const auto [low, high, hue] = color;
   const float s = color.Chroma() / high;
   const float fade = ShadowFade(high);
@@ -252,12 +258,184 @@ void TuneVibrance(In in, Out out, AreaSize size, float amount) {
   });
 }
 
+#if KERNEL_LEVEL == 3
+// Vibrance on levels, eight columns to a vector. Each step is the scalar code's step in the same order, and the minima,
+// maxima and comparisons are the instructions that give what its `a < b ? a : b` and its comparisons give, so that
+// every lane's result is the scalar result, NaN included.
+using Floats = __m256;
+
+Floats Splat(float value) { return _mm256_set1_ps(value); }
+Floats Smaller(Floats a, Floats b) { return _mm256_min_ps(a, b); }
+Floats Larger(Floats a, Floats b) { return _mm256_max_ps(a, b); }
+template <int kPredicate>
+Floats Compare(Floats a, Floats b) {
+  return _mm256_cmp_ps(a, b, kPredicate);
+}
+Floats Above(Floats a, Floats b) { return Compare<_CMP_GT_OQ>(a, b); }
+/// Written as the instruction itself: GCC turned the blend of a mask that serves twice into a test of the mask's sign
+/// bits and a blend on that, two instructions more each time.
+Floats Choose(Floats mask, Floats yes, Floats no) {
+  Floats chosen;
+  asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(no), "x"(yes), "x"(mask));
+  return chosen;
+}
+Floats EaseOutLanes(Floats t) { return (Splat(2) - t) * t; }
+Floats ShadowFadeLanes(Floats high) { return EaseOutLanes(Smaller(Splat(16) * high, Splat(1))); }
+
+struct HueLanes {
+  Floats fLow;
+  Floats fHigh;
+  Floats fHue;
+};
+
+HueLanes ToHueLanes(Floats r, Floats g, Floats b) {
+  const Floats larger = Larger(g, b), smaller = Smaller(g, b);
+  const Floats other = Larger(smaller, r), low = Smaller(smaller, r);
+  const Floats high = Larger(larger, other);
+  const Floats ratio = (Smaller(larger, other) - low) / (high - low);
+  Floats hue = _mm256_andnot_ps(Compare<_CMP_EQ_OQ>(high, low), ratio);
+  hue = Choose(Above(larger, other), Splat(2) - hue, hue);
+  hue = Choose(Above(smaller, r), Splat(4) - hue, hue);
+  hue = Choose(Above(b, g), Splat(6) - hue, hue);
+  return {low, high, hue};
+}
+
+struct ColorLanes {
+  Floats fChannels[3];
+};
+
+ColorLanes FromHueLanes(const HueLanes& color) {
+  const auto [low, high, hue] = color;
+  const Floats withinHalf = Smaller(hue, Splat(6) - hue);
+  const Floats withinThird = Smaller(withinHalf, Splat(4) - withinHalf);
+  const Floats middle = low + (high - low) * Smaller(withinThird, Splat(2) - withinThird);
+  const Floats pastThird = Above(withinThird, Splat(1)), pastHalf = Above(withinHalf, Splat(2));
+  const Floats pastMiddle = Above(hue, Splat(3));
+  const Floats first = Choose(pastThird, middle, high), second = Choose(pastThird, high, middle);
+  const Floats third = Choose(pastHalf, first, low);
+  return {{Choose(pastHalf, low, first), Choose(pastMiddle, third, second), Choose(pastMiddle, second, third)}};
+}
+
+/// As `RaiseVibrance`.
+HueLanes RaiseVibranceLanes(const HueLanes& color, Floats amount) {
+  const Floats one = Splat(1);
+  const auto [low, high, hue] = color;
+  const Floats s = (high - low) / high;
+  const Floats fade = ShadowFadeLanes(high);
+  const Floats fromMagenta0 = hue + one;
+  const Floats fromMagenta = Choose(Compare<_CMP_GE_OQ>(fromMagenta0, Splat(6)), fromMagenta0 - Splat(6), fromMagenta0);
+  const Floats weight = Smaller(fromMagenta, one - Splat(4) * (fromMagenta - Splat(1.5f)));
+  const Floats skin = Smaller(Larger(weight, Splat(0)), one) * (one - s * s);
+  const Floats strength = (skin * amount + one - skin) * amount;
+  const Floats newHigh = high * (one + EaseOutLanes((one - s) * s) * fade * strength * Splat(0.25f) * (one - high));
+  const Floats reach = Splat(kSaturationReach) - Splat(kSkinRestraint) * skin;
+  const Floats boosted = s / (one - reach * strength * (one - low) * fade * (one - s));
+  const Floats changed = Compare<_CMP_NEQ_UQ>(high, low);
+  return {Choose(changed, newHigh - boosted * newHigh, low), Choose(changed, newHigh, high), hue};
+}
+
+/// As `LowerVibrance`.
+HueLanes LowerVibranceLanes(const HueLanes& color, float amount) {
+  const Floats one = Splat(1), cut = Splat(-amount);
+  const auto [low, high, hue] = color;
+  const Floats s = (high - low) / high;
+  const Floats fade = ShadowFadeLanes(high);
+  const Floats newHigh = high * (one - EaseOutLanes((one - s) * s) * (cut * fade) * (one - high));
+  const Floats reduced =
+      (cut * s * (Splat(0.5f) * s + Splat(0.5f)) * fade + one - cut) * s * (one - Splat(0.25f) * cut);
+  const Floats changed = Compare<_CMP_NEQ_UQ>(high, low);
+  return {Choose(changed, newHigh - reduced * newHigh, low), Choose(changed, newHigh, high), hue};
+}
+
+/// Eight levels of a 16-bit plane as `LevelsIn` reads them, from the low or the high half of `levels`.
+Floats LevelLanes(__m256i levels, int half) {
+  const __m128i part = half == 0 ? _mm256_castsi256_si128(levels) : _mm256_extracti128_si256(levels, 1);
+  return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(part)) * Splat(LevelsIn::kScale);
+}
+
+/// Levels as `LevelsOut` writes them, rounded and pinned; the halves come back in the order of their columns. Packing
+/// pins below: what truncates to a negative number, and what the conversion cannot hold, NaN among it, gives 0. So only
+/// the top is pinned first, by a minimum that passes NaN on.
+__m256i LevelsOfLanes(Floats first, Floats second) {
+  const Floats top = Splat(float{kMaxLevel});
+  const auto level = [&](Floats value) { return _mm256_cvttps_epi32(Smaller(top, value * top + Splat(0.5f))); };
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(level(first), level(second)), 0xD8);
+}
+
+constexpr Index kVibranceLanes = 16;
+constexpr Index kHueLanes = 8;
+
+/// The hue form of a run, in the nearest cache.
+struct HueRun {
+  alignas(32) Run<float> fLow;
+  alignas(32) Run<float> fHigh;
+  alignas(32) Run<float> fHue;
+
+  HueLanes Load(Index x) const {
+    return {_mm256_load_ps(&fLow[x]), _mm256_load_ps(&fHigh[x]), _mm256_load_ps(&fHue[x])};
+  }
+  void Store(Index x, const HueLanes& color) {
+    _mm256_store_ps(&fLow[x], color.fLow);
+    _mm256_store_ps(&fHigh[x], color.fHigh);
+    _mm256_store_ps(&fHue[x], color.fHue);
+  }
+};
+
+/// `count` columns, a multiple of `kVibranceLanes`, from column `x` of row `y`. Each step has a loop of its own: in one
+/// loop, the chain from a level to its result was too long for the processor to overlap enough columns.
+template <bool kRaises>
+void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, float amount) {
+  // The rows' addresses are taken first: a store of levels might alias `levels` for all the compiler knows.
+  const uint16_t* from[3];
+  uint16_t* to[3];
+  for (size_t k = 0; k < 3; ++k) {
+    from[k] = &levels.fSrc[k](y, x);
+    to[k] = &levels.fDst[k](y, x);
+  }
+  const __m256i srcFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fSrcFlip));
+  const __m256i dstFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fDstFlip));
+  HueRun form;
+  for (Index i = 0; i < count; i += kVibranceLanes) {
+    __m256i in[3];
+    for (size_t k = 0; k < 3; ++k) {
+      in[k] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i)), srcFlip);
+    }
+    for (int half = 0; half < 2; ++half) {
+      form.Store(i + half * kHueLanes,
+                 ToHueLanes(LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)));
+    }
+  }
+  for (Index i = 0; i < count; i += kHueLanes) {
+    const HueLanes color = form.Load(i);
+    form.Store(i, kRaises ? RaiseVibranceLanes(color, Splat(amount)) : LowerVibranceLanes(color, amount));
+  }
+  for (Index i = 0; i < count; i += kVibranceLanes) {
+    const ColorLanes first = FromHueLanes(form.Load(i)), second = FromHueLanes(form.Load(i + kHueLanes));
+    for (size_t k = 0; k < 3; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[k] + i),
+                          _mm256_xor_si256(LevelsOfLanes(first.fChannels[k], second.fChannels[k]), dstFlip));
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount) { TuneVibrance(rgb, rgb, size, amount); }
 
 void HSLTunerRGB16(const Levels16& levels, AreaSize size, float amount) {
-  TuneVibrance(SourceOf(levels), DestinationOf(levels), size, amount);
+  Index vectorCols = 0;
+#if KERNEL_LEVEL == 3
+  vectorCols = size.fCols - size.fCols % kVibranceLanes;
+  WithConstant(amount > 0, [&](auto raises) {
+    ForEachRun({size.fRows, static_cast<uint32_t>(vectorCols)}, [&](Index y, Index x, Index count) {
+      TuneVibranceRun<decltype(raises)::value>(levels, y, x, count, amount);
+    });
+  });
+#endif
+  const Levels16 rest{levels.fSrc.At(0, vectorCols), levels.fDst.At(0, vectorCols), levels.fSrcFlip, levels.fDstFlip};
+  TuneVibrance(SourceOf(rest), DestinationOf(rest), {size.fRows, static_cast<uint32_t>(size.fCols - vectorCols)},
+               amount);
 }
 
 void HueWeightedGray32(PlaneSet<const float, 3> rgb, PlaneView<float> gray, AreaSize size, CurveView weights) {

@@ -325,6 +325,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Hue, HSLTunerRGB32, kHot, w.fOut, w.size, 0.5f),
   CALL(Hue, HSLTunerRGB32, kPlain, w.fOut, w.size, -0.5f),
   CALL(Hue, HSLTunerRGB16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, 0.5f),
+  CALL(Hue, HSLTunerRGB16, kPlain, {w.uOut, w.uOut, 0x8000, 0}, w.size, -0.5f),
   CALL(Hue, HueWeightedGray32, kHot, w.f, w.fOut, w.size, w.curve),
   CALL(Hue, LocalColorToning32, kPlain, w.fOut, w.size, w.f[0], w.f[1]),
   CALL(HueSatTable, HueSatMap2D32, kHot, w.fOut, w.size, {w.hueSat.data(), 90, 16}, 1),
