@@ -259,9 +259,9 @@ void TuneVibrance(In in, Out out, AreaSize size, float amount) {
 }
 
 #if KERNEL_LEVEL == 3
-// Vibrance on levels, eight columns to a vector. Each step is the scalar code's step in the same order, and the minima,
-// maxima and comparisons are the instructions that give what its `a < b ? a : b` and its comparisons give, so that
-// every lane's result is the scalar result, NaN included.
+// Vibrance on levels, sixteen pixels at a time with every value in registers. Each step is the scalar code's step in
+// the same order, and the minima, maxima and comparisons are the vector instructions that give what its `a < b ? a : b`
+// and its comparisons give, so that every lane's result is the scalar result, NaN included.
 using Floats = __m256;
 
 Floats Splat(float value) { return _mm256_set1_ps(value); }
@@ -272,8 +272,8 @@ Floats Compare(Floats a, Floats b) {
   return _mm256_cmp_ps(a, b, kPredicate);
 }
 Floats Above(Floats a, Floats b) { return Compare<_CMP_GT_OQ>(a, b); }
-/// Written as the instruction itself: GCC turned the blend of a mask that serves twice into a test of the mask's sign
-/// bits and a blend on that, two instructions more each time.
+/// GCC turns the blend of a mask that serves twice into a test of the mask's sign bits and a blend on that, two
+/// instructions more each time; the instruction itself does not let it.
 Floats Choose(Floats mask, Floats yes, Floats no) {
   Floats chosen;
   asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(no), "x"(yes), "x"(mask));
@@ -365,24 +365,30 @@ __m256i LevelsOfLanes(Floats first, Floats second) {
 constexpr Index kVibranceLanes = 16;
 constexpr Index kHueLanes = 8;
 
-/// The hue form of a run, in the nearest cache.
-struct HueRun {
-  alignas(32) Run<float> fLow;
-  alignas(32) Run<float> fHigh;
-  alignas(32) Run<float> fHue;
+/// Three planes of a run, in the nearest cache: its hue form, and then its colours.
+class RunLanes {
+ public:
+  HueLanes LoadHue(Index x) const { return {Load(0, x), Load(1, x), Load(2, x)}; }
+  void StoreHue(Index x, const HueLanes& color) {
+    Store(0, x, color.fLow);
+    Store(1, x, color.fHigh);
+    Store(2, x, color.fHue);
+  }
+  ColorLanes LoadColor(Index x) const { return {{Load(0, x), Load(1, x), Load(2, x)}}; }
+  void StoreColor(Index x, const ColorLanes& color) {
+    for (size_t k = 0; k < 3; ++k) Store(k, x, color.fChannels[k]);
+  }
 
-  HueLanes Load(Index x) const {
-    return {_mm256_load_ps(&fLow[x]), _mm256_load_ps(&fHigh[x]), _mm256_load_ps(&fHue[x])};
-  }
-  void Store(Index x, const HueLanes& color) {
-    _mm256_store_ps(&fLow[x], color.fLow);
-    _mm256_store_ps(&fHigh[x], color.fHigh);
-    _mm256_store_ps(&fHue[x], color.fHue);
-  }
+ private:
+  Floats Load(size_t plane, Index x) const { return _mm256_load_ps(&fPlanes[plane][x]); }
+  void Store(size_t plane, Index x, Floats values) { _mm256_store_ps(&fPlanes[plane][x], values); }
+
+  alignas(32) Run<float> fPlanes[3];
 };
 
-/// `count` columns, a multiple of `kVibranceLanes`, from column `x` of row `y`. Each step has a loop of its own: in one
-/// loop, the chain from a level to its result was too long for the processor to overlap enough columns.
+/// `count` columns, a multiple of `kVibranceLanes`, from column `x` of row `y`. Each step has a loop of its own: in
+/// fewer loops, the chain of steps from a level to its result was too long for the processor to overlap enough
+/// columns, and the run took longer.
 template <bool kRaises>
 void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, float amount) {
   // The rows' addresses are taken first: a store of levels might alias `levels` for all the compiler knows.
@@ -394,23 +400,24 @@ void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, floa
   }
   const __m256i srcFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fSrcFlip));
   const __m256i dstFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fDstFlip));
-  HueRun form;
+  RunLanes run;
   for (Index i = 0; i < count; i += kVibranceLanes) {
     __m256i in[3];
     for (size_t k = 0; k < 3; ++k) {
       in[k] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i)), srcFlip);
     }
     for (int half = 0; half < 2; ++half) {
-      form.Store(i + half * kHueLanes,
-                 ToHueLanes(LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)));
+      run.StoreHue(i + half * kHueLanes,
+                   ToHueLanes(LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)));
     }
   }
   for (Index i = 0; i < count; i += kHueLanes) {
-    const HueLanes color = form.Load(i);
-    form.Store(i, kRaises ? RaiseVibranceLanes(color, Splat(amount)) : LowerVibranceLanes(color, amount));
+    const HueLanes color = run.LoadHue(i);
+    run.StoreHue(i, kRaises ? RaiseVibranceLanes(color, Splat(amount)) : LowerVibranceLanes(color, amount));
   }
+  for (Index i = 0; i < count; i += kHueLanes) run.StoreColor(i, FromHueLanes(run.LoadHue(i)));
   for (Index i = 0; i < count; i += kVibranceLanes) {
-    const ColorLanes first = FromHueLanes(form.Load(i)), second = FromHueLanes(form.Load(i + kHueLanes));
+    const ColorLanes first = run.LoadColor(i), second = run.LoadColor(i + kHueLanes);
     for (size_t k = 0; k < 3; ++k) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[k] + i),
                           _mm256_xor_si256(LevelsOfLanes(first.fChannels[k], second.fChannels[k]), dstFlip));
