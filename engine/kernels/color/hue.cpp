@@ -347,19 +347,21 @@ HueLanes LowerVibranceLanes(const HueLanes& color, float amount) {
   return {Choose(changed, newHigh - reduced * newHigh, low), Choose(changed, newHigh, high), hue};
 }
 
-/// Eight levels of a 16-bit plane as `LevelsIn` reads them, from the low or the high half of `levels`.
+/// Eight of sixteen levels of a 16-bit plane as `LevelsIn` reads them: half 0 has the first four of each half of
+/// `levels`, half 1 the others. Unpacking stays within the halves of a vector, as packing does on the way back.
 Floats LevelLanes(__m256i levels, int half) {
-  const __m128i part = half == 0 ? _mm256_castsi256_si128(levels) : _mm256_extracti128_si256(levels, 1);
-  return _mm256_cvtepi32_ps(_mm256_cvtepu16_epi32(part)) * Splat(LevelsIn::kScale);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wide = half == 0 ? _mm256_unpacklo_epi16(levels, zero) : _mm256_unpackhi_epi16(levels, zero);
+  return _mm256_cvtepi32_ps(wide) * Splat(LevelsIn::kScale);
 }
 
-/// Levels as `LevelsOut` writes them, rounded and pinned; the halves come back in the order of their columns. Packing
-/// pins below: what truncates to a negative number, and what the conversion cannot hold, NaN among it, gives 0. So only
-/// the top is pinned first, by a minimum that passes NaN on.
+/// Levels as `LevelsOut` writes them, rounded and pinned, in the order in which `LevelLanes` took them. Packing pins
+/// below: what truncates to a negative number, and what the conversion cannot hold, NaN among it, gives 0. So only the
+/// top is pinned first, by a minimum that passes NaN on.
 __m256i LevelsOfLanes(Floats first, Floats second) {
   const Floats top = Splat(float{kMaxLevel});
   const auto level = [&](Floats value) { return _mm256_cvttps_epi32(Smaller(top, value * top + Splat(0.5f))); };
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(level(first), level(second)), 0xD8);
+  return _mm256_packus_epi32(level(first), level(second));
 }
 
 constexpr Index kVibranceLanes = 16;
