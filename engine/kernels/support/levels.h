@@ -34,11 +34,13 @@ struct LevelsOut {
   PlaneSet<uint16_t, 3> fPlanes;
   uint16_t fFlip;
 
+  /// The level of a float, rounded and pinned, NaN to black; before the flip.
+  static int32_t LevelOf(float value) {
+    return static_cast<int32_t>(Clamp(value * kMaxLevel + 0.5f, 0.0f, float{kMaxLevel}));
+  }
+
   void Store(Index row, Index col, const Rgb& pixel) const {
-    for (size_t k = 0; k < 3; ++k) {
-      const auto level = static_cast<int32_t>(Clamp(pixel[k] * kMaxLevel + 0.5f, 0.0f, float{kMaxLevel}));
-      fPlanes[k](row, col) = static_cast<uint16_t>(level ^ fFlip);
-    }
+    for (size_t k = 0; k < 3; ++k) fPlanes[k](row, col) = static_cast<uint16_t>(LevelOf(pixel[k]) ^ fFlip);
   }
 
   LevelsOut At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }

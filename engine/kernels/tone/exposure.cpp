@@ -406,34 +406,51 @@ void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, f
 
 void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff) {
   // As `RollOffRun` with a gain that takes no sample above 1, but the ends' curve values are fetched by their levels.
+  // Such a gain keeps the levels' order and tells distinct levels apart, so a pixel's ends and middle are those of its
+  // levels gained, and a channel's rank is found by comparing levels, sixteen at a time: only the middle's share of the
+  // span and its new value need floats. Each of the three new values is converted to a level once.
   const LevelsIn in = SourceOf(levels);
   const LevelsOut out = DestinationOf(levels);
   ForEachRun(size, [&, gain = params.fGain, minSpan = params.fMinSpan](Index y, Index left, Index count) {
     const LevelsIn from = in.At(y, left);
     const LevelsOut to = out.At(y, left);
-    RunPlanes<float, 3> floats;
-    const PlaneSet<float, 3> gained = floats.Planes();
-    Run<int32_t> lowLevels, highLevels;
-    Run<float> shares, lows, highs;
+    RunPlanes<uint16_t, 3> copies;
+    const PlaneSet<uint16_t, 3> kept = copies.Planes();
+    Run<uint16_t> lowLevels, highLevels;
+    Run<float> shares;
     ForEachColumn(count, [=, &lowLevels, &highLevels, &shares](Index x) {
-      const auto levels = from.Levels(0, x);
-      const auto [r, g, b] = EachChannel(levels, [=](int32_t level) { return gain * (level * LevelsIn::kScale); });
-      gained.Store(0, x, {r, g, b});
-      const SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
-      shares[x] = (pixel.fMiddle - pixel.fLow) / Max(pixel.fHigh - pixel.fLow, minSpan);
-      lowLevels[x] = Min(levels[0], levels[1], levels[2]);
-      highLevels[x] = Max(levels[0], levels[1], levels[2]);
+      const auto level = [&](size_t k) { return static_cast<uint16_t>(from.fPlanes[k](0, x) ^ from.fFlip); };
+      const uint16_t r = level(0), g = level(1), b = level(2);
+      kept[0](0, x) = r;
+      kept[1](0, x) = g;
+      kept[2](0, x) = b;
+      const uint16_t low = Min(r, g, b), high = Max(r, g, b);
+      const uint16_t middle = Max(Min(r, g), Min(Max(r, g), b));
+      lowLevels[x] = low;
+      highLevels[x] = high;
+      const auto gained = [=](uint16_t v) { return gain * (static_cast<float>(v) * LevelsIn::kScale); };
+      shares[x] = (gained(middle) - gained(low)) / Max(gained(high) - gained(low), minSpan);
     });
+    Run<float> lows, highs;
     for (Index x = 0; x < count; ++x) {
       lows[x] = rolledOff[lowLevels[x]];
       highs[x] = rolledOff[highLevels[x]];
     }
-    ForEachColumn(count, [=, &lows, &highs, &shares](Index x) {
+    Run<uint16_t> newLows, middles, newHighs;
+    ForEachColumn(count, [=, &lows, &highs, &shares, &newLows, &middles, &newHighs, flip = to.fFlip](Index x) {
       const float newLow = lows[x], newHigh = highs[x];
-      const float middle = Lerp(newLow, newHigh, shares[x]);
-      const Rgb old = gained.Load(0, x);
-      const float low = Min(old[0], old[1], old[2]), high = Max(old[0], old[1], old[2]);
-      to.Store(0, x, EachChannel(old, [=](float v) { return Ranked(v, low, high, newLow, middle, newHigh); }));
+      newLows[x] = static_cast<uint16_t>(LevelsOut::LevelOf(newLow) ^ flip);
+      middles[x] = static_cast<uint16_t>(LevelsOut::LevelOf(Lerp(newLow, newHigh, shares[x])) ^ flip);
+      newHighs[x] = static_cast<uint16_t>(LevelsOut::LevelOf(newHigh) ^ flip);
+    });
+    ForEachColumn(count, [=, &lowLevels, &highLevels, &newLows, &middles, &newHighs](Index x) {
+      const uint16_t low = lowLevels[x], high = highLevels[x];
+      const uint16_t newLow = newLows[x], middle = middles[x], newHigh = newHighs[x];
+      const auto ranked = [=](uint16_t v) {
+        const uint16_t lowOrMiddle = v == low ? newLow : middle;
+        return v == high ? newHigh : lowOrMiddle;
+      };
+      to.fPlanes.Store(0, x, EachChannel(kept.Load(0, x), ranked));
     });
   });
 }

@@ -28,6 +28,9 @@ struct ExposureCurves {
   const dng_1d_table* fBlackLift = nullptr;
 };
 
+/// Any gain from this one on keeps distinct levels apart, as normal floats a level's step apart.
+inline constexpr float kLeastLevelGain = 0x1p-64f;
+
 namespace portable {
 
 /// Does not use the knee or the shoulder.
@@ -45,7 +48,8 @@ void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParam
 /// `rolledOff[level - first]`. Uses the gain and the rolloff alone.
 void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, float* rolledOff);
 /// `ExposureHighlights16` where the gain is at most 1, the lift at most 1 and the rolloff given: the very samples,
-/// with the ends' values of all 65536 levels taken from `rolledOff`.
+/// with the ends' values of all 65536 levels taken from `rolledOff`. The gain must not be so small that two levels
+/// meet once gained (`kLeastLevelGain`).
 void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff);
 
 /// A mask value of 1 adds four stops. Raises `kErrorProgram` for a null mask.

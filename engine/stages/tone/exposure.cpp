@@ -55,7 +55,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     fRunsInStrips = !UsesValue(LocalValue::kExposure2012);
     // Where it only rolls the highlights off, the curve's value of each level is worth looking up: a level and its
     // gain decide it, since no gain of 1 or less takes a sample above 1.
-    if (fRunsInStrips && fParams.fRolloff && fParams.fGain <= 1 && !(fParams.fLift > 1) && !HasCurves()) {
+    if (fRunsInStrips && fParams.fRolloff && fParams.fGain <= 1 && fParams.fGain >= kLeastLevelGain &&
+        !(fParams.fLift > 1) && !HasCurves()) {
       dng_md5_printer key;
       key.ProcessValues(Curve::kRolledOffLevels, fParams.fGain);
       key.Process(fRolloffKey);

@@ -220,7 +220,7 @@ TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
     if (x % 11 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
     if (x % 13 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
   });
-  for (const float gain : {1.0f, 0.8f}) {
+  for (const float gain : {1.0f, 0.8f, 0x1p-20f}) {
     SCOPED_TRACE(gain);
     const ExposureParams params{1e-6f, gain, 2, 1, &ease};
     // In pieces, as the stage makes them.
