@@ -77,6 +77,49 @@ double DecodeGamma22(double x) { return x > 0 ? std::pow(x, kGamma) : x; }
 double EncodeSRGB(double x) { return dng_function_GammaEncode_sRGB::Get().Evaluate(x); }
 double DecodeSRGB(double x) { return dng_function_GammaEncode_sRGB::Get().EvaluateInverse(x); }
 
+namespace {
+
+/// The values of a function at the places where tables sample their curves.
+template <typename Value>
+class SampledPlaces {
+ public:
+  static constexpr uint32_t kIntervals = 4096;
+
+  template <typename Function>
+  explicit SampledPlaces(Function function) {
+    for (uint32_t i = 0; i <= kIntervals; ++i) fValues[i] = function(static_cast<double>(i) / kIntervals);
+  }
+
+  /// The value at x if x is one of the places above 0. At 0 the sign of a zero may matter.
+  const Value* At(double x) const {
+    const double scaled = x * kIntervals;  // Exact: the places are multiples of a power of two.
+    if (!(scaled > 0 && scaled <= kIntervals)) return nullptr;
+    const auto index = static_cast<uint32_t>(scaled);
+    return static_cast<double>(index) == scaled ? &fValues[index] : nullptr;
+  }
+
+ private:
+  std::array<Value, kIntervals + 1> fValues;
+};
+
+}  // namespace
+
+double EncodeGamma22AtSamples(double x) {
+  static const auto& places = *new SampledPlaces<double>(EncodeGamma22);
+  const double* value = places.At(x);
+  return value ? *value : EncodeGamma22(x);
+}
+
+zv_srgb_pair EncodeSRGBAtSamples(double x) {
+  const auto pair = [](double v) {
+    const double encoded = EncodeSRGB(v);
+    return zv_srgb_pair{encoded, DecodeSRGB(encoded)};
+  };
+  static const auto& places = *new SampledPlaces<zv_srgb_pair>(pair);
+  const zv_srgb_pair* value = places.At(x);
+  return value ? *value : pair(x);
+}
+
 double zv_slope_map::Evaluate(double x) const { return EvaluateSlopeCurve(x, fSlope, kSlopeMapKnee); }
 double zv_slope_map::EvaluateInverse(double y) const { return EvaluateSlopeCurve(y, 1 / fSlope, kSlopeMapKnee); }
 
@@ -196,8 +239,7 @@ zv_fill_light_function::zv_fill_light_function(double amount, double recoverySto
       fLiftedToe(fToe * std::exp2(-4 * amount)),
       fRecovery(std::exp2(recoveryStops)) {}
 
-double zv_fill_light_function::Evaluate(double x) const {
-  const double linear = DecodeSRGB(x);
+double zv_fill_light_function::EvaluateDecoded(double x, double linear) const {
   return RecoveryGain(x) * ((linear + fToe) / (1 + fToe)) / ((linear + fLiftedToe) / (1 + fLiftedToe));
 }
 

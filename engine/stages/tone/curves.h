@@ -13,6 +13,19 @@ double DecodeGamma22(double x);
 double EncodeSRGB(double x);
 double DecodeSRGB(double x);
 
+/// An sRGB value and the linear one that it decodes to.
+struct zv_srgb_pair {
+  double fEncoded;
+  double fDecoded;
+};
+
+/// `EncodeGamma22(x)`, and `EncodeSRGB(x)` with `DecodeSRGB` of it, the very values, taken at the places i / 4096,
+/// where a table of the default size or a coarser one samples its curve, from values worked out once. A curve that
+/// encodes its input before the part that a slider changes is sampled afresh at each move, and the encoding was half of
+/// it.
+double EncodeGamma22AtSamples(double x);
+zv_srgb_pair EncodeSRGBAtSamples(double x);
+
 /// Straight, with the given slope, until either x or y reaches a half.
 class zv_slope_map final : public dng_1d_function {
  public:
@@ -166,7 +179,9 @@ class zv_fill_light_function final : public dng_1d_function {
   /// `amount` runs from 0 to 1, which lifts black 13 times; `recoveryStops` darkens bright surroundings.
   explicit zv_fill_light_function(double amount, double recoveryStops = 0);
 
-  double Evaluate(double x) const override;
+  double Evaluate(double x) const override { return EvaluateDecoded(x, DecodeSRGB(x)); }
+  /// Where `linear` is `DecodeSRGB(x)`.
+  double EvaluateDecoded(double x, double linear) const;
 
  private:
   double RecoveryGain(double x) const;

@@ -119,7 +119,10 @@ zv_black_lift_curve::zv_black_lift_curve(double fraction) : fFraction(fraction),
   Require(fraction >= 0 && fraction <= 1, "Bad frac in zv_black_lift_curve.");
 }
 
-double zv_black_lift_curve::Evaluate(double x) const { return x * x + fGain.Evaluate(EncodeSRGB(x)) * x * (1 - x); }
+double zv_black_lift_curve::Evaluate(double x) const {
+  const auto [encoded, decoded] = EncodeSRGBAtSamples(x);
+  return x * x + fGain.EvaluateDecoded(encoded, decoded) * x * (1 - x);
+}
 
 zv_black_flare ComputeBlackFlare(const zv_adjust_params& adjust, const zv_negative& negative,
                                  const zv_exposure_params& exposure) {

@@ -21,7 +21,7 @@ class zv_exposure_rolloff_curve final : public dng_1d_function {
  public:
   explicit zv_exposure_rolloff_curve(double stops) : fCurve(stops) {}
 
-  double Evaluate(double x) const override { return DecodeGamma22(fCurve.Evaluate(EncodeGamma22(x))); }
+  double Evaluate(double x) const override { return DecodeGamma22(fCurve.Evaluate(EncodeGamma22AtSamples(x))); }
 
  private:
   zv_curve_brightness fCurve;

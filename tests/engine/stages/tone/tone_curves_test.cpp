@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "negative/profiles/camera_profile.h"
 #include "render/stages/log_curves.h"
@@ -60,6 +62,21 @@ TEST(ToneCurves, PassThroughKnownPoints) {
   EXPECT_NEAR(zv_function_log_decode(0, 0).Evaluate(0.85165), 0.5, 1e-4);
   EXPECT_NEAR(zv_function_log_encode_green_balance().Evaluate(1), 0.14943, 1e-5);
   EXPECT_NEAR(zv_log_thresh_func(1.8, 1 / 1.8, 0.01, 1).Evaluate(1), std::log(1.8) / std::log(100), 2e-3);
+}
+
+TEST(ToneCurves, EncodingsAtTheSamplesAreTheVeryValues) {
+  // The places that tables sample, a zero of either sign, and places between and beyond them.
+  std::vector<double> places = {0.0, -0.0, -1.0 / 4096, 1.5 / 4096, 1 + 1.0 / 4096, 0.1, 2, -2};
+  for (int i = 1; i <= 4096; i += 7) places.push_back(i / 4096.0);
+  places.push_back(1);
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const double x : places) {
+    SCOPED_TRACE(x);
+    EXPECT_TRUE(same(EncodeGamma22AtSamples(x), EncodeGamma22(x)));
+    const auto [encoded, decoded] = EncodeSRGBAtSamples(x);
+    EXPECT_TRUE(same(encoded, EncodeSRGB(x)));
+    EXPECT_TRUE(same(decoded, DecodeSRGB(EncodeSRGB(x))));
+  }
 }
 
 TEST(ToneCurves, FlareBendsSmoothlyToItsEnd) {
