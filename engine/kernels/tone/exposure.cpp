@@ -144,6 +144,62 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
+/// A run of pixels read as levels, where the gain is at most 1 and no less than `kLeastLevelGain`. Such a gain keeps
+/// the levels' order and tells distinct ones apart, so the ends and the middle of a gained pixel are the gained ends
+/// and middle of its levels, and a channel's rank is found by comparing levels, sixteen at a time: only the new values
+/// need floats, and each of a pixel's three is converted to a level once.
+class RankedLevels {
+ public:
+  RankedLevels() = default;
+  RankedLevels(const RankedLevels&) = delete;
+  RankedLevels& operator=(const RankedLevels&) = delete;
+
+  /// Keeps the run's levels, and gives `step(x, pixel)` each pixel's ends and middle, gained.
+  template <typename Step>
+  void Read(const LevelsIn& from, Index count, float gain, Step step) {
+    ForEachColumn(count, [=, kept = fKept.Planes(), lows = fLowLevels.data(), highs = fHighLevels.data()](Index x) {
+      const auto level = [&](size_t k) { return static_cast<uint16_t>(from.fPlanes[k](0, x) ^ from.fFlip); };
+      const uint16_t r = level(0), g = level(1), b = level(2);
+      kept.Store(0, x, {r, g, b});
+      const uint16_t low = Min(r, g, b), middle = Max(Min(r, g), Min(Max(r, g), b)), high = Max(r, g, b);
+      lows[x] = low;
+      highs[x] = high;
+      const auto gained = [=](uint16_t v) { return gain * (static_cast<float>(v) * LevelsIn::kScale); };
+      step(x, SortedPixel{gained(low), gained(middle), gained(high)});
+    });
+  }
+
+  const uint16_t* LowLevels() const { return fLowLevels.data(); }
+  const uint16_t* HighLevels() const { return fHighLevels.data(); }
+
+  /// Gives each channel the level of its rank's new value, the values being `newValues(x)`, a `SortedPixel`.
+  template <typename NewValues>
+  void Deliver(const LevelsOut& to, Index count, NewValues newValues) {
+    ForEachColumn(count, [=, lows = fNewLows.data(), middles = fNewMiddles.data(), highs = fNewHighs.data(),
+                          flip = to.fFlip](Index x) {
+      const SortedPixel pixel = newValues(x);
+      lows[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fLow) ^ flip);
+      middles[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fMiddle) ^ flip);
+      highs[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fHigh) ^ flip);
+    });
+    ForEachColumn(count, [=, kept = fKept.Planes(), lowLevels = fLowLevels.data(), highLevels = fHighLevels.data(),
+                          lows = fNewLows.data(), middles = fNewMiddles.data(), highs = fNewHighs.data()](Index x) {
+      const uint16_t lowLevel = lowLevels[x], highLevel = highLevels[x];
+      const uint16_t low = lows[x], middle = middles[x], high = highs[x];
+      const auto ranked = [=](uint16_t v) {
+        const uint16_t lowOrMiddle = v == lowLevel ? low : middle;
+        return v == highLevel ? high : lowOrMiddle;
+      };
+      to.fPlanes.Store(0, x, EachChannel(kept.Load(0, x), ranked));
+    });
+  }
+
+ private:
+  RunPlanes<uint16_t, 3> fKept;
+  Run<uint16_t> fLowLevels, fHighLevels;
+  Run<uint16_t> fNewLows, fNewMiddles, fNewHighs;
+};
+
 template <typename To>
 void Reshape(SortedRun& run, const ExposureParams& params, const To& to) {
   if (const Curve rolloff(params.fRolloff); rolloff) run.Reshape(rolloff);
@@ -406,52 +462,45 @@ void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, f
 
 void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff) {
   // As `RollOffRun` with a gain that takes no sample above 1, but the ends' curve values are fetched by their levels.
-  // Such a gain keeps the levels' order and tells distinct levels apart, so a pixel's ends and middle are those of its
-  // levels gained, and a channel's rank is found by comparing levels, sixteen at a time: only the middle's share of the
-  // span and its new value need floats. Each of the three new values is converted to a level once.
   const LevelsIn in = SourceOf(levels);
   const LevelsOut out = DestinationOf(levels);
   ForEachRun(size, [&, gain = params.fGain, minSpan = params.fMinSpan](Index y, Index left, Index count) {
-    const LevelsIn from = in.At(y, left);
-    const LevelsOut to = out.At(y, left);
-    RunPlanes<uint16_t, 3> copies;
-    const PlaneSet<uint16_t, 3> kept = copies.Planes();
-    Run<uint16_t> lowLevels, highLevels;
+    RankedLevels ranked;
     Run<float> shares;
-    ForEachColumn(count, [=, &lowLevels, &highLevels, &shares](Index x) {
-      const auto level = [&](size_t k) { return static_cast<uint16_t>(from.fPlanes[k](0, x) ^ from.fFlip); };
-      const uint16_t r = level(0), g = level(1), b = level(2);
-      kept[0](0, x) = r;
-      kept[1](0, x) = g;
-      kept[2](0, x) = b;
-      const uint16_t low = Min(r, g, b), high = Max(r, g, b);
-      const uint16_t middle = Max(Min(r, g), Min(Max(r, g), b));
-      lowLevels[x] = low;
-      highLevels[x] = high;
-      const auto gained = [=](uint16_t v) { return gain * (static_cast<float>(v) * LevelsIn::kScale); };
-      shares[x] = (gained(middle) - gained(low)) / Max(gained(high) - gained(low), minSpan);
+    ranked.Read(in.At(y, left), count, gain, [shares = shares.data(), minSpan](Index x, const SortedPixel& pixel) {
+      shares[x] = (pixel.fMiddle - pixel.fLow) / Max(pixel.fHigh - pixel.fLow, minSpan);
     });
     Run<float> lows, highs;
+    const uint16_t* const lowLevels = ranked.LowLevels();
+    const uint16_t* const highLevels = ranked.HighLevels();
     for (Index x = 0; x < count; ++x) {
       lows[x] = rolledOff[lowLevels[x]];
       highs[x] = rolledOff[highLevels[x]];
     }
-    Run<uint16_t> newLows, middles, newHighs;
-    ForEachColumn(count, [=, &lows, &highs, &shares, &newLows, &middles, &newHighs, flip = to.fFlip](Index x) {
-      const float newLow = lows[x], newHigh = highs[x];
-      newLows[x] = static_cast<uint16_t>(LevelsOut::LevelOf(newLow) ^ flip);
-      middles[x] = static_cast<uint16_t>(LevelsOut::LevelOf(Lerp(newLow, newHigh, shares[x])) ^ flip);
-      newHighs[x] = static_cast<uint16_t>(LevelsOut::LevelOf(newHigh) ^ flip);
+    ranked.Deliver(out.At(y, left), count, [lows = lows.data(), highs = highs.data(), shares = shares.data()](Index x) {
+      return SortedPixel{lows[x], Lerp(lows[x], highs[x], shares[x]), highs[x]};
     });
-    ForEachColumn(count, [=, &lowLevels, &highLevels, &newLows, &middles, &newHighs](Index x) {
-      const uint16_t low = lowLevels[x], high = highLevels[x];
-      const uint16_t newLow = newLows[x], middle = middles[x], newHigh = newHighs[x];
-      const auto ranked = [=](uint16_t v) {
-        const uint16_t lowOrMiddle = v == low ? newLow : middle;
-        return v == high ? newHigh : lowOrMiddle;
-      };
-      to.fPlanes.Store(0, x, EachChannel(kept.Load(0, x), ranked));
-    });
+  });
+}
+
+void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureParams& params) {
+  const LevelsIn in = SourceOf(levels);
+  const LevelsOut out = DestinationOf(levels);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    RankedLevels ranked;
+    Run<float> lows, middles, highs;
+    ranked.Read(
+        in.At(y, left), count, params.fGain,
+        [params, lows = lows.data(), middles = middles.data(), highs = highs.data()](Index x, SortedPixel pixel) {
+          Compress(pixel, params);
+          lows[x] = pixel.fLow;
+          middles[x] = pixel.fMiddle;
+          highs[x] = pixel.fHigh;
+        });
+    ranked.Deliver(out.At(y, left), count,
+                   [lows = lows.data(), middles = middles.data(), highs = highs.data()](Index x) {
+                     return SortedPixel{lows[x], middles[x], highs[x]};
+                   });
   });
 }
 
@@ -472,4 +521,5 @@ KERNEL_FORMS(ExposureKernels) {
   KERNEL_FORM(ExposureCurves16, kAVX, kAVX2);
   KERNEL_FORM(ExpandRollOff32, kAVX, kAVX2);
   KERNEL_FORM(ExposureRolledOff16, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCompressed16, kAVX, kAVX2);
 }

@@ -51,6 +51,9 @@ void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, f
 /// with the ends' values of all 65536 levels taken from `rolledOff`. The gain must not be so small that two levels
 /// meet once gained (`kLeastLevelGain`).
 void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposureParams& params, const float* rolledOff);
+/// `ExposureCurves16` without curves, where the highlights are compressed, the gain is as for `ExposureRolledOff16`,
+/// the lift at most 1 and the knee at most 1 or the rolloff null: the very samples.
+void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureParams& params);
 
 /// A mask value of 1 adds four stops. Raises `kErrorProgram` for a null mask.
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
@@ -66,6 +69,7 @@ struct ExposureKernels {
   KERNEL_SLOT(277, ExposureCurves16);
   KERNEL_SLOT(278, ExpandRollOff32);
   KERNEL_SLOT(279, ExposureRolledOff16);
+  KERNEL_SLOT(310, ExposureCompressed16);
 };
 
 extern const ExposureKernels& gExposureKernels;

@@ -55,13 +55,16 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     fRunsInStrips = !UsesValue(LocalValue::kExposure2012);
     // Where it only rolls the highlights off, the curve's value of each level is worth looking up: a level and its
     // gain decide it, since no gain of 1 or less takes a sample above 1.
-    if (fRunsInStrips && fParams.fRolloff && fParams.fGain <= 1 && fParams.fGain >= kLeastLevelGain &&
-        !(fParams.fLift > 1) && !HasCurves()) {
+    if (fRunsInStrips && fParams.fRolloff && TakesNoSampleAbove1() && !(fParams.fLift > 1) && !HasCurves()) {
       dng_md5_printer key;
       key.ProcessValues(Curve::kRolledOffLevels, fParams.fGain);
       key.Process(fRolloffKey);
       fRolledOff = RolledOffLevels(key.Result(), fParams);
     }
+    // Likewise where it only compresses the highlights: each pixel's levels then give the ranks of its channels.
+    fOnlyCompresses = fRunsInStrips && fParams.fShoulder < 1 && TakesNoSampleAbove1() &&
+                      !(fParams.fKnee > 1 && fParams.fRolloff) && !(fParams.fLift > 1) && !fCurves.fWhites &&
+                      !fCurves.fBlackLift && fCurves.fChannels == decltype(fCurves.fChannels){};
   }
 
   /// Whether all that it does is to bring samples above 1 back.
@@ -75,6 +78,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     if (fRolledOff) {
       gExposureKernels.ExposureRolledOff16(LevelsOf(src, dst, area), SizeOf(area), fParams,
                                            fRolledOff->Buffer<float>());
+    } else if (fOnlyCompresses) {
+      gExposureKernels.ExposureCompressed16(LevelsOf(src, dst, area), SizeOf(area), fParams);
     } else if (HasCurves()) {
       gExposureKernels.ExposureCurves16(LevelsOf(src, dst, area), SizeOf(area), fParams, fCurves);
     } else {
@@ -130,6 +135,9 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     return fTables.emplace_back(RecentTable(key, curve)).get();
   }
 
+  /// Whether the gain leaves every level within 1, and distinct levels apart.
+  bool TakesNoSampleAbove1() const { return fParams.fGain <= 1 && fParams.fGain >= kLeastLevelGain; }
+
   bool HasCurves() const {
     return fParams.fShoulder < 1 || fCurves.fWhites || fCurves.fChannels[0] || fCurves.fBlackLift;
   }
@@ -140,6 +148,7 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   dng_fingerprint fRolloffKey;
   /// By level, where the stage takes 16-bit samples and only rolls the highlights off.
   std::shared_ptr<const dng_memory_block> fRolledOff;
+  bool fOnlyCompresses = false;
 };
 
 /// Works on sRGB-encoded samples. Each of the two amounts moves one end of the input range inward, or of the output.

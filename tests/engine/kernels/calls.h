@@ -341,6 +341,8 @@ inline const KernelCall kKernelCalls[] = {
        {.fBlackLift = &w.table}),
   ROWS(Exposure, ExpandRollOff32, kHot, {.fGain = 1, .fRolloff = &w.table}, 0, static_cast<int32_t>(w.size.fCols),
        w.fOut[0].Row(y)),
+  CALL(Exposure, ExposureCompressed16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {1e-6f, 1, 1, 0.2f}),
+  CALL(Exposure, ExposureCompressed16, kPlain, {w.u, w.uOut, 0x8000, 0}, w.size, {1e-6f, 0.7f, 0.5f, 0.8f}),
   CALL(Exposure, ExposureRolledOff16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {.fGain = 1, .fRolloff = &w.table},
        w.levelValues.data()),
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kToneMap),

@@ -212,14 +212,20 @@ TEST(ExposureKernels, OnLevelsConvertAsThePipeWould) {
   }
 }
 
-TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
-  const auto ease = TableOf([](double v) { return v * (2 - v); });
+/// Random levels with pixels whose channels meet, and channels at black and at white.
+Samples<uint16_t> LevelsWithTies() {
   auto src = Random<uint16_t>(3, 17, {3, 300});
   Visit(src.Size(), [&](int y, int x) {
     if (x % 7 == 0) src(y, x, 2) = src(y, x, 0);
     if (x % 11 == 0) src(y, x, 1) = src(y, x, 2) = src(y, x, 0);
     if (x % 13 == 0) src(y, x, x % 3) = x % 2 ? 65535 : 0;
   });
+  return src;
+}
+
+TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
+  const auto ease = TableOf([](double v) { return v * (2 - v); });
+  auto src = LevelsWithTies();
   for (const float gain : {1.0f, 0.8f, 0x1p-20f}) {
     SCOPED_TRACE(gain);
     const ExposureParams params{1e-6f, gain, 2, 1, &ease};
@@ -235,6 +241,21 @@ TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
       const uint16_t flip = toSigned ? 0x8000 : 0;
       gExposureKernels.ExposureHighlights16({src, expected, 0, flip}, src.Size(), params);
       gExposureKernels.ExposureRolledOff16({src, actual, 0, flip}, src.Size(), params, rolledOff.data());
+      EXPECT_TRUE(SameImage(actual, expected));
+    }
+  }
+}
+
+TEST(ExposureKernels, CompressionByLevelGivesTheSamplesOfTheCurves) {
+  auto src = LevelsWithTies();
+  // Compression alone, with the gain of the whites' moves, a lower gain and knee, and a gain far below 1.
+  for (const ExposureParams params : {ExposureParams{1e-6f, 1, 1, 0.2f}, ExposureParams{1e-6f, 0.8f, 0.5f, 0.7f},
+                                      ExposureParams{1e-6f, 0x1p-20f, 1, 0.3f}}) {
+    SCOPED_TRACE(params.fGain);
+    for (const uint16_t flip : {0, 0x8000}) {
+      Samples<uint16_t> expected(src.Size(), 3), actual(src.Size(), 3, 7);
+      gExposureKernels.ExposureCurves16({src, expected, 0, flip}, src.Size(), params, {});
+      gExposureKernels.ExposureCompressed16({src, actual, 0, flip}, src.Size(), params);
       EXPECT_TRUE(SameImage(actual, expected));
     }
   }
