@@ -11,6 +11,10 @@
 #include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 
+#if KERNEL_LEVEL == 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -172,32 +176,71 @@ class RankedLevels {
   const uint16_t* LowLevels() const { return fLowLevels.data(); }
   const uint16_t* HighLevels() const { return fHighLevels.data(); }
 
-  /// Gives each channel the level of its rank's new value, the values being `newValues(x)`, a `SortedPixel`.
-  template <typename NewValues>
-  void Deliver(const LevelsOut& to, Index count, NewValues newValues) {
-    ForEachColumn(count, [=, lows = fNewLows.data(), middles = fNewMiddles.data(), highs = fNewHighs.data(),
-                          flip = to.fFlip](Index x) {
-      const SortedPixel pixel = newValues(x);
-      lows[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fLow) ^ flip);
-      middles[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fMiddle) ^ flip);
-      highs[x] = static_cast<uint16_t>(LevelsOut::LevelOf(pixel.fHigh) ^ flip);
+  /// Gives each channel the level of its rank's new value, from the new values of the ends and the middle.
+  void Deliver(const LevelsOut& to, Index count, const float* lows, const float* middles, const float* highs) {
+    Index x = 0;
+#if KERNEL_LEVEL == 3
+    x = DeliverBySixteen(to, count, lows, middles, highs);
+#endif
+    Run<uint16_t> newLows, newMiddles, newHighs;
+    const Index rest = count - x;
+    ForEachColumn(rest, [=, &newLows, &newMiddles, &newHighs, flip = to.fFlip](Index i) {
+      newLows[i] = static_cast<uint16_t>(LevelsOut::LevelOf(lows[x + i]) ^ flip);
+      newMiddles[i] = static_cast<uint16_t>(LevelsOut::LevelOf(middles[x + i]) ^ flip);
+      newHighs[i] = static_cast<uint16_t>(LevelsOut::LevelOf(highs[x + i]) ^ flip);
     });
-    ForEachColumn(count, [=, kept = fKept.Planes(), lowLevels = fLowLevels.data(), highLevels = fHighLevels.data(),
-                          lows = fNewLows.data(), middles = fNewMiddles.data(), highs = fNewHighs.data()](Index x) {
-      const uint16_t lowLevel = lowLevels[x], highLevel = highLevels[x];
-      const uint16_t low = lows[x], middle = middles[x], high = highs[x];
-      const auto ranked = [=](uint16_t v) {
-        const uint16_t lowOrMiddle = v == lowLevel ? low : middle;
-        return v == highLevel ? high : lowOrMiddle;
-      };
-      to.fPlanes.Store(0, x, EachChannel(kept.Load(0, x), ranked));
-    });
+    ForEachColumn(rest,
+                  [=, kept = fKept.Planes().At(0, x), lowLevels = fLowLevels.data() + x,
+                   highLevels = fHighLevels.data() + x, to = to.At(0, x), &newLows, &newMiddles, &newHighs](Index i) {
+                    const uint16_t lowLevel = lowLevels[i], highLevel = highLevels[i];
+                    const uint16_t low = newLows[i], middle = newMiddles[i], high = newHighs[i];
+                    const auto ranked = [=](uint16_t v) {
+                      const uint16_t lowOrMiddle = v == lowLevel ? low : middle;
+                      return v == highLevel ? high : lowOrMiddle;
+                    };
+                    to.fPlanes.Store(0, i, EachChannel(kept.Load(0, i), ranked));
+                  });
   }
 
  private:
+#if KERNEL_LEVEL == 3
+  /// `Deliver` for the whole blocks of sixteen columns, with the levels of the new values kept in registers: the
+  /// compiler's loops clamped each with a comparison and a blend, and stored the levels to read them back. The columns
+  /// done.
+  Index DeliverBySixteen(const LevelsOut& to, Index count, const float* lows, const float* middles,
+                         const float* highs) {
+    const __m256 top = _mm256_set1_ps(float{kMaxLevel});
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
+    // As `LevelsOut::LevelOf`: the maximum gives its second operand for NaN, as the clamp gives the lower bound.
+    const auto levels = [&](const float* values) {
+      const auto eight = [&](const float* from) {
+        const __m256 scaled = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(from), top), half);
+        return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, zero), top));
+      };
+      const __m256i packed = _mm256_packus_epi32(eight(values), eight(values + 8));
+      return _mm256_xor_si256(_mm256_permute4x64_epi64(packed, 0xd8), flip);
+    };
+    const auto load = [](const uint16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); };
+    const PlaneSet<const uint16_t, 3> kept = fKept.Planes();
+    Index x = 0;
+    for (; x + 16 <= count; x += 16) {
+      const __m256i low = levels(lows + x), middle = levels(middles + x), high = levels(highs + x);
+      const __m256i lowLevel = load(fLowLevels.data() + x), highLevel = load(fHighLevels.data() + x);
+      for (size_t k = 0; k < 3; ++k) {
+        const __m256i v = load(kept[k].fData + x);
+        const __m256i lowOrMiddle = _mm256_blendv_epi8(middle, low, _mm256_cmpeq_epi16(v, lowLevel));
+        const __m256i ranked = _mm256_blendv_epi8(lowOrMiddle, high, _mm256_cmpeq_epi16(v, highLevel));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.fPlanes[k].fData + x), ranked);
+      }
+    }
+    return x;
+  }
+#endif
+
   RunPlanes<uint16_t, 3> fKept;
   Run<uint16_t> fLowLevels, fHighLevels;
-  Run<uint16_t> fNewLows, fNewMiddles, fNewHighs;
 };
 
 template <typename To>
@@ -477,9 +520,9 @@ void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposurePa
       lows[x] = rolledOff[lowLevels[x]];
       highs[x] = rolledOff[highLevels[x]];
     }
-    ranked.Deliver(out.At(y, left), count, [lows = lows.data(), highs = highs.data(), shares = shares.data()](Index x) {
-      return SortedPixel{lows[x], Lerp(lows[x], highs[x], shares[x]), highs[x]};
-    });
+    Run<float> middles;
+    ForEachColumn(count, [&](Index x) { middles[x] = Lerp(lows[x], highs[x], shares[x]); });
+    ranked.Deliver(out.At(y, left), count, lows.data(), middles.data(), highs.data());
   });
 }
 
@@ -497,10 +540,7 @@ void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureP
           middles[x] = pixel.fMiddle;
           highs[x] = pixel.fHigh;
         });
-    ranked.Deliver(out.At(y, left), count,
-                   [lows = lows.data(), middles = middles.data(), highs = highs.data()](Index x) {
-                     return SortedPixel{lows[x], middles[x], highs[x]};
-                   });
+    ranked.Deliver(out.At(y, left), count, lows.data(), middles.data(), highs.data());
   });
 }
 
