@@ -148,6 +148,21 @@ class SortedRun {
   float* fSpareHigh = fEnds[3].data();
 };
 
+#if KERNEL_LEVEL == 3
+/// Sixteen floats, eight from each vector, as `LevelsOut` stores them, before the flip. The compiler's loops clamped
+/// each vector with a comparison and a blend at either end; the maximum gives its second operand for NaN, as the clamp
+/// gives the lower bound.
+[[gnu::always_inline]] inline __m256i LevelsOfSixteen(__m256 first, __m256 second) {
+  const __m256 top = _mm256_set1_ps(float{kMaxLevel});
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const auto eight = [&](__m256 values) {
+    const __m256 scaled = _mm256_add_ps(_mm256_mul_ps(values, top), half);
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, _mm256_setzero_ps()), top));
+  };
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(first), eight(second)), 0xd8);
+}
+#endif
+
 /// A run of pixels read as levels, where the gain is at most 1 and no less than `kLeastLevelGain`. Such a gain keeps
 /// the levels' order and tells distinct ones apart, so the ends and the middle of a gained pixel are the gained ends
 /// and middle of its levels, and a channel's rank is found by comparing levels, sixteen at a time: only the new values
@@ -204,23 +219,13 @@ class RankedLevels {
 
  private:
 #if KERNEL_LEVEL == 3
-  /// `Deliver` for the whole blocks of sixteen columns, with the levels of the new values kept in registers: the
-  /// compiler's loops clamped each with a comparison and a blend, and stored the levels to read them back. The columns
-  /// done.
+  /// `Deliver` for the whole blocks of sixteen columns, with the levels of the new values kept in registers rather than
+  /// stored to be read back. The columns done.
   Index DeliverBySixteen(const LevelsOut& to, Index count, const float* lows, const float* middles,
                          const float* highs) {
-    const __m256 top = _mm256_set1_ps(float{kMaxLevel});
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 zero = _mm256_setzero_ps();
     const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
-    // As `LevelsOut::LevelOf`: the maximum gives its second operand for NaN, as the clamp gives the lower bound.
     const auto levels = [&](const float* values) {
-      const auto eight = [&](const float* from) {
-        const __m256 scaled = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(from), top), half);
-        return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(scaled, zero), top));
-      };
-      const __m256i packed = _mm256_packus_epi32(eight(values), eight(values + 8));
-      return _mm256_xor_si256(_mm256_permute4x64_epi64(packed, 0xd8), flip);
+      return _mm256_xor_si256(LevelsOfSixteen(_mm256_loadu_ps(values), _mm256_loadu_ps(values + 8)), flip);
     };
     const auto load = [](const uint16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); };
     const PlaneSet<const uint16_t, 3> kept = fKept.Planes();
@@ -309,6 +314,40 @@ bool OnlyCurvesOfMean(const ExposureCurves& curves) {
   return !channels && (curves.fWhites || curves.fBlackLift);
 }
 
+#if KERNEL_LEVEL == 3
+/// The last loop of `GainAndCurveMeansRun` into levels, for the whole blocks of sixteen columns, with the levels kept
+/// in registers until they are stored. The columns done.
+Index ScaleByCurveToLevels(const LevelsOut& to, PlaneSet<float, 3> pixels, Index count,
+                           const std::array<float, 2>* entries, const float* fractions, const float* means,
+                           float minMean, float ceiling) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
+  const __m256 leastMean = _mm256_set1_ps(minMean);
+  const __m256 top = _mm256_set1_ps(ceiling);
+  // Each pair of entries as the curve's value at the mean, then the scale, eight columns at a time.
+  const auto scales = [&](Index x) {
+    const __m256 pairs = _mm256_loadu_ps(entries[x].data()), morePairs = _mm256_loadu_ps(entries[x + 4].data());
+    const auto inOrder = [](__m256 v) { return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(v), 0xd8)); };
+    const __m256 below = inOrder(_mm256_shuffle_ps(pairs, morePairs, 0x88));
+    const __m256 above = inOrder(_mm256_shuffle_ps(pairs, morePairs, 0xdd));
+    const __m256 curved =
+        _mm256_add_ps(below, _mm256_mul_ps(_mm256_loadu_ps(fractions + x), _mm256_sub_ps(above, below)));
+    return _mm256_div_ps(curved, _mm256_max_ps(_mm256_loadu_ps(means + x), leastMean));
+  };
+  Index x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m256 scale = scales(x), nextScale = scales(x + 8);
+    for (size_t k = 0; k < 3; ++k) {
+      const float* const plane = pixels[k].fData + x;
+      const __m256 first = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(plane), scale), top);
+      const __m256 second = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(plane + 8), nextScale), top);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to.fPlanes[k].fData + x),
+                          _mm256_xor_si256(LevelsOfSixteen(first, second), flip));
+    }
+  }
+  return x;
+}
+#endif
+
 /// `GainRun`, then `ApplyExposureCurves` with curves of the mean alone and the delivery of the results, in one loop for
 /// each curve besides the fetches: the gain with the places of the means on the first curve, the scaling by each curve
 /// with the places on the next or with the delivery. Whether it has done so; a run with a pixel above 1 is only gained,
@@ -346,9 +385,17 @@ bool GainAndCurveMeansRun(const From& from, const To& to, PlaneSet<float, 3> pix
     });
     for (Index x = 0; x < count; ++x) entries[x] = lift.Entries(indices[x]);
   }
-  ForEachColumn(count, [=, &means, &fractions, &entries, ceiling = lift ? 1 : INFINITY](Index x) {
+  const float ceiling = lift ? 1 : INFINITY;
+  Index done = 0;
+#if KERNEL_LEVEL == 3
+  if constexpr (std::is_same_v<To, LevelsOut>) {
+    done = ScaleByCurveToLevels(to, pixels, count, entries.data(), fractions.data(), means.data(), minMean, ceiling);
+  }
+#endif
+  ForEachColumn(count - done, [=, &means, &fractions, &entries, to = to.At(0, done)](Index i) {
+    const Index x = done + i;
     const float scale = Curve::Between(entries[x], fractions[x]) / Max(means[x], minMean);
-    to.Store(0, x, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
+    to.Store(0, i, EachChannel(pixels.Load(0, x), [=](float v) { return Min(v * scale, ceiling); }));
   });
   return true;
 }
