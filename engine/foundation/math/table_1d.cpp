@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/core/clones.h"
 #include "foundation/core/errors.h"
@@ -84,28 +85,41 @@ class Subsampler {
   }
 }
 
+/// The sample below a level of a table of `count` intervals.
+int32_t SampleIndexOf(int32_t level, double step) { return static_cast<int32_t>(level * step); }
+
 /// See `dng_1d_table::Expand16`. A run of levels at a time that lie between the same two samples: without a fetch
 /// for each level, the loop takes several at once. Each level still has the position, and so the value, that it would
-/// have on its own.
+/// have on its own. `samples` begins with the sample `firstIndex`.
 AVX2_CLONES
-void ExpandLevels(const float* samples, uint32_t count, uint16_t* table16, int32_t firstLevel, int32_t endLevel) {
+void ExpandLevels(const float* samples, int32_t firstIndex, uint32_t count, uint16_t* table16, int32_t firstLevel,
+                  int32_t endLevel) {
   const double step = static_cast<double>(count) / UINT16_MAX;
-  const auto indexOf = [step](int32_t level) { return static_cast<int32_t>(level * step); };
+  const auto indexOf = [step](int32_t level) { return SampleIndexOf(level, step); };
   const auto run = static_cast<int32_t>(std::ceil(1 / step));
   for (int32_t first = firstLevel; first < endLevel;) {
     const int32_t index = indexOf(first);
     int32_t end = std::min(first + run, endLevel);
     while (end > first + 1 && indexOf(end - 1) != index) --end;
     while (end < endLevel && indexOf(end) == index) ++end;
-    ExpandRun(samples[index], samples[index + 1], index, step, table16, first, end);
+    ExpandRun(samples[index - firstIndex], samples[index + 1 - firstIndex], index, step, table16, first, end);
     first = end;
   }
 }
 
-/// Samples `first` to `end` - 1 of a table of `count` intervals.
+/// Samples `first` to `end` - 1 of a table of `count` intervals into `samples`, which begins with the sample `first`.
 void SampleEvenly(const dng_1d_function& function, float* samples, uint32_t count, uint32_t first, uint32_t end) {
   const double step = 1.0 / count;
-  for (uint32_t i = first; i < end; ++i) samples[i] = static_cast<float>(function.Evaluate(i * step));
+  for (uint32_t i = first; i < end; ++i) samples[i - first] = static_cast<float>(function.Evaluate(i * step));
+}
+
+/// The first level whose sample below lies at `index` or above.
+int32_t FirstLevelFrom(uint32_t index, uint32_t count) {
+  const double step = static_cast<double>(count) / UINT16_MAX;
+  auto level = static_cast<int32_t>(uint64_t{index} * UINT16_MAX / count);
+  while (level > 0 && SampleIndexOf(level - 1, step) >= static_cast<int32_t>(index)) --level;
+  while (level <= UINT16_MAX && SampleIndexOf(level, step) < static_cast<int32_t>(index)) ++level;
+  return level;
 }
 
 /// Enough that a piece is worth handing to another thread for the costly curves that are sampled on threads.
@@ -138,14 +152,14 @@ void dng_1d_table::InitializeOnThreads(dng_memory_allocator& allocator, const dn
   const uint32_t pieces = std::max(1u, fCount / kSamplesPerPiece);
   ParallelFor(EngineThreadCount(), nullptr, pieces, [&](uint32_t piece, uint32_t) {
     const uint32_t end = piece + 1 == pieces ? fCount + 1 : (piece + 1) * kSamplesPerPiece;
-    SampleEvenly(function, samples, fCount, piece * kSamplesPerPiece, end);
+    SampleEvenly(function, samples + piece * kSamplesPerPiece, fCount, piece * kSamplesPerPiece, end);
   });
   samples[fCount + 1] = samples[fCount];
 }
 
 void dng_1d_table::Expand16(std::span<uint16_t> table16) const {
   Require(fSamples && table16.size() == UINT16_MAX + 1);
-  ExpandLevels(Table(), fCount, table16.data(), 0, UINT16_MAX + 1);
+  ExpandLevels(Table(), 0, fCount, table16.data(), 0, UINT16_MAX + 1);
 }
 
 void dng_1d_table::Expand16OnThreads(std::span<uint16_t> table16) const {
@@ -153,6 +167,22 @@ void dng_1d_table::Expand16OnThreads(std::span<uint16_t> table16) const {
   Require(fSamples && table16.size() == UINT16_MAX + 1);
   ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
     const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
-    ExpandLevels(Table(), fCount, table16.data(), first, first + kLevelsPerPiece);
+    ExpandLevels(Table(), 0, fCount, table16.data(), first, first + kLevelsPerPiece);
   });
+}
+
+void ExpandFunction16(const dng_1d_function& function, std::span<uint16_t> table16, uint32_t piece, uint32_t pieces,
+                      uint32_t count) {
+  Require(table16.size() == UINT16_MAX + 1 && count >= dng_1d_table::kMinTableSize && std::has_single_bit(count) &&
+          pieces > 0 && count % pieces == 0 && piece < pieces);
+  // The samples from the piece's first to the next piece's first, which its last levels lie below, and the last
+  // sample repeated as the table keeps it.
+  const uint32_t first = piece * (count / pieces);
+  const uint32_t last = first + count / pieces;
+  std::vector<float> samples(last - first + 2);
+  SampleEvenly(function, samples.data(), count, first, last + 1);
+  samples.back() = samples[last - first];
+  const int32_t endLevel = piece + 1 == pieces ? UINT16_MAX + 1 : FirstLevelFrom(last, count);
+  ExpandLevels(samples.data(), static_cast<int32_t>(first), count, table16.data(), FirstLevelFrom(first, count),
+               endLevel);
 }

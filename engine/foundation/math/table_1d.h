@@ -53,3 +53,10 @@ class dng_1d_table {
   uint32_t fCount;
   std::unique_ptr<dng_memory_block> fSamples;
 };
+
+/// The levels that `dng_1d_table(function, count).Expand16` gives, made a piece at a time without the table: each of
+/// `pieces` samples only what its own levels lie between, and the pieces may run in any order and at once. The pieces
+/// of several curves can so share one loop on the engine's threads, where a render would otherwise wait for each
+/// curve's samples and then for its levels. `count` must divide by `pieces`.
+void ExpandFunction16(const dng_1d_function& function, std::span<uint16_t> table16, uint32_t piece, uint32_t pieces,
+                      uint32_t count = dng_1d_table::kDefaultTableSize);

@@ -13,6 +13,7 @@
 #include "kernels/color/table.h"
 #include "negative/engine_negative.h"
 #include "render/pipe/pipe.h"
+#include "render/stages/recent.h"
 #include "render/stages/table.h"
 #include "settings/adjust/adjust_params.h"
 #include "stages/tone/curves.h"
@@ -122,27 +123,51 @@ class zv_stage_rgb_tone final : public zv_pipe_stage {
   LevelTable fLevels = nullptr;
 };
 
+/// The 16-bit levels of a curve for each of three planes.
+class PlaneLevels {
+ public:
+  /// A render waits for all three, so their samples and levels are made in one loop on all threads, in pieces that
+  /// each sample only what its own levels need. A subsampled curve is sampled whole, and its levels expanded after.
+  PlaneLevels(const std::array<const dng_1d_function*, 3>& curves, bool subsample)
+      : fLevels(DefaultAllocator().Allocate(3 * kLevels * sizeof(uint16_t))) {
+    if (!subsample) {
+      ParallelFor(EngineThreadCount(), nullptr, 3 * kPieces, [&](uint32_t item, uint32_t) {
+        ExpandFunction16(*curves[item / kPieces], Plane(item / kPieces), item % kPieces, kPieces);
+      });
+      return;
+    }
+    ParallelFor(EngineThreadCount(), nullptr, 3, [&](uint32_t plane, uint32_t) {
+      dng_1d_table samples;
+      samples.Initialize(DefaultAllocator(), *curves[plane], true);
+      samples.Expand16OnThreads(Plane(plane));
+    });
+  }
+
+  LevelTable operator[](uint32_t plane) const { return fLevels->Buffer<uint16_t>() + plane * kLevels; }
+
+ private:
+  static constexpr size_t kLevels = UINT16_MAX + 1;
+  /// Some 4000 levels each, about as long to make as the loop takes to hand out.
+  static constexpr uint32_t kPieces = 16;
+
+  std::span<uint16_t> Plane(uint32_t plane) { return {fLevels->Buffer<uint16_t>() + plane * kLevels, kLevels}; }
+
+  std::unique_ptr<dng_memory_block> fLevels;
+};
+
 class zv_stage_rgb_curve final : public zv_pipe_stage {
  public:
-  explicit zv_stage_rgb_curve(std::array<std::shared_ptr<const ToneTable>, 3> tables)
-      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}), fTables(std::move(tables)) {}
-
-  // Here rather than on the first tile, where every other thread would wait for the levels. The planes' levels are
-  // expanded side by side: each table shared out among the threads in turn is little work for what the sharing costs.
-  void Prepare(const zv_stage_setup&) override {
-    ParallelFor(EngineThreadCount(), nullptr, fPlanes,
-                [&](uint32_t plane, uint32_t) { fLevels[plane] = fTables[plane]->Levels(); });
-  }
+  explicit zv_stage_rgb_curve(std::shared_ptr<const PlaneLevels> levels)
+      : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}), fLevels(std::move(levels)) {}
 
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
     for (uint32_t plane = 0; plane < fPlanes; ++plane) {
-      gTableKernels.MapAreaInPlace16(buffer.Signed(area)[plane], SizeOf(area), fLevels[plane]);
+      gTableKernels.MapAreaInPlace16(buffer.Signed(area)[plane], SizeOf(area), (*fLevels)[plane]);
     }
   }
 
  private:
-  std::array<std::shared_ptr<const ToneTable>, 3> fTables;
-  std::array<LevelTable, 3> fLevels = {};
+  std::shared_ptr<const PlaneLevels> fLevels;
 };
 
 /// A point curve, which is drawn over sRGB values, as a function of linear ones.
@@ -184,22 +209,17 @@ void AppendStage_InverseBaseTone(zv_pipe& pipe, const zv_negative& negative, uin
 
 void AppendStage_RGBCurveTables(zv_pipe& pipe, const dng_1d_function& red, const dng_1d_function& green,
                                 const dng_1d_function& blue, bool subsample, const dng_fingerprint& key) {
-  const auto table = [&](const dng_1d_function& curve, uint32_t plane) {
-    zv_tone_table_options options{.fSubsample = subsample};
-    if (!key.IsNull()) {
-      dng_md5_printer channelKey;
-      channelKey.Process(key);
-      channelKey.ProcessValues(plane);
-      options.fKey = channelKey.Result();
-    }
-    return TableOf(curve, options);
-  };
-  // Side by side, as the levels are expanded.
-  const std::array<const dng_1d_function*, 3> curves{&red, &green, &blue};
-  std::array<std::shared_ptr<const ToneTable>, 3> tables;
-  ParallelFor(EngineThreadCount(), nullptr, 3,
-              [&](uint32_t plane, uint32_t) { tables[plane] = table(*curves[plane], plane); });
-  pipe.Append<zv_stage_rgb_curve>(std::move(tables));
+  const auto make = [&] { return std::make_shared<const PlaneLevels>(std::array{&red, &green, &blue}, subsample); };
+  if (key.IsNull()) {
+    pipe.Append<zv_stage_rgb_curve>(make());
+    return;
+  }
+  // The coarser and the final pass of a move share them, and so do moves of other sliders.
+  static auto& recent = *new zv_recent_values<PlaneLevels, 4>;  // Workers may outlive static objects.
+  dng_md5_printer levelsKey;
+  levelsKey.Process(key);
+  levelsKey.ProcessValues(subsample);
+  pipe.Append<zv_stage_rgb_curve>(recent.Get(levelsKey.Result(), make));
 }
 
 void AppendStage_RGBCurve(zv_pipe& pipe, const zv_adjust_params& adjust, bool subsample) {

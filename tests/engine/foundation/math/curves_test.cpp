@@ -140,6 +140,21 @@ TEST(Table1D, OnThreadsGivesTheSameSamplesAndLevels) {
   }
 }
 
+// Made a piece at a time straight from the curve, in any order, the levels are those of the whole table.
+TEST(Table1D, PiecesOfLevelsFromTheCurveMatchTheTable) {
+  const Formula wavy([](double x) { return x + 0.2 * std::sin(40 * x); });
+  for (const auto& [count, pieces] : {std::pair{512u, 1u}, {4096, 16}, {4096, 4096}, {1 << 17, 64}}) {
+    std::vector<uint16_t> whole(65536);
+    dng_1d_table(wavy, count).Expand16(whole);
+    std::vector<uint16_t> pieced(65536, 0x5A5A);
+    for (uint32_t piece = pieces; piece-- > 0;) ExpandFunction16(wavy, pieced, piece, pieces, count);
+    ASSERT_EQ(pieced, whole) << count << " in " << pieces;
+  }
+  std::vector<uint16_t> levels(65536);
+  EXPECT_RAISES(kErrorProgram, ExpandFunction16(wavy, levels, 0, 3));
+  EXPECT_RAISES(kErrorProgram, ExpandFunction16(wavy, levels, 16, 16));
+}
+
 TEST(SettingRange, NormalisationRoundTrips) {
   for (const zv_setting_range range : {zv_setting_range{0, 0, 100}, {-50, 0, 0}, {0, 25, 100}}) {
     EXPECT_NEAR(NormaliseToRange(range.neutral, range), 0, 1e-12);
