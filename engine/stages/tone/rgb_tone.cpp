@@ -128,8 +128,12 @@ class PlaneLevels {
  public:
   /// A render waits for all three, so their samples and levels are made in one loop on all threads, in pieces that
   /// each sample only what its own levels need. A subsampled curve is sampled whole, and its levels expanded after.
-  PlaneLevels(const std::array<const dng_1d_function*, 3>& curves, bool subsample)
-      : fLevels(DefaultAllocator().Allocate(3 * kLevels * sizeof(uint16_t))) {
+  PlaneLevels(const std::array<const dng_1d_function*, 3>& curves, bool subsample) {
+    // A block each, as the tables of single curves have: with the three planes a block apart, a final pass's tiles
+    // seemed a little slower.
+    for (std::unique_ptr<dng_memory_block>& levels : fLevels) {
+      levels = DefaultAllocator().Allocate(kLevels * sizeof(uint16_t));
+    }
     if (!subsample) {
       ParallelFor(EngineThreadCount(), nullptr, 3 * kPieces, [&](uint32_t item, uint32_t) {
         ExpandFunction16(*curves[item / kPieces], Plane(item / kPieces), item % kPieces, kPieces);
@@ -143,16 +147,16 @@ class PlaneLevels {
     });
   }
 
-  LevelTable operator[](uint32_t plane) const { return fLevels->Buffer<uint16_t>() + plane * kLevels; }
+  LevelTable operator[](uint32_t plane) const { return fLevels[plane]->Buffer<uint16_t>(); }
 
  private:
   static constexpr size_t kLevels = UINT16_MAX + 1;
   /// Some 4000 levels each, about as long to make as the loop takes to hand out.
   static constexpr uint32_t kPieces = 16;
 
-  std::span<uint16_t> Plane(uint32_t plane) { return {fLevels->Buffer<uint16_t>() + plane * kLevels, kLevels}; }
+  std::span<uint16_t> Plane(uint32_t plane) { return {fLevels[plane]->Buffer<uint16_t>(), kLevels}; }
 
-  std::unique_ptr<dng_memory_block> fLevels;
+  std::array<std::unique_ptr<dng_memory_block>, 3> fLevels;
 };
 
 class zv_stage_rgb_curve final : public zv_pipe_stage {
