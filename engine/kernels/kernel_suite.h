@@ -83,5 +83,5 @@ struct zv_kernel_suite {
   VignetteKernels fVignette;
 };
 
-constexpr size_t kKernelSlotCount = 282;
+constexpr size_t kKernelSlotCount = 283;
 static_assert(sizeof(zv_kernel_suite) == kKernelSlotCount * sizeof(void (*)()));

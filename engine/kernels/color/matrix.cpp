@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "foundation/image/pixel_type.h"
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
@@ -196,12 +197,25 @@ void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size) {
 #if KERNEL_LEVEL == 3
 namespace {
 
+/// The rows that a call of `ScaleChromaLanes` reads and writes, and what turns a sample into the signed form on the
+/// way in and back into its own form on the way out.
+struct ChromaRows {
+  std::array<const int16_t*, 3> fFrom;
+  std::array<int16_t*, 3> fTo;
+  __m256i fInFlip;
+  __m256i fOutFlip;
+};
+
 /// Sixteen columns of `FromYCC(ToYCC(...))`, each product and its rounding in one multiply-add of paired 16-bit
 /// samples, and each saturation in the packing back to 16 bits. The gains must fit 16 bits, signed: then no sum leaves
-/// 32 bits, and the results are the portable routine's.
-[[gnu::always_inline]] inline void ScaleChromaLanes(PlaneSet<int16_t, 3> row, Index x, __m256i redGains,
+/// 32 bits, and the results are the portable routine's. Without `kFlips`, the samples are signed on both sides.
+template <bool kFlips>
+[[gnu::always_inline]] inline void ScaleChromaLanes(const ChromaRows& rows, Index x, __m256i redGains,
                                                     __m256i blueGains) {
-  const auto load = [&](size_t k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fData[k] + x)); };
+  const auto load = [&](size_t k) {
+    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.fFrom[k] + x));
+    return kFlips ? _mm256_xor_si256(samples, rows.fInFlip) : samples;
+  };
   const __m256i red = load(0), green = load(1), blue = load(2);
   // Unpacking works within each half of a vector, and packing undoes it.
   const auto sums = [](__m256i first, __m256i second, __m256i weights, auto finish) {
@@ -229,7 +243,25 @@ namespace {
   const __m256i results[] = {withLuma(PairedWeights(kRedOfFirst, 1 << (kChromaGainBits - 1))),
                              withLuma(PairedWeights(kGreenOfFirst, 1 << (kChromaGainBits - 1))),
                              sums(luma, second, PairedWeights(1, kBlueOfSecond), plain)};
-  for (size_t k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fData[k] + x), results[k]);
+  for (size_t k = 0; k < 3; ++k) {
+    const __m256i stored = kFlips ? _mm256_xor_si256(results[k], rows.fOutFlip) : results[k];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.fTo[k] + x), stored);
+  }
+}
+
+/// Runs the lanes over the columns of each row that make whole vectors, where the gains allow, and says how many.
+template <bool kFlips>
+Index ScaleChromaInLanes(AreaSize size, int32_t redGain, int32_t blueGain, auto rowsAt) {
+  const auto fits = [](int32_t gain) { return gain >= 0 && gain <= INT16_MAX; };
+  if (!fits(redGain) || !fits(blueGain)) return 0;
+  // Each chroma is its gain times the sample less the luma, paired with it.
+  const __m256i redGains = PairedWeights(redGain, -redGain), blueGains = PairedWeights(blueGain, -blueGain);
+  const Index vectorCols = size.fCols - size.fCols % kMatrixLanes;
+  for (Index y = 0; y < size.fRows; ++y) {
+    const ChromaRows rows = rowsAt(y);
+    for (Index x = 0; x < vectorCols; x += kMatrixLanes) ScaleChromaLanes<kFlips>(rows, x, redGains, blueGains);
+  }
+  return vectorCols;
 }
 
 }  // namespace
@@ -238,20 +270,40 @@ namespace {
 void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
   Index vectorCols = 0;
 #if KERNEL_LEVEL == 3
-  const auto fits = [](int32_t gain) { return gain >= 0 && gain <= INT16_MAX; };
-  if (fits(redGain) && fits(blueGain)) {
-    // Each chroma is its gain times the sample less the luma, paired with it.
-    const __m256i redGains = PairedWeights(redGain, -redGain), blueGains = PairedWeights(blueGain, -blueGain);
-    vectorCols = size.fCols - size.fCols % kMatrixLanes;
-    for (Index y = 0; y < size.fRows; ++y) {
-      const PlaneSet<int16_t, 3> row = image.At(y, 0);
-      for (Index x = 0; x < vectorCols; x += kMatrixLanes) ScaleChromaLanes(row, x, redGains, blueGains);
-    }
-  }
+  vectorCols = ScaleChromaInLanes<false>(size, redGain, blueGain, [&](Index y) {
+    const PlaneSet<int16_t, 3> row = image.At(y, 0);
+    return ChromaRows{{row.fData[0], row.fData[1], row.fData[2]}, row.fData, {}, {}};
+  });
 #endif
   const PlaneSet<int16_t, 3> rest = image.At(0, vectorCols);
   ForEachPixel({size.fRows, static_cast<uint32_t>(size.fCols - vectorCols)},
                [=](Index y, Index x) { rest.Store(y, x, FromYCC(ToYCC(rest.Load(y, x), redGain, blueGain))); });
+}
+
+void ScaleChromaLevels16(const Levels16& levels, AreaSize size, int32_t redGain, int32_t blueGain) {
+  // A sample of either form becomes signed, and a signed one goes back, by one flip of its top bit.
+  const auto inFlip = static_cast<uint16_t>(levels.fSrcFlip ^ kSignBit16);
+  const auto outFlip = static_cast<uint16_t>(levels.fDstFlip ^ kSignBit16);
+  Index vectorCols = 0;
+#if KERNEL_LEVEL == 3
+  vectorCols = ScaleChromaInLanes<true>(size, redGain, blueGain, [&](Index y) {
+    ChromaRows rows{
+        {}, {}, _mm256_set1_epi16(static_cast<int16_t>(inFlip)), _mm256_set1_epi16(static_cast<int16_t>(outFlip))};
+    for (size_t k = 0; k < 3; ++k) {
+      rows.fFrom[k] = reinterpret_cast<const int16_t*>(&levels.fSrc[k](y, 0));
+      rows.fTo[k] = reinterpret_cast<int16_t*>(&levels.fDst[k](y, 0));
+    }
+    return rows;
+  });
+#endif
+  const PlaneSet<const uint16_t, 3> from = levels.fSrc.At(0, vectorCols);
+  const PlaneSet<uint16_t, 3> to = levels.fDst.At(0, vectorCols);
+  ForEachPixel({size.fRows, static_cast<uint32_t>(size.fCols - vectorCols)}, [=](Index y, Index x) {
+    const auto pixel = EachChannel(from.Load(y, x), [=](uint16_t v) { return static_cast<int16_t>(v ^ inFlip); });
+    to.Store(y, x, EachChannel(FromYCC(ToYCC(pixel, redGain, blueGain)), [=](int16_t v) {
+               return static_cast<uint16_t>(static_cast<uint16_t>(v) ^ outFlip);
+             }));
+  });
 }
 
 void Threshold16(PlaneView<int16_t> plane, AreaSize size, int16_t threshold, int16_t low, int16_t high) {
@@ -280,6 +332,7 @@ KERNEL_FORMS(MatrixKernels) {
   KERNEL_FORM(RGBToYCC16, kAVX, kAVX2);
   KERNEL_FORM(YCCToRGB16, kAVX, kAVX2);
   KERNEL_FORM(ScaleChroma16, kAVX, kAVX2);
+  KERNEL_FORM(ScaleChromaLevels16, kAVX, kAVX2);
   KERNEL_FORM(RGBToGray16, kAVX, kAVX2);
   KERNEL_FORM(Threshold16, kAVX2);
   KERNEL_FORM(ClipWarning16, kAVX, kAVX2);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 class dng_matrix;
@@ -46,6 +47,8 @@ void RGBToYCC16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int3
 void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size);
 /// `RGBToYCC16` and then `YCCToRGB16`, in one pass: the chroma scaled by other gains than 2877 and 1024.
 void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain);
+/// The same from the source of `levels` into its destination, each in the form that its flip gives.
+void ScaleChromaLevels16(const Levels16& levels, AreaSize size, int32_t redGain, int32_t blueGain);
 
 /// Samples above the threshold become `high`, the others `low`.
 void Threshold16(PlaneView<int16_t> plane, AreaSize size, int16_t threshold, int16_t low, int16_t high);
@@ -64,6 +67,7 @@ struct MatrixKernels {
   KERNEL_SLOT(96, Threshold16);
   KERNEL_SLOT(97, ClipWarning16);
   KERNEL_SLOT(270, ScaleChroma16);
+  KERNEL_SLOT(330, ScaleChromaLevels16);
 };
 
 extern const MatrixKernels& gMatrixKernels;

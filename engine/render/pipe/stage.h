@@ -130,6 +130,14 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
     return false;
   }
 
+  /// For a 16-bit stage in place that comes first after a source that lends its samples: what copying `area` of `src`
+  /// into `dst`, in `dst`'s form, and `Process16InPlace` on `dst` give, in one pass. Says whether it did; a stage
+  /// without such a form for its present settings writes nothing.
+  virtual bool Process16From(zv_pipe_worker& /*worker*/, const zv_pipe_buffer_16& /*src*/, zv_pipe_buffer_16& /*dst*/,
+                             const dng_rect& /*area*/) {
+    return false;
+  }
+
   /// All of `dst` is to be produced. The stage may use `src` as scratch.
   virtual void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst);
   virtual void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst);

@@ -271,11 +271,19 @@ bool zv_pipe::Workspace::RunTileInStrips(size_t first, const std::array<dng_rect
         PrefetchSamples(source, next);
         RunFloatSteps(first + 1, floats, samples, strip);
         Convert32To16(samples, part, strip, planes);
-      } else if (!fused) {
-        part.CopyArea(source, strip, 0, planes);
+      }
+      // Without floats, the first 16-bit step may read the source itself, which spares copying it.
+      size_t inPlace = whole;
+      if (floats == 0) {
+        const zv_pipe_scratch_mark mark(fWorker);
+        if (steps[whole].fStage->Process16From(fWorker, source, part, strip)) {
+          ++inPlace;
+        } else {
+          part.CopyArea(source, strip, 0, planes);
+        }
         PrefetchSamples(source, next);
       }
-      for (size_t index = whole; index <= last; ++index) {
+      for (size_t index = inPlace; index <= last; ++index) {
         if (part.IsSigned() != steps[index].fSigned) part.ToggleSigned();
         const zv_pipe_scratch_mark mark(fWorker);
         steps[index].fStage->Process16InPlace(fWorker, part, strip);

@@ -44,6 +44,12 @@ class zv_stage_scale_chroma final : public zv_pipe_stage {
     gMatrixKernels.ScaleChroma16(buffer.Signed(area), SizeOf(area), fGains.fRed, fGains.fBlue);
   }
 
+  bool Process16From(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                     const dng_rect& area) override {
+    gMatrixKernels.ScaleChromaLevels16(LevelsOf(src, dst, area), SizeOf(area), fGains.fRed, fGains.fBlue);
+    return true;
+  }
+
  private:
   ChromaGains fGains;
 };

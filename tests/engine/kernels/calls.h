@@ -295,6 +295,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Matrix, RGBToYCC16, kHot, w.sOut, w.size, 2877, 1024),
   CALL(Matrix, YCCToRGB16, kHot, w.sOut, w.size),
   CALL(Matrix, ScaleChroma16, kHot, w.sOut, w.size, 4300, 1500),
+  CALL(Matrix, ScaleChromaLevels16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, 4300, 1500),
+  CALL(Matrix, ScaleChromaLevels16, kPlain, {w.uOut, w.uOut, 0x8000, 0}, w.size, 40000, 0),
   CALL(Matrix, Threshold16, kPlain, w.sOut, w.size, 5, -9, 9),
   CALL(Matrix, ClipWarning16, kPlain, w.sOut, w.size, {true, true, false, 0, 20000, {1, 2, 3}, {4, 5, 6}}),
   ROWS(Table, MapTable16, kPlain, w.u[0].Row(y), w.uOut[0].Row(y), w.size.fCols, w.levels.data()),

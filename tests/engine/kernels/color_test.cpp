@@ -97,6 +97,29 @@ TEST(MatrixKernels, ScaleChromaAsTheWayToLumaAndChromaAndBack) {
   }
 }
 
+TEST(MatrixKernels, ScaleChromaOnLevelsIsTheSignedRoutineBetweenEitherForms) {
+  auto src = Random<uint16_t>(3, 4);
+  for (const auto& [redGain, blueGain] : {std::pair(1400, 500), std::pair(32768, 700)}) {
+    for (const uint16_t srcFlip : {0, 0x8000}) {
+      for (const uint16_t dstFlip : {0, 0x8000}) {
+        SCOPED_TRACE(testing::Message() << "gains " << redGain << ", " << blueGain << ", flips " << srcFlip << ", "
+                                        << dstFlip);
+        Samples<int16_t> scaled(kPatch, 3);
+        Samples<uint16_t> expected(kPatch, 3), actual(kPatch, 3), inPlace = src;
+        for (size_t k = 0; k < 3; ++k) scaled.Set([&](int y, int x) { return src(y, x, k) ^ srcFlip ^ 0x8000; }, k);
+        gMatrixKernels.ScaleChroma16(scaled, kPatch, redGain, blueGain);
+        for (size_t k = 0; k < 3; ++k) {
+          expected.Set([&](int y, int x) { return static_cast<uint16_t>(scaled(y, x, k)) ^ 0x8000 ^ dstFlip; }, k);
+        }
+        gMatrixKernels.ScaleChromaLevels16({src, actual, srcFlip, dstFlip}, kPatch, redGain, blueGain);
+        gMatrixKernels.ScaleChromaLevels16({inPlace, inPlace, srcFlip, dstFlip}, kPatch, redGain, blueGain);
+        EXPECT_TRUE(SameImage(actual, expected, 0));
+        EXPECT_TRUE(SameImage(inPlace, expected, 0));
+      }
+    }
+  }
+}
+
 TEST(MatrixKernels, ClipWarningMarksShadowsInAllPlanesAndHighlightsInAny) {
   using Pixel = std::array<int16_t, 3>;
   const auto marked = [](Pixel p, bool shadows, bool highlights, bool firstOnly) {

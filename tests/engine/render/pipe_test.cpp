@@ -307,6 +307,70 @@ TEST(Pipe, AFloatStageAloneBetween16BitStagesMayConvertAsItGoesToTheSameSamples)
   }
 }
 
+TEST(Pipe, TheFirst16BitStageAfterLentSamplesMayReadThemToTheSameSamples) {
+  /// Puts the blue's level into the red, and halves the green, in the signed form: in place, or from the samples lent.
+  struct Mix final : zv_pipe_stage {
+    explicit Mix(bool reads) : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kSigned}), fReads(reads) {}
+    static std::array<int16_t, 3> Mixed(std::array<int16_t, 3> pixel) {
+      return {pixel[2], static_cast<int16_t>((pixel[1] + 32768) / 2 - 32768), pixel[2]};
+    }
+    void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+      const StackView<int16_t> samples = buffer.Signed(area);
+      ForEachSample(area, [&](uint32_t row, uint32_t col) {
+        const auto mixed = Mixed({samples[0](row, col), samples[1](row, col), samples[2](row, col)});
+        for (size_t k = 0; k < 3; ++k) samples[k](row, col) = mixed[k];
+      });
+    }
+    static void ForEachSample(const dng_rect& area, const std::function<void(uint32_t, uint32_t)>& body) {
+      for (uint32_t row = 0; row < area.H(); ++row) {
+        for (uint32_t col = 0; col < area.W(); ++col) body(row, col);
+      }
+    }
+    bool Process16From(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                       const dng_rect& area) override {
+      if (!fReads) return false;
+      const Levels16 levels = LevelsOf(src, dst, area);
+      ForEachSample(area, [&](uint32_t row, uint32_t col) {
+        std::array<int16_t, 3> pixel;
+        for (size_t k = 0; k < 3; ++k)
+          pixel[k] = static_cast<int16_t>(levels.fSrc[k](row, col) ^ levels.fSrcFlip ^ 0x8000);
+        const auto mixed = Mixed(pixel);
+        for (size_t k = 0; k < 3; ++k) {
+          levels.fDst[k](row, col) = static_cast<uint16_t>(static_cast<uint16_t>(mixed[k]) ^ 0x8000 ^ levels.fDstFlip);
+        }
+      });
+      ++fRead;
+      return true;
+    }
+    bool fReads;
+    std::atomic<int> fRead = 0;
+  };
+  const dng_rect bounds(0, 0, 150, 250);
+  const auto source = ImageOf(bounds, 3, kUint16, Noise);
+  const auto run = [&](bool lends, bool reads) {
+    const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
+    zv_pipe pipe("Test");
+    pipe.Append<Lender>(*source, lends);
+    const Mix& mix = pipe.Append<Mix>(reads);
+    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = Samples16::kUnsigned});
+    AppendStage_PutImage(pipe, *result, Dither::kOff);
+    pipe.SetMaxTileSide(64);
+    pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
+    return std::pair(Pixels(*result), mix.fRead.load());
+  };
+  const auto [read, strips] = run(true, true);
+  const auto [copied, none] = run(true, false);
+  const auto [unlent, unread] = run(false, true);
+  EXPECT_GT(strips, 0);
+  EXPECT_EQ(none + unread, 0);
+  EXPECT_EQ(read, copied);
+  EXPECT_EQ(unlent, copied);
+  EXPECT_LT(
+      MaxDifference(copied, [](int row, int col,
+                               uint32_t plane) { return plane == 1 ? Noise(row, col, 1) / 2 : Noise(row, col, 2); }),
+      1e-4);
+}
+
 TEST(Pipe, ChoosesTilesThatFitTheBudget) {
   /// A change of a pixel spreads to its neighbours, so the pipe is not pointwise.
   struct Spreading final : zv_pipe_stage {
