@@ -252,6 +252,23 @@ TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveThe
   }
 }
 
+/// Runs `Stage` on noise, read by a lender or not, with a 16-bit stage of the form `next` after it, in small tiles, and
+/// gives the pixels and how many times the stage took its own way (its `taken`).
+template <typename Stage, typename... Arguments>
+auto RunOnNoise(bool lends, Samples16 next, std::atomic<int> Stage::* taken, Arguments... arguments) {
+  const dng_rect bounds(0, 0, 150, 250);
+  const auto source = ImageOf(bounds, 3, kUint16, Noise);
+  const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
+  zv_pipe pipe("Test");
+  pipe.Append<Lender>(*source, lends);
+  const Stage& stage = pipe.Append<Stage>(arguments...);
+  pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = next});
+  AppendStage_PutImage(pipe, *result, Dither::kOff);
+  pipe.SetMaxTileSide(64);
+  pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
+  return std::pair(Pixels(*result), (stage.*taken).load());
+}
+
 TEST(Pipe, AFloatStageAloneBetween16BitStagesMayConvertAsItGoesToTheSameSamples) {
   /// Darkens by a quarter, on floats or, where it may, on the levels themselves with the pipe's conversions.
   struct Darken final : zv_pipe_stage {
@@ -281,18 +298,8 @@ TEST(Pipe, AFloatStageAloneBetween16BitStagesMayConvertAsItGoesToTheSameSamples)
     bool fConverts;
     std::atomic<int> fConverted = 0;
   };
-  const dng_rect bounds(0, 0, 150, 250);
-  const auto source = ImageOf(bounds, 3, kUint16, Noise);
-  const auto run = [&](bool lends, bool converts) {
-    const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
-    zv_pipe pipe("Test");
-    pipe.Append<Lender>(*source, lends);
-    const Darken& darken = pipe.Append<Darken>(converts);
-    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = Samples16::kSigned});
-    AppendStage_PutImage(pipe, *result, Dither::kOff);
-    pipe.SetMaxTileSide(64);
-    pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
-    return std::pair(Pixels(*result), darken.fConverted.load());
+  const auto run = [](bool lends, bool converts) {
+    return RunOnNoise<Darken>(lends, Samples16::kSigned, &Darken::fConverted, converts);
   };
   // On lent samples, and in place on a tile that the first stage has read.
   for (const bool lends : {true, false}) {
@@ -345,18 +352,8 @@ TEST(Pipe, TheFirst16BitStageAfterLentSamplesMayReadThemToTheSameSamples) {
     bool fReads;
     std::atomic<int> fRead = 0;
   };
-  const dng_rect bounds(0, 0, 150, 250);
-  const auto source = ImageOf(bounds, 3, kUint16, Noise);
-  const auto run = [&](bool lends, bool reads) {
-    const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
-    zv_pipe pipe("Test");
-    pipe.Append<Lender>(*source, lends);
-    const Mix& mix = pipe.Append<Mix>(reads);
-    pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports16 = Samples16::kUnsigned});
-    AppendStage_PutImage(pipe, *result, Dither::kOff);
-    pipe.SetMaxTileSide(64);
-    pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
-    return std::pair(Pixels(*result), mix.fRead.load());
+  const auto run = [](bool lends, bool reads) {
+    return RunOnNoise<Mix>(lends, Samples16::kUnsigned, &Mix::fRead, reads);
   };
   const auto [read, strips] = run(true, true);
   const auto [copied, none] = run(true, false);
