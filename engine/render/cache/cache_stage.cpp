@@ -1,6 +1,8 @@
 #include "render/cache/cache_stage.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "foundation/core/tile_iterator.h"
@@ -44,18 +46,30 @@ class zv_cache_stage final : public zv_pipe_stage {
   dng_rect SourceGrid() const override { return fSource.Entry().Image().RepeatingTile(); }
 
   // Float stages that take the tile in strips then convert the kept samples straight from the cache's memory: copying
-  // them into the tile first cost as much again as the conversion.
-  bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
+  // them into the tile first cost as much again as the conversion. A tile that crosses the cache's tiles, as those of
+  // a screen's intermediate pass do, is lent in their pieces: copied into the tile whole, its stages ran on 100 KB
+  // that the nearest cache could not hold, at a third more a pixel than in strips.
+  bool LendSamples(const dng_rect& area, const std::function<void(std::span<const zv_pipe_buffer_16>)>& read) override {
     const zv_image& image = fSource.Entry().Image();
     if (!fHeld.Contains(area) || !IsFullRange16(image) || image.GetPixelType() == PixelType::kUint8) return false;
-    // In one tile, which holds memory of its own rather than one sample for all.
     const dng_tile_iterator pieces(image, area);
-    if (pieces.TileCount() != 1 || pieces.Tile(0) != area || image.IsConstantArea(area)) return false;
-    const dng_const_tile_buffer held(image, area);
-    if (held.fColStep != 1 || held.fRowStep <= 0 || held.fPlaneStep <= 0) return false;
-    zv_pipe_buffer_16 samples;
-    static_cast<dng_pixel_buffer&>(samples) = held;
-    read(samples);
+    const uint64_t count = pieces.TileCount();
+    if (count == 0 || count > kMostLentPieces) return false;
+    std::array<std::optional<dng_const_tile_buffer>, kMostLentPieces> held;
+    std::array<zv_pipe_buffer_16, kMostLentPieces> samples;
+    uint64_t covered = 0;
+    for (size_t index = 0; index < count; ++index) {
+      const dng_rect piece = pieces.Tile(index) & area;
+      // Each piece in memory of its own rather than one sample for all.
+      if (piece.IsEmpty() || image.IsConstantArea(piece)) return false;
+      const dng_const_tile_buffer& tile = held[index].emplace(image, piece);
+      if (tile.fColStep != 1 || tile.fRowStep <= 0 || tile.fPlaneStep <= 0) return false;
+      static_cast<dng_pixel_buffer&>(samples[index]) = tile;
+      covered += piece.PixelCount();
+    }
+    // Where the area reaches beyond the image, the image reads what lies there.
+    if (covered != area.PixelCount()) return false;
+    read(std::span(samples).first(count));
     return true;
   }
 

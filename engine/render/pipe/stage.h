@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "render/pipe/buffer.h"
@@ -103,10 +104,13 @@ class zv_pipe_stage : public zv_stage_traits, dng_uncopyable {
   virtual dng_rect SourceGrid() const { return {}; }
 
   /// For a first stage whose output stands in an image already: calls `read` with the output for `area` in the image's
-  /// own memory, where it lies there in one piece of 16-bit samples, and says whether it did. `read` must not write.
-  virtual bool LendSamples(const dng_rect& /*area*/, const std::function<void(const zv_pipe_buffer_16&)>& /*read*/) {
+  /// own memory, where it lies there in 16-bit samples, as one buffer for each of the image's tiles that `area` crosses
+  /// (at most kMostLentPieces, each holding only its part of `area`), and says whether it did. `read` must not write.
+  virtual bool LendSamples(const dng_rect& /*area*/,
+                           const std::function<void(std::span<const zv_pipe_buffer_16>)>& /*read*/) {
     return false;
   }
+  static constexpr size_t kMostLentPieces = 8;
 
   /// The output that a change of the input within `srcArea` affects.
   virtual dng_rect DirtyArea(const dng_rect& srcArea) const { return srcArea.Padded(fMargin.v, fMargin.h); }

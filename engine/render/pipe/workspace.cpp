@@ -1,6 +1,8 @@
 #include "render/pipe/workspace.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/tile_iterator.h"
@@ -181,10 +183,13 @@ size_t zv_pipe::Workspace::RunOnLentSamples(size_t first, const std::array<dng_r
   const size_t count = StripSteps(steps, first + 1, areas, planes);
   if (count == 0) return 0;
   const Step& after = steps[first + 1 + count];
-  const bool lent = steps[first].fStage->LendSamples(areas[first], [&](const zv_pipe_buffer_16& source) {
+  const bool lent = steps[first].fStage->LendSamples(areas[first], [&](std::span<const zv_pipe_buffer_16> sources) {
     zv_pipe_buffer_16 result = NextBuffer<zv_pipe_buffer_16>(after, areas[first], planes);
-    if (count > 1 || planes != 3 || !RunLevelsInStrips(*steps[first + 1].fStage, source, result, areas[first])) {
-      RunInStrips(source, result, first + 1, count, areas[first]);
+    for (const zv_pipe_buffer_16& source : sources) {
+      const dng_rect piece = source.Area() & areas[first];
+      if (count > 1 || planes != 3 || !RunLevelsInStrips(*steps[first + 1].fStage, source, result, piece)) {
+        RunInStrips(source, result, first + 1, count, piece);
+      }
     }
     fBuffer16 = result;
   });
@@ -251,37 +256,52 @@ bool zv_pipe::Workspace::RunTileInStrips(size_t first, const std::array<dng_rect
         index < whole || (step.fType == BufferType::k16 && step.fStage->fInPlace && step.fStage->fPlanes == planes);
     if (!fits || areas[index] != area) return false;
   }
-  return steps[first].fStage->LendSamples(area, [&](const zv_pipe_buffer_16& source) {
+  return steps[first].fStage->LendSamples(area, [&](std::span<const zv_pipe_buffer_16> sources) {
     const zv_pipe_buffer_16 tile = NextBuffer<zv_pipe_buffer_16>(steps[whole], area, planes);
     const int32_t width = area.Size().h;
     const auto rows =
         static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
     // A float step alone may convert as it goes.
     bool fused = floats == 1 && planes == 3;
+    bool isFirst = true;
     for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
       fWorker.SniffForAbort();
       const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
       zv_pipe_buffer_16 part = tile;
       part.SetArea(strip, planes);
-      fused = fused && RunLevels(*steps[first + 1].fStage, source, part, strip, next, strip.t == area.t);
+      // The strip's part of each piece of the source, and of the next strip.
+      const auto eachPiece = [&](const auto& read) {
+        for (const zv_pipe_buffer_16& source : sources) {
+          const dng_rect piece = strip & source.Area();
+          if (piece.NotEmpty()) read(source, piece, next & source.Area());
+        }
+      };
+      eachPiece([&](const zv_pipe_buffer_16& source, const dng_rect& piece, const dng_rect& below) {
+        fused = fused && RunLevels(*steps[first + 1].fStage, source, part, piece, below, isFirst);
+        isFirst = false;
+      });
       if (!fused && floats > 0) {
         const zv_pipe_scratch_mark mark(fWorker);
         zv_pipe_buffer_32 samples = fWorker.Scratch32(strip, planes);
-        Convert16To32(source, samples, strip, planes);
-        PrefetchSamples(source, next);
+        eachPiece([&](const zv_pipe_buffer_16& source, const dng_rect& piece, const dng_rect& below) {
+          Convert16To32(source, samples, piece, planes);
+          PrefetchSamples(source, below);
+        });
         RunFloatSteps(first + 1, floats, samples, strip);
         Convert32To16(samples, part, strip, planes);
       }
-      // Without floats, the first 16-bit step may read the source itself, which spares copying it.
+      // Without floats, the first 16-bit step may read the source itself, which spares copying it. Whether it can
+      // depends on its settings alone, so the first piece's answer holds for the others.
       size_t inPlace = whole;
       if (floats == 0) {
-        const zv_pipe_scratch_mark mark(fWorker);
-        if (steps[whole].fStage->Process16From(fWorker, source, part, strip)) {
-          ++inPlace;
-        } else {
-          part.CopyArea(source, strip, 0, planes);
-        }
-        PrefetchSamples(source, next);
+        std::optional<bool> readsSource;
+        eachPiece([&](const zv_pipe_buffer_16& source, const dng_rect& piece, const dng_rect& below) {
+          const zv_pipe_scratch_mark mark(fWorker);
+          if (readsSource != false) readsSource = steps[whole].fStage->Process16From(fWorker, source, part, piece);
+          if (!*readsSource) part.CopyArea(source, piece, 0, planes);
+          PrefetchSamples(source, below);
+        });
+        if (readsSource == true) ++inPlace;
       }
       for (size_t index = inPlace; index <= last; ++index) {
         if (part.IsSigned() != steps[index].fSigned) part.ToggleSigned();

@@ -7,15 +7,19 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <thread>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "foundation/color/gamma.h"
+#include "foundation/core/tile_iterator.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/progress_sniffer.h"
+#include "foundation/scratch/scratch.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/image_stages.h"
 #include "render/stages/table.h"
@@ -180,25 +184,31 @@ TEST(Pipe, FloatStagesBefore16BitStagesTakeTheirTilesInStripsAndGiveTheSameSampl
   }
 }
 
-/// Reads an image, or lends the part of one of its tiles.
+/// Reads an image, or lends the parts of its tiles that an area crosses.
 struct Lender final : zv_pipe_stage {
   Lender(const dng_image& image, bool lends)
       : zv_pipe_stage({.fPlanes = 3, .fSupports16 = Samples16::kEither}), fImage(image), fLends(lends) {}
   void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect&) override {
     ReadArea16(fImage, buffer);
   }
-  bool LendSamples(const dng_rect& area, const std::function<void(const zv_pipe_buffer_16&)>& read) override {
-    if (!fLends || !fImage.RepeatingTile().Contains(area)) return false;
-    const dng_const_tile_buffer tile(fImage, area);
-    zv_pipe_buffer_16 samples;
-    static_cast<dng_pixel_buffer&>(samples) = tile;
+  bool LendSamples(const dng_rect& area, const std::function<void(std::span<const zv_pipe_buffer_16>)>& read) override {
+    const dng_tile_iterator pieces(fImage, area);
+    if (!fLends || !fImage.Bounds().Contains(area) || pieces.TileCount() > kMostLentPieces) return false;
+    std::vector<std::unique_ptr<dng_const_tile_buffer>> tiles;
+    std::vector<zv_pipe_buffer_16> samples;
+    for (uint64_t index = 0; index < pieces.TileCount(); ++index) {
+      tiles.push_back(std::make_unique<dng_const_tile_buffer>(fImage, pieces.Tile(index) & area));
+      static_cast<dng_pixel_buffer&>(samples.emplace_back()) = *tiles.back();
+    }
     read(samples);
     ++fLent;
+    fPieces += static_cast<int>(samples.size());
     return true;
   }
   const dng_image& fImage;
   bool fLends;
   std::atomic<int> fLent = 0;
+  std::atomic<int> fPieces = 0;
 };
 
 TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveTheSameSamples) {
@@ -206,10 +216,15 @@ TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveThe
   enum class Shape { kFloatsThen16, k16Alone, kFloatsThenAMargin };
   const dng_rect bounds(0, 0, 150, 250);
   const auto source = ImageOf(bounds, 3, kUint16, Noise);
-  const auto run = [&](Shape shape, bool lends) {
+  // Tiles smaller than the pipe's, which the pipe's tiles cross.
+  zv_scratch::SetSettings({.fixedTileSize = {40, 56}});
+  const auto tiled = ImageOf(bounds, 3, kUint16, Noise);
+  zv_scratch::SetSettings({});
+  ASSERT_EQ(tiled->RepeatingTile().Size(), dng_point(40, 56));
+  const auto run = [&](Shape shape, bool lends, const dng_image& image) {
     const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
     zv_pipe pipe("Test");
-    const Lender& lender = pipe.Append<Lender>(*source, lends);
+    const Lender& lender = pipe.Append<Lender>(image, lends);
     if (shape != Shape::k16Alone) {
       pipe.Append<Probe>(zv_stage_traits{.fPlanes = 3, .fSupports32 = true, .fRunsInStrips = true},
                          [](auto&, zv_pipe_buffer& buffer, const dng_rect& area) {
@@ -233,15 +248,18 @@ TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveThe
     // Tiles within the image even with their margins, which lies in one tile of its own.
     pipe.SetMaxTileSide(64);
     pipe.PrepareAndRun(*std::make_unique<zv_host>(), bounds);
-    return std::pair(Pixels(*result), lender.fLent.load());
+    return std::tuple(Pixels(*result), lender.fLent.load(), lender.fPieces.load());
   };
   for (const Shape shape : {Shape::kFloatsThen16, Shape::k16Alone, Shape::kFloatsThenAMargin}) {
     SCOPED_TRACE(static_cast<int>(shape));
-    const auto [copied, none] = run(shape, false);
-    const auto [lent, tiles] = run(shape, true);
+    const auto [copied, none, noPieces] = run(shape, false, *source);
+    const auto [lent, tiles, pieces] = run(shape, true, *source);
+    const auto [lentInPieces, crossed, crossedPieces] = run(shape, true, *tiled);
     EXPECT_EQ(none, 0);
     EXPECT_GT(tiles, 0);
+    EXPECT_GT(crossedPieces, crossed);
     EXPECT_EQ(lent, copied);
+    EXPECT_EQ(lentInPieces, copied);
     EXPECT_LT(MaxDifference(copied,
                             [shape](int row, int col, uint32_t plane) {
                               const double r = Noise(row, col, 0), g = Noise(row, col, 1), b = Noise(row, col, 2);
