@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -95,6 +96,36 @@ Levels16 LevelsOf(const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst, const dn
 
 /// Brings the samples of `area` towards the processor without waiting for them, for work that reads them soon after.
 void PrefetchSamples(const dng_pixel_buffer& samples, const dng_rect& area);
+
+/// The bands of so many rows of an area, from the top, in which stages take a tile. A tile iterator hands each band
+/// back through a virtual call, and the band, read back wider than it had been written, waited for every store before
+/// it: each strip of a screen's pass began only once the pixels of the strip before had reached the cache.
+class zv_strips {
+ public:
+  zv_strips(const dng_rect& area, int32_t rows) : fArea(area), fRows(std::max(rows, 1)) {}
+
+  struct Cursor {
+    const zv_strips& strips;
+    int32_t top;
+
+    dng_rect operator*() const {
+      const dng_rect& area = strips.fArea;
+      return {top, area.l, top + std::min(strips.fRows, area.b - top), area.r};
+    }
+    Cursor& operator++() {
+      top += std::min(strips.fRows, strips.fArea.b - top);
+      return *this;
+    }
+    bool operator!=(const Cursor& other) const { return top != other.top; }
+  };
+
+  Cursor begin() const { return {*this, fArea.IsEmpty() ? fArea.b : fArea.t}; }
+  Cursor end() const { return {*this, fArea.b}; }
+
+ private:
+  dng_rect fArea;
+  int32_t fRows;
+};
 
 /// The sample of a signed buffer that holds an unsigned level.
 constexpr int16_t ToSigned16(uint16_t level) { return static_cast<int16_t>(level ^ kSignBit16); }

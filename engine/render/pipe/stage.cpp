@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "foundation/core/tile_iterator.h"
-
 dng_point zv_pipe_stage::SrcTileSize(dng_point dstTileSize, const dng_rect& dstArea) const {
   const dng_point size(std::min(dstTileSize.v, dstArea.Size().v), std::min(dstTileSize.h, dstArea.Size().h));
   return SrcArea(dng_rect(size) + dstArea.TL()).Size();
@@ -35,7 +33,7 @@ void ConvertInStrips(zv_pipe_worker& worker, const zv_pipe_buffer_16& source, zv
 
   const int32_t width = area.Size().h;
   const auto rows = static_cast<int32_t>(std::max(kStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
-  for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+  for (const dng_rect strip : zv_strips(area, rows)) {
     const zv_pipe_scratch_mark mark(worker);
     zv_pipe_buffer_32 floats = worker.Scratch32(strip, planes);
     Convert16To32(source, floats, strip, source.Planes());

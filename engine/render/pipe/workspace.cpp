@@ -5,7 +5,6 @@
 #include <span>
 
 #include "foundation/core/errors.h"
-#include "foundation/core/tile_iterator.h"
 
 namespace {
 
@@ -146,7 +145,7 @@ void zv_pipe::Workspace::RunFloatInStrips(size_t first, size_t count, const dng_
   const int32_t width = area.Size().h;
   const auto rows =
       static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
-  for (const dng_rect& part : dng_tile_iterator(dng_point(rows, width), area)) {
+  for (const dng_rect part : zv_strips(area, rows)) {
     zv_pipe_buffer_32 strip = fBuffer32;
     strip.SetArea(part, planes);
     // Pinned where the whole tile would be.
@@ -221,7 +220,7 @@ bool zv_pipe::Workspace::RunLevelsInStrips(zv_pipe_stage& stage, const zv_pipe_b
                                            zv_pipe_buffer_16& result, const dng_rect& area) {
   const int32_t width = area.Size().h;
   const auto rows = static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, 3), 1u));
-  for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+  for (const dng_rect strip : zv_strips(area, rows)) {
     const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
     if (!RunLevels(stage, source, result, strip, next, strip.t == area.t)) return false;
   }
@@ -257,17 +256,21 @@ bool zv_pipe::Workspace::RunTileInStrips(size_t first, const std::array<dng_rect
     if (!fits || areas[index] != area) return false;
   }
   return steps[first].fStage->LendSamples(area, [&](std::span<const zv_pipe_buffer_16> sources) {
-    const zv_pipe_buffer_16 tile = NextBuffer<zv_pipe_buffer_16>(steps[whole], area, planes);
     const int32_t width = area.Size().h;
     const auto rows =
         static_cast<int32_t>(std::max(kFloatStripBytes / zv_pipe_buffer_32::BufferSize({1, width}, planes), 1u));
+    // Every strip goes through the stages in the same memory, which stays in the nearest cache: in a part of the
+    // tile's own for each strip, the strips of a tile took turns in a second-level cache's worth of lines.
+    const dng_rect topStrip(area.t, area.l, area.t + std::min(rows, area.Size().v), area.r);
+    const zv_pipe_buffer_16 room = NextBuffer<zv_pipe_buffer_16>(steps[whole], topStrip, planes);
     // A float step alone may convert as it goes.
     bool fused = floats == 1 && planes == 3;
     bool isFirst = true;
-    for (const dng_rect& strip : dng_tile_iterator(dng_point(rows, width), area)) {
+    for (const dng_rect strip : zv_strips(area, rows)) {
       fWorker.SniffForAbort();
       const dng_rect next = dng_rect(strip.b, strip.l, strip.b + strip.H(), strip.r) & area;
-      zv_pipe_buffer_16 part = tile;
+      zv_pipe_buffer_16 part = room;
+      part.Offset(dng_point(strip.t - area.t, 0));
       part.SetArea(strip, planes);
       // The strip's part of each piece of the source, and of the next strip.
       const auto eachPiece = [&](const auto& read) {
