@@ -46,6 +46,8 @@ class zv_stage_solid_frame final : public zv_pipe_stage {
  private:
   void Paint(zv_pipe_buffer& buffer, const dng_rect& area, auto toBits) const {
     for (const dng_rect& part : Surround(area, fInner)) {
+      // Most tiles lie within the picture, and a screen's pass paints each strip of them.
+      if (part.IsEmpty()) continue;
       for (uint32_t plane = 0; plane < fPlanes; ++plane) buffer.SetConstant(part, plane, 1, toBits(fColor[plane]));
     }
   }
