@@ -29,6 +29,13 @@ void ProcessInto(zv_pipe_stage& stage, zv_pipe_worker& worker, zv_pipe_buffer_32
 zv_pipe::Workspace::Workspace(const zv_pipe& pipe, uint32_t threadIndex)
     : fPipe(pipe), fWorker(threadIndex, *pipe.fAllocator, pipe.fScratchBytes) {}
 
+void zv_pipe::Workspace::Reserve() {
+  // The block that a tile's first buffer takes, of the first step's type.
+  const BufferType type = fPipe.fSteps.front().fType.value_or(BufferType::k16);
+  const size_t bytes = fPipe.fBufferBytes[type == BufferType::k16 ? 0 : 1];
+  if (bytes > 0) fBlocks[0] = fPipe.fAllocator->Allocate(bytes);
+}
+
 template <typename Buffer>
 Buffer zv_pipe::Workspace::NextBuffer(const Step& step, const dng_rect& area, uint32_t planes) {
   fCurrentBlock ^= 1;

@@ -10,6 +10,9 @@ class zv_pipe::Workspace {
  public:
   Workspace(const zv_pipe& pipe, uint32_t threadIndex);
 
+  /// Takes the memory that the first tile needs before any tile comes.
+  void Reserve();
+
   void ProcessTile(const dng_rect& tile, dng_abort_sniffer* sniffer);
 
  private:

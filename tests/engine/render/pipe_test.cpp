@@ -287,6 +287,32 @@ auto RunOnNoise(bool lends, Samples16 next, std::atomic<int> Stage::* taken, Arg
   return std::pair(Pixels(*result), (stage.*taken).load());
 }
 
+TEST(Pipe, AScreensPassTakesTheMemoryOfEachThreadsFirstTileBeforeItsTiles) {
+  struct Counter : dng_memory_allocator {
+    std::unique_ptr<dng_memory_block> Allocate(size_t size) override {
+      ++fCount;
+      return dng_memory_allocator::Allocate(size);
+    }
+    std::atomic<int> fCount = 0;
+  };
+  Counter allocator;
+  zv_host host(&allocator);
+  const auto threads = static_cast<int32_t>(host.PerformAreaTaskThreads());
+  // Enough for every thread, and a pointwise pipe of about a screen's size.
+  const dng_rect area(0, 0, 400, 250 * threads);
+  const auto source = ImageOf(area, 3, kUint16, Noise);
+  const auto result = ImageOf(area, 3, kUint16, Flat({0, 0, 0}));
+  zv_pipe pipe("Test");
+  pipe.Append<Lender>(*source, false);
+  AppendStage_PutImage(pipe, *result, Dither::kOff);
+  pipe.Prepare(host, area);
+  const int prepared = allocator.fCount;
+  pipe.Run(host, area);
+  EXPECT_GE(prepared, threads);
+  EXPECT_EQ(allocator.fCount, prepared);
+  EXPECT_EQ(Pixels(*result), Pixels(*source));
+}
+
 TEST(Pipe, AFloatStageAloneBetween16BitStagesMayConvertAsItGoesToTheSameSamples) {
   /// Darkens by a quarter, on floats or, where it may, on the levels themselves with the pipe's conversions.
   struct Darken final : zv_pipe_stage {
