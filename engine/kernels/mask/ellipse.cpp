@@ -1,5 +1,6 @@
 #include "kernels/mask/ellipse.h"
 
+#include "foundation/image/pixel_type.h"
 #include "foundation/math/curves.h"
 #include "kernels/support/curve.h"
 #include "kernels/support/level.h"
@@ -60,6 +61,23 @@ void EllipseInverseGain16(PlaneSet<int16_t, 3> image, dng_point origin, AreaSize
   });
 }
 
+void EllipseInverseGainLevels16(const Levels16& levels, dng_point origin, AreaSize size, const QuadraticForm& form,
+                                const dng_1d_table& table, uint32_t gainBits) {
+  // A sample of either form becomes signed, and a signed one goes back, by one flip of its top bit.
+  const auto inFlip = static_cast<uint16_t>(levels.fSrcFlip ^ kSignBit16);
+  const auto outFlip = static_cast<uint16_t>(levels.fDstFlip ^ kSignBit16);
+  ForEachFalloffRun(origin, size, form, Curve(table), [&](Index y, Index left, Index count, const Run<float>& gains) {
+    ForEachColumn(count, [&gains, gainBits, inFlip, outFlip, from = levels.fSrc.At(y, left),
+                          to = levels.fDst.At(y, left)](Index x) {
+      const auto scale = [=, g = FromGain<uint16_t>(gains[x])](uint16_t level) {
+        const int16_t scaled = ScaleFromWhite(static_cast<int16_t>(level ^ inFlip), g, gainBits);
+        return static_cast<uint16_t>(static_cast<uint16_t>(scaled) ^ outFlip);
+      };
+      to.Store(0, x, EachChannel(from.Load(0, x), scale));
+    });
+  });
+}
+
 void EllipseFalloff32(PlaneView<float> dst, dng_point origin, AreaSize size, const QuadraticForm& form,
                       const dng_1d_table& table) {
   Falloff(dst, origin, size, form, Curve(table));
@@ -87,6 +105,7 @@ void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point 
 KERNEL_FORMS(EllipseKernels) {
   KERNEL_FORM(EllipseFalloff16, kAVX, kAVX2);
   KERNEL_FORM(EllipseInverseGain16, kAVX, kAVX2);
+  KERNEL_FORM(EllipseInverseGainLevels16, kAVX, kAVX2);
   KERNEL_FORM(EllipseFalloff32, kAVX2);
   KERNEL_FORM_SHARING(EllipticalVignetteGain32, EllipseFalloff32, kAVX2);
   KERNEL_FORM(EllipseMask8, kAVX2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/point.h"
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 class dng_1d_table;
@@ -32,6 +33,11 @@ void EllipseFalloff32(PlaneView<float> dst, dng_point origin, AreaSize size, con
 void EllipseInverseGain16(PlaneSet<int16_t, 3> image, dng_point origin, AreaSize size, const QuadraticForm& form,
                           const dng_1d_table& table, uint32_t gainBits);
 
+/// The same from the levels' source to their destination, each in its own form, as copying them and then
+/// `EllipseInverseGain16` would give: the first stage after a lent source so spares the copy.
+void EllipseInverseGainLevels16(const Levels16& levels, dng_point origin, AreaSize size, const QuadraticForm& form,
+                                const dng_1d_table& table, uint32_t gainBits);
+
 /// Blends the source in, with the given opacity at the centre and none at the rim.
 void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point origin, AreaSize size, uint32_t planes,
                     const QuadraticForm& form, float opacity, float feather);
@@ -45,6 +51,7 @@ struct EllipseKernels {
   KERNEL_SLOT_SHARING(245, EllipticalVignetteGain32, EllipseFalloff32);
   KERNEL_SLOT(246, EllipseClone32);
   KERNEL_SLOT(300, EllipseInverseGain16);
+  KERNEL_SLOT(320, EllipseInverseGainLevels16);
 };
 
 extern const EllipseKernels& gEllipseKernels;

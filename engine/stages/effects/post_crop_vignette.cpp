@@ -89,6 +89,15 @@ class zv_stage_post_crop_vignette final : public zv_pipe_stage {
     }
   }
 
+  // Brightening, it may come first after the cached samples, which it then reads itself rather than a copy of them.
+  bool Process16From(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                     const dng_rect& area) override {
+    if (!fEllipse || fDarkens) return false;
+    gEllipseKernels.EllipseInverseGainLevels16(LevelsOf(src, dst, area), area.TL(), SizeOf(area), *fEllipse, fGain,
+                                               kGainBits);
+    return true;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     const AreaSize size = SizeOf(area);
     const PlaneView<float> gain = worker.Scratch32(area, 1).Samples(area)[0];

@@ -504,6 +504,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Ellipse, EllipseMask8, kPlain, w.bOut, {0, 300}, w.size, kForm),
   CALL(Ellipse, EllipseFalloff16, kHot, w.uOut, {0, 0}, w.size, kForm, w.table),
   CALL(Ellipse, EllipseInverseGain16, kHot, w.sOut, {0, 0}, w.size, kForm, w.table, 15),
+  CALL(Ellipse, EllipseInverseGainLevels16, kHot, {w.u, w.uOut, 0, 0x8000}, {0, 0}, w.size, kForm, w.table, 15),
   CALL(Ellipse, EllipseFalloff32, kHot, w.fOut, {0, 0}, w.size, kForm, w.table),
   CALL(Ellipse, EllipticalVignetteGain32, kPlain, w.fOut, {0, 0}, w.size, kForm, w.table),
   CALL(Ellipse, EllipseClone32, kPlain, w.f, w.fOut, {0, 0}, w.size, 3, kForm, 0.8f, 0.9f),

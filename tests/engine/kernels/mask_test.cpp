@@ -122,8 +122,27 @@ TEST(EllipseKernels, BrightenWithTheGainsOfTheirFalloff) {
     gEllipseKernels.EllipseFalloff16(gain, {10, -10}, kRows, kForm, table);
     auto image = Random<int16_t>(3, 1, kRows), expected = image;
     gVignetteKernels.ApplyInverseGain16(expected, gain, kRows, 15);
+    auto source = image;
     gEllipseKernels.EllipseInverseGain16(image, {10, -10}, kRows, kForm, table, 15);
     EXPECT_TRUE(SameImage(image, expected));
+    // From levels of either form into either form, and in place, as a copy and the pass in place give them.
+    for (const auto& [srcFlip, dstFlip] : {std::pair<uint16_t, uint16_t>{0x8000, 0x8000}, {0, 0x8000}, {0x8000, 0}}) {
+      const auto flipped = [](auto& from, uint16_t flip) {
+        Samples<uint16_t> levels(kRows, 3);
+        for (size_t k = 0; k < 3; ++k) {
+          levels.Set([&](int y, int x) { return uint16_t(uint16_t(from(y, x, k)) ^ 0x8000 ^ flip); }, k);
+        }
+        return levels;
+      };
+      Samples<uint16_t> levels = flipped(source, srcFlip), inPlace = levels, result(kRows, 3);
+      gEllipseKernels.EllipseInverseGainLevels16({levels, result, srcFlip, dstFlip}, {10, -10}, kRows, kForm, table,
+                                                 15);
+      gEllipseKernels.EllipseInverseGainLevels16({inPlace, inPlace, srcFlip, dstFlip}, {10, -10}, kRows, kForm, table,
+                                                 15);
+      Samples<uint16_t> wanted = flipped(expected, dstFlip);
+      EXPECT_TRUE(HoldsPixels(result, [&](int y, int x) { return wanted.Pixel(y, x); })) << srcFlip << " " << dstFlip;
+      EXPECT_TRUE(HoldsPixels(inPlace, [&](int y, int x) { return wanted.Pixel(y, x); })) << srcFlip << " " << dstFlip;
+    }
   }
   SetupKernelSuite(true);
 }
