@@ -176,15 +176,21 @@ class RankedLevels {
   /// Keeps the run's levels, and gives `step(x, pixel)` each pixel's ends and middle, gained.
   template <typename Step>
   void Read(const LevelsIn& from, Index count, float gain, Step step) {
-    ForEachColumn(count, [=, kept = fKept.Planes(), lows = fLowLevels.data(), highs = fHighLevels.data()](Index x) {
-      const auto level = [&](size_t k) { return static_cast<uint16_t>(from.fPlanes[k](0, x) ^ from.fFlip); };
-      const uint16_t r = level(0), g = level(1), b = level(2);
-      kept.Store(0, x, {r, g, b});
-      const uint16_t low = Min(r, g, b), middle = Max(Min(r, g), Min(Max(r, g), b)), high = Max(r, g, b);
-      lows[x] = low;
-      highs[x] = high;
-      const auto gained = [=](uint16_t v) { return gain * (static_cast<float>(v) * LevelsIn::kScale); };
-      step(x, SortedPixel{gained(low), gained(middle), gained(high)});
+    // A gain of 1 leaves the samples as they are, and its products go.
+    WithConstant(gain == 1, [&](auto unit) {
+      ForEachColumn(count, [=, kept = fKept.Planes(), lows = fLowLevels.data(), highs = fHighLevels.data()](Index x) {
+        const auto level = [&](size_t k) { return static_cast<uint16_t>(from.fPlanes[k](0, x) ^ from.fFlip); };
+        const uint16_t r = level(0), g = level(1), b = level(2);
+        kept.Store(0, x, {r, g, b});
+        const uint16_t low = Min(r, g, b), middle = Max(Min(r, g), Min(Max(r, g), b)), high = Max(r, g, b);
+        lows[x] = low;
+        highs[x] = high;
+        const auto gained = [=](uint16_t v) {
+          const float sample = static_cast<float>(v) * LevelsIn::kScale;
+          return unit() ? sample : gain * sample;
+        };
+        step(x, SortedPixel{gained(low), gained(middle), gained(high)});
+      });
     });
   }
 
@@ -502,6 +508,8 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
 template <typename In, typename Out>
 void ExposeEvenly(const In& in, const Out& out, AreaSize size, const ExposureParams& params,
                   const ExposureCurves& curves) {
+  // A gain of 1, the usual one for a finished picture, leaves the samples as they are, and its products go.
+  if (params.fGain == 1) return Expose(in, out, size, params, curves, [](Index, Index) { return 1.0f; });
   Expose(in, out, size, params, curves, [gain = params.fGain](Index, Index) { return gain; });
 }
 
