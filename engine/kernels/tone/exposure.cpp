@@ -358,7 +358,7 @@ Index ScaleByCurveToLevels(const LevelsOut& to, PlaneSet<float, 3> pixels, Index
 /// each curve besides the fetches: the gain with the places of the means on the first curve, the scaling by each curve
 /// with the places on the next or with the delivery. Whether it has done so; a run with a pixel above 1 is only gained,
 /// and left for the limit and the curves to take in turn.
-template <typename From, typename To, typename GainAt>
+template <bool kStaysWithin1 = false, typename From, typename To, typename GainAt>
 bool GainAndCurveMeansRun(const From& from, const To& to, PlaneSet<float, 3> pixels, Index count, GainAt gainAt,
                           const ExposureCurves& curves, float minMean) {
   const Curve whites(curves.fWhites), lift(curves.fBlackLift);
@@ -370,7 +370,7 @@ bool GainAndCurveMeansRun(const From& from, const To& to, PlaneSet<float, 3> pix
   ForEachColumn(count, [=, &overexposed, &means, &fractions, &indices](Index x) {
     const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
     pixels.Store(0, x, {r, g, b});
-    overexposed += Max(r, g, b) > 1;
+    if constexpr (!kStaysWithin1) overexposed += Max(r, g, b) > 1;
     means[x] = (r + 2 * g + b) * 0.25f;
     const TableCell cell = first.Locate(means[x]);
     indices[x] = cell.fIndex;
@@ -471,6 +471,11 @@ class RolledOffLevel {
   Curve fCurve;
 };
 
+/// The gain of 1, as a type of its own, which tells the steps that it leaves the samples as they are.
+struct UnitGain {
+  float operator()(Index, Index) const { return 1; }
+};
+
 /// `gainAt(y, x)` gives a pixel's gain. `in` and `out` are the float image twice, or the two sides of 16-bit levels:
 /// the first step then reads the levels, the steps work on a run of floats, and a loop of its own writes the levels,
 /// since each step's loops have few registers to spare for converting them.
@@ -495,7 +500,9 @@ void Expose(const In& in, const Out& out, AreaSize size, const ExposureParams& p
     } else if (rolloff) {
       RollOffRun(from, pixels, count, gainOfRun, params.fMinSpan, rolloff);
     } else if (onlyMeans) {
-      if (GainAndCurveMeansRun(from, to, pixels, count, gainOfRun, curves, params.fMinSpan)) return;
+      // Levels at a gain of 1 stay within 1: the last level is 1 to the bit.
+      constexpr bool kStaysWithin1 = std::is_same_v<In, LevelsIn> && std::is_same_v<GainAt, UnitGain>;
+      if (GainAndCurveMeansRun<kStaysWithin1>(from, to, pixels, count, gainOfRun, curves, params.fMinSpan)) return;
       LimitRun(pixels, count, params.fMinSpan);
     } else if (GainRun(from, pixels, count, gainOfRun)) {
       LimitRun(pixels, count, params.fMinSpan);
@@ -509,7 +516,7 @@ template <typename In, typename Out>
 void ExposeEvenly(const In& in, const Out& out, AreaSize size, const ExposureParams& params,
                   const ExposureCurves& curves) {
   // A gain of 1, the usual one for a finished picture, leaves the samples as they are, and its products go.
-  if (params.fGain == 1) return Expose(in, out, size, params, curves, [](Index, Index) { return 1.0f; });
+  if (params.fGain == 1) return Expose(in, out, size, params, curves, UnitGain());
   Expose(in, out, size, params, curves, [gain = params.fGain](Index, Index) { return gain; });
 }
 
