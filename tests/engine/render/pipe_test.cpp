@@ -271,11 +271,14 @@ TEST(Pipe, LaterStagesReadTheSamplesThatTheFirstStageLendsWhereTheyLieAndGiveThe
 }
 
 /// Runs `Stage` on noise, read by a lender or not, with a 16-bit stage of the form `next` after it, in small tiles, and
-/// gives the pixels and how many times the stage took its own way (its `taken`).
+/// gives the pixels and how many times the stage took its own way (its `taken`). The noise's own tiles are smaller
+/// still, so that the samples are lent in pieces.
 template <typename Stage, typename... Arguments>
 auto RunOnNoise(bool lends, Samples16 next, std::atomic<int> Stage::* taken, Arguments... arguments) {
   const dng_rect bounds(0, 0, 150, 250);
+  zv_scratch::SetSettings({.fixedTileSize = {40, 56}});
   const auto source = ImageOf(bounds, 3, kUint16, Noise);
+  zv_scratch::SetSettings({});
   const auto result = ImageOf(bounds, 3, kUint16, Flat({0, 0, 0}));
   zv_pipe pipe("Test");
   pipe.Append<Lender>(*source, lends);
