@@ -70,7 +70,18 @@ constexpr float kMaxByte = 255;
 constexpr float kDitherUnit = 1.0f / 65536;
 constexpr int32_t kByteToLevel = 257;
 
-int32_t Truncate(float code, float highest) { return static_cast<int32_t>(Clamp(code, 0.0f, highest)); }
+/// Pins a rounded code between 0 and `highest`, NaN to 0, and drops its fraction. Made outside a loop, so that its
+/// bounds are `Unseen` and each is one vector minimum or maximum in the loop.
+class Truncation {
+ public:
+  explicit Truncation(float highest) : fHighest(Unseen(highest)) {}
+
+  int32_t operator()(float code) const { return static_cast<int32_t>(Clamp(code, fZero, fHighest)); }
+
+ private:
+  float fZero = Unseen(0.0f);
+  float fHighest;
+};
 
 uint32_t DitherToByte(uint16_t level, uint16_t noise) { return (level * 255u + noise) >> 16; }
 
@@ -81,7 +92,8 @@ void ToggleSigned16(StackView<uint16_t> samples, AreaSize size, uint32_t planes)
 }
 
 void PinToUnitRange32(StackView<float> samples, AreaSize size, uint32_t planes) {
-  ConvertInPlace(samples, size, planes, [](float v) { return Clamp01(v); });
+  ConvertInPlace(samples, size, planes,
+                 [zero = Unseen(0.0f), one = Unseen(1.0f)](float v) { return Clamp(v, zero, one); });
 }
 
 void Convert8ToS16(StackView<const uint8_t> src, StackView<int16_t> dst, AreaSize size, uint32_t planes) {
@@ -127,29 +139,34 @@ void Convert16To32(StackView<const uint16_t> src, StackView<float> dst, AreaSize
 
 void Convert32To8(StackView<const float> src, StackView<uint8_t> dst, AreaSize size, uint32_t planes,
                   uint32_t maximum) {
-  Convert(src, dst, size, planes, [=](float v) { return Truncate(v * maximum + 0.5f, kMaxByte); });
+  Convert(src, dst, size, planes,
+          [=, truncate = Truncation(kMaxByte)](float v) { return truncate(v * maximum + 0.5f); });
 }
 
 void Dither32To8(StackView<const float> src, StackView<uint8_t> dst, AreaSize size, uint32_t planes, uint32_t maximum,
                  const DitherPattern& dither) {
-  Dither(src, dst, size, planes, dither,
-         [=](float v, uint16_t noise) { return Truncate(noise * kDitherUnit + v * maximum, kMaxByte); });
+  Dither(src, dst, size, planes, dither, [=, truncate = Truncation(kMaxByte)](float v, uint16_t noise) {
+    return truncate(noise * kDitherUnit + v * maximum);
+  });
 }
 
 void Convert32ToS16(StackView<const float> src, StackView<int16_t> dst, AreaSize size, uint32_t planes,
                     uint32_t maximum) {
-  Convert(src, dst, size, planes, [=](float v) { return FromLevel(Truncate(v * maximum + 0.5f, kMaxLevel)); });
+  Convert(src, dst, size, planes,
+          [=, truncate = Truncation(kMaxLevel)](float v) { return FromLevel(truncate(v * maximum + 0.5f)); });
 }
 
 void Convert32To16(StackView<const float> src, StackView<uint16_t> dst, AreaSize size, uint32_t planes,
                    uint32_t maximum) {
-  Convert(src, dst, size, planes, [=](float v) { return Truncate(v * maximum + 0.5f, kMaxLevel); });
+  Convert(src, dst, size, planes,
+          [=, truncate = Truncation(kMaxLevel)](float v) { return truncate(v * maximum + 0.5f); });
 }
 
 void Dither32To16(StackView<const float> src, StackView<uint16_t> dst, AreaSize size, uint32_t planes,
                   const DitherPattern& dither) {
-  Dither(src, dst, size, planes, dither,
-         [](float v, uint16_t noise) { return Truncate(noise * kDitherUnit + v * kMaxLevel, kMaxLevel); });
+  Dither(src, dst, size, planes, dither, [truncate = Truncation(kMaxLevel)](float v, uint16_t noise) {
+    return truncate(noise * kDitherUnit + v * kMaxLevel);
+  });
 }
 
 void ExpandHalfRange16(StackView<uint16_t> samples, AreaSize size, uint32_t planes, bool isSigned) {

@@ -40,10 +40,18 @@ struct LevelsOut {
   }
 
   void Store(Index row, Index col, const Rgb& pixel) const {
-    for (size_t k = 0; k < 3; ++k) fPlanes[k](row, col) = static_cast<uint16_t>(LevelOf(pixel[k]) ^ fFlip);
+    for (size_t k = 0; k < 3; ++k) {
+      const float code = pixel[k] * kMaxLevel + 0.5f;
+      fPlanes[k](row, col) = static_cast<uint16_t>(static_cast<int32_t>(Clamp(code, fZero, fHighest)) ^ fFlip);
+    }
   }
 
   LevelsOut At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }
+
+  // `LevelOf`'s bounds, which the compiler does not see through: a loop then pins with one vector minimum and maximum,
+  // where against constants it compared and blended.
+  float fZero = Unseen(0.0f);
+  float fHighest = Unseen(float{kMaxLevel});
 };
 
 inline LevelsIn SourceOf(const Levels16& levels) { return {levels.fSrc, levels.fSrcFlip}; }
