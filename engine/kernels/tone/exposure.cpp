@@ -9,6 +9,7 @@
 #include "kernels/support/curve.h"
 #include "kernels/support/level.h"
 #include "kernels/support/levels.h"
+#include "kernels/support/limit.h"
 #include "kernels/support/loops.h"
 
 #if KERNEL_LEVEL == 3
@@ -31,32 +32,6 @@ void Deliver(PlaneSet<float, 3>, PlaneSet<float, 3>, Index) {}
 void Deliver(PlaneSet<float, 3> work, const LevelsOut& to, Index count) {
   ForEachColumn(count, [=](Index x) { to.Store(0, x, work.Load(0, x)); });
 }
-
-/// The new ends of a pixel under a pointwise step, and its middle channel at its place between them.
-struct SortedPixel {
-  float fLow, fMiddle, fHigh;
-
-  /// `applies(high)` says whether the middle channel moves with the ends.
-  template <typename Function, typename Applies>
-  [[gnu::always_inline]] void MoveEnds(Function function, Applies applies, float minSpan) {
-    const float newLow = function(fLow), newHigh = function(fHigh);
-    const float moved = Lerp(newLow, newHigh, (fMiddle - fLow) / Max(fHigh - fLow, minSpan));
-    fMiddle = applies(fHigh) ? moved : fMiddle;
-    fLow = newLow;
-    fHigh = newHigh;
-  }
-};
-
-/// The new value of a channel's rank among the old ends: the high one, else the low one, else the middle. Chosen in two
-/// steps, which take a blend each, where the nested choice also took the masks of both tests and their negations.
-[[gnu::always_inline]] inline float Ranked(float v, float oldLow, float oldHigh, float low, float middle, float high) {
-  const float lowOrMiddle = v == oldLow ? low : middle;
-  return v == oldHigh ? high : lowOrMiddle;
-}
-
-/// Values above 1 come down to 1, and the middle channel moves with them.
-constexpr auto kToOne = [](float v) { return Min(v, 1.0f); };
-constexpr auto kAboveOne = [](float high) { return high > 1; };
 
 /// Compresses the highlights, then limits the span to 1.
 [[gnu::always_inline]] inline void Compress(SortedPixel& pixel, const ExposureParams& params) {
@@ -296,22 +271,6 @@ bool GainRun(const From& from, PlaneSet<float, 3> pixels, Index count, GainAt ga
     overexposed += Max(r, g, b) > 1;
   });
   return overexposed > 0;
-}
-
-/// Brings the pixels above 1 back, as `Store` does after `kToOne`, and leaves the others as they are.
-void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
-  ForEachColumn(count, [=](Index x) {
-    const Rgb old = pixels.Load(0, x);
-    const auto [r, g, b] = old;
-    const float low = Min(r, g, b), high = Max(r, g, b);
-    SortedPixel pixel{low, Max(Min(r, g), Min(Max(r, g), b)), high};
-    pixel.MoveEnds(kToOne, kAboveOne, minSpan);
-    const bool limited = high > 1;
-    pixels.Store(0, x, EachChannel(old, [=](float v) {
-                   const float ranked = Ranked(v, low, high, pixel.fLow, pixel.fMiddle, pixel.fHigh);
-                   return limited ? ranked : v;
-                 }));
-  });
 }
 
 /// Whether the curves are those of the mean alone, which `GainAndCurveMeansRun` takes.
