@@ -27,6 +27,11 @@ struct LevelsIn {
   }
 
   LevelsIn At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }
+
+  /// The floats of the first `count` pixels, into `to`.
+  void LoadRun(PlaneSet<float, 3> to, Index count) const {
+    ForEachColumn(count, [=, from = *this](Index x) { to.Store(0, x, from.Load(0, x)); });
+  }
 };
 
 /// Writes floats as `Convert32To16` and `Convert32ToS16` convert them.

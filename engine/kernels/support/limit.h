@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
@@ -47,6 +48,17 @@ inline void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
                    return limited ? ranked : v;
                  }));
   });
+}
+
+/// Writes a run of floats as levels, limited first as `LimitRun` limits them where any pixel lies above 1.
+inline void DeliverLimited(PlaneSet<float, 3> pixels, const LevelsOut& to, Index count, float minSpan) {
+  int32_t overexposed = 0;
+  ForEachColumn(count, [=, &overexposed](Index x) {
+    const auto [r, g, b] = pixels.Load(0, x);
+    overexposed += Max(r, g, b) > 1;
+  });
+  if (overexposed > 0) LimitRun(pixels, count, minSpan);
+  ForEachColumn(count, [=](Index x) { to.Store(0, x, pixels.Load(0, x)); });
 }
 
 }  // namespace KERNEL_NAMESPACE

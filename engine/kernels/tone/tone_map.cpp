@@ -6,6 +6,7 @@
 
 #include "kernels/support/float4.h"
 #include "kernels/support/level.h"
+#include "kernels/support/limit.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
@@ -410,6 +411,28 @@ void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, Pl
   });
 }
 
+void ToneMapApplyLimited16(const Levels16& levels, PlaneView<const float> offsets, PlaneView<const float> given,
+                           AreaSize size, const ToneMapParams& params, float minSpan) {
+  const LevelsIn in = SourceOf(levels);
+  const LevelsOut out = DestinationOf(levels);
+  const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
+  WithChangeTerms(params, amounts, [&](auto terms) {
+    ForEachRun(size, [&](Index y, Index left, Index count) {
+      PrefetchRowBelow(offsets, y, left, count);
+      RunPlanes<float, 3> floats;
+      const PlaneSet<float, 3> pixels = floats.Planes();
+      in.At(y, left).LoadRun(pixels, count);
+      MapRun(
+          pixels, &offsets(y, left), given ? &given(y, left) : nullptr, count, params, [=](Index) { return amounts; },
+          [=](Index x, const Rgb& color, float, float gain) {
+            pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
+          },
+          terms);
+      DeliverLimited(pixels, out.At(y, left), count, minSpan);
+    });
+  });
+}
+
 void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
                          const ToneMapParams& params, const LocalToneMapAmounts& local, bool maskOnly) {
   const std::array localAmounts{local.fAmountA, local.fAmountB, local.fStrength};
@@ -511,6 +534,7 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
 KERNEL_FORMS(ToneMapKernels) {
   KERNEL_FORM(ToneMapApply32, kAVX, kAVX2);
   KERNEL_FORM(ToneMapApplyLocal32, kAVX, kAVX2);
+  KERNEL_FORM(ToneMapApplyLimited16, kAVX, kAVX2);
   KERNEL_FORM(JointBilateralUpsample32, kAVX, kAVX2);
   KERNEL_FORM(ToneGuides32, kAVX, kAVX2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 /// A line over log levels at or below the tone map's middle level, and another above it.
@@ -81,6 +82,11 @@ namespace portable {
 void ToneMapApply32(PlaneSet<float, 3> image, PlaneView<const float> offsets, PlaneView<const float> levels,
                     AreaSize size, const ToneMapParams& params);
 
+/// `ToneMapApply32` on levels, each pixel then limited to 1 as an exposure that does nothing else limits it, with
+/// `minSpan` the exposure's: the very samples of converting, both steps and converting back.
+void ToneMapApplyLimited16(const Levels16& levels, PlaneView<const float> offsets, PlaneView<const float> given,
+                           AreaSize size, const ToneMapParams& params, float minSpan);
+
 /// Leaves no channel below 0. With `maskOnly`, all three planes receive the new luminance, at most 1.
 void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offsets, AreaSize size,
                          const ToneMapParams& params, const LocalToneMapAmounts& local, bool maskOnly);
@@ -105,6 +111,7 @@ struct ToneMapKernels {
   KERNEL_SLOT(232, ToneMapApply32);
   KERNEL_SLOT(233, ToneMapApplyLocal32);
   KERNEL_SLOT(268, ToneGuides32);
+  KERNEL_SLOT(360, ToneMapApplyLimited16);
 };
 
 extern const ToneMapKernels& gToneMapKernels;

@@ -72,6 +72,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     return fParams.fGain == 1 && !fParams.fRolloff && !HasCurves() && !UsesValue(LocalValue::kExposure2012);
   }
 
+  const ExposureParams& Params() const { return fParams; }
+
   bool ProcessLevels16(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
                        const dng_rect& area) override {
     if (UsesValue(LocalValue::kExposure2012)) return false;
@@ -202,6 +204,9 @@ bool EndsWithinUnitRange(const zv_pipe& pipe) {
 void AppendStage_Exposure(const zv_render_pipe_context& context, const zv_exposure_params& exposure) {
   auto stage = std::make_unique<zv_stage_exposure>(context, exposure);
   if (stage->OnlyLimits() && EndsWithinUnitRange(context.fPipe)) return;
+  if (auto* last = dynamic_cast<zv_limiting_stage*>(context.fPipe.LastStage()); last && stage->OnlyLimits()) {
+    return last->TakeLimit(stage->Params());
+  }
   context.fPipe.AppendStage(std::move(stage));
 }
 

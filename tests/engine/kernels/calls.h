@@ -352,6 +352,8 @@ inline const KernelCall kKernelCalls[] = {
   // One end's amount alone, without clarity, as a move of its slider has them: the map leaves out the other terms.
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kShadowsAlone),
   CALL(ToneMap, ToneMapApply32, kHot, w.fOut, w.f, {}, w.size, kHighlightsAlone),
+  CALL(ToneMap, ToneMapApplyLimited16, kHot, {w.u, w.uOut, 0, 0x8000}, w.f, {}, w.size, kHighlightsAlone, 1e-6f),
+  CALL(ToneMap, ToneMapApplyLimited16, kPlain, {w.u, w.uOut, 0x8000, 0}, w.f, w.f[1], w.size, kToneMap, 1e-6f),
   CALL(ToneMap, ToneMapApplyLocal32, kHot, w.fOut, w.f, w.size, kToneMap, {w.f[1], {}, w.f[2]}, false),
   CALL(ToneMap, JointBilateralUpsample32, kHot, w.f[0], w.f[1], w.f[2], w.fOut, w.size,
        {{0, 0.25f, 0.125f, 0, 1e3f}, {0, 0.25f, 0.125f, 0, 1e3f}, w.floatWeights.data(), 512, 16, 32, 0.17f}),

@@ -399,6 +399,32 @@ TEST(ToneMapKernels, TermsLeftOutByTheAmountsChangeNoBit) {
   }
 }
 
+// Where the exposure after the map only limits, the map limits as it goes: the moves of the shadows and highlights.
+TEST(ToneMapKernels, LimitedOnLevelsConvertAsThePipeWould) {
+  const Samples<uint16_t> src = LevelsWithTies();
+  auto offsets = Samples<float>(src.Size()).Randomize(-2, 2, 3);
+  const ExposureParams limit{.fMinSpan = 1e-6f, .fGain = 1};
+  ToneMapParams highlights = kToneMap, shadows = kToneMap;
+  highlights.fAmountA = highlights.fStrength = 0;
+  highlights.fAmountB = 1;
+  shadows.fAmountB = shadows.fStrength = 0;
+  for (const ToneMapParams& params : {kToneMap, highlights, shadows}) {
+    int32_t aboveOne = 0;
+    EXPECT_TRUE(ConvertsAsItGoes(
+        src,
+        [&](const Levels16& levels, AreaSize size) {
+          gToneMapKernels.ToneMapApplyLimited16(levels, offsets, {}, size, params, limit.fMinSpan);
+        },
+        [&](PlaneSet<float, 3> image, AreaSize size) {
+          gToneMapKernels.ToneMapApply32(image, offsets, {}, size, params);
+          Visit(size,
+                [&](int y, int x) { aboveOne += std::max({image[0](y, x), image[1](y, x), image[2](y, x)}) > 1; });
+          gExposureKernels.ExposureHighlights32(image, size, limit);
+        }));
+    EXPECT_GT(aboveOne, 0);
+  }
+}
+
 TEST(ToneMapKernels, UpsamplingWeighsTapsByPhaseAndGuide) {
   auto guide = Samples<float>(kPatch).Randomize(0, 6), reduced = Samples<float>(kPatch, 2).Randomize(0, 6, 2),
        out = guide;

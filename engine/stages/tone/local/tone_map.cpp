@@ -2,17 +2,21 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "foundation/core/scalar.h"
 #include "foundation/image/image.h"
+#include "kernels/tone/exposure.h"
 #include "kernels/tone/tone_map.h"
 #include "negative/engine_negative.h"
 #include "render/context/render_context.h"
+#include "render/pipe/buffer.h"
 #include "render/pipe/held_tiles.h"
 #include "render/pipe/image_io.h"
 #include "render/pipe/pipe.h"
 #include "settings/params.h"
 #include "stages/masks/local_stage.h"
+#include "stages/tone/exposure.h"
 #include "stages/tone/exposure_params.h"
 #include "stages/tone/local/early_tone_map.h"
 #include "stages/tone/local/mask_upsampling.h"
@@ -55,7 +59,7 @@ bool UsesLocalAmounts(const zv_local_corrections& corrections) {
          corrections.UsesValue(LocalValue::kClarity2012);
 }
 
-class zv_stage_tone_map final : public zv_stage_local_correction {
+class zv_stage_tone_map final : public zv_stage_local_correction, public zv_limiting_stage {
  public:
   zv_stage_tone_map(const zv_render_pipe_context& context, const zv_exposure_params& exposure, const zv_tone_mask& mask,
                     zv_tile_tone_mask* tileMask)
@@ -91,7 +95,34 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
     fRunsInStrips = !fHeldMask.Empty();
   }
 
+  void TakeLimit(const ExposureParams& params) override {
+    fLimit = params;
+    fRangeMode = RangeMode::kAnyToUnit;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
+    Map(worker, buffer, area);
+    if (fLimit) gExposureKernels.ExposureHighlights32(buffer.Samples(area), SizeOf(area), *fLimit);
+  }
+
+  bool ProcessLevels16(zv_pipe_worker& worker, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                       const dng_rect& area) override {
+    if (!fLimit || !fPointwise) return false;
+    const auto apply = [&](const dng_rect& piece, PlaneView<const float> mask, PlaneView<const float> levels) {
+      gToneMapKernels.ToneMapApplyLimited16(LevelsOf(src, dst, piece), mask, levels, SizeOf(piece), fParams,
+                                            fLimit->fMinSpan);
+    };
+    if (fHeldMask.ForEachPiece(area,
+                               [&](const dng_rect& piece, PlaneView<const float> mask) { apply(piece, mask, {}); })) {
+      return true;
+    }
+    const PlaneView<const float> mask = fTileMask ? fTileMask->Mask(worker, area) : ReadMask(worker, area);
+    apply(area, mask, fReadsLevels ? fTileMask->Levels(worker, area) : PlaneView<const float>());
+    return true;
+  }
+
+ private:
+  void Map(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) {
     if (ApplyOnHeldMask(buffer, area)) return;
     const PlaneView<const float> mask = fTileMask ? fTileMask->Mask(worker, area) : ReadMask(worker, area);
     const StackView<float> image = buffer.Samples(area);
@@ -108,7 +139,6 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
                   : gToneMapKernels.ToneMapApplyLocal32(image, mask, SizeOf(area), fParams, local, fStatsRender);
   }
 
- private:
   /// Each pixel depends on its own alone, so a strip that crosses from one tile of the mask into the next is mapped a
   /// piece at a time, each with the mask where it lies. False, doing nothing, unless the held tiles cover the area.
   bool ApplyOnHeldMask(zv_pipe_buffer_32& buffer, const dng_rect& area) const {
@@ -132,6 +162,8 @@ class zv_stage_tone_map final : public zv_stage_local_correction {
   bool fStatsRender;
   bool fIsLocal;
   std::optional<zv_early_tone_map> fEarly;
+  /// That of the exposure after it, where that exposure only limits.
+  std::optional<ExposureParams> fLimit;
 };
 
 }  // namespace
