@@ -1,6 +1,8 @@
 #include "kernels/tone/dehaze.h"
 
 #include "kernels/support/level.h"
+#include "kernels/support/levels.h"
+#include "kernels/support/limit.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
 
@@ -72,12 +74,12 @@ void ForEachHazyPixel(PlaneSet<float, 3> image, PlaneView<const float> transmiss
   }
 }
 
-}  // namespace
-
-void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
-                      const DehazeParams& params, const HazePolynomial& polynomial) {
+/// Calls `body` with what adding haze makes of a pixel, `hazier(color, transmission, y, x, bounds)`, by the method of
+/// the amount.
+template <typename Body>
+void WithAddedHaze(const DehazeParams& params, const HazePolynomial& polynomial, Body body) {
   WithConstant(params.fMethod >= kFirstBrighteningMethod, [&](auto brightens) {
-    ForEachHazyPixel(image, transmission, size, [=](const Rgb& color, float t, Index, Index, const Bounds& bounds) {
+    body([=](const Rgb& color, float t, Index, Index, const Bounds& bounds) {
       if (brightens) return AddBrighteningHaze(color, t, params.fAmount, params.fAirlight, bounds);
       float share = 0;
       Unrolled<5>([&](Index k) { share = (share + polynomial.fCoefficients[4 - k]) * (t - polynomial.fOffset); });
@@ -86,25 +88,75 @@ void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
   });
 }
 
+/// Takes the haze out of a run of pixels in place, in two short loops: the first divides by what the colour and the
+/// transmission give alone, the second by what the amount makes of both. In one loop, each pixel waited on its three
+/// divisions in turn.
+void RemoveHazeRun(PlaneSet<float, 3> pixels, const float* transmissions, Index count, const DehazeParams& params,
+                   const Bounds& bounds) {
+  Run<float> allowed, scales;
+  ForEachColumn(count, [=, &allowed, &scales](Index x) {
+    allowed[x] = AllowedSaturation(pixels.Load(0, x), params, bounds);
+    scales[x] = ClearingScale(transmissions[x], params.fAmount);
+  });
+  ForEachColumn(count, [=, &allowed, &scales](Index x) {
+    const Rgb color = LimitSaturation(pixels.Load(0, x), allowed[x], scales[x], params.fAirlight, bounds);
+    pixels.Store(0, x, EachChannel(color, [=](float v) { return Max(v, bounds.fZero); }));
+  });
+}
+
+/// Takes each run of levels to floats, calls `dehaze(pixels, transmissions, count, bounds)` on it and writes it back
+/// limited.
+template <typename Dehaze>
+void DehazeLimitedLevels(const Levels16& levels, PlaneView<const float> transmission, AreaSize size, float minSpan,
+                         Dehaze dehaze) {
+  const Bounds bounds;
+  const LevelsIn in = SourceOf(levels);
+  const LevelsOut out = DestinationOf(levels);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    PrefetchRowBelow(transmission, y, left, count);
+    RunPlanes<float, 3> floats;
+    const PlaneSet<float, 3> pixels = floats.Planes();
+    in.At(y, left).LoadRun(pixels, count);
+    dehaze(pixels, &transmission(y, left), count, bounds);
+    DeliverLimited(pixels, out.At(y, left), count, minSpan);
+  });
+}
+
+}  // namespace
+
+void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
+                      const DehazeParams& params, const HazePolynomial& polynomial) {
+  WithAddedHaze(params, polynomial, [&](auto hazier) { ForEachHazyPixel(image, transmission, size, hazier); });
+}
+
 void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
                       const DehazeParams& params) {
-  // Two short loops a run: the first divides by what the colour and the transmission give alone, the second by what
-  // the amount makes of both. In one loop, each pixel waited on its three divisions in turn.
   const Bounds bounds;
   ForEachRun(size, [&](Index y, Index left, Index count) {
-    const PlaneSet<float, 3> pixels = image.At(y, left);
-    const float* const transmissions = &transmission(y, left);
     PrefetchRowBelow(transmission, y, left, count);
-    Run<float> allowed, scales;
-    ForEachColumn(count, [=, &allowed, &scales](Index x) {
-      allowed[x] = AllowedSaturation(pixels.Load(0, x), params, bounds);
-      scales[x] = ClearingScale(transmissions[x], params.fAmount);
-    });
-    ForEachColumn(count, [=, &allowed, &scales](Index x) {
-      const Rgb color = LimitSaturation(pixels.Load(0, x), allowed[x], scales[x], params.fAirlight, bounds);
-      pixels.Store(0, x, EachChannel(color, [=](float v) { return Max(v, bounds.fZero); }));
-    });
+    RemoveHazeRun(image.At(y, left), &transmission(y, left), count, params, bounds);
   });
+}
+
+void DehazeNegativeLimited16(const Levels16& levels, PlaneView<const float> transmission, AreaSize size,
+                             const DehazeParams& params, const HazePolynomial& polynomial, float minSpan) {
+  WithAddedHaze(params, polynomial, [&](auto hazier) {
+    DehazeLimitedLevels(levels, transmission, size, minSpan,
+                        [=](PlaneSet<float, 3> pixels, const float* transmissions, Index count, const Bounds& bounds) {
+                          ForEachColumn(count, [=](Index x) {
+                            const Rgb color = hazier(pixels.Load(0, x), transmissions[x], 0, x, bounds);
+                            pixels.Store(0, x, EachChannel(color, [=](float v) { return Max(v, bounds.fZero); }));
+                          });
+                        });
+  });
+}
+
+void DehazePositiveLimited16(const Levels16& levels, PlaneView<const float> transmission, AreaSize size,
+                             const DehazeParams& params, float minSpan) {
+  DehazeLimitedLevels(levels, transmission, size, minSpan,
+                      [&](PlaneSet<float, 3> pixels, const float* transmissions, Index count, const Bounds& bounds) {
+                        RemoveHazeRun(pixels, transmissions, count, params, bounds);
+                      });
 }
 
 void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission, PlaneView<const float> localAmount,
@@ -126,4 +178,6 @@ KERNEL_FORMS(DehazeKernels) {
   KERNEL_FORM(DehazeNegative32, kAVX, kAVX2);
   KERNEL_FORM(DehazePositive32, kAVX, kAVX2);
   KERNEL_FORM(DehazeLocal32, kAVX, kAVX2);
+  KERNEL_FORM(DehazeNegativeLimited16, kAVX, kAVX2);
+  KERNEL_FORM(DehazePositiveLimited16, kAVX, kAVX2);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 struct DehazeParams {
@@ -28,6 +29,13 @@ void DehazeNegative32(PlaneSet<float, 3> image, PlaneView<const float> transmiss
 void DehazePositive32(PlaneSet<float, 3> image, PlaneView<const float> transmission, AreaSize size,
                       const DehazeParams& params);
 
+/// The two above on levels, each pixel then limited to 1 as an exposure that does nothing else limits it, with
+/// `minSpan` the exposure's: the very samples of converting, both steps and converting back.
+void DehazeNegativeLimited16(const Levels16& levels, PlaneView<const float> transmission, AreaSize size,
+                             const DehazeParams& params, const HazePolynomial& polynomial, float minSpan);
+void DehazePositiveLimited16(const Levels16& levels, PlaneView<const float> transmission, AreaSize size,
+                             const DehazeParams& params, float minSpan);
+
 /// The sign of the global plus the local amount decides for each pixel.
 void DehazeLocal32(PlaneSet<float, 3> image, PlaneView<const float> transmission, PlaneView<const float> localAmount,
                    AreaSize size, const DehazeParams& params);
@@ -38,6 +46,8 @@ struct DehazeKernels {
   KERNEL_SLOT(256, DehazeNegative32);
   KERNEL_SLOT(257, DehazePositive32);
   KERNEL_SLOT(258, DehazeLocal32);
+  KERNEL_SLOT(361, DehazeNegativeLimited16);
+  KERNEL_SLOT(362, DehazePositiveLimited16);
 };
 
 extern const DehazeKernels& gDehazeKernels;

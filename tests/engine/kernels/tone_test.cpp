@@ -520,6 +520,40 @@ TEST(DehazeKernels, AddingHazeMixesInTheAirlight) {
   EXPECT_TRUE(IsFlat(brightened, {0.78, 0.8, 0.9}, 1e-6));
 }
 
+// Where the exposure after it only limits, Defog limits as it goes: the moves of its slider.
+TEST(DehazeKernels, LimitedOnLevelsConvertAsThePipeWould) {
+  const Samples<uint16_t> src = LevelsWithTies();
+  auto transmission = Samples<float>(src.Size()).Randomize(0.2, 1, 4);
+  const HazePolynomial polynomial{0.01f, {0.1f, 0.2f, 0.7f}};
+  const ExposureParams limit{.fMinSpan = 1e-6f, .fGain = 1};
+  const DehazeParams clearing{{0.3f, 0.2f, 0.25f}, 0.8f}, hazing{{0.9f, 0.8f, 0.7f}, -0.5f};
+  DehazeParams brightening = hazing;
+  brightening.fMethod = 5;
+  int32_t aboveOne = 0;
+  for (const DehazeParams& params : {clearing, hazing, brightening}) {
+    EXPECT_TRUE(ConvertsAsItGoes(
+        src,
+        [&](const Levels16& levels, AreaSize size) {
+          if (params.fAmount > 0) {
+            gDehazeKernels.DehazePositiveLimited16(levels, transmission, size, params, limit.fMinSpan);
+          } else {
+            gDehazeKernels.DehazeNegativeLimited16(levels, transmission, size, params, polynomial, limit.fMinSpan);
+          }
+        },
+        [&](PlaneSet<float, 3> image, AreaSize size) {
+          if (params.fAmount > 0) {
+            gDehazeKernels.DehazePositive32(image, transmission, size, params);
+          } else {
+            gDehazeKernels.DehazeNegative32(image, transmission, size, params, polynomial);
+          }
+          Visit(size,
+                [&](int y, int x) { aboveOne += std::max({image[0](y, x), image[1](y, x), image[2](y, x)}) > 1; });
+          gExposureKernels.ExposureHighlights32(image, size, limit);
+        }));
+  }
+  EXPECT_GT(aboveOne, 0);
+}
+
 TEST(VignetteKernels, ApplyGains) {
   const auto& k = gVignetteKernels;
   Samples<float> gain(kPatch, 1, 2), half(kPatch, 1, 0.5f);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "foundation/core/scalar.h"
 #include "foundation/image/image.h"
 #include "foundation/math/least_squares.h"
 #include "kernels/tone/dehaze.h"
+#include "kernels/tone/exposure.h"
 #include "render/cache/cache_image.h"
 #include "render/context/render_context.h"
 #include "render/pipe/buffer.h"
@@ -17,6 +19,7 @@
 #include "stages/masks/local_stage.h"
 #include "stages/masks/zero_mask.h"
 #include "stages/tone/dehaze/transmission_mask.h"
+#include "stages/tone/exposure.h"
 
 namespace {
 
@@ -37,7 +40,7 @@ HazePolynomial FitHazePolynomial(float amount) {
   return polynomial;
 }
 
-class zv_stage_dehaze final : public zv_stage_local_correction {
+class zv_stage_dehaze final : public zv_stage_local_correction, public zv_limiting_stage {
  public:
   zv_stage_dehaze(const zv_render_pipe_context& context, const zv_haze_model& haze)
       : zv_stage_local_correction(context, {.fPlanes = 3, .fSupports32 = true}, {LocalValue::kDehaze}),
@@ -60,18 +63,44 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
     fRunsInStrips = !UsesValue(LocalValue::kDehaze) && fHeld != nullptr;
   }
 
+  void TakeLimit(const ExposureParams& params) override {
+    fLimit = params;
+    fRangeMode = RangeMode::kAnyToUnit;
+  }
+
   void Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
-    // Within its held tiles, the transmission is read where it lies rather than copied first.
-    const auto inPlace = [&](const dng_rect& piece, PlaneView<const float> transmission) {
+    ForEachTransmission(worker, area, [&](const dng_rect& piece, PlaneView<const float> transmission) {
       Dehaze(worker, buffer, piece, transmission);
-    };
-    if (fHeldTiles.ForEachPiece(area, inPlace)) return;
-    zv_pipe_buffer_32 scratch = worker.Scratch32(area, 1);
-    ReadArea32(fHeld ? *fHeld : *fTransmission, scratch);
-    Dehaze(worker, buffer, area, scratch.Samples(area)[0]);
+    });
+    if (fLimit) gExposureKernels.ExposureHighlights32(buffer.Samples(area), SizeOf(area), *fLimit);
+  }
+
+  bool ProcessLevels16(zv_pipe_worker& worker, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                       const dng_rect& area) override {
+    if (!fLimit || UsesValue(LocalValue::kDehaze)) return false;
+    ForEachTransmission(worker, area, [&](const dng_rect& piece, PlaneView<const float> transmission) {
+      const Levels16 levels = LevelsOf(src, dst, piece);
+      if (fParams.fAmount >= 0) {
+        gDehazeKernels.DehazePositiveLimited16(levels, transmission, SizeOf(piece), fParams, fLimit->fMinSpan);
+      } else {
+        gDehazeKernels.DehazeNegativeLimited16(levels, transmission, SizeOf(piece), fParams, fPolynomial,
+                                               fLimit->fMinSpan);
+      }
+    });
+    return true;
   }
 
  private:
+  /// Calls `apply(piece, transmission)` for pieces that make up `area`. Within its held tiles, the transmission is read
+  /// where it lies rather than copied first.
+  template <typename Apply>
+  void ForEachTransmission(zv_pipe_worker& worker, const dng_rect& area, Apply apply) {
+    if (fHeldTiles.ForEachPiece(area, apply)) return;
+    zv_pipe_buffer_32 scratch = worker.Scratch32(area, 1);
+    ReadArea32(fHeld ? *fHeld : *fTransmission, scratch);
+    apply(area, scratch.Samples(area)[0]);
+  }
+
   void Dehaze(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area,
               PlaneView<const float> transmission) {
     const StackView<float> image = buffer.Samples(area);
@@ -94,6 +123,8 @@ class zv_stage_dehaze final : public zv_stage_local_correction {
   zv_held_tiles fHeldTiles;
   DehazeParams fParams;
   HazePolynomial fPolynomial;
+  /// That of the exposure after it, where that exposure only limits.
+  std::optional<ExposureParams> fLimit;
 };
 
 }  // namespace
