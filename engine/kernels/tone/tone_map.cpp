@@ -90,7 +90,7 @@ float LevelChange(const ToneMapParams& params, const Amounts& amounts, float lev
   const float ends = term(std::integral_constant<EndTerm, kLow>(), low, lift * std::abs(a), lowOffset, lowFade) +
                      term(std::integral_constant<EndTerm, kHigh>(), high, lift * std::abs(b), highOffset, highFade);
   if constexpr (!kDetail) return ends;
-  return ends + awayFromWhite * Min(detail, 0.0f) + awayFromBlack * Max(detail, 0.0f);
+  return ends + awayFromWhite * Min(detail, bounds.fZero) + awayFromBlack * Max(detail, bounds.fZero);
 }
 
 /// Hands `body` the fewest terms that give the change of every pixel under these amounts.
