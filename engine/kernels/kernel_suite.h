@@ -83,5 +83,5 @@ struct zv_kernel_suite {
   VignetteKernels fVignette;
 };
 
-constexpr size_t kKernelSlotCount = 287;
+constexpr size_t kKernelSlotCount = 288;
 static_assert(sizeof(zv_kernel_suite) == kKernelSlotCount * sizeof(void (*)()));

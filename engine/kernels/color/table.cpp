@@ -215,15 +215,20 @@ __m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
 /// sums wrap alike in either, and signed samples are ordered as signed. The lowest and highest levels of the columns
 /// are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were computed, they
 /// waited for their stores.
-template <typename T>
-[[gnu::always_inline]] inline void ToneLanes(PlaneSet<T, 3> run, Index x, LevelTable table, const uint16_t* lows,
-                                             const uint16_t* highs) {
+/// The samples are read from `from`, each flipped by `inFlip` into the form of `to` where `kFlipsIn`.
+template <bool kFlipsIn, typename T>
+[[gnu::always_inline]] inline void ToneLanes(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, Index x, __m256i inFlip,
+                                             LevelTable table, const uint16_t* lows, const uint16_t* highs) {
   constexpr bool kSigned = std::is_signed_v<T>;
   const auto lesser = [](__m256i a, __m256i b) { return kSigned ? _mm256_min_epi16(a, b) : _mm256_min_epu16(a, b); };
   const auto greater = [](__m256i a, __m256i b) { return kSigned ? _mm256_max_epi16(a, b) : _mm256_max_epu16(a, b); };
   const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
+  const auto load = [&](size_t k) {
+    const __m256i samples = LoadLanes(from.fData[k] + x);
+    return kFlipsIn ? _mm256_xor_si256(samples, inFlip) : samples;
+  };
   // A plain array: std::array would drop the vector type's alignment attribute.
-  const __m256i pixel[] = {LoadLanes(run.fData[0] + x), LoadLanes(run.fData[1] + x), LoadLanes(run.fData[2] + x)};
+  const __m256i pixel[] = {load(0), load(1), load(2)};
   const __m256i low = lesser(lesser(pixel[0], pixel[1]), pixel[2]);
   const __m256i high = greater(greater(pixel[0], pixel[1]), pixel[2]);
   const __m256i newLow = _mm256_xor_si256(FetchEntries16(table, table, lows + x), flip);
@@ -255,7 +260,7 @@ template <typename T>
   for (size_t k = 0; k < 3; ++k) {
     const __m256i chosen = _mm256_blendv_epi8(_mm256_blendv_epi8(newMiddle, newLow, _mm256_cmpeq_epi16(pixel[k], low)),
                                               newHigh, _mm256_cmpeq_epi16(pixel[k], high));
-    StoreLanes(run.fData[k] + x, chosen);
+    StoreLanes(to.fData[k] + x, chosen);
   }
 }
 #endif
@@ -264,35 +269,48 @@ template <typename T>
 
 namespace {
 
-template <typename T>
-void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
+/// The tone of `from`'s samples into `to`, which may be the same memory. The samples are flipped by `inFlip` into the
+/// form of `to` as they are read, where `kFlipsIn`.
+template <bool kFlipsIn, typename T>
+void ToneRuns(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, AreaSize size, LevelTable table, uint16_t inFlip) {
+  const auto read = [=](PlaneSet<const T, 3> samples, Index x) {
+    const auto [r, g, b] = samples.Load(0, x);
+    if constexpr (!kFlipsIn) return std::array{r, g, b};
+    const auto flipped = [=](T v) { return static_cast<T>(v ^ inFlip); };
+    return std::array{flipped(r), flipped(g), flipped(b)};
+  };
   ForEachRun(size, [&](Index y, Index left, Index count) {
-    const PlaneSet<T, 3> run = image.At(y, left);
+    const PlaneSet<const T, 3> source = from.At(y, left);
+    const PlaneSet<T, 3> run = to.At(y, left);
 #if KERNEL_LEVEL == 3
     // In levels, whose unsigned order is that of the samples. The last columns go through the lanes in a copy, which
     // costs less than pixel by pixel.
     const Index whole = count - count % kToneLanes;
-    const size_t rest = count - whole;
+    const Index rest = count - whole;
+    const __m256i flipLanes = _mm256_set1_epi16(static_cast<int16_t>(inFlip));
     alignas(32) std::array<uint16_t, kRunLength> lows, highs;
-    const auto extremes = [&](PlaneSet<T, 3> from, Index x, Index at) {
-      const auto [r, g, b] = from.Load(0, x);
+    const auto extremes = [&](std::array<T, 3> pixel, Index at) {
+      const auto [r, g, b] = pixel;
       constexpr uint16_t kFlip = std::is_signed_v<T> ? 0x8000 : 0;
       lows[at] = static_cast<uint16_t>(Min(r, g, b) ^ kFlip);
       highs[at] = static_cast<uint16_t>(Max(r, g, b) ^ kFlip);
     };
-    ForEachColumn(whole, [&](Index x) { extremes(run, x, x); });
-    for (Index x = 0; x < whole; x += kToneLanes) ToneLanes(run, x, table, lows.data(), highs.data());
+    ForEachColumn(whole, [&](Index x) { extremes(read(source, x), x); });
+    for (Index x = 0; x < whole; x += kToneLanes) {
+      ToneLanes<kFlipsIn>(source, run, x, flipLanes, table, lows.data(), highs.data());
+    }
     if (rest == 0) return;
+    // Flipped on the way in, so that the copy is in the form of `to`.
     alignas(32) T last[3][kToneLanes] = {};
     const PlaneSet<T, 3> lastRun{{last[0], last[1], last[2]}, 0};
-    for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], run.fData[k] + whole, rest * sizeof(T));
-    ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun, x, x); });
-    ToneLanes(lastRun, 0, table, lows.data(), highs.data());
-    for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], rest * sizeof(T));
+    for (Index x = 0; x < rest; ++x) lastRun.Store(0, x, read(source.At(0, whole), x));
+    ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun.Load(0, x), x); });
+    ToneLanes<false>(PlaneSet<const T, 3>(lastRun), lastRun, 0, flipLanes, table, lows.data(), highs.data());
+    for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], size_t(rest) * sizeof(T));
 #else
     Run<T> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
-      const auto [r, g, b] = run.Load(0, x);
+      const auto [r, g, b] = read(source, x);
       lows[x] = Min(r, g, b);
       highs[x] = Max(r, g, b);
     });
@@ -304,17 +322,42 @@ void ToneRuns(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
       MapTable16(highs.data(), newHighs.data(), count, table);
     }
     ForEachColumn(count, [&](Index x) {
-      run.Store(0, x, TonePixel(run.Load(0, x), lows[x], highs[x], newLows[x], newHighs[x]));
+      run.Store(0, x, TonePixel(read(source, x), lows[x], highs[x], newLows[x], newHighs[x]));
     });
 #endif
   });
 }
 
+template <typename T>
+void ToneInPlace(PlaneSet<T, 3> image, AreaSize size, LevelTable table) {
+  ToneRuns<false>(PlaneSet<const T, 3>(image), image, size, table, 0);
+}
+
+/// The tone of levels read in one form and written in another, in the form of the destination.
+template <typename T>
+void ToneLevels(const Levels16& levels, AreaSize size, LevelTable table) {
+  PlaneSet<const T, 3> from{.fRowStep = levels.fSrc.fRowStep};
+  PlaneSet<T, 3> to{.fRowStep = levels.fDst.fRowStep};
+  for (size_t k = 0; k < 3; ++k) {
+    from.fData[k] = reinterpret_cast<const T*>(levels.fSrc.fData[k]);
+    to.fData[k] = reinterpret_cast<T*>(levels.fDst.fData[k]);
+  }
+  const auto inFlip = static_cast<uint16_t>(levels.fSrcFlip ^ levels.fDstFlip);
+  WithConstant(inFlip != 0, [&](auto flips) { ToneRuns<decltype(flips)::value>(from, to, size, table, inFlip); });
+}
+
 }  // namespace
 
-void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) { ToneRuns(image, size, table); }
+void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table) { ToneInPlace(image, size, table); }
 
-void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable table) { ToneRuns(image, size, table); }
+void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable table) {
+  ToneInPlace(image, size, table);
+}
+
+void RGBToneLevels16(const Levels16& levels, AreaSize size, LevelTable table) {
+  if (levels.fDstFlip != 0) return ToneLevels<int16_t>(levels, size, table);
+  ToneLevels<uint16_t>(levels, size, table);
+}
 
 void RGBTable3D32(PlaneSet<float, 3> image, AreaSize size, const RGBTable3DParams& params) {
   const Curve encode(params.fEncode);
@@ -340,6 +383,7 @@ KERNEL_FORMS(TableKernels) {
   KERNEL_FORM(MapTablePairs16, kAVX2);
   KERNEL_FORM(RGBTone16, kAVX2);
   KERNEL_FORM(RGBToneUnsigned16, kAVX2);
+  KERNEL_FORM(RGBToneLevels16, kAVX2);
   KERNEL_FORM(RGBTable3D32, kAVX2);
   KERNEL_FORM(ToneTables32, kAVX, kAVX2);
 }

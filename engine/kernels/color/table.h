@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/levels.h"
 #include "kernels/slot.h"
 
 class dng_1d_table;
@@ -39,6 +40,8 @@ void MapAreaInPlace16(PlaneView<int16_t> plane, AreaSize size, LevelTable table)
 void RGBTone16(PlaneSet<int16_t, 3> image, AreaSize size, LevelTable table);
 /// The same for unsigned samples.
 void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable table);
+/// The same from one buffer into another, in the destination's form whichever the source's.
+void RGBToneLevels16(const Levels16& levels, AreaSize size, LevelTable table);
 
 /// Tetrahedral interpolation in a three-dimensional table.
 void RGBTable3D32(PlaneSet<float, 3> image, AreaSize size, const RGBTable3DParams& params);
@@ -56,6 +59,7 @@ struct TableKernels {
   KERNEL_SLOT(92, MapAreaInPlace16);
   KERNEL_SLOT(93, RGBTone16);
   KERNEL_SLOT(271, RGBToneUnsigned16);
+  KERNEL_SLOT(390, RGBToneLevels16);
   KERNEL_SLOT_SHARING(117, MapSplitTone16, MapAreaInPlace16);
   KERNEL_SLOT(262, RGBTable3D32);
   KERNEL_SLOT(263, ToneTables32);

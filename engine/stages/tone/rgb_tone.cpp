@@ -110,6 +110,13 @@ class zv_stage_rgb_tone final : public zv_pipe_stage {
     gTableKernels.RGBToneUnsigned16(buffer.Unsigned(area), SizeOf(area), fLevels);
   }
 
+  // First after the cached samples, it reads them itself rather than a copy of them.
+  bool Process16From(zv_pipe_worker&, const zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst,
+                     const dng_rect& area) override {
+    gTableKernels.RGBToneLevels16(LevelsOf(src, dst, area), SizeOf(area), fLevels);
+    return true;
+  }
+
   void Process32InPlace(zv_pipe_worker&, zv_pipe_buffer_32& buffer, const dng_rect& area) override {
     const PlaneSet<float, 3> image = buffer.Samples(area);
     for (uint32_t row = 0; row < area.H(); ++row) {

@@ -303,6 +303,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Table, MapAreaInPlace16, kHot, w.sOut, w.size, w.levels.data()),
   CALL(Table, RGBTone16, kHot, w.sOut, w.size, w.levels.data()),
   CALL(Table, RGBToneUnsigned16, kHot, w.uOut, w.size, w.levels.data()),
+  CALL(Table, RGBToneLevels16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, w.levels.data()),
   CALL(Table, RGBTable3D32, kHot, w.fOut, w.size, {25, w.levels.data(), 0.5f}),
   CALL(Table, ToneTables32, kHot, w.fOut, w.size, {&w.table, &w.table, &w.table}, {}),
   CALL(Camera, ABCtoRGB16, kHot, w.s, w.sOut, w.size, {{8192, 6000}, 65535, 32768, kFixedMatrix}),

@@ -206,6 +206,29 @@ TEST(TableKernels, ToneFormsAgreeWhereTheRoundingIsClosest) {
     for (int k = 0; k < 3; ++k) expected(y, x, k) = static_cast<uint16_t>(results[0](y, x, k) ^ 0x8000);
   });
   for (const bool useVector : {false, true}) EXPECT_EQ(unsignedResults[useVector].All(), expected.All()) << useVector;
+
+  // From one buffer into another of either form, or into the source's own memory, it is the routine in place.
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    for (const uint16_t srcFlip : {0, 0x8000}) {
+      for (const uint16_t dstFlip : {0, 0x8000}) {
+        SCOPED_TRACE(testing::Message() << "vector " << useVector << ", flips " << srcFlip << ", " << dstFlip);
+        Samples<uint16_t> from(kArea, 3), to(kArea, 3), wanted(kArea, 3);
+        Visit(kArea, [&](int y, int x) {
+          for (int k = 0; k < 3; ++k) {
+            from(y, x, k) = static_cast<uint16_t>(levels(y, x, k) ^ srcFlip);
+            wanted(y, x, k) = static_cast<uint16_t>(expected(y, x, k) ^ dstFlip);
+          }
+        });
+        Samples<uint16_t> inPlace = from;
+        gTableKernels.RGBToneLevels16({from, to, srcFlip, dstFlip}, kArea, table.data());
+        gTableKernels.RGBToneLevels16({inPlace, inPlace, srcFlip, dstFlip}, kArea, table.data());
+        EXPECT_EQ(to.All(), wanted.All());
+        EXPECT_EQ(inPlace.All(), wanted.All());
+      }
+    }
+  }
+  SetupKernelSuite(true);
 }
 
 // The vector form's float quotient drops the numerator's last bit, which the integer remainder must make up for at
