@@ -52,7 +52,12 @@ void zv_pipe_buffer::Initialize(const dng_rect& area, uint32_t planes, PixelType
 }
 
 void zv_pipe_buffer::SetArea(const dng_rect& area, uint32_t planes) {
-  dng_pixel_buffer::operator=(View(area, 0, planes));
+  // Member by member, as `View` would make them: a view made apart and copied back was read with loads wider than the
+  // stores that had just written it, and such a load waits for every store before it, the screen's pixels among them.
+  if (fData) fData = Address(area.t, area.l, 0);
+  fArea = area;
+  fPlane = 0;
+  fPlanes = planes;
 }
 
 void zv_pipe_buffer::SelectPlanes(uint32_t first, uint32_t count) {
