@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -19,14 +20,30 @@ class zv_recent_values {
   template <typename Make>
   std::shared_ptr<const Value> Get(const dng_fingerprint& key, Make make) {
     const std::shared_ptr<Slot> slot = SlotOf(key);
-    std::call_once(slot->fMade, [&] { slot->fValue = make(); });
+    std::call_once(slot->fMade, [&] {
+      slot->fValue = make();
+      slot->fReady.store(true, std::memory_order_release);
+    });
     return slot->fValue;
+  }
+
+  /// The value of the key if it has been made; null if not yet, and nothing is made or waited for.
+  std::shared_ptr<const Value> Find(const dng_fingerprint& key) {
+    std::shared_ptr<Slot> slot;
+    {
+      const std::lock_guard lock(fMutex);
+      const auto found = std::ranges::find(fEntries, key, &Entry::fKey);
+      if (found == fEntries.end()) return nullptr;
+      slot = found->fSlot;
+    }
+    return slot->fReady.load(std::memory_order_acquire) ? slot->fValue : nullptr;
   }
 
  private:
   struct Slot {
     std::once_flag fMade;
     std::shared_ptr<const Value> fValue;
+    std::atomic<bool> fReady = false;
   };
 
   struct Entry {

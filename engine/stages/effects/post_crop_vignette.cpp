@@ -10,6 +10,7 @@
 #include "render/context/render.h"
 #include "render/context/render_context.h"
 #include "render/pipe/pipe.h"
+#include "render/stages/recent.h"
 #include "settings/params.h"
 #include "stages/effects/picture_frame.h"
 #include "stages/effects/vignette_falloff.h"
@@ -50,16 +51,19 @@ class zv_stage_post_crop_vignette final : public zv_pipe_stage {
     const zv_params& params = context.fParams;
     const bool actsAsLight = sliders.fStyle == kVignetteHighlightPriority || sliders.fStyle == kVignetteColorPriority;
     const double amount = params.fView.PostCropVignetteFullStrength() ? sliders.fAmount : sliders.fAmount * 0.01;
-    const zv_post_crop_vignette_function falloff({.fAmount = Clamp(amount, -1, 1),
-                                                  .fMidpoint = Clamp01(sliders.fMidpoint * 0.01),
-                                                  .fFeather = Clamp01(sliders.fFeather * 0.01),
-                                                  .fBlendPowerCurve = actsAsLight});
-    if (params.fView.fFastRender) {
-      fGain.Initialize(context.fHost.Allocator(), falloff, true);
-    } else {
-      // Every sample of a full render's falloff counts, and the render waits for all of them.
-      fGain.InitializeOnThreads(context.fHost.Allocator(), falloff);
-    }
+    zv_post_crop_vignette_function falloff({.fAmount = Clamp(amount, -1, 1),
+                                            .fMidpoint = Clamp01(sliders.fMidpoint * 0.01),
+                                            .fFeather = Clamp01(sliders.fFeather * 0.01),
+                                            .fBlendPowerCurve = actsAsLight});
+    // A move of the amount keeps the shape: both passes of the move, and the moves after it, take it from here. A
+    // full render samples every place, so it works the shape out, on all threads since the render waits for it; a
+    // coarse one samples few, and takes the shape only once it is there.
+    static auto& shapes = *new zv_recent_values<zv_vignette_shape, 2>;  // Workers may outlive static objects.
+    const bool coarse = params.fView.fFastRender;
+    const auto shape =
+        coarse ? shapes.Find(falloff.ShapeKey()) : shapes.Get(falloff.ShapeKey(), [&] { return falloff.MakeShape(); });
+    if (shape) falloff.UseShape(shape);
+    fGain.Initialize(context.fHost.Allocator(), falloff, coarse);
     if (actsAsLight) {
       const int32_t contrast = params.fAdjust.ValueOrNeutral(Setting::kPostCropVignetteHighlightContrast);
       fProtection = {static_cast<float>(contrast * 0.01), static_cast<float>(whiteLevel)};

@@ -1,8 +1,11 @@
 #include "stages/effects/vignette_falloff.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/core/scalar.h"
+#include "foundation/host/area_task_runner.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/math/matrix.h"
 #include "stages/tone/curves.h"
 
@@ -25,9 +28,19 @@ double TransitionRadius(double midpoint) {
 zv_vignette_function::zv_vignette_function(double stops, double midpoint)
     : fExponent(1 + 4 * midpoint), fStrength(std::exp2(std::abs(stops)) - 1), fInverted(stops < 0) {}
 
-double zv_vignette_function::Evaluate(double x) const {
-  const double gain = std::pow(x, fExponent) * fStrength + 1;
+double zv_vignette_function::Power(double x) const { return std::pow(x, fExponent); }
+
+double zv_vignette_function::FromPower(double power) const {
+  const double gain = power * fStrength + 1;
   return fInverted ? 1 / gain : gain;
+}
+
+const zv_vignette_shape::Place* zv_vignette_shape::At(double x) const {
+  const double scaled = x * kIntervals;  // Exact: the places are multiples of a power of two.
+  // At 0 the sign of a zero may matter.
+  if (!(scaled > 0 && scaled <= kIntervals)) return nullptr;
+  const auto index = static_cast<uint32_t>(scaled);
+  return static_cast<double>(index) == scaled ? &fPlaces[index] : nullptr;
 }
 
 zv_post_crop_vignette_function::zv_post_crop_vignette_function(const zv_vignette_falloff& falloff)
@@ -36,7 +49,12 @@ zv_post_crop_vignette_function::zv_post_crop_vignette_function(const zv_vignette
       fPowerShare(falloff.fBlendPowerCurve ? DecodeSRGB(falloff.fFeather) : 0),
       fSteepness(Steepness(falloff)),
       fMidpointScale(1 / Square(TransitionRadius(falloff.fMidpoint)) - 1),
-      fPowerFunction(5 * falloff.fAmount, falloff.fMidpoint) {}
+      fPowerFunction(5 * falloff.fAmount, falloff.fMidpoint) {
+  dng_md5_printer key;
+  key.Process("vignette shape");
+  key.ProcessValues(fDarkens, falloff.fMidpoint, falloff.fFeather, falloff.fFineFeather);
+  fShapeKey = key.Result();
+}
 
 /// An S-curve from 0 at the centre to 1 on the shape.
 double zv_post_crop_vignette_function::Progress(double x) const {
@@ -44,9 +62,30 @@ double zv_post_crop_vignette_function::Progress(double x) const {
   return centred <= 0.5 ? std::pow(2 * centred, fSteepness) / 2 : 1 - std::pow(2 - 2 * centred, fSteepness) / 2;
 }
 
+zv_vignette_shape::Place zv_post_crop_vignette_function::ShapeAt(double x) const {
+  if (const zv_vignette_shape::Place* place = fShape ? fShape->At(x) : nullptr) return *place;
+  if (!fDarkens) return {DecodeSRGB(Progress(x)), 0};
+  return {DecodeSRGB(1 - Progress(x)), fPowerFunction.Power(x)};
+}
+
 double zv_post_crop_vignette_function::Evaluate(double x) const {
-  if (!fDarkens) return 1 - fDepth * DecodeSRGB(Progress(x));
-  return Lerp(1 - fDepth * (1 - DecodeSRGB(1 - Progress(x))), fPowerFunction.Evaluate(x), fPowerShare);
+  const auto [decoded, power] = ShapeAt(x);
+  if (!fDarkens) return 1 - fDepth * decoded;
+  return Lerp(1 - fDepth * (1 - decoded), fPowerFunction.FromPower(power), fPowerShare);
+}
+
+std::shared_ptr<const zv_vignette_shape> zv_post_crop_vignette_function::MakeShape() const {
+  constexpr uint32_t kPlaces = zv_vignette_shape::kIntervals + 1;
+  constexpr uint32_t kPlacesPerPiece = 512;
+  std::vector<zv_vignette_shape::Place> places(kPlaces);
+  ParallelFor(EngineThreadCount(), nullptr, (kPlaces + kPlacesPerPiece - 1) / kPlacesPerPiece,
+              [&](uint32_t piece, uint32_t) {
+                const uint32_t end = std::min(kPlaces, (piece + 1) * kPlacesPerPiece);
+                for (uint32_t i = piece * kPlacesPerPiece; i < end; ++i) {
+                  places[i] = ShapeAt(static_cast<double>(i) / zv_vignette_shape::kIntervals);
+                }
+              });
+  return std::make_shared<const zv_vignette_shape>(std::move(places));
 }
 
 zv_ellipse MakeVignetteEllipse(const dng_matrix& toCrop, double aspect, double roundness) {

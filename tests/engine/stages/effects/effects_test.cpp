@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "foundation/core/scalar.h"
+#include "foundation/math/table_1d.h"
 #include "foundation/platform/folders.h"
 #include "foundation/text/string.h"
 #include "negative/opcodes/radial_vignette.h"
+#include "stages/effects/vignette_falloff.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"
 
@@ -54,6 +57,35 @@ TEST(Vignette, HighlightContrastSparesWhatIsBright) {
                                                                 {kPostCropVignetteHighlightContrast, contrast}}))(0, 0);
     };
     EXPECT_NEAR(corner(100), spared ? level : corner(0), 0.002);
+  }
+}
+
+// The screen's passes and the moves after the first take the falloff's shape from the first that worked it out: their
+// tables must hold the very values that the falloff gives alone.
+TEST(Vignette, AFalloffGivesTheSameTablesWithItsShapeWorkedOutBefore) {
+  const auto samples = [](const dng_1d_function& falloff, bool subsample) {
+    dng_1d_table table;
+    table.Initialize(DefaultAllocator(), falloff, subsample);
+    return std::vector<float>(table.Table(), table.Table() + table.Count() + 2);
+  };
+  for (const zv_vignette_falloff& settings :
+       {zv_vignette_falloff{.fAmount = 0.3},
+        {.fAmount = 1, .fMidpoint = 0.1, .fFeather = 0.9},
+        {.fAmount = -0.4, .fFeather = 0.2, .fBlendPowerCurve = true},
+        {.fAmount = -1, .fMidpoint = 0.8, .fFeather = 0.1, .fFineFeather = true}}) {
+    SCOPED_TRACE(testing::Message() << "amount " << settings.fAmount << ", midpoint " << settings.fMidpoint);
+    const zv_post_crop_vignette_function alone(settings);
+    zv_post_crop_vignette_function shaped(settings);
+    shaped.UseShape(alone.MakeShape());
+    for (const bool subsample : {false, true}) EXPECT_EQ(samples(shaped, subsample), samples(alone, subsample));
+    EXPECT_EQ(shaped.Evaluate(0.3 / 4096), alone.Evaluate(0.3 / 4096));
+
+    // Another amount of the same sign shares the shape, and another feather does not.
+    zv_vignette_falloff moved = settings;
+    moved.fAmount *= 0.5;
+    EXPECT_EQ(zv_post_crop_vignette_function(moved).ShapeKey(), alone.ShapeKey());
+    moved.fFeather += 0.05;
+    EXPECT_NE(zv_post_crop_vignette_function(moved).ShapeKey(), alone.ShapeKey());
   }
 }
 
