@@ -54,31 +54,60 @@ class Subsampler {
   float fMaxRise = 0;
 };
 
-/// Levels `first` to `end` - 1, which lie between the samples `low` and `high` from `index` on: four at a time, each
+/// Lanes of four doubles, the widest that the compiler keeps whole, with their comparisons, on AVX2.
+constexpr int32_t kLanes = 4;
+using Doubles [[gnu::vector_size(kLanes * sizeof(double))]] = double;
+
+/// A bound that the compiler cannot see: against a constant it clamps with a comparison and a blend or a mask, where
+/// against this it takes one maximum or minimum of the very same result.
+double UnseenBound(double bound) {
+#if defined(__SSE2__)
+  __asm__("" : "+x"(bound));
+#endif
+  return bound;
+}
+
+/// The lowest and the highest level, as doubles.
+struct LevelBounds {
+  Doubles fLow = Doubles{} + UnseenBound(0);
+  Doubles fHigh = Doubles{} + UnseenBound(UINT16_MAX);
+};
+
+/// Levels `first` to `end` - 1, which lie between the samples `low` and `high` from `index` on: eight at a time, each
 /// with the very operations, in the same order, of a level on its own. The compiler left a loop of one level at a time
-/// unvectorised, and lanes of four doubles are the widest that it keeps whole, with their comparisons, on AVX2; the
-/// levels of a table took 1.4 ns each, and now take half as long.
+/// unvectorised; in vectors the levels of a table took 1.4 ns each, and eight a turn, with their positions counted on
+/// and their bounds unseen, 0.6 ns.
 [[gnu::always_inline]] inline void ExpandRun(double low, double high, int32_t index, double step, uint16_t* table16,
-                                             int32_t first, int32_t end) {
-  constexpr int32_t kLanes = 4;
-  using Doubles [[gnu::vector_size(kLanes * sizeof(double))]] = double;
+                                             int32_t first, int32_t end, const LevelBounds& bounds) {
   using Whole [[gnu::vector_size(kLanes * sizeof(int32_t))]] = int32_t;
   using Levels [[gnu::vector_size(kLanes * sizeof(uint16_t))]] = uint16_t;
+  using Levels8 [[gnu::vector_size(2 * kLanes * sizeof(uint16_t))]] = uint16_t;
   constexpr double kHalf = 0.5;
   constexpr double kTop = UINT16_MAX;
   constexpr Doubles kLaneOffsets = {0, 1, 2, 3};
-  constexpr Doubles kZero = {};
-  constexpr Doubles kTops = kZero + kTop;
-  int32_t level = first;
-  for (; level + kLanes <= end; level += kLanes) {
-    // Whole numbers, so the sum is exact.
-    const Doubles position = kLaneOffsets + static_cast<double>(level);
+  const double rise = high - low;
+  const auto levelsAt = [&](const Doubles& position) {
     const Doubles t = position * step - index;
-    Doubles value = (low + t * (high - low)) * kTop + kHalf;
-    value = value > kZero ? value : kZero;
-    value = value < kTops ? value : kTops;
-    const Levels levels = __builtin_convertvector(__builtin_convertvector(value, Whole), Levels);
+    Doubles value = (low + t * rise) * kTop + kHalf;
+    value = value > bounds.fLow ? value : bounds.fLow;
+    value = value < bounds.fHigh ? value : bounds.fHigh;
+    return __builtin_convertvector(value, Whole);
+  };
+  int32_t level = first;
+  // Whole numbers, so the sums are exact.
+  Doubles position = kLaneOffsets + static_cast<double>(level);
+  for (; level + 2 * kLanes <= end; level += 2 * kLanes) {
+    const Whole lower = levelsAt(position);
+    const Whole upper = levelsAt(position + kLanes);
+    position += 2 * kLanes;
+    const Levels8 levels =
+        __builtin_convertvector(__builtin_shufflevector(lower, upper, 0, 1, 2, 3, 4, 5, 6, 7), Levels8);
     std::memcpy(table16 + level, &levels, sizeof levels);
+  }
+  if (level + kLanes <= end) {
+    const Levels levels = __builtin_convertvector(levelsAt(position), Levels);
+    std::memcpy(table16 + level, &levels, sizeof levels);
+    level += kLanes;
   }
   for (; level < end; ++level) {
     table16[level] = RoundTo<uint16_t>(Lerp<double>(low, high, level * step - index) * UINT16_MAX);
@@ -97,12 +126,13 @@ void ExpandLevels(const float* samples, int32_t firstIndex, uint32_t count, uint
   const double step = static_cast<double>(count) / UINT16_MAX;
   const auto indexOf = [step](int32_t level) { return SampleIndexOf(level, step); };
   const auto run = static_cast<int32_t>(std::ceil(1 / step));
+  const LevelBounds bounds;
   for (int32_t first = firstLevel; first < endLevel;) {
     const int32_t index = indexOf(first);
     int32_t end = std::min(first + run, endLevel);
     while (end > first + 1 && indexOf(end - 1) != index) --end;
     while (end < endLevel && indexOf(end) == index) ++end;
-    ExpandRun(samples[index - firstIndex], samples[index + 1 - firstIndex], index, step, table16, first, end);
+    ExpandRun(samples[index - firstIndex], samples[index + 1 - firstIndex], index, step, table16, first, end, bounds);
     first = end;
   }
 }
