@@ -18,19 +18,35 @@ namespace {
 /// Fills a table by halving its intervals until they are short and flat enough for straight lines.
 class Subsampler {
  public:
+  static constexpr uint32_t kMinSegments = 256;
+
   Subsampler(const dng_1d_function& function, float* samples, uint32_t count)
       : fFunction(function), fSamples(samples), fCount(count) {}
 
   void Run() {
-    Sample(0);
-    Sample(fCount);
-    fMaxRise = std::max(std::abs(fSamples[fCount] - fSamples[0]), 1.0F) / kMinSegments;
+    SampleEnds();
     FillBetween(0, fCount);
   }
 
- private:
-  static constexpr uint32_t kMinSegments = 256;
+  /// The first and the last sample, which decide how steep an interval may be before it is halved.
+  void SampleEnds() {
+    Sample(0);
+    Sample(fCount);
+    fMaxRise = std::max(std::abs(fSamples[fCount] - fSamples[0]), 1.0F) / kMinSegments;
+  }
 
+  /// The samples between piece `piece` of `pieces` and the next, once SampleEnds and SamplePieceEnds have run: what
+  /// Run gives there, since every interval longer than a 256th is halved whatever its samples. Pieces write only
+  /// between their ends, and may run at once; there must be fewer than 512.
+  void SamplePieceEnds(uint32_t pieces) {
+    for (uint32_t piece = 1; piece < pieces; ++piece) Sample(piece * (fCount / pieces));
+  }
+  void FillPiece(uint32_t piece, uint32_t pieces) {
+    const uint32_t width = fCount / pieces;
+    FillBetween(piece * width, (piece + 1) * width);
+  }
+
+ private:
   void Sample(uint32_t index) { fSamples[index] = fFunction.Evaluate(static_cast<double>(index) / fCount); }
 
   void FillBetween(uint32_t lower, uint32_t upper) {
@@ -175,6 +191,26 @@ void dng_1d_table::Initialize(dng_memory_allocator& allocator, const dng_1d_func
     SampleEvenly(function, samples, fCount, 0, fCount + 1);
   }
   samples[fCount + 1] = samples[fCount];
+}
+
+void dng_1d_table::InitializeSubsampledOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function,
+                                                 std::span<uint16_t> table16) {
+  Require(table16.empty() || table16.size() == UINT16_MAX + 1);
+  float* samples = Allocate(allocator);
+  // Each piece holds eight of the intervals that are always sampled, and more where the curve is steep.
+  constexpr uint32_t pieces = Subsampler::kMinSegments / 8;
+  Subsampler subsampler(function, samples, fCount);
+  subsampler.SampleEnds();
+  subsampler.SamplePieceEnds(pieces);
+  samples[fCount + 1] = samples[fCount];
+  ParallelFor(EngineThreadCount(), nullptr, pieces, [&](uint32_t piece, uint32_t) {
+    subsampler.FillPiece(piece, pieces);
+    if (table16.empty()) return;
+    // The levels below the piece's samples, which its own end and those within it lie between.
+    const uint32_t first = piece * (fCount / pieces);
+    const int32_t endLevel = piece + 1 == pieces ? UINT16_MAX + 1 : FirstLevelFrom(first + fCount / pieces, fCount);
+    ExpandLevels(samples, 0, fCount, table16.data(), FirstLevelFrom(first, fCount), endLevel);
+  });
 }
 
 void dng_1d_table::InitializeOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function) {

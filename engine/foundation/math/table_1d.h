@@ -27,6 +27,10 @@ class dng_1d_table {
   /// The same samples as without subSample, shared out among the engine's threads: for a table that a render waits
   /// for. The function must take calls from several threads at once.
   void InitializeOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function);
+  /// The same samples as with subSample, shared out among the engine's threads. With `table16`, the levels that
+  /// Expand16 would give are made in the same pieces, where a render would otherwise wait for a second loop.
+  void InitializeSubsampledOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function,
+                                     std::span<uint16_t> table16 = {});
 
   uint32_t Count() const { return fCount; }
   /// Null before Initialize.

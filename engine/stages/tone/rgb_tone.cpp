@@ -20,27 +20,37 @@
 
 namespace {
 
-/// A curve sampled for floats and, when first asked for, for 16-bit levels. Any number of threads may share one.
+/// A curve sampled for floats and, when first asked for, for 16-bit levels; a subsampled one has its levels at once.
+/// Any number of threads may share one.
 class ToneTable {
  public:
   /// A render waits for the table, so what takes long is shared out among the threads.
   ToneTable(const dng_1d_function& curve, bool subsample) {
-    subsample ? fSamples.Initialize(DefaultAllocator(), curve, true)
-              : fSamples.InitializeOnThreads(DefaultAllocator(), curve);
+    if (!subsample) {
+      fSamples.InitializeOnThreads(DefaultAllocator(), curve);
+      return;
+    }
+    // Only the coarser screen passes subsample, and they take levels: a pass waited for the samples on one thread and
+    // then for a second loop on all threads to expand them, which together took 70 to 100 us of a move.
+    std::call_once(fExpanded,
+                   [&] { fSamples.InitializeSubsampledOnThreads(DefaultAllocator(), curve, AllocateLevels()); });
   }
 
   const dng_1d_table& Samples() const { return fSamples; }
 
   LevelTable Levels() const {
-    std::call_once(fExpanded, [this] {
-      constexpr size_t kLevels = UINT16_MAX + 1;
-      fLevels = DefaultAllocator().Allocate(kLevels * sizeof(uint16_t));
-      fSamples.Expand16OnThreads({fLevels->Buffer<uint16_t>(), kLevels});
-    });
+    std::call_once(fExpanded, [this] { fSamples.Expand16OnThreads(AllocateLevels()); });
     return fLevels->Buffer<uint16_t>();
   }
 
  private:
+  static constexpr size_t kLevels = UINT16_MAX + 1;
+
+  std::span<uint16_t> AllocateLevels() const {
+    fLevels = DefaultAllocator().Allocate(kLevels * sizeof(uint16_t));
+    return {fLevels->Buffer<uint16_t>(), kLevels};
+  }
+
   dng_1d_table fSamples;
   mutable std::once_flag fExpanded;
   mutable std::unique_ptr<dng_memory_block> fLevels;

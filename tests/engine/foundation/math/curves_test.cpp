@@ -140,6 +140,42 @@ TEST(Table1D, OnThreadsGivesTheSameSamplesAndLevels) {
   }
 }
 
+// Subsampled in pieces on threads, with or without the levels made alongside, a table is what one thread makes of
+// it: on curves that are halved only where forced, and on curves so steep in places that they are halved further.
+TEST(Table1D, SubsampledOnThreadsGivesTheSameSamplesAndLevels) {
+  class Curve final : public dng_1d_function {
+   public:
+    explicit Curve(double (*formula)(double)) : fFormula(formula) {}
+    double Evaluate(double x) const override { return fFormula(x); }
+
+   private:
+    double (*fFormula)(double);
+  };
+  const Curve curves[] = {Curve([](double x) { return x + 0.2 * std::sin(40 * x); }),
+                          Curve([](double x) { return 0.5 + 0.5 * std::tanh(200 * (x - 0.3)); }),
+                          Curve([](double x) { return 1 - std::pow(x, 0.1); }), Curve([](double) { return 0.25; })};
+  for (const Curve& curve : curves) {
+    for (const uint32_t count : {512, 4096, 1 << 17}) {
+      dng_1d_table serial(count);
+      serial.Initialize(DefaultAllocator(), curve, true);
+      std::vector<uint16_t> serialLevels(65536);
+      serial.Expand16(serialLevels);
+
+      dng_1d_table shared(count);
+      std::vector<uint16_t> sharedLevels(65536, 0x5A5A);
+      shared.InitializeSubsampledOnThreads(DefaultAllocator(), curve, sharedLevels);
+      ASSERT_EQ(std::memcmp(serial.Table(), shared.Table(), (count + 2) * sizeof(float)), 0) << count;
+      ASSERT_EQ(serialLevels, sharedLevels) << count;
+
+      dng_1d_table samplesOnly(count);
+      samplesOnly.InitializeSubsampledOnThreads(DefaultAllocator(), curve);
+      ASSERT_EQ(std::memcmp(serial.Table(), samplesOnly.Table(), (count + 2) * sizeof(float)), 0) << count;
+    }
+  }
+  std::vector<uint16_t> tooFew(256);
+  EXPECT_RAISES(kErrorProgram, dng_1d_table().InitializeSubsampledOnThreads(DefaultAllocator(), curves[0], tooFew));
+}
+
 // Made a piece at a time straight from the curve, in any order, the levels are those of the whole table.
 TEST(Table1D, PiecesOfLevelsFromTheCurveMatchTheTable) {
   const Formula wavy([](double x) { return x + 0.2 * std::sin(40 * x); });
