@@ -33,12 +33,22 @@ void Deliver(PlaneSet<float, 3> work, const LevelsOut& to, Index count) {
   ForEachColumn(count, [=](Index x) { to.Store(0, x, work.Load(0, x)); });
 }
 
-/// Compresses the highlights, then limits the span to 1.
-[[gnu::always_inline]] inline void Compress(SortedPixel& pixel, const ExposureParams& params) {
+/// Compresses the highlights.
+[[gnu::always_inline]] inline void CompressEnds(SortedPixel& pixel, const ExposureParams& params) {
   pixel.MoveEnds([knee = params.fKnee,
                   slope = params.fKnee / params.fShoulder](float v) { return v * (v * slope + 1) / (v * knee + 1); },
                  [](float) { return true; }, params.fMinSpan);
-  pixel.MoveEnds(kToOne, kAboveOne, params.fMinSpan);
+}
+
+/// Limits the span to 1, which a loop passes `Unseen`: against the constant the limit compared and blended each end.
+[[gnu::always_inline]] inline void LimitEnds(SortedPixel& pixel, float one, float minSpan) {
+  pixel.MoveEnds([one](float v) { return Min(v, one); }, [one](float high) { return high > one; }, minSpan);
+}
+
+/// Compresses the highlights, then limits the span to 1.
+[[gnu::always_inline]] inline void Compress(SortedPixel& pixel, const ExposureParams& params, float one) {
+  CompressEnds(pixel, params);
+  LimitEnds(pixel, one, params.fMinSpan);
 }
 
 /// A run of pixels with their channels in order of size.
@@ -55,12 +65,13 @@ class SortedRun {
       : fPixels(pixels), fCount(count), fMinSpan(params.fMinSpan) {
     int32_t overexposed = 0;
     WithConstant(params.fShoulder < 1, [&](auto compresses) {
-      ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh](Index x) {
+      ForEachColumn(count, [=, this, &overexposed, low = fLow, middle = fMiddle.data(), high = fHigh,
+                            one = Unseen(1.0f)](Index x) {
         const auto [r, g, b] = EachChannel(from.Load(0, x), [gain = gainAt(x)](float v) { return gain * v; });
         pixels.Store(0, x, {r, g, b});
         SortedPixel pixel{Min(r, g, b), Max(Min(r, g), Min(Max(r, g), b)), Max(r, g, b)};
         overexposed += pixel.fHigh > 1;
-        if constexpr (compresses()) Compress(pixel, params);
+        if constexpr (compresses()) Compress(pixel, params, one);
         low[x] = pixel.fLow;
         middle[x] = pixel.fMiddle;
         high[x] = pixel.fHigh;
@@ -553,14 +564,27 @@ void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureP
   ForEachRun(size, [&](Index y, Index left, Index count) {
     RankedLevels ranked;
     Run<float> lows, middles, highs;
-    ranked.Read(
-        in.At(y, left), count, params.fGain,
-        [params, lows = lows.data(), middles = middles.data(), highs = highs.data()](Index x, SortedPixel pixel) {
-          Compress(pixel, params);
-          lows[x] = pixel.fLow;
-          middles[x] = pixel.fMiddle;
-          highs[x] = pixel.fHigh;
-        });
+    // Most runs have no pixel that the compression takes above 1, and the limit's division is worth sparing: only a
+    // run with one takes it, in a loop of its own.
+    int32_t overexposed = 0;
+    ranked.Read(in.At(y, left), count, params.fGain,
+                [params, &overexposed, lows = lows.data(), middles = middles.data(), highs = highs.data(),
+                 one = Unseen(1.0f)](Index x, SortedPixel pixel) {
+                  CompressEnds(pixel, params);
+                  overexposed += pixel.fHigh > one;
+                  lows[x] = pixel.fLow;
+                  middles[x] = pixel.fMiddle;
+                  highs[x] = pixel.fHigh;
+                });
+    if (overexposed > 0) {
+      ForEachColumn(count, [=, &lows, &middles, &highs, one = Unseen(1.0f)](Index x) {
+        SortedPixel pixel{lows[x], middles[x], highs[x]};
+        LimitEnds(pixel, one, params.fMinSpan);
+        lows[x] = pixel.fLow;
+        middles[x] = pixel.fMiddle;
+        highs[x] = pixel.fHigh;
+      });
+    }
     ranked.Deliver(out.At(y, left), count, lows.data(), middles.data(), highs.data());
   });
 }
