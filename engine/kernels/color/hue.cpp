@@ -316,8 +316,16 @@ ColorLanes FromHueLanes(const HueLanes& color) {
   return {{Choose(pastHalf, low, first), Choose(pastMiddle, third, second), Choose(pastMiddle, second, third)}};
 }
 
-/// As `RaiseVibrance`.
-HueLanes RaiseVibranceLanes(const HueLanes& color, Floats amount) {
+/// What `RaiseVibrance` finds before it moves the range: the saturation, the fade toward black, the skin weight and the
+/// strength that it gives.
+struct VibranceTerms {
+  Floats fSaturation;
+  Floats fFade;
+  Floats fSkin;
+  Floats fStrength;
+};
+
+VibranceTerms RaiseVibranceTerms(const HueLanes& color, Floats amount) {
   const Floats one = Splat(1);
   const auto [low, high, hue] = color;
   const Floats s = (high - low) / high;
@@ -326,7 +334,14 @@ HueLanes RaiseVibranceLanes(const HueLanes& color, Floats amount) {
   const Floats fromMagenta = Choose(Compare<_CMP_GE_OQ>(fromMagenta0, Splat(6)), fromMagenta0 - Splat(6), fromMagenta0);
   const Floats weight = Smaller(fromMagenta, one - Splat(4) * (fromMagenta - Splat(1.5f)));
   const Floats skin = Smaller(Larger(weight, Splat(0)), one) * (one - s * s);
-  const Floats strength = (skin * amount + one - skin) * amount;
+  return {s, fade, skin, (skin * amount + one - skin) * amount};
+}
+
+/// As `RaiseVibrance`, from its terms.
+HueLanes RaiseVibranceLanes(const HueLanes& color, const VibranceTerms& terms) {
+  const Floats one = Splat(1);
+  const auto [low, high, hue] = color;
+  const auto [s, fade, skin, strength] = terms;
   const Floats newHigh = high * (one + EaseOutLanes((one - s) * s) * fade * strength * Splat(0.25f) * (one - high));
   const Floats reach = Splat(kSaturationReach) - Splat(kSkinRestraint) * skin;
   const Floats boosted = s / (one - reach * strength * (one - low) * fade * (one - s));
@@ -367,7 +382,7 @@ __m256i LevelsOfLanes(Floats first, Floats second) {
 constexpr Index kVibranceLanes = 16;
 constexpr Index kHueLanes = 8;
 
-/// Three planes of a run, in the nearest cache: its hue form, and then its colours.
+/// Planes of a run, in the nearest cache: its hue form, then its colours, and the terms of the vibrance beside them.
 class RunLanes {
  public:
   HueLanes LoadHue(Index x) const { return {Load(0, x), Load(1, x), Load(2, x)}; }
@@ -376,21 +391,37 @@ class RunLanes {
     Store(1, x, color.fHigh);
     Store(2, x, color.fHue);
   }
+  /// The hue stays as it is.
+  void StoreRange(Index x, const HueLanes& color) {
+    Store(0, x, color.fLow);
+    Store(1, x, color.fHigh);
+  }
   ColorLanes LoadColor(Index x) const { return {{Load(0, x), Load(1, x), Load(2, x)}}; }
   void StoreColor(Index x, const ColorLanes& color) {
     for (size_t k = 0; k < 3; ++k) Store(k, x, color.fChannels[k]);
   }
+  VibranceTerms LoadTerms(Index x) const { return {Load(3, x), Load(4, x), Load(5, x), Load(6, x)}; }
+  void StoreTerms(Index x, const VibranceTerms& terms) {
+    Store(3, x, terms.fSaturation);
+    Store(4, x, terms.fFade);
+    Store(5, x, terms.fSkin);
+    Store(6, x, terms.fStrength);
+  }
 
  private:
-  Floats Load(size_t plane, Index x) const { return _mm256_load_ps(&fPlanes[plane][x]); }
-  void Store(size_t plane, Index x, Floats values) { _mm256_store_ps(&fPlanes[plane][x], values); }
+  Floats Load(size_t plane, Index x) const { return _mm256_load_ps(&fPlanes[plane * kPlaneStep + x]); }
+  void Store(size_t plane, Index x, Floats values) { _mm256_store_ps(&fPlanes[plane * kPlaneStep + x], values); }
 
-  alignas(32) Run<float> fPlanes[3];
+  // Planes a multiple of 4 KB apart would make the processor take stores to one for loads from the other, and wait.
+  static constexpr Index kPlaneStep = kRunLength + 16;
+  static constexpr size_t kPlanes = 7;
+  alignas(32) float fPlanes[kPlanes * kPlaneStep];
 };
 
 /// `count` columns, a multiple of `kVibranceLanes`, from column `x` of row `y`. Each step has a loop of its own: in
 /// fewer loops, the chain of steps from a level to its result was too long for the processor to overlap enough
-/// columns, and the run took longer.
+/// columns, and the run took longer. The levels are converted apart from the hue, and the raising vibrance finds its
+/// terms apart from the range that they move, for the same reason.
 template <bool kRaises>
 void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, float amount) {
   // The rows' addresses are taken first: a store of levels might alias `levels` for all the compiler knows.
@@ -409,13 +440,20 @@ void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, floa
       in[k] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i)), srcFlip);
     }
     for (int half = 0; half < 2; ++half) {
-      run.StoreHue(i + half * kHueLanes,
-                   ToHueLanes(LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)));
+      run.StoreColor(i + half * kHueLanes,
+                     {{LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)}});
     }
   }
   for (Index i = 0; i < count; i += kHueLanes) {
-    const HueLanes color = run.LoadHue(i);
-    run.StoreHue(i, kRaises ? RaiseVibranceLanes(color, Splat(amount)) : LowerVibranceLanes(color, amount));
+    const auto [r, g, b] = run.LoadColor(i).fChannels;
+    run.StoreHue(i, ToHueLanes(r, g, b));
+  }
+  if constexpr (kRaises) {
+    for (Index i = 0; i < count; i += kHueLanes) run.StoreTerms(i, RaiseVibranceTerms(run.LoadHue(i), Splat(amount)));
+    for (Index i = 0; i < count; i += kHueLanes)
+      run.StoreRange(i, RaiseVibranceLanes(run.LoadHue(i), run.LoadTerms(i)));
+  } else {
+    for (Index i = 0; i < count; i += kHueLanes) run.StoreRange(i, LowerVibranceLanes(run.LoadHue(i), amount));
   }
   for (Index i = 0; i < count; i += kHueLanes) run.StoreColor(i, FromHueLanes(run.LoadHue(i)));
   for (Index i = 0; i < count; i += kVibranceLanes) {
