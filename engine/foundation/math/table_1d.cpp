@@ -223,6 +223,13 @@ void dng_1d_table::InitializeOnThreads(dng_memory_allocator& allocator, const dn
   samples[fCount + 1] = samples[fCount];
 }
 
+void dng_1d_table::InitializeFromSamples(dng_memory_allocator& allocator, std::span<const float> samples) {
+  Require(samples.size() == size_t{fCount} + 1);
+  float* const to = Allocate(allocator);
+  std::copy(samples.begin(), samples.end(), to);
+  to[fCount + 1] = to[fCount];
+}
+
 void dng_1d_table::Expand16(std::span<uint16_t> table16) const {
   Require(fSamples && table16.size() == UINT16_MAX + 1);
   ExpandLevels(Table(), 0, fCount, table16.data(), 0, UINT16_MAX + 1);

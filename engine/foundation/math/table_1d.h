@@ -31,6 +31,8 @@ class dng_1d_table {
   /// Expand16 would give are made in the same pieces, where a render would otherwise wait for a second loop.
   void InitializeSubsampledOnThreads(dng_memory_allocator& allocator, const dng_1d_function& function,
                                      std::span<uint16_t> table16 = {});
+  /// The samples at i / Count() for i = 0..Count(), made elsewhere as `Initialize` makes them.
+  void InitializeFromSamples(dng_memory_allocator& allocator, std::span<const float> samples);
 
   uint32_t Count() const { return fCount; }
   /// Null before Initialize.

@@ -1,6 +1,7 @@
 #include "kernels/tone/exposure.h"
 
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -426,19 +427,40 @@ void RollOffRun(const From& from, PlaneSet<float, 3> pixels, Index count, GainAt
   });
 }
 
-/// The rolled-off value of a level once gained, as `RollOffRun` takes an end of a pixel to it.
+/// The rolled-off value of a level once gained, as `RollOffRun` takes an end of a pixel to it, from the curve's samples
+/// that begin with the one of the cell `firstCell`.
 class RolledOffLevel {
  public:
-  RolledOffLevel(const ExposureParams& params) : fGain(params.fGain), fCurve(params.fRolloff) {}
+  RolledOffLevel(float gain, CurveView curve, int32_t firstCell)
+      : fGain(gain), fCurve(curve), fSamples(curve.fSamples), fFirstCell(firstCell) {}
 
   TableCell Locate(int32_t level) const {
     return fCurve.Locate(fGain * (static_cast<float>(level) * LevelsIn::kScale));
   }
-  std::array<float, 2> Entries(int32_t index) const { return fCurve.Entries(index); }
+  std::array<float, 2> Entries(int32_t index) const {
+    std::array<float, 2> pair;
+    std::memcpy(&pair, fSamples + (index - fFirstCell), sizeof pair);
+    return pair;
+  }
+
+  /// The first level from `low` to `high` whose cell is `cell` or above, else `high`; the cells rise with the levels.
+  int32_t FirstLevelIn(int32_t cell, int32_t low, int32_t high) const {
+    while (low < high) {
+      const int32_t middle = low + (high - low) / 2;
+      if (Locate(middle).fIndex < cell) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  }
 
  private:
   float fGain;
   Curve fCurve;
+  const float* fSamples;
+  int32_t fFirstCell;
 };
 
 /// The gain of 1, as a type of its own, which tells the steps that it leaves the samples as they are.
@@ -519,8 +541,12 @@ void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParam
   ExposeEvenly(SourceOf(levels), DestinationOf(levels), size, WithRolloffAboveKnee(params), curves);
 }
 
-void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, float* rolledOff) {
-  const RolledOffLevel level(params);
+void ExpandRollOff32(float gain, CurveView curve, int32_t firstCell, int32_t endCell, float* rolledOff) {
+  const RolledOffLevel level(gain, curve, firstCell);
+  constexpr int32_t kLevels = UINT16_MAX + 1;
+  const auto intervals = static_cast<int32_t>(curve.fIntervals);
+  const int32_t first = level.FirstLevelIn(firstCell, 0, kLevels);
+  const int32_t end = endCell >= intervals ? kLevels : level.FirstLevelIn(endCell, first, kLevels);
   ForEachRun(end - first, [&](Index left, Index count) {
     Run<int32_t> indices;
     Run<float> fractions;
@@ -531,7 +557,8 @@ void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, f
       fractions[x] = cell.fFraction;
     });
     for (Index x = 0; x < count; ++x) entries[x] = level.Entries(indices[x]);
-    ForEachColumn(count, [&, to = rolledOff + left](Index x) { to[x] = Curve::Between(entries[x], fractions[x]); });
+    ForEachColumn(count,
+                  [&, to = rolledOff + first + left](Index x) { to[x] = Curve::Between(entries[x], fractions[x]); });
   });
 }
 

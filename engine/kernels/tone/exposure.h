@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kernels/curve_view.h"
 #include "kernels/levels.h"
 #include "kernels/slot.h"
 
@@ -44,9 +45,12 @@ void ExposureHighlights16(const Levels16& levels, AreaSize size, const ExposureP
 void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParams& params,
                       const ExposureCurves& curves);
 
-/// For `ExposureRolledOff16`: the rolled-off value of each level from `first` to `end` - 1, once gained, into
-/// `rolledOff[level - first]`. Uses the gain and the rolloff alone.
-void ExpandRollOff32(const ExposureParams& params, int32_t first, int32_t end, float* rolledOff);
+/// For `ExposureRolledOff16`: the rolled-off value, once gained, of each level whose place on the rolloff's `curve`
+/// lies in the cells `firstCell` to `endCell` - 1, into `rolledOff[level]`; the last cell takes the end of the curve
+/// too. `curve.fSamples` holds only the samples from that of `firstCell` to that of `endCell`, and the repeated last
+/// one after it where `endCell` is the curve's last, so that the pieces of a table can each sample their own cells and
+/// expand their own levels at once.
+void ExpandRollOff32(float gain, CurveView curve, int32_t firstCell, int32_t endCell, float* rolledOff);
 /// `ExposureHighlights16` where the gain is at most 1, the lift at most 1 and the rolloff given: the very samples,
 /// with the ends' values of all 65536 levels taken from `rolledOff`. The gain must not be so small that two levels
 /// meet once gained (`kLeastLevelGain`).

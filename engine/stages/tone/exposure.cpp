@@ -1,8 +1,10 @@
 #include "stages/tone/exposure.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/color/gamma.h"
@@ -22,17 +24,40 @@
 
 namespace {
 
-/// The rolled-off values of all 65536 levels, for exposure that only rolls the highlights off, made on all threads.
-std::shared_ptr<const dng_memory_block> RolledOffLevels(const dng_fingerprint& key, const ExposureParams& params) {
-  static auto& recent = *new zv_recent_values<dng_memory_block, 4>;  // Workers may outlive static objects.
+/// The roll-off's curve, sampled as a recent table samples it, and its rolled-off value of each of the 65536 levels.
+struct zv_rolled_off_levels {
+  std::shared_ptr<const dng_1d_table> fCurve;
+  std::shared_ptr<const dng_memory_block> fLevels;
+};
+
+/// For exposure that only rolls the highlights off: the render waits for both, which are made in one loop on all
+/// threads, each piece sampling its own cells of the curve and then expanding the levels that lie in them. Sampled
+/// first and expanded in a second loop, they took two rounds of the threads.
+std::shared_ptr<const zv_rolled_off_levels> RolledOffLevels(const dng_fingerprint& key, const dng_1d_function& rolloff,
+                                                            float gain) {
+  static auto& recent = *new zv_recent_values<zv_rolled_off_levels, 4>;  // Workers may outlive static objects.
   return recent.Get(key, [&] {
-    constexpr int32_t kLevelsPerPiece = 4096;
+    constexpr uint32_t kIntervals = dng_1d_table::kDefaultTableSize;
+    constexpr uint32_t kPieces = 32;
+    constexpr uint32_t kCells = kIntervals / kPieces;
+    std::vector<float> samples(kIntervals + 1);
     std::shared_ptr<dng_memory_block> levels = DefaultAllocator().Allocate((UINT16_MAX + 1) * sizeof(float));
-    ParallelFor(EngineThreadCount(), nullptr, (UINT16_MAX + 1) / kLevelsPerPiece, [&](uint32_t piece, uint32_t) {
-      const auto first = static_cast<int32_t>(piece) * kLevelsPerPiece;
-      gExposureKernels.ExpandRollOff32(params, first, first + kLevelsPerPiece, levels->Buffer<float>() + first);
+    ParallelFor(EngineThreadCount(), nullptr, kPieces, [&](uint32_t piece, uint32_t) {
+      const uint32_t first = piece * kCells;
+      const bool isLast = piece + 1 == kPieces;
+      // The piece's cells end with the first sample of the next piece's, which both sample alike.
+      std::array<float, kCells + 2> own;
+      const double step = 1.0 / kIntervals;
+      for (uint32_t i = first; i <= first + kCells; ++i)
+        own[i - first] = static_cast<float>(rolloff.Evaluate(i * step));
+      own[kCells + 1] = own[kCells];
+      std::copy_n(own.begin(), isLast ? kCells + 1 : kCells, samples.begin() + first);
+      gExposureKernels.ExpandRollOff32(gain, {own.data(), kIntervals}, static_cast<int32_t>(first),
+                                       static_cast<int32_t>(first + kCells), levels->Buffer<float>());
     });
-    return levels;
+    auto curve = std::make_shared<dng_1d_table>(kIntervals);
+    curve->InitializeFromSamples(DefaultAllocator(), samples);
+    return std::make_shared<const zv_rolled_off_levels>(std::move(curve), std::move(levels));
   });
 }
 
@@ -45,7 +70,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     fParams.fMinSpan = static_cast<float>(MinimumSpan(context.fNegative, exposure));
     fParams.fGain = static_cast<float>(std::exp2(exposure.fGainStops));
     fParams.fShoulder = Square(static_cast<float>(WhiteClip(exposure)));
-    if (exposure.fHighlightStops > 0) SetHighlights(exposure.fHighlightStops);
+    std::optional<zv_exposure_rolloff_curve> rolloff;
+    if (exposure.fHighlightStops > 0) rolloff = SetHighlights(exposure.fHighlightStops);
     if (exposure.fWhitesAmount > 0) {
       fCurves.fWhites = Sample(*MakeWhiteCurve(exposure), CurveKey(Curve::kWhites, exposure.fWhitesAmount));
     }
@@ -55,11 +81,14 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     fRunsInStrips = !UsesValue(LocalValue::kExposure2012);
     // Where it only rolls the highlights off, the curve's value of each level is worth looking up: a level and its
     // gain decide it, since no gain of 1 or less takes a sample above 1.
-    if (fRunsInStrips && fParams.fRolloff && TakesNoSampleAbove1() && !(fParams.fLift > 1) && !HasCurves()) {
+    if (rolloff && fRunsInStrips && TakesNoSampleAbove1() && !(fParams.fLift > 1) && !HasCurves()) {
       dng_md5_printer key;
       key.ProcessValues(Curve::kRolledOffLevels, fParams.fGain);
       key.Process(fRolloffKey);
-      fRolledOff = RolledOffLevels(key.Result(), fParams);
+      fRolledOff = RolledOffLevels(key.Result(), *rolloff, fParams.fGain);
+      fParams.fRolloff = fRolledOff->fCurve.get();
+    } else if (rolloff) {
+      fParams.fRolloff = Sample(*rolloff, fRolloffKey);
     }
     // Likewise where it only compresses the highlights: each pixel's levels then give the ranks of its channels.
     fOnlyCompresses = fRunsInStrips && fParams.fShoulder < 1 && TakesNoSampleAbove1() &&
@@ -79,7 +108,7 @@ class zv_stage_exposure final : public zv_stage_local_correction {
     if (UsesValue(LocalValue::kExposure2012)) return false;
     if (fRolledOff) {
       gExposureKernels.ExposureRolledOff16(LevelsOf(src, dst, area), SizeOf(area), fParams,
-                                           fRolledOff->Buffer<float>());
+                                           fRolledOff->fLevels->Buffer<float>());
     } else if (fOnlyCompresses) {
       gExposureKernels.ExposureCompressed16(LevelsOf(src, dst, area), SizeOf(area), fParams);
     } else if (HasCurves()) {
@@ -101,13 +130,14 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   }
 
  private:
-  void SetHighlights(double stops) {
+  /// The curve that rolls the highlights off, which the caller samples once it knows how the stage applies it.
+  zv_exposure_rolloff_curve SetHighlights(double stops) {
     constexpr double kMaxRolloffStops = 8;
     const double rolledOff = std::min(stops, kMaxRolloffStops);
     fParams.fKnee = static_cast<float>(std::exp2(stops));
     fRolloffKey = CurveKey(Curve::kRolloff, rolledOff);
-    fParams.fRolloff = Sample(zv_exposure_rolloff_curve(rolledOff), fRolloffKey);
     fParams.fLift = static_cast<float>(std::exp2(2 * (stops - rolledOff)));
+    return zv_exposure_rolloff_curve(rolledOff);
   }
 
   void SetBlacks(const zv_black_curves& blacks) {
@@ -148,8 +178,8 @@ class zv_stage_exposure final : public zv_stage_local_correction {
   ExposureParams fParams;
   ExposureCurves fCurves;
   dng_fingerprint fRolloffKey;
-  /// By level, where the stage takes 16-bit samples and only rolls the highlights off.
-  std::shared_ptr<const dng_memory_block> fRolledOff;
+  /// Where the stage takes 16-bit samples and only rolls the highlights off.
+  std::shared_ptr<const zv_rolled_off_levels> fRolledOff;
   bool fOnlyCompresses = false;
 };
 

@@ -342,8 +342,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Exposure, ExposureHighlights16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {.fGain = 1, .fRolloff = &w.table}),
   CALL(Exposure, ExposureCurves16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {1e-6f, 1, 1, 1, nullptr, 1},
        {.fBlackLift = &w.table}),
-  ROWS(Exposure, ExpandRollOff32, kHot, {.fGain = 1, .fRolloff = &w.table}, 0, static_cast<int32_t>(w.size.fCols),
-       w.fOut[0].Row(y)),
+  // The cells whose levels fit in a row.
+  ROWS(Exposure, ExpandRollOff32, kHot | kWholeRow, 1, w.curve, 0, static_cast<int32_t>(w.size.fCols / 16), w.fOut[0].Row(y)),
   CALL(Exposure, ExposureCompressed16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {1e-6f, 1, 1, 0.2f}),
   CALL(Exposure, ExposureCompressed16, kPlain, {w.u, w.uOut, 0x8000, 0}, w.size, {1e-6f, 0.7f, 0.5f, 0.8f}),
   CALL(Exposure, ExposureRolledOff16, kHot, {w.u, w.uOut, 0, 0x8000}, w.size, {.fGain = 1, .fRolloff = &w.table},

@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "engine/kernels/expect.h"
 #include "foundation/math/matrix.h"
@@ -229,11 +232,15 @@ TEST(ExposureKernels, RollOffByLevelGivesTheSamplesOfTheCurve) {
   for (const float gain : {1.0f, 0.8f, 0x1p-20f}) {
     SCOPED_TRACE(gain);
     const ExposureParams params{1e-6f, gain, 2, 1, &ease};
-    // In pieces, as the stage makes them.
-    std::vector<float> rolledOff(65536);
-    for (int32_t first = 0; first < 65536; first += 4096) {
-      gExposureKernels.ExpandRollOff32(params, first, first + 4096, rolledOff.data() + first);
+    // In pieces of cells, each with only its own samples, as the stage makes them; uneven, so that some end within
+    // the levels that a gain below 1 reaches and some beyond.
+    std::vector<float> rolledOff(65536, NAN);
+    const auto intervals = static_cast<int32_t>(ease.Count());
+    for (const auto& [first, end] : {std::pair{0, 1}, {1, 1000}, {1000, 3000}, {3000, 4095}, {4095, intervals}}) {
+      std::vector<float> own(ease.Table() + first, ease.Table() + end + (end == intervals ? 2 : 1));
+      gExposureKernels.ExpandRollOff32(gain, {own.data(), ease.Count()}, first, end, rolledOff.data());
     }
+    EXPECT_EQ(std::ranges::count_if(rolledOff, [](float v) { return std::isnan(v); }), 0);
     const double half = 0.5 * gain;
     EXPECT_NEAR(rolledOff[32768], half * (2 - half), 1e-4);
     for (const bool toSigned : {false, true}) {
