@@ -40,21 +40,16 @@ struct LevelsOut {
   uint16_t fFlip;
 
   /// The level of a float, rounded and pinned, NaN to black; before the flip.
-  static int32_t LevelOf(float value) {
-    return static_cast<int32_t>(Clamp(value * kMaxLevel + 0.5f, 0.0f, float{kMaxLevel}));
-  }
+  int32_t Level(float value) const { return static_cast<int32_t>(Clamp(value * kMaxLevel + 0.5f, fZero, fHighest)); }
 
   void Store(Index row, Index col, const Rgb& pixel) const {
-    for (size_t k = 0; k < 3; ++k) {
-      const float code = pixel[k] * kMaxLevel + 0.5f;
-      fPlanes[k](row, col) = static_cast<uint16_t>(static_cast<int32_t>(Clamp(code, fZero, fHighest)) ^ fFlip);
-    }
+    for (size_t k = 0; k < 3; ++k) fPlanes[k](row, col) = static_cast<uint16_t>(Level(pixel[k]) ^ fFlip);
   }
 
   LevelsOut At(Index row, Index col) const { return {fPlanes.At(row, col), fFlip}; }
 
-  // `LevelOf`'s bounds, which the compiler does not see through: a loop then pins with one vector minimum and maximum,
-  // where against constants it compared and blended.
+  // The bounds of the levels, which the compiler does not see through: a loop then pins with one vector minimum and
+  // maximum, where against constants it compared and blended.
   float fZero = Unseen(0.0f);
   float fHighest = Unseen(float{kMaxLevel});
 };

@@ -150,6 +150,28 @@ class SortedRun {
 }
 #endif
 
+/// The middles of a run as `Lerp` of its ends by each pixel's share of the span, made as they are delivered rather than
+/// in a loop of their own.
+struct SharedMiddles {
+  const float* fLows;
+  const float* fHighs;
+  const float* fShares;
+};
+
+inline float MiddleAt(const float* middles, Index x) { return middles[x]; }
+inline float MiddleAt(const SharedMiddles& middles, Index x) {
+  return Lerp(middles.fLows[x], middles.fHighs[x], middles.fShares[x]);
+}
+
+#if KERNEL_LEVEL == 3
+[[gnu::always_inline]] inline __m256 MiddlesAt(const float* middles, Index x) { return _mm256_loadu_ps(middles + x); }
+[[gnu::always_inline]] inline __m256 MiddlesAt(const SharedMiddles& middles, Index x) {
+  const __m256 low = _mm256_loadu_ps(middles.fLows + x);
+  const __m256 high = _mm256_loadu_ps(middles.fHighs + x);
+  return _mm256_add_ps(low, _mm256_mul_ps(_mm256_loadu_ps(middles.fShares + x), _mm256_sub_ps(high, low)));
+}
+#endif
+
 /// A run of pixels read as levels, where the gain is at most 1 and no less than `kLeastLevelGain`. Such a gain keeps
 /// the levels' order and tells distinct ones apart, so the ends and the middle of a gained pixel are the gained ends
 /// and middle of its levels, and a channel's rank is found by comparing levels, sixteen at a time: only the new values
@@ -184,8 +206,10 @@ class RankedLevels {
   const uint16_t* LowLevels() const { return fLowLevels.data(); }
   const uint16_t* HighLevels() const { return fHighLevels.data(); }
 
-  /// Gives each channel the level of its rank's new value, from the new values of the ends and the middle.
-  void Deliver(const LevelsOut& to, Index count, const float* lows, const float* middles, const float* highs) {
+  /// Gives each channel the level of its rank's new value, from the new values of the ends and the middle, which are
+  /// floats or `SharedMiddles`.
+  template <typename Middles>
+  void Deliver(const LevelsOut& to, Index count, const float* lows, const Middles& middles, const float* highs) {
     Index x = 0;
 #if KERNEL_LEVEL == 3
     x = DeliverBySixteen(to, count, lows, middles, highs);
@@ -193,9 +217,9 @@ class RankedLevels {
     Run<uint16_t> newLows, newMiddles, newHighs;
     const Index rest = count - x;
     ForEachColumn(rest, [=, &newLows, &newMiddles, &newHighs, flip = to.fFlip](Index i) {
-      newLows[i] = static_cast<uint16_t>(LevelsOut::LevelOf(lows[x + i]) ^ flip);
-      newMiddles[i] = static_cast<uint16_t>(LevelsOut::LevelOf(middles[x + i]) ^ flip);
-      newHighs[i] = static_cast<uint16_t>(LevelsOut::LevelOf(highs[x + i]) ^ flip);
+      newLows[i] = static_cast<uint16_t>(to.Level(lows[x + i]) ^ flip);
+      newMiddles[i] = static_cast<uint16_t>(to.Level(MiddleAt(middles, x + i)) ^ flip);
+      newHighs[i] = static_cast<uint16_t>(to.Level(highs[x + i]) ^ flip);
     });
     ForEachColumn(rest,
                   [=, kept = fKept.Planes().At(0, x), lowLevels = fLowLevels.data() + x,
@@ -214,17 +238,21 @@ class RankedLevels {
 #if KERNEL_LEVEL == 3
   /// `Deliver` for the whole blocks of sixteen columns, with the levels of the new values kept in registers rather than
   /// stored to be read back. The columns done.
-  Index DeliverBySixteen(const LevelsOut& to, Index count, const float* lows, const float* middles,
+  template <typename Middles>
+  Index DeliverBySixteen(const LevelsOut& to, Index count, const float* lows, const Middles& middles,
                          const float* highs) {
     const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
     const auto levels = [&](const float* values) {
       return _mm256_xor_si256(LevelsOfSixteen(_mm256_loadu_ps(values), _mm256_loadu_ps(values + 8)), flip);
     };
+    const auto middleLevels = [&](Index x) {
+      return _mm256_xor_si256(LevelsOfSixteen(MiddlesAt(middles, x), MiddlesAt(middles, x + 8)), flip);
+    };
     const auto load = [](const uint16_t* from) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)); };
     const PlaneSet<const uint16_t, 3> kept = fKept.Planes();
     Index x = 0;
     for (; x + 16 <= count; x += 16) {
-      const __m256i low = levels(lows + x), middle = levels(middles + x), high = levels(highs + x);
+      const __m256i low = levels(lows + x), middle = middleLevels(x), high = levels(highs + x);
       const __m256i lowLevel = load(fLowLevels.data() + x), highLevel = load(fHighLevels.data() + x);
       for (size_t k = 0; k < 3; ++k) {
         const __m256i v = load(kept[k].fData + x);
@@ -579,9 +607,8 @@ void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposurePa
       lows[x] = rolledOff[lowLevels[x]];
       highs[x] = rolledOff[highLevels[x]];
     }
-    Run<float> middles;
-    ForEachColumn(count, [&](Index x) { middles[x] = Lerp(lows[x], highs[x], shares[x]); });
-    ranked.Deliver(out.At(y, left), count, lows.data(), middles.data(), highs.data());
+    ranked.Deliver(out.At(y, left), count, lows.data(), SharedMiddles{lows.data(), highs.data(), shares.data()},
+                   highs.data());
   });
 }
 
