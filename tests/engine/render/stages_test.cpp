@@ -25,6 +25,7 @@
 #include "render/stages/offset.h"
 #include "render/stages/range.h"
 #include "render/stages/reader_conversions.h"
+#include "render/stages/recent.h"
 #include "render/stages/repeat_edges.h"
 #include "render/stages/solid_frame.h"
 #include "render/stages/table.h"
@@ -202,6 +203,41 @@ TEST(RecentTablesThreads, SampleACurveAskedForOnManyThreadsAtOnceOnlyOnce) {
   }
   EXPECT_EQ(curve.fCalls.load(), alone.fCalls.load());
   for (const auto& table : tables) EXPECT_EQ(table, tables.front());
+}
+
+// The coarse pass of a move only looks for what the full pass makes: while it is being made, it finds nothing and does
+// not wait.
+TEST(RecentValuesThreads, FindGivesAValueOnlyOnceItIsMade) {
+  const auto keyOf = [](int value) {
+    dng_md5_printer printer;
+    printer.ProcessValues(value);
+    return printer.Result();
+  };
+  zv_recent_values<int, 2> recent;
+  EXPECT_EQ(recent.Find(keyOf(1)), nullptr);
+
+  std::atomic<bool> making = false, release = false;
+  std::shared_ptr<const int> made;
+  std::jthread maker([&] {
+    made = recent.Get(keyOf(1), [&] {
+      making = true;
+      while (!release) std::this_thread::yield();
+      return std::make_shared<const int>(7);
+    });
+  });
+  while (!making) std::this_thread::yield();
+  EXPECT_EQ(recent.Find(keyOf(1)), nullptr);
+  release = true;
+  maker.join();
+  EXPECT_EQ(recent.Find(keyOf(1)), made);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(*made, 7);
+
+  // Looking finds nothing that was never asked for, and makes nothing.
+  EXPECT_EQ(recent.Find(keyOf(2)), nullptr);
+  int calls = 0;
+  recent.Get(keyOf(2), [&] { return ++calls, std::make_shared<const int>(8); });
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(RangeStages, SettleWhatIsPendingOnce) {
