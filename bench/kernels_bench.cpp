@@ -41,7 +41,7 @@ void Register(const std::string& name, void (*run)(Workspace&), KernelLevel leve
   benchmark::RegisterBenchmark(name.c_str(), Measure, run, level)->UseManualTime()->Iterations(200);
 }
 
-constexpr const char* kLevelNames[] = {"portable", "sse", "avx", "avx2"};
+constexpr const char* kLevelNames[] = {"portable", "sse", "avx", "avx2", "avx512"};
 
 /// Each vector form that a level installs, beside the portable routine of its slot.
 void RegisterForms() {

@@ -42,6 +42,9 @@
   FAMILY(fRangeMask, RangeMaskKernels)             \
   FAMILY(fHeal, HealKernels)
 
+// The few of them whose sources also list forms at the AVX-512 level, which only they are compiled for.
+#define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) FAMILY(fHue, HueKernels)
+
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)
 #undef KERNEL_DECLARE_FAMILY
@@ -57,5 +60,8 @@ KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)
 }
 namespace kernel_avx2 {
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_INSTALLER)
+}
+namespace kernel_avx512 {
+KERNEL_FAMILIES_WITH_AVX512_FORMS(KERNEL_DECLARE_INSTALLER)
 }
 #undef KERNEL_DECLARE_INSTALLER

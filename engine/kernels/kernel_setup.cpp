@@ -25,6 +25,7 @@ void InstallForms([[maybe_unused]] KernelLevel level) {
 #define KERNEL_INSTALL_SSE(member, Family) kernel_sse::InstallForms(gSuite.member);
 #define KERNEL_INSTALL_AVX(member, Family) kernel_avx::InstallForms(gSuite.member);
 #define KERNEL_INSTALL_AVX2(member, Family) kernel_avx2::InstallForms(gSuite.member);
+#define KERNEL_INSTALL_AVX512(member, Family) kernel_avx512::InstallForms(gSuite.member);
   if (level >= KernelLevel::kSSE) {
     KERNEL_FAMILIES_WITH_FORMS(KERNEL_INSTALL_SSE)
   }
@@ -34,9 +35,13 @@ void InstallForms([[maybe_unused]] KernelLevel level) {
   if (level >= KernelLevel::kAVX2) {
     KERNEL_FAMILIES_WITH_FORMS(KERNEL_INSTALL_AVX2)
   }
+  if (level >= KernelLevel::kAVX512) {
+    KERNEL_FAMILIES_WITH_AVX512_FORMS(KERNEL_INSTALL_AVX512)
+  }
 #undef KERNEL_INSTALL_SSE
 #undef KERNEL_INSTALL_AVX
 #undef KERNEL_INSTALL_AVX2
+#undef KERNEL_INSTALL_AVX512
 #endif
 }
 
@@ -87,7 +92,10 @@ KernelLevel ProcessorKernelLevel() {
   // These report AVX and its successors only when the operating system saves their registers.
   __builtin_cpu_init();
   if (!__builtin_cpu_supports("avx")) return KernelLevel::kSSE;
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? KernelLevel::kAVX2 : KernelLevel::kAVX;
+  if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return KernelLevel::kAVX;
+  const bool hasAVX512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  return hasAVX512 ? KernelLevel::kAVX512 : KernelLevel::kAVX2;
 #else
   return KernelLevel::kPortable;
 #endif

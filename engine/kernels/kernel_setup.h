@@ -4,10 +4,10 @@
 #include <span>
 
 /// The vector extensions that the kernel table's routines may use. Each level includes those before it.
-enum class KernelLevel : int32_t { kPortable = 0, kSSE = 1, kAVX = 2, kAVX2 = 3 };
+enum class KernelLevel : int32_t { kPortable = 0, kSSE = 1, kAVX = 2, kAVX2 = 3, kAVX512 = 4 };
 
 /// The level cap that leaves the choice to the processor.
-constexpr int32_t kDefaultKernelLevelCap = 4;
+constexpr int32_t kDefaultKernelLevelCap = 5;
 
 /// The highest level that both the processor and the operating system support.
 KernelLevel ProcessorKernelLevel();

@@ -9,8 +9,12 @@
 #include "kernels/support/levels.h"
 #include "kernels/support/loops.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
+// GCC 12 takes the AVX-512 intrinsics' undefined starting values for uninitialised ones once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace KERNEL_NAMESPACE {
@@ -258,27 +262,51 @@ void TuneVibrance(In in, Out out, AreaSize size, float amount) {
   });
 }
 
+#if KERNEL_LEVEL >= 3
+// Vibrance on levels, a vector of pixels at a time with every value in registers. Each step is the scalar code's step
+// in the same order, and its minima, maxima and comparisons are the vector instructions that give what the scalar
+// `a < b ? a : b` and comparisons give, so that every lane's result is the scalar result, NaN included. The two levels
+// share the steps; they differ in the width of a vector, in how a comparison holds its answer, and in how levels come
+// and go.
 #if KERNEL_LEVEL == 3
-// Vibrance on levels, sixteen pixels at a time with every value in registers. Each step is the scalar code's step in
-// the same order, and the minima, maxima and comparisons are the vector instructions that give what its `a < b ? a : b`
-// and its comparisons give, so that every lane's result is the scalar result, NaN included.
 using Floats = __m256;
+using Mask = __m256;
 
 Floats Splat(float value) { return _mm256_set1_ps(value); }
 Floats Smaller(Floats a, Floats b) { return _mm256_min_ps(a, b); }
 Floats Larger(Floats a, Floats b) { return _mm256_max_ps(a, b); }
 template <int kPredicate>
-Floats Compare(Floats a, Floats b) {
+Mask Compare(Floats a, Floats b) {
   return _mm256_cmp_ps(a, b, kPredicate);
 }
-Floats Above(Floats a, Floats b) { return Compare<_CMP_GT_OQ>(a, b); }
 /// GCC turns the blend of a mask that serves twice into a test of the mask's sign bits and a blend on that, two
 /// instructions more each time; the instruction itself does not let it.
-Floats Choose(Floats mask, Floats yes, Floats no) {
+Floats Choose(Mask mask, Floats yes, Floats no) {
   Floats chosen;
   asm("vblendvps %3, %2, %1, %0" : "=x"(chosen) : "x"(no), "x"(yes), "x"(mask));
   return chosen;
 }
+Floats ZeroWhere(Mask mask, Floats values) { return _mm256_andnot_ps(mask, values); }
+Floats LoadLanes(const float* values) { return _mm256_load_ps(values); }
+void StoreLanes(float* values, Floats lanes) { _mm256_store_ps(values, lanes); }
+#else
+using Floats = __m512;
+using Mask = __mmask16;
+
+Floats Splat(float value) { return _mm512_set1_ps(value); }
+Floats Smaller(Floats a, Floats b) { return _mm512_min_ps(a, b); }
+Floats Larger(Floats a, Floats b) { return _mm512_max_ps(a, b); }
+template <int kPredicate>
+Mask Compare(Floats a, Floats b) {
+  return _mm512_cmp_ps_mask(a, b, kPredicate);
+}
+Floats Choose(Mask mask, Floats yes, Floats no) { return _mm512_mask_blend_ps(mask, no, yes); }
+Floats ZeroWhere(Mask mask, Floats values) { return _mm512_maskz_mov_ps(static_cast<Mask>(~mask), values); }
+Floats LoadLanes(const float* values) { return _mm512_load_ps(values); }
+void StoreLanes(float* values, Floats lanes) { _mm512_store_ps(values, lanes); }
+#endif
+Mask Above(Floats a, Floats b) { return Compare<_CMP_GT_OQ>(a, b); }
+
 Floats EaseOutLanes(Floats t) { return (Splat(2) - t) * t; }
 Floats ShadowFadeLanes(Floats high) { return EaseOutLanes(Smaller(Splat(16) * high, Splat(1))); }
 
@@ -293,7 +321,7 @@ HueLanes ToHueLanes(Floats r, Floats g, Floats b) {
   const Floats other = Larger(smaller, r), low = Smaller(smaller, r);
   const Floats high = Larger(larger, other);
   const Floats ratio = (Smaller(larger, other) - low) / (high - low);
-  Floats hue = _mm256_andnot_ps(Compare<_CMP_EQ_OQ>(high, low), ratio);
+  Floats hue = ZeroWhere(Compare<_CMP_EQ_OQ>(high, low), ratio);
   hue = Choose(Above(larger, other), Splat(2) - hue, hue);
   hue = Choose(Above(smaller, r), Splat(4) - hue, hue);
   hue = Choose(Above(b, g), Splat(6) - hue, hue);
@@ -309,8 +337,8 @@ ColorLanes FromHueLanes(const HueLanes& color) {
   const Floats withinHalf = Smaller(hue, Splat(6) - hue);
   const Floats withinThird = Smaller(withinHalf, Splat(4) - withinHalf);
   const Floats middle = low + (high - low) * Smaller(withinThird, Splat(2) - withinThird);
-  const Floats pastThird = Above(withinThird, Splat(1)), pastHalf = Above(withinHalf, Splat(2));
-  const Floats pastMiddle = Above(hue, Splat(3));
+  const Mask pastThird = Above(withinThird, Splat(1)), pastHalf = Above(withinHalf, Splat(2));
+  const Mask pastMiddle = Above(hue, Splat(3));
   const Floats first = Choose(pastThird, middle, high), second = Choose(pastThird, high, middle);
   const Floats third = Choose(pastHalf, first, low);
   return {{Choose(pastHalf, low, first), Choose(pastMiddle, third, second), Choose(pastMiddle, second, third)}};
@@ -345,7 +373,7 @@ HueLanes RaiseVibranceLanes(const HueLanes& color, const VibranceTerms& terms) {
   const Floats newHigh = high * (one + EaseOutLanes((one - s) * s) * fade * strength * Splat(0.25f) * (one - high));
   const Floats reach = Splat(kSaturationReach) - Splat(kSkinRestraint) * skin;
   const Floats boosted = s / (one - reach * strength * (one - low) * fade * (one - s));
-  const Floats changed = Compare<_CMP_NEQ_UQ>(high, low);
+  const Mask changed = Compare<_CMP_NEQ_UQ>(high, low);
   return {Choose(changed, newHigh - boosted * newHigh, low), Choose(changed, newHigh, high), hue};
 }
 
@@ -358,29 +386,13 @@ HueLanes LowerVibranceLanes(const HueLanes& color, float amount) {
   const Floats newHigh = high * (one - EaseOutLanes((one - s) * s) * (cut * fade) * (one - high));
   const Floats reduced =
       (cut * s * (Splat(0.5f) * s + Splat(0.5f)) * fade + one - cut) * s * (one - Splat(0.25f) * cut);
-  const Floats changed = Compare<_CMP_NEQ_UQ>(high, low);
+  const Mask changed = Compare<_CMP_NEQ_UQ>(high, low);
   return {Choose(changed, newHigh - reduced * newHigh, low), Choose(changed, newHigh, high), hue};
 }
 
-/// Eight of sixteen levels of a 16-bit plane as `LevelsIn` reads them: half 0 has the first four of each half of
-/// `levels`, half 1 the others. Unpacking stays within the halves of a vector, as packing does on the way back.
-Floats LevelLanes(__m256i levels, int half) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i wide = half == 0 ? _mm256_unpacklo_epi16(levels, zero) : _mm256_unpackhi_epi16(levels, zero);
-  return _mm256_cvtepi32_ps(wide) * Splat(LevelsIn::kScale);
-}
-
-/// Levels as `LevelsOut` writes them, rounded and pinned, in the order in which `LevelLanes` took them. Packing pins
-/// below: what truncates to a negative number, and what the conversion cannot hold, NaN among it, gives 0. So only the
-/// top is pinned first, by a minimum that passes NaN on.
-__m256i LevelsOfLanes(Floats first, Floats second) {
-  const Floats top = Splat(float{kMaxLevel});
-  const auto level = [&](Floats value) { return _mm256_cvttps_epi32(Smaller(top, value * top + Splat(0.5f))); };
-  return _mm256_packus_epi32(level(first), level(second));
-}
-
+/// Pixels a run takes at once, and pixels in a vector.
 constexpr Index kVibranceLanes = 16;
-constexpr Index kHueLanes = 8;
+constexpr Index kHueLanes = sizeof(Floats) / sizeof(float);
 
 /// Planes of a run, in the nearest cache: its hue form, then its colours, and the terms of the vibrance beside them.
 class RunLanes {
@@ -409,19 +421,130 @@ class RunLanes {
   }
 
  private:
-  Floats Load(size_t plane, Index x) const { return _mm256_load_ps(&fPlanes[plane * kPlaneStep + x]); }
-  void Store(size_t plane, Index x, Floats values) { _mm256_store_ps(&fPlanes[plane * kPlaneStep + x], values); }
+  Floats Load(size_t plane, Index x) const { return LoadLanes(&fPlanes[plane * kPlaneStep + x]); }
+  void Store(size_t plane, Index x, Floats values) { StoreLanes(&fPlanes[plane * kPlaneStep + x], values); }
 
   // Planes a multiple of 4 KB apart would make the processor take stores to one for loads from the other, and wait.
   static constexpr Index kPlaneStep = kRunLength + 16;
   static constexpr size_t kPlanes = 7;
-  alignas(32) float fPlanes[kPlanes * kPlaneStep];
+  alignas(sizeof(Floats)) float fPlanes[kPlanes * kPlaneStep];
 };
 
-/// `count` columns, a multiple of `kVibranceLanes`, from column `x` of row `y`. Each step has a loop of its own: in
-/// fewer loops, the chain of steps from a level to its result was too long for the processor to overlap enough
-/// columns, and the run took longer. The levels are converted apart from the hue, and the raising vibrance finds its
-/// terms apart from the range that they move, for the same reason.
+#if KERNEL_LEVEL == 3
+/// Eight of sixteen levels of a 16-bit plane as `LevelsIn` reads them: half 0 has the first four of each half of
+/// `levels`, half 1 the others. Unpacking stays within the halves of a vector, as packing does on the way back.
+Floats LevelLanes(__m256i levels, int half) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i wide = half == 0 ? _mm256_unpacklo_epi16(levels, zero) : _mm256_unpackhi_epi16(levels, zero);
+  return _mm256_cvtepi32_ps(wide) * Splat(LevelsIn::kScale);
+}
+
+/// Levels as `LevelsOut` writes them, rounded and pinned, in the order in which `LevelLanes` took them. Packing pins
+/// below: what truncates to a negative number, and what the conversion cannot hold, NaN among it, gives 0. So only the
+/// top is pinned first, by a minimum that passes NaN on.
+__m256i LevelsOfLanes(Floats first, Floats second) {
+  const Floats top = Splat(float{kMaxLevel});
+  const auto level = [&](Floats value) { return _mm256_cvttps_epi32(Smaller(top, value * top + Splat(0.5f))); };
+  return _mm256_packus_epi32(level(first), level(second));
+}
+
+/// Sixteen levels of each plane from column `i`, as `LevelsIn` reads them, into the run's colours.
+class LevelsInLanes {
+ public:
+  LevelsInLanes(uint16_t flip, Index /*count*/) : fFlip(_mm256_set1_epi16(static_cast<int16_t>(flip))) {}
+
+  void Convert(const uint16_t* const from[3], Index i, RunLanes& run) const {
+    __m256i in[3];
+    for (size_t k = 0; k < 3; ++k) {
+      in[k] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i)), fFlip);
+    }
+    for (int half = 0; half < 2; ++half) {
+      run.StoreColor(i + half * kHueLanes,
+                     {{LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)}});
+    }
+  }
+
+ private:
+  __m256i fFlip;
+};
+
+/// Sixteen of the run's colours from column `i`, as `LevelsOut` writes them, into each plane.
+class LevelsOutLanes {
+ public:
+  LevelsOutLanes(uint16_t flip, Index /*count*/) : fFlip(_mm256_set1_epi16(static_cast<int16_t>(flip))) {}
+
+  void Convert(const RunLanes& run, Index i, uint16_t* const to[3]) const {
+    const ColorLanes first = run.LoadColor(i), second = run.LoadColor(i + kHueLanes);
+    for (size_t k = 0; k < 3; ++k) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[k] + i),
+                          _mm256_xor_si256(LevelsOfLanes(first.fChannels[k], second.fChannels[k]), fFlip));
+    }
+  }
+
+ private:
+  __m256i fFlip;
+};
+#else
+/// The levels of the run's last columns, short of a vector, are read and written under a mask; the lanes beyond hold
+/// black, whose results nobody writes.
+class RunMask {
+ public:
+  explicit RunMask(Index count) : fCount(count) {}
+
+  __mmask16 At(Index i) const {
+    return fCount - i >= kVibranceLanes ? __mmask16{0xffff} : static_cast<__mmask16>((1u << (fCount - i)) - 1);
+  }
+
+ private:
+  Index fCount;
+};
+
+/// Sixteen levels of each plane from column `i`, as `LevelsIn` reads them, into the run's colours.
+class LevelsInLanes {
+ public:
+  LevelsInLanes(uint16_t flip, Index count) : fFlip(_mm256_set1_epi16(static_cast<int16_t>(flip))), fMask(count) {}
+
+  void Convert(const uint16_t* const from[3], Index i, RunLanes& run) const {
+    ColorLanes color;
+    for (size_t k = 0; k < 3; ++k) {
+      const __m256i levels = _mm256_xor_si256(_mm256_maskz_loadu_epi16(fMask.At(i), from[k] + i), fFlip);
+      color.fChannels[k] = _mm512_cvtepi32_ps(_mm512_cvtepu16_epi32(levels)) * Splat(LevelsIn::kScale);
+    }
+    run.StoreColor(i, color);
+  }
+
+ private:
+  __m256i fFlip;
+  RunMask fMask;
+};
+
+/// Sixteen of the run's colours from column `i`, as `LevelsOut` writes them, into each plane. The levels are pinned
+/// as packing pins them: only the top by a minimum that passes NaN on, then below at 0, where the conversion gives what
+/// truncates to a negative number and what it cannot hold, NaN among it.
+class LevelsOutLanes {
+ public:
+  LevelsOutLanes(uint16_t flip, Index count) : fFlip(_mm256_set1_epi16(static_cast<int16_t>(flip))), fMask(count) {}
+
+  void Convert(const RunLanes& run, Index i, uint16_t* const to[3]) const {
+    const Floats top = Splat(float{kMaxLevel});
+    const ColorLanes color = run.LoadColor(i);
+    for (size_t k = 0; k < 3; ++k) {
+      const __m512i level = _mm512_cvttps_epi32(Smaller(top, color.fChannels[k] * top + Splat(0.5f)));
+      const __m256i levels = _mm512_cvtusepi32_epi16(_mm512_max_epi32(level, _mm512_setzero_si512()));
+      _mm256_mask_storeu_epi16(to[k] + i, fMask.At(i), _mm256_xor_si256(levels, fFlip));
+    }
+  }
+
+ private:
+  __m256i fFlip;
+  RunMask fMask;
+};
+#endif
+
+/// `count` columns from column `x` of row `y`, a multiple of `kVibranceLanes` but at AVX-512. Each step has a loop of
+/// its own: in fewer loops, the chain of steps from a level to its result was too long for the processor to overlap
+/// enough columns, and the run took longer. The levels are converted apart from the hue, and the raising vibrance finds
+/// its terms apart from the range that they move, for the same reason.
 template <bool kRaises>
 void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, float amount) {
   // The rows' addresses are taken first: a store of levels might alias `levels` for all the compiler knows.
@@ -431,19 +554,10 @@ void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, floa
     from[k] = &levels.fSrc[k](y, x);
     to[k] = &levels.fDst[k](y, x);
   }
-  const __m256i srcFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fSrcFlip));
-  const __m256i dstFlip = _mm256_set1_epi16(static_cast<int16_t>(levels.fDstFlip));
+  const LevelsInLanes in(levels.fSrcFlip, count);
+  const LevelsOutLanes out(levels.fDstFlip, count);
   RunLanes run;
-  for (Index i = 0; i < count; i += kVibranceLanes) {
-    __m256i in[3];
-    for (size_t k = 0; k < 3; ++k) {
-      in[k] = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from[k] + i)), srcFlip);
-    }
-    for (int half = 0; half < 2; ++half) {
-      run.StoreColor(i + half * kHueLanes,
-                     {{LevelLanes(in[0], half), LevelLanes(in[1], half), LevelLanes(in[2], half)}});
-    }
-  }
+  for (Index i = 0; i < count; i += kVibranceLanes) in.Convert(from, i, run);
   for (Index i = 0; i < count; i += kHueLanes) {
     const auto [r, g, b] = run.LoadColor(i).fChannels;
     run.StoreHue(i, ToHueLanes(r, g, b));
@@ -456,13 +570,7 @@ void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, floa
     for (Index i = 0; i < count; i += kHueLanes) run.StoreRange(i, LowerVibranceLanes(run.LoadHue(i), amount));
   }
   for (Index i = 0; i < count; i += kHueLanes) run.StoreColor(i, FromHueLanes(run.LoadHue(i)));
-  for (Index i = 0; i < count; i += kVibranceLanes) {
-    const ColorLanes first = run.LoadColor(i), second = run.LoadColor(i + kHueLanes);
-    for (size_t k = 0; k < 3; ++k) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(to[k] + i),
-                          _mm256_xor_si256(LevelsOfLanes(first.fChannels[k], second.fChannels[k]), dstFlip));
-    }
-  }
+  for (Index i = 0; i < count; i += kVibranceLanes) out.Convert(run, i, to);
 }
 #endif
 
@@ -472,8 +580,8 @@ void HSLTunerRGB32(PlaneSet<float, 3> rgb, AreaSize size, float amount) { TuneVi
 
 void HSLTunerRGB16(const Levels16& levels, AreaSize size, float amount) {
   Index vectorCols = 0;
-#if KERNEL_LEVEL == 3
-  vectorCols = size.fCols - size.fCols % kVibranceLanes;
+#if KERNEL_LEVEL >= 3
+  vectorCols = KERNEL_LEVEL == 3 ? size.fCols - size.fCols % kVibranceLanes : size.fCols;
   WithConstant(amount > 0, [&](auto raises) {
     ForEachRun({size.fRows, static_cast<uint32_t>(vectorCols)}, [&](Index y, Index x, Index count) {
       TuneVibranceRun<decltype(raises)::value>(levels, y, x, count, amount);
@@ -528,7 +636,7 @@ KERNEL_FORMS(HueKernels) {
   KERNEL_FORM(HSLTunerHueWeighted32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerPair32, kAVX, kAVX2);
   KERNEL_FORM(HSLTunerRGB32, kAVX, kAVX2);
-  KERNEL_FORM(HSLTunerRGB16, kAVX, kAVX2);
+  KERNEL_FORM(HSLTunerRGB16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(HueWeightedGray32, kAVX);
   KERNEL_FORM(AdjustHSLByHueLocal32, kAVX, kAVX2);
   KERNEL_FORM(AdjustExposureContrastLocal32, kAVX, kAVX2);

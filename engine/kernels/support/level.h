@@ -7,10 +7,12 @@
 #include "kernels/support/denormal_scope.h"
 
 // A family's source is compiled once for the portable table and, on x86-64, once more for each vector level, with
-// KERNEL_LEVEL set to 1, 2 or 3 and the instructions of that level allowed. Its routines and the helpers of this folder
-// sit in KERNEL_NAMESPACE: `portable` in the first build, a namespace of the level's own in the others, so that no
-// function compiled for a newer processor can stand in for one of the baseline build. The family then names, at the
-// end of its source, the routines that replace their slot's portable routine, and at which levels:
+// KERNEL_LEVEL set to 1, 2 or 3 and the instructions of that level allowed; a family that lists forms at level 4,
+// AVX-512, is compiled for that level too, and needs its line in `kernels/kernel_forms.h` among those families. Its
+// routines and the helpers of this folder sit in KERNEL_NAMESPACE: `portable` in the first build, a namespace of the
+// level's own in the others, so that no function compiled for a newer processor can stand in for one of the baseline
+// build. The family then names, at the end of its source, the routines that replace their slot's portable routine, and
+// at which levels:
 //
 //   KERNEL_FORMS(ConversionKernels) {
 //     KERNEL_FORM(Convert16To32, kAVX, kAVX2);
@@ -32,8 +34,10 @@
 #define KERNEL_NAMESPACE kernel_avx
 #elif KERNEL_LEVEL == 3
 #define KERNEL_NAMESPACE kernel_avx2
+#elif KERNEL_LEVEL == 4
+#define KERNEL_NAMESPACE kernel_avx512
 #else
-#error "KERNEL_LEVEL is 0 to 3"
+#error "KERNEL_LEVEL is 0 to 4"
 #endif
 
 /// The level that this build of a family's source is for.

@@ -87,10 +87,10 @@ TEST(KernelSetup, ChoosesTheLevelThatSwitchCapAndProcessorAllow) {
     SetupKernelSuite(useVector, cap);
     return KernelSuiteLevel();
   };
-  EXPECT_EQ(levelFor(false, 4), KernelLevel::kPortable);
+  EXPECT_EQ(levelFor(false, kDefaultKernelLevelCap), KernelLevel::kPortable);
   EXPECT_EQ(levelFor(true, -1), KernelLevel::kPortable);
   EXPECT_EQ(levelFor(true, 1), std::min(KernelLevel::kSSE, ProcessorKernelLevel()));
-  EXPECT_EQ(levelFor(true, 4), ProcessorKernelLevel());
+  EXPECT_EQ(levelFor(true, kDefaultKernelLevelCap), ProcessorKernelLevel());
 }
 
 TEST(KernelSetup, RestoresReplacedRoutines) {
