@@ -554,6 +554,9 @@ void TuneVibranceRun(const Levels16& levels, Index y, Index x, Index count, floa
     from[k] = &levels.fSrc[k](y, x);
     to[k] = &levels.fDst[k](y, x);
   }
+  // The strip below is asked for as a strip begins; at AVX-512 the first loop still waited for a run's levels until
+  // the run above asked for them too.
+  for (size_t k = 0; k < 3; ++k) PrefetchRowBelow(levels.fSrc[k], y, x, count);
   const LevelsInLanes in(levels.fSrcFlip, count);
   const LevelsOutLanes out(levels.fDstFlip, count);
   RunLanes run;
