@@ -43,7 +43,9 @@
   FAMILY(fHeal, HealKernels)
 
 // The few of them whose sources also list forms at the AVX-512 level, which only they are compiled for.
-#define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) FAMILY(fHue, HueKernels)
+#define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) \
+  FAMILY(fHue, HueKernels)                        \
+  FAMILY(fMatrix, MatrixKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

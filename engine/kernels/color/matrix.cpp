@@ -4,10 +4,15 @@
 
 #include "foundation/image/pixel_type.h"
 #include "kernels/support/level.h"
+#include "kernels/support/loops.h"
 #include "kernels/support/matrices.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
+// GCC 12 takes the AVX-512 intrinsics' undefined starting values for uninitialised ones once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace KERNEL_NAMESPACE {
@@ -37,6 +42,69 @@ constexpr int32_t kBlueOfSecond = 4;
 
 }  // namespace
 
+#if KERNEL_LEVEL >= 3
+namespace {
+
+// Integer lanes at either level, for the chroma's routines: they differ in the width of a vector alone, and the
+// instructions work within each quarter or half of one alike. AVX-512 reads and writes the last columns of a row under
+// a mask.
+#if KERNEL_LEVEL == 3
+using Ints = __m256i;
+
+template <typename T>
+Ints SplatInts(T value) {
+  return sizeof(T) == 2 ? _mm256_set1_epi16(static_cast<int16_t>(value))
+                        : _mm256_set1_epi32(static_cast<int32_t>(value));
+}
+Ints LoadInts(const int16_t* samples, Index /*count*/) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples));
+}
+void StoreInts(int16_t* samples, Index /*count*/, Ints values) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples), values);
+}
+Ints Xor(Ints a, Ints b) { return _mm256_xor_si256(a, b); }
+Ints UnpackLow(Ints a, Ints b) { return _mm256_unpacklo_epi16(a, b); }
+Ints UnpackHigh(Ints a, Ints b) { return _mm256_unpackhi_epi16(a, b); }
+Ints MultiplyAdd(Ints a, Ints b) { return _mm256_madd_epi16(a, b); }
+Ints Pack(Ints a, Ints b) { return _mm256_packs_epi32(a, b); }
+Ints Add(Ints a, Ints b) { return _mm256_add_epi32(a, b); }
+Ints ShiftDown(Ints a, int bits) { return _mm256_srai_epi32(a, bits); }
+#else
+using Ints = __m512i;
+
+template <typename T>
+Ints SplatInts(T value) {
+  return sizeof(T) == 2 ? _mm512_set1_epi16(static_cast<int16_t>(value))
+                        : _mm512_set1_epi32(static_cast<int32_t>(value));
+}
+/// The first `count` lanes, or all.
+__mmask32 FirstLanes(Index count) {
+  return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((uint32_t{1} << count) - 1);
+}
+Ints LoadInts(const int16_t* samples, Index count) { return _mm512_maskz_loadu_epi16(FirstLanes(count), samples); }
+void StoreInts(int16_t* samples, Index count, Ints values) {
+  _mm512_mask_storeu_epi16(samples, FirstLanes(count), values);
+}
+Ints Xor(Ints a, Ints b) { return _mm512_xor_si512(a, b); }
+Ints UnpackLow(Ints a, Ints b) { return _mm512_unpacklo_epi16(a, b); }
+Ints UnpackHigh(Ints a, Ints b) { return _mm512_unpackhi_epi16(a, b); }
+Ints MultiplyAdd(Ints a, Ints b) { return _mm512_madd_epi16(a, b); }
+Ints Pack(Ints a, Ints b) { return _mm512_packs_epi32(a, b); }
+Ints Add(Ints a, Ints b) { return _mm512_add_epi32(a, b); }
+Ints ShiftDown(Ints a, int bits) { return _mm512_srai_epi32(a, static_cast<unsigned>(bits)); }
+#endif
+
+constexpr Index kChromaLanes = sizeof(Ints) / sizeof(int16_t);
+
+/// Two 16-bit weights in every 32-bit lane, for a multiply-add of samples paired the same way.
+Ints PairedInts(int32_t first, int32_t second) {
+  return SplatInts(
+      static_cast<int32_t>(static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
+}
+
+}  // namespace
+#endif
+
 #if KERNEL_LEVEL == 3
 namespace {
 
@@ -60,17 +128,11 @@ struct MatrixLaneWeights {
   __m128i fShift;
 };
 
-/// Two 16-bit weights in every 32-bit lane, for a multiply-add of samples paired the same way.
-__m256i PairedWeights(int32_t first, int32_t second) {
-  return _mm256_set1_epi32(
-      static_cast<int32_t>(static_cast<uint16_t>(first) | static_cast<uint32_t>(static_cast<uint16_t>(second)) << 16));
-}
-
 MatrixLaneWeights LaneWeights(const FixedMatrix<3>& matrix, const std::array<uint32_t, 3>& offsets) {
   MatrixLaneWeights lanes;
   for (size_t k = 0; k < 3; ++k) {
     const auto& weights = matrix.fRows[k];
-    lanes.fPairs[k] = PairedWeights(weights[0], weights[1]);
+    lanes.fPairs[k] = PairedInts(weights[0], weights[1]);
     lanes.fSingles[k] = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
     lanes.fStarts[k] = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
   }
@@ -194,7 +256,7 @@ void YCCToRGB16(PlaneSet<int16_t, 3> image, AreaSize size) {
   ForEachPixel(size, [=](Index y, Index x) { image.Store(y, x, FromYCC(image.Load(y, x))); });
 }
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 namespace {
 
 /// The rows that a call of `ScaleChromaLanes` reads and writes, and what turns a sample into the signed form on the
@@ -202,64 +264,62 @@ namespace {
 struct ChromaRows {
   std::array<const int16_t*, 3> fFrom;
   std::array<int16_t*, 3> fTo;
-  __m256i fInFlip;
-  __m256i fOutFlip;
+  Ints fInFlip;
+  Ints fOutFlip;
 };
 
-/// Sixteen columns of `FromYCC(ToYCC(...))`, each product and its rounding in one multiply-add of paired 16-bit
+/// A vector of columns of `FromYCC(ToYCC(...))`, each product and its rounding in one multiply-add of paired 16-bit
 /// samples, and each saturation in the packing back to 16 bits. The gains must fit 16 bits, signed: then no sum leaves
-/// 32 bits, and the results are the portable routine's. Without `kFlips`, the samples are signed on both sides.
+/// 32 bits, and the results are the portable routine's. Without `kFlips`, the samples are signed on both sides. Only
+/// the first `count` columns are read and written at AVX-512; the others hold whole vectors.
 template <bool kFlips>
-[[gnu::always_inline]] inline void ScaleChromaLanes(const ChromaRows& rows, Index x, __m256i redGains,
-                                                    __m256i blueGains) {
+[[gnu::always_inline]] inline void ScaleChromaLanes(const ChromaRows& rows, Index x, Index count, Ints redGains,
+                                                    Ints blueGains) {
   const auto load = [&](size_t k) {
-    const __m256i samples = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows.fFrom[k] + x));
-    return kFlips ? _mm256_xor_si256(samples, rows.fInFlip) : samples;
+    const Ints samples = LoadInts(rows.fFrom[k] + x, count);
+    return kFlips ? Xor(samples, rows.fInFlip) : samples;
   };
-  const __m256i red = load(0), green = load(1), blue = load(2);
-  // Unpacking works within each half of a vector, and packing undoes it.
-  const auto sums = [](__m256i first, __m256i second, __m256i weights, auto finish) {
-    return _mm256_packs_epi32(finish(_mm256_madd_epi16(_mm256_unpacklo_epi16(first, second), weights)),
-                              finish(_mm256_madd_epi16(_mm256_unpackhi_epi16(first, second), weights)));
+  const Ints red = load(0), green = load(1), blue = load(2);
+  // Unpacking works within each quarter or half of a vector, and packing undoes it.
+  const auto sums = [](Ints first, Ints second, Ints weights, auto finish) {
+    return Pack(finish(MultiplyAdd(UnpackLow(first, second), weights)),
+                finish(MultiplyAdd(UnpackHigh(first, second), weights)));
   };
   const auto rounded = [](int bits) {
-    return
-        [=](__m256i sum) { return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(1 << (bits - 1))), bits); };
+    return [=](Ints sum) { return ShiftDown(Add(sum, SplatInts(int32_t{1} << (bits - 1))), bits); };
   };
-  const auto plain = [](__m256i sum) { return sum; };
-  const __m256i luma = sums(red, green, PairedWeights(kLumaOfRed, kLumaOfGreen), rounded(kLumaBits));
-  const __m256i first = sums(red, luma, redGains, rounded(kChromaGainBits));
-  const __m256i second = sums(blue, luma, blueGains, rounded(kChromaGainBits));
+  const auto plain = [](Ints sum) { return sum; };
+  const Ints luma = sums(red, green, PairedInts(kLumaOfRed, kLumaOfGreen), rounded(kLumaBits));
+  const Ints first = sums(red, luma, redGains, rounded(kChromaGainBits));
+  const Ints second = sums(blue, luma, blueGains, rounded(kChromaGainBits));
   // The chroma's rounding rides in the multiply-add, paired with a one; the luma is added in 32 bits.
-  const __m256i ones = _mm256_set1_epi16(1);
-  const __m256i lumaLow = _mm256_srai_epi32(_mm256_unpacklo_epi16(ones, luma), 16);
-  const __m256i lumaHigh = _mm256_srai_epi32(_mm256_unpackhi_epi16(ones, luma), 16);
-  const auto withLuma = [&](__m256i weights) {
-    const auto shifted = [](__m256i sum) { return _mm256_srai_epi32(sum, kChromaGainBits); };
-    return _mm256_packs_epi32(
-        _mm256_add_epi32(shifted(_mm256_madd_epi16(_mm256_unpacklo_epi16(first, ones), weights)), lumaLow),
-        _mm256_add_epi32(shifted(_mm256_madd_epi16(_mm256_unpackhi_epi16(first, ones), weights)), lumaHigh));
+  const Ints ones = SplatInts(int16_t{1});
+  const Ints lumaLow = ShiftDown(UnpackLow(ones, luma), 16);
+  const Ints lumaHigh = ShiftDown(UnpackHigh(ones, luma), 16);
+  const auto withLuma = [&](Ints weights) {
+    return Pack(Add(ShiftDown(MultiplyAdd(UnpackLow(first, ones), weights), kChromaGainBits), lumaLow),
+                Add(ShiftDown(MultiplyAdd(UnpackHigh(first, ones), weights), kChromaGainBits), lumaHigh));
   };
-  const __m256i results[] = {withLuma(PairedWeights(kRedOfFirst, 1 << (kChromaGainBits - 1))),
-                             withLuma(PairedWeights(kGreenOfFirst, 1 << (kChromaGainBits - 1))),
-                             sums(luma, second, PairedWeights(1, kBlueOfSecond), plain)};
-  for (size_t k = 0; k < 3; ++k) {
-    const __m256i stored = kFlips ? _mm256_xor_si256(results[k], rows.fOutFlip) : results[k];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows.fTo[k] + x), stored);
-  }
+  const Ints results[] = {withLuma(PairedInts(kRedOfFirst, 1 << (kChromaGainBits - 1))),
+                          withLuma(PairedInts(kGreenOfFirst, 1 << (kChromaGainBits - 1))),
+                          sums(luma, second, PairedInts(1, kBlueOfSecond), plain)};
+  for (size_t k = 0; k < 3; ++k)
+    StoreInts(rows.fTo[k] + x, count, kFlips ? Xor(results[k], rows.fOutFlip) : results[k]);
 }
 
-/// Runs the lanes over the columns of each row that make whole vectors, where the gains allow, and says how many.
+/// Runs the lanes over the columns of each row that make whole vectors, or over all at AVX-512, where the gains allow,
+/// and says how many.
 template <bool kFlips>
 Index ScaleChromaInLanes(AreaSize size, int32_t redGain, int32_t blueGain, auto rowsAt) {
   const auto fits = [](int32_t gain) { return gain >= 0 && gain <= INT16_MAX; };
   if (!fits(redGain) || !fits(blueGain)) return 0;
   // Each chroma is its gain times the sample less the luma, paired with it.
-  const __m256i redGains = PairedWeights(redGain, -redGain), blueGains = PairedWeights(blueGain, -blueGain);
-  const Index vectorCols = size.fCols - size.fCols % kMatrixLanes;
+  const Ints redGains = PairedInts(redGain, -redGain), blueGains = PairedInts(blueGain, -blueGain);
+  const Index vectorCols = KERNEL_LEVEL == 3 ? size.fCols - size.fCols % kChromaLanes : size.fCols;
   for (Index y = 0; y < size.fRows; ++y) {
     const ChromaRows rows = rowsAt(y);
-    for (Index x = 0; x < vectorCols; x += kMatrixLanes) ScaleChromaLanes<kFlips>(rows, x, redGains, blueGains);
+    for (Index x = 0; x < vectorCols; x += kChromaLanes)
+      ScaleChromaLanes<kFlips>(rows, x, vectorCols - x, redGains, blueGains);
   }
   return vectorCols;
 }
@@ -269,7 +329,7 @@ Index ScaleChromaInLanes(AreaSize size, int32_t redGain, int32_t blueGain, auto 
 
 void ScaleChroma16(PlaneSet<int16_t, 3> image, AreaSize size, int32_t redGain, int32_t blueGain) {
   Index vectorCols = 0;
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
   vectorCols = ScaleChromaInLanes<false>(size, redGain, blueGain, [&](Index y) {
     const PlaneSet<int16_t, 3> row = image.At(y, 0);
     return ChromaRows{{row.fData[0], row.fData[1], row.fData[2]}, row.fData, {}, {}};
@@ -285,13 +345,14 @@ void ScaleChromaLevels16(const Levels16& levels, AreaSize size, int32_t redGain,
   const auto inFlip = static_cast<uint16_t>(levels.fSrcFlip ^ kSignBit16);
   const auto outFlip = static_cast<uint16_t>(levels.fDstFlip ^ kSignBit16);
   Index vectorCols = 0;
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
   vectorCols = ScaleChromaInLanes<true>(size, redGain, blueGain, [&](Index y) {
-    ChromaRows rows{
-        {}, {}, _mm256_set1_epi16(static_cast<int16_t>(inFlip)), _mm256_set1_epi16(static_cast<int16_t>(outFlip))};
+    ChromaRows rows{{}, {}, SplatInts(inFlip), SplatInts(outFlip)};
+    // The samples, often lent from the cache, come from memory: each row asks for the one below as it begins.
     for (size_t k = 0; k < 3; ++k) {
       rows.fFrom[k] = reinterpret_cast<const int16_t*>(&levels.fSrc[k](y, 0));
       rows.fTo[k] = reinterpret_cast<int16_t*>(&levels.fDst[k](y, 0));
+      PrefetchRowBelow(levels.fSrc[k], y, 0, size.fCols);
     }
     return rows;
   });
@@ -331,8 +392,8 @@ KERNEL_FORMS(MatrixKernels) {
   KERNEL_FORM(Matrix3x3Float32, kAVX, kAVX2);
   KERNEL_FORM(RGBToYCC16, kAVX, kAVX2);
   KERNEL_FORM(YCCToRGB16, kAVX, kAVX2);
-  KERNEL_FORM(ScaleChroma16, kAVX, kAVX2);
-  KERNEL_FORM(ScaleChromaLevels16, kAVX, kAVX2);
+  KERNEL_FORM(ScaleChroma16, kAVX, kAVX2, kAVX512);
+  KERNEL_FORM(ScaleChromaLevels16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(RGBToGray16, kAVX, kAVX2);
   KERNEL_FORM(Threshold16, kAVX2);
   KERNEL_FORM(ClipWarning16, kAVX, kAVX2);
