@@ -109,9 +109,11 @@ void SetupKernelSuite(bool useVector, int32_t levelCap) {
   gReferenceKernels = {};
   gSuite = {};
   Forms().clear();
-  gLevel = useVector ? std::clamp(KernelLevel{levelCap}, KernelLevel::kPortable, ProcessorKernelLevel())
-                     : KernelLevel::kPortable;
-  InstallForms(gLevel);
+  const KernelLevel forms = useVector
+                                ? std::clamp(KernelLevel{levelCap}, KernelLevel::kPortable, ProcessorKernelLevel())
+                                : KernelLevel::kPortable;
+  InstallForms(forms);
+  gLevel = std::min(forms, KernelLevel::kAVX2);
 }
 
 void RecordKernelForm(int32_t slot, const char* family, const char* routine, KernelLevel level) {

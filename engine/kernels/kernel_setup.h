@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <span>
 
-/// The vector extensions that the kernel table's routines may use. Each level includes those before it.
+/// The vector extensions that the kernel table's routines may use. Each level includes those before it. The table's
+/// own levels end at AVX2: the AVX-512 forms of a few routines go over that level's when the cap is above it.
 enum class KernelLevel : int32_t { kPortable = 0, kSSE = 1, kAVX = 2, kAVX2 = 3, kAVX512 = 4 };
 
-/// The level cap that leaves the choice to the processor.
-constexpr int32_t kDefaultKernelLevelCap = 5;
+/// The level cap that leaves the choice to the processor, the AVX-512 forms included.
+constexpr int32_t kDefaultKernelLevelCap = 4;
 
-/// The highest level that both the processor and the operating system support.
+/// The highest level of forms that both the processor and the operating system support.
 KernelLevel ProcessorKernelLevel();
 
 /// Restores the portable routines of the kernel table and of the foundation's tables, then, when `useVector` is set,
@@ -29,7 +30,7 @@ struct KernelForm {
 /// The forms that the last set-up installed, by slot.
 std::span<const KernelForm> InstalledKernelForms();
 
-/// The level that the last set-up chose.
+/// The level that the last set-up chose, at most AVX2 whether or not it installed the AVX-512 forms.
 KernelLevel KernelSuiteLevel();
 
 /// Whether code outside the table, such as the JPEG codec, may use vector instructions.

@@ -30,7 +30,7 @@ struct zv_config {
   std::vector<std::pair<dng_string, dng_string>> fExtraNamespaces;
 
   bool fUseVectorKernels = true;
-  int32_t fKernelLevel = 5;
+  int32_t fKernelLevel = 4;
   float fThreadFactor = 1.0f;  ///< Worker threads per logical processor.
 
   /// Readers refuse larger pictures; working images may be twice as large.

@@ -90,7 +90,18 @@ TEST(KernelSetup, ChoosesTheLevelThatSwitchCapAndProcessorAllow) {
   EXPECT_EQ(levelFor(false, kDefaultKernelLevelCap), KernelLevel::kPortable);
   EXPECT_EQ(levelFor(true, -1), KernelLevel::kPortable);
   EXPECT_EQ(levelFor(true, 1), std::min(KernelLevel::kSSE, ProcessorKernelLevel()));
-  EXPECT_EQ(levelFor(true, kDefaultKernelLevelCap), ProcessorKernelLevel());
+  EXPECT_EQ(levelFor(true, kDefaultKernelLevelCap), std::min(KernelLevel::kAVX2, ProcessorKernelLevel()));
+}
+
+TEST(KernelSetup, InstallsTheAVX512FormsOnlyUnderACapAboveAVX2) {
+  const auto widest = [](int32_t cap) {
+    SetupKernelSuite(true, cap);
+    return std::ranges::max(InstalledKernelForms(), {}, &KernelForm::fLevel).fLevel;
+  };
+  if (ProcessorKernelLevel() < KernelLevel::kAVX2) GTEST_SKIP() << "the processor lacks AVX2";
+  EXPECT_EQ(widest(int32_t(KernelLevel::kAVX2)), KernelLevel::kAVX2);
+  EXPECT_EQ(widest(kDefaultKernelLevelCap), ProcessorKernelLevel());
+  SetupKernelSuite(true);
 }
 
 TEST(KernelSetup, RestoresReplacedRoutines) {
