@@ -10,11 +10,7 @@
 #include "kernels/support/loops.h"
 
 #if KERNEL_LEVEL >= 3
-// GCC 12 takes the AVX-512 intrinsics' undefined starting values for uninitialised ones once they are inlined.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
-#pragma GCC diagnostic pop
 #endif
 
 namespace KERNEL_NAMESPACE {
