@@ -1,5 +1,9 @@
 #include "stages/tone/dehaze/transmission_mask.h"
 
+#include <array>
+#include <memory>
+#include <mutex>
+
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
@@ -14,11 +18,31 @@
 
 namespace {
 
+/// The transmission on the grid of each level that renders have asked for, resampled once: building the pipe that
+/// resamples it held each move's intermediate pass up 30 to 40 microseconds before its first tile.
+class ResampledTransmissions {
+ public:
+  /// What `make()` gives, the first time a level is asked for.
+  template <typename Make>
+  zv_level_image Get(uint32_t level, Make make) {
+    const std::lock_guard lock(fMutex);
+    zv_level_image& image = fImages.at(level);
+    if (!image.fImage) image = make();
+    return image;
+  }
+
+ private:
+  std::mutex fMutex;
+  std::array<zv_level_image, zv_negative::kLevelCount> fImages;
+};
+
 /// The haze that the negative keeps.
 struct zv_dehaze_data {
   zv_haze_model fModel;
   uint32_t fLevel;
   dng_fingerprint fKey;
+  /// Shared by the copies of this haze, and by nothing else.
+  std::shared_ptr<ResampledTransmissions> fResampled = std::make_shared<ResampledTransmissions>();
 };
 
 struct DehazeEntry : zv_keyed_entry<dng_fingerprint, zv_dehaze_data> {};
@@ -55,10 +79,13 @@ zv_level_image GetUnwarpedTransmissionMask(const zv_dehaze_data& data, const zv_
   const std::shared_ptr<const dng_image>& transmission = data.fModel.fTransmission;
   if (data.fLevel == level.fLevel) return {transmission, key};
 
-  auto pipe = std::make_unique<zv_pipe>("GetUnwarpedTransmissionMask");
-  AppendStage_GetImage(*pipe, transmission);
-  AppendRectResampleStages(*pipe, transmission->Bounds(), level.fCropArea, 1);
-  return {MakeCacheImage(std::move(pipe), {level.fCropArea, PixelType::kFloat, 1}, key), key};
+  // A level's crop area is its bounds, so the level alone tells the grid.
+  return data.fResampled->Get(level.fLevel, [&]() -> zv_level_image {
+    auto pipe = std::make_unique<zv_pipe>("GetUnwarpedTransmissionMask");
+    AppendStage_GetImage(*pipe, transmission);
+    AppendRectResampleStages(*pipe, transmission->Bounds(), level.fCropArea, 1);
+    return {MakeCacheImage(std::move(pipe), {level.fCropArea, PixelType::kFloat, 1}, key), key};
+  });
 }
 
 }  // namespace
