@@ -50,14 +50,19 @@ inline void LimitRun(PlaneSet<float, 3> pixels, Index count, float minSpan) {
   });
 }
 
-/// Writes a run of floats as levels, limited first as `LimitRun` limits them where any pixel lies above 1.
-inline void DeliverLimited(PlaneSet<float, 3> pixels, const LevelsOut& to, Index count, float minSpan) {
+/// `LimitRun`, where any pixel of the run lies above 1.
+inline void LimitRunWhereAbove(PlaneSet<float, 3> pixels, Index count, float minSpan) {
   int32_t overexposed = 0;
   ForEachColumn(count, [=, &overexposed](Index x) {
     const auto [r, g, b] = pixels.Load(0, x);
     overexposed += Max(r, g, b) > 1;
   });
   if (overexposed > 0) LimitRun(pixels, count, minSpan);
+}
+
+/// Writes a run of floats as levels, limited first as `LimitRun` limits them where any pixel lies above 1.
+inline void DeliverLimited(PlaneSet<float, 3> pixels, const LevelsOut& to, Index count, float minSpan) {
+  LimitRunWhereAbove(pixels, count, minSpan);
   ForEachColumn(count, [=](Index x) { to.Store(0, x, pixels.Load(0, x)); });
 }
 

@@ -9,6 +9,7 @@
 #include "kernels/support/limit.h"
 #include "kernels/support/logarithm.h"
 #include "kernels/support/loops.h"
+#include "kernels/support/packed_runs.h"
 
 #if KERNEL_LEVEL == 3
 #include <immintrin.h>
@@ -417,18 +418,20 @@ void ToneMapApplyLimited16(const Levels16& levels, PlaneView<const float> offset
   const LevelsOut out = DestinationOf(levels);
   const Amounts amounts{params.fAmountA, params.fAmountB, params.fStrength};
   WithChangeTerms(params, amounts, [&](auto terms) {
-    ForEachRun(size, [&](Index y, Index left, Index count) {
-      PrefetchRowBelow(offsets, y, left, count);
+    ForEachPackedRun(size, [&](std::span<const RunPiece> pieces, Index count) {
       RunPlanes<float, 3> floats;
       const PlaneSet<float, 3> pixels = floats.Planes();
-      in.At(y, left).LoadRun(pixels, count);
+      Run<float> offsetRoom, levelRoom;
+      for (const RunPiece& piece : pieces) PrefetchRowBelow(offsets, piece.fRow, piece.fCol, piece.fCount);
+      LoadPackedRun(in, pieces, pixels);
       MapRun(
-          pixels, &offsets(y, left), given ? &given(y, left) : nullptr, count, params, [=](Index) { return amounts; },
+          pixels, GatherRun(offsets, pieces, offsetRoom.data()),
+          given ? GatherRun(given, pieces, levelRoom.data()) : nullptr, count, params, [=](Index) { return amounts; },
           [=](Index x, const Rgb& color, float, float gain) {
             pixels.Store(0, x, EachChannel(color, [=](float v) { return v * gain; }));
           },
           terms);
-      DeliverLimited(pixels, out.At(y, left), count, minSpan);
+      DeliverLimitedPacked(pixels, out, pieces, count, minSpan);
     });
   });
 }
