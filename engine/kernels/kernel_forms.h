@@ -45,7 +45,9 @@
 // The few of them whose sources also list forms at the AVX-512 level, which only they are compiled for.
 #define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) \
   FAMILY(fHue, HueKernels)                        \
-  FAMILY(fMatrix, MatrixKernels)
+  FAMILY(fMatrix, MatrixKernels)                  \
+  FAMILY(fToneMap, ToneMapKernels)                \
+  FAMILY(fDehaze, DehazeKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

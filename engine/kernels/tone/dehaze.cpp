@@ -178,6 +178,6 @@ KERNEL_FORMS(DehazeKernels) {
   KERNEL_FORM(DehazeNegative32, kAVX, kAVX2);
   KERNEL_FORM(DehazePositive32, kAVX, kAVX2);
   KERNEL_FORM(DehazeLocal32, kAVX, kAVX2);
-  KERNEL_FORM(DehazeNegativeLimited16, kAVX, kAVX2);
-  KERNEL_FORM(DehazePositiveLimited16, kAVX, kAVX2);
+  KERNEL_FORM(DehazeNegativeLimited16, kAVX, kAVX2, kAVX512);
+  KERNEL_FORM(DehazePositiveLimited16, kAVX, kAVX2, kAVX512);
 }

@@ -11,7 +11,7 @@
 #include "kernels/support/loops.h"
 #include "kernels/support/packed_runs.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 #include <immintrin.h>
 #endif
 
@@ -221,7 +221,7 @@ T Likeness(T difference) {
   return Power<4>(Max(1 - kRangeFalloff * Square(difference), T{}));
 }
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 /// The spatial weights of the 16 taps for every column of a run at one row phase, each tap's in a row of its own.
 struct ColumnWeights {
   std::array<Run<float>, kTaps * kTaps> fTaps;
@@ -465,7 +465,7 @@ void ToneMapApplyLocal32(PlaneSet<float, 3> image, PlaneView<const float> offset
 void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const float> reducedGuide,
                               PlaneView<const float> reducedData, PlaneView<float> dst, AreaSize size,
                               const JointUpsampleParams& params) {
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
   // Rows are taken a group at a time, and within a group by row phase, so that the spatial weights of each phase are
   // laid out for the columns once.
   constexpr Index kRowsPerGroup = kRunLength;
@@ -537,7 +537,7 @@ void JointBilateralUpsample32(PlaneView<const float> guide, PlaneView<const floa
 KERNEL_FORMS(ToneMapKernels) {
   KERNEL_FORM(ToneMapApply32, kAVX, kAVX2);
   KERNEL_FORM(ToneMapApplyLocal32, kAVX, kAVX2);
-  KERNEL_FORM(ToneMapApplyLimited16, kAVX, kAVX2);
+  KERNEL_FORM(ToneMapApplyLimited16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(JointBilateralUpsample32, kAVX, kAVX2);
   KERNEL_FORM(ToneGuides32, kAVX, kAVX2);
 }

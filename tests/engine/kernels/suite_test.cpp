@@ -82,6 +82,27 @@ TEST(EveryKernel, StaysInsideItsTablesWhateverTheSamples) {
   }
 }
 
+// An AVX-512 form computes each column as the AVX2 one does, in the loops' last few columns too.
+TEST(EveryKernel, GivesTheSameBitsInItsAVX512Form) {
+  if (ProcessorKernelLevel() < KernelLevel::kAVX512) GTEST_SKIP() << "the processor lacks AVX-512";
+  Workspace w({4, 300});
+  const Destinations untouched(w);
+  Destinations narrow(w);
+  for (const KernelCall& call : kKernelCalls) {
+    for (const uint32_t cols : {19u, 300u}) {
+      w.size.fCols = cols;
+      untouched.RestoreTo(w);
+      SetupKernelSuite(true, int32_t(KernelLevel::kAVX2));
+      call.fRun(w);
+      narrow.Take(w);
+      untouched.RestoreTo(w);
+      SetupKernelSuite(true);
+      call.fRun(w);
+      EXPECT_TRUE(IsComposedOf(w, &narrow, narrow)) << call.fName << " at width " << cols;
+    }
+  }
+}
+
 TEST(KernelSetup, ChoosesTheLevelThatSwitchCapAndProcessorAllow) {
   const auto levelFor = [](bool useVector, int32_t cap) {
     SetupKernelSuite(useVector, cap);
