@@ -50,14 +50,21 @@ dng_point dng_area_task::FindTileSize(const dng_rect& area) const {
 void dng_area_task::ForEachTile(uint32_t threadIndex, const dng_rect& area, dng_point tileSize,
                                 const std::function<void(const dng_rect&)>& visit) const {
   if (area.IsEmpty()) return;
-  const auto [outer, middle, inner] = GridsOf(*this, area);
-  for (const auto outerCells = MakeTileIterator(threadIndex, outer, area); const dng_rect& a : *outerCells) {
-    for (const auto middleCells = MakeTileIterator(threadIndex, middle, a); const dng_rect& b : *middleCells) {
-      for (const auto innerCells = MakeTileIterator(threadIndex, inner, b); const dng_rect& c : *innerCells) {
-        for (const auto tiles = MakeTileIterator(threadIndex, tileSize, c); const dng_rect& tile : *tiles) visit(tile);
+  // Outermost first. A grid that the task does not have leaves each cell whole, so it needs no iterator: a screen
+  // pass made two for each thread's strip, which cut nothing, before any thread could begin.
+  const std::array grids = {RepeatingTile3(), RepeatingTile2(), RepeatingTile1()};
+  const auto within = [&](const auto& self, size_t grid, const dng_rect& cell) -> void {
+    if (grid == grids.size()) {
+      for (const auto tiles = MakeTileIterator(threadIndex, tileSize, cell); const dng_rect& tile : *tiles) visit(tile);
+    } else if (grids[grid].IsEmpty()) {
+      self(self, grid + 1, cell);
+    } else {
+      for (const auto cells = MakeTileIterator(threadIndex, grids[grid], cell); const dng_rect& part : *cells) {
+        self(self, grid + 1, part);
       }
     }
-  }
+  };
+  within(within, 0, area);
 }
 
 void dng_area_task::ProcessTile(uint32_t threadIndex, const dng_rect& tile, dng_abort_sniffer* sniffer,

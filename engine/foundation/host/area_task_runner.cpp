@@ -33,6 +33,11 @@ class alignas(64) Strip {
   void Fill(const dng_area_task& task, uint32_t threadIndex, const dng_rect& area, dng_point tileSize) {
     fUnitRows = task.SplitsLastTiles() ? std::max(task.UnitCell().v, 1) : 0;
     fSlots = fUnitRows == 0 ? 1 : kBandsPerTile;
+    // As many as there are without the task's grids, which may cut some in two: grown as they came, the lists took a
+    // quarter of the instructions of sharing out a screen pass's tiles, which its threads wait for.
+    const size_t tiles =
+        size_t{SafeCeilDivide(area.H(), std::max(tileSize.v, 1))} * SafeCeilDivide(area.W(), std::max(tileSize.h, 1));
+    fTiles.reserve(tiles + 2);
     task.ForEachTile(threadIndex, area, tileSize, [this](const dng_rect& tile) { fTiles.push_back(tile); });
     fOwnsFirst = task.GivesEveryThreadATile() && !fTiles.empty();
     fOpen = Span{fOwnsFirst ? fSlots : 0u, SafeCast<uint32_t>(fTiles.size()) * fSlots};
