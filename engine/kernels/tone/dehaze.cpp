@@ -113,7 +113,9 @@ void DehazeLimitedLevels(const Levels16& levels, PlaneView<const float> transmis
   const LevelsIn in = SourceOf(levels);
   const LevelsOut out = DestinationOf(levels);
   ForEachRun(size, [&](Index y, Index left, Index count) {
+    // The lent samples' row below as well, which the first loop of the next run would otherwise wait for.
     PrefetchRowBelow(transmission, y, left, count);
+    for (size_t k = 0; k < 3; ++k) PrefetchRowBelow(levels.fSrc[k], y, left, count);
     RunPlanes<float, 3> floats;
     const PlaneSet<float, 3> pixels = floats.Planes();
     in.At(y, left).LoadRun(pixels, count);

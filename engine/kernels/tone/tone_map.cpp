@@ -422,7 +422,11 @@ void ToneMapApplyLimited16(const Levels16& levels, PlaneView<const float> offset
       RunPlanes<float, 3> floats;
       const PlaneSet<float, 3> pixels = floats.Planes();
       Run<float> offsetRoom, levelRoom;
-      for (const RunPiece& piece : pieces) PrefetchRowBelow(offsets, piece.fRow, piece.fCol, piece.fCount);
+      // The lent samples' rows below as well, which the first loop of a later run would otherwise wait for.
+      for (const RunPiece& piece : pieces) {
+        PrefetchRowBelow(offsets, piece.fRow, piece.fCol, piece.fCount);
+        for (size_t k = 0; k < 3; ++k) PrefetchRowBelow(levels.fSrc[k], piece.fRow, piece.fCol, piece.fCount);
+      }
       LoadPackedRun(in, pieces, pixels);
       MapRun(
           pixels, GatherRun(offsets, pieces, offsetRoom.data()),
