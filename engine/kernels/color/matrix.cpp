@@ -41,9 +41,9 @@ constexpr int32_t kBlueOfSecond = 4;
 #if KERNEL_LEVEL >= 3
 namespace {
 
-// Integer lanes at either level, for the chroma's routines: they differ in the width of a vector alone, and the
-// instructions work within each quarter or half of one alike. AVX-512 reads and writes the last columns of a row under
-// a mask.
+// Integer lanes at either level, for the matrix's and the chroma's routines: they differ in the width of a vector
+// alone, and the instructions work within each quarter or half of one alike. AVX-512 reads and writes the last columns
+// of a row under a mask.
 #if KERNEL_LEVEL == 3
 using Ints = __m256i;
 
@@ -65,6 +65,7 @@ Ints MultiplyAdd(Ints a, Ints b) { return _mm256_madd_epi16(a, b); }
 Ints Pack(Ints a, Ints b) { return _mm256_packs_epi32(a, b); }
 Ints Add(Ints a, Ints b) { return _mm256_add_epi32(a, b); }
 Ints ShiftDown(Ints a, int bits) { return _mm256_srai_epi32(a, bits); }
+Ints ShiftDownBy(Ints a, __m128i bits) { return _mm256_sra_epi32(a, bits); }
 #else
 using Ints = __m512i;
 
@@ -88,9 +89,10 @@ Ints MultiplyAdd(Ints a, Ints b) { return _mm512_madd_epi16(a, b); }
 Ints Pack(Ints a, Ints b) { return _mm512_packs_epi32(a, b); }
 Ints Add(Ints a, Ints b) { return _mm512_add_epi32(a, b); }
 Ints ShiftDown(Ints a, int bits) { return _mm512_srai_epi32(a, static_cast<unsigned>(bits)); }
+Ints ShiftDownBy(Ints a, __m128i bits) { return _mm512_sra_epi32(a, bits); }
 #endif
 
-constexpr Index kChromaLanes = sizeof(Ints) / sizeof(int16_t);
+constexpr Index kSampleLanes = sizeof(Ints) / sizeof(int16_t);
 
 /// Two 16-bit weights in every 32-bit lane, for a multiply-add of samples paired the same way.
 Ints PairedInts(int32_t first, int32_t second) {
@@ -101,10 +103,8 @@ Ints PairedInts(int32_t first, int32_t second) {
 }  // namespace
 #endif
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 namespace {
-
-constexpr Index kMatrixLanes = 16;
 
 bool FitsPairedProducts(const FixedMatrix<3>& matrix) {
   for (const auto& row : matrix.fRows) {
@@ -118,9 +118,9 @@ bool FitsPairedProducts(const FixedMatrix<3>& matrix) {
 /// The weights of each row as the lanes take them: the first two paired for one multiply-add, the third alone, and
 /// the offset with the rounding. Set once a call, since the compiler cannot keep them out of the loop on its own.
 struct MatrixLaneWeights {
-  __m256i fPairs[3];
-  __m256i fSingles[3];
-  __m256i fStarts[3];
+  Ints fPairs[3];
+  Ints fSingles[3];
+  Ints fStarts[3];
   __m128i fShift;
 };
 
@@ -129,32 +129,34 @@ MatrixLaneWeights LaneWeights(const FixedMatrix<3>& matrix, const std::array<uin
   for (size_t k = 0; k < 3; ++k) {
     const auto& weights = matrix.fRows[k];
     lanes.fPairs[k] = PairedInts(weights[0], weights[1]);
-    lanes.fSingles[k] = _mm256_set1_epi32(static_cast<uint16_t>(weights[2]));
-    lanes.fStarts[k] = _mm256_set1_epi32(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
+    lanes.fSingles[k] = SplatInts(static_cast<int32_t>(static_cast<uint16_t>(weights[2])));
+    lanes.fStarts[k] = SplatInts(static_cast<int32_t>(offsets[k] + ((1u << matrix.fShift) >> 1)));
   }
   lanes.fShift = _mm_cvtsi32_si128(matrix.fShift);
   return lanes;
 }
 
-/// Sixteen columns of a row, the products of the first two planes paired in one multiply-add. The sums wrap as the
-/// portable routine's do, so they are the same whatever the samples.
-[[gnu::always_inline]] inline void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, const MatrixLaneWeights& lanes) {
-  const auto load = [&](size_t k) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.fData[k] + x)); };
-  const __m256i first = load(0), second = load(1), third = load(2), zero = _mm256_setzero_si256();
-  // Unpacking works within each half of a vector, and packing undoes it.
+/// A vector of columns of a row, the products of the first two planes paired in one multiply-add. The sums wrap as the
+/// portable routine's do, so they are the same whatever the samples. Only the first `count` columns are read and
+/// written at AVX-512; the others hold whole vectors.
+[[gnu::always_inline]] inline void MatrixLanes(PlaneSet<int16_t, 3> row, Index x, Index count,
+                                               const MatrixLaneWeights& lanes) {
+  const auto load = [&](size_t k) { return LoadInts(row.fData[k] + x, count); };
+  const Ints first = load(0), second = load(1), third = load(2), zero = SplatInts(int16_t{0});
+  // Unpacking works within each quarter or half of a vector, and packing undoes it.
   // Plain arrays: std::array would drop the vector type's alignment attribute.
-  const __m256i pairs[] = {_mm256_unpacklo_epi16(first, second), _mm256_unpackhi_epi16(first, second)};
-  const __m256i singles[] = {_mm256_unpacklo_epi16(third, zero), _mm256_unpackhi_epi16(third, zero)};
-  __m256i results[3];
+  const Ints pairs[] = {UnpackLow(first, second), UnpackHigh(first, second)};
+  const Ints singles[] = {UnpackLow(third, zero), UnpackHigh(third, zero)};
+  Ints results[3];
   for (size_t k = 0; k < 3; ++k) {
     const auto sum = [&](size_t half) {
-      const __m256i products = _mm256_add_epi32(_mm256_madd_epi16(pairs[half], lanes.fPairs[k]),
-                                                _mm256_madd_epi16(singles[half], lanes.fSingles[k]));
-      return _mm256_sra_epi32(_mm256_add_epi32(products, lanes.fStarts[k]), lanes.fShift);
+      const Ints products =
+          Add(MultiplyAdd(pairs[half], lanes.fPairs[k]), MultiplyAdd(singles[half], lanes.fSingles[k]));
+      return ShiftDownBy(Add(products, lanes.fStarts[k]), lanes.fShift);
     };
-    results[k] = _mm256_packs_epi32(sum(0), sum(1));
+    results[k] = Pack(sum(0), sum(1));
   }
-  for (size_t k = 0; k < 3; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.fData[k] + x), results[k]);
+  for (size_t k = 0; k < 3; ++k) StoreInts(row.fData[k] + x, count, results[k]);
 }
 
 }  // namespace
@@ -167,19 +169,29 @@ void Matrix3x3Fixed16(PlaneSet<int16_t, 3> image, AreaSize size, const FixedMatr
   if (FitsPairedProducts(matrix)) {
     // Tiles are often a multiple of eight columns wide but not of sixteen: the last columns of a row go through the
     // lanes in a copy, which costs less than the portable routine on them.
-    const Index whole = size.fCols - size.fCols % kMatrixLanes;
+    const Index whole = size.fCols - size.fCols % kSampleLanes;
     const size_t rest = size.fCols - whole;
     const MatrixLaneWeights lanes = LaneWeights(matrix, offsets);
-    alignas(32) int16_t last[3][kMatrixLanes];
+    alignas(32) int16_t last[3][kSampleLanes];
     const PlaneSet<int16_t, 3> lastRow{{last[0], last[1], last[2]}, 0};
     if (rest > 0) std::memset(last, 0, sizeof last);
     for (Index y = 0; y < size.fRows; ++y) {
       const PlaneSet<int16_t, 3> row = image.At(y, 0);
-      for (Index x = 0; x < whole; x += kMatrixLanes) MatrixLanes(row, x, lanes);
+      for (Index x = 0; x < whole; x += kSampleLanes) MatrixLanes(row, x, kSampleLanes, lanes);
       if (rest == 0) continue;
       for (size_t k = 0; k < 3; ++k) std::memcpy(last[k], row.fData[k] + whole, rest * sizeof(int16_t));
-      MatrixLanes(lastRow, 0, lanes);
+      MatrixLanes(lastRow, 0, kSampleLanes, lanes);
       for (size_t k = 0; k < 3; ++k) std::memcpy(row.fData[k] + whole, last[k], rest * sizeof(int16_t));
+    }
+    vectorCols = size.fCols;
+  }
+#elif KERNEL_LEVEL == 4
+  // The last columns of a row are read and written under a mask.
+  if (FitsPairedProducts(matrix)) {
+    const MatrixLaneWeights lanes = LaneWeights(matrix, offsets);
+    for (Index y = 0; y < size.fRows; ++y) {
+      const PlaneSet<int16_t, 3> row = image.At(y, 0);
+      for (Index x = 0; x < size.fCols; x += kSampleLanes) MatrixLanes(row, x, size.fCols - x, lanes);
     }
     vectorCols = size.fCols;
   }
@@ -311,10 +323,10 @@ Index ScaleChromaInLanes(AreaSize size, int32_t redGain, int32_t blueGain, auto 
   if (!fits(redGain) || !fits(blueGain)) return 0;
   // Each chroma is its gain times the sample less the luma, paired with it.
   const Ints redGains = PairedInts(redGain, -redGain), blueGains = PairedInts(blueGain, -blueGain);
-  const Index vectorCols = KERNEL_LEVEL == 3 ? size.fCols - size.fCols % kChromaLanes : size.fCols;
+  const Index vectorCols = KERNEL_LEVEL == 3 ? size.fCols - size.fCols % kSampleLanes : size.fCols;
   for (Index y = 0; y < size.fRows; ++y) {
     const ChromaRows rows = rowsAt(y);
-    for (Index x = 0; x < vectorCols; x += kChromaLanes)
+    for (Index x = 0; x < vectorCols; x += kSampleLanes)
       ScaleChromaLanes<kFlips>(rows, x, vectorCols - x, redGains, blueGains);
   }
   return vectorCols;
@@ -383,7 +395,7 @@ void ClipWarning16(PlaneSet<int16_t, 3> image, AreaSize size, const ClipWarningP
 }  // namespace KERNEL_NAMESPACE
 
 KERNEL_FORMS(MatrixKernels) {
-  KERNEL_FORM(Matrix3x3Fixed16, kAVX, kAVX2);
+  KERNEL_FORM(Matrix3x3Fixed16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(TableMatrix8To16, kAVX, kAVX2);
   KERNEL_FORM(Matrix3x3Float32, kAVX, kAVX2);
   KERNEL_FORM(RGBToYCC16, kAVX, kAVX2);
