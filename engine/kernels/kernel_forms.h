@@ -47,7 +47,8 @@
   FAMILY(fHue, HueKernels)                        \
   FAMILY(fMatrix, MatrixKernels)                  \
   FAMILY(fToneMap, ToneMapKernels)                \
-  FAMILY(fDehaze, DehazeKernels)
+  FAMILY(fDehaze, DehazeKernels)                  \
+  FAMILY(fTable, TableKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -9,8 +9,12 @@
 #include "kernels/support/level.h"
 #include "kernels/support/matrices.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
+// GCC 12 takes the AVX-512 intrinsics' undefined starting values for uninitialised ones once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 // It goes through the table, so only the portable build defines it.
@@ -263,6 +267,76 @@ template <bool kFlipsIn, typename T>
     StoreLanes(to.fData[k] + x, chosen);
   }
 }
+#elif KERNEL_LEVEL == 4
+constexpr Index kToneLanes = 32;
+
+/// The first `count` lanes, or all.
+__mmask32 FirstLanes(Index count) {
+  return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((uint32_t{1} << count) - 1);
+}
+
+/// `DivideLanes` on sixteen lanes, its corrections under masks.
+__m512i DivideLanes(__m512i numerators, __m512 approximate, __m512i spans) {
+  const __m512i quotients = _mm512_cvttps_epi32(approximate);
+  const __m512i remainders = _mm512_sub_epi32(numerators, _mm512_mullo_epi32(quotients, spans));
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i raised = _mm512_mask_add_epi32(quotients, _mm512_cmpge_epi32_mask(remainders, spans), quotients, one);
+  return _mm512_mask_sub_epi32(raised, _mm512_cmplt_epi32_mask(remainders, _mm512_setzero_si512()), raised, one);
+}
+
+/// `ToneLanes` on 32 columns, of which only the first `count` are read and written, with masks in place of blends.
+template <bool kFlipsIn, typename T>
+[[gnu::always_inline]] inline void ToneLanes(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, Index x, Index count,
+                                             __m512i inFlip, LevelTable table, const uint16_t* lows,
+                                             const uint16_t* highs) {
+  constexpr bool kSigned = std::is_signed_v<T>;
+  const auto lesser = [](__m512i a, __m512i b) { return kSigned ? _mm512_min_epi16(a, b) : _mm512_min_epu16(a, b); };
+  const auto greater = [](__m512i a, __m512i b) { return kSigned ? _mm512_max_epi16(a, b) : _mm512_max_epu16(a, b); };
+  const __m512i flip = _mm512_set1_epi16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
+  const __mmask32 columns = FirstLanes(count);
+  const auto load = [&](size_t k) {
+    const __m512i samples = _mm512_maskz_loadu_epi16(columns, from.fData[k] + x);
+    return kFlipsIn ? _mm512_xor_si512(samples, inFlip) : samples;
+  };
+  const __m512i pixel[] = {load(0), load(1), load(2)};
+  const __m512i low = lesser(lesser(pixel[0], pixel[1]), pixel[2]);
+  const __m512i high = greater(greater(pixel[0], pixel[1]), pixel[2]);
+  const auto fetch = [&](const uint16_t* at) {
+    return _mm512_inserti64x4(_mm512_zextsi256_si512(FetchEntries16(table, table, at)),
+                              FetchEntries16(table, table, at + 16), 1);
+  };
+  const __m512i newLow = _mm512_xor_si512(fetch(lows + x), flip);
+  const __m512i newHigh = _mm512_xor_si512(fetch(highs + x), flip);
+
+  const __m512i span = _mm512_max_epu16(_mm512_sub_epi16(high, low), _mm512_set1_epi16(1));
+  const __m512i middle =
+      _mm512_sub_epi16(_mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(pixel[0], pixel[1]), pixel[2]), high), low);
+  const __m512i rise = _mm512_sub_epi16(middle, low);
+  const __m512i upper = greater(newLow, newHigh);
+  const __m512i distance = _mm512_sub_epi16(upper, lesser(newLow, newHigh));
+  const __m512i productLow = _mm512_mullo_epi16(distance, rise), productHigh = _mm512_mulhi_epu16(distance, rise);
+  const __m512i half = _mm512_srli_epi16(span, 1);
+
+  // Unpacking works within each quarter of a vector, and packing undoes it.
+  const __m512i zero = _mm512_setzero_si512();
+  const auto quotients = [&](auto unpack) {
+    const __m512i wideSpan = unpack(span, zero);
+    const __m512i numerator = _mm512_add_epi32(unpack(productLow, productHigh), unpack(half, zero));
+    const __m512 approximate = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(numerator, 1)),
+                                             _mm512_mul_ps(_mm512_cvtepi32_ps(wideSpan), _mm512_set1_ps(0.5f)));
+    return DivideLanes(numerator, approximate, wideSpan);
+  };
+  const __m512i step = _mm512_packus_epi32(quotients([](__m512i a, __m512i b) { return _mm512_unpacklo_epi16(a, b); }),
+                                           quotients([](__m512i a, __m512i b) { return _mm512_unpackhi_epi16(a, b); }));
+  const __mmask32 rising = _mm512_cmpeq_epi16_mask(upper, newHigh);
+  const __m512i newMiddle =
+      _mm512_mask_blend_epi16(rising, _mm512_sub_epi16(newLow, step), _mm512_add_epi16(newLow, step));
+  for (size_t k = 0; k < 3; ++k) {
+    const __m512i lowOrMiddle = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(pixel[k], low), newMiddle, newLow);
+    const __m512i chosen = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(pixel[k], high), lowOrMiddle, newHigh);
+    _mm512_mask_storeu_epi16(to.fData[k] + x, columns, chosen);
+  }
+}
 #endif
 
 }  // namespace
@@ -282,19 +356,21 @@ void ToneRuns(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, AreaSize size, Level
   ForEachRun(size, [&](Index y, Index left, Index count) {
     const PlaneSet<const T, 3> source = from.At(y, left);
     const PlaneSet<T, 3> run = to.At(y, left);
-#if KERNEL_LEVEL == 3
-    // In levels, whose unsigned order is that of the samples. The last columns go through the lanes in a copy, which
-    // costs less than pixel by pixel.
-    const Index whole = count - count % kToneLanes;
-    const Index rest = count - whole;
-    const __m256i flipLanes = _mm256_set1_epi16(static_cast<int16_t>(inFlip));
-    alignas(32) std::array<uint16_t, kRunLength> lows, highs;
+#if KERNEL_LEVEL >= 3
+    // In levels, whose unsigned order is that of the samples.
+    alignas(64) std::array<uint16_t, kRunLength> lows, highs;
     const auto extremes = [&](std::array<T, 3> pixel, Index at) {
       const auto [r, g, b] = pixel;
       constexpr uint16_t kFlip = std::is_signed_v<T> ? 0x8000 : 0;
       lows[at] = static_cast<uint16_t>(Min(r, g, b) ^ kFlip);
       highs[at] = static_cast<uint16_t>(Max(r, g, b) ^ kFlip);
     };
+#endif
+#if KERNEL_LEVEL == 3
+    // The last columns go through the lanes in a copy, which costs less than pixel by pixel.
+    const Index whole = count - count % kToneLanes;
+    const Index rest = count - whole;
+    const __m256i flipLanes = _mm256_set1_epi16(static_cast<int16_t>(inFlip));
     ForEachColumn(whole, [&](Index x) { extremes(read(source, x), x); });
     for (Index x = 0; x < whole; x += kToneLanes) {
       ToneLanes<kFlipsIn>(source, run, x, flipLanes, table, lows.data(), highs.data());
@@ -307,6 +383,17 @@ void ToneRuns(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, AreaSize size, Level
     ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun.Load(0, x), x); });
     ToneLanes<false>(PlaneSet<const T, 3>(lastRun), lastRun, 0, flipLanes, table, lows.data(), highs.data());
     for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], size_t(rest) * sizeof(T));
+#elif KERNEL_LEVEL == 4
+    // The last columns are read and written under a mask.
+    const __m512i flipLanes = _mm512_set1_epi16(static_cast<int16_t>(inFlip));
+    ForEachColumn(count, [&](Index x) { extremes(read(source, x), x); });
+    // The last vector's lanes past the run look up the lowest level.
+    const Index lanes = (count + kToneLanes - 1) / kToneLanes * kToneLanes;
+    std::fill(lows.begin() + count, lows.begin() + lanes, uint16_t{0});
+    std::fill(highs.begin() + count, highs.begin() + lanes, uint16_t{0});
+    for (Index x = 0; x < count; x += kToneLanes) {
+      ToneLanes<kFlipsIn>(source, run, x, count - x, flipLanes, table, lows.data(), highs.data());
+    }
 #else
     Run<T> lows, highs, newLows, newHighs;
     ForEachColumn(count, [&](Index x) {
@@ -381,9 +468,9 @@ KERNEL_FORMS(TableKernels) {
   KERNEL_FORM(MapTable16, kAVX2);
   KERNEL_FORM(MapTableSigned16, kAVX2);
   KERNEL_FORM(MapTablePairs16, kAVX2);
-  KERNEL_FORM(RGBTone16, kAVX2);
-  KERNEL_FORM(RGBToneUnsigned16, kAVX2);
-  KERNEL_FORM(RGBToneLevels16, kAVX2);
+  KERNEL_FORM(RGBTone16, kAVX2, kAVX512);
+  KERNEL_FORM(RGBToneUnsigned16, kAVX2, kAVX512);
+  KERNEL_FORM(RGBToneLevels16, kAVX2, kAVX512);
   KERNEL_FORM(RGBTable3D32, kAVX2);
   KERNEL_FORM(ToneTables32, kAVX, kAVX2);
 }

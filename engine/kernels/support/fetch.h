@@ -7,8 +7,13 @@
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
+// GCC 12 takes the AVX-512 intrinsics' undefined starting values for uninitialised ones once they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 // Entries of a 16-bit table fetched straight into the lanes of a vector. Each sample is read from memory as an index,
@@ -16,7 +21,7 @@
 // and reading it back as a vector took 5, and a plain loop 3.5. Gathers remain slower than either.
 namespace KERNEL_NAMESPACE {
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 
 /// The entries at eight samples, those of the even lanes from `even` and of the odd ones from `odd`. A signed sample
 /// indexes the entries around its table, which then points at the middle of its levels.
