@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -65,29 +67,42 @@ TEST(HeapThreads, FreshMemoryIsFaultedAheadOfTheBlocks) {
     getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
   };
-  ReleaseSpareHeap();
-  // Larger than any piece of spare memory that could not be given back, so mapped fresh.
-  bool fresh = false;
-  std::vector<void*> blocks = {HeapAllocate(8 << 20, fresh)};
-  if (!fresh) {
-    HeapFree(blocks[0]);
-    GTEST_SKIP() << "Blocks come straight from malloc in this build";
-  }
-  blocks.reserve(kBlocks + 1);
-  // The heap's own threads fault the reserve; on a busy machine they may take seconds to be given a processor.
-  for (int wait = 0; wait < 3000 && SpareHeapBytes() < kFreshHeapReserve; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // Faults with the reserve in place, or none when blocks come straight from malloc.
+  const auto faultedWithReserve = [&]() -> std::optional<long> {
+    ReleaseSpareHeap();
+    // Larger than any piece of spare memory that could not be given back, so mapped fresh.
+    bool fresh = false;
+    std::vector<void*> blocks = {HeapAllocate(8 << 20, fresh)};
+    if (!fresh) {
+      HeapFree(blocks[0]);
+      return std::nullopt;
+    }
+    blocks.reserve(kBlocks + 1);
+    // The heap's own threads fault the reserve; on a busy machine they may take seconds to be given a processor.
+    for (int wait = 0; wait < 3000 && SpareHeapBytes() < kFreshHeapReserve; ++wait) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
-  // Without the reserve, each fresh huge page faults here, or each small one.
-  const auto before = faults();
-  for (size_t i = 0; i < kBlocks; ++i) {
-    blocks.push_back(HeapAllocate(kBlock));
-    std::memset(blocks.back(), 1, kBlock);
+    // Without the reserve, each fresh huge page faults here, or each small one.
+    const auto before = faults();
+    for (size_t i = 0; i < kBlocks; ++i) {
+      blocks.push_back(HeapAllocate(kBlock));
+      std::memset(blocks.back(), 1, kBlock);
+    }
+    const long faulted = static_cast<long>(faults() - before);
+    for (void* block : blocks) HeapFree(block);
+    return faulted;
+  };
+  // A machine short of memory may take back some of the reserve's pages before they are used, so the reserve has a
+  // few tries to show itself; without it every try faults dozens of times.
+  constexpr int kTries = 3;
+  long fewest = std::numeric_limits<long>::max();
+  for (int i = 0; i < kTries && fewest > 2; ++i) {
+    const std::optional<long> faulted = faultedWithReserve();
+    if (!faulted) GTEST_SKIP() << "Blocks come straight from malloc in this build";
+    fewest = std::min(fewest, *faulted);
   }
-  const auto faulted = faults() - before;
-  for (void* block : blocks) HeapFree(block);
-  EXPECT_LE(faulted, 2);
+  EXPECT_LE(fewest, 2);
 }
 
 TEST(Heap, FreedMemoryServesOtherSizesOrIsGivenBack) {
