@@ -48,7 +48,8 @@
   FAMILY(fMatrix, MatrixKernels)                  \
   FAMILY(fToneMap, ToneMapKernels)                \
   FAMILY(fDehaze, DehazeKernels)                  \
-  FAMILY(fTable, TableKernels)
+  FAMILY(fTable, TableKernels)                    \
+  FAMILY(fEllipse, EllipseKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

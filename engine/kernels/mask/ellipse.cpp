@@ -104,8 +104,8 @@ void EllipseClone32(StackView<const float> src, StackView<float> dst, dng_point 
 
 KERNEL_FORMS(EllipseKernels) {
   KERNEL_FORM(EllipseFalloff16, kAVX, kAVX2);
-  KERNEL_FORM(EllipseInverseGain16, kAVX, kAVX2);
-  KERNEL_FORM(EllipseInverseGainLevels16, kAVX, kAVX2);
+  KERNEL_FORM(EllipseInverseGain16, kAVX, kAVX2, kAVX512);
+  KERNEL_FORM(EllipseInverseGainLevels16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(EllipseFalloff32, kAVX2);
   KERNEL_FORM_SHARING(EllipticalVignetteGain32, EllipseFalloff32, kAVX2);
   KERNEL_FORM(EllipseMask8, kAVX2);
