@@ -46,6 +46,7 @@
 #define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) \
   FAMILY(fHue, HueKernels)                        \
   FAMILY(fMatrix, MatrixKernels)                  \
+  FAMILY(fExposure, ExposureKernels)              \
   FAMILY(fToneMap, ToneMapKernels)                \
   FAMILY(fDehaze, DehazeKernels)                  \
   FAMILY(fTable, TableKernels)                    \

@@ -13,7 +13,7 @@
 #include "kernels/support/limit.h"
 #include "kernels/support/loops.h"
 
-#if KERNEL_LEVEL == 3
+#if KERNEL_LEVEL >= 3
 #include <immintrin.h>
 #endif
 
@@ -268,6 +268,90 @@ class RankedLevels {
   RunPlanes<uint16_t, 3> fKept;
   Run<uint16_t> fLowLevels, fHighLevels;
 };
+
+#if KERNEL_LEVEL == 4
+// Levels sixteen pixels at a time, each pixel's way from its levels to its new ones in registers: with twice the lanes
+// and registers of AVX2, the loops that the other forms split a run into become one where no table is read. The last
+// columns of a run are read and written under a mask. Each step is the scalar step in the same order, and the minima,
+// maxima and comparisons give what the scalar `a < b ? a : b` and comparisons give.
+
+/// The first `count` of sixteen lanes, or all.
+[[gnu::always_inline]] inline __mmask16 FirstLanes(Index count) {
+  return count >= 16 ? __mmask16(0xffff) : static_cast<__mmask16>((1u << count) - 1);
+}
+
+/// A pixel's levels, after the flip.
+struct ChannelLanes {
+  __m256i fChannels[3];
+};
+
+/// And their ends and middle.
+struct LevelLanes : ChannelLanes {
+  __m256i fLow, fMiddle, fHigh;
+};
+
+[[gnu::always_inline]] inline ChannelLanes LoadLevelLanes(const LevelsIn& from, Index x, __mmask16 lanes) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(from.fFlip));
+  ChannelLanes levels;
+  for (size_t k = 0; k < 3; ++k)
+    levels.fChannels[k] = _mm256_xor_si256(_mm256_maskz_loadu_epi16(lanes, from.fPlanes[k].fData + x), flip);
+  return levels;
+}
+
+[[gnu::always_inline]] inline LevelLanes LoadSortedLevelLanes(const LevelsIn& from, Index x, __mmask16 lanes) {
+  const ChannelLanes levels = LoadLevelLanes(from, x, lanes);
+  const __m256i r = levels.fChannels[0], g = levels.fChannels[1], b = levels.fChannels[2];
+  const __m256i smaller = _mm256_min_epu16(r, g), larger = _mm256_max_epu16(r, g);
+  return {levels, _mm256_min_epu16(smaller, b), _mm256_max_epu16(smaller, _mm256_min_epu16(larger, b)),
+          _mm256_max_epu16(larger, b)};
+}
+
+[[gnu::always_inline]] inline __m512i Widened(__m256i levels) { return _mm512_cvtepu16_epi32(levels); }
+
+/// The samples of levels, as `LevelsIn` reads them.
+[[gnu::always_inline]] inline __m512 SampleLanes(__m256i levels) {
+  return _mm512_mul_ps(_mm512_cvtepi32_ps(Widened(levels)), _mm512_set1_ps(LevelsIn::kScale));
+}
+
+/// The levels of floats, as `LevelsOut` writes them before the flip; the maximum gives its second operand for NaN, as
+/// the clamp gives the lower bound.
+[[gnu::always_inline]] inline __m256i LevelLanesOf(__m512 values) {
+  const __m512 top = _mm512_set1_ps(float{kMaxLevel});
+  const __m512 scaled = _mm512_add_ps(_mm512_mul_ps(values, top), _mm512_set1_ps(0.5f));
+  return _mm512_cvtepi32_epi16(_mm512_cvttps_epi32(_mm512_min_ps(_mm512_max_ps(scaled, _mm512_setzero_ps()), top)));
+}
+
+/// `a + t (b - a)`.
+[[gnu::always_inline]] inline __m512 LerpLanes(__m512 a, __m512 b, __m512 t) {
+  return _mm512_add_ps(a, _mm512_mul_ps(t, _mm512_sub_ps(b, a)));
+}
+
+/// The middle's share of the span.
+[[gnu::always_inline]] inline __m512 ShareLanes(__m512 low, __m512 middle, __m512 high, __m512 minSpan) {
+  return _mm512_div_ps(_mm512_sub_ps(middle, low), _mm512_max_ps(_mm512_sub_ps(high, low), minSpan));
+}
+
+/// Gives each channel the level of its rank's new value, as `RankedLevels::Deliver` does.
+[[gnu::always_inline]] inline void StoreRankedLanes(const LevelsOut& to, Index x, __mmask16 lanes,
+                                                    const LevelLanes& old, __m512 low, __m512 middle, __m512 high) {
+  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
+  const __m256i newLow = _mm256_xor_si256(LevelLanesOf(low), flip);
+  const __m256i newMiddle = _mm256_xor_si256(LevelLanesOf(middle), flip);
+  const __m256i newHigh = _mm256_xor_si256(LevelLanesOf(high), flip);
+  for (size_t k = 0; k < 3; ++k) {
+    const __m256i v = old.fChannels[k];
+    const __m256i lowOrMiddle = _mm256_mask_blend_epi16(_mm256_cmpeq_epi16_mask(v, old.fLow), newMiddle, newLow);
+    const __m256i ranked = _mm256_mask_blend_epi16(_mm256_cmpeq_epi16_mask(v, old.fHigh), lowOrMiddle, newHigh);
+    _mm256_mask_storeu_epi16(to.fPlanes[k].fData + x, lanes, ranked);
+  }
+}
+
+/// Calls `body(x, lanes)` for each vector of a run's `count` columns.
+template <typename Body>
+[[gnu::always_inline]] inline void ForEachLane(Index count, Body body) {
+  for (Index x = 0; x < count; x += 16) body(x, FirstLanes(count - x));
+}
+#endif
 
 template <typename To>
 void Reshape(SortedRun& run, const ExposureParams& params, const To& to) {
@@ -615,6 +699,39 @@ void ExposureRolledOff16(const Levels16& levels, AreaSize size, const ExposurePa
 void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureParams& params) {
   const LevelsIn in = SourceOf(levels);
   const LevelsOut out = DestinationOf(levels);
+#if KERNEL_LEVEL == 4
+  // One loop: a vector's compression, its limit and its levels all stay in registers. The limit of a pixel within 1
+  // leaves it as it is, since the compression keeps the ends in order, so only the vectors with a pixel above 1 take
+  // it.
+  const __m512 gain = _mm512_set1_ps(params.fGain), minSpan = _mm512_set1_ps(params.fMinSpan);
+  const __m512 knee = _mm512_set1_ps(params.fKnee), slope = _mm512_set1_ps(params.fKnee / params.fShoulder);
+  const __m512 one = _mm512_set1_ps(1);
+  const auto compressed = [&](__m512 v) {
+    return _mm512_div_ps(_mm512_mul_ps(v, _mm512_add_ps(_mm512_mul_ps(v, slope), one)),
+                         _mm512_add_ps(_mm512_mul_ps(v, knee), one));
+  };
+  WithConstant(params.fGain == 1, [&](auto unit) {
+    ForEachRun(size, [&](Index y, Index left, Index count) {
+      for (size_t k = 0; k < 3; ++k) PrefetchRowBelow(levels.fSrc[k], y, left, count);
+      const LevelsIn from = in.At(y, left);
+      const LevelsOut to = out.At(y, left);
+      ForEachLane(count, [&](Index x, __mmask16 lanes) {
+        const LevelLanes old = LoadSortedLevelLanes(from, x, lanes);
+        const auto gained = [&](__m256i v) { return unit() ? SampleLanes(v) : _mm512_mul_ps(gain, SampleLanes(v)); };
+        const __m512 oldLow = gained(old.fLow), oldHigh = gained(old.fHigh);
+        __m512 low = compressed(oldLow), high = compressed(oldHigh);
+        __m512 middle = LerpLanes(low, high, ShareLanes(oldLow, gained(old.fMiddle), oldHigh, minSpan));
+        if (const __mmask16 above = _mm512_mask_cmp_ps_mask(lanes, high, one, _CMP_GT_OQ)) {
+          const __m512 share = ShareLanes(low, middle, high, minSpan);
+          low = _mm512_min_ps(low, one);
+          high = _mm512_min_ps(high, one);
+          middle = _mm512_mask_blend_ps(above, middle, LerpLanes(low, high, share));
+        }
+        StoreRankedLanes(to, x, lanes, old, low, middle, high);
+      });
+    });
+  });
+#else
   ForEachRun(size, [&](Index y, Index left, Index count) {
     RankedLevels ranked;
     Run<float> lows, middles, highs;
@@ -641,6 +758,7 @@ void ExposureCompressed16(const Levels16& levels, AreaSize size, const ExposureP
     }
     ranked.Deliver(out.At(y, left), count, lows.data(), middles.data(), highs.data());
   });
+#endif
 }
 
 void ExposureCurvesMasked32(PlaneSet<float, 3> image, PlaneView<const float> mask, AreaSize size,
@@ -660,5 +778,5 @@ KERNEL_FORMS(ExposureKernels) {
   KERNEL_FORM(ExposureCurves16, kAVX, kAVX2);
   KERNEL_FORM(ExpandRollOff32, kAVX, kAVX2);
   KERNEL_FORM(ExposureRolledOff16, kAVX, kAVX2);
-  KERNEL_FORM(ExposureCompressed16, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCompressed16, kAVX, kAVX2, kAVX512);
 }
