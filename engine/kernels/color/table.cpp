@@ -196,145 +196,146 @@ template <typename T>
   return EachChannel(pixel, [=](T v) { return v == high ? newHigh : v == low ? newLow : newMiddle; });
 }
 
+#if KERNEL_LEVEL >= 3
+// Lanes of 16-bit samples at either level, for the tone: they differ in the width of a vector alone, and the
+// instructions work within each half or quarter of one alike. AVX-512 reads and writes the last columns of a run under
+// a mask, and chooses under masks where AVX2 blends.
 #if KERNEL_LEVEL == 3
+using Lanes = __m256i;
+using FloatLanes = __m256;
 constexpr Index kToneLanes = 16;
+#define TONE_LANES(name) _mm256_##name
 
-__m256i LoadLanes(const void* from) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
-void StoreLanes(void* to, __m256i lanes) { _mm256_storeu_si256(static_cast<__m256i*>(to), lanes); }
-
-/// The quotients `numerators / spans`, rounded down, of eight 32-bit numerators below 2^32 and spans from 1 to 65535
-/// whose quotients fit 16 bits. The float quotient is that of the numerator less its last bit: it lies below the true
-/// one by at most 1 / span, and otherwise by less than 0.01, since the float of a number below 2^31 and a quotient
-/// below 2^16 are each within 2^-24 of their value. With a span of 1 it is exact, or less by one; with a larger one
-/// it is within 0.51. So the remainder, exact in integers, corrects it by at most one either way.
-__m256i DivideLanes(__m256i numerators, __m256 approximate, __m256i spans) {
-  __m256i quotients = _mm256_cvttps_epi32(approximate);
-  const __m256i remainders = _mm256_sub_epi32(numerators, _mm256_mullo_epi32(quotients, spans));
-  quotients =
+Lanes LoadLanes(const void* from, Index /*count*/) { return _mm256_loadu_si256(static_cast<const __m256i*>(from)); }
+void StoreLanes(void* to, Index /*count*/, Lanes lanes) { _mm256_storeu_si256(static_cast<__m256i*>(to), lanes); }
+Lanes Zeros() { return _mm256_setzero_si256(); }
+Lanes Xor(Lanes a, Lanes b) { return _mm256_xor_si256(a, b); }
+/// `same` where `a` equals `b` in 16 bits, and `otherwise` elsewhere.
+Lanes WhereEqual(Lanes a, Lanes b, Lanes same, Lanes otherwise) {
+  return _mm256_blendv_epi8(otherwise, same, _mm256_cmpeq_epi16(a, b));
+}
+/// Quotients one more where their remainders reach the spans, and one less where they are below zero.
+Lanes Corrected(Lanes quotients, Lanes remainders, Lanes spans) {
+  const Lanes raised =
       _mm256_sub_epi32(quotients, _mm256_cmpgt_epi32(remainders, _mm256_sub_epi32(spans, _mm256_set1_epi32(1))));
-  return _mm256_add_epi32(quotients, _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainders));
+  return _mm256_add_epi32(raised, _mm256_cmpgt_epi32(Zeros(), remainders));
 }
-
-/// Sixteen columns of `ToneMiddle` and the choice of each channel's sample, in the samples' own form: differences and
-/// sums wrap alike in either, and signed samples are ordered as signed. The lowest and highest levels of the columns
-/// are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were computed, they
-/// waited for their stores.
-/// The samples are read from `from`, each flipped by `inFlip` into the form of `to` where `kFlipsIn`.
-template <bool kFlipsIn, typename T>
-[[gnu::always_inline]] inline void ToneLanes(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, Index x, __m256i inFlip,
-                                             LevelTable table, const uint16_t* lows, const uint16_t* highs) {
-  constexpr bool kSigned = std::is_signed_v<T>;
-  const auto lesser = [](__m256i a, __m256i b) { return kSigned ? _mm256_min_epi16(a, b) : _mm256_min_epu16(a, b); };
-  const auto greater = [](__m256i a, __m256i b) { return kSigned ? _mm256_max_epi16(a, b) : _mm256_max_epu16(a, b); };
-  const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
-  const auto load = [&](size_t k) {
-    const __m256i samples = LoadLanes(from.fData[k] + x);
-    return kFlipsIn ? _mm256_xor_si256(samples, inFlip) : samples;
-  };
-  // A plain array: std::array would drop the vector type's alignment attribute.
-  const __m256i pixel[] = {load(0), load(1), load(2)};
-  const __m256i low = lesser(lesser(pixel[0], pixel[1]), pixel[2]);
-  const __m256i high = greater(greater(pixel[0], pixel[1]), pixel[2]);
-  const __m256i newLow = _mm256_xor_si256(FetchEntries16(table, table, lows + x), flip);
-  const __m256i newHigh = _mm256_xor_si256(FetchEntries16(table, table, highs + x), flip);
-
-  const __m256i span = _mm256_max_epu16(_mm256_sub_epi16(high, low), _mm256_set1_epi16(1));
-  const __m256i middle =
-      _mm256_sub_epi16(_mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(pixel[0], pixel[1]), pixel[2]), high), low);
-  const __m256i rise = _mm256_sub_epi16(middle, low);
-  const __m256i upper = greater(newLow, newHigh);
-  const __m256i distance = _mm256_sub_epi16(upper, lesser(newLow, newHigh));
-  const __m256i productLow = _mm256_mullo_epi16(distance, rise), productHigh = _mm256_mulhi_epu16(distance, rise);
-  const __m256i half = _mm256_srli_epi16(span, 1);
-
-  // Unpacking works within each half of a vector, and packing undoes it: `low` columns 0-3 and 8-11, `high` the rest.
-  const __m256i zero = _mm256_setzero_si256();
-  // The numerators are unsigned, which the conversion to floats is not: each is halved first, and so is its span.
-  const auto quotients = [&](auto unpack) {
-    const __m256i wideSpan = unpack(span, zero);
-    const __m256i numerator = _mm256_add_epi32(unpack(productLow, productHigh), unpack(half, zero));
-    const __m256 approximate = _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(numerator, 1)),
-                                             _mm256_mul_ps(_mm256_cvtepi32_ps(wideSpan), _mm256_set1_ps(0.5f)));
-    return DivideLanes(numerator, approximate, wideSpan);
-  };
-  const __m256i step = _mm256_packus_epi32(quotients([](__m256i a, __m256i b) { return _mm256_unpacklo_epi16(a, b); }),
-                                           quotients([](__m256i a, __m256i b) { return _mm256_unpackhi_epi16(a, b); }));
-  const __m256i rising = _mm256_cmpeq_epi16(upper, newHigh);
-  const __m256i newMiddle = _mm256_blendv_epi8(_mm256_sub_epi16(newLow, step), _mm256_add_epi16(newLow, step), rising);
-  for (size_t k = 0; k < 3; ++k) {
-    const __m256i chosen = _mm256_blendv_epi8(_mm256_blendv_epi8(newMiddle, newLow, _mm256_cmpeq_epi16(pixel[k], low)),
-                                              newHigh, _mm256_cmpeq_epi16(pixel[k], high));
-    StoreLanes(to.fData[k] + x, chosen);
-  }
-}
-#elif KERNEL_LEVEL == 4
+/// The entries of `table` at the levels `at`.
+Lanes FetchLanes(LevelTable table, const uint16_t* at) { return FetchEntries16(table, table, at); }
+#else
+using Lanes = __m512i;
+using FloatLanes = __m512;
 constexpr Index kToneLanes = 32;
+#define TONE_LANES(name) _mm512_##name
 
 /// The first `count` lanes, or all.
 __mmask32 FirstLanes(Index count) {
   return count >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((uint32_t{1} << count) - 1);
 }
+Lanes LoadLanes(const void* from, Index count) { return _mm512_maskz_loadu_epi16(FirstLanes(count), from); }
+void StoreLanes(void* to, Index count, Lanes lanes) { _mm512_mask_storeu_epi16(to, FirstLanes(count), lanes); }
+Lanes Zeros() { return _mm512_setzero_si512(); }
+Lanes Xor(Lanes a, Lanes b) { return _mm512_xor_si512(a, b); }
+Lanes WhereEqual(Lanes a, Lanes b, Lanes same, Lanes otherwise) {
+  return _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(a, b), otherwise, same);
+}
+Lanes Corrected(Lanes quotients, Lanes remainders, Lanes spans) {
+  const Lanes one = _mm512_set1_epi32(1);
+  const Lanes raised = _mm512_mask_add_epi32(quotients, _mm512_cmpge_epi32_mask(remainders, spans), quotients, one);
+  return _mm512_mask_sub_epi32(raised, _mm512_cmplt_epi32_mask(remainders, Zeros()), raised, one);
+}
+/// Sixteen entries inserted from memory into each half; gathered, they took longer.
+Lanes FetchLanes(LevelTable table, const uint16_t* at) {
+  return _mm512_inserti64x4(_mm512_zextsi256_si512(FetchEntries16(table, table, at)),
+                            FetchEntries16(table, table, at + 16), 1);
+}
+#endif
 
-/// `DivideLanes` on sixteen lanes, its corrections under masks.
-__m512i DivideLanes(__m512i numerators, __m512 approximate, __m512i spans) {
-  const __m512i quotients = _mm512_cvttps_epi32(approximate);
-  const __m512i remainders = _mm512_sub_epi32(numerators, _mm512_mullo_epi32(quotients, spans));
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i raised = _mm512_mask_add_epi32(quotients, _mm512_cmpge_epi32_mask(remainders, spans), quotients, one);
-  return _mm512_mask_sub_epi32(raised, _mm512_cmplt_epi32_mask(remainders, _mm512_setzero_si512()), raised, one);
+// The instructions whose names differ only in the width of their vectors.
+Lanes Splat16(int16_t value) { return TONE_LANES(set1_epi16)(value); }
+Lanes Add16(Lanes a, Lanes b) { return TONE_LANES(add_epi16)(a, b); }
+Lanes Sub16(Lanes a, Lanes b) { return TONE_LANES(sub_epi16)(a, b); }
+template <bool kSigned>
+Lanes Lesser16(Lanes a, Lanes b) {
+  return kSigned ? TONE_LANES(min_epi16)(a, b) : TONE_LANES(min_epu16)(a, b);
+}
+template <bool kSigned>
+Lanes Greater16(Lanes a, Lanes b) {
+  return kSigned ? TONE_LANES(max_epi16)(a, b) : TONE_LANES(max_epu16)(a, b);
+}
+Lanes MultiplyLow16(Lanes a, Lanes b) { return TONE_LANES(mullo_epi16)(a, b); }
+Lanes MultiplyHighUnsigned16(Lanes a, Lanes b) { return TONE_LANES(mulhi_epu16)(a, b); }
+Lanes HalveUnsigned16(Lanes a) { return TONE_LANES(srli_epi16)(a, 1); }
+Lanes UnpackLow(Lanes a, Lanes b) { return TONE_LANES(unpacklo_epi16)(a, b); }
+Lanes UnpackHigh(Lanes a, Lanes b) { return TONE_LANES(unpackhi_epi16)(a, b); }
+Lanes PackUnsigned(Lanes a, Lanes b) { return TONE_LANES(packus_epi32)(a, b); }
+Lanes Add32(Lanes a, Lanes b) { return TONE_LANES(add_epi32)(a, b); }
+Lanes Sub32(Lanes a, Lanes b) { return TONE_LANES(sub_epi32)(a, b); }
+Lanes Multiply32(Lanes a, Lanes b) { return TONE_LANES(mullo_epi32)(a, b); }
+Lanes HalveUnsigned32(Lanes a) { return TONE_LANES(srli_epi32)(a, 1); }
+FloatLanes ToFloats(Lanes a) { return TONE_LANES(cvtepi32_ps)(a); }
+Lanes Truncate(FloatLanes a) { return TONE_LANES(cvttps_epi32)(a); }
+FloatLanes Multiply(FloatLanes a, float b) { return TONE_LANES(mul_ps)(a, TONE_LANES(set1_ps)(b)); }
+FloatLanes Divide(FloatLanes a, FloatLanes b) { return TONE_LANES(div_ps)(a, b); }
+#undef TONE_LANES
+
+/// The quotients `numerators / spans`, rounded down, of 32-bit numerators below 2^32 and spans from 1 to 65535 whose
+/// quotients fit 16 bits. The float quotient is that of the numerator less its last bit: it lies below the true one by
+/// at most 1 / span, and otherwise by less than 0.01, since the float of a number below 2^31 and a quotient below 2^16
+/// are each within 2^-24 of their value. With a span of 1 it is exact, or less by one; with a larger one it is within
+/// 0.51. So the remainder, exact in integers, corrects it by at most one either way.
+Lanes DivideLanes(Lanes numerators, FloatLanes approximate, Lanes spans) {
+  const Lanes quotients = Truncate(approximate);
+  const Lanes remainders = Sub32(numerators, Multiply32(quotients, spans));
+  return Corrected(quotients, remainders, spans);
 }
 
-/// `ToneLanes` on 32 columns, of which only the first `count` are read and written, with masks in place of blends.
+/// A vector of columns of `ToneMiddle` and the choice of each channel's sample, in the samples' own form: differences
+/// and sums wrap alike in either, and signed samples are ordered as signed. The lowest and highest levels of the
+/// columns are looked up in `lows` and `highs`, written by a pass of their own: looked up as soon as they were
+/// computed, they waited for their stores. The samples are read from `from`, each flipped by `inFlip` into the form of
+/// `to` where `kFlipsIn`. Only the first `count` columns are read and written at AVX-512; the others hold whole
+/// vectors.
 template <bool kFlipsIn, typename T>
 [[gnu::always_inline]] inline void ToneLanes(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, Index x, Index count,
-                                             __m512i inFlip, LevelTable table, const uint16_t* lows,
+                                             Lanes inFlip, LevelTable table, const uint16_t* lows,
                                              const uint16_t* highs) {
   constexpr bool kSigned = std::is_signed_v<T>;
-  const auto lesser = [](__m512i a, __m512i b) { return kSigned ? _mm512_min_epi16(a, b) : _mm512_min_epu16(a, b); };
-  const auto greater = [](__m512i a, __m512i b) { return kSigned ? _mm512_max_epi16(a, b) : _mm512_max_epu16(a, b); };
-  const __m512i flip = _mm512_set1_epi16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
-  const __mmask32 columns = FirstLanes(count);
+  const Lanes flip = Splat16(static_cast<int16_t>(kSigned ? 0x8000 : 0));
   const auto load = [&](size_t k) {
-    const __m512i samples = _mm512_maskz_loadu_epi16(columns, from.fData[k] + x);
-    return kFlipsIn ? _mm512_xor_si512(samples, inFlip) : samples;
+    const Lanes samples = LoadLanes(from.fData[k] + x, count);
+    return kFlipsIn ? Xor(samples, inFlip) : samples;
   };
-  const __m512i pixel[] = {load(0), load(1), load(2)};
-  const __m512i low = lesser(lesser(pixel[0], pixel[1]), pixel[2]);
-  const __m512i high = greater(greater(pixel[0], pixel[1]), pixel[2]);
-  const auto fetch = [&](const uint16_t* at) {
-    return _mm512_inserti64x4(_mm512_zextsi256_si512(FetchEntries16(table, table, at)),
-                              FetchEntries16(table, table, at + 16), 1);
-  };
-  const __m512i newLow = _mm512_xor_si512(fetch(lows + x), flip);
-  const __m512i newHigh = _mm512_xor_si512(fetch(highs + x), flip);
+  // A plain array: std::array would drop the vector type's alignment attribute.
+  const Lanes pixel[] = {load(0), load(1), load(2)};
+  const Lanes low = Lesser16<kSigned>(Lesser16<kSigned>(pixel[0], pixel[1]), pixel[2]);
+  const Lanes high = Greater16<kSigned>(Greater16<kSigned>(pixel[0], pixel[1]), pixel[2]);
+  const Lanes newLow = Xor(FetchLanes(table, lows + x), flip);
+  const Lanes newHigh = Xor(FetchLanes(table, highs + x), flip);
 
-  const __m512i span = _mm512_max_epu16(_mm512_sub_epi16(high, low), _mm512_set1_epi16(1));
-  const __m512i middle =
-      _mm512_sub_epi16(_mm512_sub_epi16(_mm512_add_epi16(_mm512_add_epi16(pixel[0], pixel[1]), pixel[2]), high), low);
-  const __m512i rise = _mm512_sub_epi16(middle, low);
-  const __m512i upper = greater(newLow, newHigh);
-  const __m512i distance = _mm512_sub_epi16(upper, lesser(newLow, newHigh));
-  const __m512i productLow = _mm512_mullo_epi16(distance, rise), productHigh = _mm512_mulhi_epu16(distance, rise);
-  const __m512i half = _mm512_srli_epi16(span, 1);
+  const Lanes span = Greater16<false>(Sub16(high, low), Splat16(1));
+  const Lanes middle = Sub16(Sub16(Add16(Add16(pixel[0], pixel[1]), pixel[2]), high), low);
+  const Lanes rise = Sub16(middle, low);
+  const Lanes upper = Greater16<kSigned>(newLow, newHigh);
+  const Lanes distance = Sub16(upper, Lesser16<kSigned>(newLow, newHigh));
+  const Lanes productLow = MultiplyLow16(distance, rise), productHigh = MultiplyHighUnsigned16(distance, rise);
+  const Lanes half = HalveUnsigned16(span);
 
-  // Unpacking works within each quarter of a vector, and packing undoes it.
-  const __m512i zero = _mm512_setzero_si512();
+  // Unpacking works within each half or quarter of a vector, and packing undoes it.
+  const Lanes zero = Zeros();
+  // The numerators are unsigned, which the conversion to floats is not: each is halved first, and so is its span.
   const auto quotients = [&](auto unpack) {
-    const __m512i wideSpan = unpack(span, zero);
-    const __m512i numerator = _mm512_add_epi32(unpack(productLow, productHigh), unpack(half, zero));
-    const __m512 approximate = _mm512_div_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(numerator, 1)),
-                                             _mm512_mul_ps(_mm512_cvtepi32_ps(wideSpan), _mm512_set1_ps(0.5f)));
+    const Lanes wideSpan = unpack(span, zero);
+    const Lanes numerator = Add32(unpack(productLow, productHigh), unpack(half, zero));
+    const FloatLanes approximate = Divide(ToFloats(HalveUnsigned32(numerator)), Multiply(ToFloats(wideSpan), 0.5f));
     return DivideLanes(numerator, approximate, wideSpan);
   };
-  const __m512i step = _mm512_packus_epi32(quotients([](__m512i a, __m512i b) { return _mm512_unpacklo_epi16(a, b); }),
-                                           quotients([](__m512i a, __m512i b) { return _mm512_unpackhi_epi16(a, b); }));
-  const __mmask32 rising = _mm512_cmpeq_epi16_mask(upper, newHigh);
-  const __m512i newMiddle =
-      _mm512_mask_blend_epi16(rising, _mm512_sub_epi16(newLow, step), _mm512_add_epi16(newLow, step));
+  const Lanes step = PackUnsigned(quotients([](Lanes a, Lanes b) { return UnpackLow(a, b); }),
+                                  quotients([](Lanes a, Lanes b) { return UnpackHigh(a, b); }));
+  const Lanes newMiddle = WhereEqual(upper, newHigh, Add16(newLow, step), Sub16(newLow, step));
   for (size_t k = 0; k < 3; ++k) {
-    const __m512i lowOrMiddle = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(pixel[k], low), newMiddle, newLow);
-    const __m512i chosen = _mm512_mask_blend_epi16(_mm512_cmpeq_epi16_mask(pixel[k], high), lowOrMiddle, newHigh);
-    _mm512_mask_storeu_epi16(to.fData[k] + x, columns, chosen);
+    const Lanes chosen = WhereEqual(pixel[k], high, newHigh, WhereEqual(pixel[k], low, newLow, newMiddle));
+    StoreLanes(to.fData[k] + x, count, chosen);
   }
 }
 #endif
@@ -373,7 +374,7 @@ void ToneRuns(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, AreaSize size, Level
     const __m256i flipLanes = _mm256_set1_epi16(static_cast<int16_t>(inFlip));
     ForEachColumn(whole, [&](Index x) { extremes(read(source, x), x); });
     for (Index x = 0; x < whole; x += kToneLanes) {
-      ToneLanes<kFlipsIn>(source, run, x, flipLanes, table, lows.data(), highs.data());
+      ToneLanes<kFlipsIn>(source, run, x, kToneLanes, flipLanes, table, lows.data(), highs.data());
     }
     if (rest == 0) return;
     // Flipped on the way in, so that the copy is in the form of `to`.
@@ -381,7 +382,8 @@ void ToneRuns(PlaneSet<const T, 3> from, PlaneSet<T, 3> to, AreaSize size, Level
     const PlaneSet<T, 3> lastRun{{last[0], last[1], last[2]}, 0};
     for (Index x = 0; x < rest; ++x) lastRun.Store(0, x, read(source.At(0, whole), x));
     ForEachColumn(kToneLanes, [&](Index x) { extremes(lastRun.Load(0, x), x); });
-    ToneLanes<false>(PlaneSet<const T, 3>(lastRun), lastRun, 0, flipLanes, table, lows.data(), highs.data());
+    ToneLanes<false>(PlaneSet<const T, 3>(lastRun), lastRun, 0, kToneLanes, flipLanes, table, lows.data(),
+                     highs.data());
     for (size_t k = 0; k < 3; ++k) std::memcpy(run.fData[k] + whole, last[k], size_t(rest) * sizeof(T));
 #elif KERNEL_LEVEL == 4
     // The last columns are read and written under a mask.
