@@ -629,6 +629,70 @@ ExposureParams WithRolloffAboveKnee(ExposureParams params) {
   return params;
 }
 
+#if KERNEL_LEVEL == 4
+/// `Expose` of levels at a gain of 1 with one curve of the mean, as a finished picture's move of the blacks takes it:
+/// the places on the curve, the plain fetches of their pairs of entries, and the scaled levels, each a loop of a run.
+/// Gathered in the first loop, the pairs cost the move what the vectors spared. Whether it has done so; the other
+/// settings take the steps of `Expose`.
+bool CurveOfMeanOfLevels(const Levels16& levels, AreaSize size, const ExposureParams& params,
+                         const ExposureCurves& curves) {
+  const bool single = (curves.fWhites != nullptr) != (curves.fBlackLift != nullptr);
+  if (params.fGain != 1 || params.fShoulder < 1 || params.fLift > 1 || params.fRolloff || !single ||
+      !OnlyCurvesOfMean(curves))
+    return false;
+  const dng_1d_table& table = curves.fWhites ? *curves.fWhites : *curves.fBlackLift;
+  const __m512 intervals = _mm512_set1_ps(static_cast<float>(table.Count()));
+  const __m512 minMean = _mm512_set1_ps(params.fMinSpan);
+  const __m512 ceiling = _mm512_set1_ps(curves.fBlackLift ? 1 : INFINITY);
+  const __m512 quarter = _mm512_set1_ps(0.25f), two = _mm512_set1_ps(2);
+  // The pairs of entries as fetched, eight pixels to a vector, into the entries below and above the places.
+  const __m512i belows = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i aboves = _mm512_add_epi32(belows, _mm512_set1_epi32(1));
+  const LevelsIn in = SourceOf(levels);
+  const LevelsOut out = DestinationOf(levels);
+  ForEachRun(size, [&](Index y, Index left, Index count) {
+    for (size_t k = 0; k < 3; ++k) PrefetchRowBelow(levels.fSrc[k], y, left, count);
+    const LevelsIn from = in.At(y, left);
+    const LevelsOut to = out.At(y, left);
+    Run<int32_t> indices;
+    Run<float> fractions, means;
+    Run<long long> pairs;
+    const auto sample = [&](const ChannelLanes& old, size_t k) { return SampleLanes(old.fChannels[k]); };
+    ForEachLane(count, [&](Index x, __mmask16 lanes) {
+      const ChannelLanes old = LoadLevelLanes(from, x, lanes);
+      const __m512 r = sample(old, 0), g = sample(old, 1), b = sample(old, 2);
+      const __m512 mean = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(r, _mm512_mul_ps(two, g)), b), quarter);
+      const __m512 inside =
+          _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(mean, intervals), _mm512_setzero_ps()), intervals);
+      const __m512i index = _mm512_cvttps_epi32(inside);
+      _mm512_storeu_si512(indices.data() + x, index);
+      _mm512_storeu_ps(fractions.data() + x, _mm512_sub_ps(inside, _mm512_cvtepi32_ps(index)));
+      _mm512_storeu_ps(means.data() + x, mean);
+    });
+    // Plain loads, which the compiler would otherwise take into vectors an entry at a time.
+    for (Index x = 0; x < count; ++x) {
+      long long pair;
+      std::memcpy(&pair, table.Table() + indices[x], sizeof pair);
+      pairs[x] = Unseen(pair);
+    }
+    ForEachLane(count, [&](Index x, __mmask16 lanes) {
+      const ChannelLanes old = LoadLevelLanes(from, x, lanes);
+      const __m512 first = _mm512_castsi512_ps(_mm512_loadu_si512(pairs.data() + x));
+      const __m512 second = _mm512_castsi512_ps(_mm512_loadu_si512(pairs.data() + x + 8));
+      const __m512 below = _mm512_permutex2var_ps(first, belows, second);
+      const __m512 above = _mm512_permutex2var_ps(first, aboves, second);
+      const __m512 curved = LerpLanes(below, above, _mm512_loadu_ps(fractions.data() + x));
+      const __m512 scale = _mm512_div_ps(curved, _mm512_max_ps(_mm512_loadu_ps(means.data() + x), minMean));
+      const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(to.fFlip));
+      for (size_t k = 0; k < 3; ++k) {
+        const __m256i level = LevelLanesOf(_mm512_min_ps(_mm512_mul_ps(sample(old, k), scale), ceiling));
+        _mm256_mask_storeu_epi16(to.fPlanes[k].fData + x, lanes, _mm256_xor_si256(level, flip));
+      }
+    });
+  });
+  return true;
+}
+#endif
 }  // namespace
 
 void ExposureHighlights32(PlaneSet<float, 3> image, AreaSize size, const ExposureParams& params) {
@@ -650,6 +714,9 @@ void ExposureHighlights16(const Levels16& levels, AreaSize size, const ExposureP
 
 void ExposureCurves16(const Levels16& levels, AreaSize size, const ExposureParams& params,
                       const ExposureCurves& curves) {
+#if KERNEL_LEVEL == 4
+  if (CurveOfMeanOfLevels(levels, size, WithRolloffAboveKnee(params), curves)) return;
+#endif
   ExposeEvenly(SourceOf(levels), DestinationOf(levels), size, WithRolloffAboveKnee(params), curves);
 }
 
@@ -775,7 +842,7 @@ KERNEL_FORMS(ExposureKernels) {
   KERNEL_FORM(ExposureCurves32, kAVX, kAVX2);
   KERNEL_FORM(ExposureCurvesMasked32, kAVX, kAVX2);
   KERNEL_FORM(ExposureHighlights16, kAVX, kAVX2);
-  KERNEL_FORM(ExposureCurves16, kAVX, kAVX2);
+  KERNEL_FORM(ExposureCurves16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(ExpandRollOff32, kAVX, kAVX2);
   KERNEL_FORM(ExposureRolledOff16, kAVX, kAVX2);
   KERNEL_FORM(ExposureCompressed16, kAVX, kAVX2, kAVX512);

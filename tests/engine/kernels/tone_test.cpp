@@ -161,6 +161,7 @@ std::vector<ExposureCase> ExposureCases() {
       {"lifted", {1e-6f, 1, 1, 1, nullptr, 2}, {}},
       {"rolled off", {1e-6f, 1.3f, 2, 1, &ease}, {}},
       {"whites", {.fGain = 1.2f}, {.fWhites = &dim}},
+      {"whites alone at a gain of 1", {.fGain = 1}, {.fWhites = &dim}},
       {"channels", {.fGain = 1}, {.fChannels = channels}},
       {"black lift", {.fGain = 1}, {.fBlackLift = &ease}},
       {"whites and black lift", {.fGain = 1.1f}, {.fWhites = &dim, .fBlackLift = &ease}},
