@@ -801,7 +801,8 @@ int main(int argc, char** argv) {
       helper->run(arguments);
       return 0;
     }
-    if (!test::HasSamples()) throw std::runtime_error("KIRAVO_SAMPLES must name the sample pictures");
+    if (!test::HasSamples())
+      throw std::runtime_error("The journeys need the sample pictures: " + test::MissingSamples());
     return Table();
   } catch (const std::exception& error) {
     std::cerr << error.what() << '\n';

@@ -17,6 +17,12 @@ std::string ShellQuoted(const std::string& word) {
   return quoted + "'";
 }
 
+std::optional<std::filesystem::path> NamedSamples() {
+  const char* named = std::getenv("KIRAVO_SAMPLES");
+  if (!named || !*named) return std::nullopt;
+  return (std::filesystem::path(KIRAVO_SOURCE_ROOT) / named).lexically_normal();  // An absolute one stays.
+}
+
 }  // namespace
 
 Bytes ReadFile(const std::filesystem::path& path) {
@@ -38,14 +44,27 @@ void WriteFile(const std::filesystem::path& path, std::string_view text) {
     throw std::runtime_error("Cannot write " + path.string());
 }
 
-bool HasSamples() {
-  const char* folder = std::getenv("KIRAVO_SAMPLES");
-  return folder && std::filesystem::is_directory(folder);
+std::optional<std::filesystem::path> SamplesFolder() {
+  const std::optional<std::filesystem::path> folder = NamedSamples();
+  std::error_code error;
+  if (!folder || !std::filesystem::is_directory(*folder, error)) return std::nullopt;
+  return folder;
+}
+
+bool HasSamples() { return SamplesFolder().has_value(); }
+
+std::string MissingSamples() {
+  const std::optional<std::filesystem::path> folder = NamedSamples();
+  if (!folder) return "KIRAVO_SAMPLES is not set";
+  const std::string named = std::getenv("KIRAVO_SAMPLES");
+  const std::string found = named == folder->string() ? "" : " (" + folder->string() + ")";
+  return "KIRAVO_SAMPLES is " + named + found + ", which is not a folder";
 }
 
 std::filesystem::path Sample(const std::filesystem::path& name) {
-  if (!HasSamples()) throw std::runtime_error("KIRAVO_SAMPLES is not set");
-  return std::getenv("KIRAVO_SAMPLES") / name;
+  const std::optional<std::filesystem::path> folder = SamplesFolder();
+  if (!folder) throw std::runtime_error(MissingSamples());
+  return *folder / name;
 }
 
 std::vector<std::filesystem::path> SamplesIn(const std::filesystem::path& folder) {

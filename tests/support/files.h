@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,8 +16,12 @@ Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 void WriteFile(const std::filesystem::path& path, std::string_view text);
 
-/// Whether KIRAVO_SAMPLES names the folder of real photographs and conformance sets.
+/// The folder of real photographs and conformance sets that KIRAVO_SAMPLES names, if it is one. A relative path is
+/// taken from the root of the source tree, since ctest runs each test in a folder of the build.
+std::optional<std::filesystem::path> SamplesFolder();
 bool HasSamples();
+/// Why there are no samples: KIRAVO_SAMPLES is not set, or where the folder that it names should have been.
+std::string MissingSamples();
 std::filesystem::path Sample(const std::filesystem::path& name);
 /// Every file under a folder of the samples, sorted.
 std::vector<std::filesystem::path> SamplesIn(const std::filesystem::path& folder);
@@ -32,4 +37,4 @@ CommandResult RunCommand(const std::vector<std::string>& arguments);
 }  // namespace test
 
 #define SKIP_WITHOUT_SAMPLES() \
-  if (!test::HasSamples()) GTEST_SKIP() << "KIRAVO_SAMPLES is not set"
+  if (!test::HasSamples()) GTEST_SKIP() << test::MissingSamples()

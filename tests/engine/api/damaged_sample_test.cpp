@@ -99,10 +99,9 @@ std::vector<Copy> DamagedCopies(const std::filesystem::path& path, const std::st
 /// The folders at the top of the samples; the files there count as one more.
 std::vector<std::string> TopFolders() {
   std::vector<std::string> folders;
-  const char* samples = std::getenv("KIRAVO_SAMPLES");
   std::error_code error;
-  if (samples && std::filesystem::is_directory(samples, error)) {
-    for (const auto& entry : std::filesystem::directory_iterator(samples, error)) {
+  if (const std::optional<std::filesystem::path> samples = test::SamplesFolder()) {
+    for (const auto& entry : std::filesystem::directory_iterator(*samples, error)) {
       if (entry.is_directory()) folders.push_back(entry.path().filename().string());
     }
   }
