@@ -18,11 +18,12 @@ constexpr uint32_t kMaxRawWhite = 4095;
 
 }  // namespace
 
-std::unique_ptr<zv_negative> MakeRawNegative(zv_host& host, zv_info& info, const char* mimeType, uint32_t code) {
+std::unique_ptr<zv_negative> MakeRawNegative(zv_host& host, zv_info& info, const char* mimeType, uint32_t code,
+                                             uint32_t colorChannels) {
   auto negative = zv_negative::Make(host);
   negative->SetSource(SourceKind::kCameraRaw);
-  // Red, green and blue, until a reader says otherwise; the built-in profiles are chosen by it.
-  negative->SetColorChannels(3);
+  // Before the model's profiles are looked for, which must have a matrix row for each channel.
+  negative->SetColorChannels(colorChannels);
   negative->Metadata().SetSourceMIME(mimeType);
   negative->AdoptExif(info);
   ApplyCameraModelInfo(host, *negative, code);

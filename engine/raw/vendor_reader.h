@@ -42,8 +42,10 @@ enum RawContainer : uint32_t {
 };
 
 /// A new negative of the file's kind, with its EXIF record, and what the engine knows of its model
-/// (ApplyCameraModelInfo with `code`).
-std::unique_ptr<zv_negative> MakeRawNegative(zv_host& host, zv_info& info, const char* mimeType, uint32_t code);
+/// (ApplyCameraModelInfo with `code`). The model's profiles are chosen for `colorChannels`: 4 for a sensor of four
+/// colours, whose colour matrices have a row for each.
+std::unique_ptr<zv_negative> MakeRawNegative(zv_host& host, zv_info& info, const char* mimeType, uint32_t code,
+                                             uint32_t colorChannels = 3);
 
 /// The base orientation from the first directory's Orientation tag, where it is a valid one.
 void SetBaseOrientation(zv_negative& negative, const zv_info& info);

@@ -98,6 +98,11 @@ constexpr std::array kLayouts = {
     CRWLayout{{98}, {{6}, {4}, FromEnd(6), FromEnd(52)}, {{6}, FromEnd(52), FromEnd(6), FromEnd(12)}, 12, 12},
 };
 
+/// The earliest PowerShots see cyan, magenta, yellow and green.
+constexpr CanonCodeSet kFourColour = {62, 63, 64, 65, 85, 86};
+constexpr uint32_t kRGB = 3;
+constexpr uint32_t kCMYG = 4;
+
 constexpr CanonCodeSet kPhaseMeanBlack = {21, 34, 52, 53, 62, 63, 64, 65, 86, 98};
 constexpr CanonCodeSet kRowMeanBlack = {66, 67, 68, 88, 89, 90, 91};
 constexpr CanonCodeSet kMeanBlack = {69, 87, 92};
@@ -269,7 +274,7 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
   const dng_rect masked = layout->fMasked.In(size);
   RequireFormat(active.NotEmpty() && (active & dng_rect(size)) == active, "Active area outside the sensor");
 
-  auto negative = MakeRawNegative(host, info, kMIME, code);
+  auto negative = MakeRawNegative(host, info, kMIME, code, kFourColour.Has(code) ? kCMYG : kRGB);
   SetGeometry(*negative, code, *model);
   negative->SetDefaultCropOrigin(layout->fCropH, layout->fCropV);
   RequireCropWithin(*negative, active.Size());

@@ -453,19 +453,6 @@ void SetExposure(zv_negative& negative, const zv_shared& shared, const Plan& pla
   if (noiseScaled && plan.fBits == 14) negative.SetNoiseScaleInfo({0.0, 1.0, 1});
 }
 
-/// As MakeRawNegative, but with the colour channels known before the model's profiles are looked for.
-std::unique_ptr<zv_negative> MakeNikonNegative(zv_host& host, zv_info& info, const Plan& plan) {
-  constexpr uint32_t kRGB = 3;
-  constexpr uint32_t kCMYG = 4;
-  auto negative = zv_negative::Make(host);
-  negative->SetSource(SourceKind::kCameraRaw);
-  negative->Metadata().SetSourceMIME("image/x-nikon-nef");
-  negative->AdoptExif(info);
-  negative->SetColorChannels(plan.fFourColour ? kCMYG : kRGB);
-  ApplyCameraModelInfo(host, *negative, plan.fCode);
-  return negative;
-}
-
 }  // namespace
 
 void CheckNikonResampleCrop(const dng_ifd& ifd, const zv_shared& shared) {
@@ -487,7 +474,9 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   dng_ifd& ifd = *FindMainIFD(info);
 
   if (IsOneOf(plan->fCode, {275, 288, 297, 312})) CheckNikonResampleCrop(ifd, shared);
-  auto negative = MakeNikonNegative(host, info, *plan);
+  constexpr uint32_t kRGB = 3;
+  constexpr uint32_t kCMYG = 4;
+  auto negative = MakeRawNegative(host, info, "image/x-nikon-nef", plan->fCode, plan->fFourColour ? kCMYG : kRGB);
   SetCrop(*negative, shared, *plan);
   if (plan->fSmallRaw && !dng_rect::OfSize(plan->fHeight, plan->fWidth).Contains(negative->DefaultCropArea())) {
     CenterDefaultCrop(*negative, dng_point(static_cast<int32_t>(plan->fHeight), static_cast<int32_t>(plan->fWidth)));

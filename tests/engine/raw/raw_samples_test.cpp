@@ -249,6 +249,7 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"canon-eos-d30.crw", "Canon EOS D30", true},
       {"canon-eos-m50-stripped.cr3", "Canon EOS M50", false},
       {"canon-eos-r6-pruned.cr3", "Canon EOS R6", false},
+      {"canon-powershot-g1.crw", "Canon PowerShot G1", true},
       {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40", false},
       {"contax-n-digital-header.raw", "Contax N Digital", false},
       {"nikon-d2h.nef", "Nikon D2H", true},

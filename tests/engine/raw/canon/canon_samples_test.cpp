@@ -39,15 +39,24 @@ std::unique_ptr<zv_negative> OpenStage1(const std::filesystem::path& path, bool 
 
 TEST(CanonSamples, WholeFilesDecodeAsLibRawDoes) {
   SKIP_WITHOUT_SAMPLES();
-  for (const auto& [name, model] :
-       {std::pair{"raw/canon-eos-30d.cr2", "Canon EOS 30D"}, std::pair{"raw/canon-eos-d30.crw", "Canon EOS D30"}}) {
-    const auto path = test::Sample(name);
+  const struct {
+    const char* name;
+    const char* model;
+    uint32_t colours;
+  } cases[] = {
+      {"raw/canon-eos-30d.cr2", "Canon EOS 30D", 3},
+      {"raw/canon-eos-d30.crw", "Canon EOS D30", 3},
+      {"raw/canon-powershot-g1.crw", "Canon PowerShot G1", 4},  // Cyan, magenta, yellow and green.
+  };
+  for (const auto& c : cases) {
+    const auto path = test::Sample(c.name);
     const test::JudgedRaw judged = test::LibRawSamples(test::ReadFile(path));
     for (const bool asStream : {false, true}) {
       const auto negative = OpenStage1(path, asStream);
-      ASSERT_TRUE(negative) << name;
-      EXPECT_EQ(negative->CameraModel().Str(), model);
-      EXPECT_TRUE(Stage1Samples(*negative) == judged.fSamples) << name;
+      ASSERT_TRUE(negative) << c.name;
+      EXPECT_EQ(negative->CameraModel().Str(), c.model);
+      EXPECT_EQ(negative->ColorChannels(), c.colours) << c.name;
+      EXPECT_TRUE(Stage1Samples(*negative) == judged.fSamples) << c.name;
     }
   }
 }

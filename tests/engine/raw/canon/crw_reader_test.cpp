@@ -4,6 +4,8 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "negative/profiles/camera_profile.h"
+#include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/vendor_reader.h"
 #include "support/canon_files.h"
@@ -59,6 +61,66 @@ TEST(ReadCanonCRW, DecodesEachTableWithAndWithoutLowBitsAsLibRawDoes) {
       EXPECT_TRUE(judged.fSamples == samples) << model.fName << ", table " << table;
     }
   }
+}
+
+/// The earliest PowerShots see cyan, magenta, yellow and green: each gets a profile with a matrix row for each colour,
+/// and its mosaic four planes.
+TEST(ReadCanonCRW, FourColourPowerShotsGetProfilesOfFourColours) {
+  const struct {
+    Model model;
+    uint64_t dataLength;  ///< That names the model, for those whose files give no sizes.
+  } cases[] = {
+      {{"Canon PowerShot 600", camera::kCanonPowerShot600, 896, 614, 832, 608, 10}, 687680},
+      {{"Canon PowerShot A5", camera::kCanonPowerShotA5, 992, 776, 1024, 768, 10}, 962240},
+      {{"Canon PowerShot A50", camera::kCanonPowerShotA50, 1320, 968, 1280, 960, 10}, 1597200},
+      {{"Canon PowerShot Pro70", camera::kCanonPowerShotPro70, 1552, 1024, 1536, 1024, 10}, 1986560},
+      {{"Canon PowerShot Pro90 IS", camera::kCanonPowerShotPro90IS, 1944, 1416, 1856, 1392, 10}, 0},
+      {{"Canon PowerShot G1", camera::kCanonPowerShotG1, 2144, 1560, 2048, 1536, 10}, 0},
+  };
+  for (const auto& [model, dataLength] : cases) {
+    SCOPED_TRACE(model.fName);
+    const auto file = test::WriteCRW({.fModel = model.fName,
+                                      .fRawWidth = model.fRawWidth,
+                                      .fRawHeight = model.fRawHeight,
+                                      .fRawData = std::vector<uint8_t>(dataLength)});
+    zv_host host;
+    host.SetNeedsImage(false);
+    const auto read = test::ReadRaw(
+        file, ReadCanonCRW,
+        [&](zv_info& info) {
+          info.fMagic = kMagicCanonCIFF;
+          if (!info.fShared) info.fShared = std::make_unique<zv_shared>();
+          test::SharedOf(info).fCameraCode = model.fCode;
+          info.fCIFF = {.fRawData = {26, dataLength},
+                        .fRawWidth = model.fRawWidth,
+                        .fRawHeight = model.fRawHeight,
+                        .fImageWidth = model.fImageWidth,
+                        .fImageHeight = model.fImageHeight};
+        },
+        &host);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(read.fNegative->ColorChannels(), 4u);
+    ASSERT_GT(read.fNegative->ProfileCount(), 0u);
+    EXPECT_EQ(read.fNegative->ProfileByIndex(0).ColorMatrix1().Rows(), 4u);
+  }
+}
+
+TEST(ReadCanonCRW, DecodesTheFourColoursOfTheG1AsLibRawDoes) {
+  const Model g1 = {"Canon PowerShot G1", camera::kCanonPowerShotG1, 2144, 1560, 2048, 1536, 10};
+  const auto samples = test::MosaicSamples(g1.fRawWidth, g1.fRawHeight, g1.fBits);
+  const auto file =
+      test::WriteCRW({.fModel = g1.fName,
+                      .fRawWidth = g1.fRawWidth,
+                      .fRawHeight = g1.fRawHeight,
+                      .fRawData = test::CanonCompressedRawData(samples, g1.fRawWidth, 0, /*lowBits=*/false)});
+  const auto read = ReadCRW(file, g1, 0);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->ColorChannels(), 4u);
+  EXPECT_EQ(read.fNegative->GetMosaicInfo()->fColorPlanes, 4u);
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  EXPECT_EQ(judged.fWidth, g1.fRawWidth);
+  EXPECT_TRUE(judged.fSamples == samples);
 }
 
 }  // namespace
