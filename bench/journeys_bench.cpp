@@ -548,8 +548,7 @@ constexpr Helper kHelpers[] = {
     {"--slider", PrintOneSliderTimes},
     {"--portable-sliders",
      [](auto file) {
-       static const char* const kPortableRoutines[] = {"-DuseVector=0", "-DjpegUseSIMD=0"};
-       Velmora::SetEngineOptionDefines(kPortableRoutines, std::size(kPortableRoutines));
+       driver::UsePortableRoutines();
        PrintSliderTimes(file[0]);
      }},
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,12 @@ class Client::Listener final : public IImageViewCallBackInterface {
   std::condition_variable changed;
   Deliveries received;
 };
+
+void UsePortableRoutines() {
+  const char* given = std::getenv(kEngineOptionsVariable);
+  const std::string options = std::string(given ? given : "") + " -DuseVector=0 -DjpegUseSIMD=0";
+  setenv(kEngineOptionsVariable, options.c_str(), 1);
+}
 
 Client::Client() : fListener(std::make_shared<Listener>()) {
   std::shared_ptr<IActivationFactory> factory;

@@ -32,6 +32,10 @@ struct Deliveries {
   int32_t thumbnailCount = 0;
 };
 
+/// Has the engine run its portable routines alone: neither the kernels, nor the colour engine, nor the JPEG codec
+/// runs a vector form. Holds only if called before the first Client starts the engine.
+void UsePortableRoutines();
+
 /// Uses the engine through its public interface, as the application does, but waits for its answers. A call that fails
 /// raises std::runtime_error.
 class Client {

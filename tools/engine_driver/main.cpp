@@ -192,8 +192,7 @@ int main(int argc, char** argv) {
   std::vector<Step> steps;
   std::span<char*> words(argv + 1, argv + argc);
   if (!words.empty() && std::string_view(words[0]) == "--portable") {
-    static const char* const kPortableRoutines[] = {"-DuseVector=0", "-DjpegUseSIMD=0"};
-    Velmora::SetEngineOptionDefines(kPortableRoutines, std::size(kPortableRoutines));
+    driver::UsePortableRoutines();
     words = words.subspan(1);
   }
   while (!words.empty()) {

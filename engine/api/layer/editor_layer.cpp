@@ -3,7 +3,9 @@
 #include "velmora/editor_layer.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -32,9 +34,12 @@ constexpr Text kIdentity = "Kiravo";
 constexpr int32_t kNoSuchItem = -1;
 constexpr int32_t kGreatestLookPercent = 200;
 
-/// Set by the host before the engine starts; read once, at the start.
-std::vector<std::string>& OptionDefines() {
-  static auto& defines = *new std::vector<std::string>;
+/// The options that the environment gives over the options files.
+std::vector<std::string> OptionDefines() {
+  std::vector<std::string> defines;
+  const char* given = std::getenv(kEngineOptionsVariable);
+  std::istringstream words(given ? given : "");
+  for (std::string word; words >> word;) defines.push_back(std::move(word));
   return defines;
 }
 
@@ -575,14 +580,6 @@ Result DllGetActivationFactory(const char* className, std::shared_ptr<IActivatio
   factory.reset();
   if (!className || Text(className) != kEditorLayerClassName) return Result::kClassNotAvailable;
   return ResultOf([&] { factory = std::make_shared<KvoWinEditorLayerActivationFactory>(); });
-}
-
-void SetEngineOptionDefines(const char* const* defines, size_t count) noexcept {
-  try {
-    OptionDefines().assign(defines, defines + count);
-  } catch (...) {
-    OptionDefines().clear();
-  }
 }
 
 }  // namespace Velmora

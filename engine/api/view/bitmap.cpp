@@ -92,14 +92,16 @@ std::unique_ptr<zv_pipe_stage> MakeBitmapSink(KvoBitmap& bitmap, dng_point origi
   return std::make_unique<stage_put_buffer>(bitmap, origin, planes);
 }
 
-namespace Velmora {
-
-void* VelmoraAllocatePixels(size_t bytes) {
-  void* const block = HeapAllocate(bytes);
-  if (!block && bytes > 0) throw std::bad_alloc();
-  return block;
+Velmora::PixelHeap& EnginePixelHeap() {
+  class EngineHeap final : public Velmora::PixelHeap {
+   public:
+    void* Allocate(size_t bytes) override {
+      void* const block = HeapAllocate(bytes);
+      if (!block && bytes > 0) throw std::bad_alloc();
+      return block;
+    }
+    void Free(void* block) noexcept override { HeapFree(block); }
+  };
+  static EngineHeap heap;  // Holds nothing, so it may serve while the process exits.
+  return heap;
 }
-
-void VelmoraFreePixels(void* block) noexcept { HeapFree(block); }
-
-}  // namespace Velmora

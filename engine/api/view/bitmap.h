@@ -9,13 +9,17 @@ class dng_host;
 class dng_image;
 class zv_pipe_stage;
 
+/// The engine's heap, which the pictures that it hands out take along to be freed.
+Velmora::PixelHeap& EnginePixelHeap();
+
 /// Opaque pixels in the form that the application takes.
 struct KvoBitmap {
   KvoBitmap() = default;
-  explicit KvoBitmap(dng_point size) : fSize(size), fPixels(dng_rect(size).PixelCount() * 4) {}
+  explicit KvoBitmap(dng_point size)
+      : fSize(size), fPixels(dng_rect(size).PixelCount() * 4, Velmora::PixelAllocator<uint8_t>(EnginePixelHeap())) {}
 
   dng_point fSize;
-  Velmora::Pixels fPixels;
+  Velmora::Pixels fPixels{Velmora::PixelAllocator<uint8_t>(EnginePixelHeap())};
 };
 
 /// From an 8-bit image, grey or in colour.

@@ -269,8 +269,8 @@ class IActivationFactory {
 extern "C" VELMORA_EXPORT Result DllGetActivationFactory(const char* className,
                                                          std::shared_ptr<IActivationFactory>& factory) noexcept;
 
-/// Options that hold over the options file, each written as on a command line, such as "-DuseVector=0". They apply
-/// from the engine's start, so a host sets them before its first activation.
-extern "C" VELMORA_EXPORT void SetEngineOptionDefines(const char* const* defines, size_t count) noexcept;
+/// The environment variable of options that hold over the options files, written as on a command line and apart by
+/// blanks, such as "-DuseVector=0 -DjpegUseSIMD=0". It is read as the engine starts, at its first activation.
+inline constexpr char kEngineOptionsVariable[] = "VELMORA_OPTIONS";
 
 }  // namespace Velmora

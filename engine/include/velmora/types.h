@@ -6,10 +6,9 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "velmora/export.h"
 
 namespace Velmora {
 
@@ -33,28 +32,48 @@ struct Rect {
   float Height = 0;
 };
 
-/// Blocks of the engine's heap, which keeps what is freed for the next block instead of handing it back to the system:
-/// every move of a slider makes a screen's picture of several megabytes, and fresh pages cost more to fault in than
-/// the render takes to fill them. Any thread may free a block. Throws std::bad_alloc.
-extern "C" VELMORA_EXPORT void* VelmoraAllocatePixels(size_t bytes);
-extern "C" VELMORA_EXPORT void VelmoraFreePixels(void* block) noexcept;
+/// Where pictures take their memory. The engine's heap keeps what is freed for the next block instead of handing it
+/// back to the system: every move of a slider makes a screen's picture of several megabytes, and fresh pages cost more
+/// to fault in than the render takes to fill them. Any thread may free a block.
+class PixelHeap {
+ public:
+  /// Throws std::bad_alloc.
+  virtual void* Allocate(size_t bytes) = 0;
+  virtual void Free(void* block) noexcept = 0;
+
+ protected:
+  ~PixelHeap() = default;
+};
 
 /// Leaves the elements that a container adds as the memory held them, for buffers that are written whole before
-/// anyone reads them: clearing a screen's picture first cost a core for as long as the render took to fill it.
+/// anyone reads them: clearing a screen's picture first cost a core for as long as the render took to fill it. The
+/// engine's pictures carry its heap, and take it along when they are moved, copied or swapped; a container that
+/// the engine did not make takes its memory from the free store.
 template <typename T>
 class PixelAllocator {
  public:
   using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
 
   PixelAllocator() = default;
+  explicit PixelAllocator(PixelHeap& heap) noexcept : fHeap(&heap) {}
   template <typename U>
-  PixelAllocator(const PixelAllocator<U>&) noexcept {}  // As std::allocator, for rebinding.
+  PixelAllocator(const PixelAllocator<U>& other) noexcept : fHeap(other.Heap()) {}  // For rebinding.
 
   T* allocate(size_t count) {
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(VelmoraAllocatePixels(count * sizeof(T)));
+    const size_t bytes = count * sizeof(T);
+    return static_cast<T*>(fHeap ? fHeap->Allocate(bytes) : ::operator new(bytes));
   }
-  void deallocate(T* block, size_t) noexcept { VelmoraFreePixels(block); }
+  void deallocate(T* block, size_t) noexcept {
+    if (fHeap) {
+      fHeap->Free(block);
+    } else {
+      ::operator delete(block);
+    }
+  }
 
   template <typename U>
   void construct(U* place) noexcept {
@@ -65,7 +84,12 @@ class PixelAllocator {
     ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
   }
 
-  friend bool operator==(const PixelAllocator&, const PixelAllocator&) noexcept { return true; }
+  PixelHeap* Heap() const noexcept { return fHeap; }
+
+  friend bool operator==(const PixelAllocator& a, const PixelAllocator& b) noexcept { return a.fHeap == b.fHeap; }
+
+ private:
+  PixelHeap* fHeap = nullptr;
 };
 
 /// Four bytes for each pixel (blue, green, red, alpha), row after row without gaps, in sRGB. Sized without being

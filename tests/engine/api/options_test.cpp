@@ -3,10 +3,16 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "api/client/client.h"
 
 #include "foundation/core/errors.h"
+#include "foundation/host/config.h"
 #include "support/files.h"
 #include "support/temporary_folder.h"
+#include "velmora/editor_layer.h"
 
 namespace {
 
@@ -62,6 +68,20 @@ TEST_F(Options, TakesThreeFilesInOrderAndNoticesAChange) {
   last_write_time(path, last_write_time(path) + std::chrono::seconds(2));
   options.Refresh();
   EXPECT_EQ(options.GetInt("key"), 5);
+}
+
+TEST(EngineOptions, FromTheEnvironmentHoldOverTheFilesFromTheStart) {
+  if (GetEngineConfig()) GTEST_SKIP() << "An earlier test of this run has started the engine";
+  setenv(Velmora::kEngineOptionsVariable, " -DjpegReadBufferSize=128\t-DunreadKey=x7  ", 1);
+  std::shared_ptr<Velmora::IActivationFactory> factory;
+  ASSERT_EQ(Velmora::DllGetActivationFactory(Velmora::kEditorLayerClassName, factory), Velmora::Result::kOk);
+  std::shared_ptr<Velmora::IKvoWinEditorLayer> layer;
+  ASSERT_EQ(factory->ActivateInstance(layer), Velmora::Result::kOk);
+  unsetenv(Velmora::kEngineOptionsVariable);
+
+  EXPECT_EQ(ClientOptions().GetInt("jpegReadBufferSize"), 128);
+  EXPECT_EQ(ClientOptions().Find("unreadKey"), fq_options::Value("x7"));
+  EXPECT_TRUE(ClientOptions().GetBool("useVector")) << "The file's own keys stay";
 }
 
 }  // namespace

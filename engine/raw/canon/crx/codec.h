@@ -17,6 +17,7 @@
 
 #include "foundation/core/memory_table.h"
 #include "raw/canon/crx/image.h"
+#include "velmora/export.h"
 
 namespace xlase {
 
@@ -237,7 +238,7 @@ struct XlaseFunctionTable {
   int32_t (*destroy)(IXlase* object) = nullptr;
 };
 
-/// Fills the table; 0x80000004 for a null one.
-extern "C" int32_t CreateObject(XlaseFunctionTable* table);
+/// The codec's one entry, which the library exports. Fills the table; 0x80000004 for a null one.
+extern "C" VELMORA_EXPORT int32_t CreateObject(XlaseFunctionTable* table);
 
 }  // namespace xlase
