@@ -58,18 +58,52 @@ void Unpack(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane
 
 constexpr uint32_t kSamplesPerWordGroup = 8;
 constexpr uint32_t kWordsPerGroup = 3;
+constexpr uint32_t kBytesPerWordGroup = kWordsPerGroup * sizeof(uint32_t);
 
 /// Three 32-bit words, highest bits first, as eight 12-bit samples.
-void UnpackWordGroup(std::span<const uint32_t, kWordsPerGroup> words, uint16_t* samples) {
-  const uint32_t w0 = words[0];
-  const uint32_t w1 = words[1];
-  const uint32_t w2 = words[2];
+void UnpackWordGroup(dng_stream& stream, uint16_t* samples) {
+  const uint32_t w0 = stream.Get_uint32();
+  const uint32_t w1 = stream.Get_uint32();
+  const uint32_t w2 = stream.Get_uint32();
   const uint32_t values[kSamplesPerWordGroup] = {
       w0 >> 20,           (w0 >> 8) & 0xfff, ((w0 << 4) & 0xfff) | (w1 >> 28),
       (w1 >> 16) & 0xfff, (w1 >> 4) & 0xfff, ((w1 << 8) & 0xfff) | (w2 >> 24),
       (w2 >> 12) & 0xfff, w2 & 0xfff};
   for (const uint32_t value : values) *samples++ = static_cast<uint16_t>(value);
 }
+
+/// The samples of the groups one after another. A row of a width that is no multiple of eight ends inside a group,
+/// and the next row begins with that group's remaining samples: the cameras' files run their samples on from row to
+/// row, and pad only the last group of the picture.
+class WordGroupReader {
+ public:
+  explicit WordGroupReader(dng_stream& stream) : fStream(stream) {}
+
+  void Read(uint16_t* samples, uint32_t count) {
+    while (count > 0) {
+      if (fUsed == kSamplesPerWordGroup) {
+        if (count >= kSamplesPerWordGroup) {
+          UnpackWordGroup(fStream, samples);
+          samples += kSamplesPerWordGroup;
+          count -= kSamplesPerWordGroup;
+          continue;
+        }
+        UnpackWordGroup(fStream, fGroup);
+        fUsed = 0;
+      }
+      const uint32_t taken = std::min(count, kSamplesPerWordGroup - fUsed);
+      std::copy_n(fGroup + fUsed, taken, samples);
+      fUsed += taken;
+      samples += taken;
+      count -= taken;
+    }
+  }
+
+ private:
+  dng_stream& fStream;
+  uint16_t fGroup[kSamplesPerWordGroup]{};
+  uint32_t fUsed = kSamplesPerWordGroup;
+};
 
 uint32_t CenteredOrigin(dng_urational cropSize, int32_t fullSize) {
   const auto size = RoundTo<int32_t>(cropSize.As_real64());
@@ -88,26 +122,23 @@ void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, 
   Unpack(host, stream, image, 0, {.fOrder = order, .fPairsPerGroup = 5, .fGroupSkip = 1, .fRowSkip = 0});
 }
 
-void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image) {
-  const uint32_t groups = SafeCeilDivide(image.Width(), kSamplesPerWordGroup);
-  const uint64_t rowBytes = uint64_t{groups} * kWordsPerGroup * sizeof(uint32_t);
-  stream.RequireBytesLeft(rowBytes, image.Height());
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), rowBytes * image.Height());
+uint64_t Packed12WordsBytes(dng_point size) {
+  const uint64_t samples = uint64_t(uint32_t(size.h)) * uint32_t(size.v);
+  return (samples + kSamplesPerWordGroup - 1) / kSamplesPerWordGroup * kBytesPerWordGroup;
+}
 
-  const dng_rect area = dng_rect::OfSize(image.Height(), groups * kSamplesPerWordGroup) + image.Bounds().TL();
+void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image) {
+  const uint64_t bytes = Packed12WordsBytes(image.Size());
+  stream.RequireBytesLeft(bytes);
+  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), bytes);
+
+  const dng_rect area = image.Bounds();
   const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * area.W());
-  std::vector<uint32_t> words(size_t{groups} * kWordsPerGroup);
+  WordGroupReader reader(stream);
   for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, area.Size().h), area)) {
     host.SniffForAbort();
     dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t v = band.t; v < band.b; ++v) {
-      for (uint32_t& word : words) word = stream.Get_uint32();
-      uint16_t* row = buffer.Pixel<uint16_t>(v, band.l);
-      for (uint32_t group = 0; group < groups; ++group) {
-        UnpackWordGroup(std::span<const uint32_t, kWordsPerGroup>(&words[group * kWordsPerGroup], kWordsPerGroup),
-                        row + group * kSamplesPerWordGroup);
-      }
-    }
+    for (int32_t v = band.t; v < band.b; ++v) reader.Read(buffer.Pixel<uint16_t>(v, band.l), area.W());
     image.Put(buffer);
   }
 }

@@ -24,8 +24,11 @@ enum class BitOrder { kLowFirst, kHighFirst };
 void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order);
 
 /// Fills plane 0 of a 16-bit image, from the stream's position on, with 12-bit samples packed eight to three 32-bit
-/// words in the stream's byte order, highest bits first. A row is whole groups of eight, the last one partly used.
+/// words in the stream's byte order, highest bits first. The samples run on from one row into the next; only the
+/// picture's last group may be partly used.
 void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image);
+/// The bytes of a picture of that size so packed.
+uint64_t Packed12WordsBytes(dng_point size);
 
 /// A directory of one strip, the block: how a reader offers a preview that its maker's records point to.
 zv_ifd StripOf(const zv_block& block);

@@ -221,6 +221,19 @@ Bytes FieldsOf(const Mosaic& mosaic) {
   return bytes;
 }
 
+/// Eight samples to three 32-bit little-endian words, highest bits first, running on from row to row; zeros fill the
+/// last group.
+Bytes Words12Of(const Mosaic& mosaic) {
+  BitWriter writer;
+  for (const uint16_t sample : mosaic.fSamples) writer.Put(sample, 12);
+  writer.PadTo(96);
+  const Bytes packed = writer.Finish();
+  Bytes bytes;
+  for (size_t word = 0; word < packed.size(); word += 4)
+    bytes.insert(bytes.end(), {packed[word + 3], packed[word + 2], packed[word + 1], packed[word]});
+  return bytes;
+}
+
 Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
   Bytes bytes;
   for (const uint16_t sample : mosaic.fSamples) PutUInt16(bytes, bytes.size(), sample, bigEndian);
@@ -241,6 +254,8 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
     }
   } else if (options.fKind == NefKind::kFields) {
     data = FieldsOf(mosaic);
+  } else if (options.fKind == NefKind::kWords12) {
+    data = Words12Of(mosaic);
   } else if (compressed) {
     CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
     data = std::move(coded.fBytes);

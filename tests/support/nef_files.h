@@ -48,6 +48,7 @@ enum class NefKind {
   kUncompressed,  ///< 16-bit words.
   kPacked12,      ///< 12-bit samples, two to three bytes, low bits first.
   kFields,        ///< 12-bit samples packed high bits first, the even rows and then the odd ones.
+  kWords12,       ///< 12-bit samples, eight to three little-endian words high bits first, row after row.
 };
 
 struct NefOptions {

@@ -101,24 +101,19 @@ void Packed12(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes)
   }
 }
 
-/// 12-bit samples, eight to three little-endian words, highest bits first; a row is whole groups.
+/// 12-bit samples, eight to three little-endian words, highest bits first, running on from row to row; zeros fill
+/// the last group.
 void Packed12Words(const RafPicture& picture, std::vector<uint8_t>& bytes) {
-  const uint32_t groups = (picture.fWidth + 7) / 8;
-  for (uint32_t row = 0; row < picture.fHeight; ++row) {
-    for (uint32_t group = 0; group < groups; ++group) {
-      uint64_t bits = 0;
-      uint32_t filled = 0;
-      for (uint32_t i = 0; i < 8; ++i) {
-        const uint32_t col = group * 8 + i;
-        const uint32_t value = col < picture.fWidth ? picture.fSamples[size_t{row} * picture.fWidth + col] : 0;
-        bits = bits << 12 | value;
-        filled += 12;
-        while (filled >= 32) {
-          const auto word = uint32_t(bits >> (filled - 32));
-          bytes.insert(bytes.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
-          filled -= 32;
-        }
-      }
+  const size_t count = (picture.fSamples.size() + 7) / 8 * 8;
+  uint64_t bits = 0;
+  uint32_t filled = 0;
+  for (size_t i = 0; i < count; ++i) {
+    bits = bits << 12 | (i < picture.fSamples.size() ? picture.fSamples[i] : 0);
+    filled += 12;
+    while (filled >= 32) {
+      const auto word = uint32_t(bits >> (filled - 32));
+      bytes.insert(bytes.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
+      filled -= 32;
     }
   }
 }

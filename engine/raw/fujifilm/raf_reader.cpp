@@ -361,9 +361,9 @@ void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& 
   UnpackPacked12(host, samples, image, plane, 0);
 }
 
-/// 12-bit samples, eight to three 32-bit words in whole groups a row, from `offset` on into plane 0.
+/// 12-bit samples, eight to three 32-bit words, from `offset` on into plane 0.
 void UnpackWords(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, bool bigEndian) {
-  const uint64_t bytes = uint64_t(image.Height()) * ((uint64_t(image.Width()) + 7) / 8) * 12;
+  const uint64_t bytes = Packed12WordsBytes(image.Size());
   RequireRoom(stream, offset, bytes);
   dng_sub_stream samples = stream.Window(offset, bytes);
   samples.SetBigEndian(bigEndian);

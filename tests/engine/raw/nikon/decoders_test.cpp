@@ -239,25 +239,24 @@ TEST(NikonCurves, TheReferenceTablesRiseToWhite) {
 
 namespace {
 
-TEST(Packed12InWords, EightSamplesFillThreeWordsHighBitsFirst) {
+TEST(Packed12InWords, EightSamplesFillThreeWordsHighBitsFirstAndRunOnFromRowToRow) {
   zv_host host;
-  // 11 columns: two groups a row, the second partly used.
+  // 11 columns: the second row begins inside the second group, and the last group is partly used.
   constexpr uint32_t kWidth = 11;
   constexpr uint32_t kHeight = 3;
   const Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
-  Bytes file;
-  for (uint32_t row = 0; row < kHeight; ++row) {
-    std::vector<bool> bits;
-    for (uint32_t column = 0; column < 16; ++column) {
-      const uint16_t sample = column < kWidth ? mosaic.At(row, column) : 0;
-      for (int bit = 11; bit >= 0; --bit) bits.push_back((sample >> bit & 1) != 0);
-    }
-    for (size_t word = 0; word < bits.size() / 32; ++word) {
-      uint32_t value = 0;
-      for (size_t bit = 0; bit < 32; ++bit) value = value << 1 | bits[32 * word + bit];
-      for (int byte = 0; byte < 4; ++byte) file.push_back(static_cast<uint8_t>(value >> (8 * byte)));
-    }
+  std::vector<bool> bits;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const uint16_t sample = i < mosaic.fSamples.size() ? mosaic.fSamples[i] : 0;
+    for (int bit = 11; bit >= 0; --bit) bits.push_back((sample >> bit & 1) != 0);
   }
+  Bytes file;
+  for (size_t word = 0; word < bits.size() / 32; ++word) {
+    uint32_t value = 0;
+    for (size_t bit = 0; bit < 32; ++bit) value = value << 1 | bits[32 * word + bit];
+    for (int byte = 0; byte < 4; ++byte) file.push_back(static_cast<uint8_t>(value >> (8 * byte)));
+  }
+  ASSERT_EQ(file.size(), Packed12WordsBytes(dng_point(kHeight, kWidth)));
   dng_stream stream(file);
   auto image = host.Make_dng_image(dng_rect::OfSize(kHeight, kWidth), 1, PixelType::kUint16);
   UnpackPacked12Words(host, stream, *image);

@@ -101,6 +101,19 @@ std::vector<PathCase> PathCases() {
        1860,
        {.fKind = NefKind::kLossyPoints, .fCoding = {.fTable = 0, .fSplitRow = 3, .fBits = 12}, .fCurve = straight(12)}},
       {"D3 uncompressed", camera::kNikonD3, 2816, 1860, {.fKind = NefKind::kUncompressed, .fCoding = {.fBits = 14}}},
+      // Groups of eight samples in three words, whose rows, at a width that is no multiple of eight, end and begin
+      // inside a group.
+      {"P7000 words", camera::kNikonCoolpixP7000, 3672, 2744, {.fModel = "COOLPIX P7000", .fKind = NefKind::kWords12}},
+      {"P7000 words, 2 over",
+       camera::kNikonCoolpixP7000,
+       3666,
+       2744,
+       {.fModel = "COOLPIX P7000", .fKind = NefKind::kWords12}},
+      {"P7000 words, 6 over",
+       camera::kNikonCoolpixP7000,
+       3670,
+       2744,
+       {.fModel = "COOLPIX P7000", .fKind = NefKind::kWords12}},
   };
 }
 
