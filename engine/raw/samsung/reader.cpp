@@ -70,21 +70,22 @@ void SetCrop(zv_negative& negative, uint32_t w, uint32_t h, uint32_t left, uint3
   negative.SetDefaultCropOrigin(left, top);
 }
 
-/// The crop of codes 511 and 533, from the sensor rectangle.
+/// The crop of codes 511 and 533, from the sensor rectangle. A picture's crop is centred in the rectangle; one that
+/// the rectangle cannot hold would reach above it, out of the sensor's area and perhaps the image, so the rectangle
+/// itself is the crop then, as it is for a picture size of no crop of its own.
 void CropFromSensor(zv_negative& negative, const dng_rect& s, const Sizes& sizes) {
   const uint32_t w = s.W();
   const uint32_t h = s.H();
   const uint32_t l = s.l;
   const uint32_t t = s.t;
-  const auto centredV = [&](uint32_t height) {
-    if (height <= h) SetCrop(negative, w, height, l, t + (h - height) / 2);
+  const auto centred = [&](uint32_t width, uint32_t height) {
+    if (width > w || height > h) return SetCrop(negative, w, h, l, t);
+    SetCrop(negative, width, height, l + (w - width) / 2, t + (h - height) / 2);
   };
-  if (sizes.Is(3648, 2432)) return centredV(2432);
-  if (sizes.Is(3648, 2048)) return centredV(2048);
-  if (sizes.Is(1920, 1080)) return centredV(2052);
-  if (sizes.Is(2736, 2736) && w >= 2736 && h >= 2736) {
-    return SetCrop(negative, 2736, 2736, l + (w - 2736) / 2, t + (h - 2736) / 2);
-  }
+  if (sizes.Is(3648, 2432)) return centred(w, 2432);
+  if (sizes.Is(3648, 2048)) return centred(w, 2048);
+  if (sizes.Is(1920, 1080)) return centred(w, 2052);
+  if (sizes.Is(2736, 2736)) return centred(2736, 2736);
   SetCrop(negative, w, h, l, t);
 }
 
@@ -181,8 +182,12 @@ Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_r
       break;
     case kSamsungWB2000: {
       g.fPhase = 1;
-      a = iso < 1600 ? Rect(2, 0, 2780, 3718) : Rect(8, 0, 2758, 3704);
-      // The rectangle keeps its size, centred in the area.
+      if (iso < 1600) {
+        a = Rect(2, 0, 2780, 3718);
+        break;
+      }
+      // From ISO 1600 on the area is smaller, and the rectangle keeps its size, centred in it.
+      a = Rect(8, 0, 2758, 3704);
       const int64_t top = a.t + (int64_t(a.H()) - sensor.H()) / 2;
       const int64_t left = a.l + (int64_t(a.W()) - sensor.W()) / 2;
       g.fSensor = Rect(top, left, top + sensor.H(), left + sensor.W());

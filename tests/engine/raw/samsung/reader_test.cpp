@@ -145,6 +145,12 @@ test::Bytes Encode(const Model& c, const test::Mosaic& m, test::SrwOptions& opti
   if (c.fCompression == 32770) return test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
   if (c.fCompression == 32772) return test::EncodeSamsungNXF1(m);
   if (c.fCompression == 1) return test::EncodeSamsungPacked12(m);
+  if (c.fCompression == 32769) {
+    // Plain 16-bit words, in the file's little-endian order.
+    test::Bytes bytes;
+    for (const uint16_t sample : m.fSamples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+    return bytes;
+  }
   return test::EncodeSamsungMotion(m, c.fBits);
 }
 
@@ -174,6 +180,7 @@ constexpr Model kNX300 = {"NX300", 5536, 3696, 32770, 12};    // row offsets
 constexpr Model kNX3000 = {"NX3000", 5600, 3700, 32772, 12};  // prefix codes
 constexpr Model kNX20 = {"NX20", 5600, 3680, 1, 12};          // packed
 constexpr Model kNX1 = {"NX1", 6480, 4320, 32773, 14};        // motion
+constexpr Model kWB2000 = {"WB2000", 3728, 2790, 32769, 12};  // 16-bit words
 
 TEST(ReadSamsung, ReadsEachCodingOfItsModelsAsLibRawDoes) {
   for (const Model& c : {kNX300, kNX3000, kNX20, kNX1}) {
@@ -214,6 +221,25 @@ TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
   read = ReadModel(kNX1, {.fISO = 51200, .fPixelSize = {6480, 4320}, .fSensorCrop = {0, 0, 6480, 4320}});
   ASSERT_TRUE(read.fNegative);
   EXPECT_EQ(read.fNegative->WhiteLevel(), 16100u);
+
+  // The WB2000's crop is centred in the sensor rectangle; from ISO 1600 on, the rectangle is centred in the smaller
+  // active area first. A rectangle too short for the picture's crop is the crop itself.
+  struct SensorCase {
+    uint32_t iso;
+    std::array<uint32_t, 2> pixelSize;
+    std::array<uint32_t, 4> sensor;
+    dng_rect crop;
+  };
+  for (const SensorCase& c : {
+           SensorCase{200, {3648, 2432}, {10, 12, 3658, 2744}, dng_rect(162, 10, 162 + 2432, 10 + 3648)},
+           SensorCase{1600, {3648, 2432}, {10, 12, 3658, 2744}, dng_rect(167, 28, 167 + 2432, 28 + 3648)},
+           SensorCase{200, {2736, 2736}, {10, 12, 3658, 2744}, dng_rect(12, 10, 12 + 2732, 10 + 3648)},
+           SensorCase{200, {3648, 2432}, {10, 12, 3658, 2412}, dng_rect(12, 10, 2412, 10 + 3648)},
+       }) {
+    read = ReadModel(kWB2000, {.fISO = c.iso, .fPixelSize = c.pixelSize, .fSensorCrop = c.sensor});
+    ASSERT_TRUE(read.fNegative) << c.iso;
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop) << c.iso << " " << c.sensor[3];
+  }
 
   // A sensor rectangle outside the active area, or past the raw data, is not this reader's file.
   EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}).fNegative);
