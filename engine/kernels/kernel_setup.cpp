@@ -101,6 +101,10 @@ KernelLevel ProcessorKernelLevel() {
 #endif
 }
 
+// The forms run under the modes of the thread that calls them: none of them sets flush-to-zero or
+// denormals-are-zero around its work. They keep denormal inputs and results as the portable routines do, so that
+// every form gives the very bits of its slot's portable routine and a picture renders alike at every level; the
+// engine's threads run under the default modes.
 void SetupKernelSuite(bool useVector, int32_t levelCap) {
   // Nothing else writes the area table, so the first set-up still finds its portable routines there.
   static const AreaKernels kPortableAreaKernels = gAreaKernels;

@@ -17,8 +17,9 @@ namespace {
 constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kGroup = 8;
 constexpr uint32_t kPlainLength = 14;
-/// The bits that each sample of a format-2 pair keeps; the others come from its partner. The backs' files are
-/// read with this mask by every reader that opens them.
+/// The bits that each sample of a format-2 pair keeps; the others come from its partner. This is the mask that the
+/// backs' files are written with: samples of single set bits, and whole pictures, come back right with it alone, and
+/// other readers of these files read them so.
 constexpr uint32_t kScrambleMask = 0x1354;
 constexpr std::array<uint32_t, 10> kLengths = {8, 7, 6, 9, 11, 10, 5, 12, 14, 13};
 

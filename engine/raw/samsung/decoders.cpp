@@ -237,7 +237,8 @@ void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
     stream.Get(row);
     uint16_t* out = &samples[size_t{r} * width];
     const uint8_t* b = row.data();
-    // The high bits come first: the first sample's eight and then four, the second's four and then eight.
+    // The high bits come first, as the cameras' files are laid out: the first sample's eight and then four, the
+    // second's four and then eight. Read low bits first, the samples of a real file come out scrambled.
     for (uint32_t pair = 0; pair < width / 2; ++pair, b += 3) {
       *out++ = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
       *out++ = static_cast<uint16_t>((b[1] & 15) << 8 | b[2]);
@@ -305,7 +306,8 @@ void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset
     const uint16_t* twoAbove = &slots[size_t{row > 1 ? row - 2 : 0} * pitch];
     for (uint32_t block = 0; block < pitch; block += 16) {
       const bool vertical = bits.GetBits(1) != 0;
-      // The four groups' codes come first, then the new lengths of the groups whose code asks for one, in order.
+      // The four groups' codes come first, then the new lengths of the groups whose code asks for one, in order, as
+      // the cameras' files are laid out; a code followed at once by its length misreads them from the first block.
       std::array<uint32_t, 4> codes{};
       for (uint32_t& code : codes) code = bits.GetBits(2);
       for (uint32_t g = 0; g < 4; ++g) {
