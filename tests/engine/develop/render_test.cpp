@@ -111,6 +111,42 @@ TEST(Render, TakesARawPictureThroughItsFlareAndTheBaseCurve) {
   EXPECT_THAT(RenderColor({0.25f, 0.25f, 0.25f}, {}, kRaw), Each(FloatNear(expected, 0.001)));
 }
 
+/// A DNG file of linear greys, opened and rendered with its defaults: its baseline exposure, whether the file's or its
+/// profile's, is a gain that comes once, before the flare of 0.005 and the base curve, of which the figures here are
+/// the published ones at 3/16 and 1/4 (each to five places).
+TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndTheBaseCurve) {
+  struct Case {
+    double fCurveInput;
+    double fCurveOutput;
+    double fBaselineExposure;
+    double fProfileOffset;
+  };
+  const Case cases[] = {{0.1875, 0.40389, 0, 0}, {0.25, 0.52069, 1, 0}, {0.1875, 0.40389, 0.5, 0.5}};
+  constexpr double kFlare = 0.005;
+  const TemporaryFolder folder;
+  for (const Case& c : cases) {
+    const double grey = (c.fCurveInput * (1 - kFlare) + kFlare) / std::exp2(c.fBaselineExposure + c.fProfileOffset);
+    zv_host host;
+    const auto photograph = Photograph(host, {24, 32}, Flat({grey, grey, grey}), {.fNeutral = {0.42, 1, 0.71}});
+    photograph->SetBaselineExposure(c.fBaselineExposure);
+    auto profile = std::make_unique<dng_camera_profile>(photograph->ProfileByIndex(0));
+    profile->SetBaselineExposureOffset(c.fProfileOffset);
+    photograph->ClearProfiles();
+    photograph->AddProfile(std::move(profile));
+    const auto path = folder / "greys.dng";
+    WriteFile(path, DNGOf(*photograph));
+
+    const auto negative = OpenNegative(path);
+    zv_params params = SettingsFor(*negative);
+    params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+    const Pixels pixels = Render(*negative, params);
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      EXPECT_NEAR(pixels(12, 16, plane), c.fCurveOutput, 0.002)
+          << "grey " << grey << ", baseline " << c.fBaselineExposure << " + " << c.fProfileOffset;
+    }
+  }
+}
+
 TEST(Render, AStopOfExposureDoublesTheShadows) {
   for (const PixelType type : {PixelType::kUint16, PixelType::kFloat}) {
     const auto negative = MakeWedge({.fSceneReferred = true, .fPixelType = type});
