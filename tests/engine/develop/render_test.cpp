@@ -112,16 +112,20 @@ TEST(Render, TakesARawPictureThroughItsFlareAndTheBaseCurve) {
 }
 
 /// A DNG file of linear greys, opened and rendered with its defaults: its baseline exposure, whether the file's or its
-/// profile's, is a gain that comes once, before the flare of 0.005 and the base curve, of which the figures here are
-/// the published ones at 3/16 and 1/4 (each to five places).
-TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndTheBaseCurve) {
+/// profile's, is a gain that comes once, before the flare of 0.005 and then the profile's tone curve or, where it has
+/// none, the base curve, of which the figures here are the published ones at 3/16 and 1/4 (each to five places).
+TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndOneCurve) {
   struct Case {
     double fCurveInput;
     double fCurveOutput;
     double fBaselineExposure;
     double fProfileOffset;
+    bool fProfileCurve;  ///< Through (1/4, 0.35), where a spline through three points passes exactly.
   };
-  const Case cases[] = {{0.1875, 0.40389, 0, 0}, {0.25, 0.52069, 1, 0}, {0.1875, 0.40389, 0.5, 0.5}};
+  const Case cases[] = {{0.1875, 0.40389, 0, 0, false},
+                        {0.25, 0.52069, 1, 0, false},
+                        {0.1875, 0.40389, 0.5, 0.5, false},
+                        {0.25, 0.35, 0.5, 0, true}};
   constexpr double kFlare = 0.005;
   const TemporaryFolder folder;
   for (const Case& c : cases) {
@@ -131,6 +135,11 @@ TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndTheBaseCur
     photograph->SetBaselineExposure(c.fBaselineExposure);
     auto profile = std::make_unique<dng_camera_profile>(photograph->ProfileByIndex(0));
     profile->SetBaselineExposureOffset(c.fProfileOffset);
+    if (c.fProfileCurve) {
+      dng_point_curve curve;
+      curve.fCoord = {{0, 0}, dng_point_real64(/*v=*/0.35, /*h=*/0.25), {1, 1}};
+      profile->SetToneCurve(curve);
+    }
     photograph->ClearProfiles();
     photograph->AddProfile(std::move(profile));
     const auto path = folder / "greys.dng";
@@ -142,7 +151,8 @@ TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndTheBaseCur
     const Pixels pixels = Render(*negative, params);
     for (uint32_t plane = 0; plane < 3; ++plane) {
       EXPECT_NEAR(pixels(12, 16, plane), c.fCurveOutput, 0.002)
-          << "grey " << grey << ", baseline " << c.fBaselineExposure << " + " << c.fProfileOffset;
+          << "grey " << grey << ", baseline " << c.fBaselineExposure << " + " << c.fProfileOffset
+          << (c.fProfileCurve ? ", profile curve" : "");
     }
   }
 }
