@@ -1,0 +1,134 @@
+// The default renders of the samples' whole camera files beside what their cameras and LibRaw made of them, on the
+// parts of each picture that its camera's JPEG shows nearly grey.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/renders.h"
+#include "support/temporary_folder.h"
+
+namespace test {
+namespace {
+
+/// Every picture is compared at this width, each shrunk by ImageMagick to the camera JPEG's shape.
+constexpr int32_t kWidth = 240;
+
+struct CameraFile {
+  const char* fName;
+  const char* fJPEGTag;  ///< Where ExifTool finds the camera's own JPEG of the picture.
+};
+
+struct Compared {
+  std::filesystem::path fCameraJPEG;
+  std::string fSize;  ///< For ImageMagick: exactly the width and height that the camera JPEG shrinks to.
+};
+
+Compared CameraJPEGOf(const std::filesystem::path& raw, const CameraFile& file, const TemporaryFolder& folder) {
+  const auto jpeg = folder / "camera.jpg";
+  const auto extracted =
+      RunCommand({"sh", "-c", "exiftool -b -" + std::string(file.fJPEGTag) + " \"$1\" > \"$2\"", "sh", raw, jpeg});
+  EXPECT_EQ(extracted.status, 0) << extracted.output;
+  const auto identified = RunCommand({"identify", "-format", "%w %h", jpeg});
+  int32_t width = 0, height = 0;
+  std::istringstream(identified.output) >> width >> height;
+  EXPECT_GT(width, 0) << identified.output;
+  const int32_t shrunk = std::max(1, (kWidth * height + width / 2) / std::max(width, 1));
+  return {jpeg, std::to_string(kWidth) + "x" + std::to_string(shrunk) + "!"};
+}
+
+Pixels Shrunk(const std::filesystem::path& path, const Compared& compared) {
+  return ReadPicture(path, {"-filter", "box", "-resize", compared.fSize});
+}
+
+/// The default render of the file, with the base curve or without it, in 16-bit sRGB.
+std::filesystem::path RenderDefaults(const std::filesystem::path& raw, bool skipBaseCurve,
+                                     const TemporaryFolder& folder) {
+  const auto negative = OpenNegative(raw);
+  zv_params params = SettingsFor(*negative);
+  params.fView.fSkipBaseCurve = skipBaseCurve;
+  const dng_point full = negative->ComputeScaledSize(params);
+  const dng_point size(std::max(1, full.v * 2 * kWidth / full.h), 2 * kWidth);
+  const auto path = folder / "render.ppm";
+  WritePicture(path, Render(*negative, params, {.size = size}));
+  return path;
+}
+
+double Luma(const Pixels& pixels, int32_t row, int32_t col) {
+  return 0.299 * pixels(row, col, 0) + 0.587 * pixels(row, col, 1) + 0.114 * pixels(row, col, 2);
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+/// The median luma of `picture` over that of `reference`, on the pixels where `reference` is nearly grey and neither
+/// black nor white.
+double GreyLumaRatio(const Pixels& picture, const Pixels& reference) {
+  std::vector<double> ours, theirs;
+  for (int32_t row = 0; row < reference.area.H(); ++row) {
+    for (int32_t col = 0; col < reference.area.W(); ++col) {
+      const float r = reference(row, col, 0), g = reference(row, col, 1), b = reference(row, col, 2);
+      const float high = std::max({r, g, b});
+      const float low = std::min({r, g, b});
+      const double luma = Luma(reference, row, col);
+      if (luma < 20.0 / 255 || luma > 235.0 / 255 || high - low > 0.1f * high + 3.0f / 255) continue;
+      theirs.push_back(luma);
+      ours.push_back(Luma(picture, row, col));
+    }
+  }
+  EXPECT_GT(theirs.size(), size_t{500}) << "too few grey pixels to judge by";
+  return Median(ours) / Median(theirs);
+}
+
+const CameraFile kWholeFiles[] = {{"canon-eos-30d.cr2", "PreviewImage"},
+                                  {"canon-eos-d30.crw", "JpgFromRaw"},
+                                  {"nikon-d2h.nef", "PreviewImage"},
+                                  {"panasonic-dmc-lx7.rw2", "JpgFromRaw"}};
+
+TEST(CameraRendering, GreysAreAsBrightAsInTheCamerasJPEG) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const CameraFile& file : kWholeFiles) {
+    // Its camera rendered this dim scene darker than the raw's own light in plain sRGB: LibRaw's render without a
+    // curve is half as bright again as the camera's JPEG on these pixels.
+    if (std::string_view(file.fName) == "canon-eos-d30.crw") continue;
+    SCOPED_TRACE(file.fName);
+    const TemporaryFolder folder;
+    const auto raw = Sample(std::filesystem::path("raw") / file.fName);
+    const Compared compared = CameraJPEGOf(raw, file, folder);
+    const double ratio =
+        GreyLumaRatio(Shrunk(RenderDefaults(raw, false, folder), compared), Shrunk(compared.fCameraJPEG, compared));
+    EXPECT_GE(ratio, 0.8);
+    EXPECT_LE(ratio, 1.25);
+  }
+}
+
+/// Before the base curve, the render's light is the camera's levels through its white balance and colour matrix,
+/// as in LibRaw's render without a curve or a brightening of its own, encoded for sRGB.
+TEST(CameraRendering, LightBeforeTheBaseCurveIsLibRaws) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const CameraFile& file : kWholeFiles) {
+    SCOPED_TRACE(file.fName);
+    const TemporaryFolder folder;
+    const auto raw = Sample(std::filesystem::path("raw") / file.fName);
+    const Compared compared = CameraJPEGOf(raw, file, folder);
+    const auto libRaw = folder / "libraw.ppm";
+    const auto judged = RunCommand({"dcraw_emu", "-w", "-W", "-h", "-g", "2.4", "12.92", "-Z", libRaw, raw});
+    ASSERT_EQ(judged.status, 0) << judged.output;
+
+    const Pixels camera = Shrunk(compared.fCameraJPEG, compared);
+    const double ratio = GreyLumaRatio(Shrunk(RenderDefaults(raw, true, folder), compared), camera) /
+                         GreyLumaRatio(Shrunk(libRaw, compared), camera);
+    EXPECT_GE(ratio, 0.87);
+    EXPECT_LE(ratio, 1.15);
+  }
+}
+
+}  // namespace
+}  // namespace test
