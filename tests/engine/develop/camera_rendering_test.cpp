@@ -87,6 +87,7 @@ double GreyLumaRatio(const Pixels& picture, const Pixels& reference) {
   return Median(ours) / Median(theirs);
 }
 
+/// The whole files with a JPEG of their camera's; the G1's JPEG of its dusk scene has too few grey pixels to judge by.
 const CameraFile kWholeFiles[] = {{"canon-eos-30d.cr2", "PreviewImage"},
                                   {"canon-eos-d30.crw", "JpgFromRaw"},
                                   {"nikon-d2h.nef", "PreviewImage"},
