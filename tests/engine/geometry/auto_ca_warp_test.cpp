@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "foundation/host/engine_host.h"
+#include "geometry/aberration/auto_ca_encoding.h"
+#include "geometry/aberration/auto_ca_warp.h"
+#include "geometry/lens/lens_profile_manager.h"
+
+namespace {
+
+TEST(AutoLateralCAWarp, ShiftsPositionsBetweenTheTileCentres) {
+  // Four quarters of 100 x 100 pixels, whose centres lie at 25 and 75; only horizontal shifts.
+  zv_auto_lateral_ca_warp::Measurement measured;
+  measured.fRows = measured.fCols = 2;
+  measured.fTiles = {{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}};
+  measured.fShiftsH[0] = {0, 0.01f, 0.02f, 0.03f};
+  measured.fShiftsV[0] = {0, 0, 0, 0};
+  zv_auto_lateral_ca_warp warp(1, 3, measured);
+  zv_host host;
+  const dng_rect bounds(0, 0, 100, 100);
+  warp.PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, false});
+  EXPECT_NEAR(warp.ExtraMargin(), 6, 1e-6);
+
+  float rows[] = {50, 25, 75, 99, 0}, cols[] = {50, 25, 75, 99, 0};
+  const auto map = [&](int32_t plane) { warp.MapPixelCoordinates({{rows, cols}, 5}, {1, 5}, plane); };
+  map(1);
+  map(-1);
+  EXPECT_EQ(cols[0], 50);  // The reference, and one mapping for all planes, stay.
+  map(0);
+  EXPECT_FLOAT_EQ(cols[0], 51.5f);
+  EXPECT_FLOAT_EQ(cols[1], 25);
+  EXPECT_FLOAT_EQ(cols[2], 78);
+  EXPECT_FLOAT_EQ(cols[3], 99);  // Held at the right edge.
+  EXPECT_FLOAT_EQ(rows[3], 99);
+  EXPECT_TRUE(warp.IsSame(*warp.Clone()));
+  EXPECT_EQ(warp.WarpPoint({0.3, 0.7}).h, 0.7);
+}
+
+TEST(AutoLateralCAWarp, TheManagerKeepsTheWarpsOfTheLatestPictures) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
+  const auto key = [](uint8_t a, uint8_t b) {
+    dng_fingerprint id;
+    id.data[0] = a;
+    id.data[1] = b;
+    id.data[2] = 0x5A;
+    return zv_auto_ca_key(id);
+  };
+  zv_auto_lateral_ca_warp::Measurement measured;
+  measured.fRows = measured.fCols = 1;
+  measured.fTiles = {{0, 0, 1, 1}};
+  for (uint32_t i = 0; i <= zv_lens_profile_manager::kAutoCAWarps; ++i) {
+    measured.fShiftsH[0] = {float(i)};
+    manager.AddAutoCAWarp(key(uint8_t(i), uint8_t(i >> 8)), zv_auto_lateral_ca_warp(1, 3, measured));
+  }
+  EXPECT_EQ(manager.FindAutoCAWarp(key(0, 0)), nullptr);
+  const auto last = manager.FindAutoCAWarp(key(200, 0));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(dynamic_cast<const zv_auto_lateral_ca_warp&>(*last).Measured().fShiftsH[0][0], 200);
+}
+
+TEST(AutoLateralCAWarp, EncodesOnItsOwnScale) {
+  const auto& encoding = zv_function_log_encode_auto_ca::Get();
+  EXPECT_NEAR(encoding.Evaluate(0), 0, 1e-15);
+  EXPECT_NEAR(encoding.Evaluate(1), 1, 1e-15);
+  EXPECT_NEAR(encoding.Evaluate(0.98), 0.9979182, 1e-6);
+  EXPECT_NEAR(encoding.Evaluate(0x1p-8), 0.4301629, 1e-6);
+  EXPECT_NEAR(encoding.EvaluateInverse(encoding.Evaluate(0.3)), 0.3, 1e-12);
+}
+
+}  // namespace
