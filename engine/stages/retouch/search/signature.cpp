@@ -58,6 +58,8 @@ void RemoveBrightness(zv_boundary_signature& signature, size_t count) {
   for (float& sample : signature.fSamples) sample -= static_cast<float>(brightness);
 }
 
+}  // namespace
+
 zv_boundary_signature SampleLevels(std::span<const dng_image* const> layers, std::span<const dng_point> boundary,
                                    dng_point offset) {
   constexpr float kLogOffset = 0x1p-12f;
@@ -78,8 +80,6 @@ zv_boundary_signature SampleLevels(std::span<const dng_image* const> layers, std
   for (float& sample : signature.fSamples) sample = std::log2(Clamp(sample, 0, kLargestSample) + kLogOffset);
   return signature;
 }
-
-}  // namespace
 
 std::vector<dng_point> FindHardBoundary(const dng_pixel_buffer& mask) {
   const dng_rect area = mask.Area();

@@ -27,6 +27,10 @@ struct zv_boundary_signature {
   float Difference(const zv_boundary_signature& other) const;
 };
 
+/// The levels of the picture at `points`, sorted by row, moved by `offset`; no brightness is taken off.
+zv_boundary_signature SampleLevels(std::span<const dng_image* const> layers, std::span<const dng_point> points,
+                                   dng_point offset);
+
 /// `layers` are the picture and the images that lie over it, the topmost last. What none of them covers is black.
 /// The points of `unknown` count for nothing.
 zv_boundary_signature SampleBoundary(std::span<const dng_image* const> layers, std::span<const dng_point> boundary,

@@ -12,6 +12,7 @@
 #include "negative/engine_negative.h"
 #include "settings/params.h"
 #include "stages/retouch/search/candidates.h"
+#include "stages/retouch/search/interior.h"
 #include "stages/retouch/search/signature.h"
 #include "stages/retouch/spot_cache.h"
 #include "stages/retouch/spot_geometry.h"
@@ -89,10 +90,16 @@ std::vector<dng_point> CandidatesFor(const zv_retouch_area& spot, const dng_pixe
   return MakeCandidates(directions, clearances, jitter);
 }
 
+/// The outline's score of each place, and whether it holds, inside it, what the spot's surroundings do not show.
+struct zv_scored_places {
+  std::vector<float> fScores;
+  std::vector<uint8_t> fFeatures;
+};
+
 /// The earlier spots are read where they lie in the cache, which spares a copy of the whole picture.
-std::vector<float> ScoreCandidates(dng_host& host, const zv_negative& negative, const zv_retouch_params& earlier,
-                                   std::span<const dng_point> boundary, std::span<const dng_point> candidates,
-                                   bool heal) {
+zv_scored_places ScoreCandidates(dng_host& host, const zv_negative& negative, const zv_retouch_params& earlier,
+                                 const dng_pixel_buffer& mask, std::span<const dng_point> boundary,
+                                 std::span<const dng_point> candidates, bool heal) {
   const auto applied = ComputeRetouch(host, negative, earlier);
   std::vector<const dng_image*> layers = {negative.FullImage()};
   for (const auto& entry : applied->Entries()) {
@@ -100,10 +107,24 @@ std::vector<float> ScoreCandidates(dng_host& host, const zv_negative& negative, 
   }
 
   const zv_boundary_signature wanted = SampleOwnBoundary(layers, boundary, heal);
-  std::vector<float> scores(candidates.size());
+  const zv_interior_probe probe(mask, boundary);
+  const zv_place_roughness around = probe.Measure(layers, {});
+  zv_scored_places places{std::vector<float>(candidates.size()), std::vector<uint8_t>(candidates.size())};
   ParallelFor(host, static_cast<uint32_t>(candidates.size()), [&](uint32_t index, uint32_t) {
-    scores[index] = wanted.Difference(SampleBoundary(layers, boundary, candidates[index], heal, wanted.fUnknown));
+    places.fScores[index] =
+        wanted.Difference(SampleBoundary(layers, boundary, candidates[index], heal, wanted.fUnknown));
+    places.fFeatures[index] = probe.Measure(layers, candidates[index]).HoldsFeature(around);
   });
+  return places;
+}
+
+/// The scores of the places that hold a feature count for nothing, unless every place holds one.
+std::vector<float> WithoutFeatures(const zv_scored_places& places) {
+  std::vector<float> scores = places.fScores;
+  if (std::ranges::find(places.fFeatures, 0) == places.fFeatures.end()) return scores;
+  for (size_t index = 0; index < scores.size(); ++index) {
+    if (places.fFeatures[index]) scores[index] = HUGE_VALF;
+  }
   return scores;
 }
 
@@ -146,9 +167,10 @@ std::optional<dng_point_real64> FindRetouchSource(dng_host& host, const zv_negat
   std::erase_if(candidates,
                 [&](dng_point offset) { return offset == dng_point() || !picture.Contains(area + offset); });
 
-  const std::vector<float> scores =
-      ScoreCandidates(host, negative, params.fAdjust.fRetouch, boundary, candidates, spot.fSpotType == SpotType::kHeal);
-  const std::optional<dng_point> offset = ChooseCandidate(candidates, scores, area, VisibleCrop(negative, params));
+  const zv_scored_places places = ScoreCandidates(host, negative, params.fAdjust.fRetouch, mask.Buffer(), boundary,
+                                                  candidates, spot.fSpotType == SpotType::kHeal);
+  const std::optional<dng_point> offset =
+      ChooseCandidate(candidates, WithoutFeatures(places), area, VisibleCrop(negative, params));
   if (!offset) return std::nullopt;
   return spot.Center() + dng_point_real64(double(offset->v) / picture.H(), double(offset->h) / picture.W());
 }

@@ -10,6 +10,7 @@
 #include "stages/retouch/changed_areas.h"
 #include "stages/retouch/search/source_search.h"
 #include "stages/retouch/spot_cache.h"
+#include "support/files.h"
 #include "support/renders.h"
 
 namespace {
@@ -250,6 +251,70 @@ TEST(RetouchSource, ContinuesAnEdgeAndKeepsToTheCropOrRegion) {
     EXPECT_GT(std::min(inCrop.v, inCrop.h), 0.45);
     const auto inRegion = FindRetouchSource(host, *noise, test::SettingsFor(*noise), spot, {&region, 1}).value();
     EXPECT_LT(std::max(inRegion.v, inRegion.h), 0.55);
+  }
+}
+
+TEST(RetouchSource, PassesOverPlacesThatHoldWhatTheirOutlinesDoNot) {
+  // Shading whose slope changes from column to column, so that the places straight above and below the spot have
+  // exactly its outline. The nearest two, which the search without jitter tries first (at the spot's side plus one),
+  // hold a bright dot clear of their outlines, as a highlight or a mouth lies within a cheek.
+  constexpr dng_point kSpot(150, 200);
+  const std::array highlights = {dng_point(kSpot.v - 27, kSpot.h), dng_point(kSpot.v + 27, kSpot.h)};
+  const auto cheek = [&](bool marked) {
+    return test::MakeTestNegative(kSize, [=](int32_t row, int32_t col) {
+      const float slope = 0.5f + 1.5f * float(col) / float(kSize.h);
+      float value = 0.2f * std::exp2(slope * float(row - kSpot.v) / float(kSize.v));
+      if (marked && Distance(row, col, kSpot) < 5) value = 0.02f;
+      if (marked && std::ranges::any_of(highlights, [&](dng_point dot) { return Distance(row, col, dot) < 5; })) {
+        value = 0.6f;
+      }
+      return std::array{value, 0.9f * value, 0.8f * value};
+    });
+  };
+  const auto clean = cheek(false), marked = cheek(true);
+
+  zv_host host;
+  zv_retouch_area spot = SpotAt(kSpot);
+  spot.fSeed = 0;
+  spot.fSource = FindRetouchSource(host, *marked, test::SettingsFor(*marked), spot).value();
+  spot.fSourceState = SpotSourceState::kSetExplicitly;
+  zv_params params = test::SettingsFor(*marked);
+  params.fAdjust.fRetouch = ListOf({spot});
+  const Pixels healed = RenderLevel(*marked, params);
+  const Pixels expected = RenderLevel(*clean, test::SettingsFor(*clean));
+  double worst = 0;
+  for (int32_t row = kSpot.v - 12; row < kSpot.v + 12; ++row) {
+    for (int32_t col = kSpot.h - 12; col < kSpot.h + 12; ++col) {
+      for (uint32_t plane = 0; plane < 3; ++plane)
+        worst = std::max(worst, double(std::abs(healed(row, col, plane) - expected(row, col, plane))));
+    }
+  }
+  EXPECT_LT(worst, 0.03) << "source " << spot.fSource.v * kSize.v << ", " << spot.fSource.h * kSize.h;
+}
+
+TEST(RetouchSource, HealsAMarkOnACheekFromCleanSkin) {
+  SKIP_WITHOUT_SAMPLES();
+  // A red stroke painted on the cheek of a portrait, between a highlight above it and the mouth beside it.
+  const auto marked = test::OpenNegative(test::Sample("retouch/portrait-woman-mark.jpg"));
+  const auto clean = test::OpenNegative(test::Sample("photos/portrait-woman.jpg"));
+  const Pixels expected = RenderLevel(*clean, test::SettingsFor(*clean));
+  const dng_point center(760, 800);
+  for (const double radius : {50.0, 65.0}) {
+    const zv_retouch_area spot({center.v / 1200.0, center.h / 1600.0}, radius / 1600, SpotType::kHeal,
+                               HealMethod::kGaussian);
+    const Pixels healed = RenderLevel(*marked, WithSpots(*marked, {spot}));
+    std::array<double, 3> differences{};
+    int32_t count = 0;
+    for (int32_t row = center.v - int32_t(radius); row < center.v + int32_t(radius); ++row) {
+      for (int32_t col = center.h - int32_t(radius); col < center.h + int32_t(radius); ++col) {
+        if (Distance(row, col, center) >= radius) continue;
+        for (uint32_t plane = 0; plane < 3; ++plane)
+          differences[plane] += std::abs(healed.Level8(row, col, plane) - expected.Level8(row, col, plane));
+        ++count;
+      }
+    }
+    // In levels of 8 bits. A source holding the mouth or the highlight differs from the clean cheek by 6 to 9.
+    for (const double difference : differences) EXPECT_LT(difference / count, 5) << radius;
   }
 }
 

@@ -1,0 +1,107 @@
+#include "stages/retouch/search/interior.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/core/errors.h"
+#include "foundation/core/scalar.h"
+#include "foundation/image/pixel_buffer.h"
+#include "stages/retouch/search/signature.h"
+
+namespace {
+
+/// Enough to find a feature of a tenth of the spot's area, and few enough that two hundred places cost little.
+constexpr size_t kMostInsidePoints = 1024;
+/// A middle may be this many times as rough as the spot's outline, and rougher by the floor, in stops. Grain is as
+/// rough inside as on the outline, and so is an edge that crosses both.
+constexpr float kRoughnessRatio = 1.5f;
+constexpr float kRoughnessFloor = 0.03f;
+/// In stops, a fiftieth: a middle that much lighter or darker than its outline, in any plane, shows as a disc on smooth
+/// skin or sky.
+constexpr float kLargestShift = 0.03f;
+constexpr uint32_t kTerms = 3;
+
+bool RowFirst(dng_point a, dng_point b) { return a.v != b.v ? a.v < b.v : a.h < b.h; }
+
+/// The set pixels that are not on the outline, row by row, on a grid that keeps them few.
+std::vector<dng_point> InsidePoints(const dng_pixel_buffer& mask, std::span<const dng_point> boundary) {
+  const dng_rect area = mask.Area();
+  size_t set = 0;
+  for (int32_t row = area.t; row < area.b; ++row) {
+    const uint8_t* here = mask.Pixel<uint8_t>(row, area.l);
+    set += static_cast<size_t>(std::count_if(here, here + area.W(), [](uint8_t value) { return value != 0; }));
+  }
+  const auto step = std::max(1, static_cast<int32_t>(std::ceil(std::sqrt(double(set) / kMostInsidePoints))));
+  std::vector<dng_point> inside;
+  for (int32_t row = area.t + step / 2; row < area.b; row += step) {
+    for (int32_t col = area.l + step / 2; col < area.r; col += step) {
+      const dng_point point(row, col);
+      if (*mask.Pixel<uint8_t>(row, col) && !std::ranges::binary_search(boundary, point, RowFirst)) {
+        inside.push_back(point);
+      }
+    }
+  }
+  return inside;
+}
+
+}  // namespace
+
+bool zv_place_roughness::HoldsFeature(const zv_place_roughness& around) const {
+  for (size_t plane = 0; plane < fInside.size(); ++plane) {
+    if (!(std::abs(fShift[plane]) <= kLargestShift) ||
+        !(fInside[plane] <= kRoughnessRatio * around.fOutline[plane] + kRoughnessFloor)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+zv_interior_probe::zv_interior_probe(const dng_pixel_buffer& mask, std::span<const dng_point> boundary)
+    : fBoundary(boundary.begin(), boundary.end()), fInside(InsidePoints(mask, boundary)), fFit(kTerms, 1) {
+  Require(!fBoundary.empty());
+  const dng_rect area = mask.Area();
+  fMiddle = {0.5 * (area.t + area.b), 0.5 * (area.l + area.r)};
+  fScale = 1.0 / std::max<uint32_t>({area.W(), area.H(), 1});
+  dng_matrix_nr design(static_cast<uint32_t>(fBoundary.size()), kTerms);
+  for (uint32_t index = 0; index < fBoundary.size(); ++index) {
+    design(index + 1, 1) = 1;
+    design(index + 1, 2) = (fBoundary[index].v - fMiddle.v) * fScale;
+    design(index + 1, 3) = (fBoundary[index].h - fMiddle.h) * fScale;
+  }
+  fFit = PseudoInverseNR(design);
+}
+
+zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> layers, dng_point offset) const {
+  const zv_boundary_signature outline = SampleLevels(layers, fBoundary, offset);
+  const zv_boundary_signature inside =
+      fInside.empty() ? zv_boundary_signature{{}, {}, outline.fPlanes, {}} : SampleLevels(layers, fInside, offset);
+  zv_place_roughness roughness;
+  for (uint32_t plane = 0; plane < outline.fPlanes; ++plane) {
+    const auto onOutline = std::span(outline.fSamples).subspan(plane * fBoundary.size(), fBoundary.size());
+    const auto onInside = std::span(inside.fSamples).subspan(plane * fInside.size(), fInside.size());
+    double fit[kTerms] = {};
+    for (uint32_t term = 0; term < kTerms; ++term) {
+      for (uint32_t index = 0; index < fBoundary.size(); ++index)
+        fit[term] += fFit(term + 1, index + 1) * onOutline[index];
+    }
+    const auto residue = [&](dng_point point, float sample) {
+      return sample - (fit[0] + fit[1] * (point.v - fMiddle.v) * fScale + fit[2] * (point.h - fMiddle.h) * fScale);
+    };
+    const auto measure = [&](std::span<const dng_point> points, std::span<const float> samples, float& spread,
+                             float& shift) {
+      double sum = 0, squares = 0;
+      for (size_t index = 0; index < points.size(); ++index) {
+        const double left = residue(points[index], samples[index]);
+        sum += left;
+        squares += left * left;
+      }
+      const double count = std::max<double>(double(points.size()), 1);
+      spread = static_cast<float>(std::sqrt(squares / count));
+      shift = static_cast<float>(sum / count);
+    };
+    float outlineShift = 0;
+    measure(fBoundary, onOutline, roughness.fOutline.emplace_back(), outlineShift);
+    measure(fInside, onInside, roughness.fInside.emplace_back(), roughness.fShift.emplace_back());
+  }
+  return roughness;
+}
