@@ -22,19 +22,18 @@ constexpr uint32_t kLargestSide = 512;
 void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | (header[1] & 1) << 8) % kLargestSide;
   const uint32_t height = 1 + header[2] % 64;
-  dng_stream stream(data);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
   switch (header[3] % 4) {
-    case 0: ReadSamsungPacked12(host, stream, *image); break;
-    case 1: DecodeSamsungNXF1(host, stream, 0, data.size(), *image); break;
+    case 0: ReadSamsungPacked12(host, data, *image); break;
+    case 1: DecodeSamsungNXF1(host, data, *image); break;
     case 2: {
       // Row offsets spread over the data, as the strip would give them.
       std::vector<uint32_t> offsets(height);
       for (uint32_t row = 0; row < height; ++row) offsets[row] = uint32_t(16 + row * (data.size() / (height + 1)));
-      DecodeSamsungRowOffsets(host, stream, 0, data.size(), offsets, *image);
+      DecodeSamsungRowOffsets(host, data, offsets, *image);
       break;
     }
-    default: DecodeSamsungMotion(host, stream, 0, data.size(), *image); break;
+    default: DecodeSamsungMotion(host, data, *image); break;
   }
   (void)fuzz::Sum(*image);
 }

@@ -14,6 +14,8 @@
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
 #include "negative/tiff/engine_ifd.h"
+#include "raw/kit/bit_readers.h"
+#include "raw/kit/differences.h"
 #include "raw/vendor_reader.h"
 
 namespace {
@@ -39,69 +41,59 @@ std::vector<uint32_t> ReadChunkTable(dng_stream& stream, uint64_t table, uint64_
   return entries;
 }
 
-/// The chunks' bytes, from `data` to the furthest end, at the file's positions: no chunk is read past them.
-dng_sub_stream ChunkArea(dng_stream& stream, uint64_t data, std::span<const uint32_t> ends) {
+/// The chunks' bytes, from `data` to the furthest end.
+std::span<const uint8_t> ChunkArea(dng_stream& stream, uint64_t data, std::span<const uint32_t> ends,
+                                   std::vector<uint8_t>& storage) {
   uint32_t last = 0;
   for (const uint32_t end : ends) last = std::max(last, end & kChunkEnd);
-  return stream.Window(data, last);
+  return stream.SubStream(data, last).AllBytes(storage);
 }
 
-/// The 4-bit lengths of a chunk's `count` values, low nibble first, and the padding after them.
-void ReadLengths(dng_stream& stream, uint32_t count, std::span<uint8_t> lengths) {
+/// The bytes of chunk `entry`, from where the one before ended to its own end.
+std::span<const uint8_t> Chunk(std::span<const uint8_t> area, std::span<const uint32_t> ends, size_t entry) {
+  const uint32_t start = entry == 0 ? 0 : ends[entry - 1] & kChunkEnd;
+  const uint32_t end = ends[entry] & kChunkEnd;
+  return area.subspan(start, std::max(start, end) - start);
+}
+
+[[noreturn]] void ChunkEndsTooSoon() { ThrowDngError(kErrorEndOfFile, "A Kodak chunk ends too soon"); }
+
+/// The 4-bit lengths of a chunk's `count` values, low nibble first; gives the bits that follow them and their padding.
+LowFirstWordBitReader ReadLengths(std::span<const uint8_t> chunk, uint32_t count, std::span<uint8_t> lengths) {
+  const size_t bytes = (size_t{count} + 1) / 2;
+  if (bytes > chunk.size()) ChunkEndsTooSoon();
   for (uint32_t k = 0; k < count; k += 2) {
-    const uint8_t byte = stream.Get_uint8();
+    const uint8_t byte = chunk[k / 2];
     lengths[k] = byte & 0xF;
     if (k + 1 < count) lengths[k + 1] = byte >> 4;
   }
   const uint32_t rest = count % 4;
-  stream.Skip(rest == 0 ? 0 : rest == 3 ? 2 : 1);
+  const size_t padded = bytes + (rest == 0 ? 0 : rest == 3 ? 2 : 1);
+  return LowFirstWordBitReader(chunk.subspan(std::min(padded, chunk.size())));
 }
 
-/// Sixteen bits at a time, the first byte high, put above what is held; taken from the low end.
-class ChunkBits {
- public:
-  explicit ChunkBits(dng_stream& stream) : fStream(stream) {}
+/// The difference that the next `length` bits code.
+int32_t Difference(LowFirstWordBitReader& bits, uint32_t length) { return CodedDifference(bits.Get(length), length); }
 
-  /// The difference that the next `length` bits code.
-  int32_t Difference(uint32_t length) {
-    if (length == 0) return 0;
-    while (fCount < length) {
-      const uint32_t high = fStream.Get_uint8();
-      fBits |= uint64_t{high << 8 | fStream.Get_uint8()} << fCount;
-      fCount += 16;
-    }
-    const auto value = static_cast<int32_t>(fBits & ((1u << length) - 1));
-    fBits >>= length;
-    fCount -= length;
-    return (value >> (length - 1)) != 0 ? value : value + 1 - (1 << length);
-  }
-
- private:
-  dng_stream& fStream;
-  uint64_t fBits = 0;
-  uint32_t fCount = 0;
-};
-
-void DecodeCodedChunk(dng_stream& stream, std::span<uint16_t> out) {
+void DecodeCodedChunk(std::span<const uint8_t> chunk, std::span<uint16_t> out) {
   std::array<uint8_t, 256> lengths{};
   const auto count = static_cast<uint32_t>(out.size());
-  ReadLengths(stream, count, lengths);
-  ChunkBits bits(stream);
+  LowFirstWordBitReader bits = ReadLengths(chunk, count, lengths);
   std::array<int32_t, 2> pred{};
   for (uint32_t k = 0; k < count; ++k) {
-    pred[k & 1] += bits.Difference(lengths[k]);
+    pred[k & 1] += Difference(bits, lengths[k]);
     out[k] = static_cast<uint16_t>(pred[k & 1] & 0xFFF);
   }
+  if (bits.Overrun()) ChunkEndsTooSoon();
 }
 
 /// Eight 12-bit samples in every twelve bytes; what does not fill a group stays 0.
-void DecodePackedChunk(dng_stream& stream, std::span<uint16_t> out) {
+void DecodePackedChunk(std::span<const uint8_t> chunk, std::span<uint16_t> out) {
+  if (out.size() / 8 * 12 > chunk.size()) ChunkEndsTooSoon();
   for (size_t group = 0; group + 8 <= out.size(); group += 8) {
+    const uint8_t* b = &chunk[group / 8 * 12];
     std::array<uint32_t, 6> w{};
-    for (uint32_t& word : w) {
-      const uint32_t high = stream.Get_uint8();
-      word = high << 8 | stream.Get_uint8();
-    }
+    for (size_t i = 0; i < w.size(); ++i) w[i] = uint32_t{b[2 * i]} << 8 | b[2 * i + 1];
     uint16_t* s = &out[group];
     s[0] = static_cast<uint16_t>(((w[0] >> 4) & 0xF00) | ((w[2] >> 8) & 0xF0) | (w[4] >> 12));
     s[1] = static_cast<uint16_t>(((w[1] >> 4) & 0xF00) | ((w[3] >> 8) & 0xF0) | (w[5] >> 12));
@@ -207,12 +199,7 @@ void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_i
       const HuffmanSymbol symbol = ((p / width + x) % 2 != 0 ? odd : even).Decode(bits.Peek());
       bits.Skip(symbol.codeLength);
       const uint32_t length = symbol.size;
-      int32_t difference = 0;
-      if (length != 0) {
-        const auto value = static_cast<int32_t>(bits.Take(length));
-        difference = (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
-      }
-      band[size_t(p)] = static_cast<uint8_t>(predictor + difference);
+      band[size_t(p)] = static_cast<uint8_t>(predictor + CodedDifference(bits.Take(length), length));
     }
     if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Kodak Huffman data end too soon");
     std::ranges::copy(std::span(band).first(size_t(count)), wide.begin());
@@ -228,7 +215,8 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
   const uint32_t width = bounds.W();
   const uint32_t chunks = SafeCeilDivide(width, 256u);
   const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, bounds.H()));
-  dng_sub_stream area = ChunkArea(stream, data, ends);
+  std::vector<uint8_t> storage;
+  const std::span<const uint8_t> area = ChunkArea(stream, data, ends, storage);
   std::vector<uint16_t> row(width);
   size_t entry = 0;
   for (int32_t v = bounds.t; v < bounds.b; ++v) {
@@ -237,11 +225,10 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
     for (uint32_t start = 0; start < width; start += 256, ++entry) {
       const std::span<uint16_t> out(&row[start], std::min(256u, width - start));
       if ((ends[entry] & kUncompressed) != 0) {
-        DecodePackedChunk(area, out);
+        DecodePackedChunk(Chunk(area, ends, entry), out);
       } else {
-        DecodeCodedChunk(area, out);
+        DecodeCodedChunk(Chunk(area, ends, entry), out);
       }
-      area.SetReadPosition(data + (ends[entry] & kChunkEnd));
     }
     dng_pixel_buffer buffer(dng_rect(v, bounds.l, v + 1, bounds.r), 0, 1, PixelType::kUint16,
                             PlanarConfiguration::kInterleaved, row.data());
@@ -256,7 +243,8 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
   const uint32_t pairs = bounds.H() / 2;
   const uint32_t chunks = SafeCeilDivide(width, 128u);
   const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, pairs));
-  dng_sub_stream area = ChunkArea(stream, data, ends);
+  std::vector<uint8_t> storage;
+  const std::span<const uint8_t> area = ChunkArea(stream, data, ends, storage);
   // Two rows of three interleaved planes; an odd last row is written as it stands, 0.
   std::vector<uint16_t> rows(SafeUnsignedMult<size_t>(width, 6));
   const auto put = [&](int32_t top, int32_t count) {
@@ -272,8 +260,7 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
     for (uint32_t start = 0; start < width; start += 128, ++entry) {
       RequireFormat((ends[entry] & kUncompressed) == 0, "An uncompressed chunk in YCbCr data");
       const uint32_t columns = std::min(128u, width - start);
-      ReadLengths(area, 3 * columns, lengths);
-      ChunkBits bits(area);
+      LowFirstWordBitReader bits = ReadLengths(Chunk(area, ends, entry), 3 * columns, lengths);
       std::array<int32_t, 2> y{};
       int32_t sb = 0;
       int32_t sr = 0;
@@ -281,13 +268,13 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
       for (uint32_t col = start; col + 2 <= start + columns; col += 2, k += 6) {
         std::array<int32_t, 4> luma{};
         for (int line = 0; line < 2; ++line) {
-          y[line] += bits.Difference(lengths[k + 2 * line]);
+          y[line] += Difference(bits, lengths[k + 2 * line]);
           luma[2 * line] = y[line];
-          y[line] += bits.Difference(lengths[k + 2 * line + 1]);
+          y[line] += Difference(bits, lengths[k + 2 * line + 1]);
           luma[2 * line + 1] = y[line];
         }
-        sb += bits.Difference(lengths[k + 4]);
-        sr += bits.Difference(lengths[k + 5]);
+        sb += Difference(bits, lengths[k + 4]);
+        sr += Difference(bits, lengths[k + 5]);
         const int32_t e = (sb + sr + 2) >> 2;
         for (int i = 0; i < 4; ++i) {
           uint16_t* pixel = &rows[(size_t(i / 2) * width + col + i % 2) * 3];
@@ -297,7 +284,7 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
           pixel[2] = static_cast<uint16_t>(std::clamp(g + sb, 0, 4095));
         }
       }
-      area.SetReadPosition(data + (ends[entry] & kChunkEnd));
+      if (bits.Overrun()) ChunkEndsTooSoon();
     }
     put(bounds.t + int32_t(2 * pair), 2);
   }

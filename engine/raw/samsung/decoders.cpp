@@ -9,7 +9,9 @@
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
-#include "foundation/streams/stream.h"
+#include "foundation/streams/bit_reader.h"
+#include "raw/kit/bit_readers.h"
+#include "raw/kit/differences.h"
 
 namespace {
 
@@ -25,59 +27,6 @@ uint32_t Ceil(uint32_t value, uint32_t multiple) { return (value + multiple - 1)
 
 uint16_t Limit(int64_t value, int64_t maximum) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, maximum)); }
 
-/// The whole strip, in memory, with the room for it checked first.
-std::vector<uint8_t> ReadStrip(dng_stream& stream, uint64_t offset, uint64_t count) {
-  RequireFormat(offset <= stream.Length() && count <= stream.Length() - offset, "read past end of image data block");
-  return stream.SubStream(offset, count).AsVector();
-}
-
-/// 32-bit little-endian words, their bits taken from the most significant on, through a 64-bit window.
-class SamsungBitReader {
- public:
-  explicit SamsungBitReader(std::span<const uint8_t> bytes) : fBytes(bytes) {}
-
-  /// Moves to a byte position and empties the window.
-  void Seek(uint64_t position) {
-    fPosition = position;
-    fWindow = 0;
-    fAvailable = 0;
-  }
-  /// Where the next unread word begins, less the bits left in the window.
-  uint64_t BytePosition() const { return fPosition - fAvailable / 8; }
-
-  uint32_t GetBits(uint32_t count) {
-    if (count > 32) ThrowProgramError("Requested too many bits!");
-    if (count == 0) return 0;
-    if (fAvailable < count) {
-      fWindow |= uint64_t{Word()} << (32 - fAvailable);
-      fAvailable += 32;
-    }
-    const uint32_t value = static_cast<uint32_t>(fWindow >> (64 - count));
-    fWindow <<= count;
-    fAvailable -= count;
-    return value;
-  }
-
-  int32_t GetSigned(uint32_t count) {
-    if (count == 0) return 0;
-    const uint32_t value = GetBits(count);
-    return static_cast<int32_t>(value << (32 - count)) >> (32 - count);
-  }
-
- private:
-  uint32_t Word() {
-    if (fPosition + 4 > fBytes.size()) Fail("read past end of valid block");
-    const uint8_t* b = &fBytes[fPosition];
-    fPosition += 4;
-    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-  }
-
-  std::span<const uint8_t> fBytes;
-  uint64_t fPosition = 0;
-  uint64_t fWindow = 0;  ///< Unread bits from the top.
-  uint32_t fAvailable = 0;
-};
-
 /// A bit length changed by a 2-bit code: kept, one more, one less, or a new one that `readNew` reads.
 template <typename ReadNew>
 int32_t ChangedLength(uint32_t code, int32_t length, ReadNew&& readNew) {
@@ -92,65 +41,36 @@ int32_t ChangedLength(uint32_t code, int32_t length, ReadNew&& readNew) {
   }
 }
 
-/// The motion format's reader: a word position, a window of two words and the bits of it used, -1 when empty.
+/// The motion format's bits: 32-bit little-endian words, each row from a 16-byte boundary that depends on where the
+/// row before ended. No bit that is used may lie beyond the strip.
 class MotionBits {
  public:
-  explicit MotionBits(std::span<const uint8_t> bytes) : fBytes(bytes) {}
+  explicit MotionBits(std::span<const uint8_t> bytes) : fBits(bytes) {}
 
-  /// The window is kept at least half unread: a word is taken in as soon as one is used up.
-  uint32_t Get(uint32_t count) {
-    if (count == 0) return 0;
-    if (fUsed < 0) {
-      fWindow = uint64_t{Word()} << 32 | Word();
-      fUsed = 0;
-    }
-    const uint32_t value = static_cast<uint32_t>((fWindow << fUsed) >> (64 - count));
-    fUsed += int32_t(count);
-    // The window may run ahead of the block by a word or two, but no bit that is used may lie beyond it.
-    if (fPosition * 8 - 64 + uint64_t(fUsed) > fBytes.size() * 8) Fail("read past end of valid block");
-    if (fUsed >= 32) {
-      fWindow = fWindow << 32 | Word();
-      fUsed -= 32;
-    }
-    return value;
+  uint32_t Get(uint32_t count) { return fBits.Get(count); }
+  int32_t GetSigned(uint32_t count) { return TwosComplement(Get(count), count); }
+
+  /// Raises where the bits taken have run past the strip.
+  void RequireWithin() const {
+    if (fBits.Overrun()) Fail("read past end of valid block");
   }
 
-  int32_t GetSigned(uint32_t count) {
-    if (count == 0) return 0;
-    const uint32_t value = Get(count);
-    return static_cast<int32_t>(value << (32 - count)) >> (32 - count);
-  }
-
-  /// Each row starts on a 16-byte boundary, with an empty window.
+  /// The camera's coder keeps a window of two words, taking in the next as soon as one is used up, and aligns each
+  /// row by where that window has come to and whether any bit of its first word is used.
   void AlignRow() {
-    switch (fPosition % 16) {
-      case 4: fPosition -= 4; break;
-      case 12: fPosition += 4; break;
-      case 8:
-        if (fUsed != 0) {
-          fPosition += 8;
-        } else {
-          fPosition -= 8;
-        }
-        break;
+    const size_t taken = fBits.BitPosition();
+    size_t next = taken / 32 * 4 + 8;  // the word after the window
+    switch (next % 16) {
+      case 4: next -= 4; break;
+      case 12: next += 4; break;
+      case 8: next = taken % 32 != 0 ? next + 8 : next - 8; break;
       default: break;
     }
-    fUsed = -1;
+    fBits.Seek(next);
   }
 
  private:
-  uint32_t Word() {
-    const uint64_t at = fPosition;
-    fPosition += 4;
-    if (at + 4 > fBytes.size()) return 0;
-    const uint8_t* b = &fBytes[at];
-    return b[0] | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-  }
-
-  std::span<const uint8_t> fBytes;
-  uint64_t fPosition = 0;
-  uint64_t fWindow = 0;
-  int32_t fUsed = -1;
+  LittleWordBitReader<4> fBits;
 };
 
 /// The prefix codes of compression 32772 and the bits that follow each.
@@ -176,38 +96,17 @@ constexpr std::array<PrefixCode, 13> kPrefixes = {{
     {0b1101011110, 10, 12},
 }};
 
-class ByteBits {
- public:
-  explicit ByteBits(dng_stream& stream) : fStream(stream) {}
-  uint32_t Get(uint32_t count) {
-    uint32_t value = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (fLeft == 0) {
-        fByte = fStream.Get_uint8();
-        fLeft = 8;
-      }
-      value = value << 1 | ((fByte >> --fLeft) & 1);
-    }
-    return value;
-  }
-
- private:
-  dng_stream& fStream;
-  uint8_t fByte = 0;
-  uint32_t fLeft = 0;
-};
-
-int32_t NXF1Value(ByteBits& bits) {
+/// The difference that the next prefix code and the bits after it give.
+int32_t NXF1Value(BitReader& bits) {
   uint32_t prefix = 0;
   for (uint32_t length = 1;; ++length) {
     prefix = prefix << 1 | bits.Get(1);
     for (const PrefixCode& code : kPrefixes) {
       if (code.fLength != length || code.fCode != prefix) continue;
-      if (code.fBits == 0) return 0;
-      const uint32_t v = bits.Get(code.fBits);
-      return v >= (1u << (code.fBits - 1)) ? int32_t(v) : int32_t(v) + 1 - (1 << code.fBits);
+      return CodedDifference(bits.Get(code.fBits), code.fBits);
     }
-    // The prefix that matches nothing is read on until the stream ends, as the camera's own reader does.
+    // The prefix that matches nothing is read on until the strip ends, as the camera's own reader does.
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
   }
 }
 
@@ -226,17 +125,15 @@ void PutSamples(dng_host& host, const std::vector<uint16_t>& samples, uint32_t p
   }
 }
 
-void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
+void ReadSamsungPacked12(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   const uint64_t rowBytes = uint64_t{width / 2} * 3 + (width & 1) * 2;
-  RequireFormat(rowBytes * height <= stream.BytesLeft(), "read past end of image data block");
-  std::vector<uint8_t> row(rowBytes);
+  RequireFormat(rowBytes * height <= strip.size(), "read past end of image data block");
   std::vector<uint16_t> samples(size_t{width} * height);
   for (uint32_t r = 0; r < height; ++r) {
-    stream.Get(row);
     uint16_t* out = &samples[size_t{r} * width];
-    const uint8_t* b = row.data();
+    const uint8_t* b = &strip[r * rowBytes];
     // The high bits come first, as the cameras' files are laid out: the first sample's eight and then four, the
     // second's four and then eight. Read low bits first, the samples of a real file come out scrambled.
     for (uint32_t pair = 0; pair < width / 2; ++pair, b += 3) {
@@ -248,19 +145,16 @@ void ReadSamsungPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
   PutSamples(host, samples, width, image);
 }
 
-void DecodeSamsungNXF1(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count, dng_image& image) {
-  const TempBigEndian order(stream, false);
+void DecodeSamsungNXF1(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   std::vector<uint16_t> samples(SafeUnsignedMult<size_t>(width, height));
-  RequireFormat(offset <= stream.Length(), "read past end of image data block");
-  // A file cut inside the strip is read as far as it goes.
-  const uint64_t bytes = std::min(count, stream.Length() - offset);
-  dng_sub_stream strip = stream.SubStream(offset, bytes);
-  const dng_stream_read_buffer_hint hint(strip, host.Allocator(), 0, bytes);
-  ByteBits bits(strip);
+  BitReader bits(strip);
   std::vector<int32_t> values(samples.size());
-  for (int32_t& value : values) value = NXF1Value(bits);
+  for (int32_t& value : values) {
+    value = NXF1Value(bits);
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
+  }
   for (uint32_t r = 0; r < height; ++r) {
     for (uint32_t c = 0; c < width; ++c) {
       const size_t at = size_t{r} * width + c;
@@ -276,15 +170,19 @@ void DecodeSamsungNXF1(dng_host& host, dng_stream& stream, uint64_t offset, uint
   PutSamples(host, samples, width, image);
 }
 
-void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count,
-                             std::span<const uint32_t> rowOffsets, dng_image& image) {
-  const std::vector<uint8_t> strip = ReadStrip(stream, offset, count);
-  SamsungBitReader bits(strip);
-  if (bits.GetBits(16) != kRowOffsetVersion) Fail("Unexpected NLC version");
-  bits.GetBits(4);
-  if (bits.GetBits(4) != 12) Fail("Unexpected bit depth");
-  const uint32_t width = bits.GetBits(16);
-  const uint32_t height = bits.GetBits(16);
+void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std::span<const uint32_t> rowOffsets,
+                             dng_image& image) {
+  // Only whole words are read: a bit of the strip's last bytes that do not fill one is beyond it.
+  LittleWordBitReader<4> bits(strip.first(strip.size() / 4 * 4));
+  const auto requireWithin = [&] {
+    if (bits.Overrun()) Fail("read past end of valid block");
+  };
+  if (bits.Get(16) != kRowOffsetVersion) Fail("Unexpected NLC version");
+  bits.Get(4);
+  if (bits.Get(4) != 12) Fail("Unexpected bit depth");
+  const uint32_t width = bits.Get(16);
+  const uint32_t height = bits.Get(16);
+  requireWithin();
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
   if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
   // Rows are exchanged in pairs.
@@ -295,7 +193,7 @@ void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset
   std::vector<uint16_t> slots(size_t{pitch} * height);
   for (uint32_t row = 0; row < height; ++row) {
     const uint64_t start = rowOffsets[row];
-    if (start + 4 < bits.BytePosition()) Fail("Read past end of previous row");
+    if (start + 4 < (bits.BitPosition() + 7) / 8) Fail("Read past end of previous row");
     bits.Seek(start);
     std::array<int32_t, 4> lengths{};
     lengths.fill(row < 2 ? 7 : 4);
@@ -305,17 +203,21 @@ void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset
     const uint16_t* above = &slots[size_t{row > 0 ? row - 1 : 0} * pitch];
     const uint16_t* twoAbove = &slots[size_t{row > 1 ? row - 2 : 0} * pitch];
     for (uint32_t block = 0; block < pitch; block += 16) {
-      const bool vertical = bits.GetBits(1) != 0;
+      const bool vertical = bits.Get(1) != 0;
       // The four groups' codes come first, then the new lengths of the groups whose code asks for one, in order, as
       // the cameras' files are laid out; a code followed at once by its length misreads them from the first block.
       std::array<uint32_t, 4> codes{};
-      for (uint32_t& code : codes) code = bits.GetBits(2);
+      for (uint32_t& code : codes) code = bits.Get(2);
       for (uint32_t g = 0; g < 4; ++g) {
-        lengths[g] = ChangedLength(codes[g], lengths[g], [&] { return bits.GetBits(4); });
+        lengths[g] = ChangedLength(codes[g], lengths[g], [&] { return bits.Get(4); });
         if (lengths[g] > 15) Fail("bitsForThisSubBlock unexpectedly high");
       }
       std::array<int32_t, 16> d{};
-      for (uint32_t i = 0; i < 16; ++i) d[i] = bits.GetSigned(uint32_t(lengths[i / 4]));
+      for (uint32_t i = 0; i < 16; ++i) {
+        const auto length = uint32_t(lengths[i / 4]);
+        d[i] = TwosComplement(bits.Get(length), length);
+      }
+      requireWithin();
       for (uint32_t i = 0; i < 16; ++i) {
         int64_t base = i < 8 ? previousEven : previousOdd;
         if (vertical) base = i < 8 ? above[block + i] : twoAbove[block + i];
@@ -345,20 +247,18 @@ void DecodeSamsungRowOffsets(dng_host& host, dng_stream& stream, uint64_t offset
   PutSamples(host, samples, pitch, image);
 }
 
-void DecodeSamsungMotion(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count, dng_image& image) {
-  const std::vector<uint8_t> strip = ReadStrip(stream, offset, count);
+void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
   MotionBits bits(strip);
   if (bits.Get(16) != kMotionVersion) Fail("Unexpected NLC version");
   const uint32_t layout = bits.Get(4);
   const uint32_t depth = bits.Get(4) + 1;
   if (depth != 12 && depth != 14) Fail("Unexpected bit depth");
   const uint32_t blocksPerUnit = bits.Get(4);
-  if (blocksPerUnit == 0) ThrowProgramError("Fuzz: Bad fNumBlkInRCUnit");
+  if (blocksPerUnit == 0) Fail("Samsung blocks in a unit of 0");
   bits.Get(4);
   const uint32_t width = bits.Get(16);
   const uint32_t height = bits.Get(16);
-  if (width == 0) ThrowProgramError("Fuzz: Bad fImageWidth");
-  if (height == 0) ThrowProgramError("Fuzz: Bad fImageHeight");
+  if (width == 0 || height == 0) Fail("Invalid image dimensions");
   if (width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
   if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
   // The planes of the other colours interleave two image rows at a time.
@@ -370,6 +270,7 @@ void DecodeSamsungMotion(dng_host& host, dng_stream& stream, uint64_t offset, ui
   const int64_t step = bits.Get(8);
   bits.Get(2);
   const int64_t initial = bits.Get(14);
+  bits.RequireWithin();
   const int64_t maximum = (int64_t{1} << depth) - 1;
   const bool noLengthFlags = options & 1;
   const bool shortVectors = options & 2;
@@ -452,6 +353,7 @@ void DecodeSamsungMotion(dng_host& host, dng_stream& stream, uint64_t offset, ui
           }
         }
       }
+      bits.RequireWithin();
       vector = n;
     }
   }

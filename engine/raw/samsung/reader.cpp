@@ -294,11 +294,19 @@ void RequireStrip(const zv_ifd& raw) {
                 "Samsung raw data have no strip");
 }
 
-void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_values& samsung, zv_ifd raw,
-            dng_image& image) {
+/// The strip's bytes as far as the file holds them, or, where `whole`, only if it holds them all.
+std::span<const uint8_t> StripBytes(dng_stream& stream, const zv_ifd& raw, bool whole, std::vector<uint8_t>& storage) {
   const uint64_t offset = raw.fTileOffset[0];
   const uint64_t count = raw.fTileByteCount[0];
+  RequireFormat(offset <= stream.Length() && (!whole || count <= stream.Length() - offset),
+                "read past end of image data block");
+  return stream.SubStream(offset, std::min(count, stream.Length() - offset)).AllBytes(storage);
+}
+
+void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_values& samsung, zv_ifd raw,
+            dng_image& image) {
   const TempBigEndian order(stream, false);
+  std::vector<uint8_t> storage;
   if (IsOneOf(code, {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU})) {
     RequireStrip(raw);
     if (samsung.fPrivateOffset == 0 || samsung.fPrivateCount == 0) {
@@ -313,17 +321,17 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
     std::vector<uint32_t> offsets(rows);
     dng_sub_stream view = stream.SubStream(samsung.fPrivateOffset, uint64_t{rows} * 4);
     for (uint32_t& o : offsets) o = view.Get_uint32();
-    DecodeSamsungRowOffsets(host, stream, offset, count, offsets, image);
+    DecodeSamsungRowOffsets(host, StripBytes(stream, raw, true, storage), offsets, image);
     return;
   }
   if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300})) {
     RequireStrip(raw);
-    DecodeSamsungNXF1(host, stream, offset, count, image);
+    DecodeSamsungNXF1(host, StripBytes(stream, raw, false, storage), image);
     return;
   }
   if (code == kSamsungNX1 || code == kSamsungNX500) {
     RequireStrip(raw);
-    DecodeSamsungMotion(host, stream, offset, count, image);
+    DecodeSamsungMotion(host, StripBytes(stream, raw, true, storage), image);
     return;
   }
   if (IsOneOf(code, {kSamsungEX1, kSamsungEX2F, kSamsungWB2000}) && raw.fCompression == 32769) {
@@ -335,8 +343,7 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
     raw.fSamplesPerPixel = 1;
     if (raw.fBitsPerSample[0] == 12) {
       RequireStrip(raw);
-      stream.SetReadPosition(offset);
-      ReadSamsungPacked12(host, stream, image);
+      ReadSamsungPacked12(host, StripBytes(stream, raw, false, storage), image);
       return;
     }
     raw.fBitsPerSample[0] = 16;

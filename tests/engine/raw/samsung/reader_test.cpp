@@ -19,14 +19,13 @@
 
 namespace {
 
-using Decoder = std::function<void(zv_host&, dng_stream&, dng_image&)>;
+using Decoder = std::function<void(zv_host&, std::span<const uint8_t>, dng_image&)>;
 
 /// Decodes `bytes` into an image of the mosaic's size.
 std::vector<uint16_t> Decoded(const test::Mosaic& m, const test::Bytes& bytes, const Decoder& decode) {
   zv_host host;
-  dng_stream stream(bytes);
   auto image = host.Make_dng_image(dng_rect(0, 0, int32_t(m.fHeight), int32_t(m.fWidth)), 1, PixelType::kUint16);
-  decode(host, stream, *image);
+  decode(host, bytes, *image);
   const test::Pixels pixels(*image);
   std::vector<uint16_t> samples;
   for (uint32_t r = 0; r < m.fHeight; ++r) {
@@ -36,13 +35,13 @@ std::vector<uint16_t> Decoded(const test::Mosaic& m, const test::Bytes& bytes, c
 }
 
 Decoder RowOffsets(const std::vector<uint32_t>& offsets) {
-  return [offsets](zv_host& host, dng_stream& stream, dng_image& image) {
-    DecodeSamsungRowOffsets(host, stream, 0, stream.Length(), offsets, image);
+  return [offsets](zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+    DecodeSamsungRowOffsets(host, strip, offsets, image);
   };
 }
 
-void Motion(zv_host& host, dng_stream& stream, dng_image& image) {
-  DecodeSamsungMotion(host, stream, 0, stream.Length(), image);
+void Motion(zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+  DecodeSamsungMotion(host, strip, image);
 }
 
 TEST(SamsungDecoders, DecodeWhatTheirEncodersWrite) {
@@ -50,13 +49,14 @@ TEST(SamsungDecoders, DecodeWhatTheirEncodersWrite) {
   for (const uint32_t width : {5u, 37u, 70u}) {
     SCOPED_TRACE(width);
     const test::Mosaic m12 = test::SceneMosaic(width, 8, 4095, width);
-    EXPECT_EQ(
-        Decoded(m12, test::EncodeSamsungPacked12(m12),
-                [](zv_host& host, dng_stream& stream, dng_image& image) { ReadSamsungPacked12(host, stream, image); }),
-        m12.fSamples);
+    EXPECT_EQ(Decoded(m12, test::EncodeSamsungPacked12(m12),
+                      [](zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+                        ReadSamsungPacked12(host, strip, image);
+                      }),
+              m12.fSamples);
     EXPECT_EQ(Decoded(m12, test::EncodeSamsungNXF1(m12),
-                      [](zv_host& host, dng_stream& stream, dng_image& image) {
-                        DecodeSamsungNXF1(host, stream, 0, stream.Length(), image);
+                      [](zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+                        DecodeSamsungNXF1(host, strip, image);
                       }),
               m12.fSamples);
     std::vector<uint32_t> offsets;
