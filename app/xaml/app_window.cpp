@@ -74,6 +74,16 @@ bool AppWindow::IsPopupOpen() const {
   for (const QQuickItem* item = activeFocusItem(); item; item = item->parentItem()) {
     if (item->inherits("QQuickPopupItem")) return true;
   }
+  // A modal popup may be on its way in or out, with the keyboard elsewhere for a moment.
+  for (const QQuickItem* layer : contentItem()->childItems()) {
+    if (!layer->inherits("QQuickOverlay")) continue;
+    for (const QQuickItem* item : layer->childItems()) {
+      const QObject* popup = item->parent();
+      if (item->isVisible() && item->inherits("QQuickPopupItem") && popup && popup->property("modal").toBool()) {
+        return true;
+      }
+    }
+  }
   return false;
 }
 

@@ -44,6 +44,8 @@ class AppWindow : public QQuickWindow {
   bool IsBackButtonVisible() const { return fBackButtonVisible; }
   void SetBackButtonVisible(bool visible);
   Q_INVOKABLE void requestBack() { emit BackRequested(); }
+  /// A dialog or a flyout is shown, or a popup has the keyboard.
+  Q_INVOKABLE bool isPopupOpen() const { return IsPopupOpen(); }
 
  signals:
   void SizeChanged();

@@ -2,7 +2,8 @@ import QtQuick
 import Kiravo
 
 // The frame of every tool's panel: a title, a body that takes the free room, and a raised foot for sliders and buttons.
-Item {
+// A scope, so that the keyboard stays with the panel when the control that held it goes away.
+FocusScope {
     id: panel
 
     property alias title: heading.text
@@ -12,6 +13,9 @@ Item {
     // Stacked; each should take `parent.width`.
     property alias foot: footColumn.data
     property bool footVisible: footColumn.children.length > 0
+    // A tool's panel takes the keyboard as it opens and keeps the arrows: whatever of it was used last, an arrow that
+    // it has no use for must not reach the page, which would step to another photo.
+    property bool isTool: true
 
     // Whether the keyboard is with one of the panel's controls.
     function holdsFocus() {
@@ -23,8 +27,18 @@ Item {
     }
 
     anchors.fill: parent
-    // A hidden control would go on taking the keys.
-    onVisibleChanged: if (!visible && holdsFocus()) parent.forceActiveFocus()
+    onVisibleChanged: {
+        // A hidden control would go on taking the keys.
+        if (!visible && holdsFocus())
+            parent.forceActiveFocus()
+        else if (visible && isTool && !AppWindow.isPopupOpen())
+            forceActiveFocus()
+    }
+    Keys.onPressed: event => {
+        const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
+        if (isTool && arrows.includes(event.key))
+            event.accepted = true
+    }
 
     Heading {
         id: heading

@@ -15,6 +15,8 @@ ButtonBase {
     height: 114
     text: item.ItemName
     background: null
+    // A click gives it the keyboard, so that the arrows go on from the one chosen.
+    focusPolicy: Qt.StrongFocus
 
     Accessible.role: Accessible.RadioButton
     Accessible.checked: selected

@@ -9,6 +9,7 @@ ToolPanel {
     property list<ToolButton> tools
 
     title: Strings.EditPanelTitle
+    isTool: false
 
     Column {
         anchors { fill: parent; margins: Theme.grid }

@@ -56,6 +56,29 @@ TEST_F(ControlsTest, TheArrowsMoveThroughTheThumbnailsAndLeaveThePhotoAlone) {
   EXPECT_EQ(ViewModel().ImageName(), "a.png");
 }
 
+TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
+  Choose("Looks");
+  Choose("Charm category");
+  Choose("Charm 1 thumbnail");
+  Press(Qt::Key_Right);
+  Screenshots("clicked_look_arrow");
+  EXPECT_FALSE(Shows("Save your edits?"));
+  EXPECT_EQ(FocusName(), "Charm 2 thumbnail");
+  Press(Qt::Key_Left);
+  EXPECT_EQ(FocusName(), "Charm 1 thumbnail");
+
+  // Neither does a control of another tool that has no use for them pass them on.
+  Choose("Crop");
+  for (const char* control : {"1:1", "Rotate left"}) {
+    Choose(control);
+    Press(Qt::Key_Right);
+    Press(Qt::Key_Left);
+    EXPECT_FALSE(Shows("Save your edits?")) << control;
+  }
+  WaitUntilIdle();
+  EXPECT_EQ(ViewModel().ImageName(), "a.png");
+}
+
 TEST_F(ControlsTest, AClosedPanelGivesUpTheKeyboard) {
   Choose("Heal");
   TabTo("brushSlider");

@@ -74,7 +74,7 @@ TEST_F(CropTest, ARatioHoldsThroughDragsKeysAndAChangeOfTheWindow) {
 TEST_F(CropTest, TheNextPictureStartsWithAFreeBox) {
   WritePicture("b.jpg");
   Open(WritePicture("a.jpg"));
-  for (const char* button : {"Crop", "1:1"}) Choose(button);
+  for (const char* button : {"Crop", "1:1", "Done"}) Choose(button);
   Press(Qt::Key_Right);
   Choose("Don't Save");
   Find("b.jpg");
