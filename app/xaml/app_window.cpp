@@ -92,7 +92,20 @@ void AppWindow::closeEvent(QCloseEvent* event) {
   event->setAccepted(fClosingConfirmed || !page || page->AllowsClosing());
 }
 
+void AppWindow::TakeKeyboardFromHiddenControl() {
+  QQuickItem* control = activeFocusItem();
+  QQuickItem* holder = control;
+  while (holder && holder != contentItem() && !(holder->isVisible() && holder->isEnabled())) {
+    holder = holder->parentItem();
+  }
+  if (!holder || holder == control) return;
+  // A scope would hand it straight back to the control that it remembers.
+  control->setFocus(false);
+  holder->forceActiveFocus();
+}
+
 void AppWindow::keyPressEvent(QKeyEvent* event) {
+  TakeKeyboardFromHiddenControl();
   const bool popupOpen = IsPopupOpen();
   if (!popupOpen && (event->key() == Qt::Key_Back || event->keyCombination() == (Qt::ALT | Qt::Key_Left))) {
     emit BackRequested();
@@ -103,6 +116,7 @@ void AppWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void AppWindow::keyReleaseEvent(QKeyEvent* event) {
+  TakeKeyboardFromHiddenControl();
   QQuickWindow::keyReleaseEvent(event);
   if (!IsPopupOpen() && !event->isAccepted()) emit KeyUp(event);
 }

@@ -65,6 +65,9 @@ class AppWindow : public QQuickWindow {
 
  private:
   bool IsPopupOpen() const;
+  /// A control that was hidden while it had the keyboard would go on taking the keys unseen. They go to the nearest
+  /// of the elements that hold it that is still shown.
+  void TakeKeyboardFromHiddenControl();
 
   std::unique_ptr<Frame> fFrame;
   std::unique_ptr<QObject> fOverlays = std::make_unique<QObject>();

@@ -79,6 +79,20 @@ TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
   EXPECT_EQ(ViewModel().ImageName(), "a.png");
 }
 
+TEST_F(ControlsTest, ACollapsedGroupsSliderGivesUpTheKeyboard) {
+  Choose("Adjust");
+  Choose("Shadows thumbnail");
+  Slide("firstSlider", 0.8);
+  const double value = Find("firstSlider").property("value").toDouble();
+  Choose("Light category");
+  Screenshots("collapsed_group");
+  for (int press = 0; press < 5; ++press) Press(Qt::Key_Left);
+  WaitUntilIdle();
+  EXPECT_FALSE(Shows("Save your edits?"));
+  Choose("Light category");
+  EXPECT_EQ(Find("firstSlider").property("value").toDouble(), value);
+}
+
 TEST_F(ControlsTest, AClosedPanelGivesUpTheKeyboard) {
   Choose("Heal");
   TabTo("brushSlider");
