@@ -157,6 +157,28 @@ TEST(Render, GivesADNGFilesGreysItsBaselineExposureOnceThenTheFlareAndOneCurve) 
   }
 }
 
+/// The older process versions take a negative baseline exposure partly into their curve, so only a positive one is
+/// the same as the slider there.
+TEST(Render, GivesABaselineExposureAsTheExposureSliderWouldInEveryProcessVersion) {
+  struct Case {
+    zv_process_version fVersion;
+    double fStops;
+  };
+  using enum zv_process_version;
+  for (const Case& c : {Case{k2003, 1}, Case{k2010, 1}, Case{k2017, 1}, Case{k2017, -0.5}}) {
+    const Setting slider = c.fVersion == k2017 ? kExposure2012 : kExposure;
+    const auto render = [&](double baseline, int32_t exposure) {
+      const auto negative = MakeWedge(kRaw);
+      negative->SetBaselineExposure(baseline);
+      zv_params params = SettingsFor(*negative, {{slider, exposure}});
+      params.fAdjust.fProcessVersion = c.fVersion;
+      return Render(*negative, params);
+    };
+    EXPECT_EQ(render(c.fStops, 0), render(0, RoundTo<int32_t>(100 * c.fStops)))
+        << ProcessVersionYear(c.fVersion) << ", " << c.fStops << " stops";
+  }
+}
+
 TEST(Render, AStopOfExposureDoublesTheShadows) {
   for (const PixelType type : {PixelType::kUint16, PixelType::kFloat}) {
     const auto negative = MakeWedge({.fSceneReferred = true, .fPixelType = type});
