@@ -96,8 +96,8 @@ const CameraFile kWholeFiles[] = {{"canon-eos-30d.cr2", "PreviewImage"},
 TEST(CameraRendering, GreysAreAsBrightAsInTheCamerasJPEG) {
   SKIP_WITHOUT_SAMPLES();
   for (const CameraFile& file : kWholeFiles) {
-    // Its camera rendered this dim scene darker than the raw's own light in plain sRGB: LibRaw's render without a
-    // curve is half as bright again as the camera's JPEG on these pixels.
+    // Its camera rendered the shadows of this dim scene, where its grey pixels lie, darker than the raw's own light
+    // in plain sRGB: LibRaw's render without a curve is half as bright again as the camera's JPEG on these pixels.
     if (std::string_view(file.fName) == "canon-eos-d30.crw") continue;
     SCOPED_TRACE(file.fName);
     const TemporaryFolder folder;
