@@ -103,6 +103,11 @@ void NameCamera(zv_host& host, const zv_info& info) {
   host.fCameraName = CameraDisplayName(*info.fExif, shared ? shared->fCameraCode : kNoCameraCode);
 }
 
+/// Kept on the host, since a reader may still have found it in a file that it then refused.
+void NoteAsShotNeutral(zv_host& host, const zv_info& info) {
+  if (info.fShared) host.fAsShotNeutral = info.fShared->fAsShotNeutral;
+}
+
 void CompleteMetadata(zv_host& host, zv_negative& negative) {
   TryOptionalStep(host, [&] { negative.Metadata().SynchronizeMetadata(); });
   if (negative.IsRawOrHEIF()) host.ApplyStoredSettings(negative, /*force=*/false);
@@ -149,7 +154,14 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   if (host.fAbortAfterParse) ThrowDngError(kErrorCancelled, "aborting");
   host.SniffForAbort();
 
-  auto negative = RunReaders(host, stream, info);
+  std::unique_ptr<zv_negative> negative;
+  try {
+    negative = RunReaders(host, stream, info);
+  } catch (...) {
+    NoteAsShotNeutral(host, info);
+    throw;
+  }
+  NoteAsShotNeutral(host, info);
   host.SniffForAbort();
   if (negative->IsRawOrHEIF()) CompleteRawDescription(host, stream, info, *negative);
   if (host.NeedsMetadata()) CompleteMetadata(host, *negative);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine_driver/client.h"
+#include "engine_driver/description.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ std::string_view LoadResultName(int32_t result) {
   }
 }
 
-/// Opens the file only to ask about it: the result, the camera as the editor names it, and the picture's size.
+/// Opens the file only to ask about it: the result, the camera as the editor names it, the picture's size, and what
+/// the readers find of its white balance and profile.
 void Info(Edit& s, const Arguments& a) {
   const int32_t result = s.engine(&Editor::OpenImageFile, a.file);
   const std::string camera = s.engine(&Editor::GetCameraModelName);
@@ -72,7 +74,7 @@ void Info(Edit& s, const Arguments& a) {
   int32_t height = 0;
   if (result == Velmora::kLoadSucceeded) s.engine(&Editor::GetOriginalImageSizeInt, width, height);
   s.report = std::to_string(result) + " " + std::string(LoadResultName(result)) + "\t" + camera + "\t" +
-             std::to_string(width) + " x " + std::to_string(height);
+             std::to_string(width) + " x " + std::to_string(height) + "\t" + driver::DescribeRawFile(a.file);
 }
 
 void Radial(Edit& s, const Arguments& a) {

@@ -7,6 +7,7 @@
 
 #include "foundation/core/fingerprint.h"
 #include "foundation/host/host.h"
+#include "foundation/math/matrix.h"
 #include "foundation/platform/file_system.h"
 #include "foundation/text/string.h"
 
@@ -117,6 +118,9 @@ class zv_host : public dng_host {
 
   /// The camera that the file names, as the editor shows it ("Canon EOS 30D"); empty when it names none.
   std::string fCameraName;
+  /// The white balance as shot, as the camera's neutral colour (green 1), once the readers have tried the file; empty
+  /// when it records none.
+  dng_vector fAsShotNeutral;
 
  private:
   // foundation/host/engine_host.cpp.

@@ -118,13 +118,15 @@ TEST_F(Driver, StraightensVerticalsByTheTrulineMode) {
   EXPECT_NE(render(" set 91 4 set 91 3", "level.ppm"), vertical);
 }
 
-TEST_F(Driver, TellsTheResultCameraAndSizeOfAFile) {
+/// The DNG's camera sees white as (0.5, 1, 0.625), so its multipliers are 2 and 1.6.
+TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
   const test::CommandResult run =
       Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " + PathOf("missing.jpg"));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\n"
-                                                "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\n"
-                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\n"));
+  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\tas shot -\tprofile -\n"
+                                                "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\tas shot 2.000 1.600\t"
+                                                "profile \"Test profile\", measured\n"
+                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {

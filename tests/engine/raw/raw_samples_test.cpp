@@ -231,6 +231,43 @@ TEST(FujifilmAndMinoltaFiles, GiveTheirSizesAsExifToolReadsThem) {
   EXPECT_EQ(prd.fBayerPattern, mrwJudge.at("BayerPattern")[0]);
 }
 
+/// The white balance as shot, as red and blue multipliers over green, of every file for which ExifTool gives
+/// them (its RedBalance and BlueBalance), whole, cut or stripped: the readers record it even for a file that they
+/// then refuse.
+TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
+  SKIP_WITHOUT_SAMPLES();
+  struct Case {
+    const char* name;
+    double red;
+    double blue;
+  };
+  const Case cases[] = {
+      {"canon-eos-30d.cr2", 1.961914, 1.672852},
+      {"canon-eos-350d-stripped.cr2", 1.688027, 1.993255},
+      {"canon-eos-700d-cut.cr2", 1.920898, 1.667969},
+      {"canon-eos-m50-stripped.cr3", 1.078125, 1.74707},
+      {"leaf-credo-40-header.iiq", 1.30548, 1.41912},
+      {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},
+      {"panasonic-dmc-lx3-stripped.rw2", 2.1673, 1.665399},
+      {"panasonic-dmc-lx7.rw2", 1.844697, 1.981061},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zv_host host;
+    host.SetNeedsImage(false);
+    dng_file_stream stream(test::Sample(std::filesystem::path("raw") / c.name));
+    try {
+      ReadNegative(host, stream);
+    } catch (const dng_exception&) {
+      // Refused: what was read of the white stays on the host.
+    }
+    const dng_vector& neutral = host.fAsShotNeutral;
+    ASSERT_EQ(neutral.Count(), 3u);
+    EXPECT_NEAR(neutral[1] / neutral[0], c.red, c.red / 100);
+    EXPECT_NEAR(neutral[1] / neutral[2], c.blue, c.blue / 100);
+  }
+}
+
 /// Every camera file names its camera, whether it opens or not; the whole files of makes with a reader open, and the
 /// others are refused cleanly.
 TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
