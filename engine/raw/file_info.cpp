@@ -9,6 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/tag_parsing.h"
 #include "raw/containers/containers.h"
+#include "raw/maker_notes/as_shot_white.h"
 #include "raw/maker_notes/phase_one_note.h"
 
 namespace {
@@ -110,6 +111,7 @@ void zv_info::ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent)
 
 void zv_info::PostParse(dng_host& host) {
   if (fFormat == FileFormat::kTIFF) dng_info::PostParse(host);
+  SetAsShotWhiteFromMakerValues(*this);
 }
 
 const zv_shared& zv_info::Shared() const {

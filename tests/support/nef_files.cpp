@@ -187,6 +187,7 @@ Bytes MakerNote(const NefOptions& options) {
   note.SetBytes(kTagNoteVersion, kTypeUndefined, {'0', '2', '1', '0'});
   note.Set(kTagNEFCompression, kTypeShort, {options.fKind == NefKind::kLossless ? 3.0 : 1.0});
   if (HasCurveBlock(options.fKind)) note.SetBytes(kTagCurveBlock, kTypeUndefined, CurveBlock(options));
+  if (options.fNote) options.fNote(note);
   Bytes bytes = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0};
   const Bytes header = big ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8} : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0};
   bytes.insert(bytes.end(), header.begin(), header.end());

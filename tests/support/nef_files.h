@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "support/files.h"
+#include "support/tiff_builder.h"
 
 namespace test {
 
@@ -61,6 +63,8 @@ struct NefOptions {
   bool fBigEndian = true;
   /// A second picture of the same size after the first, as small raws have.
   const Mosaic* fSecond = nullptr;
+  /// Adds entries of the maker note's own, such as the white balance of the shot.
+  std::function<void(TiffDirectory& note)> fNote;
 };
 
 struct NefFile {

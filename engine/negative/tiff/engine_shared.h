@@ -87,6 +87,7 @@ struct zv_nikon_values {
   uint32_t fActiveDLighting = 0;
   dng_string fWhiteBalance;  ///< As the camera names it: "SUNNY", "CLOUDY", ...
   std::array<uint16_t, 4> fBlackLevels{};
+  dng_vector fLevelsNeutral;                   ///< Tag 0x000C: the multipliers of the shot, as the neutral they give.
   dng_vector fColorBalanceNeutral;             ///< Tag 0x0097, where it is not enciphered; empty when not read.
   std::array<double, 2> fWhiteBalanceGains{};  ///< Tag 0x0014: red and blue; 0 when absent.
   uint32_t fCaptureRotation = 0;               ///< Tag 0x0E01, in degrees.

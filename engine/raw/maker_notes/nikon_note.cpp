@@ -10,6 +10,7 @@ namespace {
 
 enum NikonTag : uint32_t {
   kTagNikonWhiteBalance = 0x0005,
+  kTagNikonWhiteBalanceLevels = 0x000C,
   kTagNikonWhiteBalanceGains = 0x0014,
   kTagNikonActiveDLighting = 0x0022,
   kTagNikonBlackLevels = 0x003D,
@@ -57,6 +58,18 @@ bool ParseColorBalance(zv_nikon_values& nikon, zv_note_values& values) {
   return true;
 }
 
+/// Red and blue multipliers, and two more that are 1.
+bool ParseWhiteBalanceLevels(zv_nikon_values& nikon, zv_note_values& values) {
+  const TagEntry& tag = values.Tag();
+  if (tag.fCount < 2 || (tag.fType != kTypeRational && tag.fType != kTypeShort && tag.fType != kTypeLong)) return false;
+  const TagReader read(values.Stream(), tag);
+  const double red = read.Next<double>();
+  const double blue = read.Next<double>();
+  if (!(red > 0) || !(blue > 0)) return true;
+  nikon.fLevelsNeutral = dng_vector_3(1 / red, 1, 1 / blue);
+  return true;
+}
+
 bool ParseResampleCrop(zv_nikon_values& nikon, zv_note_values& values, uint32_t first, uint32_t count) {
   if (values.Tag().fCount != count) return true;
   const TagReader read(values.Stream(), values.Tag());
@@ -72,6 +85,7 @@ bool ParseNikonNoteTag(zv_shared& shared, zv_note_values& values, bool bigEndian
   const TagEntry& tag = values.Tag();
   switch (tag.fCode) {
     case kTagNikonWhiteBalance: return TagReader(values.Stream(), tag)(nikon.fWhiteBalance);
+    case kTagNikonWhiteBalanceLevels: return ParseWhiteBalanceLevels(nikon, values);
     case kTagNikonActiveDLighting: return TagReader(values.Stream(), tag)(nikon.fActiveDLighting);
     case kTagNikonCompression: return TagReader(values.Stream(), tag)(nikon.fCompression);
     case kTagNikonBlackLevels: {

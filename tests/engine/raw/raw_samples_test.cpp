@@ -247,6 +247,8 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"canon-eos-700d-cut.cr2", 1.920898, 1.667969},
       {"canon-eos-m50-stripped.cr3", 1.078125, 1.74707},
       {"leaf-credo-40-header.iiq", 1.30548, 1.41912},
+      {"nikon-d2h.nef", 2.199219, 1.457031},
+      {"nikon-d70-stripped.nef", 1.803774, 1.860377},
       {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},
       {"panasonic-dmc-lx3-stripped.rw2", 2.1673, 1.665399},
       {"panasonic-dmc-lx7.rw2", 1.844697, 1.981061},

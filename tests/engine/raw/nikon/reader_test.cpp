@@ -5,6 +5,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "negative/tiff/engine_shared.h"
@@ -13,6 +14,7 @@
 #include "raw/nikon/curves.h"
 #include "raw/nikon/reader.h"
 #include "raw/nikon/small_raw.h"
+#include "settings/adjust/white_balance.h"
 #include "support/nef_files.h"
 #include "support/raises.h"
 
@@ -222,6 +224,60 @@ TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
   EXPECT_RAISES(kErrorProgram, Read(host, d5, camera::kNikonD5, crop({8, 8, 4800, 2600, 3000, 2000})));
   EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({1000, 8, 4000, 2600, 3000, 2000})));
   EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 0, 2000})));
+}
+
+/// The white of the shot: the multipliers of tag 0x000C before the colour-balance record, and either before the
+/// preset that the white balance's text names. The D1 also keeps the multipliers as its analog balance.
+TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
+  const auto levels = [](test::TiffDirectory& note) { note.Set(0x000C, kTypeRational, {1.98, 1.29, 1, 1}); };
+  const auto text = [](test::TiffDirectory& note) { note.SetText(0x0005, "INCANDESCENT"); };
+  // A colour-balance record of the D2H's layout, in the note's byte order: red, green, green and blue levels of
+  // 512, 256, 256 and 400 at byte 10.
+  const auto record = [](test::TiffDirectory& note) {
+    note.SetBytes(0x0097, kTypeUndefined, {'0', '1', '0', '2', 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0x90});
+  };
+  struct Case {
+    const char* fName;
+    const char* fModel;
+    std::vector<std::function<void(test::TiffDirectory&)>> fEntries;
+    std::vector<double> fNeutral;  ///< Empty where the preset gives the white.
+    bool fAnalogBalance = false;
+  };
+  const Case cases[] = {
+      {"multipliers and preset", "NIKON D2H", {levels, text, record}, {1 / 1.98, 1, 1 / 1.29}},
+      {"colour balance and preset", "NIKON D2H", {text, record}, {0.5, 1, 0.64}},
+      {"preset alone", "NIKON D2H", {text}, {}},
+      {"D1", "NIKON D1", {levels}, {1 / 1.98, 1, 1 / 1.29}, true},
+  };
+  const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const auto note = [&c](test::TiffDirectory& directory) {
+      for (const auto& entry : c.fEntries) entry(directory);
+    };
+    const test::NefFile file = test::MakeNEF(
+        scene, {.fModel = c.fModel, .fKind = NefKind::kLossyTable, .fCurve = NikonReferenceTable(12), .fNote = note});
+    zv_host host;
+    host.SetNeedsImage(false);
+    dng_stream stream(file.fBytes);
+    const auto negative = ReadNegative(host, stream);
+    const dng_vector& neutral = negative->CameraNeutral();
+    if (c.fNeutral.empty()) {
+      EXPECT_TRUE(neutral.IsEmpty());
+      const dng_xy_coord white = negative->CameraWhiteXY();
+      const dng_xy_coord tungsten = WhiteBalancePresetXY(WhiteBalanceMode::kTungsten);
+      EXPECT_NEAR(white.x, tungsten.x, 1e-6);
+      EXPECT_NEAR(white.y, tungsten.y, 1e-6);
+      continue;
+    }
+    ASSERT_EQ(neutral.Count(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(neutral[i], c.fNeutral[i], 1e-4) << i;
+    // The negative keeps the balance scaled; only its ratios count.
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), c.fAnalogBalance ? c.fNeutral[i] : 1, 1e-4)
+          << i;
+    }
+  }
 }
 
 }  // namespace
