@@ -29,6 +29,9 @@ struct zv_ciff_values {
   uint32_t fColorTemperature = 0;  ///< Kelvin of a custom white balance; 0 when absent.
   uint32_t fDecoderTable = 0;      ///< 0, 1 or 2.
   zv_block fPreview;               ///< The embedded JPEG.
+  /// The colour-balance record of the later bodies: its own size in bytes, then the levels of red, two greens and
+  /// blue for auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and a temperature, then blacks.
+  std::vector<uint16_t> fColorBalance;
 };
 
 /// Radii and values of a lens correction, as Fujifilm samples it.

@@ -34,6 +34,7 @@ enum CIFFTag : uint16_t {
   kTagMakeModel = 0x080A,
   kTagShotInfo = 0x102A,
   kTagSensorInfo = 0x1031,
+  kTagColorBalance = 0x10A9,
   kTagColorTemperature = 0x10AE,
   kTagTimeStamp = 0x180E,
   kTagImageInfo = 0x1810,
@@ -48,6 +49,9 @@ constexpr uint32_t kShotBaseISO = 2;
 constexpr uint32_t kShotWhiteBalance = 7;
 constexpr uint32_t kSensorWidth = 1;
 constexpr uint32_t kSensorHeight = 2;
+
+/// More than any body's colour-balance record holds, in bytes.
+constexpr uint32_t kMaxColorBalance = 1024;
 
 struct Record {
   uint16_t fTag;
@@ -127,6 +131,11 @@ class CIFFParser {
         ciff.fWhiteBalanceMode = Value16(values, record, kShotWhiteBalance);
         break;
       case kTagColorTemperature: ciff.fColorTemperature = Value16(values, record, 0); break;
+      case kTagColorBalance:
+        if (record.fSize > kMaxColorBalance) break;
+        ciff.fColorBalance.resize(record.fSize / 2);
+        for (uint32_t i = 0; i < ciff.fColorBalance.size(); ++i) ciff.fColorBalance[i] = Value16(values, record, i);
+        break;
       case kTagDecoderTable:
         if (record.fSize < 4) break;
         values.SetReadPosition(record.fOffset);

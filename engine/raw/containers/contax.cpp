@@ -22,6 +22,9 @@ struct TextField {
 constexpr TextField kModel = {0x0C, 12};
 constexpr TextField kMake = {0x19, 7};
 constexpr TextField kDateTime = {0x21, 20};
+/// The white balance of the shot: the levels of red, two greens and blue, 32 bits each.
+constexpr uint64_t kLevelsOffset = 0x3C;
+constexpr uint32_t kLevelCount = 4;
 /// "KYOCERA", as the header holds it.
 constexpr std::string_view kReversedMake = "ARECOYK";
 
@@ -31,6 +34,17 @@ std::string ReadText(dng_stream& header, const TextField& field) {
   std::ranges::reverse(text);
   text.erase(0, text.find_first_not_of('\0'));
   return text.substr(0, text.find('\0'));
+}
+
+/// The neutral that the levels make of white; empty where one is 0.
+dng_vector NeutralOfLevels(dng_stream& stream) {
+  dng_sub_stream levels = stream.SubStream(kLevelsOffset, kLevelCount * sizeof(uint32_t));
+  levels.SetBigEndian(true);
+  const double red = levels.Get_uint32();
+  const double green = (double(levels.Get_uint32()) + levels.Get_uint32()) / 2;
+  const double blue = levels.Get_uint32();
+  if (red == 0 || green == 0 || blue == 0) return {};
+  return dng_vector_3(green / red, 1, green / blue);
 }
 
 }  // namespace
@@ -50,4 +64,5 @@ void ParseContax(dng_host& host, dng_stream& stream, zv_info& info) {
   info.fExif->fDateTimeOriginal.fDateTime.ParseExifText(ReadText(header, kDateTime));
   info.fExif->fDateTimeOriginal.fDateOnly = !info.fExif->fDateTimeOriginal.IsValid();
   AssignCameraCode(*info.fExif, *info.fShared);
+  info.fShared->fAsShotNeutral = NeutralOfLevels(stream);
 }

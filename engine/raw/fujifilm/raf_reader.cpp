@@ -672,16 +672,6 @@ void SetCalibration(zv_negative& negative, uint32_t code, const zv_raf_values& r
   negative.SetCameraCalibration(calibration);
 }
 
-void SetAsShotNeutral(zv_info& info) {
-  const auto& [red, blue] = info.fRAF.fWhiteBalance;
-  if (red <= 0 || blue <= 0) return;
-  dng_vector neutral(3);
-  neutral[0] = 1 / red;
-  neutral[1] = 1;
-  neutral[2] = 1 / blue;
-  info.fShared->fAsShotNeutral = neutral;
-}
-
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -709,7 +699,6 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   if (ReadPreview(host, *negative, stream, raf)) return negative;
   if (!host.NeedsImage()) return negative;
 
-  SetAsShotNeutral(info);
   SetCalibration(*negative, plan->fCode, raf);
   if (host.ReadRawCache(*negative)) return negative;
   auto image = Decode(host, stream, info, *plan);

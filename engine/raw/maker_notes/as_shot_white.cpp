@@ -1,5 +1,9 @@
 #include "raw/maker_notes/as_shot_white.h"
 
+#include <iterator>
+#include <span>
+
+#include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 
 namespace {
@@ -15,13 +19,55 @@ dng_vector NikonNeutral(const zv_nikon_values& nikon) {
   return nikon.fColorBalanceNeutral;
 }
 
+/// Fujifilm's levels of the shot, from the RAF header's directory or the raw directory of the newer bodies.
+dng_vector FujifilmNeutral(const zv_raf_values& raf) {
+  const auto [red, blue] = raf.fWhiteBalance;
+  if (!(red > 0) || !(blue > 0)) return {};
+  return dng_vector_3(1 / red, 1, 1 / blue);
+}
+
+/// The compact Kodaks' neutral of the preset that the shot used, which their reader would otherwise leave unused.
+dng_vector KodakCompactNeutral(const zv_shared& shared) {
+  const uint32_t code = shared.fCameraCode;
+  const zv_kodak_values& kodak = shared.fKodak;
+  if (code < camera::kKodakP850 || code > camera::kKodakZ990 || kodak.fPreset >= kodak.fPresetNeutrals.size()) {
+    return {};
+  }
+  return kodak.fPresetNeutrals[kodak.fPreset];
+}
+
+/// The neutral of the levels of red, two greens and blue at `first`; empty where one is 0.
+dng_vector NeutralOfRGGB(std::span<const uint16_t> values, size_t first) {
+  if (first + 4 > values.size()) return {};
+  const double red = values[first];
+  const double green = (double(values[first + 1]) + values[first + 2]) / 2;
+  const double blue = values[first + 3];
+  if (red == 0 || green == 0 || blue == 0) return {};
+  return dng_vector_3(green / red, 1, green / blue);
+}
+
+/// The levels that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes of the
+/// shot record.
+dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff) {
+  const std::span<const uint16_t> record = ciff.fColorBalance;
+  if (record.empty() || record[0] != record.size() * 2) return {};
+  // Auto, daylight, cloudy, tungsten, fluorescent, flash, custom, -, shade, temperature.
+  constexpr int kSlotOfMode[] = {0, 1, 3, 4, 5, 6, 7, -1, 2, 8};
+  const uint32_t mode = ciff.fWhiteBalanceMode;
+  if (mode >= std::size(kSlotOfMode) || kSlotOfMode[mode] < 0) return {};
+  constexpr size_t kFirstLevels = 1;
+  constexpr size_t kLevelsPerSlot = 4;
+  return NeutralOfRGGB(record, kFirstLevels + kLevelsPerSlot * size_t(kSlotOfMode[mode]));
+}
+
 }  // namespace
 
 void SetAsShotWhiteFromMakerValues(zv_info& info) {
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (shared.IsDNG() || shared.fAsShotNeutral.NotEmpty() || shared.fAsShotWhiteXY.IsValid()) return;
-  for (const dng_vector& neutral : {NikonNeutral(shared.fNikon)}) {
+  for (const dng_vector& neutral : {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF),
+                                    FujifilmNeutral(info.fRAF), KodakCompactNeutral(shared)}) {
     if (!IsUsableNeutral(neutral)) continue;
     shared.fAsShotNeutral = neutral;
     return;

@@ -135,9 +135,10 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   RequireCropWithin(*negative, size);
   SetBaseOrientation(*negative, info);
   auto& shared = static_cast<zv_shared&>(*info.fShared);
+  // The white is the shot's, whether the picture comes from a preview, the raw data or neither.
+  SetAsShotNeutral(shared, mrw, phase);
   if (ReadPreview(host, *negative, stream, shared)) return negative;
   if (!host.NeedsImage()) return negative;
-  SetAsShotNeutral(shared, mrw, phase);
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   zv_ifd frame = Frame(mrw);

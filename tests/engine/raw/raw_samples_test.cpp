@@ -242,11 +242,16 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
     double blue;
   };
   const Case cases[] = {
+      {"canon-eos-300d-stripped.crw", 2.092604, 1.119663},
       {"canon-eos-30d.cr2", 1.961914, 1.672852},
       {"canon-eos-350d-stripped.cr2", 1.688027, 1.993255},
       {"canon-eos-700d-cut.cr2", 1.920898, 1.667969},
       {"canon-eos-m50-stripped.cr3", 1.078125, 1.74707},
+      {"contax-n-digital-header.raw", 1.3125, 1.34375},
+      {"fujifilm-s5pro-stripped.raf", 1.565104, 1.341146},
+      {"kodak-easyshare-p850-cut.kdc", 1.878906, 1.777344},
       {"leaf-credo-40-header.iiq", 1.30548, 1.41912},
+      {"minolta-dimage-a2-header.mrw", 1.710938, 1.988281},
       {"nikon-d2h.nef", 2.199219, 1.457031},
       {"nikon-d70-stripped.nef", 1.803774, 1.860377},
       {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},
