@@ -159,10 +159,16 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
   const uint32_t h = picture.fRawHeight;
   std::vector<uint8_t> decoder;
   for (const uint32_t value : {picture.fTable, 0u, 0u, 0u}) PutLE(decoder, value, 4);
-  const std::vector<uint8_t> exif = Heap({
+  std::vector<HeapRecord> exifRecords = {
       {0x1031, Shorts({34, w, h, 0, 0, 0, 0, w - 1, h - 1, 0, 0, 0, 0, 0, 0, 0, 0})},
       {0x1835, decoder},
-  });
+  };
+  for (const auto& [tag, values] : picture.fRecords) {
+    std::vector<uint8_t> bytes;
+    for (const uint16_t value : values) PutLE(bytes, value, 2);
+    exifRecords.push_back({tag, bytes});
+  }
+  const std::vector<uint8_t> exif = Heap(exifRecords);
   const std::vector<uint8_t> camera = Heap({{0x080a, names}});
   const std::vector<uint8_t> properties = Heap({{0x300b, exif}, {0x3007, camera}});
   const std::vector<uint8_t> root = Heap({{0x2005, picture.fRawData}, {0x300a, properties}});

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace test {
@@ -45,6 +46,8 @@ struct CRWPicture {
   uint32_t fRawHeight = 0;
   uint32_t fTable = 0;            ///< Of the Huffman tables.
   std::vector<uint8_t> fRawData;  ///< As the file stores it, block table included.
+  /// More records of 16-bit values beside the sensor's, by tag: the shot's, its colour balance.
+  std::vector<std::pair<uint16_t, std::vector<uint16_t>>> fRecords;
 };
 
 /// A CIFF file with the raw data, the camera's names, the sensor's size and the decoder table.

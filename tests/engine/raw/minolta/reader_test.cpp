@@ -79,8 +79,9 @@ test::RawRead ReadMRW(const std::vector<uint8_t>& file) {
 }
 
 /// The as-shot neutral that the reader leaves in the record.
-dng_vector NeutralOf(const std::vector<uint8_t>& file) {
+dng_vector NeutralOf(const std::vector<uint8_t>& file, bool needsImage = true) {
   zv_host host;
+  host.SetNeedsImage(needsImage);
   dng_stream stream(file);
   zv_info info;
   info.Parse(host, stream);
@@ -157,6 +158,11 @@ TEST(ReadMinolta, TakesTheNeutralFromTheGainsByPhase) {
     EXPECT_DOUBLE_EQ(neutral[2], c.blue);
   }
   EXPECT_EQ(NeutralOf(WriteMRW({.fGains = {200, 0, 320, 400}}, samples)).Count(), 0u);
+  // The white is the shot's, whether the pixels are read or not.
+  const dng_vector metadataOnly = NeutralOf(WriteMRW({.fPattern = 2, .fGains = {200, 256, 320, 400}}, samples), false);
+  ASSERT_EQ(metadataOnly.Count(), 3u);
+  EXPECT_DOUBLE_EQ(metadataOnly[0], 1);
+  EXPECT_DOUBLE_EQ(metadataOnly[2], 256.0 / 320);
 }
 
 TEST(ReadMinolta, LeavesFilesOutsideItsRangeToOthers) {
