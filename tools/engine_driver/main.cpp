@@ -65,16 +65,18 @@ std::string_view LoadResultName(int32_t result) {
   }
 }
 
-/// Opens the file only to ask about it: the result, the camera as the editor names it, the picture's size, and what
-/// the readers find of its white balance and profile.
+/// Opens the file only to ask about it: the result, with the reason of a refusal, the camera as the editor names it,
+/// the picture's size, and what the readers find of its white balance and profile.
 void Info(Edit& s, const Arguments& a) {
   const int32_t result = s.engine(&Editor::OpenImageFile, a.file);
   const std::string camera = s.engine(&Editor::GetCameraModelName);
+  const std::string refusal = s.engine(&Editor::GetSnifferInfo);
   int32_t width = 0;
   int32_t height = 0;
   if (result == Velmora::kLoadSucceeded) s.engine(&Editor::GetOriginalImageSizeInt, width, height);
-  s.report = std::to_string(result) + " " + std::string(LoadResultName(result)) + "\t" + camera + "\t" +
-             std::to_string(width) + " x " + std::to_string(height) + "\t" + driver::DescribeRawFile(a.file);
+  s.report = std::to_string(result) + " " + std::string(LoadResultName(result)) + (refusal.empty() ? "" : ": ") +
+             refusal + "\t" + camera + "\t" + std::to_string(width) + " x " + std::to_string(height) + "\t" +
+             driver::DescribeRawFile(a.file);
 }
 
 void Radial(Edit& s, const Arguments& a) {

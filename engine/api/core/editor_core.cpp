@@ -1,5 +1,8 @@
 #include "api/core/editor_core.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 
@@ -21,25 +24,64 @@ void LogLoadStep(const char* step) { LogPrintf("Inside %s Doing%s\n", "kiravo_lo
 
 bool IsAcceptedSourceKind(SourceKind kind) { return kind != SourceKind::kPSD && kind != SourceKind::kHEIF; }
 
+/// Failures that say the file is sound, only of a kind, a coding or a camera that the engine does not read; with what
+/// to tell the person where the failure itself says nothing.
+std::optional<std::string_view> RefusalOf(dng_error_code code) {
+  switch (code) {
+    case kErrorUnsupportedRawFormat: return "Raw files of this camera are not supported";
+    case kErrorUnsupportedCompression: return "Its compression is not supported";
+    case kErrorUnsupportedBitDepth: return "Its bit depth is not supported";
+    case kErrorUnsupportedColorMode: return "Its colour mode is not supported";
+    case kErrorUnsupportedDNG: return "It needs a newer DNG reader";
+    default: return std::nullopt;
+  }
+}
+
+/// Within a catch block, the text of the exception being handled without the code that it begins with.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const dng_exception& error) {
+    const std::string_view text = error.what();
+    const size_t gap = text.find(' ');
+    return gap == std::string_view::npos ? std::string() : std::string(text.substr(gap + 1));
+  } catch (...) {
+    return {};
+  }
+}
+
+/// "VC-5 compression is not supported (GoPro HERO6 Black)."
+std::string RefusalSentence(std::string_view failure, std::string_view fallback, std::string_view camera) {
+  std::string sentence(failure.empty() ? fallback : failure);
+  if (!camera.empty()) sentence.append(" (").append(camera).append(")");
+  return sentence.append(".");
+}
+
 }  // namespace
 
 int32_t KvoEditorCore::Read(const Reader& read) {
   fAbort = false;
   ClearForLoad();
   fq_sniffer sniffer(&fAbort);
+  std::string failure;
   const auto readKeepingName = [&](zv_host& host) {
     try {
       fNegative = read(host);
     } catch (...) {
       // The camera is worth telling even when its file cannot be opened.
       fCameraOfFailedRead = host.fCameraName;
+      failure = CurrentErrorText();
       throw;
     }
   };
   fCameraOfFailedRead.clear();
+  fRefusal.clear();
   if (!sniffer.Run(readKeepingName)) {
-    // A raw file from a camera without a reader is a photo, only of a kind that cannot be edited.
-    if (sniffer.ErrorCode() == kErrorUnsupportedRawFormat) return kLoadKindRefused;
+    // A photo of a kind, a coding or a camera that the engine does not read is not a damaged file.
+    if (const auto refusal = RefusalOf(sniffer.ErrorCode())) {
+      fRefusal = RefusalSentence(failure, *refusal, fCameraOfFailedRead);
+      return kLoadKindRefused;
+    }
     return sniffer.ErrorCode() == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
   }
   return IsAcceptedSourceKind(fNegative->Source()) ? kLoadSucceeded : kLoadKindRefused;

@@ -33,6 +33,9 @@ class KvoEditorCore {
 
   /// Of the last file opened: its camera, also when the file could not be opened.
   const std::string& ModelName() const { return fModelName; }
+  /// Why the engine refused the last file that it was given, as a sentence for the person who chose it: the kind,
+  /// coding or camera that it does not read, and the camera's name where the file gives one. Empty unless refused so.
+  const std::string& Refusal() const { return fRefusal; }
   KvoLookList& Looks() { return fLooks; }
   KvoOutlet& Outlet() { return fOutlet; }
 
@@ -54,6 +57,7 @@ class KvoEditorCore {
   KvoLookList fLooks;
   std::string fModelName;
   std::string fCameraOfFailedRead;
+  std::string fRefusal;
   std::shared_ptr<const zv_negative> fNegative;
   std::optional<KvoPicture> fPicture;
   std::array<std::optional<fq_preview_cache>, 3> fPreviews;  ///< By type.

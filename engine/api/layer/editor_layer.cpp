@@ -553,7 +553,14 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
     text.clear();
     return ResultOf([] { const fq_sniffer use; });
   }
-  Result GetSnifferInfo(std::string& text) noexcept override { return GetSnifferString(text); }
+  Result GetSnifferInfo(std::string& text) noexcept override {
+    return Call(
+        [&] {
+          const fq_sniffer use;
+          return fCore.Refusal();
+        },
+        text);
+  }
   Result ClearForLoad() noexcept override {
     return Call([&] { fCore.ClearForLoad(); });
   }

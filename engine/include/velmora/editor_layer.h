@@ -248,7 +248,8 @@ class IKvoWinEditorLayer {
   virtual Result GetBorderName(int32_t index, std::string& name) noexcept = 0;
   /// Checks that the engine can run; the text is empty.
   virtual Result GetSnifferString(std::string& text) noexcept = 0;
-  /// The same.
+  /// The same, but the text says why the last picture given to a load or open was refused: a sentence for the person,
+  /// naming the kind, coding or camera that the engine does not read. Empty when it was not refused for such a reason.
   virtual Result GetSnifferInfo(std::string& text) noexcept = 0;
   /// Closes the picture. Nothing of it is delivered once this returns.
   virtual Result ClearForLoad() noexcept = 0;

@@ -13,6 +13,8 @@ using Layout = LosslessJPEGHeader::Layout;
 
 constexpr uint32_t kLastStandardPredictor = 7;
 constexpr uint32_t kPairPredictor = 8;
+/// Of a Huffman table that codes the AC coefficients of DCT blocks.
+constexpr uint32_t kCoefficientTableClass = 1;
 
 struct Component {
   uint8_t fID;
@@ -30,6 +32,13 @@ class HeaderParser {
     RequireFormat(frame == kMarkerSOF0 || frame == kMarkerSOF1 || frame == kMarkerSOF3, "Not a lossless JPEG frame");
     ReadFrameHeader();
     RequireFormat(ReadTables() == kMarkerSOS, "A lossless JPEG frame has no scan");
+    if (fHasCoefficientTables) {
+      // Sound data of a DCT frame, where a lossless frame holds them only when damaged.
+      if (frame != kMarkerSOF3) {
+        ThrowDngError(kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data");
+      }
+      ThrowBadFormat("Not a table for lossless JPEG");
+    }
     ReadScanHeader();
     fHeader.fLayout = ChooseLayout();
     return fHeader;
@@ -66,8 +75,12 @@ class HeaderParser {
     const uint64_t length = PayloadLength();
     for (const uint64_t end = fStream.Position() + length; fStream.Position() < end;) {
       const uint32_t slot = fStream.Get_uint8();
-      RequireFormat(slot < kTableSlots, "Not a table for lossless JPEG");
-      HuffmanRecord& record = fSlots[slot].emplace();
+      // Parse decides what a table of AC coefficients means once it knows the frame.
+      const bool coefficients = slot >> 4 == kCoefficientTableClass;
+      fHasCoefficientTables |= coefficients;
+      RequireFormat(coefficients || slot < kTableSlots, "Not a table for lossless JPEG");
+      HuffmanRecord passedOver;
+      HuffmanRecord& record = coefficients ? passedOver : fSlots[slot].emplace();
       fStream.Get(record.counts);
       RequireFormat(record.CodeCount() <= record.values.size(), "Too many Huffman codes");
       fStream.Get(std::span(record.values).first(record.CodeCount()));
@@ -124,6 +137,7 @@ class HeaderParser {
   LosslessJPEGHeader fHeader;
   std::vector<Component> fComponents;
   std::array<std::optional<HuffmanRecord>, kTableSlots> fSlots;
+  bool fHasCoefficientTables = false;
 };
 
 }  // namespace

@@ -654,7 +654,8 @@ void ApplyCameraModelInfo(zv_host&, zv_negative& negative, uint32_t code) {
   }
   if (negative.ColorChannels() == 1) return;
   AddBuiltInCameraProfiles(negative, code);
-  RequireFormat(negative.ProfileCount() > 0, "No colour profile for this camera");
+  // The file may well be sound: what is missing is the engine's knowledge of the camera's colours.
+  if (negative.ProfileCount() == 0) ThrowDngError(kErrorUnsupportedRawFormat, "No colour profile for this camera");
 }
 
 size_t MatchAspectRatio(uint32_t width, uint32_t height, std::span<const dng_point> sizes) {

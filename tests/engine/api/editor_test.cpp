@@ -175,6 +175,45 @@ TEST_F(Editing, TemperatureAndTintAreIndependentAndStartFromTheShot) {
   }
 }
 
+/// A DNG of a camera whose one strip holds `data`, coded as `compression` says.
+test::Bytes DNGWithStrip(uint32_t compression, const test::Bytes& data, uint32_t bits, dng_point size) {
+  test::TiffBuilder builder;
+  const uint32_t offset = builder.Add(data);
+  return builder.Finish(test::MinimalDNG(size.h, size.v, offset)
+                            .Set(kTagCompression, kTypeShort, {1.0 * compression})
+                            .Set(kTagBitsPerSample, kTypeShort, {1.0 * bits})
+                            .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
+                            .SetText(kTagMake, "Acme")
+                            .SetText(kTagModel, "Cine 2"));
+}
+
+/// Sound files of codings that the engine does not decode are refused, with what it knows of why, rather than failed
+/// as though damaged.
+TEST_F(Editing, SaysWhyItRefusesAPictureOfACodingThatItDoesNotRead) {
+  const dng_point size(16, 16);
+  const test::Bytes vc5 = DNGWithStrip(kCompressionVC5, test::Bytes(512, 0), 16, size);
+  const test::Bytes dct = DNGWithStrip(kCompressionJPEG, test::JudgeEncodeJPEG(test::MakeScene(16, 16, 1)), 8, size);
+  const struct {
+    const test::Bytes& file;
+    const char* reason;
+  } cases[] = {
+      {vc5, "VC-5 compression is not supported (Acme Cine 2)."},
+      {dct, "DCT-coded JPEG is not supported in raw data (Acme Cine 2)."},
+  };
+  for (const auto& c : cases) {
+    MemoryStream stream(c.file);
+    EXPECT_EQ(engine(&Editor::LoadImageFromStream, stream), Velmora::kLoadKindRefused) << c.reason;
+    EXPECT_EQ(engine(&Editor::GetSnifferInfo), c.reason);
+    test::WriteFile(PathOf("refused.dng"), c.file);
+    EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf("refused.dng")), Velmora::kLoadKindRefused) << c.reason;
+    EXPECT_EQ(engine(&Editor::GetSnifferInfo), c.reason);
+    EXPECT_EQ(engine(&Editor::GetCameraModelName), "Acme Cine 2");
+  }
+  MemoryStream good(test::ReadFile(PathOf("source.jpg")));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, good), 0);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
+}
+
 TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   MemoryStream good(test::ReadFile(PathOf("source.jpg")));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, good), 0);
@@ -183,11 +222,16 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   MemoryStream layered({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3});
   layered.bytes.resize(400);
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, layered), Velmora::kLoadKindRefused);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
   // A mosaic in a TIFF-like file of a camera that no reader knows.
-  MemoryStream unknownRaw(test::TiffBuilder(false, 0x4F52).Finish(test::MinimalDNG().Remove(kTagDNGVersion)));
+  MemoryStream unknownRaw(
+      test::TiffBuilder(false, 0x4F52)
+          .Finish(test::MinimalDNG().Remove(kTagDNGVersion).SetText(kTagMake, "Acme").SetText(kTagModel, "Sensor 1")));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, unknownRaw), Velmora::kLoadKindRefused);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "File appears to be an unsupported raw format (Acme Sensor 1).");
   MemoryStream garbage(test::Bytes(500, 7));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, garbage), Velmora::kLoadFailed);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
   EXPECT_EQ(engine(&Editor::LoadImageFromPath, PathOf("missing.jpg")), Velmora::kLoadFailed);
 
   engine.RequestView(100);

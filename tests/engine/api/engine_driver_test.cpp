@@ -12,6 +12,7 @@
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
 #include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -120,13 +121,22 @@ TEST_F(Driver, StraightensVerticalsByTheTrulineMode) {
 
 /// The DNG's camera sees white as (0.5, 1, 0.625), so its multipliers are 2 and 1.6.
 TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
-  const test::CommandResult run =
-      Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " + PathOf("missing.jpg"));
+  // A mosaic marked as VC-5 coded, which the engine does not decode.
+  test::WriteFile(PathOf("coded.dng"),
+                  test::TiffBuilder().Finish(test::MinimalDNG()
+                                                 .Set(kTagCompression, kTypeShort, {kCompressionVC5})
+                                                 .SetText(kTagMake, "Acme")
+                                                 .SetText(kTagModel, "Cine 2")));
+  const test::CommandResult run = Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " +
+                                      PathOf("missing.jpg") + " info " + PathOf("coded.dng"));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\tas shot -\tprofile -\n"
                                                 "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\tas shot 2.000 1.600\t"
                                                 "profile \"Test profile\", measured\n"
-                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"));
+                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
+                                                "info\t[0-9.]+\t-99998 refused: VC-5 compression is not supported "
+                                                "\\(Acme Cine 2\\)\\.\tAcme Cine 2\t0 x 0\tas shot [^\t]*\t"
+                                                "profile [^\n]*\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {

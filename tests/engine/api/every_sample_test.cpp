@@ -30,13 +30,13 @@ TEST(EverySample, OpensOrIsRefused) {
       EXPECT_EQ(result, Velmora::kLoadKindRefused) << path;
     } else if (kOpened.contains(folder)) {
       EXPECT_EQ(result, Velmora::kLoadSucceeded) << path;
-    } else if (folder == "raw") {
-      // Refused as a kind while no reader knows its camera; a file cut short or stripped of its pixels fails to open.
+    } else {
+      // Refused while the engine reads no such camera, coding or depth, and says which; a file cut short or stripped
+      // of its pixels fails to open.
       EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused ||
                   result == Velmora::kLoadFailed)
           << path << ": " << result;
-    } else {
-      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadFailed) << path << ": " << result;
+      if (result == Velmora::kLoadKindRefused) EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
     }
     if (result == Velmora::kLoadSucceeded) {
       EXPECT_GT(engine.View(kViewSide).image.pixels.size(), 0u) << path;

@@ -109,6 +109,8 @@ TEST(CameraModels, ARawNegativeGetsItsModelsNameAndKeepsTheNameItIsSoldUnder) {
   EXPECT_EQ(named("Canon", "Canon EOS REBEL T5i", camera::kCanonEOS700D),
             Names("Canon EOS 700D", "Canon EOS REBEL T5i"));
   EXPECT_EQ(named("NIKON CORPORATION", "NIKON D2H", camera::kNikonD2H), Names("Nikon D2H", ""));
+  // A camera whose colours the engine does not know: its file may be sound, but it cannot be developed.
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, named("Canon", "Canon EOS R6", kNoCameraCode));
 }
 
 TEST(CameraModels, TheNearestShapeIsChosenAndAnotherOneBecomesACentredUserCrop) {

@@ -205,6 +205,11 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
   }
   EXPECT_RAISES(kErrorBadFormat, Decode(HandEncoder().Finish(), {.fMinDecodedSize = 6}));
   EXPECT_EQ(Decode(HandEncoder().Finish()), Values({32768, 32768}));
+
+  // A table of AC coefficients in a frame of a DCT kind is no damage: the data are coded otherwise.
+  Bytes dct = changed(kTableSlot, 0x10);
+  dct[kFrameMarker] = 0xC0;
+  EXPECT_RAISES(kErrorUnsupportedCompression, Decode(dct));
 }
 
 TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
