@@ -123,8 +123,10 @@ Task<> EditPage::ShowImageOpenErrorDialog() {
   if (error == kNoLoadError) co_return;
   // So that the next failure is a change again.
   fViewModel.SetImageLoadError(kNoLoadError);
-  co_await WhileAlive(this,
-                      ShowInfoDialog(GetResourceString("CoreErrorTitle"), GetResourceString(LoadErrorTextKey(error))));
+  QString text = GetResourceString(LoadErrorTextKey(error));
+  // The engine's own words on what it does not read: a coding, or a camera, by name.
+  if (error == kImageNotSupported && !fViewModel.LoadRefusal().isEmpty()) text += "\n" + fViewModel.LoadRefusal();
+  co_await WhileAlive(this, ShowInfoDialog(GetResourceString("CoreErrorTitle"), text));
   // Another picture may have arrived from outside while the dialog was up.
   if (!fViewModel.HasPicture() && !IsBusy()) fViewModel.BackButtonCommand.Execute();
 }

@@ -92,6 +92,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void SetNavigationData(const NewImageData& image);
   bool IsImageLoadInProgress() const { return fOpening.inProgress; }
   bool HasPicture() const { return fOpening.loaded; }
+  /// Why the engine refused the file that the load error is about, where it said; else empty.
+  const QString& LoadRefusal() const { return fOpening.refusal; }
 
   /// Opens the file of the navigation data in an empty editor.
   Task<> OpenAndInitializeImage();
@@ -326,7 +328,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<bool> CheckCameraProfileBeforeOpen(QString path, std::stop_token token);
   Task<> LoadPictureStep(QString path, std::stop_token token);
   void ApplyLoadedPicture(QSizeF originalSize);
-  void ApplyLoadError(int code);
+  void ApplyLoadError(int code, const QString& refusal = {});
   EngineQueue::Job RenderJob(bool renderOnlyCropArea);
   void ApplySnapshot(const EditSnapshot& snapshot);
   void ShowRender(const Render& render);

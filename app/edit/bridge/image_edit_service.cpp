@@ -89,6 +89,7 @@ class ImageEditService : public IImageEditService {
   int ReadRawImage(Velmora::IRandomAccessStream& stream) override { return Load(&Layer::ReadRawImage, stream); }
   bool HasCameraProfile() override { return Ask<bool>(&Layer::HasCameraProfile); }
   QString GetCameraModelName() override { return AskText(&Layer::GetCameraModelName); }
+  QString GetRefusalReason() override { return AskText(&Layer::GetSnifferInfo); }
   void ClearForLoad() override { Call(&Layer::ClearForLoad); }
   void RenderImage(double scale, QRectF area, bool renderOnlyCropArea) override {
     const Velmora::Rect rect{float(area.x()), float(area.y()), float(area.width()), float(area.height())};

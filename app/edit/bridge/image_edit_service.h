@@ -69,6 +69,8 @@ class IImageEditService {
   virtual int ReadRawImage(Velmora::IRandomAccessStream& stream) = 0;
   virtual bool HasCameraProfile() = 0;
   virtual QString GetCameraModelName() = 0;
+  /// Why the engine refused the last file that it was given, as a sentence to show; empty unless it said.
+  virtual QString GetRefusalReason() = 0;
   virtual void ClearForLoad() = 0;
   virtual void RenderImage(double scale, QRectF area, bool renderOnlyCropArea) = 0;
   virtual QSizeF GetOriginalImageSize() = 0;

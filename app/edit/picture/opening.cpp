@@ -21,6 +21,7 @@ using namespace Velmora::FQManagerUtils;
 struct LoadOutcome {
   int result = Velmora::kLoadFailed;
   QSizeF originalSize;
+  QString refusal;
 };
 
 /// The camera whose profile a raw file needs. A file that cannot be read names none, and fails when it is loaded.
@@ -130,6 +131,7 @@ Task<> EditPageViewModel::LoadPictureStep(QString path, std::stop_token token) {
     if (token.stop_requested()) return outcome;
     FileStream stream(path);
     outcome.result = engine.LoadImageFromStream(stream);
+    if (outcome.result == Velmora::kLoadKindRefused) outcome.refusal = engine.GetRefusalReason();
     if (outcome.result != Velmora::kLoadSucceeded) return outcome;
     outcome.originalSize = engine.GetOriginalImageSize();
     // The engine would keep that of the picture before.
@@ -141,7 +143,7 @@ Task<> EditPageViewModel::LoadPictureStep(QString path, std::stop_token token) {
   if (outcome.result == Velmora::kLoadSucceeded) {
     ApplyLoadedPicture(outcome.originalSize);
   } else {
-    ApplyLoadError(outcome.result);
+    ApplyLoadError(outcome.result, outcome.refusal);
   }
 }
 
@@ -163,8 +165,9 @@ void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
   RenderFitToScreen(true);
 }
 
-void EditPageViewModel::ApplyLoadError(int code) {
+void EditPageViewModel::ApplyLoadError(int code, const QString& refusal) {
   fOpening.inProgress = false;
+  fOpening.refusal = refusal;
   SetEditImageBitmap({});
   SetImageActivityStatusText({});
   SetImageActivityInProgress(false);

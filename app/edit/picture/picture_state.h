@@ -20,6 +20,8 @@ struct PictureOpening {
   bool loaded = false;
   bool firstRenderHandled = false;
   QSizeF originalSize;
+  /// Why the engine refused the last file, where it said.
+  QString refusal;
 };
 
 /// Where the picture is on the screen.

@@ -90,6 +90,17 @@ TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
   EXPECT_EQ(Window().title(), "Kiravo");
 }
 
+TEST_F(OpeningTest, SaysWhatTheEngineKnowsOfWhyAPhotoCannotBeEdited) {
+  constexpr int kCompressionVC5 = 9;
+  SkipFirstRun();
+  Start();
+  Pick(WriteFile("coded.dng", Dng(QuarteredPicture({60, 40}), kCompressionVC5)));
+  Find("Photos of this kind can’t be edited.\nVC-5 compression is not supported.");
+  Screenshots("refused");
+  Click("OK");
+  ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+}
+
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   // A raw file of a kind that the engine has no reader for.
   QByteArray raw = Tiff(QuarteredPicture({60, 40}));
@@ -106,8 +117,8 @@ TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   };
   expectPictureControls(true);
 
-  for (const char* message :
-       {"Photos of this kind can’t be edited.", "The file may be damaged, or it may not be a photo."}) {
+  for (const char* message : {"Photos of this kind can’t be edited.\nFile appears to be an unsupported raw format.",
+                              "The file may be damaged, or it may not be a photo."}) {
     SCOPED_TRACE(message);
     Press(Qt::Key_Right);
     Find(message);

@@ -107,7 +107,7 @@ QByteArray Tiff(const QImage& picture) {
   return PictureFile(picture, kRgb);
 }
 
-QByteArray Dng(const QImage& picture) {
+QByteArray Dng(const QImage& picture, int compression) {
   constexpr int kLinearRaw = 34892;
   Field xyzToSrgb{kSignedRational, {}};
   for (const int entry : {32406, -15372, -4986, -9689, 18758, 415, 557, -2040, 10570}) {
@@ -121,7 +121,8 @@ QByteArray Dng(const QImage& picture) {
                       {kDngVersion, {kByte, {1, 4, 0, 0}}},
                       {kUniqueCameraModel, {kAscii, {'C', 'a', 'm', 0}}},
                       {kColorMatrix, xyzToSrgb},
-                      {kAsShotNeutral, {kShort, {1, 1, 1}}}});
+                      {kAsShotNeutral, {kShort, {1, 1, 1}}},
+                      {kCompression, {kShort, {compression}}}});
 }
 
 }  // namespace test
