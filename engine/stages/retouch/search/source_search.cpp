@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
@@ -90,57 +92,58 @@ std::vector<dng_point> CandidatesFor(const zv_retouch_area& spot, const dng_pixe
   return MakeCandidates(directions, clearances, jitter);
 }
 
-/// The outline's score of each place, and whether it holds, inside it, what the spot's surroundings do not show.
-struct zv_scored_places {
-  std::vector<float> fScores;
-  std::vector<uint8_t> fFeatures;
+/// The picture as the earlier spots leave it. Their results are read where they lie in the cache, which spares a copy
+/// of the whole picture.
+class zv_search_picture {
+ public:
+  zv_search_picture(dng_host& host, const zv_negative& negative, const zv_retouch_params& earlier)
+      : fApplied(ComputeRetouch(host, negative, earlier)), fLayers{negative.FullImage()} {
+    for (const auto& entry : fApplied->Entries()) {
+      if (entry->fImages[0]) fLayers.push_back(entry->fImages[0].get());
+    }
+  }
+
+  std::span<const dng_image* const> Layers() const { return fLayers; }
+
+ private:
+  std::shared_ptr<const zv_retouch_preserve_list> fApplied;
+  std::vector<const dng_image*> fLayers;
 };
 
-/// The earlier spots are read where they lie in the cache, which spares a copy of the whole picture.
-zv_scored_places ScoreCandidates(dng_host& host, const zv_negative& negative, const zv_retouch_params& earlier,
-                                 const dng_pixel_buffer& mask, std::span<const dng_point> boundary,
-                                 std::span<const dng_point> candidates, bool heal) {
-  const auto applied = ComputeRetouch(host, negative, earlier);
-  std::vector<const dng_image*> layers = {negative.FullImage()};
-  for (const auto& entry : applied->Entries()) {
-    if (entry->fImages[0]) layers.push_back(entry->fImages[0].get());
-  }
-
-  const zv_boundary_signature wanted = SampleOwnBoundary(layers, boundary, heal);
-  const zv_interior_probe probe(mask, boundary);
-  const zv_place_roughness around = probe.Measure(layers, {});
-  zv_scored_places places{std::vector<float>(candidates.size()), std::vector<uint8_t>(candidates.size())};
+std::vector<float> ScoreCandidates(dng_host& host, const zv_search_picture& picture,
+                                   const zv_boundary_signature& wanted, std::span<const dng_point> boundary,
+                                   std::span<const dng_point> candidates, bool heal) {
+  std::vector<float> scores(candidates.size());
   ParallelFor(host, static_cast<uint32_t>(candidates.size()), [&](uint32_t index, uint32_t) {
-    places.fScores[index] =
-        wanted.Difference(SampleBoundary(layers, boundary, candidates[index], heal, wanted.fUnknown));
-    places.fFeatures[index] = probe.Measure(layers, candidates[index]).HoldsFeature(around);
+    scores[index] =
+        wanted.Difference(SampleBoundary(picture.Layers(), boundary, candidates[index], heal, wanted.fUnknown));
   });
-  return places;
-}
-
-/// The scores of the places that hold a feature count for nothing, unless every place holds one.
-std::vector<float> WithoutFeatures(const zv_scored_places& places) {
-  std::vector<float> scores = places.fScores;
-  if (std::ranges::find(places.fFeatures, 0) == places.fFeatures.end()) return scores;
-  for (size_t index = 0; index < scores.size(); ++index) {
-    if (places.fFeatures[index]) scores[index] = HUGE_VALF;
-  }
   return scores;
 }
 
-/// The best within the crop, unless one outside it is at least twice as good. Ties go to the earlier, nearer one.
+/// The best within the crop, unless one outside it is at least twice as good. Ties go to the earlier, nearer one. A
+/// place that holds a feature is passed over, unless every place does; only the places that might be chosen are
+/// looked into.
 std::optional<dng_point> ChooseCandidate(std::span<const dng_point> candidates, std::span<const float> scores,
-                                         const dng_rect& area, const VisibleCrop& crop) {
-  struct Best {
-    std::optional<dng_point> fOffset;
-    float fScore = HUGE_VALF;
-  } best, visible;
-  for (size_t index = 0; index < candidates.size(); ++index) {
-    const Best candidate{candidates[index], scores[index]};
-    if (candidate.fScore < best.fScore) best = candidate;
-    if (candidate.fScore < visible.fScore && !crop.OutsideCrop(area + candidates[index])) visible = candidate;
-  }
-  return visible.fScore < 2 * best.fScore ? visible.fOffset : best.fOffset;
+                                         const dng_rect& area, const VisibleCrop& crop,
+                                         const std::function<bool(dng_point)>& holdsFeature) {
+  std::vector<size_t> order(candidates.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::ranges::stable_sort(order, {}, [&](size_t index) { return scores[index]; });
+
+  const auto choose = [&](bool passOverFeatures) -> std::optional<dng_point> {
+    std::optional<size_t> best, visible;
+    for (const size_t index : order) {
+      if (passOverFeatures && holdsFeature(candidates[index])) continue;
+      if (!best) best = index;
+      if (!crop.OutsideCrop(area + candidates[index])) visible = index;
+      if (visible) break;
+    }
+    if (!best) return std::nullopt;
+    return visible && scores[*visible] < 2 * scores[*best] ? candidates[*visible] : candidates[*best];
+  };
+  const std::optional<dng_point> clean = choose(true);
+  return clean ? clean : choose(false);
 }
 
 }  // namespace
@@ -167,10 +170,16 @@ std::optional<dng_point_real64> FindRetouchSource(dng_host& host, const zv_negat
   std::erase_if(candidates,
                 [&](dng_point offset) { return offset == dng_point() || !picture.Contains(area + offset); });
 
-  const zv_scored_places places = ScoreCandidates(host, negative, params.fAdjust.fRetouch, mask.Buffer(), boundary,
-                                                  candidates, spot.fSpotType == SpotType::kHeal);
+  const bool heal = spot.fSpotType == SpotType::kHeal;
+  const zv_search_picture seen(host, negative, params.fAdjust.fRetouch);
+  const zv_boundary_signature wanted = SampleOwnBoundary(seen.Layers(), boundary, heal);
+  const std::vector<float> scores = ScoreCandidates(host, seen, wanted, boundary, candidates, heal);
+
+  const zv_interior_probe probe(mask.Buffer(), boundary);
+  const zv_place_roughness around = probe.Measure(seen.Layers(), {});
+  const auto holdsFeature = [&](dng_point offset) { return probe.Measure(seen.Layers(), offset).HoldsFeature(around); };
   const std::optional<dng_point> offset =
-      ChooseCandidate(candidates, WithoutFeatures(places), area, VisibleCrop(negative, params));
+      ChooseCandidate(candidates, scores, area, VisibleCrop(negative, params), holdsFeature);
   if (!offset) return std::nullopt;
   return spot.Center() + dng_point_real64(double(offset->v) / picture.H(), double(offset->h) / picture.W());
 }
