@@ -16,9 +16,13 @@ constexpr size_t kMostInsidePoints = 1024;
 /// rough inside as on the outline, and so is an edge that crosses both.
 constexpr float kRoughnessRatio = 1.5f;
 constexpr float kRoughnessFloor = 0.03f;
+/// Grain is finer and smaller; another floor lets a place be as grainy as the spot's outline and a little more.
+constexpr float kGrainFloor = 0.01f;
 /// In stops, a fiftieth: a middle that much lighter or darker than its outline, in any plane, shows as a disc on smooth
-/// skin or sky.
+/// skin or sky. Amid texture, such as grass, the middle of any place strays from its outline by more, and a disc of
+/// half the texture's own roughness does not show.
 constexpr float kLargestShift = 0.03f;
+constexpr float kShiftPerRoughness = 0.5f;
 constexpr uint32_t kTerms = 3;
 
 bool RowFirst(dng_point a, dng_point b) { return a.v != b.v ? a.v < b.v : a.h < b.h; }
@@ -48,8 +52,10 @@ std::vector<dng_point> InsidePoints(const dng_pixel_buffer& mask, std::span<cons
 
 bool zv_place_roughness::HoldsFeature(const zv_place_roughness& around) const {
   for (size_t plane = 0; plane < fInside.size(); ++plane) {
-    if (!(std::abs(fShift[plane]) <= kLargestShift) ||
-        !(fInside[plane] <= kRoughnessRatio * around.fOutline[plane] + kRoughnessFloor)) {
+    const float largestShift = std::max(kLargestShift, kShiftPerRoughness * around.fOutline[plane]);
+    if (!(std::abs(fShift[plane]) <= largestShift) ||
+        !(fInside[plane] <= kRoughnessRatio * around.fOutline[plane] + kRoughnessFloor) ||
+        !(fInsideGrain[plane] <= kRoughnessRatio * around.fOutlineGrain[plane] + kGrainFloor)) {
       return true;
     }
   }
@@ -72,13 +78,26 @@ zv_interior_probe::zv_interior_probe(const dng_pixel_buffer& mask, std::span<con
 }
 
 zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> layers, dng_point offset) const {
-  const zv_boundary_signature outline = SampleLevels(layers, fBoundary, offset);
-  const zv_boundary_signature inside =
-      fInside.empty() ? zv_boundary_signature{{}, {}, outline.fPlanes, {}} : SampleLevels(layers, fInside, offset);
+  const auto sample = [&](std::span<const dng_point> points, dng_point shift) {
+    return points.empty() ? std::vector<float>() : SampleLevels(layers, points, offset + shift).fSamples;
+  };
+  const std::vector<float> outline = sample(fBoundary, {}), outlineNext = sample(fBoundary, {0, 1});
+  const std::vector<float> inside = sample(fInside, {}), insideNext = sample(fInside, {0, 1});
+  const auto planes = static_cast<uint32_t>(outline.size() / fBoundary.size());
+  const auto grain = [](std::span<const float> here, std::span<const float> next) {
+    double squares = 0;
+    for (size_t index = 0; index < here.size(); ++index) squares += Square(double(next[index]) - here[index]);
+    return here.empty() ? 0.0f : static_cast<float>(std::sqrt(squares / double(here.size())));
+  };
   zv_place_roughness roughness;
-  for (uint32_t plane = 0; plane < outline.fPlanes; ++plane) {
-    const auto onOutline = std::span(outline.fSamples).subspan(plane * fBoundary.size(), fBoundary.size());
-    const auto onInside = std::span(inside.fSamples).subspan(plane * fInside.size(), fInside.size());
+  for (uint32_t plane = 0; plane < planes; ++plane) {
+    const auto ofPlane = [plane](const std::vector<float>& samples, size_t count) {
+      return std::span(samples).subspan(plane * count, count);
+    };
+    const auto onOutline = ofPlane(outline, fBoundary.size());
+    const auto onInside = ofPlane(inside, fInside.size());
+    roughness.fOutlineGrain.push_back(grain(onOutline, ofPlane(outlineNext, fBoundary.size())));
+    roughness.fInsideGrain.push_back(grain(onInside, ofPlane(insideNext, fInside.size())));
     double fit[kTerms] = {};
     for (uint32_t term = 0; term < kTerms; ++term) {
       for (uint32_t index = 0; index < fBoundary.size(); ++index)

@@ -21,9 +21,13 @@ struct zv_place_roughness {
   std::vector<float> fInside;
   /// The mean of what it leaves over inside: how much lighter the middle is than its outline says.
   std::vector<float> fShift;
+  /// The root mean square of the step from each pixel to the next along its row, on the outline and inside: the
+  /// grain, which shading hardly touches.
+  std::vector<float> fOutlineGrain;
+  std::vector<float> fInsideGrain;
 
   /// Whether this place, as a source, would bring into a spot whose outline is as rough as `around` says a middle that
-  /// is rougher than that, or of another level than its own outline.
+  /// is rougher or grainier than that, or of another level than its own outline.
   bool HoldsFeature(const zv_place_roughness& around) const;
 };
 

@@ -2,14 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <thread>
 
+#include "foundation/geometry/ellipse.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/image/simple_image.h"
 #include "settings/masks/mask.h"
 #include "stages/retouch/changed_areas.h"
+#include "stages/retouch/search/interior.h"
+#include "stages/retouch/search/signature.h"
 #include "stages/retouch/search/source_search.h"
 #include "stages/retouch/spot_cache.h"
+#include "stages/retouch/spot_masks.h"
 #include "support/files.h"
 #include "support/renders.h"
 
@@ -290,6 +296,59 @@ TEST(RetouchSource, PassesOverPlacesThatHoldWhatTheirOutlinesDoNot) {
     }
   }
   EXPECT_LT(worst, 0.03) << "source " << spot.fSource.v * kSize.v << ", " << spot.fSource.h * kSize.h;
+}
+
+TEST(RetouchSource, TellsAPlaceWhoseMiddleWouldShowInTheSpot) {
+  // The spot lies on the left, the place on the right, each on its own ground.
+  constexpr dng_point kSpot(40, 40), kPlace(40, 140);
+  const zv_ellipse circle({kSpot.v + 0.5, kSpot.h + 0.5}, {12, 12});
+  const dng_rect area = circle.IntegerBounds().Padded(1);
+  zv_host host;
+  dng_simple_image mask(area, 1, PixelType::kUint8, host.Allocator());
+  GenerateBinaryMask(host, mask, circle);
+  const std::vector<dng_point> boundary = FindHardBoundary(mask.Buffer());
+  const zv_interior_probe probe(mask.Buffer(), boundary);
+
+  using Ground = std::function<float(int32_t row, int32_t col, uint32_t plane)>;
+  const Ground shading = [](int32_t row, int32_t col, uint32_t) { return 0.2f * std::exp2(0.004f * float(row + col)); };
+  const auto grainy = [](Ground ground, float amount) {
+    return [=](int32_t row, int32_t col, uint32_t plane) {
+      return ground(row, col, plane) * (1 + amount * float(test::Noise(row, col, plane) - 0.5));
+    };
+  };
+  const auto withMiddle = [&](Ground ground, float radius, float factor) {
+    return [=](int32_t row, int32_t col, uint32_t plane) {
+      return ground(row, col, plane) * (Distance(row, col, kPlace) < radius ? factor : 1);
+    };
+  };
+  // Coarse texture: blocks of two pixels by two, each its own level within a factor of three.
+  const Ground stones = [](int32_t row, int32_t col, uint32_t plane) {
+    return 0.1f + 0.2f * float(test::Noise(row / 2, col / 2, plane));
+  };
+  const struct {
+    const char* name;
+    Ground spot, place;
+    bool holdsFeature;
+  } cases[] = {
+      {"the same shading", shading, shading, false},
+      {"a highlight", shading, withMiddle(shading, 5, 2), true},
+      {"a middle a twentieth lighter", shading, withMiddle(shading, 9, 1.05f), true},
+      {"grain where the spot has none", grainy(shading, 0.01f), grainy(shading, 0.1f), true},
+      {"the same grain", grainy(shading, 0.05f), grainy(shading, 0.05f), false},
+      {"texture like the spot's", stones, stones, false},
+  };
+  for (const auto& one : cases) {
+    dng_simple_image picture(dng_rect(0, 0, 80, 200), 3, PixelType::kFloat, host.Allocator());
+    for (int32_t row = 0; row < 80; ++row) {
+      for (int32_t col = 0; col < 200; ++col) {
+        for (uint32_t plane = 0; plane < 3; ++plane)
+          *picture.Buffer().Pixel<float>(row, col, plane) = (col < 100 ? one.spot : one.place)(row, col, plane);
+      }
+    }
+    const std::array<const dng_image*, 1> layers = {&picture};
+    const zv_place_roughness around = probe.Measure(layers, {});
+    EXPECT_EQ(probe.Measure(layers, kPlace - kSpot).HoldsFeature(around), one.holdsFeature) << one.name;
+  }
 }
 
 TEST(RetouchSource, HealsAMarkOnACheekFromCleanSkin) {
