@@ -6,9 +6,9 @@
 #include <optional>
 #include <span>
 
-#include "raw/canon/code_set.h"
 #include "raw/canon/stripe_repacker.h"
 #include "raw/canon/ycc_to_rgb.h"
+#include "raw/kit/code_set.h"
 
 struct CanonSize {
   uint32_t fWidth = 0;
@@ -18,7 +18,7 @@ struct CanonSize {
 };
 
 struct CR2Geometry {
-  CanonCodeSet fCodes;
+  camera::CodeSet fCodes;
   uint32_t fHeight;
   uint32_t fWidth;
   uint32_t fComponents;  ///< Of the lossless JPEG frame of a full-size raw.
@@ -45,7 +45,7 @@ enum class CR2Crop {
 inline constexpr int32_t kKeepEdge = -1;
 
 struct CR2Layout {
-  CanonCodeSet fCodes;
+  camera::CodeSet fCodes;
   int32_t fTop;
   int32_t fLeft;
   int32_t fBottom;  ///< kKeepEdge for the frame's own.
@@ -61,7 +61,7 @@ const CR2Layout* FindCR2Layout(uint32_t code);
 
 /// Of a small or medium raw.
 struct CR2SmallRaw {
-  CanonCodeSet fCodes;
+  camera::CodeSet fCodes;
   bool fMedium;
   CanonSliceLayout fSlices;
   CanonYCCMode fMode;

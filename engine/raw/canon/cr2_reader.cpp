@@ -18,6 +18,7 @@
 #include "raw/canon/white_shift.h"
 #include "raw/canon/ycc_to_rgb.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
@@ -200,35 +201,43 @@ void ApplyExposureRule(zv_negative& negative, uint32_t code, const Shot& shot, b
   const double htp = shot.fHTP ? 1 : 0;
   const double smallRaw = small ? 1 : 0;
   const double iso50 = shot.fISO == kISO50 ? 1 : 0;
-  const auto is = [code](CanonCodeSet set) { return set.Has(code); };
-  if (code == 1) {
+  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
+  if (code == camera::kCanonEOS1DMarkII) {
     AddIf(negative, -0.65 * iso50);
-  } else if (is({2, 7, 11, 22, 23})) {
+  } else if (is({camera::kCanonEOS1DMarkIIN, camera::kCanonEOS1DsMarkII, camera::kCanonEOS5D, camera::kCanonEOS20D,
+                 camera::kCanonEOS20Da})) {
     AddIf(negative, -iso50);
-  } else if (code == 3) {
+  } else if (code == camera::kCanonEOS1DMarkIII) {
     AddIf(negative, htp - iso50);
-  } else if (code == 8) {
+  } else if (code == camera::kCanonEOS1DsMarkIII) {
     AddIf(negative, htp - iso50 + 0.5 * smallRaw);
-  } else if (code == 12) {
+  } else if (code == camera::kCanonEOS5DMarkII) {
     AddIf(negative, htp - iso50 + 0.25 * smallRaw);
-  } else if (code == 26) {
+  } else if (code == camera::kCanonEOS50D) {
     AddIf(negative, htp + 0.35 * smallRaw);
-  } else if (code == 38) {
+  } else if (code == camera::kCanonEOS500D) {
     AddIf(negative, htp + (shot.fLookUp > 100 ? 0.25 : 0));
-  } else if (code == 4) {
+  } else if (code == camera::kCanonEOS1DMarkIV) {
     AddWithShadow(negative, 1.08 * htp - iso50);
-  } else if (is({5, 9, 10, 13, 14, 17, 18, 20, 29, 30, 31, 45, 57, 58, 61, 78})) {
+  } else if (is({camera::kCanonEOS1DX, camera::kCanonEOS1DC, camera::kCanonEOS1DXMarkII, camera::kCanonEOS5DMarkIII,
+                 camera::kCanonEOS5DMarkIV, camera::kCanonEOS6D, camera::kCanonEOS6DMarkII, camera::kCanonEOS7DMarkII,
+                 camera::kCanonEOS70D, camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS800D,
+                 camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM100, camera::kCanonPowerShotG1XMarkIII})) {
     AddWithShadow(negative, htp - iso50);
-  } else if (is({15, 16})) {
+  } else if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) {
     AddWithShadow(negative, htp - 1.25 * iso50);
-  } else if (code == 19) {
+  } else if (code == camera::kCanonEOS7D) {
     AddWithShadow(negative, 0.82 * htp - 0.11 * smallRaw);
-  } else if (is({25, 37, 46, 84})) {
+  } else if (is({camera::kCanonEOS40D, camera::kCanonEOS450D, camera::kCanonEOS1000D,
+                 camera::kCanonPowerShotG9XMarkII})) {
     AddIf(negative, htp);
-  } else if (is(CanonCodeSet{27, 28, 32, 33, 54, 55, 56, 59} | CanonCodeSet::Span(39, 44) |
-                CanonCodeSet::Span(47, 51))) {
+  } else if (is(camera::CodeSet{camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS100D,
+                                camera::kCanonEOS200D, camera::kCanonEOSM, camera::kCanonEOSM2, camera::kCanonEOSM3,
+                                camera::kCanonEOSM10} |
+                camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS760D) |
+                camera::CodeSet::Span(camera::kCanonEOS1100D, camera::kCanonEOS4000D))) {
     AddWithShadow(negative, htp);
-  } else if (is({74, 96})) {
+  } else if (is({camera::kCanonPowerShotG15, camera::kCanonPowerShotS110})) {
     AddIf(negative, shot.fISO >= 8000 ? 1 : 0);
   }
 }
@@ -308,9 +317,16 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
   return plan;
 }
 
-constexpr CanonCodeSet kUserAspectCrop =
-    CanonCodeSet{10, 20, 61, 74, 75, 96, 97, 100, 101} | CanonCodeSet::Span(14, 18) | CanonCodeSet::Span(29, 33) |
-    CanonCodeSet::Span(42, 45) | CanonCodeSet::Span(47, 51) | CanonCodeSet::Span(54, 59) | CanonCodeSet::Span(77, 84);
+constexpr camera::CodeSet kUserAspectCrop =
+    camera::CodeSet{camera::kCanonEOS1DXMarkII,  camera::kCanonEOS7DMarkII,     camera::kCanonEOSM100,
+                    camera::kCanonPowerShotG15,  camera::kCanonPowerShotG16,    camera::kCanonPowerShotS110,
+                    camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS, camera::kCanonPowerShotSX60HS} |
+    camera::CodeSet::Span(camera::kCanonEOS5DMarkIV, camera::kCanonEOS6DMarkII) |
+    camera::CodeSet::Span(camera::kCanonEOS70D, camera::kCanonEOS200D) |
+    camera::CodeSet::Span(camera::kCanonEOS700D, camera::kCanonEOS800D) |
+    camera::CodeSet::Span(camera::kCanonEOS1100D, camera::kCanonEOS4000D) |
+    camera::CodeSet::Span(camera::kCanonEOSM, camera::kCanonEOSM10) |
+    camera::CodeSet::Span(camera::kCanonPowerShotG1XMarkII, camera::kCanonPowerShotG9XMarkII);
 
 /// A maker note's crop that does not fit the default crop is passed over, as damaged.
 void ApplyAspectCrop(zv_negative& negative, uint32_t code, const zv_canon_values& canon, dng_point activeSize) {
@@ -386,7 +402,7 @@ double MeanBlack(const zv_canon_values& canon) {
 
 double Capped(double limit, uint32_t white) { return std::min<double>(limit, white); }
 
-bool IsOneOf(uint32_t iso, std::initializer_list<uint32_t> isos) { return std::ranges::find(isos, iso) != isos.end(); }
+using camera::IsOneOf;
 
 constexpr std::initializer_list<uint32_t> kThirdStopISOs = {160, 320, 625, 640, 1250};
 constexpr std::initializer_list<uint32_t> kThirdStopISOsTo5000 = {160, 320, 625, 640, 1250, 2500, 5000};
@@ -435,43 +451,46 @@ void AdjustExposureForISO(zv_negative& negative, uint32_t code, const zv_canon_v
     negative.SetBaselineExposure(negative.BaselineExposure() + stops);
     negative.SetShadowScale(dng_urational::FromReal64(shadow));
   };
-  const auto is = [code](CanonCodeSet set) { return set.Has(code); };
+  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
   if (const auto tables = ISOTablesOf(code)) {
     const auto table = CR2WhiteLevels(small ? tables->fSmall : tables->fFull);
     AdjustExposureForISOTable(negative, table, tables->fNominal, shot.fISO, shot.fHTP, small ? 0 : black);
-  } else if (is({27, 28, 29})) {
+  } else if (is({camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS70D})) {
     if (small) {
-      const auto table = CR2WhiteLevels(code == 29 ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s);
+      const auto table = CR2WhiteLevels(code == camera::kCanonEOS70D ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s);
       AdjustExposureForISOTable(negative, table, 200, shot.fISO, shot.fHTP, 0);
     } else {
       adjust(15000, Capped(15000, white));
     }
-  } else if (code == 10) {
+  } else if (code == camera::kCanonEOS1DXMarkII) {
     adjust(13898, Capped(15500, white));
-  } else if (code == 14) {
+  } else if (code == camera::kCanonEOS5DMarkIV) {
     small ? adjust(13000, SmallWhite14(shot.fISO)) : adjust(15181, Capped(15181, white));
-  } else if (is({15, 16})) {
+  } else if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) {
     small ? adjust(13000, shot.fISO < 100 ? 11500 : 13000) : adjust(15181, Capped(15181, white));
-  } else if (is({30, 31, 33, 45})) {
+  } else if (is({camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS200D, camera::kCanonEOS800D})) {
     adjust(11892, Capped(15000, white));
-  } else if (is(CanonCodeSet{32, 47, 54, 55} | CanonCodeSet::Span(39, 44))) {
+  } else if (is(camera::CodeSet{camera::kCanonEOS100D, camera::kCanonEOS1100D, camera::kCanonEOSM,
+                                camera::kCanonEOSM2} |
+                camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS760D))) {
     adjust(15000, Capped(15000, white));
-  } else if (is({49, 51})) {
+  } else if (is({camera::kCanonEOS1300D, camera::kCanonEOS4000D})) {
     adjust(12279, Capped(16000, white));
-  } else if (code == 50) {
+  } else if (code == camera::kCanonEOS2000D) {
     adjust(15300, Capped(15300, white));
-  } else if (is({56, 57, 58, 59, 61, 78})) {
+  } else if (is({camera::kCanonEOSM3, camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM10,
+                 camera::kCanonEOSM100, camera::kCanonPowerShotG1XMarkIII})) {
     adjust(16000, IsOneOf(shot.fLookUp, kThirdStopISOsTo5000) ? 13200 : 16000);
-  } else if (code == 12) {
+  } else if (code == camera::kCanonEOS5DMarkII) {
     if (IsOneOf(shot.fLookUp, kThirdStopISOs)) bySpeed(-0.32, 12700.0 / 15600);
     if (IsOneOf(shot.fLookUp, {6400, 12800})) bySpeed(0.0582, 16200.0 / 15600);
-  } else if (code == 25) {
+  } else if (code == camera::kCanonEOS40D) {
     if (IsOneOf(shot.fLookUp, kThirdStopISOs)) {
       bySpeed(-0.11, 12600.0 / 13600);
     } else if (!IsOneOf(shot.fLookUp, {50, 100})) {
       bySpeed(0.24, 16100.0 / 13600);
     }
-  } else if (code == 26) {
+  } else if (code == camera::kCanonEOS50D) {
     if (IsOneOf(shot.fLookUp, kThirdStopISOs)) {
       bySpeed(-0.073, 12600.0 / 13200);
     } else if (IsOneOf(shot.fLookUp, {6400, 12800})) {
@@ -479,7 +498,7 @@ void AdjustExposureForISO(zv_negative& negative, uint32_t code, const zv_canon_v
     } else if (!IsOneOf(shot.fLookUp, {100, 125})) {
       bySpeed(0.25, 15500.0 / 13200);
     }
-  } else if (code == 46 && shot.fLookUp > 100) {
+  } else if (code == camera::kCanonEOS1000D && shot.fLookUp > 100) {
     bySpeed(0.163, 4000.0 / 3600);
   }
 }
@@ -490,21 +509,22 @@ constexpr uint32_t kMaxMeasuredWhite = 4095;
 std::optional<uint32_t> FixedWhite(uint32_t code, const zv_canon_values& canon, const Shot& shot, bool small) {
   const uint32_t mn = canon.fWhiteLevel;
   const uint32_t iso = shot.fLookUp;
-  const auto is = [code](CanonCodeSet set) { return set.Has(code); };
+  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
   const auto cap = [mn](uint32_t limit) { return std::min(limit, mn); };
-  if (is({3, 8})) return 15100;
+  if (is({camera::kCanonEOS1DMarkIII, camera::kCanonEOS1DsMarkIII})) return 15100;
   if (const auto tables = ISOTablesOf(code)) return CR2WhiteAt(small ? tables->fSmall : tables->fFull, iso);
-  if (is({27, 28, 29})) {
-    return small ? CR2WhiteAt(code == 29 ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s, iso) : cap(15000);
+  if (is({camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS70D})) {
+    return small ? CR2WhiteAt(code == camera::kCanonEOS70D ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s, iso)
+                 : cap(15000);
   }
-  if (code == 10) return cap(15500);
-  if (code == 12) {
+  if (code == camera::kCanonEOS1DXMarkII) return cap(15500);
+  if (code == camera::kCanonEOS5DMarkII) {
     if (IsOneOf(iso, kThirdStopISOs)) return 12700;
     return IsOneOf(iso, {6400, 12800, 25600}) ? 16200 : 15600;
   }
-  if (code == 14) return small ? SmallWhite14(shot.fISO) : cap(15181);
-  if (is({15, 16})) return small ? (shot.fISO < 100 ? 11500 : 13000) : cap(15181);
-  if (code == 18) {
+  if (code == camera::kCanonEOS5DMarkIV) return small ? SmallWhite14(shot.fISO) : cap(15181);
+  if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) return small ? (shot.fISO < 100 ? 11500 : 13000) : cap(15181);
+  if (code == camera::kCanonEOS6DMarkII) {
     if (!small) return cap(15800);
     if (IsOneOf(iso, {50, 100, 125, 200, 250})) return 10000;
     if (iso == 160) return 9300;
@@ -512,24 +532,40 @@ std::optional<uint32_t> FixedWhite(uint32_t code, const zv_canon_values& canon, 
     if (IsOneOf(iso, {51200, 102400})) return 9000;
     return 9400;
   }
-  if (code == 25) {
+  if (code == camera::kCanonEOS40D) {
     if (IsOneOf(iso, {50, 100})) return 13600;
     return IsOneOf(iso, kThirdStopISOs) ? 12600 : 16100;
   }
-  if (code == 26) {
+  if (code == camera::kCanonEOS50D) {
     if (IsOneOf(iso, {100, 125})) return 13200;
     if (IsOneOf(iso, kThirdStopISOs)) return 12600;
     return IsOneOf(iso, {6400, 12800}) ? 16100 : 15500;
   }
-  if (is(CanonCodeSet{30, 31, 32, 33, 47, 48, 49, 51, 54, 55} | CanonCodeSet::Span(39, 45))) return cap(15000);
-  if (code == 37) return iso <= 100 ? 14400 : 16000;
-  if (code == 38) return iso <= 100 ? 13200 : 15600;
-  if (code == 46) return iso <= 100 ? 3600 : 4000;
-  if (code == 50) return cap(15300);
-  if (is({56, 57, 58, 59, 61, 78})) return IsOneOf(iso, kThirdStopISOsTo5000) ? 13200 : 16000;
-  if (is({73, 74, 75, 81, 94, 95, 96, 97, 100, 101})) return 4000;
-  if (is({76, 77, 79, 80, 82, 83, 84})) return 16000;
-  if (is({22, 23, 35, 70, 71, 72, 93, 99})) return kMaxMeasuredWhite;
+  if (is(camera::CodeSet{camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS100D, camera::kCanonEOS200D,
+                         camera::kCanonEOS1100D, camera::kCanonEOS1200D, camera::kCanonEOS1300D, camera::kCanonEOS4000D,
+                         camera::kCanonEOSM, camera::kCanonEOSM2} |
+         camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS800D)))
+    return cap(15000);
+  if (code == camera::kCanonEOS450D) return iso <= 100 ? 14400 : 16000;
+  if (code == camera::kCanonEOS500D) return iso <= 100 ? 13200 : 15600;
+  if (code == camera::kCanonEOS1000D) return iso <= 100 ? 3600 : 4000;
+  if (code == camera::kCanonEOS2000D) return cap(15300);
+  if (is({camera::kCanonEOSM3, camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM10, camera::kCanonEOSM100,
+          camera::kCanonPowerShotG1XMarkIII}))
+    return IsOneOf(iso, kThirdStopISOsTo5000) ? 13200 : 16000;
+  if (is({camera::kCanonPowerShotG12, camera::kCanonPowerShotG15, camera::kCanonPowerShotG16,
+          camera::kCanonPowerShotG7X, camera::kCanonPowerShotS95, camera::kCanonPowerShotS100,
+          camera::kCanonPowerShotS110, camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS,
+          camera::kCanonPowerShotSX60HS}))
+    return 4000;
+  if (is({camera::kCanonPowerShotG1X, camera::kCanonPowerShotG1XMarkII, camera::kCanonPowerShotG3X,
+          camera::kCanonPowerShotG5X, camera::kCanonPowerShotG7XMarkII, camera::kCanonPowerShotG9X,
+          camera::kCanonPowerShotG9XMarkII}))
+    return 16000;
+  if (is({camera::kCanonEOS20D, camera::kCanonEOS20Da, camera::kCanonEOS350D, camera::kCanonPowerShotG9,
+          camera::kCanonPowerShotG10, camera::kCanonPowerShotG11, camera::kCanonPowerShotS90,
+          camera::kCanonPowerShotSX1IS}))
+    return kMaxMeasuredWhite;
   return std::nullopt;
 }
 

@@ -8,9 +8,9 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
-#include "raw/canon/code_set.h"
 #include "raw/canon/crw_decoder.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
@@ -26,7 +26,7 @@ constexpr uint32_t kBlockSamples = 64;
 enum class Coding { kLowBits, kCompressed, kPackedInterlaced, kPacked };
 
 struct CRWModel {
-  CanonCodeSet fCodes;
+  camera::CodeSet fCodes;
   uint32_t fRawWidth;
   uint32_t fRawHeight;
   uint32_t fImageWidth;
@@ -70,7 +70,7 @@ struct Area {
 enum class Black { kPhaseMeans, kRowMeans, kMean, kFixed };
 
 struct CRWLayout {
-  CanonCodeSet fCodes;
+  camera::CodeSet fCodes;
   Area fActive;
   Area fMasked;
   uint32_t fCropH;
@@ -99,19 +99,19 @@ constexpr std::array kLayouts = {
 };
 
 /// The earliest PowerShots see cyan, magenta, yellow and green.
-constexpr CanonCodeSet kFourColour = {62, 63, 64, 65, 85, 86};
+constexpr camera::CodeSet kFourColour = {62, 63, 64, 65, 85, 86};
 constexpr uint32_t kRGB = 3;
 constexpr uint32_t kCMYG = 4;
 
-constexpr CanonCodeSet kPhaseMeanBlack = {21, 34, 52, 53, 62, 63, 64, 65, 86, 98};
-constexpr CanonCodeSet kRowMeanBlack = {66, 67, 68, 88, 89, 90, 91};
-constexpr CanonCodeSet kMeanBlack = {69, 87, 92};
+constexpr camera::CodeSet kPhaseMeanBlack = {21, 34, 52, 53, 62, 63, 64, 65, 86, 98};
+constexpr camera::CodeSet kRowMeanBlack = {66, 67, 68, 88, 89, 90, 91};
+constexpr camera::CodeSet kMeanBlack = {69, 87, 92};
 constexpr uint32_t kFixedBlack85 = 34;
 
 const CRWModel* Recognise(zv_info& info) {
   if (info.fMagic != kMagicCanonCIFF || !info.fShared) return nullptr;
   const uint32_t code = info.Shared().fCameraCode;
-  const CRWModel* model = FindCanonRow(kModels, code);
+  const CRWModel* model = camera::FindRow(kModels, code);
   if (!model) return nullptr;
   zv_ciff_values& ciff = info.fCIFF;
   if (model->fDataLength != 0) {
@@ -237,14 +237,14 @@ void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint
 }
 
 uint32_t WhiteOf(zv_host& host, const dng_image& image, uint32_t code, bool linearized, double responseLimit) {
-  if (CanonCodeSet{21, 34, 53}.Has(code)) return linearized ? 32768 : 4000;
+  if (camera::CodeSet{21, 34, 53}.Has(code)) return linearized ? 32768 : 4000;
   if (code == 52) {
     if (responseLimit < 1) return 4095;
     const zv_white_level_search search = {.fMinimum = 3800, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
     return EstimateWhiteLevel(host, image, image.Bounds(), search);
   }
   if (code == 85) return 990;
-  if (CanonCodeSet{62, 63, 64, 65, 66, 86, 87, 88}.Has(code)) return 1023;
+  if (camera::CodeSet{62, 63, 64, 65, 66, 86, 87, 88}.Has(code)) return 1023;
   return 4095;
 }
 
@@ -268,7 +268,7 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
   const uint32_t code = info.Shared().fCameraCode;
   const zv_ciff_values& ciff = info.fCIFF;
   const dng_point size = CheckedRawSize(ciff.fRawHeight, ciff.fRawWidth);
-  const CRWLayout* layout = FindCanonRow(kLayouts, code);
+  const CRWLayout* layout = camera::FindRow(kLayouts, code);
   Require(layout != nullptr, "Every CRW model has a layout");
   const dng_rect active = layout->fActive.In(size);
   const dng_rect masked = layout->fMasked.In(size);

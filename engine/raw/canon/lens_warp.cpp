@@ -5,11 +5,16 @@
 
 #include "foundation/core/errors.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/canon/code_set.h"
+#include "raw/kit/code_set.h"
 
 namespace {
 
-constexpr CanonCodeSet kLateralCAModels = {74, 75, 78, 79, 80, 81, 82, 83, 84, 96, 97, 100, 101};
+constexpr camera::CodeSet kLateralCAModels = {
+    camera::kCanonPowerShotG15,       camera::kCanonPowerShotG16,  camera::kCanonPowerShotG1XMarkIII,
+    camera::kCanonPowerShotG3X,       camera::kCanonPowerShotG5X,  camera::kCanonPowerShotG7X,
+    camera::kCanonPowerShotG7XMarkII, camera::kCanonPowerShotG9X,  camera::kCanonPowerShotG9XMarkII,
+    camera::kCanonPowerShotS110,      camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS,
+    camera::kCanonPowerShotSX60HS};
 constexpr double kUnitValue = 8192;
 /// Of the lateral colour samples, only an eighth of the departure from 1 is the lens's.
 constexpr double kLateralCAScale = 0.125;

@@ -57,23 +57,23 @@ std::span<const SpeedStep> DynamicRangeSteps(uint32_t code) {
 }
 
 bool TakesDynamicRange(uint32_t code) {
-  constexpr FujiCodeSet kCodes = FujiCodeSet{kFujifilmFinePixF600EXR,
-                                             kFujifilmFinePixF770EXR,
-                                             kFujifilmFinePixHS50EXR,
-                                             kFujifilmFinePixSL1000,
-                                             kFujifilmFinePixX100,
-                                             kFujifilmX20,
-                                             kFujifilmX30,
-                                             kFujifilmXQ1,
-                                             kFujifilmXQ2,
-                                             kFujifilmXPro1,
-                                             kFujifilmXA1,
-                                             kFujifilmXA2,
-                                             kFujifilmXE1,
-                                             kFujifilmXM1,
-                                             kFujifilmXA3,
-                                             kFujifilmXA10} |
-                                 kSixteenMegapixel;
+  constexpr CodeSet kCodes = CodeSet{kFujifilmFinePixF600EXR,
+                                     kFujifilmFinePixF770EXR,
+                                     kFujifilmFinePixHS50EXR,
+                                     kFujifilmFinePixSL1000,
+                                     kFujifilmFinePixX100,
+                                     kFujifilmX20,
+                                     kFujifilmX30,
+                                     kFujifilmXQ1,
+                                     kFujifilmXQ2,
+                                     kFujifilmXPro1,
+                                     kFujifilmXA1,
+                                     kFujifilmXA2,
+                                     kFujifilmXE1,
+                                     kFujifilmXM1,
+                                     kFujifilmXA3,
+                                     kFujifilmXA10} |
+                             kSixteenMegapixel;
   return kCodes.Has(code) || (kLargeXTrans.Has(code) && code != kFujifilmXT2);
 }
 
@@ -92,8 +92,8 @@ uint32_t DynamicRangeStops(uint32_t setting) {
 void SetFujiExposure(zv_negative& negative, uint32_t code, const zv_raf_values& raf, uint32_t iso,
                      uint32_t dynamicRange) {
   SetSpeedCorrections(negative, code, iso);
-  constexpr FujiCodeSet kCompensated = {kFujifilmXA5, kFujifilmXA20, kFujifilmXT100,
-                                        kFujifilmXT2, kFujifilmXF10, kFujifilmGFX50S};
+  constexpr CodeSet kCompensated = {kFujifilmXA5, kFujifilmXA20, kFujifilmXT100,
+                                    kFujifilmXT2, kFujifilmXF10, kFujifilmGFX50S};
   if (kCompensated.Has(code)) {
     if (!raf.fHasExposureCompensation) return;
     constexpr uint32_t kHighestPlainSpeed = 25600;
@@ -103,8 +103,8 @@ void SetFujiExposure(zv_negative& negative, uint32_t code, const zv_raf_values& 
     Add(negative, stops);
     return;
   }
-  constexpr FujiCodeSet kDigitalISO =
-      FujiCodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1} | kSixteenMegapixel;
+  constexpr CodeSet kDigitalISO =
+      CodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1} | kSixteenMegapixel;
   if (kDigitalISO.Has(code) && iso > kDigitalThreshold) {
     AddWithShadow(negative, std::log2(double(iso) / kDigitalThreshold), double(kDigitalThreshold) / iso);
   }

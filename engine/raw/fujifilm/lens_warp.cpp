@@ -9,22 +9,23 @@
 #include "negative/negative.h"
 #include "negative/opcodes/radial_vignette.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 
 namespace {
 
 constexpr int32_t kMaxCenterOffset = 2820;  ///< In tenths of a pixel; larger offsets are not believed.
 constexpr uint32_t kCenterCorrectedModel = 160;
 
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
+using camera::IsOneOf;
 
-bool IsInRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+using camera::InRange;
 
 zv_fuji_warp_maker::SampleMode ModeOf(uint32_t code) {
   using enum zv_fuji_warp_maker::SampleMode;
-  if (IsOneOf(code, {143, 144, 145, 162, 163})) return kGrown;
-  return code == 158 ? kShrunk : kDivided;
+  if (IsOneOf(code, {camera::kFujifilmX20, camera::kFujifilmX30, camera::kFujifilmXT1, camera::kFujifilmXQ1,
+                     camera::kFujifilmXQ2}))
+    return kGrown;
+  return code == camera::kFujifilmXS1 ? kShrunk : kDivided;
 }
 
 bool HasCenterOffset(const zv_raf_values& raf) {
@@ -50,10 +51,13 @@ zv_fuji_warp_maker::zv_fuji_warp_maker(const zv_info& info, uint32_t cameraCode)
   fOpcodeFlags = 1;
   fName = "Fuji";
   fAutoScale = true;
-  fAllowEnlarge = !IsOneOf(cameraCode, {131, 136, 151, 153, 158, 159, 170});
+  fAllowEnlarge = !IsOneOf(
+      cameraCode, {camera::kFujifilmFinePixF770EXR, camera::kFujifilmFinePixHS50EXR, camera::kFujifilmXA5,
+                   camera::kFujifilmXA20, camera::kFujifilmXS1, camera::kFujifilmXT100, camera::kFujifilmXF10});
   fHasDistortion = raf.fDistortion.fPresent;
-  fHasLateralCA = raf.fLateralColor.fPresent && !IsInRange(cameraCode, 143, 146) && cameraCode != 154 &&
-                  !IsInRange(cameraCode, 161, 163);
+  fHasLateralCA = raf.fLateralColor.fPresent && !InRange(cameraCode, camera::kFujifilmX20, camera::kFujifilmXPro1) &&
+                  cameraCode != camera::kFujifilmXE1 &&
+                  !InRange(cameraCode, camera::kFujifilmXM1, camera::kFujifilmXQ2);
   fAdjustParams = cameraCode == kCenterCorrectedModel;
 }
 
@@ -107,8 +111,9 @@ void zv_fuji_warp_maker::AdjustParams(const zv_shared&, const zv_info& info, con
 void zv_fuji_warp_maker::AdjustLateralCA(const zv_shared&, const zv_info&, Coefficients& first,
                                          Coefficients& second) const {
   // These models record twice the lateral colour of their lenses.
-  const bool halved =
-      IsInRange(fCameraCode, 138, 141) || IsInRange(fCameraCode, 143, 145) || IsOneOf(fCameraCode, {162, 163});
+  const bool halved = InRange(fCameraCode, camera::kFujifilmFinePixX100, camera::kFujifilmXE3) ||
+                      InRange(fCameraCode, camera::kFujifilmX20, camera::kFujifilmXT1) ||
+                      IsOneOf(fCameraCode, {camera::kFujifilmXQ1, camera::kFujifilmXQ2});
   if (!halved) return;
   first[0] = (first[0] + 1) / 2;
   second[0] = (second[0] + 1) / 2;

@@ -10,7 +10,7 @@ constexpr uint32_t kFirstCode = kFujifilmFinePixS2Pro;
 constexpr uint32_t kLastCode = kFujifilmGFX50S;
 
 struct SizeRow {
-  FujiCodeSet fCodes;
+  CodeSet fCodes;
   int32_t fHeight;
   int32_t fWidth;
 };
@@ -27,7 +27,7 @@ constexpr std::array kSizes = {
     SizeRow{{kFujifilmFinePixS100FS}, 1544, 4224},
     SizeRow{{kFujifilmFinePixS200EXR}, 2060, 5600},
     SizeRow{{kFujifilmFinePixHS10HS11}, 2742, 3664},
-    SizeRow{FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR), 2464, 3328},
+    SizeRow{CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR), 2464, 3328},
     SizeRow{{kFujifilmFinePixSL1000, kFujifilmFinePixS1}, 3470, 4624},
     SizeRow{{kFujifilmFinePixX100}, 2870, 4448},
     SizeRow{{kFujifilmXE2, kFujifilmXE2S, kFujifilmXT1, kFujifilmXT1IR, kFujifilmXT10, kFujifilmX100S, kFujifilmX100T,
@@ -46,20 +46,19 @@ constexpr std::array kSizes = {
 
 /// The 24-megapixel X-Trans bodies, whose compressed files hold a larger frame.
 
-constexpr FujiCodeSet kSuperCCD = FujiCodeSet::Span(kFujifilmFinePixS2Pro, kFujifilmFinePixS5000) |
-                                  FujiCodeSet::Span(kFujifilmFinePixS7000, kFujifilmFinePixS200EXR);
+constexpr CodeSet kSuperCCD = CodeSet::Span(kFujifilmFinePixS2Pro, kFujifilmFinePixS5000) |
+                              CodeSet::Span(kFujifilmFinePixS7000, kFujifilmFinePixS200EXR);
 
-constexpr FujiCodeSet kXTrans =
-    FujiCodeSet::Span(kFujifilmXE2, kFujifilmXE3) | FujiCodeSet::Span(kFujifilmX20, kFujifilmXH1) |
-    FujiCodeSet::Span(kFujifilmXE1, kFujifilmXPro2) | FujiCodeSet::Span(kFujifilmXT2, kFujifilmXQ2) |
-    FujiCodeSet::Span(kFujifilmX100S, kFujifilmX100F);
+constexpr CodeSet kXTrans = CodeSet::Span(kFujifilmXE2, kFujifilmXE3) | CodeSet::Span(kFujifilmX20, kFujifilmXH1) |
+                            CodeSet::Span(kFujifilmXE1, kFujifilmXPro2) | CodeSet::Span(kFujifilmXT2, kFujifilmXQ2) |
+                            CodeSet::Span(kFujifilmX100S, kFujifilmX100F);
 
-constexpr FujiCodeSet kBayerSecondPhase = {kFujifilmFinePixHS10HS11,
-                                           kFujifilmFinePixF770EXR,
-                                           kFujifilmFinePixHS50EXR,
-                                           kFujifilmFinePixX10,
-                                           kFujifilmXS1,
-                                           kFujifilmXF1};
+constexpr CodeSet kBayerSecondPhase = {kFujifilmFinePixHS10HS11,
+                                       kFujifilmFinePixF770EXR,
+                                       kFujifilmFinePixHS50EXR,
+                                       kFujifilmFinePixX10,
+                                       kFujifilmXS1,
+                                       kFujifilmXF1};
 
 }  // namespace
 
@@ -87,37 +86,35 @@ uint32_t FujiMosaicPhase(uint32_t code, bool compressed) {
   Offsets offsets{1, 0};
   if (kLargeXTrans.Has(code)) {
     offsets = {compressed ? 2u : 1u, 2};
-  } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
+  } else if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
     offsets = {0, 0};
-  } else if (FujiCodeSet{kFujifilmXPro1, kFujifilmXE1, kFujifilmXM1}.Has(code)) {
+  } else if (CodeSet{kFujifilmXPro1, kFujifilmXE1, kFujifilmXM1}.Has(code)) {
     offsets = {2, 2};
   }
   return offsets.fRow * 6 + offsets.fColumn;
 }
 
 bool FujiAlwaysHasSecondSet(uint32_t code) {
-  return FujiCodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code);
+  return CodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code);
 }
 
 bool FujiMayHaveSecondSet(uint32_t code) {
-  constexpr FujiCodeSet kCodes =
-      FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixX10,
-                  kFujifilmXS1,          kFujifilmXF1,          kFujifilmIS1,   kFujifilmFinePixS1} |
-      FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR);
+  constexpr CodeSet kCodes = CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixX10,
+                                     kFujifilmXS1,          kFujifilmXF1,          kFujifilmIS1,   kFujifilmFinePixS1} |
+                             CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR);
   return FujiAlwaysHasSecondSet(code) || kCodes.Has(code);
 }
 
 FujiStorage FujiUncompressedStorage(uint32_t code) {
-  constexpr FujiCodeSet kPacked =
-      FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixX100) |
-      FujiCodeSet{kFujifilmFinePixX10, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXS1,
-                  kFujifilmXM1,        kFujifilmXQ1, kFujifilmXQ2, kFujifilmXF1};
-  if (FujiCodeSet{kFujifilmFinePixHS10HS11, kFujifilmFinePixSL1000, kFujifilmFinePixS1}.Has(code)) {
+  constexpr CodeSet kPacked = CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixX100) |
+                              CodeSet{kFujifilmFinePixX10, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXS1,
+                                      kFujifilmXM1,        kFujifilmXQ1, kFujifilmXQ2, kFujifilmXF1};
+  if (CodeSet{kFujifilmFinePixHS10HS11, kFujifilmFinePixSL1000, kFujifilmFinePixS1}.Has(code)) {
     return FujiStorage::kPacked12InWords;
   }
   if (kPacked.Has(code)) return FujiStorage::kPacked12;
-  if (FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) return FujiStorage::kSwapped14;
-  if (FujiCodeSet{kFujifilmXA10, kFujifilmXA20}.Has(code)) return FujiStorage::kPacked12Words;
+  if (CodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) return FujiStorage::kSwapped14;
+  if (CodeSet{kFujifilmXA10, kFujifilmXA20}.Has(code)) return FujiStorage::kPacked12Words;
   return FujiStorage::kWords16;
 }
 
@@ -127,22 +124,20 @@ FujiLevels FujiLevelsOf(uint32_t code) {
   if (kSuperCCD.Has(code) || code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) {
     return {.fWhite = k14Bit, .fHeaderBlack = true};
   }
-  if (code == kFujifilmFinePixHS10HS11 ||
-      FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
+  if (code == kFujifilmFinePixHS10HS11 || CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
     return {.fWhite = 3900, .fQuadBlacks = true};
   }
   if (code == kFujifilmFinePixSL1000 || code == kFujifilmFinePixS1) return {.fWhite = 4095, .fQuadBlacks = true};
   if (code == kFujifilmFinePixX100) return {.fWhite = 4000, .fQuadBlacks = true};
   if (code == kFujifilmGFX50S) return {.fWhite = k14Bit, .fQuadBlacks = true};
   if (kLargeXTrans.Has(code)) return {.fWhite = k14Bit, .fPatternBlacks = true};
-  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
+  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
     return {.fWhite = 4000, .fHeaderBlack = true};
   }
   if (code == kFujifilmIS1) return {.fWhite = 16250, .fHeaderBlack = true};
-  if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code))
-    return {.fWhite = 4094, .fBlack = 257};
-  if (FujiCodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXA10, kFujifilmXA20, kFujifilmXE1, kFujifilmXM1}
-          .Has(code)) {
+  if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) return {.fWhite = 4094, .fBlack = 257};
+  if (CodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXA10, kFujifilmXA20, kFujifilmXE1, kFujifilmXM1}.Has(
+          code)) {
     return {.fWhite = 4094, .fBlack = 256};
   }
   return {.fWhite = k14Bit, .fBlack = 1024};

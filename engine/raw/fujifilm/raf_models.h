@@ -4,47 +4,19 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 
 #include "foundation/core/point.h"
 #include "foundation/core/rect.h"
 #include "raw/camera_data/camera_codes.h"
-
-/// A set of Fujifilm camera codes.
-class FujiCodeSet {
- public:
-  constexpr FujiCodeSet(std::initializer_list<uint32_t> codes) {
-    for (const uint32_t code : codes) Add(code);
-  }
-  /// Every code from `first` to `last`.
-  static constexpr FujiCodeSet Span(uint32_t first, uint32_t last) {
-    FujiCodeSet set{};
-    for (uint32_t code = first; code <= last; ++code) set.Add(code);
-    return set;
-  }
-  constexpr FujiCodeSet operator|(const FujiCodeSet& other) const {
-    FujiCodeSet set = *this;
-    for (size_t i = 0; i < fBits.size(); ++i) set.fBits[i] |= other.fBits[i];
-    return set;
-  }
-  constexpr bool Has(uint32_t code) const {
-    return code >= kFirst && code - kFirst < kLimit && (fBits[(code - kFirst) / 64] >> ((code - kFirst) % 64) & 1);
-  }
-
- private:
-  static constexpr uint32_t kFirst = 108;  ///< camera::kFujifilmFinePixS2Pro
-  static constexpr uint32_t kLimit = 128;
-  constexpr void Add(uint32_t code) { fBits[(code - kFirst) / 64] |= uint64_t{1} << ((code - kFirst) % 64); }
-  std::array<uint64_t, kLimit / 64> fBits{};
-};
+#include "raw/kit/code_set.h"
 
 /// The 24-megapixel X-Trans bodies, and the 16-megapixel ones.
-inline constexpr FujiCodeSet kLargeXTrans = {camera::kFujifilmXE3, camera::kFujifilmXH1,  camera::kFujifilmXPro2,
-                                             camera::kFujifilmXT2, camera::kFujifilmXT20, camera::kFujifilmX100F};
-inline constexpr FujiCodeSet kSixteenMegapixel = {camera::kFujifilmXE2,   camera::kFujifilmXE2S, camera::kFujifilmXT1,
-                                                  camera::kFujifilmXT1IR, camera::kFujifilmXT10, camera::kFujifilmX100S,
-                                                  camera::kFujifilmX100T, camera::kFujifilmX70};
+inline constexpr camera::CodeSet kLargeXTrans = {camera::kFujifilmXE3, camera::kFujifilmXH1,  camera::kFujifilmXPro2,
+                                                 camera::kFujifilmXT2, camera::kFujifilmXT20, camera::kFujifilmX100F};
+inline constexpr camera::CodeSet kSixteenMegapixel = {
+    camera::kFujifilmXE2,  camera::kFujifilmXE2S,  camera::kFujifilmXT1,   camera::kFujifilmXT1IR,
+    camera::kFujifilmXT10, camera::kFujifilmX100S, camera::kFujifilmX100T, camera::kFujifilmX70};
 
 bool IsFujiCode(uint32_t code);
 

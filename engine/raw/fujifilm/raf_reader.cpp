@@ -78,10 +78,10 @@ bool SecondSizeFits(uint32_t code, const zv_raf_values& raf) {
   const auto is = [&](uint32_t width, uint32_t height) {
     return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
   };
-  if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
+  if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
     return is(4608, 3456) || is(3264, 2448);
   }
-  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000) || is(2816, 2112);
+  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000) || is(2816, 2112);
   if (code == kFujifilmIS1) return is(5616, 4216) || is(2816, 2112);
   return true;
 }
@@ -92,8 +92,8 @@ bool IsHighResolution(uint32_t code, const zv_raf_values& raf) {
   const auto is = [&](uint32_t width, uint32_t height) {
     return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
   };
-  if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) return is(4608, 3456);
-  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000);
+  if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) return is(4608, 3456);
+  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000);
   return code == kFujifilmIS1 && is(5616, 4216);
 }
 
@@ -103,7 +103,7 @@ void SetHighResolutionNoise(zv_negative& negative, const Plan& plan, const zv_ra
   const bool high = IsHighResolution(code, raf);
   const bool f770 = code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR;
   if (high) negative.SetBaselineSharpness(negative.BaselineSharpness() * 2.25);
-  if (high && !f770 && !FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
+  if (high && !f770 && !CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
     negative.SetNoiseScaleInfo({.fNoiseScale = 2});
   }
   if (f770 && !high && !plan.fSecondSet) negative.SetNoiseScaleInfo({.fNoiseScale = 0.5});
@@ -137,9 +137,9 @@ bool CanDecode(const Plan& plan) {
 
 /// The SuperCCD bodies whose pictures are stored turned a quarter, mirrored.
 bool IsStoredTurned(uint32_t code) {
-  return FujiCodeSet{kFujifilmFinePixF700,  kFujifilmFinePixF710, kFujifilmFinePixS20Pro,  kFujifilmFinePixS5000,
-                     kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810,    kFujifilmFinePixS9000,
-                     kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS5200}
+  return CodeSet{kFujifilmFinePixF700,  kFujifilmFinePixF710, kFujifilmFinePixS20Pro,  kFujifilmFinePixS5000,
+                 kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810,    kFujifilmFinePixS9000,
+                 kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS5200}
       .Has(code);
 }
 
@@ -157,36 +157,35 @@ dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
   };
   const uint32_t code = plan.fCode;
   if (code == kFujifilmFinePixS2Pro) area = dng_rect(24, 32, 2168, 2912);
-  if (FujiCodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) columns(16, 1456);
+  if (CodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) columns(16, 1456);
   if (code == kFujifilmFinePixS5000) area = dng_rect(4, 24, 2156, 1448);
-  if (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
+  if (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
     area = dng_rect(2, 32, 1442, 4320);
   }
-  if (FujiCodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(
-          code)) {
+  if (CodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(code)) {
     columns(32, 2478);
   }
   if (code == kFujifilmFinePixS5200) columns(30, 1874);
   if (code == kFujifilmFinePixS100FS) columns(64, 4160);
   if (code == kFujifilmFinePixS200EXR) columns(64, 5536);
   if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) area.t = 6;
-  if (FujiCodeSet{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR,
-                  kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}
+  if (CodeSet{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR,
+              kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}
           .Has(code)) {
     columns(34, 3296);
   }
   if (code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR) columns(-1, 3264);
-  if (FujiCodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(code) &&
+  if (CodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(code) &&
       plan.fCoding != Coding::kFujiCompressed) {
     columns(-1, 6032);
   }
-  if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) columns(48, 2896);
-  if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) columns(-1, 4032);
-  if (FujiCodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}.Has(code)) columns(-1, 4952);
+  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) columns(48, 2896);
+  if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) columns(-1, 4032);
+  if (CodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}.Has(code)) columns(-1, 4952);
   if (code == kFujifilmIS1) columns(28, 2852);
   if (code == kFujifilmFinePixS1) columns(8, 4616);
-  if (FujiCodeSet{kFujifilmXE2, kFujifilmXE2S, kFujifilmXT1, kFujifilmXT1IR, kFujifilmXT10, kFujifilmX100S,
-                  kFujifilmX100T, kFujifilmX70}
+  if (CodeSet{kFujifilmXE2, kFujifilmXE2S, kFujifilmXT1, kFujifilmXT1IR, kFujifilmXT10, kFujifilmX100S, kFujifilmX100T,
+              kFujifilmX70}
           .Has(code)) {
     columns(4, 4940);
   }
@@ -213,21 +212,21 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     negative.SetDefaultCropSize(2848, 2128);
     negative.SetDefaultCropOrigin({18, 1}, {15, 2});
     scaled(3024, 4256, 2128);
-  } else if (FujiCodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) {
+  } else if (CodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) {
     centred(2128, 1416);
     scaled(2048, 2832, 1416);
   } else if (code == kFujifilmFinePixS5000) {
     centred(2120, 1408);
     scaled(2048, 2816, 1408);
-  } else if (FujiCodeSet{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}.Has(code)) {
+  } else if (CodeSet{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}.Has(code)) {
     centred(3040, 2024);
     scaled(2848, 4048, 2024);
-  } else if (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
+  } else if (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
     negative.SetDefaultCropSize(4256, 1424);
     negative.SetDefaultCropOrigin(17, 9);
     scaled(2016, 2820, 1410);
-  } else if (FujiCodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}
-                 .Has(code)) {
+  } else if (CodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(
+                 code)) {
     centred(3648, 2432);
     scaled(3488, 4864, 2432, false);
   } else if (code == kFujifilmFinePixS5200) {
@@ -243,7 +242,7 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     centred(2272, 1704);
   } else if (code == kFujifilmFinePixHS10HS11) {
     negative.SetDefaultCropSize(3648, 2736);
-  } else if (FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
+  } else if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
     centred(3248, 2436);
     negative.SetDefaultScale({raf.fSecondRawWidth, 3248}, {raf.fSecondRawHeight, 2436});
   } else if (code == kFujifilmFinePixSL1000) {
@@ -251,7 +250,7 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
   } else if (code == kFujifilmFinePixX100) {
     negative.SetDefaultCropSize(4288, 2848);
     negative.SetDefaultCropOrigin(10, 11);
-  } else if (FujiCodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(
+  } else if (CodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(
                  code)) {
     negative.SetDefaultCropSize(6000, 4000);
     if (plan.fCoding == Coding::kFujiCompressed) {
@@ -259,12 +258,12 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
     } else {
       CenterDefaultCrop(negative, active.Size());
     }
-  } else if (FujiCodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
+  } else if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
     centred(2816, 2116);
     if (IsHighResolution(code, raf)) negative.SetDefaultScale({4000, 2816}, {3000, 2116});
-  } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}.Has(code)) {
+  } else if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}.Has(code)) {
     centred(raf.fSecondRawWidth, raf.fSecondRawHeight);
-  } else if (FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) {
+  } else if (CodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) {
     centred(6000, 4000);
   } else if (code == kFujifilmIS1) {
     centred(2808, 2108);
@@ -296,15 +295,15 @@ void SetUserCrop(zv_negative& negative, uint32_t code, const zv_raf_values& raf)
   };
   const uint32_t mode = raf.fCropMode;
   Part part{0, 0};
-  if ((kLargeXTrans | FujiCodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}).Has(code)) {
+  if ((kLargeXTrans | CodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}).Has(code)) {
     if (mode == kCrop16By9) part = {6000, 3376};
     if (mode == kCrop1By1) part = {4000, 4000};
-  } else if (FujiCodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
+  } else if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
     if (mode == kCrop3By2) part = {width, 2664};
     if (mode == kCrop16By9) part = {width, 2248};
     if (mode == kCrop1By1) part = {2992, 2992};
   } else if ((kSixteenMegapixel |
-              FujiCodeSet{kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1, kFujifilmXA10, kFujifilmXA20})
+              CodeSet{kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1, kFujifilmXA10, kFujifilmXA20})
                  .Has(code)) {
     if (mode == kCrop16By9) part = {4896, 2760};
     if (mode == kCrop1By1) part = {3264, 3264};
@@ -332,10 +331,10 @@ bool HasLensCorrections(uint32_t code, const dng_exif& exif) {
     const long focal = std::lround(exif.fFocalLength.As_real64());
     return focal == 19 || focal == 33;
   }
-  return FujiCodeSet{kFujifilmFinePixF600EXR, kFujifilmFinePixF770EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR,
-                     kFujifilmFinePixHS50EXR, kFujifilmFinePixSL1000,  kFujifilmFinePixS1,      kFujifilmGFX50S}
+  return CodeSet{kFujifilmFinePixF600EXR, kFujifilmFinePixF770EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR,
+                 kFujifilmFinePixHS50EXR, kFujifilmFinePixSL1000,  kFujifilmFinePixS1,      kFujifilmGFX50S}
              .Has(code) ||
-         FujiCodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
+         CodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
 }
 
 zv_ifd Frame(dng_point size, uint64_t offset, uint32_t bits) {
@@ -461,9 +460,9 @@ std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t
 /// The bodies whose second pixel set follows the first as a plane of its own; the others alternate the two row by
 /// row.
 bool SecondSetSeparate(uint32_t code) {
-  return (FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixSL1000,
-                      kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1, kFujifilmIS1} |
-          FujiCodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR))
+  return (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixSL1000,
+                  kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1, kFujifilmIS1} |
+          CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR))
       .Has(code);
 }
 
@@ -541,7 +540,7 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
     } else {
       // Without a black the white is measured, but never below 95 % of the sensor's.
       const auto floor = uint32_t(std::lround(0.95 * levels.fWhite));
-      if (FujiCodeSet{kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS100FS}.Has(plan.fCode)) {
+      if (CodeSet{kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS100FS}.Has(plan.fCode)) {
         negative.SetWhiteLevel(EstimateWhiteLevel(host, image, image.Bounds(),
                                                   {.fMinimum = floor,
                                                    .fMaximum = levels.fWhite,
@@ -576,7 +575,7 @@ void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, uint32_t iso, 
     negative.SetBaselineExposure(stops);
     negative.SetShadowScale(dng_urational::FromReal64(shadow));
   };
-  const bool s3Pro = FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code);
+  const bool s3Pro = CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code);
   if (s3Pro && plan.fSecondSet) set(3.5, 1.0 / 12);
   if (code != kFujifilmFinePixS3Pro && s3Pro && !plan.fSecondSet && iso >= 1250 && dynamicRange > 100) {
     set(1.75, 0.25);
@@ -609,7 +608,7 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 
 /// The daylight levels of red and blue that each body's colour data expect, where known.
 struct ReferenceLevels {
-  FujiCodeSet fCodes;
+  CodeSet fCodes;
   double fBlue;
   double fRed;
 };
@@ -713,7 +712,7 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   }
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, *plan);
-  if (plan->fSecondSet && FujiCodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(plan->fCode)) {
+  if (plan->fSecondSet && CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(plan->fCode)) {
     // The last column of the two sets is not matched.
     active.r -= 1;
   }

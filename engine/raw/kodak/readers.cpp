@@ -13,6 +13,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/kodak/decoders.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -28,8 +29,6 @@ constexpr const char* kMIME = "image/x-kodak-raw";
 constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kCompressionKodakHuffman = 262;
 constexpr uint32_t kBorder = 4;
-
-bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
 
 /// The first directory below the first that says it holds the full picture.
 std::optional<size_t> RawDirectory(const zv_info& info) {
@@ -95,7 +94,7 @@ std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
-  if (!In(code, kKodakDCS720X, kKodakDCSProSLRC)) return nullptr;
+  if (!InRange(code, kKodakDCS720X, kKodakDCSProSLRC)) return nullptr;
   const auto rawIndex = RawDirectory(info);
   if (!rawIndex) return nullptr;
   const zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
@@ -109,7 +108,7 @@ std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_
   const dng_point size = CheckedRawSize(raw, stream);
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
-  if (In(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
+  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
     negative->SetDefaultCropOrigin(8, 6);
     uint32_t width = size.h - 2 * kBorder, height = size.v - 2 * kBorder;
     if (size == dng_point(3012, 4516)) width = 4500, height = 3000;
@@ -149,7 +148,7 @@ std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_
   const uint32_t count = kodak.fLinearizationCount;
   std::vector<uint16_t> table;
   if (count != 0) table = ReadTable(stream, kodak.fLinearization, count);
-  if (In(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
+  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
     negative->SetWhiteLevel(!table.empty() ? table.back() : count < 1025 ? 1023 : count - 1);
   } else {
     SetWhiteLevelFromMaximum(host, *negative, *image, image->Bounds(), 3500);
@@ -173,7 +172,7 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
   const zv_kodak_values& kodak = shared.fKodak;
-  if (!In(code, kKodakP850, kKodakZ990) || !kodak.fPresent) return nullptr;
+  if (!InRange(code, kKodakP850, kKodakZ990) || !kodak.fPresent) return nullptr;
   zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[1]);
   if (raw.fTag64772Value == 0) return nullptr;
   const dng_point image = kodak.fImageSize;
@@ -211,7 +210,7 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
 namespace {
 
 bool IsTIFFRawCode(uint32_t code) {
-  return code == kCanonEOSD2000C || code == kCanonEOSD6000C || In(code, kKodakDCS315C, kKodakDCS660M);
+  return code == kCanonEOSD2000C || code == kCanonEOSD6000C || InRange(code, kKodakDCS315C, kKodakDCS660M);
 }
 
 /// Reads `count` 16-bit values at `offset`, negated, as black offsets, and smooths them.
@@ -266,7 +265,8 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   const bool tableOf256 = [&](const dng_ifd& ifd) {
     return ifd.fLinearizationTable.fType == kTypeShort && ifd.fLinearizationTable.fCount == 256;
   }(code == kKodakDCS315C || code == kKodakDCS330C ? raw : first);
-  const bool twelveBit = code == kCanonEOSD2000C || code == kCanonEOSD6000C || In(code, kKodakDCS520C, kKodakDCS660M);
+  const bool twelveBit =
+      code == kCanonEOSD2000C || code == kCanonEOSD6000C || InRange(code, kKodakDCS520C, kKodakDCS660M);
   bool fits = false;
   if (twelveBit) {
     fits = raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 12 && raw.fCompression == kCompressionJPEG &&
@@ -285,7 +285,7 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   if (code == kKodakDCS460 && !thumbnail) code = kKodakDCS460M;
   if (code == kKodakEOSDCS1 && !thumbnail) code = kKodakEOSDCS1M;
   shared.fCameraCode = code;
-  const bool masked = In(code, kKodakDCS420, kKodakNC2000);
+  const bool masked = InRange(code, kKodakDCS420, kKodakNC2000);
 
   auto negative = MakeRawNegative(host, info, "", code);
   dng_rect active(size);

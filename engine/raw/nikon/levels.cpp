@@ -9,14 +9,13 @@
 #include "negative/profiles/camera_profile_id.h"
 #include "negative/profiles/color_spec.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/kit/code_set.h"
 #include "settings/adjust/white_balance.h"
 
 namespace {
 
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
-bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+using camera::InRange;
+using camera::IsOneOf;
 
 struct ISOStep {
   uint32_t fISO;
@@ -31,18 +30,21 @@ struct ExposureRow {
 };
 
 const ExposureRow kExposureRows[] = {
-    {{270, 271, 286, 291}, {{100, -1.0}, {125, -0.67}, {160, -0.33}}, false},
-    {{272}, {{50, -1.0}, {64, -0.67}, {80, -0.33}}, true},
-    {{273, 274, 275, 288, 289, 290, 292, 293, 294, 312, 313}, {{50, -1.0}, {64, -0.67}, {80, -0.33}}, false},
-    {{283}, {{100, -0.8}, {125, -0.47}, {160, -0.13}}, false},
-    {{303}, {{100, -0.8}, {125, -0.47}, {160, -0.13}}, true},
-    {{287}, {{100, -1.0}, {125, -0.67}, {160, -0.33}}, true},
-    {{295, 296, 297}, {{31, -1.0}, {40, -0.66}, {50, -0.33}}, false},
+    {{camera::kNikonD3, camera::kNikonD3S, camera::kNikonD300, camera::kNikonD700},
+     {{100, -1.0}, {125, -0.67}, {160, -0.33}},
+     false},
+    {{camera::kNikonD3X}, {{50, -1.0}, {64, -0.67}, {80, -0.33}}, true},
+    {{camera::kNikonD4, camera::kNikonD4S, camera::kNikonD5, camera::kNikonD500, camera::kNikonD600, camera::kNikonD610,
+      camera::kNikonD750, camera::kNikonD800, camera::kNikonD800E, camera::kNikonD7500, camera::kNikonDf},
+     {{50, -1.0}, {64, -0.67}, {80, -0.33}},
+     false},
+    {{camera::kNikonD90}, {{100, -0.8}, {125, -0.47}, {160, -0.13}}, false},
+    {{camera::kNikonD5000}, {{100, -0.8}, {125, -0.47}, {160, -0.13}}, true},
+    {{camera::kNikonD300S}, {{100, -1.0}, {125, -0.67}, {160, -0.33}}, true},
+    {{camera::kNikonD810, camera::kNikonD810A, camera::kNikonD850}, {{31, -1.0}, {40, -0.66}, {50, -0.33}}, false},
 };
 
-constexpr uint32_t kP340 = 256;
 constexpr uint32_t kP340BrightISO = 6401;
-constexpr uint32_t kP7100 = 260;
 
 double ActiveDLightingStops(uint32_t value) {
   switch (value) {
@@ -68,7 +70,7 @@ dng_vector Reciprocals(const dng_vector& values) {
 void SetCalibration(zv_negative& negative, const zv_shared& shared, const NikonFacts& facts) {
   const auto [g1, g2] = shared.fNikon.fWhiteBalanceGains;
   if (facts.fFourColour || g1 < 0 || g2 < 0) return;
-  if (facts.fCode != kP7100) {
+  if (facts.fCode != camera::kNikonCoolpixP7100) {
     negative.SetCameraCalibration(dng_matrix_3by3(1, 1, 1));
     return;
   }
@@ -80,12 +82,16 @@ void SetCalibration(zv_negative& negative, const zv_shared& shared, const NikonF
 }
 
 bool BalancesInAnalog(uint32_t code) {
-  return InRange(code, 268, 275) || code == 282 || code == 283 || InRange(code, 285, 291) || InRange(code, 293, 297) ||
-         InRange(code, 299, 326);
+  return InRange(code, camera::kNikonD2X, camera::kNikonD5) || code == camera::kNikonD80 || code == camera::kNikonD90 ||
+         InRange(code, camera::kNikonD200, camera::kNikonD700) ||
+         InRange(code, camera::kNikonD800, camera::kNikonD850) ||
+         InRange(code, camera::kNikonD3100, camera::kNikonDL1850);
 }
 
 bool TrustsGreyBalance(uint32_t code) {
-  return InRange(code, 273, 275) || InRange(code, 288, 290) || InRange(code, 293, 297) || InRange(code, 304, 326);
+  return InRange(code, camera::kNikonD4, camera::kNikonD5) || InRange(code, camera::kNikonD500, camera::kNikonD610) ||
+         InRange(code, camera::kNikonD800, camera::kNikonD850) ||
+         InRange(code, camera::kNikonD5100, camera::kNikonDL1850);
 }
 
 void MoveNeutralIntoAnalogBalance(zv_negative& negative, zv_shared& shared, const NikonFacts& facts) {
@@ -106,7 +112,8 @@ void MoveNeutralIntoAnalogBalance(zv_negative& negative, zv_shared& shared, cons
 /// The 1-inch sensors below ISO 200 clip at 220/273 of the level that they clip at above it.
 void ScaleLowISOShadows(zv_negative& negative, const NikonFacts& facts) {
   constexpr double kLowISOWhite = 220.0 / 273.0;
-  const bool oneInch = InRange(facts.fCode, 314, 318) || InRange(facts.fCode, 320, 324);
+  const bool oneInch = InRange(facts.fCode, camera::kNikon1AW1, camera::kNikon1J4) ||
+                       InRange(facts.fCode, camera::kNikon1S1, camera::kNikon1V3);
   if (!oneInch || facts.fISO >= 200) return;
   negative.SetBaselineExposure(negative.BaselineExposure() + std::log2(kLowISOWhite));
   negative.SetShadowScale(dng_urational::FromReal64(negative.ShadowScale() / kLowISOWhite));
@@ -119,30 +126,41 @@ double WhiteLevel(const NikonFacts& facts) {
   const auto share = [&](double fraction, double fourteenBitRange, double twelveBitRange) {
     return std::floor(fraction * (fourteen ? fourteenBitRange : twelveBitRange) + 0.5);
   };
-  if (IsOneOf(code, {255, 261, 262})) return 65000;
-  if (IsOneOf(code, {256, 260, 319})) return 3800;
-  if (IsOneOf(code, {257, 318, 324})) return 4000;
-  if (InRange(code, 266, 269) || IsOneOf(code, {276, 277, 279, 282, 285}) || InRange(code, 298, 302)) return 3880;
-  if (IsOneOf(code, {270, 272, 291, 325}) || InRange(code, 304, 311)) return share(0.97, 16383, 4095);
-  if (InRange(code, 273, 275) || InRange(code, 288, 290) || InRange(code, 292, 297) || IsOneOf(code, {312, 313, 326}) ||
-      code == 271) {
-    if (facts.fSmallRaw && code != 271) return 65535;
+  if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP7700, camera::kNikonCoolpixP7800})) return 65000;
+  if (IsOneOf(code, {camera::kNikonCoolpixP340, camera::kNikonCoolpixP7100, camera::kNikon1J5})) return 3800;
+  if (IsOneOf(code, {camera::kNikonCoolpixB700, camera::kNikon1J4, camera::kNikon1V3})) return 4000;
+  if (InRange(code, camera::kNikonD2H, camera::kNikonD2Xs) ||
+      IsOneOf(code,
+              {camera::kNikonD40, camera::kNikonD40X, camera::kNikonD60, camera::kNikonD80, camera::kNikonD200}) ||
+      InRange(code, camera::kNikonD3000, camera::kNikonD3400))
+    return 3880;
+  if (IsOneOf(code, {camera::kNikonD3, camera::kNikonD3X, camera::kNikonD700, camera::kNikonCoolpixA}) ||
+      InRange(code, camera::kNikonD5100, camera::kNikonD7200))
+    return share(0.97, 16383, 4095);
+  if (InRange(code, camera::kNikonD4, camera::kNikonD5) || InRange(code, camera::kNikonD500, camera::kNikonD610) ||
+      InRange(code, camera::kNikonD750, camera::kNikonD850) ||
+      IsOneOf(code, {camera::kNikonD7500, camera::kNikonDf, camera::kNikonDL1850}) || code == camera::kNikonD3S) {
+    if (facts.fSmallRaw && code != camera::kNikonD3S) return 65535;
     return share(0.97, 16000, 4000);
   }
-  if (code == 283 || code == 303) return 3767;
-  if (code == 286 || code == 287) return share(0.93, 16383, 4095);
-  if (InRange(code, 314, 317) || InRange(code, 320, 323)) return facts.fISO < 200 ? 3300 : 4095;
+  if (code == camera::kNikonD90 || code == camera::kNikonD5000) return 3767;
+  if (code == camera::kNikonD300 || code == camera::kNikonD300S) return share(0.93, 16383, 4095);
+  if (InRange(code, camera::kNikon1AW1, camera::kNikon1J3) || InRange(code, camera::kNikon1S1, camera::kNikon1V2))
+    return facts.fISO < 200 ? 3300 : 4095;
   return 4095;
 }
 
 bool HasShiftedQuadBlacks(uint32_t code) {
-  return IsOneOf(code, {274, 275, 288, 292, 295, 296, 297, 301, 302, 306, 307, 308, 311, 312, 318, 319, 324});
+  return IsOneOf(code, {camera::kNikonD4S, camera::kNikonD5, camera::kNikonD500, camera::kNikonD750, camera::kNikonD810,
+                        camera::kNikonD810A, camera::kNikonD850, camera::kNikonD3300, camera::kNikonD3400,
+                        camera::kNikonD5300, camera::kNikonD5500, camera::kNikonD5600, camera::kNikonD7200,
+                        camera::kNikonD7500, camera::kNikon1J4, camera::kNikon1J5, camera::kNikon1V3});
 }
 
 }  // namespace
 
 double NikonBaselineExposureChange(const NikonFacts& facts, uint32_t activeDLighting) {
-  if (facts.fCode == kP340) return facts.fISO >= kP340BrightISO ? 1.0 : 0.0;
+  if (facts.fCode == camera::kNikonCoolpixP340) return facts.fISO >= kP340BrightISO ? 1.0 : 0.0;
   for (const ExposureRow& row : kExposureRows) {
     if (!IsOneOf(facts.fCode, row.fCodes)) continue;
     double stops = row.fAddsActiveDLighting ? ActiveDLightingStops(activeDLighting) : 0;
@@ -154,7 +172,9 @@ double NikonBaselineExposureChange(const NikonFacts& facts, uint32_t activeDLigh
 
 void SetNikonBalance(zv_negative& negative, zv_shared& shared, const NikonFacts& facts) {
   SetCalibration(negative, shared, facts);
-  if (shared.fAsShotNeutral.IsEmpty() && IsOneOf(facts.fCode, {267, 268, 269, 276, 278, 282, 285})) {
+  if (shared.fAsShotNeutral.IsEmpty() &&
+      IsOneOf(facts.fCode, {camera::kNikonD2Hs, camera::kNikonD2X, camera::kNikonD2Xs, camera::kNikonD40,
+                            camera::kNikonD50, camera::kNikonD80, camera::kNikonD200})) {
     shared.fAsShotNeutral = shared.fNikon.fColorBalanceNeutral;
   }
   MoveNeutralIntoAnalogBalance(negative, shared, facts);
@@ -167,9 +187,10 @@ void SetNikonBlackAndWhite(zv_negative& negative, const zv_shared& shared, const
   const auto setQuad = [&](double scale) {
     negative.SetQuadBlacks(blacks[0] * scale, blacks[1] * scale, blacks[2] * scale, blacks[3] * scale);
   };
-  if (IsOneOf(code, {256, 257, 321, 326})) {
+  if (IsOneOf(code, {camera::kNikonCoolpixP340, camera::kNikonCoolpixB700, camera::kNikon1S2, camera::kNikonDL1850})) {
     negative.SetBlackLevel(200);
-  } else if (IsOneOf(code, {255, 261, 262}) || ((code == 259 || code == 260) && facts.fISO >= 400)) {
+  } else if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP7700, camera::kNikonCoolpixP7800}) ||
+             ((code == camera::kNikonCoolpixP7000 || code == camera::kNikonCoolpixP7100) && facts.fISO >= 400)) {
     setQuad(1);
   } else if (HasShiftedQuadBlacks(code) && !facts.fSmallRaw) {
     // The camera states them at 14 bits.

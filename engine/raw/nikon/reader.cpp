@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
 #include "raw/nikon/even_odd_image.h"
@@ -39,10 +40,8 @@ constexpr uint64_t kCurveAfterPredictors = 8;
 constexpr uint64_t kOldCurveBlockPredictors = 2112;
 constexpr uint32_t kLosslessKind = 3;
 
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
-bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
+using camera::InRange;
+using camera::IsOneOf;
 
 enum class CurveKind { kNone, kTable, kReferenceOrPoints, kPoints };
 
@@ -112,14 +111,17 @@ dng_sub_stream PixelData(dng_stream& stream, uint64_t offset) {
 }
 
 /// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
-bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& stream, Plan& plan) {
+bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   const auto& nikon = shared.fNikon;
   const uint32_t code = plan.fCode;
-  const bool packedSmall = IsOneOf(code, {274, 275, 288, 295, 296, 297, 312}) && plan.fBits == 12;
+  const bool packedSmall = IsOneOf(code, {camera::kNikonD4S, camera::kNikonD5, camera::kNikonD500, camera::kNikonD810,
+                                          camera::kNikonD810A, camera::kNikonD850, camera::kNikonD7500}) &&
+                           plan.fBits == 12;
   if (packedSmall && !nikon.fLinearization.IsPresent()) {
     plan.fLayout = Layout::kPacked12;
     const uint32_t rowBytes = plan.fWidth * 12 / 8;
-    if (IsOneOf(code, {275, 297}) || (IsOneOf(code, {288, 312}) && plan.fWidth == 4304)) {
+    if (IsOneOf(code, {camera::kNikonD5, camera::kNikonD850}) ||
+        (IsOneOf(code, {camera::kNikonD500, camera::kNikonD7500}) && plan.fWidth == 4304)) {
       plan.fRowPadding = ((rowBytes + 15) & ~15u) - rowBytes;
     }
     return true;
@@ -127,8 +129,9 @@ bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& st
   plan.fLayout = Layout::kCompressed;
   plan.fCoded.fBits = plan.fBits;
   const bool fourteen = plan.fBits == 14;
-  const bool currentFormat =
-      InRange(code, 270, 275) || code == 283 || InRange(code, 286, 297) || InRange(code, 299, 326);
+  const bool currentFormat = InRange(code, camera::kNikonD3, camera::kNikonD5) || code == camera::kNikonD90 ||
+                             InRange(code, camera::kNikonD300, camera::kNikonD850) ||
+                             InRange(code, camera::kNikonD3100, camera::kNikonDL1850);
   if (currentFormat) {
     if (!nikon.fLinearization.IsPresent()) return false;
     plan.fCoded.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
@@ -141,8 +144,10 @@ bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& st
     plan.fCoded.fSplitRow = CurveBlockFrom(stream, nikon, nikon.fLinearization.fOffset + kSplitRowOffset).Get_uint16();
     plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
     const bool pointsOnly =
-        code == 272 ||
-        (!fourteen && (code == 283 || InRange(code, 299, 303) || InRange(code, 305, 311) || InRange(code, 314, 326)));
+        code == camera::kNikonD3X ||
+        (!fourteen && (code == camera::kNikonD90 || InRange(code, camera::kNikonD3100, camera::kNikonD5000) ||
+                       InRange(code, camera::kNikonD5200, camera::kNikonD7200) ||
+                       InRange(code, camera::kNikon1AW1, camera::kNikonDL1850)));
     plan.fCurveKind = pointsOnly ? CurveKind::kPoints : CurveKind::kReferenceOrPoints;
     return true;
   }
@@ -153,21 +158,23 @@ bool PlanCompression(const zv_shared& shared, const dng_ifd& ifd, dng_stream& st
   } else {
     return false;
   }
-  if ((InRange(code, 263, 269) || code == 284 || code == 285) && nikon.fCompression == kLosslessKind) {
+  if ((InRange(code, camera::kNikonD1, camera::kNikonD2Xs) || code == camera::kNikonD100 ||
+       code == camera::kNikonD200) &&
+      nikon.fCompression == kLosslessKind) {
     plan.fCoded.fTableIndex = fourteen ? 5 : 2;
     return true;
   }
   plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
   plan.fCurveKind = CurveKind::kTable;
-  (void)ifd;
   return true;
 }
 
 Layout UncompressedLayout(uint32_t code, uint32_t bits, bool evenOdd) {
   if (evenOdd) return Layout::kEvenOdd;
-  if (IsOneOf(code, {255, 261, 262})) return Layout::kBigEndian16;
-  if (code == 256) return Layout::kBigEndian;
-  if (InRange(code, 257, 260)) return Layout::kWords12;
+  if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP7700, camera::kNikonCoolpixP7800}))
+    return Layout::kBigEndian16;
+  if (code == camera::kNikonCoolpixP340) return Layout::kBigEndian;
+  if (InRange(code, camera::kNikonCoolpixB700, camera::kNikonCoolpixP7100)) return Layout::kWords12;
   if (bits == 14) return Layout::kWide16;
   return Layout::kIFD;
 }
@@ -182,7 +189,9 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (!ifd || ifd->fPhotometricInterpretation != kPhotometricCFA || ifd->fSamplesPerPixel != 1) return std::nullopt;
   const uint32_t bits = ifd->fBitsPerSample[0];
   if (bits != 12 && bits != 14) return std::nullopt;
-  if (IsOneOf(code, {255, 256, 261, 262})) ifd->fCompression = kCompressionNone;
+  if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP340, camera::kNikonCoolpixP7700,
+                     camera::kNikonCoolpixP7800}))
+    ifd->fCompression = kCompressionNone;
   CheckedRawSize(*ifd, stream);
 
   Plan plan{.fCode = code, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
@@ -193,15 +202,15 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   plan.fGeometry.fExpectedHeight = geometry->fExpectedHeight != 0 ? geometry->fExpectedHeight : plan.fHeight;
   if (plan.fHeight < plan.fGeometry.fExpectedHeight || plan.fWidth < plan.fGeometry.fExpectedWidth) return std::nullopt;
   if (plan.fGeometry.fLeftTrim >= plan.fGeometry.fExpectedWidth) return std::nullopt;
-  plan.fFourColour = code == 249 || code == 251;
+  plan.fFourColour = code == camera::kNikonCoolpixE5000 || code == camera::kNikonCoolpixE5700;
   plan.fSmallRaw = IsSmallRaw(code, plan.fWidth);
 
-  const bool evenOdd = InRange(code, 249, 254);
-  const bool d100Packed = code == 284 && ifd->fTileByteCount[0] == kD100PackedByteCount;
+  const bool evenOdd = InRange(code, camera::kNikonCoolpixE5000, camera::kNikonCoolpixE8800);
+  const bool d100Packed = code == camera::kNikonD100 && ifd->fTileByteCount[0] == kD100PackedByteCount;
   if (d100Packed) {
     plan.fLayout = Layout::kD100Packed;
   } else if (ifd->fCompression == kCompressionNikon) {
-    if (!PlanCompression(shared, *ifd, stream, plan)) return std::nullopt;
+    if (!PlanCompression(shared, stream, plan)) return std::nullopt;
   } else {
     plan.fLayout = UncompressedLayout(code, bits, evenOdd);
   }
@@ -402,13 +411,12 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
   return image;
 }
 
-void SetSmallRawStage1(zv_host& host, zv_negative& negative, std::unique_ptr<dng_image> image) {
+void SetSmallRawStage1(zv_negative& negative, std::unique_ptr<dng_image> image) {
   const dng_1d_table curve(zv_nikon_small_raw_linearization_curve{}, dng_1d_table::kDefaultTableSize);
   std::vector<uint16_t> table(1 << 16);
   curve.Expand16(table);
   negative.SetLinearization(std::move(table));
   negative.ReplaceStage1Image(std::move(image));
-  (void)host;
 }
 
 void ReadImageData(zv_host& host, dng_stream& stream, zv_info& info, zv_shared& shared, const dng_ifd& ifd,
@@ -433,7 +441,7 @@ void ReadImageData(zv_host& host, dng_stream& stream, zv_info& info, zv_shared& 
   SetNikonBlackAndWhite(negative, shared, facts);
 
   if (plan.fSmallRaw) {
-    SetSmallRawStage1(host, negative, std::move(image));
+    SetSmallRawStage1(negative, std::move(image));
     return;
   }
   negative.AdoptStage1Image(std::move(image));
@@ -459,12 +467,9 @@ void CheckNikonResampleCrop(const dng_ifd& ifd, const zv_shared& shared) {
   const auto [left, top, width, height, targetWidth, targetHeight] = shared.fNikon.fResampleCrop;
   const uint32_t imageWidth = ifd.fImageWidth;
   const uint32_t imageHeight = ifd.fImageLength;
-  if (left >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleCropXOffset");
-  if (top >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleCropYOffset");
-  if (width >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleCropWidth");
-  if (height >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleCropHeight");
-  if (targetWidth >= imageWidth) ThrowProgramError("Bad value in shared.fNikonResampleTargetWidth");
-  if (targetHeight >= imageHeight) ThrowProgramError("Bad value in shared.fNikonResampleTargetHeight");
+  RequireFormat(left < imageWidth && top < imageHeight && width < imageWidth && height < imageHeight &&
+                    targetWidth < imageWidth && targetHeight < imageHeight,
+                "A Nikon resample crop reaches past the raw data");
 }
 
 std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -473,7 +478,8 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   dng_ifd& ifd = *FindMainIFD(info);
 
-  if (IsOneOf(plan->fCode, {275, 288, 297, 312})) CheckNikonResampleCrop(ifd, shared);
+  if (IsOneOf(plan->fCode, {camera::kNikonD5, camera::kNikonD500, camera::kNikonD850, camera::kNikonD7500}))
+    CheckNikonResampleCrop(ifd, shared);
   constexpr uint32_t kRGB = 3;
   constexpr uint32_t kCMYG = 4;
   auto negative = MakeRawNegative(host, info, "image/x-nikon-nef", plan->fCode, plan->fFourColour ? kCMYG : kRGB);

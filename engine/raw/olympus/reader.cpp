@@ -12,6 +12,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/nikon/even_odd_image.h"
 #include "raw/olympus/compressed.h"
 #include "raw/olympus/lens_correction.h"
@@ -27,11 +28,6 @@ using namespace camera;
 constexpr const char* kMIME = "image/x-olympus-raw";
 constexpr uint32_t kPackingNoBlack = 1;
 constexpr uint32_t kPackingCompressed = 3;
-
-bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
 
 struct Plan {
   uint32_t fCode = 0;
@@ -57,8 +53,8 @@ void PlaceCrop(Plan& plan, const zv_olympus_values& olympus) {
   };
   const double left = olympus.fCropLeft;
   const double top = olympus.fCropTop;
-  if (IsOneOf(code, {kOlympusC5050Z, kOlympusC5060WZ}) || In(code, kOlympusC8080WZ, kOlympusE1) ||
-      In(code, kOlympusSP310, kOlympusSP560UZ)) {
+  if (IsOneOf(code, {kOlympusC5050Z, kOlympusC5060WZ}) || InRange(code, kOlympusC8080WZ, kOlympusE1) ||
+      InRange(code, kOlympusSP310, kOlympusSP560UZ)) {
     origin(double(c - std::lround(olympus.fCropWidth)) / 2, double(b - std::lround(olympus.fCropHeight)) / 2);
   } else if (IsOneOf(code, {kOlympusC7000Z, kOlympusC7070WZ})) {
     origin(11, 2);
@@ -79,7 +75,7 @@ void PlaceCrop(Plan& plan, const zv_olympus_values& olympus) {
     origin(34, 38);
   } else {
     origin(left, code == kOlympusXZ10 ? top + 7 : top);
-    if (In(code, kOlympusE30, kOlympusEP2) || In(code, kOlympusEPL1, kOlympusEPL2) || code == kOlympusE5) {
+    if (InRange(code, kOlympusE30, kOlympusEP2) || InRange(code, kOlympusEPL1, kOlympusEPL2) || code == kOlympusE5) {
       active(c - 4, b);
     } else if (IsOneOf(code, {kOlympusEP3, kOlympusEPL3, kOlympusEPM1})) {
       active(4056, b);
@@ -105,7 +101,7 @@ void PlaceCrop(Plan& plan, const zv_olympus_values& olympus) {
       active(c - 6, b);
     } else if (code == kOlympusXZ1) {
       active(c, b - 1);
-    } else if (!In(code, kOlympusE3, kOlympusE520)) {
+    } else if (!InRange(code, kOlympusE3, kOlympusE520)) {
       active(c, b);
     }
   }
@@ -143,7 +139,7 @@ void SetBaseline(zv_negative& negative, uint32_t code, const zv_olympus_values& 
   const double grey = std::log2(SRGBDecoded(0.4627450980392157));
   double base = -3.5;
   if (code == kOlympusXZ2) base = grey;
-  if (In(code, kOlympusSH2, kOlympusTG5) || code == kOlympusXZ10) base = grey - 0.5;
+  if (InRange(code, kOlympusSH2, kOlympusTG5) || code == kOlympusXZ10) base = grey - 0.5;
   negative.SetBaselineExposure(base - std::log2(level / 4095.0));
 }
 
@@ -156,12 +152,12 @@ void ApplyImageArea(zv_negative& negative, uint32_t code, const zv_olympus_value
   if (!(top < bottom && left < right)) return;
   const uint32_t width = right - left + 1;
   const uint32_t height = bottom - top + 1;
-  if (In(code, kOlympusEP1, kOlympusEP3) || In(code, kOlympusEPL1, kOlympusEPL3) ||
+  if (InRange(code, kOlympusEP1, kOlympusEP3) || InRange(code, kOlympusEPL1, kOlympusEPL3) ||
       IsOneOf(code, {kOlympusEPM1, kOlympusE5, kOlympusEM5, kOlympusXZ1})) {
     negative.SetDefaultCropOrigin(olympus.fCropLeft + left, top + olympus.fCropTop);
     negative.SetDefaultCropSize(width, height);
-  } else if (code == kOlympusEP5 || In(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
-             In(code, kOlympusEM1, kOlympusEM1MarkII) || In(code, kOlympusEM5MarkII, kOlympusPENF)) {
+  } else if (code == kOlympusEP5 || InRange(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
+             InRange(code, kOlympusEM1, kOlympusEM1MarkII) || InRange(code, kOlympusEM5MarkII, kOlympusPENF)) {
     const dng_rect crop = negative.DefaultCropArea();
     if (width < uint32_t(crop.W()) || height < uint32_t(crop.H())) {
       negative.SetCenteredUserCrop(std::min(width, uint32_t(crop.W())), std::min(height, uint32_t(crop.H())), crop.W(),
@@ -234,7 +230,7 @@ dng_matrix Diagonal(double r, double b) {
 }
 
 void SetCalibration(zv_negative& negative, uint32_t code, const zv_olympus_values& olympus) {
-  if (In(code, kOlympusSTYLUS1, kOlympusTG5)) {
+  if (InRange(code, kOlympusSTYLUS1, kOlympusTG5)) {
     std::array<double, 4> n{};
     if (code <= kOlympusSTYLUS1s) n = {1.25, 3.1640625, 2.25, 1.65625};
     if (code == kOlympusSH2 || code == kOlympusSH3) n = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
@@ -262,8 +258,8 @@ void SetCalibration(zv_negative& negative, uint32_t code, const zv_olympus_value
 }
 
 void MoveNeutralToBalance(zv_negative& negative, zv_shared& shared, uint32_t code) {
-  const bool applies = code == kOlympusEP5 || In(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
-                       In(code, kOlympusEM1, kOlympusEM10MarkIII) || In(code, kOlympusSH2, kOlympusTG5) ||
+  const bool applies = code == kOlympusEP5 || InRange(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
+                       InRange(code, kOlympusEM1, kOlympusEM10MarkIII) || InRange(code, kOlympusSH2, kOlympusTG5) ||
                        IsOneOf(code, {kOlympusAIRA01, kOlympusPENF});
   const dng_vector& n = shared.fAsShotNeutral;
   const auto& u = shared.fOlympus.fWhiteBalanceVector1;
@@ -279,7 +275,7 @@ void MoveNeutralToBalance(zv_negative& negative, zv_shared& shared, uint32_t cod
   if (code == kOlympusEM1) m0 = 2, m2 = 1.53125;
   if (code == kOlympusEM1MarkII) m0 = 1.9140625, m2 = 1.7421875;
   if (IsOneOf(code, {kOlympusEPL5, kOlympusEPL6, kOlympusEPL9, kOlympusEPM2}) ||
-      In(code, kOlympusEM5, kOlympusEM10MarkIII)) {
+      InRange(code, kOlympusEM5, kOlympusEM10MarkIII)) {
     m0 = 1.984375, m2 = 1.8515625;
   }
   dng_vector balance(3);
@@ -298,7 +294,7 @@ uint32_t PhaseOf(const Plan& plan) {
                      kOlympusE620, kOlympusE5, kOlympusEM1})) {
     return 2;
   }
-  if (IsOneOf(code, {kOlympusE1, kOlympusSP560UZ, kOlympusE400}) || In(code, kOlympusSH2, kOlympusTG5)) return 0;
+  if (IsOneOf(code, {kOlympusE1, kOlympusSP560UZ, kOlympusE400}) || InRange(code, kOlympusSH2, kOlympusTG5)) return 0;
   if (IsOneOf(code, {kOlympusSP500UZ, kOlympusSP510UZ})) return 3;
   if (IsOneOf(code, {kOlympusEM5MarkII, kOlympusPENF})) return plan.fHighResolution ? 0 : 1;
   return 1;
@@ -463,18 +459,18 @@ std::optional<uint32_t> OlympusFixedWhite(uint32_t code, uint32_t validBits, uin
   const uint32_t maximum = (1u << validBits) - 1;
   const auto scaled = [](double value) { return static_cast<uint32_t>(value + 0.5); };
   if (code == kOlympusE500 || code == kOlympusE410 || code == kOlympusE510) return std::nullopt;
-  if (In(code, kOlympusE3, kOlympusE620)) return scaled(maximum * 0.9803921568627451);
+  if (InRange(code, kOlympusE3, kOlympusE620)) return scaled(maximum * 0.9803921568627451);
   if (code == kOlympusSP565UZ) return scaled(maximum * 0.7843137254901961);
-  if (In(code, kOlympusEPL1, kOlympusEPL2) || code == kOlympusE5) return scaled(maximum * 0.88);
+  if (InRange(code, kOlympusEPL1, kOlympusEPL2) || code == kOlympusE5) return scaled(maximum * 0.88);
   if (IsOneOf(code, {kOlympusEP3, kOlympusEPL3, kOlympusEPM1})) {
     return firstLevel < 3701 ? 3700 : scaled(firstLevel * 0.98);
   }
-  if (code == kOlympusEP5 || In(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
-      In(code, kOlympusEM1, kOlympusEM10MarkIII)) {
+  if (code == kOlympusEP5 || InRange(code, kOlympusEPL5, kOlympusEPL9) || code == kOlympusEPM2 ||
+      InRange(code, kOlympusEM1, kOlympusEM10MarkIII)) {
     return 4000;
   }
   if (IsOneOf(code, {kOlympusSTYLUS1, kOlympusSTYLUS1s, kOlympusXZ1, kOlympusXZ2, kOlympusXZ10})) return 3900;
-  if (In(code, kOlympusSH2, kOlympusTG5) || IsOneOf(code, {kOlympusAIRA01, kOlympusPENF})) return 4000;
+  if (InRange(code, kOlympusSH2, kOlympusTG5) || IsOneOf(code, {kOlympusAIRA01, kOlympusPENF})) return 4000;
   return maximum;
 }
 
@@ -485,7 +481,7 @@ std::unique_ptr<zv_negative> ReadOlympus(zv_host& host, dng_stream& stream, zv_i
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
   const zv_olympus_values& olympus = shared.fOlympus;
-  if (!In(code, kOlympusC5050Z, kOlympusPENF)) return nullptr;
+  if (!InRange(code, kOlympusC5050Z, kOlympusPENF)) return nullptr;
   zv_ifd ifd = static_cast<const zv_ifd&>(*info.fIFD.front());
   const zv_olympus_size sizes = OlympusRawSize(code);
   Plan plan;
@@ -512,7 +508,7 @@ std::unique_ptr<zv_negative> ReadOlympus(zv_host& host, dng_stream& stream, zv_i
   PlaceCrop(plan, olympus);
   if (!LimitCrop(plan, *negative, olympus)) return nullptr;
   RequireCropWithin(*negative, size);
-  if (In(code, kOlympusSP310, kOlympusSP560UZ) && shared.fAsShotNeutral.Count() == 3) {
+  if (InRange(code, kOlympusSP310, kOlympusSP560UZ) && shared.fAsShotNeutral.Count() == 3) {
     shared.fAsShotNeutral[1] *= 0.96;
   }
   SetBaseline(*negative, code, olympus);

@@ -11,6 +11,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/panasonic/decoders.h"
 #include "raw/panasonic/lens_warp.h"
 #include "raw/previews.h"
@@ -23,10 +24,6 @@ using namespace camera;
 
 constexpr const char* kMIME = "image/x-panasonic-raw";
 constexpr uint32_t kBlackOffset = 15;
-
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
 
 bool IsPanasonicCode(uint32_t code) {
   return (code >= kLeicaCLUX && code <= kLeicaDLUX2) || (code >= kPanasonicDMCLC1 && code <= kPanasonicDMCCM10);

@@ -29,10 +29,8 @@ constexpr uint32_t kCompressionPentax = 65535;
 constexpr uint32_t kCompressionPackBits = 32773;
 constexpr size_t kFrames = 4;
 
-bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
-
 bool IsPentaxCode(uint32_t code) {
-  return In(code, kPentaxIstD, kPentax645Z) || code == kSamsungGX1S || code == kSamsungGX1L;
+  return InRange(code, kPentaxIstD, kPentax645Z) || code == kSamsungGX1S || code == kSamsungGX1L;
 }
 
 /// The crop that the maker note gives, as top, left, bottom, right.
@@ -88,13 +86,13 @@ Layout LayoutOf(uint32_t code, int32_t height, int32_t width) {
 }
 
 uint32_t PhaseOf(uint32_t code) {
-  if (code == kPentaxK20D || In(code, kPentaxK5, kPentaxK7) || code == kPentaxKX || code == kPentaxKR) return 2;
+  if (code == kPentaxK20D || InRange(code, kPentaxK5, kPentaxK7) || code == kPentaxKX || code == kPentaxKR) return 2;
   if (code == kPentax645D) return 0;
   return 1;
 }
 
 double BaselineExposure(uint32_t code, bool dynamicRange, uint32_t iso) {
-  double stops = In(code, kPentaxK20D, kPentax645Z) && dynamicRange ? 1 : 0;
+  double stops = InRange(code, kPentaxK20D, kPentax645Z) && dynamicRange ? 1 : 0;
   if (code == kPentaxK1 || code == kPentaxK1MarkII) {
     if (iso >= 204800) {
       stops -= 1;
@@ -146,7 +144,7 @@ bool IsGrey(const dng_vector& neutral) {
 /// These bodies record a grey neutral when their balance is already in the data: the balance of daylight then moves
 /// into the analog balance.
 void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, uint32_t code) {
-  if (!In(code, kPentaxK3, kPentaxK5IIS) || !IsGrey(shared.fAsShotNeutral)) return;
+  if (!InRange(code, kPentaxK3, kPentaxK5IIS) || !IsGrey(shared.fAsShotNeutral)) return;
   const auto spec = negative.MakeColorSpec(dng_camera_profile_id{});
   spec->SetWhite(DefaultWhiteBalanceXY());
   const dng_vector white = spec->CameraWhite();
@@ -159,13 +157,13 @@ void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, uint32_t
 uint32_t WhiteLevel(zv_host& host, uint32_t code, const zv_pentax_values& pentax, const dng_image& image) {
   const uint32_t recorded = pentax.fWhiteLevel;
   const auto belowOr = [&](uint32_t cap) { return recorded != 0 && recorded < cap ? recorded : cap; };
-  if (In(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
+  if (InRange(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
     return EstimateWhiteLevel(host, image, image.Bounds(),
                               {.fMinimum = 3950, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 4095});
   }
-  if (In(code, kPentaxK1, kPentaxK5IIS) || code == kPentaxK70) return belowOr(16315);
-  if (In(code, kPentaxKR, kPentaxKS2)) return belowOr(4095);
-  if (In(code, kPentaxKP, kPentax645Z)) return recorded != 0 ? recorded : 16383;
+  if (InRange(code, kPentaxK1, kPentaxK5IIS) || code == kPentaxK70) return belowOr(16315);
+  if (InRange(code, kPentaxKR, kPentaxKS2)) return belowOr(4095);
+  if (InRange(code, kPentaxKP, kPentax645Z)) return recorded != 0 ? recorded : 16383;
   return 4095;
 }
 
@@ -177,7 +175,7 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, co
     return;
   }
   if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;
-  if (In(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
+  if (InRange(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
   if (code == kPentaxKS1 || code == kPentaxKS2) {
     stream.SetReadPosition(ifd.fTileOffset[0]);
     UnpackPacked12(host, stream, image, 0, 0);
@@ -215,7 +213,7 @@ std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_in
   auto negative = MakeRawNegative(host, info, kMIME, code);
   for (size_t f = 0; f < frameCount; ++f) {
     if (code == kPentaxIstD) frames[f].fBitsPerSample[0] = 16;
-    if (In(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
+    if (InRange(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
       frames[f].fCompression = kCompressionNone;
     }
   }

@@ -16,6 +16,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/samsung/decoders.h"
 #include "raw/samsung/lens_warp.h"
@@ -28,18 +29,14 @@ using namespace camera;
 constexpr const char* kMIME = "image/x-samsung-raw";
 constexpr uint32_t kLargestSide = 65000;
 
-bool In(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
-
 bool IsSamsungCode(uint32_t code) {
-  return In(code, kSamsungEX1, kSamsungWB2000) && code != kSamsungGX1S && code != kSamsungGX1L;
+  return InRange(code, kSamsungEX1, kSamsungWB2000) && code != kSamsungGX1S && code != kSamsungGX1L;
 }
 
 bool HasRangeExpansion(uint32_t code, const zv_samsung_values& samsung) {
   if (code == kSamsungNX10 || code == kSamsungNX11) return samsung.fRangeExpansionByte;
-  const bool tagged = IsOneOf(code, {kSamsungEX2F, kSamsungNX1, kSamsungNX5}) || In(code, kSamsungNX20, kSamsungNXU);
+  const bool tagged =
+      IsOneOf(code, {kSamsungEX2F, kSamsungNX1, kSamsungNX5}) || InRange(code, kSamsungNX20, kSamsungNXU);
   return tagged && samsung.fRangeExpansion;
 }
 
@@ -280,7 +277,7 @@ void SetLevels(zv_negative& negative, uint32_t code, const zv_samsung_values& sa
   uint32_t white = 4095;
   if (code == kSamsungEX1) white = 15600;
   if (code == kSamsungNXMini) white = 4000;
-  if (In(code, kSamsungNX5, kSamsungNX20) ||
+  if (InRange(code, kSamsungNX5, kSamsungNX20) ||
       IsOneOf(code, {kSamsungNX100, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
     white = halvedISO <= 800 ? 3750 : 4095;
   }
@@ -398,8 +395,8 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
       uint32_t(crop.fBottom) > raw.fImageLength) {
     return nullptr;
   }
-  if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowProgramError("Fuzz: Bad rawInfo.fImageWidth");
-  if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowProgramError("Fuzz: Bad rawInfo.fImageLength");
+  if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowBadFormat("Bad Samsung raw width");
+  if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowBadFormat("Bad Samsung raw height");
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   const uint32_t bits = raw.fBitsPerSample[0];
@@ -468,7 +465,7 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
   }
   Decode(host, stream, code, samsung, raw, *image);
 
-  const bool lensCorrected = code == kSamsungEX2F || code == kSamsungNX1 || In(code, kSamsungNX20, kSamsungNXU);
+  const bool lensCorrected = code == kSamsungEX2F || code == kSamsungNX1 || InRange(code, kSamsungNX20, kSamsungNXU);
   const std::string lens(negative->ExifLensID().Str());
   if (lensCorrected && !(lens == "1" || lens == "2" || lens == "3")) {
     zv_samsung_warp_maker(shared, code).MakeWarpOpcode(*negative, shared, info, geometry.fActive);

@@ -16,6 +16,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/sony/cipher.h"
 #include "raw/sony/decoders.h"
@@ -31,10 +32,6 @@ constexpr const char* kRawMIME = "image/x-sony-raw";
 constexpr const char* kArwMIME = "image/x-sony-arw";
 constexpr zv_preview_options kBuiltModelPreviews = {.fScanForHeader = true, .fMustFitShape = true};
 constexpr zv_preview_options kEarlyPreviews = {.fScanForHeader = true};
-
-bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes) {
-  return std::ranges::find(codes, code) != codes.end();
-}
 
 bool IsIn(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
 
@@ -386,36 +383,40 @@ std::optional<zv_sony_sizes> SonyRawSizes(uint32_t code) {
 
 std::vector<dng_point> SonyAspectSizes(uint32_t code, uint32_t rawWidth) {
   using List = std::vector<dng_point>;
-  if (IsOneOf(code, {574, 579, 580, 581, 583})) return List{Size(4912, 3264), Size(4912, 2760)};
-  if (IsOneOf(code, {557, 558, 572, 591})) return List{Size(5456, 3656), Size(5456, 3064)};
-  if (code == 595) return List{Size(4800, 3200), Size(4800, 2704), Size(4272, 3200), Size(3200, 3200)};
-  if (IsOneOf(code, {599, 600, 601, 603, 604, 605, 606, 607})) {
+  if (IsOneOf(code, {kSonyNEX3N, kSonyNEX5R, kSonyNEX5T, kSonyNEX6, kSonyNEXVG30}))
+    return List{Size(4912, 3264), Size(4912, 2760)};
+  if (IsOneOf(code, {kSonyILCE3000, kSonyILCE5000, kSonyILCEQX1, kSonySLTA58}))
+    return List{Size(5456, 3656), Size(5456, 3064)};
+  if (code == kSonyDSCRX0) return List{Size(4800, 3200), Size(4800, 2704), Size(4272, 3200), Size(3200, 3200)};
+  if (IsOneOf(code, {kSonyDSCRX10, kSonyDSCRX10M2, kSonyDSCRX10M3, kSonyDSCRX100, kSonyDSCRX100M2, kSonyDSCRX100M3,
+                     kSonyDSCRX100M4, kSonyDSCRX100M5})) {
     return List{Size(5472, 3648), Size(5472, 3080), Size(4864, 3648), Size(3648, 3648)};
   }
-  if (code == 566) {
+  if (code == kSonyILCE7R) {
     if (rawWidth < 4800) return {};
     if (rawWidth < 7360) return List{Size(4800, 3200), Size(4800, 2704)};
     return List{Size(7360, 4912), Size(7360, 4144)};
   }
-  if (IsOneOf(code, {556, 567, 568})) {
+  if (IsOneOf(code, {kSonyILCA99M2, kSonyILCE7RM2, kSonyILCE7RM3})) {
     if (rawWidth < 5168) return {};
     if (rawWidth < 7952) return List{Size(5168, 3448), Size(5168, 2912)};
     return List{Size(7952, 5304), Size(7952, 4472)};
   }
-  if (code == 598) {
+  if (code == kSonyDSCRX1RM2) {
     if (rawWidth < 7952) return {};
     return List{Size(7952, 5304), Size(7952, 4472), Size(7072, 5304), Size(5296, 5296)};
   }
-  if (code == 554) {
+  if (code == kSonyILCA68) {
     if (rawWidth < 6000) return {};
     return List{Size(6000, 4000), Size(6000, 3376)};
   }
-  if (IsOneOf(code, {555, 559, 560, 561, 562, 563, 564, 565, 584, 594, 596, 597})) {
+  if (IsOneOf(code, {kSonyILCA77M2, kSonyILCE5100, kSonyILCE6000, kSonyILCE6300, kSonyILCE6500, kSonyILCE7,
+                     kSonyILCE7M2, kSonyILCE7M3, kSonyNEXVG900, kSonySLTA99V, kSonyDSCRX1, kSonyDSCRX1R})) {
     if (rawWidth >= 6000) return List{Size(6000, 4000), Size(6000, 3376)};
     if (rawWidth < 3968) return {};
     return List{Size(3936, 2624), Size(3936, 2216)};
   }
-  if (IsOneOf(code, {569, 570})) {
+  if (IsOneOf(code, {kSonyILCE7S, kSonyILCE7SM2})) {
     if (rawWidth < 2768) return {};
     if (rawWidth < 4240) return List{Size(2768, 1848), Size(2768, 1560)};
     return List{Size(4240, 2832), Size(4240, 2384)};

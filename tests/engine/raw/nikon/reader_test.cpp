@@ -221,7 +221,7 @@ TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
     return [values](zv_shared& shared) { shared.fNikon.fResampleCrop = values; };
   };
   EXPECT_TRUE(Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 3000, 2000})));
-  EXPECT_RAISES(kErrorProgram, Read(host, d5, camera::kNikonD5, crop({8, 8, 4800, 2600, 3000, 2000})));
+  EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({8, 8, 4800, 2600, 3000, 2000})));
   EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({1000, 8, 4000, 2600, 3000, 2000})));
   EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 0, 2000})));
 }
