@@ -1,5 +1,11 @@
 #include "controls/dialogs.h"
 
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
 #include "controls/connection_ids.h"
 #include "platform/service_locator.h"
 #include "services/localized_strings.h"
@@ -15,14 +21,24 @@ struct Answer {
   QString text;
 };
 
+struct TextFieldOptions {
+  QString placeholder;
+  QString text;
+};
+
 /// Belongs to the window, and deletes itself once it is answered.
 class Dialog : public Kiravo::UserControl {
  public:
-  static Dialog& Create(const DialogOptions& options) {
-    return static_cast<Dialog&>(AppWindow::Current().AddOverlay(std::make_unique<Dialog>(options)));
+  using Answered = std::function<void(const Answer&)>;
+
+  static void Show(const DialogOptions& options, const std::optional<TextFieldOptions>& field, Answered answered) {
+    auto& dialog = static_cast<Dialog&>(
+        AppWindow::Current().AddOverlay(std::make_unique<Dialog>(options, field, std::move(answered))));
+    dialog.fPopup.Show();
   }
 
-  explicit Dialog(const DialogOptions& options) {
+  Dialog(const DialogOptions& options, const std::optional<TextFieldOptions>& field, Answered answered)
+      : fAnswered(std::move(answered)) {
     InitializeComponent("controls/dialog.qml",
                         {Store(DialogConnection::Popup, fPopup).On("answered", &Dialog::OnAnswered),
                          Store(DialogConnection::Field, fField)});
@@ -33,35 +49,83 @@ class Dialog : public Kiravo::UserControl {
     fPopup.Set("defaultButton", options.defaultButton);
     fPopup.Set("cancelButton", options.cancelButton);
     fPopup.Set("buttons", options.buttons.isEmpty() ? QStringList(GetResourceString("OkText")) : options.buttons);
-  }
-
-  void AddTextField(const QString& placeholder, const QString& text) {
-    fPopup.Set("hasField", true);
-    fField.Set("placeholderText", placeholder);
-    fField.Set("text", text);
-  }
-
-  Completion<Answer> Show() {
-    fPopup.Show();
-    return fAnswer;
+    if (field) {
+      fPopup.Set("hasField", true);
+      fField.Set("placeholderText", field->placeholder);
+      fField.Set("text", field->text);
+    }
   }
 
  private:
   void OnAnswered(int button) {
     fPopup.Hide();
-    fAnswer.Complete({button, fField.Get("text").toString()});
+    fAnswered({button, fField.Get("text").toString()});
     deleteLater();
   }
 
   Flyout fPopup;
   Panel fField;
-  Completion<Answer> fAnswer;
+  Answered fAnswered;
+};
+
+/// Shows one dialog at a time, so that they never pile up over each other. The others wait their turn in the order in
+/// which they were asked for; one that says just what the dialog shown or a waiting one says is not shown again, and
+/// its caller gets the same answer. Belongs to the window, like the dialogs, which takes the state of being shown back
+/// when it is cleared.
+class DialogTurns : public QObject {
+ public:
+  static DialogTurns& Current() {
+    static QPointer<DialogTurns> current;
+    if (!current)
+      current = &static_cast<DialogTurns&>(AppWindow::Current().AddOverlay(std::make_unique<DialogTurns>()));
+    return *current;
+  }
+
+  Completion<Answer> Ask(const DialogOptions& options, std::optional<TextFieldOptions> field = {}) {
+    Completion<Answer> answer;
+    const auto same = [&](const Request& request) { return !field && !request.field && request.options == options; };
+    if (const auto merged = std::ranges::find_if(fRequests, same); merged != fRequests.end()) {
+      merged->callers.push_back(answer);
+      return answer;
+    }
+    fRequests.push_back({options, std::move(field), {answer}});
+    if (fRequests.size() == 1) ShowFirst();
+    return answer;
+  }
+
+ private:
+  struct Request {
+    DialogOptions options;
+    std::optional<TextFieldOptions> field;
+    std::vector<Completion<Answer>> callers;
+  };
+
+  void ShowFirst() {
+    AppWindow::Current().SetDialogShown(true);
+    const Request& first = fRequests.front();
+    Dialog::Show(first.options, first.field, [turns = QPointer(this)](const Answer& answer) {
+      if (turns) turns->OnAnswered(answer);
+    });
+  }
+
+  void OnAnswered(const Answer& answer) {
+    for (const Completion<Answer>& caller : fRequests.front().callers) caller.Complete(answer);
+    fRequests.pop_front();
+    if (fRequests.empty()) {
+      AppWindow::Current().SetDialogShown(false);
+    } else {
+      ShowFirst();
+    }
+  }
+
+  // The first is shown.
+  std::deque<Request> fRequests;
 };
 
 }  // namespace
 
 Task<int> ShowDialog(const DialogOptions& options) {
-  Completion<Answer> answered = Dialog::Create(options).Show();
+  Completion<Answer> answered = DialogTurns::Current().Ask(options);
   const Answer answer = co_await answered;
   co_return answer.button;
 }
@@ -74,9 +138,7 @@ Task<> ShowInfoDialog(QString title, QString text, QString buttonText) {
 
 Task<std::optional<QString>> AskForText(const DialogOptions& options, QString placeholder, QString initialText) {
   const int acceptButton = options.defaultButton;
-  Dialog& dialog = Dialog::Create(options);
-  dialog.AddTextField(placeholder, initialText);
-  Completion<Answer> answered = dialog.Show();
+  Completion<Answer> answered = DialogTurns::Current().Ask(options, TextFieldOptions{placeholder, initialText});
   const Answer answer = co_await answered;
   if (answer.button != acceptButton) co_return std::nullopt;
   co_return answer.text;

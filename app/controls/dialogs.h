@@ -21,16 +21,20 @@ struct DialogOptions {
   int defaultButton = 0;
   /// The answer that Escape gives.
   int cancelButton = kDialogDismissed;
+
+  bool operator==(const DialogOptions&) const = default;
 };
 
-/// Shows a modal dialog over the window. Yields the position of the chosen button in `buttons`.
+/// Shows a modal dialog over the window, once no other is shown. Yields the position of the chosen button in `buttons`.
+/// A dialog that says just what one shown or waiting says is shown only once, and its callers share the answer.
 Task<int> ShowDialog(const DialogOptions& options);
 void ShowDialog(DialogOptions&&) = delete;
 
 /// A dialog that only informs. An empty `buttonText` stands for "OK".
 Task<> ShowInfoDialog(QString title, QString text, QString buttonText = {});
 
-/// A dialog with a text field. Yields its text when the default button was chosen, else nothing.
+/// A dialog with a text field, which takes its turn like the others but is never shared. Yields its text when the
+/// default button was chosen, else nothing.
 Task<std::optional<QString>> AskForText(const DialogOptions& options, QString placeholder, QString initialText = {});
 void AskForText(DialogOptions&&, QString, QString = {}) = delete;
 

@@ -42,6 +42,7 @@ void AppWindow::SetContent(std::unique_ptr<Frame> frame) {
 
 void AppWindow::Clear() {
   fOverlays = std::make_unique<QObject>();
+  SetDialogShown(false);
   fFrame.reset();
 }
 
@@ -68,6 +69,10 @@ void AppWindow::SetSubject(const QString& subject) {
 
 void AppWindow::SetBackButtonVisible(bool visible) {
   if (std::exchange(fBackButtonVisible, visible) != visible) emit BackButtonVisibleChanged();
+}
+
+void AppWindow::SetDialogShown(bool shown) {
+  if (std::exchange(fDialogShown, shown) != shown) emit DialogShownChanged();
 }
 
 bool AppWindow::IsPopupOpen() const {

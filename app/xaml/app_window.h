@@ -17,6 +17,8 @@ class AppWindow : public QQuickWindow {
   Q_OBJECT
   /// The desktop draws the title bar, so each page shows the back button in its own top bar.
   Q_PROPERTY(bool backButtonVisible READ IsBackButtonVisible WRITE SetBackButtonVisible NOTIFY BackButtonVisibleChanged)
+  /// One of the application's dialogs is shown; the notices that come and go by themselves keep out of its way.
+  Q_PROPERTY(bool dialogShown READ IsDialogShown NOTIFY DialogShownChanged)
 
  public:
   AppWindow();
@@ -44,12 +46,15 @@ class AppWindow : public QQuickWindow {
   bool IsBackButtonVisible() const { return fBackButtonVisible; }
   void SetBackButtonVisible(bool visible);
   Q_INVOKABLE void requestBack() { emit BackRequested(); }
+  bool IsDialogShown() const { return fDialogShown; }
+  void SetDialogShown(bool shown);
   /// A dialog or a flyout is shown, or a popup has the keyboard.
   Q_INVOKABLE bool isPopupOpen() const { return IsPopupOpen(); }
 
  signals:
   void SizeChanged();
   void BackButtonVisibleChanged();
+  void DialogShownChanged();
   /// A back button was pressed: that of a page, of the mouse or of the keyboard (also Alt+Left).
   void BackRequested();
   /// Keys that the focused control did not use. Nothing is raised while a dialog or a flyout is open.
@@ -72,6 +77,7 @@ class AppWindow : public QQuickWindow {
   std::unique_ptr<Frame> fFrame;
   std::unique_ptr<QObject> fOverlays = std::make_unique<QObject>();
   bool fBackButtonVisible = false;
+  bool fDialogShown = false;
   bool fClosingConfirmed = false;
 };
 

@@ -1,10 +1,21 @@
 import QtQuick
 import Kiravo
 
-// The notices that come and go by themselves at the top of the picture. None of them takes the pointer.
+// The notices that come and go by themselves at the top of the picture. None of them takes the pointer, and none
+// shows behind a dialog.
 Item {
+    visible: !AppWindow.dialogShown
     // A new notice takes the place of the one before.
     property Item newest
+
+    // A dialog ends the notice that was up, which would only come back once the dialog had been dealt with.
+    Connections {
+        target: AppWindow
+        function onDialogShownChanged() {
+            if (AppWindow.dialogShown)
+                newest = null
+        }
+    }
 
     component Notice: Rectangle {
         default property alias content: row.data

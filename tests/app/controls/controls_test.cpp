@@ -69,6 +69,27 @@ TEST_F(Controls, ATextDialogReplacesItsSuggestionWithWhatIsTyped) {
   EXPECT_FALSE(Await(std::move(name)));
 }
 
+TEST_F(Controls, DialogsTakeTurnsAndOneThatSaysTheSameIsShownOnce) {
+  const DialogOptions failed{.title = "This photo can’t be opened", .text = "The file may be damaged."};
+  const DialogOptions name{.title = "Name your look", .buttons = {"Save", "Cancel"}};
+  Task<int> first = ShowDialog(failed);
+  Task<std::optional<QString>> asked = AskForText(name, "Name");
+  Task<int> again = ShowDialog(failed);
+  Settle();
+  EXPECT_FALSE(Shows("Name your look"));
+  Click("OK");
+  EXPECT_EQ(Await(std::move(first)), 0);
+  EXPECT_EQ(Await(std::move(again)), 0);
+
+  // The one that asks for a name waited its turn, and has the keyboard now.
+  Find("Name your look");
+  EXPECT_FALSE(Shows("This photo can’t be opened"));
+  Type("Dusk");
+  Press(Qt::Key_Return);
+  EXPECT_EQ(Await(std::move(asked)), "Dusk");
+  EXPECT_FALSE(Window().IsDialogShown());
+}
+
 TEST_F(Controls, AToastThatTheDesktopCannotShowAppearsInTheWindow) {
   const std::unique_ptr<ToastNotifier> real = ToastNotifier::CreateDefault();
   QObject::connect(real.get(), &ToastNotifier::Undelivered, &Service<ToastNotifier>(), &ToastNotifier::Undelivered);

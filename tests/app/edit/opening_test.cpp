@@ -19,6 +19,16 @@ class OpeningTest : public EditTest {
     WaitUntilIdle();
   }
 
+  static int ShownDialogs() {
+    int count = 0;
+    const std::function<void(const QQuickItem&)> walk = [&](const QQuickItem& item) {
+      count += item.isVisible() && item.inherits("QQuickPopupItem") && item.parent()->property("modal").toBool();
+      for (const QQuickItem* child : item.childItems()) walk(*child);
+    };
+    walk(*Window().contentItem());
+    return count;
+  }
+
   static void ExpectScreenShows(const QImage& picture) {
     for (const QPointF corner : {QPointF(0.1, 0.1), QPointF(0.9, 0.1), QPointF(0.1, 0.9)}) {
       EXPECT_TRUE(ComesToShow(corner, picture.pixelColor(corner.x() * picture.width(), corner.y() * picture.height())));
@@ -130,6 +140,28 @@ TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   Press(Qt::Key_Right);
   ExpectScreenShows(QuarteredPicture().mirrored());
   expectPictureControls(true);
+}
+
+TEST_F(OpeningTest, DamagedFilesFromLaterStartsShowOneDialogAndNoHintBehindIt) {
+  ExpectWarning("premature end");
+  const QByteArray jpeg = JpegWithOrientation(QuarteredPicture(), 1);
+  QStringList damaged;
+  for (const char* name : {"b.jpg", "c.jpg", "d.jpg", "e.jpg"}) damaged << WriteFile(name, jpeg.left(jpeg.size() / 2));
+  fWantsHints = true;
+  Open(WritePicture("a.png"));
+  Find("More photos in this folder");
+  for (const QString& path : damaged) {
+    Application().Activate({path});
+    WaitUntilIdle();
+  }
+  Find(kErrorTitle);
+  Screenshots("damaged_files");
+  EXPECT_EQ(ShownDialogs(), 1);
+  EXPECT_FALSE(Shows("More photos in this folder"));
+  Click("OK");
+  WaitUntilIdle();
+  EXPECT_EQ(ShownDialogs(), 0);
+  EXPECT_FALSE(Shows("More photos in this folder"));
 }
 
 TEST_F(OpeningTest, FetchesNoProfileForAFileThatNeedsNone) {
