@@ -22,9 +22,11 @@ QString LocalFolder() {
   return folder;
 }
 
-QString PicturesFolder() {
+QString PicturesFolder(const QString& otherwise) {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  return QDir(folder).exists() ? folder : QDir::homePath();
+  return QDir(folder).exists() ? folder : otherwise;
 }
+
+QString PicturesFolder() { return PicturesFolder(QDir::homePath()); }
 
 }  // namespace Kiravo::Package

@@ -28,6 +28,8 @@ QUrl ResourceUrl(const QString& relativePath);
 /// The application's own data, which survives updates. The folder is created on demand.
 QString LocalFolder();
 
+/// The user's picture library, or `otherwise` where there is none.
+QString PicturesFolder(const QString& otherwise);
 /// The user's picture library, or the home folder where there is none.
 QString PicturesFolder();
 

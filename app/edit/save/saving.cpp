@@ -32,7 +32,9 @@ FilePickerOptions PickerOptions(const NewImageData& image) {
   return {.title = GetResourceString("SavePickerTitle"),
           .typeName = "JPEG",
           .extensions = {".jpg"},
-          .suggestedName = image.DisplayName.isEmpty() ? MadeUpName() : image.DisplayName + "_edited.jpg"};
+          .suggestedName = image.DisplayName.isEmpty() ? MadeUpName() : image.DisplayName + "_edited.jpg",
+          // A desktop without a picture library saves beside the photo, rather than in the home folder.
+          .folderWithoutLibrary = image.File.isEmpty() ? QString() : QFileInfo(image.File).path()};
 }
 
 void TrackSavedEdits(IImageEditService& engine) {

@@ -1,5 +1,6 @@
 #include "platform/desktop/file_picker.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeView>
@@ -40,7 +41,7 @@ void FitColumns(QFileDialog& dialog) {
 
 class DesktopFilePicker : public FilePicker {
   Task<std::optional<QString>> Pick(Mode mode, FilePickerOptions options) override {
-    QFileDialog dialog(nullptr, options.title, fFolder);
+    QFileDialog dialog(nullptr, options.title, StartFolder(options));
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilters(NameFilters(options));
     dialog.resize(kDialogSize);
@@ -59,7 +60,14 @@ class DesktopFilePicker : public FilePicker {
     co_return path;
   }
 
-  QString fFolder = Package::PicturesFolder();
+  QString StartFolder(const FilePickerOptions& options) const {
+    if (!fFolder.isEmpty()) return fFolder;
+    const QString otherwise = options.folderWithoutLibrary;
+    return Package::PicturesFolder(!otherwise.isEmpty() && QDir(otherwise).exists() ? otherwise : QDir::homePath());
+  }
+
+  // The last that was used; none at first.
+  QString fFolder;
 };
 
 }  // namespace

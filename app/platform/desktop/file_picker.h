@@ -17,6 +17,8 @@ struct FilePickerOptions {
   /// The label of a second filter that lists every file; none when empty.
   QString allFilesName;
   QString suggestedName;
+  /// Where to start, while no folder has been used, on a desktop without a picture library; else the home folder.
+  QString folderWithoutLibrary;
 };
 
 /// Asks the user for a file, starting in the picture library and from then on in the folder last used.

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QTreeView>
 
 #include "controls/dialogs.h"
@@ -19,6 +20,20 @@ class Controls : public ShellTest {
   Controls() {
     SkipFirstRun();
     Start();
+  }
+
+  /// Waits for the desktop's file dialog.
+  static QFileDialog& ShownFileDialog() {
+    QFileDialog* dialog = nullptr;
+    const bool shown = WaitUntil([&] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
+          dialog = candidate;
+      }
+      return dialog != nullptr;
+    });
+    if (!shown) throw std::runtime_error("No file dialog came");
+    return *dialog;
   }
 
   static void LayOverPage(QQuickItem& control) {
@@ -146,13 +161,10 @@ TEST_F(Controls, TheFileDialogsColumnsShowTheirWholeText) {
     SCOPED_TRACE(saving ? "save" : "open");
     const FilePickerOptions options{.title = "Pick", .typeName = "JPEG", .extensions = {".jpg"}};
     Task<std::optional<QString>> picked = saving ? picker->PickFileToSave(options) : picker->PickFileToOpen(options);
-    QFileDialog* dialog = nullptr;
+    QFileDialog* dialog = &ShownFileDialog();
     const QTreeView* files = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
-      for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* shown = qobject_cast<QFileDialog*>(widget); shown && shown->isVisible()) dialog = shown;
-      }
-      files = dialog ? dialog->findChild<QTreeView*>() : nullptr;
+      files = dialog->findChild<QTreeView*>();
       return files && files->model()->rowCount(files->rootIndex()) == 1;
     }));
     Settle();
@@ -168,6 +180,35 @@ TEST_F(Controls, TheFileDialogsColumnsShowTheirWholeText) {
     dialog->reject();
     EXPECT_FALSE(Await(std::move(picked)));
   }
+}
+
+TEST_F(Controls, TheFileDialogStartsInThePictureLibraryElseWhereItIsToldAndThenWhereItWasLastUsed) {
+  const QString photos = ScratchPath("trip");
+  const QString elsewhere = ScratchPath("elsewhere");
+  ASSERT_TRUE(QDir().mkpath(photos) && QDir().mkpath(elsewhere));
+  const FilePickerOptions options{
+      .title = "Save", .typeName = "JPEG", .extensions = {".jpg"}, .folderWithoutLibrary = photos};
+  const auto startFolder = [&](FilePicker& picker, const QString& choice) {
+    Task<std::optional<QString>> picked = picker.PickFileToSave(options);
+    QFileDialog& dialog = ShownFileDialog();
+    const QString folder = dialog.directory().absolutePath();
+    if (choice.isEmpty()) {
+      dialog.reject();
+    } else {
+      dialog.selectFile(choice);
+      static_cast<QDialog&>(dialog).accept();
+    }
+    EXPECT_EQ(Await(std::move(picked)).value_or(""), choice);
+    return folder;
+  };
+
+  // This home has no picture library.
+  EXPECT_EQ(startFolder(*FilePicker::CreateDefault(), ""), photos);
+  const QString library = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  ASSERT_TRUE(QDir().mkpath(library));
+  const std::unique_ptr<FilePicker> picker = FilePicker::CreateDefault();
+  EXPECT_EQ(startFolder(*picker, elsewhere + "/a.jpg"), library);
+  EXPECT_EQ(startFolder(*picker, ""), elsewhere);
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAski
   Choose("Save");
   EXPECT_EQ(fDesktop.pickersShown.value(1).suggestedName, "b_edited.jpg");
   EXPECT_EQ(fDesktop.pickersShown.value(1).typeName, "JPEG");
+  EXPECT_EQ(fDesktop.pickersShown.value(1).folderWithoutLibrary, QFileInfo(WritePicture("b.jpg")).path());
 
   SavePreferences::SetSize(600);
   const QString path = WriteFile("out/old.jpg", QByteArray(5'000'000, 'x'));
