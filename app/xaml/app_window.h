@@ -48,8 +48,6 @@ class AppWindow : public QQuickWindow {
   Q_INVOKABLE void requestBack() { emit BackRequested(); }
   bool IsDialogShown() const { return fDialogShown; }
   void SetDialogShown(bool shown);
-  /// A dialog or a flyout is shown, or a popup has the keyboard.
-  Q_INVOKABLE bool isPopupOpen() const { return IsPopupOpen(); }
 
  signals:
   void SizeChanged();

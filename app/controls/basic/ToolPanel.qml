@@ -13,8 +13,8 @@ FocusScope {
     // Stacked; each should take `parent.width`.
     property alias foot: footColumn.data
     property bool footVisible: footColumn.children.length > 0
-    // A tool's panel takes the keyboard as it opens and keeps the arrows: whatever of it was used last, an arrow that
-    // it has no use for must not reach the page, which would step to another photo.
+    // A tool's panel takes the keyboard when any of its controls is clicked, and keeps the arrows: whatever of it was
+    // used last, an arrow that it has no use for must not reach the page, which would step to another photo.
     property bool isTool: true
 
     // Whether the keyboard is with one of the panel's controls.
@@ -27,19 +27,27 @@ FocusScope {
     }
 
     anchors.fill: parent
-    onVisibleChanged: {
-        // A hidden control would go on taking the keys.
-        if (!visible && holdsFocus())
-            parent.forceActiveFocus()
-        else if (visible && isTool && !AppWindow.isPopupOpen())
-            forceActiveFocus()
-    }
+    // A hidden control would go on taking the keys.
+    onVisibleChanged: if (!visible && holdsFocus()) parent.forceActiveFocus()
     Keys.onPressed: event => {
         const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
         if (isTool && arrows.includes(event.key))
             event.accepted = true
     }
 
+    // Over the controls, it sees each press first and passes it on to them; one that takes the keyboard itself, such
+    // as a slider, then takes it from the panel.
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        enabled: panel.isTool
+        acceptedButtons: Qt.AllButtons
+        onPressed: mouse => {
+            if (!panel.holdsFocus())
+                panel.forceActiveFocus(Qt.MouseFocusReason)
+            mouse.accepted = false
+        }
+    }
     Heading {
         id: heading
         x: 2 * Theme.grid

@@ -212,7 +212,6 @@ TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
   Choose("Crop");
   Find(kCropHint);
   EXPECT_EQ(GetApplicationSettingsForKey("image_navigation_shown_number", 0), 1);
-  Choose("Cancel");
   Press(Qt::Key_Right);
   ASSERT_TRUE(WaitUntil([] { return ViewModel().ImageName() == "b.jpg"; }));
 
