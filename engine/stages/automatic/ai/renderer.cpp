@@ -215,19 +215,24 @@ std::vector<float> RendererFotokern::RenderTrials(int32_t position, const std::v
 
 std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
   std::vector<int32_t> result(kToneCount, 0);
-  // The highlights' trials are the first to read the tone mask, the slowest cache to make, and the renders before them
-  // keep few threads busy: it is made meanwhile.
+  if (!SharedNetwork()) CreatePhotoAINetwork();
+  const Network& network = *SharedNetwork();
+  // The trials of highlights or shadows, whichever is rendered first, are the first to read the tone mask, the slowest
+  // cache to make, and the renders before them keep few threads busy: it is made meanwhile.
   std::unique_ptr<zv_early_job> toneMask;
+  constexpr int32_t kHighlightsPosition = 2;
+  constexpr int32_t kShadowsPosition = 3;
   if (fNegative && !fExposurePredicted) {
-    constexpr int32_t kHighlightsPosition = 2;
-    DevelopValues highlights = fWorking;
-    *highlights.TonePosition(kHighlightsPosition) = TrialValues(kHighlightsPosition).front();
-    toneMask = fNegative->fInterface.PrepareEarly(TrialRequest(highlights));
+    for (const int32_t p : {kHighlightsPosition, kShadowsPosition}) {
+      if (!network.ReadsFeatures(p)) continue;
+      DevelopValues first = fWorking;
+      *first.TonePosition(p) = TrialValues(p).front();
+      toneMask = fNegative->fInterface.PrepareEarly(TrialRequest(first));
+      break;
+    }
   }
   if (!fPrepared && Prepare(nullptr, kAnalysisSide, kAnalysisSide) != 0) return result;
   host.SniffForAbort();
-  if (!SharedNetwork()) CreatePhotoAINetwork();
-  const Network& network = *SharedNetwork();
   if (!fExposurePredicted) {
     const std::vector<float> features = RenderTrials(0, result);
     fExposureHidden.clear();
@@ -241,7 +246,10 @@ std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
   const size_t count = fPredictionMode == 1 ? 5 : kPredictionOrder.size();
   for (size_t k = 0; k < count; ++k) {
     const int32_t p = kPredictionOrder[k];
-    const std::vector<float> features = RenderTrials(p, result);
+    // A network that reads nothing of its features answers alike on any: its trials are not rendered.
+    const std::vector<float> features = network.ReadsFeatures(p)
+                                            ? RenderTrials(p, result)
+                                            : std::vector<float>(size_t(kFeatureCount) * TrialValues(p).size());
     int32_t v = network.Predict(features, {&p, 1}, fHiddenActivations).at(0);
     if (fPredictionMode == 1) v = std::min(v + 20, 100);
     result[p] = ClampTone(p, v);

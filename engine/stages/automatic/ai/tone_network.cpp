@@ -63,6 +63,11 @@ void Network::SetLayer(int32_t position, int32_t layer, std::span<const float> w
   target.fBias.assign(bias.begin(), bias.end());
 }
 
+bool Network::ReadsFeatures(int32_t position) const {
+  const std::vector<float>& weights = fEntries.at(position).fLayers[0].fWeights;
+  return std::ranges::any_of(weights, [](float w) { return w != 0; });
+}
+
 std::vector<int32_t> Network::Predict(std::span<const float> features, std::span<const int32_t> positions,
                                       std::vector<float>& hidden) const {
   std::vector<int32_t> results;

@@ -27,6 +27,10 @@ struct Network {
   /// Replaces a layer's weights and bias.
   void SetLayer(int32_t position, int32_t layer, std::span<const float> weights, std::span<const float> bias);
 
+  /// Whether the position's first layer has a weight other than 0. One without gives the same result and hidden
+  /// activations whatever its features.
+  bool ReadsFeatures(int32_t position) const;
+
   /// One result per listed position, each from the same features; the hidden activations are appended to `hidden`.
   std::vector<int32_t> Predict(std::span<const float> features, std::span<const int32_t> positions,
                                std::vector<float>& hidden) const;

@@ -172,6 +172,16 @@ TEST(ToneNetwork, EvaluatesInSinglePrecisionAndScales) {
   EXPECT_EQ(ClampTone(3, -101), -100);
   EXPECT_EQ(ClampTone(0, 700), 500);
   EXPECT_EQ(ClampTone(15, 0), 1000);
+
+  // Without a first layer's weight, the features change nothing.
+  EXPECT_TRUE(network.ReadsFeatures(0));
+  network.SetLayer(3, 0, std::vector<float>(4, 0.0f), b0);
+  EXPECT_FALSE(network.ReadsFeatures(3));
+  std::vector<float> fromX, fromOthers;
+  const int32_t three = 3;
+  EXPECT_EQ(network.Predict(x, {&three, 1}, fromX),
+            network.Predict(std::vector<float>{9, -4}, {&three, 1}, fromOthers));
+  EXPECT_EQ(fromX, fromOthers);
 }
 
 TEST(ToneNetwork, BuiltInWeightsHaveTheirShapesAndPassTheSelfTest) {
@@ -301,6 +311,31 @@ TEST(ToneRenderer, TrialsAtOnceMeasureAsOneAfterAnotherOnAnyThreadCount) {
     EXPECT_EQ(renderer->Working().fWhites2012, 0);
   }
   SetEngineThreadLimits(1, kMaxThreads);
+}
+
+// The trials of a network that reads nothing of them are not rendered: the prediction is what rendering every
+// control's trials in turn gives.
+TEST(ToneRenderer, PredictsAsRenderingEveryControlsTrialsWould) {
+  CreatePhotoAINetwork();
+  const Network& network = *SharedNetwork();
+  const auto negative = Ramp();
+  const zv_params params = SettingsFor(*negative);
+  zv_host host;
+  RendererFotokern reference("fotokern");
+  ASSERT_EQ(reference.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
+  ASSERT_EQ(reference.Prepare(nullptr, 128, 128), 0);
+  std::vector<int32_t> expected(kToneCount, 0);
+  std::vector<float> hidden;
+  for (const ToneControl& control : TrainedControls()) {
+    const int32_t p = control.fPosition;
+    const int32_t v = network.Predict(reference.RenderTrials(p, expected), {&p, 1}, hidden).at(0);
+    expected[p] = ClampTone(p, v);
+  }
+  expected[0] = ClampTone(0, expected[0] + reference.GetExposureBias());
+
+  RendererFotokern renderer("fotokern");
+  ASSERT_EQ(renderer.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
+  EXPECT_EQ(renderer.Predict(host), expected);
 }
 
 // The tone mask is made beside the first renders, on a fresh picture each time.
