@@ -260,7 +260,9 @@ std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
 
 std::vector<int32_t> RendererFotokern::Predict(dng_host& host) {
   std::vector<int32_t> result = PredictToneValues(host);
-  // A picture that could not be measured gets no correction, not the bias of one that was never measured.
+  // A picture that could not be measured gets no correction, not the bias of one that was never measured. The bias
+  // runs from about -430 to 800, so the sum is held to the exposure's range again: a proposal of up to 13 stops would
+  // be a value that the setting cannot hold, even in its extended range of 10.
   if (fPrepared) result[0] = ClampTone(0, result[0] + fExposureBias);
   return result;
 }
