@@ -40,7 +40,8 @@
   FAMILY(fSharpen, SharpenKernels)                 \
   FAMILY(fPaint, PaintKernels)                     \
   FAMILY(fRangeMask, RangeMaskKernels)             \
-  FAMILY(fHeal, HealKernels)
+  FAMILY(fHeal, HealKernels)                       \
+  FAMILY(fAberration, AberrationKernels)
 
 // The few of them whose sources also list forms at the AVX-512 level, which only they are compiled for.
 #define KERNEL_FAMILIES_WITH_AVX512_FORMS(FAMILY) \

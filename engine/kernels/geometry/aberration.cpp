@@ -1,6 +1,5 @@
 #include "kernels/geometry/aberration.h"
 
-#include "kernels/support/float4.h"
 #include "kernels/support/level.h"
 #include "kernels/support/loops.h"
 #include "kernels/support/scalar.h"
@@ -10,42 +9,104 @@ namespace {
 
 constexpr size_t kReference = 1;
 
+/// Lane l of a row's sums takes its columns l, l + kLanes, and so on, and the lanes are added in their order at the
+/// row's end: every form then gives the same sums, however wide its vectors.
+constexpr Index kLanes = 8;
+
+constexpr auto kLaneSteps = [] {
+  std::array<float, kLanes> steps{};
+  for (Index lane = 0; lane < kLanes; ++lane) steps[size_t(lane)] = static_cast<float>(lane);
+  return steps;
+}();
+
 template <size_t kColors>
-void Accumulate(const AberrationRow<kColors>& row, const AberrationLimits& limits, std::span<AberrationSums> sums) {
-  constexpr size_t kSets = 2 * (kColors - 1);
-  std::array<Float4, kSets> shifts{}, weights{};
+struct LaneSums {
+  static constexpr size_t kSets = 2 * (kColors - 1);
+  float fShifts[kSets][4][kLanes] = {};
+  float fWeights[kSets][4][kLanes] = {};
+};
 
-  for (Index x = 0; x < row.fCount; ++x) {
-    const auto steps = static_cast<float>(x);
-    std::array<float, kColors> colors;
-    bool usable = true;
+/// The `count` pixels from `start` on, at most kLanes, each into its lane.
+template <size_t kColors>
+[[gnu::always_inline]] inline void AccumulateLanes(const AberrationRow<kColors>& row, const AberrationLimits& limits,
+                                                   Index start, Index count, LaneSums<kColors>& lanes) {
+  constexpr size_t kSets = LaneSums<kColors>::kSets;
+  // The samples first, each row's in a loop of its own, so that the loop after them reads only values of its own.
+  float colors[kColors][kLanes], slopesX[kColors - 1][kLanes], slopesY[kColors - 1][kLanes], gradients[2][kLanes];
+  const auto take = [&](const float* from, float* to) {
+    INDEPENDENT_COLUMNS
+    for (Index lane = 0; lane < count; ++lane) to[lane] = from[start + lane];
+  };
+  for (size_t k = 0; k < kColors; ++k) take(row.fColors[k], colors[k]);
+  for (size_t k = 0; k + 1 < kColors; ++k) {
+    take(row.fGradientsX[k], slopesX[k]);
+    take(row.fGradientsY[k], slopesY[k]);
+  }
+  for (size_t axis = 0; axis < 2; ++axis) take(row.fWeights[axis], gradients[axis]);
+
+  const std::array<float, kColors> offsets = row.fOffsets, offsetSteps = row.fOffsetSteps;
+  const std::array<float, 4> basisStart = row.fBasis, basisSteps = row.fBasisSteps;
+  const float centreX = row.fX, centreY = row.fY;
+  const float low = limits.fLow, high = limits.fHigh, maxShift = limits.fMaxSquaredShift;
+  const float minGradient = limits.fMinGradient;
+  float contributions[kSets][kLanes], weights[kSets][kLanes], basis[4][kLanes];
+  // The columns' numbers as floats, exactly, without the conversion of 64-bit integers that vectors lack below
+  // AVX-512.
+  const auto first = static_cast<float>(start);
+  INDEPENDENT_COLUMNS
+  for (Index lane = 0; lane < count; ++lane) {
+    const float steps = first + kLaneSteps[lane];
+    std::array<float, kColors> lifted;
+    // 1 while every colour lies within the limits; a float, since lanes of bytes would make the loop's vectors longer
+    // than its lanes.
+    float usable = 1;
     Unrolled<kColors>([&](Index k) {
-      colors[k] = row.fOffsets[k] + row.fOffsetSteps[k] * steps + row.fColors[k][x];
-      usable &= colors[k] >= limits.fLow && colors[k] <= limits.fHigh;
+      lifted[k] = offsets[k] + offsetSteps[k] * steps + colors[k][lane];
+      usable = lifted[k] >= low && lifted[k] <= high ? usable : 0.0f;
     });
-    if (!usable) continue;
-
-    const Float4 basis = LoadFloat4(row.fBasis.data()) + LoadFloat4(row.fBasisSteps.data()) * steps;
-    const float radius = std::sqrt(Square(row.fX - steps) + Square(row.fY));
-    const std::array outward{(row.fX - steps) / radius, row.fY / radius};
+    Unrolled<4>([&](Index k) { basis[k][lane] = basisStart[k] + basisSteps[k] * steps; });
+    const float radius = std::sqrt(Square(centreX - steps) + Square(centreY));
+    const std::array outward{(centreX - steps) / radius, centreY / radius};
     Unrolled<kColors - 1>([&](size_t compared) {
-      const float slope = outward[0] * row.fGradientsX[compared][x] + outward[1] * row.fGradientsY[compared][x];
-      const float safeSlope = slope < 0 ? Min(slope, -limits.fMinGradient) : Max(slope, limits.fMinGradient);
-      const float shift = (colors[kReference] - colors[compared < kReference ? compared : compared + 1]) / safeSlope;
+      const float slope = outward[0] * slopesX[compared][lane] + outward[1] * slopesY[compared][lane];
+      const float safeSlope = slope < 0 ? Min(slope, -minGradient) : Max(slope, minGradient);
+      const float shift = (lifted[kReference] - lifted[compared < kReference ? compared : compared + 1]) / safeSlope;
       Unrolled<2>([&](Index axis) {
         const float component = shift * outward[axis];
-        if (!(Square(component) < limits.fMaxSquaredShift)) return;
-        const float weight = Square(row.fWeights[axis][x]);
-        shifts[2 * compared + axis] += weight * component * basis;
-        weights[2 * compared + axis] += weight * basis;
+        const float counts = Square(component) < maxShift ? usable : 0.0f;
+        const float weight = Square(gradients[axis][lane]);
+        contributions[2 * compared + axis][lane] = counts != 0 ? weight * component : 0.0f;
+        weights[2 * compared + axis][lane] = counts != 0 ? weight : 0.0f;
       });
     });
   }
-
   for (size_t set = 0; set < kSets; ++set) {
-    for (size_t j = 0; j < 4; ++j) {
-      sums[set].fShifts[j] += shifts[set][j];
-      sums[set].fWeights[j] += weights[set][j];
+    for (size_t k = 0; k < 4; ++k) {
+      INDEPENDENT_COLUMNS
+      for (Index lane = 0; lane < count; ++lane) {
+        lanes.fShifts[set][k][lane] += contributions[set][lane] * basis[k][lane];
+        lanes.fWeights[set][k][lane] += weights[set][lane] * basis[k][lane];
+      }
+    }
+  }
+}
+
+template <size_t kColors>
+void Accumulate(const AberrationRow<kColors>& row, const AberrationLimits& limits, std::span<AberrationSums> sums) {
+  LaneSums<kColors> lanes;
+  const Index count = row.fCount;
+  const Index whole = count - count % kLanes;
+  for (Index start = 0; start < whole; start += kLanes) AccumulateLanes(row, limits, start, kLanes, lanes);
+  if (whole < count) AccumulateLanes(row, limits, whole, count - whole, lanes);
+  for (size_t set = 0; set < LaneSums<kColors>::kSets; ++set) {
+    for (size_t k = 0; k < 4; ++k) {
+      float shift = 0, weight = 0;
+      for (Index lane = 0; lane < kLanes; ++lane) {
+        shift += lanes.fShifts[set][k][lane];
+        weight += lanes.fWeights[set][k][lane];
+      }
+      sums[set].fShifts[k] += shift;
+      sums[set].fWeights[k] += weight;
     }
   }
 }
@@ -63,27 +124,39 @@ void StudyCAAccumulate4(const AberrationRow<4>& row, const AberrationLimits& lim
 }
 
 void ShiftPositionsByGrid32(PlaneSet<float, 2> positions, AreaSize size, const ShiftGrid& grid) {
-  const auto lastRow = float(grid.fRows - 1), lastCol = float(grid.fCols - 1);
+  // The grid in values of the loop's own; the nodes are fetched by 32-bit indices, which vectors can gather by.
+  const int32_t rows = grid.fRows, cols = grid.fCols;
+  const auto lastRow = float(rows - 1), lastCol = float(cols - 1);
+  const float firstV = grid.fFirst.fV, firstH = grid.fFirst.fH, scaleV = grid.fScaleV, scaleH = grid.fScaleH;
+  const float top = grid.fTop, bottom = grid.fBottom, left = grid.fLeft, right = grid.fRight;
+  const float* const shiftsV = grid.fShiftsV;
+  const float* const shiftsH = grid.fShiftsH;
   for (Index row = 0; row < size.fRows; ++row) {
     float* v = positions[0].Row(row);
     float* h = positions[1].Row(row);
-    for (Index col = 0; col < size.fCols; ++col) {
-      const float gx = Max(Min((h[col] - grid.fFirst.fH) * grid.fScaleH, lastCol), 0.0f);
-      const float gy = Max(Min((v[col] - grid.fFirst.fV) * grid.fScaleV, lastRow), 0.0f);
+    ForEachColumn(size.fCols, [=](Index col) {
+      const float gx = Max(Min((h[col] - firstH) * scaleH, lastCol), 0.0f);
+      const float gy = Max(Min((v[col] - firstV) * scaleV, lastRow), 0.0f);
       const auto c0 = static_cast<int32_t>(gx), r0 = static_cast<int32_t>(gy);
-      const int32_t c1 = std::min(c0 + 1, grid.fCols - 1), r1 = std::min(r0 + 1, grid.fRows - 1);
+      const int32_t c1 = Min(c0 + 1, cols - 1), r1 = Min(r0 + 1, rows - 1);
       const float fx = gx - static_cast<float>(c0), fy = gy - static_cast<float>(r0);
+      const int32_t upper = r0 * cols, lower = r1 * cols;
       const auto at = [&](const float* table) {
-        const float* upper = table + r0 * grid.fCols;
-        const float* lower = table + r1 * grid.fCols;
-        const float a = upper[c0] + (upper[c1] - upper[c0]) * fx;
-        const float b = lower[c0] + (lower[c1] - lower[c0]) * fx;
+        const float a = table[upper + c0] + (table[upper + c1] - table[upper + c0]) * fx;
+        const float b = table[lower + c0] + (table[lower + c1] - table[lower + c0]) * fx;
         return a + (b - a) * fy;
       };
-      h[col] = Max(Min(h[col] + at(grid.fShiftsH), grid.fRight), grid.fLeft);
-      v[col] = Max(Min(v[col] + at(grid.fShiftsV), grid.fBottom), grid.fTop);
-    }
+      const float shiftH = at(shiftsH), shiftV = at(shiftsV);
+      h[col] = Max(Min(h[col] + shiftH, right), left);
+      v[col] = Max(Min(v[col] + shiftV, bottom), top);
+    });
   }
 }
 
 }  // namespace KERNEL_NAMESPACE
+
+KERNEL_FORMS(AberrationKernels) {
+  KERNEL_FORM(StudyCAAccumulate3, kAVX2);
+  KERNEL_FORM(StudyCAAccumulate4, kAVX2);
+  KERNEL_FORM(ShiftPositionsByGrid32, kAVX2);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <numeric>
 
 #include "engine/kernels/samples.h"
@@ -184,6 +185,19 @@ void CallRadialWarp(Workspace& w, auto kernel, Samples<T>& src, Samples<T>& dst,
          {weights.data(), 4, 32, 512, 16});
 }
 
+/// Leaves a study's sums in the first row of the float destination, as far as the area reaches, where they are
+/// compared.
+template <size_t kSets>
+void KeepSums(Workspace& w, const std::array<AberrationSums, kSets>& sums) {
+  if (w.size.fRows == 0) return;
+  std::array<float, 8 * kSets> values;
+  for (size_t set = 0; set < kSets; ++set) {
+    std::copy(sums[set].fShifts.begin(), sums[set].fShifts.end(), &values[8 * set]);
+    std::copy(sums[set].fWeights.begin(), sums[set].fWeights.end(), &values[8 * set + 4]);
+  }
+  std::copy_n(values.begin(), std::min<size_t>(values.size(), w.size.fCols), w.fOut.Rows<1, float>()[0]);
+}
+
 inline void CallAberrationStudy(Workspace& w) {
   std::array<AberrationSums, 6> sums;
   w.EachRow([&](int y) {
@@ -197,6 +211,7 @@ inline void CallAberrationStudy(Workspace& w) {
                                            .fX = 9},
                                           {0, 1, 100, 0.01f}, sums);
   });
+  KeepSums(w, sums);
 }
 
 inline void CallAberrationStudy3(Workspace& w) {
@@ -209,10 +224,15 @@ inline void CallAberrationStudy3(Workspace& w) {
                                            .fWeights = w.f.Rows<2, const float>(y, 5),
                                            .fCount = w.size.fCols,
                                            .fBasis = {1, 2, 3, 4},
-                                           .fX = 9},
+                                           .fBasisSteps = {0.01f, -0.02f, 0, 0.03f},
+                                           .fX = 9,
+                                           .fY = -3},
                                           {0, 1, 100, 0.01f}, sums);
   });
+  KeepSums(w, sums);
 }
+
+inline const float kGridShifts[12] = {0.5f, -1, 2, 0.25f, 0, -0.75f, 1.5f, 3, -2, 0.125f, 1, -0.5f};
 
 /// The routines that only answer a question, for the sanitizers to watch at every width.
 inline void CallQueries(Workspace& w) {
@@ -486,6 +506,8 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Downsample, DownsampleBox16, kHot | kWholeRow, w.s, w.sOut, {w.size.fRows / 2, w.size.fCols / 2}, {2, 2}),
   CALL(Downsample, DownsampleBox32, kHot | kWholeRow, w.f, w.fOut, {w.size.fRows / 2, w.size.fCols / 2}, {2, 2}),
   CALL(Warp, FillCoordinates32, kPlain, w.fOut, w.size, {3, 4}),
+  CALL(Aberration, ShiftPositionsByGrid32, kPlain, w.fOut, w.size,
+       {kGridShifts, kGridShifts + 6, 2, 3, {1, 2}, 0.25f, 0.125f, -4, 30, -3, 60}),
   CALL(Warp, WarpCoordinatesProjective32, kHot, w.fOut, w.size, kWarpBounds, {{1, 2, 3}, {3, 2, 1}, {1, -1, 1}}),
   CALL(Warp, WarpCoordinatesRadial32, kPlain, w.fOut, w.size, kWarpBounds, {1, 0.1f}),
   CALL(Warp, RadialWarpCoordinates32, kPlain, w.fOut, w.size, kWarpBounds, {{}, {1, 1}, {2, 2}, w.curve}),
@@ -496,7 +518,7 @@ inline const KernelCall kKernelCalls[] = {
    [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp16, w.s, w.sOut, w.fixedWeights); }},
   {"Warp/RadialWarp32", kPlain,
    [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp32, w.f, w.fOut, w.floatWeights); }},
-  {"Aberration/StudyCAAccumulate4", kHot, CallAberrationStudy},
+  {"Aberration/StudyCAAccumulate4", kHot | kWholeRow, CallAberrationStudy},
 
   CALL(Paint, RadialFeatherMask32, kHot, w.fOut, w.size, {1, 0.5f}, kFrame, 0.3f),
   CALL(Paint, RadialPowerMask32, kHot, w.fOut, w.size, {1, 0.5f}, kFrame, 2, 1.5f),
@@ -553,7 +575,7 @@ inline const KernelCall kKernelCalls[] = {
   ROWS(StaggeredMosaic, StaggeredRowSplit16, kWholeRow, w.u.Window<3>(y), w.uOut.Rows<2>(y), w.Even().fCols, 60000),
   ROWS(StaggeredMosaic, Binomial3x3Smooth16, kPlain, w.u.Window<3>(y), w.uOut[0].Row(y), w.size.fCols),
   ROWS(StaggeredMosaic, LaplacianSharpen16, kPlain, w.u.Window<3>(y), w.uOut[0].Row(y), w.size.fCols, 60000),
-  {"Aberration/StudyCAAccumulate3", kPlain, CallAberrationStudy3},
+  {"Aberration/StudyCAAccumulate3", kWholeRow, CallAberrationStudy3},
   {"Queries/AreaTestsMaximaSumsAndSpread", kPlain, CallQueries},
   CALL(Resample, Transpose16, kWholeRow, w.s, w.sOut, SquareArea(w)),
   CALL(Resample, Transpose32, kWholeRow, w.f, w.fOut, SquareArea(w)),
