@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/core/scalar.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "render/stages/function_ids.h"
@@ -31,13 +32,16 @@ double zv_function_log_encode_auto_ca::EvaluateInverse(double y) const {
   return (std::exp(kU * y - kU) - kA) / (1 - kA);
 }
 
-zv_tile_means ComputeNonClippedTileMeans(const dng_image& image, const std::vector<dng_rect>& tiles, double clipLevel) {
+zv_tile_means ComputeNonClippedTileMeans(dng_host& host, const dng_image& image, const std::vector<dng_rect>& tiles,
+                                         double clipLevel) {
   const uint32_t planes = image.Planes();
   const bool levels16 = image.GetPixelType() == PixelType::kUint16;
   const float clip = levels16 ? float(Clamp(std::round(clipLevel * 65535), 0.0, 65535.0) / 65535) : float(clipLevel);
-  zv_tile_means result;
-  std::vector<float> samples;
-  for (const dng_rect& tile : tiles) {
+  zv_tile_means result{std::vector<dng_vector>(tiles.size()), std::vector<double>(tiles.size())};
+  // Each tile on a thread of its own, its pixels in their order: the same sums on any number of threads.
+  ParallelFor(host, uint32_t(tiles.size()), [&](uint32_t index, uint32_t) {
+    const dng_rect& tile = tiles[index];
+    std::vector<float> samples;
     std::vector<double> sums(planes, 0);
     uint64_t count = 0;
     for (int32_t top = tile.t; top < tile.b; top += kRowsPerBlock) {
@@ -56,8 +60,8 @@ zv_tile_means ComputeNonClippedTileMeans(const dng_image& image, const std::vect
     }
     dng_vector mean(planes);
     for (uint32_t p = 0; p < planes; ++p) mean[p] = sums[p] / std::max(double(count), 1e-8);
-    result.fMeans.push_back(mean);
-    result.fFractions.push_back(std::min(double(count) / double(tile.PixelCount()), 1.0));
-  }
+    result.fMeans[index] = mean;
+    result.fFractions[index] = std::min(double(count) / double(tile.PixelCount()), 1.0);
+  });
   return result;
 }

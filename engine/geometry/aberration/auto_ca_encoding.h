@@ -10,6 +10,7 @@
 #include "foundation/math/function_1d.h"
 #include "foundation/math/matrix.h"
 
+class dng_host;
 class dng_image;
 
 /// (ln((1 - A) x + A) + U) / U with A = 2^-14 and U = -ln A: 0 stays 0 and 1 stays 1.
@@ -27,6 +28,7 @@ struct zv_tile_means {
   std::vector<double> fFractions;  ///< Of the tile's pixels in which no plane is clipped.
 };
 
-/// Over the pixels of each tile in which every plane lies below the clip level. A 16-bit image compares its levels with
-/// the clip level's nearest 16-bit level.
-zv_tile_means ComputeNonClippedTileMeans(const dng_image& image, const std::vector<dng_rect>& tiles, double clipLevel);
+/// Over the pixels of each tile in which every plane lies below the clip level, the tiles on the host's threads. A
+/// 16-bit image compares its levels with the clip level's nearest 16-bit level.
+zv_tile_means ComputeNonClippedTileMeans(dng_host& host, const dng_image& image, const std::vector<dng_rect>& tiles,
+                                         double clipLevel);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
+#include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "geometry/aberration/auto_ca_encoding.h"
@@ -103,12 +105,18 @@ class Band {
   std::vector<float> fSamples, fGradientsX, fGradientsY;
 };
 
+/// Per tile, for each compared plane: the horizontal shift and weight sums, then the vertical ones.
+using TileSums = std::array<double, 16>;
+
+/// The sums of one cell over some of its rows: for each compared plane a horizontal and a vertical set.
+using CellSums = std::array<AberrationSums, 6>;
+
 template <size_t kPlanes>
 void AccumulateCell(const Band& band, const Cell& cell, const dng_rect& area,
                     const std::array<std::vector<float>, 4>& offsets, const AberrationLimits& limits,
-                    dng_point_real64 centre, std::vector<std::array<double, 16>>& sums) {
+                    dng_point_real64 centre, CellSums& sums) {
   constexpr size_t kSets = 2 * (kPlanes - 1);
-  std::array<AberrationSums, kSets> cellSums{};
+  const std::span<AberrationSums, kSets> cellSums(sums.data(), kSets);
   const float slope = cell.fSlopeH;
   for (int32_t y = area.t; y < area.b; ++y) {
     const float v = float(y) * cell.fSlopeV + cell.fInterceptV;
@@ -140,22 +148,46 @@ void AccumulateCell(const Band& band, const Cell& cell, const dng_rect& area,
       gAberrationKernels.StudyCAAccumulate4(row, limits, cellSums);
     }
   }
-  // Per compared plane: horizontal shift and weight sums, then vertical ones, for each corner.
-  for (size_t set = 0; set < kSets; ++set) {
+}
+
+/// Adds a cell's sums to the tiles at its corners.
+void AddToTiles(const Cell& cell, const CellSums& cellSums, size_t sets, std::vector<TileSums>& sums) {
+  for (size_t set = 0; set < sets; ++set) {
     const size_t compared = set / 2, vertical = set % 2;
     for (size_t k = 0; k < 4; ++k) {
-      std::array<double, 16>& tile = sums[size_t(cell.fCorners[k])];
+      TileSums& tile = sums[size_t(cell.fCorners[k])];
       tile[compared * 4 + vertical * 2] += cellSums[set].fShifts[k];
       tile[compared * 4 + vertical * 2 + 1] += cellSums[set].fWeights[k];
     }
   }
 }
 
+/// Rows of one row of cells, and that row's index.
+struct Piece {
+  dng_rect fRows;
+  int32_t fCellRow;
+};
+
+/// Each row of cells in bands of a fixed height: the pieces depend on the grid alone, not on the threads that take
+/// them.
+std::vector<Piece> Pieces(const std::vector<Cell>& cells, const zv_ca_study_input& input, const dng_rect& bounds) {
+  constexpr int32_t kPieceRows = 32;
+  std::vector<Piece> pieces;
+  for (int32_t i = 0; i <= input.fRows; ++i) {
+    const Cell& first = cells[size_t(i) * size_t(input.fCols + 1)];
+    const dng_rect rows = dng_rect(first.fArea.t, bounds.l, first.fArea.b, bounds.r) & bounds;
+    for (int32_t top = rows.t; top < rows.b; top += kPieceRows) {
+      pieces.push_back({dng_rect(top, rows.l, std::min(top + kPieceRows, rows.b), rows.r), i});
+    }
+  }
+  return pieces;
+}
+
 float Finite(float value) { return std::isfinite(value) ? value : 0; }
 
 }  // namespace
 
-zv_ca_study_results StudyLateralCA(const dng_image& study, const zv_ca_study_input& input) {
+zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const zv_ca_study_input& input) {
   const uint32_t planes = study.Planes();
   const dng_rect bounds = study.Bounds();
   const size_t tiles = input.fTiles.size();
@@ -178,22 +210,32 @@ zv_ca_study_results StudyLateralCA(const dng_image& study, const zv_ca_study_inp
       .fMinGradient = kEpsilon};
   const dng_point_real64 centre((bounds.t + bounds.b - 1) * 0.5, (bounds.l + bounds.r - 1) * 0.5);
 
+  // The pieces run on all threads, each from sums of 0, and their sums are added to the tiles afterwards in the
+  // pieces' order, so that a picture measures alike on any number of threads.
   const std::vector<Cell> cells = BuildCells(input);
-  std::vector<std::array<double, 16>> sums(tiles, std::array<double, 16>{});
-  for (int32_t i = 0; i <= input.fRows; ++i) {
-    const Cell& first = cells[size_t(i) * size_t(input.fCols + 1)];
-    const dng_rect rows = dng_rect(first.fArea.t, bounds.l, first.fArea.b, bounds.r) & bounds;
-    if (rows.IsEmpty()) continue;
-    const Band band(study, rows, planes);
-    for (int32_t j = 0; j <= input.fCols; ++j) {
-      const Cell& cell = cells[size_t(i) * size_t(input.fCols + 1) + size_t(j)];
-      const dng_rect area = cell.fArea & bounds;
+  const std::vector<Piece> pieces = Pieces(cells, input, bounds);
+  const size_t cellsPerRow = size_t(input.fCols + 1);
+  std::vector<CellSums> pieceSums(pieces.size() * cellsPerRow, CellSums{});
+  ParallelFor(host, uint32_t(pieces.size()), [&](uint32_t item, uint32_t) {
+    const Piece& piece = pieces[item];
+    const Band band(study, piece.fRows, planes);
+    for (size_t j = 0; j < cellsPerRow; ++j) {
+      const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + j];
+      const dng_rect area = cell.fArea & piece.fRows;
       if (area.IsEmpty()) continue;
+      CellSums& cellSums = pieceSums[item * cellsPerRow + j];
       if (planes == 3) {
-        AccumulateCell<3>(band, cell, area, offsets, limits, centre, sums);
+        AccumulateCell<3>(band, cell, area, offsets, limits, centre, cellSums);
       } else {
-        AccumulateCell<4>(band, cell, area, offsets, limits, centre, sums);
+        AccumulateCell<4>(band, cell, area, offsets, limits, centre, cellSums);
       }
+    }
+  });
+  std::vector<TileSums> sums(tiles, TileSums{});
+  for (size_t item = 0; item < pieces.size(); ++item) {
+    for (size_t j = 0; j < cellsPerRow; ++j) {
+      AddToTiles(cells[size_t(pieces[item].fCellRow) * cellsPerRow + j], pieceSums[item * cellsPerRow + j],
+                 2 * (planes - 1), sums);
     }
   }
 
@@ -202,7 +244,7 @@ zv_ca_study_results StudyLateralCA(const dng_image& study, const zv_ca_study_inp
     for (uint32_t p = 0, compared = 0; p < planes; ++p) {
       float shiftH = 0, shiftV = 0, weightH = 0, weightV = 0;
       if (p != kReference) {
-        const std::array<double, 16>& s = sums[t];
+        const TileSums& s = sums[t];
         weightH = float(s[compared * 4 + 1]);
         weightV = float(s[compared * 4 + 3]);
         shiftH = Finite(float(s[compared * 4]) / std::max(weightH, kEpsilon));

@@ -10,6 +10,7 @@
 #include "foundation/core/rect.h"
 #include "foundation/math/matrix.h"
 
+class dng_host;
 class dng_image;
 
 struct zv_ca_study_results {
@@ -29,6 +30,6 @@ struct zv_ca_study_input {
 };
 
 /// Raises for inconsistent input. Every pixel adds to the four tiles around it, weighted by its place between their
-/// centres and by the squared gradients of the reference plane; the sums are taken in one order whatever the machine,
-/// so that one picture always gives one result.
-zv_ca_study_results StudyLateralCA(const dng_image& study, const zv_ca_study_input& input);
+/// centres and by the squared gradients of the reference plane. It runs on the host's threads; the sums are taken in
+/// one order whatever the machine and the number of threads, so that one picture always gives one result.
+zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const zv_ca_study_input& input);

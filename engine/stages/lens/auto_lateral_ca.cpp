@@ -148,15 +148,16 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
 
   const double clip =
       isFloat ? std::log2(kClipLevel + linearRange) : zv_function_log_encode_auto_ca::Get().Evaluate(kClipLevel);
-  const zv_tile_means means = ComputeNonClippedTileMeans(*encoded, tiles, clip);
+  const zv_tile_means means = ComputeNonClippedTileMeans(host, *encoded, tiles, clip);
   const zv_ca_study_results results =
-      StudyLateralCA(*encoded, {.fFloat = isFloat,
-                                .fLinearRange = float(linearRange),
-                                .fRows = rows,
-                                .fCols = cols,
-                                .fTiles = tiles,
-                                .fMeans = FillClippedTileMeans(rows, cols, planes, means.fFractions, means.fMeans),
-                                .fLevelScale = levelScale});
+      StudyLateralCA(host, *encoded,
+                     {.fFloat = isFloat,
+                      .fLinearRange = float(linearRange),
+                      .fRows = rows,
+                      .fCols = cols,
+                      .fTiles = tiles,
+                      .fMeans = FillClippedTileMeans(rows, cols, planes, means.fFractions, means.fMeans),
+                      .fLevelScale = levelScale});
 
   const auto kH = float(crop.W() > 0 ? 1.0 / crop.W() : 0), kV = float(crop.H() > 0 ? 1.0 / crop.H() : 0);
   for (uint32_t plane = 0; plane < planes; ++plane) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "foundation/host/area_task_runner.h"
 #include "foundation/host/engine_host.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/warp/warp_stage.h"
@@ -72,6 +73,28 @@ TEST(AutoLateralCA, BringsScaledPlanesBackIntoRegister) {
   // Measured again under another tiling, the warp is the same.
   const zv_params params = test::SettingsFor(*negative, {{Setting::kAutoLateralCA, 1}});
   EXPECT_TRUE(test::RendersAlikeForAnyTiling(*negative, params));
+}
+
+// The study's pieces are summed in one order, so the warp does not depend on how many threads measured it.
+TEST(AutoLateralCA, MeasuresAlikeOnAnyNumberOfThreads) {
+  const auto negative = Fringed(1.002, 0.998);
+  const dng_image& image = *negative->LevelImage(0);
+  std::vector<zv_auto_lateral_ca_warp::Measurement> measured;
+  for (const uint32_t threads : {1u, 8u, 3u}) {
+    SetEngineThreadLimits(threads, threads);
+    zv_host host;
+    const auto warp = BuildAutoLateralCAWarp(host, image, negative->DefaultCropArea(), 1, 1, 0.001, 0);
+    ASSERT_TRUE(warp);
+    measured.push_back(warp->Measured());
+  }
+  SetEngineThreadLimits(1, kMaxThreads);
+  for (size_t run = 1; run < measured.size(); ++run) {
+    for (const size_t plane : {0, 2}) {
+      EXPECT_EQ(measured[run].fShiftsH[plane], measured[0].fShiftsH[plane]) << run;
+      EXPECT_EQ(measured[run].fShiftsV[plane], measured[0].fShiftsV[plane]) << run;
+    }
+  }
+  EXPECT_NE(measured[0].fShiftsH[0], std::vector<float>(measured[0].fShiftsH[0].size(), 0.0f));
 }
 
 TEST(AutoLateralCA, LeavesAPictureWithoutFringesAlone) {
