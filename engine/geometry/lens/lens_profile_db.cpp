@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/core/errors.h"
+#include "foundation/host/config.h"
 #include "foundation/streams/stream.h"
 #include "foundation/text/ascii.h"
 #include "foundation/text/numbers.h"
@@ -112,11 +113,19 @@ zv_lens_profile_index_entry ParseLensProfileIndexRecord(const Keys& keys) {
 zv_lens_profile_db::zv_lens_profile_db()
     : zv_file_system_db_cache({.extension = ".lcp", .recursive = true, .loadedLimit = kLoadedProfiles}) {
   AddStandardSearchFolders(*this, EngineData::kLensProfiles, /*shared=*/true);
-  if (const auto shared = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kMachine, IfMissing::kRaise)) {
+  const auto shared = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kMachine, IfMissing::kRaise);
+  if (shared) {
     const auto version = shared->FindSubdirectory("1.0");
     const auto thirdParty = version ? version->FindSubdirectory("ThirdParty") : std::nullopt;
     if (thirdParty) AddSearchDirectory(*thirdParty, "ThirdParty-FolderPlaceHolder/");
   }
+  // The installed folder, or else the shared one, may come with an index that spares opening its profiles. The user's
+  // own folder, where the shared one is the same, keeps the index that the catalogue writes.
+  const auto installed =
+      EngineConfigOrDefaults().fUseBundleFolders ? GetAppBundleFolder(EngineData::kLensProfiles) : std::nullopt;
+  const auto prebuilt = installed ? installed : shared;
+  const auto user = GetEngineDataFolder(EngineData::kLensProfiles, DataOwner::kUser, IfMissing::kRaise);
+  if (prebuilt && prebuilt != user) SetUserDirectory(*prebuilt, "LensProfiles");
 }
 
 void zv_lens_profile_db::ReadKeys(const zv_file& file, Keys& keys) {
@@ -153,7 +162,7 @@ bool zv_lens_profile_db::Refresh() {
   bool changed = false;
   try {
     changed = zv_file_system_db_cache_base::Refresh(fFirstRefresh);
-  } catch (const dng_exception&) {
+  } catch (...) {
   }
   fFirstRefresh = false;
   if (changed || fIds.size() != Count()) ResizeCaches();
@@ -215,7 +224,7 @@ int32_t zv_lens_profile_db::FindIndex(const zv_lens_profile_id& id) {
     for (const std::vector<size_t>* list : {&byBoth, &byFile, &byName}) {
       if (!list->empty()) return int32_t(GetIndexWithHighestModTime(*list));
     }
-  } catch (const dng_exception&) {
+  } catch (...) {
   }
   return -1;
 }
@@ -226,16 +235,20 @@ std::unique_ptr<zv_lens_profile> zv_lens_profile_db::GetProfile(size_t position)
     auto profile = GetEntry(position);
     if (profile && position < fIds.size()) fIds[position] = profile->Identity();
     return profile;
-  } catch (const dng_exception&) {
+  } catch (...) {
     return nullptr;
   }
 }
 
 bool zv_lens_profile_db::GetProfileInfo(size_t position, zv_lens_profile_info& info) {
-  zv_lens_profile_index_entry entry;
-  if (!GetIndexEntry(position, entry)) return false;
-  info = entry.fInfo;
-  return true;
+  try {
+    zv_lens_profile_index_entry entry;
+    if (!GetIndexEntry(position, entry)) return false;
+    info = entry.fInfo;
+    return true;
+  } catch (...) {
+    return false;
+  }
 }
 
 zv_lens_profile_id zv_lens_profile_db::FindBestMatch(const zv_lens_profile_match_key& key) {

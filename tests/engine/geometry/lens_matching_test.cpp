@@ -3,14 +3,19 @@
 #include <cmath>
 #include <fstream>
 
+#include "foundation/host/config.h"
 #include "foundation/platform/file_system.h"
+#include "foundation/platform/folders.h"
+#include "foundation/streams/stream.h"
 #include "geometry/lens/interpolation.h"
+#include "geometry/lens/lens_profile_db.h"
 #include "geometry/lens/lens_profile_file.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "lens_profiles.h"
 #include "metadata/records/exif.h"
 #include "metadata/xmp/xmp.h"
 #include "settings/lists/data_folders.h"
+#include "support/temporary_folder.h"
 #include "support/test_negative.h"
 
 namespace {
@@ -81,6 +86,50 @@ TEST(LensProfileIndex, RecordsReadBackAndDamagedOnesStayBounded) {
   EXPECT_LE(ParseLensProfileIndexRecord(keys).fInfo.fLens.fAlternateLensNames.size(), keys.size());
   keys[dng_string("file_name")] = "";
   EXPECT_FALSE(ParseLensProfileIndexRecord(keys).fValid);
+}
+
+// An installed folder's prepared index names its profiles, which are then not opened to be catalogued.
+TEST(LensProfileIndex, TakesTheInstalledFoldersPreparedIndex) {
+  const test::TemporaryFolder root;
+  SetApplicationFolders({.appData = (root / "data").c_str(), .resources = (root / "resources").c_str()});
+  InstallEngineConfig({.fUseBundleFolders = true});
+  const std::filesystem::path installed = root / "resources/LensProfiles";
+  std::filesystem::create_directories(installed);
+  dng_xmp xmp(DefaultAllocator());
+  const zv_lens_profile profile = test::MakeLensProfile({test::DistortionNode(35, -0.1)});
+  WriteLensProfile(xmp, profile);
+  const auto text = xmp.Serialize();
+  std::ofstream(installed / "zoom.lcp", std::ios::binary)
+      .write(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize());
+
+  const auto catalogued = [] {
+    zv_lens_profile_db db;
+    db.Refresh();
+    zv_lens_profile_info info;
+    return db.Count() == 1 && db.GetProfileInfo(0, info) ? info.fLensPrettyName.Str() : std::string();
+  };
+  EXPECT_EQ(catalogued(), "Vendor 24-70mm");
+
+  zv_lens_profile_info prepared = profile.Info();
+  prepared.fLensPrettyName = "Prepared 24-70mm";
+  zv_file_system_db_cache_base::Keys keys;
+  WriteLensProfileIndexRecord(prepared, "zoom.lcp", {}, keys);
+  const auto stream = zv_file((installed / "Index.dat").native()).Open(zv_file::Access::kRewrite);
+  const auto putText = [&](const std::string& value) {
+    stream->Put_uint32(uint32_t(value.size()));
+    stream->Put(value.c_str(), value.size() + 1);
+  };
+  stream->Put_uint32(3);  // The index's version,
+  stream->Put_uint32(1);  // and its one entry.
+  putText("C:\\Program Files\\LensProfiles\\zoom.lcp");
+  stream->Put_int64(1);
+  stream->Put_uint32(uint32_t(keys.size()));
+  for (const auto& [key, value] : keys) putText(key.Str()), putText(value.Str());
+  stream->Flush();
+  EXPECT_EQ(catalogued(), "Prepared 24-70mm");
+
+  RemoveEngineConfig();
+  SetApplicationFolders({});
 }
 
 TEST(LensProfileCaches, ForgetTheLeastRecentlyUsed) {
