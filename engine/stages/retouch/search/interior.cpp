@@ -16,8 +16,9 @@ constexpr size_t kMostInsidePoints = 1024;
 /// rough inside as on the outline, and so is an edge that crosses both.
 constexpr float kRoughnessRatio = 1.5f;
 constexpr float kRoughnessFloor = 0.03f;
-/// Grain is finer and smaller; another floor lets a place be as grainy as the spot's outline and a little more.
-constexpr float kGrainFloor = 0.01f;
+/// Grain shows more plainly: a place may be a quarter grainier than the spot's outline, and a little more.
+constexpr float kGrainRatio = 1.25f;
+constexpr float kGrainFloor = 0.005f;
 /// In stops, a fiftieth: a middle that much lighter or darker than its outline, in any plane, shows as a disc on smooth
 /// skin or sky. Amid texture, such as grass, the middle of any place strays from its outline by more, and a disc of
 /// half the texture's own roughness does not show.
@@ -48,6 +49,17 @@ std::vector<dng_point> InsidePoints(const dng_pixel_buffer& mask, std::span<cons
   return inside;
 }
 
+/// Appends to the levels of each plane, `count` of them, the differences of each plane from the next: the colours,
+/// which tell a pink edge against grey apart from uneven light, as the planes alone cannot.
+std::vector<float> WithColors(std::vector<float> levels, size_t count) {
+  const size_t planes = levels.size() / count;
+  for (size_t plane = 0; plane + 1 < planes; ++plane) {
+    for (size_t index = 0; index < count; ++index)
+      levels.push_back(levels[plane * count + index] - levels[(plane + 1) * count + index]);
+  }
+  return levels;
+}
+
 }  // namespace
 
 bool zv_place_roughness::HoldsFeature(const zv_place_roughness& around) const {
@@ -55,7 +67,7 @@ bool zv_place_roughness::HoldsFeature(const zv_place_roughness& around) const {
     const float largestShift = std::max(kLargestShift, kShiftPerRoughness * around.fOutline[plane]);
     if (!(std::abs(fShift[plane]) <= largestShift) ||
         !(fInside[plane] <= kRoughnessRatio * around.fOutline[plane] + kRoughnessFloor) ||
-        !(fInsideGrain[plane] <= kRoughnessRatio * around.fOutlineGrain[plane] + kGrainFloor)) {
+        !(fInsideGrain[plane] <= kGrainRatio * around.fOutlineGrain[plane] + kGrainFloor)) {
       return true;
     }
   }
@@ -79,7 +91,8 @@ zv_interior_probe::zv_interior_probe(const dng_pixel_buffer& mask, std::span<con
 
 zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> layers, dng_point offset) const {
   const auto sample = [&](std::span<const dng_point> points, dng_point shift) {
-    return points.empty() ? std::vector<float>() : SampleLevels(layers, points, offset + shift).fSamples;
+    return points.empty() ? std::vector<float>()
+                          : WithColors(SampleLevels(layers, points, offset + shift).fSamples, points.size());
   };
   const std::vector<float> outline = sample(fBoundary, {}), outlineNext = sample(fBoundary, {0, 1});
   const std::vector<float> inside = sample(fInside, {}), insideNext = sample(fInside, {0, 1});

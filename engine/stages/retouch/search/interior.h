@@ -14,7 +14,8 @@
 class dng_image;
 class dng_pixel_buffer;
 
-/// In stops, per plane, measured against the shading that a place's outline shows: a plane fitted to the outline.
+/// In stops, per plane and then per difference of neighbouring planes, measured against the shading that a place's
+/// outline shows: a plane fitted to the outline.
 struct zv_place_roughness {
   /// The root mean square of what the fit leaves over on the outline, and inside.
   std::vector<float> fOutline;

@@ -325,6 +325,12 @@ TEST(RetouchSource, TellsAPlaceWhoseMiddleWouldShowInTheSpot) {
   const Ground stones = [](int32_t row, int32_t col, uint32_t plane) {
     return 0.1f + 0.2f * float(test::Noise(row / 2, col / 2, plane));
   };
+  // Grey stones, and the same stones with a pink half and a bluish half: only the colour tells them apart.
+  const Ground greyStones = [&](int32_t row, int32_t col, uint32_t) { return stones(row, col, 0); };
+  const Ground halfPink = [&](int32_t row, int32_t col, uint32_t plane) {
+    const float tint = plane == 1 ? 0 : (col < kPlace.h) == (plane == 0) ? 0.2f : -0.2f;
+    return greyStones(row, col, plane) * std::exp2(tint);
+  };
   const struct {
     const char* name;
     Ground spot, place;
@@ -336,6 +342,8 @@ TEST(RetouchSource, TellsAPlaceWhoseMiddleWouldShowInTheSpot) {
       {"grain where the spot has none", grainy(shading, 0.01f), grainy(shading, 0.1f), true},
       {"the same grain", grainy(shading, 0.05f), grainy(shading, 0.05f), false},
       {"texture like the spot's", stones, stones, false},
+      {"grey texture like the spot's", greyStones, greyStones, false},
+      {"the same texture, half pink", greyStones, halfPink, true},
   };
   for (const auto& one : cases) {
     dng_simple_image picture(dng_rect(0, 0, 80, 200), 3, PixelType::kFloat, host.Allocator());
