@@ -385,6 +385,40 @@ TEST(RetouchSource, HealsAMarkOnACheekFromCleanSkin) {
   }
 }
 
+TEST(RetouchSource, HealsTheMoonFromTheSkyAndNotFromAStatue) {
+  SKIP_WITHOUT_SAMPLES();
+  // The moon, some 35 pixels in radius, in a blue sky between two white statues.
+  const auto negative = test::OpenNegative(test::Sample("raw/canon-eos-30d.cr2"));
+  constexpr uint32_t kLevel = 2;
+  const dng_rect bounds = negative->LevelBounds(kLevel);
+  const dng_point_real64 moon(0.5372, 0.3753);
+  const dng_point_real64 middle(bounds.t + moon.v * bounds.H(), bounds.l + moon.h * bounds.W());
+  // The largest of a pixel's three levels, in 8 bits: the statues' white stands out from the sky and the moon.
+  const auto whitest = [](const Pixels& pixels, dng_point_real64 center, double radius) {
+    int32_t most = 0;
+    for (int32_t row = int32_t(center.v - radius); row <= int32_t(center.v + radius); ++row) {
+      for (int32_t col = int32_t(center.h - radius); col <= int32_t(center.h + radius); ++col) {
+        if (std::hypot(row + 0.5 - center.v, col + 0.5 - center.h) >= radius) continue;
+        const auto level = [&](uint32_t plane) { return pixels.Level8(row, col, plane); };
+        most = std::max(most, std::min({level(0), level(1), level(2)}));
+      }
+    }
+    return most;
+  };
+  const Pixels before = RenderLevel(*negative, test::SettingsFor(*negative), kLevel);
+  // In fractions of the longer side: about the moon's own radius, as the smallest brushes give it on a screen, which
+  // cannot clear the moon but must bring in nothing whiter; and a radius with room, which clears it.
+  for (const double radius : {0.010, 0.024}) {
+    const double pixels = radius * bounds.W();
+    const zv_retouch_area spot(moon, radius, SpotType::kHeal, HealMethod::kGaussian);
+    const Pixels healed = RenderLevel(*negative, WithSpots(*negative, {spot}), kLevel);
+    const dng_point_real64 sky(middle.v, middle.h + 2.5 * pixels);
+    const int32_t healedWhite = whitest(healed, middle, pixels);
+    EXPECT_LE(healedWhite, whitest(before, middle, pixels)) << radius;
+    if (radius > 0.02) EXPECT_LE(healedWhite, whitest(before, sky, pixels) + 8);
+  }
+}
+
 TEST(RetouchSource, SeesEarlierSpotsAndFallsBackOnTheCropsCentre) {
   // On flat ground the first place tried wins, unless an earlier spot has put a dot on its outline.
   const auto negative = MakePicture(FlatGray, {{20, 20}});
