@@ -14,6 +14,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
 #include "raw/nikon/even_odd_image.h"
@@ -34,17 +35,17 @@ void ChoosePieces(zv_host& host, uint8_t choice) {
 void DecodeCompressed(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + header[0] % kLargestSide;
   const uint32_t height = 1 + header[1] % kLargestSide;
-  const NikonCodedData coded{.fPredictorOffset = 0,
-                             .fDataOffset = 8,
+  dng_stream stream(data);
+  stream.SetBigEndian(header[6] % 2 == 0);
+  const NikonCodedData coded{.fPredictors = ReadNikonPredictors(stream, 0),
                              .fTableIndex = header[2] % 7u,
                              .fSplitRow = header[3] % 4 == 0 ? 0u : header[3] % height,
                              .fBits = header[4] % 2 == 0 ? 12u : 14u + header[4] % 5 / 4,
                              .fLastCropRow = static_cast<int32_t>(header[5] % height)};
-  dng_stream stream(data);
-  stream.SetBigEndian(header[6] % 2 == 0);
   ChoosePieces(host, header[7]);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-  ReadNikonCompressed(host, stream, coded, *image);
+  const BlockBytes codes(host, stream, 8, NikonMostCodedBytes(*image));
+  ReadNikonCompressed(host, codes.Bytes(), coded, *image);
   (void)fuzz::Sum(*image);
 
   // The same samples as the two halves of a small raw.

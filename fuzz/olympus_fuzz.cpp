@@ -28,9 +28,8 @@ std::array<uint16_t, 14> Parameters(const uint8_t* bytes) {
 void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + header[0] % 128;
   const uint32_t height = 1 + header[1] % 64;
-  dng_stream stream(data);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-  DecodeOlympusCompressed(host, stream, OlympusCoding::From(Parameters(header + 2)), *image);
+  DecodeOlympusCompressed(host, data, OlympusCoding::From(Parameters(header + 2)), *image);
   (void)fuzz::Sum(*image);
 }
 

@@ -2,6 +2,7 @@
 // taken from the header that follows, or the decoder alone, with the image's size and a code description in the
 // header.
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -34,11 +35,10 @@ zv_pentax_values::Huffman Description(const uint8_t* bytes) {
 void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + header[33] % 128;
   const uint32_t height = 1 + header[34] % 64;
-  dng_stream stream(data);
-  zv_ifd ifd;
-  ifd.fTileOffset[0] = header[35] % 4;
+  const size_t offset = header[35] % 4;
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-  ReadPentaxCompressed(host, stream, ifd, Description(header), *image, 8 + header[36] % 9);
+  ReadPentaxCompressed(host, data.subspan(std::min(offset, data.size())), Description(header), *image,
+                       8 + header[36] % 9);
   (void)fuzz::Sum(*image);
 }
 

@@ -22,10 +22,10 @@ constexpr uint32_t kCodes[] = {camera::kPhaseOneH20,   camera::kPhaseOneP45Plus,
 
 void Decode(zv_host&, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | header[1] << 8) % 4096;
-  dng_stream stream(data);
   std::vector<uint16_t> row(width);
+  // Rows that begin at even shares of the data, in either byte order.
   const uint32_t rows = 1 + header[2] % 8u;
-  for (uint32_t i = 0; i < rows; ++i) DecodePhaseOneRow(stream, row);
+  for (uint32_t i = 0; i < rows; ++i) DecodePhaseOneRow(data.subspan(data.size() * i / rows), header[3] % 2 == 0, row);
 }
 
 void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> file) {

@@ -127,6 +127,8 @@ class dng_stream : dng_uncopyable {
   /// The whole stream from its first position: a view's own bytes, without copying, or else the bytes read into
   /// `storage`.
   std::span<const uint8_t> AllBytes(std::vector<uint8_t>& storage);
+  /// Whether the stream is a view of bytes in memory, whose AllBytes copies nothing.
+  bool InMemory() const { return IsView(); }
 
   // Bounded views. Each copies nothing, keeps this stream's byte order and sniffer, knows where it lies in the
   // original file, and raises kErrorEndOfFile on any read past its end. Reading a view of a stream with storage moves

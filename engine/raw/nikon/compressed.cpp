@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <span>
-#include <typeinfo>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -11,7 +10,6 @@
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
-#include "foundation/host/parallel_read.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
@@ -19,6 +17,7 @@
 #include "jpeg/decode/huffman_reader.h"
 #include "negative/codecs/code_pieces.h"
 #include "raw/band_writer.h"
+#include "raw/kit/differences.h"
 
 namespace {
 
@@ -49,30 +48,6 @@ constexpr std::array<HuffmanRecord, kNikonTableCount> kTables = {
     MakeRecord({0, 1, 4, 2, 2, 3, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0}, {7, 6, 8, 5, 9, 4, 10, 3, 11, 12, 2, 0, 1, 13, 14, 0}),
 };
 
-/// The coded bytes from the data offset to the end of the stream, or as many as the picture can need.
-class CodedBytes {
- public:
-  CodedBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t mostNeeded) {
-    RequireFormat(offset <= stream.Length(), "Nikon raw data outside the file");
-    const uint64_t count = std::min(stream.Length() - offset, mostNeeded);
-    // Of a stream made on bytes in memory, the bytes stay where they are, and outlive the view.
-    if (std::vector<uint8_t> unused; typeid(stream) == typeid(dng_stream) || count == 0) {
-      fBytes = stream.SubStream(offset, count).AllBytes(unused);
-      return;
-    }
-    // Others are copied into a block of the host, whose fresh memory costs less to touch first than a vector's, on
-    // all threads where the stream allows.
-    fStorage = ReadOnThreads(host, stream, offset, count);
-    fBytes = {fStorage->Buffer<uint8_t>(), SafeCast<size_t>(count)};
-  }
-
-  std::span<const uint8_t> Bytes() const { return fBytes; }
-
- private:
-  std::unique_ptr<dng_memory_block> fStorage;
-  std::span<const uint8_t> fBytes;
-};
-
 /// A difference and the bits that its code and value take; 0 bits where no code matches.
 struct Difference {
   int32_t value = 0;
@@ -96,8 +71,7 @@ Difference DecodeDifference(uint64_t bits, const HuffmanDecodeTable& table) {
   const int32_t shift = symbol.run;
   if (length == 0) return {0, symbol.codeLength};
   if (shift == 0 || shift > length) {
-    const int32_t value = take(length);
-    return {(value >> (length - 1)) != 0 ? value : value - (1 << length) + 1, symbol.codeLength + uint32_t(length)};
+    return {CodedDifference(uint32_t(take(length)), uint32_t(length)), symbol.codeLength + uint32_t(length)};
   }
   const int32_t value = ((take(length - shift) * 2 + 1) << shift) >> 1;
   return {(value & (1 << (length - 1))) != 0 ? value : value - (1 << length),
@@ -386,10 +360,11 @@ class PieceDecoder {
   std::vector<CodePiece> fPieces;
 };
 
-std::array<int32_t, 4> ReadPredictors(dng_stream& stream, uint64_t offset, uint32_t bits) {
+/// The starting values, each within the samples' range.
+std::array<int32_t, 4> Predictors(const NikonCodedData& data) {
   std::array<int32_t, 4> predictors{};
-  dng_sub_stream view = stream.SubStream(offset, sizeof(uint16_t) * predictors.size());
-  for (int32_t& predictor : predictors) predictor = std::min<int32_t>(view.Get_uint16(), (1 << bits) - 1);
+  for (size_t i = 0; i < predictors.size(); ++i)
+    predictors[i] = std::min<int32_t>(data.fPredictors[i], (1 << data.fBits) - 1);
   return predictors;
 }
 
@@ -400,20 +375,30 @@ const HuffmanRecord& NikonCodeTable(uint32_t index) {
   return kTables[index];
 }
 
-void ReadNikonCompressed(dng_host& host, dng_stream& stream, const NikonCodedData& data, dng_image& image) {
+std::array<uint16_t, 4> ReadNikonPredictors(dng_stream& stream, uint64_t offset) {
+  std::array<uint16_t, 4> predictors{};
+  dng_sub_stream view = stream.SubStream(offset, sizeof(uint16_t) * predictors.size());
+  for (uint16_t& predictor : predictors) predictor = view.Get_uint16();
+  return predictors;
+}
+
+uint64_t NikonMostCodedBytes(const dng_image& image) {
+  return uint64_t{image.Width()} * image.Height() * kMostBytesPerSample;
+}
+
+void ReadNikonCompressed(dng_host& host, std::span<const uint8_t> codes, const NikonCodedData& data, dng_image& image) {
   RequireFormat(data.fTableIndex < kNikonTableCount && (data.fSplitRow == 0 || data.fTableIndex + 1 < kNikonTableCount),
                 "Bad Nikon code table");
   RequireFormat(data.fBits >= 1 && data.fBits <= 16, "Bad Nikon sample size");
   const uint32_t width = image.Width();
-  const std::array<int32_t, 4> predictors = ReadPredictors(stream, data.fPredictorOffset, data.fBits);
-  const CodedBytes bytes(host, stream, data.fDataOffset, uint64_t{width} * image.Height() * kMostBytesPerSample);
+  const std::array<int32_t, 4> predictors = Predictors(data);
   // One table throughout lets the data be cut into pieces; a fault that the pieces meet is left to the decoder below.
   if (data.fSplitRow == 0 || data.fSplitRow >= image.Height()) {
-    PieceDecoder pieces(host, bytes.Bytes(), data.fByteCount, kTables[data.fTableIndex], predictors,
-                        (1 << data.fBits) - 1, image);
+    PieceDecoder pieces(host, codes, data.fByteCount, kTables[data.fTableIndex], predictors, (1 << data.fBits) - 1,
+                        image);
     if (pieces.Decode()) return;
   }
-  RowDecoder decoder(data, bytes.Bytes(), predictors);
+  RowDecoder decoder(data, codes, predictors);
 
   const dng_rect& bounds = image.Bounds();
   BandWriter writer(host, image, uint64_t{kBandHeight} * width);

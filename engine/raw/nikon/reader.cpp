@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/kit/code_set.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
@@ -68,6 +69,7 @@ struct Plan {
   bool fSmallRaw = false;
   Layout fLayout = Layout::kIFD;
   NikonCodedData fCoded;
+  uint64_t fPredictorOffset = 0;  ///< Of the coded data's starting values.
   uint32_t fRowPadding = 0;
   CurveKind fCurveKind = CurveKind::kNone;
   uint64_t fCurveOffset = 0;
@@ -134,7 +136,7 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
                              InRange(code, camera::kNikonD3100, camera::kNikonDL1850);
   if (currentFormat) {
     if (!nikon.fLinearization.IsPresent()) return false;
-    plan.fCoded.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
+    plan.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
     if (nikon.fLinearization.fCount == kLosslessCurveBlock) {
       plan.fCoded.fTableIndex = fourteen ? 5 : 2;
       return true;
@@ -142,7 +144,7 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
     if (nikon.fLinearization.fCount != kLossyCurveBlock) return false;
     plan.fCoded.fTableIndex = fourteen ? 3 : 0;
     plan.fCoded.fSplitRow = CurveBlockFrom(stream, nikon, nikon.fLinearization.fOffset + kSplitRowOffset).Get_uint16();
-    plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
+    plan.fCurveOffset = plan.fPredictorOffset + kCurveAfterPredictors;
     const bool pointsOnly =
         code == camera::kNikonD3X ||
         (!fourteen && (code == camera::kNikonD90 || InRange(code, camera::kNikonD3100, camera::kNikonD5000) ||
@@ -152,9 +154,9 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
     return true;
   }
   if (nikon.fLinearization.IsPresent()) {
-    plan.fCoded.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
+    plan.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
   } else if (nikon.fLensDataOffset != 0) {
-    plan.fCoded.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
+    plan.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
   } else {
     return false;
   }
@@ -164,7 +166,7 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
     plan.fCoded.fTableIndex = fourteen ? 5 : 2;
     return true;
   }
-  plan.fCurveOffset = plan.fCoded.fPredictorOffset + kCurveAfterPredictors;
+  plan.fCurveOffset = plan.fPredictorOffset + kCurveAfterPredictors;
   plan.fCurveKind = CurveKind::kTable;
   return true;
 }
@@ -377,11 +379,12 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
         image->Trim(dng_rect::OfSize(plan.fGeometry.fExpectedHeight, plan.fWidth));
       }
       const TempBigEndian order(stream, shared.fNikon.fNoteBigEndian);
-      plan.fCoded.fDataOffset = firstStrip;
+      plan.fCoded.fPredictors = ReadNikonPredictors(stream, plan.fPredictorOffset);
       plan.fCoded.fByteCount = ifd.fTileByteCount[0];
       plan.fCoded.fLastCropRow = negative.DefaultCropArea().b;
       const dng_timer timer("ReadNikonCompressed_Scalar");
-      ReadNikonCompressed(host, stream, plan.fCoded, *image);
+      const BlockBytes codes(host, stream, firstStrip, NikonMostCodedBytes(*image));
+      ReadNikonCompressed(host, codes.Bytes(), plan.fCoded, *image);
       break;
     }
     case Layout::kD100Packed: {

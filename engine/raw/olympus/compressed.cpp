@@ -10,33 +10,12 @@
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
-#include "foundation/streams/stream.h"
+#include "foundation/streams/bit_reader.h"
 
 namespace {
 
 constexpr int64_t kSampleLimit = 16384;
 constexpr uint32_t kNoBias = 15;
-
-/// Bits most significant first, taken a byte at a time.
-class BitReader {
- public:
-  explicit BitReader(dng_stream& stream) : fStream(stream) {}
-
-  uint32_t Get(uint32_t count) {
-    if (count == 0) return 0;
-    while (fCount < count) {
-      fBits = fBits << 8 | fStream.Get_uint8();
-      fCount += 8;
-    }
-    fCount -= count;
-    return static_cast<uint32_t>(fBits >> fCount) & ((1u << count) - 1);
-  }
-
- private:
-  dng_stream& fStream;
-  uint64_t fBits = 0;
-  uint32_t fCount = 0;
-};
 
 void RequireCoding(const OlympusCoding& c) {
   // Each is a shift or a count of bits; outside these a stream could not have been coded with them.
@@ -62,16 +41,26 @@ OlympusCoding OlympusCoding::From(const std::array<uint16_t, 14>& v) {
   return {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12], v[13]};
 }
 
-void DecodeOlympusCompressed(dng_host& host, dng_stream& stream, const OlympusCoding& coding, dng_image& image) {
+void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, const OlympusCoding& coding,
+                             dng_image& image) {
   RequireCoding(coding);
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
-  BitReader bits(stream);
+  BitReader bits(strip);
+  const auto requireWithin = [&] {
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Olympus data end too soon");
+  };
+  // The start marker and the row number, each only once the bits are known to be there.
+  const auto header = [&](uint32_t count) {
+    const uint32_t value = bits.Get(count);
+    requireWithin();
+    return value;
+  };
   for (uint32_t byte = 0; byte + 1 < coding.fMarkerBytes; ++byte) {
-    RequireFormat(bits.Get(8) == 0, "Bad Olympus start marker");
+    RequireFormat(header(8) == 0, "Bad Olympus start marker");
   }
-  RequireFormat(bits.Get(8) == 1, "Bad Olympus start marker");
-  RequireFormat(bits.Get(16) == 0, "Bad Olympus row number");
+  RequireFormat(header(8) == 1, "Bad Olympus start marker");
+  RequireFormat(header(16) == 0, "Bad Olympus row number");
 
   const auto block = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), width, height));
   auto* samples = block->Buffer<uint16_t>();
@@ -108,6 +97,7 @@ void DecodeOlympusCompressed(dng_host& host, dng_stream& stream, const OlympusCo
       }
       const int64_t magnitude = int64_t{high} << kBits | bits.Get(kBits);
       const int64_t s = sign != 0 ? ~magnitude : magnitude;
+      requireWithin();
 
       const int64_t bias = rowStart ? 0 : back.fBias;
       int64_t d = s;

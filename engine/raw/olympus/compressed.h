@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 class dng_host;
 class dng_image;
-class dng_stream;
 
 /// The parameters of Olympus's compressed coding, in the order of the maker note's tags.
 struct OlympusCoding {
@@ -28,6 +28,7 @@ struct OlympusCoding {
   static OlympusCoding From(const std::array<uint16_t, 14>& values);
 };
 
-/// Decodes the image's samples from the stream's position on. Parameters out of their range, a wrong start marker and
-/// a sample out of range raise kErrorBadFormat; the end of the stream kErrorEndOfFile.
-void DecodeOlympusCompressed(dng_host& host, dng_stream& stream, const OlympusCoding& coding, dng_image& image);
+/// Decodes the image's samples from the strip's bytes. Parameters out of their range, a wrong start marker and a
+/// sample out of range raise kErrorBadFormat; the end of the strip kErrorEndOfFile.
+void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, const OlympusCoding& coding,
+                             dng_image& image);

@@ -12,6 +12,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/kit/code_set.h"
 #include "raw/nikon/even_odd_image.h"
 #include "raw/olympus/compressed.h"
@@ -361,11 +362,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
   if (olympus.fPackingMode == kPackingCompressed) {
     const uint64_t start = ifd.fTileOffset[0];
     RequireRoom(stream, start, 0);
-    // A file cut inside the strip is read as far as it goes.
-    const uint64_t count = std::min<uint64_t>(ifd.fTileByteCount[0], stream.Length() - start);
-    dng_sub_stream strip = stream.SubStream(start, count);
-    const dng_stream_read_buffer_hint hint(strip, host.Allocator(), 0, count);
-    DecodeOlympusCompressed(host, strip, OlympusCoding::From(olympus.fCodingParameters), image);
+    const BlockBytes strip(host, stream, start, ifd.fTileByteCount[0]);
+    DecodeOlympusCompressed(host, strip.Bytes(), OlympusCoding::From(olympus.fCodingParameters), image);
     return;
   }
   if (IsOneOf(plan.fCode, {kOlympusSH2, kOlympusSH3, kOlympusXZ2, kOlympusXZ10})) {

@@ -10,8 +10,7 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
-#include "foundation/streams/stream.h"
-#include "negative/tiff/ifd.h"
+#include "raw/kit/differences.h"
 
 namespace {
 
@@ -119,20 +118,19 @@ int32_t BuildTree(const zv_pentax_values::Huffman& huffman, CodeTree& tree) {
 
 }  // namespace
 
-void ReadPentaxCompressed(dng_host& host, dng_stream& stream, const dng_ifd& ifd,
-                          const zv_pentax_values::Huffman& huffman, dng_image& image, uint32_t bits) {
+uint64_t PentaxMostCodedBytes(const dng_image& image) {
+  return uint64_t{image.Width()} * image.Height() * kMostBytesPerSample;
+}
+
+void ReadPentaxCompressed(dng_host& host, std::span<const uint8_t> codes, const zv_pentax_values::Huffman& huffman,
+                          dng_image& image, uint32_t bits) {
   RequireFormat(bits >= 1 && bits <= 16, "Bad Pentax sample size");
   CodeTree tree;
   const int32_t first = std::min<int32_t>(BuildTree(huffman, tree), (1 << bits) - 1);
   const int32_t largest = (1 << bits) - 1;
 
-  const uint64_t offset = ifd.fTileOffset[0];
-  RequireFormat(offset <= stream.Length(), "Pentax raw data outside the file");
   const uint32_t width = image.Width();
-  const uint64_t most = uint64_t{width} * image.Height() * kMostBytesPerSample;
-  std::vector<uint8_t> storage;
-  dng_sub_stream view = stream.SubStream(offset, std::min(stream.Length() - offset, most));
-  BitReader reader(view.AllBytes(storage));
+  BitReader reader(codes);
 
   std::array<int32_t, 4> vertical = {first, first, first, first};
   const dng_rect& bounds = image.Bounds();
@@ -150,11 +148,7 @@ void ReadPentaxCompressed(dng_host& host, dng_stream& stream, const dng_ifd& ifd
         RequireFormat(entry.fLength != 0, "A Pentax code that the tree does not hold");
         reader.Skip(entry.fLength);
         const uint32_t length = entry.fSymbol;
-        int32_t difference = 0;
-        if (length != 0) {
-          const auto value = static_cast<int32_t>(reader.Take(length));
-          difference = (value >> (length - 1)) != 0 ? value : value - (1 << length) + 1;
-        }
+        const int32_t difference = CodedDifference(reader.Take(length), length);
         int32_t& predictor = column < 2 ? rowVertical[column] : horizontal[column & 1];
         predictor = std::clamp(predictor + difference, 0, largest);
         if (column < 2) horizontal[column] = predictor;

@@ -9,19 +9,21 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "negative/tiff/engine_shared.h"
 
 class dng_host;
-class dng_ifd;
 class dng_image;
-class dng_stream;
 
-/// Decodes the directory's data, from its first strip on, into plane 0 of a 16-bit image, each sample within
-/// 0..2^bits - 1. A description whose codes do not make a tree, a code longer than 12 bits, or data with a code that
-/// the tree does not hold raise kErrorBadFormat; data that end too soon kErrorEndOfFile.
-void ReadPentaxCompressed(dng_host& host, dng_stream& stream, const dng_ifd& ifd,
-                          const zv_pentax_values::Huffman& huffman, dng_image& image, uint32_t bits);
+/// The most bytes that the codes of the image can take: at most 12 code bits and 16 value bits a sample.
+uint64_t PentaxMostCodedBytes(const dng_image& image);
+
+/// Decodes the codes into plane 0 of a 16-bit image, each sample within 0..2^bits - 1. A description whose codes do
+/// not make a tree, a code longer than 12 bits, or data with a code that the tree does not hold raise
+/// kErrorBadFormat; data that end too soon kErrorEndOfFile.
+void ReadPentaxCompressed(dng_host& host, std::span<const uint8_t> codes, const zv_pentax_values::Huffman& huffman,
+                          dng_image& image, uint32_t bits);
 
 /// The four frames of a pixel-shift capture, each a one-plane mosaic of the same size, and the picture they make.
 struct PixelShiftFrames {

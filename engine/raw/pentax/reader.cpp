@@ -13,6 +13,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/pentax/compressed.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -171,7 +172,8 @@ uint32_t WhiteLevel(zv_host& host, uint32_t code, const zv_pentax_values& pentax
 void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, const zv_pentax_values& pentax,
                uint32_t bits, dng_image& image) {
   if (ifd.fCompression == kCompressionPentax) {
-    ReadPentaxCompressed(host, stream, ifd, pentax.fHuffman, image, bits);
+    const BlockBytes codes(host, stream, ifd.fTileOffset[0], PentaxMostCodedBytes(image));
+    ReadPentaxCompressed(host, codes.Bytes(), pentax.fHuffman, image, bits);
     return;
   }
   if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;

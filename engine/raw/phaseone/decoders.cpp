@@ -9,8 +9,10 @@
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/bit_reader.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/kit/bit_readers.h"
 
 namespace {
 
@@ -38,39 +40,19 @@ void DecodeBands(dng_host& host, dng_image& image, DecodeRow&& decodeRow) {
   }
 }
 
-/// Bits from the most significant on, refilled a 32-bit word at a time in the stream's byte order.
-class RowBits {
- public:
-  explicit RowBits(dng_stream& stream) : fStream(stream) {}
-
-  uint32_t Take(uint32_t count) {
-    if (count == 0) return 0;
-    if (fCount < count) {
-      fBuffer = fBuffer << 32 | fStream.Get_uint32();
-      fCount += 32;
-    }
-    fCount -= count;
-    return static_cast<uint32_t>(fBuffer >> fCount) & ((1u << count) - 1);
-  }
-
- private:
-  dng_stream& fStream;
-  uint64_t fBuffer = 0;
-  uint32_t fCount = 0;
-};
-
 /// A zero-run prefix of at most five bits and, after a run, one more bit pick the next length.
-void UpdateLength(RowBits& bits, uint32_t& length) {
+template <typename Bits>
+void UpdateLength(Bits& bits, uint32_t& length) {
   uint32_t zeros = 0;
-  while (zeros < 5 && bits.Take(1) == 0) ++zeros;
+  while (zeros < 5 && bits.Get(1) == 0) ++zeros;
   if (zeros == 0) return;
-  length = kLengths[2 * (zeros - 1) + bits.Take(1)];
+  length = kLengths[2 * (zeros - 1) + bits.Get(1)];
 }
 
-}  // namespace
-
-void DecodePhaseOneRow(dng_stream& stream, std::span<uint16_t> row) {
-  RowBits bits(stream);
+/// A row's bits, from the most significant on, out of its 32-bit words.
+template <typename Bits>
+void DecodeRow(std::span<const uint8_t> words, std::span<uint16_t> row) {
+  Bits bits(words);
   std::array<uint32_t, 2> length = {kPlainLength, kPlainLength};
   std::array<uint16_t, 2> predictor{};
   const size_t groups = row.size() / kGroup;
@@ -81,25 +63,36 @@ void DecodePhaseOneRow(dng_stream& stream, std::span<uint16_t> row) {
       const size_t k = i & 1;
       uint16_t sample = 0;
       if (length[k] == kPlainLength) {
-        sample = static_cast<uint16_t>(bits.Take(16));
+        sample = static_cast<uint16_t>(bits.Get(16));
       } else {
         const uint32_t half = 1u << (length[k] - 1);
-        sample = static_cast<uint16_t>(predictor[k] + bits.Take(length[k]) + 1 - half);
+        sample = static_cast<uint16_t>(predictor[k] + bits.Get(length[k]) + 1 - half);
       }
       predictor[k] = sample;
       row[group * kGroup + i] = sample;
     }
   }
-  for (size_t i = groups * kGroup; i < row.size(); ++i) row[i] = static_cast<uint16_t>(bits.Take(16));
+  for (size_t i = groups * kGroup; i < row.size(); ++i) row[i] = static_cast<uint16_t>(bits.Get(16));
+  if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "A Phase One row ends too soon");
 }
 
-void ReadPhaseOneUncompressed(dng_host& host, dng_stream& stream, const zv_phase_one_values& values, dng_image& image) {
-  const uint32_t width = image.Width();
-  const uint64_t bytes = SafeUnsignedMult<uint64_t>(2, width, image.Height());
-  const uint64_t start = values.fRawData.fOffset;
-  RequireFormat(start <= stream.Length() && bytes <= stream.Length() - start, "The raw data run past the file");
-  dng_sub_stream samples = stream.SubStream(start, bytes);
-  const dng_stream_read_buffer_hint hint(samples, host.Allocator(), 0, bytes);
+}  // namespace
+
+void DecodePhaseOneRow(std::span<const uint8_t> bytes, bool bigEndian, std::span<uint16_t> row) {
+  // Only whole words are read.
+  const std::span<const uint8_t> words = bytes.first(bytes.size() / 4 * 4);
+  if (bigEndian) {
+    DecodeRow<BitReader>(words, row);
+  } else {
+    DecodeRow<LittleWordBitReader<4>>(words, row);
+  }
+}
+
+void ReadPhaseOneUncompressed(dng_host& host, dng_stream& samples, const zv_phase_one_values& values,
+                              dng_image& image) {
+  RequireFormat(samples.Length() >= SafeUnsignedMult<uint64_t>(2, image.Width(), image.Height()),
+                "The raw data run past the file");
+  const dng_stream_read_buffer_hint hint(samples, host.Allocator(), 0, samples.Length());
   const bool scrambled = values.fRawFormat == 2;
   const uint16_t k0 = values.fKey[0];
   const uint16_t k1 = values.fKey[1];
@@ -115,28 +108,12 @@ void ReadPhaseOneUncompressed(dng_host& host, dng_stream& stream, const zv_phase
   });
 }
 
-void ReadPhaseOneRows(dng_host& host, dng_stream& stream, const zv_phase_one_values& values, dng_image& image) {
-  const uint32_t height = image.Height();
-  const zv_block& table = values.fStripOffsets;
-  RequireFormat(table.fOffset != 0, "The compressed raw data have no strip offsets");
-  // The table's length is what the file says it holds: a row beyond it has no offset.
-  RequireFormat(table.fCount / 4 >= height, "Too few strip offsets for the raw data");
-  RequireFormat(table.fOffset <= stream.Length() && uint64_t{height} * 4 <= stream.Length() - table.fOffset,
-                "The strip offsets run past the file");
-  std::vector<uint32_t> offsets(height);
-  dng_sub_stream view = stream.SubStream(table.fOffset, uint64_t{height} * 4);
-  view.SetBigEndian(stream.BigEndian());
-  for (uint32_t& offset : offsets) offset = view.Get_uint32();
-  // The rows' offsets count from the raw data's start, and every row lies in the raw data's block as far as the file
-  // holds it.
-  const uint64_t start = values.fRawData.fOffset;
-  RequireFormat(start <= stream.Length(), "The raw data run past the file");
-  dng_sub_stream block = stream.SubStream(start, std::min(values.fRawData.fCount, stream.Length() - start));
-  const uint64_t first = offsets.front();
-  const dng_stream_read_buffer_hint hint(block, host.Allocator(), first,
-                                         block.Length() > first ? block.Length() - first : 0);
+void ReadPhaseOneRows(dng_host& host, std::span<const uint8_t> block, std::span<const uint32_t> rowOffsets,
+                      bool bigEndian, dng_image& image) {
+  Require(rowOffsets.size() >= image.Height(), "Too few row offsets");
   DecodeBands(host, image, [&](int32_t row, std::span<uint16_t> samples) {
-    block.SetReadPosition(offsets[row - image.Bounds().t]);
-    DecodePhaseOneRow(block, samples);
+    const uint32_t offset = rowOffsets[size_t(row - image.Bounds().t)];
+    if (offset > block.size()) ThrowDngError(kErrorEndOfFile, "A Phase One row begins past the raw data");
+    DecodePhaseOneRow(block.subspan(offset), bigEndian, samples);
   });
 }

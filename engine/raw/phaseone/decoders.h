@@ -10,13 +10,15 @@ class dng_image;
 class dng_stream;
 struct zv_phase_one_values;
 
-/// Formats 0 and 2: 16-bit samples in the stream's byte order from the raw data's position on; format 2 scrambles
-/// pairs of samples with the two key words.
-void ReadPhaseOneUncompressed(dng_host& host, dng_stream& stream, const zv_phase_one_values& values, dng_image& image);
+/// Formats 0 and 2: 16-bit samples in the byte order of `samples`, a view of the raw data; format 2 scrambles pairs of
+/// samples with the two key words. A view too short for the image raises kErrorBadFormat.
+void ReadPhaseOneUncompressed(dng_host& host, dng_stream& samples, const zv_phase_one_values& values, dng_image& image);
 
-/// Formats 3, 5 and 8: each row coded on its own from the raw data's position plus its offset in the strip table.
-/// Raises kErrorBadFormat for a table that the file does not hold whole.
-void ReadPhaseOneRows(dng_host& host, dng_stream& stream, const zv_phase_one_values& values, dng_image& image);
+/// Formats 3, 5 and 8: each row coded on its own from its offset into the raw data's block, whose 32-bit words are
+/// big-endian or little-endian as the file is. A row that begins past the block, or needs a word beyond it, raises
+/// kErrorEndOfFile.
+void ReadPhaseOneRows(dng_host& host, std::span<const uint8_t> block, std::span<const uint32_t> rowOffsets,
+                      bool bigEndian, dng_image& image);
 
-/// One row of the compressed formats, from the stream's position on.
-void DecodePhaseOneRow(dng_stream& stream, std::span<uint16_t> row);
+/// One row of the compressed formats, from its first byte on.
+void DecodePhaseOneRow(std::span<const uint8_t> bytes, bool bigEndian, std::span<uint16_t> row);

@@ -14,6 +14,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/phaseone/decoders.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
@@ -219,6 +220,24 @@ void AddCompressedOpcodes(zv_negative& negative, dng_stream& stream, zv_phase_on
   }
 }
 
+/// Formats 3, 5 and 8: each row coded on its own, from the raw data's start plus its offset in the strip table. The
+/// table's length is what the file says it holds, so a row beyond it has no offset, and every row lies in the raw
+/// data's block as far as the file holds it.
+void ReadRows(zv_host& host, dng_stream& stream, const zv_phase_one_values& values, dng_image& image) {
+  const uint32_t height = image.Height();
+  const zv_block& table = values.fStripOffsets;
+  RequireFormat(table.fOffset != 0, "The compressed raw data have no strip offsets");
+  RequireFormat(table.fCount / 4 >= height, "Too few strip offsets for the raw data");
+  RequireFormat(table.fOffset <= stream.Length() && uint64_t{height} * 4 <= stream.Length() - table.fOffset,
+                "The strip offsets run past the file");
+  std::vector<uint32_t> offsets(height);
+  dng_sub_stream view = stream.SubStream(table.fOffset, uint64_t{height} * 4);
+  for (uint32_t& offset : offsets) offset = view.Get_uint32();
+  RequireFormat(values.fRawData.fOffset <= stream.Length(), "The raw data run past the file");
+  const BlockBytes block(host, stream, values.fRawData.fOffset, values.fRawData.fCount);
+  ReadPhaseOneRows(host, block.Bytes(), offsets, stream.BigEndian(), image);
+}
+
 }  // namespace
 
 std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_one_values& values) {
@@ -310,11 +329,15 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   const TempBigEndian order(stream, info.fBigEndian);
   switch (format) {
     case 0:
-    case 2: ReadPhaseOneUncompressed(host, stream, p, *image); break;
+    case 2: {
+      dng_sub_stream samples = stream.SubStream(p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
+      ReadPhaseOneUncompressed(host, samples, p, *image);
+      break;
+    }
     case 6: ThrowProgramError("Phase One raw format 6 is not supported");
     default:
       AddCompressedOpcodes(*negative, stream, p, image->Bounds());
-      ReadPhaseOneRows(host, stream, p, *image);
+      ReadRows(host, stream, p, *image);
       break;
   }
   ReadPhaseOneSensorCalibration(*negative, stream, p, image->Bounds(), model->fPhase);

@@ -40,9 +40,8 @@ std::vector<uint16_t> Decode(zv_host& host, const Bytes& file, const test::Nikon
   dng_stream stream(file);
   stream.SetBigEndian();
   auto image = host.Make_dng_image(dng_rect(size), 1, PixelType::kUint16);
-  ReadNikonCompressed(host, stream,
-                      {.fPredictorOffset = 0,
-                       .fDataOffset = 8,
+  ReadNikonCompressed(host, std::span(file).subspan(8),
+                      {.fPredictors = ReadNikonPredictors(stream, 0),
                        .fTableIndex = coding.fTable,
                        .fSplitRow = coding.fSplitRow,
                        .fBits = coding.fBits,

@@ -33,9 +33,8 @@ constexpr OlympusCoding kCoding = {.fLowBits = 0,
 
 std::vector<uint16_t> Decoded(const test::Bytes& bytes, uint32_t width, uint32_t height, const OlympusCoding& coding) {
   zv_host host;
-  dng_stream stream(bytes);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-  DecodeOlympusCompressed(host, stream, coding, *image);
+  DecodeOlympusCompressed(host, bytes, coding, *image);
   std::vector<uint16_t> samples(size_t{width} * height);
   dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
   image->Get(buffer);

@@ -43,11 +43,8 @@ zv_pentax_values::Huffman DescriptionOf(const std::optional<test::PentaxCodes>& 
 std::vector<uint16_t> Decoded(const test::Bytes& bytes, uint32_t width, uint32_t height,
                               const zv_pentax_values::Huffman& huffman, uint32_t bits) {
   zv_host host;
-  dng_stream stream(bytes);
-  zv_ifd ifd;
-  ifd.fTileOffset[0] = 0;
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-  ReadPentaxCompressed(host, stream, ifd, huffman, *image, bits);
+  ReadPentaxCompressed(host, bytes, huffman, *image, bits);
   std::vector<uint16_t> samples(size_t{width} * height);
   dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
   image->Get(buffer);

@@ -74,10 +74,8 @@ TEST(ReadPhaseOne, RowsOfAnyWidthKeepTheirLastSamplesWhole) {
   std::vector<uint32_t> offsets;
   const test::Bytes bytes = test::EncodePhaseOneRows(mosaic, offsets);
   for (uint32_t row = 0; row < 3; ++row) {
-    dng_stream stream(bytes);
-    stream.SetReadPosition(offsets[row]);
     std::vector<uint16_t> decoded(12);
-    DecodePhaseOneRow(stream, decoded);
+    DecodePhaseOneRow(std::span(bytes).subspan(offsets[row]), false, decoded);
     EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), mosaic.fSamples.begin() + row * 12));
   }
 }
