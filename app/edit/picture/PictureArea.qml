@@ -15,6 +15,14 @@ Item {
     // Work that ends at once shows no ring.
     property bool longBusy: false
 
+    // A press on the picture while a tool is open uses the tool, as a press on its panel does: the keyboard comes here,
+    // and the arrows stay while the tool is open rather than step to another photo.
+    Keys.onPressed: event => {
+        const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
+        if (area.viewModel.ControlPanelVisible && arrows.includes(event.key))
+            event.accepted = true
+    }
+
     ZoomViewer {
         id: viewer
         Markup.connection: EditConnection.Viewer
@@ -106,5 +114,16 @@ Item {
         running: area.viewModel.ImageActivityInProgress
         onRunningChanged: area.longBusy = false
         onTriggered: area.longBusy = true
+    }
+
+    // Over everything of the picture, it sees each press first and passes it on.
+    MouseArea {
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.AllButtons
+        onPressed: mouse => {
+            area.forceActiveFocus(Qt.MouseFocusReason)
+            mouse.accepted = false
+        }
     }
 }

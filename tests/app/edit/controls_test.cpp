@@ -61,6 +61,7 @@ TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
   Choose("Charm category");
   Choose("Charm 1 thumbnail");
   Press(Qt::Key_Right);
+  WaitUntilIdle();
   Screenshots("clicked_look_arrow");
   EXPECT_FALSE(Shows("Save your edits?"));
   EXPECT_EQ(FocusName(), "Charm 2 thumbnail");
@@ -73,9 +74,17 @@ TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
     Choose(control);
     Press(Qt::Key_Right);
     Press(Qt::Key_Left);
+    WaitUntilIdle();
     EXPECT_FALSE(Shows("Save your edits?")) << control;
   }
+  // Nor does a click of a tool on the picture.
+  Choose("Done");
+  Choose("Heal");
+  Click(PointIn("picture", {0.3, 0.3}));
   WaitUntilIdle();
+  Press(Qt::Key_Right);
+  WaitUntilIdle();
+  EXPECT_FALSE(Shows("Save your edits?"));
   EXPECT_EQ(ViewModel().ImageName(), "a.png");
 }
 
