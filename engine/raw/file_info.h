@@ -32,6 +32,8 @@ struct zv_ciff_values {
   /// The colour-balance record of the later bodies: its own size in bytes, then the levels of red, two greens and
   /// blue for auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and a temperature, then blacks.
   std::vector<uint16_t> fColorBalance;
+  /// The colour record of the PowerShot G1, which holds the levels of its four colours for the shot.
+  std::vector<uint16_t> fColorInfo;
 };
 
 /// Radii and values of a lens correction, as Fujifilm samples it.

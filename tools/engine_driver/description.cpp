@@ -1,5 +1,6 @@
 #include "engine_driver/description.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -20,11 +21,17 @@ std::string Fixed3(double value) {
   return std::string(text, end);
 }
 
-/// The multipliers are the neutral's inverse, red and blue over green.
+/// The multipliers are the neutral's inverse: red and blue over green, or for four colours each colour's over the
+/// brightest's.
 std::string AsShot(const dng_vector& neutral) {
-  const bool usable = neutral.Count() == 3 && neutral[0] > 0 && neutral[1] > 0 && neutral[2] > 0;
+  const bool usable = (neutral.Count() == 3 || neutral.Count() == 4) &&
+                      std::ranges::all_of(neutral, [](double level) { return level > 0; });
   if (!usable) return "as shot -";
-  return "as shot " + Fixed3(neutral[1] / neutral[0]) + " " + Fixed3(neutral[1] / neutral[2]);
+  if (neutral.Count() == 3) return "as shot " + Fixed3(neutral[1] / neutral[0]) + " " + Fixed3(neutral[1] / neutral[2]);
+  const double largest = std::ranges::max(neutral);
+  std::string text = "as shot";
+  for (const double level : neutral) text += " " + Fixed3(largest / level);
+  return text;
 }
 
 /// Only a camera's picture has a camera profile; a finished picture's stands in for its colour space.

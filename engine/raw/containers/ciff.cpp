@@ -34,6 +34,7 @@ enum CIFFTag : uint16_t {
   kTagMakeModel = 0x080A,
   kTagShotInfo = 0x102A,
   kTagSensorInfo = 0x1031,
+  kTagColorInfo = 0x102C,
   kTagColorBalance = 0x10A9,
   kTagColorTemperature = 0x10AE,
   kTagTimeStamp = 0x180E,
@@ -50,8 +51,8 @@ constexpr uint32_t kShotWhiteBalance = 7;
 constexpr uint32_t kSensorWidth = 1;
 constexpr uint32_t kSensorHeight = 2;
 
-/// More than any body's colour-balance record holds, in bytes.
-constexpr uint32_t kMaxColorBalance = 1024;
+/// More than any body's records of colour levels hold, in bytes.
+constexpr uint32_t kMaxColorRecord = 1024;
 
 struct Record {
   uint16_t fTag;
@@ -104,6 +105,14 @@ class CIFFParser {
     return values.Get_uint16();
   }
 
+  /// Every 16-bit value of a record of colour levels; none for one larger than any body writes.
+  std::vector<uint16_t> Values16(dng_stream& values, const Record& record) {
+    if (record.fSize > kMaxColorRecord) return {};
+    std::vector<uint16_t> found(record.fSize / 2);
+    for (uint32_t i = 0; i < found.size(); ++i) found[i] = Value16(values, record, i);
+    return found;
+  }
+
   void Take(dng_stream& heap, const Record& record) {
     dng_sub_stream values = heap.Window(record.fOffset, record.fSize);
     zv_ciff_values& ciff = fInfo.fCIFF;
@@ -131,11 +140,8 @@ class CIFFParser {
         ciff.fWhiteBalanceMode = Value16(values, record, kShotWhiteBalance);
         break;
       case kTagColorTemperature: ciff.fColorTemperature = Value16(values, record, 0); break;
-      case kTagColorBalance:
-        if (record.fSize > kMaxColorBalance) break;
-        ciff.fColorBalance.resize(record.fSize / 2);
-        for (uint32_t i = 0; i < ciff.fColorBalance.size(); ++i) ciff.fColorBalance[i] = Value16(values, record, i);
-        break;
+      case kTagColorBalance: ciff.fColorBalance = Values16(values, record); break;
+      case kTagColorInfo: ciff.fColorInfo = Values16(values, record); break;
       case kTagDecoderTable:
         if (record.fSize < 4) break;
         values.SetReadPosition(record.fOffset);

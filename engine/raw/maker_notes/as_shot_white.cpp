@@ -1,5 +1,6 @@
 #include "raw/maker_notes/as_shot_white.h"
 
+#include <algorithm>
 #include <iterator>
 #include <span>
 
@@ -8,8 +9,10 @@
 
 namespace {
 
+/// Three colours or four, none of them 0.
 bool IsUsableNeutral(const dng_vector& neutral) {
-  return neutral.Count() == 3 && neutral[0] > 0 && neutral[1] > 0 && neutral[2] > 0;
+  if (neutral.Count() != 3 && neutral.Count() != 4) return false;
+  return std::ranges::all_of(neutral, [](double level) { return level > 0; });
 }
 
 /// The levels of tag 0x000C, which every body since the first writes unenciphered, before the colour-balance record,
@@ -46,9 +49,24 @@ dng_vector NeutralOfRGGB(std::span<const uint16_t> values, size_t first) {
   return dng_vector_3(green / red, 1, green / blue);
 }
 
+/// The PowerShot G1's levels of its four colours for the shot, in the order of its mosaic's colours, scaled to a
+/// largest of 1.
+dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
+  constexpr size_t kFirstLevel = 60;
+  constexpr size_t kColors = 4;
+  if (record.size() < kFirstLevel + kColors) return {};
+  const auto levels = record.subspan(kFirstLevel, kColors);
+  const double largest = *std::ranges::max_element(levels);
+  if (std::ranges::find(levels, 0) != levels.end()) return {};
+  dng_vector neutral(kColors);
+  for (uint32_t i = 0; i < kColors; ++i) neutral[i] = levels[i] / largest;
+  return neutral;
+}
+
 /// The levels that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes of the
-/// shot record.
-dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff) {
+/// shot record; for the G1, those of its colour record.
+dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
+  if (code == camera::kCanonPowerShotG1) return PowerShotG1Neutral(ciff.fColorInfo);
   const std::span<const uint16_t> record = ciff.fColorBalance;
   if (record.empty() || record[0] != record.size() * 2) return {};
   // Auto, daylight, cloudy, tungsten, fluorescent, flash, custom, -, shade, temperature.
@@ -66,7 +84,7 @@ void SetAsShotWhiteFromMakerValues(zv_info& info) {
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (shared.IsDNG() || shared.fAsShotNeutral.NotEmpty() || shared.fAsShotWhiteXY.IsValid()) return;
-  for (const dng_vector& neutral : {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF),
+  for (const dng_vector& neutral : {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF, shared.fCameraCode),
                                     FujifilmNeutral(info.fRAF), KodakCompactNeutral(shared)}) {
     if (!IsUsableNeutral(neutral)) continue;
     shared.fAsShotNeutral = neutral;

@@ -75,6 +75,29 @@ TEST(AsShotWhite, ACanonCIFFFileTakesTheLevelsOfItsModeFromItsColourBalance) {
   EXPECT_THAT(MultipliersOf(crw({{kTagShotInfo, ShotInfo(0)}})), testing::IsEmpty());
 }
 
+TEST(AsShotWhite, ThePowerShotG1TakesTheLevelsOfItsFourColoursFromItsColourRecord) {
+  constexpr uint16_t kTagColorInfo = 0x102C;
+  std::vector<uint16_t> record(128, 0);
+  record[0] = 1028;
+  const std::vector<uint16_t> levels = {838, 857, 1307, 1274};
+  std::ranges::copy(levels, record.begin() + 60);
+  const auto crw = [&](const char* model) {
+    return test::WriteCRW(
+        {.fModel = model, .fRawWidth = 2144, .fRawHeight = 1560, .fRecords = {{kTagColorInfo, record}}});
+  };
+  zv_host host;
+  const auto file = crw("Canon PowerShot G1");
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const dng_vector& neutral = info.Shared().fAsShotNeutral;
+  ASSERT_EQ(neutral.Count(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(neutral[i], levels[i] / 1307.0) << i;
+  // Another body's record of the same tag means other things.
+  EXPECT_THAT(MultipliersOf(crw("Canon PowerShot S40")), testing::IsEmpty());
+}
+
 TEST(AsShotWhite, TheContaxHeaderGivesItsLevels) {
   // The camera's name, reversed, and the levels of red, two greens and blue, big-endian.
   std::vector<uint8_t> header(166, 0);

@@ -273,6 +273,16 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
     EXPECT_NEAR(neutral[1] / neutral[0], c.red, c.red / 100);
     EXPECT_NEAR(neutral[1] / neutral[2], c.blue, c.blue / 100);
   }
+  // The four colours of the PowerShot G1, which ExifTool does not give: LibRaw's multipliers, each colour's over the
+  // brightest's, as its dcraw_emu -w renders them against unit multipliers.
+  zv_host host;
+  host.SetNeedsImage(false);
+  dng_file_stream stream(test::Sample("raw/canon-powershot-g1.crw"));
+  ReadNegative(host, stream);
+  const dng_vector& neutral = host.fAsShotNeutral;
+  ASSERT_EQ(neutral.Count(), 4u);
+  const double libraw[] = {1.5587, 1.5195, 1, 1.0226};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(neutral[2] / neutral[i], libraw[i], libraw[i] / 100) << i;
 }
 
 /// Every camera file names its camera, whether it opens or not; the whole files of makes with a reader open, and the
