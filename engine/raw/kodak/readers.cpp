@@ -121,9 +121,10 @@ std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_
   }
   RequireCropWithin(*negative, size);
   SetBaseOrientation(*negative, info);
+  // The white is the shot's, whether the pixels are read or not.
+  if (code != kKodakDCS760M) ApplyWhiteBalance(shared, code);
   if (!host.NeedsImage()) return negative;
 
-  if (code != kKodakDCS760M) ApplyWhiteBalance(shared, code);
   const zv_kodak_values& kodak = shared.fKodak;
   const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
   if (kodak.fExposureIndex > 0 && iso > 0) {
@@ -294,9 +295,9 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   negative->SetDefaultCropSize(active.W() - 2 * kBorder, active.H() - 2 * kBorder);
   RequireCropWithin(*negative, active.Size());
   SetBaseOrientation(*negative, info);
+  if (kodak.fPresetNeutrals[kodak.fPreset].Count() == 3) shared.fAsShotNeutral = kodak.fPresetNeutrals[kodak.fPreset];
   if (!host.NeedsImage()) return negative;
 
-  if (kodak.fPresetNeutrals[kodak.fPreset].Count() == 3) shared.fAsShotNeutral = kodak.fPresetNeutrals[kodak.fPreset];
   if (host.ReadRawCache(*negative)) return negative;
   auto image = MakeStage1Image(host, size);
   if (huffman) {

@@ -657,12 +657,13 @@ std::unique_ptr<zv_negative> ReadModelCodeTIFFRaw(zv_host& host, dng_stream& str
   auto negative = MakeRawNegative(host, info, "", kSonyDSLRA100);
   SetCrop(*negative, 3872, 2592, 4, 4);
   SetBaseOrientation(*negative, info);
-  if (ReadPreviews(host, *negative, stream, info.fIFD[0].get(), kBuiltModelPreviews)) return negative;
-  if (!host.NeedsImage()) return negative;
+  // The white is the shot's, whether a preview, the pixels or neither are read.
   const auto& g = info.fMRW.fWhiteBalance;
   if (std::ranges::all_of(g, [](uint16_t gain) { return gain != 0; })) {
     shared.fAsShotNeutral = dng_vector_3(256.0 / g[0], 512.0 / (g[1] + g[2]), 256.0 / g[3]);
   }
+  if (ReadPreviews(host, *negative, stream, info.fIFD[0].get(), kBuiltModelPreviews)) return negative;
+  if (!host.NeedsImage()) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
   auto image = MakeStage1Image(host, Size(3880, 2600));
   stream.SetReadPosition(info.fMRW.fRawDataOffset);

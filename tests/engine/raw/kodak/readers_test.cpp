@@ -159,9 +159,10 @@ TEST(ReadKodakDCR, DecodesTheMosaicOfTheRawDirectory) {
 
 TEST(ReadKodakDCR, TakesThePresetOrTheTemperatureOfTheCamerasBalance) {
   const test::Bytes file = WriteDCR(Noise(kWidth * kHeight, 3, 0xFFF), kWidth, kHeight);
-  const auto balanced = [&](uint32_t preset, uint32_t temperature) {
+  const auto balanced = [&](uint32_t preset, uint32_t temperature, bool needsImage = true) {
     zv_info info;
     zv_host host;
+    host.SetNeedsImage(needsImage);
     dng_stream stream(file);
     info.Parse(host, stream);
     info.PostParse(host);
@@ -175,6 +176,8 @@ TEST(ReadKodakDCR, TakesThePresetOrTheTemperatureOfTheCamerasBalance) {
   };
   EXPECT_NEAR(balanced(4, 5000).first[0], 0.54, 1e-12);
   EXPECT_NEAR(balanced(1, 0).first[0], 0.51, 1e-12);
+  // The white is the shot's, whether the pixels are read or not.
+  EXPECT_NEAR(balanced(1, 0, false).first[0], 0.51, 1e-12);
   const auto [neutral, white] = balanced(1, 3200);
   EXPECT_EQ(neutral.Count(), 0u);
   EXPECT_TRUE(white.IsValid());
