@@ -32,7 +32,8 @@ struct zv_ciff_values {
   /// The colour-balance record of the later bodies: its own size in bytes, then the levels of red, two greens and
   /// blue for auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and a temperature, then blacks.
   std::vector<uint16_t> fColorBalance;
-  /// The colour record of the PowerShot G1, which holds the levels of its four colours for the shot.
+  /// The colour record of some PowerShots, which holds the white balance of the shot: the G1's levels of its four
+  /// colours, the S40's multipliers.
   std::vector<uint16_t> fColorInfo;
 };
 

@@ -63,10 +63,22 @@ dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
   return neutral;
 }
 
+/// The PowerShot S40's multipliers of green, red, blue and green for the shot, in its colour record.
+dng_vector PowerShotS40Neutral(std::span<const uint16_t> record) {
+  constexpr size_t kFirst = 50;
+  if (record.size() < kFirst + 4) return {};
+  const double green = (double(record[kFirst]) + record[kFirst + 3]) / 2;
+  const double red = record[kFirst + 1];
+  const double blue = record[kFirst + 2];
+  if (green == 0 || red == 0 || blue == 0) return {};
+  return dng_vector_3(green / red, 1, green / blue);
+}
+
 /// The levels that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes of the
-/// shot record; for the G1, those of its colour record.
+/// shot record; for the G1 and the S40, what their colour records give.
 dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
   if (code == camera::kCanonPowerShotG1) return PowerShotG1Neutral(ciff.fColorInfo);
+  if (code == camera::kCanonPowerShotS40) return PowerShotS40Neutral(ciff.fColorInfo);
   const std::span<const uint16_t> record = ciff.fColorBalance;
   if (record.empty() || record[0] != record.size() * 2) return {};
   // Auto, daylight, cloudy, tungsten, fluorescent, flash, custom, -, shade, temperature.

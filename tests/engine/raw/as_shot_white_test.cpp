@@ -95,7 +95,21 @@ TEST(AsShotWhite, ThePowerShotG1TakesTheLevelsOfItsFourColoursFromItsColourRecor
   ASSERT_EQ(neutral.Count(), 4u);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(neutral[i], levels[i] / 1307.0) << i;
   // Another body's record of the same tag means other things.
-  EXPECT_THAT(MultipliersOf(crw("Canon PowerShot S40")), testing::IsEmpty());
+  EXPECT_THAT(MultipliersOf(crw("Canon EOS D30")), testing::IsEmpty());
+}
+
+TEST(AsShotWhite, ThePowerShotS40TakesItsMultipliersFromItsColourRecord) {
+  constexpr uint16_t kTagColorInfo = 0x102C;
+  std::vector<uint16_t> record(128, 0);
+  record[0] = 273;
+  // Green, red, blue and green.
+  const std::vector<uint16_t> multipliers = {1050, 2019, 1349, 1060};
+  std::ranges::copy(multipliers, record.begin() + 50);
+  EXPECT_THAT(MultipliersOf(test::WriteCRW({.fModel = "Canon PowerShot S40",
+                                            .fRawWidth = 2272,
+                                            .fRawHeight = 1704,
+                                            .fRecords = {{kTagColorInfo, record}}})),
+              Multipliers(2019 / 1055.0, 1349 / 1055.0));
 }
 
 TEST(AsShotWhite, TheContaxHeaderGivesItsLevels) {

@@ -247,6 +247,8 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"canon-eos-350d-stripped.cr2", 1.688027, 1.993255},
       {"canon-eos-700d-cut.cr2", 1.920898, 1.667969},
       {"canon-eos-m50-stripped.cr3", 1.078125, 1.74707},
+      // ExifTool gives none for the S40; LibRaw's raw-identify gives its levels as shot, 2019, 1058, 1349, 1058.
+      {"canon-powershot-s40-stripped.crw", 2019 / 1058.0, 1349 / 1058.0},
       {"contax-n-digital-header.raw", 1.3125, 1.34375},
       {"fujifilm-s5pro-stripped.raf", 1.565104, 1.341146},
       {"kodak-easyshare-p850-cut.kdc", 1.878906, 1.777344},
