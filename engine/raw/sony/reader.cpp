@@ -600,7 +600,10 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
     return nullptr;
   }
 
-  auto negative = MakeRawNegative(host, info, kRawMIME, code);
+  // The F828 sees red, green, blue and emerald.
+  constexpr uint32_t kRGB = 3;
+  constexpr uint32_t kRGBE = 4;
+  auto negative = MakeRawNegative(host, info, kRawMIME, code, code == kSonyDSCF828 ? kRGBE : kRGB);
   code == kSonyDSCF828 ? SetCrop(*negative, 3264, 2448, 11, 6) : SetCrop(*negative, 3072, 2304, 21, 10);
   SetBaseOrientation(*negative, info);
   const dng_ifd* preview = info.fChainedIFD.empty() ? nullptr : info.fChainedIFD[0].get();

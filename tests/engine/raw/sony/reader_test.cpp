@@ -10,7 +10,9 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
+#include "negative/profiles/camera_profile.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/sensor/mosaic_info.h"
 #include "negative/signatures.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
@@ -354,37 +356,54 @@ TEST(ReadSony, DescribesTheFourShotComposites) {
   EXPECT_FALSE(test::ReadRaw(test::MakeARW(mosaic, options).fBytes, ReadSony, NoChange, &DescriptionHost()).fNegative);
 }
 
+/// The F828 sees four colours: its profile has a matrix row for each, and its mosaic four planes.
 TEST(ReadSonyVariant, DeciphersTheRawDataWithTheKey) {
   constexpr uint32_t kKey = 0x51F3A9C2;
-  const test::Mosaic mosaic = test::SceneMosaic(3168, 2324, 16000, 9);  // The DSC-V3.
-  test::TiffBuilder builder(false);
-  const uint32_t offset = builder.Add(test::EncipherSonyWords(mosaic, kKey));
-  test::TiffDirectory note;
-  note.Set(0x0004, kTypeLong, {1.0 * offset});
-  test::TiffDirectory exif;
-  exif.SetBytes(kTagMakerNote, kTypeUndefined, note.Encode(0, false));
-  const uint32_t exifOffset = builder.Add(exif);
-  test::TiffDirectory first;
-  first.SetText(kTagMake, "SONY")
-      .SetText(kTagModel, "DSC-V3")
-      .Set(kTagImageWidth, kTypeLong, {3168})
-      .Set(kTagImageLength, kTypeLong, {2324})
-      .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
-  const test::Bytes file = builder.Finish(first);
-  const auto withKey = [&](zv_info& info) {
-    test::SharedOf(info).fSony.fKey = kKey;
-    test::SharedOf(info).fSony.fHasKey = true;
+  const struct {
+    const char* model;
+    uint32_t width, height;
+    uint32_t colours;
+    dng_rect crop, active;
+  } cases[] = {
+      {"DSC-V3", 3168, 2324, 3, dng_rect(10, 21, 10 + 2304, 21 + 3072), dng_rect(0, 59, 2324, 3168)},
+      {"DSC-F828", 3360, 2460, 4, dng_rect(6, 11, 6 + 2448, 11 + 3264), dng_rect(0, 5, 2460, 3293)},
   };
-  const auto read = test::ReadRaw(file, ReadSonyVariant, withKey);
-  ASSERT_TRUE(read.fNegative);
-  EXPECT_TRUE(read.fSamples == mosaic.fSamples);
-  EXPECT_EQ(CropOf(*read.fNegative), dng_rect(10, 21, 10 + 2304, 21 + 3072));
-  EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 59, 2324, 3168));
-  // Without the key it is refused, and so is a file whose raw data run past its end.
-  EXPECT_FALSE(test::ReadRaw(file, ReadSonyVariant, NoChange).fNegative);
-  test::Bytes cut = file;
-  cut.resize(cut.size() / 2);
-  EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyVariant, withKey); }), kErrorNone);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const test::Mosaic mosaic = test::SceneMosaic(c.width, c.height, 16000, 9);
+    test::TiffBuilder builder(false);
+    const uint32_t offset = builder.Add(test::EncipherSonyWords(mosaic, kKey));
+    test::TiffDirectory note;
+    note.Set(0x0004, kTypeLong, {1.0 * offset});
+    test::TiffDirectory exif;
+    exif.SetBytes(kTagMakerNote, kTypeUndefined, note.Encode(0, false));
+    const uint32_t exifOffset = builder.Add(exif);
+    test::TiffDirectory first;
+    first.SetText(kTagMake, "SONY")
+        .SetText(kTagModel, c.model)
+        .Set(kTagImageWidth, kTypeLong, {1.0 * c.width})
+        .Set(kTagImageLength, kTypeLong, {1.0 * c.height})
+        .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});
+    const test::Bytes file = builder.Finish(first);
+    const auto withKey = [&](zv_info& info) {
+      test::SharedOf(info).fSony.fKey = kKey;
+      test::SharedOf(info).fSony.fHasKey = true;
+    };
+    const auto read = test::ReadRaw(file, ReadSonyVariant, withKey);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    EXPECT_EQ(CropOf(*read.fNegative), c.crop);
+    EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, c.active);
+    EXPECT_EQ(read.fNegative->ColorChannels(), c.colours);
+    EXPECT_EQ(read.fNegative->GetMosaicInfo()->fColorPlanes, c.colours);
+    ASSERT_GT(read.fNegative->ProfileCount(), 0u);
+    EXPECT_EQ(read.fNegative->ProfileByIndex(0).ColorMatrix1().Rows(), c.colours);
+    // Without the key it is refused, and so is a file whose raw data run past its end.
+    EXPECT_FALSE(test::ReadRaw(file, ReadSonyVariant, NoChange).fNegative);
+    test::Bytes cut = file;
+    cut.resize(cut.size() / 2);
+    EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyVariant, withKey); }), kErrorNone);
+  }
 }
 
 }  // namespace
