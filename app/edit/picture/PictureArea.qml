@@ -16,10 +16,19 @@ Item {
     property bool longBusy: false
 
     // A press on the picture while a tool is open uses the tool, as a press on its panel does: the keyboard comes here,
-    // and the arrows stay while the tool is open rather than step to another photo.
+    // and the arrows stay while that tool is open rather than step to another photo. A tool opened afterwards has not
+    // been used yet.
+    readonly property int openTool: area.viewModel.LooksPanelVisible ? 1 : area.viewModel.AdjustPanelVisible ? 2
+                                  : area.viewModel.CropPanelVisible ? 3 : area.viewModel.RedEyePanelVisible ? 4
+                                  : area.viewModel.BorderPanelVisible ? 5
+                                  : area.viewModel.BlemishRemovalPanelVisible ? 7 : 0
+    property int pressedTool: 0
+
+    onOpenToolChanged: pressedTool = 0
+
     Keys.onPressed: event => {
         const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
-        if (area.viewModel.ControlPanelVisible && arrows.includes(event.key))
+        if (area.openTool !== 0 && area.openTool === area.pressedTool && arrows.includes(event.key))
             event.accepted = true
     }
 
@@ -122,6 +131,7 @@ Item {
         z: 1
         acceptedButtons: Qt.AllButtons
         onPressed: mouse => {
+            area.pressedTool = area.openTool
             area.forceActiveFocus(Qt.MouseFocusReason)
             mouse.accepted = false
         }

@@ -86,6 +86,13 @@ TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
   WaitUntilIdle();
   EXPECT_FALSE(Shows("Save your edits?"));
   EXPECT_EQ(ViewModel().ImageName(), "a.png");
+
+  // A tool that has not been used since it opened again leaves them to the page.
+  Choose("Crop");
+  Choose("Heal");
+  Press(Qt::Key_Right);
+  WaitUntilIdle();
+  EXPECT_TRUE(Shows("Save your edits?"));
 }
 
 TEST_F(ControlsTest, ACollapsedGroupsSliderGivesUpTheKeyboard) {
