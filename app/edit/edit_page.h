@@ -159,6 +159,8 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   void SaveAndContinue(SaveWorkflowSource workflow);
   /// Goes on with `workflow`, but first asks about any unsaved edits and, if the user wishes, saves them.
   Task<SaveChoice> ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content);
+  /// Opens the picture that came from outside, after the question about unsaved edits and after a save under way.
+  Task<> ConfirmSaveAndOpenActivatedImage();
   void PromptSaveBeforeLeavingAsync(SaveWorkflowSource workflow);
   void NextImageButtonClicked();
   void PrevImageButtonClicked();

@@ -283,6 +283,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<bool> IsImageChangedAfterLastSaved() { return fSaving->HasUnsavedEdits(); }
   /// What `SaveWorkflowSource::kOpenWith` will open.
   void SetActivatedImage(const NewImageData& image) { fSaving->State().activatedImage = image; }
+  const NewImageData& ActivatedImage() const { return fSaving->State().activatedImage; }
   void RunPostSaveWorkflow();
 
   const RelayCommand SavePictureCommand{[this] { Detach(SavePicture(), "EditPageViewModel::SavePicture"); }};

@@ -105,12 +105,18 @@ bool EditPage::AllowsClosing() {
 
 void EditPage::OpenActivatedImage(const NewImageData& image) {
   fViewModel.SetActivatedImage(image);
+  Detach(ConfirmSaveAndOpenActivatedImage(), "EditPage::ConfirmSaveAndOpenActivatedImage");
+}
+
+Task<> EditPage::ConfirmSaveAndOpenActivatedImage() {
   if (fViewModel.IsSaving()) {
+    // A save that is written opens the picture at once. One that is cancelled or fails must not lose it: the question
+    // comes once the save has ended.
     fViewModel.PostSaveWorkflow = SaveWorkflowSource::kOpenWith;
-  } else {
-    Detach(ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {}),
-           "EditPage::ConfirmSaveAndContinue");
+    co_await WaitForImageActivityOnPageAsync();
+    if (fViewModel.NavigationData().File == fViewModel.ActivatedImage().File) co_return;
   }
+  co_await ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {});
 }
 
 void EditPage::NextImageButtonClicked() { Detach(StepToNeighbour(&kNext), "EditPage::StepToNeighbour"); }

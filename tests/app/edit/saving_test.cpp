@@ -235,6 +235,17 @@ TEST_F(SavingTest, APictureFromOutsideReplacesTheOpenOneOnlyOnceTheUserAgrees) {
   EXPECT_EQ(fDesktop.pickersShown.value(0).suggestedName, "b_edited.jpg");
 }
 
+TEST_F(SavingTest, APictureFromOutsideThatComesDuringASaveThatIsCancelledIsAskedAboutAfterIt) {
+  OpenAndEdit();
+  // The user cancels the save dialog, and the picture comes while it is up.
+  ViewModel().SavePictureCommand.Execute();
+  ASSERT_TRUE(ViewModel().IsSaving());
+  Await(Application().OnFileActivated(WritePicture("elsewhere/other.png"), App::Neighbours::kNone));
+  Find("Save your edits before opening the other photo?");
+  Choose("Don't Save");
+  EXPECT_TRUE(ComesToEdit("other.png"));
+}
+
 TEST_F(SavingTest, TheSixthSaveInvitesToTheBetaAndPushesTheFirstOffTheTile) {
   struct Tile : TileUpdater {
     bool IsAvailable() const override { return true; }
