@@ -47,7 +47,7 @@ void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data)
       (void)fuzz::Sum(*three);
       return;
     }
-    default: DecodeSonyColumns3880(host, stream, *image); break;
+    default: DecodeSonyColumns3880(host, data, *image); break;
   }
   (void)fuzz::Sum(*image);
 }

@@ -355,8 +355,7 @@ zv_ifd Frame(dng_point size, uint64_t offset, uint32_t bits) {
 void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, uint32_t plane) {
   const uint64_t bytes = uint64_t(image.Width()) * image.Height() * 3 / 2;
   RequireRoom(stream, offset, bytes);
-  dng_sub_stream samples = stream.Window(offset, bytes);
-  samples.SetReadPosition(offset);
+  dng_sub_stream samples = stream.SubStream(offset, bytes);
   UnpackPacked12(host, samples, image, plane, 0);
 }
 
@@ -364,9 +363,8 @@ void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& 
 void UnpackWords(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, bool bigEndian) {
   const uint64_t bytes = Packed12WordsBytes(image.Size());
   RequireRoom(stream, offset, bytes);
-  dng_sub_stream samples = stream.Window(offset, bytes);
+  dng_sub_stream samples = stream.SubStream(offset, bytes);
   samples.SetBigEndian(bigEndian);
-  samples.SetReadPosition(offset);
   UnpackPacked12Words(host, samples, image);
 }
 
@@ -380,9 +378,7 @@ std::vector<uint8_t> Decompress(dng_stream& stream, const zv_info& info, const P
     RequireFormat(count >= kSmallestBzip2 && count - 4 <= UINT32_MAX, "Bad Fujifilm bzip2 data");
     RequireRoom(stream, offset + 4, count - 4);
     std::vector<char> packed(count - 4);
-    dng_sub_stream window = stream.Window(offset + 4, packed.size());
-    window.SetReadPosition(offset + 4);
-    window.Get(packed.data(), packed.size());
+    stream.SubStream(offset + 4, packed.size()).Get(packed.data(), packed.size());
     auto size = unsigned(planeBytes);
     const int result = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(target), &size, packed.data(),
                                                   unsigned(packed.size()), 0, 0);

@@ -9,6 +9,11 @@
 #include "foundation/host/parallel_read.h"
 #include "foundation/streams/stream.h"
 
+dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset) {
+  if (offset > stream.Length()) ThrowDngError(kErrorEndOfFile, "Raw data outside the file");
+  return stream.SubStream(offset, stream.Length() - offset);
+}
+
 BlockBytes::BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count) {
   RequireFormat(offset <= stream.Length(), "Raw data outside the file");
   count = std::min(count, stream.Length() - offset);

@@ -1,14 +1,19 @@
 #pragma once
 
-// The bytes of a block that a decoder takes whole, cut out of the file by its reader.
+// What a reader cuts out of the file for a decoder: the bytes of a block that it takes whole, or a view of the data.
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
+#include "foundation/streams/stream.h"
+
 class dng_host;
 class dng_memory_block;
-class dng_stream;
+
+/// The file from `offset` to its end, for data whose decoder runs on until the picture is whole. An offset beyond the
+/// file, as of a file cut short, raises kErrorEndOfFile.
+dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset);
 
 /// `count` bytes from `offset`, or as many as the stream holds from there: a file cut inside a block is decoded as
 /// far as it goes. An offset beyond the stream raises kErrorBadFormat. Bytes in memory stay where they are and must

@@ -106,12 +106,6 @@ dng_sub_stream CurveBlockFrom(dng_stream& stream, const zv_nikon_values& nikon, 
   return stream.Window(at, end - at);
 }
 
-/// The pixel data from `offset` to the end of the file.
-dng_sub_stream PixelData(dng_stream& stream, uint64_t offset) {
-  RequireFormat(offset <= stream.Length(), "Raw data outside the file");
-  return stream.SubStream(offset, stream.Length() - offset);
-}
-
 /// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
 bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   const auto& nikon = shared.fNikon;
@@ -388,7 +382,7 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       break;
     }
     case Layout::kD100Packed: {
-      dng_sub_stream data = PixelData(stream, firstStrip);
+      dng_sub_stream data = DataToEnd(stream, firstStrip);
       UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
       break;
     }
@@ -397,14 +391,14 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
     case Layout::kBigEndian16: ReadWithCopy(host, stream, ifd, *image, 16, true); break;
     case Layout::kBigEndian: ReadWithCopy(host, stream, ifd, *image, plan.fBits, true); break;
     case Layout::kWords12: {
-      dng_sub_stream data = PixelData(stream, firstStrip);
+      dng_sub_stream data = DataToEnd(stream, firstStrip);
       data.SetLittleEndian();
       UnpackPacked12Words(host, data, *image);
       break;
     }
     case Layout::kPacked12: {
       // A small raw's second image follows the first.
-      dng_sub_stream data = PixelData(stream, firstStrip);
+      dng_sub_stream data = DataToEnd(stream, firstStrip);
       UnpackPacked12(host, data, *image, 0, plan.fRowPadding);
       if (plan.fSmallRaw) image = ReadSmallRaw(host, data, *image, plan);
       break;

@@ -330,8 +330,8 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan, zv_ifd& ifd, dng_image& image) {
   const zv_olympus_values& olympus = info.Shared().fOlympus;
   if (plan.fPacked12) {
-    stream.SetReadPosition(ifd.fTileOffset[0]);
-    UnpackPacked12Blocks(host, stream, image, BitOrder::kLowFirst);
+    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
+    UnpackPacked12Blocks(host, data, image, BitOrder::kLowFirst);
     return;
   }
   if (info.fMagic == kMagicOlympusB) {
@@ -367,8 +367,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
     return;
   }
   if (IsOneOf(plan.fCode, {kOlympusSH2, kOlympusSH3, kOlympusXZ2, kOlympusXZ10})) {
-    stream.SetReadPosition(ifd.fTileOffset[0]);
-    UnpackPacked12Words(host, stream, image);
+    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
+    UnpackPacked12Words(host, data, image);
     return;
   }
   ifd.ReadImage(host, stream, image);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The pixel coding of Panasonic's raw files. Each decoder reads from the stream's position on into plane 0 of a 16-bit
-// image, in bands of sixteen rows; the end of the stream raises kErrorEndOfFile.
+// The pixel coding of Panasonic's raw files. Each decoder takes a view of the raw data, which it reads from its first
+// position into plane 0 of a 16-bit image, in bands of sixteen rows; the end of the data raises kErrorEndOfFile.
 
 class dng_host;
 class dng_image;

@@ -11,6 +11,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/kit/code_set.h"
 #include "raw/panasonic/decoders.h"
 #include "raw/panasonic/lens_warp.h"
@@ -536,21 +537,22 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
   const uint32_t code = info.Shared().fCameraCode;
   if (IsOlderModel(code)) {
     if (layout.fPacked12) {
-      stream.SetReadPosition(ifd.fTileOffset[0]);
-      UnpackPacked12Blocks(host, stream, image, BitOrder::kLowFirst);
+      dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
+      UnpackPacked12Blocks(host, data, image, BitOrder::kLowFirst);
     } else {
       ifd.ReadImage(host, stream, image);
     }
     return;
   }
   switch (panasonic.fRawFormat) {
-    case 3:
-      stream.SetReadPosition(ifd.fTileOffset[0]);
-      DecodePanasonicBlocks(host, stream, image);
+    case 3: {
+      dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
+      DecodePanasonicBlocks(host, data, image);
       return;
+    }
     case 4: {
-      stream.SetReadPosition(panasonic.fRawDataOffset);
-      DecodePanasonicClassic(host, stream, image);
+      dng_sub_stream data = DataToEnd(stream, panasonic.fRawDataOffset);
+      DecodePanasonicClassic(host, data, image);
       const bool flat =
           IsOneOf(code, {kPanasonicDMCL10, kPanasonicDMCFX150, kPanasonicDMCFZ28, kPanasonicDMCLX3, kPanasonicDMCG1,
                          kPanasonicDMCG2, kPanasonicDMCG10, kPanasonicDMCGH1, kPanasonicDCGH5S});
@@ -561,17 +563,18 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
       }
       return;
     }
-    case 5:
-      stream.SetReadPosition(panasonic.fRawDataOffset);
+    case 5: {
+      dng_sub_stream data = DataToEnd(stream, panasonic.fRawDataOffset);
       if (panasonic.fBitsPerSample == 12) {
-        DecodePanasonicPacked12(host, stream, image);
+        DecodePanasonicPacked12(host, data, image);
       } else if (panasonic.fBitsPerSample == 14) {
-        DecodePanasonicPacked14(host, stream, image);
+        DecodePanasonicPacked14(host, data, image);
       } else {
         ThrowDngError(kErrorBadFormat, "Unsupported sample depth of a Panasonic raw");
       }
       SetPatternBlacks(negative, panasonic, layout.fPhase, 0);
       return;
+    }
     default: ThrowDngError(kErrorBadFormat, "Unknown Panasonic raw format");
   }
 }

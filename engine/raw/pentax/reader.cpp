@@ -179,8 +179,8 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, co
   if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;
   if (InRange(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
   if (code == kPentaxKS1 || code == kPentaxKS2) {
-    stream.SetReadPosition(ifd.fTileOffset[0]);
-    UnpackPacked12(host, stream, image, 0, 0);
+    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
+    UnpackPacked12(host, data, image, 0, 0);
     return;
   }
   ifd.ReadImage(host, stream, image);

@@ -11,6 +11,7 @@
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "raw/kit/differences.h"
 #include "raw/reader_steps.h"
 
 namespace {
@@ -106,7 +107,6 @@ void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, co
   const uint32_t height = image.Height();
   const uint32_t groups = SafeCeilDivide(width, kGroupPixels);
   const uint64_t rowBytes = uint64_t{groups} * kGroupPixels;
-  const uint64_t start = stream.Position();
   const TempLittleEndian order(stream);
 
   const uint32_t threads = std::max(1u, host.PerformAreaTaskThreads());
@@ -132,8 +132,7 @@ void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, co
       const uint32_t rows = std::min(chunkRows, bottom - first);
       {
         const std::scoped_lock lock(streamMutex);
-        stream.SetReadPosition(start + rowBytes * first);
-        stream.Get(std::span(bytes, static_cast<size_t>(rowBytes * rows)));
+        stream.GetAt(rowBytes * first, std::span(bytes, static_cast<size_t>(rowBytes * rows)));
       }
       host.SniffForAbort();
       DecodeChunk(bytes, groups, first, rows, curve, samples, image);
@@ -142,11 +141,10 @@ void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, co
 }
 
 int32_t SonyColumnBitReader::DecodeDifference() {
-  while (fCount < 32) {
-    fBits = fBits << 8 | fStream.Get_uint8();
-    fCount += 8;
-  }
-  const auto window = static_cast<uint32_t>(fBits >> (fCount - 32));
+  // The camera's reader looks 32 bits ahead of every code, so data that end within them end too soon.
+  if (fBits.BitPosition() + 32 > fSize * 8) ThrowDngError(kErrorEndOfFile, "Sony column data end too soon");
+  fBits.Refill();
+  const auto window = static_cast<uint32_t>(fBits.Peek() >> 32);
   const uint32_t top = window >> 29;
   uint32_t used = 0;
   uint32_t extra = 0;
@@ -168,13 +166,10 @@ int32_t SonyColumnBitReader::DecodeDifference() {
     extra = zeros + 2;
   }
   if (extra != 0) {
-    const uint32_t bits = (window << used) >> (32 - extra);
-    value = bits >> (extra - 1) != 0 ? static_cast<int32_t>(bits)
-                                     : static_cast<int32_t>(bits) - static_cast<int32_t>((1u << extra) - 1);
+    value = CodedDifference((window << used) >> (32 - extra), extra);
     used += extra;
   }
-  fCount -= used;
-  fBits &= (uint64_t{1} << fCount) - 1;
+  fBits.Skip(used);
   return value;
 }
 
@@ -183,14 +178,11 @@ namespace {
 constexpr uint32_t kStripColumns = 40;
 constexpr uint32_t kRunTail = 4;
 
-void DecodeSonyColumns(dng_host& host, dng_stream& stream, dng_image& image, uint32_t width, uint32_t height,
+void DecodeSonyColumns(dng_host& host, std::span<const uint8_t> data, dng_image& image, uint32_t width, uint32_t height,
                        uint32_t leading) {
   RequireFormat(image.Width() == width && image.Height() == height && image.Bounds().t == 0 && image.Bounds().l == 0,
                 "The size of the raw data does not match its coding");
-  const uint64_t length = stream.Length();
-  const uint64_t position = stream.Position();
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), position, length - std::min(length, position));
-  SonyColumnBitReader reader(stream);
+  SonyColumnBitReader reader(data);
   uint32_t sum = 0;
   for (uint32_t i = 0; i < leading; ++i) sum += static_cast<uint32_t>(reader.DecodeDifference());
 
@@ -221,16 +213,16 @@ void DecodeSonyColumns(dng_host& host, dng_stream& stream, dng_image& image, uin
 
 }  // namespace
 
-void DecodeSonyColumnsA100(dng_host& host, dng_stream& stream, dng_image& image) {
-  DecodeSonyColumns(host, stream, image, 3880, 2600, 2608);
+void DecodeSonyColumnsA100(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  DecodeSonyColumns(host, data, image, 3880, 2600, 2608);
 }
 
-void DecodeSonyColumns3880(dng_host& host, dng_stream& stream, dng_image& image) {
-  DecodeSonyColumns(host, stream, image, 3880, 2600, 0);
+void DecodeSonyColumns3880(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  DecodeSonyColumns(host, data, image, 3880, 2600, 0);
 }
 
-void DecodeSonyColumns4600(dng_host& host, dng_stream& stream, dng_image& image) {
-  DecodeSonyColumns(host, stream, image, 4600, 3064, 0);
+void DecodeSonyColumns4600(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  DecodeSonyColumns(host, data, image, 4600, 3064, 0);
 }
 
 void ReadSonyPacked12(dng_host& host, dng_stream& stream, dng_image& image) {

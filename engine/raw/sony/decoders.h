@@ -1,12 +1,15 @@
 #pragma once
 
-// The decoders of Sony's raw data. Each reads from the stream's position and fills plane 0 of a 16-bit image whose
-// bounds start at (0, 0), except the four-shot repacker, which folds four samples a pixel into three planes.
+// The decoders of Sony's raw data. Each takes only the raw data, as a view from its first position or as bytes, and
+// fills plane 0 of a 16-bit image whose bounds start at (0, 0), except the four-shot repacker, which folds four
+// samples a pixel into three planes.
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "foundation/image/image.h"
+#include "foundation/streams/bit_reader.h"
 
 class dng_host;
 class dng_stream;
@@ -27,24 +30,23 @@ std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block);
 
 /// Column-coded data: Huffman-coded differences with one running sum, column by column from the right, the even rows
 /// of each column before its odd ones. Each decoder has one size; an image of another raises kErrorBadFormat. The
-/// first also drops the leading values that the DSLR-A100 writes. A stream that ends early, or holds a code of fifteen
-/// zeros, raises kErrorEndOfFile.
-void DecodeSonyColumnsA100(dng_host& host, dng_stream& stream, dng_image& image);
-void DecodeSonyColumns3880(dng_host& host, dng_stream& stream, dng_image& image);
-void DecodeSonyColumns4600(dng_host& host, dng_stream& stream, dng_image& image);
+/// first also drops the leading values that the DSLR-A100 writes. Data that end early, or hold a code of fifteen zeros,
+/// raise kErrorEndOfFile.
+void DecodeSonyColumnsA100(dng_host& host, std::span<const uint8_t> data, dng_image& image);
+void DecodeSonyColumns3880(dng_host& host, std::span<const uint8_t> data, dng_image& image);
+void DecodeSonyColumns4600(dng_host& host, std::span<const uint8_t> data, dng_image& image);
 
-/// The bit reader of the column-coded data: most significant bit first, with a window of 32 bits ahead.
+/// The codes of the column-coded data, most significant bit first, each needing 32 bits of data from its start.
 class SonyColumnBitReader {
  public:
-  explicit SonyColumnBitReader(dng_stream& stream) : fStream(stream) {}
+  explicit SonyColumnBitReader(std::span<const uint8_t> bytes) : fBits(bytes), fSize(bytes.size()) {}
 
   /// The next difference.
   int32_t DecodeDifference();
 
  private:
-  dng_stream& fStream;
-  uint64_t fBits = 0;  ///< The low fCount bits are the next ones.
-  uint32_t fCount = 0;
+  BitReader fBits;
+  size_t fSize;
 };
 
 /// Two 12-bit samples in three bytes, low bits first, rows without gaps; an odd row's last sample is dropped.

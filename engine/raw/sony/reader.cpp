@@ -16,6 +16,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/sony/cipher.h"
@@ -270,7 +271,6 @@ struct RawKind {
 
 RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_t code, const zv_sony_values& sony,
                          dng_image& image) {
-  stream.SetReadPosition(raw.fTileOffset[0]);
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   switch (sony.fRawFileType) {
@@ -296,13 +296,16 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
       ReadSonyCompressed(host, samples, image, curve);
       return {TableWhiteLevel(code), 1, 1};
     }
-    case 3:
+    case 3: {
+      // The codes run on to where the picture is whole.
+      const BlockBytes data(host, stream, raw.fTileOffset[0], stream.Length());
       if (IsOneOf(code, {kSonyDSLRA290, kSonyDSLRA350, kSonyDSLRA380, kSonyDSLRA390})) {
-        DecodeSonyColumns4600(host, stream, image);
+        DecodeSonyColumns4600(host, data.Bytes(), image);
         return {4095, 1, 1};
       }
-      DecodeSonyColumns3880(host, stream, image);
+      DecodeSonyColumns3880(host, data.Bytes(), image);
       return {4095, 1, 0};
+    }
     default: ThrowDngError(kErrorBadFormat, "Unknown Sony raw file type");
   }
 }
@@ -669,8 +672,8 @@ std::unique_ptr<zv_negative> ReadModelCodeTIFFRaw(zv_host& host, dng_stream& str
   if (!host.NeedsImage()) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
   auto image = MakeStage1Image(host, Size(3880, 2600));
-  stream.SetReadPosition(info.fMRW.fRawDataOffset);
-  DecodeSonyColumnsA100(host, stream, *image);
+  const BlockBytes data(host, stream, info.fMRW.fRawDataOffset, stream.Length());
+  DecodeSonyColumnsA100(host, data.Bytes(), *image);
   negative->SetWhiteLevel(4095);
   negative->AdoptStage1Image(std::move(image));
   negative->SetBayerMosaic(0);

@@ -112,18 +112,15 @@ TEST(ReadSonyCompressed, DecodesWholeGroupsOfAnyWidthOnEveryThread) {
 TEST(DecodeSonyColumns, RefusesOtherSizesBadCodesAndShortData) {
   zv_host host;
   const test::Bytes zeros(64, 0);
-  dng_stream stream(zeros);
   auto wrong = host.Make_dng_image(dng_rect::OfSize(2600, 3879), 1, PixelType::kUint16);
-  EXPECT_RAISES(kErrorBadFormat, DecodeSonyColumns3880(host, stream, *wrong));
+  EXPECT_RAISES(kErrorBadFormat, DecodeSonyColumns3880(host, zeros, *wrong));
   auto other = host.Make_dng_image(dng_rect::OfSize(2600, 3880), 1, PixelType::kUint16);
-  EXPECT_RAISES(kErrorBadFormat, DecodeSonyColumns4600(host, stream, *other));
+  EXPECT_RAISES(kErrorBadFormat, DecodeSonyColumns4600(host, zeros, *other));
   // Fifteen zeros match no code.
-  stream.SetReadPosition(0);
-  EXPECT_RAISES(kErrorEndOfFile, DecodeSonyColumns3880(host, stream, *other));
+  EXPECT_RAISES(kErrorEndOfFile, DecodeSonyColumns3880(host, zeros, *other));
   // Every code a zero difference, and the data end long before the image does.
   const test::Bytes zeroDifferences(64, 0b01101101);
-  dng_stream few(zeroDifferences);
-  EXPECT_RAISES(kErrorEndOfFile, DecodeSonyColumns3880(host, few, *other));
+  EXPECT_RAISES(kErrorEndOfFile, DecodeSonyColumns3880(host, zeroDifferences, *other));
 }
 
 TEST(SonyColumnBitReader, ReadsEachLengthOfCode) {
@@ -149,8 +146,7 @@ TEST(SonyColumnBitReader, ReadsEachLengthOfCode) {
   }
   bytes.push_back(static_cast<uint8_t>(pending << (8 - count)));
   bytes.insert(bytes.end(), 4, 0);
-  dng_stream stream(bytes);
-  SonyColumnBitReader reader(stream);
+  SonyColumnBitReader reader(bytes);
   for (const int32_t expected : {0, 1, -1, 3, -5, 9, -17, 32767, -65535})
     EXPECT_EQ(reader.DecodeDifference(), expected);
 }
