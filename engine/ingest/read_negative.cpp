@@ -168,3 +168,5 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   CompleteImages(host, *negative);
   return negative;
 }
+
+std::unique_ptr<zv_negative> zv_host::ReadNegativeOfAnyKind(dng_stream& stream) { return ReadNegative(*this, stream); }

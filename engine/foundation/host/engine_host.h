@@ -83,6 +83,11 @@ class zv_host : public dng_host {
   std::unique_ptr<dng_opcode> Make_dng_opcode(uint32_t opcodeID, dng_stream& stream) override;
   void ApplyOpcodeList(dng_opcode_list& list, dng_negative& negative, std::unique_ptr<dng_image>& image) override;
 
+  // ingest/read_negative.cpp: a picture of any kind, for the layers below the readers.
+
+  /// As ReadNegative reads it with this host.
+  std::unique_ptr<zv_negative> ReadNegativeOfAnyKind(dng_stream& stream);
+
   // raw/cache/raw_cache.cpp: the cache of read raws.
 
   dng_fingerprint RawCacheDigest(const zv_negative& negative);

@@ -9,11 +9,19 @@
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/platform/file_system.h"
+#include "foundation/streams/stream.h"
 #include "foundation/threads/early_job.h"
 #include "metadata/records/exif.h"
+#include "metadata/xmp/client.h"
+#include "metadata/xmp/model/meta.h"
+#include "metadata/xmp/xmp.h"
 #include "negative/engine_negative.h"
+#include "negative/profiles/camera_profile.h"
+#include "negative/writer/image_writer.h"
 #include "render/context/render.h"
 #include "settings/adjust/process_version.h"
+#include "settings/xmp/settings_xmp.h"
 
 namespace photo_ai {
 
@@ -99,42 +107,96 @@ void FotokernInterface::ValuesToSettings(const DevelopValues& values, zv_params&
 
 bool FotokernInterface::OpenBorrowed(const zv_negative* negative, const zv_adjust_params* adjust,
                                      const zv_crop_params& crop, DevelopValues& opened, DevelopValues& reference,
-                                     int32_t maximumSide) {
+                                     int32_t maximumSide, bool sixteenBit, uint8_t mode) {
   if (!negative) return false;
+  fOwnedNegative.reset();
   fNegative = negative;
-  zv_params settings = negative->DefaultSettings();
-  if (adjust) {
-    settings.fAdjust.fCameraProfile = adjust->fCameraProfile;
-    settings.fAdjust.fWhiteBalanceMode = adjust->fWhiteBalanceMode;
-    settings.fAdjust.fCustomWhite = adjust->fCustomWhite;
-    settings.fAdjust.fResolvedWhite = adjust->fResolvedWhite;
-    for (const Setting id :
-         {kShadowTint, kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation})
-      settings.fAdjust[id] = adjust->ValueOrNeutral(id);
-  }
-  settings.fCrop = crop;
-  if (!settings.fCrop.IsValid()) settings.fCrop.Reset();
-  settings.fOutputDepth = 16;
-  negative->ResolveWhiteBalance(*fHost, settings.fAdjust);
-  // The tone sliders are what the analysis varies: they start from nothing.
-  for (const Setting id : {kExposure2012, kContrast2012, kHighlights2012, kShadows2012, kWhites2012, kBlacks2012,
-                           kClarity2012, kVibrance, kSaturation, kParametricHighlights, kParametricLights,
-                           kParametricDarks, kParametricShadows, kPostCropVignetteAmount})
-    settings.fAdjust[id] = settings.fAdjust.ValueOrNeutral(id);
-  settings.fAdjust.fSwitches[Switch::kAutoTone] = SwitchState::kOff;
-  fSettings = settings;
+  PrepareNegative(opened, reference, maximumSide, sixteenBit, mode, adjust, &crop);
+  return true;
+}
 
-  const dng_point size = negative->ComputeScaledSize(fSettings.fCrop, 1.0);
-  const bool turned = negative->ComputeOrientation().FlipD();
+bool FotokernInterface::OpenAdopted(std::unique_ptr<zv_negative> negative, DevelopValues& opened,
+                                    DevelopValues& reference, int32_t maximumSide, bool sixteenBit, uint8_t mode) {
+  return AdoptNegative(std::move(negative), opened, reference, maximumSide, sixteenBit, mode);
+}
+
+bool FotokernInterface::OpenFile(std::string path, DevelopValues& opened, DevelopValues& reference, int32_t maximumSide,
+                                 bool sixteenBit, uint8_t mode) {
+  const zv_file file = zv_file_system::GetFile(path);
+  std::unique_ptr<zv_negative> negative;
+  {
+    const auto stream = file.Open();
+    zv_host host;
+    negative = host.ReadNegativeOfAnyKind(*stream);
+  }
+  return AdoptNegative(std::move(negative), opened, reference, maximumSide, sixteenBit, mode);
+}
+
+bool FotokernInterface::AdoptNegative(std::unique_ptr<zv_negative> negative, DevelopValues& opened,
+                                      DevelopValues& reference, int32_t maximumSide, bool sixteenBit, uint8_t mode) {
+  if (!negative) return false;
+  fOwnedNegative = std::move(negative);
+  fNegative = fOwnedNegative.get();
+  PrepareNegative(opened, reference, maximumSide, sixteenBit, mode, nullptr, nullptr);
+  return true;
+}
+
+zv_params FotokernInterface::StoredSettings(uint8_t mode) const {
+  zv_params settings = fNegative->ReadSettingsFromXMP();
+  if (mode == kAllStoredSettings) return settings;
+  zv_params defaults = fNegative->DefaultSettings();
+  defaults.fCrop = settings.fCrop;
+  defaults.fOutputSize = settings.fOutputSize;
+  return defaults;
+}
+
+void FotokernInterface::OrientedSize(int32_t maximumSide) {
+  const dng_point size = fNegative->ComputeScaledSize(fNegative->ReadSettingsFromXMP().fCrop, 1.0);
+  const bool turned = fNegative->ComputeOrientation().FlipD();
   fWidth = turned ? size.v : size.h;
   fHeight = turned ? size.h : size.v;
+  // A small picture is enlarged to the side as well.
   if (maximumSide > 0 && fWidth > 0 && fHeight > 0) {
     const double scale = double(maximumSide) / std::max(fWidth, fHeight);
     fFitWidth = RoundTo<int32_t>(fWidth * scale);
     fFitHeight = RoundTo<int32_t>(fHeight * scale);
   }
-  opened = reference = ValuesFromSettings(fSettings);
-  return true;
+}
+
+void FotokernInterface::PrepareNegative(DevelopValues& opened, DevelopValues& reference, int32_t maximumSide,
+                                        bool sixteenBit, uint8_t mode, const zv_adjust_params* adjust,
+                                        const zv_crop_params* crop) {
+  f16Bit = sixteenBit;
+  OrientedSize(maximumSide);
+  if (adjust) {
+    fSettings = fNegative->DefaultSettings();
+    fSettings.fAdjust.fCameraProfile = adjust->fCameraProfile;
+    fSettings.fAdjust.fWhiteBalanceMode = adjust->fWhiteBalanceMode;
+    fSettings.fAdjust.fCustomWhite = adjust->fCustomWhite;
+    fSettings.fAdjust.fResolvedWhite = adjust->fResolvedWhite;
+    for (const Setting id :
+         {kShadowTint, kRedHue, kRedSaturation, kGreenHue, kGreenSaturation, kBlueHue, kBlueSaturation})
+      fSettings.fAdjust[id] = adjust->ValueOrNeutral(id);
+  } else {
+    fSettings = StoredSettings(mode);
+  }
+  if (crop) fSettings.fCrop = *crop;
+  fSettings.fCrop.ConstrainToImage(*fNegative, fSettings);
+  fSettings.fOutputDepth = f16Bit ? 16 : 8;
+  const dng_camera_profile* embedded = fNegative->ProfileToEmbed(fNegative->Metadata());
+  fProfile = embedded ? std::make_unique<dng_camera_profile>(*embedded) : std::make_unique<dng_camera_profile>();
+  fNegative->AdjustParamsWithRetouch(*fHost, fSettings);
+  opened = ValuesFromSettings(fSettings);
+  if (adjust) {
+    reference = opened;
+    return;
+  }
+  // What the picture's own settings make of it, against which the analysis is judged; its process decides.
+  zv_params stored = fNegative->ReadSettingsFromXMP();
+  fNegative->AdjustParamsWithRetouch(*fHost, stored);
+  reference = ValuesFromSettings(stored);
+  fSettings.fAdjust.fProcessVersion = stored.fAdjust.fProcessVersion;
+  opened.fProcessYear = reference.fProcessYear;
 }
 
 bool FotokernInterface::IsSceneReferred() const { return fNegative && fNegative->IsSceneReferred(); }
@@ -193,8 +255,16 @@ zv_params FotokernInterface::RenderParams(zv_params params, int32_t& width, int3
   params.fView.SetRenderKind(RenderKind::kSave);
   // The trials differ only after the scene's colours, which the engine then keeps from one to the next.
   params.fView.fKeepScene = true;
-  if (std::min(width, height) <= kSmallRender) params.fView.fSkipCaptureSharpen = true;
+  params.fView.fSkipCaptureSharpen = std::min(width, height) <= kSmallRender;
   return params;
+}
+
+uint32_t FotokernInterface::RenderLevel(int32_t longer) const {
+  // The default crop's longer side in square pixels of level 0, for each pixel of the full-size picture.
+  const auto cropSide = double(std::max(RoundTo<int64_t>(fNegative->DefaultCropSizeH().As_real64()),
+                                        RoundTo<int64_t>(fNegative->SquarePixelCropHeight())));
+  const double perPixel = cropSide / std::max(1, std::max(fWidth, fHeight));
+  return fNegative->LevelCountAtLeast(CeilTo<uint32_t>(longer * perPixel));
 }
 
 std::unique_ptr<zv_early_job> FotokernInterface::PrepareEarly(const RenderRequest& request) const {
@@ -215,16 +285,26 @@ std::optional<RenderedPixels> FotokernInterface::RenderSettings(zv_host& host, z
                                                                 int32_t height, int32_t code, int32_t bits) const {
   params = RenderParams(std::move(params), width, height, code, bits);
   if (width < 1 || height < 1) return std::nullopt;
-  const int32_t longer = std::max(width, height);
   try {
     const dng_orientation orientation = fNegative->ComputeOrientation();
+    const dng_point size = orientation.FlipD() ? dng_point(width, height) : dng_point(height, width);
+    const uint32_t level = RenderLevel(std::max(width, height));
+    // The full quality is for renders of some size from the whole picture's pixels.
+    const bool fullQuality = level == 0 && std::min(width, height) > kSmallRender && !fNegative->IsPreview();
+    params.fView.fQualityLevel = fullQuality ? RenderQuality::kFull : RenderQuality::kFastAdaptive;
     if (params.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(host, params);
     fNegative->PrepareForRender(host, params);
-    const dng_point size = orientation.FlipD() ? dng_point(width, height) : dng_point(height, width);
-    const double enlargement =
-        double(std::max(fWidth, fHeight)) / std::max(1, std::max(fNegative->ComputeScaledSize(params.fCrop, 1.0).v,
-                                                                 fNegative->ComputeScaledSize(params.fCrop, 1.0).h));
-    const uint32_t level = fNegative->LevelCountAtLeast(CeilTo<uint32_t>(longer * enlargement));
+    // A crop that gives no transform is no crop at all.
+    try {
+      if (params.fCrop.IsValid()) {
+        params.fCrop.MakeTransform(fNegative->DefaultCropAspectRatio(), dng_rect(0, 0, 1, 1), {1, 1},
+                                   fNegative->LevelBounds(0).Size());
+      } else {
+        params.fCrop.Reset();
+      }
+    } catch (const dng_exception&) {
+      params.fCrop.Reset();
+    }
     std::unique_ptr<dng_image> image = RenderToImage(host, *fNegative, params, size, level);
     if (!image) return std::nullopt;
     image->Rotate(orientation);
@@ -253,6 +333,30 @@ void FotokernInterface::ResolveAutoValues(DevelopValues& values) {
   ValuesToSettings(values, copy);
   if (copy.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(*fHost, copy);
   values = ValuesFromSettings(copy);
+}
+
+bool FotokernInterface::GetXMPPacket(std::string& packet) const {
+  if (!fNegative) return false;
+  // A copy of the tree, since serialising is no change that a borrowed negative should see.
+  TXMPMeta meta(const_cast<dng_xmp&>(fNegative->Metadata().XMP()).GetMeta());
+  packet = meta.SerializeToBuffer({.fOptions = kSerializeNoWrapper | kSerializeCompact, .fPadding = 0});
+  return true;
+}
+
+void FotokernInterface::ExportDNG(const DevelopValues& values, const std::string& path) {
+  if (!fOwnedNegative) ThrowProgramError("Only a negative of its own can be written");
+  zv_params settings = fSettings;
+  ValuesToSettings(values, settings);
+  settings.fCrop.ConstrainToImage(*fNegative, settings);
+  fOwnedNegative->AdjustParamsWithRetouch(*fHost, settings);
+  fOwnedNegative->PrepareForRender(*fHost, settings);
+  dng_metadata& metadata = fOwnedNegative->Metadata();
+  WriteSettingsToXMP(metadata.XMP(), settings, fNegative->ImageKindFlags());
+  metadata.ApplyOrientation(settings.fView.fOrientation);
+  const zv_file file = zv_file_system::GetFile(path, IfMissing::kCreate);
+  const auto stream = file.Open(zv_file::Access::kRewrite);
+  dng_image_writer().WriteDNG(*fHost, *stream, *fOwnedNegative, metadata);
+  stream->Flush();
 }
 
 }  // namespace photo_ai

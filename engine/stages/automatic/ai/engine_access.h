@@ -5,12 +5,13 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "settings/params.h"
 
+class dng_camera_profile;
 class zv_early_job;
-
 class zv_host;
 class zv_negative;
 
@@ -76,9 +77,21 @@ class FotokernInterface {
   FotokernInterface();
   ~FotokernInterface();
 
-  /// Uses the caller's negative, which must outlive this object's use of it; false for a null one.
+  /// How an opening takes the settings stored with the picture: all of them, or only their crop and output size.
+  static constexpr uint8_t kAllStoredSettings = 0;
+
+  /// Uses the caller's negative, which must outlive this object's use of it; false for a null one. With `adjust`, the
+  /// settings are the negative's defaults with its white balance, its colour mixer and its profile; without, those
+  /// stored with the picture, as `mode` takes them. `crop` then replaces theirs.
   bool OpenBorrowed(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
-                    DevelopValues& opened, DevelopValues& reference, int32_t maximumSide);
+                    DevelopValues& opened, DevelopValues& reference, int32_t maximumSide, bool sixteenBit,
+                    uint8_t mode);
+  /// Owns the negative, and takes the settings stored with it; false for a null one.
+  bool OpenAdopted(std::unique_ptr<zv_negative> negative, DevelopValues& opened, DevelopValues& reference,
+                   int32_t maximumSide, bool sixteenBit, uint8_t mode);
+  /// Reads the picture at the path and adopts it. Raises what the file system and the readers raise.
+  bool OpenFile(std::string path, DevelopValues& opened, DevelopValues& reference, int32_t maximumSide, bool sixteenBit,
+                uint8_t mode);
 
   /// A size below 1 means the fitted size.
   std::optional<RenderedPixels> Render(const DevelopValues* values, int32_t width, int32_t height, int32_t code,
@@ -100,20 +113,39 @@ class FotokernInterface {
   float ExifExposureMeasure() const;
   /// Resolves the engine's own automatic tone for the values.
   void ResolveAutoValues(DevelopValues& values);
+  /// The profile that the negative would embed in a DNG, or a default one; null before an opening.
+  const dng_camera_profile* Profile() const { return fProfile.get(); }
+  /// The negative's XMP, compact and without a packet's wrapper; false before an opening.
+  bool GetXMPPacket(std::string& packet) const;
+  /// Writes the negative that this object owns as a DNG at the path, with the values and the settings' orientation
+  /// applied; a borrowed negative is not this object's to change, and raises kErrorProgram.
+  void ExportDNG(const DevelopValues& values, const std::string& path);
 
   static DevelopValues ValuesFromSettings(const zv_params& settings);
   static void ValuesToSettings(const DevelopValues& values, zv_params& settings);
 
  private:
+  bool AdoptNegative(std::unique_ptr<zv_negative> negative, DevelopValues& opened, DevelopValues& reference,
+                     int32_t maximumSide, bool sixteenBit, uint8_t mode);
+  void PrepareNegative(DevelopValues& opened, DevelopValues& reference, int32_t maximumSide, bool sixteenBit,
+                       uint8_t mode, const zv_adjust_params* adjust, const zv_crop_params* crop);
+  /// The stored settings, adjusted as a render would have them.
+  zv_params StoredSettings(uint8_t mode) const;
+  void OrientedSize(int32_t maximumSide);
   /// The settings of a render of that size and kind.
   zv_params RenderParams(zv_params params, int32_t& width, int32_t& height, int32_t code, int32_t bits) const;
   std::optional<RenderedPixels> RenderSettings(zv_host& host, zv_params params, int32_t width, int32_t height,
                                                int32_t code, int32_t bits) const;
+  /// The level whose pixels a render of that longer side needs.
+  uint32_t RenderLevel(int32_t longer) const;
 
   std::unique_ptr<zv_host> fHost;
   zv_params fSettings;
+  std::shared_ptr<zv_negative> fOwnedNegative;
   const zv_negative* fNegative = nullptr;
   int32_t fHeight = 0, fWidth = 0, fFitHeight = 0, fFitWidth = 0;
+  bool f16Bit = true;
+  std::unique_ptr<dng_camera_profile> fProfile;
 };
 
 /// The negative being analysed, and the engine access to it.

@@ -6,6 +6,7 @@
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/threads/early_job.h"
+#include "negative/engine_negative.h"
 #include "settings/adjust/adjust_params.h"
 #include "stages/automatic/ai/tone_network.h"
 
@@ -33,12 +34,42 @@ Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturation
 
 RendererFotokern::RendererFotokern(const char*) {}
 
-int32_t RendererFotokern::Analyze(const zv_negative* negative, const zv_adjust_params* adjust,
-                                  const zv_crop_params& crop, uint8_t) {
+template <typename Open>
+int32_t RendererFotokern::OpenWith(Open&& open) {
   fNegative = std::make_shared<FotokernNegative>();
   DevelopValues reference;
-  if (!fNegative->fInterface.OpenBorrowed(negative, adjust, crop, fLoaded, reference, kMaximumSide)) return 1;
+  if (!open(fNegative->fInterface, reference)) return 1;
   Reset();
+  return 0;
+}
+
+int32_t RendererFotokern::Analyze(const zv_negative* negative, const zv_adjust_params* adjust,
+                                  const zv_crop_params& crop, uint8_t mode) {
+  return OpenWith([&](FotokernInterface& access, DevelopValues& reference) {
+    return access.OpenBorrowed(negative, adjust, crop, fLoaded, reference, kMaximumSide, true, mode);
+  });
+}
+
+int32_t RendererFotokern::AnalyzeNegative(std::unique_ptr<zv_negative> negative, uint8_t mode) {
+  return OpenWith([&](FotokernInterface& access, DevelopValues& reference) {
+    return access.OpenAdopted(std::move(negative), fLoaded, reference, kMaximumSide, true, mode);
+  });
+}
+
+int32_t RendererFotokern::AnalyzeFile(std::string path, uint8_t mode) {
+  return OpenWith([&](FotokernInterface& access, DevelopValues& reference) {
+    return access.OpenFile(std::move(path), fLoaded, reference, kMaximumSide, true, mode);
+  });
+}
+
+int32_t RendererFotokern::ExportDNG(int32_t which, const std::string& path) {
+  const DevelopValues* values = which == 0 ? &fNeutral : which == 1 ? &fWorking : nullptr;
+  if (!fNegative || !values) return 1;
+  try {
+    fNegative->fInterface.ExportDNG(*values, path);
+  } catch (const dng_exception&) {
+    return 1;
+  }
   return 0;
 }
 
@@ -52,6 +83,9 @@ void RendererFotokern::Reset() {
   for (int32_t p = 0; p <= 12; ++p) *fNeutral.TonePosition(p) = 0;
   fNeutral.fPostCropVignetteAmount = 0;
   fNeutral.fCaptureSharpening = 0;
+  // The trials vary the tone themselves: the engine's automatic tone would put its own values in their place, and
+  // every trial of a control would look alike.
+  fNeutral.fAutoTone = 0;
   fWorking = fNeutral;
   fPrepared = fRendered = fExposurePredicted = false;
   fClippedFraction = 0;

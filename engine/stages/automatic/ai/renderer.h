@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "stages/automatic/ai/engine_access.h"
@@ -18,6 +19,13 @@ class Renderer {
 
   virtual int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
                           uint8_t mode) = 0;
+  /// As `Analyze`, with a negative that the renderer then owns, and the settings stored with it.
+  virtual int32_t AnalyzeNegative(std::unique_ptr<zv_negative> negative, uint8_t mode) = 0;
+  /// As `AnalyzeNegative`, with the picture read from the file at the path.
+  virtual int32_t AnalyzeFile(std::string path, uint8_t mode) = 0;
+  /// Writes the opened negative as a DNG with the values of `which` (0 the neutral ones, 1 the working ones); 1 for
+  /// another `which` or a negative that the renderer does not own.
+  virtual int32_t ExportDNG(int32_t which, const std::string& path) = 0;
   virtual void Reset() = 0;
   virtual int32_t Prepare(uint16_t* output, int32_t width, int32_t height) = 0;
   virtual int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) = 0;
@@ -50,6 +58,9 @@ class RendererFotokern : public Renderer {
 
   int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
                   uint8_t mode) override;
+  int32_t AnalyzeNegative(std::unique_ptr<zv_negative> negative, uint8_t mode) override;
+  int32_t AnalyzeFile(std::string path, uint8_t mode) override;
+  int32_t ExportDNG(int32_t which, const std::string& path) override;
   void Reset() override;
   int32_t Prepare(uint16_t* output, int32_t width, int32_t height) override;
   int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) override;
@@ -83,6 +94,9 @@ class RendererFotokern : public Renderer {
   std::vector<int32_t> PredictToneValues(dng_host& host);
 
  private:
+  /// Opens with a fresh engine access, and resets the analysis when it succeeds: 0, else 1.
+  template <typename Open>
+  int32_t OpenWith(Open&& open);
   static std::optional<LabMatrix> LabImageOf(const std::optional<RenderedPixels>& lab);
   /// Takes a Lab render as the analysis image; false, and the image kept as it was, when there is none.
   bool KeepLabImage(std::optional<LabMatrix> lab);
