@@ -132,8 +132,10 @@ TEST(DNGFile, OneFlippedSampleMarksTheFileAsDamaged) {
   }
 }
 
-TEST(DNGFile, TilesDigestedAsTheyAreDecodedGiveTheStoredDigest) {
+// Each tile is read back for its digest by the thread that decoded it, while others write the tiles beside it.
+TEST(DNGFile, TilesDigestedOnTheThreadsThatDecodeThemGiveTheStoredDigest) {
   zv_host host;
+  host.SetThreadCount(4);
   // The writer's tiles of so large a mosaic are those of the digest, and they reach beyond its right and lower edges.
   Bytes file = test::DNGOf(*test::Photograph(host, {500, 760}, test::Noise));
   const test::ParsedTiff parsed(file);
