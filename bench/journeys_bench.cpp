@@ -62,6 +62,7 @@ constexpr int32_t kViewSide = 1500;
 constexpr int32_t kThumbnailSide = 80;  ///< What the looks list asks for at a scale of 100%.
 constexpr int32_t kSaveQuality = 10;
 constexpr const char* kPhotograph = "photos/saturated-red-car.jpg";  ///< 3:2, as both sizes below.
+constexpr const char* kAberratedRaw = "raw/canon-eos-30d.cr2";  ///< A whole file of a camera, its lens uncorrected.
 constexpr const char* kLargeSize = "6000x4000";
 constexpr dng_point kHugeSize(8166, 12250);
 /// The sensor of the largest CR2 model whose crop needs nothing of its maker note: 22 megapixels in two slices.
@@ -527,6 +528,22 @@ void PrintAutoFixTime(const path& file) {
   std::printf("autofix\t%f\n", seconds);
 }
 
+/// The first full-size render of a raw just opened, with the automatic correction of lateral chromatic aberration and
+/// without it, in turn, so that a change of the machine's load falls on both. Each render opens the picture afresh,
+/// outside the time, so that the correction is measured anew each time.
+void PrintAutoCATimes(const path& file) {
+  driver::Client engine;
+  Best without, with;
+  for (int run = 0; run < kSlowRuns; ++run) {
+    for (const bool corrected : {false, true}) {
+      Open(engine, file);
+      if (corrected) engine(&Editor::SetAdjustmentValue, int32_t(::Setting::kAutoLateralCA), 1.0, false);
+      (corrected ? with : without).Add(TimeOf([&] { engine.Render(); }));
+    }
+  }
+  std::printf("without\t%f\nwith\t%f\n", without.seconds, with.seconds);
+}
+
 /// Opens and shows the pictures in turn, and prints what the process holds after a few and after all.
 void PrintMemoryInTurn(std::span<const path> files) {
   driver::Client engine;
@@ -554,6 +571,7 @@ constexpr Helper kHelpers[] = {
     {"--looks", [](auto file) { PrintLookThumbnailTime(file[0]); }},
     {"--perspective", [](auto file) { PrintPerspectiveTime(file[0]); }},
     {"--auto-fix", [](auto file) { PrintAutoFixTime(file[0]); }},
+    {"--auto-ca", [](auto file) { PrintAutoCATimes(file[0]); }},
     {"--in-turn", PrintMemoryInTurn},
 };
 
@@ -634,8 +652,19 @@ int Table() {
 
   std::cerr << "fixing the tones\n";
   const double autoFix = RunHelper("--auto-fix", {inputs.jpeg}).at(0).second;
-  rows.push_back({"the trained auto fix of the JPEG just opened, all 34 trial renders included", "1 unit",
+  rows.push_back({"the trained auto fix of the JPEG just opened, all its trial renders included", "1 unit",
                   Fixed(units(autoFix)) + " units", units(autoFix) <= 1});
+
+  std::cerr << "correcting the lateral chromatic aberration\n";
+  const auto autoCA = RunHelper("--auto-ca", {test::Sample(kAberratedRaw)});
+  const double withoutCA = autoCA.at(0).second, withCA = autoCA.at(1).second;
+  rows.push_back(
+      {"the first full-size render of the 8-megapixel CR2 just opened, with the automatic correction of "
+       "lateral chromatic aberration",
+       "2.5 times the same render without",
+       Fixed(withCA / withoutCA, 2) + " times (" + Fixed(withCA * 1000, 0) + " ms against " +
+           Fixed(withoutCA * 1000, 0) + " ms)",
+       withCA <= 2.5 * withoutCA});
 
   std::cerr << "saving the JPEG\n";
   const Best jpeg = BestRun(kSlowRuns, [&] { return RunProgram(EditAndSave(inputs.jpeg, inputs.saved)); });

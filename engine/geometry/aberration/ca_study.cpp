@@ -6,6 +6,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
+#include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
@@ -56,19 +57,22 @@ std::vector<Cell> BuildCells(const zv_ca_study_input& input) {
 }
 
 /// The planes of a band of the study image with a margin of one pixel, and the two gradients of each.
+/// A thread loads one band after another into the same memory; the gradients are read inside the margin only.
 class Band {
  public:
-  Band(const dng_image& image, const dng_rect& area, uint32_t planes)
-      : fArea(area.Padded(1)), fStride(fArea.W()), fPlaneSize(size_t(fArea.PixelCount())) {
+  void Load(const dng_image& image, const dng_rect& area, uint32_t planes) {
+    fArea = area.Padded(1);
+    fStride = fArea.W();
+    fPlaneSize = size_t(fArea.PixelCount());
     fSamples.resize(fPlaneSize * planes);
     dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());
     image.Get(buffer, EdgeOption::kRepeat);
     fGradientsX.resize(fPlaneSize * planes);
     fGradientsY.resize(fPlaneSize * planes);
-    std::vector<float> across(fPlaneSize);
+    fAcross.resize(fPlaneSize);
     for (uint32_t p = 0; p < planes; ++p) {
-      Filter(p, kDifference, kSmoothing, across, fGradientsX);
-      Filter(p, kSmoothing, kDifference, across, fGradientsY);
+      Filter(p, kDifference, kSmoothing, fAcross, fGradientsX);
+      Filter(p, kSmoothing, kDifference, fAcross, fGradientsY);
     }
   }
 
@@ -100,9 +104,9 @@ class Band {
   }
 
   dng_rect fArea;
-  int32_t fStride;
-  size_t fPlaneSize;
-  std::vector<float> fSamples, fGradientsX, fGradientsY;
+  int32_t fStride = 0;
+  size_t fPlaneSize = 0;
+  std::vector<float> fSamples, fGradientsX, fGradientsY, fAcross;
 };
 
 /// Per tile, for each compared plane: the horizontal shift and weight sums, then the vertical ones.
@@ -216,9 +220,11 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
   const std::vector<Piece> pieces = Pieces(cells, input, bounds);
   const size_t cellsPerRow = size_t(input.fCols + 1);
   std::vector<CellSums> pieceSums(pieces.size() * cellsPerRow, CellSums{});
-  ParallelFor(host, uint32_t(pieces.size()), [&](uint32_t item, uint32_t) {
+  std::vector<Band> bands(host.PerformAreaTaskThreads());
+  ParallelFor(host, uint32_t(pieces.size()), [&](uint32_t item, uint32_t thread) {
     const Piece& piece = pieces[item];
-    const Band band(study, piece.fRows, planes);
+    Band& band = bands[thread];
+    band.Load(study, piece.fRows, planes);
     for (size_t j = 0; j < cellsPerRow; ++j) {
       const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + j];
       const dng_rect area = cell.fArea & piece.fRows;
