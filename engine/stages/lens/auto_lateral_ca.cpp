@@ -143,7 +143,7 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
       AppendStage_1dFunction(pipe, zv_function_log_encode_auto_ca::Get(), planes);
     }
     AppendStage_PutImage(pipe, *encoded, Dither::kOff);
-    pipe.PrepareAndRun(host, study, BufferType::k32);
+    pipe.PrepareAndRun(host, study, isFloat ? BufferType::k32 : BufferType::k16);
   }
 
   const double clip =
