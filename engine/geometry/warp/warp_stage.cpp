@@ -8,6 +8,7 @@
 #include "foundation/core/scalar.h"
 #include "foundation/resample/weights.h"
 #include "geometry/warp/warp_transform.h"
+#include "kernels/color/table.h"
 #include "kernels/geometry/warp.h"
 #include "render/pipe/pipe.h"
 #include "render/resample/kernels.h"
@@ -69,9 +70,10 @@ class zv_stage_warp final : public zv_pipe_stage {
   }
 
   void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst) override {
-    Encode(LinearToNonlinear16, src);
+    const LinearNonlinear16Tables& tables = InitLinearNonlinear16Tables();
+    Convert16(LinearToNonlinear16, tables.fLinear16toNonLinear16, src, false);
     Resample(worker, src, dst, gWarpKernels.WarpResample16, WindowsFrom(CatmullRomWeights().Weights16(0, 0)));
-    Decode(NonlinearToLinear16, dst);
+    Convert16(NonlinearToLinear16, tables.fNonLinear16toLinear16, dst, true);
   }
 
   void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) override {
@@ -104,6 +106,17 @@ class zv_stage_warp final : public zv_pipe_stage {
       sources = sources | dng_rect(top, left, bottom, right);
     }
     return sources;
+  }
+
+  /// Levels without blacks to move go through the table's own vector routine, with the same results.
+  void Convert16(auto convert, const std::array<uint16_t, 65536>& table, zv_pipe_buffer_16& tile, bool decode) const {
+    if (!fEncoding) return;
+    if (fEncoding->fLinearBlack != 0 || fEncoding->fNonlinearBlack != 0 || !tile.IsSigned()) {
+      return decode ? Decode(convert, tile) : Encode(convert, tile);
+    }
+    const StackView<int16_t> planes = tile.Signed(tile.Area());
+    for (uint32_t plane = 0; plane < fPlanes; ++plane)
+      gTableKernels.MapAreaInPlace16(planes[plane], SizeOf(tile.Area()), table.data());
   }
 
   void Encode(auto convert, dng_pixel_buffer& tile) const {
