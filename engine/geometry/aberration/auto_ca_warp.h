@@ -39,6 +39,7 @@ class zv_auto_lateral_ca_warp final : public zv_warp_transform {
   dng_point_real64 WarpPoint(dng_point_real64 point) const override { return point; }
   dng_point_real64 UnwarpPoint(dng_point_real64 point) const override { return point; }
   bool IsPlaneDependent() const override { return true; }
+  bool MovesPlane(int32_t plane) const override { return plane != kReferencePlane && !fMeasured.fTiles.empty(); }
 
   /// Places the measurement on the source bounds, and holds results within the source clamp.
   void PreparePixelMapping(dng_host& host, const zv_warp_grids& grids) override;

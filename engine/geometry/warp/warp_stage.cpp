@@ -132,6 +132,13 @@ class zv_stage_warp final : public zv_pipe_stage {
     const dng_rect& area = dst.Area();
     const PlaneSet<float, 2> positions = worker.Scratch32(area, 2).Samples(area);
     for (uint32_t pass = 0; pass < fPasses; ++pass) {
+      // A plane left in place is its source's, as a resampling at whole positions would give it.
+      if (fPasses > 1 && !fTransform->MovesPlane(PlaneOfPass(pass))) {
+        for (int32_t row = area.t; row < area.b; ++row) {
+          std::copy_n(src.ConstPixel<Sample>(row, area.l, pass), area.W(), dst.Pixel<Sample>(row, area.l, pass));
+        }
+        continue;
+      }
       gWarpKernels.FillCoordinates32(positions, SizeOf(area), area.TL());
       fTransform->MapPixelCoordinates(positions, SizeOf(area), PlaneOfPass(pass));
       kernel(positions, {src.Stack<Sample>(src.Area().t, src.Area().l, pass), src.Area()},

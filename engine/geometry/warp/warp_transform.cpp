@@ -33,6 +33,7 @@ class zv_concatenated_warp_transform final : public zv_warp_transform {
   Point WarpPoint(Point point) const override { return fSecond->WarpPoint(fFirst->WarpPoint(point)); }
   Point UnwarpPoint(Point point) const override { return fFirst->UnwarpPoint(fSecond->UnwarpPoint(point)); }
   bool IsPlaneDependent() const override { return fFirst->IsPlaneDependent() || fSecond->IsPlaneDependent(); }
+  bool MovesPlane(int32_t plane) const override { return fFirst->MovesPlane(plane) || fSecond->MovesPlane(plane); }
   bool MayUncover() const override { return fFirst->MayUncover() || fSecond->MayUncover(); }
 
   void PreparePixelMapping(dng_host& host, const zv_warp_grids& grids) override {

@@ -43,6 +43,8 @@ class zv_warp_transform : public zv_shape_warp {
 
   /// Whether each colour plane has a warp of its own.
   virtual bool IsPlaneDependent() const { return false; }
+  /// Whether the plane's pixels may come from other places than their own; one that says no leaves them all in place.
+  virtual bool MovesPlane(int32_t /*plane*/) const { return true; }
   /// Whether some of the output may have no source.
   virtual bool MayUncover() const { return true; }
 
