@@ -1,6 +1,9 @@
 #include "controls/dialogs.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 
 #include <deque>
 #include <functional>
@@ -101,6 +104,14 @@ class DialogTurns : public QObject {
   };
 
   void ShowFirst() {
+    // A dialog of the desktop, such as that of printing, is up: the next waits for it to close.
+    if (QWindow* desktopDialog = QGuiApplication::modalWindow()) {
+      const auto retry = [this] { QTimer::singleShot(0, this, [this] { ShowFirstUnlessShown(); }); };
+      connect(desktopDialog, &QWindow::visibleChanged, this, retry, Qt::SingleShotConnection);
+      connect(desktopDialog, &QObject::destroyed, this, retry, Qt::SingleShotConnection);
+      return;
+    }
+    fFirstShown = true;
     AppWindow::Current().SetDialogShown(true);
     const Request& first = fRequests.front();
     Dialog::Show(first.options, first.field, [turns = QPointer(this)](const Answer& answer) {
@@ -108,9 +119,14 @@ class DialogTurns : public QObject {
     });
   }
 
+  void ShowFirstUnlessShown() {
+    if (!fFirstShown && !fRequests.empty()) ShowFirst();
+  }
+
   void OnAnswered(const Answer& answer) {
     for (const Completion<Answer>& caller : fRequests.front().callers) caller.Complete(answer);
     fRequests.pop_front();
+    fFirstShown = false;
     if (fRequests.empty()) {
       AppWindow::Current().SetDialogShown(false);
     } else {
@@ -118,8 +134,9 @@ class DialogTurns : public QObject {
     }
   }
 
-  // The first is shown.
+  // The first is shown, or waits for a dialog of the desktop.
   std::deque<Request> fRequests;
+  bool fFirstShown = false;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "xaml/app_window.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QScreen>
 
@@ -56,6 +57,11 @@ void AppWindow::Activate() {
   setVisible(true);
   raise();
   requestActivate();
+  // A dialog of the desktop that blocks the window stays in front of it, or nothing could be clicked.
+  if (QWindow* dialog = QGuiApplication::modalWindow(); dialog && dialog != this) {
+    dialog->raise();
+    dialog->requestActivate();
+  }
 }
 
 void AppWindow::CloseNow() {

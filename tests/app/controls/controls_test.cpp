@@ -105,6 +105,21 @@ TEST_F(Controls, DialogsTakeTurnsAndOneThatSaysTheSameIsShownOnce) {
   EXPECT_FALSE(Window().IsDialogShown());
 }
 
+TEST_F(Controls, ADialogWaitsForOneOfTheDesktopToClose) {
+  const std::unique_ptr<FilePicker> picker = FilePicker::CreateDefault();
+  const FilePickerOptions save{.title = "Save", .typeName = "JPEG"};
+  Task<std::optional<QString>> picked = picker->PickFileToSave(save);
+  QFileDialog& desktopDialog = ShownFileDialog();
+  const DialogOptions failure{.title = "This photo can’t be opened"};
+  Task<int> failed = ShowDialog(failure);
+  Settle();
+  EXPECT_FALSE(Shows("This photo can’t be opened"));
+  desktopDialog.reject();
+  EXPECT_FALSE(Await(std::move(picked)));
+  Click("OK");
+  EXPECT_EQ(Await(std::move(failed)), 0);
+}
+
 TEST_F(Controls, AToastThatTheDesktopCannotShowAppearsInTheWindow) {
   const std::unique_ptr<ToastNotifier> real = ToastNotifier::CreateDefault();
   QObject::connect(real.get(), &ToastNotifier::Undelivered, &Service<ToastNotifier>(), &ToastNotifier::Undelivered);
