@@ -1,7 +1,10 @@
 #pragma once
 
+#include <span>
+
 #include "edit/edit_page_view_model.h"
 #include "edit/hints/hints.h"
+#include "edit/panel/tool_table.h"
 #include "edit/save/leave_controls.h"
 #include "edit/zoom/zoom_controls.h"
 #include "xaml/layout_aware_page.h"
@@ -76,12 +79,16 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   // ---- panel/ ----
 
   ConnectionTable PanelConnections();
+  /// A row for each tool of the rail.
+  static std::span<const ToolRow> Tools();
+  /// Throws `std::out_of_range` for `EditTool::None`.
+  static const ToolRow& RowOf(EditTool::Id tool);
   Task<> LooksButtonClicked();
   Task<> AdjustButtonClicked();
-  Task<> BordersButtonClicked();
-  /// What every tool button does first: waits, leaves the open tool and reports `action`. Yields false if `tool` is
-  /// open already or there is no picture.
-  Task<bool> SwitchToTool(SelectedEdit tool, QString action);
+  Task<> FramesButtonClicked();
+  /// What every tool button does first: waits, asks for a sign-in where the tool needs one, leaves the open tool,
+  /// reports the tool and shows its hint. Yields false if `tool` is open already or there is no picture.
+  Task<bool> SwitchToTool(EditTool::Id tool);
   void LeaveActiveTool();
   void onGridTapped();
 
@@ -141,7 +148,7 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
 
   ConnectionTable RetouchConnections();
   Task<> RedEyeButtonClicked();
-  Task<> BlemishRemovalClicked();
+  Task<> HealButtonClicked();
   void PeopleEyeClicked();
   void PetEyeClicked();
   void BlemishRemovalBrushSlider_ValueChanged(Slider sender);

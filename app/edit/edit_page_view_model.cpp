@@ -57,19 +57,9 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   void RefreshAfterHistoryChange() override { fModel.RefreshAfterHistoryChange(); }
   bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
 
-  void OpenPanel(SelectedEdit tool) override { fModel.OpenEditPanel(tool); }
-  SelectedEdit OpenTool() const override { return fModel.CurrentSelectedEdit(); }
-  bool SlidersShown(SelectedEdit tool) const override {
-    return tool == SelectedEdit::kLook ? fModel.LooksSliderPanelVisible() : fModel.AdjustmentSliderPanelVisible();
-  }
-  void ShowSliders(SelectedEdit tool, bool shown) override {
-    if (tool == SelectedEdit::kLook) {
-      fModel.SetLooksSliderPanelVisible(shown);
-    } else {
-      fModel.SetAdjustmentSliderPanelVisible(shown);
-    }
-  }
-  void ShowRadialControl(bool shown) override { fModel.SetRadiulBlurBoxVisible(shown); }
+  void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
+  EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
+  void ShowRadialControl(bool shown) override { fModel.fRadialTool->ShowControl(shown); }
   void ClosePanels() override { fModel.CollapsedState(); }
 
  private:
@@ -89,16 +79,16 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     ++fStatusSerial;
     SetImageActivityStatusTextVisibility(!ImageActivityStatusText().isEmpty());
   });
-  for (const auto changed :
-       {&EditPageViewModel::CropBoxVisibleChanged, &EditPageViewModel::RadiulBlurBoxVisibleChanged}) {
-    connect(this, changed, this, [this] { SetIsImageZoomEnabled(!CropBoxVisible() && !RadiulBlurBoxVisible()); });
-  }
+  // The crop box and the radial blur's control need the whole picture in view.
+  const auto followOverlays = [this] {
+    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialTool->State().ControlShown());
+  };
+  connect(this, &EditPageViewModel::OpenToolChanged, this, followOverlays);
+  connect(&fRadialTool->State(), &RadialState::ControlShownChanged, this, followOverlays);
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
-  connect(this, &EditPageViewModel::CropBoxVisibleChanged, this, [this] { fCropTool->Forget(); });
+  connect(this, &EditPageViewModel::OpenToolChanged, this, [this] { fCropTool->Forget(); });
   connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialTool->FollowLayout(); });
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialTool->FollowHistory(); });
-  connect(this, &EditPageViewModel::RadiulBlurBoxVisibleChanged, this,
-          [this] { fRadialTool->ShowControl(RadiulBlurBoxVisible()); });
 }
 
 void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {

@@ -125,7 +125,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// Asks for a render that is sharp on this screen. Never waits; also brings undo, redo and auto fix up to date.
   void RenderFitToScreen(bool inRenderOnlyCropArea);
   /// Every tool but the crop tool shows the picture as it would be saved.
-  bool ShowsOnlyCropArea() const { return fCurrentSelectedEdit != SelectedEdit::kCrop; }
+  bool ShowsOnlyCropArea() const { return OpenTool() != EditTool::Crop; }
 
   void setImage(QImage render, QRectF area, KvoViewLayerType layer, KvoViewStatusType status) override;
 
@@ -168,21 +168,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- panel/ ----
 
-  KIRAVO_PROPERTY(bool, ControlPanelVisible);
-  KIRAVO_PROPERTY(bool, LooksPanelVisible);
-  KIRAVO_PROPERTY(bool, LooksSliderPanelVisible);
-  KIRAVO_PROPERTY(bool, AdjustPanelVisible);
-  KIRAVO_PROPERTY(bool, AdjustmentSliderPanelVisible);
-  KIRAVO_PROPERTY(bool, RadiulBlurBoxVisible);
-  KIRAVO_PROPERTY(bool, BorderPanelVisible);
-  KIRAVO_PROPERTY(bool, CropPanelVisible);
-  KIRAVO_PROPERTY(bool, CropBoxVisible);
-  KIRAVO_PROPERTY(bool, RedEyePanelVisible);
-  KIRAVO_PROPERTY(bool, BlemishRemovalPanelVisible);
+  /// The tool whose panel shows; `EditTool::None` shows the overview of the tools.
+  KIRAVO_PROPERTY(Kiravo::EditTool::Id, OpenTool, EditTool::None);
 
-  SelectedEdit CurrentSelectedEdit() const { return fCurrentSelectedEdit; }
   /// Makes `tool` the open one and shows its panel alone. Its first change will begin an undo step.
-  void OpenEditPanel(SelectedEdit tool);
+  void OpenEditPanel(EditTool::Id tool);
   /// Hides every panel and overlay; no tool is open then.
   void CollapsedState();
 
@@ -227,7 +217,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   const RelayCommand LooksCommand{[this] { fListsTool->LoadLooks(); }};
   const RelayCommand AdjustCommand{[this] { fListsTool->LoadAdjustments(); }};
-  const RelayCommand BordersCommand{[this] { fListsTool->LoadBorders(); }};
+  const RelayCommand FramesCommand{[this] { fListsTool->LoadBorders(); }};
   const RelayCommand BordersApplyCommand{[this] { fListsTool->ApplyBorders(); }};
 
   // ---- crop/ ----
@@ -265,8 +255,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void FixRedEyeAt(QPointF position, bool isPetEyeMode) { fRetouchTool->FixRedEyeAt(position, isPetEyeMode); }
   void FixBlemishRemovalAt(QPointF position) { fRetouchTool->FixBlemishAt(position); }
 
-  const RelayCommand EyeCommand{[this] { OpenEditPanel(SelectedEdit::kRedEye); }};
-  const RelayCommand BlemishRemovalCommand{[this] { OpenEditPanel(SelectedEdit::kBlemishRemoval); }};
+  const RelayCommand EyeCommand{[this] { OpenEditPanel(EditTool::RedEye); }};
+  const RelayCommand HealCommand{[this] { OpenEditPanel(EditTool::Heal); }};
   const RelayCommand AutoRedEyeCommand{[this] { fRetouchTool->FixRedEyesEverywhere(); }};
 
   // ---- share/ ----
@@ -336,9 +326,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// Makes the point under `position` the centre of scaling, without moving the picture.
   void AnchorImageAt(QPointF position);
 
-  // panel/
-  void ShowPanelOfOpenTool();
-
   // bar/
   /// These two run on the queue.
   void RecordUndoStep(IImageEditService& engine);
@@ -351,7 +338,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<> SavePicture();
 
   IImageEditService& fImageEditService;
-  SelectedEdit fCurrentSelectedEdit = SelectedEdit::kNoEdit;
   /// The next change begins a new undo step.
   bool fUndoEntryPending = true;
   /// How many undo steps lie between now and the opening of the tool. Only the queue touches it.

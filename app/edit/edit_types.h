@@ -1,9 +1,21 @@
 #pragma once
 
-namespace Kiravo {
+#include <QObject>
 
-/// The tool whose panel is open.
-enum class SelectedEdit { kNoEdit = -1, kLook = 1, kAdjust, kCrop, kRedEye, kBorder, kBlemishRemoval = 7 };
+#include "xaml/user_control.h"
+
+namespace Kiravo::EditTool {
+Q_NAMESPACE
+QML_ELEMENT
+
+/// The tools of the rail, by the names that the user sees; markup writes `EditTool.Crop`. The numbers are those of the
+/// page's first design and never change.
+enum Id { None = -1, Looks = 1, Adjust, Crop, RedEye, Frames, Heal = 7 };
+Q_ENUM_NS(Id)
+
+}  // namespace Kiravo::EditTool
+
+namespace Kiravo {
 
 /// What follows a save that succeeds.
 enum class SaveWorkflowSource {
@@ -24,11 +36,11 @@ enum class SignInAction {
   kAdjustmentEntry,
   kShareToFacebook,
   kLooks,
-  kAdjustments,
+  kAdjust,
   kCrop,
-  kBorders,
+  kFrames,
   kRedEye,
-  kBlemishRemoval,
+  kHeal,
   kPrint
 };
 

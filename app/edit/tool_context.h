@@ -76,11 +76,8 @@ class ToolContext {
   virtual bool LeaveOriginalView() = 0;
 
   /// Makes `tool` the open one and shows its panel alone.
-  virtual void OpenPanel(SelectedEdit tool) = 0;
-  virtual SelectedEdit OpenTool() const = 0;
-  /// The sliders at the foot of the looks' or the adjustments' panel.
-  virtual bool SlidersShown(SelectedEdit tool) const = 0;
-  virtual void ShowSliders(SelectedEdit tool, bool shown) = 0;
+  virtual void OpenPanel(EditTool::Id tool) = 0;
+  virtual EditTool::Id OpenTool() const = 0;
   /// The radial blur's control over the picture.
   virtual void ShowRadialControl(bool shown) = 0;
   /// Hides every panel and overlay.

@@ -19,7 +19,6 @@ ConnectionTable EditPage::CropConnections() {
           .On("moved", &EditPage::StraightenSlider_ValueChanged)
           .On("manipulationCompleted", &EditPage::StraightenSlider_Released),
       Wire<Button>(EditConnection::AspectRatio).On("clicked", &EditPage::AspectRatioListItem_Click),
-      Wire<Button>(EditConnection::CropTool).On("clicked", &EditPage::CropButtonClicked),
       Wire<Panel>(EditConnection::CropHandle)
           .On("manipulationStarted", &EditPage::CropDragStarted)
           .On("manipulationDelta", &EditPage::CropDragHandles)
@@ -32,10 +31,8 @@ ConnectionTable EditPage::CropConnections() {
 }
 
 Task<> EditPage::CropButtonClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kCrop, "Crop");
-  if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kCrop);
-  fViewModel.CropCommand.Execute();
+  const bool switched = co_await SwitchToTool(EditTool::Crop);
+  if (switched) fViewModel.CropCommand.Execute();
 }
 
 void EditPage::CommitCropButton_Click() { LeaveActiveTool(); }

@@ -34,7 +34,7 @@ void CropTool::Forget() {
 }
 
 void CropTool::Open() {
-  fContext.OpenPanel(SelectedEdit::kCrop);
+  fContext.OpenPanel(EditTool::Crop);
   // The tool is laid out when this render arrives, which ends the guard.
   fContext.SetBusy(true);
   fContext.Render(false);

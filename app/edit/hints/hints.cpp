@@ -61,7 +61,7 @@ void EditPage::ShowCoachMark(CoachMarkKind kind) {
 }
 
 void EditPage::OnCoachMarkAnimationCompleted() {
-  if (fViewModel.LooksPanelVisible()) ShowImageNavigationHintIfDue();
+  if (fViewModel.OpenTool() == EditTool::Looks) ShowImageNavigationHintIfDue();
 }
 
 void EditPage::ShowImageNavigationHintIfDue() {

@@ -5,7 +5,7 @@
 namespace Kiravo {
 
 /// The tips that are shown at the first use of a tool.
-enum class CoachMarkKind { kQuickFix, kLooks, kAdjust, kCrop, kRedEye, kBorders, kCompare, kSpotHeal, kUndo, kRedo };
+enum class CoachMarkKind { kQuickFix, kLooks, kAdjust, kCrop, kRedEye, kFrames, kCompare, kHeal, kUndo, kRedo };
 
 /// True once for each installation.
 bool ShouldShowCoachMark(CoachMarkKind kind);

@@ -6,7 +6,7 @@ ToolPanel {
     required property EditPageViewModel viewModel
 
     title: Strings.AdjustToolText
-    footVisible: panel.viewModel.AdjustmentSliderPanelVisible && adjustments.showsChosen
+    footVisible: panel.viewModel.Lists.AdjustSlidersShown && adjustments.showsChosen
 
     foot: [
         LabelledSlider {
@@ -23,7 +23,7 @@ ToolPanel {
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
-            visible: panel.viewModel.RadiulBlurBoxVisible
+            visible: panel.viewModel.Radial.ControlShown
             text: Strings.RadialBlurInvertText
             checked: panel.viewModel.RadialBlurInvertEnabled
             onToggled: checked = Qt.binding(() => panel.viewModel.RadialBlurInvertEnabled)

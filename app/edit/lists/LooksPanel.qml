@@ -6,7 +6,7 @@ ToolPanel {
     required property EditPageViewModel viewModel
 
     title: Strings.LooksToolText
-    footVisible: panel.viewModel.LooksSliderPanelVisible
+    footVisible: panel.viewModel.Lists.LooksSliderShown
 
     actions: [
         IconButton {

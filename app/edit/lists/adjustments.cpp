@@ -74,7 +74,7 @@ void TrackCorrectionSelected(const ThumbListItemData& adjustment) {
 }  // namespace
 
 void ListsTool::LoadAdjustments() {
-  fContext.OpenPanel(SelectedEdit::kAdjust);
+  fContext.OpenPanel(EditTool::Adjust);
   LoadList(ADJUST, [this] {
     ThumbList& adjustments = *fState.Adjustments();
     const auto first = std::ranges::find(adjustments.Items(), int(kFirstAdjustment), &ThumbListItemData::ItemType);
@@ -98,7 +98,7 @@ void ListsTool::SelectAdjustment(int index) {
 
 void ListsTool::SetUpAdjustmentSliders() {
   const ThumbListItemData* item = fState.Adjustments()->SelectedItem();
-  if (!item || !IsOpen(SelectedEdit::kAdjust)) return;
+  if (!item || !IsOpen(EditTool::Adjust)) return;
   const auto id = KvoEditType(item->ItemType());
   const SliderPair* pair = FindPair(id);
   fContext.ShowRadialControl(id == KvoRadialBlur);
@@ -112,7 +112,7 @@ void ListsTool::SetUpAdjustmentSliders() {
     fState.FirstSlider()->SetShowsHues(id == KvoSplitToneHighlightHue || id == KvoSplitToneShadowHue);
     fState.SetAdjustmentsSecondSliderEnabled(pair != nullptr);
     fState.SetVignetteEnabled(id == KvoVignetteAmount);
-    fContext.ShowSliders(SelectedEdit::kAdjust, IsOpen(SelectedEdit::kAdjust));
+    fState.SetAdjustSlidersShown(IsOpen(EditTool::Adjust));
   });
 }
 

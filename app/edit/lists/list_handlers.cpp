@@ -30,7 +30,7 @@ ConnectionTable EditPage::ListConnections() {
 
 void EditPage::ListItemTapHandler(Button sender) {
   const ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
-  if (fViewModel.CurrentSelectedEdit() == SelectedEdit::kAdjust && AskForSignInFirst(SignInAction::kAdjustmentEntry)) {
+  if (fViewModel.OpenTool() == EditTool::Adjust && AskForSignInFirst(SignInAction::kAdjustmentEntry)) {
     fViewModel.KeepAdjustmentEntryForSignIn(item);
     return;
   }

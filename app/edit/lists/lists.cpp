@@ -59,9 +59,9 @@ void ListsTool::ReloadPreviews(KvoViewPreviewType type) {
 }
 
 void ListsTool::Refresh() {
-  if (IsOpen(SelectedEdit::kLook)) LoadList(LOOKS, [this] { ShowCurrentLook(); });
-  if (IsOpen(SelectedEdit::kAdjust)) LoadList(ADJUST, [this] { SetUpAdjustmentSliders(); });
-  if (IsOpen(SelectedEdit::kBorder)) LoadList(BORDER, [this] { ShowCurrentBorder(); });
+  if (IsOpen(EditTool::Looks)) LoadList(LOOKS, [this] { ShowCurrentLook(); });
+  if (IsOpen(EditTool::Adjust)) LoadList(ADJUST, [this] { SetUpAdjustmentSliders(); });
+  if (IsOpen(EditTool::Frames)) LoadList(BORDER, [this] { ShowCurrentBorder(); });
 }
 
 void ListsTool::ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type) {
@@ -78,16 +78,16 @@ void ListsTool::ListItemClicked(const ThumbListItemData& item) {
   fContext.LeaveOriginalView();
   if (item.IsItemSelected() || !fContext.HasPicture()) return;
   const int index = item.ItemIndex();
-  if (IsOpen(SelectedEdit::kLook)) SelectLook(index);
-  if (IsOpen(SelectedEdit::kAdjust)) SelectAdjustment(index);
-  if (IsOpen(SelectedEdit::kBorder)) {
+  if (IsOpen(EditTool::Looks)) SelectLook(index);
+  if (IsOpen(EditTool::Adjust)) SelectAdjustment(index);
+  if (IsOpen(EditTool::Frames)) {
     fState.Borders()->Select(index);
     fContext.ApplyEdit([index](IImageEditService& engine) { engine.ApplyBorder(index); });
   }
 }
 
 void ListsTool::LoadBorders() {
-  fContext.OpenPanel(SelectedEdit::kBorder);
+  fContext.OpenPanel(EditTool::Frames);
   Refresh();
 }
 

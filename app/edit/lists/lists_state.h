@@ -47,6 +47,9 @@ class ListsState : public Kiravo::ObservableObject {
   SliderState* FirstSlider() { return &fFirstSlider; }
   SliderState* SecondSlider() { return &fSecondSlider; }
 
+  /// The looks' slider shows at the foot of their panel, and the adjustments' sliders at the foot of theirs.
+  KIRAVO_PROPERTY(bool, LooksSliderShown);
+  KIRAVO_PROPERTY(bool, AdjustSlidersShown);
   /// The applied look is one of the user's own.
   KIRAVO_PROPERTY(bool, IsCustomLook);
   KIRAVO_PROPERTY(bool, AdjustmentsSecondSliderEnabled);

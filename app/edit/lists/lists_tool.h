@@ -47,7 +47,7 @@ class ListsTool {
   void SelectAdjustment(int index);
   void SetUpAdjustmentSliders();
 
-  bool IsOpen(SelectedEdit tool) const { return fContext.OpenTool() == tool; }
+  bool IsOpen(EditTool::Id tool) const { return fContext.OpenTool() == tool; }
 
   ToolContext& fContext;
   ListsState fState;

@@ -44,7 +44,7 @@ struct AppliedLook {
 }  // namespace
 
 void ListsTool::LoadLooks() {
-  fContext.OpenPanel(SelectedEdit::kLook);
+  fContext.OpenPanel(EditTool::Looks);
   Refresh();
 }
 
@@ -76,11 +76,11 @@ void ListsTool::ShowLookStrength(int amount) {
   fState.SetIsCustomLook(look && IsCustom(*look));
   fState.LooksSlider()->SetLabel(look ? look->ItemName() : QString());
   fState.LooksSlider()->SetValue(LookAmountToSliderValue(amount));
-  fContext.ShowSliders(SelectedEdit::kLook, IsOpen(SelectedEdit::kLook) && look && !IsNormal(*look));
+  fState.SetLooksSliderShown(IsOpen(EditTool::Looks) && look && !IsNormal(*look));
 }
 
 void ListsTool::LooksValuesChanged(double value) {
-  if (!fContext.SlidersShown(SelectedEdit::kLook) || value == fState.LooksSlider()->Value()) return;
+  if (!fState.LooksSliderShown() || value == fState.LooksSlider()->Value()) return;
   fState.LooksSlider()->SetValue(value);
   fContext.ApplyEdit([value](IImageEditService& engine) { engine.SetLookAmount(LooksSliderToAmount(value)); },
                      kLookStrengthSubject);
@@ -120,7 +120,7 @@ void ListsTool::SelectCustomLook(const QString& presetName) {
 
 Task<> ListsTool::DeleteSelectedLook() {
   const ThumbListItemData* look = fState.Looks()->SelectedItem();
-  if (!IsOpen(SelectedEdit::kLook) || !look || !IsCustom(*look)) co_return;
+  if (!IsOpen(EditTool::Looks) || !look || !IsCustom(*look)) co_return;
   const int index = look->ItemIndex();
   const QString name = look->engineName;
   const DialogOptions question{.title = GetResourceString("CustomLookDeleteInfo"),

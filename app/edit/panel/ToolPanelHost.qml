@@ -10,13 +10,13 @@ Rectangle {
     property alias tools: overview.tools
 
     // Dark frames would be lost on the usual colour.
-    color: host.viewModel.BorderPanelVisible ? Theme.framesPanel : Theme.panel
+    color: host.viewModel.OpenTool === EditTool.Frames ? Theme.framesPanel : Theme.panel
 
-    ToolOverview { id: overview; visible: !host.viewModel.ControlPanelVisible }
-    LooksPanel { viewModel: host.viewModel; visible: host.viewModel.LooksPanelVisible }
-    AdjustPanel { viewModel: host.viewModel; visible: host.viewModel.AdjustPanelVisible }
-    CropPanel { viewModel: host.viewModel; visible: host.viewModel.CropPanelVisible }
-    HealPanel { viewModel: host.viewModel; visible: host.viewModel.BlemishRemovalPanelVisible }
-    RedEyePanel { viewModel: host.viewModel; visible: host.viewModel.RedEyePanelVisible }
-    BordersPanel { viewModel: host.viewModel; visible: host.viewModel.BorderPanelVisible }
+    ToolOverview { id: overview; visible: host.viewModel.OpenTool === EditTool.None }
+    LooksPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Looks }
+    AdjustPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Adjust }
+    CropPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Crop }
+    HealPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Heal }
+    RedEyePanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.RedEye }
+    FramesPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Frames }
 }

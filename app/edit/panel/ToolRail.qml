@@ -21,7 +21,7 @@ Rectangle {
             text: Strings.LooksToolText
             description: Strings.LooksToolDescription
             iconName: "palette"
-            active: rail.viewModel.LooksPanelVisible
+            active: rail.viewModel.OpenTool === EditTool.Looks
         }
         ToolButton {
             id: crop
@@ -30,7 +30,7 @@ Rectangle {
             text: Strings.CropToolText
             description: Strings.CropToolDescription
             iconName: "crop"
-            active: rail.viewModel.CropPanelVisible
+            active: rail.viewModel.OpenTool === EditTool.Crop
         }
         ToolButton {
             id: adjust
@@ -39,7 +39,7 @@ Rectangle {
             text: Strings.AdjustToolText
             description: Strings.AdjustToolDescription
             iconName: "tune"
-            active: rail.viewModel.AdjustPanelVisible
+            active: rail.viewModel.OpenTool === EditTool.Adjust
         }
         ToolButton {
             id: heal
@@ -48,7 +48,7 @@ Rectangle {
             text: Strings.HealToolText
             description: Strings.HealToolDescription
             iconName: "healing"
-            active: rail.viewModel.BlemishRemovalPanelVisible
+            active: rail.viewModel.OpenTool === EditTool.Heal
         }
         ToolButton {
             id: redEye
@@ -57,7 +57,7 @@ Rectangle {
             text: Strings.RedEyeToolText
             description: Strings.RedEyeToolDescription
             iconName: "remove_red_eye"
-            active: rail.viewModel.RedEyePanelVisible
+            active: rail.viewModel.OpenTool === EditTool.RedEye
         }
         ToolButton {
             id: frames
@@ -66,7 +66,7 @@ Rectangle {
             text: Strings.BordersToolText
             description: Strings.BordersToolDescription
             iconName: "filter_frames"
-            active: rail.viewModel.BorderPanelVisible
+            active: rail.viewModel.OpenTool === EditTool.Frames
         }
     }
 

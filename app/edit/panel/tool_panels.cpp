@@ -1,99 +1,92 @@
-#include "edit/connection_ids.h"
+#include "edit/panel/tool_table.h"
+
+#include <algorithm>
+#include <stdexcept>
+
 #include "edit/edit_page.h"
 #include "services/analytics.h"
 
 namespace Kiravo {
-namespace {
 
-SignInAction SignInActionOf(SelectedEdit tool) {
-  switch (tool) {
-    case SelectedEdit::kLook: return SignInAction::kLooks;
-    case SelectedEdit::kAdjust: return SignInAction::kAdjustments;
-    case SelectedEdit::kCrop: return SignInAction::kCrop;
-    case SelectedEdit::kBorder: return SignInAction::kBorders;
-    case SelectedEdit::kRedEye: return SignInAction::kRedEye;
-    case SelectedEdit::kBlemishRemoval: return SignInAction::kBlemishRemoval;
-    case SelectedEdit::kNoEdit: break;
-  }
-  return SignInAction::kNone;
-}
-
-}  // namespace
-
-void EditPageViewModel::OpenEditPanel(SelectedEdit tool) {
+void EditPageViewModel::OpenEditPanel(EditTool::Id tool) {
   CollapsedState();
-  fCurrentSelectedEdit = tool;
   fUndoEntryPending = true;
   fQueue.Post([this](IImageEditService&) {
     fStepsInOpenTool = 0;
     fOpenToolRecorded = false;
   });
-  ShowPanelOfOpenTool();
+  SetOpenTool(tool);
 }
 
 void EditPageViewModel::CollapsedState() {
-  fCurrentSelectedEdit = SelectedEdit::kNoEdit;
-  ShowPanelOfOpenTool();
-  SetLooksSliderPanelVisible(false);
-  SetAdjustmentSliderPanelVisible(false);
-  SetRadiulBlurBoxVisible(false);
+  SetOpenTool(EditTool::None);
+  fListsTool->State().SetLooksSliderShown(false);
+  fListsTool->State().SetAdjustSlidersShown(false);
+  fRadialTool->ShowControl(false);
   SetZoomSliderPanelVisible(false);
 }
 
-void EditPageViewModel::ShowPanelOfOpenTool() {
-  using enum SelectedEdit;
-  SetControlPanelVisible(fCurrentSelectedEdit != kNoEdit);
-  SetLooksPanelVisible(fCurrentSelectedEdit == kLook);
-  SetAdjustPanelVisible(fCurrentSelectedEdit == kAdjust);
-  SetBorderPanelVisible(fCurrentSelectedEdit == kBorder);
-  SetCropPanelVisible(fCurrentSelectedEdit == kCrop);
-  SetCropBoxVisible(fCurrentSelectedEdit == kCrop);
-  SetRedEyePanelVisible(fCurrentSelectedEdit == kRedEye);
-  SetBlemishRemovalPanelVisible(fCurrentSelectedEdit == kBlemishRemoval);
+std::span<const ToolRow> EditPage::Tools() {
+  // In the order of the rail.
+  static const ToolRow tools[] = {
+      {EditTool::Looks, EditConnection::LooksTool, &EditPage::LooksButtonClicked, "Looks", SignInAction::kLooks,
+       CoachMarkKind::kLooks},
+      {EditTool::Crop, EditConnection::CropTool, &EditPage::CropButtonClicked, "Crop", SignInAction::kCrop,
+       CoachMarkKind::kCrop},
+      {EditTool::Adjust, EditConnection::AdjustTool, &EditPage::AdjustButtonClicked, "Corrections",
+       SignInAction::kAdjust, CoachMarkKind::kAdjust},
+      {EditTool::Heal, EditConnection::HealTool, &EditPage::HealButtonClicked, "BlemishRemoval", SignInAction::kHeal,
+       CoachMarkKind::kHeal},
+      {EditTool::RedEye, EditConnection::RedEyeTool, &EditPage::RedEyeButtonClicked, "RedEye", SignInAction::kRedEye,
+       CoachMarkKind::kRedEye},
+      {EditTool::Frames, EditConnection::FramesTool, &EditPage::FramesButtonClicked, "Borders", SignInAction::kFrames,
+       CoachMarkKind::kFrames},
+  };
+  return tools;
+}
+
+const ToolRow& EditPage::RowOf(EditTool::Id tool) {
+  const auto row = std::ranges::find(Tools(), tool, &ToolRow::tool);
+  if (row == Tools().end()) throw std::out_of_range("no tool of the rail");
+  return *row;
 }
 
 ConnectionTable EditPage::PanelConnections() {
-  return {
-      Wire<Button>(EditConnection::LooksTool).On("clicked", &EditPage::LooksButtonClicked),
-      Wire<Button>(EditConnection::AdjustTool).On("clicked", &EditPage::AdjustButtonClicked),
-      Wire<Button>(EditConnection::FramesTool).On("clicked", &EditPage::BordersButtonClicked),
-      Wire<Element>(EditConnection::PictureGrid).On("tapped", &EditPage::onGridTapped),
-  };
+  ConnectionTable table;
+  for (const ToolRow& row : Tools()) table.push_back(Wire<Button>(row.button).On("clicked", row.open));
+  table.push_back(Wire<Element>(EditConnection::PictureGrid).On("tapped", &EditPage::onGridTapped));
+  return table;
 }
 
 Task<> EditPage::LooksButtonClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kLook, "Looks");
-  if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kLooks);
-  fViewModel.LooksCommand.Execute();
+  const bool switched = co_await SwitchToTool(EditTool::Looks);
+  if (switched) fViewModel.LooksCommand.Execute();
 }
 
 Task<> EditPage::AdjustButtonClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kAdjust, "Corrections");
-  if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kAdjust);
-  fViewModel.AdjustCommand.Execute();
+  const bool switched = co_await SwitchToTool(EditTool::Adjust);
+  if (switched) fViewModel.AdjustCommand.Execute();
 }
 
-Task<> EditPage::BordersButtonClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kBorder, "Borders");
-  if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kBorders);
-  fViewModel.BordersCommand.Execute();
+Task<> EditPage::FramesButtonClicked() {
+  const bool switched = co_await SwitchToTool(EditTool::Frames);
+  if (switched) fViewModel.FramesCommand.Execute();
 }
 
-Task<bool> EditPage::SwitchToTool(SelectedEdit tool, QString action) {
+Task<bool> EditPage::SwitchToTool(EditTool::Id tool) {
+  const ToolRow& row = RowOf(tool);
   co_await WaitForImageActivityOnPageAsync();
-  if (!fViewModel.HasPicture() || fViewModel.CurrentSelectedEdit() == tool) co_return false;
-  if (AskForSignInFirst(SignInActionOf(tool))) co_return false;
+  if (!fViewModel.HasPicture() || fViewModel.OpenTool() == tool) co_return false;
+  if (AskForSignInFirst(row.signIn)) co_return false;
   LeaveActiveTool();
-  TrackAction(kEditCategory, action);
+  TrackAction(kEditCategory, row.action);
+  ShowCoachMark(row.hint);
   co_return true;
 }
 
 void EditPage::LeaveActiveTool() {
   fViewModel.LeaveOriginalView();
-  if (fViewModel.CropPanelVisible()) fViewModel.CommitCropCommand.Execute();
+  if (fViewModel.OpenTool() == EditTool::Crop) fViewModel.CommitCropCommand.Execute();
   fViewModel.CollapsedState();
 }
 

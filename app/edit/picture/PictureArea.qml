@@ -18,17 +18,14 @@ Item {
     // A press on the picture while a tool is open uses the tool, as a press on its panel does: the keyboard comes here,
     // and the arrows stay while that tool is open rather than step to another photo. A tool opened afterwards has not
     // been used yet.
-    readonly property int openTool: area.viewModel.LooksPanelVisible ? 1 : area.viewModel.AdjustPanelVisible ? 2
-                                  : area.viewModel.CropPanelVisible ? 3 : area.viewModel.RedEyePanelVisible ? 4
-                                  : area.viewModel.BorderPanelVisible ? 5
-                                  : area.viewModel.BlemishRemovalPanelVisible ? 7 : 0
-    property int pressedTool: 0
+    readonly property int openTool: area.viewModel.OpenTool
+    property int pressedTool: EditTool.None
 
-    onOpenToolChanged: pressedTool = 0
+    onOpenToolChanged: pressedTool = EditTool.None
 
     Keys.onPressed: event => {
         const arrows = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
-        if (area.openTool !== 0 && area.openTool === area.pressedTool && arrows.includes(event.key))
+        if (area.openTool !== EditTool.None && area.openTool === area.pressedTool && arrows.includes(event.key))
             event.accepted = true
     }
 
@@ -44,8 +41,8 @@ Item {
 
             Markup.connection: EditConnection.PictureGrid
             anchors.fill: parent
-            enabled: !area.viewModel.CropPanelVisible && !area.viewModel.RedEyePanelVisible
-                     && !area.viewModel.BlemishRemovalPanelVisible
+            enabled: area.viewModel.OpenTool !== EditTool.Crop && area.viewModel.OpenTool !== EditTool.RedEye
+                     && area.viewModel.OpenTool !== EditTool.Heal
             onClicked: tapped()
         }
         BitmapView {
@@ -92,7 +89,7 @@ Item {
         color: Theme.textMuted
     }
     HoverHandler { id: pointer }
-    NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: !area.viewModel.CropBoxVisible; pointerIsNear: pointer.hovered }
+    NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.OpenTool !== EditTool.Crop; pointerIsNear: pointer.hovered }
     Hints {
         // Below the tooltips of the bar above, and below whatever else is up there.
         y: area.viewModel.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 5 * Theme.grid

@@ -53,7 +53,7 @@ QSizeF EditPageViewModel::GetDisplayedImageSize() const {
 }
 
 void EditPageViewModel::RescaleImage() {
-  if (CropBoxVisible() || fView.renderedArea.isEmpty()) return;
+  if (OpenTool() == EditTool::Crop || fView.renderedArea.isEmpty()) return;
   const QSizeF fitted = fView.renderedArea * GetImageScale();
   const ScaleRotation turn = GetScaleRotationFrom(fView.orientation);
   SetEditImageWidth(fitted.width());

@@ -48,7 +48,7 @@ void EditPageViewModel::ShowRender(const Render& render) {
   // A render that was asked for before the crop tool opened or closed would be shown in the wrong shape.
   if (render.showsOnlyCropArea != ShowsOnlyCropArea()) return;
   fView.crop = render.snapshot.crop;
-  if (CropBoxVisible()) {
+  if (OpenTool() == EditTool::Crop) {
     // The crop tool places the picture itself.
     fView.ImageRectCoords = {};
     fCropTool->FollowRender(render.snapshot);

@@ -19,6 +19,8 @@ class RadialState : public Kiravo::ObservableObject {
  public:
   RadialState();
 
+  /// The blur's control lies over the picture.
+  KIRAVO_PROPERTY(bool, ControlShown);
   KIRAVO_PROPERTY(QPointF, BlurCentre);
   /// 0 until the engine has said where the blur is.
   KIRAVO_PROPERTY(double, BlurOuterRadius);

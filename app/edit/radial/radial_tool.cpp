@@ -16,14 +16,15 @@ void SetRadialBlurAmount(IImageEditService& engine, double percent) {
 }  // namespace
 
 void RadialTool::ShowControl(bool shown) {
-  fShown = shown;
+  if (shown == fState.ControlShown()) return;
+  fState.SetControlShown(shown);
   fState.gradient.reset();
   fState.SetHandles({});
   FollowHistory();
 }
 
 void RadialTool::FollowHistory() {
-  if (!fShown) return;
+  if (!fState.ControlShown()) return;
   fContext.LeaveOriginalView();
   fContext.FitPicture();
   const double radius = fContext.ShownSize().width() * kFirstRadiusShare;
@@ -33,7 +34,7 @@ void RadialTool::FollowHistory() {
     return engine.GetLocalCorrection({});
   };
   fContext.Queue().Ask(findOrCreate, [this](const std::optional<CircularGradient>& gradient) {
-    if (fShown) fState.gradient = gradient;
+    if (fState.ControlShown()) fState.gradient = gradient;
     FollowLayout();
   });
 }

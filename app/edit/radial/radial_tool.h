@@ -12,7 +12,7 @@ class RadialTool {
 
   RadialState& State() { return fState; }
 
-  /// The control has been shown or hidden. Shown, it finds the engine's blur, or makes one in the middle.
+  /// Shows or hides the control. Shown, it finds the engine's blur, or makes one in the middle.
   void ShowControl(bool shown);
   /// An undo, a redo or an auto fix may have moved the blur.
   void FollowHistory();
@@ -32,7 +32,6 @@ class RadialTool {
 
   ToolContext& fContext;
   RadialState fState;
-  bool fShown = false;
 };
 
 }  // namespace Kiravo

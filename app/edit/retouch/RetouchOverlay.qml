@@ -10,14 +10,14 @@ MouseArea {
     property real magnification: 1
     // The middle of what is in view, in the overlay's coordinates.
     property point middleOfView
-    readonly property bool healing: overlay.viewModel.BlemishRemovalPanelVisible
+    readonly property bool healing: overlay.viewModel.OpenTool === EditTool.Heal
     readonly property real brushDiameter: 2 * overlay.viewModel.Retouch.BlemishRemovalBrushSizeValue
 
     // In fractions of the picture as it is cropped, before it is turned.
     signal tapped(point place)
 
     Markup.connection: EditConnection.RetouchOverlay
-    visible: healing || overlay.viewModel.RedEyePanelVisible
+    visible: healing || overlay.viewModel.OpenTool === EditTool.RedEye
     hoverEnabled: true
     cursorShape: Qt.CrossCursor
     onClicked: mouse => {

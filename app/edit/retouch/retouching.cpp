@@ -24,8 +24,6 @@ ConnectionTable EditPage::RetouchConnections() {
           .On("manipulationCompleted", &EditPage::BlemishRemovalBrushSlider_ManipulationCompleted),
       Wire<Button>(EditConnection::PeopleEye).On("clicked", &EditPage::PeopleEyeClicked),
       Wire<Button>(EditConnection::PetEye).On("clicked", &EditPage::PetEyeClicked),
-      Wire<Button>(EditConnection::HealTool).On("clicked", &EditPage::BlemishRemovalClicked),
-      Wire<Button>(EditConnection::RedEyeTool).On("clicked", &EditPage::RedEyeButtonClicked),
       Wire<Panel>(EditConnection::RetouchOverlay)
           .On("tapped", &EditPage::RedEyeOverlay_Tap)
           .On("entered", &EditPage::ImagePointerEntered),
@@ -33,18 +31,15 @@ ConnectionTable EditPage::RetouchConnections() {
 }
 
 Task<> EditPage::RedEyeButtonClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kRedEye, "RedEye");
-  if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kRedEye);
-  fViewModel.EyeCommand.Execute();
+  const bool switched = co_await SwitchToTool(EditTool::RedEye);
+  if (switched) fViewModel.EyeCommand.Execute();
 }
 
-Task<> EditPage::BlemishRemovalClicked() {
-  const bool switched = co_await SwitchToTool(SelectedEdit::kBlemishRemoval, "BlemishRemoval");
+Task<> EditPage::HealButtonClicked() {
+  const bool switched = co_await SwitchToTool(EditTool::Heal);
   if (!switched) co_return;
-  ShowCoachMark(CoachMarkKind::kSpotHeal);
   fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(false);
-  fViewModel.BlemishRemovalCommand.Execute();
+  fViewModel.HealCommand.Execute();
 }
 
 void EditPage::PeopleEyeClicked() {
@@ -72,7 +67,7 @@ void EditPage::RedEyeOverlay_Tap(QPointF place) {
   // A place on the original says nothing of the edited picture, which may be cropped.
   if (fViewModel.LeaveOriginalView()) return;
   const QPointF position = fViewModel.TransformToOriginalImageCoordinates(place);
-  if (fViewModel.RedEyePanelVisible()) {
+  if (fViewModel.OpenTool() == EditTool::RedEye) {
     fViewModel.FixRedEyeAt(position, fViewModel.Retouch()->IsPetEyeMode());
   } else {
     fViewModel.FixBlemishRemovalAt(position);

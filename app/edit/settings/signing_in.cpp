@@ -94,11 +94,11 @@ void EditPage::ResumeActionAfterSignIn() {
     case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
     case kShareToFacebook: Detach(ShareToFacebookAsync(), "EditPage::ShareToFacebookAsync"); break;
     case kLooks: Detach(LooksButtonClicked(), "EditPage::LooksButtonClicked"); break;
-    case kAdjustments: Detach(AdjustButtonClicked(), "EditPage::AdjustButtonClicked"); break;
+    case kAdjust: Detach(AdjustButtonClicked(), "EditPage::AdjustButtonClicked"); break;
     case kCrop: Detach(CropButtonClicked(), "EditPage::CropButtonClicked"); break;
-    case kBorders: Detach(BordersButtonClicked(), "EditPage::BordersButtonClicked"); break;
+    case kFrames: Detach(FramesButtonClicked(), "EditPage::FramesButtonClicked"); break;
     case kRedEye: Detach(RedEyeButtonClicked(), "EditPage::RedEyeButtonClicked"); break;
-    case kBlemishRemoval: Detach(BlemishRemovalClicked(), "EditPage::BlemishRemovalClicked"); break;
+    case kHeal: Detach(HealButtonClicked(), "EditPage::HealButtonClicked"); break;
     case kPrint: Detach(PrintButton_Click(), "EditPage::PrintButton_Click"); break;
   }
 }

@@ -124,7 +124,7 @@ TEST_F(SignInPrompts, AToolThatWaitsForTheSignInOpensOnceItSucceeds) {
   Resize(900, 600);
   Click("Crop");
   Find("Sign in with Corvane");
-  EXPECT_FALSE(ViewModel().CropPanelVisible());
+  EXPECT_FALSE(ViewModel().OpenTool() == EditTool::Crop);
   EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kCrop);
 
   // The service refuses the code: the page says so, and the tool still waits.
@@ -139,17 +139,17 @@ TEST_F(SignInPrompts, AToolThatWaitsForTheSignInOpensOnceItSucceeds) {
   Screenshot("edit_sign_in_failed");
   Click("OK");
   EXPECT_FALSE(Shows("Sign in with Corvane"));
-  EXPECT_FALSE(ViewModel().CropPanelVisible());
+  EXPECT_FALSE(ViewModel().OpenTool() == EditTool::Crop);
   EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kCrop);
 
   fIdentity.override.clear();
   Click("Crop");
   SignInOnThePanel();
-  ASSERT_TRUE(WaitUntil([] { return ViewModel().CropPanelVisible(); }));
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().OpenTool() == EditTool::Crop; }));
   EXPECT_EQ(ViewModel().PendingSignInAction, SignInAction::kNone);
   // Signed in, nothing waits any more.
   Click("Looks");
-  ASSERT_TRUE(WaitUntil([] { return ViewModel().LooksPanelVisible(); }));
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().OpenTool() == EditTool::Looks; }));
 }
 
 TEST_F(SignInPrompts, TheMainPageAsksAUserWhoHasToSignInAtEveryVisit) {
@@ -216,7 +216,7 @@ TEST_F(SignInPrompts, WithoutAServiceTheEditPageOffersNoSignIn) {
   SetApplicationSettingsForKey("SignUp_Mandatory", "Yes");
   OpenPicture();
   Click("Crop");
-  ASSERT_TRUE(WaitUntil([] { return ViewModel().CropPanelVisible(); }));
+  ASSERT_TRUE(WaitUntil([] { return ViewModel().OpenTool() == EditTool::Crop; }));
   Click("Settings");
   Find("Preferences");
   EXPECT_FALSE(Shows("Sign in"));

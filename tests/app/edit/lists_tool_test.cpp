@@ -40,7 +40,7 @@ TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
   EXPECT_TRUE(look.IsItemSelected());
   EXPECT_EQ(Engine().GetCurrentLookIndex(), look.ItemIndex());
   ASSERT_TRUE(test::WaitUntil([&] { return fTool.State().LooksSlider()->Label() == look.ItemName(); }));
-  EXPECT_TRUE(SlidersShown(SelectedEdit::kLook));
+  EXPECT_TRUE(fTool.State().LooksSliderShown());
   EXPECT_EQ(fTool.State().LooksSlider()->Value(), 100);
 
   fTool.LooksValuesChanged(50);
@@ -53,7 +53,7 @@ TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
 TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   fTool.LoadAdjustments();
   ListsState& lists = fTool.State();
-  ASSERT_TRUE(test::WaitUntil([&] { return SlidersShown(SelectedEdit::kAdjust); }));
+  ASSERT_TRUE(test::WaitUntil([&] { return lists.AdjustSlidersShown(); }));
   EXPECT_EQ(lists.Adjustments()->SelectedItem(), &Adjustment(KvoExposure));
   EXPECT_EQ(lists.FirstSlider()->Label(), Adjustment(KvoExposure).ItemName());
   EXPECT_FALSE(lists.AdjustmentsSecondSliderEnabled());

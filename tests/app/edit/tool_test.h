@@ -84,14 +84,12 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
   bool LeaveOriginalView() override { return false; }
 
-  void OpenPanel(SelectedEdit tool) override {
+  void OpenPanel(EditTool::Id tool) override {
     fOpenTool = tool;
     fCalls << "open " + QString::number(int(tool));
   }
   void ClosePanels() override { fCalls << "close"; }
-  SelectedEdit OpenTool() const override { return fOpenTool; }
-  bool SlidersShown(SelectedEdit tool) const override { return fSlidersShown.value(int(tool)); }
-  void ShowSliders(SelectedEdit tool, bool shown) override { fSlidersShown[int(tool)] = shown; }
+  EditTool::Id OpenTool() const override { return fOpenTool; }
   void ShowRadialControl(bool shown) override { fCalls << (shown ? "radial shown" : "radial hidden"); }
 
   void setThumbImage(QImage, int, KvoViewPreviewType) override {}
@@ -105,8 +103,7 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   PictureView fView;
   QStringList fCalls;
   bool fBusy = false;
-  SelectedEdit fOpenTool = SelectedEdit::kNoEdit;
-  QHash<int, bool> fSlidersShown;
+  EditTool::Id fOpenTool = EditTool::None;
   std::atomic<int> fRecorded = 0;
   std::atomic<int> fDropped = 0;
   PictureTransform fShown;
