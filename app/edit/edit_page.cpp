@@ -44,7 +44,6 @@ ConnectionTable EditPage::Connections() {
   add(ListConnections());
   add(ZoomConnections());
   add(GestureConnections());
-  add(CropConnections());
   add(RadialConnections());
   add(RetouchConnections());
   add(SaveConnections());
@@ -89,7 +88,7 @@ void EditPage::Subscribe() {
 void EditPage::OnSizeChanged() {
   fViewModel.SetCurrentHeightWidth();
   fViewModel.RescaleImage();
-  fViewModel.ChangeOrientationCropMode();
+  fViewModel.Crop()->FollowHolder();
   fZoom.sharpenTimer.start();
 }
 

@@ -84,6 +84,7 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   /// Throws `std::out_of_range` for `EditTool::None`.
   static const ToolRow& RowOf(EditTool::Id tool);
   Task<> LooksButtonClicked();
+  Task<> CropButtonClicked();
   Task<> AdjustButtonClicked();
   Task<> FramesButtonClicked();
   /// What every tool button does first: waits, asks for a sign-in where the tool needs one, leaves the open tool,
@@ -120,21 +121,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   void editImage_Panned(QPointF shift);
   void editImage_Pinched(double factor, QPointF position);
   void editImage_ManipulationCompleted();
-
-  // ---- crop/ ----
-
-  ConnectionTable CropConnections();
-  Task<> CropButtonClicked();
-  void CommitCropButton_Click();
-  void CancelCropButton_Click();
-  void AspectRatioListItem_Click(Button sender);
-  void StraightenSlider_Pressed();
-  void StraightenSlider_ValueChanged(Slider sender);
-  void StraightenSlider_Released();
-  void CropDragStarted();
-  void CropDragHandles(Panel sender, QPointF shift);
-  void CropBoxDrag_ManipulationDelta(QPointF shift);
-  void CropDragCompleted();
 
   // ---- radial/ ----
 

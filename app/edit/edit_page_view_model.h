@@ -27,14 +27,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   QML_ELEMENT
   QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
-  Q_PROPERTY(Kiravo::CropState* Crop READ Crop CONSTANT)
+  Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::RadialState* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand RotateCWCommand MEMBER RotateCWCommand CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand RotateCCWCommand MEMBER RotateCCWCommand CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand FlipHorizontalCommand MEMBER FlipHorizontalCommand CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand FlipVerticalCommand MEMBER FlipVerticalCommand CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand ResetCropCommand MEMBER ResetCropCommand CONSTANT)
   Q_PROPERTY(Kiravo::RelayCommand AutoRedEyeCommand MEMBER AutoRedEyeCommand CONSTANT)
 
  public:
@@ -222,24 +217,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- crop/ ----
 
-  CropState* Crop() const { return &fCropTool->State(); }
-  void AspectRatioListItem_Click(int inItemIndex) { fCropTool->SelectAspectRatio(inItemIndex); }
-  void StraightenValueChanged(double angle) { fCropTool->Straighten(angle); }
-  void AddOrRemoveBordersInCropMode(bool inAdd) { fCropTool->AddOrRemoveBorders(inAdd); }
-  void ChangeOrientationCropMode() { fCropTool->FollowHolder(); }
-  void Crop_Drag_Started() { fCropTool->DragStarted(); }
-  void Crop_Drag_Handles(Qt::Edges edges, QPointF shift) { fCropTool->DragHandles(edges, shift); }
-  void CropBoxDrag(QPointF shift) { fCropTool->DragBox(shift); }
-  void Crop_Drag_Completed() { fCropTool->DragCompleted(); }
-
-  const RelayCommand CropCommand{[this] { fCropTool->Open(); }};
-  const RelayCommand CommitCropCommand{[this] { fCropTool->Commit(); }};
-  const RelayCommand CancelCropCommand{[this] { fCropTool->Cancel(); }};
-  const RelayCommand ResetCropCommand{[this] { fCropTool->Reset(); }};
-  const RelayCommand RotateCWCommand{[this] { fCropTool->Rotate(/*clockwise=*/true); }};
-  const RelayCommand RotateCCWCommand{[this] { fCropTool->Rotate(/*clockwise=*/false); }};
-  const RelayCommand FlipHorizontalCommand{[this] { fCropTool->Flip(/*vertical=*/false); }};
-  const RelayCommand FlipVerticalCommand{[this] { fCropTool->Flip(/*vertical=*/true); }};
+  /// The tool that the crop panel and the crop box call.
+  CropTool* Crop() const { return fCropTool.get(); }
 
   // ---- radial/ ----
 

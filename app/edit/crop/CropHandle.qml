@@ -4,6 +4,7 @@ import Kiravo
 // Grips one edge of its parent, the crop box, or two that meet.
 DragArea {
     id: handle
+    required property CropTool tool
 
     // Of Qt.LeftEdge, Qt.TopEdge, Qt.RightEdge and Qt.BottomEdge.
     property int edges
@@ -25,6 +26,9 @@ DragArea {
     description: Strings.CropHandleText
     cursorShape: !down ? Qt.SizeHorCursor : !across ? Qt.SizeVerCursor
                                           : across === down ? Qt.SizeFDiagCursor : Qt.SizeBDiagCursor
+    onManipulationStarted: handle.tool.DragStarted()
+    onManipulationDelta: shift => handle.tool.DragHandles(handle.edges, shift)
+    onManipulationCompleted: handle.tool.DragCompleted()
 
     Rectangle {
         x: (handle.width - width) / 2 - handle.across * (width / 2 - handle.thickness)

@@ -6,7 +6,8 @@ Item {
     id: overlay
     required property EditPageViewModel viewModel
 
-    readonly property rect crop: overlay.viewModel.Crop.InternalBox
+    readonly property CropTool tool: overlay.viewModel.Crop
+    readonly property rect crop: overlay.tool.InternalBox
 
     component Shade: Rectangle { color: Qt.alpha(Theme.canvas, 0.7) }
     component Third: Rectangle { color: Theme.overlayGuide }
@@ -28,6 +29,9 @@ Item {
         height: Math.round(overlay.crop.bottom) - y
         description: Strings.CropBoxText
         cursorShape: Qt.SizeAllCursor
+        onManipulationStarted: overlay.tool.DragStarted()
+        onManipulationDelta: shift => overlay.tool.DragBox(shift)
+        onManipulationCompleted: overlay.tool.DragCompleted()
 
         Third { x: Math.round(box.width / 3); width: 1; height: box.height }
         Third { x: Math.round(box.width * 2 / 3); width: 1; height: box.height }
@@ -40,13 +44,13 @@ Item {
             border.width: box.activeFocus ? 2 : 1
         }
 
-        CropHandle { objectName: "handleT"; edges: Qt.TopEdge }
-        CropHandle { objectName: "handleB"; edges: Qt.BottomEdge }
-        CropHandle { objectName: "handleL"; edges: Qt.LeftEdge }
-        CropHandle { objectName: "handleR"; edges: Qt.RightEdge }
-        CropHandle { objectName: "handleTL"; edges: Qt.TopEdge | Qt.LeftEdge }
-        CropHandle { objectName: "handleTR"; edges: Qt.TopEdge | Qt.RightEdge }
-        CropHandle { objectName: "handleBL"; edges: Qt.BottomEdge | Qt.LeftEdge }
-        CropHandle { objectName: "handleBR"; edges: Qt.BottomEdge | Qt.RightEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleT"; edges: Qt.TopEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleB"; edges: Qt.BottomEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleL"; edges: Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleR"; edges: Qt.RightEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleTL"; edges: Qt.TopEdge | Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleTR"; edges: Qt.TopEdge | Qt.RightEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleBL"; edges: Qt.BottomEdge | Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; objectName: "handleBR"; edges: Qt.BottomEdge | Qt.RightEdge }
     }
 }

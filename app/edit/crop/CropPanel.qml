@@ -5,19 +5,16 @@ ToolPanel {
     id: panel
     required property EditPageViewModel viewModel
 
-    readonly property CropState crop: panel.viewModel.Crop
+    readonly property CropTool crop: panel.viewModel.Crop
 
     component TurnButton: IconButton {
-        property var command
-
         width: parent.width / 4
         height: 40
-        onClicked: command.execute()
     }
 
     title: Strings.CropToolText
 
-    actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.viewModel.ResetCropCommand.execute() }
+    actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.crop.Reset() }
     foot: [
         LabelledSlider {
             label: Strings.StraightenSliderText
@@ -34,23 +31,31 @@ ToolPanel {
                 stepSize: 0.1
 
                 Accessible.name: Strings.StraightenSliderText
+                onManipulationStarted: panel.crop.StraightenStarted()
+                onMoved: panel.crop.Straighten(value)
+                onManipulationCompleted: panel.crop.StraightenCompleted()
             }
         },
-        ToolExitButtons { cancelConnection: EditConnection.CancelCrop; commitConnection: EditConnection.CommitCrop }
+        ToolExitButtons {
+            cancelConnection: EditConnection.CancelCrop
+            commitConnection: EditConnection.CommitCrop
+            onCancelled: panel.crop.Cancel()
+            onCommitted: panel.crop.Commit()
+        }
     ]
 
     Row {
         id: turns
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.grid }
 
-        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; command: panel.viewModel.RotateCCWCommand }
-        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; command: panel.viewModel.RotateCWCommand }
-        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; command: panel.viewModel.FlipHorizontalCommand }
+        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; onClicked: panel.crop.Rotate(false) }
+        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; onClicked: panel.crop.Rotate(true) }
+        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; onClicked: panel.crop.Flip(false) }
         TurnButton {
             text: Strings.FLIP_VERTICAL
             iconName: "flip"
             contentItem.rotation: 90
-            command: panel.viewModel.FlipVerticalCommand
+            onClicked: panel.crop.Flip(true)
         }
     }
     Divider {
@@ -95,11 +100,11 @@ ToolPanel {
                     readonly property bool wanted: visible && (selected || visualFocus)
 
                     width: Math.floor((scroller.width - 2 * Theme.grid) / 3) // qmllint disable unqualified
-                    tag: modelData.index
                     text: modelData.AspectRatioName
                     ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio // qmllint disable unqualified
                     selected: modelData.index === panel.crop.SelectedConstraintIndex
                     onWantedChanged: if (wanted) scroller.reveal(this)
+                    onClicked: panel.crop.SelectAspectRatio(modelData.index) // qmllint disable unqualified
                 }
             }
         }

@@ -1,5 +1,7 @@
 #include "edit/crop/crop_tool.h"
 
+#include <cmath>
+
 #include "edit/picture/fitting.h"
 #include "services/analytics.h"
 #include "services/localized_strings.h"
@@ -8,6 +10,8 @@ namespace Kiravo {
 namespace {
 
 constexpr int kCropSubject = 2000;
+/// The straighten slider is read to a tenth of a degree.
+constexpr double kStepsPerDegree = 10;
 
 }  // namespace
 
@@ -29,8 +33,8 @@ void CropState::SelectConstraint(int index) {
 }
 
 void CropTool::Forget() {
-  fState.data.reset();
-  fState.SetInternalBox({});
+  data.reset();
+  SetInternalBox({});
 }
 
 void CropTool::Open() {
@@ -41,6 +45,7 @@ void CropTool::Open() {
 }
 
 void CropTool::Commit() {
+  fContext.LeaveOriginalView();
   fContext.ClosePanels();
   fContext.Render(true);
 }
@@ -52,57 +57,55 @@ void CropTool::Cancel() {
 }
 
 void CropTool::FollowRender(const EditSnapshot& snapshot) {
-  if (!fState.data) Arrange(snapshot);
+  if (!data) Arrange(snapshot);
 }
 
 void CropTool::Arrange(const EditSnapshot& snapshot) {
-  const CropData& data =
-      fState.data.emplace(fContext.View().holder, fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
-  fState.SetStraightenMaximum(data.StraightenLimit());
-  fState.SetPictureRatio(data.PictureRatio());
-  fState.SelectConstraint(snapshot.constraintIndex);
+  const CropData& box =
+      data.emplace(fContext.View().holder, fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
+  SetStraightenMaximum(box.StraightenLimit());
+  SetPictureRatio(box.PictureRatio());
+  SelectConstraint(snapshot.constraintIndex);
   ShowBox();
 }
 
 void CropTool::FollowHistory() {
-  if (!fState.data) return;
+  if (!data) return;
   fContext.Queue().Ask(EditSnapshot::Read, [this](const EditSnapshot& snapshot) {
-    if (fState.data) Arrange(snapshot);
+    if (data) Arrange(snapshot);
   });
 }
 
 void CropTool::FollowHolder() {
-  if (!fState.data) return;
-  fState.data =
-      CropData(fContext.View().holder, fContext.OriginalImageSize(), fState.data->Values(), fState.data->Orientation());
+  if (!data) return;
+  data = CropData(fContext.View().holder, fContext.OriginalImageSize(), data->Values(), data->Orientation());
   ShowBox();
 }
 
 void CropTool::ShowBox() {
-  const CropData& data = *fState.data;
+  const CropData& box = *data;
   const QSizeF holder = fContext.View().holder;
   const QSizeF whole = fContext.OriginalImageSize();
-  const ScaleRotation turn = GetScaleRotationFrom(data.Orientation());
+  const ScaleRotation turn = GetScaleRotationFrom(box.Orientation());
   const double fit = FitScale(Turned(whole, turn.angle), RoomForPicture(holder));
   const QSizeF size = whole * fit;
-  const QPointF centre = data.CropCenterInImage() * fit;
+  const QPointF centre = box.CropCenterInImage() * fit;
   const QSizeF origin = (holder - size) / 2;
 
   fContext.ShowTransform({
       .size = size,
       .centre = centre,
-      .rotation = data.Rotation(),
-      .scaleX = turn.scaleX * data.Scale() / fit,
-      .scaleY = data.Scale() / fit,
-      .translation = data.CropRect().center() - QPointF(origin.width(), origin.height()) - centre,
+      .rotation = box.Rotation(),
+      .scaleX = turn.scaleX * box.Scale() / fit,
+      .scaleY = box.Scale() / fit,
+      .translation = box.CropRect().center() - QPointF(origin.width(), origin.height()) - centre,
   });
-  fState.SetInternalBox(data.CropRect());
-  fState.SetStraightenValue(data.Angle());
+  SetInternalBox(box.CropRect());
+  SetStraightenValue(box.Angle());
 }
 
 void CropTool::HandOver(bool render) {
-  const auto handOver = [crop = fState.data->Values(),
-                         constraint = fState.SelectedConstraintIndex()](IImageEditService& engine) {
+  const auto handOver = [crop = data->Values(), constraint = SelectedConstraintIndex()](IImageEditService& engine) {
     engine.SetCropValues(crop);
     engine.SetSelectedConstraintIndex(constraint);
   };
@@ -113,7 +116,7 @@ void CropTool::HandOver(bool render) {
 }
 
 void CropTool::ChangeInEngine(EngineQueue::Job change) {
-  if (!fState.data) return;
+  if (!data) return;
   fContext.ApplyEdit(std::move(change));
   FollowHistory();
 }
@@ -137,25 +140,25 @@ void CropTool::Reset() {
 }
 
 void CropTool::SelectAspectRatio(int index) {
-  if (!fState.data) return;
-  CropData& data = *fState.data;
-  const QRectF box = data.CropRect();
+  if (!data) return;
+  CropData& shape = *data;
+  const QRectF box = shape.CropRect();
   const AspectRatio& ratio = AspectRatios()[index];
   if (index != kFreeAspectRatio) {
-    data.SetAspectRatio(index == kOriginalAspectRatio ? data.PictureRatio() : ratio.width / ratio.height);
+    shape.SetAspectRatio(index == kOriginalAspectRatio ? shape.PictureRatio() : ratio.width / ratio.height);
   }
-  if (index == fState.SelectedConstraintIndex() && data.CropRect() == box) return;
-  fState.SelectConstraint(index);
+  if (index == SelectedConstraintIndex() && shape.CropRect() == box) return;
+  SelectConstraint(index);
   ShowBox();
   HandOver(/*render=*/true);
 }
 
 void CropTool::AddOrRemoveBorders(bool add) {
-  if (!fState.data) return;
+  if (!data) return;
   fContext.LeaveOriginalView();
   fContext.BeginUndoStep();
   fContext.Queue().Post(
-      [add, &border = fState.borderIndexBeforeCrop, render = fContext.RenderJob(false)](IImageEditService& engine) {
+      [add, &border = borderIndexBeforeCrop, render = fContext.RenderJob(false)](IImageEditService& engine) {
         if (!add) border = engine.GetCurrentBorderIndex();
         if (border > 0) engine.ApplyBorder(add ? border : 0);
         if (border > 0 || add) render(engine);
@@ -163,33 +166,40 @@ void CropTool::AddOrRemoveBorders(bool add) {
       });
 }
 
+void CropTool::StraightenStarted() { AddOrRemoveBorders(false); }
+
 void CropTool::Straighten(double angle) {
-  if (!fState.data) return;
-  fState.data->Straighten(angle);
+  if (!data) return;
+  data->Straighten(std::round(angle * kStepsPerDegree) / kStepsPerDegree);
   ShowBox();
   HandOver(/*render=*/false);
 }
 
-void CropTool::DragStarted() {
-  if (!fState.data) return;
-  AddOrRemoveBorders(false);
-  fState.data->BeginDrag();
+void CropTool::StraightenCompleted() {
+  AddOrRemoveBorders(true);
+  TrackAction(kEditCategory, "Crop: Straighten");
 }
 
-void CropTool::DragHandles(Qt::Edges edges, QPointF shift) {
-  if (!fState.data) return;
-  fState.data->MoveEdges(edges, shift, /*keepRatio=*/fState.SelectedConstraintIndex() != kFreeAspectRatio);
-  fState.SetInternalBox(fState.data->CropRect());
+void CropTool::DragStarted() {
+  if (!data) return;
+  AddOrRemoveBorders(false);
+  data->BeginDrag();
+}
+
+void CropTool::DragHandles(int edges, QPointF shift) {
+  if (!data) return;
+  data->MoveEdges(Qt::Edges::fromInt(edges), shift, /*keepRatio=*/SelectedConstraintIndex() != kFreeAspectRatio);
+  SetInternalBox(data->CropRect());
 }
 
 void CropTool::DragBox(QPointF shift) {
-  if (!fState.data) return;
-  fState.data->MoveBox(shift);
-  fState.SetInternalBox(fState.data->CropRect());
+  if (!data) return;
+  data->MoveBox(shift);
+  SetInternalBox(data->CropRect());
 }
 
 void CropTool::DragCompleted() {
-  if (!fState.data) return;
+  if (!data) return;
   ShowBox();
   HandOver(/*render=*/false);
   AddOrRemoveBorders(true);

@@ -6,34 +6,44 @@
 
 namespace Kiravo {
 
-/// The crop tool: its box, straightening, turns and ratios. Every command and gesture leaves the engine's crop up to
-/// date.
-class CropTool {
+/// The crop tool: its box, straightening, turns and ratios. Its panel and overlay call it and read its state; every
+/// command and gesture leaves the engine's crop up to date.
+class CropTool : public Kiravo::CropState {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("CropTool is made by the edit page's view model")
+
  public:
   explicit CropTool(ToolContext& context) : fContext(context) {}
 
-  CropState& State() { return fState; }
-
   void Open();
-  void Commit();
-  void Cancel();
+  /// Closes the tool, keeping what was done in it.
+  Q_INVOKABLE void Commit();
+  /// Closes the tool and takes back what was done in it.
+  Q_INVOKABLE void Cancel();
   /// Back to the whole picture, upright and of any shape.
-  void Reset();
-  void Rotate(bool clockwise);
-  void Flip(bool vertical);
-  void SelectAspectRatio(int index);
-  void Straighten(double angle);
-  /// Takes the frame off for the length of a gesture, and puts it back.
-  void AddOrRemoveBorders(bool add);
+  Q_INVOKABLE void Reset();
+  Q_INVOKABLE void Rotate(bool clockwise);
+  Q_INVOKABLE void Flip(bool vertical);
+  /// An index of `AspectRatioList`.
+  Q_INVOKABLE void SelectAspectRatio(int index);
+
+  /// The straighten slider: the frame is taken off while it is held, and each move turns the box, in degrees read to
+  /// a tenth.
+  Q_INVOKABLE void StraightenStarted();
+  Q_INVOKABLE void Straighten(double angle);
+  Q_INVOKABLE void StraightenCompleted();
+
+  /// A drag of the box or of its handles. Each `shift` is measured from the start of the drag; the engine hears of
+  /// it at the end.
+  Q_INVOKABLE void DragStarted();
+  /// `edges` are those of `Qt::Edges` that the handle grips.
+  Q_INVOKABLE void DragHandles(int edges, QPointF shift);
+  Q_INVOKABLE void DragBox(QPointF shift);
+  Q_INVOKABLE void DragCompleted();
+
   /// Arranges the tool for a holder of another size.
   void FollowHolder();
-
-  /// Each `shift` is measured from the start of the drag; the engine hears of it at the end.
-  void DragStarted();
-  void DragHandles(Qt::Edges edges, QPointF shift);
-  void DragBox(QPointF shift);
-  void DragCompleted();
-
   /// A render has arrived while the box is shown: the first lays the tool out.
   void FollowRender(const EditSnapshot& snapshot);
   /// An undo, a redo or an auto fix has changed the crop behind the tool's back.
@@ -42,6 +52,8 @@ class CropTool {
   void Forget();
 
  private:
+  /// Takes the frame off for the length of a gesture, and puts it back.
+  void AddOrRemoveBorders(bool add);
   /// Has the engine make a change, and arranges the tool for the outcome.
   void ChangeInEngine(EngineQueue::Job change);
   void Arrange(const EditSnapshot& snapshot);
@@ -49,7 +61,6 @@ class CropTool {
   void HandOver(bool render);
 
   ToolContext& fContext;
-  CropState fState;
 };
 
 }  // namespace Kiravo

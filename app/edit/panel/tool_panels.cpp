@@ -63,6 +63,11 @@ Task<> EditPage::LooksButtonClicked() {
   if (switched) fViewModel.LooksCommand.Execute();
 }
 
+Task<> EditPage::CropButtonClicked() {
+  const bool switched = co_await SwitchToTool(EditTool::Crop);
+  if (switched) fViewModel.Crop()->Open();
+}
+
 Task<> EditPage::AdjustButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::Adjust);
   if (switched) fViewModel.AdjustCommand.Execute();
@@ -86,7 +91,7 @@ Task<bool> EditPage::SwitchToTool(EditTool::Id tool) {
 
 void EditPage::LeaveActiveTool() {
   fViewModel.LeaveOriginalView();
-  if (fViewModel.OpenTool() == EditTool::Crop) fViewModel.CommitCropCommand.Execute();
+  if (fViewModel.OpenTool() == EditTool::Crop) fViewModel.Crop()->Commit();
   fViewModel.CollapsedState();
 }
 

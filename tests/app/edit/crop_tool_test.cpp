@@ -31,13 +31,13 @@ class CropToolTest : public ToolTest {
 TEST_F(CropToolTest, OpensOnAWholeRenderAndLaysTheBoxOverThePictureWhenItArrives) {
   fTool.Open();
   EXPECT_EQ(fCalls, QStringList({"open 3", "busy", "render whole"}));
-  EXPECT_TRUE(fTool.State().InternalBox().isEmpty());
+  EXPECT_TRUE(fTool.InternalBox().isEmpty());
 
   fTool.FollowRender(Snapshot());
-  EXPECT_EQ(fTool.State().InternalBox(), kWholeBox);
+  EXPECT_EQ(fTool.InternalBox(), kWholeBox);
   EXPECT_EQ(fShown.size, QSizeF(800, 600));
   EXPECT_EQ(fShown.translation, QPointF(0, 0));
-  EXPECT_GT(fTool.State().StraightenMaximum(), 0);
+  EXPECT_GT(fTool.StraightenMaximum(), 0);
 
   fTool.Commit();
   EXPECT_EQ(fCalls.mid(3), QStringList({"close", "render crop"}));
@@ -47,7 +47,7 @@ TEST_F(CropToolTest, ADragReachesTheEngineOnlyAtItsEndAsOneUndoStep) {
   OpenAndLayOut();
   fTool.DragStarted();
   fTool.DragHandles(Qt::LeftEdge, {100, 0});
-  EXPECT_EQ(fTool.State().InternalBox().left(), kWholeBox.left() + 100);
+  EXPECT_EQ(fTool.InternalBox().left(), kWholeBox.left() + 100);
   fTool.DragHandles(Qt::LeftEdge, {200, 0});
   EXPECT_EQ(Snapshot().crop.left, 0) << "nothing during the drag";
 
@@ -57,12 +57,23 @@ TEST_F(CropToolTest, ADragReachesTheEngineOnlyAtItsEndAsOneUndoStep) {
   EXPECT_FALSE(fCalls.contains("render whole")) << "the box already shows it";
 }
 
+TEST_F(CropToolTest, TheStraightenSliderTurnsTheBoxByTenthsOfADegree) {
+  OpenAndLayOut();
+  fTool.StraightenStarted();
+  fTool.Straighten(2.34);
+  EXPECT_DOUBLE_EQ(fTool.StraightenValue(), 2.3);
+  fTool.Straighten(-1.06);
+  fTool.StraightenCompleted();
+  EXPECT_NEAR(Snapshot().crop.angle, -1.1, 1e-9);
+  EXPECT_EQ(fCalls.count("undo step"), 4) << "each move and each end of the frame's absence asks for one";
+}
+
 TEST_F(CropToolTest, ARatioShapesTheBoxAndIsKeptByTheEngine) {
   OpenAndLayOut();
   const int square = RatioIndex("1x1");
   fTool.SelectAspectRatio(square);
-  EXPECT_EQ(fTool.State().InternalBox().width(), fTool.State().InternalBox().height());
-  EXPECT_EQ(fTool.State().SelectedConstraintIndex(), square);
+  EXPECT_EQ(fTool.InternalBox().width(), fTool.InternalBox().height());
+  EXPECT_EQ(fTool.SelectedConstraintIndex(), square);
   EXPECT_EQ(Snapshot().constraintIndex, square);
   EXPECT_EQ(fCalls, QStringList({"undo step", "render whole"}));
 
@@ -75,16 +86,15 @@ TEST_F(CropToolTest, ATurnIsMadeByTheEngineAndTheBoxFollowsIt) {
   OpenAndLayOut();
   fTool.Rotate(/*clockwise=*/true);
   const auto isPortrait = [&] {
-    const QRectF box = fTool.State().InternalBox();
+    const QRectF box = fTool.InternalBox();
     return std::abs(box.width() / box.height() - 0.75) < 1e-6 && QRectF({}, kHolder).contains(box);
   };
-  EXPECT_TRUE(test::WaitUntil(isPortrait))
-      << fTool.State().InternalBox().width() << 'x' << fTool.State().InternalBox().height();
+  EXPECT_TRUE(test::WaitUntil(isPortrait)) << fTool.InternalBox().width() << 'x' << fTool.InternalBox().height();
   EXPECT_EQ(fCalls, QStringList({"edit"}));
   EXPECT_NE(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 
   fTool.Reset();
-  EXPECT_TRUE(test::WaitUntil([&] { return fTool.State().InternalBox() == kWholeBox; }));
+  EXPECT_TRUE(test::WaitUntil([&] { return fTool.InternalBox() == kWholeBox; }));
   EXPECT_EQ(Snapshot().orientation, KvoImageOrientation::FQImageOrientationNormal);
 }
 
@@ -103,14 +113,15 @@ TEST_F(CropToolTest, NothingButOpeningActsBeforeTheBoxIsLaidOutOrAfterItIsForgot
       [&] { fTool.Straighten(5); },
       [&] { fTool.SelectAspectRatio(RatioIndex("1x1")); },
       [&] { fTool.Rotate(/*clockwise=*/false); },
-      [&] { fTool.AddOrRemoveBorders(false); },
+      [&] { fTool.StraightenStarted(); },
+      [&] { fTool.StraightenCompleted(); },
       [&] { fTool.FollowHolder(); },
   };
   for (const bool forgotten : {false, true}) {
     if (forgotten) {
       OpenAndLayOut();
       fTool.Forget();
-      EXPECT_TRUE(fTool.State().InternalBox().isEmpty());
+      EXPECT_TRUE(fTool.InternalBox().isEmpty());
     }
     for (const auto& action : actions) action();
     EXPECT_EQ(fCalls, QStringList());
