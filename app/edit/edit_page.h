@@ -122,14 +122,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   void editImage_Pinched(double factor, QPointF position);
   void editImage_ManipulationCompleted();
 
-  // ---- radial/ ----
-
-  ConnectionTable RadialConnections();
-  void ManiStarted(Panel sender);
-  void ManiDelta(Panel sender, QPointF shift);
-  void ManiCompleted(Panel sender);
-  void RadialBlurInvertButtonClicked();
-
   // ---- retouch/ ----
 
   ConnectionTable RetouchConnections();

@@ -59,7 +59,7 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 
   void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
   EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
-  void ShowRadialControl(bool shown) override { fModel.fRadialTool->ShowControl(shown); }
+  void ShowRadialControl(bool shown) override { fModel.fBlurTool->ShowControl(shown); }
   void ClosePanels() override { fModel.CollapsedState(); }
 
  private:
@@ -71,7 +71,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fToolHost(std::make_unique<ToolHost>(*this)),
       fListsTool(std::make_unique<ListsTool>(*fToolHost)),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
-      fRadialTool(std::make_unique<RadialTool>(*fToolHost)),
+      fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
@@ -81,14 +81,14 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   });
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {
-    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialTool->State().ControlShown());
+    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fBlurTool->ControlShown());
   };
   connect(this, &EditPageViewModel::OpenToolChanged, this, followOverlays);
-  connect(&fRadialTool->State(), &RadialState::ControlShownChanged, this, followOverlays);
+  connect(fBlurTool.get(), &RadialState::ControlShownChanged, this, followOverlays);
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
   connect(this, &EditPageViewModel::OpenToolChanged, this, [this] { fCropTool->Forget(); });
-  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialTool->FollowLayout(); });
-  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialTool->FollowHistory(); });
+  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fBlurTool->FollowLayout(); });
+  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fBlurTool->FollowHistory(); });
 }
 
 void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {

@@ -11,7 +11,7 @@
 #include "edit/edit_types.h"
 #include "edit/lists/lists_tool.h"
 #include "edit/picture/picture_state.h"
-#include "edit/radial/radial_tool.h"
+#include "edit/radial/blur_tool.h"
 #include "edit/retouch/retouch_tool.h"
 #include "edit/save/saving_tool.h"
 #include "platform/failures.h"
@@ -28,7 +28,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
-  Q_PROPERTY(Kiravo::RadialState* Radial READ Radial CONSTANT)
+  Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
   Q_PROPERTY(Kiravo::RelayCommand AutoRedEyeCommand MEMBER AutoRedEyeCommand CONSTANT)
 
@@ -222,11 +222,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- radial/ ----
 
-  RadialState* Radial() const { return &fRadialTool->State(); }
-  void MoveRadialBlurHandle(RadialHandle handle, QPointF shift) { fRadialTool->MoveHandle(handle, shift); }
-  void SetCircularGradientForRadialBlur() { fRadialTool->PlaceBlur(); }
-  void SwitchRadialBlur(bool switchOn) { fRadialTool->Switch(switchOn); }
-  void ToggleRadialBlurInvert() { fRadialTool->ToggleInvert(); }
+  /// The tool that the radial blur's control calls.
+  BlurTool* Radial() const { return fBlurTool.get(); }
 
   // ---- retouch/ ----
 
@@ -335,7 +332,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   RenderMailbox fRenders;
   const std::unique_ptr<ListsTool> fListsTool;
   const std::unique_ptr<CropTool> fCropTool;
-  const std::unique_ptr<RadialTool> fRadialTool;
+  const std::unique_ptr<BlurTool> fBlurTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;
   const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;

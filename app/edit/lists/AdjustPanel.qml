@@ -26,6 +26,7 @@ ToolPanel {
             visible: panel.viewModel.Radial.ControlShown
             text: Strings.RadialBlurInvertText
             checked: panel.viewModel.RadialBlurInvertEnabled
+            onClicked: panel.viewModel.Radial.ToggleInvert()
             onToggled: checked = Qt.binding(() => panel.viewModel.RadialBlurInvertEnabled)
         }
     ]

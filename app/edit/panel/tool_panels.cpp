@@ -22,7 +22,7 @@ void EditPageViewModel::CollapsedState() {
   SetOpenTool(EditTool::None);
   fListsTool->State().SetLooksSliderShown(false);
   fListsTool->State().SetAdjustSlidersShown(false);
-  fRadialTool->ShowControl(false);
+  fBlurTool->ShowControl(false);
   SetZoomSliderPanelVisible(false);
 }
 

@@ -6,19 +6,25 @@ Item {
     id: overlay
     required property EditPageViewModel viewModel
 
-    readonly property RadialState radial: overlay.viewModel.Radial
+    readonly property BlurTool radial: overlay.viewModel.Radial
 
     // A knob on one of the circles, `offset` from their centre.
     component Knob: DragArea {
         id: knob
 
+        required property BlurTool tool
         property point offset
+        property int part
+
 
         Markup.connection: EditConnection.RadialBlur
         x: parent.width / 2 + offset.x - width / 2
         y: parent.height / 2 + offset.y - height / 2
         width: 30
         height: 30
+        onManipulationStarted: knob.tool.DragStarted(knob.part)
+        onManipulationDelta: shift => knob.tool.Drag(knob.part, shift)
+        onManipulationCompleted: knob.tool.DragCompleted(knob.part)
 
         Rectangle {
             anchors.centerIn: parent
@@ -49,6 +55,9 @@ Item {
         visible: outer > 0 && !overlay.viewModel.ViewOriginalEnabled
         description: Strings.RadialBlurPlaceText
         cursorShape: Qt.SizeAllCursor
+        onManipulationStarted: overlay.radial.DragStarted(BlurHandle.Body)
+        onManipulationDelta: shift => overlay.radial.Drag(BlurHandle.Body, shift)
+        onManipulationCompleted: overlay.radial.DragCompleted(BlurHandle.Body)
 
         Ring {
             centre: Qt.point(body.outer, body.outer)
@@ -57,10 +66,10 @@ Item {
         }
         Ring { centre: Qt.point(body.outer, body.outer); diameter: 2 * body.inner; thickness: 1 }
 
-        OuterKnob { objectName: "LeftButton"; offset: Qt.point(-body.outer, 0) }
-        OuterKnob { objectName: "RightButton"; offset: Qt.point(body.outer, 0) }
-        InnerKnob { objectName: "UpButton"; offset: Qt.point(0, -body.inner) }
-        InnerKnob { objectName: "DownButton"; offset: Qt.point(0, body.inner) }
+        OuterKnob { tool: overlay.radial; objectName: "LeftButton"; part: BlurHandle.Left; offset: Qt.point(-body.outer, 0) }
+        OuterKnob { tool: overlay.radial; objectName: "RightButton"; part: BlurHandle.Right; offset: Qt.point(body.outer, 0) }
+        InnerKnob { tool: overlay.radial; objectName: "UpButton"; part: BlurHandle.Up; offset: Qt.point(0, -body.inner) }
+        InnerKnob { tool: overlay.radial; objectName: "DownButton"; part: BlurHandle.Down; offset: Qt.point(0, body.inner) }
     }
 
     Canvas {

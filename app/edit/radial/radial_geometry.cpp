@@ -34,21 +34,22 @@ int RadialBlurHandleState::ComputeRadialBlurFeather(double imageScale) const {
   return std::max(kLeastFeather, int(feather));
 }
 
-RadialBlurHandleState RadialBlurHandleState::Dragged(RadialHandle handle, QPointF shift, const QRectF& picture) const {
+RadialBlurHandleState RadialBlurHandleState::Dragged(BlurHandle::Id handle, QPointF shift,
+                                                     const QRectF& picture) const {
   RadialBlurHandleState moved = *this;
   switch (handle) {
-    case RadialHandle::kBody:
+    case BlurHandle::Body:
       moved.centre = {Changed(centre.x(), shift.x(), picture.left(), picture.right()),
                       Changed(centre.y(), shift.y(), picture.top(), picture.bottom())};
       break;
-    case RadialHandle::kLeft:
-    case RadialHandle::kRight:
-      moved.outerRadius = Changed(outerRadius, handle == RadialHandle::kLeft ? -shift.x() : shift.x(),
+    case BlurHandle::Left:
+    case BlurHandle::Right:
+      moved.outerRadius = Changed(outerRadius, handle == BlurHandle::Left ? -shift.x() : shift.x(),
                                   innerRadius + kNarrowestRing, picture.width() / 2);
       break;
-    case RadialHandle::kUp:
-    case RadialHandle::kDown:
-      moved.innerRadius = Changed(innerRadius, handle == RadialHandle::kUp ? -shift.y() : shift.y(), kLeastInnerRadius,
+    case BlurHandle::Up:
+    case BlurHandle::Down:
+      moved.innerRadius = Changed(innerRadius, handle == BlurHandle::Up ? -shift.y() : shift.y(), kLeastInnerRadius,
                                   outerRadius - kNarrowestRing);
       break;
   }

@@ -1,13 +1,22 @@
 #pragma once
 
+#include <QObject>
 #include <QRectF>
 
 #include "edit/bridge/image_edit_service.h"
+#include "xaml/user_control.h"
+
+namespace Kiravo::BlurHandle {
+Q_NAMESPACE
+QML_ELEMENT
+
+/// The parts of the radial blur's control that can be dragged; markup writes `BlurHandle.Left`.
+enum Id { Body, Left, Right, Up, Down };
+Q_ENUM_NS(Id)
+
+}  // namespace Kiravo::BlurHandle
 
 namespace Kiravo {
-
-/// The parts of the radial blur's control that can be dragged.
-enum class RadialHandle { kBody, kLeft, kRight, kUp, kDown };
 
 /// The two circles of the radial blur's control, in the holder. The blur fades in across the ring between them.
 struct RadialBlurHandleState {
@@ -20,7 +29,7 @@ struct RadialBlurHandleState {
   int ComputeRadialBlurFeather(double imageScale) const;
 
   /// The left and right handles size the outer circle, the others the inner one. The centre stays on the picture.
-  RadialBlurHandleState Dragged(RadialHandle handle, QPointF shift, const QRectF& picture) const;
+  RadialBlurHandleState Dragged(BlurHandle::Id handle, QPointF shift, const QRectF& picture) const;
 };
 
 /// Takes a point, in fractions of the unturned picture, to where an orientation shows it.

@@ -93,11 +93,11 @@ TEST(RadialGeometryTest, TheCirclesStayApartAndOnThePicture) {
   const RadialBlurHandleState start{{300, 200}, 150, 50};
   EXPECT_EQ(start.ComputeRadialBlurFeather(1), 40);
   EXPECT_EQ(RadialBlurHandleState::WithFeather({}, 150, 30, 0.5).innerRadius, 112.5);
-  EXPECT_EQ(start.Dragged(RadialHandle::kLeft, {999, 0}, picture).outerRadius, 70);
-  EXPECT_EQ(start.Dragged(RadialHandle::kRight, {999, 0}, picture).outerRadius, 300);
-  EXPECT_EQ(start.Dragged(RadialHandle::kUp, {0, 999}, picture).innerRadius, 5);
-  EXPECT_EQ(start.Dragged(RadialHandle::kDown, {0, 999}, picture).innerRadius, 130);
-  EXPECT_EQ(start.Dragged(RadialHandle::kBody, {999, -50}, picture).centre, QPointF(600, 150));
+  EXPECT_EQ(start.Dragged(BlurHandle::Left, {999, 0}, picture).outerRadius, 70);
+  EXPECT_EQ(start.Dragged(BlurHandle::Right, {999, 0}, picture).outerRadius, 300);
+  EXPECT_EQ(start.Dragged(BlurHandle::Up, {0, 999}, picture).innerRadius, 5);
+  EXPECT_EQ(start.Dragged(BlurHandle::Down, {0, 999}, picture).innerRadius, 130);
+  EXPECT_EQ(start.Dragged(BlurHandle::Body, {999, -50}, picture).centre, QPointF(600, 150));
 
   for (int code = 0; code < 8; ++code) {
     const auto orientation = KvoImageOrientation(code);

@@ -1,4 +1,4 @@
-#include "edit/radial/radial_tool.h"
+#include "edit/radial/blur_tool.h"
 
 #include "edit/picture/fitting.h"
 
@@ -15,16 +15,16 @@ void SetRadialBlurAmount(IImageEditService& engine, double percent) {
 
 }  // namespace
 
-void RadialTool::ShowControl(bool shown) {
-  if (shown == fState.ControlShown()) return;
-  fState.SetControlShown(shown);
-  fState.gradient.reset();
-  fState.SetHandles({});
+void BlurTool::ShowControl(bool shown) {
+  if (shown == ControlShown()) return;
+  SetControlShown(shown);
+  gradient.reset();
+  SetHandles({});
   FollowHistory();
 }
 
-void RadialTool::FollowHistory() {
-  if (!fState.ControlShown()) return;
+void BlurTool::FollowHistory() {
+  if (!ControlShown()) return;
   fContext.LeaveOriginalView();
   fContext.FitPicture();
   const double radius = fContext.ShownSize().width() * kFirstRadiusShare;
@@ -33,26 +33,25 @@ void RadialTool::FollowHistory() {
     if (!engine.GetLocalCorrection({})) engine.SetCircularGradient(first, /*inverted=*/false, {});
     return engine.GetLocalCorrection({});
   };
-  fContext.Queue().Ask(findOrCreate, [this](const std::optional<CircularGradient>& gradient) {
-    if (fState.ControlShown()) fState.gradient = gradient;
+  fContext.Queue().Ask(findOrCreate, [this](const std::optional<CircularGradient>& found) {
+    if (ControlShown()) gradient = found;
     FollowLayout();
   });
 }
 
-void RadialTool::FollowLayout() {
-  if (!fState.gradient) return;
-  const CircularGradient& gradient = *fState.gradient;
+void BlurTool::FollowLayout() {
+  if (!gradient) return;
+  const CircularGradient& blur = *gradient;
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;
-  const QPointF place =
-      GetTransformedCoordinates(view.orientation, fContext.ToCrop({gradient.centerX, gradient.centerY}));
+  const QPointF place = GetTransformedCoordinates(view.orientation, fContext.ToCrop({blur.centerX, blur.centerY}));
   const QPointF centre = picture.topLeft() + QPointF(place.x() * picture.width(), place.y() * picture.height());
   const double scale = fContext.ImageScale();
-  const double radius = gradient.radiusX * fContext.OriginalImageSize().width() * scale;
-  fState.SetHandles(RadialBlurHandleState::WithFeather(centre, radius, gradient.feather, scale));
+  const double radius = blur.radiusX * fContext.OriginalImageSize().width() * scale;
+  SetHandles(RadialBlurHandleState::WithFeather(centre, radius, blur.feather, scale));
 }
 
-CircularGradient RadialTool::GradientOf(const RadialBlurHandleState& handles) {
+CircularGradient BlurTool::GradientOf(const RadialBlurHandleState& handles) {
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;
   const QPointF offset = handles.centre - picture.topLeft();
@@ -68,26 +67,40 @@ CircularGradient RadialTool::GradientOf(const RadialBlurHandleState& handles) {
           .feather = handles.ComputeRadialBlurFeather(scale)};
 }
 
-void RadialTool::PlaceBlur() {
-  if (!fState.gradient) return;
-  fState.gradient = GradientOf(fState.Handles());
-  fContext.ApplyEdit([gradient = *fState.gradient](IImageEditService& engine) {
-    engine.SetCircularGradient(gradient, engine.GetLocalCorrectionMaskFlag(), {});
+void BlurTool::PlaceBlur() {
+  if (!gradient) return;
+  gradient = GradientOf(Handles());
+  fContext.ApplyEdit([placed = *gradient](IImageEditService& engine) {
+    engine.SetCircularGradient(placed, engine.GetLocalCorrectionMaskFlag(), {});
   });
 }
 
-void RadialTool::Switch(bool on) {
-  fContext.ApplyEdit([on, &saved = fState.savedBlurAmount](IImageEditService& engine) {
+void BlurTool::Switch(bool on) {
+  fContext.ApplyEdit([on, &saved = savedBlurAmount](IImageEditService& engine) {
     if (!on) saved = engine.GetLocalCorrectionAmount();
     SetRadialBlurAmount(engine, on ? saved : 0);
   });
 }
 
-void RadialTool::MoveHandle(RadialHandle handle, QPointF shift) {
-  fState.SetHandles(fState.handlesAtDragStart.Dragged(handle, shift, fContext.View().ImageRectCoords));
+void BlurTool::MoveHandle(BlurHandle::Id handle, QPointF shift) {
+  SetHandles(handlesAtDragStart.Dragged(handle, shift, fContext.View().ImageRectCoords));
 }
 
-void RadialTool::ToggleInvert() {
+void BlurTool::DragStarted(BlurHandle::Id part) {
+  handlesAtDragStart = Handles();
+  if (part == BlurHandle::Body) Switch(false);
+}
+
+void BlurTool::Drag(BlurHandle::Id part, QPointF shift) { MoveHandle(part, shift); }
+
+void BlurTool::DragCompleted(BlurHandle::Id part) {
+  PlaceBlur();
+  if (part == BlurHandle::Body) Switch(true);
+}
+
+void BlurTool::ToggleInvert() {
+  // While the original shows, the toggle only brings the edited picture back.
+  if (fContext.LeaveOriginalView()) return;
   fContext.ApplyEdit([](IImageEditService& engine) {
     const std::optional<CircularGradient> gradient = engine.GetLocalCorrection({});
     if (gradient) engine.SetCircularGradient(*gradient, !engine.GetLocalCorrectionMaskFlag(), {});
