@@ -39,12 +39,8 @@ dng_vector KodakCompactNeutral(const zv_shared& shared) {
   return kodak.fPresetNeutrals[kodak.fPreset];
 }
 
-/// The neutral of the levels of red, two greens and blue at `first`; empty where one is 0.
-dng_vector NeutralOfRGGB(std::span<const uint16_t> values, size_t first) {
-  if (first + 4 > values.size()) return {};
-  const double red = values[first];
-  const double green = (double(values[first + 1]) + values[first + 2]) / 2;
-  const double blue = values[first + 3];
+/// The neutral that multipliers of red, green and blue make of white; empty where one is 0.
+dng_vector NeutralOfMultipliers(double red, double green, double blue) {
   if (red == 0 || green == 0 || blue == 0) return {};
   return dng_vector_3(green / red, 1, green / blue);
 }
@@ -67,27 +63,27 @@ dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
 dng_vector PowerShotS40Neutral(std::span<const uint16_t> record) {
   constexpr size_t kFirst = 50;
   if (record.size() < kFirst + 4) return {};
-  const double green = (double(record[kFirst]) + record[kFirst + 3]) / 2;
-  const double red = record[kFirst + 1];
-  const double blue = record[kFirst + 2];
-  if (green == 0 || red == 0 || blue == 0) return {};
-  return dng_vector_3(green / red, 1, green / blue);
+  const auto m = record.subspan(kFirst, 4);
+  return NeutralOfMultipliers(m[1], (double(m[0]) + m[3]) / 2, m[2]);
 }
 
-/// The levels that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes of the
-/// shot record; for the G1 and the S40, what their colour records give.
+/// The multipliers that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes
+/// of the shot record; for the G1 and the S40, what their colour records give.
 dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
   if (code == camera::kCanonPowerShotG1) return PowerShotG1Neutral(ciff.fColorInfo);
   if (code == camera::kCanonPowerShotS40) return PowerShotS40Neutral(ciff.fColorInfo);
   const std::span<const uint16_t> record = ciff.fColorBalance;
   if (record.empty() || record[0] != record.size() * 2) return {};
-  // Auto, daylight, cloudy, tungsten, fluorescent, flash, custom, -, shade, temperature.
+  // The record's slots run auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and temperature; the
+  // modes auto, daylight, cloudy, tungsten, fluorescent, flash, custom, one without a slot, shade and temperature.
   constexpr int kSlotOfMode[] = {0, 1, 3, 4, 5, 6, 7, -1, 2, 8};
   const uint32_t mode = ciff.fWhiteBalanceMode;
   if (mode >= std::size(kSlotOfMode) || kSlotOfMode[mode] < 0) return {};
-  constexpr size_t kFirstLevels = 1;
-  constexpr size_t kLevelsPerSlot = 4;
-  return NeutralOfRGGB(record, kFirstLevels + kLevelsPerSlot * size_t(kSlotOfMode[mode]));
+  // The record's size, then red, green, green and blue for each slot.
+  const size_t first = 1 + 4 * size_t(kSlotOfMode[mode]);
+  if (first + 4 > record.size()) return {};
+  const auto m = record.subspan(first, 4);
+  return NeutralOfMultipliers(m[0], (double(m[1]) + m[2]) / 2, m[3]);
 }
 
 }  // namespace

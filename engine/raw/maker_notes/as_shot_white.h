@@ -4,5 +4,5 @@ class zv_info;
 
 /// Gives the shared record the white balance of the shot from what the maker's own values record, where the file's
 /// tags give none: a camera's raw file keeps the photographer's choice there, and a picture without it would be
-/// balanced for no light at all. A DNG keeps its own tags, which describe its data as they were written.
+/// balanced for daylight whatever the light. A DNG keeps its own tags, which describe its data as they were written.
 void SetAsShotWhiteFromMakerValues(zv_info& info);
