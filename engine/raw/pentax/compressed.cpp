@@ -11,6 +11,7 @@
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
 #include "raw/kit/differences.h"
+#include "raw/kit/prefix_codes.h"
 
 namespace {
 
@@ -23,69 +24,7 @@ constexpr uint64_t kMostBytesPerSample = 4;
 constexpr std::array<uint8_t, 16> kBuiltInCounts = {0, 2, 3, 1, 1, 1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 0};
 constexpr std::array<uint8_t, 13> kBuiltInSymbols = {3, 4, 2, 5, 1, 6, 0, 7, 8, 9, 10, 11, 12};
 
-/// The code tree, in a pool of nodes as small as the longest description needs, and the table that it makes for
-/// reading 12 bits at a time.
-class CodeTree {
- public:
-  CodeTree() { fNodes.push_back({}); }
-
-  /// The code's bits, most significant first: 0 goes to the first branch.
-  void Insert(uint32_t code, uint32_t length, uint8_t symbol) {
-    RequireFormat(length >= 1 && length <= kLongestCode, "Bad Pentax code length");
-    int32_t node = 0;
-    for (uint32_t i = length; i-- > 0;) {
-      RequireFormat(fNodes[size_t(node)].fSymbol < 0, "Pentax codes are not a prefix code");
-      const uint32_t bit = (code >> i) & 1;
-      int32_t next = fNodes[size_t(node)].fChild[bit];
-      if (next == 0) {
-        RequireFormat(fNodes.size() < kPool, "Too many Pentax codes");
-        next = static_cast<int32_t>(fNodes.size());
-        fNodes.push_back({});
-        fNodes[size_t(node)].fChild[bit] = next;
-      }
-      node = next;
-    }
-    Node& leaf = fNodes[size_t(node)];
-    RequireFormat(leaf.fSymbol < 0 && leaf.fChild[0] == 0 && leaf.fChild[1] == 0, "Pentax codes are not a prefix code");
-    leaf.fSymbol = symbol;
-  }
-
-  /// For each value of the next 12 bits, the symbol and the length of its code, or a length of 0 where the bits lead
-  /// to no symbol.
-  void MakeTable() {
-    fTable.assign(size_t{1} << kLongestCode, Entry{});
-    Fill(0, 0, 0);
-  }
-
-  struct Entry {
-    uint8_t fSymbol = 0;
-    uint8_t fLength = 0;
-  };
-  Entry Find(uint32_t next12) const { return fTable[next12]; }
-
- private:
-  static constexpr size_t kPool = 32;
-  struct Node {
-    std::array<int32_t, 2> fChild{};  ///< 0 for none: the root is no one's child.
-    int32_t fSymbol = -1;
-  };
-
-  void Fill(int32_t node, uint32_t code, uint32_t length) {
-    const Node& n = fNodes[size_t(node)];
-    if (n.fSymbol >= 0) {
-      const uint32_t first = code << (kLongestCode - length);
-      const uint32_t count = 1u << (kLongestCode - length);
-      std::fill_n(fTable.begin() + first, count, Entry{uint8_t(n.fSymbol), uint8_t(length)});
-      return;
-    }
-    for (uint32_t bit = 0; bit < 2; ++bit) {
-      if (n.fChild[bit] != 0) Fill(n.fChild[bit], code << 1 | bit, length + 1);
-    }
-  }
-
-  std::vector<Node> fNodes;
-  std::vector<Entry> fTable;
-};
+using CodeTree = PrefixCodes<kLongestCode>;
 
 bool DescribesCodes(const zv_pentax_values::Huffman& huffman) {
   if ((huffman.fKind != 1 && huffman.fKind != 3) || huffman.fHeader[1] == 0) return false;

@@ -12,6 +12,7 @@
 #include "foundation/streams/bit_reader.h"
 #include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
+#include "raw/kit/prefix_codes.h"
 
 namespace {
 
@@ -96,18 +97,23 @@ constexpr std::array<PrefixCode, 13> kPrefixes = {{
     {0b1101011110, 10, 12},
 }};
 
+constexpr uint32_t kLongestPrefix = 10;
+
+PrefixCodes<kLongestPrefix> NXF1Codes() {
+  PrefixCodes<kLongestPrefix> codes;
+  for (const PrefixCode& code : kPrefixes) codes.Insert(code.fCode, code.fLength, uint8_t(code.fBits));
+  codes.MakeTable();
+  return codes;
+}
+
 /// The difference that the next prefix code and the bits after it give.
-int32_t NXF1Value(BitReader& bits) {
-  uint32_t prefix = 0;
-  for (uint32_t length = 1;; ++length) {
-    prefix = prefix << 1 | bits.Get(1);
-    for (const PrefixCode& code : kPrefixes) {
-      if (code.fLength != length || code.fCode != prefix) continue;
-      return CodedDifference(bits.Get(code.fBits), code.fBits);
-    }
-    // The prefix that matches nothing is read on until the strip ends, as the camera's own reader does.
-    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
-  }
+int32_t NXF1Value(BitReader& bits, const PrefixCodes<kLongestPrefix>& codes) {
+  bits.Refill();
+  const auto code = codes.Find(uint32_t(bits.Peek() >> (64 - kLongestPrefix)));
+  // One prefix begins no code: the camera's own reader reads on after it until the strip ends.
+  if (code.fLength == 0) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
+  bits.Skip(code.fLength);
+  return CodedDifference(bits.Get(code.fSymbol), code.fSymbol);
 }
 
 }  // namespace
@@ -150,9 +156,10 @@ void DecodeSamsungNXF1(dng_host& host, std::span<const uint8_t> strip, dng_image
   const uint32_t height = image.Height();
   std::vector<uint16_t> samples(SafeUnsignedMult<size_t>(width, height));
   BitReader bits(strip);
+  const PrefixCodes<kLongestPrefix> codes = NXF1Codes();
   std::vector<int32_t> values(samples.size());
   for (int32_t& value : values) {
-    value = NXF1Value(bits);
+    value = NXF1Value(bits, codes);
     if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
   }
   for (uint32_t r = 0; r < height; ++r) {
