@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       return 0;
     }
     auto image = host.Make_dng_image(dng_rect::OfSize(height, width), coding == 1 ? 3 : 1, PixelType::kUint16);
-    if (coding == 0) DecodeKodakCompressed65000(host, stream, table, start, *image);
-    if (coding == 1) DecodeKodakYCbCr65000(host, stream, table, start, *image);
+    if (coding == 0)
+      DecodeKodakCompressed65000(host, ReadKodakChunks(host, stream, table, start, *image, false), *image);
+    if (coding == 1) DecodeKodakYCbCr65000(host, ReadKodakChunks(host, stream, table, start, *image, true), *image);
     if (coding == 2) DecodeKodakHuffman(host, stream, table, *image);
     fuzz::Sum(*image);
   } catch (const dng_exception&) {

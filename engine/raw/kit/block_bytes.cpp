@@ -26,3 +26,5 @@ BlockBytes::BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint
 }
 
 BlockBytes::~BlockBytes() = default;
+BlockBytes::BlockBytes(BlockBytes&&) noexcept = default;
+BlockBytes& BlockBytes::operator=(BlockBytes&&) noexcept = default;

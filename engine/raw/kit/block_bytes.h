@@ -23,8 +23,8 @@ class BlockBytes {
  public:
   BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count);
   ~BlockBytes();
-  BlockBytes(const BlockBytes&) = delete;
-  BlockBytes& operator=(const BlockBytes&) = delete;
+  BlockBytes(BlockBytes&&) noexcept;
+  BlockBytes& operator=(BlockBytes&&) noexcept;
 
   std::span<const uint8_t> Bytes() const { return fBytes; }
 

@@ -41,19 +41,18 @@ std::vector<uint32_t> ReadChunkTable(dng_stream& stream, uint64_t table, uint64_
   return entries;
 }
 
-/// The chunks' bytes, from `data` to the furthest end.
-std::span<const uint8_t> ChunkArea(dng_stream& stream, uint64_t data, std::span<const uint32_t> ends,
-                                   std::vector<uint8_t>& storage) {
-  uint32_t last = 0;
-  for (const uint32_t end : ends) last = std::max(last, end & kChunkEnd);
-  return stream.SubStream(data, last).AllBytes(storage);
+/// A mosaic's chunks are 256 samples of a row, YCbCr's 128 columns of a pair of rows.
+uint64_t ChunkCount(const dng_image& image, bool ycbcr) {
+  if (ycbcr) return SafeUnsignedMult64(SafeCeilDivide(image.Width(), 128u), image.Height() / 2);
+  return SafeUnsignedMult64(SafeCeilDivide(image.Width(), 256u), image.Height());
 }
 
 /// The bytes of chunk `entry`, from where the one before ended to its own end.
-std::span<const uint8_t> Chunk(std::span<const uint8_t> area, std::span<const uint32_t> ends, size_t entry) {
+std::span<const uint8_t> Chunk(const KodakChunks& chunks, size_t entry) {
+  const std::span<const uint32_t> ends = chunks.fEnds;
   const uint32_t start = entry == 0 ? 0 : ends[entry - 1] & kChunkEnd;
   const uint32_t end = ends[entry] & kChunkEnd;
-  return area.subspan(start, std::max(start, end) - start);
+  return chunks.fBytes.Bytes().subspan(start, std::max(start, end) - start);
 }
 
 [[noreturn]] void ChunkEndsTooSoon() { ThrowDngError(kErrorEndOfFile, "A Kodak chunk ends too soon"); }
@@ -129,6 +128,14 @@ int32_t HuffmanPredictor(const std::vector<uint8_t>& band, int64_t p, int64_t x,
 
 }  // namespace
 
+KodakChunks ReadKodakChunks(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, const dng_image& image,
+                            bool ycbcr) {
+  std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, ChunkCount(image, ycbcr));
+  uint32_t last = 0;
+  for (const uint32_t end : ends) last = std::max(last, end & kChunkEnd);
+  return {std::move(ends), BlockBytes(host, stream, data, last)};
+}
+
 bool CheckKodakIFD(const dng_ifd& ifd) {
   constexpr uint32_t kMinSide = 16;
   constexpr uint32_t kMaxSide = 30000;
@@ -157,10 +164,12 @@ std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream,
   RequireFormat(engineIFD && engineIFD->fTag65001Offset != 0, "Kodak data without their chunk table");
   const uint64_t table = engineIFD->fTag65001Offset;
   const uint64_t data = ifd.fTileOffset[0];
-  if (photometric == kPhotometricYCbCr) {
-    DecodeKodakYCbCr65000(host, stream, table, data, *image);
+  const bool ycbcr = photometric == kPhotometricYCbCr;
+  const KodakChunks chunks = ReadKodakChunks(host, stream, table, data, *image, ycbcr);
+  if (ycbcr) {
+    DecodeKodakYCbCr65000(host, chunks, *image);
   } else {
-    DecodeKodakCompressed65000(host, stream, table, data, *image);
+    DecodeKodakCompressed65000(host, chunks, *image);
   }
   return image;
 }
@@ -209,14 +218,12 @@ void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_i
   }
 }
 
-void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+void DecodeKodakCompressed65000(dng_host& host, const KodakChunks& chunks, dng_image& image) {
   dng_sniffer_task_scope task(host.Sniffer(), "KodakCompressed65000");
   const dng_rect bounds = image.Bounds();
   const uint32_t width = bounds.W();
-  const uint32_t chunks = SafeCeilDivide(width, 256u);
-  const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, bounds.H()));
-  std::vector<uint8_t> storage;
-  const std::span<const uint8_t> area = ChunkArea(stream, data, ends, storage);
+  Require(chunks.fEnds.size() == ChunkCount(image, false), "A chunk table of another image");
+  const std::span<const uint32_t> ends = chunks.fEnds;
   std::vector<uint16_t> row(width);
   size_t entry = 0;
   for (int32_t v = bounds.t; v < bounds.b; ++v) {
@@ -225,9 +232,9 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
     for (uint32_t start = 0; start < width; start += 256, ++entry) {
       const std::span<uint16_t> out(&row[start], std::min(256u, width - start));
       if ((ends[entry] & kUncompressed) != 0) {
-        DecodePackedChunk(Chunk(area, ends, entry), out);
+        DecodePackedChunk(Chunk(chunks, entry), out);
       } else {
-        DecodeCodedChunk(Chunk(area, ends, entry), out);
+        DecodeCodedChunk(Chunk(chunks, entry), out);
       }
     }
     dng_pixel_buffer buffer(dng_rect(v, bounds.l, v + 1, bounds.r), 0, 1, PixelType::kUint16,
@@ -236,15 +243,13 @@ void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t tab
   }
 }
 
-void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image& image) {
   dng_sniffer_task_scope task(host.Sniffer(), "KodakYCbCr65000");
   const dng_rect bounds = image.Bounds();
   const uint32_t width = bounds.W();
   const uint32_t pairs = bounds.H() / 2;
-  const uint32_t chunks = SafeCeilDivide(width, 128u);
-  const std::vector<uint32_t> ends = ReadChunkTable(stream, table, data, SafeUnsignedMult64(chunks, pairs));
-  std::vector<uint8_t> storage;
-  const std::span<const uint8_t> area = ChunkArea(stream, data, ends, storage);
+  Require(chunks.fEnds.size() == ChunkCount(image, true), "A chunk table of another image");
+  const std::span<const uint32_t> ends = chunks.fEnds;
   // Two rows of three interleaved planes; an odd last row is written as it stands, 0.
   std::vector<uint16_t> rows(SafeUnsignedMult<size_t>(width, 6));
   const auto put = [&](int32_t top, int32_t count) {
@@ -260,7 +265,7 @@ void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, u
     for (uint32_t start = 0; start < width; start += 128, ++entry) {
       RequireFormat((ends[entry] & kUncompressed) == 0, "An uncompressed chunk in YCbCr data");
       const uint32_t columns = std::min(128u, width - start);
-      LowFirstWordBitReader bits = ReadLengths(Chunk(area, ends, entry), 3 * columns, lengths);
+      LowFirstWordBitReader bits = ReadLengths(Chunk(chunks, entry), 3 * columns, lengths);
       std::array<int32_t, 2> y{};
       int32_t sb = 0;
       int32_t sr = 0;

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "jpeg/common/format.h"
+#include "raw/kit/block_bytes.h"
 
 class dng_host;
 class dng_ifd;
@@ -24,13 +26,23 @@ bool CheckKodakIFD(const dng_ifd& ifd);
 /// compression and colour space call for. Its chunk table lies at the directory's entry 65001.
 std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd);
 
-/// Mosaic data into plane 0. `table` is the position of the chunk table (ceil(width / 256) entries a row), `data`
-/// that of the first chunk.
-void DecodeKodakCompressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image);
+/// The chunks of the 65000 coding, cut out of the file: where each ends, counted from the first one's start, and the
+/// bytes from there to the furthest end.
+struct KodakChunks {
+  std::vector<uint32_t> fEnds;
+  BlockBytes fBytes;
+};
 
-/// YCbCr data into three planes, two rows at a time (ceil(width / 128) entries a row pair). An uncompressed chunk
-/// raises kErrorBadFormat.
-void DecodeKodakYCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image);
+/// The chunk table at `table`, ceil(width / 256) entries a row of a mosaic or ceil(width / 128) a pair of rows of
+/// YCbCr, and the chunks from `data` on. An end outside the stream raises kErrorBadFormat.
+KodakChunks ReadKodakChunks(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, const dng_image& image,
+                            bool ycbcr);
+
+/// Mosaic data into plane 0.
+void DecodeKodakCompressed65000(dng_host& host, const KodakChunks& chunks, dng_image& image);
+
+/// YCbCr data into three planes, two rows at a time. An uncompressed chunk raises kErrorBadFormat.
+void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image& image);
 
 /// Kodak's 8-bit Huffman coding into plane 0, in bands of 32 rows whose offsets a table at `data` gives; each sample
 /// is coded as its difference from a mean of two neighbours of its own colour. The code tables are those for samples

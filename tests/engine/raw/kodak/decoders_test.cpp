@@ -121,6 +121,14 @@ Samples Decode(const std::vector<uint8_t>& file, uint64_t data, dng_point size, 
   return samples;
 }
 
+void Compressed65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+  DecodeKodakCompressed65000(host, ReadKodakChunks(host, stream, table, data, image, false), image);
+}
+
+void YCbCr65000(dng_host& host, dng_stream& stream, uint64_t table, uint64_t data, dng_image& image) {
+  DecodeKodakYCbCr65000(host, ReadKodakChunks(host, stream, table, data, image, true), image);
+}
+
 Samples Noise(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
   Samples samples(count);
@@ -141,7 +149,7 @@ TEST(DecodeKodakCompressed65000, ReadsCodedAndPackedChunksOfEveryWidth) {
   writer.CodedSamples(part(0, 256, 300));
   writer.Packed(part(1, 0, 256));
   writer.CodedSamples(part(1, 256, 300));
-  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(2, kWidth), 1, DecodeKodakCompressed65000), rows);
+  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(2, kWidth), 1, Compressed65000), rows);
 }
 
 TEST(DecodeKodakCompressed65000, WritesZeroWherePackedGroupsEndShort) {
@@ -151,15 +159,14 @@ TEST(DecodeKodakCompressed65000, WritesZeroWherePackedGroupsEndShort) {
   writer.Packed(row);
   auto expected = row;
   std::fill(expected.begin() + 8, expected.end(), 0);
-  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(1, 13), 1, DecodeKodakCompressed65000), expected);
+  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(1, 13), 1, Compressed65000), expected);
 
   // Lengths of 1, 2 and 3 values are padded as the coding says.
   for (int32_t width : {1, 2, 3, 5, 7}) {
     const Samples short_row = Noise(size_t(width), uint32_t(width));
     Writer65000 coded;
     coded.CodedSamples(short_row);
-    EXPECT_EQ(Decode(coded.File(), coded.DataStart(), dng_point(1, width), 1, DecodeKodakCompressed65000), short_row)
-        << width;
+    EXPECT_EQ(Decode(coded.File(), coded.DataStart(), dng_point(1, width), 1, Compressed65000), short_row) << width;
   }
 }
 
@@ -168,15 +175,14 @@ TEST(DecodeKodakCompressed65000, RefusesChunksOutsideTheFile) {
   writer.CodedSamples(Noise(20, 1));
   auto file = writer.File();
   file[4] = 0x07;  // the chunk's end far past the file
-  EXPECT_RAISES(kErrorBadFormat, Decode(file, writer.DataStart(), dng_point(1, 20), 1, DecodeKodakCompressed65000));
+  EXPECT_RAISES(kErrorBadFormat, Decode(file, writer.DataStart(), dng_point(1, 20), 1, Compressed65000));
   auto cut = writer.File();
   cut.resize(cut.size() - 6);
-  EXPECT_NE(test::RaisedCode([&] { Decode(cut, writer.DataStart(), dng_point(1, 20), 1, DecodeKodakCompressed65000); }),
-            0);
+  EXPECT_NE(test::RaisedCode([&] { Decode(cut, writer.DataStart(), dng_point(1, 20), 1, Compressed65000); }), 0);
   // The table ends the chunk after three of its bytes: the rest lie in the file, but are not the chunk's to read.
   auto early = writer.File();
   early[7] = 3;
-  EXPECT_RAISES(kErrorEndOfFile, Decode(early, writer.DataStart(), dng_point(1, 20), 1, DecodeKodakCompressed65000));
+  EXPECT_RAISES(kErrorEndOfFile, Decode(early, writer.DataStart(), dng_point(1, 20), 1, Compressed65000));
 }
 
 TEST(DecodeKodakYCbCr65000, ConvertsEachBlockAndZeroesAnOddLastRow) {
@@ -217,12 +223,11 @@ TEST(DecodeKodakYCbCr65000, ConvertsEachBlockAndZeroesAnOddLastRow) {
       writer.Coded(differences);
     }
   }
-  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(5, kWidth), 3, DecodeKodakYCbCr65000), expected);
+  EXPECT_EQ(Decode(writer.File(), writer.DataStart(), dng_point(5, kWidth), 3, YCbCr65000), expected);
 
   Writer65000 packed;
   packed.Packed(Noise(128 * 3, 2));
-  EXPECT_RAISES(kErrorBadFormat,
-                Decode(packed.File(), packed.DataStart(), dng_point(2, 128), 3, DecodeKodakYCbCr65000));
+  EXPECT_RAISES(kErrorBadFormat, Decode(packed.File(), packed.DataStart(), dng_point(2, 128), 3, YCbCr65000));
 }
 
 TEST(DecodeKodakHuffman, ReadsEveryBandOfAnyHeight) {
