@@ -251,6 +251,21 @@ def from_nef(tiff, data):
                 add("nikon", b"\1" + header + bytes(8) + data[start : start + (96 << 10)])
 
 
+# The models of the CRW target's table, by the name that a CIFF file gives its camera.
+CRW_MODELS = [b"Canon EOS D30", b"Canon PowerShot G1", b"Canon PowerShot G2", b"Canon PowerShot 600",
+              b"Canon PowerShot A5", b"Canon PowerShot Pro70"]
+
+
+def from_crw(data):
+    """The whole file of a model that the CRW target knows, with knobs that name the model, each decoder table, the
+    raw data's start (the first record, after the header) and an ISO above 100."""
+    (start,) = struct.unpack_from("<I", data, 2)
+    for index, name in enumerate(CRW_MODELS):
+        if b"Canon\0" + name + b"\0" in data:
+            for table in range(3):
+                add("canon_crw", data + bytes([1, index, table, 0, start & 0xFF, start >> 8, 0, 0, 0, 200]) + bytes(6))
+
+
 # ---- JPEG and PNG
 
 
@@ -446,6 +461,8 @@ def main(pictures, out, looks=None):
         elif data.startswith(b"\x89PNG"):
             add("png", data)
             from_png(data)
+        elif data[6:14] == b"HEAPCCDR":
+            from_crw(data)
         elif data[:2] in (b"II", b"MM"):
             add("tiff_directory", data)
             add("tiff_image", data)
