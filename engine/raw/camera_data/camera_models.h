@@ -30,6 +30,10 @@ std::string UniqueCameraModelName(uint32_t code);
 /// where the model does not begin with it. Empty when the file names no camera.
 std::string CameraDisplayName(const dng_exif& exif, uint32_t code);
 
+/// Whether the EXIF make and model name the camera `model` of `make` (a make as the editor shows it), compared as the
+/// camera codes are found: "EASTMAN KODAK COMPANY" and "KODAK DC50 ZOOM DIGITAL CAMERA" name Kodak's "DC50".
+bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model);
+
 /// Gives a raw negative what the engine knows of its model: its unique name and the names it is also sold under, and
 /// then its built-in camera profiles. `code` is a camera code, or the fixed kind of a reader that has one model.
 /// Readers call it before they set their own geometry and levels. Raises kErrorBadFormat when a colour negative still

@@ -251,8 +251,18 @@ std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
   };
   trim(make);
   trim(model);
-  // Many makers repeat their name in the model.
+  // Many makers repeat their name in the model, some in a shorter form ("EASTMAN KODAK COMPANY", "KODAK DC50").
   const std::string firstWord = make.substr(0, make.find(' '));
-  if (make.empty() || KeyOf(model).starts_with(KeyOf(firstWord))) return model;
+  const std::string_view knownMake = FindMake(KeyOf(make));
+  const std::string modelKey = KeyOf(model);
+  if (make.empty() || modelKey.starts_with(KeyOf(firstWord)) ||
+      (!knownMake.empty() && modelKey.starts_with(KeyOf(knownMake)))) {
+    return model;
+  }
   return model.empty() ? make : make + " " + model;
+}
+
+bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model) {
+  const std::string key = ModelKey(KeyOf(model), make);
+  return !key.empty() && FindMake(KeyOf(exif.fMake.Str())) == make && ModelKey(KeyOf(exif.fModel.Str()), make) == key;
 }

@@ -92,6 +92,24 @@ TEST(CameraCodes, TheEditorNamesAnUnknownCameraByItsOwnWords) {
   EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "GoPro HERO6 Black");
   EXPECT_EQ(CameraDisplayName(exif, camera::kCanonEOS30D), "Canon EOS 30D");
   EXPECT_EQ(CameraDisplayName(dng_exif(), kNoCameraCode), "");
+  // The model may repeat the make in its short form.
+  exif.fMake.Set("EASTMAN KODAK COMPANY");
+  exif.fModel.Set("KODAK DC5000 ZOOM DIGITAL CAMERA");
+  EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "KODAK DC5000 ZOOM DIGITAL CAMERA");
+}
+
+TEST(CameraCodes, AModelWithoutACodeIsKnownByTheMakersSpellings) {
+  const auto names = [](std::string_view make, std::string_view model, std::string_view name) {
+    dng_exif exif;
+    exif.fMake.Set(make);
+    exif.fModel.Set(model);
+    return NamesCamera(exif, "Kodak", name);
+  };
+  EXPECT_TRUE(names("EASTMAN KODAK COMPANY", "KODAK DC50 ZOOM DIGITAL CAMERA", "DC50"));
+  EXPECT_TRUE(names("Kodak", "DC120", "DC120"));
+  EXPECT_FALSE(names("EASTMAN KODAK COMPANY", "KODAK DC5000 ZOOM DIGITAL CAMERA", "DC50"));
+  EXPECT_FALSE(names("Canon", "DC50", "DC50"));
+  EXPECT_FALSE(names("Kodak", "", ""));
 }
 
 TEST(CameraModels, ARawNegativeGetsItsModelsNameAndKeepsTheNameItIsSoldUnder) {
