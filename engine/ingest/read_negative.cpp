@@ -31,6 +31,7 @@
 #include "raw/phaseone/reader.h"
 #include "raw/samsung/reader.h"
 #include "raw/sony/reader.h"
+#include "raw/unread_kinds.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ struct Reader {
 /// The first that knows the file reads it. The readers of the camera makers come after DNG and before TIFF, since many
 /// of their files are built like a TIFF, each with the switch `fRaw` and in this order: Canon CR2, CRW, CR3 and early
 /// TIFF raws, Contax, Epson, Fujifilm, Hasselblad, the three Kodak readers, Leaf, Mamiya, Minolta, Nikon, Olympus,
-/// Panasonic, Pentax, Phase One, Samsung, the Sony readers. Some of them take the files of others' models too, so the
-/// order matters.
+/// Panasonic, Pentax, Phase One, Samsung, the Sony readers, and last the raw kinds that are only refused. Some of them
+/// take the files of others' models too, so the order matters.
 // clang-format off: one reader a line.
 constexpr Reader kReaders[] = {
     {ReadDNG, &zv_config::Readers::fDNG},
@@ -71,6 +72,7 @@ constexpr Reader kReaders[] = {
     {ReadSony, &zv_config::Readers::fRaw},
     {ReadModelCodeTIFFRaw, &zv_config::Readers::fRaw},
     {ReadSonyBuiltModel, &zv_config::Readers::fRaw},
+    {RefuseUnreadRawKind, &zv_config::Readers::fRaw},
     {ReadTIFF, &zv_config::Readers::fTIFF},
     {ReadJPEG, &zv_config::Readers::fJPEG},
     {ReadPSD, nullptr},

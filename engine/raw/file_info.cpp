@@ -44,7 +44,7 @@ constexpr Signature kSignatures[] = {
     {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
     {0, "FUJIFILM", FileFormat::kCameraRaw, ParseRAF},
     {0, "\0MRM"sv, FileFormat::kCameraRaw, ParseMRW},
-    {0, "FOVb", FileFormat::kCameraRaw},
+    {0, signature::kX3F, FileFormat::kCameraRaw},
 };
 
 /// Follows the TIFF header of a CR2 file.
@@ -59,12 +59,12 @@ bool Matches(std::string_view head, const Signature& signature) {
 
 void zv_info::Parse(dng_host& host, dng_stream& stream) {
   stream.SetReadPosition(0);
-  const std::string head = stream.GetText(std::min(stream.Length(), kHeadLength));
-  const auto found = std::ranges::find_if(kSignatures, [&](const Signature& s) { return Matches(head, s); });
+  fHead = stream.GetText(std::min(stream.Length(), kHeadLength));
+  const auto found = std::ranges::find_if(kSignatures, [&](const Signature& s) { return Matches(fHead, s); });
   fFormat = found == std::end(kSignatures) ? FileFormat::kUnknown : found->fFormat;
-  fHasRawSignature = Matches(head, kCR2Signature);
+  fHasRawSignature = Matches(fHead, kCR2Signature);
   const ContainerParser parse = found != std::end(kSignatures) ? found->fParse
-                                : IsContaxHeader(head)         ? ParseContax
+                                : IsContaxHeader(fHead)        ? ParseContax
                                                                : nullptr;
   if (parse) fFormat = FileFormat::kCameraRaw;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "negative/tiff/engine_shared.h"
@@ -122,6 +123,8 @@ class zv_info : public dng_info {
   void ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent);
 
   FileFormat fFormat = FileFormat::kUnknown;
+  /// The first bytes of the file, by which its kind was told: at most 32.
+  std::string fHead;
 
   // The values of the makers' own containers, for the kinds that fMagic names (see RawContainer).
   zv_ciff_values fCIFF;

@@ -76,6 +76,8 @@ void ExportJpeg(zv_host& host, std::string_view path, SavedPixels pixels, zv_jpe
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadNegativeFromPath(zv_host& host, std::string_view path) {
+  // The name alone, for the kinds that the readers know by their extension; no file beside it is looked up.
+  host.fFilePath = dng_string(path);
   return ReadNegative(host, *zv_file(path).Open(zv_file::Access::kRead, BufferSize("jpegReadBufferSize")));
 }
 

@@ -11,6 +11,8 @@ using std::operator""sv;
 inline constexpr auto kJPEG = "\xFF\xD8\xFF"sv;
 inline constexpr auto kPNG = "\x89PNG\r\n\x1A\n"sv;
 inline constexpr auto kPSD = "8BPS"sv;
+/// Sigma's X3F raw files.
+inline constexpr auto kX3F = "FOVb"sv;
 
 // These open the application segments of a JPEG file.
 inline constexpr auto kExifSegment = "Exif\0\0"sv;

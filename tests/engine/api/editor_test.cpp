@@ -214,6 +214,81 @@ TEST_F(Editing, SaysWhyItRefusesAPictureOfACodingThatItDoesNotRead) {
   EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
 }
 
+/// A TIFF-built file of a Kodak camera: its mosaic, or else a finished RGB picture.
+test::Bytes KodakFile(std::string_view model, bool isMosaic) {
+  test::TiffDirectory directory = test::MinimalDNG(8, 6).Remove(kTagDNGVersion);
+  if (!isMosaic) {
+    test::TiffBuilder builder;
+    const uint32_t offset = builder.Add(test::Bytes(8 * 6 * 3, 0x80));
+    directory.Remove(kTagCFARepeatPatternDim)
+        .Remove(kTagCFAPattern)
+        .Remove(kTagColorMatrix1)
+        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+        .Set(kTagStripOffsets, kTypeLong, {1.0 * offset})
+        .Set(kTagStripByteCounts, kTypeLong, {8 * 6 * 3});
+    return builder.Finish(directory.SetText(kTagMake, "EASTMAN KODAK COMPANY").SetText(kTagModel, model));
+  }
+  return test::TiffBuilder(true).Finish(directory.SetText(kTagMake, "EASTMAN KODAK COMPANY").SetText(kTagModel, model));
+}
+
+/// Raw files of kinds that no reader reads are refused with their kind named, not failed as though damaged.
+TEST_F(Editing, RefusesTheRawKindsThatItDoesNotReadByName) {
+  constexpr size_t kC330DumpLength = 2247168;
+  const test::Bytes dump(kC330DumpLength, 0x60);
+  test::Bytes x3f = {'F', 'O', 'V', 'b', 0, 0, 4, 0};
+  x3f.resize(4096);
+  const char* kodakReason = "Kodak's raw files of the DC25, DC40, DC50 and DC120 are not supported";
+  const struct {
+    test::Bytes file;
+    const char* name;
+    std::string reason;
+    const char* camera;
+  } cases[] = {
+      {KodakFile("KODAK DC50 ZOOM DIGITAL CAMERA", true), "dc50.kdc", kodakReason + std::string(" (Kodak DC50)."),
+       "Kodak DC50"},
+      {KodakFile("DC120", true), "dc120.kdc", kodakReason + std::string(" (Kodak DC120)."), "Kodak DC120"},
+      // Its finished picture is no mosaic, but a file of the camera's raw extension is its raw file.
+      {KodakFile("DC40", false), "dc40.kdc", kodakReason + std::string(" (Kodak DC40)."), "Kodak DC40"},
+      // A later camera, whose name only begins like theirs.
+      {KodakFile("KODAK DC5000 ZOOM DIGITAL CAMERA", true), "dc5000.kdc",
+       "File appears to be an unsupported raw format (KODAK DC5000 ZOOM DIGITAL CAMERA).",
+       "KODAK DC5000 ZOOM DIGITAL CAMERA"},
+      {x3f, "sigma.x3f", "Sigma's X3F raw files are not supported.", ""},
+      {dump, "c330.raw", "Headerless raw files, such as the Kodak EasyShare C330's, are not supported.", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(PathOf(c.name), c.file);
+    EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf(c.name)), Velmora::kLoadKindRefused);
+    EXPECT_EQ(engine(&Editor::GetSnifferInfo), c.reason);
+    EXPECT_EQ(engine(&Editor::GetCameraModelName), c.camera);
+    EXPECT_EQ(engine(&Editor::LoadImageFromPath, PathOf(c.name)), Velmora::kLoadKindRefused);
+  }
+
+  // Without a name, a mosaic still tells what it is, and the length alone what the dump is.
+  for (const test::Bytes* file : {&cases[0].file, &dump}) {
+    MemoryStream stream(*file);
+    EXPECT_EQ(engine(&Editor::LoadImageFromStream, stream), Velmora::kLoadKindRefused);
+    EXPECT_NE(engine(&Editor::GetSnifferInfo), "");
+  }
+  // With a name, the dump must have its camera's extension too; and a byte more makes it any file.
+  test::WriteFile(PathOf("c330.dat"), dump);
+  EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf("c330.dat")), Velmora::kLoadFailed);
+  test::Bytes longer = dump;
+  longer.push_back(0x60);
+  MemoryStream longerStream(longer);
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, longerStream), Velmora::kLoadFailed);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
+
+  // A finished picture of the camera, under a name of its own kind, opens.
+  test::WriteFile(PathOf("dc40.tif"), KodakFile("DC40", false));
+  EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf("dc40.tif")), Velmora::kLoadSucceeded);
+  MemoryStream finished(KodakFile("DC40", false));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, finished), Velmora::kLoadSucceeded);
+}
+
 TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   MemoryStream good(test::ReadFile(PathOf("source.jpg")));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, good), 0);

@@ -127,16 +127,31 @@ TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
                                                  .Set(kTagCompression, kTypeShort, {kCompressionVC5})
                                                  .SetText(kTagMake, "Acme")
                                                  .SetText(kTagModel, "Cine 2")));
-  const test::CommandResult run = Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " +
-                                      PathOf("missing.jpg") + " info " + PathOf("coded.dng"));
+  // A mosaic of a Kodak DC50, whose raw files no reader reads, and a file of the length of a Kodak C330's sensor dump.
+  test::WriteFile(PathOf("camera.kdc"),
+                  test::TiffBuilder().Finish(test::MinimalDNG()
+                                                 .Remove(kTagDNGVersion)
+                                                 .SetText(kTagMake, "EASTMAN KODAK COMPANY")
+                                                 .SetText(kTagModel, "KODAK DC50 ZOOM DIGITAL CAMERA")));
+  test::WriteFile(PathOf("sensor.raw"), test::Bytes(2247168, 0x60));
+  const test::CommandResult run =
+      Run("info " + PathOf("picture.jpg") + " info " + PathOf("picture.dng") + " info " + PathOf("missing.jpg") +
+          " info " + PathOf("coded.dng") + " info " + PathOf("camera.kdc") + " info " + PathOf("sensor.raw"));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\tas shot -\tprofile -\n"
-                                                "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\tas shot 2.000 1.600\t"
-                                                "profile \"Test profile\", measured\n"
-                                                "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
-                                                "info\t[0-9.]+\t-99998 refused: VC-5 compression is not supported "
-                                                "\\(Acme Cine 2\\)\\.\tAcme Cine 2\t0 x 0\tas shot [^\t]*\t"
-                                                "profile [^\n]*\n"));
+  EXPECT_THAT(run.output,
+              testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\tas shot -\tprofile -\n"
+                                    "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\tas shot 2.000 1.600\t"
+                                    "profile \"Test profile\", measured\n"
+                                    "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
+                                    "info\t[0-9.]+\t-99998 refused: VC-5 compression is not supported "
+                                    "\\(Acme Cine 2\\)\\.\tAcme Cine 2\t0 x 0\tas shot [^\t]*\t"
+                                    "profile [^\n]*\n"
+                                    "info\t[0-9.]+\t-99998 refused: Kodak's raw files of the DC25, DC40, "
+                                    "DC50 and DC120 are not supported \\(Kodak DC50\\)\\.\tKodak DC50\t"
+                                    "0 x 0\tas shot -\tprofile -\n"
+                                    "info\t[0-9.]+\t-99998 refused: Headerless raw files, such as the Kodak "
+                                    "EasyShare C330's, are not supported\\.\t\t0 x 0\tas shot -\t"
+                                    "profile -\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
