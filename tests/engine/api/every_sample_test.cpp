@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <span>
 
@@ -44,6 +45,39 @@ TEST(EverySample, OpensOrIsRefused) {
     const test::Bytes bytes = test::ReadFile(path);
     test::BytesStream stream(bytes);
     EXPECT_EQ(engine(&Editor::LoadImageFromStream, stream), result) << path << " as a stream";
+  }
+}
+
+/// The camera raws that the samples' list of sources says are whole: "whole", or a judge decodes them.
+std::vector<std::filesystem::path> WholeCameraRaws(const std::filesystem::path& sources) {
+  std::vector<std::filesystem::path> whole;
+  std::ifstream list(sources);
+  for (std::string line; std::getline(list, line);) {
+    const size_t tab = line.find('\t');
+    const std::string path = line.substr(0, tab);
+    const std::string note = line.substr(line.rfind('\t') + 1);
+    const bool isWhole = note.find("whole") != std::string::npos || note.find("decodes it") != std::string::npos;
+    if (tab != std::string::npos && path.starts_with("raw/") && isWhole) whole.push_back(test::Sample(path));
+  }
+  return whole;
+}
+
+/// A whole photograph is never taken for a damaged file: it opens, or the editor says why it cannot.
+TEST(EverySample, WholeCameraRawOpensOrIsRefusedWithItsReason) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::filesystem::path sources = test::Sample("SOURCES.tsv");
+  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "The samples have no list of their sources";
+  const std::vector<std::filesystem::path> whole = WholeCameraRaws(sources);
+  EXPECT_FALSE(whole.empty());
+  driver::Client engine;
+  for (const auto& path : whole) {
+    const test::Bytes bytes = test::ReadFile(path);
+    test::BytesStream stream(bytes);
+    for (const int32_t result :
+         {engine(&Editor::LoadImageFromPath, path.string()), engine(&Editor::LoadImageFromStream, stream)}) {
+      EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused) << path << ": " << result;
+      if (result == Velmora::kLoadKindRefused) EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
+    }
   }
 }
 
