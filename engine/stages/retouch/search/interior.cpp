@@ -19,11 +19,12 @@ constexpr float kRoughnessFloor = 0.03f;
 /// Grain shows more plainly: a place may be a quarter grainier than the spot's outline, and a little more.
 constexpr float kGrainRatio = 1.25f;
 constexpr float kGrainFloor = 0.005f;
-/// In stops, a fiftieth: a middle that much lighter or darker than its outline, in any plane, shows as a disc on smooth
-/// skin or sky. Amid texture, such as grass, the middle of any place strays from its outline by more, and a disc of
-/// half the texture's own roughness does not show.
+/// In stops; 0.03 is about a fiftieth of the light. A middle that much lighter or darker than its outline, in any
+/// plane, shows as a disc on smooth skin or sky. Amid texture, such as grass, the middle of any place strays from its
+/// outline by more, and a disc of half the texture's own roughness does not show.
 constexpr float kLargestShift = 0.03f;
 constexpr float kShiftPerRoughness = 0.5f;
+/// The shading fitted to an outline: a + b v + c h.
 constexpr uint32_t kTerms = 3;
 
 bool RowFirst(dng_point a, dng_point b) { return a.v != b.v ? a.v < b.v : a.h < b.h; }
@@ -60,6 +61,14 @@ std::vector<float> WithColors(std::vector<float> levels, size_t count) {
   return levels;
 }
 
+/// The root mean square of the step from each sample to the one beside it.
+float Grain(std::span<const float> here, std::span<const float> next) {
+  if (here.empty()) return 0;
+  double squares = 0;
+  for (size_t index = 0; index < here.size(); ++index) squares += Square(double(next[index]) - here[index]);
+  return static_cast<float>(std::sqrt(squares / double(here.size())));
+}
+
 }  // namespace
 
 bool zv_place_roughness::HoldsFeature(const zv_place_roughness& around) const {
@@ -89,19 +98,40 @@ zv_interior_probe::zv_interior_probe(const dng_pixel_buffer& mask, std::span<con
   fFit = PseudoInverseNR(design);
 }
 
+zv_interior_probe::Fit zv_interior_probe::FitOutline(std::span<const float> onOutline) const {
+  Fit fit{};
+  static_assert(std::tuple_size_v<Fit> == kTerms);
+  for (uint32_t term = 0; term < kTerms; ++term) {
+    for (uint32_t index = 0; index < fBoundary.size(); ++index)
+      fit[term] += fFit(term + 1, index + 1) * onOutline[index];
+  }
+  return fit;
+}
+
+zv_interior_probe::Residue zv_interior_probe::ResidueOf(const Fit& fit, std::span<const dng_point> points,
+                                                        std::span<const float> samples) const {
+  double sum = 0, squares = 0;
+  for (size_t index = 0; index < points.size(); ++index) {
+    const dng_point point = points[index];
+    const double shading = fit[0] + fit[1] * (point.v - fMiddle.v) * fScale + fit[2] * (point.h - fMiddle.h) * fScale;
+    const double left = samples[index] - shading;
+    sum += left;
+    squares += left * left;
+  }
+  const double count = std::max<double>(double(points.size()), 1);
+  return {static_cast<float>(std::sqrt(squares / count)), static_cast<float>(sum / count)};
+}
+
 zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> layers, dng_point offset) const {
   const auto sample = [&](std::span<const dng_point> points, dng_point shift) {
     return points.empty() ? std::vector<float>()
                           : WithColors(SampleLevels(layers, points, offset + shift).fSamples, points.size());
   };
-  const std::vector<float> outline = sample(fBoundary, {}), outlineNext = sample(fBoundary, {0, 1});
-  const std::vector<float> inside = sample(fInside, {}), insideNext = sample(fInside, {0, 1});
+  constexpr dng_point kNextInRow(0, 1);
+  const std::vector<float> outline = sample(fBoundary, {}), outlineNext = sample(fBoundary, kNextInRow);
+  const std::vector<float> inside = sample(fInside, {}), insideNext = sample(fInside, kNextInRow);
   const auto planes = static_cast<uint32_t>(outline.size() / fBoundary.size());
-  const auto grain = [](std::span<const float> here, std::span<const float> next) {
-    double squares = 0;
-    for (size_t index = 0; index < here.size(); ++index) squares += Square(double(next[index]) - here[index]);
-    return here.empty() ? 0.0f : static_cast<float>(std::sqrt(squares / double(here.size())));
-  };
+
   zv_place_roughness roughness;
   for (uint32_t plane = 0; plane < planes; ++plane) {
     const auto ofPlane = [plane](const std::vector<float>& samples, size_t count) {
@@ -109,31 +139,13 @@ zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> 
     };
     const auto onOutline = ofPlane(outline, fBoundary.size());
     const auto onInside = ofPlane(inside, fInside.size());
-    roughness.fOutlineGrain.push_back(grain(onOutline, ofPlane(outlineNext, fBoundary.size())));
-    roughness.fInsideGrain.push_back(grain(onInside, ofPlane(insideNext, fInside.size())));
-    double fit[kTerms] = {};
-    for (uint32_t term = 0; term < kTerms; ++term) {
-      for (uint32_t index = 0; index < fBoundary.size(); ++index)
-        fit[term] += fFit(term + 1, index + 1) * onOutline[index];
-    }
-    const auto residue = [&](dng_point point, float sample) {
-      return sample - (fit[0] + fit[1] * (point.v - fMiddle.v) * fScale + fit[2] * (point.h - fMiddle.h) * fScale);
-    };
-    const auto measure = [&](std::span<const dng_point> points, std::span<const float> samples, float& spread,
-                             float& shift) {
-      double sum = 0, squares = 0;
-      for (size_t index = 0; index < points.size(); ++index) {
-        const double left = residue(points[index], samples[index]);
-        sum += left;
-        squares += left * left;
-      }
-      const double count = std::max<double>(double(points.size()), 1);
-      spread = static_cast<float>(std::sqrt(squares / count));
-      shift = static_cast<float>(sum / count);
-    };
-    float outlineShift = 0;
-    measure(fBoundary, onOutline, roughness.fOutline.emplace_back(), outlineShift);
-    measure(fInside, onInside, roughness.fInside.emplace_back(), roughness.fShift.emplace_back());
+    roughness.fOutlineGrain.push_back(Grain(onOutline, ofPlane(outlineNext, fBoundary.size())));
+    roughness.fInsideGrain.push_back(Grain(onInside, ofPlane(insideNext, fInside.size())));
+    const Fit fit = FitOutline(onOutline);
+    roughness.fOutline.push_back(ResidueOf(fit, fBoundary, onOutline).fSpread);
+    const Residue middle = ResidueOf(fit, fInside, onInside);
+    roughness.fInside.push_back(middle.fSpread);
+    roughness.fShift.push_back(middle.fShift);
   }
   return roughness;
 }

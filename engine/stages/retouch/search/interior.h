@@ -4,6 +4,7 @@
 // beside a cheek, a highlight on it, a statue against the sky. A heal carries that into the spot, lighter or darker
 // than the spot's surroundings where the place's middle differs from its outline.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -42,6 +43,18 @@ class zv_interior_probe {
   zv_place_roughness Measure(std::span<const dng_image* const> layers, dng_point offset) const;
 
  private:
+  /// a, b and c of the shading a + b v + c h.
+  using Fit = std::array<double, 3>;
+  struct Residue {
+    float fSpread = 0;  ///< Root mean square.
+    float fShift = 0;   ///< Mean.
+  };
+
+  /// The shading that the outline's samples of one plane show.
+  Fit FitOutline(std::span<const float> onOutline) const;
+  /// What the fit leaves over at the points.
+  Residue ResidueOf(const Fit& fit, std::span<const dng_point> points, std::span<const float> samples) const;
+
   std::vector<dng_point> fBoundary;
   std::vector<dng_point> fInside;
   /// The least-squares fit of a + b v + c h to the outline: 3 rows, a column for each point of the outline.

@@ -393,7 +393,8 @@ TEST(RetouchSource, HealsTheMoonFromTheSkyAndNotFromAStatue) {
   const dng_rect bounds = negative->LevelBounds(kLevel);
   const dng_point_real64 moon(0.5372, 0.3753);
   const dng_point_real64 middle(bounds.t + moon.v * bounds.H(), bounds.l + moon.h * bounds.W());
-  // The largest of a pixel's three levels, in 8 bits: the statues' white stands out from the sky and the moon.
+  // The whitest pixel of a circle, in 8 bits: its least level, which the statues' white keeps high and the sky's and
+  // the moon's blue do not.
   const auto whitest = [](const Pixels& pixels, dng_point_real64 center, double radius) {
     int32_t most = 0;
     for (int32_t row = int32_t(center.v - radius); row <= int32_t(center.v + radius); ++row) {
@@ -415,7 +416,9 @@ TEST(RetouchSource, HealsTheMoonFromTheSkyAndNotFromAStatue) {
     const dng_point_real64 sky(middle.v, middle.h + 2.5 * pixels);
     const int32_t healedWhite = whitest(healed, middle, pixels);
     EXPECT_LE(healedWhite, whitest(before, middle, pixels)) << radius;
-    if (radius > 0.02) EXPECT_LE(healedWhite, whitest(before, sky, pixels) + 8);
+    if (radius > 0.02) {
+      EXPECT_LE(healedWhite, whitest(before, sky, pixels) + 8);
+    }
   }
 }
 
