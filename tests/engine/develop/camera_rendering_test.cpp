@@ -21,6 +21,8 @@ constexpr int32_t kWidth = 240;
 struct CameraFile {
   const char* fName;
   const char* fJPEGTag;  ///< Where ExifTool finds the camera's own JPEG of the picture.
+  /// Whether its camera's JPEG shows the light of the raw on its grey pixels, so that our render is judged by it.
+  bool fJudgedByJPEG = true;
 };
 
 struct Compared {
@@ -72,13 +74,16 @@ double Median(std::vector<double> values) {
 /// black nor white.
 double GreyLumaRatio(const Pixels& picture, const Pixels& reference) {
   std::vector<double> ours, theirs;
-  for (int32_t row = 0; row < reference.area.H(); ++row) {
-    for (int32_t col = 0; col < reference.area.W(); ++col) {
+  // Lumas beyond these are clipped or lost in noise; a grey's channels differ by a tenth of the highest and a little.
+  constexpr double kDarkest = 20.0 / 255, kLightest = 235.0 / 255;
+  constexpr float kGreySpread = 0.1f, kGreySpreadFloor = 3.0f / 255;
+  for (int32_t row = reference.area.t; row < reference.area.b; ++row) {
+    for (int32_t col = reference.area.l; col < reference.area.r; ++col) {
       const float r = reference(row, col, 0), g = reference(row, col, 1), b = reference(row, col, 2);
       const float high = std::max({r, g, b});
       const float low = std::min({r, g, b});
       const double luma = Luma(reference, row, col);
-      if (luma < 20.0 / 255 || luma > 235.0 / 255 || high - low > 0.1f * high + 3.0f / 255) continue;
+      if (luma < kDarkest || luma > kLightest || high - low > kGreySpread * high + kGreySpreadFloor) continue;
       theirs.push_back(luma);
       ours.push_back(Luma(picture, row, col));
     }
@@ -88,17 +93,17 @@ double GreyLumaRatio(const Pixels& picture, const Pixels& reference) {
 }
 
 /// The whole files with a JPEG of their camera's; the G1's JPEG of its dusk scene has too few grey pixels to judge by.
+/// The D30's camera rendered the shadows of its dim scene, where its grey pixels lie, darker than the raw's own light
+/// in plain sRGB: LibRaw's render without a curve is half as bright again as the camera's JPEG on these pixels.
 const CameraFile kWholeFiles[] = {{"canon-eos-30d.cr2", "PreviewImage"},
-                                  {"canon-eos-d30.crw", "JpgFromRaw"},
+                                  {"canon-eos-d30.crw", "JpgFromRaw", /*fJudgedByJPEG=*/false},
                                   {"nikon-d2h.nef", "PreviewImage"},
                                   {"panasonic-dmc-lx7.rw2", "JpgFromRaw"}};
 
 TEST(CameraRendering, GreysAreAsBrightAsInTheCamerasJPEG) {
   SKIP_WITHOUT_SAMPLES();
   for (const CameraFile& file : kWholeFiles) {
-    // Its camera rendered the shadows of this dim scene, where its grey pixels lie, darker than the raw's own light
-    // in plain sRGB: LibRaw's render without a curve is half as bright again as the camera's JPEG on these pixels.
-    if (std::string_view(file.fName) == "canon-eos-d30.crw") continue;
+    if (!file.fJudgedByJPEG) continue;
     SCOPED_TRACE(file.fName);
     const TemporaryFolder folder;
     const auto raw = Sample(std::filesystem::path("raw") / file.fName);
