@@ -5,6 +5,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
+#include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "stages/retouch/search/signature.h"
 
@@ -61,12 +62,18 @@ std::vector<float> WithColors(std::vector<float> levels, size_t count) {
   return levels;
 }
 
-/// The root mean square of the step from each sample to the one beside it.
-float Grain(std::span<const float> here, std::span<const float> next) {
-  if (here.empty()) return 0;
+/// The root mean square of the step from each sample to the next in its row, at the points, moved by `offset`, whose
+/// next lies within `bounds`: beyond the picture the samples are black, and a step to black is no grain.
+float Grain(std::span<const dng_point> points, dng_point offset, const dng_rect& bounds, std::span<const float> here,
+            std::span<const float> next) {
   double squares = 0;
-  for (size_t index = 0; index < here.size(); ++index) squares += Square(double(next[index]) - here[index]);
-  return static_cast<float>(std::sqrt(squares / double(here.size())));
+  size_t count = 0;
+  for (size_t index = 0; index < points.size(); ++index) {
+    if (points[index].h + offset.h + 1 >= bounds.r) continue;
+    squares += Square(double(next[index]) - here[index]);
+    ++count;
+  }
+  return count == 0 ? 0 : static_cast<float>(std::sqrt(squares / double(count)));
 }
 
 }  // namespace
@@ -131,6 +138,8 @@ zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> 
   const std::vector<float> outline = sample(fBoundary, {}), outlineNext = sample(fBoundary, kNextInRow);
   const std::vector<float> inside = sample(fInside, {}), insideNext = sample(fInside, kNextInRow);
   const auto planes = static_cast<uint32_t>(outline.size() / fBoundary.size());
+  // The picture, which the other layers lie over.
+  const dng_rect bounds = layers.front()->Bounds();
 
   zv_place_roughness roughness;
   for (uint32_t plane = 0; plane < planes; ++plane) {
@@ -139,8 +148,9 @@ zv_place_roughness zv_interior_probe::Measure(std::span<const dng_image* const> 
     };
     const auto onOutline = ofPlane(outline, fBoundary.size());
     const auto onInside = ofPlane(inside, fInside.size());
-    roughness.fOutlineGrain.push_back(Grain(onOutline, ofPlane(outlineNext, fBoundary.size())));
-    roughness.fInsideGrain.push_back(Grain(onInside, ofPlane(insideNext, fInside.size())));
+    roughness.fOutlineGrain.push_back(
+        Grain(fBoundary, offset, bounds, onOutline, ofPlane(outlineNext, fBoundary.size())));
+    roughness.fInsideGrain.push_back(Grain(fInside, offset, bounds, onInside, ofPlane(insideNext, fInside.size())));
     const Fit fit = FitOutline(onOutline);
     roughness.fOutline.push_back(ResidueOf(fit, fBoundary, onOutline).fSpread);
     const Residue middle = ResidueOf(fit, fInside, onInside);

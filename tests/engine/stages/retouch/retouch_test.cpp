@@ -359,6 +359,31 @@ TEST(RetouchSource, TellsAPlaceWhoseMiddleWouldShowInTheSpot) {
   }
 }
 
+TEST(RetouchSource, JudgesTheGrainOfASpotThatTheEdgeOfThePictureCuts) {
+  // The spot runs past the picture's right edge, beyond which there is nothing to step to; the place, well inside it,
+  // is as smooth as the spot but grainier. The grain is grey, so that only the planes show it, not their differences.
+  constexpr dng_point kSpot(40, 195), kPlace(40, 60);
+  const dng_rect bounds(0, 0, 80, 200);
+  const zv_ellipse circle({kSpot.v + 0.5, kSpot.h + 0.5}, {12, 12});
+  zv_host host;
+  dng_simple_image mask(circle.IntegerBounds().Padded(1) & bounds, 1, PixelType::kUint8, host.Allocator());
+  GenerateBinaryMask(host, mask, circle);
+  const zv_interior_probe probe(mask.Buffer(), FindHardBoundary(mask.Buffer()));
+
+  dng_simple_image picture(bounds, 3, PixelType::kFloat, host.Allocator());
+  for (int32_t row = bounds.t; row < bounds.b; ++row) {
+    for (int32_t col = bounds.l; col < bounds.r; ++col) {
+      const float grain = col < 100 ? 0.05f : 0.01f;
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        *picture.Buffer().Pixel<float>(row, col, plane) =
+            0.2f * std::exp2(0.004f * float(row + col)) * (1 + grain * float(test::Noise(row, col, 0) - 0.5));
+      }
+    }
+  }
+  const std::array<const dng_image*, 1> layers = {&picture};
+  EXPECT_TRUE(probe.Measure(layers, kPlace - kSpot).HoldsFeature(probe.Measure(layers, {})));
+}
+
 TEST(RetouchSource, HealsAMarkOnACheekFromCleanSkin) {
   SKIP_WITHOUT_SAMPLES();
   // A red stroke painted on the cheek of a portrait, between a highlight above it and the mouth beside it.
