@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace camera;
+
 constexpr const char* kMIME = "image/x-canon-crw";
 /// The coded blocks follow a table of this many bytes.
 constexpr uint64_t kBlockTableSize = 514;
@@ -26,7 +28,7 @@ constexpr uint32_t kBlockSamples = 64;
 enum class Coding { kLowBits, kCompressed, kPackedInterlaced, kPacked };
 
 struct CRWModel {
-  camera::CodeSet fCodes;
+  CodeSet fCodes;
   uint32_t fRawWidth;
   uint32_t fRawHeight;
   uint32_t fImageWidth;
@@ -35,21 +37,23 @@ struct CRWModel {
   Coding fCoding;
 };
 
+// clang-format off: a row a line.
 constexpr std::array kModels = {
-    CRWModel{{21, 34, 53}, 3152, 2068, 3072, 2048, 0, Coding::kLowBits},
-    CRWModel{{52}, 2224, 1456, 2160, 1440, 0, Coding::kLowBits},
-    CRWModel{{62}, 896, 614, 832, 608, 687680, Coding::kPackedInterlaced},
-    CRWModel{{63}, 992, 776, 1024, 768, 962240, Coding::kPacked},
-    CRWModel{{64}, 1320, 968, 1280, 960, 1597200, Coding::kPacked},
-    CRWModel{{65, 87}, 2144, 1560, 2048, 1536, 0, Coding::kCompressed},
-    CRWModel{{66, 88}, 2376, 1728, 2272, 1704, 0, Coding::kCompressed},
-    CRWModel{{67, 89}, 2376, 1728, 2272, 1704, 0, Coding::kLowBits},
-    CRWModel{{68, 90, 91}, 2672, 1968, 2592, 1944, 0, Coding::kLowBits},
-    CRWModel{{69, 92}, 3160, 2344, 3072, 2304, 0, Coding::kLowBits},
-    CRWModel{{85}, 1552, 1024, 1536, 1024, 1986560, Coding::kPacked},
-    CRWModel{{86}, 1944, 1416, 1856, 1392, 0, Coding::kCompressed},
-    CRWModel{{98}, 3344, 2484, 3264, 2448, 0, Coding::kLowBits},
+    CRWModel{{kCanonEOS10D, kCanonEOS300D, kCanonEOSD60}, 3152, 2068, 3072, 2048, 0, Coding::kLowBits},
+    CRWModel{{kCanonEOSD30}, 2224, 1456, 2160, 1440, 0, Coding::kLowBits},
+    CRWModel{{kCanonPowerShot600}, 896, 614, 832, 608, 687680, Coding::kPackedInterlaced},
+    CRWModel{{kCanonPowerShotA5}, 992, 776, 1024, 768, 962240, Coding::kPacked},
+    CRWModel{{kCanonPowerShotA50}, 1320, 968, 1280, 960, 1597200, Coding::kPacked},
+    CRWModel{{kCanonPowerShotG1, kCanonPowerShotS30}, 2144, 1560, 2048, 1536, 0, Coding::kCompressed},
+    CRWModel{{kCanonPowerShotG2, kCanonPowerShotS40}, 2376, 1728, 2272, 1704, 0, Coding::kCompressed},
+    CRWModel{{kCanonPowerShotG3, kCanonPowerShotS45}, 2376, 1728, 2272, 1704, 0, Coding::kLowBits},
+    CRWModel{{kCanonPowerShotG5, kCanonPowerShotS50, kCanonPowerShotS60}, 2672, 1968, 2592, 1944, 0, Coding::kLowBits},
+    CRWModel{{kCanonPowerShotG6, kCanonPowerShotS70}, 3160, 2344, 3072, 2304, 0, Coding::kLowBits},
+    CRWModel{{kCanonPowerShotPro70}, 1552, 1024, 1536, 1024, 1986560, Coding::kPacked},
+    CRWModel{{kCanonPowerShotPro90IS}, 1944, 1416, 1856, 1392, 0, Coding::kCompressed},
+    CRWModel{{kCanonPowerShotPro1}, 3344, 2484, 3264, 2448, 0, Coding::kLowBits},
 };
+// clang-format on
 
 /// Rectangles in terms of the raw height r and width c: an edge is a number, or r or c less a number.
 struct Edge {
@@ -70,7 +74,7 @@ struct Area {
 enum class Black { kPhaseMeans, kRowMeans, kMean, kFixed };
 
 struct CRWLayout {
-  camera::CodeSet fCodes;
+  CodeSet fCodes;
   Area fActive;
   Area fMasked;
   uint32_t fCropH;
@@ -80,38 +84,44 @@ struct CRWLayout {
 constexpr Edge R0 = FromEnd(0);
 constexpr Area kNoArea = {{0}, {0}, {0}, {0}};
 
+// clang-format off: a row a line.
 constexpr std::array kLayouts = {
-    CRWLayout{{21, 53}, {{12}, {64}, R0, R0}, {{12}, {0}, R0, {64}}, 8, 4},
-    CRWLayout{{34}, {{12}, {64}, FromEnd(1), R0}, {{12}, {18}, FromEnd(1), {64}}, 8, 4},
-    CRWLayout{{52}, {{6}, {48}, FromEnd(2), R0}, {{6}, {0}, FromEnd(2), {48}}, 8, 6},
-    CRWLayout{{62}, {{0}, {0}, FromEnd(1), {854}}, {{0}, {874}, FromEnd(2), {892}}, 3, 3},
-    CRWLayout{{63}, {{0}, {0}, FromEnd(3), FromEnd(32)}, {{0}, FromEnd(32), FromEnd(3), FromEnd(20)}, 10, 2},
-    CRWLayout{{64}, {{0}, {0}, R0, FromEnd(30)}, {{0}, FromEnd(24), R0, R0}, 4, 4},
-    CRWLayout{{65}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(50), FromEnd(2), FromEnd(26)}, 20, 6},
-    CRWLayout{{66, 88}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(2)}, 20, 8},
-    CRWLayout{{67, 89}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(8)}, 20, 8},
-    CRWLayout{{68, 90, 91}, {{6}, {12}, FromEnd(2), FromEnd(44)}, {{6}, FromEnd(40), FromEnd(2), FromEnd(15)}, 12, 8},
-    CRWLayout{{69, 92}, {{12}, {44}, FromEnd(4), FromEnd(4)}, {{12}, {0}, FromEnd(4), {42}}, 20, 12},
-    CRWLayout{{85}, {{0}, {0}, R0, R0}, kNoArea, 8, 0},
-    CRWLayout{{86}, {{0}, {0}, R0, FromEnd(48)}, {{0}, FromEnd(48), R0, R0}, 24, 14},
-    CRWLayout{{87}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(36), FromEnd(2), FromEnd(10)}, 20, 6},
-    CRWLayout{{98}, {{6}, {4}, FromEnd(6), FromEnd(52)}, {{6}, FromEnd(52), FromEnd(6), FromEnd(12)}, 12, 12},
+    CRWLayout{{kCanonEOS10D, kCanonEOSD60}, {{12}, {64}, R0, R0}, {{12}, {0}, R0, {64}}, 8, 4},
+    CRWLayout{{kCanonEOS300D}, {{12}, {64}, FromEnd(1), R0}, {{12}, {18}, FromEnd(1), {64}}, 8, 4},
+    CRWLayout{{kCanonEOSD30}, {{6}, {48}, FromEnd(2), R0}, {{6}, {0}, FromEnd(2), {48}}, 8, 6},
+    CRWLayout{{kCanonPowerShot600}, {{0}, {0}, FromEnd(1), {854}}, {{0}, {874}, FromEnd(2), {892}}, 3, 3},
+    CRWLayout{{kCanonPowerShotA5}, {{0}, {0}, FromEnd(3), FromEnd(32)}, {{0}, FromEnd(32), FromEnd(3), FromEnd(20)}, 10, 2},
+    CRWLayout{{kCanonPowerShotA50}, {{0}, {0}, R0, FromEnd(30)}, {{0}, FromEnd(24), R0, R0}, 4, 4},
+    CRWLayout{{kCanonPowerShotG1}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(50), FromEnd(2), FromEnd(26)}, 20, 6},
+    CRWLayout{{kCanonPowerShotG2, kCanonPowerShotS40}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(2)}, 20, 8},
+    CRWLayout{{kCanonPowerShotG3, kCanonPowerShotS45}, {{6}, {12}, FromEnd(2), FromEnd(52)}, {{6}, FromEnd(48), FromEnd(2), FromEnd(8)}, 20, 8},
+    CRWLayout{{kCanonPowerShotG5, kCanonPowerShotS50, kCanonPowerShotS60}, {{6}, {12}, FromEnd(2), FromEnd(44)}, {{6}, FromEnd(40), FromEnd(2), FromEnd(15)}, 12, 8},
+    CRWLayout{{kCanonPowerShotG6, kCanonPowerShotS70}, {{12}, {44}, FromEnd(4), FromEnd(4)}, {{12}, {0}, FromEnd(4), {42}}, 20, 12},
+    CRWLayout{{kCanonPowerShotPro70}, {{0}, {0}, R0, R0}, kNoArea, 8, 0},
+    CRWLayout{{kCanonPowerShotPro90IS}, {{0}, {0}, R0, FromEnd(48)}, {{0}, FromEnd(48), R0, R0}, 24, 14},
+    CRWLayout{{kCanonPowerShotS30}, {{8}, {4}, FromEnd(2), FromEnd(52)}, {{8}, FromEnd(36), FromEnd(2), FromEnd(10)}, 20, 6},
+    CRWLayout{{kCanonPowerShotPro1}, {{6}, {4}, FromEnd(6), FromEnd(52)}, {{6}, FromEnd(52), FromEnd(6), FromEnd(12)}, 12, 12},
 };
+// clang-format on
 
 /// The earliest PowerShots see cyan, magenta, yellow and green.
-constexpr camera::CodeSet kFourColour = {62, 63, 64, 65, 85, 86};
+constexpr CodeSet kFourColour = {kCanonPowerShot600, kCanonPowerShotA5,    kCanonPowerShotA50,
+                                 kCanonPowerShotG1,  kCanonPowerShotPro70, kCanonPowerShotPro90IS};
 constexpr uint32_t kRGB = 3;
 constexpr uint32_t kCMYG = 4;
 
-constexpr camera::CodeSet kPhaseMeanBlack = {21, 34, 52, 53, 62, 63, 64, 65, 86, 98};
-constexpr camera::CodeSet kRowMeanBlack = {66, 67, 68, 88, 89, 90, 91};
-constexpr camera::CodeSet kMeanBlack = {69, 87, 92};
-constexpr uint32_t kFixedBlack85 = 34;
+constexpr CodeSet kPhaseMeanBlack = {kCanonEOS10D,           kCanonEOS300D,      kCanonEOSD30,       kCanonEOSD60,
+                                     kCanonPowerShot600,     kCanonPowerShotA5,  kCanonPowerShotA50, kCanonPowerShotG1,
+                                     kCanonPowerShotPro90IS, kCanonPowerShotPro1};
+constexpr CodeSet kRowMeanBlack = {kCanonPowerShotG2,  kCanonPowerShotG3,  kCanonPowerShotG5, kCanonPowerShotS40,
+                                   kCanonPowerShotS45, kCanonPowerShotS50, kCanonPowerShotS60};
+constexpr CodeSet kMeanBlack = {kCanonPowerShotG6, kCanonPowerShotS30, kCanonPowerShotS70};
+constexpr uint32_t kFixedBlackPro70 = 34;
 
 const CRWModel* Recognise(zv_info& info) {
   if (info.fMagic != kMagicCanonCIFF || !info.fShared) return nullptr;
   const uint32_t code = info.Shared().fCameraCode;
-  const CRWModel* model = camera::FindRow(kModels, code);
+  const CRWModel* model = FindRow(kModels, code);
   if (!model) return nullptr;
   zv_ciff_values& ciff = info.fCIFF;
   if (model->fDataLength != 0) {
@@ -126,10 +136,10 @@ const CRWModel* Recognise(zv_info& info) {
 }
 
 void SetGeometry(zv_negative& negative, uint32_t code, const CRWModel& model) {
-  if (code == 62) {
+  if (code == kCanonPowerShot600) {
     negative.SetDefaultCropSize(848, 607);
     negative.SetDefaultScale({1, 1}, {628, 607});
-  } else if (code == 63) {
+  } else if (code == kCanonPowerShotA5) {
     negative.SetDefaultCropSize(940, 768);
     negative.SetDefaultScale({1024, 940}, {1, 1});
   } else {
@@ -222,7 +232,7 @@ void DecodePacked(dng_stream& stream, const zv_ciff_values& ciff, bool interlace
 
 void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint32_t code, const dng_rect& active,
               const dng_rect& masked, double blackScale) {
-  if (code == 85) return negative.SetBlackLevel(kFixedBlack85);
+  if (code == kCanonPowerShotPro70) return negative.SetBlackLevel(kFixedBlackPro70);
   if (masked.IsEmpty()) return;
   if (kPhaseMeanBlack.Has(code)) {
     const auto means = BayerPhaseMeans(host, image, masked);
@@ -237,25 +247,28 @@ void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint
 }
 
 uint32_t WhiteOf(zv_host& host, const dng_image& image, uint32_t code, bool linearized, double responseLimit) {
-  if (camera::CodeSet{21, 34, 53}.Has(code)) return linearized ? 32768 : 4000;
-  if (code == 52) {
+  if (CodeSet{kCanonEOS10D, kCanonEOS300D, kCanonEOSD60}.Has(code)) return linearized ? 32768 : 4000;
+  if (code == kCanonEOSD30) {
     if (responseLimit < 1) return 4095;
     const zv_white_level_search search = {.fMinimum = 3800, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
     return EstimateWhiteLevel(host, image, image.Bounds(), search);
   }
-  if (code == 85) return 990;
-  if (camera::CodeSet{62, 63, 64, 65, 66, 86, 87, 88}.Has(code)) return 1023;
+  if (code == kCanonPowerShotPro70) return 990;
+  if (CodeSet{kCanonPowerShot600, kCanonPowerShotA5, kCanonPowerShotA50, kCanonPowerShotG1, kCanonPowerShotG2,
+              kCanonPowerShotPro90IS, kCanonPowerShotS30, kCanonPowerShotS40}
+          .Has(code))
+    return 1023;
   return 4095;
 }
 
 void SetMosaic(zv_negative& negative, uint32_t code) {
   switch (code) {
-    case 62: return negative.SetQuadMosaic(0xE1E4E1E4);
-    case 63: return negative.SetQuadMosaic(0x1E4E1E4E);
-    case 64: return negative.SetQuadMosaic(0x1B4E4B1E);
-    case 65:
-    case 86: return negative.SetQuadMosaic(0xB4B4B4B4);
-    case 85: return negative.SetQuadMosaic(0x1E4B4E1B);
+    case kCanonPowerShot600: return negative.SetQuadMosaic(0xE1E4E1E4);
+    case kCanonPowerShotA5: return negative.SetQuadMosaic(0x1E4E1E4E);
+    case kCanonPowerShotA50: return negative.SetQuadMosaic(0x1B4E4B1E);
+    case kCanonPowerShotG1:
+    case kCanonPowerShotPro90IS: return negative.SetQuadMosaic(0xB4B4B4B4);
+    case kCanonPowerShotPro70: return negative.SetQuadMosaic(0x1E4B4E1B);
     default: return negative.SetBayerMosaic(1);
   }
 }
@@ -268,7 +281,7 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
   const uint32_t code = info.Shared().fCameraCode;
   const zv_ciff_values& ciff = info.fCIFF;
   const dng_point size = CheckedRawSize(ciff.fRawHeight, ciff.fRawWidth);
-  const CRWLayout* layout = camera::FindRow(kLayouts, code);
+  const CRWLayout* layout = FindRow(kLayouts, code);
   Require(layout != nullptr, "Every CRW model has a layout");
   const dng_rect active = layout->fActive.In(size);
   const dng_rect masked = layout->fMasked.In(size);
@@ -287,12 +300,12 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
   const uint32_t iso = exif.fISOSpeedRatings[0];
   double blackScale = 1;
   std::vector<uint16_t> linearization;
-  if ((code == 21 || code == 34) && iso <= 100) {
+  if ((code == kCanonEOS10D || code == kCanonEOS300D) && iso <= 100) {
     linearization = KneeLinearization();
     negative->SetBaselineExposure(negative->BaselineExposure() + std::log2(1.28));
     blackScale = 6.4;
   }
-  if (code == 52 && iso <= 100) negative->SetLinearResponseLimit(0.8);
+  if (code == kCanonEOSD30 && iso <= 100) negative->SetLinearResponseLimit(0.8);
   if (host.ReadRawCache(*negative)) return negative;
 
   std::vector<uint16_t> samples(size_t{ciff.fRawWidth} * ciff.fRawHeight);
