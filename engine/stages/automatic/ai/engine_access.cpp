@@ -13,8 +13,6 @@
 #include "foundation/streams/stream.h"
 #include "foundation/threads/early_job.h"
 #include "metadata/records/exif.h"
-#include "metadata/xmp/client.h"
-#include "metadata/xmp/model/meta.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
@@ -337,9 +335,8 @@ void FotokernInterface::ResolveAutoValues(DevelopValues& values) {
 
 bool FotokernInterface::GetXMPPacket(std::string& packet) const {
   if (!fNegative) return false;
-  // A copy of the tree, since serialising is no change that a borrowed negative should see.
-  TXMPMeta meta(const_cast<dng_xmp&>(fNegative->Metadata().XMP()).GetMeta());
-  packet = meta.SerializeToBuffer({.fOptions = kSerializeNoWrapper | kSerializeCompact, .fPadding = 0});
+  const auto serialized = fNegative->Metadata().XMP().Serialize({.fAsPacket = false, .fCompact = true});
+  packet = serialized ? std::string(serialized->Buffer<char>(), serialized->LogicalSize()) : std::string();
   return true;
 }
 
