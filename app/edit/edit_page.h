@@ -127,8 +127,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   ConnectionTable RetouchConnections();
   Task<> RedEyeButtonClicked();
   Task<> HealButtonClicked();
-  void PeopleEyeClicked();
-  void PetEyeClicked();
   void BlemishRemovalBrushSlider_ValueChanged(Slider sender);
   void BlemishRemovalBrushSlider_ManipulationCompleted();
   void ImagePointerEntered();

@@ -73,6 +73,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
+      fRedEyeTool(std::make_unique<RedEyeTool>(*fToolHost)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
@@ -135,6 +136,7 @@ Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
   fRetouchTool->State().Reset();
+  fRedEyeTool->Reset();
   ShowLoadingStatus();
   SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));
 }

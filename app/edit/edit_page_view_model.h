@@ -12,6 +12,7 @@
 #include "edit/lists/lists_tool.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/blur_tool.h"
+#include "edit/retouch/red_eye_tool.h"
 #include "edit/retouch/retouch_tool.h"
 #include "edit/save/saving_tool.h"
 #include "platform/failures.h"
@@ -30,7 +31,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
-  Q_PROPERTY(Kiravo::RelayCommand AutoRedEyeCommand MEMBER AutoRedEyeCommand CONSTANT)
+  Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
 
  public:
   explicit EditPageViewModel(IImageEditService& inImageEditService);
@@ -228,12 +229,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   // ---- retouch/ ----
 
   RetouchState* Retouch() const { return &fRetouchTool->State(); }
-  void FixRedEyeAt(QPointF position, bool isPetEyeMode) { fRetouchTool->FixRedEyeAt(position, isPetEyeMode); }
+  /// The tool that the red eye panel calls.
+  RedEyeTool* RedEye() const { return fRedEyeTool.get(); }
   void FixBlemishRemovalAt(QPointF position) { fRetouchTool->FixBlemishAt(position); }
 
-  const RelayCommand EyeCommand{[this] { OpenEditPanel(EditTool::RedEye); }};
   const RelayCommand HealCommand{[this] { OpenEditPanel(EditTool::Heal); }};
-  const RelayCommand AutoRedEyeCommand{[this] { fRetouchTool->FixRedEyesEverywhere(); }};
 
   // ---- share/ ----
 
@@ -334,6 +334,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<BlurTool> fBlurTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;
+  const std::unique_ptr<RedEyeTool> fRedEyeTool;
   const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 

@@ -5,7 +5,8 @@ ToolPanel {
     id: panel
     required property EditPageViewModel viewModel
 
-    readonly property bool pets: panel.viewModel.Retouch.IsPetEyeMode
+    readonly property RedEyeTool redEye: panel.viewModel.RedEye
+    readonly property bool pets: panel.redEye.IsPetEyeMode
 
     component ModeButton: Button {
         width: (parent.width - parent.spacing) / 2 // qmllint disable type
@@ -27,8 +28,20 @@ ToolPanel {
             width: parent.width
             spacing: Theme.grid
 
-            ModeButton { Markup.connection: EditConnection.PeopleEye; text: Strings.Redeye; iconName: "person"; checked: !panel.pets }
-            ModeButton { Markup.connection: EditConnection.PetEye; text: Strings.Peteye; iconName: "pets"; checked: panel.pets }
+            ModeButton {
+                Markup.connection: EditConnection.PeopleEye
+                text: Strings.Redeye
+                iconName: "person"
+                checked: !panel.pets
+                onClicked: panel.redEye.ChooseEyes(false)
+            }
+            ModeButton {
+                Markup.connection: EditConnection.PetEye
+                text: Strings.Peteye
+                iconName: "pets"
+                checked: panel.pets
+                onClicked: panel.redEye.ChooseEyes(true)
+            }
         }
         Advice { iconName: "ads_click"; text: panel.pets ? Strings.PetEyeInfoText : Strings.RedEyeInfoText }
         Button {
@@ -36,7 +49,7 @@ ToolPanel {
             enabled: !panel.pets
             text: Strings.RedEyeAutoFix
             iconName: "auto_fix_high"
-            onClicked: panel.viewModel.AutoRedEyeCommand.execute()
+            onClicked: panel.redEye.FixEverywhere()
         }
     }
 }

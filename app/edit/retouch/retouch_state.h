@@ -17,7 +17,6 @@ class RetouchState : public Kiravo::ObservableObject {
   KIRAVO_PROPERTY(double, BlemishRemovalBrushSizeValue, kFirstBrushSize);
   /// The brush is shown in the middle of the view, from a change of its size until the pointer is over the picture.
   KIRAVO_PROPERTY(bool, BlemishRemovalEllipseVisibility);
-  KIRAVO_PROPERTY(bool, IsPetEyeMode);
 
   /// For a new visit of the page.
   void Reset();

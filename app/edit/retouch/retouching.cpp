@@ -10,10 +10,7 @@ namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-void RetouchState::Reset() {
-  SetBlemishRemovalBrushSizeValue(kFirstBrushSize);
-  SetIsPetEyeMode(false);
-}
+void RetouchState::Reset() { SetBlemishRemovalBrushSizeValue(kFirstBrushSize); }
 
 ConnectionTable EditPage::RetouchConnections() {
   return {
@@ -22,8 +19,6 @@ ConnectionTable EditPage::RetouchConnections() {
       Wire<CustomSlider>(EditConnection::BrushSize)
           .On("moved", &EditPage::BlemishRemovalBrushSlider_ValueChanged)
           .On("manipulationCompleted", &EditPage::BlemishRemovalBrushSlider_ManipulationCompleted),
-      Wire<Button>(EditConnection::PeopleEye).On("clicked", &EditPage::PeopleEyeClicked),
-      Wire<Button>(EditConnection::PetEye).On("clicked", &EditPage::PetEyeClicked),
       Wire<Panel>(EditConnection::RetouchOverlay)
           .On("tapped", &EditPage::RedEyeOverlay_Tap)
           .On("entered", &EditPage::ImagePointerEntered),
@@ -32,7 +27,7 @@ ConnectionTable EditPage::RetouchConnections() {
 
 Task<> EditPage::RedEyeButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::RedEye);
-  if (switched) fViewModel.EyeCommand.Execute();
+  if (switched) fViewModel.RedEye()->Open();
 }
 
 Task<> EditPage::HealButtonClicked() {
@@ -40,16 +35,6 @@ Task<> EditPage::HealButtonClicked() {
   if (!switched) co_return;
   fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(false);
   fViewModel.HealCommand.Execute();
-}
-
-void EditPage::PeopleEyeClicked() {
-  TrackAction("RedEye", "PeopleEyeClicked");
-  fViewModel.Retouch()->SetIsPetEyeMode(false);
-}
-
-void EditPage::PetEyeClicked() {
-  TrackAction("RedEye", "PetEyeClicked");
-  fViewModel.Retouch()->SetIsPetEyeMode(true);
 }
 
 void EditPage::BlemishRemovalBrushSlider_ValueChanged(Slider sender) {
@@ -64,14 +49,10 @@ void EditPage::BlemishRemovalBrushSlider_ManipulationCompleted() {
 void EditPage::ImagePointerEntered() { fViewModel.Retouch()->SetBlemishRemovalEllipseVisibility(false); }
 
 void EditPage::RedEyeOverlay_Tap(QPointF place) {
+  if (fViewModel.OpenTool() == EditTool::RedEye) return fViewModel.RedEye()->FixAt(place);
   // A place on the original says nothing of the edited picture, which may be cropped.
   if (fViewModel.LeaveOriginalView()) return;
-  const QPointF position = fViewModel.TransformToOriginalImageCoordinates(place);
-  if (fViewModel.OpenTool() == EditTool::RedEye) {
-    fViewModel.FixRedEyeAt(position, fViewModel.Retouch()->IsPetEyeMode());
-  } else {
-    fViewModel.FixBlemishRemovalAt(position);
-  }
+  fViewModel.FixBlemishRemovalAt(fViewModel.TransformToOriginalImageCoordinates(place));
 }
 
 void EditPage::CommitRetouchButton_Click() {

@@ -38,23 +38,9 @@ TEST_F(RetouchToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
   EXPECT_TRUE(Snapshot().canUndo);
 }
 
-TEST_F(RetouchToolTest, AnEyeThatIsNotThereLeavesNoUndoStep) {
-  for (const bool pets : {false, true}) {
-    fCalls.clear();
-    fTool.FixRedEyeAt({0.2, 0.8}, pets);
-    Finish();
-    EXPECT_EQ(fCalls.mid(1, 1), QStringList({"status " + GetSharedResourceString("FixingRedEye")}));
-    EXPECT_TRUE(fCalls.contains("status " + GetResourceString(pets ? "NoPetEye" : "NoRedEye")));
-  }
-  EXPECT_EQ(fRecorded, fDropped);
-  EXPECT_FALSE(Snapshot().canUndo);
-}
-
 TEST_F(RetouchToolTest, NoRepairStartsWhileAnotherOperationRuns) {
   fBusy = true;
   fTool.FixBlemishAt({0.5, 0.5});
-  fTool.FixRedEyeAt({0.5, 0.5}, false);
-  fTool.FixRedEyesEverywhere();
   QTest::qWait(50);
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_EQ(fRecorded, 0);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "edit/tool_context.h"
+#include "platform/async.h"
+
+namespace Kiravo {
+
+/// A repair of the picture where it was tapped. One that succeeds is one undo step; one that finds nothing to repair
+/// leaves none.
+struct Repair {
+  /// Answers whether it changed the picture.
+  std::function<bool(IImageEditService&)> attempt;
+  /// The keys of the status texts; there need be none while it runs.
+  const char* runningKey = "";
+  const char* doneKey;
+  const char* failedKey;
+  std::chrono::seconds outcomeTime = std::chrono::seconds(3);
+};
+
+/// Runs `repair` unless another operation is under way, and says how it went.
+Task<> RunRepair(ToolContext& context, Repair repair);
+
+}  // namespace Kiravo
