@@ -83,21 +83,14 @@ void ReadSamples(const uint8_t* header, std::span<const uint8_t> data) {
 
 void DecodeCompressed(std::span<const uint8_t> data) {
   constexpr uint32_t kLargestFrame = 1 << 20;
-  constexpr size_t kOffset = 8;
   if (data.size() < 16) return;
   const uint32_t height = uint32_t(data[5]) << 8 | data[6];
   const uint32_t width = uint32_t(data[9]) << 8 | data[10];
   if (height == 0 || width == 0 || uint64_t{width} * height > kLargestFrame) return;
-  std::vector<uint8_t> file(kOffset, 0);
-  file.insert(file.end(), data.begin(), data.end());
   zv_host host;
   host.SetThreadCount(2);
-  dng_stream stream(file);
-  zv_info info;
-  info.fFujiRawDataOffset = kOffset;
-  info.fFujiRawDataCount = uint32_t(data.size());
   auto image = host.Make_dng_image(dng_rect::OfSize(int32_t(height), int32_t(width)), 1, PixelType::kUint16);
-  if (FujiTMCDecoder::Decode(host, stream, info, *image)) (void)Sum(*image);
+  if (FujiTMCDecoder::Decode(host, data, *image)) (void)Sum(*image);
 }
 
 }  // namespace

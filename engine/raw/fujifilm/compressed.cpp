@@ -14,8 +14,6 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
-#include "foundation/streams/stream.h"
-#include "raw/file_info.h"
 
 namespace {
 
@@ -371,16 +369,7 @@ std::vector<std::span<const uint8_t>> BlockSpans(const Header& header, std::span
 
 }  // namespace
 
-bool FujiTMCDecoder::Decode(zv_host& host, dng_stream& stream, const zv_info& info, dng_image& image) {
-  const uint64_t length = stream.Length();
-  const uint64_t offset = info.fFujiRawDataOffset;
-  uint64_t count = info.fFujiRawDataCount;
-  if (offset == 0 || offset > length) Refuse("Unexpected value for info.fFujiRawDataOffset");
-  if (count == 0 || count > length) Refuse("Unexpected value for info.fFujiRawDataCount");
-  count = std::min(count, length - offset);
-  if (count == 0) Refuse("Unexpected value for actualCount");
-
-  const std::vector<uint8_t> data = stream.SubStream(offset, count).AsVector();
+bool FujiTMCDecoder::Decode(zv_host& host, std::span<const uint8_t> data, dng_image& image) {
   const Header header = ParseHeader(data);
   if (image.Bounds() != dng_rect::OfSize(int32_t(header.fHeight), int32_t(header.fWidth))) return false;
   const auto blocks = BlockSpans(header, data);

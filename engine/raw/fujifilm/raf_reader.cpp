@@ -20,6 +20,7 @@
 #include "raw/fujifilm/lens_warp.h"
 #include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -194,6 +195,17 @@ dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
            dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft));
   }
   return area;
+}
+
+/// The compressed frame's bytes, as far as the file holds them.
+BlockBytes CompressedFrame(zv_host& host, dng_stream& stream, const zv_info& info) {
+  const uint64_t length = stream.Length();
+  const uint64_t offset = info.fFujiRawDataOffset;
+  const uint64_t count = info.fFujiRawDataCount;
+  RequireFormat(offset != 0 && offset <= length, "Unexpected value for info.fFujiRawDataOffset");
+  RequireFormat(count != 0 && count <= length, "Unexpected value for info.fFujiRawDataCount");
+  RequireFormat(offset < length, "Unexpected value for actualCount");
+  return BlockBytes(host, stream, offset, count);
 }
 
 /// The default crop: its size, width first, and where it lies in the active area.
@@ -488,7 +500,7 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
   }
   if (plan.fCoding == Coding::kFujiCompressed) {
     auto image = MakeStage1Image(host, plan.fSize, 1);
-    if (!FujiTMCDecoder::Decode(host, stream, info, *image)) return nullptr;
+    if (!FujiTMCDecoder::Decode(host, CompressedFrame(host, stream, info).Bytes(), *image)) return nullptr;
     return image;
   }
   const dng_point frame = plan.fDoubleWidth ? dng_point(plan.fSize.v / 2, plan.fSize.h * 2) : plan.fSize;

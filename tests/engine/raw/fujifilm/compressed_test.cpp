@@ -13,24 +13,16 @@
 
 namespace {
 
-constexpr uint32_t kDataOffset = 64;
-
 struct Decoded {
   bool fDecoded = false;
   std::vector<uint16_t> fSamples;
 };
 
 Decoded DecodeFrame(const std::vector<uint8_t>& data, dng_point size, uint32_t threads = 0) {
-  std::vector<uint8_t> file(kDataOffset, 0);
-  file.insert(file.end(), data.begin(), data.end());
   zv_host host;
   if (threads != 0) host.SetThreadCount(threads);
-  dng_stream stream(file);
-  zv_info info;
-  info.fFujiRawDataOffset = kDataOffset;
-  info.fFujiRawDataCount = uint32_t(data.size());
   auto image = host.Make_dng_image(dng_rect::OfSize(size.v, size.h), 1, PixelType::kUint16);
-  Decoded decoded{FujiTMCDecoder::Decode(host, stream, info, *image), {}};
+  Decoded decoded{FujiTMCDecoder::Decode(host, data, *image), {}};
   const test::Pixels pixels(*image);
   for (int32_t row = 0; row < size.v; ++row) {
     for (int32_t col = 0; col < size.h; ++col) decoded.fSamples.push_back(uint16_t(pixels.Level16(row, col)));
