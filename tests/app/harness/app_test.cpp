@@ -76,6 +76,8 @@ bool WaitUntil(const std::function<bool()>& condition) { return QTest::qWaitFor(
 AppTest::AppTest() {
   qInstallMessageHandler(RecordWarning);
   QLocale::setDefault(QLocale("en_US"));
+  // A test without the harness, such as a tool's, may have left services that know nothing of this desktop.
+  ServiceLocator::Default().Reset();
   PrepareServices();
 }
 
