@@ -70,6 +70,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
       fToolHost(std::make_unique<ToolHost>(*this)),
       fListsTool(std::make_unique<ListsTool>(*fToolHost)),
+      fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fListsTool->State().Borders())),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
@@ -94,7 +95,11 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
 
 void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {
   const auto show = [this, thumbnail = std::move(thumbnail), index, type] {
-    fListsTool->ShowThumbnail(thumbnail, index, type);
+    if (type == KvoViewPreviewType::BORDER) {
+      fFramesTool->ShowThumbnail(thumbnail);
+    } else {
+      fListsTool->ShowThumbnail(thumbnail, index, type);
+    }
   };
   QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
 }

@@ -9,6 +9,7 @@
 #include "edit/bridge/engine_queue.h"
 #include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
+#include "edit/lists/frames_tool.h"
 #include "edit/lists/lists_tool.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/blur_tool.h"
@@ -29,6 +30,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
+  Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
   Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
@@ -213,8 +215,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   const RelayCommand LooksCommand{[this] { fListsTool->LoadLooks(); }};
   const RelayCommand AdjustCommand{[this] { fListsTool->LoadAdjustments(); }};
-  const RelayCommand FramesCommand{[this] { fListsTool->LoadBorders(); }};
-  const RelayCommand BordersApplyCommand{[this] { fListsTool->ApplyBorders(); }};
+
+  // ---- lists/: frames ----
+
+  /// The tool that the frames panel calls.
+  FramesTool* Frames() const { return fFramesTool.get(); }
 
   // ---- crop/ ----
 
@@ -331,6 +336,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   PictureView fView;
   RenderMailbox fRenders;
   const std::unique_ptr<ListsTool> fListsTool;
+  const std::unique_ptr<FramesTool> fFramesTool;
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<BlurTool> fBlurTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;

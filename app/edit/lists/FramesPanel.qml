@@ -7,5 +7,5 @@ ToolPanel {
 
     title: Strings.BordersToolText
 
-    Accordion { list: panel.viewModel.Lists.Borders }
+    Accordion { list: panel.viewModel.Frames.List }
 }

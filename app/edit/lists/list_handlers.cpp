@@ -29,7 +29,8 @@ ConnectionTable EditPage::ListConnections() {
 }
 
 void EditPage::ListItemTapHandler(Button sender) {
-  const ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
+  ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
+  if (fViewModel.OpenTool() == EditTool::Frames) return fViewModel.Frames()->Choose(&item);
   if (fViewModel.OpenTool() == EditTool::Adjust && AskForSignInFirst(SignInAction::kAdjustmentEntry)) {
     fViewModel.KeepAdjustmentEntryForSignIn(item);
     return;

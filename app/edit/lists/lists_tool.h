@@ -6,7 +6,8 @@
 
 namespace Kiravo {
 
-/// The looks, the adjustments and the frames: their lists of thumbnails, their sliders, and the user's own looks.
+/// The looks and the adjustments: their lists of thumbnails, their sliders, and the user's own looks. The lists of all
+/// three are kept in its state.
 class ListsTool {
  public:
   explicit ListsTool(ToolContext& context) : fContext(context) {}
@@ -15,9 +16,6 @@ class ListsTool {
 
   void LoadLooks();
   void LoadAdjustments();
-  void LoadBorders();
-  /// Makes the border that is showing an undo step of its own.
-  void ApplyBorders();
   /// Brings the open list in line with the engine.
   void Refresh();
 
@@ -36,14 +34,12 @@ class ListsTool {
 
  private:
   void LoadList(KvoViewPreviewType type, std::function<void()> then);
-  void ReloadPreviews(KvoViewPreviewType type);
   void SelectCustomLook(const QString& presetName);
   void SelectLook(int index);
   void ShowCurrentLook();
   void ShowLookStrength(int amount);
   void RebuildLooks(std::function<void()> then);
   Task<> DeleteCustomLookConfirmed(int index, QString name);
-  void ShowCurrentBorder();
   void SelectAdjustment(int index);
   void SetUpAdjustmentSliders();
 

@@ -70,6 +70,8 @@ class ThumbList : public Kiravo::ObservableObject {
  public:
   explicit ThumbList(KvoViewPreviewType type) : fType(type) {}
 
+  KvoViewPreviewType Type() const { return fType; }
+
   KIRAVO_PROPERTY(QObjectList, Categories);
 
   bool IsBuilt() const { return !fItems.empty(); }

@@ -75,7 +75,7 @@ Task<> EditPage::AdjustButtonClicked() {
 
 Task<> EditPage::FramesButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::Frames);
-  if (switched) fViewModel.FramesCommand.Execute();
+  if (switched) fViewModel.Frames()->Open();
 }
 
 Task<bool> EditPage::SwitchToTool(EditTool::Id tool) {

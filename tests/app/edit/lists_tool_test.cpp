@@ -73,19 +73,5 @@ TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   EXPECT_TRUE(fCalls.contains("render crop")) << "the other blur goes at once";
 }
 
-TEST_F(ListsToolTest, AFrameIsTriedAndThenMadeAStepOfItsOwn) {
-  fTool.LoadBorders();
-  ThumbListItemData& frame = FirstReal(*fTool.State().Borders());
-  fTool.ListItemClicked(frame);
-  EXPECT_EQ(Engine().GetCurrentBorderIndex(), frame.ItemIndex());
-  fCalls.clear();
-  fTool.ApplyBorders();
-  EXPECT_EQ(fCalls, QStringList({"end step", "edit"}));
-
-  const QImage thumbnail(8, 8, QImage::Format_RGB32);
-  fTool.ShowThumbnail(thumbnail, frame.ItemIndex(), KvoViewPreviewType::BORDER);
-  EXPECT_FALSE(fTool.State().Borders()->Items().front()->ItemThumb().isNull()) << "every frame shows the picture";
-}
-
 }  // namespace
 }  // namespace Kiravo
