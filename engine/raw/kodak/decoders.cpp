@@ -47,15 +47,14 @@ uint64_t ChunkCount(const dng_image& image, bool ycbcr) {
   return SafeUnsignedMult64(SafeCeilDivide(image.Width(), 256u), image.Height());
 }
 
-/// The bytes of chunk `entry`, from where the one before ended to its own end.
+/// The bytes of chunk `entry` and of those after it: a chunk begins where the one before ended, and what codes its
+/// samples may run on into the next.
 std::span<const uint8_t> Chunk(const KodakChunks& chunks, size_t entry) {
-  const std::span<const uint32_t> ends = chunks.fEnds;
-  const uint32_t start = entry == 0 ? 0 : ends[entry - 1] & kChunkEnd;
-  const uint32_t end = ends[entry] & kChunkEnd;
-  return chunks.fBytes.Bytes().subspan(start, std::max(start, end) - start);
+  const uint32_t start = entry == 0 ? 0 : chunks.fEnds[entry - 1] & kChunkEnd;
+  return chunks.fBytes.Bytes().subspan(start);
 }
 
-[[noreturn]] void ChunkEndsTooSoon() { ThrowDngError(kErrorEndOfFile, "A Kodak chunk ends too soon"); }
+[[noreturn]] void ChunkEndsTooSoon() { ThrowDngError(kErrorEndOfFile, "Kodak chunks end too soon"); }
 
 /// The 4-bit lengths of a chunk's `count` values, low nibble first; gives the bits that follow them and their padding.
 LowFirstWordBitReader ReadLengths(std::span<const uint8_t> chunk, uint32_t count, std::span<uint8_t> lengths) {
@@ -68,7 +67,8 @@ LowFirstWordBitReader ReadLengths(std::span<const uint8_t> chunk, uint32_t count
   }
   const uint32_t rest = count % 4;
   const size_t padded = bytes + (rest == 0 ? 0 : rest == 3 ? 2 : 1);
-  return LowFirstWordBitReader(chunk.subspan(std::min(padded, chunk.size())));
+  if (padded > chunk.size()) ChunkEndsTooSoon();
+  return LowFirstWordBitReader(chunk.subspan(padded));
 }
 
 /// The difference that the next `length` bits code.
