@@ -106,3 +106,44 @@ Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
 }
 
 }  // namespace test
+
+namespace test {
+
+Bytes MakeORF(const OrfOptions& options) {
+  // The note's offsets count from its start: its header, then its first directory and the others after it.
+  const Bytes header = {'O', 'L', 'Y', 'M', 'P', 'U', 'S', 0, 'I', 'I', 3, 0};
+  const auto firstSize = static_cast<uint32_t>(2 + 12 * options.fDirectories.size() + 4);
+  TiffDirectory first;
+  Bytes others;
+  for (const auto& [tag, directory] : options.fDirectories) {
+    const auto offset = static_cast<uint32_t>(header.size() + firstSize + others.size());
+    first.Set(tag, kTypeIFD, {double(offset)});
+    const Bytes encoded = directory.Encode(offset, false);
+    others.insert(others.end(), encoded.begin(), encoded.end());
+  }
+  Bytes note = header;
+  const Bytes encoded = first.Encode(static_cast<uint32_t>(header.size()), false);
+  note.insert(note.end(), encoded.begin(), encoded.end());
+  note.insert(note.end(), others.begin(), others.end());
+
+  TiffBuilder builder(false, kMagicOlympusA);
+  TiffDirectory exif;
+  exif.SetBytes(kTagMakerNote, kTypeUndefined, note);
+  const uint32_t exifOffset = builder.Add(exif);
+  TiffDirectory raw;
+  raw.SetText(kTagMake, "OLYMPUS IMAGING CORP.")
+      .SetText(kTagModel, options.fModel)
+      .Set(kTagImageWidth, kTypeLong, {double(options.fWidth)})
+      .Set(kTagImageLength, kTypeLong, {double(options.fHeight)})
+      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(options.fHeight)})
+      .Set(kTagStripOffsets, kTypeLong, {8})
+      .Set(kTagStripByteCounts, kTypeLong, {2.0 * options.fWidth * options.fHeight})
+      .Set(kTagExifIFD, kTypeLong, {double(exifOffset)});
+  return builder.Finish(raw);
+}
+
+}  // namespace test

@@ -111,17 +111,19 @@ struct zv_olympus_values {
   std::array<uint16_t, 2> fLevels{};             ///< 0x0805
   std::array<uint16_t, 4> fBlackLevels{};        ///< 0x0600, in the order of the 2 x 2 pattern
   std::array<uint32_t, 4> fImageArea{};          ///< 0x1113: left, top, right, bottom
-  std::array<uint16_t, 2> fWhiteBalance{};       ///< 0x0100 style levels: red, blue (0x010A, 0x0122)
-  std::array<uint16_t, 2> fWhiteBalance2{};      ///< 0x0102
-  std::array<uint16_t, 2> fWhiteBalance3{};      ///< 0x010C
-  std::vector<uint16_t> fWhiteBalanceVector1;    ///< 0x0125
-  std::vector<uint16_t> fWhiteBalanceVector2;    ///< 0x0126
-  uint32_t fLensCorrectionKind = 0;              ///< 0x1502
-  std::vector<int32_t> fDistortion;              ///< 0x150A
-  std::vector<int32_t> fLateralColor;            ///< 0x150C
-  bool fLateralColorOff = false;                 ///< 0x150D
-  std::array<zv_block, 2> fPreviews;             ///< The maker note's finished pictures.
-  uint64_t fNoteOffset = 0;                      ///< Of the maker note in the file.
+  // Levels of red and blue over a green of 256.
+  std::array<uint16_t, 2> fAsShotLevels{};     ///< 0x0100 of the image-processing directory: the shot's
+  std::array<uint16_t, 2> fWhiteBalance{};     ///< 0x010A, 0x0122: daylight's
+  std::array<uint16_t, 2> fWhiteBalance2{};    ///< 0x0102: 3000 K's
+  std::array<uint16_t, 2> fWhiteBalance3{};    ///< 0x010C: 6600 K's
+  std::vector<uint16_t> fWhiteBalanceVector1;  ///< 0x0125: red, green and blue, in 256ths too
+  std::vector<uint16_t> fWhiteBalanceVector2;  ///< 0x0126
+  uint32_t fLensCorrectionKind = 0;            ///< 0x1502
+  std::vector<int32_t> fDistortion;            ///< 0x150A
+  std::vector<int32_t> fLateralColor;          ///< 0x150C
+  bool fLateralColorOff = false;               ///< 0x150D
+  std::array<zv_block, 2> fPreviews;           ///< The maker note's finished pictures.
+  uint64_t fNoteOffset = 0;                    ///< Of the maker note in the file.
 };
 
 struct zv_panasonic_values {

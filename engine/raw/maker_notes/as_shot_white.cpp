@@ -29,6 +29,14 @@ dng_vector FujifilmNeutral(const zv_raf_values& raf) {
   return dng_vector_3(1 / red, 1, 1 / blue);
 }
 
+/// Olympus's levels of red and blue for the shot, over a green of 256.
+dng_vector OlympusNeutral(const zv_olympus_values& olympus) {
+  constexpr double kGreen = 256;
+  const auto [red, blue] = olympus.fAsShotLevels;
+  if (red == 0 || blue == 0) return {};
+  return dng_vector_3(kGreen / red, 1, kGreen / blue);
+}
+
 /// The compact Kodaks' neutral of the preset that the shot used, which their reader would otherwise leave unused.
 dng_vector KodakCompactNeutral(const zv_shared& shared) {
   const uint32_t code = shared.fCameraCode;
@@ -92,8 +100,9 @@ void SetAsShotWhiteFromMakerValues(zv_info& info) {
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (shared.IsDNG() || shared.fAsShotNeutral.NotEmpty() || shared.fAsShotWhiteXY.IsValid()) return;
-  for (const dng_vector& neutral : {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF, shared.fCameraCode),
-                                    FujifilmNeutral(info.fRAF), KodakCompactNeutral(shared)}) {
+  for (const dng_vector& neutral :
+       {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF, shared.fCameraCode), FujifilmNeutral(info.fRAF),
+        KodakCompactNeutral(shared), OlympusNeutral(shared.fOlympus)}) {
     if (!IsUsableNeutral(neutral)) continue;
     shared.fAsShotNeutral = neutral;
     return;

@@ -1,5 +1,6 @@
 // The entries of Olympus's and Pentax's maker notes that the readers use. Olympus spreads them over the directories
-// that its note names; each number means one thing in all of them.
+// that its note names; each number means one thing in all of them, but for 0x0100, which holds the levels of the shot
+// only in the image-processing directory and a preview, a flag or a name in the others.
 
 #include "metadata/records/tag_reader.h"
 #include "negative/tiff/engine_shared.h"
@@ -8,6 +9,7 @@
 namespace {
 
 enum OlympusTag : uint32_t {
+  kTagOlympusAsShotLevels = 0x0100,
   kTagOlympusWhiteBalance2 = 0x0102,
   kTagOlympusWhiteBalance = 0x010A,
   kTagOlympusWhiteBalance3 = 0x010C,
@@ -85,6 +87,9 @@ bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values) {
     return true;
   }
   switch (code) {
+    case kTagOlympusAsShotLevels:
+      if (values.Tag().fParent != kParentOlympusImageProcessing) return false;
+      return ReadArray(values, olympus.fAsShotLevels);
     case kTagOlympusWhiteBalance:
     case kTagOlympusWhiteBalanceAlso: return ReadArray(values, olympus.fWhiteBalance);
     case kTagOlympusWhiteBalance2: return ReadArray(values, olympus.fWhiteBalance2);

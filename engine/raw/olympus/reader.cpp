@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/math/matrix.h"
@@ -29,6 +30,8 @@ using namespace camera;
 constexpr const char* kMIME = "image/x-olympus-raw";
 constexpr uint32_t kPackingNoBlack = 1;
 constexpr uint32_t kPackingCompressed = 3;
+/// The note's white-balance levels are 256ths: green's is 256.
+constexpr double kLevelUnit = 256;
 
 struct Plan {
   uint32_t fCode = 0;
@@ -240,18 +243,18 @@ void SetCalibration(zv_negative& negative, uint32_t code, const zv_olympus_value
     const auto& p = olympus.fWhiteBalance2;
     const auto& q = olympus.fWhiteBalance3;
     if (p[0] == 0 || p[1] == 0 || q[0] == 0 || q[1] == 0) return;
-    const double x = n[0] / p[0];
-    const double w = n[1] / p[1];
-    const double y = n[2] / q[0];
-    const double z = n[3] / q[1];
+    const double x = n[0] * kLevelUnit / p[0];
+    const double w = n[1] * kLevelUnit / p[1];
+    const double y = n[2] * kLevelUnit / q[0];
+    const double z = n[3] * kLevelUnit / q[1];
     if (Plausible(x) && Plausible(w) && Plausible(y) && Plausible(z)) {
       negative.SetCameraCalibrationPair(Diagonal(x, w), Diagonal(y, z));
     }
     return;
   }
   const auto numerators = CalibrationNumerators(code);
-  const double red = olympus.fWhiteBalance[0];
-  const double blue = olympus.fWhiteBalance[1];
+  const double red = olympus.fWhiteBalance[0] / kLevelUnit;
+  const double blue = olympus.fWhiteBalance[1] / kLevelUnit;
   if (!numerators || red <= 0 || blue <= 0) return;
   const double r = numerators->fRed / red;
   const double b = numerators->fBlue / blue;
@@ -263,8 +266,13 @@ void MoveNeutralToBalance(zv_negative& negative, zv_shared& shared, uint32_t cod
                        InRange(code, kOlympusEM1, kOlympusEM10MarkIII) || InRange(code, kOlympusSH2, kOlympusTG5) ||
                        IsOneOf(code, {kOlympusAIRA01, kOlympusPENF});
   const dng_vector& n = shared.fAsShotNeutral;
-  const auto& u = shared.fOlympus.fWhiteBalanceVector1;
-  const auto& v = shared.fOlympus.fWhiteBalanceVector2;
+  const auto inLevels = [](const std::vector<uint16_t>& levels) {
+    std::vector<double> found;
+    for (const uint16_t level : levels) found.push_back(level / kLevelUnit);
+    return found;
+  };
+  const std::vector<double> u = inLevels(shared.fOlympus.fWhiteBalanceVector1);
+  const std::vector<double> v = inLevels(shared.fOlympus.fWhiteBalanceVector2);
   if (!applies || n.Count() != 3 || u.size() != 3 || v.size() != 3 || n[1] == 0) return;
   const bool equalsV = n[0] == v[0] && n[1] == v[1] && n[2] == v[2];
   const bool equalsU = n[0] == u[0] && n[1] == u[1] && n[2] == u[2];
@@ -281,7 +289,7 @@ void MoveNeutralToBalance(zv_negative& negative, zv_shared& shared, uint32_t cod
   }
   dng_vector balance(3);
   balance[0] = 1 / (u[0] / m0);
-  balance[1] = 1.0 / u[1];
+  balance[1] = 1 / u[1];
   balance[2] = 1 / (u[2] / m2);
   negative.SetAnalogBalance(balance);
   dng_vector unit(3);

@@ -1,16 +1,21 @@
 #include "raw/olympus/reader.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <charconv>
+#include <sstream>
 
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/olympus/compressed.h"
 #include "support/orf_files.h"
 #include "support/raises.h"
+#include "support/temporary_folder.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -233,6 +238,97 @@ TEST(OlympusLevels, FixedWhites) {
   const zv_olympus_size emk2 = OlympusRawSize(camera::kOlympusEM5MarkII);
   ASSERT_TRUE(emk2.fHighResolution);
   EXPECT_EQ(*emk2.fHighResolution, dng_point(6938, 9280));
+}
+
+/// Red and blue over green as ExifTool reads them from the file's maker note; empty where it finds none.
+std::vector<double> BalanceByExifTool(const test::Bytes& file) {
+  const test::TemporaryFolder folder;
+  test::WriteFile(folder.Path() / "raw.orf", file);
+  const auto result =
+      test::RunCommand({"exiftool", "-n", "-s3", "-RedBalance", "-BlueBalance", folder.Path() / "raw.orf"});
+  std::istringstream lines(result.output);
+  std::vector<double> balance;
+  for (std::string line; std::getline(lines, line);) {
+    double value = 0;
+    if (std::from_chars(line.data(), line.data() + line.size(), value).ec == std::errc{}) balance.push_back(value);
+  }
+  return balance;
+}
+
+/// The white of the shot from the levels of the image-processing directory, which the SP-310 to SP-560UZ lighten in
+/// green and the newer bodies, when they are grey, move into the analog balance from a vector of their own; the
+/// levels of daylight calibrate the camera.
+TEST(ReadOlympus, TakesTheShotsWhiteFromItsLevels) {
+  using Levels = std::vector<double>;
+  const auto imageProcessing = [](uint32_t width, uint32_t height, const std::map<uint16_t, Levels>& levels) {
+    test::TiffDirectory directory;
+    directory.Set(0x0611, kTypeShort, {12, 12})
+        .Set(0x0614, kTypeShort, {double(width - 16)})
+        .Set(0x0615, kTypeShort, {double(height - 16)});
+    for (const auto& [tag, values] : levels) directory.Set(tag, kTypeShort, values);
+    return directory;
+  };
+  const auto em1 = [&](const std::map<uint16_t, Levels>& levels) {
+    return test::OrfOptions{.fDirectories = {{test::kOlympusImageProcessing, imageProcessing(4640, 3472, levels)}}};
+  };
+  test::OrfOptions sp350{.fModel = "SP350", .fWidth = 3280, .fHeight = 2453};
+  sp350.fDirectories[test::kOlympusImageProcessing] = imageProcessing(3280, 2453, {{0x0100, {470, 400}}});
+  test::OrfOptions elsewhere = em1({});
+  elsewhere.fDirectories[test::kOlympusCameraSettings].Set(0x0100, kTypeShort, {470, 400});
+  struct Case {
+    const char* fName;
+    test::OrfOptions fOptions;
+    Levels fNeutral;  ///< Empty for none.
+    Levels fAnalogBalance = {1, 1, 1};
+    Levels fCalibration = {};  ///< Of red and blue; empty for none.
+  };
+  const Case cases[] = {
+      {"levels", em1({{0x0100, {470, 400, 256, 256}}}), {256 / 470.0, 1, 256 / 400.0}},
+      {"SP-350", sp350, {256 / 470.0, 0.96, 256 / 400.0}},
+      {"grey",
+       em1({{0x0100, {256, 256}}, {0x0125, {400, 256, 300}}, {0x0126, {256, 256, 256}}}),
+       {1, 1, 1},
+       {2 * 256 / 400.0, 1, 1.53125 * 256 / 300}},
+      {"daylight",
+       em1({{0x0100, {470, 400}}, {0x010A, {500, 400}}}),
+       {256 / 470.0, 1, 256 / 400.0},
+       {1, 1, 1},
+       {2 * 256 / 500.0, 1.53125 * 256 / 400}},
+      {"camera settings", elsewhere, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    const test::Bytes file = test::MakeORF(c.fOptions);
+    zv_host host;
+    host.SetNeedsImage(false);
+    dng_stream stream(file);
+    const auto negative = ReadNegative(host, stream);
+    ASSERT_TRUE(negative);
+    const dng_vector& neutral = negative->CameraNeutral();
+    ASSERT_EQ(neutral.Count(), c.fNeutral.size());
+    for (uint32_t i = 0; i < neutral.Count(); ++i)
+      EXPECT_NEAR(neutral[i] / neutral[1], c.fNeutral[i] / c.fNeutral[1], 1e-5) << i;
+    for (uint32_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), c.fAnalogBalance[i], 1e-5) << i;
+    }
+    const dng_matrix& calibration = negative->CameraCalibration1();
+    if (c.fCalibration.empty()) {
+      EXPECT_TRUE(calibration.IsEmpty() || calibration.IsIdentity());
+    } else {
+      ASSERT_EQ(calibration.Rows(), 3u);
+      EXPECT_NEAR(calibration[0][0], c.fCalibration[0], 1e-9);
+      EXPECT_NEAR(calibration[2][2], c.fCalibration[1], 1e-9);
+    }
+    // ExifTool reads the same levels as the red and blue balance of the shot, before any of the models' changes.
+    const std::vector<double> balance = BalanceByExifTool(file);
+    if (c.fOptions.fModel == "E-M1" && !c.fNeutral.empty()) {
+      EXPECT_THAT(balance, testing::ElementsAre(testing::DoubleNear(1 / c.fNeutral[0], 1e-6),
+                                                testing::DoubleNear(1 / c.fNeutral[2], 1e-6)));
+    }
+    if (c.fNeutral.empty()) {
+      EXPECT_THAT(balance, testing::IsEmpty());
+    }
+  }
 }
 
 }  // namespace
