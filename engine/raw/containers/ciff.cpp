@@ -57,104 +57,102 @@ constexpr uint32_t kMaxColorRecord = 1024;
 struct Record {
   uint16_t fTag;
   uint64_t fOffset;  ///< In the file.
-  uint32_t fSize;
 };
 
 class CIFFParser {
  public:
   CIFFParser(zv_info& info, dng_exif& exif) : fInfo(info), fExif(exif) {}
 
-  void ParseHeap(dng_stream& heap, uint64_t begin, uint64_t end, uint32_t depth) {
-    RequireFormat(depth <= kMaxDepth && end - begin >= 6, "Bad CIFF heap");
-    heap.SetReadPosition(end - 4);
-    const uint64_t table = begin + heap.Get_uint32();
-    RequireFormat(table <= end - 6, "Bad CIFF heap");
-    heap.SetReadPosition(table);
-    const uint32_t count = heap.Get_uint16();
-    RequireFormat(uint64_t{count} * kRecordSize <= end - 4 - heap.Position(), "Bad CIFF heap");
+  /// `heap` holds the heap alone, which begins at `begin` in the file.
+  void ParseHeap(dng_stream& heap, uint64_t begin, uint32_t depth) {
+    const uint64_t size = heap.Length();
+    RequireFormat(depth <= kMaxDepth && size >= 6, "Bad CIFF heap");
+    const uint64_t table = heap.SubStream(size - 4, 4).Get_uint32();
+    RequireFormat(table <= size - 6, "Bad CIFF heap");
+    dng_sub_stream records = heap.SubStream(table, size - 4 - table);
+    const uint32_t count = records.Get_uint16();
+    RequireFormat(uint64_t{count} * kRecordSize <= records.BytesLeft(), "Bad CIFF heap");
     fRecords += count;
     RequireFormat(fRecords <= kMaxRecords, "Too many CIFF records");
 
     for (uint32_t i = 0; i < count; ++i) {
-      const uint64_t at = table + 2 + uint64_t{i} * kRecordSize;
-      heap.SetReadPosition(at);
-      const uint16_t type = heap.Get_uint16();
-      const uint32_t size = heap.Get_uint32();
-      const uint32_t offset = heap.Get_uint32();
+      const uint64_t at = begin + table + records.Position();
+      dng_sub_stream entry = records.TakeSubStream(kRecordSize);
+      const uint16_t type = entry.Get_uint16();
+      const auto tag = static_cast<uint16_t>(type & kTagMask);
       if ((type & kStorageMask) == kStoredInRecord) {
-        Take(heap, {static_cast<uint16_t>(type & kTagMask), at + 2, 8});
+        dng_sub_stream data = entry.TakeSubStream(8);
+        Take(data, {tag, at + 2});
         continue;
       }
+      const uint32_t length = entry.Get_uint32();
+      const uint32_t offset = entry.Get_uint32();
       // A record outside its heap is skipped, as one that a damaged file may have.
-      if (offset > end - begin || size > end - begin - offset) continue;
-      const Record record{static_cast<uint16_t>(type & kTagMask), begin + offset, size};
+      if (offset > size || length > size - offset) continue;
+      dng_sub_stream data = heap.SubStream(offset, length);
       const uint16_t kind = type & kKindMask;
       if (kind == kKindHeap || kind == kKindHeap2) {
-        dng_sub_stream sub = heap.Window(record.fOffset, record.fSize);
-        ParseHeap(sub, record.fOffset, record.fOffset + record.fSize, depth + 1);
+        ParseHeap(data, begin + offset, depth + 1);
       } else {
-        Take(heap, record);
+        Take(data, {tag, begin + offset});
       }
     }
   }
 
  private:
-  uint16_t Value16(dng_stream& values, const Record& record, uint32_t index) {
-    if (uint64_t{index} * 2 + 2 > record.fSize) return 0;
-    values.SetReadPosition(record.fOffset + uint64_t{index} * 2);
-    return values.Get_uint16();
+  /// The 16-bit value at `index` of a record, or 0 where the record ends before it.
+  static uint16_t Value16(dng_stream& values, uint32_t index) {
+    if (uint64_t{index} * 2 + 2 > values.Length()) return 0;
+    return values.SubStream(uint64_t{index} * 2, 2).Get_uint16();
   }
 
   /// Every 16-bit value of a record of colour levels; none for one larger than any body writes.
-  std::vector<uint16_t> Values16(dng_stream& values, const Record& record) {
-    if (record.fSize > kMaxColorRecord) return {};
-    std::vector<uint16_t> found(record.fSize / 2);
-    for (uint32_t i = 0; i < found.size(); ++i) found[i] = Value16(values, record, i);
+  static std::vector<uint16_t> Values16(dng_stream& values) {
+    if (values.Length() > kMaxColorRecord) return {};
+    std::vector<uint16_t> found(values.Length() / 2);
+    for (uint16_t& value : found) value = values.Get_uint16();
     return found;
   }
 
-  void Take(dng_stream& heap, const Record& record) {
-    dng_sub_stream values = heap.Window(record.fOffset, record.fSize);
+  /// `values` holds the record's data alone.
+  void Take(dng_stream& values, const Record& record) {
+    const uint64_t size = values.Length();
     zv_ciff_values& ciff = fInfo.fCIFF;
     switch (record.fTag) {
       case kTagMakeModel: {
-        values.SetReadPosition(record.fOffset);
-        fExif.fMake.Set(values.GetCString(record.fSize));
+        fExif.fMake.Set(values.GetCString(static_cast<uint32_t>(size)));
         if (values.BytesLeft() > 0) fExif.fModel.Set(values.GetCString(static_cast<uint32_t>(values.BytesLeft())));
         break;
       }
       case kTagImageInfo:
-        if (record.fSize < 16) break;
-        values.SetReadPosition(record.fOffset);
+        if (size < 16) break;
         ciff.fImageWidth = values.Get_uint32();
         ciff.fImageHeight = values.Get_uint32();
         values.Get_real32();
         ciff.fOrientation = OrientationOf(static_cast<int32_t>(values.Get_uint32())).Code();
         break;
       case kTagSensorInfo:
-        ciff.fRawWidth = Value16(values, record, kSensorWidth);
-        ciff.fRawHeight = Value16(values, record, kSensorHeight);
+        ciff.fRawWidth = Value16(values, kSensorWidth);
+        ciff.fRawHeight = Value16(values, kSensorHeight);
         break;
       case kTagShotInfo:
-        SetISO(Value16(values, record, kShotBaseISO), Value16(values, record, kShotAutoISO));
-        ciff.fWhiteBalanceMode = Value16(values, record, kShotWhiteBalance);
+        SetISO(Value16(values, kShotBaseISO), Value16(values, kShotAutoISO));
+        ciff.fWhiteBalanceMode = Value16(values, kShotWhiteBalance);
         break;
-      case kTagColorTemperature: ciff.fColorTemperature = Value16(values, record, 0); break;
-      case kTagColorBalance: ciff.fColorBalance = Values16(values, record); break;
-      case kTagColorInfo: ciff.fColorInfo = Values16(values, record); break;
+      case kTagColorTemperature: ciff.fColorTemperature = Value16(values, 0); break;
+      case kTagColorBalance: ciff.fColorBalance = Values16(values); break;
+      case kTagColorInfo: ciff.fColorInfo = Values16(values); break;
       case kTagDecoderTable:
-        if (record.fSize < 4) break;
-        values.SetReadPosition(record.fOffset);
+        if (size < 4) break;
         ciff.fDecoderTable = values.Get_uint32();
         break;
       case kTagTimeStamp:
-        if (record.fSize < 4) break;
-        values.SetReadPosition(record.fOffset);
+        if (size < 4) break;
         fExif.fDateTimeOriginal.fDateTime = UnixTimeToDateTime(values.Get_uint32());
         fExif.fDateTimeOriginal.fDateOnly = false;
         break;
-      case kTagRawData: ciff.fRawData = {record.fOffset, record.fSize}; break;
-      case kTagJpegFromRaw: ciff.fPreview = {record.fOffset, record.fSize}; break;
+      case kTagRawData: ciff.fRawData = {record.fOffset, size}; break;
+      case kTagJpegFromRaw: ciff.fPreview = {record.fOffset, size}; break;
       default: break;
     }
   }
@@ -197,7 +195,7 @@ void ParseCIFF(dng_host& host, dng_stream& stream, zv_info& info) {
   info.fExif = host.Make_dng_exif();
   info.fShared = host.Make_dng_shared();
   CIFFParser parser(info, *info.fExif);
-  dng_sub_stream heap = stream.Window(headerLength, stream.Length() - headerLength);
-  parser.ParseHeap(heap, headerLength, stream.Length(), 0);
+  dng_sub_stream heap = stream.SubStream(headerLength, stream.Length() - headerLength);
+  parser.ParseHeap(heap, headerLength, 0);
   AssignCameraCode(*info.fExif, *info.fShared);
 }

@@ -29,8 +29,7 @@ constexpr uint32_t kLevelCount = 4;
 constexpr std::string_view kReversedMake = "ARECOYK";
 
 std::string ReadText(dng_stream& header, const TextField& field) {
-  header.SetReadPosition(field.fOffset);
-  std::string text = header.GetText(field.fLength);
+  std::string text = header.SubStream(field.fOffset, field.fLength).GetText(field.fLength);
   std::ranges::reverse(text);
   text.erase(0, text.find_first_not_of('\0'));
   return text.substr(0, text.find('\0'));

@@ -43,9 +43,9 @@ void ParseWhiteBalance(dng_stream& block, zv_mrw_values& mrw) {
 
 uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info) {
   const TempBigEndian order(stream);
-  dng_sub_stream head = stream.Window(start, kBlockHeaderSize);
-  head.SetReadPosition(start + 4);
-  const uint64_t dataOffset = start + uint64_t{head.Get_uint32()} + kBlockHeaderSize;
+  // The first header's length is that of all the blocks.
+  dng_sub_stream blocksLength = stream.SubStream(start + 4, 4);
+  const uint64_t dataOffset = start + uint64_t{blocksLength.Get_uint32()} + kBlockHeaderSize;
   RequireFormat(dataOffset <= stream.Length(), "Bad MRW header");
   // The blocks lie between the header and the raw data.
   dng_sub_stream blocks = stream.Window(start, dataOffset - start);
@@ -54,13 +54,13 @@ uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, 
 
   uint64_t at = start + kBlockHeaderSize;
   for (uint32_t i = 0; i < kMaxBlocks && at + kBlockHeaderSize <= dataOffset; ++i) {
-    blocks.SetReadPosition(at);
-    const uint32_t name = blocks.Get_uint32();
-    const uint64_t length = blocks.Get_uint32();
+    dng_sub_stream header = blocks.SubStream(at, kBlockHeaderSize);
+    const uint32_t name = header.Get_uint32();
+    const uint64_t length = header.Get_uint32();
     const uint64_t begin = at + kBlockHeaderSize;
     if (length > dataOffset - begin) break;
+    // A window, so that the positions that the TIFF reader records of the block are the file's.
     dng_sub_stream block = blocks.Window(begin, length);
-    block.SetReadPosition(begin);
     if (name == BlockName("\0PRD")) ParsePictureDimensions(block, mrw);
     if (name == BlockName("\0WBG")) ParseWhiteBalance(block, mrw);
     if (name == BlockName("\0TTW")) info.dng_info::Parse(host, block);

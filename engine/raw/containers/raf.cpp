@@ -14,12 +14,14 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/vendor_reader.h"
 
 namespace {
 
 constexpr uint64_t kHeaderSize = 0x70;
-constexpr uint64_t kPreviewField = 0x54;  ///< Offset and length of the JPEG, of the tags and of the raw data.
+/// Offset and length of the JPEG, of the tags and of the raw data, then the format, to the header's end.
+constexpr uint64_t kPreviewField = 0x54;
 /// Files with a second, less sensitive pixel set give its tags' and its data's offsets and lengths here, before the
 /// JPEG.
 constexpr uint64_t kSecondSetField = 0x78;
@@ -37,11 +39,11 @@ enum RAFTag : uint16_t {
 };
 
 /// Red and blue relative to green, from levels given as green, red, green, blue; untouched when green is 0.
-void ReadRelativeLevels(dng_stream& tags, uint16_t first, uint16_t second, std::array<double, 2>& levels) {
+void ReadRelativeLevels(dng_stream& value, uint16_t first, uint16_t second, std::array<double, 2>& levels) {
   const uint16_t red = second;
   const uint16_t green = first;
-  tags.Get_uint16();
-  const uint16_t blue = tags.Get_uint16();
+  value.Get_uint16();
+  const uint16_t blue = value.Get_uint16();
   if (green != 0) levels = {double(red) / green, double(blue) / green};
 }
 
@@ -59,16 +61,18 @@ uint32_t CropModeOf(uint32_t height, uint32_t width) {
 /// A far bound on the entries of the directory.
 constexpr uint32_t kMaxEntries = 1000;
 
+/// Walks the directory from its start: a count, then entries of a tag, a size and a value of that size.
 void ParseTags(dng_stream& tags, zv_raf_values& raf) {
-  tags.SetReadPosition(tags.FirstPosition());
   const uint32_t count = std::min(tags.Get_uint32(), kMaxEntries);
   for (uint32_t i = 0; i < count && tags.BytesLeft() >= 4; ++i) {
     const uint16_t tag = tags.Get_uint16();
     const uint16_t size = tags.Get_uint16();
-    const uint64_t next = tags.Position() + size;
+    // A value that the directory cuts short is read as far as it goes, and ends the walk.
+    const bool whole = size <= tags.BytesLeft();
+    dng_sub_stream value = tags.TakeSubStream(std::min<uint64_t>(size, tags.BytesLeft()));
     if (size >= 4) {
-      const uint16_t first = tags.Get_uint16();
-      const uint16_t second = tags.Get_uint16();
+      const uint16_t first = value.Get_uint16();
+      const uint16_t second = value.Get_uint16();
       switch (tag) {
         case kTagRAFFullSize:
           raf.fRawHeight = first;
@@ -88,10 +92,10 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
           raf.fSecondRawWidth = second;
           break;
         case kTagRAFDaylightLevels:
-          if (size >= 8) ReadRelativeLevels(tags, first, second, raf.fDaylight);
+          if (size >= 8) ReadRelativeLevels(value, first, second, raf.fDaylight);
           break;
         case kTagRAFLevels:
-          if (size >= 8) ReadRelativeLevels(tags, first, second, raf.fWhiteBalance);
+          if (size >= 8) ReadRelativeLevels(value, first, second, raf.fWhiteBalance);
           break;
         case kTagRAFExposureBias:
           if (second != 0) {
@@ -102,8 +106,7 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
         default: break;
       }
     }
-    if (next > tags.Length()) break;
-    tags.SetReadPosition(next);
+    if (!whole) break;
   }
 }
 
@@ -114,7 +117,6 @@ zv_block FindExif(dng_stream& stream, const zv_block& preview) {
   if (preview.fCount < 12) return {};
   dng_sub_stream jpeg = stream.Window(preview.fOffset, preview.fCount);
   jpeg.SetBigEndian(true);
-  jpeg.SetReadPosition(preview.fOffset);
   if (jpeg.Get_uint16() != kStartOfImage || jpeg.Get_uint16() != kExifSegment) return {};
   const uint16_t length = jpeg.Get_uint16();
   if (length < 8 || jpeg.GetText(6) != std::string("Exif\0\0", 6)) return {};
@@ -137,20 +139,27 @@ enum FujiDirectoryTag : uint16_t {
 constexpr uint32_t kMaxLensValues = 100;
 constexpr uint32_t kMaxFujiEntries = 100;
 
-/// Walks one directory of the block, calling `visit` with each tag, its count and the stream at its value.
+constexpr uint64_t kFujiEntrySize = 12;
+
+/// Walks one directory of the block, calling `visit` with each tag, its count, its type and a view of its value, which
+/// holds what the block holds of it.
 template <class Visit>
-void WalkFujiDirectory(dng_stream& block, uint64_t start, uint64_t offset, Visit visit) {
-  block.SetReadPosition(start + offset);
-  const uint32_t count = std::min<uint32_t>(block.Get_uint16(), kMaxFujiEntries);
+void WalkFujiDirectory(dng_stream& block, uint64_t offset, Visit visit) {
+  dng_sub_stream head = block.SubStream(offset, 2);
+  const uint32_t count = std::min<uint32_t>(head.Get_uint16(), kMaxFujiEntries);
   for (uint32_t i = 0; i < count; ++i) {
-    const uint64_t entry = start + offset + 2 + uint64_t{i} * 12;
-    block.SetReadPosition(entry);
-    const uint16_t tag = block.Get_uint16();
-    const uint16_t type = block.Get_uint16();
-    const uint32_t values = block.Get_uint32();
+    dng_sub_stream entry = UpTo(block, offset + 2 + uint64_t{i} * kFujiEntrySize, kFujiEntrySize);
+    const uint16_t tag = entry.Get_uint16();
+    const uint16_t type = entry.Get_uint16();
+    const uint32_t values = entry.Get_uint32();
     const uint64_t size = uint64_t{values} * TagTypeSize(type);
-    if (size > 4) block.SetReadPosition(start + block.Get_uint32());
-    visit(tag, values, type);
+    if (size > 4) {
+      dng_sub_stream value = UpTo(block, entry.Get_uint32(), size);
+      visit(tag, values, type, value);
+    } else {
+      // The value lies in the entry's last four bytes.
+      visit(tag, values, type, entry);
+    }
   }
 }
 
@@ -181,22 +190,21 @@ void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
   constexpr uint64_t kTIFFHeader = 8;
   const uint64_t start = info.fFujiRawDataOffset;
   if (info.fFujiRawDataCount < kTIFFHeader) return;
-  dng_sub_stream block = stream.Window(start, info.fFujiRawDataCount);
-  block.SetReadPosition(start);
+  dng_sub_stream block = stream.SubStream(start, info.fFujiRawDataCount);
   const uint16_t order = block.Get_uint16();
   if (order != 0x4D4D && order != 0x4949) return;
   block.SetBigEndian(order == 0x4D4D);
   if (block.Get_uint16() != 42) return;
   uint64_t directory = 0;
-  WalkFujiDirectory(block, start, block.Get_uint32(), [&](uint16_t tag, uint32_t, uint16_t) {
-    if (tag == kTagFujiDirectory) directory = block.Get_uint32();
+  WalkFujiDirectory(block, block.Get_uint32(), [&](uint16_t tag, uint32_t, uint16_t, dng_stream& data) {
+    if (tag == kTagFujiDirectory) directory = data.Get_uint32();
   });
   if (directory == 0) return;
   zv_raf_values& raf = info.fRAF;
   uint64_t stripOffset = 0;
   uint64_t stripBytes = 0;
-  WalkFujiDirectory(block, start, directory, [&](uint16_t tag, uint32_t count, uint16_t type) {
-    const auto value = [&] { return type == kTypeShort ? block.Get_uint16() : block.Get_uint32(); };
+  WalkFujiDirectory(block, directory, [&](uint16_t tag, uint32_t count, uint16_t type, dng_stream& data) {
+    const auto value = [&] { return type == kTypeShort ? data.Get_uint16() : data.Get_uint32(); };
     switch (tag) {
       case kTagFujiStripOffset: stripOffset = value(); break;
       case kTagFujiStripByteCount: stripBytes = value(); break;
@@ -210,9 +218,9 @@ void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
           raf.fHeaderBlack = value();
         }
         break;
-      case kTagFujiDistortion: ReadLensSamples(block, count, type, 2, raf.fDistortion); break;
-      case kTagFujiLateralColor: ReadLensSamples(block, count, type, 3, raf.fLateralColor); break;
-      case kTagFujiVignetting: raf.fVignetteRadius = ReadLensSamples(block, count, type, 2, raf.fVignetting); break;
+      case kTagFujiDistortion: ReadLensSamples(data, count, type, 2, raf.fDistortion); break;
+      case kTagFujiLateralColor: ReadLensSamples(data, count, type, 3, raf.fLateralColor); break;
+      case kTagFujiVignetting: raf.fVignetteRadius = ReadLensSamples(data, count, type, 2, raf.fVignetting); break;
       case kTagFujiLevels:
         if (count >= 3) {
           const double green = value();
@@ -232,9 +240,8 @@ void ParseFujiDirectory(dng_stream& stream, zv_info& info) {
 }  // namespace
 
 void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
-  dng_sub_stream header = stream.SubStream(0, kHeaderSize);
+  dng_sub_stream header = stream.SubStream(kPreviewField, kHeaderSize - kPreviewField);
   header.SetBigEndian(true);
-  header.SetReadPosition(kPreviewField);
   zv_raf_values& raf = info.fRAF;
   raf.fPreview = {header.Get_uint32(), header.Get_uint32()};
   const zv_block tags = {header.Get_uint32(), header.Get_uint32()};
@@ -242,9 +249,8 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
   info.fFujiRawDataCount = header.Get_uint32();
   raf.fFormat = header.Get_uint32();
   if (raf.fPreview.fOffset >= kSecondSetEnd) {
-    dng_sub_stream second = stream.Window(kSecondSetField, kSecondSetEnd - kSecondSetField);
+    dng_sub_stream second = stream.SubStream(kSecondSetField, kSecondSetEnd - kSecondSetField);
     second.SetBigEndian(true);
-    second.SetReadPosition(kSecondSetField);
     const zv_block secondTags = {second.Get_uint32(), second.Get_uint32()};
     const zv_block secondPixels = {second.Get_uint32(), second.Get_uint32()};
     if (secondTags.IsPresent()) raf.fSecondPixels = secondPixels;
@@ -252,7 +258,6 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
 
   if (const zv_block exif = FindExif(stream, raf.fPreview); exif.IsPresent()) {
     dng_sub_stream tiff = stream.Window(exif.fOffset, exif.fCount);
-    tiff.SetReadPosition(exif.fOffset);
     // The description of the camera is worth having even when the rest is damaged.
     try {
       info.dng_info::Parse(host, tiff);
@@ -263,7 +268,7 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
   if (!info.fExif) info.fExif = host.Make_dng_exif();
   if (!info.fShared) info.fShared = host.Make_dng_shared();
   if (tags.IsPresent()) {
-    dng_sub_stream directory = stream.Window(tags.fOffset, tags.fCount);
+    dng_sub_stream directory = stream.SubStream(tags.fOffset, tags.fCount);
     directory.SetBigEndian(true);
     ParseTags(directory, raf);
   }

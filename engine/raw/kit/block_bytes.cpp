@@ -14,6 +14,11 @@ dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset) {
   return stream.SubStream(offset, stream.Length() - offset);
 }
 
+dng_sub_stream UpTo(dng_stream& stream, uint64_t offset, uint64_t count) {
+  if (offset > stream.Length()) ThrowDngError(kErrorEndOfFile);
+  return stream.SubStream(offset, std::min(count, stream.Length() - offset));
+}
+
 BlockBytes::BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count) {
   RequireFormat(offset <= stream.Length(), "Raw data outside the file");
   count = std::min(count, stream.Length() - offset);

@@ -1,6 +1,6 @@
 #pragma once
 
-// What a reader cuts out of the file for a decoder: the bytes of a block that it takes whole, or a view of the data.
+// What a reader cuts out of the file for a decoder or a walker: the bytes of a block that it takes whole, or a view.
 
 #include <cstdint>
 #include <memory>
@@ -14,6 +14,10 @@ class dng_memory_block;
 /// The file from `offset` to its end, for data whose decoder runs on until the picture is whole. An offset beyond the
 /// file, as of a file cut short, raises kErrorEndOfFile.
 dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset);
+
+/// At most `count` bytes from `offset`: as many of them as the stream holds, for a record that a file may cut short.
+/// An offset beyond the stream raises kErrorEndOfFile.
+dng_sub_stream UpTo(dng_stream& stream, uint64_t offset, uint64_t count);
 
 /// `count` bytes from `offset`, or as many as the stream holds from there: a file cut inside a block is decoded as
 /// far as it goes. An offset beyond the stream raises kErrorBadFormat. Bytes in memory stay where they are and must
