@@ -15,6 +15,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/file_info.h"
 #include "raw/hasselblad/private_opcodes.h"
+#include "raw/kit/block_bytes.h"
 #include "stages/stitch/tile_stitch.h"
 
 namespace {
@@ -48,6 +49,11 @@ int32_t DarkColumn(uint32_t modelCode) {
     case 9: return 7346;
     default: return 0;
   }
+}
+
+/// The offset in the calibration block that its header gives at `field`, of a record within the block.
+uint32_t OffsetField(dng_stream& block, uint64_t field) {
+  return block.SubStream(field, sizeof(uint32_t)).Get_uint32();
 }
 
 dng_area_spec Area(const dng_rect& rect, uint32_t pitch) {
@@ -124,18 +130,17 @@ void ReadDiffusionRows(dng_stream& block, double h, std::vector<DiffusionRow>& r
 /// The charge that leaks between neighbours, as weights for each row of the image. A table that does not fit within
 /// the block gives none.
 void AddDiffusion(dng_stream& block, uint32_t offset, uint32_t format, dng_point size, zv_negative& negative) {
-  block.SetReadPosition(kDiffusionShiftOffset);
-  const double h = std::ldexp(1.0, -(block.Get_uint8() % 32));
-  block.SetReadPosition(kDiffusionStrengthsOffset);
+  const double h = std::ldexp(1.0, -(block.SubStream(kDiffusionShiftOffset, 1).Get_uint8() % 32));
   std::array<double, 4> strengths{};
-  for (double& strength : strengths) strength = block.Get_int16();
+  dng_sub_stream strengthsField = block.SubStream(kDiffusionStrengthsOffset, strengths.size(), sizeof(int16_t));
+  for (double& strength : strengths) strength = strengthsField.Get_int16();
 
   uint64_t start = offset;
   if (format >= kFirstFormatWithTableHeader) {
-    if (uint64_t{offset} + 16 > block.Length()) return;
-    block.SetReadPosition(offset);
     std::array<uint32_t, 4> header{};
-    for (uint32_t& value : header) value = block.Get_uint32();
+    if (uint64_t{offset} + sizeof header > block.Length()) return;
+    dng_sub_stream headerField = block.SubStream(offset, sizeof header);
+    for (uint32_t& value : header) value = headerField.Get_uint32();
     RequireFormat(format != kCheckedHeaderFormat || header[3] == kHeaderRowSize, "Bad diffusion table");
     start += header[2];
   }
@@ -143,11 +148,11 @@ void AddDiffusion(dng_stream& block, uint32_t offset, uint32_t format, dng_point
   const uint64_t rowBytes = older ? 30 : 20;
   if (start + rowBytes * uint64_t(size.v) > block.Length()) return;
   std::vector<DiffusionRow> rows(size_t(size.v), DiffusionRow{});
-  block.SetReadPosition(start);
+  dng_sub_stream table = block.SubStream(start, rowBytes * uint64_t(size.v));
   if (older) {
-    ReadOlderDiffusionRows(block, h, rows);
+    ReadOlderDiffusionRows(table, h, rows);
   } else {
-    ReadDiffusionRows(block, h, rows);
+    ReadDiffusionRows(table, h, rows);
   }
   const auto slopeUnit = static_cast<float>(std::ldexp(1.0, -17));
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -168,13 +173,14 @@ void AddDiffusion(dng_stream& block, uint32_t offset, uint32_t format, dng_point
 /// image and normalised to its centre. A record that does not fit within the block, or any point whose levels sum to
 /// 0, gives none; a map with a point of level 0 is left out.
 void AddColourShading(dng_stream& block, uint32_t offset, dng_point size, zv_negative& negative) {
-  if (uint64_t{offset} + 10 > block.Length()) return;
-  block.SetReadPosition(offset);
-  const uint32_t kind = block.Get_uint16();
-  const uint32_t spanH = block.Get_uint16();
-  const uint32_t spanV = block.Get_uint16();
-  const uint32_t columns = block.Get_uint16();
-  const uint32_t rows = block.Get_uint16();
+  constexpr uint64_t kHeaderSize = 10;
+  if (uint64_t{offset} + kHeaderSize > block.Length()) return;
+  dng_sub_stream header = block.SubStream(offset, kHeaderSize);
+  const uint32_t kind = header.Get_uint16();
+  const uint32_t spanH = header.Get_uint16();
+  const uint32_t spanV = header.Get_uint16();
+  const uint32_t columns = header.Get_uint16();
+  const uint32_t rows = header.Get_uint16();
   if (kind != 1 || spanH == 0 || spanV == 0 || columns < 2 || rows < 2) return;
   const uint64_t gridBytes = uint64_t{rows} * columns * 8;
   if (offset + kShadingGridStart + gridBytes > block.Length()) return;
@@ -184,11 +190,11 @@ void AddColourShading(dng_stream& block, uint32_t offset, dng_point size, zv_neg
   const dng_point points(static_cast<int32_t>(rows), static_cast<int32_t>(columns));
   std::vector<dng_gain_map> maps(4, dng_gain_map(points, spacing, origin, 1));
   std::array<bool, 4> usable = {true, true, true, true};
-  block.SetReadPosition(offset + kShadingGridStart);
+  dng_sub_stream grid = block.SubStream(offset + kShadingGridStart, gridBytes);
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t col = 0; col < columns; ++col) {
       std::array<double, 4> levels{};
-      for (double& level : levels) level = block.Get_uint16();
+      for (double& level : levels) level = grid.Get_uint16();
       const double sum = levels[0] + levels[1] + levels[2] + levels[3];
       if (sum == 0) return;
       for (uint32_t i = 0; i < 4; ++i) {
@@ -216,15 +222,16 @@ void AddColourShading(dng_stream& block, uint32_t offset, dng_point size, zv_neg
 /// Columns that are bad from a row to the bottom, each its own opcode. A list that does not fit within the block
 /// gives none.
 void AddBadColumns(dng_stream& block, uint32_t offset, dng_point size, zv_negative& negative) {
+  constexpr uint64_t kColumnSize = 8;
   if (uint64_t{offset} + 2 > block.Length()) return;
-  block.SetReadPosition(offset);
-  const uint32_t count = block.Get_uint16();
-  if (offset + 2 + uint64_t{count} * 8 > block.Length()) return;
+  const uint32_t count = block.SubStream(offset, 2).Get_uint16();
+  if (offset + 2 + uint64_t{count} * kColumnSize > block.Length()) return;
+  dng_sub_stream list = block.SubStream(offset + 2, count, kColumnSize);
   for (uint32_t index = 0; index < count; ++index) {
-    const int32_t column = block.Get_uint16();
-    const uint32_t kind = block.Get_uint16();
-    const int32_t row = block.Get_uint16();
-    block.Skip(2);
+    const int32_t column = list.Get_uint16();
+    const uint32_t kind = list.Get_uint16();
+    const int32_t row = list.Get_uint16();
+    list.Skip(2);
     if (kind == kBadColumnKindIgnored || column >= size.h || row >= size.v) continue;
     dng_bad_pixel_list list({}, {dng_rect(row, column, size.v, column + 1)});
     negative.OpcodeList1().Append(std::make_unique<dng_opcode_FixBadPixelsList>(std::move(list), 1));
@@ -252,9 +259,7 @@ void AddSeamSteps(const std::array<double, 4>& steps, const dng_rect& crop, int3
 void AddSeamCorrection(dng_stream& file, uint64_t position, const dng_rect& crop, int32_t seam, zv_negative& negative) {
   // At most a kind, a degree and three coefficients, or a kind and four steps; a view of fewer raises once it ends.
   constexpr uint64_t kMostBytes = 5 * 8;
-  const uint64_t length = file.Length();
-  dng_sub_stream stream =
-      file.SubStream(position, position <= length ? std::min(kMostBytes, length - position) : kMostBytes);
+  dng_sub_stream stream = UpTo(file, position, kMostBytes);
   const auto next = [&] {
     const int32_t numerator = stream.Get_int32();
     const int32_t denominator = stream.Get_int32();
@@ -293,8 +298,7 @@ double NoiseStripSigma(dng_stream& stream, const zv_hasselblad_values& values, i
   // A strip that the file does not hold whole is no measure.
   if (start > stream.Length() || count * 2 > stream.Length() - start) return 1;
   std::vector<uint16_t> samples(count);
-  dng_sub_stream strip = stream.Window(start, count * 2);
-  strip.SetReadPosition(start);
+  dng_sub_stream strip = stream.SubStream(start, count, sizeof(uint16_t));
   for (uint16_t& sample : samples) sample = strip.Get_uint16();
   const uint32_t used = rows - kSkippedRows - kUnusedRows;
   const auto at = [&](uint32_t row, int64_t col) { return double(samples[size_t{row} * rowLength + size_t(col)]); };
@@ -358,21 +362,22 @@ void BuildHasselbladOpcodes(zv_host&, zv_negative& negative, dng_stream& stream,
   const bool hasCalibration = values.fCalibration.fCount != 0;
   if (hasCalibration) {
     dng_sub_stream block = stream.SubStream(values.fCalibration.fOffset, values.fCalibration.fCount);
-    block.SetReadPosition(kSizeOffset);
-    const int32_t width = block.Get_uint16();
-    const int32_t height = block.Get_uint16();
+    dng_sub_stream sizes = block.SubStream(kSizeOffset, 2, sizeof(uint16_t));
+    const int32_t width = sizes.Get_uint16();
+    const int32_t height = sizes.Get_uint16();
     RequireFormat(width == size.h && height == size.v, "The calibration is of another image size");
     if ((values.fFlags & kFlagNoShading) == 0) {
-      block.SetReadPosition(kDiffusionOffset);
-      if (const uint32_t offset = block.Get_uint32(); offset != 0) {
+      if (const uint32_t offset = OffsetField(block, kDiffusionOffset); offset != 0) {
         AddDiffusion(block, offset, values.fCalibrationFormat, size, negative);
       }
-      block.SetReadPosition(kShadingOffset);
-      if (const uint32_t offset = block.Get_uint32(); offset != 0) AddColourShading(block, offset, size, negative);
+      if (const uint32_t offset = OffsetField(block, kShadingOffset); offset != 0) {
+        AddColourShading(block, offset, size, negative);
+      }
     }
     if ((values.fFlags & kFlagsNoBadColumns) != kFlagsNoBadColumns) {
-      block.SetReadPosition(kBadColumnsOffset);
-      if (const uint32_t offset = block.Get_uint32(); offset != 0) AddBadColumns(block, offset, size, negative);
+      if (const uint32_t offset = OffsetField(block, kBadColumnsOffset); offset != 0) {
+        AddBadColumns(block, offset, size, negative);
+      }
     }
   }
 

@@ -21,9 +21,12 @@ namespace {
 
 constexpr uint32_t kTableSize = 65536;
 constexpr uint64_t kEntrySize = 12;
+constexpr uint64_t kDirectoryOffset = 8;  ///< Where the block's header gives the directory's offset.
 constexpr uint64_t kDirectoryHeader = 8;
 constexpr uint32_t kFirstTag = 1024;
 constexpr uint32_t kLastTag = 1073;
+/// Where the offset curve's record says which half of the sensor it is for.
+constexpr uint64_t kOffsetCurveSide = 112;
 
 using Table = std::array<uint16_t, kTableSize>;
 
@@ -38,9 +41,8 @@ bool HasBlock(dng_stream& stream, const zv_block& block) {
   return block.fCount >= 12 && block.fOffset <= stream.Length() && block.fCount <= stream.Length() - block.fOffset;
 }
 
-/// Takes the block's byte order from its mark; false when it has none.
+/// Takes the block's byte order from its mark, which a view of the block begins with; false when it has none.
 bool TakeByteOrder(dng_stream& view) {
-  view.SetReadPosition(0);
   const std::string mark = view.GetText(4);
   if (mark != "IIII" && mark != "MMMM") return false;
   view.SetBigEndian(mark == "MMMM");
@@ -50,21 +52,19 @@ bool TakeByteOrder(dng_stream& view) {
 /// The directory's entries whose data lie inside the block. Empty when the directory itself does not.
 std::vector<Entry> ReadDirectory(dng_stream& block) {
   const uint64_t size = block.Length();
-  block.SetReadPosition(8);
-  const uint64_t directory = block.Get_uint32();
+  const uint64_t directory = block.SubStream(kDirectoryOffset, sizeof(uint32_t)).Get_uint32();
   // Both bounds: after the block's header, and with its count inside the block.
   if (directory < 12 || directory > size - 4) return {};
-  block.SetReadPosition(directory);
-  const uint64_t stated = block.Get_uint32();
+  const uint64_t stated = block.SubStream(directory, sizeof(uint32_t)).Get_uint32();
   const uint64_t room = size >= directory + kDirectoryHeader ? (size - directory - kDirectoryHeader) / kEntrySize : 0;
   std::vector<Entry> entries;
   for (uint64_t i = 0; i < std::min(stated, room); ++i) {
     const uint64_t at = directory + kDirectoryHeader + i * kEntrySize;
-    block.SetReadPosition(at);
+    dng_sub_stream fields = block.SubStream(at, kEntrySize);
     Entry entry{};
-    entry.fTag = block.Get_uint32();
-    entry.fSize = block.Get_uint32();
-    const uint32_t data = block.Get_uint32();
+    entry.fTag = fields.Get_uint32();
+    entry.fSize = fields.Get_uint32();
+    const uint32_t data = fields.Get_uint32();
     entry.fData = entry.fSize <= 4 ? at + 8 : data;
     if (entry.fData + entry.fSize > size) continue;
     entries.push_back(entry);
@@ -91,9 +91,9 @@ class Corrections {
     ChooseResponseCurve();
     for (const Entry& e : entries) {
       if (e.fTag < kFirstTag || e.fTag > kLastTag) continue;
-      fBlock.SetReadPosition(e.fData);
-      const TempBigEndian order(fBlock, fBlock.BigEndian());
-      Apply(e);
+      // A mark in an entry sets the byte order of the entry's view alone.
+      dng_sub_stream data = fBlock.SubStream(e.fData, e.fSize);
+      Apply(data, e);
     }
   }
 
@@ -135,37 +135,37 @@ class Corrections {
     }
   }
 
-  void Apply(const Entry& e) {
+  void Apply(dng_stream& data, const Entry& e) {
     switch (e.fTag) {
-      case 1024: return Defects(e);
-      case 1035: return FlatField(e, true);
-      case 1040: return FlatField(e, false);
-      case 1049: return TwoOutputBalance(e);
-      case 1050: return Polynomial(e);
-      case 1051: return OffsetCurve(e);
+      case 1024: return Defects(data, e);
+      case 1035: return FlatField(data, e, true);
+      case 1040: return FlatField(data, e, false);
+      case 1049: return TwoOutputBalance(data, e);
+      case 1050: return Polynomial(data, e);
+      case 1051: return OffsetCurve(data, e);
       case 1054:
-        if (fLast[1054] == e.fData) FourOutputQuadratic(e);
+        if (fLast[1054] == e.fData) FourOutputQuadratic(data, e);
         return;
       case 1055:
       case 1056:
       case 1057:
       case 1058:
       case 1059:
-        if (fResponseTag == e.fTag && fLast[e.fTag] == e.fData) ResponseCurves(e);
+        if (fResponseTag == e.fTag && fLast[e.fTag] == e.fData) ResponseCurves(data, e);
         return;
-      case 1073: return GainCurves(e);
+      case 1073: return GainCurves(data, e);
       default: return;
     }
   }
 
-  void Defects(const Entry& e) {
+  void Defects(dng_stream& data, const Entry& e) {
     std::vector<dng_point> points;
     std::vector<dng_rect> rects;
     for (uint32_t i = 0; i < e.fSize / 8; ++i) {
-      const int32_t column = fBlock.Get_uint16();
-      const int32_t row = fBlock.Get_uint16();
-      const uint16_t kind = fBlock.Get_uint16();
-      fBlock.Get_uint16();
+      const int32_t column = data.Get_uint16();
+      const int32_t row = data.Get_uint16();
+      const uint16_t kind = data.Get_uint16();
+      data.Get_uint16();
       if (kind == 129) points.emplace_back(row, column);
       if (kind == 131 || kind == 137) rects.emplace_back(0, column, fBounds.H(), column + 1);
     }
@@ -174,20 +174,22 @@ class Corrections {
         std::make_unique<dng_opcode_FixBadPixelsList>(dng_bad_pixel_list(std::move(points), std::move(rects)), fPhase));
   }
 
-  void FlatField(const Entry& e, bool redBlue) {
-    const int32_t left = fBlock.Get_uint16();
-    const int32_t top = fBlock.Get_uint16();
-    const int32_t width = fBlock.Get_uint16();
-    const int32_t height = fBlock.Get_uint16();
-    const int32_t columnSpacing = fBlock.Get_uint16();
-    const int32_t rowSpacing = fBlock.Get_uint16();
-    fBlock.Skip(4);
+  void FlatField(dng_stream& data, const Entry& e, bool redBlue) {
+    constexpr uint64_t kHeaderSize = 16;
+    if (e.fSize < kHeaderSize) return;
+    const int32_t left = data.Get_uint16();
+    const int32_t top = data.Get_uint16();
+    const int32_t width = data.Get_uint16();
+    const int32_t height = data.Get_uint16();
+    const int32_t columnSpacing = data.Get_uint16();
+    const int32_t rowSpacing = data.Get_uint16();
+    data.Skip(4);
     if (columnSpacing <= 1 || rowSpacing <= 1) return;
     const int32_t columns = (width + columnSpacing - 1) / columnSpacing;
     const int32_t rows = (height + rowSpacing - 1) / rowSpacing;
     if (columns < 2 || rows < 2) return;
     // The grid's values must all be in the entry.
-    const uint64_t needed = 16 + uint64_t(rows) * columns * 2 * (redBlue ? 2 : 1);
+    const uint64_t needed = kHeaderSize + uint64_t(rows) * columns * 2 * (redBlue ? 2 : 1);
     if (needed > e.fSize) return;
     const dng_rect area(top, left, top + height - rowSpacing, left + width - columnSpacing);
     if (area.IsEmpty() || (area & fBounds) != area) return;
@@ -197,8 +199,8 @@ class Corrections {
     dng_gain_map second(dng_point(rows, columns), spacing, origin, 1);
     for (int32_t r = 0; r < rows; ++r) {
       for (int32_t c = 0; c < columns; ++c) {
-        first.Entry(r, c, 0) = fBlock.Get_uint16() / 32768.0f;
-        if (redBlue) second.Entry(r, c, 0) = fBlock.Get_uint16() / 32768.0f;
+        first.Entry(r, c, 0) = data.Get_uint16() / 32768.0f;
+        if (redBlue) second.Entry(r, c, 0) = data.Get_uint16() / 32768.0f;
       }
     }
     if (!redBlue) {
@@ -219,20 +221,20 @@ class Corrections {
   }
 
   /// The entry's own byte-order mark, for the rest of it.
-  void TakeMark() { fBlock.SetBigEndian(fBlock.Get_uint16() != 0x4949); }
+  static void TakeMark(dng_stream& data) { data.SetBigEndian(data.Get_uint16() != 0x4949); }
 
   template <size_t N>
-  std::array<double, N> Reals() {
+  static std::array<double, N> Reals(dng_stream& data) {
     std::array<double, N> values{};
-    for (double& v : values) v = fBlock.Get_real32();
+    for (double& v : values) v = data.Get_real32();
     return values;
   }
 
-  void TwoOutputBalance(const Entry& e) {
+  void TwoOutputBalance(dng_stream& data, const Entry& e) {
     if (e.fSize < 36) return;
-    TakeMark();
-    if (fBlock.Get_uint16() != 1) return;
-    const auto c = Reals<8>();
+    TakeMark(data);
+    if (data.Get_uint16() != 1) return;
+    const auto c = Reals<8>(data);
     const bool first = fValues.fCalibrationSet == 1;
     const double u = first ? c[0] : c[1];
     double v = first ? c[2] : c[3];
@@ -251,23 +253,22 @@ class Corrections {
     }
   }
 
-  void Polynomial(const Entry& e) {
+  void Polynomial(dng_stream& data, const Entry& e) {
     if (e.fSize < 16) return;
-    const auto c = Reals<4>();
+    const auto c = Reals<4>(data);
     if (fValues.fCalibrationSet != 0 || !AllFinite(c)) return;
     const std::array<double, 4> coefficients = {c[0], c[1] + 1, c[2], c[3]};
     fNegative.OpcodeList1().Append(
         std::make_unique<dng_opcode_MapPolynomial>(dng_area_spec{.fArea = fBounds}, coefficients));
   }
 
-  void OffsetCurve(const Entry& e) {
+  void OffsetCurve(dng_stream& data, const Entry& e) {
     if (e.fSize < 116) return;
     std::array<std::array<int64_t, 5>, 4> groups{};
     for (auto& group : groups) {
-      for (int64_t& v : group) v = fBlock.Get_int32();
+      for (int64_t& v : group) v = data.Get_int32();
     }
-    fBlock.SetReadPosition(e.fData + 112);
-    const uint32_t side = fBlock.Get_uint32();
+    const uint32_t side = data.SubStream(kOffsetCurveSide, sizeof(uint32_t)).Get_uint32();
     const bool setA = fValues.fCalibrationSet != 0;
     const auto& d = groups[setA ? 0 : 1];
     const auto& x = groups[setA ? 2 : 3];
@@ -286,11 +287,11 @@ class Corrections {
     AddTable(Part(true, side != 1));
   }
 
-  void FourOutputQuadratic(const Entry& e) {
+  void FourOutputQuadratic(dng_stream& data, const Entry& e) {
     if (e.fSize < 84) return;
-    TakeMark();
-    if (fBlock.Get_uint16() != 1) return;
-    const auto f = Reals<20>();
+    TakeMark(data);
+    if (data.Get_uint16() != 1) return;
+    const auto f = Reals<20>(data);
     if (!AllFinite(f)) return;
     const bool first = fValues.fCalibrationSet != 0;
     const std::array<std::array<size_t, 2>, 4> terms = {{{2, 4}, {8, 10}, {12, 14}, {16, 18}}};
@@ -304,11 +305,11 @@ class Corrections {
     }
   }
 
-  void ResponseCurves(const Entry& e) {
+  void ResponseCurves(dng_stream& data, const Entry& e) {
     if (e.fSize < 260) return;
     std::array<std::array<double, 16>, 4> g{};
     for (auto& group : g) {
-      for (double& v : group) v = fBlock.Get_uint32();
+      for (double& v : group) v = data.Get_uint32();
     }
     double scale = fValues.fResponseScale;
     if (e.fTag == 1055 && fValues.fCalibrationSet == 1) scale *= 2;
@@ -343,13 +344,13 @@ class Corrections {
     }
   }
 
-  void GainCurves(const Entry& e) {
+  void GainCurves(dng_stream& data, const Entry& e) {
     if (e.fSize < 144) return;
     std::array<std::array<int64_t, 7>, 5> records{};
     for (auto& record : records) {
-      for (int64_t& v : record) v = fBlock.Get_int32();
+      for (int64_t& v : record) v = data.Get_int32();
     }
-    if (fBlock.Get_uint32() != 1) return;
+    if (data.Get_uint32() != 1) return;
     const auto& x = records[0];
     for (size_t k = 1; k < 7; ++k) {
       if (x[k] <= x[k - 1]) return;
@@ -402,15 +403,14 @@ void ReadPhaseOneSensorCalibration(zv_negative& negative, dng_stream& stream, co
 void ReadPhaseOneColorCalibration(zv_negative& negative, dng_stream& stream, const zv_phase_one_values& values,
                                   uint32_t code) {
   if (!HasBlock(stream, values.fCalibration)) return;
-  dng_sub_stream view = stream.SubStream(values.fCalibration.fOffset, values.fCalibration.fCount);
-  if (!TakeByteOrder(view)) return;
-  dng_stream* block = &view;
+  dng_sub_stream block = stream.SubStream(values.fCalibration.fOffset, values.fCalibration.fCount);
+  if (!TakeByteOrder(block)) return;
   const bool scaled = code == 502 || code == 505 || code == 508;
-  for (const Entry& e : ReadDirectory(*block)) {
+  for (const Entry& e : ReadDirectory(block)) {
     if (e.fTag != 1052 || e.fSize != 8) continue;
-    block->SetReadPosition(e.fData);
-    const double a = block->Get_real32();
-    const double b = block->Get_real32();
+    dng_sub_stream data = block.SubStream(e.fData, e.fSize);
+    const double a = data.Get_real32();
+    const double b = data.Get_real32();
     double g = 1;
     double h = 1;
     if (scaled) {
