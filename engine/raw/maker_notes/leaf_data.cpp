@@ -39,16 +39,16 @@ std::vector<int64_t> Numbers(std::string_view text) {
 
 uint32_t Degrees(int64_t value) { return static_cast<uint32_t>(((value % 360) + 360) % 360); }
 
-/// `preview` receives the position of the preview within the entry.
-void TakePacket(zv_leaf_values& leaf, std::string_view name, dng_stream& stream, uint64_t position, uint32_t size,
-                zv_block& preview) {
+/// `value` holds the packet's value alone, which begins at `position` in the entry; `preview` receives the position
+/// of the preview within the entry.
+void TakePacket(zv_leaf_values& leaf, std::string_view name, dng_stream& value, uint64_t position, zv_block& preview) {
+  const uint64_t size = value.Length();
   if (name == "JPEG_preview_data") {
     preview = {position, size};
     return;
   }
   if (size > kMostTextSize) return;
-  stream.SetReadPosition(position);
-  const std::string text = stream.GetText(size);
+  const std::string text = value.GetText(size);
   const std::vector<int64_t> numbers = Numbers(text);
   if (numbers.empty()) return;
   const auto unsigned32 = [](int64_t value) { return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, INT32_MAX)); };
@@ -82,15 +82,16 @@ bool ParseLeafDataTag(zv_shared& shared, zv_note_values& values) {
   bool any = false;
   zv_block preview;
   for (uint64_t offset = 0; offset + kPacketHeaderSize <= length;) {
-    stream.SetReadPosition(offset);
-    if (stream.GetText(4) != "PKTS") break;
-    stream.Skip(4);
-    std::string name = stream.GetText(kNameSize);
+    dng_sub_stream header = stream.SubStream(offset, kPacketHeaderSize);
+    if (header.GetText(4) != "PKTS") break;
+    header.Skip(4);
+    std::string name = header.GetText(kNameSize);
     name.resize(std::min(name.size(), name.find('\0')));
-    const uint32_t size = stream.Get_uint32();
+    const uint32_t size = header.Get_uint32();
     const uint64_t start = offset + kPacketHeaderSize;
     if (size > length - start) break;
-    TakePacket(shared.fLeaf, name, stream, start, size, preview);
+    dng_sub_stream value = stream.SubStream(start, size);
+    TakePacket(shared.fLeaf, name, value, start, preview);
     any = true;
     offset = start + size;
   }

@@ -1,5 +1,6 @@
 // Nikon's maker note, a TIFF file of its own inside the EXIF data, in its own byte order.
 
+#include <iterator>
 #include <string>
 
 #include "metadata/records/tag_reader.h"
@@ -42,9 +43,9 @@ bool ParseColorBalance(zv_nikon_values& nikon, zv_note_values& values) {
   const std::string version = bytes.GetText(kVersionLength);
   for (const ColorBalanceLayout& layout : kColorBalanceLayouts) {
     if (version != layout.fVersion || values.ByteCount() < layout.fLevelsOffset + 8) continue;
-    bytes.SetReadPosition(layout.fLevelsOffset);
     double levels[4];
-    for (double& level : levels) level = bytes.Get_uint16();
+    dng_sub_stream field = bytes.SubStream(layout.fLevelsOffset, std::size(levels), sizeof(uint16_t));
+    for (double& level : levels) level = field.Get_uint16();
     const double red = levels[0];
     const double green = layout.fGreensTogether ? (levels[1] + levels[2]) / 2 : (levels[1] + levels[3]) / 2;
     const double blue = layout.fGreensTogether ? levels[3] : levels[2];

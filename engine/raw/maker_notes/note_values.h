@@ -20,11 +20,13 @@ class zv_note_values {
 
   uint64_t ByteCount() const { return fTag.ByteCount(); }
   const TagEntry& Tag() const { return fTag; }
+  /// The entry's view from its first byte, wherever an earlier read left it.
   dng_stream& Stream() {
     fView.SetReadPosition(0);
     return fView;
   }
 
+  std::optional<uint8_t> Uint8(uint32_t index) { return At<uint8_t>(index); }
   std::optional<uint16_t> Uint16(uint32_t index) { return At<uint16_t>(index); }
   std::optional<int16_t> Int16(uint32_t index) { return At<int16_t>(index); }
   std::optional<uint32_t> Uint32(uint32_t index) { return At<uint32_t>(index); }
@@ -35,9 +37,10 @@ class zv_note_values {
   std::optional<T> At(uint32_t index) {
     const uint64_t offset = uint64_t{index} * sizeof(T);
     if (offset + sizeof(T) > ByteCount()) return std::nullopt;
-    fView.SetReadPosition(offset);
-    if constexpr (sizeof(T) == 2) return static_cast<T>(fView.Get_uint16());
-    return static_cast<T>(fView.Get_uint32());
+    dng_sub_stream field = fView.SubStream(offset, sizeof(T));
+    if constexpr (sizeof(T) == 1) return static_cast<T>(field.Get_uint8());
+    if constexpr (sizeof(T) == 2) return static_cast<T>(field.Get_uint16());
+    return static_cast<T>(field.Get_uint32());
   }
 
   const TagEntry& fTag;

@@ -128,10 +128,10 @@ bool ReadPentaxHuffman(zv_note_values& values, zv_pentax_values::Huffman& huffma
   const uint32_t firstCode = 1 + kHeaderWords;
   const uint64_t lengths = 2 * uint64_t{firstCode + found.fCount};
   if (lengths + found.fCount > values.ByteCount()) return true;
-  dng_stream& stream = values.Stream();
-  stream.SetReadPosition(2 * firstCode);
-  for (uint32_t i = 0; i < found.fCount; ++i) found.fCodes[i] = stream.Get_uint16();
-  for (uint32_t i = 0; i < found.fCount; ++i) found.fLengths[i] = stream.Get_uint8();
+  // The codes, 16 bits each, then their lengths, a byte each.
+  dng_sub_stream table = values.Stream().SubStream(2 * firstCode, 3 * uint64_t{found.fCount});
+  for (uint32_t i = 0; i < found.fCount; ++i) found.fCodes[i] = table.Get_uint16();
+  for (uint32_t i = 0; i < found.fCount; ++i) found.fLengths[i] = table.Get_uint8();
   huffman = found;
   return true;
 }

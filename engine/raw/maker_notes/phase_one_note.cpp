@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint32_t kEntrySize = 16;
+constexpr uint64_t kDirectoryOffset = 8;  ///< Where the block's header gives the directory's offset.
 constexpr uint32_t kDirectoryHeader = 8;
 constexpr uint32_t kLargestISO = 32000;
 
@@ -31,9 +32,9 @@ void Take(zv_phase_one_values& p, dng_stream& block, uint64_t blockStart, const 
     case 261: p.fISO = e.fValue; break;
     case 263:
       if (e.fSize >= 12) {
-        block.SetReadPosition(e.fValue);
+        dng_sub_stream levels = block.SubStream(e.fValue, e.fSize);
         for (double& value : p.fWhiteBalance) {
-          const double level = block.Get_real32();
+          const double level = levels.Get_real32();
           value = level > 0 ? 1 / level : 0;
         }
       }
@@ -64,21 +65,19 @@ void Take(zv_phase_one_values& p, dng_stream& block, uint64_t blockStart, const 
 }
 
 void ParseDirectory(dng_stream& block, uint64_t blockStart, zv_phase_one_values& values) {
-  block.SetReadPosition(8);
-  const uint64_t directory = block.Get_uint32();
+  const uint64_t directory = block.SubStream(kDirectoryOffset, sizeof(uint32_t)).Get_uint32();
   const uint64_t size = block.Length();
   // Both bounds: the directory begins after the block's header and its count lies inside the block.
   if (directory < 12 || directory + kDirectoryHeader > size) return;
-  block.SetReadPosition(directory);
   const uint64_t room = (size - directory - kDirectoryHeader) / kEntrySize;
-  const uint64_t count = std::min<uint64_t>(block.Get_uint32(), room);
+  const uint64_t count = std::min<uint64_t>(block.SubStream(directory, sizeof(uint32_t)).Get_uint32(), room);
   for (uint64_t i = 0; i < count; ++i) {
-    block.SetReadPosition(directory + kDirectoryHeader + i * kEntrySize);
+    dng_sub_stream fields = block.SubStream(directory + kDirectoryHeader + i * kEntrySize, kEntrySize);
     Entry entry{};
-    entry.fTag = block.Get_uint32();
-    block.Get_uint32();  // A type, which the tags themselves fix.
-    entry.fSize = block.Get_uint32();
-    entry.fValue = block.Get_uint32();
+    entry.fTag = fields.Get_uint32();
+    fields.Get_uint32();  // A type, which the tags themselves fix.
+    entry.fSize = fields.Get_uint32();
+    entry.fValue = fields.Get_uint32();
     const bool inside = entry.fSize <= 4 || uint64_t{entry.fValue} + entry.fSize <= size;
     if (!inside) continue;
     Take(values, block, blockStart, entry);

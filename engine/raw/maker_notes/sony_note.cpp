@@ -119,9 +119,7 @@ bool ParseSonyNoteTag(zv_shared& shared, zv_note_values& values) {
     case kTagSonyRawOffset: return read(sony.fRawOffset);
     case kTagSonyCameraSettings: {
       if (tag.ByteCount() != kCameraSettingsBytes) return false;
-      dng_stream& bytes = values.Stream();
-      bytes.SetReadPosition(kNoiseReductionByte);
-      sony.fNoiseReduction = bytes.Get_uint8();
+      sony.fNoiseReduction = values.Uint8(kNoiseReductionByte).value_or(0);
       return true;
     }
     case kTagSonyNoiseReduction: return read(sony.fNoiseReduction);
