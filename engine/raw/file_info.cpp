@@ -58,8 +58,8 @@ bool Matches(std::string_view head, const Signature& signature) {
 }  // namespace
 
 void zv_info::Parse(dng_host& host, dng_stream& stream) {
-  stream.SetReadPosition(0);
-  fHead = stream.GetText(std::min(stream.Length(), kHeadLength));
+  const uint64_t headLength = std::min(stream.Length(), kHeadLength);
+  fHead = stream.SubStream(0, headLength).GetText(headLength);
   const auto found = std::ranges::find_if(kSignatures, [&](const Signature& s) { return Matches(fHead, s); });
   fFormat = found == std::end(kSignatures) ? FileFormat::kUnknown : found->fFormat;
   fHasRawSignature = Matches(fHead, kCR2Signature);
@@ -68,6 +68,7 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
                                                                : nullptr;
   if (parse) fFormat = FileFormat::kCameraRaw;
 
+  // The TIFF reader and the containers walk the whole file from its first byte.
   stream.SetReadPosition(0);
   if (fFormat == FileFormat::kTIFF) {
     dng_info::Parse(host, stream);
@@ -92,7 +93,6 @@ void zv_info::ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent)
   if (!fExif) fExif = host.Make_dng_exif();
   if (!fShared) fShared = host.Make_dng_shared();
   try {
-    block.SetReadPosition(0);
     const auto bigEndian = ReadBigEndianMark(block);
     if (!bigEndian) return;
     block.SetBigEndian(*bigEndian);

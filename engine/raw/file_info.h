@@ -119,7 +119,8 @@ class zv_info : public dng_info {
 
   /// Reads a block that is a TIFF file of its own, with offsets from its header, whose first directory holds the
   /// entries of `parent`: the EXIF directory (kParentExif) or a maker note's. CR3 files keep their EXIF and maker
-  /// notes so. A block that is no TIFF is passed over; a damaged one keeps what was read before the damage.
+  /// notes so. `block` is a view of the block alone, at its start. A block that is no TIFF is passed over; a damaged
+  /// one keeps what was read before the damage.
   void ParseTIFFBlock(dng_host& host, dng_stream& block, uint32_t parent);
 
   FileFormat fFormat = FileFormat::kUnknown;

@@ -23,7 +23,8 @@ void swap_buffer_stream::DoRead(std::span<uint8_t> bytes, uint64_t offset) {
   const uint64_t end = offset + bytes.size();
   const uint64_t last = (end + kWord - 1) / kWord * kWord;
   if (last > fWrapped.Length()) ThrowDngError(kErrorEndOfFile);
-  // Word by word, so that no buffer larger than a word is needed whatever the count.
+  // The wrapped stream is this one's storage, read where this one is. Word by word, so that no buffer larger than a
+  // word is needed whatever the count.
   fWrapped.SetReadPosition(first);
   uint64_t placed = 0;
   for (uint64_t word = first; word < last; word += kWord) {
