@@ -334,7 +334,7 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
       ReadPhaseOneUncompressed(host, samples, p, *image);
       break;
     }
-    case 6: ThrowProgramError("Phase One raw format 6 is not supported");
+    case 6: ThrowDngError(kErrorUnsupportedCompression, "Phase One raw format 6 is not supported");
     default:
       AddCompressedOpcodes(*negative, stream, p, image->Bounds());
       ReadRows(host, stream, p, *image);

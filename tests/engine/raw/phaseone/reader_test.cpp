@@ -175,6 +175,10 @@ TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
   EXPECT_RAISES(kErrorEndOfFile, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
                   test::SharedOf(info).fPhaseOne.fRawData.fCount /= 2;
                 }));
+  // A coding of the backs that the engine does not read is refused as one, not as a fault of the engine's.
+  EXPECT_RAISES(kErrorUnsupportedCompression, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
+                  test::SharedOf(info).fPhaseOne.fRawFormat = 6;
+                }));
 }
 
 TEST(ReadPhaseOne, SensorCorrectionsBecomeOpcodes) {
