@@ -98,8 +98,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   ConnectionTable ListConnections();
   void ListItemTapHandler(Button sender);
   void CategoryButtonClicked(Button sender);
-  void Slider_ValueChanged(Slider sender);
-  void SecondSlider_ValueChanged(Slider sender);
   void LooksSlider_ValueChanged(Slider sender);
   Task<> CustomLooksCategoryAdd_Tap();
   void CustomLooksCategoryDelete_Tap();

@@ -60,6 +60,9 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
   EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
   void ShowRadialControl(bool shown) override { fModel.fBlurTool->ShowControl(shown); }
+  void ShowVignetteMidPoint(double midPoint) override {
+    fModel.fBlurTool->UpdateVignetteMidPointCircle(midPoint, fModel.GetDisplayedImageSize());
+  }
   void ClosePanels() override { fModel.CollapsedState(); }
 
  private:
@@ -71,6 +74,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fToolHost(std::make_unique<ToolHost>(*this)),
       fListsTool(std::make_unique<ListsTool>(*fToolHost)),
       fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fListsTool->State().Borders())),
+      fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fListsTool->State())),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),

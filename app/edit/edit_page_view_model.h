@@ -9,6 +9,7 @@
 #include "edit/bridge/engine_queue.h"
 #include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
+#include "edit/lists/adjust_tool.h"
 #include "edit/lists/frames_tool.h"
 #include "edit/lists/lists_tool.h"
 #include "edit/picture/picture_state.h"
@@ -31,6 +32,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
+  Q_PROPERTY(Kiravo::AdjustTool* Adjust READ Adjust CONSTANT)
   Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
@@ -204,9 +206,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   ListsState* Lists() const { return &fListsTool->State(); }
   void ListItemClicked(const ThumbListItemData& item) { fListsTool->ListItemClicked(item); }
-  void CorrectionValueChanged(AdjustmentSlider slider, double value) {
-    fListsTool->CorrectionValueChanged(slider, value);
-  }
   void LooksValuesChanged(double value) { fListsTool->LooksValuesChanged(value); }
   Task<bool> saveCustomPreset(QString presetName) { return fListsTool->SaveLook(std::move(presetName)); }
   Task<> ListItemDeleteClicked() { return fListsTool->DeleteSelectedLook(); }
@@ -214,11 +213,12 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) override;
 
   const RelayCommand LooksCommand{[this] { fListsTool->LoadLooks(); }};
-  const RelayCommand AdjustCommand{[this] { fListsTool->LoadAdjustments(); }};
 
-  // ---- lists/: frames ----
+  // ---- lists/: adjust and frames ----
 
-  /// The tool that the frames panel calls.
+  /// The tools that the adjust and the frames panels call.
+  AdjustTool* Adjust() const { return fAdjustTool.get(); }
+
   FramesTool* Frames() const { return fFramesTool.get(); }
 
   // ---- crop/ ----
@@ -337,6 +337,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   RenderMailbox fRenders;
   const std::unique_ptr<ListsTool> fListsTool;
   const std::unique_ptr<FramesTool> fFramesTool;
+  const std::unique_ptr<AdjustTool> fAdjustTool;
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<BlurTool> fBlurTool;
   const std::unique_ptr<RetouchTool> fRetouchTool;

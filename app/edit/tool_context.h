@@ -80,6 +80,8 @@ class ToolContext {
   virtual EditTool::Id OpenTool() const = 0;
   /// The radial blur's control over the picture.
   virtual void ShowRadialControl(bool shown) = 0;
+  /// Shows for a moment the ellipse that stands for a vignette's midpoint, 0 to 100.
+  virtual void ShowVignetteMidPoint(double midPoint) = 0;
   /// Hides every panel and overlay.
   virtual void ClosePanels() = 0;
 };

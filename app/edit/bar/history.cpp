@@ -61,6 +61,7 @@ void EditPageViewModel::RefreshAfterHistoryChange() {
   RenderFitToScreen(ShowsOnlyCropArea());
   emit HistoryChanged();
   fListsTool->Refresh();
+  fAdjustTool->Refresh();
   fFramesTool->Refresh();
 }
 

@@ -12,13 +12,25 @@ ToolPanel {
         LabelledSlider {
             label: firstSlider.model.Label
 
-            StateSlider { id: firstSlider; Markup.connection: EditConnection.FirstSlider; objectName: "firstSlider"; model: panel.viewModel.Lists.FirstSlider }
+            StateSlider {
+                id: firstSlider
+                Markup.connection: EditConnection.FirstSlider
+                objectName: "firstSlider"
+                model: panel.viewModel.Lists.FirstSlider
+                onMoved: panel.viewModel.Adjust.MoveFirstSlider(value)
+            }
         },
         LabelledSlider {
             visible: panel.viewModel.Lists.AdjustmentsSecondSliderEnabled
             label: secondSlider.model.Label
 
-            StateSlider { id: secondSlider; Markup.connection: EditConnection.SecondSlider; objectName: "secondSlider"; model: panel.viewModel.Lists.SecondSlider }
+            StateSlider {
+                id: secondSlider
+                Markup.connection: EditConnection.SecondSlider
+                objectName: "secondSlider"
+                model: panel.viewModel.Lists.SecondSlider
+                onMoved: panel.viewModel.Adjust.MoveSecondSlider(value)
+            }
         },
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert

@@ -1,4 +1,5 @@
-#include "edit/lists/lists_tool.h"
+#include "edit/lists/adjust_tool.h"
+#include "edit/lists/thumb_loading.h"
 #include "services/analytics.h"
 #include "services/localized_strings.h"
 
@@ -73,32 +74,40 @@ void TrackCorrectionSelected(const ThumbListItemData& adjustment) {
 
 }  // namespace
 
-void ListsTool::LoadAdjustments() {
+void AdjustTool::Open() {
   fContext.OpenPanel(EditTool::Adjust);
-  LoadList(ADJUST, [this] {
+  Refresh();
+}
+
+void AdjustTool::Refresh() {
+  if (!IsOpen()) return;
+  LoadThumbList(fContext, *fState.Adjustments(), [this] {
     ThumbList& adjustments = *fState.Adjustments();
     const auto first = std::ranges::find(adjustments.Items(), int(kFirstAdjustment), &ThumbListItemData::ItemType);
     if (!adjustments.SelectedItem() && first != adjustments.Items().end()) (*first)->SetIsItemSelected(true);
     if (const ThumbListItemData* selected = adjustments.SelectedItem()) TrackCorrectionSelected(*selected);
-    SetUpAdjustmentSliders();
+    SetUpSliders();
   });
 }
 
-void ListsTool::SelectAdjustment(int index) {
+void AdjustTool::Choose(const ThumbListItemData& chosen) {
+  fContext.LeaveOriginalView();
+  if (chosen.IsItemSelected() || !fContext.HasPicture()) return;
+  const int index = chosen.ItemIndex();
   fState.Adjustments()->Select(index);
   const ThumbListItemData& item = *fState.Adjustments()->Item(index);
   const auto id = KvoEditType(item.ItemType());
   TrackCorrectionSelected(item);
   fContext.EndUndoStep();
-  SetUpAdjustmentSliders();
+  SetUpSliders();
   if (id != KvoRadialBlur && id != KvoBlur) return;
   fContext.Queue().Post([id](IImageEditService& engine) { SwitchToBlurKind(engine, id); });
   fContext.Render(true);
 }
 
-void ListsTool::SetUpAdjustmentSliders() {
+void AdjustTool::SetUpSliders() {
   const ThumbListItemData* item = fState.Adjustments()->SelectedItem();
-  if (!item || !IsOpen(EditTool::Adjust)) return;
+  if (!item || !IsOpen()) return;
   const auto id = KvoEditType(item->ItemType());
   const SliderPair* pair = FindPair(id);
   fContext.ShowRadialControl(id == KvoRadialBlur);
@@ -112,11 +121,18 @@ void ListsTool::SetUpAdjustmentSliders() {
     fState.FirstSlider()->SetShowsHues(id == KvoSplitToneHighlightHue || id == KvoSplitToneShadowHue);
     fState.SetAdjustmentsSecondSliderEnabled(pair != nullptr);
     fState.SetVignetteEnabled(id == KvoVignetteAmount);
-    fState.SetAdjustSlidersShown(IsOpen(EditTool::Adjust));
+    fState.SetAdjustSlidersShown(IsOpen());
   });
 }
 
-void ListsTool::CorrectionValueChanged(AdjustmentSlider which, double value) {
+void AdjustTool::MoveFirstSlider(double value) { Move(AdjustmentSlider::kFirst, std::round(value)); }
+
+void AdjustTool::MoveSecondSlider(double value) {
+  Move(AdjustmentSlider::kSecond, std::round(value));
+  if (fState.VignetteEnabled()) fContext.ShowVignetteMidPoint(value);
+}
+
+void AdjustTool::Move(AdjustmentSlider which, double value) {
   const ThumbListItemData* item = fState.Adjustments()->SelectedItem();
   if (!item) return;
   const bool isSecond = which == AdjustmentSlider::kSecond;

@@ -23,15 +23,14 @@ ConnectionTable EditPage::ListConnections() {
       Wire<Button>(EditConnection::ListItem).On("clicked", &EditPage::ListItemTapHandler),
       Wire<Button>(EditConnection::Category).On("clicked", &EditPage::CategoryButtonClicked),
       Wire<CustomSlider>(EditConnection::LooksSlider).On("moved", &EditPage::LooksSlider_ValueChanged),
-      Wire<CustomSlider>(EditConnection::FirstSlider).On("moved", &EditPage::Slider_ValueChanged),
-      Wire<CustomSlider>(EditConnection::SecondSlider).On("moved", &EditPage::SecondSlider_ValueChanged),
   };
 }
 
 void EditPage::ListItemTapHandler(Button sender) {
   ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
   if (fViewModel.OpenTool() == EditTool::Frames) return fViewModel.Frames()->Choose(&item);
-  if (fViewModel.OpenTool() == EditTool::Adjust && AskForSignInFirst(SignInAction::kAdjustmentEntry)) {
+  if (fViewModel.OpenTool() == EditTool::Adjust) {
+    if (!AskForSignInFirst(SignInAction::kAdjustmentEntry)) return fViewModel.Adjust()->Choose(item);
     fViewModel.KeepAdjustmentEntryForSignIn(item);
     return;
   }
@@ -40,17 +39,6 @@ void EditPage::ListItemTapHandler(Button sender) {
 
 void EditPage::CategoryButtonClicked(Button sender) {
   Referent<ThumbList>(sender, "list").ToggleCategory(Referent<EditsListViewItemView>(sender, "category"));
-}
-
-void EditPage::Slider_ValueChanged(Slider sender) {
-  fViewModel.CorrectionValueChanged(AdjustmentSlider::kFirst, qRound(sender.Value()));
-}
-
-void EditPage::SecondSlider_ValueChanged(Slider sender) {
-  fViewModel.CorrectionValueChanged(AdjustmentSlider::kSecond, qRound(sender.Value()));
-  if (fViewModel.Lists()->VignetteEnabled()) {
-    fViewModel.Radial()->UpdateVignetteMidPointCircle(sender.Value(), fViewModel.GetDisplayedImageSize());
-  }
 }
 
 void EditPage::LooksSlider_ValueChanged(Slider sender) { fViewModel.LooksValuesChanged(qRound(sender.Value())); }

@@ -35,7 +35,6 @@ void ListsTool::LoadList(KvoViewPreviewType type, std::function<void()> then) {
 
 void ListsTool::Refresh() {
   if (IsOpen(EditTool::Looks)) LoadList(LOOKS, [this] { ShowCurrentLook(); });
-  if (IsOpen(EditTool::Adjust)) LoadList(ADJUST, [this] { SetUpAdjustmentSliders(); });
 }
 
 void ListsTool::ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type) {
@@ -48,7 +47,6 @@ void ListsTool::ListItemClicked(const ThumbListItemData& item) {
   if (item.IsItemSelected() || !fContext.HasPicture()) return;
   const int index = item.ItemIndex();
   if (IsOpen(EditTool::Looks)) SelectLook(index);
-  if (IsOpen(EditTool::Adjust)) SelectAdjustment(index);
 }
 
 }  // namespace Kiravo

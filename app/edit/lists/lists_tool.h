@@ -15,13 +15,10 @@ class ListsTool {
   ListsState& State() { return fState; }
 
   void LoadLooks();
-  void LoadAdjustments();
   /// Brings the open list in line with the engine.
   void Refresh();
 
   void ListItemClicked(const ThumbListItemData& item);
-  /// The user has moved a slider to `value`.
-  void CorrectionValueChanged(AdjustmentSlider slider, double value);
   void LooksValuesChanged(double value);
 
   /// Keeps the present edits as a look of the user's own, lists it and applies it. Says so if that cannot be done.
@@ -40,8 +37,6 @@ class ListsTool {
   void ShowLookStrength(int amount);
   void RebuildLooks(std::function<void()> then);
   Task<> DeleteCustomLookConfirmed(int index, QString name);
-  void SelectAdjustment(int index);
-  void SetUpAdjustmentSliders();
 
   bool IsOpen(EditTool::Id tool) const { return fContext.OpenTool() == tool; }
 

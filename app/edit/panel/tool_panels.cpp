@@ -70,7 +70,7 @@ Task<> EditPage::CropButtonClicked() {
 
 Task<> EditPage::AdjustButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::Adjust);
-  if (switched) fViewModel.AdjustCommand.Execute();
+  if (switched) fViewModel.Adjust()->Open();
 }
 
 Task<> EditPage::FramesButtonClicked() {

@@ -17,7 +17,9 @@ void EditPageViewModel::KeepAdjustmentEntryForSignIn(const ThumbListItemData& it
 
 void EditPageViewModel::HandleCorrectionChangeAfterSignIn() {
   // The list may have been rebuilt for another picture meanwhile.
-  if (const ThumbListItemData* item = std::exchange(fAdjustmentEntryForSignIn, nullptr)) ListItemClicked(*item);
+  if (const ThumbListItemData* item = std::exchange(fAdjustmentEntryForSignIn, nullptr)) {
+    fAdjustTool->Choose(*item);
+  }
 }
 
 void EditPageViewModel::CancelOrrinLoginClicked() {

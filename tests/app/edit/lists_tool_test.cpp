@@ -1,4 +1,5 @@
 #include "edit/lists/lists_tool.h"
+#include "edit/lists/adjust_tool.h"
 
 #include "edit/tool_test.h"
 
@@ -30,6 +31,7 @@ class ListsToolTest : public ToolTest {
   }
 
   ListsTool fTool{*this};
+  AdjustTool fAdjust{*this, fTool.State()};
 };
 
 TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
@@ -51,24 +53,25 @@ TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
 }
 
 TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
-  fTool.LoadAdjustments();
+  fAdjust.Open();
   ListsState& lists = fTool.State();
   ASSERT_TRUE(test::WaitUntil([&] { return lists.AdjustSlidersShown(); }));
   EXPECT_EQ(lists.Adjustments()->SelectedItem(), &Adjustment(KvoExposure));
   EXPECT_EQ(lists.FirstSlider()->Label(), Adjustment(KvoExposure).ItemName());
   EXPECT_FALSE(lists.AdjustmentsSecondSliderEnabled());
-  fTool.CorrectionValueChanged(AdjustmentSlider::kFirst, 40);
+  fAdjust.MoveFirstSlider(40.2);
   EXPECT_NEAR(Engine().GetAdjustmentValue(KvoExposure) * 0.2, 40, 0.5) << "the slider ends at 100";
-  fTool.CorrectionValueChanged(AdjustmentSlider::kSecond, 40);
+  fAdjust.MoveSecondSlider(40);
   EXPECT_EQ(fCalls.count("edit"), 1) << "exposure has no second slider";
 
-  fTool.ListItemClicked(Adjustment(KvoVignetteAmount));
+  fAdjust.Choose(Adjustment(KvoVignetteAmount));
   ASSERT_TRUE(test::WaitUntil([&] { return lists.AdjustmentsSecondSliderEnabled(); }));
   EXPECT_TRUE(lists.VignetteEnabled());
-  fTool.CorrectionValueChanged(AdjustmentSlider::kSecond, 30);
+  fAdjust.MoveSecondSlider(30);
   EXPECT_NEAR(Engine().GetAdjustmentValue(KvoVignetteMidPoint), 30, 0.5);
+  EXPECT_TRUE(fCalls.contains("vignette midpoint 30")) << "the midpoint is shown as it moves";
 
-  fTool.ListItemClicked(Adjustment(KvoRadialBlur));
+  fAdjust.Choose(Adjustment(KvoRadialBlur));
   EXPECT_TRUE(fCalls.contains("radial shown"));
   EXPECT_TRUE(fCalls.contains("render crop")) << "the other blur goes at once";
 }

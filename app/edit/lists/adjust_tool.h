@@ -1,0 +1,38 @@
+#pragma once
+
+#include "edit/lists/lists_state.h"
+#include "edit/tool_context.h"
+
+namespace Kiravo {
+
+/// The adjust tool: a list of adjustments, and one or two sliders for the chosen one. Its panel calls it and reads the
+/// list and the sliders in the lists' state.
+class AdjustTool : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_UNCREATABLE("AdjustTool is made by the edit page's view model")
+
+ public:
+  /// `lists` is shared with the other tools of lists.
+  AdjustTool(ToolContext& context, ListsState& lists) : fContext(context), fState(lists) {}
+
+  void Open();
+  /// Brings the list and the sliders in line with the engine, while the tool is open.
+  void Refresh();
+  /// Makes `item`, one of the list's, the adjustment that the sliders change.
+  void Choose(const ThumbListItemData& item);
+
+  /// The user has moved a slider to `value`, in the units that it shows.
+  Q_INVOKABLE void MoveFirstSlider(double value);
+  Q_INVOKABLE void MoveSecondSlider(double value);
+
+ private:
+  void Move(AdjustmentSlider slider, double value);
+  void SetUpSliders();
+  bool IsOpen() const { return fContext.OpenTool() == EditTool::Adjust; }
+
+  ToolContext& fContext;
+  ListsState& fState;
+};
+
+}  // namespace Kiravo
