@@ -98,9 +98,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   ConnectionTable ListConnections();
   void ListItemTapHandler(Button sender);
   void CategoryButtonClicked(Button sender);
-  void LooksSlider_ValueChanged(Slider sender);
-  Task<> CustomLooksCategoryAdd_Tap();
-  void CustomLooksCategoryDelete_Tap();
 
   // ---- zoom/ ----
 

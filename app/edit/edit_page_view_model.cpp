@@ -72,9 +72,9 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
       fToolHost(std::make_unique<ToolHost>(*this)),
-      fListsTool(std::make_unique<ListsTool>(*fToolHost)),
-      fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fListsTool->State().Borders())),
-      fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fListsTool->State())),
+      fLooksTool(std::make_unique<LooksTool>(*fToolHost, fLists)),
+      fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fLists.Borders())),
+      fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fLists)),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
       fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
@@ -102,7 +102,7 @@ void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPrevie
     if (type == KvoViewPreviewType::BORDER) {
       fFramesTool->ShowThumbnail(thumbnail);
     } else {
-      fListsTool->ShowThumbnail(thumbnail, index, type);
+      fLists.ShowThumbnail(thumbnail, index, type);
     }
   };
   QMetaObject::invokeMethod(this, show, Qt::QueuedConnection);
@@ -180,7 +180,7 @@ void EditPageViewModel::DefaultState() {
 
   CollapsedState();
   SetBetaUserIAMVisibility(false);
-  fListsTool->State().ReleaseThumbLists();
+  fLists.ReleaseThumbLists();
 
   fUndoEntryPending = true;
   fSaving->Forget();

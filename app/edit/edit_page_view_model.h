@@ -11,7 +11,7 @@
 #include "edit/edit_types.h"
 #include "edit/lists/adjust_tool.h"
 #include "edit/lists/frames_tool.h"
-#include "edit/lists/lists_tool.h"
+#include "edit/lists/looks_tool.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/blur_tool.h"
 #include "edit/retouch/red_eye_tool.h"
@@ -33,6 +33,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
   Q_PROPERTY(Kiravo::AdjustTool* Adjust READ Adjust CONSTANT)
+  Q_PROPERTY(Kiravo::LooksTool* Looks READ Looks CONSTANT)
   Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
   Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
@@ -204,15 +205,12 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- lists/ ----
 
-  ListsState* Lists() const { return &fListsTool->State(); }
-  void ListItemClicked(const ThumbListItemData& item) { fListsTool->ListItemClicked(item); }
-  void LooksValuesChanged(double value) { fListsTool->LooksValuesChanged(value); }
-  Task<bool> saveCustomPreset(QString presetName) { return fListsTool->SaveLook(std::move(presetName)); }
-  Task<> ListItemDeleteClicked() { return fListsTool->DeleteSelectedLook(); }
+  /// The lists of the looks, the adjustments and the frames, and their sliders.
+  ListsState* Lists() const { return &fLists; }
+  /// The tool that the looks panel calls.
+  LooksTool* Looks() const { return fLooksTool.get(); }
 
   void setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) override;
-
-  const RelayCommand LooksCommand{[this] { fListsTool->LoadLooks(); }};
 
   // ---- lists/: adjust and frames ----
 
@@ -335,7 +333,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;
-  const std::unique_ptr<ListsTool> fListsTool;
+  mutable ListsState fLists;
+  const std::unique_ptr<LooksTool> fLooksTool;
   const std::unique_ptr<FramesTool> fFramesTool;
   const std::unique_ptr<AdjustTool> fAdjustTool;
   const std::unique_ptr<CropTool> fCropTool;

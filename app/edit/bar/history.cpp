@@ -60,7 +60,7 @@ void EditPageViewModel::RefreshAfterHistoryChange() {
   fUndoEntryPending = true;
   RenderFitToScreen(ShowsOnlyCropArea());
   emit HistoryChanged();
-  fListsTool->Refresh();
+  fLooksTool->Refresh();
   fAdjustTool->Refresh();
   fFramesTool->Refresh();
 }

@@ -1,8 +1,5 @@
-// What the lists of the looks and of the adjustments share.
 
-#include "edit/lists/lists_tool.h"
-
-#include "edit/lists/thumb_loading.h"
+#include "edit/lists/lists_state.h"
 
 namespace Kiravo {
 namespace {
@@ -29,24 +26,9 @@ void ListsState::ReleaseThumbLists() {
   SetVignetteEnabled(false);
 }
 
-void ListsTool::LoadList(KvoViewPreviewType type, std::function<void()> then) {
-  LoadThumbList(fContext, *fState.OfType(type), std::move(then));
-}
-
-void ListsTool::Refresh() {
-  if (IsOpen(EditTool::Looks)) LoadList(LOOKS, [this] { ShowCurrentLook(); });
-}
-
-void ListsTool::ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type) {
-  const ThumbList* list = fState.OfType(type);
+void ListsState::ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type) {
+  const ThumbList* list = OfType(type);
   if (ThumbListItemData* item = list ? list->Item(index) : nullptr) item->SetItemThumb(thumbnail);
-}
-
-void ListsTool::ListItemClicked(const ThumbListItemData& item) {
-  fContext.LeaveOriginalView();
-  if (item.IsItemSelected() || !fContext.HasPicture()) return;
-  const int index = item.ItemIndex();
-  if (IsOpen(EditTool::Looks)) SelectLook(index);
 }
 
 }  // namespace Kiravo

@@ -41,6 +41,8 @@ class ListsState : public Kiravo::ObservableObject {
   /// Null for a type that has no list.
   ThumbList* OfType(KvoViewPreviewType type);
   void ReleaseThumbLists();
+  /// A thumbnail that the engine has drawn for the list of `type`.
+  void ShowThumbnail(const QImage& thumbnail, int index, KvoViewPreviewType type);
 
   /// From 0 to 200; 100 is the look as it was designed.
   SliderState* LooksSlider() { return &fLooksSlider; }

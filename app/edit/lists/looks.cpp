@@ -1,7 +1,8 @@
 #include <QFileInfo>
 
 #include "controls/dialogs.h"
-#include "edit/lists/lists_tool.h"
+#include "edit/lists/looks_tool.h"
+#include "edit/lists/thumb_loading.h"
 #include "platform/files.h"
 #include "platform/package.h"
 #include "services/application_settings.h"
@@ -43,19 +44,29 @@ struct AppliedLook {
 
 }  // namespace
 
-void ListsTool::LoadLooks() {
+void LooksTool::Open() {
   fContext.OpenPanel(EditTool::Looks);
   Refresh();
 }
 
-void ListsTool::SelectLook(int index) {
+void LooksTool::Refresh() {
+  if (IsOpen()) LoadThumbList(fContext, *fState.Looks(), [this] { ShowCurrentLook(); });
+}
+
+void LooksTool::Choose(const ThumbListItemData& item) {
+  fContext.LeaveOriginalView();
+  if (item.IsItemSelected() || !fContext.HasPicture()) return;
+  SelectLook(item.ItemIndex());
+}
+
+void LooksTool::SelectLook(int index) {
   fState.Looks()->Select(index);
   fContext.ApplyEdit([index](IImageEditService& engine) { engine.ApplyLook(index); });
   fContext.Queue().Ask([index](IImageEditService& engine) { return engine.GetLookAmount(index); },
                        [this](int amount) { ShowLookStrength(amount); });
 }
 
-void ListsTool::ShowCurrentLook() {
+void LooksTool::ShowCurrentLook() {
   const auto ask = [](IImageEditService& engine) {
     const int index = engine.GetCurrentLookIndex();
     return AppliedLook{index, engine.GetLookAmount(index)};
@@ -71,22 +82,23 @@ void ListsTool::ShowCurrentLook() {
   });
 }
 
-void ListsTool::ShowLookStrength(int amount) {
+void LooksTool::ShowLookStrength(int amount) {
   const ThumbListItemData* look = fState.Looks()->SelectedItem();
   fState.SetIsCustomLook(look && IsCustom(*look));
   fState.LooksSlider()->SetLabel(look ? look->ItemName() : QString());
   fState.LooksSlider()->SetValue(LookAmountToSliderValue(amount));
-  fState.SetLooksSliderShown(IsOpen(EditTool::Looks) && look && !IsNormal(*look));
+  fState.SetLooksSliderShown(IsOpen() && look && !IsNormal(*look));
 }
 
-void ListsTool::LooksValuesChanged(double value) {
+void LooksTool::MoveSlider(double slider) {
+  const double value = std::round(slider);
   if (!fState.LooksSliderShown() || value == fState.LooksSlider()->Value()) return;
   fState.LooksSlider()->SetValue(value);
   fContext.ApplyEdit([value](IImageEditService& engine) { engine.SetLookAmount(LooksSliderToAmount(value)); },
                      kLookStrengthSubject);
 }
 
-Task<bool> ListsTool::SaveLook(QString presetName) {
+Task<bool> LooksTool::SaveLook(QString presetName) {
   fContext.LeaveOriginalView();
   const auto save = [presetName, path = CustomLookPath(presetName)](IImageEditService& engine) -> const char* {
     if (const char* objection = ObjectionToName(presetName)) return objection;
@@ -103,13 +115,25 @@ Task<bool> ListsTool::SaveLook(QString presetName) {
   co_return true;
 }
 
-void ListsTool::RebuildLooks(std::function<void()> then) {
-  fContext.Queue().Post([](IImageEditService& engine) { engine.ReleasePreviews(LOOKS); });
-  fState.Looks()->Release();
-  LoadList(LOOKS, std::move(then));
+void LooksTool::AddLook() { Detach(AskNameAndSave(), "LooksTool::AskNameAndSave"); }
+
+Task<> LooksTool::AskNameAndSave() {
+  const DialogOptions question{.title = GetResourceString("AddCustomLookInfoText"),
+                               .buttons = {GetResourceString("OkText"), GetResourceString("Cancel")},
+                               .cancelButton = 1};
+  const std::optional<QString> answer =
+      co_await WhileAlive(this, AskForText(question, GetResourceString("CustomLookNamePlaceholder")));
+  const QString name = answer.value_or(QString()).trimmed();
+  if (!name.isEmpty()) co_await SaveLook(name);
 }
 
-void ListsTool::SelectCustomLook(const QString& presetName) {
+void LooksTool::RebuildLooks(std::function<void()> then) {
+  fContext.Queue().Post([](IImageEditService& engine) { engine.ReleasePreviews(LOOKS); });
+  fState.Looks()->Release();
+  LoadThumbList(fContext, *fState.Looks(), std::move(then));
+}
+
+void LooksTool::SelectCustomLook(const QString& presetName) {
   ThumbList& looks = *fState.Looks();
   const auto found = std::ranges::find_if(
       looks.Items(), [&](const ThumbListItemData* look) { return IsCustom(*look) && look->engineName == presetName; });
@@ -118,9 +142,9 @@ void ListsTool::SelectCustomLook(const QString& presetName) {
   SelectLook((*found)->ItemIndex());
 }
 
-Task<> ListsTool::DeleteSelectedLook() {
+Task<> LooksTool::DeleteSelectedLook() {
   const ThumbListItemData* look = fState.Looks()->SelectedItem();
-  if (!IsOpen(EditTool::Looks) || !look || !IsCustom(*look)) co_return;
+  if (!IsOpen() || !look || !IsCustom(*look)) co_return;
   const int index = look->ItemIndex();
   const QString name = look->engineName;
   const DialogOptions question{.title = GetResourceString("CustomLookDeleteInfo"),
@@ -131,7 +155,7 @@ Task<> ListsTool::DeleteSelectedLook() {
   if (answer == 0) co_await DeleteCustomLookConfirmed(index, name);
 }
 
-Task<> ListsTool::DeleteCustomLookConfirmed(int index, QString name) {
+Task<> LooksTool::DeleteCustomLookConfirmed(int index, QString name) {
   const auto remove = [index, path = CustomLookPath(name)](IImageEditService& engine) {
     if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
     engine.DeleteCustomLook(index);

@@ -20,8 +20,8 @@ void EditPageViewModel::OpenEditPanel(EditTool::Id tool) {
 
 void EditPageViewModel::CollapsedState() {
   SetOpenTool(EditTool::None);
-  fListsTool->State().SetLooksSliderShown(false);
-  fListsTool->State().SetAdjustSlidersShown(false);
+  fLists.SetLooksSliderShown(false);
+  fLists.SetAdjustSlidersShown(false);
   fBlurTool->ShowControl(false);
   SetZoomSliderPanelVisible(false);
 }
@@ -60,7 +60,7 @@ ConnectionTable EditPage::PanelConnections() {
 
 Task<> EditPage::LooksButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::Looks);
-  if (switched) fViewModel.LooksCommand.Execute();
+  if (switched) fViewModel.Looks()->Open();
 }
 
 Task<> EditPage::CropButtonClicked() {

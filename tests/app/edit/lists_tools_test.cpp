@@ -1,5 +1,5 @@
-#include "edit/lists/lists_tool.h"
 #include "edit/lists/adjust_tool.h"
+#include "edit/lists/looks_tool.h"
 
 #include "edit/tool_test.h"
 
@@ -8,7 +8,7 @@ namespace {
 
 using namespace Velmora::FQManagerUtils;
 
-class ListsToolTest : public ToolTest {
+class ListsToolsTest : public ToolTest {
  protected:
   /// The first item of the list that does something, once the list is built.
   ThumbListItemData& FirstReal(ThumbList& list) {
@@ -30,29 +30,30 @@ class ListsToolTest : public ToolTest {
     return **found;
   }
 
-  ListsTool fTool{*this};
-  AdjustTool fAdjust{*this, fTool.State()};
+  ListsState fLists;
+  LooksTool fTool{*this, fLists};
+  AdjustTool fAdjust{*this, fLists};
 };
 
-TEST_F(ListsToolTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
-  fTool.LoadLooks();
+TEST_F(ListsToolsTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
+  fTool.Open();
   EXPECT_EQ(fCalls.value(0), "open 1");
   ThumbListItemData& look = FirstReal(*fTool.State().Looks());
-  fTool.ListItemClicked(look);
+  fTool.Choose(look);
   EXPECT_TRUE(look.IsItemSelected());
   EXPECT_EQ(Engine().GetCurrentLookIndex(), look.ItemIndex());
   ASSERT_TRUE(test::WaitUntil([&] { return fTool.State().LooksSlider()->Label() == look.ItemName(); }));
   EXPECT_TRUE(fTool.State().LooksSliderShown());
   EXPECT_EQ(fTool.State().LooksSlider()->Value(), 100);
 
-  fTool.LooksValuesChanged(50);
+  fTool.MoveSlider(50.4);
   EXPECT_EQ(Engine().GetLookAmount(look.ItemIndex()), 75) << "the lower half spans 50 to 100 percent";
   fCalls.clear();
-  fTool.LooksValuesChanged(50);
+  fTool.MoveSlider(50.4);
   EXPECT_EQ(fCalls, QStringList()) << "the same value again";
 }
 
-TEST_F(ListsToolTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
+TEST_F(ListsToolsTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   fAdjust.Open();
   ListsState& lists = fTool.State();
   ASSERT_TRUE(test::WaitUntil([&] { return lists.AdjustSlidersShown(); }));
