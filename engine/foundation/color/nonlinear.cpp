@@ -18,6 +18,16 @@ auto CurveBetween(double srcParameter, double dstParameter) {
           out = zv_nonlinear_curve_params(dstParameter).OutputMap()](float x) { return out(kCurve(in(x))); };
 }
 
+uint16_t Level16(const auto& curve, uint16_t level) {
+  return RoundTo<uint16_t>(curve(level * kLevelToUnit) * UINT16_MAX);
+}
+
+template <Curve kCurve>
+void FillTable16(std::span<uint16_t, 65536> table, double srcParameter, double dstParameter) {
+  const auto curve = CurveBetween<kCurve>(srcParameter, dstParameter);
+  for (uint32_t level = 0; level <= UINT16_MAX; ++level) table[level] = Level16(curve, uint16_t(level));
+}
+
 template <Curve kCurve>
 void Convert16(const Table16& table, const dng_pixel_buffer& src, dng_pixel_buffer& dst, const dng_rect& area,
                uint32_t plane, uint32_t planes, double srcParameter, double dstParameter) {
@@ -26,10 +36,10 @@ void Convert16(const Table16& table, const dng_pixel_buffer& src, dng_pixel_buff
                          [&table](uint16_t sample) { return table[sample ^ kSignBit16] ^ kSignBit16; });
     return;
   }
-  MapSamples<uint16_t>(
-      src, dst, area, plane, planes, [curve = CurveBetween<kCurve>(srcParameter, dstParameter)](uint16_t sample) {
-        return RoundTo<uint16_t>(curve((sample ^ kSignBit16) * kLevelToUnit) * UINT16_MAX) ^ kSignBit16;
-      });
+  MapSamples<uint16_t>(src, dst, area, plane, planes,
+                       [curve = CurveBetween<kCurve>(srcParameter, dstParameter)](uint16_t sample) {
+                         return Level16(curve, sample ^ kSignBit16) ^ kSignBit16;
+                       });
 }
 
 void FillTables(LinearNonlinear16Tables& tables) {
@@ -75,6 +85,14 @@ void NonlinearToLinear16(const dng_pixel_buffer& src, dng_pixel_buffer& dst, con
                          uint32_t planes, double srcParameter, double dstParameter) {
   Convert16<DecodeNonlinearSigned>(InitLinearNonlinear16Tables().fNonLinear16toLinear16, src, dst, area, plane, planes,
                                    srcParameter, dstParameter);
+}
+
+void FillLinearToNonlinear16Table(std::span<uint16_t, 65536> table, double srcParameter, double dstParameter) {
+  FillTable16<EncodeNonlinearSigned>(table, srcParameter, dstParameter);
+}
+
+void FillNonlinearToLinear16Table(std::span<uint16_t, 65536> table, double srcParameter, double dstParameter) {
+  FillTable16<DecodeNonlinearSigned>(table, srcParameter, dstParameter);
 }
 
 void LinearToNonlinear32(const dng_pixel_buffer& src, dng_pixel_buffer& dst, const dng_rect& area, uint32_t plane,

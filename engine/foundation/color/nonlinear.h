@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "foundation/core/rect.h"
 #include "foundation/math/function_1d.h"
@@ -84,6 +85,11 @@ struct LinearNonlinear16Tables {
 
 /// Builds the tables on the first call.
 const LinearNonlinear16Tables& InitLinearNonlinear16Tables();
+
+/// What LinearToNonlinear16 and NonlinearToLinear16 give each unsigned 16-bit level with these parameters, so that
+/// a table kernel can take their place.
+void FillLinearToNonlinear16Table(std::span<uint16_t, 65536> table, double srcParameter, double dstParameter);
+void FillNonlinearToLinear16Table(std::span<uint16_t, 65536> table, double srcParameter, double dstParameter);
 
 // Converters for signed 16-bit samples, which saturate, and for floats, which do not. The destination may be the
 // source.

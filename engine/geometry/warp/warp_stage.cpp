@@ -44,6 +44,18 @@ class zv_stage_warp final : public zv_pipe_stage {
         fEncoding(options.fEncoding),
         fPasses(fTransform->IsPlaneDependent() && !options.fSinglePass ? planes : 1) {}
 
+  void Prepare(const zv_stage_setup& setup) override {
+    setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(setup.fTileSize, 2));
+    if (setup.fBufferType == BufferType::k16 && fEncoding && !fTables16 &&
+        (fEncoding->fLinearBlack != 0 || fEncoding->fNonlinearBlack != 0)) {
+      // The curves with black levels cost far more a sample than a look-up, and the tables give the same levels.
+      auto tables = std::make_unique<Tables16>();
+      FillLinearToNonlinear16Table(tables->fEncode, fEncoding->fLinearBlack, fEncoding->fNonlinearBlack);
+      FillNonlinearToLinear16Table(tables->fDecode, fEncoding->fNonlinearBlack, fEncoding->fLinearBlack);
+      fTables16 = std::move(tables);
+    }
+  }
+
   /// A warp does not fold, so the sources of an area's border enclose all of its sources.
   dng_rect SrcArea(const dng_rect& area) const override {
     dng_rect sources;
@@ -65,15 +77,11 @@ class zv_stage_warp final : public zv_pipe_stage {
     return {side(tile.v, tile.h * shear.v, fSrcBounds.Size().v), side(tile.h, tile.v * shear.h, fSrcBounds.Size().h)};
   }
 
-  void Prepare(const zv_stage_setup& setup) override {
-    setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(setup.fTileSize, 2));
-  }
-
   void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst) override {
     const LinearNonlinear16Tables& tables = InitLinearNonlinear16Tables();
-    Convert16(LinearToNonlinear16, tables.fLinear16toNonLinear16, src, false);
+    Convert16(LinearToNonlinear16, fTables16 ? fTables16->fEncode : tables.fLinear16toNonLinear16, src, false);
     Resample(worker, src, dst, gWarpKernels.WarpResample16, WindowsFrom(CatmullRomWeights().Weights16(0, 0)));
-    Convert16(NonlinearToLinear16, tables.fNonLinear16toLinear16, dst, true);
+    Convert16(NonlinearToLinear16, fTables16 ? fTables16->fDecode : tables.fNonLinear16toLinear16, dst, true);
   }
 
   void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) override {
@@ -108,10 +116,11 @@ class zv_stage_warp final : public zv_pipe_stage {
     return sources;
   }
 
-  /// Levels without blacks to move go through the table's own vector routine, with the same results.
+  /// Signed levels go through the table's own vector routine, with the same results.
   void Convert16(auto convert, const std::array<uint16_t, 65536>& table, zv_pipe_buffer_16& tile, bool decode) const {
     if (!fEncoding) return;
-    if (fEncoding->fLinearBlack != 0 || fEncoding->fNonlinearBlack != 0 || !tile.IsSigned()) {
+    const bool tabled = fTables16 || (fEncoding->fLinearBlack == 0 && fEncoding->fNonlinearBlack == 0);
+    if (!tabled || !tile.IsSigned()) {
       return decode ? Decode(convert, tile) : Encode(convert, tile);
     }
     const StackView<int16_t> planes = tile.Signed(tile.Area());
@@ -148,7 +157,13 @@ class zv_stage_warp final : public zv_pipe_stage {
 
   std::unique_ptr<zv_warp_transform> fTransform;
   dng_rect fSrcBounds;
+  struct Tables16 {
+    std::array<uint16_t, 65536> fEncode, fDecode;
+  };
+
   std::optional<zv_nonlinear_options> fEncoding;
+  /// Of the encoding with its black levels; made before the first tile.
+  std::unique_ptr<const Tables16> fTables16;
   uint32_t fPasses;
 };
 

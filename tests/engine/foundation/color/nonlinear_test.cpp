@@ -31,11 +31,20 @@ TEST(Nonlinear, IntegerConvertersFollowTheFunction) {
     dng_pixel_buffer src = RowOf(samples, PixelType::kInt16), dst = RowOf(results, PixelType::kInt16);
     const zv_linear_to_nonlinear_function function(linear, nonlinear);
 
+    // The tables that stand in for the converters give their very levels.
+    std::array<uint16_t, 65536> table;
     LinearToNonlinear16(src, dst, src.fArea, 0, 1, linear, nonlinear);
-    for (int i = 0; i < 65536; ++i) ASSERT_NEAR(results[i] + 32768, function.Evaluate(i / 65535.0) * 65535, 0.6) << i;
+    FillLinearToNonlinear16Table(table, linear, nonlinear);
+    for (int i = 0; i < 65536; ++i) {
+      ASSERT_NEAR(results[i] + 32768, function.Evaluate(i / 65535.0) * 65535, 0.6) << i;
+      ASSERT_EQ(results[i] + 32768, table[size_t(i)]) << i;
+    }
     NonlinearToLinear16(src, dst, src.fArea, 0, 1, nonlinear, linear);
-    for (int i = 0; i < 65536; ++i)
+    FillNonlinearToLinear16Table(table, nonlinear, linear);
+    for (int i = 0; i < 65536; ++i) {
       ASSERT_NEAR(results[i] + 32768, function.EvaluateInverse(i / 65535.0) * 65535, 0.6) << i;
+      ASSERT_EQ(results[i] + 32768, table[size_t(i)]) << i;
+    }
   }
 }
 
