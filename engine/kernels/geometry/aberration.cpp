@@ -131,25 +131,68 @@ void ShiftPositionsByGrid32(PlaneSet<float, 2> positions, AreaSize size, const S
   const float top = grid.fTop, bottom = grid.fBottom, left = grid.fLeft, right = grid.fRight;
   const float* const shiftsV = grid.fShiftsV;
   const float* const shiftsH = grid.fShiftsH;
+  // The nodes are a few hundred pixels apart, so that a block of a row's positions mostly lies in one cell between
+  // four nodes: such a block reads them once, and only the others gather theirs position by position. Both
+  // interpolate with the same operations in the same order.
+  constexpr Index kBlock = 64;
+  float gxs[kBlock], gys[kBlock];
+  int32_t cells[kBlock];
   for (Index row = 0; row < size.fRows; ++row) {
-    float* v = positions[0].Row(row);
-    float* h = positions[1].Row(row);
-    ForEachColumn(size.fCols, [=](Index col) {
-      const float gx = Max(Min((h[col] - firstH) * scaleH, lastCol), 0.0f);
-      const float gy = Max(Min((v[col] - firstV) * scaleV, lastRow), 0.0f);
-      const auto c0 = static_cast<int32_t>(gx), r0 = static_cast<int32_t>(gy);
-      const int32_t c1 = Min(c0 + 1, cols - 1), r1 = Min(r0 + 1, rows - 1);
-      const float fx = gx - static_cast<float>(c0), fy = gy - static_cast<float>(r0);
-      const int32_t upper = r0 * cols, lower = r1 * cols;
-      const auto at = [&](const float* table) {
-        const float a = table[upper + c0] + (table[upper + c1] - table[upper + c0]) * fx;
-        const float b = table[lower + c0] + (table[lower + c1] - table[lower + c0]) * fx;
-        return a + (b - a) * fy;
+    for (Index start = 0; start < size.fCols; start += kBlock) {
+      const Index count = Min(kBlock, size.fCols - start);
+      float* const v = positions[0].Row(row) + start;
+      float* const h = positions[1].Row(row) + start;
+      ForEachColumn(count, [&](Index col) {
+        const float gx = Max(Min((h[col] - firstH) * scaleH, lastCol), 0.0f);
+        const float gy = Max(Min((v[col] - firstV) * scaleV, lastRow), 0.0f);
+        gxs[col] = gx;
+        gys[col] = gy;
+        cells[col] = static_cast<int32_t>(gy) * cols + static_cast<int32_t>(gx);
+      });
+      int32_t lowest = cells[0], highest = cells[0];
+      for (Index col = 1; col < count; ++col) {
+        lowest = Min(lowest, cells[col]);
+        highest = Max(highest, cells[col]);
+      }
+      const auto move = [=](Index col, float shiftH, float shiftV) {
+        h[col] = Max(Min(h[col] + shiftH, right), left);
+        v[col] = Max(Min(v[col] + shiftV, bottom), top);
       };
-      const float shiftH = at(shiftsH), shiftV = at(shiftsV);
-      h[col] = Max(Min(h[col] + shiftH, right), left);
-      v[col] = Max(Min(v[col] + shiftV, bottom), top);
-    });
+      if (lowest == highest) {
+        const int32_t c0 = lowest % cols, r0 = lowest / cols;
+        const int32_t c1 = Min(c0 + 1, cols - 1), r1 = Min(r0 + 1, rows - 1);
+        const int32_t upper = r0 * cols, lower = r1 * cols;
+        const auto corners = [&](const float* table) {
+          return std::array{table[upper + c0], table[upper + c1] - table[upper + c0], table[lower + c0],
+                            table[lower + c1] - table[lower + c0]};
+        };
+        const std::array<float, 4> nodesH = corners(shiftsH), nodesV = corners(shiftsV);
+        const auto col0 = static_cast<float>(c0), row0 = static_cast<float>(r0);
+        ForEachColumn(count, [&](Index col) {
+          const float fx = gxs[col] - col0, fy = gys[col] - row0;
+          const auto at = [&](const std::array<float, 4>& nodes) {
+            const float a = nodes[0] + nodes[1] * fx;
+            const float b = nodes[2] + nodes[3] * fx;
+            return a + (b - a) * fy;
+          };
+          move(col, at(nodesH), at(nodesV));
+        });
+        continue;
+      }
+      ForEachColumn(count, [&](Index col) {
+        const float gx = gxs[col], gy = gys[col];
+        const auto c0 = static_cast<int32_t>(gx), r0 = static_cast<int32_t>(gy);
+        const int32_t c1 = Min(c0 + 1, cols - 1), r1 = Min(r0 + 1, rows - 1);
+        const float fx = gx - static_cast<float>(c0), fy = gy - static_cast<float>(r0);
+        const int32_t upper = r0 * cols, lower = r1 * cols;
+        const auto at = [&](const float* table) {
+          const float a = table[upper + c0] + (table[upper + c1] - table[upper + c0]) * fx;
+          const float b = table[lower + c0] + (table[lower + c1] - table[lower + c0]) * fx;
+          return a + (b - a) * fy;
+        };
+        move(col, at(shiftsH), at(shiftsV));
+      });
+    }
   }
 }
 

@@ -191,5 +191,50 @@ TEST(AberrationKernels, RecoverAKnownShift) {
   EXPECT_EQ(sums[2].fWeights[0], 16);
 }
 
+TEST(AberrationKernels, ShiftByGridWhereverItsNeighboursLie) {
+  // Nodes 40 pixels apart from (10, 20) on; a position's shifts are the bilinear mean of its cell's four nodes, held
+  // at the outer nodes, and must not depend on whether its neighbours lie in the same cell.
+  const float shiftsV[12] = {0.5f, -1, 2, 0.25f, 0, -0.75f, 1.5f, 3, -2, 0.125f, 1, -0.5f};
+  const float shiftsH[12] = {1, 0, -1, 2, 0.5f, -0.5f, 3, 0.25f, -2, 1.5f, 0, 0.75f};
+  const ShiftGrid grid{shiftsV, shiftsH, 3, 4, {10, 20}, 0.025f, 0.025f, -100, 500, -100, 500};
+  constexpr int kCols = 300;
+  std::vector<float> v, h;
+  for (const float row : {0.0f, 47.5f, 90.0f, 131.0f}) {
+    for (int col = 0; col < kCols; ++col) {
+      v.push_back(row);
+      h.push_back(float(col) * 0.6f);
+    }
+  }
+  std::vector<float> scatteredV(v.size()), scatteredH(h.size());
+  std::vector<size_t> order(v.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i * 37 % order.size();
+  for (size_t i = 0; i < order.size(); ++i) {
+    scatteredV[i] = v[order[i]];
+    scatteredH[i] = h[order[i]];
+  }
+  const std::vector<float> originalV = v, originalH = h;
+  const auto shift = [&](std::vector<float>& rows, std::vector<float>& cols) {
+    gAberrationKernels.ShiftPositionsByGrid32({{rows.data(), cols.data()}, kCols}, {4, kCols}, grid);
+  };
+  shift(v, h);
+  shift(scatteredV, scatteredH);
+  const auto interpolate = [](const float* nodes, double gy, double gx) {
+    const int r = std::min(int(gy), 1), c = std::min(int(gx), 2);
+    const double fy = gy - r, fx = gx - c;
+    const auto at = [&](int dr, int dc) { return double(nodes[(r + dr) * 4 + c + dc]); };
+    return (at(0, 0) * (1 - fx) + at(0, 1) * fx) * (1 - fy) + (at(1, 0) * (1 - fx) + at(1, 1) * fx) * fy;
+  };
+  for (size_t i = 0; i < v.size(); ++i) {
+    const double gy = std::clamp((originalV[i] - 10) / 40.0, 0.0, 2.0);
+    const double gx = std::clamp((originalH[i] - 20) / 40.0, 0.0, 3.0);
+    ASSERT_NEAR(v[i], originalV[i] + interpolate(shiftsV, gy, gx), 1e-4) << i;
+    ASSERT_NEAR(h[i], originalH[i] + interpolate(shiftsH, gy, gx), 1e-4) << i;
+  }
+  for (size_t i = 0; i < order.size(); ++i) {
+    ASSERT_EQ(scatteredV[i], v[order[i]]) << i;
+    ASSERT_EQ(scatteredH[i], h[order[i]]) << i;
+  }
+}
+
 }  // namespace
 }  // namespace test
