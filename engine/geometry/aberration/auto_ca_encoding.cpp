@@ -1,6 +1,8 @@
 #include "geometry/aberration/auto_ca_encoding.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/parallel_for.h"
@@ -13,6 +15,23 @@ namespace {
 constexpr double kA = 0x1p-14;
 const double kU = -std::log(kA);
 constexpr int32_t kRowsPerBlock = 64;
+
+/// Adds the pixels whose every plane lies below `clip` to `sums`, in their order, and gives their count.
+template <uint32_t kPlanes>
+uint64_t AddUnclipped(std::span<const float> samples, float clip, std::span<double> sums) {
+  std::array<double, kPlanes> added{};
+  for (uint32_t p = 0; p < kPlanes; ++p) added[p] = sums[p];
+  uint64_t count = 0;
+  for (size_t at = 0; at + kPlanes <= samples.size(); at += kPlanes) {
+    bool usable = true;
+    for (uint32_t p = 0; p < kPlanes; ++p) usable &= samples[at + p] < clip;
+    if (!usable) continue;
+    for (uint32_t p = 0; p < kPlanes; ++p) added[p] += samples[at + p];
+    ++count;
+  }
+  for (uint32_t p = 0; p < kPlanes; ++p) sums[p] = added[p];
+  return count;
+}
 
 }  // namespace
 
@@ -49,13 +68,12 @@ zv_tile_means ComputeNonClippedTileMeans(dng_host& host, const dng_image& image,
       samples.resize(size_t(block.PixelCount()) * planes);
       dng_pixel_buffer buffer(block, 0, planes, PixelType::kFloat, PlanarConfiguration::kInterleaved, samples.data());
       image.Get(buffer);
-      for (size_t pixel = 0; pixel < size_t(block.PixelCount()); ++pixel) {
-        const float* values = &samples[pixel * planes];
-        bool usable = planes == 1 || planes == 3 || planes == 4;
-        for (uint32_t p = 0; p < planes; ++p) usable &= values[p] < clip;
-        if (!usable) continue;
-        for (uint32_t p = 0; p < planes; ++p) sums[p] += values[p];
-        ++count;
+      // Only pixels of one, three or four planes count.
+      switch (planes) {
+        case 1: count += AddUnclipped<1>(samples, clip, sums); break;
+        case 3: count += AddUnclipped<3>(samples, clip, sums); break;
+        case 4: count += AddUnclipped<4>(samples, clip, sums); break;
+        default: break;
       }
     }
     dng_vector mean(planes);
