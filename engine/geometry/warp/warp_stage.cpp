@@ -46,12 +46,19 @@ class zv_stage_warp final : public zv_pipe_stage {
 
   void Prepare(const zv_stage_setup& setup) override {
     setup.fPipe.ReservePipeStageBuffer(zv_pipe_buffer_32::BufferSize(setup.fTileSize, 2));
-    if (setup.fBufferType == BufferType::k16 && fEncoding && !fTables16 &&
-        (fEncoding->fLinearBlack != 0 || fEncoding->fNonlinearBlack != 0)) {
-      // The curves with black levels cost far more a sample than a look-up, and the tables give the same levels.
+    if (setup.fBufferType == BufferType::k16 && fEncoding && !fTables16) {
+      // The curves cost far more a sample than a look-up, above all with black levels, and the tables give the same
+      // levels.
       auto tables = std::make_unique<Tables16>();
-      FillLinearToNonlinear16Table(tables->fEncode, fEncoding->fLinearBlack, fEncoding->fNonlinearBlack);
-      FillNonlinearToLinear16Table(tables->fDecode, fEncoding->fNonlinearBlack, fEncoding->fLinearBlack);
+      if (fEncoding->fLinearBlack == 0 && fEncoding->fNonlinearBlack == 0) {
+        tables->fEncode = InitLinearNonlinear16Tables().fLinear16toNonLinear16;
+        tables->fDecode = InitLinearNonlinear16Tables().fNonLinear16toLinear16;
+      } else {
+        FillLinearToNonlinear16Table(tables->fEncode, fEncoding->fLinearBlack, fEncoding->fNonlinearBlack);
+        FillNonlinearToLinear16Table(tables->fDecode, fEncoding->fNonlinearBlack, fEncoding->fLinearBlack);
+      }
+      for (size_t level = 0; level < tables->fRoundTrip.size(); ++level)
+        tables->fRoundTrip[level] = tables->fDecode[tables->fEncode[level]];
       fTables16 = std::move(tables);
     }
   }
@@ -78,10 +85,26 @@ class zv_stage_warp final : public zv_pipe_stage {
   }
 
   void Process16(zv_pipe_worker& worker, zv_pipe_buffer_16& src, zv_pipe_buffer_16& dst) override {
-    const LinearNonlinear16Tables& tables = InitLinearNonlinear16Tables();
-    Convert16(LinearToNonlinear16, fTables16 ? fTables16->fEncode : tables.fLinear16toNonLinear16, src, false);
-    Resample(worker, src, dst, gWarpKernels.WarpResample16, WindowsFrom(CatmullRomWeights().Weights16(0, 0)));
-    Convert16(NonlinearToLinear16, fTables16 ? fTables16->fDecode : tables.fNonLinear16toLinear16, dst, true);
+    const auto resample = [&] {
+      Resample(worker, src, dst, gWarpKernels.WarpResample16, WindowsFrom(CatmullRomWeights().Weights16(0, 0)));
+    };
+    if (!fTables16 || !src.IsSigned() || !dst.IsSigned()) {
+      Encode(LinearToNonlinear16, src);
+      resample();
+      Decode(NonlinearToLinear16, dst);
+      return;
+    }
+    // Signed levels go through the table's own vector routine. A plane left in place is copied before its encoding,
+    // and then makes the way there and back in one look-up.
+    const StackView<int16_t> from = src.Signed(src.Area()), to = dst.Signed(dst.Area());
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      if (Moves(plane)) gTableKernels.MapAreaInPlace16(from[plane], SizeOf(src.Area()), fTables16->fEncode.data());
+    }
+    resample();
+    for (uint32_t plane = 0; plane < fPlanes; ++plane) {
+      const auto& table = Moves(plane) ? fTables16->fDecode : fTables16->fRoundTrip;
+      gTableKernels.MapAreaInPlace16(to[plane], SizeOf(dst.Area()), table.data());
+    }
   }
 
   void Process32(zv_pipe_worker& worker, zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst) override {
@@ -92,6 +115,7 @@ class zv_stage_warp final : public zv_pipe_stage {
 
  private:
   int32_t PlaneOfPass(uint32_t pass) const { return fPasses > 1 ? int32_t(pass) : zv_warp_transform::kAllPlanes; }
+  bool Moves(uint32_t plane) const { return fPasses == 1 || fTransform->MovesPlane(int32_t(plane)); }
 
   dng_rect SourcesOfLine(dng_point next, dng_point step, uint32_t count, uint32_t pass) const {
     constexpr uint32_t kBatch = 512;
@@ -116,18 +140,6 @@ class zv_stage_warp final : public zv_pipe_stage {
     return sources;
   }
 
-  /// Signed levels go through the table's own vector routine, with the same results.
-  void Convert16(auto convert, const std::array<uint16_t, 65536>& table, zv_pipe_buffer_16& tile, bool decode) const {
-    if (!fEncoding) return;
-    const bool tabled = fTables16 || (fEncoding->fLinearBlack == 0 && fEncoding->fNonlinearBlack == 0);
-    if (!tabled || !tile.IsSigned()) {
-      return decode ? Decode(convert, tile) : Encode(convert, tile);
-    }
-    const StackView<int16_t> planes = tile.Signed(tile.Area());
-    for (uint32_t plane = 0; plane < fPlanes; ++plane)
-      gTableKernels.MapAreaInPlace16(planes[plane], SizeOf(tile.Area()), table.data());
-  }
-
   void Encode(auto convert, dng_pixel_buffer& tile) const {
     if (fEncoding) convert(tile, tile, tile.Area(), 0, fPlanes, fEncoding->fLinearBlack, fEncoding->fNonlinearBlack);
   }
@@ -142,7 +154,7 @@ class zv_stage_warp final : public zv_pipe_stage {
     const PlaneSet<float, 2> positions = worker.Scratch32(area, 2).Samples(area);
     for (uint32_t pass = 0; pass < fPasses; ++pass) {
       // A plane left in place is its source's, as a resampling at whole positions would give it.
-      if (fPasses > 1 && !fTransform->MovesPlane(PlaneOfPass(pass))) {
+      if (!Moves(pass)) {
         for (int32_t row = area.t; row < area.b; ++row) {
           std::copy_n(src.ConstPixel<Sample>(row, area.l, pass), area.W(), dst.Pixel<Sample>(row, area.l, pass));
         }
@@ -158,11 +170,11 @@ class zv_stage_warp final : public zv_pipe_stage {
   std::unique_ptr<zv_warp_transform> fTransform;
   dng_rect fSrcBounds;
   struct Tables16 {
-    std::array<uint16_t, 65536> fEncode, fDecode;
+    std::array<uint16_t, 65536> fEncode, fDecode, fRoundTrip;
   };
 
   std::optional<zv_nonlinear_options> fEncoding;
-  /// Of the encoding with its black levels; made before the first tile.
+  /// Of the encoding, its inverse and both in turn; made before the first tile.
   std::unique_ptr<const Tables16> fTables16;
   uint32_t fPasses;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "foundation/color/nonlinear.h"
 #include "foundation/geometry/ellipse.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
 #include "foundation/text/numbers.h"
+#include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/warp/warp_stage.h"
 #include "geometry/warp/warp_transform.h"
 #include "negative/engine_negative.h"
@@ -76,6 +79,34 @@ TEST(WarpStage, PixelsFollowThePointsOnAnyNumberOfThreads) {
   }
   const auto extreme = WarpOf({{kPerspectiveVertical, 100}, {kPerspectiveHorizontal, -100}, {kPerspectiveScale, 50}});
   EXPECT_TRUE(test::SameForAnyTiling(*image, WarpStage(*extreme)));
+}
+
+TEST(WarpStage, TakesAPlaneLeftInPlaceThroughItsEncodingAndBack) {
+  // The first plane moves by up to a pixel and a half, the second is the reference; the encoding has black levels.
+  zv_auto_lateral_ca_warp::Measurement measured;
+  measured.fRows = measured.fCols = 2;
+  measured.fTiles = {{0, 0, 0.5, 0.5}, {0, 0.5, 0.5, 1}, {0.5, 0, 1, 0.5}, {0.5, 0.5, 1, 1}};
+  measured.fShiftsH[0] = {0, 0.002f, 0.004f, 0.005f};
+  measured.fShiftsV[0] = {0.005f, 0, 0, 0.003f};
+  const zv_auto_lateral_ca_warp warp(1.5, 3, measured);
+  const zv_nonlinear_options encoding = {.fLinearBlack = 0.02, .fNonlinearBlack = 0.2};
+  const auto image = test::ImageOf(kBounds, 3, PixelType::kUint16, test::Noise);
+  const test::Pixels source(*image);
+  const test::Pixels levels = test::RunStages(*image, WarpStage(warp, {.fEncoding = encoding}), {BufferType::k16});
+
+  std::vector<int16_t> reference;
+  for (int32_t row = 0; row < kBounds.b; ++row) {
+    for (int32_t col = 0; col < kBounds.r; ++col) reference.push_back(int16_t(source.Level16(row, col, 1) - 32768));
+  }
+  dng_pixel_buffer buffer(kBounds, 0, 1, PixelType::kInt16, PlanarConfiguration::kPlanar, reference.data());
+  LinearToNonlinear16(buffer, buffer, kBounds, 0, 1, encoding.fLinearBlack, encoding.fNonlinearBlack);
+  NonlinearToLinear16(buffer, buffer, kBounds, 0, 1, encoding.fNonlinearBlack, encoding.fLinearBlack);
+  for (int32_t row = 0; row < kBounds.b; ++row) {
+    for (int32_t col = 0; col < kBounds.r; ++col) {
+      ASSERT_EQ(levels.Level16(row, col, 1), reference[size_t(row * kBounds.r + col)] + 32768) << row << " " << col;
+    }
+  }
+  EXPECT_GT(MaxDifference(levels, source), 0.1);  // The first plane has moved.
 }
 
 TEST(WarpStage, PerspectiveMatchesImageMagick) {
