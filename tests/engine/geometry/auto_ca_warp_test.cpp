@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../negative/samples.h"
 #include "foundation/host/engine_host.h"
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/lens/lens_profile_manager.h"
+#include "support/images.h"
 
 namespace {
 
@@ -74,24 +74,27 @@ TEST(AutoLateralCAWarp, TileMeansLeaveOutPixelsWithAnyPlaneClipped) {
     return ((row * 7 + col * 3 + int32_t(plane) * 5) % 11) / 10.0;
   };
   const std::vector<dng_rect> tiles = {dng_rect(0, 0, 9, 6), dng_rect(2, 5, 9, 12)};
-  for (const uint32_t planes : {1u, 2u, 3u, 4u}) {
-    const auto image = test::Samples::MakeImage(host, {9, 12}, planes, PixelType::kFloat, valueAt);
-    const zv_tile_means means = ComputeNonClippedTileMeans(host, *image, tiles, 0.85);
-    for (size_t t = 0; t < tiles.size(); ++t) {
-      std::vector<double> sums(planes);
-      int32_t count = 0;
-      for (int32_t row = tiles[t].t; row < tiles[t].b; ++row) {
-        for (int32_t col = tiles[t].l; col < tiles[t].r; ++col) {
-          bool clipped = false;
-          for (uint32_t p = 0; p < planes; ++p) clipped |= float(valueAt(row, col, p)) >= 0.85f;
-          if (clipped || planes == 2) continue;
-          for (uint32_t p = 0; p < planes; ++p) sums[p] += float(valueAt(row, col, p));
-          ++count;
+  for (const PixelType type : {PixelType::kFloat, PixelType::kUint16}) {
+    for (const uint32_t planes : {1u, 2u, 3u, 4u}) {
+      const auto image = test::ImageOf(dng_rect(0, 0, 9, 12), planes, type, valueAt);
+      const test::Pixels read(*image);
+      const zv_tile_means means = ComputeNonClippedTileMeans(host, *image, tiles, 0.85);
+      for (size_t t = 0; t < tiles.size(); ++t) {
+        std::vector<double> sums(planes);
+        int32_t count = 0;
+        for (int32_t row = tiles[t].t; row < tiles[t].b; ++row) {
+          for (int32_t col = tiles[t].l; col < tiles[t].r; ++col) {
+            bool clipped = false;
+            for (uint32_t p = 0; p < planes; ++p) clipped |= read(row, col, p) >= 0.85f;
+            if (clipped || planes == 2) continue;
+            for (uint32_t p = 0; p < planes; ++p) sums[p] += read(row, col, p);
+            ++count;
+          }
         }
+        EXPECT_DOUBLE_EQ(means.fFractions[t], double(count) / double(tiles[t].PixelCount())) << planes;
+        for (uint32_t p = 0; p < planes; ++p)
+          EXPECT_DOUBLE_EQ(means.fMeans[t][p], count ? sums[p] / count : 0) << planes << " " << t << " " << p;
       }
-      EXPECT_DOUBLE_EQ(means.fFractions[t], double(count) / double(tiles[t].PixelCount())) << planes;
-      for (uint32_t p = 0; p < planes; ++p)
-        EXPECT_NEAR(means.fMeans[t][p], count ? sums[p] / count : 0, 1e-12) << planes << " " << t << " " << p;
     }
   }
 }
