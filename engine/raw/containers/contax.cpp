@@ -10,6 +10,7 @@
 #include "metadata/records/exif.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
+#include "raw/maker_notes/as_shot_white.h"
 #include "raw/vendor_reader.h"
 
 namespace {
@@ -42,8 +43,7 @@ dng_vector NeutralOfLevels(dng_stream& stream) {
   const double red = levels.Get_uint32();
   const double green = (double(levels.Get_uint32()) + levels.Get_uint32()) / 2;
   const double blue = levels.Get_uint32();
-  if (red == 0 || green == 0 || blue == 0) return {};
-  return dng_vector_3(green / red, 1, green / blue);
+  return NeutralOfMultipliers(red, green, blue);
 }
 
 }  // namespace

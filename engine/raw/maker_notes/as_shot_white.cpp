@@ -47,12 +47,6 @@ dng_vector KodakCompactNeutral(const zv_shared& shared) {
   return kodak.fPresetNeutrals[kodak.fPreset];
 }
 
-/// The neutral that multipliers of red, green and blue make of white; empty where one is 0.
-dng_vector NeutralOfMultipliers(double red, double green, double blue) {
-  if (red == 0 || green == 0 || blue == 0) return {};
-  return dng_vector_3(green / red, 1, green / blue);
-}
-
 /// The PowerShot G1's levels of its four colours for the shot, in the order of its mosaic's colours, scaled to a
 /// largest of 1.
 dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
@@ -95,6 +89,11 @@ dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
 }
 
 }  // namespace
+
+dng_vector NeutralOfMultipliers(double red, double green, double blue) {
+  if (red == 0 || green == 0 || blue == 0) return {};
+  return dng_vector_3(green / red, 1, green / blue);
+}
 
 void SetAsShotWhiteFromMakerValues(zv_info& info) {
   if (!info.fShared) return;
