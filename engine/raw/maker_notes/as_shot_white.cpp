@@ -41,7 +41,7 @@ dng_vector OlympusNeutral(const zv_olympus_values& olympus) {
 dng_vector KodakCompactNeutral(const zv_shared& shared) {
   const uint32_t code = shared.fCameraCode;
   const zv_kodak_values& kodak = shared.fKodak;
-  if (code < camera::kKodakP850 || code > camera::kKodakZ990 || kodak.fPreset >= kodak.fPresetNeutrals.size()) {
+  if (!camera::InRange(code, camera::kKodakP850, camera::kKodakZ990) || kodak.fPreset >= kodak.fPresetNeutrals.size()) {
     return {};
   }
   return kodak.fPresetNeutrals[kodak.fPreset];
