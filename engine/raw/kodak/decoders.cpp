@@ -90,10 +90,10 @@ void DecodeCodedChunk(std::span<const uint8_t> chunk, std::span<uint16_t> out) {
 void DecodePackedChunk(std::span<const uint8_t> chunk, std::span<uint16_t> out) {
   if (out.size() / 8 * 12 > chunk.size()) ChunkEndsTooSoon();
   for (size_t group = 0; group + 8 <= out.size(); group += 8) {
-    const uint8_t* b = &chunk[group / 8 * 12];
+    const auto b = chunk.subspan(group / 8 * 12, 12);
     std::array<uint32_t, 6> w{};
     for (size_t i = 0; i < w.size(); ++i) w[i] = uint32_t{b[2 * i]} << 8 | b[2 * i + 1];
-    uint16_t* s = &out[group];
+    const auto s = out.subspan(group, 8);
     s[0] = static_cast<uint16_t>(((w[0] >> 4) & 0xF00) | ((w[2] >> 8) & 0xF0) | (w[4] >> 12));
     s[1] = static_cast<uint16_t>(((w[1] >> 4) & 0xF00) | ((w[3] >> 8) & 0xF0) | (w[5] >> 12));
     for (int i = 0; i < 6; ++i) s[2 + i] = static_cast<uint16_t>(w[i] & 0xFFF);

@@ -138,15 +138,19 @@ void ReadSamsungPacked12(dng_host& host, std::span<const uint8_t> strip, dng_ima
   RequireFormat(rowBytes * height <= strip.size(), "read past end of image data block");
   std::vector<uint16_t> samples(size_t{width} * height);
   for (uint32_t r = 0; r < height; ++r) {
-    uint16_t* out = &samples[size_t{r} * width];
-    const uint8_t* b = &strip[r * rowBytes];
+    const std::span<uint16_t> out = std::span(samples).subspan(size_t{r} * width, width);
+    const std::span<const uint8_t> row = strip.subspan(r * rowBytes, rowBytes);
     // The high bits come first, as the cameras' files are laid out: the first sample's eight and then four, the
     // second's four and then eight. Read low bits first, the samples of a real file come out scrambled.
-    for (uint32_t pair = 0; pair < width / 2; ++pair, b += 3) {
-      *out++ = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
-      *out++ = static_cast<uint16_t>((b[1] & 15) << 8 | b[2]);
+    for (uint32_t pair = 0; pair < width / 2; ++pair) {
+      const auto b = row.subspan(size_t{pair} * 3, 3);
+      out[2 * pair] = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
+      out[2 * pair + 1] = static_cast<uint16_t>((b[1] & 15) << 8 | b[2]);
     }
-    if (width & 1) *out = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
+    if (width & 1) {
+      const auto b = row.subspan(size_t{width / 2} * 3, 2);
+      out[width - 1] = static_cast<uint16_t>(b[0] << 4 | b[1] >> 4);
+    }
   }
   PutSamples(host, samples, width, image);
 }
