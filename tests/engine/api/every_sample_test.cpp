@@ -37,7 +37,9 @@ TEST(EverySample, OpensOrIsRefused) {
       EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused ||
                   result == Velmora::kLoadFailed)
           << path << ": " << result;
-      if (result == Velmora::kLoadKindRefused) EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
+      if (result == Velmora::kLoadKindRefused) {
+        EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
+      }
     }
     if (result == Velmora::kLoadSucceeded) {
       EXPECT_GT(engine.View(kViewSide).image.pixels.size(), 0u) << path;
@@ -76,7 +78,9 @@ TEST(EverySample, WholeCameraRawOpensOrIsRefusedWithItsReason) {
     for (const int32_t result :
          {engine(&Editor::LoadImageFromPath, path.string()), engine(&Editor::LoadImageFromStream, stream)}) {
       EXPECT_TRUE(result == Velmora::kLoadSucceeded || result == Velmora::kLoadKindRefused) << path << ": " << result;
-      if (result == Velmora::kLoadKindRefused) EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
+      if (result == Velmora::kLoadKindRefused) {
+        EXPECT_NE(engine(&Editor::GetSnifferInfo), "") << path;
+      }
     }
   }
 }
