@@ -38,9 +38,9 @@ template <typename Open>
 int32_t RendererFotokern::OpenWith(Open&& open) {
   fNegative = std::make_shared<FotokernNegative>();
   DevelopValues reference;
-  if (!open(fNegative->fInterface, reference)) return 1;
+  if (!open(fNegative->fInterface, reference)) return kFailed;
   Reset();
-  return 0;
+  return kSucceeded;
 }
 
 int32_t RendererFotokern::Analyze(const zv_negative* negative, const zv_adjust_params* adjust,
@@ -63,14 +63,14 @@ int32_t RendererFotokern::AnalyzeFile(std::string path, uint8_t mode) {
 }
 
 int32_t RendererFotokern::ExportDNG(int32_t which, const std::string& path) {
-  const DevelopValues* values = which == 0 ? &fNeutral : which == 1 ? &fWorking : nullptr;
-  if (!fNegative || !values) return 1;
+  const DevelopValues* values = which == kNeutralValues ? &fNeutral : which == kWorkingValues ? &fWorking : nullptr;
+  if (!fNegative || !values) return kFailed;
   try {
     fNegative->fInterface.ExportDNG(*values, path);
   } catch (const dng_exception&) {
-    return 1;
+    return kFailed;
   }
-  return 0;
+  return kSucceeded;
 }
 
 void RendererFotokern::Reset() {
@@ -107,7 +107,7 @@ int32_t RendererFotokern::ExposureBiasFromMean(double mean) {
 }
 
 int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t height) {
-  if (!fNegative) return 1;
+  if (!fNegative) return kFailed;
   DevelopValues grayValues = fNeutral;
   grayValues.fExposure2012 = -150;
   DevelopValues clipValues = grayValues;
@@ -117,7 +117,7 @@ int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t heigh
   auto renders = fNegative->fInterface.RenderEach(requests);
   const std::optional<RenderedPixels>& gray = renders[0];
   const std::optional<RenderedPixels>& clip = renders[1];
-  if (!gray || !clip) return 1;
+  if (!gray || !clip) return kFailed;
 
   fGrayImage.Resize(gray->fWidth, gray->fHeight);
   fClipMask.Resize(clip->fWidth, clip->fHeight);
@@ -146,19 +146,19 @@ int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t heigh
   const double mean = pixels ? sum / (double(pixels) * 65535) : 0;
   fExposureBias = ExposureBiasFromMean(mean);
   fPrepared = true;
-  return 0;
+  return kSucceeded;
 }
 
 int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t, int32_t exposure) {
-  if (!fNegative) return 1;
+  if (!fNegative) return kFailed;
   fWorking.fExposure2012 = exposure + fExposureBias;
   const auto lab = fNegative->fInterface.Render(&fWorking, width, height, 17, 16);
-  if (!KeepLabImage(LabImageOf(lab))) return 1;
+  if (!KeepLabImage(LabImageOf(lab))) return kFailed;
   if (output)
     for (int32_t y = 0, i = 0; y < fLabImage.fCols; ++y)
       for (int32_t x = 0; x < fLabImage.fRows / 3; ++x, ++i)
         for (int32_t c = 0; c < 3; ++c) output[size_t(i) * 3 + c] = fLabImage(3 * x + c, y);
-  return 0;
+  return kSucceeded;
 }
 
 std::optional<LabMatrix> RendererFotokern::LabImageOf(const std::optional<RenderedPixels>& lab) {
@@ -265,7 +265,7 @@ std::vector<int32_t> RendererFotokern::PredictToneValues(dng_host& host) {
       break;
     }
   }
-  if (!fPrepared && Prepare(nullptr, kAnalysisSide, kAnalysisSide) != 0) return result;
+  if (!fPrepared && Prepare(nullptr, kAnalysisSide, kAnalysisSide) != kSucceeded) return result;
   host.SniffForAbort();
   if (!fExposurePredicted) {
     const std::vector<float> features = RenderTrials(0, result);

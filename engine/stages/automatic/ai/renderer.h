@@ -15,6 +15,13 @@ namespace photo_ai {
 /// Proposes tone settings for a picture from small trial renditions of it.
 class Renderer {
  public:
+  /// What the calls that open, prepare, render or write the picture return.
+  static constexpr int32_t kSucceeded = 0;
+  static constexpr int32_t kFailed = 1;
+  /// The values that `ExportDNG` writes.
+  static constexpr int32_t kNeutralValues = 0;
+  static constexpr int32_t kWorkingValues = 1;
+
   virtual ~Renderer() = default;
 
   virtual int32_t Analyze(const zv_negative* negative, const zv_adjust_params* adjust, const zv_crop_params& crop,
@@ -23,8 +30,8 @@ class Renderer {
   virtual int32_t AnalyzeNegative(std::unique_ptr<zv_negative> negative, uint8_t mode) = 0;
   /// As `AnalyzeNegative`, with the picture read from the file at the path.
   virtual int32_t AnalyzeFile(std::string path, uint8_t mode) = 0;
-  /// Writes the opened negative as a DNG with the values of `which` (0 the neutral ones, 1 the working ones); 1 for
-  /// another `which` or a negative that the renderer does not own.
+  /// Writes the opened negative as a DNG with the values of `which`, `kNeutralValues` or `kWorkingValues`; `kFailed`
+  /// for another `which` or a negative that the renderer does not own.
   virtual int32_t ExportDNG(int32_t which, const std::string& path) = 0;
   virtual void Reset() = 0;
   virtual int32_t Prepare(uint16_t* output, int32_t width, int32_t height) = 0;

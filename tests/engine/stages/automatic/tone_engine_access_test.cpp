@@ -149,8 +149,8 @@ TEST(ToneEngineAccess, ReadsAFileAndWritesTheAdoptedNegativeAsADNG) {
 
   // The working values go into the file's settings.
   renderer.SetWorkingTone(1, 35);
-  ASSERT_EQ(renderer.ExportDNG(1, (folder / "out.dng").string()), 0);
-  EXPECT_EQ(renderer.ExportDNG(2, (folder / "other.dng").string()), 1);
+  ASSERT_EQ(renderer.ExportDNG(Renderer::kWorkingValues, (folder / "out.dng").string()), Renderer::kSucceeded);
+  EXPECT_EQ(renderer.ExportDNG(Renderer::kWorkingValues + 1, (folder / "other.dng").string()), Renderer::kFailed);
   const Bytes written = ReadFile(folder / "out.dng");
   dng_stream stream(written);
   const auto read = ReadNegative(host, stream);
@@ -162,7 +162,7 @@ TEST(ToneEngineAccess, ReadsAFileAndWritesTheAdoptedNegativeAsADNG) {
   const auto negative = MakeTestNegative(Ramp(96, 64));
   const zv_params params = SettingsFor(*negative);
   ASSERT_EQ(renderer.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
-  EXPECT_EQ(renderer.ExportDNG(0, (folder / "borrowed.dng").string()), 1);
+  EXPECT_EQ(renderer.ExportDNG(Renderer::kNeutralValues, (folder / "borrowed.dng").string()), Renderer::kFailed);
 }
 
 // Taken over or borrowed, the same picture with the same settings is analysed alike.
