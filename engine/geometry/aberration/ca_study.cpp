@@ -16,7 +16,10 @@
 
 namespace {
 
+constexpr uint32_t kMostPlanes = zv_ca_study_results::kMostPlanes;
+/// Every other plane is compared with this one.
 constexpr uint32_t kReference = 1;
+constexpr uint32_t kMostCompared = kMostPlanes - 1;
 constexpr float kEpsilon = 0.00001f;
 constexpr std::array<float, 3> kDifference{-0.5f, 0, 0.5f};
 constexpr std::array<float, 3> kSmoothing{0.25f, 0.5f, 0.25f};
@@ -110,14 +113,14 @@ class Band {
 };
 
 /// Per tile, for each compared plane: the horizontal shift and weight sums, then the vertical ones.
-using TileSums = std::array<double, 16>;
+using TileSums = std::array<double, kMostCompared * 4>;
 
 /// The sums of one cell over some of its rows: for each compared plane a horizontal and a vertical set.
-using CellSums = std::array<AberrationSums, 6>;
+using CellSums = std::array<AberrationSums, kMostCompared * 2>;
 
 template <size_t kPlanes>
 void AccumulateCell(const Band& band, const Cell& cell, const dng_rect& area,
-                    const std::array<std::vector<float>, 4>& offsets, const AberrationLimits& limits,
+                    const std::array<std::vector<float>, kMostPlanes>& offsets, const AberrationLimits& limits,
                     dng_point_real64 centre, CellSums& sums) {
   constexpr size_t kSets = 2 * (kPlanes - 1);
   const std::span<AberrationSums, kSets> cellSums(sums.data(), kSets);
@@ -198,11 +201,11 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
   Require(tiles > 0, "zv_stage_study_ca requires at least 1 tile.");
   Require(input.fMeans.size() == tiles, "Mismatched tile sizes.");
   Require(!bounds.IsEmpty(), "Empty bounds");
-  Require(planes == 3 || planes == 4, "Unexpected planes");
+  Require(planes == 3 || planes == kMostPlanes, "Unexpected planes");
   Require(int64_t(tiles) == int64_t(input.fRows) * input.fCols, "Mismatch num tiles.");
 
   // Each tile's planes are lifted to the level of its brightest.
-  std::array<std::vector<float>, 4> offsets;
+  std::array<std::vector<float>, kMostPlanes> offsets;
   for (const dng_vector& mean : input.fMeans) {
     for (uint32_t p = 0; p < planes; ++p) offsets[p].push_back(float(mean.MaxEntry() - mean[p]));
   }
@@ -233,7 +236,7 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
       if (planes == 3) {
         AccumulateCell<3>(band, cell, area, offsets, limits, centre, cellSums);
       } else {
-        AccumulateCell<4>(band, cell, area, offsets, limits, centre, cellSums);
+        AccumulateCell<kMostPlanes>(band, cell, area, offsets, limits, centre, cellSums);
       }
     }
   });

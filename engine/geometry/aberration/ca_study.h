@@ -14,8 +14,11 @@ class dng_host;
 class dng_image;
 
 struct zv_ca_study_results {
+  /// Three colours, or four where the mosaic's second green is a plane of its own.
+  static constexpr uint32_t kMostPlanes = 4;
+
   /// Indexed by plane, then tile. Shifts are in pixels of the studied image.
-  std::array<std::vector<float>, 4> fShiftsH, fShiftsV, fWeightsH, fWeightsV;
+  std::array<std::vector<float>, kMostPlanes> fShiftsH, fShiftsV, fWeightsH, fWeightsV;
 };
 
 struct zv_ca_study_input {
