@@ -10,6 +10,7 @@
 #include "image_sum.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/canon/crw_decoder.h"
 #include "raw/canon/crw_reader.h"
 #include "raw/file_info.h"
@@ -28,12 +29,12 @@ struct Model {
   uint64_t fDataLength;  ///< That names the model, for those whose files give no sizes; else 0.
 };
 constexpr Model kModels[] = {
-    {52, 2224, 1456, 2160, 1440, 0},       // Compressed with the low bits.
-    {65, 2144, 1560, 2048, 1536, 0},       // Compressed without them, four colours.
-    {66, 2376, 1728, 2272, 1704, 0},       // Compressed without them, row blacks.
-    {62, 896, 614, 832, 608, 687680},      // Packed, rows interlaced.
-    {63, 992, 776, 1024, 768, 962240},     // Packed.
-    {85, 1552, 1024, 1536, 1024, 1986560}  // Packed, a fixed black.
+    {camera::kCanonEOSD30, 2224, 1456, 2160, 1440, 0},               // Compressed with the low bits.
+    {camera::kCanonPowerShotG1, 2144, 1560, 2048, 1536, 0},          // Compressed without them, four colours.
+    {camera::kCanonPowerShotG2, 2376, 1728, 2272, 1704, 0},          // Compressed without them, row blacks.
+    {camera::kCanonPowerShot600, 896, 614, 832, 608, 687680},        // Packed, rows interlaced.
+    {camera::kCanonPowerShotA5, 992, 776, 1024, 768, 962240},        // Packed.
+    {camera::kCanonPowerShotPro70, 1552, 1024, 1536, 1024, 1986560}  // Packed, a fixed black.
 };
 
 // The knobs, by their place among the last RawReaderInput::kKnobBytes bytes.
