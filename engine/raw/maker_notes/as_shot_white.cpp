@@ -33,8 +33,7 @@ dng_vector FujifilmNeutral(const zv_raf_values& raf) {
 dng_vector OlympusNeutral(const zv_olympus_values& olympus) {
   constexpr double kGreen = 256;
   const auto [red, blue] = olympus.fAsShotLevels;
-  if (red == 0 || blue == 0) return {};
-  return dng_vector_3(kGreen / red, 1, kGreen / blue);
+  return NeutralOfMultipliers(red, kGreen, blue);
 }
 
 /// The compact Kodaks' neutral of the preset that the shot used, which their reader would otherwise leave unused.
