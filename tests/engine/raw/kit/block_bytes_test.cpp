@@ -23,7 +23,9 @@ TEST(KitBlockViews, UpToHoldsWhatTheStreamHoldsOfARecordAndNoMore) {
   for (const Case c : {Case{4, 8, 8}, Case{12, 8, 4}, Case{16, 8, 0}, Case{0, 0, 0}}) {
     dng_sub_stream view = UpTo(stream, c.offset, c.count);
     EXPECT_EQ(view.Length(), c.length) << c.offset << " " << c.count;
-    if (c.length != 0) EXPECT_EQ(view.Get_uint8(), bytes[c.offset]);
+    if (c.length != 0) {
+      EXPECT_EQ(view.Get_uint8(), bytes[c.offset]);
+    }
     view.SetReadPosition(c.length);
     EXPECT_RAISES(kErrorEndOfFile, view.Get_uint8());
   }
