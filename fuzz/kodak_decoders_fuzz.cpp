@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (coding == 0)
       DecodeKodakCompressed65000(host, ReadKodakChunks(host, stream, table, start, *image, false), *image);
     if (coding == 1) DecodeKodakYCbCr65000(host, ReadKodakChunks(host, stream, table, start, *image, true), *image);
-    if (coding == 2) DecodeKodakHuffman(host, stream, table, *image);
+    if (coding == 2) DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, table, *image), *image);
     fuzz::Sum(*image);
   } catch (const dng_exception&) {
   }

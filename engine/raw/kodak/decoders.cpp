@@ -176,30 +176,37 @@ std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream,
 
 const HuffmanRecord& KodakHuffmanTable(bool odd) { return kHuffmanTables[odd ? 1 : 0]; }
 
-void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_image& image) {
+std::vector<BlockBytes> ReadKodakHuffmanBands(dng_host& host, dng_stream& stream, uint64_t data,
+                                              const dng_image& image) {
+  const dng_rect bounds = image.Bounds();
+  const uint64_t count = (uint64_t{bounds.H()} + kHuffmanBand - 1) / kHuffmanBand;
+  RequireRoom(stream, data, (count + 1) * 4);
+  dng_sub_stream table = stream.SubStream(data, count * 4);
+  table.SetBigEndian(true);
+  std::vector<BlockBytes> bands;
+  for (uint64_t index = 0; index < count; ++index) {
+    const uint32_t offset = table.Get_uint32();
+    RequireFormat(offset < stream.Length(), "Kodak band outside the file");
+    const int32_t rows = std::min<int32_t>(kHuffmanBand, bounds.b - bounds.t - int32_t(index * kHuffmanBand));
+    bands.emplace_back(host, stream, offset, uint64_t{bounds.W()} * uint64_t(rows) * kMostHuffmanBytesPerSample);
+  }
+  return bands;
+}
+
+void DecodeKodakHuffman(dng_host& host, std::span<const BlockBytes> bandBytes, dng_image& image) {
   const dng_rect bounds = image.Bounds();
   const uint32_t width = bounds.W();
   const uint64_t bands = (uint64_t{bounds.H()} + kHuffmanBand - 1) / kHuffmanBand;
-  RequireRoom(stream, data, (bands + 1) * 4);
-  std::vector<uint32_t> offsets(bands);
-  {
-    dng_sub_stream table = stream.SubStream(data, bands * 4);
-    table.SetBigEndian(true);
-    for (uint32_t& offset : offsets) offset = table.Get_uint32();
-  }
+  Require(bandBytes.size() == bands, "The bands of another image");
   const HuffmanDecodeTable even(kHuffmanTables[0]);
   const HuffmanDecodeTable odd(kHuffmanTables[1]);
   std::vector<uint8_t> band(SafeUnsignedMult<size_t>(width, kHuffmanBand));
   std::vector<uint16_t> wide(band.size());
-  std::vector<uint8_t> storage;
   for (uint64_t index = 0; index < bands; ++index) {
     host.SniffForAbort();
     const int32_t top = bounds.t + int32_t(index * kHuffmanBand);
     const int32_t rows = std::min(kHuffmanBand, bounds.b - top);
-    RequireFormat(offsets[index] < stream.Length(), "Kodak band outside the file");
-    const uint64_t most = uint64_t{width} * uint64_t(rows) * kMostHuffmanBytesPerSample;
-    dng_sub_stream view = stream.SubStream(offsets[index], std::min(stream.Length() - offsets[index], most));
-    BitReader bits(view.AllBytes(storage));
+    BitReader bits(bandBytes[index].Bytes());
     const int64_t count = int64_t{width} * rows;
     for (int64_t p = 0; p < count; ++p) {
       const int64_t x = p % width;

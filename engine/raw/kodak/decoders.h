@@ -44,10 +44,15 @@ void DecodeKodakCompressed65000(dng_host& host, const KodakChunks& chunks, dng_i
 /// YCbCr data into three planes, two rows at a time. An uncompressed chunk raises kErrorBadFormat.
 void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image& image);
 
-/// Kodak's 8-bit Huffman coding into plane 0, in bands of 32 rows whose offsets a table at `data` gives; each sample
-/// is coded as its difference from a mean of two neighbours of its own colour. The code tables are those for samples
-/// whose row and column add up to an even number and to an odd one; their symbols are difference lengths.
-void DecodeKodakHuffman(dng_host& host, dng_stream& stream, uint64_t data, dng_image& image);
+/// The bands of 32 rows of Kodak's Huffman coding, cut out of the file: each from the offset that the table at `data`
+/// gives it, as many bytes as its rows can take. A band outside the file raises kErrorBadFormat.
+std::vector<BlockBytes> ReadKodakHuffmanBands(dng_host& host, dng_stream& stream, uint64_t data,
+                                              const dng_image& image);
+
+/// Kodak's 8-bit Huffman coding into plane 0, a band at a time; each sample is coded as its difference from a mean of
+/// two neighbours of its own colour. The code tables are those for samples whose row and column add up to an even
+/// number and to an odd one; their symbols are difference lengths.
+void DecodeKodakHuffman(dng_host& host, std::span<const BlockBytes> bands, dng_image& image);
 const ZQJPEG::HuffmanRecord& KodakHuffmanTable(bool odd);
 
 /// The row and column black offsets, smoothed in place by three running means of 65 values, reflected through the

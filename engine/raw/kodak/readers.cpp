@@ -301,7 +301,7 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   if (host.ReadRawCache(*negative)) return negative;
   auto image = MakeStage1Image(host, size);
   if (huffman) {
-    DecodeKodakHuffman(host, stream, raw.fTileOffset[0], *image);
+    DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, raw.fTileOffset[0], *image), *image);
   } else {
     raw.ReadImage(host, stream, *image);
   }

@@ -238,7 +238,7 @@ TEST(DecodeKodakHuffman, ReadsEveryBandOfAnyHeight) {
     for (uint16_t& s : samples) s = uint16_t(random() & 0xFF);
     const auto file = test::WriteKodakHuffman(samples, width);
     const auto decode = [&](dng_host& host, dng_stream& stream, uint64_t, uint64_t data, dng_image& image) {
-      DecodeKodakHuffman(host, stream, data, image);
+      DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, data, image), image);
     };
     EXPECT_EQ(Decode(file, 4, dng_point(height, width), 1, decode), samples) << width << " x " << height;
 
