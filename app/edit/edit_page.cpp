@@ -44,7 +44,6 @@ ConnectionTable EditPage::Connections() {
   add(ListConnections());
   add(ZoomConnections());
   add(GestureConnections());
-  add(RetouchConnections());
   add(SaveConnections());
   add(ShareConnections());
   add(HintConnections());

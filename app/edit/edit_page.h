@@ -85,6 +85,8 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   static const ToolRow& RowOf(EditTool::Id tool);
   Task<> LooksButtonClicked();
   Task<> CropButtonClicked();
+  Task<> HealButtonClicked();
+  Task<> RedEyeButtonClicked();
   Task<> AdjustButtonClicked();
   Task<> FramesButtonClicked();
   /// What every tool button does first: waits, asks for a sign-in where the tool needs one, leaves the open tool,
@@ -116,19 +118,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   void editImage_Panned(QPointF shift);
   void editImage_Pinched(double factor, QPointF position);
   void editImage_ManipulationCompleted();
-
-  // ---- retouch/ ----
-
-  ConnectionTable RetouchConnections();
-  Task<> RedEyeButtonClicked();
-  Task<> HealButtonClicked();
-  void BlemishRemovalBrushSlider_ValueChanged(Slider sender);
-  void BlemishRemovalBrushSlider_ManipulationCompleted();
-  void ImagePointerEntered();
-  /// Serves both tools, like the two buttons that close them.
-  void RedEyeOverlay_Tap(QPointF place);
-  void CommitRetouchButton_Click();
-  void ResetRetouchButton_Click();
 
   // ---- save/ ----
 

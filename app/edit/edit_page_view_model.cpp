@@ -3,7 +3,6 @@
 #include "edit/crop/crop_state.h"
 #include "edit/lists/lists_state.h"
 #include "edit/radial/radial_state.h"
-#include "edit/retouch/retouch_state.h"
 #include "platform/local_settings.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
@@ -77,7 +76,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fLists)),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
       fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
-      fRetouchTool(std::make_unique<RetouchTool>(*fToolHost)),
+      fHealTool(std::make_unique<HealTool>(*fToolHost)),
       fRedEyeTool(std::make_unique<RedEyeTool>(*fToolHost)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
@@ -144,7 +143,7 @@ Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
 
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
-  fRetouchTool->State().Reset();
+  fHealTool->Reset();
   fRedEyeTool->Reset();
   ShowLoadingStatus();
   SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));

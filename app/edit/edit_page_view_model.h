@@ -14,8 +14,8 @@
 #include "edit/lists/looks_tool.h"
 #include "edit/picture/picture_state.h"
 #include "edit/radial/blur_tool.h"
+#include "edit/retouch/heal_tool.h"
 #include "edit/retouch/red_eye_tool.h"
-#include "edit/retouch/retouch_tool.h"
 #include "edit/save/saving_tool.h"
 #include "platform/failures.h"
 #include "services/new_image_data.h"
@@ -35,7 +35,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::AdjustTool* Adjust READ Adjust CONSTANT)
   Q_PROPERTY(Kiravo::LooksTool* Looks READ Looks CONSTANT)
   Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
-  Q_PROPERTY(Kiravo::RetouchState* Retouch READ Retouch CONSTANT)
+  Q_PROPERTY(Kiravo::HealTool* Heal READ Heal CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
 
  public:
@@ -231,12 +231,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- retouch/ ----
 
-  RetouchState* Retouch() const { return &fRetouchTool->State(); }
-  /// The tool that the red eye panel calls.
+  /// The tools that the red eye and the heal panels and the overlay over the picture call.
   RedEyeTool* RedEye() const { return fRedEyeTool.get(); }
-  void FixBlemishRemovalAt(QPointF position) { fRetouchTool->FixBlemishAt(position); }
-
-  const RelayCommand HealCommand{[this] { OpenEditPanel(EditTool::Heal); }};
+  HealTool* Heal() const { return fHealTool.get(); }
 
   // ---- share/ ----
 
@@ -339,7 +336,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const std::unique_ptr<AdjustTool> fAdjustTool;
   const std::unique_ptr<CropTool> fCropTool;
   const std::unique_ptr<BlurTool> fBlurTool;
-  const std::unique_ptr<RetouchTool> fRetouchTool;
+  const std::unique_ptr<HealTool> fHealTool;
   const std::unique_ptr<RedEyeTool> fRedEyeTool;
   const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;

@@ -68,6 +68,16 @@ Task<> EditPage::CropButtonClicked() {
   if (switched) fViewModel.Crop()->Open();
 }
 
+Task<> EditPage::HealButtonClicked() {
+  const bool switched = co_await SwitchToTool(EditTool::Heal);
+  if (switched) fViewModel.Heal()->Open();
+}
+
+Task<> EditPage::RedEyeButtonClicked() {
+  const bool switched = co_await SwitchToTool(EditTool::RedEye);
+  if (switched) fViewModel.RedEye()->Open();
+}
+
 Task<> EditPage::AdjustButtonClicked() {
   const bool switched = co_await SwitchToTool(EditTool::Adjust);
   if (switched) fViewModel.Adjust()->Open();

@@ -5,6 +5,8 @@ ToolPanel {
     id: panel
     required property EditPageViewModel viewModel
 
+    readonly property HealTool heal: panel.viewModel.Heal
+
     title: Strings.SpotHealTitle
 
     foot: [
@@ -18,12 +20,19 @@ ToolPanel {
                 from: 2
                 to: 60
                 stepSize: 1
-                value: panel.viewModel.Retouch.BlemishRemovalBrushSizeValue
+                value: panel.heal.BrushSize
 
                 Accessible.name: Strings.SpotHealBrushText
+                onMoved: panel.heal.SizeBrush(value)
+                onManipulationCompleted: panel.heal.BrushSized()
             }
         },
-        ToolExitButtons { cancelConnection: EditConnection.ResetRetouch; commitConnection: EditConnection.CommitRetouch }
+        ToolExitButtons {
+            cancelConnection: EditConnection.ResetRetouch
+            commitConnection: EditConnection.CommitRetouch
+            onCancelled: panel.heal.Cancel()
+            onCommitted: panel.heal.Commit()
+        }
     ]
 
     Column {

@@ -17,7 +17,12 @@ ToolPanel {
 
     title: Strings.RedeyeTitle
 
-    foot: ToolExitButtons { cancelConnection: EditConnection.ResetRetouch; commitConnection: EditConnection.CommitRetouch }
+    foot: ToolExitButtons {
+        cancelConnection: EditConnection.ResetRetouch
+        commitConnection: EditConnection.CommitRetouch
+        onCancelled: panel.redEye.Cancel()
+        onCommitted: panel.redEye.Commit()
+    }
 
     Column {
         anchors { fill: parent; margins: 2 * Theme.grid }

@@ -11,19 +11,22 @@ MouseArea {
     // The middle of what is in view, in the overlay's coordinates.
     property point middleOfView
     readonly property bool healing: overlay.viewModel.OpenTool === EditTool.Heal
-    readonly property real brushDiameter: 2 * overlay.viewModel.Retouch.BlemishRemovalBrushSizeValue
-
-    // In fractions of the picture as it is cropped, before it is turned.
-    signal tapped(point place)
+    readonly property real brushDiameter: 2 * overlay.viewModel.Heal.BrushSize
 
     Markup.connection: EditConnection.RetouchOverlay
     visible: healing || overlay.viewModel.OpenTool === EditTool.RedEye
     hoverEnabled: true
     cursorShape: Qt.CrossCursor
+    onEntered: overlay.viewModel.Heal.PointerEntered()
     onClicked: mouse => {
         marker.centre = Qt.point(mouse.x, mouse.y)
         fade.restart()
-        tapped(Qt.point(mouse.x / width, mouse.y / height))
+        // In fractions of the picture as it is cropped, before it is turned.
+        const place = Qt.point(mouse.x / width, mouse.y / height)
+        if (overlay.healing)
+            overlay.viewModel.Heal.FixAt(place)
+        else
+            overlay.viewModel.RedEye.FixAt(place)
     }
 
     Ring {
@@ -49,6 +52,6 @@ MouseArea {
         centre: overlay.middleOfView
         diameter: overlay.brushDiameter
         thickness: 2 / overlay.magnification
-        visible: overlay.healing && overlay.viewModel.Retouch.BlemishRemovalEllipseVisibility
+        visible: overlay.healing && overlay.viewModel.Heal.BrushShown
     }
 }

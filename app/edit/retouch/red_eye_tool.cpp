@@ -37,4 +37,8 @@ void RedEyeTool::FixEverywhere() {
          "RedEyeTool::FixEverywhere");
 }
 
+void RedEyeTool::Commit() { CloseRetouching(fContext, /*keep=*/true); }
+
+void RedEyeTool::Cancel() { CloseRetouching(fContext, /*keep=*/false); }
+
 }  // namespace Kiravo

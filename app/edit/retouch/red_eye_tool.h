@@ -28,6 +28,8 @@ class RedEyeTool : public Kiravo::ObservableObject {
   Q_INVOKABLE void FixAt(QPointF place);
   /// Finds people's red eyes in the whole picture.
   Q_INVOKABLE void FixEverywhere();
+  Q_INVOKABLE void Commit();
+  Q_INVOKABLE void Cancel();
 
  private:
   ToolContext& fContext;

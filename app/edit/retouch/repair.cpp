@@ -22,4 +22,14 @@ Task<> RunRepair(ToolContext& context, Repair repair) {
   context.Render(true);
 }
 
+void CloseRetouching(ToolContext& context, bool keep) {
+  if (!keep) {
+    context.UndoOpenTool();
+    context.RefreshAfterHistoryChange();
+  }
+  context.ShowStatus({});
+  context.LeaveOriginalView();
+  context.ClosePanels();
+}
+
 }  // namespace Kiravo

@@ -23,4 +23,7 @@ struct Repair {
 /// Runs `repair` unless another operation is under way, and says how it went.
 Task<> RunRepair(ToolContext& context, Repair repair);
 
+/// Done and Cancel of the tools that repair: closes the panel, after taking back the visit's repairs unless `keep`.
+void CloseRetouching(ToolContext& context, bool keep);
+
 }  // namespace Kiravo

@@ -1,4 +1,4 @@
-#include "edit/retouch/retouch_tool.h"
+#include "edit/retouch/heal_tool.h"
 
 #include <QPainter>
 
@@ -16,20 +16,20 @@ QImage WithSpot() {
   return picture;
 }
 
-class RetouchToolTest : public ToolTest {
+class HealToolTest : public ToolTest {
  protected:
-  RetouchToolTest() : ToolTest(WithSpot()) {}
+  HealToolTest() : ToolTest(WithSpot()) {}
 
   /// Waits for the repair that was asked for to be over.
   void Finish() {
     ASSERT_TRUE(test::WaitUntil([&] { return fCalls.contains("render crop"); }));
   }
 
-  RetouchTool fTool{*this};
+  HealTool fTool{*this};
 };
 
-TEST_F(RetouchToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
-  fTool.FixBlemishAt({double(kSpot.x()) / 800, double(kSpot.y()) / 600});
+TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
+  fTool.FixAt({double(kSpot.x()) / 800, double(kSpot.y()) / 600});
   Finish();
   EXPECT_EQ(fRecorded, 1);
   EXPECT_EQ(fDropped, 0);
@@ -38,9 +38,25 @@ TEST_F(RetouchToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
   EXPECT_TRUE(Snapshot().canUndo);
 }
 
-TEST_F(RetouchToolTest, NoRepairStartsWhileAnotherOperationRuns) {
+TEST_F(HealToolTest, DoneKeepsTheVisitsRepairsAndCancelTakesThemBackFirst) {
+  fTool.Commit();
+  EXPECT_EQ(fCalls, QStringList({"status ", "close"}));
+  fCalls.clear();
+  fTool.Cancel();
+  EXPECT_EQ(fCalls, QStringList({"undo tool", "refresh", "status ", "close"}));
+}
+
+TEST_F(HealToolTest, TheBrushShowsWhileItsSizeChangesUntilThePointerIsOverThePicture) {
+  fTool.SizeBrush(24.6);
+  EXPECT_EQ(fTool.BrushSize(), 25);
+  EXPECT_TRUE(fTool.BrushShown());
+  fTool.PointerEntered();
+  EXPECT_FALSE(fTool.BrushShown());
+}
+
+TEST_F(HealToolTest, NoRepairStartsWhileAnotherOperationRuns) {
   fBusy = true;
-  fTool.FixBlemishAt({0.5, 0.5});
+  fTool.FixAt({0.5, 0.5});
   QTest::qWait(50);
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_EQ(fRecorded, 0);
