@@ -99,7 +99,6 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
 
   ConnectionTable ListConnections();
   void ListItemTapHandler(Button sender);
-  void CategoryButtonClicked(Button sender);
 
   // ---- zoom/ ----
 

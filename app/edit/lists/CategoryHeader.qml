@@ -17,6 +17,7 @@ ButtonBase {
     leftPadding: 2 * Theme.grid
     rightPadding: 12
     text: category.CategoryName
+    onClicked: header.list.ToggleCategory(header.category)
 
     contentItem: Item {
         Rectangle {

@@ -15,7 +15,6 @@ T& Referent(Element element, const char* property) {
 ConnectionTable EditPage::ListConnections() {
   return {
       Wire<Button>(EditConnection::ListItem).On("clicked", &EditPage::ListItemTapHandler),
-      Wire<Button>(EditConnection::Category).On("clicked", &EditPage::CategoryButtonClicked),
   };
 }
 
@@ -28,10 +27,6 @@ void EditPage::ListItemTapHandler(Button sender) {
     return;
   }
   fViewModel.Looks()->Choose(item);
-}
-
-void EditPage::CategoryButtonClicked(Button sender) {
-  Referent<ThumbList>(sender, "list").ToggleCategory(Referent<EditsListViewItemView>(sender, "category"));
 }
 
 }  // namespace Kiravo

@@ -113,9 +113,8 @@ EditsListViewItemView* ThumbList::OpenCategory() const {
   return found != fCategoryViews.end() ? *found : nullptr;
 }
 
-void ThumbList::ToggleCategory(const EditsListViewItemView& category) {
-  for (EditsListViewItemView* each : fCategoryViews)
-    each->SetIsListVisible(each == &category && !each->IsListVisible());
+void ThumbList::ToggleCategory(EditsListViewItemView* category) {
+  for (EditsListViewItemView* each : fCategoryViews) each->SetIsListVisible(each == category && !each->IsListVisible());
 }
 
 void ThumbList::OpenCategoryOf(const ThumbListItemData& item) {

@@ -88,7 +88,7 @@ class ThumbList : public Kiravo::ObservableObject {
   /// Null while all are closed.
   EditsListViewItemView* OpenCategory() const;
   /// Opens a category in place of the open one, or closes it if it is that one.
-  void ToggleCategory(const EditsListViewItemView& category);
+  Q_INVOKABLE void ToggleCategory(Kiravo::EditsListViewItemView* category);
   void OpenCategoryOf(const ThumbListItemData& item);
 
  private:
