@@ -26,10 +26,24 @@ struct LaneSums {
   float fWeights[kSets][4][kLanes] = {};
 };
 
-/// The `count` pixels from `start` on, at most kLanes, each into its lane.
+/// A row is taken a chunk of pixels at a time: their products first, then the sums set by set, so that each set's
+/// sums stay in registers over the whole chunk.
+constexpr Index kChunkGroups = 16;
+constexpr Index kChunk = kChunkGroups * kLanes;
+
 template <size_t kColors>
-[[gnu::always_inline]] inline void AccumulateLanes(const AberrationRow<kColors>& row, const AberrationLimits& limits,
-                                                   Index start, Index count, LaneSums<kColors>& lanes) {
+struct ChunkTerms {
+  static constexpr size_t kSets = 2 * (kColors - 1);
+  float fContributions[kSets][kChunk];
+  float fWeights[kSets][kChunk];
+  float fBasis[4][kChunk];
+};
+
+/// The terms of the `count` pixels from `start` on, at most kLanes, at `at` in the chunk. Lanes beyond `count` add -0,
+/// which leaves every sum as it is.
+template <size_t kColors>
+[[gnu::always_inline]] inline void TermsOfLanes(const AberrationRow<kColors>& row, const AberrationLimits& limits,
+                                                Index start, Index count, ChunkTerms<kColors>& terms, Index at) {
   constexpr size_t kSets = LaneSums<kColors>::kSets;
   // The samples first, each row's in a loop of its own, so that the loop after them reads only values of its own.
   float colors[kColors][kLanes], slopesX[kColors - 1][kLanes], slopesY[kColors - 1][kLanes], gradients[2][kLanes];
@@ -50,6 +64,15 @@ template <size_t kColors>
   const float low = limits.fLow, high = limits.fHigh, maxShift = limits.fMaxSquaredShift;
   const float minGradient = limits.fMinGradient;
   float contributions[kSets][kLanes], weights[kSets][kLanes], basis[4][kLanes];
+  for (size_t set = 0; set < kSets; ++set) {
+    for (Index lane = count; lane < kLanes; ++lane) {
+      contributions[set][lane] = -0.0f;
+      weights[set][lane] = -0.0f;
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    for (Index lane = count; lane < kLanes; ++lane) basis[k][lane] = 0.0f;
+  }
   // The columns' numbers as floats, exactly, without the conversion of 64-bit integers that vectors lack below
   // AVX-512.
   const auto first = static_cast<float>(start);
@@ -81,11 +104,43 @@ template <size_t kColors>
     });
   }
   for (size_t set = 0; set < kSets; ++set) {
+    for (Index lane = 0; lane < kLanes; ++lane) {
+      terms.fContributions[set][at + lane] = contributions[set][lane];
+      terms.fWeights[set][at + lane] = weights[set][lane];
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    for (Index lane = 0; lane < kLanes; ++lane) terms.fBasis[k][at + lane] = basis[k][lane];
+  }
+}
+
+/// Adds the first `groups` groups of the chunk's terms to the lanes, in the order of their columns.
+template <size_t kColors>
+void AddChunk(const ChunkTerms<kColors>& terms, Index groups, LaneSums<kColors>& lanes) {
+  for (size_t set = 0; set < LaneSums<kColors>::kSets; ++set) {
+    float shifts[4][kLanes], weights[4][kLanes];
     for (size_t k = 0; k < 4; ++k) {
-      INDEPENDENT_COLUMNS
-      for (Index lane = 0; lane < count; ++lane) {
-        lanes.fShifts[set][k][lane] += contributions[set][lane] * basis[k][lane];
-        lanes.fWeights[set][k][lane] += weights[set][lane] * basis[k][lane];
+      for (Index lane = 0; lane < kLanes; ++lane) {
+        shifts[k][lane] = lanes.fShifts[set][k][lane];
+        weights[k][lane] = lanes.fWeights[set][k][lane];
+      }
+    }
+    for (Index group = 0; group < groups; ++group) {
+      const float* const contribution = &terms.fContributions[set][group * kLanes];
+      const float* const weight = &terms.fWeights[set][group * kLanes];
+      for (size_t k = 0; k < 4; ++k) {
+        const float* const basis = &terms.fBasis[k][group * kLanes];
+        // Kept a loop, so that it becomes one vector of lanes rather than being unrolled into single floats.
+        _Pragma("GCC unroll 1") for (Index lane = 0; lane < kLanes; ++lane) {
+          shifts[k][lane] += contribution[lane] * basis[lane];
+          weights[k][lane] += weight[lane] * basis[lane];
+        }
+      }
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      for (Index lane = 0; lane < kLanes; ++lane) {
+        lanes.fShifts[set][k][lane] = shifts[k][lane];
+        lanes.fWeights[set][k][lane] = weights[k][lane];
       }
     }
   }
@@ -94,10 +149,15 @@ template <size_t kColors>
 template <size_t kColors>
 void Accumulate(const AberrationRow<kColors>& row, const AberrationLimits& limits, std::span<AberrationSums> sums) {
   LaneSums<kColors> lanes;
+  ChunkTerms<kColors> terms;
   const Index count = row.fCount;
-  const Index whole = count - count % kLanes;
-  for (Index start = 0; start < whole; start += kLanes) AccumulateLanes(row, limits, start, kLanes, lanes);
-  if (whole < count) AccumulateLanes(row, limits, whole, count - whole, lanes);
+  for (Index chunk = 0; chunk < count; chunk += kChunk) {
+    const Index inChunk = Min(kChunk, count - chunk);
+    const Index whole = inChunk - inChunk % kLanes;
+    for (Index at = 0; at < whole; at += kLanes) TermsOfLanes(row, limits, chunk + at, kLanes, terms, at);
+    if (whole < inChunk) TermsOfLanes(row, limits, chunk + whole, inChunk - whole, terms, whole);
+    AddChunk(terms, (inChunk + kLanes - 1) / kLanes, lanes);
+  }
   for (size_t set = 0; set < LaneSums<kColors>::kSets; ++set) {
     for (size_t k = 0; k < 4; ++k) {
       float shift = 0, weight = 0;
