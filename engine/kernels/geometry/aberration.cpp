@@ -46,10 +46,12 @@ template <size_t kColors>
                                                 Index start, Index count, ChunkTerms<kColors>& terms, Index at) {
   constexpr size_t kSets = LaneSums<kColors>::kSets;
   // The samples first, each row's in a loop of its own, so that the loop after them reads only values of its own.
+  // Lanes beyond `count` take zeros: they are worked out like the others, a whole vector at once, and then dropped.
   float colors[kColors][kLanes], slopesX[kColors - 1][kLanes], slopesY[kColors - 1][kLanes], gradients[2][kLanes];
   const auto take = [&](const float* from, float* to) {
     INDEPENDENT_COLUMNS
     for (Index lane = 0; lane < count; ++lane) to[lane] = from[start + lane];
+    for (Index lane = count; lane < kLanes; ++lane) to[lane] = 0;
   };
   for (size_t k = 0; k < kColors; ++k) take(row.fColors[k], colors[k]);
   for (size_t k = 0; k + 1 < kColors; ++k) {
@@ -64,20 +66,11 @@ template <size_t kColors>
   const float low = limits.fLow, high = limits.fHigh, maxShift = limits.fMaxSquaredShift;
   const float minGradient = limits.fMinGradient;
   float contributions[kSets][kLanes], weights[kSets][kLanes], basis[4][kLanes];
-  for (size_t set = 0; set < kSets; ++set) {
-    for (Index lane = count; lane < kLanes; ++lane) {
-      contributions[set][lane] = -0.0f;
-      weights[set][lane] = -0.0f;
-    }
-  }
-  for (size_t k = 0; k < 4; ++k) {
-    for (Index lane = count; lane < kLanes; ++lane) basis[k][lane] = 0.0f;
-  }
   // The columns' numbers as floats, exactly, without the conversion of 64-bit integers that vectors lack below
   // AVX-512.
   const auto first = static_cast<float>(start);
   INDEPENDENT_COLUMNS
-  for (Index lane = 0; lane < count; ++lane) {
+  for (Index lane = 0; lane < kLanes; ++lane) {
     const float steps = first + kLaneSteps[lane];
     std::array<float, kColors> lifted;
     // 1 while every colour lies within the limits; a float, since lanes of bytes would make the loop's vectors longer
@@ -102,6 +95,15 @@ template <size_t kColors>
         weights[2 * compared + axis][lane] = counts != 0 ? weight : 0.0f;
       });
     });
+  }
+  for (size_t set = 0; set < kSets; ++set) {
+    for (Index lane = count; lane < kLanes; ++lane) {
+      contributions[set][lane] = -0.0f;
+      weights[set][lane] = -0.0f;
+    }
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    for (Index lane = count; lane < kLanes; ++lane) basis[k][lane] = 0.0f;
   }
   for (size_t set = 0; set < kSets; ++set) {
     for (Index lane = 0; lane < kLanes; ++lane) {
