@@ -85,7 +85,8 @@ template <size_t kColors>
     const std::array outward{(centreX - steps) / radius, centreY / radius};
     Unrolled<kColors - 1>([&](size_t compared) {
       const float slope = outward[0] * slopesX[compared][lane] + outward[1] * slopesY[compared][lane];
-      const float safeSlope = slope < 0 ? Min(slope, -minGradient) : Max(slope, minGradient);
+      // The slope kept at least minGradient away from 0 on its own side, a NaN taking minGradient.
+      const float safeSlope = std::abs(slope) > minGradient ? slope : (slope < 0 ? -minGradient : minGradient);
       const float shift = (lifted[kReference] - lifted[compared < kReference ? compared : compared + 1]) / safeSlope;
       Unrolled<2>([&](Index axis) {
         const float component = shift * outward[axis];
