@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 #include "foundation/color/color_space.h"
@@ -104,10 +105,18 @@ class TIFFPixels {
            (kind == kExtraSampleAssociatedAlpha || kind == kExtraSampleUnassociatedAlpha);
   }
 
+  /// The image reader takes only pixels whose samples are all of one size.
+  bool SamplesShareOneDepth() const {
+    const auto used = std::span(fIFD.fBitsPerSample).first(std::min(fIFD.fSamplesPerPixel, kMaxSamplesPerPixel));
+    return std::ranges::all_of(used, [&](uint32_t bits) { return bits == used[0]; });
+  }
+
   void ReadSamples() {
     RequireFormat(fIFD.fSamplesPerPixel >= ColorSamples(), "Too few samples for the colour model");
     const uint32_t bits = fIFD.fBitsPerSample[0];
-    if (bits < 8 || bits > 32 || (IsPalette() && bits != 8)) ThrowDngError(kErrorUnsupportedBitDepth);
+    if (bits < 8 || bits > 32 || (IsPalette() && bits != 8) || !SamplesShareOneDepth()) {
+      ThrowDngError(kErrorUnsupportedBitDepth);
+    }
     if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);
     RequireRoomForImage(fIFD, fStream);
 

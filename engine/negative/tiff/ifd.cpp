@@ -23,6 +23,12 @@ uint32_t PixelsIn(const dng_ifd& ifd, uint32_t bytes) {
   return bytes / bytesPerPixel;
 }
 
+/// Many writers store one value for all the samples of a pixel. Entries beyond the pixel's samples stay as they are.
+void ShareSingleValue(std::array<uint32_t, kMaxSamplesPerPixel>& values, uint32_t count, uint32_t samples) {
+  if (count != 1) return;
+  std::fill(values.begin() + 1, values.begin() + std::clamp(samples, 1U, kMaxSamplesPerPixel), values[0]);
+}
+
 /// The side of equal pieces, as few as keep each within the limit, rounded up to whole cells.
 uint32_t EvenPiece(uint32_t total, uint32_t limit, uint32_t cell) {
   const uint32_t pieces = SafeCeilDivide(total, std::max(std::min(limit, total), 1U));
@@ -35,6 +41,8 @@ std::unique_ptr<dng_ifd> dng_ifd::Clone() const { return std::make_unique<dng_if
 
 void dng_ifd::PostParse() {
   if (fSamplesPerPixel == 1) fPlanarConfiguration = PlanarConfiguration::kInterleaved;
+  ShareSingleValue(fBitsPerSample, fBitsPerSampleCount, fSamplesPerPixel);
+  ShareSingleValue(fSampleFormat, fSampleFormatCount, fSamplesPerPixel);
 
   // TIFF's way to say "one strip" is a RowsPerStrip of 2^32 - 1.
   if (fTileWidth == 0) fTileWidth = fImageWidth;

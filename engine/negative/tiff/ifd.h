@@ -85,6 +85,7 @@ class dng_ifd {
   uint32_t fImageWidth = 0;
   uint32_t fImageLength = 0;
   std::array<uint32_t, kMaxSamplesPerPixel> fBitsPerSample{};
+  uint32_t fBitsPerSampleCount = 0;  ///< As stored; one value stands for every sample.
   uint32_t fCompression = kCompressionNone;
   uint32_t fPredictor = kPredictorNone;
   uint32_t fPhotometricInterpretation = kPhotometricUnknown;
@@ -95,6 +96,7 @@ class dng_ifd {
   std::array<uint32_t, kMaxSamplesPerPixel> fExtraSamples{};
   std::array<uint32_t, kMaxSamplesPerPixel> fSampleFormat = {kSampleFormatUnsigned, kSampleFormatUnsigned,
                                                              kSampleFormatUnsigned, kSampleFormatUnsigned};
+  uint32_t fSampleFormatCount = 0;  ///< As stored; one value stands for every sample.
 
   /// With what it takes to change the value in the original file.
   uint32_t fOrientation = 0;

@@ -72,8 +72,10 @@ bool ParseSampleTag(dng_stream& stream, const TagEntry& tag, dng_ifd& ifd) {
   const TagReader read(stream, tag);
   switch (tag.fCode) {
     case kTagSamplesPerPixel: return read(ifd.fSamplesPerPixel);
-    case kTagBitsPerSample: return ParsePerSample(stream, tag, ifd.fBitsPerSample, kMaxBitsPerSample);
-    case kTagSampleFormat: return ParsePerSample(stream, tag, ifd.fSampleFormat);
+    case kTagBitsPerSample:
+      ifd.fBitsPerSampleCount = tag.fCount;
+      return ParsePerSample(stream, tag, ifd.fBitsPerSample, kMaxBitsPerSample);
+    case kTagSampleFormat: ifd.fSampleFormatCount = tag.fCount; return ParsePerSample(stream, tag, ifd.fSampleFormat);
     case kTagExtraSamples: ifd.fExtraSamplesCount = tag.fCount; return read.UpTo(ifd.fExtraSamples);
     case kTagPlanarConfiguration: ifd.fPlanarConfiguration = PlanarConfiguration{read.Next<uint32_t>()}; return true;
     case kTagPhotometricInterpretation: return read(ifd.fPhotometricInterpretation);

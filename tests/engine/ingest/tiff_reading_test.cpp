@@ -2,10 +2,12 @@
 #include <tiffio.h>
 
 #include <array>
+#include <bit>
 
 #include "engine/ingest/pictures.h"
 #include "support/raises.h"
 #include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace test {
 namespace {
@@ -86,6 +88,71 @@ TEST(TIFFReader, RefusesWhatItCannotShow) {
   EXPECT_RAISES(kErrorUnsupportedColorMode, Open(JudgeEncodeTIFF({PHOTOMETRIC_ITULAB, 3}, pixel)));
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_CFA, 1}, pixel)));
   EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
+}
+
+/// An uncompressed RGB picture in one strip, whose directory stores these bits per sample and sample formats.
+Bytes RGBWithSampleTags(const BytePicture& size, const Bytes& strip, const std::vector<double>& bits,
+                        const std::vector<double>& formats = {}) {
+  TiffBuilder builder;
+  const double offset = builder.Add(strip);
+  TiffDirectory tags;
+  tags.Set(kTagImageWidth, kTypeShort, {static_cast<double>(size.width)})
+      .Set(kTagImageLength, kTypeShort, {static_cast<double>(size.height)})
+      .Set(kTagRowsPerStrip, kTypeShort, {static_cast<double>(size.height)})
+      .Set(kTagBitsPerSample, kTypeShort, bits)
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+      .Set(kTagSamplesPerPixel, kTypeShort, {3})
+      .Set(kTagStripOffsets, kTypeLong, {offset})
+      .Set(kTagStripByteCounts, kTypeLong, {static_cast<double>(strip.size())});
+  if (!formats.empty()) tags.Set(kTagSampleFormat, kTypeShort, formats);
+  return builder.Finish(tags);
+}
+
+/// libtiff's reading of a picture as 8-bit RGB.
+BytePicture JudgeDecodeRGB(const Bytes& file) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.tif";
+  WriteFile(path, file);
+  TIFF* tiff = TIFFOpen(path.c_str(), "r");
+  uint32_t width = 0, height = 0;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  std::vector<uint32_t> raster(size_t{width} * height);
+  const int read = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1);
+  TIFFClose(tiff);
+  if (read == 0) return {};
+  BytePicture picture(width, height, 3);
+  for (size_t i = 0; i < raster.size(); ++i) {
+    picture.samples[3 * i] = TIFFGetR(raster[i]);
+    picture.samples[3 * i + 1] = TIFFGetG(raster[i]);
+    picture.samples[3 * i + 2] = TIFFGetB(raster[i]);
+  }
+  return picture;
+}
+
+TEST(TIFFReader, OneBitDepthOrSampleFormatStandsForEverySample) {
+  const BytePicture scene = MakeScene(6, 4);
+  const Bytes bytes = RGBWithSampleTags(scene, scene.samples, {8});
+  const BytePicture judged = JudgeDecodeRGB(bytes);
+  ASSERT_EQ(judged, scene);
+  EXPECT_LE(LargestDifference(ToSRGB(*Open(bytes)), judged), 1);
+
+  // Linear floats 0.5, 0.25 and 0.125, which sRGB encodes as 188, 137 and 99.
+  Bytes floats;
+  for (int i = 0; i < 6 * 4; ++i) {
+    for (const float sample : {0.5f, 0.25f, 0.125f}) {
+      const auto four = std::bit_cast<std::array<uint8_t, 4>>(sample);
+      floats.insert(floats.end(), four.begin(), four.end());
+    }
+  }
+  const BytePicture shown = ToSRGB(*Open(RGBWithSampleTags(scene, floats, {32}, {SAMPLEFORMAT_IEEEFP})));
+  EXPECT_EQ(Bytes(shown.samples.begin(), shown.samples.begin() + 3), (Bytes{188, 137, 99}));
+
+  // Two values for three samples say nothing of the third; differing depths are refused as such.
+  EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(RGBWithSampleTags(scene, scene.samples, {8, 8})));
+  Bytes mixed;
+  for (int i = 0; i < 6 * 4; ++i) mixed.insert(mixed.end(), {1, 2, 3, 4});
+  EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(RGBWithSampleTags(scene, mixed, {8, 16, 8})));
 }
 
 /// ImageMagick's reading of the first page, in sRGB over white.
