@@ -28,7 +28,7 @@ struct LaneSums {
 
 /// A row is taken a chunk of pixels at a time: their products first, then the sums set by set, so that each set's
 /// sums stay in registers over the whole chunk.
-constexpr Index kChunkGroups = 16;
+constexpr Index kChunkGroups = 32;
 constexpr Index kChunk = kChunkGroups * kLanes;
 
 template <size_t kColors>
