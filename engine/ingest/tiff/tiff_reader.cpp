@@ -47,8 +47,8 @@ SourceModel ModelOf(const dng_ifd& ifd) {
 std::vector<uint8_t> ReadTagBytes(dng_host& host, dng_stream& stream, const TagLocation& tag) {
   std::vector<uint8_t> bytes;
   TryOptionalStep(host, [&] {
-    stream.SetReadPosition(tag.fOffset);
-    bytes = stream.GetBytes(tag.fCount);
+    dng_sub_stream view = stream.SubStream(tag.fOffset, tag.fCount);
+    bytes = view.GetBytes(tag.fCount);
   });
   return bytes;
 }
@@ -156,8 +156,8 @@ class TIFFPixels {
   void LookUpPalette() {
     RequireFormat(fIFD.fColorMap.fCount == kPaletteSize && fIFD.fColorMap.fType == kTypeShort, "Bad palette");
     std::array<uint16_t, kPaletteSize> palette;
-    fStream.SetReadPosition(fIFD.fColorMap.fOffset);
-    fStream.GetValues(std::span(palette));
+    dng_sub_stream view = fStream.SubStream(fIFD.fColorMap.fOffset, sizeof(palette));
+    view.GetValues(std::span(palette));
     Convert(3, [&](zv_pipe& pipe) { AppendStage_ColorMap(pipe, palette); });
   }
 
