@@ -1,73 +1,62 @@
 #include "geometry/aberration/auto_ca_encoding.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 #include <span>
 
+#include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
-#include "foundation/host/parallel_for.h"
-#include "foundation/image/image.h"
-#include "foundation/image/pixel_buffer.h"
 #include "render/stages/function_ids.h"
 
 namespace {
 
 constexpr double kA = 0x1p-14;
 const double kU = -std::log(kA);
-constexpr int32_t kRowsPerBlock = 64;
+/// Float samples are added as integers of this unit, which keeps the sums exact in any order. They are held within
+/// kFixedLimit first, so that the sums of a tile of up to 2^19 pixels cannot overflow; the encoded values of a usable
+/// pixel lie far within it.
+constexpr double kFixedUnit = 0x1p32;
+constexpr float kFixedLimit = 4096;
+/// A row's sums are taken in pieces of this many pixels, whose 16-bit levels add up within 32 bits.
+constexpr uint32_t kRunPixels = 4096;
 
-/// A block's planes, one after another.
-template <typename Sample>
-struct PlanarBlock {
-  const Sample* fSamples;
-  size_t fPixels;
-};
-
-/// Adds the pixels whose every plane lies below `clip` to `sums`, in their order, and gives their count. `value` makes
-/// a sample what the image gives as a float.
-template <uint32_t kPlanes, typename Sample>
-uint64_t AddUnclipped(PlanarBlock<Sample> block, auto value, float clip, std::span<double> sums) {
-  std::array<double, kPlanes> added{};
-  for (uint32_t p = 0; p < kPlanes; ++p) added[p] = sums[p];
-  uint64_t count = 0;
-  for (size_t pixel = 0; pixel < block.fPixels; ++pixel) {
-    std::array<float, kPlanes> values;
-    bool usable = true;
-    for (uint32_t p = 0; p < kPlanes; ++p) {
-      values[p] = value(block.fSamples[p * block.fPixels + pixel]);
-      usable &= values[p] < clip;
-    }
-    if (!usable) continue;
-    for (uint32_t p = 0; p < kPlanes; ++p) added[p] += values[p];
-    ++count;
+/// Adds the pixels of a run whose every plane lies `below` the clip level to `sums`, and gives their count. `value`
+/// makes a sample what is summed.
+template <uint32_t kPlanes, typename Sum, typename Sample>
+Sum AddUnclipped(const std::array<const Sample*, kPlanes>& samples, uint32_t count, auto below, auto value,
+                 std::span<int64_t> sums) {
+  std::array<Sum, kPlanes> added{};
+  Sum usable = 0;
+  for (uint32_t x = 0; x < count; ++x) {
+    bool counts = true;
+    for (uint32_t p = 0; p < kPlanes; ++p) counts &= below(samples[p][x]);
+    for (uint32_t p = 0; p < kPlanes; ++p) added[p] += counts ? value(samples[p][x]) : 0;
+    usable += counts ? 1 : 0;
   }
-  for (uint32_t p = 0; p < kPlanes; ++p) sums[p] = added[p];
+  for (uint32_t p = 0; p < kPlanes; ++p) sums[p] += int64_t(added[p]);
+  return usable;
+}
+
+/// The rows of `area` in the planes of `buffer`.
+template <uint32_t kPlanes, typename Sum, typename Sample>
+int64_t AddArea(const zv_pipe_buffer& buffer, const dng_rect& area, auto below, auto value, std::span<int64_t> sums) {
+  int64_t count = 0;
+  for (int32_t row = area.t; row < area.b; ++row) {
+    for (int32_t left = area.l; left < area.r; left += int32_t(kRunPixels)) {
+      std::array<const Sample*, kPlanes> samples;
+      for (uint32_t p = 0; p < kPlanes; ++p) samples[p] = buffer.ConstPixel<Sample>(row, left, p);
+      const auto pixels = uint32_t(std::min(area.r - left, int32_t(kRunPixels)));
+      count += int64_t(AddUnclipped<kPlanes, Sum>(samples, pixels, below, value, sums));
+    }
+  }
   return count;
 }
 
-/// The pixels of a tile below the clip level, block by block: their count, and their sums added to `sums`.
-template <typename Sample>
-uint64_t SumUnclipped(const dng_image& image, const dng_rect& tile, PixelType type, auto value, float clip,
-                      std::span<double> sums) {
-  const uint32_t planes = image.Planes();
-  std::vector<Sample> samples;
-  uint64_t count = 0;
-  for (int32_t top = tile.t; top < tile.b; top += kRowsPerBlock) {
-    const dng_rect block(top, tile.l, std::min(top + kRowsPerBlock, tile.b), tile.r);
-    const auto pixels = size_t(block.PixelCount());
-    samples.resize(pixels * planes);
-    dng_pixel_buffer buffer(block, 0, planes, type, PlanarConfiguration::kPlanar, samples.data());
-    image.Get(buffer);
-    const PlanarBlock<Sample> read{samples.data(), pixels};
-    // Only pixels of one, three or four planes count.
-    switch (planes) {
-      case 1: count += AddUnclipped<1>(read, value, clip, sums); break;
-      case 3: count += AddUnclipped<3>(read, value, clip, sums); break;
-      case 4: count += AddUnclipped<4>(read, value, clip, sums); break;
-      default: break;
-    }
-  }
-  return count;
+/// The indices of the edges between which `start` and `end` lie: the tiles along an axis that meet them.
+std::pair<size_t, size_t> TilesAlong(const std::vector<int32_t>& edges, int32_t start, int32_t end) {
+  const auto first = std::upper_bound(edges.begin(), edges.end() - 1, start) - edges.begin();
+  const auto last = std::lower_bound(edges.begin(), edges.end() - 1, end) - edges.begin();
+  return {size_t(std::max<ptrdiff_t>(first - 1, 0)), size_t(std::max<ptrdiff_t>(last, 0))};
 }
 
 }  // namespace
@@ -88,27 +77,86 @@ double zv_function_log_encode_auto_ca::EvaluateInverse(double y) const {
   return (std::exp(kU * y - kU) - kA) / (1 - kA);
 }
 
-zv_tile_means ComputeNonClippedTileMeans(dng_host& host, const dng_image& image, const std::vector<dng_rect>& tiles,
-                                         double clipLevel) {
-  const uint32_t planes = image.Planes();
-  const bool levels16 = image.GetPixelType() == PixelType::kUint16;
-  const float clip = levels16 ? float(Clamp(std::round(clipLevel * 65535), 0.0, 65535.0) / 65535) : float(clipLevel);
-  zv_tile_means result{std::vector<dng_vector>(tiles.size()), std::vector<double>(tiles.size())};
-  // Each tile on a thread of its own, its pixels in their order: the same sums on any number of threads.
-  ParallelFor(host, uint32_t(tiles.size()), [&](uint32_t index, uint32_t) {
-    const dng_rect& tile = tiles[index];
-    std::vector<double> sums(planes, 0);
-    // Levels are read as they are and made floats as the image would make them, which halves what is copied.
-    const float scale = 1.0f / static_cast<float>(PixelRange(PixelType::kUint16));
-    const uint64_t count =
-        levels16 ? SumUnclipped<uint16_t>(
-                       image, tile, PixelType::kUint16,
-                       [scale](uint16_t level) { return static_cast<float>(level) * scale; }, clip, sums)
-                 : SumUnclipped<float>(image, tile, PixelType::kFloat, [](float sample) { return sample; }, clip, sums);
-    dng_vector mean(planes);
-    for (uint32_t p = 0; p < planes; ++p) mean[p] = sums[p] / std::max(double(count), 1e-8);
-    result.fMeans[index] = mean;
-    result.fFractions[index] = std::min(double(count) / double(tile.PixelCount()), 1.0);
-  });
+zv_stage_non_clip_means::zv_stage_non_clip_means(uint32_t planes, std::vector<dng_rect> tiles, int32_t rows,
+                                                 int32_t cols, double clipLevel, bool isFloat)
+    : zv_pipe_stage({.fPlanes = planes,
+                     .fSupports16 = isFloat ? Samples16::kNone : Samples16::kEither,
+                     .fSupports32 = isFloat,
+                     .fRangeMode = isFloat ? RangeMode::kAnyToAny : RangeMode::kUnitToUnit}),
+      fTiles(std::move(tiles)),
+      fClip16(uint16_t(Clamp(std::round(clipLevel * 65535), 0.0, 65535.0))),
+      fClip32(float(clipLevel)) {
+  Require(rows > 0 && cols > 0 && fTiles.size() == size_t(rows) * size_t(cols), "Mismatch num tiles.");
+  for (int32_t r = 0; r < rows; ++r) fRowEdges.push_back(fTiles[size_t(r) * size_t(cols)].t);
+  fRowEdges.push_back(fTiles.back().b);
+  for (int32_t c = 0; c < cols; ++c) fColEdges.push_back(fTiles[size_t(c)].l);
+  fColEdges.push_back(fTiles.back().r);
+}
+
+void zv_stage_non_clip_means::Prepare(const zv_stage_setup& setup) {
+  fLevels16 = setup.fBufferType == BufferType::k16;
+  fSums.assign(setup.fThreadCount, std::vector<TileSums>(fTiles.size(), TileSums{}));
+}
+
+template <typename Sample, typename Sum>
+void zv_stage_non_clip_means::Accumulate(const zv_pipe_worker& worker, const zv_pipe_buffer& buffer,
+                                         const dng_rect& area, auto below, auto value) {
+  std::vector<TileSums>& sums = fSums.at(worker.Index());
+  const auto [firstRow, endRow] = TilesAlong(fRowEdges, area.t, area.b);
+  const auto [firstCol, endCol] = TilesAlong(fColEdges, area.l, area.r);
+  const size_t cols = fColEdges.size() - 1;
+  for (size_t r = firstRow; r < endRow; ++r) {
+    for (size_t c = firstCol; c < endCol; ++c) {
+      const dng_rect part = fTiles[r * cols + c] & area;
+      if (part.IsEmpty()) continue;
+      TileSums& tile = sums[r * cols + c];
+      const std::span<int64_t> planeSums(tile.data(), kMostPlanes);
+      // Only pixels of one, three or four planes count.
+      switch (fPlanes) {
+        case 1: tile.back() += AddArea<1, Sum, Sample>(buffer, part, below, value, planeSums); break;
+        case 3: tile.back() += AddArea<3, Sum, Sample>(buffer, part, below, value, planeSums); break;
+        case 4: tile.back() += AddArea<4, Sum, Sample>(buffer, part, below, value, planeSums); break;
+        default: break;
+      }
+    }
+  }
+}
+
+void zv_stage_non_clip_means::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer,
+                                               const dng_rect& area) {
+  if (buffer.IsSigned()) {
+    const auto clip = int16_t(fClip16 ^ kSignBit16);
+    Accumulate<int16_t, uint32_t>(
+        worker, buffer, area, [clip](int16_t sample) { return sample < clip; },
+        [](int16_t sample) { return uint32_t(int32_t(sample) - INT16_MIN); });
+  } else {
+    Accumulate<uint16_t, uint32_t>(
+        worker, buffer, area, [clip = fClip16](uint16_t level) { return level < clip; },
+        [](uint16_t level) { return uint32_t(level); });
+  }
+}
+
+void zv_stage_non_clip_means::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer,
+                                               const dng_rect& area) {
+  Accumulate<float, int64_t>(
+      worker, buffer, area, [clip = fClip32](float sample) { return sample < clip; },
+      [](float sample) { return int64_t(double(Clamp(sample, -kFixedLimit, kFixedLimit)) * kFixedUnit); });
+}
+
+zv_tile_means zv_stage_non_clip_means::GetResults() const {
+  const auto planes = std::min(fPlanes, kMostPlanes);
+  const double unit = fLevels16 ? 1.0 / 65535 : 1 / kFixedUnit;
+  zv_tile_means result;
+  for (size_t t = 0; t < fTiles.size(); ++t) {
+    TileSums total{};
+    for (const std::vector<TileSums>& thread : fSums) {
+      for (size_t k = 0; k < total.size(); ++k) total[k] += thread[t][k];
+    }
+    const auto count = double(total.back());
+    dng_vector mean(fPlanes);
+    for (uint32_t p = 0; p < planes; ++p) mean[p] = double(total[p]) / std::max(count, 1e-8) * unit;
+    result.fMeans.push_back(mean);
+    result.fFractions.push_back(std::min(count / double(fTiles[t].PixelCount()), 1.0));
+  }
   return result;
 }

@@ -11,6 +11,7 @@
 class dng_host;
 class dng_image;
 class zv_negative;
+class zv_pipe;
 
 /// Moves the samples of each plane but the second by shifts measured on the picture itself, so that the planes come
 /// into register. Points map to themselves.
@@ -65,6 +66,10 @@ std::unique_ptr<zv_warp_transform> MakeAutoLateralCAWarp(dng_host& host, const z
 std::unique_ptr<zv_auto_lateral_ca_warp> BuildAutoLateralCAWarp(dng_host& host, const dng_image& image,
                                                                 const dng_rect& crop, double aspect, double levelScale,
                                                                 double linearRange, double blackLevel);
+
+/// The two 3 x 3 medians and the logarithmic encoding of a 16-bit pipe, which also takes the black level away: what the
+/// measurement works on.
+void AppendStages_MedianAndEncode16(zv_pipe& pipe, uint32_t planes, double blackLevel);
 
 /// The boundaries of tiles of about 200 pixels along one axis.
 std::vector<int32_t> SplitAxisIntoTiles(int32_t start, int32_t end);

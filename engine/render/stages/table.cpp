@@ -34,6 +34,23 @@ void InterpolateOverRange(const dng_1d_table& table, std::span<float> samples, f
   }
 }
 
+/// The planes from `first` on, in place, a row at a time.
+void MapLevels(zv_pipe_buffer_16& buffer, const dng_rect& area, uint32_t first, uint32_t planes,
+               const uint16_t* levels) {
+  const uint32_t width = area.W();
+  for (int32_t row = area.t; row < area.b; ++row) {
+    for (uint32_t plane = first; plane < first + planes; ++plane) {
+      if (buffer.IsSigned()) {
+        auto* samples = buffer.Pixel<int16_t>(row, area.l, plane);
+        gTableKernels.MapTableSigned16(samples, samples, width, levels);
+      } else {
+        auto* samples = buffer.Pixel<uint16_t>(row, area.l, plane);
+        gTableKernels.MapTable16(samples, samples, width, levels);
+      }
+    }
+  }
+}
+
 /// The 16-bit levels of recent tables. Pipes are built afresh for every move of a slider, mostly with the curves of
 /// the move before, and expanding a table takes longer than finding it among a few.
 class RecentLevels {
@@ -79,6 +96,22 @@ std::shared_ptr<const std::vector<uint16_t>> RecentLevels16(const dng_1d_table& 
   static auto& recent = *new RecentLevels;  // Workers may outlive static objects.
   return recent.Get(table);
 }
+
+/// Levels given as they are.
+class zv_stage_levels16 final : public zv_pipe_stage {
+ public:
+  zv_stage_levels16(std::shared_ptr<const std::vector<uint16_t>> levels, uint32_t planes)
+      : zv_pipe_stage({.fPlanes = planes, .fSupports16 = Samples16::kEither}), fLevels(std::move(levels)) {
+    Require(fLevels && fLevels->size() == UINT16_MAX + 1, "Expected a level for every 16-bit level");
+  }
+
+  void Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) override {
+    MapLevels(buffer, area, 0, fPlanes, fLevels->data());
+  }
+
+ private:
+  std::shared_ptr<const std::vector<uint16_t>> fLevels;
+};
 
 }  // namespace
 
@@ -138,18 +171,7 @@ std::shared_ptr<const std::vector<uint16_t>> zv_stage_1d_table::PlainLevels16() 
 }
 
 void zv_stage_1d_table::Process16InPlace(zv_pipe_worker&, zv_pipe_buffer_16& buffer, const dng_rect& area) {
-  const uint32_t width = area.W();
-  for (int32_t row = area.t; row < area.b; ++row) {
-    for (uint32_t plane = fFirstPlane; plane < fFirstPlane + fMappedPlanes; ++plane) {
-      if (buffer.IsSigned()) {
-        auto* samples = buffer.Pixel<int16_t>(row, area.l, plane);
-        gTableKernels.MapTableSigned16(samples, samples, width, fTable16->data());
-      } else {
-        auto* samples = buffer.Pixel<uint16_t>(row, area.l, plane);
-        gTableKernels.MapTable16(samples, samples, width, fTable16->data());
-      }
-    }
-  }
+  MapLevels(buffer, area, fFirstPlane, fMappedPlanes, fTable16->data());
 }
 
 void zv_stage_1d_table::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer, const dng_rect& area) {
@@ -165,6 +187,14 @@ void zv_stage_1d_table::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_
       }
     }
   }
+}
+
+void AppendStage_Levels16(zv_pipe& pipe, std::shared_ptr<const std::vector<uint16_t>> levels, uint32_t planes) {
+  pipe.Append<zv_stage_levels16>(std::move(levels), planes);
+}
+
+std::shared_ptr<const std::vector<uint16_t>> FunctionLevels16(const dng_1d_function& function) {
+  return RecentLevels16(dng_1d_table(function));
 }
 
 void AppendStage_1dFunction(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, TableRange range) {

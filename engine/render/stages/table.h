@@ -34,6 +34,12 @@ void AppendStage_1dTable(zv_pipe& pipe, std::shared_ptr<const dng_1d_table> tabl
 void AppendStage_1dTablePlane(zv_pipe& pipe, const dng_1d_function& function, uint32_t planes, uint32_t plane,
                               TableRange range = TableRange::kUnit);
 
+/// Maps every plane through 16-bit levels, by unsigned level: for 16-bit pipes only.
+void AppendStage_Levels16(zv_pipe& pipe, std::shared_ptr<const std::vector<uint16_t>> levels, uint32_t planes);
+
+/// The 16-bit levels by unsigned level that the stage of `AppendStage_1dFunction` maps 16-bit samples through.
+std::shared_ptr<const std::vector<uint16_t>> FunctionLevels16(const dng_1d_function& function);
+
 /// The curve sampled as `dng_1d_table(curve)` samples it, once for each key among the recent ones: pipes are built
 /// afresh for every move of a slider, mostly with the curves of the move before. The key stands for all that decides
 /// the curve, its kind included.

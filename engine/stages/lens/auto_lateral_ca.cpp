@@ -15,6 +15,7 @@
 #include "render/pipe/image_io.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/pipe.h"
+#include "render/stages/functions.h"
 #include "render/stages/log2.h"
 #include "render/stages/range.h"
 #include "render/stages/table.h"
@@ -28,7 +29,25 @@ constexpr double kMedianRank = 4;
 constexpr double kClipLevel = 0.98;
 constexpr double kUnclippedEnough = 0.95;
 
+/// The encoding of 16-bit levels, with the black level taken away first, as one table. A median commutes with every map
+/// that never decreases, so the medians give the same levels before both maps as between them.
+std::shared_ptr<const std::vector<uint16_t>> EncodedLevels(double blackLevel) {
+  auto encode = FunctionLevels16(zv_function_log_encode_auto_ca::Get());
+  if (!(blackLevel > 0)) return encode;
+  const auto black = FunctionLevels16(zv_affine_to_linear_function(blackLevel, /*clamp=*/true));
+  auto levels = std::make_shared<std::vector<uint16_t>>(UINT16_MAX + 1);
+  for (size_t level = 0; level <= UINT16_MAX; ++level) (*levels)[level] = (*encode)[(*black)[level]];
+  return levels;
+}
+
 }  // namespace
+
+void AppendStages_MedianAndEncode16(zv_pipe& pipe, uint32_t planes, double blackLevel) {
+  const std::vector<double> ranks(planes, kMedianRank);
+  AppendStage_Rank(pipe, ranks);
+  AppendStage_Rank(pipe, ranks);
+  AppendStage_Levels16(pipe, EncodedLevels(blackLevel), planes);
+}
 
 std::vector<int32_t> SplitAxisIntoTiles(int32_t start, int32_t end) {
   const int32_t n = end - start;
@@ -127,28 +146,30 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
   const bool isFloat = image.GetPixelType() == PixelType::kFloat;
   const std::unique_ptr<dng_image> encoded =
       MakeImage(host, study, planes, isFloat ? PixelType::kFloat : PixelType::kUint16);
+  const double clip =
+      isFloat ? std::log2(kClipLevel + linearRange) : zv_function_log_encode_auto_ca::Get().Evaluate(kClipLevel);
+  zv_stage_non_clip_means tileMeans(planes, tiles, rows, cols, clip, isFloat);
   {
     zv_pipe pipe("AutoCA RankAndLog");
     AppendStage_GetImage(pipe, image);
-    double pendingBlack = blackLevel;
-    bool pendingPin = isFloat;
-    AppendPendingStages(pipe, pendingBlack, pendingPin, planes);
-    const std::vector<double> ranks(planes, kMedianRank);
-    AppendStage_Rank(pipe, ranks);
-    AppendStage_Rank(pipe, ranks);
     if (isFloat) {
+      const std::vector<double> ranks(planes, kMedianRank);
+      double pendingBlack = blackLevel;
+      bool pendingPin = true;
+      AppendPendingStages(pipe, pendingBlack, pendingPin, planes);
+      AppendStage_Rank(pipe, ranks);
+      AppendStage_Rank(pipe, ranks);
       // The black level has gone already.
       AppendStage_LinearToLog2(pipe, planes, float(linearRange), 0);
     } else {
-      AppendStage_1dFunction(pipe, zv_function_log_encode_auto_ca::Get(), planes);
+      AppendStages_MedianAndEncode16(pipe, planes, blackLevel);
     }
+    pipe.AppendStage(tileMeans);
     AppendStage_PutImage(pipe, *encoded, Dither::kOff);
     pipe.PrepareAndRun(host, study, isFloat ? BufferType::k32 : BufferType::k16);
   }
 
-  const double clip =
-      isFloat ? std::log2(kClipLevel + linearRange) : zv_function_log_encode_auto_ca::Get().Evaluate(kClipLevel);
-  const zv_tile_means means = ComputeNonClippedTileMeans(host, *encoded, tiles, clip);
+  const zv_tile_means means = tileMeans.GetResults();
   const zv_ca_study_results results =
       StudyLateralCA(host, *encoded,
                      {.fFloat = isFloat,

@@ -6,8 +6,12 @@
 
 #include "foundation/host/area_task_runner.h"
 #include "foundation/host/engine_host.h"
+#include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/warp/warp_stage.h"
+#include "render/stages/range.h"
+#include "render/stages/table.h"
+#include "stages/noise/rank_filters.h"
 #include "support/files.h"
 #include "support/renders.h"
 #include "support/stages.h"
@@ -142,6 +146,30 @@ TEST(AutoLateralCA, LeavesLessToCorrectInRealPhotographs) {
     const double before = TypicalShift(*warp, crop), after = TypicalShift(*again, crop);
     RecordProperty(name, std::to_string(before) + " px before, " + std::to_string(after) + " px after");
     EXPECT_LT(after, std::max(0.5 * before, 0.05)) << name << ": " << before;
+  }
+}
+
+// The black level is taken away after the medians, in one table with the encoding: a median commutes with every map
+// that never decreases, so the levels are those of taking it away first.
+TEST(AutoLateralCA, EncodesAfterTheMediansAsBeforeThem) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto negative = test::OpenNegative(test::Sample("raw/canon-eos-30d.cr2").string());
+  const dng_image& image = *negative->LevelImage(0);
+  const uint32_t planes = image.Planes();
+  ASSERT_EQ(image.GetPixelType(), PixelType::kUint16);
+  const dng_point corner(image.Bounds().H() / 3, image.Bounds().W() / 3);
+  const dng_rect centre(corner.v, corner.h, corner.v + 1024, corner.h + 1024);
+  for (const double black : {negative->Stage3BlackLevelNormalized(), 0.0}) {
+    const auto inTurn = [&](zv_pipe& pipe) {
+      AppendStage_AffineToLinear(pipe, planes, black, /*clamp=*/true);
+      const std::vector<double> medians(planes, 4);
+      AppendStage_Rank(pipe, medians);
+      AppendStage_Rank(pipe, medians);
+      AppendStage_1dFunction(pipe, zv_function_log_encode_auto_ca::Get(), planes);
+    };
+    const auto combined = [&](zv_pipe& pipe) { AppendStages_MedianAndEncode16(pipe, planes, black); };
+    const test::RunOptions options{.bufferType = BufferType::k16, .area = centre};
+    EXPECT_EQ(test::RunStages(image, combined, options), test::RunStages(image, inTurn, options)) << black;
   }
 }
 
