@@ -11,6 +11,7 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "geometry/aberration/auto_ca_encoding.h"
+#include "kernels/buffer/conversion.h"
 #include "kernels/filter/convolution.h"
 #include "kernels/geometry/aberration.h"
 
@@ -59,8 +60,9 @@ std::vector<Cell> BuildCells(const zv_ca_study_input& input) {
   return cells;
 }
 
-/// The planes of a band of the study image with a margin of one pixel, and the two gradients of each.
-/// A thread loads one band after another into the same memory; the gradients are read inside the margin only.
+/// The planes of an area of the study image with a margin of one pixel, and the two gradients of each. A thread loads
+/// one cell's part of a piece after another into the same memory, which stays in the second-level cache while the cell
+/// is studied; the gradients are read inside the margin only, and so come out as those of a wider area would.
 class Band {
  public:
   void Load(const dng_image& image, const dng_rect& area, uint32_t planes) {
@@ -68,8 +70,18 @@ class Band {
     fStride = fArea.W();
     fPlaneSize = size_t(fArea.PixelCount());
     fSamples.resize(fPlaneSize * planes);
-    dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());
-    image.Get(buffer, EdgeOption::kRepeat);
+    if (image.GetPixelType() == PixelType::kUint16) {
+      // The levels are copied as they stand and made floats as the image would make them, by a vector routine.
+      fLevels.resize(fPlaneSize * planes);
+      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kUint16, PlanarConfiguration::kPlanar, fLevels.data());
+      image.Get(buffer, EdgeOption::kRepeat);
+      const auto planeStep = static_cast<ptrdiff_t>(fPlaneSize);
+      gConversionKernels.Convert16To32({fLevels.data(), fStride, planeStep}, {fSamples.data(), fStride, planeStep},
+                                       SizeOf(fArea), planes, UINT16_MAX);
+    } else {
+      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());
+      image.Get(buffer, EdgeOption::kRepeat);
+    }
     fGradientsX.resize(fPlaneSize * planes);
     fGradientsY.resize(fPlaneSize * planes);
     fAcross.resize(fPlaneSize);
@@ -109,6 +121,7 @@ class Band {
   dng_rect fArea;
   int32_t fStride = 0;
   size_t fPlaneSize = 0;
+  std::vector<uint16_t> fLevels;
   std::vector<float> fSamples, fGradientsX, fGradientsY, fAcross;
 };
 
@@ -227,11 +240,11 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
   ParallelFor(host, uint32_t(pieces.size()), [&](uint32_t item, uint32_t thread) {
     const Piece& piece = pieces[item];
     Band& band = bands[thread];
-    band.Load(study, piece.fRows, planes);
     for (size_t j = 0; j < cellsPerRow; ++j) {
       const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + j];
       const dng_rect area = cell.fArea & piece.fRows;
       if (area.IsEmpty()) continue;
+      band.Load(study, area, planes);
       CellSums& cellSums = pieceSums[item * cellsPerRow + j];
       if (planes == 3) {
         AccumulateCell<3>(band, cell, area, offsets, limits, centre, cellSums);
