@@ -67,6 +67,12 @@ struct Workspace {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(65536);
   std::vector<float> floatWeights = std::vector<float>(32 * 32 * 16, 1.0f / 16);
   std::vector<int16_t> fixedWeights = std::vector<int16_t>(32 * 32 * 16, 1024);
+  /// Of both signs and different in every block, small enough that no window's sum leaves 32 bits.
+  std::vector<int16_t> mixedWeights = [] {
+    std::vector<int16_t> weights(32 * 32 * 16);
+    for (size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<int16_t>(int(i * 2654435761u % 4096) - 2048);
+    return weights;
+  }();
   std::vector<float> ratios = std::vector<float>(8192, 0.99f);
   /// A float for each 16-bit level.
   std::vector<float> levelValues = std::vector<float>(65536, 0.25f);
@@ -513,6 +519,7 @@ inline const KernelCall kKernelCalls[] = {
   CALL(Warp, RadialWarpCoordinates32, kPlain, w.fOut, w.size, kWarpBounds, {{}, {1, 1}, {2, 2}, w.curve}),
   CALL(Warp, WarpCoordinatesScale32, kPlain, w.fOut, w.size, kWarpBounds, 2, {}, {1, 1}),
   CALL(Warp, WarpResample16, kHot, w.positions, w.Warped(w.s), w.sOut, w.size, 3, {w.fixedWeights.data(), 4, 32, 512, 16}, -1),
+  CALL(Warp, WarpResample16, kPlain, w.positions, w.Warped(w.s), w.sOut, w.size, 1, {w.mixedWeights.data(), 4, 32, 512, 16}, -1),
   CALL(Warp, WarpResample32, kHot, w.positions, w.Warped(w.f), w.fOut, w.size, 3, {w.floatWeights.data(), 4, 32, 512, 16}, -1),
   {"Warp/RadialWarp16", kHot,
    [](Workspace& w) { CallRadialWarp(w, gWarpKernels.RadialWarp16, w.s, w.sOut, w.fixedWeights); }},
