@@ -230,27 +230,24 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
       .fMinGradient = kEpsilon};
   const dng_point_real64 centre((bounds.t + bounds.b - 1) * 0.5, (bounds.l + bounds.r - 1) * 0.5);
 
-  // The pieces run on all threads, each from sums of 0, and their sums are added to the tiles afterwards in the
-  // pieces' order, so that a picture measures alike on any number of threads.
+  // Each cell's part of each piece runs on any thread from sums of 0, and their sums are added to the tiles afterwards
+  // in the pieces' order, so that a picture measures alike on any number of threads.
   const std::vector<Cell> cells = BuildCells(input);
   const std::vector<Piece> pieces = Pieces(cells, input, bounds);
   const size_t cellsPerRow = size_t(input.fCols + 1);
   std::vector<CellSums> pieceSums(pieces.size() * cellsPerRow, CellSums{});
   std::vector<Band> bands(host.PerformAreaTaskThreads());
-  ParallelFor(host, uint32_t(pieces.size()), [&](uint32_t item, uint32_t thread) {
-    const Piece& piece = pieces[item];
+  ParallelFor(host, uint32_t(pieceSums.size()), [&](uint32_t item, uint32_t thread) {
+    const Piece& piece = pieces[item / cellsPerRow];
+    const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + item % cellsPerRow];
+    const dng_rect area = cell.fArea & piece.fRows;
+    if (area.IsEmpty()) return;
     Band& band = bands[thread];
-    for (size_t j = 0; j < cellsPerRow; ++j) {
-      const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + j];
-      const dng_rect area = cell.fArea & piece.fRows;
-      if (area.IsEmpty()) continue;
-      band.Load(study, area, planes);
-      CellSums& cellSums = pieceSums[item * cellsPerRow + j];
-      if (planes == 3) {
-        AccumulateCell<3>(band, cell, area, offsets, limits, centre, cellSums);
-      } else {
-        AccumulateCell<kMostPlanes>(band, cell, area, offsets, limits, centre, cellSums);
-      }
+    band.Load(study, area, planes);
+    if (planes == 3) {
+      AccumulateCell<3>(band, cell, area, offsets, limits, centre, pieceSums[item]);
+    } else {
+      AccumulateCell<kMostPlanes>(band, cell, area, offsets, limits, centre, pieceSums[item]);
     }
   });
   std::vector<TileSums> sums(tiles, TileSums{});
