@@ -5,10 +5,6 @@
 #include "kernels/support/dot_product.h"
 #include "kernels/support/level.h"
 
-#if KERNEL_LEVEL >= 3
-#include <immintrin.h>
-#endif
-
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -54,46 +50,6 @@ class WindowAxis {
   int32_t fPhases;
 };
 
-#if KERNEL_LEVEL >= 3
-/// The 16-bit results of four-tap windows, eight at a time: a window's sixteen products in one multiply-and-add, and
-/// the sums of eight windows gathered by three rounds of pairwise additions, where a window at a time ended in a
-/// reduction of its own. The sums are of integers, so their order leaves them as they are.
-void SumUsualWindows16(PlaneView<const int16_t> src, const int32_t* rows, const int32_t* cols, const int32_t* blocks,
-                       const int16_t* weights, Index count, int16_t* dst) {
-  const auto products = [=](Index x) {
-    const int16_t* const first = src.Row(rows[x]) + cols[x];
-    const auto rowPair = [&](Index row) {
-      const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + row * src.fRowStep));
-      const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + (row + 1) * src.fRowStep));
-      return _mm_unpacklo_epi64(upper, lower);
-    };
-    const __m256i samples = _mm256_set_m128i(rowPair(2), rowPair(0));
-    return _mm256_madd_epi16(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + blocks[x])));
-  };
-  // The four sums of four windows, each window's eight partial sums split between the halves of the vectors.
-  const auto sumsOfFour = [&](Index x) {
-    const __m256i pairs01 = _mm256_hadd_epi32(products(x), products(x + 1));
-    const __m256i pairs23 = _mm256_hadd_epi32(products(x + 2), products(x + 3));
-    const __m256i halves = _mm256_hadd_epi32(pairs01, pairs23);
-    return _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
-  };
-  const __m128i half = _mm_set1_epi32((1 << kWeightBits) >> 1);
-  const auto rounded = [&](__m128i sums) { return _mm_srai_epi32(_mm_add_epi32(sums, half), kWeightBits); };
-  Index x = 0;
-  for (; x + 8 <= count; x += 8) {
-    // Packing saturates as `FromWeightedSum` does.
-    const __m128i results = _mm_packs_epi32(rounded(sumsOfFour(x)), rounded(sumsOfFour(x + 4)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), results);
-  }
-  for (; x < count; ++x) {
-    const __m256i sums = products(x);
-    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    const __m128i two = _mm_add_epi32(four, _mm_srli_si128(four, 8));
-    dst[x] = FromWeightedSum(_mm_cvtsi128_si32(_mm_add_epi32(two, _mm_srli_si128(two, 4))));
-  }
-}
-#endif
-
 template <typename T>
 class WindowResampler {
  public:
@@ -119,13 +75,6 @@ class WindowResampler {
 
   void Resample(size_t plane, T* dst) const {
     const PlaneView<const T> src = fSamples[plane];
-#if KERNEL_LEVEL >= 3
-    if constexpr (std::is_same_v<T, int16_t>) {
-      if (fWeights.fTaps == kUsualTaps) {
-        return SumUsualWindows16(src, fRows.data(), fCols.data(), fBlocks.data(), fWeights.fBlocks, fCount, dst);
-      }
-    }
-#endif
     Run<SumOf<T>> sums;
     WithConstant(fWeights.fTaps == kUsualTaps, [&](auto usual) {
       for (Index x = 0; x < fCount; ++x) {
