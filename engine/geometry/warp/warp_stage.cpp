@@ -94,16 +94,16 @@ class zv_stage_warp final : public zv_pipe_stage {
       Decode(NonlinearToLinear16, dst);
       return;
     }
-    // Signed levels go through the table's own vector routine. A plane left in place is copied before its encoding,
-    // and then makes the way there and back in one look-up.
+    // Signed levels go through the table's own vector routine. A plane left in place makes the way there and back in
+    // one look-up, on its way from the source into the tile.
     const StackView<int16_t> from = src.Signed(src.Area()), to = dst.Signed(dst.Area());
     for (uint32_t plane = 0; plane < fPlanes; ++plane) {
       if (Moves(plane)) gTableKernels.MapAreaInPlace16(from[plane], SizeOf(src.Area()), fTables16->fEncode.data());
     }
-    resample();
+    Resample(worker, src, dst, gWarpKernels.WarpResample16, WindowsFrom(CatmullRomWeights().Weights16(0, 0)),
+             fTables16->fRoundTrip.data());
     for (uint32_t plane = 0; plane < fPlanes; ++plane) {
-      const auto& table = Moves(plane) ? fTables16->fDecode : fTables16->fRoundTrip;
-      gTableKernels.MapAreaInPlace16(to[plane], SizeOf(dst.Area()), table.data());
+      if (Moves(plane)) gTableKernels.MapAreaInPlace16(to[plane], SizeOf(dst.Area()), fTables16->fDecode.data());
     }
   }
 
@@ -147,14 +147,22 @@ class zv_stage_warp final : public zv_pipe_stage {
     if (fEncoding) convert(tile, tile, tile.Area(), 0, fPlanes, fEncoding->fNonlinearBlack, fEncoding->fLinearBlack);
   }
 
+  /// A plane left in place goes through `stays` where it is given, from signed samples to signed samples.
   template <typename Sample>
   void Resample(zv_pipe_worker& worker, const dng_pixel_buffer& src, dng_pixel_buffer& dst, auto kernel,
-                const WindowWeights<Sample>& weights) const {
+                const WindowWeights<Sample>& weights, const uint16_t* stays = nullptr) const {
     const dng_rect& area = dst.Area();
     const PlaneSet<float, 2> positions = worker.Scratch32(area, 2).Samples(area);
     for (uint32_t pass = 0; pass < fPasses; ++pass) {
       // A plane left in place is its source's, as a resampling at whole positions would give it.
       if (!Moves(pass)) {
+        if constexpr (std::is_same_v<Sample, int16_t>) {
+          if (stays) {
+            MapRowsTable16(src.Stack<int16_t>(area.t, area.l, pass)[0], dst.Stack<int16_t>(area.t, area.l, pass)[0],
+                           SizeOf(area), stays);
+            continue;
+          }
+        }
         for (int32_t row = area.t; row < area.b; ++row) {
           std::copy_n(src.ConstPixel<Sample>(row, area.l, pass), area.W(), dst.Pixel<Sample>(row, area.l, pass));
         }
