@@ -5,6 +5,10 @@
 #include "kernels/support/dot_product.h"
 #include "kernels/support/level.h"
 
+#if KERNEL_LEVEL >= 3
+#include <immintrin.h>
+#endif
+
 namespace KERNEL_NAMESPACE {
 namespace {
 
@@ -50,6 +54,46 @@ class WindowAxis {
   int32_t fPhases;
 };
 
+#if KERNEL_LEVEL >= 3
+/// The 16-bit results of four-tap windows, eight at a time: a window's sixteen products in one multiply-and-add, and
+/// the sums of eight windows gathered by three rounds of pairwise additions, where a window at a time ended in a
+/// reduction of its own. The sums are of integers, so their order leaves them as they are.
+void SumUsualWindows16(PlaneView<const int16_t> src, const int32_t* starts, const int32_t* blocks,
+                       const int16_t* weights, Index count, int16_t* dst) {
+  const auto products = [=](Index x) {
+    const int16_t* const first = src.fData + starts[x];
+    const auto rowPair = [&](Index row) {
+      const __m128i upper = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + row * src.fRowStep));
+      const __m128i lower = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + (row + 1) * src.fRowStep));
+      return _mm_unpacklo_epi64(upper, lower);
+    };
+    const __m256i samples = _mm256_set_m128i(rowPair(2), rowPair(0));
+    return _mm256_madd_epi16(samples, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + blocks[x])));
+  };
+  // The four sums of four windows, each window's eight partial sums split between the halves of the vectors.
+  const auto sumsOfFour = [&](Index x) {
+    const __m256i pairs01 = _mm256_hadd_epi32(products(x), products(x + 1));
+    const __m256i pairs23 = _mm256_hadd_epi32(products(x + 2), products(x + 3));
+    const __m256i halves = _mm256_hadd_epi32(pairs01, pairs23);
+    return _mm_add_epi32(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+  };
+  const __m128i half = _mm_set1_epi32((1 << kWeightBits) >> 1);
+  const auto rounded = [&](__m128i sums) { return _mm_srai_epi32(_mm_add_epi32(sums, half), kWeightBits); };
+  Index x = 0;
+  for (; x + 8 <= count; x += 8) {
+    // Packing saturates as `FromWeightedSum` does.
+    const __m128i results = _mm_packs_epi32(rounded(sumsOfFour(x)), rounded(sumsOfFour(x + 4)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), results);
+  }
+  for (; x < count; ++x) {
+    const __m256i sums = products(x);
+    const __m128i four = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const __m128i two = _mm_add_epi32(four, _mm_srli_si128(four, 8));
+    dst[x] = FromWeightedSum(_mm_cvtsi128_si32(_mm_add_epi32(two, _mm_srli_si128(two, 4))));
+  }
+}
+#endif
+
 template <typename T>
 class WindowResampler {
  public:
@@ -57,28 +101,40 @@ class WindowResampler {
       : fSamples(src.fSamples),
         fWeights(weights),
         fRowAxis(src.fBounds.t, src.fBounds.b, weights.fTaps, weights.fPhases, tapOffset, keepsLastPhase),
-        fColAxis(src.fBounds.l, src.fBounds.r, weights.fTaps, weights.fPhases, tapOffset, keepsLastPhase) {}
+        fColAxis(src.fBounds.l, src.fBounds.r, weights.fTaps, weights.fPhases, tapOffset, keepsLastPhase),
+        fRowStep(static_cast<int32_t>(src.fSamples.fRowStep)) {
+    // A window's start is a 32-bit offset, which a vector holds eight of.
+    Require(src.fSamples.fRowStep >= 0 && static_cast<int64_t>(src.fBounds.H()) * src.fSamples.fRowStep <= INT32_MAX,
+            "Warp source is too large");
+  }
 
   /// Places the windows of a run at `positionAt(x)`.
   template <typename PositionAt>
   void Place(Index count, PositionAt positionAt) {
     fCount = count;
-    ForEachColumn(count, [this, positionAt, rows = fRowAxis, cols = fColAxis, weights = fWeights](Index x) {
-      const WarpPoint position = positionAt(x);
-      const auto row = rows.Locate(position.fY);
-      const auto col = cols.Locate(position.fX);
-      fRows[x] = row.fIndex;
-      fCols[x] = col.fIndex;
-      fBlocks[x] = row.fPhase * weights.fRowPhaseStep + col.fPhase * weights.fColPhaseStep;
-    });
+    ForEachColumn(
+        count, [this, positionAt, rows = fRowAxis, cols = fColAxis, weights = fWeights, rowStep = fRowStep](Index x) {
+          const WarpPoint position = positionAt(x);
+          const auto row = rows.Locate(position.fY);
+          const auto col = cols.Locate(position.fX);
+          fStarts[x] = row.fIndex * rowStep + col.fIndex;
+          fBlocks[x] = row.fPhase * weights.fRowPhaseStep + col.fPhase * weights.fColPhaseStep;
+        });
   }
 
   void Resample(size_t plane, T* dst) const {
     const PlaneView<const T> src = fSamples[plane];
+#if KERNEL_LEVEL >= 3
+    if constexpr (std::is_same_v<T, int16_t>) {
+      if (fWeights.fTaps == kUsualTaps) {
+        return SumUsualWindows16(src, fStarts.data(), fBlocks.data(), fWeights.fBlocks, fCount, dst);
+      }
+    }
+#endif
     Run<SumOf<T>> sums;
     WithConstant(fWeights.fTaps == kUsualTaps, [&](auto usual) {
       for (Index x = 0; x < fCount; ++x) {
-        const auto window = src.At(fRows[x], fCols[x]);
+        const PlaneView<const T> window{src.fData + fStarts[x], src.fRowStep};
         const T* block = fWeights.fBlocks + fBlocks[x];
         sums[x] = usual ? SumUsualWindow(window, block) : SumWindow(window, block, fWeights.fTaps);
       }
@@ -106,7 +162,9 @@ class WindowResampler {
   WindowWeights<T> fWeights;
   WindowAxis fRowAxis, fColAxis;
   Index fCount = 0;
-  Run<int32_t> fRows, fCols, fBlocks;
+  int32_t fRowStep;
+  /// Where each window starts, from the first source sample, and its weights.
+  Run<int32_t> fStarts, fBlocks;
 };
 
 template <typename T>
