@@ -197,7 +197,7 @@ void ShiftPositionsByGrid32(PlaneSet<float, 2> positions, AreaSize size, const S
   // The nodes are a few hundred pixels apart, so that a row's positions come in long runs that lie in one cell between
   // four nodes. Each run reads its nodes once and interpolates between them a vector at a time; a block's positions are
   // split into runs by their cells first. Gathering the nodes position by position wherever a block met two
-  // cells, a third of the blocks here, took 1.7 times as long. Blocks of 256 took 7% less time than blocks of 64.
+  // cells, a third of the blocks here, took 1.7 times as long. Blocks of 256 took a tenth less time than blocks of 64.
   constexpr Index kBlock = 256;
   float gxs[kBlock], gys[kBlock];
   int32_t cells[kBlock];
