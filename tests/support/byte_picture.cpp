@@ -110,6 +110,7 @@ Bytes JudgeEncodeJPEG(const BytePicture& picture, const JudgeJPEGOptions& option
   codec.comp_info[0].v_samp_factor = options.v;
   codec.restart_interval = options.restartInterval;
   if (options.progressive) jpeg_simple_progression(&codec);
+  codec.arith_code = options.arithmetic;
   const jpeg_scan_info separateScans[] = {{1, {0}, 0, 63}, {1, {1}, 0, 63}, {1, {2}, 0, 63}, {1, {3}, 0, 63}};
   if (options.scanPerComponent) {
     codec.scan_info = separateScans;

@@ -49,6 +49,7 @@ struct JudgeJPEGOptions {
   bool progressive = false;
   bool scanPerComponent = false;
   bool storeAsRGB = false;
+  bool arithmetic = false;
 };
 
 Bytes JudgeEncodeJPEG(const BytePicture& picture, const JudgeJPEGOptions& options = {});

@@ -37,6 +37,17 @@ void MergeExtendedXMP(dng_host& host, zv_jpeg_segments segments, dng_xmp& xmp) {
   xmp.Remove(kNamespaceXMPNote, "HasExtendedXMP");
 }
 
+/// The standard's lossless, hierarchical and arithmetic-coded processes and its 12-bit samples make sound files that
+/// the codec does not decode; they are refused as such, not taken for damaged ones.
+ZQJPEGHeader ReadHeaderOfReadableKind(ZQJPEG::Decoder& decoder) {
+  try {
+    return decoder.ReadHeader();
+  } catch (const ZQJPEG::Exception& error) {
+    if (error.CodecError() != eZQJPEGErrorUnsupported) throw;
+    ThrowDngError(kErrorUnsupportedCompression, "This kind of JPEG is not supported");
+  }
+}
+
 }  // namespace
 
 void ReadJPEGPixels(dng_host& host, ZQJPEG::Decoder& decoder, uint64_t streamLength, std::span<const uint8_t> profile,
@@ -56,7 +67,7 @@ std::unique_ptr<zv_negative> ReadJPEG(zv_host& host, dng_stream& stream, zv_info
 
   stream.SetReadPosition(0);
   ZQJPEG::Decoder decoder(stream, host.PerformAreaTaskThreads());
-  const ZQJPEGHeader header = decoder.ReadHeader();
+  const ZQJPEGHeader header = ReadHeaderOfReadableKind(decoder);
   auto negative = MakeNegativeFor(host, SourceKind::kJPEG, "image/jpeg");
   negative->SetRenderedPicture(CheckedPictureSize(header.height, header.width), NegativeChannelsOf(ModelOf(header)));
 

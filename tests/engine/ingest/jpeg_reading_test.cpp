@@ -70,6 +70,23 @@ TEST(JPEGReader, JoinsOnlyTheExtendedPacketThatTheXMPNames) {
   EXPECT_EQ(Open(file)->GetXMP().GetString(kNamespaceXMP, "Label"), "named");
 }
 
+TEST(JPEGReader, RefusesTheKindsThatItDoesNotDecodeAsSuch) {
+  const Bytes baseline = JudgeEncodeJPEG(MakeScene(16, 16));
+  const size_t frame = AsText(baseline).find("\xFF\xC0");
+  const auto withFrame = [&](uint8_t marker, uint8_t precision) {
+    Bytes file = baseline;
+    file[frame + 1] = marker;
+    file[frame + 4] = precision;
+    return file;
+  };
+  // Samples of 12 bits, the lossless and the hierarchical processes, and arithmetic coding.
+  for (const Bytes& file : {withFrame(0xC1, 12), withFrame(0xC3, 8), withFrame(0xC5, 8),
+                            JudgeEncodeJPEG(MakeScene(16, 16), {.arithmetic = true})}) {
+    EXPECT_RAISES(kErrorUnsupportedCompression, Open(file));
+  }
+  EXPECT_RAISES(kErrorBadFormat, Open(std::span(baseline).first(baseline.size() / 2)));
+}
+
 TEST(ReadNegative, RefusesWhatIsNoWholePicture) {
   const Bytes file = JudgeEncodeJPEG(MakeScene(200, 200));
   for (const size_t length : {size_t{0}, size_t{3}, size_t{100}, file.size() / 2}) {
