@@ -447,7 +447,8 @@ TEST(ReadKodakTIFFRaw, SmoothsTheBlackOffsetsOfTheTwelveBitBodies) {
   ASSERT_EQ(linearization->fBlackDeltaV.size(), height);
   EXPECT_NEAR(linearization->fBlackDeltaV[height / 2], 3, 1e-3);
   ASSERT_EQ(linearization->fBlackDeltaH.size(), kWidth);
-  EXPECT_NEAR(linearization->fBlackDeltaH[kWidth / 2], kWidth / 2, 1e-3);
+  constexpr uint32_t middle = kWidth / 2;
+  EXPECT_NEAR(linearization->fBlackDeltaH[middle], middle, 1e-3);
   // Without the tables the file is not read.
   EXPECT_FALSE(readWith(false).fNegative);
 }

@@ -188,6 +188,7 @@ TEST(ReadOlympus, UnpacksTwelveBitSamplesOfTheModelsThatPackThem) {
 TEST(ReadOlympus, ReadsTheTwoFieldsOfInterlacedFiles) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
   // The even rows in the first strip, the odd ones in the second.
+  constexpr uint32_t kFieldRows = kHeight / 2;
   test::Bytes fields[2];
   for (uint32_t row = 0; row < kHeight; ++row) {
     for (uint32_t column = 0; column < kWidth; ++column) {
@@ -207,7 +208,7 @@ TEST(ReadOlympus, ReadsTheTwoFieldsOfInterlacedFiles) {
       .Set(kTagCompression, kTypeShort, {1})
       .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
-      .Set(kTagRowsPerStrip, kTypeLong, {double(kHeight / 2)})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(kFieldRows)})
       .Set(kTagStripOffsets, kTypeLong, {double(even), double(odd)})
       .Set(kTagStripByteCounts, kTypeLong, {double(fields[0].size()), double(fields[1].size())});
   const auto read = test::ReadRaw(builder.Finish(first), ReadOlympus, [](zv_info& info) { Prepare(info, 0); });
