@@ -1,0 +1,183 @@
+// Writes small starting inputs for the raw decoders' fuzz targets, made by the tests' encoders: frames of a few
+// thousand samples in each coding that a target decodes, where a camera's own file costs a whole frame every run.
+//
+//     encoded_seeds OUT
+//
+// OUT/<subject>/ gets one file per input, beside what fuzz/seeds.py gathers from the pictures.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "raw/camera_data/camera_codes.h"
+#include "raw/nikon/curves.h"
+#include "support/canon_encoders.h"
+#include "support/canon_files.h"
+#include "support/files.h"
+#include "support/nef_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::NefKind;
+
+constexpr uint32_t kWidth = 64;
+constexpr uint32_t kHeight = 30;
+constexpr uint32_t kSplitRow = kHeight / 2;
+
+/// The byte of the Nikon target's header that asks for the codes in pieces of 64 bytes on four threads.
+constexpr uint8_t kInPieces = 8;
+
+class Seeds {
+ public:
+  explicit Seeds(fs::path folder) : fFolder(std::move(folder)) {}
+
+  void Add(const std::string& subject, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(fFolder / subject);
+    test::WriteFile(fFolder / subject / name, bytes);
+    ++fCount;
+  }
+
+  int Count() const { return fCount; }
+
+ private:
+  fs::path fFolder;
+  int fCount = 0;
+};
+
+/// 257 points that leave the samples as they are.
+std::vector<uint16_t> StraightPoints(uint32_t bits) {
+  std::vector<uint16_t> points(kNikonCurvePoints);
+  for (uint32_t k = 0; k < kNikonCurvePoints; ++k) points[k] = static_cast<uint16_t>(k << (bits - 8));
+  return points;
+}
+
+uint16_t Maximum(uint32_t bits) { return static_cast<uint16_t>((1u << bits) - 1); }
+
+/// The Huffman decoder alone: its eight header bytes, the four predictors, then the codes.
+void AddNikonCodes(Seeds& seeds) {
+  struct Coding {
+    const char* fName;
+    test::NikonCoding fCoding;
+  };
+  const Coding codings[] = {
+      {"lossy-12", {.fTable = 0}},
+      {"lossy-12-split", {.fTable = 0, .fSplitRow = kSplitRow}},
+      {"lossless-12", {.fTable = 2}},
+      {"lossy-14", {.fTable = 3, .fBits = 14}},
+      {"lossy-14-split", {.fTable = 3, .fSplitRow = kSplitRow, .fBits = 14}},
+      {"lossless-14", {.fTable = 5, .fBits = 14}},
+  };
+  for (const Coding& c : codings) {
+    const test::Mosaic scene = test::SceneMosaic(kWidth, kHeight, Maximum(c.fCoding.fBits));
+    const Bytes codes = test::EncodeNikonHuffman(scene, c.fCoding).fBytes;
+    for (const uint8_t pieces : {uint8_t{0}, kInPieces}) {
+      // An odd byte for the decoder alone; then width and height less one, table, split row (a multiple of 4 for
+      // none), 12 bits for an even byte and 14 for 1, the last row of the crop, big-endian predictors for an even
+      // byte, the pieces.
+      Bytes input = {1,
+                     kWidth - 1,
+                     kHeight - 1,
+                     static_cast<uint8_t>(c.fCoding.fTable),
+                     static_cast<uint8_t>(c.fCoding.fSplitRow),
+                     static_cast<uint8_t>(c.fCoding.fBits == 12 ? 0 : 1),
+                     kHeight - 1,
+                     0,
+                     pieces};
+      for (const uint16_t predictor : c.fCoding.fPredictors)
+        input.insert(input.end(), {uint8_t(predictor >> 8), uint8_t(predictor)});
+      input.insert(input.end(), codes.begin(), codes.end());
+      seeds.Add("nikon", std::string(c.fName) + (pieces != 0 ? "-in-pieces" : ""), input);
+    }
+  }
+}
+
+/// Whole files, with the values that the target would otherwise take from the maker note in its header. Their raw
+/// data are a few rows of the D4S's narrowest sizes, whose crop at such a height is the picture less a border: the
+/// narrowest width of a full-size file, and the narrowest of a small raw.
+void AddNikonFiles(Seeds& seeds) {
+  constexpr uint32_t kFileWidth = 2466;
+  constexpr uint32_t kSmallRawWidth = 1600;
+  constexpr uint32_t kRows = 10;
+  constexpr size_t kFileHeaderBytes = 34;
+  constexpr uint8_t kLossyKind = 1;
+  constexpr uint8_t kLosslessKind = 3;
+  struct File {
+    const char* fName;
+    test::NefOptions fOptions;
+  };
+  const test::Mosaic smallSecond = test::SceneMosaic(kSmallRawWidth, kRows, Maximum(12), 3);
+  const File files[] = {
+      {"d4s-lossless-12", {.fKind = NefKind::kLossless, .fCoding = {.fTable = 2}}},
+      {"d4s-lossless-14", {.fKind = NefKind::kLossless, .fCoding = {.fTable = 5, .fBits = 14}}},
+      {"d4s-lossy-12-split",
+       {.fKind = NefKind::kLossyPoints,
+        .fCoding = {.fTable = 0, .fSplitRow = kRows / 2},
+        .fCurve = StraightPoints(12)}},
+      {"d4s-lossy-14-split",
+       {.fKind = NefKind::kLossyPoints,
+        .fCoding = {.fTable = 3, .fSplitRow = kRows / 2, .fBits = 14},
+        .fCurve = StraightPoints(14),
+        .fBigEndian = false}},
+      {"d4s-uncompressed-14", {.fKind = NefKind::kUncompressed, .fCoding = {.fBits = 14}}},
+      {"d4s-small-raw",
+       {.fKind = NefKind::kPacked12, .fCoding = {.fBits = 12}, .fBigEndian = false, .fSecond = &smallSecond}},
+  };
+  for (const File& f : files) {
+    const uint32_t width = f.fOptions.fSecond ? kSmallRawWidth : kFileWidth;
+    const test::Mosaic scene = test::SceneMosaic(width, kRows, Maximum(f.fOptions.fCoding.fBits));
+    const test::NefFile file = test::MakeNEF(scene, f.fOptions);
+    const uint64_t offset = file.fCurveBlockOffset;
+    // The curve block's size by the target's choice: none, the lossless block's or the lossy one's.
+    const uint8_t blockSize = file.fCurveBlockSize == 0 ? 0 : file.fCurveBlockSize < 100 ? 1 : 2;
+    for (const uint8_t pieces : {uint8_t{0}, kInPieces}) {
+      if (pieces != 0 && f.fOptions.fKind != NefKind::kLossless) continue;
+      // An even byte for a whole file, then the target's header of 33 bytes: the camera, the curve block's offset
+      // and size, the maker note's byte order, the kind of compression, the pieces, and at the end the gains; the
+      // rest, zero, ask for nothing.
+      Bytes header(kFileHeaderBytes);
+      header[1] = static_cast<uint8_t>(camera::kNikonD4S - camera::kFirstNikon);
+      header[2] = static_cast<uint8_t>(offset >> 16);
+      header[3] = static_cast<uint8_t>(offset >> 8);
+      header[4] = static_cast<uint8_t>(offset);
+      header[5] = blockSize;
+      header[6] = f.fOptions.fBigEndian ? 0 : 1;
+      header[10] = f.fOptions.fKind == NefKind::kLossless ? kLosslessKind : kLossyKind;
+      header[11] = pieces;
+      header[33] = 100;  // Gains of 1 and 2.
+      header.insert(header.end(), file.fBytes.begin(), file.fBytes.end());
+      seeds.Add("nikon", std::string(f.fName) + (pieces != 0 ? "-in-pieces" : ""), header);
+    }
+  }
+}
+
+/// The CRW target's coded blocks alone, 64 samples a row, with its knobs after them.
+void AddCanonBlocks(Seeds& seeds) {
+  constexpr uint32_t kRows = 4;  // The knob of the model, 3, gives 1 + 3 rows.
+  const std::vector<uint16_t> samples = test::MosaicSamples(64, kRows, 10);
+  for (uint32_t table = 0; table < 3; ++table) {
+    Bytes input = test::EncodeCanonCompressed(samples, 64, table);
+    const std::array<uint8_t, 16> knobs = {0, kRows - 1, static_cast<uint8_t>(table), 0x1B};
+    input.insert(input.end(), knobs.begin(), knobs.end());
+    seeds.Add("canon_crw", "blocks-table-" + std::to_string(table), input);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "Usage: encoded_seeds OUT\n";
+    return 2;
+  }
+  Seeds seeds{fs::path(argv[1])};
+  AddNikonCodes(seeds);
+  AddNikonFiles(seeds);
+  AddCanonBlocks(seeds);
+  std::cout << seeds.Count() << " inputs\n";
+  return 0;
+}
