@@ -80,11 +80,25 @@ float Between(float a, float b, int16_t fraction) {
   return a * (1 - share) + b * share;
 }
 
+/// Calls `body` for the columns in blocks of a fixed width, the last of which ends at the row's end and so may overlap
+/// the one before it. A row's last columns then take whole vectors rather than one sample at a time, which took a
+/// quarter of the filter's instructions in the tiles of a full-size picture; a column done twice comes out the same,
+/// since the destination does not overlap the source.
+template <typename Body>
+[[gnu::always_inline]] inline void ForEachColumnInBlocks(Index count, Body body) {
+  constexpr Index kBlock = 32;
+  if (count < kBlock) return ForEachColumn(count, body);
+  for (Index start = 0; start < count; start += kBlock) {
+    const Index first = Min(start, count - kBlock);
+    ForEachColumn(kBlock, [=](Index x) { body(first + x); });
+  }
+}
+
 /// Clips at `fraction` of the way from the rank `kBelow` to the next, from just above 0 to all of it.
 template <Index kBelow, typename T>
 void ClipAboveRank(RowWindow<T, 3> src, T* dst, Index count, int16_t fraction) {
   WithConstant(fraction == kWholeRank, [&](auto whole) {
-    ForEachColumn(count, [=](Index x) {
+    ForEachColumnInBlocks(count, [=](Index x) {
       std::array<T, 9> block;
       Unrolled<9>([&](Index k) { block[k] = src(k / 3 - 1, x + k % 3 - 1); });
       const auto s = Sorted(block);
