@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 
+#include "foundation/core/clones.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "render/stages/function_ids.h"
@@ -23,30 +24,71 @@ constexpr uint32_t kRunPixels = 4096;
 /// Adds the pixels of a run whose every plane lies `below` the clip level to `sums`, and gives their count. `value`
 /// makes a sample what is summed.
 template <uint32_t kPlanes, typename Sum, typename Sample>
-Sum AddUnclipped(const std::array<const Sample*, kPlanes>& samples, uint32_t count, auto below, auto value,
-                 std::span<int64_t> sums) {
+[[gnu::always_inline]] inline Sum AddUnclipped(const Sample* const* planes, uint32_t count, auto below, auto value,
+                                               std::span<int64_t> sums) {
+  std::array<const Sample*, kPlanes> samples;
+  for (uint32_t p = 0; p < kPlanes; ++p) samples[p] = planes[p];
   std::array<Sum, kPlanes> added{};
   Sum usable = 0;
   for (uint32_t x = 0; x < count; ++x) {
-    bool counts = true;
-    for (uint32_t p = 0; p < kPlanes; ++p) counts &= below(samples[p][x]);
-    for (uint32_t p = 0; p < kPlanes; ++p) added[p] += counts ? value(samples[p][x]) : 0;
-    usable += counts ? 1 : 0;
+    // A mask of all ones for a pixel that counts, so that the loop has no branch and becomes vectors.
+    Sum counts = 1;
+    for (uint32_t p = 0; p < kPlanes; ++p) counts &= Sum(below(samples[p][x]));
+    const Sum mask = Sum(0) - counts;
+    for (uint32_t p = 0; p < kPlanes; ++p) added[p] += value(samples[p][x]) & mask;
+    usable += counts;
   }
   for (uint32_t p = 0; p < kPlanes; ++p) sums[p] += int64_t(added[p]);
   return usable;
 }
 
-/// The rows of `area` in the planes of `buffer`.
-template <uint32_t kPlanes, typename Sum, typename Sample>
-int64_t AddArea(const zv_pipe_buffer& buffer, const dng_rect& area, auto below, auto value, std::span<int64_t> sums) {
+/// Only pixels of one, three or four planes count.
+template <typename Sum, typename Sample>
+[[gnu::always_inline]] inline Sum AddUnclippedPlanes(std::span<const Sample* const> samples, uint32_t count, auto below,
+                                                     auto value, std::span<int64_t> sums) {
+  switch (samples.size()) {
+    case 1: return AddUnclipped<1, Sum>(samples.data(), count, below, value, sums);
+    case 3: return AddUnclipped<3, Sum>(samples.data(), count, below, value, sums);
+    case 4: return AddUnclipped<4, Sum>(samples.data(), count, below, value, sums);
+    default: return 0;
+  }
+}
+
+// The 16-bit runs gain from the wider vectors; their sums are integers, the same in either form.
+
+AVX2_CLONES
+uint32_t AddUnclippedSigned16(std::span<const int16_t* const> samples, uint32_t count, int16_t clip,
+                              std::span<int64_t> sums) {
+  return AddUnclippedPlanes<uint32_t>(
+      samples, count, [clip](int16_t sample) { return sample < clip; },
+      [](int16_t sample) { return uint32_t(int32_t(sample) - INT16_MIN); }, sums);
+}
+
+AVX2_CLONES
+uint32_t AddUnclippedUnsigned16(std::span<const uint16_t* const> samples, uint32_t count, uint16_t clip,
+                                std::span<int64_t> sums) {
+  return AddUnclippedPlanes<uint32_t>(
+      samples, count, [clip](uint16_t level) { return level < clip; }, [](uint16_t level) { return uint32_t(level); },
+      sums);
+}
+
+int64_t AddUnclippedFloats(std::span<const float* const> samples, uint32_t count, float clip, std::span<int64_t> sums) {
+  return AddUnclippedPlanes<int64_t>(
+      samples, count, [clip](float sample) { return sample < clip; },
+      [](float sample) { return int64_t(double(Clamp(sample, -kFixedLimit, kFixedLimit)) * kFixedUnit); }, sums);
+}
+
+/// The rows of `area` in the planes of `buffer`, in runs through `addRun`.
+template <typename Sample>
+int64_t AddArea(const zv_pipe_buffer& buffer, const dng_rect& area, uint32_t planes, auto addRun,
+                std::span<int64_t> sums) {
   int64_t count = 0;
+  std::array<const Sample*, zv_stage_non_clip_means::kMostPlanes> samples{};
   for (int32_t row = area.t; row < area.b; ++row) {
     for (int32_t left = area.l; left < area.r; left += int32_t(kRunPixels)) {
-      std::array<const Sample*, kPlanes> samples;
-      for (uint32_t p = 0; p < kPlanes; ++p) samples[p] = buffer.ConstPixel<Sample>(row, left, p);
+      for (uint32_t p = 0; p < planes; ++p) samples[p] = buffer.ConstPixel<Sample>(row, left, p);
       const auto pixels = uint32_t(std::min(area.r - left, int32_t(kRunPixels)));
-      count += int64_t(AddUnclipped<kPlanes, Sum>(samples, pixels, below, value, sums));
+      count += int64_t(addRun(std::span<const Sample* const>(samples.data(), planes), pixels, sums));
     }
   }
   return count;
@@ -98,26 +140,21 @@ void zv_stage_non_clip_means::Prepare(const zv_stage_setup& setup) {
   fSums.assign(setup.fThreadCount, std::vector<TileSums>(fTiles.size(), TileSums{}));
 }
 
-template <typename Sample, typename Sum>
+template <typename Sample>
 void zv_stage_non_clip_means::Accumulate(const zv_pipe_worker& worker, const zv_pipe_buffer& buffer,
-                                         const dng_rect& area, auto below, auto value) {
+                                         const dng_rect& area, auto addRun) {
   std::vector<TileSums>& sums = fSums.at(worker.Index());
   const auto [firstRow, endRow] = TilesAlong(fRowEdges, area.t, area.b);
   const auto [firstCol, endCol] = TilesAlong(fColEdges, area.l, area.r);
   const size_t cols = fColEdges.size() - 1;
+  // Other plane counts add nothing.
+  const uint32_t planes = fPlanes <= kMostPlanes ? fPlanes : 0;
   for (size_t r = firstRow; r < endRow; ++r) {
     for (size_t c = firstCol; c < endCol; ++c) {
       const dng_rect part = fTiles[r * cols + c] & area;
       if (part.IsEmpty()) continue;
       TileSums& tile = sums[r * cols + c];
-      const std::span<int64_t> planeSums(tile.data(), kMostPlanes);
-      // Only pixels of one, three or four planes count.
-      switch (fPlanes) {
-        case 1: tile.back() += AddArea<1, Sum, Sample>(buffer, part, below, value, planeSums); break;
-        case 3: tile.back() += AddArea<3, Sum, Sample>(buffer, part, below, value, planeSums); break;
-        case 4: tile.back() += AddArea<4, Sum, Sample>(buffer, part, below, value, planeSums); break;
-        default: break;
-      }
+      tile.back() += AddArea<Sample>(buffer, part, planes, addRun, std::span<int64_t>(tile.data(), kMostPlanes));
     }
   }
 }
@@ -125,22 +162,22 @@ void zv_stage_non_clip_means::Accumulate(const zv_pipe_worker& worker, const zv_
 void zv_stage_non_clip_means::Process16InPlace(zv_pipe_worker& worker, zv_pipe_buffer_16& buffer,
                                                const dng_rect& area) {
   if (buffer.IsSigned()) {
-    const auto clip = int16_t(fClip16 ^ kSignBit16);
-    Accumulate<int16_t, uint32_t>(
-        worker, buffer, area, [clip](int16_t sample) { return sample < clip; },
-        [](int16_t sample) { return uint32_t(int32_t(sample) - INT16_MIN); });
+    Accumulate<int16_t>(worker, buffer, area,
+                        [clip = int16_t(fClip16 ^ kSignBit16)](auto samples, auto count, auto sums) {
+                          return AddUnclippedSigned16(samples, count, clip, sums);
+                        });
   } else {
-    Accumulate<uint16_t, uint32_t>(
-        worker, buffer, area, [clip = fClip16](uint16_t level) { return level < clip; },
-        [](uint16_t level) { return uint32_t(level); });
+    Accumulate<uint16_t>(worker, buffer, area, [clip = fClip16](auto samples, auto count, auto sums) {
+      return AddUnclippedUnsigned16(samples, count, clip, sums);
+    });
   }
 }
 
 void zv_stage_non_clip_means::Process32InPlace(zv_pipe_worker& worker, zv_pipe_buffer_32& buffer,
                                                const dng_rect& area) {
-  Accumulate<float, int64_t>(
-      worker, buffer, area, [clip = fClip32](float sample) { return sample < clip; },
-      [](float sample) { return int64_t(double(Clamp(sample, -kFixedLimit, kFixedLimit)) * kFixedUnit); });
+  Accumulate<float>(worker, buffer, area, [clip = fClip32](auto samples, auto count, auto sums) {
+    return AddUnclippedFloats(samples, count, clip, sums);
+  });
 }
 
 zv_tile_means zv_stage_non_clip_means::GetResults() const {

@@ -53,9 +53,9 @@ class zv_stage_non_clip_means final : public zv_pipe_stage {
   /// The sums of one tile: a plane's in each of the first entries, the count of pixels in the last.
   using TileSums = std::array<int64_t, kMostPlanes + 1>;
 
-  template <typename Sample, typename Sum>
-  void Accumulate(const zv_pipe_worker& worker, const zv_pipe_buffer& buffer, const dng_rect& area, auto below,
-                  auto value);
+  /// `addRun(samples, count, sums)` adds a run of pixels to a tile's sums and gives the count of those it added.
+  template <typename Sample>
+  void Accumulate(const zv_pipe_worker& worker, const zv_pipe_buffer& buffer, const dng_rect& area, auto addRun);
 
   std::vector<dng_rect> fTiles;
   /// The tiles' edges: `fRowEdges[r]` is the top of row r, and the last entry the bottom of the last row.
