@@ -35,6 +35,7 @@
 #include "api/core/files.h"
 #include "api/engine_startup.h"
 #include "foundation/host/engine_host.h"
+#include "geometry/lens/lens_profile_manager.h"
 #include "geometry/perspective/analysis.h"
 #include "negative/engine_negative.h"
 #include "render/resample/resize.h"
@@ -537,6 +538,8 @@ void PrintAutoCATimes(const path& file) {
   for (int run = 0; run < kSlowRuns; ++run) {
     for (const bool corrected : {false, true}) {
       Open(engine, file);
+      // The picture opened again would find its correction measured.
+      zv_lens_profile_manager::Get().ForgetAutoCAWarps();
       if (corrected) engine(&Editor::SetAdjustmentValue, int32_t(::Setting::kAutoLateralCA), 1.0, false);
       (corrected ? with : without).Add(TimeOf([&] { engine.Render(); }));
     }

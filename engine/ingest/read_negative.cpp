@@ -4,7 +4,9 @@
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/host/file_digest.h"
 #include "foundation/platform/file_names.h"
+#include "foundation/streams/stream.h"
 #include "ingest/embedded_metadata.h"
 #include "ingest/export/engine_image_writer.h"
 #include "ingest/raw_completion.h"
@@ -133,6 +135,35 @@ void CompleteImages(zv_host& host, zv_negative& negative) {
   if (isFreshRaw && host.ForPreview()) host.AddToRawCache(negative);
 }
 
+/// Of the file, which the host digests once and may know from before; else of the stream. Both sample at most 256 KiB,
+/// or take a DNG's own identity of its raw data, so whether a picture is opened by its path or as a stream its digest
+/// is the same.
+dng_fingerprint ContentDigest(zv_host& host, dng_stream& stream) {
+  const dng_fingerprint file = host.FileDigest();
+  return file.IsValid() ? file : CalculateStreamDigest(stream, /*useRawDataID=*/true);
+}
+
+/// The same bytes, read with the same wishes, make the same pixels. The length goes in too, since the digest of the
+/// content leaves it out and looks no further than 16 MiB: a copy cut short must be a picture of its own.
+dng_fingerprint PictureIdentity(zv_host& host, dng_stream& stream, const dng_image& image) {
+  dng_md5_printer printer;
+  printer.Process(ContentDigest(host, stream));
+  printer.ProcessValues(stream.Length());
+  printer.ProcessValues(host.ForPreview(), host.MinimumSize(), host.PreferredSize(), host.MaximumSize(),
+                        host.CropFactor(), host.fProxySize, host.fProxyPixels, host.fFourColorBayer, host.fStage3Plane);
+  const dng_rect bounds = image.Bounds();
+  printer.ProcessValues(bounds.t, bounds.l, bounds.b, bounds.r, image.Planes(), image.GetPixelType());
+  return printer.Result();
+}
+
+/// Only pixels are ever cached. A damaged file's are not those that its digest names, so it keeps the random identity
+/// that it was made with, and so does a picture whose file cannot be read again.
+void IdentifyPicture(zv_host& host, dng_stream& stream, zv_negative& negative) {
+  const dng_image* image = negative.FullImage();
+  if (!image || negative.IsDamaged()) return;
+  TryOptionalStep(host, [&] { negative.SetUniqueID(PictureIdentity(host, stream, *image)); });
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
@@ -168,6 +199,7 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   if (negative->IsRawOrHEIF()) CompleteRawDescription(host, stream, info, *negative);
   if (host.NeedsMetadata()) CompleteMetadata(host, *negative);
   CompleteImages(host, *negative);
+  IdentifyPicture(host, stream, *negative);
   return negative;
 }
 

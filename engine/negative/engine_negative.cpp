@@ -37,6 +37,13 @@ void RequireSide(double side, double minimum, const char* text) {
 
 zv_negative::zv_negative(dng_host& host) : dng_negative(host), fUniqueID(RandomFingerprint()) {}
 
+void zv_negative::RecomputeRawDataUniqueID(dng_host& host) {
+  RenewUniqueID();
+  dng_negative::RecomputeRawDataUniqueID(host);
+}
+
+void zv_negative::RenewUniqueID() { fUniqueID = RandomFingerprint(); }
+
 std::unique_ptr<zv_negative> zv_negative::Make(dng_host& host) {
   std::unique_ptr<zv_negative> negative(new zv_negative(host));
   negative->Initialize();

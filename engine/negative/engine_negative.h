@@ -75,8 +75,14 @@ class zv_negative : public dng_negative {
   // negative/engine_negative.cpp: what it is.
 
   static std::unique_ptr<zv_negative> Make(dng_host& host);
-  /// Random, and so different for every negative; part of every cache key.
+  /// What the picture is, as part of every cache key: a file read twice in the same way is the same picture, so that
+  /// the caches know it when it is opened again. Random for a picture made in memory, and drawn anew whenever the
+  /// pixels change.
   const dng_fingerprint& UniqueID() const { return fUniqueID; }
+  /// For the reader, once the picture is complete.
+  void SetUniqueID(const dng_fingerprint& id) { fUniqueID = id; }
+  /// The raw data are new, and so is the picture.
+  void RecomputeRawDataUniqueID(dng_host& host) override;
   SourceKind Source() const { return fSource; }
   bool IsRawOrHEIF() const;
   bool IsColor() const { return fColorChannels > 1; }
@@ -300,6 +306,10 @@ class zv_negative : public dng_negative {
   void DoMergeStage3(dng_host& host, std::span<dng_matrix> scaleTransforms) override;
 
  private:
+  // negative/engine_negative.cpp.
+
+  void RenewUniqueID();
+
   // negative/engine_negative_setup.cpp.
 
   void DropDerivedImages();

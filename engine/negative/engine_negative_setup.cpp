@@ -46,6 +46,7 @@ void zv_negative::DropDerivedImages() {
   fLevelMasks = {};
   ClearRawImageDigests();
   ClearRenderCaches();
+  RenewUniqueID();
 }
 
 void zv_negative::ReplaceStage1Image(std::unique_ptr<dng_image> image) {

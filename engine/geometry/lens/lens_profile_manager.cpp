@@ -343,6 +343,11 @@ std::unique_ptr<zv_warp_transform> zv_lens_profile_manager::FindAutoCAWarp(const
   }
 }
 
+void zv_lens_profile_manager::ForgetAutoCAWarps() {
+  const std::lock_guard lock(fMutex);
+  fCaches->fAutoCA.clear();
+}
+
 dng_point_real64 zv_lens_profile_manager::LookupSensorResolution(const zv_negative& negative, bool& preferTable) const {
   int32_t width = 0, height = 0;
   if (const dng_image* image = negative.Stage3Image()) {

@@ -84,6 +84,8 @@ class zv_lens_profile_manager : dng_uncopyable {
   void AddAutoCAWarp(const zv_auto_ca_key& key, const zv_warp_transform& warp);
   /// A copy of the stored warp.
   std::unique_ptr<zv_warp_transform> FindAutoCAWarp(const zv_auto_ca_key& key);
+  /// So that the next request for each picture measures it again.
+  void ForgetAutoCAWarps();
 
   /// Pixels per millimetre of the camera's sensor from the built-in table, (0, 0) when it has none. Takes no lock.
   dng_point_real64 LookupSensorResolution(const zv_negative& negative, bool& preferTable) const;

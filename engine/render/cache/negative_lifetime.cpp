@@ -1,5 +1,6 @@
 #include "negative/engine_negative.h"
 #include "render/cache/result_cache.h"
 
-// The results are keyed by the negative's unique id, so nothing could ever ask for its own again.
+// The pictures still open seldom share a closed one's results, which would only crowd out their own; a file opened
+// again renders afresh.
 zv_negative::~zv_negative() { PurgeStageResultCache(); }

@@ -19,6 +19,7 @@
 #include "render/pipe/options.h"
 #include "render/pipe/pipe.h"
 #include "render/stages/table.h"
+#include "settings/retouch/retouch_params.h"
 #include "stages/tone/curves.h"
 #include "support/byte_picture.h"
 #include "support/dng_files.h"
@@ -407,6 +408,53 @@ TEST(Render, MovesOfTheWhiteBalanceConvertTheColoursThatTheRenderBeforeKept) {
       tiles = 0;
       EXPECT_EQ(MaxDifference(Render(*negative, params), expected), 0) << maker << " " << white.fTemperature;
       EXPECT_EQ(tiles, 0) << maker << " " << white.fTemperature;
+    }
+  }
+}
+
+// Two openings of one file are one picture to the caches, which must still give each the render of its own settings:
+// what one keeps, the other asks for with settings that differ only in what went into it.
+TEST(Render, TwoOpeningsOfOneFileEachRenderTheirOwnSettings) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.dng";
+  WriteFile(path, MakeTestDNG(MakeScene(300, 200)));
+  const std::array openings = {OpenNegative(path), OpenNegative(path)};
+  ASSERT_EQ(openings[0]->UniqueID(), openings[1]->UniqueID());
+
+  const auto withSpotFrom = [](dng_point_real64 source) {
+    return [source](zv_params& params) {
+      zv_retouch_area spot({0.5, 0.4}, 0.05, SpotType::kClone, HealMethod::kGaussian);
+      spot.fSource = source;
+      spot.fSourceState = SpotSourceState::kSetExplicitly;
+      params.fAdjust.fRetouch.AddArea(spot);
+    };
+  };
+  const auto with = [](Setting id, int32_t value) { return [id, value](zv_params& params) { params[id] = value; }; };
+  using Edit = std::function<void(zv_params&)>;
+  const std::pair<Edit, Edit> cases[] = {
+      {withSpotFrom({0.3, 0.7}), withSpotFrom({0.7, 0.3})},
+      {[](zv_params& p) { p.fAdjust.SetCustomTempTint({20, -10}); },
+       [](zv_params& p) { p.fAdjust.SetCustomTempTint({-20, 10}); }},
+      {with(kLuminanceSmoothing, 20), with(kLuminanceSmoothing, 60)},
+      {with(kLensManualDistortionAmount, 30), with(kLensManualDistortionAmount, -30)},
+      {with(kDehaze, 20), with(kDehaze, 50)},
+      {with(kExposure2012, 40), with(kExposure2012, -40)},
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    std::array<zv_params, 2> settings;
+    std::array<Pixels, 2> expected;
+    for (size_t i = 0; i < 2; ++i) {
+      settings[i] = SettingsFor(*openings[i],
+                                {{kExposure2012, 20}, {kLuminanceSmoothing, 30}, {kLensManualDistortionAmount, 10}});
+      settings[i].fView.SetRenderKind(RenderKind::kScreen);
+      (i == 0 ? cases[c].first : cases[c].second)(settings[i]);
+      PurgeStageResultCache();
+      expected[i] = Render(*openings[i], settings[i]);
+    }
+    for (int round = 0; round < 3; ++round) {
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(MaxDifference(Render(*openings[i], settings[i]), expected[i]), 0) << c << " " << i << " " << round;
+      }
     }
   }
 }

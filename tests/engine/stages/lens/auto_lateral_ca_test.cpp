@@ -8,13 +8,16 @@
 #include "foundation/host/engine_host.h"
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
+#include "geometry/lens/lens_profile_manager.h"
 #include "geometry/warp/warp_stage.h"
 #include "render/stages/range.h"
 #include "render/stages/table.h"
 #include "stages/noise/rank_filters.h"
+#include "support/dng_files.h"
 #include "support/files.h"
 #include "support/renders.h"
 #include "support/stages.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -108,6 +111,38 @@ TEST(AutoLateralCA, LeavesAPictureWithoutFringesAlone) {
   ASSERT_TRUE(warp);
   const dng_image& image = *negative->LevelImage(0);
   EXPECT_LT(test::MaxDifference(test::RunStages(image, Unwarp(*warp)), test::Pixels(image)), 0.002);
+}
+
+// The warp is kept under the picture's identity, so that the same file opened again is not measured again.
+TEST(AutoLateralCA, APictureOpenedAgainTakesItsWarpFromTheCache) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  zv_lens_profile_manager& manager = zv_lens_profile_manager::Get();
+  const test::TemporaryFolder folder;
+  const std::string path = folder / "picture.dng", other = folder / "other.dng";
+  test::WriteFile(path, test::MakeTestDNG(test::MakeScene(300, 200)));
+  test::WriteFile(other, test::MakeTestDNG(test::MakeScene(300, 201)));
+  zv_host host;
+  ASSERT_TRUE(MakeAutoLateralCAWarp(host, *test::OpenNegative(path)));
+
+  // A warp that no measurement gives stands in for the measured one, so that only the cache can hand it out.
+  const auto again = test::OpenNegative(path);
+  const zv_auto_ca_key key(again->UniqueID());
+  ASSERT_NE(manager.FindAutoCAWarp(key), nullptr);
+  zv_auto_lateral_ca_warp::Measurement marked;
+  marked.fRows = marked.fCols = 1;
+  marked.fTiles = {{0, 0, 1, 1}};
+  marked.fShiftsH[0] = {0.25f};
+  const zv_auto_lateral_ca_warp marker(1, 3, marked);
+  manager.AddAutoCAWarp(key, marker);
+  const auto isMarker = [&](const zv_negative& negative) {
+    const auto warp = MakeAutoLateralCAWarp(host, negative);
+    return warp && warp->IsSame(marker);
+  };
+  EXPECT_TRUE(isMarker(*again));
+  EXPECT_FALSE(isMarker(*test::OpenNegative(other)));
+  manager.ForgetAutoCAWarps();
+  EXPECT_EQ(manager.FindAutoCAWarp(key), nullptr);
+  EXPECT_FALSE(isMarker(*again));
 }
 
 /// The median length of the tiles' shifts in the compared planes, in pixels of the picture.
