@@ -444,6 +444,7 @@ TEST(Render, TwoOpeningsOfOneFileEachRenderTheirOwnSettings) {
     std::array<zv_params, 2> settings;
     std::array<Pixels, 2> expected;
     for (size_t i = 0; i < 2; ++i) {
+      // A little distortion, so that the warped source is kept as well.
       settings[i] = SettingsFor(*openings[i],
                                 {{kExposure2012, 20}, {kLuminanceSmoothing, 30}, {kLensManualDistortionAmount, 10}});
       settings[i].fView.SetRenderKind(RenderKind::kScreen);
