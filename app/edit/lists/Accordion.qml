@@ -83,9 +83,15 @@ ScrollViewer {
                                 required property int index
                                 readonly property bool folding: !section.open // qmllint disable unqualified
 
-                                // The arrows move through the grid, and stay with it at its edges.
+                                // The arrows move through the grid, and stay with it at its edges. As in a group of
+                                // radio buttons, the one they move to is chosen, so that the keyboard is always on
+                                // what the picture shows and Enter has nothing else to apply.
                                 function step(event, offset) {
-                                    thumbnails.itemAt(index + offset)?.forceActiveFocus(Qt.TabFocusReason) // qmllint disable unqualified
+                                    const next = thumbnails.itemAt(index + offset) as Thumbnail // qmllint disable unqualified
+                                    if (next) {
+                                        next.forceActiveFocus(Qt.TabFocusReason)
+                                        next.press()
+                                    }
                                     event.accepted = true
                                 }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 #include "edit/edit_test.h"
+#include "edit/lists/lists_state.h"
 
 namespace test {
 namespace {
@@ -93,6 +94,31 @@ TEST_F(ControlsTest, AClickedLookTakesTheArrowsAndNoToolPassesThemOn) {
   Press(Qt::Key_Right);
   WaitUntilIdle();
   EXPECT_TRUE(Shows("Save your edits?"));
+}
+
+TEST_F(ControlsTest, TheArrowsChooseTheLookTheyMoveToAndEnterKeepsIt) {
+  const auto chosen = [] { return Find("looksSlider").property("model").value<SliderState*>()->Label(); };
+  Choose("Looks");
+  Choose("Charm category");
+  Choose("Charm 1 thumbnail");
+  Press(Qt::Key_Right);
+  WaitUntilIdle();
+  EXPECT_EQ(FocusName(), "Charm 2 thumbnail");
+  EXPECT_TRUE(Find("Charm 2 thumbnail").property("selected").toBool());
+  EXPECT_FALSE(Find("Charm 1 thumbnail").property("selected").toBool());
+  EXPECT_EQ(chosen(), "Charm 2");
+
+  // Down goes a row on, and Enter then applies nothing but what the keyboard is on.
+  Press(Qt::Key_Down);
+  Press(Qt::Key_Return);
+  WaitUntilIdle();
+  EXPECT_EQ(FocusName(), "Charm 4 thumbnail");
+  EXPECT_EQ(chosen(), "Charm 4");
+  Press(Qt::Key_Left);
+  Press(Qt::Key_Enter);
+  WaitUntilIdle();
+  EXPECT_EQ(chosen(), "Charm 3");
+  EXPECT_TRUE(Find("Charm 3 thumbnail").property("selected").toBool());
 }
 
 TEST_F(ControlsTest, ACollapsedGroupsSliderGivesUpTheKeyboard) {
