@@ -78,30 +78,70 @@ class Dialog : public Kiravo::UserControl {
 class DialogTurns : public QObject {
  public:
   static DialogTurns& Current() {
+    if (!Existing())
+      Existing() = &static_cast<DialogTurns&>(AppWindow::Current().AddOverlay(std::make_unique<DialogTurns>()));
+    return *Existing();
+  }
+
+  /// Null once the window has been cleared, with the dialogs and their turns.
+  static QPointer<DialogTurns>& Existing() {
     static QPointer<DialogTurns> current;
-    if (!current)
-      current = &static_cast<DialogTurns&>(AppWindow::Current().AddOverlay(std::make_unique<DialogTurns>()));
-    return *current;
+    return current;
   }
 
   Completion<Answer> Ask(const DialogOptions& options, std::optional<TextFieldOptions> field = {}) {
     Completion<Answer> answer;
-    const auto same = [&](const Request& request) { return !field && !request.field && request.options == options; };
+    const auto same = [&](const Request& request) {
+      return !request.ownTurn && !field && !request.field && request.options == options;
+    };
     if (const auto merged = std::ranges::find_if(fRequests, same); merged != fRequests.end()) {
       merged->callers.push_back(answer);
       return answer;
     }
-    fRequests.push_back({options, std::move(field), {answer}});
-    if (fRequests.size() == 1) ShowFirst();
+    Queue({.options = options, .field = std::move(field), .callers = {answer}});
     return answer;
   }
 
+  /// Yields the turn's number once it has come.
+  Completion<int> AskForOwnTurn() {
+    Completion<int> turn;
+    Queue({.ownTurn = OwnTurn{++fLastTurn, turn}});
+    return turn;
+  }
+
+  void EndOwnTurn(int number) {
+    const auto isTurn = [number](const Request& request) {
+      return request.ownTurn && request.ownTurn->number == number;
+    };
+    const auto turn = std::ranges::find_if(fRequests, isTurn);
+    if (turn == fRequests.end()) return;
+    if (turn != fRequests.begin() || !fFirstShown) {
+      fRequests.erase(turn);
+      return;
+    }
+    OnAnswered({kDialogDismissed, {}});
+  }
+
  private:
+  struct OwnTurn {
+    int number;
+    Completion<int> started;
+  };
   struct Request {
     DialogOptions options;
     std::optional<TextFieldOptions> field;
     std::vector<Completion<Answer>> callers;
+    // A dialog of its own markup, which its caller shows and ends.
+    std::optional<OwnTurn> ownTurn;
+    // Asked for by an entry of a flyout, which stays open under it.
+    bool fromFlyout = false;
   };
+
+  void Queue(Request request) {
+    request.fromFlyout = AppWindow::Current().IsHandlingFlyoutInput();
+    fRequests.push_back(std::move(request));
+    if (fRequests.size() == 1) ShowFirst();
+  }
 
   void ShowFirst() {
     // A dialog of the desktop, such as that of printing, is up: the next waits for it to close.
@@ -112,8 +152,16 @@ class DialogTurns : public QObject {
       return;
     }
     fFirstShown = true;
-    AppWindow::Current().SetDialogShown(true);
+    AppWindow& window = AppWindow::Current();
+    // A menu that was open would stay under the dialog, out of use, until the dialog had been answered; unless the
+    // dialog is one of its entries' own, as that which asks whether to sign out.
     const Request& first = fRequests.front();
+    if (!first.fromFlyout) window.CloseFlyouts();
+    window.SetDialogShown(true);
+    if (first.ownTurn) {
+      first.ownTurn->started.Complete(first.ownTurn->number);
+      return;
+    }
     Dialog::Show(first.options, first.field, [turns = QPointer(this)](const Answer& answer) {
       if (turns) turns->OnAnswered(answer);
     });
@@ -137,6 +185,7 @@ class DialogTurns : public QObject {
   // The first is shown, or waits for a dialog of the desktop.
   std::deque<Request> fRequests;
   bool fFirstShown = false;
+  int fLastTurn = 0;
 };
 
 }  // namespace
@@ -146,6 +195,20 @@ Task<int> ShowDialog(const DialogOptions& options) {
   const Answer answer = co_await answered;
   co_return answer.button;
 }
+
+namespace detail {
+
+Task<int> WaitForDialogTurn() {
+  Completion<int> turn = DialogTurns::Current().AskForOwnTurn();
+  const int number = co_await turn;
+  co_return number;
+}
+
+void EndDialogTurn(int turn) {
+  if (DialogTurns* turns = DialogTurns::Existing()) turns->EndOwnTurn(turn);
+}
+
+}  // namespace detail
 
 Task<> ShowInfoDialog(QString title, QString text, QString buttonText) {
   DialogOptions options{.title = title, .text = text};

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <type_traits>
+
 #include "platform/async.h"
 
 namespace Kiravo {
@@ -37,6 +39,28 @@ Task<> ShowInfoDialog(QString title, QString text, QString buttonText = {});
 /// default button was chosen, else nothing.
 Task<std::optional<QString>> AskForText(const DialogOptions& options, QString placeholder, QString initialText = {});
 void AskForText(DialogOptions&&, QString, QString = {}) = delete;
+
+namespace detail {
+Task<int> WaitForDialogTurn();
+void EndDialogTurn(int turn);
+}  // namespace detail
+
+/// Shows a dialog of its own markup, such as the viewfinder, in its turn among the others: `show` is called once no
+/// other dialog is shown or waiting before it, and the next waits until the task that it returned has ended.
+template <class Show, class Shown = std::invoke_result_t<Show&>>
+Shown ShowInDialogTurn(Show show) {
+  const int turn = co_await detail::WaitForDialogTurn();
+  struct TurnEnd {
+    int turn;
+    ~TurnEnd() { detail::EndDialogTurn(turn); }
+  } const end{turn};
+  Shown shown = show();
+  if constexpr (std::is_void_v<typename Shown::value_type>) {
+    co_await shown;
+  } else {
+    co_return co_await shown;
+  }
+}
 
 /// Asks whether to open a raw picture without its camera profile.
 Task<bool> AskToContinueWithoutCameraProfile();

@@ -61,11 +61,16 @@ class DeviceCamera : public Camera {
 std::unique_ptr<Camera> Camera::CreateDefault() { return std::make_unique<DeviceCamera>(); }
 
 Task<std::optional<QString>> ShowCameraDialog() {
-  // The other backend needs plug-ins that are often not installed.
-  if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-  Completion<QString> photo;
-  AppWindow::Current().AddOverlay(std::make_unique<CameraDialog>(photo));
-  const QString path = co_await photo;
+  const auto showViewfinder = []() -> Task<QString> {
+    // The other backend needs plug-ins that are often not installed.
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    Completion<QString> photo;
+    AppWindow::Current().AddOverlay(std::make_unique<CameraDialog>(photo));
+    const QString taken = co_await photo;
+    co_return taken;
+  };
+  Task<QString> shown = ShowInDialogTurn(showViewfinder);
+  const QString path = co_await shown;
   if (path.isEmpty()) co_return std::nullopt;
   co_return path;
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr QSize kMinimumSize(900, 600);
 constexpr QSize kPreferredSize(1360, 820);
+// A popup's close policy: the flags of a press or a release outside it or outside its parent.
+constexpr int kClosesOnPressOutside = 0x1 | 0x2 | 0x4 | 0x8;
 
 }  // namespace
 
@@ -81,6 +83,42 @@ void AppWindow::SetDialogShown(bool shown) {
   if (std::exchange(fDialogShown, shown) != shown) emit DialogShownChanged();
 }
 
+std::vector<QQuickItem*> AppWindow::OpenFlyouts() const {
+  std::vector<QQuickItem*> flyouts;
+  for (const QQuickItem* layer : contentItem()->childItems()) {
+    if (!layer->inherits("QQuickOverlay")) continue;
+    for (QQuickItem* item : layer->childItems()) {
+      const QObject* popup = item->parent();
+      if (item->isVisible() && item->inherits("QQuickPopupItem") && popup &&
+          popup->property("closePolicy").toInt() & kClosesOnPressOutside) {
+        flyouts.push_back(item);
+      }
+    }
+  }
+  return flyouts;
+}
+
+void AppWindow::CloseFlyouts() {
+  for (const QQuickItem* flyout : OpenFlyouts()) QMetaObject::invokeMethod(flyout->parent(), "close");
+}
+
+template <class Handle>
+bool AppWindow::HandleInput(std::optional<QPointF> point, Handle handle) {
+  bool inFlyout = false;
+  for (const QQuickItem* flyout : OpenFlyouts()) {
+    if (point) {
+      inFlyout |= flyout->contains(flyout->mapFromScene(*point));
+    } else {
+      for (const QQuickItem* item = activeFocusItem(); item && !inFlyout; item = item->parentItem())
+        inFlyout = item == flyout;
+    }
+  }
+  const bool wasInFlyout = std::exchange(fHandlingFlyoutInput, inFlyout);
+  const bool handled = handle();
+  fHandlingFlyoutInput = wasInFlyout;
+  return handled;
+}
+
 bool AppWindow::IsPopupOpen() const {
   for (const QQuickItem* item = activeFocusItem(); item; item = item->parentItem()) {
     if (item->inherits("QQuickPopupItem")) return true;
@@ -138,6 +176,23 @@ void AppWindow::mousePressEvent(QMouseEvent* event) {
   } else {
     QQuickWindow::mousePressEvent(event);
   }
+}
+
+bool AppWindow::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return HandleInput({}, [&] { return QQuickWindow::event(event); });
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchEnd: {
+      auto& pointer = static_cast<QPointerEvent&>(*event);
+      if (pointer.pointCount() == 0) break;
+      return HandleInput(pointer.point(0).scenePosition(), [&] { return QQuickWindow::event(event); });
+    }
+    default: break;
+  }
+  return QQuickWindow::event(event);
 }
 
 void AppWindow::resizeEvent(QResizeEvent* event) {

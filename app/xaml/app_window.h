@@ -4,6 +4,8 @@
 #include <QQuickWindow>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QJSEngine;
 class QQmlEngine;
@@ -48,6 +50,12 @@ class AppWindow : public QQuickWindow {
   Q_INVOKABLE void requestBack() { emit BackRequested(); }
   bool IsDialogShown() const { return fDialogShown; }
   void SetDialogShown(bool shown);
+  /// Closes the flyouts and menus that are open, which a click elsewhere would close: a dialog that comes up is not
+  /// to be shown over one.
+  void CloseFlyouts();
+  /// A click or a key that landed in an open flyout is being handled: a dialog that it asks for belongs to the flyout,
+  /// which stays under it.
+  bool IsHandlingFlyoutInput() const { return fHandlingFlyoutInput; }
 
  signals:
   void SizeChanged();
@@ -64,10 +72,16 @@ class AppWindow : public QQuickWindow {
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool IsPopupOpen() const;
+  /// The items of the open popups that a click elsewhere closes.
+  std::vector<QQuickItem*> OpenFlyouts() const;
+  /// Handles an event of the pointer at `point`, or of the keyboard.
+  template <class Handle>
+  bool HandleInput(std::optional<QPointF> point, Handle handle);
   /// A control that was hidden while it had the keyboard would go on taking the keys unseen. They go to the nearest
   /// of the elements that hold it that is still shown.
   void TakeKeyboardFromHiddenControl();
@@ -77,6 +91,7 @@ class AppWindow : public QQuickWindow {
   bool fBackButtonVisible = false;
   bool fDialogShown = false;
   bool fClosingConfirmed = false;
+  bool fHandlingFlyoutInput = false;
 };
 
 /// Markup sees the window as the singleton `AppWindow`. Qt 6.4 would make a window of its own for a class that can be

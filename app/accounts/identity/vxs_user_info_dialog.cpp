@@ -2,6 +2,7 @@
 
 #include "accounts/connection_ids.h"
 #include "accounts/facebook/fb_component_types.h"
+#include "controls/dialogs.h"
 #include "platform/http_client.h"
 #include "xaml/app_window.h"
 
@@ -34,12 +35,21 @@ Task<bool> VxsUserInfoDialog::ShowForAuthorization(QUrl startAddress, QString en
 
   // The page's own links and forms lead back to the service.
   fWebView.ShowHtml(QString::fromUtf8(reply->body), startAddress);
+  const auto showPage = [dialog = QPointer(this)]() -> Task<> {
+    if (!dialog) throw OwnerDestroyed();
+    return dialog->ShowPage();
+  };
+  Task<> shown = ShowInDialogTurn(showPage);
+  co_await WhileAlive(this, std::move(shown));
+  co_return true;
+}
+
+Task<> VxsUserInfoDialog::ShowPage() {
   setParentItem(AppWindow::Current().contentItem());
   Completion<bool> closed;
   fClosed = closed;
   fPopup.Show();
   co_await closed;
-  co_return true;
 }
 
 bool VxsUserInfoDialog::IsEndOfAuthorization(const QUrl& target, const QString& endMarker) {

@@ -34,6 +34,8 @@ class VxsUserInfoDialog : public Kiravo::UserControl {
 
  private:
   ConnectionTable Connections();
+  /// Over the window, until the user or the service ends it.
+  Task<> ShowPage();
   void WebView_NavigationStarting(QObject* request);
   void CancelButtonClicked();
   void Close();

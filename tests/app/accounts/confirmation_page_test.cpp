@@ -1,5 +1,6 @@
 #include "accounts/identity/vxs_user_info_dialog.h"
 #include "accounts_test.h"
+#include "controls/dialogs.h"
 #include "platform/failures.h"
 #include "xaml/xaml_error.h"
 #include "xaml/xaml_type.h"
@@ -90,6 +91,25 @@ TEST_F(ConfirmationPage, CancellingThePageIsAFailureWithoutMessage) {
   EXPECT_TRUE(fIdentity.RequestsTo("/vxs/confirm").isEmpty());
   EXPECT_TRUE(fIdentity.RequestsTo("/vxs/token/v1").isEmpty());
   EXPECT_FALSE(Shows("servicePage"));
+}
+
+TEST_F(ConfirmationPage, ThePageWaitsForTheDialogBeforeIt) {
+  ServePage("/vxs/confirm");
+  Start();
+  Task<> before = ShowInfoDialog("This photo can’t be opened", {});
+  Find("This photo can’t be opened");
+  VxsConnection& connection = RestoredConnection();
+  QObject::connect(&connection, &VxsConnection::SignInCompleted, &connection,
+                   [this](const QString& name) { fSignInResults << name; });
+  Detach(connection.SignInWithSocialProvider(SocialProvider::GOOGLE, "g-id"), "SignInWithSocialProvider");
+  ASSERT_TRUE(WaitUntil([&] { return !fIdentity.RequestsTo("/vxs/authorize").isEmpty(); }));
+  Settle();
+  EXPECT_FALSE(Shows("servicePage"));
+  Click("OK");
+  Await(std::move(before));
+  LoadedPage();
+  Click("Cancel");
+  EXPECT_EQ(Result(), "");
 }
 
 TEST_F(ConfirmationPage, ARefusalOrAPageThatCannotBeHadFailsWithTheNetworkMessage) {

@@ -105,6 +105,52 @@ TEST_F(Controls, DialogsTakeTurnsAndOneThatSaysTheSameIsShownOnce) {
   EXPECT_FALSE(Window().IsDialogShown());
 }
 
+TEST_F(Controls, ADialogThatComesUpClosesAnOpenMenu) {
+  Click("Settings");
+  ASSERT_TRUE(Shows("Preferences"));
+  // As when a second start hands in a file that cannot be opened.
+  const DialogOptions failure{.title = "This photo can’t be opened"};
+  Task<int> failed = ShowDialog(failure);
+  Find("This photo can’t be opened");
+  Screenshot("dialog_over_menu");
+  EXPECT_FALSE(Shows("Preferences"));
+  Click("OK");
+  EXPECT_EQ(Await(std::move(failed)), 0);
+  EXPECT_FALSE(Shows("Preferences"));
+  Click("Settings");
+  EXPECT_TRUE(Shows("Preferences"));
+}
+
+TEST_F(Controls, ADialogOfItsOwnTakesItsTurnAmongTheOthers) {
+  const DialogOptions before{.title = "This photo can’t be opened"};
+  const DialogOptions after{.title = "No camera found"};
+  Task<int> first = ShowDialog(before);
+  Completion<bool> closed;
+  bool shown = false;
+  const auto show = [&]() -> Task<bool> {
+    shown = true;
+    const bool answer = co_await closed;
+    co_return answer;
+  };
+  Task<bool> own = ShowInDialogTurn(show);
+  Settle();
+  EXPECT_FALSE(shown);
+  Click("OK");
+  EXPECT_EQ(Await(std::move(first)), 0);
+  ASSERT_TRUE(WaitUntil([&] { return shown; }));
+  EXPECT_TRUE(Window().IsDialogShown());
+
+  // The next waits until the one of its own has ended.
+  Task<int> next = ShowDialog(after);
+  Settle();
+  EXPECT_FALSE(Shows("No camera found"));
+  closed.Complete(true);
+  EXPECT_TRUE(Await(std::move(own)));
+  Click("OK");
+  EXPECT_EQ(Await(std::move(next)), 0);
+  EXPECT_FALSE(Window().IsDialogShown());
+}
+
 TEST_F(Controls, ADialogWaitsForOneOfTheDesktopToClose) {
   const std::unique_ptr<FilePicker> picker = FilePicker::CreateDefault();
   const FilePickerOptions save{.title = "Save", .typeName = "JPEG"};

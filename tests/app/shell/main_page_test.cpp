@@ -1,5 +1,6 @@
 #include <QUrlQuery>
 
+#include "controls/dialogs.h"
 #include "controls/web_view.h"
 #include "services/new_image_data.h"
 #include "shell/camera.h"
@@ -103,11 +104,22 @@ TEST_F(MainPageTest, SaysSoWhenThereIsNoCamera) {
   EXPECT_FALSE(Await(std::move(photo)));
 
   TolerateWarnings();  // The multimedia libraries complain of whatever hardware they miss.
+  // The viewfinder takes its turn among the dialogs, and the next waits for it.
+  Task<> before = ShowInfoDialog("This photo can’t be opened", {});
   photo = ShowCameraDialog();
+  Settle();
+  EXPECT_FALSE(Shows("Take photo"));
+  Click("OK");
+  Await(std::move(before));
   EXPECT_FALSE(Find("Take photo").isEnabled());
   Screenshot("camera");
+  Task<> after = ShowInfoDialog("Another", {});
+  Settle();
+  EXPECT_FALSE(Shows("Another"));
   Press(Qt::Key_Escape);
   EXPECT_FALSE(Await(std::move(photo)));
+  Click("OK");
+  Await(std::move(after));
 }
 
 TEST_F(MainPageTest, HidesWhatNeedsAServiceUntilItIsConfigured) {
