@@ -5,6 +5,7 @@ import Kiravo
 DragArea {
     id: handle
     required property CropTool tool
+    required property real maximumReach
 
     // Of Qt.LeftEdge, Qt.TopEdge, Qt.RightEdge and Qt.BottomEdge.
     property int edges
@@ -12,7 +13,7 @@ DragArea {
     readonly property int across: edges & Qt.LeftEdge ? -1 : edges & Qt.RightEdge ? 1 : 0
     readonly property int down: edges & Qt.TopEdge ? -1 : edges & Qt.BottomEdge ? 1 : 0
     // How far the grip reaches to either side of an edge. A small box keeps its middle free to be moved by.
-    readonly property real reach: Math.min(30, parent.width / 4, parent.height / 4)
+    readonly property real reach: Math.min(maximumReach, parent.width / 4, parent.height / 4)
     readonly property color ink: activeFocus ? Theme.focus : containsMouse || pressed ? Theme.accentHover : Theme.overlayInk
     readonly property int thickness: 3
     readonly property int arm: Math.min(22, parent.width / 3, parent.height / 3)

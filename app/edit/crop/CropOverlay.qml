@@ -8,6 +8,8 @@ Item {
 
     readonly property CropTool tool: overlay.viewModel.Crop
     readonly property rect crop: overlay.tool.InternalBox
+    // How far a handle's grip reaches at most to either side of its edge.
+    readonly property real handleReach: 30
 
     component Shade: Rectangle { color: Qt.alpha(Theme.canvas, 0.7) }
     component Third: Rectangle { color: Theme.overlayGuide }
@@ -44,13 +46,13 @@ Item {
             border.width: box.activeFocus ? 2 : 1
         }
 
-        CropHandle { tool: overlay.tool; objectName: "handleT"; edges: Qt.TopEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleB"; edges: Qt.BottomEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleL"; edges: Qt.LeftEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleR"; edges: Qt.RightEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleTL"; edges: Qt.TopEdge | Qt.LeftEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleTR"; edges: Qt.TopEdge | Qt.RightEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleBL"; edges: Qt.BottomEdge | Qt.LeftEdge }
-        CropHandle { tool: overlay.tool; objectName: "handleBR"; edges: Qt.BottomEdge | Qt.RightEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleT"; edges: Qt.TopEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleB"; edges: Qt.BottomEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleL"; edges: Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleR"; edges: Qt.RightEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleTL"; edges: Qt.TopEdge | Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleTR"; edges: Qt.TopEdge | Qt.RightEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleBL"; edges: Qt.BottomEdge | Qt.LeftEdge }
+        CropHandle { tool: overlay.tool; maximumReach: overlay.handleReach; objectName: "handleBR"; edges: Qt.BottomEdge | Qt.RightEdge }
     }
 }

@@ -7,6 +7,8 @@ Item {
     visible: !AppWindow.dialogShown
     // A new notice takes the place of the one before.
     property Item newest
+    // Of the notice that is shown, or of the coach mark: for finding it a place.
+    readonly property size noticeSize: Qt.size((newest ?? coachMark).width, (newest ?? coachMark).height)
 
     // A dialog ends the notice that was up, which would only come back once the dialog had been dealt with.
     Connections {
@@ -67,6 +69,7 @@ Item {
 
     Notice {
         id: coachMark
+        objectName: "coachMark"
 
         Icon { name: "lightbulb"; size: 18; color: Theme.accent }
         Words { Markup.connection: EditConnection.CoachMarkText }
@@ -87,6 +90,7 @@ Item {
 
     Notice {
         id: navigationError
+        objectName: "navigationError"
 
         Icon { name: "info"; size: 18; color: Theme.textMuted }
         Words { Markup.connection: EditConnection.NavigationErrorText }

@@ -79,7 +79,7 @@ Item {
         }
         PictureGestures { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.IsImageZoomEnabled }
         RadialOverlay { viewModel: area.viewModel; anchors.fill: parent }
-        CropOverlay { viewModel: area.viewModel; anchors.fill: parent }
+        CropOverlay { id: cropOverlay; viewModel: area.viewModel; anchors.fill: parent }
     }
 
     TextBlock {
@@ -91,9 +91,23 @@ Item {
     HoverHandler { id: pointer }
     NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.OpenTool !== EditTool.Crop; pointerIsNear: pointer.hovered }
     Hints {
-        // Below the tooltips of the bar above, and below whatever else is up there.
-        y: area.viewModel.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid : 5 * Theme.grid
-        width: parent.width
+        // Over the crop box they keep clear of its edges and of the handles, which reach beyond them: inside the box
+        // below its top handles, else below the box. The crop tool shows the picture unzoomed, so the box is in this
+        // item's coordinates.
+        readonly property rect box: area.viewModel.OpenTool === EditTool.Crop ? area.viewModel.Crop.InternalBox
+                                                                                 : Qt.rect(0, 0, 0, 0)
+        readonly property real clearance: cropOverlay.handleReach + Theme.grid
+        readonly property bool fitsInBox: box.height >= 2 * clearance + noticeSize.height
+                                          && box.width >= 2 * clearance + noticeSize.width
+        readonly property bool fitsBelowBox: box.y + box.height + clearance + noticeSize.height <= area.height
+
+        x: box.width > 0 && fitsInBox ? box.x : 0
+        width: box.width > 0 && fitsInBox ? box.width : parent.width
+        // Elsewhere below the tooltips of the bar above, and below whatever else is up there.
+        y: box.width > 0 && (fitsInBox || !fitsBelowBox) ? box.y + clearance
+           : box.width > 0 ? box.y + box.height + clearance
+           : area.viewModel.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid
+           : 5 * Theme.grid
     }
 
     StatusChip {

@@ -221,6 +221,45 @@ TEST_F(OverlaysTest, EachHintIsShownOnlyUntilItHasServed) {
   EXPECT_FALSE(Shows(kCropHint) || Shows(kFolderHint));
 }
 
+TEST_F(OverlaysTest, TheNoticesOverTheCropBoxCoverNeitherItsEdgesNorItsHandles) {
+  const auto expectClear = [](const char* notice) {
+    Settle();
+    const QQuickItem& shown = Find(notice);
+    const QRectF place = shown.mapRectToScene(QRectF(0, 0, shown.width(), shown.height()));
+    const QQuickItem& box = Find("cropBox");
+    const QRectF edges = box.mapRectToScene(QRectF(0, 0, box.width(), box.height()));
+    EXPECT_TRUE(QRectF(Window().contentItem()->boundingRect()).contains(place)) << notice;
+    for (const QRectF edge : {QRectF(edges.left(), edges.top() - 1, edges.width(), 2),
+                              QRectF(edges.left(), edges.bottom() - 1, edges.width(), 2),
+                              QRectF(edges.left() - 1, edges.top(), 2, edges.height()),
+                              QRectF(edges.right() - 1, edges.top(), 2, edges.height())}) {
+      EXPECT_FALSE(place.intersects(edge)) << notice;
+    }
+    for (const char* name :
+         {"handleT", "handleB", "handleL", "handleR", "handleTL", "handleTR", "handleBL", "handleBR"}) {
+      const QQuickItem& handle = Find(name);
+      EXPECT_FALSE(place.intersects(handle.mapRectToScene(QRectF(0, 0, handle.width(), handle.height()))))
+          << notice << " over " << name;
+    }
+  };
+  fWantsHints = true;
+  Open(WritePicture("a.jpg"));
+  // The window's first size, at which the box reaches up to the notices' usual place.
+  Resize(1360, 820);
+  Choose("Crop");
+  Screenshots("crop_tip");
+  expectClear("coachMark");
+
+  // A box too small to hold a notice has it below.
+  DragBy("handleTL", {200, 120});
+  DragBy("handleBR", {-200, -120});
+  Choose("Done");
+  Choose("Crop");
+  Press(Qt::Key_Right);
+  Screenshots("crop_notice_small_box");
+  expectClear("navigationError");
+}
+
 TEST_F(OverlaysTest, TheSettingsCoverThePageAndKeepTheKeysFromIt) {
   WritePicture("b.jpg");
   Open(WritePicture("a.jpg"));
