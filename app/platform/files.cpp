@@ -46,6 +46,16 @@ bool CopyFileContent(const QString& source, const QString& destination) {
 
 QString UniqueNameDigits() { return QUuid::createUuid().toString(QUuid::Id128); }
 
+QString FreeFileName(const QString& folder, const QString& name) {
+  const QDir directory(folder);
+  const QFileInfo wanted(name);
+  QString free = name;
+  for (int number = 2; directory.exists(free); ++number) {
+    free = QString("%1 (%2).%3").arg(wanted.completeBaseName(), QString::number(number), wanted.suffix());
+  }
+  return free;
+}
+
 bool IsPlainFileName(const QString& name) {
   const auto isForbidden = [](QChar c) { return c == '/' || c == '\\' || c.category() == QChar::Other_Control; };
   return !name.isEmpty() && !name.startsWith('.') && std::none_of(name.begin(), name.end(), isForbidden);

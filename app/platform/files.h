@@ -18,6 +18,9 @@ bool CopyFileContent(const QString& source, const QString& destination);
 /// 32 hexadecimal digits that no other file's name holds.
 QString UniqueNameDigits();
 
+/// `name`, or the first of it with " (2)", " (3)", ... before its suffix that the folder has no entry of.
+QString FreeFileName(const QString& folder, const QString& name);
+
 /// True when `name` can only name an entry of the folder it is joined to: it holds no separator or control character
 /// and does not start with a dot.
 bool IsPlainFileName(const QString& name);

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/desktop/tile_updater.h"
+#include "platform/files.h"
 #include "platform/package.h"
 #include "services/application_settings.h"
 
@@ -34,12 +35,7 @@ QStringList StoredAddresses() {
 
 QString NewPicturePath(const QString& savedPath) {
   const QDir folder = Folder();
-  const QFileInfo saved(savedPath);
-  QString name = saved.fileName();
-  for (int number = 2; folder.exists(name); ++number) {
-    name = QString("%1 (%2).%3").arg(saved.completeBaseName(), QString::number(number), saved.suffix());
-  }
-  return folder.filePath(name);
+  return folder.filePath(FreeFileName(folder.path(), QFileInfo(savedPath).fileName()));
 }
 
 void UpdateLiveTile(const QString& path) {

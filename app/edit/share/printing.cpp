@@ -77,7 +77,8 @@ Task<> EditPage::PrintPicture() {
     ShowPrintError("PrintFailureError");
     co_return;
   }
-  OnPrintTaskCompleted(co_await Service<Printer>().Print(picture, Package::kDisplayName));
+  OnPrintTaskCompleted(
+      co_await Service<Printer>().Print(picture, Package::kDisplayName, SuggestedPrintFile(fViewModel.ImageName())));
 }
 
 }  // namespace Kiravo

@@ -25,6 +25,10 @@ struct PrintPageLayout {
   QSizeF PrintableSize;
 };
 
+/// A PDF file in the documents folder, else in the home folder, named for the picture, that is not there yet: a print
+/// never replaces an earlier one unasked.
+QString SuggestedPrintFile(const QString& pictureName);
+
 class Printer {
  public:
   static std::unique_ptr<Printer> CreateDefault();
@@ -32,8 +36,9 @@ class Printer {
 
   virtual bool IsSupported() const { return true; }
 
-  /// Lets the user choose a printer, or a PDF file, and prints the picture on one page.
-  virtual Task<PrintOutcome> Print(QImage picture, QString jobTitle) = 0;
+  /// Lets the user choose a printer, or a PDF file, and prints the picture on one page. Where the desktop has no
+  /// printer but a PDF file, the file offered is `fileName`.
+  virtual Task<PrintOutcome> Print(QImage picture, QString jobTitle, QString fileName) = 0;
 
  protected:
   static bool PaintPage(QPagedPaintDevice& page, const QImage& picture);

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 #include <QDir>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -288,6 +289,25 @@ TEST_F(SavingTest, PrintsTheEditedPictureWhichStillCountsAsUnsaved) {
 
   Choose("Back");
   Find(kQuestion);
+}
+
+TEST_F(SavingTest, APrintToAFileIsOfferedUnderThePhotosNameAndNeverOverAnEarlierOne) {
+  Open(WritePicture("lake.jpg"));
+  const QString home = QDir::homePath();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  ASSERT_FALSE(QDir(documents).exists());
+  const auto print = [this] {
+    Press(Qt::CTRL | Qt::Key_P);
+    WaitUntilIdle();
+    return fDesktop.printFilesOffered.value(fDesktop.printFilesOffered.size() - 1);
+  };
+  EXPECT_EQ(print(), home + "/lake.pdf");
+  QDir().mkpath(documents);
+  EXPECT_EQ(print(), documents + "/lake.pdf");
+  QFile(documents + "/lake.pdf").open(QIODevice::WriteOnly);
+  QFile(documents + "/lake (2).pdf").open(QIODevice::WriteOnly);
+  EXPECT_EQ(print(), documents + "/lake (3).pdf");
+  EXPECT_EQ(fDesktop.printFilesOffered.size(), 3);
 }
 
 TEST_F(SavingTest, NothingIsPrintedOrSharedWhenThePictureCannotBeWritten) {

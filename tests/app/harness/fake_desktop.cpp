@@ -72,7 +72,8 @@ struct FakeNotifier : Fake<ToastNotifier> {
 
 struct FakePrinter : Fake<Printer> {
   using Fake::Fake;
-  Task<PrintOutcome> Print(QImage picture, QString) override {
+  Task<PrintOutcome> Print(QImage picture, QString, QString fileName) override {
+    desktop.printFilesOffered << fileName;
     if (desktop.printToPdf.isEmpty()) return Later(PrintOutcome::kCancelled);
     desktop.printed << picture;
     QPdfWriter page(desktop.printToPdf);

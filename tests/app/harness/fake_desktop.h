@@ -30,6 +30,8 @@ struct FakeDesktop {
   /// The PDF file that printing writes; while it is empty the user cancels.
   QString printToPdf;
   QList<QImage> printed;
+  /// The PDF files that the print dialogs offered.
+  QStringList printFilesOffered;
 
   Kiravo::ShareOutcome shareOutcome = Kiravo::ShareOutcome::kOffered;
   QStringList sharedFiles;

@@ -122,9 +122,9 @@ TEST_F(Services, PrintingFailsWhenThePageCannotBeWritten) {
   QImage picture(30, 20, QImage::Format_RGB32);
   picture.fill(Qt::red);
   fDesktop.printToPdf = ScratchPath("page.pdf");
-  EXPECT_EQ(Await(Service<Printer>().Print(picture, "Job")), PrintOutcome::kSubmitted);
+  EXPECT_EQ(Await(Service<Printer>().Print(picture, "Job", {})), PrintOutcome::kSubmitted);
   fDesktop.printToPdf = ScratchPath("missing/page.pdf");
-  EXPECT_EQ(Await(Service<Printer>().Print(picture, "Job")), PrintOutcome::kFailed);
+  EXPECT_EQ(Await(Service<Printer>().Print(picture, "Job", {})), PrintOutcome::kFailed);
 }
 
 class CameraProfiles : public AppTest {
