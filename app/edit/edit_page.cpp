@@ -104,15 +104,18 @@ void EditPage::OnKeyDown(QKeyEvent* event) {
 void EditPage::OnBackRequested() {
   if (fPreferencesPanel->isVisible()) return ClosePreferences();
   if (IsBusy() || IsCovered() || fViewModel.LeaveOriginalView()) return;
-  if (GetFrame()->CanGoBack()) PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kBackButton);
+  PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kBackButton);
 }
 
 void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.BetaUserIAMVisibility()); }
 
 void EditPage::LeaveAfterCleanUp() {
-  if (!fViewModel.IsCleanupDoneCompleted() || GetFrame()->GoBack()) return;
-  // The page was opened from outside. It stays only while its folder has other pictures to go on to.
-  if (!fViewModel.HasPreviousImage() && !fViewModel.HasNextImage()) GetFrame()->Navigate(kMainPageType);
+  if (!fViewModel.IsCleanupDoneCompleted()) return;
+  const bool byBack = std::exchange(fViewModel.LeavingByBack, false);
+  if (GetFrame()->GoBack()) return;
+  // The page was opened from outside, and has no page before it: Back leads to the main page. After a picture that
+  // could not be opened the page stays while its folder has other pictures to go on to.
+  if (byBack || (!fViewModel.HasPreviousImage() && !fViewModel.HasNextImage())) GetFrame()->Navigate(kMainPageType);
 }
 
 Task<> EditPage::ShowImageOpenErrorDialog() {

@@ -254,6 +254,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   const RelayCommand SavePictureCommand{[this] { Detach(SavePicture(), "EditPageViewModel::SavePicture"); }};
   SaveWorkflowSource PostSaveWorkflow = SaveWorkflowSource::kNone;
+  /// The editor is being left because the user went back, not because its picture could not be opened.
+  bool LeavingByBack = false;
 
   // ---- settings/: signing in ----
 

@@ -165,7 +165,7 @@ Task<> EditPageViewModel::SavePicture() {
 
 void EditPageViewModel::RunPostSaveWorkflow() {
   switch (std::exchange(PostSaveWorkflow, SaveWorkflowSource::kNone)) {
-    case SaveWorkflowSource::kBackButton: return BackButtonCommand.Execute();
+    case SaveWorkflowSource::kBackButton: LeavingByBack = true; return BackButtonCommand.Execute();
     case SaveWorkflowSource::kCloseWindow: return AppWindow::Current().CloseNow();
     case SaveWorkflowSource::kPrevNavigation: return OpenPreviousImage();
     case SaveWorkflowSource::kNextNavigation: return OpenNextImage();

@@ -100,6 +100,31 @@ TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
   EXPECT_EQ(Window().title(), "Kiravo");
 }
 
+TEST_F(OpeningTest, BackFromAPhotoHandedInLeadsToTheMainPageThroughTheQuestionAboutEdits) {
+  WritePicture("b.png");
+  Open(WritePicture("a.png"));
+  Choose("Adjust");
+  Slide("firstSlider", 0.8);
+  WaitUntilIdle();
+  Press(Qt::ALT | Qt::Key_Left);
+  Find("Save your edits?");
+  Choose("Cancel");
+  WaitUntilIdle();
+  EXPECT_TRUE(ViewModel().HasPicture());
+  EXPECT_EQ(CurrentPageType(), kEditPageType);
+
+  Click(PointIn("picture"), Qt::BackButton);
+  Find("Save your edits?");
+  Choose("Don't Save");
+  EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+
+  // Without edits nothing is asked.
+  Quit();
+  Open(ScratchPath("b.png"));
+  Press(Qt::ALT | Qt::Key_Left);
+  EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+}
+
 TEST_F(OpeningTest, SaysWhatTheEngineKnowsOfWhyAPhotoCannotBeEdited) {
   constexpr int kCompressionVC5 = 9;
   SkipFirstRun();
