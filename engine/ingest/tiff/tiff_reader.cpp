@@ -114,7 +114,7 @@ class TIFFPixels {
   void ReadSamples() {
     RequireFormat(fIFD.fSamplesPerPixel >= ColorSamples(), "Too few samples for the colour model");
     const uint32_t bits = fIFD.fBitsPerSample[0];
-    if (bits < 8 || bits > 32 || (IsPalette() && bits != 8) || !SamplesShareOneDepth()) {
+    if (bits < 8 || fIFD.fHasDeeperSamples || (IsPalette() && bits != 8) || !SamplesShareOneDepth()) {
       ThrowDngError(kErrorUnsupportedBitDepth);
     }
     if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);

@@ -86,6 +86,8 @@ class dng_ifd {
   uint32_t fImageLength = 0;
   std::array<uint32_t, kMaxSamplesPerPixel> fBitsPerSample{};
   uint32_t fBitsPerSampleCount = 0;  ///< As stored; one value stands for every sample.
+  /// A depth above 32 bits was stored, for which fBitsPerSample holds 32; no reader takes such samples.
+  bool fHasDeeperSamples = false;
   uint32_t fCompression = kCompressionNone;
   uint32_t fPredictor = kPredictorNone;
   uint32_t fPhotometricInterpretation = kPhotometricUnknown;

@@ -10,19 +10,23 @@ namespace {
 
 constexpr uint32_t kMaxBitsPerSample = 32;
 
-/// There is room for four samples, so any further ones must be like the fourth.
+/// There is room for four samples, so any further ones must be like the fourth. Returns whether a value was above the
+/// limit, which stands in its place.
 bool ParsePerSample(dng_stream& stream, const TagEntry& tag, std::array<uint32_t, kMaxSamplesPerPixel>& values,
                     uint32_t limit = UINT32_MAX) {
   stream.RequireBytesLeft(tag.fCount, std::max(TagTypeSize(tag.fType), 1U));
+  bool wasCut = false;
   for (uint32_t i = 0; i < tag.fCount; ++i) {
-    const uint32_t value = std::min(stream.TagValue_uint32(tag.fType), limit);
+    const uint32_t stored = stream.TagValue_uint32(tag.fType);
+    wasCut |= stored > limit;
+    const uint32_t value = std::min(stored, limit);
     if (i < values.size()) {
       values[i] = value;
     } else {
       RequireFormat(value == values.back(), "Samples of different kinds");
     }
   }
-  return true;
+  return wasCut;
 }
 
 template <class T>
@@ -74,8 +78,12 @@ bool ParseSampleTag(dng_stream& stream, const TagEntry& tag, dng_ifd& ifd) {
     case kTagSamplesPerPixel: return read(ifd.fSamplesPerPixel);
     case kTagBitsPerSample:
       ifd.fBitsPerSampleCount = tag.fCount;
-      return ParsePerSample(stream, tag, ifd.fBitsPerSample, kMaxBitsPerSample);
-    case kTagSampleFormat: ifd.fSampleFormatCount = tag.fCount; return ParsePerSample(stream, tag, ifd.fSampleFormat);
+      ifd.fHasDeeperSamples = ParsePerSample(stream, tag, ifd.fBitsPerSample, kMaxBitsPerSample);
+      return true;
+    case kTagSampleFormat:
+      ifd.fSampleFormatCount = tag.fCount;
+      ParsePerSample(stream, tag, ifd.fSampleFormat);
+      return true;
     case kTagExtraSamples: ifd.fExtraSamplesCount = tag.fCount; return read.UpTo(ifd.fExtraSamples);
     case kTagPlanarConfiguration: ifd.fPlanarConfiguration = PlanarConfiguration{read.Next<uint32_t>()}; return true;
     case kTagPhotometricInterpretation: return read(ifd.fPhotometricInterpretation);

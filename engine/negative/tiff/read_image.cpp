@@ -189,8 +189,8 @@ bool dng_read_image::CanRead(const dng_ifd& ifd) const {
   const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
-  return knownLayout && ifd.fUsesStrips != ifd.fUsesTiles && HasUniformSamples(ifd) && LocatesEveryTile(ifd) &&
-         CanReadTile(ifd);
+  return knownLayout && ifd.fUsesStrips != ifd.fUsesTiles && !ifd.fHasDeeperSamples && HasUniformSamples(ifd) &&
+         LocatesEveryTile(ifd) && CanReadTile(ifd);
 }
 
 bool dng_read_image::CanReadTile(const dng_ifd& ifd) const {

@@ -39,6 +39,8 @@ Bytes JudgeEncodeTIFF(const TIFFKind& kind, std::span<const uint8_t> pixel) {
   return ReadFile(path);
 }
 
+void Floats(TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP); }
+
 template <uint16_t kKind>
 void Extra(TIFF* tiff) {
   TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, std::array{kKind}.data());
@@ -50,7 +52,6 @@ TEST(TIFFReader, KnowsEveryColourModel) {
     red[7] = 200 * 257, green[7] = 100 * 257, blue[7] = 50 * 257;
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   };
-  const auto floats = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP); };
   BytePicture ink(1, 1, 4);
   ink.samples = {0, 255, 127, 55};
   const struct {
@@ -63,7 +64,7 @@ TEST(TIFFReader, KnowsEveryColourModel) {
       {{PHOTOMETRIC_MINISWHITE, 1}, {55}, {200}},
       {{PHOTOMETRIC_MINISBLACK, 1, 12}, {0x88, 0x88, 0x88}, {136}},
       {{PHOTOMETRIC_MINISBLACK, 1, 24}, {0, 0, 136}, {136}},
-      {{PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_NONE, floats}, {0, 0, 0, 0x3F}, {188}},
+      {{PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_NONE, Floats}, {0, 0, 0, 0x3F}, {188}},
       {{PHOTOMETRIC_PALETTE, 1, 8, COMPRESSION_PACKBITS, palette}, {7}, {200, 100, 50}},
       {{PHOTOMETRIC_SEPARATED, 4}, ink.samples, JudgePrint(ink).samples},
       // L* 50.2, a* 40 and b* -30.
@@ -85,6 +86,11 @@ TEST(TIFFReader, KnowsEveryColourModel) {
 TEST(TIFFReader, RefusesWhatItCannotShow) {
   const Bytes pixel = {1, 2, 3};
   EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, 4}, pixel)));
+  // Samples of 64 bits, which would be misread as two of 32.
+  const Bytes wide(8, 0x3F);
+  EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, 64}, wide)));
+  EXPECT_RAISES(kErrorUnsupportedBitDepth,
+                Open(JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, 64, COMPRESSION_NONE, Floats}, wide)));
   EXPECT_RAISES(kErrorUnsupportedColorMode, Open(JudgeEncodeTIFF({PHOTOMETRIC_ITULAB, 3}, pixel)));
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_CFA, 1}, pixel)));
   EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
