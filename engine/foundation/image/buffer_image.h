@@ -9,8 +9,6 @@ class zv_buffer_image final : public dng_image {
   explicit zv_buffer_image(const dng_pixel_buffer& buffer)
       : dng_image(buffer.Area(), buffer.Planes(), buffer.fPixelType), fBuffer(buffer) {}
 
-  const dng_pixel_buffer& Buffer() const { return fBuffer; }
-
   void AcquireTileBuffer(dng_tile_buffer& buffer, const dng_rect& area, bool dirty) const override {
     Require(fBounds.Contains(area), "Outside the buffer's pixels");
     buffer.Describe(fBuffer.View(area));

@@ -8,7 +8,6 @@
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
-#include "foundation/image/buffer_image.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "geometry/aberration/auto_ca_encoding.h"
@@ -72,19 +71,12 @@ class Band {
     fPlaneSize = size_t(fArea.PixelCount());
     fSamples.resize(fPlaneSize * planes);
     if (image.GetPixelType() == PixelType::kUint16) {
-      // The levels are made floats as the image would make them, by a vector routine: in place where the image holds
-      // them in one block, else from a copy.
-      const auto* const block = dynamic_cast<const zv_buffer_image*>(&image);
-      StackView<const uint16_t> levels;
-      if (block && block->Bounds().Contains(fArea)) {
-        levels = block->Buffer().Stack<uint16_t>(fArea.t, fArea.l);
-      } else {
-        fLevels.resize(fPlaneSize * planes);
-        dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kUint16, PlanarConfiguration::kPlanar, fLevels.data());
-        image.Get(buffer, EdgeOption::kRepeat);
-        levels = {fLevels.data(), fStride, static_cast<ptrdiff_t>(fPlaneSize)};
-      }
-      gConversionKernels.Convert16To32(levels, {fSamples.data(), fStride, static_cast<ptrdiff_t>(fPlaneSize)},
+      // The levels are copied as they stand and made floats as the image would make them, by a vector routine.
+      fLevels.resize(fPlaneSize * planes);
+      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kUint16, PlanarConfiguration::kPlanar, fLevels.data());
+      image.Get(buffer, EdgeOption::kRepeat);
+      const auto planeStep = static_cast<ptrdiff_t>(fPlaneSize);
+      gConversionKernels.Convert16To32({fLevels.data(), fStride, planeStep}, {fSamples.data(), fStride, planeStep},
                                        SizeOf(fArea), planes, UINT16_MAX);
     } else {
       dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());

@@ -6,9 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
-#include "foundation/image/buffer_image.h"
 #include "foundation/image/image.h"
-#include "foundation/scratch/scratch.h"
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/aberration/ca_study.h"
@@ -40,27 +38,6 @@ std::shared_ptr<const std::vector<uint16_t>> EncodedLevels(double blackLevel) {
   auto levels = std::make_shared<std::vector<uint16_t>>(UINT16_MAX + 1);
   for (size_t level = 0; level <= UINT16_MAX; ++level) (*levels)[level] = (*encode)[(*black)[level]];
   return levels;
-}
-
-/// The encoded picture that the study reads.
-struct StudyImage {
-  std::unique_ptr<dng_memory_block> fMemory;
-  std::unique_ptr<dng_image> fImage;
-};
-
-/// One that takes at most this share of the tiles' memory budget is one block of planes, which is neither cleared
-/// before it is written nor copied as it is read. A larger one is tiled, so that its tiles can go to the scratch file.
-constexpr int64_t kShareOfBudgetInOneBlock = 4;
-
-StudyImage MakeStudyImage(dng_host& host, const dng_rect& area, uint32_t planes, PixelType type) {
-  const uint64_t bytes = uint64_t(area.PixelCount()) * planes * PixelSize(type);
-  if (bytes > UINT32_MAX || bytes > uint64_t(zv_scratch::MemoryBudget() / kShareOfBudgetInOneBlock)) {
-    return {nullptr, MakeImage(host, area, planes, type)};
-  }
-  auto memory = host.Allocator().Allocate(ComputeBufferSize(type, area.Size(), planes, RowPadding::kNone));
-  auto image = std::make_unique<zv_buffer_image>(
-      dng_pixel_buffer(area, 0, planes, type, PlanarConfiguration::kPlanar, memory->Buffer()));
-  return {std::move(memory), std::move(image)};
 }
 
 }  // namespace
@@ -167,8 +144,8 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
 
   // Two medians take out noise and single bright pixels; the measurement then works on logarithms.
   const bool isFloat = image.GetPixelType() == PixelType::kFloat;
-  const StudyImage studyImage = MakeStudyImage(host, study, planes, isFloat ? PixelType::kFloat : PixelType::kUint16);
-  dng_image& encoded = *studyImage.fImage;
+  const std::unique_ptr<dng_image> encoded =
+      MakeImage(host, study, planes, isFloat ? PixelType::kFloat : PixelType::kUint16);
   const double clip =
       isFloat ? std::log2(kClipLevel + linearRange) : zv_function_log_encode_auto_ca::Get().Evaluate(kClipLevel);
   zv_stage_non_clip_means tileMeans(planes, tiles, rows, cols, clip, isFloat);
@@ -188,13 +165,13 @@ void AnalyzeLateralCA(zv_auto_lateral_ca_warp::Measurement& measured, dng_host& 
       AppendStages_MedianAndEncode16(pipe, planes, blackLevel);
     }
     pipe.AppendStage(tileMeans);
-    AppendStage_PutImage(pipe, encoded, Dither::kOff);
+    AppendStage_PutImage(pipe, *encoded, Dither::kOff);
     pipe.PrepareAndRun(host, study, isFloat ? BufferType::k32 : BufferType::k16);
   }
 
   const zv_tile_means means = tileMeans.GetResults();
   const zv_ca_study_results results =
-      StudyLateralCA(host, encoded,
+      StudyLateralCA(host, *encoded,
                      {.fFloat = isFloat,
                       .fLinearRange = float(linearRange),
                       .fRows = rows,

@@ -6,7 +6,6 @@
 
 #include "foundation/host/area_task_runner.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/scratch/scratch.h"
 #include "geometry/aberration/auto_ca_encoding.h"
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/lens/lens_profile_manager.h"
@@ -83,8 +82,7 @@ TEST(AutoLateralCA, BringsScaledPlanesBackIntoRegister) {
   EXPECT_TRUE(test::RendersAlikeForAnyTiling(*negative, params));
 }
 
-// The study's pieces are summed in one order, so the warp does not depend on how many threads measured it, nor on how
-// the encoded picture is held.
+// The study's pieces are summed in one order, so the warp does not depend on how many threads measured it.
 TEST(AutoLateralCA, MeasuresAlikeOnAnyNumberOfThreads) {
   const auto negative = Fringed(1.002, 0.998);
   const dng_image& image = *negative->LevelImage(0);
@@ -97,17 +95,6 @@ TEST(AutoLateralCA, MeasuresAlikeOnAnyNumberOfThreads) {
     measured.push_back(warp->Measured());
   }
   SetEngineThreadLimits(1, kMaxThreads);
-  {
-    // Within a small memory budget the encoded picture is tiled rather than one block, and measures the same.
-    zv_scratch::Start();
-    ASSERT_NE(zv_scratch::Current(), nullptr);
-    zv_scratch::SetMemoryBudget(1 << 20);
-    zv_host host;
-    const auto warp = BuildAutoLateralCAWarp(host, image, negative->DefaultCropArea(), 1, 1, 0.001, 0);
-    zv_scratch::Stop();
-    ASSERT_TRUE(warp);
-    measured.push_back(warp->Measured());
-  }
   for (size_t run = 1; run < measured.size(); ++run) {
     for (const size_t plane : {0, 2}) {
       EXPECT_EQ(measured[run].fShiftsH[plane], measured[0].fShiftsH[plane]) << run;
