@@ -16,6 +16,8 @@
 namespace {
 
 constexpr int32_t kFilterRadius = 2;
+/// Two floats each, 32 KiB.
+constexpr int32_t kStripPositions = 4096;
 
 const dng_resample_weights_2d& CatmullRomWeights() {
   // Never destroyed, since a render may still be running when the process ends.
@@ -168,10 +170,15 @@ class zv_stage_warp final : public zv_pipe_stage {
         }
         continue;
       }
-      gWarpKernels.FillCoordinates32(positions, SizeOf(area), area.TL());
-      fTransform->MapPixelCoordinates(positions, SizeOf(area), PlaneOfPass(pass));
-      kernel(positions, {src.Stack<Sample>(src.Area().t, src.Area().l, pass), src.Area()},
-             dst.Stack<Sample>(area.t, area.l, pass), SizeOf(area), fPlanes / fPasses, weights, 1 - kFilterRadius);
+      // A strip of rows at a time, whose positions stay in the nearest cache from their filling to the resampling.
+      const int32_t stripRows = std::max(kStripPositions / int32_t(std::max(area.W(), 1u)), 1);
+      for (int32_t top = area.t; top < area.b; top += stripRows) {
+        const dng_rect strip(top, area.l, std::min(top + stripRows, area.b), area.r);
+        gWarpKernels.FillCoordinates32(positions, SizeOf(strip), strip.TL());
+        fTransform->MapPixelCoordinates(positions, SizeOf(strip), PlaneOfPass(pass));
+        kernel(positions, {src.Stack<Sample>(src.Area().t, src.Area().l, pass), src.Area()},
+               dst.Stack<Sample>(strip.t, strip.l, pass), SizeOf(strip), fPlanes / fPasses, weights, 1 - kFilterRadius);
+      }
     }
   }
 
