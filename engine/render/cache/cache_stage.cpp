@@ -38,7 +38,7 @@ class zv_cache_stage final : public zv_pipe_stage {
   void Prepare(const zv_stage_setup& setup) override {
     fSource.Restrict(setup.fArea, setup.fThreadCount);
     fHeld = {};
-    if (setup.fPipe.Memory() == PipeMemory::kPerTile) return;
+    if (!HoldsReadsForRun(setup.fPipe.Memory())) return;
     if (!std::exchange(fPinned, true)) fSource.Entry().PinTiles();
     if (fSource.Entry().HoldsComputed(setup.fArea)) fHeld = setup.fArea;
   }

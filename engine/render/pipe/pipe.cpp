@@ -275,7 +275,7 @@ void zv_pipe::Prepare(dng_host& host, const dng_rect& area, BufferType requested
   fOverlappingRuns ? fWorkspaces.reserve(fMaxThreads) : fWorkspaces.resize(fMaxThreads);
   // A screen's pass, which every thread takes part in, takes the threads' first blocks here. Taken as each thread
   // began, they came from the heap all at once, and the threads that slept on its lock waited tens of microseconds.
-  if (small && !fOverlappingRuns && fMemory != PipeMemory::kPerTile &&
+  if (small && !fOverlappingRuns && fMemory == PipeMemory::kPerRun &&
       area.PixelCount() >= uint64_t{fMaxThreads} * fMinTaskArea) {
     for (uint32_t index = 0; index < fMaxThreads; ++index) {
       fWorkspaces[index] = std::make_unique<Workspace>(*this, index);

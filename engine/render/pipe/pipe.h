@@ -17,8 +17,14 @@ class dng_host;
 
 enum class TileOrder { kForward, kReverse };
 
-/// How long a thread keeps its tile buffers and scratch. A pipe that lives long but seldom runs should not hold them.
-enum class PipeMemory { kPerRun, kPerTile };
+/// How long a thread keeps its tile buffers and scratch. A pipe that lives long but seldom runs should not hold them:
+/// it takes them for each tile. A cache's pipe, which computes pieces on the threads that ask for them, keeps each
+/// thread's from piece to piece until it is prepared again.
+enum class PipeMemory { kPerRun, kPerPiece, kPerTile };
+
+/// Whether the stages of a pipe may hold what they read for as long as the pipe stands: not where it computes the
+/// pieces of an image that is kept.
+constexpr bool HoldsReadsForRun(PipeMemory memory) { return memory == PipeMemory::kPerRun; }
 
 /// Runs a list of stages, from a source to a sink, over an area. Each thread carries one tile at a time through all
 /// stages, in two buffers that are small enough to stay in its cache.
@@ -90,8 +96,8 @@ class zv_pipe : public dng_area_task {
                PipeMemory memory = PipeMemory::kPerRun);
   void Run(dng_host& host, const dng_rect& area, bool reportProgress = false);
   void PrepareAndRun(dng_host& host, const dng_rect& area, BufferType requested = BufferType::k16);
-  /// As the last `Prepare` chose. A pipe whose memory is per tile computes the pieces of an image that is kept, and
-  /// stands as long as that image.
+  /// As the last `Prepare` chose. A pipe whose memory is per tile or per piece computes the pieces of an image that is
+  /// kept; per tile, it stands as long as that image.
   PipeMemory Memory() const { return fMemory; }
 
   /// For a stage's `Prepare`, and optional: announces scratch that the stage will take for each tile, so that a thread

@@ -58,7 +58,7 @@ class zv_stage_dehaze final : public zv_stage_local_correction, public zv_limiti
   // the cache's, which held the other threads up.
   void Prepare(const zv_stage_setup& setup) override {
     fHeldTiles.Clear();
-    fHeld = setup.fPipe.Memory() == PipeMemory::kPerTile ? nullptr : HoldForReading(*fTransmission, setup.fArea);
+    fHeld = HoldsReadsForRun(setup.fPipe.Memory()) ? HoldForReading(*fTransmission, setup.fArea) : nullptr;
     if (fHeld) fHeldTiles.Hold(*fHeld, setup.fArea);
     fRunsInStrips = !UsesValue(LocalValue::kDehaze) && fHeld != nullptr;
   }

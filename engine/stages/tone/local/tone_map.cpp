@@ -90,7 +90,7 @@ class zv_stage_tone_map final : public zv_stage_local_correction, public zv_limi
   void Prepare(const zv_stage_setup& setup) override {
     fHeldMask.Clear();
     fRunsInStrips = fTileMask && fPointwise;
-    if (fTileMask || !fPointwise || !fMask || setup.fPipe.Memory() == PipeMemory::kPerTile) return;
+    if (fTileMask || !fPointwise || !fMask || !HoldsReadsForRun(setup.fPipe.Memory())) return;
     fHeldMask.Hold(*fMask, setup.fArea);
     fRunsInStrips = !fHeldMask.Empty();
   }
