@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <set>
 #include <span>
+#include <string_view>
 
 #include "engine_driver/client.h"
 #include "support/bytes_stream.h"
@@ -50,29 +52,27 @@ TEST(EverySample, OpensOrIsRefused) {
   }
 }
 
-/// The camera raws that the samples' list of sources says are whole: "whole", or a judge decodes them.
-std::vector<std::filesystem::path> WholeCameraRaws(const std::filesystem::path& sources) {
-  std::vector<std::filesystem::path> whole;
+/// The samples of a folder that the samples' list of sources calls sound: "whole", a judge decodes them, or djpeg
+/// refuses them only for a kind of JPEG that it does not read.
+std::vector<std::filesystem::path> SoundSamples(const std::filesystem::path& sources, std::string_view folder) {
+  std::vector<std::filesystem::path> sound;
   std::ifstream list(sources);
   for (std::string line; std::getline(list, line);) {
     const size_t tab = line.find('\t');
     const std::string path = line.substr(0, tab);
     const std::string note = line.substr(line.rfind('\t') + 1);
-    const bool isWhole = note.find("whole") != std::string::npos || note.find("decodes it") != std::string::npos;
-    if (tab != std::string::npos && path.starts_with("raw/") && isWhole) whole.push_back(test::Sample(path));
+    const bool isSound = std::ranges::any_of(std::array{"whole", "decodes it", "djpeg fails: Unsupported"},
+                                             [&](const char* mark) { return note.find(mark) != std::string::npos; });
+    if (tab != std::string::npos && path.starts_with(folder) && isSound) sound.push_back(test::Sample(path));
   }
-  return whole;
+  return sound;
 }
 
-/// A whole photograph is never taken for a damaged file: it opens, or the editor says why it cannot.
-TEST(EverySample, WholeCameraRawOpensOrIsRefusedWithItsReason) {
-  SKIP_WITHOUT_SAMPLES();
-  const std::filesystem::path sources = test::Sample("SOURCES.tsv");
-  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "The samples have no list of their sources";
-  const std::vector<std::filesystem::path> whole = WholeCameraRaws(sources);
-  EXPECT_FALSE(whole.empty());
+/// Opens each file by path and as a stream: it opens, or the editor says why it cannot.
+void ExpectOpenedOrRefusedWithItsReason(const std::vector<std::filesystem::path>& files) {
+  EXPECT_FALSE(files.empty());
   driver::Client engine;
-  for (const auto& path : whole) {
+  for (const auto& path : files) {
     const test::Bytes bytes = test::ReadFile(path);
     test::BytesStream stream(bytes);
     for (const int32_t result :
@@ -83,6 +83,22 @@ TEST(EverySample, WholeCameraRawOpensOrIsRefusedWithItsReason) {
       }
     }
   }
+}
+
+/// A whole photograph is never taken for a damaged file: it opens, or the editor says why it cannot.
+TEST(EverySample, WholeCameraRawOpensOrIsRefusedWithItsReason) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::filesystem::path sources = test::Sample("SOURCES.tsv");
+  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "The samples have no list of their sources";
+  ExpectOpenedOrRefusedWithItsReason(SoundSamples(sources, "raw/"));
+}
+
+/// Nor is a sound JPEG, of whatever coding.
+TEST(EverySample, SoundJPEGOpensOrIsRefusedWithItsReason) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::filesystem::path sources = test::Sample("SOURCES.tsv");
+  if (!std::filesystem::exists(sources)) GTEST_SKIP() << "The samples have no list of their sources";
+  ExpectOpenedOrRefusedWithItsReason(SoundSamples(sources, "jpeg/"));
 }
 
 }  // namespace
