@@ -10,6 +10,8 @@
 /// No byte of any of them can stand for more bytes than this.
 inline constexpr uint64_t kMaxByteExpansion = 4096;
 
+/// Raises kErrorUnsupportedCompression for the LZW of the first TIFF writers, whose codes have their bits the other
+/// way.
 void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output);
 void Inflate(std::span<const uint8_t> input, std::span<uint8_t> output);
 void ExpandPackBits(std::span<const uint8_t> input, std::span<uint8_t> output);

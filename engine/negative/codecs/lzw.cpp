@@ -141,10 +141,16 @@ class dng_lzw_compressor {
   std::array<uint32_t, 1 << kHashBits> fSlots{};  ///< A string's prefix, last byte and code; 0 when free.
 };
 
+/// The first writers of TIFF put the bits of each code in the other order and widened codes one entry later. Their
+/// data begins with a clear code whose lowest bit comes first, where ours begins 0x80.
+bool HasTheOldBitOrder(std::span<const uint8_t> input) { return input.size() >= 2 && input[0] == 0 && (input[1] & 1); }
+
 }  // namespace
 
 void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output) {
   Require(output.size() <= UINT32_MAX);
+  if (HasTheOldBitOrder(input))
+    ThrowDngError(kErrorUnsupportedCompression, "LZW of the old bit order is not supported");
   tiff_lzw_decoder(input, output).Expand();
 }
 

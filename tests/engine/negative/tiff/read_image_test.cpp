@@ -138,7 +138,7 @@ TEST(ReadImage, LibtiffsOwnFilesGiveItsSamples) {
     const auto read = [&] { return test::SampleBytes(*test::ReadDirectoryImage(tiff.fHost, ifd, tiff.fStream)); };
     // The LZW of early writers puts the bits of its codes in the other order.
     if (path.filename() == "quad-lzw-compat.tiff") {
-      EXPECT_RAISES(kErrorBadFormat, read());
+      EXPECT_RAISES(kErrorUnsupportedCompression, read());
     } else {
       EXPECT_TRUE(read() == expected);
       ++compared;
@@ -179,7 +179,8 @@ TEST(ReadImage, StoredOrders) {
 
 TEST(ReadImage, RefusesDamagedData) {
   const Bytes four = {1, 2, 3, 4};
-  const Bytes lzwOfOneByte = {0x80, 0x01, 0xE0, 0x20};  // Clear, 7, end.
+  const Bytes lzwOfOneByte = {0x80, 0x01, 0xE0, 0x20};     // Clear, 7, end.
+  const Bytes oldLZWOfOneByte = {0x00, 0x0F, 0x04, 0x04};  // The same, each code's lowest bit first.
   const std::pair<const char*, Bytes> cases[] = {
       {"strip beyond the file", GrayTiff(4000, 1, 8, four)},
       {"offset beyond the file", GrayTiff(4, 1, 8, four, With(kTagStripOffsets, {4000}))},
@@ -200,6 +201,8 @@ TEST(ReadImage, RefusesDamagedData) {
             Bytes{7});
   EXPECT_RAISES(kErrorUnsupportedCompression,
                 test::ReadFirstImage(GrayTiff(2, 2, 16, four, With(kTagCompression, {kCompressionVC5}))));
+  EXPECT_RAISES(kErrorUnsupportedCompression,
+                test::ReadFirstImage(GrayTiff(1, 1, 8, oldLZWOfOneByte, With(kTagCompression, {kCompressionLZW}))));
 }
 
 TEST(EngineIFD, KeepsColorTagsOfTheRightForm) {
