@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/memory_stream.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/nikon/curves.h"
 #include "support/canon_encoders.h"
@@ -167,6 +170,26 @@ void AddCanonBlocks(Seeds& seeds) {
   }
 }
 
+/// Lossless JPEG frames of a few rows, of one, two (as CR2 files interleave their samples) and four components.
+void AddLosslessFrames(Seeds& seeds) {
+  struct Frame {
+    uint32_t fComponents;
+    uint32_t fColumns;
+    uint32_t fBits;
+  };
+  constexpr uint32_t kRows = 16;
+  for (const Frame f : {Frame{1, 64, 12}, Frame{2, 32, 14}, Frame{4, 16, 15}}) {
+    std::vector<uint16_t> samples = test::MosaicSamples(f.fColumns * f.fComponents, kRows, f.fBits);
+    const dng_pixel_buffer pixels(dng_rect::OfSize(kRows, f.fColumns), 0, f.fComponents, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, samples.data());
+    dng_memory_stream out;
+    LosslessJPEGEncode(pixels, f.fBits, out);
+    out.Flush();
+    seeds.Add("lossless_jpeg", std::to_string(f.fComponents) + "-components-" + std::to_string(f.fBits) + "-bits",
+              out.AsVector());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +201,7 @@ int main(int argc, char** argv) {
   AddNikonCodes(seeds);
   AddNikonFiles(seeds);
   AddCanonBlocks(seeds);
+  AddLosslessFrames(seeds);
   std::cout << seeds.Count() << " inputs\n";
   return 0;
 }
