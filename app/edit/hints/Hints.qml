@@ -4,11 +4,15 @@ import Kiravo
 // The notices that come and go by themselves at the top of the picture. None of them takes the pointer, and none
 // shows behind a dialog.
 Item {
+    id: hints
+
     visible: !AppWindow.dialogShown
     // A new notice takes the place of the one before.
     property Item newest
     // Of the notice that is shown, or of the coach mark: for finding it a place.
     readonly property size noticeSize: Qt.size((newest ?? coachMark).width, (newest ?? coachMark).height)
+    // A message wider than this is wrapped.
+    property real widest: Infinity
 
     // A dialog ends the notice that was up, which would only come back once the dialog had been dealt with.
     Connections {
@@ -54,6 +58,11 @@ Item {
     }
 
     component Words: TextBlock { anchors.verticalCenter: parent.verticalCenter }
+    // Beside its icon: the notice's padding, the icon and the space after it.
+    component Message: Words {
+        width: Math.min(implicitWidth, hints.widest - 4 * Theme.grid - 18 - Theme.grid) // qmllint disable unqualified
+        wrapMode: Text.WordWrap
+    }
 
     component KeyCap: Rectangle {
         property alias iconName: arrow.name
@@ -72,7 +81,7 @@ Item {
         objectName: "coachMark"
 
         Icon { name: "lightbulb"; size: 18; color: Theme.accent }
-        Words { Markup.connection: EditConnection.CoachMarkText }
+        Message { Markup.connection: EditConnection.CoachMarkText }
     }
     Appearance { Markup.connection: EditConnection.CoachMark; notice: coachMark }
 
@@ -93,7 +102,7 @@ Item {
         objectName: "navigationError"
 
         Icon { name: "info"; size: 18; color: Theme.textMuted }
-        Words { Markup.connection: EditConnection.NavigationErrorText }
+        Message { Markup.connection: EditConnection.NavigationErrorText }
     }
     Appearance { Markup.connection: EditConnection.NavigationError; notice: navigationError; stay: 2500 }
 }

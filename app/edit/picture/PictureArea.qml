@@ -92,13 +92,15 @@ Item {
     NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.OpenTool !== EditTool.Crop; pointerIsNear: pointer.hovered }
     Hints {
         // Over the crop box they keep clear of its edges and of the handles, which reach beyond them: inside the box
-        // below its top handles, else below the box. The crop tool shows the picture unzoomed, so the box is in this
-        // item's coordinates.
+        // below its top handles, wrapped to fit between the side handles, else below the box. The crop tool shows the
+        // picture unzoomed, so the box is in this item's coordinates.
         readonly property rect box: area.viewModel.OpenTool === EditTool.Crop ? area.viewModel.Crop.InternalBox
                                                                                  : Qt.rect(0, 0, 0, 0)
         readonly property real clearance: cropOverlay.handleReach + Theme.grid
         readonly property bool fitsInBox: box.height >= 2 * clearance + noticeSize.height
                                           && box.width >= 2 * clearance + noticeSize.width
+
+        widest: box.width > 0 ? Math.max(box.width - 2 * clearance, 10 * Theme.grid) : Infinity
         readonly property bool fitsBelowBox: box.y + box.height + clearance + noticeSize.height <= area.height
 
         x: box.width > 0 && fitsInBox ? box.x : 0

@@ -258,6 +258,13 @@ TEST_F(OverlaysTest, TheNoticesOverTheCropBoxCoverNeitherItsEdgesNorItsHandles) 
   Press(Qt::Key_Right);
   Screenshots("crop_notice_small_box");
   expectClear("navigationError");
+
+  // A box narrower than the notice has it wrapped inside.
+  for (const char* button : {"Reset", "Rotate right", "Done", "Crop"}) Choose(button);
+  Resize(900, 600);
+  Press(Qt::Key_Right);
+  Screenshots("crop_notice_narrow_box");
+  expectClear("navigationError");
 }
 
 TEST_F(OverlaysTest, TheSettingsCoverThePageAndKeepTheKeysFromIt) {
