@@ -5,6 +5,7 @@
 #include <span>
 
 #include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
@@ -65,64 +66,72 @@ std::vector<Cell> BuildCells(const zv_ca_study_input& input) {
 /// is studied; the gradients are read inside the margin only, and so come out as those of a wider area would.
 class Band {
  public:
+  /// Room for `planes` planes of areas of up to `pixels` with their margins, from the engine's heap, which hands back
+  /// memory that an earlier measurement faulted in.
+  Band(dng_memory_allocator& allocator, size_t pixels, uint32_t planes)
+      : fCapacity(SafeUnsignedMult<size_t>(pixels, planes)),
+        fMemory(allocator.Allocate(SafeUnsignedMult<size_t>(LevelFloats() + kFloatPlanes * fCapacity, sizeof(float)))) {
+  }
+
   void Load(const dng_image& image, const dng_rect& area, uint32_t planes) {
     fArea = area.Padded(1);
     fStride = fArea.W();
     fPlaneSize = size_t(fArea.PixelCount());
-    fSamples.resize(fPlaneSize * planes);
+    Require(fPlaneSize * planes <= fCapacity, "Study band too small");
     if (image.GetPixelType() == PixelType::kUint16) {
       // The levels are copied as they stand and made floats as the image would make them, by a vector routine.
-      fLevels.resize(fPlaneSize * planes);
-      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kUint16, PlanarConfiguration::kPlanar, fLevels.data());
+      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kUint16, PlanarConfiguration::kPlanar, Levels());
       image.Get(buffer, EdgeOption::kRepeat);
       const auto planeStep = static_cast<ptrdiff_t>(fPlaneSize);
-      gConversionKernels.Convert16To32({fLevels.data(), fStride, planeStep}, {fSamples.data(), fStride, planeStep},
+      gConversionKernels.Convert16To32({Levels(), fStride, planeStep}, {Floats(kSamples), fStride, planeStep},
                                        SizeOf(fArea), planes, UINT16_MAX);
     } else {
-      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, fSamples.data());
+      dng_pixel_buffer buffer(fArea, 0, planes, PixelType::kFloat, PlanarConfiguration::kPlanar, Floats(kSamples));
       image.Get(buffer, EdgeOption::kRepeat);
     }
-    fGradientsX.resize(fPlaneSize * planes);
-    fGradientsY.resize(fPlaneSize * planes);
-    fAcross.resize(fPlaneSize);
     for (uint32_t p = 0; p < planes; ++p) {
-      Filter(p, kDifference, kSmoothing, fAcross, fGradientsX);
-      Filter(p, kSmoothing, kDifference, fAcross, fGradientsY);
+      Filter(p, kDifference, kSmoothing, kGradientsX);
+      Filter(p, kSmoothing, kDifference, kGradientsY);
     }
   }
 
-  const float* Sample(uint32_t plane, int32_t row, int32_t col) const { return &fSamples[Offset(plane, row, col)]; }
-  const float* GradientX(uint32_t plane, int32_t row, int32_t col) const {
-    return &fGradientsX[Offset(plane, row, col)];
-  }
-  const float* GradientY(uint32_t plane, int32_t row, int32_t col) const {
-    return &fGradientsY[Offset(plane, row, col)];
-  }
+  const float* Sample(uint32_t plane, int32_t row, int32_t col) const { return At(kSamples, plane, row, col); }
+  const float* GradientX(uint32_t plane, int32_t row, int32_t col) const { return At(kGradientsX, plane, row, col); }
+  const float* GradientY(uint32_t plane, int32_t row, int32_t col) const { return At(kGradientsY, plane, row, col); }
 
  private:
-  size_t Offset(uint32_t plane, int32_t row, int32_t col) const {
-    return plane * fPlaneSize + size_t(row - fArea.t) * size_t(fStride) + size_t(col - fArea.l);
+  /// The float planes of the block, after the levels; the last holds one plane's rows after the first filter.
+  enum FloatPlanes : size_t { kSamples, kGradientsX, kGradientsY, kAcross, kFloatPlanes };
+
+  /// The levels take half as many bytes as a float plane, in whole floats.
+  size_t LevelFloats() const { return (fCapacity + 1) / 2; }
+  uint16_t* Levels() const { return fMemory->Buffer<uint16_t>(); }
+  float* Floats(FloatPlanes which) const { return fMemory->Buffer<float>() + LevelFloats() + which * fCapacity; }
+  const float* At(FloatPlanes which, uint32_t plane, int32_t row, int32_t col) const {
+    return Floats(which) + plane * fPlaneSize + size_t(row - fArea.t) * size_t(fStride) + size_t(col - fArea.l);
   }
 
   /// Along the rows with `across`, then down the columns with `down`, inside the margin.
-  void Filter(uint32_t plane, std::array<float, 3> across, std::array<float, 3> down, std::vector<float>& scratch,
-              std::vector<float>& out) const {
+  void Filter(uint32_t plane, std::array<float, 3> across, std::array<float, 3> down, FloatPlanes out) const {
     const uint32_t inner = uint32_t(fStride - 2);
+    float* const samples = Floats(kSamples) + plane * fPlaneSize;
+    float* const scratch = Floats(kAcross);
+    float* const result = Floats(out) + plane * fPlaneSize;
     for (uint32_t row = 0; row < fArea.H(); ++row) {
-      const size_t at = plane * fPlaneSize + size_t(row) * size_t(fStride) + 1;
-      gConvolutionKernels.ThreeTapRow32(&fSamples[at], &scratch[at - plane * fPlaneSize], inner, across);
+      const size_t at = size_t(row) * size_t(fStride) + 1;
+      gConvolutionKernels.ThreeTapRow32(&samples[at], &scratch[at], inner, across);
     }
     for (uint32_t row = 1; row + 1 < fArea.H(); ++row) {
       const size_t at = size_t(row) * size_t(fStride) + 1;
-      gConvolutionKernels.ThreeTapColumn32({&scratch[at], fStride}, &out[plane * fPlaneSize + at], inner, down);
+      gConvolutionKernels.ThreeTapColumn32({&scratch[at], fStride}, &result[at], inner, down);
     }
   }
 
+  size_t fCapacity;
+  std::unique_ptr<dng_memory_block> fMemory;
   dng_rect fArea;
   int32_t fStride = 0;
   size_t fPlaneSize = 0;
-  std::vector<uint16_t> fLevels;
-  std::vector<float> fSamples, fGradientsX, fGradientsY, fAcross;
 };
 
 /// Per tile, for each compared plane: the horizontal shift and weight sums, then the vertical ones.
@@ -236,7 +245,18 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
   const std::vector<Piece> pieces = Pieces(cells, input, bounds);
   const size_t cellsPerRow = size_t(input.fCols + 1);
   std::vector<CellSums> pieceSums(pieces.size() * cellsPerRow, CellSums{});
-  std::vector<Band> bands(host.PerformAreaTaskThreads());
+  // The largest part of a piece that a cell has, with its margins.
+  size_t mostPixels = 0;
+  for (const Piece& piece : pieces) {
+    for (size_t j = 0; j < cellsPerRow; ++j) {
+      const dng_rect area = cells[size_t(piece.fCellRow) * cellsPerRow + j].fArea & piece.fRows;
+      if (area.NotEmpty()) mostPixels = std::max(mostPixels, size_t(area.Padded(1).PixelCount()));
+    }
+  }
+  std::vector<Band> bands;
+  for (uint32_t thread = 0; thread < host.PerformAreaTaskThreads(); ++thread) {
+    bands.emplace_back(host.Allocator(), mostPixels, planes);
+  }
   ParallelFor(host, uint32_t(pieceSums.size()), [&](uint32_t item, uint32_t thread) {
     const Piece& piece = pieces[item / cellsPerRow];
     const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + item % cellsPerRow];
