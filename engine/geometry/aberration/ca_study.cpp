@@ -111,20 +111,18 @@ class Band {
     return Floats(which) + plane * fPlaneSize + size_t(row - fArea.t) * size_t(fStride) + size_t(col - fArea.l);
   }
 
-  /// Along the rows with `across`, then down the columns with `down`, inside the margin.
+  /// Along the rows with `across`, then down the columns with `down`. The rows follow each other without a gap, so
+  /// that each filter takes the plane as one long row, from the first sample that it can make to the last: those at the
+  /// ends of the rows, which mix the ends of two rows, lie in the margin, where nothing reads them but the second
+  /// filter for the margin's own results.
   void Filter(uint32_t plane, std::array<float, 3> across, std::array<float, 3> down, FloatPlanes out) const {
-    const uint32_t inner = uint32_t(fStride - 2);
+    const auto stride = size_t(fStride);
     float* const samples = Floats(kSamples) + plane * fPlaneSize;
     float* const scratch = Floats(kAcross);
     float* const result = Floats(out) + plane * fPlaneSize;
-    for (uint32_t row = 0; row < fArea.H(); ++row) {
-      const size_t at = size_t(row) * size_t(fStride) + 1;
-      gConvolutionKernels.ThreeTapRow32(&samples[at], &scratch[at], inner, across);
-    }
-    for (uint32_t row = 1; row + 1 < fArea.H(); ++row) {
-      const size_t at = size_t(row) * size_t(fStride) + 1;
-      gConvolutionKernels.ThreeTapColumn32({&scratch[at], fStride}, &result[at], inner, down);
-    }
+    gConvolutionKernels.ThreeTapRow32(&samples[1], &scratch[1], uint32_t(fPlaneSize - 2), across);
+    const size_t first = stride + 1, end = fPlaneSize - stride - 1;
+    gConvolutionKernels.ThreeTapColumn32({&scratch[first], fStride}, &result[first], uint32_t(end - first), down);
   }
 
   size_t fCapacity;
