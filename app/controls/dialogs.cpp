@@ -205,7 +205,10 @@ Task<int> WaitForDialogTurn() {
 }
 
 void EndDialogTurn(int turn) {
-  if (DialogTurns* turns = DialogTurns::Existing()) turns->EndOwnTurn(turn);
+  // Called as the turn's holder unwinds: showing the next dialog waits for the event loop, where a failure to show it
+  // is reported like any other.
+  if (DialogTurns* turns = DialogTurns::Existing())
+    QMetaObject::invokeMethod(turns, [turns, turn] { turns->EndOwnTurn(turn); }, Qt::QueuedConnection);
 }
 
 }  // namespace detail
