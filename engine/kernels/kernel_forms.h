@@ -51,7 +51,8 @@
   FAMILY(fToneMap, ToneMapKernels)                \
   FAMILY(fDehaze, DehazeKernels)                  \
   FAMILY(fTable, TableKernels)                    \
-  FAMILY(fEllipse, EllipseKernels)
+  FAMILY(fEllipse, EllipseKernels)                \
+  FAMILY(fRank, RankKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -195,6 +195,6 @@ KERNEL_FORMS(RankKernels) {
   KERNEL_FORM(MaxFilterColumns16, kAVX2);
   KERNEL_FORM(MinInPlace16, kAVX2);
   KERNEL_FORM(MaxInPlace16, kAVX2);
-  KERNEL_FORM(RankClip3x3Row16, kAVX, kAVX2);
+  KERNEL_FORM(RankClip3x3Row16, kAVX, kAVX2, kAVX512);
   KERNEL_FORM(RankClip3x3Row32, kAVX, kAVX2);
 }
