@@ -52,7 +52,8 @@
   FAMILY(fDehaze, DehazeKernels)                  \
   FAMILY(fTable, TableKernels)                    \
   FAMILY(fEllipse, EllipseKernels)                \
-  FAMILY(fRank, RankKernels)
+  FAMILY(fRank, RankKernels)                      \
+  FAMILY(fAberration, AberrationKernels)
 
 #define KERNEL_DECLARE_FAMILY(member, Family) struct Family;
 KERNEL_FAMILIES_WITH_FORMS(KERNEL_DECLARE_FAMILY)

@@ -13,9 +13,13 @@ constexpr size_t kReference = 1;
 /// row's end: every form then gives the same sums, however wide its vectors.
 constexpr Index kLanes = 8;
 
+/// The pixels whose terms are worked out at once: two sets of lanes where the vectors hold sixteen floats. Each pixel's
+/// terms are its own, so they come out the same however many are worked out together.
+constexpr Index kTermLanes = KERNEL_LEVEL >= 4 ? 2 * kLanes : kLanes;
+
 constexpr auto kLaneSteps = [] {
-  std::array<float, kLanes> steps{};
-  for (Index lane = 0; lane < kLanes; ++lane) steps[size_t(lane)] = static_cast<float>(lane);
+  std::array<float, kTermLanes> steps{};
+  for (Index lane = 0; lane < kTermLanes; ++lane) steps[size_t(lane)] = static_cast<float>(lane);
   return steps;
 }();
 
@@ -39,19 +43,20 @@ struct ChunkTerms {
   float fBasis[4][kChunk];
 };
 
-/// The terms of the `count` pixels from `start` on, at most kLanes, at `at` in the chunk. Lanes beyond `count` add -0,
-/// which leaves every sum as it is.
+/// The terms of the `count` pixels from `start` on, at most kTermLanes, at `at` in the chunk. Lanes beyond `count` add
+/// -0, which leaves every sum as it is.
 template <size_t kColors>
 [[gnu::always_inline]] inline void TermsOfLanes(const AberrationRow<kColors>& row, const AberrationLimits& limits,
                                                 Index start, Index count, ChunkTerms<kColors>& terms, Index at) {
   constexpr size_t kSets = LaneSums<kColors>::kSets;
   // The samples first, each row's in a loop of its own, so that the loop after them reads only values of its own.
   // Lanes beyond `count` take zeros: they are worked out like the others, a whole vector at once, and then dropped.
-  float colors[kColors][kLanes], slopesX[kColors - 1][kLanes], slopesY[kColors - 1][kLanes], gradients[2][kLanes];
+  float colors[kColors][kTermLanes], slopesX[kColors - 1][kTermLanes], slopesY[kColors - 1][kTermLanes],
+      gradients[2][kTermLanes];
   const auto take = [&](const float* from, float* to) {
     INDEPENDENT_COLUMNS
     for (Index lane = 0; lane < count; ++lane) to[lane] = from[start + lane];
-    for (Index lane = count; lane < kLanes; ++lane) to[lane] = 0;
+    for (Index lane = count; lane < kTermLanes; ++lane) to[lane] = 0;
   };
   for (size_t k = 0; k < kColors; ++k) take(row.fColors[k], colors[k]);
   for (size_t k = 0; k + 1 < kColors; ++k) {
@@ -65,12 +70,12 @@ template <size_t kColors>
   const float centreX = row.fX, centreY = row.fY;
   const float low = limits.fLow, high = limits.fHigh, maxShift = limits.fMaxSquaredShift;
   const float minGradient = limits.fMinGradient;
-  float contributions[kSets][kLanes], weights[kSets][kLanes], basis[4][kLanes];
+  float contributions[kSets][kTermLanes], weights[kSets][kTermLanes], basis[4][kTermLanes];
   // The columns' numbers as floats, exactly, without the conversion of 64-bit integers that vectors lack below
   // AVX-512.
   const auto first = static_cast<float>(start);
   INDEPENDENT_COLUMNS
-  for (Index lane = 0; lane < kLanes; ++lane) {
+  for (Index lane = 0; lane < kTermLanes; ++lane) {
     const float steps = first + kLaneSteps[lane];
     std::array<float, kColors> lifted;
     // 1 while every colour lies within the limits; a float, since lanes of bytes would make the loop's vectors longer
@@ -98,22 +103,22 @@ template <size_t kColors>
     });
   }
   for (size_t set = 0; set < kSets; ++set) {
-    for (Index lane = count; lane < kLanes; ++lane) {
+    for (Index lane = count; lane < kTermLanes; ++lane) {
       contributions[set][lane] = -0.0f;
       weights[set][lane] = -0.0f;
     }
   }
   for (size_t k = 0; k < 4; ++k) {
-    for (Index lane = count; lane < kLanes; ++lane) basis[k][lane] = 0.0f;
+    for (Index lane = count; lane < kTermLanes; ++lane) basis[k][lane] = 0.0f;
   }
   for (size_t set = 0; set < kSets; ++set) {
-    for (Index lane = 0; lane < kLanes; ++lane) {
+    for (Index lane = 0; lane < kTermLanes; ++lane) {
       terms.fContributions[set][at + lane] = contributions[set][lane];
       terms.fWeights[set][at + lane] = weights[set][lane];
     }
   }
   for (size_t k = 0; k < 4; ++k) {
-    for (Index lane = 0; lane < kLanes; ++lane) terms.fBasis[k][at + lane] = basis[k][lane];
+    for (Index lane = 0; lane < kTermLanes; ++lane) terms.fBasis[k][at + lane] = basis[k][lane];
   }
 }
 
@@ -156,8 +161,8 @@ void Accumulate(const AberrationRow<kColors>& row, const AberrationLimits& limit
   const Index count = row.fCount;
   for (Index chunk = 0; chunk < count; chunk += kChunk) {
     const Index inChunk = Min(kChunk, count - chunk);
-    const Index whole = inChunk - inChunk % kLanes;
-    for (Index at = 0; at < whole; at += kLanes) TermsOfLanes(row, limits, chunk + at, kLanes, terms, at);
+    const Index whole = inChunk - inChunk % kTermLanes;
+    for (Index at = 0; at < whole; at += kTermLanes) TermsOfLanes(row, limits, chunk + at, kTermLanes, terms, at);
     if (whole < inChunk) TermsOfLanes(row, limits, chunk + whole, inChunk - whole, terms, whole);
     AddChunk(terms, (inChunk + kLanes - 1) / kLanes, lanes);
   }
@@ -255,7 +260,7 @@ void ShiftPositionsByGrid32(PlaneSet<float, 2> positions, AreaSize size, const S
 }  // namespace KERNEL_NAMESPACE
 
 KERNEL_FORMS(AberrationKernels) {
-  KERNEL_FORM(StudyCAAccumulate3, kAVX2);
+  KERNEL_FORM(StudyCAAccumulate3, kAVX2, kAVX512);
   KERNEL_FORM(StudyCAAccumulate4, kAVX2);
   KERNEL_FORM(ShiftPositionsByGrid32, kAVX2);
 }
