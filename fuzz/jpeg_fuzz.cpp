@@ -4,7 +4,9 @@
 #include "jpeg/codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  constexpr uint32_t kMostPixels = 4 << 20;  // The engine's readers set their own limit before they decode.
+  // The engine's readers set their own limit before they decode. Under the sanitisers a photo of 4 megapixels takes
+  // seconds, so a mutated one stops at its header and the fuzzer stays with the small ones.
+  constexpr uint32_t kMostPixels = 1 << 20;
   try {
     dng_stream stream(data, size);
     ZQJPEG::Decoder decoder(stream, 1 + size % 2,

@@ -202,8 +202,12 @@ void Decoder::ReadContentInParallel(int32_t colorSpace, dng_abort_sniffer* sniff
                                     const std::function<void(const dng_pixel_buffer&)>& putRows) {
   const ZQJPEGHeader header = ReadHeader();
   const uint32_t planes = SelectColorSpace(colorSpace);
-  const uint32_t workers = std::min(fHandle->GetLocalControl().threadCount, fHandle->RowWorkerLimit());
-  const uint32_t lines = fHandle->McuRowLines();
+  // Both plan the decoding, which reads the scans of a progressive file, so they may fail as a decoding does.
+  uint32_t workers = 0, lines = 0;
+  fGuard.Check(Impl::ResultOf([&] {
+    workers = std::min(fHandle->GetLocalControl().threadCount, fHandle->RowWorkerLimit());
+    lines = fHandle->McuRowLines();
+  }));
   // One MCU row for each worker, which it fills and hands over before it takes the next.
   const size_t rowBytes = size_t{lines} * header.width * planes;
   dng_memory_data bytes(rowBytes, workers);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -152,6 +153,21 @@ TEST(JPEGDecoder, StopsEveryThreadWhenReadingInParallelFails) {
       EXPECT_RAISES(kErrorAccessDenied, DecodeInParallel(stream, threads, nullptr, failOnRow(top)));
     }
   }
+}
+
+TEST(JPEGDecoder, RefusesADamagedLaterScanWhenReadingInParallel) {
+  // A progressive file's scans are all read before the first rows are handed over.
+  Bytes stream = JudgeEncodeJPEG(test::MakeScene(40, 40), kKinds[8]);
+  const auto scan = [&](size_t from) {
+    constexpr uint8_t kStart[] = {0xFF, ZQJPEG::kMarkerSOS};
+    return size_t(std::search(stream.begin() + from, stream.end(), std::begin(kStart), std::end(kStart)) -
+                  stream.begin());
+  };
+  const size_t second = scan(scan(0) + 2);
+  ASSERT_LT(second, stream.size());
+  const size_t components = stream[second + 4];
+  stream[second + 5 + 2 * components + 1] = 64;  // The last coefficient of the band, one past the block.
+  for (const uint32_t threads : {1u, 3u}) EXPECT_RAISES(kErrorBadFormat, DecodeInParallel(stream, threads));
 }
 
 TEST(JPEGDecoder, RefusesEveryTruncation) {
