@@ -15,12 +15,19 @@ constexpr double kMaxLevel = 65535;
 constexpr double kTypicalCameraRows[] = {100, 1.1, 750, 800, 8.8, 2000, 6400, 70, 44000};
 constexpr double kTypicalPhoneRows[] = {100, 20, 2500, 800, 160, 100000};
 
+// Measured on a frame of eight seconds at ISO 200: the offset on the masked columns, the scale on a clear sky a
+// tenth of the way to white, each from the differences of neighbours of one colour. The small four-colour sensor is
+// some ten times as noisy in the shadows as the stand-in camera, and three to four times at the sky's level.
+constexpr double kCanonPowerShotG1Rows[] = {200, 24, 83000};
+
 struct ModelRows {
   std::string_view fModel;
   std::span<const double> fRows;
 };
 
-constexpr ModelRows kModels[] = {{kTypicalCameraModel, kTypicalCameraRows}, {kTypicalPhoneModel, kTypicalPhoneRows}};
+constexpr ModelRows kModels[] = {{kTypicalCameraModel, kTypicalCameraRows},
+                                 {kTypicalPhoneModel, kTypicalPhoneRows},
+                                 {"Canon PowerShot G1", kCanonPowerShotG1Rows}};
 
 zv_noise_table BuildNoiseTable(std::span<const double> rows, uint32_t planes) {
   zv_noise_table table;

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "foundation/core/scalar.h"
 #include "support/files.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"
@@ -133,6 +136,55 @@ TEST(CameraRendering, LightBeforeTheBaseCurveIsLibRaws) {
                          GreyLumaRatio(Shrunk(libRaw, compared), camera);
     EXPECT_GE(ratio, 0.87);
     EXPECT_LE(ratio, 1.15);
+  }
+}
+
+/// The spread of red and of blue against green over an area, per pixel and in means of blocks of `block` pixels a
+/// side: coloured noise of a few pixels and the blotches that it clumps into.
+std::array<double, 2> ColourSpread(const Pixels& pixels, const dng_rect& area, int32_t block) {
+  std::array<double, 2> spread{};
+  for (uint32_t plane : {0u, 2u}) {
+    double sum = 0, squares = 0, count = 0;
+    for (int32_t row = area.t; row + block <= area.b; row += block) {
+      for (int32_t col = area.l; col + block <= area.r; col += block) {
+        double difference = 0;
+        for (int32_t y = row; y < row + block; ++y) {
+          for (int32_t x = col; x < col + block; ++x) difference += pixels(y, x, plane) - pixels(y, x, 1);
+        }
+        difference /= block * block;
+        sum += difference;
+        squares += difference * difference;
+        ++count;
+      }
+    }
+    spread[plane / 2] = std::sqrt(std::max(0.0, squares / count - Square(sum / count)));
+  }
+  return spread;
+}
+
+/// The G1's dusk sky is blotched with blue and magenta; the colour noise slider at its end takes most of them away,
+/// at full size and on a small render.
+TEST(CameraRendering, ColourNoiseReductionClearsTheG1sDuskSky) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto negative = OpenNegative(Sample("raw/canon-powershot-g1.crw"));
+  const dng_rect fullSizeSky(40, 1250, 240, 1650);
+  for (const int32_t width : {0, 800}) {
+    SCOPED_TRACE(width);
+    RenderOptions options;
+    dng_rect sky = fullSizeSky;
+    if (width != 0) {
+      const dng_point full = negative->ComputeScaledSize(SettingsFor(*negative));
+      options.size = dng_point(full.v * width / full.h, width);
+      sky = dng_rect(sky.t * width / full.h, sky.l * width / full.h, sky.b * width / full.h, sky.r * width / full.h);
+    }
+    const auto render = [&](int32_t amount) {
+      return Render(*negative, SettingsFor(*negative, {{Setting::kColorNoiseReduction, amount}}), options);
+    };
+    const Pixels noisy = render(0), cleaned = render(100);
+    for (const int32_t block : {1, 4}) {
+      const std::array<double, 2> before = ColourSpread(noisy, sky, block), after = ColourSpread(cleaned, sky, block);
+      for (size_t k = 0; k < 2; ++k) EXPECT_LT(after[k], before[k] / 2.5) << "block " << block << ", plane " << 2 * k;
+    }
   }
 }
 

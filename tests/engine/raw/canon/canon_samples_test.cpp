@@ -131,4 +131,54 @@ TEST(CanonSamples, CR3FilesGiveTheValuesOfTheirMakerNotes) {
   }
 }
 
+/// The PowerShot G1's built-in noise profile is what its dusk frame of ISO 200 shows: the variance of differences
+/// between neighbours of one colour, on the masked columns at the right for the offset and on a clear sky for the
+/// growth with the light.
+TEST(CanonSamples, ThePowerShotG1sNoiseProfileIsWhatItsFrameShows) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto negative = OpenStage1(test::Sample("raw/canon-powershot-g1.crw"), false);
+  ASSERT_TRUE(negative);
+  ASSERT_EQ(negative->NoiseProfile().NumFunctions(), 1u);
+  const dng_noise_function& noise = negative->NoiseProfile().NoiseFunction(0);
+  const test::Pixels raw(negative->RawImage());
+
+  struct Spread {
+    double fMean = 0, fVariance = 0;
+  };
+  // Every second sample from the area's corner, against the next of its colour `step` away; half the variance of the
+  // differences is the noise's, whatever slow change of the light they cross.
+  const auto spread = [&](const dng_rect& area, dng_point step) {
+    double sum = 0, differences = 0, squares = 0, count = 0;
+    for (int32_t row = area.t; row < area.b; row += 2) {
+      for (int32_t col = area.l; col < area.r; col += 2) {
+        const double difference = raw.Level16(row + step.v, col + step.h) - raw.Level16(row, col);
+        sum += raw.Level16(row, col);
+        differences += difference;
+        squares += difference * difference;
+        ++count;
+      }
+    }
+    return Spread{sum / count, (squares / count - (differences / count) * (differences / count)) / 2};
+  };
+  const dng_rect maskedColumns(100, 2108, 1500, 2112);
+  Spread dark;
+  for (int32_t col = maskedColumns.l; col < maskedColumns.r; ++col) {
+    const Spread column = spread(dng_rect(maskedColumns.t, col, maskedColumns.b, col + 1), dng_point(2, 0));
+    dark.fMean += column.fMean / maskedColumns.W();
+    dark.fVariance += column.fVariance / maskedColumns.W();
+  }
+  const double range = negative->WhiteLevel() - dark.fMean;
+  EXPECT_NEAR(dark.fVariance / (range * range), noise.Offset(), 0.15 * noise.Offset());
+
+  for (const dng_rect& sky : {dng_rect(60, 1300, 220, 1600), dng_rect(40, 900, 140, 1200)}) {
+    for (int32_t phase = 0; phase < 4; ++phase) {
+      const dng_rect cell(sky.t + phase / 2, sky.l + phase % 2, sky.b, sky.r - 2);
+      const Spread light = spread(cell, dng_point(0, 2));
+      const double level = (light.fMean - dark.fMean) / range;
+      EXPECT_NEAR(light.fVariance / (range * range) / (noise.Scale() * level + noise.Offset()), 1, 0.2)
+          << sky.l << ", phase " << phase;
+    }
+  }
+}
+
 }  // namespace
