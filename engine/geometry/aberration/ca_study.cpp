@@ -241,7 +241,7 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
   // in the pieces' order, so that a picture measures alike on any number of threads.
   const std::vector<Cell> cells = BuildCells(input);
   const std::vector<Piece> pieces = Pieces(cells, input, bounds);
-  const size_t cellsPerRow = size_t(input.fCols + 1);
+  const size_t cellsPerRow = size_t(input.fCols) + 1;
   std::vector<CellSums> pieceSums(pieces.size() * cellsPerRow, CellSums{});
   // The largest part of a piece that a cell has, with its margins.
   size_t mostPixels = 0;
@@ -251,10 +251,10 @@ zv_ca_study_results StudyLateralCA(dng_host& host, const dng_image& study, const
       if (area.NotEmpty()) mostPixels = std::max(mostPixels, size_t(area.Padded(1).PixelCount()));
     }
   }
+  const uint32_t threads = host.PerformAreaTaskThreads();
   std::vector<Band> bands;
-  for (uint32_t thread = 0; thread < host.PerformAreaTaskThreads(); ++thread) {
-    bands.emplace_back(host.Allocator(), mostPixels, planes);
-  }
+  bands.reserve(threads);
+  for (uint32_t thread = 0; thread < threads; ++thread) bands.emplace_back(host.Allocator(), mostPixels, planes);
   ParallelFor(host, uint32_t(pieceSums.size()), [&](uint32_t item, uint32_t thread) {
     const Piece& piece = pieces[item / cellsPerRow];
     const Cell& cell = cells[size_t(piece.fCellRow) * cellsPerRow + item % cellsPerRow];
