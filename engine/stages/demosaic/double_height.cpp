@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "foundation/core/scalar.h"
+#include "foundation/host/host.h"
 #include "foundation/scratch/tiled_image.h"
 #include "kernels/mosaic/square.h"
 #include "render/pipe/image_stages.h"
@@ -82,9 +84,22 @@ void DoubleHeightStage3(dng_host& host, const dng_image& src, dng_image& dst) {
 
 void DoubleWidthStage3(dng_host& host, const dng_image& src, dng_image& dst) {
   const dng_orientation quarterTurn(dng_orientation::kRotate90CW);
-  zv_image turnedSrc(static_cast<const zv_image&>(src));
-  zv_image turnedDst(static_cast<zv_image&>(dst));
-  turnedSrc.Rotate(quarterTurn);
-  turnedDst.Rotate(quarterTurn);
-  DoubleHeightStage3(host, turnedSrc, turnedDst);
+  const auto* const tiledSrc = dynamic_cast<const zv_image*>(&src);
+  auto* const tiledDst = dynamic_cast<zv_image*>(&dst);
+  if (tiledSrc && tiledDst) {
+    // Turned views of the same pixels.
+    zv_image turnedSrc(*tiledSrc);
+    zv_image turnedDst(*tiledDst);
+    turnedSrc.Rotate(quarterTurn);
+    turnedDst.Rotate(quarterTurn);
+    return DoubleHeightStage3(host, turnedSrc, turnedDst);
+  }
+  // Images of a plain host are turned as copies, and the result turned back into place.
+  const std::unique_ptr<dng_image> turnedSrc = src.Clone();
+  const std::unique_ptr<dng_image> turnedDst = MakeImageLike(host, dst);
+  turnedSrc->Rotate(quarterTurn);
+  turnedDst->Rotate(quarterTurn);
+  DoubleHeightStage3(host, *turnedSrc, *turnedDst);
+  turnedDst->Rotate(quarterTurn.Inverse());
+  dst.CopyArea(*turnedDst, dst.Bounds(), 0, dst.Planes());
 }

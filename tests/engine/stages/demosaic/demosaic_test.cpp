@@ -334,6 +334,14 @@ TEST(DoubleHeight, SplitsRowsWithinTheirNeighboursAndColumnsTheSameWay) {
   EXPECT_FLOAT_EQ(widened(4, 8, 1), 0.5f);
   EXPECT_GT(widened(4, 5, 0), 0.25f);
   EXPECT_LT(widened(4, 5, 0), 0.5f);
+
+  // A plain host's images hold their pixels in one block, which turns only as a copy.
+  dng_host plain;
+  const auto plainAcross = plain.Make_dng_image(across->Bounds(), 2, PixelType::kFloat);
+  plainAcross->CopyArea(*across, across->Bounds(), 0, 2);
+  const auto plainWide = plain.Make_dng_image(wide->Bounds(), 2, PixelType::kFloat);
+  DoubleWidthStage3(plain, *plainAcross, *plainWide);
+  EXPECT_TRUE(Pixels(*plainWide) == widened);
 }
 
 TEST(DoubleHeight, SquaresThePixelsOfANegative) {
