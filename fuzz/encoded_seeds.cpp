@@ -1,5 +1,6 @@
-// Writes small starting inputs for the raw decoders' fuzz targets, made by the tests' encoders: frames of a few
-// thousand samples in each coding that a target decodes, where a camera's own file costs a whole frame every run.
+// Writes small starting inputs for the decoders' fuzz targets, made by the tests' encoders: frames of a few thousand
+// samples in each coding that a target decodes, where a camera's own file costs a whole frame every run, and TIFF
+// pictures of the compressions and predictors that the sample pictures lack.
 //
 //     encoded_seeds OUT
 //
@@ -12,15 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "foundation/host/host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
+#include "metadata/records/tag_codes.h"
+#include "metadata/records/tag_values.h"
+#include "negative/codecs/byte_compression.h"
 #include "negative/codecs/lossless_jpeg.h"
+#include "negative/codecs/predictor.h"
+#include "negative/tiff/ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/nikon/curves.h"
 #include "support/canon_encoders.h"
 #include "support/canon_files.h"
 #include "support/files.h"
 #include "support/nef_files.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -190,6 +198,116 @@ void AddLosslessFrames(Seeds& seeds) {
   }
 }
 
+/// TIFF pictures in strips or tiles of each compression with a predictor, and a DNG whose mosaic is one lossless JPEG
+/// tile, for the targets that read a directory's image and for the reader of any file.
+void AddTiffImages(Seeds& seeds) {
+  struct Picture {
+    const char* fName;
+    uint32_t fPhotometric;
+    uint32_t fSamples;
+    uint32_t fBits;
+    uint32_t fFormat;
+    uint32_t fCompression;
+    uint32_t fPredictor;
+    uint32_t fTileSide;  ///< 0 for strips of 8 rows.
+  };
+  constexpr uint32_t kSide = 24;
+  const Picture pictures[] = {
+      {"rgb-8-deflate-differences", kPhotometricRGB, 3, 8, kSampleFormatUnsigned, kCompressionDeflate,
+       kPredictorHorizontal, 0},
+      {"grey-16-lzw-differences-tiled", kPhotometricBlackIsZero, 1, 16, kSampleFormatUnsigned, kCompressionLZW,
+       kPredictorHorizontal, 16},
+      {"grey-float-deflate-float-differences", kPhotometricBlackIsZero, 1, 32, kSampleFormatFloat, kCompressionDeflate,
+       kPredictorFloatingPoint, 0},
+      {"rgb-float-lzw-float-differences-tiled", kPhotometricRGB, 3, 32, kSampleFormatFloat, kCompressionLZW,
+       kPredictorFloatingPoint, 16},
+  };
+  dng_host host;
+  for (const Picture& p : pictures) {
+    dng_ifd ifd;
+    ifd.fSamplesPerPixel = p.fSamples;
+    ifd.fBitsPerSample.fill(p.fBits);
+    ifd.fSampleFormat.fill(p.fFormat);
+    ifd.fPredictor = p.fPredictor;
+    const PixelType type = p.fFormat == kSampleFormatFloat ? PixelType::kFloat
+                           : p.fBits == 8                  ? PixelType::kUint8
+                                                           : PixelType::kUint16;
+    const uint32_t pieceWidth = p.fTileSide ? p.fTileSide : kSide;
+    const uint32_t pieceHeight = p.fTileSide ? p.fTileSide : 8;
+    test::TiffBuilder builder;
+    std::vector<double> offsets, counts;
+    for (uint32_t top = 0; top < kSide; top += pieceHeight) {
+      for (uint32_t left = 0; left < kSide; left += pieceWidth) {
+        // A tile is whole even where it runs past the picture.
+        std::vector<uint8_t> samples(size_t{pieceWidth} * pieceHeight * p.fSamples * p.fBits / 8);
+        dng_pixel_buffer pixels(dng_rect::OfSize(pieceHeight, pieceWidth), 0, p.fSamples, type,
+                                PlanarConfiguration::kInterleaved, samples.data());
+        for (uint32_t row = 0; row < pieceHeight; ++row) {
+          for (uint32_t col = 0; col < pieceWidth; ++col) {
+            for (uint32_t plane = 0; plane < p.fSamples; ++plane) {
+              const uint32_t level = ((top + row) * 9 + (left + col) * 5 * (plane + 1)) % 256;
+              if (type == PixelType::kFloat) *pixels.Pixel<float>(row, col, plane) = level / 255.0f;
+              if (type == PixelType::kUint16) *pixels.Pixel<uint16_t>(row, col, plane) = uint16_t(level * 257);
+              if (type == PixelType::kUint8) *pixels.Pixel<uint8_t>(row, col, plane) = uint8_t(level);
+            }
+          }
+        }
+        ReusedBlock scratch;
+        ApplyPredictor(host, ifd, pixels, scratch);
+        std::vector<uint8_t> packed(std::max(MaxLZWSize(samples.size()), MaxDeflatedSize(samples.size())));
+        const std::span<uint8_t> used =
+            p.fCompression == kCompressionLZW ? CompressLZW(samples, packed) : Deflate(samples, packed, 6);
+        offsets.push_back(builder.Add({used.begin(), used.end()}));
+        counts.push_back(static_cast<double>(used.size()));
+      }
+    }
+    test::TiffDirectory tags;
+    tags.Set(kTagImageWidth, kTypeShort, {kSide})
+        .Set(kTagImageLength, kTypeShort, {kSide})
+        .Set(kTagBitsPerSample, kTypeShort, std::vector<double>(p.fSamples, p.fBits))
+        .Set(kTagSampleFormat, kTypeShort, std::vector<double>(p.fSamples, p.fFormat))
+        .Set(kTagSamplesPerPixel, kTypeShort, {1.0 * p.fSamples})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {1.0 * p.fPhotometric})
+        .Set(kTagCompression, kTypeShort, {1.0 * p.fCompression})
+        .Set(kTagPredictor, kTypeShort, {1.0 * p.fPredictor});
+    if (p.fTileSide) {
+      tags.Set(kTagTileWidth, kTypeShort, {1.0 * p.fTileSide})
+          .Set(kTagTileLength, kTypeShort, {1.0 * p.fTileSide})
+          .Set(kTagTileOffsets, kTypeLong, offsets)
+          .Set(kTagTileByteCounts, kTypeLong, counts);
+    } else {
+      tags.Set(kTagRowsPerStrip, kTypeShort, {1.0 * pieceHeight})
+          .Set(kTagStripOffsets, kTypeLong, offsets)
+          .Set(kTagStripByteCounts, kTypeLong, counts);
+    }
+    const test::Bytes file = builder.Finish(tags);
+    for (const char* subject : {"tiff_image", "read_negative"}) seeds.Add(subject, p.fName, file);
+  }
+
+  // The mosaic of a DNG as one lossless JPEG tile of two components, as cameras interleave their samples.
+  constexpr uint32_t kColumns = 32, kRows = 16, kBits = 14;
+  std::vector<uint16_t> samples = test::MosaicSamples(kColumns, kRows, kBits);
+  const dng_pixel_buffer pixels(dng_rect::OfSize(kRows, kColumns / 2), 0, 2, PixelType::kUint16,
+                                PlanarConfiguration::kInterleaved, samples.data());
+  dng_memory_stream frame;
+  LosslessJPEGEncode(pixels, kBits, frame);
+  frame.Flush();
+  test::TiffBuilder builder;
+  const double offset = builder.Add(frame.AsVector());
+  const test::Bytes file = builder.Finish(test::MinimalDNG(kColumns, kRows)
+                                              .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                                              .Set(kTagWhiteLevel, kTypeShort, {(1 << kBits) - 1.0})
+                                              .Remove(kTagStripOffsets)
+                                              .Remove(kTagStripByteCounts)
+                                              .Set(kTagTileWidth, kTypeShort, {kColumns})
+                                              .Set(kTagTileLength, kTypeShort, {kRows})
+                                              .Set(kTagTileOffsets, kTypeLong, {offset})
+                                              .Set(kTagTileByteCounts, kTypeLong, {1.0 * frame.Length()}));
+  for (const char* subject : {"tiff_image", "tiff_directory", "read_negative"}) {
+    seeds.Add(subject, "dng-lossless-jpeg-tile", file);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +320,7 @@ int main(int argc, char** argv) {
   AddNikonFiles(seeds);
   AddCanonBlocks(seeds);
   AddLosslessFrames(seeds);
+  AddTiffImages(seeds);
   std::cout << seeds.Count() << " inputs\n";
   return 0;
 }
