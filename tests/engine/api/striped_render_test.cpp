@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -74,6 +73,7 @@ TEST(StripedRender, RaisesWhatEndedTheRenderOnTheThreadAhead) {
     void Sniff() override {
       if (!fCancelling || std::this_thread::get_id() == fReader) return;
       fCancelledElsewhere = true;
+      fCancelledElsewhere.notify_all();
       ThrowDngError(kErrorCancelled);
     }
     bool ThreadSafe() const override { return true; }
@@ -83,15 +83,15 @@ TEST(StripedRender, RaisesWhatEndedTheRenderOnTheThreadAhead) {
   } sniffer;
   const auto negative = test::MakeTestNegative(test::MakeScene(280, 1900));
   zv_host host(nullptr, &sniffer);
+  // Only the thread that runs a render polls its sniffer, and its helpers may take every tile before it polls once;
+  // alone, it polls before each tile.
+  host.SetThreadCount(1);
   zv_striped_render striped(host, *negative, StripedEdits(*negative), {});
   std::vector<uint8_t> samples = RoomFor(striped);
   sniffer.fCancelling = true;
   ReadRows(striped, 0, 1, samples);
-  // Once a thread of the pool has begun the next stripe, the reader no longer renders it itself.
-  for (int32_t wait = 0; !sniffer.fCancelledElsewhere && wait < 30'000; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(sniffer.fCancelledElsewhere);
+  // Until it reads on, the reader renders nothing itself, so a thread of the pool begins the stripes below and fails.
+  sniffer.fCancelledElsewhere.wait(false);
   EXPECT_RAISES(kErrorCancelled, ReadRows(striped, 1, striped.Bounds().b, samples));
 }
 
