@@ -16,7 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr int32_t kSpaces[] = {eZQJPEGColorSpaceDefault, eZQJPEGColorSpaceRGB,   eZQJPEGColorSpaceGrey,
                                    eZQJPEGColorSpaceCMYK,    eZQJPEGColorSpaceCopy3, eZQJPEGColorSpaceFillRGB,
                                    eZQJPEGColorSpaceNative};
-    decoder.ReadTiledContent(kSpaces[size % std::size(kSpaces)], [](const dng_pixel_buffer&) {});
+    // In bands, as a TIFF's tiles are read, or in rows handed over by several threads, as a JPEG file is.
+    const int32_t space = kSpaces[size % std::size(kSpaces)];
+    if (size % 3 == 0) {
+      decoder.ReadTiledContent(space, [](const dng_pixel_buffer&) {});
+    } else {
+      decoder.ReadContentInParallel(space, nullptr, [](const dng_pixel_buffer&) {});
+    }
   } catch (const dng_exception&) {
   }
   return 0;
