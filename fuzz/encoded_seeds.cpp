@@ -1,6 +1,7 @@
 // Writes small starting inputs for the decoders' fuzz targets, made by the tests' encoders: frames of a few thousand
-// samples in each coding that a target decodes, where a camera's own file costs a whole frame every run, and TIFF
-// pictures of the compressions and predictors that the sample pictures lack.
+// samples in each coding that a target decodes, where a camera's own file costs a whole frame every run, TIFF
+// pictures of the compressions and predictors that the sample pictures lack, and lens profiles, of which they hold
+// none.
 //
 //     encoded_seeds OUT
 //
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/lens_profiles.h"
 #include "foundation/host/host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/memory_stream.h"
@@ -308,6 +310,32 @@ void AddTiffImages(Seeds& seeds) {
   }
 }
 
+/// Lens profiles as the tests write them: a rectilinear lens at two focal lengths, with every model at one and a
+/// measured vignetting curve alone at the other, and a fisheye.
+void AddLensProfiles(Seeds& seeds) {
+  zv_lens_profile_node full = test::DistortionNode(35, -0.1, 0.02, 0.9);
+  full.fDistortion.fTangentialParams[1] = 0.001;
+  for (const uint32_t plane : {zv_lens_lateral_ca_profile::kRedGreen, zv_lens_lateral_ca_profile::kBlueGreen}) {
+    full.fLateralCA.fPlaneModels[plane].fScaleFactor = 1 + (plane - 1.0) * 0.001;
+  }
+  full.fVignetting.fParams = dng_vector::Of({-0.3, 0, 0.05});
+  zv_lens_profile_node curveOnly = test::DistortionNode(70, 0.05);
+  for (const auto& [radius, gain] : {std::pair(0.0, 1.0), {0.5, 0.8}, {1.0, 0.5}}) {
+    curveOnly.fVignetting.fPiecewiseGain.Add(radius, gain);
+  }
+  const auto fisheye = int32_t(LensModelKind::kFisheye);
+  const std::pair<const char*, zv_lens_profile> profiles[] = {
+      {"rectilinear", test::MakeLensProfile({full, curveOnly})},
+      {"fisheye", test::MakeLensProfile({test::DistortionNode(8, 0.02, -0.001, 0.5, fisheye)}, fisheye)},
+  };
+  for (const auto& [name, profile] : profiles) {
+    dng_xmp xmp(DefaultAllocator());
+    WriteLensProfile(xmp, profile);
+    const auto text = xmp.Serialize();
+    seeds.Add("lens_profile", name, {text->Buffer(), text->Buffer() + text->LogicalSize()});
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +349,7 @@ int main(int argc, char** argv) {
   AddCanonBlocks(seeds);
   AddLosslessFrames(seeds);
   AddTiffImages(seeds);
+  AddLensProfiles(seeds);
   std::cout << seeds.Count() << " inputs\n";
   return 0;
 }
