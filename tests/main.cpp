@@ -1,9 +1,10 @@
 #include <gmock/gmock.h>
 
 #include "support/temporary_folder.h"
+#include "support/test_run.h"
 
 int main(int argc, char** argv) {
   const test::TemporaryHome home;
   testing::InitGoogleMock(&argc, argv);
-  return RUN_ALL_TESTS();
+  return test::RunAllTests();
 }

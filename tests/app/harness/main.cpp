@@ -3,6 +3,7 @@
 #include "platform/application.h"
 #include "shell/app.h"
 #include "support/temporary_folder.h"
+#include "support/test_run.h"
 
 int main(int argc, char** argv) {
   const test::TemporaryHome home;
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   const Kiravo::Application process(argc, argv);
   Kiravo::App::ConfigureProcess();
-  return RUN_ALL_TESTS();
+  return test::RunAllTests();
 }

@@ -4,7 +4,7 @@
 // which is meant for the checked build by hand. KIRAVO_SWEEP_SEED picks another seed, and KIRAVO_SWEEP_KEEP names a
 // folder that receives each copy that fails or takes longer than two seconds.
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,19 +96,10 @@ std::vector<Copy> DamagedCopies(const std::filesystem::path& path, const std::st
   return copies;
 }
 
-/// The folders at the top of the samples; the files there count as one more.
-std::vector<std::string> TopFolders() {
-  std::vector<std::string> folders;
-  std::error_code error;
-  if (const std::optional<std::filesystem::path> samples = test::SamplesFolder()) {
-    for (const auto& entry : std::filesystem::directory_iterator(*samples, error)) {
-      if (entry.is_directory()) folders.push_back(entry.path().filename().string());
-    }
-  }
-  std::ranges::sort(folders);
-  folders.insert(folders.begin(), "top");
-  return folders;
-}
+/// The folders of the samples, and "top" for the files beside them. The list is fixed, so that the tests are the same
+/// whichever samples a run is given; a folder that it misses fails SweepsEveryFolder.
+const std::vector<std::string> kFolders = {"top",    "dng", "heif", "icc",     "jpeg", "kodak",
+                                           "photos", "png", "raw",  "retouch", "tiff"};
 
 class DamagedSample : public testing::TestWithParam<std::string> {};
 
@@ -124,6 +115,7 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   } else {
+    if (!std::filesystem::is_directory(test::Sample(GetParam()))) GTEST_SKIP() << "The samples hold no " << GetParam();
     files = test::SamplesIn(GetParam());
   }
 
@@ -172,7 +164,14 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
   for (const std::string& name : slow) std::cout << "Slower than " << kSlowCopy.count() << " s: " << name << "\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, DamagedSample, testing::ValuesIn(TopFolders()),
+TEST(DamagedSamples, SweepsEveryFolder) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const auto& entry : std::filesystem::directory_iterator(test::Sample(""))) {
+    if (entry.is_directory()) EXPECT_THAT(kFolders, testing::Contains(entry.path().filename().string()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, DamagedSample, testing::ValuesIn(kFolders),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
