@@ -136,12 +136,9 @@ class ScreenPass {
         fSniffer(&abort),
         fHost(nullptr, &fSniffer) {}
 
-  /// Does on another thread what `before`, the intermediate pass, does not wait for, while it builds and renders: its
-  /// picture is made, and then this pass's pipe is built and its picture made. Done by the render's worker, each held
-  /// it up: the final pipe as long as a third of its tiles. A helper does it, which the request has woken: a thread of
-  /// the task pool had to be woken, which took the worker some twenty microseconds, and then competed with the
-  /// intermediate pass's tiles for the processors, so that a helper that shared one with it began them late. This
-  /// pass builds its pipe itself if no thread has begun by the time it runs.
+  /// Has a helper that the request woke do what `before`, the intermediate pass, does not wait for, while it builds
+  /// and renders: its picture is made, and then this pass's pipe is built and its picture made, so that none of it
+  /// holds up the render's worker. This pass builds its pipe itself if no helper has begun by the time it runs.
   void BuildAhead(ScreenPass& before) {
     fBuilding.emplace(zv_thread_pool::ForHelpers(), [this, &before] {
       before.MakePictureAhead();
@@ -154,9 +151,8 @@ class ScreenPass {
 
   /// Hands the picture on while the pipe still stands. Where a finer pass follows, the helpers stay awake from the
   /// tiles through the hand-over, rather than fall asleep in it and have to be woken one after another. With
-  /// `handOver`, one of them delivers the picture while the caller goes on to the finer pass, whose picture must wait
-  /// for AwaitHandOver: delivering took the render's worker 10 to 30 microseconds, most of them in waking whoever
-  /// waited for the picture, while the helpers waited for the finer pass's tiles.
+  /// `handOver`, one of them delivers the picture, which wakes whoever waits for it, while the caller goes on to the
+  /// finer pass, whose picture must wait for AwaitHandOver.
   dng_error_code Run(bool finerFollows, const std::function<void(KvoBitmap&)>& deliver, bool handOver = false) {
     fSniffer.RunWith(fHost, [&](zv_host& host) {
       if (fBuilding) {
