@@ -1,5 +1,8 @@
 // The default renders of the samples' whole camera files beside what their cameras and LibRaw made of them, on the
-// parts of each picture that its camera's JPEG shows nearly grey.
+// parts of each picture that its camera's JPEG shows nearly grey: the median luma against the JPEG's, and the light
+// before the base curve against LibRaw's render without a curve (`dcraw_emu -w -W -g 2.4 12.92`). The base curve
+// lifts a linear 0.19 grey from 120 to 170 in sRGB, the Nikon D2H's chart's mid grey from 131 to 184 where its camera
+// has 151, and the red of the G1's house front from 227, where its camera has 229, to 255.
 
 #include <gtest/gtest.h>
 
