@@ -152,9 +152,13 @@ Bytes EncodeSonyPacked12(const Mosaic& mosaic) {
 
 Bytes EncodeSonyPrivate(uint32_t offset, const ArwOptions& options, const std::array<uint16_t, 4>& crop) {
   TiffDirectory enciphered;
-  enciphered.Set(0x7310, kTypeShort, Numbers(options.fBlacks))
-      .Set(0x7313, kTypeSShort, Numbers(options.fWhiteBalance))
-      .Set(0x74C3, kTypeShort, Numbers(crop));
+  enciphered.Set(0x7310, kTypeShort, Numbers(options.fBlacks)).Set(0x74C3, kTypeShort, Numbers(crop));
+  const auto& [red, green1, green2, blue] = options.fWhiteBalance;
+  if (options.fGreenFirstBalance) {
+    enciphered.Set(0x7303, kTypeSShort, Numbers(std::array{green1, red, blue, green2}));
+  } else {
+    enciphered.Set(0x7313, kTypeSShort, Numbers(options.fWhiteBalance));
+  }
   for (const auto& [code, values] : options.fPrivateEntries) enciphered.Set(code, kTypeSShort, values);
 
   // Three entries of one value each, and no values outside the directory.
@@ -169,7 +173,9 @@ Bytes EncodeSonyPrivate(uint32_t offset, const ArwOptions& options, const std::a
   TiffDirectory privateDirectory;
   privateDirectory.Set(0x7200, kTypeLong, {1.0 * encipheredOffset})
       .Set(0x7201, kTypeLong, {1.0 * block.size()})
-      .Set(0x7221, kTypeLong, {1.0 * options.fKey});
+      .SetBytes(0x7221, kTypeUndefined,
+                {uint8_t(options.fKey), uint8_t(options.fKey >> 8), uint8_t(options.fKey >> 16),
+                 uint8_t(options.fKey >> 24)});
   Bytes bytes = privateDirectory.Encode(offset, false);
   bytes.insert(bytes.end(), block.begin(), block.end());
   return bytes;
@@ -211,7 +217,7 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
   const uint32_t dataOffset = builder.Add(data);
 
   std::array<uint16_t, 4> crop = options.fSensorCrop;
-  if (crop == std::array<uint16_t, 4>{}) crop = {0, 0, uint16_t(mosaic.fHeight), uint16_t(mosaic.fWidth)};
+  if (crop == std::array<uint16_t, 4>{}) crop = {0, 0, uint16_t(mosaic.fWidth), uint16_t(mosaic.fHeight)};
   const uint32_t privateOffset = builder.Add(EncodeSonyPrivate(builder.NextOffset(), options, crop));
 
   TiffDirectory raw;
@@ -237,8 +243,8 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
   note.SetBytes(0xB000, kTypeByte, {options.fFormat, 0, 0, 0});
   TiffDirectory exif;
   exif.Set(kTagISOSpeedRatings, kTypeShort, {1.0 * options.fISO})
-      .Set(kTagPixelXDimension, kTypeLong, {1.0 * (options.fPixelWidth ? options.fPixelWidth : crop[3] - crop[1])})
-      .Set(kTagPixelYDimension, kTypeLong, {1.0 * (options.fPixelHeight ? options.fPixelHeight : crop[2] - crop[0])})
+      .Set(kTagPixelXDimension, kTypeLong, {1.0 * (options.fPixelWidth ? options.fPixelWidth : crop[2] - crop[0])})
+      .Set(kTagPixelYDimension, kTypeLong, {1.0 * (options.fPixelHeight ? options.fPixelHeight : crop[3] - crop[1])})
       .SetBytes(kTagMakerNote, kTypeUndefined, note.Encode(0, false));
   const uint32_t exifOffset = builder.Add(exif);
 

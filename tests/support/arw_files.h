@@ -32,7 +32,8 @@ struct ArwOptions {
   std::array<uint16_t, 8> fCurve = kSonyFlatCurve;
   std::array<uint16_t, 4> fBlacks = {512, 512, 512, 512};
   std::array<int32_t, 4> fWhiteBalance = {2400, 1024, 1024, 1800};  ///< Red, green, green, blue.
-  std::array<uint16_t, 4> fSensorCrop{};  ///< Top, left, bottom and right; the whole raw area when all are 0.
+  bool fGreenFirstBalance = false;        ///< Written as the older bodies do: green, red, blue, green, in tag 0x7303.
+  std::array<uint16_t, 4> fSensorCrop{};  ///< Left, top, right and bottom; the whole raw area when all are 0.
   uint32_t fPixelWidth = 0;               ///< Of the EXIF; the crop's when 0.
   uint32_t fPixelHeight = 0;
   uint32_t fISO = 200;
@@ -52,7 +53,8 @@ struct ArwFile {
 };
 
 /// The private directory for a place whose offset is `offset`, followed by the enciphered directory that it names,
-/// which holds the blacks, the white balance, the sensor crop (top, left, bottom, right) and the further entries.
+/// which holds the blacks, the white balance, the sensor crop (left, top, right, bottom) and the further entries. The
+/// key is four bytes of no type, as the cameras write it.
 Bytes EncodeSonyPrivate(uint32_t offset, const ArwOptions& options, const std::array<uint16_t, 4>& crop);
 
 /// An ARW as the cameras write it: a preview directory first with the raw one under it, the maker note in the EXIF,

@@ -170,7 +170,7 @@ struct zv_sony_values {
   std::array<double, 4> fRealBlackLevels{};     ///< 0x7300 or 0x7310
   uint32_t fExposureWord = 0;                   ///< 0x7316
   std::array<double, 2> fCalibration{};         ///< 0x7480 or 0x7820: c/d and e/d; 0 when absent
-  std::array<uint32_t, 4> fSensorCrop{};        ///< 0x74C3
+  std::array<uint32_t, 4> fSensorCrop{};        ///< 0x74C3: left, top, right, bottom
   std::array<uint32_t, 2> fUserCropPosition{};  ///< 0x74C7
   std::array<uint32_t, 2> fUserCropSize{};      ///< 0x74C8
   uint32_t fNoiseReduction = 0;                 ///< 0x2009, or byte 89 of a 280-byte 0x0114

@@ -2,6 +2,7 @@
 // that IFD 0 points to, whose values lie in a second, enciphered directory.
 
 #include <algorithm>
+#include <optional>
 
 #include "metadata/records/tag_reader.h"
 #include "negative/tiff/engine_shared.h"
@@ -146,7 +147,12 @@ bool ParseSonyPrivateTag(zv_shared& shared, zv_note_values& values) {
     case kTagSonyToneCurve2: return ReadCurve(values, sony.fToneCurve, 4);
     case kTagSonyEncipheredOffset: return read(sony.fEncipheredOffset);
     case kTagSonyEncipheredLength: return read(sony.fEncipheredLength);
-    case kTagSonyEncipheredKey: return read(sony.fEncipheredKey);
+    case kTagSonyEncipheredKey: {
+      // The cameras write the key as four bytes of no type: a word in the file's byte order.
+      const std::optional<uint32_t> key = tag.ByteCount() == 4 ? values.Uint32(0) : std::nullopt;
+      if (key) sony.fEncipheredKey = *key;
+      return key.has_value();
+    }
     case kTagSonyBlackLevels2:
       if (tag.fCount != 4) return false;
       for (uint16_t& level : sony.fBlackLevels) level = static_cast<uint16_t>(read.Next<uint32_t>());

@@ -132,7 +132,7 @@ void AddToBaseline(zv_negative& negative, double change) {
 
 /// The sensor crop as a rectangle within the raw data, or none.
 std::optional<dng_rect> SensorCrop(const zv_sony_values& sony, const dng_ifd& raw) {
-  const auto& [top, left, bottom, right] = sony.fSensorCrop;
+  const auto& [left, top, right, bottom] = sony.fSensorCrop;
   if (bottom <= top || right <= left || right > raw.fImageWidth || bottom > raw.fImageLength) return std::nullopt;
   return dng_rect(static_cast<int32_t>(top), static_cast<int32_t>(left), static_cast<int32_t>(bottom),
                   static_cast<int32_t>(right));

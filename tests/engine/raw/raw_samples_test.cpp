@@ -261,6 +261,7 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},
       {"panasonic-dmc-lx3-stripped.rw2", 2.1673, 1.665399},
       {"panasonic-dmc-lx7.rw2", 1.844697, 1.981061},
+      {"sony-slt-a55v-cut.arw", 2.441406, 1.5625},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -316,6 +317,7 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"panasonic-dmc-lx3-stripped.rw2", "Panasonic DMC-LX3", false},
       {"panasonic-dmc-fz38-cut.rw2", "Panasonic DMC-FZ35", false},
       {"sony-ilce-7m3-cut.arw", "Sony ILCE-7M3", false},
+      {"sony-slt-a55v-cut.arw", "Sony SLT-A55V", false},
       {"leaf-credo-40-header.iiq", "Leaf Credo 40", false},
       {"kodak-easyshare-p850-cut.kdc", "Kodak P850", false},
       // Only its size tells what it is: it has no header to name the camera.
@@ -339,6 +341,36 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
     }
     EXPECT_EQ(host.fCameraName, c.camera);
   }
+}
+
+/// A cut Sony file, padded with zeros to the end of its raw data as its directories give it, is read as far as its
+/// directories go: the crop that its camera's JPEG has and the balance of its shot. Cut, it is damaged.
+TEST(RawSamples, ASonyFilePaddedToItsLengthIsAcceptedAndCutIsDamaged) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto path = test::Sample("raw/sony-slt-a55v-cut.arw");
+  const auto judge = JudgeValues(path, {"StripOffsets", "StripByteCounts", "RedBalance", "BlueBalance"});
+  const test::Bytes cut = test::ReadFile(path);
+  test::Bytes padded = cut;
+  padded.resize(size_t(judge.at("StripOffsets")[0] + judge.at("StripByteCounts")[0]));
+  for (const bool pixels : {false, true}) {
+    SCOPED_TRACE(pixels ? "pixels" : "description");
+    zv_host host;
+    host.SetNeedsImage(pixels);
+    dng_stream stream(padded);
+    const auto negative = ReadNegative(host, stream);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->ModelName().Str(), "Sony SLT-A55V");
+    // The camera's JPEG is 4912 x 3264.
+    EXPECT_EQ(negative->DefaultCropArea(), dng_rect(8, 8, 8 + 3264, 8 + 4912));
+    const dng_vector& neutral = host.fAsShotNeutral;
+    ASSERT_EQ(neutral.Count(), 3u);
+    EXPECT_NEAR(neutral[1] / neutral[0], judge.at("RedBalance")[0], 1e-6);
+    EXPECT_NEAR(neutral[1] / neutral[2], judge.at("BlueBalance")[0], 1e-6);
+  }
+  zv_host host;
+  dng_stream stream(cut);
+  EXPECT_THAT(test::RaisedCode([&] { (void)ReadNegative(host, stream); }),
+              testing::AnyOf(kErrorBadFormat, kErrorEndOfFile));
 }
 
 }  // namespace

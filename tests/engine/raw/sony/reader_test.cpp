@@ -110,25 +110,30 @@ TEST(ReadSonyBuiltModel, DecodesEachKindOfRawDataAsLibRawDoes) {
 
 TEST(ReadSonyBuiltModel, TakesLevelsBalanceAndCropFromTheEncipheredDirectory) {
   const test::Mosaic mosaic = test::SceneMosaic(2816, 1872, 16000);
-  test::ArwOptions options;
-  options.fRawFileType = 0;
-  options.fBlacks = {510, 511, 512, 513};
-  options.fWhiteBalance = {2048, 1000, 1048, 1536};
-  options.fSensorCrop = {12, 24, 1860, 2792};
-  const test::ArwFile file = test::MakeARW(mosaic, options);
-  const auto opened = Open(file.fBytes, ReadSonyBuiltModel);
-  ASSERT_TRUE(opened->fNegative);
-  const zv_negative& negative = *opened->fNegative;
-  EXPECT_EQ(CropOf(negative), dng_rect(12, 24, 1860, 2792));
-  const auto& blacks = negative.GetLinearizationInfo()->fBlackLevel;
-  EXPECT_EQ(blacks[0][0][0], 510);
-  EXPECT_EQ(blacks[0][1][0], 511);
-  EXPECT_EQ(blacks[1][0][0], 512);
-  EXPECT_EQ(blacks[1][1][0], 513);
-  const dng_vector& neutral = opened->fInfo.Shared().fAsShotNeutral;
-  ASSERT_EQ(neutral.Count(), 3u);
-  EXPECT_NEAR(neutral[0], 1024.0 / 2048, 1e-9);
-  EXPECT_NEAR(neutral[2], 1024.0 / 1536, 1e-9);
+  // The levels of an SLT-A55V's shot; the older bodies write them green first.
+  for (const bool greenFirst : {false, true}) {
+    SCOPED_TRACE(greenFirst ? "0x7303" : "0x7313");
+    test::ArwOptions options;
+    options.fRawFileType = 0;
+    options.fBlacks = {510, 511, 512, 513};
+    options.fWhiteBalance = {2500, 1000, 1048, 1600};
+    options.fGreenFirstBalance = greenFirst;
+    options.fSensorCrop = {24, 12, 2792, 1860};
+    const test::ArwFile file = test::MakeARW(mosaic, options);
+    const auto opened = Open(file.fBytes, ReadSonyBuiltModel);
+    ASSERT_TRUE(opened->fNegative);
+    const zv_negative& negative = *opened->fNegative;
+    EXPECT_EQ(CropOf(negative), dng_rect(12, 24, 1860, 2792));
+    const auto& blacks = negative.GetLinearizationInfo()->fBlackLevel;
+    EXPECT_EQ(blacks[0][0][0], 510);
+    EXPECT_EQ(blacks[0][1][0], 511);
+    EXPECT_EQ(blacks[1][0][0], 512);
+    EXPECT_EQ(blacks[1][1][0], 513);
+    const dng_vector& neutral = opened->fInfo.Shared().fAsShotNeutral;
+    ASSERT_EQ(neutral.Count(), 3u);
+    EXPECT_NEAR(neutral[0], 1024.0 / 2500, 1e-9);
+    EXPECT_NEAR(neutral[2], 1024.0 / 1600, 1e-9);
+  }
 }
 
 TEST(ReadSonyBuiltModel, DecodesColumnCodedDataOfTheEarlyModels) {
@@ -175,7 +180,7 @@ TEST(ReadSonyBuiltModel, RecognisesOnlyItsFilesAndRefusesBadData) {
   EXPECT_FALSE(readWith(otherSize));
   // A sensor crop that leaves the raw data.
   test::ArwOptions outside = options;
-  outside.fSensorCrop = {0, 0, 1872, 2817};
+  outside.fSensorCrop = {0, 0, 2817, 1872};
   EXPECT_FALSE(readWith(outside));
   // Without metadata or pixels the crop is not needed.
   zv_host bare;
@@ -211,11 +216,11 @@ TEST(ReadSonyBuiltModel, SetsTheCropsOfEachKindOfModel) {
       {"DSLR-A700", 4288, 2856, 4272, 2404, {}, dng_rect(228, 4, 228 + 2400, 4 + 4272), false},
       {"DSLR-A700", 4288, 2856, 4272, 2409, {}, dng_rect(4, 4, 4 + 2848, 4 + 4272), false},
       // The NEX-5 in 16:9: the sensor crop's middle rows.
-      {"NEX-5", 4608, 3072, 4592, 2576, {8, 8, 3064, 4600}, dng_rect(248, 8, 248 + 2576, 4600), false},
-      {"NEX-5", 4608, 3072, 4592, 3056, {8, 8, 3064, 4600}, dng_rect(8, 8, 3064, 4600), false},
+      {"NEX-5", 4608, 3072, 4592, 2576, {8, 8, 4600, 3064}, dng_rect(248, 8, 248 + 2576, 4600), false},
+      {"NEX-5", 4608, 3072, 4592, 3056, {8, 8, 4600, 3064}, dng_rect(8, 8, 3064, 4600), false},
       // The ILCE-7RM3 in 16:9: the whole crop, and a user crop of the picture's shape.
-      {"ILCE-7RM3", 8000, 5320, 7952, 4472, {8, 8, 5312, 7960}, dng_rect(8, 8, 5312, 7960), true},
-      {"ILCE-7RM3", 8000, 5320, 7952, 5304, {8, 8, 5312, 7960}, dng_rect(8, 8, 5312, 7960), false},
+      {"ILCE-7RM3", 8000, 5320, 7952, 4472, {8, 8, 7960, 5312}, dng_rect(8, 8, 5312, 7960), true},
+      {"ILCE-7RM3", 8000, 5320, 7952, 5304, {8, 8, 7960, 5312}, dng_rect(8, 8, 5312, 7960), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fModel << " " << c.fPixelHeight);
@@ -268,7 +273,7 @@ TEST(ReadSonyBuiltModel, AdjustsBaselineExposureByTheExposureWord) {
   test::ArwOptions options;
   options.fModel = "ILCE-7RM3";
   options.fWithoutData = true;
-  options.fSensorCrop = {8, 8, 5312, 7960};
+  options.fSensorCrop = {8, 8, 7960, 5312};
   double base = 0;
   {
     const auto read = test::ReadRaw(
@@ -445,7 +450,7 @@ TEST(SonyPrivateDirectory, KeepsLensSamplesOnlyWithinTheirCounts) {
 TEST(SonyPrivateDirectory, AConvertedFileKeepsItWithTheOffsetsOfTheCameraFile) {
   test::ArwOptions options;
   options.fBlacks = {510, 511, 512, 513};
-  const std::array<uint16_t, 4> crop = {12, 24, 1860, 2792};
+  const std::array<uint16_t, 4> crop = {24, 12, 2792, 1860};
   // Where the directory stood in the camera's file, far from where the converted file holds it.
   constexpr uint32_t kOriginalOffset = 0x20000;
   const auto convert = [&](const test::Bytes& directories, uint32_t size) {
@@ -473,7 +478,7 @@ TEST(SonyPrivateDirectory, AConvertedFileKeepsItWithTheOffsetsOfTheCameraFile) {
   const zv_sony_values& sony = converted->fInfo.Shared().fSony;
   EXPECT_EQ(sony.fEncipheredKey, options.fKey);
   EXPECT_EQ(sony.fBlackLevels, options.fBlacks);
-  EXPECT_EQ(sony.fSensorCrop, (std::array<uint32_t, 4>{12, 24, 1860, 2792}));
+  EXPECT_EQ(sony.fSensorCrop, (std::array<uint32_t, 4>{24, 12, 2792, 1860}));
   EXPECT_EQ(sony.fPrivateOffset, 0u);
 
   // A block that ends before the enciphered directory, or within it, keeps what lies within it.
