@@ -154,10 +154,10 @@ Bytes MakePEF(const PefOptions& options) {
 
   const Mosaic& mosaic = options.fFrames.front();
   TiffDirectory note;
-  const auto crop = options.fCrop;
-  note.Set(kTagPentaxCropArea, kTypeShort,
-           {1.0 * crop[0], 1.0 * crop[1], crop[2] != 0 ? 1.0 * crop[2] : mosaic.fHeight - 2.0,
-            crop[3] != 0 ? 1.0 * crop[3] : mosaic.fWidth - 2.0})
+  const auto [top, left, bottom, right] = options.fCrop;
+  const double width = (right != 0 ? right : mosaic.fWidth - 2.0) - left;
+  const double height = (bottom != 0 ? bottom : mosaic.fHeight - 2.0) - top;
+  note.Set(kTagPentaxCropArea, kTypeShort, {1.0 * left, 1.0 * top, width, height})
       .Set(kTagPentaxBlackLevels, kTypeShort,
            {1.0 * options.fBlacks[0], 1.0 * options.fBlacks[1], 1.0 * options.fBlacks[2], 1.0 * options.fBlacks[3]})
       .Set(kTagPentaxWhiteBalance, kTypeShort, {16000, 8000, 8000, 12000})

@@ -31,8 +31,10 @@ enum class PefData { kHuffman, kUncompressed, kPackBits };
 struct PefOptions {
   std::string fModel = "PENTAX *ist D";
   PefData fData = PefData::kHuffman;
-  std::optional<PentaxCodes> fCodes;             ///< Without them, the built-in table.
-  std::array<uint16_t, 4> fCrop = {2, 4, 0, 0};  ///< Top, left, bottom, right; 0 for 2 short of the raw's edge.
+  std::optional<PentaxCodes> fCodes;  ///< Without them, the built-in table.
+  /// Top, left, bottom, right, 0 for 2 short of the raw's edge; the maker note holds them as the cameras write them,
+  /// left, top, width and height.
+  std::array<uint16_t, 4> fCrop = {2, 4, 0, 0};
   std::array<uint16_t, 4> fBlacks = {64, 65, 66, 67};
   uint32_t fWhite = 0;
   bool fDynamicRange = false;

@@ -145,7 +145,7 @@ struct zv_panasonic_values {
 };
 
 struct zv_pentax_values {
-  std::array<uint16_t, 4> fCropArea{};  ///< 0x023E
+  std::array<uint16_t, 4> fCropArea{};  ///< 0x023E: left, top, width, height
   bool fDynamicRange = false;           ///< 0x0069
   uint32_t fWhiteLevel = 0;             ///< 0x007E
   struct Huffman {

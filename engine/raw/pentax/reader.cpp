@@ -34,10 +34,10 @@ bool IsPentaxCode(uint32_t code) {
   return InRange(code, kPentaxIstD, kPentax645Z) || code == kSamsungGX1S || code == kSamsungGX1L;
 }
 
-/// The crop that the maker note gives, as top, left, bottom, right.
+/// The crop that the maker note gives as its left and top edges, width and height.
 dng_rect CropArea(const zv_pentax_values& pentax) {
-  const auto& a = pentax.fCropArea;
-  return {int32_t{a[0]}, int32_t{a[1]}, int32_t{a[2]}, int32_t{a[3]}};
+  const auto& [left, top, width, height] = pentax.fCropArea;
+  return {int32_t{top}, int32_t{left}, int32_t{top} + height, int32_t{left} + width};
 }
 
 bool IsFrame(const dng_ifd& ifd, const dng_rect& crop) {

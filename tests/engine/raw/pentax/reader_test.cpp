@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
@@ -260,6 +262,25 @@ TEST(ReadPentax, TakesOnlyPentaxMosaicsWhoseCropFits) {
   EXPECT_FALSE(readsWith([](test::PefOptions& o) { o.fCrop = {0, 0, kHeight, kWidth + 1}; }));
   // A K10D's active area is wider than this raw.
   EXPECT_FALSE(readsWith(same, camera::kPentaxK10D));
+}
+
+TEST(ReadPentax, PlacesTheCropThatAK3IIRecords) {
+  // Only the description is read, of a raw that claims the camera's 6080 x 4032.
+  test::PefOptions options = Options(test::SceneMosaic(16, 8, 4095));
+  options.fClaimedWidth = 6080;
+  options.fClaimedHeight = 4032;
+  options.fBigEndian = false;
+  options.fCrop = {16, 16, 16 + 4000, 16 + 6016};
+  const test::Bytes file = test::MakePEF(options);
+  // The camera's entry: left 16, top 16, and the 6016 x 4000 of its JPEG.
+  const test::Bytes entry = {0x10, 0x00, 0x10, 0x00, 0x80, 0x17, 0xa0, 0x0f};
+  ASSERT_FALSE(std::ranges::search(file, entry).empty());
+  zv_host host;
+  host.SetNeedsImage(false);
+  const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxK3II); }, &host);
+  ASSERT_TRUE(read.fNegative);
+  // Counted from the active area, which begins at row 4 and column 10.
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(12, 6, 12 + 4000, 6 + 6016));
 }
 
 TEST(ReadPentax, PlacesTheK1CropAndSetsTheExposureOfItsRangeAndSpeeds) {
