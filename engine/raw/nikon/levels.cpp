@@ -94,11 +94,16 @@ bool TrustsGreyBalance(uint32_t code) {
          InRange(code, camera::kNikonD5100, camera::kNikonDL1850);
 }
 
+/// The D1 and D1H multiply red and blue by the levels of the shot before they store the data, which is then grey
+/// where the scene was.
+bool BalancesInCamera(uint32_t code) { return code == camera::kNikonD1 || code == camera::kNikonD1H; }
+
 void MoveNeutralIntoAnalogBalance(zv_negative& negative, zv_shared& shared, const NikonFacts& facts) {
   dng_vector& neutral = shared.fAsShotNeutral;
-  if (!BalancesInAnalog(facts.fCode) || neutral.Count() != 3) return;
+  const bool inCamera = BalancesInCamera(facts.fCode);
+  if (!(BalancesInAnalog(facts.fCode) || inCamera) || neutral.Count() != 3) return;
   const bool greyBalance = TrustsGreyBalance(facts.fCode) && IsGrey(shared.fNikon.fColorBalanceNeutral);
-  if (facts.fSmallRaw || greyBalance) {
+  if (facts.fSmallRaw || greyBalance || inCamera) {
     negative.SetAnalogBalance(Reciprocals(neutral));
     neutral = dng_vector::Of({1, 1, 1});
     negative.Facts().fNeutralInAnalogBalance = true;

@@ -488,9 +488,6 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   SetExposure(*negative, shared, *plan);
   SetOrientation(*negative, info, shared);
   SetPresetWhite(shared);
-  if ((plan->fCode == camera::kNikonD1 || plan->fCode == camera::kNikonD1H) && shared.fAsShotNeutral.Count() == 3) {
-    negative->SetAnalogBalance(shared.fAsShotNeutral);
-  }
 
   if (host.fReadPreviews && ReadPreview(host, stream, info, shared, *negative)) return negative;
   if (host.NeedsImage()) ReadImageData(host, stream, info, shared, ifd, *negative, *plan);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,21 +33,34 @@ struct CameraFile {
 };
 
 struct Compared {
-  std::filesystem::path fCameraJPEG;
-  std::string fSize;  ///< For ImageMagick: exactly the width and height that the camera JPEG shrinks to.
+  std::filesystem::path fReference;  ///< The camera's JPEG, or LibRaw's render where the camera left none.
+  std::string fSize;                 ///< For ImageMagick: exactly the width and height that the reference shrinks to.
 };
+
+/// The picture at `path`, which every other is shrunk to the shape of.
+Compared ComparedWith(const std::filesystem::path& path) {
+  const auto identified = RunCommand({"identify", "-format", "%w %h", path});
+  int32_t width = 0, height = 0;
+  std::istringstream(identified.output) >> width >> height;
+  EXPECT_GT(width, 0) << identified.output;
+  const int32_t shrunk = std::max(1, (kWidth * height + width / 2) / std::max(width, 1));
+  return {path, std::to_string(kWidth) + "x" + std::to_string(shrunk) + "!"};
+}
 
 Compared CameraJPEGOf(const std::filesystem::path& raw, const CameraFile& file, const TemporaryFolder& folder) {
   const auto jpeg = folder / "camera.jpg";
   const auto extracted =
       RunCommand({"sh", "-c", "exiftool -b -" + std::string(file.fJPEGTag) + " \"$1\" > \"$2\"", "sh", raw, jpeg});
   EXPECT_EQ(extracted.status, 0) << extracted.output;
-  const auto identified = RunCommand({"identify", "-format", "%w %h", jpeg});
-  int32_t width = 0, height = 0;
-  std::istringstream(identified.output) >> width >> height;
-  EXPECT_GT(width, 0) << identified.output;
-  const int32_t shrunk = std::max(1, (kWidth * height + width / 2) / std::max(width, 1));
-  return {jpeg, std::to_string(kWidth) + "x" + std::to_string(shrunk) + "!"};
+  return ComparedWith(jpeg);
+}
+
+/// LibRaw's render with the camera's white balance, without a curve or a brightening of its own, encoded for sRGB.
+std::filesystem::path RenderByLibRaw(const std::filesystem::path& raw, const TemporaryFolder& folder) {
+  const auto libRaw = folder / "libraw.ppm";
+  const auto judged = RunCommand({"dcraw_emu", "-w", "-W", "-h", "-g", "2.4", "12.92", "-Z", libRaw, raw});
+  EXPECT_EQ(judged.status, 0) << judged.output;
+  return libRaw;
 }
 
 Pixels Shrunk(const std::filesystem::path& path, const Compared& compared) {
@@ -115,7 +129,7 @@ TEST(CameraRendering, GreysAreAsBrightAsInTheCamerasJPEG) {
     const auto raw = Sample(std::filesystem::path("raw") / file.fName);
     const Compared compared = CameraJPEGOf(raw, file, folder);
     const double ratio =
-        GreyLumaRatio(Shrunk(RenderDefaults(raw, false, folder), compared), Shrunk(compared.fCameraJPEG, compared));
+        GreyLumaRatio(Shrunk(RenderDefaults(raw, false, folder), compared), Shrunk(compared.fReference, compared));
     EXPECT_GE(ratio, 0.8);
     EXPECT_LE(ratio, 1.25);
   }
@@ -130,15 +144,53 @@ TEST(CameraRendering, LightBeforeTheBaseCurveIsLibRaws) {
     const TemporaryFolder folder;
     const auto raw = Sample(std::filesystem::path("raw") / file.fName);
     const Compared compared = CameraJPEGOf(raw, file, folder);
-    const auto libRaw = folder / "libraw.ppm";
-    const auto judged = RunCommand({"dcraw_emu", "-w", "-W", "-h", "-g", "2.4", "12.92", "-Z", libRaw, raw});
-    ASSERT_EQ(judged.status, 0) << judged.output;
-
-    const Pixels camera = Shrunk(compared.fCameraJPEG, compared);
+    const auto libRaw = RenderByLibRaw(raw, folder);
+    const Pixels camera = Shrunk(compared.fReference, compared);
     const double ratio = GreyLumaRatio(Shrunk(RenderDefaults(raw, true, folder), compared), camera) /
                          GreyLumaRatio(Shrunk(libRaw, compared), camera);
     EXPECT_GE(ratio, 0.87);
     EXPECT_LE(ratio, 1.15);
+  }
+}
+
+/// Degrees from `from` to `to`, between -180 and 180.
+double HueStep(double from, double to) { return std::remainder(to - from, 360.0); }
+
+/// In degrees, of the pixels that are neither dark, nor light, nor nearly grey; taken about the hues' mean direction,
+/// so that the reds on both sides of 0 stay together.
+double MedianHue(const Pixels& pixels) {
+  constexpr float kDarkest = 0.08f, kLightest = 0.95f, kLeastChroma = 0.05f;
+  std::vector<double> hues;
+  double x = 0, y = 0;
+  for (int32_t row = pixels.area.t; row < pixels.area.b; ++row) {
+    for (int32_t col = pixels.area.l; col < pixels.area.r; ++col) {
+      const float r = pixels(row, col, 0), g = pixels(row, col, 1), b = pixels(row, col, 2);
+      const float high = std::max({r, g, b}), low = std::min({r, g, b});
+      if (high < kDarkest || high > kLightest || high - low < kLeastChroma) continue;
+      const double hue = std::atan2(std::sqrt(3.0) * (g - b), 2.0 * r - g - b);
+      x += std::cos(hue);
+      y += std::sin(hue);
+      hues.push_back(hue * 180 / std::numbers::pi);
+    }
+  }
+  EXPECT_GT(hues.size(), size_t{500}) << "too few coloured pixels to judge by";
+  const double mean = std::atan2(y, x) * 180 / std::numbers::pi;
+  for (double& hue : hues) hue = HueStep(mean, hue);
+  return mean + Median(hues);
+}
+
+/// The whole files whose cameras left no JPEG of the picture to judge them by: their colours before the base curve
+/// against LibRaw's render with the camera's white balance. The D1 balances its data in the camera.
+TEST(CameraRendering, HuesWithoutACameraJPEGAreLibRaws) {
+  SKIP_WITHOUT_SAMPLES();
+  for (const char* name : {"nikon-d1.nef"}) {
+    SCOPED_TRACE(name);
+    const TemporaryFolder folder;
+    const auto raw = Sample(std::filesystem::path("raw") / name);
+    const Compared compared = ComparedWith(RenderByLibRaw(raw, folder));
+    const double ours = MedianHue(Shrunk(RenderDefaults(raw, true, folder), compared));
+    const double theirs = MedianHue(Shrunk(compared.fReference, compared));
+    EXPECT_LT(std::abs(HueStep(theirs, ours)), 10) << ours << " against " << theirs;
   }
 }
 

@@ -256,6 +256,8 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"minolta-dimage-a2-header.mrw", 1.710938, 1.988281},
       // ExifTool reads none of this maker note, which runs past the cut; its tag 0x000C holds 400/256 and 472/256.
       {"nikon-coolpix-b700-cut.nrw", 1.5625, 1.84375},
+      // The D1 stores its data balanced by them.
+      {"nikon-d1.nef", 1.976563, 1.289063},
       {"nikon-d2h.nef", 2.199219, 1.457031},
       {"nikon-d70-stripped.nef", 1.803774, 1.860377},
       {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},

@@ -227,7 +227,8 @@ TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
 }
 
 /// The white of the shot: the multipliers of tag 0x000C before the colour-balance record, and either before the
-/// preset that the white balance's text names. The D1 also keeps the multipliers as its analog balance.
+/// preset that the white balance's text names. The D1 stores its data balanced by those multipliers, which are then
+/// its analog balance.
 TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
   const auto levels = [](test::TiffDirectory& note) { note.Set(0x000C, kTypeRational, {1.98, 1.29, 1, 1}); };
   const auto text = [](test::TiffDirectory& note) { note.SetText(0x0005, "INCANDESCENT"); };
@@ -240,14 +241,16 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
     const char* fName;
     const char* fModel;
     std::vector<std::function<void(test::TiffDirectory&)>> fEntries;
-    std::vector<double> fNeutral;  ///< Empty where the preset gives the white.
-    bool fAnalogBalance = false;
+    std::vector<double> fNeutral;        ///< Empty where the preset gives the white.
+    std::vector<double> fAnalogBalance;  ///< Over green; empty for none.
   };
+  const std::vector<double> multipliers = {1.98, 1, 1.29};
   const Case cases[] = {
       {"multipliers and preset", "NIKON D2H", {levels, text, record}, {1 / 1.98, 1, 1 / 1.29}},
       {"colour balance and preset", "NIKON D2H", {text, record}, {0.5, 1, 0.64}},
       {"preset alone", "NIKON D2H", {text}, {}},
-      {"D1", "NIKON D1", {levels}, {1 / 1.98, 1, 1 / 1.29}, true},
+      {"D1", "NIKON D1", {levels}, {1, 1, 1}, multipliers},
+      {"D1H", "NIKON D1H", {levels, text}, {1, 1, 1}, multipliers},
   };
   const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
   for (const Case& c : cases) {
@@ -255,10 +258,12 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
     const auto note = [&c](test::TiffDirectory& directory) {
       for (const auto& entry : c.fEntries) entry(directory);
     };
-    const test::NefFile file = test::MakeNEF(
-        scene, {.fModel = c.fModel, .fKind = NefKind::kLossyTable, .fCurve = NikonReferenceTable(12), .fNote = note});
+    const test::NefFile file = test::MakeNEF(scene, {.fModel = c.fModel,
+                                                     .fKind = NefKind::kLossyTable,
+                                                     .fCoding = {.fTable = 0},
+                                                     .fCurve = NikonReferenceTable(12),
+                                                     .fNote = note});
     zv_host host;
-    host.SetNeedsImage(false);
     dng_stream stream(file.fBytes);
     const auto negative = ReadNegative(host, stream);
     const dng_vector& neutral = negative->CameraNeutral();
@@ -268,14 +273,14 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
       const dng_xy_coord tungsten = WhiteBalancePresetXY(WhiteBalanceMode::kTungsten);
       EXPECT_NEAR(white.x, tungsten.x, 1e-6);
       EXPECT_NEAR(white.y, tungsten.y, 1e-6);
-      continue;
+    } else {
+      ASSERT_EQ(neutral.Count(), 3u);
+      for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(neutral[i] / neutral[1], c.fNeutral[i], 1e-4) << i;
     }
-    ASSERT_EQ(neutral.Count(), 3u);
-    for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(neutral[i], c.fNeutral[i], 1e-4) << i;
     // The negative keeps the balance scaled; only its ratios count.
     for (uint32_t i = 0; i < 3; ++i) {
-      EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), c.fAnalogBalance ? c.fNeutral[i] : 1, 1e-4)
-          << i;
+      const double expected = c.fAnalogBalance.empty() ? 1 : c.fAnalogBalance[i];
+      EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), expected, 1e-4) << i;
     }
   }
 }
