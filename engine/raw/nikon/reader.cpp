@@ -266,10 +266,11 @@ void SetCrop(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
   }
 }
 
-/// A preset's white, for the files whose colour balance is enciphered.
-void SetPresetWhite(zv_shared& shared) {
+/// A preset's white, for the files whose colour balance is enciphered, and for the four-colour bodies, whose levels
+/// of the shot are of a red and a blue that their mosaic does not have.
+void SetPresetWhite(zv_shared& shared, uint32_t colours) {
   const dng_string& text = shared.fNikon.fWhiteBalance;
-  if (shared.fAsShotNeutral.NotEmpty() || text.IsEmpty()) return;
+  if (shared.fAsShotNeutral.Count() == colours || text.IsEmpty()) return;
   const struct {
     const char* fName;
     WhiteBalanceMode fMode;
@@ -479,7 +480,8 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
     CheckNikonResampleCrop(ifd, shared);
   constexpr uint32_t kRGB = 3;
   constexpr uint32_t kCMYG = 4;
-  auto negative = MakeRawNegative(host, info, "image/x-nikon-nef", plan->fCode, plan->fFourColour ? kCMYG : kRGB);
+  const uint32_t colours = plan->fFourColour ? kCMYG : kRGB;
+  auto negative = MakeRawNegative(host, info, "image/x-nikon-nef", plan->fCode, colours);
   SetCrop(*negative, shared, *plan);
   if (plan->fSmallRaw && !dng_rect::OfSize(plan->fHeight, plan->fWidth).Contains(negative->DefaultCropArea())) {
     CenterDefaultCrop(*negative, dng_point(static_cast<int32_t>(plan->fHeight), static_cast<int32_t>(plan->fWidth)));
@@ -487,7 +489,7 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   RequireCropWithin(*negative, TrimmedSize(*plan));
   SetExposure(*negative, shared, *plan);
   SetOrientation(*negative, info, shared);
-  SetPresetWhite(shared);
+  SetPresetWhite(shared, colours);
 
   if (host.fReadPreviews && ReadPreview(host, stream, info, shared, *negative)) return negative;
   if (host.NeedsImage()) ReadImageData(host, stream, info, shared, ifd, *negative, *plan);

@@ -228,7 +228,7 @@ TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
 
 /// The white of the shot: the multipliers of tag 0x000C before the colour-balance record, and either before the
 /// preset that the white balance's text names. The D1 stores its data balanced by those multipliers, which are then
-/// its analog balance.
+/// its analog balance, and the four-colour COOLPIXes, whose mosaic has no red or blue for them, keep the preset.
 TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
   const auto levels = [](test::TiffDirectory& note) { note.Set(0x000C, kTypeRational, {1.98, 1.29, 1, 1}); };
   const auto text = [](test::TiffDirectory& note) { note.SetText(0x0005, "INCANDESCENT"); };
@@ -251,6 +251,7 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
       {"preset alone", "NIKON D2H", {text}, {}},
       {"D1", "NIKON D1", {levels}, {1, 1, 1}, multipliers},
       {"D1H", "NIKON D1H", {levels, text}, {1, 1, 1}, multipliers},
+      {"four colours", "E5700", {levels, text}, {}},
   };
   const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
   for (const Case& c : cases) {
@@ -258,14 +259,18 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
     const auto note = [&c](test::TiffDirectory& directory) {
       for (const auto& entry : c.fEntries) entry(directory);
     };
-    const test::NefFile file = test::MakeNEF(scene, {.fModel = c.fModel,
-                                                     .fKind = NefKind::kLossyTable,
-                                                     .fCoding = {.fTable = 0},
-                                                     .fCurve = NikonReferenceTable(12),
-                                                     .fNote = note});
+    const bool fourColours = std::string_view(c.fModel) == "E5700";
+    test::NefOptions options = {.fModel = c.fModel,
+                                .fKind = NefKind::kLossyTable,
+                                .fCoding = {.fTable = 0},
+                                .fCurve = NikonReferenceTable(12),
+                                .fNote = note};
+    if (fourColours) options = {.fModel = c.fModel, .fKind = NefKind::kFields, .fNote = note};
+    const test::NefFile file = test::MakeNEF(fourColours ? test::SceneMosaic(2576, 1924, 600) : scene, options);
     zv_host host;
     dng_stream stream(file.fBytes);
     const auto negative = ReadNegative(host, stream);
+    ASSERT_EQ(negative->ColorChannels(), fourColours ? 4u : 3u);
     const dng_vector& neutral = negative->CameraNeutral();
     if (c.fNeutral.empty()) {
       EXPECT_TRUE(neutral.IsEmpty());
