@@ -187,17 +187,46 @@ class TIFFPixels {
   std::unique_ptr<dng_image> fImage;
 };
 
+/// Neither a reduced-resolution copy nor a transparency mask.
+bool IsFullResolution(const dng_ifd& ifd) {
+  constexpr uint32_t kReducedResolution = 1;
+  constexpr uint32_t kMask = 4;
+  return (ifd.fNewSubFileType & (kReducedResolution | kMask)) == 0;
+}
+
+/// The first directory, unless it holds a reduced-resolution copy, as a film scanner's thumbnail does, while the
+/// picture itself lies in a sub-directory or a later directory: then the largest full-resolution image of the file.
+const dng_ifd& PictureIFD(const zv_info& info) {
+  const dng_ifd& first = *info.fIFD.front();
+  if (IsFullResolution(first)) return first;
+  const dng_ifd* largest = &first;
+  uint64_t largestArea = 0;
+  for (const dng_info::IFDList* list : {&info.fIFD, &info.fChainedIFD}) {
+    for (const auto& ifd : *list) {
+      const uint64_t area = uint64_t{ifd->fImageWidth} * ifd->fImageLength;
+      if (IsFullResolution(*ifd) && area > largestArea) {
+        largest = ifd.get();
+        largestArea = area;
+      }
+    }
+  }
+  return *largest;
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fFormat != FileFormat::kTIFF || info.IsCameraRaw() || info.Shared().IsDNG()) return nullptr;
 
-  const auto& ifd = dynamic_cast<const zv_ifd&>(*info.fIFD.front());
+  const auto& first = dynamic_cast<const zv_ifd&>(*info.fIFD.front());
+  const auto& ifd = dynamic_cast<const zv_ifd&>(PictureIFD(info));
   auto negative = MakeNegativeFor(host, SourceKind::kTIFF, "image/tiff");
   negative->SetRenderedPicture(CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth), NegativeChannelsOf(ModelOf(ifd)));
   negative->AdoptExif(info);
-  SetOrientationFromTag(ifd.fOrientation, *negative);
-  const zv_embedded_metadata metadata = ReadMetadata(host, stream, info.Shared(), ifd);
+  SetOrientationFromTag(ifd.fOrientation != 0 ? ifd.fOrientation : first.fOrientation, *negative);
+  zv_embedded_metadata metadata = ReadMetadata(host, stream, info.Shared(), ifd);
+  if (metadata.fICCProfile.empty() && &ifd != &first)
+    metadata.fICCProfile = ReadTagBytes(host, stream, first.fICCProfile);
   InstallMetadata(host, metadata, *negative);
 
   if (host.NeedsImage()) TIFFPixels(host, stream, ifd).ReadInto(*negative, metadata.fICCProfile);

@@ -96,6 +96,45 @@ TEST(TIFFReader, RefusesWhatItCannotShow) {
   EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
 }
 
+/// A thumbnail of a quarter the size first, marked as reduced in resolution, and the picture itself after it, in a
+/// sub-directory of the first or in the next directory, as film scanners write them.
+Bytes ThumbnailFirst(const BytePicture& picture, bool inSubDirectory) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "scan.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  const auto write = [tiff](const BytePicture& image, uint32_t kind) {
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, kind);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, image.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, image.height);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, image.height);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  };
+  write(MakeScene(picture.width / 2, picture.height / 2), FILETYPE_REDUCEDIMAGE);
+  std::array<uint64_t, 1> subDirectories{};
+  if (inSubDirectory) TIFFSetField(tiff, TIFFTAG_SUBIFD, 1, subDirectories.data());
+  Bytes thumbnail(size_t{picture.width / 2} * (picture.height / 2) * 3, 0x80);
+  TIFFWriteEncodedStrip(tiff, 0, thumbnail.data(), TIFFStripSize(tiff));
+  TIFFWriteDirectory(tiff);
+  write(picture, 0);
+  Bytes samples = picture.samples;
+  TIFFWriteEncodedStrip(tiff, 0, samples.data(), TIFFStripSize(tiff));
+  TIFFWriteDirectory(tiff);
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+TEST(TIFFReader, OpensThePictureBehindAReducedFirstDirectory) {
+  const BytePicture scene = MakeScene(24, 16);
+  for (const bool inSubDirectory : {true, false}) {
+    const BytePicture shown = ToSRGB(*Open(ThumbnailFirst(scene, inSubDirectory)));
+    EXPECT_EQ(shown.width, scene.width) << inSubDirectory;
+    EXPECT_LE(LargestDifference(shown, scene), 1) << inSubDirectory;
+  }
+}
+
 /// An uncompressed RGB picture in one strip, whose directory stores these bits per sample and sample formats.
 Bytes RGBWithSampleTags(const BytePicture& size, const Bytes& strip, const std::vector<double>& bits,
                         const std::vector<double>& formats = {}) {
