@@ -117,6 +117,11 @@ class TIFFPixels {
     if (bits < 8 || fIFD.fHasDeeperSamples || (IsPalette() && bits != 8) || !SamplesShareOneDepth()) {
       ThrowDngError(kErrorUnsupportedBitDepth);
     }
+    if (!fIFD.IsFloatingPoint() && fIFD.fSampleFormat[0] != kSampleFormatUnsigned) {
+      ThrowDngError(kErrorUnsupportedBitDepth, fIFD.fSampleFormat[0] == kSampleFormatSigned
+                                                   ? "Signed integer samples are not supported"
+                                                   : "Its sample format is not supported");
+    }
     if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);
     RequireRoomForImage(fIFD, fStream);
 

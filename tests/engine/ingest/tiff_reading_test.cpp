@@ -96,6 +96,25 @@ TEST(TIFFReader, RefusesWhatItCannotShow) {
   EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
 }
 
+/// The text of the refusal, empty when the file opens.
+std::string RefusalOf(const Bytes& file) {
+  try {
+    Open(file);
+  } catch (const dng_exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(TIFFReader, RefusesSignedSamplesForTheirSampleFormat) {
+  const auto signedSamples = [](TIFF* tiff) { TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT); };
+  for (const uint16_t bits : {8, 16}) {
+    const Bytes file = JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, bits, COMPRESSION_NONE, signedSamples}, Bytes{1, 2});
+    EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(file)) << bits;
+    EXPECT_NE(RefusalOf(file).find("Signed integer samples are not supported"), std::string::npos) << bits;
+  }
+}
+
 /// A thumbnail of a quarter the size first, marked as reduced in resolution, and the picture itself after it, in a
 /// sub-directory of the first or in the next directory, as film scanners write them.
 Bytes ThumbnailFirst(const BytePicture& picture, bool inSubDirectory) {
