@@ -11,6 +11,8 @@ struct LeaveControls {
   Storyboard errorStoryboard;
   /// There is never more than one question about unsaved edits.
   bool IsSavePromptOpen = false;
+  /// A photo came from outside while the question was up; its answer leads there.
+  bool handedInDuringPrompt = false;
 };
 
 }  // namespace Kiravo

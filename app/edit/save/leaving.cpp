@@ -1,5 +1,7 @@
 // The save button, and the question about unsaved edits that guards every way out of a picture.
 
+#include <utility>
+
 #include "controls/dialogs.h"
 #include "edit/connection_ids.h"
 #include "edit/edit_page.h"
@@ -79,11 +81,18 @@ Task<SaveChoice> EditPage::ConfirmSaveAndContinue(SaveWorkflowSource workflow, Q
   if (hasUnsavedEdits) choice = co_await WhileAlive(this, ShowSaveChoiceDialogAsync(title, content));
   fLeaving.IsSavePromptOpen = false;
 
+  // A photo that came from outside while the question was up is where an answer that leaves this one leads; where the
+  // question or the save is cancelled, it is asked about in turn.
+  const bool handedIn = std::exchange(fLeaving.handedInDuringPrompt, false);
+  if (handedIn && choice != SaveChoice::kCancel) workflow = SaveWorkflowSource::kOpenWith;
   if (choice == SaveChoice::kSave) {
     SaveAndContinue(workflow);
   } else if (choice == SaveChoice::kDontSave) {
     fViewModel.PostSaveWorkflow = workflow;
     fViewModel.RunPostSaveWorkflow();
+  }
+  if (handedIn && choice != SaveChoice::kDontSave) {
+    Detach(ConfirmSaveAndOpenActivatedImage(), "EditPage::ConfirmSaveAndOpenActivatedImage");
   }
   co_return choice;
 }
@@ -105,6 +114,10 @@ bool EditPage::AllowsClosing() {
 
 void EditPage::OpenActivatedImage(const NewImageData& image) {
   fViewModel.SetActivatedImage(image);
+  if (fLeaving.IsSavePromptOpen) {
+    fLeaving.handedInDuringPrompt = true;
+    return;
+  }
   Detach(ConfirmSaveAndOpenActivatedImage(), "EditPage::ConfirmSaveAndOpenActivatedImage");
 }
 

@@ -247,6 +247,31 @@ TEST_F(SavingTest, APictureFromOutsideThatComesDuringASaveThatIsCancelledIsAsked
   EXPECT_TRUE(ComesToEdit("other.png"));
 }
 
+TEST_F(SavingTest, APictureFromOutsideThatComesWhileTheQuestionIsUpOpensOnceItIsAnswered) {
+  constexpr char kOtherQuestion[] = "Save your edits before opening the other photo?";
+  OpenAndEdit();
+  const QString other = WritePicture("elsewhere/other.png");
+  const auto answerWhileHandedIn = [&](const char* answer) {
+    Press(Qt::Key_Right);
+    Find(kQuestion);
+    Await(Application().OnFileActivated(other, App::Neighbours::kNone));
+    Choose(answer);
+  };
+  // Cancelled, the question leaves the edited photo, and the one handed in is asked about in turn; so does a save
+  // whose dialog is dismissed.
+  for (const char* answer : {"Cancel", "Save"}) {
+    SCOPED_TRACE(answer);
+    answerWhileHandedIn(answer);
+    Find(kOtherQuestion);
+    Choose("Cancel");
+    EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
+  }
+  // Answered, it leads to the photo handed in rather than to the next of the folder.
+  answerWhileHandedIn("Don't Save");
+  EXPECT_TRUE(ComesToEdit("other.png"));
+  EXPECT_FALSE(Shows(kOtherQuestion));
+}
+
 TEST_F(SavingTest, TheSixthSaveInvitesToTheBetaAndPushesTheFirstOffTheTile) {
   struct Tile : TileUpdater {
     bool IsAvailable() const override { return true; }
