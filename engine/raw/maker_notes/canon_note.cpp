@@ -1,8 +1,11 @@
 // Canon's maker note. Most of its entries are records of fixed fields, 16-bit or 32-bit, whose first field is often
-// the record's length. The colour record changed its layout with the models; it is told by its length.
+// the record's length. The colour record changed its layout with the models; it is told by its length, and where a
+// layout moved its sensor's levels from one body to the next, by the version in its first field.
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "negative/tiff/engine_shared.h"
 #include "raw/maker_notes/note_values.h"
@@ -35,34 +38,77 @@ constexpr uint32_t kSensorRight = 7;
 constexpr uint32_t kSensorBottom = 8;
 constexpr uint32_t kHighlightTonePriority = 3;
 constexpr uint32_t kMultiExposure = 1;
+constexpr uint32_t kColorDataVersion = 0;
 
 /// Where a layout of the colour record keeps its levels, in 16-bit fields; 0 where it keeps none.
 struct ColorDataLayout {
-  uint32_t fCount;  ///< Of 16-bit fields, which tells the layout.
+  std::span<const uint16_t> fCounts;  ///< Of 16-bit fields, which tell the layout.
+  /// The values of the record's first field for which the blacks and the white lie where this row says; any when
+  /// empty. Some layouts moved them from one body to the next.
+  std::span<const int16_t> fVersions;
   uint32_t fAsShot;
   uint32_t fMeasured;
   uint32_t fDaylight;
   uint32_t fBlackLevels;
-  uint32_t fWhiteLevel;
+  uint32_t fWhiteLevel;  ///< Where the sensor clips highlights.
 };
 
-/// The layouts that the sample files show: the 350D's, the 30D's, the 700D's and the M50's.
+// The counts of each layout, in the order in which the bodies came.
+constexpr uint16_t kCounts20D[] = {582};
+constexpr uint16_t kCounts1DMarkII[] = {653};
+constexpr uint16_t kCounts30D[] = {796};
+constexpr uint16_t kCounts40D[] = {674, 692, 702, 1227, 1250, 1251, 1337, 1338, 1346};
+constexpr uint16_t kCountsM3[] = {5120};
+constexpr uint16_t kCounts600D[] = {1273, 1275};
+constexpr uint16_t kCounts5DMarkIII[] = {1312, 1313, 1316, 1506};
+constexpr uint16_t kCounts5DS[] = {1353, 1560, 1592, 1602};
+constexpr uint16_t kCountsM50[] = {1816, 1820, 1824};
+constexpr uint16_t kCountsR5[] = {2024, 3656};
+constexpr uint16_t kCountsR3[] = {3778, 3973};
+
+// The versions, the record's first field, that tell the places of the blacks and the white apart.
+constexpr int16_t kVersion1DsMarkIII[] = {4, 5};
+constexpr int16_t kVersion5DMarkII[] = {6, 7};
+constexpr int16_t kVersion60D[] = {9};
+constexpr int16_t kVersionM3[] = {-3};
+constexpr int16_t kVersionM5[] = {-4};
+constexpr int16_t kVersion5DMarkIII[] = {10};
+constexpr int16_t kVersion7DMarkII[] = {11};
+constexpr int16_t kVersion1300D[] = {14};
+constexpr int16_t kVersion5DS[] = {12, 13, 15};
+
+/// The layouts of every body's colour record, CR2 and CR3 alike: counts, versions, then the places of the levels as
+/// shot, as measured and of daylight, of the blacks and of the white. The first row that fits a record is its layout.
 constexpr ColorDataLayout kColorDataLayouts[] = {
-    {.fCount = 582, .fAsShot = 0x19, .fMeasured = 0, .fDaylight = 0x23, .fBlackLevels = 0, .fWhiteLevel = 0},
-    {.fCount = 796, .fAsShot = 0x3F, .fMeasured = 0x49, .fDaylight = 0x4E, .fBlackLevels = 0xC4, .fWhiteLevel = 0},
-    {.fCount = 1312,
-     .fAsShot = 0x3F,
-     .fMeasured = 0x49,
-     .fDaylight = 0x80,
-     .fBlackLevels = 0x1F8,
-     .fWhiteLevel = 0x1FD},
-    {.fCount = 1820,
-     .fAsShot = 0x47,
-     .fMeasured = 0x51,
-     .fDaylight = 0x88,
-     .fBlackLevels = 0x149,
-     .fWhiteLevel = 0x31D},
+    {kCounts20D, {}, 25, 0, 35, 0, 0},
+    {kCounts1DMarkII, {}, 34, 0, 39, 0, 0},
+    {kCounts30D, {}, 63, 73, 78, 196, 0},
+    {kCounts40D, kVersion1DsMarkIII, 63, 73, 83, 692, 697},
+    {kCounts40D, kVersion5DMarkII, 63, 73, 83, 715, 720},
+    {kCounts40D, kVersion60D, 63, 73, 83, 719, 724},
+    {kCounts40D, {}, 63, 73, 83, 0, 0},
+    {kCountsM3, kVersionM3, 71, 81, 91, 264, 0},
+    {kCountsM3, kVersionM5, 71, 87, 103, 333, 1386},
+    {kCounts600D, {}, 63, 73, 103, 479, 484},
+    {kCounts5DMarkIII, kVersion5DMarkIII, 63, 73, 128, 504, 509},
+    {kCounts5DMarkIII, kVersion7DMarkII, 63, 73, 128, 728, 733},
+    {kCounts5DMarkIII, {}, 63, 73, 128, 0, 0},
+    {kCounts5DS, kVersion1300D, 63, 73, 133, 556, 561},
+    {kCounts5DS, kVersion5DS, 63, 73, 133, 778, 783},
+    {kCounts5DS, {}, 63, 73, 133, 0, 0},
+    {kCountsM50, {}, 71, 81, 136, 329, 797},
+    {kCountsR5, {}, 85, 95, 150, 343, 811},
+    {kCountsR3, {}, 105, 115, 205, 363, 641},
 };
+
+const ColorDataLayout* FindColorDataLayout(uint64_t count, std::optional<int16_t> version) {
+  for (const ColorDataLayout& layout : kColorDataLayouts) {
+    if (std::ranges::find(layout.fCounts, count) == layout.fCounts.end()) continue;
+    if (layout.fVersions.empty()) return &layout;
+    if (version && std::ranges::find(layout.fVersions, *version) != layout.fVersions.end()) return &layout;
+  }
+  return nullptr;
+}
 
 using Levels = std::array<double, 4>;  ///< Red, green, green, blue.
 
@@ -79,11 +125,7 @@ std::optional<Levels> ReadLevels(zv_note_values& values, uint32_t index) {
 double MeanGreen(const Levels& levels) { return (levels[1] + levels[2]) / 2; }
 
 bool ParseColorData(zv_canon_values& canon, dng_vector& asShotNeutral, zv_note_values& values) {
-  const uint64_t count = values.ByteCount() / 2;
-  const ColorDataLayout* layout = nullptr;
-  for (const ColorDataLayout& candidate : kColorDataLayouts) {
-    if (candidate.fCount == count) layout = &candidate;
-  }
+  const ColorDataLayout* layout = FindColorDataLayout(values.ByteCount() / 2, values.Int16(kColorDataVersion));
   if (!layout) return true;
 
   zv_canon_values found = canon;

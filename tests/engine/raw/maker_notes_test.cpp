@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/host/engine_host.h"
@@ -114,6 +115,73 @@ TEST(MakerNotes, HasselbladEntriesGiveTheirValues) {
   EXPECT_EQ(hasselblad.fCoatingCode, 4u);
   EXPECT_THAT(hasselblad.fNoiseStripSize, ElementsAre(40, 9000));
   EXPECT_FALSE(hasselblad.fCalibration.IsPresent());
+}
+
+/// A Canon maker note of one colour record: its version in the first field, 1000 + i in each field i after it.
+std::vector<uint8_t> FileWithColorData(uint32_t count, int16_t version) {
+  Entry entry{0x4001, kShort, count, 0};
+  entry.value = static_cast<uint32_t>(FileWithNote("Canon", "", {entry}).size());
+  std::vector<uint8_t> file = FileWithNote("Canon", "", {entry});
+  Put(file, static_cast<uint16_t>(version), 2);
+  for (uint32_t i = 1; i < count; ++i) Put(file, 1000 + i, 2);
+  return file;
+}
+
+TEST(MakerNotes, CanonColourRecordsOfEveryLayoutGiveTheirLevels) {
+  // Where ExifTool finds the levels as shot, as measured and of daylight, the blacks and the white in a record of
+  // each count and version; 0 where it finds none.
+  struct Case {
+    uint32_t count;
+    int16_t version;
+    uint32_t asShot, measured, daylight, blacks, white;
+  };
+  const Case cases[] = {
+      {582, 0, 25, 0, 35, 0, 0},
+      {653, 0, 34, 0, 39, 0, 0},
+      {796, 1, 63, 73, 78, 196, 0},
+      {674, 2, 63, 73, 83, 0, 0},
+      {1346, 4, 63, 73, 83, 692, 697},
+      {1338, 7, 63, 73, 83, 715, 720},
+      {1251, 9, 63, 73, 83, 719, 724},
+      {5120, -3, 71, 81, 91, 264, 0},
+      {5120, -4, 71, 87, 103, 333, 1386},
+      {1273, 10, 63, 73, 103, 479, 484},
+      {1312, 10, 63, 73, 128, 504, 509},
+      {1506, 11, 63, 73, 128, 728, 733},
+      {1353, 14, 63, 73, 133, 556, 561},
+      {1560, 12, 63, 73, 133, 778, 783},
+      {1820, 16, 71, 81, 136, 329, 797},
+      {3656, 33, 85, 95, 150, 343, 811},
+      {3973, 48, 105, 115, 205, 363, 641},
+      // A version that no body of the layout writes: its levels, but no blacks or white.
+      {1312, 12, 63, 73, 128, 0, 0},
+  };
+  // Field i holds 1000 + i: red, the greens and blue of levels at k are 1000 + k to 1003 + k.
+  const auto greenOver = [](uint32_t k, uint32_t colour) { return (2003.0 + 2 * k) / 2 / (1000 + k + colour); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " fields, version " << c.version);
+    zv_host host;
+    zv_info info;
+    const zv_shared& shared = Parse(FileWithColorData(c.count, c.version), host, info);
+    const zv_canon_values& canon = shared.fCanon;
+    ASSERT_EQ(shared.fAsShotNeutral.Count(), 3u);
+    EXPECT_DOUBLE_EQ(shared.fAsShotNeutral[0], greenOver(c.asShot, 0));
+    EXPECT_DOUBLE_EQ(shared.fAsShotNeutral[2], greenOver(c.asShot, 3));
+    EXPECT_DOUBLE_EQ(canon.fRawBalanceRed, c.measured == 0 ? 0 : greenOver(c.measured, 0));
+    EXPECT_DOUBLE_EQ(canon.fDaylightBlue, 1 / greenOver(c.daylight, 3));
+    const auto field = [&](uint32_t index, uint32_t i) { return index == 0 ? 0 : 1000 + index + i; };
+    EXPECT_THAT(canon.fBlackLevels,
+                ElementsAre(field(c.blacks, 0), field(c.blacks, 1), field(c.blacks, 2), field(c.blacks, 3)));
+    EXPECT_EQ(canon.fWhiteLevel, field(c.white, 0));
+  }
+  // A record of a known count but an unknown version, and one of an unknown count, give nothing.
+  for (const auto& [count, version] : {std::pair<uint32_t, int16_t>{5120, -2}, {1000, 10}}) {
+    zv_host host;
+    zv_info info;
+    const zv_shared& shared = Parse(FileWithColorData(count, version), host, info);
+    EXPECT_EQ(shared.fAsShotNeutral.Count(), 0u) << count;
+    EXPECT_EQ(shared.fCanon.fDaylightRed, -1) << count;
+  }
 }
 
 TEST(MakerNotes, AnEntryPastItsNoteLeavesItsValuesAndTheRestOfTheNote) {
