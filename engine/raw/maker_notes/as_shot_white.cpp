@@ -6,6 +6,7 @@
 
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/code_set.h"
 
 namespace {
 
@@ -46,22 +47,29 @@ dng_vector KodakCompactNeutral(const zv_shared& shared) {
   return kodak.fPresetNeutrals[kodak.fPreset];
 }
 
-/// The PowerShot G1's levels of its four colours for the shot, in the order of its mosaic's colours, scaled to a
-/// largest of 1.
+/// The PowerShot G1's multipliers of its four colours for the shot: its colour record gives those of cyan, yellow,
+/// green and magenta, and its mosaic's colours are green, magenta, cyan and yellow. The neutral is their inverse,
+/// scaled to a largest of 1.
 dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
-  constexpr size_t kFirstLevel = 60;
+  constexpr size_t kFirst = 60;
   constexpr size_t kColors = 4;
-  if (record.size() < kFirstLevel + kColors) return {};
-  const auto levels = record.subspan(kFirstLevel, kColors);
-  const double largest = *std::ranges::max_element(levels);
-  if (std::ranges::find(levels, 0) != levels.end()) return {};
+  constexpr size_t kWordOfColor[kColors] = {2, 3, 0, 1};
+  if (record.size() < kFirst + kColors) return {};
+  const auto multipliers = record.subspan(kFirst, kColors);
+  if (std::ranges::find(multipliers, 0) != multipliers.end()) return {};
+  const double smallest = *std::ranges::min_element(multipliers);
   dng_vector neutral(kColors);
-  for (uint32_t i = 0; i < kColors; ++i) neutral[i] = levels[i] / largest;
+  for (uint32_t i = 0; i < kColors; ++i) neutral[i] = smallest / multipliers[kWordOfColor[i]];
   return neutral;
 }
 
-/// The PowerShot S40's multipliers of green, red, blue and green for the shot, in its colour record.
-dng_vector PowerShotS40Neutral(std::span<const uint16_t> record) {
+/// The bodies after the G1 whose colour records give the shot's multipliers in one place.
+constexpr camera::CodeSet kPowerShotG2Generation = {
+    camera::kCanonPowerShotG2,  camera::kCanonPowerShotG3,  camera::kCanonPowerShotG5, camera::kCanonPowerShotS30,
+    camera::kCanonPowerShotS40, camera::kCanonPowerShotS45, camera::kCanonPowerShotS50};
+
+/// The multipliers of green, red, blue and green for the shot, in the colour record of the G2's generation.
+dng_vector PowerShotG2Neutral(std::span<const uint16_t> record) {
   constexpr size_t kFirst = 50;
   if (record.size() < kFirst + 4) return {};
   const auto m = record.subspan(kFirst, 4);
@@ -69,10 +77,10 @@ dng_vector PowerShotS40Neutral(std::span<const uint16_t> record) {
 }
 
 /// The multipliers that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes
-/// of the shot record; for the G1 and the S40, what their colour records give.
+/// of the shot record; for the G1 and the G2's generation, what their colour records give.
 dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
   if (code == camera::kCanonPowerShotG1) return PowerShotG1Neutral(ciff.fColorInfo);
-  if (code == camera::kCanonPowerShotS40) return PowerShotS40Neutral(ciff.fColorInfo);
+  if (kPowerShotG2Generation.Has(code)) return PowerShotG2Neutral(ciff.fColorInfo);
   const std::span<const uint16_t> record = ciff.fColorBalance;
   if (record.empty() || record[0] != record.size() * 2) return {};
   // The record's slots run auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and temperature; the

@@ -75,12 +75,14 @@ TEST(AsShotWhite, ACanonCIFFFileTakesTheLevelsOfItsModeFromItsColourBalance) {
   EXPECT_THAT(MultipliersOf(crw({{kTagShotInfo, ShotInfo(0)}})), testing::IsEmpty());
 }
 
-TEST(AsShotWhite, ThePowerShotG1TakesTheLevelsOfItsFourColoursFromItsColourRecord) {
+TEST(AsShotWhite, ThePowerShotG1TakesTheMultipliersOfItsFourColoursFromItsColourRecord) {
   constexpr uint16_t kTagColorInfo = 0x102C;
   std::vector<uint16_t> record(128, 0);
   record[0] = 1028;
-  const std::vector<uint16_t> levels = {838, 857, 1307, 1274};
-  std::ranges::copy(levels, record.begin() + 60);
+  // The record's words of cyan, yellow, green and magenta; LibRaw's multipliers of green, magenta, cyan and yellow
+  // for them, over the smallest, are 2.167, 1.167, 1 and 1.667.
+  const std::vector<uint16_t> words = {600, 1000, 1300, 700};
+  std::ranges::copy(words, record.begin() + 60);
   const auto crw = [&](const char* model) {
     return test::WriteCRW(
         {.fModel = model, .fRawWidth = 2144, .fRawHeight = 1560, .fRecords = {{kTagColorInfo, record}}});
@@ -93,23 +95,35 @@ TEST(AsShotWhite, ThePowerShotG1TakesTheLevelsOfItsFourColoursFromItsColourRecor
   info.PostParse(host);
   const dng_vector& neutral = info.Shared().fAsShotNeutral;
   ASSERT_EQ(neutral.Count(), 4u);
-  for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(neutral[i], levels[i] / 1307.0) << i;
+  const double multipliers[] = {1300.0 / 600, 700.0 / 600, 1, 1000.0 / 600};
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(neutral[2] / neutral[i], multipliers[i]) << i;
+  EXPECT_DOUBLE_EQ(neutral[2], 1);
   // Another body's record of the same tag means other things.
   EXPECT_THAT(MultipliersOf(crw("Canon EOS D30")), testing::IsEmpty());
 }
 
-TEST(AsShotWhite, ThePowerShotS40TakesItsMultipliersFromItsColourRecord) {
+TEST(AsShotWhite, TheG2sGenerationTakesItsMultipliersFromItsColourRecord) {
   constexpr uint16_t kTagColorInfo = 0x102C;
-  std::vector<uint16_t> record(128, 0);
-  record[0] = 273;
   // Green, red, blue and green.
   const std::vector<uint16_t> multipliers = {1050, 2019, 1349, 1060};
-  std::ranges::copy(multipliers, record.begin() + 50);
-  EXPECT_THAT(MultipliersOf(test::WriteCRW({.fModel = "Canon PowerShot S40",
-                                            .fRawWidth = 2272,
-                                            .fRawHeight = 1704,
-                                            .fRecords = {{kTagColorInfo, record}}})),
-              Multipliers(2019 / 1055.0, 1349 / 1055.0));
+  const struct {
+    const char* fModel;
+    uint32_t fRawWidth, fRawHeight;
+    uint16_t fFirstWord;
+  } cases[] = {{"Canon PowerShot S40", 2272, 1704, 273},
+               {"Canon PowerShot G2", 2272, 1704, 272},
+               {"Canon PowerShot G5", 2592, 1944, 272}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fModel);
+    std::vector<uint16_t> record(128, 0);
+    record[0] = c.fFirstWord;
+    std::ranges::copy(multipliers, record.begin() + 50);
+    EXPECT_THAT(MultipliersOf(test::WriteCRW({.fModel = c.fModel,
+                                              .fRawWidth = c.fRawWidth,
+                                              .fRawHeight = c.fRawHeight,
+                                              .fRecords = {{kTagColorInfo, record}}})),
+                Multipliers(2019 / 1055.0, 1349 / 1055.0));
+  }
 }
 
 TEST(AsShotWhite, TheContaxHeaderGivesItsLevels) {

@@ -249,6 +249,8 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"canon-eos-m50-stripped.cr3", 1.078125, 1.74707},
       // ExifTool gives none for the S40; LibRaw's raw-identify gives its levels as shot, 2019, 1058, 1349, 1058.
       {"canon-powershot-s40-stripped.crw", 2019 / 1058.0, 1349 / 1058.0},
+      // Nor for the G2, whose levels LibRaw gives as 1902, 1051, 1434, 1051.
+      {"canon-powershot-g2.crw", 1902 / 1051.0, 1434 / 1051.0},
       {"contax-n-digital-header.raw", 1.3125, 1.34375},
       {"fujifilm-s5pro-stripped.raf", 1.565104, 1.341146},
       {"kodak-easyshare-p850-cut.kdc", 1.878906, 1.777344},
@@ -311,6 +313,7 @@ TEST(RawSamples, NameTheirCameraAndOpenOrAreRefusedCleanly) {
       {"canon-eos-m50-stripped.cr3", "Canon EOS M50", false},
       {"canon-eos-r6-pruned.cr3", "Canon EOS R6", false},
       {"canon-powershot-g1.crw", "Canon PowerShot G1", true},
+      {"canon-powershot-g2.crw", "Canon PowerShot G2", true},
       {"canon-powershot-s40-stripped.crw", "Canon PowerShot S40", false},
       {"contax-n-digital-header.raw", "Contax N Digital", false},
       {"nikon-d2h.nef", "Nikon D2H", true},
