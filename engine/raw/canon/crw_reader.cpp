@@ -1,5 +1,7 @@
 #include "raw/canon/crw_reader.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -230,20 +232,53 @@ void DecodePacked(dng_stream& stream, const zv_ciff_values& ciff, bool interlace
   }
 }
 
-void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint32_t code, const dng_rect& active,
-              const dng_rect& masked, double blackScale) {
+/// A black that the masked area gives above this share of the white is not the sensor's but the noise that a damaged
+/// byte makes of the coded data after it, masked area and all; so are blacks of the four sites of the mosaic that
+/// differ by more than the second share, where whole files show them within a level or two of each other.
+constexpr double kMostPlausibleBlack = 0.25;
+constexpr double kMostPlausibleSpread = 1.0 / 64;
+
+/// The black that the masked areas of whole files show, 32 of 10 bits on the G1 and the G2 and 128 of 12 bits on the
+/// D30, which stands in for one that damage makes implausible, so that the picture opens as far as it decodes.
+double OwnBlack(const CRWModel& model) {
+  constexpr double kTenBitBlack = 32;
+  constexpr double kTwelveBitBlack = 128;
+  return model.fCoding == Coding::kLowBits ? kTwelveBitBlack : kTenBitBlack;
+}
+
+struct BlackMeasure {
+  const dng_rect& fActive;
+  const dng_rect& fMasked;
+  double fScale;  ///< Of the linearised range over the sensor's.
+  double fOwn;    ///< The sensor's black, scaled.
+  double fWhite;
+
+  /// The black, or the sensor's own where the data make it implausible.
+  double OrOwn(double black) const { return black <= fWhite * kMostPlausibleBlack ? black : fOwn; }
+  bool ArePlausible(const std::array<double, 4>& blacks) const {
+    const auto [lowest, highest] = std::ranges::minmax(blacks);
+    return highest <= fWhite * kMostPlausibleBlack && highest - lowest <= fWhite * kMostPlausibleSpread;
+  }
+};
+
+void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, uint32_t code,
+              const BlackMeasure& measure) {
   if (code == kCanonPowerShotPro70) return negative.SetBlackLevel(kFixedBlackPro70);
+  const dng_rect& masked = measure.fMasked;
   if (masked.IsEmpty()) return;
   if (kPhaseMeanBlack.Has(code)) {
-    const auto means = BayerPhaseMeans(host, image, masked);
-    return negative.SetQuadBlacks(means[0] * blackScale, means[1] * blackScale, means[2] * blackScale,
-                                  means[3] * blackScale);
+    std::array<double, 4> means = BayerPhaseMeans(host, image, masked);
+    for (double& mean : means) mean *= measure.fScale;
+    if (!measure.ArePlausible(means)) return negative.SetBlackLevel(measure.fOwn);
+    return negative.SetQuadBlacks(means[0], means[1], means[2], means[3]);
   }
   if (kRowMeanBlack.Has(code)) {
-    const dng_rect rows(active.t, masked.l, active.b, masked.r);
-    return negative.SetBlackLevelDeltaV(RowMeans(host, image, rows));
+    const dng_rect rows(measure.fActive.t, masked.l, measure.fActive.b, masked.r);
+    std::vector<double> means = RowMeans(host, image, rows);
+    for (double& mean : means) mean = measure.OrOwn(mean);
+    return negative.SetBlackLevelDeltaV(std::move(means));
   }
-  if (kMeanBlack.Has(code)) negative.SetBlackLevel(ImagePlaneMean(host, image, masked, 0));
+  if (kMeanBlack.Has(code)) negative.SetBlackLevel(measure.OrOwn(ImagePlaneMean(host, image, masked, 0)));
 }
 
 uint32_t WhiteOf(zv_host& host, const dng_image& image, uint32_t code, bool linearized, double responseLimit) {
@@ -323,8 +358,14 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
   buffer.fRowStep = static_cast<int32_t>(size.h);
   image->Put(buffer);
 
-  SetBlack(host, *negative, *image, code, active, masked, blackScale);
-  negative->SetWhiteLevel(WhiteOf(host, *image, code, !linearization.empty(), negative->LinearResponseLimit()));
+  const uint32_t white = WhiteOf(host, *image, code, !linearization.empty(), negative->LinearResponseLimit());
+  SetBlack(host, *negative, *image, code,
+           {.fActive = active,
+            .fMasked = masked,
+            .fScale = blackScale,
+            .fOwn = OwnBlack(*model) * blackScale,
+            .fWhite = double(white)});
+  negative->SetWhiteLevel(white);
   if (!linearization.empty()) negative->SetLinearization(std::move(linearization));
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, code);

@@ -19,10 +19,10 @@ dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset);
 /// An offset beyond the stream raises kErrorEndOfFile.
 dng_sub_stream UpTo(dng_stream& stream, uint64_t offset, uint64_t count);
 
-/// `count` bytes from `offset`, or as many as the stream holds from there: a file cut inside a block is decoded as
-/// far as it goes. An offset beyond the stream raises kErrorBadFormat. Bytes in memory stay where they are and must
-/// outlive this; others are read into a block of the host, on all threads where the stream allows, whose fresh memory
-/// costs less to touch first than a vector's.
+/// `count` bytes from `offset`, or as many as the stream holds from there, so that the decoder finds where a file cut
+/// inside the block ends, and refuses it as damaged. An offset beyond the stream raises kErrorBadFormat. Bytes in
+/// memory stay where they are and must outlive this; others are read into a block of the host, on all threads where the
+/// stream allows, whose fresh memory costs less to touch first than a vector's.
 class BlockBytes {
  public:
   BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t count);

@@ -5,6 +5,7 @@
 #include "foundation/platform/file_system.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "negative/sensor/linearization_info.h"
 #include "raw/file_info.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -25,14 +26,18 @@ std::vector<uint16_t> Stage1Samples(const zv_negative& negative) {
   return samples;
 }
 
-std::unique_ptr<zv_negative> OpenStage1(const std::filesystem::path& path, bool asStream) {
+/// The bytes of a file, read as a file of a folder is not.
+std::unique_ptr<zv_negative> OpenStage1(const test::Bytes& bytes) {
   zv_host host;
   host.SetSaveDNGVersion(kDNGVersion1_4);
-  if (asStream) {
-    const auto bytes = test::ReadFile(path);
-    dng_stream stream(bytes);
-    return ReadNegative(host, stream);
-  }
+  dng_stream stream(bytes);
+  return ReadNegative(host, stream);
+}
+
+std::unique_ptr<zv_negative> OpenStage1(const std::filesystem::path& path, bool asStream) {
+  if (asStream) return OpenStage1(test::ReadFile(path));
+  zv_host host;
+  host.SetSaveDNGVersion(kDNGVersion1_4);
   host.SetFile(path.c_str());
   return ReadNegative(host, *zv_file(path.string()).Open());
 }
@@ -58,6 +63,42 @@ TEST(CanonSamples, WholeFilesDecodeAsLibRawDoes) {
       EXPECT_EQ(negative->ColorChannels(), c.colours) << c.name;
       EXPECT_TRUE(Stage1Samples(*negative) == judged.fSamples) << c.name;
     }
+  }
+}
+
+/// The black of a site of stage 1, with its row's delta.
+double BlackAt(const dng_linearization_info& info, uint32_t row, uint32_t col) {
+  const double delta = row < info.fBlackDeltaV.size() ? info.fBlackDeltaV[row] : 0;
+  return info.fBlackLevel[row % info.fBlackLevelRepeatRows][col % info.fBlackLevelRepeatCols][0] + delta;
+}
+
+/// A byte changed in the coded picture turns all that follows it to noise, the masked columns too: the picture opens
+/// as far as it decodes, with the blacks that the whole file gives, or the body's own for those that the noise spoils.
+TEST(CanonSamples, ACRWWithADamagedByteOpensWithTheBlacksOfItsSensor) {
+  SKIP_WITHOUT_SAMPLES();
+  const struct {
+    const char* name;
+    size_t at;
+    uint8_t value;
+  } cases[] = {{"raw/canon-powershot-g1.crw", 1736604, 243},
+               // Noise that leaves two sites of the mosaic with blacks four times the others'.
+               {"raw/canon-powershot-g1.crw", 2118789, 201},
+               {"raw/canon-powershot-g2.crw", 1387384, 189},
+               {"raw/canon-eos-d30.crw", 2298430, 203}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto whole = OpenStage1(test::Sample(c.name), true);
+    test::Bytes bytes = test::ReadFile(test::Sample(c.name));
+    ASSERT_NE(bytes.at(c.at), c.value);
+    bytes[c.at] = c.value;
+    const auto damaged = OpenStage1(bytes);
+    const dng_linearization_info& intact = *whole->GetLinearizationInfo();
+    const dng_linearization_info& spoilt = *damaged->GetLinearizationInfo();
+    // The rows above the damage, for the bodies that measure each row.
+    for (uint32_t row = 0; row < 100; ++row) {
+      for (uint32_t col = 0; col < 2; ++col) EXPECT_NEAR(BlackAt(spoilt, row, col), BlackAt(intact, row, col), 1.5);
+    }
+    EXPECT_LT(spoilt.MaxBlackLevel(0), damaged->WhiteLevel() / 4.0);
   }
 }
 
