@@ -20,6 +20,10 @@
 namespace {
 
 constexpr uint64_t kHeaderSize = 0x70;
+/// The camera's model, in a field of its own padded with zeros.
+constexpr uint64_t kModelField = 0x1C;
+constexpr uint32_t kModelLength = 32;
+constexpr const char* kMake = "FUJIFILM";
 /// Offset and length of the JPEG, of the tags and of the raw data, then the format, to the header's end.
 constexpr uint64_t kPreviewField = 0x54;
 /// Files with a second, less sensitive pixel set give its tags' and its data's offsets and lengths here, before the
@@ -265,8 +269,18 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
       if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
     }
   }
+  // Known before the rest is read: a file damaged beyond here is still a camera's, which its reader judges.
+  info.fMagic = kMagicFujiRAF;
+  info.fBigEndian = true;
   if (!info.fExif) info.fExif = host.Make_dng_exif();
   if (!info.fShared) info.fShared = host.Make_dng_shared();
+  if (info.fExif->fModel.IsEmpty()) {
+    // A file cut inside its JPEG has lost the EXIF data; the header still names the camera.
+    dng_sub_stream model = stream.SubStream(kModelField, kModelLength);
+    info.fExif->fMake.Set(kMake);
+    info.fExif->fModel.Set(model.GetCString(kModelLength));
+  }
+  AssignCameraCode(*info.fExif, *info.fShared);
   if (tags.IsPresent()) {
     dng_sub_stream directory = stream.SubStream(tags.fOffset, tags.fCount);
     directory.SetBigEndian(true);
@@ -278,7 +292,4 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info) {
     // Without it the samples are taken to begin where the header says.
     if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
   }
-  info.fMagic = kMagicFujiRAF;
-  info.fBigEndian = true;
-  AssignCameraCode(*info.fExif, *info.fShared);
 }

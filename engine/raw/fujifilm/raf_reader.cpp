@@ -110,19 +110,21 @@ void SetHighResolutionNoise(zv_negative& negative, const Plan& plan, const zv_ra
   if (f770 && !high && !plan.fSecondSet) negative.SetNoiseScaleInfo({.fNoiseScale = 0.5});
 }
 
+/// Null for a file of another kind or of a body that the reader does not know. A known body's file whose sizes do
+/// not fit the body is damaged: cut short, or changed.
 std::optional<Plan> Recognize(const zv_info& info) {
   if (info.fMagic != kMagicFujiRAF) return std::nullopt;
   Plan plan{.fCode = CameraCode(info)};
   if (!IsFujiCode(plan.fCode)) return std::nullopt;
   const zv_raf_values& raf = info.fRAF;
   const auto coding = CodingOf(plan.fCode, raf, info.fFujiRawDataCount);
-  if (!coding) return std::nullopt;
+  RequireFormat(coding.has_value(), "The raw data do not fill the camera's frame");
   plan.fCoding = *coding;
   plan.fSize = FujiRawSize(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
   const dng_point tags(int32_t(raf.fRawHeight), int32_t(raf.fRawWidth));
   plan.fDoubleWidth = tags == dng_point(plan.fSize.v / 2, plan.fSize.h * 2);
-  if (tags != plan.fSize && !plan.fDoubleWidth) return std::nullopt;
-  if (!SecondSizeFits(plan.fCode, raf)) return std::nullopt;
+  RequireFormat(tags == plan.fSize || plan.fDoubleWidth, "The raw data are not of the camera's size");
+  RequireFormat(SecondSizeFits(plan.fCode, raf), "The picture is not of a size that the camera makes");
   plan.fSecondSet =
       FujiAlwaysHasSecondSet(plan.fCode) || (FujiMayHaveSecondSet(plan.fCode) && raf.fSecondPixels.IsPresent());
   if (plan.fDoubleWidth && plan.fSecondSet) return std::nullopt;
@@ -500,7 +502,8 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
   }
   if (plan.fCoding == Coding::kFujiCompressed) {
     auto image = MakeStage1Image(host, plan.fSize, 1);
-    if (!FujiTMCDecoder::Decode(host, CompressedFrame(host, stream, info).Bytes(), *image)) return nullptr;
+    RequireFormat(FujiTMCDecoder::Decode(host, CompressedFrame(host, stream, info).Bytes(), *image),
+                  "The compressed data are not of the camera's size");
     return image;
   }
   const dng_point frame = plan.fDoubleWidth ? dng_point(plan.fSize.v / 2, plan.fSize.h * 2) : plan.fSize;
@@ -709,7 +712,6 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   SetCalibration(*negative, plan->fCode, raf);
   if (host.ReadRawCache(*negative)) return negative;
   auto image = Decode(host, stream, info, *plan);
-  if (!image) return nullptr;
   SetLevels(host, *negative, *image, *plan, raf);
   if (IsStoredTurned(plan->fCode)) {
     // The picture is turned upright once it is cut to its active area, which it then fills.

@@ -279,28 +279,50 @@ TEST(ReadFuji, CalibratesABodyWhoseDaylightIsNearWhatItsColoursExpect) {
   }
 }
 
-TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthers) {
+TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthersAndCallsAKnownBodysFileThatDoesNotFitDamaged) {
   const auto base = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
   struct Case {
     const char* what;
     test::RafPicture picture;
+    dng_error_code raised;  ///< kErrorNone where the file is left to the other readers.
   };
   std::vector<Case> cases;
-  cases.push_back({"a frame of another size", base});
-  cases.back().picture.fWidth = 4990;
-  cases.push_back({"a body of another make's name", base});
+  cases.push_back({"a body of another make's name", base, kErrorNone});
   cases.back().picture.fModel = "X-T99";
-  // The F550EXR gives 4608 x 3456 or 3264 x 2448 besides.
-  cases.push_back(
-      {"an EXR file of a size it never makes", Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12)});
-  cases.back().picture.fSecondWidth = 4000;
-  cases.back().picture.fSecondHeight = 3000;
-  cases.push_back({"a double-width frame with a second set", OlderPicture("FinePix S5Pro", 4352, 1444)});
+  cases.push_back({"a double-width frame with a second set", OlderPicture("FinePix S5Pro", 4352, 1444), kErrorNone});
   cases.back().picture.fDoubleWidth = true;
   cases.back().picture.fSecondSamples = cases.back().picture.fSamples;
+  cases.push_back({"a frame of another size", base, kErrorBadFormat});
+  cases.back().picture.fWidth = 4990;
+  // The F550EXR gives 4608 x 3456 or 3264 x 2448 besides.
+  cases.push_back({"an EXR file of a size it never makes",
+                   Picture("FinePix F550EXR", 3328, 2464, RafStorage::kPacked12, 12), kErrorBadFormat});
+  cases.back().picture.fSecondWidth = 4000;
+  cases.back().picture.fSecondHeight = 3000;
+  cases.push_back(
+      {"an older body's samples of less than a frame", OlderPicture("FinePix S5Pro", 4352, 1444), kErrorBadFormat});
+  cases.back().picture.fFormat = 0;
+  cases.back().picture.fSamples.resize(cases.back().picture.fSamples.size() / 2);
   for (const Case& c : cases) {
-    EXPECT_FALSE(Read(test::WriteRAF(c.picture)).fNegative) << c.what;
+    SCOPED_TRACE(c.what);
+    const auto file = test::WriteRAF(c.picture);
+    if (c.raised == kErrorNone) {
+      EXPECT_FALSE(Read(file).fNegative);
+    } else {
+      EXPECT_RAISES(c.raised, Read(file));
+    }
   }
+}
+
+/// The camera's EXIF data lie in the JPEG, so a file cut inside it names its camera only in the header.
+TEST(ReadFuji, CallsAFileCutInsideItsPreviewDamagedAndNamesItsCamera) {
+  auto file = test::WriteRAF(Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14));
+  constexpr size_t kInsideTheJPEG = 0x100;
+  file.resize(kInsideTheJPEG);
+  zv_host host;
+  dng_stream stream(file);
+  EXPECT_RAISES(kErrorBadFormat, ReadNegative(host, stream));
+  EXPECT_EQ(host.fCameraName, "Fujifilm X-T1");
 }
 
 TEST(ReadFuji, TakesTheDynamicRangeOfTheMakerNoteAndTheAspectRatioChosenOnTheCamera) {

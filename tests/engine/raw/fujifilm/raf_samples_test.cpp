@@ -8,12 +8,13 @@
 
 namespace {
 
-TEST(FujifilmSamples, AStrippedFileNamesItsCameraAndIsRefused) {
+/// Its raw data were taken out, leaving 22 bytes: a file of a camera that the engine reads, damaged.
+TEST(FujifilmSamples, AStrippedFileNamesItsCameraAndIsDamaged) {
   SKIP_WITHOUT_SAMPLES();
   const auto bytes = test::ReadFile(test::Sample("raw/fujifilm-s5pro-stripped.raf"));
   zv_host host;
   dng_stream stream(bytes);
-  EXPECT_RAISES(kErrorUnsupportedRawFormat, ReadNegative(host, stream));
+  EXPECT_RAISES(kErrorBadFormat, ReadNegative(host, stream));
   EXPECT_EQ(host.fCameraName, "Fujifilm FinePix S5Pro");
 }
 
