@@ -106,7 +106,8 @@ dng_sub_stream CurveBlockFrom(dng_stream& stream, const zv_nikon_values& nikon, 
   return stream.Window(at, end - at);
 }
 
-/// Decides how the pixels are stored and which tone curve they carry; false where the file lacks what that needs.
+/// Decides how the pixels are stored and which tone curve they carry; false for a curve block of a kind that it does
+/// not know. Raises kErrorBadFormat where the maker note lacks the curve.
 bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   const auto& nikon = shared.fNikon;
   const uint32_t code = plan.fCode;
@@ -129,7 +130,7 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
                              InRange(code, camera::kNikonD300, camera::kNikonD850) ||
                              InRange(code, camera::kNikonD3100, camera::kNikonDL1850);
   if (currentFormat) {
-    if (!nikon.fLinearization.IsPresent()) return false;
+    RequireFormat(nikon.fLinearization.IsPresent(), "The maker note gives no curve of the compressed data");
     plan.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
     if (nikon.fLinearization.fCount == kLosslessCurveBlock) {
       plan.fCoded.fTableIndex = fourteen ? 5 : 2;
@@ -149,10 +150,9 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   }
   if (nikon.fLinearization.IsPresent()) {
     plan.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
-  } else if (nikon.fLensDataOffset != 0) {
-    plan.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
   } else {
-    return false;
+    RequireFormat(nikon.fLensDataOffset != 0, "The maker note gives no curve of the compressed data");
+    plan.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
   }
   if ((InRange(code, camera::kNikonD1, camera::kNikonD2Xs) || code == camera::kNikonD100 ||
        code == camera::kNikonD200) &&
@@ -175,7 +175,8 @@ Layout UncompressedLayout(uint32_t code, uint32_t bits, bool evenOdd) {
   return Layout::kIFD;
 }
 
-/// Everything that can be decided from the directories and the maker note; nothing for a file of another kind.
+/// Everything that can be decided from the directories and the maker note; nothing for a file of another kind or a
+/// layout that is not read. Raises kErrorBadFormat for a camera's raw data smaller than its frame.
 std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
@@ -196,8 +197,9 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   plan.fGeometry = *geometry;
   plan.fGeometry.fExpectedWidth = geometry->fExpectedWidth != 0 ? geometry->fExpectedWidth : plan.fWidth;
   plan.fGeometry.fExpectedHeight = geometry->fExpectedHeight != 0 ? geometry->fExpectedHeight : plan.fHeight;
-  if (plan.fHeight < plan.fGeometry.fExpectedHeight || plan.fWidth < plan.fGeometry.fExpectedWidth) return std::nullopt;
-  if (plan.fGeometry.fLeftTrim >= plan.fGeometry.fExpectedWidth) return std::nullopt;
+  RequireFormat(plan.fHeight >= plan.fGeometry.fExpectedHeight && plan.fWidth >= plan.fGeometry.fExpectedWidth &&
+                    plan.fGeometry.fLeftTrim < plan.fGeometry.fExpectedWidth,
+                "The raw data are smaller than the camera's frame");
   plan.fFourColour = code == camera::kNikonCoolpixE5000 || code == camera::kNikonCoolpixE5700;
   plan.fSmallRaw = IsSmallRaw(code, plan.fWidth);
 

@@ -199,20 +199,25 @@ TEST(NikonReader, InterlacedFieldsMakeOnePicture) {
   EXPECT_EQ(negative->DefaultCropArea(), dng_rect(1, 5, 2449, 3269));
 }
 
-TEST(NikonReader, FilesItCannotReadGiveNothingOrARefusal) {
+TEST(NikonReader, FilesItCannotReadGiveNothingAndDamagedOnesARefusal) {
   zv_host host;
   const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
   const test::NefOptions lossy{
       .fKind = NefKind::kLossyTable, .fCoding = {.fTable = 0}, .fCurve = NikonReferenceTable(12)};
   const test::NefFile file = test::MakeNEF(scene, lossy);
-  // Another make's code, and no curve block where one is needed.
+  // Another make's code is left to the other readers.
   EXPECT_FALSE(Read(host, file, camera::kFirstNikon - 1));
-  EXPECT_FALSE(Read(host, file, camera::kNikonD2H, [](zv_shared& shared) { shared.fNikon.fLinearization = {}; }));
+  // A file of a camera that the reader knows is damaged where its maker note has no curve block, or its raw data are
+  // narrower or shorter than the camera's frame.
+  EXPECT_RAISES(kErrorBadFormat,
+                Read(host, file, camera::kNikonD2H, [](zv_shared& shared) { shared.fNikon.fLinearization = {}; }));
+  EXPECT_RAISES(kErrorBadFormat,
+                Read(host, test::MakeNEF(test::SceneMosaic(2480, 1648, 600), lossy), camera::kNikonD2H));
+  EXPECT_RAISES(kErrorBadFormat,
+                Read(host, test::MakeNEF(test::SceneMosaic(2496, 1600, 600), lossy), camera::kNikonD2H));
   // Wider than any picture may be, before anything is made for it.
   const test::NefFile wide = test::MakeNEF(test::SceneMosaic(70000, 1, 600), lossy);
   EXPECT_RAISES(kErrorUnsupportedSize, Read(host, wide, camera::kNikonD2H));
-  // Too narrow for its model.
-  EXPECT_FALSE(Read(host, test::MakeNEF(test::SceneMosaic(2480, 1648, 600), lossy), camera::kNikonD2H));
 
   // A resample crop that reaches past the raw data, or is empty.
   const test::NefFile d5 = test::MakeNEF(test::SceneMosaic(4800, 2700, 4095),
