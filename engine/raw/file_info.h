@@ -116,6 +116,8 @@ class zv_info : public dng_info {
 
   /// Whether it holds sensor data, so that any finished picture in it is only a preview.
   bool IsCameraRaw() const;
+  /// Whether its TIFF header is followed by the mark of a CR2 file.
+  bool HasCR2Signature() const { return fHasRawSignature; }
 
   /// Reads a block that is a TIFF file of its own, with offsets from its header, whose first directory holds the
   /// entries of `parent`: the EXIF directory (kParentExif) or a maker note's. CR3 files keep their EXIF and maker

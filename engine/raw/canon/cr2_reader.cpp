@@ -115,7 +115,13 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
   const uint32_t code = info.Shared().fCameraCode;
   const CR2Geometry* geometry = FindCR2Geometry(code);
-  if (!geometry || info.fChainedIFD.size() <= kRawDirectory) return std::nullopt;
+  if (!geometry) return std::nullopt;
+  if (info.fChainedIFD.size() <= kRawDirectory) {
+    // A TIFF that a converter made of a CR2 keeps the camera's maker note; a CR2 whose directories are lost is
+    // damaged.
+    RequireFormat(!info.HasCR2Signature(), "The file has lost the directory of its raw data");
+    return std::nullopt;
+  }
 
   CR2File file{.fCode = code, .fGeometry = geometry, .fKind = RawKind::kFull, .fRaw = {}, .fSize = {}};
   const auto* raw = dynamic_cast<const zv_ifd*>(info.fChainedIFD[kRawDirectory].get());
@@ -175,6 +181,8 @@ struct Shot {
   uint32_t fLookUp;  ///< Halved under highlight tone priority.
   bool fHTP;
 };
+
+constexpr const char* kBorderOutside = "The sensor's border does not fit its active area";
 
 /// The sensor crop of models whose border must also lie past the active area's corner.
 bool SetStrictSensorCrop(zv_negative& negative, const zv_shared& shared, const dng_rect& active) {
@@ -267,10 +275,10 @@ std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, cons
       negative.SetDefaultCropSize(layout->fCropWidth, layout->fCropHeight);
       break;
     case CR2Crop::kSensor:
-      if (!SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea)) return std::nullopt;
+      RequireFormat(SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea), kBorderOutside);
       break;
     case CR2Crop::kStrictSensor:
-      if (!SetStrictSensorCrop(negative, shared, plan.fActiveArea)) return std::nullopt;
+      RequireFormat(SetStrictSensorCrop(negative, shared, plan.fActiveArea), kBorderOutside);
       break;
   }
   ApplyExposureRule(negative, file.fCode, shot, false);
@@ -300,7 +308,7 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
     plan.fFull.r = plan.fActiveArea.r = std::min(right, plan.fFull.r);
     negative.SetDefaultCropSize(code == camera::kCanonEOS5DMarkII ? 3861 : 3267, size.fHeight);
   } else if (code == camera::kCanonEOS6DMarkII) {
-    if (!SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea)) return std::nullopt;
+    RequireFormat(SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea), kBorderOutside);
   } else if (medium && row->fCodes.Has(camera::kCanonEOS80D)) {
     plan.fActiveArea.t = 10;
     plan.fActiveArea.l = 28;
