@@ -153,7 +153,7 @@ bool UsesSensorCrop(uint32_t code) {
                         kSonySLTA35, kSonySLTA37, kSonySLTA55V, kSonySLTA57, kSonySLTA65, kSonySLTA77});
 }
 
-/// The default crop of ReadSonyBuiltModel; false where the file is refused.
+/// The default crop of ReadSonyBuiltModel; false where the file's crop does not fit its raw data.
 bool SetBuiltModelCrop(zv_negative& negative, uint32_t code, const zv_sony_values& sony, const zv_shared& shared,
                        const dng_ifd& raw, const dng_exif& exif, bool wanted) {
   const uint32_t pixelY = exif.fPixelYDimension;
@@ -476,17 +476,22 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   const zv_shared& shared = info.Shared();
   const zv_sony_values& sony = shared.fSony;
   const uint32_t code = shared.fCameraCode;
-  if (sony.fPrivateOffset == 0) return nullptr;
-  if (sony.fFileFormat >> 24 != 3 && !IsHasselbladBody(*info.fExif)) return nullptr;
-  if (!IsIn(code, kSonyDSLRA700, kSonyDSCRX100M5)) return nullptr;
-  const dng_ifd* found = LastFullResolution(info);
-  if (!found) return nullptr;
-  zv_ifd raw;
-  raw = static_cast<const zv_ifd&>(*found);
+  if (sony.fPrivateOffset == 0 || !IsIn(code, kSonyDSLRA700, kSonyDSCRX100M5)) return nullptr;
   const auto sizes = SonyRawSizes(code);
   if (!sizes) return nullptr;
+  if (sony.fFileFormat >> 24 != 3 && !IsHasselbladBody(*info.fExif)) {
+    // The maker note gives the version of the file's format, which every body of these writes.
+    RequireFormat(sony.fFileFormat != 0, "The file has lost its maker note");
+    return nullptr;
+  }
+  // From here on the file is the raw file of a camera that the reader knows, and damaged where it does not fit.
+  const dng_ifd* found = LastFullResolution(info);
+  const bool mosaic = found && found->fPhotometricInterpretation == kPhotometricCFA && found->fSamplesPerPixel == 1;
+  RequireFormat(mosaic, "The file has lost the directory of its raw data");
+  zv_ifd raw;
+  raw = static_cast<const zv_ifd&>(*found);
   const bool sized = Matches(raw, sizes->fPrimary) || (sizes->fAlternate && Matches(raw, *sizes->fAlternate));
-  if (!sized || raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1) return nullptr;
+  RequireFormat(sized, "The raw data are not of the camera's size");
 
   auto negative = MakeRawNegative(host, info, kArwMIME, code);
   const bool wanted = host.NeedsMetadata() || host.NeedsImage();
@@ -495,7 +500,8 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   if (IsOneOf(code, {kSonyDSLRA500, kSonyDSLRA550, kSonyDSLRA560, kSonyDSLRA450}) && iso < 200) {
     AddToBaseline(*negative, -0.7);
   }
-  if (!SetBuiltModelCrop(*negative, code, sony, shared, raw, exif, wanted)) return nullptr;
+  RequireFormat(SetBuiltModelCrop(*negative, code, sony, shared, raw, exif, wanted),
+                "The crop of the sensor does not fit the raw data");
   if (wanted) ChangeBaselineWhenWanted(*negative, code, sony, iso);
   SetNoise(*negative, code, sony.fNoiseReduction, iso);
   SetBaseOrientation(*negative, info);

@@ -175,13 +175,13 @@ TEST(ReadSonyBuiltModel, RecognisesOnlyItsFilesAndRefusesBadData) {
   test::ArwOptions otherFormat = options;
   otherFormat.fFormat = 2;
   EXPECT_FALSE(readWith(otherFormat));
+  // A known camera's file is damaged where its raw data are of another camera's size, or its sensor crop leaves them.
   test::ArwOptions otherSize = options;
   otherSize.fModel = "ILCE-7M3";
-  EXPECT_FALSE(readWith(otherSize));
-  // A sensor crop that leaves the raw data.
+  EXPECT_RAISES(kErrorBadFormat, readWith(otherSize));
   test::ArwOptions outside = options;
   outside.fSensorCrop = {0, 0, 2817, 1872};
-  EXPECT_FALSE(readWith(outside));
+  EXPECT_RAISES(kErrorBadFormat, readWith(outside));
   // Without metadata or pixels the crop is not needed.
   zv_host bare;
   bare.SetNeedsImage(false);
