@@ -40,9 +40,12 @@ dng_rect CropArea(const zv_pentax_values& pentax) {
   return {int32_t{top}, int32_t{left}, int32_t{top} + height, int32_t{left} + width};
 }
 
+bool IsMosaic(const dng_ifd& ifd) {
+  return ifd.fPhotometricInterpretation == kPhotometricCFA && ifd.fSamplesPerPixel == 1;
+}
+
 bool IsFrame(const dng_ifd& ifd, const dng_rect& crop) {
-  return ifd.fPhotometricInterpretation == kPhotometricCFA && ifd.fSamplesPerPixel == 1 &&
-         uint64_t(crop.r) <= ifd.fImageWidth && uint64_t(crop.b) <= ifd.fImageLength;
+  return IsMosaic(ifd) && uint64_t(crop.r) <= ifd.fImageWidth && uint64_t(crop.b) <= ifd.fImageLength;
 }
 
 struct Layout {
@@ -192,15 +195,15 @@ std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_in
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.empty()) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
-  if (!IsPentaxCode(code)) return nullptr;
+  // A picture that the camera finished is left to the TIFF reader; a raw file of the camera's that does not fit it is
+  // damaged.
+  if (!IsPentaxCode(code) || !IsMosaic(*info.fIFD[0])) return nullptr;
   const zv_pentax_values& pentax = shared.fPentax;
   const dng_rect crop = CropArea(pentax);
-  if (crop.t >= crop.b || crop.l >= crop.r) return nullptr;
+  RequireFormat(crop.t < crop.b && crop.l < crop.r, "The maker note gives no crop");
   const size_t frameCount = pentax.fPixelShift ? kFrames : 1;
-  if (info.fIFD.size() < frameCount) return nullptr;
-  for (size_t f = 0; f < frameCount; ++f) {
-    if (!IsFrame(*info.fIFD[f], crop)) return nullptr;
-  }
+  RequireFormat(info.fIFD.size() >= frameCount, "The file has lost frames of its pixel shift");
+  for (size_t f = 0; f < frameCount; ++f) RequireFormat(IsFrame(*info.fIFD[f], crop), "Crop outside the image");
   std::array<zv_ifd, kFrames> frames;
   for (size_t f = 0; f < frameCount; ++f) frames[f] = static_cast<const zv_ifd&>(*info.fIFD[f]);
   zv_ifd& first = frames[0];
@@ -210,7 +213,8 @@ std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_in
   }
   const Layout layout = LayoutOf(code, size.v, size.h);
   const dng_rect& active = layout.fActive;
-  if (active.IsEmpty() || active.r > size.h || active.b > size.v || !active.Contains(crop)) return nullptr;
+  RequireFormat(active.NotEmpty() && active.r <= size.h && active.b <= size.v && active.Contains(crop),
+                "The raw data are smaller than the camera's frame");
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   for (size_t f = 0; f < frameCount; ++f) {

@@ -246,7 +246,7 @@ TEST(ReadPentax, RefusesFramesOfUnequalSizes) {
   EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(test::MakePEF(options), ReadPentax, [](zv_info& i) { Prepare(i); }));
 }
 
-TEST(ReadPentax, TakesOnlyPentaxMosaicsWhoseCropFits) {
+TEST(ReadPentax, TakesOnlyPentaxMosaicsAndCallsThoseWhoseCropDoesNotFitDamaged) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
   const auto readsWith = [&](auto change, uint32_t code = camera::kPentaxIstD) {
     test::PefOptions options = Options(mosaic);
@@ -258,10 +258,10 @@ TEST(ReadPentax, TakesOnlyPentaxMosaicsWhoseCropFits) {
   EXPECT_TRUE(readsWith(same));
   EXPECT_TRUE(readsWith(same, camera::kSamsungGX1S));
   EXPECT_FALSE(readsWith(same, camera::kOlympusE10));
-  EXPECT_FALSE(readsWith([](test::PefOptions& o) { o.fCrop = {10, 10, 10, 20}; }));
-  EXPECT_FALSE(readsWith([](test::PefOptions& o) { o.fCrop = {0, 0, kHeight, kWidth + 1}; }));
+  EXPECT_RAISES(kErrorBadFormat, readsWith([](test::PefOptions& o) { o.fCrop = {10, 10, 10, 20}; }));
+  EXPECT_RAISES(kErrorBadFormat, readsWith([](test::PefOptions& o) { o.fCrop = {0, 0, kHeight, kWidth + 1}; }));
   // A K10D's active area is wider than this raw.
-  EXPECT_FALSE(readsWith(same, camera::kPentaxK10D));
+  EXPECT_RAISES(kErrorBadFormat, readsWith(same, camera::kPentaxK10D));
 }
 
 TEST(ReadPentax, PlacesTheCropThatAK3IIRecords) {
