@@ -498,13 +498,12 @@ std::unique_ptr<zv_negative> ReadOlympus(zv_host& host, dng_stream& stream, zv_i
   const bool expected = plan.fRaw == sizes.fExpected;
   const bool withinHigh =
       sizes.fHighResolution && plan.fRaw.h <= sizes.fHighResolution->h && plan.fRaw.v <= sizes.fHighResolution->v;
-  if (!expected && !withinHigh) return nullptr;
+  RequireFormat(expected || withinHigh, "The raw data are not of the camera's size");
   plan.fHighResolution = plan.fRaw.h > sizes.fExpected.h;
   const dng_point cropLimit = sizes.fHighResolution ? *sizes.fHighResolution : sizes.fExpected;
-  if (olympus.fCropWidth == 0 || olympus.fCropHeight == 0 || olympus.fCropWidth > uint32_t(cropLimit.h) ||
-      olympus.fCropHeight > uint32_t(cropLimit.v)) {
-    return nullptr;
-  }
+  RequireFormat(olympus.fCropWidth != 0 && olympus.fCropHeight != 0 && olympus.fCropWidth <= uint32_t(cropLimit.h) &&
+                    olympus.fCropHeight <= uint32_t(cropLimit.v),
+                "The maker note's crop does not fit the camera's frame");
   const uint32_t validBits = olympus.fValidBits[0];
   if (validBits < 10 || validBits > 16) return nullptr;
   const dng_point size = CheckedRawSize(ifd.fImageLength, ifd.fImageWidth);
@@ -512,7 +511,7 @@ std::unique_ptr<zv_negative> ReadOlympus(zv_host& host, dng_stream& stream, zv_i
   auto negative = MakeRawNegative(host, info, kMIME, code);
   negative->SetDefaultCropSize(olympus.fCropWidth, olympus.fCropHeight);
   PlaceCrop(plan, olympus);
-  if (!LimitCrop(plan, *negative, olympus)) return nullptr;
+  RequireFormat(LimitCrop(plan, *negative, olympus), "Crop outside the image");
   RequireCropWithin(*negative, size);
   if (InRange(code, kOlympusSP310, kOlympusSP560UZ) && shared.fAsShotNeutral.Count() == 3) {
     shared.fAsShotNeutral[1] *= 0.96;

@@ -216,6 +216,7 @@ TEST(ReadOlympus, ReadsTheTwoFieldsOfInterlacedFiles) {
   EXPECT_TRUE(read.fSamples == mosaic.fSamples);
 }
 
+/// A depth that is not read is left to others; a file of a size or a crop that does not fit its camera is damaged.
 TEST(ReadOlympus, TakesOnlyTheModelsSizesAndCropsThatFit) {
   const test::Bytes file = WriteORF(test::Bytes(size_t{kWidth} * kHeight * 2), 16, 1);
   const auto readAs = [&](auto change) {
@@ -225,10 +226,10 @@ TEST(ReadOlympus, TakesOnlyTheModelsSizesAndCropsThatFit) {
            }).fNegative != nullptr;
   };
   EXPECT_TRUE(readAs([](zv_shared&) {}));
-  EXPECT_FALSE(readAs([](zv_shared& s) { s.fCameraCode = camera::kOlympusE20; }));
   EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fValidBits = {9, 9}; }));
-  EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fCropWidth = 0; }));
-  EXPECT_FALSE(readAs([](zv_shared& s) { s.fOlympus.fCropWidth = kWidth + 2; }));
+  EXPECT_RAISES(kErrorBadFormat, readAs([](zv_shared& s) { s.fCameraCode = camera::kOlympusE20; }));
+  EXPECT_RAISES(kErrorBadFormat, readAs([](zv_shared& s) { s.fOlympus.fCropWidth = 0; }));
+  EXPECT_RAISES(kErrorBadFormat, readAs([](zv_shared& s) { s.fOlympus.fCropWidth = kWidth + 2; }));
 }
 
 TEST(OlympusLevels, FixedWhites) {
