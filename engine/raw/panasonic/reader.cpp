@@ -588,7 +588,7 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   const zv_panasonic_values& panasonic = shared.fPanasonic;
   if (!IsPanasonicCode(code)) return nullptr;
   const auto layout = PanasonicLayout(code, panasonic);
-  if (!layout) return nullptr;
+  RequireFormat(layout.has_value(), "The sensor is not of the camera's size");
   const bool newer = !IsOlderModel(code);
   if (newer && panasonic.fRawFormat != 3 && panasonic.fRawFormat != 4 && panasonic.fRawFormat != 5) return nullptr;
 

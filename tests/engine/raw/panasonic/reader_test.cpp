@@ -100,6 +100,8 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
   // A border that the trim does not hold, where the model requires one, and one that is empty.
   EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBorder = {0, 0, 140, 100}}));
   EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 5}));
+  // A sensor of a size that the camera does not have is damaged.
+  EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DMC-FZ30"}));
   // An unknown raw format is not read; a depth that format 5 does not have is an error.
   EXPECT_FALSE(readAs({.fModel = "DC-GH5", .fRawFormat = 2, .fBorder = {2, 4, 122, 144}}).fNegative);
   EXPECT_RAISES(kErrorBadFormat,
