@@ -391,10 +391,9 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
   zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[2]);
   const zv_edges& crop = samsung.fSensorCrop;
   const dng_rect sensor(crop.fTop, crop.fLeft, crop.fBottom, crop.fRight);
-  if (sensor.IsEmpty() || crop.fTop < 0 || crop.fLeft < 0 || uint32_t(crop.fRight) > raw.fImageWidth ||
-      uint32_t(crop.fBottom) > raw.fImageLength) {
-    return nullptr;
-  }
+  RequireFormat(sensor.NotEmpty() && crop.fTop >= 0 && crop.fLeft >= 0 && uint32_t(crop.fRight) <= raw.fImageWidth &&
+                    uint32_t(crop.fBottom) <= raw.fImageLength,
+                "The sensor's crop lies outside the raw data");
   if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowBadFormat("Bad Samsung raw width");
   if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowBadFormat("Bad Samsung raw height");
 
@@ -411,13 +410,14 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
 
   const Geometry geometry = ModelGeometry(code, raw.fImageWidth, raw.fImageLength, sensor, iso);
   const Sizes sizes{negative->ExifRecord().fPixelXDimension, negative->ExifRecord().fPixelYDimension};
-  if (!PlaceCrop(*negative, code, geometry, sizes, halved)) return nullptr;
+  RequireFormat(PlaceCrop(*negative, code, geometry, sizes, halved), "Crop outside the image");
   if (expanded) {
     if (const auto change = SamsungRangeExposure(code, iso)) {
       negative->SetBaselineExposure(negative->BaselineExposure() + *change);
     }
   }
-  if ((geometry.fSensor & geometry.fActive) != geometry.fSensor) return nullptr;
+  RequireFormat((geometry.fSensor & geometry.fActive) == geometry.fSensor,
+                "The sensor's crop lies outside the model's active area");
   // Some models' areas are fixed whatever the file's raw size: a smaller raw cannot hold them.
   const dng_rect rawArea = Rect(0, 0, raw.fImageLength, raw.fImageWidth);
   if ((geometry.fActive & rawArea) != geometry.fActive)

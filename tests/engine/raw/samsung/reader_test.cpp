@@ -241,9 +241,9 @@ TEST(ReadSamsung, CropsLevelsAndExposureFollowTheModel) {
     EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop) << c.iso << " " << c.sensor[3];
   }
 
-  // A sensor rectangle outside the active area, or past the raw data, is not this reader's file.
-  EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}).fNegative);
-  EXPECT_FALSE(ReadModel(kNX20, {.fSensorCrop = {100, 100, 5601, 3600}}).fNegative);
+  // A sensor rectangle outside the active area, or past the raw data, makes a file of the camera's damaged.
+  EXPECT_RAISES(kErrorBadFormat, ReadModel(kNX20, {.fSensorCrop = {10, 10, 5000, 3600}}));
+  EXPECT_RAISES(kErrorBadFormat, ReadModel(kNX20, {.fSensorCrop = {100, 100, 5601, 3600}}));
   // The NX1's fixed active area needs the whole of its sensor's raw size.
   EXPECT_EQ(test::RaisedCode([] { ReadModel({"NX1", 6000, 4000, 32773, 14}, {}); }), kErrorBadFormat);
 }
