@@ -120,6 +120,8 @@ constexpr CodeSet kRowMeanBlack = {kCanonPowerShotG2,  kCanonPowerShotG3,  kCano
 constexpr CodeSet kMeanBlack = {kCanonPowerShotG6, kCanonPowerShotS30, kCanonPowerShotS70};
 constexpr uint32_t kFixedBlackPro70 = 34;
 
+/// The camera's row; null for a file of another kind or camera. Raises kErrorBadFormat where the file's sizes are not
+/// the camera's.
 const CRWModel* Recognise(zv_info& info) {
   if (info.fMagic != kMagicCanonCIFF || !info.fShared) return nullptr;
   const uint32_t code = info.Shared().fCameraCode;
@@ -127,14 +129,15 @@ const CRWModel* Recognise(zv_info& info) {
   if (!model) return nullptr;
   zv_ciff_values& ciff = info.fCIFF;
   if (model->fDataLength != 0) {
-    if (ciff.fRawData.fCount != model->fDataLength) return nullptr;
+    RequireFormat(ciff.fRawData.fCount == model->fDataLength, "The raw data are not of the camera's size");
     ciff.fRawWidth = model->fRawWidth;
     ciff.fRawHeight = model->fRawHeight;
     return model;
   }
   const bool sizesMatch = ciff.fRawWidth == model->fRawWidth && ciff.fRawHeight == model->fRawHeight &&
                           ciff.fImageWidth == model->fImageWidth && ciff.fImageHeight == model->fImageHeight;
-  return sizesMatch ? model : nullptr;
+  RequireFormat(sizesMatch, "The sensor is not of the camera's size");
+  return model;
 }
 
 void SetGeometry(zv_negative& negative, uint32_t code, const CRWModel& model) {

@@ -9,6 +9,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/vendor_reader.h"
 #include "support/canon_files.h"
+#include "support/raises.h"
 
 namespace {
 
@@ -61,6 +62,23 @@ TEST(ReadCanonCRW, DecodesEachTableWithAndWithoutLowBitsAsLibRawDoes) {
       EXPECT_TRUE(judged.fSamples == samples) << model.fName << ", table " << table;
     }
   }
+}
+
+/// Another make's code is left to the other readers; a file of the camera's whose sensor is not the camera's is
+/// damaged.
+TEST(ReadCanonCRW, LeavesOtherCamerasToOthersAndCallsAFileOfAnotherSizeDamaged) {
+  const Model d30 = {"Canon EOS D30", camera::kCanonEOSD30, 2224, 1456, 2160, 1440, 12};
+  const auto samples = test::MosaicSamples(d30.fRawWidth, d30.fRawHeight, d30.fBits);
+  const auto file = test::WriteCRW({.fModel = d30.fName,
+                                    .fRawWidth = d30.fRawWidth,
+                                    .fRawHeight = d30.fRawHeight,
+                                    .fRawData = test::CanonCompressedRawData(samples, d30.fRawWidth, 0, true)});
+  Model other = d30;
+  other.fCode = camera::kCanonEOS30D;
+  EXPECT_FALSE(ReadCRW(file, other, 0).fNegative);
+  Model shorter = d30;
+  shorter.fRawHeight -= 8;
+  EXPECT_RAISES(kErrorBadFormat, ReadCRW(file, shorter, 0));
 }
 
 /// The earliest PowerShots see cyan, magenta, yellow and green: each gets a profile with a matrix row for each colour,
