@@ -39,15 +39,17 @@ std::optional<uint32_t> PhaseOf(uint32_t pattern) {
   }
 }
 
-bool Recognised(const zv_info& info, uint32_t code) {
-  const zv_mrw_values& mrw = info.fMRW;
-  return info.fMagic == kMagicMinoltaMRW && IsMinoltaCode(code) && mrw.fSensorWidth <= kMaxSensorSide &&
-         mrw.fSensorHeight <= kMaxSensorSide && mrw.fImageWidth <= mrw.fSensorWidth &&
-         mrw.fImageHeight <= mrw.fSensorHeight && mrw.fImageWidth >= kMinImageSide &&
-         mrw.fImageHeight >= kMinImageSide && mrw.fDataSize >= 12 && mrw.fDataSize <= 16 &&
-         mrw.fPixelSize == kPixelSize &&
+/// Whether the picture-dimensions block describes a storage that the reader decodes.
+bool IsReadStorage(const zv_mrw_values& mrw) {
+  return mrw.fDataSize >= 12 && mrw.fDataSize <= 16 && mrw.fPixelSize == kPixelSize &&
          (mrw.fStorageMethod == kStoragePacked || mrw.fStorageMethod == kStorageUnpacked) &&
          PhaseOf(mrw.fBayerPattern).has_value();
+}
+
+bool SizesFit(const zv_mrw_values& mrw) {
+  return mrw.fSensorWidth <= kMaxSensorSide && mrw.fSensorHeight <= kMaxSensorSide &&
+         mrw.fImageWidth <= mrw.fSensorWidth && mrw.fImageHeight <= mrw.fSensorHeight &&
+         mrw.fImageWidth >= kMinImageSide && mrw.fImageHeight >= kMinImageSide;
 }
 
 /// Centred, and moved up and left by one where that keeps the mosaic's phase.
@@ -125,8 +127,9 @@ zv_ifd Frame(const zv_mrw_values& mrw) {
 std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fMagic != kMagicMinoltaMRW || !info.fShared) return nullptr;
   const uint32_t code = info.Shared().fCameraCode;
-  if (!Recognised(info, code)) return nullptr;
   const zv_mrw_values& mrw = info.fMRW;
+  if (!IsMinoltaCode(code) || !IsReadStorage(mrw)) return nullptr;
+  RequireFormat(SizesFit(mrw), "The picture's sizes do not fit its sensor");
   const uint32_t phase = *PhaseOf(mrw.fBayerPattern);
   const dng_point size = CheckedRawSize(mrw.fSensorHeight, mrw.fSensorWidth);
 
