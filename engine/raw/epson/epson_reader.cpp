@@ -45,12 +45,13 @@ std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_inf
   const uint32_t code = shared.fCameraCode;
   const zv_epson_values& epson = shared.fEpson;
   const dng_ifd& raw = *info.fIFD[kRawDirectory];
-  if (!IsEpsonCode(code) || epson.fWidth == 0 || epson.fHeight == 0) return nullptr;
-  if (raw.fImageWidth < epson.fWidth || raw.fImageLength < epson.fHeight ||
-      raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 ||
+  if (!IsEpsonCode(code) || raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 ||
       raw.fCompression != kCompressionPacked12) {
     return nullptr;
   }
+  RequireFormat(
+      epson.fWidth != 0 && epson.fHeight != 0 && raw.fImageWidth >= epson.fWidth && raw.fImageLength >= epson.fHeight,
+      "The raw data are smaller than the camera's frame");
   const dng_point size = CheckedRawSize(raw.fImageLength, raw.fImageWidth);
 
   auto negative = MakeRawNegative(host, info, kMIME, code);

@@ -6,6 +6,7 @@
 #include "../reading.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/canon_files.h"
+#include "support/raises.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -87,8 +88,9 @@ TEST(ReadEpson, TakesOnlyItsOwnModelsWithAFittingMosaic) {
   };
   EXPECT_TRUE(readAs(camera::kEpsonRD1x, 3000));
   EXPECT_FALSE(readAs(camera::kContaxNDigital, 3000));
-  EXPECT_FALSE(readAs(camera::kEpsonRD1, kWidth + 2));
-  EXPECT_FALSE(readAs(camera::kEpsonRD1, 0));
+  // A file of the camera's whose raw data are narrower than its frame, or whose maker note gives none, is damaged.
+  EXPECT_RAISES(kErrorBadFormat, readAs(camera::kEpsonRD1, kWidth + 2));
+  EXPECT_RAISES(kErrorBadFormat, readAs(camera::kEpsonRD1, 0));
 }
 
 }  // namespace
