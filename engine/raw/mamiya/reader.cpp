@@ -31,10 +31,10 @@ std::unique_ptr<zv_negative> ReadMamiya(zv_host& host, dng_stream& stream, zv_in
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() <= kRawDirectory) return nullptr;
   if (info.Shared().fCameraCode != camera::kMamiyaZD) return nullptr;
   const dng_ifd& raw = *info.fIFD[kRawDirectory];
-  if (raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 || raw.fBitsPerSample[0] != 12 ||
-      raw.fImageWidth < kMinSide || raw.fImageLength < kMinSide) {
+  if (raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 || raw.fBitsPerSample[0] != 12) {
     return nullptr;
   }
+  RequireFormat(raw.fImageWidth >= kMinSide && raw.fImageLength >= kMinSide, "The raw data are smaller than a frame");
   const dng_point size = CheckedRawSize(raw, stream);
 
   auto negative = MakeRawNegative(host, info, kMIME, camera::kMamiyaZD);
