@@ -178,7 +178,8 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   if (raw.fTag64772Value == 0) return nullptr;
   const dng_point image = kodak.fImageSize;
   const dng_point sensor = kodak.fSensorSize;
-  if (image.h < 8 || image.v < 8 || sensor.h < image.h || sensor.v < image.v) return nullptr;
+  RequireFormat(image.h >= 8 && image.v >= 8 && sensor.h >= image.h && sensor.v >= image.v,
+                "The picture's sizes do not fit its sensor");
   const dng_point size = CheckedRawSize(uint32_t(sensor.v), uint32_t(sensor.h));
   raw.fImageWidth = uint32_t(size.h);
   raw.fImageLength = uint32_t(size.v);
