@@ -88,10 +88,8 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   const zv_shared& shared = info.Shared();
   const Model* model = FindModel(shared.fCameraCode);
   const uint64_t offset = shared.fCanon.fRawDataOffset;
-  if (!model || info.fExif->fPixelXDimension == 0 || info.fExif->fPixelYDimension == 0 || offset == 0 ||
-      stream.Length() < offset + kLeastRawData) {
-    return nullptr;
-  }
+  if (!model || info.fExif->fPixelXDimension == 0 || info.fExif->fPixelYDimension == 0 || offset == 0) return nullptr;
+  RequireFormat(stream.Length() >= offset + kLeastRawData, "The file ends before its raw data");
   auto raw = DescribeRawData(stream, offset, *model);
   if (!raw) return nullptr;
   const dng_point size = CheckedRawSize(*raw, stream);

@@ -8,6 +8,7 @@
 #include "negative/codecs/lossless_jpeg.h"
 #include "raw/camera_data/camera_codes.h"
 #include "support/canon_files.h"
+#include "support/raises.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -64,9 +65,9 @@ TEST(ReadCanonRaw, DecodesPairsOfRowsFromTheLosslessFrame) {
   EXPECT_DOUBLE_EQ(ReadEarly(WriteEarlyRaw(samples, 200)).fNegative->BaselineExposure(), 0);
 }
 
-TEST(ReadCanonRaw, TakesOnlyItsModelsWithRoomForTheirData) {
+TEST(ReadCanonRaw, TakesOnlyItsModelsAndCallsOneWithoutRoomForItsDataDamaged) {
   const auto samples = std::vector<uint16_t>(size_t{kWidth} * kHeight, 200);
-  EXPECT_FALSE(ReadEarly(WriteEarlyRaw(samples, 100, 0)).fNegative);
+  EXPECT_RAISES(kErrorBadFormat, ReadEarly(WriteEarlyRaw(samples, 100, 0)));
   EXPECT_FALSE(ReadEarly(WriteEarlyRaw(samples, 100), camera::kCanonEOS1Ds).fNegative);
   EXPECT_FALSE(ReadEarly(WriteEarlyRaw(samples, 100), camera::kCanonEOS30D).fNegative);
 }
