@@ -245,7 +245,8 @@ std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_on
     if (std::ranges::find(back.fCodes, code) == back.fCodes.end()) continue;
     const bool binned = values.fBinning == 1 && HasBinnedLine(back.fGroup);
     if (back.fBinned != binned) continue;
-    if (values.fRawWidth != back.fWidth || !HeightFits(back, values.fRawHeight)) return std::nullopt;
+    RequireFormat(values.fRawWidth == back.fWidth && HeightFits(back, values.fRawHeight),
+                  "The raw data are not of the back's size");
     zv_phase_one_model model;
     model.fGroup = back.fGroup;
     model.fActiveArea = back.fArea.IsEmpty() ? AreaFromFile(values) : back.fArea;
@@ -289,10 +290,11 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   const auto model = PhaseOneModel(code, p);
   const uint32_t format = p.fRawFormat;
   const bool knownFormat = format == 0 || format == 2 || format == 3 || format == 5 || format == 6 || format == 8;
-  if (!model || p.fRawData.fOffset == 0 || !knownFormat) {
+  if (!model || !knownFormat) {
     // An IIQ file of a back that is not read is still a raw file, and not the small picture of its directories.
     ThrowDngError(kErrorUnsupportedRawFormat, "This Phase One or Leaf back's raw data are not supported");
   }
+  RequireFormat(p.fRawData.fOffset != 0, "The file has lost its raw data");
   const dng_point size = CheckedRawSize(p.fRawHeight, p.fRawWidth);
   const dng_rect& active = model->fActiveArea;
 

@@ -29,8 +29,8 @@ struct zv_phase_one_model {
   std::vector<int32_t> fColumnSeams;
 };
 
-/// None for a code that is not a back it reads, or for a raw size that the back does not write. The active area of the
-/// backs that record their own must lie inside the raw image (kErrorBadFormat otherwise).
+/// None for a code that is not a back it reads. Raises kErrorBadFormat for a raw size that the back does not write, and
+/// where the active area of a back that records its own does not lie inside the raw image.
 std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_one_values& values);
 
 /// The gain above the back's base sensitivity at the file's ISO, or 0 for none.

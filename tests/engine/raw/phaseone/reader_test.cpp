@@ -94,11 +94,11 @@ TEST(ReadPhaseOne, FormatsAddTheirMappingAndTheTrim) {
 
 TEST(ReadPhaseOne, RecognisesItsBacksBySize) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
-  // The binned line needs the binned mode; an unknown back or format is refused as a raw file.
+  // The binned line's size needs the binned mode, else the file is damaged; an unknown back or format is refused as a
+  // raw file.
   auto options = Binned(0);
   options.fBinned = false;
-  EXPECT_RAISES(kErrorUnsupportedRawFormat,
-                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
   options = Binned(4);
   EXPECT_RAISES(kErrorUnsupportedRawFormat,
                 test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
@@ -137,7 +137,7 @@ TEST(ReadPhaseOne, TheISOGainFollowsTheGroup) {
   EXPECT_NEAR(exposure(100) - exposure(200), 1, 0.01);
 }
 
-TEST(ReadPhaseOne, TheActiveAreaFromTheFileMustLieInside) {
+TEST(ReadPhaseOne, TheRawSizeMustBeTheBacksAndTheActiveAreaFromTheFileMustLieInside) {
   zv_phase_one_values values;
   values.fRawWidth = 8372;
   values.fRawHeight = 6316;
@@ -155,7 +155,8 @@ TEST(ReadPhaseOne, TheActiveAreaFromTheFileMustLieInside) {
   values.fRawHeight = 6770;
   EXPECT_TRUE(PhaseOneModel(camera::kPhaseOneIQ160, values));
   values.fRawHeight = 6759;
-  EXPECT_FALSE(PhaseOneModel(camera::kPhaseOneIQ160, values));
+  EXPECT_RAISES(kErrorBadFormat, PhaseOneModel(camera::kPhaseOneIQ160, values));
+  EXPECT_FALSE(PhaseOneModel(camera::kCanonEOS30D, values));
 }
 
 TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
