@@ -635,7 +635,7 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
 
   const zv_sony_values& sony = shared.fSony;
   // Without the key the data would decipher to noise.
-  if (sony.fRawOffset == 0 || !sony.fHasKey) return nullptr;
+  RequireFormat(sony.fRawOffset != 0 && sony.fHasKey, "The file has lost the key to its raw data");
   const dng_point size = CheckedRawSize(first.fImageLength, first.fImageWidth);
   auto image = MakeStage1Image(host, size);
   const uint32_t width = first.fImageWidth;

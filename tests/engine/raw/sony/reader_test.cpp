@@ -403,8 +403,8 @@ TEST(ReadSonyVariant, DeciphersTheRawDataWithTheKey) {
     EXPECT_EQ(read.fNegative->GetMosaicInfo()->fColorPlanes, c.colours);
     ASSERT_GT(read.fNegative->ProfileCount(), 0u);
     EXPECT_EQ(read.fNegative->ProfileByIndex(0).ColorMatrix1().Rows(), c.colours);
-    // Without the key it is refused, and so is a file whose raw data run past its end.
-    EXPECT_FALSE(test::ReadRaw(file, ReadSonyVariant, NoChange).fNegative);
+    // Without the key it is damaged, and so is a file whose raw data run past its end.
+    EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(file, ReadSonyVariant, NoChange));
     test::Bytes cut = file;
     cut.resize(cut.size() / 2);
     EXPECT_NE(test::RaisedCode([&] { (void)test::ReadRaw(cut, ReadSonyVariant, withKey); }), kErrorNone);
