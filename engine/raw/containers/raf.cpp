@@ -118,8 +118,11 @@ void ParseTags(dng_stream& tags, zv_raf_values& raf) {
 zv_block FindExif(dng_stream& stream, const zv_block& preview) {
   constexpr uint16_t kStartOfImage = 0xFFD8;
   constexpr uint16_t kExifSegment = 0xFFE1;
-  if (preview.fCount < 12) return {};
-  dng_sub_stream jpeg = stream.Window(preview.fOffset, preview.fCount);
+  // A file cut inside the JPEG keeps what it holds of the EXIF data.
+  const uint64_t held =
+      preview.fOffset < stream.Length() ? std::min<uint64_t>(preview.fCount, stream.Length() - preview.fOffset) : 0;
+  if (held < 12) return {};
+  dng_sub_stream jpeg = stream.Window(preview.fOffset, held);
   jpeg.SetBigEndian(true);
   if (jpeg.Get_uint16() != kStartOfImage || jpeg.Get_uint16() != kExifSegment) return {};
   const uint16_t length = jpeg.Get_uint16();

@@ -317,8 +317,12 @@ TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthersAndCallsAKnownBodysFileThatDoesNot
 /// The camera's EXIF data lie in the JPEG, so a file cut inside it names its camera only in the header.
 TEST(ReadFuji, CallsAFileCutInsideItsPreviewDamagedAndNamesItsCamera) {
   auto file = test::WriteRAF(Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14));
-  constexpr size_t kInsideTheJPEG = 0x100;
-  file.resize(kInsideTheJPEG);
+  // The header gives the JPEG's offset and length, big-endian.
+  constexpr size_t kPreviewField = 0x54;
+  const auto field = [&](size_t at) {
+    return uint32_t{file[at]} << 24 | uint32_t{file[at + 1]} << 16 | uint32_t{file[at + 2]} << 8 | file[at + 3];
+  };
+  file.resize(field(kPreviewField) + field(kPreviewField + 4) / 2);
   zv_host host;
   dng_stream stream(file);
   EXPECT_RAISES(kErrorBadFormat, ReadNegative(host, stream));
