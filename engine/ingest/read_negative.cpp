@@ -94,6 +94,8 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
     if (reader.fEnabled && !(EngineConfigOrDefaults().fReaders.*reader.fEnabled)) continue;
     if (auto negative = reader.fRead(host, stream, info)) return negative;
   }
+  // A file of a kind that the engine reads, cut short or damaged, is not of a kind that it does not read.
+  info.RequireSoundContainer();
   const bool isDNG = info.fShared && info.fShared->IsDNG();
   if (!isDNG && (info.IsCameraRaw() || HasRawExtension(host.fFilePath))) {
     ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");

@@ -84,6 +84,7 @@ void zv_info::ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(d
   } catch (const dng_exception& error) {
     // A damaged container is still a camera's raw file, which its reader may refuse.
     if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
+    fDamagedContainer = true;
   }
   if (!fExif) fExif = host.Make_dng_exif();
   if (!fShared) fShared = host.Make_dng_shared();
@@ -113,6 +114,8 @@ void zv_info::PostParse(dng_host& host) {
   if (fFormat == FileFormat::kTIFF) dng_info::PostParse(host);
   SetAsShotWhiteFromMakerValues(*this);
 }
+
+void zv_info::RequireSoundContainer() const { RequireFormat(!fDamagedContainer, "The file is cut short or damaged"); }
 
 const zv_shared& zv_info::Shared() const {
   Require(fShared != nullptr, "The file has no directories");

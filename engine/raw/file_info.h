@@ -118,6 +118,9 @@ class zv_info : public dng_info {
   bool IsCameraRaw() const;
   /// Whether its TIFF header is followed by the mark of a CR2 file.
   bool HasCR2Signature() const { return fHasRawSignature; }
+  /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
+  /// damaged; what was read before the damage is kept, for the readers.
+  void RequireSoundContainer() const;
 
   /// Reads a block that is a TIFF file of its own, with offsets from its header, whose first directory holds the
   /// entries of `parent`: the EXIF directory (kParentExif) or a maker note's. CR3 files keep their EXIF and maker
@@ -150,4 +153,5 @@ class zv_info : public dng_info {
   void ParseSonyPrivateIFD(dng_host& host, dng_stream& stream, uint64_t offset, int64_t base);
 
   bool fHasRawSignature = false;
+  bool fDamagedContainer = false;
 };

@@ -133,7 +133,10 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host,
 std::unique_ptr<zv_negative> ReadCanonCR3(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fMagic != kMagicCanonCR3) return nullptr;
   const zv_cr3_values& cr3 = info.fCR3;
-  if (!cr3.fHasImage) ThrowDngError(kErrorUnsupportedRawFormat, "The CR3 file holds no CRX image");
+  if (!cr3.fHasImage) {
+    info.RequireSoundContainer();
+    ThrowDngError(kErrorUnsupportedRawFormat, "The CR3 file holds no CRX image");
+  }
   const xlase::XlaseHeader header = HeaderFrom(cr3);
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 

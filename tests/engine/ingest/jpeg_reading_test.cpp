@@ -93,12 +93,12 @@ TEST(ReadNegative, RefusesWhatIsNoWholePicture) {
     EXPECT_THROW(Open(std::span(file).first(length)), dng_exception) << length;
   }
   EXPECT_RAISES(kErrorBadFormat, Open(AsBytes("Dear diary, this is no picture.")));
-  // The header of a maker's raw file whose reader the engine lacks, whole, and cut short.
+  // The header of a maker's raw file that names no camera that the engine reads, whole; cut short, it is damaged.
   const auto header = AsBytes("FUJIFILMCCD-RAW 0201");
   Bytes raw(header.begin(), header.end());
   raw.resize(256);
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(raw));
-  EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(AsBytes("FUJIFILMCCD-RAW 0201")));
+  EXPECT_RAISES(kErrorBadFormat, Open(AsBytes("FUJIFILMCCD-RAW 0201")));
 
   Bytes huge = file;
   const size_t frame = AsText(huge).find("\xFF\xC0");

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
@@ -79,6 +81,25 @@ TEST(CutRawSamples, AreDamagedAsTheyAreAndAcceptedWhenPadded) {
     bytes.resize(c.dataEnd);
     EXPECT_EQ(Read(bytes, false, failure), c.opensPadded ? Outcome::kOpens : Outcome::kDamaged) << failure;
     EXPECT_NE(Read(bytes, true, failure), Outcome::kNotRead) << failure;
+  }
+}
+
+/// Every raw sample of a kind, coding and camera that the engine reads, cut at a tenth and at a half of its length.
+TEST(CutRawSamples, AreDamagedWhereverTheCutFalls) {
+  SKIP_WITHOUT_SAMPLES();
+  // Refused whole, for their coding, their kind or their camera.
+  const std::string_view refused[] = {"gopro-hero6.gpr", "gopro-hero7.gpr", "kodak-easyshare-c330.raw",
+                                      "canon-eos-r6-pruned.cr3"};
+  for (const auto& path : test::SamplesIn("raw")) {
+    const std::string name = path.filename().string();
+    if (std::ranges::find(refused, name) != std::end(refused)) continue;
+    const test::Bytes whole = test::ReadFile(path);
+    for (const size_t parts : {10, 2}) {
+      SCOPED_TRACE(name + " cut to 1/" + std::to_string(parts));
+      const test::Bytes cut(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / parts));
+      std::string failure;
+      EXPECT_NE(Read(cut, true, failure), Outcome::kNotRead) << failure;
+    }
   }
 }
 
