@@ -88,6 +88,24 @@ TEST(ReadCanonCR2, DecodesSlicedLosslessDataAsLibRawDoes) {
   }
 }
 
+/// With its first directory's link to the others lost, a file that is marked as a CR2 is damaged; a TIFF that a
+/// converter made of one, which keeps the camera's maker note, is left to the TIFF reader.
+TEST(ReadCanonCR2, CallsACR2WhoseDirectoriesAreLostDamaged) {
+  auto file = test::WriteCR2(PictureOf("Canon EOS 30D", 3504, 2336, 2, 12, 1, 1728));
+  const auto word = [&](size_t at, size_t bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes; ++i) value |= uint32_t{file[at + i]} << (8 * i);
+    return value;
+  };
+  const uint32_t first = word(4, 4);
+  const size_t next = first + 2 + 12 * size_t{word(first, 2)};
+  std::fill_n(file.begin() + ptrdiff_t(next), 4, 0);
+  EXPECT_RAISES(kErrorBadFormat, ReadCR2(file, camera::kCanonEOS30D));
+  constexpr size_t kMark = 8;
+  std::fill_n(file.begin() + kMark, 3, 0);
+  EXPECT_FALSE(ReadCR2(file, camera::kCanonEOS30D).fNegative);
+}
+
 // One thread: many more bands than the writer has buffers, put by a second thread or by the decoder's own. Eight: the
 // codes decoded in pieces.
 TEST(ReadCanonCR2, ThreadsThatPutTheBandsGiveWhatOneDecodesAndStopAtAFailure) {
