@@ -164,6 +164,8 @@ const Model* FindModel(uint32_t code) {
 
 }  // namespace
 
+bool HasNikonGeometry(uint32_t code) { return FindModel(code) != nullptr; }
+
 std::optional<NikonGeometry> FindNikonGeometry(uint32_t code, uint32_t width, uint32_t height) {
   const Model* model = FindModel(code);
   if (!model) return std::nullopt;

@@ -34,3 +34,6 @@ struct NikonGeometry {
 
 /// Nothing for a size that the model does not write.
 std::optional<NikonGeometry> FindNikonGeometry(uint32_t code, uint32_t width, uint32_t height);
+
+/// Whether the model's sizes are known.
+bool HasNikonGeometry(uint32_t code);

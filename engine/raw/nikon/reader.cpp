@@ -176,7 +176,7 @@ Layout UncompressedLayout(uint32_t code, uint32_t bits, bool evenOdd) {
 }
 
 /// Everything that can be decided from the directories and the maker note; nothing for a file of another kind or a
-/// layout that is not read. Raises kErrorBadFormat for a camera's raw data smaller than its frame.
+/// layout that is not read. Raises kErrorBadFormat for a camera's raw data of a size that it does not write.
 std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
@@ -193,7 +193,10 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
 
   Plan plan{.fCode = code, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
   const auto geometry = FindGeometry(code, plan.fWidth, plan.fHeight);
-  if (!geometry) return std::nullopt;
+  if (!geometry) {
+    RequireFormat(!HasNikonGeometry(code), "The raw data are not of a size that the camera writes");
+    return std::nullopt;
+  }
   plan.fGeometry = *geometry;
   plan.fGeometry.fExpectedWidth = geometry->fExpectedWidth != 0 ? geometry->fExpectedWidth : plan.fWidth;
   plan.fGeometry.fExpectedHeight = geometry->fExpectedHeight != 0 ? geometry->fExpectedHeight : plan.fHeight;

@@ -215,6 +215,8 @@ TEST(NikonReader, FilesItCannotReadGiveNothingAndDamagedOnesARefusal) {
                 Read(host, test::MakeNEF(test::SceneMosaic(2480, 1648, 600), lossy), camera::kNikonD2H));
   EXPECT_RAISES(kErrorBadFormat,
                 Read(host, test::MakeNEF(test::SceneMosaic(2496, 1600, 600), lossy), camera::kNikonD2H));
+  const test::NefOptions d3{.fModel = "NIKON D3", .fKind = NefKind::kUncompressed, .fCoding = {.fBits = 14}};
+  EXPECT_RAISES(kErrorBadFormat, Read(host, test::MakeNEF(test::SceneMosaic(2800, 1860, 600), d3), camera::kNikonD3));
   // Wider than any picture may be, before anything is made for it.
   const test::NefFile wide = test::MakeNEF(test::SceneMosaic(70000, 1, 600), lossy);
   EXPECT_RAISES(kErrorUnsupportedSize, Read(host, wide, camera::kNikonD2H));
