@@ -4,7 +4,7 @@
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/host/file_digest.h"
+#include "foundation/host/whole_content_digest.h"
 #include "foundation/platform/file_names.h"
 #include "foundation/streams/stream.h"
 #include "ingest/embedded_metadata.h"
@@ -137,20 +137,12 @@ void CompleteImages(zv_host& host, zv_negative& negative) {
   if (isFreshRaw && host.ForPreview()) host.AddToRawCache(negative);
 }
 
-/// Of the file, which the host digests once and may know from before; else of the stream. Both sample at most 256 KiB,
-/// or take a DNG's own identity of its raw data, so whether a picture is opened by its path or as a stream its digest
-/// is the same.
-dng_fingerprint ContentDigest(zv_host& host, dng_stream& stream) {
-  const dng_fingerprint file = host.FileDigest();
-  return file.IsValid() ? file : CalculateStreamDigest(stream, /*useRawDataID=*/true);
-}
-
-/// The same bytes, read with the same wishes, make the same pixels. The length goes in too, since the digest of the
-/// content leaves it out and looks no further than 16 MiB: a copy cut short must be a picture of its own.
+/// The same bytes, read with the same wishes, make the same pixels: every byte of the stream goes in, so that two files
+/// share an identity only where their content is equal, whatever their names, and a file changed in place is a picture
+/// of its own even where the sampled digest of its content stays the same.
 dng_fingerprint PictureIdentity(zv_host& host, dng_stream& stream, const dng_image& image) {
   dng_md5_printer printer;
-  printer.Process(ContentDigest(host, stream));
-  printer.ProcessValues(stream.Length());
+  printer.Process(WholeContentDigest(host, stream));
   printer.ProcessValues(host.ForPreview(), host.MinimumSize(), host.PreferredSize(), host.MaximumSize(),
                         host.CropFactor(), host.fProxySize, host.fProxyPixels, host.fFourColorBayer, host.fStage3Plane);
   const dng_rect bounds = image.Bounds();

@@ -76,8 +76,11 @@ class zv_negative : public dng_negative {
 
   static std::unique_ptr<zv_negative> Make(dng_host& host);
   /// What the picture is, as part of every cache key: a file read twice in the same way is the same picture, so that
-  /// the caches know it when it is opened again. Random for a picture made in memory, and drawn anew whenever the
-  /// pixels change.
+  /// the caches know it when it is opened again. For a picture read from a file it digests every byte of the file and
+  /// the reader's wishes, which are all that its pixels and metadata are made of, so that two pictures share it only
+  /// where each cache would make the same of them: a key needs beside it only what the render asks for, such as the
+  /// level, the area and the settings that its stages read. Random for a picture made in memory, and drawn anew
+  /// whenever the pixels change.
   const dng_fingerprint& UniqueID() const { return fUniqueID; }
   /// For the reader, once the picture is complete.
   void SetUniqueID(const dng_fingerprint& id) { fUniqueID = id; }

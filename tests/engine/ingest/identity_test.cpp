@@ -4,13 +4,18 @@
 
 #include "engine/ingest/pictures.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/host/file_digest.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/streams/stream.h"
+#include "geometry/aberration/auto_ca_warp.h"
+#include "geometry/lens/lens_profile_manager.h"
 #include "ingest/export/engine_image_writer.h"
 #include "ingest/read_negative.h"
+#include "settings/retouch/retouch_params.h"
 #include "support/dng_files.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"
+#include "support/tiff_builder.h"
 
 namespace test {
 namespace {
@@ -76,6 +81,143 @@ TEST(PictureIdentity, OfADamagedFileIsNeverThatOfTheWholeOne) {
   ASSERT_TRUE(read->IsDamaged());
   EXPECT_NE(read->UniqueID(), Open(whole)->UniqueID());
   EXPECT_NE(read->UniqueID(), Open(damaged)->UniqueID());
+}
+
+// Files larger than the 256 KiB that the sampled digest of their content reads, which differ only where it does not
+// look.
+
+/// Uncompressed, its pixels from offset 8 on, so that its first rows lie before the first block that the sampled digest
+/// reads.
+Bytes RGBTIFF(const BytePicture& picture) {
+  TiffBuilder builder;
+  const uint32_t offset = builder.Add(picture.samples);
+  return builder.Finish(TiffDirectory()
+                            .Set(kTagImageWidth, kTypeLong, {1.0 * picture.width})
+                            .Set(kTagImageLength, kTypeLong, {1.0 * picture.height})
+                            .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+                            .Set(kTagCompression, kTypeShort, {kCompressionNone})
+                            .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+                            .Set(kTagStripOffsets, kTypeLong, {1.0 * offset})
+                            .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                            .Set(kTagRowsPerStrip, kTypeLong, {1.0 * picture.height})
+                            .Set(kTagStripByteCounts, kTypeLong, {1.0 * picture.samples.size()}));
+}
+
+constexpr uint32_t kTwinRows = 40;
+
+/// 2.1 MB each: a scene, and the same with its top rows red.
+std::array<Bytes, 2> TwinTIFFs() {
+  BytePicture picture = MakeScene(1000, 700);
+  const Bytes first = RGBTIFF(picture);
+  for (uint32_t y = 0; y < kTwinRows; ++y) {
+    for (uint32_t x = 0; x < picture.width; ++x) {
+      for (uint32_t c = 0; c < 3; ++c) picture.At(x, y, c) = c == 0 ? 255 : 0;
+    }
+  }
+  return {first, RGBTIFF(picture)};
+}
+
+/// 2.2 MB each, of one mosaic, which both name by one RawDataUniqueID; they differ in their black level alone.
+std::array<Bytes, 2> TwinDNGs() {
+  constexpr uint32_t kWidth = 1200, kHeight = 900;
+  Bytes mosaic(size_t{2} * kWidth * kHeight);
+  for (size_t i = 0; i < mosaic.size(); i += 2) {
+    const auto pixel = static_cast<int32_t>(i / 2);
+    StoreLittleEndian(&mosaic[i], static_cast<uint16_t>(2048 + 12000 * SmoothScene(pixel / kWidth, pixel % kWidth, 0)));
+  }
+  std::array<Bytes, 2> files;
+  for (const uint32_t black : {0, 1024}) {
+    TiffBuilder builder;
+    const uint32_t offset = builder.Add(mosaic);
+    files[black == 0 ? 0 : 1] = builder.Finish(MinimalDNG(kWidth, kHeight, offset)
+                                                   .SetBytes(kTagRawDataUniqueID, kTypeByte, Bytes(16, 0x5A))
+                                                   .Set(kTagBlackLevel, kTypeLong, {1.0 * black})
+                                                   .Set(kTagWhiteLevel, kTypeLong, {16383}));
+  }
+  return files;
+}
+
+/// Clarity and the denoise keep what they make between renders, and a heal its spot, each under the picture's identity.
+/// The spot and its source lie in the rows where the twin TIFFs differ.
+zv_params Edited(const zv_negative& negative) {
+  zv_params params = SettingsFor(negative, {{Setting::kClarity2012, 60}, {Setting::kLuminanceSmoothing, 30}});
+  params.fView.SetRenderKind(RenderKind::kScreen);
+  zv_retouch_area spot({0.03, 0.3}, 0.01, SpotType::kHeal, HealMethod::kGaussian);
+  spot.fSource = {0.03, 0.7};
+  spot.fSourceState = SpotSourceState::kSetExplicitly;
+  params.fAdjust.fRetouch.AddArea(spot);
+  return params;
+}
+
+Pixels RenderEdited(const zv_negative& negative) { return Render(negative, Edited(negative)); }
+
+/// What each file renders on its own: copies with bytes added at their ends, which no reader looks at, have the files'
+/// pixels, and lengths that differ from each other's and the files', so that no two of them share an identity.
+std::array<Pixels, 2> OwnRenders(const std::array<Bytes, 2>& files) {
+  std::array<Pixels, 2> renders;
+  for (size_t i = 0; i < 2; ++i) {
+    Bytes copy = files[i];
+    copy.resize(copy.size() + i + 1);
+    renders[i] = RenderEdited(*Open(copy));
+  }
+  return renders;
+}
+
+/// Where the sampled digest cannot tell the two files apart.
+void ExpectSampledAlike(const std::array<Bytes, 2>& files) {
+  ASSERT_EQ(files[0].size(), files[1].size());
+  dng_stream first(files[0]), second(files[1]);
+  ASSERT_EQ(CalculateStreamDigest(first, true), CalculateStreamDigest(second, true));
+}
+
+/// Both open, each rendered in turn, so that each could find what the other's renders keep.
+void ExpectEachRendersItsOwn(const std::array<Bytes, 2>& files) {
+  const std::array own = OwnRenders(files);
+  ASSERT_GT(MaxDifference(own[0], own[1]), 0.05);
+  const std::array open = {Open(files[0]), Open(files[1])};
+  EXPECT_NE(open[0]->UniqueID(), open[1]->UniqueID());
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(MaxDifference(RenderEdited(*open[i]), own[i]), 0) << round << " " << i;
+  }
+}
+
+TEST(PictureIdentity, OfFilesThatDifferOnlyWhereTheSampledDigestDoesNotLookIsTheirOwn) {
+  const std::array tiffs = TwinTIFFs();
+  ExpectSampledAlike(tiffs);
+  // Each healed and closed before the other opens: the spots outlive their pictures.
+  const std::array own = OwnRenders(tiffs);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(MaxDifference(RenderEdited(*Open(tiffs[i])), own[i]), 0) << i;
+  ExpectEachRendersItsOwn(tiffs);
+
+  const std::array dngs = TwinDNGs();
+  ExpectSampledAlike(dngs);
+  ExpectEachRendersItsOwn(dngs);
+}
+
+TEST(PictureIdentity, OfAFileOverwrittenInPlaceIsThatOfItsNewContent) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  const std::array files = TwinTIFFs();
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.tif";
+  WriteFile(path, files[0]);
+  zv_host host;
+  const auto before = OpenNegative(path);
+  RenderEdited(*before);
+  ASSERT_TRUE(MakeAutoLateralCAWarp(host, *before));
+  // A warp that no measurement gives stands in for the measured one, so that only the cache can hand it out.
+  zv_auto_lateral_ca_warp::Measurement marked;
+  marked.fRows = marked.fCols = 1;
+  marked.fTiles = {{0, 0, 1, 1}};
+  marked.fShiftsH[0] = {0.25f};
+  const zv_auto_lateral_ca_warp marker(1, 3, marked);
+  zv_lens_profile_manager::Get().AddAutoCAWarp(zv_auto_ca_key(before->UniqueID()), marker);
+
+  WriteFile(path, files[1]);
+  const auto after = OpenNegative(path);
+  EXPECT_EQ(MaxDifference(RenderEdited(*after), OwnRenders(files)[1]), 0);
+  const auto warp = MakeAutoLateralCAWarp(host, *after);
+  ASSERT_TRUE(warp);
+  EXPECT_FALSE(warp->IsSame(marker));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "foundation/host/area_task_runner.h"
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/file_digest.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/host/progress_sniffer.h"
+#include "foundation/host/whole_content_digest.h"
 #include "foundation/platform/machine.h"
+#include "foundation/streams/file_stream.h"
+#include "foundation/streams/memory_stream.h"
 #include "foundation/streams/stream.h"
 #include "support/files.h"
 #include "support/raises.h"
@@ -159,6 +164,61 @@ TEST(FileDigest, IsRememberedUntilTheFileChanges) {
     EXPECT_EQ(CalculateFileContentDigest(file), expected);
     EXPECT_EQ(zv_fingerprint_cache::Lookup(CalculateFileDigest(file, true)), expected);
   }
+}
+
+// Long enough for several parts on several threads, and ending within a word.
+test::Bytes LongContent() {
+  test::Bytes bytes(3'000'003);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i ^ i >> 9 ^ i >> 15);
+  return bytes;
+}
+
+dng_fingerprint WholeDigestOf(std::span<const uint8_t> bytes, uint32_t threads = 0) {
+  zv_host host;
+  host.SetThreadCount(threads);
+  dng_stream stream(bytes);
+  return WholeContentDigest(host, stream);
+}
+
+TEST(WholeContentDigest, IsTheSameHoweverTheBytesAreRead) {
+  const test::Bytes bytes = LongContent();
+  const dng_fingerprint expected = WholeDigestOf(bytes);
+  EXPECT_EQ(WholeDigestOf(bytes, 1), expected);
+
+  const test::TemporaryFolder folder;
+  test::WriteFile(folder / "a", bytes);
+  dng_memory_stream written;
+  written.Put(bytes);
+  written.Flush();
+  dng_file_stream file((folder / "a").native());
+  for (const uint32_t threads : {1, 0}) {
+    zv_host host;
+    host.SetThreadCount(threads);
+    // From a file on several threads, and from storage that only reads in order.
+    EXPECT_EQ(WholeContentDigest(host, file), expected) << threads;
+    EXPECT_EQ(WholeContentDigest(host, written), expected) << threads;
+  }
+}
+
+TEST(WholeContentDigest, ChangesWithAnyByte) {
+  const test::Bytes bytes = LongContent();
+  std::vector<test::Bytes> changed;
+  // The first and the last byte, one in the middle of a part, the top bits of two words of one lane, which a
+  // multiplication alone would carry out of the word, and the length.
+  for (const size_t at : {size_t{0}, bytes.size() - 1, size_t{1'500'000}}) {
+    changed.push_back(bytes);
+    changed.back()[at] ^= 1;
+  }
+  changed.push_back(bytes);
+  changed.back()[7] ^= 0x80;
+  changed.back()[71] ^= 0x80;
+  changed.push_back(bytes);
+  changed.back().push_back(0);
+  changed.push_back(bytes);
+  changed.back().pop_back();
+
+  std::set<dng_fingerprint> digests = {WholeDigestOf(bytes)};
+  for (const test::Bytes& file : changed) EXPECT_TRUE(digests.insert(WholeDigestOf(file)).second);
 }
 
 TEST(FingerprintCache, ACrowdedRunLosesOneKeyForEachNewOne) {
