@@ -268,6 +268,8 @@ class RawConversion {
 
   /// Of the colours before anything converts them from the camera's: those of the source and its curve. The statistics
   /// of the light reaching the exposure stage are measured again at every move of the white balance, on a small level.
+  /// The key holds the picture's identity, which settles its level images and the curve, the level's place in the
+  /// picture, the source's own key (its warp, spots and eyes) and the black and pin that the exposure stage takes.
   std::optional<dng_fingerprint> UnconvertedColorsKey() const {
     const bool keeps = fView.fKeepScene || fView.fStatisticsRender;
     if (!keeps || fView.fCachesDisabled || !fIs2012) return std::nullopt;

@@ -66,6 +66,8 @@ zv_source_pipe GetWarpedSourcePipe(zv_host& host, const zv_negative& negative, c
   if (warp.IsNull()) return source;
   mapping.WarpImage(host, context.fPipe, image.Planes(), true, negative.Stage3BlackLevelNormalized());
 
+  // The picture's identity settles the level image; the spots, the eyes and the warp's own fingerprint, which holds
+  // its lens profile and settings, are all that the stages read besides.
   static const uint32_t kKind = AssignCacheKindID();
   source.fArea = mapping.DstArea();
   source.fKey = CacheKey(kKind, source.fArea, negative.UniqueID(), level.fLevel, params.fAdjust.fRetouch.Fingerprint(),
@@ -98,6 +100,7 @@ std::shared_ptr<const dng_image> GetWarpedTransparencyImage(zv_host& host, const
                                                             const zv_params& params, const zv_level_geometry& level) {
   const dng_image* mask = negative.LevelTransparencyMask(level.fLevel);
   if (!mask) return nullptr;
+  // The picture's identity settles its masks; GetWarpedImage adds the level and the warp.
   static const uint32_t kKind = AssignCacheKindID();
   return GetWarpedImage(host, negative, params, level, {mask->Clone(), CacheKey(kKind, negative.UniqueID())},
                         {.fPixelType = PixelType::kUint16});
@@ -114,6 +117,8 @@ std::shared_ptr<const dng_image> GetColorMaskCacheImage(zv_host& host, const zv_
   zv_source_pipe source = GetWarpedSourcePipe(host, negative, plain, level);
   AppendStage_ColorMask({host, *source.fPipe, negative, plain, level});
 
+  // The neutral balance and the camera's conversion follow from the picture, which its identity settles; of the
+  // settings only the source's and the colour mask's count.
   static const uint32_t kKind = AssignCacheKindID();
   const dng_fingerprint key = CacheKey(kKind, source.fArea, negative.UniqueID(), source.fKey,
                                        plain.fAdjust.fOpenEye.Fingerprint(), ColorMaskSettingsDigest(plain.fAdjust));

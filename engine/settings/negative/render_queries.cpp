@@ -36,6 +36,7 @@ bool zv_negative::IsMonochromeRender(const zv_params& params) const {
          adjust.IsOn(Switch::kConvertToGrayscale);
 }
 
+// The picture's identity stands for all that the render reads of it; the settings for the rest.
 dng_fingerprint zv_negative::ComputeRenderDigest(const zv_params& params) const {
   const zv_adjust_params& adjust = params.fAdjust;
   dng_md5_printer printer;

@@ -130,6 +130,7 @@ ReducedGrain ComputeGrainBuffer(zv_host& host, const zv_negative& negative, cons
 
 }  // namespace
 
+/// The texture depends on the picture only through its size, which its identity settles.
 dng_fingerprint GrainTextureKey(const zv_negative& negative, const zv_adjust_params& adjust) {
   const zv_grain_params grain(adjust, negative.OriginalFinalSize(), GrainKind::kNoiseTables, {});
   static const uint32_t kKind = AssignCacheKindID();

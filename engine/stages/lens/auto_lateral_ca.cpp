@@ -215,7 +215,8 @@ std::unique_ptr<zv_auto_lateral_ca_warp> BuildAutoLateralCAWarp(dng_host& host, 
 
 std::unique_ptr<zv_warp_transform> MakeAutoLateralCAWarp(dng_host& host, const zv_negative& negative) {
   if (negative.ColorChannels() != 3 && negative.ColorChannels() != 4) return nullptr;
-  // Pictures without an identity would share each other's warps.
+  // The warps outlive their pictures. Everything that the measurement reads (the full level, the crop, the flare and
+  // the black level) follows from the picture, which its identity settles; pictures without one would share warps.
   const bool cached = negative.UniqueID().IsValid() && zv_lens_profile_manager::IsInitialized();
   const zv_auto_ca_key key(negative.UniqueID());
   if (cached) {

@@ -127,6 +127,8 @@ zv_level_image GetWarpedRangeMaskMap(zv_host& host, const zv_negative& negative,
   zv_source_pipe source = PlainMapPipe(host, negative, reduced, level);
   AppendNormalizingStages(*source.fPipe, stats);
 
+  // The picture's identity settles its levels and the statistics measured on them; the rest is the level, the source,
+  // the mask's settings and the normalisation.
   static const uint32_t kKind = AssignCacheKindID();
   const dng_fingerprint key = CacheKey(kKind, negative.UniqueID(), level.fLevel, level.fFullSize, source.fArea,
                                        source.fKey, ColorMaskSettingsDigest(reduced.fAdjust), DigestOf(stats));

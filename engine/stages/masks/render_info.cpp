@@ -12,6 +12,7 @@ zv_local_correction_render_info::zv_local_correction_render_info(const zv_negati
     : fMapping(std::make_unique<zv_warp_mapping>(negative, params, level, true)) {
   fGeometryDigest = CacheKey(fMapping->Fingerprint(), fMapping->ImageBounds(), fMapping->Aspect(),
                              fMapping->Anisotropy(), fMapping->DstArea());
+  // What a mask reads of the picture is settled by its identity; the geometry and the settings below add the rest.
   fRenderDigest = CacheKey(fGeometryDigest, negative.UniqueID());
   if (params) {
     const zv_adjust_params& adjust = params->fAdjust;

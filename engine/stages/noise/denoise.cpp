@@ -275,6 +275,8 @@ class zv_stage_denoise final : public zv_stage_local_correction {
   std::optional<zv_color_noise_filter> fColor;
 };
 
+/// The picture's identity settles its level images and noise profile; the rest is the level, the stages before the
+/// filter (the source, its spots and eyes, the camera's conversion) and the filter's own settings.
 dng_fingerprint DenoiseCacheDigest(const zv_render_pipe_context& context, const zv_denoise_input& input,
                                    const zv_denoise_params& denoise) {
   static const uint32_t kKind = AssignCacheKindID();

@@ -24,7 +24,9 @@ class UrgentScope : dng_uncopyable {
   int32_t fSaved;
 };
 
-/// The key of a spot on which no other has a bearing.
+/// The key of a spot on which no other has a bearing. The spots outlive their pictures, and the identity of the base
+/// settles its pixels, its levels and the neutral colour that a heal weighs by; the shapes follow from the bounds, the
+/// crop's aspect and the spot itself.
 dng_fingerprint OwnKey(const zv_retouch_base& base, const zv_retouch_area& spot) {
   zv_retouch_params alone;
   alone.AddArea(spot);

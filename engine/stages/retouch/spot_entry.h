@@ -20,7 +20,7 @@ struct zv_retouch_base {
 
   const zv_negative& fNegative;
   const dng_image& fImage;
-  dng_fingerprint fIdentity;  ///< Of the image's pixels.
+  dng_fingerprint fIdentity;  ///< The negative's, which settles the image's pixels.
   double fBlackLevel = 0;
 };
 

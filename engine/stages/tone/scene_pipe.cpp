@@ -22,6 +22,8 @@ zv_params SceneParams(const zv_negative& negative, const zv_params& params) {
   return scene;
 }
 
+/// The picture's identity settles its levels and its defaults, of which the scene's settings are made; the fingerprint
+/// of the settings adds the spots.
 dng_fingerprint SceneKey(const zv_negative& negative, const zv_params& sceneParams) {
   return CacheKey(negative.UniqueID(), zv_params_snapshot(sceneParams).Fingerprint(negative),
                   sceneParams.fView.fQualityLevel);
