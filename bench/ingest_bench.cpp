@@ -1,9 +1,15 @@
+#include <random>
+
 #include "compare.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/host/whole_content_digest.h"
+#include "foundation/streams/file_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "ingest/export/jpeg_export.h"
 #include "ingest/read_negative.h"
 #include "support/byte_picture.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -34,5 +40,32 @@ void SaveJPEG(benchmark::State& state) {
   }
 }
 BENCHMARK(SaveJPEG)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+/// The digest of every byte that names a picture read from a file: of the sample CR2 of 7 MB (argument 0) and of a
+/// 25 MB file, each read from the system's cache, on one thread and on all.
+void WholeContentDigest(benchmark::State& state) {
+  const test::TemporaryFolder folder;
+  std::string path;
+  if (state.range(0) == 0) {
+    if (!test::HasSamples()) return state.SkipWithError(test::MissingSamples().c_str());
+    path = test::Sample("raw/canon-eos-30d.cr2");
+  } else {
+    test::Bytes bytes(size_t(state.range(0)) << 20);
+    std::minstd_rand random;
+    std::ranges::generate(bytes, [&] { return static_cast<uint8_t>(random()); });
+    path = folder / "file";
+    test::WriteFile(path, bytes);
+  }
+  zv_host host;
+  host.SetThreadCount(static_cast<uint32_t>(state.range(1)));
+  dng_file_stream stream(path);
+  for (auto _ : state) benchmark::DoNotOptimize(WholeContentDigest(host, stream));
+  state.SetBytesProcessed(int64_t(state.iterations() * stream.Length()));
+}
+BENCHMARK(WholeContentDigest)
+    ->ArgNames({"MB", "threads"})
+    ->ArgsProduct({{0, 25}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
