@@ -149,7 +149,11 @@ zv_params Edited(const zv_negative& negative) {
   return params;
 }
 
-Pixels RenderEdited(const zv_negative& negative) { return Render(negative, Edited(negative)); }
+/// Of a reduced level, which the spots and the kept results serve as they do the full one, in a quarter of the time.
+Pixels RenderEdited(const zv_negative& negative) {
+  const dng_rect crop = negative.DefaultCropArea();
+  return Render(negative, Edited(negative), {.size = dng_point(crop.H() / 2, crop.W() / 2)});
+}
 
 /// What each file renders on its own: copies with bytes added at their ends, which no reader looks at, have the files'
 /// pixels, and lengths that differ from each other's and the files', so that no two of them share an identity.
