@@ -2,7 +2,7 @@
 
 #include "edit/crop/crop_state.h"
 #include "edit/lists/lists_state.h"
-#include "edit/radial/radial_state.h"
+#include "edit/radial_blur/radial_blur_state.h"
 #include "platform/local_settings.h"
 #include "platform/service_locator.h"
 #include "services/analytics.h"
@@ -58,9 +58,9 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 
   void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
   EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
-  void ShowRadialControl(bool shown) override { fModel.fBlurTool->ShowControl(shown); }
+  void ShowRadialControl(bool shown) override { fModel.fRadialBlurTool->ShowControl(shown); }
   void ShowVignetteMidPoint(double midPoint) override {
-    fModel.fBlurTool->UpdateVignetteMidPointCircle(midPoint, fModel.GetDisplayedImageSize());
+    fModel.fRadialBlurTool->UpdateVignetteMidPointCircle(midPoint, fModel.GetDisplayedImageSize());
   }
   void ClosePanels() override { fModel.CollapsedState(); }
 
@@ -75,7 +75,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fLists.Borders())),
       fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fLists)),
       fCropTool(std::make_unique<CropTool>(*fToolHost)),
-      fBlurTool(std::make_unique<BlurTool>(*fToolHost)),
+      fRadialBlurTool(std::make_unique<RadialBlurTool>(*fToolHost)),
       fHealTool(std::make_unique<HealTool>(*fToolHost)),
       fRedEyeTool(std::make_unique<RedEyeTool>(*fToolHost)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
@@ -86,14 +86,14 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   });
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {
-    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fBlurTool->ControlShown());
+    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialBlurTool->ControlShown());
   };
   connect(this, &EditPageViewModel::OpenToolChanged, this, followOverlays);
-  connect(fBlurTool.get(), &RadialState::ControlShownChanged, this, followOverlays);
+  connect(fRadialBlurTool.get(), &RadialBlurState::ControlShownChanged, this, followOverlays);
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
   connect(this, &EditPageViewModel::OpenToolChanged, this, [this] { fCropTool->Forget(); });
-  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fBlurTool->FollowLayout(); });
-  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fBlurTool->FollowHistory(); });
+  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialBlurTool->FollowLayout(); });
+  connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialBlurTool->FollowHistory(); });
 }
 
 void EditPageViewModel::setThumbImage(QImage thumbnail, int index, KvoViewPreviewType type) {

@@ -13,7 +13,7 @@
 #include "edit/lists/frames_tool.h"
 #include "edit/lists/looks_tool.h"
 #include "edit/picture/picture_state.h"
-#include "edit/radial/blur_tool.h"
+#include "edit/radial_blur/radial_blur_tool.h"
 #include "edit/retouch/heal_tool.h"
 #include "edit/retouch/red_eye_tool.h"
 #include "edit/save/saving_tool.h"
@@ -34,7 +34,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
   Q_PROPERTY(Kiravo::AdjustTool* Adjust READ Adjust CONSTANT)
   Q_PROPERTY(Kiravo::LooksTool* Looks READ Looks CONSTANT)
-  Q_PROPERTY(Kiravo::BlurTool* Radial READ Radial CONSTANT)
+  Q_PROPERTY(Kiravo::RadialBlurTool* RadialBlur READ RadialBlur CONSTANT)
   Q_PROPERTY(Kiravo::HealTool* Heal READ Heal CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
 
@@ -224,10 +224,10 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// The tool that the crop panel and the crop box call.
   CropTool* Crop() const { return fCropTool.get(); }
 
-  // ---- radial/ ----
+  // ---- radial_blur/ ----
 
   /// The tool that the radial blur's control calls.
-  BlurTool* Radial() const { return fBlurTool.get(); }
+  RadialBlurTool* RadialBlur() const { return fRadialBlurTool.get(); }
 
   // ---- retouch/ ----
 
@@ -337,7 +337,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const std::unique_ptr<FramesTool> fFramesTool;
   const std::unique_ptr<AdjustTool> fAdjustTool;
   const std::unique_ptr<CropTool> fCropTool;
-  const std::unique_ptr<BlurTool> fBlurTool;
+  const std::unique_ptr<RadialBlurTool> fRadialBlurTool;
   const std::unique_ptr<HealTool> fHealTool;
   const std::unique_ptr<RedEyeTool> fRedEyeTool;
   const std::unique_ptr<SavingTool> fSaving;

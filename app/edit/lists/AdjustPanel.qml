@@ -35,10 +35,10 @@ ToolPanel {
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
-            visible: panel.viewModel.Radial.ControlShown
+            visible: panel.viewModel.RadialBlur.ControlShown
             text: Strings.RadialBlurInvertText
             checked: panel.viewModel.RadialBlurInvertEnabled
-            onClicked: panel.viewModel.Radial.ToggleInvert()
+            onClicked: panel.viewModel.RadialBlur.ToggleInvert()
             onToggled: checked = Qt.binding(() => panel.viewModel.RadialBlurInvertEnabled)
         }
     ]

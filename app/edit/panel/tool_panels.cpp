@@ -22,7 +22,7 @@ void EditPageViewModel::CollapsedState() {
   SetOpenTool(EditTool::None);
   fLists.SetLooksSliderShown(false);
   fLists.SetAdjustSlidersShown(false);
-  fBlurTool->ShowControl(false);
+  fRadialBlurTool->ShowControl(false);
   SetZoomSliderPanelVisible(false);
 }
 

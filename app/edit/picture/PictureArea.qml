@@ -2,7 +2,7 @@ import QtQuick
 import Kiravo
 import "../crop"
 import "../hints"
-import "../radial"
+import "../radial_blur"
 import "../retouch"
 import "../save"
 import "../zoom"
@@ -78,7 +78,7 @@ Item {
             }
         }
         PictureGestures { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.IsImageZoomEnabled }
-        RadialOverlay { viewModel: area.viewModel; anchors.fill: parent }
+        RadialBlurOverlay { viewModel: area.viewModel; anchors.fill: parent }
         CropOverlay { id: cropOverlay; viewModel: area.viewModel; anchors.fill: parent }
     }
 

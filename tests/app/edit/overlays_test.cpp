@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "edit/edit_test.h"
-#include "edit/radial/radial_state.h"
+#include "edit/radial_blur/radial_blur_state.h"
 #include "services/application_settings.h"
 
 namespace test {
@@ -111,7 +111,7 @@ TEST_F(OverlaysTest, TheVignettesMidpointIsShownForAMoment) {
   Open(WritePicture("a.jpg"));
   for (const char* button : {"Adjust", "Light", "Effects", "Vignette thumbnail"}) Choose(button);
   Slide("secondSlider", 0);
-  EXPECT_EQ(ViewModel().Radial()->VignetteEllipseSize(), PictureRect().size() * 0.42);
+  EXPECT_EQ(ViewModel().RadialBlur()->VignetteEllipseSize(), PictureRect().size() * 0.42);
   EXPECT_TRUE(WaitUntil([] { return !Shows("vignetteCircle"); }));
 }
 

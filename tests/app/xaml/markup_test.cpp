@@ -308,7 +308,7 @@ TEST_F(Connections, TheThemeHandsMarkupTheVeryStylesThatTheConvertersGive) {
 TEST_F(Connections, MarkupDeclaresPropertiesOfTheStatesThatTheCodeGivesIt) {
   CropState crop;
   const auto probe = Service<MarkupLoader>().Create(
-      MarkupFile("property CropState crop\nproperty RadialState radial\nproperty ThumbListItemData item"),
+      MarkupFile("property CropState crop\nproperty RadialBlurState radial\nproperty ThumbListItemData item"),
       {{"crop", QVariant::fromValue(&crop)}});
   ASSERT_TRUE(probe);
   EXPECT_EQ(probe->property("crop").value<QObject*>(), &crop);

@@ -1,22 +1,22 @@
-#include "edit/radial/radial_state.h"
+#include "edit/radial_blur/radial_blur_state.h"
 
 namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-RadialState::RadialState() {
+RadialBlurState::RadialBlurState() {
   fHideVignetteTimer.setSingleShot(true);
   fHideVignetteTimer.setInterval(500ms);
   fHideVignetteTimer.callOnTimeout(this, [this] { SetVignetteMidPointCircleVisible(false); });
 }
 
-void RadialState::SetHandles(const RadialBlurHandleState& handles) {
+void RadialBlurState::SetHandles(const RadialBlurHandleState& handles) {
   SetBlurCentre(handles.centre);
   SetBlurOuterRadius(handles.outerRadius);
   SetBlurInnerRadius(handles.innerRadius);
 }
 
-void RadialState::UpdateVignetteMidPointCircle(double vignetteMidPointValue, QSizeF picture) {
+void RadialBlurState::UpdateVignetteMidPointCircle(double vignetteMidPointValue, QSizeF picture) {
   SetVignetteEllipseSize(picture * VignetteEllipseShare(vignetteMidPointValue));
   SetVignetteMidPointCircleVisible(true);
   fHideVignetteTimer.start();

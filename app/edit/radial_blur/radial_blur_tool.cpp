@@ -1,4 +1,4 @@
-#include "edit/radial/blur_tool.h"
+#include "edit/radial_blur/radial_blur_tool.h"
 
 #include "edit/picture/fitting.h"
 
@@ -15,7 +15,7 @@ void SetRadialBlurAmount(IImageEditService& engine, double percent) {
 
 }  // namespace
 
-void BlurTool::ShowControl(bool shown) {
+void RadialBlurTool::ShowControl(bool shown) {
   if (shown == ControlShown()) return;
   SetControlShown(shown);
   gradient.reset();
@@ -23,7 +23,7 @@ void BlurTool::ShowControl(bool shown) {
   FollowHistory();
 }
 
-void BlurTool::FollowHistory() {
+void RadialBlurTool::FollowHistory() {
   if (!ControlShown()) return;
   fContext.LeaveOriginalView();
   fContext.FitPicture();
@@ -39,7 +39,7 @@ void BlurTool::FollowHistory() {
   });
 }
 
-void BlurTool::FollowLayout() {
+void RadialBlurTool::FollowLayout() {
   if (!gradient) return;
   const CircularGradient& blur = *gradient;
   const PictureView& view = fContext.View();
@@ -51,7 +51,7 @@ void BlurTool::FollowLayout() {
   SetHandles(RadialBlurHandleState::WithFeather(centre, radius, blur.feather, scale));
 }
 
-CircularGradient BlurTool::GradientOf(const RadialBlurHandleState& handles) {
+CircularGradient RadialBlurTool::GradientOf(const RadialBlurHandleState& handles) {
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;
   const QPointF offset = handles.centre - picture.topLeft();
@@ -67,7 +67,7 @@ CircularGradient BlurTool::GradientOf(const RadialBlurHandleState& handles) {
           .feather = handles.ComputeRadialBlurFeather(scale)};
 }
 
-void BlurTool::PlaceBlur() {
+void RadialBlurTool::PlaceBlur() {
   if (!gradient) return;
   gradient = GradientOf(Handles());
   fContext.ApplyEdit([placed = *gradient](IImageEditService& engine) {
@@ -75,30 +75,30 @@ void BlurTool::PlaceBlur() {
   });
 }
 
-void BlurTool::Switch(bool on) {
+void RadialBlurTool::Switch(bool on) {
   fContext.ApplyEdit([on, &saved = savedBlurAmount](IImageEditService& engine) {
     if (!on) saved = engine.GetLocalCorrectionAmount();
     SetRadialBlurAmount(engine, on ? saved : 0);
   });
 }
 
-void BlurTool::MoveHandle(BlurHandle::Id handle, QPointF shift) {
+void RadialBlurTool::MoveHandle(BlurHandle::Id handle, QPointF shift) {
   SetHandles(handlesAtDragStart.Dragged(handle, shift, fContext.View().ImageRectCoords));
 }
 
-void BlurTool::DragStarted(BlurHandle::Id part) {
+void RadialBlurTool::DragStarted(BlurHandle::Id part) {
   handlesAtDragStart = Handles();
   if (part == BlurHandle::Body) Switch(false);
 }
 
-void BlurTool::Drag(BlurHandle::Id part, QPointF shift) { MoveHandle(part, shift); }
+void RadialBlurTool::Drag(BlurHandle::Id part, QPointF shift) { MoveHandle(part, shift); }
 
-void BlurTool::DragCompleted(BlurHandle::Id part) {
+void RadialBlurTool::DragCompleted(BlurHandle::Id part) {
   PlaceBlur();
   if (part == BlurHandle::Body) Switch(true);
 }
 
-void BlurTool::ToggleInvert() {
+void RadialBlurTool::ToggleInvert() {
   // While the original shows, the toggle only brings the edited picture back.
   if (fContext.LeaveOriginalView()) return;
   fContext.ApplyEdit([](IImageEditService& engine) {

@@ -1,4 +1,4 @@
-#include "edit/radial/blur_tool.h"
+#include "edit/radial_blur/radial_blur_tool.h"
 
 #include "edit/tool_test.h"
 
@@ -7,7 +7,7 @@ namespace {
 
 using namespace Velmora::FQManagerUtils;
 
-class BlurToolTest : public ToolTest {
+class RadialBlurToolTest : public ToolTest {
  protected:
   /// Shows the control and waits for it to find the engine's blur.
   void Show() {
@@ -17,10 +17,10 @@ class BlurToolTest : public ToolTest {
 
   std::optional<CircularGradient> Blur() { return Engine().GetLocalCorrection({}); }
 
-  BlurTool fTool{*this};
+  RadialBlurTool fTool{*this};
 };
 
-TEST_F(BlurToolTest, AShownControlMakesABlurInTheMiddleOnceAndThenFollowsTheEnginesBlur) {
+TEST_F(RadialBlurToolTest, AShownControlMakesABlurInTheMiddleOnceAndThenFollowsTheEnginesBlur) {
   EXPECT_FALSE(Blur());
   Show();
   EXPECT_EQ(fTool.BlurCentre(), kPicture.center());
@@ -44,7 +44,7 @@ TEST_F(BlurToolTest, AShownControlMakesABlurInTheMiddleOnceAndThenFollowsTheEngi
   EXPECT_EQ(fTool.BlurCentre(), kPicture.center() + QPointF(100, 60)) << "the blur is found where it was";
 }
 
-TEST_F(BlurToolTest, ADragOfTheMiddleTakesTheStrengthOffAndGivesItBack) {
+TEST_F(RadialBlurToolTest, ADragOfTheMiddleTakesTheStrengthOffAndGivesItBack) {
   Show();
   Engine().SetLocalCorrectionParam(KvoRadialBlur, 60, false, {}, KvoLocalCorrectionCircularGradient);
   const double strength = Engine().GetLocalCorrectionAmount();
@@ -60,7 +60,7 @@ TEST_F(BlurToolTest, ADragOfTheMiddleTakesTheStrengthOffAndGivesItBack) {
   EXPECT_FALSE(Engine().GetLocalCorrectionMaskFlag());
 }
 
-TEST_F(BlurToolTest, OnlyADragOfTheWholeControlTakesTheStrengthOffWhileItLasts) {
+TEST_F(RadialBlurToolTest, OnlyADragOfTheWholeControlTakesTheStrengthOffWhileItLasts) {
   Show();
   Engine().SetLocalCorrectionParam(KvoRadialBlur, 60, false, {}, KvoLocalCorrectionCircularGradient);
   const double strength = Engine().GetLocalCorrectionAmount();
@@ -76,7 +76,7 @@ TEST_F(BlurToolTest, OnlyADragOfTheWholeControlTakesTheStrengthOffWhileItLasts) 
   EXPECT_NEAR(Blur()->centerX, 0.525, 1e-6) << "the body moved it";
 }
 
-TEST_F(BlurToolTest, AHiddenControlNeitherAsksTheEngineNorMovesItsBlur) {
+TEST_F(RadialBlurToolTest, AHiddenControlNeitherAsksTheEngineNorMovesItsBlur) {
   fTool.FollowHistory();
   fTool.FollowLayout();
   fTool.PlaceBlur();

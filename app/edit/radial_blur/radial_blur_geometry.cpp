@@ -1,4 +1,4 @@
-#include "edit/radial/radial_geometry.h"
+#include "edit/radial_blur/radial_blur_geometry.h"
 
 #include <algorithm>
 

@@ -4,20 +4,20 @@
 
 #include <optional>
 
-#include "edit/radial/radial_geometry.h"
+#include "edit/radial_blur/radial_blur_geometry.h"
 #include "xaml/observable_property.h"
 #include "xaml/user_control.h"
 
 namespace Kiravo {
 
 /// What is drawn over the picture for the radial blur and for the vignette, in the holder's coordinates.
-class RadialState : public Kiravo::ObservableObject {
+class RadialBlurState : public Kiravo::ObservableObject {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("RadialState is made by the code")
+  QML_UNCREATABLE("RadialBlurState is made by the code")
 
  public:
-  RadialState();
+  RadialBlurState();
 
   /// The blur's control lies over the picture.
   KIRAVO_PROPERTY(bool, ControlShown);

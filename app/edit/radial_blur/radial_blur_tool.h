@@ -1,19 +1,19 @@
 #pragma once
 
-#include "edit/radial/radial_state.h"
+#include "edit/radial_blur/radial_blur_state.h"
 #include "edit/tool_context.h"
 
 namespace Kiravo {
 
 /// The radial blur's control on the picture, kept in step with the engine's blur. Its overlay calls it and reads its
 /// state.
-class BlurTool : public Kiravo::RadialState {
+class RadialBlurTool : public Kiravo::RadialBlurState {
   Q_OBJECT
   QML_ELEMENT
-  QML_UNCREATABLE("BlurTool is made by the edit page's view model")
+  QML_UNCREATABLE("RadialBlurTool is made by the edit page's view model")
 
  public:
-  explicit BlurTool(ToolContext& context) : fContext(context) {}
+  explicit RadialBlurTool(ToolContext& context) : fContext(context) {}
 
   /// Shows or hides the control. Shown, it finds the engine's blur, or makes one in the middle.
   void ShowControl(bool shown);

@@ -6,13 +6,13 @@ Item {
     id: overlay
     required property EditPageViewModel viewModel
 
-    readonly property BlurTool radial: overlay.viewModel.Radial
+    readonly property RadialBlurTool tool: overlay.viewModel.RadialBlur
 
     // A knob on one of the circles, `offset` from their centre.
     component Knob: DragArea {
         id: knob
 
-        required property BlurTool tool
+        required property RadialBlurTool tool
         property point offset
         property int part
 
@@ -43,21 +43,21 @@ Item {
     DragArea {
         id: body
 
-        readonly property real outer: overlay.radial.BlurOuterRadius
-        readonly property real inner: overlay.radial.BlurInnerRadius
+        readonly property real outer: overlay.tool.BlurOuterRadius
+        readonly property real inner: overlay.tool.BlurInnerRadius
 
         Markup.connection: EditConnection.RadialBlur
         objectName: "radialBlur"
-        x: overlay.radial.BlurCentre.x - outer
-        y: overlay.radial.BlurCentre.y - outer
+        x: overlay.tool.BlurCentre.x - outer
+        y: overlay.tool.BlurCentre.y - outer
         width: 2 * outer
         height: 2 * outer
         visible: outer > 0 && !overlay.viewModel.ViewOriginalEnabled
         description: Strings.RadialBlurPlaceText
         cursorShape: Qt.SizeAllCursor
-        onManipulationStarted: overlay.radial.DragStarted(BlurHandle.Body)
-        onManipulationDelta: shift => overlay.radial.Drag(BlurHandle.Body, shift)
-        onManipulationCompleted: overlay.radial.DragCompleted(BlurHandle.Body)
+        onManipulationStarted: overlay.tool.DragStarted(BlurHandle.Body)
+        onManipulationDelta: shift => overlay.tool.Drag(BlurHandle.Body, shift)
+        onManipulationCompleted: overlay.tool.DragCompleted(BlurHandle.Body)
 
         Ring {
             centre: Qt.point(body.outer, body.outer)
@@ -66,19 +66,19 @@ Item {
         }
         Ring { centre: Qt.point(body.outer, body.outer); diameter: 2 * body.inner; thickness: 1 }
 
-        OuterKnob { tool: overlay.radial; objectName: "LeftButton"; part: BlurHandle.Left; offset: Qt.point(-body.outer, 0) }
-        OuterKnob { tool: overlay.radial; objectName: "RightButton"; part: BlurHandle.Right; offset: Qt.point(body.outer, 0) }
-        InnerKnob { tool: overlay.radial; objectName: "UpButton"; part: BlurHandle.Up; offset: Qt.point(0, -body.inner) }
-        InnerKnob { tool: overlay.radial; objectName: "DownButton"; part: BlurHandle.Down; offset: Qt.point(0, body.inner) }
+        OuterKnob { tool: overlay.tool; objectName: "LeftButton"; part: BlurHandle.Left; offset: Qt.point(-body.outer, 0) }
+        OuterKnob { tool: overlay.tool; objectName: "RightButton"; part: BlurHandle.Right; offset: Qt.point(body.outer, 0) }
+        InnerKnob { tool: overlay.tool; objectName: "UpButton"; part: BlurHandle.Up; offset: Qt.point(0, -body.inner) }
+        InnerKnob { tool: overlay.tool; objectName: "DownButton"; part: BlurHandle.Down; offset: Qt.point(0, body.inner) }
     }
 
     Canvas {
-        readonly property size ellipse: overlay.radial.VignetteEllipseSize
+        readonly property size ellipse: overlay.tool.VignetteEllipseSize
 
         objectName: "vignetteCircle"
         anchors.fill: parent
         visible: opacity > 0
-        opacity: overlay.radial.VignetteMidPointCircleVisible ? 1 : 0
+        opacity: overlay.tool.VignetteMidPointCircleVisible ? 1 : 0
         onEllipseChanged: requestPaint()
         onPaint: {
             const pen = getContext("2d")
