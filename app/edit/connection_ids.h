@@ -36,12 +36,6 @@ enum Id {
   ListItem = 141,
   Category = 143,
   Settings = 165,
-  LooksTool = 186,
-  CropTool = 187,
-  AdjustTool = 188,
-  HealTool = 189,
-  RedEyeTool = 190,
-  FramesTool = 191,
   ZoomSlider = 205,
   ZoomFactor = 206,
   WebEditor = 207,
@@ -73,6 +67,7 @@ enum Id {
   RadialBlur = 267,
   RetouchOverlay = 273,
   ShareOnFacebook = 279,
+  ToolButton = 280,
 };
 Q_ENUM_NS(Id)
 

@@ -22,7 +22,7 @@ const char* LoadErrorTextKey(int error) {
 
 }  // namespace
 
-EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()) {
+EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()), fTools(Tools(fViewModel)) {
   InitializeComponent("edit/edit_page.qml", Connections());
   SetUpZoom();
   Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from the page's start");

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 #include "edit/edit_page_view_model.h"
 #include "edit/hints/hints.h"
 #include "edit/panel/tool_table.h"
@@ -79,19 +77,15 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   // ---- panel/ ----
 
   ConnectionTable PanelConnections();
-  /// A row for each tool of the rail.
-  static std::span<const ToolRow> Tools();
+  /// A row for each tool of the rail, in its order.
+  static std::vector<ToolRow> Tools(EditPageViewModel& model);
   /// Throws `std::out_of_range` for `EditTool::None`.
-  static const ToolRow& RowOf(EditTool::Id tool);
-  Task<> LooksButtonClicked();
-  Task<> CropButtonClicked();
-  Task<> HealButtonClicked();
-  Task<> RedEyeButtonClicked();
-  Task<> AdjustButtonClicked();
-  Task<> FramesButtonClicked();
-  /// What every tool button does first: waits, asks for a sign-in where the tool needs one, leaves the open tool,
-  /// reports the tool and shows its hint. Yields false if `tool` is open already or there is no picture.
-  Task<bool> SwitchToTool(EditTool::Id tool);
+  const ToolRow& RowOf(EditTool::Id tool) const;
+  /// A click on a button of the rail, which names its tool.
+  Task<> ToolButtonClicked(Button sender);
+  /// Waits, asks for a sign-in where the tool needs one, leaves the open tool, reports the tool, shows its hint and
+  /// opens it; unless it is open already or there is no picture.
+  Task<> OpenRailTool(EditTool::Id tool);
   void LeaveActiveTool();
   void onGridTapped();
 
@@ -172,6 +166,7 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   void HideSignInPage();
 
   EditPageViewModel& fViewModel;
+  const std::vector<ToolRow> fTools;
   /// The context of what the page subscribes to while it is the current one.
   std::unique_ptr<QObject> fSubscriptions;
 

@@ -58,10 +58,6 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 
   void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
   EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
-  void ShowRadialControl(bool shown) override { fModel.fRadialBlurTool->ShowControl(shown); }
-  void ShowVignetteMidPoint(double midPoint) override {
-    fModel.fRadialBlurTool->UpdateVignetteMidPointCircle(midPoint, fModel.GetDisplayedImageSize());
-  }
   void ClosePanels() override { fModel.CollapsedState(); }
 
  private:
@@ -71,13 +67,6 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
       fToolHost(std::make_unique<ToolHost>(*this)),
-      fLooksTool(std::make_unique<LooksTool>(*fToolHost, fLists)),
-      fFramesTool(std::make_unique<FramesTool>(*fToolHost, *fLists.Borders())),
-      fAdjustTool(std::make_unique<AdjustTool>(*fToolHost, fLists)),
-      fCropTool(std::make_unique<CropTool>(*fToolHost)),
-      fRadialBlurTool(std::make_unique<RadialBlurTool>(*fToolHost)),
-      fHealTool(std::make_unique<HealTool>(*fToolHost)),
-      fRedEyeTool(std::make_unique<RedEyeTool>(*fToolHost)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
   connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {

@@ -183,7 +183,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   KIRAVO_PROPERTY(bool, RedoEnabled);
   KIRAVO_PROPERTY(bool, ViewOriginalEnabled);
   KIRAVO_PROPERTY(bool, AutoFixApplied);
-  KIRAVO_PROPERTY(bool, RadialBlurInvertEnabled);
 
   /// Queues a change, behind the undo entry if one is pending, and a render. Changes of one `subject` may be skipped
   /// in favour of the newest.
@@ -328,18 +327,18 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   /// What the tools may use of this.
   class ToolHost;
-  const std::unique_ptr<ToolHost> fToolHost;
+  const std::unique_ptr<ToolContext> fToolHost;
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;
   mutable ListsState fLists;
-  const std::unique_ptr<LooksTool> fLooksTool;
-  const std::unique_ptr<FramesTool> fFramesTool;
-  const std::unique_ptr<AdjustTool> fAdjustTool;
-  const std::unique_ptr<CropTool> fCropTool;
-  const std::unique_ptr<RadialBlurTool> fRadialBlurTool;
-  const std::unique_ptr<HealTool> fHealTool;
-  const std::unique_ptr<RedEyeTool> fRedEyeTool;
+  const std::unique_ptr<RadialBlurTool> fRadialBlurTool = std::make_unique<RadialBlurTool>(*fToolHost);
+  const std::unique_ptr<LooksTool> fLooksTool = std::make_unique<LooksTool>(*fToolHost, fLists);
+  const std::unique_ptr<FramesTool> fFramesTool = std::make_unique<FramesTool>(*fToolHost, *fLists.Borders());
+  const std::unique_ptr<AdjustTool> fAdjustTool = std::make_unique<AdjustTool>(*fToolHost, fLists, *fRadialBlurTool);
+  const std::unique_ptr<CropTool> fCropTool = std::make_unique<CropTool>(*fToolHost);
+  const std::unique_ptr<HealTool> fHealTool = std::make_unique<HealTool>(*fToolHost);
+  const std::unique_ptr<RedEyeTool> fRedEyeTool = std::make_unique<RedEyeTool>(*fToolHost);
   const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 

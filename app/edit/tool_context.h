@@ -78,12 +78,17 @@ class ToolContext {
   /// Makes `tool` the open one and shows its panel alone.
   virtual void OpenPanel(EditTool::Id tool) = 0;
   virtual EditTool::Id OpenTool() const = 0;
-  /// The radial blur's control over the picture.
-  virtual void ShowRadialControl(bool shown) = 0;
-  /// Shows for a moment the ellipse that stands for a vignette's midpoint, 0 to 100.
-  virtual void ShowVignetteMidPoint(double midPoint) = 0;
   /// Hides every panel and overlay.
   virtual void ClosePanels() = 0;
+};
+
+/// A tool of the rail, which the page opens when its button is clicked.
+class RailTool {
+ public:
+  virtual ~RailTool() = default;
+
+  /// Shows its panel alone, and what the panel shows of the picture.
+  virtual void Open() = 0;
 };
 
 }  // namespace Kiravo

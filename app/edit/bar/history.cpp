@@ -53,7 +53,7 @@ void EditPageViewModel::ApplySnapshot(const EditSnapshot& snapshot) {
   SetUndoEnabled(snapshot.canUndo);
   SetRedoEnabled(snapshot.canRedo);
   SetAutoFixApplied(snapshot.isAutoFixOn);
-  SetRadialBlurInvertEnabled(snapshot.isRadialBlurInverted);
+  fRadialBlurTool->SetRadialBlurInvertEnabled(snapshot.isRadialBlurInverted);
 }
 
 void EditPageViewModel::RefreshAfterHistoryChange() {

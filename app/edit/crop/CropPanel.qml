@@ -3,9 +3,7 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
-
-    readonly property CropTool crop: panel.viewModel.Crop
+    required property CropTool tool
 
     component TurnButton: IconButton {
         width: parent.width / 4
@@ -14,33 +12,33 @@ ToolPanel {
 
     title: Strings.CropToolText
 
-    actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.crop.Reset() }
+    actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.tool.Reset() }
     foot: [
         LabelledSlider {
             label: Strings.StraightenSliderText
-            valueText: (panel.crop.StraightenValue > 0 ? "+" : "") + panel.crop.StraightenValue.toFixed(1) + "°"
+            valueText: (panel.tool.StraightenValue > 0 ? "+" : "") + panel.tool.StraightenValue.toFixed(1) + "°"
 
             CustomSlider {
                 Markup.connection: EditConnection.CropStraighten
                 objectName: "straightenSlider"
                 width: parent.width
-                from: -panel.crop.StraightenMaximum
-                to: panel.crop.StraightenMaximum
+                from: -panel.tool.StraightenMaximum
+                to: panel.tool.StraightenMaximum
                 // Naming the ends has the value set again after they have changed.
-                value: Math.max(from, Math.min(to, panel.crop.StraightenValue))
+                value: Math.max(from, Math.min(to, panel.tool.StraightenValue))
                 stepSize: 0.1
 
                 Accessible.name: Strings.StraightenSliderText
-                onManipulationStarted: panel.crop.StraightenStarted()
-                onMoved: panel.crop.Straighten(value)
-                onManipulationCompleted: panel.crop.StraightenCompleted()
+                onManipulationStarted: panel.tool.StraightenStarted()
+                onMoved: panel.tool.Straighten(value)
+                onManipulationCompleted: panel.tool.StraightenCompleted()
             }
         },
         ToolExitButtons {
             cancelConnection: EditConnection.CancelCrop
             commitConnection: EditConnection.CommitCrop
-            onCancelled: panel.crop.Cancel()
-            onCommitted: panel.crop.Commit()
+            onCancelled: panel.tool.Cancel()
+            onCommitted: panel.tool.Commit()
         }
     ]
 
@@ -48,14 +46,14 @@ ToolPanel {
         id: turns
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: Theme.grid }
 
-        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; onClicked: panel.crop.Rotate(false) }
-        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; onClicked: panel.crop.Rotate(true) }
-        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; onClicked: panel.crop.Flip(false) }
+        TurnButton { text: Strings.ROTATE_LEFT; iconName: "rotate_left"; onClicked: panel.tool.Rotate(false) }
+        TurnButton { text: Strings.ROTATE_RIGHT; iconName: "rotate_right"; onClicked: panel.tool.Rotate(true) }
+        TurnButton { text: Strings.FLIP_HORIZONTAL; iconName: "flip"; onClicked: panel.tool.Flip(false) }
         TurnButton {
             text: Strings.FLIP_VERTICAL
             iconName: "flip"
             contentItem.rotation: 90
-            onClicked: panel.crop.Flip(true)
+            onClicked: panel.tool.Flip(true)
         }
     }
     Divider {
@@ -73,7 +71,7 @@ ToolPanel {
     }
     TextBlock {
         anchors { right: parent.right; rightMargin: 2 * Theme.grid; verticalCenter: heading.verticalCenter }
-        text: panel.crop.CropConstraintText
+        text: panel.tool.CropConstraintText
         color: Theme.accent
     }
     ScrollViewer {
@@ -92,7 +90,7 @@ ToolPanel {
             bottomPadding: Theme.grid
 
             Repeater {
-                model: panel.crop.AspectRatioList
+                model: panel.tool.AspectRatioList
 
                 AspectRatioButton {
                     required property var modelData
@@ -101,10 +99,10 @@ ToolPanel {
 
                     width: Math.floor((scroller.width - 2 * Theme.grid) / 3) // qmllint disable unqualified
                     text: modelData.AspectRatioName
-                    ratio: isOriginal ? panel.crop.PictureRatio : modelData.Ratio // qmllint disable unqualified
-                    selected: modelData.index === panel.crop.SelectedConstraintIndex
+                    ratio: isOriginal ? panel.tool.PictureRatio : modelData.Ratio // qmllint disable unqualified
+                    selected: modelData.index === panel.tool.SelectedConstraintIndex
                     onWantedChanged: if (wanted) scroller.reveal(this)
-                    onClicked: panel.crop.SelectAspectRatio(modelData.index) // qmllint disable unqualified
+                    onClicked: panel.tool.SelectAspectRatio(modelData.index) // qmllint disable unqualified
                 }
             }
         }

@@ -8,7 +8,7 @@ namespace Kiravo {
 
 /// The crop tool: its box, straightening, turns and ratios. Its panel and overlay call it and read its state; every
 /// command and gesture leaves the engine's crop up to date.
-class CropTool : public Kiravo::CropState {
+class CropTool : public Kiravo::CropState, public RailTool {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("CropTool is made by the edit page's view model")
@@ -16,7 +16,7 @@ class CropTool : public Kiravo::CropState {
  public:
   explicit CropTool(ToolContext& context) : fContext(context) {}
 
-  void Open();
+  void Open() override;
   /// Closes the tool, keeping what was done in it.
   Q_INVOKABLE void Commit();
   /// Closes the tool and takes back what was done in it.

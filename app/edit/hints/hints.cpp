@@ -10,25 +10,6 @@
 namespace Kiravo {
 namespace {
 
-struct CoachMark {
-  const char* shownKey;
-  const char* textKey;
-};
-
-/// By `CoachMarkKind`.
-constexpr CoachMark kCoachMarks[] = {
-    {"QuickFix_Coach_Mark_Shown", "COACHMARK_AUTO_ENHANCE"},
-    {"Looks_Coach_Mark_Shown", "COACHMARK_LOOKS"},
-    {"Adjust_Coach_Mark_Shown", "COACHMARK_CORRECTIONS"},
-    {"Crop_Coach_Mark_Shown", "COACHMARK_CROP"},
-    {"Redye_Coach_Mark_Shown", "COACHMARK_REDEYE"},
-    {"Borders_Coach_Mark_Shown", "COACHMARK_BORDERS"},
-    {"Compare_Coach_Mark_Shown", "COACHMARK_VIEW_ORIGINAL"},
-    {"SpotHeal_Coach_Mark_Shown", "COACHMARK_SPOTHEAL"},
-    {"Undo_Coach_Mark_Shown", "COACHMARK_UNDO"},
-    {"Redo_Coach_Mark_Shown", "COACHMARK_REDO"},
-};
-
 constexpr char kNavigationHintCountKey[] = "image_navigation_shown_number";
 constexpr int kMostNavigationHints = 15;
 

@@ -3,10 +3,10 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
+    required property AdjustTool tool
 
     title: Strings.AdjustToolText
-    footVisible: panel.viewModel.Lists.AdjustSlidersShown && adjustments.showsChosen
+    footVisible: panel.tool.Lists.AdjustSlidersShown && adjustments.showsChosen
 
     foot: [
         LabelledSlider {
@@ -16,32 +16,32 @@ ToolPanel {
                 id: firstSlider
                 Markup.connection: EditConnection.FirstSlider
                 objectName: "firstSlider"
-                model: panel.viewModel.Lists.FirstSlider
-                onMoved: panel.viewModel.Adjust.MoveFirstSlider(value)
+                model: panel.tool.Lists.FirstSlider
+                onMoved: panel.tool.MoveFirstSlider(value)
             }
         },
         LabelledSlider {
-            visible: panel.viewModel.Lists.AdjustmentsSecondSliderEnabled
+            visible: panel.tool.Lists.AdjustmentsSecondSliderEnabled
             label: secondSlider.model.Label
 
             StateSlider {
                 id: secondSlider
                 Markup.connection: EditConnection.SecondSlider
                 objectName: "secondSlider"
-                model: panel.viewModel.Lists.SecondSlider
-                onMoved: panel.viewModel.Adjust.MoveSecondSlider(value)
+                model: panel.tool.Lists.SecondSlider
+                onMoved: panel.tool.MoveSecondSlider(value)
             }
         },
         ToggleSwitch {
             Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
-            visible: panel.viewModel.RadialBlur.ControlShown
+            visible: panel.tool.RadialBlur.ControlShown
             text: Strings.RadialBlurInvertText
-            checked: panel.viewModel.RadialBlurInvertEnabled
-            onClicked: panel.viewModel.RadialBlur.ToggleInvert()
-            onToggled: checked = Qt.binding(() => panel.viewModel.RadialBlurInvertEnabled)
+            checked: panel.tool.RadialBlur.RadialBlurInvertEnabled
+            onClicked: panel.tool.RadialBlur.ToggleInvert()
+            onToggled: checked = Qt.binding(() => panel.tool.RadialBlur.RadialBlurInvertEnabled)
         }
     ]
 
-    Accordion { id: adjustments; list: panel.viewModel.Lists.Adjustments }
+    Accordion { id: adjustments; list: panel.tool.Lists.Adjustments }
 }

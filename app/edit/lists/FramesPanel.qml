@@ -3,9 +3,9 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
+    required property FramesTool tool
 
     title: Strings.BordersToolText
 
-    Accordion { list: panel.viewModel.Frames.List }
+    Accordion { list: panel.tool.List }
 }

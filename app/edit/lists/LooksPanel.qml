@@ -3,24 +3,24 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
+    required property LooksTool tool
 
     title: Strings.LooksToolText
-    footVisible: panel.viewModel.Lists.LooksSliderShown
+    footVisible: panel.tool.Lists.LooksSliderShown
 
     actions: [
         IconButton {
             Markup.connection: EditConnection.DeleteCustomLook
-            visible: panel.viewModel.Lists.IsCustomLook
+            visible: panel.tool.Lists.IsCustomLook
             text: Strings.DeleteCustomLookText
             iconName: "delete_outline"
-            onClicked: panel.viewModel.Looks.DeleteLook()
+            onClicked: panel.tool.DeleteLook()
         },
         IconButton {
             Markup.connection: EditConnection.AddCustomLook
             text: Strings.AddCustomLookText
             iconName: "add"
-            onClicked: panel.viewModel.Looks.AddLook()
+            onClicked: panel.tool.AddLook()
         }
     ]
     foot: LabelledSlider {
@@ -30,10 +30,10 @@ ToolPanel {
             id: looksSlider
             Markup.connection: EditConnection.LooksSlider
             objectName: "looksSlider"
-            model: panel.viewModel.Lists.LooksSlider
-            onMoved: panel.viewModel.Looks.MoveSlider(value)
+            model: panel.tool.Lists.LooksSlider
+            onMoved: panel.tool.MoveSlider(value)
         }
     }
 
-    Accordion { list: panel.viewModel.Lists.Looks; showsCovers: true }
+    Accordion { list: panel.tool.Lists.Looks; showsCovers: true }
 }

@@ -110,7 +110,7 @@ void AdjustTool::SetUpSliders() {
   if (!item || !IsOpen()) return;
   const auto id = KvoEditType(item->ItemType());
   const SliderPair* pair = FindPair(id);
-  fContext.ShowRadialControl(id == KvoRadialBlur);
+  fRadialBlur.ShowControl(id == KvoRadialBlur);
 
   const auto read = [id, pair](IImageEditService& engine) {
     return std::pair(ReadSlider(engine, id), pair ? ReadSlider(engine, pair->second) : SliderReading());
@@ -129,7 +129,7 @@ void AdjustTool::MoveFirstSlider(double value) { Move(AdjustmentSlider::kFirst, 
 
 void AdjustTool::MoveSecondSlider(double value) {
   Move(AdjustmentSlider::kSecond, std::round(value));
-  if (fState.VignetteEnabled()) fContext.ShowVignetteMidPoint(value);
+  if (fState.VignetteEnabled()) fRadialBlur.UpdateVignetteMidPointCircle(value);
 }
 
 void AdjustTool::Move(AdjustmentSlider which, double value) {

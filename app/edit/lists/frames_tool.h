@@ -6,7 +6,7 @@
 namespace Kiravo {
 
 /// The frames tool: a list of frames, each shown around the picture. Its panel calls it and reads its list.
-class FramesTool : public Kiravo::ObservableObject {
+class FramesTool : public Kiravo::ObservableObject, public RailTool {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("FramesTool is made by the edit page's view model")
@@ -18,7 +18,7 @@ class FramesTool : public Kiravo::ObservableObject {
 
   ThumbList* List() const { return &fFrames; }
 
-  void Open();
+  void Open() override;
   /// Brings the list in line with the engine, while the tool is open.
   void Refresh();
   /// Puts the frame of `item`, one of the list's, around the picture.

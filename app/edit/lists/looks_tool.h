@@ -8,18 +8,20 @@ namespace Kiravo {
 
 /// The looks tool: a list of looks, the strength of the chosen one, and the user's own looks. Its panel calls it and
 /// reads the list and the slider in the lists' state.
-class LooksTool : public QObject {
+class LooksTool : public QObject, public RailTool {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("LooksTool is made by the edit page's view model")
+  Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
 
  public:
   /// `lists` is shared with the other tools of lists.
   LooksTool(ToolContext& context, ListsState& lists) : fContext(context), fState(lists) {}
 
   ListsState& State() { return fState; }
+  ListsState* Lists() const { return &fState; }
 
-  void Open();
+  void Open() override;
   /// Brings the open list in line with the engine.
   void Refresh();
 

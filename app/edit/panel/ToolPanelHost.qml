@@ -13,10 +13,10 @@ Rectangle {
     color: host.viewModel.OpenTool === EditTool.Frames ? Theme.framesPanel : Theme.panel
 
     ToolOverview { id: overview; visible: host.viewModel.OpenTool === EditTool.None }
-    LooksPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Looks }
-    AdjustPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Adjust }
-    CropPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Crop }
-    HealPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Heal }
-    RedEyePanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.RedEye }
-    FramesPanel { viewModel: host.viewModel; visible: host.viewModel.OpenTool === EditTool.Frames }
+    LooksPanel { tool: host.viewModel.Looks; visible: host.viewModel.OpenTool === EditTool.Looks }
+    AdjustPanel { tool: host.viewModel.Adjust; visible: host.viewModel.OpenTool === EditTool.Adjust }
+    CropPanel { tool: host.viewModel.Crop; visible: host.viewModel.OpenTool === EditTool.Crop }
+    HealPanel { tool: host.viewModel.Heal; visible: host.viewModel.OpenTool === EditTool.Heal }
+    RedEyePanel { tool: host.viewModel.RedEye; visible: host.viewModel.OpenTool === EditTool.RedEye }
+    FramesPanel { tool: host.viewModel.Frames; visible: host.viewModel.OpenTool === EditTool.Frames }
 }

@@ -17,56 +17,62 @@ Rectangle {
         ToolButton {
             id: looks
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.LooksTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.Looks
             text: Strings.LooksToolText
             description: Strings.LooksToolDescription
             iconName: "palette"
-            active: rail.viewModel.OpenTool === EditTool.Looks
+            active: rail.viewModel.OpenTool === looks.tool
         }
         ToolButton {
             id: crop
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.CropTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.Crop
             text: Strings.CropToolText
             description: Strings.CropToolDescription
             iconName: "crop"
-            active: rail.viewModel.OpenTool === EditTool.Crop
+            active: rail.viewModel.OpenTool === crop.tool
         }
         ToolButton {
             id: adjust
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.AdjustTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.Adjust
             text: Strings.AdjustToolText
             description: Strings.AdjustToolDescription
             iconName: "tune"
-            active: rail.viewModel.OpenTool === EditTool.Adjust
+            active: rail.viewModel.OpenTool === adjust.tool
         }
         ToolButton {
             id: heal
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.HealTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.Heal
             text: Strings.HealToolText
             description: Strings.HealToolDescription
             iconName: "healing"
-            active: rail.viewModel.OpenTool === EditTool.Heal
+            active: rail.viewModel.OpenTool === heal.tool
         }
         ToolButton {
             id: redEye
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.RedEyeTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.RedEye
             text: Strings.RedEyeToolText
             description: Strings.RedEyeToolDescription
             iconName: "remove_red_eye"
-            active: rail.viewModel.OpenTool === EditTool.RedEye
+            active: rail.viewModel.OpenTool === redEye.tool
         }
         ToolButton {
             id: frames
             showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.FramesTool
+            Markup.connection: EditConnection.ToolButton
+            tool: EditTool.Frames
             text: Strings.BordersToolText
             description: Strings.BordersToolDescription
             iconName: "filter_frames"
-            active: rail.viewModel.OpenTool === EditTool.Frames
+            active: rail.viewModel.OpenTool === frames.tool
         }
     }
 

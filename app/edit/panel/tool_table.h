@@ -1,22 +1,17 @@
 #pragma once
 
-#include "edit/connection_ids.h"
 #include "edit/edit_types.h"
 #include "edit/hints/hints.h"
-#include "platform/async.h"
+#include "edit/tool_context.h"
 
 namespace Kiravo {
 
-class EditPage;
-
-/// A tool of the rail: its button and what a click on it runs, the name that analytics hears, what waits if the user
-/// must sign in first, and the hint that its first use shows. The panel that shows is the one whose markup names the
-/// tool (`visible: viewModel.OpenTool === EditTool.Crop`).
+/// A tool of the rail: the tool that a click on its button opens, the name that analytics hears, what waits if the
+/// user must sign in first, and the hint that its first use shows. Its button names the tool
+/// (`tool: EditTool.Crop`), and so does the panel that shows (`visible: viewModel.OpenTool === EditTool.Crop`).
 struct ToolRow {
-  EditTool::Id tool;
-  EditConnection::Id button;
-  /// Opens the tool, by way of `EditPage::SwitchToTool`.
-  Task<> (EditPage::*open)();
+  EditTool::Id id;
+  RailTool& tool;
   const char* action;
   SignInAction signIn;
   CoachMarkKind hint;

@@ -16,7 +16,7 @@ void RadialBlurState::SetHandles(const RadialBlurHandleState& handles) {
   SetBlurInnerRadius(handles.innerRadius);
 }
 
-void RadialBlurState::UpdateVignetteMidPointCircle(double vignetteMidPointValue, QSizeF picture) {
+void RadialBlurState::ShowVignetteEllipse(double vignetteMidPointValue, QSizeF picture) {
   SetVignetteEllipseSize(picture * VignetteEllipseShare(vignetteMidPointValue));
   SetVignetteMidPointCircleVisible(true);
   fHideVignetteTimer.start();

@@ -25,6 +25,8 @@ class RadialBlurState : public Kiravo::ObservableObject {
   /// 0 until the engine has said where the blur is.
   KIRAVO_PROPERTY(double, BlurOuterRadius);
   KIRAVO_PROPERTY(double, BlurInnerRadius);
+  /// The blur is of the middle in place of the rest, as the engine has it.
+  KIRAVO_PROPERTY(bool, RadialBlurInvertEnabled);
 
   RadialBlurHandleState Handles() const { return {BlurCentre(), BlurOuterRadius(), BlurInnerRadius()}; }
   void SetHandles(const RadialBlurHandleState& handles);
@@ -38,8 +40,8 @@ class RadialBlurState : public Kiravo::ObservableObject {
   KIRAVO_PROPERTY(QSizeF, VignetteEllipseSize);
   KIRAVO_PROPERTY(bool, VignetteMidPointCircleVisible);
 
-  /// Shows the ellipse for a moment.
-  void UpdateVignetteMidPointCircle(double vignetteMidPointValue, QSizeF picture);
+  /// Shows the ellipse for a moment, at its share of the picture's size.
+  void ShowVignetteEllipse(double vignetteMidPointValue, QSizeF picture);
 
  private:
   QTimer fHideVignetteTimer;

@@ -51,6 +51,10 @@ void RadialBlurTool::FollowLayout() {
   SetHandles(RadialBlurHandleState::WithFeather(centre, radius, blur.feather, scale));
 }
 
+void RadialBlurTool::UpdateVignetteMidPointCircle(double vignetteMidPointValue) {
+  ShowVignetteEllipse(vignetteMidPointValue, fContext.View().ImageRectCoords.size());
+}
+
 CircularGradient RadialBlurTool::GradientOf(const RadialBlurHandleState& handles) {
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;

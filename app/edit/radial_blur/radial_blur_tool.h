@@ -21,6 +21,8 @@ class RadialBlurTool : public Kiravo::RadialBlurState {
   void FollowHistory();
   /// The picture has been laid out anew: the control goes where the blur is.
   void FollowLayout();
+  /// Shows for a moment the ellipse that stands for a vignette's midpoint, 0 to 100, over the picture as it is shown.
+  void UpdateVignetteMidPointCircle(double vignetteMidPointValue);
 
   /// A drag of a part of the control; `shift` is measured from its start. The engine hears of it at the end, and
   /// while the whole control is moved the blur is taken off, so that the user sees what its sharp middle is moved

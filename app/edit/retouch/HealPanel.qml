@@ -3,9 +3,7 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
-
-    readonly property HealTool heal: panel.viewModel.Heal
+    required property HealTool tool
 
     title: Strings.SpotHealTitle
 
@@ -20,18 +18,18 @@ ToolPanel {
                 from: 2
                 to: 60
                 stepSize: 1
-                value: panel.heal.BrushSize
+                value: panel.tool.BrushSize
 
                 Accessible.name: Strings.SpotHealBrushText
-                onMoved: panel.heal.SizeBrush(value)
-                onManipulationCompleted: panel.heal.BrushSized()
+                onMoved: panel.tool.SizeBrush(value)
+                onManipulationCompleted: panel.tool.BrushSized()
             }
         },
         ToolExitButtons {
             cancelConnection: EditConnection.ResetRetouch
             commitConnection: EditConnection.CommitRetouch
-            onCancelled: panel.heal.Cancel()
-            onCommitted: panel.heal.Commit()
+            onCancelled: panel.tool.Cancel()
+            onCommitted: panel.tool.Commit()
         }
     ]
 

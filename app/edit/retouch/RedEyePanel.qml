@@ -3,10 +3,8 @@ import Kiravo
 
 ToolPanel {
     id: panel
-    required property EditPageViewModel viewModel
-
-    readonly property RedEyeTool redEye: panel.viewModel.RedEye
-    readonly property bool pets: panel.redEye.IsPetEyeMode
+    required property RedEyeTool tool
+    readonly property bool pets: panel.tool.IsPetEyeMode
 
     component ModeButton: Button {
         width: (parent.width - parent.spacing) / 2 // qmllint disable type
@@ -20,8 +18,8 @@ ToolPanel {
     foot: ToolExitButtons {
         cancelConnection: EditConnection.ResetRetouch
         commitConnection: EditConnection.CommitRetouch
-        onCancelled: panel.redEye.Cancel()
-        onCommitted: panel.redEye.Commit()
+        onCancelled: panel.tool.Cancel()
+        onCommitted: panel.tool.Commit()
     }
 
     Column {
@@ -38,14 +36,14 @@ ToolPanel {
                 text: Strings.Redeye
                 iconName: "person"
                 checked: !panel.pets
-                onClicked: panel.redEye.ChooseEyes(false)
+                onClicked: panel.tool.ChooseEyes(false)
             }
             ModeButton {
                 Markup.connection: EditConnection.PetEye
                 text: Strings.Peteye
                 iconName: "pets"
                 checked: panel.pets
-                onClicked: panel.redEye.ChooseEyes(true)
+                onClicked: panel.tool.ChooseEyes(true)
             }
         }
         Advice { iconName: "ads_click"; text: panel.pets ? Strings.PetEyeInfoText : Strings.RedEyeInfoText }
@@ -54,7 +52,7 @@ ToolPanel {
             enabled: !panel.pets
             text: Strings.RedEyeAutoFix
             iconName: "auto_fix_high"
-            onClicked: panel.redEye.FixEverywhere()
+            onClicked: panel.tool.FixEverywhere()
         }
     }
 }

@@ -7,7 +7,7 @@ namespace Kiravo {
 
 /// The heal tool, which repairs a spot where the picture is tapped, with a round brush. Its panel and overlay call it
 /// and read its state.
-class HealTool : public Kiravo::ObservableObject {
+class HealTool : public Kiravo::ObservableObject, public RailTool {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("HealTool is made by the edit page's view model")
@@ -22,7 +22,7 @@ class HealTool : public Kiravo::ObservableObject {
   /// The brush is shown in the middle of the view, from a change of its size until the pointer is over the picture.
   KIRAVO_PROPERTY(bool, BrushShown);
 
-  void Open();
+  void Open() override;
   /// The first brush again, for a new visit of the page.
   void Reset() { SetBrushSize(kFirstBrushSize); }
 

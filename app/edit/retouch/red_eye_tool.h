@@ -7,7 +7,7 @@ namespace Kiravo {
 
 /// The red eye tool, which repairs the eyes of people, or the bright eyes of pets, where the picture is tapped. Its
 /// panel calls it and reads its state.
-class RedEyeTool : public Kiravo::ObservableObject {
+class RedEyeTool : public Kiravo::ObservableObject, public RailTool {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("RedEyeTool is made by the edit page's view model")
@@ -18,7 +18,7 @@ class RedEyeTool : public Kiravo::ObservableObject {
   /// Taps repair the eyes of pets.
   KIRAVO_PROPERTY(bool, IsPetEyeMode);
 
-  void Open();
+  void Open() override;
   /// People's eyes again, for a new visit of the page.
   void Reset() { SetIsPetEyeMode(false); }
 

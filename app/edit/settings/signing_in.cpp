@@ -89,19 +89,18 @@ Task<> EditPage::OnSignInCompleted(int result) {
 
 void EditPage::ResumeActionAfterSignIn() {
   using enum SignInAction;
-  switch (std::exchange(fViewModel.PendingSignInAction, kNone)) {
-    case kNone: break;
+  const SignInAction action = std::exchange(fViewModel.PendingSignInAction, kNone);
+  // A tool of the rail waits under its own action.
+  if (const auto tool = std::ranges::find(fTools, action, &ToolRow::signIn); tool != fTools.end()) {
+    return Detach(OpenRailTool(tool->id), "EditPage::OpenRailTool, after a sign-in");
+  }
+  switch (action) {
     case kSave: SaveButton_Click(); break;
     case kShare: Detach(ShareButtonBottom_Click(), "EditPage::ShareButtonBottom_Click"); break;
     case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
     case kShareToFacebook: Detach(ShareToFacebookAsync(), "EditPage::ShareToFacebookAsync"); break;
-    case kLooks: Detach(LooksButtonClicked(), "EditPage::LooksButtonClicked"); break;
-    case kAdjust: Detach(AdjustButtonClicked(), "EditPage::AdjustButtonClicked"); break;
-    case kCrop: Detach(CropButtonClicked(), "EditPage::CropButtonClicked"); break;
-    case kFrames: Detach(FramesButtonClicked(), "EditPage::FramesButtonClicked"); break;
-    case kRedEye: Detach(RedEyeButtonClicked(), "EditPage::RedEyeButtonClicked"); break;
-    case kHeal: Detach(HealButtonClicked(), "EditPage::HealButtonClicked"); break;
     case kPrint: Detach(PrintButton_Click(), "EditPage::PrintButton_Click"); break;
+    default: break;
   }
 }
 

@@ -47,7 +47,7 @@ class SignInPrompts : public AccountsTest {
 
   /// Starts on a picture, with every hint seen, and waits until the engine shows it.
   void OpenPicture() {
-    for (int kind = int(CoachMarkKind::kQuickFix); kind <= int(CoachMarkKind::kRedo); ++kind) {
+    for (int kind = 0; kind < int(std::size(kCoachMarks)); ++kind) {
       ShouldShowCoachMark(CoachMarkKind(kind));
     }
     EndImageNavigationHint();

@@ -19,8 +19,9 @@ bool IsUnfolding(const QQuickItem& item) {
 }
 
 void SkipHints() {
-  using enum Kiravo::CoachMarkKind;
-  for (int kind = int(kQuickFix); kind <= int(kRedo); ++kind) ShouldShowCoachMark(Kiravo::CoachMarkKind(kind));
+  for (int kind = 0; kind < int(std::size(Kiravo::kCoachMarks)); ++kind) {
+    ShouldShowCoachMark(Kiravo::CoachMarkKind(kind));
+  }
   Kiravo::EndImageNavigationHint();
 }
 

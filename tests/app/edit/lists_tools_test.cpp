@@ -32,7 +32,8 @@ class ListsToolsTest : public ToolTest {
 
   ListsState fLists;
   LooksTool fTool{*this, fLists};
-  AdjustTool fAdjust{*this, fLists};
+  RadialBlurTool fRadialBlur{*this};
+  AdjustTool fAdjust{*this, fLists, fRadialBlur};
 };
 
 TEST_F(ListsToolsTest, ALookIsAppliedShownOnItsSliderAndWeakened) {
@@ -70,10 +71,11 @@ TEST_F(ListsToolsTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   EXPECT_TRUE(lists.VignetteEnabled());
   fAdjust.MoveSecondSlider(30);
   EXPECT_NEAR(Engine().GetAdjustmentValue(KvoVignetteMidPoint), 30, 0.5);
-  EXPECT_TRUE(fCalls.contains("vignette midpoint 30")) << "the midpoint is shown as it moves";
+  EXPECT_TRUE(fRadialBlur.VignetteMidPointCircleVisible()) << "the midpoint is shown as it moves";
+  EXPECT_EQ(fRadialBlur.VignetteEllipseSize(), kPicture.size() * VignetteEllipseShare(30));
 
   fAdjust.Choose(Adjustment(KvoRadialBlur));
-  EXPECT_TRUE(fCalls.contains("radial shown"));
+  EXPECT_TRUE(fRadialBlur.ControlShown());
   EXPECT_TRUE(fCalls.contains("render crop")) << "the other blur goes at once";
 }
 

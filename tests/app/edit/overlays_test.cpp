@@ -64,7 +64,7 @@ TEST_F(OverlaysTest, TheRadialBlurGoesWhereItsControlIsDraggedAndKeepsItsStrengt
   EXPECT_NEAR(gradient.centerY, 0.3, 0.01);
   EXPECT_NEAR(gradient.radiusY, Find("radialBlur").width() / 2 / PictureRect().width(), 0.01);
   EXPECT_EQ(ViewModel().Engine().GetLocalCorrectionAmount(), strength);
-  EXPECT_TRUE(ViewModel().RadialBlurInvertEnabled());
+  EXPECT_TRUE(ViewModel().RadialBlur()->RadialBlurInvertEnabled());
 
   Resize(900, 600);
   EXPECT_LE((PointIn("radialBlur") - InWindow(AfterCropAndTurn({0.85, 0.3}))).manhattanLength(), 6);

@@ -90,8 +90,6 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   }
   void ClosePanels() override { fCalls << "close"; }
   EditTool::Id OpenTool() const override { return fOpenTool; }
-  void ShowRadialControl(bool shown) override { fCalls << (shown ? "radial shown" : "radial hidden"); }
-  void ShowVignetteMidPoint(double midPoint) override { fCalls << QString("vignette midpoint %1").arg(midPoint); }
 
   void setThumbImage(QImage, int, KvoViewPreviewType) override {}
   void setImage(QImage, QRectF, KvoViewLayerType, KvoViewStatusType) override {}
