@@ -14,7 +14,6 @@ Rectangle {
     color: Theme.canvas
 
     Item {
-        Markup.connection: EditConnection.PageContent
         anchors.fill: parent
         enabled: !overlays.coversPage
 

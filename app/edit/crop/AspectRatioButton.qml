@@ -10,7 +10,6 @@ ButtonBase {
     property bool selected
     readonly property color ink: selected ? Theme.accent : hovered ? Theme.text : Theme.textMuted
 
-    Markup.connection: EditConnection.AspectRatio
     height: caption.y + caption.height + Theme.grid
     fill: down ? Theme.pressedWash : selected ? Theme.accentWash : hovered ? Theme.hoverWash : Theme.clear
 

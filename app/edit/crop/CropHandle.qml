@@ -18,7 +18,6 @@ DragArea {
     readonly property int thickness: 3
     readonly property int arm: Math.min(22, parent.width / 3, parent.height / 3)
 
-    Markup.connection: EditConnection.CropHandle
     x: (across + 1) * parent.width / 2 - width / 2
     y: (down + 1) * parent.height / 2 - height / 2
     width: across ? 2 * reach : parent.width - 2 * reach

@@ -23,7 +23,6 @@ Item {
 
     DragArea {
         id: box
-        Markup.connection: EditConnection.CropBox
         objectName: "cropBox"
         x: Math.round(overlay.crop.left)
         y: Math.round(overlay.crop.top)

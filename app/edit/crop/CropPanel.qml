@@ -19,7 +19,6 @@ ToolPanel {
             valueText: (panel.tool.StraightenValue > 0 ? "+" : "") + panel.tool.StraightenValue.toFixed(1) + "°"
 
             CustomSlider {
-                Markup.connection: EditConnection.CropStraighten
                 objectName: "straightenSlider"
                 width: parent.width
                 from: -panel.tool.StraightenMaximum
@@ -35,8 +34,6 @@ ToolPanel {
             }
         },
         ToolExitButtons {
-            cancelConnection: EditConnection.CancelCrop
-            commitConnection: EditConnection.CommitCrop
             onCancelled: panel.tool.Cancel()
             onCommitted: panel.tool.Commit()
         }

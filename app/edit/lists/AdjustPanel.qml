@@ -14,7 +14,6 @@ ToolPanel {
 
             StateSlider {
                 id: firstSlider
-                Markup.connection: EditConnection.FirstSlider
                 objectName: "firstSlider"
                 model: panel.tool.Lists.FirstSlider
                 onMoved: panel.tool.MoveFirstSlider(value)
@@ -26,14 +25,12 @@ ToolPanel {
 
             StateSlider {
                 id: secondSlider
-                Markup.connection: EditConnection.SecondSlider
                 objectName: "secondSlider"
                 model: panel.tool.Lists.SecondSlider
                 onMoved: panel.tool.MoveSecondSlider(value)
             }
         },
         ToggleSwitch {
-            Markup.connection: EditConnection.RadialBlurInvert
             width: parent.width
             visible: panel.tool.RadialBlur.ControlShown
             text: Strings.RadialBlurInvertText

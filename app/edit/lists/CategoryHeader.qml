@@ -11,7 +11,6 @@ ButtonBase {
     property ThumbListItemData cover
     readonly property bool hasPicture: cover !== null || String(category.ThumbPath) !== ""
 
-    Markup.connection: EditConnection.Category
     objectName: text + " category"
     height: hasPicture ? 56 : 39
     leftPadding: 2 * Theme.grid

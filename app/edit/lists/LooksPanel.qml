@@ -10,14 +10,12 @@ ToolPanel {
 
     actions: [
         IconButton {
-            Markup.connection: EditConnection.DeleteCustomLook
             visible: panel.tool.Lists.IsCustomLook
             text: Strings.DeleteCustomLookText
             iconName: "delete_outline"
             onClicked: panel.tool.DeleteLook()
         },
         IconButton {
-            Markup.connection: EditConnection.AddCustomLook
             text: Strings.AddCustomLookText
             iconName: "add"
             onClicked: panel.tool.AddLook()
@@ -28,7 +26,6 @@ ToolPanel {
 
         StateSlider {
             id: looksSlider
-            Markup.connection: EditConnection.LooksSlider
             objectName: "looksSlider"
             model: panel.tool.Lists.LooksSlider
             onMoved: panel.tool.MoveSlider(value)

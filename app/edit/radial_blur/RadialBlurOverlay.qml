@@ -17,7 +17,6 @@ Item {
         property int part
 
 
-        Markup.connection: EditConnection.RadialBlur
         x: parent.width / 2 + offset.x - width / 2
         y: parent.height / 2 + offset.y - height / 2
         width: 30
@@ -46,7 +45,6 @@ Item {
         readonly property real outer: overlay.tool.BlurOuterRadius
         readonly property real inner: overlay.tool.BlurInnerRadius
 
-        Markup.connection: EditConnection.RadialBlur
         objectName: "radialBlur"
         x: overlay.tool.BlurCentre.x - outer
         y: overlay.tool.BlurCentre.y - outer

@@ -12,7 +12,6 @@ ToolPanel {
             label: Strings.SpotHealBrushText
 
             CustomSlider {
-                Markup.connection: EditConnection.BrushSize
                 objectName: "brushSlider"
                 width: parent.width
                 from: 2
@@ -26,8 +25,6 @@ ToolPanel {
             }
         },
         ToolExitButtons {
-            cancelConnection: EditConnection.ResetRetouch
-            commitConnection: EditConnection.CommitRetouch
             onCancelled: panel.tool.Cancel()
             onCommitted: panel.tool.Commit()
         }

@@ -16,8 +16,6 @@ ToolPanel {
     title: Strings.RedeyeTitle
 
     foot: ToolExitButtons {
-        cancelConnection: EditConnection.ResetRetouch
-        commitConnection: EditConnection.CommitRetouch
         onCancelled: panel.tool.Cancel()
         onCommitted: panel.tool.Commit()
     }
@@ -32,14 +30,12 @@ ToolPanel {
             spacing: Theme.grid
 
             ModeButton {
-                Markup.connection: EditConnection.PeopleEye
                 text: Strings.Redeye
                 iconName: "person"
                 checked: !panel.pets
                 onClicked: panel.tool.ChooseEyes(false)
             }
             ModeButton {
-                Markup.connection: EditConnection.PetEye
                 text: Strings.Peteye
                 iconName: "pets"
                 checked: panel.pets

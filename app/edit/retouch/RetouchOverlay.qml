@@ -13,7 +13,6 @@ MouseArea {
     readonly property bool healing: overlay.viewModel.OpenTool === EditTool.Heal
     readonly property real brushDiameter: 2 * overlay.viewModel.Heal.BrushSize
 
-    Markup.connection: EditConnection.RetouchOverlay
     visible: healing || overlay.viewModel.OpenTool === EditTool.RedEye
     hoverEnabled: true
     cursorShape: Qt.CrossCursor
