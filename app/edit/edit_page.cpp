@@ -79,7 +79,7 @@ void EditPage::Subscribe() {
   connect(&window, &AppWindow::KeyDown, fSubscriptions.get(), [this](QKeyEvent* event) { OnKeyDown(event); });
   connect(&fViewModel, &EditPageViewModel::ImageLoadErrorChanged, fSubscriptions.get(),
           Detaching(this, &EditPage::ShowImageOpenErrorDialog, "EditPage::ShowImageOpenErrorDialog"));
-  subscribe(fViewModel, &EditPageViewModel::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
+  subscribe(*fViewModel.Status(), &EditStatus::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
   subscribe(fViewModel, &EditPageViewModel::BetaUserIAMVisibilityChanged, &EditPage::ShowBetaInvitation);
 }
 
@@ -110,7 +110,7 @@ void EditPage::OnBackRequested() {
 void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.BetaUserIAMVisibility()); }
 
 void EditPage::LeaveAfterCleanUp() {
-  if (!fViewModel.IsCleanupDoneCompleted()) return;
+  if (!fViewModel.Status()->IsCleanupDoneCompleted()) return;
   const bool byBack = std::exchange(fViewModel.LeavingByBack, false);
   if (GetFrame()->GoBack()) return;
   // The page was opened from outside, and has no page before it: Back leads to the main page. After a picture that
@@ -135,7 +135,7 @@ bool EditPage::IsCovered() const { return fOverlays.Get("coversPage").toBool(); 
 
 Task<> EditPage::WaitForImageActivityOnPageAsync() {
   do {
-    co_await WhileAlive(this, fViewModel.WaitForImageActivityToCompleteAsync());
+    co_await WhileAlive(this, fViewModel.Status()->WaitForImageActivityToCompleteAsync());
     co_await WhileAlive(this, fViewModel.Queue().Drained());
   } while (IsBusy());
 }

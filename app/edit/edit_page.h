@@ -60,7 +60,7 @@ class EditPage : public Kiravo::KiravoLayoutAwarePage, public IPictureHost {
   Task<> ShowImageOpenErrorDialog();
 
   /// While this holds, commands do nothing.
-  bool IsBusy() const { return fViewModel.ImageActivityInProgress(); }
+  bool IsBusy() const { return fViewModel.Status()->ImageActivityInProgress(); }
   /// Whether a panel lies over the whole page.
   bool IsCovered() const;
   /// Ends when no operation is running and the engine is free.

@@ -40,10 +40,10 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   void Render(bool onlyCropArea) override { fModel.RenderFitToScreen(onlyCropArea); }
   EngineQueue::Job RenderJob(bool onlyCropArea) override { return fModel.RenderJob(onlyCropArea); }
   bool HasPicture() const override { return fModel.HasPicture(); }
-  bool IsBusy() const override { return fModel.ImageActivityInProgress(); }
-  void SetBusy(bool busy) override { fModel.SetImageActivityInProgress(busy); }
-  void ShowStatus(const QString& text) override { fModel.SetImageActivityStatusText(text); }
-  void HideStatusAfter(std::chrono::seconds time) override { fModel.HideImageActivityStatusTextAfter(time); }
+  bool IsBusy() const override { return fModel.fStatus->ImageActivityInProgress(); }
+  void SetBusy(bool busy) override { fModel.fStatus->SetImageActivityInProgress(busy); }
+  void ShowStatus(const QString& text) override { fModel.fStatus->SetImageActivityStatusText(text); }
+  void HideStatusAfter(std::chrono::seconds time) override { fModel.fStatus->HideImageActivityStatusTextAfter(time); }
 
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject) override {
     fModel.ApplyEdit(std::move(change), subject);
@@ -69,10 +69,6 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fToolHost(std::make_unique<ToolHost>(*this)),
       fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
-  connect(this, &EditPageViewModel::ImageActivityStatusTextChanged, this, [this] {
-    ++fStatusSerial;
-    SetImageActivityStatusTextVisibility(!ImageActivityStatusText().isEmpty());
-  });
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {
     SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialBlurTool->ControlShown());
@@ -106,30 +102,6 @@ IImageEditService& EditPageViewModel::Engine() {
   return fImageEditService;
 }
 
-void EditPageViewModel::HideImageActivityStatusTextAfter(std::chrono::seconds timeOut, std::function<void()> function) {
-  QTimer::singleShot(timeOut, this, [this, serial = ++fStatusSerial, function = std::move(function)] {
-    if (serial == fStatusSerial) SetImageActivityStatusText({});
-    if (function) function();
-  });
-}
-
-bool EditPageViewModel::CheckNetworkStatusAndDisplayMsg() {
-  if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent)) return true;
-  SetImageActivityStatusText(GetResourceString("NoNetworkError"));
-  HideImageActivityStatusTextAfter(2s);
-  return false;
-}
-
-Task<> EditPageViewModel::WaitForImageActivityToCompleteAsync() {
-  while (ImageActivityInProgress()) {
-    Completion<bool> changed;
-    connect(
-        this, &EditPageViewModel::ImageActivityInProgressChanged, this, [changed] { changed.Complete(true); },
-        Qt::SingleShotConnection);
-    co_await changed;
-  }
-}
-
 void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, const NavigationEventArgs&) {
   DefaultState();
   fHealTool->Reset();
@@ -140,7 +112,7 @@ void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, 
 
 Task<> EditPageViewModel::backButtonPressed() {
   CancelImageLoading();
-  SetImageActivityInProgress(true);
+  fStatus->SetImageActivityInProgress(true);
   co_await PrepareForNewImage();
   CleanUpEditorPostMsg();
 }
@@ -151,9 +123,9 @@ void EditPageViewModel::BackCommandExecute() {
 
 void EditPageViewModel::CleanUpEditorPostMsg() {
   // The page may stay, for other pictures of its folder, but holds none now.
-  SetIsMainControlEnabled(false);
-  SetIsCleanupDoneCompleted(true);
-  SetImageActivityInProgress(false);
+  fStatus->SetIsMainControlEnabled(false);
+  fStatus->SetIsCleanupDoneCompleted(true);
+  fStatus->SetImageActivityInProgress(false);
 }
 
 void EditPageViewModel::DefaultState() {
@@ -164,7 +136,7 @@ void EditPageViewModel::DefaultState() {
   fView.renderedArea = {};
   fView.ImageRectCoords = {};
   SetImageLoadError(kNoLoadError);
-  SetImageActivityStatusText({});
+  fStatus->SetImageActivityStatusText({});
 
   CollapsedState();
   SetBetaUserIAMVisibility(false);
@@ -178,9 +150,9 @@ void EditPageViewModel::DefaultState() {
 }
 
 void EditPageViewModel::ShowLoadingStatus() {
-  SetIsCleanupDoneCompleted(false);
-  SetImageActivityInProgress(true);
-  SetImageActivityStatusText(GetResourceString("LoadingImage"));
+  fStatus->SetIsCleanupDoneCompleted(false);
+  fStatus->SetImageActivityInProgress(true);
+  fStatus->SetImageActivityStatusText(GetResourceString("LoadingImage"));
 }
 
 }  // namespace Kiravo

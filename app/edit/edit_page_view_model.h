@@ -13,6 +13,7 @@
 #include "edit/lists/frames_tool.h"
 #include "edit/lists/looks_tool.h"
 #include "edit/picture/picture_state.h"
+#include "edit/picture/status.h"
 #include "edit/radial_blur/radial_blur_tool.h"
 #include "edit/retouch/heal_tool.h"
 #include "edit/retouch/red_eye_tool.h"
@@ -29,6 +30,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("EditPageViewModel is made by its page")
+  Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
@@ -50,22 +52,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// For everything else.
   EngineQueue& Queue() { return fQueue; }
 
-  // ---- Activity and status ----
+  // ---- picture/: status ----
 
-  /// The guard against overlapping operations. A render ends it, unless a long call of the engine is under way.
-  KIRAVO_PROPERTY(bool, ImageActivityInProgress);
-  /// Setting it also shows or, if it is empty, hides it.
-  KIRAVO_PROPERTY(QString, ImageActivityStatusText);
-  KIRAVO_PROPERTY(bool, ImageActivityStatusTextVisibility);
-  KIRAVO_PROPERTY(bool, IsMainControlEnabled, true);
-  KIRAVO_PROPERTY(bool, IsCleanupDoneCompleted);
+  /// Whether the page is busy, what it says over the picture, and whether its controls take input.
+  EditStatus* Status() const { return fStatus.get(); }
   KIRAVO_PROPERTY(bool, BetaUserIAMVisibility);
-
-  /// A text that is set meanwhile stays; `function` is called in any case.
-  void HideImageActivityStatusTextAfter(std::chrono::seconds timeOut, std::function<void()> function = {});
-  /// Answers whether the internet can be reached, and says so for a moment if not.
-  bool CheckNetworkStatusAndDisplayMsg();
-  Task<> WaitForImageActivityToCompleteAsync();
 
   // ---- Arriving and leaving ----
 
@@ -321,13 +312,12 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   int fStepsInOpenTool = 0;
   /// Whether the open tool has recorded a step since it opened, even one undone since. Only the queue touches it.
   bool fOpenToolRecorded = false;
-  /// Counts the status texts, so that a timer hides only its own.
-  int fStatusSerial = 0;
   bool fBackReported = false;
 
   /// What the tools may use of this.
   class ToolHost;
   const std::unique_ptr<ToolContext> fToolHost;
+  const std::unique_ptr<EditStatus> fStatus = std::make_unique<EditStatus>();
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;

@@ -30,7 +30,7 @@ Rectangle {
 
     Row {
         id: commands
-        enabled: bar.viewModel.IsMainControlEnabled
+        enabled: bar.viewModel.Status.IsMainControlEnabled
         x: Math.round(Math.min(bar.pictureCentre - width / 2, exits.x - width - 3 * Theme.grid))
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
@@ -61,7 +61,7 @@ Rectangle {
 
     Row {
         id: exits
-        enabled: bar.viewModel.IsMainControlEnabled
+        enabled: bar.viewModel.Status.IsMainControlEnabled
         anchors { right: parent.right; rightMargin: 12; verticalCenter: parent.verticalCenter }
         spacing: Theme.grid
 

@@ -90,10 +90,10 @@ bool EditPageViewModel::LeaveOriginalView() {
 }
 
 Task<> EditPageViewModel::AutoFixImage() {
-  if (ImageActivityInProgress() || !HasPicture()) co_return;
+  if (fStatus->ImageActivityInProgress() || !HasPicture()) co_return;
   const bool on = !AutoFixApplied();
-  SetImageActivityInProgress(true);
-  SetImageActivityStatusText(GetResourceString(on ? "ApplyQuickFix" : "RemoveQuickFix"));
+  fStatus->SetImageActivityInProgress(true);
+  fStatus->SetImageActivityStatusText(GetResourceString(on ? "ApplyQuickFix" : "RemoveQuickFix"));
   const auto fix = [this, on](IImageEditService& engine) {
     RecordUndoStep(engine);
     engine.AutoFix(on);
@@ -102,8 +102,8 @@ Task<> EditPageViewModel::AutoFixImage() {
   const EditSnapshot snapshot = co_await fQueue.Run(fix);
   if (!HasPicture()) co_return;
   ApplySnapshot(snapshot);
-  HideImageActivityStatusTextAfter(1s);
-  SetImageActivityInProgress(false);
+  fStatus->HideImageActivityStatusTextAfter(1s);
+  fStatus->SetImageActivityInProgress(false);
   RefreshAfterHistoryChange();
 }
 

@@ -12,7 +12,7 @@ Rectangle {
 
     Column {
         y: 6
-        enabled: rail.viewModel.IsMainControlEnabled
+        enabled: rail.viewModel.Status.IsMainControlEnabled
 
         ToolButton {
             id: looks

@@ -84,7 +84,7 @@ Item {
 
     TextBlock {
         anchors.centerIn: parent
-        visible: area.viewModel.IsCleanupDoneCompleted
+        visible: area.viewModel.Status.IsCleanupDoneCompleted
         text: Strings.CoreErrorTitle
         color: Theme.textMuted
     }
@@ -120,8 +120,8 @@ Item {
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; bottom: parent.bottom; bottomMargin: 5 * Theme.grid }
         visible: busy || text !== ""
-        busy: area.viewModel.ImageActivityInProgress && (area.longBusy || text !== "")
-        text: area.viewModel.ImageActivityStatusTextVisibility ? area.viewModel.ImageActivityStatusText : ""
+        busy: area.viewModel.Status.ImageActivityInProgress && (area.longBusy || text !== "")
+        text: area.viewModel.Status.ImageActivityStatusTextVisibility ? area.viewModel.Status.ImageActivityStatusText : ""
     }
     ZoomPanel {
         viewModel: area.viewModel
@@ -133,7 +133,7 @@ Item {
     Timer {
         interval: 300
         repeat: true
-        running: area.viewModel.ImageActivityInProgress
+        running: area.viewModel.Status.ImageActivityInProgress
         onRunningChanged: area.longBusy = false
         onTriggered: area.longBusy = true
     }

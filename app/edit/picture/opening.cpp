@@ -67,7 +67,7 @@ Task<> EditPageViewModel::OpenAndInitializeImage() {
 Task<> EditPageViewModel::OpenNewOpenWithImage() {
   CancelImageLoading();
   const std::stop_token token = fOpening.cancellation.get_token();
-  SetImageActivityInProgress(true);
+  fStatus->SetImageActivityInProgress(true);
   co_await PrepareForNewImage();
   if (!token.stop_requested()) Detach(OpenAndInitializeImage(), "EditPageViewModel::OpenAndInitializeImage");
 }
@@ -86,7 +86,7 @@ void EditPageViewModel::CancelImageLoading() {
   std::exchange(fOpening.cancellation, {}).request_stop();
   fOpening.inProgress = false;
   SetIsNavigationInProgress(false);
-  SetImageActivityInProgress(false);
+  fStatus->SetImageActivityInProgress(false);
   if (fOpening.engineInitialized) fImageEditService.CancelRender();
 }
 
@@ -160,7 +160,7 @@ void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
   fOpening.originalSize = originalSize;
   fOpening.inProgress = false;
   fOpening.loaded = true;
-  SetIsMainControlEnabled(true);
+  fStatus->SetIsMainControlEnabled(true);
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageOpened);
   RenderFitToScreen(true);
 }
@@ -169,10 +169,10 @@ void EditPageViewModel::ApplyLoadError(int code, const QString& refusal) {
   fOpening.inProgress = false;
   fOpening.refusal = refusal;
   SetEditImageBitmap({});
-  SetImageActivityStatusText({});
-  SetImageActivityInProgress(false);
+  fStatus->SetImageActivityStatusText({});
+  fStatus->SetImageActivityInProgress(false);
   // Until another picture opens, nothing may act as though this one had.
-  SetIsMainControlEnabled(false);
+  fStatus->SetIsMainControlEnabled(false);
   SetImageLoadError(code == Velmora::kLoadOutOfMemory   ? kImageTooLarge
                     : code == Velmora::kLoadKindRefused ? kImageNotSupported
                                                         : kGenericLoadError);

@@ -62,9 +62,9 @@ void EditPageViewModel::ShowRender(const Render& render) {
 
   if (isFirst) {
     SetIsNavigationInProgress(false);
-    SetImageActivityStatusText({});
+    fStatus->SetImageActivityStatusText({});
   }
-  if (!fQueue.HasLongCall()) SetImageActivityInProgress(false);
+  if (!fQueue.HasLongCall()) fStatus->SetImageActivityInProgress(false);
 }
 
 }  // namespace Kiravo

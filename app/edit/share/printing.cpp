@@ -49,10 +49,10 @@ Task<QImage> EditPageViewModel::CreatePrintPicture() {
   const QString path = Package::LocalFolder() + "/KvoImage.jpg";
   const auto take = [path] { return TakePicture(path); };
   QImage picture;
-  SetImageActivityInProgress(true);
+  fStatus->SetImageActivityInProgress(true);
   const bool written = co_await fSaving->WriteLocalCopy(path);
   if (written) picture = co_await WhileAlive(this, RunInBackground(take));
-  SetImageActivityInProgress(false);
+  fStatus->SetImageActivityInProgress(false);
   co_return picture;
 }
 

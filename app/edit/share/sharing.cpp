@@ -28,9 +28,9 @@ Task<bool> EditPageViewModel::CreateCurrentRenditionForShare(QString directoryPa
   const auto write = [directoryPath, fileName](IImageEditService& engine) {
     return engine.SaveRenditionToFile(directoryPath, fileName);
   };
-  SetImageActivityInProgress(true);
+  fStatus->SetImageActivityInProgress(true);
   const bool written = co_await fQueue.Run(write);
-  SetImageActivityInProgress(false);
+  fStatus->SetImageActivityInProgress(false);
   co_return written;
 }
 
@@ -56,8 +56,8 @@ Task<> EditPage::ShareButtonBottom_Click() {
   ShareOutcome outcome = ShareOutcome::kFailed;
   if (isReady) outcome = co_await WhileAlive(this, Service<FileSharing>().SharePicture(path + kEditedRendition));
   if (outcome == ShareOutcome::kCopiedToClipboard) {
-    fViewModel.SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
-    fViewModel.HideImageActivityStatusTextAfter(std::chrono::seconds(3));
+    fViewModel.Status()->SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
+    fViewModel.Status()->HideImageActivityStatusTextAfter(std::chrono::seconds(3));
   } else if (outcome == ShareOutcome::kFailed) {
     Detach(ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
                           GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG")),

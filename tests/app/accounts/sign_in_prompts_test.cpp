@@ -57,7 +57,7 @@ class SignInPrompts : public AccountsTest {
     ASSERT_TRUE(picture.save(path));
     Start({path});
     Find("picture");
-    ASSERT_TRUE(WaitUntil([] { return ViewModel().HasPicture() && !ViewModel().ImageActivityInProgress(); }));
+    ASSERT_TRUE(WaitUntil([] { return ViewModel().HasPicture() && !ViewModel().Status()->ImageActivityInProgress(); }));
     Settle();
   }
 

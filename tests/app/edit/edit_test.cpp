@@ -68,7 +68,8 @@ void EditTest::Pick(const QString& path) {
 void EditTest::WaitUntilIdle() {
   // An answer of the engine may lead to another question.
   for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(WaitUntil([] { return !ViewModel().ImageActivityInProgress() && ViewModel().Queue().IsIdle(); }));
+    ASSERT_TRUE(
+        WaitUntil([] { return !ViewModel().Status()->ImageActivityInProgress() && ViewModel().Queue().IsIdle(); }));
     QCoreApplication::processEvents();
   }
   Settle();
