@@ -48,10 +48,10 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject) override {
     fModel.ApplyEdit(std::move(change), subject);
   }
-  void BeginUndoStep() override { fModel.AddUndoEntryAndUpdateUI(); }
-  void EndUndoStep() override { fModel.fUndoEntryPending = true; }
-  void RecordUndoStep(IImageEditService& engine) override { fModel.RecordUndoStep(engine); }
-  void DropUndoStep(IImageEditService& engine) override { fModel.DropUndoStep(engine); }
+  void BeginUndoStep() override { fModel.fHistory->AddUndoEntryAndUpdateUI(); }
+  void EndUndoStep() override { fModel.fHistory->EndUndoStep(); }
+  void RecordUndoStep(IImageEditService& engine) override { fModel.fHistory->RecordUndoStep(engine); }
+  void DropUndoStep(IImageEditService& engine) override { fModel.fHistory->DropUndoStep(engine); }
   void UndoOpenTool() override { fModel.UndoOpenTool(); }
   void RefreshAfterHistoryChange() override { fModel.RefreshAfterHistoryChange(); }
   bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
@@ -75,6 +75,9 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   };
   connect(this, &EditPageViewModel::OpenToolChanged, this, followOverlays);
   connect(fRadialBlurTool.get(), &RadialBlurState::ControlShownChanged, this, followOverlays);
+  connect(fHistory.get(), &EditHistory::SnapshotApplied, this, [this](const EditSnapshot& snapshot) {
+    fRadialBlurTool->SetRadialBlurInvertEnabled(snapshot.isRadialBlurInverted);
+  });
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
   connect(this, &EditPageViewModel::OpenToolChanged, this, [this] { fCropTool->Forget(); });
   connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialBlurTool->FollowLayout(); });
@@ -142,10 +145,10 @@ void EditPageViewModel::DefaultState() {
   SetBetaUserIAMVisibility(false);
   fLists.ReleaseThumbLists();
 
-  fUndoEntryPending = true;
+  fHistory->EndUndoStep();
   fSaving->Forget();
-  SetViewOriginalEnabled(false);
-  ApplySnapshot({});
+  fHistory->SetViewOriginalEnabled(false);
+  fHistory->ApplySnapshot({});
   emit EditorReset();
 }
 

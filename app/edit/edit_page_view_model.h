@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stop_token>
 
+#include "edit/bar/edit_history.h"
 #include "edit/bridge/edit_snapshot.h"
 #include "edit/bridge/engine_queue.h"
 #include "edit/crop/crop_tool.h"
@@ -31,6 +32,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   QML_ELEMENT
   QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
+  Q_PROPERTY(Kiravo::EditHistory* History READ History CONSTANT)
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
@@ -170,19 +172,14 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- bar/: history, compare and auto fix ----
 
-  KIRAVO_PROPERTY(bool, UndoEnabled);
-  KIRAVO_PROPERTY(bool, RedoEnabled);
-  KIRAVO_PROPERTY(bool, ViewOriginalEnabled);
-  KIRAVO_PROPERTY(bool, AutoFixApplied);
+  /// The state of undo, redo, compare and auto fix, and the undo steps of the open tool.
+  EditHistory* History() const { return fHistory.get(); }
 
   /// Queues a change, behind the undo entry if one is pending, and a render. Changes of one `subject` may be skipped
   /// in favour of the newest.
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {});
-  /// Begins an undo step, unless the open tool has done so already.
-  void AddUndoEntryAndUpdateUI();
   /// Takes back every step that was made since the open tool was chosen, and no other.
   void UndoOpenTool();
-  void UpdateUndoRedoButtons();
   /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.
   void RefreshAfterHistoryChange();
   /// Goes back to the edited picture, and answers whether the original was showing.
@@ -289,15 +286,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void ApplyLoadedPicture(QSizeF originalSize);
   void ApplyLoadError(int code, const QString& refusal = {});
   EngineQueue::Job RenderJob(bool renderOnlyCropArea);
-  void ApplySnapshot(const EditSnapshot& snapshot);
   void ShowRender(const Render& render);
   /// Makes the point under `position` the centre of scaling, without moving the picture.
   void AnchorImageAt(QPointF position);
 
   // bar/
-  /// These two run on the queue.
-  void RecordUndoStep(IImageEditService& engine);
-  void DropUndoStep(IImageEditService& engine);
   void StepThroughHistory(bool undo);
   void ViewOriginal();
   Task<> AutoFixImage();
@@ -306,18 +299,14 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<> SavePicture();
 
   IImageEditService& fImageEditService;
-  /// The next change begins a new undo step.
-  bool fUndoEntryPending = true;
-  /// How many undo steps lie between now and the opening of the tool. Only the queue touches it.
-  int fStepsInOpenTool = 0;
-  /// Whether the open tool has recorded a step since it opened, even one undone since. Only the queue touches it.
-  bool fOpenToolRecorded = false;
   bool fBackReported = false;
 
   /// What the tools may use of this.
   class ToolHost;
   const std::unique_ptr<ToolContext> fToolHost;
   const std::unique_ptr<EditStatus> fStatus = std::make_unique<EditStatus>();
+  /// Before the queue, whose jobs use it.
+  const std::unique_ptr<EditHistory> fHistory = std::make_unique<EditHistory>(fQueue);
   PictureOpening fOpening;
   PictureView fView;
   RenderMailbox fRenders;

@@ -35,20 +35,20 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
 
-        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: bar.viewModel.UndoEnabled }
-        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: bar.viewModel.RedoEnabled }
+        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: bar.viewModel.History.UndoEnabled }
+        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: bar.viewModel.History.RedoEnabled }
         Item { width: 12; height: 1 }
         StateButton {
             Markup.connection: EditConnection.AutoFix
             text: Strings.AutoFix
             iconName: "auto_fix_high"
-            active: bar.viewModel.AutoFixApplied
+            active: bar.viewModel.History.AutoFixApplied
         }
         StateButton {
             Markup.connection: EditConnection.Compare
             text: Strings.Compare
             iconName: "compare"
-            active: bar.viewModel.ViewOriginalEnabled
+            active: bar.viewModel.History.ViewOriginalEnabled
         }
         StateButton {
             Markup.connection: EditConnection.Zoom

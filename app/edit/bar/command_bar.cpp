@@ -32,7 +32,7 @@ Task<> EditPage::AutoFixButton_Click() {
   co_await WaitForImageActivityOnPageAsync();
   if (!fViewModel.HasPicture()) co_return;
   ShowCoachMark(CoachMarkKind::kQuickFix);
-  if (!fViewModel.AutoFixApplied()) TrackAction(kEditCategory, "AutoFixON");
+  if (!fViewModel.History()->AutoFixApplied()) TrackAction(kEditCategory, "AutoFixON");
   if (!fViewModel.LeaveOriginalView()) fViewModel.AutoFixCommand.Execute();
 }
 

@@ -11,11 +11,7 @@ namespace Kiravo {
 
 void EditPageViewModel::OpenEditPanel(EditTool::Id tool) {
   CollapsedState();
-  fUndoEntryPending = true;
-  fQueue.Post([this](IImageEditService&) {
-    fStepsInOpenTool = 0;
-    fOpenToolRecorded = false;
-  });
+  fHistory->StartTool();
   SetOpenTool(tool);
 }
 

@@ -108,13 +108,13 @@ Item {
         // Elsewhere below the tooltips of the bar above, and below whatever else is up there.
         y: box.width > 0 && (fitsInBox || !fitsBelowBox) ? box.y + clearance
            : box.width > 0 ? box.y + box.height + clearance
-           : area.viewModel.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid
+           : area.viewModel.History.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid
            : 5 * Theme.grid
     }
 
     StatusChip {
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: 5 * Theme.grid }
-        visible: area.viewModel.ViewOriginalEnabled
+        visible: area.viewModel.History.ViewOriginalEnabled
         text: Strings.OriginalText
     }
     StatusChip {

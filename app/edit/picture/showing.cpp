@@ -20,7 +20,7 @@ EngineQueue::Job EditPageViewModel::RenderJob(bool renderOnlyCropArea) {
   return [=, this](IImageEditService& engine) {
     const EditSnapshot snapshot = EditSnapshot::Read(engine);
     fRenders.Announce(snapshot, renderOnlyCropArea);
-    QMetaObject::invokeMethod(this, [this, snapshot] { ApplySnapshot(snapshot); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, snapshot] { fHistory->ApplySnapshot(snapshot); }, Qt::QueuedConnection);
 
     const QSizeF shown =
         renderOnlyCropArea ? snapshot.imageSize : Turned(whole, GetScaleRotationFrom(snapshot.orientation).angle);

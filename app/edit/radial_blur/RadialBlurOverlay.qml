@@ -50,7 +50,7 @@ Item {
         y: overlay.tool.BlurCentre.y - outer
         width: 2 * outer
         height: 2 * outer
-        visible: outer > 0 && !overlay.viewModel.ViewOriginalEnabled
+        visible: outer > 0 && !overlay.viewModel.History.ViewOriginalEnabled
         description: Strings.RadialBlurPlaceText
         cursorShape: Qt.SizeAllCursor
         onManipulationStarted: overlay.tool.DragStarted(BlurHandle.Body)

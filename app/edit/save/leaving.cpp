@@ -107,7 +107,7 @@ bool EditPage::AllowsClosing() {
     fViewModel.PostSaveWorkflow = SaveWorkflowSource::kCloseWindow;
     return false;
   }
-  if (!fViewModel.HasPicture() || (!fViewModel.UndoEnabled() && fViewModel.Queue().IsIdle())) return true;
+  if (!fViewModel.HasPicture() || (!fViewModel.History()->UndoEnabled() && fViewModel.Queue().IsIdle())) return true;
   PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kCloseWindow);
   return false;
 }

@@ -36,7 +36,7 @@ TEST_F(CropTest, WhatIsInTheBoxIsWhatIsShownAndSaved) {
     EXPECT_TRUE(ComesToMatch(SaveAndRead()));
 
     Choose("Undo");
-    EXPECT_FALSE(ViewModel().UndoEnabled()) << "one visit of the tool is one step";
+    EXPECT_FALSE(ViewModel().History()->UndoEnabled()) << "one visit of the tool is one step";
     EXPECT_TRUE(ComesToMatch(QuarteredPicture()));
   }
 }
@@ -93,7 +93,7 @@ TEST_F(CropTest, CancelTakesBackWhatThisVisitDidAndNothingBefore) {
     for (const QString& button : buttons) Choose(button);
     Choose("Cancel");
     EXPECT_TRUE(ComesToMatch(QuarteredPicture().copy(200, 0, 800, 800))) << qPrintable(buttons.join(", "));
-    EXPECT_FALSE(ViewModel().RedoEnabled()) << "nothing cancelled comes back";
+    EXPECT_FALSE(ViewModel().History()->RedoEnabled()) << "nothing cancelled comes back";
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(OverlaysTest, HealingRemovesTheSpotThatWasClickedAndCancelBringsItBack) {
   EXPECT_TRUE(ComesToShow(shown, clean));
   Choose("Cancel");
   EXPECT_TRUE(ComesToShow(shown, Qt::black));
-  EXPECT_TRUE(ViewModel().UndoEnabled()) << "the crop stays";
+  EXPECT_TRUE(ViewModel().History()->UndoEnabled()) << "the crop stays";
 
   Choose("Heal");
   Screenshots("heal");
