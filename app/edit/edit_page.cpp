@@ -80,7 +80,7 @@ void EditPage::Subscribe() {
   connect(&fViewModel, &EditPageViewModel::ImageLoadErrorChanged, fSubscriptions.get(),
           Detaching(this, &EditPage::ShowImageOpenErrorDialog, "EditPage::ShowImageOpenErrorDialog"));
   subscribe(*fViewModel.Status(), &EditStatus::IsCleanupDoneCompletedChanged, &EditPage::LeaveAfterCleanUp);
-  subscribe(fViewModel, &EditPageViewModel::BetaUserIAMVisibilityChanged, &EditPage::ShowBetaInvitation);
+  subscribe(*fViewModel.Account(), &AccountFlags::BetaUserIAMVisibilityChanged, &EditPage::ShowBetaInvitation);
 }
 
 void EditPage::OnSizeChanged() {
@@ -107,7 +107,7 @@ void EditPage::OnBackRequested() {
   PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kBackButton);
 }
 
-void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.BetaUserIAMVisibility()); }
+void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.Account()->BetaUserIAMVisibility()); }
 
 void EditPage::LeaveAfterCleanUp() {
   if (!fViewModel.Status()->IsCleanupDoneCompleted()) return;

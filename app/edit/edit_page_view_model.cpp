@@ -67,7 +67,8 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
       fToolHost(std::make_unique<ToolHost>(*this)),
-      fSaving(std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { SetBetaUserIAMVisibility(shown); })),
+      fSaving(
+          std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { fAccount->SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {
@@ -110,7 +111,7 @@ void EditPageViewModel::LoadViewModelState(const QVariant&, const QVariantMap&, 
   fHealTool->Reset();
   fRedEyeTool->Reset();
   ShowLoadingStatus();
-  SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));
+  fAccount->SetIsOrrinImage(Service<LocalSettings>().Contains("OrrinImageFileName"));
 }
 
 Task<> EditPageViewModel::backButtonPressed() {
@@ -142,7 +143,7 @@ void EditPageViewModel::DefaultState() {
   fStatus->SetImageActivityStatusText({});
 
   CollapsedState();
-  SetBetaUserIAMVisibility(false);
+  fAccount->SetBetaUserIAMVisibility(false);
   fLists.ReleaseThumbLists();
 
   fHistory->EndUndoStep();

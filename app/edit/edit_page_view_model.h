@@ -5,6 +5,7 @@
 #include <chrono>
 #include <stop_token>
 
+#include "accounts/sign_in/account_flags.h"
 #include "edit/bar/edit_history.h"
 #include "edit/bridge/edit_snapshot.h"
 #include "edit/bridge/engine_queue.h"
@@ -33,6 +34,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   QML_UNCREATABLE("EditPageViewModel is made by its page")
   Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
   Q_PROPERTY(Kiravo::EditHistory* History READ History CONSTANT)
+  Q_PROPERTY(Kiravo::AccountFlags* Account READ Account CONSTANT)
   Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
@@ -58,7 +60,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   /// Whether the page is busy, what it says over the picture, and whether its controls take input.
   EditStatus* Status() const { return fStatus.get(); }
-  KIRAVO_PROPERTY(bool, BetaUserIAMVisibility);
 
   // ---- Arriving and leaving ----
 
@@ -246,21 +247,14 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- settings/: signing in ----
 
-  KIRAVO_PROPERTY(bool, SignInPageVisibility);
-  KIRAVO_PROPERTY(bool, FbDialogVisibility);
-  /// The panels of the photo-sharing service's own account, which this build does not offer.
-  KIRAVO_PROPERTY(bool, OrrinLoginVisibility);
-  KIRAVO_PROPERTY(bool, OrrinSignupVisibility);
-  /// The picture came from the photo-sharing service.
-  KIRAVO_PROPERTY(bool, IsOrrinImage);
+  /// The sign-in panel, the Facebook dialog and the other panels of the accounts, and the invitation of beta users.
+  AccountFlags* Account() const { return fAccount.get(); }
 
   /// Taken once by a sign-in that succeeds.
   SignInAction PendingSignInAction = SignInAction::kNone;
   /// An entry of the adjustments that was tapped while the user had to sign in first.
   void KeepAdjustmentEntryForSignIn(const ThumbListItemData& item);
   void HandleCorrectionChangeAfterSignIn();
-
-  const RelayCommand CancelOrrinLoginCommand{[this] { CancelOrrinLoginClicked(); }};
 
  signals:
   /// The picture has been closed, and each tool should forget what it knew of it.
@@ -275,7 +269,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void DefaultState();
   void ShowLoadingStatus();
   void BackCommandExecute();
-  void CancelOrrinLoginClicked();
 
   // picture/
   void OpenNeighbour(int step);
@@ -305,6 +298,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   class ToolHost;
   const std::unique_ptr<ToolContext> fToolHost;
   const std::unique_ptr<EditStatus> fStatus = std::make_unique<EditStatus>();
+  const std::unique_ptr<AccountFlags> fAccount = std::make_unique<AccountFlags>();
   /// Before the queue, whose jobs use it.
   const std::unique_ptr<EditHistory> fHistory = std::make_unique<EditHistory>(fQueue);
   PictureOpening fOpening;

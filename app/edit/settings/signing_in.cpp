@@ -22,13 +22,8 @@ void EditPageViewModel::HandleCorrectionChangeAfterSignIn() {
   }
 }
 
-void EditPageViewModel::CancelOrrinLoginClicked() {
-  SetOrrinLoginVisibility(false);
-  SetOrrinSignupVisibility(false);
-}
-
 void EditPage::HandleSignInButtonClicked() {
-  fViewModel.SetSignInPageVisibility(true);
+  fViewModel.Account()->SetSignInPageVisibility(true);
   fSettingsFlyout.Hide();
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
   AddSignInEventHandler(*fSignInPrompt, this, [this](int result) { OnSignInPageClosed(result); });
@@ -44,7 +39,7 @@ void EditPage::OnSignInPageClosed(int) {
 
 void EditPage::HideSignInPage() {
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
-  fViewModel.SetSignInPageVisibility(false);
+  fViewModel.Account()->SetSignInPageVisibility(false);
   fSignInPrompt->Collapse();
 }
 
@@ -64,7 +59,7 @@ bool EditPage::AskForSignInFirst(SignInAction action) {
 }
 
 void EditPage::ShowMandatorySignUp() {
-  fViewModel.SetSignInPageVisibility(true);
+  fViewModel.Account()->SetSignInPageVisibility(true);
   disconnect(fSignInPrompt, &SignInPageControl::SignInFinished, this, nullptr);
   AddSignInEventHandler(*fSignInPrompt, this,
                         [this](int result) { Detach(OnSignInCompleted(result), "EditPage::OnSignInCompleted"); });

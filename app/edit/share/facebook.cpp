@@ -31,9 +31,9 @@ Task<> EditPage::ShareToFacebookAsync() {
   // The engine puts the name right after the folder, which the dialog's share finds again by the id.
   co_await WhileAlive(this, fViewModel.CreateCurrentRenditionForShare(ShareRenditionFolder() + shareId,
                                                                       QString(kShareRendition) + ".jpg"));
-  fViewModel.SetFbDialogVisibility(true);
+  fViewModel.Account()->SetFbDialogVisibility(true);
   const QHash<QString, QString> parameters = {{"SHARE_ID", shareId}, {"SHARE_RESOURCE", "LOCAL"}};
-  Detach(fFacebookDialog->Show([this] { fViewModel.SetFbDialogVisibility(false); }, parameters),
+  Detach(fFacebookDialog->Show([this] { fViewModel.Account()->SetFbDialogVisibility(false); }, parameters),
          "Show, from EditPage::ShareToFacebookAsync");
 }
 

@@ -79,11 +79,11 @@ TEST_F(SignInPrompts, TheEditPageSignsInAndOutFromItsMenu) {
   Screenshot("edit_menu_signed_out");
   Click("Sign in");
   Find("Sign in with Corvane");
-  EXPECT_TRUE(ViewModel().SignInPageVisibility());
+  EXPECT_TRUE(ViewModel().Account()->SignInPageVisibility());
   Screenshot("edit_sign_in_panel");
   Click("Close");
   EXPECT_FALSE(Shows("Sign in with Corvane"));
-  EXPECT_FALSE(ViewModel().SignInPageVisibility());
+  EXPECT_FALSE(ViewModel().Account()->SignInPageVisibility());
   EXPECT_TRUE(fDesktop.actions.contains("Target_Signup_Page_Cross_Button: show_more_prominent_cross_button"));
 
   Click("Settings");
@@ -252,7 +252,7 @@ TEST_F(SignInPrompts, TheEditPageSharesToFacebookThroughItsPanel) {
   Click("Share to Facebook");
   Find("Add Caption");
   Screenshot("edit_share_to_facebook");
-  EXPECT_TRUE(ViewModel().FbDialogVisibility());
+  EXPECT_TRUE(ViewModel().Account()->FbDialogVisibility());
   EXPECT_EQ(GetApplicationSettingsForKey("imageSaveCount", 0), 1);
   EXPECT_TRUE(fDesktop.actions.contains("SaveShare: Facebook"));
   const QStringList renditions = QDir(ShareRenditionFolder()).entryList({"*2048_Edited.jpg"});
@@ -260,7 +260,7 @@ TEST_F(SignInPrompts, TheEditPageSharesToFacebookThroughItsPanel) {
   EXPECT_TRUE(IsShareId(renditions[0].chopped(QString("2048_Edited.jpg").size())));
   EXPECT_EQ(QImage(ShareRenditionFolder() + renditions[0]).size(), QSize(600, 400));
   Click("Cancel");
-  EXPECT_FALSE(ViewModel().FbDialogVisibility());
+  EXPECT_FALSE(ViewModel().Account()->FbDialogVisibility());
   EXPECT_FALSE(Shows("Add Caption"));
 
   // The preferences show the account, and sign out of it.

@@ -284,11 +284,11 @@ TEST_F(SavingTest, TheSixthSaveInvitesToTheBetaAndPushesTheFirstOffTheTile) {
   Open(WritePicture("a.jpg"));
   SetApplicationSettingsForKey(TargetExperiments::kBetaInvitationKey, kYes);
   for (int save = 1; save <= 6; ++save) {
-    EXPECT_FALSE(ViewModel().BetaUserIAMVisibility());
+    EXPECT_FALSE(ViewModel().Account()->BetaUserIAMVisibility());
     fDesktop.pickedFiles << ScratchPath("out/it's.jpg");
     Choose("Save");
   }
-  EXPECT_TRUE(ViewModel().BetaUserIAMVisibility());
+  EXPECT_TRUE(ViewModel().Account()->BetaUserIAMVisibility());
   Screenshot("beta_invitation");
 
   const QDir folder(Package::LocalFolder() + "/LiveTiles");
