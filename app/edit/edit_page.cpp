@@ -53,7 +53,7 @@ ConnectionTable EditPage::Connections() {
 
 void EditPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   fViewModel.SetNavigationData(navigation.parameter.value<NewImageData>());
-  fViewModel.SetCurrentHeightWidth();
+  fViewModel.Picture()->SetCurrentHeightWidth();
   fViewModel.LoadViewModelState(navigation.parameter, {}, navigation);
   Subscribe();
   AppWindow::Current().SetBackButtonVisible(true);
@@ -84,7 +84,7 @@ void EditPage::Subscribe() {
 }
 
 void EditPage::OnSizeChanged() {
-  fViewModel.SetCurrentHeightWidth();
+  fViewModel.Picture()->SetCurrentHeightWidth();
   fViewModel.RescaleImage();
   fViewModel.Crop()->FollowHolder();
   fZoom.sharpenTimer.start();

@@ -18,24 +18,16 @@ class EditPageViewModel::ToolHost final : public ToolContext {
   explicit ToolHost(EditPageViewModel& model) : fModel(model) {}
 
   EngineQueue& Queue() override { return fModel.fQueue; }
-  const PictureView& View() const override { return fModel.fView; }
-  QSizeF OriginalImageSize() const override { return fModel.OriginalImageSize(); }
-  QSizeF ShownSize() const override { return {fModel.EditImageWidth(), fModel.EditImageHeight()}; }
-  double ImageScale() const override { return fModel.GetImageScale(); }
-  QPointF ToWholePicture(QPointF position) override { return fModel.TransformToOriginalImageCoordinates(position); }
-  QPointF ToCrop(QPointF position) override { return fModel.TransformToViewCoordinates(position); }
-  void FitPicture() override { fModel.RescaleImage(); }
-  void ShowTransform(const PictureTransform& transform) override {
-    fModel.SetEditImageWidth(transform.size.width());
-    fModel.SetEditImageHeight(transform.size.height());
-    fModel.SetCenterX(transform.centre.x());
-    fModel.SetCenterY(transform.centre.y());
-    fModel.SetRotation(transform.rotation);
-    fModel.SetScaleX(transform.scaleX);
-    fModel.SetScaleY(transform.scaleY);
-    fModel.SetTranslateX(transform.translation.x());
-    fModel.SetTranslateY(transform.translation.y());
+  const PictureView& View() const override { return *fModel.fView; }
+  QSizeF OriginalImageSize() const override { return fModel.fView->originalSize; }
+  QSizeF ShownSize() const override { return {fModel.fView->EditImageWidth(), fModel.fView->EditImageHeight()}; }
+  double ImageScale() const override { return fModel.fView->GetImageScale(); }
+  QPointF ToWholePicture(QPointF position) override {
+    return fModel.fView->TransformToOriginalImageCoordinates(position);
   }
+  QPointF ToCrop(QPointF position) override { return fModel.fView->TransformToViewCoordinates(position); }
+  void FitPicture() override { fModel.RescaleImage(); }
+  void ShowTransform(const PictureTransform& transform) override { fModel.fView->ShowTransform(transform); }
 
   void Render(bool onlyCropArea) override { fModel.RenderFitToScreen(onlyCropArea); }
   EngineQueue::Job RenderJob(bool onlyCropArea) override { return fModel.RenderJob(onlyCropArea); }
@@ -72,7 +64,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
       fQueue(inImageEditService) {
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {
-    SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialBlurTool->ControlShown());
+    fView->SetIsImageZoomEnabled(OpenTool() != EditTool::Crop && !fRadialBlurTool->ControlShown());
   };
   connect(this, &EditPageViewModel::OpenToolChanged, this, followOverlays);
   connect(fRadialBlurTool.get(), &RadialBlurState::ControlShownChanged, this, followOverlays);
@@ -81,7 +73,7 @@ EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
   });
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fCropTool->FollowHistory(); });
   connect(this, &EditPageViewModel::OpenToolChanged, this, [this] { fCropTool->Forget(); });
-  connect(this, &EditPageViewModel::PictureLaidOut, this, [this] { fRadialBlurTool->FollowLayout(); });
+  connect(fView.get(), &PictureView::PictureLaidOut, this, [this] { fRadialBlurTool->FollowLayout(); });
   connect(this, &EditPageViewModel::HistoryChanged, this, [this] { fRadialBlurTool->FollowHistory(); });
 }
 
@@ -136,9 +128,9 @@ void EditPageViewModel::DefaultState() {
   fOpening.loaded = false;
   fOpening.firstRenderHandled = false;
   fRenders.Take();
-  SetEditImageBitmap({});
-  fView.renderedArea = {};
-  fView.ImageRectCoords = {};
+  fView->SetEditImageBitmap({});
+  fView->renderedArea = {};
+  fView->ImageRectCoords = {};
   SetImageLoadError(kNoLoadError);
   fStatus->SetImageActivityStatusText({});
 

@@ -15,6 +15,7 @@
 #include "edit/lists/frames_tool.h"
 #include "edit/lists/looks_tool.h"
 #include "edit/picture/picture_state.h"
+#include "edit/picture/picture_view.h"
 #include "edit/picture/status.h"
 #include "edit/radial_blur/radial_blur_tool.h"
 #include "edit/retouch/heal_tool.h"
@@ -32,6 +33,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("EditPageViewModel is made by its page")
+  Q_PROPERTY(Kiravo::PictureView* Picture READ Picture CONSTANT)
   Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
   Q_PROPERTY(Kiravo::EditHistory* History READ History CONSTANT)
   Q_PROPERTY(Kiravo::AccountFlags* Account READ Account CONSTANT)
@@ -104,62 +106,17 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- picture/: showing ----
 
-  /// The picture, not yet turned. It is laid out in the middle of the holder; then it is scaled and rotated about the
-  /// centre, a point of its own, and translated.
-  KIRAVO_PROPERTY(QImage, EditImageBitmap);
-  KIRAVO_PROPERTY(double, EditImageWidth);
-  KIRAVO_PROPERTY(double, EditImageHeight);
-  KIRAVO_PROPERTY(double, ScaleX, 1);
-  KIRAVO_PROPERTY(double, ScaleY, 1);
-  KIRAVO_PROPERTY(double, CenterX);
-  KIRAVO_PROPERTY(double, CenterY);
-  KIRAVO_PROPERTY(double, Rotation);
-  KIRAVO_PROPERTY(double, TranslateX);
-  KIRAVO_PROPERTY(double, TranslateY);
+  /// Where the picture lies in the holder, how it is turned and zoomed, and what shows of it.
+  PictureView* Picture() const { return fView.get(); }
 
   /// Asks for a render that is sharp on this screen. Never waits; also brings undo, redo and auto fix up to date.
   void RenderFitToScreen(bool inRenderOnlyCropArea);
   /// Every tool but the crop tool shows the picture as it would be saved.
   bool ShowsOnlyCropArea() const { return OpenTool() != EditTool::Crop; }
+  /// Fits and centres the picture, as it was last rendered, unless the crop tool places it.
+  void RescaleImage();
 
   void setImage(QImage render, QRectF area, KvoViewLayerType layer, KvoViewStatusType status) override;
-
-  // ---- picture/: geometry, in the holder's coordinates ----
-
-  PictureView& View() { return fView; }
-  void SetCurrentHeightWidth();
-  double GetScreenWidth() const { return fView.holder.width(); }
-  double GetScreenHeight() const { return fView.holder.height(); }
-  /// Neither cropped nor turned.
-  QSizeF OriginalImageSize() const { return fOpening.originalSize; }
-  /// Units of the holder for each pixel of the fitted picture; at most 1.
-  double GetImageScale() const;
-  /// The scale at which the whole, unturned picture would fill the holder.
-  double GetOriginalImageScale() const;
-  /// After scaling and rotation.
-  QSizeF GetDisplayedImageSize() const;
-
-  /// Fits and centres the picture, as it was last rendered.
-  void RescaleImage();
-  void UpdateImageRectOnNewScale();
-  void RePositionImage();
-  void ResetZoomedOutImageToCenter();
-  /// Pans as far as the picture's edges allow.
-  void UpdateTranslateOnNewScale(QPointF shift);
-  /// Scales the picture about a point, to no less than its fitted size.
-  void PinchImage(double factor, QPointF position);
-
-  /// Between fractions of the crop, straightened but not turned, and fractions of the whole picture.
-  QPointF TransformToOriginalImageCoordinates(QPointF position);
-  QPointF TransformToViewCoordinates(QPointF position);
-
-  // ---- zoom/ ----
-
-  /// In ten-thousandths above a factor of 1.
-  KIRAVO_PROPERTY(double, CurrentZoomValue);
-  KIRAVO_PROPERTY(bool, ZoomSliderPanelVisible);
-  /// False under the crop box and the radial blur's control, which need the whole picture in view.
-  KIRAVO_PROPERTY(bool, IsImageZoomEnabled, true);
 
   // ---- panel/ ----
 
@@ -261,8 +218,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void EditorReset();
   /// An undo, a redo or an auto fix has changed the settings behind the open tool's back.
   void HistoryChanged();
-  /// The picture has been fitted into the holder anew.
-  void PictureLaidOut();
 
  private:
   /// The state of an editor without a picture.
@@ -280,8 +235,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void ApplyLoadError(int code, const QString& refusal = {});
   EngineQueue::Job RenderJob(bool renderOnlyCropArea);
   void ShowRender(const Render& render);
-  /// Makes the point under `position` the centre of scaling, without moving the picture.
-  void AnchorImageAt(QPointF position);
 
   // bar/
   void StepThroughHistory(bool undo);
@@ -302,7 +255,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// Before the queue, whose jobs use it.
   const std::unique_ptr<EditHistory> fHistory = std::make_unique<EditHistory>(fQueue);
   PictureOpening fOpening;
-  PictureView fView;
+  const std::unique_ptr<PictureView> fView = std::make_unique<PictureView>();
   RenderMailbox fRenders;
   mutable ListsState fLists;
   const std::unique_ptr<RadialBlurTool> fRadialBlurTool = std::make_unique<RadialBlurTool>(*fToolHost);

@@ -8,20 +8,9 @@
 
 #include "edit/bridge/engine_queue.h"
 #include "edit/edit_types.h"
-#include "edit/picture/picture_state.h"
+#include "edit/picture/picture_view.h"
 
 namespace Kiravo {
-
-/// How the picture is drawn in the holder: laid out in its middle at `size`, then scaled and rotated about `centre`, a
-/// point of its own, and translated.
-struct PictureTransform {
-  QSizeF size;
-  QPointF centre;
-  double rotation = 0;
-  double scaleX = 1;
-  double scaleY = 1;
-  QPointF translation;
-};
 
 /// What a tool may use of the editor around it: the engine's queue, the view of the picture, the render and the undo
 /// history. The edit page's view model gives it; a test gives its own.

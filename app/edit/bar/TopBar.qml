@@ -54,8 +54,8 @@ Rectangle {
             Markup.connection: EditConnection.Zoom
             text: Strings.ZOOM
             iconName: "zoom_in"
-            enabled: bar.viewModel.IsImageZoomEnabled
-            active: bar.viewModel.ZoomSliderPanelVisible
+            enabled: bar.viewModel.Picture.IsImageZoomEnabled
+            active: bar.viewModel.Picture.ZoomSliderPanelVisible
         }
     }
 

@@ -20,7 +20,7 @@ void EditPageViewModel::CollapsedState() {
   fLists.SetLooksSliderShown(false);
   fLists.SetAdjustSlidersShown(false);
   fRadialBlurTool->ShowControl(false);
-  SetZoomSliderPanelVisible(false);
+  fView->SetZoomSliderPanelVisible(false);
 }
 
 std::vector<ToolRow> EditPage::Tools(EditPageViewModel& model) {

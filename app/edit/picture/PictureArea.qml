@@ -33,7 +33,7 @@ Item {
         id: viewer
         Markup.connection: EditConnection.Viewer
         anchors.fill: parent
-        zoomEnabled: area.viewModel.IsImageZoomEnabled
+        zoomEnabled: area.viewModel.Picture.IsImageZoomEnabled
 
         // From here on, elements are in the holder's coordinates and follow the zoom.
         MouseArea {
@@ -50,21 +50,21 @@ Item {
             objectName: "picture"
             x: (parent.width - width) / 2
             y: (parent.height - height) / 2
-            width: area.viewModel.EditImageWidth
-            height: area.viewModel.EditImageHeight
+            width: area.viewModel.Picture.EditImageWidth
+            height: area.viewModel.Picture.EditImageHeight
             visible: !isEmpty
-            bitmap: area.viewModel.EditImageBitmap // qmllint disable type
+            bitmap: area.viewModel.Picture.EditImageBitmap // qmllint disable type
             transform: [
                 Scale {
-                    origin { x: area.viewModel.CenterX; y: area.viewModel.CenterY }
-                    xScale: area.viewModel.ScaleX
-                    yScale: area.viewModel.ScaleY
+                    origin { x: area.viewModel.Picture.CenterX; y: area.viewModel.Picture.CenterY }
+                    xScale: area.viewModel.Picture.ScaleX
+                    yScale: area.viewModel.Picture.ScaleY
                 },
                 Rotation {
-                    origin { x: area.viewModel.CenterX; y: area.viewModel.CenterY }
-                    angle: area.viewModel.Rotation
+                    origin { x: area.viewModel.Picture.CenterX; y: area.viewModel.Picture.CenterY }
+                    angle: area.viewModel.Picture.Rotation
                 },
-                Translate { x: area.viewModel.TranslateX; y: area.viewModel.TranslateY }
+                Translate { x: area.viewModel.Picture.TranslateX; y: area.viewModel.Picture.TranslateY }
             ]
 
             Accessible.role: Accessible.Graphic
@@ -73,11 +73,11 @@ Item {
             RetouchOverlay {
                 viewModel: area.viewModel
                 anchors.fill: parent
-                magnification: viewer.zoomFactor * area.viewModel.ScaleY
+                magnification: viewer.zoomFactor * area.viewModel.Picture.ScaleY
                 onBrushDiameterChanged: middleOfView = mapFromItem(area, area.width / 2, area.height / 2)
             }
         }
-        PictureGestures { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.IsImageZoomEnabled }
+        PictureGestures { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.Picture.IsImageZoomEnabled }
         RadialBlurOverlay { viewModel: area.viewModel; anchors.fill: parent }
         CropOverlay { id: cropOverlay; viewModel: area.viewModel; anchors.fill: parent }
     }
@@ -108,7 +108,7 @@ Item {
         // Elsewhere below the tooltips of the bar above, and below whatever else is up there.
         y: box.width > 0 && (fitsInBox || !fitsBelowBox) ? box.y + clearance
            : box.width > 0 ? box.y + box.height + clearance
-           : area.viewModel.History.ViewOriginalEnabled || area.viewModel.ZoomSliderPanelVisible ? 12 * Theme.grid
+           : area.viewModel.History.ViewOriginalEnabled || area.viewModel.Picture.ZoomSliderPanelVisible ? 12 * Theme.grid
            : 5 * Theme.grid
     }
 
@@ -126,7 +126,7 @@ Item {
     ZoomPanel {
         viewModel: area.viewModel
         anchors { horizontalCenter: parent.horizontalCenter; top: parent.top; topMargin: Theme.grid }
-        visible: area.viewModel.ZoomSliderPanelVisible
+        visible: area.viewModel.Picture.ZoomSliderPanelVisible
         viewer: viewer
     }
 

@@ -32,7 +32,7 @@ Item {
         property vector2d reported
 
         target: null
-        enabled: surface.viewModel.ScaleY > 1
+        enabled: surface.viewModel.Picture.ScaleY > 1
         maximumPointCount: 1
         onActiveChanged: reported = Qt.vector2d(0, 0)
         onActiveTranslationChanged: {

@@ -1,7 +1,8 @@
 #include <QTransform>
 
-#include "edit/edit_page_view_model.h"
+#include "edit/edit_types.h"
 #include "edit/picture/fitting.h"
+#include "edit/picture/picture_view.h"
 #include "xaml/app_window.h"
 
 namespace Kiravo {
@@ -33,29 +34,29 @@ QTransform CropToPicture(const CropValues& crop, QSizeF picture) {
 
 }  // namespace
 
-void EditPageViewModel::SetCurrentHeightWidth() {
+void PictureView::SetCurrentHeightWidth() {
   const AppWindow& window = AppWindow::Current();
-  fView.holder = window.size() - QSize(kImageHolderHorizontalReserve, kImageHolderVerticalReserve);
-  fView.devicePixelRatio = window.effectiveDevicePixelRatio();
+  holder = window.size() - QSize(kImageHolderHorizontalReserve, kImageHolderVerticalReserve);
+  devicePixelRatio = window.effectiveDevicePixelRatio();
 }
 
-double EditPageViewModel::GetImageScale() const {
-  const QSizeF upright = Turned(fView.renderedArea, GetScaleRotationFrom(fView.orientation).angle);
-  return FitScale(upright, RoomForPicture(fView.holder));
+double PictureView::GetImageScale() const {
+  const QSizeF upright = Turned(renderedArea, GetScaleRotationFrom(orientation).angle);
+  return FitScale(upright, RoomForPicture(holder));
 }
 
-double EditPageViewModel::GetOriginalImageScale() const {
-  return std::min(GetScreenWidth() / OriginalImageSize().width(), GetScreenHeight() / OriginalImageSize().height());
+double PictureView::GetOriginalImageScale() const {
+  return std::min(GetScreenWidth() / originalSize.width(), GetScreenHeight() / originalSize.height());
 }
 
-QSizeF EditPageViewModel::GetDisplayedImageSize() const {
+QSizeF PictureView::GetDisplayedImageSize() const {
   return Turned({std::abs(ScaleX()) * EditImageWidth(), std::abs(ScaleY()) * EditImageHeight()}, Rotation());
 }
 
-void EditPageViewModel::RescaleImage() {
-  if (OpenTool() == EditTool::Crop || fView.renderedArea.isEmpty()) return;
-  const QSizeF fitted = fView.renderedArea * GetImageScale();
-  const ScaleRotation turn = GetScaleRotationFrom(fView.orientation);
+void PictureView::FitPicture() {
+  if (renderedArea.isEmpty()) return;
+  const QSizeF fitted = renderedArea * GetImageScale();
+  const ScaleRotation turn = GetScaleRotationFrom(orientation);
   SetEditImageWidth(fitted.width());
   SetEditImageHeight(fitted.height());
   SetScaleX(turn.scaleX);
@@ -65,41 +66,51 @@ void EditPageViewModel::RescaleImage() {
   emit PictureLaidOut();
 }
 
-void EditPageViewModel::ResetZoomedOutImageToCenter() {
-  fView.ScaledImageRectCenter = kMiddle;
+void PictureView::ShowTransform(const PictureTransform& transform) {
+  SetEditImageWidth(transform.size.width());
+  SetEditImageHeight(transform.size.height());
+  SetCenterX(transform.centre.x());
+  SetCenterY(transform.centre.y());
+  SetRotation(transform.rotation);
+  SetScaleX(transform.scaleX);
+  SetScaleY(transform.scaleY);
+  SetTranslateX(transform.translation.x());
+  SetTranslateY(transform.translation.y());
+}
+
+void PictureView::ResetZoomedOutImageToCenter() {
+  ScaledImageRectCenter = kMiddle;
   SetCenterX(kMiddle.x() * EditImageWidth());
   SetCenterY(kMiddle.y() * EditImageHeight());
   SetTranslateX(0);
   SetTranslateY(0);
-  fView.ImageRectCoords = QRectF({}, GetDisplayedImageSize());
-  fView.ImageRectCoords.moveCenter(QRectF({}, fView.holder).center());
+  ImageRectCoords = QRectF({}, GetDisplayedImageSize());
+  ImageRectCoords.moveCenter(QRectF({}, holder).center());
 }
 
-void EditPageViewModel::UpdateImageRectOnNewScale() {
-  QRectF& rect = fView.ImageRectCoords;
+void PictureView::UpdateImageRectOnNewScale() {
+  QRectF& rect = ImageRectCoords;
   if (rect.isEmpty()) return ResetZoomedOutImageToCenter();
   const QSizeF size = GetDisplayedImageSize();
   const QSizeF growth = size - rect.size();
-  const QPointF anchor = fView.ScaledImageRectCenter;
+  const QPointF anchor = ScaledImageRectCenter;
   rect = QRectF(rect.topLeft() - QPointF(anchor.x() * growth.width(), anchor.y() * growth.height()), size);
 }
 
-void EditPageViewModel::RePositionImage() { UpdateTranslateOnNewScale({}); }
-
-void EditPageViewModel::UpdateTranslateOnNewScale(QPointF shift) {
-  QRectF& rect = fView.ImageRectCoords;
-  const QPointF allowed = HoldWithin(rect.translated(shift), fView.holder) - rect.topLeft();
+void PictureView::UpdateTranslateOnNewScale(QPointF shift) {
+  QRectF& rect = ImageRectCoords;
+  const QPointF allowed = HoldWithin(rect.translated(shift), holder) - rect.topLeft();
   rect.translate(allowed);
   SetTranslateX(TranslateX() + allowed.x());
   SetTranslateY(TranslateY() + allowed.y());
 }
 
-QPointF EditPageViewModel::TransformToOriginalImageCoordinates(QPointF position) {
-  return CropToPicture(fView.crop, OriginalImageSize()).map(position);
+QPointF PictureView::TransformToOriginalImageCoordinates(QPointF position) const {
+  return CropToPicture(crop, originalSize).map(position);
 }
 
-QPointF EditPageViewModel::TransformToViewCoordinates(QPointF position) {
-  return CropToPicture(fView.crop, OriginalImageSize()).inverted().map(position);
+QPointF PictureView::TransformToViewCoordinates(QPointF position) const {
+  return CropToPicture(crop, originalSize).inverted().map(position);
 }
 
 }  // namespace Kiravo

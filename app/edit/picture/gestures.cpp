@@ -14,8 +14,8 @@ constexpr double kMostScreens = 4;
 
 }  // namespace
 
-void EditPageViewModel::AnchorImageAt(QPointF position) {
-  const QRectF& rect = fView.ImageRectCoords;
+void PictureView::AnchorImageAt(QPointF position) {
+  const QRectF& rect = ImageRectCoords;
   if (!rect.contains(position)) return;
   const QPointF origin((GetScreenWidth() - EditImageWidth()) / 2, (GetScreenHeight() - EditImageHeight()) / 2);
   const QPointF centre(CenterX(), CenterY());
@@ -26,15 +26,15 @@ void EditPageViewModel::AnchorImageAt(QPointF position) {
   SetCenterY(anchor.y());
   SetTranslateX(position.x() - origin.x() - anchor.x());
   SetTranslateY(position.y() - origin.y() - anchor.y());
-  fView.ScaledImageRectCenter = {(position.x() - rect.x()) / rect.width(), (position.y() - rect.y()) / rect.height()};
+  ScaledImageRectCenter = {(position.x() - rect.x()) / rect.width(), (position.y() - rect.y()) / rect.height()};
 }
 
-void EditPageViewModel::PinchImage(double factor, QPointF position) {
-  if (fView.ImageRectCoords.isEmpty()) return;
-  const double displayHeight = AppWindow::Current().screen()->size().height() * fView.devicePixelRatio;
+void PictureView::PinchImage(double factor, QPointF position) {
+  if (ImageRectCoords.isEmpty()) return;
+  const double displayHeight = AppWindow::Current().screen()->size().height() * devicePixelRatio;
   const double most = kMostScreens * std::max(GetScreenWidth(), displayHeight) / EditImageWidth();
   const double scale = std::min(ScaleY() * factor, most);
-  if (scale <= 1) return RescaleImage();
+  if (scale <= 1) return FitPicture();
   AnchorImageAt(position);
   SetScaleX(std::copysign(scale, ScaleX()));
   SetScaleY(scale);
@@ -49,13 +49,15 @@ ConnectionTable EditPage::GestureConnections() {
 }
 
 void EditPage::editImage_Panned(QPointF shift) {
-  fViewModel.UpdateTranslateOnNewScale(shift / fZoom.viewer.ZoomFactor());
+  fViewModel.Picture()->UpdateTranslateOnNewScale(shift / fZoom.viewer.ZoomFactor());
 }
 
-void EditPage::editImage_Pinched(double factor, QPointF position) { fViewModel.PinchImage(factor, position); }
+void EditPage::editImage_Pinched(double factor, QPointF position) {
+  fViewModel.Picture()->PinchImage(factor, position);
+}
 
 void EditPage::editImage_ManipulationCompleted() {
-  fViewModel.RePositionImage();
+  fViewModel.Picture()->RePositionImage();
   fZoom.sharpenTimer.start();
 }
 

@@ -102,16 +102,16 @@ Task<> EditPageViewModel::PrepareForNewImage() {
 }
 
 Task<> EditPageViewModel::ShowQuickDecodedPicture(QString path, std::stop_token token) {
-  const auto decode = [path, room = RoomForPicture(fView.holder), ratio = fView.devicePixelRatio] {
+  const auto decode = [path, room = RoomForPicture(fView->holder), ratio = fView->devicePixelRatio] {
     return DecodeScaledPicture(path, room * ratio);
   };
   const QuickPicture quick = co_await WhileAlive(this, RunInBackground(decode));
   const bool stillWanted = fOpening.inProgress || (fOpening.loaded && !fOpening.firstRenderHandled);
   if (token.stop_requested() || !stillWanted || quick.picture.isNull()) co_return;
-  fView.renderedArea = quick.fullSize;
-  fView.orientation = FQImageOrientationNormal;
+  fView->renderedArea = quick.fullSize;
+  fView->orientation = FQImageOrientationNormal;
   RescaleImage();
-  SetEditImageBitmap(quick.picture);
+  fView->SetEditImageBitmap(quick.picture);
 }
 
 Task<bool> EditPageViewModel::CheckCameraProfileBeforeOpen(QString path, std::stop_token token) {
@@ -157,7 +157,7 @@ void EditPageViewModel::imageLoadError(int code) {
 }
 
 void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
-  fOpening.originalSize = originalSize;
+  fView->originalSize = originalSize;
   fOpening.inProgress = false;
   fOpening.loaded = true;
   fStatus->SetIsMainControlEnabled(true);
@@ -168,7 +168,7 @@ void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
 void EditPageViewModel::ApplyLoadError(int code, const QString& refusal) {
   fOpening.inProgress = false;
   fOpening.refusal = refusal;
-  SetEditImageBitmap({});
+  fView->SetEditImageBitmap({});
   fStatus->SetImageActivityStatusText({});
   fStatus->SetImageActivityInProgress(false);
   // Until another picture opens, nothing may act as though this one had.

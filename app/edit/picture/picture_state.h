@@ -19,28 +19,8 @@ struct PictureOpening {
   bool inProgress = false;
   bool loaded = false;
   bool firstRenderHandled = false;
-  QSizeF originalSize;
   /// Why the engine refused the last file, where it said.
   QString refusal;
-};
-
-/// Where the picture is on the screen.
-struct PictureView {
-  QSizeF holder;
-  double devicePixelRatio = 1;
-  /// That of the viewer around the holder, which magnifies the overlays too.
-  double zoomFactor = 1;
-
-  /// What the picture is laid out for: its unturned size in full-size pixels, and its orientation.
-  QSizeF renderedArea;
-  KvoImageOrientation orientation = KvoImageOrientation::FQImageOrientationNormal;
-  /// The part of the picture that the screen shows.
-  CropValues crop;
-
-  /// The picture's rectangle in the holder, after pinching and panning. Emptying it has the next render laid out anew.
-  QRectF ImageRectCoords;
-  /// The point that stays put when the scale changes, in fractions of that rectangle.
-  QPointF ScaledImageRectCenter{0.5, 0.5};
 };
 
 struct Render {

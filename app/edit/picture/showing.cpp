@@ -14,9 +14,9 @@ void EditPageViewModel::RenderFitToScreen(bool inRenderOnlyCropArea) {
 }
 
 EngineQueue::Job EditPageViewModel::RenderJob(bool renderOnlyCropArea) {
-  const QSizeF room = RoomForPicture(fView.holder);
-  const QSizeF whole = OriginalImageSize();
-  const double magnification = fView.devicePixelRatio * fView.zoomFactor * std::max(1.0, std::abs(ScaleY()));
+  const QSizeF room = RoomForPicture(fView->holder);
+  const QSizeF whole = fView->originalSize;
+  const double magnification = fView->devicePixelRatio * fView->zoomFactor * std::max(1.0, std::abs(fView->ScaleY()));
   return [=, this](IImageEditService& engine) {
     const EditSnapshot snapshot = EditSnapshot::Read(engine);
     fRenders.Announce(snapshot, renderOnlyCropArea);
@@ -26,6 +26,10 @@ EngineQueue::Job EditPageViewModel::RenderJob(bool renderOnlyCropArea) {
         renderOnlyCropArea ? snapshot.imageSize : Turned(whole, GetScaleRotationFrom(snapshot.orientation).angle);
     engine.RenderImage(std::min(1.0, FitScale(shown, room) * magnification), QRectF({}, whole), renderOnlyCropArea);
   };
+}
+
+void EditPageViewModel::RescaleImage() {
+  if (OpenTool() != EditTool::Crop) fView->FitPicture();
 }
 
 void EditPageViewModel::setImage(QImage render, QRectF area, KvoViewLayerType, KvoViewStatusType) {
@@ -47,18 +51,18 @@ void EditPageViewModel::ShowRender(const Render& render) {
 
   // A render that was asked for before the crop tool opened or closed would be shown in the wrong shape.
   if (render.showsOnlyCropArea != ShowsOnlyCropArea()) return;
-  fView.crop = render.snapshot.crop;
+  fView->crop = render.snapshot.crop;
   if (OpenTool() == EditTool::Crop) {
     // The crop tool places the picture itself.
-    fView.ImageRectCoords = {};
+    fView->ImageRectCoords = {};
     fCropTool->FollowRender(render.snapshot);
-  } else if (isFirst || fView.ImageRectCoords.isEmpty() || area != fView.renderedArea ||
-             orientation != fView.orientation) {
-    fView.renderedArea = area;
-    fView.orientation = orientation;
+  } else if (isFirst || fView->ImageRectCoords.isEmpty() || area != fView->renderedArea ||
+             orientation != fView->orientation) {
+    fView->renderedArea = area;
+    fView->orientation = orientation;
     RescaleImage();
   }
-  SetEditImageBitmap(render.picture);
+  fView->SetEditImageBitmap(render.picture);
 
   if (isFirst) {
     SetIsNavigationInProgress(false);

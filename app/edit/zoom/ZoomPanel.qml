@@ -32,7 +32,7 @@ T.Pane {
                 width: content.width - factor.width
                 to: (panel.viewer.maximumZoom - 1) * 10000
                 stepSize: 1000
-                value: panel.viewModel.CurrentZoomValue
+                value: panel.viewModel.Picture.CurrentZoomValue
 
                 Accessible.name: Strings.ZOOM
             }

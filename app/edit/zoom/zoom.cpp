@@ -30,7 +30,7 @@ ConnectionTable EditPage::ZoomConnections() {
 void EditPage::SetUpZoom() {
   fZoom.hidePanelTimer.setSingleShot(true);
   fZoom.hidePanelTimer.setInterval(2s);
-  fZoom.hidePanelTimer.callOnTimeout(this, [this] { fViewModel.SetZoomSliderPanelVisible(false); });
+  fZoom.hidePanelTimer.callOnTimeout(this, [this] { fViewModel.Picture()->SetZoomSliderPanelVisible(false); });
 
   fZoom.sharpenTimer.setSingleShot(true);
   fZoom.sharpenTimer.setInterval(150ms);
@@ -42,7 +42,7 @@ void EditPage::SetUpZoom() {
 
 void EditPage::ZoomButton_Click() {
   TrackAction("Zoom", "TopBarButtonClicked");
-  fViewModel.SetZoomSliderPanelVisible(!fViewModel.ZoomSliderPanelVisible());
+  fViewModel.Picture()->SetZoomSliderPanelVisible(!fViewModel.Picture()->ZoomSliderPanelVisible());
   RestartZoomPanelTimer();
 }
 
@@ -70,8 +70,8 @@ void EditPage::OnZoomFactorOptionClicked(Button sender) {
 
 void EditPage::OnMouseWheelChanged() {
   const double factor = fZoom.viewer.ZoomFactor();
-  fViewModel.SetCurrentZoomValue((factor - 1) * kZoomUnitsPerFactor);
-  if (std::exchange(fViewModel.View().zoomFactor, factor) != factor) fZoom.sharpenTimer.start();
+  fViewModel.Picture()->SetCurrentZoomValue((factor - 1) * kZoomUnitsPerFactor);
+  if (std::exchange(fViewModel.Picture()->zoomFactor, factor) != factor) fZoom.sharpenTimer.start();
 }
 
 }  // namespace Kiravo

@@ -75,7 +75,7 @@ TEST_F(OpeningTest, FitsThePictureToTheWindowButNeverEnlargesIt) {
   EXPECT_NEAR(PictureRect().center().y(), (600 + 48) / 2.0, 0.5);
   Resize(1920, 1080);
   EXPECT_EQ(PictureRect().size(), QSizeF(1200, 800));
-  EXPECT_TRUE(WaitUntil([] { return ViewModel().EditImageBitmap().width() == 1200; }));
+  EXPECT_TRUE(WaitUntil([] { return ViewModel().Picture()->EditImageBitmap().width() == 1200; }));
 }
 
 TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
@@ -219,10 +219,10 @@ TEST_F(OpeningTest, MapsPointsBetweenAStraightenedCropAndTheWholePicture) {
   ViewModel().RenderFitToScreen(true);
   ASSERT_TRUE(WaitUntil([] { return PictureRect().size() == QSizeF(100, 50); }));
 
-  const QPointF rightEdge = ViewModel().TransformToOriginalImageCoordinates({1, 0.5});
+  const QPointF rightEdge = ViewModel().Picture()->TransformToOriginalImageCoordinates({1, 0.5});
   EXPECT_NEAR(rightEdge.x() * 400, 200 + 50 * cosine, 0.01);
   EXPECT_NEAR(rightEdge.y() * 200, 100 + 50 * sine, 0.01);
-  EXPECT_LT((ViewModel().TransformToViewCoordinates(rightEdge) - QPointF(1, 0.5)).manhattanLength(), 1e-6);
+  EXPECT_LT((ViewModel().Picture()->TransformToViewCoordinates(rightEdge) - QPointF(1, 0.5)).manhattanLength(), 1e-6);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ class OverlaysTest : public EditTest {
     Choose("Crop");
     DragBy("handleL", {int(Find("cropBox").width() / 2), 0});
     for (const char* button : {"Rotate right", "Flip vertically", "Done"}) Choose(button);
-    ASSERT_TRUE(
-        WaitUntil([] { return ViewModel().View().crop.left > 0 && !ViewModel().View().ImageRectCoords.isEmpty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [] { return ViewModel().Picture()->crop.left > 0 && !ViewModel().Picture()->ImageRectCoords.isEmpty(); }));
   }
 
   /// Where a point of the whole picture, in its fractions, is after `CropAndTurn`, in fractions of what is shown.
