@@ -30,11 +30,12 @@ Rectangle {
             viewModel: page.viewModel
             showsToolCaptions: page.owner.showsToolCaptions
             anchors { left: parent.left; top: topBar.bottom; bottom: parent.bottom }
+            panels: panelHost.panels // qmllint disable type
         }
         ToolPanelHost {
+            id: panelHost
             viewModel: page.viewModel
             anchors { left: rail.right; right: pictureArea.left; top: topBar.bottom; bottom: parent.bottom }
-            tools: rail.tools // qmllint disable type
         }
         PictureArea {
             id: pictureArea

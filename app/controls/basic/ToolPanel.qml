@@ -16,6 +16,11 @@ FocusScope {
     // A tool's panel takes the keyboard when any of its controls is clicked, and keeps the arrows: whatever of it was
     // used last, an arrow that it has no use for must not reach the page, which would step to another photo.
     property bool isTool: true
+    // How the rail offers a tool's panel: the tool, its button's text and icon, and what it is for in a few words.
+    property int toolId: EditTool.None
+    property string toolName: title
+    property string iconName
+    property string description
 
     // Whether the keyboard is with one of the panel's controls.
     function holdsFocus() {

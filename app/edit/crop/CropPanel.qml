@@ -11,6 +11,9 @@ ToolPanel {
     }
 
     title: Strings.CropToolText
+    toolId: EditTool.Crop
+    iconName: "crop"
+    description: Strings.CropToolDescription
 
     actions: Button { flat: true; text: Strings.ResetText; onClicked: panel.tool.Reset() }
     foot: [

@@ -6,6 +6,9 @@ ToolPanel {
     required property AdjustTool tool
 
     title: Strings.AdjustToolText
+    toolId: EditTool.Adjust
+    iconName: "tune"
+    description: Strings.AdjustToolDescription
     footVisible: panel.tool.Lists.AdjustSlidersShown && adjustments.showsChosen
 
     foot: [

@@ -6,6 +6,9 @@ ToolPanel {
     required property FramesTool tool
 
     title: Strings.BordersToolText
+    toolId: EditTool.Frames
+    iconName: "filter_frames"
+    description: Strings.BordersToolDescription
 
     Accordion { list: panel.tool.List }
 }

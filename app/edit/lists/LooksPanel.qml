@@ -6,6 +6,9 @@ ToolPanel {
     required property LooksTool tool
 
     title: Strings.LooksToolText
+    toolId: EditTool.Looks
+    iconName: "palette"
+    description: Strings.LooksToolDescription
     footVisible: panel.tool.Lists.LooksSliderShown
 
     actions: [

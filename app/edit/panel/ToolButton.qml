@@ -9,7 +9,7 @@ StateButton {
     // What the tool is for, in a few words.
     property string description
     // The tool of the rail that it opens, if any.
-    property int tool: EditTool.None
+    property int toolId: EditTool.None
     readonly property color ink: styles.convert(active).ink
 
     width: 48

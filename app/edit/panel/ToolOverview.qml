@@ -5,8 +5,9 @@ import Kiravo
 ToolPanel {
     id: overview
 
-    // The buttons of the rail.
-    property list<ToolButton> tools
+    // The tools' panels, in the order of the rail.
+    property list<ToolPanel> panels
+    property bool toolsEnabled: true
 
     title: Strings.EditPanelTitle
     isTool: false
@@ -15,21 +16,23 @@ ToolPanel {
         anchors { fill: parent; margins: Theme.grid }
 
         Repeater {
-            model: overview.tools
+            model: overview.panels
 
             ButtonBase {
                 id: entry
 
-                required property ToolButton modelData
+                required property ToolPanel modelData
+                // As the rail's buttons do, it opens its tool through the page.
+                readonly property int toolId: entry.modelData.toolId
 
+                Markup.connection: EditConnection.ToolButton
                 width: parent.width
                 padding: Theme.grid
                 verticalPadding: 12
-                text: modelData.text
-                enabled: modelData.enabled
+                text: entry.modelData.toolName
+                enabled: overview.toolsEnabled // qmllint disable unqualified
                 // The rail offers the same to the keyboard.
                 focusPolicy: Qt.NoFocus
-                onClicked: modelData.clicked()
 
                 contentItem: Column {
                     spacing: 4

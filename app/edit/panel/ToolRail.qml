@@ -5,7 +5,8 @@ Rectangle {
     id: rail
     required property EditPageViewModel viewModel
     required property bool showsToolCaptions
-    readonly property list<ToolButton> tools: [looks, crop, adjust, heal, redEye, frames]
+    // Those of the tools' panels, each with the button that opens it.
+    required property list<ToolPanel> panels
 
     width: 48
     color: Theme.rail
@@ -14,65 +15,21 @@ Rectangle {
         y: 6
         enabled: rail.viewModel.Status.IsMainControlEnabled
 
-        ToolButton {
-            id: looks
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.Looks
-            text: Strings.LooksToolText
-            description: Strings.LooksToolDescription
-            iconName: "palette"
-            active: rail.viewModel.OpenTool === looks.tool
-        }
-        ToolButton {
-            id: crop
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.Crop
-            text: Strings.CropToolText
-            description: Strings.CropToolDescription
-            iconName: "crop"
-            active: rail.viewModel.OpenTool === crop.tool
-        }
-        ToolButton {
-            id: adjust
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.Adjust
-            text: Strings.AdjustToolText
-            description: Strings.AdjustToolDescription
-            iconName: "tune"
-            active: rail.viewModel.OpenTool === adjust.tool
-        }
-        ToolButton {
-            id: heal
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.Heal
-            text: Strings.HealToolText
-            description: Strings.HealToolDescription
-            iconName: "healing"
-            active: rail.viewModel.OpenTool === heal.tool
-        }
-        ToolButton {
-            id: redEye
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.RedEye
-            text: Strings.RedEyeToolText
-            description: Strings.RedEyeToolDescription
-            iconName: "remove_red_eye"
-            active: rail.viewModel.OpenTool === redEye.tool
-        }
-        ToolButton {
-            id: frames
-            showsCaption: rail.showsToolCaptions
-            Markup.connection: EditConnection.ToolButton
-            tool: EditTool.Frames
-            text: Strings.BordersToolText
-            description: Strings.BordersToolDescription
-            iconName: "filter_frames"
-            active: rail.viewModel.OpenTool === frames.tool
+        Repeater {
+            model: rail.panels
+
+            ToolButton {
+                id: button
+                required property ToolPanel modelData
+
+                showsCaption: rail.showsToolCaptions // qmllint disable unqualified
+                Markup.connection: EditConnection.ToolButton
+                toolId: button.modelData.toolId
+                text: button.modelData.toolName
+                description: button.modelData.description
+                iconName: button.modelData.iconName
+                active: rail.viewModel.OpenTool === button.toolId // qmllint disable unqualified
+            }
         }
     }
 

@@ -45,7 +45,7 @@ ConnectionTable EditPage::PanelConnections() {
           Wire<Element>(EditConnection::PictureGrid).On("tapped", &EditPage::onGridTapped)};
 }
 
-Task<> EditPage::ToolButtonClicked(Button sender) { return OpenRailTool(EditTool::Id(sender.Get("tool").toInt())); }
+Task<> EditPage::ToolButtonClicked(Button sender) { return OpenRailTool(EditTool::Id(sender.Get("toolId").toInt())); }
 
 Task<> EditPage::OpenRailTool(EditTool::Id tool) {
   const ToolRow& row = RowOf(tool);

@@ -6,6 +6,10 @@ ToolPanel {
     required property HealTool tool
 
     title: Strings.SpotHealTitle
+    toolId: EditTool.Heal
+    toolName: Strings.HealToolText
+    iconName: "healing"
+    description: Strings.HealToolDescription
 
     foot: [
         LabelledSlider {

@@ -14,6 +14,10 @@ ToolPanel {
     }
 
     title: Strings.RedeyeTitle
+    toolId: EditTool.RedEye
+    toolName: Strings.RedEyeToolText
+    iconName: "remove_red_eye"
+    description: Strings.RedEyeToolDescription
 
     foot: ToolExitButtons {
         onCancelled: panel.tool.Cancel()
