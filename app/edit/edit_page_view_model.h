@@ -2,7 +2,6 @@
 
 #include <QPointer>
 
-#include <chrono>
 #include <stop_token>
 
 #include "accounts/sign_in/account_flags.h"
@@ -27,8 +26,9 @@
 
 namespace Kiravo {
 
-/// Everything that the edit page shows, and every edit it can make. There is one for the whole run, and it belongs to
-/// the interface thread. Each group of members is defined in the folder that its heading names.
+/// What the edit page shows and every edit it can make: the objects that markup reads by subject, the picture's view,
+/// status, history, accounts and tools, and what joins them. There is one for the whole run, and it belongs to the
+/// interface thread. Each group of members is defined in the folder that its heading names.
 class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVCallback {
   Q_OBJECT
   QML_ELEMENT

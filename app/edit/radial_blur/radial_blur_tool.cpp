@@ -52,7 +52,7 @@ void RadialBlurTool::FollowLayout() {
 }
 
 void RadialBlurTool::UpdateVignetteMidPointCircle(double vignetteMidPointValue) {
-  ShowVignetteEllipse(vignetteMidPointValue, fContext.View().ImageRectCoords.size());
+  ShowVignetteEllipse(vignetteMidPointValue, fContext.View().GetDisplayedImageSize());
 }
 
 CircularGradient RadialBlurTool::GradientOf(const RadialBlurHandleState& handles) {

@@ -34,6 +34,8 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     EXPECT_EQ(fEngine->LoadImageFromStream(stream), Velmora::kLoadSucceeded);
     fView.holder = kHolder;
     fView.ImageRectCoords = kPicture;
+    fView.SetEditImageWidth(kPicture.width());
+    fView.SetEditImageHeight(kPicture.height());
   }
 
   ~ToolTest() override {
