@@ -19,13 +19,6 @@ class EditPageViewModel::ToolHost final : public ToolContext {
 
   EngineQueue& Queue() override { return fModel.fQueue; }
   const PictureView& View() const override { return *fModel.fView; }
-  QSizeF OriginalImageSize() const override { return fModel.fView->originalSize; }
-  QSizeF ShownSize() const override { return {fModel.fView->EditImageWidth(), fModel.fView->EditImageHeight()}; }
-  double ImageScale() const override { return fModel.fView->GetImageScale(); }
-  QPointF ToWholePicture(QPointF position) override {
-    return fModel.fView->TransformToOriginalImageCoordinates(position);
-  }
-  QPointF ToCrop(QPointF position) override { return fModel.fView->TransformToViewCoordinates(position); }
   void FitPicture() override { fModel.RescaleImage(); }
   void ShowTransform(const PictureTransform& transform) override { fModel.fView->ShowTransform(transform); }
 

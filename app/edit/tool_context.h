@@ -20,17 +20,9 @@ class ToolContext {
 
   virtual EngineQueue& Queue() = 0;
 
-  /// Where the picture lies in the holder, the room for it on the screen, and how it is turned.
+  /// Where the picture lies in the holder, the room for it on the screen, how it is turned and at what scale it is
+  /// shown, and the mapping between the crop and the whole picture.
   virtual const PictureView& View() const = 0;
-  /// Neither cropped nor turned.
-  virtual QSizeF OriginalImageSize() const = 0;
-  /// Before it is turned.
-  virtual QSizeF ShownSize() const = 0;
-  /// Units of the holder for each pixel of the fitted picture; at most 1.
-  virtual double ImageScale() const = 0;
-  /// Between fractions of the crop, straightened but not turned, and fractions of the whole picture.
-  virtual QPointF ToWholePicture(QPointF position) = 0;
-  virtual QPointF ToCrop(QPointF position) = 0;
   /// Fits and centres the picture, as it was last rendered.
   virtual void FitPicture() = 0;
   virtual void ShowTransform(const PictureTransform& transform) = 0;

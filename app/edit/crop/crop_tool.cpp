@@ -62,7 +62,7 @@ void CropTool::FollowRender(const EditSnapshot& snapshot) {
 
 void CropTool::Arrange(const EditSnapshot& snapshot) {
   const CropData& box =
-      data.emplace(fContext.View().holder, fContext.OriginalImageSize(), snapshot.crop, snapshot.orientation);
+      data.emplace(fContext.View().holder, fContext.View().originalSize, snapshot.crop, snapshot.orientation);
   SetStraightenMaximum(box.StraightenLimit());
   SetPictureRatio(box.PictureRatio());
   SelectConstraint(snapshot.constraintIndex);
@@ -78,14 +78,14 @@ void CropTool::FollowHistory() {
 
 void CropTool::FollowHolder() {
   if (!data) return;
-  data = CropData(fContext.View().holder, fContext.OriginalImageSize(), data->Values(), data->Orientation());
+  data = CropData(fContext.View().holder, fContext.View().originalSize, data->Values(), data->Orientation());
   ShowBox();
 }
 
 void CropTool::ShowBox() {
   const CropData& box = *data;
   const QSizeF holder = fContext.View().holder;
-  const QSizeF whole = fContext.OriginalImageSize();
+  const QSizeF whole = fContext.View().originalSize;
   const ScaleRotation turn = GetScaleRotationFrom(box.Orientation());
   const double fit = FitScale(Turned(whole, turn.angle), RoomForPicture(holder));
   const QSizeF size = whole * fit;

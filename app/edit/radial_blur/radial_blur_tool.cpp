@@ -27,7 +27,7 @@ void RadialBlurTool::FollowHistory() {
   if (!ControlShown()) return;
   fContext.LeaveOriginalView();
   fContext.FitPicture();
-  const double radius = fContext.ShownSize().width() * kFirstRadiusShare;
+  const double radius = fContext.View().EditImageWidth() * kFirstRadiusShare;
   const CircularGradient first = GradientOf({fContext.View().ImageRectCoords.center(), radius, radius / 2});
   const auto findOrCreate = [first](IImageEditService& engine) {
     if (!engine.GetLocalCorrection({})) engine.SetCircularGradient(first, /*inverted=*/false, {});
@@ -44,10 +44,11 @@ void RadialBlurTool::FollowLayout() {
   const CircularGradient& blur = *gradient;
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;
-  const QPointF place = GetTransformedCoordinates(view.orientation, fContext.ToCrop({blur.centerX, blur.centerY}));
+  const QPointF place = GetTransformedCoordinates(
+      view.orientation, fContext.View().TransformToViewCoordinates({blur.centerX, blur.centerY}));
   const QPointF centre = picture.topLeft() + QPointF(place.x() * picture.width(), place.y() * picture.height());
-  const double scale = fContext.ImageScale();
-  const double radius = blur.radiusX * fContext.OriginalImageSize().width() * scale;
+  const double scale = fContext.View().GetImageScale();
+  const double radius = blur.radiusX * fContext.View().originalSize.width() * scale;
   SetHandles(RadialBlurHandleState::WithFeather(centre, radius, blur.feather, scale));
 }
 
@@ -59,11 +60,11 @@ CircularGradient RadialBlurTool::GradientOf(const RadialBlurHandleState& handles
   const PictureView& view = fContext.View();
   const QRectF& picture = view.ImageRectCoords;
   const QPointF offset = handles.centre - picture.topLeft();
-  const QPointF centre = fContext.ToWholePicture(GetTransformedCoordinates(
+  const QPointF centre = fContext.View().TransformToOriginalImageCoordinates(GetTransformedCoordinates(
       Inverse(view.orientation), {offset.x() / picture.width(), offset.y() / picture.height()}));
-  const double scale = fContext.ImageScale();
+  const double scale = fContext.View().GetImageScale();
   const double radius = handles.outerRadius / scale;
-  const QSizeF whole = fContext.OriginalImageSize();
+  const QSizeF whole = fContext.View().originalSize;
   return {.centerX = centre.x(),
           .centerY = centre.y(),
           .radiusX = radius / whole.width(),

@@ -16,7 +16,7 @@ void RedEyeTool::ChooseEyes(bool pets) {
 
 void RedEyeTool::FixAt(QPointF place) {
   if (fContext.LeaveOriginalView()) return;
-  const QPointF position = fContext.ToWholePicture(place);
+  const QPointF position = fContext.View().TransformToOriginalImageCoordinates(place);
   const bool pets = IsPetEyeMode();
   Detach(RunRepair(fContext,
                    {.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), pets); },

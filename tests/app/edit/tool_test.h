@@ -33,6 +33,8 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     FileStream stream(path);
     EXPECT_EQ(fEngine->LoadImageFromStream(stream), Velmora::kLoadSucceeded);
     fView.holder = kHolder;
+    fView.originalSize = kPicture.size();
+    fView.renderedArea = kPicture.size();
     fView.ImageRectCoords = kPicture;
     fView.SetEditImageWidth(kPicture.width());
     fView.SetEditImageHeight(kPicture.height());
@@ -52,11 +54,6 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
 
   EngineQueue& Queue() override { return fQueue; }
   const PictureView& View() const override { return fView; }
-  QSizeF OriginalImageSize() const override { return kPicture.size(); }
-  QSizeF ShownSize() const override { return kPicture.size(); }
-  double ImageScale() const override { return 1; }
-  QPointF ToWholePicture(QPointF position) override { return position; }
-  QPointF ToCrop(QPointF position) override { return position; }
   void FitPicture() override { fCalls << "fit"; }
   void ShowTransform(const PictureTransform& transform) override { fShown = transform; }
 
