@@ -37,7 +37,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
   Q_PROPERTY(Kiravo::EditHistory* History READ History CONSTANT)
   Q_PROPERTY(Kiravo::AccountFlags* Account READ Account CONSTANT)
-  Q_PROPERTY(Kiravo::ListsState* Lists READ Lists CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
   Q_PROPERTY(Kiravo::AdjustTool* Adjust READ Adjust CONSTANT)
