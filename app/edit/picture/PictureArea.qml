@@ -31,6 +31,7 @@ Item {
 
     ZoomViewer {
         id: viewer
+        objectName: "zoomViewer"
         Markup.connection: EditConnection.Viewer
         anchors.fill: parent
         zoomEnabled: area.viewModel.Picture.IsImageZoomEnabled

@@ -27,6 +27,26 @@ Flickable {
         zoomAt(factor, width / 2, height / 2)
     }
 
+    // The picture is laid out anew in the viewer's size, so a resized view keeps what was in its middle there, in
+    // place of its offsets, which would show another part of the picture or the canvas beside it.
+    property real laidOutWidth: 0
+    property real laidOutHeight: 0
+    function keepMiddle() {
+        const oldWidth = laidOutWidth
+        const oldHeight = laidOutHeight
+        laidOutWidth = width
+        laidOutHeight = height
+        if (oldWidth <= 0 || oldHeight <= 0 || zoomFactor === 1)
+            return
+        cancelFlick()
+        const left = (contentX + oldWidth / 2) * width / oldWidth - width / 2
+        const top = (contentY + oldHeight / 2) * height / oldHeight - height / 2
+        contentX = Math.max(0, Math.min(left, width * zoomFactor - width))
+        contentY = Math.max(0, Math.min(top, height * zoomFactor - height))
+    }
+    onWidthChanged: keepMiddle()
+    onHeightChanged: keepMiddle()
+
     contentWidth: width * zoomFactor
     contentHeight: height * zoomFactor
     interactive: zoomFactor > 1

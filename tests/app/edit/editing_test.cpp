@@ -296,5 +296,21 @@ TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
   EXPECT_EQ(PictureRect(), fitted);
 }
 
+TEST_F(EditingTest, AZoomedPictureKeepsWhatIsInTheMiddleOfTheViewWhenTheWindowIsResized) {
+  Choose("Zoom");
+  QTest::mouseMove(&Window(), PointIn("zoomSlider"));
+  Choose("200%");
+  const auto offMiddle = [] {
+    const QQuickItem& viewer = Find("zoomViewer");
+    return (PictureRect().center() - viewer.mapRectToScene(viewer.boundingRect()).center()).manhattanLength();
+  };
+  ASSERT_LT(offMiddle(), 2);
+  for (const QSize size : {QSize(900, 600), QSize(1500, 1000)}) {
+    Resize(size.width(), size.height());
+    EXPECT_TRUE(WaitUntil([&] { return offMiddle() < 2; })) << size.width() << " wide: " << offMiddle();
+  }
+  Screenshots("zoomed_resized");
+}
+
 }  // namespace
 }  // namespace test
