@@ -86,85 +86,112 @@ void CropFromSensor(zv_negative& negative, const dng_rect& s, const Sizes& sizes
   SetCrop(negative, w, h, l, t);
 }
 
+/// Which pictures a crop takes: those of the sizes it lists, every wide or square one, or any.
+enum class Shape { kAny, kWide, kSquare, kListed };
+
+/// How a crop is placed: at its origin, with its size alone, in the sensor rectangle, or by the picture's aspect ratio
+/// in the sensor rectangle.
+enum class Placement { kFixed, kSizeOnly, kFromSensor, kForAspectRatio };
+
+struct PictureSize {
+  uint32_t fX = 0;
+  uint32_t fY = 0;
+};
+
+struct CropRow {
+  CodeSet fCodes;
+  Shape fShape;
+  std::array<PictureSize, 4> fSizes;  ///< For kListed.
+  Placement fPlacement = Placement::kFixed;
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  uint32_t fLeft = 0;
+  uint32_t fTop = 0;
+  PictureSize fUserCrop = {};     ///< Centred in the crop; none when empty.
+  bool fHighISOExposure = false;  ///< Adds kHighISOExposure from ISO 1600 on.
+
+  bool Takes(const Sizes& sizes) const {
+    switch (fShape) {
+      case Shape::kAny: return true;
+      case Shape::kWide: return sizes.Wide();
+      case Shape::kSquare: return sizes.Square();
+      case Shape::kListed:
+        return std::ranges::any_of(fSizes, [&](const PictureSize& size) { return sizes.Is(size.fX, size.fY); });
+    }
+    return false;
+  }
+};
+
+constexpr double kHighISOExposure = 0.2;
+constexpr uint32_t kHighISO = 1600;
+
+constexpr CodeSet kNX1 = {kSamsungNX1, kSamsungNX500};
+constexpr CodeSet kNX10 = {kSamsungNX5, kSamsungNX10, kSamsungNX11};
+constexpr CodeSet kNX300 = {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU};
+constexpr CodeSet kNX3000 = {kSamsungNX3000, kSamsungNX3300};
+constexpr CodeSet kNX20 = {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100};
+
+constexpr Shape kAny = Shape::kAny;
+constexpr Shape kWide = Shape::kWide;
+constexpr Shape kSquare = Shape::kSquare;
+constexpr Shape kListed = Shape::kListed;
+constexpr Placement kFixed = Placement::kFixed;
+constexpr Placement kSizeOnly = Placement::kSizeOnly;
+
+// clang-format off: a row a line. The first row that takes the picture holds.
+constexpr std::array kCrops = {
+    CropRow{{kSamsungEX1, kSamsungWB2000}, kAny, {}, Placement::kFromSensor},
+    CropRow{{kSamsungEX2F}, kAny, {}, Placement::kForAspectRatio},
+    CropRow{kNX1, kWide, {}, kSizeOnly, 6480, 4320, 0, 0, {6480, 3648}},
+    CropRow{kNX1, kSquare, {}, kSizeOnly, 6480, 4320, 0, 0, {4320, 4320}},
+    CropRow{kNX1, kAny, {}, kSizeOnly, 6480, 4320},
+    CropRow{kNX10, kListed, {{{4592, 3056}, {3872, 2592}, {3008, 2000}, {1920, 1280}}}, kFixed, 4592, 3056, 12, 10, {}, true},
+    CropRow{kNX10, kListed, {{{4592, 2584}, {3872, 2176}, {3008, 1688}, {1920, 1080}}}, kFixed, 4592, 2584, 12, 246, {}, true},
+    CropRow{{kSamsungNX100}, kListed, {{{4592, 2584}, {3008, 1688}, {1920, 1080}, {3872, 2176}}}, kFixed, 4592, 2584, 14, 246},
+    CropRow{{kSamsungNX100}, kListed, {{{3056, 3056}, {2592, 2592}, {2000, 2000}, {1280, 1280}}}, kFixed, 3056, 3056, 782, 10},
+    CropRow{{kSamsungNX100}, kAny, {}, kFixed, 4592, 3056, 14, 10},
+    CropRow{kNX300, kWide, {}, kFixed, 5472, 3648, 52, 28, {5472, 3078}},
+    CropRow{kNX300, kSquare, {}, kFixed, 5472, 3648, 52, 28, {3648, 3648}},
+    CropRow{kNX300, kAny, {}, kFixed, 5472, 3648, 52, 28},
+    CropRow{{kSamsungNXMini}, kWide, {}, kFixed, 5472, 3648, 12, 12, {5472, 3080}},
+    CropRow{{kSamsungNXMini}, kSquare, {}, kFixed, 5472, 3648, 12, 12, {3648, 3648}},
+    CropRow{{kSamsungNXMini}, kAny, {}, kFixed, 5472, 3648, 12, 12},
+    CropRow{kNX3000, kWide, {}, kFixed, 5472, 3648, 32, 24, {5472, 3080}},
+    CropRow{kNX3000, kSquare, {}, kFixed, 5472, 3648, 32, 24, {3648, 3648}},
+    CropRow{kNX3000, kAny, {}, kFixed, 5472, 3648, 32, 24},
+    CropRow{kNX20, kSquare, {}, kFixed, 3648, 3648, 947, 15},
+    CropRow{kNX20, kWide, {}, kFixed, 5472, 3080, 35, 299},
+    CropRow{kNX20, kAny, {}, kFixed, 5472, 3648, 35, 15},
+};
+// clang-format on
+
+/// The picture's sizes for the EX2F's crops by aspect ratio.
+constexpr std::array kEX2FSizes = {dng_point(2672, 4000), dng_point(3000, 4000), dng_point(2248, 4000),
+                                   dng_point(2832, 2832)};
+
 /// The default crop and user crop of a model's layout, or false for a picture size that the model does not write.
 bool PlaceCrop(zv_negative& negative, uint32_t code, const Geometry& g, const Sizes& sizes, uint32_t iso) {
-  const auto userCrop = [&](uint32_t w, uint32_t h, uint32_t fw, uint32_t fh) {
-    negative.SetCenteredUserCrop(w, h, fw, fh);
-  };
-  switch (code) {
-    case kSamsungEX1:
-    case kSamsungWB2000: CropFromSensor(negative, g.fSensor, sizes); return true;
-    case kSamsungEX2F: {
-      const std::array<dng_point, 4> list = {dng_point(2672, 4000), dng_point(3000, 4000), dng_point(2248, 4000),
-                                             dng_point(2832, 2832)};
-      SetDefaultCropForAspectRatio(negative, g.fSensor, sizes.fX, sizes.fY, list);
+  const auto row = std::ranges::find_if(kCrops, [&](const CropRow& r) { return r.fCodes.Has(code) && r.Takes(sizes); });
+  if (row == kCrops.end()) return false;
+  switch (row->fPlacement) {
+    case Placement::kFromSensor: CropFromSensor(negative, g.fSensor, sizes); return true;
+    case Placement::kForAspectRatio: {
+      SetDefaultCropForAspectRatio(negative, g.fSensor, sizes.fX, sizes.fY, kEX2FSizes);
       const double h = std::round(negative.DefaultCropOriginH().As_real64()) + 10;
       const double v = std::round(negative.DefaultCropOriginV().As_real64()) + 10;
       negative.SetDefaultCropOrigin(uint32_t(h), uint32_t(v));
       return true;
     }
-    case kSamsungNX1:
-    case kSamsungNX500:
-      negative.SetDefaultCropSize(6480, 4320);
-      if (sizes.Wide()) userCrop(6480, 3648, 6480, 4320);
-      if (sizes.Square()) userCrop(4320, 4320, 6480, 4320);
-      return true;
-    case kSamsungNX5:
-    case kSamsungNX10:
-    case kSamsungNX11: {
-      uint32_t j = 0;
-      uint32_t k = 0;
-      if (sizes.Is(4592, 3056) || sizes.Is(3872, 2592) || sizes.Is(3008, 2000) || sizes.Is(1920, 1280)) {
-        j = 3056;
-        k = 10;
-      } else if (sizes.Is(4592, 2584) || sizes.Is(3872, 2176) || sizes.Is(3008, 1688) || sizes.Is(1920, 1080)) {
-        j = 2584;
-        k = 246;
-      } else {
-        return false;
-      }
-      SetCrop(negative, 4592, j, 12, k);
-      if (iso > 1599) negative.SetBaselineExposure(negative.BaselineExposure() + 0.2);
-      return true;
-    }
-    case kSamsungNX100:
-      if (sizes.Is(4592, 2584) || sizes.Is(3008, 1688) || sizes.Is(1920, 1080) || sizes.Is(3872, 2176)) {
-        SetCrop(negative, 4592, 2584, 14, 246);
-      } else if (sizes.Square() && IsOneOf(sizes.fX, {3056, 2592, 2000, 1280})) {
-        SetCrop(negative, 3056, 3056, 782, 10);
-      } else {
-        SetCrop(negative, 4592, 3056, 14, 10);
-      }
-      return true;
-    case kSamsungNX30:
-    case kSamsungNX300:
-    case kSamsungNX2000:
-    case kSamsungNXU:
-      SetCrop(negative, 5472, 3648, 52, 28);
-      if (sizes.Wide()) userCrop(5472, 3078, 5472, 3648);
-      if (sizes.Square()) userCrop(3648, 3648, 5472, 3648);
-      return true;
-    case kSamsungNXMini:
-    case kSamsungNX3000:
-    case kSamsungNX3300:
-      if (code == kSamsungNXMini) {
-        SetCrop(negative, 5472, 3648, 12, 12);
-      } else {
-        SetCrop(negative, 5472, 3648, 32, 24);
-      }
-      if (sizes.Wide()) userCrop(5472, 3080, 5472, 3648);
-      if (sizes.Square()) userCrop(3648, 3648, 5472, 3648);
-      return true;
-    default:  // 519, 523, 524, 527, 528
-      if (sizes.Square()) {
-        SetCrop(negative, 3648, 3648, 947, 15);
-      } else if (sizes.Wide()) {
-        SetCrop(negative, 5472, 3080, 35, 299);
-      } else {
-        SetCrop(negative, 5472, 3648, 35, 15);
-      }
-      return true;
+    case Placement::kSizeOnly: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
+    case Placement::kFixed: SetCrop(negative, row->fWidth, row->fHeight, row->fLeft, row->fTop); break;
   }
+  if (row->fUserCrop.fX != 0) {
+    negative.SetCenteredUserCrop(row->fUserCrop.fX, row->fUserCrop.fY, row->fWidth, row->fHeight);
+  }
+  if (row->fHighISOExposure && iso >= kHighISO) {
+    negative.SetBaselineExposure(negative.BaselineExposure() + kHighISOExposure);
+  }
+  return true;
 }
 
 Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_rect& sensor, uint32_t iso) {
