@@ -1,6 +1,7 @@
 #include "raw/olympus/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -45,68 +46,92 @@ struct Plan {
   double fOriginV = 0;
 };
 
+/// Where a model's crop begins: centred on the maker note's crop, at fixed numbers, or at the note's numbers.
+enum class Origin { kCentred, kFixed, kNote };
+
+/// A model's active area, from the raw's top left: none, a fixed right edge, the expected size less an inset, or in
+/// high resolution the raw size less a margin, the expected size otherwise.
+enum class Active { kNone, kRight, kInset, kHighResolution };
+
+struct CropRow {
+  CodeSet fCodes;
+  Origin fOrigin;
+  double fH = 0;  ///< kFixed: the origin.
+  double fV = 0;  ///< kFixed: the origin; kNote: added to the note's top.
+  Active fActive = Active::kNone;
+  /// kRight: the right edge; kInset: what the area leaves of the expected size; kHighResolution: the largest raw
+  /// size that the area takes, up to the raw's own size where `fWithinRaw`.
+  int32_t fRight = 0;
+  int32_t fBottom = 0;
+  bool fWithinRaw = false;
+};
+
+/// What a high-resolution picture's active area leaves of its raw size.
+constexpr int32_t kHighResolutionRight = 12;
+constexpr int32_t kHighResolutionBottom = 6;
+
+constexpr Origin kCentred = Origin::kCentred;
+constexpr Origin kFixed = Origin::kFixed;
+constexpr Origin kNote = Origin::kNote;
+
+// clang-format off: a row a line. The first row that holds the code holds.
+constexpr std::array kCrops = {
+    CropRow{CodeSet{kOlympusC5050Z, kOlympusC5060WZ} | CodeSet::Span(kOlympusC8080WZ, kOlympusE1) | CodeSet::Span(kOlympusSP310, kOlympusSP560UZ), kCentred},
+    CropRow{{kOlympusC7000Z, kOlympusC7070WZ}, kFixed, 11, 2},
+    CropRow{{kOlympusE300}, kFixed, 12, 28, Active::kRight, 3340},
+    CropRow{{kOlympusE500}, kFixed, 18, 44, Active::kRight, 3340},
+    CropRow{{kOlympusSP565UZ, kOlympusSP570UZ}, kFixed, 10, 3},
+    CropRow{{kOlympusE330}, kFixed, 52, 60, Active::kRight, 3250},
+    CropRow{{kOlympusE400}, kFixed, 44, 50},
+    CropRow{{kOlympusE410, kOlympusE510}, kFixed, 34, 38},
+    CropRow{CodeSet::Span(kOlympusE30, kOlympusEP2) | CodeSet::Span(kOlympusEPL1, kOlympusEPL2) | CodeSet{kOlympusE5}, kNote, 0, 0, Active::kInset, 4, 0},
+    CropRow{{kOlympusEP3, kOlympusEPL3, kOlympusEPM1}, kNote, 0, 0, Active::kRight, 4056},
+    CropRow{{kOlympusEM1MarkII}, kNote, 0, 0, Active::kHighResolution, 10400, 7792, true},
+    CropRow{{kOlympusEM5MarkII}, kNote, 0, 0, Active::kHighResolution, 9280, 6938, true},
+    CropRow{{kOlympusPENF}, kNote, 0, 0, Active::kHighResolution, 10400, 7796},
+    CropRow{{kOlympusTG5}, kNote, 0, 0, Active::kInset, 6, 0},
+    CropRow{{kOlympusXZ1}, kNote, 0, 0, Active::kInset, 0, 1},
+    CropRow{CodeSet::Span(kOlympusE3, kOlympusE520), kNote},
+    CropRow{{kOlympusXZ10}, kNote, 0, 7, Active::kInset},
+    CropRow{CodeSet::Span(kOlympusC5050Z, kOlympusPENF), kNote, 0, 0, Active::kInset},
+};
+// clang-format on
+
 /// The crop origin and the active area of the model (before the limits).
 void PlaceCrop(Plan& plan, const zv_olympus_values& olympus) {
   const uint32_t code = plan.fCode;
   const int32_t c = plan.fExpected.h;
   const int32_t b = plan.fExpected.v;
+  const CropRow* row = FindRow(kCrops, code);
+  if (!row) return;
+  switch (row->fOrigin) {
+    case Origin::kCentred:
+      plan.fOriginH = double(c - std::lround(olympus.fCropWidth)) / 2;
+      plan.fOriginV = double(b - std::lround(olympus.fCropHeight)) / 2;
+      break;
+    case Origin::kFixed:
+      plan.fOriginH = row->fH;
+      plan.fOriginV = row->fV;
+      break;
+    case Origin::kNote:
+      plan.fOriginH = olympus.fCropLeft;
+      plan.fOriginV = olympus.fCropTop + row->fV;
+      break;
+  }
   const auto active = [&](int32_t right, int32_t bottom) { plan.fActive = dng_rect(0, 0, bottom, right); };
-  const auto origin = [&](double h, double v) {
-    plan.fOriginH = h;
-    plan.fOriginV = v;
-  };
-  const double left = olympus.fCropLeft;
-  const double top = olympus.fCropTop;
-  if (IsOneOf(code, {kOlympusC5050Z, kOlympusC5060WZ}) || InRange(code, kOlympusC8080WZ, kOlympusE1) ||
-      InRange(code, kOlympusSP310, kOlympusSP560UZ)) {
-    origin(double(c - std::lround(olympus.fCropWidth)) / 2, double(b - std::lround(olympus.fCropHeight)) / 2);
-  } else if (IsOneOf(code, {kOlympusC7000Z, kOlympusC7070WZ})) {
-    origin(11, 2);
-  } else if (code == kOlympusE300) {
-    origin(12, 28);
-    active(3340, b);
-  } else if (code == kOlympusE500) {
-    origin(18, 44);
-    active(3340, b);
-  } else if (IsOneOf(code, {kOlympusSP565UZ, kOlympusSP570UZ})) {
-    origin(10, 3);
-  } else if (code == kOlympusE330) {
-    origin(52, 60);
-    active(3250, b);
-  } else if (code == kOlympusE400) {
-    origin(44, 50);
-  } else if (IsOneOf(code, {kOlympusE410, kOlympusE510})) {
-    origin(34, 38);
-  } else {
-    origin(left, code == kOlympusXZ10 ? top + 7 : top);
-    if (InRange(code, kOlympusE30, kOlympusEP2) || InRange(code, kOlympusEPL1, kOlympusEPL2) || code == kOlympusE5) {
-      active(c - 4, b);
-    } else if (IsOneOf(code, {kOlympusEP3, kOlympusEPL3, kOlympusEPM1})) {
-      active(4056, b);
-    } else if (code == kOlympusEM1MarkII) {
-      if (plan.fHighResolution) {
-        active(std::min(plan.fRaw.h, 10400) - 12, std::min(plan.fRaw.v, 7792) - 6);
-      } else {
+  switch (row->fActive) {
+    case Active::kNone: break;
+    case Active::kRight: active(row->fRight, b); break;
+    case Active::kInset: active(c - row->fRight, b - row->fBottom); break;
+    case Active::kHighResolution: {
+      if (!plan.fHighResolution) {
         active(c, b);
+        break;
       }
-    } else if (code == kOlympusEM5MarkII) {
-      if (plan.fHighResolution) {
-        active(std::min(plan.fRaw.h, 9280) - 12, std::min(plan.fRaw.v, 6938) - 6);
-      } else {
-        active(c, b);
-      }
-    } else if (code == kOlympusPENF) {
-      if (plan.fHighResolution) {
-        active(10400 - 12, 7796 - 6);
-      } else {
-        active(c, b);
-      }
-    } else if (code == kOlympusTG5) {
-      active(c - 6, b);
-    } else if (code == kOlympusXZ1) {
-      active(c, b - 1);
-    } else if (!InRange(code, kOlympusE3, kOlympusE520)) {
-      active(c, b);
+      const int32_t right = row->fWithinRaw ? std::min(plan.fRaw.h, row->fRight) : row->fRight;
+      const int32_t bottom = row->fWithinRaw ? std::min(plan.fRaw.v, row->fBottom) : row->fBottom;
+      active(right - kHighResolutionRight, bottom - kHighResolutionBottom);
+      break;
     }
   }
   if (IsOneOf(code, {kOlympusE300, kOlympusE500, kOlympusE330})) {
