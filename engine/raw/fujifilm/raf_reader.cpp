@@ -210,92 +210,107 @@ BlockBytes CompressedFrame(zv_host& host, dng_stream& stream, const zv_info& inf
   return BlockBytes(host, stream, offset, count);
 }
 
+/// Where a body's default crop takes its size from: its row, the second raw size or the file's crop.
+enum class CropSize { kGiven, kSecondRaw, kFileCrop };
+
+/// How a body's default crop is placed: centred in the crop frame, at its row's origin, at none, or at the file's
+/// crop origin in Fujifilm's own coding and centred otherwise.
+enum class CropPlace { kCentred, kOrigin, kNone, kFileOriginIfCompressed };
+
+/// A default scale, across and down, as fractions; none when its width is 0. The staggered sensors' sites are not
+/// square: the default scale gives the picture its proportions, and the best quality scale undoes the scale across.
+struct Scale {
+  dng_urational fH;
+  dng_urational fV;
+  bool fBest = false;
+};
+
+/// `across` sites of the picture's width in `width` columns, and in `height` rows down.
+constexpr Scale Staggered(uint32_t across, uint32_t width, uint32_t height, bool best = true) {
+  return {{across, width}, {across, height}, best};
+}
+
+/// A scale's numerator that is the second raw size's width or height.
+constexpr uint32_t kSecondRaw = 0;
+
+struct CropRow {
+  CodeSet fCodes;
+  uint32_t fCropMode = 0;  ///< The aspect ratio chosen on the camera; 0 for any.
+  CropSize fSize = CropSize::kGiven;
+  uint32_t fWidth = 0;
+  uint32_t fHeight = 0;
+  CropPlace fPlace = CropPlace::kCentred;
+  dng_urational fOriginH;
+  dng_urational fOriginV;
+  Scale fScale;
+  Scale fHighResolutionScale;  ///< In place of `fScale` for the high-resolution mode.
+};
+
+constexpr CropSize kSecondRawSize = CropSize::kSecondRaw;
+constexpr CropPlace kCentred = CropPlace::kCentred;
+constexpr CropPlace kOrigin = CropPlace::kOrigin;
+
+// clang-format off: a row a line. The first row that holds the code and the crop mode holds.
+constexpr std::array kCrops = {
+    CropRow{{kFujifilmFinePixS2Pro}, 0, CropSize::kGiven, 2848, 2128, kOrigin, {18, 1}, {15, 2}, Staggered(3024, 4256, 2128)},
+    CropRow{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, 0, CropSize::kGiven, 2128, 1416, kCentred, {}, {}, Staggered(2048, 2832, 1416)},
+    CropRow{{kFujifilmFinePixS5000}, 0, CropSize::kGiven, 2120, 1408, kCentred, {}, {}, Staggered(2048, 2816, 1408)},
+    CropRow{{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}, 0, CropSize::kGiven, 3040, 2024, kCentred, {}, {}, Staggered(2848, 4048, 2024)},
+    CropRow{{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}, 0, CropSize::kGiven, 4256, 1424, kOrigin, {17, 1}, {9, 1}, Staggered(2016, 2820, 1410)},
+    CropRow{{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}, 0, CropSize::kGiven, 3648, 2432, kCentred, {}, {}, Staggered(3488, 4864, 2432, false)},
+    CropRow{{kFujifilmFinePixS5200}, 0, CropSize::kGiven, 2736, 1824, kCentred, {}, {}, Staggered(2592, 3648, 1824, false)},
+    CropRow{{kFujifilmFinePixS100FS}, 0, CropSize::kGiven, 4048, 1518, kCentred, {}, {}, Staggered(2848, 4048, 2024, false)},
+    CropRow{{kFujifilmFinePixS200EXR}, 0, CropSize::kGiven, 5440, 2040, kCentred, {}, {}, Staggered(3840, 5440, 2720, false)},
+    CropRow{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, 0, CropSize::kGiven, 2272, 1704},
+    CropRow{{kFujifilmFinePixHS10HS11}, 0, CropSize::kGiven, 3648, 2736, CropPlace::kNone},
+    CropRow{CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR), 0, CropSize::kGiven, 3248, 2436, kCentred, {}, {}, {{kSecondRaw, 3248}, {kSecondRaw, 2436}}},
+    CropRow{{kFujifilmFinePixSL1000}, 0, CropSize::kGiven, 4608, 3456},
+    CropRow{{kFujifilmFinePixX100}, 0, CropSize::kGiven, 4288, 2848, kOrigin, {10, 1}, {11, 1}},
+    CropRow{kLargeXTrans, 0, CropSize::kGiven, 6000, 4000, CropPlace::kFileOriginIfCompressed},
+    CropRow{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, 0, CropSize::kGiven, 2816, 2116, kCentred, {}, {}, {}, {{4000, 2816}, {3000, 2116}}},
+    CropRow{{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}, 0, kSecondRawSize},
+    CropRow{{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}, 0, CropSize::kGiven, 6000, 4000},
+    CropRow{{kFujifilmIS1}, 0, CropSize::kGiven, 2808, 2108, kCentred, {}, {}, {{2816, 2808}, {2112, 2108}}, {{4000, 2808}, {3000, 2108}}},
+    CropRow{{kFujifilmGFX50S}, 0, CropSize::kFileCrop},
+    CropRow{{kFujifilmXPro1}, kCrop16By9, CropSize::kGiven, 4896, 2760},
+    CropRow{{kFujifilmXPro1}, kCrop1By1, CropSize::kGiven, 3264, 3264},
+    // The 16-megapixel bodies, X-Trans and Bayer.
+    CropRow{CodeSet::Span(kFujifilmFinePixS2Pro, kFujifilmGFX50S), 0, CropSize::kGiven, 4896, 3264},
+};
+// clang-format on
+
 /// The default crop: its size, width first, and where it lies in the active area.
 void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, const dng_rect& active) {
   const uint32_t code = plan.fCode;
-  const auto centred = [&](uint32_t width, uint32_t height) {
-    negative.SetDefaultCropSize(width, height);
-    CenterDefaultCrop(negative, CropFrame(code, active));
-  };
-  // The staggered sensors' sites are not square: the default scale gives the picture its proportions.
-  const auto scaled = [&](uint32_t across, uint32_t width, uint32_t height, bool best = true) {
-    negative.SetDefaultScale({across, width}, {across, height});
-    if (best) negative.SetBestQualityScale({width, across});
-  };
-  if (code == kFujifilmFinePixS2Pro) {
-    negative.SetDefaultCropSize(2848, 2128);
-    negative.SetDefaultCropOrigin({18, 1}, {15, 2});
-    scaled(3024, 4256, 2128);
-  } else if (CodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) {
-    centred(2128, 1416);
-    scaled(2048, 2832, 1416);
-  } else if (code == kFujifilmFinePixS5000) {
-    centred(2120, 1408);
-    scaled(2048, 2816, 1408);
-  } else if (CodeSet{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}.Has(code)) {
-    centred(3040, 2024);
-    scaled(2848, 4048, 2024);
-  } else if (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
-    negative.SetDefaultCropSize(4256, 1424);
-    negative.SetDefaultCropOrigin(17, 9);
-    scaled(2016, 2820, 1410);
-  } else if (CodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(
-                 code)) {
-    centred(3648, 2432);
-    scaled(3488, 4864, 2432, false);
-  } else if (code == kFujifilmFinePixS5200) {
-    centred(2736, 1824);
-    scaled(2592, 3648, 1824, false);
-  } else if (code == kFujifilmFinePixS100FS) {
-    centred(4048, 1518);
-    scaled(2848, 4048, 2024, false);
-  } else if (code == kFujifilmFinePixS200EXR) {
-    centred(5440, 2040);
-    scaled(3840, 5440, 2720, false);
-  } else if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) {
-    centred(2272, 1704);
-  } else if (code == kFujifilmFinePixHS10HS11) {
-    negative.SetDefaultCropSize(3648, 2736);
-  } else if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
-    centred(3248, 2436);
-    negative.SetDefaultScale({raf.fSecondRawWidth, 3248}, {raf.fSecondRawHeight, 2436});
-  } else if (code == kFujifilmFinePixSL1000) {
-    centred(4608, 3456);
-  } else if (code == kFujifilmFinePixX100) {
-    negative.SetDefaultCropSize(4288, 2848);
-    negative.SetDefaultCropOrigin(10, 11);
-  } else if (CodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(
-                 code)) {
-    negative.SetDefaultCropSize(6000, 4000);
-    if (plan.fCoding == Coding::kFujiCompressed) {
-      negative.SetDefaultCropOrigin(raf.fCropLeft, raf.fCropTop);
-    } else {
-      CenterDefaultCrop(negative, active.Size());
-    }
-  } else if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
-    centred(2816, 2116);
-    if (IsHighResolution(code, raf)) negative.SetDefaultScale({4000, 2816}, {3000, 2116});
-  } else if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}.Has(code)) {
-    centred(raf.fSecondRawWidth, raf.fSecondRawHeight);
-  } else if (CodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}.Has(code)) {
-    centred(6000, 4000);
-  } else if (code == kFujifilmIS1) {
-    centred(2808, 2108);
-    if (IsHighResolution(code, raf)) {
-      negative.SetDefaultScale({4000, 2808}, {3000, 2108});
-    } else {
-      negative.SetDefaultScale({2816, 2808}, {2112, 2108});
-    }
-  } else if (code == kFujifilmGFX50S) {
-    centred(raf.fCropWidth, raf.fCropHeight);
-  } else if (code == kFujifilmXPro1 && raf.fCropMode == kCrop16By9) {
-    centred(4896, 2760);
-  } else if (code == kFujifilmXPro1 && raf.fCropMode == kCrop1By1) {
-    centred(3264, 3264);
-  } else {
-    // The 16-megapixel bodies, X-Trans and Bayer.
-    centred(4896, 3264);
+  const auto row = std::ranges::find_if(kCrops, [&](const CropRow& r) {
+    return r.fCodes.Has(code) && (r.fCropMode == 0 || r.fCropMode == raf.fCropMode);
+  });
+  if (row == kCrops.end()) return;
+  switch (row->fSize) {
+    case CropSize::kGiven: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
+    case CropSize::kSecondRaw: negative.SetDefaultCropSize(raf.fSecondRawWidth, raf.fSecondRawHeight); break;
+    case CropSize::kFileCrop: negative.SetDefaultCropSize(raf.fCropWidth, raf.fCropHeight); break;
   }
+  const bool compressed = plan.fCoding == Coding::kFujiCompressed;
+  switch (row->fPlace) {
+    case CropPlace::kCentred: CenterDefaultCrop(negative, CropFrame(code, active)); break;
+    case CropPlace::kOrigin: negative.SetDefaultCropOrigin(row->fOriginH, row->fOriginV); break;
+    case CropPlace::kNone: break;
+    case CropPlace::kFileOriginIfCompressed:
+      if (compressed) {
+        negative.SetDefaultCropOrigin(raf.fCropLeft, raf.fCropTop);
+      } else {
+        CenterDefaultCrop(negative, CropFrame(code, active));
+      }
+      break;
+  }
+  const bool high = row->fHighResolutionScale.fH.d != 0 && IsHighResolution(code, raf);
+  const Scale& scale = high ? row->fHighResolutionScale : row->fScale;
+  if (scale.fH.d == 0) return;
+  const auto numerator = [](uint32_t n, uint32_t second) { return n == kSecondRaw ? second : n; };
+  negative.SetDefaultScale({numerator(scale.fH.n, raf.fSecondRawWidth), scale.fH.d},
+                           {numerator(scale.fV.n, raf.fSecondRawHeight), scale.fV.d});
+  if (scale.fBest) negative.SetBestQualityScale({scale.fH.d, scale.fH.n});
 }
 
 /// The part of the default crop that the aspect ratio chosen on the camera keeps, as a user crop that can be undone.
