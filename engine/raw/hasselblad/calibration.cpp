@@ -56,14 +56,6 @@ uint32_t OffsetField(dng_stream& block, uint64_t field) {
   return block.SubStream(field, sizeof(uint32_t)).Get_uint32();
 }
 
-dng_area_spec Area(const dng_rect& rect, uint32_t pitch) {
-  dng_area_spec spec;
-  spec.fArea = rect;
-  spec.fRowPitch = pitch;
-  spec.fColPitch = pitch;
-  return spec;
-}
-
 constexpr uint64_t kDiffusionShiftOffset = 41;
 constexpr uint64_t kDiffusionOffset = 96;
 constexpr uint64_t kDiffusionStrengthsOffset = 200;
@@ -215,7 +207,7 @@ void AddColourShading(dng_stream& block, uint32_t offset, dng_point size, zv_neg
     const int32_t top = (i >> 1) & 1;
     const int32_t left = i & 1;
     negative.OpcodeList1().Append(
-        std::make_unique<dng_opcode_GainMap>(Area(dng_rect(top, left, size.v, size.h), 2), std::move(map)));
+        std::make_unique<dng_opcode_GainMap>(PitchedArea(dng_rect(top, left, size.v, size.h), 2), std::move(map)));
   }
 }
 
@@ -246,10 +238,10 @@ void AddSeamSteps(const std::array<double, 4>& steps, const dng_rect& crop, int3
       if (std::abs(x) < 1) continue;
       const std::array<double, 2> left = {-x / 2, 1};
       const std::array<double, 2> right = {x / 2, 1};
-      negative.OpcodeList1().Append(
-          std::make_unique<dng_opcode_MapPolynomial>(Area(dng_rect(crop.t + j, crop.l + k, crop.b, seam), 2), left));
-      negative.OpcodeList1().Append(
-          std::make_unique<dng_opcode_MapPolynomial>(Area(dng_rect(crop.t + j, seam + k, crop.b, crop.r), 2), right));
+      negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapPolynomial>(
+          PitchedArea(dng_rect(crop.t + j, crop.l + k, crop.b, seam), 2), left));
+      negative.OpcodeList1().Append(std::make_unique<dng_opcode_MapPolynomial>(
+          PitchedArea(dng_rect(crop.t + j, seam + k, crop.b, crop.r), 2), right));
     }
   }
 }
@@ -418,7 +410,7 @@ void AddHasselbladChannelGains(const zv_shared& shared, const dng_rect& crop, zv
 
 void AddHasselbladGainOpcode(const dng_rect& area, double gain, zv_negative& negative) {
   const std::array<double, 2> coefficients = {0, gain};
-  negative.OpcodeList2().Append(std::make_unique<dng_opcode_MapPolynomial>(Area(area, 2), coefficients));
+  negative.OpcodeList2().Append(std::make_unique<dng_opcode_MapPolynomial>(PitchedArea(area, 2), coefficients));
   negative.OpcodeList2().SetAlwaysApply();
 }
 

@@ -30,14 +30,6 @@ constexpr uint32_t kMinOffsetEntries = 4;  ///< Of each colour.
 constexpr uint32_t kCurveLevels = 65536;
 constexpr uint32_t kCurveEnd = 2048;  ///< Levels from here on are left as they are.
 
-dng_area_spec Area(const dng_rect& rect, uint32_t pitch) {
-  dng_area_spec spec;
-  spec.fArea = rect;
-  spec.fRowPitch = pitch;
-  spec.fColPitch = pitch;
-  return spec;
-}
-
 double Polynomial(std::span<const double> c, int32_t degree, double x) {
   double value = 0;
   for (int32_t i = degree; i >= 0; --i) value = value * x + c[size_t(i)];
@@ -175,8 +167,8 @@ void AppendSeamCurve(dng_opcode_list& list, const std::array<double, 3>& c, cons
     leftTable[m] = level(SeamCurveLevel(m, c, -1));
     rightTable[m] = level(SeamCurveLevel(m, c, 1));
   }
-  list.Append(std::make_unique<dng_opcode_MapTable>(Area(left, 1), leftTable));
-  list.Append(std::make_unique<dng_opcode_MapTable>(Area(right, 1), rightTable));
+  list.Append(std::make_unique<dng_opcode_MapTable>(PitchedArea(left, 1), leftTable));
+  list.Append(std::make_unique<dng_opcode_MapTable>(PitchedArea(right, 1), rightTable));
 }
 
 void AppendSeamRows(dng_opcode_list& list, const std::array<double, 3>& c, int32_t firstY, const dng_rect& left,
@@ -189,8 +181,8 @@ void AppendSeamRows(dng_opcode_list& list, const std::array<double, 3>& c, int32
     lower.push_back(static_cast<float>(-v / 2));
     upper.push_back(static_cast<float>(v / 2));
   }
-  list.Append(std::make_unique<dng_opcode_DeltaPerRow>(Area(left, 1), std::move(lower)));
-  list.Append(std::make_unique<dng_opcode_DeltaPerRow>(Area(right, 1), std::move(upper)));
+  list.Append(std::make_unique<dng_opcode_DeltaPerRow>(PitchedArea(left, 1), std::move(lower)));
+  list.Append(std::make_unique<dng_opcode_DeltaPerRow>(PitchedArea(right, 1), std::move(upper)));
 }
 
 dng_opcode_HasselbladStitch::dng_opcode_HasselbladStitch(const dng_rect& left, const dng_rect& right, double sigma,
@@ -444,7 +436,7 @@ void dng_opcode_HasselbladStitch::ApplyCorrection(dng_host& host, dng_negative& 
             const double x = fBest.fCoefficients[2 * (uint32_t(part.t) & 1) + (uint32_t(part.l) & 1)];
             if (std::abs(x) < 1 || part.IsEmpty()) continue;
             const std::array<double, 2> coefficients = {sign * x / 2, 1};
-            list.Append(std::make_unique<dng_opcode_MapPolynomial>(Area(part, 2), coefficients));
+            list.Append(std::make_unique<dng_opcode_MapPolynomial>(PitchedArea(part, 2), coefficients));
           }
         }
       }
@@ -470,4 +462,8 @@ void dng_opcode_HasselbladStitch::Apply(dng_host& host, dng_negative& negative, 
   FitSeamRowRamp(host, strip);
   FitSeamOffsets(host, strip);
   ApplyCorrection(host, negative, image);
+}
+
+dng_area_spec PitchedArea(const dng_rect& rect, uint32_t pitch) {
+  return {.fArea = rect, .fRowPitch = pitch, .fColPitch = pitch};
 }

@@ -9,6 +9,7 @@
 
 #include "negative/opcodes/opcode.h"
 
+struct dng_area_spec;
 class dng_opcode_list;
 class dng_pixel_buffer;
 
@@ -125,3 +126,6 @@ void AppendSeamCurve(dng_opcode_list& list, const std::array<double, 3>& c, cons
 /// counted so that the first row of the areas is `firstY`.
 void AppendSeamRows(dng_opcode_list& list, const std::array<double, 3>& c, int32_t firstY, const dng_rect& left,
                     const dng_rect& right);
+
+/// Every `pitch`-th row and column of `rect`, in the first plane.
+dng_area_spec PitchedArea(const dng_rect& rect, uint32_t pitch);
