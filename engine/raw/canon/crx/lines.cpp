@@ -122,63 +122,48 @@ int32_t XlaseBandDecoder::RoundedGradient(int64_t g) const {
   return static_cast<int32_t>(-((-g + fMask) >> fRoundedBits));
 }
 
-void XlaseBandDecoder::FirstLineAbove(int32_t* c) {
-  c[-1] = 0;
-  int32_t j = 0;
-  int32_t m = fWidth;
-  while (m > 1) {
-    if (c[j - 1] != 0) {
-      const uint32_t code = Symbol();
-      c[j] = Add(c[j - 1], Zigzag(code));
-      Adapt(code);
-    } else {
-      const int32_t run = RunOrNone(m);
-      std::fill(c + j, c + j + run, c[j - 1]);
-      j += run;
-      m -= run;
-      if (m == 0) break;
-      const uint32_t code = Symbol();
-      c[j] = Zigzag(code);
-      Adapt(code);
-    }
-    ++j;
-    --m;
+template <bool kRounded>
+int32_t XlaseBandDecoder::Value(int32_t base, uint32_t code) const {
+  if constexpr (kRounded) {
+    return Rounded(base, code);
+  } else {
+    return Add(base, Zigzag(code));
   }
-  if (m == 1) {
-    const uint32_t code = Symbol();
-    c[j] = Add(c[j - 1], Zigzag(code));
-    Adapt(code);
-  }
-  FinishLine(c);
 }
 
-void XlaseBandDecoder::FirstLineRounded(int32_t* c) {
+template <bool kRounded>
+void XlaseBandDecoder::FirstLine(int32_t* c) {
   c[-1] = 0;
   int32_t j = 0;
   int32_t m = fWidth;
+  const auto coded = [&](int32_t base) {
+    const uint32_t code = Symbol();
+    c[j] = Value<kRounded>(base, code);
+    Adapt(code);
+  };
+  // A value that the rounding leaves at 0 starts a run.
+  const auto runs = [&](int32_t left) {
+    if constexpr (kRounded) {
+      return std::abs(int64_t{left}) <= fMask;
+    } else {
+      return left == 0;
+    }
+  };
   while (m > 1) {
-    if (std::abs(int64_t{c[j - 1]}) > fMask) {
-      const uint32_t code = Symbol();
-      c[j] = Rounded(c[j - 1], code);
-      Adapt(code);
+    if (!runs(c[j - 1])) {
+      coded(c[j - 1]);
     } else {
       const int32_t run = RunOrNone(m);
       std::fill(c + j, c + j + run, c[j - 1]);
       j += run;
       m -= run;
       if (m == 0) break;
-      const uint32_t code = Symbol();
-      c[j] = Rounded(0, code);
-      Adapt(code);
+      coded(0);
     }
     ++j;
     --m;
   }
-  if (m == 1) {
-    const uint32_t code = Symbol();
-    c[j] = Rounded(c[j - 1], code);
-    Adapt(code);
-  }
+  if (m == 1) coded(c[j - 1]);
   FinishLine(c);
 }
 
@@ -216,18 +201,41 @@ void XlaseBandDecoder::FirstLineColumns(int32_t* c) {
   c[fWidth] = 0;
 }
 
-void XlaseBandDecoder::LaterLineAbove(int32_t* c, int32_t* p) {
+template <bool kRounded>
+void XlaseBandDecoder::LaterLine(int32_t* c, int32_t* p) {
+  if constexpr (kRounded) p[-1] = p[0];
   c[-1] = p[0];
+  const auto mask = static_cast<uint32_t>(fMask);
+  // Whether the rounded coding's gradient above was steep at the last column that it looked at.
+  bool steep = false;
   int32_t j = 0;
   int32_t m = fWidth;
   const auto gradientCode = [&](uint32_t code) {
-    return static_cast<uint32_t>((uint64_t{code} + 2 * uint64_t{AbsDiff(p[j + 1], p[j])}) >> 1);
+    if constexpr (kRounded) {
+      const int32_t g = RoundedGradient(int64_t{p[j + 1]} - p[j]);
+      return (code >> 1) + static_cast<uint32_t>(std::abs(int64_t{g}));
+    } else {
+      return static_cast<uint32_t>((uint64_t{code} + 2 * uint64_t{AbsDiff(p[j + 1], p[j])}) >> 1);
+    }
+  };
+  const auto predicted = [&](bool gradient) {
+    const uint32_t code = Symbol();
+    c[j] = Value<kRounded>(Predict(c[j - 1], p[j], p[j - 1]), code);
+    Adapt(gradient ? gradientCode(code) : code);
+  };
+  // Whether the neighbours call for a predicted value rather than a run.
+  const auto predicts = [&] {
+    if constexpr (kRounded) {
+      const bool wasSteep = steep;
+      steep = AbsDiff(p[j + 1], p[j]) > mask;
+      return steep || wasSteep || AbsDiff(p[j - 1], c[j - 1]) > mask;
+    } else {
+      return p[j] != c[j - 1] || c[j - 1] != p[j + 1];
+    }
   };
   while (m > 1) {
-    if (p[j] != c[j - 1] || c[j - 1] != p[j + 1]) {
-      const uint32_t code = Symbol();
-      c[j] = Add(Predict(c[j - 1], p[j], p[j - 1]), Zigzag(code));
-      Adapt(gradientCode(code));
+    if (predicts()) {
+      predicted(true);
     } else {
       const int32_t run = RunOrNone(m);
       std::fill(c + j, c + j + run, c[j - 1]);
@@ -235,69 +243,18 @@ void XlaseBandDecoder::LaterLineAbove(int32_t* c, int32_t* p) {
       m -= run;
       if (m == 0) return FinishLine(c);
       const uint32_t code = Symbol();
-      c[j] = Add(p[j], Zigzag(code));
+      c[j] = Value<kRounded>(p[j], code);
       if (m == 1) {
         Adapt(code);
         return FinishLine(c);
       }
       Adapt(gradientCode(code));
+      if constexpr (kRounded) steep = AbsDiff(p[j + 1], p[j]) > mask;
     }
     ++j;
     --m;
   }
-  if (m == 1) {
-    const uint32_t code = Symbol();
-    c[j] = Add(Predict(c[j - 1], p[j], p[j - 1]), Zigzag(code));
-    Adapt(code);
-  }
-  FinishLine(c);
-}
-
-void XlaseBandDecoder::LaterLineRounded(int32_t* c, int32_t* p) {
-  p[-1] = p[0];
-  c[-1] = p[0];
-  bool reached = false;
-  int32_t j = 0;
-  int32_t m = fWidth;
-  const auto gradientCode = [&](uint32_t code) {
-    const int32_t g = RoundedGradient(int64_t{p[j + 1]} - p[j]);
-    return (code >> 1) + static_cast<uint32_t>(std::abs(int64_t{g}));
-  };
-  const auto predicted = [&] {
-    const uint32_t code = Symbol();
-    c[j] = Rounded(Predict(c[j - 1], p[j], p[j - 1]), code);
-    Adapt(gradientCode(code));
-  };
-  while (m > 1) {
-    if (AbsDiff(p[j + 1], p[j]) > static_cast<uint32_t>(fMask)) {
-      predicted();
-      reached = true;
-    } else if (reached || AbsDiff(p[j - 1], c[j - 1]) > static_cast<uint32_t>(fMask)) {
-      predicted();
-      reached = false;
-    } else {
-      const int32_t run = RunOrNone(m);
-      std::fill(c + j, c + j + run, c[j - 1]);
-      j += run;
-      m -= run;
-      if (m == 0) return FinishLine(c);
-      const uint32_t code = Symbol();
-      c[j] = Rounded(p[j], code);
-      if (m == 1) {
-        Adapt(code);
-        return FinishLine(c);
-      }
-      Adapt(gradientCode(code));
-      reached = AbsDiff(p[j + 1], p[j]) > static_cast<uint32_t>(fMask);
-    }
-    ++j;
-    --m;
-  }
-  if (m == 1) {
-    const uint32_t code = Symbol();
-    c[j] = Rounded(Predict(c[j - 1], p[j], p[j - 1]), code);
-    Adapt(code);
-  }
+  if (m == 1) predicted(false);
   FinishLine(c);
 }
 
@@ -351,16 +308,16 @@ Status XlaseBandDecoder::DecodeLine(std::span<int32_t> dst) {
         FirstLineColumns(current);
       } else if (fMask > 0) {
         fRoundedBits = std::bit_width(static_cast<uint32_t>(fMask));
-        FirstLineRounded(current);
+        FirstLine<true>(current);
       } else {
-        FirstLineAbove(current);
+        FirstLine<false>(current);
       }
     } else if (!fLineAbove) {
       LaterLineColumns(current, previous);
     } else if (fMask > 0) {
-      LaterLineRounded(current, previous);
+      LaterLine<true>(current, previous);
     } else {
-      LaterLineAbove(current, previous);
+      LaterLine<false>(current, previous);
     }
   } catch (const Corrupt&) {
     return kStatusCorrupt;

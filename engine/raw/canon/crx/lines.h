@@ -55,11 +55,16 @@ class XlaseBandDecoder {
   int32_t RoundedGradient(int64_t g) const;
   void Adapt(uint32_t x);
 
-  void FirstLineAbove(int32_t* c);
-  void FirstLineRounded(int32_t* c);
+  /// A code's value over its base: its difference, or with the low bits rounded (a mask above 0).
+  template <bool kRounded>
+  int32_t Value(int32_t base, uint32_t code) const;
+
+  /// The lines from the line above, without or with the rounding, and from the context of each column.
+  template <bool kRounded>
+  void FirstLine(int32_t* c);
+  template <bool kRounded>
+  void LaterLine(int32_t* c, int32_t* p);
   void FirstLineColumns(int32_t* c);
-  void LaterLineAbove(int32_t* c, int32_t* p);
-  void LaterLineRounded(int32_t* c, int32_t* p);
   void LaterLineColumns(int32_t* c, const int32_t* p);
 
   BitReader fReader;
