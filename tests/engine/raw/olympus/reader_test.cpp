@@ -185,6 +185,63 @@ TEST(ReadOlympus, UnpacksTwelveBitSamplesOfTheModelsThatPackThem) {
   EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, dng_rect(0, 0, height, 3340));
 }
 
+/// Each kind of placement: centred on the note's crop, at a fixed origin, at the note's origin (moved down for the
+/// XZ-10), and active areas of a fixed width, of the expected size less columns or a row, and of a high-resolution
+/// raw less its margin.
+TEST(ReadOlympus, PlacesEachModelsCropAndActiveArea) {
+  struct Case {
+    uint32_t code;
+    uint32_t width;  ///< Of the raw.
+    uint32_t height;
+    std::array<uint32_t, 4> note;  ///< The maker note's crop: left, top, width and height.
+    dng_rect crop;
+    dng_rect active;  ///< Empty for none.
+  };
+  using namespace camera;
+  for (const Case& c : {
+           // Centred in 2576 x 1925: (8, 2.5), the half rounded away from 0.
+           Case{kOlympusC5050Z, 2576, 1925, {0, 0, 2560, 1920}, dng_rect(3, 8, 3 + 1920, 8 + 2560), {}},
+           Case{kOlympusE410, 3720, 2800, {0, 0, 3648, 2736}, dng_rect(38, 34, 38 + 2736, 34 + 3648), {}},
+           Case{kOlympusE30, 4100, 3084, {8, 4, 4032, 3024}, dng_rect(4, 8, 4 + 3024, 8 + 4032), {0, 0, 3084, 4096}},
+           Case{kOlympusEP3, 4080, 3040, {10, 6, 4032, 3024}, dng_rect(6, 10, 6 + 3024, 10 + 4032), {0, 0, 3040, 4056}},
+           Case{kOlympusTG5, 4040, 3016, {0, 0, 4000, 3000}, dng_rect(0, 0, 3000, 4000), {0, 0, 3016, 4034}},
+           Case{kOlympusXZ1, 3680, 2760, {4, 2, 3648, 2736}, dng_rect(2, 4, 2 + 2736, 4 + 3648), {0, 0, 2759, 3680}},
+           Case{
+               kOlympusXZ10, 3984, 2990, {12, 2, 3968, 2976}, dng_rect(9, 12, 9 + 2976, 12 + 3968), {0, 0, 2990, 3984}},
+           // A high-resolution picture smaller than the largest: its own size less 12 columns and 6 rows.
+           Case{kOlympusEM5MarkII, 4700, 3500, {0, 0, 4640, 3472}, dng_rect(0, 0, 3472, 4640), {0, 0, 3494, 4688}},
+       }) {
+    SCOPED_TRACE(c.code);
+    test::TiffBuilder builder(false, kMagicOlympusA);
+    const test::Bytes data(size_t{c.width} * c.height * 2);
+    const uint32_t offset = builder.Add(data);
+    test::TiffDirectory first;
+    first.SetText(kTagMake, "OLYMPUS IMAGING CORP.")
+        .Set(kTagImageWidth, kTypeLong, {double(c.width)})
+        .Set(kTagImageLength, kTypeLong, {double(c.height)})
+        .Set(kTagBitsPerSample, kTypeShort, {16})
+        .Set(kTagCompression, kTypeShort, {1})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
+        .Set(kTagSamplesPerPixel, kTypeShort, {1})
+        .Set(kTagRowsPerStrip, kTypeLong, {double(c.height)})
+        .Set(kTagStripOffsets, kTypeLong, {double(offset)})
+        .Set(kTagStripByteCounts, kTypeLong, {double(data.size())});
+    const auto read = test::ReadRaw(builder.Finish(first), ReadOlympus, [&](zv_info& info) {
+      Prepare(info, 0);
+      zv_shared& shared = test::SharedOf(info);
+      shared.fCameraCode = c.code;
+      shared.fOlympus.fCropLeft = c.note[0];
+      shared.fOlympus.fCropTop = c.note[1];
+      shared.fOlympus.fCropWidth = c.note[2];
+      shared.fOlympus.fCropHeight = c.note[3];
+    });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop);
+    const dng_linearization_info* linearization = read.fNegative->GetLinearizationInfo();
+    EXPECT_EQ(linearization ? linearization->fActiveArea : dng_rect(), c.active);
+  }
+}
+
 TEST(ReadOlympus, ReadsTheTwoFieldsOfInterlacedFiles) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
   // The even rows in the first strip, the odd ones in the second.
