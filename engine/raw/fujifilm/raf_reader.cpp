@@ -151,51 +151,66 @@ dng_point CropFrame(uint32_t code, const dng_rect& active) {
   return IsStoredTurned(code) ? dng_point(active.W(), active.H()) : active.Size();
 }
 
+constexpr int32_t K = -1;  ///< An edge of the raw size that stays.
+
+/// Which part of the raw size a body's picture takes.
+enum class AreaFrom {
+  kEdges,         ///< Its row's edges.
+  kEdgesIfPlain,  ///< Its row's edges, but for Fujifilm's own coding, whose frame is the picture's.
+  kFileCrop,      ///< The file's crop.
+};
+
+struct AreaRow {
+  CodeSet fCodes;
+  std::array<int32_t, 4> fEdges;  ///< Top, left, bottom and right; K keeps an edge.
+  AreaFrom fFrom = AreaFrom::kEdges;
+};
+
+// clang-format off: a row a line.
+constexpr std::array kAreas = {
+    AreaRow{{kFujifilmFinePixS2Pro}, {24, 32, 2168, 2912}},
+    AreaRow{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, {K, 16, K, 1456}},
+    AreaRow{{kFujifilmFinePixS5000}, {4, 24, 2156, 1448}},
+    AreaRow{{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}, {2, 32, 1442, 4320}},
+    AreaRow{{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}, {K, 32, K, 2478}},
+    AreaRow{{kFujifilmFinePixS5200}, {K, 30, K, 1874}},
+    AreaRow{{kFujifilmFinePixS100FS}, {K, 64, K, 4160}},
+    AreaRow{{kFujifilmFinePixS200EXR}, {K, 64, K, 5536}},
+    AreaRow{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, {6, K, K, K}},
+    AreaRow{{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}, {K, 34, K, 3296}},
+    AreaRow{{kFujifilmFinePixF770EXR, kFujifilmFinePixHS50EXR}, {K, K, K, 3264}},
+    AreaRow{kLargeXTrans, {K, K, K, 6032}, AreaFrom::kEdgesIfPlain},
+    AreaRow{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, {K, 48, K, 2896}},
+    AreaRow{{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}, {K, K, K, 4032}},
+    AreaRow{{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}, {K, K, K, 4952}},
+    AreaRow{{kFujifilmIS1}, {K, 28, K, 2852}},
+    AreaRow{{kFujifilmFinePixS1}, {K, 8, K, 4616}},
+    AreaRow{kSixteenMegapixel, {K, 4, K, 4940}},
+    AreaRow{{kFujifilmGFX50S}, {K, K, K, K}, AreaFrom::kFileCrop},
+};
+// clang-format on
+
 /// The part of the frame that holds picture, within the raw size.
 dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
   dng_rect area = dng_rect::OfSize(plan.fSize.v, plan.fSize.h);
-  const auto columns = [&](int32_t left, int32_t right) {
-    if (left >= 0) area.l = left;
-    if (right >= 0) area.r = right;
+  const AreaRow* row = FindRow(kAreas, plan.fCode);
+  if (!row) return area;
+  switch (row->fFrom) {
+    case AreaFrom::kFileCrop:
+      return dng_rect::OfSize(int32_t(raf.fCropHeight), int32_t(raf.fCropWidth)) +
+             dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft));
+    case AreaFrom::kEdgesIfPlain:
+      if (plan.fCoding == Coding::kFujiCompressed) return area;
+      break;
+    case AreaFrom::kEdges: break;
+  }
+  const auto edge = [](int32_t& edge, int32_t value) {
+    if (value != K) edge = value;
   };
-  const uint32_t code = plan.fCode;
-  if (code == kFujifilmFinePixS2Pro) area = dng_rect(24, 32, 2168, 2912);
-  if (CodeSet{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}.Has(code)) columns(16, 1456);
-  if (code == kFujifilmFinePixS5000) area = dng_rect(4, 24, 2156, 1448);
-  if (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code)) {
-    area = dng_rect(2, 32, 1442, 4320);
-  }
-  if (CodeSet{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}.Has(code)) {
-    columns(32, 2478);
-  }
-  if (code == kFujifilmFinePixS5200) columns(30, 1874);
-  if (code == kFujifilmFinePixS100FS) columns(64, 4160);
-  if (code == kFujifilmFinePixS200EXR) columns(64, 5536);
-  if (code == kFujifilmFinePixS5100 || code == kFujifilmFinePixS5500) area.t = 6;
-  if (CodeSet{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR,
-              kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}
-          .Has(code)) {
-    columns(34, 3296);
-  }
-  if (code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR) columns(-1, 3264);
-  if (CodeSet{kFujifilmXE3, kFujifilmXH1, kFujifilmXPro2, kFujifilmXT2, kFujifilmXT20, kFujifilmX100F}.Has(code) &&
-      plan.fCoding != Coding::kFujiCompressed) {
-    columns(-1, 6032);
-  }
-  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) columns(48, 2896);
-  if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) columns(-1, 4032);
-  if (CodeSet{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}.Has(code)) columns(-1, 4952);
-  if (code == kFujifilmIS1) columns(28, 2852);
-  if (code == kFujifilmFinePixS1) columns(8, 4616);
-  if (CodeSet{kFujifilmXE2, kFujifilmXE2S, kFujifilmXT1, kFujifilmXT1IR, kFujifilmXT10, kFujifilmX100S, kFujifilmX100T,
-              kFujifilmX70}
-          .Has(code)) {
-    columns(4, 4940);
-  }
-  if (code == kFujifilmGFX50S) {
-    area = dng_rect::OfSize(int32_t(raf.fCropHeight), int32_t(raf.fCropWidth)) +
-           dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft));
-  }
+  edge(area.t, row->fEdges[0]);
+  edge(area.l, row->fEdges[1]);
+  edge(area.b, row->fEdges[2]);
+  edge(area.r, row->fEdges[3]);
   return area;
 }
 
