@@ -194,62 +194,63 @@ bool PlaceCrop(zv_negative& negative, uint32_t code, const Geometry& g, const Si
   return true;
 }
 
+/// An edge of a model's active area: a fixed number, or the raw's length or width less a number.
+struct Edge {
+  enum From { kStart, kLength, kWidth } fFrom;
+  int64_t fValue;
+};
+constexpr Edge At(int64_t value) { return {Edge::kStart, value}; }
+constexpr Edge LengthLess(int64_t value) { return {Edge::kLength, value}; }
+constexpr Edge WidthLess(int64_t value) { return {Edge::kWidth, value}; }
+
+struct GeometryRow {
+  CodeSet fCodes;
+  uint32_t fFromISO;  ///< The row holds from this speed on.
+  uint32_t fPhase;
+  std::array<Edge, 4> fActive;  ///< Top, left, bottom and right.
+  /// The sensor rectangle keeps its size, centred in the active area.
+  bool fCentresSensor = false;
+};
+
+// clang-format off: a row a line. The first row that holds the code and the speed holds.
+constexpr std::array kGeometries = {
+    GeometryRow{{kSamsungEX1}, 0, 1, {At(2), At(0), LengthLess(18), WidthLess(6)}},
+    // From ISO 1600 on the area is smaller.
+    GeometryRow{{kSamsungWB2000}, 1600, 1, {At(8), At(0), At(2758), At(3704)}, true},
+    GeometryRow{{kSamsungWB2000}, 0, 1, {At(2), At(0), At(2780), At(3718)}},
+    GeometryRow{{kSamsungEX2F}, 0, 1, {At(0), At(0), At(3046), At(4070)}},
+    GeometryRow{kNX1, 0, 0, {At(0), At(0), At(4320), At(6480)}},
+    GeometryRow{kNX10, 0, 2, {At(2), At(8), LengthLess(0), WidthLess(10)}},
+    GeometryRow{{kSamsungNX100}, 0, 2, {At(4), At(8), LengthLess(0), At(4696)}},
+    GeometryRow{kNX300, 0, 0, {At(0), At(0), At(3696), WidthLess(0)}},
+    GeometryRow{{kSamsungNXMini}, 0, 1, {At(28), At(120), At(3700), At(5616)}},
+    GeometryRow{kNX3000, 0, 0, {At(18), At(64), At(3690), At(5568)}},
+    GeometryRow{kNX20, 0, 0, {At(2), At(46), At(3672), At(5574)}},
+};
+// clang-format on
+
 Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_rect& sensor, uint32_t iso) {
   Geometry g;
   g.fActive = Rect(0, 0, length, width);
   g.fSensor = sensor;
-  dng_rect& a = g.fActive;
-  switch (code) {
-    case kSamsungEX1:
-      g.fPhase = 1;
-      a = Rect(2, 0, length - 18, width - 6);
-      break;
-    case kSamsungWB2000: {
-      g.fPhase = 1;
-      if (iso < 1600) {
-        a = Rect(2, 0, 2780, 3718);
-        break;
-      }
-      // From ISO 1600 on the area is smaller, and the rectangle keeps its size, centred in it.
-      a = Rect(8, 0, 2758, 3704);
-      const int64_t top = a.t + (int64_t(a.H()) - sensor.H()) / 2;
-      const int64_t left = a.l + (int64_t(a.W()) - sensor.W()) / 2;
-      g.fSensor = Rect(top, left, top + sensor.H(), left + sensor.W());
-      break;
+  const auto row =
+      std::ranges::find_if(kGeometries, [&](const GeometryRow& r) { return r.fCodes.Has(code) && iso >= r.fFromISO; });
+  if (row == kGeometries.end()) return g;
+  const auto edge = [&](const Edge& e) {
+    switch (e.fFrom) {
+      case Edge::kLength: return length - e.fValue;
+      case Edge::kWidth: return width - e.fValue;
+      case Edge::kStart: break;
     }
-    case kSamsungEX2F:
-      g.fPhase = 1;
-      a = Rect(0, 0, 3046, 4070);
-      break;
-    case kSamsungNX1:
-    case kSamsungNX500:
-      g.fPhase = 0;
-      a = Rect(0, 0, 4320, 6480);
-      break;
-    case kSamsungNX5:
-    case kSamsungNX10:
-    case kSamsungNX11: a = Rect(2, 8, length, width - 10); break;
-    case kSamsungNX100: a = Rect(4, 8, length, 4696); break;
-    case kSamsungNX30:
-    case kSamsungNX300:
-    case kSamsungNX2000:
-    case kSamsungNXU:
-      g.fPhase = 0;
-      a = Rect(0, 0, 3696, width);
-      break;
-    case kSamsungNXMini:
-      g.fPhase = 1;
-      a = Rect(28, 120, 3700, 5616);
-      break;
-    case kSamsungNX3000:
-    case kSamsungNX3300:
-      g.fPhase = 0;
-      a = Rect(18, 64, 3690, 5568);
-      break;
-    default:  // 519, 523, 524, 527, 528
-      g.fPhase = 0;
-      a = Rect(2, 46, 3672, 5574);
-      break;
+    return e.fValue;
+  };
+  g.fPhase = row->fPhase;
+  g.fActive = Rect(edge(row->fActive[0]), edge(row->fActive[1]), edge(row->fActive[2]), edge(row->fActive[3]));
+  if (row->fCentresSensor) {
+    const dng_rect& a = g.fActive;
+    const int64_t top = a.t + (int64_t(a.H()) - sensor.H()) / 2;
+    const int64_t left = a.l + (int64_t(a.W()) - sensor.W()) / 2;
+    g.fSensor = Rect(top, left, top + sensor.H(), left + sensor.W());
   }
   return g;
 }
