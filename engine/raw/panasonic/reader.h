@@ -17,7 +17,7 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
 
 /// What a model keeps of its sensor, and how it lays its mosaic and crop.
 struct zv_panasonic_layout {
-  dng_rect fTrim;               ///< Of the sensor's data; its right edge may lie beyond the sensor's width.
+  dng_rect fTrim;               ///< Of the sensor's data, never beyond it.
   zv_edges fBorder;             ///< The sensor's border, moved where the model records it shifted.
   uint32_t fPhase = 0;          ///< Of the mosaic.
   bool fFixedCrop = false;      ///< A crop by the model's numbers, not by the border.
