@@ -219,7 +219,8 @@ Validation CrossValidate(const Candidate& candidate, const Photographs& photogra
     }
     moved = std::sqrt(moved / double(std::max<size_t>(1, movedCount))) * ToneScale(p);
     untouched = std::sqrt(untouched / double(std::max<size_t>(1, cases.size() - movedCount))) * ToneScale(p);
-    photo = std::sqrt(photo / double(cases.size() / kTrainSpoilings)) * ToneScale(p);
+    const size_t photographsTrained = cases.size() / kTrainSpoilings;
+    photo = std::sqrt(photo / double(photographsTrained)) * ToneScale(p);
     scaled = std::sqrt(scaled / double(cases.size())) * ToneScale(p);
     std::ostringstream line;
     line << "network " << p << " (" << kControlNames[c] << ") weight decay " << kDecays[choice.fDecay] << ", "

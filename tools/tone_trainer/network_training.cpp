@@ -10,7 +10,7 @@ double Evaluate(const Trainee& net, const std::vector<float>& x) {
   std::vector<double> a(x.size());
   for (size_t i = 0; i < x.size(); ++i) a[i] = (x[i] - net.fMean[i]) * net.fScale[i];
   for (int32_t l = 0; l < 3; ++l) {
-    std::vector<double> next(size_t(sizes[l + 1]));
+    std::vector<double> next(static_cast<size_t>(sizes[l + 1]));
     for (int32_t j = 0; j < sizes[l + 1]; ++j) {
       double s = net.fB[l][j];
       for (int32_t i = 0; i < sizes[l]; ++i) s += net.fW[l][size_t(j) * sizes[l] + i] * a[i];
