@@ -12,10 +12,10 @@
 #include "negative/sensor/linearization_info.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/band_writer.h"
 
 namespace {
 
-constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kBytesPerPair = 3;
 
 struct Packing {
@@ -43,17 +43,11 @@ void Unpack(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane
   const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), row.size() * image.Height());
 
   const dng_rect area = dng_rect::OfSize(image.Height(), groups * groupWidth) + image.Bounds().TL();
-  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * area.W());
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, area.Size().h), area)) {
-    host.SniffForAbort();
-    dng_pixel_buffer buffer(band, plane, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t v = band.t; v < band.b; ++v) {
-      stream.Get(row);
-      stream.Skip(packing.fRowSkip);
-      UnpackGroups(row.data(), groups, packing, buffer.Pixel<uint16_t>(v, band.l, plane));
-    }
-    image.Put(buffer);
-  }
+  PutRows(host, image, {.fArea = area, .fPlane = plane}, [&](int32_t, std::span<uint16_t> samples) {
+    stream.Get(row);
+    stream.Skip(packing.fRowSkip);
+    UnpackGroups(row.data(), groups, packing, samples.data());
+  });
 }
 
 constexpr uint32_t kSamplesPerWordGroup = 8;
@@ -132,15 +126,9 @@ void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image) {
   stream.RequireBytesLeft(bytes);
   const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), bytes);
 
-  const dng_rect area = image.Bounds();
-  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * area.W());
   WordGroupReader reader(stream);
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, area.Size().h), area)) {
-    host.SniffForAbort();
-    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t v = band.t; v < band.b; ++v) reader.Read(buffer.Pixel<uint16_t>(v, band.l), area.W());
-    image.Put(buffer);
-  }
+  PutRows(host, image, {.fArea = image.Bounds()},
+          [&](int32_t, std::span<uint16_t> samples) { reader.Read(samples.data(), uint32_t(samples.size())); });
 }
 
 void CenterDefaultCrop(dng_negative& negative, dng_point size) {

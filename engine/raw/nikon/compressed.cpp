@@ -25,7 +25,6 @@ using ZQJPEG::HuffmanRecord;
 using ZQJPEG::Impl::HuffmanDecodeTable;
 using ZQJPEG::Impl::HuffmanSymbol;
 
-constexpr int32_t kBandHeight = 16;
 /// The rows below the crop that a camera may leave out at the end of its data.
 constexpr int32_t kMissableRowsBelowCrop = 4;
 /// At most 11 code bits and 16 value bits a sample.
@@ -268,7 +267,7 @@ class PieceDecoder {
     const auto walk = [&](const CodePiece& piece) { return CodeWalker(fBytes, piece.fFirstBit, fTable, fShort); };
     // What the last piece reads beyond the data is not put.
     const auto put = [&](const uint16_t* values, uint64_t from, uint64_t to) { PutSamples(values, from, to); };
-    if (!DecodeCodePieces(fHost, fPieces, fWidth, kBandHeight, false, walk, put)) return false;
+    if (!DecodeCodePieces(fHost, fPieces, fWidth, kBandRows, false, walk, put)) return false;
     PutBackPredictors();
     return true;
   }
@@ -401,24 +400,19 @@ void ReadNikonCompressed(dng_host& host, std::span<const uint8_t> codes, const N
   RowDecoder decoder(data, codes, predictors);
 
   const dng_rect& bounds = image.Bounds();
-  BandWriter writer(host, image, uint64_t{kBandHeight} * width);
+  BandWriter writer(host, image, uint64_t{kBandRows} * width);
   // The decoding is one chain of codes; a second share puts what it has decoded.
   ForkJoin(
       2,
       [&](uint32_t share, dng_abort_sniffer* sniffer) {
         if (share == 1) return writer.PutAll(sniffer);
         const BandWriter::FinishOnExit finish(writer);
-        for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
-          dng_abort_sniffer::SniffForAbort(sniffer);
-          BandWriter::Band taken = writer.Take(band);
-          for (int32_t row = band.t; row < band.b; ++row) {
-            const bool whole = decoder.Decode(row - bounds.t, taken.fPixels.Pixel<uint16_t>(row, band.l), width);
-            if (!whole && row - bounds.t < data.fLastCropRow + kMissableRowsBelowCrop) {
-              ThrowDngError(kErrorEndOfFile, "Nikon raw data end too soon");
-            }
+        writer.DecodeRows(sniffer, bounds, [&](int32_t row, std::span<uint16_t> samples) {
+          const bool whole = decoder.Decode(row - bounds.t, samples.data(), width);
+          if (!whole && row - bounds.t < data.fLastCropRow + kMissableRowsBelowCrop) {
+            ThrowDngError(kErrorEndOfFile, "Nikon raw data end too soon");
           }
-          writer.Give(taken);
-        }
+        });
       },
       host.Sniffer());
 }

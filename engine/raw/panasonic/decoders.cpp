@@ -10,10 +10,10 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "raw/band_writer.h"
 
 namespace {
 
-constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kBlockSize = 16384;
 constexpr uint32_t kRotation = 8184;
 constexpr uint32_t kChunkSize = 16;
@@ -57,13 +57,7 @@ template <typename DecodeRow>
 void DecodeBands(dng_host& host, dng_image& image, uint32_t groupWidth, DecodeRow&& decodeRow) {
   const uint32_t groups = SafeCeilDivide(image.Width(), groupWidth);
   const dng_rect area = dng_rect::OfSize(image.Height(), SafeUnsignedMult(groups, groupWidth)) + image.Bounds().TL();
-  const auto samples = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), kBandHeight, area.W()));
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, area.Size().h), area)) {
-    host.SniffForAbort();
-    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t v = band.t; v < band.b; ++v) decodeRow(buffer.Pixel<uint16_t>(v, band.l, 0), groups);
-    image.Put(buffer);
-  }
+  PutRows(host, image, {.fArea = area}, [&](int32_t, std::span<uint16_t> row) { decodeRow(row.data(), groups); });
 }
 
 void DecodeClassicGroup(PanasonicBlockReader& bits, uint16_t* out) {

@@ -10,12 +10,12 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
+#include "raw/band_writer.h"
 #include "raw/kit/differences.h"
 #include "raw/kit/prefix_codes.h"
 
 namespace {
 
-constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kLongestCode = 12;
 /// At most 12 code bits and 16 value bits a sample.
 constexpr uint64_t kMostBytesPerSample = 4;
@@ -73,30 +73,23 @@ void ReadPentaxCompressed(dng_host& host, std::span<const uint8_t> codes, const 
 
   std::array<int32_t, 4> vertical = {first, first, first, first};
   const dng_rect& bounds = image.Bounds();
-  const auto samples = host.Allocate(sizeof(uint16_t) * kBandHeight * width);
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
-    host.SniffForAbort();
-    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t row = band.t; row < band.b; ++row) {
-      uint16_t* out = buffer.Pixel<uint16_t>(row, band.l);
-      int32_t* rowVertical = &vertical[2 * size_t((row - bounds.t) & 1)];
-      std::array<int32_t, 2> horizontal{};
-      for (uint32_t column = 0; column < width; ++column) {
-        reader.Refill();
-        const CodeTree::Entry entry = tree.Find(uint32_t(reader.Peek() >> (64 - kLongestCode)));
-        RequireFormat(entry.fLength != 0, "A Pentax code that the tree does not hold");
-        reader.Skip(entry.fLength);
-        const uint32_t length = entry.fSymbol;
-        const int32_t difference = CodedDifference(reader.Take(length), length);
-        int32_t& predictor = column < 2 ? rowVertical[column] : horizontal[column & 1];
-        predictor = std::clamp(predictor + difference, 0, largest);
-        if (column < 2) horizontal[column] = predictor;
-        out[column] = static_cast<uint16_t>(predictor);
-      }
-      if (reader.Overrun()) ThrowDngError(kErrorEndOfFile, "Pentax raw data end too soon");
+  PutRows(host, image, {.fArea = bounds}, [&](int32_t row, std::span<uint16_t> out) {
+    int32_t* rowVertical = &vertical[2 * size_t((row - bounds.t) & 1)];
+    std::array<int32_t, 2> horizontal{};
+    for (uint32_t column = 0; column < width; ++column) {
+      reader.Refill();
+      const CodeTree::Entry entry = tree.Find(uint32_t(reader.Peek() >> (64 - kLongestCode)));
+      RequireFormat(entry.fLength != 0, "A Pentax code that the tree does not hold");
+      reader.Skip(entry.fLength);
+      const uint32_t length = entry.fSymbol;
+      const int32_t difference = CodedDifference(reader.Take(length), length);
+      int32_t& predictor = column < 2 ? rowVertical[column] : horizontal[column & 1];
+      predictor = std::clamp(predictor + difference, 0, largest);
+      if (column < 2) horizontal[column] = predictor;
+      out[column] = static_cast<uint16_t>(predictor);
     }
-    image.Put(buffer);
-  }
+    if (reader.Overrun()) ThrowDngError(kErrorEndOfFile, "Pentax raw data end too soon");
+  });
 }
 
 void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames) {
@@ -107,11 +100,9 @@ void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames) {
   }
   const uint32_t width = bounds.W();
   // Each frame's band reaches one row and one column beyond the output's, repeating its last.
-  const size_t frameSamples = size_t{kBandHeight + 1} * (width + 1);
+  const size_t frameSamples = size_t{kBandRows + 1} * (width + 1);
   const auto frameMemory = host.Allocate(sizeof(uint16_t) * 4 * frameSamples);
-  const auto outMemory = host.Allocate(sizeof(uint16_t) * 3 * kBandHeight * width);
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
-    host.SniffForAbort();
+  PutBands(host, output, {.fArea = bounds, .fPlanes = 3}, [&](const dng_rect& band, dng_pixel_buffer& out) {
     const dng_rect wide(band.t, band.l, band.b + 1, band.r + 1);
     std::array<dng_pixel_buffer, 4> in;
     for (size_t f = 0; f < 4; ++f) {
@@ -119,7 +110,6 @@ void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames) {
                                frameMemory->Buffer<uint16_t>() + f * frameSamples);
       frames.fFrames[f]->Get(in[f], EdgeOption::kRepeat);
     }
-    dng_pixel_buffer out(band, 0, 3, PixelType::kUint16, PlanarConfiguration::kInterleaved, outMemory->Buffer());
     // The frames as seen from each output pixel: f0 there, f1 one row down, f2 one down and right, f3 one right.
     const auto at = [&](size_t f, int32_t row, int32_t col) -> int32_t {
       static constexpr std::array<std::array<int32_t, 2>, 4> kOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
@@ -138,6 +128,5 @@ void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames) {
         pixel[2] = static_cast<uint16_t>(at(blue, row, col));
       }
     }
-    output.Put(out);
-  }
+  });
 }

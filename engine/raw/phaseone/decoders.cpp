@@ -12,11 +12,11 @@
 #include "foundation/streams/bit_reader.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/band_writer.h"
 #include "raw/kit/bit_readers.h"
 
 namespace {
 
-constexpr int32_t kBandHeight = 16;
 constexpr uint32_t kGroup = 8;
 constexpr uint32_t kPlainLength = 14;
 /// The bits that each sample of a format-2 pair keeps; the others come from its partner. This is the mask that the
@@ -24,21 +24,6 @@ constexpr uint32_t kPlainLength = 14;
 /// other readers of these files read them so.
 constexpr uint32_t kScrambleMask = 0x1354;
 constexpr std::array<uint32_t, 10> kLengths = {8, 7, 6, 9, 11, 10, 5, 12, 14, 13};
-
-/// Runs `decodeRow(row, samples)` for every row in order and puts the rows into plane 0 a band at a time.
-template <typename DecodeRow>
-void DecodeBands(dng_host& host, dng_image& image, DecodeRow&& decodeRow) {
-  const dng_rect bounds = image.Bounds();
-  const auto samples = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), kBandHeight, bounds.W()));
-  for (const dng_rect& band : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
-    host.SniffForAbort();
-    dng_pixel_buffer buffer(band, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples->Buffer());
-    for (int32_t v = band.t; v < band.b; ++v) {
-      decodeRow(v, std::span<uint16_t>(buffer.Pixel<uint16_t>(v, band.l, 0), bounds.W()));
-    }
-    image.Put(buffer);
-  }
-}
 
 /// A zero-run prefix of at most five bits and, after a run, one more bit pick the next length.
 template <typename Bits>
@@ -96,7 +81,7 @@ void ReadPhaseOneUncompressed(dng_host& host, dng_stream& samples, const zv_phas
   const bool scrambled = values.fRawFormat == 2;
   const uint16_t k0 = values.fKey[0];
   const uint16_t k1 = values.fKey[1];
-  DecodeBands(host, image, [&](int32_t, std::span<uint16_t> row) {
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t, std::span<uint16_t> row) {
     for (uint16_t& sample : row) sample = samples.Get_uint16();
     if (!scrambled) return;
     for (size_t i = 0; i + 1 < row.size(); i += 2) {
@@ -111,7 +96,7 @@ void ReadPhaseOneUncompressed(dng_host& host, dng_stream& samples, const zv_phas
 void ReadPhaseOneRows(dng_host& host, std::span<const uint8_t> block, std::span<const uint32_t> rowOffsets,
                       bool bigEndian, dng_image& image) {
   Require(rowOffsets.size() >= image.Height(), "Too few row offsets");
-  DecodeBands(host, image, [&](int32_t row, std::span<uint16_t> samples) {
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t row, std::span<uint16_t> samples) {
     const uint32_t offset = rowOffsets[size_t(row - image.Bounds().t)];
     if (offset > block.size()) ThrowDngError(kErrorEndOfFile, "A Phase One row begins past the raw data");
     DecodePhaseOneRow(block.subspan(offset), bigEndian, samples);

@@ -10,13 +10,13 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
+#include "raw/band_writer.h"
 #include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
 #include "raw/kit/prefix_codes.h"
 
 namespace {
 
-constexpr int32_t kBandHeight = 16;
 constexpr int64_t kTwelveBitMax = 4095;
 constexpr uint32_t kRowOffsetVersion = 22065;
 constexpr uint32_t kMotionVersion = 22067;
@@ -120,15 +120,9 @@ int32_t NXF1Value(BitReader& bits, const PrefixCodes<kLongestPrefix>& codes) {
 
 void PutSamples(dng_host& host, const std::vector<uint16_t>& samples, uint32_t pitch, dng_image& image) {
   const dng_rect bounds = image.Bounds();
-  const auto band = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), kBandHeight, bounds.W()));
-  for (const dng_rect& area : dng_tile_iterator(dng_point(kBandHeight, bounds.W()), bounds)) {
-    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, band->Buffer());
-    for (int32_t v = area.t; v < area.b; ++v) {
-      const uint16_t* row = &samples[size_t(v - bounds.t) * pitch];
-      std::copy_n(row, bounds.W(), buffer.Pixel<uint16_t>(v, area.l, 0));
-    }
-    image.Put(buffer);
-  }
+  PutRows(host, image, {.fArea = bounds}, [&](int32_t row, std::span<uint16_t> out) {
+    std::copy_n(&samples[size_t(row - bounds.t) * pitch], out.size(), out.begin());
+  });
 }
 
 void ReadSamsungPacked12(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
