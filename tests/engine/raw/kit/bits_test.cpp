@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -73,7 +74,58 @@ TEST(KitBitReaders, ReadEachWordOrderAsItIsPacked) {
     const auto lowFirstWords = Pack(reversed.bits, 2, false, true);
     LowFirstWordBitReader low(lowFirstWords);
     ExpectFields(low, fields);
+    const auto lowFirstBytes = Pack(reversed.bits, 4, true, true);
+    LowFirstByteBitReader lowBytes(lowFirstBytes);
+    ExpectFields(lowBytes, fields);
+    // From the end: the bytes of a most-significant-first stream, backwards.
+    auto backwards = Pack(fields.bits, 1, true, false);
+    std::ranges::reverse(backwards);
+    FromTheEndBitReader fromTheEnd(backwards);
+    ExpectFields(fromTheEnd, fields);
   }
+}
+
+TEST(KitBitReaders, PeekLeavesTheBitsToTake) {
+  const std::vector<uint8_t> bytes = {0xAB, 0xCD};
+  LittleWordBitReader<2> high(bytes);
+  EXPECT_EQ(high.Peek(12), 0xCDAu);
+  high.Skip(4);
+  EXPECT_EQ(high.Get(12), 0xDABu);
+  LowFirstByteBitReader low(bytes);
+  EXPECT_EQ(low.Peek(12), 0xDABu);
+  low.Skip(4);
+  EXPECT_EQ(low.Get(12), 0xCDAu);
+}
+
+TEST(KitBitReaders, TakeRotatedBlocksFromTheirEndsChunkByChunk) {
+  constexpr size_t kBlock = RotatedBlockBitReader::kBlockBytes;
+  constexpr size_t kChunk = RotatedBlockBitReader::kChunkBytes;
+  // Two blocks of random bytes, so that each chunk is known by its bytes.
+  std::mt19937 random(7);
+  std::vector<uint8_t> data(2 * kBlock);
+  for (uint8_t& byte : data) byte = uint8_t(random());
+  // Byte b of a block is the data's byte 8184 + b of it, on round to its start.
+  const auto byteAt = [](size_t n, size_t k) { return n / 1024 * kBlock + (n % 1024 * kChunk + k + 8184) % kBlock; };
+  RotatedBlockBitReader chunks(data);
+  for (size_t n = 0; n < 2048; ++n) {
+    const auto chunk = chunks.TakeChunk();
+    for (size_t k = 0; k < kChunk; ++k) ASSERT_EQ(chunk[k], data[byteAt(n, k)]) << n << " " << k;
+  }
+  EXPECT_FALSE(chunks.Overrun());
+
+  // Whole bytes walk each chunk from its last byte; four bits at a time, the high half of a byte comes first.
+  RotatedBlockBitReader bits(data);
+  for (size_t k = kChunk; k-- > 0;) ASSERT_EQ(bits.Take(8), data[byteAt(0, k)]);
+  EXPECT_EQ(bits.Take(4), uint32_t{data[byteAt(1, 15)]} >> 4);
+  EXPECT_EQ(bits.Take(4), data[byteAt(1, 15)] & 0xFu);
+
+  // A block that the bytes hold only in part is read as far as they go.
+  RotatedBlockBitReader cut{std::span(data).first(kBlock + 8184)};
+  for (size_t n = 0; n < 1024; ++n) cut.TakeChunk();
+  EXPECT_FALSE(cut.Overrun());
+  const auto first = cut.TakeChunk();
+  EXPECT_TRUE(cut.Overrun());
+  EXPECT_TRUE(std::ranges::all_of(first, [](uint8_t b) { return b == 0; }));
 }
 
 TEST(KitBitReaders, GiveZerosBeyondTheirBytesAndTellOfThem) {
