@@ -75,8 +75,8 @@ void ReadSamples(const uint8_t* header, std::span<const uint8_t> data) {
       ifd.ReadImage(host, swapped, *image);
       break;
     }
-    case 1: UnpackPacked12(host, stream, *image, 0, 0); break;
-    default: UnpackPacked12Words(host, stream, *image); break;
+    case 1: UnpackPacked12(host, data, *image, 0, 0); break;
+    default: UnpackPacked12Words(host, data, stream.BigEndian(), *image); break;
   }
   (void)Sum(*image);
 }

@@ -32,7 +32,7 @@ void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data)
   const SonyToneCurve curve = {uint16_t(header[0] << 5), uint16_t(header[1] << 6), 12000, 14000, 100, 200, 300, 400};
   switch (kind) {
     case 0: ReadSonyCompressed(host, stream, *image, curve); break;
-    case 1: ReadSonyPacked12(host, stream, *image); break;
+    case 1: ReadSonyPacked12(host, data, *image); break;
     case 2: {
       auto three = host.Make_dng_image(dng_rect::OfSize(height, width), 3, PixelType::kUint16);
       SonyARQRepacker repacker(*three);

@@ -4,15 +4,18 @@
 #include <span>
 #include <vector>
 
+#include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/core/scalar.h"
 #include "foundation/core/tile_iterator.h"
 #include "foundation/host/host.h"
-#include "foundation/streams/stream.h"
+#include "foundation/streams/bit_reader.h"
 #include "negative/engine_negative.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/band_writer.h"
+#include "raw/kit/bit_readers.h"
 
 namespace {
 
@@ -25,79 +28,63 @@ struct Packing {
   uint32_t fRowSkip;
 };
 
-void UnpackGroups(const uint8_t* bytes, uint32_t groups, const Packing& packing, uint16_t* samples) {
-  for (uint32_t group = 0; group < groups; ++group, bytes += packing.fGroupSkip) {
-    for (uint32_t pair = 0; pair < packing.fPairsPerGroup; ++pair, bytes += kBytesPerPair) {
-      const bool lowFirst = packing.fOrder == BitOrder::kLowFirst;
+uint32_t GroupBytes(const Packing& packing) { return packing.fPairsPerGroup * kBytesPerPair + packing.fGroupSkip; }
+
+uint32_t GroupsPerRow(dng_point size, const Packing& packing) {
+  return SafeCeilDivide(uint32_t(size.h), 2 * packing.fPairsPerGroup);
+}
+
+uint64_t RowStride(dng_point size, const Packing& packing) {
+  return uint64_t{GroupsPerRow(size, packing)} * GroupBytes(packing) + packing.fRowSkip;
+}
+
+uint64_t PackedBytes(dng_point size, const Packing& packing) { return RowStride(size, packing) * uint32_t(size.v); }
+
+void UnpackGroups(std::span<const uint8_t> row, const Packing& packing, std::span<uint16_t> samples) {
+  const bool lowFirst = packing.fOrder == BitOrder::kLowFirst;
+  size_t next = 0;
+  for (size_t at = 0; at + GroupBytes(packing) <= row.size(); at += GroupBytes(packing)) {
+    for (uint32_t pair = 0; pair < packing.fPairsPerGroup; ++pair) {
+      const auto bytes = row.subspan(at + size_t{pair} * kBytesPerPair, kBytesPerPair);
       const uint32_t shared = (bytes[1] & 0xF) << 8;
-      *samples++ = static_cast<uint16_t>(lowFirst ? shared | bytes[0] : bytes[0] << 4 | bytes[1] >> 4);
-      *samples++ = static_cast<uint16_t>(lowFirst ? bytes[2] << 4 | bytes[1] >> 4 : shared | bytes[2]);
+      samples[next++] = static_cast<uint16_t>(lowFirst ? shared | bytes[0] : bytes[0] << 4 | bytes[1] >> 4);
+      samples[next++] = static_cast<uint16_t>(lowFirst ? bytes[2] << 4 | bytes[1] >> 4 : shared | bytes[2]);
     }
   }
 }
 
-void Unpack(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane, const Packing& packing) {
-  const uint32_t groupWidth = 2 * packing.fPairsPerGroup;
-  const uint32_t groups = SafeCeilDivide(image.Width(), groupWidth);
-  std::vector<uint8_t> row(groups * (packing.fPairsPerGroup * kBytesPerPair + packing.fGroupSkip));
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), row.size() * image.Height());
-
-  const dng_rect area = dng_rect::OfSize(image.Height(), groups * groupWidth) + image.Bounds().TL();
-  PutRows(host, image, {.fArea = area, .fPlane = plane}, [&](int32_t, std::span<uint16_t> samples) {
-    stream.Get(row);
-    stream.Skip(packing.fRowSkip);
-    UnpackGroups(row.data(), groups, packing, samples.data());
+void Unpack(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, uint32_t plane, const Packing& packing) {
+  const dng_point size = image.Size();
+  if (bytes.size() < PackedBytes(size, packing)) ThrowDngError(kErrorEndOfFile, "Packed samples end too soon");
+  const uint32_t groups = GroupsPerRow(size, packing);
+  const uint64_t stride = RowStride(size, packing);
+  const dng_rect area = dng_rect::OfSize(size.v, groups * 2 * packing.fPairsPerGroup) + image.Bounds().TL();
+  PutRows(host, image, {.fArea = area, .fPlane = plane}, [&](int32_t row, std::span<uint16_t> samples) {
+    const auto first = size_t(stride * uint32_t(row - area.t));
+    UnpackGroups(bytes.subspan(first, size_t{groups} * GroupBytes(packing)), packing, samples);
   });
 }
 
-constexpr uint32_t kSamplesPerWordGroup = 8;
-constexpr uint32_t kWordsPerGroup = 3;
-constexpr uint32_t kBytesPerWordGroup = kWordsPerGroup * sizeof(uint32_t);
-
-/// Three 32-bit words, highest bits first, as eight 12-bit samples.
-void UnpackWordGroup(dng_stream& stream, uint16_t* samples) {
-  const uint32_t w0 = stream.Get_uint32();
-  const uint32_t w1 = stream.Get_uint32();
-  const uint32_t w2 = stream.Get_uint32();
-  const uint32_t values[kSamplesPerWordGroup] = {
-      w0 >> 20,           (w0 >> 8) & 0xfff, ((w0 << 4) & 0xfff) | (w1 >> 28),
-      (w1 >> 16) & 0xfff, (w1 >> 4) & 0xfff, ((w1 << 8) & 0xfff) | (w2 >> 24),
-      (w2 >> 12) & 0xfff, w2 & 0xfff};
-  for (const uint32_t value : values) *samples++ = static_cast<uint16_t>(value);
+constexpr Packing Pairs(uint32_t rowSkip) {
+  return {.fOrder = BitOrder::kLowFirst, .fPairsPerGroup = 1, .fGroupSkip = 0, .fRowSkip = rowSkip};
 }
 
-/// The samples of the groups one after another. A row of a width that is no multiple of eight ends inside a group,
-/// and the next row begins with that group's remaining samples: the cameras' files run their samples on from row to
-/// row, and pad only the last group of the picture.
-class WordGroupReader {
- public:
-  explicit WordGroupReader(dng_stream& stream) : fStream(stream) {}
+constexpr Packing Blocks(BitOrder order) {
+  return {.fOrder = order, .fPairsPerGroup = 5, .fGroupSkip = 1, .fRowSkip = 0};
+}
 
-  void Read(uint16_t* samples, uint32_t count) {
-    while (count > 0) {
-      if (fUsed == kSamplesPerWordGroup) {
-        if (count >= kSamplesPerWordGroup) {
-          UnpackWordGroup(fStream, samples);
-          samples += kSamplesPerWordGroup;
-          count -= kSamplesPerWordGroup;
-          continue;
-        }
-        UnpackWordGroup(fStream, fGroup);
-        fUsed = 0;
-      }
-      const uint32_t taken = std::min(count, kSamplesPerWordGroup - fUsed);
-      std::copy_n(fGroup + fUsed, taken, samples);
-      fUsed += taken;
-      samples += taken;
-      count -= taken;
-    }
-  }
+constexpr uint32_t kSamplesPerWordGroup = 8;
+constexpr uint32_t kBytesPerWordGroup = 3 * sizeof(uint32_t);
+constexpr uint32_t kWordSampleBits = 12;
 
- private:
-  dng_stream& fStream;
-  uint16_t fGroup[kSamplesPerWordGroup]{};
-  uint32_t fUsed = kSamplesPerWordGroup;
-};
+/// The samples one after another, a row running on into the next, highest bits first out of the words.
+template <typename Bits>
+void UnpackWords(dng_host& host, std::span<const uint8_t> bytes, dng_image& image) {
+  Bits bits(bytes);
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t, std::span<uint16_t> samples) {
+    for (uint16_t& sample : samples) sample = static_cast<uint16_t>(bits.Get(kWordSampleBits));
+  });
+}
 
 uint32_t CenteredOrigin(dng_urational cropSize, int32_t fullSize) {
   const auto size = RoundTo<int32_t>(cropSize.As_real64());
@@ -107,13 +94,17 @@ uint32_t CenteredOrigin(dng_urational cropSize, int32_t fullSize) {
 
 }  // namespace
 
-void UnpackPacked12(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane, uint32_t rowSkip) {
-  Unpack(host, stream, image, plane,
-         {.fOrder = BitOrder::kLowFirst, .fPairsPerGroup = 1, .fGroupSkip = 0, .fRowSkip = rowSkip});
+uint64_t Packed12Bytes(dng_point size, uint32_t rowSkip) { return PackedBytes(size, Pairs(rowSkip)); }
+
+void UnpackPacked12(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, uint32_t plane,
+                    uint32_t rowSkip) {
+  Unpack(host, bytes, image, plane, Pairs(rowSkip));
 }
 
-void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order) {
-  Unpack(host, stream, image, 0, {.fOrder = order, .fPairsPerGroup = 5, .fGroupSkip = 1, .fRowSkip = 0});
+uint64_t Packed12BlocksBytes(dng_point size) { return PackedBytes(size, Blocks(BitOrder::kLowFirst)); }
+
+void UnpackPacked12Blocks(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, BitOrder order) {
+  Unpack(host, bytes, image, 0, Blocks(order));
 }
 
 uint64_t Packed12WordsBytes(dng_point size) {
@@ -121,14 +112,13 @@ uint64_t Packed12WordsBytes(dng_point size) {
   return (samples + kSamplesPerWordGroup - 1) / kSamplesPerWordGroup * kBytesPerWordGroup;
 }
 
-void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image) {
-  const uint64_t bytes = Packed12WordsBytes(image.Size());
-  stream.RequireBytesLeft(bytes);
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), bytes);
-
-  WordGroupReader reader(stream);
-  PutRows(host, image, {.fArea = image.Bounds()},
-          [&](int32_t, std::span<uint16_t> samples) { reader.Read(samples.data(), uint32_t(samples.size())); });
+void UnpackPacked12Words(dng_host& host, std::span<const uint8_t> bytes, bool bigEndian, dng_image& image) {
+  if (bytes.size() < Packed12WordsBytes(image.Size())) ThrowDngError(kErrorEndOfFile, "Packed samples end too soon");
+  if (bigEndian) {
+    UnpackWords<BitReader>(host, bytes, image);
+  } else {
+    UnpackWords<LittleWordBitReader<4>>(host, bytes, image);
+  }
 }
 
 void CenterDefaultCrop(dng_negative& negative, dng_point size) {

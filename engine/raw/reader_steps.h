@@ -3,31 +3,35 @@
 // Steps that the readers of several cameras share.
 
 #include <cstdint>
+#include <span>
 
 #include "foundation/core/point.h"
 
 class dng_host;
 class dng_image;
 class dng_negative;
-class dng_stream;
 class zv_ifd;
 class zv_negative;
 struct zv_block;
 
-/// Fills one plane of a 16-bit image, from the stream's position on, with 12-bit samples packed two to three bytes,
-/// low bits first. `rowSkip` bytes follow each row.
-void UnpackPacked12(dng_host& host, dng_stream& stream, dng_image& image, uint32_t plane, uint32_t rowSkip);
+// The unpackers of 12-bit samples take the bytes from the first sample on and raise kErrorEndOfFile for fewer than
+// their image needs, which the functions beside them give.
+
+/// Fills one plane of a 16-bit image with 12-bit samples packed two to three bytes, low bits first. `rowSkip` bytes
+/// follow each row.
+void UnpackPacked12(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, uint32_t plane, uint32_t rowSkip);
+uint64_t Packed12Bytes(dng_point size, uint32_t rowSkip);
 
 enum class BitOrder { kLowFirst, kHighFirst };
 
 /// The same for plane 0, where a spare byte follows every ten samples.
-void UnpackPacked12Blocks(dng_host& host, dng_stream& stream, dng_image& image, BitOrder order);
+void UnpackPacked12Blocks(dng_host& host, std::span<const uint8_t> bytes, dng_image& image, BitOrder order);
+uint64_t Packed12BlocksBytes(dng_point size);
 
-/// Fills plane 0 of a 16-bit image, from the stream's position on, with 12-bit samples packed eight to three 32-bit
-/// words in the stream's byte order, highest bits first. The samples run on from one row into the next; only the
-/// picture's last group may be partly used.
-void UnpackPacked12Words(dng_host& host, dng_stream& stream, dng_image& image);
-/// The bytes of a picture of that size so packed.
+/// Fills plane 0 of a 16-bit image with 12-bit samples packed eight to three 32-bit words, highest bits first, the
+/// words big-endian or little-endian. The samples run on from one row into the next; only the picture's last group
+/// may be partly used.
+void UnpackPacked12Words(dng_host& host, std::span<const uint8_t> bytes, bool bigEndian, dng_image& image);
 uint64_t Packed12WordsBytes(dng_point size);
 
 /// A directory of one strip, the block: how a reader offers a preview that its maker's records point to.

@@ -5,6 +5,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/kit/block_bytes.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -67,11 +68,9 @@ std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_inf
   CorrectAsShotNeutral(info, negative->ExifRecord());
   if (!NeedsRawPixels(host, *negative)) return negative;
 
-  // Sixteen bytes for every ten samples of a row.
-  const uint64_t groups = (uint64_t{raw.fImageWidth} + 9) / 10;
-  dng_sub_stream data = stream.SubStream(raw.fTileOffset[0], groups * 16 * raw.fImageLength);
+  const BlockBytes data = DataUpTo(host, stream, raw.fTileOffset[0], Packed12BlocksBytes(size));
   auto image = MakeStage1Image(host, size);
-  UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
+  UnpackPacked12Blocks(host, data.Bytes(), *image, BitOrder::kHighFirst);
   const auto& black = epson.fBlackLevels;
   negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
   negative->SetWhiteLevel(kWhite);

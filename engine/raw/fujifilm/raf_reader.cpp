@@ -399,17 +399,16 @@ zv_ifd Frame(dng_point size, uint64_t offset, uint32_t bits) {
 void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, uint32_t plane) {
   const uint64_t bytes = uint64_t(image.Width()) * image.Height() * 3 / 2;
   RequireRoom(stream, offset, bytes);
-  dng_sub_stream samples = stream.SubStream(offset, bytes);
-  UnpackPacked12(host, samples, image, plane, 0);
+  const BlockBytes samples(host, stream, offset, bytes);
+  UnpackPacked12(host, samples.Bytes(), image, plane, 0);
 }
 
 /// 12-bit samples, eight to three 32-bit words, from `offset` on into plane 0.
 void UnpackWords(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, bool bigEndian) {
   const uint64_t bytes = Packed12WordsBytes(image.Size());
   RequireRoom(stream, offset, bytes);
-  dng_sub_stream samples = stream.SubStream(offset, bytes);
-  samples.SetBigEndian(bigEndian);
-  UnpackPacked12Words(host, samples, image);
+  const BlockBytes samples(host, stream, offset, bytes);
+  UnpackPacked12Words(host, samples.Bytes(), bigEndian, image);
 }
 
 /// The bzip2 blocks of the samples, decompressed: the first pixel set, then the second where there is one. Each

@@ -30,6 +30,11 @@ BlockBytes::BlockBytes(dng_host& host, dng_stream& stream, uint64_t offset, uint
   fBytes = {fStorage->Buffer<uint8_t>(), SafeCast<size_t>(count)};
 }
 
+BlockBytes DataUpTo(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t most) {
+  if (offset > stream.Length()) ThrowDngError(kErrorEndOfFile, "Raw data outside the file");
+  return {host, stream, offset, most};
+}
+
 BlockBytes::~BlockBytes() = default;
 BlockBytes::BlockBytes(BlockBytes&&) noexcept = default;
 BlockBytes& BlockBytes::operator=(BlockBytes&&) noexcept = default;

@@ -36,3 +36,8 @@ class BlockBytes {
   std::unique_ptr<dng_memory_block> fStorage;
   std::span<const uint8_t> fBytes;
 };
+
+/// At most `most` bytes from `offset`, as many of them as the stream holds, for data that a decoder reads until its
+/// picture is whole, `most` the decoder's bound. An offset beyond the stream, as of a file cut short, raises
+/// kErrorEndOfFile.
+BlockBytes DataUpTo(dng_host& host, dng_stream& stream, uint64_t offset, uint64_t most);

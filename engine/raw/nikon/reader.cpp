@@ -361,9 +361,10 @@ void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_ima
   odd->ReadImage(host, stream, oddRows);
 }
 
-std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, dng_stream& stream, dng_image& first, const Plan& plan) {
+std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, std::span<const uint8_t> bytes, dng_image& first,
+                                        const Plan& plan) {
   auto second = MakeStage1Image(host, first.Size());
-  UnpackPacked12(host, stream, *second, 0, plan.fRowPadding);
+  UnpackPacked12(host, bytes, *second, 0, plan.fRowPadding);
   auto rgb = MakeStage1Image(host, first.Size(), 3);
   ConvertNikonSmallRaw(host, first, *second, *rgb);
   return rgb;
@@ -388,8 +389,8 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       break;
     }
     case Layout::kD100Packed: {
-      dng_sub_stream data = DataToEnd(stream, firstStrip);
-      UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
+      const BlockBytes data = DataUpTo(host, stream, firstStrip, Packed12BlocksBytes(image->Size()));
+      UnpackPacked12Blocks(host, data.Bytes(), *image, BitOrder::kHighFirst);
       break;
     }
     case Layout::kEvenOdd: ReadEvenOdd(host, stream, ifd, *image); break;
@@ -397,16 +398,16 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
     case Layout::kBigEndian16: ReadWithCopy(host, stream, ifd, *image, 16, true); break;
     case Layout::kBigEndian: ReadWithCopy(host, stream, ifd, *image, plan.fBits, true); break;
     case Layout::kWords12: {
-      dng_sub_stream data = DataToEnd(stream, firstStrip);
-      data.SetLittleEndian();
-      UnpackPacked12Words(host, data, *image);
+      const BlockBytes data = DataUpTo(host, stream, firstStrip, Packed12WordsBytes(image->Size()));
+      UnpackPacked12Words(host, data.Bytes(), false, *image);
       break;
     }
     case Layout::kPacked12: {
       // A small raw's second image follows the first.
-      dng_sub_stream data = DataToEnd(stream, firstStrip);
-      UnpackPacked12(host, data, *image, 0, plan.fRowPadding);
-      if (plan.fSmallRaw) image = ReadSmallRaw(host, data, *image, plan);
+      const uint64_t bytes = Packed12Bytes(image->Size(), plan.fRowPadding);
+      const BlockBytes data = DataUpTo(host, stream, firstStrip, plan.fSmallRaw ? 2 * bytes : bytes);
+      UnpackPacked12(host, data.Bytes(), *image, 0, plan.fRowPadding);
+      if (plan.fSmallRaw) image = ReadSmallRaw(host, data.Bytes().subspan(size_t(bytes)), *image, plan);
       break;
     }
     case Layout::kIFD: ifd.ReadImage(host, stream, *image); break;

@@ -363,8 +363,8 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan, zv_ifd& ifd, dng_image& image) {
   const zv_olympus_values& olympus = info.Shared().fOlympus;
   if (plan.fPacked12) {
-    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
-    UnpackPacked12Blocks(host, data, image, BitOrder::kLowFirst);
+    const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12BlocksBytes(image.Size()));
+    UnpackPacked12Blocks(host, data.Bytes(), image, BitOrder::kLowFirst);
     return;
   }
   if (info.fMagic == kMagicOlympusB) {
@@ -400,8 +400,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
     return;
   }
   if (IsOneOf(plan.fCode, {kOlympusSH2, kOlympusSH3, kOlympusXZ2, kOlympusXZ10})) {
-    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
-    UnpackPacked12Words(host, data, image);
+    const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12WordsBytes(image.Size()));
+    UnpackPacked12Words(host, data.Bytes(), stream.BigEndian(), image);
     return;
   }
   ifd.ReadImage(host, stream, image);

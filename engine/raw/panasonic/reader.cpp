@@ -187,8 +187,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
   const uint32_t code = info.Shared().fCameraCode;
   if (IsOlderModel(code)) {
     if (layout.fPacked12) {
-      dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
-      UnpackPacked12Blocks(host, data, image, BitOrder::kLowFirst);
+      const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12BlocksBytes(image.Size()));
+      UnpackPacked12Blocks(host, data.Bytes(), image, BitOrder::kLowFirst);
     } else {
       ifd.ReadImage(host, stream, image);
     }

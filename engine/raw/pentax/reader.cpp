@@ -182,8 +182,8 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, co
   if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;
   if (InRange(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
   if (code == kPentaxKS1 || code == kPentaxKS2) {
-    dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
-    UnpackPacked12(host, data, image, 0, 0);
+    const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12Bytes(image.Size(), 0));
+    UnpackPacked12(host, data.Bytes(), image, 0, 0);
     return;
   }
   ifd.ReadImage(host, stream, image);

@@ -225,8 +225,10 @@ void DecodeSonyColumns4600(dng_host& host, std::span<const uint8_t> data, dng_im
   DecodeSonyColumns(host, data, image, 4600, 3064, 0);
 }
 
-void ReadSonyPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
-  UnpackPacked12(host, stream, image, 0, 0);
+uint64_t SonyPacked12Bytes(const dng_image& image) { return Packed12Bytes(image.Size(), 0); }
+
+void ReadSonyPacked12(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  UnpackPacked12(host, data, image, 0, 0);
 }
 
 SonyARQRepacker::SonyARQRepacker(dng_image& target)

@@ -49,8 +49,10 @@ class SonyColumnBitReader {
   size_t fSize;
 };
 
-/// Two 12-bit samples in three bytes, low bits first, rows without gaps; an odd row's last sample is dropped.
-void ReadSonyPacked12(dng_host& host, dng_stream& stream, dng_image& image);
+/// Two 12-bit samples in three bytes, low bits first, rows without gaps; an odd row's last sample is dropped. Data
+/// shorter than that raise kErrorEndOfFile.
+void ReadSonyPacked12(dng_host& host, std::span<const uint8_t> data, dng_image& image);
+uint64_t SonyPacked12Bytes(const dng_image& image);
 
 /// A write-only image of four planes over a three-plane one: each pixel (s0, s1, s2, s3) of a four-shot composite is
 /// stored as (s0, the mean of s1 and s2 rounded half up, s3). Reading from it raises kErrorProgram.

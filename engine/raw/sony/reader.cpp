@@ -284,10 +284,10 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
       return {TableWhiteLevel(code), 1, 1};
     }
     case 1: {
-      const uint64_t bytes = SafeUnsignedMult64(SafeCeilDivide(width, 2), 3, height);
+      const uint64_t bytes = SonyPacked12Bytes(image);
       RequireRoom(stream, raw.fTileOffset[0], bytes);
-      dng_sub_stream samples = stream.SubStream(raw.fTileOffset[0], bytes);
-      ReadSonyPacked12(host, samples, image);
+      const BlockBytes samples(host, stream, raw.fTileOffset[0], bytes);
+      ReadSonyPacked12(host, samples.Bytes(), image);
       return {4095, 0.25, 1};
     }
     case 2: {

@@ -94,10 +94,10 @@ TEST(PixelPitch, DependsOnTheModelAndTheWidth) {
 
 std::vector<uint16_t> Unpacked(dng_point size, const std::vector<uint8_t>& bytes, auto unpack) {
   zv_host host;
-  dng_stream stream(bytes);
   const auto image = MakeImage(host, dng_rect(size), 1, PixelType::kUint16);
-  unpack(host, stream, *image);
-  EXPECT_EQ(stream.BytesLeft(), 0u);
+  unpack(host, bytes, *image);
+  // Each needs every byte.
+  EXPECT_RAISES(kErrorEndOfFile, unpack(host, std::span(bytes).first(bytes.size() - 1), *image));
 
   std::vector<uint16_t> samples(image->Bounds().PixelCount());
   dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
@@ -106,13 +106,17 @@ std::vector<uint16_t> Unpacked(dng_point size, const std::vector<uint8_t>& bytes
 }
 
 TEST(ReaderSteps, UnpackTwelveBitsAtOddWidths) {
-  const auto pairs = [](auto& host, auto& stream, auto& image) { UnpackPacked12(host, stream, image, 0, 1); };
+  const auto pairs = [](auto& host, auto bytes, auto& image) { UnpackPacked12(host, bytes, image, 0, 1); };
   EXPECT_THAT(Unpacked({2, 1}, {0x23, 0x61, 0x45, 0, 0xBC, 0xFA, 0xDE, 0}, pairs), ElementsAre(0x123, 0xABC));
+  EXPECT_EQ(Packed12Bytes({2, 1}, 1), 8u);
 
   std::vector<uint8_t> groups(32);
   groups[0] = groups[16] = 0x12, groups[1] = groups[17] = 0x34, groups[2] = 0x56;
-  const auto blocks = [](auto&... all) { UnpackPacked12Blocks(all..., BitOrder::kHighFirst); };
+  const auto blocks = [](auto& host, auto bytes, auto& image) {
+    UnpackPacked12Blocks(host, bytes, image, BitOrder::kHighFirst);
+  };
   EXPECT_THAT(Unpacked({1, 11}, groups, blocks), ElementsAre(0x123, 0x456, 0, 0, 0, 0, 0, 0, 0, 0, 0x123));
+  EXPECT_EQ(Packed12BlocksBytes({1, 11}), groups.size());
 }
 
 TEST(ReaderSteps, ACropLargerThanTheImageIsRefused) {

@@ -256,14 +256,10 @@ TEST(Packed12InWords, EightSamplesFillThreeWordsHighBitsFirstAndRunOnFromRowToRo
     for (int byte = 0; byte < 4; ++byte) file.push_back(static_cast<uint8_t>(value >> (8 * byte)));
   }
   ASSERT_EQ(file.size(), Packed12WordsBytes(dng_point(kHeight, kWidth)));
-  dng_stream stream(file);
   auto image = host.Make_dng_image(dng_rect::OfSize(kHeight, kWidth), 1, PixelType::kUint16);
-  UnpackPacked12Words(host, stream, *image);
+  UnpackPacked12Words(host, file, false, *image);
   EXPECT_EQ(PlaneOf(*image), mosaic.fSamples);
-
-  Bytes cut(file.begin(), file.end() - 1);
-  dng_stream cutStream(cut);
-  EXPECT_RAISES(kErrorEndOfFile, UnpackPacked12Words(host, cutStream, *image));
+  EXPECT_RAISES(kErrorEndOfFile, UnpackPacked12Words(host, std::span(file).first(file.size() - 1), false, *image));
 }
 
 }  // namespace

@@ -211,9 +211,8 @@ TEST(ReadSonyPacked12, DropsTheLastSampleOfAnOddRow) {
   const test::Bytes bytes = test::EncodeSonyPacked12(mosaic);
   ASSERT_EQ(bytes.size(), 9u * 3);
   zv_host host;
-  dng_stream stream(bytes);
   auto image = host.Make_dng_image(dng_rect::OfSize(3, 5), 1, PixelType::kUint16);
-  ReadSonyPacked12(host, stream, *image);
+  ReadSonyPacked12(host, bytes, *image);
   EXPECT_TRUE(SamplesOf(*image) == mosaic.fSamples);
 }
 
