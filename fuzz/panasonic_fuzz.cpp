@@ -22,13 +22,12 @@ constexpr uint32_t kLargestSide = 512;
 void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | (header[1] & 1) << 8) % kLargestSide;
   const uint32_t height = 1 + header[2] % 64;
-  dng_stream stream(data);
   auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
   switch (header[3] % 4) {
-    case 0: DecodePanasonicClassic(host, stream, *image); break;
-    case 1: DecodePanasonicBlocks(host, stream, *image); break;
-    case 2: DecodePanasonicPacked12(host, stream, *image); break;
-    default: DecodePanasonicPacked14(host, stream, *image); break;
+    case 0: DecodePanasonicClassic(host, data, *image); break;
+    case 1: DecodePanasonicBlocks(host, data, *image); break;
+    case 2: DecodePanasonicPacked12(host, data, *image); break;
+    default: DecodePanasonicPacked14(host, data, *image); break;
   }
   (void)fuzz::Sum(*image);
 }

@@ -2,65 +2,42 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
+#include <span>
 
-#include "foundation/core/scalar.h"
-#include "foundation/core/tile_iterator.h"
+#include "foundation/core/errors.h"
+#include "foundation/core/safe_arithmetic.h"
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
-#include "foundation/streams/stream.h"
 #include "raw/band_writer.h"
+#include "raw/kit/bit_readers.h"
 
 namespace {
 
-constexpr uint32_t kBlockSize = 16384;
-constexpr uint32_t kRotation = 8184;
-constexpr uint32_t kChunkSize = 16;
-constexpr uint32_t kBitMask = kBlockSize * 8 - 1;
+constexpr uint32_t kChunkSize = RotatedBlockBitReader::kChunkBytes;
+/// Of a classic group of fourteen samples: four 2-bit shifts and at most 12 bits a sample.
+constexpr uint64_t kMostClassicGroupBits = 4 * 2 + 14 * 12;
 
-/// The camera's 16 KB blocks: each holds a span of the file rotated by 8184 bytes, and is taken bit field by bit
-/// field from its end, sixteen bytes at a time.
-class PanasonicBlockReader {
- public:
-  explicit PanasonicBlockReader(dng_stream& stream) : fStream(stream) {}
+uint64_t WholeBlocks(uint64_t bytes) {
+  constexpr uint64_t kBlock = RotatedBlockBitReader::kBlockBytes;
+  return (bytes + kBlock - 1) / kBlock * kBlock;
+}
 
-  /// The next `count` bits, at most sixteen.
-  uint32_t Take(uint32_t count) {
-    if (fPosition == 0) Refill();
-    fPosition = (fPosition - count) & kBitMask;
-    const uint32_t byte = (fPosition >> 3) ^ 0x3FF0;
-    const uint32_t word = fBlock[byte] | uint32_t{fBlock[byte + 1]} << 8;
-    return (word >> (fPosition & 7)) & ((1u << count) - 1);
-  }
+void RequireWhole(bool whole) {
+  if (!whole) ThrowDngError(kErrorEndOfFile, "Panasonic raw data end too soon");
+}
 
-  /// The block's next sixteen bytes, in block order.
-  const uint8_t* TakeChunk() {
-    if (fPosition == 0) Refill();
-    fPosition = (fPosition - kChunkSize * 8) & kBitMask;
-    return &fBlock[((fPosition >> 3) ^ 0x3FF0) & ~(kChunkSize - 1)];
-  }
-
- private:
-  void Refill() {
-    fStream.Get(&fBlock[kRotation + kChunkSize], kBlockSize - kRotation - kChunkSize);
-    fStream.Get(&fBlock[0], kRotation + kChunkSize);
-  }
-
-  dng_stream& fStream;
-  std::array<uint8_t, kBlockSize + 2> fBlock{};  ///< Two spare bytes that stay zero.
-  uint32_t fPosition = 0;                        ///< Of the bits, counted down.
-};
-
-/// Runs `decodeRow` for every row, into a band buffer `groupWidth` samples a group wide, and puts each band.
+/// Runs `decodeRow(row, samples, groups)` for every row, into a band buffer `groupWidth` samples a group wide, and puts
+/// each band.
 template <typename DecodeRow>
 void DecodeBands(dng_host& host, dng_image& image, uint32_t groupWidth, DecodeRow&& decodeRow) {
   const uint32_t groups = SafeCeilDivide(image.Width(), groupWidth);
   const dng_rect area = dng_rect::OfSize(image.Height(), SafeUnsignedMult(groups, groupWidth)) + image.Bounds().TL();
-  PutRows(host, image, {.fArea = area}, [&](int32_t, std::span<uint16_t> row) { decodeRow(row.data(), groups); });
+  PutRows(host, image, {.fArea = area},
+          [&](int32_t row, std::span<uint16_t> samples) { decodeRow(row, samples.data(), groups); });
 }
 
-void DecodeClassicGroup(PanasonicBlockReader& bits, uint16_t* out) {
+void DecodeClassicGroup(RotatedBlockBitReader& bits, uint16_t* out) {
   std::array<int32_t, 2> pred{};
   std::array<uint32_t, 2> nonzero{};
   uint32_t shift = 0;
@@ -82,38 +59,22 @@ void DecodeClassicGroup(PanasonicBlockReader& bits, uint16_t* out) {
   }
 }
 
-/// The sixteen bytes as a little-endian number, read in fields from the top down.
-class TopDownFields {
- public:
-  explicit TopDownFields(const uint8_t* bytes) {
-    for (int i = 15; i >= 0; --i) fValue = fValue << 8 | bytes[i];
-  }
-  /// The `count` bits below `position`, without moving.
-  uint32_t Peek(uint32_t position, uint32_t count) const {
-    return static_cast<uint32_t>(fValue >> (128 - position - count)) & ((1u << count) - 1);
-  }
-
- private:
-  unsigned __int128 fValue = 0;
-};
-
-void DecodeBlocksGroup(const uint8_t* bytes, uint16_t* out) {
+/// The sixteen bytes are one little-endian number, read in fields from the top down.
+void DecodeBlocksGroup(std::span<const uint8_t> bytes, uint16_t* out) {
   enum class Kind { kZero, kLong, kShort };
-  const TopDownFields fields(bytes);
+  FromTheEndBitReader fields(bytes);
   std::array<int32_t, 14> value{};
   std::array<Kind, 14> kind{};
-  uint32_t position = 0;
   uint32_t usedLong = 0;
   const auto parityBit = [](uint32_t index) { return (index & 1) == 0 ? 1u : 2u; };
   for (uint32_t index = 0; index < 2; ++index) {
-    if (fields.Peek(position, 8) == 0) {
+    if (fields.Peek(8) == 0) {
       kind[index] = Kind::kZero;
-      position += 8;
+      fields.Skip(8);
     } else {
       kind[index] = Kind::kLong;
-      value[index] = static_cast<int32_t>(fields.Peek(position, 12));
+      value[index] = static_cast<int32_t>(fields.Get(12));
       usedLong |= parityBit(index);
-      position += 12;
     }
   }
   struct Coding {
@@ -123,27 +84,25 @@ void DecodeBlocksGroup(const uint8_t* bytes, uint16_t* out) {
   };
   static constexpr std::array<Coding, 4> kCodings = {{{0x80, 1, 0}, {0x100, 2, 1}, {0x200, 4, 2}, {0x800, 16, 4}}};
   for (uint32_t group = 0; group < 4; ++group) {
-    const uint32_t selector = fields.Peek(position, 2);
-    position += 2;
+    const uint32_t selector = fields.Get(2);
     const Coding& coding = kCodings[selector];
     for (uint32_t index = 2 + 3 * group; index < 5 + 3 * group; ++index) {
       const int32_t previous = value[index - 2];
-      const uint32_t field = fields.Peek(position, 8);
+      const uint32_t field = fields.Peek(8);
       if (field == 0) {
         kind[index] = Kind::kZero;
         value[index] = previous;
-        position += 8;
+        fields.Skip(8);
       } else if ((usedLong & parityBit(index)) == 0 && usedLong != 3) {
         kind[index] = Kind::kLong;
-        value[index] = static_cast<int32_t>(fields.Peek(position, 12));
+        value[index] = static_cast<int32_t>(fields.Get(12));
         usedLong |= parityBit(index);
-        position += 12;
       } else {
         kind[index] = Kind::kShort;
         int32_t c = previous - coding.fBase;
         if (c < 0 || selector == 3) c = ((c % coding.fModulus) + coding.fModulus) % coding.fModulus;
         value[index] = c + static_cast<int32_t>(field << coding.fShift);
-        position += 8;
+        fields.Skip(8);
       }
     }
   }
@@ -153,52 +112,64 @@ void DecodeBlocksGroup(const uint8_t* bytes, uint16_t* out) {
   }
 }
 
+uint32_t PackedChunkSamples(uint32_t bits) { return bits == 12 ? 10 : 9; }
+
 /// Ten 12-bit or nine 14-bit samples of a chunk, lowest bits first.
-void UnpackChunk(const uint8_t* bytes, uint32_t bits, uint16_t* out) {
-  unsigned __int128 chunk = 0;
-  for (int i = 15; i >= 0; --i) chunk = chunk << 8 | bytes[i];
-  const uint32_t count = bits == 12 ? 10 : 9;
-  for (uint32_t k = 0; k < count; ++k) {
-    out[k] = static_cast<uint16_t>(static_cast<uint32_t>(chunk >> (bits * k)) & ((1u << bits) - 1));
-  }
+void UnpackChunk(std::span<const uint8_t> bytes, uint32_t bits, uint16_t* out) {
+  LowFirstByteBitReader fields(bytes);
+  const uint32_t count = PackedChunkSamples(bits);
+  for (uint32_t k = 0; k < count; ++k) out[k] = static_cast<uint16_t>(fields.Get(bits));
 }
 
-void DecodePacked(dng_host& host, dng_stream& stream, dng_image& image, uint32_t bits) {
-  const uint32_t perChunk = bits == 12 ? 10 : 9;
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(),
-                                         stream.Length() - std::min(stream.Length(), stream.Position()));
-  PanasonicBlockReader reader(stream);
-  DecodeBands(host, image, perChunk, [&](uint16_t* row, uint32_t chunks) {
+void DecodePacked(dng_host& host, std::span<const uint8_t> data, dng_image& image, uint32_t bits) {
+  const uint32_t perChunk = PackedChunkSamples(bits);
+  RotatedBlockBitReader reader(data);
+  DecodeBands(host, image, perChunk, [&](int32_t, uint16_t* row, uint32_t chunks) {
     for (uint32_t chunk = 0; chunk < chunks; ++chunk, row += perChunk) UnpackChunk(reader.TakeChunk(), bits, row);
+    RequireWhole(!reader.Overrun());
   });
 }
 
 }  // namespace
 
-void DecodePanasonicClassic(dng_host& host, dng_stream& stream, dng_image& image) {
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(),
-                                         stream.Length() - std::min(stream.Length(), stream.Position()));
-  PanasonicBlockReader bits(stream);
-  DecodeBands(host, image, 14, [&](uint16_t* row, uint32_t groups) {
+uint64_t PanasonicClassicMostBytes(const dng_image& image) {
+  const uint64_t groups = uint64_t{SafeCeilDivide(image.Width(), 14)} * image.Height();
+  return WholeBlocks((groups * kMostClassicGroupBits + 7) / 8);
+}
+
+void DecodePanasonicClassic(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  RotatedBlockBitReader bits(data);
+  DecodeBands(host, image, 14, [&](int32_t, uint16_t* row, uint32_t groups) {
     for (uint32_t group = 0; group < groups; ++group, row += 14) DecodeClassicGroup(bits, row);
+    RequireWhole(!bits.Overrun());
   });
 }
 
-void DecodePanasonicBlocks(dng_host& host, dng_stream& stream, dng_image& image) {
-  const uint32_t groups = SafeCeilDivide(image.Width(), 14);
-  const uint64_t rowBytes = uint64_t{groups} * kChunkSize;
-  const dng_stream_read_buffer_hint hint(stream, host.Allocator(), stream.Position(), rowBytes * image.Height());
-  std::vector<uint8_t> bytes(rowBytes);
-  DecodeBands(host, image, 14, [&](uint16_t* row, uint32_t count) {
-    stream.Get(bytes);
-    for (uint32_t group = 0; group < count; ++group, row += 14) DecodeBlocksGroup(&bytes[group * kChunkSize], row);
+uint64_t PanasonicBlocksBytes(const dng_image& image) {
+  return uint64_t{SafeCeilDivide(image.Width(), 14)} * kChunkSize * image.Height();
+}
+
+void DecodePanasonicBlocks(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  RequireWhole(data.size() >= PanasonicBlocksBytes(image));
+  const size_t groups = SafeCeilDivide(image.Width(), 14);
+  const int32_t top = image.Bounds().t;
+  DecodeBands(host, image, 14, [&](int32_t row, uint16_t* out, uint32_t) {
+    const auto bytes = data.subspan(size_t(row - top) * groups * kChunkSize, groups * kChunkSize);
+    for (size_t group = 0; group < groups; ++group, out += 14) {
+      DecodeBlocksGroup(bytes.subspan(group * kChunkSize, kChunkSize), out);
+    }
   });
 }
 
-void DecodePanasonicPacked12(dng_host& host, dng_stream& stream, dng_image& image) {
-  DecodePacked(host, stream, image, 12);
+uint64_t PanasonicPackedBytes(const dng_image& image, uint32_t bits) {
+  const uint64_t chunks = uint64_t{SafeCeilDivide(image.Width(), PackedChunkSamples(bits))} * image.Height();
+  return WholeBlocks(chunks * kChunkSize);
 }
 
-void DecodePanasonicPacked14(dng_host& host, dng_stream& stream, dng_image& image) {
-  DecodePacked(host, stream, image, 14);
+void DecodePanasonicPacked12(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  DecodePacked(host, data, image, 12);
+}
+
+void DecodePanasonicPacked14(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
+  DecodePacked(host, data, image, 14);
 }

@@ -196,13 +196,13 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
   }
   switch (panasonic.fRawFormat) {
     case 3: {
-      dng_sub_stream data = DataToEnd(stream, ifd.fTileOffset[0]);
-      DecodePanasonicBlocks(host, data, image);
+      const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], PanasonicBlocksBytes(image));
+      DecodePanasonicBlocks(host, data.Bytes(), image);
       return;
     }
     case 4: {
-      dng_sub_stream data = DataToEnd(stream, panasonic.fRawDataOffset);
-      DecodePanasonicClassic(host, data, image);
+      const BlockBytes data = DataUpTo(host, stream, panasonic.fRawDataOffset, PanasonicClassicMostBytes(image));
+      DecodePanasonicClassic(host, data.Bytes(), image);
       const bool flat =
           IsOneOf(code, {kPanasonicDMCL10, kPanasonicDMCFX150, kPanasonicDMCFZ28, kPanasonicDMCLX3, kPanasonicDMCG1,
                          kPanasonicDMCG2, kPanasonicDMCG10, kPanasonicDMCGH1, kPanasonicDCGH5S});
@@ -214,11 +214,12 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
       return;
     }
     case 5: {
-      dng_sub_stream data = DataToEnd(stream, panasonic.fRawDataOffset);
-      if (panasonic.fBitsPerSample == 12) {
-        DecodePanasonicPacked12(host, data, image);
-      } else if (panasonic.fBitsPerSample == 14) {
-        DecodePanasonicPacked14(host, data, image);
+      const uint32_t bits = panasonic.fBitsPerSample;
+      const BlockBytes data = DataUpTo(host, stream, panasonic.fRawDataOffset, PanasonicPackedBytes(image, bits));
+      if (bits == 12) {
+        DecodePanasonicPacked12(host, data.Bytes(), image);
+      } else if (bits == 14) {
+        DecodePanasonicPacked14(host, data.Bytes(), image);
       } else {
         ThrowDngError(kErrorBadFormat, "Unsupported sample depth of a Panasonic raw");
       }
