@@ -31,7 +31,7 @@ void Decode(zv_host& host, const uint8_t* header, std::span<const uint8_t> data)
   auto image = host.Make_dng_image(bounds, 1, PixelType::kUint16);
   const SonyToneCurve curve = {uint16_t(header[0] << 5), uint16_t(header[1] << 6), 12000, 14000, 100, 200, 300, 400};
   switch (kind) {
-    case 0: ReadSonyCompressed(host, stream, *image, curve); break;
+    case 0: ReadSonyCompressed(host, data, *image, curve); break;
     case 1: ReadSonyPacked12(host, data, *image); break;
     case 2: {
       auto three = host.Make_dng_image(dng_rect::OfSize(height, width), 3, PixelType::kUint16);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <mutex>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -10,7 +9,7 @@
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/pixel_buffer.h"
-#include "foundation/streams/stream.h"
+#include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
 #include "raw/reader_steps.h"
 
@@ -24,23 +23,15 @@ constexpr uint32_t kMaxBands = 32;
 constexpr uint32_t kLargest11 = 2047;
 constexpr uint32_t kLargest14 = 16383;
 
-uint32_t BitsAt(const std::array<uint32_t, 4>& words, uint32_t first, uint32_t count) {
-  const uint32_t word = first / 32;
-  const uint32_t shift = first % 32;
-  uint64_t bits = words[word] >> shift;
-  if (shift + count > 32 && word + 1 < 4) bits |= uint64_t{words[word + 1]} << (32 - shift);
-  return static_cast<uint32_t>(bits & ((uint64_t{1} << count) - 1));
-}
-
 /// Decodes the rows [first, first + rows) of a chunk from its bytes into the image.
-void DecodeChunk(const uint8_t* bytes, uint32_t groups, uint32_t first, uint32_t rows, const SonyToneCurve& curve,
-                 uint16_t* samples, dng_image& image) {
+void DecodeChunk(std::span<const uint8_t> bytes, uint32_t groups, uint32_t first, uint32_t rows,
+                 const SonyToneCurve& curve, uint16_t* samples, dng_image& image) {
   const uint32_t rowPixels = groups * kGroupPixels;
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t group = 0; group < groups; ++group) {
-      const uint8_t* at = bytes + (size_t{row} * groups + group) * kGroupPixels;
-      const auto even = DecodeSonyBlock(at);
-      const auto odd = DecodeSonyBlock(at + kBlockBytes);
+      const auto at = bytes.subspan((size_t{row} * groups + group) * kGroupPixels).first<2 * kBlockBytes>();
+      const auto even = DecodeSonyBlock(at.first<kBlockBytes>());
+      const auto odd = DecodeSonyBlock(at.last<kBlockBytes>());
       uint16_t* out = samples + size_t{row} * rowPixels + size_t{group} * kGroupPixels;
       for (uint32_t p = 0; p < kBlockValues; ++p) {
         out[2 * p] = static_cast<uint16_t>(SonyCurveValue(even[p], curve));
@@ -56,16 +47,12 @@ void DecodeChunk(const uint8_t* bytes, uint32_t groups, uint32_t first, uint32_t
 
 }  // namespace
 
-std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block) {
-  std::array<uint32_t, 4> words{};
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint8_t* b = block + 4 * i;
-    words[i] = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-  }
-  const uint32_t largest = BitsAt(words, 0, 11);
-  const uint32_t smallest = BitsAt(words, 11, 11);
-  const uint32_t largestAt = BitsAt(words, 22, 4);
-  const uint32_t smallestAt = BitsAt(words, 26, 4);
+std::array<uint16_t, 16> DecodeSonyBlock(std::span<const uint8_t, 16> block) {
+  LowFirstByteBitReader fields(block);
+  const uint32_t largest = fields.Get(11);
+  const uint32_t smallest = fields.Get(11);
+  const uint32_t largestAt = fields.Get(4);
+  const uint32_t smallestAt = fields.Get(4);
   const int32_t spread = static_cast<int32_t>(largest) - static_cast<int32_t>(smallest);
   const uint32_t shift = spread < 128 ? 0 : spread < 256 ? 1 : spread < 512 ? 2 : spread < 1024 ? 3 : 4;
   std::array<uint16_t, 16> values{};
@@ -76,7 +63,8 @@ std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block) {
     } else if (p == largestAt) {
       values[p] = static_cast<uint16_t>(largest);
     } else if (delta < 14) {
-      const uint32_t step = BitsAt(words, 30 + 7 * delta++, 7);
+      ++delta;
+      const uint32_t step = fields.Get(7);
       values[p] = static_cast<uint16_t>(std::min((step << shift) + smallest, kLargest11));
     }
     // A block whose two positions coincide asks for a fifteenth step that it does not hold: that position is 0.
@@ -102,40 +90,35 @@ uint32_t SonyCurveValue(uint32_t value, const SonyToneCurve& curve) {
   return static_cast<uint32_t>(std::clamp<int64_t>(result, 0, kLargest14));
 }
 
-void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, const SonyToneCurve& curve) {
+uint64_t SonyCompressedBytes(const dng_image& image) {
+  return uint64_t{SafeCeilDivide(image.Width(), kGroupPixels)} * kGroupPixels * image.Height();
+}
+
+void ReadSonyCompressed(dng_host& host, std::span<const uint8_t> data, dng_image& image, const SonyToneCurve& curve) {
+  if (data.size() < SonyCompressedBytes(image)) ThrowDngError(kErrorEndOfFile, "Sony raw data end too soon");
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   const uint32_t groups = SafeCeilDivide(width, kGroupPixels);
   const uint64_t rowBytes = uint64_t{groups} * kGroupPixels;
-  const TempLittleEndian order(stream);
 
   const uint32_t threads = std::max(1u, host.PerformAreaTaskThreads());
   const uint32_t bands = std::min(threads, std::max(1u, std::min(kMaxBands, SafeCeilDivide(height, kChunkRows))));
   const uint32_t bandRows = std::clamp(SafeCeilDivide(height, bands), std::min(kChunkRows, height), height);
   const uint32_t chunkRows = std::min(kChunkRows, bandRows);
-  std::vector<std::unique_ptr<dng_memory_block>> input(bands);
   std::vector<std::unique_ptr<dng_memory_block>> output(bands);
   for (uint32_t band = 0; band < bands; ++band) {
-    input[band] = host.Allocate(SafeUnsignedMult(chunkRows, rowBytes));
     output[band] = host.Allocate(SafeUnsignedMult(chunkRows, rowBytes, sizeof(uint16_t)));
   }
 
-  std::mutex streamMutex;
-  // Each band has buffers of its own; only the reads of the shared stream take turns.
+  // Each band has a buffer of its own and writes rows of its own.
   ParallelFor(host, bands, [&](uint32_t band, uint32_t) {
     const uint32_t top = std::min(height, band * bandRows);
     const uint32_t bottom = std::min(height, top + bandRows);
-    auto* bytes = input[band]->Buffer<uint8_t>();
     auto* samples = output[band]->Buffer<uint16_t>();
     for (uint32_t first = top; first < bottom; first += chunkRows) {
       host.SniffForAbort();
       const uint32_t rows = std::min(chunkRows, bottom - first);
-      {
-        const std::scoped_lock lock(streamMutex);
-        stream.GetAt(rowBytes * first, std::span(bytes, static_cast<size_t>(rowBytes * rows)));
-      }
-      host.SniffForAbort();
-      DecodeChunk(bytes, groups, first, rows, curve, samples, image);
+      DecodeChunk(data.subspan(size_t(rowBytes * first)), groups, first, rows, curve, samples, image);
     }
   });
 }
@@ -177,6 +160,9 @@ namespace {
 
 constexpr uint32_t kStripColumns = 40;
 constexpr uint32_t kRunTail = 4;
+constexpr uint32_t kA100Leading = 2608;
+/// The longest code, fifteen bits, and its sixteen extra bits fit in a word, and the last code is read a word ahead.
+constexpr uint64_t kMostBytesPerValue = 4;
 
 void DecodeSonyColumns(dng_host& host, std::span<const uint8_t> data, dng_image& image, uint32_t width, uint32_t height,
                        uint32_t leading) {
@@ -214,7 +200,7 @@ void DecodeSonyColumns(dng_host& host, std::span<const uint8_t> data, dng_image&
 }  // namespace
 
 void DecodeSonyColumnsA100(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
-  DecodeSonyColumns(host, data, image, 3880, 2600, 2608);
+  DecodeSonyColumns(host, data, image, 3880, 2600, kA100Leading);
 }
 
 void DecodeSonyColumns3880(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
@@ -223,6 +209,11 @@ void DecodeSonyColumns3880(dng_host& host, std::span<const uint8_t> data, dng_im
 
 void DecodeSonyColumns4600(dng_host& host, std::span<const uint8_t> data, dng_image& image) {
   DecodeSonyColumns(host, data, image, 4600, 3064, 0);
+}
+
+uint64_t SonyColumnsMostBytes(const dng_image& image) {
+  const uint64_t values = uint64_t{image.Width()} * (image.Height() + 2 * kRunTail) + kA100Leading;
+  return (values + 1) * kMostBytesPerValue;
 }
 
 uint64_t SonyPacked12Bytes(const dng_image& image) { return Packed12Bytes(image.Size(), 0); }

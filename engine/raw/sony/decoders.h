@@ -1,8 +1,8 @@
 #pragma once
 
-// The decoders of Sony's raw data. Each takes only the raw data, as a view from its first position or as bytes, and
-// fills plane 0 of a 16-bit image whose bounds start at (0, 0), except the four-shot repacker, which folds four
-// samples a pixel into three planes.
+// The decoders of Sony's raw data. Each takes only the bytes of the raw data, from their first on, and fills plane 0
+// of a 16-bit image whose bounds start at (0, 0), except the four-shot repacker, which folds four samples a pixel into
+// three planes.
 
 #include <array>
 #include <cstdint>
@@ -12,21 +12,23 @@
 #include "foundation/streams/bit_reader.h"
 
 class dng_host;
-class dng_stream;
 
 /// The knees of the tone curve that the block-compressed data were coded through: four from each of the two tags.
 using SonyToneCurve = std::array<uint16_t, 8>;
 
 /// Block-compressed data: every row is whole groups of 32 bytes, each coding 32 pixels as two blocks of sixteen 11-bit
 /// values (the largest and smallest whole, the others as 7-bit steps above the smallest), which the tone curve then
-/// expands to 14 bits. Decoded in bands on the host's threads. The end of the stream raises kErrorEndOfFile.
-void ReadSonyCompressed(dng_host& host, dng_stream& stream, dng_image& image, const SonyToneCurve& curve);
+/// expands to 14 bits. Decoded in bands on the host's threads. Data shorter than the image's rows raise
+/// kErrorEndOfFile.
+void ReadSonyCompressed(dng_host& host, std::span<const uint8_t> data, dng_image& image, const SonyToneCurve& curve);
+/// The bytes of the block-compressed rows of the image.
+uint64_t SonyCompressedBytes(const dng_image& image);
 
 /// One value of a block as the tone curve expands it.
 uint32_t SonyCurveValue(uint32_t value, const SonyToneCurve& curve);
 
 /// The sixteen values of one block of sixteen bytes.
-std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block);
+std::array<uint16_t, 16> DecodeSonyBlock(std::span<const uint8_t, 16> block);
 
 /// Column-coded data: Huffman-coded differences with one running sum, column by column from the right, the even rows
 /// of each column before its odd ones. Each decoder has one size; an image of another raises kErrorBadFormat. The
@@ -35,6 +37,8 @@ std::array<uint16_t, 16> DecodeSonyBlock(const uint8_t* block);
 void DecodeSonyColumnsA100(dng_host& host, std::span<const uint8_t> data, dng_image& image);
 void DecodeSonyColumns3880(dng_host& host, std::span<const uint8_t> data, dng_image& image);
 void DecodeSonyColumns4600(dng_host& host, std::span<const uint8_t> data, dng_image& image);
+/// The most bytes that the column codes of the image can take.
+uint64_t SonyColumnsMostBytes(const dng_image& image);
 
 /// The codes of the column-coded data, most significant bit first, each needing 32 bits of data from its start.
 class SonyColumnBitReader {

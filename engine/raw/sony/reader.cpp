@@ -274,8 +274,6 @@ struct RawKind {
 
 RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_t code, const zv_sony_values& sony,
                          dng_image& image) {
-  const uint32_t width = image.Width();
-  const uint32_t height = image.Height();
   switch (sony.fRawFileType) {
     case 0: {
       raw.fBitsPerSample[0] = 16;
@@ -291,17 +289,17 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
       return {4095, 0.25, 1};
     }
     case 2: {
-      const uint64_t bytes = SafeUnsignedMult64(SafeCeilDivide(width, 32), 32, height);
+      const uint64_t bytes = SonyCompressedBytes(image);
       RequireRoom(stream, raw.fTileOffset[0], bytes);
-      dng_sub_stream samples = stream.SubStream(raw.fTileOffset[0], bytes);
+      const BlockBytes samples(host, stream, raw.fTileOffset[0], bytes);
       SonyToneCurve curve = {16383, 16383, 16383, 16383, 0, 0, 0, 0};
       if (sony.fToneCurve.size() == curve.size()) std::ranges::copy(sony.fToneCurve, curve.begin());
-      ReadSonyCompressed(host, samples, image, curve);
+      ReadSonyCompressed(host, samples.Bytes(), image, curve);
       return {TableWhiteLevel(code), 1, 1};
     }
     case 3: {
       // The codes run on to where the picture is whole.
-      const BlockBytes data(host, stream, raw.fTileOffset[0], stream.Length());
+      const BlockBytes data(host, stream, raw.fTileOffset[0], SonyColumnsMostBytes(image));
       if (IsOneOf(code, {kSonyDSLRA290, kSonyDSLRA350, kSonyDSLRA380, kSonyDSLRA390})) {
         DecodeSonyColumns4600(host, data.Bytes(), image);
         return {4095, 1, 1};
@@ -692,7 +690,7 @@ std::unique_ptr<zv_negative> ReadModelCodeTIFFRaw(zv_host& host, dng_stream& str
   if (!host.NeedsImage()) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
   auto image = MakeStage1Image(host, Size(3880, 2600));
-  const BlockBytes data(host, stream, info.fMRW.fRawDataOffset, stream.Length());
+  const BlockBytes data(host, stream, info.fMRW.fRawDataOffset, SonyColumnsMostBytes(*image));
   DecodeSonyColumnsA100(host, data.Bytes(), *image);
   negative->SetWhiteLevel(4095);
   negative->AdoptStage1Image(std::move(image));

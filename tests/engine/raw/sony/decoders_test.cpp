@@ -60,7 +60,7 @@ TEST(DecodeSonyBlock, ShiftsStepsByTheSpreadAndPlacesTheExtremes) {
     SCOPED_TRACE(c.fLargest);
     std::array<uint32_t, 14> steps{};
     steps.fill(c.fStep);
-    const auto values = DecodeSonyBlock(Block(c.fLargest, c.fSmallest, 5, 2, steps).data());
+    const auto values = DecodeSonyBlock(Block(c.fLargest, c.fSmallest, 5, 2, steps));
     EXPECT_EQ(values[2], c.fSmallest);
     EXPECT_EQ(values[5], c.fLargest);
     EXPECT_EQ(values[0], c.fExpected);
@@ -69,7 +69,7 @@ TEST(DecodeSonyBlock, ShiftsStepsByTheSpreadAndPlacesTheExtremes) {
   // Both at one position: the smallest takes it, and the last position has no step left.
   std::array<uint32_t, 14> steps{};
   steps.fill(1);
-  const auto shared = DecodeSonyBlock(Block(300, 200, 4, 4, steps).data());
+  const auto shared = DecodeSonyBlock(Block(300, 200, 4, 4, steps));
   EXPECT_EQ(shared[4], 200);
   EXPECT_EQ(shared[14], 201);
   EXPECT_EQ(shared[15], 0);
@@ -97,15 +97,13 @@ TEST(ReadSonyCompressed, DecodesWholeGroupsOfAnyWidthOnEveryThread) {
     ASSERT_EQ(coded.fBytes.size(), size_t{(width + 31) / 32 * 32} * height);
     zv_host host;
     host.SetThreadCount(4);
-    dng_stream stream(coded.fBytes);
     auto image = host.Make_dng_image(dng_rect::OfSize(height, width), 1, PixelType::kUint16);
-    ReadSonyCompressed(host, stream, *image, test::kSonyFlatCurve);
+    ASSERT_EQ(coded.fBytes.size(), SonyCompressedBytes(*image));
+    ReadSonyCompressed(host, coded.fBytes, *image, test::kSonyFlatCurve);
     EXPECT_TRUE(SamplesOf(*image) == coded.fDecoded.fSamples);
 
-    test::Bytes cut = coded.fBytes;
-    cut.resize(cut.size() - 1);
-    dng_stream short_stream(cut);
-    EXPECT_RAISES(kErrorEndOfFile, ReadSonyCompressed(host, short_stream, *image, test::kSonyFlatCurve));
+    const auto cut = std::span(coded.fBytes).first(coded.fBytes.size() - 1);
+    EXPECT_RAISES(kErrorEndOfFile, ReadSonyCompressed(host, cut, *image, test::kSonyFlatCurve));
   }
 }
 
