@@ -73,16 +73,21 @@ void DecodePhaseOneRow(std::span<const uint8_t> bytes, bool bigEndian, std::span
   }
 }
 
-void ReadPhaseOneUncompressed(dng_host& host, dng_stream& samples, const zv_phase_one_values& values,
-                              dng_image& image) {
-  RequireFormat(samples.Length() >= SafeUnsignedMult<uint64_t>(2, image.Width(), image.Height()),
-                "The raw data run past the file");
-  const dng_stream_read_buffer_hint hint(samples, host.Allocator(), 0, samples.Length());
+void ReadPhaseOneUncompressed(dng_host& host, std::span<const uint8_t> samples, bool bigEndian,
+                              const zv_phase_one_values& values, dng_image& image) {
+  const dng_rect bounds = image.Bounds();
+  const size_t rowBytes = size_t{2} * bounds.W();
+  RequireFormat(samples.size() >= SafeUnsignedMult<uint64_t>(rowBytes, bounds.H()), "The raw data run past the file");
   const bool scrambled = values.fRawFormat == 2;
   const uint16_t k0 = values.fKey[0];
   const uint16_t k1 = values.fKey[1];
-  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t, std::span<uint16_t> row) {
-    for (uint16_t& sample : row) sample = samples.Get_uint16();
+  PutRows(host, image, {.fArea = bounds}, [&](int32_t v, std::span<uint16_t> row) {
+    const auto bytes = samples.subspan(rowBytes * size_t(v - bounds.t), rowBytes);
+    for (size_t i = 0; i < row.size(); ++i) {
+      const uint32_t first = bytes[2 * i];
+      const uint32_t second = bytes[2 * i + 1];
+      row[i] = static_cast<uint16_t>(bigEndian ? first << 8 | second : second << 8 | first);
+    }
     if (!scrambled) return;
     for (size_t i = 0; i + 1 < row.size(); i += 2) {
       const uint16_t a = row[i] ^ k0;

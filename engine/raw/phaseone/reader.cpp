@@ -332,8 +332,8 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   switch (format) {
     case 0:
     case 2: {
-      dng_sub_stream samples = stream.SubStream(p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
-      ReadPhaseOneUncompressed(host, samples, p, *image);
+      const BlockBytes samples(host, stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
+      ReadPhaseOneUncompressed(host, samples.Bytes(), stream.BigEndian(), p, *image);
       break;
     }
     case 6: ThrowDngError(kErrorUnsupportedCompression, "Phase One raw format 6 is not supported");
