@@ -13,7 +13,6 @@
 #include "foundation/streams/bit_reader.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
-#include "negative/tiff/engine_ifd.h"
 #include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
 #include "raw/vendor_reader.h"
@@ -24,7 +23,6 @@ using ZQJPEG::HuffmanRecord;
 using ZQJPEG::Impl::HuffmanDecodeTable;
 using ZQJPEG::Impl::HuffmanSymbol;
 
-constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kUncompressed = 0x80000000u;
 constexpr uint32_t kChunkEnd = 0x07FFFFFFu;
 
@@ -134,44 +132,6 @@ KodakChunks ReadKodakChunks(dng_host& host, dng_stream& stream, uint64_t table, 
   uint32_t last = 0;
   for (const uint32_t end : ends) last = std::max(last, end & kChunkEnd);
   return {std::move(ends), BlockBytes(host, stream, data, last)};
-}
-
-bool CheckKodakIFD(const dng_ifd& ifd) {
-  constexpr uint32_t kMinSide = 16;
-  constexpr uint32_t kMaxSide = 30000;
-  if (ifd.fTileOffsetsTag.fCount == 0 || ifd.fImageWidth < kMinSide || ifd.fImageWidth > kMaxSide ||
-      ifd.fImageLength < kMinSide || ifd.fImageLength > kMaxSide) {
-    return false;
-  }
-  const uint32_t samples = ifd.fSamplesPerPixel;
-  if (ifd.fCompression == kCompressionNone) return ifd.fBitsPerSample[0] == 16 && (samples == 1 || samples == 3);
-  if (ifd.fCompression != kCompressionKodak65000 || ifd.fBitsPerSample[0] != 12) return false;
-  const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
-  if (!engineIFD || engineIFD->fTag65001Offset == 0) return false;
-  return ifd.fPhotometricInterpretation == kPhotometricYCbCr ? samples == 1 || samples == 3 : samples == 1;
-}
-
-std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd) {
-  const uint32_t photometric = ifd.fPhotometricInterpretation;
-  const uint32_t planes = photometric == kPhotometricRGB || photometric == kPhotometricYCbCr ? 3 : 1;
-  const dng_point size = CheckedRawSize(ifd, stream);
-  auto image = host.Make_dng_image(dng_rect(size), planes, PixelType::kUint16);
-  if (ifd.fCompression != kCompressionKodak65000) {
-    ifd.ReadImage(host, stream, *image);
-    return image;
-  }
-  const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
-  RequireFormat(engineIFD && engineIFD->fTag65001Offset != 0, "Kodak data without their chunk table");
-  const uint64_t table = engineIFD->fTag65001Offset;
-  const uint64_t data = ifd.fTileOffset[0];
-  const bool ycbcr = photometric == kPhotometricYCbCr;
-  const KodakChunks chunks = ReadKodakChunks(host, stream, table, data, *image, ycbcr);
-  if (ycbcr) {
-    DecodeKodakYCbCr65000(host, chunks, *image);
-  } else {
-    DecodeKodakCompressed65000(host, chunks, *image);
-  }
-  return image;
 }
 
 const HuffmanRecord& KodakHuffmanTable(bool odd) { return kHuffmanTables[odd ? 1 : 0]; }

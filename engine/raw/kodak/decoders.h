@@ -14,17 +14,8 @@
 #include "raw/kit/block_bytes.h"
 
 class dng_host;
-class dng_ifd;
 class dng_image;
 class dng_stream;
-
-/// Whether a directory holds a picture that ReadKodakDCRImage can read: 16-bit samples, or 12-bit ones of the 65000
-/// coding with its chunk table, of one plane or three, 16 to 30000 pixels a side.
-bool CheckKodakIFD(const dng_ifd& ifd);
-
-/// The directory's picture, 16-bit, of three planes for RGB and YCbCr and of one otherwise, by the decoder that its
-/// compression and colour space call for. Its chunk table lies at the directory's entry 65001.
-std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd);
 
 /// The chunks of the 65000 coding, cut out of the file: where each ends, counted from the first one's start, and the
 /// bytes from there to the furthest end.

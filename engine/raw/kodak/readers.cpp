@@ -30,6 +30,48 @@ constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kCompressionKodakHuffman = 262;
 constexpr uint32_t kBorder = 4;
 
+/// Whether a directory holds a picture that ReadKodakDCRImage can read: 16-bit samples, or 12-bit ones of the 65000
+/// coding with its chunk table, of one plane or three, 16 to 30000 pixels a side.
+bool CheckKodakIFD(const dng_ifd& ifd) {
+  constexpr uint32_t kMinSide = 16;
+  constexpr uint32_t kMaxSide = 30000;
+  if (ifd.fTileOffsetsTag.fCount == 0 || ifd.fImageWidth < kMinSide || ifd.fImageWidth > kMaxSide ||
+      ifd.fImageLength < kMinSide || ifd.fImageLength > kMaxSide) {
+    return false;
+  }
+  const uint32_t samples = ifd.fSamplesPerPixel;
+  if (ifd.fCompression == kCompressionNone) return ifd.fBitsPerSample[0] == 16 && (samples == 1 || samples == 3);
+  if (ifd.fCompression != kCompressionKodak65000 || ifd.fBitsPerSample[0] != 12) return false;
+  const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
+  if (!engineIFD || engineIFD->fTag65001Offset == 0) return false;
+  return ifd.fPhotometricInterpretation == kPhotometricYCbCr ? samples == 1 || samples == 3 : samples == 1;
+}
+
+/// The directory's picture, 16-bit, of three planes for RGB and YCbCr and of one otherwise, by the decoder that its
+/// compression and colour space call for. Its chunk table lies at the directory's entry 65001.
+std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream, const dng_ifd& ifd) {
+  const uint32_t photometric = ifd.fPhotometricInterpretation;
+  const uint32_t planes = photometric == kPhotometricRGB || photometric == kPhotometricYCbCr ? 3 : 1;
+  const dng_point size = CheckedRawSize(ifd, stream);
+  auto image = host.Make_dng_image(dng_rect(size), planes, PixelType::kUint16);
+  if (ifd.fCompression != kCompressionKodak65000) {
+    ifd.ReadImage(host, stream, *image);
+    return image;
+  }
+  const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
+  RequireFormat(engineIFD && engineIFD->fTag65001Offset != 0, "Kodak data without their chunk table");
+  const uint64_t table = engineIFD->fTag65001Offset;
+  const uint64_t data = ifd.fTileOffset[0];
+  const bool ycbcr = photometric == kPhotometricYCbCr;
+  const KodakChunks chunks = ReadKodakChunks(host, stream, table, data, *image, ycbcr);
+  if (ycbcr) {
+    DecodeKodakYCbCr65000(host, chunks, *image);
+  } else {
+    DecodeKodakCompressed65000(host, chunks, *image);
+  }
+  return image;
+}
+
 /// The first directory below the first that says it holds the full picture.
 std::optional<size_t> RawDirectory(const zv_info& info) {
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
