@@ -13,6 +13,7 @@
 #include "foundation/streams/bit_reader.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
+#include "raw/band_writer.h"
 #include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
 #include "raw/vendor_reader.h"
@@ -191,23 +192,18 @@ void DecodeKodakCompressed65000(dng_host& host, const KodakChunks& chunks, dng_i
   const uint32_t width = bounds.W();
   Require(chunks.fEnds.size() == ChunkCount(image, false), "A chunk table of another image");
   const std::span<const uint32_t> ends = chunks.fEnds;
-  std::vector<uint16_t> row(width);
   size_t entry = 0;
-  for (int32_t v = bounds.t; v < bounds.b; ++v) {
-    host.SniffForAbort();
+  PutRows(host, image, {.fArea = bounds}, [&](int32_t, std::span<uint16_t> row) {
     std::ranges::fill(row, uint16_t{0});
     for (uint32_t start = 0; start < width; start += 256, ++entry) {
-      const std::span<uint16_t> out(&row[start], std::min(256u, width - start));
+      const auto out = row.subspan(start, std::min(256u, width - start));
       if ((ends[entry] & kUncompressed) != 0) {
         DecodePackedChunk(Chunk(chunks, entry), out);
       } else {
         DecodeCodedChunk(Chunk(chunks, entry), out);
       }
     }
-    dng_pixel_buffer buffer(dng_rect(v, bounds.l, v + 1, bounds.r), 0, 1, PixelType::kUint16,
-                            PlanarConfiguration::kInterleaved, row.data());
-    image.Put(buffer);
-  }
+  });
 }
 
 void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image& image) {
