@@ -9,11 +9,6 @@
 #include "foundation/host/parallel_read.h"
 #include "foundation/streams/stream.h"
 
-dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset) {
-  if (offset > stream.Length()) ThrowDngError(kErrorEndOfFile, "Raw data outside the file");
-  return stream.SubStream(offset, stream.Length() - offset);
-}
-
 dng_sub_stream UpTo(dng_stream& stream, uint64_t offset, uint64_t count) {
   if (offset > stream.Length()) ThrowDngError(kErrorEndOfFile);
   return stream.SubStream(offset, std::min(count, stream.Length() - offset));

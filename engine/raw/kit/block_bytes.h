@@ -11,10 +11,6 @@
 class dng_host;
 class dng_memory_block;
 
-/// The file from `offset` to its end, for data whose decoder runs on until the picture is whole. An offset beyond the
-/// file, as of a file cut short, raises kErrorEndOfFile.
-dng_sub_stream DataToEnd(dng_stream& stream, uint64_t offset);
-
 /// At most `count` bytes from `offset`: as many of them as the stream holds, for a record that a file may cut short.
 /// An offset beyond the stream raises kErrorEndOfFile.
 dng_sub_stream UpTo(dng_stream& stream, uint64_t offset, uint64_t count);
