@@ -175,8 +175,10 @@ TEST_F(OpeningTest, DamagedFilesFromLaterStartsShowOneDialogAndNoHintBehindIt) {
   fWantsHints = true;
   Open(WritePicture("a.png"));
   Find("More photos in this folder");
+  // A start lists the file's folder in the background before it hands the file to the page, which the page's idleness
+  // does not cover, so each start is awaited before the page's work is.
   for (const QString& path : damaged) {
-    Application().Activate({path});
+    Await(Application().OnFileActivated(path, App::Neighbours::kOfFolder));
     WaitUntilIdle();
   }
   Find(kErrorTitle);
