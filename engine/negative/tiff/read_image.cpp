@@ -185,6 +185,47 @@ void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
                 "The file is too short for its image");
 }
 
+dng_sub_stream ImageDataWindow(dng_stream& stream, const dng_ifd& ifd) {
+  const uint32_t across = ifd.TilesAcross();
+  const uint32_t perPlane = SafeUnsignedMult(across, ifd.TilesDown());
+  const uint32_t count = ifd.TilesPerImage();
+  RequireFormat(count != 0 && perPlane != 0, "Empty image");
+  const uint64_t length = stream.Length();
+  uint64_t first = UINT64_MAX;
+  uint64_t end = 0;
+  const auto take = [&](uint64_t offset, uint64_t bytes) {
+    RequireFormat(offset < length && bytes <= length - offset, "A tile lies outside the file");
+    first = std::min(first, offset);
+    end = std::max(end, offset + bytes);
+  };
+  // The lists that the image's reading takes from the file rather than from the directory.
+  const auto takeList = [&](const TagLocation& tag) {
+    if (count > dng_ifd::kMaxTileInfo || tag.fCount > dng_ifd::kMaxTileInfo) {
+      take(tag.fOffset, SafeUnsignedMult64(count, TagTypeSize(tag.fType)));
+    }
+  };
+
+  const std::vector<uint64_t> offsets = ReadTileList(stream, ifd.fTileOffsetsTag, ifd.fTileOffset, count);
+  takeList(ifd.fTileOffsetsTag);
+  std::vector<uint32_t> byteCounts;
+  if (IsUncompressed(ifd)) {
+    for (uint32_t tile = 0; tile < count; ++tile) {
+      byteCounts.push_back(ifd.TileByteCount(ifd.TileArea(tile % perPlane / across, tile % across)));
+    }
+  } else {
+    byteCounts = ReadTileList(stream, ifd.fTileByteCountsTag, ifd.fTileByteCount, count);
+    takeList(ifd.fTileByteCountsTag);
+  }
+  for (uint32_t tile = 0; tile < count; ++tile) {
+    RequireFormat(byteCounts[tile] != 0, "A tile lies outside the file");
+    take(offsets[tile], byteCounts[tile]);
+  }
+  if (ifd.IsBaselineJPEG() && ifd.fJPEGTables.IsPresent() && ifd.fJPEGTables.fOffset != 0) {
+    take(ifd.fJPEGTables.fOffset, ifd.fJPEGTables.fCount);
+  }
+  return stream.Window(first, end - first);
+}
+
 bool dng_read_image::CanRead(const dng_ifd& ifd) const {
   const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||

@@ -11,6 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/kit/code_set.h"
@@ -55,7 +56,8 @@ std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream,
   const dng_point size = CheckedRawSize(ifd, stream);
   auto image = host.Make_dng_image(dng_rect(size), planes, PixelType::kUint16);
   if (ifd.fCompression != kCompressionKodak65000) {
-    ifd.ReadImage(host, stream, *image);
+    dng_sub_stream data = ImageDataWindow(stream, ifd);
+    ifd.ReadImage(host, data, *image);
     return image;
   }
   const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
@@ -244,7 +246,8 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   if (!NeedsRawPixels(host, *negative)) return negative;
   RequireRoom(stream, raw.fTileOffset[0], raw.fTileByteCount[0]);
   auto pixels = MakeStage1Image(host, size);
-  raw.ReadImage(host, stream, *pixels);
+  dng_sub_stream data = ImageDataWindow(stream, raw);
+  raw.ReadImage(host, data, *pixels);
   negative->SetWhiteLevel(code == kKodakP712 ? 4030 : code == kKodakZ990 ? 4000 : 4095);
   negative->AdoptStage1Image(std::move(pixels));
   negative->SetBayerMosaic(code == kKodakZ980 ? 1 : code == kKodakZ981 ? 0 : 2);
@@ -346,7 +349,8 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   if (huffman) {
     DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, raw.fTileOffset[0], *image), *image);
   } else {
-    raw.ReadImage(host, stream, *image);
+    dng_sub_stream data = ImageDataWindow(stream, raw);
+    raw.ReadImage(host, data, *image);
   }
 
   const TagLocation& location = masked ? first.fLinearizationTable : raw.fLinearizationTable;

@@ -9,6 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
@@ -344,7 +345,8 @@ void ReadWithCopy(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_im
   const auto copy = ifd.Clone();
   for (uint32_t& each : copy->fBitsPerSample) each = each != 0 ? bits : 0;
   const TempBigEndian order(stream, bigEndian.value_or(stream.BigEndian()));
-  copy->ReadImage(host, stream, image);
+  dng_sub_stream data = ImageDataWindow(stream, *copy);
+  copy->ReadImage(host, data, image);
 }
 
 void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
@@ -352,13 +354,15 @@ void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_ima
   const auto even = ifd.Clone();
   even->fImageLength = (height + 1) / 2;
   EvenOddImage evenRows(image, true);
-  even->ReadImage(host, stream, evenRows);
+  dng_sub_stream evenData = ImageDataWindow(stream, *even);
+  even->ReadImage(host, evenData, evenRows);
 
   const auto odd = ifd.Clone();
   odd->fImageLength = height / 2;
   odd->fTileOffset[0] += even->TileByteCount(dng_rect::OfSize((height + 1) / 2, image.Width()));
   EvenOddImage oddRows(image, false);
-  odd->ReadImage(host, stream, oddRows);
+  dng_sub_stream oddData = ImageDataWindow(stream, *odd);
+  odd->ReadImage(host, oddData, oddRows);
 }
 
 std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, std::span<const uint8_t> bytes, dng_image& first,
@@ -410,7 +414,11 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       if (plan.fSmallRaw) image = ReadSmallRaw(host, data.Bytes().subspan(size_t(bytes)), *image, plan);
       break;
     }
-    case Layout::kIFD: ifd.ReadImage(host, stream, *image); break;
+    case Layout::kIFD: {
+      dng_sub_stream data = ImageDataWindow(stream, ifd);
+      ifd.ReadImage(host, data, *image);
+      break;
+    }
   }
   return image;
 }

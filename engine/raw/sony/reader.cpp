@@ -13,6 +13,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
@@ -278,7 +279,8 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
     case 0: {
       raw.fBitsPerSample[0] = 16;
       const TempLittleEndian order(stream);
-      raw.ReadImage(host, stream, image);
+      dng_sub_stream data = ImageDataWindow(stream, raw);
+      raw.ReadImage(host, data, image);
       return {TableWhiteLevel(code), 1, 1};
     }
     case 1: {
@@ -576,9 +578,11 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
   if (fourShot) {
     const TempLittleEndian little(stream);
     SonyARQRepacker repacker(*image);
-    raw.ReadImage(host, stream, repacker);
+    dng_sub_stream data = ImageDataWindow(stream, raw);
+    raw.ReadImage(host, data, repacker);
   } else {
-    raw.ReadImage(host, stream, *image);
+    dng_sub_stream data = ImageDataWindow(stream, raw);
+    raw.ReadImage(host, data, *image);
   }
 
   if (fourShot && sony.fBlackLevels[0] > 0) {
