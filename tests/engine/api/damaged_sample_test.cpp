@@ -115,7 +115,9 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   } else {
-    if (!std::filesystem::is_directory(test::Sample(GetParam()))) GTEST_SKIP() << "The samples hold no " << GetParam();
+    if (!std::filesystem::is_directory(test::Sample(GetParam()))) {
+      GTEST_SKIP() << "The samples hold no " << GetParam();
+    }
     files = test::SamplesIn(GetParam());
   }
 
