@@ -169,7 +169,9 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
 TEST(DamagedSamples, SweepsEveryFolder) {
   SKIP_WITHOUT_SAMPLES();
   for (const auto& entry : std::filesystem::directory_iterator(test::Sample(""))) {
-    if (entry.is_directory()) EXPECT_THAT(kFolders, testing::Contains(entry.path().filename().string()));
+    if (entry.is_directory()) {
+      EXPECT_THAT(kFolders, testing::Contains(entry.path().filename().string()));
+    }
   }
 }
 
