@@ -1,7 +1,7 @@
 // Writes small starting inputs for the decoders' fuzz targets, made by the tests' encoders: frames of a few thousand
 // samples in each coding that a target decodes, where a camera's own file costs a whole frame every run, TIFF
-// pictures of the compressions and predictors that the sample pictures lack, and lens profiles, of which they hold
-// none.
+// pictures of the compressions and predictors that the sample pictures lack, and lens profiles and Pentax files, of
+// which they hold none.
 //
 //     encoded_seeds OUT
 //
@@ -30,6 +30,7 @@
 #include "support/canon_files.h"
 #include "support/files.h"
 #include "support/nef_files.h"
+#include "support/pef_files.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -336,6 +337,45 @@ void AddLensProfiles(Seeds& seeds) {
   }
 }
 
+/// Whole PEF files of each kind of data for the Pentax target, which the sample pictures lack, and one of a
+/// pixel-shift capture. The target's header gives the maker note's values: zero codes for the built-in table, the
+/// first camera, the *ist D, and a crop inside the frame.
+void AddPentaxFiles(Seeds& seeds) {
+  constexpr uint32_t kFileWidth = 70;
+  constexpr uint32_t kFileHeight = 44;
+  constexpr size_t kFileHeaderBytes = 41;
+  constexpr size_t kCropByte = 35;
+  constexpr size_t kPixelShiftByte = 39;
+  const test::Mosaic mosaic = test::SceneMosaic(kFileWidth, kFileHeight, Maximum(12));
+  const auto add = [&](const std::string& name, const test::PefOptions& options, bool pixelShift) {
+    // An even byte for a whole file; then the crop's left and top edges, its width and height less one, and a
+    // choice of pixel shift (a multiple of 3) that also leaves the previews alone (not a multiple of 5).
+    Bytes input(kFileHeaderBytes);
+    input[kCropByte] = 4;
+    input[kCropByte + 1] = 2;
+    input[kCropByte + 2] = kFileWidth - 10;
+    input[kCropByte + 3] = kFileHeight - 6;
+    input[kPixelShiftByte] = pixelShift ? 3 : 1;
+    const Bytes file = test::MakePEF(options);
+    input.insert(input.end(), file.begin(), file.end());
+    seeds.Add("pentax", name, input);
+  };
+  const std::pair<const char*, test::PefData> kinds[] = {
+      {"huffman", test::PefData::kHuffman},
+      {"uncompressed", test::PefData::kUncompressed},
+      {"packbits", test::PefData::kPackBits},
+  };
+  for (const auto& [name, data] : kinds) {
+    test::PefOptions options;
+    options.fData = data;
+    options.fFrames = {mosaic};
+    add(std::string("pef-") + name, options, false);
+  }
+  test::PefOptions shift;
+  shift.fFrames.assign(4, mosaic);
+  add("pef-pixel-shift", shift, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,6 +390,7 @@ int main(int argc, char** argv) {
   AddLosslessFrames(seeds);
   AddTiffImages(seeds);
   AddLensProfiles(seeds);
+  AddPentaxFiles(seeds);
   std::cout << seeds.Count() << " inputs\n";
   return 0;
 }
