@@ -1,7 +1,7 @@
 // Writes small starting inputs for the decoders' fuzz targets, made by the tests' encoders: frames of a few thousand
 // samples in each coding that a target decodes, where a camera's own file costs a whole frame every run, TIFF
-// pictures of the compressions and predictors that the sample pictures lack, and lens profiles and Pentax files, of
-// which they hold none.
+// pictures of the compressions and predictors that the sample pictures lack, and lens profiles, Pentax files and
+// Samsung codings, of which they hold none.
 //
 //     encoded_seeds OUT
 //
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/geometry/lens_profiles.h"
@@ -31,6 +32,7 @@
 #include "support/files.h"
 #include "support/nef_files.h"
 #include "support/pef_files.h"
+#include "support/srw_files.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -376,6 +378,30 @@ void AddPentaxFiles(Seeds& seeds) {
   add("pef-pixel-shift", shift, true);
 }
 
+/// The Samsung target's decoders alone on a few rows of each coding whose data need no offsets of their rows: packed
+/// 12-bit samples, the NX-F1's coding and the motion coding of 12 and 14 bits, with short vectors and with magnitudes.
+void AddSamsungCodes(Seeds& seeds) {
+  constexpr uint8_t kRows = 16;
+  constexpr uint8_t kColumns = 64;
+  enum : uint8_t { kPacked12 = 0, kNXF1 = 1, kMotion = 3 };
+  const test::Mosaic mosaic = test::SceneMosaic(kColumns, kRows, Maximum(12));
+  const test::MotionCoding shortVectors{.fOptions = 2};
+  const test::MotionCoding magnitudes{.fMagnitudes = true};
+  const std::tuple<const char*, uint8_t, Bytes> codings[] = {
+      {"packed-12", kPacked12, test::EncodeSamsungPacked12(mosaic)},
+      {"nx-f1", kNXF1, test::EncodeSamsungNXF1(mosaic)},
+      {"motion-12", kMotion, test::EncodeSamsungMotion(mosaic, 12)},
+      {"motion-14-short-vectors", kMotion, test::EncodeSamsungMotion(mosaic, 14, shortVectors)},
+      {"motion-12-magnitudes", kMotion, test::EncodeSamsungMotion(mosaic, 12, magnitudes)},
+  };
+  for (const auto& [name, kind, codes] : codings) {
+    // An odd byte for the decoders alone; then the width less one in nine bits, the height less one, the coding.
+    Bytes input = {1, kColumns - 1, 0, kRows - 1, kind};
+    input.insert(input.end(), codes.begin(), codes.end());
+    seeds.Add("samsung", name, input);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -391,6 +417,7 @@ int main(int argc, char** argv) {
   AddTiffImages(seeds);
   AddLensProfiles(seeds);
   AddPentaxFiles(seeds);
+  AddSamsungCodes(seeds);
   std::cout << seeds.Count() << " inputs\n";
   return 0;
 }
