@@ -665,15 +665,18 @@ void Decode(zv_host& host, zv_negative& negative, dng_stream& stream, const CR2F
     if (dualPixel) DecodeInBands(host, stream, *file.fSecondFrame, plan.fSlices, *image, 1);
   } else if (plan.fSlices.fSliceCount > 0) {
     CanonStripeRepacker repacker(host, *image, plan.fSlices, 0);
-    file.fRaw.ReadImage(host, stream, repacker);
+    dng_sub_stream data = ImageDataWindow(stream, file.fRaw);
+    file.fRaw.ReadImage(host, data, repacker);
     image->Put(repacker.Staging());
     if (dualPixel) {
       CanonStripeRepacker second(host, *image, plan.fSlices, 1);
-      file.fSecondFrame->ReadImage(host, stream, second);
+      dng_sub_stream secondData = ImageDataWindow(stream, *file.fSecondFrame);
+      file.fSecondFrame->ReadImage(host, secondData, second);
       image->Put(second.Staging());
     }
   } else {
-    file.fRaw.ReadImage(host, stream, *image);
+    dng_sub_stream data = ImageDataWindow(stream, file.fRaw);
+    file.fRaw.ReadImage(host, data, *image);
   }
   if (plan.fFull != image->Bounds()) image->Trim(plan.fFull);
 

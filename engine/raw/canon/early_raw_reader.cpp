@@ -5,6 +5,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
@@ -112,7 +113,8 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   if (host.ReadRawCache(*negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  raw->ReadImage(host, stream, *image);
+  dng_sub_stream data = ImageDataWindow(stream, *raw);
+  raw->ReadImage(host, data, *image);
   const zv_white_level_search search = {.fMinimum = 3500, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
   negative->SetWhiteLevel(EstimateWhiteLevel(host, *image, image->Bounds(), search));
   negative->AdoptStage1Image(std::move(image));

@@ -3,6 +3,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/vendor_reader.h"
@@ -42,7 +43,8 @@ std::unique_ptr<zv_negative> ReadContax(zv_host& host, dng_stream& stream, zv_in
   const zv_ifd frame = Frame();
   RequireRoom(stream, kDataOffset, frame.fTileByteCount[0]);
   auto image = MakeStage1Image(host, dng_point(kHeight, kWidth));
-  frame.ReadImage(host, stream, *image);
+  dng_sub_stream data = ImageDataWindow(stream, frame);
+  frame.ReadImage(host, data, *image);
   const dng_rect active(1, 0, kHeight - 1, kWidth);
   SetWhiteLevelFromMaximum(host, *negative, *image, active, kWhiteFloor);
   negative->AdoptStage1Image(std::move(image));

@@ -13,6 +13,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/fujifilm/compressed.h"
@@ -491,7 +492,8 @@ std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t
   } else {
     const zv_ifd frame = Frame(size, offset, 16);
     RequireRoom(stream, offset, frame.fTileByteCount[0]);
-    frame.ReadImage(host, stream, *image);
+    dng_sub_stream data = ImageDataWindow(stream, frame);
+    frame.ReadImage(host, data, *image);
   }
   return image;
 }

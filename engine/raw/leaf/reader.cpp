@@ -8,6 +8,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
@@ -207,7 +208,8 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  raw.ReadImage(host, stream, *image);
+  dng_sub_stream data = ImageDataWindow(stream, raw);
+  raw.ReadImage(host, data, *image);
   if (crop != dng_rect(size)) image->Trim(crop);
   uint32_t white = kFixedWhite;
   if (code < camera::kLeafAptus54S || code > camera::kLeafAptusII10R) {

@@ -3,6 +3,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/vendor_reader.h"
@@ -48,7 +49,8 @@ std::unique_ptr<zv_negative> ReadMamiya(zv_host& host, dng_stream& stream, zv_in
   if (host.ReadRawCache(*negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  raw.ReadImage(host, stream, *image);
+  dng_sub_stream data = ImageDataWindow(stream, raw);
+  raw.ReadImage(host, data, *image);
   const auto& black = shared.fMamiya.fBlackLevels;
   negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
   negative->SetWhiteLevel(kWhite);

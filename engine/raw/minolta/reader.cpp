@@ -10,6 +10,7 @@
 #include "foundation/streams/tag_type.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
@@ -148,7 +149,8 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   RequireRoom(stream, frame.fTileOffset[0], frame.fTileByteCount[0]);
   auto image = MakeStage1Image(host, size);
   stream.SetBigEndian(mrw.fBigEndian);
-  frame.ReadImage(host, stream, *image);
+  dng_sub_stream data = ImageDataWindow(stream, frame);
+  frame.ReadImage(host, data, *image);
   const bool slr = code == camera::kKonicaMinoltaMaxxum5D || code == camera::kKonicaMinoltaMaxxum7D;
   negative->SetWhiteLevel(slr ? kWhiteSLR : kWhiteDiMAGE);
   negative->AdoptStage1Image(std::move(image));

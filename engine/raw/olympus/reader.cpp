@@ -12,6 +12,7 @@
 #include "foundation/streams/tag_type.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
@@ -386,10 +387,12 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
       odd.fTileByteCount[i] = ifd.fTileByteCount[i + evenStrips];
     }
     EvenOddImage evenRows(image, true);
-    even.ReadImage(host, stream, evenRows);
+    dng_sub_stream evenData = ImageDataWindow(stream, even);
+    even.ReadImage(host, evenData, evenRows);
     if (odd.fImageLength == 0) return;
     EvenOddImage oddRows(image, false);
-    odd.ReadImage(host, stream, oddRows);
+    dng_sub_stream oddData = ImageDataWindow(stream, odd);
+    odd.ReadImage(host, oddData, oddRows);
     return;
   }
   if (olympus.fPackingMode == kPackingCompressed) {
@@ -404,7 +407,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
     UnpackPacked12Words(host, data.Bytes(), stream.BigEndian(), image);
     return;
   }
-  ifd.ReadImage(host, stream, image);
+  dng_sub_stream data = ImageDataWindow(stream, ifd);
+  ifd.ReadImage(host, data, image);
 }
 
 void SetLevels(zv_host& host, zv_negative& negative, const Plan& plan, const zv_olympus_values& olympus,

@@ -8,6 +8,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/opcodes/bad_pixels.h"
 #include "negative/tiff/engine_ifd.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
@@ -190,7 +191,8 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
       const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12BlocksBytes(image.Size()));
       UnpackPacked12Blocks(host, data.Bytes(), image, BitOrder::kLowFirst);
     } else {
-      ifd.ReadImage(host, stream, image);
+      dng_sub_stream data = ImageDataWindow(stream, ifd);
+      ifd.ReadImage(host, data, image);
     }
     return;
   }

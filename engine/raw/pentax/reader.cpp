@@ -11,6 +11,7 @@
 #include "negative/profiles/color_spec.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
@@ -186,7 +187,8 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, co
     UnpackPacked12(host, data.Bytes(), image, 0, 0);
     return;
   }
-  ifd.ReadImage(host, stream, image);
+  dng_sub_stream data = ImageDataWindow(stream, ifd);
+  ifd.ReadImage(host, data, image);
 }
 
 }  // namespace

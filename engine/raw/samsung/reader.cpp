@@ -13,6 +13,7 @@
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
+#include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
@@ -373,7 +374,8 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
     }
     raw.fBitsPerSample[0] = 16;
   }
-  raw.ReadImage(host, stream, image);
+  dng_sub_stream data = ImageDataWindow(stream, raw);
+  raw.ReadImage(host, data, image);
 }
 
 }  // namespace
