@@ -321,8 +321,11 @@ TEST_F(SavingTest, APrintToAFileIsOfferedUnderThePhotosNameAndNeverOverAnEarlier
   const QString home = QDir::homePath();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   ASSERT_FALSE(QDir(documents).exists());
+  // The print dialog comes up once the picture has been rendered for it, which the page's idleness does not cover.
   const auto print = [this] {
+    const qsizetype offered = fDesktop.printFilesOffered.size();
     Press(Qt::CTRL | Qt::Key_P);
+    EXPECT_TRUE(WaitUntil([&] { return fDesktop.printFilesOffered.size() > offered; }));
     WaitUntilIdle();
     return fDesktop.printFilesOffered.value(fDesktop.printFilesOffered.size() - 1);
   };
