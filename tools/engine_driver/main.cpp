@@ -12,8 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "api/core/editor_core.h"
+#include "api/core/files.h"
 #include "engine_driver/client.h"
 #include "engine_driver/description.h"
+#include "foundation/host/engine_host.h"
+#include "negative/engine_negative.h"
 
 namespace {
 
@@ -65,18 +69,37 @@ std::string_view LoadResultName(int32_t result) {
   }
 }
 
-/// Opens the file only to ask about it: the result, with the reason of a refusal, the camera as the editor names it,
-/// the picture's size, and what the readers find of its white balance and profile.
+/// The line that info and probe print: the result, with its reason, the camera as the editor names it, the picture's
+/// size, and what the readers find of its white balance and profile.
+std::string Report(int32_t result, const std::string& reason, const std::string& camera, int32_t width, int32_t height,
+                   const std::string& file) {
+  return std::to_string(result) + " " + std::string(LoadResultName(result)) + (reason.empty() ? "" : ": ") + reason +
+         "\t" + camera + "\t" + std::to_string(width) + " x " + std::to_string(height) + "\t" +
+         driver::DescribeRawFile(file);
+}
+
+/// Opens the file only to ask about it; the reason is that of a refusal.
 void Info(Edit& s, const Arguments& a) {
   const int32_t result = s.engine(&Editor::OpenImageFile, a.file);
-  const std::string camera = s.engine(&Editor::GetCameraModelName);
-  const std::string refusal = s.engine(&Editor::GetSnifferInfo);
   int32_t width = 0;
   int32_t height = 0;
   if (result == Velmora::kLoadSucceeded) s.engine(&Editor::GetOriginalImageSizeInt, width, height);
-  s.report = std::to_string(result) + " " + std::string(LoadResultName(result)) + (refusal.empty() ? "" : ": ") +
-             refusal + "\t" + camera + "\t" + std::to_string(width) + " x " + std::to_string(height) + "\t" +
-             driver::DescribeRawFile(a.file);
+  s.report =
+      Report(result, s.engine(&Editor::GetSnifferInfo), s.engine(&Editor::GetCameraModelName), width, height, a.file);
+}
+
+/// As info, but the pixels are not read, and a file that cannot be opened gives the message of the error that the
+/// engine raised: a cut file, padded to the length that its directories give, shows whether they and its maker note
+/// hold all that the readers need.
+void Probe(Edit& s, const Arguments& a) {
+  KvoEditorCore core;
+  const int32_t result = core.Open([&](zv_host& host) {
+    host.SetNeedsImage(false);
+    return ReadNegativeFromPath(host, a.file);
+  });
+  const dng_point size = result == Velmora::kLoadSucceeded ? core.Negative()->OriginalFinalSize() : dng_point();
+  const std::string& reason = core.Refusal().empty() ? core.Failure() : core.Refusal();
+  s.report = Report(result, reason, core.ModelName(), size.h, size.v, a.file);
 }
 
 void Radial(Edit& s, const Arguments& a) {
@@ -110,6 +133,7 @@ void Save(Edit& s, const Arguments& a) {
 constexpr Command kCommands[] = {
     {"open", "FILE", false, Open},
     {"info", "FILE", false, Info},
+    {"probe", "FILE", false, Probe},
     {"set", "ID VALUE", true, [](auto& s, auto& a) { s.engine(&Editor::SetAdjustmentValue, a.Whole(0), a[1], false); }},
     {"blur", "AMOUNT", true, [](auto& s, auto& a) { s.engine(&Editor::SetAdjustmentValue, KvoBlur, a[0], false); }},
     {"radial", "X Y RX RY AMOUNT", true, Radial},

@@ -63,26 +63,28 @@ int32_t KvoEditorCore::Read(const Reader& read) {
   fAbort = false;
   ClearForLoad();
   fq_sniffer sniffer(&fAbort);
-  std::string failure;
   const auto readKeepingName = [&](zv_host& host) {
     try {
       fNegative = read(host);
     } catch (...) {
       // The camera is worth telling even when its file cannot be opened.
       fCameraOfFailedRead = host.fCameraName;
-      failure = CurrentErrorText();
+      fFailure = CurrentErrorText();
       throw;
     }
   };
   fCameraOfFailedRead.clear();
   fRefusal.clear();
+  fFailure.clear();
   if (!sniffer.Run(readKeepingName)) {
+    const dng_error_code code = sniffer.ErrorCode();
+    const auto refusal = RefusalOf(code);
     // A photo of a kind, a coding or a camera that the engine does not read is not a damaged file.
-    if (const auto refusal = RefusalOf(sniffer.ErrorCode())) {
-      fRefusal = RefusalSentence(failure, *refusal, fCameraOfFailedRead);
-      return kLoadKindRefused;
-    }
-    return sniffer.ErrorCode() == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
+    if (refusal) fRefusal = RefusalSentence(fFailure, *refusal, fCameraOfFailedRead);
+    // An error raised without a message is told by its code.
+    if (fFailure.empty()) fFailure = "error " + std::to_string(code);
+    if (refusal) return kLoadKindRefused;
+    return code == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
   }
   return IsAcceptedSourceKind(fNegative->Source()) ? kLoadSucceeded : kLoadKindRefused;
 }

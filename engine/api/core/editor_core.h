@@ -36,6 +36,9 @@ class KvoEditorCore {
   /// Why the engine refused the last file that it was given, as a sentence for the person who chose it: the kind,
   /// coding or camera that it does not read, and the camera's name where the file gives one. Empty unless refused so.
   const std::string& Refusal() const { return fRefusal; }
+  /// The message of the error that the last read raised, without its code; empty after a read that succeeded. For
+  /// the engine's own tools: a person is told only the refusal.
+  const std::string& Failure() const { return fFailure; }
   KvoLookList& Looks() { return fLooks; }
   KvoOutlet& Outlet() { return fOutlet; }
 
@@ -58,6 +61,7 @@ class KvoEditorCore {
   std::string fModelName;
   std::string fCameraOfFailedRead;
   std::string fRefusal;
+  std::string fFailure;
   std::shared_ptr<const zv_negative> fNegative;
   std::optional<KvoPicture> fPicture;
   std::array<std::optional<fq_preview_cache>, 3> fPreviews;  ///< By type.

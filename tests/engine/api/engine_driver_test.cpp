@@ -154,6 +154,23 @@ TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
                                     "profile -\n"));
 }
 
+/// Probe reads no pixels, so a file cut inside its pixels opens, and what fails says why.
+TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
+  test::Bytes cut = test::ReadFile(PathOf("picture.dng"));
+  cut.resize(cut.size() / 2);
+  test::WriteFile(PathOf("cut.dng"), cut);
+  test::WriteFile(PathOf("garbage.bin"), test::Bytes(500, 7));
+  const test::CommandResult run = Run("info " + PathOf("cut.dng") + " probe " + PathOf("cut.dng") + " probe " +
+                                      PathOf("garbage.bin") + " probe " + PathOf("missing.jpg"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed\t[^\n]*\n"
+                                                "probe\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\t"
+                                                "as shot 2.000 1.600\tprofile \"Test profile\", measured\n"
+                                                "probe\t[0-9.]+\t-99999 failed: The file is not a picture that "
+                                                "can be opened\t\t0 x 0\tas shot -\tprofile -\n"
+                                                "probe\t[0-9.]+\t-99999 failed: File not found\t[^\n]*\n"));
+}
+
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
   const test::CommandResult missing = Run("open " + PathOf("missing.jpg") + " save " + PathOf("saved.jpg") + " 9");
   EXPECT_EQ(missing.status, 1);
