@@ -77,11 +77,13 @@ bool zv_ifd::ParseTag(dng_stream& stream, const TagEntry& tag) {
 bool zv_ifd::IsBaselineJPEG() const {
   const bool isLab =
       fPhotometricInterpretation == kPhotometricCIELab || fPhotometricInterpretation == kPhotometricICCLab;
+  // Stored as RGB, and coded so without a colour transform, as other programs write a TIFF of RGB photometric.
+  const bool isRGB = fPhotometricInterpretation == kPhotometricRGB;
   const bool isCMYK = fPhotometricInterpretation == kPhotometricCMYK;
   const bool isByteJPEG = fCompression == kCompressionJPEG && fBitsPerSample[0] == 8 &&
                           fSampleFormat[0] == kSampleFormatUnsigned &&
                           fPlanarConfiguration == PlanarConfiguration::kInterleaved;
-  return (isByteJPEG && ((isLab && fSamplesPerPixel == 3) || (isCMYK && fSamplesPerPixel == 4))) ||
+  return (isByteJPEG && (((isLab || isRGB) && fSamplesPerPixel == 3) || (isCMYK && fSamplesPerPixel == 4))) ||
          dng_ifd::IsBaselineJPEG();
 }
 

@@ -155,7 +155,10 @@ std::span<const uint8_t> CompleteJPEGStream(dng_host& host, const StoredTile& ti
 int32_t DecodedColorSpace(const StoredTile& tile) {
   const uint32_t photometric = tile.fIFD.fPhotometricInterpretation;
   if (tile.fPlanes == 1) return eZQJPEGColorSpaceGrey;
-  if (photometric == kPhotometricCIELab || photometric == kPhotometricICCLab) return eZQJPEGColorSpaceCopy3;
+  // The samples as they decode: the photometric names their model, not a transform that the coding undoes.
+  if (photometric == kPhotometricCIELab || photometric == kPhotometricICCLab || photometric == kPhotometricRGB) {
+    return eZQJPEGColorSpaceCopy3;
+  }
   RequireFormat(tile.fPlanes == 3 || tile.fPlanes == 4, "Unsupported number of JPEG components");
   return tile.fPlanes == 3 ? eZQJPEGColorSpaceRGB : eZQJPEGColorSpaceCMYK;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <bit>
+#include <tuple>
 
 #include "engine/ingest/pictures.h"
 #include "support/raises.h"
@@ -217,6 +218,74 @@ TEST(TIFFReader, OneBitDepthOrSampleFormatStandsForEverySample) {
   Bytes mixed;
   for (int i = 0; i < 6 * 4; ++i) mixed.insert(mixed.end(), {1, 2, 3, 4});
   EXPECT_RAISES(kErrorUnsupportedBitDepth, Open(RGBWithSampleTags(scene, mixed, {8, 16, 8})));
+}
+
+/// Baseline JPEG of photometric RGB, in strips of 16 rows or tiles of 16 x 16 pixels, that share their tables: the
+/// samples are coded as they are, with no transform to YCbCr.
+Bytes JudgeEncodeJPEGTIFF(const BytePicture& picture, bool inTiles) {
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.tif";
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, picture.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, picture.height);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+  TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, 90);
+  constexpr uint32_t kSide = 16;
+  const size_t rowBytes = size_t{picture.width} * 3;
+  if (inTiles) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, kSide);
+    Bytes tile(kSide * kSide * 3);
+    for (uint32_t y = 0; y < picture.height; y += kSide) {
+      for (uint32_t x = 0; x < picture.width; x += kSide) {
+        std::ranges::fill(tile, 0);
+        for (uint32_t row = 0; row < kSide && y + row < picture.height; ++row) {
+          const auto start = picture.samples.begin() + ptrdiff_t((y + row) * rowBytes + x * 3);
+          std::copy_n(start, std::min(kSide, picture.width - x) * 3, tile.begin() + ptrdiff_t(row * kSide * 3));
+        }
+        TIFFWriteTile(tiff, tile.data(), x, y, 0, 0);
+      }
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
+    Bytes samples = picture.samples;
+    for (uint32_t row = 0; row < picture.height; ++row) TIFFWriteScanline(tiff, &samples[row * rowBytes], row);
+  }
+  TIFFClose(tiff);
+  return ReadFile(path);
+}
+
+/// Numbers the components of every frame and scan 1, 2 and 3, as many writers do, in place of the letters R, G and B
+/// that tell a decoder that no colour transform was made.
+void NumberJPEGComponents(Bytes& file) {
+  constexpr std::array<uint8_t, 2> kFrame = {0xFF, 0xC0}, kScan = {0xFF, 0xDA};
+  // From each marker: the offset of the component count, and the step from one component's identifier to the next.
+  for (const auto& [marker, count, step] : {std::tuple(kFrame, 9, 3), std::tuple(kScan, 4, 2)}) {
+    for (auto at = file.begin(); (at = std::search(at, file.end(), marker.begin(), marker.end())) != file.end(); ++at) {
+      for (uint8_t component = 0; component < at[count]; ++component) at[count + 1 + step * component] = component + 1;
+    }
+  }
+}
+
+TEST(TIFFReader, OpensJPEGCompressedRGBAsLibtiffDecodesIt) {
+  // Of sizes that leave the last strip and the tiles of the edges partly filled.
+  const BytePicture scene = MakeScene(40, 36);
+  for (const bool inTiles : {false, true}) {
+    for (const bool numbered : {false, true}) {
+      SCOPED_TRACE(std::string(inTiles ? "tiles" : "strips") + (numbered ? ", numbered components" : ""));
+      Bytes file = JudgeEncodeJPEGTIFF(scene, inTiles);
+      if (numbered) NumberJPEGComponents(file);
+      const BytePicture judged = JudgeDecodeRGB(file);
+      ASSERT_EQ(judged.width, scene.width);
+      // The coding's loss, which a transform taken for the samples' own would far exceed.
+      ASSERT_GT(PSNR(judged, scene), 30);
+      EXPECT_LE(LargestDifference(ToSRGB(*Open(file)), judged), 2);
+    }
+  }
 }
 
 /// ImageMagick's reading of the first page, in sRGB over white.
