@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "api/engine_startup.h"
+
 #define FUZZ_TARGET(subject) extern "C" int subject##_FuzzOneInput(const uint8_t* data, size_t size);
 #include "fuzz_targets.inc"
 #undef FUZZ_TARGET
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     std::cerr << '\n';
     return 2;
   }
+  ConnectEngineLayers();
   for (const char* path : arguments.subspan(1)) {
     std::ifstream file(path, std::ios::binary);
     if (!file) {

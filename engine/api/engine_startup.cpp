@@ -1,11 +1,13 @@
 #include "api/engine_startup.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "color/routines/routine_table.h"
 #include "color/services.h"
+#include "develop/render_builders.h"
 #include "foundation/host/config.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/platform/folders.h"
@@ -71,7 +73,13 @@ void StartServices(const zv_config& config) {
 
 }  // namespace
 
+void ConnectEngineLayers() {
+  static std::once_flag connected;
+  std::call_once(connected, [] { InstallRenderBuilders(DevelopRenderBuilders()); });
+}
+
 void InitializeEngine(const zv_config* config) {
+  ConnectEngineLayers();
   const zv_config& installed = InstallEngineConfig(config ? *config : zv_config());
   try {
     StartServices(installed);

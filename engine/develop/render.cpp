@@ -1,4 +1,4 @@
-#include "render/context/render.h"
+#include "develop/render_builders.h"
 
 #include <algorithm>
 
@@ -6,10 +6,11 @@
 #include "develop/output.h"
 #include "develop/output_color.h"
 #include "develop/raw_conversion.h"
+#include "develop/source_images.h"
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
+#include "render/context/render.h"
 #include "render/context/render_context.h"
-#include "render/context/source_images.h"
 #include "render/pipe/image_stages.h"
 #include "render/pipe/options.h"
 #include "render/pipe/pipe.h"
@@ -38,28 +39,16 @@ void CapTileSide(const zv_host& host, zv_pipe& pipe, const zv_level_geometry& le
   pipe.SetMaxTileSide(side);
 }
 
-}  // namespace
+std::unique_ptr<zv_pipe> BuildPipe(zv_host& host, const zv_negative& negative, zv_pipe_stage& sink,
+                                   const zv_params& settings, const zv_render_request& request) {
+  zv_params params = Normalized(host, negative, settings);
+  const zv_level_geometry level = SetupLevelGeometry(negative, params, request);
 
-dng_matrix CropRenderTransform(const zv_negative& negative, const zv_crop_params& crop) {
-  if (!crop.IsValid()) return dng_matrix::Identity(3);
-  return crop.MakeTransform(negative.DefaultCropAspectRatio(), dng_rect(0, 0, 1, 1), {1, 1},
-                            negative.LevelBounds(0).Size());
-}
-
-zv_render::zv_render(const zv_negative& negative, zv_pipe_stage& sink) : fNegative(negative), fSink(sink) {}
-
-zv_render::~zv_render() = default;
-
-void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const zv_render_request& request) {
-  fPipe.reset();
-  zv_params params = Normalized(host, fNegative, settings);
-  const zv_level_geometry level = SetupLevelGeometry(fNegative, params, request);
-
-  zv_source_pipe source = GetWarpedSourcePipe(host, fNegative, params, level);
+  zv_source_pipe source = MakeWarpedSourcePipe(host, negative, params, level);
   zv_pipe& pipe = *source.fPipe;
-  AppendRawConversionStages({host, pipe, fNegative, params, level}, source);
-  HandFinalCurveToSink(pipe, fSink, request.fBufferType);
-  pipe.AppendStage(fSink);
+  AppendRawConversionStages({host, pipe, negative, params, level}, source);
+  HandFinalCurveToSink(pipe, sink, request.fBufferType);
+  pipe.AppendStage(sink);
 
   if (!params.fView.fFastRender && params.fView.fAllowOutputSharpening) {
     CapTileSide(host, pipe, level, request.fArea);
@@ -68,64 +57,22 @@ void zv_render::BuildRenderPipe(zv_host& host, const zv_params& settings, const 
   pipe.SetCostPerPixel(request.fCostPerPixel);
   if (request.fOverlappingRuns) pipe.AllowOverlappingRuns();
   pipe.Prepare(host, request.fArea, request.fBufferType);
-  fPipe = std::move(source.fPipe);
+  return std::move(source.fPipe);
 }
 
-void zv_render::Run(zv_host& host, const dng_rect& area) {
-  Require(fPipe != nullptr, "The render has no pipe");
-  fPipe->Run(host, area);
-}
-
-dng_point zv_render::MaxTileSize() const {
-  Require(fPipe != nullptr, "The render has no pipe");
-  return fPipe->MaxTileSize();
-}
-
-uint32_t RenderedPlanes(const zv_negative& negative, const zv_params& params) {
+uint32_t RenderedPlanesOf(const zv_negative& negative, const zv_params& params) {
   return PlanesOf(DeliveredColorSpace(negative, params)) + (params.fView.WantsAlpha() ? 1 : 0);
 }
 
-zv_render_request WholeRenderRequest(const zv_negative& negative, const zv_params& params, dng_point size,
-                                     const dng_rect& area, uint32_t level, BufferType bufferType) {
-  return {.fOutputSize = size,
-          .fFinalSize = size,
-          .fArea = area,
-          .fLevel = level,
-          .fTransform = CropRenderTransform(negative, params.fCrop),
-          .fBufferType = bufferType,
-          .fCropApplied = true};
-}
+}  // namespace
 
-void zv_render::BuildWholeRenderPipe(zv_host& host, const zv_params& params, dng_point size, const dng_rect& area,
-                                     uint32_t level, BufferType bufferType, bool overlappingRuns) {
-  zv_render_request request = WholeRenderRequest(fNegative, params, size, area, level, bufferType);
-  request.fOverlappingRuns = overlappingRuns;
-  BuildRenderPipe(host, params, request);
-}
-
-void RenderToStage(zv_host& host, zv_pipe_stage& sink, const zv_negative& negative, const zv_params& params,
-                   dng_point size, const dng_rect& area, uint32_t level, BufferType bufferType) {
-  zv_render render(negative, sink);
-  render.BuildWholeRenderPipe(host, params, size, area, level, bufferType);
-  render.Run(host, area);
-}
-
-std::unique_ptr<dng_image> RenderToImage(zv_host& host, const zv_negative& negative, const zv_params& params,
-                                         dng_point size, uint32_t level, BufferType bufferType) {
-  const dng_rect bounds(size);
-  Require(bounds.NotEmpty(), "Empty render size");
-  auto image = host.Make_dng_image(bounds, RenderedPlanes(negative, params),
-                                   params.fOutputDepth == 16 ? PixelType::kUint16 : PixelType::kUint8);
-  zv_stage_put_image sink(*image);
-  RenderToStage(host, sink, negative, params, size, bounds, level, bufferType);
-  return image;
-}
-
-std::unique_ptr<dng_image> RenderScaledImage(zv_host& host, const zv_negative& negative, const zv_params& params,
-                                             uint32_t longSide, double oversample, bool finalQuality) {
-  zv_params scaled;
-  const uint32_t level = negative.ScaledRenderSettings(params, longSide, oversample, finalQuality, scaled);
-  return RenderToImage(host, negative, scaled, negative.ScaledSizeForParams(params, longSide), level);
+zv_render_builders DevelopRenderBuilders() {
+  return {.fBuildPipe = BuildPipe,
+          .fRenderedPlanes = RenderedPlanesOf,
+          .fWarpedSourcePipe = MakeWarpedSourcePipe,
+          .fWarpedImage = MakeWarpedImage,
+          .fWarpedTransparencyImage = MakeWarpedTransparencyImage,
+          .fColorMaskCacheImage = MakeColorMaskCacheImage};
 }
 
 uint32_t zv_negative::ScaledRenderSettings(const zv_params& params, uint32_t longSide, double oversample,

@@ -1,4 +1,4 @@
-#include "render/context/source_images.h"
+#include "develop/source_images.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,8 +52,8 @@ void AppendStage_ColorMask(const zv_render_pipe_context& context) {
 
 }  // namespace
 
-zv_source_pipe GetWarpedSourcePipe(zv_host& host, const zv_negative& negative, const zv_params& params,
-                                   const zv_level_geometry& level) {
+zv_source_pipe MakeWarpedSourcePipe(zv_host& host, const zv_negative& negative, const zv_params& params,
+                                    const zv_level_geometry& level) {
   const dng_image& image = *negative.LevelImage(level.fLevel);
   zv_source_pipe source{std::make_unique<zv_pipe>("GetWarpedSourcePipe_A"), image.Bounds(), {}};
   const zv_render_pipe_context context(host, *source.fPipe, negative, params, level);
@@ -81,9 +81,9 @@ zv_source_pipe GetWarpedSourcePipe(zv_host& host, const zv_negative& negative, c
   return source;
 }
 
-std::shared_ptr<const dng_image> GetWarpedImage(zv_host& host, const zv_negative& negative, const zv_params& params,
-                                                const zv_level_geometry& level, const zv_level_image& source,
-                                                const zv_warp_image_options& options) {
+std::shared_ptr<const dng_image> MakeWarpedImage(zv_host& host, const zv_negative& negative, const zv_params& params,
+                                                 const zv_level_geometry& level, const zv_level_image& source,
+                                                 const zv_warp_image_options& options) {
   const zv_warp_mapping mapping(negative, &params, level, true);
   const dng_fingerprint warp = mapping.Fingerprint();
   if (warp.IsNull()) return source.fImage;
@@ -96,25 +96,25 @@ std::shared_ptr<const dng_image> GetWarpedImage(zv_host& host, const zv_negative
                         CacheKey(source.fKey, level.fLevel, warp, mapping.DstArea()));
 }
 
-std::shared_ptr<const dng_image> GetWarpedTransparencyImage(zv_host& host, const zv_negative& negative,
-                                                            const zv_params& params, const zv_level_geometry& level) {
+std::shared_ptr<const dng_image> MakeWarpedTransparencyImage(zv_host& host, const zv_negative& negative,
+                                                             const zv_params& params, const zv_level_geometry& level) {
   const dng_image* mask = negative.LevelTransparencyMask(level.fLevel);
   if (!mask) return nullptr;
-  // The picture's identity settles its masks; GetWarpedImage adds the level and the warp.
+  // The picture's identity settles its masks; MakeWarpedImage adds the level and the warp.
   static const uint32_t kKind = AssignCacheKindID();
-  return GetWarpedImage(host, negative, params, level, {mask->Clone(), CacheKey(kKind, negative.UniqueID())},
-                        {.fPixelType = PixelType::kUint16});
+  return MakeWarpedImage(host, negative, params, level, {mask->Clone(), CacheKey(kKind, negative.UniqueID())},
+                         {.fPixelType = PixelType::kUint16});
 }
 
-std::shared_ptr<const dng_image> GetColorMaskCacheImage(zv_host& host, const zv_negative& negative,
-                                                        const zv_params& params, const zv_level_geometry& level) {
+std::shared_ptr<const dng_image> MakeColorMaskCacheImage(zv_host& host, const zv_negative& negative,
+                                                         const zv_params& params, const zv_level_geometry& level) {
   zv_params plain = params;
   plain.LocalCorrections().Clear();
   plain.fView.fQualityLevel = RenderQuality::kFull;
   plain.fView.fVisualized = {};
   plain.fView.fNoisePreview = plain.fView.fSkipNoiseReduction = false;
 
-  zv_source_pipe source = GetWarpedSourcePipe(host, negative, plain, level);
+  zv_source_pipe source = MakeWarpedSourcePipe(host, negative, plain, level);
   AppendStage_ColorMask({host, *source.fPipe, negative, plain, level});
 
   // The neutral balance and the camera's conversion follow from the picture, which its identity settles; of the

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "api/engine_startup.h"
 #include "checks.h"
 #include "cross_validation.h"
 #include "export.h"
@@ -69,6 +70,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ConnectEngineLayers();
   if (argc >= 3 && std::string_view(argv[1]) == "--look") {
     Look(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     return 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The ways to ask for pixels. They are declared here so that every stage can make small renders of its own, and defined
-// in develop/. The settings should have been through zv_negative::AdjustParams. Nothing here applies the orientation.
+// The ways to ask for pixels, so that every stage can make small renders of its own. The pipe itself is built by
+// develop/, through the table of render_builders.h. The settings should have been through zv_negative::AdjustParams.
+// Nothing here applies the orientation.
 
 #include <cstdint>
 #include <memory>

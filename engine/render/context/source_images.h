@@ -1,7 +1,8 @@
 #pragma once
 
 // In-between images of a whole level, on the stages' grid, that depend on only a part of the settings. Their pixels are
-// computed where they are first read, and are shared by all renders with the same inputs. Defined in develop/.
+// computed where they are first read, and are shared by all renders with the same inputs. develop/ makes them, through
+// the table of render_builders.h.
 
 #include <cstdint>
 #include <memory>
