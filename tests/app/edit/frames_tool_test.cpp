@@ -42,8 +42,7 @@ TEST_F(FramesToolTest, AFrameIsTriedAndThenMadeAStepOfItsOwn) {
 
 TEST_F(FramesToolTest, AClosedToolNeitherBuildsItsListNorFollowsTheEngine) {
   fTool.Refresh();
-  QTest::qWait(50);
-  Engine();
+  AwaitAnswers();
   EXPECT_FALSE(fLists.Borders()->IsBuilt());
 }
 

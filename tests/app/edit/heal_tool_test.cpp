@@ -57,7 +57,7 @@ TEST_F(HealToolTest, TheBrushShowsWhileItsSizeChangesUntilThePointerIsOverThePic
 TEST_F(HealToolTest, NoRepairStartsWhileAnotherOperationRuns) {
   fBusy = true;
   fTool.FixAt({0.5, 0.5});
-  QTest::qWait(50);
+  AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_EQ(fRecorded, 0);
 }

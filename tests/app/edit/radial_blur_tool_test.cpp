@@ -80,7 +80,7 @@ TEST_F(RadialBlurToolTest, AHiddenControlNeitherAsksTheEngineNorMovesItsBlur) {
   fTool.FollowHistory();
   fTool.FollowLayout();
   fTool.PlaceBlur();
-  QTest::qWait(50);
+  AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_FALSE(Blur());
   EXPECT_EQ(fTool.BlurOuterRadius(), 0);

@@ -38,7 +38,7 @@ TEST_F(RedEyeToolTest, NoRepairStartsWhileAnotherOperationRuns) {
   fBusy = true;
   fTool.FixAt({0.5, 0.5});
   fTool.FixEverywhere();
-  QTest::qWait(50);
+  AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
   EXPECT_EQ(fRecorded, 0);
 }

@@ -51,6 +51,12 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     return *fEngine;
   }
   EditSnapshot Snapshot() { return EditSnapshot::Read(Engine()); }
+  /// Waits until the answer to a question put to the engine now has come back. Whatever was asked before it has
+  /// then been answered too, so that a check that nothing happened also catches what would come late.
+  void AwaitAnswers() {
+    const auto question = [](IImageEditService&) { return true; };
+    EXPECT_TRUE(test::Await(fQueue.Run(question)));
+  }
 
   EngineQueue& Queue() override { return fQueue; }
   const PictureView& View() const override { return fView; }
