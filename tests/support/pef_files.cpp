@@ -157,13 +157,18 @@ Bytes MakePEF(const PefOptions& options) {
   const auto [top, left, bottom, right] = options.fCrop;
   const double width = (right != 0 ? right : mosaic.fWidth - 2.0) - left;
   const double height = (bottom != 0 ? bottom : mosaic.fHeight - 2.0) - top;
-  note.Set(kTagPentaxCropArea, kTypeShort, {1.0 * left, 1.0 * top, width, height})
+  // The crop, the range expansion and the pixel-shift record as the K-3 II writes them: bytes of no type, the first
+  // two the 16-bit numbers of the file's byte order, the others flags in their first byte.
+  constexpr size_t kPixelShiftBytes = 140;
+  std::vector<uint8_t> pixelShift(kPixelShiftBytes);
+  pixelShift[0] = options.fFrames.size() == 4 ? 1 : 0;
+  note.SetUntyped(kTagPentaxCropArea, kTypeShort, {1.0 * left, 1.0 * top, width, height})
       .Set(kTagPentaxBlackLevels, kTypeShort,
            {1.0 * options.fBlacks[0], 1.0 * options.fBlacks[1], 1.0 * options.fBlacks[2], 1.0 * options.fBlacks[3]})
       .Set(kTagPentaxWhiteBalance, kTypeShort, {16000, 8000, 8000, 12000})
-      .Set(kTagPentaxDynamicRange, kTypeShort, {options.fDynamicRange ? 1.0 : 0.0})
+      .SetBytes(kTagPentaxDynamicRange, kTypeUndefined, {uint8_t(options.fDynamicRange ? 1 : 0), 2, 0, 0})
       .Set(kTagPentaxWhiteLevel, kTypeShort, {1.0 * options.fWhite})
-      .Set(kTagPentaxPixelShift, kTypeShort, {options.fFrames.size() == 4 ? 1.0 : 0.0});
+      .SetBytes(kTagPentaxPixelShift, kTypeUndefined, pixelShift);
   if (options.fCodes) note.SetBytes(kTagPentaxHuffman, kTypeUndefined, Description(*options.fCodes, big));
   Bytes noteBytes = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, uint8_t(big ? 'M' : 'I'), uint8_t(big ? 'M' : 'I')};
   const Bytes directory = note.Encode(static_cast<uint32_t>(noteBytes.size()), big);

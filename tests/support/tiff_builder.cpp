@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/streams/memory_stream.h"
 
@@ -24,7 +25,13 @@ void PutNumber(dng_stream& stream, TagType type, double value) {
 }  // namespace
 
 TiffDirectory& TiffDirectory::Set(uint32_t code, TagType type, std::vector<double> values, uint32_t count) {
-  fEntries[code] = {type, values, count != 0 ? count : static_cast<uint32_t>(values.size())};
+  fEntries[code] = {type, values, count != 0 ? count : static_cast<uint32_t>(values.size()), type};
+  return *this;
+}
+
+TiffDirectory& TiffDirectory::SetUntyped(uint32_t code, TagType type, std::vector<double> values) {
+  const auto bytes = static_cast<uint32_t>(values.size() * TagTypeSize(type));
+  fEntries[code] = {kTypeUndefined, std::move(values), bytes, type};
   return *this;
 }
 
@@ -55,9 +62,9 @@ std::vector<uint8_t> TiffDirectory::Encode(uint32_t offset, bool bigEndian, uint
     table.Put_uint16(static_cast<uint16_t>(code));
     table.Put_uint16(entry.fType);
     table.Put_uint32(entry.fCount);
-    const size_t size = entry.fValues.size() * TagTypeSize(entry.fType);
+    const size_t size = entry.fValues.size() * TagTypeSize(entry.fValueType);
     if (size > 4) table.Put_uint32(static_cast<uint32_t>(valuesOffset + values.Position()));
-    for (const double value : entry.fValues) PutNumber(size > 4 ? values : table, entry.fType, value);
+    for (const double value : entry.fValues) PutNumber(size > 4 ? values : table, entry.fValueType, value);
     size > 4 ? values.PutZeros(size % 2) : table.PutZeros(4 - size);
   }
   table.Put_uint32(next);

@@ -18,6 +18,9 @@ class TiffDirectory {
   /// Fractions are written over 10000. A count other than 0 is written in place of the true one.
   TiffDirectory& Set(uint32_t code, TagType type, std::vector<double> values, uint32_t count = 0);
   TiffDirectory& SetBytes(uint32_t code, TagType type, const std::vector<uint8_t>& bytes);
+  /// The values as the bytes of numbers of `type` in the directory's byte order, in an UNDEFINED entry that counts
+  /// those bytes: how many cameras write the numbers of their maker notes.
+  TiffDirectory& SetUntyped(uint32_t code, TagType type, std::vector<double> values);
   TiffDirectory& SetText(uint32_t code, std::string_view text);
   TiffDirectory& Remove(uint32_t code);
 
@@ -29,6 +32,7 @@ class TiffDirectory {
     TagType fType;
     std::vector<double> fValues;
     uint32_t fCount;
+    TagType fValueType;  ///< The type that the values are written in.
   };
   std::map<uint32_t, Entry> fEntries;
 };

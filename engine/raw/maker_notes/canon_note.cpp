@@ -1,6 +1,7 @@
 // Canon's maker note. Most of its entries are records of fixed fields, 16-bit or 32-bit, whose first field is often
-// the record's length. The colour record changed its layout with the models; it is told by its length, and where a
-// layout moved its sensor's levels from one body to the next, by the version in its first field.
+// the record's length. The colour record changed its layout with the models; it is told by its count, and where a
+// layout moved its sensor's levels from one body to the next, by the version in its first field. Every field is read
+// by its place, in the note's byte order, whatever type the entry gives.
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,7 @@ constexpr uint32_t kColorDataVersion = 0;
 
 /// Where a layout of the colour record keeps its levels, in 16-bit fields; 0 where it keeps none.
 struct ColorDataLayout {
-  std::span<const uint16_t> fCounts;  ///< Of 16-bit fields, which tell the layout.
+  std::span<const uint16_t> fCounts;  ///< The entry's counts, which tell the layout.
   /// The values of the record's first field for which the blacks and the white lie where this row says; any when
   /// empty. Some layouts moved them from one body to the next.
   std::span<const int16_t> fVersions;
@@ -124,8 +125,17 @@ std::optional<Levels> ReadLevels(zv_note_values& values, uint32_t index) {
 
 double MeanGreen(const Levels& levels) { return (levels[1] + levels[2]) / 2; }
 
+/// The layout of a record by its count as its entry gives it, which is what tells the layouts apart, else by its length
+/// in 16-bit fields. Most bodies write SHORTs, where the two agree; the PowerShots and the EOS M bodies write the same
+/// record as UNDEFINED, counted in bytes.
+const ColorDataLayout* FindColorDataLayout(zv_note_values& values) {
+  const std::optional<int16_t> version = values.Int16(kColorDataVersion);
+  if (const ColorDataLayout* layout = FindColorDataLayout(values.Tag().fCount, version)) return layout;
+  return FindColorDataLayout(values.ByteCount() / 2, version);
+}
+
 bool ParseColorData(zv_canon_values& canon, dng_vector& asShotNeutral, zv_note_values& values) {
-  const ColorDataLayout* layout = FindColorDataLayout(values.ByteCount() / 2, values.Int16(kColorDataVersion));
+  const ColorDataLayout* layout = FindColorDataLayout(values);
   if (!layout) return true;
 
   zv_canon_values found = canon;

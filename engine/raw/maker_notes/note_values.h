@@ -2,8 +2,10 @@
 
 // Reading the values of one maker-note entry through a view of its own bytes.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "foundation/streams/stream.h"
 #include "metadata/records/tag_parsing.h"
@@ -11,12 +13,31 @@
 class dng_exif;
 class zv_shared;
 
+/// The type in which a make's cameras write one of the entries that its parser takes as numbers.
+struct NoteFormat {
+  uint32_t fCode;
+  uint16_t fType;
+};
+
 /// The bytes of one entry, which no read can leave. Many makers pack records of fixed fields into one entry; these
 /// read such a field by its index, counted in fields of that size from the start.
 class zv_note_values {
  public:
   zv_note_values(dng_stream& stream, const TagEntry& tag)
       : fTag(tag), fView(stream.SubStream(tag.fOffset, tag.fCount, TagTypeSize(tag.fType))) {}
+
+  /// Reads the entry as numbers of the type that `formats` gives its code. Many cameras write numbers as an entry of
+  /// UNDEFINED or BYTE type, whose bytes are those numbers in the note's byte order; an entry of any other type, or one
+  /// whose bytes are no whole count of such numbers, is read as it is stored.
+  void ReadAs(std::span<const NoteFormat> formats) {
+    const auto format = std::ranges::find(formats, fTag.fCode, &NoteFormat::fCode);
+    if (format == formats.end()) return;
+    const uint32_t size = TagTypeSize(format->fType);
+    const bool untyped = fTag.fType == kTypeUndefined || fTag.fType == kTypeByte;
+    if (!untyped || size == 0 || ByteCount() % size != 0) return;
+    fTag.fCount = static_cast<uint32_t>(ByteCount() / size);
+    fTag.fType = format->fType;
+  }
 
   uint64_t ByteCount() const { return fTag.ByteCount(); }
   const TagEntry& Tag() const { return fTag; }
@@ -43,7 +64,7 @@ class zv_note_values {
     return static_cast<T>(field.Get_uint32());
   }
 
-  const TagEntry& fTag;
+  TagEntry fTag;
   dng_sub_stream fView;
 };
 

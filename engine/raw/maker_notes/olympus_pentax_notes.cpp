@@ -35,21 +35,38 @@ enum OlympusTag : uint32_t {
   kTagOlympusLateralColorOff = 0x150D,
 };
 
+/// The entries whose type is known from the cameras; the others are read as they are stored.
+constexpr NoteFormat kOlympusFormats[] = {
+    {kTagOlympusAsShotLevels, kTypeShort},     {kTagOlympusWhiteBalance2, kTypeShort},
+    {kTagOlympusWhiteBalance, kTypeShort},     {kTagOlympusWhiteBalance3, kTypeShort},
+    {kTagOlympusWhiteBalanceAlso, kTypeShort}, {kTagOlympusBlackLevels, kTypeShort},
+    {kTagOlympusValidBits, kTypeShort},        {kTagOlympusCropLeft, kTypeShort},
+    {kTagOlympusCropTop, kTypeShort},          {kTagOlympusCropWidth, kTypeLong},
+    {kTagOlympusCropHeight, kTypeLong},        {kTagOlympusLevels, kTypeSShort},
+    {kTagOlympusImageArea, kTypeShort},
+};
+
 constexpr uint32_t kFirstCodings = kTagOlympusLastCoding - kTagOlympusFirstCoding + 1;
 /// Far more than any camera gives; a bound on what a damaged note can make us keep.
 constexpr uint32_t kMaxSamples = 64;
 
 enum PentaxTag : uint32_t {
-  kTagPentaxPreviewLength = 0x0004,
-  kTagPentaxPreviewStart = 0x0005,
-  kTagPentaxDynamicRange = 0x0069,
+  kTagPentaxPreviewLength = 0x0003,
+  kTagPentaxPreviewStart = 0x0004,
+  kTagPentaxDynamicRange = 0x0069,  ///< Four bytes, of which the first is 1 when the range was expanded.
   kTagPentaxWhiteLevel = 0x007E,
   kTagPentaxHuffman = 0x0085,
   kTagPentaxHuffmanTable = 0x0220,
   kTagPentaxBlackLevels = 0x0200,
   kTagPentaxWhiteBalance = 0x0201,
   kTagPentaxCropArea = 0x023E,
-  kTagPentaxPixelShift = 0x0243,
+  kTagPentaxPixelShift = 0x0243,  ///< A record whose first byte is 0 for a single frame.
+};
+
+constexpr NoteFormat kPentaxFormats[] = {
+    {kTagPentaxPreviewLength, kTypeLong}, {kTagPentaxPreviewStart, kTypeLong}, {kTagPentaxDynamicRange, kTypeByte},
+    {kTagPentaxWhiteLevel, kTypeLong},    {kTagPentaxBlackLevels, kTypeShort}, {kTagPentaxWhiteBalance, kTypeShort},
+    {kTagPentaxCropArea, kTypeShort},     {kTagPentaxPixelShift, kTypeByte},
 };
 
 template <class T>
@@ -77,6 +94,7 @@ bool ReadArray(zv_note_values& values, std::array<T, kCount>& array) {
 bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_olympus_values& olympus = shared.fOlympus;
   const uint32_t code = values.Tag().fCode;
+  values.ReadAs(kOlympusFormats);
   const TagReader read(values.Stream(), values.Tag());
   if (code >= kTagOlympusFirstCoding && code <= kTagOlympusLastCoding) {
     olympus.fCodingParameters[code - kTagOlympusFirstCoding] = read.Next<uint32_t>() & 0xFFFF;
@@ -151,6 +169,7 @@ bool ReadPentaxNeutral(zv_shared& shared, zv_note_values& values) {
 
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_pentax_values& pentax = shared.fPentax;
+  values.ReadAs(kPentaxFormats);
   const TagReader read(values.Stream(), values.Tag());
   switch (values.Tag().fCode) {
     case kTagPentaxPreviewLength: return read(shared.fMakerNotePreview.fCount);

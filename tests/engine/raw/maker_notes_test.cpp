@@ -95,8 +95,9 @@ TEST(MakerNotes, OlympusEntriesGiveTheirValues) {
 
 TEST(MakerNotes, PentaxEntriesGiveTheirValues) {
   using namespace std::string_view_literals;
+  // The range expansion as the K-3 II writes it, four bytes of no type, 01 02 00 00 when it is on.
   const auto file = FileWithNote("PENTAX Corporation", "AOC\0II"sv,
-                                 {{0x0069, kShort, 1, 1}, {0x007E, kLong, 1, 15000}, {0x0243, kShort, 1, 1}});
+                                 {{0x0069, kUndefined, 4, 0x0201}, {0x007E, kLong, 1, 15000}, {0x0243, kShort, 1, 1}});
   zv_host host;
   zv_info info;
   const zv_pentax_values& pentax = Parse(file, host, info).fPentax;
@@ -117,52 +118,64 @@ TEST(MakerNotes, HasselbladEntriesGiveTheirValues) {
   EXPECT_FALSE(hasselblad.fCalibration.IsPresent());
 }
 
-/// A Canon maker note of one colour record: its version in the first field, 1000 + i in each field i after it.
-std::vector<uint8_t> FileWithColorData(uint32_t count, int16_t version) {
-  Entry entry{0x4001, kShort, count, 0};
+/// A Canon maker note of one colour record of 16-bit fields, as SHORTs or as UNDEFINED bytes: its version in the first
+/// field, then `field(i)` in each field i.
+template <class Field>
+std::vector<uint8_t> FileWithColorData(uint16_t type, uint32_t count, int16_t version, Field field) {
+  Entry entry{0x4001, type, count, 0};
   entry.value = static_cast<uint32_t>(FileWithNote("Canon", "", {entry}).size());
   std::vector<uint8_t> file = FileWithNote("Canon", "", {entry});
   Put(file, static_cast<uint16_t>(version), 2);
-  for (uint32_t i = 1; i < count; ++i) Put(file, 1000 + i, 2);
+  const uint32_t fields = type == kUndefined ? count / 2 : count;
+  for (uint32_t i = 1; i < fields; ++i) Put(file, field(i), 2);
   return file;
+}
+
+std::vector<uint8_t> FileWithColorData(uint16_t type, uint32_t count, int16_t version) {
+  return FileWithColorData(type, count, version, [](uint32_t i) { return 1000 + i; });
 }
 
 TEST(MakerNotes, CanonColourRecordsOfEveryLayoutGiveTheirLevels) {
   // Where ExifTool finds the levels as shot, as measured and of daylight, the blacks and the white in a record of
   // each count and version; 0 where it finds none.
+  // The EOS bodies write SHORTs; the PowerShots and the EOS M bodies of versions -3 and -4 write the record's 2560
+  // fields as 5120 bytes of no type.
   struct Case {
+    uint16_t type;
     uint32_t count;
     int16_t version;
     uint32_t asShot, measured, daylight, blacks, white;
   };
   const Case cases[] = {
-      {582, 0, 25, 0, 35, 0, 0},
-      {653, 0, 34, 0, 39, 0, 0},
-      {796, 1, 63, 73, 78, 196, 0},
-      {674, 2, 63, 73, 83, 0, 0},
-      {1346, 4, 63, 73, 83, 692, 697},
-      {1338, 7, 63, 73, 83, 715, 720},
-      {1251, 9, 63, 73, 83, 719, 724},
-      {5120, -3, 71, 81, 91, 264, 0},
-      {5120, -4, 71, 87, 103, 333, 1386},
-      {1273, 10, 63, 73, 103, 479, 484},
-      {1312, 10, 63, 73, 128, 504, 509},
-      {1506, 11, 63, 73, 128, 728, 733},
-      {1353, 14, 63, 73, 133, 556, 561},
-      {1560, 12, 63, 73, 133, 778, 783},
-      {1820, 16, 71, 81, 136, 329, 797},
-      {3656, 33, 85, 95, 150, 343, 811},
-      {3973, 48, 105, 115, 205, 363, 641},
+      {kShort, 582, 0, 25, 0, 35, 0, 0},
+      {kShort, 653, 0, 34, 0, 39, 0, 0},
+      {kShort, 796, 1, 63, 73, 78, 196, 0},
+      {kShort, 674, 2, 63, 73, 83, 0, 0},
+      {kShort, 1346, 4, 63, 73, 83, 692, 697},
+      {kShort, 1338, 7, 63, 73, 83, 715, 720},
+      {kShort, 1251, 9, 63, 73, 83, 719, 724},
+      {kUndefined, 5120, -3, 71, 81, 91, 264, 0},
+      {kUndefined, 5120, -4, 71, 87, 103, 333, 1386},
+      {kShort, 1273, 10, 63, 73, 103, 479, 484},
+      {kShort, 1312, 10, 63, 73, 128, 504, 509},
+      {kShort, 1506, 11, 63, 73, 128, 728, 733},
+      {kShort, 1353, 14, 63, 73, 133, 556, 561},
+      {kShort, 1560, 12, 63, 73, 133, 778, 783},
+      {kShort, 1820, 16, 71, 81, 136, 329, 797},
+      {kShort, 3656, 33, 85, 95, 150, 343, 811},
+      {kShort, 3973, 48, 105, 115, 205, 363, 641},
       // A version that no body of the layout writes: its levels, but no blacks or white.
-      {1312, 12, 63, 73, 128, 0, 0},
+      {kShort, 1312, 12, 63, 73, 128, 0, 0},
+      // A record of SHORTs moved into an entry of its bytes is told by its fields.
+      {kUndefined, 2 * 1820, 16, 71, 81, 136, 329, 797},
   };
   // Field i holds 1000 + i: red, the greens and blue of levels at k are 1000 + k to 1003 + k.
   const auto greenOver = [](uint32_t k, uint32_t colour) { return (2003.0 + 2 * k) / 2 / (1000 + k + colour); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " fields, version " << c.version);
+    SCOPED_TRACE(testing::Message() << c.count << " of type " << c.type << ", version " << c.version);
     zv_host host;
     zv_info info;
-    const zv_shared& shared = Parse(FileWithColorData(c.count, c.version), host, info);
+    const zv_shared& shared = Parse(FileWithColorData(c.type, c.count, c.version), host, info);
     const zv_canon_values& canon = shared.fCanon;
     ASSERT_EQ(shared.fAsShotNeutral.Count(), 3u);
     EXPECT_DOUBLE_EQ(shared.fAsShotNeutral[0], greenOver(c.asShot, 0));
@@ -178,10 +191,31 @@ TEST(MakerNotes, CanonColourRecordsOfEveryLayoutGiveTheirLevels) {
   for (const auto& [count, version] : {std::pair<uint32_t, int16_t>{5120, -2}, {1000, 10}}) {
     zv_host host;
     zv_info info;
-    const zv_shared& shared = Parse(FileWithColorData(count, version), host, info);
+    const zv_shared& shared = Parse(FileWithColorData(kShort, count, version), host, info);
     EXPECT_EQ(shared.fAsShotNeutral.Count(), 0u) << count;
     EXPECT_EQ(shared.fCanon.fDaylightRed, -1) << count;
   }
+}
+
+TEST(MakerNotes, APowerShotS90sColourRecordGivesItsBalanceAndBlacks) {
+  // The camera writes "undef[5120]" of version -3, whose levels as shot ExifTool reads as 1.7177 and 2.0862 of green.
+  constexpr uint32_t kAsShot = 71;
+  constexpr uint32_t kBlacks = 264;
+  const uint16_t asShot[] = {1718, 1000, 1000, 2086};
+  const uint16_t blacks[] = {127, 128, 127, 129};
+  const auto field = [&](uint32_t i) -> uint16_t {
+    if (i >= kAsShot && i < kAsShot + 4) return asShot[i - kAsShot];
+    if (i >= kBlacks && i < kBlacks + 4) return blacks[i - kBlacks];
+    return 0;
+  };
+  const auto file = FileWithColorData(kUndefined, 5120, -3, field);
+  zv_host host;
+  zv_info info;
+  const zv_shared& shared = Parse(file, host, info);
+  ASSERT_EQ(shared.fAsShotNeutral.Count(), 3u);
+  EXPECT_NEAR(1 / shared.fAsShotNeutral[0], 1.7177, 5e-4);
+  EXPECT_NEAR(1 / shared.fAsShotNeutral[2], 2.0862, 5e-4);
+  EXPECT_THAT(shared.fCanon.fBlackLevels, ElementsAre(127, 128, 127, 129));
 }
 
 TEST(MakerNotes, AnEntryPastItsNoteLeavesItsValuesAndTheRestOfTheNote) {

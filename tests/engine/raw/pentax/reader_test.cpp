@@ -271,16 +271,21 @@ TEST(ReadPentax, PlacesTheCropThatAK3IIRecords) {
   options.fClaimedHeight = 4032;
   options.fBigEndian = false;
   options.fCrop = {16, 16, 16 + 4000, 16 + 6016};
+  options.fDynamicRange = true;
   const test::Bytes file = test::MakePEF(options);
-  // The camera's entry: left 16, top 16, and the 6016 x 4000 of its JPEG.
-  const test::Bytes entry = {0x10, 0x00, 0x10, 0x00, 0x80, 0x17, 0xa0, 0x0f};
+  // The camera's entry, eight bytes of no type: left 16, top 16, and the 6016 x 4000 of its JPEG.
+  const test::Bytes entry = {0x3e, 0x02, 0x07, 0x00, 0x08, 0x00, 0x00, 0x00};
+  const test::Bytes crop = {0x10, 0x00, 0x10, 0x00, 0x80, 0x17, 0xa0, 0x0f};
   ASSERT_FALSE(std::ranges::search(file, entry).empty());
+  ASSERT_FALSE(std::ranges::search(file, crop).empty());
   zv_host host;
   host.SetNeedsImage(false);
   const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxK3II); }, &host);
   ASSERT_TRUE(read.fNegative);
   // Counted from the active area, which begins at row 4 and column 10.
   EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(12, 6, 12 + 4000, 6 + 6016));
+  // Highlight correction, the first of the four bytes of the range expansion, is a stop more exposure.
+  EXPECT_EQ(read.fNegative->BaselineExposure(), 1);
 }
 
 TEST(ReadPentax, PlacesTheK1CropAndSetsTheExposureOfItsRangeAndSpeeds) {
