@@ -34,6 +34,7 @@
 #include "raw/samsung/reader.h"
 #include "raw/sony/reader.h"
 #include "raw/unread_kinds.h"
+#include "raw/vendor_reader.h"
 
 namespace {
 
@@ -96,6 +97,8 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
   }
   // A file of a kind that the engine reads, cut short or damaged, is not of a kind that it does not read.
   info.RequireSoundContainer();
+  // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
+  RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   const bool isDNG = info.fShared && info.fShared->IsDNG();
   if (!isDNG && (info.IsCameraRaw() || HasRawExtension(host.fFilePath))) {
     ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");

@@ -4,6 +4,8 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
@@ -79,6 +81,17 @@ TEST(ReadCanonCRW, LeavesOtherCamerasToOthersAndCallsAFileOfAnotherSizeDamaged) 
   Model shorter = d30;
   shorter.fRawHeight -= 8;
   EXPECT_RAISES(kErrorBadFormat, ReadCRW(file, shorter, 0));
+}
+
+/// Only Canon's cameras wrote CIFF files, and the reader knows them all: one that names none of them has lost its
+/// camera, and is damaged, not of a camera that the engine does not read.
+TEST(ReadCanonCRW, AFileThatNoReaderTakesIsDamaged) {
+  for (const char* name : {"Canon EOS 30D", ""}) {
+    const auto file = test::WriteCRW({.fModel = name, .fRawWidth = 2224, .fRawHeight = 1456, .fRawData = {1, 2}});
+    zv_host host;
+    dng_stream stream(file);
+    EXPECT_RAISES(kErrorBadFormat, ReadNegative(host, stream)) << name;
+  }
 }
 
 /// The earliest PowerShots see cyan, magenta, yellow and green: each gets a profile with a matrix row for each colour,
