@@ -99,6 +99,7 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
   info.RequireSoundContainer();
   // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
   RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
+  if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
   const bool isDNG = info.fShared && info.fShared->IsDNG();
   if (!isDNG && (info.IsCameraRaw() || HasRawExtension(host.fFilePath))) {
     ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");

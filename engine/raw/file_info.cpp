@@ -47,6 +47,8 @@ constexpr Signature kSignatures[] = {
     {0, signature::kX3F, FileFormat::kCameraRaw},
 };
 
+constexpr Signature kBigTIFFSignatures[] = {{0, "II+\0"sv, FileFormat::kUnknown}, {0, "MM\0+"sv, FileFormat::kUnknown}};
+
 /// Follows the TIFF header of a CR2 file.
 constexpr Signature kCR2Signature = {8, "CR\2", FileFormat::kTIFF};
 constexpr uint64_t kHeadLength = 32;
@@ -116,6 +118,10 @@ void zv_info::PostParse(dng_host& host) {
 }
 
 void zv_info::RequireSoundContainer() const { RequireFormat(!fDamagedContainer, "The file is cut short or damaged"); }
+
+bool zv_info::IsBigTIFF() const {
+  return std::ranges::any_of(kBigTIFFSignatures, [&](const Signature& s) { return Matches(fHead, s); });
+}
 
 const zv_shared& zv_info::Shared() const {
   Require(fShared != nullptr, "The file has no directories");

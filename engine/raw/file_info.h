@@ -118,6 +118,8 @@ class zv_info : public dng_info {
   bool IsCameraRaw() const;
   /// Whether its TIFF header is followed by the mark of a CR2 file.
   bool HasCR2Signature() const { return fHasRawSignature; }
+  /// Whether it begins as a BigTIFF file, whose offsets of 64 bits no reader takes.
+  bool IsBigTIFF() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
   /// damaged; what was read before the damage is kept, for the readers.
   void RequireSoundContainer() const;

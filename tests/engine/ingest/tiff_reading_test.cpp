@@ -116,6 +116,24 @@ TEST(TIFFReader, RefusesSignedSamplesForTheirSampleFormat) {
   }
 }
 
+/// A sound BigTIFF, of either byte order, is a kind that the engine does not read.
+TEST(TIFFReader, RefusesBigTIFFAsAKindThatItDoesNotRead) {
+  for (const char* mode : {"w8l", "w8b"}) {
+    const TemporaryFolder folder;
+    const std::string path = folder / "picture.tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), mode);
+    for (const ttag_t tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, TIFFTAG_ROWSPERSTRIP}) TIFFSetField(tiff, tag, 4);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    Bytes strip(16, 100);
+    TIFFWriteEncodedStrip(tiff, 0, strip.data(), TIFFStripSize(tiff));
+    TIFFClose(tiff);
+    const Bytes file = ReadFile(path);
+    EXPECT_RAISES(kErrorUnsupportedCompression, Open(file)) << mode;
+    EXPECT_NE(RefusalOf(file).find("BigTIFF files are not supported"), std::string::npos) << mode;
+  }
+}
+
 /// A thumbnail of a quarter the size first, marked as reduced in resolution, and the picture itself after it, in a
 /// sub-directory of the first or in the next directory, as film scanners write them.
 Bytes ThumbnailFirst(const BytePicture& picture, bool inSubDirectory) {
