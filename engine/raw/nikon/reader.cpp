@@ -434,7 +434,6 @@ void SetSmallRawStage1(zv_negative& negative, std::unique_ptr<dng_image> image) 
 void ReadImageData(zv_host& host, dng_stream& stream, zv_info& info, zv_shared& shared, const dng_ifd& ifd,
                    zv_negative& negative, Plan& plan) {
   const NikonFacts facts{plan.fCode, plan.fBits, negative.ISOSpeedRating(), plan.fSmallRaw, plan.fFourColour};
-  SetNikonBalance(negative, shared, facts);
   if (!NeedsRawPixels(host, negative)) return;
 
   std::unique_ptr<dng_image> image = ReadPixels(host, stream, ifd, shared, negative, plan);
@@ -506,6 +505,9 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   SetPresetWhite(shared, colours);
 
   if (host.fReadPreviews && ReadPreview(host, stream, info, shared, *negative)) return negative;
+  // Read without pixels, the picture keeps the balance that it has with them.
+  SetNikonBalance(*negative, shared,
+                  {plan->fCode, plan->fBits, negative->ISOSpeedRating(), plan->fSmallRaw, plan->fFourColour});
   if (host.NeedsImage()) ReadImageData(host, stream, info, shared, ifd, *negative, *plan);
   return negative;
 }

@@ -258,8 +258,6 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
       {"minolta-dimage-a2-header.mrw", 1.710938, 1.988281},
       // ExifTool reads none of this maker note, which runs past the cut; its tag 0x000C holds 400/256 and 472/256.
       {"nikon-coolpix-b700-cut.nrw", 1.5625, 1.84375},
-      // The D1 stores its data balanced by them.
-      {"nikon-d1.nef", 1.976563, 1.289063},
       {"nikon-d2h.nef", 2.199219, 1.457031},
       {"nikon-d70-stripped.nef", 1.803774, 1.860377},
       {"panasonic-dmc-fz38-cut.rw2", 1.296578, 2.323194},
@@ -281,6 +279,18 @@ TEST(RawSamples, GiveTheWhiteBalanceAsShotThatExifToolReads) {
     ASSERT_EQ(neutral.Count(), 3u);
     EXPECT_NEAR(neutral[1] / neutral[0], c.red, c.red / 100);
     EXPECT_NEAR(neutral[1] / neutral[2], c.blue, c.blue / 100);
+  }
+  // The D1 stores its data balanced by them, so they are its analog balance, and its neutral is grey, with or without
+  // its pixels.
+  for (const bool pixels : {true, false}) {
+    SCOPED_TRACE(pixels ? "nikon-d1.nef" : "nikon-d1.nef without pixels");
+    zv_host host;
+    host.SetNeedsImage(pixels);
+    dng_file_stream stream(test::Sample("raw/nikon-d1.nef"));
+    const auto negative = ReadNegative(host, stream);
+    EXPECT_EQ(host.fAsShotNeutral, dng_vector::Of({1, 1, 1}));
+    EXPECT_NEAR(negative->AnalogBalance(0) / negative->AnalogBalance(1), 1.976563, 0.02);
+    EXPECT_NEAR(negative->AnalogBalance(2) / negative->AnalogBalance(1), 1.289063, 0.013);
   }
   // The four colours of the PowerShot G1, which ExifTool does not give: LibRaw's multipliers, each colour's over the
   // brightest's, as its dcraw_emu -w renders them against unit multipliers.

@@ -278,7 +278,8 @@ TEST(NikonReader, ReadsItsStripsFromAWindowThatEndsWithThem) {
 
 /// The white of the shot: the multipliers of tag 0x000C before the colour-balance record, and either before the
 /// preset that the white balance's text names. The D1 stores its data balanced by those multipliers, which are then
-/// its analog balance, and the four-colour COOLPIXes, whose mosaic has no red or blue for them, keep the preset.
+/// its analog balance, and the four-colour COOLPIXes, whose mosaic has no red or blue for them, keep the preset; alike
+/// whether the pixels are read or not.
 TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
   const auto levels = [](test::TiffDirectory& note) { note.Set(0x000C, kTypeRational, {1.98, 1.29, 1, 1}); };
   const auto text = [](test::TiffDirectory& note) { note.SetText(0x0005, "INCANDESCENT"); };
@@ -305,7 +306,6 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
   };
   const Mosaic scene = test::SceneMosaic(2496, 1648, 600);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fName);
     const auto note = [&c](test::TiffDirectory& directory) {
       for (const auto& entry : c.fEntries) entry(directory);
     };
@@ -317,25 +317,29 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
                                 .fNote = note};
     if (fourColours) options = {.fModel = c.fModel, .fKind = NefKind::kFields, .fNote = note};
     const test::NefFile file = test::MakeNEF(fourColours ? test::SceneMosaic(2576, 1924, 600) : scene, options);
-    zv_host host;
-    dng_stream stream(file.fBytes);
-    const auto negative = ReadNegative(host, stream);
-    ASSERT_EQ(negative->ColorChannels(), fourColours ? 4u : 3u);
-    const dng_vector& neutral = negative->CameraNeutral();
-    if (c.fNeutral.empty()) {
-      EXPECT_TRUE(neutral.IsEmpty());
-      const dng_xy_coord white = negative->CameraWhiteXY();
-      const dng_xy_coord tungsten = WhiteBalancePresetXY(WhiteBalanceMode::kTungsten);
-      EXPECT_NEAR(white.x, tungsten.x, 1e-6);
-      EXPECT_NEAR(white.y, tungsten.y, 1e-6);
-    } else {
-      ASSERT_EQ(neutral.Count(), 3u);
-      for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(neutral[i] / neutral[1], c.fNeutral[i], 1e-4) << i;
-    }
-    // The negative keeps the balance scaled; only its ratios count.
-    for (uint32_t i = 0; i < 3; ++i) {
-      const double expected = c.fAnalogBalance.empty() ? 1 : c.fAnalogBalance[i];
-      EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), expected, 1e-4) << i;
+    for (const bool pixels : {true, false}) {
+      SCOPED_TRACE(std::string(c.fName) + (pixels ? "" : ", without pixels"));
+      zv_host host;
+      host.SetNeedsImage(pixels);
+      dng_stream stream(file.fBytes);
+      const auto negative = ReadNegative(host, stream);
+      ASSERT_EQ(negative->ColorChannels(), fourColours ? 4u : 3u);
+      const dng_vector& neutral = negative->CameraNeutral();
+      if (c.fNeutral.empty()) {
+        EXPECT_TRUE(neutral.IsEmpty());
+        const dng_xy_coord white = negative->CameraWhiteXY();
+        const dng_xy_coord tungsten = WhiteBalancePresetXY(WhiteBalanceMode::kTungsten);
+        EXPECT_NEAR(white.x, tungsten.x, 1e-6);
+        EXPECT_NEAR(white.y, tungsten.y, 1e-6);
+      } else {
+        ASSERT_EQ(neutral.Count(), 3u);
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(neutral[i] / neutral[1], c.fNeutral[i], 1e-4) << i;
+      }
+      // The negative keeps the balance scaled; only its ratios count.
+      for (uint32_t i = 0; i < 3; ++i) {
+        const double expected = c.fAnalogBalance.empty() ? 1 : c.fAnalogBalance[i];
+        EXPECT_NEAR(negative->AnalogBalance(i) / negative->AnalogBalance(1), expected, 1e-4) << i;
+      }
     }
   }
 }
