@@ -12,6 +12,7 @@
 #include "foundation/image/image.h"
 #include "foundation/platform/log.h"
 #include "foundation/scratch/scratch.h"
+#include "foundation/text/string.h"
 #include "negative/engine_negative.h"
 #include "settings/lists/external_profiles.h"
 
@@ -50,11 +51,20 @@ std::string CurrentErrorText() {
   }
 }
 
+/// A text that the file gave, such as its camera's name, as the window shows it: without the control characters that a
+/// camera or a damaged file may have left in it.
+std::string ForTheWindow(std::string_view text) {
+  dng_string shown(text);
+  shown.SetLineEndings('\0');
+  shown.StripLowASCII();
+  return shown.Str();
+}
+
 /// "VC-5 compression is not supported (GoPro HERO6 Black)."
 std::string RefusalSentence(std::string_view failure, std::string_view fallback, std::string_view camera) {
   std::string sentence(failure.empty() ? fallback : failure);
   if (!camera.empty()) sentence.append(" (").append(camera).append(")");
-  return sentence.append(".");
+  return ForTheWindow(sentence.append("."));
 }
 
 }  // namespace
@@ -91,7 +101,7 @@ int32_t KvoEditorCore::Read(const Reader& read) {
 
 int32_t KvoEditorCore::Open(const Reader& read) {
   const int32_t result = Read(read);
-  fModelName = result == kLoadSucceeded ? fNegative->ModelName().Str() : fCameraOfFailedRead;
+  fModelName = ForTheWindow(result == kLoadSucceeded ? fNegative->ModelName().Str() : fCameraOfFailedRead);
   return result;
 }
 

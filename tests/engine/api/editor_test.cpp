@@ -214,6 +214,27 @@ TEST_F(Editing, SaysWhyItRefusesAPictureOfACodingThatItDoesNotRead) {
   EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
 }
 
+/// The names that a file gives reach the window without their control characters, whether it opens or is refused.
+TEST_F(Editing, ShowsTheCameraOfAFileWithoutItsControlCharacters) {
+  for (const uint32_t compression : {kCompressionNone, kCompressionVC5}) {
+    SCOPED_TRACE(compression);
+    test::TiffBuilder builder;
+    const uint32_t offset = builder.Add(test::Bytes(512, 0));
+    const test::Bytes file = builder.Finish(test::MinimalDNG(16, 16, offset)
+                                                .Set(kTagCompression, kTypeShort, {1.0 * compression})
+                                                .Set(kTagStripByteCounts, kTypeLong, {512})
+                                                .SetText(kTagMake, "Acme\r")
+                                                .SetText(kTagModel, "Cine\x05 2\x11")
+                                                .SetText(kTagUniqueCameraModel, "Acme\r Cine 2\x11"));
+    test::WriteFile(PathOf("named.dng"), file);
+    const bool refused = compression == kCompressionVC5;
+    EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf("named.dng")),
+              refused ? Velmora::kLoadKindRefused : Velmora::kLoadSucceeded);
+    EXPECT_EQ(engine(&Editor::GetCameraModelName), "Acme Cine 2");
+    EXPECT_EQ(engine(&Editor::GetSnifferInfo), refused ? "VC-5 compression is not supported (Acme Cine 2)." : "");
+  }
+}
+
 /// A TIFF-built file of a Kodak camera: its mosaic, or else a finished RGB picture.
 test::Bytes KodakFile(std::string_view model, bool isMosaic) {
   test::TiffDirectory directory = test::MinimalDNG(8, 6).Remove(kTagDNGVersion);
