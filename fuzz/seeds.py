@@ -61,9 +61,10 @@ class Tiff:
                 if tag in SUB_DIRECTORIES and kind in (4, 13):
                     for sub in self.numbers(kind, value):
                         self.walk(sub, SUB_DIRECTORIES[tag])
-            if p + 16 > len(self.data):
+            following = at + 2 + 12 * count
+            if following + 4 > len(self.data):
                 return
-            (offset,) = struct.unpack_from(self.e + "I", self.data, at + 2 + 12 * count)
+            (offset,) = struct.unpack_from(self.e + "I", self.data, following)
             parent = 0
 
     def numbers(self, kind, value):
