@@ -11,9 +11,12 @@ enum EpsonTag : uint32_t {
   kTagEpsonImageHeight = 0x020C,
 };
 
+constexpr NoteFormat kEpsonFormats[] = {{kTagEpsonImageWidth, kTypeLong}, {kTagEpsonImageHeight, kTypeLong}};
+
 }  // namespace
 
 bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values) {
+  values.ReadAs(kEpsonFormats);
   switch (values.Tag().fCode) {
     case kTagEpsonImageWidth: return TagReader(values.Stream(), values.Tag())(shared.fEpson.fWidth);
     case kTagEpsonImageHeight: return TagReader(values.Stream(), values.Tag())(shared.fEpson.fHeight);

@@ -11,6 +11,8 @@ enum FujifilmTag : uint32_t {
   kTagFujifilmDevelopmentDynamicRange = 0x1403,  ///< In percent of the sensor's own: 100, 200, 400, 800 or 1600.
 };
 
+constexpr NoteFormat kFujifilmFormats[] = {{kTagFujifilmDevelopmentDynamicRange, kTypeShort}};
+
 bool IsDynamicRange(uint32_t percent) {
   return percent == 100 || percent == 200 || percent == 400 || percent == 800 || percent == 1600;
 }
@@ -18,6 +20,7 @@ bool IsDynamicRange(uint32_t percent) {
 }  // namespace
 
 bool ParseFujifilmNoteTag(zv_shared& shared, zv_note_values& values) {
+  values.ReadAs(kFujifilmFormats);
   const TagEntry& tag = values.Tag();
   const TagReader read(values.Stream(), tag);
   switch (tag.fCode) {

@@ -39,6 +39,28 @@ enum KodakBodyTag : uint32_t {
   kTagBodyLinearization = 2317,
 };
 
+constexpr NoteFormat kKodakNoteFormats[] = {
+    {kTagKodakSensorWidth, kTypeShort},
+    {kTagKodakSensorHeight, kTypeShort},
+    {kTagKodakImageWidth, kTypeShort},
+    {kTagKodakImageHeight, kTypeShort},
+};
+
+constexpr NoteFormat kKodakCompactFormats[] = {
+    {kTagCompactPreset, kTypeByte},          {kTagCompactSensorWidth, kTypeShort},
+    {kTagCompactSensorHeight, kTypeShort},   {kTagCompactFirstPreset, kTypeLong},
+    {kTagCompactFirstPreset + 1, kTypeLong}, {kTagCompactFirstPreset + 2, kTypeLong},
+    {kTagCompactFirstPreset + 3, kTypeLong}, {kTagCompactFirstPreset + 4, kTypeLong},
+    {kTagCompactLastPreset, kTypeLong},      {kTagCompactImageWidth, kTypeShort},
+    {kTagCompactImageHeight, kTypeShort},
+};
+
+constexpr NoteFormat kKodakBodyFormats[] = {
+    {kTagBodyPreset, kTypeShort},
+    {kTagBodyColorTemperature, kTypeShort},
+    {kTagBodyExposureIndex, kTypeRational},
+};
+
 /// A preset's levels of red, green and blue, as the neutral they make of white. Levels of 0 leave it out.
 bool ReadPresetNeutral(zv_note_values& values, dng_vector& neutral) {
   if (values.Tag().fCount < 3) return true;
@@ -75,6 +97,7 @@ bool ReadTable(const zv_note_values& values, uint64_t& offset, uint32_t* count =
 
 bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_kodak_values& kodak = shared.fKodak;
+  values.ReadAs(kKodakNoteFormats);
   switch (values.Tag().fCode) {
     case kTagKodakSensorWidth: return ReadSize(kodak, kodak.fSensorSize.h, values);
     case kTagKodakSensorHeight: return ReadSize(kodak, kodak.fSensorSize.v, values);
@@ -86,6 +109,7 @@ bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values) {
 
 bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values) {
   zv_kodak_values& kodak = shared.fKodak;
+  values.ReadAs(kKodakCompactFormats);
   const uint32_t code = values.Tag().fCode;
   if (code >= kTagCompactFirstPreset && code <= kTagCompactLastPreset) {
     return ReadPresetNeutral(values, kodak.fPresetNeutrals[code - kTagCompactFirstPreset]);
@@ -102,6 +126,7 @@ bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values) {
 
 bool ParseKodakBodyTag(zv_shared& shared, zv_note_values& values) {
   zv_kodak_values& kodak = shared.fKodak;
+  values.ReadAs(kKodakBodyFormats);
   const uint32_t code = values.Tag().fCode;
   const TagReader read(values.Stream(), values.Tag());
   if (code >= kTagBodyFirstPreset && code <= kTagBodyLastPreset) {

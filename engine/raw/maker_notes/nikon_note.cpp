@@ -23,6 +23,13 @@ enum NikonTag : uint32_t {
   kTagNikonColorBalance = 0x0097,
 };
 
+/// The entries that the cameras write as numbers. 0x0014 is a number in some bodies and a record of bytes in others.
+constexpr NoteFormat kNikonFormats[] = {
+    {kTagNikonWhiteBalanceLevels, kTypeRational}, {kTagNikonActiveDLighting, kTypeShort},
+    {kTagNikonBlackLevels, kTypeShort},           {kTagNikonCropArea, kTypeShort},
+    {kTagNikonResampledSize, kTypeShort},         {kTagNikonCompression, kTypeShort},
+};
+
 constexpr uint32_t kVersionLength = 4;
 
 /// The layouts of the colour-balance record that are not enciphered: where its four levels start, and their order.
@@ -83,6 +90,7 @@ bool ParseResampleCrop(zv_nikon_values& nikon, zv_note_values& values, uint32_t 
 
 bool ParseNikonNoteTag(zv_shared& shared, zv_note_values& values, bool bigEndian) {
   zv_nikon_values& nikon = shared.fNikon;
+  values.ReadAs(kNikonFormats);
   const TagEntry& tag = values.Tag();
   switch (tag.fCode) {
     case kTagNikonWhiteBalance: return TagReader(values.Stream(), tag)(nikon.fWhiteBalance);

@@ -33,6 +33,22 @@ enum PanasonicTag : uint32_t {
   kTagPanasonicLateralColor = 0x011B,
 };
 
+/// Every number is a SHORT but the offset of the raw data.
+constexpr NoteFormat kPanasonicFormats[] = {
+    {kTagPanasonicSensorWidth, kTypeShort},  {kTagPanasonicSensorHeight, kTypeShort},
+    {kTagPanasonicSensorTop, kTypeShort},    {kTagPanasonicSensorLeft, kTypeShort},
+    {kTagPanasonicSensorBottom, kTypeShort}, {kTagPanasonicSensorRight, kTypeShort},
+    {kTagPanasonicCFAPattern, kTypeShort},   {kTagPanasonicBitsPerSample, kTypeShort},
+    {kTagPanasonicFirstValue, kTypeShort},   {kTagPanasonicFirstValue + 1, kTypeShort},
+    {kTagPanasonicLastValue, kTypeShort},    {kTagPanasonicBlackRed, kTypeShort},
+    {kTagPanasonicBlackRed + 1, kTypeShort}, {kTagPanasonicBlackBlue, kTypeShort},
+    {kTagPanasonicBalanceRed, kTypeShort},   {kTagPanasonicBalanceRed + 1, kTypeShort},
+    {kTagPanasonicBalanceBlue, kTypeShort},  {kTagPanasonicRawFormat, kTypeShort},
+    {kTagPanasonicCropTop, kTypeShort},      {kTagPanasonicCropLeft, kTypeShort},
+    {kTagPanasonicCropBottom, kTypeShort},   {kTagPanasonicCropRight, kTypeShort},
+    {kTagPanasonicRawDataOffset, kTypeLong},
+};
+
 bool ReadInt(zv_note_values& values, int32_t& field) { return TagReader(values.Stream(), values.Tag())(field); }
 bool ReadUint(zv_note_values& values, uint32_t& field) { return TagReader(values.Stream(), values.Tag())(field); }
 
@@ -49,6 +65,7 @@ void SetAsShotNeutral(zv_shared& shared) {
 
 bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values) {
   zv_panasonic_values& panasonic = shared.fPanasonic;
+  values.ReadAs(kPanasonicFormats);
   const TagEntry& tag = values.Tag();
   const uint32_t code = tag.fCode;
   if (code >= kTagPanasonicFirstValue && code <= kTagPanasonicLastValue) {

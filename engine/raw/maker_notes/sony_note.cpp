@@ -40,6 +40,20 @@ enum SonyPrivateTag : uint32_t {
   kTagSonyDistortion = 0x7982,
 };
 
+constexpr NoteFormat kSonyNoteFormats[] = {{kTagSonyNoiseReduction, kTypeShort}, {kTagSonyModelId, kTypeShort}};
+
+/// The private entries that the cameras write as numbers, where it is known; the key is read as the bytes it is.
+constexpr NoteFormat kSonyPrivateFormats[] = {
+    {kTagSonyRawFileType, kTypeShort},       {kTagSonyToneCurve, kTypeShort},
+    {kTagSonyToneCurve2, kTypeShort},        {kTagSonyEncipheredOffset, kTypeLong},
+    {kTagSonyEncipheredLength, kTypeLong},   {kTagSonyBlackLevels, kTypeShort},
+    {kTagSonyWhiteBalanceGRBG, kTypeSShort}, {kTagSonyBlackLevels2, kTypeShort},
+    {kTagSonyWhiteBalanceRGGB, kTypeSShort}, {kTagSonyCalibration, kTypeSShort},
+    {kTagSonySensorCrop, kTypeShort},        {kTagSonyUserCropPosition, kTypeLong},
+    {kTagSonyUserCropSize, kTypeLong},       {kTagSonyCalibration2, kTypeSShort},
+    {kTagSonyAberration, kTypeSShort},       {kTagSonyDistortion, kTypeSShort},
+};
+
 constexpr uint32_t kCameraSettingsBytes = 280;
 constexpr uint32_t kNoiseReductionByte = 89;
 constexpr uint32_t kMaxLensSamples = 16;
@@ -114,6 +128,7 @@ bool ReadWhiteBalance(zv_note_values& values, std::array<double, 4>& levels, boo
 
 bool ParseSonyNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_sony_values& sony = shared.fSony;
+  values.ReadAs(kSonyNoteFormats);
   const TagEntry& tag = values.Tag();
   const TagReader read(values.Stream(), tag);
   switch (tag.fCode) {
@@ -139,6 +154,7 @@ bool ParseSonyNoteTag(zv_shared& shared, zv_note_values& values) {
 
 bool ParseSonyPrivateTag(zv_shared& shared, zv_note_values& values) {
   zv_sony_values& sony = shared.fSony;
+  values.ReadAs(kSonyPrivateFormats);
   const TagEntry& tag = values.Tag();
   const TagReader read(values.Stream(), tag);
   switch (tag.fCode) {
