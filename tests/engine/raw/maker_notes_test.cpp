@@ -95,15 +95,15 @@ TEST(MakerNotes, OlympusEntriesGiveTheirValues) {
 
 TEST(MakerNotes, PentaxEntriesGiveTheirValues) {
   using namespace std::string_view_literals;
-  // The range expansion as the K-3 II writes it, four bytes of no type, 01 02 00 00 when it is on.
-  const auto file = FileWithNote("PENTAX Corporation", "AOC\0II"sv,
-                                 {{0x0069, kUndefined, 4, 0x0201}, {0x007E, kLong, 1, 15000}, {0x0243, kShort, 1, 1}});
+  // The range expansion as the K-3 II writes it, four bytes of no type, 01 02 00 00 when it is on. Its pixel-shift
+  // record, 140 bytes, is in the PEF files of the reader's tests.
+  const auto file =
+      FileWithNote("PENTAX Corporation", "AOC\0II"sv, {{0x0069, kUndefined, 4, 0x0201}, {0x007E, kLong, 1, 15000}});
   zv_host host;
   zv_info info;
   const zv_pentax_values& pentax = Parse(file, host, info).fPentax;
   EXPECT_TRUE(pentax.fDynamicRange);
   EXPECT_EQ(pentax.fWhiteLevel, 15000u);
-  EXPECT_TRUE(pentax.fPixelShift);
 }
 
 TEST(MakerNotes, HasselbladEntriesGiveTheirValues) {

@@ -37,6 +37,14 @@ enum class Place {
   kSonyRaw,  ///< IFD 0 of a raw file.
 };
 
+constexpr std::string_view kPlaceNames[] = {
+    "Canon",     "Epson",         "Fujifilm",
+    "Kodak",     "Kodak compact", "Kodak body",
+    "Nikon",     "Olympus",       "Olympus image processing",
+    "Panasonic", "Pentax",        "Samsung",
+    "Sony",      "Sony raw",
+};
+
 using SetEntry = std::function<void(TiffDirectory&)>;
 
 struct Note {
@@ -309,8 +317,8 @@ TEST(MakerNoteFormats, EveryEntryStoredAsBytesReadsAsInTheCamerasType) {
     for (const bool bigEndian : {false, true}) {
       // Panasonic's raw files are little-endian alone.
       if (bigEndian && row.fPlace == Place::kPanasonic) continue;
-      SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << row.fCode << " at place " << std::dec
-                                      << int(row.fPlace) << (bigEndian ? ", big-endian" : ", little-endian"));
+      SCOPED_TRACE(testing::Message() << kPlaceNames[size_t(row.fPlace)] << " entry 0x" << std::hex << row.fCode
+                                      << (bigEndian ? ", big-endian" : ", little-endian"));
       const auto observe = [&](const SetEntry& set) {
         const std::vector<uint8_t> file = FileWith(row.fPlace, set, bigEndian);
         zv_host host;
