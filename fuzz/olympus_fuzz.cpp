@@ -51,7 +51,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   olympus.fPackingMode = header[6] % 4;
   olympus.fCodingParameters = Parameters(header + 7);
   olympus.fLensCorrectionKind = header[21] % 4;
-  olympus.fDistortion = {header[22] % 3 - 1, 0, 0, 1};
+  olympus.fDistortion = {header[22] % 3 - 1.0, 0, 0, 1};
   olympus.fImageArea = {0, 0, uint32_t{header[23]} << 4, uint32_t{header[23]} << 3};
   host.fReadPreviews = header[0] % 7 == 0;
   const auto negative = ReadOlympus(host, stream, info);

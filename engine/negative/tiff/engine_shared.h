@@ -119,8 +119,8 @@ struct zv_olympus_values {
   std::vector<uint16_t> fWhiteBalanceVector1;  ///< 0x0125: red, green and blue, in 256ths too
   std::vector<uint16_t> fWhiteBalanceVector2;  ///< 0x0126
   uint32_t fLensCorrectionKind = 0;            ///< 0x1502
-  std::vector<int32_t> fDistortion;            ///< 0x150A
-  std::vector<int32_t> fLateralColor;          ///< 0x150C
+  std::vector<double> fDistortion;             ///< 0x150A
+  std::vector<double> fLateralColor;           ///< 0x150C
   bool fLateralColorOff = false;               ///< 0x150D
   std::array<zv_block, 2> fPreviews;           ///< The maker note's finished pictures.
   uint64_t fNoteOffset = 0;                    ///< Of the maker note in the file.

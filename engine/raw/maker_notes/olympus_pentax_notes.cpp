@@ -2,6 +2,9 @@
 // that its note names; each number means one thing in all of them, but for 0x0100, which holds the levels of the shot
 // only in the image-processing directory and a preview, a flag or a name in the others.
 
+#include <type_traits>
+#include <vector>
+
 #include "metadata/records/tag_reader.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/maker_notes/note_values.h"
@@ -74,7 +77,14 @@ bool ReadList(zv_note_values& values, std::vector<T>& list) {
   if (values.Tag().fCount > kMaxSamples) return true;
   const TagReader read(values.Stream(), values.Tag());
   std::vector<T> found(values.Tag().fCount);
-  for (T& value : found) value = static_cast<T>(read.Next<int32_t>());
+  for (T& value : found) {
+    // The lens's coefficients are fractions.
+    if constexpr (std::is_floating_point_v<T>) {
+      value = read.Next<double>();
+    } else {
+      value = static_cast<T>(read.Next<int32_t>());
+    }
+  }
   list = std::move(found);
   return true;
 }

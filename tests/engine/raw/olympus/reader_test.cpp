@@ -390,4 +390,22 @@ TEST(ReadOlympus, TakesTheShotsWhiteFromItsLevels) {
   }
 }
 
+TEST(OlympusLensCorrection, KeepsTheFractionsThatTheNoteGives) {
+  // The distortion's k1, k2, k3 and scale k0 as doubles, the lateral colour of both planes as floats.
+  test::OrfOptions options;
+  options.fDirectories[test::kOlympusImageProcessing]
+      .Set(0x1502, kTypeShort, {3})
+      .Set(0x150A, kTypeDouble, {-0.0125, 0.002, 0, 1.01})
+      .Set(0x150C, kTypeFloat, {0.25, -0.125, 0, -0.5, 0.0625, 0});
+  const test::Bytes file = test::MakeORF(options);
+  zv_host host;
+  zv_info info;
+  dng_stream stream(file.data(), file.size());
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const zv_olympus_values& olympus = info.Shared().fOlympus;
+  EXPECT_THAT(olympus.fDistortion, testing::ElementsAre(-0.0125, 0.002, 0, 1.01));
+  EXPECT_THAT(olympus.fLateralColor, testing::ElementsAre(0.25, -0.125, 0, -0.5, 0.0625, 0));
+}
+
 }  // namespace
