@@ -20,11 +20,6 @@ constexpr char kProvisionalProfileName[] = "Beta";
 
 constexpr uint32_t kFirstRightsYear = 2008;
 
-/// In the order in which they are asked; the first that knows the model decides.
-constexpr std::span<const ColourRow> (*kTables[])() = {CanonColourRows,   FujifilmColourRows,  NikonColourRows,
-                                                       OlympusColourRows, PanasonicColourRows, PentaxColourRows,
-                                                       SonyColourRows,    FurtherColourRows};
-
 bool IsUsable(const dng_camera_profile& profile, const zv_negative& negative) {
   return profile.ColorMatrix1().NotEmpty() && profile.IsValid(negative.ColorChannels());
 }
@@ -62,11 +57,8 @@ void AddBuiltInProfilesForModel(const zv_negative& negative, uint32_t cameraCode
   }
 
   const std::string_view model = negative.ModelName().Str();
-  for (const auto rows : kTables) {
-    const ColourRow* row = FindColourRow(rows(), model, cameraCode);
-    if (!row) continue;
-    if (!row->IsMeasured()) break;
-    ApplyColourRow(*row, profiles.fMain, profiles.fSecond);
+  if (const CameraColour* colour = FindCameraColour(model, cameraCode); colour && colour->IsMeasured()) {
+    ApplyColourRow(*colour, profiles.fMain, profiles.fSecond);
     return;
   }
   SetStandInProfile(model, cameraCode, negative.ColorChannels(), profiles.fMain);

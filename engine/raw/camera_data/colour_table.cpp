@@ -5,6 +5,8 @@
 
 #include "foundation/text/ascii.h"
 #include "negative/profiles/camera_profile.h"
+#include "raw/camera_data/camera_body.h"
+#include "raw/camera_data/stand_in_profile.h"
 
 namespace {
 
@@ -53,6 +55,15 @@ void ApplyRecipe(const ColourRecipe& recipe, dng_camera_profile& profile, dng_ca
   if (recipe.fLight2 != 0) profile.SetCalibrationIlluminant2(recipe.fLight2);
 }
 
+/// A table of rows, or the bodies of the makes whose bodies are rows of their own, asked through the model's code.
+struct Table {
+  std::span<const ColourRow> (*fRows)();
+};
+
+/// In the order in which they are asked; the bodies stand where Nikon's table stood.
+constexpr Table kTables[] = {{CanonColourRows},     {FujifilmColourRows}, {nullptr},        {OlympusColourRows},
+                             {PanasonicColourRows}, {PentaxColourRows},   {SonyColourRows}, {FurtherColourRows}};
+
 }  // namespace
 
 bool ColourRow::Matches(std::string_view model, uint32_t cameraCode) const {
@@ -67,7 +78,42 @@ const ColourRow* FindColourRow(std::span<const ColourRow> rows, std::string_view
   return row == rows.end() ? nullptr : &*row;
 }
 
-void ApplyColourRow(const ColourRow& row, dng_camera_profile& main, dng_camera_profile& second) {
+const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode) {
+  for (const Table& table : kTables) {
+    if (table.fRows) {
+      if (const ColourRow* row = FindColourRow(table.fRows(), model, cameraCode)) return &row->fColour;
+    } else if (const zv_camera_body* body = FindCameraBodyOfModel(model); body && body->fColour) {
+      return &*body->fColour;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<MeasuredColour> MeasuredColours() {
+  std::vector<MeasuredColour> measured;
+  for (const Table& table : kTables) {
+    if (!table.fRows) {
+      for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+        const zv_camera_body* body = FindCameraBody(code);
+        if (body && body->fColour && body->fColour->IsMeasured()) measured.push_back({code, &*body->fColour});
+      }
+      continue;
+    }
+    for (const ColourRow& row : table.fRows()) {
+      if (!row.IsMeasured()) continue;
+      for (const auto key : row.fKeys | std::views::split('|')) {
+        const uint32_t code = CameraCodeOfModel(std::string_view(key.begin(), key.end()));
+        if (code != kNoCameraCode) measured.push_back({code, &row.fColour});
+      }
+      for (const uint32_t code : row.fCodes) {
+        if (code != kNoCameraCode) measured.push_back({code, &row.fColour});
+      }
+    }
+  }
+  return measured;
+}
+
+void ApplyColourRow(const CameraColour& row, dng_camera_profile& main, dng_camera_profile& second) {
   const bool isFirstVersion = row.fMain.fShape == ColourShape::kFirstVersion;
   ApplyRecipe(row.fMain, main, isFirstVersion ? &second : nullptr);
   if (row.fSecond.fValues) ApplyRecipe(row.fSecond, second, nullptr);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "negative/profiles/calibration_adjustment.h"
 #include "negative/tiff/engine_shared.h"
@@ -90,22 +91,32 @@ constexpr ColourRecipe FirstVersion(std::string_view name, const ColourValues* v
   return {.fShape = ColourShape::kFirstVersion, .fValues = values, .fName = name};
 }
 
-struct ColourRow {
-  std::string_view fKeys;  ///< Whole model names, separated by bars, compared with case folded.
+/// What a model's row does to the two profiles.
+struct CameraColour {
   ColourRecipe fMain;
   ColourRecipe fSecond = {.fShape = ColourShape::kPair};  ///< Used only when it has values.
+
+  bool IsMeasured() const { return fMain.fValues != nullptr || fMain.fCompute != nullptr; }
+  /// Rows of the colour matrices.
+  uint32_t Planes() const { return fMain.fValues ? fMain.fValues->fPlanes : 3; }
+};
+
+/// A row of the models that have no camera code, or whose make's bodies are not yet rows of their own.
+struct ColourRow {
+  std::string_view fKeys;  ///< Whole model names, separated by bars, compared with case folded.
+  CameraColour fColour;
   /// Camera codes that select the row too, each tested after the names.
   std::array<uint32_t, 3> fCodes = {kNoCameraCode, kNoCameraCode, kNoCameraCode};
   bool fCaseKept = false;
 
-  bool IsMeasured() const { return fMain.fValues != nullptr || fMain.fCompute != nullptr; }
+  bool IsMeasured() const { return fColour.IsMeasured(); }
   bool Matches(std::string_view model, uint32_t cameraCode) const;
 };
 
-/// The tables, in the order in which they are asked. A name and a code are tested in the order of the rows.
+/// The tables, in the order in which they are asked. A name and a code are tested in the order of the rows. The bodies
+/// of Nikon are asked in their place, through the code of the model's name (camera_body.h).
 std::span<const ColourRow> CanonColourRows();
 std::span<const ColourRow> FujifilmColourRows();
-std::span<const ColourRow> NikonColourRows();
 std::span<const ColourRow> OlympusColourRows();
 std::span<const ColourRow> PanasonicColourRows();
 std::span<const ColourRow> PentaxColourRows();
@@ -116,5 +127,15 @@ std::span<const ColourRow> FurtherColourRows();
 /// The first row that the model name or the camera code selects, or null.
 const ColourRow* FindColourRow(std::span<const ColourRow> rows, std::string_view model, uint32_t cameraCode);
 
+/// The colours of the first row that knows the model, asked table by table; null where none does.
+const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode);
+
+/// Every measured row, with the camera code of each model that it names or that selects it.
+struct MeasuredColour {
+  uint32_t fCode;
+  const CameraColour* fColour;
+};
+std::vector<MeasuredColour> MeasuredColours();
+
 /// Applies a measured row to the two profiles.
-void ApplyColourRow(const ColourRow& row, dng_camera_profile& main, dng_camera_profile& second);
+void ApplyColourRow(const CameraColour& row, dng_camera_profile& main, dng_camera_profile& second);

@@ -2,33 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string_view>
 
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
+#include "raw/camera_data/camera_body.h"
 
 namespace {
 
 /// What becomes of a resolution that the file gives.
 enum FileTags { kKeep, kReplace };
 
-struct ReducedFormat {
-  int32_t fWidest = 0;
-  double fPitch = 0;
-};
-
+/// The models that have no camera code, or whose make's bodies are not yet rows of their own.
 struct Row {
   std::string_view fModels;  ///< Separated by bars.
   double fPitch;
   FileTags fTags = kKeep;
   std::array<ReducedFormat, 2> fReduced = {};  ///< The larger first.
 };
-
-/// From the sensor's size in millimetres and in pixels.
-double Diagonal(double width, double height, double columns, double rows) {
-  return std::hypot(width, height) * 1000 / std::hypot(columns, rows);
-}
 
 const Row kRows[] = {
     {"Canon EOS-1D X|Canon EOS-1D C",
@@ -124,25 +115,6 @@ const Row kRows[] = {
     {"M9 monochrom|M monochrom", Diagonal(36, 24, 5216, 3472)},
     {"GR", Diagonal(23.7, 15.7, 4928, 3264)},
 
-    {"Nikon 1 J2|Nikon 1 S1", Diagonal(13.2, 8.8, 3872, 2592)},
-    {"Nikon 1 V2|Nikon 1 J3|Nikon 1 AW1", Diagonal(13.2, 8.8, 4608, 3072)},
-    {"Nikon 1 S2", Diagonal(13.2, 8.8, 4592, 3072)},
-    {"Nikon 1 V3|Nikon 1 J4", Diagonal(13.2, 8.8, 5232, 3488)},
-    {"Nikon 1 J5|Nikon DL18-50", Diagonal(13.2, 8.8, 5568, 3712)},
-    {"Nikon D3200", Diagonal(23.2, 15.4, 6016, 4000)},
-    {"Nikon D3300|Nikon D3400", Diagonal(23.5, 15.6, 6000, 4000)},
-    {"Nikon D5200|Nikon D5300|Nikon D5500|Nikon D5600|Nikon D7100|Nikon D7200", Diagonal(23.5, 15.6, 6000, 4000)},
-    {"Nikon D4|Nikon Df", Diagonal(36, 23.9, 4928, 3280)},
-    {"Nikon D5", Diagonal(35.9, 23.9, 5568, 3712)},
-    {"Nikon D800|Nikon D800E|Nikon D810|Nikon D810A", Diagonal(35.9, 24, 7360, 4912)},
-    {"Nikon D850", Diagonal(35.9, 23.9, 8256, 5504)},
-    {"Nikon D600|Nikon D610|Nikon D750", Diagonal(35.9, 24, 6016, 4016)},
-    {"Nikon D500", Diagonal(23.5, 15.7, 5568, 3712)},
-    {"Nikon D7500", Diagonal(23.5, 15.7, 5568, 3712)},
-    {"Nikon Coolpix A", Diagonal(23.6, 15.7, 4928, 3264)},
-    {"Nikon Coolpix P7700|Nikon Coolpix P7800|Nikon Coolpix P330|Nikon Coolpix P340", Diagonal(7.44, 5.58, 4000, 3000)},
-    {"Nikon Coolpix B700", Diagonal(6.17, 4.55, 5184, 3888)},
-
     {"Olympus E-P1|Olympus E-P2|Olympus E-P3|Olympus E-PL1|Olympus E-PL1s|Olympus E-PL2|Olympus E-PL3|"
      "Olympus E-PM1|Olympus E-5",
      Diagonal(17.3, 13, 4032, 3024)},
@@ -228,6 +200,14 @@ const Row kRows[] = {
      Diagonal(13.2, 8.8, 5472, 3648)},
 };
 
+zv_pixel_pitch PitchOf(const SensorPitch& sensor, int32_t width) {
+  zv_pixel_pitch pitch = {sensor.fMicrometers, sensor.fReplaces};
+  for (const ReducedFormat& format : sensor.fReduced) {
+    if (format.fPitch > 0 && width <= format.fWidest) pitch.fMicrometers = format.fPitch;
+  }
+  return pitch;
+}
+
 bool IsListed(const dng_string& model, std::string_view models) {
   for (size_t start = 0; start < models.size();) {
     const size_t end = std::min(models.find('|', start), models.size());
@@ -240,16 +220,15 @@ bool IsListed(const dng_string& model, std::string_view models) {
 }  // namespace
 
 zv_pixel_pitch SensorPixelPitch(const dng_string& model, dng_point originalSize) {
-  constexpr int32_t kD4SSmallestWidth = 2464;
-  if (model.Matches("Nikon D4S")) return {36000.0 / std::max(originalSize.h, kD4SSmallestWidth)};
+  const zv_camera_body* body = FindCameraBodyOfModel(model.Str());
+  if (body && body->fPitch.fSensorWidth > 0) {
+    return {body->fPitch.fSensorWidth / std::max(originalSize.h, body->fPitch.fFewestColumns)};
+  }
+  if (body && body->fPitch.fMicrometers > 0) return PitchOf(body->fPitch, originalSize.h);
 
   const auto row = std::ranges::find_if(kRows, [&](const Row& r) { return IsListed(model, r.fModels); });
   if (row == std::end(kRows)) return {};
-  zv_pixel_pitch pitch = {row->fPitch, row->fTags == kReplace};
-  for (const ReducedFormat& format : row->fReduced) {
-    if (format.fPitch > 0 && originalSize.h <= format.fWidest) pitch.fMicrometers = format.fPitch;
-  }
-  return pitch;
+  return PitchOf({row->fPitch, row->fTags == kReplace, row->fReduced}, originalSize.h);
 }
 
 void zv_negative::ApplySensorPixelPitch() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -36,26 +35,14 @@ const std::map<std::string, uint32_t, std::less<>>& CodesByName() {
 struct Measured {
   uint32_t fCode;
   uint32_t fPlanes;
-  const ColourRow* fRow;
+  const CameraColour* fRow;
 };
 
 const std::vector<Measured>& MeasuredModels() {
   static const auto measured = [] {
     std::vector<Measured> models;
-    for (const auto rows : {CanonColourRows, FujifilmColourRows, NikonColourRows, OlympusColourRows,
-                            PanasonicColourRows, PentaxColourRows, SonyColourRows, FurtherColourRows}) {
-      for (const ColourRow& row : rows()) {
-        if (!row.IsMeasured()) continue;
-        const uint32_t planes = row.fMain.fValues ? row.fMain.fValues->fPlanes : 3;
-        for (const auto key : row.fKeys | std::views::split('|')) {
-          const uint32_t code = CameraCodeOfModel(std::string_view(key.begin(), key.end()));
-          if (code != kNoCameraCode) models.push_back({code, planes, &row});
-        }
-        for (const uint32_t code : row.fCodes) {
-          if (code != kNoCameraCode) models.push_back({code, planes, &row});
-        }
-      }
-    }
+    for (const MeasuredColour& model : MeasuredColours())
+      models.push_back({model.fCode, model.fColour->Planes(), model.fColour});
     return models;
   }();
   return measured;
@@ -67,7 +54,7 @@ bool IsSameMake(uint32_t a, uint32_t b) {
   return first && second && MatchesCString(first->fMake, second->fMake);
 }
 
-const ColourRow* NearestMeasured(uint32_t code, uint32_t planes) {
+const CameraColour* NearestMeasured(uint32_t code, uint32_t planes) {
   const Measured* nearest = nullptr;
   bool nearestIsSameMake = false;
   for (const Measured& model : MeasuredModels()) {
@@ -95,7 +82,7 @@ uint32_t CameraCodeOfModel(std::string_view model) {
 void SetStandInProfile(std::string_view model, uint32_t cameraCode, uint32_t planes, dng_camera_profile& main) {
   const uint32_t code = FindCameraModel(cameraCode) ? cameraCode : CameraCodeOfModel(model);
   if (code == kNoCameraCode) return;
-  const ColourRow* row = NearestMeasured(code, planes);
+  const CameraColour* row = NearestMeasured(code, planes);
   if (!row) return;
 
   dng_camera_profile standIn = main;

@@ -1,28 +1,11 @@
 #pragma once
 
-// Where the picture lies on the sensor of each Nikon model, by the size of the raw data.
+// Where the picture lies on the sensor of each Nikon body, by the size of the raw data.
 
 #include <cstdint>
 #include <optional>
 
-/// How the default crop is found.
-enum class NikonCropKind {
-  kOrigin,         ///< At the given origin, of the given size.
-  kCentred,        ///< Of the given size, in the middle of the raw data.
-  kCentredInset,   ///< In the middle, 8 pixels smaller than the raw data each way.
-  kResample,       ///< Where the camera's resample crop says, scaled to its target size.
-  kUnchanged,      ///< As the camera's model data set it.
-  kCentreCurrent,  ///< That crop, centred.
-  kReject,         ///< The model writes no such size.
-};
-
-struct NikonCrop {
-  NikonCropKind fKind = NikonCropKind::kOrigin;
-  uint32_t fLeft = 0;
-  uint32_t fTop = 0;
-  uint32_t fWidth = 0;
-  uint32_t fHeight = 0;
-};
+#include "raw/camera_data/nikon_bodies.h"
 
 struct NikonGeometry {
   uint32_t fExpectedWidth = 0;  ///< 0 where the raw data's own size is meant.

@@ -1,7 +1,6 @@
 #include "raw/nikon/reader.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "foundation/core/timer.h"
 #include "foundation/host/engine_host.h"
@@ -10,11 +9,10 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/nikon_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
-#include "raw/kit/code_set.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
 #include "raw/nikon/even_odd_image.h"
@@ -42,9 +40,6 @@ constexpr uint64_t kCurveAfterPredictors = 8;
 constexpr uint64_t kOldCurveBlockPredictors = 2112;
 constexpr uint32_t kLosslessKind = 3;
 
-using camera::InRange;
-using camera::IsOneOf;
-
 enum class CurveKind { kNone, kTable, kReferenceOrPoints, kPoints };
 
 enum class Layout {
@@ -62,6 +57,7 @@ enum class Layout {
 /// What one read decides before it reads any pixels.
 struct Plan {
   uint32_t fCode = 0;
+  const zv_nikon_body* fBody = nullptr;
   uint32_t fWidth = 0;
   uint32_t fHeight = 0;
   uint32_t fBits = 12;
@@ -84,13 +80,8 @@ dng_ifd* FindMainIFD(zv_info& info) {
   return main;
 }
 
-bool IsSmallRaw(uint32_t code, uint32_t width) {
-  return (code == camera::kNikonD4S && width < 2465) ||
-         ((code == camera::kNikonD810 || code == camera::kNikonD810A) && width < 3681);
-}
-
-std::optional<NikonGeometry> FindGeometry(uint32_t code, uint32_t width, uint32_t height) {
-  if (code != camera::kNikonD1X) return FindNikonGeometry(code, width, height);
+std::optional<NikonGeometry> FindGeometry(const zv_nikon_body& body, uint32_t width, uint32_t height) {
+  if (!body.fTallPixels) return FindNikonGeometry(body.fCode, width, height);
   // Its pixels are twice as tall as wide, and its crop falls between them.
   return NikonGeometry{4024, 1324, 0, {NikonCropKind::kOrigin}, 2};
 }
@@ -111,15 +102,13 @@ dng_sub_stream CurveBlockFrom(dng_stream& stream, const zv_nikon_values& nikon, 
 /// not know. Raises kErrorBadFormat where the maker note lacks the curve.
 bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   const auto& nikon = shared.fNikon;
-  const uint32_t code = plan.fCode;
-  const bool packedSmall = IsOneOf(code, {camera::kNikonD4S, camera::kNikonD5, camera::kNikonD500, camera::kNikonD810,
-                                          camera::kNikonD810A, camera::kNikonD850, camera::kNikonD7500}) &&
-                           plan.fBits == 12;
-  if (packedSmall && !nikon.fLinearization.IsPresent()) {
+  const zv_nikon_body& body = *plan.fBody;
+  constexpr uint32_t kPaddedWidth = 4304;
+  if (body.fPacked12 != NikonPacked12::kNone && plan.fBits == 12 && !nikon.fLinearization.IsPresent()) {
     plan.fLayout = Layout::kPacked12;
     const uint32_t rowBytes = plan.fWidth * 12 / 8;
-    if (IsOneOf(code, {camera::kNikonD5, camera::kNikonD850}) ||
-        (IsOneOf(code, {camera::kNikonD500, camera::kNikonD7500}) && plan.fWidth == 4304)) {
+    if (body.fPacked12 == NikonPacked12::kPaddedRows ||
+        (body.fPacked12 == NikonPacked12::kPaddedRowsAt4304 && plan.fWidth == kPaddedWidth)) {
       plan.fRowPadding = ((rowBytes + 15) & ~15u) - rowBytes;
     }
     return true;
@@ -127,9 +116,8 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   plan.fLayout = Layout::kCompressed;
   plan.fCoded.fBits = plan.fBits;
   const bool fourteen = plan.fBits == 14;
-  const bool currentFormat = InRange(code, camera::kNikonD3, camera::kNikonD5) || code == camera::kNikonD90 ||
-                             InRange(code, camera::kNikonD300, camera::kNikonD850) ||
-                             InRange(code, camera::kNikonD3100, camera::kNikonDL1850);
+  const bool currentFormat = body.fCoding == NikonCoding::kCurrent || body.fCoding == NikonCoding::kCurrentPoints ||
+                             body.fCoding == NikonCoding::kCurrentPointsAt12Bits;
   if (currentFormat) {
     RequireFormat(nikon.fLinearization.IsPresent(), "The maker note gives no curve of the compressed data");
     plan.fPredictorOffset = nikon.fLinearization.fOffset + kPredictorOffset;
@@ -141,11 +129,8 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
     plan.fCoded.fTableIndex = fourteen ? 3 : 0;
     plan.fCoded.fSplitRow = CurveBlockFrom(stream, nikon, nikon.fLinearization.fOffset + kSplitRowOffset).Get_uint16();
     plan.fCurveOffset = plan.fPredictorOffset + kCurveAfterPredictors;
-    const bool pointsOnly =
-        code == camera::kNikonD3X ||
-        (!fourteen && (code == camera::kNikonD90 || InRange(code, camera::kNikonD3100, camera::kNikonD5000) ||
-                       InRange(code, camera::kNikonD5200, camera::kNikonD7200) ||
-                       InRange(code, camera::kNikon1AW1, camera::kNikonDL1850)));
+    const bool pointsOnly = body.fCoding == NikonCoding::kCurrentPoints ||
+                            (!fourteen && body.fCoding == NikonCoding::kCurrentPointsAt12Bits);
     plan.fCurveKind = pointsOnly ? CurveKind::kPoints : CurveKind::kReferenceOrPoints;
     return true;
   }
@@ -155,9 +140,7 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
     RequireFormat(nikon.fLensDataOffset != 0, "The maker note gives no curve of the compressed data");
     plan.fPredictorOffset = nikon.fLensDataOffset + kOldCurveBlockPredictors;
   }
-  if ((InRange(code, camera::kNikonD1, camera::kNikonD2Xs) || code == camera::kNikonD100 ||
-       code == camera::kNikonD200) &&
-      nikon.fCompression == kLosslessKind) {
+  if (body.fCoding == NikonCoding::kEarlyLossless && nikon.fCompression == kLosslessKind) {
     plan.fCoded.fTableIndex = fourteen ? 5 : 2;
     return true;
   }
@@ -166,14 +149,15 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   return true;
 }
 
-Layout UncompressedLayout(uint32_t code, uint32_t bits, bool evenOdd) {
-  if (evenOdd) return Layout::kEvenOdd;
-  if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP7700, camera::kNikonCoolpixP7800}))
-    return Layout::kBigEndian16;
-  if (code == camera::kNikonCoolpixP340) return Layout::kBigEndian;
-  if (InRange(code, camera::kNikonCoolpixB700, camera::kNikonCoolpixP7100)) return Layout::kWords12;
-  if (bits == 14) return Layout::kWide16;
-  return Layout::kIFD;
+Layout UncompressedLayout(const zv_nikon_body& body, uint32_t bits) {
+  switch (body.fUncompressed) {
+    case NikonUncompressed::kEvenOdd: return Layout::kEvenOdd;
+    case NikonUncompressed::kBigEndian16: return Layout::kBigEndian16;
+    case NikonUncompressed::kBigEndian: return Layout::kBigEndian;
+    case NikonUncompressed::kWords12: return Layout::kWords12;
+    case NikonUncompressed::kByDepth: break;
+  }
+  return bits == 14 ? Layout::kWide16 : Layout::kIFD;
 }
 
 /// Everything that can be decided from the directories and the maker note; nothing for a file of another kind or a
@@ -182,18 +166,17 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
-  if (!camera::InRange(code, camera::kFirstNikon, camera::kLastNikon)) return std::nullopt;
+  const zv_nikon_body* body = FindNikonBody(code);
+  if (!body) return std::nullopt;
   dng_ifd* ifd = FindMainIFD(info);
   if (!ifd || ifd->fPhotometricInterpretation != kPhotometricCFA || ifd->fSamplesPerPixel != 1) return std::nullopt;
   const uint32_t bits = ifd->fBitsPerSample[0];
   if (bits != 12 && bits != 14) return std::nullopt;
-  if (IsOneOf(code, {camera::kNikonCoolpixP330, camera::kNikonCoolpixP340, camera::kNikonCoolpixP7700,
-                     camera::kNikonCoolpixP7800}))
-    ifd->fCompression = kCompressionNone;
+  if (body->fIgnoresCompressionTag) ifd->fCompression = kCompressionNone;
   CheckedRawSize(*ifd, stream);
 
-  Plan plan{.fCode = code, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
-  const auto geometry = FindGeometry(code, plan.fWidth, plan.fHeight);
+  Plan plan{.fCode = code, .fBody = body, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
+  const auto geometry = FindGeometry(*body, plan.fWidth, plan.fHeight);
   if (!geometry) {
     RequireFormat(!HasNikonGeometry(code), "The raw data are not of a size that the camera writes");
     return std::nullopt;
@@ -204,17 +187,16 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   RequireFormat(plan.fHeight >= plan.fGeometry.fExpectedHeight && plan.fWidth >= plan.fGeometry.fExpectedWidth &&
                     plan.fGeometry.fLeftTrim < plan.fGeometry.fExpectedWidth,
                 "The raw data are smaller than the camera's frame");
-  plan.fFourColour = code == camera::kNikonCoolpixE5000 || code == camera::kNikonCoolpixE5700;
-  plan.fSmallRaw = IsSmallRaw(code, plan.fWidth);
+  plan.fFourColour = body->fFourColour;
+  plan.fSmallRaw = plan.fWidth < body->fSmallRawsBelowWidth;
 
-  const bool evenOdd = InRange(code, camera::kNikonCoolpixE5000, camera::kNikonCoolpixE8800);
-  const bool d100Packed = code == camera::kNikonD100 && ifd->fTileByteCount[0] == kD100PackedByteCount;
+  const bool d100Packed = body->fMayPackInBlocks && ifd->fTileByteCount[0] == kD100PackedByteCount;
   if (d100Packed) {
     plan.fLayout = Layout::kD100Packed;
   } else if (ifd->fCompression == kCompressionNikon) {
     if (!PlanCompression(shared, stream, plan)) return std::nullopt;
   } else {
-    plan.fLayout = UncompressedLayout(code, bits, evenOdd);
+    plan.fLayout = UncompressedLayout(*body, bits);
   }
   if (plan.fLayout == Layout::kPacked12) ifd->fCompression = kCompressionNone;
   return plan;
@@ -244,7 +226,7 @@ void SetResampleCrop(zv_negative& negative, const zv_shared& shared, const Plan&
 void SetCrop(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
   const NikonCrop& crop = plan.fGeometry.fCrop;
   const dng_point size(static_cast<int32_t>(plan.fHeight), static_cast<int32_t>(plan.fWidth));
-  if (plan.fCode == camera::kNikonD1X) {
+  if (plan.fBody->fTallPixels) {
     negative.SetDefaultCropOrigin({16, 3}, {20, 3});
     negative.SetDefaultCropSize({12032, 3}, {3920, 3});
     negative.SetDefaultScale({3, 4}, {3, 2});
@@ -442,8 +424,7 @@ void ReadImageData(zv_host& host, dng_stream& stream, zv_info& info, zv_shared& 
                       static_cast<int32_t>(geometry.fExpectedWidth));
   if (kept != image->Bounds()) image->Trim(kept);
 
-  const bool builtInLens = plan.fCode == camera::kNikonCoolpixP330 || plan.fCode == camera::kNikonCoolpixP340;
-  if (builtInLens || shared.fNikon.fLensDistortion.fValid) {
+  if (plan.fBody->fBuiltInLens || shared.fNikon.fLensDistortion.fValid) {
     // Centred on the trimmed picture, which is what stage 1 holds.
     zv_nikon_warp_maker(negative, shared).MakeWarpOpcode(negative, shared, info, image->Bounds());
   }
@@ -468,8 +449,7 @@ void SetExposure(zv_negative& negative, const zv_shared& shared, const Plan& pla
   const double change = NikonBaselineExposureChange(facts, shared.fNikon.fActiveDLighting);
   if (change != 0) negative.SetBaselineExposure(negative.BaselineExposure() + change);
   if (plan.fSmallRaw) negative.SetNoiseScaleInfo({0.0, 0.5, 0});
-  const bool noiseScaled = plan.fCode == camera::kNikonD7000 || plan.fCode == camera::kNikonCoolpixA;
-  if (noiseScaled && plan.fBits == 14) negative.SetNoiseScaleInfo({0.0, 1.0, 1});
+  if (plan.fBody->fNoiseScaledAt14Bits && plan.fBits == 14) negative.SetNoiseScaleInfo({0.0, 1.0, 1});
 }
 
 }  // namespace
@@ -489,8 +469,7 @@ std::unique_ptr<zv_negative> ReadNikon(zv_host& host, dng_stream& stream, zv_inf
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   dng_ifd& ifd = *FindMainIFD(info);
 
-  if (IsOneOf(plan->fCode, {camera::kNikonD5, camera::kNikonD500, camera::kNikonD850, camera::kNikonD7500}))
-    CheckNikonResampleCrop(ifd, shared);
+  if (plan->fBody->fChecksResampleCrop) CheckNikonResampleCrop(ifd, shared);
   constexpr uint32_t kRGB = 3;
   constexpr uint32_t kCMYG = 4;
   const uint32_t colours = plan->fFourColour ? kCMYG : kRGB;

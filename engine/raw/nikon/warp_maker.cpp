@@ -3,7 +3,7 @@
 #include "foundation/core/errors.h"
 #include "negative/engine_negative.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/nikon_bodies.h"
 
 namespace {
 
@@ -13,7 +13,8 @@ constexpr uint32_t kMostSamples = 17;
 constexpr double kBuiltInRadiusStep = 1.0 / (kBuiltInSamples - 1);
 
 bool HasBuiltInLateralColour(uint32_t code) {
-  return code == camera::kNikonCoolpixP330 || code == camera::kNikonCoolpixP340;
+  const zv_nikon_body* body = FindNikonBody(code);
+  return body && body->fBuiltInLens;
 }
 
 }  // namespace

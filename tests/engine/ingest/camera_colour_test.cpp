@@ -13,6 +13,7 @@
 #include "negative/engine_negative.h"
 #include "negative/profiles/calibration_adjustment.h"
 #include "raw/camera_data/built_in_profiles.h"
+#include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/colour_table.h"
@@ -24,9 +25,23 @@ namespace {
 using testing::ElementsAre;
 using Values = std::vector<double>;
 
-std::span<const ColourRow> (*const kTables[])() = {CanonColourRows,   FujifilmColourRows,  NikonColourRows,
-                                                   OlympusColourRows, PanasonicColourRows, PentaxColourRows,
-                                                   SonyColourRows,    FurtherColourRows};
+/// The tables of rows keyed by name; the bodies that are rows of their own are asked by code.
+std::span<const ColourRow> (*const kTables[])() = {CanonColourRows,     FujifilmColourRows, OlympusColourRows,
+                                                   PanasonicColourRows, PentaxColourRows,   SonyColourRows,
+                                                   FurtherColourRows};
+
+/// A name of each row: its first key, or the unique name of the body whose row it is.
+std::vector<std::pair<std::string, const CameraColour*>> NamedRows() {
+  std::vector<std::pair<std::string, const CameraColour*>> rows;
+  for (const auto table : kTables) {
+    for (const ColourRow& row : table()) rows.emplace_back(row.fKeys.substr(0, row.fKeys.find('|')), &row.fColour);
+  }
+  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+    const zv_camera_body* body = FindCameraBody(code);
+    if (body && body->fColour) rows.emplace_back(UniqueCameraModelName(code), &*body->fColour);
+  }
+  return rows;
+}
 
 /// What the colour-matrix setters store: scaled so that the D50 white gives at most 1 in a plane.
 dng_matrix Stored(dng_matrix m) {
@@ -166,26 +181,23 @@ TEST(CameraColours, EveryForwardMatrixMapsWhiteToD50) {
   const test::TemporaryHome home;
   const dng_vector_3 white = PCStoXYZ();
   uint32_t checked = 0;
-  for (const auto table : kTables) {
-    for (const ColourRow& row : table()) {
-      if (!row.IsMeasured()) continue;
-      const std::string model(row.fKeys.substr(0, row.fKeys.find('|')));
-      zv_host host;
-      const auto negative = zv_negative::Make(host);
-      negative->SetModelName(model);
-      negative->SetColorChannels(row.fMain.fValues ? row.fMain.fValues->fPlanes : 3);
-      AddBuiltInCameraProfiles(*negative, kNoCameraCode);
-      ASSERT_GT(negative->ProfileCount(), 0u) << model;
-      for (uint32_t i = 0; i < negative->ProfileCount(); ++i) {
-        const dng_camera_profile& profile = negative->ProfileByIndex(i);
-        for (const dng_matrix* forward : {&profile.ForwardMatrix1(), &profile.ForwardMatrix2()}) {
-          if (forward->IsEmpty()) continue;
-          ++checked;
-          for (uint32_t r = 0; r < 3; ++r) {
-            double sum = 0;
-            for (uint32_t c = 0; c < forward->Cols(); ++c) sum += (*forward)[r][c];
-            EXPECT_NEAR(sum, white[r], 3e-4) << model << " " << profile.Name().Str() << " row " << r;
-          }
+  for (const auto& [model, row] : NamedRows()) {
+    if (!row->IsMeasured()) continue;
+    zv_host host;
+    const auto negative = zv_negative::Make(host);
+    negative->SetModelName(model);
+    negative->SetColorChannels(row->Planes());
+    AddBuiltInCameraProfiles(*negative, kNoCameraCode);
+    ASSERT_GT(negative->ProfileCount(), 0u) << model;
+    for (uint32_t i = 0; i < negative->ProfileCount(); ++i) {
+      const dng_camera_profile& profile = negative->ProfileByIndex(i);
+      for (const dng_matrix* forward : {&profile.ForwardMatrix1(), &profile.ForwardMatrix2()}) {
+        if (forward->IsEmpty()) continue;
+        ++checked;
+        for (uint32_t r = 0; r < 3; ++r) {
+          double sum = 0;
+          for (uint32_t c = 0; c < forward->Cols(); ++c) sum += (*forward)[r][c];
+          EXPECT_NEAR(sum, white[r], 3e-4) << model << " " << profile.Name().Str() << " row " << r;
         }
       }
     }
@@ -193,17 +205,23 @@ TEST(CameraColours, EveryForwardMatrixMapsWhiteToD50) {
   EXPECT_GT(checked, 80u);
 }
 
+/// A key that named a body whose row has colours would never be asked.
 TEST(CameraColours, NoKeyIsTwiceInTheTablesWithCaseFolded) {
   std::map<std::string, std::string> folded;
+  const auto add = [&](std::string_view key) {
+    std::string lower(key);
+    for (char& c : lower) c = ToLower(c);
+    const auto [at, isNew] = folded.emplace(lower, std::string(key));
+    EXPECT_TRUE(isNew) << at->second;
+  };
   for (const auto table : kTables) {
     for (const ColourRow& row : table()) {
-      for (const auto key : row.fKeys | std::views::split('|')) {
-        std::string lower(key.begin(), key.end());
-        for (char& c : lower) c = ToLower(c);
-        const auto [at, isNew] = folded.emplace(lower, std::string(key.begin(), key.end()));
-        EXPECT_TRUE(isNew) << at->second;
-      }
+      for (const auto key : row.fKeys | std::views::split('|')) add(std::string_view(key.begin(), key.end()));
     }
+  }
+  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+    const zv_camera_body* body = FindCameraBody(code);
+    if (body && body->fColour) add(UniqueCameraModelName(code));
   }
   EXPECT_EQ(folded.size(), 655u);
 }
@@ -329,13 +347,9 @@ TEST(StandInProfiles, EveryCodedModelHasAProfile) {
   for (uint32_t code = 0; code < kNoCameraCode; ++code) {
     const std::string model = UniqueCameraModelName(code);
     if (model.empty()) continue;
-    const ColourRow* row = nullptr;
-    for (const auto table : kTables) {
-      row = FindColourRow(table(), model, code);
-      if (row) break;
-    }
+    const CameraColour* row = FindCameraColour(model, code);
     const bool isMeasured = row && row->IsMeasured();
-    const uint32_t planes = isMeasured && row->fMain.fValues ? row->fMain.fValues->fPlanes : 3;
+    const uint32_t planes = isMeasured ? row->Planes() : 3;
     const dng_camera_profile main = ProfilesOf(model, code, planes).fMain;
     EXPECT_TRUE(main.IsValid(planes)) << model;
     if (!isMeasured) {

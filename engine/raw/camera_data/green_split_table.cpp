@@ -1,21 +1,18 @@
-// The green split of each camera.
+// The green split of each camera, which the demosaic asks for by the model's name.
 
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "foundation/text/string.h"
+#include "raw/camera_data/camera_body.h"
 #include "stages/demosaic/green_balance.h"
 
 namespace {
 
-struct Limits {
-  double fMinRatio;
-  double fMaxRatio;
-  std::optional<std::array<double, 3>> fModel = {};
-};
+using Limits = GreenSplitLimits;
 
-constexpr Limits Ratio(double maxRatio) { return {1 / maxRatio, maxRatio}; }
+constexpr Limits Ratio(double maxRatio) { return SplitRatio(maxRatio); }
 
 constexpr Limits kLeicaSLimits = {0.7, 1.03, {{-0.0432806, 0.00382629, 0.988812}}};
 constexpr Limits kLargeBackLimits = {0.88, 1.03, {{-0.0209195, 0.0225463, 0.995833}}};
@@ -23,6 +20,7 @@ constexpr Limits kLargeBackLimits = {0.88, 1.03, {{-0.0209195, 0.0225463, 0.9958
 constexpr Limits kLargeBackLimitsForUnknownLens = Ratio(1.15);
 constexpr std::string_view kLargeBacks = "Phase One IQ180|Phase One IQ280|Phase One IQ3 80MP|Leaf Credo 80";
 
+/// The models that have no camera code, or whose make's bodies are not yet rows of their own.
 struct Row {
   Limits fLimits;
   std::string_view fModels;  ///< Separated by bars.
@@ -42,53 +40,48 @@ constexpr Row kRows[] = {
      "Canon EOS 5D Mark III|Canon PowerShot S100|Canon PowerShot S110|Canon PowerShot SX50 HS|"
      "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
      "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|Hasselblad 40-Uncoated|"
-     "Hasselblad 40-Coated|Nikon D3200|Nikon D3300|Nikon D3400|Pentax KP|Pentax K-1|Pentax K-1 Mark II|Sony SLT-A33|"
-     "Sony SLT-A35|Sony SLT-A55V"},
+     "Hasselblad 40-Coated|Pentax KP|Pentax K-1|Pentax K-1 Mark II|Sony SLT-A33|Sony SLT-A35|Sony SLT-A55V"},
     {Ratio(1.04),
-     "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Nikon 1 V2|Nikon 1 V3|Nikon 1 J3|Nikon 1 AW1|Nikon D5200|"
-     "Nikon D5300|Nikon D5500|Nikon D5600|Nikon D7100|Nikon D7200|Nikon D850|Nikon D500|Nikon D7500|Nikon DL18-50|"
-     "Panasonic DMC-ZS40|Panasonic DMC-ZS50|Sony ILCE-7S|Sony ILCE-7SM2"},
+     "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Panasonic DMC-ZS40|Panasonic DMC-ZS50|Sony ILCE-7S|"
+     "Sony ILCE-7SM2"},
     {Ratio(1.05),
      "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Olympus E-5|Olympus XZ-1|Olympus XZ-2|Olympus XZ-10|"
      "Olympus E-P3|Olympus E-PL3|Olympus E-PM1|Olympus TG-5|Panasonic DMC-LX5|Panasonic DMC-FZ40|"
      "Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|Panasonic DMC-FZ1000|"
      "Panasonic DMC-FZ2500|Panasonic DMC-G3|Panasonic DMC-G5|Panasonic DMC-G6|Panasonic DMC-GF3|Panasonic DMC-GF5|"
      "Panasonic DMC-GX1|Panasonic DMC-CM1|Panasonic DMC-CM10|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|"
-     "Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|Panasonic DC-ZS200|Panasonic DMC-LX9|Nikon D750|"
-     "Pentax K-50|Pentax K-500|Pentax K-3|Pentax K-3 II|Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M3|"
-     "Sony DSC-RX100M2|Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
+     "Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|Panasonic DC-ZS200|Panasonic DMC-LX9|Pentax K-50|"
+     "Pentax K-500|Pentax K-3|Pentax K-3 II|Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M3|Sony DSC-RX100M2|"
+     "Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
     {Ratio(1.06),
      "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
      "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|Canon PowerShot G1 X Mark II|"
-     "Canon EOS M50|Canon PowerShot G3 X|Nikon D5|Pentax K-70|GR|Sony ILCE-6300|Sony ILCE-6500"},
+     "Canon EOS M50|Canon PowerShot G3 X|Pentax K-70|GR|Sony ILCE-6300|Sony ILCE-6500"},
     {Ratio(1.07),
      "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Panasonic DC-GH5|Panasonic DMC-LF1|Leica C (Typ 112)|"
      "Sony DSC-RX10M4"},
     {Ratio(1.08),
      "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|"
      "Canon EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|"
-     "Canon PowerShot G16|Panasonic DMC-GH3|Nikon D4|Nikon D4S|Nikon Df|Nikon D800|Nikon D800E|Phase One P65+|"
-     "Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One IQ250|Phase One IQ260|"
-     "Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf Credo 60|"
-     "Phase One IQ3 100MP Trichr|Samsung NX10|Samsung NX11|Samsung NX5|Samsung NX100|Samsung EX1|Samsung WB2000|"
-     "Sony SLT-A99V|Sony NEX-VG900"},
+     "Canon PowerShot G16|Panasonic DMC-GH3|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|"
+     "Phase One IQ160|Phase One IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|"
+     "Leaf Credo 40|Leaf Credo 50|Leaf Credo 60|Phase One IQ3 100MP Trichr|Samsung NX10|Samsung NX11|Samsung NX5|"
+     "Samsung NX100|Samsung EX1|Samsung WB2000|Sony SLT-A99V|Sony NEX-VG900"},
     {Ratio(1.09),
      "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|"
-     "LEICA X VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|Panasonic DMC-GF6|Nikon D600|Nikon D610|"
+     "LEICA X VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|Panasonic DMC-GF6|"
      "RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony DSC-RX1|Sony DSC-RX1R"},
     {Ratio(1.1),
      "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|"
      "LEICA M-D (Typ 262)|Olympus E-330|Olympus E-400|Panasonic DC-FZ80|Panasonic DMC-ZS60|Sony ILCA-77M2"},
-    {Ratio(1.11), "Panasonic DMC-GH4|Nikon D810|Nikon D810A"},
+    {Ratio(1.11), "Panasonic DMC-GH4"},
     {Ratio(1.12),
      "Olympus E-M1_M2|Olympus E-M5|Olympus E-M5_M2|Olympus E-M10|Olympus E-M10 Mark II|Olympus E-M10 Mark III|"
-     "Olympus E-P5|Olympus E-PL5|Olympus E-PL6|Olympus E-PL7|Olympus E-PL8|Olympus E-PL9|Olympus E-PM2|Olympus SH-2|"
-     "Olympus SH-3|Olympus TG-4|Olympus PEN-F"},
+     "Olympus E-P5|Olympus E-PL5|Olympus E-PL6|Olympus E-PL7|Olympus E-PL8|Olympus E-PL9|Olympus E-PM2|"
+     "Olympus SH-2|Olympus SH-3|Olympus TG-4|Olympus PEN-F"},
     {Ratio(1.125), "Fujifilm X-A3|Fujifilm X-A10|Fujifilm X-A20"},
     {Ratio(1.13),
-     "Canon EOS 6D Mark II|LEICA M10|Nikon 1 J1|Nikon 1 J2|Nikon 1 S1|Nikon 1 S2|Nikon 1 V1|Sony ILCE-7R|"
-     "Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
-    {Ratio(1.14), "Nikon Coolpix P7700|Nikon Coolpix P7800|Nikon Coolpix P330|Nikon Coolpix P340"},
+     "Canon EOS 6D Mark II|LEICA M10|Sony ILCE-7R|Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
     {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
     {Ratio(1.17), "Panasonic DMC-LX7|Leica D-LUX 6"},
@@ -102,14 +95,13 @@ constexpr Row kRows[] = {
      "Samsung NX U|Samsung NX mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
     {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
     {Ratio(1.22), "Olympus E-M1|Sony ILCE-9"},
-    {Ratio(1.23), "Nikon Coolpix B700"},
     {Ratio(1.28), "DXO ONE|Fujifilm FinePix S1"},
     {Ratio(1.3),
      "Fujifilm FinePix X100|Fujifilm FinePix X10|Fujifilm XF1|Fujifilm X-S1|Fujifilm X-A5|Hasselblad 16-Uncoated|"
      "Hasselblad 16-Coated|Panasonic DMC-GH2|Panasonic DC-GH5S|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|"
-     "Sony ILCE-6000|Sony ILCE-QX1|Sony NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|"
-     "Sony NEX-7|Sony NEX-C3|Sony NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|Sony SLT-A58|"
-     "Sony DSC-RX100"},
+     "Sony ILCE-6000|Sony ILCE-QX1|Sony NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|"
+     "Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|"
+     "Sony SLT-A58|Sony DSC-RX100"},
     {Ratio(1.32), "Panasonic DC-ZS70"},
     {Ratio(1.5), "Panasonic DMC-FZ70"},
     {Ratio(1.99), "Samsung NX3000|Samsung NX3300"},
@@ -140,6 +132,9 @@ zv_green_split_params GetGreenSplitParams(const dng_string& model, uint32_t iso,
   if (IsListed(model, kLargeBacks))
     return ParamsOf(focalLength > 0 ? kLargeBackLimits : kLargeBackLimitsForUnknownLens);
   if (model.StartsWith("Sony") && noiseReductionApplied > 0.5) return {};
+  if (const zv_camera_body* body = FindCameraBodyOfModel(model.Str()); body && body->fGreenSplit) {
+    return iso < body->fGreenSplit->fUnlimitedFromISO ? ParamsOf(*body->fGreenSplit) : zv_green_split_params();
+  }
   for (const Row& row : kRows) {
     if (IsListed(model, row.fModels))
       return iso < row.fUnlimitedFromISO ? ParamsOf(row.fLimits) : zv_green_split_params();

@@ -1,0 +1,11 @@
+#include "raw/camera_data/camera_body.h"
+
+#include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/stand_in_profile.h"
+
+const zv_camera_body* FindCameraBody(uint32_t code) {
+  if (const zv_nikon_body* nikon = FindNikonBody(code)) return &nikon->fBody;
+  return nullptr;
+}
+
+const zv_camera_body* FindCameraBodyOfModel(std::string_view model) { return FindCameraBody(CameraCodeOfModel(model)); }

@@ -1,0 +1,61 @@
+#pragma once
+
+// What the readers and the stages know of a camera body whatever its make. Each make keeps one row per body, keyed by
+// its camera code, in its table (nikon_bodies.cpp, ...), where this part stands beside the make's own fields.
+// Pictures that name their camera only by text, DNG files among them, reach the row through the code of that name.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "raw/camera_data/colour_table.h"
+
+/// A reduced raw format of a camera, told by the widest picture that it gives.
+struct ReducedFormat {
+  int32_t fWidest = 0;
+  double fPitch = 0;
+};
+
+/// The distance between the sensor's pixels, in micrometres.
+struct SensorPitch {
+  double fMicrometers = 0;                     ///< 0 where it is not known.
+  bool fReplaces = false;                      ///< The camera's own focal-plane resolution is known to be wrong.
+  std::array<ReducedFormat, 2> fReduced = {};  ///< The larger first.
+  /// Where the pitch follows the picture's width instead: the sensor's width in micrometres over that width, taken as
+  /// at least `fFewestColumns`.
+  double fSensorWidth = 0;
+  int32_t fFewestColumns = 0;
+};
+
+/// From the sensor's size in millimetres and in pixels.
+inline double Diagonal(double width, double height, double columns, double rows) {
+  return std::hypot(width, height) * 1000 / std::hypot(columns, rows);
+}
+
+/// How far the two greens of a Bayer sensor may differ before the demosaic evens them.
+struct GreenSplitLimits {
+  double fMinRatio = 0;
+  double fMaxRatio = 0;
+  /// What predicts the ratio: the factors of red over green and of blue over green, and a constant.
+  std::optional<std::array<double, 3>> fModel = {};
+  uint32_t fUnlimitedFromISO = UINT32_MAX;  ///< From this ISO speed on, the greens are left as they are.
+};
+
+/// Limits that lie as far below 1 as above it.
+constexpr GreenSplitLimits SplitRatio(double maxRatio, uint32_t unlimitedFromISO = UINT32_MAX) {
+  return {1 / maxRatio, maxRatio, {}, unlimitedFromISO};
+}
+
+struct zv_camera_body {
+  std::optional<CameraColour> fColour;  ///< Absent where the colour tables do not know the body.
+  SensorPitch fPitch;
+  std::optional<GreenSplitLimits> fGreenSplit;
+};
+
+/// Null for a code that no make's table holds, kNoCameraCode among them.
+const zv_camera_body* FindCameraBody(uint32_t code);
+
+/// The row of the code whose unique model name is `model`, with case folded; null where there is none.
+const zv_camera_body* FindCameraBodyOfModel(std::string_view model);

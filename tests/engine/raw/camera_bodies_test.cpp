@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_body.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/nikon_bodies.h"
+
+namespace {
+
+/// A make's table holds one row for each of its bodies, and none for a code of another make: a second row of a code
+/// would never be read.
+TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
+  const struct {
+    std::string make;
+    std::vector<uint32_t> codes;
+  } tables[] = {
+      {"Nikon",
+       [] {
+         std::vector<uint32_t> codes;
+         for (const zv_nikon_body& body : NikonBodies()) codes.push_back(body.fCode);
+         return codes;
+       }()},
+  };
+  for (const auto& table : tables) {
+    std::map<uint32_t, int> rows;
+    for (const uint32_t code : table.codes) {
+      ++rows[code];
+      const zv_camera_model* model = FindCameraModel(code);
+      ASSERT_NE(model, nullptr) << table.make << " " << code;
+      EXPECT_EQ(model->fMake, table.make) << code;
+    }
+    for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+      if (FindCameraModel(code)->fMake != table.make) continue;
+      EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
+      EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
+    }
+  }
+}
+
+/// A picture that names its camera only by text, as a DNG does, reaches the body's row whatever the case of the name.
+TEST(CameraBodies, AModelNameFindsItsBodyWithCaseFolded) {
+  const zv_camera_body* body = FindCameraBody(camera::kNikonD850);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(FindCameraBodyOfModel("Nikon D850"), body);
+  EXPECT_EQ(FindCameraBodyOfModel("NIKON D850"), body);
+  EXPECT_EQ(FindCameraBodyOfModel("Nikon D850 "), nullptr);
+  EXPECT_EQ(FindCameraBodyOfModel("D850"), nullptr);
+}
+
+}  // namespace
