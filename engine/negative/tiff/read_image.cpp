@@ -172,19 +172,7 @@ class ImageReading {
   std::vector<dng_fingerprint> fDigests;
 };
 
-}  // namespace
-
-void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
-  // The most bytes of samples that one stored byte can stand for.
-  const bool isLosslessJPEG = ifd.fCompression == kCompressionJPEG && !ifd.IsBaselineJPEG();
-  const uint64_t expansion = IsUncompressed(ifd) ? 1 : isLosslessJPEG ? kMaxLosslessJPEGExpansion : kMaxByteExpansion;
-  // In floating point, since a directory's counts can overflow any integer.
-  const double bits = static_cast<double>(ifd.fImageWidth) * ifd.fImageLength * ifd.fSamplesPerPixel *
-                      std::max(ifd.fBitsPerSample[0], 1U);
-  RequireFormat(bits / 8 <= static_cast<double>(stream.Length()) * static_cast<double>(expansion),
-                "The file is too short for its image");
-}
-
+/// The window of `stream` that holds the directory's pixel data, as ReadImageWithin reads it.
 dng_sub_stream ImageDataWindow(dng_stream& stream, const dng_ifd& ifd) {
   const uint32_t across = ifd.TilesAcross();
   const uint32_t perPlane = SafeUnsignedMult(across, ifd.TilesDown());
@@ -224,6 +212,24 @@ dng_sub_stream ImageDataWindow(dng_stream& stream, const dng_ifd& ifd) {
     take(ifd.fJPEGTables.fOffset, ifd.fJPEGTables.fCount);
   }
   return stream.Window(first, end - first);
+}
+
+}  // namespace
+
+void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
+  // The most bytes of samples that one stored byte can stand for.
+  const bool isLosslessJPEG = ifd.fCompression == kCompressionJPEG && !ifd.IsBaselineJPEG();
+  const uint64_t expansion = IsUncompressed(ifd) ? 1 : isLosslessJPEG ? kMaxLosslessJPEGExpansion : kMaxByteExpansion;
+  // In floating point, since a directory's counts can overflow any integer.
+  const double bits = static_cast<double>(ifd.fImageWidth) * ifd.fImageLength * ifd.fSamplesPerPixel *
+                      std::max(ifd.fBitsPerSample[0], 1U);
+  RequireFormat(bits / 8 <= static_cast<double>(stream.Length()) * static_cast<double>(expansion),
+                "The file is too short for its image");
+}
+
+void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
+  dng_sub_stream window = ImageDataWindow(stream, ifd);
+  ifd.ReadImage(host, window, image);
 }
 
 bool dng_read_image::CanRead(const dng_ifd& ifd) const {

@@ -11,7 +11,6 @@ class dng_ifd;
 class dng_image;
 class dng_jpeg_image;
 class dng_stream;
-class dng_sub_stream;
 struct dng_fingerprint;
 
 /// A tile or strip, or some rows of an uncompressed one, as the file holds it.
@@ -54,11 +53,11 @@ class dng_read_image {
 /// were compressed. Readers call it before they allocate the image, so that a few bytes cannot claim gigabytes.
 void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
 
-/// The window of `stream` that holds the directory's pixel data: from the least offset of its strips or tiles to the
-/// greatest offset plus its byte count, and the lists of offsets and counts, and the JPEG tables, where the directory
-/// keeps them in the file. Reading the directory's image from it reads nothing else. Raises kErrorBadFormat where a
-/// strip or tile lies outside the file, as reading the image would.
-dng_sub_stream ImageDataWindow(dng_stream& stream, const dng_ifd& ifd);
+/// Reads the directory's image (`dng_ifd::ReadImage`) from the window of `stream` that holds its pixel data and nothing
+/// else: from the least offset of its strips or tiles to the greatest offset plus its byte count, and the lists of
+/// offsets and counts, and the JPEG tables, where the directory keeps them in the file. Raises kErrorBadFormat where a
+/// strip or tile lies outside the file.
+void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image);
 
 /// The engine's reader, which has the JPEG codec.
 class zv_read_image : public dng_read_image {

@@ -665,18 +665,15 @@ void Decode(zv_host& host, zv_negative& negative, dng_stream& stream, const CR2F
     if (dualPixel) DecodeInBands(host, stream, *file.fSecondFrame, plan.fSlices, *image, 1);
   } else if (plan.fSlices.fSliceCount > 0) {
     CanonStripeRepacker repacker(host, *image, plan.fSlices, 0);
-    dng_sub_stream data = ImageDataWindow(stream, file.fRaw);
-    file.fRaw.ReadImage(host, data, repacker);
+    ReadImageWithin(host, stream, file.fRaw, repacker);
     image->Put(repacker.Staging());
     if (dualPixel) {
       CanonStripeRepacker second(host, *image, plan.fSlices, 1);
-      dng_sub_stream secondData = ImageDataWindow(stream, *file.fSecondFrame);
-      file.fSecondFrame->ReadImage(host, secondData, second);
+      ReadImageWithin(host, stream, *file.fSecondFrame, second);
       image->Put(second.Staging());
     }
   } else {
-    dng_sub_stream data = ImageDataWindow(stream, file.fRaw);
-    file.fRaw.ReadImage(host, data, *image);
+    ReadImageWithin(host, stream, file.fRaw, *image);
   }
   if (plan.fFull != image->Bounds()) image->Trim(plan.fFull);
 

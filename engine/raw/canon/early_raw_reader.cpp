@@ -113,8 +113,7 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   if (host.ReadRawCache(*negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  dng_sub_stream data = ImageDataWindow(stream, *raw);
-  raw->ReadImage(host, data, *image);
+  ReadImageWithin(host, stream, *raw, *image);
   const zv_white_level_search search = {.fMinimum = 3500, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 100};
   negative->SetWhiteLevel(EstimateWhiteLevel(host, *image, image->Bounds(), search));
   negative->AdoptStage1Image(std::move(image));

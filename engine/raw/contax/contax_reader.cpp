@@ -43,8 +43,7 @@ std::unique_ptr<zv_negative> ReadContax(zv_host& host, dng_stream& stream, zv_in
   const zv_ifd frame = Frame();
   RequireRoom(stream, kDataOffset, frame.fTileByteCount[0]);
   auto image = MakeStage1Image(host, dng_point(kHeight, kWidth));
-  dng_sub_stream data = ImageDataWindow(stream, frame);
-  frame.ReadImage(host, data, *image);
+  ReadImageWithin(host, stream, frame, *image);
   const dng_rect active(1, 0, kHeight - 1, kWidth);
   SetWhiteLevelFromMaximum(host, *negative, *image, active, kWhiteFloor);
   negative->AdoptStage1Image(std::move(image));

@@ -492,8 +492,7 @@ std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t
   } else {
     const zv_ifd frame = Frame(size, offset, 16);
     RequireRoom(stream, offset, frame.fTileByteCount[0]);
-    dng_sub_stream data = ImageDataWindow(stream, frame);
-    frame.ReadImage(host, data, *image);
+    ReadImageWithin(host, stream, frame, *image);
   }
   return image;
 }

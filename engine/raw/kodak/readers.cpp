@@ -56,8 +56,7 @@ std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream,
   const dng_point size = CheckedRawSize(ifd, stream);
   auto image = host.Make_dng_image(dng_rect(size), planes, PixelType::kUint16);
   if (ifd.fCompression != kCompressionKodak65000) {
-    dng_sub_stream data = ImageDataWindow(stream, ifd);
-    ifd.ReadImage(host, data, *image);
+    ReadImageWithin(host, stream, ifd, *image);
     return image;
   }
   const auto* engineIFD = dynamic_cast<const zv_ifd*>(&ifd);
@@ -246,8 +245,7 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   if (!NeedsRawPixels(host, *negative)) return negative;
   RequireRoom(stream, raw.fTileOffset[0], raw.fTileByteCount[0]);
   auto pixels = MakeStage1Image(host, size);
-  dng_sub_stream data = ImageDataWindow(stream, raw);
-  raw.ReadImage(host, data, *pixels);
+  ReadImageWithin(host, stream, raw, *pixels);
   negative->SetWhiteLevel(code == kKodakP712 ? 4030 : code == kKodakZ990 ? 4000 : 4095);
   negative->AdoptStage1Image(std::move(pixels));
   negative->SetBayerMosaic(code == kKodakZ980 ? 1 : code == kKodakZ981 ? 0 : 2);
@@ -349,8 +347,7 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   if (huffman) {
     DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, raw.fTileOffset[0], *image), *image);
   } else {
-    dng_sub_stream data = ImageDataWindow(stream, raw);
-    raw.ReadImage(host, data, *image);
+    ReadImageWithin(host, stream, raw, *image);
   }
 
   const TagLocation& location = masked ? first.fLinearizationTable : raw.fLinearizationTable;

@@ -208,8 +208,7 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  dng_sub_stream data = ImageDataWindow(stream, raw);
-  raw.ReadImage(host, data, *image);
+  ReadImageWithin(host, stream, raw, *image);
   if (crop != dng_rect(size)) image->Trim(crop);
   uint32_t white = kFixedWhite;
   if (code < camera::kLeafAptus54S || code > camera::kLeafAptusII10R) {

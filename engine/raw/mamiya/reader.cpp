@@ -49,8 +49,7 @@ std::unique_ptr<zv_negative> ReadMamiya(zv_host& host, dng_stream& stream, zv_in
   if (host.ReadRawCache(*negative)) return negative;
 
   auto image = MakeStage1Image(host, size);
-  dng_sub_stream data = ImageDataWindow(stream, raw);
-  raw.ReadImage(host, data, *image);
+  ReadImageWithin(host, stream, raw, *image);
   const auto& black = shared.fMamiya.fBlackLevels;
   negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
   negative->SetWhiteLevel(kWhite);

@@ -149,8 +149,7 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   RequireRoom(stream, frame.fTileOffset[0], frame.fTileByteCount[0]);
   auto image = MakeStage1Image(host, size);
   stream.SetBigEndian(mrw.fBigEndian);
-  dng_sub_stream data = ImageDataWindow(stream, frame);
-  frame.ReadImage(host, data, *image);
+  ReadImageWithin(host, stream, frame, *image);
   const bool slr = code == camera::kKonicaMinoltaMaxxum5D || code == camera::kKonicaMinoltaMaxxum7D;
   negative->SetWhiteLevel(slr ? kWhiteSLR : kWhiteDiMAGE);
   negative->AdoptStage1Image(std::move(image));

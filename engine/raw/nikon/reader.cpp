@@ -327,8 +327,7 @@ void ReadWithCopy(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_im
   const auto copy = ifd.Clone();
   for (uint32_t& each : copy->fBitsPerSample) each = each != 0 ? bits : 0;
   const TempBigEndian order(stream, bigEndian.value_or(stream.BigEndian()));
-  dng_sub_stream data = ImageDataWindow(stream, *copy);
-  copy->ReadImage(host, data, image);
+  ReadImageWithin(host, stream, *copy, image);
 }
 
 void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
@@ -336,15 +335,13 @@ void ReadEvenOdd(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_ima
   const auto even = ifd.Clone();
   even->fImageLength = (height + 1) / 2;
   EvenOddImage evenRows(image, true);
-  dng_sub_stream evenData = ImageDataWindow(stream, *even);
-  even->ReadImage(host, evenData, evenRows);
+  ReadImageWithin(host, stream, *even, evenRows);
 
   const auto odd = ifd.Clone();
   odd->fImageLength = height / 2;
   odd->fTileOffset[0] += even->TileByteCount(dng_rect::OfSize((height + 1) / 2, image.Width()));
   EvenOddImage oddRows(image, false);
-  dng_sub_stream oddData = ImageDataWindow(stream, *odd);
-  odd->ReadImage(host, oddData, oddRows);
+  ReadImageWithin(host, stream, *odd, oddRows);
 }
 
 std::unique_ptr<dng_image> ReadSmallRaw(zv_host& host, std::span<const uint8_t> bytes, dng_image& first,
@@ -397,8 +394,7 @@ std::unique_ptr<dng_image> ReadPixels(zv_host& host, dng_stream& stream, const d
       break;
     }
     case Layout::kIFD: {
-      dng_sub_stream data = ImageDataWindow(stream, ifd);
-      ifd.ReadImage(host, data, *image);
+      ReadImageWithin(host, stream, ifd, *image);
       break;
     }
   }

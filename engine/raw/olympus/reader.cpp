@@ -387,12 +387,10 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
       odd.fTileByteCount[i] = ifd.fTileByteCount[i + evenStrips];
     }
     EvenOddImage evenRows(image, true);
-    dng_sub_stream evenData = ImageDataWindow(stream, even);
-    even.ReadImage(host, evenData, evenRows);
+    ReadImageWithin(host, stream, even, evenRows);
     if (odd.fImageLength == 0) return;
     EvenOddImage oddRows(image, false);
-    dng_sub_stream oddData = ImageDataWindow(stream, odd);
-    odd.ReadImage(host, oddData, oddRows);
+    ReadImageWithin(host, stream, odd, oddRows);
     return;
   }
   if (olympus.fPackingMode == kPackingCompressed) {
@@ -407,8 +405,7 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& 
     UnpackPacked12Words(host, data.Bytes(), stream.BigEndian(), image);
     return;
   }
-  dng_sub_stream data = ImageDataWindow(stream, ifd);
-  ifd.ReadImage(host, data, image);
+  ReadImageWithin(host, stream, ifd, image);
 }
 
 void SetLevels(zv_host& host, zv_negative& negative, const Plan& plan, const zv_olympus_values& olympus,

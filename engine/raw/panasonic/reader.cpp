@@ -191,8 +191,7 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
       const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12BlocksBytes(image.Size()));
       UnpackPacked12Blocks(host, data.Bytes(), image, BitOrder::kLowFirst);
     } else {
-      dng_sub_stream data = ImageDataWindow(stream, ifd);
-      ifd.ReadImage(host, data, image);
+      ReadImageWithin(host, stream, ifd, image);
     }
     return;
   }

@@ -187,8 +187,7 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, co
     UnpackPacked12(host, data.Bytes(), image, 0, 0);
     return;
   }
-  dng_sub_stream data = ImageDataWindow(stream, ifd);
-  ifd.ReadImage(host, data, image);
+  ReadImageWithin(host, stream, ifd, image);
 }
 
 }  // namespace

@@ -374,8 +374,7 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
     }
     raw.fBitsPerSample[0] = 16;
   }
-  dng_sub_stream data = ImageDataWindow(stream, raw);
-  raw.ReadImage(host, data, image);
+  ReadImageWithin(host, stream, raw, image);
 }
 
 }  // namespace

@@ -279,8 +279,7 @@ RawKind DecodeBuiltModel(zv_host& host, dng_stream& stream, zv_ifd& raw, uint32_
     case 0: {
       raw.fBitsPerSample[0] = 16;
       const TempLittleEndian order(stream);
-      dng_sub_stream data = ImageDataWindow(stream, raw);
-      raw.ReadImage(host, data, image);
+      ReadImageWithin(host, stream, raw, image);
       return {TableWhiteLevel(code), 1, 1};
     }
     case 1: {
@@ -578,11 +577,9 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
   if (fourShot) {
     const TempLittleEndian little(stream);
     SonyARQRepacker repacker(*image);
-    dng_sub_stream data = ImageDataWindow(stream, raw);
-    raw.ReadImage(host, data, repacker);
+    ReadImageWithin(host, stream, raw, repacker);
   } else {
-    dng_sub_stream data = ImageDataWindow(stream, raw);
-    raw.ReadImage(host, data, *image);
+    ReadImageWithin(host, stream, raw, *image);
   }
 
   if (fourShot && sony.fBlackLevels[0] > 0) {

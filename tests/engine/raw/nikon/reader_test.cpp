@@ -234,8 +234,8 @@ TEST(NikonReader, FilesItCannotReadGiveNothingAndDamagedOnesARefusal) {
   EXPECT_RAISES(kErrorBadFormat, Read(host, d5, camera::kNikonD5, crop({8, 8, 4000, 2600, 0, 2000})));
 }
 
-/// The TIFF layer reads a directory's strips from a window that holds them and nothing else of the file.
-TEST(NikonReader, ReadsItsStripsFromAWindowThatEndsWithThem) {
+/// The TIFF layer reads a directory's strips from a window that holds them, and refuses strips outside the file.
+TEST(NikonReader, ReadsItsStripsFromAWindowWithinTheFile) {
   zv_host host;
   const Mosaic scene = test::SceneMosaic(64, 16, 4095);
   const test::NefFile file =
@@ -251,29 +251,23 @@ TEST(NikonReader, ReadsItsStripsFromAWindowThatEndsWithThem) {
   ASSERT_TRUE(raw);
   auto strips = raw->Clone();
   strips->fBitsPerSample[0] = 16;
-  const uint64_t offset = strips->fTileOffset[0];
   const uint64_t bytes = uint64_t{64} * 16 * 2;
-  // The fixture keeps more of the file after its strips, so a read past the window would find bytes there.
-  ASSERT_GT(stream.Length(), offset + bytes);
+  // The fixture keeps more of the file after its strips.
+  ASSERT_GT(stream.Length(), strips->fTileOffset[0] + bytes);
 
-  dng_sub_stream window = ImageDataWindow(stream, *strips);
-  EXPECT_EQ(window.FirstPosition(), offset);
-  EXPECT_EQ(window.Length(), offset + bytes);
   auto image = host.Make_dng_image(dng_rect::OfSize(16, 64), 1, PixelType::kUint16);
-  strips->ReadImage(host, window, *image);
+  ReadImageWithin(host, stream, *strips, *image);
   Mosaic read{64, 16, std::vector<uint16_t>(size_t{64} * 16)};
   dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar,
                           read.fSamples.data());
   image->Get(buffer);
   EXPECT_TRUE(read.fSamples == file.fSamples.fSamples);
 
-  // A strip that begins a byte later runs past the window, and one that runs past the file has no window.
-  strips->fTileOffset[0] = offset + 1;
-  EXPECT_RAISES(kErrorBadFormat, strips->ReadImage(host, window, *image));
+  // A strip that runs a byte past the file, or begins at its end, is refused before anything is read.
   strips->fTileOffset[0] = stream.Length() - bytes + 1;
-  EXPECT_RAISES(kErrorBadFormat, ImageDataWindow(stream, *strips));
+  EXPECT_RAISES(kErrorBadFormat, ReadImageWithin(host, stream, *strips, *image));
   strips->fTileOffset[0] = stream.Length();
-  EXPECT_RAISES(kErrorBadFormat, ImageDataWindow(stream, *strips));
+  EXPECT_RAISES(kErrorBadFormat, ReadImageWithin(host, stream, *strips, *image));
 }
 
 /// The white of the shot: the multipliers of tag 0x000C before the colour-balance record, and either before the
