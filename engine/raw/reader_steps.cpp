@@ -142,10 +142,25 @@ void DescribeReducedRaw(zv_negative& negative, dng_point size) {
   negative.Facts().fReducedResolution = true;
 }
 
-zv_ifd StripOf(const zv_block& block) {
+zv_ifd OneStrip(uint64_t offset, uint64_t count) {
   zv_ifd ifd;
   ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  ifd.fTileOffset[0] = block.fOffset;
-  ifd.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(block.fCount, UINT32_MAX));
+  ifd.fTileOffset[0] = offset;
+  ifd.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX));
+  return ifd;
+}
+
+zv_ifd OneStrip(const zv_block& block) { return OneStrip(block.fOffset, block.fCount); }
+
+zv_ifd OneStripFrame(dng_point size, uint32_t bits, uint64_t offset) {
+  const uint64_t rowBytes = (uint64_t(uint32_t(size.h)) * bits + 7) / 8;
+  zv_ifd ifd = OneStrip(offset, rowBytes * uint32_t(size.v));
+  ifd.fPhotometricInterpretation = kPhotometricCFA;
+  ifd.fSamplesPerPixel = 1;
+  ifd.fBitsPerSample[0] = bits;
+  ifd.fCompression = kCompressionNone;
+  ifd.fImageWidth = uint32_t(size.h);
+  ifd.fImageLength = uint32_t(size.v);
+  ifd.SetSingleStrip();
   return ifd;
 }

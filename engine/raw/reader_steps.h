@@ -34,8 +34,14 @@ uint64_t Packed12BlocksBytes(dng_point size);
 void UnpackPacked12Words(dng_host& host, std::span<const uint8_t> bytes, bool bigEndian, dng_image& image);
 uint64_t Packed12WordsBytes(dng_point size);
 
-/// A directory of one strip, the block: how a reader offers a preview that its maker's records point to.
-zv_ifd StripOf(const zv_block& block);
+/// A directory of one strip of `count` bytes at `offset`, the count clipped to what a directory holds: how a reader
+/// describes data that its maker's records locate, such as a preview, whose layout it leaves to a later step.
+zv_ifd OneStrip(uint64_t offset, uint64_t count);
+zv_ifd OneStrip(const zv_block& block);
+
+/// The same for an uncompressed frame of one plane of `size` samples of `bits` bits from `offset` on, each row
+/// beginning on a byte: its count is the bytes that reading it takes.
+zv_ifd OneStripFrame(dng_point size, uint32_t bits, uint64_t offset);
 
 /// Centres the negative's default crop in `size`. Raises kErrorBadFormat for a crop that is empty or larger than that
 /// size.

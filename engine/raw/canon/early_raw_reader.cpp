@@ -10,6 +10,7 @@
 #include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
+#include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
 #include "settings/adjust/white_balance.h"
@@ -48,11 +49,8 @@ const Model* FindModel(uint32_t code) {
 /// The raw data as a directory: one tile from the maker note's offset to the end of the file, two components of a
 /// half-height frame making the rows of the mosaic in pairs.
 std::optional<zv_ifd> DescribeRawData(dng_stream& stream, uint64_t offset, const Model& model) {
-  zv_ifd ifd;
+  zv_ifd ifd = OneStrip(offset, stream.Length() - offset);
   ifd.fCompression = kCompressionOldJPEG;
-  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  ifd.fTileOffset[0] = offset;
-  ifd.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(stream.Length() - offset, UINT32_MAX));
   if (!ifd.ParseJPEGHeader(stream)) return std::nullopt;
   ifd.PostParse();
   if (ifd.fImageWidth != model.fWidth || uint64_t{ifd.fImageLength} * 2 != model.fHeight ||

@@ -6,6 +6,7 @@
 #include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
+#include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
 
 namespace {
@@ -17,20 +18,6 @@ constexpr uint32_t kBits = 12;
 constexpr uint64_t kDataOffset = 2048;
 constexpr uint32_t kWhiteFloor = 3800;
 
-zv_ifd Frame() {
-  zv_ifd ifd;
-  ifd.fImageWidth = kWidth;
-  ifd.fImageLength = kHeight;
-  ifd.fBitsPerSample[0] = kBits;
-  ifd.fUsesTiles = true;
-  ifd.fTileWidth = kWidth;
-  ifd.fTileLength = kHeight;
-  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  ifd.fTileOffset[0] = kDataOffset;
-  ifd.fTileByteCount[0] = kWidth * kHeight * kBits / 8;
-  return ifd;
-}
-
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadContax(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -40,7 +27,7 @@ std::unique_ptr<zv_negative> ReadContax(zv_host& host, dng_stream& stream, zv_in
   negative->SetDefaultCropSize(3008, 2008);
   if (!host.NeedsImage()) return negative;
 
-  const zv_ifd frame = Frame();
+  const zv_ifd frame = OneStripFrame(dng_point(kHeight, kWidth), kBits, kDataOffset);
   RequireRoom(stream, kDataOffset, frame.fTileByteCount[0]);
   auto image = MakeStage1Image(host, dng_point(kHeight, kWidth));
   ReadImageWithin(host, stream, frame, *image);

@@ -382,20 +382,6 @@ bool HasLensCorrections(uint32_t code, const dng_exif& exif) {
          CodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
 }
 
-zv_ifd Frame(dng_point size, uint64_t offset, uint32_t bits) {
-  zv_ifd ifd;
-  ifd.fImageWidth = uint32_t(size.h);
-  ifd.fImageLength = uint32_t(size.v);
-  ifd.fBitsPerSample[0] = bits;
-  ifd.fUsesTiles = true;
-  ifd.fTileWidth = ifd.fImageWidth;
-  ifd.fTileLength = ifd.fImageLength;
-  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  ifd.fTileOffset[0] = offset;
-  ifd.fTileByteCount[0] = uint64_t(ifd.fImageWidth) * ifd.fImageLength * bits / 8;
-  return ifd;
-}
-
 /// 12-bit samples, two to three bytes, from `offset` on into one plane.
 void UnpackPlane(zv_host& host, dng_stream& stream, uint64_t offset, dng_image& image, uint32_t plane) {
   const uint64_t bytes = uint64_t(image.Width()) * image.Height() * 3 / 2;
@@ -490,7 +476,7 @@ std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t
   if (storage == FujiStorage::kPacked12InWords) {
     UnpackWords(host, stream, offset, *image, false);
   } else {
-    const zv_ifd frame = Frame(size, offset, 16);
+    const zv_ifd frame = OneStripFrame(size, 16, offset);
     RequireRoom(stream, offset, frame.fTileByteCount[0]);
     ReadImageWithin(host, stream, frame, *image);
   }
@@ -543,7 +529,7 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
     case FujiStorage::kPacked12InWords: image = ReadPlane(host, stream, offset, frame, storage); break;
     case FujiStorage::kSwapped14: {
       image = MakeStage1Image(host, frame, 1);
-      const zv_ifd ifd = Frame(frame, offset, 14);
+      const zv_ifd ifd = OneStripFrame(frame, 14, offset);
       RequireRoom(stream, offset, ifd.fTileByteCount[0]);
       swap_buffer_stream swapped(stream);
       swapped.SetBigEndian(stream.BigEndian());

@@ -171,7 +171,7 @@ void AddEmbeddedProfile(zv_negative& negative, const zv_leaf_values& leaf) {
 /// The JPEG that the back's private data hold.
 bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_block& preview) {
   if (!host.fReadPreviews || !preview.IsPresent()) return false;
-  return ReadEmbeddedPreview(host, negative, stream, StripOf(preview), {.fScanForHeader = true});
+  return ReadEmbeddedPreview(host, negative, stream, OneStrip(preview), {.fScanForHeader = true});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
+#include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
 
 namespace {
@@ -69,10 +70,7 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   if (!host.fReadPreviews) return false;
   enum : uint32_t { kTHM = 1, kNote = 2, kCompanion = 3 };
   const zv_block& preview = shared.fMakerNotePreview;
-  zv_ifd note;
-  note.fTileOffsetsTag = note.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  note.fTileOffset[0] = preview.fOffset;
-  note.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(preview.fCount, UINT32_MAX));
+  zv_ifd note = OneStrip(preview);
   const zv_preview_options options{.fScanForHeader = true, .fMustFitShape = true, .fPatchFirstByte = true};
   zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
   choice.Add(kTHM, thmSize);
@@ -108,19 +106,8 @@ void SetAsShotNeutral(zv_shared& shared, const zv_mrw_values& mrw, uint32_t phas
 /// One strip from the end of the container's blocks: the samples follow each other without gaps, or fill a 16-bit
 /// word each, in the header's byte order.
 zv_ifd Frame(const zv_mrw_values& mrw) {
-  zv_ifd ifd;
-  ifd.fPhotometricInterpretation = kPhotometricCFA;
-  ifd.fSamplesPerPixel = 1;
-  ifd.fBitsPerSample[0] = mrw.fDataSize;
-  ifd.fImageWidth = mrw.fSensorWidth;
-  ifd.fImageLength = mrw.fSensorHeight;
-  ifd.fCompression = kCompressionNone;
-  const uint64_t rowBytes = (uint64_t{mrw.fSensorWidth} * mrw.fDataSize + 7) / 8;
-  ifd.SetSingleStrip();
-  ifd.fTileOffsetsTag = ifd.fTileByteCountsTag = {.fType = kTypeLong, .fCount = 1};
-  ifd.fTileOffset[0] = mrw.fRawDataOffset;
-  ifd.fTileByteCount[0] = static_cast<uint32_t>(rowBytes * mrw.fSensorHeight);
-  return ifd;
+  return OneStripFrame(dng_point(int32_t(mrw.fSensorHeight), int32_t(mrw.fSensorWidth)), mrw.fDataSize,
+                       mrw.fRawDataOffset);
 }
 
 }  // namespace

@@ -344,13 +344,13 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   const zv_preview_options options{.fScanForHeader = true};
   zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
   choice.Add(kTHM, thmSize);
-  const zv_ifd first = StripOf(previews[0]);
+  const zv_ifd first = OneStrip(previews[0]);
   if (previews[0].fCount != 0) choice.Add(kNote, ReadPreviewFromIFD(host, negative, stream, first, options));
   std::unique_ptr<dng_stream> companion;
   choice.Add(kCompanion, ReadCompanionJPEG(host, companion));
   zv_block second = previews[1];
   second.fOffset += shared.fOlympus.fNoteOffset;
-  const zv_ifd secondIFD = StripOf(second);
+  const zv_ifd secondIFD = OneStrip(second);
   if (previews[1].fCount != 0) choice.Add(kSecond, ReadPreviewFromIFD(host, negative, stream, secondIFD, options));
   switch (choice.Best().value_or(0)) {
     case kTHM: return ReadPreviewFromBlock(host, negative, {thm->Buffer<uint8_t>(), thm->LogicalSize()});

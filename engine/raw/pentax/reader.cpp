@@ -123,7 +123,7 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   const zv_preview_options scanning{.fScanForHeader = true};
   zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
   const zv_block& block = shared.fMakerNotePreview;
-  const zv_ifd note = StripOf(block);
+  const zv_ifd note = OneStrip(block);
   if (block.fOffset != 0 && block.fCount != 0) {
     choice.Add(kNote, ReadPreviewFromIFD(host, negative, stream, note, fitting));
   }
