@@ -483,6 +483,19 @@ std::unique_ptr<dng_image> ReadPlane(zv_host& host, dng_stream& stream, uint64_t
   return image;
 }
 
+/// 14-bit samples packed into 32-bit words whose bytes are stored in reverse order. The stream that swaps them back
+/// reads whole words, so it is given the words that hold the strip.
+std::unique_ptr<dng_image> ReadSwapped14(zv_host& host, dng_stream& stream, uint64_t offset, dng_point size) {
+  auto image = MakeStage1Image(host, size, 1);
+  const zv_ifd frame = OneStripFrame(size, 14, offset);
+  RequireRoom(stream, offset, frame.fTileByteCount[0]);
+  dng_sub_stream words = SwappedWordsWindow(stream, offset, frame.fTileByteCount[0]);
+  swap_buffer_stream swapped(words);
+  swapped.SetBigEndian(stream.BigEndian());
+  ReadImageWithin(host, swapped, frame, *image);
+  return image;
+}
+
 /// The bodies whose second pixel set follows the first as a plane of its own; the others alternate the two row by
 /// row.
 bool SecondSetSeparate(uint32_t code) {
@@ -527,15 +540,7 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
   switch (storage) {
     case FujiStorage::kWords16:
     case FujiStorage::kPacked12InWords: image = ReadPlane(host, stream, offset, frame, storage); break;
-    case FujiStorage::kSwapped14: {
-      image = MakeStage1Image(host, frame, 1);
-      const zv_ifd ifd = OneStripFrame(frame, 14, offset);
-      RequireRoom(stream, offset, ifd.fTileByteCount[0]);
-      swap_buffer_stream swapped(stream);
-      swapped.SetBigEndian(stream.BigEndian());
-      ifd.ReadImage(host, swapped, *image);
-      break;
-    }
+    case FujiStorage::kSwapped14: image = ReadSwapped14(host, stream, offset, frame); break;
     case FujiStorage::kPacked12:
       image = MakeStage1Image(host, frame, 1);
       UnpackPlane(host, stream, offset, *image, 0);

@@ -576,4 +576,25 @@ TEST(SwapBufferStream, ReversesTheBytesOfEveryAlignedWord) {
   EXPECT_EQ(out, (std::vector<uint8_t>{0x06, 0x05, 0x04, 0x0B, 0x0A, 0x09}));
 }
 
+/// The window of a strip holds the whole words at its ends, which the swapping stream reads, and no more; a last word
+/// that the file cuts still ends the read, and a strip outside the file has no window.
+TEST(SwapBufferStream, ReadsAStripFromTheWordsThatHoldIt) {
+  std::vector<uint8_t> bytes(30);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i);
+  dng_stream file(bytes);
+  const auto read = [&](uint64_t offset, size_t count) {
+    dng_sub_stream words = SwappedWordsWindow(file, offset, count);
+    swap_buffer_stream stream(words);
+    std::vector<uint8_t> out(count);
+    stream.SetReadPosition(offset);
+    stream.Get(out.data(), count);
+    return std::pair(out, std::pair(words.FirstPosition(), words.Length()));
+  };
+  EXPECT_EQ(read(5, 6), std::pair(std::vector<uint8_t>{0x06, 0x05, 0x04, 0x0B, 0x0A, 0x09}, std::pair(4ul, 12ul)));
+  EXPECT_EQ(read(8, 4), std::pair(std::vector<uint8_t>{0x0B, 0x0A, 0x09, 0x08}, std::pair(8ul, 12ul)));
+  EXPECT_RAISES(kErrorEndOfFile, read(24, 5));
+  EXPECT_RAISES(kErrorBadFormat, read(24, 7));
+  EXPECT_RAISES(kErrorBadFormat, read(31, 0));
+}
+
 }  // namespace
