@@ -2,6 +2,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "geometry/perspective/analysis.h"
+#include "geometry/valid_area/crop_fitting.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/profiles/color_spec.h"
@@ -75,7 +76,7 @@ void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool forceR
   AdjustParams(host, params);
   // The crop must fit the warp that the transforms make.
   if (FullImage()) EnsureTrulineTransforms(host, *this, params);
-  params.fCrop.ConstrainToImage(*this, params);
+  ConstrainCropToImage(params.fCrop, *this, params);
   if (!FullImage()) return;
   if (forceRangeMaskStats || params.LocalCorrections().UsesRangeMaskVersion(RangeMaskVersion::kStoredStatistics)) {
     BuildRangeMaskMapInfo(host, *this, params.fAdjust.fRangeMaskMapInfo);

@@ -212,10 +212,10 @@ bool IsBorderInsideWarp(const zv_warp_transform* warp, const dng_matrix& matrix,
   return true;
 }
 
-void zv_crop_params::ConstrainToImage(const zv_negative& negative, const zv_params& params) {
+void ConstrainCropToImage(zv_crop_params& crop, const zv_negative& negative, const zv_params& params) {
   const double aspect = negative.DefaultCropAspectRatio();
-  if (!ConstrainToImage(aspect) || !fBounds || !fConstrainToWarp || !negative.FullImage()) return;
+  if (!crop.ConstrainToImage(aspect) || !crop.fBounds || !crop.fConstrainToWarp || !negative.FullImage()) return;
   zv_host host;
   const auto warp = negative.MakeWarpTransform(params, /*suppressAutoLateralCA=*/true);
-  FitToValidArea(*this, {GetTransparencyPolygons(host, negative, warp.get()), aspect});
+  FitToValidArea(crop, {GetTransparencyPolygons(host, negative, warp.get()), aspect});
 }

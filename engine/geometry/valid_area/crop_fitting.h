@@ -6,8 +6,10 @@
 #include "foundation/geometry/polygon.h"
 #include "foundation/math/matrix.h"
 
+class zv_negative;
 class zv_warp_transform;
 struct zv_crop_params;
+struct zv_params;
 
 /// The part of a picture that has pixels.
 struct zv_valid_area {
@@ -19,6 +21,10 @@ struct zv_valid_area {
 /// Shrinks and moves a crop, keeping its shape, until it lies within the area. With `force` it stays about its centre
 /// if that has pixels, however small it becomes.
 void FitToValidArea(zv_crop_params& crop, const zv_valid_area& area, bool force = false);
+
+/// Clears a crop that is not valid or encloses no area and fits any other, as zv_crop_params::ConstrainToImage does,
+/// and then keeps it within the warped picture if it asks for that.
+void ConstrainCropToImage(zv_crop_params& crop, const zv_negative& negative, const zv_params& params);
 
 /// Moves a crop by as much of `offset` as its flags and the area allow. Given a `reference`, the crop as it was before
 /// a drag, it sets out from there and may slide along the outline; otherwise it moves on straight lines only.

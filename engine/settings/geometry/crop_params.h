@@ -6,8 +6,6 @@
 
 class dng_matrix;
 class dng_md5_printer;
-class zv_negative;
-struct zv_params;
 
 /// Top-left, top-right, bottom-right, bottom-left.
 using zv_crop_corners = std::array<dng_point_real64, 4>;
@@ -62,8 +60,6 @@ struct zv_crop_params {
 
   /// Clears a crop that is not valid or encloses no area, and fits any other. Returns whether a crop remains.
   bool ConstrainToImage(double aspect);
-  /// The same, and then keeps the crop within the warped picture if it asks for that. Defined with the warps.
-  void ConstrainToImage(const zv_negative& negative, const zv_params& params);
 
   void AddToDigest(dng_md5_printer& printer) const;
 

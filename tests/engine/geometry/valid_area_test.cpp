@@ -62,7 +62,7 @@ TEST(CropFitting, KeepsCropsOnTheWarpedPictureAndInShape) {
 
     zv_crop_params crop = round % 2 ? CropOf(0, 0, 1, 1) : CropOf(0.1, 0.3, 0.8, 0.7, uniform(-15, 15));
     const double shape = crop.AspectRatio(1.5);
-    crop.ConstrainToImage(*negative, params);
+    ConstrainCropToImage(crop, *negative, params);
     expectCovered(crop);
     EXPECT_NEAR(crop.AspectRatio(1.5), shape, 1e-6) << round;
     EXPECT_GT(crop.fBottom - crop.fTop, 0.35) << round;

@@ -12,6 +12,7 @@
 #include "foundation/platform/file_system.h"
 #include "foundation/streams/stream.h"
 #include "foundation/threads/early_job.h"
+#include "geometry/valid_area/crop_fitting.h"
 #include "metadata/records/exif.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/engine_negative.h"
@@ -179,7 +180,7 @@ void FotokernInterface::PrepareNegative(DevelopValues& opened, DevelopValues& re
     fSettings = StoredSettings(mode);
   }
   if (crop) fSettings.fCrop = *crop;
-  fSettings.fCrop.ConstrainToImage(*fNegative, fSettings);
+  ConstrainCropToImage(fSettings.fCrop, *fNegative, fSettings);
   fSettings.fOutputDepth = f16Bit ? 16 : 8;
   const dng_camera_profile* embedded = fNegative->ProfileToEmbed(fNegative->Metadata());
   fProfile = embedded ? std::make_unique<dng_camera_profile>(*embedded) : std::make_unique<dng_camera_profile>();
@@ -344,7 +345,7 @@ void FotokernInterface::ExportDNG(const DevelopValues& values, const std::string
   if (!fOwnedNegative) ThrowProgramError("Only a negative of its own can be written");
   zv_params settings = fSettings;
   ValuesToSettings(values, settings);
-  settings.fCrop.ConstrainToImage(*fNegative, settings);
+  ConstrainCropToImage(settings.fCrop, *fNegative, settings);
   fOwnedNegative->AdjustParamsWithRetouch(*fHost, settings);
   fOwnedNegative->PrepareForRender(*fHost, settings);
   dng_metadata& metadata = fOwnedNegative->Metadata();
