@@ -17,17 +17,12 @@ struct zv_render_pipe_context {
                          const zv_level_geometry& level)
       : fHost(host), fPipe(pipe), fNegative(negative), fParams(params), fLevel(level) {}
 
-  /// What the masks of the local corrections are drawn from, shared by all stages of the pipe; null when no correction
-  /// has an effect. Defined with the masks.
-  const std::shared_ptr<const zv_mask_sources>& MaskSources() const;
-
   zv_host& fHost;
   zv_pipe& fPipe;
   const zv_negative& fNegative;
   /// In a render, the switches have been resolved and the look flattened into the adjustments.
   const zv_params& fParams;
   const zv_level_geometry& fLevel;
-
- private:
+  /// Shared by all stages of the pipe, and made where one first asks: MaskSourcesOf (stages/masks/mask_sources.h).
   mutable std::shared_ptr<const zv_mask_sources> fMaskSources;
 };

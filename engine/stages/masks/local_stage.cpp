@@ -15,7 +15,7 @@ zv_stage_local_correction::zv_stage_local_correction(const zv_render_pipe_contex
   if (!corrections.HasEffect()) return;
   std::copy_if(values.begin(), values.end(), std::back_inserter(fUsedValues),
                [&](LocalValue value) { return corrections.UsesValue(value); });
-  if (!fUsedValues.empty()) fSources = context.MaskSources();
+  if (!fUsedValues.empty()) fSources = MaskSourcesOf(context);
 }
 
 void zv_stage_local_correction::AddDirtyAreas(std::vector<dng_rect>& areas, const zv_change_record& changes) const {

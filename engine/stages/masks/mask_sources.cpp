@@ -65,10 +65,11 @@ bool zv_mask_sources::RenderValueMask(zv_pipe_worker& worker, LocalValue slot, c
   return RenderValueMaskDirect(worker, fContext, fCorrections.ActingCorrections(slot, fExcluded), slot, area, dst);
 }
 
-const std::shared_ptr<const zv_mask_sources>& zv_render_pipe_context::MaskSources() const {
-  if (!fMaskSources && fParams.LocalCorrections().HasEffect()) {
-    fMaskSources =
-        std::make_shared<zv_mask_sources>(*this, fParams.LocalCorrections(), fParams.fView.fOverlay.fSelection);
+const std::shared_ptr<const zv_mask_sources>& MaskSourcesOf(const zv_render_pipe_context& context) {
+  const zv_local_corrections& corrections = context.fParams.LocalCorrections();
+  if (!context.fMaskSources && corrections.HasEffect()) {
+    context.fMaskSources =
+        std::make_shared<zv_mask_sources>(context, corrections, context.fParams.fView.fOverlay.fSelection);
   }
-  return fMaskSources;
+  return context.fMaskSources;
 }

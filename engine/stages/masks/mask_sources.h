@@ -40,3 +40,7 @@ struct zv_mask_sources : dng_uncopyable {
   const zv_mask_compute_context fContext;
   std::map<LocalValue, zv_composite_cache_tree> fTrees;  ///< Empty unless the render uses the mask cache.
 };
+
+/// What the masks of the local corrections are drawn from, shared by all stages of the context's pipe; null when no
+/// correction has an effect.
+const std::shared_ptr<const zv_mask_sources>& MaskSourcesOf(const zv_render_pipe_context& context);

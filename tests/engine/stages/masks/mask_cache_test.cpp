@@ -21,7 +21,7 @@ class MaskCache : public testing::Test {
   std::shared_ptr<const zv_mask_sources> Sources(RenderKind kind) {
     fParams.fView.SetRenderKind(kind);
     zv_pipe pipe("MaskCache");
-    return zv_render_pipe_context(fHost, pipe, *fNegative, fParams, fLevel).MaskSources();
+    return MaskSourcesOf(zv_render_pipe_context(fHost, pipe, *fNegative, fParams, fLevel));
   }
 
   static Pixels Draw(const zv_mask_sources& sources, LocalValue slot) {
