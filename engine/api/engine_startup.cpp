@@ -14,6 +14,7 @@
 #include "foundation/scratch/scratch.h"
 #include "foundation/threads/task_queues.h"
 #include "geometry/aberration/auto_ca_encoding.h"
+#include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "kernels/kernel_setup.h"
@@ -25,6 +26,7 @@
 #include "stages/automatic/ai/renderer.h"
 #include "stages/automatic/ai/tone_network.h"
 #include "stages/demosaic/log_gamma.h"
+#include "stages/lens/auto_lateral_ca.h"
 
 namespace {
 
@@ -75,7 +77,10 @@ void StartServices(const zv_config& config) {
 
 void ConnectEngineLayers() {
   static std::once_flag connected;
-  std::call_once(connected, [] { InstallRenderBuilders(DevelopRenderBuilders()); });
+  std::call_once(connected, [] {
+    InstallRenderBuilders(DevelopRenderBuilders());
+    InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
+  });
 }
 
 void InitializeEngine(const zv_config* config) {

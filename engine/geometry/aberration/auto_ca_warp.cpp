@@ -7,6 +7,19 @@
 #include "foundation/streams/stream.h"
 #include "kernels/geometry/aberration.h"
 
+namespace {
+
+constinit zv_auto_lateral_ca_measure gMeasure = nullptr;
+
+}  // namespace
+
+void InstallAutoLateralCAMeasure(zv_auto_lateral_ca_measure measure) { gMeasure = measure; }
+
+std::unique_ptr<zv_warp_transform> MeasureAutoLateralCA(dng_host& host, const zv_negative& negative) {
+  Require(gMeasure != nullptr, "The lateral CA measurement is not installed");
+  return gMeasure(host, negative);
+}
+
 bool zv_auto_lateral_ca_warp::IsSame(const zv_warp_transform& other) const {
   const auto* same = dynamic_cast<const zv_auto_lateral_ca_warp*>(&other);
   if (!same || same->fMeasured.fRows != fMeasured.fRows || same->fMeasured.fCols != fMeasured.fCols) return false;

@@ -18,7 +18,7 @@ std::unique_ptr<zv_warp_transform> AutoLateralCAWarp(const zv_negative& negative
   if (params.fAdjust.ValueOrNeutral(Setting::kAutoLateralCA) == 0 || negative.Facts().fNoAutoLateralCA) return nullptr;
   const std::shared_ptr<const zv_warp_transform> warp = negative.RenderCaches().Once<AutoLateralCAEntry>([&] {
     zv_host host;
-    return std::shared_ptr<const zv_warp_transform>(MakeAutoLateralCAWarp(host, negative));
+    return std::shared_ptr<const zv_warp_transform>(MeasureAutoLateralCA(host, negative));
   });
   return warp ? warp->Clone() : nullptr;
 }

@@ -1,4 +1,4 @@
-// The measurement behind the automatic lateral CA warp, which the warp builder below asks for.
+#include "stages/lens/auto_lateral_ca.h"
 
 #include <algorithm>
 #include <cmath>
