@@ -7,7 +7,7 @@ class dng_image;
 class zv_host;
 
 /// A picture among the engine's resources, in linear ProPhoto RGB or in grey; null if there is no such file. The caller
-/// has made sure that the name stays within them. Defined with the readers.
+/// has made sure that the name stays within them.
 std::unique_ptr<dng_image> ReadResourcePicture(zv_host& host, std::string_view name);
 
 /// The same, with its transparency: one plane in which the type's range stands for opaque, or null without any.

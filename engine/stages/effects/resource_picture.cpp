@@ -3,10 +3,11 @@
 #include <string>
 
 #include "foundation/host/engine_host.h"
+#include "foundation/image/image.h"
 #include "foundation/platform/file_system.h"
 #include "foundation/platform/folders.h"
 #include "foundation/streams/stream.h"
-#include "ingest/read_negative.h"
+#include "negative/engine_negative.h"
 
 std::unique_ptr<dng_image> ReadResourcePicture(zv_host& host, std::string_view name) {
   return ReadResourcePictureWithAlpha(host, name).fColor;
@@ -18,7 +19,7 @@ zv_resource_picture ReadResourcePictureWithAlpha(zv_host& host, std::string_view
 
   // The caller's host may be set up for the picture that is being edited.
   zv_host reader(&host.Allocator(), host.Sniffer());
-  const auto negative = ReadNegative(reader, *zv_file(path).Open());
+  const auto negative = reader.ReadNegativeOfAnyKind(*zv_file(path).Open());
   if (!negative->FullImage()) return {};
   const dng_image* alpha = negative->TransparencyMask();
   return {negative->FullImage()->Clone(), alpha ? alpha->Clone() : nullptr};
