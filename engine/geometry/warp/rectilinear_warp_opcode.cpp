@@ -22,6 +22,6 @@ void zv_opcode_WarpRectilinear::Apply(dng_host& host, dng_negative& negative, st
   image = std::move(warped);
 }
 
-std::unique_ptr<dng_opcode> MakeEngineWarpRectilinear(dng_stream& stream) {
+std::unique_ptr<dng_opcode> ReadEngineWarpRectilinear(dng_stream& stream) {
   return std::make_unique<zv_opcode_WarpRectilinear>(stream);
 }

@@ -14,3 +14,6 @@ class zv_opcode_WarpRectilinear final : public dng_opcode_WarpRectilinear {
   /// Replaces the image with a new one. Errors of the radial stage end the application.
   void Apply(dng_host& host, dng_negative& negative, std::unique_ptr<dng_image>& image) override;
 };
+
+/// For InstallEngineWarpRectilinear.
+std::unique_ptr<dng_opcode> ReadEngineWarpRectilinear(dng_stream& stream);

@@ -225,3 +225,16 @@ void dng_opcode_WarpFisheye::PutData(dng_stream& stream) const { PutParams(strea
 void dng_opcode_WarpFisheye::Apply(dng_host& host, dng_negative& negative, std::unique_ptr<dng_image>& image) {
   Warp(host, negative, fParams, image);
 }
+
+namespace {
+
+constinit zv_opcode_reader gEngineWarpRectilinear = nullptr;
+
+}  // namespace
+
+void InstallEngineWarpRectilinear(zv_opcode_reader reader) { gEngineWarpRectilinear = reader; }
+
+std::unique_ptr<dng_opcode> MakeEngineWarpRectilinear(dng_stream& stream) {
+  Require(gEngineWarpRectilinear != nullptr, "The engine's rectilinear warp is not installed");
+  return gEngineWarpRectilinear(stream);
+}

@@ -26,8 +26,11 @@ class dng_opcode_WarpRectilinear : public dng_opcode {
   dng_warp_params_rectilinear fParams;
 };
 
-/// The engine's form of the opcode read from a file, which renders radial parameters through a stage of its own.
-/// Defined with that stage.
+/// The engine's form of the opcode read from a file, which renders radial parameters through a stage of its own. That
+/// stage lies with the warps, which the engine's start installs here as the maker of the opcode.
+using zv_opcode_reader = std::unique_ptr<dng_opcode> (*)(dng_stream& stream);
+void InstallEngineWarpRectilinear(zv_opcode_reader reader);
+/// Raises kErrorProgram before InstallEngineWarpRectilinear.
 std::unique_ptr<dng_opcode> MakeEngineWarpRectilinear(dng_stream& stream);
 
 /// Turns a fisheye's picture into a perspective one.
