@@ -96,11 +96,11 @@ void ConvertGrayToSpace(std::span<const uint8_t> profile, const dng_color_space&
   ThrowForHuxResult(HuxApplyTransform(engine, transform, buffer, buffer, 1, SafeCast<uint32_t>(samples.size())));
 }
 
-void zv_output_color_space::SetICCProfile(std::span<const uint8_t> profile) {
+void SetOutputICCProfile(zv_output_color_space& space, std::span<const uint8_t> profile) {
   const auto model = GetICCProfileColorModel(profile);
   RequireFormat(model && model != kLab, "Not a grey, RGB or CMYK profile");
   const ColorSpaceCode code = model == kGray  ? ColorSpaceCode::kCustomGray
                               : model == kRGB ? ColorSpaceCode::kCustomRGB
                                               : ColorSpaceCode::kCustomCMYK;
-  SetCustomProfile(code, GetICCProfileDescription(profile).Get(), profile);
+  space.SetCustomProfile(code, GetICCProfileDescription(profile).Get(), profile);
 }

@@ -12,6 +12,8 @@
 #include "foundation/color/color_space.h"
 #include "foundation/text/string.h"
 
+class zv_output_color_space;
+
 enum class zv_color_model { kGray, kRGB, kLab, kCMYK, kXYZ };
 
 constexpr uint32_t ChannelsOfModel(zv_color_model model) {
@@ -30,6 +32,9 @@ std::optional<zv_color_model> GetICCProfileColorModel(std::span<const uint8_t> p
 
 /// Empty when there is none that can be read, or it has more than 255 characters.
 dng_string GetICCProfileDescription(std::span<const uint8_t> profile);
+
+/// Sets the space to a custom profile; raises kErrorBadFormat unless it is a grey, RGB or CMYK one.
+void SetOutputICCProfile(zv_output_color_space& space, std::span<const uint8_t> profile);
 
 /// The first of the spaces that converts colours as the profile does, or null. Profiles above 10 KB are never
 /// recognised. Raises kErrorBadFormat for a bad profile.

@@ -18,10 +18,7 @@ class zv_output_color_space {
   /// Chooses one of the spaces that are offered to the user by its exact name; false, and no change, for other names.
   bool SetByName(std::string_view name);
 
-  /// Raises kErrorBadFormat unless the colour engine, which defines this, reads it as a grey, RGB or CMYK profile.
-  void SetICCProfile(std::span<const uint8_t> profile);
-
-  /// The same for a profile that has been examined already; the code is one of the three custom ones.
+  /// For a profile that has been examined already (SetOutputICCProfile); the code is one of the three custom ones.
   void SetCustomProfile(ColorSpaceCode code, std::string_view name, std::span<const uint8_t> profile);
 
   ColorSpaceCode SpaceCode() const { return fCode; }

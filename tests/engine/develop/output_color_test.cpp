@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "color/profiles/built_in.h"
+#include "color/services.h"
 #include "support/byte_picture.h"
 #include "support/renders.h"
 
@@ -53,7 +54,7 @@ TEST(OutputColor, DeliversAnyProfile) {
       {dng_space_GrayGamma18::Get().ICCProfile(), TYPE_GRAY_DBL}};
   for (const auto& [profile, format] : cases) {
     zv_params params = SettingsFor(*negative);
-    params.fOutputSpace.SetICCProfile(profile);
+    SetOutputICCProfile(params.fOutputSpace, profile);
     const Pixels pixels = Render(*negative, params);
     const std::vector<double> judged = Judge(picture, cmsOpenProfileFromMem(profile.data(), profile.size()), format);
     const auto expected = [&](int32_t row, int32_t col, uint32_t plane) {
@@ -65,7 +66,7 @@ TEST(OutputColor, DeliversAnyProfile) {
   // White paper, as ink and as the screen shows it.
   const auto white = MakeTestNegative({1, 1}, [](int32_t, int32_t) { return std::array<float, 3>{1, 1, 1}; });
   zv_params params = SettingsFor(*white);
-  params.fOutputSpace.SetICCProfile(DefaultPressProfile());
+  SetOutputICCProfile(params.fOutputSpace, DefaultPressProfile());
   params.fView.fCMYKBlack = true;
   EXPECT_LT(MaxDifference(Render(*white, params), Flat({0, 0, 0, 0})), 0.005);
   params.fView.fOutputSpaceCode = ColorSpaceCode::kSRGB;
@@ -94,7 +95,7 @@ TEST(OutputColor, ShowsWhatClips) {
   EXPECT_EQ(shown(overlays), "008 444 800 800");
   const auto inProfile = [&](zv_params& p) {
     overlays(p);
-    p.fOutputSpace.SetICCProfile(dng_space_sRGB::Get().ICCProfile());
+    SetOutputICCProfile(p.fOutputSpace, dng_space_sRGB::Get().ICCProfile());
   };
   EXPECT_EQ(shown(inProfile), "008 444 800 800");
 
@@ -112,7 +113,7 @@ TEST(OutputColor, SoftProofShowsThePrintAndMarksWhatItCannotHold) {
   constexpr std::array<float, 3> kColors[] = {{0.3f, 0.3f, 0.3f}, {0, 0, 1}};
   const auto negative = MakeTestNegative({1, 2}, [&](int32_t, int32_t col) { return kColors[col]; });
   zv_params params = SettingsFor(*negative);
-  params.fOutputSpace.SetICCProfile(DefaultPressProfile());
+  SetOutputICCProfile(params.fOutputSpace, DefaultPressProfile());
   params.fView.fOutputSpaceCode = ColorSpaceCode::kSRGB;
   const Pixels print = Render(*negative, params);
   params.fView.fSoftProof = true;

@@ -1,5 +1,6 @@
 #include "render/stages/icc_conversion.h"
 
+#include "color/services.h"
 #include "foundation/color/output_space.h"
 #include "render/stages/color_space.h"
 #include "render/stages/icc_transforms.h"
@@ -60,7 +61,7 @@ TEST(ICCConversion, KeepsTheTenLatestTransforms) {
   const zv_profile_side sRGB = SideOfSpace(zv_output_color_space());
   const auto make = [&](double gamma) {
     zv_output_color_space space;
-    space.SetICCProfile(MakeGrayICCProfile(gamma));
+    SetOutputICCProfile(space, MakeGrayICCProfile(gamma));
     return std::weak_ptr(FindOrMakeTransform(sRGB, SideOfSpace(space), {}));
   };
   const auto oldest = make(1.05);
