@@ -17,6 +17,7 @@
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
+#include "geometry/warp/rectilinear_warp_opcode.h"
 #include "kernels/kernel_setup.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
@@ -80,6 +81,7 @@ void ConnectEngineLayers() {
   std::call_once(connected, [] {
     InstallRenderBuilders(DevelopRenderBuilders());
     InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
+    InstallEngineWarpRectilinear(ReadEngineWarpRectilinear);
   });
 }
 

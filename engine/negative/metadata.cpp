@@ -7,6 +7,7 @@
 #include "metadata/records/exif.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/xmp.h"
+#include "negative/metadata_sync.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ void dng_metadata::SynchronizeMetadata() {
   if (!fOriginalExif) fOriginalExif = fExif->Clone();
 
   fXMP->CheckIPTCLists();
-  fXMP->SyncIPTCFromMetadata(*this);
+  SyncIPTCFromMetadata(*fXMP, *this);
   fXMP->SyncExif(*fExif);
-  fXMP->SyncOrientation(*this, fXMPInSidecar);
+  SyncOrientation(*fXMP, *this, fXMPInSidecar);
 }
 
 void dng_metadata::SetBaseOrientation(dng_orientation orientation) {
@@ -86,7 +87,7 @@ void dng_metadata::SetIPTC(std::unique_ptr<dng_memory_block> block, uint64_t off
 
 void dng_metadata::RebuildIPTC(dng_memory_allocator& allocator, bool padForTIFF) {
   ClearIPTC();
-  fXMP->BuildIPTC(*this, allocator, padForTIFF);
+  BuildIPTC(*fXMP, *this, allocator, padForTIFF);
   fXMP->SetIPTCDigest(IPTCDigest());
 }
 

@@ -193,11 +193,7 @@ class dng_xmp {
   void SyncIPTC(dng_iptc& iptc, dng_sync_options options);
   /// Deletes the creator, keywords and supplemental categories where they are not lists.
   void CheckIPTCLists();
-  /// Takes the metadata's IPTC block into the XMP; the block wins if it changed since the XMP was written.
-  void SyncIPTCFromMetadata(dng_metadata& metadata);
-  void BuildIPTC(dng_metadata& metadata, dng_memory_allocator& allocator, bool padForTIFF);
-  void SyncOrientation(dng_metadata& metadata, bool xmpIsMaster);
-  void SyncOrientation(dng_negative& negative, bool xmpIsMaster);
+  // With the rest of a picture's metadata: negative/metadata_sync.h.
 
   virtual void SyncExif(dng_exif& exif, const dng_sync_exif_options& options = {});
   virtual void SyncApproxFocusDistance(dng_exif& exif, dng_sync_options options);

@@ -4,6 +4,7 @@
 #include "foundation/host/engine_host.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/engine_negative.h"
+#include "negative/metadata_sync.h"
 #include "settings/xmp/engine_xmp.h"
 #include "settings/xmp/settings_xmp.h"
 
@@ -32,7 +33,7 @@ void ApplyStoredRawSettings(zv_host& host, zv_negative& negative, bool force) {
 
   RemoveSettingsNamespaces(xmp);
   xmp.MergeFrom(*stored);
-  if (stored->Exists(kNamespaceTIFF, "Orientation")) xmp.SyncOrientation(negative, /*xmpIsMaster=*/true);
+  if (stored->Exists(kNamespaceTIFF, "Orientation")) SyncOrientation(xmp, negative, /*xmpIsMaster=*/true);
 }
 
 void zv_host::ApplyStoredSettings(zv_negative& negative, bool force) {

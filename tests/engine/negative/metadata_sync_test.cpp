@@ -4,6 +4,7 @@
 #include "metadata/records/iptc.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/metadata.h"
+#include "negative/metadata_sync.h"
 
 namespace {
 
@@ -24,21 +25,21 @@ class MetadataSync : public testing::Test {
 TEST_F(MetadataSync, AnIPTCBlockWinsOnlyWhenItChangedBehindTheXMP) {
   fXMP.SetAltLangDefault(kNamespaceDC, "title", "XMP");
   SetBlock("Block");
-  fXMP.SyncIPTCFromMetadata(fMetadata);
+  SyncIPTCFromMetadata(fXMP, fMetadata);
   EXPECT_EQ(Title(), "XMP");
   EXPECT_EQ(fMetadata.IPTCLength(), 0u);
 
   SetBlock("Block");
   fXMP.SetIPTCDigest(fMetadata.IPTCDigest(/*includePadding=*/false));
-  fXMP.SyncIPTCFromMetadata(fMetadata);
+  SyncIPTCFromMetadata(fXMP, fMetadata);
   EXPECT_EQ(Title(), "XMP");
   EXPECT_EQ(fXMP.GetFingerprint(kNamespaceMarlette, "LegacyIPTCDigest"), fMetadata.IPTCDigest());
 
   SetBlock("Edited");
-  fXMP.SyncIPTCFromMetadata(fMetadata);
+  SyncIPTCFromMetadata(fXMP, fMetadata);
   EXPECT_EQ(Title(), "Edited");
 
-  fXMP.BuildIPTC(fMetadata, fHost.Allocator(), /*padForTIFF=*/false);
+  BuildIPTC(fXMP, fMetadata, fHost.Allocator(), /*padForTIFF=*/false);
   dng_iptc rebuilt;
   rebuilt.Parse(fMetadata.IPTCData());
   EXPECT_EQ(rebuilt.fTitle, "Edited");
@@ -47,7 +48,7 @@ TEST_F(MetadataSync, AnIPTCBlockWinsOnlyWhenItChangedBehindTheXMP) {
 TEST_F(MetadataSync, TheXMPOrientsThePictureOnlyAsMasterOrInAGap) {
   const auto synced = [&](uint32_t inXMP, bool xmpIsMaster) {
     fXMP.Set_uint32(kNamespaceTIFF, "Orientation", inXMP);
-    fXMP.SyncOrientation(fMetadata, xmpIsMaster);
+    SyncOrientation(fXMP, fMetadata, xmpIsMaster);
     EXPECT_EQ(fXMP.Get_uint32(kNamespaceTIFF, "Orientation"), fMetadata.BaseOrientation().GetTIFF());
     return fMetadata.BaseOrientation().GetTIFF();
   };
