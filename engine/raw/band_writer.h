@@ -17,11 +17,9 @@
 #include "foundation/core/tile_iterator.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/host.h"
+#include "foundation/image/bands.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
-
-/// The rows that a decoder fills before the band goes into the image.
-inline constexpr int32_t kBandRows = 16;
 
 /// What a decoder's bands cover: 16-bit samples of `fPlanes` interleaved planes from `fPlane` on, over `fArea`, which
 /// may reach beyond the image where the data hold whole groups of samples a row; only what lies inside is put.

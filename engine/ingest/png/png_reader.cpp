@@ -6,6 +6,7 @@
 
 #include "foundation/host/engine_host.h"
 #include "foundation/host/parallel_for.h"
+#include "foundation/image/bands.h"
 #include "foundation/image/simple_image.h"
 #include "foundation/streams/stream.h"
 #include "ingest/pixels/picture_builder.h"
@@ -20,7 +21,6 @@ namespace {
 
 /// The best that deflate can do.
 constexpr uint64_t kMostBytesPerByte = 1032;
-constexpr int32_t kBandHeight = 16;
 
 /// The pixels that one pass of the file holds.
 struct Pass {
@@ -52,11 +52,11 @@ class PassReader {
   /// The areas that are delivered count the pixels of the pass.
   void Read(dng_host& host, const Deliver& deliver) {
     std::vector<Buffers> buffers(host.PerformAreaTaskThreads());
-    ParallelFor(host, SafeCeilDivide(fSize.v, kBandHeight), [&](uint32_t, uint32_t thread) {
+    ParallelFor(host, SafeCeilDivide(fSize.v, kBandRows), [&](uint32_t, uint32_t thread) {
       Buffers& own = buffers[thread];
       if (!own.fLines) {
-        own.fLines = host.Allocate(kBandHeight * fLineAbove.size());
-        own.fSamples = host.Allocate(kBandHeight * fExpander.PixelBytes() * fSize.h);
+        own.fLines = host.Allocate(kBandRows * fLineAbove.size());
+        own.fSamples = host.Allocate(kBandRows * fExpander.PixelBytes() * fSize.h);
       }
       deliver(Expand(ReadNextBand(own.fLines->Buffer()), own));
     });
@@ -71,7 +71,7 @@ class PassReader {
   dng_rect ReadNextBand(uint8_t* lines) {
     const size_t lineLength = fLineAbove.size();
     std::unique_lock inflating(fInflateMutex);
-    const dng_rect band(fNextRow, 0, std::min(fNextRow + kBandHeight, fSize.v), fSize.h);
+    const dng_rect band(fNextRow, 0, std::min(fNextRow + kBandRows, fSize.v), fSize.h);
     fNextRow = band.b;
     fData.Read({lines, band.H() * lineLength});
 

@@ -16,6 +16,7 @@
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/host/parallel_read.h"
+#include "foundation/image/bands.h"
 #include "foundation/streams/stream.h"
 #include "jpeg/decode/huffman_reader.h"
 #include "negative/codecs/byte_stuffing.h"
@@ -470,7 +471,7 @@ class PieceDecoder {
 
  private:
   /// Rows of the frame that a thread puts at a time.
-  static constexpr uint32_t kBandRows = 16;
+  static constexpr auto kRowsPerBand = static_cast<uint32_t>(kBandRows);
 
   /// The differences of a run of codes, from the `fFrom`th code of the frame on.
   struct Run {
@@ -505,8 +506,8 @@ class PieceDecoder {
       }
     }
     const auto readyRows = static_cast<uint32_t>(known / fRowSamples);
-    const uint32_t readyBands = readyRows / kBandRows;
-    const uint32_t bandCount = (fHeader.fHeight + kBandRows - 1) / kBandRows;
+    const uint32_t readyBands = readyRows / kRowsPerBand;
+    const uint32_t bandCount = (fHeader.fHeight + kRowsPerBand - 1) / kRowsPerBand;
     const auto pending = static_cast<uint32_t>(undecoded.size());
 
     std::vector<std::unique_ptr<dng_memory_block>> bands(std::max(fHost.PerformAreaTaskThreads(), 1u));
@@ -531,7 +532,7 @@ class PieceDecoder {
   }
 
   std::span<const DifferenceTable* const> Cycle() const { return {fCycle.data(), fPeriod}; }
-  uint64_t BandSamples() const { return uint64_t{fRowSamples} * kBandRows; }
+  uint64_t BandSamples() const { return uint64_t{fRowSamples} * kRowsPerBand; }
 
   /// Decodes a piece whole. False where no code matches, or where it reads beyond the data and no zero bits follow
   /// them.
@@ -578,8 +579,8 @@ class PieceDecoder {
   }
 
   void PutBand(uint32_t band, uint16_t* buffer) {
-    const uint32_t top = band * kBandRows;
-    const uint32_t rows = std::min(kBandRows, fHeader.fHeight - top);
+    const uint32_t top = band * kRowsPerBand;
+    const uint32_t rows = std::min(kRowsPerBand, fHeader.fHeight - top);
     const std::span<uint16_t> samples(buffer, size_t{rows} * fRowSamples);
     CopyDifferences(uint64_t{top} * fRowSamples, samples);
     for (uint32_t row = 0; row < rows; ++row) {
