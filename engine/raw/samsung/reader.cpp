@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "foundation/core/errors.h"
@@ -409,99 +410,143 @@ std::optional<double> SamsungRangeExposure(uint32_t code, uint32_t iso) {
   return std::nullopt;
 }
 
-std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_info& info) {
+namespace {
+
+/// What recognising a file finds: the camera and its raw directory as the decoders read it.
+struct Recognised {
+  uint32_t fCode;
+  zv_ifd fRaw;
+  dng_rect fSensor;
+  uint32_t fBits;
+};
+
+/// A file of one of Samsung's cameras whose data a decoder takes, or nothing. Raises kErrorBadFormat for a sensor crop
+/// or a raw size that cannot be.
+std::optional<Recognised> Recognise(const zv_info& info) {
   if (info.fFormat != FileFormat::kTIFF || info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 3) {
-    return nullptr;
+    return std::nullopt;
   }
-  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
-  if (!IsSamsungCode(code)) return nullptr;
-  const zv_samsung_values& samsung = shared.fSamsung;
+  if (!IsSamsungCode(code)) return std::nullopt;
   zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[2]);
-  const zv_edges& crop = samsung.fSensorCrop;
+  const zv_edges& crop = shared.fSamsung.fSensorCrop;
   const dng_rect sensor(crop.fTop, crop.fLeft, crop.fBottom, crop.fRight);
   RequireFormat(sensor.NotEmpty() && crop.fTop >= 0 && crop.fLeft >= 0 && uint32_t(crop.fRight) <= raw.fImageWidth &&
                     uint32_t(crop.fBottom) <= raw.fImageLength,
                 "The sensor's crop lies outside the raw data");
   if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowBadFormat("Bad Samsung raw width");
   if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowBadFormat("Bad Samsung raw height");
-
-  auto negative = MakeRawNegative(host, info, kMIME, code);
   const uint32_t bits = raw.fBitsPerSample[0];
-  if (bits != 12 && bits != 14) return nullptr;
-  const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  const bool expanded = HasRangeExpansion(code, samsung);
-  const uint32_t halved = expanded ? iso >> 1 : iso;
+  if (bits != 12 && bits != 14) return std::nullopt;
+  // These bodies' decoder takes only their own coding.
+  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300}) && raw.fCompression != 32772) return std::nullopt;
+
   if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100})) raw.fCompression = 1;
   if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100, kSamsungNX1, kSamsungNX500})) {
     raw.fPhotometricInterpretation = kPhotometricCFA;
   }
+  return Recognised{code, std::move(raw), sensor, bits};
+}
 
-  const Geometry geometry = ModelGeometry(code, raw.fImageWidth, raw.fImageLength, sensor, iso);
-  const Sizes sizes{negative->ExifRecord().fPixelXDimension, negative->ExifRecord().fPixelYDimension};
-  RequireFormat(PlaceCrop(*negative, code, geometry, sizes, halved), "Crop outside the image");
-  if (expanded) {
-    if (const auto change = SamsungRangeExposure(code, iso)) {
-      negative->SetBaselineExposure(negative->BaselineExposure() + *change);
-    }
-  }
+/// The crops and the orientation; the geometry's active area and phase are the image's. Raises kErrorBadFormat for a
+/// crop or an area that the raw data cannot hold.
+Geometry SetGeometry(zv_negative& negative, const Recognised& file, const zv_info& info, uint32_t iso,
+                     uint32_t halved) {
+  const zv_ifd& raw = file.fRaw;
+  const Geometry geometry = ModelGeometry(file.fCode, raw.fImageWidth, raw.fImageLength, file.fSensor, iso);
+  const Sizes sizes{negative.ExifRecord().fPixelXDimension, negative.ExifRecord().fPixelYDimension};
+  RequireFormat(PlaceCrop(negative, file.fCode, geometry, sizes, halved), "Crop outside the image");
   RequireFormat((geometry.fSensor & geometry.fActive) == geometry.fSensor,
                 "The sensor's crop lies outside the model's active area");
   // Some models' areas are fixed whatever the file's raw size: a smaller raw cannot hold them.
   const dng_rect rawArea = Rect(0, 0, raw.fImageLength, raw.fImageWidth);
-  if ((geometry.fActive & rawArea) != geometry.fActive)
+  if ((geometry.fActive & rawArea) != geometry.fActive) {
     ThrowBadFormat("The model's active area lies outside the raw data");
-  if (expanded && !SamsungRangeExposure(code, iso)) {
-    negative->SetBaselineExposure(negative->BaselineExposure() + 1);
-    negative->SetShadowScale(dng_urational(1, 2));
+  }
+  SetBaseOrientation(negative, info);
+  return geometry;
+}
+
+/// The exposure of a shot whose range was expanded, by ISO where the model has a table, and of the WB2000's factor.
+void SetExposure(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung, uint32_t iso, bool expanded) {
+  if (expanded) {
+    if (const auto change = SamsungRangeExposure(code, iso)) {
+      negative.SetBaselineExposure(negative.BaselineExposure() + *change);
+    } else {
+      negative.SetBaselineExposure(negative.BaselineExposure() + 1);
+      negative.SetShadowScale(dng_urational(1, 2));
+    }
   }
   if (code == kSamsungWB2000 && samsung.fExposureFactor > 1) {
     const double stops = std::log2(samsung.fExposureFactor);
-    negative->SetBaselineExposure(negative->BaselineExposure() + stops);
+    negative.SetBaselineExposure(negative.BaselineExposure() + stops);
     dng_urational scale;
-    scale.Set_real64(negative->ShadowScale() * std::exp2(-stops), 1000000);
-    negative->SetShadowScale(scale);
+    scale.Set_real64(negative.ShadowScale() * std::exp2(-stops), 1000000);
+    negative.SetShadowScale(scale);
   }
-  SetBaseOrientation(*negative, info);
+}
 
-  if (host.fReadPreviews) {
-    const zv_preview_options options{.fScanForHeader = true, .fMustFitShape = true};
-    zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
-    std::optional<zv_ifd> first;
-    std::optional<zv_ifd> second;
-    if (info.fIFD.size() > 1) {
-      first = static_cast<const zv_ifd&>(*info.fIFD[1]);
-      choice.Add(1, ReadPreviewFromIFD(host, *negative, stream, *first, options));
-    }
-    if (!info.fChainedSubIFD.empty() && !info.fChainedSubIFD[0].empty()) {
-      second = static_cast<const zv_ifd&>(*info.fChainedSubIFD[0][0]);
-      choice.Add(2, ReadPreviewFromIFD(host, *negative, stream, *second, options));
-    }
-    const auto best = choice.Best();
-    if (best == 1 && ReadEmbeddedPreview(host, *negative, stream, *first, options)) return negative;
-    if (best == 2 && ReadEmbeddedPreview(host, *negative, stream, *second, options)) return negative;
+/// Whether the negative took the better of the two camera previews, the first chained directory's or the first
+/// sub-directory's.
+bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const zv_info& info) {
+  const zv_preview_options options{.fScanForHeader = true, .fMustFitShape = true};
+  zv_preview_choice choice(host, zv_preview_choice::Sizes::kAsGiven);
+  std::optional<zv_ifd> first;
+  std::optional<zv_ifd> second;
+  if (info.fIFD.size() > 1) {
+    first = static_cast<const zv_ifd&>(*info.fIFD[1]);
+    choice.Add(1, ReadPreviewFromIFD(host, negative, stream, *first, options));
   }
-  if (!host.NeedsImage()) return negative;
-  SetCalibration(*negative, code, samsung);
-  if (host.ReadRawCache(*negative)) return negative;
+  if (!info.fChainedSubIFD.empty() && !info.fChainedSubIFD[0].empty()) {
+    second = static_cast<const zv_ifd&>(*info.fChainedSubIFD[0][0]);
+    choice.Add(2, ReadPreviewFromIFD(host, negative, stream, *second, options));
+  }
+  const auto best = choice.Best();
+  if (best == 1) return ReadEmbeddedPreview(host, negative, stream, *first, options);
+  if (best == 2) return ReadEmbeddedPreview(host, negative, stream, *second, options);
+  return false;
+}
 
+/// Decodes the raw data into the stage-1 image, with the lens correction that the body's data allow, the areas and the
+/// levels.
+void ReadPixels(zv_host& host, dng_stream& stream, zv_negative& negative, const Recognised& file, zv_info& info,
+                const Geometry& geometry, uint32_t iso, uint32_t halved) {
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const uint32_t code = file.fCode;
   // The strips must be in the file before an image of their size is made.
-  const dng_point size = CheckedRawSize(raw, stream);
-  auto image = MakeStage1Image(host, size);
-  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300}) && raw.fCompression != 32772) return nullptr;
-  if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100}) && bits < 12) {
-    return nullptr;
-  }
-  Decode(host, stream, code, samsung, raw, *image);
+  auto image = MakeStage1Image(host, CheckedRawSize(file.fRaw, stream));
+  Decode(host, stream, code, shared.fSamsung, file.fRaw, *image);
 
   const bool lensCorrected = code == kSamsungEX2F || code == kSamsungNX1 || InRange(code, kSamsungNX20, kSamsungNXU);
-  const std::string lens(negative->ExifLensID().Str());
+  const std::string lens(negative.ExifLensID().Str());
   if (lensCorrected && !(lens == "1" || lens == "2" || lens == "3")) {
-    zv_samsung_warp_maker(shared, code).MakeWarpOpcode(*negative, shared, info, geometry.fActive);
+    zv_samsung_warp_maker(shared, code).MakeWarpOpcode(negative, shared, info, geometry.fActive);
   }
-  negative->SetActiveArea(geometry.fActive);
-  SetLevels(*negative, code, samsung, bits, iso, halved);
-  negative->AdoptStage1Image(std::move(image));
-  negative->SetBayerMosaic(geometry.fPhase);
+  negative.SetActiveArea(geometry.fActive);
+  SetLevels(negative, code, shared.fSamsung, file.fBits, iso, halved);
+  negative.AdoptStage1Image(std::move(image));
+  negative.SetBayerMosaic(geometry.fPhase);
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_info& info) {
+  const std::optional<Recognised> file = Recognise(info);
+  if (!file) return nullptr;
+  const zv_samsung_values& samsung = static_cast<const zv_shared&>(*info.fShared).fSamsung;
+
+  auto negative = MakeRawNegative(host, info, kMIME, file->fCode);
+  const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
+  const bool expanded = HasRangeExpansion(file->fCode, samsung);
+  const uint32_t halved = expanded ? iso >> 1 : iso;
+  const Geometry geometry = SetGeometry(*negative, *file, info, iso, halved);
+  SetExposure(*negative, file->fCode, samsung, iso, expanded);
+
+  if (host.fReadPreviews && ReadPreview(host, *negative, stream, info)) return negative;
+  if (!host.NeedsImage()) return negative;
+  SetCalibration(*negative, file->fCode, samsung);
+  if (host.ReadRawCache(*negative)) return negative;
+  ReadPixels(host, stream, *negative, *file, info, geometry, iso, halved);
   return negative;
 }

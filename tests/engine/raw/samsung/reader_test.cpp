@@ -270,6 +270,38 @@ TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
   EXPECT_DOUBLE_EQ(neutral[2], 2000.0 / 3000);
 }
 
+/// Counts the negatives' metadata and the images that a reader makes.
+class CountingHost final : public zv_host {
+ public:
+  std::unique_ptr<dng_exif> Make_dng_exif() override {
+    ++fMade;
+    return zv_host::Make_dng_exif();
+  }
+  std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType type) override {
+    ++fMade;
+    return zv_host::Make_dng_image(bounds, planes, type);
+  }
+  uint32_t fMade = 0;
+};
+
+/// Data of a depth, or a coding, that no decoder of the body takes are declined before anything is made for them,
+/// whether the pixels are wanted or not.
+TEST(ReadSamsung, DeclinesDataThatItsDecodersDoNotTakeBeforeMakingAnything) {
+  const test::Bytes data(size_t{64} * 32 * 2, 0x11);
+  for (const test::SrwOptions& options : {test::SrwOptions{.fModel = "NX300", .fBits = 10},
+                                          test::SrwOptions{.fModel = "NX3000", .fCompression = 32770}}) {
+    for (const bool pixels : {true, false}) {
+      SCOPED_TRACE(options.fModel + (pixels ? " pixels" : " description"));
+      CountingHost host;
+      host.SetNeedsImage(pixels);
+      const auto read =
+          test::ReadRaw(test::MakeSRW(64, 32, data, options), ReadSamsung, [&](zv_info&) { host.fMade = 0; }, &host);
+      EXPECT_FALSE(read.fNegative);
+      EXPECT_EQ(host.fMade, 0u);
+    }
+  }
+}
+
 TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
   test::SrwOptions options;
   const test::Mosaic m = Pattern(kNX300.fWidth, kNX300.fHeight, 100);
