@@ -18,6 +18,7 @@
 #include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "geometry/warp/rectilinear_warp_opcode.h"
+#include "ingest/jpeg/raw_previews.h"
 #include "kernels/kernel_setup.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
@@ -82,6 +83,7 @@ void ConnectEngineLayers() {
     InstallRenderBuilders(DevelopRenderBuilders());
     InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
     InstallEngineWarpRectilinear(ReadEngineWarpRectilinear);
+    InstallPreviewDecoder(JPEGPreviewDecoder());
   });
 }
 

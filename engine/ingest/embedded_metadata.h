@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/host/host.h"
+#include "foundation/host/optional_step.h"
 #include "negative/writer/image_resources.h"
 
 class zv_negative;
@@ -28,14 +29,3 @@ void SetOrientationFromTag(uint32_t value, zv_negative& negative);
 
 /// The data of one resource in a block of image resources; empty when it is not there.
 std::span<const uint8_t> FindImageResource(std::span<const uint8_t> resources, ImageResourceID id);
-
-/// Runs a step that the picture can do without, and returns whether it succeeded.
-bool TryOptionalStep(const dng_host& host, auto&& step) {
-  try {
-    step();
-    return true;
-  } catch (...) {
-    if (host.IsTransientError(CurrentErrorCode())) throw;
-    return false;
-  }
-}

@@ -3,13 +3,14 @@
 // The finished pictures that cameras store in or beside their raw files. A host may accept one in place of the raw
 // data; the negative then becomes a finished picture, and keeps its metadata and its original sizes.
 //
-// All but the choice are defined with the reader of JPEG files. A damaged preview counts as absent, and a size is that
-// of the long side, or 0 when there is no preview or the host reads none.
+// A damaged preview counts as absent, and a size is that of the long side, or 0 when there is no preview or the host
+// reads none.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class dng_host;
 class dng_ifd;
@@ -37,6 +38,17 @@ class zv_preview_choice {
   std::optional<uint32_t> fBest;
   double fBestDistance = 0;
 };
+
+/// What the reader of JPEG files does for the previews; the engine's start installs it. Each raises for a damaged
+/// stream.
+struct zv_preview_decoder {
+  /// The picture into the negative, which keeps its metadata, in the stream's own profile or else in `statedProfile`.
+  void (*fReadPicture)(zv_host& host, dng_stream& stream, std::span<const uint8_t> statedProfile,
+                       zv_negative& negative) = nullptr;
+  /// The IPTC block of the stream's header; empty without one.
+  std::vector<uint8_t> (*fIPTC)(dng_stream& stream) = nullptr;
+};
+void InstallPreviewDecoder(const zv_preview_decoder& decoder);
 
 struct zv_preview_options {
   bool fScanForHeader = false;   ///< The maker's own header may come before the JPEG data.
