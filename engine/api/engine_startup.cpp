@@ -20,9 +20,13 @@
 #include "geometry/warp/rectilinear_warp_opcode.h"
 #include "ingest/jpeg/raw_previews.h"
 #include "kernels/kernel_setup.h"
+#include "metadata/records/exif.h"
 #include "metadata/xmp/namespaces.h"
 #include "metadata/xmp/wrapper.h"
+#include "negative/tiff/engine_shared.h"
 #include "raw/cache/raw_cache.h"
+#include "raw/camera_data/camera_models.h"
+#include "raw/maker_notes/maker_notes.h"
 #include "settings/adjust/process_version.h"
 #include "settings/defaults/default_manager.h"
 #include "stages/automatic/ai/renderer.h"
@@ -84,6 +88,8 @@ void ConnectEngineLayers() {
     InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
     InstallEngineWarpRectilinear(ReadEngineWarpRectilinear);
     InstallPreviewDecoder(JPEGPreviewDecoder());
+    InstallCameraCodeAssigner(AssignCameraCode);
+    InstallMakerNoteParser(ParseMakerNoteTag);
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "foundation/core/errors.h"
 #include "foundation/math/matrix.h"
 #include "metadata/records/tag_parsing.h"
 
@@ -231,8 +232,19 @@ bool dng_exif::HasLensDistortInfo() const { return std::ranges::all_of(fLensDist
 
 std::unique_ptr<dng_exif> zv_exif::Clone() const { return std::make_unique<zv_exif>(*this); }
 
+namespace {
+
+constinit zv_camera_code_assigner gAssignCameraCode = nullptr;
+
+}  // namespace
+
+void InstallCameraCodeAssigner(zv_camera_code_assigner assign) { gAssignCameraCode = assign; }
+
 bool zv_exif::Parse_ifd0(dng_stream& stream, dng_shared& shared, const TagEntry& tag) {
   if (!dng_exif::Parse_ifd0(stream, shared, tag)) return false;
-  if (tag.fCode == kTagModel) AssignCameraCode(*this, shared);
+  if (tag.fCode == kTagModel) {
+    Require(gAssignCameraCode != nullptr, "The camera codes are not installed");
+    gAssignCameraCode(*this, shared);
+  }
   return true;
 }

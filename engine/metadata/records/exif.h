@@ -238,6 +238,7 @@ class zv_exif : public dng_exif {
   bool Parse_ifd0(dng_stream& stream, dng_shared& shared, const TagEntry& tag) override;
 };
 
-/// Gives the shared record the camera code of the make and model read so far, unless it has one. Defined with the
-/// camera data of the raw readers.
-void AssignCameraCode(const dng_exif& exif, dng_shared& shared);
+/// Gives the shared record the camera code of the make and model read so far, unless it has one: zv_exif calls it as
+/// it reads the model. The codes are the raw readers' camera data, which the engine's start installs here.
+using zv_camera_code_assigner = void (*)(const dng_exif& exif, dng_shared& shared);
+void InstallCameraCodeAssigner(zv_camera_code_assigner assign);

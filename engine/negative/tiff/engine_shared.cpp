@@ -1,7 +1,19 @@
 #include "negative/tiff/engine_shared.h"
 
+#include "foundation/core/errors.h"
+
+namespace {
+
+constinit zv_maker_note_parser gParseMakerNoteTag = nullptr;
+
+}  // namespace
+
+void InstallMakerNoteParser(zv_maker_note_parser parse) { gParseMakerNoteTag = parse; }
+
 bool zv_shared::ParseTag(dng_stream& stream, dng_exif& exif, const TagEntry& tag) {
-  return dng_shared::ParseTag(stream, exif, tag) || ParseMakerNoteTag(stream, exif, tag);
+  if (dng_shared::ParseTag(stream, exif, tag)) return true;
+  Require(gParseMakerNoteTag != nullptr, "The maker notes' parser is not installed");
+  return gParseMakerNoteTag(*this, stream, exif, tag);
 }
 
 bool zv_shared::Parse_ifd0(dng_stream& stream, dng_exif& exif, const TagEntry& tag) {

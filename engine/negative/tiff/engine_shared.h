@@ -315,13 +315,10 @@ class zv_shared : public dng_shared {
 
  protected:
   bool Parse_ifd0(dng_stream& stream, dng_exif& exif, const TagEntry& tag) override;
-
- private:
-  /// Takes the entries of the makers' notes and private directories that the readers use. A value that is damaged is
-  /// left at its default; nothing here raises for what a file holds. Defined with the maker notes of the raw readers.
-  bool ParseMakerNoteTag(dng_stream& stream, dng_exif& exif, const TagEntry& tag);
 };
 
-/// The camera code of the model that the EXIF make and model, and the maker's own values in the record, name; or
-/// kNoCameraCode. Never fails. Defined with the camera data of the raw readers.
-uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared);
+/// Takes the entries of the makers' notes and private directories that the readers use; false for one that it does
+/// not know. A value that is damaged is left at its default; nothing here raises for what a file holds. The maker
+/// notes of the raw readers know them, and the engine's start installs their parser here.
+using zv_maker_note_parser = bool (*)(zv_shared& shared, dng_stream& stream, dng_exif& exif, const TagEntry& tag);
+void InstallMakerNoteParser(zv_maker_note_parser parse);

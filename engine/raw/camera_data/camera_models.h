@@ -11,8 +11,10 @@
 #include "foundation/core/rect.h"
 
 class dng_exif;
+class dng_shared;
 class zv_host;
 class zv_negative;
+class zv_shared;
 
 struct zv_camera_model {
   uint32_t fCode;
@@ -22,6 +24,14 @@ struct zv_camera_model {
 
 /// Null for a code that names no model, kNoCameraCode among them.
 const zv_camera_model* FindCameraModel(uint32_t code);
+
+/// The camera code of the model that the EXIF make and model, and the maker's own values in the record, name; or
+/// kNoCameraCode. Never fails.
+uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared);
+
+/// Gives the shared record the camera code of the make and model read so far, unless it has one; for
+/// InstallCameraCodeAssigner too.
+void AssignCameraCode(const dng_exif& exif, dng_shared& shared);
 
 /// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
 std::string UniqueCameraModelName(uint32_t code);

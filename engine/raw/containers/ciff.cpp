@@ -11,6 +11,7 @@
 #include "metadata/records/date_time.h"
 #include "metadata/records/exif.h"
 #include "metadata/records/tag_parsing.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
 #include "raw/vendor_reader.h"

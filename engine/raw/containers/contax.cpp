@@ -8,6 +8,7 @@
 #include "foundation/host/host.h"
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
 #include "raw/maker_notes/as_shot_white.h"

@@ -14,6 +14,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
 #include "raw/vendor_reader.h"

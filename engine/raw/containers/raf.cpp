@@ -12,6 +12,7 @@
 #include "foundation/streams/tag_type.h"
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/containers/containers.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"

@@ -1,3 +1,5 @@
+#include "raw/maker_notes/maker_notes.h"
+
 #include "foundation/core/errors.h"
 #include "foundation/streams/tag_type.h"
 #include "metadata/records/exif.h"
@@ -60,7 +62,7 @@ bool IsFileDirectory(uint32_t parent) {
 
 }  // namespace
 
-bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif& exif, const TagEntry& tag) {
+bool ParseMakerNoteTag(zv_shared& shared, dng_stream& stream, dng_exif& exif, const TagEntry& tag) {
   const bool samsungPointer = (tag.fCode == 0xA010 || tag.fCode == 0xA011) && IsFileDirectory(tag.fParent) &&
                               tag.fType == kTypeLong && tag.fCount == 1;
   const Parser parse = samsungPointer            ? ParseSamsungIFDTag
@@ -69,7 +71,7 @@ bool zv_shared::ParseMakerNoteTag(dng_stream& stream, dng_exif& exif, const TagE
   if (!parse || TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
   try {
     zv_note_values values(stream, tag);
-    return parse(*this, values);
+    return parse(shared, values);
   } catch (const dng_exception& error) {
     // One damaged entry of a maker note must not keep the picture from opening.
     if (!IsDamage(error)) throw;
