@@ -7,6 +7,7 @@
 //
 // OUT/<subject>/ gets one file per input, beside what fuzz/seeds.py gathers from the pictures.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "negative/codecs/predictor.h"
 #include "negative/tiff/ifd.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/nikon_bodies.h"
 #include "raw/nikon/curves.h"
 #include "support/canon_encoders.h"
 #include "support/canon_files.h"
@@ -156,7 +158,8 @@ void AddNikonFiles(Seeds& seeds) {
       // and size, the maker note's byte order, the kind of compression, the pieces, and at the end the gains; the
       // rest, zero, ask for nothing.
       Bytes header(kFileHeaderBytes);
-      header[1] = static_cast<uint8_t>(camera::kNikonD4S - camera::kFirstNikon);
+      header[1] = static_cast<uint8_t>(std::ranges::find(NikonBodies(), camera::kNikonD4S, &zv_nikon_body::fCode) -
+                                       NikonBodies().begin());
       header[2] = static_cast<uint8_t>(offset >> 16);
       header[3] = static_cast<uint8_t>(offset >> 8);
       header[4] = static_cast<uint8_t>(offset);

@@ -12,7 +12,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/nikon_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/nikon/compressed.h"
@@ -85,7 +85,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   auto& nikon = shared.fNikon;
-  shared.fCameraCode = camera::kFirstNikon + header[0] % (camera::kLastNikon - camera::kFirstNikon + 1);
+  const std::span<const zv_nikon_body> bodies = NikonBodies();
+  shared.fCameraCode = bodies[header[0] % bodies.size()].fCode;
   nikon.fLinearization = {uint64_t{header[1]} << 16 | Word(header + 2), CurveBlockSize(header[4])};
   nikon.fNoteBigEndian = header[5] % 2 == 0;
   nikon.fLensDataOffset = header[6] % 4 == 1 ? Word(header + 7) : 0;

@@ -2,7 +2,9 @@
 
 // The camera codes: one small number for each camera model that the engine knows, the key of every table that the
 // readers keep per model. A reader compares a code only with these names. The numbers are stored nowhere, but each
-// reader's tables are written against them, so they never change. The models' names are in camera_models.cpp.
+// reader's tables are written against them, so they never change. A model's name is in the row of its body in its
+// make's table (nikon_bodies.cpp, ...), or else in camera_models.cpp. A new body takes the next free number, anywhere
+// in its make's list, and moves kCodesEnd: the rules that a body follows are the fields of its row, not its number.
 
 #include <cstdint>
 
@@ -643,6 +645,9 @@ inline constexpr uint32_t kSonyDSCRX100M3 = 605;
 inline constexpr uint32_t kSonyDSCRX100M4 = 606;
 inline constexpr uint32_t kSonyDSCRX100M5 = 607;
 
+/// One past the highest code. kNoCameraCode, 608, is the code of no camera.
+inline constexpr uint32_t kCodesEnd = 608;
+
 /// The codes that whole readers take, first and last.
 inline constexpr uint32_t kFirstFuji = kFujifilmFinePixS2Pro;
 inline constexpr uint32_t kLastFuji = kFujifilmGFX50S;
@@ -652,8 +657,6 @@ inline constexpr uint32_t kFirstKodak = kKodakDCS315C;
 inline constexpr uint32_t kLastKodak = kKodakZ990;
 inline constexpr uint32_t kFirstMinolta = kMinoltaDiMAGE5;
 inline constexpr uint32_t kLastMinolta = kKonicaMinoltaMaxxum7D;
-inline constexpr uint32_t kFirstNikon = kNikonCoolpixE5000;
-inline constexpr uint32_t kLastNikon = kNikonDL1850;
 inline constexpr uint32_t kFirstOlympus = kOlympusC5050Z;
 inline constexpr uint32_t kLastOlympus = kOlympusPENF;
 inline constexpr uint32_t kFirstPanasonic = kPanasonicDMCLC1;

@@ -1,8 +1,10 @@
 #include "raw/camera_data/camera_models.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
@@ -10,10 +12,11 @@
 #include "negative/engine_negative.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/nikon_bodies.h"
 
 namespace {
 
-/// Every code, in order, so that a code is its index.
+/// The models whose make keeps no rows of its bodies, by code.
 constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOS1D, "Canon", "EOS-1D"},
     {camera::kCanonEOS1DMarkII, "Canon", "EOS-1D Mark II"},
@@ -264,84 +267,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kKonicaMinoltaDiMAGEA200, "Konica Minolta", "DiMAGE A200"},
     {camera::kKonicaMinoltaMaxxum5D, "Konica Minolta", "Maxxum 5D"},
     {camera::kKonicaMinoltaMaxxum7D, "Konica Minolta", "Maxxum 7D"},
-    {camera::kNikonCoolpixE5000, "Nikon", "Coolpix 5000"},
-    {camera::kNikonCoolpixE5400, "Nikon", "Coolpix 5400"},
-    {camera::kNikonCoolpixE5700, "Nikon", "Coolpix 5700"},
-    {camera::kNikonCoolpixE8400, "Nikon", "Coolpix 8400"},
-    {camera::kNikonCoolpixE8700, "Nikon", "Coolpix 8700"},
-    {camera::kNikonCoolpixE8800, "Nikon", "Coolpix 8800"},
-    {camera::kNikonCoolpixP330, "Nikon", "Coolpix P330"},
-    {camera::kNikonCoolpixP340, "Nikon", "Coolpix P340"},
-    {camera::kNikonCoolpixB700, "Nikon", "Coolpix B700"},
-    {camera::kNikonCoolpixP6000, "Nikon", "Coolpix P6000"},
-    {camera::kNikonCoolpixP7000, "Nikon", "Coolpix P7000"},
-    {camera::kNikonCoolpixP7100, "Nikon", "Coolpix P7100"},
-    {camera::kNikonCoolpixP7700, "Nikon", "Coolpix P7700"},
-    {camera::kNikonCoolpixP7800, "Nikon", "Coolpix P7800"},
-    {camera::kNikonD1, "Nikon", "D1"},
-    {camera::kNikonD1H, "Nikon", "D1H"},
-    {camera::kNikonD1X, "Nikon", "D1X"},
-    {camera::kNikonD2H, "Nikon", "D2H"},
-    {camera::kNikonD2Hs, "Nikon", "D2Hs"},
-    {camera::kNikonD2X, "Nikon", "D2X"},
-    {camera::kNikonD2Xs, "Nikon", "D2Xs"},
-    {camera::kNikonD3, "Nikon", "D3"},
-    {camera::kNikonD3S, "Nikon", "D3S"},
-    {camera::kNikonD3X, "Nikon", "D3X"},
-    {camera::kNikonD4, "Nikon", "D4"},
-    {camera::kNikonD4S, "Nikon", "D4S"},
-    {camera::kNikonD5, "Nikon", "D5"},
-    {camera::kNikonD40, "Nikon", "D40"},
-    {camera::kNikonD40X, "Nikon", "D40X"},
-    {camera::kNikonD50, "Nikon", "D50"},
-    {camera::kNikonD60, "Nikon", "D60"},
-    {camera::kNikonD70, "Nikon", "D70"},
-    {camera::kNikonD70S, "Nikon", "D70S"},
-    {camera::kNikonD80, "Nikon", "D80"},
-    {camera::kNikonD90, "Nikon", "D90"},
-    {camera::kNikonD100, "Nikon", "D100"},
-    {camera::kNikonD200, "Nikon", "D200"},
-    {camera::kNikonD300, "Nikon", "D300"},
-    {camera::kNikonD300S, "Nikon", "D300S"},
-    {camera::kNikonD500, "Nikon", "D500"},
-    {camera::kNikonD600, "Nikon", "D600"},
-    {camera::kNikonD610, "Nikon", "D610"},
-    {camera::kNikonD700, "Nikon", "D700"},
-    {camera::kNikonD750, "Nikon", "D750"},
-    {camera::kNikonD800, "Nikon", "D800"},
-    {camera::kNikonD800E, "Nikon", "D800E"},
-    {camera::kNikonD810, "Nikon", "D810"},
-    {camera::kNikonD810A, "Nikon", "D810A"},
-    {camera::kNikonD850, "Nikon", "D850"},
-    {camera::kNikonD3000, "Nikon", "D3000"},
-    {camera::kNikonD3100, "Nikon", "D3100"},
-    {camera::kNikonD3200, "Nikon", "D3200"},
-    {camera::kNikonD3300, "Nikon", "D3300"},
-    {camera::kNikonD3400, "Nikon", "D3400"},
-    {camera::kNikonD5000, "Nikon", "D5000"},
-    {camera::kNikonD5100, "Nikon", "D5100"},
-    {camera::kNikonD5200, "Nikon", "D5200"},
-    {camera::kNikonD5300, "Nikon", "D5300"},
-    {camera::kNikonD5500, "Nikon", "D5500"},
-    {camera::kNikonD5600, "Nikon", "D5600"},
-    {camera::kNikonD7000, "Nikon", "D7000"},
-    {camera::kNikonD7100, "Nikon", "D7100"},
-    {camera::kNikonD7200, "Nikon", "D7200"},
-    {camera::kNikonD7500, "Nikon", "D7500"},
-    {camera::kNikonDf, "Nikon", "Df"},
-    {camera::kNikon1AW1, "Nikon", "1 AW1"},
-    {camera::kNikon1J1, "Nikon", "1 J1"},
-    {camera::kNikon1J2, "Nikon", "1 J2"},
-    {camera::kNikon1J3, "Nikon", "1 J3"},
-    {camera::kNikon1J4, "Nikon", "1 J4"},
-    {camera::kNikon1J5, "Nikon", "1 J5"},
-    {camera::kNikon1S1, "Nikon", "1 S1"},
-    {camera::kNikon1S2, "Nikon", "1 S2"},
-    {camera::kNikon1V1, "Nikon", "1 V1"},
-    {camera::kNikon1V2, "Nikon", "1 V2"},
-    {camera::kNikon1V3, "Nikon", "1 V3"},
-    {camera::kNikonCoolpixA, "Nikon", "Coolpix A"},
-    {camera::kNikonDL1850, "Nikon", "DL18-50"},
     {camera::kOlympusC5050Z, "Olympus", "C-5050Z"},
     {camera::kOlympusC5060WZ, "Olympus", "C-5060WZ"},
     {camera::kOlympusC7000Z, "Olympus", "C-7000Z"},
@@ -625,17 +550,34 @@ constexpr zv_camera_model kModels[] = {
     {camera::kSonyDSCRX100M5, "Sony", "DSC-RX100M5"},
 };
 
-constexpr bool IsIndexedByCode() {
-  for (uint32_t code = 0; code < std::size(kModels); ++code) {
-    if (kModels[code].fCode != code) return false;
+/// Every model at the index of its code: those of this table and those of the bodies that the makes' tables name.
+class ModelsByCode {
+ public:
+  ModelsByCode() {
+    for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
+    const auto index = [this](std::span<const zv_camera_model> models) {
+      for (const zv_camera_model& model : models) {
+        if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");
+        fByCode[model.fCode] = &model;
+      }
+    };
+    index(kModels);
+    index(fNamedByBodies);
   }
-  return std::size(kModels) == kNoCameraCode;
-}
-static_assert(IsIndexedByCode());
+
+  const zv_camera_model* Find(uint32_t code) const { return code < fByCode.size() ? fByCode[code] : nullptr; }
+
+ private:
+  std::vector<zv_camera_model> fNamedByBodies;
+  std::array<const zv_camera_model*, camera::kCodesEnd> fByCode{};
+};
 
 }  // namespace
 
-const zv_camera_model* FindCameraModel(uint32_t code) { return code < std::size(kModels) ? &kModels[code] : nullptr; }
+const zv_camera_model* FindCameraModel(uint32_t code) {
+  static const ModelsByCode models;
+  return models.Find(code);
+}
 
 std::string UniqueCameraModelName(uint32_t code) {
   const zv_camera_model* model = FindCameraModel(code);

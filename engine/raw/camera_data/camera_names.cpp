@@ -219,11 +219,11 @@ uint32_t FindModel(std::string_view make, const std::string& modelKey) {
   for (const Alias& alias : kAliases) {
     if (alias.fMake == make && ModelKey(KeyOf(alias.fModel), make) == modelKey) return alias.fCode;
   }
-  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
     // No camera writes the name of this one; its files are known otherwise.
     if (code == kNikonDL1850) continue;
-    const zv_camera_model& model = *FindCameraModel(code);
-    if (MakeGroup(model.fMake) == make && TableKey(model) == modelKey) return code;
+    const zv_camera_model* model = FindCameraModel(code);
+    if (model && MakeGroup(model->fMake) == make && TableKey(*model) == modelKey) return code;
   }
   return kNoCameraCode;
 }

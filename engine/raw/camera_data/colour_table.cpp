@@ -6,6 +6,7 @@
 #include "foundation/text/ascii.h"
 #include "negative/profiles/camera_profile.h"
 #include "raw/camera_data/camera_body.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/stand_in_profile.h"
 
 namespace {
@@ -93,7 +94,7 @@ std::vector<MeasuredColour> MeasuredColours() {
   std::vector<MeasuredColour> measured;
   for (const Table& table : kTables) {
     if (!table.fRows) {
-      for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+      for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
         const zv_camera_body* body = FindCameraBody(code);
         if (body && body->fColour && body->fColour->IsMeasured()) measured.push_back({code, &*body->fColour});
       }

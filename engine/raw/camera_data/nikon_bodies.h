@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "raw/camera_data/camera_body.h"
 
@@ -112,6 +113,7 @@ enum class NikonUncompressed : uint8_t {
 
 struct zv_nikon_body {
   uint32_t fCode = kNoCameraCode;
+  std::string_view fModel;  ///< Without the make: "D850".
   zv_camera_body fBody;
 
   std::span<const NikonBand> fSizes;  ///< By falling width; the last has width 0. Empty where they are not known.

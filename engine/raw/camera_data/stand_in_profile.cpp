@@ -8,6 +8,7 @@
 
 #include "foundation/text/ascii.h"
 #include "negative/profiles/camera_profile.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/colour_table.h"
 
@@ -23,7 +24,7 @@ std::string Folded(std::string_view text) {
 const std::map<std::string, uint32_t, std::less<>>& CodesByName() {
   static const auto codes = [] {
     std::map<std::string, uint32_t, std::less<>> names;
-    for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+    for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
       if (const std::string name = UniqueCameraModelName(code); !name.empty()) names.emplace(Folded(name), code);
     }
     return names;

@@ -32,16 +32,16 @@ class CodeSet {
     return set;
   }
 
-  constexpr bool Has(uint32_t code) const { return code < kNoCameraCode && (fBits[code / 64] >> (code % 64) & 1) != 0; }
+  constexpr bool Has(uint32_t code) const { return code < kCodesEnd && (fBits[code / 64] >> (code % 64) & 1) != 0; }
 
  private:
   constexpr void Add(uint32_t code) {
     // Not constant where a code is out of range, so that a table with one does not compile.
-    if (code >= kNoCameraCode) ThrowProgramError("Not a camera code");
+    if (code >= kCodesEnd || code == kNoCameraCode) ThrowProgramError("Not a camera code");
     fBits[code / 64] |= uint64_t{1} << (code % 64);
   }
 
-  std::array<uint64_t, (kNoCameraCode + 63) / 64> fBits{};
+  std::array<uint64_t, (kCodesEnd + 63) / 64> fBits{};
 };
 
 /// The first row of a table whose `fCodes` hold `code`, or null.

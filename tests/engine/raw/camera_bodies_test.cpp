@@ -34,8 +34,9 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       ASSERT_NE(model, nullptr) << table.make << " " << code;
       EXPECT_EQ(model->fMake, table.make) << code;
     }
-    for (uint32_t code = 0; code < kNoCameraCode; ++code) {
-      if (FindCameraModel(code)->fMake != table.make) continue;
+    for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+      const zv_camera_model* model = FindCameraModel(code);
+      if (!model || model->fMake != table.make) continue;
       EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
     }

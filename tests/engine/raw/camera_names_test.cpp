@@ -22,7 +22,8 @@ uint32_t CodeOf(std::string_view make, std::string_view model) {
 
 TEST(CameraCodes, EveryCodeNamesOneModelThatItsOwnNameFindsAgain) {
   std::set<std::string> names;
-  for (uint32_t code = 0; code < kNoCameraCode; ++code) {
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    if (code == kNoCameraCode) continue;
     const zv_camera_model* model = FindCameraModel(code);
     ASSERT_NE(model, nullptr) << code;
     EXPECT_FALSE(model->fMake.empty() || model->fModel.empty()) << code;

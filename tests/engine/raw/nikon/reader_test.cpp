@@ -207,7 +207,7 @@ TEST(NikonReader, FilesItCannotReadGiveNothingAndDamagedOnesARefusal) {
       .fKind = NefKind::kLossyTable, .fCoding = {.fTable = 0}, .fCurve = NikonReferenceTable(12)};
   const test::NefFile file = test::MakeNEF(scene, lossy);
   // Another make's code is left to the other readers.
-  EXPECT_FALSE(Read(host, file, camera::kFirstNikon - 1));
+  EXPECT_FALSE(Read(host, file, camera::kKodakZ990));
   // A file of a camera that the reader knows is damaged where its maker note has no curve block, or its raw data are
   // narrower or shorter than the camera's frame.
   EXPECT_RAISES(kErrorBadFormat,
