@@ -13,47 +13,9 @@ namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-class EditPageViewModel::ToolHost final : public ToolContext {
- public:
-  explicit ToolHost(EditPageViewModel& model) : fModel(model) {}
-
-  EngineQueue& Queue() override { return fModel.fQueue; }
-  const PictureView& View() const override { return *fModel.fView; }
-  void FitPicture() override { fModel.RescaleImage(); }
-  void ShowTransform(const PictureTransform& transform) override { fModel.fView->ShowTransform(transform); }
-
-  void Render(bool onlyCropArea) override { fModel.RenderFitToScreen(onlyCropArea); }
-  EngineQueue::Job RenderJob(bool onlyCropArea) override { return fModel.RenderJob(onlyCropArea); }
-  bool HasPicture() const override { return fModel.HasPicture(); }
-  bool IsBusy() const override { return fModel.fStatus->ImageActivityInProgress(); }
-  void SetBusy(bool busy) override { fModel.fStatus->SetImageActivityInProgress(busy); }
-  void ShowStatus(const QString& text) override { fModel.fStatus->SetImageActivityStatusText(text); }
-  void HideStatusAfter(std::chrono::seconds time) override { fModel.fStatus->HideImageActivityStatusTextAfter(time); }
-
-  void ApplyEdit(EngineQueue::Job change, std::optional<int> subject) override {
-    fModel.ApplyEdit(std::move(change), subject);
-  }
-  void BeginUndoStep() override { fModel.fHistory->AddUndoEntryAndUpdateUI(); }
-  void EndUndoStep() override { fModel.fHistory->EndUndoStep(); }
-  void RecordUndoStep(IImageEditService& engine) override { fModel.fHistory->RecordUndoStep(engine); }
-  void DropUndoStep(IImageEditService& engine) override { fModel.fHistory->DropUndoStep(engine); }
-  void UndoOpenTool() override { fModel.UndoOpenTool(); }
-  void RefreshAfterHistoryChange() override { fModel.RefreshAfterHistoryChange(); }
-  bool LeaveOriginalView() override { return fModel.LeaveOriginalView(); }
-
-  void OpenPanel(EditTool::Id tool) override { fModel.OpenEditPanel(tool); }
-  EditTool::Id OpenTool() const override { return fModel.OpenTool(); }
-  void ClosePanels() override { fModel.CollapsedState(); }
-
- private:
-  EditPageViewModel& fModel;
-};
-
 EditPageViewModel::EditPageViewModel(IImageEditService& inImageEditService)
     : fImageEditService(inImageEditService),
-      fToolHost(std::make_unique<ToolHost>(*this)),
-      fSaving(
-          std::make_unique<SavingTool>(*fToolHost, [this](bool shown) { fAccount->SetBetaUserIAMVisibility(shown); })),
+      fSaving(std::make_unique<SavingTool>(*this, [this](bool shown) { fAccount->SetBetaUserIAMVisibility(shown); })),
       fQueue(inImageEditService) {
   // The crop box and the radial blur's control need the whole picture in view.
   const auto followOverlays = [this] {

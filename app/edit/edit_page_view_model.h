@@ -27,9 +27,10 @@
 namespace Kiravo {
 
 /// What the edit page shows and every edit it can make: the objects that markup reads by subject, the picture's view,
-/// status, history, accounts and tools, and what joins them. There is one for the whole run, and it belongs to the
-/// interface thread. Each group of members is defined in the folder that its heading names.
-class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVCallback {
+/// status, history, accounts and tools, and what joins them, which the tools use as their context. There is one for
+/// the whole run, and it belongs to the interface thread. Each group of members is defined in the folder that its
+/// heading names.
+class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVCallback, public ToolContext {
   Q_OBJECT
   QML_ELEMENT
   QML_UNCREATABLE("EditPageViewModel is made by its page")
@@ -44,6 +45,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::RadialBlurTool* RadialBlur READ RadialBlur CONSTANT)
   Q_PROPERTY(Kiravo::HealTool* Heal READ Heal CONSTANT)
   Q_PROPERTY(Kiravo::RedEyeTool* RedEye READ RedEye CONSTANT)
+  Q_PROPERTY(Kiravo::EditTool::Id OpenTool READ OpenTool NOTIFY OpenToolChanged)
 
  public:
   explicit EditPageViewModel(IImageEditService& inImageEditService);
@@ -55,12 +57,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   /// it must therefore not be used while `ImageActivityInProgress`.
   IImageEditService& Engine();
   /// For everything else.
-  EngineQueue& Queue() { return fQueue; }
+  EngineQueue& Queue() override { return fQueue; }
 
   // ---- picture/: status ----
 
-  /// Whether the page is busy, what it says over the picture, and whether its controls take input.
-  EditStatus* Status() const { return fStatus.get(); }
+  EditStatus* Status() const override { return fStatus.get(); }
 
   // ---- Arriving and leaving ----
 
@@ -87,7 +88,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const NewImageData& NavigationData() const { return fOpening.navigation; }
   void SetNavigationData(const NewImageData& image);
   bool IsImageLoadInProgress() const { return fOpening.inProgress; }
-  bool HasPicture() const { return fOpening.loaded; }
+  bool HasPicture() const override { return fOpening.loaded; }
   /// Why the engine refused the file that the load error is about, where it said; else empty.
   const QString& LoadRefusal() const { return fOpening.refusal; }
 
@@ -105,11 +106,10 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- picture/: showing ----
 
-  /// Where the picture lies in the holder, how it is turned and zoomed, and what shows of it.
-  PictureView* Picture() const { return fView.get(); }
+  PictureView* Picture() const override { return fView.get(); }
 
-  /// Asks for a render that is sharp on this screen. Never waits; also brings undo, redo and auto fix up to date.
-  void RenderFitToScreen(bool inRenderOnlyCropArea);
+  void RenderFitToScreen(bool inRenderOnlyCropArea) override;
+  EngineQueue::Job RenderJob(bool renderOnlyCropArea) override;
   /// Every tool but the crop tool shows the picture as it would be saved.
   bool ShowsOnlyCropArea() const { return OpenTool() != EditTool::Crop; }
   /// Fits and centres the picture, as it was last rendered, unless the crop tool places it.
@@ -119,28 +119,19 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   // ---- panel/ ----
 
-  /// The tool whose panel shows; `EditTool::None` shows the overview of the tools.
-  KIRAVO_PROPERTY(Kiravo::EditTool::Id, OpenTool, EditTool::None);
-
-  /// Makes `tool` the open one and shows its panel alone. Its first change will begin an undo step.
-  void OpenEditPanel(EditTool::Id tool);
-  /// Hides every panel and overlay; no tool is open then.
-  void CollapsedState();
+  EditTool::Id OpenTool() const override { return fOpenTool; }
+  void OpenEditPanel(EditTool::Id id, RailTool& tool) override;
+  void CollapsedState() override;
 
   // ---- bar/: history, compare and auto fix ----
 
-  /// The state of undo, redo, compare and auto fix, and the undo steps of the open tool.
-  EditHistory* History() const { return fHistory.get(); }
+  /// Also the state of undo, redo, compare and auto fix.
+  EditHistory* History() const override { return fHistory.get(); }
 
-  /// Queues a change, behind the undo entry if one is pending, and a render. Changes of one `subject` may be skipped
-  /// in favour of the newest.
-  void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {});
-  /// Takes back every step that was made since the open tool was chosen, and no other.
-  void UndoOpenTool();
-  /// Brings the picture and the open tool in line with the engine. The next change will begin an undo step.
-  void RefreshAfterHistoryChange();
-  /// Goes back to the edited picture, and answers whether the original was showing.
-  bool LeaveOriginalView();
+  void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {}) override;
+  void UndoOpenTool() override;
+  void RefreshAfterHistoryChange() override;
+  bool LeaveOriginalView() override;
 
   const RelayCommand UndoCommand{[this] { StepThroughHistory(/*undo=*/true); }};
   const RelayCommand RedoCommand{[this] { StepThroughHistory(/*undo=*/false); }};
@@ -217,10 +208,12 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void EditorReset();
   /// An undo, a redo or an auto fix has changed the settings behind the open tool's back.
   void HistoryChanged();
+  void OpenToolChanged();
 
  private:
   /// The state of an editor without a picture.
   void DefaultState();
+  void SetOpenTool(EditTool::Id tool);
   void ShowLoadingStatus();
   void BackCommandExecute();
 
@@ -232,7 +225,6 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<> LoadPictureStep(QString path, std::stop_token token);
   void ApplyLoadedPicture(QSizeF originalSize);
   void ApplyLoadError(int code, const QString& refusal = {});
-  EngineQueue::Job RenderJob(bool renderOnlyCropArea);
   void ShowRender(const Render& render);
 
   // bar/
@@ -246,9 +238,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   IImageEditService& fImageEditService;
   bool fBackReported = false;
 
-  /// What the tools may use of this.
-  class ToolHost;
-  const std::unique_ptr<ToolContext> fToolHost;
+  EditTool::Id fOpenTool = EditTool::None;
+  /// The tool of the rail that is open, which closes itself when the panels are hidden.
+  RailTool* fOpenRailTool = nullptr;
   const std::unique_ptr<EditStatus> fStatus = std::make_unique<EditStatus>();
   const std::unique_ptr<AccountFlags> fAccount = std::make_unique<AccountFlags>();
   /// Before the queue, whose jobs use it.
@@ -257,13 +249,13 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const std::unique_ptr<PictureView> fView = std::make_unique<PictureView>();
   RenderMailbox fRenders;
   mutable ListsState fLists;
-  const std::unique_ptr<RadialBlurTool> fRadialBlurTool = std::make_unique<RadialBlurTool>(*fToolHost);
-  const std::unique_ptr<LooksTool> fLooksTool = std::make_unique<LooksTool>(*fToolHost, fLists);
-  const std::unique_ptr<FramesTool> fFramesTool = std::make_unique<FramesTool>(*fToolHost, *fLists.Borders());
-  const std::unique_ptr<AdjustTool> fAdjustTool = std::make_unique<AdjustTool>(*fToolHost, fLists, *fRadialBlurTool);
-  const std::unique_ptr<CropTool> fCropTool = std::make_unique<CropTool>(*fToolHost);
-  const std::unique_ptr<HealTool> fHealTool = std::make_unique<HealTool>(*fToolHost);
-  const std::unique_ptr<RedEyeTool> fRedEyeTool = std::make_unique<RedEyeTool>(*fToolHost);
+  const std::unique_ptr<RadialBlurTool> fRadialBlurTool = std::make_unique<RadialBlurTool>(*this);
+  const std::unique_ptr<LooksTool> fLooksTool = std::make_unique<LooksTool>(*this, fLists);
+  const std::unique_ptr<FramesTool> fFramesTool = std::make_unique<FramesTool>(*this, *fLists.Borders());
+  const std::unique_ptr<AdjustTool> fAdjustTool = std::make_unique<AdjustTool>(*this, fLists, *fRadialBlurTool);
+  const std::unique_ptr<CropTool> fCropTool = std::make_unique<CropTool>(*this);
+  const std::unique_ptr<HealTool> fHealTool = std::make_unique<HealTool>(*this);
+  const std::unique_ptr<RedEyeTool> fRedEyeTool = std::make_unique<RedEyeTool>(*this);
   const std::unique_ptr<SavingTool> fSaving;
   QPointer<const ThumbListItemData> fAdjustmentEntryForSignIn;
 

@@ -38,21 +38,21 @@ void CropTool::Forget() {
 }
 
 void CropTool::Open() {
-  fContext.OpenPanel(EditTool::Crop);
+  fContext.OpenEditPanel(EditTool::Crop, *this);
   // The tool is laid out when this render arrives, which ends the guard.
-  fContext.SetBusy(true);
-  fContext.Render(false);
+  fContext.Status()->SetImageActivityInProgress(true);
+  fContext.RenderFitToScreen(false);
 }
 
 void CropTool::Commit() {
   fContext.LeaveOriginalView();
-  fContext.ClosePanels();
-  fContext.Render(true);
+  fContext.CollapsedState();
+  fContext.RenderFitToScreen(true);
 }
 
 void CropTool::Cancel() {
   fContext.UndoOpenTool();
-  fContext.ClosePanels();
+  fContext.CollapsedState();
   fContext.RefreshAfterHistoryChange();
 }
 
@@ -62,7 +62,7 @@ void CropTool::FollowRender(const EditSnapshot& snapshot) {
 
 void CropTool::Arrange(const EditSnapshot& snapshot) {
   const CropData& box =
-      data.emplace(fContext.View().holder, fContext.View().originalSize, snapshot.crop, snapshot.orientation);
+      data.emplace(fContext.Picture()->holder, fContext.Picture()->originalSize, snapshot.crop, snapshot.orientation);
   SetStraightenMaximum(box.StraightenLimit());
   SetPictureRatio(box.PictureRatio());
   SelectConstraint(snapshot.constraintIndex);
@@ -78,21 +78,21 @@ void CropTool::FollowHistory() {
 
 void CropTool::FollowHolder() {
   if (!data) return;
-  data = CropData(fContext.View().holder, fContext.View().originalSize, data->Values(), data->Orientation());
+  data = CropData(fContext.Picture()->holder, fContext.Picture()->originalSize, data->Values(), data->Orientation());
   ShowBox();
 }
 
 void CropTool::ShowBox() {
   const CropData& box = *data;
-  const QSizeF holder = fContext.View().holder;
-  const QSizeF whole = fContext.View().originalSize;
+  const QSizeF holder = fContext.Picture()->holder;
+  const QSizeF whole = fContext.Picture()->originalSize;
   const ScaleRotation turn = GetScaleRotationFrom(box.Orientation());
   const double fit = FitScale(Turned(whole, turn.angle), RoomForPicture(holder));
   const QSizeF size = whole * fit;
   const QPointF centre = box.CropCenterInImage() * fit;
   const QSizeF origin = (holder - size) / 2;
 
-  fContext.ShowTransform({
+  fContext.Picture()->ShowTransform({
       .size = size,
       .centre = centre,
       .rotation = box.Rotation(),
@@ -110,9 +110,9 @@ void CropTool::HandOver(bool render) {
     engine.SetSelectedConstraintIndex(constraint);
   };
   fContext.LeaveOriginalView();
-  fContext.BeginUndoStep();
+  fContext.History()->AddUndoEntryAndUpdateUI();
   fContext.Queue().Post(handOver, kCropSubject);
-  if (render) fContext.Render(false);
+  if (render) fContext.RenderFitToScreen(false);
 }
 
 void CropTool::ChangeInEngine(EngineQueue::Job change) {
@@ -156,7 +156,7 @@ void CropTool::SelectAspectRatio(int index) {
 void CropTool::AddOrRemoveBorders(bool add) {
   if (!data) return;
   fContext.LeaveOriginalView();
-  fContext.BeginUndoStep();
+  fContext.History()->AddUndoEntryAndUpdateUI();
   fContext.Queue().Post(
       [add, &border = borderIndexBeforeCrop, render = fContext.RenderJob(false)](IImageEditService& engine) {
         if (!add) border = engine.GetCurrentBorderIndex();

@@ -24,6 +24,8 @@ class AdjustTool : public QObject, public RailTool {
   RadialBlurTool* RadialBlur() const { return &fRadialBlur; }
 
   void Open() override;
+  /// Hides the sliders and the radial blur's control.
+  void Close() override;
   /// Brings the list and the sliders in line with the engine, while the tool is open.
   void Refresh();
   /// Makes `item`, one of the list's, the adjustment that the sliders change.

@@ -75,8 +75,13 @@ void TrackCorrectionSelected(const ThumbListItemData& adjustment) {
 }  // namespace
 
 void AdjustTool::Open() {
-  fContext.OpenPanel(EditTool::Adjust);
+  fContext.OpenEditPanel(EditTool::Adjust, *this);
   Refresh();
+}
+
+void AdjustTool::Close() {
+  fState.SetAdjustSlidersShown(false);
+  fRadialBlur.ShowControl(false);
 }
 
 void AdjustTool::Refresh() {
@@ -98,11 +103,11 @@ void AdjustTool::Choose(const ThumbListItemData& chosen) {
   const ThumbListItemData& item = *fState.Adjustments()->Item(index);
   const auto id = KvoEditType(item.ItemType());
   TrackCorrectionSelected(item);
-  fContext.EndUndoStep();
+  fContext.History()->EndUndoStep();
   SetUpSliders();
   if (id != KvoRadialBlur && id != KvoBlur) return;
   fContext.Queue().Post([id](IImageEditService& engine) { SwitchToBlurKind(engine, id); });
-  fContext.Render(true);
+  fContext.RenderFitToScreen(true);
 }
 
 void AdjustTool::SetUpSliders() {

@@ -5,7 +5,7 @@
 namespace Kiravo {
 
 void FramesTool::Open() {
-  fContext.OpenPanel(EditTool::Frames);
+  fContext.OpenEditPanel(EditTool::Frames, *this);
   Refresh();
 }
 
@@ -28,7 +28,7 @@ void FramesTool::Choose(ThumbListItemData* item) {
 void FramesTool::Apply() {
   const ThumbListItemData* frame = fFrames.SelectedItem();
   if (!frame || frame->ItemIndex() == 0) return;
-  fContext.EndUndoStep();
+  fContext.History()->EndUndoStep();
   fContext.ApplyEdit([index = frame->ItemIndex()](IImageEditService& engine) { engine.ApplyBorder(index); });
 }
 

@@ -45,7 +45,7 @@ struct AppliedLook {
 }  // namespace
 
 void LooksTool::Open() {
-  fContext.OpenPanel(EditTool::Looks);
+  fContext.OpenEditPanel(EditTool::Looks, *this);
   Refresh();
 }
 

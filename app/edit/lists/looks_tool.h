@@ -22,6 +22,8 @@ class LooksTool : public QObject, public RailTool {
   ListsState* Lists() const { return &fState; }
 
   void Open() override;
+  /// Hides the strength's slider.
+  void Close() override { fState.SetLooksSliderShown(false); }
   /// Brings the open list in line with the engine.
   void Refresh();
 

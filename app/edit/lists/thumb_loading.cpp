@@ -6,7 +6,7 @@ namespace {
 using namespace Velmora::FQManagerUtils;
 
 void ReloadPreviews(ToolContext& context, const ThumbList& list) {
-  const int size = qRound(kThumbnailSize * context.View().devicePixelRatio);
+  const int size = qRound(kThumbnailSize * context.Picture()->devicePixelRatio);
   const int count = int(list.Items().size());
   context.Queue().Post([=, type = list.Type()](IImageEditService& engine) {
     for (const KvoViewPreviewType each : {LOOKS, ADJUST, BORDER}) engine.CancelPreviews(each);

@@ -9,18 +9,21 @@
 
 namespace Kiravo {
 
-void EditPageViewModel::OpenEditPanel(EditTool::Id tool) {
+void EditPageViewModel::OpenEditPanel(EditTool::Id id, RailTool& tool) {
   CollapsedState();
   fHistory->StartTool();
-  SetOpenTool(tool);
+  fOpenRailTool = &tool;
+  SetOpenTool(id);
 }
 
 void EditPageViewModel::CollapsedState() {
   SetOpenTool(EditTool::None);
-  fLists.SetLooksSliderShown(false);
-  fLists.SetAdjustSlidersShown(false);
-  fRadialBlurTool->ShowControl(false);
+  if (RailTool* open = std::exchange(fOpenRailTool, nullptr)) open->Close();
   fView->SetZoomSliderPanelVisible(false);
+}
+
+void EditPageViewModel::SetOpenTool(EditTool::Id tool) {
+  if (std::exchange(fOpenTool, tool) != tool) emit OpenToolChanged();
 }
 
 std::vector<ToolRow> EditPage::Tools(EditPageViewModel& model) {

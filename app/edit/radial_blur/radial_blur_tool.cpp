@@ -26,9 +26,9 @@ void RadialBlurTool::ShowControl(bool shown) {
 void RadialBlurTool::FollowHistory() {
   if (!ControlShown()) return;
   fContext.LeaveOriginalView();
-  fContext.FitPicture();
-  const double radius = fContext.View().EditImageWidth() * kFirstRadiusShare;
-  const CircularGradient first = GradientOf({fContext.View().ImageRectCoords.center(), radius, radius / 2});
+  fContext.Picture()->FitPicture();
+  const double radius = fContext.Picture()->EditImageWidth() * kFirstRadiusShare;
+  const CircularGradient first = GradientOf({fContext.Picture()->ImageRectCoords.center(), radius, radius / 2});
   const auto findOrCreate = [first](IImageEditService& engine) {
     if (!engine.GetLocalCorrection({})) engine.SetCircularGradient(first, /*inverted=*/false, {});
     return engine.GetLocalCorrection({});
@@ -42,29 +42,29 @@ void RadialBlurTool::FollowHistory() {
 void RadialBlurTool::FollowLayout() {
   if (!gradient) return;
   const CircularGradient& blur = *gradient;
-  const PictureView& view = fContext.View();
+  const PictureView& view = *fContext.Picture();
   const QRectF& picture = view.ImageRectCoords;
   const QPointF place = GetTransformedCoordinates(
-      view.orientation, fContext.View().TransformToViewCoordinates({blur.centerX, blur.centerY}));
+      view.orientation, fContext.Picture()->TransformToViewCoordinates({blur.centerX, blur.centerY}));
   const QPointF centre = picture.topLeft() + QPointF(place.x() * picture.width(), place.y() * picture.height());
-  const double scale = fContext.View().GetImageScale();
-  const double radius = blur.radiusX * fContext.View().originalSize.width() * scale;
+  const double scale = fContext.Picture()->GetImageScale();
+  const double radius = blur.radiusX * fContext.Picture()->originalSize.width() * scale;
   SetHandles(RadialBlurHandleState::WithFeather(centre, radius, blur.feather, scale));
 }
 
 void RadialBlurTool::UpdateVignetteMidPointCircle(double vignetteMidPointValue) {
-  ShowVignetteEllipse(vignetteMidPointValue, fContext.View().GetDisplayedImageSize());
+  ShowVignetteEllipse(vignetteMidPointValue, fContext.Picture()->GetDisplayedImageSize());
 }
 
 CircularGradient RadialBlurTool::GradientOf(const RadialBlurHandleState& handles) {
-  const PictureView& view = fContext.View();
+  const PictureView& view = *fContext.Picture();
   const QRectF& picture = view.ImageRectCoords;
   const QPointF offset = handles.centre - picture.topLeft();
-  const QPointF centre = fContext.View().TransformToOriginalImageCoordinates(GetTransformedCoordinates(
+  const QPointF centre = fContext.Picture()->TransformToOriginalImageCoordinates(GetTransformedCoordinates(
       Inverse(view.orientation), {offset.x() / picture.width(), offset.y() / picture.height()}));
-  const double scale = fContext.View().GetImageScale();
+  const double scale = fContext.Picture()->GetImageScale();
   const double radius = handles.outerRadius / scale;
-  const QSizeF whole = fContext.View().originalSize;
+  const QSizeF whole = fContext.Picture()->originalSize;
   return {.centerX = centre.x(),
           .centerY = centre.y(),
           .radiusX = radius / whole.width(),
@@ -88,7 +88,7 @@ void RadialBlurTool::Switch(bool on) {
 }
 
 void RadialBlurTool::MoveHandle(BlurHandle::Id handle, QPointF shift) {
-  SetHandles(handlesAtDragStart.Dragged(handle, shift, fContext.View().ImageRectCoords));
+  SetHandles(handlesAtDragStart.Dragged(handle, shift, fContext.Picture()->ImageRectCoords));
 }
 
 void RadialBlurTool::DragStarted(BlurHandle::Id part) {

@@ -7,7 +7,7 @@ namespace Kiravo {
 
 void HealTool::Open() {
   SetBrushShown(false);
-  fContext.OpenPanel(EditTool::Heal);
+  fContext.OpenEditPanel(EditTool::Heal, *this);
 }
 
 void HealTool::SizeBrush(double size) {
@@ -19,9 +19,9 @@ void HealTool::BrushSized() { TrackAction("BlemishRemovalBrushSize", QString::nu
 
 void HealTool::FixAt(QPointF place) {
   if (fContext.LeaveOriginalView()) return;
-  const QPointF position = fContext.View().TransformToOriginalImageCoordinates(place);
-  const QSizeF whole = fContext.View().originalSize;
-  const double radius = BrushSize() / fContext.View().GetImageScale() / std::max(whole.width(), whole.height());
+  const QPointF position = fContext.Picture()->TransformToOriginalImageCoordinates(place);
+  const QSizeF whole = fContext.Picture()->originalSize;
+  const double radius = BrushSize() / fContext.Picture()->GetImageScale() / std::max(whole.width(), whole.height());
   Detach(RunRepair(fContext,
                    {.attempt = [=](auto& engine) { return engine.FixBlemishAt(position.x(), position.y(), radius, 1); },
                     .doneKey = "BlemishRemoved",

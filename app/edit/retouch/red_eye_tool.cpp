@@ -7,7 +7,7 @@ namespace Kiravo {
 
 using namespace std::chrono_literals;
 
-void RedEyeTool::Open() { fContext.OpenPanel(EditTool::RedEye); }
+void RedEyeTool::Open() { fContext.OpenEditPanel(EditTool::RedEye, *this); }
 
 void RedEyeTool::ChooseEyes(bool pets) {
   TrackAction("RedEye", pets ? "PetEyeClicked" : "PeopleEyeClicked");
@@ -16,7 +16,7 @@ void RedEyeTool::ChooseEyes(bool pets) {
 
 void RedEyeTool::FixAt(QPointF place) {
   if (fContext.LeaveOriginalView()) return;
-  const QPointF position = fContext.View().TransformToOriginalImageCoordinates(place);
+  const QPointF position = fContext.Picture()->TransformToOriginalImageCoordinates(place);
   const bool pets = IsPetEyeMode();
   Detach(RunRepair(fContext,
                    {.attempt = [=](auto& engine) { return engine.FixRedEyeAt(position.x(), position.y(), pets); },
@@ -27,7 +27,7 @@ void RedEyeTool::FixAt(QPointF place) {
 }
 
 void RedEyeTool::FixEverywhere() {
-  if (fContext.IsBusy()) return;
+  if (fContext.Status()->ImageActivityInProgress()) return;
   TrackAction(kEditCategory, "RedEyeAutoDetect");
   fContext.LeaveOriginalView();
   Detach(RunRepair(fContext, {.attempt = &IImageEditService::AutoRedEye,

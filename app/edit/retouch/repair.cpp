@@ -5,21 +5,21 @@
 namespace Kiravo {
 
 Task<> RunRepair(ToolContext& context, Repair repair) {
-  if (context.IsBusy() || !context.HasPicture()) co_return;
-  context.SetBusy(true);
-  context.ShowStatus(GetSharedResourceString(repair.runningKey));
+  if (context.Status()->ImageActivityInProgress() || !context.HasPicture()) co_return;
+  context.Status()->SetImageActivityInProgress(true);
+  context.Status()->SetImageActivityStatusText(GetSharedResourceString(repair.runningKey));
   const auto attempt = [&context, &repair](IImageEditService& engine) {
-    context.RecordUndoStep(engine);
+    context.History()->RecordUndoStep(engine);
     const bool repaired = repair.attempt(engine);
-    if (!repaired) context.DropUndoStep(engine);
+    if (!repaired) context.History()->DropUndoStep(engine);
     return repaired;
   };
   const bool repaired = co_await context.Queue().Run(attempt);
   if (!context.HasPicture()) co_return;
-  context.SetBusy(false);
-  context.ShowStatus(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
-  context.HideStatusAfter(repair.outcomeTime);
-  context.Render(true);
+  context.Status()->SetImageActivityInProgress(false);
+  context.Status()->SetImageActivityStatusText(GetResourceString(repaired ? repair.doneKey : repair.failedKey));
+  context.Status()->HideImageActivityStatusTextAfter(repair.outcomeTime);
+  context.RenderFitToScreen(true);
 }
 
 void CloseRetouching(ToolContext& context, bool keep) {
@@ -27,9 +27,9 @@ void CloseRetouching(ToolContext& context, bool keep) {
     context.UndoOpenTool();
     context.RefreshAfterHistoryChange();
   }
-  context.ShowStatus({});
+  context.Status()->SetImageActivityStatusText({});
   context.LeaveOriginalView();
-  context.ClosePanels();
+  context.CollapsedState();
 }
 
 }  // namespace Kiravo

@@ -54,12 +54,12 @@ void TrackSavedEdits(IImageEditService& engine) {
 Task<bool> SavingTool::Save(NewImageData picture) {
   if (fState.inProgress) co_return false;
   fState.inProgress = true;
-  fContext.SetBusy(true);
+  fContext.Status()->SetImageActivityInProgress(true);
   fShowBetaInvitation(false);
   Task<bool> saving = DeviceInfo::IsHandset() ? SaveToCameraRoll() : SaveToChosenFile(std::move(picture));
   const bool saved = co_await saving;
   fState.inProgress = false;
-  fContext.SetBusy(false);
+  fContext.Status()->SetImageActivityInProgress(false);
   co_return saved;
 }
 
@@ -79,8 +79,8 @@ Task<bool> SavingTool::SaveToChosenFile(NewImageData picture) {
            "SavingTool::ShowInfoDialog");
     co_return false;
   }
-  fContext.ShowStatus(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
-  fContext.HideStatusAfter(kStatusTime);
+  fContext.Status()->SetImageActivityStatusText(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
+  fContext.Status()->HideImageActivityStatusTextAfter(kStatusTime);
   fContext.Queue().Post(TrackSavedEdits);
   kBetaInvitation.CountOccasion();
   OfferBeta();
@@ -93,14 +93,14 @@ Task<bool> SavingTool::SaveToCameraRoll() {
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageSaved);
   const bool saved = co_await WritePicture(QDir(Package::PicturesFolder()).filePath(MadeUpName()),
                                            kStandardQualityLevel, SavePreferences::kOriginalSize);
-  fContext.ShowStatus(GetResourceString(saved ? "SaveCameraRoll" : "CantSavePhoto"));
-  fContext.HideStatusAfter(kStatusTime);
+  fContext.Status()->SetImageActivityStatusText(GetResourceString(saved ? "SaveCameraRoll" : "CantSavePhoto"));
+  fContext.Status()->HideImageActivityStatusTextAfter(kStatusTime);
   co_return saved;
 }
 
 Task<bool> SavingTool::WritePicture(QString path, int qualityLevel, int size) {
-  fContext.SetBusy(true);
-  fContext.ShowStatus(GetResourceString("SavingPhoto"));
+  fContext.Status()->SetImageActivityInProgress(true);
+  fContext.Status()->SetImageActivityStatusText(GetResourceString("SavingPhoto"));
   const QString localPath = Package::LocalFolder() + "/SavedImage/KvoImage.jpg";
   const auto write = [=](IImageEditService& engine) {
     const bool written = QDir().mkpath(QFileInfo(localPath).path()) &&
@@ -111,7 +111,7 @@ Task<bool> SavingTool::WritePicture(QString path, int qualityLevel, int size) {
   const bool hadUnsavedEdits = co_await HasUnsavedEdits();
   const bool written = co_await fContext.Queue().Run(write);
   fState.editsWrittenOnlyLocally = hadUnsavedEdits && !written;
-  fContext.ShowStatus({});
+  fContext.Status()->SetImageActivityStatusText({});
   co_return written;
 }
 

@@ -33,10 +33,12 @@ TEST_F(CropToolTest, OpensOnAWholeRenderAndLaysTheBoxOverThePictureWhenItArrives
   EXPECT_EQ(fCalls, QStringList({"open 3", "busy", "render whole"}));
   EXPECT_TRUE(fTool.InternalBox().isEmpty());
 
+  fView.SetTranslateX(7);
+  fView.SetTranslateY(7);
   fTool.FollowRender(Snapshot());
   EXPECT_EQ(fTool.InternalBox(), kWholeBox);
-  EXPECT_EQ(fShown.size, QSizeF(800, 600));
-  EXPECT_EQ(fShown.translation, QPointF(0, 0));
+  EXPECT_EQ(QSizeF(fView.EditImageWidth(), fView.EditImageHeight()), QSizeF(800, 600));
+  EXPECT_EQ(QPointF(fView.TranslateX(), fView.TranslateY()), QPointF(0, 0));
   EXPECT_GT(fTool.StraightenMaximum(), 0);
 
   fTool.Commit();
@@ -53,8 +55,8 @@ TEST_F(CropToolTest, ADragReachesTheEngineOnlyAtItsEndAsOneUndoStep) {
 
   fTool.DragCompleted();
   EXPECT_NEAR(Snapshot().crop.left, 0.25, 1e-3);
-  EXPECT_TRUE(fCalls.contains("undo step"));
   EXPECT_FALSE(fCalls.contains("render whole")) << "the box already shows it";
+  EXPECT_EQ(UndoSteps(), 1);
 }
 
 TEST_F(CropToolTest, TheStraightenSliderTurnsTheBoxByTenthsOfADegree) {
@@ -65,7 +67,7 @@ TEST_F(CropToolTest, TheStraightenSliderTurnsTheBoxByTenthsOfADegree) {
   fTool.Straighten(-1.06);
   fTool.StraightenCompleted();
   EXPECT_NEAR(Snapshot().crop.angle, -1.1, 1e-9);
-  EXPECT_EQ(fCalls.count("undo step"), 4) << "each move and each end of the frame's absence asks for one";
+  EXPECT_EQ(UndoSteps(), 1) << "the moves and each end of the frame's absence are one step";
 }
 
 TEST_F(CropToolTest, ARatioShapesTheBoxAndIsKeptByTheEngine) {
@@ -75,11 +77,12 @@ TEST_F(CropToolTest, ARatioShapesTheBoxAndIsKeptByTheEngine) {
   EXPECT_EQ(fTool.InternalBox().width(), fTool.InternalBox().height());
   EXPECT_EQ(fTool.SelectedConstraintIndex(), square);
   EXPECT_EQ(Snapshot().constraintIndex, square);
-  EXPECT_EQ(fCalls, QStringList({"undo step", "render whole"}));
+  EXPECT_EQ(fCalls, QStringList({"render whole"}));
 
   fCalls.clear();
   fTool.SelectAspectRatio(square);
   EXPECT_EQ(fCalls, QStringList()) << "the same ratio again changes nothing";
+  EXPECT_EQ(UndoSteps(), 1);
 }
 
 TEST_F(CropToolTest, ATurnIsMadeByTheEngineAndTheBoxFollowsIt) {

@@ -31,7 +31,8 @@ TEST_F(FramesToolTest, AFrameIsTriedAndThenMadeAStepOfItsOwn) {
   fTool.Choose(&frame);
   EXPECT_EQ(fCalls, QStringList()) << "the frame that shows already";
   fTool.Apply();
-  EXPECT_EQ(fCalls, QStringList({"end step", "edit"}));
+  EXPECT_EQ(fCalls, QStringList({"edit"}));
+  EXPECT_EQ(UndoSteps(), 2) << "the frame tried, and the frame made";
 
   const QImage thumbnail(8, 8, QImage::Format_RGB32);
   fTool.ShowThumbnail(thumbnail);

@@ -31,16 +31,16 @@ class HealToolTest : public ToolTest {
 TEST_F(HealToolTest, AHealedSpotIsOneUndoStepAndSaysSo) {
   fTool.FixAt({double(kSpot.x()) / 800, double(kSpot.y()) / 600});
   Finish();
-  EXPECT_EQ(fRecorded, 1);
-  EXPECT_EQ(fDropped, 0);
-  EXPECT_EQ(fCalls, QStringList({"busy", "status ", "idle", "status " + GetResourceString("BlemishRemoved"),
-                                 "hide after 3 s", "render crop"}));
-  EXPECT_TRUE(Snapshot().canUndo);
+  EXPECT_EQ(fCalls, QStringList({"busy", "idle", "status " + GetResourceString("BlemishRemoved"), "render crop"}));
+  EXPECT_EQ(UndoSteps(), 1);
 }
 
 TEST_F(HealToolTest, DoneKeepsTheVisitsRepairsAndCancelTakesThemBackFirst) {
+  fStatus.SetImageActivityStatusText(GetResourceString("BlemishRemoved"));
+  fCalls.clear();
   fTool.Commit();
   EXPECT_EQ(fCalls, QStringList({"status ", "close"}));
+  fStatus.SetImageActivityStatusText(GetResourceString("BlemishRemoved"));
   fCalls.clear();
   fTool.Cancel();
   EXPECT_EQ(fCalls, QStringList({"undo tool", "refresh", "status ", "close"}));
@@ -55,11 +55,12 @@ TEST_F(HealToolTest, TheBrushShowsWhileItsSizeChangesUntilThePointerIsOverThePic
 }
 
 TEST_F(HealToolTest, NoRepairStartsWhileAnotherOperationRuns) {
-  fBusy = true;
+  fStatus.SetImageActivityInProgress(true);
+  fCalls.clear();
   fTool.FixAt({0.5, 0.5});
   AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
-  EXPECT_EQ(fRecorded, 0);
+  EXPECT_FALSE(Snapshot().canUndo);
 }
 
 }  // namespace

@@ -29,18 +29,17 @@ TEST_F(RedEyeToolTest, AnEyeThatIsNotThereLeavesNoUndoStep) {
   fTool.FixEverywhere();
   Finish();
   EXPECT_TRUE(fCalls.contains("status " + GetResourceString("NoRedEye")));
-  EXPECT_EQ(fRecorded, 3);
-  EXPECT_EQ(fDropped, 3);
   EXPECT_FALSE(Snapshot().canUndo);
 }
 
 TEST_F(RedEyeToolTest, NoRepairStartsWhileAnotherOperationRuns) {
-  fBusy = true;
+  fStatus.SetImageActivityInProgress(true);
+  fCalls.clear();
   fTool.FixAt({0.5, 0.5});
   fTool.FixEverywhere();
   AwaitAnswers();
   EXPECT_EQ(fCalls, QStringList());
-  EXPECT_EQ(fRecorded, 0);
+  EXPECT_FALSE(Snapshot().canUndo);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST_F(SavingToolTest, SavesTheEditedPictureWhereTheUserChoseAndThenHasNothingUn
   EXPECT_EQ(fDesktop.pickersShown.value(0).suggestedName, "beach_edited.jpg");
   EXPECT_EQ(QImage(PathOf("saved.jpg")).size(), QSize(600, 800));
   EXPECT_FALSE(Await(fTool.HasUnsavedEdits()));
-  EXPECT_FALSE(fBusy);
+  EXPECT_FALSE(fStatus.ImageActivityInProgress());
   EXPECT_TRUE(fCalls.contains("status " + GetResourceString("PhotoSaved").arg("saved.jpg")));
   EXPECT_EQ(fInvitations.value(0), "hidden");
 }
@@ -48,7 +48,7 @@ TEST_F(SavingToolTest, SavesTheEditedPictureWhereTheUserChoseAndThenHasNothingUn
 TEST_F(SavingToolTest, ACancelledPickerWritesNothingAndKeepsTheEditsUnsaved) {
   Edit();
   EXPECT_FALSE(Await(fTool.Save({})));
-  EXPECT_FALSE(fBusy);
+  EXPECT_FALSE(fStatus.ImageActivityInProgress());
   EXPECT_FALSE(fTool.State().inProgress);
   EXPECT_TRUE(Await(fTool.HasUnsavedEdits()));
 }

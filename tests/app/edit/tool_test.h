@@ -12,7 +12,9 @@
 namespace Kiravo {
 
 /// Stands in for the edit page's view model around one tool: a real engine with an 800 by 600 picture, shown whole
-/// at its own size in the middle of the holder. What the tool asks of the editor is written down in `fCalls`.
+/// at its own size in the middle of the holder, and the page's own status and undo history. What the tool asks of the
+/// view model, each change of the busy flag and of the status text, and each fitting of the picture is written down
+/// in `fCalls`.
 class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallback {
  public:
   static constexpr QSizeF kHolder{1068, 720};
@@ -38,6 +40,11 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     fView.ImageRectCoords = kPicture;
     fView.SetEditImageWidth(kPicture.width());
     fView.SetEditImageHeight(kPicture.height());
+    QObject::connect(&fStatus, &EditStatus::ImageActivityInProgressChanged,
+                     [this] { fCalls << (fStatus.ImageActivityInProgress() ? "busy" : "idle"); });
+    QObject::connect(&fStatus, &EditStatus::ImageActivityStatusTextChanged,
+                     [this] { fCalls << "status " + fStatus.ImageActivityStatusText(); });
+    QObject::connect(&fView, &PictureView::PictureLaidOut, [this] { fCalls << "fit"; });
   }
 
   ~ToolTest() override {
@@ -51,6 +58,12 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
     return *fEngine;
   }
   EditSnapshot Snapshot() { return EditSnapshot::Read(Engine()); }
+  /// Takes back every step of the engine's history, and counts them.
+  int UndoSteps() {
+    int steps = 0;
+    for (; Snapshot().canUndo; ++steps) Engine().UndoRedo(/*undo=*/true);
+    return steps;
+  }
   /// Waits until the answer to a question put to the engine now has come back. Whatever was asked before it has
   /// then been answered too, so that a check that nothing happened also catches what would come late.
   void AwaitAnswers() {
@@ -59,41 +72,31 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   }
 
   EngineQueue& Queue() override { return fQueue; }
-  const PictureView& View() const override { return fView; }
-  void FitPicture() override { fCalls << "fit"; }
-  void ShowTransform(const PictureTransform& transform) override { fShown = transform; }
+  PictureView* Picture() const override { return &fView; }
+  EditStatus* Status() const override { return &fStatus; }
+  EditHistory* History() const override { return &fHistory; }
 
-  void Render(bool onlyCropArea) override { fCalls << (onlyCropArea ? "render crop" : "render whole"); }
+  void RenderFitToScreen(bool onlyCropArea) override { fCalls << (onlyCropArea ? "render crop" : "render whole"); }
   EngineQueue::Job RenderJob(bool) override {
     return [](IImageEditService&) {};
   }
   bool HasPicture() const override { return true; }
-  bool IsBusy() const override { return fBusy; }
-  void SetBusy(bool busy) override {
-    fBusy = busy;
-    fCalls << (busy ? "busy" : "idle");
-  }
-  void ShowStatus(const QString& text) override { fCalls << "status " + text; }
-  void HideStatusAfter(std::chrono::seconds time) override { fCalls << QString("hide after %1 s").arg(time.count()); }
 
   void ApplyEdit(EngineQueue::Job change, std::optional<int>) override {
     fCalls << "edit";
+    fHistory.AddUndoEntryAndUpdateUI();
     fQueue.Post(std::move(change));
   }
-  void BeginUndoStep() override { fCalls << "undo step"; }
-  void EndUndoStep() override { fCalls << "end step"; }
-  // On the queue's thread.
-  void RecordUndoStep(IImageEditService& engine) override { fRecorded += engine.AddUndoEntry(); }
-  void DropUndoStep(IImageEditService& engine) override { fDropped += engine.RemoveLastUndoEntry(); }
   void UndoOpenTool() override { fCalls << "undo tool"; }
   void RefreshAfterHistoryChange() override { fCalls << "refresh"; }
   bool LeaveOriginalView() override { return false; }
 
-  void OpenPanel(EditTool::Id tool) override {
-    fOpenTool = tool;
-    fCalls << "open " + QString::number(int(tool));
+  void OpenEditPanel(EditTool::Id id, RailTool&) override {
+    fOpenTool = id;
+    fHistory.StartTool();
+    fCalls << "open " + QString::number(int(id));
   }
-  void ClosePanels() override { fCalls << "close"; }
+  void CollapsedState() override { fCalls << "close"; }
   EditTool::Id OpenTool() const override { return fOpenTool; }
 
   void setThumbImage(QImage, int, KvoViewPreviewType) override {}
@@ -104,13 +107,11 @@ class ToolTest : public testing::Test, public ToolContext, public IEditorMVCallb
   test::TemporaryFolder fFolder;
   const std::shared_ptr<IImageEditService> fEngine = CreateImageEditService();
   EngineQueue fQueue{*fEngine};
-  PictureView fView;
+  mutable PictureView fView;
+  mutable EditStatus fStatus;
+  mutable EditHistory fHistory{fQueue};
   QStringList fCalls;
-  bool fBusy = false;
   EditTool::Id fOpenTool = EditTool::None;
-  std::atomic<int> fRecorded = 0;
-  std::atomic<int> fDropped = 0;
-  PictureTransform fShown;
 };
 
 }  // namespace Kiravo
