@@ -65,3 +65,6 @@ class dng_md5_printer {
 };
 
 dng_fingerprint FingerprintOf(std::span<const uint8_t> bytes);
+/// The MD5 of each run, as FingerprintOf gives it. Neighbouring runs of one length, such as the parts of a file, go
+/// through the lanes of the processor's vectors sixteen at a time, several times as fast as one after another.
+void FingerprintsOf(std::span<const std::span<const uint8_t>> runs, std::span<dng_fingerprint> digests);

@@ -38,6 +38,23 @@ TEST(Fingerprint, EqualsMd5sumHoweverTheBytesArrive) {
   }
 }
 
+TEST(Fingerprint, OfManyRunsIsThatOfEachRunAlone) {
+  std::mt19937 random(2);
+  test::Bytes bytes(4000);
+  std::ranges::generate(bytes, std::ref(random));
+  // Groups of one length, of one run, of a few, of as many as go through the vectors at once and of one more, whose
+  // runs end at each place in a block that the padding can fall in.
+  std::vector<std::span<const uint8_t>> runs;
+  for (const size_t length : {0, 3, 55, 56, 64, 119, 1000}) {
+    for (const size_t count : {1, 3, 16, 17}) {
+      for (size_t i = 0; i < count; ++i) runs.push_back(std::span(bytes).subspan(random() % 3000, length));
+    }
+  }
+  std::vector<dng_fingerprint> digests(runs.size());
+  FingerprintsOf(runs, digests);
+  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(digests[i], FingerprintOf(runs[i])) << i;
+}
+
 TEST(Fingerprint, ConvertsToAndFromText) {
   const auto fingerprint = dng_fingerprint::FromUtf8HexString("0a2233440000000100000000000000fF");
   ASSERT_TRUE(fingerprint);
