@@ -2,7 +2,7 @@
 
 #include "compare.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/host/whole_content_digest.h"
+#include "foundation/host/whole_content.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "ingest/export/jpeg_export.h"
@@ -41,9 +41,9 @@ void SaveJPEG(benchmark::State& state) {
 }
 BENCHMARK(SaveJPEG)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
-/// The digest of every byte that names a picture read from a file: of the sample CR2 of 7 MB (argument 0) and of a
-/// 25 MB file, each read from the system's cache, on one thread and on all.
-void WholeContentDigest(benchmark::State& state) {
+/// Every byte of a picture's file read into memory with the digest that names the picture: of the sample CR2 of 7 MB
+/// (argument 0) and of a 25 MB file, each read from the system's cache, on one thread and on all.
+void WholeContent(benchmark::State& state) {
   const test::TemporaryFolder folder;
   std::string path;
   if (state.range(0) == 0) {
@@ -59,10 +59,10 @@ void WholeContentDigest(benchmark::State& state) {
   zv_host host;
   host.SetThreadCount(static_cast<uint32_t>(state.range(1)));
   dng_file_stream stream(path);
-  for (auto _ : state) benchmark::DoNotOptimize(WholeContentDigest(host, stream));
+  for (auto _ : state) benchmark::DoNotOptimize(ReadWholeContent(host, stream));
   state.SetBytesProcessed(int64_t(state.iterations() * stream.Length()));
 }
-BENCHMARK(WholeContentDigest)
+BENCHMARK(WholeContent)
     ->ArgNames({"MB", "threads"})
     ->ArgsProduct({{0, 25}, {1, 0}})
     ->UseRealTime()

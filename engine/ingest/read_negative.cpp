@@ -4,7 +4,7 @@
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/host/whole_content_digest.h"
+#include "foundation/host/whole_content.h"
 #include "foundation/platform/file_names.h"
 #include "foundation/streams/stream.h"
 #include "ingest/embedded_metadata.h"
@@ -141,12 +141,12 @@ void CompleteImages(zv_host& host, zv_negative& negative) {
   if (isFreshRaw && host.ForPreview()) host.AddToRawCache(negative);
 }
 
-/// The same bytes, read with the same wishes, make the same pixels: every byte of the stream goes in, so that two files
-/// share an identity only where their content is equal, whatever their names, and a file changed in place is a picture
-/// of its own even where the sampled digest of its content stays the same.
-dng_fingerprint PictureIdentity(zv_host& host, dng_stream& stream, const dng_image& image) {
+/// The same bytes, read with the same wishes, make the same pixels: the digest is of every byte that the readers read,
+/// so that two files share an identity only where their content is equal, whatever their names, and a file changed in
+/// place, even while it was read, is a picture of its own.
+dng_fingerprint PictureIdentity(const zv_host& host, const dng_fingerprint& content, const dng_image& image) {
   dng_md5_printer printer;
-  printer.Process(WholeContentDigest(host, stream));
+  printer.Process(content);
   printer.ProcessValues(host.ForPreview(), host.MinimumSize(), host.PreferredSize(), host.MaximumSize(),
                         host.CropFactor(), host.fProxySize, host.fProxyPixels, host.fFourColorBayer, host.fStage3Plane);
   const dng_rect bounds = image.Bounds();
@@ -155,23 +155,15 @@ dng_fingerprint PictureIdentity(zv_host& host, dng_stream& stream, const dng_ima
 }
 
 /// Only pixels are ever cached. A damaged file's are not those that its digest names, so it keeps the random identity
-/// that it was made with, and so does a picture whose file cannot be read again.
-void IdentifyPicture(zv_host& host, dng_stream& stream, zv_negative& negative) {
+/// that it was made with.
+void IdentifyPicture(const zv_host& host, const dng_fingerprint& content, zv_negative& negative) {
   const dng_image* image = negative.FullImage();
   if (!image || negative.IsDamaged()) return;
-  TryOptionalStep(host, [&] { negative.SetUniqueID(PictureIdentity(host, stream, *image)); });
+  negative.SetUniqueID(PictureIdentity(host, content, *image));
 }
 
-}  // namespace
-
-std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
-  auto negative = zv_negative::Make(host);
-  negative->SetSource(source);
-  negative->Metadata().SetSourceMIME(mimeType);
-  return negative;
-}
-
-std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
+/// What the readers make of the stream, with its metadata complete: all that reads the stream.
+std::unique_ptr<zv_negative> ReadDescription(zv_host& host, dng_stream& stream) {
   zv_info info;
   try {
     info.Parse(host, stream);
@@ -196,8 +188,39 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   host.SniffForAbort();
   if (negative->IsRawOrHEIF()) CompleteRawDescription(host, stream, info, *negative);
   if (host.NeedsMetadata()) CompleteMetadata(host, *negative);
+  return negative;
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
+  auto negative = zv_negative::Make(host);
+  negative->SetSource(source);
+  negative->Metadata().SetSourceMIME(mimeType);
+  return negative;
+}
+
+std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
+  // A read that makes no pixels needs no identity, and reads no more than its readers need.
+  if (!host.NeedsImage() || host.fAbortAfterParse) {
+    auto negative = ReadDescription(host, stream);
+    CompleteImages(host, *negative);
+    return negative;
+  }
+  // The readers read the very bytes that the identity names, so that a file written while it opens is known by the
+  // bytes whose pixels it gave, not by those that it holds afterwards.
+  std::unique_ptr<zv_negative> negative;
+  dng_fingerprint content;
+  {
+    const zv_whole_content whole = ReadWholeContent(host, stream);
+    dng_stream snapshot(whole.fBytes, stream.OffsetInOriginalFile());
+    snapshot.SetBigEndian(stream.BigEndian());
+    negative = ReadDescription(host, snapshot);
+    content = whole.fDigest;
+  }
+  // The file's bytes go before the levels are built.
   CompleteImages(host, *negative);
-  IdentifyPicture(host, stream, *negative);
+  IdentifyPicture(host, content, *negative);
   return negative;
 }
 

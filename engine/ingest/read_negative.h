@@ -10,6 +10,10 @@ class zv_host;
 /// Opens a picture of any kind, judging by its content. The result has its levels and its metadata in agreement, and
 /// is ready to be rendered, unless the host asks for no image. A PSD or HEIF file is recognised but has no pixels.
 ///
+/// For a picture with pixels, every byte of the stream from its first position on is read once, into memory unless
+/// the stream is a view of memory already, and the readers read that copy from position 0: the picture's identity
+/// names the bytes that gave its pixels, whatever the file holds by the time they are made.
+///
 /// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large, and
 /// kErrorUnsupportedRawFormat for the raw file of an unknown camera.
 std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream);

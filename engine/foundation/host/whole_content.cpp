@@ -1,11 +1,10 @@
-#include "foundation/host/whole_content_digest.h"
+#include "foundation/host/whole_content.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "foundation/core/byte_order.h"
-#include "foundation/core/clones.h"
+#include "foundation/core/memory.h"
 #include "foundation/core/safe_arithmetic.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/host.h"
@@ -14,93 +13,59 @@
 
 namespace {
 
-/// A part is hashed in eight lanes of 64-bit words, each lane taking every eighth word, so that the lanes' products
-/// do not wait for one another and the loop becomes vector code.
-constexpr size_t kLanes = 8;
-constexpr size_t kStrideBytes = kLanes * sizeof(uint64_t);
-/// About 25 µs of hashing: enough to be worth a turn of a thread, few enough bytes that a buffer for each thread costs
-/// little, and a 24-megapixel raw still gives every thread many parts.
 constexpr uint64_t kPartBytes = 256 << 10;
-static_assert(kPartBytes % kStrideBytes == 0);
-/// Odd, so that multiplying by it loses nothing, with its bits spread evenly, so that each bit of a word reaches many
-/// bits above it.
-constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-/// Brings the product's well-mixed high bits down into the low ones, which the multiplication alone never reaches.
-constexpr int kFold = 29;
+/// What a thread reads and digests at a turn: as many parts as FingerprintsOf digests at once, which cost it no more
+/// than fewer would, and 4 MiB, two huge pages' worth, so that threads that start at once do not fault the same huge
+/// pages of the fresh block.
+constexpr uint32_t kPartsInARun = 16;
 
-using Lanes = std::array<uint64_t, kLanes>;
-
-/// Both steps can be undone, so that a word that differs leaves its lane different whatever follows it.
-inline uint64_t Mix(uint64_t lane, uint64_t word) {
-  const uint64_t product = (lane ^ word) * kMultiplier;
-  return product ^ (product >> kFold);
-}
-
-AVX2_CLONES
-Lanes HashStrides(const uint8_t* __restrict bytes, size_t strides) {
-  Lanes lanes;
-  for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = lane;
-  for (size_t stride = 0; stride < strides; ++stride) {
-    const uint8_t* words = bytes + stride * kStrideBytes;
-    for (size_t lane = 0; lane < kLanes; ++lane) {
-      lanes[lane] = Mix(lanes[lane], LoadLittleEndian<uint64_t>(words + lane * sizeof(uint64_t)));
-    }
+/// Reads the parts of the content in order, where the stream can read no other way.
+void ReadInOrder(dng_host& host, dng_stream& stream, uint8_t* destination, uint64_t count) {
+  stream.SetReadPosition(stream.FirstPosition());
+  for (uint64_t done = 0; done < count; done += kPartBytes) {
+    host.SniffForAbort();
+    stream.Get(destination + done, SafeCast<size_t>(std::min(kPartBytes, count - done)));
   }
-  return lanes;
-}
-
-/// The bytes after the last whole stride go in as one more stride, padded with zeros; the count of bytes, which the
-/// caller feeds in as well, tells those zeros from the file's own.
-Lanes HashPart(std::span<const uint8_t> bytes) {
-  const size_t strides = bytes.size() / kStrideBytes;
-  Lanes lanes = HashStrides(bytes.data(), strides);
-  const auto rest = bytes.subspan(strides * kStrideBytes);
-  if (rest.empty()) return lanes;
-  std::array<uint8_t, kStrideBytes> last{};
-  std::ranges::copy(rest, last.begin());
-  const Lanes tail = HashStrides(last.data(), 1);
-  for (size_t lane = 0; lane < kLanes; ++lane) lanes[lane] = Mix(lanes[lane], tail[lane]);
-  return lanes;
 }
 
 }  // namespace
 
-dng_fingerprint WholeContentDigest(dng_host& host, dng_stream& stream) {
+zv_whole_content ReadWholeContent(dng_host& host, dng_stream& stream) {
+  zv_whole_content content;
   const uint64_t first = stream.FirstPosition();
   const uint64_t count = stream.Length() - first;
-  const uint32_t parts = SafeCast<uint32_t>(CeilDivide(count, kPartBytes));
-  std::vector<Lanes> hashes(parts);
-  const auto partSize = [&](uint32_t part) {
-    return SafeCast<size_t>(std::min(kPartBytes, count - part * kPartBytes));
-  };
-
+  // Null where the bytes are in place already.
+  uint8_t* destination = nullptr;
   if (stream.InMemory()) {
     std::vector<uint8_t> unused;
-    const std::span<const uint8_t> bytes = stream.AllBytes(unused);
-    ParallelFor(host, parts, [&](uint32_t part, uint32_t) {
-      hashes[part] = HashPart(bytes.subspan(part * kPartBytes, partSize(part)));
-    });
-  } else if (stream.ReadsConcurrently()) {
-    std::vector<std::vector<uint8_t>> buffers(host.PerformAreaTaskThreads());
-    ParallelFor(host, parts, [&](uint32_t part, uint32_t thread) {
-      std::vector<uint8_t>& buffer = buffers[thread];
-      buffer.resize(partSize(part));
-      stream.GetConcurrently(first + part * kPartBytes, buffer);
-      hashes[part] = HashPart(buffer);
-    });
-  } else {
-    std::vector<uint8_t> buffer;
-    stream.SetReadPosition(first);
-    for (uint32_t part = 0; part < parts; ++part) {
-      host.SniffForAbort();
-      buffer.resize(partSize(part));
-      stream.Get(buffer);
-      hashes[part] = HashPart(buffer);
+    content.fBytes = stream.AllBytes(unused);
+  } else if (count > 0) {
+    content.fStorage = host.Allocate(SafeCast<size_t>(count));
+    destination = content.fStorage->Buffer<uint8_t>();
+    content.fBytes = {destination, SafeCast<size_t>(count)};
+    if (!stream.ReadsConcurrently()) {
+      ReadInOrder(host, stream, destination, count);
+      destination = nullptr;
     }
   }
 
+  const uint32_t parts = SafeCast<uint32_t>(CeilDivide(count, kPartBytes));
+  std::vector<dng_fingerprint> digests(parts);
+  ParallelFor(host, CeilDivide(parts, kPartsInARun), [&](uint32_t run, uint32_t) {
+    const uint32_t firstPart = run * kPartsInARun;
+    std::array<std::span<const uint8_t>, kPartsInARun> bytes;
+    const uint32_t runParts = std::min(kPartsInARun, parts - firstPart);
+    for (uint32_t i = 0; i < runParts; ++i) {
+      const uint64_t offset = uint64_t{firstPart + i} * kPartBytes;
+      bytes[i] = content.fBytes.subspan(offset, SafeCast<size_t>(std::min(kPartBytes, count - offset)));
+      if (destination) stream.GetConcurrently(first + offset, {destination + offset, bytes[i].size()});
+    }
+    FingerprintsOf(std::span(bytes).first(runParts), std::span(digests).subspan(firstPart, runParts));
+  });
+
   dng_md5_printer printer;
   printer.ProcessValues(count);
-  for (const Lanes& lanes : hashes) printer.Process(lanes.data(), sizeof lanes);
-  return printer.Result();
+  for (const dng_fingerprint& digest : digests) printer.Process(digest);
+  content.fDigest = printer.Result();
+  return content;
 }

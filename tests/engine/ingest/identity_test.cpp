@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "engine/ingest/pictures.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/file_digest.h"
@@ -222,6 +224,46 @@ TEST(PictureIdentity, OfAFileOverwrittenInPlaceIsThatOfItsNewContent) {
   const auto warp = MakeAutoLateralCAWarp(host, *after);
   ASSERT_TRUE(warp);
   EXPECT_FALSE(warp->IsSame(marker));
+}
+
+/// A file written over while it is read: each byte is the first content's at its first read and the second's at every
+/// later one, so that a reader that came back for bytes it had read would find others.
+class OverwrittenStream final : public dng_stream {
+ public:
+  OverwrittenStream(Bytes before, Bytes after)
+      : fBefore(std::move(before)), fAfter(std::move(after)), fRead(fBefore.size()) {}
+
+ private:
+  uint64_t DoGetLength() override { return fBefore.size(); }
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override { Serve(bytes, offset); }
+  bool DoReadsConcurrently() const override { return true; }
+  void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override { Serve(bytes, offset); }
+
+  void Serve(std::span<uint8_t> bytes, uint64_t offset) const {
+    const std::lock_guard lock(fMutex);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const size_t at = offset + i;
+      bytes[i] = fRead[at] ? fAfter.at(at) : fBefore[at];
+      fRead[at] = true;
+    }
+  }
+
+  const Bytes fBefore, fAfter;
+  mutable std::mutex fMutex;
+  mutable std::vector<bool> fRead;
+};
+
+TEST(PictureIdentity, IsOfTheBytesWhosePixelsItGave) {
+  const std::array files = TwinTIFFs();
+  const std::array own = OwnRenders(files);
+  OverwrittenStream stream(files[0], files[1]);
+  // Each opening rendered before the next, so that the second could find what the first one's renders keep.
+  for (size_t i = 0; i < 2; ++i) {
+    zv_host host;
+    const auto negative = ReadNegative(host, stream);
+    EXPECT_EQ(MaxDifference(RenderEdited(*negative), own[i]), 0) << i;
+  }
+  EXPECT_EQ(MaxDifference(RenderEdited(*Open(files[1])), own[1]), 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <random>
 #include <set>
 
 #include "foundation/host/area_task_runner.h"
@@ -8,7 +9,7 @@
 #include "foundation/host/file_digest.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/host/progress_sniffer.h"
-#include "foundation/host/whole_content_digest.h"
+#include "foundation/host/whole_content.h"
 #include "foundation/platform/machine.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/streams/memory_stream.h"
@@ -166,7 +167,7 @@ TEST(FileDigest, IsRememberedUntilTheFileChanges) {
   }
 }
 
-// Long enough for several parts on several threads, and ending within a word.
+// Long enough for several parts on several threads, and ending within a part.
 test::Bytes LongContent() {
   test::Bytes bytes(3'000'003);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i ^ i >> 9 ^ i >> 15);
@@ -177,13 +178,19 @@ dng_fingerprint WholeDigestOf(std::span<const uint8_t> bytes, uint32_t threads =
   zv_host host;
   host.SetThreadCount(threads);
   dng_stream stream(bytes);
-  return WholeContentDigest(host, stream);
+  return ReadWholeContent(host, stream).fDigest;
 }
 
-TEST(WholeContentDigest, IsTheSameHoweverTheBytesAreRead) {
+TEST(WholeContent, IsTheSameHoweverTheBytesAreRead) {
   const test::Bytes bytes = LongContent();
   const dng_fingerprint expected = WholeDigestOf(bytes);
   EXPECT_EQ(WholeDigestOf(bytes, 1), expected);
+  // MD5 of the count and of the one part's MD5.
+  const test::Bytes small(bytes.begin(), bytes.begin() + 100);
+  dng_md5_printer printer;
+  printer.ProcessValues(uint64_t{100});
+  printer.Process(FingerprintOf(small));
+  EXPECT_EQ(WholeDigestOf(small), printer.Result());
 
   const test::TemporaryFolder folder;
   test::WriteFile(folder / "a", bytes);
@@ -195,27 +202,56 @@ TEST(WholeContentDigest, IsTheSameHoweverTheBytesAreRead) {
     zv_host host;
     host.SetThreadCount(threads);
     // From a file on several threads, and from storage that only reads in order.
-    EXPECT_EQ(WholeContentDigest(host, file), expected) << threads;
-    EXPECT_EQ(WholeContentDigest(host, written), expected) << threads;
+    for (dng_stream* stream : {static_cast<dng_stream*>(&file), static_cast<dng_stream*>(&written)}) {
+      const zv_whole_content content = ReadWholeContent(host, *stream);
+      EXPECT_EQ(content.fDigest, expected) << threads;
+      EXPECT_TRUE(std::ranges::equal(content.fBytes, bytes)) << threads;
+    }
   }
+  dng_stream view(bytes);
+  zv_host host;
+  EXPECT_EQ(ReadWholeContent(host, view).fBytes.data(), bytes.data());
+  EXPECT_EQ(WholeDigestOf({}), WholeDigestOf({}, 1));
 }
 
-TEST(WholeContentDigest, ChangesWithAnyByte) {
+/// Changes `count` words, each of 8 bytes at a multiple of 8, by a random pattern.
+test::Bytes WithWordsChanged(test::Bytes bytes, int count, std::mt19937_64& random) {
+  std::uniform_int_distribution<size_t> words(0, bytes.size() / 8 - 1);
+  std::uniform_int_distribution<uint64_t> patterns(1, UINT64_MAX);
+  for (int i = 0; i < count; ++i) {
+    const size_t at = 8 * words(random);
+    StoreLittleEndian(&bytes[at], LoadLittleEndian<uint64_t>(&bytes[at]) ^ patterns(random));
+  }
+  return bytes;
+}
+
+TEST(WholeContent, ChangesWithAnyChangeOfTheBytes) {
   const test::Bytes bytes = LongContent();
   std::vector<test::Bytes> changed;
-  // The first and the last byte, one in the middle of a part, the top bits of two words of one lane, which a
-  // multiplication alone would carry out of the word, and the length.
+  // The first and the last byte, and one in the middle of a part.
   for (const size_t at : {size_t{0}, bytes.size() - 1, size_t{1'500'000}}) {
     changed.push_back(bytes);
     changed.back()[at] ^= 1;
   }
+  // The top bit of a word, and of the word 64 bytes on with the bit that a product's top bit reaches when it is
+  // shifted down by 29: a pair that cancels in a hash that takes each eighth word as (lane ^ word) * K and then
+  // folds the product's high bits down.
   changed.push_back(bytes);
   changed.back()[7] ^= 0x80;
   changed.back()[71] ^= 0x80;
+  changed.back()[68] ^= 0x04;
+  // The first two parts swapped.
+  changed.push_back(bytes);
+  std::swap_ranges(changed.back().begin(), changed.back().begin() + (256 << 10), changed.back().begin() + (256 << 10));
+  // The length.
   changed.push_back(bytes);
   changed.back().push_back(0);
   changed.push_back(bytes);
   changed.back().pop_back();
+  std::mt19937_64 random(56);
+  for (int words = 1; words <= 16; ++words) {
+    for (int trial = 0; trial < 3; ++trial) changed.push_back(WithWordsChanged(bytes, words, random));
+  }
 
   std::set<dng_fingerprint> digests = {WholeDigestOf(bytes)};
   for (const test::Bytes& file : changed) EXPECT_TRUE(digests.insert(WholeDigestOf(file)).second);
