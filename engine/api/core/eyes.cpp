@@ -22,9 +22,12 @@ dng_rect_real64 AreaAround(dng_point_real64 place, double reach) {
 }  // namespace
 
 bool KvoPicture::AutoRedEye() {
+  // The search looks at the picture as the user has turned it.
+  zv_params seen = Params();
+  seen.fView.fOrientation = fState.fOrientation;
   std::vector<zv_redeye_spot> found;
   bool any = false;
-  fq_sniffer().Run([&](zv_host& host) { any = FindRedEyes(host, *fNegative, Params(), found); });
+  fq_sniffer().Run([&](zv_host& host) { any = FindRedEyes(host, *fNegative, seen, found); });
   for (const zv_redeye_spot& spot : found) Params().fAdjust.fRedEye.AddSpot(spot, true);
   return any;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/core/orientation.h"
 #include "foundation/core/scalar.h"
 #include "foundation/geometry/area_transform.h"
 #include "foundation/geometry/ellipse.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kSearchLongSide = 1024;
 constexpr uint32_t kMaxWholePictureEyes = 12;
 constexpr double kSmallEye = 0.005;  ///< Of the picture, in mean radius: such eyes are looked at again at full size.
 constexpr int32_t kTapMode = 2;
+constexpr double kCloserSearch = 1.5;  ///< How much closer than the whole picture's a crop's own search must look.
+constexpr uint32_t kQuarterTurns = 3;  ///< The bits of an orientation's code that turn it.
 
 /// A copy of the settings that shows the picture in colour, as the user sees it, without any view aids. The
 /// detector's tests of redness and skin are made on the display's colours: the wider space of a saved file pales a
@@ -62,45 +65,122 @@ std::vector<uint8_t> RenderRGB(zv_host& host, const zv_negative& negative, const
   return pixels;
 }
 
-/// From the pixels of a render, through its crop, to fractions of the picture before and after its warps.
-class RenderGeometry {
+/// The render of `area`, which lies inside the picture, turned by `orientation`: interleaved 8-bit RGB of the turned
+/// area's size.
+std::vector<uint8_t> RenderTurnedRGB(zv_host& host, const zv_negative& negative, const zv_params& settings,
+                                     dng_point size, const dng_rect& area, uint32_t level,
+                                     dng_orientation orientation) {
+  std::unique_ptr<dng_image> image = host.Make_dng_image(area, 3, PixelType::kUint8);
+  zv_stage_put_image sink(*image);
+  RenderToStage(host, sink, negative, settings, size, area, level);
+  image->Rotate(orientation);
+  std::vector<uint8_t> pixels(size_t(area.W()) * area.H() * 3);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 3, PixelType::kUint8, PlanarConfiguration::kInterleaved, pixels.data());
+  image->Get(buffer);
+  return pixels;
+}
+
+/// `spot` in a render's pixels, a pixel's centre half a pixel beyond its index, to fractions of the picture with its
+/// warps; `toFractions` acts on (v, h, 1).
+zv_ellipse_geometry PixelsToFractions(const zv_ellipse_geometry& spot, const dng_matrix& toFractions) {
+  zv_ellipse_geometry centred = spot;
+  centred.Offset(0.5, 0.5);
+  centred.alpha = Clamp(centred.alpha, -zv_ellipse_geometry::kMaxAlpha, zv_ellipse_geometry::kMaxAlpha);
+  return zv_ellipse(centred).Transformed(toFractions).Geometry();
+}
+
+/// From fractions of the picture with its warps to those of the picture without them.
+zv_ellipse_geometry Unwarped(const zv_negative& negative, const zv_params& settings,
+                             const zv_ellipse_geometry& warped) {
+  const std::unique_ptr<zv_warp_transform> warp = negative.MakeWarpTransform(settings, true);
+  return warp ? warp->UnwarpEllipse(zv_ellipse(warped)).Geometry() : warped;
+}
+
+/// Pixels of `area` in a render of `size` to fractions of it.
+dng_matrix AreaToFractions(const dng_rect& area, dng_point size) {
+  return dng_matrix_3by3(1.0 / size.v, 1.0 / size.h, 1) * dng_matrix_3by3(1, 0, area.t, 0, 1, area.l, 0, 0, 1);
+}
+
+/// What the search over the whole crop looks at, in fractions of the picture with its warps and without its crop:
+/// the crop's upright bounds, so that a straightened crop does not tilt the faces in it, with a margin that keeps whole
+/// a face that the crop's edge cuts. Of what it finds there it keeps what the crop shows.
+class SearchFrame {
  public:
-  RenderGeometry(const zv_negative& negative, const zv_params& settings, dng_point size)
-      : fWarp(negative.MakeWarpTransform(settings, true)) {
-    const dng_matrix toPixels = dng_matrix(3, 3, {double(size.v), 0, 0, 0, double(size.h), 0, 0, 0, 1}) *
-                                CropRenderTransform(negative, settings.fCrop);
-    fFromPixels = Invert(toPixels);
+  static constexpr double kMargin = 0.15;  ///< Of the crop's longer side, on every side.
+
+  SearchFrame(const zv_negative& negative, const zv_crop_params& crop) {
+    const dng_point picture = negative.ComputeScaledSize(zv_crop_params(), 1.0);
+    fCropped = crop.IsValid();
+    fCorners =
+        fCropped ? crop.Corners(negative.DefaultCropAspectRatio()) : zv_crop_corners{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
+    const dng_point cropSize = negative.ComputeScaledSize(crop, 1.0);
+    fCropLongSide = std::max({cropSize.v, cropSize.h, 1});
+    const double margin = kMargin * fCropLongSide;
+    const auto [low, high] = std::ranges::minmax(fCorners, {}, &dng_point_real64::v);
+    const auto [left, right] = std::ranges::minmax(fCorners, {}, &dng_point_real64::h);
+    fBounds = {Clamp(low.v - margin / picture.v, 0, 1), Clamp(left.h - margin / picture.h, 0, 1),
+               Clamp(high.v + margin / picture.v, 0, 1), Clamp(right.h + margin / picture.h, 0, 1)};
   }
 
-  /// `spot` is in the render's pixels, a pixel's centre half a pixel beyond its index.
-  zv_ellipse_geometry ToWarped(const zv_ellipse_geometry& spot, dng_point origin = {}) const {
-    zv_ellipse_geometry centred = spot;
-    centred.Offset(origin.h + 0.5, origin.v + 0.5);
-    centred.alpha = Clamp(centred.alpha, -zv_ellipse_geometry::kMaxAlpha, zv_ellipse_geometry::kMaxAlpha);
-    return zv_ellipse(centred).Transformed(fFromPixels).Geometry();
+  /// The crop's long side, in pixels of the whole picture.
+  int32_t CropLongSide() const { return fCropLongSide; }
+
+  /// The bounds in pixels of a render of the whole picture at `size`.
+  dng_rect Area(dng_point size) const {
+    const dng_rect area(FloorTo<int32_t>(fBounds.t * size.v), FloorTo<int32_t>(fBounds.l * size.h),
+                        CeilTo<int32_t>(fBounds.b * size.v), CeilTo<int32_t>(fBounds.r * size.h));
+    return area & dng_rect(size);
   }
 
-  zv_ellipse_geometry Unwarp(const zv_ellipse_geometry& warped) const {
-    return fWarp ? fWarp->UnwarpEllipse(zv_ellipse(warped)).Geometry() : warped;
+  bool Shows(dng_point_real64 place) const {
+    if (!fCropped) return true;
+    // The corners go round clockwise on the screen, so the place lies to the right of each edge.
+    for (size_t i = 0; i < fCorners.size(); ++i) {
+      const dng_point_real64 from = fCorners[i], to = fCorners[(i + 1) % fCorners.size()];
+      if ((to.h - from.h) * (place.v - from.v) - (to.v - from.v) * (place.h - from.h) < 0) return false;
+    }
+    return true;
   }
 
  private:
-  std::unique_ptr<zv_warp_transform> fWarp;
-  dng_matrix fFromPixels;
+  bool fCropped = false;
+  zv_crop_corners fCorners;
+  int32_t fCropLongSide = 1;
+  dng_rect_real64 fBounds;
 };
 
-/// The level to read and the long side to render: the crop as it is when it is smaller than the search size, else
-/// the search size from the smallest level that still has that many pixels, never enlarged from a smaller one.
-std::pair<uint32_t, uint32_t> SearchLevel(const zv_negative& negative, const zv_crop_params& crop) {
-  const bool cropped = crop.IsValid();
-  const double fw = cropped ? crop.fRight - crop.fLeft : 1, fh = cropped ? crop.fBottom - crop.fTop : 1;
-  uint32_t level = 0;
-  for (; negative.HasLevel(level); ++level) {
-    const dng_point size = negative.LevelBounds(level).Size();
-    const uint32_t longSide = std::max(TruncateTo<uint32_t>(size.h * fw), TruncateTo<uint32_t>(size.v * fh));
-    if (longSide < kSearchLongSide) return {level == 0 ? 0 : level - 1, level == 0 ? longSide : kSearchLongSide};
-  }
-  return {level > 0 ? level - 1 : 0, kSearchLongSide};
+/// The size of a render of the whole picture at `scale` (at most 1) of its own.
+dng_point RenderSize(const zv_negative& negative, const zv_params& whole, double scale) {
+  const dng_point picture = negative.ComputeScaledSize(zv_crop_params(), 1.0);
+  const int32_t pictureLongSide = std::max({picture.v, picture.h, 1});
+  return negative.ScaledSizeForParams(whole, std::max(1U, RoundTo<uint32_t>(scale * pictureLongSide)));
+}
+
+/// The eyes that the detector finds in `area` of a render of the whole picture at `size`, turned as the user sees it;
+/// their geometry in fractions of the picture with its warps.
+std::vector<zv_redeye_spot> DetectInArea(zv_host& host, const zv_negative& negative, const zv_params& whole,
+                                         dng_point size, const dng_rect& area, dng_orientation orientation) {
+  if (area.IsEmpty()) return {};
+  const uint32_t level = negative.LevelCountAtLeast(uint32_t(std::max(size.v, size.h)));
+  const std::vector<uint8_t> pixels = RenderTurnedRGB(host, negative, whole, size, area, level, orientation);
+
+  const dng_point turned = orientation.FlipD() ? Transpose(area.Size()) : area.Size();
+  const RE::Image8 rgb(const_cast<uint8_t*>(pixels.data()), turned.h, turned.v, 3, ptrdiff_t(turned.h) * 3);
+  std::vector<zv_redeye_spot> found(kMaxWholePictureEyes, RE::BlankResult());
+  uint32_t count = 0;
+  if (RE::DetectRedEyes(DetectorParamsFor(host, 0, 0), rgb, found, count) != RE::kNoError) return {};
+  found.resize(count);
+
+  // Turned pixels, to the unit square of the area as rendered, to its pixels, to fractions of the picture.
+  const dng_matrix toFractions =
+      AreaToFractions(area, size) * dng_matrix_3by3(area.H(), 0, 0, 0, area.W(), 0, 0, 0, 1) *
+      Invert(orientation.ToMatrix(false)) * dng_matrix_3by3(1.0 / turned.v, 1.0 / turned.h, 1);
+  for (zv_redeye_spot& spot : found) spot.geometry = PixelsToFractions(spot.geometry, toFractions);
+  return found;
+}
+
+bool Overlaps(const zv_ellipse_geometry& a, const zv_ellipse_geometry& b) {
+  return std::hypot(a.x - b.x, a.y - b.y) < a.MeanRadius() + b.MeanRadius();
 }
 
 }  // namespace
@@ -109,35 +189,59 @@ bool FindRedEyes(zv_host& host, const zv_negative& negative, const zv_params& se
                  std::vector<zv_redeye_spot>& results) {
   const dng_sniffer_task_scope task(host.Sniffer(), "SearchForRedEye");
   if (negative.ColorChannels() == 1) return false;
-  const zv_params clean = SettingsForDetection(host, negative, settings);
+  zv_params whole = SettingsForDetection(host, negative, settings);
+  const SearchFrame frame(negative, whole.fCrop);
+  whole.fCrop.Clear();
 
-  const auto [level, longSide] = SearchLevel(negative, clean.fCrop);
-  const dng_point size = negative.ScaledSizeForParams(clean, std::max(1U, longSide));
-  const std::vector<uint8_t> pixels = RenderRGB(host, negative, clean, size, dng_rect(size), level);
+  // The detector finds upright faces. The picture is searched the way up that the user sees it and, when the user has
+  // turned it, also the way up that the camera recorded; the faces of a picture mostly stand the same way, and the
+  // way that finds more eyes is taken.
+  const dng_orientation own = negative.ComputeOrientation();
+  std::vector<dng_orientation> views{own + settings.fView.fOrientation};
+  if ((settings.fView.fOrientation.Code() & kQuarterTurns) != 0) views.push_back(own);
 
-  const RE::Image8 rgb(const_cast<uint8_t*>(pixels.data()), size.h, size.v, 3, ptrdiff_t(size.h) * 3);
-  std::vector<zv_redeye_spot> found(kMaxWholePictureEyes, RE::BlankResult());
-  uint32_t count = 0;
-  if (RE::DetectRedEyes(DetectorParamsFor(host, 0, 0), rgb, found, count) != RE::kNoError || count == 0) return false;
-  found.resize(count);
+  // The whole picture is searched as it is without a crop, so that a crop finds the eyes that it shows of those. A
+  // small crop is searched again closer, over its own bounds, for eyes too small to find in the whole picture.
+  const dng_point picture = negative.ComputeScaledSize(zv_crop_params(), 1.0);
+  const double wholeScale = std::min(1.0, double(kSearchLongSide) / std::max({picture.v, picture.h, 1}));
+  const double cropScale = std::min(1.0, double(kSearchLongSide) / frame.CropLongSide());
+  std::vector<zv_redeye_spot> found;
+  for (const dng_orientation view : views) {
+    std::vector<zv_redeye_spot> seen;
+    const auto keep = [&](const std::vector<zv_redeye_spot>& spots) {
+      for (const zv_redeye_spot& spot : spots) {
+        const auto same = [&](const zv_redeye_spot& other) { return Overlaps(spot.geometry, other.geometry); };
+        if (seen.size() < kMaxWholePictureEyes && frame.Shows({spot.geometry.y, spot.geometry.x}) &&
+            std::ranges::none_of(seen, same)) {
+          seen.push_back(spot);
+        }
+      }
+    };
+    const dng_point wholeSize = RenderSize(negative, whole, wholeScale);
+    keep(DetectInArea(host, negative, whole, wholeSize, dng_rect(wholeSize), view));
+    if (cropScale >= kCloserSearch * wholeScale) {
+      const dng_point size = RenderSize(negative, whole, cropScale);
+      keep(DetectInArea(host, negative, whole, size, frame.Area(size), view));
+    }
+    if (seen.size() > found.size()) found = std::move(seen);
+  }
 
   // Small eyes are looked at again in the full picture. That search takes places with the warps and unwarps what it
   // finds itself.
-  const RenderGeometry geometry(negative, clean, size);
   std::vector<zv_redeye_spot> confirmed;
   for (zv_redeye_spot& spot : found) {
-    const zv_ellipse_geometry warped = geometry.ToWarped(spot.geometry);
-    spot.geometry = geometry.Unwarp(warped);
+    const zv_ellipse_geometry warped = spot.geometry;
+    spot.geometry = Unwarped(negative, whole, warped);
     if (warped.MeanRadius() >= kSmallEye) {
       confirmed.push_back(spot);
       continue;
     }
-    const dng_rect_real64 area(warped.y - 10 * warped.height, warped.x - 10 * warped.width,
-                               warped.y + 10 * warped.height, warped.x + 10 * warped.width);
+    const dng_rect_real64 search(warped.y - 10 * warped.height, warped.x - 10 * warped.width,
+                                 warped.y + 10 * warped.height, warped.x + 10 * warped.width);
     zv_redeye_spot closer = RE::BlankResult();
     // A few pixels of red in the reduced picture may be anything. Where the full picture shows no pupil there, no
     // eye is repaired; else the closer look replaces the eye when it fits its pupil at least as well.
-    if (!SearchForRedEye(host, negative, area, settings, kTapMode, 0, closer) || !(closer.strength > 0)) continue;
+    if (!SearchForRedEye(host, negative, search, settings, kTapMode, 0, closer) || !(closer.strength > 0)) continue;
     confirmed.push_back(closer.strength >= spot.strength ? closer : spot);
   }
   if (confirmed.empty()) return false;
@@ -166,8 +270,7 @@ bool SearchForRedEye(zv_host& host, const zv_negative& negative, const dng_rect_
   if (RE::DetectRedEyes(DetectorParamsFor(host, mode, petEye), rgb, {&found, 1}, count) != RE::kNoError || count != 1) {
     return false;
   }
-  const RenderGeometry geometry(negative, clean, size);
-  found.geometry = geometry.Unwarp(geometry.ToWarped(found.geometry, dng_point(search.t, search.l)));
+  found.geometry = Unwarped(negative, clean, PixelsToFractions(found.geometry, AreaToFractions(search, size)));
   result = found;
   return true;
 }

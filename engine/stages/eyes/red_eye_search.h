@@ -13,7 +13,8 @@ class zv_host;
 class zv_negative;
 struct zv_params;
 
-/// Over the whole crop, at most 12 eyes. Leaves `results` alone when it finds none.
+/// The eyes that the crop shows, at most 12, found the way up that the picture is seen: `settings.fView.fOrientation`
+/// is the user's turn, after the picture's own. Leaves `results` alone when it finds none.
 bool FindRedEyes(zv_host& host, const zv_negative& negative, const zv_params& settings,
                  std::vector<zv_redeye_spot>& results);
 

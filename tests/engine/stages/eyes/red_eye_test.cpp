@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <optional>
 
 #include "foundation/core/errors.h"
+#include "foundation/core/orientation.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
 #include "stages/eyes/red_eye_search.h"
@@ -232,6 +235,118 @@ TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
   ASSERT_TRUE(FindRedEyes(host, *negative, params, turned));
   EXPECT_GE(turned.size(), 2U);
   ExpectOnRedPupils(*negative, turned);
+}
+
+/// The spots that lie on the given eyes of the couple, one each, within a pupil's radius of where the search of the
+/// whole picture puts them; and no others.
+void ExpectOnTheseEyes(const std::vector<zv_redeye_spot>& found, const std::vector<zv_redeye_spot>& whole,
+                       std::initializer_list<size_t> eyes) {
+  EXPECT_EQ(found.size(), eyes.size());
+  for (const size_t eye : eyes) {
+    const zv_ellipse_geometry& there = whole[eye].geometry;
+    EXPECT_EQ(std::ranges::count_if(found,
+                                    [&](const zv_redeye_spot& spot) {
+                                      return std::hypot(spot.geometry.x - there.x, spot.geometry.y - there.y) <
+                                             there.MeanRadius();
+                                    }),
+              1)
+        << "eye " << eye;
+  }
+}
+
+/// The couple's spots of the search of the whole picture, in the order of `kCouplesEyes`.
+std::vector<zv_redeye_spot> CouplesEyesInWholePicture(const zv_negative& negative, const zv_params& params) {
+  const dng_point size = negative.LevelBounds(0).Size();
+  zv_host host;
+  std::vector<zv_redeye_spot> found;
+  EXPECT_TRUE(FindRedEyes(host, negative, params, found));
+  std::vector<zv_redeye_spot> ordered;
+  for (const auto& [x, y] : kCouplesEyes) {
+    const auto nearest = std::ranges::min_element(found, {}, [&](const zv_redeye_spot& spot) {
+      return std::hypot(spot.geometry.x * size.h - x, spot.geometry.y * size.v - y);
+    });
+    if (nearest != found.end()) ordered.push_back(*nearest);
+  }
+  return ordered;
+}
+
+TEST(RedEyeSearch, ACropFindsTheEyesThatItShowsWhereTheWholePictureFindsThem) {
+  SKIP_WITHOUT_SAMPLES();
+  const auto negative = test::OpenNegative(test::Sample("photos/redeye-couple.jpg"));
+  const std::vector<zv_redeye_spot> whole = CouplesEyesInWholePicture(*negative, negative->DefaultSettings());
+  ASSERT_EQ(whole.size(), kCouplesEyes.size());
+
+  struct Case {
+    zv_crop_params crop;
+    dng_orientation turn;
+    std::initializer_list<size_t> shown;  ///< Of `kCouplesEyes`.
+  };
+  const Case cases[] = {
+      {{.fTop = 0.05, .fLeft = 0.05, .fBottom = 0.95, .fRight = 0.95}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0.1, .fLeft = 0.1, .fBottom = 0.9, .fRight = 0.9}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.5, .fRight = 0.7}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0, .fLeft = 0, .fBottom = 1, .fRight = 1, .fAngle = 2}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0, .fLeft = 0, .fBottom = 1, .fRight = 1, .fAngle = 5}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0.1, .fLeft = 0.1, .fBottom = 0.9, .fRight = 0.9, .fAngle = 8.9}, {}, {0, 1, 2, 3}},
+      {{.fTop = 0.1, .fLeft = 0.1, .fBottom = 0.9, .fRight = 0.9, .fAngle = 8.9},
+       dng_orientation::kMirror,
+       {0, 1, 2, 3}},
+      {{.fTop = 0.1, .fLeft = 0.2, .fBottom = 0.5, .fRight = 0.7}, dng_orientation::kRotate90CW, {0, 1, 2, 3}},
+      {{.fTop = 0, .fLeft = 0, .fBottom = 1, .fRight = 1, .fAngle = -8}, dng_orientation::kMirror180, {0, 1, 2, 3}},
+      // The crop's edge runs between his eyes, and above them.
+      {{.fTop = 0.2, .fLeft = 0.35, .fBottom = 0.35, .fRight = 0.55}, {}, {0, 2, 3}},
+      {{.fTop = 0.25, .fLeft = 0.3, .fBottom = 0.4, .fRight = 0.55}, {}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.crop.fTop << " " << c.crop.fLeft << " " << c.crop.fBottom << " "
+                                    << c.crop.fRight << " " << c.crop.fAngle << ", turned " << c.turn.Code());
+    zv_params params = negative->DefaultSettings();
+    params.fCrop = c.crop;
+    params.fView.fOrientation = c.turn;
+    zv_host host;
+    std::vector<zv_redeye_spot> found;
+    ASSERT_TRUE(FindRedEyes(host, *negative, params, found));
+    ExpectOnTheseEyes(found, whole, c.shown);
+    ExpectOnRedPupils(*negative, found);
+  }
+}
+
+TEST(RedEyeSearch, APictureStoredOnItsSideIsSearchedTheWayUpThatItIsSeen) {
+  SKIP_WITHOUT_SAMPLES();
+  const std::optional<test::BytePicture> upright =
+      test::JudgeDecodeJPEG(test::ReadFile(test::Sample("photos/redeye-couple.jpg")));
+  ASSERT_TRUE(upright);
+  // Stored a quarter turn to the left, so that a quarter turn to the right sets it upright.
+  test::BytePicture stored(upright->height, upright->width, 3);
+  for (uint32_t y = 0; y < upright->height; ++y) {
+    for (uint32_t x = 0; x < upright->width; ++x) {
+      for (uint32_t c = 0; c < 3; ++c) stored.At(y, upright->width - 1 - x, c) = upright->At(x, y, c);
+    }
+  }
+  const auto upstanding = test::MakeTestNegative(*upright);
+  const std::vector<zv_redeye_spot> whole = CouplesEyesInWholePicture(*upstanding, upstanding->DefaultSettings());
+  ASSERT_EQ(whole.size(), kCouplesEyes.size());
+  std::vector<zv_redeye_spot> turned = whole;
+  for (zv_redeye_spot& spot : turned)
+    spot.geometry = {spot.geometry.y, 1 - spot.geometry.x, spot.geometry.height, spot.geometry.width,
+                     -spot.geometry.alpha};
+
+  zv_host host;
+  std::vector<zv_redeye_spot> found;
+  for (const bool byTheCamera : {true, false}) {
+    SCOPED_TRACE(byTheCamera ? "the camera's orientation" : "the user's turn");
+    auto negative = test::MakeTestNegative(stored);
+    zv_params params = negative->DefaultSettings();
+    if (byTheCamera) {
+      negative->Metadata().SetBaseOrientation(dng_orientation::kRotate90CW);
+    } else {
+      params.fView.fOrientation = dng_orientation::kRotate90CW;
+    }
+    found.clear();
+    ASSERT_TRUE(FindRedEyes(host, *negative, params, found));
+    ExpectOnTheseEyes(found, turned, {0, 1, 2, 3});
+    ExpectOnRedPupils(*negative, found);
+  }
 }
 
 TEST(RedEyeSearch, ATapRepairsTheWholePupilOfEachEyeOfARealFlashPortrait) {
