@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 
 #include "foundation/core/errors.h"
@@ -240,7 +239,7 @@ TEST(RedEyeSearch, FindsTheRedEyesOfFlashPortraitsAndNothingElse) {
 /// The spots that lie on the given eyes of the couple, one each, within a pupil's radius of where the search of the
 /// whole picture puts them; and no others.
 void ExpectOnTheseEyes(const std::vector<zv_redeye_spot>& found, const std::vector<zv_redeye_spot>& whole,
-                       std::initializer_list<size_t> eyes) {
+                       const std::vector<size_t>& eyes) {
   EXPECT_EQ(found.size(), eyes.size());
   for (const size_t eye : eyes) {
     const zv_ellipse_geometry& there = whole[eye].geometry;
@@ -279,7 +278,7 @@ TEST(RedEyeSearch, ACropFindsTheEyesThatItShowsWhereTheWholePictureFindsThem) {
   struct Case {
     zv_crop_params crop;
     dng_orientation turn;
-    std::initializer_list<size_t> shown;  ///< Of `kCouplesEyes`.
+    std::vector<size_t> shown;  ///< Of `kCouplesEyes`.
   };
   const Case cases[] = {
       {{.fTop = 0.05, .fLeft = 0.05, .fBottom = 0.95, .fRight = 0.95}, {}, {0, 1, 2, 3}},
