@@ -133,81 +133,121 @@ std::optional<size_t> ReducedCandidate(zv_host& host, const zv_info& info, uint3
 
 }  // namespace
 
-std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_info& info) {
-  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return nullptr;
-  auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const uint32_t code = shared.fCameraCode;
-  if (!InRange(code, kKodakDCS720X, kKodakDCSProSLRC)) return nullptr;
+namespace {
+
+/// The raw directory of a DCR file of one of the bodies that the DCR reader takes, or nothing.
+std::optional<zv_ifd> RecogniseDCR(const zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
+  const uint32_t code = static_cast<const zv_shared&>(*info.fShared).fCameraCode;
+  if (!InRange(code, kKodakDCS720X, kKodakDCSProSLRC)) return std::nullopt;
   const auto rawIndex = RawDirectory(info);
-  if (!rawIndex) return nullptr;
+  if (!rawIndex) return std::nullopt;
   const zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
   const uint32_t photometric = raw.fPhotometricInterpretation;
   if (!CheckKodakIFD(raw) || raw.fCompression != kCompressionKodak65000 || raw.fImageWidth > 10000 ||
       raw.fImageLength > 10000) {
-    return nullptr;
+    return std::nullopt;
   }
   const bool mosaic = photometric == kPhotometricCFA && raw.fSamplesPerPixel == 1;
-  if (!mosaic && photometric != kPhotometricYCbCr) return nullptr;
-  const dng_point size = CheckedRawSize(raw, stream);
+  if (!mosaic && photometric != kPhotometricYCbCr) return std::nullopt;
+  return raw;
+}
 
-  auto negative = MakeRawNegative(host, info, kMIME, code);
+/// The professional bodies' crops leave a border of 8 and 6, and their three sizes have pictures of round sizes; the
+/// others' leave kBorder all round.
+void SetDCRCrop(zv_negative& negative, uint32_t code, dng_point size) {
   if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
-    negative->SetDefaultCropOrigin(8, 6);
+    negative.SetDefaultCropOrigin(8, 6);
     uint32_t width = size.h - 2 * kBorder, height = size.v - 2 * kBorder;
     if (size == dng_point(3012, 4516)) width = 4500, height = 3000;
     if (size == dng_point(2012, 3016)) width = 3000, height = 2000;
     if (size == dng_point(1512, 2266)) width = 2250, height = 1500;
-    negative->SetDefaultCropSize(width, height);
+    negative.SetDefaultCropSize(width, height);
   } else {
-    negative->SetDefaultCropOrigin(kBorder, kBorder);
-    negative->SetDefaultCropSize(size.h - 2 * kBorder, size.v - 2 * kBorder);
+    negative.SetDefaultCropOrigin(kBorder, kBorder);
+    negative.SetDefaultCropSize(size.h - 2 * kBorder, size.v - 2 * kBorder);
   }
-  RequireCropWithin(*negative, size);
+  RequireCropWithin(negative, size);
+}
+
+/// A shot at an ISO above its exposure index is that many stops darker, up to 4.
+void SetDCRExposure(zv_negative& negative, const zv_kodak_values& kodak) {
+  const uint32_t iso = negative.ExifRecord().fISOSpeedRatings[0];
+  if (kodak.fExposureIndex > 0 && iso > 0) {
+    const double stops = std::clamp(std::log2(double(iso) / kodak.fExposureIndex), 0.0, 4.0);
+    negative.SetBaselineExposure(negative.BaselineExposure() + stops);
+  }
+}
+
+/// The reduced picture that a preview may take, where one is near its size and reads, or else the raw data; `reduced`
+/// says which.
+std::unique_ptr<dng_image> DecodeDCR(zv_host& host, dng_stream& stream, const zv_info& info, const zv_ifd& raw,
+                                     uint32_t code, bool& reduced) {
+  reduced = false;
+  if (const auto candidate = ReducedCandidate(host, info, code)) {
+    try {
+      auto image = ReadKodakDCRImage(host, stream, *info.fIFD[*candidate]);
+      reduced = true;
+      return image;
+    } catch (const dng_exception& error) {
+      if (host.IsTransientError(error.ErrorCode())) throw;
+    }
+  }
+  auto image = ReadKodakDCRImage(host, stream, raw);
+  Require(image != nullptr, "Bad rawImage in ReadKodakDCR");
+  return image;
+}
+
+/// The linearisation table of the maker note, and the white that it or the image gives.
+void SetDCRLevels(zv_host& host, dng_stream& stream, zv_negative& negative, const zv_kodak_values& kodak,
+                  const dng_image& image, uint32_t code) {
+  const uint32_t count = kodak.fLinearizationCount;
+  std::vector<uint16_t> table;
+  if (count != 0) table = ReadTable(stream, kodak.fLinearization, count);
+  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
+    negative.SetWhiteLevel(!table.empty() ? table.back() : count < 1025 ? 1023 : count - 1);
+  } else {
+    SetWhiteLevelFromMaximum(host, negative, image, image.Bounds(), 3500);
+  }
+  if (!table.empty()) negative.SetLinearization(std::move(table));
+}
+
+/// A picture of three planes, and the DCS760M's, are no mosaic; a reduced one is no raw data at all.
+void AdoptDCRImage(zv_negative& negative, std::unique_ptr<dng_image> image, uint32_t code, bool reduced) {
+  if (image->Planes() == 3 || code == kKodakDCS760M) {
+    if (reduced) {
+      negative.SetNonRawImage(std::move(image));
+    } else {
+      negative.ReplaceStage1Image(std::move(image));
+    }
+    return;
+  }
+  negative.AdoptStage1Image(std::move(image));
+  negative.SetBayerMosaic(0);
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_info& info) {
+  const std::optional<zv_ifd> raw = RecogniseDCR(info);
+  if (!raw) return nullptr;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const uint32_t code = shared.fCameraCode;
+  const dng_point size = CheckedRawSize(*raw, stream);
+
+  auto negative = MakeRawNegative(host, info, kMIME, code);
+  SetDCRCrop(*negative, code, size);
   SetBaseOrientation(*negative, info);
   // The white is the shot's, whether the pixels are read or not.
   if (code != kKodakDCS760M) ApplyWhiteBalance(shared, code);
   if (!host.NeedsImage()) return negative;
 
-  const zv_kodak_values& kodak = shared.fKodak;
-  const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  if (kodak.fExposureIndex > 0 && iso > 0) {
-    const double stops = std::clamp(std::log2(double(iso) / kodak.fExposureIndex), 0.0, 4.0);
-    negative->SetBaselineExposure(negative->BaselineExposure() + stops);
-  }
+  SetDCRExposure(*negative, shared.fKodak);
   if (host.ReadRawCache(*negative)) return negative;
-
-  std::unique_ptr<dng_image> image;
   bool reduced = false;
-  if (const auto candidate = ReducedCandidate(host, info, code)) {
-    try {
-      image = ReadKodakDCRImage(host, stream, *info.fIFD[*candidate]);
-      reduced = true;
-    } catch (const dng_exception& error) {
-      if (host.IsTransientError(error.ErrorCode())) throw;
-    }
-  }
-  if (!image) image = ReadKodakDCRImage(host, stream, raw);
-  Require(image != nullptr, "Bad rawImage in ReadKodakDCR");
-
-  const uint32_t count = kodak.fLinearizationCount;
-  std::vector<uint16_t> table;
-  if (count != 0) table = ReadTable(stream, kodak.fLinearization, count);
-  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
-    negative->SetWhiteLevel(!table.empty() ? table.back() : count < 1025 ? 1023 : count - 1);
-  } else {
-    SetWhiteLevelFromMaximum(host, *negative, *image, image->Bounds(), 3500);
-  }
-  if (!table.empty()) negative->SetLinearization(std::move(table));
-  if (image->Planes() == 3 || code == kKodakDCS760M) {
-    if (reduced) {
-      negative->SetNonRawImage(std::move(image));
-    } else {
-      negative->ReplaceStage1Image(std::move(image));
-    }
-    return negative;
-  }
-  negative->AdoptStage1Image(std::move(image));
-  negative->SetBayerMosaic(0);
+  auto image = DecodeDCR(host, stream, info, *raw, code, reduced);
+  SetDCRLevels(host, stream, *negative, shared.fKodak, *image, code);
+  AdoptDCRImage(*negative, std::move(image), code, reduced);
   return negative;
 }
 
@@ -217,23 +257,14 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   const uint32_t code = shared.fCameraCode;
   const zv_kodak_values& kodak = shared.fKodak;
   if (!InRange(code, kKodakP850, kKodakZ990) || !kodak.fPresent) return nullptr;
-  zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[1]);
-  if (raw.fTag64772Value == 0) return nullptr;
+  const uint64_t offset = static_cast<const zv_ifd&>(*info.fIFD[1]).fTag64772Value;
+  if (offset == 0) return nullptr;
   const dng_point image = kodak.fImageSize;
   const dng_point sensor = kodak.fSensorSize;
   RequireFormat(image.h >= 8 && image.v >= 8 && sensor.h >= image.h && sensor.v >= image.v,
                 "The picture's sizes do not fit its sensor");
   const dng_point size = CheckedRawSize(uint32_t(sensor.v), uint32_t(sensor.h));
-  raw.fImageWidth = uint32_t(size.h);
-  raw.fImageLength = uint32_t(size.v);
-  raw.fBitsPerSample[0] = 12;
-  raw.fSamplesPerPixel = 1;
-  raw.fCompression = kCompressionNone;
-  raw.fPhotometricInterpretation = kPhotometricCFA;
-  raw.SetSingleStrip();
-  raw.fTileOffset[0] = raw.fTag64772Value;
-  const uint64_t rowBytes = (uint64_t(size.h) * 12 + 7) / 8;
-  raw.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(rowBytes * uint64_t(size.v), UINT32_MAX));
+  const zv_ifd raw = OneStripFrame(size, 12, offset);
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   negative->SetDefaultCropSize(uint32_t(image.h), uint32_t(image.v));
@@ -286,30 +317,40 @@ double MaskedBlack(zv_host& host, const dng_image& image, const std::vector<uint
 
 }  // namespace
 
-std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream, zv_info& info) {
-  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return nullptr;
-  auto& shared = static_cast<zv_shared&>(*info.fShared);
+namespace {
+
+/// What recognising an early TIFF raw finds.
+struct TIFFRaw {
+  zv_ifd fRaw;
+  uint32_t fCode;  ///< The monochrome form of a body that has no colour thumbnail.
+  bool fHuffman;   ///< Kodak's own coding of 8-bit samples.
+  bool fMasked;    ///< Two masked columns at either side give the black.
+};
+
+/// The raw directory of an early TIFF raw of a body that the reader takes, in a form that it reads, or nothing.
+std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
   uint32_t code = shared.fCameraCode;
-  if (!IsTIFFRawCode(code)) return nullptr;
+  if (!IsTIFFRawCode(code)) return std::nullopt;
   const auto rawIndex = RawDirectory(info);
-  if (!rawIndex) return nullptr;
+  if (!rawIndex) return std::nullopt;
   bool thumbnail = false;
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
     thumbnail = thumbnail || (i != *rawIndex && info.fIFD[i]->fSamplesPerPixel == 3);
   }
-  if ((code == kKodakDCS420 || code == kKodakEOSDCS3) && !thumbnail) return nullptr;
-  zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
+  if ((code == kKodakDCS420 || code == kKodakEOSDCS3) && !thumbnail) return std::nullopt;
+  const zv_ifd& raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
   const bool huffman =
       raw.fCompression == kCompressionKodakHuffman && raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 8;
   if (!(raw.CanRead() || huffman) || raw.fImageWidth < 16 || raw.fImageWidth > 10000 || raw.fImageLength < 16 ||
       raw.fImageLength > 10000) {
-    return nullptr;
+    return std::nullopt;
   }
-  const dng_ifd& first = *info.fIFD[0];
   const bool oneByte = raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 8;
   const bool tableOf256 = [&](const dng_ifd& ifd) {
     return ifd.fLinearizationTable.fType == kTypeShort && ifd.fLinearizationTable.fCount == 256;
-  }(code == kKodakDCS315C || code == kKodakDCS330C ? raw : first);
+  }(code == kKodakDCS315C || code == kKodakDCS330C ? static_cast<const dng_ifd&>(raw) : *info.fIFD[0]);
   const bool twelveBit =
       code == kCanonEOSD2000C || code == kCanonEOSD6000C || InRange(code, kKodakDCS520C, kKodakDCS660M);
   bool fits = false;
@@ -321,20 +362,56 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   } else {
     fits = oneByte && raw.fPhotometricInterpretation == kPhotometricBlackIsZero && tableOf256;
   }
-  if (!fits) return nullptr;
-  const zv_kodak_values& kodak = shared.fKodak;
+  if (!fits) return std::nullopt;
   const bool offsetBlacks = twelveBit || code == kKodakDCS330C;
-  if (offsetBlacks && (kodak.fColumnBlacks == 0 || kodak.fRowBlacks == 0)) return nullptr;
-  const dng_point size = CheckedRawSize(raw, stream);
+  if (offsetBlacks && (shared.fKodak.fColumnBlacks == 0 || shared.fKodak.fRowBlacks == 0)) return std::nullopt;
   // Without a colour thumbnail, these bodies had no colour filter.
   if (code == kKodakDCS460 && !thumbnail) code = kKodakDCS460M;
   if (code == kKodakEOSDCS1 && !thumbnail) code = kKodakEOSDCS1M;
-  shared.fCameraCode = code;
-  const bool masked = InRange(code, kKodakDCS420, kKodakNC2000);
+  return TIFFRaw{raw, code, huffman, InRange(code, kKodakDCS420, kKodakNC2000)};
+}
 
-  auto negative = MakeRawNegative(host, info, "", code);
-  dng_rect active(size);
-  if (masked) active = dng_rect(0, 2, size.v, size.h - 2);
+/// The levels: a masked body's black is its table's level of the masked columns; the others' blacks vary by column and
+/// by row, but for the DCS315C's fixed one.
+void SetTIFFRawLevels(zv_host& host, dng_stream& stream, zv_negative& negative, const TIFFRaw& file,
+                      const zv_info& info, const dng_image& image, const dng_rect& active) {
+  const zv_kodak_values& kodak = static_cast<const zv_shared&>(*info.fShared).fKodak;
+  const dng_point size = image.Size();
+  const TagLocation& location = file.fMasked ? info.fIFD[0]->fLinearizationTable : file.fRaw.fLinearizationTable;
+  std::vector<uint16_t> table = ReadTable(stream, location.fOffset, location.fCount);
+  if (file.fMasked) {
+    if (table.empty()) {
+      table.resize(256);
+      for (uint32_t i = 0; i < 256; ++i) table[i] = uint16_t(i);
+    }
+    negative.SetWhiteLevel(table[255]);
+    negative.SetBlackLevel(MaskedBlack(host, image, table));
+    const dng_rect areas[] = {dng_rect(0, 0, size.v, 2), dng_rect(0, size.h - 2, size.v, size.h)};
+    negative.SetMaskedAreas(areas);
+    negative.SetActiveArea(active);
+  } else if (file.fCode == kKodakDCS315C) {
+    negative.SetBlackLevel(32);
+    negative.SetWhiteLevel(1023);
+  } else {
+    negative.SetBlackLevelDeltaH(ReadBlackOffsets(host, stream, kodak.fColumnBlacks, uint32_t(size.h)));
+    negative.SetBlackLevelDeltaV(ReadBlackOffsets(host, stream, kodak.fRowBlacks, uint32_t(size.v)));
+    negative.SetWhiteLevel(4095);
+  }
+  if (!table.empty()) negative.SetLinearization(std::move(table));
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream, zv_info& info) {
+  const std::optional<TIFFRaw> file = RecogniseTIFFRaw(info);
+  if (!file) return nullptr;
+  const dng_point size = CheckedRawSize(file->fRaw, stream);
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  shared.fCameraCode = file->fCode;
+  const zv_kodak_values& kodak = shared.fKodak;
+
+  auto negative = MakeRawNegative(host, info, "", file->fCode);
+  const dng_rect active = file->fMasked ? dng_rect(0, 2, size.v, size.h - 2) : dng_rect(size);
   negative->SetDefaultCropOrigin(kBorder, kBorder);
   negative->SetDefaultCropSize(active.W() - 2 * kBorder, active.H() - 2 * kBorder);
   RequireCropWithin(*negative, active.Size());
@@ -344,35 +421,13 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
 
   if (host.ReadRawCache(*negative)) return negative;
   auto image = MakeStage1Image(host, size);
-  if (huffman) {
-    DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, raw.fTileOffset[0], *image), *image);
+  if (file->fHuffman) {
+    DecodeKodakHuffman(host, ReadKodakHuffmanBands(host, stream, file->fRaw.fTileOffset[0], *image), *image);
   } else {
-    ReadImageWithin(host, stream, raw, *image);
+    ReadImageWithin(host, stream, file->fRaw, *image);
   }
-
-  const TagLocation& location = masked ? first.fLinearizationTable : raw.fLinearizationTable;
-  std::vector<uint16_t> table = ReadTable(stream, location.fOffset, location.fCount);
-  if (masked) {
-    // The black of these bodies is the table's level of their masked columns.
-    if (table.empty()) {
-      table.resize(256);
-      for (uint32_t i = 0; i < 256; ++i) table[i] = uint16_t(i);
-    }
-    negative->SetWhiteLevel(table[255]);
-    negative->SetBlackLevel(MaskedBlack(host, *image, table));
-    const dng_rect areas[] = {dng_rect(0, 0, size.v, 2), dng_rect(0, size.h - 2, size.v, size.h)};
-    negative->SetMaskedAreas(areas);
-    negative->SetActiveArea(active);
-  } else if (code == kKodakDCS315C) {
-    negative->SetBlackLevel(32);
-    negative->SetWhiteLevel(1023);
-  } else {
-    negative->SetBlackLevelDeltaH(ReadBlackOffsets(host, stream, kodak.fColumnBlacks, uint32_t(size.h)));
-    negative->SetBlackLevelDeltaV(ReadBlackOffsets(host, stream, kodak.fRowBlacks, uint32_t(size.v)));
-    negative->SetWhiteLevel(4095);
-  }
-  if (!table.empty()) negative->SetLinearization(std::move(table));
-  if (code == kKodakDCS460M || code == kKodakEOSDCS1M || code == kKodakDCS660M) {
+  SetTIFFRawLevels(host, stream, *negative, *file, info, *image, active);
+  if (IsOneOf(file->fCode, {kKodakDCS460M, kKodakEOSDCS1M, kKodakDCS660M})) {
     negative->ReplaceStage1Image(std::move(image));
     return negative;
   }
