@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -14,6 +16,7 @@
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
+#include "raw/band_writer.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
@@ -527,51 +530,57 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   return negative;
 }
 
-std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info& info) {
-  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return nullptr;
+namespace {
+
+/// The raw directory of a file of the DSC-R1, the DSLR-A100 or a four-shot capture of the ILCE-7RM3, or nothing.
+std::optional<zv_ifd> RecogniseEarly(const zv_info& info) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
   const zv_shared& shared = info.Shared();
-  const zv_sony_values& sony = shared.fSony;
   const uint32_t code = shared.fCameraCode;
-  if (sony.fPrivateOffset == 0 || !IsOneOf(code, {kSonyDSCR1, kSonyDSLRA100, kSonyILCE7RM3})) return nullptr;
-  zv_ifd raw;
-  raw = static_cast<const zv_ifd&>(*info.fIFD[1]);
-  const bool fourShot = code == kSonyILCE7RM3;
-  if (fourShot) {
-    if (!(Matches(raw, Size(8000, 5320)) || Matches(raw, Size(5216, 3464))) || raw.fSamplesPerPixel != 4)
-      return nullptr;
+  if (shared.fSony.fPrivateOffset == 0 || !IsOneOf(code, {kSonyDSCR1, kSonyDSLRA100, kSonyILCE7RM3})) {
+    return std::nullopt;
+  }
+  const zv_ifd& raw = static_cast<const zv_ifd&>(*info.fIFD[1]);
+  if (code == kSonyILCE7RM3) {
+    if (!(Matches(raw, Size(8000, 5320)) || Matches(raw, Size(5216, 3464))) || raw.fSamplesPerPixel != 4) {
+      return std::nullopt;
+    }
   } else {
     const dng_point expected = code == kSonyDSCR1 ? Size(3984, 2608) : Size(3888, 2608);
     if (!Matches(raw, expected) || raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1) {
-      return nullptr;
+      return std::nullopt;
     }
   }
+  return raw;
+}
 
-  auto negative = MakeRawNegative(host, info, kRawMIME, code);
-  dng_rect active;
-  std::optional<dng_rect> masked;
+struct EarlyAreas {
+  dng_rect fActive;
+  std::optional<dng_rect> fMasked;
+};
+
+/// The crop, and the areas that the image will have.
+EarlyAreas SetEarlyCrop(zv_negative& negative, uint32_t code, const zv_ifd& raw) {
   if (code == kSonyDSCR1) {
-    active = dng_rect(0, 0, 2608, 3925);
-    masked = dng_rect(0, 3927, 2608, 3968);
-    SetCrop(*negative, 3888, 2592, 16, 8);
-  } else if (code == kSonyDSLRA100) {
-    active = dng_rect(0, 0, 2608, 3888);
-    SetCrop(*negative, 3872, 2592, 4, 4);
-  } else if (raw.fImageWidth == 8000) {
-    active = dng_rect(0, 0, 5320, 8000);
-    SetCrop(*negative, 7952, 5304, 8, 8);
-  } else {
-    active = dng_rect(0, 0, 3464, 5216);
-    SetCrop(*negative, 5168, 3448, 8, 8);
+    SetCrop(negative, 3888, 2592, 16, 8);
+    return {dng_rect(0, 0, 2608, 3925), dng_rect(0, 3927, 2608, 3968)};
   }
-  SetBaseOrientation(*negative, info);
-  if (ReadPreviews(host, *negative, stream, info.fIFD[0].get(), kEarlyPreviews)) return negative;
-  if (!host.NeedsImage()) return negative;
-  SetCalibration(*negative, code, sony);
-  if (!NeedsRawPixels(host, *negative)) return negative;
+  if (code == kSonyDSLRA100) {
+    SetCrop(negative, 3872, 2592, 4, 4);
+    return {dng_rect(0, 0, 2608, 3888), std::nullopt};
+  }
+  if (raw.fImageWidth == 8000) {
+    SetCrop(negative, 7952, 5304, 8, 8);
+    return {dng_rect(0, 0, 5320, 8000), std::nullopt};
+  }
+  SetCrop(negative, 5168, 3448, 8, 8);
+  return {dng_rect(0, 0, 3464, 5216), std::nullopt};
+}
 
+/// The samples as 16-bit words; a four-shot capture's four planes become three colours.
+std::unique_ptr<dng_image> DecodeEarly(zv_host& host, dng_stream& stream, zv_ifd raw, bool fourShot) {
   // The earliest models store big-endian samples whatever the file's order; the order is the reader's alone.
   const TempBigEndian order(stream, true);
-  const uint32_t storedBits = raw.fBitsPerSample[0];
   raw.fBitsPerSample[0] = 16;
   auto image = MakeStage1Image(host, CheckedRawSize(raw, stream), fourShot ? 3 : 1);
   if (fourShot) {
@@ -581,23 +590,50 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
   } else {
     ReadImageWithin(host, stream, raw, *image);
   }
+  return image;
+}
 
+/// The blacks of the maker note, or of the masked area; the white of the depth, or of the directory.
+void SetEarlyLevels(zv_host& host, zv_negative& negative, uint32_t code, const zv_sony_values& sony, const zv_ifd& raw,
+                    const dng_image& image, const EarlyAreas& areas) {
+  const bool fourShot = code == kSonyILCE7RM3;
   if (fourShot && sony.fBlackLevels[0] > 0) {
     const auto& b = sony.fBlackLevels;
-    negative->SetQuadBlacks(b[0], b[1], b[2], b[3]);
+    negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
   } else if (sony.fRealBlackLevels[0] > 0) {
     const auto& b = sony.fRealBlackLevels;
-    negative->SetQuadBlacks(b[0], b[1], b[2], b[3]);
-  } else if (masked) {
-    negative->SetBlackLevel(ImagePlaneMean(host, *image, *masked, 0));
+    negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
+  } else if (areas.fMasked) {
+    negative.SetBlackLevel(ImagePlaneMean(host, image, *areas.fMasked, 0));
   }
   if (code == kSonyDSLRA100) {
-    negative->SetWhiteLevel(storedBits == 14 ? 16383 : 4095);
+    negative.SetWhiteLevel(raw.fBitsPerSample[0] == 14 ? 16383 : 4095);
   } else if (fourShot) {
-    SetWhiteFromIFD(*negative, raw);
+    SetWhiteFromIFD(negative, raw);
   } else {
-    negative->SetWhiteLevel(16383);
+    negative.SetWhiteLevel(16383);
   }
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info& info) {
+  const std::optional<zv_ifd> raw = RecogniseEarly(info);
+  if (!raw) return nullptr;
+  const zv_sony_values& sony = info.Shared().fSony;
+  const uint32_t code = info.Shared().fCameraCode;
+  const bool fourShot = code == kSonyILCE7RM3;
+
+  auto negative = MakeRawNegative(host, info, kRawMIME, code);
+  const EarlyAreas areas = SetEarlyCrop(*negative, code, *raw);
+  SetBaseOrientation(*negative, info);
+  if (ReadPreviews(host, *negative, stream, info.fIFD[0].get(), kEarlyPreviews)) return negative;
+  if (!host.NeedsImage()) return negative;
+  SetCalibration(*negative, code, sony);
+  if (!NeedsRawPixels(host, *negative)) return negative;
+
+  auto image = DecodeEarly(host, stream, *raw, fourShot);
+  SetEarlyLevels(host, *negative, code, sony, *raw, *image, areas);
   if (fourShot) {
     negative->SetColorChannels(3);
     negative->SetColorKeys(0, 1, 2, kColorKeyNone);
@@ -606,8 +642,8 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
     negative->AdoptStage1Image(std::move(image));
     negative->SetBayerMosaic(0);
   }
-  negative->SetActiveArea(active);
-  if (masked) negative->SetMaskedAreas(std::span(&*masked, 1));
+  negative->SetActiveArea(areas.fActive);
+  if (areas.fMasked) negative->SetMaskedAreas(std::span(&*areas.fMasked, 1));
   return negative;
 }
 
@@ -645,16 +681,12 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
   SonyDecryptPad pad;
   SonyDecryptInit(pad, sony.fKey);
   std::vector<uint8_t> row(rowBytes);
-  std::vector<uint16_t> samples(width);
-  for (uint32_t v = 0; v < first.fImageLength; ++v) {
+  PutRows(host, *image, {.fArea = image->Bounds()}, [&](int32_t, std::span<uint16_t> samples) {
     rows.Get(row);
     SonyDecryptWords(pad, row);
     // The samples are big-endian.
     for (uint32_t h = 0; h < width; ++h) samples[h] = static_cast<uint16_t>(row[2 * h] << 8 | row[2 * h + 1]);
-    const dng_rect line(static_cast<int32_t>(v), 0, static_cast<int32_t>(v) + 1, static_cast<int32_t>(width));
-    dng_pixel_buffer buffer(line, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
-    image->Put(buffer);
-  }
+  });
 
   const dng_rect active = code == kSonyDSCF828 ? dng_rect(0, 5, 2460, 3293) : dng_rect(0, 59, 2324, 3168);
   const dng_rect masked = code == kSonyDSCF828 ? dng_rect(0, 3293, 2460, 3341) : dng_rect(0, 9, 2324, 59);
