@@ -13,6 +13,7 @@
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/pentax_bodies.h"
 
 namespace {
 
@@ -396,35 +397,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kPanasonicDCZS200, "Panasonic", "DC-ZS200"},
     {camera::kPanasonicDMCCM1, "Panasonic", "DMC-CM1"},
     {camera::kPanasonicDMCCM10, "Panasonic", "DMC-CM10"},
-    {camera::kPentaxIstD, "Pentax", "*istD"},
-    {camera::kPentaxIstDS, "Pentax", "*istDS"},
-    {camera::kPentaxIstDL, "Pentax", "*istDL"},
-    {camera::kPentaxIstDS2, "Pentax", "*istDS2"},
-    {camera::kPentaxIstDL2, "Pentax", "*istDL2"},
-    {camera::kPentaxK100D, "Pentax", "K100D"},
-    {camera::kPentaxK100DSuper, "Pentax", "K100D Super"},
-    {camera::kPentaxK110D, "Pentax", "K110D"},
-    {camera::kPentaxK10D, "Pentax", "K10D"},
-    {camera::kPentaxK20D, "Pentax", "K20D"},
-    {camera::kPentaxK200D, "Pentax", "K200D"},
-    {camera::kPentaxK2000, "Pentax", "K2000"},
-    {camera::kPentaxKM, "Pentax", "K-m"},
-    {camera::kPentaxK1, "Pentax", "K-1"},
-    {camera::kPentaxK1MarkII, "Pentax", "K-1 Mark II"},
-    {camera::kPentaxK3, "Pentax", "K-3"},
-    {camera::kPentaxK3II, "Pentax", "K-3 II"},
-    {camera::kPentaxK5, "Pentax", "K-5"},
-    {camera::kPentaxK5II, "Pentax", "K-5 II"},
-    {camera::kPentaxK5IIS, "Pentax", "K-5 II s"},
-    {camera::kPentaxK7, "Pentax", "K-7"},
-    {camera::kPentaxK70, "Pentax", "K-70"},
-    {camera::kPentaxKX, "Pentax", "K-x"},
-    {camera::kPentaxKR, "Pentax", "K-r"},
-    {camera::kPentaxKS1, "Pentax", "K-S1"},
-    {camera::kPentaxKS2, "Pentax", "K-S2"},
-    {camera::kPentaxKP, "Pentax", "KP"},
-    {camera::kPentax645D, "Pentax", "645D"},
-    {camera::kPentax645Z, "Pentax", "645Z"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -453,8 +425,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kPhaseOneIQ3100MPTrichromatic, "Phase One", "IQ3 100MP Trichromatic"},
     {camera::kSamsungEX1, "Samsung", "EX1"},
     {camera::kSamsungEX2F, "Samsung", "EX2F"},
-    {camera::kSamsungGX1S, "Samsung", "GX-1S"},
-    {camera::kSamsungGX1L, "Samsung", "GX-1L"},
     {camera::kSamsungNX1, "Samsung", "NX1"},
     {camera::kSamsungNX5, "Samsung", "NX5"},
     {camera::kSamsungNX10, "Samsung", "NX10"},
@@ -555,6 +525,7 @@ class ModelsByCode {
  public:
   ModelsByCode() {
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
+    for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     const auto index = [this](std::span<const zv_camera_model> models) {
       for (const zv_camera_model& model : models) {
         if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");

@@ -111,7 +111,6 @@ constexpr ColourRow kRows[] = {
     {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
     {"Kodak P712", Adjusted("Tvq 3.5")},
     {"M8 Digital Camera|Leica M8|Leica M8 Digital|Leica M8 Digital Camera", Adjusted("Tvq 3.6")},
-    {"Samsung GX-1S|Samsung GX-1L", Adjusted("Tvq 3.6")},
     {"Phase One P25|Phase One P25+|Phase One P20|Phase One P20+|Phase One H25", Adjusted("Tvq 4.1", &kPhaseOneP25)},
     {"Phase One P21|Phase One P21+", Adjusted("Tvq 4.1")},
     {"Phase One P30|Phase One P30+", Adjusted("Tvq 4.1")},

@@ -39,24 +39,24 @@ constexpr Row kRows[] = {
     {Ratio(1.03),
      "Canon EOS 5D Mark III|Canon PowerShot S100|Canon PowerShot S110|Canon PowerShot SX50 HS|"
      "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
-     "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|Hasselblad 40-Uncoated|"
-     "Hasselblad 40-Coated|Pentax KP|Pentax K-1|Pentax K-1 Mark II|Sony SLT-A33|Sony SLT-A35|Sony SLT-A55V"},
+     "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|"
+     "Hasselblad 40-Uncoated|Hasselblad 40-Coated|Sony SLT-A33|Sony SLT-A35|Sony SLT-A55V"},
     {Ratio(1.04),
      "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Panasonic DMC-ZS40|Panasonic DMC-ZS50|Sony ILCE-7S|"
      "Sony ILCE-7SM2"},
     {Ratio(1.05),
-     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Olympus E-5|Olympus XZ-1|Olympus XZ-2|Olympus XZ-10|"
-     "Olympus E-P3|Olympus E-PL3|Olympus E-PM1|Olympus TG-5|Panasonic DMC-LX5|Panasonic DMC-FZ40|"
-     "Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|Panasonic DMC-FZ1000|"
-     "Panasonic DMC-FZ2500|Panasonic DMC-G3|Panasonic DMC-G5|Panasonic DMC-G6|Panasonic DMC-GF3|Panasonic DMC-GF5|"
-     "Panasonic DMC-GX1|Panasonic DMC-CM1|Panasonic DMC-CM10|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|"
-     "Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|Panasonic DC-ZS200|Panasonic DMC-LX9|Pentax K-50|"
-     "Pentax K-500|Pentax K-3|Pentax K-3 II|Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M3|Sony DSC-RX100M2|"
-     "Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
+     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Olympus E-5|Olympus XZ-1|Olympus XZ-2|"
+     "Olympus XZ-10|Olympus E-P3|Olympus E-PL3|Olympus E-PM1|Olympus TG-5|Panasonic DMC-LX5|"
+     "Panasonic DMC-FZ40|Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|"
+     "Panasonic DMC-FZ1000|Panasonic DMC-FZ2500|Panasonic DMC-G3|Panasonic DMC-G5|Panasonic DMC-G6|"
+     "Panasonic DMC-GF3|Panasonic DMC-GF5|Panasonic DMC-GX1|Panasonic DMC-CM1|Panasonic DMC-CM10|"
+     "Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|"
+     "Panasonic DC-ZS200|Panasonic DMC-LX9|Pentax K-50|Pentax K-500|Sony DSC-RX10|Sony DSC-RX10M2|"
+     "Sony DSC-RX10M3|Sony DSC-RX100M2|Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
     {Ratio(1.06),
      "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
-     "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|Canon PowerShot G1 X Mark II|"
-     "Canon EOS M50|Canon PowerShot G3 X|Pentax K-70|GR|Sony ILCE-6300|Sony ILCE-6500"},
+     "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|"
+     "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR|Sony ILCE-6300|Sony ILCE-6500"},
     {Ratio(1.07),
      "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Panasonic DC-GH5|Panasonic DMC-LF1|Leica C (Typ 112)|"
      "Sony DSC-RX10M4"},
@@ -85,9 +85,7 @@ constexpr Row kRows[] = {
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
     {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
     {Ratio(1.17), "Panasonic DMC-LX7|Leica D-LUX 6"},
-    {Ratio(1.19),
-     "Olympus STYLUS 1|Olympus STYLUS 1s|Panasonic DMC-LX100|Leica D-LUX (Typ 109)|Pentax K-5|Pentax K-5 II|"
-     "Pentax K-5 II s|Pentax MX-1|Pentax Q7"},
+    {Ratio(1.19), "Olympus STYLUS 1|Olympus STYLUS 1s|Panasonic DMC-LX100|Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
     {Ratio(1.2),
      "Fujifilm X-A1|Fujifilm X-A2|Panasonic DMC-GM1|Panasonic DMC-GM5|Panasonic DMC-GX7|Panasonic DMC-GX8|"
      "Panasonic DMC-GX85|Panasonic DMC-GF7|Panasonic DMC-GF8|Panasonic DC-GF9|Panasonic DC-GF10|Panasonic DMC-G7|"
@@ -110,7 +108,6 @@ constexpr Row kRows[] = {
     {{1 / 1.03, 1.2}, "Samsung NX20|Samsung NX200|Samsung NX210|Samsung NX1000|Samsung NX1100"},
     {kLeicaSLimits, "Leica S3|LEICA S (Typ 006)"},
     {{0.85, 1.01, {{-0.0352309, 0.00500725, 1.0048}}}, "M9 Digital Camera"},
-    {{0.8, 1.02, {{-0.0418228, 0.00553183, 1.01275}}}, "Pentax 645D|Pentax 645Z"},
 };
 
 bool IsListed(const dng_string& model, std::string_view list) {

@@ -152,15 +152,9 @@ const Row kRows[] = {
     {"Panasonic DMC-ZS50", Diagonal(6.17, 4.55, 4000, 3000)},
     {"Panasonic DC-ZS70|Panasonic DC-G9", Diagonal(6.17, 4.55, 5184, 3888)},
 
-    {"PENTAX 645Z", Diagonal(43.8, 32.8, 8256, 6192)},
     {"PENTAX K-01|PENTAX K-30|PENTAX K-50|PENTAX K-500", Diagonal(23.7, 15.7, 4928, 3264)},
     {"PENTAX Q10", Diagonal(6.17, 4.55, 4000, 3000)},
     {"PENTAX Q-S1|PENTAX Q7|PENTAX MX-1", Diagonal(7.44, 5.58, 4000, 3000)},
-    {"PENTAX K-1|PENTAX K-1 Mark II", Diagonal(35.9, 24, 7360, 4912)},
-    {"PENTAX K-3|PENTAX K-3 II|PENTAX KP", Diagonal(23.5, 15.6, 6016, 4000)},
-    {"PENTAX K-5 II|PENTAX K-5 II s", Diagonal(23.7, 15.7, 4928, 3264)},
-    {"PENTAX K-70", Diagonal(23.5, 15.6, 6000, 4000)},
-    {"PENTAX K-S1|PENTAX K-S2", Diagonal(23.5, 15.6, 5472, 3648)},
 
     {"PHANTOM VISION FC200", Diagonal(6.17, 4.55, 4384, 3288)},
 

@@ -12,7 +12,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/pentax_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/pentax/compressed.h"
@@ -24,16 +24,10 @@
 
 namespace {
 
-using namespace camera;
-
 constexpr const char* kMIME = "image/x-pentax-raw";
 constexpr uint32_t kCompressionPentax = 65535;
 constexpr uint32_t kCompressionPackBits = 32773;
 constexpr size_t kFrames = 4;
-
-bool IsPentaxCode(uint32_t code) {
-  return InRange(code, kPentaxIstD, kPentax645Z) || code == kSamsungGX1S || code == kSamsungGX1L;
-}
 
 /// The crop that the maker note gives as its left and top edges, width and height.
 dng_rect CropArea(const zv_pentax_values& pentax) {
@@ -49,67 +43,20 @@ bool IsFrame(const dng_ifd& ifd, const dng_rect& crop) {
   return IsMosaic(ifd) && uint64_t(crop.r) <= ifd.fImageWidth && uint64_t(crop.b) <= ifd.fImageLength;
 }
 
-struct Layout {
-  dng_rect fActive;
-  uint32_t fBits = 12;
-};
-
-/// The sensor's area that holds the picture, and the depth of its samples, for a raw of `width` x `height`.
-Layout LayoutOf(uint32_t code, int32_t height, int32_t width) {
-  Layout layout{dng_rect(0, 0, height, width), 12};
-  dng_rect& r = layout.fActive;
-  const auto fourteen = [&](dng_rect area) {
-    r = area;
-    layout.fBits = 14;
-  };
-  switch (code) {
-    case kPentaxIstDS: r.b = height - 2; break;
-    case kPentaxK10D: r.r = 3888, r.b = 2608; break;
-    case kPentaxK20D: r.r = 4688, r.b = 3124; break;
-    case kPentaxK200D:
-    case kPentaxK2000:
-    case kPentaxKM: r.r = 3896, r.b = 2616; break;
-    case kPentaxK1:
-    case kPentaxK1MarkII: fourteen(width == 7392 ? dng_rect(18, 6, 4950, 7382) : dng_rect(28, 14, 3228, 4814)); break;
-    case kPentaxK3:
-    case kPentaxK3II: fourteen(dng_rect(4, 10, 4028, 6038)); break;
-    case kPentaxK5: r.r = 4960, layout.fBits = 14; break;
-    case kPentaxK5II:
-    case kPentaxK5IIS: r.l = 10, r.r = 4960, layout.fBits = 14; break;
-    case kPentaxK7: r.t = 2, r.r = 4684, r.b = 3124; break;
-    case kPentaxK70: fourteen(dng_rect(28, 58, 4052, 6080)); break;
-    case kPentaxKX:
-    case kPentaxKR: r.r = 4309; break;
-    case kPentaxKS1:
-    case kPentaxKS2: r.r = 5491; break;
-    case kPentaxKP: fourteen(dng_rect(28, 54, 4060, 6082)); break;
-    case kPentax645D: fourteen(dng_rect(29, 48, 5531, 7376)); break;
-    case kPentax645Z: fourteen(dng_rect(8, 58, 6200, 8314)); break;
-    default: break;
+/// The sensor's area that holds the picture, for a raw of `width` x `height`.
+dng_rect ActiveArea(const zv_pentax_body& body, int32_t height, int32_t width) {
+  for (const PentaxArea& area : body.fActive) {
+    if (area.fWidth != 0 && area.fWidth != uint32_t(width)) continue;
+    return dng_rect(area.fTop, area.fLeft, area.fBottom != 0 ? area.fBottom : height - body.fBottomMargin,
+                    area.fRight != 0 ? area.fRight : width);
   }
-  return layout;
+  return dng_rect(0, 0, height - body.fBottomMargin, width);
 }
 
-uint32_t PhaseOf(uint32_t code) {
-  if (code == kPentaxK20D || InRange(code, kPentaxK5, kPentaxK7) || code == kPentaxKX || code == kPentaxKR) return 2;
-  if (code == kPentax645D) return 0;
-  return 1;
-}
-
-double BaselineExposure(uint32_t code, bool dynamicRange, uint32_t iso) {
-  double stops = InRange(code, kPentaxK20D, kPentax645Z) && dynamicRange ? 1 : 0;
-  if (code == kPentaxK1 || code == kPentaxK1MarkII) {
-    if (iso >= 204800) {
-      stops -= 1;
-    } else if (iso >= 102400) {
-      stops -= 0.5;
-    }
-  } else if (code == kPentaxKP) {
-    if (iso >= 25601) {
-      stops -= 1;
-    } else if (iso >= 3201) {
-      stops -= 0.33;
-    }
+double BaselineExposure(const zv_pentax_body& body, bool dynamicRange, uint32_t iso) {
+  double stops = body.fDynamicRangeStop && dynamicRange ? 1 : 0;
+  for (const PentaxISOStep& step : body.fHighISO) {
+    if (step.fFromISO != 0 && iso >= step.fFromISO) return stops + step.fStops;
   }
   return stops;
 }
@@ -148,8 +95,8 @@ bool IsGrey(const dng_vector& neutral) {
 
 /// These bodies record a grey neutral when their balance is already in the data: the balance of daylight then moves
 /// into the analog balance.
-void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, uint32_t code) {
-  if (!InRange(code, kPentaxK3, kPentaxK5IIS) || !IsGrey(shared.fAsShotNeutral)) return;
+void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, const zv_pentax_body& body) {
+  if (!body.fGreyNeutralIsBalanced || !IsGrey(shared.fAsShotNeutral)) return;
   const auto spec = negative.MakeColorSpec(dng_camera_profile_id{});
   spec->SetWhite(DefaultWhiteBalanceXY());
   const dng_vector white = spec->CameraWhite();
@@ -159,30 +106,32 @@ void BalanceGreyNeutral(zv_negative& negative, const zv_shared& shared, uint32_t
   negative.Facts().fNeutralInAnalogBalance = true;
 }
 
-uint32_t WhiteLevel(zv_host& host, uint32_t code, const zv_pentax_values& pentax, const dng_image& image) {
+uint32_t WhiteLevel(zv_host& host, const zv_pentax_body& body, const zv_pentax_values& pentax, const dng_image& image) {
   const uint32_t recorded = pentax.fWhiteLevel;
   const auto belowOr = [&](uint32_t cap) { return recorded != 0 && recorded < cap ? recorded : cap; };
-  if (InRange(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
-    return EstimateWhiteLevel(host, image, image.Bounds(),
-                              {.fMinimum = 3950, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 4095});
+  switch (body.fWhite) {
+    case PentaxWhite::kEstimated:
+      return EstimateWhiteLevel(host, image, image.Bounds(),
+                                {.fMinimum = 3950, .fMaximum = 4095, .fFraction = 0.005, .fMaximumDrop = 4095});
+    case PentaxWhite::kRecordedBelow16315: return belowOr(16315);
+    case PentaxWhite::kRecordedBelow4095: return belowOr(4095);
+    case PentaxWhite::kRecordedOr16383: return recorded != 0 ? recorded : 16383;
+    case PentaxWhite::k4095: break;
   }
-  if (InRange(code, kPentaxK1, kPentaxK5IIS) || code == kPentaxK70) return belowOr(16315);
-  if (InRange(code, kPentaxKR, kPentaxKS2)) return belowOr(4095);
-  if (InRange(code, kPentaxKP, kPentax645Z)) return recorded != 0 ? recorded : 16383;
   return 4095;
 }
 
 /// Decodes one frame through its directory, as the model stores it.
-void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, uint32_t code, const zv_pentax_values& pentax,
-               uint32_t bits, dng_image& image) {
+void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, const zv_pentax_body& body,
+               const zv_pentax_values& pentax, dng_image& image) {
   if (ifd.fCompression == kCompressionPentax) {
     const BlockBytes codes(host, stream, ifd.fTileOffset[0], PentaxMostCodedBytes(image));
-    ReadPentaxCompressed(host, codes.Bytes(), pentax.fHuffman, image, bits);
+    ReadPentaxCompressed(host, codes.Bytes(), pentax.fHuffman, image, body.fBits);
     return;
   }
   if (ifd.fCompression == kCompressionPackBits) ifd.fCompression = kCompressionNone;
-  if (InRange(code, kPentaxK3, kPentaxK5IIS) || code == kPentax645D || code == kPentax645Z) ifd.fBitsPerSample[0] = 16;
-  if (code == kPentaxKS1 || code == kPentaxKS2) {
+  if (body.fUncompressedIn16Bits) ifd.fBitsPerSample[0] = 16;
+  if (body.fPacked12) {
     const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12Bytes(image.Size(), 0));
     UnpackPacked12(host, data.Bytes(), image, 0, 0);
     return;
@@ -198,7 +147,8 @@ std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_in
   const uint32_t code = shared.fCameraCode;
   // A picture that the camera finished is left to the TIFF reader; a raw file of the camera's that does not fit it is
   // damaged.
-  if (!IsPentaxCode(code) || !IsMosaic(*info.fIFD[0])) return nullptr;
+  const zv_pentax_body* body = FindPentaxBody(code);
+  if (!body || !IsMosaic(*info.fIFD[0])) return nullptr;
   const zv_pentax_values& pentax = shared.fPentax;
   const dng_rect crop = CropArea(pentax);
   RequireFormat(crop.t < crop.b && crop.l < crop.r, "The maker note gives no crop");
@@ -212,40 +162,37 @@ std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_in
   for (size_t f = 1; f < frameCount; ++f) {
     RequireFormat(CheckedRawSize(frames[f], stream) == size, "Pixel-shift frames of unequal sizes");
   }
-  const Layout layout = LayoutOf(code, size.v, size.h);
-  const dng_rect& active = layout.fActive;
+  const dng_rect active = ActiveArea(*body, size.v, size.h);
   RequireFormat(active.NotEmpty() && active.r <= size.h && active.b <= size.v && active.Contains(crop),
                 "The raw data are smaller than the camera's frame");
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   for (size_t f = 0; f < frameCount; ++f) {
-    if (code == kPentaxIstD) frames[f].fBitsPerSample[0] = 16;
-    if (InRange(code, kPentaxIstDS, kPentaxK110D) || code == kSamsungGX1S || code == kSamsungGX1L) {
-      frames[f].fCompression = kCompressionNone;
-    }
+    if (body->fSamplesIn16Bits) frames[f].fBitsPerSample[0] = 16;
+    if (body->fIgnoresCompressionTag) frames[f].fCompression = kCompressionNone;
   }
   negative->SetDefaultCropOrigin(uint32_t(crop.l - active.l), uint32_t(crop.t - active.t));
   negative->SetDefaultCropSize(uint32_t(crop.W()), uint32_t(crop.H()));
   RequireCropWithin(*negative, active.Size());
   const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  negative->SetBaselineExposure(BaselineExposure(code, pentax.fDynamicRange, iso));
+  negative->SetBaselineExposure(BaselineExposure(*body, pentax.fDynamicRange, iso));
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, info, shared)) return negative;
-  BalanceGreyNeutral(*negative, shared, code);
+  BalanceGreyNeutral(*negative, shared, *body);
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   std::array<std::unique_ptr<dng_image>, kFrames> images;
   for (size_t f = 0; f < frameCount; ++f) {
     images[f] = MakeStage1Image(host, size);
-    ReadFrame(host, stream, frames[f], code, pentax, layout.fBits, *images[f]);
+    ReadFrame(host, stream, frames[f], *body, pentax, *images[f]);
   }
   negative->SetActiveArea(active);
   const auto& black = pentax.fBlackLevels;
   negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
-  negative->SetWhiteLevel(WhiteLevel(host, code, pentax, *images[0]));
+  negative->SetWhiteLevel(WhiteLevel(host, *body, pentax, *images[0]));
   if (!pentax.fPixelShift) {
     negative->AdoptStage1Image(std::move(images[0]));
-    negative->SetBayerMosaic(PhaseOf(code));
+    negative->SetBayerMosaic(body->fPhase);
     return negative;
   }
   auto merged = MakeStage1Image(host, size, 3);

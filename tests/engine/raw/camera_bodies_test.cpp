@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,22 +10,26 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/pentax_bodies.h"
 
 namespace {
 
 /// A make's table holds one row for each of its bodies, and none for a code of another make: a second row of a code
 /// would never be read.
 TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
+  const auto codesOf = [](const auto& bodies) {
+    std::vector<uint32_t> codes;
+    for (const auto& body : bodies) codes.push_back(body.fCode);
+    return codes;
+  };
   const struct {
     std::string make;
     std::vector<uint32_t> codes;
+    std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
   } tables[] = {
-      {"Nikon",
-       [] {
-         std::vector<uint32_t> codes;
-         for (const zv_nikon_body& body : NikonBodies()) codes.push_back(body.fCode);
-         return codes;
-       }()},
+      {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
+      // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
+      {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
   };
   for (const auto& table : tables) {
     std::map<uint32_t, int> rows;
@@ -32,10 +37,11 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       ++rows[code];
       const zv_camera_model* model = FindCameraModel(code);
       ASSERT_NE(model, nullptr) << table.make << " " << code;
-      EXPECT_EQ(model->fMake, table.make) << code;
+      EXPECT_TRUE(table.makes.contains(std::string(model->fMake))) << code;
     }
     for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
       const zv_camera_model* model = FindCameraModel(code);
+      if (rows.contains(code)) EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       if (!model || model->fMake != table.make) continue;
       EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
