@@ -1,5 +1,6 @@
 #include "edit/edit_page.h"
 
+#include "accounts/facebook/fb_dialog.h"
 #include "controls/dialogs.h"
 #include "edit/connection_ids.h"
 #include "edit/view_model_locator.h"
@@ -24,7 +25,7 @@ const char* LoadErrorTextKey(int error) {
 
 EditPage::EditPage() : fViewModel(*ViewModelLocatorDummy().EditPage()), fTools(Tools(fViewModel)) {
   InitializeComponent("edit/edit_page.qml", Connections());
-  SetUpZoom();
+  fSharing.SetFacebookDialog(fFacebookDialog);
   Detach(fSettingsMenu->UpdateSignInState(), "UpdateSignInState, from the page's start");
 }
 
@@ -32,21 +33,15 @@ bool EditPage::ShowsToolCaptions() { return AppUtility::ToolTextWithIconEnabled(
 
 ConnectionTable EditPage::Connections() {
   ConnectionTable table = {
-      Store(EditConnection::Overlays, fOverlays),
       Store(EditConnection::AboutPanel, fAboutPanel),
       Store(EditConnection::PreferencesPanel, fPreferencesPanel),
       Store(EditConnection::BetaOverlay, fBetaOverlay),
       Store(EditConnection::DownloadBanner, fDownloadBanner),
+      Store(EditConnection::FacebookDialog, fFacebookDialog),
   };
   const auto add = [&table](ConnectionTable rows) { std::ranges::move(rows, std::back_inserter(table)); };
-  add(BarConnections());
   add(PanelConnections());
   add(ListConnections());
-  add(ZoomConnections());
-  add(GestureConnections());
-  add(SaveConnections());
-  add(ShareConnections());
-  add(HintConnections());
   add(SettingsConnections());
   return table;
 }
@@ -58,7 +53,7 @@ void EditPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   Subscribe();
   AppWindow::Current().SetBackButtonVisible(true);
   Detach(fViewModel.OpenAndInitializeImage(), "OpenAndInitializeImage, from EditPage::OnNavigatedTo");
-  ShowImageNavigationHintIfDue();
+  fViewModel.Hints()->ShowImageNavigationHintIfDue();
 }
 
 void EditPage::OnNavigatedFrom(const NavigationEventArgs&) {
@@ -87,24 +82,24 @@ void EditPage::OnSizeChanged() {
   fViewModel.Picture()->SetCurrentHeightWidth();
   fViewModel.RescaleImage();
   fViewModel.Crop()->FollowHolder();
-  fZoom.sharpenTimer.start();
+  fViewModel.Zoom()->SharpenLater();
 }
 
 void EditPage::OnKeyDown(QKeyEvent* event) {
   if (IsCovered()) return;
   if (event->modifiers() & Qt::ControlModifier) {
-    if (event->key() == Qt::Key_S) SaveButton_Click();
-    if (event->key() == Qt::Key_P) Detach(PrintButton_Click(), "EditPage::PrintButton_Click");
+    if (event->key() == Qt::Key_S) fSaving.Save();
+    if (event->key() == Qt::Key_P) fSharing.Print();
   } else {
-    if (event->key() == Qt::Key_Left) PrevImageButtonClicked();
-    if (event->key() == Qt::Key_Right) NextImageButtonClicked();
+    if (event->key() == Qt::Key_Left) fSaving.Previous();
+    if (event->key() == Qt::Key_Right) fSaving.Next();
   }
 }
 
 void EditPage::OnBackRequested() {
   if (fPreferencesPanel->isVisible()) return ClosePreferences();
   if (IsBusy() || IsCovered() || fViewModel.LeaveOriginalView()) return;
-  PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kBackButton);
+  fSaving.PromptSaveBeforeLeaving(SaveWorkflowSource::kBackButton);
 }
 
 void EditPage::ShowBetaInvitation() { fBetaOverlay->setVisible(fViewModel.Account()->BetaUserIAMVisibility()); }
@@ -129,15 +124,6 @@ Task<> EditPage::ShowImageOpenErrorDialog() {
   co_await WhileAlive(this, ShowInfoDialog(GetResourceString("CoreErrorTitle"), text));
   // Another picture may have arrived from outside while the dialog was up.
   if (!fViewModel.HasPicture() && !IsBusy()) fViewModel.BackButtonCommand.Execute();
-}
-
-bool EditPage::IsCovered() const { return fOverlays.Get("coversPage").toBool(); }
-
-Task<> EditPage::WaitForImageActivityOnPageAsync() {
-  do {
-    co_await WhileAlive(this, fViewModel.Status()->WaitForImageActivityToCompleteAsync());
-    co_await WhileAlive(this, fViewModel.Queue().Drained());
-  } while (IsBusy());
 }
 
 }  // namespace Kiravo

@@ -20,7 +20,9 @@ Rectangle {
         TopBar {
             id: topBar
             viewModel: page.viewModel
-            offersFacebookShare: page.owner.offersFacebookShare
+            saving: page.owner.saving
+            sharing: page.owner.sharing
+            offersFacebookShare: page.owner.sharing.OffersFacebookShare
             z: 1
             anchors { left: parent.left; right: parent.right; top: parent.top }
             pictureCentre: pictureArea.x + pictureArea.width / 2
@@ -40,6 +42,7 @@ Rectangle {
         PictureArea {
             id: pictureArea
             viewModel: page.viewModel
+            saving: page.owner.saving
             anchors { fill: parent; leftMargin: page.sideWidth; topMargin: topBar.height }
         }
     }
@@ -49,8 +52,8 @@ Rectangle {
 
         readonly property bool coversPage: visibleChildren.length > 0
 
-        Markup.connection: EditConnection.Overlays
         anchors.fill: parent
+        onCoversPageChanged: page.viewModel.Status.PageCovered = overlays.coversPage
 
         SignInPageControl { Markup.connection: EditConnection.SignInPrompt; anchors.fill: parent; visible: false }
         AboutAppPage { Markup.connection: EditConnection.AboutPanel; anchors.fill: parent; visible: false }

@@ -48,6 +48,13 @@ EditPageViewModel::~EditPageViewModel() {
   Engine().Release();
 }
 
+Task<> EditPageViewModel::WaitForImageActivityOnPageAsync() {
+  do {
+    co_await WhileAlive(this, fStatus->WaitForImageActivityToCompleteAsync());
+    co_await WhileAlive(this, fQueue.Drained());
+  } while (fStatus->ImageActivityInProgress());
+}
+
 IImageEditService& EditPageViewModel::Engine() {
   fQueue.Flush();
   return fImageEditService;

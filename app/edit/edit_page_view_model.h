@@ -5,11 +5,13 @@
 #include <stop_token>
 
 #include "accounts/sign_in/account_flags.h"
+#include "edit/bar/edit_bar.h"
 #include "edit/bar/edit_history.h"
 #include "edit/bridge/edit_snapshot.h"
 #include "edit/bridge/engine_queue.h"
 #include "edit/crop/crop_tool.h"
 #include "edit/edit_types.h"
+#include "edit/hints/hints.h"
 #include "edit/lists/adjust_tool.h"
 #include "edit/lists/frames_tool.h"
 #include "edit/lists/looks_tool.h"
@@ -20,6 +22,7 @@
 #include "edit/retouch/heal_tool.h"
 #include "edit/retouch/red_eye_tool.h"
 #include "edit/save/saving_tool.h"
+#include "edit/zoom/picture_zoom.h"
 #include "platform/failures.h"
 #include "services/new_image_data.h"
 #include "xaml/observable_property.h"
@@ -37,6 +40,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Q_PROPERTY(Kiravo::PictureView* Picture READ Picture CONSTANT)
   Q_PROPERTY(Kiravo::EditStatus* Status READ Status CONSTANT)
   Q_PROPERTY(Kiravo::EditHistory* History READ History CONSTANT)
+  Q_PROPERTY(Kiravo::EditBar* Bar READ Bar CONSTANT)
+  Q_PROPERTY(Kiravo::PictureZoom* Zoom READ Zoom CONSTANT)
+  Q_PROPERTY(Kiravo::EditHints* Hints READ Hints CONSTANT)
   Q_PROPERTY(Kiravo::AccountFlags* Account READ Account CONSTANT)
   Q_PROPERTY(Kiravo::CropTool* Crop READ Crop CONSTANT)
   Q_PROPERTY(Kiravo::FramesTool* Frames READ Frames CONSTANT)
@@ -62,6 +68,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   // ---- picture/: status ----
 
   EditStatus* Status() const override { return fStatus.get(); }
+  /// Ends when no operation is running and the engine is free.
+  Task<> WaitForImageActivityOnPageAsync();
 
   // ---- Arriving and leaving ----
 
@@ -107,6 +115,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   // ---- picture/: showing ----
 
   PictureView* Picture() const override { return fView.get(); }
+  /// The zoom's button and panel, the viewer around the picture and the picture's pinch and pan.
+  PictureZoom* Zoom() const { return fZoom.get(); }
 
   void RenderFitToScreen(bool inRenderOnlyCropArea) override;
   EngineQueue::Job RenderJob(bool renderOnlyCropArea) override;
@@ -127,6 +137,8 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
 
   /// Also the state of undo, redo, compare and auto fix.
   EditHistory* History() const override { return fHistory.get(); }
+  /// Undo, redo, auto fix and compare, as the bar's buttons ask for them.
+  EditBar* Bar() const { return fBar.get(); }
 
   void ApplyEdit(EngineQueue::Job change, std::optional<int> subject = {}) override;
   void UndoOpenTool() override;
@@ -137,6 +149,11 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const RelayCommand RedoCommand{[this] { StepThroughHistory(/*undo=*/false); }};
   const RelayCommand ViewOriginalCommand{[this] { ViewOriginal(); }};
   const RelayCommand AutoFixCommand{[this] { Detach(AutoFixImage(), "EditPageViewModel::AutoFixImage"); }};
+
+  // ---- hints/ ----
+
+  /// The notices that come and go at the top of the picture.
+  EditHints* Hints() const { return fHints.get(); }
 
   // ---- lists/ ----
 
@@ -247,6 +264,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   const std::unique_ptr<EditHistory> fHistory = std::make_unique<EditHistory>(fQueue);
   PictureOpening fOpening;
   const std::unique_ptr<PictureView> fView = std::make_unique<PictureView>();
+  const std::unique_ptr<PictureZoom> fZoom = std::make_unique<PictureZoom>(*this);
+  const std::unique_ptr<EditHints> fHints = std::make_unique<EditHints>(*this);
+  const std::unique_ptr<EditBar> fBar = std::make_unique<EditBar>(*this, *fHints);
   RenderMailbox fRenders;
   mutable ListsState fLists;
   const std::unique_ptr<RadialBlurTool> fRadialBlurTool = std::make_unique<RadialBlurTool>(*this);

@@ -93,7 +93,7 @@ class UserControl : public QQuickItem {
   std::shared_ptr<QObject*> fHandlerTarget = std::make_shared<QObject*>(nullptr);
 };
 
-/// Attaches an element to a row of its owner's connection table: `Markup.connection: EditConnection.Undo`.
+/// Attaches an element to a row of its owner's connection table: `Markup.connection: EditConnection.Settings`.
 class Markup : public QObject {
   Q_OBJECT
   Q_PROPERTY(int connection READ Connection WRITE SetConnection)

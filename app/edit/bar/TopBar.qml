@@ -4,6 +4,8 @@ import Kiravo
 Rectangle {
     id: bar
     required property EditPageViewModel viewModel
+    required property SavePrompts saving
+    required property ShareCommands sharing
     required property bool offersFacebookShare
 
     // The commands that act on the picture stand over its middle.
@@ -35,27 +37,37 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: Theme.grid
 
-        IconButton { Markup.connection: EditConnection.Undo; text: Strings.Undo; iconName: "undo"; enabled: bar.viewModel.History.UndoEnabled }
-        IconButton { Markup.connection: EditConnection.Redo; text: Strings.Redo; iconName: "redo"; enabled: bar.viewModel.History.RedoEnabled }
+        IconButton {
+            text: Strings.Undo
+            iconName: "undo"
+            enabled: bar.viewModel.History.UndoEnabled
+            onClicked: bar.viewModel.Bar.Undo()
+        }
+        IconButton {
+            text: Strings.Redo
+            iconName: "redo"
+            enabled: bar.viewModel.History.RedoEnabled
+            onClicked: bar.viewModel.Bar.Redo()
+        }
         Item { width: 12; height: 1 }
         StateButton {
-            Markup.connection: EditConnection.AutoFix
             text: Strings.AutoFix
             iconName: "auto_fix_high"
             active: bar.viewModel.History.AutoFixApplied
+            onClicked: bar.viewModel.Bar.AutoFix()
         }
         StateButton {
-            Markup.connection: EditConnection.Compare
             text: Strings.Compare
             iconName: "compare"
             active: bar.viewModel.History.ViewOriginalEnabled
+            onClicked: bar.viewModel.Bar.Compare()
         }
         StateButton {
-            Markup.connection: EditConnection.Zoom
             text: Strings.ZOOM
             iconName: "zoom_in"
             enabled: bar.viewModel.Picture.IsImageZoomEnabled
             active: bar.viewModel.Picture.ZoomSliderPanelVisible
+            onClicked: bar.viewModel.Zoom.TogglePanel()
         }
     }
 
@@ -71,19 +83,19 @@ Rectangle {
             text: Strings.WebEditorButtonText
             iconName: "open_in_new"
         }
-        IconButton { Markup.connection: EditConnection.Print; text: Strings.Print; iconName: "print" }
-        IconButton { Markup.connection: EditConnection.Share; text: Strings.Share; iconName: "share" }
+        IconButton { text: Strings.Print; iconName: "print"; onClicked: bar.sharing.Print() }
+        IconButton { text: Strings.Share; iconName: "share"; onClicked: bar.sharing.Share() }
         IconButton {
-            Markup.connection: EditConnection.ShareOnFacebook
             visible: bar.offersFacebookShare
             text: Strings.ShareOnFacebookText
             iconName: "thumb_up"
+            onClicked: bar.sharing.ShareOnFacebook()
         }
         Button {
-            Markup.connection: EditConnection.Save
             anchors.verticalCenter: parent.verticalCenter
             text: Strings.Save
             highlighted: true
+            onClicked: bar.saving.Save()
         }
     }
 

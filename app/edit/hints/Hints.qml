@@ -5,6 +5,7 @@ import Kiravo
 // shows behind a dialog.
 Item {
     id: hints
+    required property EditHints notices
 
     visible: !AppWindow.dialogShown
     // A new notice takes the place of the one before.
@@ -13,6 +14,21 @@ Item {
     readonly property size noticeSize: Qt.size((newest ?? coachMark).width, (newest ?? coachMark).height)
     // A message wider than this is wrapped.
     property real widest: Infinity
+
+    Connections {
+        target: hints.notices
+        function onCoachMarkShown(text: string) {
+            coachMarkText.text = text
+            coachMarkAppearance.restart()
+        }
+        function onNavigationHintShown() {
+            navigationHintAppearance.restart()
+        }
+        function onNavigationErrorShown(message: string) {
+            navigationErrorText.text = message
+            navigationErrorAppearance.restart()
+        }
+    }
 
     // A dialog ends the notice that was up, which would only come back once the dialog had been dealt with.
     Connections {
@@ -81,9 +97,13 @@ Item {
         objectName: "coachMark"
 
         Icon { name: "lightbulb"; size: 18; color: Theme.accent }
-        Message { Markup.connection: EditConnection.CoachMarkText }
+        Message { id: coachMarkText }
     }
-    Appearance { Markup.connection: EditConnection.CoachMark; notice: coachMark }
+    Appearance {
+        id: coachMarkAppearance
+        notice: coachMark
+        onFinished: hints.notices.CoachMarkFinished()
+    }
 
     Notice {
         id: navigationHint
@@ -95,14 +115,14 @@ Item {
         KeyCap { iconName: "arrow_forward" }
         Words { text: Strings.Image_Navigation_Text3; color: Theme.textMuted }
     }
-    Appearance { Markup.connection: EditConnection.NavigationHint; notice: navigationHint }
+    Appearance { id: navigationHintAppearance; notice: navigationHint }
 
     Notice {
         id: navigationError
         objectName: "navigationError"
 
         Icon { name: "info"; size: 18; color: Theme.textMuted }
-        Message { Markup.connection: EditConnection.NavigationErrorText }
+        Message { id: navigationErrorText }
     }
-    Appearance { Markup.connection: EditConnection.NavigationError; notice: navigationError; stay: 2500 }
+    Appearance { id: navigationErrorAppearance; notice: navigationError; stay: 2500 }
 }

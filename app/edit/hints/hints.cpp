@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "edit/connection_ids.h"
-#include "edit/edit_page.h"
+#include "edit/edit_page_view_model.h"
 #include "services/application_settings.h"
 #include "services/localized_strings.h"
 
@@ -26,30 +25,21 @@ void EndImageNavigationHint() {
   SetApplicationSettingsForKey(kNavigationHintCountKey, std::numeric_limits<int>::max() - 1);
 }
 
-ConnectionTable EditPage::HintConnections() {
-  return {
-      Store(EditConnection::NavigationHint, fHints.navigationStoryboard),
-      Store(EditConnection::CoachMark, fHints.coachMarkStoryboard)
-          .On("finished", &EditPage::OnCoachMarkAnimationCompleted),
-      Store(EditConnection::CoachMarkText, fHints.coachMarkText),
-  };
+void EditHints::ShowCoachMark(CoachMarkKind kind) {
+  if (ShouldShowCoachMark(kind)) emit coachMarkShown(GetResourceString(kCoachMarks[int(kind)].textKey));
 }
 
-void EditPage::ShowCoachMark(CoachMarkKind kind) {
-  if (!ShouldShowCoachMark(kind)) return;
-  fHints.coachMarkText.SetText(GetResourceString(kCoachMarks[int(kind)].textKey));
-  fHints.coachMarkStoryboard.Begin();
+void EditHints::CoachMarkFinished() {
+  if (fModel.OpenTool() == EditTool::Looks) ShowImageNavigationHintIfDue();
 }
 
-void EditPage::OnCoachMarkAnimationCompleted() {
-  if (fViewModel.OpenTool() == EditTool::Looks) ShowImageNavigationHintIfDue();
-}
-
-void EditPage::ShowImageNavigationHintIfDue() {
-  if (!fViewModel.HasPreviousImage() && !fViewModel.HasNextImage()) return;
+void EditHints::ShowImageNavigationHintIfDue() {
+  if (!fModel.HasPreviousImage() && !fModel.HasNextImage()) return;
   if (GetApplicationSettingsForKey(kNavigationHintCountKey, 0) >= kMostNavigationHints) return;
-  fHints.navigationStoryboard.Begin();
+  emit navigationHintShown();
   IncrementApplicationSetting(kNavigationHintCountKey);
 }
+
+void EditHints::ShowImageNavigationError(const QString& message) { emit navigationErrorShown(message); }
 
 }  // namespace Kiravo

@@ -9,6 +9,9 @@ ButtonBase {
     property ThumbListItemData item
     readonly property bool selected: item.IsItemSelected
 
+    // Chooses it through the page, which asks the open tool.
+    signal chosen(ThumbListItemData item)
+
     Markup.connection: EditConnection.ListItem
     objectName: text + " thumbnail"
     width: 112
@@ -17,6 +20,7 @@ ButtonBase {
     background: null
     // A click gives it the keyboard, so that the arrows go on from the one chosen.
     focusPolicy: Qt.StrongFocus
+    onClicked: button.chosen(button.item)
 
     Accessible.role: Accessible.RadioButton
     Accessible.checked: selected

@@ -3,23 +3,16 @@
 #include "edit/lists/lists_state.h"
 
 namespace Kiravo {
-namespace {
-
-template <class T>
-T& Referent(Element element, const char* property) {
-  return static_cast<T&>(*element.Get(property).value<QObject*>());
-}
-
-}  // namespace
 
 ConnectionTable EditPage::ListConnections() {
   return {
-      Wire<Button>(EditConnection::ListItem).On("clicked", &EditPage::ListItemTapHandler),
+      Wire<Button>(EditConnection::ListItem).On("chosen", &EditPage::ListItemTapHandler),
   };
 }
 
-void EditPage::ListItemTapHandler(Button sender) {
-  ThumbListItemData& item = Referent<ThumbListItemData>(sender, "item");
+void EditPage::ListItemTapHandler(ThumbListItemData* chosen) {
+  if (!chosen) return;
+  ThumbListItemData& item = *chosen;
   if (fViewModel.OpenTool() == EditTool::Frames) return fViewModel.Frames()->Choose(&item);
   if (fViewModel.OpenTool() == EditTool::Adjust) {
     if (!AskForSignInFirst(SignInAction::kAdjustmentEntry)) return fViewModel.Adjust()->Choose(item);

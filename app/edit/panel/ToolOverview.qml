@@ -22,8 +22,10 @@ ToolPanel {
                 id: entry
 
                 required property ToolPanel modelData
-                // As the rail's buttons do, it opens its tool through the page.
                 readonly property int toolId: entry.modelData.toolId
+
+                // As the rail's buttons do, it opens its tool through the page.
+                signal chosen(int tool)
 
                 Markup.connection: EditConnection.ToolButton
                 width: parent.width
@@ -33,6 +35,7 @@ ToolPanel {
                 enabled: overview.toolsEnabled // qmllint disable unqualified
                 // The rail offers the same to the keyboard.
                 focusPolicy: Qt.NoFocus
+                onClicked: entry.chosen(entry.toolId)
 
                 contentItem: Column {
                     spacing: 4

@@ -22,6 +22,9 @@ Rectangle {
                 id: button
                 required property ToolPanel modelData
 
+                // Opens the tool through the page.
+                signal chosen(int tool)
+
                 showsCaption: rail.showsToolCaptions // qmllint disable unqualified
                 Markup.connection: EditConnection.ToolButton
                 toolId: button.modelData.toolId
@@ -29,6 +32,7 @@ Rectangle {
                 description: button.modelData.description
                 iconName: button.modelData.iconName
                 active: rail.viewModel.OpenTool === button.toolId // qmllint disable unqualified
+                onClicked: button.chosen(button.toolId)
             }
         }
     }

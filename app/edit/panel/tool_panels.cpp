@@ -44,20 +44,20 @@ const ToolRow& EditPage::RowOf(EditTool::Id tool) const {
 }
 
 ConnectionTable EditPage::PanelConnections() {
-  return {Wire<Button>(EditConnection::ToolButton).On("clicked", &EditPage::ToolButtonClicked),
+  return {Wire<Button>(EditConnection::ToolButton).On("chosen", &EditPage::ToolButtonClicked),
           Wire<Element>(EditConnection::PictureGrid).On("tapped", &EditPage::onGridTapped)};
 }
 
-Task<> EditPage::ToolButtonClicked(Button sender) { return OpenRailTool(EditTool::Id(sender.Get("toolId").toInt())); }
+Task<> EditPage::ToolButtonClicked(int tool) { return OpenRailTool(EditTool::Id(tool)); }
 
 Task<> EditPage::OpenRailTool(EditTool::Id tool) {
   const ToolRow& row = RowOf(tool);
-  co_await WaitForImageActivityOnPageAsync();
+  co_await WhileAlive(this, fViewModel.WaitForImageActivityOnPageAsync());
   if (!fViewModel.HasPicture() || fViewModel.OpenTool() == tool) co_return;
   if (AskForSignInFirst(row.signIn)) co_return;
   LeaveActiveTool();
   TrackAction(kEditCategory, row.action);
-  ShowCoachMark(row.hint);
+  fViewModel.Hints()->ShowCoachMark(row.hint);
   row.tool.Open();
 }
 

@@ -11,6 +11,7 @@ import "../zoom"
 Item {
     id: area
     required property EditPageViewModel viewModel
+    required property SavePrompts saving
 
     // Work that ends at once shows no ring.
     property bool longBusy: false
@@ -29,12 +30,19 @@ Item {
             event.accepted = true
     }
 
+    Connections {
+        target: area.viewModel.Zoom
+        function onZoomRequested(factor: real) {
+            viewer.zoomTo(factor)
+        }
+    }
+
     ZoomViewer {
         id: viewer
         objectName: "zoomViewer"
-        Markup.connection: EditConnection.Viewer
         anchors.fill: parent
         zoomEnabled: area.viewModel.Picture.IsImageZoomEnabled
+        onZoomFactorChanged: area.viewModel.Zoom.FollowViewer(viewer.zoomFactor)
 
         // From here on, elements are in the holder's coordinates and follow the zoom.
         MouseArea {
@@ -90,8 +98,9 @@ Item {
         color: Theme.textMuted
     }
     HoverHandler { id: pointer }
-    NeighbourButtons { viewModel: area.viewModel; anchors.fill: parent; visible: area.viewModel.OpenTool !== EditTool.Crop; pointerIsNear: pointer.hovered }
+    NeighbourButtons { viewModel: area.viewModel; saving: area.saving; anchors.fill: parent; visible: area.viewModel.OpenTool !== EditTool.Crop; pointerIsNear: pointer.hovered }
     Hints {
+        notices: area.viewModel.Hints
         // Over the crop box they keep clear of its edges and of the handles, which reach beyond them: inside the box
         // below its top handles, wrapped to fit between the side handles, else below the box. The crop tool shows the
         // picture unzoomed, so the box is in this item's coordinates.

@@ -1,17 +1,11 @@
 import QtQuick
 import Kiravo
 
-// Lies over the holder and lets two fingers pinch the picture, and one pointer pan it once it is enlarged.
+// Lies over the holder and lets two fingers pinch the picture, and one pointer pan it once it is enlarged. Each reports
+// the change since the last; a pinch's position is in the holder.
 Item {
     id: surface
     required property EditPageViewModel viewModel
-
-    // Each is the change since the last; `position` is in the holder.
-    signal panned(point shift)
-    signal pinched(real factor, point position)
-    signal pinchCompleted()
-
-    Markup.connection: EditConnection.PictureGestures
 
     PinchHandler {
         property real reported: 1
@@ -20,11 +14,11 @@ Item {
         onActiveChanged: {
             reported = 1
             if (!active)
-                surface.pinchCompleted()
+                surface.viewModel.Zoom.PinchEnded()
         }
         onActiveScaleChanged: {
             if (active)
-                surface.pinched(activeScale / reported, centroid.position)
+                surface.viewModel.Zoom.Pinch(activeScale / reported, centroid.position)
             reported = activeScale
         }
     }
@@ -37,7 +31,7 @@ Item {
         onActiveChanged: reported = Qt.vector2d(0, 0)
         onActiveTranslationChanged: {
             if (active)
-                surface.panned(Qt.point(activeTranslation.x - reported.x, activeTranslation.y - reported.y))
+                surface.viewModel.Zoom.Pan(Qt.point(activeTranslation.x - reported.x, activeTranslation.y - reported.y))
             reported = activeTranslation
         }
     }

@@ -2,8 +2,7 @@
 
 #include <QScreen>
 
-#include "edit/connection_ids.h"
-#include "edit/edit_page.h"
+#include "edit/picture/picture_view.h"
 #include "xaml/app_window.h"
 
 namespace Kiravo {
@@ -39,26 +38,6 @@ void PictureView::PinchImage(double factor, QPointF position) {
   SetScaleX(std::copysign(scale, ScaleX()));
   SetScaleY(scale);
   UpdateImageRectOnNewScale();
-}
-
-ConnectionTable EditPage::GestureConnections() {
-  return {Wire<Panel>(EditConnection::PictureGestures)
-              .On("panned", &EditPage::editImage_Panned)
-              .On("pinched", &EditPage::editImage_Pinched)
-              .On("pinchCompleted", &EditPage::editImage_ManipulationCompleted)};
-}
-
-void EditPage::editImage_Panned(QPointF shift) {
-  fViewModel.Picture()->UpdateTranslateOnNewScale(shift / fZoom.viewer.ZoomFactor());
-}
-
-void EditPage::editImage_Pinched(double factor, QPointF position) {
-  fViewModel.Picture()->PinchImage(factor, position);
-}
-
-void EditPage::editImage_ManipulationCompleted() {
-  fViewModel.Picture()->RePositionImage();
-  fZoom.sharpenTimer.start();
 }
 
 }  // namespace Kiravo

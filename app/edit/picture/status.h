@@ -27,6 +27,8 @@ class EditStatus : public Kiravo::ObservableObject {
   KIRAVO_PROPERTY(bool, IsMainControlEnabled, true);
   /// The editor has been cleaned up for leaving.
   KIRAVO_PROPERTY(bool, IsCleanupDoneCompleted);
+  /// A panel, such as the preferences or the sign-in, lies over the whole page; its markup says so.
+  KIRAVO_PROPERTY(bool, PageCovered);
 
   /// A text that is set meanwhile stays; `function` is called in any case.
   void HideImageActivityStatusTextAfter(std::chrono::seconds timeOut, std::function<void()> function = {});

@@ -5,6 +5,7 @@ import Kiravo
 Item {
     id: buttons
     required property EditPageViewModel viewModel
+    required property SavePrompts saving
     property bool pointerIsNear
 
     component StepButton: IconButton {
@@ -23,19 +24,19 @@ Item {
     }
 
     StepButton {
-        Markup.connection: EditConnection.PreviousPicture
         pointerIsNear: buttons.pointerIsNear
         anchors.left: parent.left
         visible: buttons.viewModel.HasPreviousImage
         text: Strings.PreviousPhoto
         iconName: "chevron_left"
+        onClicked: buttons.saving.Previous()
     }
     StepButton {
-        Markup.connection: EditConnection.NextPicture
         pointerIsNear: buttons.pointerIsNear
         anchors.right: parent.right
         visible: buttons.viewModel.HasNextImage
         text: Strings.NextPhoto
         iconName: "chevron_right"
+        onClicked: buttons.saving.Next()
     }
 }

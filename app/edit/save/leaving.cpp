@@ -3,8 +3,10 @@
 #include <utility>
 
 #include "controls/dialogs.h"
-#include "edit/connection_ids.h"
-#include "edit/edit_page.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/hints/hints.h"
+#include "edit/save/save_prompts.h"
+#include "edit/settings/sign_in_gate.h"
 #include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/application_settings.h"
@@ -47,104 +49,94 @@ Task<SaveChoice> ShowSaveChoiceDialogAsync(QString title, QString content) {
 
 }  // namespace
 
-ConnectionTable EditPage::SaveConnections() {
-  return {
-      Wire<Button>(EditConnection::Save).On("clicked", &EditPage::SaveButton_Click),
-      Wire<Button>(EditConnection::PreviousPicture).On("clicked", &EditPage::PrevImageButtonClicked),
-      Wire<Button>(EditConnection::NextPicture).On("clicked", &EditPage::NextImageButtonClicked),
-      Store(EditConnection::NavigationError, fLeaving.errorStoryboard),
-      Store(EditConnection::NavigationErrorText, fLeaving.errorText),
-  };
-}
-
-void EditPage::SaveButton_Click() {
-  if (IsBusy() || fViewModel.IsSaving() || !fViewModel.HasPicture()) return;
-  if (AskForSignInFirst(SignInAction::kSave)) return;
+void SavePrompts::Save() {
+  if (fModel.Status()->ImageActivityInProgress() || fModel.IsSaving() || !fModel.HasPicture()) return;
+  if (fSignIn.AskForSignInFirst(SignInAction::kSave)) return;
   SaveAndContinue(SaveWorkflowSource::kExportMenu);
 }
 
-void EditPage::SaveAndContinue(SaveWorkflowSource workflow) {
-  fViewModel.LeaveOriginalView();
+void SavePrompts::SaveAndContinue(SaveWorkflowSource workflow) {
+  fModel.LeaveOriginalView();
   IncrementApplicationSetting("imageSaveCount");
   TrackAction(kSaveShareCategory, "Save");
-  fViewModel.PostSaveWorkflow = workflow;
-  fViewModel.SavePictureCommand.Execute();
+  fModel.PostSaveWorkflow = workflow;
+  fModel.SavePictureCommand.Execute();
 }
 
-Task<SaveChoice> EditPage::ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content) {
-  if (fLeaving.IsSavePromptOpen || fViewModel.IsSaving()) co_return SaveChoice::kCancel;
-  fLeaving.IsSavePromptOpen = true;
+Task<SaveChoice> SavePrompts::ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content) {
+  if (fSavePromptOpen || fModel.IsSaving()) co_return SaveChoice::kCancel;
+  fSavePromptOpen = true;
   // The engine answers for what it shows, and the original has no edits.
-  fViewModel.LeaveOriginalView();
+  fModel.LeaveOriginalView();
   SaveChoice choice = SaveChoice::kDontSave;
-  const bool hasUnsavedEdits = co_await WhileAlive(this, fViewModel.IsImageChangedAfterLastSaved());
+  const bool hasUnsavedEdits = co_await WhileAlive(this, fModel.IsImageChangedAfterLastSaved());
   if (hasUnsavedEdits) choice = co_await WhileAlive(this, ShowSaveChoiceDialogAsync(title, content));
-  fLeaving.IsSavePromptOpen = false;
+  fSavePromptOpen = false;
 
   // A photo that came from outside while the question was up is where an answer that leaves this one leads; where the
   // question or the save is cancelled, it is asked about in turn.
-  const bool handedIn = std::exchange(fLeaving.handedInDuringPrompt, false);
+  const bool handedIn = std::exchange(fHandedInDuringPrompt, false);
   if (handedIn && choice != SaveChoice::kCancel) workflow = SaveWorkflowSource::kOpenWith;
   if (choice == SaveChoice::kSave) {
     SaveAndContinue(workflow);
   } else if (choice == SaveChoice::kDontSave) {
-    fViewModel.PostSaveWorkflow = workflow;
-    fViewModel.RunPostSaveWorkflow();
+    fModel.PostSaveWorkflow = workflow;
+    fModel.RunPostSaveWorkflow();
   }
   if (handedIn && choice != SaveChoice::kDontSave) {
-    Detach(ConfirmSaveAndOpenActivatedImage(), "EditPage::ConfirmSaveAndOpenActivatedImage");
+    Detach(ConfirmSaveAndOpenActivatedImage(), "SavePrompts::ConfirmSaveAndOpenActivatedImage");
   }
   co_return choice;
 }
 
-void EditPage::PromptSaveBeforeLeavingAsync(SaveWorkflowSource workflow) {
+void SavePrompts::PromptSaveBeforeLeaving(SaveWorkflowSource workflow) {
   Detach(ConfirmSaveAndContinue(workflow, GetResourceString("SaveDialogTitle"), GetResourceString("SaveDialogText")),
-         "EditPage::ConfirmSaveAndContinue");
+         "SavePrompts::ConfirmSaveAndContinue");
 }
 
-bool EditPage::AllowsClosing() {
-  if (fViewModel.IsSaving()) {
-    fViewModel.PostSaveWorkflow = SaveWorkflowSource::kCloseWindow;
+bool SavePrompts::AllowsClosing() {
+  if (fModel.IsSaving()) {
+    fModel.PostSaveWorkflow = SaveWorkflowSource::kCloseWindow;
     return false;
   }
-  if (!fViewModel.HasPicture() || (!fViewModel.History()->UndoEnabled() && fViewModel.Queue().IsIdle())) return true;
-  PromptSaveBeforeLeavingAsync(SaveWorkflowSource::kCloseWindow);
+  if (!fModel.HasPicture() || (!fModel.History()->UndoEnabled() && fModel.Queue().IsIdle())) return true;
+  PromptSaveBeforeLeaving(SaveWorkflowSource::kCloseWindow);
   return false;
 }
 
-void EditPage::OpenActivatedImage(const NewImageData& image) {
-  fViewModel.SetActivatedImage(image);
-  if (fLeaving.IsSavePromptOpen) {
-    fLeaving.handedInDuringPrompt = true;
+void SavePrompts::OpenActivatedImage(const NewImageData& image) {
+  fModel.SetActivatedImage(image);
+  if (fSavePromptOpen) {
+    fHandedInDuringPrompt = true;
     return;
   }
-  Detach(ConfirmSaveAndOpenActivatedImage(), "EditPage::ConfirmSaveAndOpenActivatedImage");
+  Detach(ConfirmSaveAndOpenActivatedImage(), "SavePrompts::ConfirmSaveAndOpenActivatedImage");
 }
 
-Task<> EditPage::ConfirmSaveAndOpenActivatedImage() {
-  if (fViewModel.IsSaving()) {
+Task<> SavePrompts::ConfirmSaveAndOpenActivatedImage() {
+  if (fModel.IsSaving()) {
     // A save that is written opens the picture at once. One that is cancelled or fails must not lose it: the question
     // comes once the save has ended.
-    fViewModel.PostSaveWorkflow = SaveWorkflowSource::kOpenWith;
-    co_await WaitForImageActivityOnPageAsync();
-    if (fViewModel.NavigationData().File == fViewModel.ActivatedImage().File) co_return;
+    fModel.PostSaveWorkflow = SaveWorkflowSource::kOpenWith;
+    co_await WhileAlive(this, fModel.WaitForImageActivityOnPageAsync());
+    if (fModel.NavigationData().File == fModel.ActivatedImage().File) co_return;
   }
   co_await ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {});
 }
 
-void EditPage::NextImageButtonClicked() { Detach(StepToNeighbour(&kNext), "EditPage::StepToNeighbour"); }
+void SavePrompts::Next() { Detach(StepToNeighbour(&kNext), "SavePrompts::StepToNeighbour"); }
 
-void EditPage::PrevImageButtonClicked() { Detach(StepToNeighbour(&kPrevious), "EditPage::StepToNeighbour"); }
+void SavePrompts::Previous() { Detach(StepToNeighbour(&kPrevious), "SavePrompts::StepToNeighbour"); }
 
-Task<> EditPage::StepToNeighbour(const NeighbourStep* step) {
-  if (IsCovered() || fLeaving.IsSavePromptOpen || fViewModel.IsSaving()) co_return;
-  const NewImageData image = fViewModel.NavigationData();
+Task<> SavePrompts::StepToNeighbour(const NeighbourStep* step) {
+  if (fModel.Status()->PageCovered() || fSavePromptOpen || fModel.IsSaving()) co_return;
+  const NewImageData image = fModel.NavigationData();
   if (!image.NeighbourFiles) {
-    ShowImageNavigationError(GetResourceString("ImageNavigationNoAdjacentImagesListError"));
+    fHints.ShowImageNavigationError(GetResourceString("ImageNavigationNoAdjacentImagesListError"));
     co_return;
   }
   if (const int index = image.Index + step->offset; index < 0 || index >= image.NeighbourFiles->size()) {
-    ShowImageNavigationError(GetResourceString(step->endOfListKey));
+    fHints.ShowImageNavigationError(GetResourceString(step->endOfListKey));
     co_return;
   }
   TrackAction(kNavigationCategory, step->action);
@@ -152,11 +144,6 @@ Task<> EditPage::StepToNeighbour(const NeighbourStep* step) {
       step->workflow, GetResourceString("ImageNavigationSwitchToImageDialogHeadingText"),
       GetResourceString(step->questionKey));
   TrackAction(kNavigationCategory, kChoiceActions[int(choice)]);
-}
-
-void EditPage::ShowImageNavigationError(const QString& message) {
-  fLeaving.errorText.SetText(message);
-  fLeaving.errorStoryboard.Begin();
 }
 
 }  // namespace Kiravo

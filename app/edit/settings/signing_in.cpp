@@ -90,11 +90,11 @@ void EditPage::ResumeActionAfterSignIn() {
     return Detach(OpenRailTool(tool->id), "EditPage::OpenRailTool, after a sign-in");
   }
   switch (action) {
-    case kSave: SaveButton_Click(); break;
-    case kShare: Detach(ShareButtonBottom_Click(), "EditPage::ShareButtonBottom_Click"); break;
+    case kSave: fSaving.Save(); break;
+    case kShare: fSharing.Share(); break;
     case kAdjustmentEntry: fViewModel.HandleCorrectionChangeAfterSignIn(); break;
-    case kShareToFacebook: Detach(ShareToFacebookAsync(), "EditPage::ShareToFacebookAsync"); break;
-    case kPrint: Detach(PrintButton_Click(), "EditPage::PrintButton_Click"); break;
+    case kShareToFacebook: fSharing.ShareToFacebook(); break;
+    case kPrint: fSharing.Print(); break;
     default: break;
   }
 }

@@ -2,7 +2,9 @@
 #include <QImageReader>
 
 #include "controls/dialogs.h"
-#include "edit/edit_page.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/settings/sign_in_gate.h"
+#include "edit/share/share_commands.h"
 #include "platform/desktop/printer.h"
 #include "platform/failures.h"
 #include "platform/package.h"
@@ -56,8 +58,8 @@ Task<QImage> EditPageViewModel::CreatePrintPicture() {
   co_return picture;
 }
 
-Task<> EditPage::PrintButton_Click() {
-  if (AskForSignInFirst(SignInAction::kPrint)) co_return;
+Task<> ShareCommands::PrintOnce() {
+  if (fSignIn.AskForSignInFirst(SignInAction::kPrint)) co_return;
   if (!Service<Printer>().IsSupported()) {
     ShowPrintError("PrintNotSupportedError");
     co_return;
@@ -67,18 +69,18 @@ Task<> EditPage::PrintButton_Click() {
   fIsPrinting = false;
 }
 
-Task<> EditPage::PrintPicture() {
-  co_await WhileAlive(this, WaitForImageActivityOnPageAsync());
-  if (!fViewModel.HasPicture()) co_return;
-  fViewModel.LeaveOriginalView();
+Task<> ShareCommands::PrintPicture() {
+  co_await WhileAlive(this, fModel.WaitForImageActivityOnPageAsync());
+  if (!fModel.HasPicture()) co_return;
+  fModel.LeaveOriginalView();
   TrackAction(kPrintCategory, "PrintOptionClicked");
-  const QImage picture = co_await WhileAlive(this, fViewModel.CreatePrintPicture());
+  const QImage picture = co_await WhileAlive(this, fModel.CreatePrintPicture());
   if (picture.isNull()) {
     ShowPrintError("PrintFailureError");
     co_return;
   }
   OnPrintTaskCompleted(
-      co_await Service<Printer>().Print(picture, Package::kDisplayName, SuggestedPrintFile(fViewModel.ImageName())));
+      co_await Service<Printer>().Print(picture, Package::kDisplayName, SuggestedPrintFile(fModel.ImageName())));
 }
 
 }  // namespace Kiravo

@@ -4,8 +4,9 @@
 
 #include "accounts/facebook/fb_dialog.h"
 #include "controls/dialogs.h"
-#include "edit/connection_ids.h"
-#include "edit/edit_page.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/settings/sign_in_gate.h"
+#include "edit/share/share_commands.h"
 #include "platform/desktop/file_sharing.h"
 #include "platform/failures.h"
 #include "platform/files.h"
@@ -34,34 +35,25 @@ Task<bool> EditPageViewModel::CreateCurrentRenditionForShare(QString directoryPa
   co_return written;
 }
 
-ConnectionTable EditPage::ShareConnections() {
-  return {
-      Store(EditConnection::FacebookDialog, fFacebookDialog),
-      Wire<Button>(EditConnection::Share).On("clicked", &EditPage::ShareButtonBottom_Click),
-      Wire<Button>(EditConnection::Print).On("clicked", &EditPage::PrintButton_Click),
-      Wire<Button>(EditConnection::ShareOnFacebook).On("clicked", &EditPage::ShareOnFbButton_Click),
-  };
-}
-
-Task<> EditPage::ShareButtonBottom_Click() {
-  if (IsBusy() || !fViewModel.HasPicture()) co_return;
-  if (AskForSignInFirst(SignInAction::kShare)) co_return;
-  fViewModel.LeaveOriginalView();
+Task<> ShareCommands::SharePicture() {
+  if (fModel.Status()->ImageActivityInProgress() || !fModel.HasPicture()) co_return;
+  if (fSignIn.AskForSignInFirst(SignInAction::kShare)) co_return;
+  fModel.LeaveOriginalView();
   AnalyticsTracker::Count(AnalyticsTracker::Counter::kImageShared);
   const QString path = GetShareImagePath(MakeShareRenditionName());
-  const bool isReady = co_await WhileAlive(this, fViewModel.CreateCurrentRenditionForShare(path, kEditedRendition));
+  const bool isReady = co_await WhileAlive(this, fModel.CreateCurrentRenditionForShare(path, kEditedRendition));
 
   TrackAction(kSaveShareCategory, "ThirdParty");
   TrackAction("ShareCharm", "Open");
   ShareOutcome outcome = ShareOutcome::kFailed;
   if (isReady) outcome = co_await WhileAlive(this, Service<FileSharing>().SharePicture(path + kEditedRendition));
   if (outcome == ShareOutcome::kCopiedToClipboard) {
-    fViewModel.Status()->SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
-    fViewModel.Status()->HideImageActivityStatusTextAfter(std::chrono::seconds(3));
+    fModel.Status()->SetImageActivityStatusText(GetResourceString("SharedToClipboard"));
+    fModel.Status()->HideImageActivityStatusTextAfter(std::chrono::seconds(3));
   } else if (outcome == ShareOutcome::kFailed) {
     Detach(ShowInfoDialog(GetResourceString("SHARE_CHARM_RENDITION_ERROR"),
                           GetResourceString("SHARE_CHARM_IMAGE_UNAVAILABLE_MSG")),
-           "EditPage::ShowInfoDialog");
+           "ShareCommands::ShowInfoDialog");
   }
 }
 

@@ -8,11 +8,11 @@ T.Pane {
 
     property ZoomViewer viewer
 
-    Markup.connection: EditConnection.ZoomPanel
     width: 296
     height: content.height + topPadding + bottomPadding
     padding: 12
     hoverEnabled: true
+    onHoveredChanged: panel.viewModel.Zoom.HoverPanel(panel.hovered)
 
     background: Rectangle {
         radius: Theme.radius + 4
@@ -27,7 +27,7 @@ T.Pane {
 
         Row {
             Slider {
-                Markup.connection: EditConnection.ZoomSlider
+                id: slider
                 objectName: "zoomSlider"
                 width: content.width - factor.width
                 to: (panel.viewer.maximumZoom - 1) * 10000
@@ -35,6 +35,8 @@ T.Pane {
                 value: panel.viewModel.Picture.CurrentZoomValue
 
                 Accessible.name: Strings.ZOOM
+                onMoved: panel.viewModel.Zoom.Slide(slider.value)
+                onManipulationCompleted: panel.viewModel.Zoom.SlideEnded()
             }
             TextBlock {
                 id: factor
@@ -52,16 +54,16 @@ T.Pane {
                 model: [Strings.ZoomFitText, "125%", "150%", "175%", "200%"]
 
                 Button {
+                    id: factorButton
                     required property int index
                     required property string modelData
 
-                    Markup.connection: EditConnection.ZoomFactor
                     width: 52
                     height: 28
                     horizontalPadding: 0
                     flat: true
-                    tag: index
                     text: modelData
+                    onClicked: panel.viewModel.Zoom.ChooseFactor(factorButton.index) // qmllint disable unqualified
                 }
             }
         }

@@ -1,7 +1,7 @@
 #include <array>
 
-#include "edit/connection_ids.h"
-#include "edit/edit_page.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/zoom/picture_zoom.h"
 #include "services/analytics.h"
 
 namespace Kiravo {
@@ -10,68 +10,67 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kZoomUnitsPerFactor = 10'000;
-/// By the tags of the buttons that offer them.
+/// By the places of the buttons that offer them.
 constexpr std::array kZoomFactorOptions = {1.0, 1.25, 1.5, 1.75, 2.0};
 
 }  // namespace
 
-ConnectionTable EditPage::ZoomConnections() {
-  return {
-      Store(EditConnection::ZoomPanel, fZoom.sliderPanel).On("hoveredChanged", &EditPage::RestartZoomPanelTimer),
-      Wire<Slider>(EditConnection::ZoomSlider)
-          .On("moved", &EditPage::ZoomSliderValueChanged)
-          .On("manipulationCompleted", &EditPage::ZoomSliderManipulatedCompleted),
-      Wire<Button>(EditConnection::ZoomFactor).On("clicked", &EditPage::OnZoomFactorOptionClicked),
-      Wire<Button>(EditConnection::Zoom).On("clicked", &EditPage::ZoomButton_Click),
-      Store(EditConnection::Viewer, fZoom.viewer).On("zoomFactorChanged", &EditPage::OnMouseWheelChanged),
-  };
+PictureZoom::PictureZoom(EditPageViewModel& model) : fModel(model) {
+  fHidePanelTimer.setSingleShot(true);
+  fHidePanelTimer.setInterval(2s);
+  fHidePanelTimer.callOnTimeout(this, [this] { fModel.Picture()->SetZoomSliderPanelVisible(false); });
+
+  fSharpenTimer.setSingleShot(true);
+  fSharpenTimer.setInterval(150ms);
+  fSharpenTimer.callOnTimeout(this, [this] { fModel.RenderFitToScreen(fModel.ShowsOnlyCropArea()); });
+
+  connect(&fModel, &EditPageViewModel::EditorReset, this, [this] { emit zoomRequested(1); });
 }
 
-void EditPage::SetUpZoom() {
-  fZoom.hidePanelTimer.setSingleShot(true);
-  fZoom.hidePanelTimer.setInterval(2s);
-  fZoom.hidePanelTimer.callOnTimeout(this, [this] { fViewModel.Picture()->SetZoomSliderPanelVisible(false); });
-
-  fZoom.sharpenTimer.setSingleShot(true);
-  fZoom.sharpenTimer.setInterval(150ms);
-  fZoom.sharpenTimer.callOnTimeout(this, [this] { fViewModel.RenderFitToScreen(fViewModel.ShowsOnlyCropArea()); });
-
-  connect(&fViewModel, &EditPageViewModel::EditorReset, this, [this] { fZoom.viewer.ZoomTo(1); });
-  OnMouseWheelChanged();
-}
-
-void EditPage::ZoomButton_Click() {
+void PictureZoom::TogglePanel() {
   TrackAction("Zoom", "TopBarButtonClicked");
-  fViewModel.Picture()->SetZoomSliderPanelVisible(!fViewModel.Picture()->ZoomSliderPanelVisible());
-  RestartZoomPanelTimer();
+  fModel.Picture()->SetZoomSliderPanelVisible(!fModel.Picture()->ZoomSliderPanelVisible());
+  RestartPanelTimer();
 }
 
-void EditPage::RestartZoomPanelTimer() {
-  if (fZoom.sliderPanel.Get("hovered").toBool()) {
-    fZoom.hidePanelTimer.stop();
+void PictureZoom::HoverPanel(bool hovered) {
+  fPanelHovered = hovered;
+  RestartPanelTimer();
+}
+
+void PictureZoom::RestartPanelTimer() {
+  if (fPanelHovered) {
+    fHidePanelTimer.stop();
   } else {
-    fZoom.hidePanelTimer.start();
+    fHidePanelTimer.start();
   }
 }
 
-void EditPage::ZoomSliderValueChanged(Slider sender) {
-  fZoom.viewer.ZoomTo(1 + sender.Value() / kZoomUnitsPerFactor);
-  RestartZoomPanelTimer();
+void PictureZoom::Slide(double value) {
+  emit zoomRequested(1 + value / kZoomUnitsPerFactor);
+  RestartPanelTimer();
 }
 
-void EditPage::ZoomSliderManipulatedCompleted() {
-  TrackAction("Zoom: ZoomValue", QString::number(fZoom.viewer.ZoomFactor()));
+void PictureZoom::SlideEnded() { TrackAction("Zoom: ZoomValue", QString::number(fFactor)); }
+
+void PictureZoom::ChooseFactor(int option) {
+  emit zoomRequested(kZoomFactorOptions.at(option));
+  RestartPanelTimer();
 }
 
-void EditPage::OnZoomFactorOptionClicked(Button sender) {
-  fZoom.viewer.ZoomTo(kZoomFactorOptions.at(sender.Tag().toInt()));
-  RestartZoomPanelTimer();
+void PictureZoom::FollowViewer(double factor) {
+  fFactor = factor;
+  fModel.Picture()->SetCurrentZoomValue((factor - 1) * kZoomUnitsPerFactor);
+  if (std::exchange(fModel.Picture()->zoomFactor, factor) != factor) fSharpenTimer.start();
 }
 
-void EditPage::OnMouseWheelChanged() {
-  const double factor = fZoom.viewer.ZoomFactor();
-  fViewModel.Picture()->SetCurrentZoomValue((factor - 1) * kZoomUnitsPerFactor);
-  if (std::exchange(fViewModel.Picture()->zoomFactor, factor) != factor) fZoom.sharpenTimer.start();
+void PictureZoom::Pan(QPointF shift) { fModel.Picture()->UpdateTranslateOnNewScale(shift / fFactor); }
+
+void PictureZoom::Pinch(double factor, QPointF position) { fModel.Picture()->PinchImage(factor, position); }
+
+void PictureZoom::PinchEnded() {
+  fModel.Picture()->RePositionImage();
+  fSharpenTimer.start();
 }
 
 }  // namespace Kiravo
