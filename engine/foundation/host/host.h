@@ -28,6 +28,7 @@ class dng_xmp;
 /// the engine itself uses zv_host (engine_host.h).
 class dng_host : dng_uncopyable {
  public:
+  // foundation/host/host.cpp: memory, cancellation, area tasks and images, all on the calling thread.
   explicit dng_host(dng_memory_allocator* allocator = nullptr, dng_abort_sniffer* sniffer = nullptr)
       : fAllocator(allocator ? *allocator : DefaultAllocator()), fSniffer(sniffer) {}
   virtual ~dng_host() = default;
@@ -53,12 +54,15 @@ class dng_host : dng_uncopyable {
   void SetMinCodePieceBytes(uint64_t bytes) { fMinCodePieceBytes = std::max<uint64_t>(bytes, 1); }
 
   virtual std::unique_ptr<dng_image> Make_dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType);
-  /// From the whole of one image to the whole of the other.
+
+  // foundation/resample/resample.cpp: from the whole of one image to the whole of the other.
   virtual void ResampleImage(const dng_image& srcImage, dng_image& dstImage);
 
-  // These are defined in the layers that hold what they make.
-  virtual std::unique_ptr<dng_exif> Make_dng_exif();
+  // metadata/xmp/xmp.cpp: the XMP record.
   virtual std::unique_ptr<dng_xmp> Make_dng_xmp();
+
+  // negative/host_factories.cpp: the DNG layer's other records, and its opcodes.
+  virtual std::unique_ptr<dng_exif> Make_dng_exif();
   std::unique_ptr<dng_shared> Make_dng_shared();
   virtual std::unique_ptr<dng_ifd> Make_dng_ifd();
   std::unique_ptr<dng_negative> Make_dng_negative();
