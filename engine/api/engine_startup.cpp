@@ -26,6 +26,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/cache/raw_cache.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/green_split_table.h"
 #include "raw/maker_notes/maker_notes.h"
 #include "settings/adjust/process_version.h"
 #include "settings/defaults/default_manager.h"
@@ -90,6 +91,7 @@ void ConnectEngineLayers() {
     InstallPreviewDecoder(JPEGPreviewDecoder());
     InstallCameraCodeAssigner(AssignCameraCode);
     InstallMakerNoteParser(ParseMakerNoteTag);
+    InstallGreenSplitSource(CameraGreenSplitParams);
   });
 }
 

@@ -1,12 +1,13 @@
 // The green split of each camera, which the demosaic asks for by the model's name.
 
+#include "raw/camera_data/green_split_table.h"
+
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "foundation/text/string.h"
 #include "raw/camera_data/camera_body.h"
-#include "stages/demosaic/green_balance.h"
 
 namespace {
 
@@ -124,8 +125,8 @@ zv_green_split_params ParamsOf(const Limits& limits) {
 
 }  // namespace
 
-zv_green_split_params GetGreenSplitParams(const dng_string& model, uint32_t iso, double noiseReductionApplied,
-                                          double focalLength) {
+zv_green_split_params CameraGreenSplitParams(const dng_string& model, uint32_t iso, double noiseReductionApplied,
+                                             double focalLength) {
   if (IsListed(model, kLargeBacks))
     return ParamsOf(focalLength > 0 ? kLargeBackLimits : kLargeBackLimitsForUnknownLens);
   if (model.StartsWith("Sony") && noiseReductionApplied > 0.5) return {};

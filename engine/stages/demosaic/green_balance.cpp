@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "foundation/core/errors.h"
 #include "foundation/math/curves.h"
 #include "foundation/math/table_1d.h"
 #include "kernels/mosaic/bayer_repair.h"
@@ -14,6 +15,8 @@
 #include "stages/demosaic/sites.h"
 
 namespace {
+
+constinit zv_green_split_source gGreenSplitSource = nullptr;
 
 /// Each kind of green goes half of the way.
 GreenBalanceLimits LimitsFor(const zv_green_split_params& params) {
@@ -130,4 +133,12 @@ bool zv_green_split_params::HasModel() const { return fSplitModel.Count() == 3 &
 void AppendStage_BayerBalance(zv_pipe& pipe, const zv_green_split_params& params, const dng_vector& gains,
                               double logOffset) {
   pipe.Append<zv_stage_bayer_balance3>(params, gains, logOffset);
+}
+
+void InstallGreenSplitSource(zv_green_split_source source) { gGreenSplitSource = source; }
+
+zv_green_split_params GetGreenSplitParams(const dng_string& model, uint32_t iso, double noiseReductionApplied,
+                                          double focalLength) {
+  Require(gGreenSplitSource != nullptr, "The green split of the cameras is not installed");
+  return gGreenSplitSource(model, iso, noiseReductionApplied, focalLength);
 }

@@ -31,7 +31,13 @@ struct zv_green_split_params {
   dng_vector fSplitModel;
 };
 
-/// What is known of the camera.
+/// What the camera data know of a camera's greens. The tables are the readers', so the engine's start installs them
+/// here, for the demosaic to ask.
+using zv_green_split_source = zv_green_split_params (*)(const dng_string& model, uint32_t iso,
+                                                        double noiseReductionApplied, double focalLength);
+void InstallGreenSplitSource(zv_green_split_source source);
+
+/// What is known of the camera, through the installed source; raises kErrorProgram before InstallGreenSplitSource.
 zv_green_split_params GetGreenSplitParams(const dng_string& model, uint32_t iso, double noiseReductionApplied,
                                           double focalLength);
 
