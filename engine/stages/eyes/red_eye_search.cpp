@@ -89,10 +89,8 @@ zv_ellipse_geometry PixelsToFractions(const zv_ellipse_geometry& spot, const dng
   return zv_ellipse(centred).Transformed(toFractions).Geometry();
 }
 
-/// From fractions of the picture with its warps to those of the picture without them.
-zv_ellipse_geometry Unwarped(const zv_negative& negative, const zv_params& settings,
-                             const zv_ellipse_geometry& warped) {
-  const std::unique_ptr<zv_warp_transform> warp = negative.MakeWarpTransform(settings, true);
+/// From fractions of the picture with its warps to those of the picture without them; `warp` is null without warps.
+zv_ellipse_geometry Unwarped(const zv_warp_transform* warp, const zv_ellipse_geometry& warped) {
   return warp ? warp->UnwarpEllipse(zv_ellipse(warped)).Geometry() : warped;
 }
 
@@ -101,9 +99,10 @@ dng_matrix AreaToFractions(const dng_rect& area, dng_point size) {
   return dng_matrix_3by3(1.0 / size.v, 1.0 / size.h, 1) * dng_matrix_3by3(1, 0, area.t, 0, 1, area.l, 0, 0, 1);
 }
 
-/// What the search over the whole crop looks at, in fractions of the picture with its warps and without its crop:
-/// the crop's upright bounds, so that a straightened crop does not tilt the faces in it, with a margin that keeps whole
-/// a face that the crop's edge cuts. Of what it finds there it keeps what the crop shows.
+/// Where the crop lies, in fractions of the picture with its warps and without its crop: its corners, which decide what
+/// it shows, and its upright bounds, over which a small crop is searched again closer, so that a straightened crop
+/// does not tilt the faces in it; those bounds reach beyond the crop by a margin that keeps whole a face that the
+/// crop's edge cuts.
 class SearchFrame {
  public:
   static constexpr double kMargin = 0.15;  ///< Of the crop's longer side, on every side.
@@ -228,10 +227,11 @@ bool FindRedEyes(zv_host& host, const zv_negative& negative, const zv_params& se
 
   // Small eyes are looked at again in the full picture. That search takes places with the warps and unwarps what it
   // finds itself.
+  const std::unique_ptr<zv_warp_transform> warp = negative.MakeWarpTransform(whole, true);
   std::vector<zv_redeye_spot> confirmed;
   for (zv_redeye_spot& spot : found) {
     const zv_ellipse_geometry warped = spot.geometry;
-    spot.geometry = Unwarped(negative, whole, warped);
+    spot.geometry = Unwarped(warp.get(), warped);
     if (warped.MeanRadius() >= kSmallEye) {
       confirmed.push_back(spot);
       continue;
@@ -270,7 +270,8 @@ bool SearchForRedEye(zv_host& host, const zv_negative& negative, const dng_rect_
   if (RE::DetectRedEyes(DetectorParamsFor(host, mode, petEye), rgb, {&found, 1}, count) != RE::kNoError || count != 1) {
     return false;
   }
-  found.geometry = Unwarped(negative, clean, PixelsToFractions(found.geometry, AreaToFractions(search, size)));
+  found.geometry = Unwarped(negative.MakeWarpTransform(clean, true).get(),
+                            PixelsToFractions(found.geometry, AreaToFractions(search, size)));
   result = found;
   return true;
 }
