@@ -311,6 +311,44 @@ void SetMosaic(zv_negative& negative, uint32_t code) {
   }
 }
 
+/// The response of a shot: the knee of the two earliest bodies at low ISO, which scales the black by the same, and the
+/// D30's limit.
+struct Response {
+  std::vector<uint16_t> fLinearization;
+  double fBlackScale = 1;
+};
+
+Response SetResponse(zv_negative& negative, uint32_t code, uint32_t iso) {
+  Response response;
+  if ((code == kCanonEOS10D || code == kCanonEOS300D) && iso <= 100) {
+    response.fLinearization = KneeLinearization();
+    negative.SetBaselineExposure(negative.BaselineExposure() + std::log2(1.28));
+    response.fBlackScale = 6.4;
+  }
+  if (code == kCanonEOSD30 && iso <= 100) negative.SetLinearResponseLimit(0.8);
+  return response;
+}
+
+/// The samples of the raw data in the coding of the model.
+std::unique_ptr<dng_image> DecodeCRW(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff,
+                                     const CRWModel& model, dng_point size) {
+  std::vector<uint16_t> samples(size_t{ciff.fRawWidth} * ciff.fRawHeight);
+  RequireFormat(model.fCoding == Coding::kPacked || model.fCoding == Coding::kPackedInterlaced ||
+                    samples.size() % (4 * kBlockSamples) == 0,
+                "The raw size is no whole number of blocks");
+  switch (model.fCoding) {
+    case Coding::kLowBits: DecodeCompressed(host, stream, ciff, true, samples); break;
+    case Coding::kCompressed: DecodeCompressed(host, stream, ciff, false, samples); break;
+    case Coding::kPackedInterlaced: DecodePacked(stream, ciff, true, samples); break;
+    case Coding::kPacked: DecodePacked(stream, ciff, false, samples); break;
+  }
+  auto image = MakeStage1Image(host, size);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
+  buffer.fRowStep = static_cast<int32_t>(size.h);
+  image->Put(buffer);
+  return image;
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -335,41 +373,20 @@ std::unique_ptr<zv_negative> ReadCanonCRW(zv_host& host, dng_stream& stream, zv_
 
   const dng_exif& exif = negative->ExifRecord();
   SetAsShotWhite(info, exif);
-  const uint32_t iso = exif.fISOSpeedRatings[0];
-  double blackScale = 1;
-  std::vector<uint16_t> linearization;
-  if ((code == kCanonEOS10D || code == kCanonEOS300D) && iso <= 100) {
-    linearization = KneeLinearization();
-    negative->SetBaselineExposure(negative->BaselineExposure() + std::log2(1.28));
-    blackScale = 6.4;
-  }
-  if (code == kCanonEOSD30 && iso <= 100) negative->SetLinearResponseLimit(0.8);
+  Response response = SetResponse(*negative, code, exif.fISOSpeedRatings[0]);
   if (host.ReadRawCache(*negative)) return negative;
 
-  std::vector<uint16_t> samples(size_t{ciff.fRawWidth} * ciff.fRawHeight);
-  RequireFormat(model->fCoding == Coding::kPacked || model->fCoding == Coding::kPackedInterlaced ||
-                    samples.size() % (4 * kBlockSamples) == 0,
-                "The raw size is no whole number of blocks");
-  switch (model->fCoding) {
-    case Coding::kLowBits: DecodeCompressed(host, stream, ciff, true, samples); break;
-    case Coding::kCompressed: DecodeCompressed(host, stream, ciff, false, samples); break;
-    case Coding::kPackedInterlaced: DecodePacked(stream, ciff, true, samples); break;
-    case Coding::kPacked: DecodePacked(stream, ciff, false, samples); break;
-  }
-  auto image = MakeStage1Image(host, size);
-  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
-  buffer.fRowStep = static_cast<int32_t>(size.h);
-  image->Put(buffer);
-
-  const uint32_t white = WhiteOf(host, *image, code, !linearization.empty(), negative->LinearResponseLimit());
+  auto image = DecodeCRW(host, stream, ciff, *model, size);
+  const bool linearized = !response.fLinearization.empty();
+  const uint32_t white = WhiteOf(host, *image, code, linearized, negative->LinearResponseLimit());
   SetBlack(host, *negative, *image, code,
            {.fActive = active,
             .fMasked = masked,
-            .fScale = blackScale,
-            .fOwn = OwnBlack(*model) * blackScale,
+            .fScale = response.fBlackScale,
+            .fOwn = OwnBlack(*model) * response.fBlackScale,
             .fWhite = double(white)});
   negative->SetWhiteLevel(white);
-  if (!linearization.empty()) negative->SetLinearization(std::move(linearization));
+  if (linearized) negative->SetLinearization(std::move(response.fLinearization));
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, code);
   negative->SetActiveArea(active);

@@ -139,67 +139,92 @@ void ReadFrame(zv_host& host, dng_stream& stream, zv_ifd& ifd, const zv_pentax_b
   ReadImageWithin(host, stream, ifd, image);
 }
 
-}  // namespace
+/// The frames of a raw file of a Pentax body, one or the four of a pixel shift, as the decoders read them.
+struct Frames {
+  const zv_pentax_body* fBody;
+  std::array<zv_ifd, kFrames> fFrames;
+  size_t fCount;
+  dng_point fSize;
+  dng_rect fActive;
+  dng_rect fCrop;
+};
 
-std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_info& info) {
-  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.empty()) return nullptr;
-  auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const uint32_t code = shared.fCameraCode;
-  // A picture that the camera finished is left to the TIFF reader; a raw file of the camera's that does not fit it is
-  // damaged.
-  const zv_pentax_body* body = FindPentaxBody(code);
-  if (!body || !IsMosaic(*info.fIFD[0])) return nullptr;
+/// The frames of a raw file of one of the bodies, or nothing for another file. A picture that the camera finished is
+/// left to the TIFF reader; raises kErrorBadFormat for a raw file of the camera's that does not fit it.
+std::optional<Frames> RecognisePentax(const zv_info& info, dng_stream& stream) {
+  if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.empty()) return std::nullopt;
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
+  const zv_pentax_body* body = FindPentaxBody(shared.fCameraCode);
+  if (!body || !IsMosaic(*info.fIFD[0])) return std::nullopt;
   const zv_pentax_values& pentax = shared.fPentax;
   const dng_rect crop = CropArea(pentax);
   RequireFormat(crop.t < crop.b && crop.l < crop.r, "The maker note gives no crop");
-  const size_t frameCount = pentax.fPixelShift ? kFrames : 1;
-  RequireFormat(info.fIFD.size() >= frameCount, "The file has lost frames of its pixel shift");
-  for (size_t f = 0; f < frameCount; ++f) RequireFormat(IsFrame(*info.fIFD[f], crop), "Crop outside the image");
+  const size_t count = pentax.fPixelShift ? kFrames : 1;
+  RequireFormat(info.fIFD.size() >= count, "The file has lost frames of its pixel shift");
+  for (size_t f = 0; f < count; ++f) RequireFormat(IsFrame(*info.fIFD[f], crop), "Crop outside the image");
   std::array<zv_ifd, kFrames> frames;
-  for (size_t f = 0; f < frameCount; ++f) frames[f] = static_cast<const zv_ifd&>(*info.fIFD[f]);
-  zv_ifd& first = frames[0];
-  const dng_point size = CheckedRawSize(first, stream);
-  for (size_t f = 1; f < frameCount; ++f) {
+  for (size_t f = 0; f < count; ++f) frames[f] = static_cast<const zv_ifd&>(*info.fIFD[f]);
+  const dng_point size = CheckedRawSize(frames[0], stream);
+  for (size_t f = 1; f < count; ++f) {
     RequireFormat(CheckedRawSize(frames[f], stream) == size, "Pixel-shift frames of unequal sizes");
   }
   const dng_rect active = ActiveArea(*body, size.v, size.h);
   RequireFormat(active.NotEmpty() && active.r <= size.h && active.b <= size.v && active.Contains(crop),
                 "The raw data are smaller than the camera's frame");
-
-  auto negative = MakeRawNegative(host, info, kMIME, code);
-  for (size_t f = 0; f < frameCount; ++f) {
+  for (size_t f = 0; f < count; ++f) {
     if (body->fSamplesIn16Bits) frames[f].fBitsPerSample[0] = 16;
     if (body->fIgnoresCompressionTag) frames[f].fCompression = kCompressionNone;
   }
+  return Frames{body, frames, count, size, active, crop};
+}
+
+/// The levels, and the one frame as the mosaic or the four of a pixel shift merged into three colours.
+void AdoptFrames(zv_host& host, zv_negative& negative, const zv_pentax_values& pentax,
+                 std::array<std::unique_ptr<dng_image>, kFrames>& images, const Frames& frames) {
+  negative.SetActiveArea(frames.fActive);
+  const auto& black = pentax.fBlackLevels;
+  negative.SetQuadBlacks(black[0], black[1], black[2], black[3]);
+  negative.SetWhiteLevel(WhiteLevel(host, *frames.fBody, pentax, *images[0]));
+  if (!pentax.fPixelShift) {
+    negative.AdoptStage1Image(std::move(images[0]));
+    negative.SetBayerMosaic(frames.fBody->fPhase);
+    return;
+  }
+  auto merged = MakeStage1Image(host, frames.fSize, 3);
+  MergePentaxPixelShift(
+      host, {.fFrames = {images[0].get(), images[1].get(), images[2].get(), images[3].get()}, .fOutput = merged.get()});
+  negative.SetColorChannels(3);
+  negative.SetColorKeys(0, 1, 2);
+  negative.AdoptStage1Image(std::move(merged));
+}
+
+}  // namespace
+
+std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_info& info) {
+  std::optional<Frames> frames = RecognisePentax(info, stream);
+  if (!frames) return nullptr;
+  auto& shared = static_cast<zv_shared&>(*info.fShared);
+  const zv_pentax_body& body = *frames->fBody;
+  const zv_pentax_values& pentax = shared.fPentax;
+  const dng_rect& crop = frames->fCrop;
+  const dng_rect& active = frames->fActive;
+
+  auto negative = MakeRawNegative(host, info, kMIME, shared.fCameraCode);
   negative->SetDefaultCropOrigin(uint32_t(crop.l - active.l), uint32_t(crop.t - active.t));
   negative->SetDefaultCropSize(uint32_t(crop.W()), uint32_t(crop.H()));
   RequireCropWithin(*negative, active.Size());
   const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  negative->SetBaselineExposure(BaselineExposure(*body, pentax.fDynamicRange, iso));
+  negative->SetBaselineExposure(BaselineExposure(body, pentax.fDynamicRange, iso));
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, info, shared)) return negative;
-  BalanceGreyNeutral(*negative, shared, *body);
+  BalanceGreyNeutral(*negative, shared, body);
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   std::array<std::unique_ptr<dng_image>, kFrames> images;
-  for (size_t f = 0; f < frameCount; ++f) {
-    images[f] = MakeStage1Image(host, size);
-    ReadFrame(host, stream, frames[f], *body, pentax, *images[f]);
+  for (size_t f = 0; f < frames->fCount; ++f) {
+    images[f] = MakeStage1Image(host, frames->fSize);
+    ReadFrame(host, stream, frames->fFrames[f], body, pentax, *images[f]);
   }
-  negative->SetActiveArea(active);
-  const auto& black = pentax.fBlackLevels;
-  negative->SetQuadBlacks(black[0], black[1], black[2], black[3]);
-  negative->SetWhiteLevel(WhiteLevel(host, *body, pentax, *images[0]));
-  if (!pentax.fPixelShift) {
-    negative->AdoptStage1Image(std::move(images[0]));
-    negative->SetBayerMosaic(body->fPhase);
-    return negative;
-  }
-  auto merged = MakeStage1Image(host, size, 3);
-  MergePentaxPixelShift(
-      host, {.fFrames = {images[0].get(), images[1].get(), images[2].get(), images[3].get()}, .fOutput = merged.get()});
-  negative->SetColorChannels(3);
-  negative->SetColorKeys(0, 1, 2);
-  negative->AdoptStage1Image(std::move(merged));
+  AdoptFrames(host, *negative, pentax, images, *frames);
   return negative;
 }

@@ -281,6 +281,70 @@ double PhaseOneISOGain(PhaseOneGroup group, uint32_t iso, const zv_phase_one_val
   return 0;
 }
 
+namespace {
+
+/// The crop within the active area, and the exposure and noise of the ISO, of which a binned shot has a quarter.
+void SetCropAndExposure(zv_negative& negative, const zv_phase_one_model& model, const zv_phase_one_values& p) {
+  const dng_rect& active = model.fActiveArea;
+  const int32_t cropWidth = active.W() + model.fCropAdjustment;
+  const int32_t cropHeight = active.H() + model.fCropAdjustment;
+  RequireFormat(cropWidth > 0 && cropHeight > 0, "The active area leaves no crop");
+  negative.SetDefaultCropOrigin(model.fCropOrigin, model.fCropOrigin);
+  negative.SetDefaultCropSize(uint32_t(cropWidth), uint32_t(cropHeight));
+
+  const bool binned = p.fBinning == 1 && HasBinnedLine(model.fGroup);
+  uint32_t iso = negative.ExifRecord().fISOSpeedRatings[0];
+  if (binned) iso /= 4;
+  SetGain(negative, model.fGroup, PhaseOneISOGain(model.fGroup, iso, p));
+  if (binned) SetBinnedNoise(negative, model.fGroup);
+  negative.SetSensorOrientation(SensorOrientation(p.fOrientation));
+}
+
+/// The samples of the raw format, uncompressed or coded row by row, with the opcodes that the coded rows' blacks
+/// need.
+std::unique_ptr<dng_image> DecodePhaseOne(zv_host& host, dng_stream& stream, zv_negative& negative,
+                                          zv_phase_one_values& p, dng_point size, bool bigEndian) {
+  const uint32_t format = p.fRawFormat;
+  if (format == 0 || format == 2) {
+    // The samples must be in the file before an image of their size is made.
+    RequireRoom(stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
+  }
+  auto image = MakeStage1Image(host, size);
+  // Samples, tables and blacks are in the TIFF file's byte order.
+  const TempBigEndian order(stream, bigEndian);
+  switch (format) {
+    case 0:
+    case 2: {
+      const BlockBytes samples(host, stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
+      ReadPhaseOneUncompressed(host, samples.Bytes(), stream.BigEndian(), p, *image);
+      break;
+    }
+    case 6: ThrowDngError(kErrorUnsupportedCompression, "Phase One raw format 6 is not supported");
+    default:
+      AddCompressedOpcodes(negative, stream, p, image->Bounds());
+      ReadRows(host, stream, p, *image);
+      break;
+  }
+  return image;
+}
+
+/// The sensor's corrections and seams, the levels, and the trim to the active area, which the opcodes apply always.
+void SetCorrectionsAndLevels(zv_negative& negative, dng_stream& stream, const zv_phase_one_values& p,
+                             const zv_phase_one_model& model, const dng_rect& bounds, bool bigEndian) {
+  {
+    const TempBigEndian order(stream, bigEndian);
+    ReadPhaseOneSensorCalibration(negative, stream, p, bounds, model.fPhase);
+  }
+  AddPhaseOneStitchOpcodes(negative, model.fGroup, model.fRowSeams, model.fColumnSeams);
+  negative.SetWhiteLevel(model.fGroup == G::kB ? 64000 : 65535);
+  if (model.fGroup == G::kC || model.fGroup == G::kD) negative.SetBlackLevel(p.fBlackLevel);
+  const dng_rect& active = model.fActiveArea;
+  if (!active.IsEmpty()) negative.OpcodeList1().Append(std::make_unique<dng_opcode_TrimBounds>(active));
+  negative.OpcodeList1().SetAlwaysApply();
+}
+
+}  // namespace
+
 std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fFormat != FileFormat::kTIFF || info.fMagic != kMagicTIFF || !info.fShared) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
@@ -296,21 +360,9 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   }
   RequireFormat(p.fRawData.fOffset != 0, "The file has lost its raw data");
   const dng_point size = CheckedRawSize(p.fRawHeight, p.fRawWidth);
-  const dng_rect& active = model->fActiveArea;
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
-  const int32_t cropWidth = active.W() + model->fCropAdjustment;
-  const int32_t cropHeight = active.H() + model->fCropAdjustment;
-  RequireFormat(cropWidth > 0 && cropHeight > 0, "The active area leaves no crop");
-  negative->SetDefaultCropOrigin(model->fCropOrigin, model->fCropOrigin);
-  negative->SetDefaultCropSize(uint32_t(cropWidth), uint32_t(cropHeight));
-
-  const bool binned = p.fBinning == 1;
-  uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  if (binned && HasBinnedLine(model->fGroup)) iso /= 4;
-  SetGain(*negative, model->fGroup, PhaseOneISOGain(model->fGroup, iso, p));
-  if (binned && HasBinnedLine(model->fGroup)) SetBinnedNoise(*negative, model->fGroup);
-  negative->SetSensorOrientation(SensorOrientation(p.fOrientation));
+  SetCropAndExposure(*negative, *model, p);
   shared.fMakerNote = {};
   SetBaseOrientation(*negative, info);
 
@@ -322,33 +374,10 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   ReadPhaseOneColorCalibration(*negative, stream, p, code);
   if (host.ReadRawCache(*negative)) return negative;
 
-  if (format == 0 || format == 2) {
-    // The samples must be in the file before an image of their size is made.
-    RequireRoom(stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
-  }
-  auto image = MakeStage1Image(host, size);
-  // Samples, tables and blacks are in the TIFF file's byte order.
-  const TempBigEndian order(stream, info.fBigEndian);
-  switch (format) {
-    case 0:
-    case 2: {
-      const BlockBytes samples(host, stream, p.fRawData.fOffset, SafeUnsignedMult<uint64_t>(2, size.h, size.v));
-      ReadPhaseOneUncompressed(host, samples.Bytes(), stream.BigEndian(), p, *image);
-      break;
-    }
-    case 6: ThrowDngError(kErrorUnsupportedCompression, "Phase One raw format 6 is not supported");
-    default:
-      AddCompressedOpcodes(*negative, stream, p, image->Bounds());
-      ReadRows(host, stream, p, *image);
-      break;
-  }
-  ReadPhaseOneSensorCalibration(*negative, stream, p, image->Bounds(), model->fPhase);
-  AddPhaseOneStitchOpcodes(*negative, model->fGroup, model->fRowSeams, model->fColumnSeams);
-  negative->SetWhiteLevel(model->fGroup == G::kB ? 64000 : 65535);
-  if (model->fGroup == G::kC || model->fGroup == G::kD) negative->SetBlackLevel(p.fBlackLevel);
-  if (!active.IsEmpty()) negative->OpcodeList1().Append(std::make_unique<dng_opcode_TrimBounds>(active));
-  negative->OpcodeList1().SetAlwaysApply();
+  auto image = DecodePhaseOne(host, stream, *negative, p, size, info.fBigEndian);
+  SetCorrectionsAndLevels(*negative, stream, p, *model, image->Bounds(), info.fBigEndian);
   negative->AdoptStage1Image(std::move(image));
+  const dng_rect& active = model->fActiveArea;
   negative->SetBayerMosaic(model->fPhase ^ (2 * (active.t & 1) + (active.l & 1)));
   return negative;
 }
