@@ -11,7 +11,7 @@
 #include "image_sum.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/pentax_bodies.h"
 #include "raw/file_info.h"
 #include "raw/pentax/compressed.h"
 #include "raw/pentax/reader.h"
@@ -50,9 +50,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   auto& pentax = shared.fPentax;
-  constexpr uint32_t kFirst = camera::kPentaxIstD;
-  const uint32_t pick = header[33] % (camera::kPentax645Z - kFirst + 3);
-  shared.fCameraCode = pick <= camera::kPentax645Z - kFirst ? kFirst + pick : camera::kSamsungGX1S;
+  const std::span<const zv_pentax_body> bodies = PentaxBodies();
+  shared.fCameraCode = bodies[header[33] % bodies.size()].fCode;
   pentax.fCropArea = {header[34], header[35], uint16_t(header[36] + 1), uint16_t(header[37] + 1)};
   pentax.fPixelShift = header[38] % 3 == 0;
   pentax.fWhiteLevel = uint32_t{header[39]} << 6;

@@ -17,6 +17,7 @@
 #include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/pentax_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/code_set.h"
 #include "raw/previews.h"
@@ -32,7 +33,8 @@ constexpr const char* kMIME = "image/x-samsung-raw";
 constexpr uint32_t kLargestSide = 65000;
 
 bool IsSamsungCode(uint32_t code) {
-  return InRange(code, kSamsungEX1, kSamsungWB2000) && code != kSamsungGX1S && code != kSamsungGX1L;
+  // The GX-1S and GX-1L are Pentax's bodies, which the Pentax reader reads.
+  return InRange(code, kSamsungEX1, kSamsungWB2000) && !FindPentaxBody(code);
 }
 
 bool HasRangeExpansion(uint32_t code, const zv_samsung_values& samsung) {
