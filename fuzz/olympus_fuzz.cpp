@@ -10,7 +10,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/olympus_bodies.h"
 #include "raw/file_info.h"
 #include "raw/olympus/compressed.h"
 #include "raw/olympus/reader.h"
@@ -41,8 +41,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   auto& olympus = shared.fOlympus;
-  constexpr uint32_t kFirst = camera::kOlympusC5050Z;
-  shared.fCameraCode = kFirst + header[0] % (camera::kOlympusPENF - kFirst + 1);
+  const auto bodies = OlympusBodies();
+  shared.fCameraCode = bodies[header[0] % bodies.size()].fCode;
   olympus.fValidBits = {uint16_t(8 + header[1] % 10), 0};
   olympus.fCropWidth = uint32_t{header[2]} << 4;
   olympus.fCropHeight = uint32_t{header[3]} << 4;

@@ -62,8 +62,8 @@ struct Table {
 };
 
 /// In the order in which they are asked; the bodies stand where Nikon's table stood.
-constexpr Table kTables[] = {{CanonColourRows},     {FujifilmColourRows}, {nullptr},        {OlympusColourRows},
-                             {PanasonicColourRows}, {PentaxColourRows},   {SonyColourRows}, {FurtherColourRows}};
+constexpr Table kTables[] = {{CanonColourRows},  {FujifilmColourRows}, {nullptr},          {PanasonicColourRows},
+                             {PentaxColourRows}, {SonyColourRows},     {FurtherColourRows}};
 
 }  // namespace
 

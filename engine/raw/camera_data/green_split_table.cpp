@@ -46,9 +46,8 @@ constexpr Row kRows[] = {
      "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Panasonic DMC-ZS40|Panasonic DMC-ZS50|Sony ILCE-7S|"
      "Sony ILCE-7SM2"},
     {Ratio(1.05),
-     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Olympus E-5|Olympus XZ-1|Olympus XZ-2|"
-     "Olympus XZ-10|Olympus E-P3|Olympus E-PL3|Olympus E-PM1|Olympus TG-5|Panasonic DMC-LX5|"
-     "Panasonic DMC-FZ40|Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|"
+     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Panasonic DMC-LX5|Panasonic DMC-FZ40|"
+     "Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|"
      "Panasonic DMC-FZ1000|Panasonic DMC-FZ2500|Panasonic DMC-G3|Panasonic DMC-G5|Panasonic DMC-G6|"
      "Panasonic DMC-GF3|Panasonic DMC-GF5|Panasonic DMC-GX1|Panasonic DMC-CM1|Panasonic DMC-CM10|"
      "Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|"
@@ -74,26 +73,23 @@ constexpr Row kRows[] = {
      "RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony DSC-RX1|Sony DSC-RX1R"},
     {Ratio(1.1),
      "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|"
-     "LEICA M-D (Typ 262)|Olympus E-330|Olympus E-400|Panasonic DC-FZ80|Panasonic DMC-ZS60|Sony ILCA-77M2"},
+     "LEICA M-D (Typ 262)|Panasonic DC-FZ80|Panasonic DMC-ZS60|Sony ILCA-77M2"},
     {Ratio(1.11), "Panasonic DMC-GH4"},
-    {Ratio(1.12),
-     "Olympus E-M1_M2|Olympus E-M5|Olympus E-M5_M2|Olympus E-M10|Olympus E-M10 Mark II|Olympus E-M10 Mark III|"
-     "Olympus E-P5|Olympus E-PL5|Olympus E-PL6|Olympus E-PL7|Olympus E-PL8|Olympus E-PL9|Olympus E-PM2|"
-     "Olympus SH-2|Olympus SH-3|Olympus TG-4|Olympus PEN-F"},
+    {Ratio(1.12), "Olympus E-M1_M2|Olympus E-M5_M2"},
     {Ratio(1.125), "Fujifilm X-A3|Fujifilm X-A10|Fujifilm X-A20"},
     {Ratio(1.13),
      "Canon EOS 6D Mark II|LEICA M10|Sony ILCE-7R|Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
     {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
     {Ratio(1.17), "Panasonic DMC-LX7|Leica D-LUX 6"},
-    {Ratio(1.19), "Olympus STYLUS 1|Olympus STYLUS 1s|Panasonic DMC-LX100|Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
+    {Ratio(1.19), "Panasonic DMC-LX100|Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
     {Ratio(1.2),
      "Fujifilm X-A1|Fujifilm X-A2|Panasonic DMC-GM1|Panasonic DMC-GM5|Panasonic DMC-GX7|Panasonic DMC-GX8|"
      "Panasonic DMC-GX85|Panasonic DMC-GF7|Panasonic DMC-GF8|Panasonic DC-GF9|Panasonic DC-GF10|Panasonic DMC-G7|"
      "Panasonic DMC-G8|Panasonic DC-G9|Panasonic DC-GX9|Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|"
      "Samsung NX U|Samsung NX mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
     {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
-    {Ratio(1.22), "Olympus E-M1|Sony ILCE-9"},
+    {Ratio(1.22), "Sony ILCE-9"},
     {Ratio(1.28), "DXO ONE|Fujifilm FinePix S1"},
     {Ratio(1.3),
      "Fujifilm FinePix X100|Fujifilm FinePix X10|Fujifilm XF1|Fujifilm X-S1|Fujifilm X-A5|Hasselblad 16-Uncoated|"

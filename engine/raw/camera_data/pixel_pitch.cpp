@@ -115,19 +115,6 @@ const Row kRows[] = {
     {"M9 monochrom|M monochrom", Diagonal(36, 24, 5216, 3472)},
     {"GR", Diagonal(23.7, 15.7, 4928, 3264)},
 
-    {"Olympus E-P1|Olympus E-P2|Olympus E-P3|Olympus E-PL1|Olympus E-PL1s|Olympus E-PL2|Olympus E-PL3|"
-     "Olympus E-PM1|Olympus E-5",
-     Diagonal(17.3, 13, 4032, 3024)},
-    {"Olympus E-M1|Olympus E-M5|Olympus E-M5 Mark II|Olympus E-M10|Olympus E-M10 Mark II|Olympus E-M10 Mark III|"
-     "Olympus E-P5|Olympus E-PL5|Olympus E-PL6|Olympus E-PL7|Olympus E-PL8|Olympus E-PL9|Olympus E-PM2|"
-     "Olympus AIR A01|Olympus PEN-F",
-     Diagonal(17.3, 13, 4608, 3456)},
-    {"Olympus E-M1 Mark II", Diagonal(17.4, 13, 5184, 3888)},
-    {"Olympus STYLUS 1|Olympus STYLUS 1s|Olympus XZ-2", Diagonal(7.44, 5.58, 3968, 2976)},
-    {"Olympus SH-2|Olympus SH-3|Olympus TG-4", Diagonal(6.17, 4.55, 4608, 3456)},
-    {"Olympus TG-5", Diagonal(6.17, 4.55, 4000, 3000)},
-    {"Olympus XZ-10", Diagonal(6.17, 4.55, 3968, 2976)},
-
     {"Panasonic DMC-G1|Panasonic DMC-G2|Panasonic DMC-G10|Panasonic DMC-GH1|Panasonic DMC-GF1|Panasonic DMC-GF2|"
      "Panasonic DMC-GF3|Panasonic DMC-GF5",
      Diagonal(17.3, 13, 4000, 3000)},

@@ -8,18 +8,16 @@
 #include "geometry/warp/rectilinear_warp_opcode.h"
 #include "negative/engine_negative.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/olympus_bodies.h"
 
 namespace {
-
-using namespace camera;
 
 constexpr uint32_t kSampleCount = 10;
 constexpr uint32_t kDistortionValid = 3;
 
 bool UsesWarpMaker(uint32_t code) {
-  return (code >= kOlympusEPL7 && code <= kOlympusEPL9) || code == kOlympusEM1 || code == kOlympusEM1MarkII ||
-         (code >= kOlympusEM5MarkII && code <= kOlympusSTYLUS1s) || (code >= kOlympusXZ10 && code <= kOlympusPENF);
+  const zv_olympus_body* body = FindOlympusBody(code);
+  return body && body->fWarpMaker;
 }
 
 double LargestDistance(double v, double h, const dng_rect& area) {
@@ -52,7 +50,7 @@ zv_olympus_warp_maker::zv_olympus_warp_maker(const zv_olympus_lens& lens, uint32
   fName = "Olympus";
   fHasDistortion = lens.fKind == kDistortionValid;
   fHasLateralCA = true;
-  if (code == kOlympusXZ10) {
+  if (const zv_olympus_body* body = FindOlympusBody(code); body && body->fWarpAutoScale) {
     fAutoScale = true;
     fAllowEnlarge = false;
   }

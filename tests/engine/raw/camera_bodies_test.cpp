@@ -10,6 +10,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 
 namespace {
@@ -29,6 +30,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
   } tables[] = {
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
       // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
+      {"Olympus", codesOf(OlympusBodies()), {"Olympus"}},
       {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
   };
   for (const auto& table : tables) {

@@ -1,0 +1,548 @@
+// Olympus's bodies, one row each, by camera code.
+
+#include "raw/camera_data/olympus_bodies.h"
+
+#include <algorithm>
+
+#include "raw/camera_data/camera_codes.h"
+
+namespace {
+
+using namespace camera;
+
+// The colours that the tables have measured.
+
+constexpr ColourValues kE10 = {.fA = {1.4879, -0.6714, -0.0028, -0.5522, 1.3850, 0.1787, -0.0935, 0.1350, 0.7230},
+                               .fD65 = {1.2745, -0.4500, -0.1416, -0.6062, 1.4542, 0.1580, -0.1934, 0.2256, 0.6603}};
+
+constexpr ColourValues kE500 = {.fA = {1.0597, -0.4661, 0.1148, -0.3183, 1.1314, 0.2128, -0.0911, 0.2706, 0.6980},
+                                .fD65 = {0.8095, -0.1930, -0.0298, -0.4241, 1.2596, 0.1810, -0.2137, 0.3859, 0.6560}};
+
+/// Also that of the E-P2.
+constexpr ColourValues kEP1 = {.fA = {0.8771, -0.2634, -0.0568, -0.5233, 1.3040, 0.2431, -0.0844, 0.1575, 0.7954},
+                               .fD65 = {0.8292, -0.2007, -0.1013, -0.6325, 1.4420, 0.2035, -0.1560, 0.2182, 0.8157}};
+
+constexpr ColourValues kEM1 = {
+    .fA = {1.1528, -0.5742, 0.0118, -0.2453, 1.0205, 0.2619, -0.0751, 0.1890, 0.6539},
+    .fD65 = {0.7687, -0.1984, -0.0606, -0.4327, 1.1928, 0.2721, -0.1381, 0.2339, 0.6452},
+    .fForwardA = {0.5884, 0.2873, 0.0885, 0.0967, 1.0182, -0.1149, 0.1058, -0.6493, 1.3686},
+    .fForwardD65 = {0.7027, 0.3104, -0.0488, 0.2460, 1.0781, -0.3241, 0.0415, -0.2353, 1.0189}};
+
+// The sensors' pixel pitches.
+
+const SensorPitch kFourThirds12 = {.fMicrometers = Diagonal(17.3, 13, 4032, 3024)};
+const SensorPitch kFourThirds16 = {.fMicrometers = Diagonal(17.3, 13, 4608, 3456)};
+const SensorPitch kFourThirds20 = {.fMicrometers = Diagonal(17.4, 13, 5184, 3888)};
+const SensorPitch kTwoThirds12 = {.fMicrometers = Diagonal(7.44, 5.58, 3968, 2976)};
+const SensorPitch kSmall16 = {.fMicrometers = Diagonal(6.17, 4.55, 4608, 3456)};
+const SensorPitch kSmall12 = {.fMicrometers = Diagonal(6.17, 4.55, 4000, 3000)};
+const SensorPitch kSmall12Narrower = {.fMicrometers = Diagonal(6.17, 4.55, 3968, 2976)};
+
+// The raw sizes.
+
+constexpr OlympusSize kSize3088 = {3088, 2309};
+constexpr OlympusSize kSize3280 = {3280, 2453};
+constexpr OlympusSize kSize3720 = {3720, 2800};
+constexpr OlympusSize kSize4100 = {4100, 3084};
+constexpr OlympusSize kSize4080 = {4080, 3040};
+constexpr OlympusSize kSize4640 = {4640, 3472};
+
+// Where the picture lies in the raw data.
+
+constexpr OlympusCrop kCentred = {.fOrigin = OlympusOrigin::kCentred, .fActive = OlympusActive::kNone};
+constexpr OlympusCrop Fixed(uint32_t left, uint32_t top, int32_t right = 0) {
+  return {.fOrigin = OlympusOrigin::kFixed,
+          .fLeft = left,
+          .fTop = top,
+          .fActive = right ? OlympusActive::kRight : OlympusActive::kNone,
+          .fRight = right};
+}
+constexpr OlympusCrop kNoteOnly = {.fActive = OlympusActive::kNone};
+constexpr OlympusCrop Inset(int32_t right, int32_t bottom = 0) {
+  return {.fActive = OlympusActive::kInset, .fRight = right, .fBottom = bottom};
+}
+constexpr OlympusCrop kInset4 = Inset(4);
+constexpr OlympusCrop kRight4056 = {.fActive = OlympusActive::kRight, .fRight = 4056};
+constexpr OlympusCrop HighResolution(bool withinRaw) {
+  return {.fActive = OlympusActive::kHighResolution, .fWithinRaw = withinRaw};
+}
+
+// The reference units' levels, and the scales of a grey neutral.
+
+constexpr std::array<double, 2> kEP1Levels = {1.875968992248062, 1.3488372093023255};
+constexpr std::array<double, 2> kEP3Levels = {2.0859375, 1.46875};
+constexpr std::array<double, 2> kEPL7Levels = {1.8671875, 1.6953125};
+constexpr std::array<double, 2> kXZ2Levels = {1.829126213592233, 1.8679611650485437};
+constexpr std::array<double, 2> kEM5Levels = {1.984375, 1.8515625};
+constexpr std::array<double, 2> kUnscaled = {1, 1};
+
+constexpr double kWhiteOf255 = 0.9803921568627451;  // 250/255
+
+/// Most of the later bodies: a 4640 x 3472 raw, the usual baseline, a white of 4000 and the image area as a user crop.
+constexpr zv_olympus_body Later(uint32_t code, zv_camera_body body) {
+  return {.fCode = code,
+          .fBody = body,
+          .fExpected = kSize4640,
+          .fBaseline = OlympusBaseline::kStandard,
+          .fImageArea = OlympusImageArea::kUserCrop,
+          .fWhite = OlympusWhite::kFixed,
+          .fWhiteValue = 4000};
+}
+
+/// The same, with the reference unit's levels, which also scale a grey neutral.
+constexpr zv_olympus_body Calibrated(uint32_t code, zv_camera_body body, std::array<double, 2> levels, bool warpMaker) {
+  zv_olympus_body row = Later(code, body);
+  row.fCalibration = levels;
+  row.fNeutralToBalance = levels;
+  row.fWarpMaker = warpMaker;
+  return row;
+}
+
+const zv_olympus_body kBodies[] = {
+    {.fCode = kOlympusC5050Z,
+     .fBody = {.fColour = CameraColour{Pair()}},
+     .fExpected = {2576, 1925},
+     .fCrop = kCentred,
+     .fPhase = 2},
+    {.fCode = kOlympusC5060WZ,
+     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fExpected = {2608, 1949},
+     .fCrop = kCentred},
+    {.fCode = kOlympusC7000Z,
+     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fExpected = kSize3088,
+     .fCrop = Fixed(11, 2)},
+    {.fCode = kOlympusC7070WZ,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.1")}},
+     .fExpected = kSize3088,
+     .fCrop = Fixed(11, 2)},
+    {.fCode = kOlympusC8080WZ,
+     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fExpected = kSize3280,
+     .fCrop = kCentred,
+     .fPhase = 2},
+    {.fCode = kOlympusE10,
+     .fBody = {.fColour = CameraColour{Pair(&kE10)}},
+     .fExpected = {2256, 1684},
+     .fCrop = kCentred},
+    {.fCode = kOlympusE20, .fBody = {.fColour = CameraColour{Pair()}}, .fExpected = {2576, 1924}, .fCrop = kCentred},
+    {.fCode = kOlympusE1,
+     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fExpected = {2624, 1966},
+     .fCrop = kCentred,
+     .fPhase = 0},
+    {.fCode = kOlympusE300,
+     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fExpected = {3360, 2504},
+     .fCrop = Fixed(12, 28, 3340),
+     .fPackingChoosesBlack = true,
+     .fNoBlackWhiteBelowMaximum = true},
+    {.fCode = kOlympusSP310,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fExpected = kSize3088,
+     .fCrop = kCentred,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.6484375, 1.49609375}},
+    {.fCode = kOlympusSP320,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}},
+     .fExpected = kSize3088,
+     .fCrop = kCentred,
+     .fDimsNeutralGreen = true},
+    {.fCode = kOlympusSP350,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fExpected = kSize3280,
+     .fCrop = kCentred,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.68359375, 1.58203125}},
+    {.fCode = kOlympusSP500UZ,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fExpected = {2832, 2117},
+     .fCrop = kCentred,
+     .fPhase = 3,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.85546875, 1.63671875}},
+    {.fCode = kOlympusSP510UZ,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}},
+     .fExpected = kSize3088,
+     .fCrop = kCentred,
+     .fPhase = 3,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.6796875, 1.609375}},
+    {.fCode = kOlympusSP550UZ,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
+     .fExpected = kSize3088,
+     .fCrop = kCentred,
+     .fPhase = 2,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.5390625, 1.6484375}},
+    {.fCode = kOlympusSP560UZ,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
+     .fExpected = kSize3280,
+     .fCrop = kCentred,
+     .fPhase = 0,
+     .fDimsNeutralGreen = true,
+     .fCalibration = {1.6328125, 1.52734375}},
+    {.fCode = kOlympusSP565UZ,
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.6")}},
+     .fExpected = {3664, 2741},
+     .fCrop = Fixed(10, 3),
+     .fPhase = 2,
+     .fCalibration = {1.58203125, 1.75390625},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = 0.7843137254901961},  // 200/255
+    {.fCode = kOlympusSP570UZ,
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.4")}},
+     .fExpected = {3664, 2741},
+     .fCrop = Fixed(10, 3),
+     .fPhase = 2,
+     .fCalibration = {1.60546875, 1.61328125}},
+    {.fCode = kOlympusE500,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3", &kE500)}},
+     .fExpected = {3360, 2504},
+     .fCrop = Fixed(18, 44, 3340),
+     .fPackingChoosesBlack = true,
+     .fCalibration = {1.734375, 1.33984375},
+     .fWhite = OlympusWhite::kEstimated,
+     .fWhiteValue = 3800,
+     .fWhiteValueWithoutBlack = 3650},
+    {.fCode = kOlympusE330,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}, .fGreenSplit = SplitRatio(1.1)},
+     .fExpected = {3280, 2450},
+     .fCrop = Fixed(52, 60, 3250),
+     .fPackingChoosesBlack = true,
+     .fCalibration = {1.8203125, 1.21484375}},
+    {.fCode = kOlympusE400,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fGreenSplit = SplitRatio(1.1)},
+     .fExpected = {3768, 2840},
+     .fCrop = Fixed(44, 50),
+     .fPhase = 0,
+     .fCalibration = {2.27734375, 1.171875}},
+    {.fCode = kOlympusE410,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
+     .fExpected = kSize3720,
+     .fCrop = Fixed(34, 38),
+     .fCalibration = {1.94140625, 1.33203125},
+     .fWhite = OlympusWhite::kEstimated,
+     .fWhiteValue = 3500,
+     .fWhiteValueWithoutBlack = 3500},
+    {.fCode = kOlympusE510,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.2")}},
+     .fExpected = kSize3720,
+     .fCrop = Fixed(34, 38),
+     .fWhite = OlympusWhite::kEstimated,
+     .fWhiteValue = 3500,
+     .fWhiteValueWithoutBlack = 3500},
+    {.fCode = kOlympusE3,
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
+     .fExpected = kSize3720,
+     .fCrop = kNoteOnly,
+     .fCalibration = {1.7578125, 1.48046875},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusE420,
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
+     .fExpected = kSize3720,
+     .fCrop = kNoteOnly,
+     .fCalibration = {1.8984375, 1.453125},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusE450,
+     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
+     .fExpected = kSize3720,
+     .fCrop = kNoteOnly,
+     .fCalibration = {1.8984375, 1.453125},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusE520,
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
+     .fExpected = kSize3720,
+     .fCrop = kNoteOnly,
+     .fCalibration = {1.9453125, 1.46875},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusE30,
+     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fPhase = 2,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusE620,
+     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fPhase = 2,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = kWhiteOf255},
+    {.fCode = kOlympusEP1,
+     .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = kEP1Levels},
+    {.fCode = kOlympusEP2,
+     .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = kEP1Levels},
+    {.fCode = kOlympusEP3,
+     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
+     .fExpected = kSize4080,
+     .fCrop = kRight4056,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = kEP3Levels,
+     .fWhite = OlympusWhite::kFromFirstLevel},
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusEP5,
+                {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+      row.fCalibration = kEM5Levels;
+      row.fNeutralToBalance = kUnscaled;
+      return row;
+    }(),
+    {.fCode = kOlympusEPL1,
+     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = {1.743190625, 1.30739296875},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = 0.88},
+    {.fCode = kOlympusEPL1s,
+     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = {1.7578125, 1.328125},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = 0.88},
+    {.fCode = kOlympusEPL2,
+     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = {1.354085546875, 1.40856015625},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = 0.88},
+    {.fCode = kOlympusEPL3,
+     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
+     .fExpected = kSize4080,
+     .fCrop = kRight4056,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = kEP3Levels,
+     .fWhite = OlympusWhite::kFromFirstLevel},
+    Calibrated(kOlympusEPL5,
+               {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, false),
+    Calibrated(kOlympusEPL6,
+               {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, false),
+    Calibrated(kOlympusEPL7,
+               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEPL7Levels, true),
+    Calibrated(kOlympusEPL8,
+               {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEPL7Levels, true),
+    Calibrated(kOlympusEPL9,
+               {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, true),
+    {.fCode = kOlympusEPM1,
+     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
+     .fExpected = kSize4080,
+     .fCrop = kRight4056,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = kEP3Levels,
+     .fWhite = OlympusWhite::kFromFirstLevel},
+    Calibrated(kOlympusEPM2,
+               {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, false),
+    {.fCode = kOlympusE5,
+     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
+     .fExpected = kSize4100,
+     .fCrop = kInset4,
+     .fPhase = 2,
+     .fBaseline = OlympusBaseline::kStandard,
+     .fImageArea = OlympusImageArea::kCrop,
+     .fCalibration = {1.71875, 1.34375},
+     .fWhite = OlympusWhite::kShareOfMaximum,
+     .fWhiteValue = 0.88},
+    [] {
+      zv_olympus_body row = Calibrated(
+          kOlympusEM1,
+          {.fColour = CameraColour{Forward(2013, &kEM1)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.22)},
+          {2, 1.53125}, true);
+      row.fPhase = 2;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Calibrated(kOlympusEM1MarkII, {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20},
+                     {1.9140625, 1.7421875}, true);
+      row.fExpected = {5240, 3912};
+      row.fHighResolution = OlympusSize{10400, 7792};
+      row.fCrop = HighResolution(true);
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Calibrated(kOlympusEM5,
+                     {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+                     kEM5Levels, false);
+      row.fImageArea = OlympusImageArea::kCrop;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Calibrated(
+          kOlympusEM5MarkII, {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16}, kEM5Levels, true);
+      row.fHighResolution = OlympusSize{9280, 6938};
+      row.fCrop = HighResolution(true);
+      row.fHighResolutionPhase = 0;
+      row.fHighResolutionPacked12 = true;
+      return row;
+    }(),
+    Calibrated(kOlympusEM10,
+               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, true),
+    Calibrated(kOlympusEM10MarkII,
+               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, true),
+    Calibrated(kOlympusEM10MarkIII,
+               {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
+               kEM5Levels, true),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusSTYLUS1,
+                {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
+      row.fExpected = {4000, 2992};
+      row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
+      row.fWhiteValue = 3900;
+      row.fWarpMaker = true;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusSTYLUS1s,
+                {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
+      row.fExpected = {4000, 2992};
+      row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
+      row.fWhiteValue = 3900;
+      row.fWarpMaker = true;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Later(
+          kOlympusSH2, {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      row.fExpected = {4624, 3470};
+      row.fPhase = 0;
+      row.fPacked12InWords = true;
+      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+      row.fCalibrationPair = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
+      row.fNeutralToBalance = kUnscaled;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Later(
+          kOlympusSH3, {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      row.fExpected = {4624, 3470};
+      row.fPhase = 0;
+      row.fPacked12InWords = true;
+      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+      row.fCalibrationPair = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
+      row.fNeutralToBalance = kUnscaled;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Later(
+          kOlympusTG4, {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      row.fPhase = 0;
+      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+      row.fCalibrationPair = {1.0234375, 2.859375, 1.640625, 1.7578125};
+      row.fNeutralToBalance = kUnscaled;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Later(
+          kOlympusTG5, {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
+      row.fExpected = {4040, 3016};
+      row.fCrop = Inset(6);
+      row.fPhase = 0;
+      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+      row.fCalibrationPair = {1.0703125, 3.015625, 1.828125, 1.6328125};
+      row.fNeutralToBalance = kUnscaled;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusXZ1, {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
+      row.fExpected = {3680, 2760};
+      row.fCrop = Inset(0, 1);
+      row.fImageArea = OlympusImageArea::kCrop;
+      row.fCalibration = {1.8515625, 1.75};
+      row.fWhiteValue = 3900;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusXZ2,
+                {.fColour = CameraColour{Forward(2012)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.05)});
+      row.fExpected = {3984, 2986};
+      row.fPacked12InWords = true;
+      row.fBaseline = OlympusBaseline::kGrey;
+      row.fCalibration = kXZ2Levels;
+      row.fWhiteValue = 3900;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusXZ10,
+                {.fColour = CameraColour{Forward(2013)}, .fPitch = kSmall12Narrower, .fGreenSplit = SplitRatio(1.05)});
+      row.fExpected = {3984, 2990};
+      row.fCrop.fTop = 7;
+      row.fPacked12InWords = true;
+      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+      row.fCalibration = kXZ2Levels;
+      row.fWhiteValue = 3900;
+      row.fWarpMaker = true;
+      row.fWarpAutoScale = true;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Later(kOlympusAIRA01, {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
+      row.fNeutralToBalance = kUnscaled;
+      row.fWarpMaker = true;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row =
+          Later(kOlympusPENF,
+                {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+      row.fExpected = {5200, 3904};
+      row.fHighResolution = OlympusSize{10400, 7796};
+      row.fCrop = HighResolution(false);
+      row.fHighResolutionPhase = 0;
+      row.fHighResolutionPacked12 = true;
+      row.fNeutralToBalance = kUnscaled;
+      row.fWarpMaker = true;
+      return row;
+    }(),
+};
+
+}  // namespace
+
+const zv_olympus_body* FindOlympusBody(uint32_t code) {
+  const auto* body = std::ranges::find(kBodies, code, &zv_olympus_body::fCode);
+  return body == std::end(kBodies) ? nullptr : body;
+}
+
+std::span<const zv_olympus_body> OlympusBodies() { return kBodies; }
