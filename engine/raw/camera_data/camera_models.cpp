@@ -13,6 +13,7 @@
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 
 namespace {
@@ -268,69 +269,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kKonicaMinoltaDiMAGEA200, "Konica Minolta", "DiMAGE A200"},
     {camera::kKonicaMinoltaMaxxum5D, "Konica Minolta", "Maxxum 5D"},
     {camera::kKonicaMinoltaMaxxum7D, "Konica Minolta", "Maxxum 7D"},
-    {camera::kOlympusC5050Z, "Olympus", "C-5050Z"},
-    {camera::kOlympusC5060WZ, "Olympus", "C-5060WZ"},
-    {camera::kOlympusC7000Z, "Olympus", "C-7000Z"},
-    {camera::kOlympusC7070WZ, "Olympus", "C-7070WZ"},
-    {camera::kOlympusC8080WZ, "Olympus", "C-8080WZ"},
-    {camera::kOlympusE10, "Olympus", "E-10"},
-    {camera::kOlympusE20, "Olympus", "E-20"},
-    {camera::kOlympusE1, "Olympus", "E-1"},
-    {camera::kOlympusE300, "Olympus", "E-300"},
-    {camera::kOlympusSP310, "Olympus", "SP-310"},
-    {camera::kOlympusSP320, "Olympus", "SP-320"},
-    {camera::kOlympusSP350, "Olympus", "SP-350"},
-    {camera::kOlympusSP500UZ, "Olympus", "SP-500UZ"},
-    {camera::kOlympusSP510UZ, "Olympus", "SP-510UZ"},
-    {camera::kOlympusSP550UZ, "Olympus", "SP-550UZ"},
-    {camera::kOlympusSP560UZ, "Olympus", "SP-560UZ"},
-    {camera::kOlympusSP565UZ, "Olympus", "SP-565UZ"},
-    {camera::kOlympusSP570UZ, "Olympus", "SP-570UZ"},
-    {camera::kOlympusE500, "Olympus", "E-500"},
-    {camera::kOlympusE330, "Olympus", "E-330"},
-    {camera::kOlympusE400, "Olympus", "E-400"},
-    {camera::kOlympusE410, "Olympus", "E-410"},
-    {camera::kOlympusE510, "Olympus", "E-510"},
-    {camera::kOlympusE3, "Olympus", "E-3"},
-    {camera::kOlympusE420, "Olympus", "E-420"},
-    {camera::kOlympusE450, "Olympus", "E-450"},
-    {camera::kOlympusE520, "Olympus", "E-520"},
-    {camera::kOlympusE30, "Olympus", "E-30"},
-    {camera::kOlympusE620, "Olympus", "E-620"},
-    {camera::kOlympusEP1, "Olympus", "E-P1"},
-    {camera::kOlympusEP2, "Olympus", "E-P2"},
-    {camera::kOlympusEP3, "Olympus", "E-P3"},
-    {camera::kOlympusEP5, "Olympus", "E-P5"},
-    {camera::kOlympusEPL1, "Olympus", "E-PL1"},
-    {camera::kOlympusEPL1s, "Olympus", "E-PL1s"},
-    {camera::kOlympusEPL2, "Olympus", "E-PL2"},
-    {camera::kOlympusEPL3, "Olympus", "E-PL3"},
-    {camera::kOlympusEPL5, "Olympus", "E-PL5"},
-    {camera::kOlympusEPL6, "Olympus", "E-PL6"},
-    {camera::kOlympusEPL7, "Olympus", "E-PL7"},
-    {camera::kOlympusEPL8, "Olympus", "E-PL8"},
-    {camera::kOlympusEPL9, "Olympus", "E-PL9"},
-    {camera::kOlympusEPM1, "Olympus", "E-PM1"},
-    {camera::kOlympusEPM2, "Olympus", "E-PM2"},
-    {camera::kOlympusE5, "Olympus", "E-5"},
-    {camera::kOlympusEM1, "Olympus", "E-M1"},
-    {camera::kOlympusEM1MarkII, "Olympus", "E-M1 Mark II"},
-    {camera::kOlympusEM5, "Olympus", "E-M5"},
-    {camera::kOlympusEM5MarkII, "Olympus", "E-M5 Mark II"},
-    {camera::kOlympusEM10, "Olympus", "E-M10"},
-    {camera::kOlympusEM10MarkII, "Olympus", "E-M10 Mark II"},
-    {camera::kOlympusEM10MarkIII, "Olympus", "E-M10 Mark III"},
-    {camera::kOlympusSTYLUS1, "Olympus", "STYLUS 1"},
-    {camera::kOlympusSTYLUS1s, "Olympus", "STYLUS 1s"},
-    {camera::kOlympusSH2, "Olympus", "SH-2"},
-    {camera::kOlympusSH3, "Olympus", "SH-3"},
-    {camera::kOlympusTG4, "Olympus", "TG-4"},
-    {camera::kOlympusTG5, "Olympus", "TG-5"},
-    {camera::kOlympusXZ1, "Olympus", "XZ-1"},
-    {camera::kOlympusXZ2, "Olympus", "XZ-2"},
-    {camera::kOlympusXZ10, "Olympus", "XZ-10"},
-    {camera::kOlympusAIRA01, "Olympus", "AIR A01"},
-    {camera::kOlympusPENF, "Olympus", "PEN-F"},
     {camera::kPanasonicDMCLC1, "Panasonic", "DMC-LC1"},
     {camera::kPanasonicDMCFZ30, "Panasonic", "DMC-FZ30"},
     {camera::kPanasonicDMCFZ50, "Panasonic", "DMC-FZ50"},
@@ -525,6 +463,7 @@ class ModelsByCode {
  public:
   ModelsByCode() {
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
+    for (const zv_olympus_body& body : OlympusBodies()) fNamedByBodies.push_back({body.fCode, "Olympus", body.fModel});
     for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     const auto index = [this](std::span<const zv_camera_model> models) {
       for (const zv_camera_model& model : models) {

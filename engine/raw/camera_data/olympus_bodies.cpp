@@ -79,8 +79,9 @@ constexpr std::array<double, 2> kUnscaled = {1, 1};
 constexpr double kWhiteOf255 = 0.9803921568627451;  // 250/255
 
 /// Most of the later bodies: a 4640 x 3472 raw, the usual baseline, a white of 4000 and the image area as a user crop.
-constexpr zv_olympus_body Later(uint32_t code, zv_camera_body body) {
+constexpr zv_olympus_body Later(uint32_t code, std::string_view model, zv_camera_body body) {
   return {.fCode = code,
+          .fModel = model,
           .fBody = body,
           .fExpected = kSize4640,
           .fBaseline = OlympusBaseline::kStandard,
@@ -90,8 +91,9 @@ constexpr zv_olympus_body Later(uint32_t code, zv_camera_body body) {
 }
 
 /// The same, with the reference unit's levels, which also scale a grey neutral.
-constexpr zv_olympus_body Calibrated(uint32_t code, zv_camera_body body, std::array<double, 2> levels, bool warpMaker) {
-  zv_olympus_body row = Later(code, body);
+constexpr zv_olympus_body Calibrated(uint32_t code, std::string_view model, zv_camera_body body,
+                                     std::array<double, 2> levels, bool warpMaker) {
+  zv_olympus_body row = Later(code, model, body);
   row.fCalibration = levels;
   row.fNeutralToBalance = levels;
   row.fWarpMaker = warpMaker;
@@ -100,61 +102,77 @@ constexpr zv_olympus_body Calibrated(uint32_t code, zv_camera_body body, std::ar
 
 const zv_olympus_body kBodies[] = {
     {.fCode = kOlympusC5050Z,
+     .fModel = "C-5050Z",
      .fBody = {.fColour = CameraColour{Pair()}},
      .fExpected = {2576, 1925},
      .fCrop = kCentred,
      .fPhase = 2},
     {.fCode = kOlympusC5060WZ,
+     .fModel = "C-5060WZ",
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = {2608, 1949},
      .fCrop = kCentred},
     {.fCode = kOlympusC7000Z,
+     .fModel = "C-7000Z",
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = kSize3088,
      .fCrop = Fixed(11, 2)},
     {.fCode = kOlympusC7070WZ,
+     .fModel = "C-7070WZ",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.1")}},
      .fExpected = kSize3088,
      .fCrop = Fixed(11, 2)},
     {.fCode = kOlympusC8080WZ,
+     .fModel = "C-8080WZ",
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = kSize3280,
      .fCrop = kCentred,
      .fPhase = 2},
     {.fCode = kOlympusE10,
+     .fModel = "E-10",
      .fBody = {.fColour = CameraColour{Pair(&kE10)}},
      .fExpected = {2256, 1684},
      .fCrop = kCentred},
-    {.fCode = kOlympusE20, .fBody = {.fColour = CameraColour{Pair()}}, .fExpected = {2576, 1924}, .fCrop = kCentred},
+    {.fCode = kOlympusE20,
+     .fModel = "E-20",
+     .fBody = {.fColour = CameraColour{Pair()}},
+     .fExpected = {2576, 1924},
+     .fCrop = kCentred},
     {.fCode = kOlympusE1,
+     .fModel = "E-1",
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = {2624, 1966},
      .fCrop = kCentred,
      .fPhase = 0},
     {.fCode = kOlympusE300,
+     .fModel = "E-300",
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = {3360, 2504},
      .fCrop = Fixed(12, 28, 3340),
      .fPackingChoosesBlack = true,
      .fNoBlackWhiteBelowMaximum = true},
     {.fCode = kOlympusSP310,
+     .fModel = "SP-310",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true,
      .fCalibration = {1.6484375, 1.49609375}},
     {.fCode = kOlympusSP320,
+     .fModel = "SP-320",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true},
     {.fCode = kOlympusSP350,
+     .fModel = "SP-350",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
      .fExpected = kSize3280,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true,
      .fCalibration = {1.68359375, 1.58203125}},
     {.fCode = kOlympusSP500UZ,
+     .fModel = "SP-500UZ",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
      .fExpected = {2832, 2117},
      .fCrop = kCentred,
@@ -162,6 +180,7 @@ const zv_olympus_body kBodies[] = {
      .fDimsNeutralGreen = true,
      .fCalibration = {1.85546875, 1.63671875}},
     {.fCode = kOlympusSP510UZ,
+     .fModel = "SP-510UZ",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}},
      .fExpected = kSize3088,
      .fCrop = kCentred,
@@ -169,6 +188,7 @@ const zv_olympus_body kBodies[] = {
      .fDimsNeutralGreen = true,
      .fCalibration = {1.6796875, 1.609375}},
     {.fCode = kOlympusSP550UZ,
+     .fModel = "SP-550UZ",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
      .fExpected = kSize3088,
      .fCrop = kCentred,
@@ -176,6 +196,7 @@ const zv_olympus_body kBodies[] = {
      .fDimsNeutralGreen = true,
      .fCalibration = {1.5390625, 1.6484375}},
     {.fCode = kOlympusSP560UZ,
+     .fModel = "SP-560UZ",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
      .fExpected = kSize3280,
      .fCrop = kCentred,
@@ -183,6 +204,7 @@ const zv_olympus_body kBodies[] = {
      .fDimsNeutralGreen = true,
      .fCalibration = {1.6328125, 1.52734375}},
     {.fCode = kOlympusSP565UZ,
+     .fModel = "SP-565UZ",
      .fBody = {.fColour = CameraColour{Derived("Tvq 4.6")}},
      .fExpected = {3664, 2741},
      .fCrop = Fixed(10, 3),
@@ -191,12 +213,14 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = 0.7843137254901961},  // 200/255
     {.fCode = kOlympusSP570UZ,
+     .fModel = "SP-570UZ",
      .fBody = {.fColour = CameraColour{Derived("Tvq 4.4")}},
      .fExpected = {3664, 2741},
      .fCrop = Fixed(10, 3),
      .fPhase = 2,
      .fCalibration = {1.60546875, 1.61328125}},
     {.fCode = kOlympusE500,
+     .fModel = "E-500",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3", &kE500)}},
      .fExpected = {3360, 2504},
      .fCrop = Fixed(18, 44, 3340),
@@ -206,18 +230,21 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValue = 3800,
      .fWhiteValueWithoutBlack = 3650},
     {.fCode = kOlympusE330,
+     .fModel = "E-330",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}, .fGreenSplit = SplitRatio(1.1)},
      .fExpected = {3280, 2450},
      .fCrop = Fixed(52, 60, 3250),
      .fPackingChoosesBlack = true,
      .fCalibration = {1.8203125, 1.21484375}},
     {.fCode = kOlympusE400,
+     .fModel = "E-400",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fGreenSplit = SplitRatio(1.1)},
      .fExpected = {3768, 2840},
      .fCrop = Fixed(44, 50),
      .fPhase = 0,
      .fCalibration = {2.27734375, 1.171875}},
     {.fCode = kOlympusE410,
+     .fModel = "E-410",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
      .fExpected = kSize3720,
      .fCrop = Fixed(34, 38),
@@ -226,6 +253,7 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValue = 3500,
      .fWhiteValueWithoutBlack = 3500},
     {.fCode = kOlympusE510,
+     .fModel = "E-510",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.2")}},
      .fExpected = kSize3720,
      .fCrop = Fixed(34, 38),
@@ -233,6 +261,7 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValue = 3500,
      .fWhiteValueWithoutBlack = 3500},
     {.fCode = kOlympusE3,
+     .fModel = "E-3",
      .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
      .fExpected = kSize3720,
      .fCrop = kNoteOnly,
@@ -240,6 +269,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusE420,
+     .fModel = "E-420",
      .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
      .fExpected = kSize3720,
      .fCrop = kNoteOnly,
@@ -247,6 +277,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusE450,
+     .fModel = "E-450",
      .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
      .fExpected = kSize3720,
      .fCrop = kNoteOnly,
@@ -254,6 +285,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusE520,
+     .fModel = "E-520",
      .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
      .fExpected = kSize3720,
      .fCrop = kNoteOnly,
@@ -261,6 +293,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusE30,
+     .fModel = "E-30",
      .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -269,6 +302,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusE620,
+     .fModel = "E-620",
      .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -277,6 +311,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
     {.fCode = kOlympusEP1,
+     .fModel = "E-P1",
      .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -284,6 +319,7 @@ const zv_olympus_body kBodies[] = {
      .fImageArea = OlympusImageArea::kCrop,
      .fCalibration = kEP1Levels},
     {.fCode = kOlympusEP2,
+     .fModel = "E-P2",
      .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -291,6 +327,7 @@ const zv_olympus_body kBodies[] = {
      .fImageArea = OlympusImageArea::kCrop,
      .fCalibration = kEP1Levels},
     {.fCode = kOlympusEP3,
+     .fModel = "E-P3",
      .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
      .fExpected = kSize4080,
      .fCrop = kRight4056,
@@ -300,13 +337,14 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kFromFirstLevel},
     [] {
       zv_olympus_body row =
-          Later(kOlympusEP5,
+          Later(kOlympusEP5, "E-P5",
                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
       row.fCalibration = kEM5Levels;
       row.fNeutralToBalance = kUnscaled;
       return row;
     }(),
     {.fCode = kOlympusEPL1,
+     .fModel = "E-PL1",
      .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -316,6 +354,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = 0.88},
     {.fCode = kOlympusEPL1s,
+     .fModel = "E-PL1s",
      .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -325,6 +364,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = 0.88},
     {.fCode = kOlympusEPL2,
+     .fModel = "E-PL2",
      .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -334,6 +374,7 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = 0.88},
     {.fCode = kOlympusEPL3,
+     .fModel = "E-PL3",
      .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
      .fExpected = kSize4080,
      .fCrop = kRight4056,
@@ -341,22 +382,23 @@ const zv_olympus_body kBodies[] = {
      .fImageArea = OlympusImageArea::kCrop,
      .fCalibration = kEP3Levels,
      .fWhite = OlympusWhite::kFromFirstLevel},
-    Calibrated(kOlympusEPL5,
+    Calibrated(kOlympusEPL5, "E-PL5",
                {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, false),
-    Calibrated(kOlympusEPL6,
+    Calibrated(kOlympusEPL6, "E-PL6",
                {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, false),
-    Calibrated(kOlympusEPL7,
+    Calibrated(kOlympusEPL7, "E-PL7",
                {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEPL7Levels, true),
-    Calibrated(kOlympusEPL8,
+    Calibrated(kOlympusEPL8, "E-PL8",
                {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEPL7Levels, true),
-    Calibrated(kOlympusEPL9,
+    Calibrated(kOlympusEPL9, "E-PL9",
                {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
     {.fCode = kOlympusEPM1,
+     .fModel = "E-PM1",
      .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
      .fExpected = kSize4080,
      .fCrop = kRight4056,
@@ -364,10 +406,11 @@ const zv_olympus_body kBodies[] = {
      .fImageArea = OlympusImageArea::kCrop,
      .fCalibration = kEP3Levels,
      .fWhite = OlympusWhite::kFromFirstLevel},
-    Calibrated(kOlympusEPM2,
+    Calibrated(kOlympusEPM2, "E-PM2",
                {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, false),
     {.fCode = kOlympusE5,
+     .fModel = "E-5",
      .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
      .fExpected = kSize4100,
      .fCrop = kInset4,
@@ -379,7 +422,7 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValue = 0.88},
     [] {
       zv_olympus_body row = Calibrated(
-          kOlympusEM1,
+          kOlympusEM1, "E-M1",
           {.fColour = CameraColour{Forward(2013, &kEM1)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.22)},
           {2, 1.53125}, true);
       row.fPhase = 2;
@@ -387,8 +430,8 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Calibrated(kOlympusEM1MarkII, {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20},
-                     {1.9140625, 1.7421875}, true);
+          Calibrated(kOlympusEM1MarkII, "E-M1 Mark II",
+                     {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20}, {1.9140625, 1.7421875}, true);
       row.fExpected = {5240, 3912};
       row.fHighResolution = OlympusSize{10400, 7792};
       row.fCrop = HighResolution(true);
@@ -396,33 +439,34 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Calibrated(kOlympusEM5,
+          Calibrated(kOlympusEM5, "E-M5",
                      {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                      kEM5Levels, false);
       row.fImageArea = OlympusImageArea::kCrop;
       return row;
     }(),
     [] {
-      zv_olympus_body row = Calibrated(
-          kOlympusEM5MarkII, {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16}, kEM5Levels, true);
+      zv_olympus_body row =
+          Calibrated(kOlympusEM5MarkII, "E-M5 Mark II",
+                     {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16}, kEM5Levels, true);
       row.fHighResolution = OlympusSize{9280, 6938};
       row.fCrop = HighResolution(true);
       row.fHighResolutionPhase = 0;
       row.fHighResolutionPacked12 = true;
       return row;
     }(),
-    Calibrated(kOlympusEM10,
+    Calibrated(kOlympusEM10, "E-M10",
                {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
-    Calibrated(kOlympusEM10MarkII,
+    Calibrated(kOlympusEM10MarkII, "E-M10 Mark II",
                {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
-    Calibrated(kOlympusEM10MarkIII,
+    Calibrated(kOlympusEM10MarkIII, "E-M10 Mark III",
                {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
     [] {
       zv_olympus_body row =
-          Later(kOlympusSTYLUS1,
+          Later(kOlympusSTYLUS1, "STYLUS 1",
                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
       row.fExpected = {4000, 2992};
       row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
@@ -432,7 +476,7 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusSTYLUS1s,
+          Later(kOlympusSTYLUS1s, "STYLUS 1s",
                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
       row.fExpected = {4000, 2992};
       row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
@@ -441,8 +485,9 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Later(
-          kOlympusSH2, {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row =
+          Later(kOlympusSH2, "SH-2",
+                {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
       row.fExpected = {4624, 3470};
       row.fPhase = 0;
       row.fPacked12InWords = true;
@@ -452,8 +497,9 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Later(
-          kOlympusSH3, {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row =
+          Later(kOlympusSH3, "SH-3",
+                {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
       row.fExpected = {4624, 3470};
       row.fPhase = 0;
       row.fPacked12InWords = true;
@@ -463,8 +509,9 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Later(
-          kOlympusTG4, {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row =
+          Later(kOlympusTG4, "TG-4",
+                {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
       row.fPhase = 0;
       row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
       row.fCalibrationPair = {1.0234375, 2.859375, 1.640625, 1.7578125};
@@ -472,8 +519,9 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Later(
-          kOlympusTG5, {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row =
+          Later(kOlympusTG5, "TG-5",
+                {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {4040, 3016};
       row.fCrop = Inset(6);
       row.fPhase = 0;
@@ -484,7 +532,7 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusXZ1, {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
+          Later(kOlympusXZ1, "XZ-1", {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3680, 2760};
       row.fCrop = Inset(0, 1);
       row.fImageArea = OlympusImageArea::kCrop;
@@ -494,7 +542,7 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusXZ2,
+          Later(kOlympusXZ2, "XZ-2",
                 {.fColour = CameraColour{Forward(2012)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2986};
       row.fPacked12InWords = true;
@@ -505,7 +553,7 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusXZ10,
+          Later(kOlympusXZ10, "XZ-10",
                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kSmall12Narrower, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2990};
       row.fCrop.fTop = 7;
@@ -518,14 +566,15 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Later(kOlympusAIRA01, {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
+      zv_olympus_body row =
+          Later(kOlympusAIRA01, "AIR A01", {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
       row.fNeutralToBalance = kUnscaled;
       row.fWarpMaker = true;
       return row;
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusPENF,
+          Later(kOlympusPENF, "PEN-F",
                 {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
       row.fExpected = {5200, 3904};
       row.fHighResolution = OlympusSize{10400, 7796};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "raw/camera_data/camera_body.h"
 
@@ -66,6 +67,7 @@ enum class OlympusWhite : uint8_t {
 
 struct zv_olympus_body {
   uint32_t fCode = kNoCameraCode;
+  std::string_view fModel;  ///< Without the make: "PEN-F".
   zv_camera_body fBody;
 
   OlympusSize fExpected;
