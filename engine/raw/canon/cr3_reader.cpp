@@ -11,6 +11,7 @@
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/band_writer.h"
 #include "raw/canon/crx/codec.h"
 #include "raw/canon/exposure.h"
 #include "raw/canon/white_shift.h"
@@ -114,18 +115,18 @@ std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host,
 
   auto image = MakeStage1Image(host, size);
   // Each plane row gives two rows of the image; a stream that does not is refused by GetDecodeData's size check.
+  RequireFormat(uint64_t{planeHeight} * 2 <= uint64_t(size.v), "Plane rows outside the image");
   const uint64_t rowBytes = uint64_t{static_cast<uint32_t>(size.h)} * sizeof(uint16_t);
   const dng_rect planeRows(0, 0, static_cast<int32_t>(planeHeight), 1);
   ParallelForRows(host, planeRows, [&](const dng_rect& piece, uint32_t) {
-    const auto first = static_cast<uint32_t>(piece.t);
-    const auto count = static_cast<uint32_t>(piece.H());
-    std::vector<uint16_t> rows(2 * size_t{count} * static_cast<uint32_t>(size.h));
-    RequireDecoded(
-        decoder->GetDecodeData(handle, first, count, reinterpret_cast<uint8_t*>(rows.data()), 2 * count * rowBytes));
-    const dng_rect area(static_cast<int32_t>(2 * first), 0, static_cast<int32_t>(2 * (first + count)), size.h);
-    RequireFormat(area.b <= size.v, "Plane rows outside the image");
-    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, rows.data());
-    image->Put(buffer);
+    // The piece's rows of the image begin on an even row, and so does each of their bands.
+    const BandLayout layout{.fArea = dng_rect(2 * piece.t, 0, 2 * piece.b, size.h)};
+    PutBands(host, *image, layout, [&](const dng_rect& band, dng_pixel_buffer& pixels) {
+      const auto count = static_cast<uint32_t>(band.H() / 2);
+      auto* bytes = reinterpret_cast<uint8_t*>(pixels.Pixel<uint16_t>(band.t, 0));
+      RequireDecoded(
+          decoder->GetDecodeData(handle, static_cast<uint32_t>(band.t / 2), count, bytes, 2 * count * rowBytes));
+    });
   });
   return image;
 }

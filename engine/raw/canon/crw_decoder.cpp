@@ -145,44 +145,71 @@ const ZQJPEG::HuffmanRecord& CanonHuffmanRecord(uint32_t table, bool firstDiffer
   return firstDifference ? pair.fFirst : pair.fOthers;
 }
 
-void DecodeCanonCompressed(dng_host& host, std::span<const uint8_t> data, uint32_t table, uint32_t rowWidth,
-                           std::span<uint16_t> samples) {
-  Require(rowWidth > 0 && samples.size() % kBlockSize == 0);
-  const std::vector<uint8_t> bytes = Unstuff(data);
-  BitReader bits(bytes);
+struct CanonCompressedDecoder::State {
+  State(std::span<const uint8_t> data, uint32_t table, uint32_t rowWidth)
+      : fBytes(Unstuff(data)), fBits(fBytes), fTables(Tables(table)), fRowWidth(rowWidth) {}
 
-  const TablePair& tables = Tables(table);
-  Block differences;
-  // Wrapping sums: only their low 16 bits are kept.
-  uint32_t carry = 0;
-  std::array<uint32_t, 2> bases = {kBaseStart, kBaseStart};
-  uint32_t column = 0;
-  const size_t blocks = samples.size() / kBlockSize;
-  for (size_t block = 0; block < blocks; ++block) {
-    if (block % kBlocksPerAbortCheck == 0) host.SniffForAbort();
-    DecodeBlock(bits, tables, differences);
-    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Canon raw data ends too soon");
+  /// Decodes the next block of differences into samples.
+  void NextBlock(dng_host& host) {
+    if (fBlocks++ % kBlocksPerAbortCheck == 0) host.SniffForAbort();
+    Block differences;
+    DecodeBlock(fBits, fTables, differences);
+    if (fBits.Overrun()) ThrowDngError(kErrorEndOfFile, "Canon raw data ends too soon");
 
-    carry += static_cast<uint32_t>(differences[0]);
-    differences[0] = static_cast<int32_t>(carry);
-    uint16_t* out = &samples[block * kBlockSize];
+    fCarry += static_cast<uint32_t>(differences[0]);
+    differences[0] = static_cast<int32_t>(fCarry);
     for (uint32_t j = 0; j < kBlockSize; ++j) {
-      uint32_t& base = bases[j % 2];
+      uint32_t& base = fBases[j % 2];
       base += static_cast<uint32_t>(differences[j]);
-      out[j] = static_cast<uint16_t>(base);
-      if (++column == rowWidth) {
-        bases = {kBaseStart, kBaseStart};
-        column = 0;
+      fBlock[j] = static_cast<uint16_t>(base);
+      if (++fColumn == fRowWidth) {
+        fBases = {kBaseStart, kBaseStart};
+        fColumn = 0;
       }
     }
+    fGiven = 0;
+  }
+
+  const std::vector<uint8_t> fBytes;
+  BitReader fBits;
+  const TablePair& fTables;
+  const uint32_t fRowWidth;
+  // Wrapping sums: only their low 16 bits are kept.
+  uint32_t fCarry = 0;
+  std::array<uint32_t, 2> fBases = {kBaseStart, kBaseStart};
+  uint32_t fColumn = 0;
+  uint64_t fBlocks = 0;
+  std::array<uint16_t, kBlockSize> fBlock{};
+  uint32_t fGiven = kBlockSize;  ///< Of the block's samples.
+};
+
+CanonCompressedDecoder::CanonCompressedDecoder(std::span<const uint8_t> data, uint32_t table, uint32_t rowWidth) {
+  Require(rowWidth > 0);
+  fState = std::make_unique<State>(data, table, rowWidth);
+}
+
+CanonCompressedDecoder::~CanonCompressedDecoder() = default;
+
+void CanonCompressedDecoder::Decode(dng_host& host, std::span<uint16_t> samples) {
+  State& s = *fState;
+  for (uint16_t& sample : samples) {
+    if (s.fGiven == kBlockSize) s.NextBlock(host);
+    sample = s.fBlock[s.fGiven++];
   }
 }
 
-void AddCanonLowBits(std::span<const uint8_t> lowBits, std::span<uint16_t> samples) {
+void DecodeCanonCompressed(dng_host& host, std::span<const uint8_t> data, uint32_t table, uint32_t rowWidth,
+                           std::span<uint16_t> samples) {
+  Require(samples.size() % kBlockSize == 0);
+  CanonCompressedDecoder(data, table, rowWidth).Decode(host, samples);
+}
+
+void AddCanonLowBits(std::span<const uint8_t> lowBits, std::span<uint16_t> samples, uint64_t first) {
   constexpr uint32_t kPerByte = 4;
-  Require(lowBits.size() >= samples.size() / kPerByte);
+  Require(lowBits.size() >= (first + samples.size() + kPerByte - 1) / kPerByte);
   for (size_t i = 0; i < samples.size(); ++i) {
-    const uint32_t bits = lowBits[i / kPerByte] >> (2 * (i % kPerByte)) & 3;
+    const uint64_t at = first + i;
+    const uint32_t bits = lowBits[at / kPerByte] >> (2 * (at % kPerByte)) & 3;
     samples[i] = static_cast<uint16_t>(samples[i] << 2 | bits);
   }
 }

@@ -4,12 +4,14 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
+#include "raw/band_writer.h"
 #include "raw/canon/crw_decoder.h"
 #include "raw/file_info.h"
 #include "raw/kit/code_set.h"
@@ -208,31 +210,37 @@ std::vector<uint16_t> KneeLinearization() {
   return table;
 }
 
-void DecodeCompressed(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff, bool lowBits,
-                      std::span<uint16_t> samples) {
-  const uint64_t lowBitBytes = lowBits ? samples.size() / 4 : 0;
+void DecodeCompressed(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff, bool lowBits, dng_image& image) {
+  const uint64_t lowBitBytes = lowBits ? uint64_t{ciff.fRawWidth} * ciff.fRawHeight / 4 : 0;
   const uint64_t start = lowBitBytes + kBlockTableSize;
   RequireFormat(ciff.fRawData.fCount > start, "The raw data end before their first block");
   std::vector<uint8_t> storage;
   dng_sub_stream data = stream.SubStream(ciff.fRawData.fOffset, ciff.fRawData.fCount);
   const std::span<const uint8_t> bytes = data.AllBytes(storage);
-  DecodeCanonCompressed(host, bytes.subspan(start), ciff.fDecoderTable, ciff.fRawWidth, samples);
-  if (lowBits) AddCanonLowBits(bytes.first(lowBitBytes), samples);
+  CanonCompressedDecoder decoder(bytes.subspan(start), ciff.fDecoderTable, ciff.fRawWidth);
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t row, std::span<uint16_t> samples) {
+    decoder.Decode(host, samples);
+    if (lowBits) AddCanonLowBits(bytes.first(lowBitBytes), samples, uint64_t(row) * ciff.fRawWidth);
+  });
 }
 
-void DecodePacked(dng_stream& stream, const zv_ciff_values& ciff, bool interlaced, std::span<uint16_t> samples) {
+void DecodePacked(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff, bool interlaced, dng_image& image) {
   const uint32_t width = ciff.fRawWidth;
   const uint32_t height = ciff.fRawHeight;
   const uint64_t rowBytes = uint64_t{width} / kCanonPackedGroupSamples * kCanonPackedGroupBytes;
   dng_sub_stream data = stream.SubStream(ciff.fRawData.fOffset, rowBytes * height);
-  std::vector<uint8_t> row(rowBytes);
+  std::vector<uint8_t> bytes(rowBytes);
   const CanonPacking packing = interlaced ? CanonPacking::kLowBitBytes : CanonPacking::kSwappedPairs;
-  for (uint32_t i = 0; i < height; ++i) {
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t row, std::span<uint16_t> samples) {
     // The interlaced packing stores the even rows first.
-    const uint32_t dst = !interlaced ? i : i < (height + 1) / 2 ? 2 * i : 2 * (i - (height + 1) / 2) + 1;
-    data.Get(row);
-    UnpackCanon10(packing, row, samples.subspan(size_t{dst} * width, width));
-  }
+    const auto r = uint32_t(row);
+    const uint32_t stored = !interlaced ? r : r % 2 == 0 ? r / 2 : (height + 1) / 2 + r / 2;
+    data.SetReadPosition(uint64_t{stored} * rowBytes);
+    data.Get(bytes);
+    // A row's last samples that fill no whole group stay 0.
+    std::ranges::fill(samples, uint16_t{0});
+    UnpackCanon10(packing, bytes, samples);
+  });
 }
 
 /// A black that the masked area gives above this share of the white is not the sensor's but the noise that a damaged
@@ -332,20 +340,16 @@ Response SetResponse(zv_negative& negative, uint32_t code, uint32_t iso) {
 /// The samples of the raw data in the coding of the model.
 std::unique_ptr<dng_image> DecodeCRW(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff,
                                      const CRWModel& model, dng_point size) {
-  std::vector<uint16_t> samples(size_t{ciff.fRawWidth} * ciff.fRawHeight);
   RequireFormat(model.fCoding == Coding::kPacked || model.fCoding == Coding::kPackedInterlaced ||
-                    samples.size() % (4 * kBlockSamples) == 0,
+                    uint64_t{ciff.fRawWidth} * ciff.fRawHeight % (4 * kBlockSamples) == 0,
                 "The raw size is no whole number of blocks");
-  switch (model.fCoding) {
-    case Coding::kLowBits: DecodeCompressed(host, stream, ciff, true, samples); break;
-    case Coding::kCompressed: DecodeCompressed(host, stream, ciff, false, samples); break;
-    case Coding::kPackedInterlaced: DecodePacked(stream, ciff, true, samples); break;
-    case Coding::kPacked: DecodePacked(stream, ciff, false, samples); break;
-  }
   auto image = MakeStage1Image(host, size);
-  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
-  buffer.fRowStep = static_cast<int32_t>(size.h);
-  image->Put(buffer);
+  switch (model.fCoding) {
+    case Coding::kLowBits: DecodeCompressed(host, stream, ciff, true, *image); break;
+    case Coding::kCompressed: DecodeCompressed(host, stream, ciff, false, *image); break;
+    case Coding::kPackedInterlaced: DecodePacked(host, stream, ciff, true, *image); break;
+    case Coding::kPacked: DecodePacked(host, stream, ciff, false, *image); break;
+  }
   return image;
 }
 

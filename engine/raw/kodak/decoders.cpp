@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -161,29 +163,27 @@ void DecodeKodakHuffman(dng_host& host, std::span<const BlockBytes> bandBytes, d
   Require(bandBytes.size() == bands, "The bands of another image");
   const HuffmanDecodeTable even(kHuffmanTables[0]);
   const HuffmanDecodeTable odd(kHuffmanTables[1]);
+  // The data are coded in bands of their own, whose predictions reach no row of another.
   std::vector<uint8_t> band(SafeUnsignedMult<size_t>(width, kHuffmanBand));
-  std::vector<uint16_t> wide(band.size());
-  for (uint64_t index = 0; index < bands; ++index) {
-    host.SniffForAbort();
-    const int32_t top = bounds.t + int32_t(index * kHuffmanBand);
-    const int32_t rows = std::min(kHuffmanBand, bounds.b - top);
-    BitReader bits(bandBytes[index].Bytes());
-    const int64_t count = int64_t{width} * rows;
-    for (int64_t p = 0; p < count; ++p) {
+  std::optional<BitReader> bits;
+  PutRows(host, image, {.fArea = bounds}, [&](int32_t row, std::span<uint16_t> samples) {
+    const int32_t inBand = (row - bounds.t) % kHuffmanBand;
+    const size_t index = size_t(row - bounds.t) / kHuffmanBand;
+    if (inBand == 0) bits.emplace(bandBytes[index].Bytes());
+    const int64_t first = int64_t{width} * inBand;
+    for (int64_t p = first; p < first + width; ++p) {
       const int64_t x = p % width;
       const int32_t predictor = HuffmanPredictor(band, p, x, width);
-      bits.Refill();
-      const HuffmanSymbol symbol = ((p / width + x) % 2 != 0 ? odd : even).Decode(bits.Peek());
-      bits.Skip(symbol.codeLength);
+      bits->Refill();
+      const HuffmanSymbol symbol = ((p / width + x) % 2 != 0 ? odd : even).Decode(bits->Peek());
+      bits->Skip(symbol.codeLength);
       const uint32_t length = symbol.size;
-      band[size_t(p)] = static_cast<uint8_t>(predictor + CodedDifference(bits.Take(length), length));
+      band[size_t(p)] = static_cast<uint8_t>(predictor + CodedDifference(bits->Take(length), length));
     }
-    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Kodak Huffman data end too soon");
-    std::ranges::copy(std::span(band).first(size_t(count)), wide.begin());
-    dng_pixel_buffer buffer(dng_rect(top, bounds.l, top + rows, bounds.r), 0, 1, PixelType::kUint16,
-                            PlanarConfiguration::kInterleaved, wide.data());
-    image.Put(buffer);
-  }
+    const bool bandEnds = inBand + 1 == kHuffmanBand || row + 1 == bounds.b;
+    if (bandEnds && bits->Overrun()) ThrowDngError(kErrorEndOfFile, "Kodak Huffman data end too soon");
+    std::ranges::copy(std::span(band).subspan(size_t(first), width), samples.begin());
+  });
 }
 
 void DecodeKodakCompressed65000(dng_host& host, const KodakChunks& chunks, dng_image& image) {
@@ -213,17 +213,12 @@ void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image&
   const uint32_t pairs = bounds.H() / 2;
   Require(chunks.fEnds.size() == ChunkCount(image, true), "A chunk table of another image");
   const std::span<const uint32_t> ends = chunks.fEnds;
-  // Two rows of three interleaved planes; an odd last row is written as it stands, 0.
+  // The data code rows in pairs: two rows of three interleaved planes, of which each is put in its turn; an odd last
+  // row is put as it stands, 0.
   std::vector<uint16_t> rows(SafeUnsignedMult<size_t>(width, 6));
-  const auto put = [&](int32_t top, int32_t count) {
-    dng_pixel_buffer buffer(dng_rect(top, bounds.l, top + count, bounds.r), 0, 3, PixelType::kUint16,
-                            PlanarConfiguration::kInterleaved, rows.data());
-    image.Put(buffer);
-  };
   std::array<uint8_t, 384> lengths{};
   size_t entry = 0;
-  for (uint32_t pair = 0; pair < pairs; ++pair) {
-    host.SniffForAbort();
+  const auto decodePair = [&] {
     std::ranges::fill(rows, uint16_t{0});
     for (uint32_t start = 0; start < width; start += 128, ++entry) {
       RequireFormat((ends[entry] & kUncompressed) == 0, "An uncompressed chunk in YCbCr data");
@@ -254,12 +249,17 @@ void DecodeKodakYCbCr65000(dng_host& host, const KodakChunks& chunks, dng_image&
       }
       if (bits.Overrun()) ChunkEndsTooSoon();
     }
-    put(bounds.t + int32_t(2 * pair), 2);
-  }
-  if (bounds.H() % 2 != 0) {
-    std::ranges::fill(rows, uint16_t{0});
-    put(bounds.b - 1, 1);
-  }
+  };
+  const size_t rowSamples = size_t{width} * 3;
+  PutRows(host, image, {.fArea = bounds, .fPlanes = 3}, [&](int32_t row, std::span<uint16_t> samples) {
+    const auto inImage = uint32_t(row - bounds.t);
+    if (inImage / 2 == pairs) {
+      std::ranges::fill(samples, uint16_t{0});
+      return;
+    }
+    if (inImage % 2 == 0) decodePair();
+    std::ranges::copy(std::span(rows).subspan(inImage % 2 * rowSamples, rowSamples), samples.begin());
+  });
 }
 
 void SmoothKodakBlacks(dng_host& host, std::span<double> values) {

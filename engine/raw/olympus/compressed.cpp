@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "foundation/core/errors.h"
-#include "foundation/core/memory.h"
 #include "foundation/core/safe_arithmetic.h"
 #include "foundation/host/host.h"
 #include "foundation/image/image.h"
-#include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
+#include "raw/band_writer.h"
 
 namespace {
 
@@ -45,7 +45,6 @@ void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, con
                              dng_image& image) {
   RequireCoding(coding);
   const uint32_t width = image.Width();
-  const uint32_t height = image.Height();
   BitReader bits(strip);
   const auto requireWithin = [&] {
     if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Olympus data end too soon");
@@ -62,14 +61,14 @@ void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, con
   RequireFormat(header(8) == 1, "Bad Olympus start marker");
   RequireFormat(header(16) == 0, "Bad Olympus row number");
 
-  const auto block = host.Allocate(SafeUnsignedMult(sizeof(uint16_t), width, height));
-  auto* samples = block->Buffer<uint16_t>();
+  // The predictions look two rows up: the last two rows stay at hand, each in the place of its row's parity.
+  std::vector<uint16_t> lastRows(SafeUnsignedMult(2, width));
   const int64_t threshold = int64_t{1} << coding.fThresholdBits;
   const int64_t runLimit = int64_t{1} << coding.fRunBits;
   std::array<Previous, 2> previous{};
-  for (uint32_t y = 0; y < height; ++y) {
-    if (y % 16 == 0) host.SniffForAbort();
-    uint16_t* row = samples + size_t{y} * width;
+  PutRows(host, image, {.fArea = image.Bounds()}, [&](int32_t rowIndex, std::span<uint16_t> row) {
+    const auto y = static_cast<uint32_t>(rowIndex);
+    const std::span<uint16_t> kept = std::span(lastRows).subspan(size_t{y % 2} * width, width);
     for (uint32_t x = 0; x < width; ++x) {
       const bool rowStart = x < 2;
       const bool top = y < 2;
@@ -113,9 +112,7 @@ void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, con
       int64_t prediction = 0;
       const int64_t w = back.fValue;
       // The stored sample two rows up, as a value.
-      const auto above = [&](uint32_t column) {
-        return int64_t{samples[(size_t{y} - 2) * width + column] >> coding.fLowBits};
-      };
+      const auto above = [&](uint32_t column) { return int64_t{kept[column] >> coding.fLowBits}; };
       if (top && rowStart) {
         prediction = coding.fStart;
       } else if (top) {
@@ -142,7 +139,6 @@ void DecodeOlympusCompressed(dng_host& host, std::span<const uint8_t> strip, con
       row[x] = static_cast<uint16_t>(stored);
       back = {magnitude, run, coding.fBiasShift == kNoBias ? 0 : newBias >> coding.fBiasShift, value};
     }
-  }
-  dng_pixel_buffer buffer(image.Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples);
-  image.Put(buffer);
+    std::ranges::copy(row, kept.begin());
+  });
 }

@@ -9,6 +9,7 @@
 #include "foundation/host/host.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/pixel_buffer.h"
+#include "raw/band_writer.h"
 #include "raw/kit/bit_readers.h"
 #include "raw/kit/differences.h"
 #include "raw/reader_steps.h"
@@ -18,14 +19,13 @@ namespace {
 constexpr uint32_t kGroupPixels = 32;
 constexpr uint32_t kBlockBytes = 16;
 constexpr uint32_t kBlockValues = 16;
-constexpr uint32_t kChunkRows = 16;
 constexpr uint32_t kMaxBands = 32;
 constexpr uint32_t kLargest11 = 2047;
 constexpr uint32_t kLargest14 = 16383;
 
-/// Decodes the rows [first, first + rows) of a chunk from its bytes into the image.
-void DecodeChunk(std::span<const uint8_t> bytes, uint32_t groups, uint32_t first, uint32_t rows,
-                 const SonyToneCurve& curve, uint16_t* samples, dng_image& image) {
+/// Decodes `rows` rows of a chunk from its bytes into `samples`, whose rows hold whole groups.
+void DecodeChunk(std::span<const uint8_t> bytes, uint32_t groups, uint32_t rows, const SonyToneCurve& curve,
+                 uint16_t* samples) {
   const uint32_t rowPixels = groups * kGroupPixels;
   for (uint32_t row = 0; row < rows; ++row) {
     for (uint32_t group = 0; group < groups; ++group) {
@@ -39,10 +39,6 @@ void DecodeChunk(std::span<const uint8_t> bytes, uint32_t groups, uint32_t first
       }
     }
   }
-  const dng_rect area(static_cast<int32_t>(first), 0, static_cast<int32_t>(first + rows),
-                      static_cast<int32_t>(rowPixels));
-  dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples);
-  image.Put(buffer);
 }
 
 }  // namespace
@@ -102,24 +98,19 @@ void ReadSonyCompressed(dng_host& host, std::span<const uint8_t> data, dng_image
   const uint64_t rowBytes = uint64_t{groups} * kGroupPixels;
 
   const uint32_t threads = std::max(1u, host.PerformAreaTaskThreads());
-  const uint32_t bands = std::min(threads, std::max(1u, std::min(kMaxBands, SafeCeilDivide(height, kChunkRows))));
-  const uint32_t bandRows = std::clamp(SafeCeilDivide(height, bands), std::min(kChunkRows, height), height);
-  const uint32_t chunkRows = std::min(kChunkRows, bandRows);
-  std::vector<std::unique_ptr<dng_memory_block>> output(bands);
-  for (uint32_t band = 0; band < bands; ++band) {
-    output[band] = host.Allocate(SafeUnsignedMult(chunkRows, rowBytes, sizeof(uint16_t)));
-  }
-
-  // Each band has a buffer of its own and writes rows of its own.
+  const auto chunkRows = static_cast<uint32_t>(kBandRows);
+  const uint32_t bands = std::min(threads, std::max(1u, std::min(kMaxBands, SafeCeilDivide(height, chunkRows))));
+  const uint32_t bandRows = std::clamp(SafeCeilDivide(height, bands), std::min(chunkRows, height), height);
+  // Each thread puts the bands of rows of its own.
   ParallelFor(host, bands, [&](uint32_t band, uint32_t) {
     const uint32_t top = std::min(height, band * bandRows);
     const uint32_t bottom = std::min(height, top + bandRows);
-    auto* samples = output[band]->Buffer<uint16_t>();
-    for (uint32_t first = top; first < bottom; first += chunkRows) {
-      host.SniffForAbort();
-      const uint32_t rows = std::min(chunkRows, bottom - first);
-      DecodeChunk(data.subspan(size_t(rowBytes * first)), groups, first, rows, curve, samples, image);
-    }
+    if (top == bottom) return;
+    const BandLayout layout{.fArea = dng_rect(int32_t(top), 0, int32_t(bottom), int32_t(rowBytes))};
+    PutBands(host, image, layout, [&](const dng_rect& rows, dng_pixel_buffer& pixels) {
+      DecodeChunk(data.subspan(size_t(rowBytes * uint32_t(rows.t))), groups, rows.H(), curve,
+                  pixels.Pixel<uint16_t>(rows.t, 0));
+    });
   });
 }
 
