@@ -14,6 +14,7 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/bit_reader.h"
+#include "raw/band_writer.h"
 
 namespace {
 
@@ -151,18 +152,18 @@ class BlockDecoder {
     }
   }
 
-  /// Decodes line group after line group into `rows`, kGroupRows rows of the block's columns, calling `output`
-  /// after each.
-  template <class Output>
-  void Run(std::span<uint16_t> rows, uint32_t columns, dng_abort_sniffer* sniffer, Output output) {
-    for (uint32_t group = 0; group < fHeader.fLineGroups; ++group) {
-      dng_abort_sniffer::SniffForAbort(sniffer);
-      for (const Pair& pair : kPairs) DecodePair(pair);
-      WriteRows(rows, columns);
-      output(group);
-      NextGroup();
-    }
-    Finish();
+  /// Decodes the next line group into `rows`, kGroupRows rows of the block's columns.
+  void DecodeGroup(std::span<uint16_t> rows, uint32_t columns) {
+    for (const Pair& pair : kPairs) DecodePair(pair);
+    WriteRows(rows, columns);
+    NextGroup();
+  }
+
+  /// Raises kErrorBadFormat unless the groups used the block's bytes to its padding.
+  void Finish() const {
+    constexpr size_t kPadding = 16;
+    const size_t used = (fReader.BitPosition() + 7) / 8;
+    if ((used + kPadding - 1) / kPadding * kPadding != fBytes) Refuse("Fujifilm block of the wrong size");
   }
 
  private:
@@ -333,12 +334,6 @@ class BlockDecoder {
   }
 
   /// The block ends on a byte, padded to 16 bytes, and must be as long as the table says.
-  void Finish() const {
-    constexpr size_t kPadding = 16;
-    const size_t used = (fReader.BitPosition() + 7) / 8;
-    if ((used + kPadding - 1) / kPadding * kPadding != fBytes) Refuse("Fujifilm block of the wrong size");
-  }
-
   const Header& fHeader;
   uint32_t fWidth;
   uint32_t fStride;
@@ -376,18 +371,20 @@ bool FujiTMCDecoder::Decode(zv_host& host, std::span<const uint8_t> data, dng_im
 
   RunRangeParallel(
       host, {.begin = 0, .end = int32_t(header.fBlocks)}, "FujiTMCDecoder::Decode",
-      [&](uint32_t, int32_t begin, int32_t end, dng_abort_sniffer* sniffer) {
-        std::vector<uint16_t> rows(size_t{kGroupRows} * kBlockWidth);
+      [&](uint32_t, int32_t begin, int32_t end, dng_abort_sniffer*) {
+        std::vector<uint16_t> group(size_t{kGroupRows} * kBlockWidth);
         for (int32_t k = begin; k < end; ++k) {
           const auto left = int32_t(uint32_t(k) * kBlockWidth);
           const auto columns = uint32_t(std::min<int32_t>(int32_t(kBlockWidth), int32_t(header.fWidth) - left));
           BlockDecoder decoder(header, blocks[size_t(k)]);
-          decoder.Run(rows, columns, sniffer, [&](uint32_t group) {
-            const dng_rect area =
-                dng_rect::OfSize(int32_t(kGroupRows), int32_t(columns)) + dng_point(int32_t(group * kGroupRows), left);
-            dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, rows.data());
-            image.Put(buffer);
+          // A block is a column of the picture, whose rows come a line group at a time.
+          const BandLayout layout{.fArea = dng_rect(0, left, int32_t(header.fHeight), left + int32_t(columns))};
+          PutRows(host, image, layout, [&](int32_t row, std::span<uint16_t> samples) {
+            const uint32_t inGroup = uint32_t(row) % kGroupRows;
+            if (inGroup == 0) decoder.DecodeGroup(group, columns);
+            std::copy_n(&group[size_t{inGroup} * columns], columns, samples.begin());
           });
+          decoder.Finish();
         }
       });
   return true;
