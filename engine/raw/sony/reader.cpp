@@ -647,6 +647,33 @@ std::unique_ptr<zv_negative> ReadSony(zv_host& host, dng_stream& stream, zv_info
   return negative;
 }
 
+namespace {
+
+/// The F828's and V3's 16-bit samples, big-endian and enciphered with the key of the maker note.
+std::unique_ptr<dng_image> DecodeCiphered(zv_host& host, dng_stream& stream, const zv_sony_values& sony,
+                                          const dng_ifd& first) {
+  // Without the key the data would decipher to noise.
+  RequireFormat(sony.fRawOffset != 0 && sony.fHasKey, "The file has lost the key to its raw data");
+  const dng_point size = CheckedRawSize(first.fImageLength, first.fImageWidth);
+  auto image = MakeStage1Image(host, size);
+  const uint32_t width = first.fImageWidth;
+  const uint64_t rowBytes = uint64_t{width} * 2;
+  RequireRoom(stream, sony.fRawOffset, rowBytes * first.fImageLength);
+  dng_sub_stream rows = stream.SubStream(sony.fRawOffset, rowBytes * first.fImageLength);
+  const dng_stream_read_buffer_hint hint(rows, host.Allocator(), 0, rows.Length());
+  SonyDecryptPad pad;
+  SonyDecryptInit(pad, sony.fKey);
+  std::vector<uint8_t> row(rowBytes);
+  PutRows(host, *image, {.fArea = image->Bounds()}, [&](int32_t, std::span<uint16_t> samples) {
+    rows.Get(row);
+    SonyDecryptWords(pad, row);
+    for (uint32_t h = 0; h < width; ++h) samples[h] = static_cast<uint16_t>(row[2 * h] << 8 | row[2 * h + 1]);
+  });
+  return image;
+}
+
+}  // namespace
+
 std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.empty()) return nullptr;
   const zv_shared& shared = info.Shared();
@@ -668,26 +695,7 @@ std::unique_ptr<zv_negative> ReadSonyVariant(zv_host& host, dng_stream& stream, 
   if (ReadPreviews(host, *negative, stream, preview, kEarlyPreviews)) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;
 
-  const zv_sony_values& sony = shared.fSony;
-  // Without the key the data would decipher to noise.
-  RequireFormat(sony.fRawOffset != 0 && sony.fHasKey, "The file has lost the key to its raw data");
-  const dng_point size = CheckedRawSize(first.fImageLength, first.fImageWidth);
-  auto image = MakeStage1Image(host, size);
-  const uint32_t width = first.fImageWidth;
-  const uint64_t rowBytes = uint64_t{width} * 2;
-  RequireRoom(stream, sony.fRawOffset, rowBytes * first.fImageLength);
-  dng_sub_stream rows = stream.SubStream(sony.fRawOffset, rowBytes * first.fImageLength);
-  const dng_stream_read_buffer_hint hint(rows, host.Allocator(), 0, rows.Length());
-  SonyDecryptPad pad;
-  SonyDecryptInit(pad, sony.fKey);
-  std::vector<uint8_t> row(rowBytes);
-  PutRows(host, *image, {.fArea = image->Bounds()}, [&](int32_t, std::span<uint16_t> samples) {
-    rows.Get(row);
-    SonyDecryptWords(pad, row);
-    // The samples are big-endian.
-    for (uint32_t h = 0; h < width; ++h) samples[h] = static_cast<uint16_t>(row[2 * h] << 8 | row[2 * h + 1]);
-  });
-
+  auto image = DecodeCiphered(host, stream, shared.fSony, first);
   const dng_rect active = code == kSonyDSCF828 ? dng_rect(0, 5, 2460, 3293) : dng_rect(0, 59, 2324, 3168);
   const dng_rect masked = code == kSonyDSCF828 ? dng_rect(0, 3293, 2460, 3341) : dng_rect(0, 9, 2324, 59);
   negative->SetBlackLevel(ImagePlaneMean(host, *image, masked, 0));
