@@ -9,7 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/panasonic_bodies.h"
 #include "raw/file_info.h"
 #include "raw/panasonic/decoders.h"
 #include "raw/panasonic/reader.h"
@@ -40,10 +40,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (header[0] % 2 == 1) {
-    constexpr uint32_t kFirst = camera::kLeicaCLUX;
-    constexpr uint32_t kLast = camera::kPanasonicDMCCM10;
-    const uint32_t code = kFirst + header[1] % (kLast - kFirst + 1);
-    shared.fCameraCode = code > camera::kLeicaDLUX2 && code < camera::kPanasonicDMCLC1 ? camera::kLeicaCLUX : code;
+    const auto bodies = PanasonicBodies();
+    shared.fCameraCode = bodies[header[1] % bodies.size()].fCode;
     shared.fPanasonic.fRawFormat = 2 + header[2] % 5;
     shared.fPanasonic.fBitsPerSample = header[3] % 2 == 0 ? 12 : 14;
   }

@@ -14,6 +14,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
+#include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 
 namespace {
@@ -224,9 +225,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kLeafCredo50, "Leaf", "Credo 50"},
     {camera::kLeafCredo60, "Leaf", "Credo 60"},
     {camera::kLeafCredo80, "Leaf", "Credo 80"},
-    {camera::kLeicaCLUX, "Leica", "C-LUX"},
-    {camera::kLeicaDIGILUX2, "Leica", "DIGILUX 2"},
-    {camera::kLeicaDLUX2, "Leica", "D-LUX2"},
     {camera::kLeicaM8, "Leica", "M8"},
     {camera::kKodakDCS315C, "Kodak", "DCS315C"},
     {camera::kKodakDCS330C, "Kodak", "DCS330C"},
@@ -269,72 +267,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kKonicaMinoltaDiMAGEA200, "Konica Minolta", "DiMAGE A200"},
     {camera::kKonicaMinoltaMaxxum5D, "Konica Minolta", "Maxxum 5D"},
     {camera::kKonicaMinoltaMaxxum7D, "Konica Minolta", "Maxxum 7D"},
-    {camera::kPanasonicDMCLC1, "Panasonic", "DMC-LC1"},
-    {camera::kPanasonicDMCFZ30, "Panasonic", "DMC-FZ30"},
-    {camera::kPanasonicDMCFZ50, "Panasonic", "DMC-FZ50"},
-    {camera::kPanasonicDMCLX1, "Panasonic", "DMC-LX1"},
-    {camera::kPanasonicDMCLX2, "Panasonic", "DMC-LX2"},
-    {camera::kPanasonicDMCL1, "Panasonic", "DMC-L1"},
-    {camera::kPanasonicDMCFZ8, "Panasonic", "DMC-FZ8"},
-    {camera::kPanasonicDMCFZ18, "Panasonic", "DMC-FZ18"},
-    {camera::kPanasonicDMCL10, "Panasonic", "DMC-L10"},
-    {camera::kPanasonicDMCFX150, "Panasonic", "DMC-FX150"},
-    {camera::kPanasonicDMCFZ28, "Panasonic", "DMC-FZ28"},
-    {camera::kPanasonicDMCLX3, "Panasonic", "DMC-LX3"},
-    {camera::kPanasonicDMCLX5, "Panasonic", "DMC-LX5"},
-    {camera::kPanasonicDMCLX7, "Panasonic", "DMC-LX7"},
-    {camera::kPanasonicDMCLX9, "Panasonic", "DMC-LX9"},
-    {camera::kPanasonicDMCLX100, "Panasonic", "DMC-LX100"},
-    {camera::kPanasonicDMCLF1, "Panasonic", "DMC-LF1"},
-    {camera::kPanasonicDMCG1, "Panasonic", "DMC-G1"},
-    {camera::kPanasonicDMCG2, "Panasonic", "DMC-G2"},
-    {camera::kPanasonicDMCG3, "Panasonic", "DMC-G3"},
-    {camera::kPanasonicDMCG5, "Panasonic", "DMC-G5"},
-    {camera::kPanasonicDMCG6, "Panasonic", "DMC-G6"},
-    {camera::kPanasonicDMCG7, "Panasonic", "DMC-G7"},
-    {camera::kPanasonicDMCG8, "Panasonic", "DMC-G8"},
-    {camera::kPanasonicDCG9, "Panasonic", "DC-G9"},
-    {camera::kPanasonicDMCG10, "Panasonic", "DMC-G10"},
-    {camera::kPanasonicDMCGH1, "Panasonic", "DMC-GH1"},
-    {camera::kPanasonicDMCGH2, "Panasonic", "DMC-GH2"},
-    {camera::kPanasonicDMCGH3, "Panasonic", "DMC-GH3"},
-    {camera::kPanasonicDMCGH4, "Panasonic", "DMC-GH4"},
-    {camera::kPanasonicDCGH5, "Panasonic", "DC-GH5"},
-    {camera::kPanasonicDCGH5S, "Panasonic", "DC-GH5S"},
-    {camera::kPanasonicDMCFZ35, "Panasonic", "DMC-FZ35"},
-    {camera::kPanasonicDMCGF1, "Panasonic", "DMC-GF1"},
-    {camera::kPanasonicDMCGF2, "Panasonic", "DMC-GF2"},
-    {camera::kPanasonicDMCGF3, "Panasonic", "DMC-GF3"},
-    {camera::kPanasonicDMCGF5, "Panasonic", "DMC-GF5"},
-    {camera::kPanasonicDMCGF6, "Panasonic", "DMC-GF6"},
-    {camera::kPanasonicDMCGF7, "Panasonic", "DMC-GF7"},
-    {camera::kPanasonicDMCGF8, "Panasonic", "DMC-GF8"},
-    {camera::kPanasonicDCGF9, "Panasonic", "DC-GF9"},
-    {camera::kPanasonicDCGF10, "Panasonic", "DC-GF10"},
-    {camera::kPanasonicDMCFZ40, "Panasonic", "DMC-FZ40"},
-    {camera::kPanasonicDMCFZ70, "Panasonic", "DMC-FZ70"},
-    {camera::kPanasonicDCFZ80, "Panasonic", "DC-FZ80"},
-    {camera::kPanasonicDMCFZ100, "Panasonic", "DMC-FZ100"},
-    {camera::kPanasonicDMCFZ150, "Panasonic", "DMC-FZ150"},
-    {camera::kPanasonicDMCFZ200, "Panasonic", "DMC-FZ200"},
-    {camera::kPanasonicDMCFZ300, "Panasonic", "DMC-FZ300"},
-    {camera::kPanasonicDMCFZ1000, "Panasonic", "DMC-FZ1000"},
-    {camera::kPanasonicDMCFZ2500, "Panasonic", "DMC-FZ2500"},
-    {camera::kPanasonicDMCGX1, "Panasonic", "DMC-GX1"},
-    {camera::kPanasonicDMCGX7, "Panasonic", "DMC-GX7"},
-    {camera::kPanasonicDMCGX8, "Panasonic", "DMC-GX8"},
-    {camera::kPanasonicDCGX9, "Panasonic", "DC-GX9"},
-    {camera::kPanasonicDMCGX85, "Panasonic", "DMC-GX85"},
-    {camera::kPanasonicDMCGM1, "Panasonic", "DMC-GM1"},
-    {camera::kPanasonicDMCGM5, "Panasonic", "DMC-GM5"},
-    {camera::kPanasonicDMCZS40, "Panasonic", "DMC-ZS40"},
-    {camera::kPanasonicDMCZS50, "Panasonic", "DMC-ZS50"},
-    {camera::kPanasonicDMCZS60, "Panasonic", "DMC-ZS60"},
-    {camera::kPanasonicDCZS70, "Panasonic", "DC-ZS70"},
-    {camera::kPanasonicDMCZS100, "Panasonic", "DMC-ZS100"},
-    {camera::kPanasonicDCZS200, "Panasonic", "DC-ZS200"},
-    {camera::kPanasonicDMCCM1, "Panasonic", "DMC-CM1"},
-    {camera::kPanasonicDMCCM10, "Panasonic", "DMC-CM10"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -464,6 +396,9 @@ class ModelsByCode {
   ModelsByCode() {
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
     for (const zv_olympus_body& body : OlympusBodies()) fNamedByBodies.push_back({body.fCode, "Olympus", body.fModel});
+    for (const zv_panasonic_body& body : PanasonicBodies()) {
+      fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
+    }
     for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     const auto index = [this](std::span<const zv_camera_model> models) {
       for (const zv_camera_model& model : models) {

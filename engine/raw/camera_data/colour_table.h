@@ -114,7 +114,7 @@ struct ColourRow {
 };
 
 /// The tables, in the order in which they are asked. A name and a code are tested in the order of the rows. The bodies
-/// of Nikon and Olympus are asked in Nikon's place, through the code of the model's name (camera_body.h).
+/// of Nikon, Olympus and Panasonic are asked in Nikon's place, through the code of the model's name (camera_body.h).
 std::span<const ColourRow> CanonColourRows();
 std::span<const ColourRow> FujifilmColourRows();
 std::span<const ColourRow> PanasonicColourRows();

@@ -42,63 +42,49 @@ constexpr Row kRows[] = {
      "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
      "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|"
      "Hasselblad 40-Uncoated|Hasselblad 40-Coated|Sony SLT-A33|Sony SLT-A35|Sony SLT-A55V"},
-    {Ratio(1.04),
-     "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Panasonic DMC-ZS40|Panasonic DMC-ZS50|Sony ILCE-7S|"
-     "Sony ILCE-7SM2"},
+    {Ratio(1.04), "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Sony ILCE-7S|Sony ILCE-7SM2"},
     {Ratio(1.05),
-     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Panasonic DMC-LX5|Panasonic DMC-FZ40|"
-     "Panasonic DMC-FZ100|Panasonic DMC-FZ150|Panasonic DMC-FZ200|Panasonic DMC-FZ300|"
-     "Panasonic DMC-FZ1000|Panasonic DMC-FZ2500|Panasonic DMC-G3|Panasonic DMC-G5|Panasonic DMC-G6|"
-     "Panasonic DMC-GF3|Panasonic DMC-GF5|Panasonic DMC-GX1|Panasonic DMC-CM1|Panasonic DMC-CM10|"
-     "Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX 5|Leica V-LUX (Typ 114)|Panasonic DMC-ZS100|"
-     "Panasonic DC-ZS200|Panasonic DMC-LX9|Pentax K-50|Pentax K-500|Sony DSC-RX10|Sony DSC-RX10M2|"
-     "Sony DSC-RX10M3|Sony DSC-RX100M2|Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
+     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX "
+     "5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500|Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M3|Sony "
+     "DSC-RX100M2|Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
     {Ratio(1.06),
      "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
      "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|"
      "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR|Sony ILCE-6300|Sony ILCE-6500"},
-    {Ratio(1.07),
-     "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Panasonic DC-GH5|Panasonic DMC-LF1|Leica C (Typ 112)|"
-     "Sony DSC-RX10M4"},
+    {Ratio(1.07), "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Leica C (Typ 112)|Sony DSC-RX10M4"},
     {Ratio(1.08),
-     "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|"
-     "Canon EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|"
-     "Canon PowerShot G16|Panasonic DMC-GH3|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|"
-     "Phase One IQ160|Phase One IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|"
-     "Leaf Credo 40|Leaf Credo 50|Leaf Credo 60|Phase One IQ3 100MP Trichr|Samsung NX10|Samsung NX11|Samsung NX5|"
-     "Samsung NX100|Samsung EX1|Samsung WB2000|Sony SLT-A99V|Sony NEX-VG900"},
+     "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|Canon "
+     "EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|Canon "
+     "PowerShot G16|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
+     "IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf "
+     "Credo 60|Phase One IQ3 100MP Trichr|Samsung NX10|Samsung NX11|Samsung NX5|Samsung NX100|Samsung EX1|Samsung "
+     "WB2000|Sony SLT-A99V|Sony NEX-VG900"},
     {Ratio(1.09),
-     "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|"
-     "LEICA X VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|Panasonic DMC-GF6|"
-     "RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony DSC-RX1|Sony DSC-RX1R"},
+     "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|LEICA X "
+     "VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony "
+     "DSC-RX1|Sony DSC-RX1R"},
     {Ratio(1.1),
-     "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|"
-     "LEICA M-D (Typ 262)|Panasonic DC-FZ80|Panasonic DMC-ZS60|Sony ILCA-77M2"},
-    {Ratio(1.11), "Panasonic DMC-GH4"},
+     "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|LEICA M-D "
+     "(Typ 262)|Sony ILCA-77M2"},
     {Ratio(1.12), "Olympus E-M1_M2|Olympus E-M5_M2"},
     {Ratio(1.125), "Fujifilm X-A3|Fujifilm X-A10|Fujifilm X-A20"},
     {Ratio(1.13),
      "Canon EOS 6D Mark II|LEICA M10|Sony ILCE-7R|Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
     {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
-    {Ratio(1.17), "Panasonic DMC-LX7|Leica D-LUX 6"},
-    {Ratio(1.19), "Panasonic DMC-LX100|Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
+    {Ratio(1.17), "Leica D-LUX 6"},
+    {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
     {Ratio(1.2),
-     "Fujifilm X-A1|Fujifilm X-A2|Panasonic DMC-GM1|Panasonic DMC-GM5|Panasonic DMC-GX7|Panasonic DMC-GX8|"
-     "Panasonic DMC-GX85|Panasonic DMC-GF7|Panasonic DMC-GF8|Panasonic DC-GF9|Panasonic DC-GF10|Panasonic DMC-G7|"
-     "Panasonic DMC-G8|Panasonic DC-G9|Panasonic DC-GX9|Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|"
-     "Samsung NX U|Samsung NX mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
+     "Fujifilm X-A1|Fujifilm X-A2|Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|Samsung NX U|Samsung NX "
+     "mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
     {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
     {Ratio(1.22), "Sony ILCE-9"},
     {Ratio(1.28), "DXO ONE|Fujifilm FinePix S1"},
     {Ratio(1.3),
-     "Fujifilm FinePix X100|Fujifilm FinePix X10|Fujifilm XF1|Fujifilm X-S1|Fujifilm X-A5|Hasselblad 16-Uncoated|"
-     "Hasselblad 16-Coated|Panasonic DMC-GH2|Panasonic DC-GH5S|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|"
-     "Sony ILCE-6000|Sony ILCE-QX1|Sony NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|"
-     "Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|"
-     "Sony SLT-A58|Sony DSC-RX100"},
-    {Ratio(1.32), "Panasonic DC-ZS70"},
-    {Ratio(1.5), "Panasonic DMC-FZ70"},
+     "Fujifilm FinePix X100|Fujifilm FinePix X10|Fujifilm XF1|Fujifilm X-S1|Fujifilm X-A5|Hasselblad "
+     "16-Uncoated|Hasselblad 16-Coated|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|Sony ILCE-6000|Sony ILCE-QX1|Sony "
+     "NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony "
+     "NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|Sony SLT-A58|Sony DSC-RX100"},
     {Ratio(1.99), "Samsung NX3000|Samsung NX3300"},
     {{1 / 1.14, 1.04}, "Pentax K-01|Pentax K-30"},
     {{1 / 1.13, 1.06}, "RICOH GXR MOUNT A12"},

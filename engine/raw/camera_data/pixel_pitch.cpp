@@ -115,29 +115,8 @@ const Row kRows[] = {
     {"M9 monochrom|M monochrom", Diagonal(36, 24, 5216, 3472)},
     {"GR", Diagonal(23.7, 15.7, 4928, 3264)},
 
-    {"Panasonic DMC-G1|Panasonic DMC-G2|Panasonic DMC-G10|Panasonic DMC-GH1|Panasonic DMC-GF1|Panasonic DMC-GF2|"
-     "Panasonic DMC-GF3|Panasonic DMC-GF5",
-     Diagonal(17.3, 13, 4000, 3000)},
-    {"Panasonic DMC-G3|Panasonic DMC-GX1", Diagonal(17.3, 13, 4592, 3448)},
-    {"Panasonic DMC-GH2", Diagonal(17.3, 13, 4608, 3456)},
-    {"Panasonic DMC-G5|Panasonic DMC-G6|Panasonic DMC-GH3|Panasonic DMC-GH4|Panasonic DMC-LX100",
-     Diagonal(17.3, 13, 4608, 3456)},
     {"Panasonic DMC-GH5", Diagonal(17.3, 13, 5184, 3888)},
-    {"Panasonic DC-GH5S", Diagonal(17.3, 13, 3680, 2760)},
-    {"Panasonic DMC-GF6|Panasonic DMC-GF7|Panasonic DMC-GF8|Panasonic DC-GF9|Panasonic DC-GF10|Panasonic DMC-GM1|"
-     "Panasonic DMC-GM5|Panasonic DMC-GX7|Panasonic DMC-GX8|Panasonic DC-GX9|Panasonic DMC-GX85|Panasonic DMC-G7|"
-     "Panasonic DMC-G8",
-     Diagonal(17.3, 13, 4592, 3448)},
-    {"Panasonic DMC-LX7", Diagonal(6.8, 5.1, 3648, 2736)},
-    {"Panasonic DMC-LF1", Diagonal(7.44, 5.58, 4000, 3000)},
-    {"Panasonic DMC-FZ70", Diagonal(6.17, 4.55, 4608, 3456)},
-    {"Panasonic DC-FZ80|Panasonic DMC-ZS40|Panasonic DMC-ZS60", Diagonal(6.17, 4.55, 4896, 3672)},
-    {"Panasonic DMC-FZ200|Panasonic DMC-FZ300", Diagonal(6.17, 4.55, 4000, 3000)},
-    {"Panasonic DMC-FZ1000|Panasonic DMC-FZ2500|Panasonic DMC-CM1|Panasonic DMC-CM10|Panasonic DMC-ZS100|"
-     "Panasonic DC-ZS200|Panasonic DMC-LX9|Panasonic DC-FZ1000M2",
-     Diagonal(13.2, 8.8, 5472, 3648)},
-    {"Panasonic DMC-ZS50", Diagonal(6.17, 4.55, 4000, 3000)},
-    {"Panasonic DC-ZS70|Panasonic DC-G9", Diagonal(6.17, 4.55, 5184, 3888)},
+    {"Panasonic DC-FZ1000M2", Diagonal(13.2, 8.8, 5472, 3648)},
 
     {"PENTAX K-01|PENTAX K-30|PENTAX K-50|PENTAX K-500", Diagonal(23.7, 15.7, 4928, 3264)},
     {"PENTAX Q10", Diagonal(6.17, 4.55, 4000, 3000)},

@@ -9,10 +9,9 @@
 #include "negative/opcodes/bad_pixels.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/panasonic_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
-#include "raw/kit/code_set.h"
 #include "raw/panasonic/decoders.h"
 #include "raw/panasonic/lens_warp.h"
 #include "raw/previews.h"
@@ -21,87 +20,52 @@
 
 namespace {
 
-using namespace camera;
-
 constexpr const char* kMIME = "image/x-panasonic-raw";
 constexpr uint32_t kBlackOffset = 15;
-
-bool IsPanasonicCode(uint32_t code) {
-  return (code >= kLeicaCLUX && code <= kLeicaDLUX2) || (code >= kPanasonicDMCLC1 && code <= kPanasonicDMCCM10);
-}
 
 }  // namespace
 
 double PanasonicBaselineChange(uint32_t code, uint32_t iso, const zv_panasonic_values& panasonic) {
-  switch (code) {
-    case kLeicaCLUX:
-    case kPanasonicDMCZS100:
-    case kPanasonicDCZS200: return iso <= 99 ? -0.5 : iso > 12800 ? 1 : 0;
-    case kPanasonicDMCLX9:
-    case kPanasonicDCGH5:
-    case kPanasonicDMCGX8:
-    case kPanasonicDCGX9: return iso > 12800 ? 1 : 0;
-    case kPanasonicDMCLX100:
-    case kPanasonicDMCGX85: return iso < 200 ? -1 : 0;
-    case kPanasonicDCG9: return iso < 160 ? -0.15 : iso > 12800 ? 1 : 0;
-    case kPanasonicDCGH5S: return iso == 80 ? -0.4 : iso == 204800 ? -0.1 : 0;
-    case kPanasonicDCFZ80:
-    case kPanasonicDMCFZ300:
-    case kPanasonicDMCZS60: return iso > 3200 ? 1 : 0;
-    case kPanasonicDMCGH3: {
-      const auto& values = panasonic.fValues18;
-      const bool scaled = std::ranges::all_of(values, [](uint32_t value) { return value != 0 && value != 256; });
-      if (!scaled) return 0;
-      return std::log2((double(values[0]) + values[1] + values[2]) / 3 / 256);
-    }
-    default: return 0;
+  const zv_panasonic_body* body = FindPanasonicBody(code);
+  if (!body) return 0;
+  if (body->fBaselineFromLevels) {
+    const auto& values = panasonic.fValues18;
+    const bool scaled = std::ranges::all_of(values, [](uint32_t value) { return value != 0 && value != 256; });
+    if (!scaled) return 0;
+    return std::log2((double(values[0]) + values[1] + values[2]) / 3 / 256);
   }
+  for (const PanasonicISOStops& step : body->fBaseline) {
+    if (step.fToISO != 0 && iso >= step.fFromISO && iso <= step.fToISO) return step.fStops;
+  }
+  return 0;
 }
 
 uint32_t PanasonicWhiteLevel(uint32_t code, uint32_t iso, const dng_vector& asShotNeutral) {
-  constexpr uint32_t kFull = 4095;
   // A full scale that the camera's neutral may lower.
-  uint32_t scaled = kFull;
+  uint32_t scaled = kFullWhite;
   if (asShotNeutral.Count() == 3) {
     const double largest = std::max({asShotNeutral[0], asShotNeutral[1], asShotNeutral[2]});
-    if (largest >= 0.5 && largest <= 1) scaled = static_cast<uint32_t>(std::lround(largest * kFull));
+    if (largest >= 0.5 && largest <= 1) scaled = static_cast<uint32_t>(std::lround(largest * kFullWhite));
   }
-  switch (code) {
-    case kLeicaCLUX:
-    case kPanasonicDCZS200: return iso == 80 ? 2000 : scaled;
-    case kPanasonicDMCLX9:
-    case kPanasonicDMCFZ2500: return iso <= 99 ? 2095 : iso <= 124 ? 3400 : scaled;
-    case kPanasonicDMCLX100: return iso < 200 ? 2095 : scaled;
-    case kPanasonicDMCG2:
-    case kPanasonicDMCG10: return iso <= 800 ? 3900 : kFull;
-    case kPanasonicDMCG8: return iso <= 124 ? 2600 : iso < 160 ? 3200 : scaled;
-    case kPanasonicDCG9: return iso < 125 ? 3300 : scaled;
-    case kPanasonicDMCGH2: return 3800;
-    case kPanasonicDCGH5S: return iso == 80 ? 6500 : iso < 100 ? scaled : 8000;
-    case kPanasonicDCGF9:
-    case kPanasonicDCGF10: return iso < 125 ? 2800 : iso < 160 ? 3200 : scaled;
-    case kPanasonicDCGX9: return iso == 100 ? 2800 : scaled;
-    case kPanasonicDMCGX85: return iso < 200 ? 2095 : kFull;
-    case kPanasonicDMCZS100: return iso <= 99 ? 3000 : iso <= 124 ? 3500 : scaled;
-    default: return scaled;
+  const zv_panasonic_body* body = FindPanasonicBody(code);
+  if (!body) return scaled;
+  const auto white = [scaled](uint32_t level) { return level == kScaledWhite ? scaled : level; };
+  for (const PanasonicISOWhite& step : body->fWhites) {
+    if (step.fToISO != 0 && iso >= step.fFromISO && iso <= step.fToISO) return white(step.fWhite);
   }
+  return white(body->fWhite);
 }
 
 void ApplyPanasonicUserCrop(const zv_shared& shared, const zv_edges& border, zv_negative& negative) {
-  const uint32_t code = shared.fCameraCode;
-  const bool records =
-      IsOneOf(code, {kLeicaCLUX, kPanasonicDMCLX9, kPanasonicDMCG8, kPanasonicDCG9, kPanasonicDCGH5, kPanasonicDCGH5S,
-                     kPanasonicDCGF9, kPanasonicDCGF10, kPanasonicDCFZ80, kPanasonicDMCFZ300, kPanasonicDMCFZ2500,
-                     kPanasonicDMCGX8, kPanasonicDCGX9, kPanasonicDMCGX85, kPanasonicDMCZS60, kPanasonicDCZS70,
-                     kPanasonicDMCZS100, kPanasonicDCZS200});
-  if (!records) return;
+  const zv_panasonic_body* body = FindPanasonicBody(shared.fCameraCode);
+  if (!body || !body->fRecordsUserCrop) return;
   const zv_panasonic_values& panasonic = shared.fPanasonic;
   zv_edges crop = panasonic.fCrop;
   const zv_edges& second = panasonic.fCrop2;
   const bool secondUsable = second.fBottom > second.fTop && second.fRight > second.fLeft;
   const bool differs = second.fTop != crop.fTop || second.fLeft != crop.fLeft || second.fBottom != crop.fBottom ||
                        second.fRight != crop.fRight;
-  if (IsOneOf(code, {kPanasonicDCGH5, kPanasonicDCGH5S, kPanasonicDCGX9}) && secondUsable && differs) crop = second;
+  if (body->fPrefersSecondCrop && secondUsable && differs) crop = second;
   // Only a crop that lies within the border has a meaning as a fraction of it.
   const int64_t w = int64_t{border.fRight} - border.fLeft;
   const int64_t h = int64_t{border.fBottom} - border.fTop;
@@ -164,10 +128,6 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   }
 }
 
-bool IsOlderModel(uint32_t code) {
-  return (code >= kLeicaDIGILUX2 && code <= kLeicaDLUX2) || (code >= kPanasonicDMCLC1 && code <= kPanasonicDMCFZ18);
-}
-
 /// The black level of each cell of the 2 x 2 pattern, by its colour under the mosaic's phase.
 void SetPatternBlacks(zv_negative& negative, const zv_panasonic_values& panasonic, uint32_t phase, uint32_t offset) {
   // Phase 0 puts green first on a red row; 1 red first; 2 blue first; 3 green first on a blue row.
@@ -182,11 +142,10 @@ void SetPatternBlacks(zv_negative& negative, const zv_panasonic_values& panasoni
   negative.SetQuadBlacks(black(0), black(1), black(2), black(3));
 }
 
-void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd, const zv_panasonic_layout& layout,
-            zv_negative& negative, dng_image& image) {
+void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const zv_panasonic_body& body, zv_ifd& ifd,
+            const zv_panasonic_layout& layout, zv_negative& negative, dng_image& image) {
   const zv_panasonic_values& panasonic = info.Shared().fPanasonic;
-  const uint32_t code = info.Shared().fCameraCode;
-  if (IsOlderModel(code)) {
+  if (body.fOlder) {
     if (layout.fPacked12) {
       const BlockBytes data = DataUpTo(host, stream, ifd.fTileOffset[0], Packed12BlocksBytes(image.Size()));
       UnpackPacked12Blocks(host, data.Bytes(), image, BitOrder::kLowFirst);
@@ -204,10 +163,7 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, zv_ifd& ifd,
     case 4: {
       const BlockBytes data = DataUpTo(host, stream, panasonic.fRawDataOffset, PanasonicClassicMostBytes(image));
       DecodePanasonicClassic(host, data.Bytes(), image);
-      const bool flat =
-          IsOneOf(code, {kPanasonicDMCL10, kPanasonicDMCFX150, kPanasonicDMCFZ28, kPanasonicDMCLX3, kPanasonicDMCG1,
-                         kPanasonicDMCG2, kPanasonicDMCG10, kPanasonicDMCGH1, kPanasonicDCGH5S});
-      if (flat) {
+      if (body.fFlatBlack) {
         negative.SetBlackLevel(kBlackOffset);
       } else {
         SetPatternBlacks(negative, panasonic, layout.fPhase, kBlackOffset);
@@ -238,10 +194,11 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   const zv_shared& shared = info.Shared();
   const uint32_t code = shared.fCameraCode;
   const zv_panasonic_values& panasonic = shared.fPanasonic;
-  if (!IsPanasonicCode(code)) return nullptr;
+  const zv_panasonic_body* body = FindPanasonicBody(code);
+  if (!body) return nullptr;
   const auto layout = PanasonicLayout(code, panasonic);
   RequireFormat(layout.has_value(), "The sensor is not of the camera's size");
-  const bool newer = !IsOlderModel(code);
+  const bool newer = !body->fOlder;
   if (newer && panasonic.fRawFormat != 3 && panasonic.fRawFormat != 4 && panasonic.fRawFormat != 5) return nullptr;
 
   auto ifd = std::make_unique<zv_ifd>(static_cast<const zv_ifd&>(*info.fIFD.front()));
@@ -263,7 +220,7 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   const double change = PanasonicBaselineChange(code, iso, panasonic);
   if (change != 0) negative->SetBaselineExposure(negative->BaselineExposure() + change);
   zv_panasonic_lens lens;
-  if (code == kPanasonicDMCLX3 && panasonic.fLateralColor.fCount == 0) {
+  if (body->fLateralColorFromExif && panasonic.fLateralColor.fCount == 0) {
     lens.fLateralColor = PanasonicLX3LateralColor(negative->ExifRecord());
   }
   if (lens.Corrects()) ApplyPanasonicLensWarp(lens, layout->fBorder, layout->fTrim, *negative);
@@ -273,13 +230,13 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
 
   const dng_point size = CheckedRawSize(panasonic.fSensorHeight, panasonic.fSensorWidth);
   auto image = MakeStage1Image(host, size);
-  Decode(host, stream, info, *ifd, *layout, *negative, *image);
+  Decode(host, stream, info, *body, *ifd, *layout, *negative, *image);
   if (layout->fTrim != image->Bounds()) image->Trim(layout->fTrim);
-  if (code == kLeicaCLUX || code == kPanasonicDMCFZ50 || code >= kPanasonicDMCLX2) {
+  if (body->fFixesBadPixels) {
     negative->OpcodeList1().Append(std::make_unique<dng_opcode_FixBadPixelsConstant>(0, layout->fPhase));
     negative->OpcodeList1().SetAlwaysApply();
   }
-  if (code == kLeicaDIGILUX2 || code == kPanasonicDMCLC1) {
+  if (body->fWhiteFromMaximum) {
     SetWhiteLevelFromMaximum(host, *negative, *image, image->Bounds(), 4000);
   } else {
     negative->SetWhiteLevel(PanasonicWhiteLevel(code, iso, shared.fAsShotNeutral));

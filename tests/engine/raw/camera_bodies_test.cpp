@@ -11,6 +11,7 @@
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
+#include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 
 namespace {
@@ -29,8 +30,10 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
   } tables[] = {
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
-      // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
       {"Olympus", codesOf(OlympusBodies()), {"Olympus"}},
+      // Three of Leica's bodies are Panasonic's under Leica's name.
+      {"Panasonic", codesOf(PanasonicBodies()), {"Panasonic", "Leica"}},
+      // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
       {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
   };
   for (const auto& table : tables) {
