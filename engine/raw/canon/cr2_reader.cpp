@@ -642,7 +642,7 @@ void DecodeInBands(zv_host& host, dng_stream& stream, const zv_ifd& frame, const
   dng_sub_stream whole = stream.SubStream(frame.fTileOffset[0], frame.fTileByteCount[0]);
   if (LosslessJPEGDecodeInPieces(host, whole, sliced, {size, size, frame.fLosslessJPEGBug16})) return;
   const uint32_t widest = CanonSliceSpooler::WidestSlice(image.Width(), slices);
-  BandWriter writer(host, image, uint64_t{widest} * CanonSliceSpooler::kBandRows, plane);
+  BandWriter writer(host, image, uint64_t{widest} * CanonSliceSpooler::kSpoolRows, plane);
   ForkJoin(
       2,
       [&](uint32_t share, dng_abort_sniffer* sniffer) {

@@ -185,7 +185,7 @@ void CanonSliceSpooler::BeginBand() {
   // Each band holds whole rows of its slice, so the next one begins a row.
   const auto top = static_cast<int32_t>(fBounds.t + place.fRow);
   const auto left = static_cast<int32_t>(fBounds.l + place.fLeft);
-  const dng_rect band(top, left, std::min(top + static_cast<int32_t>(kBandRows), fBounds.b),
+  const dng_rect band(top, left, std::min(top + static_cast<int32_t>(kSpoolRows), fBounds.b),
                       left + static_cast<int32_t>(place.fWidth));
   fBand = fWriter.Take(band);
   fRoom = {fBand.fPixels.Pixel<uint16_t>(band.t, band.l, fBand.fPixels.fPlane), band.PixelCount()};

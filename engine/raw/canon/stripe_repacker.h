@@ -103,7 +103,7 @@ class CanonSliceSpooler final : public dng_spooler {
 
   /// The rows of a band: the writer's buffers must hold this many rows of the widest slice. Bands this tall wake the
   /// thread that puts them a few hundred times for a picture, rather than thousands.
-  static constexpr uint32_t kBandRows = 64;
+  static constexpr uint32_t kSpoolRows = 64;
   static uint32_t WidestSlice(uint32_t width, const CanonSliceLayout& layout);
 
   void Spool(std::span<const uint16_t> row) override;

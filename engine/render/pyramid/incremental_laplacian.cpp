@@ -185,7 +185,7 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
     zv_pipe_buffer_32 sums = worker.Scratch32(area, 1);
     ReadArea32(fWork.fLaplacian, sums);
     for (const uint32_t plane : reached) RepeatEdges(src, plane, fWork.fNextBounds);
-    for (const dng_rect& band : dng_tile_iterator(dng_point(kBandRows, area.W()), area)) {
+    for (const dng_rect& band : dng_tile_iterator(dng_point(kRowsPerBand, area.W()), area)) {
       const auto [bandLowest, bandHighest] = RangeOf(gaussian.Samples(band)[0], SizeOf(band));
       for (const uint32_t plane : reached) {
         if (fWork.fTents[plane].Reaches(bandLowest, bandHighest))
@@ -197,7 +197,7 @@ class zv_stage_add_coefficients final : public zv_pipe_stage {
 
  private:
   /// The tents of a band of rows reach fewer references still, and the expansion, the remap and the sums go row by row.
-  static constexpr int32_t kBandRows = 16;
+  static constexpr int32_t kRowsPerBand = 16;
 
   void AddBand(zv_pipe_worker& worker, const zv_pipe_buffer_32& src, zv_pipe_buffer_32& dst,
                zv_pipe_buffer_32& pictures, zv_pipe_buffer_32& gaussian, zv_pipe_buffer_32& sums, uint32_t plane,

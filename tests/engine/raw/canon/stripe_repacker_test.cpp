@@ -85,7 +85,7 @@ std::vector<uint32_t> Spool(dng_point size, const CanonSliceLayout& layout, cons
   dng_host host;
   const auto image = host.Make_dng_image(dng_rect::OfSize(size.v, size.h), plane + 1, PixelType::kUint16);
   const uint32_t widest = CanonSliceSpooler::WidestSlice(size.h, layout);
-  BandWriter writer(host, *image, uint64_t{widest} * CanonSliceSpooler::kBandRows, plane);
+  BandWriter writer(host, *image, uint64_t{widest} * CanonSliceSpooler::kSpoolRows, plane);
   {
     const BandWriter::FinishOnExit finish(writer);
     CanonSliceSpooler spooler(image->Bounds(), layout, writer, nullptr);
