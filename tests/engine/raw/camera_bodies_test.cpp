@@ -46,7 +46,9 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     }
     for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
       const zv_camera_model* model = FindCameraModel(code);
-      if (rows.contains(code)) EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
+      if (rows.contains(code)) {
+        EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
+      }
       if (!model || model->fMake != table.make) continue;
       EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
