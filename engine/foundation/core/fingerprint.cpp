@@ -26,13 +26,20 @@ constexpr uint32_t kSines[64] = {
 
 constexpr int kRotations[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
 
+/// `Word` is uint32_t for one digest, or the same word of many digests side by side, which is taken by reference alone,
+/// as passing it by value would depend on the vector registers of the processor.
+template <class Word>
+[[gnu::always_inline]] inline void AddRotatedLeft(Word& sum, const Word& word, int bits) {
+  sum += (word << bits) | (word >> (32 - bits));
+}
+
 /// Each step waits for the one before it through `b`, so the mixing functions are arranged to bring `b` in last.
-template <int kRound>
-inline void RunRound(const uint8_t* block, uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) {
+template <int kRound, class Word>
+[[gnu::always_inline]] inline void RunRound(const Word* words, Word& a, Word& b, Word& c, Word& d) {
 #pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
-    const int words[4] = {i, 5 * i + 1, 3 * i + 5, 7 * i};
-    uint32_t sum = a + kSines[16 * kRound + i] + LoadLittleEndian<uint32_t>(block + 4 * (words[kRound] % 16));
+    const int indices[4] = {i, 5 * i + 1, 3 * i + 5, 7 * i};
+    Word sum = a + kSines[16 * kRound + i] + words[indices[kRound] % 16];
     if constexpr (kRound == 0) sum += d ^ (b & (c ^ d));
     if constexpr (kRound == 1) sum = sum + (c & ~d) + (b & d);
     if constexpr (kRound == 2) sum += b ^ (c ^ d);
@@ -40,22 +47,30 @@ inline void RunRound(const uint8_t* block, uint32_t& a, uint32_t& b, uint32_t& c
     a = d;
     d = c;
     c = b;
-    b += std::rotl(sum, kRotations[kRound][i % 4]);
+    AddRotatedLeft(b, sum, kRotations[kRound][i % 4]);
   }
+}
+
+/// The 16 words of a block into the state.
+template <class Word>
+[[gnu::always_inline]] inline void DigestBlock(const Word* words, Word& a, Word& b, Word& c, Word& d) {
+  const Word a0 = a, b0 = b, c0 = c, d0 = d;
+  RunRound<0>(words, a, b, c, d);
+  RunRound<1>(words, a, b, c, d);
+  RunRound<2>(words, a, b, c, d);
+  RunRound<3>(words, a, b, c, d);
+  a += a0;
+  b += b0;
+  c += c0;
+  d += d0;
 }
 
 void DigestBlocks(std::array<uint32_t, 4>& state, const uint8_t* block, size_t blockCount) {
   auto [a, b, c, d] = state;
   for (; blockCount > 0; --blockCount, block += 64) {
-    const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
-    RunRound<0>(block, a, b, c, d);
-    RunRound<1>(block, a, b, c, d);
-    RunRound<2>(block, a, b, c, d);
-    RunRound<3>(block, a, b, c, d);
-    a += a0;
-    b += b0;
-    c += c0;
-    d += d0;
+    uint32_t words[16];
+    for (size_t word = 0; word < 16; ++word) words[word] = LoadLittleEndian<uint32_t>(block + 4 * word);
+    DigestBlock(words, a, b, c, d);
   }
   state = {a, b, c, d};
 }
@@ -65,25 +80,6 @@ void DigestBlocks(std::array<uint32_t, 4>& state, const uint8_t* block, size_t b
 /// once ran at 2.3 GB/s on one core, sixteen at 3.1, one after another at 0.67.
 constexpr size_t kLanes = 16;
 using Lanes [[gnu::vector_size(kLanes * sizeof(uint32_t))]] = uint32_t;
-
-/// RunRound with each word of the state a word of sixteen digests.
-template <int kRound>
-[[gnu::always_inline]] inline void RunRoundInLanes(const Lanes* words, Lanes& a, Lanes& b, Lanes& c, Lanes& d) {
-#pragma GCC unroll 16
-  for (int i = 0; i < 16; ++i) {
-    const int indices[4] = {i, 5 * i + 1, 3 * i + 5, 7 * i};
-    Lanes sum = a + kSines[16 * kRound + i] + words[indices[kRound] % 16];
-    if constexpr (kRound == 0) sum += d ^ (b & (c ^ d));
-    if constexpr (kRound == 1) sum = sum + (c & ~d) + (b & d);
-    if constexpr (kRound == 2) sum += b ^ (c ^ d);
-    if constexpr (kRound == 3) sum += c ^ (b | ~d);
-    a = d;
-    d = c;
-    c = b;
-    const int rotation = kRotations[kRound][i % 4];
-    b += (sum << rotation) | (sum >> (32 - rotation));
-  }
-}
 
 /// The blocks of sixteen runs at once, `blockCount` of each, from `starts`.
 AVX2_CLONES
@@ -99,15 +95,7 @@ void DigestBlocksInLanes(std::array<Lanes, 4>& state, const std::array<const uin
     }
     Lanes rows[16];
     std::memcpy(rows, columns, sizeof rows);
-    const Lanes a0 = a, b0 = b, c0 = c, d0 = d;
-    RunRoundInLanes<0>(rows, a, b, c, d);
-    RunRoundInLanes<1>(rows, a, b, c, d);
-    RunRoundInLanes<2>(rows, a, b, c, d);
-    RunRoundInLanes<3>(rows, a, b, c, d);
-    a += a0;
-    b += b0;
-    c += c0;
-    d += d0;
+    DigestBlock(rows, a, b, c, d);
   }
   state = {a, b, c, d};
 }
