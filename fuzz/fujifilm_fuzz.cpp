@@ -11,7 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/file_info.h"
 #include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/raf_reader.h"
@@ -24,7 +24,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 4;
 constexpr uint32_t kLargestSide = 128;
-constexpr uint32_t kFujiCodes = camera::kFujifilmGFX50S - camera::kFujifilmFinePixS2Pro + 1;
 
 /// Reads every sample, so that the sanitisers see them all.
 uint32_t Sum(const dng_image& image) {
@@ -44,7 +43,8 @@ void ReadFile(const uint8_t* data, size_t size) {
   zv_info info;
   if (!ParseRawFile(host, stream, info)) return;
   info.fMagic = kMagicFujiRAF;
-  static_cast<zv_shared&>(*info.fShared).fCameraCode = camera::kFujifilmFinePixS2Pro + input.Word(0) % kFujiCodes;
+  const std::span<const zv_fujifilm_body> bodies = FujifilmBodies();
+  static_cast<zv_shared&>(*info.fShared).fCameraCode = bodies[input.Word(0) % bodies.size()].fCode;
   if (const auto negative = ReadFuji(host, stream, info); negative && negative->Stage1Image()) {
     (void)Sum(*negative->Stage1Image());
   }

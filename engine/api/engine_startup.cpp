@@ -26,6 +26,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/cache/raw_cache.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/green_split_table.h"
 #include "raw/maker_notes/maker_notes.h"
 #include "settings/adjust/process_version.h"
@@ -92,6 +93,7 @@ void ConnectEngineLayers() {
     InstallCameraCodeAssigner(AssignCameraCode);
     InstallMakerNoteParser(ParseMakerNoteTag);
     InstallGreenSplitSource(CameraGreenSplitParams);
+    InstallFujiSensorSource(FujiSensorOfModel);
   });
 }
 

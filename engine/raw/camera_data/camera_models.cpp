@@ -12,6 +12,7 @@
 #include "negative/engine_negative.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
@@ -129,72 +130,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kEpsonRD1, "Epson", "R-D1"},
     {camera::kEpsonRD1s, "Epson", "R-D1s"},
     {camera::kEpsonRD1x, "Epson", "R-D1x"},
-    {camera::kFujifilmFinePixS2Pro, "Fujifilm", "FinePix S2Pro"},
-    {camera::kFujifilmFinePixF700, "Fujifilm", "FinePix F700"},
-    {camera::kFujifilmFinePixS5000, "Fujifilm", "FinePix S5000"},
-    {camera::kFujifilmFinePixS5100, "Fujifilm", "FinePix S5100"},
-    {camera::kFujifilmFinePixS5500, "Fujifilm", "FinePix S5500"},
-    {camera::kFujifilmFinePixS7000, "Fujifilm", "FinePix S7000"},
-    {camera::kFujifilmFinePixF710, "Fujifilm", "FinePix F710"},
-    {camera::kFujifilmFinePixS20Pro, "Fujifilm", "FinePix S20Pro"},
-    {camera::kFujifilmFinePixE550, "Fujifilm", "FinePix E550"},
-    {camera::kFujifilmFinePixF810, "Fujifilm", "FinePix F810"},
-    {camera::kFujifilmFinePixS3Pro, "Fujifilm", "FinePix S3Pro"},
-    {camera::kFujifilmFinePixS9000, "Fujifilm", "FinePix S9000"},
-    {camera::kFujifilmFinePixS5200, "Fujifilm", "FinePix S5200"},
-    {camera::kFujifilmFinePixS9100, "Fujifilm", "FinePix S9100"},
-    {camera::kFujifilmFinePixE900, "Fujifilm", "FinePix E900"},
-    {camera::kFujifilmFinePixS6000fd, "Fujifilm", "FinePix S6000fd"},
-    {camera::kFujifilmFinePixS100FS, "Fujifilm", "FinePix S100FS"},
-    {camera::kFujifilmFinePixS5Pro, "Fujifilm", "FinePix S5Pro"},
-    {camera::kFujifilmISPro, "Fujifilm", "IS Pro"},
-    {camera::kFujifilmFinePixS200EXR, "Fujifilm", "FinePix S200EXR"},
-    {camera::kFujifilmFinePixHS10HS11, "Fujifilm", "FinePix HS10 HS11"},
-    {camera::kFujifilmFinePixF550EXR, "Fujifilm", "FinePix F550EXR"},
-    {camera::kFujifilmFinePixF600EXR, "Fujifilm", "FinePix F600EXR"},
-    {camera::kFujifilmFinePixF770EXR, "Fujifilm", "FinePix F770EXR"},
-    {camera::kFujifilmFinePixF800EXR, "Fujifilm", "FinePix F800EXR"},
-    {camera::kFujifilmFinePixF900EXR, "Fujifilm", "FinePix F900EXR"},
-    {camera::kFujifilmFinePixHS20EXR, "Fujifilm", "FinePix HS20EXR"},
-    {camera::kFujifilmFinePixHS30EXR, "Fujifilm", "FinePix HS30EXR"},
-    {camera::kFujifilmFinePixHS50EXR, "Fujifilm", "FinePix HS50EXR"},
-    {camera::kFujifilmFinePixSL1000, "Fujifilm", "FinePix SL1000"},
-    {camera::kFujifilmFinePixX100, "Fujifilm", "FinePix X100"},
-    {camera::kFujifilmXE2, "Fujifilm", "X-E2"},
-    {camera::kFujifilmXE2S, "Fujifilm", "X-E2S"},
-    {camera::kFujifilmXE3, "Fujifilm", "X-E3"},
-    {camera::kFujifilmFinePixX10, "Fujifilm", "FinePix X10"},
-    {camera::kFujifilmX20, "Fujifilm", "X20"},
-    {camera::kFujifilmX30, "Fujifilm", "X30"},
-    {camera::kFujifilmXT1, "Fujifilm", "X-T1"},
-    {camera::kFujifilmXPro1, "Fujifilm", "X-Pro1"},
-    {camera::kFujifilmXH1, "Fujifilm", "X-H1"},
-    {camera::kFujifilmXA1, "Fujifilm", "X-A1"},
-    {camera::kFujifilmXA2, "Fujifilm", "X-A2"},
-    {camera::kFujifilmXA3, "Fujifilm", "X-A3"},
-    {camera::kFujifilmXA5, "Fujifilm", "X-A5"},
-    {camera::kFujifilmXA10, "Fujifilm", "X-A10"},
-    {camera::kFujifilmXA20, "Fujifilm", "X-A20"},
-    {camera::kFujifilmXE1, "Fujifilm", "X-E1"},
-    {camera::kFujifilmXT1IR, "Fujifilm", "X-T1 IR"},
-    {camera::kFujifilmXT10, "Fujifilm", "X-T10"},
-    {camera::kFujifilmXPro2, "Fujifilm", "X-Pro2"},
-    {camera::kFujifilmXS1, "Fujifilm", "X-S1"},
-    {camera::kFujifilmXT100, "Fujifilm", "X-T100"},
-    {camera::kFujifilmXT2, "Fujifilm", "X-T2"},
-    {camera::kFujifilmXM1, "Fujifilm", "X-M1"},
-    {camera::kFujifilmXQ1, "Fujifilm", "XQ1"},
-    {camera::kFujifilmXQ2, "Fujifilm", "XQ2"},
-    {camera::kFujifilmXF1, "Fujifilm", "XF1"},
-    {camera::kFujifilmX100S, "Fujifilm", "X100S"},
-    {camera::kFujifilmX100T, "Fujifilm", "X100T"},
-    {camera::kFujifilmXT20, "Fujifilm", "X-T20"},
-    {camera::kFujifilmX70, "Fujifilm", "X70"},
-    {camera::kFujifilmX100F, "Fujifilm", "X100F"},
-    {camera::kFujifilmXF10, "Fujifilm", "XF10"},
-    {camera::kFujifilmIS1, "Fujifilm", "IS-1"},
-    {camera::kFujifilmFinePixS1, "Fujifilm", "FinePix S1"},
-    {camera::kFujifilmGFX50S, "Fujifilm", "GFX 50S"},
     {camera::kLeafCantare, "Leaf", "Cantare"},
     {camera::kLeafCMost, "Leaf", "C-Most"},
     {camera::kLeafValeo6, "Leaf", "Valeo 6"},
@@ -394,6 +329,8 @@ constexpr zv_camera_model kModels[] = {
 class ModelsByCode {
  public:
   ModelsByCode() {
+    for (const zv_fujifilm_body& body : FujifilmBodies())
+      fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
     for (const zv_olympus_body& body : OlympusBodies()) fNamedByBodies.push_back({body.fCode, "Olympus", body.fModel});
     for (const zv_panasonic_body& body : PanasonicBodies()) {

@@ -61,9 +61,9 @@ struct Table {
   std::span<const ColourRow> (*fRows)();
 };
 
-/// In the order in which they are asked; the bodies stand where Nikon's table stood.
-constexpr Table kTables[] = {{CanonColourRows},  {FujifilmColourRows}, {nullptr},          {PanasonicColourRows},
-                             {PentaxColourRows}, {SonyColourRows},     {FurtherColourRows}};
+/// In the order in which they are asked; the bodies stand where Fujifilm's and Nikon's tables stood.
+constexpr Table kTables[] = {{CanonColourRows},  {nullptr},        {PanasonicColourRows},
+                             {PentaxColourRows}, {SonyColourRows}, {FurtherColourRows}};
 
 }  // namespace
 

@@ -114,9 +114,9 @@ struct ColourRow {
 };
 
 /// The tables, in the order in which they are asked. A name and a code are tested in the order of the rows. The bodies
-/// of Nikon, Olympus and Panasonic are asked in Nikon's place, through the code of the model's name (camera_body.h).
+/// of Fujifilm, Nikon, Olympus and Panasonic are asked in Fujifilm's place, through the code of the model's name
+/// (camera_body.h).
 std::span<const ColourRow> CanonColourRows();
-std::span<const ColourRow> FujifilmColourRows();
 std::span<const ColourRow> PanasonicColourRows();
 std::span<const ColourRow> PentaxColourRows();
 std::span<const ColourRow> SonyColourRows();

@@ -31,7 +31,6 @@ struct Row {
 constexpr Row kRows[] = {
     {Ratio(1.06), "Canon EOS-1D Mark IV", 102400},
     {Ratio(1.07), "Canon EOS-1D X|Canon EOS-1D C", 102400},
-    {Ratio(1.05), "Fujifilm FinePix HS10 HS11", 1600},
     {kLeicaSLimits, "LEICA S2|S2", 640},
     {Ratio(1.01),
      "Hasselblad 39-Uncoated|Hasselblad 39-Coated|Sony DSLR-A450|Sony DSLR-A500|Sony DSLR-A550|Sony DSLR-A560|"
@@ -67,7 +66,6 @@ constexpr Row kRows[] = {
      "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|LEICA M-D "
      "(Typ 262)|Sony ILCA-77M2"},
     {Ratio(1.12), "Olympus E-M1_M2|Olympus E-M5_M2"},
-    {Ratio(1.125), "Fujifilm X-A3|Fujifilm X-A10|Fujifilm X-A20"},
     {Ratio(1.13),
      "Canon EOS 6D Mark II|LEICA M10|Sony ILCE-7R|Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
@@ -75,14 +73,14 @@ constexpr Row kRows[] = {
     {Ratio(1.17), "Leica D-LUX 6"},
     {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
     {Ratio(1.2),
-     "Fujifilm X-A1|Fujifilm X-A2|Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|Samsung NX U|Samsung NX "
+     "Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|Samsung NX U|Samsung NX "
      "mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
     {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
     {Ratio(1.22), "Sony ILCE-9"},
-    {Ratio(1.28), "DXO ONE|Fujifilm FinePix S1"},
+    {Ratio(1.28), "DXO ONE"},
     {Ratio(1.3),
-     "Fujifilm FinePix X100|Fujifilm FinePix X10|Fujifilm XF1|Fujifilm X-S1|Fujifilm X-A5|Hasselblad "
-     "16-Uncoated|Hasselblad 16-Coated|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|Sony ILCE-6000|Sony ILCE-QX1|Sony "
+     "Hasselblad 16-Uncoated|Hasselblad 16-Coated|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|Sony ILCE-6000|Sony "
+     "ILCE-QX1|Sony "
      "NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony "
      "NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|Sony SLT-A58|Sony DSC-RX100"},
     {Ratio(1.99), "Samsung NX3000|Samsung NX3300"},

@@ -72,16 +72,6 @@ const Row kRows[] = {
      kReplace,
      {{{5000, Diagonal(22.3, 14.9, 4536, 3024)}, {4000, Diagonal(22.3, 14.9, 3000, 2000)}}}},
 
-    {"Fujifilm X-Pro1|Fujifilm X-A1|Fujifilm X-A2|Fujifilm X-A10|Fujifilm X-A20|Fujifilm X-E1|Fujifilm X-E2|"
-     "Fujifilm X-E2S|Fujifilm X-M1|Fujifilm X-T1|Fujifilm X-T1 IR|Fujifilm X-T10|Fujifilm X100S|Fujifilm X100T|"
-     "Fujifilm X70",
-     4.799793144011309, kReplace},
-    {"Fujifilm X-Pro2|Fujifilm X-T2|Fujifilm X-A3|Fujifilm X-A5|Fujifilm X100F|Fujifilm X-T20|Fujifilm X-E3|"
-     "Fujifilm X-H1|Fujifilm X-T100|Fujifilm XF10",
-     Diagonal(23.6, 15.6, 6000, 4000), kReplace},
-    {"Fujifilm X20|Fujifilm X30|Fujifilm XQ1|Fujifilm XQ2", Diagonal(8.8, 6.6, 4000, 3000), kReplace},
-    {"Fujifilm GFX 50S", Diagonal(43.8, 32.9, 8256, 6192), kReplace},
-
     {"Leaf C-Most|Leaf Valeo 6", 11.428571428571429},
     {"Leaf Aptus 17|Leaf Valeo 17|Leaf AFi 54S|Leaf Aptus 22|Leaf Aptus-II 5|Leaf Valeo 22|Mamiya DM22|Mamiya M18|"
      "Mamiya M22|Phase One H20|Phase One H25|Phase One P20|Phase One P20+|Phase One P21|Phase One P21+|"

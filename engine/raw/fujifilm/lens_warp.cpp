@@ -8,31 +8,25 @@
 #include "foundation/math/least_squares.h"
 #include "negative/negative.h"
 #include "negative/opcodes/radial_vignette.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/file_info.h"
-#include "raw/kit/code_set.h"
 
 namespace {
 
 constexpr int32_t kMaxCenterOffset = 2820;  ///< In tenths of a pixel; larger offsets are not believed.
-constexpr uint32_t kCenterCorrectedModel = 160;
 
-using camera::IsOneOf;
-
-using camera::InRange;
-
-zv_fuji_warp_maker::SampleMode ModeOf(uint32_t code) {
-  using enum zv_fuji_warp_maker::SampleMode;
-  if (IsOneOf(code, {camera::kFujifilmX20, camera::kFujifilmX30, camera::kFujifilmXT1, camera::kFujifilmXQ1,
-                     camera::kFujifilmXQ2}))
-    return kGrown;
-  return code == camera::kFujifilmXS1 ? kShrunk : kDivided;
+/// What a body that no row holds does: nothing of its own.
+const FujiLens& LensOf(uint32_t code) {
+  static constexpr FujiLens kPlain;
+  const zv_fujifilm_body* body = FindFujifilmBody(code);
+  return body ? body->fLens : kPlain;
 }
 
 bool HasCenterOffset(const zv_raf_values& raf) {
   return std::abs(raf.fCenterOffsetH) <= kMaxCenterOffset && std::abs(raf.fCenterOffsetV) <= kMaxCenterOffset;
 }
 
-/// The optical centre of the one model that records it, as a fraction of the area.
+/// The optical centre of a body that records it, as a fraction of the area.
 dng_point_real64 CenterOf(const zv_raf_values& raf, const dng_rect& area, dng_point_real64 center) {
   if (!HasCenterOffset(raf) || area.IsEmpty()) return center;
   return {center.v + raf.fCenterOffsetV / 10.0 / area.H(), center.h + raf.fCenterOffsetH / 10.0 / area.W()};
@@ -46,19 +40,15 @@ double At(const std::vector<dng_srational>& values, uint32_t index) {
 }  // namespace
 
 zv_fuji_warp_maker::zv_fuji_warp_maker(const zv_info& info, uint32_t cameraCode)
-    : fCameraCode(cameraCode), fMode(ModeOf(cameraCode)) {
+    : fLens(LensOf(cameraCode)), fMode(fLens.fMode) {
   const zv_raf_values& raf = info.fRAF;
   fOpcodeFlags = 1;
   fName = "Fuji";
   fAutoScale = true;
-  fAllowEnlarge = !IsOneOf(
-      cameraCode, {camera::kFujifilmFinePixF770EXR, camera::kFujifilmFinePixHS50EXR, camera::kFujifilmXA5,
-                   camera::kFujifilmXA20, camera::kFujifilmXS1, camera::kFujifilmXT100, camera::kFujifilmXF10});
+  fAllowEnlarge = fLens.fEnlarges;
   fHasDistortion = raf.fDistortion.fPresent;
-  fHasLateralCA = raf.fLateralColor.fPresent && !InRange(cameraCode, camera::kFujifilmX20, camera::kFujifilmXPro1) &&
-                  cameraCode != camera::kFujifilmXE1 &&
-                  !InRange(cameraCode, camera::kFujifilmXM1, camera::kFujifilmXQ2);
-  fAdjustParams = cameraCode == kCenterCorrectedModel;
+  fHasLateralCA = raf.fLateralColor.fPresent && fLens.fLateralColour;
+  fAdjustParams = fLens.fOpticalCentre;
 }
 
 uint32_t zv_fuji_warp_maker::SampleCount(const zv_shared&, const zv_info& info, uint32_t plane) const {
@@ -110,11 +100,7 @@ void zv_fuji_warp_maker::AdjustParams(const zv_shared&, const zv_info& info, con
 
 void zv_fuji_warp_maker::AdjustLateralCA(const zv_shared&, const zv_info&, Coefficients& first,
                                          Coefficients& second) const {
-  // These models record twice the lateral colour of their lenses.
-  const bool halved = InRange(fCameraCode, camera::kFujifilmFinePixX100, camera::kFujifilmXE3) ||
-                      InRange(fCameraCode, camera::kFujifilmX20, camera::kFujifilmXT1) ||
-                      IsOneOf(fCameraCode, {camera::kFujifilmXQ1, camera::kFujifilmXQ2});
-  if (!halved) return;
+  if (!fLens.fHalvesLateralColour) return;
   first[0] = (first[0] + 1) / 2;
   second[0] = (second[0] + 1) / 2;
 }
@@ -148,7 +134,7 @@ void BuildFujiVignetteOpcode(const zv_info& info, uint32_t cameraCode, const dng
     const double s = 1 / std::pow(2 * raf.fVignetteRadius / diagonal, 2);
     dng_vignette_radial_params params;
     for (uint32_t j = 1; j <= kTerms; ++j) params.fCoefficients[j - 1] = c[j] * std::pow(s, j);
-    if (cameraCode == kCenterCorrectedModel) params.fCenter = CenterOf(raf, area, params.fCenter);
+    if (LensOf(cameraCode).fOpticalCentre) params.fCenter = CenterOf(raf, area, params.fCenter);
     if (!params.IsValid()) return;
     negative.OpcodeList2().Append(std::make_unique<dng_opcode_FixVignetteRadial>(params, 1));
   } catch (const dng_exception&) {

@@ -3,15 +3,15 @@
 #include <cstdint>
 
 #include "geometry/lens/vendor_warp_maker.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 
 class dng_negative;
 
 /// The distortion and lateral colour that Fujifilm's RAF files sample, in percent at given radii.
 class zv_fuji_warp_maker final : public zv_vendor_warp_maker {
  public:
-  /// How a distortion percentage moves a sample: the recorded radius shrinks, the corrected one grows, or the
-  /// recorded radius is divided.
-  enum class SampleMode : int32_t { kDivided = 0, kShrunk = 1, kGrown = 2 };
+  /// How a distortion percentage moves a sample.
+  using SampleMode = FujiSampleMode;
 
   zv_fuji_warp_maker(const zv_info& info, uint32_t cameraCode);
 
@@ -26,7 +26,7 @@ class zv_fuji_warp_maker final : public zv_vendor_warp_maker {
                        Coefficients& second) const override;
 
  private:
-  uint32_t fCameraCode;
+  const FujiLens& fLens;  ///< Of the body's row.
   SampleMode fMode;
 };
 

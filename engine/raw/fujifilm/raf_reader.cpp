@@ -14,12 +14,11 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/file_info.h"
 #include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/exposure.h"
 #include "raw/fujifilm/lens_warp.h"
-#include "raw/fujifilm/raf_models.h"
 #include "raw/fujifilm/swap_stream.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/previews.h"
@@ -29,8 +28,6 @@
 
 namespace {
 
-using namespace camera;
-
 constexpr const char* kMIME = "image/x-fuji-raw";
 constexpr uint32_t kFormatPlain = 1;       ///< Plain or bzip2-compressed samples.
 constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own coding.
@@ -38,15 +35,10 @@ constexpr uint32_t kSmallestBzip2 = 16;
 constexpr uint32_t kPatternBlackLimit = 8192;
 constexpr uint32_t kStoredTurn = 7;  ///< As TIFF numbers orientations: mirrored and turned a quarter.
 
-// The aspect ratios that the camera offers, as fCropMode numbers them.
-constexpr uint32_t kCrop3By2 = 1;
-constexpr uint32_t kCrop16By9 = 3;
-constexpr uint32_t kCrop1By1 = 5;
-
 enum class Coding { kPlain, kBzip2, kFujiCompressed };
 
 struct Plan {
-  uint32_t fCode = 0;
+  const zv_fujifilm_body* fBody = nullptr;
   Coding fCoding = Coding::kPlain;
   dng_point fSize;  ///< Of the raw data, height and width.
   bool fDoubleWidth = false;
@@ -58,8 +50,8 @@ uint32_t CameraCode(const zv_info& info) {
   return shared ? shared->fCameraCode : kNoCameraCode;
 }
 
-std::optional<Coding> CodingOf(uint32_t code, const zv_raf_values& raf, uint64_t count) {
-  const dng_point size = FujiRawSize(code, false);
+std::optional<Coding> CodingOf(const zv_fujifilm_body& body, const zv_raf_values& raf, uint64_t count) {
+  const dng_point size = body.fFrame.fSize;
   const uint64_t plainBytes = uint64_t(size.v) * size.h * 2;
   const uint64_t tagBytes = uint64_t(raf.fRawHeight) * raf.fRawWidth * 2;
   switch (raf.fFormat) {
@@ -69,65 +61,65 @@ std::optional<Coding> CodingOf(uint32_t code, const zv_raf_values& raf, uint64_t
       return Coding::kBzip2;
     case kFormatCompressed: return tagBytes == count ? Coding::kPlain : Coding::kFujiCompressed;
     default:
-      if ((code >= kFujifilmFinePixHS10HS11 && code != kFujifilmIS1) || plainBytes == count) return Coding::kPlain;
+      if (!body.fStrictFormat || plainBytes == count) return Coding::kPlain;
       return std::nullopt;
   }
 }
 
+bool IsSecondSize(const zv_raf_values& raf, FujiSize size) {
+  return raf.fSecondRawWidth == size.fWidth && raf.fSecondRawHeight == size.fHeight;
+}
+
 /// The sizes that some bodies give besides, which tell their high-resolution files from the others; false for one
 /// that fits neither.
-bool SecondSizeFits(uint32_t code, const zv_raf_values& raf) {
-  const auto is = [&](uint32_t width, uint32_t height) {
-    return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
-  };
-  if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) {
-    return is(4608, 3456) || is(3264, 2448);
-  }
-  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000) || is(2816, 2112);
-  if (code == kFujifilmIS1) return is(5616, 4216) || is(2816, 2112);
-  return true;
+bool SecondSizeFits(const zv_fujifilm_body& body, const zv_raf_values& raf) {
+  if (!body.fModeSizes) return true;
+  return IsSecondSize(raf, body.fModeSizes->fHighResolution) || IsSecondSize(raf, body.fModeSizes->fOther);
 }
 
 /// Whether the EXR-type bodies' second size says the file is of their high-resolution mode, in which the two
 /// lattices together make the picture.
-bool IsHighResolution(uint32_t code, const zv_raf_values& raf) {
-  const auto is = [&](uint32_t width, uint32_t height) {
-    return raf.fSecondRawWidth == width && raf.fSecondRawHeight == height;
-  };
-  if (CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR).Has(code)) return is(4608, 3456);
-  if (CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) return is(4000, 3000);
-  return code == kFujifilmIS1 && is(5616, 4216);
+bool IsHighResolution(const zv_fujifilm_body& body, const zv_raf_values& raf) {
+  return body.fModeSizes && IsSecondSize(raf, body.fModeSizes->fHighResolution);
 }
 
 /// The sharpness and noise of the high-resolution mode, and of the bodies' plain files.
 void SetHighResolutionNoise(zv_negative& negative, const Plan& plan, const zv_raf_values& raf) {
-  const uint32_t code = plan.fCode;
-  const bool high = IsHighResolution(code, raf);
-  const bool f770 = code == kFujifilmFinePixF770EXR || code == kFujifilmFinePixHS50EXR;
+  const zv_fujifilm_body& body = *plan.fBody;
+  const bool high = IsHighResolution(body, raf);
   if (high) negative.SetBaselineSharpness(negative.BaselineSharpness() * 2.25);
-  if (high && !f770 && !CodeSet{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}.Has(code)) {
-    negative.SetNoiseScaleInfo({.fNoiseScale = 2});
+  if (high && body.fHighResolutionNoiseScale > 0) {
+    negative.SetNoiseScaleInfo({.fNoiseScale = body.fHighResolutionNoiseScale});
   }
-  if (f770 && !high && !plan.fSecondSet) negative.SetNoiseScaleInfo({.fNoiseScale = 0.5});
+  if (body.fSingleSetNoiseScale > 0 && !high && !plan.fSecondSet) {
+    negative.SetNoiseScaleInfo({.fNoiseScale = body.fSingleSetNoiseScale});
+  }
+}
+
+/// The frame of the plan's coding.
+const FujiFrame& Frame(const Plan& plan) {
+  const zv_fujifilm_body& body = *plan.fBody;
+  return plan.fCoding == Coding::kFujiCompressed && body.fCompressedFrame ? *body.fCompressedFrame : body.fFrame;
 }
 
 /// Null for a file of another kind or of a body that the reader does not know. A known body's file whose sizes do
 /// not fit the body is damaged: cut short, or changed.
 std::optional<Plan> Recognize(const zv_info& info) {
   if (info.fMagic != kMagicFujiRAF) return std::nullopt;
-  Plan plan{.fCode = CameraCode(info)};
-  if (!IsFujiCode(plan.fCode)) return std::nullopt;
+  Plan plan{.fBody = FindFujifilmBody(CameraCode(info))};
+  if (!plan.fBody) return std::nullopt;
+  const zv_fujifilm_body& body = *plan.fBody;
   const zv_raf_values& raf = info.fRAF;
-  const auto coding = CodingOf(plan.fCode, raf, info.fFujiRawDataCount);
+  const auto coding = CodingOf(body, raf, info.fFujiRawDataCount);
   RequireFormat(coding.has_value(), "The raw data do not fill the camera's frame");
   plan.fCoding = *coding;
-  plan.fSize = FujiRawSize(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
+  plan.fSize = Frame(plan).fSize;
   const dng_point tags(int32_t(raf.fRawHeight), int32_t(raf.fRawWidth));
   plan.fDoubleWidth = tags == dng_point(plan.fSize.v / 2, plan.fSize.h * 2);
   RequireFormat(tags == plan.fSize || plan.fDoubleWidth, "The raw data are not of the camera's size");
-  RequireFormat(SecondSizeFits(plan.fCode, raf), "The picture is not of a size that the camera makes");
-  plan.fSecondSet =
-      FujiAlwaysHasSecondSet(plan.fCode) || (FujiMayHaveSecondSet(plan.fCode) && raf.fSecondPixels.IsPresent());
+  RequireFormat(SecondSizeFits(body, raf), "The picture is not of a size that the camera makes");
+  plan.fSecondSet = body.fSecondSet == FujiSecondSet::kAlways ||
+                    (body.fSecondSet == FujiSecondSet::kMay && raf.fSecondPixels.IsPresent());
   if (plan.fDoubleWidth && plan.fSecondSet) return std::nullopt;
   return plan;
 }
@@ -135,83 +127,35 @@ std::optional<Plan> Recognize(const zv_info& info) {
 /// Fujifilm's own coding holds one pixel set, and bzip2 only ever wraps 16-bit words.
 bool CanDecode(const Plan& plan) {
   if (plan.fCoding == Coding::kFujiCompressed) return !plan.fSecondSet;
-  if (plan.fCoding == Coding::kBzip2) return FujiUncompressedStorage(plan.fCode) == FujiStorage::kWords16;
+  if (plan.fCoding == Coding::kBzip2) return plan.fBody->fStorage == FujiStorage::kWords16;
   return true;
 }
 
-/// The SuperCCD bodies whose pictures are stored turned a quarter, mirrored.
-bool IsStoredTurned(uint32_t code) {
-  return CodeSet{kFujifilmFinePixF700,  kFujifilmFinePixF710, kFujifilmFinePixS20Pro,  kFujifilmFinePixS5000,
-                 kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810,    kFujifilmFinePixS9000,
-                 kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS5200}
-      .Has(code);
-}
-
 /// The size that the default crop is centred in: the active area's, exchanged for a picture stored turned.
-dng_point CropFrame(uint32_t code, const dng_rect& active) {
-  return IsStoredTurned(code) ? dng_point(active.W(), active.H()) : active.Size();
+dng_point CropFrame(const zv_fujifilm_body& body, const dng_rect& active) {
+  return body.fStoredTurned ? dng_point(active.W(), active.H()) : active.Size();
 }
-
-constexpr int32_t K = -1;  ///< An edge of the raw size that stays.
-
-/// Which part of the raw size a body's picture takes.
-enum class AreaFrom {
-  kEdges,         ///< Its row's edges.
-  kEdgesIfPlain,  ///< Its row's edges, but for Fujifilm's own coding, whose frame is the picture's.
-  kFileCrop,      ///< The file's crop.
-};
-
-struct AreaRow {
-  CodeSet fCodes;
-  std::array<int32_t, 4> fEdges;  ///< Top, left, bottom and right; K keeps an edge.
-  AreaFrom fFrom = AreaFrom::kEdges;
-};
-
-// clang-format off: a row a line.
-constexpr std::array kAreas = {
-    AreaRow{{kFujifilmFinePixS2Pro}, {24, 32, 2168, 2912}},
-    AreaRow{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, {K, 16, K, 1456}},
-    AreaRow{{kFujifilmFinePixS5000}, {4, 24, 2156, 1448}},
-    AreaRow{{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}, {2, 32, 1442, 4320}},
-    AreaRow{{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}, {K, 32, K, 2478}},
-    AreaRow{{kFujifilmFinePixS5200}, {K, 30, K, 1874}},
-    AreaRow{{kFujifilmFinePixS100FS}, {K, 64, K, 4160}},
-    AreaRow{{kFujifilmFinePixS200EXR}, {K, 64, K, 5536}},
-    AreaRow{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, {6, K, K, K}},
-    AreaRow{{kFujifilmFinePixF550EXR, kFujifilmFinePixF600EXR, kFujifilmFinePixF800EXR, kFujifilmFinePixF900EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR}, {K, 34, K, 3296}},
-    AreaRow{{kFujifilmFinePixF770EXR, kFujifilmFinePixHS50EXR}, {K, K, K, 3264}},
-    AreaRow{kLargeXTrans, {K, K, K, 6032}, AreaFrom::kEdgesIfPlain},
-    AreaRow{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, {K, 48, K, 2896}},
-    AreaRow{{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}, {K, K, K, 4032}},
-    AreaRow{{kFujifilmXPro1, kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1}, {K, K, K, 4952}},
-    AreaRow{{kFujifilmIS1}, {K, 28, K, 2852}},
-    AreaRow{{kFujifilmFinePixS1}, {K, 8, K, 4616}},
-    AreaRow{kSixteenMegapixel, {K, 4, K, 4940}},
-    AreaRow{{kFujifilmGFX50S}, {K, K, K, K}, AreaFrom::kFileCrop},
-};
-// clang-format on
 
 /// The part of the frame that holds picture, within the raw size.
 dng_rect ActiveArea(const Plan& plan, const zv_raf_values& raf) {
   dng_rect area = dng_rect::OfSize(plan.fSize.v, plan.fSize.h);
-  const AreaRow* row = FindRow(kAreas, plan.fCode);
-  if (!row) return area;
-  switch (row->fFrom) {
-    case AreaFrom::kFileCrop:
+  const FujiArea& row = plan.fBody->fArea;
+  switch (row.fFrom) {
+    case FujiAreaFrom::kFileCrop:
       return dng_rect::OfSize(int32_t(raf.fCropHeight), int32_t(raf.fCropWidth)) +
              dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft));
-    case AreaFrom::kEdgesIfPlain:
+    case FujiAreaFrom::kEdgesIfPlain:
       if (plan.fCoding == Coding::kFujiCompressed) return area;
       break;
-    case AreaFrom::kEdges: break;
+    case FujiAreaFrom::kEdges: break;
   }
   const auto edge = [](int32_t& edge, int32_t value) {
-    if (value != K) edge = value;
+    if (value != kKeepEdge) edge = value;
   };
-  edge(area.t, row->fEdges[0]);
-  edge(area.l, row->fEdges[1]);
-  edge(area.b, row->fEdges[2]);
-  edge(area.r, row->fEdges[3]);
+  edge(area.t, row.fEdges[0]);
+  edge(area.l, row.fEdges[1]);
+  edge(area.b, row.fEdges[2]);
+  edge(area.r, row.fEdges[3]);
   return area;
 }
 
@@ -226,102 +170,39 @@ BlockBytes CompressedFrame(zv_host& host, dng_stream& stream, const zv_info& inf
   return BlockBytes(host, stream, offset, count);
 }
 
-/// Where a body's default crop takes its size from: its row, the second raw size or the file's crop.
-enum class CropSize { kGiven, kSecondRaw, kFileCrop };
-
-/// How a body's default crop is placed: centred in the crop frame, at its row's origin, at none, or at the file's
-/// crop origin in Fujifilm's own coding and centred otherwise.
-enum class CropPlace { kCentred, kOrigin, kNone, kFileOriginIfCompressed };
-
-/// A default scale, across and down, as fractions; none when its width is 0. The staggered sensors' sites are not
-/// square: the default scale gives the picture its proportions, and the best quality scale undoes the scale across.
-struct Scale {
-  dng_urational fH;
-  dng_urational fV;
-  bool fBest = false;
-};
-
-/// `across` sites of the picture's width in `width` columns, and in `height` rows down.
-constexpr Scale Staggered(uint32_t across, uint32_t width, uint32_t height, bool best = true) {
-  return {{across, width}, {across, height}, best};
+/// The default crop of the aspect ratio chosen on the camera, or null for none.
+const FujiCrop* CropOf(const zv_fujifilm_body& body, uint32_t mode) {
+  for (const FujiModeCrop& crop : body.fCropsByMode) {
+    if (crop.fMode != 0 && crop.fMode == mode) return &crop.fCrop;
+  }
+  return body.fCrop ? &*body.fCrop : nullptr;
 }
-
-/// A scale's numerator that is the second raw size's width or height.
-constexpr uint32_t kSecondRaw = 0;
-
-struct CropRow {
-  CodeSet fCodes;
-  uint32_t fCropMode = 0;  ///< The aspect ratio chosen on the camera; 0 for any.
-  CropSize fSize = CropSize::kGiven;
-  uint32_t fWidth = 0;
-  uint32_t fHeight = 0;
-  CropPlace fPlace = CropPlace::kCentred;
-  dng_urational fOriginH;
-  dng_urational fOriginV;
-  Scale fScale;
-  Scale fHighResolutionScale;  ///< In place of `fScale` for the high-resolution mode.
-};
-
-constexpr CropSize kSecondRawSize = CropSize::kSecondRaw;
-constexpr CropPlace kCentred = CropPlace::kCentred;
-constexpr CropPlace kOrigin = CropPlace::kOrigin;
-
-// clang-format off: a row a line. The first row that holds the code and the crop mode holds.
-constexpr std::array kCrops = {
-    CropRow{{kFujifilmFinePixS2Pro}, 0, CropSize::kGiven, 2848, 2128, kOrigin, {18, 1}, {15, 2}, Staggered(3024, 4256, 2128)},
-    CropRow{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, 0, CropSize::kGiven, 2128, 1416, kCentred, {}, {}, Staggered(2048, 2832, 1416)},
-    CropRow{{kFujifilmFinePixS5000}, 0, CropSize::kGiven, 2120, 1408, kCentred, {}, {}, Staggered(2048, 2816, 1408)},
-    CropRow{{kFujifilmFinePixS7000, kFujifilmFinePixE550, kFujifilmFinePixF810}, 0, CropSize::kGiven, 3040, 2024, kCentred, {}, {}, Staggered(2848, 4048, 2024)},
-    CropRow{{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}, 0, CropSize::kGiven, 4256, 1424, kOrigin, {17, 1}, {9, 1}, Staggered(2016, 2820, 1410)},
-    CropRow{{kFujifilmFinePixS9000, kFujifilmFinePixS9100, kFujifilmFinePixE900, kFujifilmFinePixS6000fd}, 0, CropSize::kGiven, 3648, 2432, kCentred, {}, {}, Staggered(3488, 4864, 2432, false)},
-    CropRow{{kFujifilmFinePixS5200}, 0, CropSize::kGiven, 2736, 1824, kCentred, {}, {}, Staggered(2592, 3648, 1824, false)},
-    CropRow{{kFujifilmFinePixS100FS}, 0, CropSize::kGiven, 4048, 1518, kCentred, {}, {}, Staggered(2848, 4048, 2024, false)},
-    CropRow{{kFujifilmFinePixS200EXR}, 0, CropSize::kGiven, 5440, 2040, kCentred, {}, {}, Staggered(3840, 5440, 2720, false)},
-    CropRow{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, 0, CropSize::kGiven, 2272, 1704},
-    CropRow{{kFujifilmFinePixHS10HS11}, 0, CropSize::kGiven, 3648, 2736, CropPlace::kNone},
-    CropRow{CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR), 0, CropSize::kGiven, 3248, 2436, kCentred, {}, {}, {{kSecondRaw, 3248}, {kSecondRaw, 2436}}},
-    CropRow{{kFujifilmFinePixSL1000}, 0, CropSize::kGiven, 4608, 3456},
-    CropRow{{kFujifilmFinePixX100}, 0, CropSize::kGiven, 4288, 2848, kOrigin, {10, 1}, {11, 1}},
-    CropRow{kLargeXTrans, 0, CropSize::kGiven, 6000, 4000, CropPlace::kFileOriginIfCompressed},
-    CropRow{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, 0, CropSize::kGiven, 2816, 2116, kCentred, {}, {}, {}, {{4000, 2816}, {3000, 2116}}},
-    CropRow{{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2, kFujifilmFinePixS1}, 0, kSecondRawSize},
-    CropRow{{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}, 0, CropSize::kGiven, 6000, 4000},
-    CropRow{{kFujifilmIS1}, 0, CropSize::kGiven, 2808, 2108, kCentred, {}, {}, {{2816, 2808}, {2112, 2108}}, {{4000, 2808}, {3000, 2108}}},
-    CropRow{{kFujifilmGFX50S}, 0, CropSize::kFileCrop},
-    CropRow{{kFujifilmXPro1}, kCrop16By9, CropSize::kGiven, 4896, 2760},
-    CropRow{{kFujifilmXPro1}, kCrop1By1, CropSize::kGiven, 3264, 3264},
-    // The 16-megapixel bodies, X-Trans and Bayer.
-    CropRow{CodeSet::Span(kFujifilmFinePixS2Pro, kFujifilmGFX50S), 0, CropSize::kGiven, 4896, 3264},
-};
-// clang-format on
 
 /// The default crop: its size, width first, and where it lies in the active area.
 void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, const dng_rect& active) {
-  const uint32_t code = plan.fCode;
-  const auto row = std::ranges::find_if(kCrops, [&](const CropRow& r) {
-    return r.fCodes.Has(code) && (r.fCropMode == 0 || r.fCropMode == raf.fCropMode);
-  });
-  if (row == kCrops.end()) return;
+  const zv_fujifilm_body& body = *plan.fBody;
+  const FujiCrop* row = CropOf(body, raf.fCropMode);
+  if (!row) return;
   switch (row->fSize) {
-    case CropSize::kGiven: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
-    case CropSize::kSecondRaw: negative.SetDefaultCropSize(raf.fSecondRawWidth, raf.fSecondRawHeight); break;
-    case CropSize::kFileCrop: negative.SetDefaultCropSize(raf.fCropWidth, raf.fCropHeight); break;
+    case FujiCropSize::kGiven: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
+    case FujiCropSize::kSecondRaw: negative.SetDefaultCropSize(raf.fSecondRawWidth, raf.fSecondRawHeight); break;
+    case FujiCropSize::kFileCrop: negative.SetDefaultCropSize(raf.fCropWidth, raf.fCropHeight); break;
   }
   const bool compressed = plan.fCoding == Coding::kFujiCompressed;
   switch (row->fPlace) {
-    case CropPlace::kCentred: CenterDefaultCrop(negative, CropFrame(code, active)); break;
-    case CropPlace::kOrigin: negative.SetDefaultCropOrigin(row->fOriginH, row->fOriginV); break;
-    case CropPlace::kNone: break;
-    case CropPlace::kFileOriginIfCompressed:
+    case FujiCropPlace::kCentred: CenterDefaultCrop(negative, CropFrame(body, active)); break;
+    case FujiCropPlace::kOrigin: negative.SetDefaultCropOrigin(row->fOriginH, row->fOriginV); break;
+    case FujiCropPlace::kNone: break;
+    case FujiCropPlace::kFileOriginIfCompressed:
       if (compressed) {
         negative.SetDefaultCropOrigin(raf.fCropLeft, raf.fCropTop);
       } else {
-        CenterDefaultCrop(negative, CropFrame(code, active));
+        CenterDefaultCrop(negative, CropFrame(body, active));
       }
       break;
   }
-  const bool high = row->fHighResolutionScale.fH.d != 0 && IsHighResolution(code, raf);
-  const Scale& scale = high ? row->fHighResolutionScale : row->fScale;
+  const bool high = row->fHighResolutionScale.fH.d != 0 && IsHighResolution(body, raf);
+  const FujiScale& scale = high ? row->fHighResolutionScale : row->fScale;
   if (scale.fH.d == 0) return;
   const auto numerator = [](uint32_t n, uint32_t second) { return n == kSecondRaw ? second : n; };
   negative.SetDefaultScale({numerator(scale.fH.n, raf.fSecondRawWidth), scale.fH.d},
@@ -331,55 +212,26 @@ void SetCrop(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, 
 
 /// The part of the default crop that the aspect ratio chosen on the camera keeps, as a user crop that can be undone.
 /// A ratio that the body does not offer, or a part that does not fit, leaves the whole crop.
-void SetUserCrop(zv_negative& negative, uint32_t code, const zv_raf_values& raf) {
+void SetUserCrop(zv_negative& negative, const zv_fujifilm_body& body, const zv_raf_values& raf) {
   const auto width = uint32_t(std::lround(negative.DefaultCropSizeH().As_real64()));
   const auto height = uint32_t(std::lround(negative.DefaultCropSizeV().As_real64()));
-  struct Part {
-    uint32_t fWidth;
-    uint32_t fHeight;
-  };
-  const uint32_t mode = raf.fCropMode;
-  Part part{0, 0};
-  if ((kLargeXTrans | CodeSet{kFujifilmXA3, kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}).Has(code)) {
-    if (mode == kCrop16By9) part = {6000, 3376};
-    if (mode == kCrop1By1) part = {4000, 4000};
-  } else if (CodeSet{kFujifilmX20, kFujifilmX30, kFujifilmXQ1, kFujifilmXQ2}.Has(code)) {
-    if (mode == kCrop3By2) part = {width, 2664};
-    if (mode == kCrop16By9) part = {width, 2248};
-    if (mode == kCrop1By1) part = {2992, 2992};
-  } else if ((kSixteenMegapixel |
-              CodeSet{kFujifilmXA1, kFujifilmXA2, kFujifilmXE1, kFujifilmXM1, kFujifilmXA10, kFujifilmXA20})
-                 .Has(code)) {
-    if (mode == kCrop16By9) part = {4896, 2760};
-    if (mode == kCrop1By1) part = {3264, 3264};
-  } else if (code == kFujifilmFinePixS1) {
-    if (mode == kCrop3By2) part = {width, 3072};
-    if (mode == kCrop16By9) part = {width, 2592};
-    if (mode == kCrop1By1) part = {height, height};
-  } else if (code == kFujifilmGFX50S) {
-    constexpr std::array<Part, 8> kParts = {
-        {{0, 0}, {0, 5504}, {0, 0}, {0, 4640}, {7744, 0}, {0, 0}, {0, 3048}, {7232, 0}}};
-    if (mode < kParts.size()) part = kParts[mode];
-    if (mode == kCrop1By1) part = {height, height};
-    if (part.fWidth == 0 && part.fHeight != 0) part.fWidth = width;
-    if (part.fHeight == 0 && part.fWidth != 0) part.fHeight = height;
-  }
-  if (part.fWidth == 0 || part.fWidth > width || part.fHeight == 0 || part.fHeight > height) return;
-  if (part.fWidth == width && part.fHeight == height) return;
-  negative.SetCenteredUserCrop(part.fWidth, part.fHeight, width, height);
+  const auto crop = std::ranges::find(body.fUserCrops, raf.fCropMode, &FujiUserCrop::fMode);
+  if (crop == body.fUserCrops.end()) return;
+  const uint32_t partWidth = crop->fSquare ? height : crop->fWidth == 0 ? width : crop->fWidth;
+  const uint32_t partHeight = crop->fSquare || crop->fHeight == 0 ? height : crop->fHeight;
+  if (partWidth == 0 || partWidth > width || partHeight == 0 || partHeight > height) return;
+  if (partWidth == width && partHeight == height) return;
+  negative.SetCenteredUserCrop(partWidth, partHeight, width, height);
 }
 
 /// The bodies whose files carry the samples of their lens's corrections.
-bool HasLensCorrections(uint32_t code, const dng_exif& exif) {
-  if (code == kFujifilmFinePixX100) {
-    // Its lens has two focal lengths, of which only these are corrected.
-    const long focal = std::lround(exif.fFocalLength.As_real64());
-    return focal == 19 || focal == 33;
-  }
-  return CodeSet{kFujifilmFinePixF600EXR, kFujifilmFinePixF770EXR, kFujifilmFinePixHS20EXR, kFujifilmFinePixHS30EXR,
-                 kFujifilmFinePixHS50EXR, kFujifilmFinePixSL1000,  kFujifilmFinePixS1,      kFujifilmGFX50S}
-             .Has(code) ||
-         CodeSet::Span(kFujifilmXE2, kFujifilmXF10).Has(code);
+bool HasLensCorrections(const zv_fujifilm_body& body, const dng_exif& exif) {
+  const FujiLens& lens = body.fLens;
+  if (!lens.fRecorded) return false;
+  if (lens.fOnlyAtFocalLengths[0] == 0) return true;
+  // A lens of fixed focal lengths, of which only these are corrected.
+  const long focal = std::lround(exif.fFocalLength.As_real64());
+  return std::ranges::any_of(lens.fOnlyAtFocalLengths, [&](uint32_t length) { return focal == long(length); });
 }
 
 /// 12-bit samples, two to three bytes, from `offset` on into one plane.
@@ -496,18 +348,9 @@ std::unique_ptr<dng_image> ReadSwapped14(zv_host& host, dng_stream& stream, uint
   return image;
 }
 
-/// The bodies whose second pixel set follows the first as a plane of its own; the others alternate the two row by
-/// row.
-bool SecondSetSeparate(uint32_t code) {
-  return (CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro, kFujifilmFinePixSL1000,
-                  kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1, kFujifilmIS1} |
-          CodeSet::Span(kFujifilmFinePixF550EXR, kFujifilmFinePixHS50EXR))
-      .Has(code);
-}
-
 std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_info& info, const Plan& plan) {
   const uint64_t offset = info.fFujiRawDataOffset;
-  const FujiStorage storage = FujiUncompressedStorage(plan.fCode);
+  const FujiStorage storage = plan.fBody->fStorage;
   if (plan.fCoding == Coding::kBzip2) {
     const std::vector<uint8_t> bytes = Decompress(stream, info, plan);
     dng_stream samples(bytes.data(), bytes.size());
@@ -527,7 +370,7 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
   }
   if (plan.fSecondSet) {
     const auto both = ReadPlane(host, stream, offset, dng_point(plan.fSize.v * 2, plan.fSize.h), storage);
-    return SplitSets(host, *both, plan.fSize, SecondSetSeparate(plan.fCode));
+    return SplitSets(host, *both, plan.fSize, plan.fBody->fSecondSetFollows);
   }
   if (plan.fCoding == Coding::kFujiCompressed) {
     auto image = MakeStage1Image(host, plan.fSize, 1);
@@ -555,24 +398,25 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
 
 void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, const Plan& plan,
                const zv_raf_values& raf) {
-  const FujiLevels levels = FujiLevelsOf(plan.fCode);
+  const zv_fujifilm_body& body = *plan.fBody;
+  const FujiLevels& levels = body.fLevels;
   negative.SetWhiteLevel(levels.fWhite);
-  if (levels.fPatternBlacks && raf.fHasBlackPattern) {
+  if (levels.fBlacks == FujiBlacks::kPattern && raf.fHasBlackPattern) {
     std::array<double, 36> blacks{};
     for (size_t i = 0; i < blacks.size(); ++i) blacks[i] = std::min(raf.fBlackPattern[i], kPatternBlackLimit);
     negative.SetBlackLevel6x6(blacks);
-  } else if (levels.fQuadBlacks) {
+  } else if (levels.fBlacks == FujiBlacks::kQuad) {
     const auto& b = raf.fBlackLevels;
     negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
-  } else if (levels.fHeaderBlack) {
+  } else if (levels.fBlacks == FujiBlacks::kHeader) {
     // The SuperCCD bodies' two sets carry no black.
-    if (plan.fSecondSet && FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD) return;
+    if (plan.fSecondSet && body.fLayout == FujiLayout::kSuperCCD) return;
     if (raf.fHeaderBlack != 0 || plan.fSecondSet) {
       negative.SetBlackLevel(raf.fHeaderBlack);
     } else {
       // Without a black the white is measured, but never below 95 % of the sensor's.
       const auto floor = uint32_t(std::lround(0.95 * levels.fWhite));
-      if (CodeSet{kFujifilmFinePixE900, kFujifilmFinePixS6000fd, kFujifilmFinePixS100FS}.Has(plan.fCode)) {
+      if (levels.fEstimatesWhite) {
         negative.SetWhiteLevel(EstimateWhiteLevel(host, image, image.Bounds(),
                                                   {.fMinimum = floor,
                                                    .fMaximum = levels.fWhite,
@@ -589,31 +433,26 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
 }
 
 void SetMosaic(zv_negative& negative, const Plan& plan) {
-  const uint32_t phase = FujiMosaicPhase(plan.fCode, plan.fCoding == Coding::kFujiCompressed);
-  if (FujiSensorLayout(plan.fCode) == FujiLayout::kSuperCCD) {
-    negative.SetFujiMosaic(0);
-  } else if (FujiSensorLayout(plan.fCode) == FujiLayout::kXTrans) {
-    negative.SetFujiMosaic6x6(phase);
-  } else {
-    negative.SetBayerMosaic(phase);
+  const uint32_t phase = Frame(plan).fPhase;
+  switch (plan.fBody->fLayout) {
+    case FujiLayout::kSuperCCD: negative.SetFujiMosaic(0); break;
+    case FujiLayout::kXTrans: negative.SetFujiMosaic6x6(phase); break;
+    case FujiLayout::kBayer: negative.SetBayerMosaic(phase); break;
   }
 }
 
 /// What the SuperCCD bodies' pictures need of baseline exposure and shadow scale: their second set extends the
 /// highlights, as the dynamic range setting does at high speeds.
 void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, uint32_t iso, uint32_t dynamicRange) {
-  const uint32_t code = plan.fCode;
+  const zv_fujifilm_body& body = *plan.fBody;
   const auto set = [&](double stops, double shadow) {
     negative.SetBaselineExposure(stops);
     negative.SetShadowScale(dng_urational::FromReal64(shadow));
   };
-  const bool s3Pro = CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(code);
-  if (s3Pro && plan.fSecondSet) set(3.5, 1.0 / 12);
-  if (code != kFujifilmFinePixS3Pro && s3Pro && !plan.fSecondSet && iso >= 1250 && dynamicRange > 100) {
-    set(1.75, 0.25);
-  }
-  if (code == kFujifilmFinePixS200EXR && dynamicRange == 200) set(negative.BaselineExposure() + 1, 0.5);
-  if (code == kFujifilmFinePixS200EXR && dynamicRange == 400) set(negative.BaselineExposure() + 2, 0.25);
+  if (body.fSecondSetExtendsHighlights && plan.fSecondSet) set(3.5, 1.0 / 12);
+  if (body.fHighSpeedDynamicRange && !plan.fSecondSet && iso >= 1250 && dynamicRange > 100) set(1.75, 0.25);
+  if (body.fDynamicRangeInExposure && dynamicRange == 200) set(negative.BaselineExposure() + 1, 0.5);
+  if (body.fDynamicRangeInExposure && dynamicRange == 400) set(negative.BaselineExposure() + 2, 0.25);
 }
 
 enum PreviewSource : uint32_t { kEmbedded = 1, kCompanion = 2 };
@@ -638,63 +477,16 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
   }
 }
 
-/// The daylight levels of red and blue that each body's colour data expect, where known.
-struct ReferenceLevels {
-  CodeSet fCodes;
-  double fBlue;
-  double fRed;
-};
-
-constexpr std::array kReferenceLevels = {
-    ReferenceLevels{{kFujifilmFinePixF700, kFujifilmFinePixF710, kFujifilmFinePixS20Pro}, 1.5, 1.7875},
-    ReferenceLevels{{kFujifilmFinePixS5000}, 1.65, 2.05},
-    ReferenceLevels{{kFujifilmFinePixS5100, kFujifilmFinePixS5500}, 1.525, 1.5},
-    ReferenceLevels{{kFujifilmFinePixS7000}, 1.5875, 1.8625},
-    ReferenceLevels{{kFujifilmFinePixE550, kFujifilmFinePixF810}, 1.3625, 1.5875},
-    ReferenceLevels{{kFujifilmFinePixS9000}, 1.303125, 1.68125},
-    ReferenceLevels{{kFujifilmFinePixS5200}, 1.296875, 1.58125},
-    ReferenceLevels{{kFujifilmFinePixS9100}, 1.3125, 1.5875},
-    ReferenceLevels{{kFujifilmFinePixE900}, 1.271875, 1.45},
-    ReferenceLevels{{kFujifilmFinePixS100FS}, 1.4791666666666667, 1.4136904761904763},
-    ReferenceLevels{{kFujifilmFinePixS200EXR}, 1.8392857142857142, 1.568452380952381},
-    ReferenceLevels{{kFujifilmFinePixF770EXR, kFujifilmFinePixHS50EXR}, 1.5773809523809523, 1.681547619047619},
-    ReferenceLevels{{kFujifilmFinePixSL1000}, 1.81640625, 1.52734375},
-    ReferenceLevels{{kFujifilmXE2}, 1.2913907284768211, 2.2086092715231787},
-    ReferenceLevels{{kFujifilmXE2S}, 1.4403973509933774, 2.033112582781457},
-    ReferenceLevels{{kFujifilmXE3}, 1.6523178807947019, 2.228476821192053},
-    ReferenceLevels{{kFujifilmFinePixX10, kFujifilmXS1, kFujifilmXF1}, 1.64797507788162, 1.956386292834891},
-    ReferenceLevels{{kFujifilmX20}, 1.6423841059602649, 2.096026490066225},
-    ReferenceLevels{{kFujifilmX30}, 1.8940397350993377, 1.8940397350993377},
-    ReferenceLevels{{kFujifilmXT1}, 1.314569536423841, 2.2218543046357615},
-    ReferenceLevels{{kFujifilmXPro1, kFujifilmXE1, kFujifilmXM1}, 1.5, 2.1456953642384105},
-    ReferenceLevels{{kFujifilmXH1, kFujifilmXT2, kFujifilmXT20}, 1.685430463576159, 2.1821192052980134},
-    ReferenceLevels{{kFujifilmXA1}, 1.5430463576158941, 1.966887417218543},
-    ReferenceLevels{{kFujifilmXA2}, 1.5496688741721854, 2.2350993377483444},
-    ReferenceLevels{{kFujifilmXA3}, 1.5859375, 2.0390625},
-    ReferenceLevels{{kFujifilmXA5, kFujifilmXT100, kFujifilmXF10}, 1.5, 2.13671875},
-    ReferenceLevels{{kFujifilmXA10, kFujifilmXA20}, 1.9609375, 1.76953125},
-    ReferenceLevels{{kFujifilmXT1IR, kFujifilmX100S, kFujifilmX70}, 1.304635761589404, 2.19205298013245},
-    ReferenceLevels{{kFujifilmXT10}, 1.3774834437086092, 2.1456953642384105},
-    ReferenceLevels{{kFujifilmXPro2}, 1.6390728476821192, 2.23841059602649},
-    ReferenceLevels{{kFujifilmXQ1}, 1.7682119205298013, 2.0596026490066226},
-    ReferenceLevels{{kFujifilmXQ2}, 1.8377483443708609, 2.052980132450331},
-    ReferenceLevels{{kFujifilmX100T}, 1.423841059602649, 2.1953642384105962},
-    ReferenceLevels{{kFujifilmX100F}, 1.6589403973509933, 2.2847682119205297},
-    ReferenceLevels{{kFujifilmGFX50S}, 1.4569536423841059, 1.8774834437086092},
-};
-
 /// A diagonal calibration that brings the body's daylight to the levels its colour data expect, where the two are
 /// close enough for the difference to be the body's own.
-void SetCalibration(zv_negative& negative, uint32_t code, const zv_raf_values& raf) {
+void SetCalibration(zv_negative& negative, const zv_fujifilm_body& body, const zv_raf_values& raf) {
   const auto [red, blue] = raf.fDaylight;
   if (red < 0 || blue < 0) return;
-  const auto* row =
-      std::ranges::find_if(kReferenceLevels, [&](const ReferenceLevels& r) { return r.fCodes.Has(code); });
-  if (row == kReferenceLevels.end()) return;
-  const double y = red / row->fRed;
-  const double x = blue / row->fBlue;
-  const bool wide = code == kFujifilmFinePixF710 || code == kFujifilmFinePixS20Pro;
-  const auto plausible = [&](double v) { return wide ? v > 0.25 && v < 4 : v >= 0.8 && v <= 1.25; };
+  const auto [expectedRed, expectedBlue] = body.fDaylight;
+  if (expectedRed == 0) return;
+  const double y = red / expectedRed;
+  const double x = blue / expectedBlue;
+  const auto plausible = [&](double v) { return body.fWideCalibration ? v > 0.25 && v < 4 : v >= 0.8 && v <= 1.25; };
   if (!plausible(x) || !plausible(y)) return;
   dng_matrix calibration(3, 3);
   calibration[0][0] = 1 / y;
@@ -709,32 +501,33 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   const auto plan = Recognize(info);
   if (!plan || !CanDecode(*plan)) return nullptr;
   CheckedRawSize(uint64_t(plan->fSize.v), uint64_t(plan->fSize.h));
-  auto negative = MakeRawNegative(host, info, kMIME, plan->fCode);
+  const zv_fujifilm_body& body = *plan->fBody;
+  auto negative = MakeRawNegative(host, info, kMIME, body.fCode);
   const zv_raf_values& raf = info.fRAF;
   dng_rect active = ActiveArea(*plan, raf);
   if (active.IsEmpty() || !dng_rect::OfSize(plan->fSize.v, plan->fSize.h).Contains(active))
     ThrowBadFormat("Bad RAF crop");
   SetCrop(*negative, *plan, raf, active);
-  RequireCropWithin(*negative, CropFrame(plan->fCode, active));
-  SetUserCrop(*negative, plan->fCode, raf);
+  RequireCropWithin(*negative, CropFrame(body, active));
+  SetUserCrop(*negative, body, raf);
   SetHighResolutionNoise(*negative, *plan, raf);
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
   SetSuperCCDExposure(*negative, *plan, negative->ExifRecord().fISOSpeedRatings[0], shared.fFujifilm.fDynamicRange);
-  SetFujiExposure(*negative, plan->fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],
+  SetFujiExposure(*negative, body.fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],
                   shared.fFujifilm.fDynamicRange);
   SetBaseOrientation(*negative, info);
-  if (HasLensCorrections(plan->fCode, negative->ExifRecord())) {
-    BuildFujiVignetteOpcode(info, plan->fCode, active, *negative);
-    zv_fuji_warp_maker(info, plan->fCode).MakeWarpOpcode(*negative, shared, info, active);
+  if (HasLensCorrections(body, negative->ExifRecord())) {
+    BuildFujiVignetteOpcode(info, body.fCode, active, *negative);
+    zv_fuji_warp_maker(info, body.fCode).MakeWarpOpcode(*negative, shared, info, active);
   }
   if (ReadPreview(host, *negative, stream, raf)) return negative;
   if (!host.NeedsImage()) return negative;
 
-  SetCalibration(*negative, plan->fCode, raf);
+  SetCalibration(*negative, body, raf);
   if (host.ReadRawCache(*negative)) return negative;
   auto image = Decode(host, stream, info, *plan);
   SetLevels(host, *negative, *image, *plan, raf);
-  if (IsStoredTurned(plan->fCode)) {
+  if (body.fStoredTurned) {
     // The picture is turned upright once it is cut to its active area, which it then fills.
     image->Trim(active);
     image->Rotate(dng_orientation::FromTIFF(kStoredTurn));
@@ -743,13 +536,13 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   }
   negative->AdoptStage1Image(std::move(image));
   SetMosaic(*negative, *plan);
-  if (plan->fSecondSet && CodeSet{kFujifilmFinePixS3Pro, kFujifilmFinePixS5Pro, kFujifilmISPro}.Has(plan->fCode)) {
+  if (plan->fSecondSet && body.fSecondSetExtendsHighlights) {
     // The last column of the two sets is not matched.
     active.r -= 1;
   }
-  if (plan->fCode == kFujifilmFinePixX100) {
-    // The columns at both sides hold no picture.
-    active = active & dng_rect(0, 68, 2870, 4378);
+  if (body.fPictureArea) {
+    // The columns at both sides of the active area hold no picture.
+    active = active & *body.fPictureArea;
   }
   negative->SetActiveArea(active);
   return negative;

@@ -26,8 +26,8 @@ using testing::ElementsAre;
 using Values = std::vector<double>;
 
 /// The tables of rows keyed by name; the bodies that are rows of their own are asked by code.
-std::span<const ColourRow> (*const kTables[])() = {CanonColourRows,  FujifilmColourRows, PanasonicColourRows,
-                                                   PentaxColourRows, SonyColourRows,     FurtherColourRows};
+std::span<const ColourRow> (*const kTables[])() = {CanonColourRows, PanasonicColourRows, PentaxColourRows,
+                                                   SonyColourRows, FurtherColourRows};
 
 /// A name of each row: its first key, or the unique name of the body whose row it is.
 std::vector<std::pair<std::string, const CameraColour*>> NamedRows() {

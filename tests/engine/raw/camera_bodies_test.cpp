@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text/string.h"
+#include "negative/sensor/fuji_models.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
@@ -29,6 +32,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::vector<uint32_t> codes;
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
   } tables[] = {
+      {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
       {"Olympus", codesOf(OlympusBodies()), {"Olympus"}},
       // Three of Leica's bodies are Panasonic's under Leica's name.
@@ -64,6 +68,26 @@ TEST(CameraBodies, AModelNameFindsItsBodyWithCaseFolded) {
   EXPECT_EQ(FindCameraBodyOfModel("NIKON D850"), body);
   EXPECT_EQ(FindCameraBodyOfModel("Nikon D850 "), nullptr);
   EXPECT_EQ(FindCameraBodyOfModel("D850"), nullptr);
+}
+
+/// The demosaic tells the X-Trans and EXR sensors by the model's whole name, which may leave out "FinePix ".
+TEST(CameraBodies, AFujifilmSensorIsToldByTheWholeNameOfItsModel) {
+  const auto kind = [](const char* model) {
+    const dng_string name(model);
+    return IsFujiXTransModel(name) ? "X-Trans" : IsFujiEXRModel(name) ? "EXR" : "other";
+  };
+  EXPECT_STREQ(kind("Fujifilm X-T1"), "X-Trans");
+  EXPECT_STREQ(kind("fujifilm x-t2"), "X-Trans");
+  EXPECT_STREQ(kind("Fujifilm X-T1 IR"), "X-Trans");
+  EXPECT_STREQ(kind("Fujifilm X-T20"), "X-Trans");
+  EXPECT_STREQ(kind("Fujifilm X-T20 "), "other");
+  EXPECT_STREQ(kind("Fujifilm X-T200"), "other");
+  EXPECT_STREQ(kind("X-T1"), "other");
+  EXPECT_STREQ(kind("Fujifilm FinePix X10"), "EXR");
+  EXPECT_STREQ(kind("Fujifilm X10"), "EXR");
+  EXPECT_STREQ(kind("Fujifilm FinePix S200EXR"), "EXR");
+  EXPECT_STREQ(kind("Fujifilm X-A1"), "other");
+  EXPECT_STREQ(kind("Nikon D850"), "other");
 }
 
 }  // namespace
