@@ -7,6 +7,7 @@
 
 #include "color/routines/routine_table.h"
 #include "color/services.h"
+#include "develop/negative_preparation.h"
 #include "develop/render_builders.h"
 #include "foundation/host/config.h"
 #include "foundation/host/fingerprint_cache.h"
@@ -87,6 +88,7 @@ void ConnectEngineLayers() {
   static std::once_flag connected;
   std::call_once(connected, [] {
     InstallRenderBuilders(DevelopRenderBuilders());
+    InstallParamsResolvers(DevelopParamsResolvers());
     InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
     InstallEngineWarpRectilinear(ReadEngineWarpRectilinear);
     InstallPreviewDecoder(JPEGPreviewDecoder());

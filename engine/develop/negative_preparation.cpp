@@ -1,5 +1,7 @@
 // Turns settings into settings for one picture, and fills the caches that their render will ask for.
 
+#include "develop/negative_preparation.h"
+
 #include "foundation/host/engine_host.h"
 #include "geometry/perspective/analysis.h"
 #include "geometry/valid_area/crop_fitting.h"
@@ -46,10 +48,21 @@ void FillRenderCaches(zv_host& host, const zv_negative& negative, zv_params para
   if (params.fView.fOutputAdjustments.fLocalContrast != 0) GetOutputLocalContrastMask(host, negative, params);
 }
 
+void ResolveWhiteBalanceFor(zv_host& host, const zv_negative& negative, zv_adjust_params& adjust) {
+  adjust.SetResolvedWhitePoint(WhiteOf(negative, host, adjust));
+}
+
+void AdjustParamsFor(zv_host& host, const zv_negative& negative, zv_params& params) {
+  if (!negative.FullImage()) return;
+  params.UpdateCameraProfile(negative);
+  ResolveWhiteBalanceFor(host, negative, params.fAdjust);
+  ResolveAutoValues(host, negative, params);
+}
+
 }  // namespace
 
-void zv_negative::ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const {
-  adjust.SetResolvedWhitePoint(WhiteOf(*this, host, adjust));
+zv_params_resolvers DevelopParamsResolvers() {
+  return {.fResolveWhiteBalance = ResolveWhiteBalanceFor, .fAdjustParams = AdjustParamsFor};
 }
 
 std::unique_ptr<dng_color_spec> zv_negative::ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const {
@@ -58,22 +71,15 @@ std::unique_ptr<dng_color_spec> zv_negative::ColorSpecForParams(zv_host& host, c
   return spec;
 }
 
-void zv_negative::AdjustParams(zv_host& host, zv_params& params) const {
-  if (!FullImage()) return;
-  params.UpdateCameraProfile(*this);
-  ResolveWhiteBalance(host, params.fAdjust);
-  ResolveAutoValues(host, *this, params);
-}
-
 void zv_negative::AdjustParamsWithRetouch(zv_host& host, zv_params& params) const {
-  AdjustParams(host, params);
+  AdjustParamsFor(host, *this, params);
   if (!FullImage()) return;
   FindMissingSources(host, *this, params);
   EnsureTrulineTransforms(host, *this, params);
 }
 
 void zv_negative::PrepareForRender(zv_host& host, zv_params& params, bool forceRangeMaskStats) const {
-  AdjustParams(host, params);
+  AdjustParamsFor(host, *this, params);
   // The crop must fit the warp that the transforms make.
   if (FullImage()) EnsureTrulineTransforms(host, *this, params);
   ConstrainCropToImage(params.fCrop, *this, params);

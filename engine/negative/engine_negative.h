@@ -222,14 +222,18 @@ class zv_negative : public dng_negative {
 
   dng_xy_coord AsShotWhiteXYForProfile(const dng_camera_profile_id& id) const;
 
-  // develop/negative_preparation.cpp: settings made ready for a render.
+  // negative/params_resolvers.cpp: settings resolved for the picture, by what develop/ installs when the engine
+  // starts, so that the settings below it may ask.
 
   /// Sets the resolved white from the mode.
   void ResolveWhiteBalance(zv_host& host, zv_adjust_params& adjust) const;
-  /// For the profile and the white of the adjustments, which need not have been resolved.
-  std::unique_ptr<dng_color_spec> ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const;
   /// Resolves the profile and the white, and computes the automatic values that are missing.
   void AdjustParams(zv_host& host, zv_params& params) const;
+
+  // develop/negative_preparation.cpp: settings made ready for a render.
+
+  /// For the profile and the white of the adjustments, which need not have been resolved.
+  std::unique_ptr<dng_color_spec> ColorSpecForParams(zv_host& host, const zv_adjust_params& adjust) const;
   /// Also finds the sources of new retouch spots, and the automatic perspective.
   void AdjustParamsWithRetouch(zv_host& host, zv_params& params) const;
   /// Adjusts the settings, fits their crop, and fills the caches that their render will ask for.
