@@ -9,7 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/samsung_bodies.h"
 #include "raw/file_info.h"
 #include "raw/samsung/decoders.h"
 #include "raw/samsung/reader.h"
@@ -46,7 +46,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (header[0] % 2 == 1) {
-    shared.fCameraCode = camera::kSamsungEX1 + header[1] % (camera::kSamsungWB2000 - camera::kSamsungEX1 + 1);
+    const auto bodies = SamsungBodies();
+    shared.fCameraCode = bodies[header[1] % bodies.size()].fCode;
     shared.fSamsung.fSensorCrop = {.fTop = 0, .fLeft = 0, .fBottom = header[2], .fRight = header[3]};
   }
   host.fReadPreviews = header[0] % 8 == 2;

@@ -659,8 +659,6 @@ inline constexpr uint32_t kFirstMinolta = kMinoltaDiMAGE5;
 inline constexpr uint32_t kLastMinolta = kKonicaMinoltaMaxxum7D;
 inline constexpr uint32_t kFirstPhaseOne = kPhaseOneH20;
 inline constexpr uint32_t kLastPhaseOne = kPhaseOneIQ3100MPTrichromatic;
-inline constexpr uint32_t kFirstSamsung = kSamsungEX1;
-inline constexpr uint32_t kLastSamsung = kSamsungWB2000;
 inline constexpr uint32_t kFirstSony = kSonyDSCF828;
 inline constexpr uint32_t kLastSony = kSonyDSCRX100M5;
 

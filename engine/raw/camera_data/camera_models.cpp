@@ -17,6 +17,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/samsung_bodies.h"
 
 namespace {
 
@@ -228,27 +229,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kPhaseOneIQ380MP, "Phase One", "IQ3 80MP"},
     {camera::kPhaseOneIQ3100MP, "Phase One", "IQ3 100MP"},
     {camera::kPhaseOneIQ3100MPTrichromatic, "Phase One", "IQ3 100MP Trichromatic"},
-    {camera::kSamsungEX1, "Samsung", "EX1"},
-    {camera::kSamsungEX2F, "Samsung", "EX2F"},
-    {camera::kSamsungNX1, "Samsung", "NX1"},
-    {camera::kSamsungNX5, "Samsung", "NX5"},
-    {camera::kSamsungNX10, "Samsung", "NX10"},
-    {camera::kSamsungNX11, "Samsung", "NX11"},
-    {camera::kSamsungNX20, "Samsung", "NX20"},
-    {camera::kSamsungNX30, "Samsung", "NX30"},
-    {camera::kSamsungNXMini, "Samsung", "NX mini"},
-    {camera::kSamsungNX100, "Samsung", "NX100"},
-    {camera::kSamsungNX200, "Samsung", "NX200"},
-    {camera::kSamsungNX210, "Samsung", "NX210"},
-    {camera::kSamsungNX300, "Samsung", "NX300"},
-    {camera::kSamsungNX500, "Samsung", "NX500"},
-    {camera::kSamsungNX1000, "Samsung", "NX1000"},
-    {camera::kSamsungNX1100, "Samsung", "NX1100"},
-    {camera::kSamsungNX2000, "Samsung", "NX2000"},
-    {camera::kSamsungNX3000, "Samsung", "NX3000"},
-    {camera::kSamsungNX3300, "Samsung", "NX3300"},
-    {camera::kSamsungNXU, "Samsung", "NX U"},
-    {camera::kSamsungWB2000, "Samsung", "WB2000"},
     {camera::kSonyDSCF828, "Sony", "DSC-F828"},
     {camera::kSonyDSCV3, "Sony", "DSC-V3"},
     {camera::kSonyDSCR1, "Sony", "DSC-R1"},
@@ -337,6 +317,7 @@ class ModelsByCode {
       fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     }
     for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
+    for (const zv_samsung_body& body : SamsungBodies()) fNamedByBodies.push_back({body.fCode, "Samsung", body.fModel});
     const auto index = [this](std::span<const zv_camera_model> models) {
       for (const zv_camera_model& model : models) {
         if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");

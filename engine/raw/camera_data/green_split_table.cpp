@@ -56,8 +56,7 @@ constexpr Row kRows[] = {
      "EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|Canon "
      "PowerShot G16|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
      "IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf "
-     "Credo 60|Phase One IQ3 100MP Trichr|Samsung NX10|Samsung NX11|Samsung NX5|Samsung NX100|Samsung EX1|Samsung "
-     "WB2000|Sony SLT-A99V|Sony NEX-VG900"},
+     "Credo 60|Phase One IQ3 100MP Trichr|Sony SLT-A99V|Sony NEX-VG900"},
     {Ratio(1.09),
      "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|LEICA X "
      "VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony "
@@ -72,9 +71,7 @@ constexpr Row kRows[] = {
     {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
     {Ratio(1.17), "Leica D-LUX 6"},
     {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
-    {Ratio(1.2),
-     "Samsung EX2F|Samsung NX30|Samsung NX300|Samsung NX2000|Samsung NX U|Samsung NX "
-     "mini|Samsung NX1|Samsung NX500|Sony ILCA-68"},
+    {Ratio(1.2), "Sony ILCA-68"},
     {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
     {Ratio(1.22), "Sony ILCE-9"},
     {Ratio(1.28), "DXO ONE"},
@@ -83,10 +80,8 @@ constexpr Row kRows[] = {
      "ILCE-QX1|Sony "
      "NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony "
      "NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|Sony SLT-A58|Sony DSC-RX100"},
-    {Ratio(1.99), "Samsung NX3000|Samsung NX3300"},
     {{1 / 1.14, 1.04}, "Pentax K-01|Pentax K-30"},
     {{1 / 1.13, 1.06}, "RICOH GXR MOUNT A12"},
-    {{1 / 1.03, 1.2}, "Samsung NX20|Samsung NX200|Samsung NX210|Samsung NX1000|Samsung NX1100"},
     {kLeicaSLimits, "Leica S3|LEICA S (Typ 006)"},
     {{0.85, 1.01, {{-0.0352309, 0.00500725, 1.0048}}}, "M9 Digital Camera"},
 };

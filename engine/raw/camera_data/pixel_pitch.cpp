@@ -117,13 +117,6 @@ const Row kRows[] = {
     {"Ricoh GR DIGITAL 4", Diagonal(7.44, 5.58, 3648, 2736)},
     {"RICOH RICOH LENS A16 24-85mm F3.5-5.5", Diagonal(23.6, 15.7, 4928, 3264)},
 
-    {"Samsung EX2F", Diagonal(36, 24, 4072, 3046) / 4.62},
-    {"Samsung NX20|Samsung NX30|Samsung NX200|Samsung NX210|Samsung NX300|Samsung NX1000|Samsung NX1100|"
-     "Samsung NX2000|Samsung NX3000|Samsung NX3300|Samsung NX U",
-     Diagonal(23.5, 15.7, 5472, 3648)},
-    {"Samsung NX mini", Diagonal(13.2, 8.8, 5472, 3648)},
-    {"Samsung NX1|Samsung NX500", Diagonal(23.5, 15.7, 6480, 4320)},
-
     {"Sony DSLR-A100|Sony DSLR-A200|Sony DSLR-A230|Sony DSLR-A300|Sony DSLR-A330", Diagonal(23.6, 15.8, 3872, 2592)},
     {"Sony DSLR-A500", Diagonal(23.5, 15.6, 4272, 2848)},
     {"Sony DSLR-A700", Diagonal(23.5, 15.6, 4272, 2848)},

@@ -5,7 +5,7 @@
 
 #include "foundation/core/errors.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/samsung_bodies.h"
 
 namespace {
 
@@ -35,9 +35,9 @@ zv_samsung_warp_maker::zv_samsung_warp_maker(const zv_shared& shared, uint32_t c
   fRescaleToArea = true;
   fHasDistortion = !IsIdentity(samsung.fDistortion);
   fHasLateralCA = samsung.fAberration.fCount != 0 && RadiiRise(samsung.fAberration);
-  if (code == camera::kSamsungEX2F) {
-    fRedScale = 0.75;
-    fBlueScale = 0.25;
+  if (const zv_samsung_body* body = FindSamsungBody(code)) {
+    fRedScale = body->fLateralWeights[0];
+    fBlueScale = body->fLateralWeights[1];
   }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -15,11 +14,9 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
-#include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/samsung_bodies.h"
 #include "raw/file_info.h"
-#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/samsung/decoders.h"
 #include "raw/samsung/lens_warp.h"
@@ -27,21 +24,16 @@
 
 namespace {
 
-using namespace camera;
-
 constexpr const char* kMIME = "image/x-samsung-raw";
 constexpr uint32_t kLargestSide = 65000;
 
-bool IsSamsungCode(uint32_t code) {
-  // The GX-1S and GX-1L are Pentax's bodies, which the Pentax reader reads.
-  return InRange(code, kSamsungEX1, kSamsungWB2000) && !FindPentaxBody(code);
-}
-
-bool HasRangeExpansion(uint32_t code, const zv_samsung_values& samsung) {
-  if (code == kSamsungNX10 || code == kSamsungNX11) return samsung.fRangeExpansionByte;
-  const bool tagged =
-      IsOneOf(code, {kSamsungEX2F, kSamsungNX1, kSamsungNX5}) || InRange(code, kSamsungNX20, kSamsungNXU);
-  return tagged && samsung.fRangeExpansion;
+bool HasRangeExpansion(const zv_samsung_body& body, const zv_samsung_values& samsung) {
+  switch (body.fRangeExpansion) {
+    case SamsungRangeExpansion::kNone: return false;
+    case SamsungRangeExpansion::kByte: return samsung.fRangeExpansionByte;
+    case SamsungRangeExpansion::kTag: return samsung.fRangeExpansion;
+  }
+  return false;
 }
 
 /// A rectangle whose arithmetic is checked.
@@ -90,104 +82,41 @@ void CropFromSensor(zv_negative& negative, const dng_rect& s, const Sizes& sizes
   SetCrop(negative, w, h, l, t);
 }
 
-/// Which pictures a crop takes: those of the sizes it lists, every wide or square one, or any.
-enum class Shape { kAny, kWide, kSquare, kListed };
-
-/// How a crop is placed: at its origin, with its size alone, in the sensor rectangle, or by the picture's aspect ratio
-/// in the sensor rectangle.
-enum class Placement { kFixed, kSizeOnly, kFromSensor, kForAspectRatio };
-
-struct PictureSize {
-  uint32_t fX = 0;
-  uint32_t fY = 0;
-};
-
-struct CropRow {
-  CodeSet fCodes;
-  Shape fShape;
-  std::array<PictureSize, 4> fSizes;  ///< For kListed.
-  Placement fPlacement = Placement::kFixed;
-  uint32_t fWidth = 0;
-  uint32_t fHeight = 0;
-  uint32_t fLeft = 0;
-  uint32_t fTop = 0;
-  PictureSize fUserCrop = {};     ///< Centred in the crop; none when empty.
-  bool fHighISOExposure = false;  ///< Adds kHighISOExposure from ISO 1600 on.
-
-  bool Takes(const Sizes& sizes) const {
-    switch (fShape) {
-      case Shape::kAny: return true;
-      case Shape::kWide: return sizes.Wide();
-      case Shape::kSquare: return sizes.Square();
-      case Shape::kListed:
-        return std::ranges::any_of(fSizes, [&](const PictureSize& size) { return sizes.Is(size.fX, size.fY); });
-    }
-    return false;
+bool Takes(const SamsungCrop& crop, const Sizes& sizes) {
+  switch (crop.fShape) {
+    case SamsungShape::kAny: return true;
+    case SamsungShape::kWide: return sizes.Wide();
+    case SamsungShape::kSquare: return sizes.Square();
+    case SamsungShape::kListed:
+      return std::ranges::any_of(crop.fSizes,
+                                 [&](const SamsungPictureSize& size) { return sizes.Is(size.fX, size.fY); });
   }
-};
+  return false;
+}
 
 constexpr double kHighISOExposure = 0.2;
 constexpr uint32_t kHighISO = 1600;
-
-constexpr CodeSet kNX1 = {kSamsungNX1, kSamsungNX500};
-constexpr CodeSet kNX10 = {kSamsungNX5, kSamsungNX10, kSamsungNX11};
-constexpr CodeSet kNX300 = {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU};
-constexpr CodeSet kNX3000 = {kSamsungNX3000, kSamsungNX3300};
-constexpr CodeSet kNX20 = {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100};
-
-constexpr Shape kAny = Shape::kAny;
-constexpr Shape kWide = Shape::kWide;
-constexpr Shape kSquare = Shape::kSquare;
-constexpr Shape kListed = Shape::kListed;
-constexpr Placement kFixed = Placement::kFixed;
-constexpr Placement kSizeOnly = Placement::kSizeOnly;
-
-// clang-format off: a row a line. The first row that takes the picture holds.
-constexpr std::array kCrops = {
-    CropRow{{kSamsungEX1, kSamsungWB2000}, kAny, {}, Placement::kFromSensor},
-    CropRow{{kSamsungEX2F}, kAny, {}, Placement::kForAspectRatio},
-    CropRow{kNX1, kWide, {}, kSizeOnly, 6480, 4320, 0, 0, {6480, 3648}},
-    CropRow{kNX1, kSquare, {}, kSizeOnly, 6480, 4320, 0, 0, {4320, 4320}},
-    CropRow{kNX1, kAny, {}, kSizeOnly, 6480, 4320},
-    CropRow{kNX10, kListed, {{{4592, 3056}, {3872, 2592}, {3008, 2000}, {1920, 1280}}}, kFixed, 4592, 3056, 12, 10, {}, true},
-    CropRow{kNX10, kListed, {{{4592, 2584}, {3872, 2176}, {3008, 1688}, {1920, 1080}}}, kFixed, 4592, 2584, 12, 246, {}, true},
-    CropRow{{kSamsungNX100}, kListed, {{{4592, 2584}, {3008, 1688}, {1920, 1080}, {3872, 2176}}}, kFixed, 4592, 2584, 14, 246},
-    CropRow{{kSamsungNX100}, kListed, {{{3056, 3056}, {2592, 2592}, {2000, 2000}, {1280, 1280}}}, kFixed, 3056, 3056, 782, 10},
-    CropRow{{kSamsungNX100}, kAny, {}, kFixed, 4592, 3056, 14, 10},
-    CropRow{kNX300, kWide, {}, kFixed, 5472, 3648, 52, 28, {5472, 3078}},
-    CropRow{kNX300, kSquare, {}, kFixed, 5472, 3648, 52, 28, {3648, 3648}},
-    CropRow{kNX300, kAny, {}, kFixed, 5472, 3648, 52, 28},
-    CropRow{{kSamsungNXMini}, kWide, {}, kFixed, 5472, 3648, 12, 12, {5472, 3080}},
-    CropRow{{kSamsungNXMini}, kSquare, {}, kFixed, 5472, 3648, 12, 12, {3648, 3648}},
-    CropRow{{kSamsungNXMini}, kAny, {}, kFixed, 5472, 3648, 12, 12},
-    CropRow{kNX3000, kWide, {}, kFixed, 5472, 3648, 32, 24, {5472, 3080}},
-    CropRow{kNX3000, kSquare, {}, kFixed, 5472, 3648, 32, 24, {3648, 3648}},
-    CropRow{kNX3000, kAny, {}, kFixed, 5472, 3648, 32, 24},
-    CropRow{kNX20, kSquare, {}, kFixed, 3648, 3648, 947, 15},
-    CropRow{kNX20, kWide, {}, kFixed, 5472, 3080, 35, 299},
-    CropRow{kNX20, kAny, {}, kFixed, 5472, 3648, 35, 15},
-};
-// clang-format on
 
 /// The picture's sizes for the EX2F's crops by aspect ratio.
 constexpr std::array kEX2FSizes = {dng_point(2672, 4000), dng_point(3000, 4000), dng_point(2248, 4000),
                                    dng_point(2832, 2832)};
 
 /// The default crop and user crop of a model's layout, or false for a picture size that the model does not write.
-bool PlaceCrop(zv_negative& negative, uint32_t code, const Geometry& g, const Sizes& sizes, uint32_t iso) {
-  const auto row = std::ranges::find_if(kCrops, [&](const CropRow& r) { return r.fCodes.Has(code) && r.Takes(sizes); });
-  if (row == kCrops.end()) return false;
+bool PlaceCrop(zv_negative& negative, const zv_samsung_body& body, const Geometry& g, const Sizes& sizes,
+               uint32_t iso) {
+  const auto row = std::ranges::find_if(body.fCrops, [&](const SamsungCrop& crop) { return Takes(crop, sizes); });
+  if (row == body.fCrops.end()) return false;
   switch (row->fPlacement) {
-    case Placement::kFromSensor: CropFromSensor(negative, g.fSensor, sizes); return true;
-    case Placement::kForAspectRatio: {
+    case SamsungPlacement::kFromSensor: CropFromSensor(negative, g.fSensor, sizes); return true;
+    case SamsungPlacement::kForAspectRatio: {
       SetDefaultCropForAspectRatio(negative, g.fSensor, sizes.fX, sizes.fY, kEX2FSizes);
       const double h = std::round(negative.DefaultCropOriginH().As_real64()) + 10;
       const double v = std::round(negative.DefaultCropOriginV().As_real64()) + 10;
       negative.SetDefaultCropOrigin(uint32_t(h), uint32_t(v));
       return true;
     }
-    case Placement::kSizeOnly: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
-    case Placement::kFixed: SetCrop(negative, row->fWidth, row->fHeight, row->fLeft, row->fTop); break;
+    case SamsungPlacement::kSizeOnly: negative.SetDefaultCropSize(row->fWidth, row->fHeight); break;
+    case SamsungPlacement::kFixed: SetCrop(negative, row->fWidth, row->fHeight, row->fLeft, row->fTop); break;
   }
   if (row->fUserCrop.fX != 0) {
     negative.SetCenteredUserCrop(row->fUserCrop.fX, row->fUserCrop.fY, row->fWidth, row->fHeight);
@@ -198,53 +127,18 @@ bool PlaceCrop(zv_negative& negative, uint32_t code, const Geometry& g, const Si
   return true;
 }
 
-/// An edge of a model's active area: a fixed number, or the raw's length or width less a number.
-struct Edge {
-  enum From { kStart, kLength, kWidth } fFrom;
-  int64_t fValue;
-};
-constexpr Edge At(int64_t value) { return {Edge::kStart, value}; }
-constexpr Edge LengthLess(int64_t value) { return {Edge::kLength, value}; }
-constexpr Edge WidthLess(int64_t value) { return {Edge::kWidth, value}; }
-
-struct GeometryRow {
-  CodeSet fCodes;
-  uint32_t fFromISO;  ///< The row holds from this speed on.
-  uint32_t fPhase;
-  std::array<Edge, 4> fActive;  ///< Top, left, bottom and right.
-  /// The sensor rectangle keeps its size, centred in the active area.
-  bool fCentresSensor = false;
-};
-
-// clang-format off: a row a line. The first row that holds the code and the speed holds.
-constexpr std::array kGeometries = {
-    GeometryRow{{kSamsungEX1}, 0, 1, {At(2), At(0), LengthLess(18), WidthLess(6)}},
-    // From ISO 1600 on the area is smaller.
-    GeometryRow{{kSamsungWB2000}, 1600, 1, {At(8), At(0), At(2758), At(3704)}, true},
-    GeometryRow{{kSamsungWB2000}, 0, 1, {At(2), At(0), At(2780), At(3718)}},
-    GeometryRow{{kSamsungEX2F}, 0, 1, {At(0), At(0), At(3046), At(4070)}},
-    GeometryRow{kNX1, 0, 0, {At(0), At(0), At(4320), At(6480)}},
-    GeometryRow{kNX10, 0, 2, {At(2), At(8), LengthLess(0), WidthLess(10)}},
-    GeometryRow{{kSamsungNX100}, 0, 2, {At(4), At(8), LengthLess(0), At(4696)}},
-    GeometryRow{kNX300, 0, 0, {At(0), At(0), At(3696), WidthLess(0)}},
-    GeometryRow{{kSamsungNXMini}, 0, 1, {At(28), At(120), At(3700), At(5616)}},
-    GeometryRow{kNX3000, 0, 0, {At(18), At(64), At(3690), At(5568)}},
-    GeometryRow{kNX20, 0, 0, {At(2), At(46), At(3672), At(5574)}},
-};
-// clang-format on
-
-Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_rect& sensor, uint32_t iso) {
+Geometry ModelGeometry(const zv_samsung_body& body, int64_t width, int64_t length, const dng_rect& sensor,
+                       uint32_t iso) {
   Geometry g;
   g.fActive = Rect(0, 0, length, width);
   g.fSensor = sensor;
-  const auto row =
-      std::ranges::find_if(kGeometries, [&](const GeometryRow& r) { return r.fCodes.Has(code) && iso >= r.fFromISO; });
-  if (row == kGeometries.end()) return g;
-  const auto edge = [&](const Edge& e) {
+  const auto row = std::ranges::find_if(body.fGeometries, [&](const SamsungGeometry& r) { return iso >= r.fFromISO; });
+  if (row == body.fGeometries.end()) return g;
+  const auto edge = [&](const SamsungEdge& e) {
     switch (e.fFrom) {
-      case Edge::kLength: return length - e.fValue;
-      case Edge::kWidth: return width - e.fValue;
-      case Edge::kStart: break;
+      case SamsungEdge::kLength: return length - e.fValue;
+      case SamsungEdge::kWidth: return width - e.fValue;
+      case SamsungEdge::kStart: break;
     }
     return e.fValue;
   };
@@ -259,31 +153,16 @@ Geometry ModelGeometry(uint32_t code, int64_t width, int64_t length, const dng_r
   return g;
 }
 
-struct Calibration {
-  double fU;
-  double fS;
-};
-
-std::optional<Calibration> CalibrationConstants(uint32_t code) {
-  if (code == kSamsungEX2F) return Calibration{2.21484375, 1.5546875};
-  if (code == kSamsungNX1 || code == kSamsungNX500) return Calibration{1.703125, 1.55078125};
-  if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
-    return Calibration{3.271484375, 1.350341796875};
-  }
-  if (code == kSamsungNX3300) return Calibration{2.28515625, 1.625};
-  return std::nullopt;
-}
-
-void SetCalibration(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung) {
+void SetCalibration(zv_negative& negative, const zv_samsung_body& body, const zv_samsung_values& samsung) {
   const double r = samsung.fCalibration[0];
   const double b = samsung.fCalibration[1];
   if (!(r >= 0 && b >= 0)) return;
   double u = 1;
   double s = 1;
-  if (const auto constants = CalibrationConstants(code)) {
+  if (const auto& constants = body.fCalibration) {
     if (r == 0 || b == 0) return;
-    u = constants->fU / r;
-    s = constants->fS / b;
+    u = (*constants)[0] / r;
+    s = (*constants)[1] / b;
     if (!(u >= 0.8 && u <= 1.25 && s >= 0.8 && s <= 1.25)) return;
   }
   dng_matrix m(3, 3);
@@ -293,10 +172,10 @@ void SetCalibration(zv_negative& negative, uint32_t code, const zv_samsung_value
   negative.SetCameraCalibration(m);
 }
 
-void SetLevels(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung, uint32_t bits, uint32_t iso,
-               uint32_t halvedISO) {
+void SetLevels(zv_negative& negative, const zv_samsung_body& body, const zv_samsung_values& samsung, uint32_t bits,
+               uint32_t iso, uint32_t halvedISO) {
   const auto& b = samsung.fBlackLevels;
-  if (code == kSamsungNX1 || code == kSamsungNX500) {
+  if (body.fLevelsByDepth) {
     double black = 0;
     if (bits == 12) black = iso <= 6400 ? 32 : 128;
     if (bits == 14) black = iso <= 6400 ? 128 : (iso == 51200 ? 1024 : 512);
@@ -306,15 +185,8 @@ void SetLevels(zv_negative& negative, uint32_t code, const zv_samsung_values& sa
     return;
   }
   negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
-  uint32_t white = 4095;
-  if (code == kSamsungEX1) white = 15600;
-  if (code == kSamsungNXMini) white = 4000;
-  if (InRange(code, kSamsungNX5, kSamsungNX20) ||
-      IsOneOf(code, {kSamsungNX100, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
-    white = halvedISO <= 800 ? 3750 : 4095;
-  }
-  if (code == kSamsungWB2000) white = 3700;
-  negative.SetWhiteLevel(white);
+  const bool low = body.fWhiteUpToISO800 != 0 && halvedISO <= 800;
+  negative.SetWhiteLevel(low ? body.fWhiteUpToISO800 : body.fWhite);
 }
 
 /// The first strip's place, which every decoder starts from.
@@ -332,11 +204,11 @@ std::span<const uint8_t> StripBytes(dng_stream& stream, const zv_ifd& raw, bool 
   return stream.SubStream(offset, std::min(count, stream.Length() - offset)).AllBytes(storage);
 }
 
-void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_values& samsung, zv_ifd raw,
-            dng_image& image) {
+void Decode(zv_host& host, dng_stream& stream, const zv_samsung_body& body, const zv_samsung_values& samsung,
+            zv_ifd raw, dng_image& image) {
   const TempBigEndian order(stream, false);
   std::vector<uint8_t> storage;
-  if (IsOneOf(code, {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU})) {
+  if (body.fCoding == SamsungCoding::kRowOffsets) {
     RequireStrip(raw);
     if (samsung.fPrivateOffset == 0 || samsung.fPrivateCount == 0) {
       ThrowBadFormat("bad Samsung private offset or count");
@@ -353,21 +225,21 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
     DecodeSamsungRowOffsets(host, StripBytes(stream, raw, true, storage), offsets, image);
     return;
   }
-  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300})) {
+  if (body.fCoding == SamsungCoding::kNXF1) {
     RequireStrip(raw);
     DecodeSamsungNXF1(host, StripBytes(stream, raw, false, storage), image);
     return;
   }
-  if (code == kSamsungNX1 || code == kSamsungNX500) {
+  if (body.fCoding == SamsungCoding::kMotion) {
     RequireStrip(raw);
     DecodeSamsungMotion(host, StripBytes(stream, raw, true, storage), image);
     return;
   }
-  if (IsOneOf(code, {kSamsungEX1, kSamsungEX2F, kSamsungWB2000}) && raw.fCompression == 32769) {
+  if (body.fCoding == SamsungCoding::kUncompressed && raw.fCompression == 32769) {
     raw.fCompression = 1;
     raw.fSamplesPerPixel = 1;
     raw.fBitsPerSample[0] = 16;
-  } else if (IsOneOf(code, {kSamsungNX20, kSamsungNX200, kSamsungNX210, kSamsungNX1000, kSamsungNX1100})) {
+  } else if (body.fCoding == SamsungCoding::kPacked12) {
     raw.fCompression = 1;
     raw.fSamplesPerPixel = 1;
     if (raw.fBitsPerSample[0] == 12) {
@@ -383,40 +255,28 @@ void Decode(zv_host& host, dng_stream& stream, uint32_t code, const zv_samsung_v
 }  // namespace
 
 std::optional<double> SamsungRangeExposure(uint32_t code, uint32_t iso) {
-  // By ISO 200, 400 to 1600, 3200, 6400, 12800, 25600 and 51200; 0 at any other.
-  const auto pick = [&](std::array<double, 7> table) {
-    switch (iso) {
-      case 200: return table[0];
-      case 400:
-      case 800:
-      case 1600: return table[1];
-      case 3200: return table[2];
-      case 6400: return table[3];
-      case 12800: return table[4];
-      case 25600: return table[5];
-      case 51200: return table[6];
-      default: return 0.0;
-    }
-  };
-  if (code == kSamsungNX1 || code == kSamsungNX500) {
-    return pick({-0.50721581835, -0.50721581835, -0.50721581835, -0.50721581835, -0.35305116923, -0.24012550726,
-                 -0.21646629513});
+  const zv_samsung_body* body = FindSamsungBody(code);
+  if (!body || !body->fRangeStops) return std::nullopt;
+  const SamsungRangeStops& stops = *body->fRangeStops;
+  switch (iso) {
+    case 200: return stops[0];
+    case 400:
+    case 800:
+    case 1600: return stops[1];
+    case 3200: return stops[2];
+    case 6400: return stops[3];
+    case 12800: return stops[4];
+    case 25600: return stops[5];
+    case 51200: return stops[6];
+    default: return 0.0;
   }
-  if (IsOneOf(code, {kSamsungNX30, kSamsungNX300, kSamsungNX2000, kSamsungNXU})) {
-    return pick({-0.371380431322038, -0.656263566582339, -0.064130337419722, 0.868315233503578, 1.82608595584336,
-                 1.82608595584336, 0});
-  }
-  if (code == kSamsungNX3000 || code == kSamsungNX3300) {
-    return pick({-0.00474083824, -0.13406197193, -0.00762606195, 0.99883418576, 2.02425223153, 1.94820936158, 0});
-  }
-  return std::nullopt;
 }
 
 namespace {
 
 /// What recognising a file finds: the camera and its raw directory as the decoders read it.
 struct Recognised {
-  uint32_t fCode;
+  const zv_samsung_body* fBody;
   zv_ifd fRaw;
   dng_rect fSensor;
   uint32_t fBits;
@@ -429,8 +289,8 @@ std::optional<Recognised> Recognise(const zv_info& info) {
     return std::nullopt;
   }
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
-  const uint32_t code = shared.fCameraCode;
-  if (!IsSamsungCode(code)) return std::nullopt;
+  const zv_samsung_body* body = FindSamsungBody(shared.fCameraCode);
+  if (!body) return std::nullopt;
   zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[2]);
   const zv_edges& crop = shared.fSamsung.fSensorCrop;
   const dng_rect sensor(crop.fTop, crop.fLeft, crop.fBottom, crop.fRight);
@@ -442,13 +302,11 @@ std::optional<Recognised> Recognise(const zv_info& info) {
   const uint32_t bits = raw.fBitsPerSample[0];
   if (bits != 12 && bits != 14) return std::nullopt;
   // These bodies' decoder takes only their own coding.
-  if (IsOneOf(code, {kSamsungNXMini, kSamsungNX3000, kSamsungNX3300}) && raw.fCompression != 32772) return std::nullopt;
+  if (body->fCoding == SamsungCoding::kNXF1 && raw.fCompression != 32772) return std::nullopt;
 
-  if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100})) raw.fCompression = 1;
-  if (IsOneOf(code, {kSamsungNX5, kSamsungNX10, kSamsungNX11, kSamsungNX100, kSamsungNX1, kSamsungNX500})) {
-    raw.fPhotometricInterpretation = kPhotometricCFA;
-  }
-  return Recognised{code, std::move(raw), sensor, bits};
+  if (body->fUncompressedCFA) raw.fCompression = 1;
+  if (body->fUncompressedCFA || body->fCFA) raw.fPhotometricInterpretation = kPhotometricCFA;
+  return Recognised{body, std::move(raw), sensor, bits};
 }
 
 /// The crops and the orientation; the geometry's active area and phase are the image's. Raises kErrorBadFormat for a
@@ -456,9 +314,9 @@ std::optional<Recognised> Recognise(const zv_info& info) {
 Geometry SetGeometry(zv_negative& negative, const Recognised& file, const zv_info& info, uint32_t iso,
                      uint32_t halved) {
   const zv_ifd& raw = file.fRaw;
-  const Geometry geometry = ModelGeometry(file.fCode, raw.fImageWidth, raw.fImageLength, file.fSensor, iso);
+  const Geometry geometry = ModelGeometry(*file.fBody, raw.fImageWidth, raw.fImageLength, file.fSensor, iso);
   const Sizes sizes{negative.ExifRecord().fPixelXDimension, negative.ExifRecord().fPixelYDimension};
-  RequireFormat(PlaceCrop(negative, file.fCode, geometry, sizes, halved), "Crop outside the image");
+  RequireFormat(PlaceCrop(negative, *file.fBody, geometry, sizes, halved), "Crop outside the image");
   RequireFormat((geometry.fSensor & geometry.fActive) == geometry.fSensor,
                 "The sensor's crop lies outside the model's active area");
   // Some models' areas are fixed whatever the file's raw size: a smaller raw cannot hold them.
@@ -471,16 +329,17 @@ Geometry SetGeometry(zv_negative& negative, const Recognised& file, const zv_inf
 }
 
 /// The exposure of a shot whose range was expanded, by ISO where the model has a table, and of the WB2000's factor.
-void SetExposure(zv_negative& negative, uint32_t code, const zv_samsung_values& samsung, uint32_t iso, bool expanded) {
+void SetExposure(zv_negative& negative, const zv_samsung_body& body, const zv_samsung_values& samsung, uint32_t iso,
+                 bool expanded) {
   if (expanded) {
-    if (const auto change = SamsungRangeExposure(code, iso)) {
+    if (const auto change = SamsungRangeExposure(body.fCode, iso)) {
       negative.SetBaselineExposure(negative.BaselineExposure() + *change);
     } else {
       negative.SetBaselineExposure(negative.BaselineExposure() + 1);
       negative.SetShadowScale(dng_urational(1, 2));
     }
   }
-  if (code == kSamsungWB2000 && samsung.fExposureFactor > 1) {
+  if (body.fExposureFactor && samsung.fExposureFactor > 1) {
     const double stops = std::log2(samsung.fExposureFactor);
     negative.SetBaselineExposure(negative.BaselineExposure() + stops);
     dng_urational scale;
@@ -515,18 +374,17 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 void ReadPixels(zv_host& host, dng_stream& stream, zv_negative& negative, const Recognised& file, zv_info& info,
                 const Geometry& geometry, uint32_t iso, uint32_t halved) {
   auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const uint32_t code = file.fCode;
+  const zv_samsung_body& body = *file.fBody;
   // The strips must be in the file before an image of their size is made.
   auto image = MakeStage1Image(host, CheckedRawSize(file.fRaw, stream));
-  Decode(host, stream, code, shared.fSamsung, file.fRaw, *image);
+  Decode(host, stream, body, shared.fSamsung, file.fRaw, *image);
 
-  const bool lensCorrected = code == kSamsungEX2F || code == kSamsungNX1 || InRange(code, kSamsungNX20, kSamsungNXU);
   const std::string lens(negative.ExifLensID().Str());
-  if (lensCorrected && !(lens == "1" || lens == "2" || lens == "3")) {
-    zv_samsung_warp_maker(shared, code).MakeWarpOpcode(negative, shared, info, geometry.fActive);
+  if (body.fLensCorrected && !(lens == "1" || lens == "2" || lens == "3")) {
+    zv_samsung_warp_maker(shared, body.fCode).MakeWarpOpcode(negative, shared, info, geometry.fActive);
   }
   negative.SetActiveArea(geometry.fActive);
-  SetLevels(negative, code, shared.fSamsung, file.fBits, iso, halved);
+  SetLevels(negative, body, shared.fSamsung, file.fBits, iso, halved);
   negative.AdoptStage1Image(std::move(image));
   negative.SetBayerMosaic(geometry.fPhase);
 }
@@ -538,16 +396,17 @@ std::unique_ptr<zv_negative> ReadSamsung(zv_host& host, dng_stream& stream, zv_i
   if (!file) return nullptr;
   const zv_samsung_values& samsung = static_cast<const zv_shared&>(*info.fShared).fSamsung;
 
-  auto negative = MakeRawNegative(host, info, kMIME, file->fCode);
+  const zv_samsung_body& body = *file->fBody;
+  auto negative = MakeRawNegative(host, info, kMIME, body.fCode);
   const uint32_t iso = negative->ExifRecord().fISOSpeedRatings[0];
-  const bool expanded = HasRangeExpansion(file->fCode, samsung);
+  const bool expanded = HasRangeExpansion(body, samsung);
   const uint32_t halved = expanded ? iso >> 1 : iso;
   const Geometry geometry = SetGeometry(*negative, *file, info, iso, halved);
-  SetExposure(*negative, file->fCode, samsung, iso, expanded);
+  SetExposure(*negative, body, samsung, iso, expanded);
 
   if (host.fReadPreviews && ReadPreview(host, *negative, stream, info)) return negative;
   if (!host.NeedsImage()) return negative;
-  SetCalibration(*negative, file->fCode, samsung);
+  SetCalibration(*negative, body, samsung);
   if (host.ReadRawCache(*negative)) return negative;
   ReadPixels(host, stream, *negative, *file, info, geometry, iso, halved);
   return negative;

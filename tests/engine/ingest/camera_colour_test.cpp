@@ -238,7 +238,7 @@ TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
             "Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S");
   EXPECT_EQ(found(FurtherColourRows(), "Leaf"), "Leaf");
   EXPECT_EQ(found(FurtherColourRows(), "leaf"), "");
-  EXPECT_EQ(found(FurtherColourRows(), "Samsung NX1"), "Samsung NX1");
+  EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP"), "Phase One IQ3 100MP");
   EXPECT_EQ(found(SonyColourRows(), "Sony DSLR-A700", 538), "Sony DSLR-A700");
   EXPECT_EQ(found(SonyColourRows(), "Some camera", 538), "");
   EXPECT_EQ(found(SonyColourRows(), "Sony NEX-F3", 593), "Sony SLT-A65|Sony SLT-A77|Sony NEX-7");

@@ -16,6 +16,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/samsung_bodies.h"
 
 namespace {
 
@@ -39,15 +40,19 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       {"Panasonic", codesOf(PanasonicBodies()), {"Panasonic", "Leica"}},
       // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
       {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
+      {"Samsung", codesOf(SamsungBodies()), {"Samsung"}},
   };
+  // A body under another make's name is a row of the table of the reader that reads it.
+  std::map<uint32_t, int> rows;
   for (const auto& table : tables) {
-    std::map<uint32_t, int> rows;
     for (const uint32_t code : table.codes) {
       ++rows[code];
       const zv_camera_model* model = FindCameraModel(code);
       ASSERT_NE(model, nullptr) << table.make << " " << code;
       EXPECT_TRUE(table.makes.contains(std::string(model->fMake))) << code;
     }
+  }
+  for (const auto& table : tables) {
     for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
       const zv_camera_model* model = FindCameraModel(code);
       if (rows.contains(code)) {
