@@ -11,7 +11,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
 #include "raw/sony/decoders.h"
 #include "raw/sony/reader.h"
@@ -60,7 +60,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (header[0] % 2 == 1) {
-    shared.fCameraCode = camera::kFirstSony + header[1] % (camera::kLastSony - camera::kFirstSony + 1);
+    static const std::vector<uint32_t> codes = CodesOfMake("Sony");
+    shared.fCameraCode = codes[header[1] % codes.size()];
     shared.fSony.fRawFileType = header[2] % 5;
     if (shared.fSony.fPrivateOffset == 0) shared.fSony.fPrivateOffset = 8;
     shared.fSony.fFileFormat = 3u << 24;

@@ -648,20 +648,6 @@ inline constexpr uint32_t kSonyDSCRX100M5 = 607;
 /// One past the highest code. kNoCameraCode, 608, is the code of no camera.
 inline constexpr uint32_t kCodesEnd = 608;
 
-/// The codes that whole readers take, first and last.
-inline constexpr uint32_t kFirstFuji = kFujifilmFinePixS2Pro;
-inline constexpr uint32_t kLastFuji = kFujifilmGFX50S;
-inline constexpr uint32_t kFirstLeaf = kLeafCantare;
-inline constexpr uint32_t kLastLeaf = kLeafCredo80;
-inline constexpr uint32_t kFirstKodak = kKodakDCS315C;
-inline constexpr uint32_t kLastKodak = kKodakZ990;
-inline constexpr uint32_t kFirstMinolta = kMinoltaDiMAGE5;
-inline constexpr uint32_t kLastMinolta = kKonicaMinoltaMaxxum7D;
-inline constexpr uint32_t kFirstPhaseOne = kPhaseOneH20;
-inline constexpr uint32_t kLastPhaseOne = kPhaseOneIQ3100MPTrichromatic;
-inline constexpr uint32_t kFirstSony = kSonyDSCF828;
-inline constexpr uint32_t kLastSony = kSonyDSCRX100M5;
-
 /// Whether a code lies in a range, both ends included.
 constexpr bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
 

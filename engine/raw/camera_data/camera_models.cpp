@@ -342,6 +342,15 @@ const zv_camera_model* FindCameraModel(uint32_t code) {
   return models.Find(code);
 }
 
+std::vector<uint32_t> CodesOfMake(std::string_view make) {
+  std::vector<uint32_t> codes;
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    const zv_camera_model* model = FindCameraModel(code);
+    if (model && model->fMake == make) codes.push_back(code);
+  }
+  return codes;
+}
+
 std::string UniqueCameraModelName(uint32_t code) {
   const zv_camera_model* model = FindCameraModel(code);
   if (!model) return {};

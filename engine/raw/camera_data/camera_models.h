@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/core/point.h"
 #include "foundation/core/rect.h"
@@ -32,6 +33,9 @@ uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared);
 /// Gives the shared record the camera code of the make and model read so far, unless it has one; for
 /// InstallCameraCodeAssigner too.
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared);
+
+/// The codes of the models of `make` (as the editor shows it), in order.
+std::vector<uint32_t> CodesOfMake(std::string_view make);
 
 /// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
 std::string UniqueCameraModelName(uint32_t code);

@@ -12,6 +12,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -28,7 +29,11 @@ constexpr uint32_t kStorageUnpacked = 82;
 constexpr uint32_t kWhiteDiMAGE = 3965;
 constexpr uint32_t kWhiteSLR = 4095;
 
-bool IsMinoltaCode(uint32_t code) { return code >= camera::kFirstMinolta && code <= camera::kLastMinolta; }
+/// Konica Minolta's bodies are Minolta's.
+bool IsMinoltaCode(uint32_t code) {
+  const zv_camera_model* model = FindCameraModel(code);
+  return model && (model->fMake == "Minolta" || model->fMake == "Konica Minolta");
+}
 
 /// The mosaic phase of the picture-dimensions block's pattern, or nothing for one that it does not define.
 std::optional<uint32_t> PhaseOf(uint32_t pattern) {
