@@ -26,6 +26,21 @@ namespace {
 
 using namespace camera;
 
+// The bodies that each reader takes, and those of them that share a sensor or a coding.
+/// The professional bodies of the DCR reader.
+constexpr CodeSet kPro14n = {kKodakDCSPro14n, kKodakDCSPro14nx, kKodakDCSProSLRN, kKodakDCSProSLRC};
+constexpr CodeSet kDCRBodies =
+    kPro14n | CodeSet{kKodakDCS720X, kKodakDCS760C, kKodakDCS760M, kKodakProBack, kKodakProBack645};
+/// The compact cameras of the KDC reader.
+constexpr CodeSet kCompacts = {kKodakP850, kKodakP880, kKodakP712, kKodakZ1015IS, kKodakZ980, kKodakZ981, kKodakZ990};
+/// The bodies of the TIFF raw reader whose data are 12-bit lossless JPEG.
+constexpr CodeSet kTwelveBit = {kCanonEOSD2000C, kCanonEOSD6000C, kKodakDCS520C, kKodakDCS560C,
+                                kKodakDCS620C,   kKodakDCS620X,   kKodakDCS660C, kKodakDCS660M};
+/// Those with two masked columns at either side, which give the black.
+constexpr CodeSet kMaskedColumns = {kKodakDCS420,   kKodakDCS460,  kKodakDCS460M, kKodakEOSDCS1,
+                                    kKodakEOSDCS1M, kKodakEOSDCS3, kKodakNC2000};
+constexpr CodeSet kTIFFRawBodies = kTwelveBit | kMaskedColumns | CodeSet{kKodakDCS315C, kKodakDCS330C};
+
 constexpr const char* kMIME = "image/x-kodak-raw";
 constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kCompressionKodakHuffman = 262;
@@ -139,7 +154,7 @@ namespace {
 std::optional<zv_ifd> RecogniseDCR(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
   const uint32_t code = static_cast<const zv_shared&>(*info.fShared).fCameraCode;
-  if (!InRange(code, kKodakDCS720X, kKodakDCSProSLRC)) return std::nullopt;
+  if (!kDCRBodies.Has(code)) return std::nullopt;
   const auto rawIndex = RawDirectory(info);
   if (!rawIndex) return std::nullopt;
   const zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
@@ -156,7 +171,7 @@ std::optional<zv_ifd> RecogniseDCR(const zv_info& info) {
 /// The professional bodies' crops leave a border of 8 and 6, and their three sizes have pictures of round sizes; the
 /// others' leave kBorder all round.
 void SetDCRCrop(zv_negative& negative, uint32_t code, dng_point size) {
-  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
+  if (kPro14n.Has(code)) {
     negative.SetDefaultCropOrigin(8, 6);
     uint32_t width = size.h - 2 * kBorder, height = size.v - 2 * kBorder;
     if (size == dng_point(3012, 4516)) width = 4500, height = 3000;
@@ -204,7 +219,7 @@ void SetDCRLevels(zv_host& host, dng_stream& stream, zv_negative& negative, cons
   const uint32_t count = kodak.fLinearizationCount;
   std::vector<uint16_t> table;
   if (count != 0) table = ReadTable(stream, kodak.fLinearization, count);
-  if (InRange(code, kKodakDCSPro14n, kKodakDCSProSLRC)) {
+  if (kPro14n.Has(code)) {
     negative.SetWhiteLevel(!table.empty() ? table.back() : count < 1025 ? 1023 : count - 1);
   } else {
     SetWhiteLevelFromMaximum(host, negative, image, image.Bounds(), 3500);
@@ -256,7 +271,7 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const uint32_t code = shared.fCameraCode;
   const zv_kodak_values& kodak = shared.fKodak;
-  if (!InRange(code, kKodakP850, kKodakZ990) || !kodak.fPresent) return nullptr;
+  if (!kCompacts.Has(code) || !kodak.fPresent) return nullptr;
   const uint64_t offset = static_cast<const zv_ifd&>(*info.fIFD[1]).fTag64772Value;
   if (offset == 0) return nullptr;
   const dng_point image = kodak.fImageSize;
@@ -285,9 +300,7 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
 
 namespace {
 
-bool IsTIFFRawCode(uint32_t code) {
-  return code == kCanonEOSD2000C || code == kCanonEOSD6000C || InRange(code, kKodakDCS315C, kKodakDCS660M);
-}
+bool IsTIFFRawCode(uint32_t code) { return kTIFFRawBodies.Has(code); }
 
 /// Reads `count` 16-bit values at `offset`, negated, as black offsets, and smooths them.
 std::vector<double> ReadBlackOffsets(zv_host& host, dng_stream& stream, uint64_t offset, uint32_t count) {
@@ -351,8 +364,7 @@ std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
   const bool tableOf256 = [&](const dng_ifd& ifd) {
     return ifd.fLinearizationTable.fType == kTypeShort && ifd.fLinearizationTable.fCount == 256;
   }(code == kKodakDCS315C || code == kKodakDCS330C ? static_cast<const dng_ifd&>(raw) : *info.fIFD[0]);
-  const bool twelveBit =
-      code == kCanonEOSD2000C || code == kCanonEOSD6000C || InRange(code, kKodakDCS520C, kKodakDCS660M);
+  const bool twelveBit = kTwelveBit.Has(code);
   bool fits = false;
   if (twelveBit) {
     fits = raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 12 && raw.fCompression == kCompressionJPEG &&
@@ -368,7 +380,7 @@ std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
   // Without a colour thumbnail, these bodies had no colour filter.
   if (code == kKodakDCS460 && !thumbnail) code = kKodakDCS460M;
   if (code == kKodakEOSDCS1 && !thumbnail) code = kKodakEOSDCS1M;
-  return TIFFRaw{raw, code, huffman, InRange(code, kKodakDCS420, kKodakNC2000)};
+  return TIFFRaw{raw, code, huffman, kMaskedColumns.Has(code)};
 }
 
 /// The levels: a masked body's black is its table's level of the masked columns; the others' blacks vary by column and
