@@ -1,6 +1,6 @@
 // A TIFF file of an Epson model, with the maker-note values that the reader uses taken from the input.
 
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/epson_bodies.h"
 #include "raw/epson/epson_reader.h"
 #include "raw_reader_input.h"
 
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zv_info info;
     if (!ParseRawFile(host, stream, info)) return 0;
     auto& shared = static_cast<zv_shared&>(*info.fShared);
-    shared.fCameraCode = camera::kEpsonRD1 + input.Byte(0) % 3;
+    const auto bodies = EpsonBodies();
+    shared.fCameraCode = bodies[input.Byte(0) % bodies.size()].fCode;
     shared.fEpson.fWidth = input.Word(1);
     shared.fEpson.fHeight = input.Word(3);
     shared.fEpson.fPreview = {input.Word(5), input.Word(7)};

@@ -12,6 +12,7 @@
 #include "negative/engine_negative.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
@@ -128,9 +129,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOSD2000C, "Canon", "EOS D2000"},
     {camera::kCanonEOSD6000C, "Canon", "EOS D6000"},
     {camera::kContaxNDigital, "Contax", "N Digital"},
-    {camera::kEpsonRD1, "Epson", "R-D1"},
-    {camera::kEpsonRD1s, "Epson", "R-D1s"},
-    {camera::kEpsonRD1x, "Epson", "R-D1x"},
     {camera::kLeafCantare, "Leaf", "Cantare"},
     {camera::kLeafCMost, "Leaf", "C-Most"},
     {camera::kLeafValeo6, "Leaf", "Valeo 6"},
@@ -309,6 +307,7 @@ constexpr zv_camera_model kModels[] = {
 class ModelsByCode {
  public:
   ModelsByCode() {
+    for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});

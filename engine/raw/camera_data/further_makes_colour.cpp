@@ -92,7 +92,6 @@ constexpr ColourRow kRows[] = {
     {"Minolta DiMAGE 7Hi", Pair()},
 
     {"Contax N Digital", Adjusted({}, &kContaxNDigital)},
-    {"Epson R-D1|Epson R-D1s", Adjusted()},
     {"Kodak DCS720X", Adjusted()},
     {"Kodak DCS760C", Adjusted()},
     {"Kodak ProBack645", Adjusted()},
@@ -119,8 +118,6 @@ constexpr ColourRow kRows[] = {
     {"Kodak Z1015 IS", Derived("Tvq 4.6")},
     {"Leaf AFi-II 6|Leaf AFi-II 7|Leaf Aptus-II 6|Leaf Aptus-II 7|Leaf Aptus-II 10", Derived("Tvq 4.6")},
     {.fKeys = "Leaf", .fColour = {Derived("Beta")}, .fCaseKept = true},
-    // The R-D1x has the values of the R-D1.
-    {"Epson R-D1x", kMatrixDerived},
     {"Hasselblad H3D-39", kMatrixDerived},
     {"Kodak Z980", kMatrixDerived},
     {"Leaf Aptus-II 5|Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56", kMatrixDerived},

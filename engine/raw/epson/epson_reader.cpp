@@ -3,7 +3,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/epson_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/previews.h"
@@ -17,8 +17,6 @@ constexpr uint32_t kRawDirectory = 1;
 constexpr uint32_t kCompressionPacked12 = 32769;
 constexpr uint32_t kWhite = 4095;
 constexpr uint32_t kLightSourceFluorescent = 2;
-
-bool IsEpsonCode(uint32_t code) { return code >= camera::kEpsonRD1 && code <= camera::kEpsonRD1x; }
 
 /// The camera measured its neutral under a light that its own profile did not expect.
 void CorrectAsShotNeutral(zv_info& info, const dng_exif& exif) {
@@ -46,7 +44,8 @@ std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_inf
   const uint32_t code = shared.fCameraCode;
   const zv_epson_values& epson = shared.fEpson;
   const dng_ifd& raw = *info.fIFD[kRawDirectory];
-  if (!IsEpsonCode(code) || raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 ||
+  const zv_epson_body* body = FindEpsonBody(code);
+  if (!body || raw.fPhotometricInterpretation != kPhotometricCFA || raw.fSamplesPerPixel != 1 ||
       raw.fCompression != kCompressionPacked12) {
     return nullptr;
   }
@@ -57,8 +56,8 @@ std::unique_ptr<zv_negative> ReadEpson(zv_host& host, dng_stream& stream, zv_inf
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   negative->SetDefaultCropSize(epson.fWidth, epson.fHeight);
-  if (code == camera::kEpsonRD1x) {
-    negative->SetDefaultCropOrigin(23, 15);
+  if (body->fCropOrigin) {
+    negative->SetDefaultCropOrigin(body->fCropOrigin->fLeft, body->fCropOrigin->fTop);
   } else {
     CenterDefaultCrop(*negative, size);
   }

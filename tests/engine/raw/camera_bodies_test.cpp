@@ -11,6 +11,7 @@
 #include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
@@ -33,6 +34,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::vector<uint32_t> codes;
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
   } tables[] = {
+      {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
       {"Olympus", codesOf(OlympusBodies()), {"Olympus"}},
