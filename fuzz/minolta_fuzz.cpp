@@ -1,8 +1,8 @@
 // An MRW file of a Minolta model, with the camera and the maker note's preview taken from the input.
 
-#include <vector>
+#include <span>
 
-#include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "raw/minolta/reader.h"
 #include "raw_reader_input.h"
 
@@ -15,12 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zv_info info;
     if (!ParseRawFile(host, stream, info)) return 0;
     auto& shared = static_cast<zv_shared&>(*info.fShared);
-    static const std::vector<uint32_t> codes = [] {
-      std::vector<uint32_t> minolta = CodesOfMake("Minolta");
-      for (const uint32_t code : CodesOfMake("Konica Minolta")) minolta.push_back(code);
-      return minolta;
-    }();
-    shared.fCameraCode = codes[input.Byte(0) % codes.size()];
+    const std::span<const zv_minolta_body> bodies = MinoltaBodies();
+    shared.fCameraCode = bodies[input.Byte(0) % bodies.size()].fCode;
     shared.fMakerNotePreview = {input.Word(1), input.Word(3)};
     ReadMinolta(host, stream, info);
   } catch (const dng_exception&) {

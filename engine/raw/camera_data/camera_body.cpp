@@ -2,6 +2,7 @@
 
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
@@ -11,6 +12,7 @@
 
 const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_fujifilm_body* fujifilm = FindFujifilmBody(code)) return &fujifilm->fBody;
+  if (const zv_minolta_body* minolta = FindMinoltaBody(code)) return &minolta->fBody;
   if (const zv_nikon_body* nikon = FindNikonBody(code)) return &nikon->fBody;
   if (const zv_epson_body* epson = FindEpsonBody(code)) return &epson->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;

@@ -14,6 +14,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
@@ -192,15 +193,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kKodakZ981, "Kodak", "Z981"},
     {camera::kKodakZ990, "Kodak", "Z990"},
     {camera::kMamiyaZD, "Mamiya", "ZD"},
-    {camera::kMinoltaDiMAGE5, "Minolta", "DiMAGE 5"},
-    {camera::kMinoltaDiMAGE7, "Minolta", "DiMAGE 7"},
-    {camera::kMinoltaDiMAGE7i, "Minolta", "DiMAGE 7i"},
-    {camera::kMinoltaDiMAGE7Hi, "Minolta", "DiMAGE 7Hi"},
-    {camera::kMinoltaDiMAGEA1, "Minolta", "DiMAGE A1"},
-    {camera::kKonicaMinoltaDiMAGEA2, "Konica Minolta", "DiMAGE A2"},
-    {camera::kKonicaMinoltaDiMAGEA200, "Konica Minolta", "DiMAGE A200"},
-    {camera::kKonicaMinoltaMaxxum5D, "Konica Minolta", "Maxxum 5D"},
-    {camera::kKonicaMinoltaMaxxum7D, "Konica Minolta", "Maxxum 7D"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -310,6 +302,7 @@ class ModelsByCode {
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
+    for (const zv_minolta_body& body : MinoltaBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
     for (const zv_olympus_body& body : OlympusBodies()) fNamedByBodies.push_back({body.fCode, "Olympus", body.fModel});
     for (const zv_panasonic_body& body : PanasonicBodies()) {

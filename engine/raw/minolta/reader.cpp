@@ -11,8 +11,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
-#include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -26,14 +25,6 @@ constexpr uint32_t kMinImageSide = 16;
 constexpr uint32_t kPixelSize = 12;
 constexpr uint32_t kStoragePacked = 89;
 constexpr uint32_t kStorageUnpacked = 82;
-constexpr uint32_t kWhiteDiMAGE = 3965;
-constexpr uint32_t kWhiteSLR = 4095;
-
-/// Konica Minolta's bodies are Minolta's.
-bool IsMinoltaCode(uint32_t code) {
-  const zv_camera_model* model = FindCameraModel(code);
-  return model && (model->fMake == "Minolta" || model->fMake == "Konica Minolta");
-}
 
 /// The mosaic phase of the picture-dimensions block's pattern, or nothing for one that it does not define.
 std::optional<uint32_t> PhaseOf(uint32_t pattern) {
@@ -121,7 +112,8 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   if (info.fMagic != kMagicMinoltaMRW || !info.fShared) return nullptr;
   const uint32_t code = info.Shared().fCameraCode;
   const zv_mrw_values& mrw = info.fMRW;
-  if (!IsMinoltaCode(code) || !IsReadStorage(mrw)) return nullptr;
+  const zv_minolta_body* body = FindMinoltaBody(code);
+  if (!body || !IsReadStorage(mrw)) return nullptr;
   RequireFormat(SizesFit(mrw), "The picture's sizes do not fit its sensor");
   const uint32_t phase = *PhaseOf(mrw.fBayerPattern);
   const dng_point size = CheckedRawSize(mrw.fSensorHeight, mrw.fSensorWidth);
@@ -142,8 +134,7 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   auto image = MakeStage1Image(host, size);
   stream.SetBigEndian(mrw.fBigEndian);
   ReadImageWithin(host, stream, frame, *image);
-  const bool slr = code == camera::kKonicaMinoltaMaxxum5D || code == camera::kKonicaMinoltaMaxxum7D;
-  negative->SetWhiteLevel(slr ? kWhiteSLR : kWhiteDiMAGE);
+  negative->SetWhiteLevel(body->fWhite);
   negative->AdoptStage1Image(std::move(image));
   negative->SetBayerMosaic(phase);
   return negative;

@@ -13,6 +13,7 @@
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
@@ -36,6 +37,8 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
   } tables[] = {
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
+      // Konica Minolta's bodies are Minolta's.
+      {"Minolta", codesOf(MinoltaBodies()), {"Minolta", "Konica Minolta"}},
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
       {"Olympus", codesOf(OlympusBodies()), {"Olympus"}},
       // Three of Leica's bodies are Panasonic's under Leica's name.
