@@ -37,7 +37,7 @@ enum class PentaxWhite : uint8_t {
 struct zv_pentax_body {
   uint32_t fCode = kNoCameraCode;
   std::string_view fMake = "Pentax";
-  std::string_view fModel;  ///< Without the make: "K-3 II".
+  std::string_view fModel;  ///< Without the make: "K-70".
   zv_camera_body fBody;
 
   std::array<PentaxArea, 2> fActive = {};  ///< The first whose width is 0 or the raw data's.
