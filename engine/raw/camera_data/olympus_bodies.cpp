@@ -3,6 +3,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "raw/camera_data/camera_codes.h"
 
@@ -99,6 +100,46 @@ constexpr zv_olympus_body Calibrated(uint32_t code, std::string_view model, zv_c
   row.fWarpMaker = warpMaker;
   return row;
 }
+
+/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
+zv_olympus_body Member(const zv_olympus_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
+  zv_olympus_body member = family;
+  member.fCode = code;
+  member.fModel = model;
+  member.fBody = std::move(body);
+  return member;
+}
+
+/// The fields that the bodies of a family share: the same sensor, or the same make of data.
+constexpr zv_olympus_body kEP1Family = {.fExpected = kSize4100,
+                                        .fCrop = kInset4,
+                                        .fBaseline = OlympusBaseline::kStandard,
+                                        .fImageArea = OlympusImageArea::kCrop,
+                                        .fCalibration = kEP1Levels};
+constexpr zv_olympus_body kEP3Family = {.fExpected = kSize4080,
+                                        .fCrop = kRight4056,
+                                        .fBaseline = OlympusBaseline::kStandard,
+                                        .fImageArea = OlympusImageArea::kCrop,
+                                        .fCalibration = kEP3Levels,
+                                        .fWhite = OlympusWhite::kFromFirstLevel};
+constexpr zv_olympus_body kSTYLUS1Family = [] {
+  zv_olympus_body family = Later(kNoCameraCode, {}, {});
+  family.fExpected = {4000, 2992};
+  family.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
+  family.fWhiteValue = 3900;
+  family.fWarpMaker = true;
+  return family;
+}();
+constexpr zv_olympus_body kSH2Family = [] {
+  zv_olympus_body family = Later(kNoCameraCode, {}, {});
+  family.fExpected = {4624, 3470};
+  family.fPhase = 0;
+  family.fPacked12InWords = true;
+  family.fBaseline = OlympusBaseline::kGreyLessHalfStop;
+  family.fCalibrationPair = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
+  family.fNeutralToBalance = kUnscaled;
+  return family;
+}();
 
 const zv_olympus_body kBodies[] = {
     {.fCode = kOlympusC5050Z,
@@ -310,31 +351,12 @@ const zv_olympus_body kBodies[] = {
      .fBaseline = OlympusBaseline::kStandard,
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusEP1,
-     .fModel = "E-P1",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = kEP1Levels},
-    {.fCode = kOlympusEP2,
-     .fModel = "E-P2",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = kEP1Levels},
-    {.fCode = kOlympusEP3,
-     .fModel = "E-P3",
-     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
-     .fExpected = kSize4080,
-     .fCrop = kRight4056,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = kEP3Levels,
-     .fWhite = OlympusWhite::kFromFirstLevel},
+    Member(kEP1Family, kOlympusEP1, "E-P1",
+           {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12}),
+    Member(kEP1Family, kOlympusEP2, "E-P2",
+           {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12}),
+    Member(kEP3Family, kOlympusEP3, "E-P3",
+           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
     [] {
       zv_olympus_body row =
           Later(kOlympusEP5, "E-P5",
@@ -373,15 +395,8 @@ const zv_olympus_body kBodies[] = {
      .fCalibration = {1.354085546875, 1.40856015625},
      .fWhite = OlympusWhite::kShareOfMaximum,
      .fWhiteValue = 0.88},
-    {.fCode = kOlympusEPL3,
-     .fModel = "E-PL3",
-     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
-     .fExpected = kSize4080,
-     .fCrop = kRight4056,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = kEP3Levels,
-     .fWhite = OlympusWhite::kFromFirstLevel},
+    Member(kEP3Family, kOlympusEPL3, "E-PL3",
+           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
     Calibrated(kOlympusEPL5, "E-PL5",
                {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, false),
@@ -397,15 +412,8 @@ const zv_olympus_body kBodies[] = {
     Calibrated(kOlympusEPL9, "E-PL9",
                {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
-    {.fCode = kOlympusEPM1,
-     .fModel = "E-PM1",
-     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
-     .fExpected = kSize4080,
-     .fCrop = kRight4056,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = kEP3Levels,
-     .fWhite = OlympusWhite::kFromFirstLevel},
+    Member(kEP3Family, kOlympusEPM1, "E-PM1",
+           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
     Calibrated(kOlympusEPM2, "E-PM2",
                {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, false),
@@ -464,50 +472,14 @@ const zv_olympus_body kBodies[] = {
     Calibrated(kOlympusEM10MarkIII, "E-M10 Mark III",
                {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
                kEM5Levels, true),
-    [] {
-      zv_olympus_body row =
-          Later(kOlympusSTYLUS1, "STYLUS 1",
-                {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
-      row.fExpected = {4000, 2992};
-      row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
-      row.fWhiteValue = 3900;
-      row.fWarpMaker = true;
-      return row;
-    }(),
-    [] {
-      zv_olympus_body row =
-          Later(kOlympusSTYLUS1s, "STYLUS 1s",
-                {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)});
-      row.fExpected = {4000, 2992};
-      row.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
-      row.fWhiteValue = 3900;
-      row.fWarpMaker = true;
-      return row;
-    }(),
-    [] {
-      zv_olympus_body row =
-          Later(kOlympusSH2, "SH-2",
-                {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
-      row.fExpected = {4624, 3470};
-      row.fPhase = 0;
-      row.fPacked12InWords = true;
-      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
-      row.fCalibrationPair = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
-      row.fNeutralToBalance = kUnscaled;
-      return row;
-    }(),
-    [] {
-      zv_olympus_body row =
-          Later(kOlympusSH3, "SH-3",
-                {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
-      row.fExpected = {4624, 3470};
-      row.fPhase = 0;
-      row.fPacked12InWords = true;
-      row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
-      row.fCalibrationPair = {1.1640625, 2.95703125, 1.9453125, 1.56640625};
-      row.fNeutralToBalance = kUnscaled;
-      return row;
-    }(),
+    Member(kSTYLUS1Family, kOlympusSTYLUS1, "STYLUS 1",
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)}),
+    Member(kSTYLUS1Family, kOlympusSTYLUS1s, "STYLUS 1s",
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)}),
+    Member(kSH2Family, kOlympusSH2, "SH-2",
+           {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kSH2Family, kOlympusSH3, "SH-3",
+           {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)}),
     [] {
       zv_olympus_body row =
           Later(kOlympusTG4, "TG-4",
