@@ -1,5 +1,6 @@
 #include "raw/camera_data/camera_body.h"
 
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -11,6 +12,7 @@
 #include "raw/camera_data/stand_in_profile.h"
 
 const zv_camera_body* FindCameraBody(uint32_t code) {
+  if (const zv_canon_body* canon = FindCanonBody(code)) return &canon->fBody;
   if (const zv_fujifilm_body* fujifilm = FindFujifilmBody(code)) return &fujifilm->fBody;
   if (const zv_minolta_body* minolta = FindMinoltaBody(code)) return &minolta->fBody;
   if (const zv_nikon_body* nikon = FindNikonBody(code)) return &nikon->fBody;

@@ -12,6 +12,7 @@
 #include "negative/engine_negative.h"
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -25,13 +26,11 @@ namespace {
 
 /// The models whose make keeps no rows of its bodies, by code.
 constexpr zv_camera_model kModels[] = {
-    {camera::kCanonEOS1D, "Canon", "EOS-1D"},
     {camera::kCanonEOS1DMarkII, "Canon", "EOS-1D Mark II"},
     {camera::kCanonEOS1DMarkIIN, "Canon", "EOS-1D Mark II N"},
     {camera::kCanonEOS1DMarkIII, "Canon", "EOS-1D Mark III"},
     {camera::kCanonEOS1DMarkIV, "Canon", "EOS-1D Mark IV"},
     {camera::kCanonEOS1DX, "Canon", "EOS-1D X"},
-    {camera::kCanonEOS1Ds, "Canon", "EOS-1Ds"},
     {camera::kCanonEOS1DsMarkII, "Canon", "EOS-1Ds Mark II"},
     {camera::kCanonEOS1DsMarkIII, "Canon", "EOS-1Ds Mark III"},
     {camera::kCanonEOS1DC, "Canon", "EOS-1D C"},
@@ -46,7 +45,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOS6DMarkII, "Canon", "EOS 6D Mark II"},
     {camera::kCanonEOS7D, "Canon", "EOS 7D"},
     {camera::kCanonEOS7DMarkII, "Canon", "EOS 7D Mark II"},
-    {camera::kCanonEOS10D, "Canon", "EOS 10D"},
     {camera::kCanonEOS20D, "Canon", "EOS 20D"},
     {camera::kCanonEOS20Da, "Canon", "EOS 20Da"},
     {camera::kCanonEOS30D, "Canon", "EOS 30D"},
@@ -59,7 +57,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOS80D, "Canon", "EOS 80D"},
     {camera::kCanonEOS100D, "Canon", "EOS 100D"},
     {camera::kCanonEOS200D, "Canon", "EOS 200D"},
-    {camera::kCanonEOS300D, "Canon", "EOS 300D"},
     {camera::kCanonEOS350D, "Canon", "EOS 350D"},
     {camera::kCanonEOS400D, "Canon", "EOS 400D"},
     {camera::kCanonEOS450D, "Canon", "EOS 450D"},
@@ -77,8 +74,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOS1300D, "Canon", "EOS 1300D"},
     {camera::kCanonEOS2000D, "Canon", "EOS 2000D"},
     {camera::kCanonEOS4000D, "Canon", "EOS 4000D"},
-    {camera::kCanonEOSD30, "Canon", "EOS D30"},
-    {camera::kCanonEOSD60, "Canon", "EOS D60"},
     {camera::kCanonEOSM, "Canon", "EOS M"},
     {camera::kCanonEOSM2, "Canon", "EOS M2"},
     {camera::kCanonEOSM3, "Canon", "EOS M3"},
@@ -87,14 +82,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonEOSM10, "Canon", "EOS M10"},
     {camera::kCanonEOSM50, "Canon", "EOS M50"},
     {camera::kCanonEOSM100, "Canon", "EOS M100"},
-    {camera::kCanonPowerShot600, "Canon", "PowerShot 600"},
-    {camera::kCanonPowerShotA5, "Canon", "PowerShot A5"},
-    {camera::kCanonPowerShotA50, "Canon", "PowerShot A50"},
-    {camera::kCanonPowerShotG1, "Canon", "PowerShot G1"},
-    {camera::kCanonPowerShotG2, "Canon", "PowerShot G2"},
-    {camera::kCanonPowerShotG3, "Canon", "PowerShot G3"},
-    {camera::kCanonPowerShotG5, "Canon", "PowerShot G5"},
-    {camera::kCanonPowerShotG6, "Canon", "PowerShot G6"},
     {camera::kCanonPowerShotG9, "Canon", "PowerShot G9"},
     {camera::kCanonPowerShotG10, "Canon", "PowerShot G10"},
     {camera::kCanonPowerShotG11, "Canon", "PowerShot G11"},
@@ -110,20 +97,11 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonPowerShotG7XMarkII, "Canon", "PowerShot G7 X Mark II"},
     {camera::kCanonPowerShotG9X, "Canon", "PowerShot G9 X"},
     {camera::kCanonPowerShotG9XMarkII, "Canon", "PowerShot G9 X Mark II"},
-    {camera::kCanonPowerShotPro70, "Canon", "PowerShot Pro70"},
-    {camera::kCanonPowerShotPro90IS, "Canon", "PowerShot Pro90 IS"},
-    {camera::kCanonPowerShotS30, "Canon", "PowerShot S30"},
-    {camera::kCanonPowerShotS40, "Canon", "PowerShot S40"},
-    {camera::kCanonPowerShotS45, "Canon", "PowerShot S45"},
-    {camera::kCanonPowerShotS50, "Canon", "PowerShot S50"},
-    {camera::kCanonPowerShotS60, "Canon", "PowerShot S60"},
-    {camera::kCanonPowerShotS70, "Canon", "PowerShot S70"},
     {camera::kCanonPowerShotS90, "Canon", "PowerShot S90"},
     {camera::kCanonPowerShotS95, "Canon", "PowerShot S95"},
     {camera::kCanonPowerShotS100, "Canon", "PowerShot S100"},
     {camera::kCanonPowerShotS110, "Canon", "PowerShot S110"},
     {camera::kCanonPowerShotS120, "Canon", "PowerShot S120"},
-    {camera::kCanonPowerShotPro1, "Canon", "PowerShot Pro1"},
     {camera::kCanonPowerShotSX1IS, "Canon", "PowerShot SX1 IS"},
     {camera::kCanonPowerShotSX50HS, "Canon", "PowerShot SX50 HS"},
     {camera::kCanonPowerShotSX60HS, "Canon", "PowerShot SX60 HS"},
@@ -299,6 +277,7 @@ constexpr zv_camera_model kModels[] = {
 class ModelsByCode {
  public:
   ModelsByCode() {
+    for (const zv_canon_body& body : CanonBodies()) fNamedByBodies.push_back({body.fCode, "Canon", body.fModel});
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});

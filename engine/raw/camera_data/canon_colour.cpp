@@ -2,9 +2,6 @@
 
 namespace {
 
-constexpr ColourValues kEos1D = {.fA = {0.6957, -0.0271, -0.1083, -0.6018, 1.4293, 0.1830, -0.1587, 0.2727, 0.8350},
-                                 .fD65 = {0.6906, -0.0278, -0.1017, -0.6649, 1.5074, 0.1621, -0.2848, 0.3897, 0.7611}};
-
 constexpr ColourValues kEos40D = {.fA = {0.7042, -0.1941, -0.0205, -0.4833, 1.2181, 0.3005, -0.0812, 0.1477, 0.7341},
                                   .fD65 = {0.6104, -0.0782, -0.0852, -0.6291, 1.4109, 0.2372, -0.1749, 0.2345, 0.7244}};
 
@@ -18,32 +15,11 @@ constexpr ColourValues kEos5DMarkIII = {
     .fForwardA = {0.7868, 0.0092, 0.1683, 0.2291, 0.8615, -0.0906, 0.0027, -0.4752, 1.2976},
     .fForwardD65 = {0.7637, 0.0805, 0.1201, 0.2649, 0.9179, -0.1828, 0.0137, -0.2456, 1.0570}};
 
-constexpr ColourValues kPowerShotG1 = {
-    .fA = {-0.5069, 1.1567, 0.4024, 0.7034, -0.1785, 0.5955, -0.5457, 1.2196, 0.9532, -0.0161, 1.3038, 0.1576},
-    .fD65 = {-0.7183, 1.4232, 0.3266, 0.7130, -0.1716, 0.6531, -0.7736, 1.4895, 0.9136, -0.2355, 1.6613, 0.0838},
-    .fPlanes = 4};
-
 /// Rows grouped by shape; no key equals another, so their order decides nothing.
 constexpr ColourRow kRows[] = {
-    {"Canon EOS-1Ds", Pair()},
-    {"Canon EOS D30", Pair()},
-    {"Canon EOS D60", Pair()},
-    {"Canon EOS 10D|Canon EOS 300D", Pair()},
-    {"Canon PowerShot G2", Pair()},
-    {"Canon PowerShot G3", Pair()},
-    {"Canon PowerShot G5", Pair()},
-    {"Canon PowerShot S30", Pair()},
-    {"Canon PowerShot S40", Pair()},
-    {"Canon PowerShot S45", Pair()},
-    {"Canon PowerShot S50", Pair()},
-
     {"Canon EOS-1D Mark II", Adjusted()},
     {"Canon EOS-1Ds Mark II", Adjusted()},
     {"Canon EOS 20D", Adjusted()},
-    {"Canon PowerShot G6", Adjusted()},
-    {"Canon PowerShot S60", Adjusted()},
-    {"Canon PowerShot S70", Adjusted()},
-    {"Canon PowerShot Pro1", Adjusted()},
 
     {"Canon EOS-1D Mark II N", Adjusted("Tvq 3.3")},
     {"Canon EOS-1D Mark III", Adjusted("Tvq 4.1")},
@@ -111,16 +87,6 @@ constexpr ColourRow kRows[] = {
     {"Canon PowerShot S100", Forward(2011)},
     {"Canon PowerShot S110", Forward(2012)},
     {"Canon PowerShot S120", Forward(2013)},
-
-    // Four colours.
-    {"Canon PowerShot 600", Pair()},
-    {"Canon PowerShot A5", Pair()},
-    {"Canon PowerShot A50", Pair()},
-    {"Canon PowerShot G1", Pair(&kPowerShotG1)},
-    {"Canon PowerShot Pro70", Pair()},
-    {"Canon PowerShot Pro90 IS", Pair()},
-
-    {"Canon EOS-1D", FirstVersion("Tvq 3.0", &kEos1D)},
 };
 
 }  // namespace

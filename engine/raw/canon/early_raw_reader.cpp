@@ -6,7 +6,7 @@
 #include "foundation/streams/stream.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/canon/white_shift.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
@@ -23,32 +23,9 @@ constexpr uint64_t kLeastRawData = 0x80000;
 constexpr uint32_t kComponents = 2;
 constexpr uint32_t kBits = 12;
 
-struct Model {
-  uint32_t fCode;
-  uint32_t fWidth;
-  uint32_t fHeight;
-  uint32_t fCropH;
-  uint32_t fCropV;
-  uint32_t fCropWidth;
-  uint32_t fCropHeight;
-  uint32_t fDarkerISO;  ///< The speed at which pictures are rendered 0.65 stops darker.
-};
-
-constexpr Model kModels[] = {
-    {camera::kCanonEOS1D, 2496, 1662, 16, 7, 2464, 1648, 100},
-    {camera::kCanonEOS1Ds, 4082, 2718, 9, 7, 4064, 2704, 50},
-};
-
-const Model* FindModel(uint32_t code) {
-  for (const Model& model : kModels) {
-    if (model.fCode == code) return &model;
-  }
-  return nullptr;
-}
-
 /// The raw data as a directory: one tile from the maker note's offset to the end of the file, two components of a
 /// half-height frame making the rows of the mosaic in pairs.
-std::optional<zv_ifd> DescribeRawData(dng_stream& stream, uint64_t offset, const Model& model) {
+std::optional<zv_ifd> DescribeRawData(dng_stream& stream, uint64_t offset, const CanonEarlyRaw& model) {
   zv_ifd ifd = OneStrip(offset, stream.Length() - offset);
   ifd.fCompression = kCompressionOldJPEG;
   if (!ifd.ParseJPEGHeader(stream)) return std::nullopt;
@@ -85,7 +62,8 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || !info.fExif || info.fIFD.empty()) return nullptr;
   const zv_shared& shared = info.Shared();
-  const Model* model = FindModel(shared.fCameraCode);
+  const zv_canon_body* body = FindCanonBody(shared.fCameraCode);
+  const CanonEarlyRaw* model = body && body->fEarlyRaw ? &*body->fEarlyRaw : nullptr;
   const uint64_t offset = shared.fCanon.fRawDataOffset;
   if (!model || info.fExif->fPixelXDimension == 0 || info.fExif->fPixelYDimension == 0 || offset == 0) return nullptr;
   RequireFormat(stream.Length() >= offset + kLeastRawData, "The file ends before its raw data");
@@ -93,7 +71,7 @@ std::unique_ptr<zv_negative> ReadCanonRaw(zv_host& host, dng_stream& stream, zv_
   if (!raw) return nullptr;
   const dng_point size = CheckedRawSize(*raw, stream);
 
-  auto negative = MakeRawNegative(host, info, kMIME, model->fCode);
+  auto negative = MakeRawNegative(host, info, kMIME, body->fCode);
   negative->SetDefaultCropOrigin(model->fCropH, model->fCropV);
   negative->SetDefaultCropSize(model->fCropWidth, model->fCropHeight);
   RequireCropWithin(*negative, size);

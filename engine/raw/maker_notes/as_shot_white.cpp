@@ -5,6 +5,7 @@
 #include <span>
 
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/code_set.h"
 
@@ -63,11 +64,6 @@ dng_vector PowerShotG1Neutral(std::span<const uint16_t> record) {
   return neutral;
 }
 
-/// The bodies after the G1 whose colour records give the shot's multipliers in one place.
-constexpr camera::CodeSet kPowerShotG2Generation = {
-    camera::kCanonPowerShotG2,  camera::kCanonPowerShotG3,  camera::kCanonPowerShotG5, camera::kCanonPowerShotS30,
-    camera::kCanonPowerShotS40, camera::kCanonPowerShotS45, camera::kCanonPowerShotS50};
-
 /// The multipliers of green, red, blue and green for the shot, in the colour record of the G2's generation.
 dng_vector PowerShotG2Neutral(std::span<const uint16_t> record) {
   constexpr size_t kFirst = 50;
@@ -79,8 +75,10 @@ dng_vector PowerShotG2Neutral(std::span<const uint16_t> record) {
 /// The multipliers that a Canon CIFF file's colour-balance record gives the white balance of its shot, by the modes
 /// of the shot record; for the G1 and the G2's generation, what their colour records give.
 dng_vector CanonCIFFNeutral(const zv_ciff_values& ciff, uint32_t code) {
-  if (code == camera::kCanonPowerShotG1) return PowerShotG1Neutral(ciff.fColorInfo);
-  if (kPowerShotG2Generation.Has(code)) return PowerShotG2Neutral(ciff.fColorInfo);
+  const zv_canon_body* body = FindCanonBody(code);
+  const CanonShotWhite place = body ? body->fShotWhite : CanonShotWhite::kBalanceRecord;
+  if (place == CanonShotWhite::kG1Record) return PowerShotG1Neutral(ciff.fColorInfo);
+  if (place == CanonShotWhite::kG2Record) return PowerShotG2Neutral(ciff.fColorInfo);
   const std::span<const uint16_t> record = ciff.fColorBalance;
   if (record.empty() || record[0] != record.size() * 2) return {};
   // The record's slots run auto, daylight, shade, cloudy, tungsten, fluorescent, flash, custom and temperature; the

@@ -11,6 +11,7 @@
 #include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -34,7 +35,10 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::string make;
     std::vector<uint32_t> codes;
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
+    bool whole = true;            ///< Every body of the make is a row.
   } tables[] = {
+      // Canon's CRW bodies and the two of the earliest raw files are rows; its CR2 and CR3 bodies are not yet.
+      {"Canon", codesOf(CanonBodies()), {"Canon"}, false},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       // Konica Minolta's bodies are Minolta's.
@@ -63,7 +67,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       if (rows.contains(code)) {
         EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       }
-      if (!model || model->fMake != table.make) continue;
+      if (!model || model->fMake != table.make || !table.whole) continue;
       EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
       EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
     }
