@@ -1,6 +1,7 @@
 #include "raw/camera_data/camera_body.h"
 
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -16,6 +17,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_fujifilm_body* fujifilm = FindFujifilmBody(code)) return &fujifilm->fBody;
   if (const zv_minolta_body* minolta = FindMinoltaBody(code)) return &minolta->fBody;
   if (const zv_nikon_body* nikon = FindNikonBody(code)) return &nikon->fBody;
+  if (const zv_contax_body* contax = FindContaxBody(code)) return &contax->fBody;
   if (const zv_epson_body* epson = FindEpsonBody(code)) return &epson->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;

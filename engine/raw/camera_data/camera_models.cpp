@@ -13,6 +13,7 @@
 #include "raw/camera_data/built_in_profiles.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -107,7 +108,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonPowerShotSX60HS, "Canon", "PowerShot SX60 HS"},
     {camera::kCanonEOSD2000C, "Canon", "EOS D2000"},
     {camera::kCanonEOSD6000C, "Canon", "EOS D6000"},
-    {camera::kContaxNDigital, "Contax", "N Digital"},
     {camera::kLeafCantare, "Leaf", "Cantare"},
     {camera::kLeafCMost, "Leaf", "C-Most"},
     {camera::kLeafValeo6, "Leaf", "Valeo 6"},
@@ -278,6 +278,7 @@ class ModelsByCode {
  public:
   ModelsByCode() {
     for (const zv_canon_body& body : CanonBodies()) fNamedByBodies.push_back({body.fCode, "Canon", body.fModel});
+    for (const zv_contax_body& body : ContaxBodies()) fNamedByBodies.push_back({body.fCode, "Contax", body.fModel});
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});

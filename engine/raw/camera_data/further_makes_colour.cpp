@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr ColourValues kContaxNDigital = {
-    .fA = {0.7641, 0.1039, -0.1121, -0.5689, 1.2389, 0.3753, -0.1608, 0.3578, 0.7371},
-    .fD65 = {0.8036, 0.1038, -0.1057, -0.7831, 1.5208, 0.2840, -0.3133, 0.5219, 0.6982}};
-
 constexpr ColourValues kDxoOne = {
     .fA = {1.1176, -0.5275, 0.0152, -0.2570, 1.0612, 0.2263, -0.0201, 0.0998, 0.5767},
     .fD65 = {1.0139, -0.3892, -0.0982, -0.2793, 1.1327, 0.1657, -0.0472, 0.1488, 0.4959},
@@ -87,7 +83,6 @@ constexpr ColourRow kRows[] = {
     {"Kodak DCS460|Kodak EOSDCS1", Pair()},
     {"Kodak EOSDCS3", Pair()},
 
-    {"Contax N Digital", Adjusted({}, &kContaxNDigital)},
     {"Kodak DCS720X", Adjusted()},
     {"Kodak DCS760C", Adjusted()},
     {"Kodak ProBack645", Adjusted()},

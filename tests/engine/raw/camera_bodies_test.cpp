@@ -12,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -39,6 +40,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
   } tables[] = {
       // Canon's CRW bodies and the two of the earliest raw files are rows; its CR2 and CR3 bodies are not yet.
       {"Canon", codesOf(CanonBodies()), {"Canon"}, false},
+      {"Contax", codesOf(ContaxBodies()), {"Contax"}},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       // Konica Minolta's bodies are Minolta's.
