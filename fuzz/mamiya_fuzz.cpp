@@ -1,6 +1,6 @@
-// A TIFF file of the MAMIYA ZD, with the maker-note values that the reader uses taken from the input.
+// A TIFF file of a Mamiya body, with the maker-note values that the reader uses taken from the input.
 
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/mamiya_bodies.h"
 #include "raw/mamiya/reader.h"
 #include "raw_reader_input.h"
 
@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zv_info info;
     if (!ParseRawFile(host, stream, info)) return 0;
     auto& shared = static_cast<zv_shared&>(*info.fShared);
-    shared.fCameraCode = camera::kMamiyaZD;
+    const auto bodies = MamiyaBodies();
+    shared.fCameraCode = bodies[input.Byte(8) % bodies.size()].fCode;
     shared.fMamiya.fWhiteBalance = {input.Word(0), input.Word(2)};
     shared.fMamiya.fBlackLevels = {uint16_t(input.Word(4)), uint16_t(input.Word(6)), 0, 0};
     ReadMamiya(host, stream, info);

@@ -16,6 +16,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
@@ -170,7 +171,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kKodakZ980, "Kodak", "Z980"},
     {camera::kKodakZ981, "Kodak", "Z981"},
     {camera::kKodakZ990, "Kodak", "Z990"},
-    {camera::kMamiyaZD, "Mamiya", "ZD"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -280,6 +280,7 @@ class ModelsByCode {
     for (const zv_canon_body& body : CanonBodies()) fNamedByBodies.push_back({body.fCode, "Canon", body.fModel});
     for (const zv_contax_body& body : ContaxBodies()) fNamedByBodies.push_back({body.fCode, "Contax", body.fModel});
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
+    for (const zv_mamiya_body& body : MamiyaBodies()) fNamedByBodies.push_back({body.fCode, "Mamiya", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
     for (const zv_minolta_body& body : MinoltaBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});

@@ -92,7 +92,6 @@ constexpr ColourRow kRows[] = {
     {"Leaf Valeo 11|Leaf Valeo 17|Leaf Valeo 22|Leaf Aptus 17|Leaf Aptus 22|Leaf Aptus 54S|Leaf AFi 54S", Adjusted()},
     {"Kodak P850", Adjusted("Tvq 3.3")},
     {"Kodak P880", Adjusted("Tvq 3.3")},
-    {"Mamiya ZD", Adjusted("Tvq 3.3")},
     {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
     {"Kodak P712", Adjusted("Tvq 3.5")},
     {"M8 Digital Camera|Leica M8|Leica M8 Digital|Leica M8 Digital Camera", Adjusted("Tvq 3.6")},

@@ -15,6 +15,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/olympus_bodies.h"
@@ -43,6 +44,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       {"Contax", codesOf(ContaxBodies()), {"Contax"}},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
+      {"Mamiya", codesOf(MamiyaBodies()), {"Mamiya"}},
       // Konica Minolta's bodies are Minolta's.
       {"Minolta", codesOf(MinoltaBodies()), {"Minolta", "Konica Minolta"}},
       {"Nikon", codesOf(NikonBodies()), {"Nikon"}},
