@@ -11,6 +11,7 @@
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
+#include "raw/camera_data/sony_bodies.h"
 #include "raw/camera_data/stand_in_profile.h"
 
 const zv_camera_body* FindCameraBody(uint32_t code) {
@@ -25,6 +26,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;
   if (const zv_pentax_body* pentax = FindPentaxBody(code)) return &pentax->fBody;
   if (const zv_samsung_body* samsung = FindSamsungBody(code)) return &samsung->fBody;
+  if (const zv_sony_body* sony = FindSonyBody(code)) return &sony->fBody;
   return nullptr;
 }
 

@@ -23,6 +23,7 @@
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
+#include "raw/camera_data/sony_bodies.h"
 
 namespace {
 
@@ -197,80 +198,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kPhaseOneIQ380MP, "Phase One", "IQ3 80MP"},
     {camera::kPhaseOneIQ3100MP, "Phase One", "IQ3 100MP"},
     {camera::kPhaseOneIQ3100MPTrichromatic, "Phase One", "IQ3 100MP Trichromatic"},
-    {camera::kSonyDSCF828, "Sony", "DSC-F828"},
-    {camera::kSonyDSCV3, "Sony", "DSC-V3"},
-    {camera::kSonyDSCR1, "Sony", "DSC-R1"},
-    {camera::kSonyDSLRA100, "Sony", "DSLR-A100"},
-    {camera::kSonyDSLRA700, "Sony", "DSLR-A700"},
-    {camera::kSonyDSLRA200, "Sony", "DSLR-A200"},
-    {camera::kSonyDSLRA290, "Sony", "DSLR-A290"},
-    {camera::kSonyDSLRA300, "Sony", "DSLR-A300"},
-    {camera::kSonyDSLRA350, "Sony", "DSLR-A350"},
-    {camera::kSonyDSLRA900, "Sony", "DSLR-A900"},
-    {camera::kSonyDSLRA230, "Sony", "DSLR-A230"},
-    {camera::kSonyDSLRA330, "Sony", "DSLR-A330"},
-    {camera::kSonyDSLRA500, "Sony", "DSLR-A500"},
-    {camera::kSonyDSLRA550, "Sony", "DSLR-A550"},
-    {camera::kSonyDSLRA560, "Sony", "DSLR-A560"},
-    {camera::kSonyDSLRA580, "Sony", "DSLR-A580"},
-    {camera::kSonyDSLRA380, "Sony", "DSLR-A380"},
-    {camera::kSonyDSLRA390, "Sony", "DSLR-A390"},
-    {camera::kSonyDSLRA850, "Sony", "DSLR-A850"},
-    {camera::kSonyDSLRA450, "Sony", "DSLR-A450"},
-    {camera::kSonyILCA68, "Sony", "ILCA-68"},
-    {camera::kSonyILCA77M2, "Sony", "ILCA-77M2"},
-    {camera::kSonyILCA99M2, "Sony", "ILCA-99M2"},
-    {camera::kSonyILCE3000, "Sony", "ILCE-3000"},
-    {camera::kSonyILCE5000, "Sony", "ILCE-5000"},
-    {camera::kSonyILCE5100, "Sony", "ILCE-5100"},
-    {camera::kSonyILCE6000, "Sony", "ILCE-6000"},
-    {camera::kSonyILCE6300, "Sony", "ILCE-6300"},
-    {camera::kSonyILCE6500, "Sony", "ILCE-6500"},
-    {camera::kSonyILCE7, "Sony", "ILCE-7"},
-    {camera::kSonyILCE7M2, "Sony", "ILCE-7M2"},
-    {camera::kSonyILCE7M3, "Sony", "ILCE-7M3"},
-    {camera::kSonyILCE7R, "Sony", "ILCE-7R"},
-    {camera::kSonyILCE7RM2, "Sony", "ILCE-7RM2"},
-    {camera::kSonyILCE7RM3, "Sony", "ILCE-7RM3"},
-    {camera::kSonyILCE7S, "Sony", "ILCE-7S"},
-    {camera::kSonyILCE7SM2, "Sony", "ILCE-7SM2"},
-    {camera::kSonyILCE9, "Sony", "ILCE-9"},
-    {camera::kSonyILCEQX1, "Sony", "ILCE-QX1"},
-    {camera::kSonyNEX3, "Sony", "NEX-3"},
-    {camera::kSonyNEX3N, "Sony", "NEX-3N"},
-    {camera::kSonyNEX5, "Sony", "NEX-5"},
-    {camera::kSonyNEXC3, "Sony", "NEX-C3"},
-    {camera::kSonyNEXF3, "Sony", "NEX-F3"},
-    {camera::kSonyNEX5N, "Sony", "NEX-5N"},
-    {camera::kSonyNEX5R, "Sony", "NEX-5R"},
-    {camera::kSonyNEX5T, "Sony", "NEX-5T"},
-    {camera::kSonyNEX6, "Sony", "NEX-6"},
-    {camera::kSonyNEXVG20, "Sony", "NEX-VG20"},
-    {camera::kSonyNEXVG30, "Sony", "NEX-VG30"},
-    {camera::kSonyNEXVG900, "Sony", "NEX-VG900"},
-    {camera::kSonyNEX7, "Sony", "NEX-7"},
-    {camera::kSonySLTA33, "Sony", "SLT-A33"},
-    {camera::kSonySLTA35, "Sony", "SLT-A35"},
-    {camera::kSonySLTA37, "Sony", "SLT-A37"},
-    {camera::kSonySLTA55V, "Sony", "SLT-A55V"},
-    {camera::kSonySLTA57, "Sony", "SLT-A57"},
-    {camera::kSonySLTA58, "Sony", "SLT-A58"},
-    {camera::kSonySLTA65, "Sony", "SLT-A65"},
-    {camera::kSonySLTA77, "Sony", "SLT-A77"},
-    {camera::kSonySLTA99V, "Sony", "SLT-A99V"},
-    {camera::kSonyDSCRX0, "Sony", "DSC-RX0"},
-    {camera::kSonyDSCRX1, "Sony", "DSC-RX1"},
-    {camera::kSonyDSCRX1R, "Sony", "DSC-RX1R"},
-    {camera::kSonyDSCRX1RM2, "Sony", "DSC-RX1RM2"},
-    {camera::kSonyDSCRX10, "Sony", "DSC-RX10"},
-    {camera::kSonyDSCRX10M2, "Sony", "DSC-RX10M2"},
-    {camera::kSonyDSCRX10M3, "Sony", "DSC-RX10M3"},
-    {camera::kSonyDSCRX10M4, "Sony", "DSC-RX10M4"},
-    {camera::kSonyDSCRX100, "Sony", "DSC-RX100"},
-    {camera::kSonyDSCRX100M2, "Sony", "DSC-RX100M2"},
-    {camera::kSonyDSCRX100M3, "Sony", "DSC-RX100M3"},
-    {camera::kSonyDSCRX100M4, "Sony", "DSC-RX100M4"},
-    {camera::kSonyDSCRX100M5, "Sony", "DSC-RX100M5"},
 };
 
 /// Every model at the index of its code: those of this table and those of the bodies that the makes' tables name.
@@ -291,6 +218,7 @@ class ModelsByCode {
     }
     for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_samsung_body& body : SamsungBodies()) fNamedByBodies.push_back({body.fCode, "Samsung", body.fModel});
+    for (const zv_sony_body& body : SonyBodies()) fNamedByBodies.push_back({body.fCode, "Sony", body.fModel});
     const auto index = [this](std::span<const zv_camera_model> models) {
       for (const zv_camera_model& model : models) {
         if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");

@@ -7,6 +7,7 @@
 #include "negative/profiles/camera_profile.h"
 #include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/sony_bodies.h"
 #include "raw/camera_data/stand_in_profile.h"
 
 namespace {
@@ -56,14 +57,27 @@ void ApplyRecipe(const ColourRecipe& recipe, dng_camera_profile& profile, dng_ca
   if (recipe.fLight2 != 0) profile.SetCalibrationIlluminant2(recipe.fLight2);
 }
 
-/// A table of rows, or the bodies of the makes whose bodies are rows of their own, asked through the model's code.
+/// The colours of the first Sony body, in the order of its table, that the model's name or the camera code selects.
+const CameraColour* SonyColour(std::string_view model, uint32_t cameraCode) {
+  const uint32_t named = CameraCodeOfModel(model);
+  for (const zv_sony_body& body : SonyBodies()) {
+    const bool selected = body.fCode == named || (body.fColourOfCode && body.fCode == cameraCode);
+    if (selected && body.fBody.fColour) return &*body.fBody.fColour;
+  }
+  return nullptr;
+}
+
+/// A table of rows, the bodies of a make that a camera code selects too, or the bodies of the other makes whose bodies
+/// are rows of their own, asked through the model's code.
 struct Table {
   std::span<const ColourRow> (*fRows)();
+  const CameraColour* (*fOfBodies)(std::string_view, uint32_t) = nullptr;
 };
 
-/// In the order in which they are asked; the bodies stand where Fujifilm's and Nikon's tables stood.
-constexpr Table kTables[] = {{CanonColourRows},  {nullptr},        {PanasonicColourRows},
-                             {PentaxColourRows}, {SonyColourRows}, {FurtherColourRows}};
+/// In the order in which they are asked; the bodies stand where Fujifilm's and Nikon's tables stood, and Sony's where
+/// its table stood.
+constexpr Table kTables[] = {{CanonColourRows},     {nullptr},          {PanasonicColourRows}, {PentaxColourRows},
+                             {nullptr, SonyColour}, {FurtherColourRows}};
 
 }  // namespace
 
@@ -83,7 +97,10 @@ const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode
   for (const Table& table : kTables) {
     if (table.fRows) {
       if (const ColourRow* row = FindColourRow(table.fRows(), model, cameraCode)) return &row->fColour;
-    } else if (const zv_camera_body* body = FindCameraBodyOfModel(model); body && body->fColour) {
+    } else if (table.fOfBodies) {
+      if (const CameraColour* colour = table.fOfBodies(model, cameraCode)) return colour;
+    } else if (const zv_camera_body* body = FindCameraBodyOfModel(model);
+               body && body->fColour && !FindSonyBody(CameraCodeOfModel(model))) {
       return &*body->fColour;
     }
   }
@@ -93,6 +110,8 @@ const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode
 std::vector<MeasuredColour> MeasuredColours() {
   std::vector<MeasuredColour> measured;
   for (const Table& table : kTables) {
+    // Those bodies are among the bodies.
+    if (table.fOfBodies) continue;
     if (!table.fRows) {
       for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
         const zv_camera_body* body = FindCameraBody(code);

@@ -115,11 +115,10 @@ struct ColourRow {
 
 /// The tables, in the order in which they are asked. A name and a code are tested in the order of the rows. The bodies
 /// of Fujifilm, Nikon, Olympus and Panasonic are asked in Fujifilm's place, through the code of the model's name
-/// (camera_body.h).
+/// (camera_body.h); Sony's, whose codes select some of them too, in the place of Sony's table.
 std::span<const ColourRow> CanonColourRows();
 std::span<const ColourRow> PanasonicColourRows();
 std::span<const ColourRow> PentaxColourRows();
-std::span<const ColourRow> SonyColourRows();
 /// The makes that have no table of their own, asked last.
 std::span<const ColourRow> FurtherColourRows();
 

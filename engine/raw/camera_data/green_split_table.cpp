@@ -32,54 +32,41 @@ constexpr Row kRows[] = {
     {Ratio(1.06), "Canon EOS-1D Mark IV", 102400},
     {Ratio(1.07), "Canon EOS-1D X|Canon EOS-1D C", 102400},
     {kLeicaSLimits, "LEICA S2|S2", 640},
-    {Ratio(1.01),
-     "Hasselblad 39-Uncoated|Hasselblad 39-Coated|Sony DSLR-A450|Sony DSLR-A500|Sony DSLR-A550|Sony DSLR-A560|"
-     "Sony DSLR-A580|Sony DSLR-A850|Sony DSLR-A900"},
-    {Ratio(1.02), "Sony DSLR-A290|Sony DSLR-A330|Sony DSLR-A380|Sony DSLR-A390|Sony ILCE-7M3"},
+    {Ratio(1.01), "Hasselblad 39-Uncoated|Hasselblad 39-Coated"},
     {Ratio(1.03),
      "Canon EOS 5D Mark III|Canon PowerShot S100|Canon PowerShot S110|Canon PowerShot SX50 HS|"
      "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
      "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|"
-     "Hasselblad 40-Uncoated|Hasselblad 40-Coated|Sony SLT-A33|Sony SLT-A35|Sony SLT-A55V"},
-    {Ratio(1.04), "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2|Sony ILCE-7S|Sony ILCE-7SM2"},
+     "Hasselblad 40-Uncoated|Hasselblad 40-Coated"},
+    {Ratio(1.04), "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2"},
     {Ratio(1.05),
      "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX "
-     "5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500|Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M3|Sony "
-     "DSC-RX100M2|Sony DSC-RX100M3|Sony DSC-RX100M4|Sony DSC-RX100M5"},
+     "5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500"},
     {Ratio(1.06),
      "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
      "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|"
-     "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR|Sony ILCE-6300|Sony ILCE-6500"},
-    {Ratio(1.07), "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Leica C (Typ 112)|Sony DSC-RX10M4"},
+     "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR"},
+    {Ratio(1.07), "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Leica C (Typ 112)"},
     {Ratio(1.08),
      "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|Canon "
      "EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|Canon "
      "PowerShot G16|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
      "IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf "
-     "Credo 60|Phase One IQ3 100MP Trichr|Sony SLT-A99V|Sony NEX-VG900"},
+     "Credo 60|Phase One IQ3 100MP Trichr"},
     {Ratio(1.09),
      "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|LEICA X "
-     "VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 24-85mm F3.5-5.5|Sony DSC-RX0|Sony "
-     "DSC-RX1|Sony DSC-RX1R"},
+     "VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 24-85mm F3.5-5.5"},
     {Ratio(1.1),
      "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|LEICA M-D "
-     "(Typ 262)|Sony ILCA-77M2"},
+     "(Typ 262)"},
     {Ratio(1.12), "Olympus E-M1_M2|Olympus E-M5_M2"},
-    {Ratio(1.13),
-     "Canon EOS 6D Mark II|LEICA M10|Sony ILCE-7R|Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2"},
+    {Ratio(1.13), "Canon EOS 6D Mark II|LEICA M10"},
     {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
-    {Ratio(1.16), "Sony SLT-A65|Sony SLT-A77"},
     {Ratio(1.17), "Leica D-LUX 6"},
     {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
-    {Ratio(1.2), "Sony ILCA-68"},
-    {Ratio(1.21), "Canon PowerShot S120|Sony ILCE-7|Sony ILCE-7M2"},
-    {Ratio(1.22), "Sony ILCE-9"},
+    {Ratio(1.21), "Canon PowerShot S120"},
     {Ratio(1.28), "DXO ONE"},
-    {Ratio(1.3),
-     "Hasselblad 16-Uncoated|Hasselblad 16-Coated|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-5100|Sony ILCE-6000|Sony "
-     "ILCE-QX1|Sony "
-     "NEX-3|Sony NEX-3N|Sony NEX-5|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-7|Sony NEX-C3|Sony "
-     "NEX-F3|Sony NEX-VG20|Sony NEX-VG30|Sony SLT-A37|Sony SLT-A57|Sony SLT-A58|Sony DSC-RX100"},
+    {Ratio(1.3), "Hasselblad 16-Uncoated|Hasselblad 16-Coated"},
     {{1 / 1.14, 1.04}, "Pentax K-01|Pentax K-30"},
     {{1 / 1.13, 1.06}, "RICOH GXR MOUNT A12"},
     {kLeicaSLimits, "Leica S3|LEICA S (Typ 006)"},

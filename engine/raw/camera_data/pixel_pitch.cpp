@@ -116,31 +116,6 @@ const Row kRows[] = {
 
     {"Ricoh GR DIGITAL 4", Diagonal(7.44, 5.58, 3648, 2736)},
     {"RICOH RICOH LENS A16 24-85mm F3.5-5.5", Diagonal(23.6, 15.7, 4928, 3264)},
-
-    {"Sony DSLR-A100|Sony DSLR-A200|Sony DSLR-A230|Sony DSLR-A300|Sony DSLR-A330", Diagonal(23.6, 15.8, 3872, 2592)},
-    {"Sony DSLR-A500", Diagonal(23.5, 15.6, 4272, 2848)},
-    {"Sony DSLR-A700", Diagonal(23.5, 15.6, 4272, 2848)},
-    {"Sony DSLR-A850|Sony DSLR-A900", Diagonal(35.9, 24, 6048, 4032)},
-    {"Sony NEX-3|Sony NEX-5|Sony SLT-A33|Sony DSLR-A290|Sony DSLR-A350|Sony DSLR-A380|Sony DSLR-A390|"
-     "Sony DSLR-A450|Sony DSLR-A550|Sony DSLR-A560",
-     Diagonal(23.4, 15.6, 4592, 3056)},
-    {"Sony NEX-3N|Sony NEX-C3|Sony NEX-F3|Sony NEX-5N|Sony NEX-5R|Sony NEX-5T|Sony NEX-6|Sony NEX-VG20|"
-     "Sony NEX-VG30|Sony SLT-A35|Sony SLT-A37|Sony SLT-A55V|Sony SLT-A57|Sony DSLR-A580",
-     Diagonal(23.5, 15.6, 4912, 3264)},
-    {"Sony SLT-A58|Sony ILCE-3000|Sony ILCE-5000|Sony ILCE-QX1", Diagonal(23.2, 15.4, 5456, 3632)},
-    {"Sony NEX-7|Sony SLT-A65|Sony SLT-A77|Sony ILCA-68|Sony ILCA-77M2|Sony ILCE-5100|Sony ILCE-6000|"
-     "Sony ILCE-6300|Sony ILCE-6500",
-     Diagonal(23.5, 15.6, 6000, 4000)},
-    {"Sony DSC-RX0", Diagonal(13.2, 8.8, 4800, 3200)},
-    {"Sony DSC-RX1|Sony DSC-RX1R|Sony SLT-A99V|Sony NEX-VG900|Sony ILCE-7M3", Diagonal(35.8, 23.8, 6000, 4000)},
-    {"Sony ILCE-7|Sony ILCE-7M2", Diagonal(35.8, 23.9, 6000, 4000)},
-    {"Sony ILCE-7R", Diagonal(35.9, 24, 7360, 4912)},
-    {"Sony ILCE-7RM2|Sony ILCE-7RM3|Sony DSC-RX1RM2|Sony ILCA-99M2", Diagonal(35.9, 24, 7952, 5304)},
-    {"Sony ILCE-7S|Sony ILCE-7SM2", Diagonal(35.6, 23.8, 4240, 2832)},
-    {"Sony ILCE-9", Diagonal(35.6, 23.8, 6000, 4000)},
-    {"Sony DSC-RX10|Sony DSC-RX10M2|Sony DSC-RX10M4|Sony DSC-RX100|Sony DSC-RX100M2|Sony DSC-RX100M3|"
-     "Sony DSC-RX100M4|Sony DSC-RX100M5",
-     Diagonal(13.2, 8.8, 5472, 3648)},
 };
 
 zv_pixel_pitch PitchOf(const SensorPitch& sensor, int32_t width) {

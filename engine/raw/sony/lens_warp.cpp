@@ -8,7 +8,7 @@
 #include "negative/engine_negative.h"
 #include "negative/opcodes/warp_params.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/sony_bodies.h"
 
 namespace {
 
@@ -70,11 +70,10 @@ WarpSample zv_sony_warp_maker::GetSample(uint32_t index, const zv_shared& shared
 
 void ApplySonyLensCorrections(zv_negative& negative, const zv_shared& shared, const zv_info& info,
                               const dng_rect& area) {
-  using namespace camera;
-  const uint32_t code = shared.fCameraCode;
+  const zv_sony_body* body = FindSonyBody(shared.fCameraCode);
   const bool lateral = !shared.fSony.fAberration.empty();
-  const bool corrects = code == kSonyDSCRX0 || (code >= kSonyDSCRX10 && code <= kSonyDSCRX100M5);
-  if (!corrects && !lateral && code != kSonyDSCRX1 && code != kSonyDSCRX1R) return;
+  const bool corrects = body && body->fCorrectsDistortion;
+  if (!corrects && !lateral && !(body && body->fFitsLensData)) return;
   const zv_sony_warp_maker warp(corrects, lateral);
   warp.MakeWarpOpcode(negative, shared, info, area);
 

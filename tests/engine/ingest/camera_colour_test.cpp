@@ -27,7 +27,7 @@ using Values = std::vector<double>;
 
 /// The tables of rows keyed by name; the bodies that are rows of their own are asked by code.
 std::span<const ColourRow> (*const kTables[])() = {CanonColourRows, PanasonicColourRows, PentaxColourRows,
-                                                   SonyColourRows, FurtherColourRows};
+                                                   FurtherColourRows};
 
 /// A name of each row: its first key, or the unique name of the body whose row it is.
 std::vector<std::pair<std::string, const CameraColour*>> NamedRows() {
@@ -239,9 +239,13 @@ TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
   EXPECT_EQ(found(FurtherColourRows(), "Leaf"), "Leaf");
   EXPECT_EQ(found(FurtherColourRows(), "leaf"), "");
   EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP"), "Phase One IQ3 100MP");
-  EXPECT_EQ(found(SonyColourRows(), "Sony DSLR-A700", 538), "Sony DSLR-A700");
-  EXPECT_EQ(found(SonyColourRows(), "Some camera", 538), "");
-  EXPECT_EQ(found(SonyColourRows(), "Sony NEX-F3", 593), "Sony SLT-A65|Sony SLT-A77|Sony NEX-7");
+  // A Sony body's colours go to a picture of another model's name only where its row says that its code selects them.
+  const auto colourOf = [](uint32_t code) { return &*FindCameraBody(code)->fColour; };
+  EXPECT_EQ(FindCameraColour("Sony DSLR-A700", camera::kSonyDSLRA700), colourOf(camera::kSonyDSLRA700));
+  EXPECT_EQ(FindCameraColour("Some camera", camera::kSonyDSLRA700), nullptr);
+  EXPECT_EQ(FindCameraColour("Some camera", camera::kSonySLTA77), colourOf(camera::kSonySLTA77));
+  // A code selects its body before a later body's name is tried.
+  EXPECT_EQ(FindCameraColour("Sony NEX-F3", camera::kSonySLTA77), colourOf(camera::kSonySLTA77));
 }
 
 TEST(CameraColours, RowsOfTwoProfiles) {

@@ -22,6 +22,7 @@
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
+#include "raw/camera_data/sony_bodies.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
       {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
       {"Samsung", codesOf(SamsungBodies()), {"Samsung"}},
+      {"Sony", codesOf(SonyBodies()), {"Sony"}},
   };
   // A body under another make's name is a row of the table of the reader that reads it.
   std::map<uint32_t, int> rows;
