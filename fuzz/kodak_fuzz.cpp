@@ -1,7 +1,7 @@
 // The three Kodak readers on a file, with the values of Kodak's notes and directories taken from the input.
 
 #include "image_sum.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/kodak/readers.h"
 #include "raw_reader_input.h"
 
@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zv_info info;
     if (!ParseRawFile(host, stream, info)) return 0;
     auto& shared = static_cast<zv_shared&>(*info.fShared);
-    const uint32_t pick = input.Byte(0) % 33;
-    shared.fCameraCode = pick < 31 ? camera::kKodakDCS315C + pick : camera::kCanonEOSD2000C + (pick - 31);
+    const auto bodies = KodakBodies();
+    shared.fCameraCode = bodies[input.Byte(0) % bodies.size()].fCode;
     zv_kodak_values& kodak = shared.fKodak;
     kodak.fPresent = input.Byte(1) % 2 == 0;
     kodak.fPreset = input.Byte(2) % 6;

@@ -4,6 +4,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -21,6 +22,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_nikon_body* nikon = FindNikonBody(code)) return &nikon->fBody;
   if (const zv_contax_body* contax = FindContaxBody(code)) return &contax->fBody;
   if (const zv_epson_body* epson = FindEpsonBody(code)) return &epson->fBody;
+  if (const zv_kodak_body* kodak = FindKodakBody(code)) return &kodak->fBody;
   if (const zv_mamiya_body* mamiya = FindMamiyaBody(code)) return &mamiya->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;

@@ -16,6 +16,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -108,8 +109,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kCanonPowerShotSX1IS, "Canon", "PowerShot SX1 IS"},
     {camera::kCanonPowerShotSX50HS, "Canon", "PowerShot SX50 HS"},
     {camera::kCanonPowerShotSX60HS, "Canon", "PowerShot SX60 HS"},
-    {camera::kCanonEOSD2000C, "Canon", "EOS D2000"},
-    {camera::kCanonEOSD6000C, "Canon", "EOS D6000"},
     {camera::kLeafCantare, "Leaf", "Cantare"},
     {camera::kLeafCMost, "Leaf", "C-Most"},
     {camera::kLeafValeo6, "Leaf", "Valeo 6"},
@@ -141,37 +140,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kLeafCredo60, "Leaf", "Credo 60"},
     {camera::kLeafCredo80, "Leaf", "Credo 80"},
     {camera::kLeicaM8, "Leica", "M8"},
-    {camera::kKodakDCS315C, "Kodak", "DCS315C"},
-    {camera::kKodakDCS330C, "Kodak", "DCS330C"},
-    {camera::kKodakDCS420, "Kodak", "DCS420"},
-    {camera::kKodakDCS460, "Kodak", "DCS460"},
-    {camera::kKodakDCS460M, "Kodak", "DCS460M"},
-    {camera::kKodakEOSDCS1, "Kodak", "EOSDCS1"},
-    {camera::kKodakEOSDCS1M, "Kodak", "EOSDCS1M"},
-    {camera::kKodakEOSDCS3, "Kodak", "EOSDCS3"},
-    {camera::kKodakNC2000, "Kodak", "NC2000"},
-    {camera::kKodakDCS520C, "Kodak", "DCS520C"},
-    {camera::kKodakDCS560C, "Kodak", "DCS560C"},
-    {camera::kKodakDCS620C, "Kodak", "DCS620C"},
-    {camera::kKodakDCS620X, "Kodak", "DCS620X"},
-    {camera::kKodakDCS660C, "Kodak", "DCS660C"},
-    {camera::kKodakDCS660M, "Kodak", "DCS660M"},
-    {camera::kKodakDCS720X, "Kodak", "DCS720X"},
-    {camera::kKodakDCS760C, "Kodak", "DCS760C"},
-    {camera::kKodakDCS760M, "Kodak", "DCS760M"},
-    {camera::kKodakProBack, "Kodak", "ProBack"},
-    {camera::kKodakProBack645, "Kodak", "ProBack645"},
-    {camera::kKodakDCSPro14n, "Kodak", "DCS Pro 14n"},
-    {camera::kKodakDCSPro14nx, "Kodak", "DCS Pro 14nx"},
-    {camera::kKodakDCSProSLRN, "Kodak", "DCS Pro SLR/n"},
-    {camera::kKodakDCSProSLRC, "Kodak", "DCS Pro SLR/c"},
-    {camera::kKodakP850, "Kodak", "P850"},
-    {camera::kKodakP880, "Kodak", "P880"},
-    {camera::kKodakP712, "Kodak", "P712"},
-    {camera::kKodakZ1015IS, "Kodak", "Z1015 IS"},
-    {camera::kKodakZ980, "Kodak", "Z980"},
-    {camera::kKodakZ981, "Kodak", "Z981"},
-    {camera::kKodakZ990, "Kodak", "Z990"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -207,6 +175,7 @@ class ModelsByCode {
     for (const zv_canon_body& body : CanonBodies()) fNamedByBodies.push_back({body.fCode, "Canon", body.fModel});
     for (const zv_contax_body& body : ContaxBodies()) fNamedByBodies.push_back({body.fCode, "Contax", body.fModel});
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
+    for (const zv_kodak_body& body : KodakBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_mamiya_body& body : MamiyaBodies()) fNamedByBodies.push_back({body.fCode, "Mamiya", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});

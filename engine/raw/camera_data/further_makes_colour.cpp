@@ -12,9 +12,6 @@ constexpr ColourValues kDxoOne = {
     .fForwardA = {0.6055, 0.2715, 0.0872, 0.1103, 0.9724, -0.0827, 0.0093, -0.4246, 1.2405},
     .fForwardD65 = {0.5349, 0.4379, -0.0085, 0.1377, 1.0652, -0.2029, 0.0056, -0.2003, 1.0197}};
 
-constexpr ColourValues kKodakDCS315C = {
-    .fA = {1.9125, -0.5268, -0.2739, 0.0825, 0.9327, -0.0149, 0.6672, 0.1800, 0.2456}};
-
 /// Also that of the Mamiya M22, and the base of the H20.
 constexpr ColourValues kPhaseOneP25 = {
     .fA = {0.3405, 0.0247, 0.0004, -0.6350, 1.4889, 0.1496, -0.1566, 0.2970, 0.8108},
@@ -42,16 +39,6 @@ constexpr ColourValues kIQ3100Trichromatic = {.fA = {0.4138, 0, 0, 0, 1, 0, 0, 0
                                               .fForwardA = kTrichromaticForward,
                                               .fForwardD65 = kTrichromaticForward};
 
-/// Measured under a light of 7000 K and tint 40, held as the camera's integer matrix; the setter scales it down.
-void ComputeKodakNC2000(dng_camera_profile& profile) {
-  constexpr Matrix3by3Values kCamera = {16475, -6903, -1218, -851, 10375, 477, 2505, -7, 1020};
-  const dng_matrix camera = MatrixOf(kCamera);
-  const dng_xy_coord daylight = WhiteBalancePresetXY(WhiteBalanceMode::kDaylight);
-  profile.SetCalibrationIlluminant1(kLightUnknown);
-  profile.SetColorMatrix1(camera * MapWhiteMatrix(daylight, WhiteBalanceXYFromTemperatureTint(7000, 40)));
-  ApplyCalibrationAdjustments(profile, {.fRedHue = -15, .fRedSaturation = 10, .fGreenHue = 10, .fGreenSaturation = 10});
-}
-
 /// The matrices of the P25, moved from a white of 5000 K to one of 2950 K.
 void ComputePhaseOneH20(dng_camera_profile& profile) {
   const dng_matrix white =
@@ -70,41 +57,18 @@ constexpr ColourRecipe kAptusII12 = {.fShape = ColourShape::kForward, .fName = "
 
 /// Every row fills the main profile only. No key occurs twice, even with case folded, so the order decides nothing.
 constexpr ColourRow kRows[] = {
-    {"Kodak DCS315C", Single(&kKodakDCS315C)},
-    {"Kodak DCS330C", Single()},
-    {"Kodak DCS520C|Canon EOS D2000", Single()},
-    {"Kodak DCS560C|Canon EOS D6000", Single()},
-    {"Kodak DCS620C", Single()},
-    {"Kodak DCS620X", Single()},
-    {"Kodak DCS660C", Single()},
-    {"Kodak ProBack", Single()},
-
-    {"Kodak DCS420", Pair()},
-    {"Kodak DCS460|Kodak EOSDCS1", Pair()},
-    {"Kodak EOSDCS3", Pair()},
-
-    {"Kodak DCS720X", Adjusted()},
-    {"Kodak DCS760C", Adjusted()},
-    {"Kodak ProBack645", Adjusted()},
-    {"Kodak DCS Pro 14n", Adjusted()},
-    {"Kodak DCS Pro 14nx|Kodak DCS Pro SLR/n|Kodak DCS Pro SLR/c", Adjusted()},
     {"Leaf C-Most|Leaf Valeo 6", Adjusted()},
     {"Leaf Valeo 11|Leaf Valeo 17|Leaf Valeo 22|Leaf Aptus 17|Leaf Aptus 22|Leaf Aptus 54S|Leaf AFi 54S", Adjusted()},
-    {"Kodak P850", Adjusted("Tvq 3.3")},
-    {"Kodak P880", Adjusted("Tvq 3.3")},
     {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
-    {"Kodak P712", Adjusted("Tvq 3.5")},
     {"M8 Digital Camera|Leica M8|Leica M8 Digital|Leica M8 Digital Camera", Adjusted("Tvq 3.6")},
     {"Phase One P25|Phase One P25+|Phase One P20|Phase One P20+|Phase One H25", Adjusted("Tvq 4.1", &kPhaseOneP25)},
     {"Phase One P21|Phase One P21+", Adjusted("Tvq 4.1")},
     {"Phase One P30|Phase One P30+", Adjusted("Tvq 4.1")},
     {"Phase One P45|Phase One P45+", Adjusted("Tvq 4.1")},
 
-    {"Kodak Z1015 IS", Derived("Tvq 4.6")},
     {"Leaf AFi-II 6|Leaf AFi-II 7|Leaf Aptus-II 6|Leaf Aptus-II 7|Leaf Aptus-II 10", Derived("Tvq 4.6")},
     {.fKeys = "Leaf", .fColour = {Derived("Beta")}, .fCaseKept = true},
     {"Hasselblad H3D-39", kMatrixDerived},
-    {"Kodak Z980", kMatrixDerived},
     {"Leaf Aptus-II 5|Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56", kMatrixDerived},
     {"Mamiya M22", Derived("Matrix", &kPhaseOneP25, 2009)},
     {"Mamiya M18", kMatrixDerived},
@@ -113,9 +77,7 @@ constexpr ColourRow kRows[] = {
 
     {"M9 Digital Camera", Forward(2009)},
     {"LEICA X1", Forward(2009)},
-    {"Kodak Z981", Forward(2010)},
     {"LEICA S2|S2", Forward(2010)},
-    {"Kodak Z990", Forward(2011)},
     {"Phase One P40+|Phase One P65+|Phase One IQ140|Phase One IQ160", Forward(2011)},
     {"Phase One IQ180", Forward(2011)},
     {"Leaf Credo 80", Forward(2012)},
@@ -143,8 +105,6 @@ constexpr ColourRow kRows[] = {
     {"Phase One IQ260", ColourRecipe{.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}},
     {"Leaf Aptus-II 12|Leaf Aptus-II 12R", kAptusII12},
 
-    {"Kodak NC2000",
-     ColourRecipe{.fShape = ColourShape::kComputed, .fName = "Tvq 4.3", .fCompute = ComputeKodakNC2000}},
     {"Phase One H20",
      ColourRecipe{.fShape = ColourShape::kComputed, .fName = "Tvq 4.1", .fCompute = ComputePhaseOneH20}},
     {"Phase One IQ3 100MP", ColourRecipe{.fShape = ColourShape::kForward,

@@ -12,9 +12,8 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/file_info.h"
-#include "raw/kit/code_set.h"
 #include "raw/kodak/decoders.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -24,27 +23,11 @@
 
 namespace {
 
-using namespace camera;
-
-// The bodies that each reader takes, and those of them that share a sensor or a coding.
-/// The professional bodies of the DCR reader.
-constexpr CodeSet kPro14n = {kKodakDCSPro14n, kKodakDCSPro14nx, kKodakDCSProSLRN, kKodakDCSProSLRC};
-constexpr CodeSet kDCRBodies =
-    kPro14n | CodeSet{kKodakDCS720X, kKodakDCS760C, kKodakDCS760M, kKodakProBack, kKodakProBack645};
-/// The compact cameras of the KDC reader.
-constexpr CodeSet kCompacts = {kKodakP850, kKodakP880, kKodakP712, kKodakZ1015IS, kKodakZ980, kKodakZ981, kKodakZ990};
-/// The bodies of the TIFF raw reader whose data are 12-bit lossless JPEG.
-constexpr CodeSet kTwelveBit = {kCanonEOSD2000C, kCanonEOSD6000C, kKodakDCS520C, kKodakDCS560C,
-                                kKodakDCS620C,   kKodakDCS620X,   kKodakDCS660C, kKodakDCS660M};
-/// Those with two masked columns at either side, which give the black.
-constexpr CodeSet kMaskedColumns = {kKodakDCS420,   kKodakDCS460,  kKodakDCS460M, kKodakEOSDCS1,
-                                    kKodakEOSDCS1M, kKodakEOSDCS3, kKodakNC2000};
-constexpr CodeSet kTIFFRawBodies = kTwelveBit | kMaskedColumns | CodeSet{kKodakDCS315C, kKodakDCS330C};
-
 constexpr const char* kMIME = "image/x-kodak-raw";
 constexpr uint32_t kCompressionKodak65000 = 65000;
 constexpr uint32_t kCompressionKodakHuffman = 262;
-constexpr uint32_t kBorder = 4;
+/// The columns, and the rows, that a crop leaves out in all.
+constexpr uint32_t kCropMargins = 8;
 
 /// Whether a directory holds a picture that ReadKodakDCRImage can read: 16-bit samples, or 12-bit ones of the 65000
 /// coding with its chunk table, of one plane or three, 16 to 30000 pixels a side.
@@ -88,6 +71,23 @@ std::unique_ptr<dng_image> ReadKodakDCRImage(dng_host& host, dng_stream& stream,
   return image;
 }
 
+/// The body of the file's camera, where the reader takes it.
+const zv_kodak_body* BodyOf(const zv_info& info, KodakReader reader) {
+  const zv_kodak_body* body = FindKodakBody(static_cast<const zv_shared&>(*info.fShared).fCameraCode);
+  return body && body->fReader == reader ? body : nullptr;
+}
+
+/// The crop that leaves out the body's margins of raw data of `size`, or the round size that the body gives it.
+void SetMarginCrop(zv_negative& negative, const zv_kodak_body& body, dng_point size) {
+  negative.SetDefaultCropOrigin(body.fCropLeft, body.fCropTop);
+  uint32_t width = size.h - kCropMargins, height = size.v - kCropMargins;
+  for (const KodakRoundCrop& round : body.fRoundCrops) {
+    if (size == dng_point(round.fRawHeight, round.fRawWidth)) width = round.fWidth, height = round.fHeight;
+  }
+  negative.SetDefaultCropSize(width, height);
+  RequireCropWithin(negative, size);
+}
+
 /// The first directory below the first that says it holds the full picture.
 std::optional<size_t> RawDirectory(const zv_info& info) {
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
@@ -114,8 +114,9 @@ std::vector<uint16_t> ReadTable(dng_stream& stream, uint64_t offset, uint32_t co
   return table;
 }
 
-/// The camera's balance: its preset's neutral, or the white of its temperature.
-void ApplyWhiteBalance(zv_shared& shared, uint32_t code) {
+/// The camera's balance: its preset's neutral, or the white of its temperature, as the body takes them.
+void ApplyWhiteBalance(zv_shared& shared, const zv_kodak_body& body) {
+  if (body.fShotWhite == KodakShotWhite::kNone) return;
   const zv_kodak_values& kodak = shared.fKodak;
   const uint32_t preset = kodak.fPreset;
   const uint32_t temperature = kodak.fColorTemperature;
@@ -125,7 +126,7 @@ void ApplyWhiteBalance(zv_shared& shared, uint32_t code) {
     return;
   }
   constexpr uint32_t kFluorescent = 2;
-  if (code == kKodakDCSPro14n || preset != kFluorescent) {
+  if (body.fShotWhite == KodakShotWhite::kTemperatureEvenFluorescent || preset != kFluorescent) {
     shared.fAsShotWhiteXY = WhiteBalanceXYFromTemperatureTint(temperature, preset == kFluorescent ? 35 : 0);
   } else {
     shared.fAsShotWhiteXY = WhiteBalancePresetXY(WhiteBalanceMode::kFluorescent);
@@ -133,8 +134,8 @@ void ApplyWhiteBalance(zv_shared& shared, uint32_t code) {
 }
 
 /// The reduced pictures that a preview may be read from in place of the raw data, by directory index.
-std::optional<size_t> ReducedCandidate(zv_host& host, const zv_info& info, uint32_t code) {
-  if (!host.ForPreview() || host.PreferredSize() == 0 || code == kKodakDCS760M) return std::nullopt;
+std::optional<size_t> ReducedCandidate(zv_host& host, const zv_info& info, const zv_kodak_body& body) {
+  if (!host.ForPreview() || host.PreferredSize() == 0 || !body.fReducedPreviews) return std::nullopt;
   zv_preview_choice choice(host, zv_preview_choice::Sizes::kScaledByCropFactor);
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
     const dng_ifd& ifd = *info.fIFD[i];
@@ -150,11 +151,17 @@ std::optional<size_t> ReducedCandidate(zv_host& host, const zv_info& info, uint3
 
 namespace {
 
+/// What recognising a DCR file finds.
+struct DCR {
+  zv_ifd fRaw;
+  const zv_kodak_body& fBody;
+};
+
 /// The raw directory of a DCR file of one of the bodies that the DCR reader takes, or nothing.
-std::optional<zv_ifd> RecogniseDCR(const zv_info& info) {
+std::optional<DCR> RecogniseDCR(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
-  const uint32_t code = static_cast<const zv_shared&>(*info.fShared).fCameraCode;
-  if (!kDCRBodies.Has(code)) return std::nullopt;
+  const zv_kodak_body* body = BodyOf(info, KodakReader::kDCR);
+  if (!body) return std::nullopt;
   const auto rawIndex = RawDirectory(info);
   if (!rawIndex) return std::nullopt;
   const zv_ifd raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
@@ -165,24 +172,7 @@ std::optional<zv_ifd> RecogniseDCR(const zv_info& info) {
   }
   const bool mosaic = photometric == kPhotometricCFA && raw.fSamplesPerPixel == 1;
   if (!mosaic && photometric != kPhotometricYCbCr) return std::nullopt;
-  return raw;
-}
-
-/// The professional bodies' crops leave a border of 8 and 6, and their three sizes have pictures of round sizes; the
-/// others' leave kBorder all round.
-void SetDCRCrop(zv_negative& negative, uint32_t code, dng_point size) {
-  if (kPro14n.Has(code)) {
-    negative.SetDefaultCropOrigin(8, 6);
-    uint32_t width = size.h - 2 * kBorder, height = size.v - 2 * kBorder;
-    if (size == dng_point(3012, 4516)) width = 4500, height = 3000;
-    if (size == dng_point(2012, 3016)) width = 3000, height = 2000;
-    if (size == dng_point(1512, 2266)) width = 2250, height = 1500;
-    negative.SetDefaultCropSize(width, height);
-  } else {
-    negative.SetDefaultCropOrigin(kBorder, kBorder);
-    negative.SetDefaultCropSize(size.h - 2 * kBorder, size.v - 2 * kBorder);
-  }
-  RequireCropWithin(negative, size);
+  return DCR{raw, *body};
 }
 
 /// A shot at an ISO above its exposure index is that many stops darker, up to 4.
@@ -196,10 +186,10 @@ void SetDCRExposure(zv_negative& negative, const zv_kodak_values& kodak) {
 
 /// The reduced picture that a preview may take, where one is near its size and reads, or else the raw data; `reduced`
 /// says which.
-std::unique_ptr<dng_image> DecodeDCR(zv_host& host, dng_stream& stream, const zv_info& info, const zv_ifd& raw,
-                                     uint32_t code, bool& reduced) {
+std::unique_ptr<dng_image> DecodeDCR(zv_host& host, dng_stream& stream, const zv_info& info, const DCR& file,
+                                     bool& reduced) {
   reduced = false;
-  if (const auto candidate = ReducedCandidate(host, info, code)) {
+  if (const auto candidate = ReducedCandidate(host, info, file.fBody)) {
     try {
       auto image = ReadKodakDCRImage(host, stream, *info.fIFD[*candidate]);
       reduced = true;
@@ -208,18 +198,18 @@ std::unique_ptr<dng_image> DecodeDCR(zv_host& host, dng_stream& stream, const zv
       if (host.IsTransientError(error.ErrorCode())) throw;
     }
   }
-  auto image = ReadKodakDCRImage(host, stream, raw);
+  auto image = ReadKodakDCRImage(host, stream, file.fRaw);
   Require(image != nullptr, "Bad rawImage in ReadKodakDCR");
   return image;
 }
 
 /// The linearisation table of the maker note, and the white that it or the image gives.
 void SetDCRLevels(zv_host& host, dng_stream& stream, zv_negative& negative, const zv_kodak_values& kodak,
-                  const dng_image& image, uint32_t code) {
+                  const dng_image& image, const zv_kodak_body& body) {
   const uint32_t count = kodak.fLinearizationCount;
   std::vector<uint16_t> table;
   if (count != 0) table = ReadTable(stream, kodak.fLinearization, count);
-  if (kPro14n.Has(code)) {
+  if (body.fWhiteOfTable) {
     negative.SetWhiteLevel(!table.empty() ? table.back() : count < 1025 ? 1023 : count - 1);
   } else {
     SetWhiteLevelFromMaximum(host, negative, image, image.Bounds(), 3500);
@@ -227,9 +217,9 @@ void SetDCRLevels(zv_host& host, dng_stream& stream, zv_negative& negative, cons
   if (!table.empty()) negative.SetLinearization(std::move(table));
 }
 
-/// A picture of three planes, and the DCS760M's, are no mosaic; a reduced one is no raw data at all.
-void AdoptDCRImage(zv_negative& negative, std::unique_ptr<dng_image> image, uint32_t code, bool reduced) {
-  if (image->Planes() == 3 || code == kKodakDCS760M) {
+/// A picture of three planes, and a monochrome body's, are no mosaic; a reduced one is no raw data at all.
+void AdoptDCRImage(zv_negative& negative, std::unique_ptr<dng_image> image, const zv_kodak_body& body, bool reduced) {
+  if (image->Planes() == 3 || body.fMonochrome) {
     if (reduced) {
       negative.SetNonRawImage(std::move(image));
     } else {
@@ -238,40 +228,38 @@ void AdoptDCRImage(zv_negative& negative, std::unique_ptr<dng_image> image, uint
     return;
   }
   negative.AdoptStage1Image(std::move(image));
-  negative.SetBayerMosaic(0);
+  negative.SetBayerMosaic(body.fBayerPhase);
 }
 
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_info& info) {
-  const std::optional<zv_ifd> raw = RecogniseDCR(info);
-  if (!raw) return nullptr;
+  const std::optional<DCR> file = RecogniseDCR(info);
+  if (!file) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const uint32_t code = shared.fCameraCode;
-  const dng_point size = CheckedRawSize(*raw, stream);
+  const dng_point size = CheckedRawSize(file->fRaw, stream);
 
-  auto negative = MakeRawNegative(host, info, kMIME, code);
-  SetDCRCrop(*negative, code, size);
+  auto negative = MakeRawNegative(host, info, kMIME, file->fBody.fCode);
+  SetMarginCrop(*negative, file->fBody, size);
   SetBaseOrientation(*negative, info);
   // The white is the shot's, whether the pixels are read or not.
-  if (code != kKodakDCS760M) ApplyWhiteBalance(shared, code);
+  ApplyWhiteBalance(shared, file->fBody);
   if (!host.NeedsImage()) return negative;
 
   SetDCRExposure(*negative, shared.fKodak);
   if (host.ReadRawCache(*negative)) return negative;
   bool reduced = false;
-  auto image = DecodeDCR(host, stream, info, *raw, code, reduced);
-  SetDCRLevels(host, stream, *negative, shared.fKodak, *image, code);
-  AdoptDCRImage(*negative, std::move(image), code, reduced);
+  auto image = DecodeDCR(host, stream, info, *file, reduced);
+  SetDCRLevels(host, stream, *negative, shared.fKodak, *image, file->fBody);
+  AdoptDCRImage(*negative, std::move(image), file->fBody, reduced);
   return negative;
 }
 
 std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return nullptr;
-  auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const uint32_t code = shared.fCameraCode;
-  const zv_kodak_values& kodak = shared.fKodak;
-  if (!kCompacts.Has(code) || !kodak.fPresent) return nullptr;
+  const zv_kodak_body* body = BodyOf(info, KodakReader::kKDC);
+  const zv_kodak_values& kodak = static_cast<const zv_shared&>(*info.fShared).fKodak;
+  if (!body || !kodak.fPresent) return nullptr;
   const uint64_t offset = static_cast<const zv_ifd&>(*info.fIFD[1]).fTag64772Value;
   if (offset == 0) return nullptr;
   const dng_point image = kodak.fImageSize;
@@ -279,9 +267,9 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   RequireFormat(image.h >= 8 && image.v >= 8 && sensor.h >= image.h && sensor.v >= image.v,
                 "The picture's sizes do not fit its sensor");
   const dng_point size = CheckedRawSize(uint32_t(sensor.v), uint32_t(sensor.h));
-  const zv_ifd raw = OneStripFrame(size, 12, offset);
+  const zv_ifd raw = OneStripFrame(size, body->fBits, offset);
 
-  auto negative = MakeRawNegative(host, info, kMIME, code);
+  auto negative = MakeRawNegative(host, info, kMIME, body->fCode);
   negative->SetDefaultCropSize(uint32_t(image.h), uint32_t(image.v));
   CenterDefaultCrop(*negative, size);
   SetBaseOrientation(*negative, info);
@@ -292,15 +280,13 @@ std::unique_ptr<zv_negative> ReadKodak(zv_host& host, dng_stream& stream, zv_inf
   RequireRoom(stream, raw.fTileOffset[0], raw.fTileByteCount[0]);
   auto pixels = MakeStage1Image(host, size);
   ReadImageWithin(host, stream, raw, *pixels);
-  negative->SetWhiteLevel(code == kKodakP712 ? 4030 : code == kKodakZ990 ? 4000 : 4095);
+  negative->SetWhiteLevel(body->fWhite);
   negative->AdoptStage1Image(std::move(pixels));
-  negative->SetBayerMosaic(code == kKodakZ980 ? 1 : code == kKodakZ981 ? 0 : 2);
+  negative->SetBayerMosaic(body->fBayerPhase);
   return negative;
 }
 
 namespace {
-
-bool IsTIFFRawCode(uint32_t code) { return kTIFFRawBodies.Has(code); }
 
 /// Reads `count` 16-bit values at `offset`, negated, as black offsets, and smooths them.
 std::vector<double> ReadBlackOffsets(zv_host& host, dng_stream& stream, uint64_t offset, uint32_t count) {
@@ -335,63 +321,60 @@ namespace {
 /// What recognising an early TIFF raw finds.
 struct TIFFRaw {
   zv_ifd fRaw;
-  uint32_t fCode;  ///< The monochrome form of a body that has no colour thumbnail.
-  bool fHuffman;   ///< Kodak's own coding of 8-bit samples.
-  bool fMasked;    ///< Two masked columns at either side give the black.
+  const zv_kodak_body& fBody;  ///< The camera's, or its monochrome form's where the file has no colour thumbnail.
+  bool fHuffman;               ///< Kodak's own coding of 8-bit samples.
 };
+
+/// Whether the raw directory holds the data of the body's files: 12-bit lossless JPEG of a mosaic, or 8-bit samples
+/// with a table of 256 levels in the first directory or their own.
+bool HoldsBodysData(const zv_info& info, const zv_ifd& raw, const zv_kodak_body& body) {
+  if (raw.fSamplesPerPixel != 1 || raw.fBitsPerSample[0] != body.fBits) return false;
+  if (body.fBits == 12) {
+    return raw.fCompression == kCompressionJPEG && raw.fPhotometricInterpretation == kPhotometricCFA;
+  }
+  const TagLocation& table = body.fMaskedColumns ? info.fIFD[0]->fLinearizationTable : raw.fLinearizationTable;
+  const uint32_t photometric = body.fMaskedColumns ? kPhotometricBlackIsZero : kPhotometricCFA;
+  return body.fBits == 8 && raw.fPhotometricInterpretation == photometric && table.fType == kTypeShort &&
+         table.fCount == 256;
+}
 
 /// The raw directory of an early TIFF raw of a body that the reader takes, in a form that it reads, or nothing.
 std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
-  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
-  uint32_t code = shared.fCameraCode;
-  if (!IsTIFFRawCode(code)) return std::nullopt;
+  const zv_kodak_body* body = BodyOf(info, KodakReader::kTIFFRaw);
+  if (!body) return std::nullopt;
   const auto rawIndex = RawDirectory(info);
   if (!rawIndex) return std::nullopt;
   bool thumbnail = false;
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
     thumbnail = thumbnail || (i != *rawIndex && info.fIFD[i]->fSamplesPerPixel == 3);
   }
-  if ((code == kKodakDCS420 || code == kKodakEOSDCS3) && !thumbnail) return std::nullopt;
+  if (body->fNeedsColourThumbnail && !thumbnail) return std::nullopt;
   const zv_ifd& raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
   const bool huffman =
       raw.fCompression == kCompressionKodakHuffman && raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 8;
   if (!(raw.CanRead() || huffman) || raw.fImageWidth < 16 || raw.fImageWidth > 10000 || raw.fImageLength < 16 ||
-      raw.fImageLength > 10000) {
+      raw.fImageLength > 10000 || !HoldsBodysData(info, raw, *body)) {
     return std::nullopt;
   }
-  const bool oneByte = raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 8;
-  const bool tableOf256 = [&](const dng_ifd& ifd) {
-    return ifd.fLinearizationTable.fType == kTypeShort && ifd.fLinearizationTable.fCount == 256;
-  }(code == kKodakDCS315C || code == kKodakDCS330C ? static_cast<const dng_ifd&>(raw) : *info.fIFD[0]);
-  const bool twelveBit = kTwelveBit.Has(code);
-  bool fits = false;
-  if (twelveBit) {
-    fits = raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 12 && raw.fCompression == kCompressionJPEG &&
-           raw.fPhotometricInterpretation == kPhotometricCFA;
-  } else if (code == kKodakDCS315C || code == kKodakDCS330C) {
-    fits = oneByte && raw.fPhotometricInterpretation == kPhotometricCFA && tableOf256;
-  } else {
-    fits = oneByte && raw.fPhotometricInterpretation == kPhotometricBlackIsZero && tableOf256;
-  }
-  if (!fits) return std::nullopt;
-  const bool offsetBlacks = twelveBit || code == kKodakDCS330C;
-  if (offsetBlacks && (shared.fKodak.fColumnBlacks == 0 || shared.fKodak.fRowBlacks == 0)) return std::nullopt;
-  // Without a colour thumbnail, these bodies had no colour filter.
-  if (code == kKodakDCS460 && !thumbnail) code = kKodakDCS460M;
-  if (code == kKodakEOSDCS1 && !thumbnail) code = kKodakEOSDCS1M;
-  return TIFFRaw{raw, code, huffman, kMaskedColumns.Has(code)};
+  const zv_kodak_values& kodak = static_cast<const zv_shared&>(*info.fShared).fKodak;
+  const bool offsetBlacks = !body->fMaskedColumns && !body->fFixedBlack;
+  if (offsetBlacks && (kodak.fColumnBlacks == 0 || kodak.fRowBlacks == 0)) return std::nullopt;
+  // Without a colour thumbnail, the file is of the body's form that has no colour filter.
+  if (const zv_kodak_body* form = FindKodakBody(body->fMonochromeForm); form && !thumbnail) body = form;
+  return TIFFRaw{raw, *body, huffman};
 }
 
-/// The levels: a masked body's black is its table's level of the masked columns; the others' blacks vary by column and
-/// by row, but for the DCS315C's fixed one.
+/// The levels: a masked body's black is its table's level of the masked columns; the others' is their fixed one, or
+/// varies by column and by row.
 void SetTIFFRawLevels(zv_host& host, dng_stream& stream, zv_negative& negative, const TIFFRaw& file,
                       const zv_info& info, const dng_image& image, const dng_rect& active) {
   const zv_kodak_values& kodak = static_cast<const zv_shared&>(*info.fShared).fKodak;
   const dng_point size = image.Size();
-  const TagLocation& location = file.fMasked ? info.fIFD[0]->fLinearizationTable : file.fRaw.fLinearizationTable;
+  const zv_kodak_body& body = file.fBody;
+  const TagLocation& location = body.fMaskedColumns ? info.fIFD[0]->fLinearizationTable : file.fRaw.fLinearizationTable;
   std::vector<uint16_t> table = ReadTable(stream, location.fOffset, location.fCount);
-  if (file.fMasked) {
+  if (body.fMaskedColumns) {
     if (table.empty()) {
       table.resize(256);
       for (uint32_t i = 0; i < 256; ++i) table[i] = uint16_t(i);
@@ -401,13 +384,13 @@ void SetTIFFRawLevels(zv_host& host, dng_stream& stream, zv_negative& negative, 
     const dng_rect areas[] = {dng_rect(0, 0, size.v, 2), dng_rect(0, size.h - 2, size.v, size.h)};
     negative.SetMaskedAreas(areas);
     negative.SetActiveArea(active);
-  } else if (file.fCode == kKodakDCS315C) {
-    negative.SetBlackLevel(32);
-    negative.SetWhiteLevel(1023);
+  } else if (body.fFixedBlack) {
+    negative.SetBlackLevel(*body.fFixedBlack);
+    negative.SetWhiteLevel(body.fWhite);
   } else {
     negative.SetBlackLevelDeltaH(ReadBlackOffsets(host, stream, kodak.fColumnBlacks, uint32_t(size.h)));
     negative.SetBlackLevelDeltaV(ReadBlackOffsets(host, stream, kodak.fRowBlacks, uint32_t(size.v)));
-    negative.SetWhiteLevel(4095);
+    negative.SetWhiteLevel(body.fWhite);
   }
   if (!table.empty()) negative.SetLinearization(std::move(table));
 }
@@ -419,14 +402,13 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
   if (!file) return nullptr;
   const dng_point size = CheckedRawSize(file->fRaw, stream);
   auto& shared = static_cast<zv_shared&>(*info.fShared);
-  shared.fCameraCode = file->fCode;
+  const zv_kodak_body& body = file->fBody;
+  shared.fCameraCode = body.fCode;
   const zv_kodak_values& kodak = shared.fKodak;
 
-  auto negative = MakeRawNegative(host, info, "", file->fCode);
-  const dng_rect active = file->fMasked ? dng_rect(0, 2, size.v, size.h - 2) : dng_rect(size);
-  negative->SetDefaultCropOrigin(kBorder, kBorder);
-  negative->SetDefaultCropSize(active.W() - 2 * kBorder, active.H() - 2 * kBorder);
-  RequireCropWithin(*negative, active.Size());
+  auto negative = MakeRawNegative(host, info, "", body.fCode);
+  const dng_rect active = body.fMaskedColumns ? dng_rect(0, 2, size.v, size.h - 2) : dng_rect(size);
+  SetMarginCrop(*negative, body, active.Size());
   SetBaseOrientation(*negative, info);
   if (kodak.fPresetNeutrals[kodak.fPreset].Count() == 3) shared.fAsShotNeutral = kodak.fPresetNeutrals[kodak.fPreset];
   if (!host.NeedsImage()) return negative;
@@ -439,11 +421,11 @@ std::unique_ptr<zv_negative> ReadKodakTIFFRaw(zv_host& host, dng_stream& stream,
     ReadImageWithin(host, stream, file->fRaw, *image);
   }
   SetTIFFRawLevels(host, stream, *negative, *file, info, *image, active);
-  if (IsOneOf(file->fCode, {kKodakDCS460M, kKodakEOSDCS1M, kKodakDCS660M})) {
+  if (body.fMonochrome) {
     negative->ReplaceStage1Image(std::move(image));
     return negative;
   }
   negative->AdoptStage1Image(std::move(image));
-  negative->SetBayerMosaic(0);
+  negative->SetBayerMosaic(body.fBayerPhase);
   return negative;
 }

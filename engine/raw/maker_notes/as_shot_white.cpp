@@ -4,10 +4,9 @@
 #include <iterator>
 #include <span>
 
-#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/file_info.h"
-#include "raw/kit/code_set.h"
 
 namespace {
 
@@ -40,11 +39,9 @@ dng_vector OlympusNeutral(const zv_olympus_values& olympus) {
 
 /// The compact Kodaks' neutral of the preset that the shot used, which their reader would otherwise leave unused.
 dng_vector KodakCompactNeutral(const zv_shared& shared) {
-  const uint32_t code = shared.fCameraCode;
+  const zv_kodak_body* body = FindKodakBody(shared.fCameraCode);
   const zv_kodak_values& kodak = shared.fKodak;
-  if (!camera::InRange(code, camera::kKodakP850, camera::kKodakZ990) || kodak.fPreset >= kodak.fPresetNeutrals.size()) {
-    return {};
-  }
+  if (!body || body->fReader != KodakReader::kKDC || kodak.fPreset >= kodak.fPresetNeutrals.size()) return {};
   return kodak.fPresetNeutrals[kodak.fPreset];
 }
 

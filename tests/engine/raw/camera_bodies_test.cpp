@@ -15,6 +15,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -45,6 +46,8 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       {"Contax", codesOf(ContaxBodies()), {"Contax"}},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
+      // Canon's EOS D2000 and EOS D6000 are Kodak's bodies under Canon's name.
+      {"Kodak", codesOf(KodakBodies()), {"Kodak", "Canon"}},
       {"Mamiya", codesOf(MamiyaBodies()), {"Mamiya"}},
       // Konica Minolta's bodies are Minolta's.
       {"Minolta", codesOf(MinoltaBodies()), {"Minolta", "Konica Minolta"}},

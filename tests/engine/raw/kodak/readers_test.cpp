@@ -16,6 +16,7 @@
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/kodak_bodies.h"
 #include "settings/adjust/white_balance.h"
 #include "support/files.h"
 #include "support/kodak_files.h"
@@ -352,6 +353,19 @@ TEST(ReadKodakTIFFRaw, GivesTheMaskedBlackAsTheMeanOfTheTablesLevels) {
   EXPECT_FALSE(test::ReadRaw(WriteTIFFRaw(samples, false, 1, false), ReadKodakTIFFRaw, [](zv_info& info) {
                  test::SharedOf(info).fCameraCode = camera::kKodakDCS420;
                }).fNegative);
+}
+
+/// A file without its colour thumbnail is read as the body's monochrome form, whose data must be of the same kind.
+TEST(ReadKodakTIFFRaw, ReadsAMonochromeFormLikeItsBody) {
+  for (const zv_kodak_body& body : KodakBodies()) {
+    if (body.fMonochromeForm == kNoCameraCode) continue;
+    const zv_kodak_body* form = FindKodakBody(body.fMonochromeForm);
+    ASSERT_NE(form, nullptr) << body.fModel;
+    EXPECT_TRUE(form->fMonochrome && !body.fMonochrome) << body.fModel;
+    EXPECT_TRUE(form->fReader == body.fReader && form->fBits == body.fBits &&
+                form->fMaskedColumns == body.fMaskedColumns && form->fFixedBlack == body.fFixedBlack)
+        << body.fModel;
+  }
 }
 
 TEST(ReadKodakTIFFRaw, GivesTheDCS315CItsFixedLevels) {
