@@ -5,6 +5,7 @@
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -23,6 +24,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_contax_body* contax = FindContaxBody(code)) return &contax->fBody;
   if (const zv_epson_body* epson = FindEpsonBody(code)) return &epson->fBody;
   if (const zv_kodak_body* kodak = FindKodakBody(code)) return &kodak->fBody;
+  if (const zv_leica_body* leica = FindLeicaBody(code)) return &leica->fBody;
   if (const zv_mamiya_body* mamiya = FindMamiyaBody(code)) return &mamiya->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;
@@ -32,4 +34,8 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   return nullptr;
 }
 
-const zv_camera_body* FindCameraBodyOfModel(std::string_view model) { return FindCameraBody(CameraCodeOfModel(model)); }
+const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
+  if (const zv_camera_body* body = FindCameraBody(CameraCodeOfModel(model))) return body;
+  if (const zv_leica_body* leica = FindLeicaBodyOfOtherName(model)) return &leica->fBody;
+  return nullptr;
+}

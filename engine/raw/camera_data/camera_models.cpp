@@ -17,6 +17,7 @@
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -139,7 +140,6 @@ constexpr zv_camera_model kModels[] = {
     {camera::kLeafCredo50, "Leaf", "Credo 50"},
     {camera::kLeafCredo60, "Leaf", "Credo 60"},
     {camera::kLeafCredo80, "Leaf", "Credo 80"},
-    {camera::kLeicaM8, "Leica", "M8"},
     {camera::kPhaseOneH20, "Phase One", "H20"},
     {camera::kPhaseOneH25, "Phase One", "H25"},
     {camera::kPhaseOneP20, "Phase One", "P20"},
@@ -179,6 +179,7 @@ class ModelsByCode {
     for (const zv_mamiya_body& body : MamiyaBodies()) fNamedByBodies.push_back({body.fCode, "Mamiya", body.fModel});
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
+    for (const zv_leica_body& body : LeicaBodies()) fNamedByBodies.push_back({body.fCode, "Leica", body.fModel});
     for (const zv_minolta_body& body : MinoltaBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_nikon_body& body : NikonBodies()) fNamedByBodies.push_back({body.fCode, "Nikon", body.fModel});
     for (const zv_olympus_body& body : OlympusBodies()) fNamedByBodies.push_back({body.fCode, "Olympus", body.fModel});

@@ -60,7 +60,6 @@ constexpr ColourRow kRows[] = {
     {"Leaf C-Most|Leaf Valeo 6", Adjusted()},
     {"Leaf Valeo 11|Leaf Valeo 17|Leaf Valeo 22|Leaf Aptus 17|Leaf Aptus 22|Leaf Aptus 54S|Leaf AFi 54S", Adjusted()},
     {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
-    {"M8 Digital Camera|Leica M8|Leica M8 Digital|Leica M8 Digital Camera", Adjusted("Tvq 3.6")},
     {"Phase One P25|Phase One P25+|Phase One P20|Phase One P20+|Phase One H25", Adjusted("Tvq 4.1", &kPhaseOneP25)},
     {"Phase One P21|Phase One P21+", Adjusted("Tvq 4.1")},
     {"Phase One P30|Phase One P30+", Adjusted("Tvq 4.1")},

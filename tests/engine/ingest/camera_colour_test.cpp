@@ -17,6 +17,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/colour_table.h"
+#include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/profile_rows.h"
 #include "support/temporary_folder.h"
 
@@ -221,6 +222,9 @@ TEST(CameraColours, NoKeyIsTwiceInTheTablesWithCaseFolded) {
   for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
     const zv_camera_body* body = FindCameraBody(code);
     if (body && body->fColour) add(UniqueCameraModelName(code));
+  }
+  for (const zv_leica_body& body : LeicaBodies()) {
+    for (const auto name : body.fOtherNames | std::views::split('|')) add(std::string_view(name.begin(), name.end()));
   }
   // As many as there were when each body got its own row; a new body adds one.
   EXPECT_GE(folded.size(), 655u);

@@ -12,10 +12,12 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -48,6 +50,8 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       // Canon's EOS D2000 and EOS D6000 are Kodak's bodies under Canon's name.
       {"Kodak", codesOf(KodakBodies()), {"Kodak", "Canon"}},
+      // The Leica bodies that Panasonic makes are Panasonic's rows.
+      {"Leica", codesOf(LeicaBodies()), {"Leica"}},
       {"Mamiya", codesOf(MamiyaBodies()), {"Mamiya"}},
       // Konica Minolta's bodies are Minolta's.
       {"Minolta", codesOf(MinoltaBodies()), {"Minolta", "Konica Minolta"}},
@@ -91,6 +95,18 @@ TEST(CameraBodies, AModelNameFindsItsBodyWithCaseFolded) {
   EXPECT_EQ(FindCameraBodyOfModel("NIKON D850"), body);
   EXPECT_EQ(FindCameraBodyOfModel("Nikon D850 "), nullptr);
   EXPECT_EQ(FindCameraBodyOfModel("D850"), nullptr);
+}
+
+/// A Leica body's DNG files name it otherwise than its unique name, and the colour tables find its row by those names.
+TEST(CameraBodies, TheNamesOfALeicaBodysDngFilesFindItsRow) {
+  const zv_camera_body* body = FindCameraBody(camera::kLeicaM8);
+  ASSERT_NE(body, nullptr);
+  for (const char* name : {"Leica M8", "M8 Digital Camera", "leica m8 digital", "LEICA M8 DIGITAL CAMERA"}) {
+    EXPECT_EQ(FindCameraBodyOfModel(name), body) << name;
+    EXPECT_EQ(FindCameraColour(name, kNoCameraCode), &*body->fColour) << name;
+  }
+  EXPECT_EQ(FindCameraBodyOfModel("M8"), nullptr);
+  EXPECT_EQ(FindCameraBodyOfModel("M8 Digital"), nullptr);
 }
 
 /// The demosaic tells the X-Trans and EXR sensors by the model's whole name, which may leave out "FinePix ".
