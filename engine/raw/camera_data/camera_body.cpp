@@ -4,6 +4,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
@@ -37,5 +38,6 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
 const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
   if (const zv_camera_body* body = FindCameraBody(CameraCodeOfModel(model))) return body;
   if (const zv_leica_body* leica = FindLeicaBodyOfOtherName(model)) return &leica->fBody;
+  if (const zv_hasselblad_sensor* sensor = FindHasselbladSensorOfModel(model)) return &sensor->fBody;
   return nullptr;
 }

@@ -57,6 +57,7 @@ struct zv_camera_body {
 /// Null for a code that no make's table holds, kNoCameraCode among them.
 const zv_camera_body* FindCameraBody(uint32_t code);
 
-/// The row of the code whose unique model name is `model`, with case folded, or of a body whose DNG files name it so
-/// (`zv_leica_body::fOtherNames`); null where there is none.
+/// The row of the code whose unique model name is `model`, with case folded, of a body whose DNG files name it so
+/// (`zv_leica_body::fOtherNames`), or of the Hasselblad sensor that the name gives (`FindHasselbladSensorOfModel`);
+/// null where there is none.
 const zv_camera_body* FindCameraBodyOfModel(std::string_view model);

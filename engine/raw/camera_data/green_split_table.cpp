@@ -32,12 +32,10 @@ constexpr Row kRows[] = {
     {Ratio(1.06), "Canon EOS-1D Mark IV", 102400},
     {Ratio(1.07), "Canon EOS-1D X|Canon EOS-1D C", 102400},
     {kLeicaSLimits, "LEICA S2|S2", 640},
-    {Ratio(1.01), "Hasselblad 39-Uncoated|Hasselblad 39-Coated"},
     {Ratio(1.03),
      "Canon EOS 5D Mark III|Canon PowerShot S100|Canon PowerShot S110|Canon PowerShot SX50 HS|"
      "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
-     "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II|"
-     "Hasselblad 40-Uncoated|Hasselblad 40-Coated"},
+     "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II"},
     {Ratio(1.04), "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2"},
     {Ratio(1.05),
      "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX "
@@ -46,7 +44,7 @@ constexpr Row kRows[] = {
      "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
      "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|"
      "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR"},
-    {Ratio(1.07), "Hasselblad 22-Uncoated|Hasselblad 22-Coated|Leica C (Typ 112)"},
+    {Ratio(1.07), "Leica C (Typ 112)"},
     {Ratio(1.08),
      "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|Canon "
      "EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|Canon "
@@ -66,7 +64,6 @@ constexpr Row kRows[] = {
     {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
     {Ratio(1.21), "Canon PowerShot S120"},
     {Ratio(1.28), "DXO ONE"},
-    {Ratio(1.3), "Hasselblad 16-Uncoated|Hasselblad 16-Coated"},
     {{1 / 1.14, 1.04}, "Pentax K-01|Pentax K-30"},
     {{1 / 1.13, 1.06}, "RICOH GXR MOUNT A12"},
     {kLeicaSLimits, "Leica S3|LEICA S (Typ 006)"},

@@ -13,6 +13,7 @@
 #include "negative/opcodes/gain_map.h"
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/tiff/engine_shared.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/file_info.h"
 #include "raw/hasselblad/private_opcodes.h"
 #include "raw/kit/block_bytes.h"
@@ -34,21 +35,16 @@ constexpr uint64_t kFlagNoShading = uint64_t{1} << 13;
 constexpr uint64_t kFlagSpecialRange = uint64_t{1} << 32;
 constexpr uint64_t kFlagsNoBadColumns = (uint64_t{1} << 14) | (uint64_t{1} << 29);
 
+/// Where the halves of a sensor read out through two channels meet; 0 for a sensor of one channel.
 int32_t SeamColumn(uint32_t modelCode) {
-  switch (modelCode) {
-    case 8: return 3271;
-    case 9: return 3631;
-    default: return 0;
-  }
+  const zv_hasselblad_sensor* sensor = FindHasselbladSensor(modelCode);
+  return sensor ? sensor->fSeamColumn : 0;
 }
 
 /// The first column of the noise strip that lies in the dark, from which its means are taken; 0 for none.
 int32_t DarkColumn(uint32_t modelCode) {
-  switch (modelCode) {
-    case 8: return 6626;
-    case 9: return 7346;
-    default: return 0;
-  }
+  const zv_hasselblad_sensor* sensor = FindHasselbladSensor(modelCode);
+  return sensor ? sensor->fDarkColumn : 0;
 }
 
 /// The offset in the calibration block that its header gives at `field`, of a record within the block.
@@ -415,18 +411,14 @@ void AddHasselbladGainOpcode(const dng_rect& area, double gain, zv_negative& neg
 }
 
 void AddHasselbladTileStitch(const zv_shared& shared, zv_negative& negative) {
-  const uint32_t code = shared.fHasselblad.fModelCode;
-  if (code != 11 && code != 12) return;
+  const zv_hasselblad_sensor* sensor = FindHasselbladSensor(shared.fHasselblad.fModelCode);
+  if (!sensor || !sensor->fTiles) return;
+  const HasselbladTiles& tiles = *sensor->fTiles;
   auto params = std::make_unique<StitchModelParams>();
   params->fMinLevel = 0;
-  if (code == 11) {
-    params->fColBoundaries = {4092};
-    params->fMaxLevel = 0.03125;
-  } else {
-    params->fColBoundaries = {4482};
-    params->fRowBoundaries = {3358};
-    params->fMaxLevel = 0.125;
-  }
+  params->fColBoundaries = {tiles.fColumn};
+  if (tiles.fRow != 0) params->fRowBoundaries = {tiles.fRow};
+  params->fMaxLevel = tiles.fMaxLevel;
   params->SetSeamThreshold(3);
   params->SetModelThreshold(2);
   negative.OpcodeList2().Append(MakeAdaptiveTileStitchOpcode(params));

@@ -12,6 +12,7 @@
 #include "foundation/math/least_squares.h"
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/opcodes/opcode_list.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 
 namespace {
 
@@ -98,7 +99,11 @@ std::optional<std::array<double, 4>> FitPolynomial(dng_host& host, const std::ve
   }
 }
 
-bool IsStitchedModel(uint32_t modelCode) { return modelCode == 8 || modelCode == 9; }
+/// A sensor read out through two channels, whose row gives the column where they meet.
+bool IsStitchedModel(uint32_t modelCode) {
+  const zv_hasselblad_sensor* sensor = FindHasselbladSensor(modelCode);
+  return sensor && sensor->fSeamColumn != 0;
+}
 
 }  // namespace
 

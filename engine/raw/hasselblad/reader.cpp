@@ -1,9 +1,7 @@
 #include "raw/hasselblad/reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <optional>
 #include <string>
 
 #include "foundation/host/engine_host.h"
@@ -12,6 +10,7 @@
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/built_in_profiles.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/file_info.h"
 #include "raw/hasselblad/calibration.h"
 #include "raw/previews.h"
@@ -22,56 +21,17 @@ namespace {
 constexpr const char* kMIME = "image/x-hasselblad-raw";
 constexpr uint32_t kRawDirectory = 1;
 constexpr uint32_t kLastCalibrationFormat = 49;
-constexpr uint32_t kModelWithFixedCrop = 12;
 constexpr uint32_t kDefaultGreenSplit = 250;
 
-struct SensorModel {
-  uint32_t fCode;
-  const char* fSuffix;
-  const char* fName;
-  double fPitch;  ///< Micrometres.
-};
-
-constexpr SensorModel kModels[] = {
-    {4, "-16", "Hasselblad 16", 9.0},     {6, "-22", "Hasselblad 22", 9.0},       {7, "-10", "Hasselblad 10", 6.8},
-    {8, "-31", "Hasselblad 31", 6.8},     {9, "-39", "Hasselblad 39", 6.8},       {11, "-50", "Hasselblad 50", 6.0},
-    {12, "-60", "Hasselblad 60", 6.0},    {13, "-40", "Hasselblad 40", 6.0},      {14, "-60", "Hasselblad 60-14", 6.0},
-    {15, "-50", "Hasselblad 50-15", 5.3}, {17, "-100", "Hasselblad 100-17", 4.6},
-};
-
-const SensorModel* FindModel(uint32_t code) {
-  const auto* found = std::ranges::find(kModels, code, &SensorModel::fCode);
-  return found == std::end(kModels) ? nullptr : found;
+dng_matrix ToMatrix(const Matrix3by3Values& m) {
+  return dng_matrix_3by3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]);
 }
-
-using Matrix = std::array<double, 9>;
-
-constexpr Matrix kDefaultMatrix = {0.5656, -0.0659, -0.0346, -0.3923, 1.2306, 0.1791, -0.1602, 0.3509, 0.5442};
-constexpr Matrix k16Matrix = {0.8519, -0.326, -0.028, -0.5081, 1.3459, 0.1738, -0.1449, 0.296, 0.7809};
-constexpr Matrix k31CoatedMatrix = {0.6016, -0.181, 0.0011, -0.4192, 1.2343, 0.2061, -0.1631, 0.3181, 0.7036};
-constexpr Matrix k31UncoatedMatrix = {0.5458, -0.1448, 0.0145, -0.4479, 1.2338, 0.2401, -0.1659, 0.3086, 0.671};
-constexpr Matrix k39CoatedMatrix = {0.5427, -0.1147, 0.0173, -0.3834, 1.2073, 0.1969, -0.1444, 0.332, 0.5621};
-constexpr Matrix k39UncoatedMatrix = {0.3894, -0.011, 0.0287, -0.4672, 1.261, 0.2295, -0.2092, 0.41, 0.6196};
-constexpr Matrix k60CoatedMatrix = {0.9662, -0.0684, -0.0279, -0.4903, 1.2293, 0.295, -0.0344, 0.1669, 0.6024};
-constexpr Matrix k40CoatedMatrix = {0.6159, -0.1402, -0.0177, -0.5439, 1.2762, 0.3007, -0.0955, 0.22, 0.7104};
-
-dng_matrix ToMatrix(const Matrix& m) { return dng_matrix_3by3(m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8]); }
 
 bool IsCoated(uint32_t coating) { return coating == 4 || coating == 5; }
 
-/// The matrix of the sensor and its cover glass, where one was measured.
-std::optional<Matrix> ModelMatrix(uint32_t code, uint32_t coating) {
-  const bool coated = IsCoated(coating);
-  switch (code) {
-    case 4:
-    case 6: return k16Matrix;
-    case 8: return coated ? k31CoatedMatrix : k31UncoatedMatrix;
-    case 9: return coated ? k39CoatedMatrix : k39UncoatedMatrix;
-    case 11: return coated ? std::optional(kDefaultMatrix) : std::nullopt;
-    case 12: return coated ? std::optional(k60CoatedMatrix) : std::nullopt;
-    case 13: return coated ? std::optional(k40CoatedMatrix) : std::nullopt;
-    default: return std::nullopt;
-  }
+/// The sensor's row, of the number that the maker note gives.
+const zv_hasselblad_sensor* SensorOf(const zv_shared& shared) {
+  return FindHasselbladSensor(shared.fHasselblad.fModelCode);
 }
 
 bool IsHasselblad(const zv_info& info) {
@@ -89,10 +49,10 @@ void AddToBaselineExposure(zv_shared& shared, double stops) {
   shared.fBaselineExposure.Set_real64(shared.fBaselineExposure.As_real64() + stops, 10000);
 }
 
-/// The area of the raw directory that is kept: the default crop with a margin of four pixels, from even rows and
-/// columns.
-dng_rect SensorCrop(const dng_ifd& raw, uint32_t modelCode) {
-  if (modelCode == kModelWithFixedCrop) return {8, 40, 6724, 9004};
+/// The area of the raw directory that is kept: the sensor's own, or else the default crop with a margin of four pixels,
+/// from even rows and columns.
+dng_rect SensorCrop(const dng_ifd& raw, const zv_hasselblad_sensor* sensor) {
+  if (sensor && sensor->fSensorCrop) return *sensor->fSensorCrop;
   const int64_t originV = Rounded(raw.fDefaultCropOriginV);
   const int64_t originH = Rounded(raw.fDefaultCropOriginH);
   const int64_t sizeV = Rounded(raw.fDefaultCropSizeV);
@@ -112,7 +72,7 @@ dng_rect SensorCrop(const dng_ifd& raw, uint32_t modelCode) {
 
 void CorrectWhiteLevel(dng_ifd& raw, zv_shared& shared, const dng_exif* exif) {
   const double white = raw.fWhiteLevel[0];
-  if (exif && exif->fModel.Str() == "Hasselblad X1D" && white >= 1 && white <= 65534) {
+  if (exif && HasFullRangeWhite(exif->fModel.Str()) && white >= 1 && white <= 65534) {
     AddToBaselineExposure(shared, std::log2(65535 / white));
     raw.fWhiteLevel[0] = 65535;
     return;
@@ -123,6 +83,7 @@ void CorrectWhiteLevel(dng_ifd& raw, zv_shared& shared, const dng_exif* exif) {
 /// Makes the raw directory one that the DNG reader reads as the camera meant. Returns the sensor crop.
 dng_rect CorrectRawDirectory(dng_ifd& raw, zv_shared& shared, const dng_exif* exif, uint64_t streamLength) {
   const zv_hasselblad_values& values = shared.fHasselblad;
+  const zv_hasselblad_sensor* sensor = SensorOf(shared);
   raw.fLosslessJPEGBug16 = true;
   if (raw.fCFARepeatPatternRows == 0) {
     raw.fCFARepeatPatternRows = 2;
@@ -138,7 +99,7 @@ dng_rect CorrectRawDirectory(dng_ifd& raw, zv_shared& shared, const dng_exif* ex
     raw.fTileByteCount[0] = static_cast<uint32_t>(std::min<uint64_t>(streamLength - raw.fTileOffset[0], UINT32_MAX));
   }
 
-  const dng_rect crop = SensorCrop(raw, values.fModelCode);
+  const dng_rect crop = SensorCrop(raw, sensor);
   raw.fDefaultCropOriginV = {static_cast<uint32_t>(std::max(Rounded(raw.fDefaultCropOriginV) - crop.t, 0)), 1};
   raw.fDefaultCropOriginH = {static_cast<uint32_t>(std::max(Rounded(raw.fDefaultCropOriginH) - crop.l, 0)), 1};
   const int64_t height = int64_t{crop.b} - crop.t;
@@ -148,7 +109,7 @@ dng_rect CorrectRawDirectory(dng_ifd& raw, zv_shared& shared, const dng_exif* ex
 
   if (shared.fBaselineExposure.As_real64() == 0) shared.fBaselineExposure = {-25, 100};
   const double gain = values.fExposureGain;
-  if ((values.fModelCode == 12 || values.fModelCode == 15) && gain >= 4096 && gain <= 65535) {
+  if (sensor && sensor->fGainSetsExposure && gain >= 4096 && gain <= 65535) {
     AddToBaselineExposure(shared, std::log2(gain / 16384));
   }
   CorrectWhiteLevel(raw, shared, exif);
@@ -159,13 +120,13 @@ dng_rect CorrectRawDirectory(dng_ifd& raw, zv_shared& shared, const dng_exif* ex
 /// Names the camera by its sensor and cover glass; the name that the file gave becomes the localized one.
 void RenameCamera(zv_shared& shared) {
   const zv_hasselblad_values& values = shared.fHasselblad;
-  const SensorModel* model = FindModel(values.fModelCode);
-  if (!model) return;
-  std::string name = model->fName;
+  const zv_hasselblad_sensor* sensor = SensorOf(shared);
+  if (!sensor) return;
+  std::string name(sensor->fName);
   name += IsCoated(values.fCoatingCode) ? "-Coated" : "-Uncoated";
   if (values.fCoatingCode == 5) name += "5";
-  if (!shared.fUniqueCameraModel.EndsWith(model->fSuffix)) {
-    shared.fUniqueCameraModel.Append(model->fSuffix);
+  if (!shared.fUniqueCameraModel.EndsWith(sensor->fSuffix)) {
+    shared.fUniqueCameraModel.Append(sensor->fSuffix);
   }
   shared.fLocalizedCameraModel = shared.fUniqueCameraModel;
   shared.fUniqueCameraModel.Set(name);
@@ -178,8 +139,10 @@ void SetFocalPlaneResolution(dng_exif& exif, double pitch) {
   exif.fFocalPlaneResolutionUnit = 3;
 }
 
-void InstallProfiles(zv_negative& negative, const zv_hasselblad_values& values) {
-  const auto matrix = ModelMatrix(values.fModelCode, values.fCoatingCode);
+void InstallProfiles(zv_negative& negative, const zv_shared& shared) {
+  const zv_hasselblad_sensor* sensor = SensorOf(shared);
+  const Matrix3by3Values* matrix = nullptr;
+  if (sensor) matrix = IsCoated(shared.fHasselblad.fCoatingCode) ? sensor->fCoatedMatrix : sensor->fUncoatedMatrix;
   auto profile = std::make_unique<dng_camera_profile>();
   profile->SetName("Matrix");
   if (matrix) profile->SetColorMatrix1(ToMatrix(*matrix));
@@ -207,7 +170,6 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 std::unique_ptr<zv_negative> ReadHasselblad(zv_host& host, dng_stream& stream, zv_info& info) {
   if (!IsHasselblad(info)) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
-  const zv_hasselblad_values& values = shared.fHasselblad;
 
   shared.fDNGVersion = kDNGVersion1_2;
   dng_rect sensorCrop;
@@ -218,20 +180,20 @@ std::unique_ptr<zv_negative> ReadHasselblad(zv_host& host, dng_stream& stream, z
   dng_camera_profile_info& profile = shared.fCameraProfile;
   if (profile.fCalibration[0].fColorMatrix.IsEmpty()) {
     if (profile.fColorPlanes == 0) profile.fColorPlanes = 3;
-    profile.fCalibration[0].fColorMatrix = ToMatrix(kDefaultMatrix);
+    profile.fCalibration[0].fColorMatrix = ToMatrix(kHasselbladDefaultMatrix);
   }
 
   info.dng_info::PostParse(host);
   if (!info.IsValidDNG()) return nullptr;
-  const SensorModel* model = FindModel(values.fModelCode);
-  if (model && info.fExif) SetFocalPlaneResolution(*info.fExif, model->fPitch);
+  const zv_hasselblad_sensor* sensor = SensorOf(shared);
+  if (sensor && info.fExif) SetFocalPlaneResolution(*info.fExif, sensor->fPitch);
   CheckedRawSize(info.MainIFD().fImageLength, info.MainIFD().fImageWidth);
 
   auto negative = zv_negative::Make(host);
   negative->Metadata().SetSourceMIME(kMIME);
   negative->Parse(host, stream, info);
   negative->SetSource(SourceKind::kCameraRaw);
-  if (host.NeedsMetadata()) InstallProfiles(*negative, values);
+  if (host.NeedsMetadata()) InstallProfiles(*negative, shared);
 
   if (host.fReadPreviews && ReadPreview(host, *negative, stream, info)) return negative;
   if (!NeedsRawPixels(host, *negative)) return negative;

@@ -16,6 +16,7 @@
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
@@ -95,6 +96,23 @@ TEST(CameraBodies, AModelNameFindsItsBodyWithCaseFolded) {
   EXPECT_EQ(FindCameraBodyOfModel("NIKON D850"), body);
   EXPECT_EQ(FindCameraBodyOfModel("Nikon D850 "), nullptr);
   EXPECT_EQ(FindCameraBodyOfModel("D850"), nullptr);
+}
+
+/// A Hasselblad sensor's row is found by its number and by the names that the reader gives its pictures.
+TEST(CameraBodies, AHasselbladSensorIsFoundByItsNumberAndByTheNamesThatTheReaderGives) {
+  std::set<uint32_t> numbers;
+  for (const zv_hasselblad_sensor& sensor : HasselbladSensors()) {
+    const std::string name(sensor.fName);
+    EXPECT_TRUE(numbers.insert(sensor.fSensor).second) << name;
+    EXPECT_EQ(FindHasselbladSensor(sensor.fSensor), &sensor) << name;
+    EXPECT_EQ(FindCameraBodyOfModel(name + "-Coated"), &sensor.fBody) << name;
+    EXPECT_EQ(FindCameraBodyOfModel(name + "-Uncoated"), &sensor.fBody) << name;
+    EXPECT_EQ(FindCameraBodyOfModel(name), nullptr) << name;
+    EXPECT_EQ(FindCameraBodyOfModel(name + "-Coated5"), nullptr) << name;
+  }
+  EXPECT_EQ(FindHasselbladSensor(0), nullptr);
+  ASSERT_NE(FindHasselbladSensor(9), nullptr);
+  EXPECT_EQ(FindCameraBodyOfModel("HASSELBLAD 39-UNCOATED"), &FindHasselbladSensor(9)->fBody);
 }
 
 /// A Leica body's DNG files name it otherwise than its unique name, and the colour tables find its row by those names.
