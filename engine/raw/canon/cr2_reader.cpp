@@ -10,7 +10,6 @@
 #include "negative/codecs/lossless_jpeg.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
 #include "raw/canon/cr2_models.h"
 #include "raw/canon/exposure.h"
 #include "raw/canon/lens_warp.h"
@@ -18,7 +17,6 @@
 #include "raw/canon/white_shift.h"
 #include "raw/canon/ycc_to_rgb.h"
 #include "raw/file_info.h"
-#include "raw/kit/code_set.h"
 #include "raw/previews.h"
 #include "raw/vendor_reader.h"
 #include "render/operations/statistics.h"
@@ -31,17 +29,12 @@ constexpr uint32_t kSmallRawBits = 15;
 constexpr uint32_t kSmallRawComponents = 3;
 constexpr uint32_t kISO50 = 50;
 
-// Models whose files of equal size differ by their daylight balance.
-constexpr uint32_t kDaylightVariantOf22 = 22;
-constexpr uint32_t kDaylightVariantOf27 = 27;
-constexpr double kDaylightLimit22 = 1.466275659824047;
-constexpr double kDaylightLimit27 = 1.46484375;
-
 enum class RawKind { kFull, kSmall, kMedium };
 
 /// What recognition found: the raw directory, changed to describe the decoded image.
 struct CR2File {
   uint32_t fCode;
+  const CanonCR2* fCR2;  ///< Of the code.
   const CR2Geometry* fGeometry;
   RawKind fKind;
   zv_ifd fRaw;
@@ -59,8 +52,7 @@ bool DescribeMosaic(CR2File& file) {
   const CR2Geometry& g = *file.fGeometry;
   zv_ifd& raw = file.fRaw;
   const uint32_t c = g.fComponents;
-  const bool wideFrame = (file.fCode >= camera::kCanonEOS5DMarkIV && file.fCode <= camera::kCanonEOS5DSR) &&
-                         uint64_t{c} * raw.fImageWidth == g.fWidth;
+  const bool wideFrame = g.fWideFrame && uint64_t{c} * raw.fImageWidth == g.fWidth;
   if (wideFrame) {
     // Each row of the frame holds several rows of the sensor.
     if (raw.fSamplesPerPixel != c * c || uint64_t{c} * raw.fImageLength != g.fHeight || !HasBits(raw, g.fBits)) {
@@ -85,7 +77,7 @@ constexpr uint32_t kDualPixelDirectory = 3;
 
 /// The second frame of a dual-pixel sensor follows the raw directory, with the same size.
 void FindSecondFrame(dng_stream& stream, const zv_info& info, CR2File& file) {
-  if (file.fCode != camera::kCanonEOS5DMarkIV || file.fKind != RawKind::kFull) return;
+  if (!file.fCR2->fDualPixel || file.fKind != RawKind::kFull) return;
   if (info.fChainedIFD.size() <= kDualPixelDirectory) return;
   const dng_ifd& raw = *info.fChainedIFD[kRawDirectory];
   const auto* second = dynamic_cast<const zv_ifd*>(info.fChainedIFD[kDualPixelDirectory].get());
@@ -123,7 +115,12 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
     return std::nullopt;
   }
 
-  CR2File file{.fCode = code, .fGeometry = geometry, .fKind = RawKind::kFull, .fRaw = {}, .fSize = {}};
+  CR2File file{.fCode = code,
+               .fCR2 = FindCanonCR2(code),
+               .fGeometry = geometry,
+               .fKind = RawKind::kFull,
+               .fRaw = {},
+               .fSize = {}};
   const auto* raw = dynamic_cast<const zv_ifd*>(info.fChainedIFD[kRawDirectory].get());
   if (!raw) return std::nullopt;
   file.fRaw = *raw;
@@ -160,8 +157,12 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
   FindSecondFrame(stream, info, file);
 
   const double red = info.Shared().fCanon.fDaylightRed;
-  if (code == kDaylightVariantOf22 && red > 0 && red < kDaylightLimit22) file.fCode = camera::kCanonEOS20Da;
-  if (code == kDaylightVariantOf27 && red > 0 && red < kDaylightLimit27) file.fCode = camera::kCanonEOS60Da;
+  const CR2DaylightVariant& variant = file.fCR2->fDaylightVariant;
+  if (variant.fCode != kNoCameraCode && red > 0 && red < variant.fBelowRed) {
+    file.fCode = variant.fCode;
+    file.fCR2 = FindCanonCR2(variant.fCode);
+    Require(file.fCR2 != nullptr, "A daylight variant is a CR2 body");
+  }
   return file;
 }
 
@@ -193,8 +194,8 @@ bool SetStrictSensorCrop(zv_negative& negative, const zv_shared& shared, const d
 }
 
 dng_rect Edges(const CR2Layout& layout, dng_point size) {
-  return {layout.fTop, layout.fLeft, layout.fBottom == kKeepEdge ? size.v : layout.fBottom,
-          layout.fRight == kKeepEdge ? size.h : layout.fRight};
+  return {layout.fTop, layout.fLeft, layout.fBottom == kCR2FrameEdge ? size.v : layout.fBottom,
+          layout.fRight == kCR2FrameEdge ? size.h : layout.fRight};
 }
 
 void AddIf(zv_negative& negative, double stops) {
@@ -205,61 +206,27 @@ void AddWithShadow(zv_negative& negative, double stops) {
   if (stops != 0) AddBaselineExposureAndShadow(negative, stops);
 }
 
-void ApplyExposureRule(zv_negative& negative, uint32_t code, const Shot& shot, bool small) {
-  const double htp = shot.fHTP ? 1 : 0;
-  const double smallRaw = small ? 1 : 0;
-  const double iso50 = shot.fISO == kISO50 ? 1 : 0;
-  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
-  if (code == camera::kCanonEOS1DMarkII) {
-    AddIf(negative, -0.65 * iso50);
-  } else if (is({camera::kCanonEOS1DMarkIIN, camera::kCanonEOS1DsMarkII, camera::kCanonEOS5D, camera::kCanonEOS20D,
-                 camera::kCanonEOS20Da})) {
-    AddIf(negative, -iso50);
-  } else if (code == camera::kCanonEOS1DMarkIII) {
-    AddIf(negative, htp - iso50);
-  } else if (code == camera::kCanonEOS1DsMarkIII) {
-    AddIf(negative, htp - iso50 + 0.5 * smallRaw);
-  } else if (code == camera::kCanonEOS5DMarkII) {
-    AddIf(negative, htp - iso50 + 0.25 * smallRaw);
-  } else if (code == camera::kCanonEOS50D) {
-    AddIf(negative, htp + 0.35 * smallRaw);
-  } else if (code == camera::kCanonEOS500D) {
-    AddIf(negative, htp + (shot.fLookUp > 100 ? 0.25 : 0));
-  } else if (code == camera::kCanonEOS1DMarkIV) {
-    AddWithShadow(negative, 1.08 * htp - iso50);
-  } else if (is({camera::kCanonEOS1DX, camera::kCanonEOS1DC, camera::kCanonEOS1DXMarkII, camera::kCanonEOS5DMarkIII,
-                 camera::kCanonEOS5DMarkIV, camera::kCanonEOS6D, camera::kCanonEOS6DMarkII, camera::kCanonEOS7DMarkII,
-                 camera::kCanonEOS70D, camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS800D,
-                 camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM100, camera::kCanonPowerShotG1XMarkIII})) {
-    AddWithShadow(negative, htp - iso50);
-  } else if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) {
-    AddWithShadow(negative, htp - 1.25 * iso50);
-  } else if (code == camera::kCanonEOS7D) {
-    AddWithShadow(negative, 0.82 * htp - 0.11 * smallRaw);
-  } else if (is({camera::kCanonEOS40D, camera::kCanonEOS450D, camera::kCanonEOS1000D,
-                 camera::kCanonPowerShotG9XMarkII})) {
-    AddIf(negative, htp);
-  } else if (is(camera::CodeSet{camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS100D,
-                                camera::kCanonEOS200D, camera::kCanonEOSM, camera::kCanonEOSM2, camera::kCanonEOSM3,
-                                camera::kCanonEOSM10} |
-                camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS760D) |
-                camera::CodeSet::Span(camera::kCanonEOS1100D, camera::kCanonEOS4000D))) {
-    AddWithShadow(negative, htp);
-  } else if (is({camera::kCanonPowerShotG15, camera::kCanonPowerShotS110})) {
-    AddIf(negative, shot.fISO >= 8000 ? 1 : 0);
-  }
+void ApplyExposureRule(zv_negative& negative, const CR2Exposure& rule, const Shot& shot, bool small) {
+  const auto when = [](bool condition) { return condition ? 1.0 : 0.0; };
+  const double stops = rule.fHighlightTonePriority * when(shot.fHTP) + rule.fISO50 * when(shot.fISO == kISO50) +
+                       rule.fSmallRaw * when(small) + rule.fAbove100 * when(shot.fLookUp > 100) +
+                       rule.fFrom8000 * when(shot.fISO >= 8000);
+  rule.fWithShadow ? AddWithShadow(negative, stops) : AddIf(negative, stops);
 }
 
 /// The firmware of some bodies wrote their small raws with other chroma offsets.
-CanonYCCMode SmallRawMode(const CR2SmallRaw& row, uint32_t code, const dng_string& firmware) {
+CanonYCCMode SmallRawMode(const CR2SmallRaw& row, CR2EarlyFirmware early, const dng_string& firmware, bool medium) {
   const std::string_view text = firmware.Get();
-  bool early = false;
-  if (code == camera::kCanonEOS5DMarkII) early = text == "3.6.1" || text == "1.0.6";
-  if (code == camera::kCanonEOS50D) {
-    early = text.starts_with("3.") || (text >= "1.0.0" && text <= "1.0.5" && text.size() == 5);
+  bool isEarly = false;
+  switch (early) {
+    case CR2EarlyFirmware::kNone: break;
+    case CR2EarlyFirmware::kListed: isEarly = text == "3.6.1" || text == "1.0.6"; break;
+    case CR2EarlyFirmware::kThreeOrTo105:
+      isEarly = text.starts_with("3.") || (text >= "1.0.0" && text <= "1.0.5" && text.size() == 5);
+      break;
   }
-  if (!early || (code != camera::kCanonEOS5DMarkII && code != camera::kCanonEOS50D)) return row.fMode;
-  return row.fMedium ? CanonYCCMode::kBias16 : CanonYCCMode::kBias8;
+  if (!isEarly) return row.fMode;
+  return medium ? CanonYCCMode::kBias16 : CanonYCCMode::kBias8;
 }
 
 std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, const zv_shared& shared, const Shot& shot) {
@@ -281,7 +248,7 @@ std::optional<CR2Plan> PlanFull(zv_negative& negative, const CR2File& file, cons
       RequireFormat(SetStrictSensorCrop(negative, shared, plan.fActiveArea), kBorderOutside);
       break;
   }
-  ApplyExposureRule(negative, file.fCode, shot, false);
+  ApplyExposureRule(negative, file.fCR2->fExposure, shot, false);
   return plan;
 }
 
@@ -293,27 +260,21 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
   const CanonSize size = medium ? file.fGeometry->fMedium : file.fGeometry->fSmall;
   CR2Plan plan{.fActiveArea = dng_rect(file.fSize), .fFull = dng_rect(file.fSize), .fSlices = row->fSlices};
   plan.fSmall = row;
-  plan.fMode = SmallRawMode(*row, file.fCode, firmware);
+  plan.fMode = SmallRawMode(*row, file.fCR2->fEarlyFirmware, firmware, medium);
   plan.fChromaRowBlend =
       row->fChromaRowBlend || plan.fMode == CanonYCCMode::kBias16 || plan.fMode == CanonYCCMode::kBias6;
   negative.SetDefaultCropSize(size.fWidth, size.fHeight);
 
-  const uint32_t code = file.fCode;
-  if (code == camera::kCanonEOS5DMarkII && !medium) {
-    negative.SetDefaultCropOrigin(12, 8);
-    negative.SetDefaultCropSize(2784, 1856);
-  } else if ((code == camera::kCanonEOS5DMarkII || code == camera::kCanonEOS50D) && medium) {
-    // The last columns of these medium raws hold no picture.
-    const int32_t right = code == camera::kCanonEOS5DMarkII ? 3865 : 3271;
-    plan.fFull.r = plan.fActiveArea.r = std::min(right, plan.fFull.r);
-    negative.SetDefaultCropSize(code == camera::kCanonEOS5DMarkII ? 3861 : 3267, size.fHeight);
-  } else if (code == camera::kCanonEOS6DMarkII) {
+  if (row->fPictureColumns != 0) plan.fFull.r = plan.fActiveArea.r = std::min(row->fPictureColumns, plan.fFull.r);
+  plan.fActiveArea.t = row->fActiveTop;
+  plan.fActiveArea.l = row->fActiveLeft;
+  if (row->fCropH != 0 || row->fCropV != 0) negative.SetDefaultCropOrigin(row->fCropH, row->fCropV);
+  if (row->fCropSize.fWidth != 0) {
+    negative.SetDefaultCropSize(row->fCropSize.fWidth,
+                                row->fCropSize.fHeight != 0 ? row->fCropSize.fHeight : size.fHeight);
+  }
+  if (row->fCrop == CR2SmallCrop::kSensor) {
     RequireFormat(SetDefaultCropFromSensorInfo(negative, shared, plan.fActiveArea), kBorderOutside);
-  } else if (medium && row->fCodes.Has(camera::kCanonEOS80D)) {
-    plan.fActiveArea.t = 10;
-    plan.fActiveArea.l = 28;
-    negative.SetDefaultCropOrigin(8, 8);
-    negative.SetDefaultCropSize(4500, 3000);
   }
 
   negative.SetBaselineNoise(negative.BaselineNoise() * row->fNoiseFactor);
@@ -321,24 +282,13 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
     plan.fNoiseScale =
         std::sqrt(double(size.fWidth) * size.fHeight / (double(row->fReference.fWidth) * row->fReference.fHeight));
   }
-  ApplyExposureRule(negative, code, shot, true);
+  ApplyExposureRule(negative, file.fCR2->fExposure, shot, true);
   return plan;
 }
 
-constexpr camera::CodeSet kUserAspectCrop =
-    camera::CodeSet{camera::kCanonEOS1DXMarkII,  camera::kCanonEOS7DMarkII,     camera::kCanonEOSM100,
-                    camera::kCanonPowerShotG15,  camera::kCanonPowerShotG16,    camera::kCanonPowerShotS110,
-                    camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS, camera::kCanonPowerShotSX60HS} |
-    camera::CodeSet::Span(camera::kCanonEOS5DMarkIV, camera::kCanonEOS6DMarkII) |
-    camera::CodeSet::Span(camera::kCanonEOS70D, camera::kCanonEOS200D) |
-    camera::CodeSet::Span(camera::kCanonEOS700D, camera::kCanonEOS800D) |
-    camera::CodeSet::Span(camera::kCanonEOS1100D, camera::kCanonEOS4000D) |
-    camera::CodeSet::Span(camera::kCanonEOSM, camera::kCanonEOSM10) |
-    camera::CodeSet::Span(camera::kCanonPowerShotG1XMarkII, camera::kCanonPowerShotG9XMarkII);
-
 /// A maker note's crop that does not fit the default crop is passed over, as damaged.
-void ApplyAspectCrop(zv_negative& negative, uint32_t code, const zv_canon_values& canon, dng_point activeSize) {
-  if (!kUserAspectCrop.Has(code)) return ApplyAspectCropToDefaultCrop(negative, canon, activeSize);
+void ApplyAspectCrop(zv_negative& negative, const CanonCR2& cr2, const zv_canon_values& canon, dng_point activeSize) {
+  if (!cr2.fUserAspectCrop) return ApplyAspectCropToDefaultCrop(negative, canon, activeSize);
   if (canon.fCropWidth <= 0 || canon.fCropHeight <= 0 || canon.fCropLeft < 0 || canon.fCropTop < 0) return;
   const auto width = RoundTo<uint32_t>(negative.DefaultCropSizeH().As_real64());
   const auto height = RoundTo<uint32_t>(negative.SquarePixelCropHeight());
@@ -410,201 +360,83 @@ double MeanBlack(const zv_canon_values& canon) {
 
 double Capped(double limit, uint32_t white) { return std::min<double>(limit, white); }
 
-using camera::IsOneOf;
+/// The speed that a white's rule looks up.
+uint32_t SpeedOf(const CR2White& rule, const Shot& shot) { return rule.fByExifSpeed ? shot.fISO : shot.fLookUp; }
 
-constexpr std::initializer_list<uint32_t> kThirdStopISOs = {160, 320, 625, 640, 1250};
-constexpr std::initializer_list<uint32_t> kThirdStopISOsTo5000 = {160, 320, 625, 640, 1250, 2500, 5000};
-
-/// The white of a small raw of the 5D Mark IV, by the ISO speed that EXIF gives.
-uint32_t SmallWhite14(uint32_t iso) {
-  if (IsOneOf(iso, {50, 100, 125})) return 14008;
-  if (IsOneOf(iso, {320, 640, 1250, 2500, 5000, 10000, 20000})) return 10800;
-  if (IsOneOf(iso, {400, 500, 800, 1000, 1600, 2000, 3200, 4000, 6400, 8000, 12800, 16000, 25600, 32000, 51200})) {
-    return 13300;
+/// The first group of speeds that holds the speed, or null.
+const CR2SpeedWhite* GroupOf(const CR2White& rule, uint32_t iso) {
+  for (const CR2SpeedWhite& group : rule.fSpeeds) {
+    if (group.fWhite == 0) break;
+    if ((group.fUpTo && iso <= *group.fUpTo) || std::ranges::find(group.fISOs, iso) != group.fISOs.end()) {
+      return &group;
+    }
   }
-  if (iso == 102400) return 13000;
-  return 14448;
+  return nullptr;
 }
 
-struct ISOTables {
-  CR2WhiteTable fFull;
-  CR2WhiteTable fSmall;
-  uint32_t fNominal;
-};
-
-std::optional<ISOTables> ISOTablesOf(uint32_t code) {
-  using T = CR2WhiteTable;
-  switch (code) {
-    case 4: return ISOTables{T::kT4, T::kT4s, 100};
-    case 5:
-    case 9: return ISOTables{T::kT5, T::kT5s, 100};
-    // Two models share one table.
-    case 13:
-    case 17: return ISOTables{T::kT13, T::kT13s, 100};
-    case 19: return ISOTables{T::kT19, T::kT19s, 200};
-    case 20: return ISOTables{T::kT20, T::kT20s, 200};
-    default: return std::nullopt;
+/// The white that the body's sensor clips at, where it is not measured.
+std::optional<uint32_t> FixedWhite(const CR2White& rule, const zv_canon_values& canon, const Shot& shot) {
+  switch (rule.fRule) {
+    case CR2WhiteRule::kMeasured: return std::nullopt;
+    case CR2WhiteRule::kFixed: {
+      const CR2SpeedWhite* group = GroupOf(rule, SpeedOf(rule, shot));
+      return group ? group->fWhite : rule.fWhite;
+    }
+    case CR2WhiteRule::kCapped: return std::min<uint32_t>(rule.fWhite, canon.fWhiteLevel);
+    case CR2WhiteRule::kTable: return CR2WhiteAt(rule.fTable, shot.fLookUp);
   }
+  return std::nullopt;
+}
+
+const CR2White& WhiteRuleOf(const CanonCR2& cr2, bool small) {
+  return small && cr2.fSmallWhite ? *cr2.fSmallWhite : cr2.fWhite;
 }
 
 /// Exposure corrections for the white level that the camera's ISO speed and mode give.
-void AdjustExposureForISO(zv_negative& negative, uint32_t code, const zv_canon_values& canon, const Shot& shot,
+void AdjustExposureForISO(zv_negative& negative, const CR2White& rule, const zv_canon_values& canon, const Shot& shot,
                           bool small) {
   const double black = MeanBlack(canon);
-  const uint32_t white = canon.fWhiteLevel;
-  const auto adjust = [&](double reference, double actual) {
-    AdjustExposureForWhiteLevel(negative, reference, actual, black);
-  };
-  const auto bySpeed = [&](double stops, double shadow) {
-    negative.SetBaselineExposure(negative.BaselineExposure() + stops);
-    negative.SetShadowScale(dng_urational::FromReal64(shadow));
-  };
-  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
-  if (const auto tables = ISOTablesOf(code)) {
-    const auto table = CR2WhiteLevels(small ? tables->fSmall : tables->fFull);
-    AdjustExposureForISOTable(negative, table, tables->fNominal, shot.fISO, shot.fHTP, small ? 0 : black);
-  } else if (is({camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS70D})) {
-    if (small) {
-      const auto table = CR2WhiteLevels(code == camera::kCanonEOS70D ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s);
-      AdjustExposureForISOTable(negative, table, 200, shot.fISO, shot.fHTP, 0);
-    } else {
-      adjust(15000, Capped(15000, white));
+  switch (rule.fExposure) {
+    case CR2WhiteExposure::kNone: return;
+    case CR2WhiteExposure::kToWhite: {
+      const double white =
+          rule.fExposureCap != 0 ? Capped(rule.fExposureCap, canon.fWhiteLevel) : *FixedWhite(rule, canon, shot);
+      return AdjustExposureForWhiteLevel(negative, rule.fReference, white, black);
     }
-  } else if (code == camera::kCanonEOS1DXMarkII) {
-    adjust(13898, Capped(15500, white));
-  } else if (code == camera::kCanonEOS5DMarkIV) {
-    small ? adjust(13000, SmallWhite14(shot.fISO)) : adjust(15181, Capped(15181, white));
-  } else if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) {
-    small ? adjust(13000, shot.fISO < 100 ? 11500 : 13000) : adjust(15181, Capped(15181, white));
-  } else if (is({camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS200D, camera::kCanonEOS800D})) {
-    adjust(11892, Capped(15000, white));
-  } else if (is(camera::CodeSet{camera::kCanonEOS100D, camera::kCanonEOS1100D, camera::kCanonEOSM,
-                                camera::kCanonEOSM2} |
-                camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS760D))) {
-    adjust(15000, Capped(15000, white));
-  } else if (is({camera::kCanonEOS1300D, camera::kCanonEOS4000D})) {
-    adjust(12279, Capped(16000, white));
-  } else if (code == camera::kCanonEOS2000D) {
-    adjust(15300, Capped(15300, white));
-  } else if (is({camera::kCanonEOSM3, camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM10,
-                 camera::kCanonEOSM100, camera::kCanonPowerShotG1XMarkIII})) {
-    adjust(16000, IsOneOf(shot.fLookUp, kThirdStopISOsTo5000) ? 13200 : 16000);
-  } else if (code == camera::kCanonEOS5DMarkII) {
-    if (IsOneOf(shot.fLookUp, kThirdStopISOs)) bySpeed(-0.32, 12700.0 / 15600);
-    if (IsOneOf(shot.fLookUp, {6400, 12800})) bySpeed(0.0582, 16200.0 / 15600);
-  } else if (code == camera::kCanonEOS40D) {
-    if (IsOneOf(shot.fLookUp, kThirdStopISOs)) {
-      bySpeed(-0.11, 12600.0 / 13600);
-    } else if (!IsOneOf(shot.fLookUp, {50, 100})) {
-      bySpeed(0.24, 16100.0 / 13600);
+    case CR2WhiteExposure::kToTable:
+      return AdjustExposureForISOTable(negative, CR2WhiteLevels(rule.fTable), rule.fNominalISO, shot.fISO, shot.fHTP,
+                                       small ? 0 : black);
+    case CR2WhiteExposure::kStepped: {
+      const CR2SpeedWhite* group = GroupOf(rule, shot.fLookUp);
+      const double stops = group ? group->fStops : rule.fOtherStops;
+      if (stops == 0) return;
+      negative.SetBaselineExposure(negative.BaselineExposure() + stops);
+      negative.SetShadowScale(dng_urational::FromReal64(double(group ? group->fWhite : rule.fWhite) / rule.fReference));
+      return;
     }
-  } else if (code == camera::kCanonEOS50D) {
-    if (IsOneOf(shot.fLookUp, kThirdStopISOs)) {
-      bySpeed(-0.073, 12600.0 / 13200);
-    } else if (IsOneOf(shot.fLookUp, {6400, 12800})) {
-      bySpeed(0.308, 16100.0 / 13200);
-    } else if (!IsOneOf(shot.fLookUp, {100, 125})) {
-      bySpeed(0.25, 15500.0 / 13200);
-    }
-  } else if (code == camera::kCanonEOS1000D && shot.fLookUp > 100) {
-    bySpeed(0.163, 4000.0 / 3600);
   }
-}
-
-constexpr uint32_t kMaxMeasuredWhite = 4095;
-
-/// The white that the model's sensor clips at, where it is not measured.
-std::optional<uint32_t> FixedWhite(uint32_t code, const zv_canon_values& canon, const Shot& shot, bool small) {
-  const uint32_t mn = canon.fWhiteLevel;
-  const uint32_t iso = shot.fLookUp;
-  const auto is = [code](camera::CodeSet set) { return set.Has(code); };
-  const auto cap = [mn](uint32_t limit) { return std::min(limit, mn); };
-  if (is({camera::kCanonEOS1DMarkIII, camera::kCanonEOS1DsMarkIII})) return 15100;
-  if (const auto tables = ISOTablesOf(code)) return CR2WhiteAt(small ? tables->fSmall : tables->fFull, iso);
-  if (is({camera::kCanonEOS60D, camera::kCanonEOS60Da, camera::kCanonEOS70D})) {
-    return small ? CR2WhiteAt(code == camera::kCanonEOS70D ? CR2WhiteTable::kT13s : CR2WhiteTable::kT27s, iso)
-                 : cap(15000);
-  }
-  if (code == camera::kCanonEOS1DXMarkII) return cap(15500);
-  if (code == camera::kCanonEOS5DMarkII) {
-    if (IsOneOf(iso, kThirdStopISOs)) return 12700;
-    return IsOneOf(iso, {6400, 12800, 25600}) ? 16200 : 15600;
-  }
-  if (code == camera::kCanonEOS5DMarkIV) return small ? SmallWhite14(shot.fISO) : cap(15181);
-  if (is({camera::kCanonEOS5DS, camera::kCanonEOS5DSR})) return small ? (shot.fISO < 100 ? 11500 : 13000) : cap(15181);
-  if (code == camera::kCanonEOS6DMarkII) {
-    if (!small) return cap(15800);
-    if (IsOneOf(iso, {50, 100, 125, 200, 250})) return 10000;
-    if (iso == 160) return 9300;
-    if (IsOneOf(iso, {320, 640, 1250, 2500, 5000, 10000})) return 8700;
-    if (IsOneOf(iso, {51200, 102400})) return 9000;
-    return 9400;
-  }
-  if (code == camera::kCanonEOS40D) {
-    if (IsOneOf(iso, {50, 100})) return 13600;
-    return IsOneOf(iso, kThirdStopISOs) ? 12600 : 16100;
-  }
-  if (code == camera::kCanonEOS50D) {
-    if (IsOneOf(iso, {100, 125})) return 13200;
-    if (IsOneOf(iso, kThirdStopISOs)) return 12600;
-    return IsOneOf(iso, {6400, 12800}) ? 16100 : 15500;
-  }
-  if (is(camera::CodeSet{camera::kCanonEOS77D, camera::kCanonEOS80D, camera::kCanonEOS100D, camera::kCanonEOS200D,
-                         camera::kCanonEOS1100D, camera::kCanonEOS1200D, camera::kCanonEOS1300D, camera::kCanonEOS4000D,
-                         camera::kCanonEOSM, camera::kCanonEOSM2} |
-         camera::CodeSet::Span(camera::kCanonEOS550D, camera::kCanonEOS800D)))
-    return cap(15000);
-  if (code == camera::kCanonEOS450D) return iso <= 100 ? 14400 : 16000;
-  if (code == camera::kCanonEOS500D) return iso <= 100 ? 13200 : 15600;
-  if (code == camera::kCanonEOS1000D) return iso <= 100 ? 3600 : 4000;
-  if (code == camera::kCanonEOS2000D) return cap(15300);
-  if (is({camera::kCanonEOSM3, camera::kCanonEOSM5, camera::kCanonEOSM6, camera::kCanonEOSM10, camera::kCanonEOSM100,
-          camera::kCanonPowerShotG1XMarkIII}))
-    return IsOneOf(iso, kThirdStopISOsTo5000) ? 13200 : 16000;
-  if (is({camera::kCanonPowerShotG12, camera::kCanonPowerShotG15, camera::kCanonPowerShotG16,
-          camera::kCanonPowerShotG7X, camera::kCanonPowerShotS95, camera::kCanonPowerShotS100,
-          camera::kCanonPowerShotS110, camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS,
-          camera::kCanonPowerShotSX60HS}))
-    return 4000;
-  if (is({camera::kCanonPowerShotG1X, camera::kCanonPowerShotG1XMarkII, camera::kCanonPowerShotG3X,
-          camera::kCanonPowerShotG5X, camera::kCanonPowerShotG7XMarkII, camera::kCanonPowerShotG9X,
-          camera::kCanonPowerShotG9XMarkII}))
-    return 16000;
-  if (is({camera::kCanonEOS20D, camera::kCanonEOS20Da, camera::kCanonEOS350D, camera::kCanonPowerShotG9,
-          camera::kCanonPowerShotG10, camera::kCanonPowerShotG11, camera::kCanonPowerShotS90,
-          camera::kCanonPowerShotSX1IS}))
-    return kMaxMeasuredWhite;
-  return std::nullopt;
 }
 
 void SetWhite(zv_host& host, zv_negative& negative, const dng_image& image, const CR2File& file, const CR2Plan& plan,
               const zv_canon_values& canon, const Shot& shot) {
-  const uint32_t code = file.fCode;
   const bool small = file.fKind != RawKind::kFull;
-  if (code == camera::kCanonEOS6DMarkII && small) {
-    // Its small raws render without the exposure rule of the full-size ones.
-    negative.SetBaselineExposure(shot.fLookUp == kISO50 ? -1 : 0);
-  }
-  if (const auto white = FixedWhite(code, canon, shot, small)) return negative.SetWhiteLevel(*white);
+  if (small && plan.fSmall && plan.fSmall->fOwnExposure) negative.SetBaselineExposure(shot.fLookUp == kISO50 ? -1 : 0);
+  const CR2White& rule = WhiteRuleOf(*file.fCR2, small);
+  if (const auto white = FixedWhite(rule, canon, shot)) return negative.SetWhiteLevel(*white);
 
   dng_rect area = plan.fActiveArea;
-  uint32_t floor = shot.fISO == kISO50 ? 3190 : 3700;
-  if (code == camera::kCanonEOS30D) {
-    area.b -= 12;
-    floor = 3300;
-  } else if (code == camera::kCanonEOS5D || code == camera::kCanonEOS400D) {
-    floor = 3650;
-  }
+  area.b -= rule.fRowsLeftOut;
+  const uint32_t floor = rule.fFloor != 0 ? rule.fFloor : shot.fISO == kISO50 ? 3190 : 3700;
   SetWhiteLevelFromMaximum(host, negative, image, area, floor);
 }
 
-void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, const CR2Plan& plan, uint32_t code,
+void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, const CR2Plan& plan, const CanonCR2& cr2,
               const zv_canon_values& canon) {
   constexpr int32_t kMeanColumns = 50;
   constexpr uint32_t kLevelRange = 4095;
   constexpr uint32_t kHalfWindow = 8;
   constexpr double kSpread = 0.67;
-  switch (FindCR2Black(code)) {
+  switch (cr2.fBlack) {
     case CR2Black::kMakerNote: {
       const auto& b = canon.fBlackLevels;
       return negative.SetQuadBlacks(b[0], b[1], b[2], b[3]);
@@ -614,7 +446,7 @@ void SetBlack(zv_host& host, zv_negative& negative, const dng_image& image, cons
           ImagePlaneMean(host, image, dng_rect(0, 0, static_cast<int32_t>(image.Height()), kMeanColumns), 0));
     case CR2Black::kRowDeltas: {
       const dng_rect& active = plan.fActiveArea;
-      const dng_rect masked(active.t, code == camera::kCanonEOS1DMarkIII ? 16 : 0, active.b, active.l - 2);
+      const dng_rect masked(active.t, cr2.fMaskedLeft, active.b, active.l - 2);
       if (masked.IsEmpty()) return;
       negative.SetMaskedAreas(std::span(&masked, 1));
       negative.SetBlackLevelDeltaV(ClippedRowMeans(host, image, masked, kLevelRange, kHalfWindow, kSpread));
@@ -681,7 +513,7 @@ void Decode(zv_host& host, zv_negative& negative, dng_stream& stream, const CR2F
   if (small) {
     CanonYCCtoRGB(host, image, plan.fMode, plan.fChromaRowBlend);
   } else {
-    SetBlack(host, negative, *image, plan, file.fCode, canon);
+    SetBlack(host, negative, *image, plan, *file.fCR2, canon);
   }
   SetWhite(host, negative, *image, file, plan, canon, shot);
   if (small) {
@@ -713,7 +545,7 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
   negative->SetNoiseScaleInfo({.fISOPower = shot.fHTP ? -1.0 : 0.0, .fNoiseScale = plan->fNoiseScale});
   zv_canon_warp_maker(info.Shared(), file->fCode).MakeWarpOpcode(*negative, info.Shared(), info, plan->fActiveArea);
 
-  ApplyAspectCrop(*negative, file->fCode, canon, plan->fActiveArea.Size());
+  ApplyAspectCrop(*negative, *file->fCR2, canon, plan->fActiveArea.Size());
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, info)) return negative;
   if (!host.NeedsImage()) return negative;
@@ -723,7 +555,7 @@ std::unique_ptr<zv_negative> ReadCanonCR2(zv_host& host, dng_stream& stream, zv_
     ApplyCanonWhiteShift(*negative, shared, canon.fShiftBlueAmber, canon.fShiftGreenMagenta);
   }
   ApplyRawBalance(*negative, info, small);
-  AdjustExposureForISO(*negative, file->fCode, canon, shot, small);
+  AdjustExposureForISO(*negative, WhiteRuleOf(*file->fCR2, small), canon, shot, small);
   if (host.ReadRawCache(*negative)) return negative;
   Decode(host, *negative, stream, *file, *plan, canon, shot);
   return negative;

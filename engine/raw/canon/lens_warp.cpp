@@ -5,16 +5,10 @@
 
 #include "foundation/core/errors.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/kit/code_set.h"
+#include "raw/canon/cr2_models.h"
 
 namespace {
 
-constexpr camera::CodeSet kLateralCAModels = {
-    camera::kCanonPowerShotG15,       camera::kCanonPowerShotG16,  camera::kCanonPowerShotG1XMarkIII,
-    camera::kCanonPowerShotG3X,       camera::kCanonPowerShotG5X,  camera::kCanonPowerShotG7X,
-    camera::kCanonPowerShotG7XMarkII, camera::kCanonPowerShotG9X,  camera::kCanonPowerShotG9XMarkII,
-    camera::kCanonPowerShotS110,      camera::kCanonPowerShotS120, camera::kCanonPowerShotSX50HS,
-    camera::kCanonPowerShotSX60HS};
 constexpr double kUnitValue = 8192;
 /// Of the lateral colour samples, only an eighth of the departure from 1 is the lens's.
 constexpr double kLateralCAScale = 0.125;
@@ -26,8 +20,8 @@ zv_canon_warp_maker::zv_canon_warp_maker(const zv_shared& shared, uint32_t camer
   fOpcodeFlags = 1;
   fName = "Canon";
   fHasDistortion = canon.fDistortion.fCount > 0;
-  fHasLateralCA =
-      canon.fRedAberration.fCount > 0 && canon.fBlueAberration.fCount > 0 && kLateralCAModels.Has(cameraCode);
+  const CanonCR2* cr2 = FindCanonCR2(cameraCode);
+  fHasLateralCA = canon.fRedAberration.fCount > 0 && canon.fBlueAberration.fCount > 0 && cr2 && cr2->fLateralCA;
 }
 
 uint32_t zv_canon_warp_maker::SampleCount(const zv_shared& shared, const zv_info&, uint32_t plane) const {
