@@ -1,8 +1,9 @@
-// Canon's bodies that are rows, one row each, by camera code.
+// Canon's bodies but those that write CR2 files, one row each, by camera code.
 
 #include "raw/camera_data/canon_bodies.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "raw/camera_data/camera_codes.h"
 
@@ -285,8 +286,17 @@ const zv_canon_body kBodies[] = {
 }  // namespace
 
 const zv_canon_body* FindCanonBody(uint32_t code) {
-  const auto* body = std::ranges::find(kBodies, code, &zv_canon_body::fCode);
-  return body == std::end(kBodies) ? nullptr : body;
+  const auto bodies = CanonBodies();
+  const auto body = std::ranges::find(bodies, code, &zv_canon_body::fCode);
+  return body == bodies.end() ? nullptr : &*body;
 }
 
-std::span<const zv_canon_body> CanonBodies() { return kBodies; }
+std::span<const zv_canon_body> CanonBodies() {
+  static const std::vector<zv_canon_body> bodies = [] {
+    std::vector<zv_canon_body> all(std::begin(kBodies), std::end(kBodies));
+    const auto cr2 = CanonCR2Bodies();
+    all.insert(all.end(), cr2.begin(), cr2.end());
+    return all;
+  }();
+  return bodies;
+}

@@ -1,8 +1,8 @@
 #pragma once
 
-// What the Canon readers know of each body that is a row: the part that every make's row holds, and Canon's own
-// fields, those of the CRW reader and of the reader of the earliest raw files. One row per body, keyed by its camera
-// code, in canon_bodies.cpp. What the CR2 reader knows of a body is a `CanonCR2`, kept by code in cr2_models.cpp.
+// What the Canon readers know of each body: the part that every make's row holds, and Canon's own fields, those of the
+// CRW reader, of the reader of the earliest raw files and of the CR2 reader. One row per body, keyed by its camera
+// code: the bodies that write CR2 files in canon_cr2_bodies.cpp, the others in canon_bodies.cpp.
 
 #include <array>
 #include <cstdint>
@@ -290,9 +290,14 @@ struct zv_canon_body {
   std::optional<CanonCRW> fCRW;            ///< Where it writes CRW files.
   std::optional<CanonEarlyRaw> fEarlyRaw;  ///< Where it writes the earliest raw files.
   CanonShotWhite fShotWhite = CanonShotWhite::kBalanceRecord;
+  std::optional<CanonCR2> fCR2;  ///< Where it writes CR2 files.
 };
 
 /// Null for a code that is not the code of a Canon body with a row.
 const zv_canon_body* FindCanonBody(uint32_t code);
 
+/// Every row, of both tables.
 std::span<const zv_canon_body> CanonBodies();
+
+/// The rows of the bodies that write CR2 files.
+std::span<const zv_canon_body> CanonCR2Bodies();

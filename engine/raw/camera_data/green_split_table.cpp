@@ -29,40 +29,24 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {Ratio(1.06), "Canon EOS-1D Mark IV", 102400},
-    {Ratio(1.07), "Canon EOS-1D X|Canon EOS-1D C", 102400},
     {kLeicaSLimits, "LEICA S2|S2", 640},
-    {Ratio(1.03),
-     "Canon EOS 5D Mark III|Canon PowerShot S100|Canon PowerShot S110|Canon PowerShot SX50 HS|"
-     "Canon PowerShot SX60 HS|Canon PowerShot G1 X|Canon PowerShot G5 X|Canon PowerShot G7 X|"
-     "Canon PowerShot G7 X Mark II|Canon PowerShot G9 X|Canon PowerShot G9 X Mark II"},
-    {Ratio(1.04), "Canon EOS 5D Mark II|LEICA X1|LEICA X2|LEICA TL2"},
+    {Ratio(1.04), "LEICA X1|LEICA X2|LEICA TL2"},
     {Ratio(1.05),
-     "Canon EOS 5D Mark IV|Canon EOS 6D|Canon EOS 7D Mark II|Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX "
-     "5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500"},
-    {Ratio(1.06),
-     "Canon EOS 7D|Canon EOS 60D|Canon EOS 60Da|Canon EOS 80D|Canon EOS M5|Canon EOS M6|Canon EOS M100|"
-     "Canon EOS 77D|Canon EOS 800D|Canon EOS 1300D|Canon EOS 1500D|Canon EOS 3000D|"
-     "Canon PowerShot G1 X Mark II|Canon EOS M50|Canon PowerShot G3 X|GR"},
+     "Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX 5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500"},
+    {Ratio(1.06), "Canon EOS 1500D|Canon EOS 3000D|GR"},
     {Ratio(1.07), "Leica C (Typ 112)"},
     {Ratio(1.08),
-     "Canon EOS 70D|Canon EOS 100D|Canon EOS 550D|Canon EOS 600D|Canon EOS 650D|Canon EOS 700D|Canon EOS 750D|Canon "
-     "EOS 760D|Canon EOS 1100D|Canon EOS 1200D|Canon PowerShot G11|Canon PowerShot G12|Canon PowerShot G15|Canon "
-     "PowerShot G16|Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
+     "Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
      "IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf "
      "Credo 60|Phase One IQ3 100MP Trichr"},
     {Ratio(1.09),
-     "Canon EOS-1D X Mark II|Canon EOS M|Canon EOS M2|Canon EOS M3|Canon EOS M10|LEICA T (Typ 701)|LEICA TL|LEICA X "
-     "VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 24-85mm F3.5-5.5"},
-    {Ratio(1.1),
-     "Canon EOS 200D|Canon EOS 5DS|Canon EOS 5DS R|LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|LEICA M-D "
-     "(Typ 262)"},
+     "LEICA T (Typ 701)|LEICA TL|LEICA X VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 "
+     "24-85mm F3.5-5.5"},
+    {Ratio(1.1), "LEICA S (Typ 007)|Leica M (Typ 240)|Leica M (Typ 262)|LEICA M-D (Typ 262)"},
     {Ratio(1.12), "Olympus E-M1_M2|Olympus E-M5_M2"},
-    {Ratio(1.13), "Canon EOS 6D Mark II|LEICA M10"},
-    {Ratio(1.15), "Canon PowerShot S90|Canon PowerShot S95"},
+    {Ratio(1.13), "LEICA M10"},
     {Ratio(1.17), "Leica D-LUX 6"},
     {Ratio(1.19), "Leica D-LUX (Typ 109)|Pentax MX-1|Pentax Q7"},
-    {Ratio(1.21), "Canon PowerShot S120"},
     {Ratio(1.28), "DXO ONE"},
     {{1 / 1.14, 1.04}, "Pentax K-01|Pentax K-30"},
     {{1 / 1.13, 1.06}, "RICOH GXR MOUNT A12"},

@@ -1,6 +1,7 @@
 #pragma once
 
-// What differs between the camera bodies that write CR2 files, looked up by camera code.
+// The CR2 fields of the rows of the bodies that write CR2 files (canon_cr2_bodies.cpp), by camera code, and the
+// white levels by ISO speed that some of them name.
 
 #include <cstdint>
 #include <optional>

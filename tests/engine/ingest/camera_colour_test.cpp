@@ -235,9 +235,9 @@ TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
     const ColourRow* row = FindColourRow(rows, model, code);
     return row ? std::string(row->fKeys) : std::string();
   };
-  EXPECT_EQ(found(CanonColourRows(), "Canon EOS 5D"), "Canon EOS 5D");
-  EXPECT_EQ(found(CanonColourRows(), "Canon EOS 40D "), "");
-  EXPECT_EQ(found(CanonColourRows(), "EOS 40D"), "");
+  EXPECT_EQ(found(CanonColourRows(), "CANON EOS 3000D"), "Canon EOS 1500D|Canon EOS 3000D");
+  EXPECT_EQ(found(CanonColourRows(), "Canon EOS 1500D "), "");
+  EXPECT_EQ(found(CanonColourRows(), "EOS 1500D"), "");
   EXPECT_EQ(found(FurtherColourRows(), "LEAF APTUS 65"),
             "Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S");
   EXPECT_EQ(found(FurtherColourRows(), "Leaf"), "Leaf");

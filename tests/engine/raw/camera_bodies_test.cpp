@@ -44,7 +44,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
     bool whole = true;            ///< Every body of the make is a row.
   } tables[] = {
-      // Canon's CRW bodies and the two of the earliest raw files are rows; its CR2 and CR3 bodies are not yet.
+      // The two bodies that Kodak built under Canon's name are not Canon's rows.
       {"Canon", codesOf(CanonBodies()), {"Canon"}, false},
       {"Contax", codesOf(ContaxBodies()), {"Contax"}},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
