@@ -286,9 +286,11 @@ const zv_canon_body kBodies[] = {
 }  // namespace
 
 const zv_canon_body* FindCanonBody(uint32_t code) {
-  const auto bodies = CanonBodies();
-  const auto body = std::ranges::find(bodies, code, &zv_canon_body::fCode);
-  return body == bodies.end() ? nullptr : &*body;
+  for (const std::span<const zv_canon_body> bodies : {std::span<const zv_canon_body>(kBodies), CanonCR2Bodies()}) {
+    const auto body = std::ranges::find(bodies, code, &zv_canon_body::fCode);
+    if (body != bodies.end()) return &*body;
+  }
+  return nullptr;
 }
 
 std::span<const zv_canon_body> CanonBodies() {

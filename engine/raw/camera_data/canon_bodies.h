@@ -135,13 +135,14 @@ enum class CR2Crop : uint8_t {
   kStrictSensor,  ///< The same, and the border must lie past the active area's top-left corner.
 };
 
+/// For a bottom or right edge of a layout that is the frame's own.
 inline constexpr int32_t kCR2FrameEdge = -1;
 
 /// The active area of a full-size raw, and its default crop.
 struct CR2Layout {
   int32_t fTop = 0;
   int32_t fLeft = 0;
-  int32_t fBottom = kCR2FrameEdge;  ///< kCR2FrameEdge for the frame's own.
+  int32_t fBottom = kCR2FrameEdge;
   int32_t fRight = kCR2FrameEdge;
   CR2Crop fCrop = CR2Crop::kSensor;
   uint32_t fCropH = 0;  ///< Origin and size of a fixed crop.
