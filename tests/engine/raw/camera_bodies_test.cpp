@@ -44,8 +44,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
     bool whole = true;            ///< Every body of the make is a row.
   } tables[] = {
-      // The two bodies that Kodak built under Canon's name are not Canon's rows.
-      {"Canon", codesOf(CanonBodies()), {"Canon"}, false},
+      {"Canon", codesOf(CanonBodies()), {"Canon"}},
       {"Contax", codesOf(ContaxBodies()), {"Contax"}},
       {"Epson", codesOf(EpsonBodies()), {"Epson"}},
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
