@@ -5,6 +5,7 @@
 // reader's tables are written against them, so they never change. A model's name is in the row of its body in its
 // make's table (nikon_bodies.cpp, ...), or else in camera_models.cpp. A new body takes the next free number, anywhere
 // in its make's list, and moves kCodesEnd: the rules that a body follows are the fields of its row, not its number.
+// No body takes kNoCameraCode, 608, which a picture of an unknown camera has: the first new body takes 609.
 
 #include <cstdint>
 
@@ -645,7 +646,7 @@ inline constexpr uint32_t kSonyDSCRX100M3 = 605;
 inline constexpr uint32_t kSonyDSCRX100M4 = 606;
 inline constexpr uint32_t kSonyDSCRX100M5 = 607;
 
-/// One past the highest code. kNoCameraCode, 608, is the code of no camera.
+/// One past the highest code. kNoCameraCode, 608, is the code of no camera, below kCodesEnd once a body takes 609.
 inline constexpr uint32_t kCodesEnd = 608;
 
 /// Whether a code lies in a range, both ends included.
