@@ -9,7 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "image_sum.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/file_info.h"
 #include "raw/phaseone/decoders.h"
 #include "raw/phaseone/reader.h"
@@ -17,8 +17,6 @@
 namespace {
 
 constexpr size_t kHeaderSize = 4;
-constexpr uint32_t kCodes[] = {camera::kPhaseOneH20,   camera::kPhaseOneP45Plus, camera::kLeafCredo40,
-                               camera::kPhaseOneIQ180, camera::kPhaseOneIQ150,   camera::kPhaseOneIQ3100MP};
 
 void Decode(zv_host&, const uint8_t* header, std::span<const uint8_t> data) {
   const uint32_t width = 1 + (header[0] | header[1] << 8) % 4096;
@@ -36,7 +34,8 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   if (!info.fShared) return;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (header[0] % 2 == 1) {
-    shared.fCameraCode = kCodes[header[1] % std::size(kCodes)];
+    const auto bodies = PhaseOneBodies();
+    shared.fCameraCode = bodies[header[1] % bodies.size()].fCode;
     shared.fPhaseOne.fRawFormat = header[2] % 9;
     shared.fPhaseOne.fBinning = header[3] % 2;
   }

@@ -13,6 +13,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
 #include "raw/camera_data/stand_in_profile.h"
@@ -27,6 +28,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_kodak_body* kodak = FindKodakBody(code)) return &kodak->fBody;
   if (const zv_leica_body* leica = FindLeicaBody(code)) return &leica->fBody;
   if (const zv_mamiya_body* mamiya = FindMamiyaBody(code)) return &mamiya->fBody;
+  if (const zv_phase_one_body* phaseOne = FindPhaseOneBody(code)) return &phaseOne->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;
   if (const zv_pentax_body* pentax = FindPentaxBody(code)) return &pentax->fBody;

@@ -41,6 +41,9 @@ struct GreenSplitLimits {
   /// What predicts the ratio: the factors of red over green and of blue over green, and a constant.
   std::optional<std::array<double, 3>> fModel = {};
   uint32_t fUnlimitedFromISO = UINT32_MAX;  ///< From this ISO speed on, the greens are left as they are.
+  /// Where the prediction holds only with a lens that reports its focal length: for one that does not, the ratio that
+  /// the greens may differ by either way. 0 where it holds with any lens.
+  double fMaxRatioForUnknownLens = 0;
 };
 
 /// Limits that lie as far below 1 as above it.

@@ -24,6 +24,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
 
@@ -31,62 +32,19 @@ namespace {
 
 /// The models whose make keeps no rows of its bodies, by code.
 constexpr zv_camera_model kModels[] = {
-    {camera::kLeafCantare, "Leaf", "Cantare"},
-    {camera::kLeafCMost, "Leaf", "C-Most"},
-    {camera::kLeafValeo6, "Leaf", "Valeo 6"},
-    {camera::kLeafValeo11, "Leaf", "Valeo 11"},
-    {camera::kLeafValeo17, "Leaf", "Valeo 17"},
-    {camera::kLeafValeo22, "Leaf", "Valeo 22"},
-    {camera::kLeafAptus17, "Leaf", "Aptus 17"},
-    {camera::kLeafAptus22, "Leaf", "Aptus 22"},
-    {camera::kLeafAptus54S, "Leaf", "Aptus 54S"},
-    {camera::kLeafAptus65, "Leaf", "Aptus 65"},
-    {camera::kLeafAptus65S, "Leaf", "Aptus 65S"},
-    {camera::kLeafAptus75, "Leaf", "Aptus 75"},
-    {camera::kLeafAptus75S, "Leaf", "Aptus 75S"},
-    {camera::kLeafAFi54S, "Leaf", "AFi 54S"},
-    {camera::kLeafAFi65S, "Leaf", "AFi 65S"},
-    {camera::kLeafAFi75S, "Leaf", "AFi 75S"},
-    {camera::kLeafAFiII6, "Leaf", "AFi-II 6"},
-    {camera::kLeafAFiII7, "Leaf", "AFi-II 7"},
-    {camera::kLeafAptusII5, "Leaf", "Aptus-II 5"},
-    {camera::kLeafAptusII6, "Leaf", "Aptus-II 6"},
-    {camera::kLeafAptusII7, "Leaf", "Aptus-II 7"},
-    {camera::kLeafAptusII8, "Leaf", "Aptus-II 8"},
-    {camera::kLeafAptusII10, "Leaf", "Aptus-II 10"},
-    {camera::kLeafAptusII10R, "Leaf", "Aptus-II 10R"},
-    {camera::kLeafAptusII12, "Leaf", "Aptus-II 12"},
-    {camera::kLeafAptusII12R, "Leaf", "Aptus-II 12R"},
-    {camera::kLeafCredo40, "Leaf", "Credo 40"},
-    {camera::kLeafCredo50, "Leaf", "Credo 50"},
-    {camera::kLeafCredo60, "Leaf", "Credo 60"},
-    {camera::kLeafCredo80, "Leaf", "Credo 80"},
-    {camera::kPhaseOneH20, "Phase One", "H20"},
-    {camera::kPhaseOneH25, "Phase One", "H25"},
-    {camera::kPhaseOneP20, "Phase One", "P20"},
-    {camera::kPhaseOneP21, "Phase One", "P21"},
-    {camera::kPhaseOneP25, "Phase One", "P25"},
-    {camera::kPhaseOneP30, "Phase One", "P30"},
-    {camera::kPhaseOneP45, "Phase One", "P45"},
-    {camera::kPhaseOneP20Plus, "Phase One", "P20+"},
-    {camera::kPhaseOneP21Plus, "Phase One", "P21+"},
-    {camera::kPhaseOneP25Plus, "Phase One", "P25+"},
-    {camera::kPhaseOneP30Plus, "Phase One", "P30+"},
-    {camera::kPhaseOneP40Plus, "Phase One", "P40+"},
-    {camera::kPhaseOneP45Plus, "Phase One", "P45+"},
-    {camera::kPhaseOneP65Plus, "Phase One", "P65+"},
-    {camera::kPhaseOneIQ140, "Phase One", "IQ140"},
-    {camera::kPhaseOneIQ150, "Phase One", "IQ150"},
-    {camera::kPhaseOneIQ160, "Phase One", "IQ160"},
-    {camera::kPhaseOneIQ180, "Phase One", "IQ180"},
-    {camera::kPhaseOneIQ250, "Phase One", "IQ250"},
-    {camera::kPhaseOneIQ260, "Phase One", "IQ260"},
-    {camera::kPhaseOneIQ280, "Phase One", "IQ280"},
-    {camera::kPhaseOneIQ350MP, "Phase One", "IQ3 50MP"},
-    {camera::kPhaseOneIQ360MP, "Phase One", "IQ3 60MP"},
-    {camera::kPhaseOneIQ380MP, "Phase One", "IQ3 80MP"},
-    {camera::kPhaseOneIQ3100MP, "Phase One", "IQ3 100MP"},
-    {camera::kPhaseOneIQ3100MPTrichromatic, "Phase One", "IQ3 100MP Trichromatic"},
+    {camera::kLeafCantare, "Leaf", "Cantare"},       {camera::kLeafCMost, "Leaf", "C-Most"},
+    {camera::kLeafValeo6, "Leaf", "Valeo 6"},        {camera::kLeafValeo11, "Leaf", "Valeo 11"},
+    {camera::kLeafValeo17, "Leaf", "Valeo 17"},      {camera::kLeafValeo22, "Leaf", "Valeo 22"},
+    {camera::kLeafAptus17, "Leaf", "Aptus 17"},      {camera::kLeafAptus22, "Leaf", "Aptus 22"},
+    {camera::kLeafAptus54S, "Leaf", "Aptus 54S"},    {camera::kLeafAptus65, "Leaf", "Aptus 65"},
+    {camera::kLeafAptus65S, "Leaf", "Aptus 65S"},    {camera::kLeafAptus75, "Leaf", "Aptus 75"},
+    {camera::kLeafAptus75S, "Leaf", "Aptus 75S"},    {camera::kLeafAFi54S, "Leaf", "AFi 54S"},
+    {camera::kLeafAFi65S, "Leaf", "AFi 65S"},        {camera::kLeafAFi75S, "Leaf", "AFi 75S"},
+    {camera::kLeafAFiII6, "Leaf", "AFi-II 6"},       {camera::kLeafAFiII7, "Leaf", "AFi-II 7"},
+    {camera::kLeafAptusII5, "Leaf", "Aptus-II 5"},   {camera::kLeafAptusII6, "Leaf", "Aptus-II 6"},
+    {camera::kLeafAptusII7, "Leaf", "Aptus-II 7"},   {camera::kLeafAptusII8, "Leaf", "Aptus-II 8"},
+    {camera::kLeafAptusII10, "Leaf", "Aptus-II 10"}, {camera::kLeafAptusII10R, "Leaf", "Aptus-II 10R"},
+    {camera::kLeafAptusII12, "Leaf", "Aptus-II 12"}, {camera::kLeafAptusII12R, "Leaf", "Aptus-II 12R"},
 };
 
 /// Every model at the index of its code: those of this table and those of the bodies that the makes' tables name.
@@ -98,6 +56,9 @@ class ModelsByCode {
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_kodak_body& body : KodakBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_mamiya_body& body : MamiyaBodies()) fNamedByBodies.push_back({body.fCode, "Mamiya", body.fModel});
+    for (const zv_phase_one_body& body : PhaseOneBodies()) {
+      fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
+    }
     for (const zv_fujifilm_body& body : FujifilmBodies())
       fNamedByBodies.push_back({body.fCode, "Fujifilm", body.fModel});
     for (const zv_leica_body& body : LeicaBodies()) fNamedByBodies.push_back({body.fCode, "Leica", body.fModel});

@@ -16,10 +16,6 @@ using Limits = GreenSplitLimits;
 constexpr Limits Ratio(double maxRatio) { return SplitRatio(maxRatio); }
 
 constexpr Limits kLeicaSLimits = {0.7, 1.03, {{-0.0432806, 0.00382629, 0.988812}}};
-constexpr Limits kLargeBackLimits = {0.88, 1.03, {{-0.0209195, 0.0225463, 0.995833}}};
-/// The model holds only with the lenses that report themselves.
-constexpr Limits kLargeBackLimitsForUnknownLens = Ratio(1.15);
-constexpr std::string_view kLargeBacks = "Phase One IQ180|Phase One IQ280|Phase One IQ3 80MP|Leaf Credo 80";
 
 /// The models that have no camera code, or whose make's bodies are not yet rows of their own.
 struct Row {
@@ -35,10 +31,7 @@ constexpr Row kRows[] = {
      "Leica V-LUX 2|Leica V-LUX 3|Leica V-LUX 4|Leica D-LUX 5|Leica V-LUX (Typ 114)|Pentax K-50|Pentax K-500"},
     {Ratio(1.06), "Canon EOS 1500D|Canon EOS 3000D|GR"},
     {Ratio(1.07), "Leica C (Typ 112)"},
-    {Ratio(1.08),
-     "Phase One P65+|Phase One P40+|Phase One IQ140|Phase One IQ150|Phase One IQ160|Phase One "
-     "IQ250|Phase One IQ260|Phase One IQ3 50MP|Phase One IQ3 60MP|Phase One IQ3 100MP|Leaf Credo 40|Leaf Credo 50|Leaf "
-     "Credo 60|Phase One IQ3 100MP Trichr"},
+    {Ratio(1.08), "Phase One IQ3 100MP Trichr"},
     {Ratio(1.09),
      "LEICA T (Typ 701)|LEICA TL|LEICA X VARIO (Typ 107)|LEICA X (Typ 113)|LEICA X-U (Typ 113)|RICOH RICOH LENS A16 "
      "24-85mm F3.5-5.5"},
@@ -70,11 +63,13 @@ zv_green_split_params ParamsOf(const Limits& limits) {
 
 zv_green_split_params CameraGreenSplitParams(const dng_string& model, uint32_t iso, double noiseReductionApplied,
                                              double focalLength) {
-  if (IsListed(model, kLargeBacks))
-    return ParamsOf(focalLength > 0 ? kLargeBackLimits : kLargeBackLimitsForUnknownLens);
   if (model.StartsWith("Sony") && noiseReductionApplied > 0.5) return {};
   if (const zv_camera_body* body = FindCameraBodyOfModel(model.Str()); body && body->fGreenSplit) {
-    return iso < body->fGreenSplit->fUnlimitedFromISO ? ParamsOf(*body->fGreenSplit) : zv_green_split_params();
+    const Limits& limits = *body->fGreenSplit;
+    if (iso >= limits.fUnlimitedFromISO) return {};
+    if (limits.fMaxRatioForUnknownLens > 0 && !(focalLength > 0))
+      return ParamsOf(Ratio(limits.fMaxRatioForUnknownLens));
+    return ParamsOf(limits);
   }
   for (const Row& row : kRows) {
     if (IsListed(model, row.fModels))

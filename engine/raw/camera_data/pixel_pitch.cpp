@@ -29,24 +29,16 @@ const Row kRows[] = {
      {{{5000, Diagonal(22.3, 14.9, 4536, 3024)}, {4000, Diagonal(22.3, 14.9, 3000, 2000)}}}},
 
     {"Leaf C-Most|Leaf Valeo 6", 11.428571428571429},
-    {"Leaf Aptus 17|Leaf Valeo 17|Leaf AFi 54S|Leaf Aptus 22|Leaf Aptus-II 5|Leaf Valeo 22|Mamiya DM22|Mamiya M18|"
-     "Mamiya M22|Phase One H20|Phase One H25|Phase One P20|Phase One P20+|Phase One P21|Phase One P21+|"
-     "Phase One P25|Phase One P25+",
-     9},
+    {"Leaf Aptus 17|Leaf Valeo 17|Leaf AFi 54S|Leaf Aptus 22|Leaf Aptus-II 5|Leaf Valeo 22|Mamiya DM22", 9},
     {"Leaf AFi 65S|Leaf AFi-II 6|Leaf Aptus 65|Leaf Aptus 65S|Leaf Aptus-II 6|Leaf AFi 75S|Leaf AFi-II 7|"
      "Leaf Aptus 75|Leaf Aptus 75S|Leaf Aptus-II 7|Mamiya DM28|Mamiya DM33",
      7.2},
     {"Leaf Aptus-II 8|Leaf Aptus-II 10|Leaf Aptus-II 10R|Leaf AFi-II 10|Mamiya DM40|Mamiya DM56", 6},
     {"Leaf Aptus-II 12|Leaf Aptus-II 12R", 5.2},
-    {"Phase One P30|Phase One P30+|Phase One P45|Phase One P45+|Mamiya M31", 6.8},
-    {"Phase One P40+|Phase One IQ140|Leaf Credo 40", 6, kKeep, {{{7000, 12}}}},
-    {"Phase One P65+|Phase One IQ160|Phase One IQ260|Phase One IQ3 60MP|Leaf Credo 60", 6, kKeep, {{{8000, 12}}}},
-    {"Phase One IQ180|Phase One IQ280|Phase One IQ3 80MP|Phase One IQ3 100MP|Phase One IQ3 100MP Trichr|"
-     "Leaf Credo 80",
-     5.2,
-     kKeep,
-     {{{8000, 10.4}}}},
-    {"Phase One IQ150|Phase One IQ250|Phase One IQ3 50MP|Leaf Credo 50", 5.3},
+    // The Mamiya backs built on Phase One's, and a name of the IQ3 100MP Trichromatic that no camera code has.
+    {"Mamiya M18|Mamiya M22", 9},
+    {"Mamiya M31", 6.8},
+    {"Phase One IQ3 100MP Trichr", 5.2, kKeep, {{{8000, 10.4}}}},
 
     {"Leica S|Leica S3|LEICA S (Typ 006)|LEICA S (Typ 007)", 6},
     {"Leica M (Typ 240)|Leica M (Typ 262)|Leica M-D (Typ 262)|LEICA M10|LEICA M10-P", Diagonal(36, 24, 5952, 3968)},

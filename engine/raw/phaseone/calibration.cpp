@@ -15,8 +15,6 @@
 #include "negative/opcodes/gain_map.h"
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
-#include "raw/kit/code_set.h"
 #include "stages/stitch/tile_stitch.h"
 
 namespace {
@@ -407,7 +405,8 @@ void ReadPhaseOneColorCalibration(zv_negative& negative, dng_stream& stream, con
   if (!HasBlock(stream, values.fCalibration)) return;
   dng_sub_stream block = stream.SubStream(values.fCalibration.fOffset, values.fCalibration.fCount);
   if (!TakeByteOrder(block)) return;
-  const bool scaled = camera::IsOneOf(code, {camera::kPhaseOneIQ180, camera::kPhaseOneIQ280, camera::kPhaseOneIQ380MP});
+  const zv_phase_one_body* body = FindPhaseOneBody(code);
+  const bool scaled = body && body->fScaledColourCalibration;
   for (const Entry& e : ReadDirectory(block)) {
     if (e.fTag != 1052 || e.fSize != 8) continue;
     dng_sub_stream data = block.SubStream(e.fData, e.fSize);

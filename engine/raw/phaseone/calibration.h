@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "foundation/core/rect.h"
+#include "raw/camera_data/phase_one_bodies.h"
 
 class dng_stream;
 class zv_negative;
 struct zv_phase_one_values;
-
-/// Which of the reader's groups of backs a model code falls in.
-enum class PhaseOneGroup { kEarly, kA, kB, kC, kD };
 
 /// Appends to opcode list 1 the defect lists, flat fields and output-balancing curves of the sensor-calibration
 /// block, over `bounds` (the whole raw image). A block without its byte-order mark or with a directory outside it is

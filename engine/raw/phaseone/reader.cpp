@@ -12,7 +12,7 @@
 #include "negative/opcodes/mapping_opcodes.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/phaseone/decoders.h"
@@ -21,95 +21,13 @@
 
 namespace {
 
-using namespace camera;
-
 constexpr const char* kMIME = "image/x-phaseone-raw";
-
-struct Back {
-  std::initializer_list<uint32_t> fCodes;
-  PhaseOneGroup fGroup;
-  uint32_t fWidth;
-  uint32_t fHeight;
-  dng_rect fArea;  ///< Empty: from the file.
-  uint32_t fPhase;
-  uint32_t fOrigin;
-  int32_t fAdjustment;
-  std::initializer_list<int32_t> fRowSeams;
-  std::initializer_list<int32_t> fColumnSeams;
-  bool fBinned = false;  ///< The line of the group's binned mode.
-};
 
 using G = PhaseOneGroup;
 
-const Back kBacks[] = {
-    {{kPhaseOneH20, kPhaseOneP20, kPhaseOneP20Plus}, G::kEarly, 4134, 4128, {21, 26, 4115, 4122}, 3, 4, -8, {}, {}},
-    {{kPhaseOneH25, kPhaseOneP25, kPhaseOneP25Plus}, G::kEarly, 4134, 5488, {20, 26, 5478, 4124}, 3, 4, -8, {}, {}},
-    {{kPhaseOneP21, kPhaseOneP21Plus}, G::kEarly, 4984, 3728, {20, 40, 3718, 4964}, 0, 4, -8, {}, {}},
-    {{kPhaseOneP30, kPhaseOneP30Plus}, G::kEarly, 6588, 4954, {22, 40, 4895, 6568}, 0, 4, -8, {}, {}},
-    {{kPhaseOneP45, kPhaseOneP45Plus}, G::kEarly, 7308, 5494, {22, 40, 5463, 7288}, 0, 4, -8, {}, {}},
-    {{kLeafCredo40, kPhaseOneP40Plus, kPhaseOneIQ140},
-     G::kA,
-     7372,
-     5536,
-     {6, 36, 5490, 7356},
-     1,
-     0,
-     0,
-     {2742},
-     {1820, 3660, 5500}},
-    {{kLeafCredo40, kPhaseOneP40Plus, kPhaseOneIQ140}, G::kA, 3712, 2792, {6, 36, 2746, 3695}, 1, 0, 0, {}, {}, true},
-    {{kLeafCredo60, kPhaseOneP65Plus, kPhaseOneIQ160, kPhaseOneIQ260, kPhaseOneIQ360MP},
-     G::kA,
-     9036,
-     6784,
-     {6, 36, 6738, 9020},
-     1,
-     0,
-     0,
-     {3366},
-     {2236, 4492, 6748}},
-    {{kLeafCredo60, kPhaseOneP65Plus, kPhaseOneIQ160, kPhaseOneIQ260, kPhaseOneIQ360MP},
-     G::kA,
-     4544,
-     3416,
-     {6, 36, 3370, 4526},
-     1,
-     0,
-     0,
-     {},
-     {},
-     true},
-    {{kLeafCredo80, kPhaseOneIQ180, kPhaseOneIQ280, kPhaseOneIQ380MP},
-     G::kB,
-     10380,
-     7816,
-     {8, 36, 7768, 10364},
-     1,
-     0,
-     0,
-     {3880},
-     {2572, 5164, 7756}},
-    {{kLeafCredo80, kPhaseOneIQ180, kPhaseOneIQ280, kPhaseOneIQ380MP},
-     G::kB,
-     5216,
-     3932,
-     {6, 36, 3886, 5200},
-     1,
-     0,
-     -2,
-     {1940},
-     {1286, 2582, 3878},
-     true},
-    {{kLeafCredo50, kPhaseOneIQ150, kPhaseOneIQ250, kPhaseOneIQ350MP}, G::kD, 8372, 6316, {}, 1, 0, 0, {}, {}},
-    {{kPhaseOneIQ3100MP, kPhaseOneIQ3100MPTrichromatic}, G::kC, 11976, 8852, {}, 1, 0, 0, {}, {}},
-};
-
-bool HasBinnedLine(PhaseOneGroup group) { return group == G::kA || group == G::kB; }
-
-/// Only the IQ160's kin accept a range of heights.
-bool HeightFits(const Back& back, uint32_t height) {
-  if (back.fWidth == 9036 && !back.fBinned) return height >= 6760 && height <= 6784;
-  return height == back.fHeight;
+bool HeightFits(const PhaseOneLine& line, uint32_t height) {
+  if (line.fLeastHeight != 0) return height >= line.fLeastHeight && height <= line.fHeight;
+  return height == line.fHeight;
 }
 
 /// The area that the file states, which must lie inside the raw image.
@@ -241,23 +159,24 @@ void ReadRows(zv_host& host, dng_stream& stream, const zv_phase_one_values& valu
 }  // namespace
 
 std::optional<zv_phase_one_model> PhaseOneModel(uint32_t code, const zv_phase_one_values& values) {
-  for (const Back& back : kBacks) {
-    if (std::ranges::find(back.fCodes, code) == back.fCodes.end()) continue;
-    const bool binned = values.fBinning == 1 && HasBinnedLine(back.fGroup);
-    if (back.fBinned != binned) continue;
-    RequireFormat(values.fRawWidth == back.fWidth && HeightFits(back, values.fRawHeight),
-                  "The raw data are not of the back's size");
-    zv_phase_one_model model;
-    model.fGroup = back.fGroup;
-    model.fActiveArea = back.fArea.IsEmpty() ? AreaFromFile(values) : back.fArea;
-    model.fPhase = back.fPhase;
-    model.fCropOrigin = back.fOrigin;
-    model.fCropAdjustment = back.fAdjustment;
-    model.fRowSeams = back.fRowSeams;
-    model.fColumnSeams = back.fColumnSeams;
-    return model;
-  }
-  return std::nullopt;
+  const zv_phase_one_body* body = FindPhaseOneBody(code);
+  if (!body) return std::nullopt;
+  const bool binned = values.fBinning == 1 && body->fBinnedLine;
+  const PhaseOneLine& line = binned ? *body->fBinnedLine : body->fLine;
+  RequireFormat(values.fRawWidth == line.fWidth && HeightFits(line, values.fRawHeight),
+                "The raw data are not of the back's size");
+  const PhaseOneArea& area = line.fActiveArea;
+  const bool fromFile = area.fTop == 0 && area.fLeft == 0 && area.fBottom == 0 && area.fRight == 0;
+  zv_phase_one_model model;
+  model.fGroup = body->fGroup;
+  model.fBinned = binned;
+  model.fActiveArea = fromFile ? AreaFromFile(values) : dng_rect(area.fTop, area.fLeft, area.fBottom, area.fRight);
+  model.fPhase = line.fPhase;
+  model.fCropOrigin = line.fCropOrigin;
+  model.fCropAdjustment = line.fCropAdjustment;
+  model.fRowSeams.assign(line.fRowSeams.begin(), line.fRowSeams.end());
+  model.fColumnSeams.assign(line.fColumnSeams.begin(), line.fColumnSeams.end());
+  return model;
 }
 
 double PhaseOneISOGain(PhaseOneGroup group, uint32_t iso, const zv_phase_one_values& values) {
@@ -292,11 +211,10 @@ void SetCropAndExposure(zv_negative& negative, const zv_phase_one_model& model, 
   negative.SetDefaultCropOrigin(model.fCropOrigin, model.fCropOrigin);
   negative.SetDefaultCropSize(uint32_t(cropWidth), uint32_t(cropHeight));
 
-  const bool binned = p.fBinning == 1 && HasBinnedLine(model.fGroup);
   uint32_t iso = negative.ExifRecord().fISOSpeedRatings[0];
-  if (binned) iso /= 4;
+  if (model.fBinned) iso /= 4;
   SetGain(negative, model.fGroup, PhaseOneISOGain(model.fGroup, iso, p));
-  if (binned) SetBinnedNoise(negative, model.fGroup);
+  if (model.fBinned) SetBinnedNoise(negative, model.fGroup);
   negative.SetSensorOrientation(SensorOrientation(p.fOrientation));
 }
 

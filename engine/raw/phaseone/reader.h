@@ -21,6 +21,7 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
 /// What the reader knows of a back, in the mode the file was taken in.
 struct zv_phase_one_model {
   PhaseOneGroup fGroup = PhaseOneGroup::kEarly;
+  bool fBinned = false;  ///< Taken in the back's binned mode.
   dng_rect fActiveArea;  ///< In raw coordinates.
   uint32_t fPhase = 0;
   uint32_t fCropOrigin = 0;

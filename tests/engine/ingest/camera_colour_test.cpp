@@ -242,7 +242,8 @@ TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
             "Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S");
   EXPECT_EQ(found(FurtherColourRows(), "Leaf"), "Leaf");
   EXPECT_EQ(found(FurtherColourRows(), "leaf"), "");
-  EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP"), "Phase One IQ3 100MP");
+  EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP Trichr"), "Phase One IQ3 100MP Trichr");
+  EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP"), "");
   // A Sony body's colours go to a picture of another model's name only where its row says that its code selects them.
   const auto colourOf = [](uint32_t code) { return &*FindCameraBody(code)->fColour; };
   EXPECT_EQ(FindCameraColour("Sony DSLR-A700", camera::kSonyDSLRA700), colourOf(camera::kSonyDSLRA700));

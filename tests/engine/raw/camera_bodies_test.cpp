@@ -25,6 +25,7 @@
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/camera_data/pentax_bodies.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
 
@@ -60,6 +61,8 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       // Three of Leica's bodies are Panasonic's under Leica's name.
       {"Panasonic", codesOf(PanasonicBodies()), {"Panasonic", "Leica"}},
       // The GX-1S and GX-1L are Pentax's bodies under Samsung's name.
+      // Leaf's Credo backs write Phase One's files.
+      {"Phase One", codesOf(PhaseOneBodies()), {"Phase One", "Leaf"}},
       {"Pentax", codesOf(PentaxBodies()), {"Pentax", "Samsung"}},
       {"Samsung", codesOf(SamsungBodies()), {"Samsung"}},
       {"Sony", codesOf(SonyBodies()), {"Sony"}},

@@ -480,6 +480,9 @@ TEST(GreenBalance, ClosesTheSplitAsFarAsTheCameraIsKnownToHaveOne) {
   EXPECT_TRUE(lookUp("S2", 320, 0).HasModel());
   EXPECT_FALSE(lookUp("S2", 640, 0).IsActive());
   EXPECT_FALSE(lookUp("Canon EOS", 100, 0).IsActive());
+  // A large back's prediction holds only with a lens that gives its focal length.
+  EXPECT_TRUE(lookUp("Phase One IQ180", 100, 0).HasModel());
+  EXPECT_EQ(GetGreenSplitParams(dng_string("Phase One IQ180"), 100, 0, 0), zv_green_split_params(1.15));
 }
 
 TEST(NotchFilter, WeakensStripesAndLeavesAPictureWithoutThem) {
