@@ -6,6 +6,7 @@
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leaf_bodies.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -28,6 +29,7 @@ const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_kodak_body* kodak = FindKodakBody(code)) return &kodak->fBody;
   if (const zv_leica_body* leica = FindLeicaBody(code)) return &leica->fBody;
   if (const zv_mamiya_body* mamiya = FindMamiyaBody(code)) return &mamiya->fBody;
+  if (const zv_leaf_body* leaf = FindLeafBody(code)) return &leaf->fBody;
   if (const zv_phase_one_body* phaseOne = FindPhaseOneBody(code)) return &phaseOne->fBody;
   if (const zv_olympus_body* olympus = FindOlympusBody(code)) return &olympus->fBody;
   if (const zv_panasonic_body* panasonic = FindPanasonicBody(code)) return &panasonic->fBody;

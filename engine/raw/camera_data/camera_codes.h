@@ -3,8 +3,8 @@
 // The camera codes: one small number for each camera model that the engine knows, the key of every table that the
 // readers keep per model. A reader compares a code only with these names. The numbers are stored nowhere, but each
 // reader's tables are written against them, so they never change. A model's name is in the row of its body in its
-// make's table (nikon_bodies.cpp, ...), or else in camera_models.cpp. A new body takes the next free number, anywhere
-// in its make's list, and moves kCodesEnd: the rules that a body follows are the fields of its row, not its number.
+// make's table (nikon_bodies.cpp, ...). A new body takes the next free number, anywhere in its make's list, and moves
+// kCodesEnd: the rules that a body follows are the fields of its row, not its number.
 // No body takes kNoCameraCode, 608, which a picture of an unknown camera has: the first new body takes 609.
 
 #include <cstdint>

@@ -17,6 +17,7 @@
 #include "raw/camera_data/epson_bodies.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leaf_bodies.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -30,24 +31,7 @@
 
 namespace {
 
-/// The models whose make keeps no rows of its bodies, by code.
-constexpr zv_camera_model kModels[] = {
-    {camera::kLeafCantare, "Leaf", "Cantare"},       {camera::kLeafCMost, "Leaf", "C-Most"},
-    {camera::kLeafValeo6, "Leaf", "Valeo 6"},        {camera::kLeafValeo11, "Leaf", "Valeo 11"},
-    {camera::kLeafValeo17, "Leaf", "Valeo 17"},      {camera::kLeafValeo22, "Leaf", "Valeo 22"},
-    {camera::kLeafAptus17, "Leaf", "Aptus 17"},      {camera::kLeafAptus22, "Leaf", "Aptus 22"},
-    {camera::kLeafAptus54S, "Leaf", "Aptus 54S"},    {camera::kLeafAptus65, "Leaf", "Aptus 65"},
-    {camera::kLeafAptus65S, "Leaf", "Aptus 65S"},    {camera::kLeafAptus75, "Leaf", "Aptus 75"},
-    {camera::kLeafAptus75S, "Leaf", "Aptus 75S"},    {camera::kLeafAFi54S, "Leaf", "AFi 54S"},
-    {camera::kLeafAFi65S, "Leaf", "AFi 65S"},        {camera::kLeafAFi75S, "Leaf", "AFi 75S"},
-    {camera::kLeafAFiII6, "Leaf", "AFi-II 6"},       {camera::kLeafAFiII7, "Leaf", "AFi-II 7"},
-    {camera::kLeafAptusII5, "Leaf", "Aptus-II 5"},   {camera::kLeafAptusII6, "Leaf", "Aptus-II 6"},
-    {camera::kLeafAptusII7, "Leaf", "Aptus-II 7"},   {camera::kLeafAptusII8, "Leaf", "Aptus-II 8"},
-    {camera::kLeafAptusII10, "Leaf", "Aptus-II 10"}, {camera::kLeafAptusII10R, "Leaf", "Aptus-II 10R"},
-    {camera::kLeafAptusII12, "Leaf", "Aptus-II 12"}, {camera::kLeafAptusII12R, "Leaf", "Aptus-II 12R"},
-};
-
-/// Every model at the index of its code: those of this table and those of the bodies that the makes' tables name.
+/// Every model at the index of its code, as the row of its body in its make's table names it.
 class ModelsByCode {
  public:
   ModelsByCode() {
@@ -56,6 +40,7 @@ class ModelsByCode {
     for (const zv_epson_body& body : EpsonBodies()) fNamedByBodies.push_back({body.fCode, "Epson", body.fModel});
     for (const zv_kodak_body& body : KodakBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_mamiya_body& body : MamiyaBodies()) fNamedByBodies.push_back({body.fCode, "Mamiya", body.fModel});
+    for (const zv_leaf_body& body : LeafBodies()) fNamedByBodies.push_back({body.fCode, "Leaf", body.fModel});
     for (const zv_phase_one_body& body : PhaseOneBodies()) {
       fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     }
@@ -71,14 +56,10 @@ class ModelsByCode {
     for (const zv_pentax_body& body : PentaxBodies()) fNamedByBodies.push_back({body.fCode, body.fMake, body.fModel});
     for (const zv_samsung_body& body : SamsungBodies()) fNamedByBodies.push_back({body.fCode, "Samsung", body.fModel});
     for (const zv_sony_body& body : SonyBodies()) fNamedByBodies.push_back({body.fCode, "Sony", body.fModel});
-    const auto index = [this](std::span<const zv_camera_model> models) {
-      for (const zv_camera_model& model : models) {
-        if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");
-        fByCode[model.fCode] = &model;
-      }
-    };
-    index(kModels);
-    index(fNamedByBodies);
+    for (const zv_camera_model& model : fNamedByBodies) {
+      if (model.fCode >= fByCode.size() || fByCode[model.fCode]) ThrowProgramError("A camera code named twice");
+      fByCode[model.fCode] = &model;
+    }
   }
 
   const zv_camera_model* Find(uint32_t code) const { return code < fByCode.size() ? fByCode[code] : nullptr; }

@@ -101,7 +101,7 @@ struct CameraColour {
   uint32_t Planes() const { return fMain.fValues ? fMain.fValues->fPlanes : 3; }
 };
 
-/// A row of the models that have no camera code, or whose make's bodies are not yet rows of their own.
+/// A row of the models that have no camera code, and of the names that a maker sold a body under elsewhere.
 struct ColourRow {
   std::string_view fKeys;  ///< Whole model names, separated by bars, compared with case folded.
   CameraColour fColour;

@@ -11,20 +11,14 @@ constexpr ColourValues kDxoOne = {
     .fForwardD65 = {0.5349, 0.4379, -0.0085, 0.1377, 1.0652, -0.2029, 0.0056, -0.2003, 1.0197}};
 
 constexpr ColourRecipe kMatrixDerived = Derived("Matrix", nullptr, 2009);
-/// Its second matrix is for D55.
-constexpr ColourRecipe kAptusII12 = {.fShape = ColourShape::kForward, .fName = "Matrix", .fLight2 = kLightD55};
 
 /// Every row fills the main profile only. No key occurs twice, even with case folded, so the order decides nothing.
 constexpr ColourRow kRows[] = {
-    {"Leaf C-Most|Leaf Valeo 6", Adjusted()},
-    {"Leaf Valeo 11|Leaf Valeo 17|Leaf Valeo 22|Leaf Aptus 17|Leaf Aptus 22|Leaf Aptus 54S|Leaf AFi 54S", Adjusted()},
-    {"Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S", Adjusted("Tvq 3.4")},
-
-    {"Leaf AFi-II 6|Leaf AFi-II 7|Leaf Aptus-II 6|Leaf Aptus-II 7|Leaf Aptus-II 10", Derived("Tvq 4.6")},
     {.fKeys = "Leaf", .fColour = {Derived("Beta")}, .fCaseKept = true},
     {"Hasselblad H3D-39", kMatrixDerived},
-    {"Leaf Aptus-II 5|Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56", kMatrixDerived},
-    // The Mamiya backs built on Phase One's, which are known by their names alone; the M22 has the P25's sensor.
+    // The Mamiya backs built on Leaf's and Phase One's, which are known by their names alone; the M22 has the P25's
+    // sensor.
+    {"Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56", kMatrixDerived},
     {"Mamiya M22", Derived("Matrix", &kP25Values, 2009)},
     {"Mamiya M18", kMatrixDerived},
     {"Mamiya M31", kMatrixDerived},
@@ -46,7 +40,6 @@ constexpr ColourRow kRows[] = {
     {"LEICA M10", Forward(2016)},
     {"LEICA TL2", Forward(2017)},
     {"LEICA CL", Forward(2017)},
-    {"Leaf Aptus-II 12|Leaf Aptus-II 12R", kAptusII12},
 
     // The shortened name that some files give the IQ3 100MP Trichromatic, with the colours of its row.
     {"Phase One IQ3 100MP Trichr", ColourRecipe{.fShape = ColourShape::kForward,

@@ -17,7 +17,7 @@ constexpr Limits Ratio(double maxRatio) { return SplitRatio(maxRatio); }
 
 constexpr Limits kLeicaSLimits = {0.7, 1.03, {{-0.0432806, 0.00382629, 0.988812}}};
 
-/// The models that have no camera code, or whose make's bodies are not yet rows of their own.
+/// The models that have no camera code, and the names that a maker sold a body under elsewhere.
 struct Row {
   Limits fLimits;
   std::string_view fModels;  ///< Separated by bars.

@@ -13,7 +13,7 @@ namespace {
 /// What becomes of a resolution that the file gives.
 enum FileTags { kKeep, kReplace };
 
-/// The models that have no camera code, or whose make's bodies are not yet rows of their own.
+/// The models that have no camera code, and the names that a maker sold a body under elsewhere.
 struct Row {
   std::string_view fModels;  ///< Separated by bars.
   double fPitch;
@@ -28,15 +28,11 @@ const Row kRows[] = {
      kReplace,
      {{{5000, Diagonal(22.3, 14.9, 4536, 3024)}, {4000, Diagonal(22.3, 14.9, 3000, 2000)}}}},
 
-    {"Leaf C-Most|Leaf Valeo 6", 11.428571428571429},
-    {"Leaf Aptus 17|Leaf Valeo 17|Leaf AFi 54S|Leaf Aptus 22|Leaf Aptus-II 5|Leaf Valeo 22|Mamiya DM22", 9},
-    {"Leaf AFi 65S|Leaf AFi-II 6|Leaf Aptus 65|Leaf Aptus 65S|Leaf Aptus-II 6|Leaf AFi 75S|Leaf AFi-II 7|"
-     "Leaf Aptus 75|Leaf Aptus 75S|Leaf Aptus-II 7|Mamiya DM28|Mamiya DM33",
-     7.2},
-    {"Leaf Aptus-II 8|Leaf Aptus-II 10|Leaf Aptus-II 10R|Leaf AFi-II 10|Mamiya DM40|Mamiya DM56", 6},
-    {"Leaf Aptus-II 12|Leaf Aptus-II 12R", 5.2},
-    // The Mamiya backs built on Phase One's, and a name of the IQ3 100MP Trichromatic that no camera code has.
-    {"Mamiya M18|Mamiya M22", 9},
+    // The Mamiya backs built on Leaf's and Phase One's, and two names of Leaf's and Phase One's backs that no camera
+    // code has.
+    {"Mamiya DM22|Mamiya M18|Mamiya M22", 9},
+    {"Mamiya DM28|Mamiya DM33", 7.2},
+    {"Leaf AFi-II 10|Mamiya DM40|Mamiya DM56", 6},
     {"Mamiya M31", 6.8},
     {"Phase One IQ3 100MP Trichr", 5.2, kKeep, {{{8000, 10.4}}}},
 

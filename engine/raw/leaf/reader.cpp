@@ -9,7 +9,7 @@
 #include "negative/profiles/camera_profile.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
-#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/leaf_bodies.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -21,62 +21,27 @@ namespace {
 constexpr const char* kMIME = "image/x-leaf-raw";
 constexpr uint32_t kMinSide = 16;
 constexpr uint32_t kBorder = 4;
-constexpr uint32_t kFixedWhite = 15000;
-constexpr uint32_t kWhiteCap = 16383;
+/// The bounds of a white that is measured in the picture.
+constexpr uint32_t kLeastWhite = 15000;
+constexpr uint32_t kMostWhite = 16383;
 constexpr uint32_t kColorKindMatrices = 3;
 constexpr uint32_t kStandardLightA = 17;
 constexpr uint32_t kD65 = 20;
 
-struct Back {
-  uint32_t fType;
-  const char* fModel;
-  uint32_t fCode;
-};
-
-constexpr std::array<Back, 30> kBacks = {{
-    {3, "Cantare", camera::kLeafCantare},        {4, "CMost", camera::kLeafCMost},
-    {5, "Valeo 6", camera::kLeafValeo6},         {6, "Valeo 11", camera::kLeafValeo11},
-    {7, "Valeo 22", camera::kLeafValeo22},       {9, "Valeo 17", camera::kLeafValeo17},
-    {11, "Aptus 17", camera::kLeafAptus17},      {12, "Aptus 22", camera::kLeafAptus22},
-    {13, "Aptus 75", camera::kLeafAptus75},      {14, "Aptus 65", camera::kLeafAptus65},
-    {15, "Aptus 54S", camera::kLeafAptus54S},    {16, "Aptus 65S", camera::kLeafAptus65S},
-    {17, "Aptus 75S", camera::kLeafAptus75S},    {18, "AFi 54S", camera::kLeafAFi54S},
-    {19, "AFi 65S", camera::kLeafAFi65S},        {20, "AFi 75S", camera::kLeafAFi75S},
-    {21, "AFi-II 7", camera::kLeafAFiII7},       {22, "Aptus-II 7", camera::kLeafAptusII7},
-    {24, "Aptus-II 6", camera::kLeafAptusII6},   {26, "AFi-II 6", camera::kLeafAFiII6},
-    {28, "Aptus-II 5", camera::kLeafAptusII5},   {29, "DM56", camera::kLeafAptusII10},
-    {30, "DM33", camera::kLeafAptusII7},         {31, "DM28", camera::kLeafAptusII6},
-    {32, "DM22", camera::kLeafAptusII5},         {33, "Aptus-II 10R", camera::kLeafAptusII10R},
-    {34, "Aptus-II 8", camera::kLeafAptusII8},   {35, "DM40", camera::kLeafAptusII8},
-    {36, "Aptus-II 12", camera::kLeafAptusII12}, {37, "Aptus-II 12R", camera::kLeafAptusII12R},
-}};
-
-const Back* FindBack(uint32_t type) {
-  const auto* back = std::ranges::find(kBacks, type, &Back::fType);
-  return back == kBacks.end() ? nullptr : back;
+/// Names the back where the EXIF record does not, and returns its row.
+const zv_leaf_body& NameBack(dng_exif& exif, uint32_t type) {
+  const auto [body, back] = FindLeafBackOfType(type);
+  if (!back) return body;
+  if (exif.fModel.IsEmpty()) exif.fModel.Set(back->fModel.empty() ? body.fModel : back->fModel);
+  if (back->fReplacesMake || exif.fMake.IsEmpty()) exif.fMake.Set(back->fMake);
+  return body;
 }
 
-/// Names the back where the EXIF record does not, and returns its camera code.
-uint32_t NameBack(dng_exif& exif, uint32_t type) {
-  const Back* back = FindBack(type);
-  if (!back) return camera::kLeafCantare;
-  if (exif.fModel.IsEmpty()) exif.fModel.Set(back->fModel);
-  const bool mamiyaDM = type >= 29 && type <= 32;
-  if (type == 35) {
-    exif.fMake.Set("Mamiya");
-  } else if (type == 36 || type == 37) {
-    exif.fMake.Set("Leaf");
-  } else if (exif.fMake.IsEmpty()) {
-    exif.fMake.Set(mamiyaDM ? "Mamiya" : "Leaf");
-  }
-  return back->fCode;
-}
-
-void SetISO(dng_exif& exif, uint32_t index, uint32_t code) {
+void SetISO(dng_exif& exif, uint32_t index, const zv_leaf_body& body) {
   constexpr std::array<uint32_t, 7> kISO = {12, 25, 50, 100, 200, 400, 800};
   if (index >= kISO.size()) return;
   uint32_t iso = kISO[index];
-  if (code == camera::kLeafCMost || code == camera::kLeafValeo6) {
+  if (body.fISOThirdStopUp) {
     if (iso == 100) iso = 125;
     if (iso == 200) iso = 250;
   }
@@ -194,10 +159,10 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   if (phase < 0) return nullptr;
   const dng_point size = CheckedRawSize(raw, stream);
 
-  const uint32_t code = NameBack(*info.fExif, leaf.fBackType);
-  if (host.NeedsMetadata()) SetISO(*info.fExif, leaf.fISOIndex, code);
+  const zv_leaf_body& body = NameBack(*info.fExif, leaf.fBackType);
+  if (host.NeedsMetadata()) SetISO(*info.fExif, leaf.fISOIndex, body);
   const dng_rect crop = MapCrop(leaf, rotation, size);
-  auto negative = MakeRawNegative(host, info, kMIME, code);
+  auto negative = MakeRawNegative(host, info, kMIME, body.fCode);
   negative->SetDefaultCropOrigin(kBorder, kBorder);
   negative->SetDefaultCropSize(std::max(crop.W(), 2 * kBorder) - 2 * kBorder,
                                std::max(crop.H(), 2 * kBorder) - 2 * kBorder);
@@ -210,10 +175,9 @@ std::unique_ptr<zv_negative> ReadLeaf(zv_host& host, dng_stream& stream, zv_info
   auto image = MakeStage1Image(host, size);
   ReadImageWithin(host, stream, raw, *image);
   if (crop != dng_rect(size)) image->Trim(crop);
-  uint32_t white = kFixedWhite;
-  if (code < camera::kLeafAptus54S || code > camera::kLeafAptusII10R) {
-    white = std::clamp(FindMaxValue(host, *image, image->Bounds(), 0, 1), kFixedWhite, kWhiteCap);
-  }
+  const uint32_t white = body.fWhite
+                             ? *body.fWhite
+                             : std::clamp(FindMaxValue(host, *image, image->Bounds(), 0, 1), kLeastWhite, kMostWhite);
   negative->SetWhiteLevel(white);
   negative->AdoptStage1Image(std::move(image));
   negative->SetBayerMosaic(uint32_t(phase));

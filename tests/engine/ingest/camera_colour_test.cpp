@@ -238,8 +238,7 @@ TEST(CameraColours, KeysAreWholeNamesAndCodesFollowTheirNames) {
   EXPECT_EQ(found(CanonColourRows(), "CANON EOS 3000D"), "Canon EOS 1500D|Canon EOS 3000D");
   EXPECT_EQ(found(CanonColourRows(), "Canon EOS 1500D "), "");
   EXPECT_EQ(found(CanonColourRows(), "EOS 1500D"), "");
-  EXPECT_EQ(found(FurtherColourRows(), "LEAF APTUS 65"),
-            "Leaf Aptus 65|Leaf Aptus 75|Leaf Aptus 65S|Leaf Aptus 75S|Leaf AFi 65S|Leaf AFi 75S");
+  EXPECT_EQ(found(FurtherColourRows(), "MAMIYA DM33"), "Mamiya DM22|Mamiya DM28|Mamiya DM33|Mamiya DM56");
   EXPECT_EQ(found(FurtherColourRows(), "Leaf"), "Leaf");
   EXPECT_EQ(found(FurtherColourRows(), "leaf"), "");
   EXPECT_EQ(found(FurtherColourRows(), "Phase One IQ3 100MP Trichr"), "Phase One IQ3 100MP Trichr");

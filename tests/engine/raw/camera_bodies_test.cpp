@@ -18,6 +18,7 @@
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/hasselblad_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
+#include "raw/camera_data/leaf_bodies.h"
 #include "raw/camera_data/leica_bodies.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/camera_data/minolta_bodies.h"
@@ -43,7 +44,6 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
     std::string make;
     std::vector<uint32_t> codes;
     std::set<std::string> makes;  ///< Of the bodies that the make's reader reads.
-    bool whole = true;            ///< Every body of the make is a row.
   } tables[] = {
       {"Canon", codesOf(CanonBodies()), {"Canon"}},
       {"Contax", codesOf(ContaxBodies()), {"Contax"}},
@@ -51,6 +51,7 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       {"Fujifilm", codesOf(FujifilmBodies()), {"Fujifilm"}},
       // Canon's EOS D2000 and EOS D6000 are Kodak's bodies under Canon's name.
       {"Kodak", codesOf(KodakBodies()), {"Kodak", "Canon"}},
+      {"Leaf", codesOf(LeafBodies()), {"Leaf"}},
       // The Leica bodies that Panasonic makes are Panasonic's rows.
       {"Leica", codesOf(LeicaBodies()), {"Leica"}},
       {"Mamiya", codesOf(MamiyaBodies()), {"Mamiya"}},
@@ -77,16 +78,11 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       EXPECT_TRUE(table.makes.contains(std::string(model->fMake))) << code;
     }
   }
-  for (const auto& table : tables) {
-    for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
-      const zv_camera_model* model = FindCameraModel(code);
-      if (rows.contains(code)) {
-        EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
-      }
-      if (!model || model->fMake != table.make || !table.whole) continue;
-      EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
-      EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
-    }
+  // Every code but that of no camera is the code of one row.
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    if (code == kNoCameraCode) continue;
+    EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
+    EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
   }
 }
 

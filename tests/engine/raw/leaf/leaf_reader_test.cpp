@@ -81,6 +81,41 @@ TEST(ReadLeaf, ReadsTheMosaicAndNamesTheBack) {
   EXPECT_TRUE(judged.fSamples == samples);
 }
 
+/// The back's type names it, or the Mamiya back built on it, where the EXIF record does not; some types name their
+/// make over the record's. The later backs' white is fixed, the others' measured.
+TEST(ReadLeaf, NamesTheBackOfItsTypeAndTakesItsWhite) {
+  struct Case {
+    uint32_t fType;
+    const char* fMake;  ///< Of the EXIF record.
+    const char* fNamedMake;
+    const char* fNamedModel;
+    const char* fBody;
+    uint32_t fWhite;
+  };
+  const Case cases[] = {
+      {5, "", "Leaf", "Valeo 6", "Leaf Valeo 6", 16383},
+      {4, "", "Leaf", "CMost", "Leaf C-Most", 16383},
+      {30, "", "Mamiya", "DM33", "Leaf Aptus-II 7", 15000},
+      {35, "Leaf", "Mamiya", "DM40", "Leaf Aptus-II 8", 15000},
+      {36, "Mamiya", "Leaf", "Aptus-II 12", "Leaf Aptus-II 12", 16383},
+      {33, "Mamiya", "Mamiya", "Aptus-II 10R", "Leaf Aptus-II 10R", 15000},
+      {99, "", "", "", "Leaf Cantare", 16383},
+  };
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 16);
+  for (const Case& c : cases) {
+    const auto read = test::ReadRaw(WriteMOS(samples, c.fMake), ReadLeaf, [&](zv_info& info) {
+      Prepare(info);
+      test::SharedOf(info).fLeaf.fBackType = c.fType;
+    });
+    ASSERT_TRUE(read.fNegative) << c.fType;
+    const dng_exif& exif = read.fNegative->ExifRecord();
+    EXPECT_EQ(exif.fMake.Str(), c.fNamedMake) << c.fType;
+    EXPECT_EQ(exif.fModel.Str(), c.fNamedModel) << c.fType;
+    EXPECT_EQ(read.fNegative->ModelName().Str(), c.fBody) << c.fType;
+    EXPECT_EQ(read.fNegative->WhiteLevel(), c.fWhite) << c.fType;
+  }
+}
+
 TEST(ReadLeaf, TurnsTheColourCodesWithTheCapture) {
   struct Case {
     std::array<uint8_t, 4> fStored;
