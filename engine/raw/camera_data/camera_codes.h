@@ -649,7 +649,4 @@ inline constexpr uint32_t kSonyDSCRX100M5 = 607;
 /// One past the highest code. kNoCameraCode, 608, is the code of no camera, below kCodesEnd once a body takes 609.
 inline constexpr uint32_t kCodesEnd = 608;
 
-/// Whether a code lies in a range, both ends included.
-constexpr bool InRange(uint32_t code, uint32_t first, uint32_t last) { return code >= first && code <= last; }
-
 }  // namespace camera
