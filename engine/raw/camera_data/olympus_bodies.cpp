@@ -79,51 +79,68 @@ constexpr std::array<double, 2> kUnscaled = {1, 1};
 
 constexpr double kWhiteOf255 = 0.9803921568627451;  // 250/255
 
-/// Most of the later bodies: a 4640 x 3472 raw, the usual baseline, a white of 4000 and the image area as a user crop.
-constexpr zv_olympus_body Later(uint32_t code, std::string_view model, zv_camera_body body) {
-  return {.fCode = code,
-          .fModel = model,
-          .fBody = body,
-          .fExpected = kSize4640,
-          .fBaseline = OlympusBaseline::kStandard,
-          .fImageArea = OlympusImageArea::kUserCrop,
-          .fWhite = OlympusWhite::kFixed,
-          .fWhiteValue = 4000};
-}
-
-/// The same, with the reference unit's levels, which also scale a grey neutral.
-constexpr zv_olympus_body Calibrated(uint32_t code, std::string_view model, zv_camera_body body,
-                                     std::array<double, 2> levels, bool warpMaker) {
-  zv_olympus_body row = Later(code, model, body);
-  row.fCalibration = levels;
-  row.fNeutralToBalance = levels;
-  row.fWarpMaker = warpMaker;
-  return row;
-}
-
-/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
-zv_olympus_body Member(const zv_olympus_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
+/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds, and
+/// the levels of its reference unit where they are its own.
+zv_olympus_body Member(const zv_olympus_body& family, uint32_t code, std::string_view model, zv_camera_body body,
+                       std::optional<std::array<double, 2>> calibration = std::nullopt) {
   zv_olympus_body member = family;
   member.fCode = code;
   member.fModel = model;
   member.fBody = std::move(body);
+  if (calibration) member.fCalibration = *calibration;
   return member;
 }
 
-/// The fields that the bodies of a family share: the same sensor, or the same make of data.
+// The fields that the bodies of a family share: the same sensor, or the same make of data.
+
+constexpr zv_olympus_body kC7000Family = {.fExpected = kSize3088, .fCrop = Fixed(11, 2)};
+/// The 10-megapixel Four Thirds bodies that crop where the maker note says.
+constexpr zv_olympus_body kE3Family = {
+    .fExpected = kSize3720, .fCrop = kNoteOnly, .fWhite = OlympusWhite::kShareOfMaximum, .fWhiteValue = kWhiteOf255};
+constexpr zv_olympus_body kE30Family = {.fExpected = kSize4100,
+                                        .fCrop = kInset4,
+                                        .fPhase = 2,
+                                        .fBaseline = OlympusBaseline::kStandard,
+                                        .fWhite = OlympusWhite::kShareOfMaximum,
+                                        .fWhiteValue = kWhiteOf255};
 constexpr zv_olympus_body kEP1Family = {.fExpected = kSize4100,
                                         .fCrop = kInset4,
                                         .fBaseline = OlympusBaseline::kStandard,
                                         .fImageArea = OlympusImageArea::kCrop,
                                         .fCalibration = kEP1Levels};
+constexpr zv_olympus_body kEPL1Family = {.fExpected = kSize4100,
+                                         .fCrop = kInset4,
+                                         .fBaseline = OlympusBaseline::kStandard,
+                                         .fImageArea = OlympusImageArea::kCrop,
+                                         .fWhite = OlympusWhite::kShareOfMaximum,
+                                         .fWhiteValue = 0.88};
 constexpr zv_olympus_body kEP3Family = {.fExpected = kSize4080,
                                         .fCrop = kRight4056,
                                         .fBaseline = OlympusBaseline::kStandard,
                                         .fImageArea = OlympusImageArea::kCrop,
                                         .fCalibration = kEP3Levels,
                                         .fWhite = OlympusWhite::kFromFirstLevel};
+/// Most of the later bodies: a 4640 x 3472 raw, the usual baseline, a white of 4000 and the image area as a user crop.
+constexpr zv_olympus_body kLaterFamily = {.fExpected = kSize4640,
+                                          .fBaseline = OlympusBaseline::kStandard,
+                                          .fImageArea = OlympusImageArea::kUserCrop,
+                                          .fWhite = OlympusWhite::kFixed,
+                                          .fWhiteValue = 4000};
+
+/// The later bodies with the reference unit's levels, which also scale a grey neutral.
+constexpr zv_olympus_body Calibrated(std::array<double, 2> levels, bool warpMaker) {
+  zv_olympus_body family = kLaterFamily;
+  family.fCalibration = levels;
+  family.fNeutralToBalance = levels;
+  family.fWarpMaker = warpMaker;
+  return family;
+}
+constexpr zv_olympus_body kEPL5Family = Calibrated(kEM5Levels, false);
+constexpr zv_olympus_body kEPL7Family = Calibrated(kEPL7Levels, true);
+constexpr zv_olympus_body kEM10Family = Calibrated(kEM5Levels, true);
+
 constexpr zv_olympus_body kSTYLUS1Family = [] {
-  zv_olympus_body family = Later(kNoCameraCode, {}, {});
+  zv_olympus_body family = kLaterFamily;
   family.fExpected = {4000, 2992};
   family.fCalibrationPair = {1.25, 3.1640625, 2.25, 1.65625};
   family.fWhiteValue = 3900;
@@ -131,7 +148,7 @@ constexpr zv_olympus_body kSTYLUS1Family = [] {
   return family;
 }();
 constexpr zv_olympus_body kSH2Family = [] {
-  zv_olympus_body family = Later(kNoCameraCode, {}, {});
+  zv_olympus_body family = kLaterFamily;
   family.fExpected = {4624, 3470};
   family.fPhase = 0;
   family.fPacked12InWords = true;
@@ -153,16 +170,8 @@ const zv_olympus_body kBodies[] = {
      .fBody = {.fColour = CameraColour{Adjusted()}},
      .fExpected = {2608, 1949},
      .fCrop = kCentred},
-    {.fCode = kOlympusC7000Z,
-     .fModel = "C-7000Z",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
-     .fExpected = kSize3088,
-     .fCrop = Fixed(11, 2)},
-    {.fCode = kOlympusC7070WZ,
-     .fModel = "C-7070WZ",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.1")}},
-     .fExpected = kSize3088,
-     .fCrop = Fixed(11, 2)},
+    Member(kC7000Family, kOlympusC7000Z, "C-7000Z", {.fColour = CameraColour{Adjusted()}}),
+    Member(kC7000Family, kOlympusC7070WZ, "C-7070WZ", {.fColour = CameraColour{Adjusted("Tvq 3.1")}}),
     {.fCode = kOlympusC8080WZ,
      .fModel = "C-8080WZ",
      .fBody = {.fColour = CameraColour{Adjusted()}},
@@ -301,56 +310,16 @@ const zv_olympus_body kBodies[] = {
      .fWhite = OlympusWhite::kEstimated,
      .fWhiteValue = 3500,
      .fWhiteValueWithoutBlack = 3500},
-    {.fCode = kOlympusE3,
-     .fModel = "E-3",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
-     .fExpected = kSize3720,
-     .fCrop = kNoteOnly,
-     .fCalibration = {1.7578125, 1.48046875},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusE420,
-     .fModel = "E-420",
-     .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
-     .fExpected = kSize3720,
-     .fCrop = kNoteOnly,
-     .fCalibration = {1.8984375, 1.453125},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusE450,
-     .fModel = "E-450",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
-     .fExpected = kSize3720,
-     .fCrop = kNoteOnly,
-     .fCalibration = {1.8984375, 1.453125},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusE520,
-     .fModel = "E-520",
-     .fBody = {.fColour = CameraColour{Derived("Tvq 4.5")}},
-     .fExpected = kSize3720,
-     .fCrop = kNoteOnly,
-     .fCalibration = {1.9453125, 1.46875},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusE30,
-     .fModel = "E-30",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fPhase = 2,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
-    {.fCode = kOlympusE620,
-     .fModel = "E-620",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fPhase = 2,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = kWhiteOf255},
+    Member(kE3Family, kOlympusE3, "E-3", {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
+           std::array{1.7578125, 1.48046875}),
+    Member(kE3Family, kOlympusE420, "E-420", {.fColour = CameraColour{Derived("Tvq 4.5")}},
+           std::array{1.8984375, 1.453125}),
+    Member(kE3Family, kOlympusE450, "E-450", {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
+           std::array{1.8984375, 1.453125}),
+    Member(kE3Family, kOlympusE520, "E-520", {.fColour = CameraColour{Derived("Tvq 4.5")}},
+           std::array{1.9453125, 1.46875}),
+    Member(kE30Family, kOlympusE30, "E-30", {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}}),
+    Member(kE30Family, kOlympusE620, "E-620", {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}}),
     Member(kEP1Family, kOlympusEP1, "E-P1",
            {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12}),
     Member(kEP1Family, kOlympusEP2, "E-P2",
@@ -359,87 +328,52 @@ const zv_olympus_body kBodies[] = {
            {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
     [] {
       zv_olympus_body row =
-          Later(kOlympusEP5, "E-P5",
-                {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+          Member(kLaterFamily, kOlympusEP5, "E-P5",
+                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
       row.fCalibration = kEM5Levels;
       row.fNeutralToBalance = kUnscaled;
       return row;
     }(),
-    {.fCode = kOlympusEPL1,
-     .fModel = "E-PL1",
-     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = {1.743190625, 1.30739296875},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = 0.88},
-    {.fCode = kOlympusEPL1s,
-     .fModel = "E-PL1s",
-     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = {1.7578125, 1.328125},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = 0.88},
-    {.fCode = kOlympusEPL2,
-     .fModel = "E-PL2",
-     .fBody = {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = {1.354085546875, 1.40856015625},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = 0.88},
+    Member(kEPL1Family, kOlympusEPL1, "E-PL1", {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+           std::array{1.743190625, 1.30739296875}),
+    Member(kEPL1Family, kOlympusEPL1s, "E-PL1s", {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+           std::array{1.7578125, 1.328125}),
+    Member(kEPL1Family, kOlympusEPL2, "E-PL2", {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12},
+           std::array{1.354085546875, 1.40856015625}),
     Member(kEP3Family, kOlympusEPL3, "E-PL3",
            {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
-    Calibrated(kOlympusEPL5, "E-PL5",
-               {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, false),
-    Calibrated(kOlympusEPL6, "E-PL6",
-               {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, false),
-    Calibrated(kOlympusEPL7, "E-PL7",
-               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEPL7Levels, true),
-    Calibrated(kOlympusEPL8, "E-PL8",
-               {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEPL7Levels, true),
-    Calibrated(kOlympusEPL9, "E-PL9",
-               {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, true),
+    Member(kEPL5Family, kOlympusEPL5, "E-PL5",
+           {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEPL5Family, kOlympusEPL6, "E-PL6",
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEPL7Family, kOlympusEPL7, "E-PL7",
+           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEPL7Family, kOlympusEPL8, "E-PL8",
+           {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEM10Family, kOlympusEPL9, "E-PL9",
+           {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
     Member(kEP3Family, kOlympusEPM1, "E-PM1",
            {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
-    Calibrated(kOlympusEPM2, "E-PM2",
-               {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, false),
-    {.fCode = kOlympusE5,
-     .fModel = "E-5",
-     .fBody = {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
-     .fExpected = kSize4100,
-     .fCrop = kInset4,
-     .fPhase = 2,
-     .fBaseline = OlympusBaseline::kStandard,
-     .fImageArea = OlympusImageArea::kCrop,
-     .fCalibration = {1.71875, 1.34375},
-     .fWhite = OlympusWhite::kShareOfMaximum,
-     .fWhiteValue = 0.88},
+    Member(kEPL5Family, kOlympusEPM2, "E-PM2",
+           {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
     [] {
-      zv_olympus_body row = Calibrated(
-          kOlympusEM1, "E-M1",
-          {.fColour = CameraColour{Forward(2013, &kEM1)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.22)},
-          {2, 1.53125}, true);
+      zv_olympus_body row =
+          Member(kEPL1Family, kOlympusE5, "E-5",
+                 {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
+                 std::array{1.71875, 1.34375});
       row.fPhase = 2;
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Calibrated(kOlympusEM1MarkII, "E-M1 Mark II",
-                     {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20}, {1.9140625, 1.7421875}, true);
+      zv_olympus_body row = Member(
+          Calibrated({2, 1.53125}, true), kOlympusEM1, "E-M1",
+          {.fColour = CameraColour{Forward(2013, &kEM1)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.22)});
+      row.fPhase = 2;
+      return row;
+    }(),
+    [] {
+      zv_olympus_body row = Member(Calibrated({1.9140625, 1.7421875}, true), kOlympusEM1MarkII, "E-M1 Mark II",
+                                   {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20});
       row.fExpected = {5240, 3912};
       row.fHighResolution = OlympusSize{10400, 7792};
       row.fCrop = HighResolution(true);
@@ -447,31 +381,26 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Calibrated(kOlympusEM5, "E-M5",
-                     {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-                     kEM5Levels, false);
+          Member(kEPL5Family, kOlympusEM5, "E-M5",
+                 {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
       row.fImageArea = OlympusImageArea::kCrop;
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Calibrated(kOlympusEM5MarkII, "E-M5 Mark II",
-                     {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16}, kEM5Levels, true);
+      zv_olympus_body row = Member(kEM10Family, kOlympusEM5MarkII, "E-M5 Mark II",
+                                   {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
       row.fHighResolution = OlympusSize{9280, 6938};
       row.fCrop = HighResolution(true);
       row.fHighResolutionPhase = 0;
       row.fHighResolutionPacked12 = true;
       return row;
     }(),
-    Calibrated(kOlympusEM10, "E-M10",
-               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, true),
-    Calibrated(kOlympusEM10MarkII, "E-M10 Mark II",
-               {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, true),
-    Calibrated(kOlympusEM10MarkIII, "E-M10 Mark III",
-               {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)},
-               kEM5Levels, true),
+    Member(kEM10Family, kOlympusEM10, "E-M10",
+           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEM10Family, kOlympusEM10MarkII, "E-M10 Mark II",
+           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+    Member(kEM10Family, kOlympusEM10MarkIII, "E-M10 Mark III",
+           {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
     Member(kSTYLUS1Family, kOlympusSTYLUS1, "STYLUS 1",
            {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)}),
     Member(kSTYLUS1Family, kOlympusSTYLUS1s, "STYLUS 1s",
@@ -482,8 +411,8 @@ const zv_olympus_body kBodies[] = {
            {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)}),
     [] {
       zv_olympus_body row =
-          Later(kOlympusTG4, "TG-4",
-                {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+          Member(kLaterFamily, kOlympusTG4, "TG-4",
+                 {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
       row.fPhase = 0;
       row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
       row.fCalibrationPair = {1.0234375, 2.859375, 1.640625, 1.7578125};
@@ -492,8 +421,8 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusTG5, "TG-5",
-                {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
+          Member(kLaterFamily, kOlympusTG5, "TG-5",
+                 {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {4040, 3016};
       row.fCrop = Inset(6);
       row.fPhase = 0;
@@ -503,8 +432,8 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Later(kOlympusXZ1, "XZ-1", {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusXZ1, "XZ-1",
+                                   {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3680, 2760};
       row.fCrop = Inset(0, 1);
       row.fImageArea = OlympusImageArea::kCrop;
@@ -514,8 +443,8 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusXZ2, "XZ-2",
-                {.fColour = CameraColour{Forward(2012)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.05)});
+          Member(kLaterFamily, kOlympusXZ2, "XZ-2",
+                 {.fColour = CameraColour{Forward(2012)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2986};
       row.fPacked12InWords = true;
       row.fBaseline = OlympusBaseline::kGrey;
@@ -525,8 +454,8 @@ const zv_olympus_body kBodies[] = {
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusXZ10, "XZ-10",
-                {.fColour = CameraColour{Forward(2013)}, .fPitch = kSmall12Narrower, .fGreenSplit = SplitRatio(1.05)});
+          Member(kLaterFamily, kOlympusXZ10, "XZ-10",
+                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kSmall12Narrower, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2990};
       row.fCrop.fTop = 7;
       row.fPacked12InWords = true;
@@ -538,16 +467,16 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Later(kOlympusAIRA01, "AIR A01", {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusAIRA01, "AIR A01",
+                                   {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
       row.fNeutralToBalance = kUnscaled;
       row.fWarpMaker = true;
       return row;
     }(),
     [] {
       zv_olympus_body row =
-          Later(kOlympusPENF, "PEN-F",
-                {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+          Member(kLaterFamily, kOlympusPENF, "PEN-F",
+                 {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
       row.fExpected = {5200, 3904};
       row.fHighResolution = OlympusSize{10400, 7796};
       row.fCrop = HighResolution(false);
