@@ -1,5 +1,6 @@
 #include "foundation/host/engine_host.h"
 #include "negative/negative.h"
+#include "negative/sensor/fuji_models.h"
 #include "negative/sensor/mosaic_info.h"
 
 namespace {
@@ -11,9 +12,7 @@ uint32_t FirstEngineToDemosaic(const dng_negative& negative) {
   const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
   if (mosaic && mosaic->fCFAPatternSize == kXTransPatternSize) return 0x07010000;
   if (mosaic && mosaic->fCFALayout >= kCFALayoutStaggeredE) return 0x05040000;
-  if (negative.ModelName().Matches("Fujifilm IS Pro")) return 0x04060000;
-  if (negative.ModelName().Matches("Fujifilm FinePix S5Pro")) return 0x04010000;
-  return 0;
+  return FujiSensorOf(negative.ModelName()).fFirstEngineToDemosaic;
 }
 
 }  // namespace

@@ -6,15 +6,15 @@ namespace {
 
 constinit zv_fuji_sensor_source gFujiSensorSource = nullptr;
 
-FujiSensorKind SensorOf(const dng_string& model) {
-  Require(gFujiSensorSource != nullptr, "The sensors of the cameras are not installed");
-  return gFujiSensorSource(model);
-}
-
 }  // namespace
 
 void InstallFujiSensorSource(zv_fuji_sensor_source source) { gFujiSensorSource = source; }
 
-bool IsFujiXTransModel(const dng_string& model) { return SensorOf(model) == FujiSensorKind::kXTrans; }
+zv_fuji_sensor FujiSensorOf(const dng_string& model) {
+  Require(gFujiSensorSource != nullptr, "The sensors of the cameras are not installed");
+  return gFujiSensorSource(model);
+}
 
-bool IsFujiEXRModel(const dng_string& model) { return SensorOf(model) == FujiSensorKind::kEXR; }
+bool IsFujiXTransModel(const dng_string& model) { return FujiSensorOf(model).fKind == FujiSensorKind::kXTrans; }
+
+bool IsFujiEXRModel(const dng_string& model) { return FujiSensorOf(model).fKind == FujiSensorKind::kEXR; }

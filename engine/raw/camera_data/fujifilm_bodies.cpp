@@ -8,6 +8,7 @@
 
 #include "foundation/text/string.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/stand_in_profile.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ const SensorPitch kSixteenMegapixelPitch = {.fMicrometers = 4.799793144011309, .
 const SensorPitch kTwentyFourMegapixelPitch = {.fMicrometers = Diagonal(23.6, 15.6, 6000, 4000), .fReplaces = true};
 const SensorPitch kTwoThirdsInchPitch = {.fMicrometers = Diagonal(8.8, 6.6, 4000, 3000), .fReplaces = true};
 
+// The packed versions of the raw engines that first demosaiced a body's negatives.
+constexpr uint32_t kEngine4_1 = 0x04010000;
+constexpr uint32_t kEngine4_6 = 0x04060000;
+
 /// A body of a family: the family's fields, with the body's code, name, the part that every make's row holds and the
 /// daylight that its colours expect.
 zv_fujifilm_body Member(const zv_fujifilm_body& family, uint32_t code, std::string_view model, zv_camera_body body,
@@ -100,6 +105,7 @@ constexpr zv_fujifilm_body kF710Family = {
     .fFrame = {{2168, 1472}},
     .fStrictFormat = true,
     .fSecondSet = FujiSecondSet::kAlways,
+    .fMerge = FujiSetsMerge::kSR,
     .fLevels = {.fBlacks = FujiBlacks::kHeader},
     .fStoredTurned = true,
     .fArea = {.fEdges = {{kKeepEdge, 16, kKeepEdge, 1456}}},
@@ -126,6 +132,8 @@ constexpr zv_fujifilm_body kS5ProFamily = {.fLayout = FujiLayout::kSuperCCD,
                                            .fStrictFormat = true,
                                            .fSecondSet = FujiSecondSet::kMay,
                                            .fSecondSetFollows = true,
+                                           .fMerge = FujiSetsMerge::kS5Pro,
+                                           .fFirstEngineToDemosaic = kEngine4_1,
                                            .fLevels = {.fBlacks = FujiBlacks::kHeader},
                                            .fArea = {.fEdges = {{2, 32, 1442, 4320}}},
                                            .fCrop = FujiCrop{.fWidth = 4256,
@@ -294,6 +302,7 @@ const zv_fujifilm_body kBodies[] = {
      .fFrame = {{2168, 1472}},
      .fStrictFormat = true,
      .fSecondSet = FujiSecondSet::kAlways,
+     .fMerge = FujiSetsMerge::kSR,
      .fLevels = {.fBlacks = FujiBlacks::kHeader},
      .fStoredTurned = true,
      .fArea = {.fEdges = {{kKeepEdge, 16, kKeepEdge, 1456}}},
@@ -328,6 +337,7 @@ const zv_fujifilm_body kBodies[] = {
      .fStrictFormat = true,
      .fSecondSet = FujiSecondSet::kMay,
      .fSecondSetFollows = true,
+     .fMerge = FujiSetsMerge::kS3Pro,
      .fLevels = {.fBlacks = FujiBlacks::kHeader},
      .fArea = {.fEdges = {{2, 32, 1442, 4320}}},
      .fCrop = FujiCrop{.fWidth = 4256,
@@ -367,7 +377,12 @@ const zv_fujifilm_body kBodies[] = {
      .fDaylight = {1.4136904761904763, 1.4791666666666667}},
     Member(kS5ProFamily, kFujifilmFinePixS5Pro, "FinePix S5Pro",
            {.fColour = CameraColour{Adjusted("Tvq 4.1", &kS5Pro)}}),
-    Member(kS5ProFamily, kFujifilmISPro, "IS Pro", {.fColour = CameraColour{Derived("Tvq 4.6", &kS5Pro)}}),
+    [] {
+      zv_fujifilm_body row =
+          Member(kS5ProFamily, kFujifilmISPro, "IS Pro", {.fColour = CameraColour{Derived("Tvq 4.6", &kS5Pro)}});
+      row.fFirstEngineToDemosaic = kEngine4_6;
+      return row;
+    }(),
     {.fCode = kFujifilmFinePixS200EXR,
      .fModel = "FinePix S200EXR",
      .fBody = {.fColour = CameraColour{Forward(2010)}},
@@ -671,7 +686,9 @@ const zv_fujifilm_body* FindFujifilmBody(uint32_t code) {
 
 std::span<const zv_fujifilm_body> FujifilmBodies() { return kBodies; }
 
-FujiSensorKind FujiSensorOfModel(const dng_string& model) {
+namespace {
+
+FujiSensorKind KindOfModel(const dng_string& model) {
   // The name may leave out "FinePix ", and the rows' names are compared without it.
   constexpr std::string_view kSeries = "FinePix ";
   dng_string name = model;
@@ -684,4 +701,15 @@ FujiSensorKind FujiSensorOfModel(const dng_string& model) {
     if (name.Matches(bodyName)) return body.fEXR ? FujiSensorKind::kEXR : FujiSensorKind::kXTrans;
   }
   return FujiSensorKind::kOther;
+}
+
+}  // namespace
+
+zv_fuji_sensor FujiSensorOfModel(const dng_string& model) {
+  zv_fuji_sensor sensor = {.fKind = KindOfModel(model)};
+  if (const zv_fujifilm_body* body = FindFujifilmBody(CameraCodeOfModel(model.View()))) {
+    sensor.fMerge = body->fMerge;
+    sensor.fFirstEngineToDemosaic = body->fFirstEngineToDemosaic;
+  }
+  return sensor;
 }

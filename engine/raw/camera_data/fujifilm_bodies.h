@@ -174,6 +174,9 @@ struct zv_fujifilm_body {
   bool fStrictFormat = false;
   FujiSecondSet fSecondSet = FujiSecondSet::kNone;
   bool fSecondSetFollows = false;  ///< The second set follows the first as a plane; else the two alternate by rows.
+  FujiSetsMerge fMerge = FujiSetsMerge::kNone;  ///< How the demosaic makes one picture of the two sets.
+  /// The oldest raw engine that demosaics its negatives, as a packed version; 0 where any does.
+  uint32_t fFirstEngineToDemosaic = 0;
   FujiStorage fStorage = FujiStorage::kWords16;
   FujiLevels fLevels;
   std::optional<FujiModeSizes> fModeSizes;
@@ -209,6 +212,7 @@ const zv_fujifilm_body* FindFujifilmBody(uint32_t code);
 
 std::span<const zv_fujifilm_body> FujifilmBodies();
 
-/// The kind of sensor of a Fujifilm model named by text ("Fujifilm X-E3", "Fujifilm FinePix X10" or "Fujifilm X10"),
-/// for the demosaic; what the engine's start installs (`InstallFujiSensorSource`).
-FujiSensorKind FujiSensorOfModel(const dng_string& model);
+/// What is known of the sensor of a Fujifilm model named by text, for the demosaic and the writer; what the engine's
+/// start installs (`InstallFujiSensorSource`). The kind is told by the model's name with or without "FinePix"
+/// ("Fujifilm X-E3", "Fujifilm FinePix X10" or "Fujifilm X10"), the rest by its unique name alone.
+zv_fuji_sensor FujiSensorOfModel(const dng_string& model);

@@ -22,16 +22,16 @@ bool NeedsNotchFilter(const zv_negative& negative, const dng_image& stage1) {
 enum class FujiMerge { kNone, kSR, kS3Pro, kS5Pro, kMeasured };
 
 FujiMerge FujiMergeOf(const zv_negative& negative) {
-  const dng_string& model = negative.ModelName();
-  if (model.Matches("Fujifilm FinePix F700") || model.Matches("Fujifilm FinePix F710") ||
-      model.Matches("Fujifilm FinePix S20Pro")) {
-    return FujiMerge::kSR;
+  const zv_fuji_sensor sensor = FujiSensorOf(negative.ModelName());
+  switch (sensor.fMerge) {
+    case FujiSetsMerge::kSR: return FujiMerge::kSR;
+    case FujiSetsMerge::kS3Pro: return FujiMerge::kS3Pro;
+    case FujiSetsMerge::kS5Pro: return FujiMerge::kS5Pro;
+    case FujiSetsMerge::kNone: break;
   }
-  if (model.Matches("Fujifilm FinePix S3Pro")) return FujiMerge::kS3Pro;
-  if (model.Matches("Fujifilm FinePix S5Pro") || model.Matches("Fujifilm IS Pro")) return FujiMerge::kS5Pro;
   // The EXR sensors are merged only where both lattices make one square picture.
   const double scale = negative.DefaultScaleH().As_real64();
-  if (IsFujiEXRModel(model) && scale >= 0.95 && scale <= 1.1) return FujiMerge::kMeasured;
+  if (sensor.fKind == FujiSensorKind::kEXR && scale >= 0.95 && scale <= 1.1) return FujiMerge::kMeasured;
   return FujiMerge::kNone;
 }
 

@@ -145,4 +145,22 @@ TEST(CameraBodies, AFujifilmSensorIsToldByTheWholeNameOfItsModel) {
   EXPECT_STREQ(kind("Nikon D850"), "other");
 }
 
+TEST(CameraBodies, ASuperCCDsMergeAndFirstEngineAreToldByTheUniqueNameOfItsModel) {
+  struct Case {
+    const char* fModel;
+    FujiSetsMerge fMerge;
+    uint32_t fFirstEngine;
+  };
+  for (const Case& c :
+       {Case{"Fujifilm FinePix F700", FujiSetsMerge::kSR, 0}, Case{"fujifilm finepix s20pro", FujiSetsMerge::kSR, 0},
+        Case{"Fujifilm FinePix S3Pro", FujiSetsMerge::kS3Pro, 0},
+        Case{"Fujifilm FinePix S5Pro", FujiSetsMerge::kS5Pro, 0x04010000},
+        Case{"Fujifilm IS Pro", FujiSetsMerge::kS5Pro, 0x04060000}, Case{"Fujifilm S5Pro", FujiSetsMerge::kNone, 0},
+        Case{"Fujifilm FinePix S5000", FujiSetsMerge::kNone, 0}}) {
+    const zv_fuji_sensor sensor = FujiSensorOf(dng_string(c.fModel));
+    EXPECT_EQ(sensor.fMerge, c.fMerge) << c.fModel;
+    EXPECT_EQ(sensor.fFirstEngineToDemosaic, c.fFirstEngine) << c.fModel;
+  }
+}
+
 }  // namespace
