@@ -26,6 +26,7 @@
 #include "metadata/xmp/wrapper.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/cache/raw_cache.h"
+#include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/green_split_table.h"
@@ -96,6 +97,7 @@ void ConnectEngineLayers() {
     InstallMakerNoteParser(ParseMakerNoteTag);
     InstallGreenSplitSource(CameraGreenSplitParams);
     InstallFujiSensorSource(FujiSensorOfModel);
+    InstallHotPixelSource(CameraHotPixels);
   });
 }
 

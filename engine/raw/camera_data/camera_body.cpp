@@ -1,5 +1,6 @@
 #include "raw/camera_data/camera_body.h"
 
+#include "foundation/text/string.h"
 #include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/contax_bodies.h"
 #include "raw/camera_data/epson_bodies.h"
@@ -44,4 +45,9 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
   if (const zv_leica_body* leica = FindLeicaBodyOfOtherName(model)) return &leica->fBody;
   if (const zv_hasselblad_sensor* sensor = FindHasselbladSensorOfModel(model)) return &sensor->fBody;
   return nullptr;
+}
+
+HotPixelKind CameraHotPixels(const dng_string& model) {
+  const zv_camera_body* body = FindCameraBodyOfModel(model.View());
+  return body ? body->fHotPixels : HotPixelKind::kUsual;
 }

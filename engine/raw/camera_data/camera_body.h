@@ -11,6 +11,9 @@
 #include <string_view>
 
 #include "raw/camera_data/colour_table.h"
+#include "stages/demosaic/hot_pixels.h"
+
+class dng_string;
 
 /// A reduced raw format of a camera, told by the widest picture that it gives.
 struct ReducedFormat {
@@ -55,6 +58,7 @@ struct zv_camera_body {
   std::optional<CameraColour> fColour;  ///< Absent where the colour tables do not know the body.
   SensorPitch fPitch;
   std::optional<GreenSplitLimits> fGreenSplit;
+  HotPixelKind fHotPixels = HotPixelKind::kUsual;
 };
 
 /// Null for a code that no make's table holds, kNoCameraCode among them.
@@ -64,3 +68,7 @@ const zv_camera_body* FindCameraBody(uint32_t code);
 /// (`zv_leica_body::fOtherNames`), or of the Hasselblad sensor that the name gives (`FindHasselbladSensorOfModel`);
 /// null where there is none.
 const zv_camera_body* FindCameraBodyOfModel(std::string_view model);
+
+/// The hot pixels of the body whose unique model name is `model`; what the engine's start installs
+/// (`InstallHotPixelSource`).
+HotPixelKind CameraHotPixels(const dng_string& model);

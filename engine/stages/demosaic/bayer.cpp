@@ -14,21 +14,12 @@
 #include "stages/demosaic/bayer_core.h"
 #include "stages/demosaic/bayer_repair.h"
 #include "stages/demosaic/green_balance.h"
+#include "stages/demosaic/hot_pixels.h"
 #include "stages/noise/noise_curves.h"
 
 namespace {
 
 constexpr std::string_view kModelsWithDarkCurrent[] = {"Leica M (Typ 240)", "Leica M (Typ 262)", "LEICA M-D (Typ 262)"};
-
-constexpr std::string_view kModelsWithHotPairs[] = {
-    "Panasonic DMC-GH1", "Panasonic DMC-GH2", "Panasonic DMC-GH3",  "Panasonic DMC-G3",     "Panasonic DMC-G5",
-    "Panasonic DMC-G6",  "Panasonic DMC-G7",  "Panasonic DMC-G8",   "Panasonic DMC-GX1",    "Panasonic DMC-GF3",
-    "Panasonic DMC-GF5", "Panasonic DMC-GF6", "Panasonic DMC-GM1",  "Panasonic DMC-GM5",    "Panasonic DMC-GX7",
-    "Panasonic DMC-GX8", "Panasonic DC-GX9",  "Panasonic DMC-GX85", "Panasonic DMC-FZ2500", "Nikon D7000",
-    "Nikon Coolpix A",   "Sony SLT-A65",      "Sony SLT-A77"};
-
-constexpr std::string_view kModelsHotInLongExposures[] = {"Sony ILCE-7RM2", "Sony DSC-RX1RM2", "Sony ILCE-9",
-                                                          "Sony ILCA-99M2"};
 
 constexpr std::string_view kModelsWithFaintHotPixels[] = {"Phase One IQ180", "Phase One IQ260", "Phase One IQ280",
                                                           "Phase One IQ3 60MP", "Phase One IQ3 80MP"};
@@ -53,10 +44,11 @@ void AppendHotPixelStages(zv_pipe& pipe, const zv_negative& negative) {
   const auto appendUsualPairs = [&] { AppendStage_BayerHotPixelPair(pipe, 1000, 8000); };
   const auto appendSingles = [&](uint16_t threshold) { AppendStage_BayerHotPixel(pipe, threshold, threshold); };
 
-  if (IsOneOf(negative, kModelsWithHotPairs)) return appendUsualPairs();
+  const HotPixelKind kind = HotPixelsOf(negative.ModelName());
+  if (kind == HotPixelKind::kPairs) return appendUsualPairs();
   if (negative.ModelName().StartsWith("Hasselblad 60") || IsOneOf(negative, kModelsWithFaintHotPixels))
     return appendSingles(1250);
-  if (IsOneOf(negative, kModelsHotInLongExposures)) {
+  if (kind == HotPixelKind::kLongExposures) {
     const double seconds = negative.ExposureTime().As_real64();
     if (seconds > 60) {
       AppendStage_BayerHotPixelPair(pipe, 100, 800);
