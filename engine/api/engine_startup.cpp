@@ -98,6 +98,7 @@ void ConnectEngineLayers() {
     InstallGreenSplitSource(CameraGreenSplitParams);
     InstallFujiSensorSource(FujiSensorOfModel);
     InstallHotPixelSource(CameraHotPixels);
+    InstallSensorDensitySource(CameraSensorDensity);
   });
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/streams/md5_stream.h"
 #include "foundation/text/ascii.h"
+#include "geometry/lens/sensor_density.h"
 #include "geometry/warp/warp_transform.h"
 #include "metadata/records/exif.h"
 #include "negative/engine_negative.h"
@@ -23,7 +24,8 @@ struct SensorRow {
 
 constexpr bool kExactSize = false;
 
-// Cameras whose EXIF gives no or a wrong focal-plane resolution.
+// Cameras whose EXIF gives no or a wrong focal-plane resolution, and whose bodies the camera data do not know
+// (`SensorDensityOf`); most are named as they write their model in the EXIF.
 constexpr SensorRow kSensorTable[] = {
     {"Canon EOS 10D", 26, 3088, 2056},
     {"Canon EOS 20D", 25, 3522, 2348},
@@ -66,58 +68,8 @@ constexpr SensorRow kSensorTable[] = {
     {"FinePix X100", 33, 4310, 2870},
     {"M9 Digital Camera", 44, 5216, 3472},
     {"Leica S2", 22, 7520, 5000},
-    {"Nikon D1", 34, 2012, 1324},
-    {"Nikon D100", 34, 3032, 2024},
-    {"Nikon D1H", 34, 2012, 1324},
-    {"Nikon D1X", 34, 4024, 2648},
-    {"Nikon D200", 33, 3900, 2616},
-    {"Nikon D2H", 34, 2482, 1648},
-    {"Nikon D2Hs", 34, 2482, 1648},
-    {"Nikon D2X", 36, 4312, 2868},
-    {"Nikon D2Xs", 36, 4312, 2868},
-    {"Nikon D3", 43, 4284, 2844},
-    {"Nikon D300", 33, 4320, 2868},
-    {"Nikon D3000", 33, 3900, 2613},
-    {"Nikon D3100", 28, 4644, 3084},
-    {"Nikon D5100", 32, 4948, 3280},
-    {"Nikon D300S", 33, 4320, 2868},
-    {"Nikon D3S", 43, 4284, 2844},
-    {"Nikon D3X", 42, 6080, 4044},
-    {"Nikon D40", 34, 3040, 2014},
-    {"Nikon D40X", 35, 3900, 2613},
-    {"Nikon D50", 34, 3040, 2014},
-    {"Nikon D5000", 33, 4310, 2868},
-    {"Nikon D60", 33, 3900, 2613},
-    {"Nikon D70", 34, 3040, 2014},
-    {"Nikon D700", 44, 4284, 2844},
-    {"Nikon D7000", 28, 4948, 3280},
-    {"Nikon D70s", 34, 3040, 2014},
-    {"Nikon D80", 33, 3900, 2611},
-    {"Nikon D90", 33, 4310, 2868},
-    {"Nikon 1 J1", 19, 3872, 2592},
-    {"Nikon 1 S1", 19, 3872, 2592},
-    {"Nikon 1 V1", 19, 3872, 2592},
-    {"Olympus E-5", 16, 4096, 3084},
     {"Pentax Q", 9, 4064, 3000},
     {"Ricoh GR DIGITAL 4", 12, 3648, 2736},
-    {"Samsung WB2000", 7, 3718, 2778},
-    {"Sony DSLR-A100", 33, 3880, 2600},
-    {"Sony DSLR-A200", 33, 3878, 2600},
-    {"Sony DSLR-A230", 31, 3878, 2600},
-    {"Sony DSLR-A290", 33, 4599, 3064},
-    {"Sony DSLR-A300", 33, 3878, 2600},
-    {"Sony DSLR-A330", 31, 3878, 2600},
-    {"Sony DSLR-A350", 33, 4599, 3064},
-    {"Sony DSLR-A380", 33, 4599, 3064},
-    {"Sony DSLR-A390", 33, 4599, 3064},
-    {"Sony DSLR-A450", 29, 4608, 3072},
-    {"Sony DSLR-A500", 30, 4288, 2858},
-    {"Sony DSLR-A550", 29, 4608, 3072},
-    {"Sony DSLR-A560", 29, 4608, 3072},
-    {"Sony DSLR-A580", 29, 4928, 3280},
-    {"Sony DSLR-A700", 30, 4288, 2856},
-    {"Sony DSLR-A850", 42, 6080, 4048},
-    {"Sony DSLR-A900", 42, 6080, 4048},
     {"Kodak DCS Pro 14n", 44, 4516, 3012},
     {"Kodak DCS Pro 14nx", 44, 4516, 3012},
     {"Kodak DCS Pro SLR/n", 44, 4516, 3012},
@@ -362,8 +314,13 @@ dng_point_real64 zv_lens_profile_manager::LookupSensorResolution(const zv_negati
   for (const zv_sensor_key& key :
        {zv_sensor_key(negative.ModelName(), height, width), zv_sensor_key(model, height, width),
         zv_sensor_key(negative.ModelName(), 0, 0), zv_sensor_key(model, 0, 0)}) {
+    if (key.fName.IsEmpty()) continue;
     dng_point_real64 density;
-    if (key.fName.NotEmpty() && fCaches->fSensors.Find(key, density)) return density;
+    if (fCaches->fSensors.Find(key, density)) return density;
+    // A body that the camera data know matches pictures of its size, and pictures of any size once the size is left.
+    const auto body = SensorDensityOf(key.fName.View());
+    if (body && ((key.fWidth == 0 && key.fHeight == 0) || (key.fWidth == body->fWidth && key.fHeight == body->fHeight)))
+      return {body->fDensity, body->fDensity};
   }
   return {};
 }

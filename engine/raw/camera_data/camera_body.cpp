@@ -1,5 +1,9 @@
 #include "raw/camera_data/camera_body.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/core/errors.h"
 #include "foundation/text/string.h"
 #include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/contax_bodies.h"
@@ -19,6 +23,7 @@
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
 #include "raw/camera_data/stand_in_profile.h"
+#include "settings/lists/sensor_formats.h"
 
 const zv_camera_body* FindCameraBody(uint32_t code) {
   if (const zv_canon_body* canon = FindCanonBody(code)) return &canon->fBody;
@@ -50,4 +55,15 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
 HotPixelKind CameraHotPixels(const dng_string& model) {
   const zv_camera_body* body = FindCameraBodyOfModel(model.View());
   return body ? body->fHotPixels : HotPixelKind::kUsual;
+}
+
+std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model) {
+  const zv_camera_body* body = FindCameraBodyOfModel(model);
+  if (!body || !body->fLensSensor) return std::nullopt;
+  const LensSensor& sensor = *body->fLensSensor;
+  const auto formats = SensorFormatTable();
+  const auto format = std::ranges::find(formats, sensor.fFormat, &SensorFormat::fName);
+  Require(format != formats.end(), "Bad sensor format.");
+  return zv_sensor_density{std::hypot(sensor.fWidth, sensor.fHeight) / format->Diagonal(), sensor.fWidth,
+                           sensor.fHeight};
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "geometry/lens/sensor_density.h"
 #include "raw/camera_data/colour_table.h"
 #include "stages/demosaic/hot_pixels.h"
 
@@ -54,11 +55,20 @@ constexpr GreenSplitLimits SplitRatio(double maxRatio, uint32_t unlimitedFromISO
   return {1 / maxRatio, maxRatio, {}, unlimitedFromISO};
 }
 
+/// A sensor as the lens profiles measure it, where the camera's files give no focal-plane resolution or a wrong one:
+/// its format's name in the table of sensor formats, and the size in pixels of the pictures that fill it.
+struct LensSensor {
+  std::string_view fFormat;
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+};
+
 struct zv_camera_body {
   std::optional<CameraColour> fColour;  ///< Absent where the colour tables do not know the body.
   SensorPitch fPitch;
   std::optional<GreenSplitLimits> fGreenSplit;
   HotPixelKind fHotPixels = HotPixelKind::kUsual;
+  std::optional<LensSensor> fLensSensor;
 };
 
 /// Null for a code that no make's table holds, kNoCameraCode among them.
@@ -72,3 +82,7 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model);
 /// The hot pixels of the body whose unique model name is `model`; what the engine's start installs
 /// (`InstallHotPixelSource`).
 HotPixelKind CameraHotPixels(const dng_string& model);
+
+/// The sensor density of the body whose unique model name is `model`, for the lens profiles; what the engine's start
+/// installs (`InstallSensorDensitySource`).
+std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model);

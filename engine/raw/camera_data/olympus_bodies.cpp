@@ -357,10 +357,12 @@ const zv_olympus_body kBodies[] = {
     Member(kEPL5Family, kOlympusEPM2, "E-PM2",
            {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
     [] {
-      zv_olympus_body row =
-          Member(kEPL1Family, kOlympusE5, "E-5",
-                 {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)},
-                 std::array{1.71875, 1.34375});
+      zv_olympus_body row = Member(kEPL1Family, kOlympusE5, "E-5",
+                                   {.fColour = CameraColour{Forward(2010)},
+                                    .fPitch = kFourThirds12,
+                                    .fGreenSplit = SplitRatio(1.05),
+                                    .fLensSensor = LensSensor{"4/3\"", 4096, 3084}},
+                                   std::array{1.71875, 1.34375});
       row.fPhase = 2;
       return row;
     }(),

@@ -64,6 +64,28 @@ TEST(LensProfileMatching, FindsTheProfileOfThePictureLensAndNoneForAnother) {
   EXPECT_TRUE(manager.FindBestMatch(zv_lens_profile_match_key(*jpeg)).fName.IsEmpty());
 }
 
+TEST(LensProfileMatching, MeasuresASensorByItsBodyOrByTheTableOfModelsThatTheCameraDataDoNotKnow) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  struct Case {
+    const char* fModel;
+    const char* fExifModel;
+    double fDensity;  // Pixels per millimetre along the diagonal.
+  };
+  for (const Case& c :
+       {Case{"Nikon D700", "NIKON D700", std::hypot(4284, 2844) / std::hypot(36, 24)},
+        Case{"Unknown", "NIKON D700", std::hypot(4284, 2844) / std::hypot(36, 24)},
+        Case{"Fujifilm FinePix S3Pro", "FinePix S3Pro", std::hypot(4287, 2880) / std::hypot(23, 15.5)},
+        Case{"Pentax Q", "", std::hypot(4064, 3000) / std::hypot(6.2, 4.65)}, Case{"Sony ILCE-7M3", "ILCE-7M3", 0}}) {
+    auto negative = CameraNegative("Vendor 24-70mm F2.8");
+    negative->SetModelName(c.fModel);
+    negative->ExifRecord().fModel = c.fExifModel;
+    bool preferTable = false;
+    const dng_point_real64 density = zv_lens_profile_manager::Get().LookupSensorResolution(*negative, preferTable);
+    EXPECT_DOUBLE_EQ(density.h, c.fDensity) << c.fModel;
+    EXPECT_DOUBLE_EQ(density.v, c.fDensity) << c.fModel;
+  }
+}
+
 TEST(LensProfileIndex, RecordsReadBackAndDamagedOnesStayBounded) {
   zv_lens_profile_info info = test::MakeLensProfile({}).Info();
   info.fSensorFormatFactor = 1.5;
