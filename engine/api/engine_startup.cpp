@@ -97,7 +97,7 @@ void ConnectEngineLayers() {
     InstallMakerNoteParser(ParseMakerNoteTag);
     InstallGreenSplitSource(CameraGreenSplitParams);
     InstallFujiSensorSource(FujiSensorOfModel);
-    InstallHotPixelSource(CameraHotPixels);
+    InstallSensorFlawsSource(CameraSensorFlaws);
     InstallSensorDensitySource(CameraSensorDensity);
   });
 }

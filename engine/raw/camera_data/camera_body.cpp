@@ -52,9 +52,10 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
   return nullptr;
 }
 
-HotPixelKind CameraHotPixels(const dng_string& model) {
+zv_sensor_flaws CameraSensorFlaws(const dng_string& model) {
   const zv_camera_body* body = FindCameraBodyOfModel(model.View());
-  return body ? body->fHotPixels : HotPixelKind::kUsual;
+  if (!body) return {};
+  return {.fHotPixels = body->fHotPixels, .fStripes = body->fStripes};
 }
 
 std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model) {

@@ -12,7 +12,7 @@
 
 #include "geometry/lens/sensor_density.h"
 #include "raw/camera_data/colour_table.h"
-#include "stages/demosaic/hot_pixels.h"
+#include "stages/demosaic/sensor_flaws.h"
 
 class dng_string;
 
@@ -69,6 +69,7 @@ struct zv_camera_body {
   std::optional<GreenSplitLimits> fGreenSplit;
   HotPixelKind fHotPixels = HotPixelKind::kUsual;
   std::optional<LensSensor> fLensSensor;
+  bool fStripes = false;  ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
 };
 
 /// Null for a code that no make's table holds, kNoCameraCode among them.
@@ -79,9 +80,9 @@ const zv_camera_body* FindCameraBody(uint32_t code);
 /// null where there is none.
 const zv_camera_body* FindCameraBodyOfModel(std::string_view model);
 
-/// The hot pixels of the body whose unique model name is `model`; what the engine's start installs
-/// (`InstallHotPixelSource`).
-HotPixelKind CameraHotPixels(const dng_string& model);
+/// The flaws of the sensor of the body whose unique model name is `model`; what the engine's start installs
+/// (`InstallSensorFlawsSource`).
+zv_sensor_flaws CameraSensorFlaws(const dng_string& model);
 
 /// The sensor density of the body whose unique model name is `model`, for the lens profiles; what the engine's start
 /// installs (`InstallSensorDensitySource`).

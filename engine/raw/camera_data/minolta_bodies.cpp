@@ -23,7 +23,7 @@ const zv_minolta_body kBodies[] = {
     {.fCode = kKonicaMinoltaDiMAGEA2,
      .fMake = kKonicaMinolta,
      .fModel = "DiMAGE A2",
-     .fBody = {.fColour = CameraColour{Adjusted()}}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStripes = true}},
     {.fCode = kKonicaMinoltaDiMAGEA200,
      .fMake = kKonicaMinolta,
      .fModel = "DiMAGE A200",

@@ -14,7 +14,7 @@
 #include "stages/demosaic/bayer_core.h"
 #include "stages/demosaic/bayer_repair.h"
 #include "stages/demosaic/green_balance.h"
-#include "stages/demosaic/hot_pixels.h"
+#include "stages/demosaic/sensor_flaws.h"
 #include "stages/noise/noise_curves.h"
 
 namespace {
@@ -44,7 +44,7 @@ void AppendHotPixelStages(zv_pipe& pipe, const zv_negative& negative) {
   const auto appendUsualPairs = [&] { AppendStage_BayerHotPixelPair(pipe, 1000, 8000); };
   const auto appendSingles = [&](uint16_t threshold) { AppendStage_BayerHotPixel(pipe, threshold, threshold); };
 
-  const HotPixelKind kind = HotPixelsOf(negative.ModelName());
+  const HotPixelKind kind = SensorFlawsOf(negative.ModelName()).fHotPixels;
   if (kind == HotPixelKind::kPairs) return appendUsualPairs();
   if (negative.ModelName().StartsWith("Hasselblad 60") || IsOneOf(negative, kModelsWithFaintHotPixels))
     return appendSingles(1250);

@@ -9,14 +9,14 @@
 #include "stages/demosaic/engine_mosaic_info.h"
 #include "stages/demosaic/fuji_sr_merge.h"
 #include "stages/demosaic/notch_filter.h"
+#include "stages/demosaic/sensor_flaws.h"
 
 namespace {
 
 bool NeedsNotchFilter(const zv_negative& negative, const dng_image& stage1) {
   const uint32_t white = negative.WhiteLevel();
-  return negative.ModelName().Matches("Konica Minolta DiMAGE A2") && white >= 3500 && white <= 4095 &&
-         stage1.Planes() == 1 && stage1.GetPixelType() == PixelType::kUint16 &&
-         negative.GetLinearizationInfo()->fActiveArea == stage1.Bounds();
+  return SensorFlawsOf(negative.ModelName()).fStripes && white >= 3500 && white <= 4095 && stage1.Planes() == 1 &&
+         stage1.GetPixelType() == PixelType::kUint16 && negative.GetLinearizationInfo()->fActiveArea == stage1.Bounds();
 }
 
 enum class FujiMerge { kNone, kSR, kS3Pro, kS5Pro, kMeasured };

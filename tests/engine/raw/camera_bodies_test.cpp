@@ -29,7 +29,7 @@
 #include "raw/camera_data/phase_one_bodies.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
-#include "stages/demosaic/hot_pixels.h"
+#include "stages/demosaic/sensor_flaws.h"
 
 namespace {
 
@@ -146,14 +146,18 @@ TEST(CameraBodies, AFujifilmSensorIsToldByTheWholeNameOfItsModel) {
   EXPECT_STREQ(kind("Nikon D850"), "other");
 }
 
-TEST(CameraBodies, ABodysHotPixelsAreToldByTheUniqueNameOfItsModel) {
-  const auto kind = [](const char* model) { return HotPixelsOf(dng_string(model)); };
+TEST(CameraBodies, ABodysSensorFlawsAreToldByTheUniqueNameOfItsModel) {
+  const auto kind = [](const char* model) { return SensorFlawsOf(dng_string(model)).fHotPixels; };
   EXPECT_EQ(kind("Panasonic DMC-GH1"), HotPixelKind::kPairs);
   EXPECT_EQ(kind("sony slt-a77"), HotPixelKind::kPairs);
   EXPECT_EQ(kind("Sony NEX-7"), HotPixelKind::kUsual);  // The sensor of the SLT-A65, without its hot pairs.
   EXPECT_EQ(kind("Sony ILCE-9"), HotPixelKind::kLongExposures);
   EXPECT_EQ(kind("Sony ILCE-9 "), HotPixelKind::kUsual);
   EXPECT_EQ(kind("Leica M (Typ 240)"), HotPixelKind::kUsual);
+
+  EXPECT_TRUE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A2")).fStripes);
+  EXPECT_FALSE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A200")).fStripes);
+  EXPECT_FALSE(SensorFlawsOf(dng_string("Panasonic DMC-GH1")).fStripes);
 }
 
 TEST(CameraBodies, ASuperCCDsMergeAndFirstEngineAreToldByTheUniqueNameOfItsModel) {
