@@ -94,6 +94,13 @@ constexpr SamsungRangeStops kNX3000Stops = {
 
 constexpr std::array<double, 2> kNX20Levels = {3.271484375, 1.350341796875};
 
+// The pitches of the APS-C sensors that several bodies share.
+const SensorPitch kPitch5472 = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)};
+const SensorPitch kPitch6480 = {.fMicrometers = Diagonal(23.5, 15.7, 6480, 4320)};
+
+/// The greens of the NX20's sensor may split further up than down.
+constexpr GreenSplitLimits kNX20Split = {1 / 1.03, 1.2};
+
 /// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
 zv_samsung_body Member(const zv_samsung_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
   zv_samsung_body member = family;
@@ -132,6 +139,13 @@ constexpr zv_samsung_body kNX30Family = {.fCrops = kNX300Crops,
                                          .fRangeStops = &kNX300Stops,
                                          .fLensCorrected = true};
 
+constexpr zv_samsung_body kNX3000Family = {.fCrops = kNX3000Crops,
+                                           .fGeometries = kNX3000Geometry,
+                                           .fCoding = SamsungCoding::kNXF1,
+                                           .fRangeExpansion = SamsungRangeExpansion::kTag,
+                                           .fRangeStops = &kNX3000Stops,
+                                           .fLensCorrected = true};
+
 const zv_samsung_body kBodies[] = {
     {.fCode = kSamsungEX1,
      .fModel = "EX1",
@@ -153,9 +167,7 @@ const zv_samsung_body kBodies[] = {
      .fLensCorrected = true,
      .fLateralWeights = {0.75, 0.25}},
     Member(kNX1Family, kSamsungNX1, "NX1",
-           {.fColour = CameraColour{Forward(2014)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 6480, 4320)},
-            .fGreenSplit = SplitRatio(1.2)}),
+           {.fColour = CameraColour{Forward(2014)}, .fPitch = kPitch6480, .fGreenSplit = SplitRatio(1.2)}),
     {.fCode = kSamsungNX5,
      .fModel = "NX5",
      .fBody = {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.08)},
@@ -169,13 +181,9 @@ const zv_samsung_body kBodies[] = {
     Member(kNX10Family, kSamsungNX11, "NX11",
            {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.08)}),
     Member(kNX20Family, kSamsungNX20, "NX20",
-           {.fColour = CameraColour{Forward(2012)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = GreenSplitLimits{1 / 1.03, 1.2}}),
+           {.fColour = CameraColour{Forward(2012)}, .fPitch = kPitch5472, .fGreenSplit = kNX20Split}),
     Member(kNX30Family, kSamsungNX30, "NX30",
-           {.fColour = CameraColour{Forward(2013)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = SplitRatio(1.2)}),
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.2)}),
     {.fCode = kSamsungNXMini,
      .fModel = "NX mini",
      .fBody = {.fColour = CameraColour{Forward(2014)},
@@ -197,60 +205,30 @@ const zv_samsung_body kBodies[] = {
      .fWhiteUpToISO800 = 3750,
      .fLensCorrected = true},
     Member(kNX20Family, kSamsungNX200, "NX200",
-           {.fColour = CameraColour{Forward(2011)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = GreenSplitLimits{1 / 1.03, 1.2}}),
+           {.fColour = CameraColour{Forward(2011)}, .fPitch = kPitch5472, .fGreenSplit = kNX20Split}),
     Member(kNX20Family, kSamsungNX210, "NX210",
-           {.fColour = CameraColour{Forward(2012)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = GreenSplitLimits{1 / 1.03, 1.2}}),
+           {.fColour = CameraColour{Forward(2012)}, .fPitch = kPitch5472, .fGreenSplit = kNX20Split}),
     Member(kNX30Family, kSamsungNX300, "NX300",
-           {.fColour = CameraColour{Forward(2013)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = SplitRatio(1.2)}),
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.2)}),
     Member(kNX1Family, kSamsungNX500, "NX500",
-           {.fColour = CameraColour{Forward(2015)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 6480, 4320)},
-            .fGreenSplit = SplitRatio(1.2)}),
+           {.fColour = CameraColour{Forward(2015)}, .fPitch = kPitch6480, .fGreenSplit = SplitRatio(1.2)}),
     Member(kNX20Family, kSamsungNX1000, "NX1000",
-           {.fColour = CameraColour{Forward(2012)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = GreenSplitLimits{1 / 1.03, 1.2}}),
+           {.fColour = CameraColour{Forward(2012)}, .fPitch = kPitch5472, .fGreenSplit = kNX20Split}),
     Member(kNX20Family, kSamsungNX1100, "NX1100",
-           {.fColour = CameraColour{Forward(2013)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = GreenSplitLimits{1 / 1.03, 1.2}}),
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kPitch5472, .fGreenSplit = kNX20Split}),
     Member(kNX30Family, kSamsungNX2000, "NX2000",
-           {.fColour = CameraColour{Forward(2013)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = SplitRatio(1.2)}),
-    {.fCode = kSamsungNX3000,
-     .fModel = "NX3000",
-     .fBody = {.fColour = CameraColour{Forward(2014)},
-               .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-               .fGreenSplit = SplitRatio(1.99)},
-     .fCrops = kNX3000Crops,
-     .fGeometries = kNX3000Geometry,
-     .fCoding = SamsungCoding::kNXF1,
-     .fRangeExpansion = SamsungRangeExpansion::kTag,
-     .fRangeStops = &kNX3000Stops,
-     .fLensCorrected = true},
-    {.fCode = kSamsungNX3300,
-     .fModel = "NX3300",
-     .fBody = {.fColour = CameraColour{Forward(2014)},
-               .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-               .fGreenSplit = SplitRatio(1.99)},
-     .fCrops = kNX3000Crops,
-     .fGeometries = kNX3000Geometry,
-     .fCoding = SamsungCoding::kNXF1,
-     .fRangeExpansion = SamsungRangeExpansion::kTag,
-     .fRangeStops = &kNX3000Stops,
-     .fCalibration = std::array<double, 2>{2.28515625, 1.625},
-     .fLensCorrected = true},
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.2)}),
+    Member(kNX3000Family, kSamsungNX3000, "NX3000",
+           {.fColour = CameraColour{Forward(2014)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.99)}),
+    [] {
+      zv_samsung_body row =
+          Member(kNX3000Family, kSamsungNX3300, "NX3300",
+                 {.fColour = CameraColour{Forward(2014)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.99)});
+      row.fCalibration = std::array<double, 2>{2.28515625, 1.625};
+      return row;
+    }(),
     Member(kNX30Family, kSamsungNXU, "NX U",
-           {.fColour = CameraColour{Forward(2013)},
-            .fPitch = {.fMicrometers = Diagonal(23.5, 15.7, 5472, 3648)},
-            .fGreenSplit = SplitRatio(1.2)}),
+           {.fColour = CameraColour{Forward(2013)}, .fPitch = kPitch5472, .fGreenSplit = SplitRatio(1.2)}),
     {.fCode = kSamsungWB2000,
      .fModel = "WB2000",
      .fBody = {.fColour = CameraColour{Forward(2010)},
