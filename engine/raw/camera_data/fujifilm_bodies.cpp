@@ -403,21 +403,12 @@ const zv_fujifilm_body kBodies[] = {
      .fLevels = {.fWhite = 3900, .fBlacks = FujiBlacks::kQuad},
      .fCrop = FujiCrop{.fWidth = 3648, .fHeight = 2736, .fPlace = FujiCropPlace::kNone}},
     Member(kF550EXRFamily, kFujifilmFinePixF550EXR, "FinePix F550EXR", {.fColour = CameraColour{Forward(2011)}}),
-    {.fCode = kFujifilmFinePixF600EXR,
-     .fModel = "FinePix F600EXR",
-     .fBody = {.fColour = CameraColour{Forward(2011)}},
-     .fEXR = true,
-     .fFrame = {{2464, 3328}},
-     .fSecondSet = FujiSecondSet::kMay,
-     .fSecondSetFollows = true,
-     .fStorage = FujiStorage::kPacked12,
-     .fLevels = {.fWhite = 3900, .fBlacks = FujiBlacks::kQuad},
-     .fModeSizes = kEXRModes,
-     .fHighResolutionNoiseScale = 2,
-     .fArea = {.fEdges = {{kKeepEdge, 34, kKeepEdge, 3296}}},
-     .fCrop = FujiCrop{.fWidth = 3248, .fHeight = 2436, .fScale = {{kSecondRaw, 3248}, {kSecondRaw, 2436}}},
-     .fDynamicRange = true,
-     .fLens = {.fRecorded = true}},
+    [] {
+      zv_fujifilm_body row =
+          Member(kHS20EXRFamily, kFujifilmFinePixF600EXR, "FinePix F600EXR", {.fColour = CameraColour{Forward(2011)}});
+      row.fDynamicRange = true;
+      return row;
+    }(),
     Member(kF770EXRFamily, kFujifilmFinePixF770EXR, "FinePix F770EXR", {.fColour = CameraColour{Forward(2011)}},
            {1.681547619047619, 1.5773809523809523}),
     Member(kF550EXRFamily, kFujifilmFinePixF800EXR, "FinePix F800EXR", {.fColour = CameraColour{Forward(2012)}}),
@@ -457,20 +448,15 @@ const zv_fujifilm_body kBodies[] = {
     Member(kXE2Family, kFujifilmXE2S, "X-E2S",
            {.fColour = CameraColour{Forward(2016)}, .fPitch = kSixteenMegapixelPitch},
            {2.033112582781457, 1.4403973509933774}),
-    {.fCode = kFujifilmXE3,
-     .fModel = "X-E3",
-     .fBody = {.fColour = CameraColour{Forward(2017, &kXPro2)}, .fPitch = kTwentyFourMegapixelPitch},
-     .fLayout = FujiLayout::kXTrans,
-     .fFrame = {{4032, 6160}, XTransPhase(1, 2)},
-     .fCompressedFrame = FujiFrame{{4038, 6048}, XTransPhase(2, 2)},
-     .fLevels = {.fBlacks = FujiBlacks::kPattern},
-     .fArea = {.fEdges = {{kKeepEdge, kKeepEdge, kKeepEdge, 6032}}, .fFrom = FujiAreaFrom::kEdgesIfPlain},
-     .fCrop = FujiCrop{.fWidth = 6000, .fHeight = 4000, .fPlace = FujiCropPlace::kFileOriginIfCompressed},
-     .fUserCrops = kLargeUserCrops,
-     .fDaylight = {2.228476821192053, 1.6523178807947019},
-     .fSpeedCorrections = kXE3SpeedCorrections,
-     .fDynamicRange = true,
-     .fLens = {.fRecorded = true, .fHalvesLateralColour = true}},
+    [] {
+      zv_fujifilm_body row =
+          Member(kXH1Family, kFujifilmXE3, "X-E3",
+                 {.fColour = CameraColour{Forward(2017, &kXPro2)}, .fPitch = kTwentyFourMegapixelPitch},
+                 {2.228476821192053, 1.6523178807947019});
+      row.fSpeedCorrections = kXE3SpeedCorrections;
+      row.fLens.fHalvesLateralColour = true;
+      return row;
+    }(),
     Member(kX10Family, kFujifilmFinePixX10, "FinePix X10",
            {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.3)},
            {1.956386292834891, 1.64797507788162}),
@@ -478,21 +464,15 @@ const zv_fujifilm_body kBodies[] = {
            {2.096026490066225, 1.6423841059602649}),
     Member(kX20Family, kFujifilmX30, "X30", {.fColour = CameraColour{Forward(2014)}, .fPitch = kTwoThirdsInchPitch},
            {1.8940397350993377, 1.8940397350993377}),
-    {.fCode = kFujifilmXT1,
-     .fModel = "X-T1",
-     .fBody = {.fColour = CameraColour{Forward(2014)}, .fPitch = kSixteenMegapixelPitch},
-     .fLayout = FujiLayout::kXTrans,
-     .fFrame = {{3296, 4992}, XTransPhase(1, 0)},
-     .fLevels = {.fBlack = 1024},
-     .fArea = {.fEdges = {{kKeepEdge, 4, kKeepEdge, 4940}}},
-     .fCrop = FujiCrop{.fWidth = 4896, .fHeight = 3264},
-     .fUserCrops = kSixteenUserCrops,
-     .fDaylight = {2.2218543046357615, 1.314569536423841},
-     .fDigitalISO = true,
-     .fDynamicRange = true,
-     .fDynamicRangeSteps = kXT1DynamicRangeSteps,
-     .fLens =
-         {.fRecorded = true, .fMode = FujiSampleMode::kGrown, .fLateralColour = false, .fHalvesLateralColour = true}},
+    [] {
+      zv_fujifilm_body row = Member(kX100SFamily, kFujifilmXT1, "X-T1",
+                                    {.fColour = CameraColour{Forward(2014)}, .fPitch = kSixteenMegapixelPitch},
+                                    {2.2218543046357615, 1.314569536423841});
+      row.fDynamicRangeSteps = kXT1DynamicRangeSteps;
+      row.fLens = {
+          .fRecorded = true, .fMode = FujiSampleMode::kGrown, .fLateralColour = false, .fHalvesLateralColour = true};
+      return row;
+    }(),
     {.fCode = kFujifilmXPro1,
      .fModel = "X-Pro1",
      .fBody = {.fColour = CameraColour{Forward(2012)}, .fPitch = kSixteenMegapixelPitch},
@@ -568,34 +548,21 @@ const zv_fujifilm_body kBodies[] = {
     Member(kXT1IRFamily, kFujifilmXT10, "X-T10",
            {.fColour = CameraColour{Forward(2015)}, .fPitch = kSixteenMegapixelPitch},
            {2.1456953642384105, 1.3774834437086092}),
-    {.fCode = kFujifilmXPro2,
-     .fModel = "X-Pro2",
-     .fBody = {.fColour = CameraColour{Forward(2016, &kXPro2)}, .fPitch = kTwentyFourMegapixelPitch},
-     .fLayout = FujiLayout::kXTrans,
-     .fFrame = {{4032, 6160}, XTransPhase(1, 2)},
-     .fCompressedFrame = FujiFrame{{4038, 6048}, XTransPhase(2, 2)},
-     .fLevels = {.fBlacks = FujiBlacks::kPattern},
-     .fArea = {.fEdges = {{kKeepEdge, kKeepEdge, kKeepEdge, 6032}}, .fFrom = FujiAreaFrom::kEdgesIfPlain},
-     .fCrop = FujiCrop{.fWidth = 6000, .fHeight = 4000, .fPlace = FujiCropPlace::kFileOriginIfCompressed},
-     .fUserCrops = kLargeUserCrops,
-     .fDaylight = {2.23841059602649, 1.6390728476821192},
-     .fSpeedCorrections = kXPro2SpeedCorrections,
-     .fDynamicRange = true,
-     .fLens = {.fRecorded = true}},
-    {.fCode = kFujifilmXS1,
-     .fModel = "X-S1",
-     .fBody = {.fColour = CameraColour{Forward(2012)}, .fGreenSplit = SplitRatio(1.3)},
-     .fEXR = true,
-     .fFrame = {{2144, 2944}, 2},
-     .fSecondSet = FujiSecondSet::kMay,
-     .fSecondSetFollows = true,
-     .fStorage = FujiStorage::kPacked12,
-     .fLevels = {.fWhite = 4000, .fBlacks = FujiBlacks::kHeader},
-     .fModeSizes = kX10Modes,
-     .fArea = {.fEdges = {{kKeepEdge, 48, kKeepEdge, 2896}}},
-     .fCrop = FujiCrop{.fWidth = 2816, .fHeight = 2116, .fHighResolutionScale = {{4000, 2816}, {3000, 2116}}},
-     .fDaylight = {1.956386292834891, 1.64797507788162},
-     .fLens = {.fRecorded = true, .fMode = FujiSampleMode::kShrunk, .fEnlarges = false}},
+    [] {
+      zv_fujifilm_body row =
+          Member(kXH1Family, kFujifilmXPro2, "X-Pro2",
+                 {.fColour = CameraColour{Forward(2016, &kXPro2)}, .fPitch = kTwentyFourMegapixelPitch},
+                 {2.23841059602649, 1.6390728476821192});
+      row.fSpeedCorrections = kXPro2SpeedCorrections;
+      return row;
+    }(),
+    [] {
+      zv_fujifilm_body row = Member(kX10Family, kFujifilmXS1, "X-S1",
+                                    {.fColour = CameraColour{Forward(2012)}, .fGreenSplit = SplitRatio(1.3)},
+                                    {1.956386292834891, 1.64797507788162});
+      row.fLens = {.fRecorded = true, .fMode = FujiSampleMode::kShrunk, .fEnlarges = false};
+      return row;
+    }(),
     Member(kXA5Family, kFujifilmXT100, "X-T100",
            {.fColour = CameraColour{Forward(2018, &kXA5)}, .fPitch = kTwentyFourMegapixelPitch}, {2.13671875, 1.5}),
     {.fCode = kFujifilmXT2,
