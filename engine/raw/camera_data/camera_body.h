@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "geometry/lens/sensor_density.h"
 #include "raw/camera_data/colour_table.h"
@@ -71,6 +72,19 @@ struct zv_camera_body {
   std::optional<LensSensor> fLensSensor;
   bool fStripes = false;  ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
 };
+
+namespace camera {
+
+/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
+template <typename Row>
+Row Member(Row family, uint32_t code, std::string_view model, zv_camera_body body) {
+  family.fCode = code;
+  family.fModel = model;
+  family.fBody = std::move(body);
+  return family;
+}
+
+}  // namespace camera
 
 /// Null for a code that no make's table holds, kNoCameraCode among them.
 const zv_camera_body* FindCameraBody(uint32_t code);

@@ -78,10 +78,7 @@ constexpr uint32_t kEngine4_6 = 0x04060000;
 /// daylight that its colours expect.
 zv_fujifilm_body Member(const zv_fujifilm_body& family, uint32_t code, std::string_view model, zv_camera_body body,
                         std::array<double, 2> daylight = {}) {
-  zv_fujifilm_body member = family;
-  member.fCode = code;
-  member.fModel = model;
-  member.fBody = std::move(body);
+  zv_fujifilm_body member = camera::Member(family, code, model, std::move(body));
   member.fDaylight = daylight;
   return member;
 }

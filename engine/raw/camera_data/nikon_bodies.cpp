@@ -3,7 +3,6 @@
 #include "raw/camera_data/nikon_bodies.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "raw/camera_data/camera_codes.h"
 
@@ -184,15 +183,6 @@ constexpr NikonLowISO kPulledFrom50WithDLighting = WithDLighting(kPulledFrom50);
 constexpr NikonLowISO kPulledPartlyFrom100 = {{{100, -0.8}, {125, -0.47}, {160, -0.13}}, false};
 constexpr NikonLowISO kPulledPartlyFrom100WithDLighting = WithDLighting(kPulledPartlyFrom100);
 constexpr NikonLowISO kPulledFrom31 = {{{31, -1.0}, {40, -0.66}, {50, -0.33}}, false};
-
-/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
-zv_nikon_body Member(const zv_nikon_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
-  zv_nikon_body member = family;
-  member.fCode = code;
-  member.fModel = model;
-  member.fBody = std::move(body);
-  return member;
-}
 
 /// The fields that the bodies of a family share: the same sensor, or the same make of data.
 constexpr zv_nikon_body kCoolpixE5000Family = {

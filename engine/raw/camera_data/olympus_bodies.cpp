@@ -83,10 +83,7 @@ constexpr double kWhiteOf255 = 0.9803921568627451;  // 250/255
 /// the levels of its reference unit where they are its own.
 zv_olympus_body Member(const zv_olympus_body& family, uint32_t code, std::string_view model, zv_camera_body body,
                        std::optional<std::array<double, 2>> calibration = std::nullopt) {
-  zv_olympus_body member = family;
-  member.fCode = code;
-  member.fModel = model;
-  member.fBody = std::move(body);
+  zv_olympus_body member = camera::Member(family, code, model, std::move(body));
   if (calibration) member.fCalibration = *calibration;
   return member;
 }

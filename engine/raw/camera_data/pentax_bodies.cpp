@@ -46,15 +46,11 @@ constexpr ColourRecipe kK2000Main = {
 
 constexpr GreenSplitLimits k645Limits = {0.8, 1.02, {{-0.0418228, 0.00553183, 1.01275}}};
 
-/// The K-1 Mark II has the matrices of the K-1.
 /// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
 zv_pentax_body Member(const zv_pentax_body& family, uint32_t code, std::string_view model, zv_camera_body body,
                       std::string_view make = "Pentax") {
-  zv_pentax_body member = family;
-  member.fCode = code;
+  zv_pentax_body member = camera::Member(family, code, model, std::move(body));
   member.fMake = make;
-  member.fModel = model;
-  member.fBody = std::move(body);
   return member;
 }
 

@@ -3,7 +3,6 @@
 #include "raw/camera_data/samsung_bodies.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "raw/camera_data/camera_codes.h"
 
@@ -100,15 +99,6 @@ const SensorPitch kPitch6480 = {.fMicrometers = Diagonal(23.5, 15.7, 6480, 4320)
 
 /// The greens of the NX20's sensor may split further up than down.
 constexpr GreenSplitLimits kNX20Split = {1 / 1.03, 1.2};
-
-/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
-zv_samsung_body Member(const zv_samsung_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
-  zv_samsung_body member = family;
-  member.fCode = code;
-  member.fModel = model;
-  member.fBody = std::move(body);
-  return member;
-}
 
 /// The fields that the bodies of a family share: the same sensor, or the same make of data.
 constexpr zv_samsung_body kNX1Family = {.fCrops = kNX1Crops,

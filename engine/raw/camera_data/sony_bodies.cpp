@@ -3,7 +3,6 @@
 #include "raw/camera_data/sony_bodies.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "raw/camera_data/camera_codes.h"
 
@@ -141,15 +140,6 @@ constexpr SonyFrame kA100Frame = {.fRaw = {3888, 2608}, .fCrop = {3872, 2592, 4,
 constexpr SonyFrame kA7RM3FourShot = {.fRaw = {8000, 5320}, .fCrop = {7952, 5304, 8, 8}, .fActive = {0, 0, 5320, 8000}};
 constexpr SonyFrame kA7RM3FourShotReduced = {
     .fRaw = {5216, 3464}, .fCrop = {5168, 3448, 8, 8}, .fActive = {0, 0, 3464, 5216}};
-
-/// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
-zv_sony_body Member(const zv_sony_body& family, uint32_t code, std::string_view model, zv_camera_body body) {
-  zv_sony_body member = family;
-  member.fCode = code;
-  member.fModel = model;
-  member.fBody = std::move(body);
-  return member;
-}
 
 /// A row whose colours also go to a picture that gives its code under another model's name.
 zv_sony_body ColourOfCode(zv_sony_body row) {
