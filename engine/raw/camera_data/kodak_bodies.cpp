@@ -39,11 +39,8 @@ constexpr KodakRoundCrop kProRoundCrops[] = {
 /// A body of a family: the family's fields, with the body's code, name and the part that every make's row holds.
 zv_kodak_body Member(const zv_kodak_body& family, uint32_t code, std::string_view model, zv_camera_body body,
                      std::string_view make = "Kodak") {
-  zv_kodak_body member = family;
-  member.fCode = code;
+  zv_kodak_body member = camera::Member(family, code, model, std::move(body));
   member.fMake = make;
-  member.fModel = model;
-  member.fBody = std::move(body);
   return member;
 }
 
