@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -181,10 +182,14 @@ void DecodeSonyColumns(dng_host& host, std::span<const uint8_t> data, dng_image&
         for (uint32_t t = 0; t < kRunTail; ++t) sum += static_cast<uint32_t>(reader.DecodeDifference());
       }
     }
+    // A strip is whole only once its last column is decoded; then it goes into the image in bands of rows.
     const auto right = static_cast<int32_t>(width - kStripColumns * i);
-    const dng_rect area(0, right - static_cast<int32_t>(kStripColumns), static_cast<int32_t>(height), right);
-    dng_pixel_buffer buffer(area, 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, strip.data());
-    image.Put(buffer);
+    const BandLayout layout{
+        .fArea = dng_rect(0, right - static_cast<int32_t>(kStripColumns), static_cast<int32_t>(height), right)};
+    PutRows(host, image, layout, [&](int32_t row, std::span<uint16_t> samples) {
+      std::ranges::copy(std::span(strip).subspan(static_cast<size_t>(row) * kStripColumns, kStripColumns),
+                        samples.begin());
+    });
   }
 }
 
