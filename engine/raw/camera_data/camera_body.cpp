@@ -55,7 +55,7 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model) {
 zv_sensor_flaws CameraSensorFlaws(const dng_string& model) {
   const zv_camera_body* body = FindCameraBodyOfModel(model.View());
   if (!body) return {};
-  return {.fHotPixels = body->fHotPixels, .fStripes = body->fStripes};
+  return {.fHotPixels = body->fHotPixels, .fStripes = body->fStripes, .fBinnedBelow = body->fBinnedBelow};
 }
 
 std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model) {

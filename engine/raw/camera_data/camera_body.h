@@ -70,7 +70,8 @@ struct zv_camera_body {
   std::optional<GreenSplitLimits> fGreenSplit;
   HotPixelKind fHotPixels = HotPixelKind::kUsual;
   std::optional<LensSensor> fLensSensor;
-  bool fStripes = false;  ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
+  bool fStripes = false;      ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
+  uint32_t fBinnedBelow = 0;  ///< The long side below which a picture was binned, as `zv_sensor_flaws` has it.
 };
 
 namespace camera {

@@ -161,6 +161,18 @@ zv_phase_one_body Member(const zv_phase_one_body& family, uint32_t code, std::st
   return member;
 }
 
+// The backs that bin their pixels on request, by the long side below which a picture was binned.
+constexpr uint32_t kBinnedBelow5000 = 5000;
+constexpr uint32_t kBinnedBelow6000 = 6000;
+
+/// The row with what the demosaic must know of its sensor: the long side below which a picture was binned, and
+/// whether it shows faint single hot pixels.
+zv_phase_one_body Binning(zv_phase_one_body row, uint32_t binnedBelow, HotPixelKind hotPixels = HotPixelKind::kUsual) {
+  row.fBody.fBinnedBelow = binnedBelow;
+  row.fBody.fHotPixels = hotPixels;
+  return row;
+}
+
 /// One of the early backs, which share everything but their sensor.
 zv_phase_one_body Early(uint32_t code, std::string_view model, CameraColour colour, SensorPitch pitch,
                         PhaseOneLine line) {
@@ -181,20 +193,25 @@ const zv_phase_one_body kBodies[] = {
     Early(kPhaseOneP21Plus, "P21+", kEarlyColour, kPitch9, kLine21),
     Early(kPhaseOneP25Plus, "P25+", kP25Colour, kPitch9, kLine25),
     Early(kPhaseOneP30Plus, "P30+", kEarlyColour, kPitch6_8, kLine30),
-    Member(kFamily40MP, kPhaseOneP40Plus, "P40+", {Forward(2011)}),
+    Binning(Member(kFamily40MP, kPhaseOneP40Plus, "P40+", {Forward(2011)}), kBinnedBelow5000),
     Early(kPhaseOneP45Plus, "P45+", kEarlyColour, kPitch6_8, kLine45),
-    Member(kFamily60MP, kPhaseOneP65Plus, "P65+", {Forward(2011)}),
-    Member(kFamily40MP, kPhaseOneIQ140, "IQ140", {Forward(2011)}),
+    Binning(Member(kFamily60MP, kPhaseOneP65Plus, "P65+", {Forward(2011)}), kBinnedBelow5000),
+    Binning(Member(kFamily40MP, kPhaseOneIQ140, "IQ140", {Forward(2011)}), kBinnedBelow5000),
     Member(kFamily50MP, kPhaseOneIQ150, "IQ150", {Forward(2016, &kWhiteOnly)}),
-    Member(kFamily60MP, kPhaseOneIQ160, "IQ160", {Forward(2011)}),
-    Member(kFamily80MP, kPhaseOneIQ180, "IQ180", {Forward(2011)}),
+    Binning(Member(kFamily60MP, kPhaseOneIQ160, "IQ160", {Forward(2011)}), kBinnedBelow5000),
+    Binning(Member(kFamily80MP, kPhaseOneIQ180, "IQ180", {Forward(2011)}), kBinnedBelow6000,
+            HotPixelKind::kFaintSingles),
     Member(kFamily50MP, kPhaseOneIQ250, "IQ250", {Forward(2014, &kWhiteOnly)}),
-    Member(kFamily60MP, kPhaseOneIQ260, "IQ260",
-           {ColourRecipe{.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}}),
-    Member(kFamily80MP, kPhaseOneIQ280, "IQ280", {Forward(2013)}),
+    Binning(Member(kFamily60MP, kPhaseOneIQ260, "IQ260",
+                   {ColourRecipe{.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}}),
+            kBinnedBelow5000, HotPixelKind::kFaintSingles),
+    Binning(Member(kFamily80MP, kPhaseOneIQ280, "IQ280", {Forward(2013)}), kBinnedBelow6000,
+            HotPixelKind::kFaintSingles),
     Member(kFamily50MP, kPhaseOneIQ350MP, "IQ3 50MP", {Forward(2015, &kWhiteOnly)}),
-    Member(kFamily60MP, kPhaseOneIQ360MP, "IQ3 60MP", {Forward(2015)}),
-    Member(kFamily80MP, kPhaseOneIQ380MP, "IQ3 80MP", {Forward(2015)}),
+    Binning(Member(kFamily60MP, kPhaseOneIQ360MP, "IQ3 60MP", {Forward(2015)}), kBinnedBelow5000,
+            HotPixelKind::kFaintSingles),
+    Binning(Member(kFamily80MP, kPhaseOneIQ380MP, "IQ3 80MP", {Forward(2015)}), kBinnedBelow6000,
+            HotPixelKind::kFaintSingles),
     [] {
       zv_phase_one_body row = Member(kFamily100MP, kPhaseOneIQ3100MP, "IQ3 100MP",
                                      {ColourRecipe{.fShape = ColourShape::kForward,
@@ -205,6 +222,7 @@ const zv_phase_one_body kBodies[] = {
                                                    .fLight2 = kLightD75}});
       row.fBody.fPitch = kPitch80MP;
       row.fBody.fGreenSplit = kSplit;
+      row.fBody.fBinnedBelow = kBinnedBelow5000;
       return row;
     }(),
     Member(kFamily100MP, kPhaseOneIQ3100MPTrichromatic, "IQ3 100MP Trichromatic",

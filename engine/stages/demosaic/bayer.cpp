@@ -21,32 +21,21 @@ namespace {
 
 constexpr std::string_view kModelsWithDarkCurrent[] = {"Leica M (Typ 240)", "Leica M (Typ 262)", "LEICA M-D (Typ 262)"};
 
-constexpr std::string_view kModelsWithFaintHotPixels[] = {"Phase One IQ180", "Phase One IQ260", "Phase One IQ280",
-                                                          "Phase One IQ3 60MP", "Phase One IQ3 80MP"};
-
-// Backs that can bin their pixels, by the long side below which a picture has been binned.
-constexpr std::string_view kModelsBinnedBelow5000[] = {"Phase One P40+",     "Phase One P65+",  "Phase One IQ140",
-                                                       "Phase One IQ160",    "Phase One IQ260", "Phase One IQ3 60MP",
-                                                       "Phase One IQ3 100MP"};
-constexpr std::string_view kModelsBinnedBelow6000[] = {"Phase One IQ180", "Phase One IQ280", "Phase One IQ3 80MP"};
-
 bool IsOneOf(const zv_negative& negative, std::span<const std::string_view> models) {
   return std::ranges::any_of(models, [&](std::string_view model) { return negative.ModelName().Matches(model); });
 }
 
-bool IsBinned(const zv_negative& negative, const dng_image& image) {
-  const uint32_t longSide = std::max(image.Width(), image.Height());
-  return (longSide < 5000 && IsOneOf(negative, kModelsBinnedBelow5000)) ||
-         (longSide < 6000 && IsOneOf(negative, kModelsBinnedBelow6000));
+bool IsBinned(const zv_sensor_flaws& flaws, const dng_image& image) {
+  return std::max(image.Width(), image.Height()) < flaws.fBinnedBelow;
 }
 
-void AppendHotPixelStages(zv_pipe& pipe, const zv_negative& negative) {
+void AppendHotPixelStages(zv_pipe& pipe, const zv_negative& negative, HotPixelKind kind) {
   const auto appendUsualPairs = [&] { AppendStage_BayerHotPixelPair(pipe, 1000, 8000); };
   const auto appendSingles = [&](uint16_t threshold) { AppendStage_BayerHotPixel(pipe, threshold, threshold); };
 
-  const HotPixelKind kind = SensorFlawsOf(negative.ModelName()).fHotPixels;
   if (kind == HotPixelKind::kPairs) return appendUsualPairs();
-  if (negative.ModelName().StartsWith("Hasselblad 60") || IsOneOf(negative, kModelsWithFaintHotPixels))
+  // The 60 MP sensor of Hasselblad's, under any cover glass, shows faint ones too.
+  if (kind == HotPixelKind::kFaintSingles || negative.ModelName().StartsWith("Hasselblad 60"))
     return appendSingles(1250);
   if (kind == HotPixelKind::kLongExposures) {
     const double seconds = negative.ExposureTime().As_real64();
@@ -96,9 +85,10 @@ void InterpolateBayer(dng_host& host, const zv_negative& negative, const dng_ima
   AppendStage_GetMosaic(pipe, src, options.fSrcPlane, 1, {2, 2});
   if (IsOneOf(negative, kModelsWithDarkCurrent)) AppendStage_BayerFixDarkCurrent(pipe, Lerp(black, 1, std::exp2(-6.5)));
   AppendStage_BayerGainThenFunction(pipe, gains, 1, GainDirection::kApply, black, encode);
-  AppendHotPixelStages(pipe, negative);
+  const zv_sensor_flaws flaws = SensorFlawsOf(negative.ModelName());
+  AppendHotPixelStages(pipe, negative, flaws.fHotPixels);
 
-  const bool isBinned = IsBinned(negative, dst);
+  const bool isBinned = IsBinned(flaws, dst);
   if (isBinned) AppendStage_BayerResample(pipe);
   const bool hasGreenSplit = options.fHasGreenSplit && !isBinned;
   const zv_green_split_params split =

@@ -1,6 +1,7 @@
 #pragma once
 
-// Some sensors leave flaws in their pictures beyond those that the demosaic removes from every picture.
+// Some sensors leave flaws in their pictures beyond those that the demosaic removes from every picture, and some
+// bin their pixels, which the demosaic must undo.
 
 #include <cstdint>
 
@@ -11,11 +12,15 @@ enum class HotPixelKind : uint8_t {
   kUsual,
   kPairs,          ///< It shows them in pairs, which are removed from every picture.
   kLongExposures,  ///< It shows more of them the longer the exposure, from 2 seconds on.
+  kFaintSingles,   ///< It shows faint single ones, which a lower threshold finds.
 };
 
 struct zv_sensor_flaws {
   HotPixelKind fHotPixels = HotPixelKind::kUsual;
   bool fStripes = false;  ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
+  /// A picture whose long side, in pixels, is shorter than this was taken with the pixels binned; 0 where the sensor
+  /// does not bin.
+  uint32_t fBinnedBelow = 0;
 };
 
 /// What the camera data know of a model's sensor, named by the model's unique name. The tables are the readers', so

@@ -154,6 +154,15 @@ TEST(CameraBodies, ABodysSensorFlawsAreToldByTheUniqueNameOfItsModel) {
   EXPECT_EQ(kind("Sony ILCE-9"), HotPixelKind::kLongExposures);
   EXPECT_EQ(kind("Sony ILCE-9 "), HotPixelKind::kUsual);
   EXPECT_EQ(kind("Leica M (Typ 240)"), HotPixelKind::kUsual);
+  EXPECT_EQ(kind("phase one IQ3 80MP"), HotPixelKind::kFaintSingles);
+  EXPECT_EQ(kind("Phase One IQ160"), HotPixelKind::kUsual);
+
+  // The backs of one sensor do not all bin alike.
+  const auto binnedBelow = [](const char* model) { return SensorFlawsOf(dng_string(model)).fBinnedBelow; };
+  EXPECT_EQ(binnedBelow("Phase One IQ280"), 6000u);
+  EXPECT_EQ(binnedBelow("Phase One IQ3 100MP"), 5000u);
+  EXPECT_EQ(binnedBelow("Phase One IQ3 100MP Trichromatic"), 0u);
+  EXPECT_EQ(binnedBelow("Leaf Credo 80"), 0u);
 
   EXPECT_TRUE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A2")).fStripes);
   EXPECT_FALSE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A200")).fStripes);
