@@ -19,65 +19,15 @@ struct SensorRow {
   uint32_t fFormat;  ///< Into the sensor format table.
   int32_t fWidth;
   int32_t fHeight;
-  bool fAnySize = true;
 };
 
-constexpr bool kExactSize = false;
-
-// Cameras whose EXIF gives no or a wrong focal-plane resolution, and whose bodies the camera data do not know
-// (`SensorDensityOf`); most are named as they write their model in the EXIF.
+// Cameras whose EXIF gives no or a wrong focal-plane resolution, by names that are no body's unique name, so that the
+// camera data do not know them (`SensorDensityOf`); most as they write their model in the EXIF.
 constexpr SensorRow kSensorTable[] = {
-    {"Canon EOS 10D", 26, 3088, 2056},
-    {"Canon EOS 20D", 25, 3522, 2348},
-    {"Canon EOS 20Da", 25, 3522, 2348},
-    {"Canon EOS 30D", 25, 3522, 2348},
-    {"Canon EOS 40D", 23, 3908, 2602},
-    {"Canon EOS 50D", 24, 4770, 3177},
-    {"Canon EOS 60D", 24, 5202, 3465},
-    {"Canon EOS 60Da", 24, 5202, 3465},
-    {"Canon EOS 300D", 26, 3088, 2055},
-    {"Canon EOS 350D", 23, 3474, 2314},
-    {"Canon EOS 400D", 23, 3906, 2602},
-    {"Canon EOS 450D", 23, 4290, 2856},
-    {"Canon EOS 500D", 24, 4770, 3178},
-    {"Canon EOS 550D", 24, 5202, 3465},
-    {"Canon EOS 600D", 24, 5202, 3465},
-    {"Canon EOS 1000D", 23, 3906, 2602},
-    {"Canon EOS 1100D", 24, 4290, 2856},
-    {"Canon EOS 5D", 41, 4386, 2920},
-    {"Canon EOS 5D Mark II", 44, 5634, 3753},
-    {"Canon EOS 5D Mark II", 44, 3865, 2574, kExactSize},
-    {"Canon EOS 5D Mark II", 44, 2808, 1872, kExactSize},
-    {"Canon EOS 7D", 24, 5202, 3465},
-    {"Canon EOS D30", 26, 2176, 1448},
-    {"Canon EOS D60", 26, 3088, 2056},
-    {"Canon EOS-1D", 39, 2496, 1662},
-    {"Canon EOS-1D Mark II", 39, 3522, 2348},
-    {"Canon EOS-1D Mark II N", 39, 3522, 2348},
-    {"Canon EOS-1D Mark III", 38, 3906, 2600},
-    {"Canon EOS-1D Mark IV", 37, 4916, 3273},
-    {"Canon EOS-1D Mark IV", 37, 3672, 2448, kExactSize},
-    {"Canon EOS-1D Mark IV", 37, 2448, 1632, kExactSize},
-    {"Canon EOS-1Ds", 40, 4082, 2718},
-    {"Canon EOS-1Ds Mark II", 44, 5010, 3336},
-    {"Canon EOS-1Ds Mark III", 44, 5640, 3752},
-    {"Canon EOS-1Ds Mark III", 44, 2808, 1872, kExactSize},
-    {"FinePixS2Pro", 27, 4288, 2880},
-    {"FinePix S3Pro", 27, 4287, 2880},
-    {"FinePix S5Pro", 27, 4287, 2880},
-    {"FinePix X100", 33, 4310, 2870},
-    {"M9 Digital Camera", 44, 5216, 3472},
-    {"Leica S2", 22, 7520, 5000},
-    {"Pentax Q", 9, 4064, 3000},
-    {"Ricoh GR DIGITAL 4", 12, 3648, 2736},
-    {"Kodak DCS Pro 14n", 44, 4516, 3012},
-    {"Kodak DCS Pro 14nx", 44, 4516, 3012},
-    {"Kodak DCS Pro SLR/n", 44, 4516, 3012},
-    {"Kodak DCS Pro SLR/c", 44, 4516, 3012},
-    {"DCS Pro 14n", 44, 4516, 3012},
-    {"DCS Pro 14nx", 44, 4516, 3012},
-    {"DCS Pro SLR/n", 44, 4516, 3012},
-    {"DCS Pro SLR/c", 44, 4516, 3012},
+    {"FinePixS2Pro", 27, 4288, 2880}, {"FinePix S3Pro", 27, 4287, 2880},      {"FinePix S5Pro", 27, 4287, 2880},
+    {"FinePix X100", 33, 4310, 2870}, {"M9 Digital Camera", 44, 5216, 3472},  {"Leica S2", 22, 7520, 5000},
+    {"Pentax Q", 9, 4064, 3000},      {"Ricoh GR DIGITAL 4", 12, 3648, 2736}, {"DCS Pro 14n", 44, 4516, 3012},
+    {"DCS Pro 14nx", 44, 4516, 3012}, {"DCS Pro SLR/n", 44, 4516, 3012},      {"DCS Pro SLR/c", 44, 4516, 3012},
 };
 
 constexpr std::string_view kTablePreferredModels[] = {"Canon EOS-1Ds Mark II", "Canon EOS-1Ds Mark III",
@@ -150,7 +100,7 @@ zv_lens_profile_manager::zv_lens_profile_manager() : fCaches(std::make_unique<Ca
     Require(row.fFormat < formats.size(), "Bad sensor format.");
     const double density = std::hypot(row.fWidth, row.fHeight) / formats[row.fFormat].Diagonal();
     fCaches->fSensors.Insert({row.fName, row.fHeight, row.fWidth}, {density, density});
-    if (row.fAnySize) fCaches->fSensors.Insert({row.fName, 0, 0}, {density, density});
+    fCaches->fSensors.Insert({row.fName, 0, 0}, {density, density});
   }
 }
 
@@ -317,10 +267,8 @@ dng_point_real64 zv_lens_profile_manager::LookupSensorResolution(const zv_negati
     if (key.fName.IsEmpty()) continue;
     dng_point_real64 density;
     if (fCaches->fSensors.Find(key, density)) return density;
-    // A body that the camera data know matches pictures of its size, and pictures of any size once the size is left.
-    const auto body = SensorDensityOf(key.fName.View());
-    if (body && ((key.fWidth == 0 && key.fHeight == 0) || (key.fWidth == body->fWidth && key.fHeight == body->fHeight)))
-      return {body->fDensity, body->fDensity};
+    // A body that the camera data know matches pictures of its sizes, and pictures of any size once the size is left.
+    if (const auto body = SensorDensityOf(key.fName.View(), key.fWidth, key.fHeight)) return {*body, *body};
   }
   return {};
 }

@@ -10,7 +10,7 @@ constinit zv_sensor_density_source gSensorDensitySource = nullptr;
 
 void InstallSensorDensitySource(zv_sensor_density_source source) { gSensorDensitySource = source; }
 
-std::optional<zv_sensor_density> SensorDensityOf(std::string_view model) {
+std::optional<double> SensorDensityOf(std::string_view model, int32_t width, int32_t height) {
   Require(gSensorDensitySource != nullptr, "The sensors of the cameras are not installed");
-  return gSensorDensitySource(model);
+  return gSensorDensitySource(model, width, height);
 }

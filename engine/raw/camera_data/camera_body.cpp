@@ -58,13 +58,18 @@ zv_sensor_flaws CameraSensorFlaws(const dng_string& model) {
   return {.fHotPixels = body->fHotPixels, .fStripes = body->fStripes, .fBinnedBelow = body->fBinnedBelow};
 }
 
-std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model) {
+std::optional<double> CameraSensorDensity(std::string_view model, int32_t width, int32_t height) {
   const zv_camera_body* body = FindCameraBodyOfModel(model);
   if (!body || !body->fLensSensor) return std::nullopt;
   const LensSensor& sensor = *body->fLensSensor;
+  PictureSize size = {sensor.fWidth, sensor.fHeight};
+  if (const PictureSize asked = {width, height}; asked != PictureSize{}) {
+    const bool isSmaller = std::ranges::find(sensor.fSmaller, asked) != sensor.fSmaller.end();
+    if (asked != size && !isSmaller) return std::nullopt;
+    size = asked;
+  }
   const auto formats = SensorFormatTable();
   const auto format = std::ranges::find(formats, sensor.fFormat, &SensorFormat::fName);
   Require(format != formats.end(), "Bad sensor format.");
-  return zv_sensor_density{std::hypot(sensor.fWidth, sensor.fHeight) / format->Diagonal(), sensor.fWidth,
-                           sensor.fHeight};
+  return std::hypot(size.fWidth, size.fHeight) / format->Diagonal();
 }

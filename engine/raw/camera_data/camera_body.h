@@ -56,12 +56,22 @@ constexpr GreenSplitLimits SplitRatio(double maxRatio, uint32_t unlimitedFromISO
   return {1 / maxRatio, maxRatio, {}, unlimitedFromISO};
 }
 
+/// A size of picture, in pixels.
+struct PictureSize {
+  int32_t fWidth = 0;
+  int32_t fHeight = 0;
+  bool operator==(const PictureSize&) const = default;
+};
+
 /// A sensor as the lens profiles measure it, where the camera's files give no focal-plane resolution or a wrong one:
 /// its format's name in the table of sensor formats, and the size in pixels of the pictures that fill it.
 struct LensSensor {
   std::string_view fFormat;
   int32_t fWidth = 0;
   int32_t fHeight = 0;
+  /// The sizes of the camera's smaller raw formats, whose pictures fill it too; they measure only pictures of their
+  /// own size.
+  std::array<PictureSize, 2> fSmaller = {};
 };
 
 struct zv_camera_body {
@@ -99,6 +109,6 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model);
 /// (`InstallSensorFlawsSource`).
 zv_sensor_flaws CameraSensorFlaws(const dng_string& model);
 
-/// The sensor density of the body whose unique model name is `model`, for the lens profiles; what the engine's start
-/// installs (`InstallSensorDensitySource`).
-std::optional<zv_sensor_density> CameraSensorDensity(std::string_view model);
+/// The sensor density of the body whose unique model name is `model`, in its pictures of a size, for the lens
+/// profiles; what the engine's start installs (`InstallSensorDensitySource`).
+std::optional<double> CameraSensorDensity(std::string_view model, int32_t width, int32_t height);

@@ -92,15 +92,16 @@ constexpr CanonCRW kS30 = [] {
 const zv_canon_body kBodies[] = {
     {.fCode = kCanonEOS1D,
      .fModel = "EOS-1D",
-     .fBody = {.fColour = CameraColour{FirstVersion("Tvq 3.0", &kEOS1D)}},
+     .fBody = {.fColour = CameraColour{FirstVersion("Tvq 3.0", &kEOS1D)},
+               .fLensSensor = LensSensor{"28.7 x 19.1", 2496, 1662}},
      .fEarlyRaw = CanonEarlyRaw{2496, 1662, 16, 7, 2464, 1648, 100}},
     {.fCode = kCanonEOS1Ds,
      .fModel = "EOS-1Ds",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fLensSensor = LensSensor{"35.8 x 23.8", 4082, 2718}},
      .fEarlyRaw = CanonEarlyRaw{4082, 2718, 9, 7, 4064, 2704, 50}},
     {.fCode = kCanonEOS10D,
      .fModel = "EOS 10D",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fLensSensor = LensSensor{"22.7 x 15.1", 3088, 2056}},
      .fCRW =
          [] {
            CanonCRW crw = kD60Sensor;
@@ -109,7 +110,7 @@ const zv_canon_body kBodies[] = {
          }()},
     {.fCode = kCanonEOS300D,
      .fModel = "EOS 300D",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fLensSensor = LensSensor{"22.7 x 15.1", 3088, 2055}},
      .fCRW =
          [] {
            CanonCRW crw = kD60Sensor;
@@ -120,7 +121,7 @@ const zv_canon_body kBodies[] = {
          }()},
     {.fCode = kCanonEOSD30,
      .fModel = "EOS D30",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fLensSensor = LensSensor{"22.7 x 15.1", 2176, 1448}},
      .fCRW = CanonCRW{.fRawWidth = 2224,
                       .fRawHeight = 1456,
                       .fImageWidth = 2160,
@@ -131,7 +132,10 @@ const zv_canon_body kBodies[] = {
                       .fCropV = 6,
                       .fWhites = CRWWhite::kEstimated,
                       .fLimitedAtLowSpeeds = true}},
-    {.fCode = kCanonEOSD60, .fModel = "EOS D60", .fBody = {.fColour = CameraColour{Pair()}}, .fCRW = kD60Sensor},
+    {.fCode = kCanonEOSD60,
+     .fModel = "EOS D60",
+     .fBody = {.fColour = CameraColour{Pair()}, .fLensSensor = LensSensor{"22.7 x 15.1", 3088, 2056}},
+     .fCRW = kD60Sensor},
     {.fCode = kCanonPowerShot600,
      .fModel = "PowerShot 600",
      .fBody = {.fColour = CameraColour{Pair()}},

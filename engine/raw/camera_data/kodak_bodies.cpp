@@ -49,6 +49,8 @@ constexpr zv_kodak_body kMaskedMonochromeFamily = {.fBits = 8, .fMaskedColumns =
 constexpr zv_kodak_body kColourThumbnailFamily = {.fBits = 8, .fMaskedColumns = true, .fNeedsColourThumbnail = true};
 constexpr zv_kodak_body kTwelveBitFamily = {.fReader = KodakReader::kTIFFRaw, .fBits = 12};
 constexpr zv_kodak_body kDCRFamily = {.fReader = KodakReader::kDCR};
+/// The full-frame sensor of the DCS Pro 14n, which the bodies built on it share, as the lens profiles measure it.
+constexpr LensSensor kPro14nLensSensor = {"35 mm", 4516, 3012};
 constexpr zv_kodak_body kPro14nFamily = {
     .fReader = KodakReader::kDCR, .fWhiteOfTable = true, .fCropLeft = 8, .fCropTop = 6, .fRoundCrops = kProRoundCrops};
 constexpr zv_kodak_body kCompactFamily = {.fReader = KodakReader::kKDC, .fBayerPhase = 2};
@@ -100,16 +102,19 @@ const zv_kodak_body kBodies[] = {
     Member(kDCRFamily, kKodakProBack645, "ProBack645", {.fColour = CameraColour{Adjusted()}}),
     {.fCode = kKodakDCSPro14n,
      .fModel = "DCS Pro 14n",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fLensSensor = kPro14nLensSensor},
      .fReader = KodakReader::kDCR,
      .fWhiteOfTable = true,
      .fCropLeft = 8,
      .fCropTop = 6,
      .fRoundCrops = kProRoundCrops,
      .fShotWhite = KodakShotWhite::kTemperatureEvenFluorescent},
-    Member(kPro14nFamily, kKodakDCSPro14nx, "DCS Pro 14nx", {.fColour = CameraColour{Adjusted()}}),
-    Member(kPro14nFamily, kKodakDCSProSLRN, "DCS Pro SLR/n", {.fColour = CameraColour{Adjusted()}}),
-    Member(kPro14nFamily, kKodakDCSProSLRC, "DCS Pro SLR/c", {.fColour = CameraColour{Adjusted()}}),
+    Member(kPro14nFamily, kKodakDCSPro14nx, "DCS Pro 14nx",
+           {.fColour = CameraColour{Adjusted()}, .fLensSensor = kPro14nLensSensor}),
+    Member(kPro14nFamily, kKodakDCSProSLRN, "DCS Pro SLR/n",
+           {.fColour = CameraColour{Adjusted()}, .fLensSensor = kPro14nLensSensor}),
+    Member(kPro14nFamily, kKodakDCSProSLRC, "DCS Pro SLR/c",
+           {.fColour = CameraColour{Adjusted()}, .fLensSensor = kPro14nLensSensor}),
     Member(kCompactFamily, kKodakP850, "P850", {.fColour = CameraColour{Adjusted("Tvq 3.3")}}),
     Member(kCompactFamily, kKodakP880, "P880", {.fColour = CameraColour{Adjusted("Tvq 3.3")}}),
     {.fCode = kKodakP712,

@@ -69,20 +69,29 @@ TEST(LensProfileMatching, MeasuresASensorByItsBodyOrByTheTableOfModelsThatTheCam
   struct Case {
     const char* fModel;
     const char* fExifModel;
-    double fDensity;  // Pixels per millimetre along the diagonal.
+    double fDensity;             // Pixels per millimetre along the diagonal.
+    dng_point fSize = {40, 60};  // Of the full-size picture, which is the negative's own unless a raw format's.
   };
+  const double full1DMarkIV = std::hypot(4916, 3273) / std::hypot(27.9, 18.6);
   for (const Case& c :
        {Case{"Nikon D700", "NIKON D700", std::hypot(4284, 2844) / std::hypot(36, 24)},
         Case{"Unknown", "NIKON D700", std::hypot(4284, 2844) / std::hypot(36, 24)},
         Case{"Fujifilm FinePix S3Pro", "FinePix S3Pro", std::hypot(4287, 2880) / std::hypot(23, 15.5)},
-        Case{"Pentax Q", "", std::hypot(4064, 3000) / std::hypot(6.2, 4.65)}, Case{"Sony ILCE-7M3", "ILCE-7M3", 0}}) {
+        Case{"Pentax Q", "", std::hypot(4064, 3000) / std::hypot(6.2, 4.65)}, Case{"Sony ILCE-7M3", "ILCE-7M3", 0},
+        Case{"Kodak DCS Pro SLR/c", "", std::hypot(4516, 3012) / std::hypot(36, 24)},
+        // A smaller raw format measures its own pictures only; a picture of another size is taken as the largest's.
+        Case{"Canon EOS-1D Mark IV", "", std::hypot(3672, 2448) / std::hypot(27.9, 18.6), {2448, 3672}},
+        Case{"Canon EOS-1D Mark IV", "", full1DMarkIV, {2447, 3672}},
+        Case{"Unknown", "Canon EOS-1D Mark IV", full1DMarkIV}}) {
     auto negative = CameraNegative("Vendor 24-70mm F2.8");
     negative->SetModelName(c.fModel);
     negative->ExifRecord().fModel = c.fExifModel;
+    const dng_image& image = *negative->Stage3Image();
+    negative->SetRawToFullScale(double(image.Width()) / c.fSize.h, double(image.Height()) / c.fSize.v);
     bool preferTable = false;
     const dng_point_real64 density = zv_lens_profile_manager::Get().LookupSensorResolution(*negative, preferTable);
-    EXPECT_DOUBLE_EQ(density.h, c.fDensity) << c.fModel;
-    EXPECT_DOUBLE_EQ(density.v, c.fDensity) << c.fModel;
+    EXPECT_DOUBLE_EQ(density.h, c.fDensity) << c.fModel << " " << c.fSize.h;
+    EXPECT_DOUBLE_EQ(density.v, c.fDensity) << c.fModel << " " << c.fSize.h;
   }
 }
 
