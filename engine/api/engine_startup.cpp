@@ -37,6 +37,7 @@
 #include "stages/automatic/ai/tone_network.h"
 #include "stages/demosaic/log_gamma.h"
 #include "stages/lens/auto_lateral_ca.h"
+#include "stages/noise/noise_table.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ void ConnectEngineLayers() {
     InstallFujiSensorSource(FujiSensorOfModel);
     InstallSensorFlawsSource(CameraSensorFlaws);
     InstallSensorDensitySource(CameraSensorDensity);
+    InstallMeasuredNoiseSource(CameraMeasuredNoise);
   });
 }
 

@@ -58,6 +58,11 @@ zv_sensor_flaws CameraSensorFlaws(const dng_string& model) {
   return {.fHotPixels = body->fHotPixels, .fStripes = body->fStripes, .fBinnedBelow = body->fBinnedBelow};
 }
 
+std::span<const double> CameraMeasuredNoise(std::string_view model) {
+  const zv_camera_body* body = FindCameraBodyOfModel(model);
+  return body ? body->fNoise : std::span<const double>();
+}
+
 std::optional<double> CameraSensorDensity(std::string_view model, int32_t width, int32_t height) {
   const zv_camera_body* body = FindCameraBodyOfModel(model);
   if (!body || !body->fLensSensor) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -82,6 +83,9 @@ struct zv_camera_body {
   std::optional<LensSensor> fLensSensor;
   bool fStripes = false;      ///< It leaves stripes seven columns apart in its mosaic, which the notch filter removes.
   uint32_t fBinnedBelow = 0;  ///< The long side below which a picture was binned, as `zv_sensor_flaws` has it.
+  /// The noise measured on the body, as rows of an ISO speed, a scale and an offset (`BuildNoiseTable1`), for the
+  /// pictures whose files do not describe theirs; empty where none has been.
+  std::span<const double> fNoise;
 };
 
 namespace camera {
@@ -108,6 +112,10 @@ const zv_camera_body* FindCameraBodyOfModel(std::string_view model);
 /// The flaws of the sensor of the body whose unique model name is `model`; what the engine's start installs
 /// (`InstallSensorFlawsSource`).
 zv_sensor_flaws CameraSensorFlaws(const dng_string& model);
+
+/// The noise measured on the body whose unique model name is `model`; what the engine's start installs
+/// (`InstallMeasuredNoiseSource`).
+std::span<const double> CameraMeasuredNoise(std::string_view model);
 
 /// The sensor density of the body whose unique model name is `model`, in its pictures of a size, for the lens
 /// profiles; what the engine's start installs (`InstallSensorDensitySource`).

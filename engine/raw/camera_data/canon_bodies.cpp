@@ -19,6 +19,12 @@ constexpr ColourValues kPowerShotG1 = {
     .fD65 = {-0.7183, 1.4232, 0.3266, 0.7130, -0.1716, 0.6531, -0.7736, 1.4895, 0.9136, -0.2355, 1.6613, 0.0838},
     .fPlanes = 4};
 
+// Measured on a frame of eight seconds at ISO 200: the offset on the masked columns, the scale on a clear sky a
+// tenth of the way to white, each from the differences of neighbours of one colour. The small four-colour sensor is
+// some ten times as noisy in the shadows as the stand-in camera of the noise tables, and three to four times at the
+// sky's level.
+constexpr double kPowerShotG1Noise[] = {200, 24, 83000};
+
 constexpr CanonEdge R0 = FromEnd(0);
 constexpr CanonArea kNoArea = {};
 
@@ -187,7 +193,7 @@ const zv_canon_body kBodies[] = {
                       .fWhite = 1023}},
     {.fCode = kCanonPowerShotG1,
      .fModel = "PowerShot G1",
-     .fBody = {.fColour = CameraColour{Pair(&kPowerShotG1)}},
+     .fBody = {.fColour = CameraColour{Pair(&kPowerShotG1)}, .fNoise = kPowerShotG1Noise},
      .fCRW =
          [] {
            CanonCRW crw = kG1Sensor;

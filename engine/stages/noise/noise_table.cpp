@@ -15,19 +15,23 @@ constexpr double kMaxLevel = 65535;
 constexpr double kTypicalCameraRows[] = {100, 1.1, 750, 800, 8.8, 2000, 6400, 70, 44000};
 constexpr double kTypicalPhoneRows[] = {100, 20, 2500, 800, 160, 100000};
 
-// Measured on a frame of eight seconds at ISO 200: the offset on the masked columns, the scale on a clear sky a
-// tenth of the way to white, each from the differences of neighbours of one colour. The small four-colour sensor is
-// some ten times as noisy in the shadows as the stand-in camera, and three to four times at the sky's level.
-constexpr double kCanonPowerShotG1Rows[] = {200, 24, 83000};
-
 struct ModelRows {
   std::string_view fModel;
   std::span<const double> fRows;
 };
 
-constexpr ModelRows kModels[] = {{kTypicalCameraModel, kTypicalCameraRows},
-                                 {kTypicalPhoneModel, kTypicalPhoneRows},
-                                 {"Canon PowerShot G1", kCanonPowerShotG1Rows}};
+constexpr ModelRows kTypicalModels[] = {{kTypicalCameraModel, kTypicalCameraRows},
+                                        {kTypicalPhoneModel, kTypicalPhoneRows}};
+
+constinit zv_measured_noise_source gMeasuredNoiseSource = nullptr;
+
+std::span<const double> RowsOf(std::string_view model) {
+  for (const ModelRows& typical : kTypicalModels) {
+    if (MatchesCString(model, typical.fModel)) return typical.fRows;
+  }
+  Require(gMeasuredNoiseSource != nullptr, "The measured noise of the cameras is not installed");
+  return gMeasuredNoiseSource(model);
+}
 
 zv_noise_table BuildNoiseTable(std::span<const double> rows, uint32_t planes) {
   zv_noise_table table;
@@ -106,12 +110,12 @@ uint32_t ScaleISOByPower(const zv_noise_scale_info& info, uint32_t iso) {
   return RoundTo<uint32_t>(std::exp2(info.fISOPower) * iso);
 }
 
+void InstallMeasuredNoiseSource(zv_measured_noise_source source) { gMeasuredNoiseSource = source; }
+
 dng_noise_profile MakeBuiltinNoiseProfile(std::string_view model, const zv_noise_scale_info& info, uint32_t iso) {
-  for (const ModelRows& known : kModels) {
-    if (MatchesCString(model, known.fModel))
-      return MakeNoiseProfileFromTable(BuildNoiseTable1(known.fRows), ScaleISOByPower(info, iso));
-  }
-  return {};
+  const std::span<const double> rows = RowsOf(model);
+  if (rows.empty()) return {};
+  return MakeNoiseProfileFromTable(BuildNoiseTable1(rows), ScaleISOByPower(info, iso));
 }
 
 dng_noise_profile GetBuiltinNoiseProfile(std::string_view model, const zv_noise_scale_info& info, uint32_t iso) {

@@ -42,7 +42,13 @@ inline constexpr std::string_view kTypicalPhoneModel = "Generic Mobile Phone";
 
 uint32_t ScaleISOByPower(const zv_noise_scale_info& info, uint32_t iso);
 
-/// Empty for a model that has no table. Only the second applies the information's noise scale.
+/// The noise measured on the body whose unique model name is `model`, as the rows of `BuildNoiseTable1`; empty where
+/// none has been. The camera data are the readers', so the engine's start installs them here.
+using zv_measured_noise_source = std::span<const double> (*)(std::string_view model);
+void InstallMeasuredNoiseSource(zv_measured_noise_source source);
+
+/// Of the two stand-ins, or through the installed source, which these raise kErrorProgram without; empty for a model
+/// that has no table. Only the second applies the information's noise scale.
 dng_noise_profile MakeBuiltinNoiseProfile(std::string_view model, const zv_noise_scale_info& info, uint32_t iso);
 dng_noise_profile GetBuiltinNoiseProfile(std::string_view model, const zv_noise_scale_info& info, uint32_t iso);
 

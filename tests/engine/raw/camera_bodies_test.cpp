@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/text/string.h"
+#include "negative/engine_negative.h"
 #include "negative/sensor/fuji_models.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_body.h"
@@ -30,6 +31,7 @@
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/camera_data/sony_bodies.h"
 #include "stages/demosaic/sensor_flaws.h"
+#include "stages/noise/noise_table.h"
 
 namespace {
 
@@ -167,6 +169,18 @@ TEST(CameraBodies, ABodysSensorFlawsAreToldByTheUniqueNameOfItsModel) {
   EXPECT_TRUE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A2")).fStripes);
   EXPECT_FALSE(SensorFlawsOf(dng_string("Konica Minolta DiMAGE A200")).fStripes);
   EXPECT_FALSE(SensorFlawsOf(dng_string("Panasonic DMC-GH1")).fStripes);
+}
+
+TEST(CameraBodies, ABodysMeasuredNoiseIsFoundByTheUniqueNameOfItsModelBesideTheStandIns) {
+  const auto noiseAt200 = [](std::string_view model) { return MakeBuiltinNoiseProfile(model, {}, 200); };
+  const dng_noise_profile g1 = noiseAt200("canon powershot G1");
+  ASSERT_EQ(g1.NumFunctions(), 1u);
+  // Its one row: the variance at ISO 200 is 24 * level + 83000, in 16-bit levels.
+  EXPECT_DOUBLE_EQ(g1.NoiseFunction(0).Scale(), 24.0 / 65535);
+  EXPECT_DOUBLE_EQ(g1.NoiseFunction(0).Offset(), 83000.0 / (65535.0 * 65535.0));
+  EXPECT_EQ(noiseAt200("Canon PowerShot G2").NumFunctions(), 0u);
+  EXPECT_EQ(noiseAt200(kTypicalCameraModel).NumFunctions(), 1u);
+  EXPECT_EQ(noiseAt200(kTypicalPhoneModel).NumFunctions(), 1u);
 }
 
 TEST(CameraBodies, ASuperCCDsMergeAndFirstEngineAreToldByTheUniqueNameOfItsModel) {
