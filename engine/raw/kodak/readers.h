@@ -8,7 +8,8 @@ class dng_stream;
 class zv_host;
 class zv_info;
 
-/// Kodak's professional DCR files, of the 65000 coding or 16-bit. Null for any other file.
+/// Kodak's professional DCR files, whose raw data are of the 65000 coding; a preview may come from a reduced picture,
+/// of that coding or of 16-bit samples. Null for any other file.
 std::unique_ptr<zv_negative> ReadKodakDCR(zv_host& host, dng_stream& stream, zv_info& info);
 
 /// The compact cameras' KDC files, whose mosaic lies where a Kodak entry says. Null for any other file.
