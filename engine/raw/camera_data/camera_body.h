@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "geometry/lens/sensor_density.h"
+#include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/colour_table.h"
 #include "stages/demosaic/sensor_flaws.h"
 
@@ -77,6 +78,12 @@ struct LensSensor {
 
 struct zv_camera_body {
   std::optional<CameraColour> fColour;  ///< Absent where the colour tables do not know the body.
+  /// Where the colour tables have no measured matrices of the body, the camera code of the body whose matrices its
+  /// pictures borrow, one with as many colour planes: they get them as a profile named "Matrix", which serves only a
+  /// picture that brings no profile of its own (`SetStandInProfile`). kNoCameraCode where it borrows none: its pictures
+  /// then get no built-in profile, and one that neither brings a profile nor finds one on disk is refused as a camera
+  /// whose colours the engine does not know.
+  uint32_t fStandIn = kNoCameraCode;
   SensorPitch fPitch;
   std::optional<GreenSplitLimits> fGreenSplit;
   HotPixelKind fHotPixels = HotPixelKind::kUsual;

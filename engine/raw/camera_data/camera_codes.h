@@ -4,7 +4,9 @@
 // readers keep per model. A reader compares a code only with these names. The numbers are stored nowhere, but each
 // reader's tables are written against them, so they never change. A model's name is in the row of its body in its
 // make's table (nikon_bodies.cpp, ...). A new body takes the next free number, anywhere in its make's list, and moves
-// kCodesEnd: the rules that a body follows are the fields of its row, not its number.
+// kCodesEnd: the rules that a body follows are the fields of its row, not its number. So is the body whose measured
+// matrices a body without its own borrows: its row names it (zv_camera_body::fStandIn), and a body whose row names none
+// gets no built-in profile.
 // No body takes kNoCameraCode, 608, which a picture of an unknown camera has: the first new body takes 609.
 
 #include <cstdint>

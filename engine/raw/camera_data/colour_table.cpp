@@ -107,32 +107,6 @@ const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode
   return nullptr;
 }
 
-std::vector<MeasuredColour> MeasuredColours() {
-  std::vector<MeasuredColour> measured;
-  for (const Table& table : kTables) {
-    // Those bodies are among the bodies.
-    if (table.fOfBodies) continue;
-    if (!table.fRows) {
-      for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
-        const zv_camera_body* body = FindCameraBody(code);
-        if (body && body->fColour && body->fColour->IsMeasured()) measured.push_back({code, &*body->fColour});
-      }
-      continue;
-    }
-    for (const ColourRow& row : table.fRows()) {
-      if (!row.IsMeasured()) continue;
-      for (const auto key : row.fKeys | std::views::split('|')) {
-        const uint32_t code = CameraCodeOfModel(std::string_view(key.begin(), key.end()));
-        if (code != kNoCameraCode) measured.push_back({code, &row.fColour});
-      }
-      for (const uint32_t code : row.fCodes) {
-        if (code != kNoCameraCode) measured.push_back({code, &row.fColour});
-      }
-    }
-  }
-  return measured;
-}
-
 void ApplyColourRow(const CameraColour& row, dng_camera_profile& main, dng_camera_profile& second) {
   const bool isFirstVersion = row.fMain.fShape == ColourShape::kFirstVersion;
   ApplyRecipe(row.fMain, main, isFirstVersion ? &second : nullptr);

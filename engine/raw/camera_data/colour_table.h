@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "negative/profiles/calibration_adjustment.h"
 #include "negative/tiff/engine_shared.h"
@@ -127,13 +126,6 @@ const ColourRow* FindColourRow(std::span<const ColourRow> rows, std::string_view
 
 /// The colours of the first row that knows the model, asked table by table; null where none does.
 const CameraColour* FindCameraColour(std::string_view model, uint32_t cameraCode);
-
-/// Every measured row, with the camera code of each model that it names or that selects it.
-struct MeasuredColour {
-  uint32_t fCode;
-  const CameraColour* fColour;
-};
-std::vector<MeasuredColour> MeasuredColours();
 
 /// Applies a measured row to the two profiles.
 void ApplyColourRow(const CameraColour& row, dng_camera_profile& main, dng_camera_profile& second);

@@ -11,12 +11,14 @@ namespace {
 using namespace camera;
 
 const zv_epson_body kBodies[] = {
-    {.fCode = kEpsonRD1, .fModel = "R-D1", .fBody = {.fColour = CameraColour{Adjusted()}}},
-    {.fCode = kEpsonRD1s, .fModel = "R-D1s", .fBody = {.fColour = CameraColour{Adjusted()}}},
+    {.fCode = kEpsonRD1, .fModel = "R-D1", .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kContaxNDigital}},
+    {.fCode = kEpsonRD1s,
+     .fModel = "R-D1s",
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kContaxNDigital}},
     // The R-D1x has the values of the R-D1.
     {.fCode = kEpsonRD1x,
      .fModel = "R-D1x",
-     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
+     .fBody = {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}, .fStandIn = kFujifilmFinePixS2Pro},
      .fCropOrigin = EpsonCropOrigin{23, 15}},
 };
 

@@ -15,7 +15,7 @@ using namespace camera;
 const zv_leica_body kBodies[] = {
     {.fCode = kLeicaM8,
      .fModel = "M8",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kLeicaDIGILUX2},
      .fOtherNames = "M8 Digital Camera|Leica M8 Digital|Leica M8 Digital Camera"},
 };
 

@@ -11,7 +11,9 @@ namespace {
 using namespace camera;
 
 const zv_mamiya_body kBodies[] = {
-    {.fCode = kMamiyaZD, .fModel = "ZD", .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}}},
+    {.fCode = kMamiyaZD,
+     .fModel = "ZD",
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}, .fStandIn = kKodakNC2000}},
 };
 
 }  // namespace

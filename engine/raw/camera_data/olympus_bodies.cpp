@@ -158,20 +158,21 @@ constexpr zv_olympus_body kSH2Family = [] {
 const zv_olympus_body kBodies[] = {
     {.fCode = kOlympusC5050Z,
      .fModel = "C-5050Z",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fStandIn = kOlympusE10},
      .fExpected = {2576, 1925},
      .fCrop = kCentred,
      .fPhase = 2},
     {.fCode = kOlympusC5060WZ,
      .fModel = "C-5060WZ",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kOlympusE10},
      .fExpected = {2608, 1949},
      .fCrop = kCentred},
-    Member(kC7000Family, kOlympusC7000Z, "C-7000Z", {.fColour = CameraColour{Adjusted()}}),
-    Member(kC7000Family, kOlympusC7070WZ, "C-7070WZ", {.fColour = CameraColour{Adjusted("Tvq 3.1")}}),
+    Member(kC7000Family, kOlympusC7000Z, "C-7000Z", {.fColour = CameraColour{Adjusted()}, .fStandIn = kOlympusE10}),
+    Member(kC7000Family, kOlympusC7070WZ, "C-7070WZ",
+           {.fColour = CameraColour{Adjusted("Tvq 3.1")}, .fStandIn = kOlympusE10}),
     {.fCode = kOlympusC8080WZ,
      .fModel = "C-8080WZ",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kOlympusE10},
      .fExpected = kSize3280,
      .fCrop = kCentred,
      .fPhase = 2},
@@ -182,45 +183,45 @@ const zv_olympus_body kBodies[] = {
      .fCrop = kCentred},
     {.fCode = kOlympusE20,
      .fModel = "E-20",
-     .fBody = {.fColour = CameraColour{Pair()}},
+     .fBody = {.fColour = CameraColour{Pair()}, .fStandIn = kOlympusE10},
      .fExpected = {2576, 1924},
      .fCrop = kCentred},
     {.fCode = kOlympusE1,
      .fModel = "E-1",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kOlympusE10},
      .fExpected = {2624, 1966},
      .fCrop = kCentred,
      .fPhase = 0},
     {.fCode = kOlympusE300,
      .fModel = "E-300",
-     .fBody = {.fColour = CameraColour{Adjusted()}},
+     .fBody = {.fColour = CameraColour{Adjusted()}, .fStandIn = kOlympusE10},
      .fExpected = {3360, 2504},
      .fCrop = Fixed(12, 28, 3340),
      .fPackingChoosesBlack = true,
      .fNoBlackWhiteBelowMaximum = true},
     {.fCode = kOlympusSP310,
      .fModel = "SP-310",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}, .fStandIn = kOlympusE10},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true,
      .fCalibration = {1.6484375, 1.49609375}},
     {.fCode = kOlympusSP320,
      .fModel = "SP-320",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}, .fStandIn = kOlympusE10},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true},
     {.fCode = kOlympusSP350,
      .fModel = "SP-350",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}, .fStandIn = kOlympusE10},
      .fExpected = kSize3280,
      .fCrop = kCentred,
      .fDimsNeutralGreen = true,
      .fCalibration = {1.68359375, 1.58203125}},
     {.fCode = kOlympusSP500UZ,
      .fModel = "SP-500UZ",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.3")}, .fStandIn = kOlympusE500},
      .fExpected = {2832, 2117},
      .fCrop = kCentred,
      .fPhase = 3,
@@ -228,7 +229,7 @@ const zv_olympus_body kBodies[] = {
      .fCalibration = {1.85546875, 1.63671875}},
     {.fCode = kOlympusSP510UZ,
      .fModel = "SP-510UZ",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kOlympusE500},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fPhase = 3,
@@ -236,7 +237,7 @@ const zv_olympus_body kBodies[] = {
      .fCalibration = {1.6796875, 1.609375}},
     {.fCode = kOlympusSP550UZ,
      .fModel = "SP-550UZ",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}, .fStandIn = kOlympusE500},
      .fExpected = kSize3088,
      .fCrop = kCentred,
      .fPhase = 2,
@@ -244,7 +245,7 @@ const zv_olympus_body kBodies[] = {
      .fCalibration = {1.5390625, 1.6484375}},
     {.fCode = kOlympusSP560UZ,
      .fModel = "SP-560UZ",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.3")}, .fStandIn = kOlympusE500},
      .fExpected = kSize3280,
      .fCrop = kCentred,
      .fPhase = 0,
@@ -252,7 +253,7 @@ const zv_olympus_body kBodies[] = {
      .fCalibration = {1.6328125, 1.52734375}},
     {.fCode = kOlympusSP565UZ,
      .fModel = "SP-565UZ",
-     .fBody = {.fColour = CameraColour{Derived("Tvq 4.6")}},
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.6")}, .fStandIn = kOlympusE500},
      .fExpected = {3664, 2741},
      .fCrop = Fixed(10, 3),
      .fPhase = 2,
@@ -261,7 +262,7 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValue = 0.7843137254901961},  // 200/255
     {.fCode = kOlympusSP570UZ,
      .fModel = "SP-570UZ",
-     .fBody = {.fColour = CameraColour{Derived("Tvq 4.4")}},
+     .fBody = {.fColour = CameraColour{Derived("Tvq 4.4")}, .fStandIn = kOlympusE500},
      .fExpected = {3664, 2741},
      .fCrop = Fixed(10, 3),
      .fPhase = 2,
@@ -278,21 +279,21 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValueWithoutBlack = 3650},
     {.fCode = kOlympusE330,
      .fModel = "E-330",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}, .fGreenSplit = SplitRatio(1.1)},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.4")}, .fStandIn = kOlympusE500, .fGreenSplit = SplitRatio(1.1)},
      .fExpected = {3280, 2450},
      .fCrop = Fixed(52, 60, 3250),
      .fPackingChoosesBlack = true,
      .fCalibration = {1.8203125, 1.21484375}},
     {.fCode = kOlympusE400,
      .fModel = "E-400",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fGreenSplit = SplitRatio(1.1)},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 3.6")}, .fStandIn = kOlympusE500, .fGreenSplit = SplitRatio(1.1)},
      .fExpected = {3768, 2840},
      .fCrop = Fixed(44, 50),
      .fPhase = 0,
      .fCalibration = {2.27734375, 1.171875}},
     {.fCode = kOlympusE410,
      .fModel = "E-410",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.1")}, .fStandIn = kOlympusE500},
      .fExpected = kSize3720,
      .fCrop = Fixed(34, 38),
      .fCalibration = {1.94140625, 1.33203125},
@@ -301,61 +302,97 @@ const zv_olympus_body kBodies[] = {
      .fWhiteValueWithoutBlack = 3500},
     {.fCode = kOlympusE510,
      .fModel = "E-510",
-     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.2")}},
+     .fBody = {.fColour = CameraColour{Adjusted("Tvq 4.2")}, .fStandIn = kOlympusE500},
      .fExpected = kSize3720,
      .fCrop = Fixed(34, 38),
      .fWhite = OlympusWhite::kEstimated,
      .fWhiteValue = 3500,
      .fWhiteValueWithoutBlack = 3500},
-    Member(kE3Family, kOlympusE3, "E-3", {.fColour = CameraColour{Adjusted("Tvq 4.3")}},
+    Member(kE3Family, kOlympusE3, "E-3", {.fColour = CameraColour{Adjusted("Tvq 4.3")}, .fStandIn = kOlympusE500},
            std::array{1.7578125, 1.48046875}),
-    Member(kE3Family, kOlympusE420, "E-420", {.fColour = CameraColour{Derived("Tvq 4.5")}},
+    Member(kE3Family, kOlympusE420, "E-420", {.fColour = CameraColour{Derived("Tvq 4.5")}, .fStandIn = kOlympusEP1},
            std::array{1.8984375, 1.453125}),
-    Member(kE3Family, kOlympusE450, "E-450", {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}},
+    Member(kE3Family, kOlympusE450, "E-450",
+           {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}, .fStandIn = kOlympusEP1},
            std::array{1.8984375, 1.453125}),
-    Member(kE3Family, kOlympusE520, "E-520", {.fColour = CameraColour{Derived("Tvq 4.5")}},
+    Member(kE3Family, kOlympusE520, "E-520", {.fColour = CameraColour{Derived("Tvq 4.5")}, .fStandIn = kOlympusEP1},
            std::array{1.9453125, 1.46875}),
-    Member(kE30Family, kOlympusE30, "E-30", {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}}),
-    Member(kE30Family, kOlympusE620, "E-620", {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}}),
+    Member(kE30Family, kOlympusE30, "E-30",
+           {.fColour = CameraColour{Derived("Matrix", nullptr, 2008)}, .fStandIn = kOlympusEP1}),
+    Member(kE30Family, kOlympusE620, "E-620",
+           {.fColour = CameraColour{Derived("Matrix", nullptr, 2009)}, .fStandIn = kOlympusEP1}),
     Member(kEP1Family, kOlympusEP1, "E-P1",
            {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12}),
     Member(kEP1Family, kOlympusEP2, "E-P2",
            {.fColour = CameraColour{Derived("Matrix", &kEP1, 2009)}, .fPitch = kFourThirds12}),
     Member(kEP3Family, kOlympusEP3, "E-P3",
-           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
+           {.fColour = CameraColour{Forward(2011)},
+            .fStandIn = kOlympusEP2,
+            .fPitch = kFourThirds12,
+            .fGreenSplit = SplitRatio(1.05)}),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusEP5, "E-P5",
-                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusEP5, "E-P5",
+                                   {.fColour = CameraColour{Forward(2013)},
+                                    .fStandIn = kOlympusEP2,
+                                    .fPitch = kFourThirds16,
+                                    .fGreenSplit = SplitRatio(1.12)});
       row.fCalibration = kEM5Levels;
       row.fNeutralToBalance = kUnscaled;
       return row;
     }(),
-    Member(kEPL1Family, kOlympusEPL1, "E-PL1", {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+    Member(kEPL1Family, kOlympusEPL1, "E-PL1",
+           {.fColour = CameraColour{Forward(2010)}, .fStandIn = kOlympusEP2, .fPitch = kFourThirds12},
            std::array{1.743190625, 1.30739296875}),
-    Member(kEPL1Family, kOlympusEPL1s, "E-PL1s", {.fColour = CameraColour{Forward(2010)}, .fPitch = kFourThirds12},
+    Member(kEPL1Family, kOlympusEPL1s, "E-PL1s",
+           {.fColour = CameraColour{Forward(2010)}, .fStandIn = kOlympusEP2, .fPitch = kFourThirds12},
            std::array{1.7578125, 1.328125}),
-    Member(kEPL1Family, kOlympusEPL2, "E-PL2", {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12},
+    Member(kEPL1Family, kOlympusEPL2, "E-PL2",
+           {.fColour = CameraColour{Forward(2011)}, .fStandIn = kOlympusEP2, .fPitch = kFourThirds12},
            std::array{1.354085546875, 1.40856015625}),
     Member(kEP3Family, kOlympusEPL3, "E-PL3",
-           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
+           {.fColour = CameraColour{Forward(2011)},
+            .fStandIn = kOlympusEP2,
+            .fPitch = kFourThirds12,
+            .fGreenSplit = SplitRatio(1.05)}),
     Member(kEPL5Family, kOlympusEPL5, "E-PL5",
-           {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2012)},
+            .fStandIn = kOlympusEP2,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEPL5Family, kOlympusEPL6, "E-PL6",
-           {.fColour = CameraColour{Forward(2013)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2013)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEPL7Family, kOlympusEPL7, "E-PL7",
-           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2014)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEPL7Family, kOlympusEPL8, "E-PL8",
-           {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2016)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEM10Family, kOlympusEPL9, "E-PL9",
-           {.fColour = CameraColour{Forward(2018)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2018)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEP3Family, kOlympusEPM1, "E-PM1",
-           {.fColour = CameraColour{Forward(2011)}, .fPitch = kFourThirds12, .fGreenSplit = SplitRatio(1.05)}),
+           {.fColour = CameraColour{Forward(2011)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds12,
+            .fGreenSplit = SplitRatio(1.05)}),
     Member(kEPL5Family, kOlympusEPM2, "E-PM2",
-           {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2012)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     [] {
       zv_olympus_body row = Member(kEPL1Family, kOlympusE5, "E-5",
                                    {.fColour = CameraColour{Forward(2010)},
+                                    .fStandIn = kOlympusEM1,
                                     .fPitch = kFourThirds12,
                                     .fGreenSplit = SplitRatio(1.05),
                                     .fLensSensor = LensSensor{"4/3\"", 4096, 3084}},
@@ -371,23 +408,27 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Member(Calibrated({1.9140625, 1.7421875}, true), kOlympusEM1MarkII, "E-M1 Mark II",
-                                   {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds20});
+      zv_olympus_body row =
+          Member(Calibrated({1.9140625, 1.7421875}, true), kOlympusEM1MarkII, "E-M1 Mark II",
+                 {.fColour = CameraColour{Forward(2016)}, .fStandIn = kOlympusEM1, .fPitch = kFourThirds20});
       row.fExpected = {5240, 3912};
       row.fHighResolution = OlympusSize{10400, 7792};
       row.fCrop = HighResolution(true);
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Member(kEPL5Family, kOlympusEM5, "E-M5",
-                 {.fColour = CameraColour{Forward(2012)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row = Member(kEPL5Family, kOlympusEM5, "E-M5",
+                                   {.fColour = CameraColour{Forward(2012)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kFourThirds16,
+                                    .fGreenSplit = SplitRatio(1.12)});
       row.fImageArea = OlympusImageArea::kCrop;
       return row;
     }(),
     [] {
-      zv_olympus_body row = Member(kEM10Family, kOlympusEM5MarkII, "E-M5 Mark II",
-                                   {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
+      zv_olympus_body row =
+          Member(kEM10Family, kOlympusEM5MarkII, "E-M5 Mark II",
+                 {.fColour = CameraColour{Forward(2015)}, .fStandIn = kOlympusEM1, .fPitch = kFourThirds16});
       row.fHighResolution = OlympusSize{9280, 6938};
       row.fCrop = HighResolution(true);
       row.fHighResolutionPhase = 0;
@@ -395,23 +436,46 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     Member(kEM10Family, kOlympusEM10, "E-M10",
-           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2014)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEM10Family, kOlympusEM10MarkII, "E-M10 Mark II",
-           {.fColour = CameraColour{Forward(2014)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2014)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kEM10Family, kOlympusEM10MarkIII, "E-M10 Mark III",
-           {.fColour = CameraColour{Forward(2017)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2017)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kFourThirds16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kSTYLUS1Family, kOlympusSTYLUS1, "STYLUS 1",
-           {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)}),
+           {.fColour = CameraColour{Forward(2013)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kTwoThirds12,
+            .fGreenSplit = SplitRatio(1.19)}),
     Member(kSTYLUS1Family, kOlympusSTYLUS1s, "STYLUS 1s",
-           {.fColour = CameraColour{Forward(2013)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.19)}),
+           {.fColour = CameraColour{Forward(2013)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kTwoThirds12,
+            .fGreenSplit = SplitRatio(1.19)}),
     Member(kSH2Family, kOlympusSH2, "SH-2",
-           {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2015)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kSmall16,
+            .fGreenSplit = SplitRatio(1.12)}),
     Member(kSH2Family, kOlympusSH3, "SH-3",
-           {.fColour = CameraColour{Forward(2016)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)}),
+           {.fColour = CameraColour{Forward(2016)},
+            .fStandIn = kOlympusEM1,
+            .fPitch = kSmall16,
+            .fGreenSplit = SplitRatio(1.12)}),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusTG4, "TG-4",
-                 {.fColour = CameraColour{Forward(2015)}, .fPitch = kSmall16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusTG4, "TG-4",
+                                   {.fColour = CameraColour{Forward(2015)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kSmall16,
+                                    .fGreenSplit = SplitRatio(1.12)});
       row.fPhase = 0;
       row.fBaseline = OlympusBaseline::kGreyLessHalfStop;
       row.fCalibrationPair = {1.0234375, 2.859375, 1.640625, 1.7578125};
@@ -419,9 +483,11 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusTG5, "TG-5",
-                 {.fColour = CameraColour{Forward(2017)}, .fPitch = kSmall12, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusTG5, "TG-5",
+                                   {.fColour = CameraColour{Forward(2017)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kSmall12,
+                                    .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {4040, 3016};
       row.fCrop = Inset(6);
       row.fPhase = 0;
@@ -431,8 +497,9 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Member(kLaterFamily, kOlympusXZ1, "XZ-1",
-                                   {.fColour = CameraColour{Forward(2011)}, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row =
+          Member(kLaterFamily, kOlympusXZ1, "XZ-1",
+                 {.fColour = CameraColour{Forward(2011)}, .fStandIn = kOlympusEM1, .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3680, 2760};
       row.fCrop = Inset(0, 1);
       row.fImageArea = OlympusImageArea::kCrop;
@@ -441,9 +508,11 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusXZ2, "XZ-2",
-                 {.fColour = CameraColour{Forward(2012)}, .fPitch = kTwoThirds12, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusXZ2, "XZ-2",
+                                   {.fColour = CameraColour{Forward(2012)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kTwoThirds12,
+                                    .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2986};
       row.fPacked12InWords = true;
       row.fBaseline = OlympusBaseline::kGrey;
@@ -452,9 +521,11 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusXZ10, "XZ-10",
-                 {.fColour = CameraColour{Forward(2013)}, .fPitch = kSmall12Narrower, .fGreenSplit = SplitRatio(1.05)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusXZ10, "XZ-10",
+                                   {.fColour = CameraColour{Forward(2013)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kSmall12Narrower,
+                                    .fGreenSplit = SplitRatio(1.05)});
       row.fExpected = {3984, 2990};
       row.fCrop.fTop = 7;
       row.fPacked12InWords = true;
@@ -466,16 +537,19 @@ const zv_olympus_body kBodies[] = {
       return row;
     }(),
     [] {
-      zv_olympus_body row = Member(kLaterFamily, kOlympusAIRA01, "AIR A01",
-                                   {.fColour = CameraColour{Forward(2015)}, .fPitch = kFourThirds16});
+      zv_olympus_body row =
+          Member(kLaterFamily, kOlympusAIRA01, "AIR A01",
+                 {.fColour = CameraColour{Forward(2015)}, .fStandIn = kOlympusEM1, .fPitch = kFourThirds16});
       row.fNeutralToBalance = kUnscaled;
       row.fWarpMaker = true;
       return row;
     }(),
     [] {
-      zv_olympus_body row =
-          Member(kLaterFamily, kOlympusPENF, "PEN-F",
-                 {.fColour = CameraColour{Forward(2016)}, .fPitch = kFourThirds16, .fGreenSplit = SplitRatio(1.12)});
+      zv_olympus_body row = Member(kLaterFamily, kOlympusPENF, "PEN-F",
+                                   {.fColour = CameraColour{Forward(2016)},
+                                    .fStandIn = kOlympusEM1,
+                                    .fPitch = kFourThirds16,
+                                    .fGreenSplit = SplitRatio(1.12)});
       row.fExpected = {5200, 3904};
       row.fHighResolution = OlympusSize{10400, 7796};
       row.fCrop = HighResolution(false);

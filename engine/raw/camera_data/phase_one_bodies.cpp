@@ -150,14 +150,16 @@ const zv_phase_one_body kFamily50MP = {.fBody = {.fPitch = kPitch50MP, .fGreenSp
                                        .fLine = {.fWidth = 8372, .fHeight = 6316}};
 const zv_phase_one_body kFamily100MP = {.fGroup = PhaseOneGroup::kC, .fLine = {.fWidth = 11976, .fHeight = 8852}};
 
-/// A body of a family: the family's fields, with the body's code, name and colours.
+/// A body of a family: the family's fields, with the body's code, name, colours and the body whose measured colours it
+/// borrows (`zv_camera_body::fStandIn`).
 zv_phase_one_body Member(const zv_phase_one_body& family, uint32_t code, std::string_view model, CameraColour colour,
-                         std::string_view make = "Phase One") {
+                         uint32_t standIn = kNoCameraCode, std::string_view make = "Phase One") {
   zv_phase_one_body member = family;
   member.fCode = code;
   member.fMake = make;
   member.fModel = model;
   member.fBody.fColour = std::move(colour);
+  member.fBody.fStandIn = standIn;
   return member;
 }
 
@@ -175,8 +177,11 @@ zv_phase_one_body Binning(zv_phase_one_body row, uint32_t binnedBelow, HotPixelK
 
 /// One of the early backs, which share everything but their sensor.
 zv_phase_one_body Early(uint32_t code, std::string_view model, CameraColour colour, SensorPitch pitch,
-                        PhaseOneLine line) {
-  return {.fCode = code, .fModel = model, .fBody = {.fColour = std::move(colour), .fPitch = pitch}, .fLine = line};
+                        PhaseOneLine line, uint32_t standIn = kNoCameraCode) {
+  return {.fCode = code,
+          .fModel = model,
+          .fBody = {.fColour = std::move(colour), .fStandIn = standIn, .fPitch = pitch},
+          .fLine = line};
 }
 
 const zv_phase_one_body kBodies[] = {
@@ -185,32 +190,33 @@ const zv_phase_one_body kBodies[] = {
           kLine20),
     Early(kPhaseOneH25, "H25", kP25Colour, kPitch9, kLine25),
     Early(kPhaseOneP20, "P20", kP25Colour, kPitch9, kLine20),
-    Early(kPhaseOneP21, "P21", kEarlyColour, kPitch9, kLine21),
+    Early(kPhaseOneP21, "P21", kEarlyColour, kPitch9, kLine21, kPhaseOneP20),
     Early(kPhaseOneP25, "P25", kP25Colour, kPitch9, kLine25),
-    Early(kPhaseOneP30, "P30", kEarlyColour, kPitch6_8, kLine30),
-    Early(kPhaseOneP45, "P45", kEarlyColour, kPitch6_8, kLine45),
+    Early(kPhaseOneP30, "P30", kEarlyColour, kPitch6_8, kLine30, kPhaseOneP25),
+    Early(kPhaseOneP45, "P45", kEarlyColour, kPitch6_8, kLine45, kPhaseOneP20Plus),
     Early(kPhaseOneP20Plus, "P20+", kP25Colour, kPitch9, kLine20),
-    Early(kPhaseOneP21Plus, "P21+", kEarlyColour, kPitch9, kLine21),
+    Early(kPhaseOneP21Plus, "P21+", kEarlyColour, kPitch9, kLine21, kPhaseOneP20Plus),
     Early(kPhaseOneP25Plus, "P25+", kP25Colour, kPitch9, kLine25),
-    Early(kPhaseOneP30Plus, "P30+", kEarlyColour, kPitch6_8, kLine30),
-    Binning(Member(kFamily40MP, kPhaseOneP40Plus, "P40+", {Forward(2011)}), kBinnedBelow5000),
-    Early(kPhaseOneP45Plus, "P45+", kEarlyColour, kPitch6_8, kLine45),
-    Binning(Member(kFamily60MP, kPhaseOneP65Plus, "P65+", {Forward(2011)}), kBinnedBelow5000),
-    Binning(Member(kFamily40MP, kPhaseOneIQ140, "IQ140", {Forward(2011)}), kBinnedBelow5000),
+    Early(kPhaseOneP30Plus, "P30+", kEarlyColour, kPitch6_8, kLine30, kPhaseOneP25Plus),
+    Binning(Member(kFamily40MP, kPhaseOneP40Plus, "P40+", {Forward(2011)}, kPhaseOneP25Plus), kBinnedBelow5000),
+    Early(kPhaseOneP45Plus, "P45+", kEarlyColour, kPitch6_8, kLine45, kPhaseOneP25Plus),
+    Binning(Member(kFamily60MP, kPhaseOneP65Plus, "P65+", {Forward(2011)}, kPhaseOneIQ150), kBinnedBelow5000),
+    Binning(Member(kFamily40MP, kPhaseOneIQ140, "IQ140", {Forward(2011)}, kPhaseOneIQ150), kBinnedBelow5000),
     Member(kFamily50MP, kPhaseOneIQ150, "IQ150", {Forward(2016, &kWhiteOnly)}),
-    Binning(Member(kFamily60MP, kPhaseOneIQ160, "IQ160", {Forward(2011)}), kBinnedBelow5000),
-    Binning(Member(kFamily80MP, kPhaseOneIQ180, "IQ180", {Forward(2011)}), kBinnedBelow6000,
+    Binning(Member(kFamily60MP, kPhaseOneIQ160, "IQ160", {Forward(2011)}, kPhaseOneIQ150), kBinnedBelow5000),
+    Binning(Member(kFamily80MP, kPhaseOneIQ180, "IQ180", {Forward(2011)}, kPhaseOneIQ250), kBinnedBelow6000,
             HotPixelKind::kFaintSingles),
     Member(kFamily50MP, kPhaseOneIQ250, "IQ250", {Forward(2014, &kWhiteOnly)}),
-    Binning(Member(kFamily60MP, kPhaseOneIQ260, "IQ260",
-                   {ColourRecipe{.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}}),
-            kBinnedBelow5000, HotPixelKind::kFaintSingles),
-    Binning(Member(kFamily80MP, kPhaseOneIQ280, "IQ280", {Forward(2013)}), kBinnedBelow6000,
+    Binning(
+        Member(kFamily60MP, kPhaseOneIQ260, "IQ260",
+               {ColourRecipe{.fShape = ColourShape::kForward, .fName = "Beta", .fRightsYear = 2013}}, kPhaseOneIQ250),
+        kBinnedBelow5000, HotPixelKind::kFaintSingles),
+    Binning(Member(kFamily80MP, kPhaseOneIQ280, "IQ280", {Forward(2013)}, kPhaseOneIQ350MP), kBinnedBelow6000,
             HotPixelKind::kFaintSingles),
     Member(kFamily50MP, kPhaseOneIQ350MP, "IQ3 50MP", {Forward(2015, &kWhiteOnly)}),
-    Binning(Member(kFamily60MP, kPhaseOneIQ360MP, "IQ3 60MP", {Forward(2015)}), kBinnedBelow5000,
+    Binning(Member(kFamily60MP, kPhaseOneIQ360MP, "IQ3 60MP", {Forward(2015)}, kPhaseOneIQ350MP), kBinnedBelow5000,
             HotPixelKind::kFaintSingles),
-    Binning(Member(kFamily80MP, kPhaseOneIQ380MP, "IQ3 80MP", {Forward(2015)}), kBinnedBelow6000,
+    Binning(Member(kFamily80MP, kPhaseOneIQ380MP, "IQ3 80MP", {Forward(2015)}, kPhaseOneIQ3100MP), kBinnedBelow6000,
             HotPixelKind::kFaintSingles),
     [] {
       zv_phase_one_body row = Member(kFamily100MP, kPhaseOneIQ3100MP, "IQ3 100MP",
@@ -233,12 +239,12 @@ const zv_phase_one_body kBodies[] = {
                          .fLight1 = kLightFlash,
                          .fLight2 = kLightTungsten}}),
 
-    Member(kFamily40MP, kLeafCredo40, "Credo 40", {Forward(2012)}, "Leaf"),
-    Member(kFamily50MP, kLeafCredo50, "Credo 50", {Forward(2014, &kWhiteOnly)}, "Leaf"),
-    Member(kFamily60MP, kLeafCredo60, "Credo 60", {Forward(2012)}, "Leaf"),
+    Member(kFamily40MP, kLeafCredo40, "Credo 40", {Forward(2012)}, kLeafCredo50, "Leaf"),
+    Member(kFamily50MP, kLeafCredo50, "Credo 50", {Forward(2014, &kWhiteOnly)}, kNoCameraCode, "Leaf"),
+    Member(kFamily60MP, kLeafCredo60, "Credo 60", {Forward(2012)}, kLeafCredo50, "Leaf"),
     [] {
       // Unlike Phase One's backs of its sensor, it records its colour entry's factors as they are.
-      zv_phase_one_body row = Member(kFamily80MP, kLeafCredo80, "Credo 80", {Forward(2012)}, "Leaf");
+      zv_phase_one_body row = Member(kFamily80MP, kLeafCredo80, "Credo 80", {Forward(2012)}, kLeafCredo50, "Leaf");
       row.fScaledColourCalibration = false;
       return row;
     }(),

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <map>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "foundation/text/ascii.h"
 #include "negative/profiles/camera_profile.h"
+#include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
 #include "raw/camera_data/colour_table.h"
@@ -32,44 +31,10 @@ const std::map<std::string, uint32_t, std::less<>>& CodesByName() {
   return codes;
 }
 
-/// A measured model that has a camera code.
-struct Measured {
-  uint32_t fCode;
-  uint32_t fPlanes;
-  const CameraColour* fRow;
-};
-
-const std::vector<Measured>& MeasuredModels() {
-  static const auto measured = [] {
-    std::vector<Measured> models;
-    for (const MeasuredColour& model : MeasuredColours())
-      models.push_back({model.fCode, model.fColour->Planes(), model.fColour});
-    return models;
-  }();
-  return measured;
-}
-
-bool IsSameMake(uint32_t a, uint32_t b) {
-  const zv_camera_model* first = FindCameraModel(a);
-  const zv_camera_model* second = FindCameraModel(b);
-  return first && second && MatchesCString(first->fMake, second->fMake);
-}
-
-const CameraColour* NearestMeasured(uint32_t code, uint32_t planes) {
-  const Measured* nearest = nullptr;
-  bool nearestIsSameMake = false;
-  for (const Measured& model : MeasuredModels()) {
-    if (model.fPlanes != planes) continue;
-    const bool isSameMake = IsSameMake(model.fCode, code);
-    const auto distance = [code](const Measured& m) { return m.fCode > code ? m.fCode - code : code - m.fCode; };
-    const bool isCloser = !nearest || distance(model) < distance(*nearest) ||
-                          (distance(model) == distance(*nearest) && model.fCode < nearest->fCode);
-    if ((isSameMake && !nearestIsSameMake) || (isSameMake == nearestIsSameMake && isCloser)) {
-      nearest = &model;
-      nearestIsSameMake = isSameMake;
-    }
-  }
-  return nearest ? nearest->fRow : nullptr;
+/// The measured colours of the body of `code`, as its own pictures get them; null where it has none of `planes` planes.
+const CameraColour* MeasuredColourOf(uint32_t code, uint32_t planes) {
+  const CameraColour* colour = FindCameraColour(UniqueCameraModelName(code), code);
+  return colour && colour->IsMeasured() && colour->Planes() == planes ? colour : nullptr;
 }
 
 }  // namespace
@@ -82,8 +47,9 @@ uint32_t CameraCodeOfModel(std::string_view model) {
 
 void SetStandInProfile(std::string_view model, uint32_t cameraCode, uint32_t planes, dng_camera_profile& main) {
   const uint32_t code = FindCameraModel(cameraCode) ? cameraCode : CameraCodeOfModel(model);
-  if (code == kNoCameraCode) return;
-  const CameraColour* row = NearestMeasured(code, planes);
+  const zv_camera_body* body = FindCameraBody(code);
+  if (!body || body->fStandIn == kNoCameraCode) return;
+  const CameraColour* row = MeasuredColourOf(body->fStandIn, planes);
   if (!row) return;
 
   dng_camera_profile standIn = main;

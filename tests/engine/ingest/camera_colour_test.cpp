@@ -290,19 +290,21 @@ TEST(CameraColours, RowsWithTheirOwnLights) {
   EXPECT_TRUE(ProfilesOf("Kodak NC2000").fMain.ColorMatrix2().IsEmpty());
 }
 
-TEST(StandInProfiles, ComeFromTheNearestMeasuredModelOfTheMakeAndKind) {
+/// A body without measured matrices borrows those of the body that its row names, whatever their codes' numbers.
+TEST(StandInProfiles, ComeFromTheBodyThatTheRowNames) {
   const struct {
     const char* model;
     uint32_t code;
     uint32_t planes;
     const char* source;  ///< Or null where there is none.
   } cases[] = {
-      {"Canon EOS 20D", camera::kCanonEOS20D, 3, "Canon EOS 40D"},      // A row without matrices.
+      {"Canon EOS 20D", camera::kCanonEOS20D, 3, "Canon EOS 40D"},      // A row of the colour tables without matrices.
       {"canon eos 20d", kNoCameraCode, 3, "Canon EOS 40D"},             // Known by its name alone.
-      {"Canon EOS 2000D", camera::kCanonEOS2000D, 3, "Canon EOS 40D"},  // No row at all.
+      {"Canon EOS 2000D", camera::kCanonEOS2000D, 3, "Canon EOS 40D"},  // No row of the colour tables at all.
       {"Canon PowerShot A5", camera::kCanonPowerShotA5, 4, "Canon PowerShot G1"},
-      {"Canon PowerShot A5", camera::kCanonPowerShotA5, 3, "Canon EOS 40D"},
-      {"Epson R-D1", camera::kEpsonRD1, 3, "Contax N Digital"},  // No measured Epson: the closest code of any make.
+      // Its stand-in has four planes, as its own pictures do.
+      {"Canon PowerShot A5", camera::kCanonPowerShotA5, 3, nullptr},
+      {"Epson R-D1", camera::kEpsonRD1, 3, "Contax N Digital"},  // Of another make, where its own has none measured.
       {"Some camera", kNoCameraCode, 3, nullptr},
   };
   for (const auto& c : cases) {
@@ -349,21 +351,29 @@ TEST(StandInProfiles, ServeOnlyAPictureWithoutAProfileOfItsOwn) {
   EXPECT_THAT(names(SourceKind::kDNG, true), ElementsAre("From the file"));
 }
 
-/// Every model that the camera codes know gets a profile, and one that no measured row names gets it as "Matrix".
-TEST(StandInProfiles, EveryCodedModelHasAProfile) {
+/// Every body's pictures get a profile: one of measured matrices, or the "Matrix" of the measured body that its row
+/// names, with as many planes as that body's, which are those of its own pictures. A row that names a body without
+/// measured matrices, or itself, would leave its pictures without one.
+TEST(StandInProfiles, EveryBodyOfTheTablesHasAProfile) {
   uint32_t standIns = 0;
   for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    const zv_camera_body* body = FindCameraBody(code);
+    if (!body) continue;
     const std::string model = UniqueCameraModelName(code);
-    if (model.empty()) continue;
     const CameraColour* row = FindCameraColour(model, code);
     const bool isMeasured = row && row->IsMeasured();
-    const uint32_t planes = isMeasured ? row->Planes() : 3;
-    const dng_camera_profile main = ProfilesOf(model, code, planes).fMain;
-    EXPECT_TRUE(main.IsValid(planes)) << model;
-    if (!isMeasured) {
-      EXPECT_EQ(main.Name().Str(), "Matrix") << model;
-      ++standIns;
+    if (isMeasured) {
+      EXPECT_EQ(body->fStandIn, kNoCameraCode) << model << " has matrices of its own";
+      EXPECT_TRUE(ProfilesOf(model, code, row->Planes()).fMain.IsValid(row->Planes())) << model;
+      continue;
     }
+    ASSERT_NE(body->fStandIn, kNoCameraCode) << model;
+    const CameraColour* standIn = FindCameraColour(UniqueCameraModelName(body->fStandIn), body->fStandIn);
+    ASSERT_TRUE(standIn && standIn->IsMeasured()) << model << " borrows from " << body->fStandIn;
+    const dng_camera_profile main = ProfilesOf(model, code, standIn->Planes()).fMain;
+    EXPECT_TRUE(main.IsValid(standIn->Planes())) << model;
+    EXPECT_EQ(main.Name().Str(), "Matrix") << model;
+    ++standIns;
   }
   EXPECT_GT(standIns, 0u);
 }
