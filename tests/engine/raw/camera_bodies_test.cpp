@@ -81,11 +81,14 @@ TEST(CameraBodies, EachBodyOfAMakeHasOneRowInItsTable) {
       EXPECT_TRUE(table.makes.contains(std::string(model->fMake))) << code;
     }
   }
-  // Every code but that of no camera is the code of one row.
+  // Every code but that of no camera is the code of one row. A code without a row names no model, so the message
+  // gives its number.
   for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
     if (code == kNoCameraCode) continue;
-    EXPECT_EQ(rows[code], 1) << UniqueCameraModelName(code);
-    EXPECT_NE(FindCameraBody(code), nullptr) << UniqueCameraModelName(code);
+    const std::string name = UniqueCameraModelName(code);
+    const std::string camera = "camera code " + std::to_string(code) + (name.empty() ? "" : " (" + name + ")");
+    EXPECT_EQ(rows[code], 1) << camera;
+    EXPECT_NE(FindCameraBody(code), nullptr) << camera;
   }
 }
 
