@@ -87,6 +87,7 @@ void zv_info::ParseContainer(dng_host& host, dng_stream& stream, void (*parse)(d
     // A damaged container is still a camera's raw file, which its reader may refuse.
     if (error.ErrorCode() != kErrorBadFormat && error.ErrorCode() != kErrorEndOfFile) throw;
     fDamagedContainer = true;
+    fContainerCutShort = error.ErrorCode() == kErrorEndOfFile;
   }
   if (!fExif) fExif = host.Make_dng_exif();
   if (!fShared) fShared = host.Make_dng_shared();
@@ -117,7 +118,9 @@ void zv_info::PostParse(dng_host& host) {
   SetAsShotWhiteFromMakerValues(*this);
 }
 
-void zv_info::RequireSoundContainer() const { RequireFormat(!fDamagedContainer, "The file is cut short or damaged"); }
+void zv_info::RequireSoundContainer() const {
+  RequireFormat(!fDamagedContainer, fContainerCutShort ? "The file is cut short" : "The file is damaged");
+}
 
 bool zv_info::IsBigTIFF() const {
   return std::ranges::any_of(kBigTIFFSignatures, [&](const Signature& s) { return Matches(fHead, s); });

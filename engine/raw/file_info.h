@@ -121,7 +121,7 @@ class zv_info : public dng_info {
   /// Whether it begins as a BigTIFF file, whose offsets of 64 bits no reader takes.
   bool IsBigTIFF() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
-  /// damaged; what was read before the damage is kept, for the readers.
+  /// damaged, and says which; what was read before the damage is kept, for the readers.
   void RequireSoundContainer() const;
 
   /// Reads a block that is a TIFF file of its own, with offsets from its header, whose first directory holds the
@@ -156,4 +156,5 @@ class zv_info : public dng_info {
 
   bool fHasRawSignature = false;
   bool fDamagedContainer = false;
+  bool fContainerCutShort = false;  ///< It names data beyond the end of the file.
 };

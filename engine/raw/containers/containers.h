@@ -24,8 +24,9 @@ void ParseRAF(dng_host& host, dng_stream& stream, zv_info& info);
 
 /// Minolta's MRW files, which begin with the block "\0MRM".
 void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info);
-/// The blocks of such a header at `start`, as some Sony files hold one; returns where the raw data begin.
-uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info);
+/// The blocks of such a header at `start`, as some Sony files hold one. Returns whether they all end before the raw
+/// data: a block that runs past them is not read, nor any after it.
+bool ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info);
 
 /// Canon's CR3 files, boxes of the ISO base media format whose brand is "crx ".
 void ParseCR3(dng_host& host, dng_stream& stream, zv_info& info);

@@ -42,7 +42,7 @@ void ParseWhiteBalance(dng_stream& block, zv_mrw_values& mrw) {
 
 }  // namespace
 
-uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info) {
+bool ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, zv_info& info) {
   const TempBigEndian order(stream);
   // The first header's length is that of all the blocks.
   dng_sub_stream blocksLength = stream.SubStream(start + 4, 4);
@@ -59,7 +59,7 @@ uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, 
     const uint32_t name = header.Get_uint32();
     const uint64_t length = header.Get_uint32();
     const uint64_t begin = at + kBlockHeaderSize;
-    if (length > dataOffset - begin) break;
+    if (length > dataOffset - begin) return false;
     // A window, so that the positions that the TIFF reader records of the block are the file's.
     dng_sub_stream block = blocks.Window(begin, length);
     if (name == BlockName("\0PRD")) ParsePictureDimensions(block, mrw);
@@ -67,15 +67,17 @@ uint64_t ParseMinoltaBlocks(dng_host& host, dng_stream& stream, uint64_t start, 
     if (name == BlockName("\0TTW")) info.dng_info::Parse(host, block);
     at = begin + length;
   }
-  return dataOffset;
+  return true;
 }
 
 void ParseMRW(dng_host& host, dng_stream& stream, zv_info& info) {
   stream.SetBigEndian(true);
-  ParseMinoltaBlocks(host, stream, 0, info);
+  const bool whole = ParseMinoltaBlocks(host, stream, 0, info);
   if (!info.fExif) info.fExif = host.Make_dng_exif();
   if (!info.fShared) info.fShared = host.Make_dng_shared();
   info.fMagic = kMagicMinoltaMRW;
   info.fBigEndian = true;
   AssignCameraCode(*info.fExif, *info.fShared);
+  // Damaged after what was read, which the reader may still do with.
+  RequireFormat(whole, "A block of the MRW header runs past its end");
 }

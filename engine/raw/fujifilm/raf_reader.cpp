@@ -103,7 +103,8 @@ const FujiFrame& Frame(const Plan& plan) {
 }
 
 /// Null for a file of another kind or of a body that the reader does not know. A known body's file whose sizes do
-/// not fit the body is damaged: cut short, or changed.
+/// not fit the body is damaged: cut short, or changed. Where its container is damaged, the sizes that it lost are
+/// that damage's.
 std::optional<Plan> Recognize(const zv_info& info) {
   if (info.fMagic != kMagicFujiRAF) return std::nullopt;
   Plan plan{.fBody = FindFujifilmBody(CameraCode(info))};
@@ -111,12 +112,15 @@ std::optional<Plan> Recognize(const zv_info& info) {
   const zv_fujifilm_body& body = *plan.fBody;
   const zv_raf_values& raf = info.fRAF;
   const auto coding = CodingOf(body, raf, info.fFujiRawDataCount);
+  if (!coding) info.RequireSoundContainer();
   RequireFormat(coding.has_value(), "The raw data do not fill the camera's frame");
   plan.fCoding = *coding;
   plan.fSize = Frame(plan).fSize;
   const dng_point tags(int32_t(raf.fRawHeight), int32_t(raf.fRawWidth));
   plan.fDoubleWidth = tags == dng_point(plan.fSize.v / 2, plan.fSize.h * 2);
-  RequireFormat(tags == plan.fSize || plan.fDoubleWidth, "The raw data are not of the camera's size");
+  const bool sized = tags == plan.fSize || plan.fDoubleWidth;
+  if (!sized) info.RequireSoundContainer();
+  RequireFormat(sized, "The raw data are not of the camera's size");
   RequireFormat(SecondSizeFits(body, raf), "The picture is not of a size that the camera makes");
   plan.fSecondSet = body.fSecondSet == FujiSecondSet::kAlways ||
                     (body.fSecondSet == FujiSecondSet::kMay && raf.fSecondPixels.IsPresent());
