@@ -226,7 +226,9 @@ std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info
   const auto& first = dynamic_cast<const zv_ifd&>(*info.fIFD.front());
   const auto& ifd = dynamic_cast<const zv_ifd&>(PictureIFD(info));
   auto negative = MakeNegativeFor(host, SourceKind::kTIFF, "image/tiff");
-  negative->SetRenderedPicture(CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth), NegativeChannelsOf(ModelOf(ifd)));
+  // A directory that gives no picture is damaged before it is of a colour mode that is not read.
+  const dng_point size = CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth);
+  negative->SetRenderedPicture(size, NegativeChannelsOf(ModelOf(ifd)));
   negative->AdoptExif(info);
   SetOrientationFromTag(ifd.fOrientation != 0 ? ifd.fOrientation : first.fOrientation, *negative);
   zv_embedded_metadata metadata = ReadMetadata(host, stream, info.Shared(), ifd);
