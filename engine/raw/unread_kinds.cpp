@@ -13,7 +13,9 @@
 
 namespace {
 
-/// Kodak's first cameras, whose mosaics lie in TIFF-built files of layouts of their own.
+/// Kodak's first cameras, whose mosaics lie in TIFF-built files of layouts of their own. Their files give the model
+/// with words around it, "Kodak Digital Science DC50 Zoom Camera" or "KODAK DC50 ZOOM DIGITAL CAMERA", and the make
+/// "Eastman Kodak Company", which NamesCamera takes as they are.
 constexpr std::string_view kEarlyKodakModels[] = {"DC25", "DC40", "DC50", "DC120"};
 constexpr std::string_view kEarlyKodakExtensions[] = {".KDC", ".K25"};
 

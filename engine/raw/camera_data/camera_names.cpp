@@ -183,10 +183,10 @@ constexpr Alias kAliases[] = {
     {"Hasselblad", "HV", kSonySLTA99V},
 };
 
-/// Words that some makers add after the model.
-constexpr std::string_view kModelSuffixes[] = {"ZOOMDIGITALCAMERA", "DIGITALCAMERA"};
-/// Words that some makers put before it, besides their own name.
-constexpr std::string_view kModelPrefixes[] = {"EASYSHARE", "COOLPIX"};
+/// Words that some makers add after the model: "KODAK DC50 ZOOM DIGITAL CAMERA", "... DC50 Zoom Camera".
+constexpr std::string_view kModelSuffixes[] = {"ZOOMDIGITALCAMERA", "DIGITALCAMERA", "ZOOMCAMERA"};
+/// Words that some makers put before it, besides their own name: "Kodak Digital Science DC50 Zoom Camera".
+constexpr std::string_view kModelPrefixes[] = {"EASYSHARE", "COOLPIX", "DIGITALSCIENCE"};
 
 std::string_view FindMake(const std::string& makeKey) {
   for (const MakeSpelling& spelling : kMakes) {

@@ -270,6 +270,9 @@ TEST_F(Editing, RefusesTheRawKindsThatItDoesNotReadByName) {
       {KodakFile("KODAK DC50 ZOOM DIGITAL CAMERA", true), "dc50.kdc", kodakReason + std::string(" (Kodak DC50)."),
        "Kodak DC50"},
       {KodakFile("DC120", true), "dc120.kdc", kodakReason + std::string(" (Kodak DC120)."), "Kodak DC120"},
+      // As the camera itself names it.
+      {KodakFile("Kodak Digital Science DC50 Zoom Camera", true), "science_dc50.kdc",
+       kodakReason + std::string(" (Kodak DC50)."), "Kodak DC50"},
       // Its finished picture is no mosaic, but a file of the camera's raw extension is its raw file.
       {KodakFile("DC40", false), "dc40.kdc", kodakReason + std::string(" (Kodak DC40)."), "Kodak DC40"},
       // A later camera, whose name only begins like theirs.

@@ -107,6 +107,7 @@ TEST(CameraCodes, AModelWithoutACodeIsKnownByTheMakersSpellings) {
     return NamesCamera(exif, "Kodak", name);
   };
   EXPECT_TRUE(names("EASTMAN KODAK COMPANY", "KODAK DC50 ZOOM DIGITAL CAMERA", "DC50"));
+  EXPECT_TRUE(names("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera", "DC50"));
   EXPECT_TRUE(names("Kodak", "DC120", "DC120"));
   EXPECT_FALSE(names("EASTMAN KODAK COMPANY", "KODAK DC5000 ZOOM DIGITAL CAMERA", "DC50"));
   EXPECT_FALSE(names("Canon", "DC50", "DC50"));
