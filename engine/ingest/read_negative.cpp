@@ -90,21 +90,49 @@ bool HasRawExtension(const dng_string& path) {
                              [&](const dng_string& extension) { return path.EndsWith("." + extension.Str()); });
 }
 
-std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_info& info) {
-  for (const Reader& reader : kReaders) {
-    if (reader.fEnabled && !(EngineConfigOrDefaults().fReaders.*reader.fEnabled)) continue;
-    if (auto negative = reader.fRead(host, stream, info)) return negative;
-  }
+/// Whether the file gives the model of its camera, by which the readers know it.
+bool NamesModel(const zv_info& info) {
+  if (!info.fExif) return false;
+  dng_string model = info.fExif->fModel;
+  model.StripLowASCII();
+  model.TrimLeadingBlanks();
+  model.TrimTrailingBlanks();
+  return model.NotEmpty();
+}
+
+/// Whether the file's header is a maker's own, as those of CR2, RW2 and ORF files and the makers' containers are, or
+/// its make is one whose cameras the tables list.
+bool IsOfReadMaker(const zv_info& info) {
+  if (info.fFormat == FileFormat::kCameraRaw) return true;
+  if (info.fFormat != FileFormat::kTIFF) return false;
+  return info.fMagic != kMagicTIFF || info.HasCR2Signature() || (info.fExif && !CameraMake(*info.fExif).empty());
+}
+
+/// Why no reader took the file. One whose header or directories say that it is of a kind that the engine reads is
+/// damaged, or names no camera; only a kind, a coding or a camera that the engine does not read is refused, and by
+/// name.
+[[noreturn]] void ThrowForUntakenFile(const zv_host& host, const zv_info& info) {
   // A file of a kind that the engine reads, cut short or damaged, is not of a kind that it does not read.
   info.RequireSoundContainer();
   // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
   RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
   const bool isDNG = info.fShared && info.fShared->IsDNG();
-  if (!isDNG && (info.IsCameraRaw() || HasRawExtension(host.fFilePath))) {
-    ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");
+  if (isDNG || (!info.IsCameraRaw() && !HasRawExtension(host.fFilePath))) {
+    ThrowBadFormat("The file is not a picture that can be opened");
   }
-  ThrowBadFormat("The file is not a picture that can be opened");
+  // Every camera writes its model, by which its reader knows the file: one of a maker whose files the engine reads,
+  // by its header or its make, has lost it. A mosaic that says nothing of its maker is of no kind that is read.
+  if (IsOfReadMaker(info)) RequireFormat(NamesModel(info), "The file names no camera");
+  ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");
+}
+
+std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_info& info) {
+  for (const Reader& reader : kReaders) {
+    if (reader.fEnabled && !(EngineConfigOrDefaults().fReaders.*reader.fEnabled)) continue;
+    if (auto negative = reader.fRead(host, stream, info)) return negative;
+  }
+  ThrowForUntakenFile(host, info);
 }
 
 void NameCamera(zv_host& host, const zv_info& info) {

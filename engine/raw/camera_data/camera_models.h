@@ -44,6 +44,10 @@ std::string UniqueCameraModelName(uint32_t code);
 /// where the model does not begin with it. Empty when the file names no camera.
 std::string CameraDisplayName(const dng_exif& exif, uint32_t code);
 
+/// The make, as the editor shows it, that the EXIF make names ("Kodak" for "EASTMAN KODAK COMPANY"); empty for one
+/// whose cameras the tables do not list.
+std::string_view CameraMake(const dng_exif& exif);
+
 /// Whether the EXIF make and model name the camera `model` of `make` (a make as the editor shows it), compared as the
 /// camera codes are found: "EASTMAN KODAK COMPANY" and "KODAK DC50 ZOOM DIGITAL CAMERA" name Kodak's "DC50".
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model);

@@ -262,6 +262,8 @@ std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
   return model.empty() ? make : make + " " + model;
 }
 
+std::string_view CameraMake(const dng_exif& exif) { return FindMake(KeyOf(exif.fMake.Str())); }
+
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model) {
   const std::string key = ModelKey(KeyOf(model), make);
   return !key.empty() && FindMake(KeyOf(exif.fMake.Str())) == make && ModelKey(KeyOf(exif.fModel.Str()), make) == key;

@@ -137,10 +137,9 @@ TEST_F(OpeningTest, SaysWhatTheEngineKnowsOfWhyAPhotoCannotBeEdited) {
 }
 
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
-  // A raw file of a kind that the engine has no reader for.
-  QByteArray raw = Tiff(QuarteredPicture({60, 40}));
-  raw.replace(0, 4, "MMOR");
-  WriteFile("b.nef", raw);
+  // A raw file of a coding that the engine does not read.
+  constexpr int kCompressionVC5 = 9;
+  WriteFile("b.dng", Dng(QuarteredPicture({60, 40}), kCompressionVC5));
   WriteFile("c.jpg", "Not a picture");
   WritePicture("d.png", QuarteredPicture().mirrored());
   Open(WritePicture("a.png"));
@@ -152,7 +151,7 @@ TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   };
   expectPictureControls(true);
 
-  for (const char* message : {"Photos of this kind can’t be edited.\nFile appears to be an unsupported raw format.",
+  for (const char* message : {"Photos of this kind can’t be edited.\nVC-5 compression is not supported.",
                               "The file may be damaged, or it may not be a photo."}) {
     SCOPED_TRACE(message);
     Press(Qt::Key_Right);

@@ -328,6 +328,11 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
           .Finish(test::MinimalDNG().Remove(kTagDNGVersion).SetText(kTagMake, "Acme").SetText(kTagModel, "Sensor 1")));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, unknownRaw), Velmora::kLoadKindRefused);
   EXPECT_EQ(engine(&Editor::GetSnifferInfo), "File appears to be an unsupported raw format (Acme Sensor 1).");
+  // One of a make that the engine reads, which has lost its model, is damaged.
+  MemoryStream modelless(
+      test::TiffBuilder().Finish(test::MinimalDNG().Remove(kTagDNGVersion).SetText(kTagMake, "NIKON CORPORATION")));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, modelless), Velmora::kLoadFailed);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
   MemoryStream garbage(test::Bytes(500, 7));
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, garbage), Velmora::kLoadFailed);
   EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");

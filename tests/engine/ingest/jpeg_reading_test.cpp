@@ -93,10 +93,14 @@ TEST(ReadNegative, RefusesWhatIsNoWholePicture) {
     EXPECT_THROW(Open(std::span(file).first(length)), dng_exception) << length;
   }
   EXPECT_RAISES(kErrorBadFormat, Open(AsBytes("Dear diary, this is no picture.")));
-  // The header of a maker's raw file that names no camera that the engine reads, whole; cut short, it is damaged.
-  const auto header = AsBytes("FUJIFILMCCD-RAW 0201");
+  // The header of a maker's raw file of a camera that the engine does not read, whole; without the camera's name, or
+  // cut short, it is damaged.
+  const auto header = AsBytes("FUJIFILMCCD-RAW 0201FF000000");
   Bytes raw(header.begin(), header.end());
   raw.resize(256);
+  EXPECT_RAISES(kErrorBadFormat, Open(raw));
+  const auto model = AsBytes("FinePix Z9999");
+  std::ranges::copy(model, raw.begin() + ptrdiff_t(header.size()));
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(raw));
   EXPECT_RAISES(kErrorBadFormat, Open(AsBytes("FUJIFILMCCD-RAW 0201")));
 
