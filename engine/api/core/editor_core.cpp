@@ -38,6 +38,13 @@ std::optional<std::string_view> RefusalOf(dng_error_code code) {
   }
 }
 
+/// What a failure whose exception gives no text is told by.
+std::string UntoldFailure(dng_error_code code) {
+  // Raised by the streams, for data that a file's header or directories place past its end.
+  if (code == kErrorEndOfFile) return "The file is cut short";
+  return "error " + std::to_string(code);
+}
+
 /// Within a catch block, the text of the exception being handled without the code that it begins with.
 std::string CurrentErrorText() {
   try {
@@ -91,8 +98,7 @@ int32_t KvoEditorCore::Read(const Reader& read) {
     const auto refusal = RefusalOf(code);
     // A photo of a kind, a coding or a camera that the engine does not read is not a damaged file.
     if (refusal) fRefusal = RefusalSentence(fFailure, *refusal, fCameraOfFailedRead);
-    // An error raised without a message is told by its code.
-    if (fFailure.empty()) fFailure = "error " + std::to_string(code);
+    if (fFailure.empty()) fFailure = UntoldFailure(code);
     if (refusal) return kLoadKindRefused;
     return code == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
   }

@@ -160,15 +160,26 @@ TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
   cut.resize(cut.size() / 2);
   test::WriteFile(PathOf("cut.dng"), cut);
   test::WriteFile(PathOf("garbage.bin"), test::Bytes(500, 7));
-  const test::CommandResult run = Run("info " + PathOf("cut.dng") + " probe " + PathOf("cut.dng") + " probe " +
-                                      PathOf("garbage.bin") + " probe " + PathOf("missing.jpg"));
+  // A camera's mosaic cut inside its directory, and one that has lost its model.
+  const auto mosaic = test::MinimalDNG().Remove(kTagDNGVersion).SetText(kTagMake, "NIKON CORPORATION");
+  test::Bytes directoryCut = test::TiffBuilder().Finish(test::TiffDirectory(mosaic).SetText(kTagModel, "NIKON D70"));
+  directoryCut.resize(directoryCut.size() * 3 / 4);
+  test::WriteFile(PathOf("cut.nef"), directoryCut);
+  test::WriteFile(PathOf("modelless.nef"), test::TiffBuilder().Finish(mosaic));
+  const test::CommandResult run =
+      Run("info " + PathOf("cut.dng") + " probe " + PathOf("cut.dng") + " probe " + PathOf("garbage.bin") + " probe " +
+          PathOf("missing.jpg") + " probe " + PathOf("cut.nef") + " probe " + PathOf("modelless.nef"));
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed\t[^\n]*\n"
                                                 "probe\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\t"
                                                 "as shot 2.000 1.600\tprofile \"Test profile\", measured\n"
                                                 "probe\t[0-9.]+\t-99999 failed: The file is not a picture that "
                                                 "can be opened\t\t0 x 0\tas shot -\tprofile -\n"
-                                                "probe\t[0-9.]+\t-99999 failed: File not found\t[^\n]*\n"));
+                                                "probe\t[0-9.]+\t-99999 failed: File not found\t[^\n]*\n"
+                                                "probe\t[0-9.]+\t-99999 failed: The file is cut short\tNikon D70\t"
+                                                "[^\n]*\n"
+                                                "probe\t[0-9.]+\t-99999 failed: The file names no camera\t"
+                                                "NIKON CORPORATION\t[^\n]*\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
