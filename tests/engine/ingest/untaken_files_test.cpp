@@ -1,0 +1,136 @@
+// Files that no reader takes: one of a kind that the engine reads is damaged, cut short or names no camera; only a
+// kind, a coding or a camera that the engine does not read is refused, and by name.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
+#include "metadata/records/tag_codes.h"
+#include "metadata/records/tag_values.h"
+#include "support/files.h"
+#include "support/raf_files.h"
+#include "support/tiff_builder.h"
+
+namespace test {
+namespace {
+
+/// A mosaic in a TIFF-built file, as the cameras that write no DNG make it.
+Bytes CameraTIFF(std::string_view make, std::optional<std::string_view> model, uint16_t magic = kMagicTIFF) {
+  TiffDirectory directory = MinimalDNG(8, 6).Remove(kTagDNGVersion).SetText(kTagMake, make);
+  if (model) directory.SetText(kTagModel, *model);
+  return TiffBuilder(false, magic).Finish(directory);
+}
+
+/// A sample with some of its bytes set; none without the samples.
+std::optional<Bytes> DamagedSample(const char* name, std::vector<std::pair<size_t, uint8_t>> changes) {
+  if (!HasSamples()) return std::nullopt;
+  Bytes bytes = ReadFile(Sample(std::filesystem::path("raw") / name));
+  for (const auto& [offset, value] : changes) bytes.at(offset) = value;
+  return bytes;
+}
+
+/// A RAF of a body that the reader knows, cut after the JPEG that names the camera: the directory of its raw tags and
+/// its raw data, which its header places after that, are lost.
+Bytes CutRAF() {
+  constexpr uint32_t kWidth = 2304;
+  constexpr uint32_t kHeight = 1740;
+  const Bytes whole = WriteRAF({.fModel = "FinePix S5100",
+                                .fWidth = kWidth,
+                                .fHeight = kHeight,
+                                .fSamples = std::vector<uint16_t>(size_t{kWidth} * kHeight, 0x200),
+                                .fDirectory = true,
+                                .fBits = 14});
+  // The header's offset of the directory, big-endian.
+  constexpr size_t kTagsOffsetField = 0x5C;
+  const uint32_t tags = uint32_t{whole[kTagsOffsetField]} << 24 | uint32_t{whole[kTagsOffsetField + 1]} << 16 |
+                        uint32_t{whole[kTagsOffsetField + 2]} << 8 | whole[kTagsOffsetField + 3];
+  return Bytes(whole.begin(), whole.begin() + tags);
+}
+
+struct Outcome {
+  dng_error_code code = kErrorNone;
+  std::string text;
+  std::string camera;
+};
+
+Outcome Read(const Bytes& bytes, bool pixels) {
+  zv_host host;
+  host.SetNeedsImage(pixels);
+  dng_stream stream(bytes);
+  Outcome outcome;
+  try {
+    ReadNegative(host, stream);
+  } catch (const dng_exception& error) {
+    outcome.code = error.ErrorCode();
+    outcome.text = error.what();
+  }
+  outcome.camera = host.fCameraName;
+  return outcome;
+}
+
+TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) {
+  const Bytes kodakDC50 = CameraTIFF("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera");
+  const Bytes nikonD70 = CameraTIFF("NIKON CORPORATION", "NIKON D70");
+  struct Case {
+    const char* name;
+    std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
+    dng_error_code code;
+    const char* text;  ///< What the failure says, in part.
+    const char* camera;
+  };
+  const Case cases[] = {
+      // Damaged: their header or directories say that they are of a kind that the engine reads.
+      {"a TIFF whose one directory has no entry", Bytes{0x4D, 0x4D, 0, 0x2A, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0},
+       kErrorBadFormat, "The picture is empty", ""},
+      {"a camera's mosaic that gives its make but no model", CameraTIFF("NIKON CORPORATION", std::nullopt),
+       kErrorBadFormat, "The file names no camera", "NIKON CORPORATION"},
+      {"an RW2 that names no camera", CameraTIFF("", std::nullopt, kMagicPanasonic), kErrorBadFormat,
+       "The file names no camera", ""},
+      {"a RAF whose directory and data lie past its end", CutRAF(), kErrorBadFormat, "The file is cut short",
+       "Fujifilm FinePix S5100"},
+      {"a camera's mosaic cut inside its directory",
+       Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile, "", "Nikon D70"},
+      // An entry of the LX3's directory zeroed: the directory seems to end there, before its make and model.
+      {"panasonic-dmc-lx3-stripped.rw2, bytes 290 and 292 zeroed",
+       DamagedSample("panasonic-dmc-lx3-stripped.rw2", {{290, 0}, {292, 0}}), kErrorBadFormat,
+       "The file names no camera", ""},
+      // The length of the block that holds the EXIF data runs past the raw data.
+      {"minolta-dimage-a2-header.mrw, byte 44 = 0x10", DamagedSample("minolta-dimage-a2-header.mrw", {{44, 0x10}}),
+       kErrorBadFormat, "The file is damaged", ""},
+      // Its Model entry becomes an Orientation.
+      {"nikon-d70-stripped.nef, byte 94 = 0x12", DamagedSample("nikon-d70-stripped.nef", {{94, 0x12}}), kErrorBadFormat,
+       "The file names no camera", "NIKON CORPORATION"},
+      {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "", "Canon EOS 70D"},
+      {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
+      {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
+      // Refused, by name.
+      {"a Kodak DC50's raw file, as the camera names itself", kodakDC50, kErrorUnsupportedRawFormat,
+       "Kodak's raw files of the DC25, DC40, DC50 and DC120 are not supported", "Kodak DC50"},
+      {"a mosaic of a camera that the tables do not list", CameraTIFF("Acme", "Sensor 1"), kErrorUnsupportedRawFormat,
+       "unsupported raw format", "Acme Sensor 1"},
+      {"an ORF of a camera that the tables do not list", CameraTIFF("OLYMPUS CORPORATION", "E-9", 0x4F52),
+       kErrorUnsupportedRawFormat, "unsupported raw format", "OLYMPUS CORPORATION E-9"},
+  };
+  for (const Case& c : cases) {
+    if (!c.file) continue;
+    for (const bool pixels : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pixels ? ", with pixels" : ", without pixels"));
+      const Outcome outcome = Read(*c.file, pixels);
+      EXPECT_EQ(outcome.code, c.code) << outcome.text;
+      EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
+      EXPECT_EQ(outcome.camera, c.camera);
+    }
+  }
+  SKIP_WITHOUT_SAMPLES();
+}
+
+}  // namespace
+}  // namespace test
