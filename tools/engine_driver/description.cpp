@@ -6,7 +6,8 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/streams/file_stream.h"
+#include "foundation/platform/file_system.h"
+#include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
 #include "negative/engine_negative.h"
 #include "negative/profiles/camera_profile.h"
@@ -49,8 +50,8 @@ std::string DescribeRawFile(const std::string& path) {
   host.SetNeedsImage(false);
   std::unique_ptr<zv_negative> negative;
   try {
-    dng_file_stream stream(path);
-    negative = ReadNegative(host, stream);
+    // As the engine opens it, which does not wait for the writer of a named pipe.
+    negative = ReadNegative(host, *zv_file(path).Open());
   } catch (const dng_exception&) {
     // A refused file may still have given its white balance, which the host keeps.
   }

@@ -78,7 +78,15 @@ std::unique_ptr<dng_stream> zv_file::Open(Access access, uint32_t bufferSize) co
   const int flags = !writing ? O_RDONLY : O_RDWR | O_CREAT | (access == Access::kRewrite ? O_TRUNC : 0);
   // Not blocking matters only for a named pipe, which would otherwise wait for a writer.
   const int descriptor = open(fPath.Get(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode);
-  if (descriptor >= 0) return std::make_unique<dng_file_stream>(descriptor, bufferSize);
+  if (descriptor >= 0) {
+    // A pipe, a device or a folder has no length to read to, or none that stays.
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+      return std::make_unique<dng_file_stream>(descriptor, bufferSize);
+    }
+    close(descriptor);
+    ThrowDngError(kErrorNotAFile, "Not a file");
+  }
 
   const int reason = errno;
   LogPrintf("%s\n", std::system_category().message(reason).c_str());

@@ -32,7 +32,8 @@ class zv_file {
   dng_string Name() const;
   zv_directory Parent() const;
 
-  /// Whoever writes flushes the stream before destroying it.
+  /// Never waits for the writer of a named pipe; raises kErrorNotAFile for what is not a regular file. Whoever writes
+  /// flushes the stream before destroying it.
   std::unique_ptr<dng_stream> Open(Access access = Access::kRead, uint32_t bufferSize = 8192) const;
   void Delete() const;
 

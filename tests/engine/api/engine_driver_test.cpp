@@ -1,6 +1,7 @@
 // The driver that tests and benchmarks use to edit without a window.
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -180,6 +181,15 @@ TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
                                                 "[^\n]*\n"
                                                 "probe\t[0-9.]+\t-99999 failed: The file names no camera\t"
                                                 "NIKON CORPORATION\t[^\n]*\n"));
+}
+
+TEST_F(Driver, RefusesANamedPipeWithoutWaitingForItsWriter) {
+  ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+  const test::CommandResult run = Run("info " + PathOf("pipe") + " probe " + PathOf("pipe"));
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
+                                                "probe\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\t"
+                                                "as shot -\tprofile -\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {

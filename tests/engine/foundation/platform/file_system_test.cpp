@@ -34,6 +34,10 @@ TEST_F(FileSystem, TellsFilesFoldersAndNothingApart) {
   EXPECT_EQ(fRoot.List().folders, (dng_string_list{"folder"}));
 
   EXPECT_RAISES(kErrorNotAFile, fRoot.MakeFile("folder", IfMissing::kCreate));
+  // A pipe with no writer is refused at once, neither waited for nor read as an empty file.
+  for (const char* name : {"pipe", "folder"}) {
+    EXPECT_RAISES(kErrorNotAFile, zv_file((fFolder / name).native()).Open()) << name;
+  }
   EXPECT_RAISES(kErrorFileNotFound, fRoot.MakeFile("missing"));
   EXPECT_RAISES(kErrorCreateFile, fRoot.MakeFile("missing/file", IfMissing::kCreate));
   EXPECT_RAISES(kErrorDirectoryNotFound, fRoot.MakeSubdirectory("file", IfMissing::kCreate));
