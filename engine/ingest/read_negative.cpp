@@ -1,6 +1,7 @@
 #include "ingest/read_negative.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
@@ -182,12 +183,12 @@ dng_fingerprint PictureIdentity(const zv_host& host, const dng_fingerprint& cont
   return printer.Result();
 }
 
-/// Only pixels are ever cached. A damaged file's are not those that its digest names, so it keeps the random identity
-/// that it was made with.
-void IdentifyPicture(const zv_host& host, const dng_fingerprint& content, zv_negative& negative) {
+/// Only pixels are ever cached. A damaged file's are not those that its digest names, nor are a file's that was written
+/// while it was read and has no digest, so each keeps the random identity that it was made with.
+void IdentifyPicture(const zv_host& host, const std::optional<dng_fingerprint>& content, zv_negative& negative) {
   const dng_image* image = negative.FullImage();
-  if (!image || negative.IsDamaged()) return;
-  negative.SetUniqueID(PictureIdentity(host, content, *image));
+  if (!image || !content || negative.IsDamaged()) return;
+  negative.SetUniqueID(PictureIdentity(host, *content, *image));
 }
 
 /// What the readers make of the stream, with its metadata complete: all that reads the stream.
@@ -236,15 +237,20 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
     return negative;
   }
   // The readers read the very bytes that the identity names, so that a file written while it opens is known by the
-  // bytes whose pixels it gave, not by those that it holds afterwards.
+  // bytes whose pixels it gave, not by those that it holds afterwards: a copy of them, or a large file itself, whose
+  // parts that they read are checked after them.
   std::unique_ptr<zv_negative> negative;
-  dng_fingerprint content;
-  {
+  std::optional<dng_fingerprint> content;
+  if (HoldsWhole(stream)) {
     const zv_whole_content whole = ReadWholeContent(host, stream);
     dng_stream snapshot(whole.fBytes, stream.OffsetInOriginalFile());
     snapshot.SetBigEndian(stream.BigEndian());
     negative = ReadDescription(host, snapshot);
     content = whole.fDigest;
+  } else {
+    zv_checked_content checked(host, stream);
+    negative = ReadDescription(host, checked.Stream());
+    content = checked.Digest(host);
   }
   // The file's bytes go before the levels are built.
   CompleteImages(host, *negative);

@@ -10,9 +10,12 @@ class zv_host;
 /// Opens a picture of any kind, judging by its content. The result has its levels and its metadata in agreement, and
 /// is ready to be rendered, unless the host asks for no image. A PSD or HEIF file is recognised but has no pixels.
 ///
-/// For a picture with pixels, every byte of the stream from its first position on is read once, into memory unless
-/// the stream is a view of memory already, and the readers read that copy from position 0: the picture's identity
-/// names the bytes that gave its pixels, whatever the file holds by the time they are made.
+/// For a picture with pixels, the picture's identity names the bytes that gave its pixels, whatever the file holds by
+/// the time they are made. Every byte of the stream from its first position on is read once, into memory unless the
+/// stream is a view of memory already, and the readers read that copy from position 0; a stream longer than
+/// kMostBytesHeldWhole is digested in parts first, and the readers read it in place, from position 0, the parts that
+/// they read digested again after them. Such a file that was written in a part that they read has no identity of its
+/// content, as a damaged one (whole_content.h).
 ///
 /// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large, and
 /// kErrorUnsupportedRawFormat for the raw file of an unknown camera.

@@ -8,6 +8,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/host/file_digest.h"
 #include "foundation/host/fingerprint_cache.h"
+#include "foundation/host/whole_content.h"
 #include "foundation/streams/stream.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "ingest/export/engine_image_writer.h"
@@ -264,6 +265,41 @@ TEST(PictureIdentity, IsOfTheBytesWhosePixelsItGave) {
     EXPECT_EQ(MaxDifference(RenderEdited(*negative), own[i]), 0) << i;
   }
   EXPECT_EQ(MaxDifference(RenderEdited(*Open(files[1])), own[1]), 0);
+}
+
+/// Files longer than the bound are read in place, not held whole, while it lasts.
+class HeldWholeUpTo {
+ public:
+  explicit HeldWholeUpTo(uint64_t bytes) : fFormer(SetMostBytesHeldWhole(bytes)) {}
+  ~HeldWholeUpTo() { SetMostBytesHeldWhole(fFormer); }
+
+ private:
+  uint64_t fFormer;
+};
+
+TEST(PictureIdentity, OfAFileNotHeldWholeIsThatOfItsBytes) {
+  const std::array files = TwinTIFFs();
+  const std::array own = OwnRenders(files);
+  const TemporaryFolder folder;
+  std::array<dng_fingerprint, 2> held;
+  for (size_t i = 0; i < 2; ++i) {
+    WriteFile(folder / "picture.tif", files[i]);
+    held[i] = OpenNegative(folder / "picture.tif")->UniqueID();
+    const HeldWholeUpTo bound(1 << 20);
+    const auto negative = OpenNegative(folder / "picture.tif");
+    EXPECT_EQ(negative->UniqueID(), held[i]) << i;
+    EXPECT_EQ(MaxDifference(RenderEdited(*negative), own[i]), 0) << i;
+  }
+  EXPECT_NE(held[0], held[1]);
+
+  // Digested before the readers read the second content: their pixels are not those of the first.
+  const HeldWholeUpTo bound(1 << 20);
+  OverwrittenStream stream(files[0], files[1]);
+  zv_host host;
+  const auto negative = ReadNegative(host, stream);
+  EXPECT_EQ(MaxDifference(RenderEdited(*negative), own[1]), 0);
+  EXPECT_NE(negative->UniqueID(), held[0]);
+  EXPECT_NE(negative->UniqueID(), held[1]);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -181,6 +183,19 @@ dng_fingerprint WholeDigestOf(std::span<const uint8_t> bytes, uint32_t threads =
   return ReadWholeContent(host, stream).fDigest;
 }
 
+/// As the content that is not held whole gives it, where the readers read nothing; null for none.
+dng_fingerprint CheckedDigestOf(dng_stream& stream, uint32_t threads = 0) {
+  zv_host host;
+  host.SetThreadCount(threads);
+  zv_checked_content checked(host, stream);
+  return checked.Digest(host).value_or(dng_fingerprint());
+}
+
+dng_fingerprint CheckedDigestOf(std::span<const uint8_t> bytes) {
+  dng_stream stream(bytes);
+  return CheckedDigestOf(stream);
+}
+
 TEST(WholeContent, IsTheSameHoweverTheBytesAreRead) {
   const test::Bytes bytes = LongContent();
   const dng_fingerprint expected = WholeDigestOf(bytes);
@@ -206,6 +221,11 @@ TEST(WholeContent, IsTheSameHoweverTheBytesAreRead) {
       const zv_whole_content content = ReadWholeContent(host, *stream);
       EXPECT_EQ(content.fDigest, expected) << threads;
       EXPECT_TRUE(std::ranges::equal(content.fBytes, bytes)) << threads;
+      // Not held: the content is the stream's own, and every part that it gave is digested again.
+      EXPECT_EQ(CheckedDigestOf(*stream, threads), expected) << threads;
+      zv_checked_content checked(host, *stream);
+      EXPECT_EQ(checked.Stream().AsVector(), bytes) << threads;
+      EXPECT_EQ(checked.Digest(host), expected) << threads;
     }
   }
   dng_stream view(bytes);
@@ -254,7 +274,64 @@ TEST(WholeContent, ChangesWithAnyChangeOfTheBytes) {
   }
 
   std::set<dng_fingerprint> digests = {WholeDigestOf(bytes)};
-  for (const test::Bytes& file : changed) EXPECT_TRUE(digests.insert(WholeDigestOf(file)).second);
+  for (const test::Bytes& file : changed) {
+    EXPECT_TRUE(digests.insert(WholeDigestOf(file)).second);
+    EXPECT_EQ(CheckedDigestOf(file), WholeDigestOf(file));
+  }
+}
+
+/// A file that the test writes between reads, read from any thread.
+class WrittenStream final : public dng_stream {
+ public:
+  explicit WrittenStream(test::Bytes bytes) : fBytes(std::move(bytes)) {}
+
+  void Write(size_t at) {
+    const std::lock_guard lock(fMutex);
+    fBytes.at(at) ^= 0x10;
+  }
+
+ private:
+  uint64_t DoGetLength() override { return fBytes.size(); }
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override { DoReadConcurrently(bytes, offset); }
+  bool DoReadsConcurrently() const override { return true; }
+  void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override {
+    const std::lock_guard lock(fMutex);
+    std::copy_n(fBytes.begin() + offset, bytes.size(), bytes.begin());
+  }
+
+  test::Bytes fBytes;
+  mutable std::mutex fMutex;
+};
+
+TEST(CheckedContent, HasNoDigestWhereAPartThatTheReadersReadWasWritten) {
+  constexpr size_t kPart = 256 << 10;
+  const test::Bytes bytes = LongContent();
+  const dng_fingerprint whole = WholeDigestOf(bytes);
+  // The readers read 16 bytes across the end of the fourth part.
+  constexpr size_t kRead = 4 * kPart - 8;
+  struct Case {
+    const char* what;
+    std::optional<size_t> before, after;  ///< A byte written before the readers read, and after.
+    bool keepsDigest;
+  };
+  const Case cases[] = {
+      {"nothing written", {}, {}, true},
+      {"in the fourth part, before", kRead, {}, false},
+      {"in the fifth part, before", kRead + 12, {}, false},
+      {"in the fifth part, after", {}, kRead + 12, false},
+      {"in a part that they did not read", 9 * kPart + 5, 10 * kPart, true},
+  };
+  for (const Case& c : cases) {
+    WrittenStream stream(bytes);
+    zv_host host;
+    zv_checked_content checked(host, stream);
+    if (c.before) stream.Write(*c.before);
+    std::array<uint8_t, 16> read;
+    checked.Stream().GetAt(kRead, read);
+    EXPECT_EQ(read[0] == bytes[kRead], !c.before || *c.before != kRead) << c.what;
+    if (c.after) stream.Write(*c.after);
+    EXPECT_EQ(checked.Digest(host), c.keepsDigest ? std::optional(whole) : std::nullopt) << c.what;
+  }
 }
 
 TEST(FingerprintCache, ACrowdedRunLosesOneKeyForEachNewOne) {
