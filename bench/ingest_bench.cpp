@@ -41,30 +41,50 @@ void SaveJPEG(benchmark::State& state) {
 }
 BENCHMARK(SaveJPEG)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
+/// The sample CR2 of 7 MB for 0 megabytes, or a file of so many megabytes of noise, made in the folder.
+std::string ContentFile(const test::TemporaryFolder& folder, int64_t megabytes) {
+  if (megabytes == 0) return test::Sample("raw/canon-eos-30d.cr2");
+  test::Bytes bytes(size_t(megabytes) << 20);
+  std::minstd_rand random;
+  std::ranges::generate(bytes, [&] { return static_cast<uint8_t>(random()); });
+  const std::string path = folder / "file";
+  test::WriteFile(path, bytes);
+  return path;
+}
+
 /// Every byte of a picture's file read into memory with the digest that names the picture: of the sample CR2 of 7 MB
 /// (argument 0) and of a 25 MB file, each read from the system's cache, on one thread and on all.
 void WholeContent(benchmark::State& state) {
+  if (state.range(0) == 0 && !test::HasSamples()) return state.SkipWithError(test::MissingSamples().c_str());
   const test::TemporaryFolder folder;
-  std::string path;
-  if (state.range(0) == 0) {
-    if (!test::HasSamples()) return state.SkipWithError(test::MissingSamples().c_str());
-    path = test::Sample("raw/canon-eos-30d.cr2");
-  } else {
-    test::Bytes bytes(size_t(state.range(0)) << 20);
-    std::minstd_rand random;
-    std::ranges::generate(bytes, [&] { return static_cast<uint8_t>(random()); });
-    path = folder / "file";
-    test::WriteFile(path, bytes);
-  }
   zv_host host;
   host.SetThreadCount(static_cast<uint32_t>(state.range(1)));
-  dng_file_stream stream(path);
+  dng_file_stream stream(ContentFile(folder, state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(ReadWholeContent(host, stream));
   state.SetBytesProcessed(int64_t(state.iterations() * stream.Length()));
 }
 BENCHMARK(WholeContent)
     ->ArgNames({"MB", "threads"})
     ->ArgsProduct({{0, 25}, {1, 0}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+/// The same digest of a file too long to be held whole, read and digested in runs that are not kept: what such a file
+/// costs before its readers start.
+void CheckedContent(benchmark::State& state) {
+  const test::TemporaryFolder folder;
+  zv_host host;
+  host.SetThreadCount(static_cast<uint32_t>(state.range(1)));
+  dng_file_stream stream(ContentFile(folder, state.range(0)));
+  for (auto _ : state) {
+    zv_checked_content checked(host, stream);
+    benchmark::DoNotOptimize(checked.Digest(host));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * stream.Length()));
+}
+BENCHMARK(CheckedContent)
+    ->ArgNames({"MB", "threads"})
+    ->ArgsProduct({{25, 400}, {1, 0}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
