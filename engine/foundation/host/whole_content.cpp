@@ -6,7 +6,6 @@
 #include <functional>
 #include <numeric>
 
-#include "foundation/core/errors.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/safe_arithmetic.h"
 #include "foundation/core/scalar.h"
@@ -130,8 +129,9 @@ zv_whole_content ReadWholeContent(dng_host& host, dng_stream& stream) {
   std::vector<dng_fingerprint> digests(parts.size());
   DigestParts(host, host.PerformAreaTaskThreads(), parts, digests, [&](uint32_t part, uint32_t, uint32_t) {
     const std::span<const uint8_t> bytes = whole.fBytes.subspan(content.Offset(part), content.Size(part));
-    if (destination)
+    if (destination) {
       stream.GetConcurrently(content.first + content.Offset(part), {destination + content.Offset(part), bytes.size()});
+    }
     return bytes;
   });
   whole.fDigest = DigestOfParts(content.count, digests);
@@ -163,18 +163,18 @@ class zv_checked_content::View final : public dng_stream {
 
   void DoRead(std::span<uint8_t> bytes, uint64_t offset) override {
     if (fSource.ReadsConcurrently()) return DoReadConcurrently(bytes, offset);
-    Note(bytes.size(), offset);
     fSource.GetAt(fFirst + offset, bytes);
+    Note(bytes.size(), offset);
   }
 
   bool DoReadsConcurrently() const override { return fSource.ReadsConcurrently(); }
 
   void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override {
-    Note(bytes.size(), offset);
     fSource.GetConcurrently(fFirst + offset, bytes);
+    Note(bytes.size(), offset);
   }
 
-  /// The base checks every read against the length first.
+  /// After the read, which the base and the source check against the length.
   void Note(size_t size, uint64_t offset) const {
     if (size == 0) return;
     const uint64_t last = (offset + size - 1) / kPartBytes;
