@@ -1,5 +1,6 @@
 #include "shell/main_page.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -33,7 +34,8 @@ constexpr QSizeF kRoomyWindow(720, 720);
 
 /// Reads the file, so it runs beside the opening and not before it. A size that cannot be read is left out.
 void ReportPictureProperties(const QString& path) {
-  const QSize size = QImageReader(path).size();
+  // A named pipe's reader would wait for a writer for ever.
+  const QSize size = QFileInfo(path).isFile() ? QImageReader(path).size() : QSize();
   if (size.isValid()) TrackAction("ImageSizeOpened", QString("%1x%2").arg(size.width()).arg(size.height()));
   TrackAction("ImageFileType", QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).name());
 }

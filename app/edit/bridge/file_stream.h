@@ -1,31 +1,25 @@
 #pragma once
 
-#include <QFile>
-
-#include <mutex>
+#include <QString>
 
 #include "velmora/types.h"
 
 namespace Kiravo {
 
-/// A file as the engine reads it. One that cannot be opened is empty.
+/// A file as the engine reads it. One that cannot be opened is empty, and so is a named pipe, a device or a folder:
+/// they have no length that stays, and opening a pipe that no one writes to would wait for a writer for ever.
 class FileStream : public Velmora::IRandomAccessStream {
  public:
-  explicit FileStream(const QString& path) : fFile(path) {
-    if (fFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) fSize = fFile.size();
-  }
+  explicit FileStream(const QString& path);
+  ~FileStream() override;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
 
   uint64_t Size() override { return fSize; }
-
-  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override {
-    const std::lock_guard lock(fMutex);
-    return fFile.isOpen() && fFile.seek(qint64(offset)) &&
-           fFile.read(reinterpret_cast<char*>(bytes.data()), std::ssize(bytes)) == std::ssize(bytes);
-  }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override;
 
  private:
-  std::mutex fMutex;
-  QFile fFile;
+  int fDescriptor;
   uint64_t fSize = 0;
 };
 

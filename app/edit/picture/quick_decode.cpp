@@ -1,5 +1,6 @@
 #include "edit/picture/quick_decode.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 
 #include "edit/picture/fitting.h"
@@ -7,6 +8,8 @@
 namespace Kiravo {
 
 QuickPicture DecodeScaledPicture(const QString& path, QSizeF bounds) {
+  // Opening a named pipe that no one writes to would wait for ever; the engine refuses what is not a regular file.
+  if (!QFileInfo(path).isFile()) return {};
   QImageReader reader(path);
   // Only a JPEG decodes faster at a smaller size; with any other file the engine is done first.
   if (QImageReader::imageFormat(path) != "jpeg") return {};

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QImageReader>
 
 #include "edit/edit_test.h"
@@ -83,8 +85,11 @@ TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
   Start();
   ExpectWarning("premature end");
   const QByteArray jpeg = JpegWithOrientation(QuarteredPicture(), 1);
+  // A named pipe that no one writes to: opening it to read would wait for ever.
+  const QString pipe = ScratchPath("pipe.jpg");
+  ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   for (const QString& path : {WriteFile("text.jpg", "Not a picture"), WriteFile("cut.jpg", jpeg.left(jpeg.size() / 2)),
-                              ScratchPath("missing.jpg")}) {
+                              ScratchPath("missing.jpg"), pipe}) {
     SCOPED_TRACE(qPrintable(path));
     Pick(path);
     Find(kErrorTitle);

@@ -1,0 +1,37 @@
+#include "edit/bridge/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace Kiravo {
+
+// Not waiting matters only for a named pipe; the reads of a regular file wait as they always do.
+FileStream::FileStream(const QString& path)
+    : fDescriptor(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+  struct stat status;
+  if (fDescriptor >= 0 && fstat(fDescriptor, &status) == 0 && S_ISREG(status.st_mode)) fSize = status.st_size;
+}
+
+FileStream::~FileStream() {
+  if (fDescriptor >= 0) close(fDescriptor);
+}
+
+bool FileStream::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
+  if (offset > fSize || bytes.size() > fSize - offset) return false;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t count = pread(fDescriptor, bytes.data() + done, bytes.size() - done, off_t(offset + done));
+    if (count > 0) {
+      done += size_t(count);
+    } else if (count == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace Kiravo
