@@ -1,5 +1,7 @@
 #include "edit/edit_page.h"
 
+#include <algorithm>
+
 #include "accounts/facebook/fb_dialog.h"
 #include "controls/dialogs.h"
 #include "edit/connection_ids.h"
@@ -19,6 +21,15 @@ namespace {
 const char* LoadErrorTextKey(int error) {
   if (error == kImageTooLarge) return "LargeImageText";
   return error == kImageNotSupported ? "NonSupportedImageText" : "GenericImageOpenErrorText";
+}
+
+/// The engine's refusal with the camera that it names in parentheses at its end kept whole where the line wraps, which
+/// would otherwise part a model such as "ZV-E10" at its hyphen.
+QString RefusalAsShown(QString refusal) {
+  constexpr QChar kNonBreakingHyphen(0x2011);
+  const qsizetype camera = refusal.lastIndexOf('(');
+  if (camera >= 0) std::replace(refusal.begin() + camera, refusal.end(), QChar('-'), kNonBreakingHyphen);
+  return refusal;
 }
 
 }  // namespace
@@ -120,7 +131,9 @@ Task<> EditPage::ShowImageOpenErrorDialog() {
   fViewModel.SetImageLoadError(kNoLoadError);
   QString text = GetResourceString(LoadErrorTextKey(error));
   // The engine's own words on what it does not read: a coding, or a camera, by name.
-  if (error == kImageNotSupported && !fViewModel.LoadRefusal().isEmpty()) text += "\n" + fViewModel.LoadRefusal();
+  if (error == kImageNotSupported && !fViewModel.LoadRefusal().isEmpty()) {
+    text += "\n" + RefusalAsShown(fViewModel.LoadRefusal());
+  }
   co_await WhileAlive(this, ShowInfoDialog(GetResourceString("CoreErrorTitle"), text));
   // Another picture may have arrived from outside while the dialog was up.
   if (!fViewModel.HasPicture() && !IsBusy()) fViewModel.BackButtonCommand.Execute();
