@@ -8,7 +8,7 @@
 namespace Kiravo {
 
 QuickPicture DecodeScaledPicture(const QString& path, QSizeF bounds) {
-  // Opening a named pipe that no one writes to would wait for ever; the engine refuses what is not a regular file.
+  // Opening a named pipe that no one writes to would wait for ever, and what is not a regular file holds no picture.
   if (!QFileInfo(path).isFile()) return {};
   QImageReader reader(path);
   // Only a JPEG decodes faster at a smaller size; with any other file the engine is done first.
