@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/math/matrix.h"
@@ -187,6 +188,17 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const zv_pan
   }
 }
 
+/// The newer bodies' codings, of which the reader decodes 3, 4 and 5; the others that the cameras write are refused
+/// by name, and a value that none writes, or none at all, is damage.
+void RequireReadRawFormat(uint32_t format) {
+  constexpr uint32_t kLastWritten = 8;
+  RequireFormat(format != 0, "The file gives no raw format");
+  RequireFormat(format <= kLastWritten, "The file's raw format is not one that a camera writes");
+  if (format < 3 || format > 5) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "Panasonic's raw format " + std::to_string(format) + " is not read");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -199,7 +211,7 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   const auto layout = PanasonicLayout(code, panasonic);
   RequireFormat(layout.has_value(), "The sensor is not of the camera's size");
   const bool newer = !body->fOlder;
-  if (newer && panasonic.fRawFormat != 3 && panasonic.fRawFormat != 4 && panasonic.fRawFormat != 5) return nullptr;
+  if (newer) RequireReadRawFormat(panasonic.fRawFormat);
 
   auto ifd = std::make_unique<zv_ifd>(static_cast<const zv_ifd&>(*info.fIFD.front()));
   ifd->fImageWidth = panasonic.fSensorWidth;
@@ -209,7 +221,7 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   ifd->fTileLength = panasonic.fSensorHeight;
   ifd->fBitsPerSample[0] = layout->fPacked12 ? 12 : 16;
   ifd->fSampleBitShift = 4;
-  if (!ifd->CanRead()) return nullptr;
+  RequireFormat(ifd->CanRead(), "The raw data's compression is not the camera's");
 
   auto negative = MakeRawNegative(host, info, kMIME, code);
   SetCrop(*negative, *layout, panasonic);

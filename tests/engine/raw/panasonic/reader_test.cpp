@@ -102,8 +102,12 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
   EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 5}));
   // A sensor of a size that the camera does not have is damaged.
   EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DMC-FZ30"}));
-  // An unknown raw format is not read; a depth that format 5 does not have is an error.
-  EXPECT_FALSE(readAs({.fModel = "DC-GH5", .fRawFormat = 2, .fBorder = {2, 4, 122, 144}}).fNegative);
+  // A coding that the cameras write and the reader does not decode is refused by name; a raw format that none
+  // writes, or none at all, is damage, as is a depth that format 5 does not have.
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, readAs({.fModel = "DC-GH5", .fRawFormat = 7, .fBorder = {2, 4, 122, 144}}));
+  for (const uint32_t format : {0u, 9u}) {
+    EXPECT_RAISES(kErrorBadFormat, readAs({.fModel = "DC-GH5", .fRawFormat = format, .fBorder = {2, 4, 122, 144}}));
+  }
   EXPECT_RAISES(kErrorBadFormat,
                 readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
 }
