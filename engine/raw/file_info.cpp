@@ -122,6 +122,16 @@ void zv_info::RequireSoundContainer() const {
   RequireFormat(!fDamagedContainer, fContainerCutShort ? "The file is cut short" : "The file is damaged");
 }
 
+bool zv_info::NamesMakeAndModel() const {
+  const auto given = [](dng_string text) {
+    text.StripLowASCII();
+    text.TrimLeadingBlanks();
+    text.TrimTrailingBlanks();
+    return text.NotEmpty();
+  };
+  return fExif && given(fExif->fMake) && given(fExif->fModel);
+}
+
 bool zv_info::IsBigTIFF() const {
   return std::ranges::any_of(kBigTIFFSignatures, [&](const Signature& s) { return Matches(fHead, s); });
 }

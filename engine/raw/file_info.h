@@ -120,6 +120,8 @@ class zv_info : public dng_info {
   bool HasCR2Signature() const { return fHasRawSignature; }
   /// Whether it begins as a BigTIFF file, whose offsets of 64 bits no reader takes.
   bool IsBigTIFF() const;
+  /// Whether its EXIF record gives both the make and the model of its camera, as every camera writes them.
+  bool NamesMakeAndModel() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
   /// damaged, and says which; what was read before the damage is kept, for the readers.
   void RequireSoundContainer() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "foundation/core/errors.h"
 #include "foundation/core/safe_arithmetic.h"
@@ -261,6 +262,15 @@ void SetCorrectionsAndLevels(zv_negative& negative, dng_stream& stream, const zv
   negative.OpcodeList1().SetAlwaysApply();
 }
 
+/// The backs write formats 0 to 8, of which 1, 4 and 7 are not read and are refused by name; a larger one is damage.
+void RequireReadRawFormat(uint32_t format) {
+  constexpr uint32_t kLastWritten = 8;
+  RequireFormat(format <= kLastWritten, "The file's raw format is not one that a back writes");
+  if (format == 1 || format == 4 || format == 7) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "Phase One's raw format " + std::to_string(format) + " is not read");
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_info& info) {
@@ -269,13 +279,12 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   zv_phase_one_values& p = shared.fPhaseOne;
   if (!p.fPresent) return nullptr;
   const uint32_t code = shared.fCameraCode;
+  // An IIQ file of a back that is not read is still a raw file, and not the small picture of its directories; one
+  // that has lost its camera is damaged.
+  RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
   const auto model = PhaseOneModel(code, p);
-  const uint32_t format = p.fRawFormat;
-  const bool knownFormat = format == 0 || format == 2 || format == 3 || format == 5 || format == 6 || format == 8;
-  if (!model || !knownFormat) {
-    // An IIQ file of a back that is not read is still a raw file, and not the small picture of its directories.
-    ThrowDngError(kErrorUnsupportedRawFormat, "This Phase One or Leaf back's raw data are not supported");
-  }
+  if (!model) ThrowDngError(kErrorUnsupportedRawFormat, "This Phase One or Leaf back's raw data are not supported");
+  RequireReadRawFormat(p.fRawFormat);
   RequireFormat(p.fRawData.fOffset != 0, "The file has lost its raw data");
   const dng_point size = CheckedRawSize(p.fRawHeight, p.fRawWidth);
 

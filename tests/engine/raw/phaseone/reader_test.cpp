@@ -94,18 +94,22 @@ TEST(ReadPhaseOne, FormatsAddTheirMappingAndTheTrim) {
 
 TEST(ReadPhaseOne, RecognisesItsBacksBySize) {
   const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
-  // The binned line's size needs the binned mode, else the file is damaged; an unknown back or format is refused as a
-  // raw file.
+  const auto raised = [&](const test::IiqOptions& options) {
+    return test::RaisedCode([&] { test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}); });
+  };
+  // The binned line's size needs the binned mode, else the file is damaged; an unknown back, or a format that the
+  // backs write and the reader does not decode, is refused as a raw file; a format that no back writes, or a file
+  // that names no back, is damaged.
   auto options = Binned(0);
   options.fBinned = false;
-  EXPECT_RAISES(kErrorBadFormat, test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
-  options = Binned(4);
-  EXPECT_RAISES(kErrorUnsupportedRawFormat,
-                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  EXPECT_EQ(raised(options), kErrorBadFormat);
+  EXPECT_EQ(raised(Binned(4)), kErrorUnsupportedRawFormat);
+  EXPECT_EQ(raised(Binned(9)), kErrorBadFormat);
   options = Binned(0);
   options.fModel = "IQ999";
-  EXPECT_RAISES(kErrorUnsupportedRawFormat,
-                test::ReadRaw(test::MakeIIQ(mosaic, options), ReadPhaseOne, [](zv_info&) {}));
+  EXPECT_EQ(raised(options), kErrorUnsupportedRawFormat);
+  options.fModel = "";
+  EXPECT_EQ(raised(options), kErrorBadFormat);
   // A file without the block is not this reader's.
   EXPECT_FALSE(test::ReadRaw(test::MakeIIQ(mosaic, Binned(0)), ReadPhaseOne, [](zv_info& info) {
                  test::SharedOf(info).fPhaseOne.fPresent = false;
