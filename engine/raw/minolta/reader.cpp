@@ -113,7 +113,9 @@ std::unique_ptr<zv_negative> ReadMinolta(zv_host& host, dng_stream& stream, zv_i
   const uint32_t code = info.Shared().fCameraCode;
   const zv_mrw_values& mrw = info.fMRW;
   const zv_minolta_body* body = FindMinoltaBody(code);
-  if (!body || !IsReadStorage(mrw)) return nullptr;
+  if (!body) return nullptr;
+  // The cameras write only the storages that are read, so one of another is damaged.
+  RequireFormat(IsReadStorage(mrw), "The picture-dimensions block gives a storage that no camera writes");
   RequireFormat(SizesFit(mrw), "The picture's sizes do not fit its sensor");
   const uint32_t phase = *PhaseOf(mrw.fBayerPattern);
   const dng_point size = CheckedRawSize(mrw.fSensorHeight, mrw.fSensorWidth);

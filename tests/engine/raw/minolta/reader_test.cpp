@@ -166,16 +166,12 @@ TEST(ReadMinolta, TakesTheNeutralFromTheGainsByPhase) {
 }
 
 /// Other cameras and storages that it does not decode are left to others; sizes that do not fit are damage.
-TEST(ReadMinolta, LeavesFilesOutsideItsRangeToOthers) {
+TEST(ReadMinolta, LeavesOtherCamerasToOthersAndFailsBlocksThatNoCameraWrites) {
   const auto samples = test::MosaicSamples(72, 48, 12);
-  const MRW others[] = {
-      {.fPattern = 0},    {.fPattern = 5},   {.fPixelSize = 10},
-      {.fStorage = 0x50}, {.fDataSize = 11}, {.fMake = "NIKON CORPORATION", .fModel = "NIKON D70"},
-  };
-  for (const MRW& m : others) {
-    EXPECT_FALSE(ReadMRW(WriteMRW(m, samples)).fNegative) << m.fModel << " " << m.fPattern;
-  }
-  const MRW damaged[] = {{.fImageWidth = 80}, {.fImageHeight = 12}, {.fSensorWidth = 10002}};
+  EXPECT_FALSE(ReadMRW(WriteMRW({.fMake = "NIKON CORPORATION", .fModel = "NIKON D70"}, samples)).fNegative);
+  // The cameras write only the storages, patterns and sizes that are read.
+  const MRW damaged[] = {{.fPattern = 0},   {.fPattern = 5},     {.fPixelSize = 10},   {.fStorage = 0x50},
+                         {.fDataSize = 11}, {.fImageWidth = 80}, {.fImageHeight = 12}, {.fSensorWidth = 10002}};
   for (const MRW& m : damaged) EXPECT_RAISES(kErrorBadFormat, ReadMRW(WriteMRW(m, samples)));
 }
 
