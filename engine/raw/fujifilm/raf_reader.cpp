@@ -124,15 +124,22 @@ std::optional<Plan> Recognize(const zv_info& info) {
   RequireFormat(SecondSizeFits(body, raf), "The picture is not of a size that the camera makes");
   plan.fSecondSet = body.fSecondSet == FujiSecondSet::kAlways ||
                     (body.fSecondSet == FujiSecondSet::kMay && raf.fSecondPixels.IsPresent());
-  if (plan.fDoubleWidth && plan.fSecondSet) return std::nullopt;
+  if (plan.fDoubleWidth && plan.fSecondSet) {
+    ThrowDngError(kErrorUnsupportedRawFormat,
+                  "Fujifilm's raw data of two pixel sets in rows of double width are not read");
+  }
   return plan;
 }
 
-/// Fujifilm's own coding holds one pixel set, and bzip2 only ever wraps 16-bit words.
-bool CanDecode(const Plan& plan) {
-  if (plan.fCoding == Coding::kFujiCompressed) return !plan.fSecondSet;
-  if (plan.fCoding == Coding::kBzip2) return plan.fBody->fStorage == FujiStorage::kWords16;
-  return true;
+/// The reader decodes Fujifilm's own coding of one pixel set, and bzip2 that wraps 16-bit words; the others are
+/// refused by name.
+void RequireDecodable(const Plan& plan) {
+  if (plan.fCoding == Coding::kFujiCompressed && plan.fSecondSet) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "Fujifilm's compressed raw data of two pixel sets are not read");
+  }
+  if (plan.fCoding == Coding::kBzip2 && plan.fBody->fStorage != FujiStorage::kWords16) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "Fujifilm's bzip2-compressed raw data of packed samples are not read");
+  }
 }
 
 /// The size that the default crop is centred in: the active area's, exchanged for a picture stored turned.
@@ -503,7 +510,8 @@ void SetCalibration(zv_negative& negative, const zv_fujifilm_body& body, const z
 
 std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info& info) {
   const auto plan = Recognize(info);
-  if (!plan || !CanDecode(*plan)) return nullptr;
+  if (!plan) return nullptr;
+  RequireDecodable(*plan);
   CheckedRawSize(uint64_t(plan->fSize.v), uint64_t(plan->fSize.h));
   const zv_fujifilm_body& body = *plan->fBody;
   auto negative = MakeRawNegative(host, info, kMIME, body.fCode);

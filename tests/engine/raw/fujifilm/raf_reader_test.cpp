@@ -279,7 +279,7 @@ TEST(ReadFuji, CalibratesABodyWhoseDaylightIsNearWhatItsColoursExpect) {
   }
 }
 
-TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthersAndCallsAKnownBodysFileThatDoesNotFitDamaged) {
+TEST(ReadFuji, LeavesOtherBodiesToOthersRefusesALayoutThatItDoesNotReadAndCallsAFileThatDoesNotFitDamaged) {
   const auto base = Picture("X-T1", 4992, 3296, RafStorage::kWords16, 14);
   struct Case {
     const char* what;
@@ -289,7 +289,8 @@ TEST(ReadFuji, LeavesWhatItDoesNotKnowToOthersAndCallsAKnownBodysFileThatDoesNot
   std::vector<Case> cases;
   cases.push_back({"a body of another make's name", base, kErrorNone});
   cases.back().picture.fModel = "X-T99";
-  cases.push_back({"a double-width frame with a second set", OlderPicture("FinePix S5Pro", 4352, 1444), kErrorNone});
+  cases.push_back({"a double-width frame with a second set", OlderPicture("FinePix S5Pro", 4352, 1444),
+                   kErrorUnsupportedRawFormat});
   cases.back().picture.fDoubleWidth = true;
   cases.back().picture.fSecondSamples = cases.back().picture.fSamples;
   cases.push_back({"a frame of another size", base, kErrorBadFormat});
