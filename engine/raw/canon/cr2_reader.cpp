@@ -256,7 +256,10 @@ std::optional<CR2Plan> PlanSmall(zv_negative& negative, const CR2File& file, con
                                  const dng_string& firmware) {
   const bool medium = file.fKind == RawKind::kMedium;
   const CR2SmallRaw* row = FindCR2SmallRaw(file.fCode, medium);
-  if (!row) return std::nullopt;
+  if (!row) {
+    ThrowDngError(kErrorUnsupportedRawFormat, medium ? "Canon's medium raw files of this camera are not read"
+                                                     : "Canon's small raw files of this camera are not read");
+  }
   const CanonSize size = medium ? file.fGeometry->fMedium : file.fGeometry->fSmall;
   CR2Plan plan{.fActiveArea = dng_rect(file.fSize), .fFull = dng_rect(file.fSize), .fSlices = row->fSlices};
   plan.fSmall = row;
