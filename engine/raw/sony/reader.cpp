@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "foundation/core/errors.h"
@@ -329,8 +330,16 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   if (!sizes) return nullptr;
   const zv_sony_body& body = *FindSonyBody(code);
   if (sony.fFileFormat >> 24 != 3 && !IsHasselbladBody(*info.fExif)) {
-    // The maker note gives the version of the file's format, which every body of these writes.
+    // The maker note gives the version of the file's format, which every body of these writes. The later formats
+    // are not read; the earlier are other readers'.
     RequireFormat(sony.fFileFormat != 0, "The file has lost its maker note");
+    const uint32_t version = sony.fFileFormat >> 24;
+    constexpr uint32_t kLastWritten = 5;
+    RequireFormat(version <= kLastWritten, "The maker note gives a file format that no camera writes");
+    if (version > 3) {
+      ThrowDngError(kErrorUnsupportedRawFormat,
+                    "Sony's raw files of format " + std::to_string(version) + " are not read");
+    }
     return nullptr;
   }
   // From here on the file is the raw file of a camera that the reader knows, and damaged where it does not fit.
