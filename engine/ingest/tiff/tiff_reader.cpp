@@ -38,8 +38,17 @@ SourceModel ModelOf(const dng_ifd& ifd) {
     case kPhotometricYCbCr:
       // The JPEG decoder gives RGB.
       if (ifd.IsBaselineJPEG()) return SourceModel::kRGB;
-      [[fallthrough]];
-    default: ThrowDngError(kErrorUnsupportedColorMode);
+      ThrowDngError(kErrorUnsupportedColorMode);
+    case kPhotometricTransparencyMask:
+    case kPhotometricITULab:
+    case kPhotometricCFA:
+    case kPhotometricLogL:
+    case kPhotometricLogLuv:
+    case kPhotometricLinearRaw:
+    case kPhotometricDepth:
+    case kPhotometricSemanticMask: ThrowDngError(kErrorUnsupportedColorMode);
+    // A value that names no colour mode is damage, not a mode that is not read.
+    default: ThrowBadFormat("The picture's colour mode is not one that TIFF names");
   }
 }
 

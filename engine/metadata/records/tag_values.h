@@ -73,8 +73,13 @@ enum PhotometricCode : uint32_t {
   kPhotometricYCbCr = 6,
   kPhotometricCIELab = 8,
   kPhotometricICCLab = 9,
+  kPhotometricITULab = 10,
   kPhotometricCFA = 32803,
+  kPhotometricLogL = 32844,
+  kPhotometricLogLuv = 32845,
   kPhotometricLinearRaw = 34892,
+  kPhotometricDepth = 51177,
+  kPhotometricSemanticMask = 52527,
   kPhotometricUnknown = 0xFFFFFFFF,
 };
 

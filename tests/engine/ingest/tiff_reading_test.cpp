@@ -93,6 +93,8 @@ TEST(TIFFReader, RefusesWhatItCannotShow) {
   EXPECT_RAISES(kErrorUnsupportedBitDepth,
                 Open(JudgeEncodeTIFF({PHOTOMETRIC_MINISBLACK, 1, 64, COMPRESSION_NONE, Floats}, wide)));
   EXPECT_RAISES(kErrorUnsupportedColorMode, Open(JudgeEncodeTIFF({PHOTOMETRIC_ITULAB, 3}, pixel)));
+  // A colour mode that TIFF does not name is damage.
+  EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({77, 3}, pixel)));
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_CFA, 1}, pixel)));
   EXPECT_RAISES(kErrorBadFormat, Open(JudgeEncodeTIFF({PHOTOMETRIC_RGB, 1}, pixel)));
 }
