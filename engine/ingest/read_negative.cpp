@@ -91,22 +91,32 @@ bool HasRawExtension(const dng_string& path) {
                              [&](const dng_string& extension) { return path.EndsWith("." + extension.Str()); });
 }
 
-/// Whether the file gives the model of its camera, by which the readers know it.
-bool NamesModel(const zv_info& info) {
-  if (!info.fExif) return false;
-  dng_string model = info.fExif->fModel;
-  model.StripLowASCII();
-  model.TrimLeadingBlanks();
-  model.TrimTrailingBlanks();
-  return model.NotEmpty();
-}
-
 /// Whether the file's header is a maker's own, as those of CR2, RW2 and ORF files and the makers' containers are, or
 /// its make is one whose cameras the tables list.
 bool IsOfReadMaker(const zv_info& info) {
   if (info.fFormat == FileFormat::kCameraRaw) return true;
   if (info.fFormat != FileFormat::kTIFF) return false;
   return info.fMagic != kMagicTIFF || info.HasCR2Signature() || (info.fExif && !CameraMake(*info.fExif).empty());
+}
+
+/// Whether the file names a camera whose body the tables list.
+bool IsOfListedBody(const zv_info& info) {
+  const auto* shared = dynamic_cast<const zv_shared*>(info.fShared.get());
+  return shared && shared->fCameraCode != kNoCameraCode;
+}
+
+/// Whether the make or the model holds a byte that no name in ASCII holds.
+bool HasGarbledName(const dng_exif& exif) {
+  const auto garbled = [](const dng_string& text) {
+    return std::ranges::any_of(text.Str(), [](char c) { return static_cast<uint8_t>(c) >= 0x7F; });
+  };
+  return garbled(exif.fMake) || garbled(exif.fModel);
+}
+
+/// Whether the file has the tags that only a DNG writes, without the version that makes it one.
+bool HasLostDNGVersion(const zv_info& info) {
+  return info.fShared &&
+         (info.fShared->fDNGBackwardVersion != kDNGVersionNone || info.fShared->fUniqueCameraModel.NotEmpty());
 }
 
 /// Why no reader took the file. One whose header or directories say that it is of a kind that the engine reads is
@@ -122,9 +132,21 @@ bool IsOfReadMaker(const zv_info& info) {
   if (isDNG || (!info.IsCameraRaw() && !HasRawExtension(host.fFilePath))) {
     ThrowBadFormat("The file is not a picture that can be opened");
   }
-  // Every camera writes its model, by which its reader knows the file: one of a maker whose files the engine reads,
-  // by its header or its make, has lost it. A mosaic that says nothing of its maker is of no kind that is read.
-  if (IsOfReadMaker(info)) RequireFormat(NamesModel(info), "The file names no camera");
+  // Every camera writes its make and model, in plain ASCII, by which its reader knows the file: one of a maker whose
+  // files the engine reads, by its header or its make, has lost them, and so has one that gives a listed body's
+  // model but no make. A mosaic that says nothing else of its maker is of no kind that is read.
+  const bool namesListedModel = info.fExif && NamesListedModel(*info.fExif);
+  if (IsOfReadMaker(info)) RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
+  RequireFormat(!namesListedModel || info.NamesMakeAndModel(), "The file names no camera's make");
+  if (IsOfReadMaker(info) || namesListedModel) {
+    RequireFormat(!HasGarbledName(*info.fExif), "The file's camera name is damaged");
+  }
+  // The reader of a body that the tables list reads every coding that the body writes, and refuses by name one that
+  // it does not: what none of them took is not as the camera wrote it.
+  if (EngineConfigOrDefaults().fReaders.fRaw) {
+    RequireFormat(!IsOfListedBody(info), "The file does not hold the raw data that its camera writes");
+  }
+  RequireFormat(!HasLostDNGVersion(info), "The file's DNG version is lost");
   ThrowDngError(kErrorUnsupportedRawFormat, "File appears to be an unsupported raw format");
 }
 

@@ -48,6 +48,10 @@ std::string CameraDisplayName(const dng_exif& exif, uint32_t code);
 /// whose cameras the tables do not list.
 std::string_view CameraMake(const dng_exif& exif);
 
+/// Whether the EXIF model alone names a body that the tables list under some make, as a file that has lost its make
+/// may: "NIKON D1".
+bool NamesListedModel(const dng_exif& exif);
+
 /// Whether the EXIF make and model name the camera `model` of `make` (a make as the editor shows it), compared as the
 /// camera codes are found: "EASTMAN KODAK COMPANY" and "KODAK DC50 ZOOM DIGITAL CAMERA" name Kodak's "DC50".
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model);

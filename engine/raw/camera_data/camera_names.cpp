@@ -262,6 +262,13 @@ std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
   return model.empty() ? make : make + " " + model;
 }
 
+bool NamesListedModel(const dng_exif& exif) {
+  const std::string model = KeyOf(exif.fModel.Str());
+  return std::ranges::any_of(kMakes, [&](const MakeSpelling& spelling) {
+    return FindModel(spelling.fMake, ModelKey(model, spelling.fMake)) != kNoCameraCode;
+  });
+}
+
 std::string_view CameraMake(const dng_exif& exif) { return FindMake(KeyOf(exif.fMake.Str())); }
 
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model) {

@@ -108,6 +108,24 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       // Its Model entry becomes an Orientation.
       {"nikon-d70-stripped.nef, byte 94 = 0x12", DamagedSample("nikon-d70-stripped.nef", {{94, 0x12}}), kErrorBadFormat,
        "The file names no camera", "NIKON CORPORATION"},
+      // Make and model name a body that the tables list, but no reader takes its raw data.
+      {"a listed camera's mosaic that is not as the camera writes it", CameraTIFF("Canon", "Canon EOS 30D"),
+       kErrorBadFormat, "does not hold the raw data that its camera writes", "Canon EOS 30D"},
+      {"a mosaic that names a listed model but no make", CameraTIFF("", "NIKON D70"), kErrorBadFormat,
+       "The file names no camera's make", "NIKON D70"},
+      {"a camera's name in bytes that no camera writes", CameraTIFF("\xD6\xB7 CORPORATION", "NIKON D70"),
+       kErrorBadFormat, "camera name is damaged", "NIKON D70"},
+      {"a DNG that has lost its version",
+       TiffBuilder().Finish(MinimalDNG().Remove(kTagDNGVersion).SetText(kTagUniqueCameraModel, "Acme Sensor 1")),
+       kErrorBadFormat, "DNG version is lost", ""},
+      // The Make entry of a CR3's first directory, and of an IIQ's, made another tag.
+      {"canon-eos-m50-stripped.cr3, byte 355 = 0", DamagedSample("canon-eos-m50-stripped.cr3", {{355, 0}}),
+       kErrorBadFormat, "The file names no camera", "Canon EOS M50"},
+      {"leaf-credo-40-header.iiq, byte 2642 = 0", DamagedSample("leaf-credo-40-header.iiq", {{2642, 0}}),
+       kErrorBadFormat, "The file names no camera", "Credo 40"},
+      // The raw directory's colour mode becomes a value that names none.
+      {"nikon-d1.nef, byte 58950 = 0xFF", DamagedSample("nikon-d1.nef", {{58950, 0xFF}}), kErrorBadFormat,
+       "colour mode is not one that TIFF names", "Nikon D1"},
       {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "", "Canon EOS 70D"},
       {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
       {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
