@@ -128,6 +128,7 @@ bool HasLostDNGVersion(const zv_info& info) {
   // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
   RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
+  RequireFormat(!info.HasDamagedBigTIFFHeader(), "The file's TIFF header is damaged");
   const bool isDNG = info.fShared && info.fShared->IsDNG();
   if (isDNG || (!info.IsCameraRaw() && !HasRawExtension(host.fFilePath))) {
     ThrowBadFormat("The file is not a picture that can be opened");
@@ -138,6 +139,9 @@ bool HasLostDNGVersion(const zv_info& info) {
   const bool namesListedModel = info.fExif && NamesListedModel(*info.fExif);
   if (IsOfReadMaker(info)) RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
   RequireFormat(!namesListedModel || info.NamesMakeAndModel(), "The file names no camera's make");
+  // A make that is no maker's, beside a model that names a listed body and its maker, is damaged.
+  RequireFormat(!info.fExif || !CameraMake(*info.fExif).empty() || !ModelNamesListedBodyAndMaker(*info.fExif),
+                "The file's make is damaged");
   if (IsOfReadMaker(info) || namesListedModel) {
     RequireFormat(!HasGarbledName(*info.fExif), "The file's camera name is damaged");
   }

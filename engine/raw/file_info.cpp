@@ -47,7 +47,10 @@ constexpr Signature kSignatures[] = {
     {0, signature::kX3F, FileFormat::kCameraRaw},
 };
 
-constexpr Signature kBigTIFFSignatures[] = {{0, "II+\0"sv, FileFormat::kUnknown}, {0, "MM\0+"sv, FileFormat::kUnknown}};
+/// The BigTIFF header: its magic, the size of its offsets, always 8, and a word that is always 0.
+constexpr Signature kBigTIFFMagics[] = {{0, "II+\0"sv, FileFormat::kUnknown}, {0, "MM\0+"sv, FileFormat::kUnknown}};
+constexpr Signature kBigTIFFSignatures[] = {{0, "II+\0\x08\0\0\0"sv, FileFormat::kUnknown},
+                                            {0, "MM\0+\0\x08\0\0"sv, FileFormat::kUnknown}};
 
 /// Follows the TIFF header of a CR2 file.
 constexpr Signature kCR2Signature = {8, "CR\2", FileFormat::kTIFF};
@@ -134,6 +137,10 @@ bool zv_info::NamesMakeAndModel() const {
 
 bool zv_info::IsBigTIFF() const {
   return std::ranges::any_of(kBigTIFFSignatures, [&](const Signature& s) { return Matches(fHead, s); });
+}
+
+bool zv_info::HasDamagedBigTIFFHeader() const {
+  return !IsBigTIFF() && std::ranges::any_of(kBigTIFFMagics, [&](const Signature& s) { return Matches(fHead, s); });
 }
 
 const zv_shared& zv_info::Shared() const {

@@ -120,6 +120,8 @@ class zv_info : public dng_info {
   bool HasCR2Signature() const { return fHasRawSignature; }
   /// Whether it begins as a BigTIFF file, whose offsets of 64 bits no reader takes.
   bool IsBigTIFF() const;
+  /// Whether it begins with BigTIFF's magic, but not with the rest of its header.
+  bool HasDamagedBigTIFFHeader() const;
   /// Whether its EXIF record gives both the make and the model of its camera, as every camera writes them.
   bool NamesMakeAndModel() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or

@@ -52,6 +52,9 @@ std::string_view CameraMake(const dng_exif& exif);
 /// may: "NIKON D1".
 bool NamesListedModel(const dng_exif& exif);
 
+/// Whether the EXIF model alone names a listed body with its maker's name, as "NIKON D1" does, whatever the make.
+bool ModelNamesListedBodyAndMaker(const dng_exif& exif);
+
 /// Whether the EXIF make and model name the camera `model` of `make` (a make as the editor shows it), compared as the
 /// camera codes are found: "EASTMAN KODAK COMPANY" and "KODAK DC50 ZOOM DIGITAL CAMERA" name Kodak's "DC50".
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model);

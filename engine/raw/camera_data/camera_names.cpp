@@ -269,6 +269,12 @@ bool NamesListedModel(const dng_exif& exif) {
   });
 }
 
+bool ModelNamesListedBodyAndMaker(const dng_exif& exif) {
+  const std::string model = KeyOf(exif.fModel.Str());
+  const std::string_view make = FindMake(model);
+  return !make.empty() && FindModel(make, ModelKey(model, make)) != kNoCameraCode;
+}
+
 std::string_view CameraMake(const dng_exif& exif) { return FindMake(KeyOf(exif.fMake.Str())); }
 
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model) {
