@@ -34,13 +34,20 @@ const zv_hasselblad_sensor* SensorOf(const zv_shared& shared) {
   return FindHasselbladSensor(shared.fHasselblad.fModelCode);
 }
 
+/// Whether the file is a Hasselblad raw file; one of a calibration format that is not read is refused by name.
 bool IsHasselblad(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fShared->IsDNG()) return false;
   const zv_shared& shared = info.Shared();
   const zv_hasselblad_values& values = shared.fHasselblad;
-  return shared.fUniqueCameraModel.StartsWith("Hasselblad") &&
-         (values.fCalibration.fCount != 0 || values.fModelCode != 0) &&
-         values.fCalibrationFormat <= kLastCalibrationFormat;
+  if (!shared.fUniqueCameraModel.StartsWith("Hasselblad") ||
+      (values.fCalibration.fCount == 0 && values.fModelCode == 0)) {
+    return false;
+  }
+  if (values.fCalibrationFormat > kLastCalibrationFormat) {
+    ThrowDngError(kErrorUnsupportedRawFormat,
+                  "Hasselblad's calibration format " + std::to_string(values.fCalibrationFormat) + " is not read");
+  }
+  return true;
 }
 
 int32_t Rounded(const dng_urational& value) { return static_cast<int32_t>(std::lround(value.As_real64())); }

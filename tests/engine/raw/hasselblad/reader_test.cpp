@@ -133,7 +133,7 @@ TEST(ReadHasselblad, NamesTheSensorAndSetsItsLevels) {
   }
 }
 
-TEST(ReadHasselblad, LeavesOtherFilesToOtherReaders) {
+TEST(ReadHasselblad, LeavesOtherFilesToOtherReadersAndRefusesACalibrationFormatThatItDoesNotRead) {
   const auto with = [](auto change) {
     auto picture = Picture();
     change(picture);
@@ -142,13 +142,13 @@ TEST(ReadHasselblad, LeavesOtherFilesToOtherReaders) {
   const test::HasselbladPicture others[] = {
       with([](auto& p) { p.fDNG = true; }),
       with([](auto& p) { p.fUniqueModel = "Phase One"; }),
-      with([](auto& p) { p.fCalibrationFormat = 50; }),
       with([](auto& p) {
         p.fCalibration = false;
         p.fModelCode = 0;
       }),
   };
   for (const auto& picture : others) EXPECT_FALSE(Read(picture).fNegative);
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, Read(with([](auto& p) { p.fCalibrationFormat = 50; })));
 }
 
 TEST(ReadHasselblad, RefusesACropOutsideTheSensor) {
