@@ -113,10 +113,13 @@ bool HasGarbledName(const dng_exif& exif) {
   return garbled(exif.fMake) || garbled(exif.fModel);
 }
 
-/// Whether the file has the tags that only a DNG writes, without the version that makes it one.
+/// Whether the file has the tags that only a DNG writes, without the version that makes it one. Hasselblad's own raw
+/// files give DNG's camera model without being DNGs.
 bool HasLostDNGVersion(const zv_info& info) {
-  return info.fShared &&
-         (info.fShared->fDNGBackwardVersion != kDNGVersionNone || info.fShared->fUniqueCameraModel.NotEmpty());
+  if (!info.fShared) return false;
+  const dng_shared& shared = *info.fShared;
+  const bool hasselblad = shared.fUniqueCameraModel.StartsWith("Hasselblad");
+  return shared.fDNGBackwardVersion != kDNGVersionNone || (shared.fUniqueCameraModel.NotEmpty() && !hasselblad);
 }
 
 /// Why no reader took the file. One whose header or directories say that it is of a kind that the engine reads is

@@ -140,6 +140,9 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
       {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
       // Refused, by name.
+      {"a mosaic with Hasselblad's camera model, as its raw files give it, that no reader takes",
+       TiffBuilder().Finish(MinimalDNG().Remove(kTagDNGVersion).SetText(kTagUniqueCameraModel, "Hasselblad X9")),
+       kErrorUnsupportedRawFormat, "unsupported raw format", ""},
       {"a Kodak DC50's raw file, as the camera names itself", kodakDC50, kErrorUnsupportedRawFormat,
        "Kodak's raw files of the DC25, DC40, DC50 and DC120 are not supported", "Kodak DC50"},
       {"a mosaic of a camera that the tables do not list", CameraTIFF("Acme", "Sensor 1"), kErrorUnsupportedRawFormat,
