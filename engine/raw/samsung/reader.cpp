@@ -26,6 +26,10 @@ namespace {
 
 constexpr const char* kMIME = "image/x-samsung-raw";
 constexpr uint32_t kLargestSide = 65000;
+/// The coding of the NX mini, NX3000 and NX3300, and the others that Samsung's cameras write: uncompressed, packed and
+/// row-offset data.
+constexpr uint32_t kCompressionNXF1 = 32772;
+constexpr std::array<uint32_t, 3> kOtherSamsungCodings = {1, 32769, 32770};
 
 bool HasRangeExpansion(const zv_samsung_body& body, const zv_samsung_values& samsung) {
   switch (body.fRangeExpansion) {
@@ -282,8 +286,9 @@ struct Recognised {
   uint32_t fBits;
 };
 
-/// A file of one of Samsung's cameras whose data a decoder takes, or nothing. Raises kErrorBadFormat for a sensor crop
-/// or a raw size that cannot be.
+/// A file of one of Samsung's cameras whose data a decoder takes, or nothing. Raises kErrorUnsupportedCompression for
+/// a coding of Samsung's that the body's decoder does not take, and kErrorBadFormat for a sensor crop or a raw size
+/// that cannot be.
 std::optional<Recognised> Recognise(const zv_info& info) {
   if (info.fFormat != FileFormat::kTIFF || info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 3) {
     return std::nullopt;
@@ -301,8 +306,13 @@ std::optional<Recognised> Recognise(const zv_info& info) {
   if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowBadFormat("Bad Samsung raw height");
   const uint32_t bits = raw.fBitsPerSample[0];
   if (bits != 12 && bits != 14) return std::nullopt;
-  // These bodies' decoder takes only their own coding.
-  if (body->fCoding == SamsungCoding::kNXF1 && raw.fCompression != 32772) return std::nullopt;
+  // These bodies' decoder takes only their own coding; Samsung's other codings are refused by their number, and a
+  // compression that no Samsung camera writes is left as damage.
+  if (body->fCoding == SamsungCoding::kNXF1 && raw.fCompression != kCompressionNXF1) {
+    if (std::ranges::find(kOtherSamsungCodings, raw.fCompression) == kOtherSamsungCodings.end()) return std::nullopt;
+    ThrowDngError(kErrorUnsupportedCompression,
+                  "Samsung's raw compression " + std::to_string(raw.fCompression) + " is not read for this camera");
+  }
 
   if (body->fUncompressedCFA) raw.fCompression = 1;
   if (body->fUncompressedCFA || body->fCFA) raw.fPhotometricInterpretation = kPhotometricCFA;

@@ -1,8 +1,10 @@
 #include "raw/samsung/reader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "../raw_judge.h"
 #include "../reading.h"
@@ -289,7 +291,7 @@ class CountingHost final : public zv_host {
 TEST(ReadSamsung, DeclinesDataThatItsDecodersDoNotTakeBeforeMakingAnything) {
   const test::Bytes data(size_t{64} * 32 * 2, 0x11);
   for (const test::SrwOptions& options : {test::SrwOptions{.fModel = "NX300", .fBits = 10},
-                                          test::SrwOptions{.fModel = "NX3000", .fCompression = 32770}}) {
+                                          test::SrwOptions{.fModel = "NX3000", .fCompression = 40000}}) {
     for (const bool pixels : {true, false}) {
       SCOPED_TRACE(options.fModel + (pixels ? " pixels" : " description"));
       CountingHost host;
@@ -297,6 +299,28 @@ TEST(ReadSamsung, DeclinesDataThatItsDecodersDoNotTakeBeforeMakingAnything) {
       const auto read =
           test::ReadRaw(test::MakeSRW(64, 32, data, options), ReadSamsung, [&](zv_info&) { host.fMade = 0; }, &host);
       EXPECT_FALSE(read.fNegative);
+      EXPECT_EQ(host.fMade, 0u);
+    }
+  }
+}
+
+/// The NX mini's, NX3000's and NX3300's decoder reads their own coding only: the codings of Samsung's other cameras
+/// are refused by their number, before anything is made for them.
+TEST(ReadSamsung, RefusesTheCodingsOfOtherBodiesThatTheNXF1DecoderDoesNotTake) {
+  const test::Bytes data(size_t{64} * 32 * 2, 0x11);
+  for (const uint32_t compression : {1u, 32769u, 32770u}) {
+    for (const char* model : {"NX mini", "NX3000", "NX3300"}) {
+      SCOPED_TRACE(std::string(model) + ", compression " + std::to_string(compression));
+      CountingHost host;
+      try {
+        test::ReadRaw(
+            test::MakeSRW(64, 32, data, {.fModel = model, .fCompression = compression}), ReadSamsung,
+            [&](zv_info&) { host.fMade = 0; }, &host);
+        ADD_FAILURE() << "not refused";
+      } catch (const dng_exception& error) {
+        EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedCompression);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("compression " + std::to_string(compression) + " is not read"));
+      }
       EXPECT_EQ(host.fMade, 0u);
     }
   }
