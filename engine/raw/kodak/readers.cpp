@@ -339,6 +339,7 @@ bool HoldsBodysData(const zv_info& info, const zv_ifd& raw, const zv_kodak_body&
 }
 
 /// The raw directory of an early TIFF raw of a body that the reader takes, in a form that it reads, or nothing.
+/// Raises kErrorUnsupportedRawFormat for the data of a body's monochrome form that the tables do not list.
 std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fIFD.size() < 2) return std::nullopt;
   const zv_kodak_body* body = BodyOf(info, KodakReader::kTIFFRaw);
@@ -349,13 +350,17 @@ std::optional<TIFFRaw> RecogniseTIFFRaw(const zv_info& info) {
   for (size_t i = 0; i < info.fIFD.size(); ++i) {
     thumbnail = thumbnail || (i != *rawIndex && info.fIFD[i]->fSamplesPerPixel == 3);
   }
-  if (body->fNeedsColourThumbnail && !thumbnail) return std::nullopt;
   const zv_ifd& raw = static_cast<const zv_ifd&>(*info.fIFD[*rawIndex]);
   const bool huffman =
       raw.fCompression == kCompressionKodakHuffman && raw.fSamplesPerPixel == 1 && raw.fBitsPerSample[0] == 8;
   if (!(raw.CanRead() || huffman) || raw.fImageWidth < 16 || raw.fImageWidth > 10000 || raw.fImageLength < 16 ||
       raw.fImageLength > 10000 || !HoldsBodysData(info, raw, *body)) {
     return std::nullopt;
+  }
+  // Without a colour thumbnail, the body's data are of its form that has no colour filter, which only some bodies'
+  // rows describe.
+  if (body->fNeedsColourThumbnail && !thumbnail) {
+    ThrowDngError(kErrorUnsupportedRawFormat, "Kodak's raw files of this camera's monochrome form are not read");
   }
   const zv_kodak_values& kodak = static_cast<const zv_shared&>(*info.fShared).fKodak;
   const bool offsetBlacks = !body->fMaskedColumns && !body->fFixedBlack;

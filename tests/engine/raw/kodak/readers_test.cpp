@@ -349,10 +349,12 @@ TEST(ReadKodakTIFFRaw, GivesTheMaskedBlackAsTheMeanOfTheTablesLevels) {
   const test::JudgedRaw judged = test::LibRawSamples(WriteTIFFRaw(samples, true, 1, false));
   ASSERT_EQ(judged.fSamples.size(), samples.size());
   for (size_t i = 0; i < samples.size(); ++i) ASSERT_EQ(judged.fSamples[i], 4 * samples[i]) << i;
-  // The DCS420 needs its thumbnail.
-  EXPECT_FALSE(test::ReadRaw(WriteTIFFRaw(samples, false, 1, false), ReadKodakTIFFRaw, [](zv_info& info) {
-                 test::SharedOf(info).fCameraCode = camera::kKodakDCS420;
-               }).fNegative);
+  // The DCS420's and EOS DCS 3's monochrome forms, which write no colour thumbnail, are not read.
+  for (const uint32_t code : {camera::kKodakDCS420, camera::kKodakEOSDCS3}) {
+    EXPECT_RAISES(kErrorUnsupportedRawFormat,
+                  test::ReadRaw(WriteTIFFRaw(samples, false, 1, false), ReadKodakTIFFRaw,
+                                [&](zv_info& info) { test::SharedOf(info).fCameraCode = code; }));
+  }
 }
 
 /// A file without its colour thumbnail is read as the body's monochrome form, whose data must be of the same kind.
