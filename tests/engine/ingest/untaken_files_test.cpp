@@ -17,6 +17,7 @@
 #include "metadata/records/tag_values.h"
 #include "support/files.h"
 #include "support/raf_files.h"
+#include "support/srw_files.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -143,6 +144,9 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"a mosaic with Hasselblad's camera model, as its raw files give it, that no reader takes",
        TiffBuilder().Finish(MinimalDNG().Remove(kTagDNGVersion).SetText(kTagUniqueCameraModel, "Hasselblad X9")),
        kErrorUnsupportedRawFormat, "unsupported raw format", ""},
+      {"an NX3000's raw file in the coding of Samsung's other bodies",
+       MakeSRW(64, 32, Bytes(size_t{64} * 32 * 2, 0x11), {.fModel = "NX3000", .fCompression = 32770}),
+       kErrorUnsupportedCompression, "Samsung's raw compression 32770 is not read", "Samsung NX3000"},
       {"a Kodak DC50's raw file, as the camera names itself", kodakDC50, kErrorUnsupportedRawFormat,
        "Kodak's raw files of the DC25, DC40, DC50 and DC120 are not supported", "Kodak DC50"},
       {"a mosaic of a camera that the tables do not list", CameraTIFF("Acme", "Sensor 1"), kErrorUnsupportedRawFormat,
