@@ -282,6 +282,7 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
       .Set(kTagCFAPattern, kTypeByte, {0, 1, 1, 2});
+  if (options.fRaw) options.fRaw(raw);
   const uint32_t rawOffset = builder.Add(raw);
 
   TiffDirectory exif;

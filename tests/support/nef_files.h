@@ -65,6 +65,8 @@ struct NefOptions {
   const Mosaic* fSecond = nullptr;
   /// Adds entries of the maker note's own, such as the white balance of the shot.
   std::function<void(TiffDirectory& note)> fNote;
+  /// Changes the raw data's directory, such as its colour mode.
+  std::function<void(TiffDirectory& raw)> fRaw;
 };
 
 struct NefFile {

@@ -6,6 +6,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/math/table_1d.h"
 #include "foundation/streams/stream.h"
+#include "metadata/records/tag_parsing.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/engine_shared.h"
 #include "negative/tiff/read_image.h"
@@ -39,6 +40,8 @@ constexpr uint64_t kPredictorOffset = 2;
 constexpr uint64_t kCurveAfterPredictors = 8;
 constexpr uint64_t kOldCurveBlockPredictors = 2112;
 constexpr uint32_t kLosslessKind = 3;
+/// The maker note's compression of a small raw.
+constexpr uint32_t kSmallRawKind = 8;
 
 enum class CurveKind { kNone, kTable, kReferenceOrPoints, kPoints };
 
@@ -160,8 +163,17 @@ Layout UncompressedLayout(const zv_nikon_body& body, uint32_t bits) {
   return bits == 14 ? Layout::kWide16 : Layout::kIFD;
 }
 
+/// Refuses a file that its maker note names a small raw, of a layout or size that the reader does not read, where its
+/// main directory holds raw data: a finished picture of a Nikon body, such as its TIFF, is left to the other readers.
+void RefuseUnreadSmallRaw(const zv_shared& shared, const dng_ifd& ifd) {
+  if (shared.fNikon.fCompression != kSmallRawKind) return;
+  if (!IsRawImage(ifd.fPhotometricInterpretation) && ifd.fCompression != kCompressionNikon) return;
+  ThrowDngError(kErrorUnsupportedRawFormat, "Nikon's small raw files of this layout are not read");
+}
+
 /// Everything that can be decided from the directories and the maker note; nothing for a file of another kind or a
-/// layout that is not read. Raises kErrorBadFormat for a camera's raw data of a size that it does not write.
+/// layout that is not read. Raises kErrorBadFormat for a camera's raw data of a size that it does not write, and
+/// kErrorUnsupportedRawFormat for a small raw that it does not read.
 std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (info.fMagic != kMagicTIFF || !info.fShared) return std::nullopt;
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
@@ -169,15 +181,19 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   const zv_nikon_body* body = FindNikonBody(code);
   if (!body) return std::nullopt;
   dng_ifd* ifd = FindMainIFD(info);
-  if (!ifd || ifd->fPhotometricInterpretation != kPhotometricCFA || ifd->fSamplesPerPixel != 1) return std::nullopt;
+  if (!ifd) return std::nullopt;
   const uint32_t bits = ifd->fBitsPerSample[0];
-  if (bits != 12 && bits != 14) return std::nullopt;
+  if (ifd->fPhotometricInterpretation != kPhotometricCFA || ifd->fSamplesPerPixel != 1 || (bits != 12 && bits != 14)) {
+    RefuseUnreadSmallRaw(shared, *ifd);
+    return std::nullopt;
+  }
   if (body->fIgnoresCompressionTag) ifd->fCompression = kCompressionNone;
   CheckedRawSize(*ifd, stream);
 
   Plan plan{.fCode = code, .fBody = body, .fWidth = ifd->fImageWidth, .fHeight = ifd->fImageLength, .fBits = bits};
   const auto geometry = FindGeometry(*body, plan.fWidth, plan.fHeight);
   if (!geometry) {
+    RefuseUnreadSmallRaw(shared, *ifd);
     RequireFormat(!HasNikonGeometry(code), "The raw data are not of a size that the camera writes");
     return std::nullopt;
   }
@@ -194,9 +210,17 @@ std::optional<Plan> MakePlan(zv_info& info, dng_stream& stream) {
   if (d100Packed) {
     plan.fLayout = Layout::kD100Packed;
   } else if (ifd->fCompression == kCompressionNikon) {
-    if (!PlanCompression(shared, stream, plan)) return std::nullopt;
+    if (!PlanCompression(shared, stream, plan)) {
+      RefuseUnreadSmallRaw(shared, *ifd);
+      return std::nullopt;
+    }
   } else {
     plan.fLayout = UncompressedLayout(*body, bits);
+  }
+  // A small raw's two images are packed one after the other; in another layout its samples would make no picture.
+  if (plan.fSmallRaw && plan.fLayout != Layout::kPacked12) {
+    RefuseUnreadSmallRaw(shared, *ifd);
+    ThrowBadFormat("The small raw's data are not of the layout that the camera writes");
   }
   if (plan.fLayout == Layout::kPacked12) ifd->fCompression = kCompressionNone;
   return plan;

@@ -339,3 +339,81 @@ TEST(NikonReader, TakesTheShotsWhiteFromItsMultipliersBeforeItsPreset) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Files as a D4S writes them, whose maker note names them small raws (its compression 8): the reader reads a small
+/// raw of the layout and sizes that it knows, and refuses by name one that it does not, where the file holds raw data.
+TEST(NikonReader, ReadsTheSmallRawsThatItKnowsAndRefusesTheOthersByName) {
+  const auto small = [](test::TiffDirectory& note) { note.Set(0x0093, kTypeShort, {8}); };
+  const auto fullColour = [](test::TiffDirectory& raw) {
+    raw.Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16});
+  };
+  // 16-bit words of 24 x 8 samples are the bytes of a picture of 16 x 8 pixels in 8-bit RGB.
+  const auto picture = [](test::TiffDirectory& raw) {
+    raw.Set(kTagImageWidth, kTypeLong, {16})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+        .Set(kTagCompression, kTypeShort, {kCompressionNone})
+        .Remove(kTagCFARepeatPatternDim)
+        .Remove(kTagCFAPattern);
+  };
+  const Mosaic second = test::SceneMosaic(1600, 12, 4095, 3);
+  const test::NefOptions packed{.fModel = "NIKON D4S", .fKind = NefKind::kPacked12, .fSecond = &second, .fNote = small};
+  const Mosaic narrowSecond = test::SceneMosaic(1592, 12, 4095, 3);
+  test::NefOptions narrow = packed;
+  narrow.fSecond = &narrowSecond;
+  test::NefOptions narrowUnnamed = narrow;
+  narrowUnnamed.fNote = nullptr;
+  test::NefOptions colour{.fModel = "NIKON D4S", .fKind = NefKind::kUncompressed, .fNote = small, .fRaw = fullColour};
+  test::NefOptions coded{.fModel = "NIKON D4S", .fKind = NefKind::kLossless, .fCoding = {.fTable = 2}, .fNote = small};
+  test::NefOptions codedUnnamed = coded;
+  codedUnnamed.fNote = nullptr;
+  test::NefOptions tiff{.fModel = "NIKON D4S", .fKind = NefKind::kUncompressed, .fNote = small, .fRaw = picture};
+  struct Case {
+    const char* fName;
+    test::NefFile fFile;
+    dng_error_code fCode;
+    const char* fText;
+    bool fRaw = false;  ///< Of what is read: whether it is raw data.
+  };
+  const Case cases[] = {
+      {"packed, of a size that it knows", test::MakeNEF(test::SceneMosaic(1600, 12, 4095), packed), kErrorNone, "",
+       true},
+      {"packed, narrower than any that it knows", test::MakeNEF(test::SceneMosaic(1592, 12, 4095), narrow),
+       kErrorUnsupportedRawFormat, "Nikon's small raw files of this layout are not read"},
+      {"the same, not named a small raw", test::MakeNEF(test::SceneMosaic(1592, 12, 4095), narrowUnnamed),
+       kErrorBadFormat, "not of a size that the camera writes"},
+      {"in full colour", test::MakeNEF(test::SceneMosaic(1600, 36, 4095), colour), kErrorUnsupportedRawFormat,
+       "Nikon's small raw files of this layout are not read"},
+      {"Huffman-coded", test::MakeNEF(test::SceneMosaic(1600, 12, 4095), coded), kErrorUnsupportedRawFormat,
+       "Nikon's small raw files of this layout are not read"},
+      {"the same, not named a small raw", test::MakeNEF(test::SceneMosaic(1600, 12, 4095), codedUnnamed),
+       kErrorBadFormat, "not of the layout that the camera writes"},
+      {"a TIFF", test::MakeNEF(test::SceneMosaic(24, 8, 255), tiff), kErrorNone, "", false},
+  };
+  for (const Case& c : cases) {
+    for (const bool pixels : {true, false}) {
+      SCOPED_TRACE(std::string(c.fName) + (pixels ? "" : ", without pixels"));
+      zv_host host;
+      host.SetNeedsImage(pixels);
+      dng_stream stream(c.fFile.fBytes);
+      try {
+        const auto negative = ReadNegative(host, stream);
+        EXPECT_EQ(c.fCode, kErrorNone);
+        EXPECT_EQ(negative->IsRawOrHEIF(), c.fRaw);
+        if (pixels) {
+          EXPECT_EQ(negative->FullImage()->Planes(), 3u);
+        }
+      } catch (const dng_exception& error) {
+        EXPECT_EQ(error.ErrorCode(), c.fCode);
+        EXPECT_THAT(error.what(), ::testing::HasSubstr(c.fText));
+      }
+    }
+  }
+}
+
+}  // namespace
