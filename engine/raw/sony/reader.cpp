@@ -256,6 +256,22 @@ bool IsHasselbladBody(const dng_exif& exif) {
                              [&](const char* model) { return exif.fModel.Matches(model, false); });
 }
 
+/// Whether the file is of the format that ReadSonyBuiltModel reads. The maker note gives the version of the file's
+/// format, which every body of these writes; Hasselblad's bodies built on them are read whatever it gives. The later
+/// formats are refused by their number and one that no camera writes is damage; the earlier are other readers'.
+bool IsBuiltModelFormat(const zv_sony_values& sony, const dng_exif& exif) {
+  const uint32_t version = sony.fFileFormat >> 24;
+  if (version == 3 || IsHasselbladBody(exif)) return true;
+  RequireFormat(sony.fFileFormat != 0, "The file has lost its maker note");
+  constexpr uint32_t kLastWritten = 5;
+  RequireFormat(version <= kLastWritten, "The maker note gives a file format that no camera writes");
+  if (version > 3) {
+    ThrowDngError(kErrorUnsupportedRawFormat,
+                  "Sony's raw files of format " + std::to_string(version) + " are not read");
+  }
+  return false;
+}
+
 bool Matches(const dng_ifd& ifd, dng_point size) {
   return ifd.fImageWidth == static_cast<uint32_t>(size.h) && ifd.fImageLength == static_cast<uint32_t>(size.v);
 }
@@ -329,19 +345,7 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   const auto sizes = SonyRawSizes(code);
   if (!sizes) return nullptr;
   const zv_sony_body& body = *FindSonyBody(code);
-  if (sony.fFileFormat >> 24 != 3 && !IsHasselbladBody(*info.fExif)) {
-    // The maker note gives the version of the file's format, which every body of these writes. The later formats
-    // are not read; the earlier are other readers'.
-    RequireFormat(sony.fFileFormat != 0, "The file has lost its maker note");
-    const uint32_t version = sony.fFileFormat >> 24;
-    constexpr uint32_t kLastWritten = 5;
-    RequireFormat(version <= kLastWritten, "The maker note gives a file format that no camera writes");
-    if (version > 3) {
-      ThrowDngError(kErrorUnsupportedRawFormat,
-                    "Sony's raw files of format " + std::to_string(version) + " are not read");
-    }
-    return nullptr;
-  }
+  if (!IsBuiltModelFormat(sony, *info.fExif)) return nullptr;
   // From here on the file is the raw file of a camera that the reader knows, and damaged where it does not fit.
   const dng_ifd* found = LastFullResolution(info);
   const bool mosaic = found && found->fPhotometricInterpretation == kPhotometricCFA && found->fSamplesPerPixel == 1;
