@@ -16,9 +16,12 @@
 #include "raw/camera_data/camera_body.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/camera_data/colour_table.h"
 #include "raw/camera_data/leica_bodies.h"
+#include "raw/camera_data/nikon_bodies.h"
 #include "raw/camera_data/profile_rows.h"
+#include "raw/camera_data/sony_bodies.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -77,7 +80,7 @@ dng_matrix Unadjusted(const dng_matrix& adjusted) {
   return Stored(adjusted * Invert(MakeCalibrationAdjustmentMatrixNormalized(kUsualAdjustment)));
 }
 
-// The Part's numbers for a few rows of every maker and shape, written out again here.
+// The measured values of a few rows of every make and shape, copied out by hand, so that a change to a table shows.
 const Values k40DA = {0.7042, -0.1941, -0.0205, -0.4833, 1.2181, 0.3005, -0.0812, 0.1477, 0.7341};
 const Values k40DD65 = {0.6104, -0.0782, -0.0852, -0.6291, 1.4109, 0.2372, -0.1749, 0.2345, 0.7244};
 const Values k5DIIIA = {0.7234, -0.1413, -0.0600, -0.3631, 1.1150, 0.2850, -0.0382, 0.1335, 0.6437};
@@ -351,27 +354,42 @@ TEST(StandInProfiles, ServeOnlyAPictureWithoutAProfileOfItsOwn) {
   EXPECT_THAT(names(SourceKind::kDNG, true), ElementsAre("From the file"));
 }
 
+/// The colour planes of a body's raw pictures, as its reader takes them from its make's row: four for a sensor of cyan,
+/// magenta, yellow and green, or of red, green, blue and emerald.
+uint32_t PlanesOfItsPictures(uint32_t code) {
+  constexpr uint32_t kRGB = 3, kCMYG = 4;
+  if (const zv_canon_body* canon = FindCanonBody(code); canon && canon->fCRW && canon->fCRW->fQuadMosaic != 0) {
+    return kCMYG;
+  }
+  if (const zv_nikon_body* nikon = FindNikonBody(code); nikon && nikon->fFourColour) return kCMYG;
+  if (const zv_sony_body* sony = FindSonyBody(code)) return sony->fColourPlanes;
+  return kRGB;
+}
+
 /// Every body's pictures get a profile: one of measured matrices, or the "Matrix" of the measured body that its row
-/// names, with as many planes as that body's, which are those of its own pictures. A row that names a body without
-/// measured matrices, or itself, would leave its pictures without one.
+/// names, with as many planes as its own pictures have. A row that names a body without measured matrices, itself, or
+/// a body of other planes would leave its pictures without one.
 TEST(StandInProfiles, EveryBodyOfTheTablesHasAProfile) {
   uint32_t standIns = 0;
   for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
     const zv_camera_body* body = FindCameraBody(code);
     if (!body) continue;
     const std::string model = UniqueCameraModelName(code);
+    const uint32_t planes = PlanesOfItsPictures(code);
     const CameraColour* row = FindCameraColour(model, code);
     const bool isMeasured = row && row->IsMeasured();
     if (isMeasured) {
       EXPECT_EQ(body->fStandIn, kNoCameraCode) << model << " has matrices of its own";
-      EXPECT_TRUE(ProfilesOf(model, code, row->Planes()).fMain.IsValid(row->Planes())) << model;
+      EXPECT_EQ(row->Planes(), planes) << model;
+      EXPECT_TRUE(ProfilesOf(model, code, planes).fMain.IsValid(planes)) << model;
       continue;
     }
     ASSERT_NE(body->fStandIn, kNoCameraCode) << model;
     const CameraColour* standIn = FindCameraColour(UniqueCameraModelName(body->fStandIn), body->fStandIn);
     ASSERT_TRUE(standIn && standIn->IsMeasured()) << model << " borrows from " << body->fStandIn;
-    const dng_camera_profile main = ProfilesOf(model, code, standIn->Planes()).fMain;
-    EXPECT_TRUE(main.IsValid(standIn->Planes())) << model;
+    EXPECT_EQ(standIn->Planes(), planes) << model << " borrows from " << UniqueCameraModelName(body->fStandIn);
+    const dng_camera_profile main = ProfilesOf(model, code, planes).fMain;
+    EXPECT_TRUE(main.IsValid(planes)) << model << " borrows from " << UniqueCameraModelName(body->fStandIn);
     EXPECT_EQ(main.Name().Str(), "Matrix") << model;
     ++standIns;
   }
