@@ -23,7 +23,14 @@ namespace {
 
 void LogLoadStep(const char* step) { LogPrintf("Inside %s Doing%s\n", "kiravo_load", step); }
 
-bool IsAcceptedSourceKind(SourceKind kind) { return kind != SourceKind::kPSD && kind != SourceKind::kHEIF; }
+/// The kinds that open in the engine, without pixels, but not in the editor; what to tell the person of each.
+std::optional<std::string_view> RefusalOfKind(SourceKind kind) {
+  switch (kind) {
+    case SourceKind::kPSD: return "PSD files are not supported";
+    case SourceKind::kHEIF: return "HEIF pictures are not supported";
+    default: return std::nullopt;
+  }
+}
 
 /// Failures that say the file is sound, only of a kind, a coding or a camera that the engine does not read; with what
 /// to tell the person where the failure itself says nothing.
@@ -102,7 +109,10 @@ int32_t KvoEditorCore::Read(const Reader& read) {
     if (refusal) return kLoadKindRefused;
     return code == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
   }
-  return IsAcceptedSourceKind(fNegative->Source()) ? kLoadSucceeded : kLoadKindRefused;
+  const auto refusal = RefusalOfKind(fNegative->Source());
+  if (!refusal) return kLoadSucceeded;
+  fRefusal = RefusalSentence({}, *refusal, {});
+  return kLoadKindRefused;
 }
 
 int32_t KvoEditorCore::Open(const Reader& read) {

@@ -321,7 +321,14 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
   MemoryStream layered({'8', 'B', 'P', 'S', 0, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 9, 0, 0, 0, 9, 0, 8, 0, 3});
   layered.bytes.resize(400);
   EXPECT_EQ(engine(&Editor::LoadImageFromStream, layered), Velmora::kLoadKindRefused);
-  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "");
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "PSD files are not supported.");
+  const std::string_view heifHeader(
+      "\0\0\0\x18"
+      "ftypheic\0\0\0\0mif1heic",
+      24);
+  MemoryStream heif(test::Bytes(heifHeader.begin(), heifHeader.end()));
+  EXPECT_EQ(engine(&Editor::LoadImageFromStream, heif), Velmora::kLoadKindRefused);
+  EXPECT_EQ(engine(&Editor::GetSnifferInfo), "HEIF pictures are not supported.");
   // A mosaic in a TIFF-like file of a camera that no reader knows.
   MemoryStream unknownRaw(
       test::TiffBuilder(false, 0x4F52)
