@@ -82,6 +82,7 @@ constexpr Reader kReaders[] = {
     {ReadPSD, nullptr},
     {ReadPNG, &zv_config::Readers::fPNG},
     {ReadHEIF, &zv_config::Readers::fHEIF},
+    {RefuseUnreadPictureKind, nullptr},
 };
 // clang-format on
 

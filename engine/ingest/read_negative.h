@@ -17,6 +17,7 @@ class zv_host;
 /// they read digested again after them. Such a file that was written in a part that they read has no identity of its
 /// content, as a damaged one (whole_content.h).
 ///
-/// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large, and
-/// kErrorUnsupportedRawFormat for the raw file of an unknown camera.
+/// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large,
+/// kErrorUnsupportedRawFormat for the raw file of an unknown camera, and another of the kErrorUnsupported codes, with a
+/// text that names it, for a kind or a coding that is not read.
 std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream);

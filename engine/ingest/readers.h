@@ -17,6 +17,9 @@ std::unique_ptr<zv_negative> ReadPNG(zv_host& host, dng_stream& stream, zv_info&
 /// These two tell the kind of the file, and give no pixels.
 std::unique_ptr<zv_negative> ReadPSD(zv_host& host, dng_stream& stream, zv_info& info);
 std::unique_ptr<zv_negative> ReadHEIF(zv_host& host, dng_stream& stream, zv_info& info);
+/// Raises kErrorUnsupportedCompression, naming the kind, for a picture of a kind that is known by its signature but not
+/// read: WebP, JPEG 2000 and JPEG XL; null for any other file.
+std::unique_ptr<zv_negative> RefuseUnreadPictureKind(zv_host& host, dng_stream& stream, zv_info& info);
 
 /// A new negative for a file of that kind.
 std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType);

@@ -1,5 +1,8 @@
 // Formats that are recognised, so that the user can be told, but whose pixels are not read.
 
+#include <algorithm>
+
+#include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "ingest/readers.h"
@@ -25,4 +28,25 @@ std::unique_ptr<zv_negative> ReadHEIF(zv_host& host, dng_stream&, zv_info& info)
   // The true size is a property of the coded items, which are not looked into.
   negative->SetRenderedPicture({1, 1}, 3);
   return negative;
+}
+
+namespace {
+
+struct UnreadKind {
+  FileFormat fFormat;
+  const char* fRefusal;
+};
+
+constexpr UnreadKind kUnreadKinds[] = {
+    {FileFormat::kWebP, "WebP pictures are not supported"},
+    {FileFormat::kJPEG2000, "JPEG 2000 pictures are not supported"},
+    {FileFormat::kJPEGXL, "JPEG XL pictures are not supported"},
+};
+
+}  // namespace
+
+std::unique_ptr<zv_negative> RefuseUnreadPictureKind(zv_host&, dng_stream&, zv_info& info) {
+  const auto* kind = std::ranges::find(kUnreadKinds, info.fFormat, &UnreadKind::fFormat);
+  if (kind != std::end(kUnreadKinds)) ThrowDngError(kErrorUnsupportedCompression, kind->fRefusal);
+  return nullptr;
 }

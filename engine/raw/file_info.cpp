@@ -23,6 +23,7 @@ struct Signature {
   std::string_view fBytes;
   FileFormat fFormat;
   ContainerParser fParse = nullptr;  ///< For the makers' own containers that we read.
+  std::string_view fAtStart = {};    ///< Bytes that must also begin the file, where fBytes lie further on.
 };
 
 constexpr Signature kSignatures[] = {
@@ -45,6 +46,11 @@ constexpr Signature kSignatures[] = {
     {0, "FUJIFILM", FileFormat::kCameraRaw, ParseRAF},
     {0, "\0MRM"sv, FileFormat::kCameraRaw, ParseMRW},
     {0, signature::kX3F, FileFormat::kCameraRaw},
+    {8, signature::kWebP, FileFormat::kWebP, nullptr, signature::kRIFF},
+    {0, signature::kJPEG2000File, FileFormat::kJPEG2000},
+    {0, signature::kJPEG2000Codestream, FileFormat::kJPEG2000},
+    {0, signature::kJPEGXLFile, FileFormat::kJPEGXL},
+    {0, signature::kJPEGXLCodestream, FileFormat::kJPEGXL},
 };
 
 /// The BigTIFF header: its magic, the size of its offsets, always 8, and a word that is always 0.
@@ -57,7 +63,8 @@ constexpr Signature kCR2Signature = {8, "CR\2", FileFormat::kTIFF};
 constexpr uint64_t kHeadLength = 32;
 
 bool Matches(std::string_view head, const Signature& signature) {
-  return head.size() >= signature.fOffset && head.substr(signature.fOffset).starts_with(signature.fBytes);
+  return head.size() >= signature.fOffset && head.substr(signature.fOffset).starts_with(signature.fBytes) &&
+         head.starts_with(signature.fAtStart);
 }
 
 }  // namespace

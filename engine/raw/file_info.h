@@ -16,6 +16,10 @@ enum class FileFormat {
   kPSD,
   kHEIF,
   kCameraRaw,  ///< In a container of the maker's own.
+  // Known by their signatures, and not read.
+  kWebP,
+  kJPEG2000,
+  kJPEGXL,
 };
 
 /// What the header of a Canon CRW file says of its raw data.

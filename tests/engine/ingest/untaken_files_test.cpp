@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,6 +23,8 @@
 
 namespace test {
 namespace {
+
+using std::operator""sv;
 
 /// A mosaic in a TIFF-built file, as the cameras that write no DNG make it.
 Bytes CameraTIFF(std::string_view make, std::optional<std::string_view> model, uint16_t magic = kMagicTIFF) {
@@ -54,6 +57,13 @@ Bytes CutRAF() {
   const uint32_t tags = uint32_t{whole[kTagsOffsetField]} << 24 | uint32_t{whole[kTagsOffsetField + 1]} << 16 |
                         uint32_t{whole[kTagsOffsetField + 2]} << 8 | whole[kTagsOffsetField + 3];
   return Bytes(whole.begin(), whole.begin() + tags);
+}
+
+/// A file that begins with a signature, followed by bytes that no reader looks into.
+Bytes Signed(std::string_view signature) {
+  Bytes bytes(256, 0x11);
+  std::ranges::copy(signature, bytes.begin());
+  return bytes;
 }
 
 struct Outcome {
@@ -153,6 +163,17 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "unsupported raw format", "Acme Sensor 1"},
       {"an ORF of a camera that the tables do not list", CameraTIFF("OLYMPUS CORPORATION", "E-9", 0x4F52),
        kErrorUnsupportedRawFormat, "unsupported raw format", "OLYMPUS CORPORATION E-9"},
+      // Known by the signatures of their formats.
+      {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
+       "WebP pictures are not supported", ""},
+      {"a JPEG 2000 file", Signed("\0\0\0\x0CjP  \r\n\x87\n"sv), kErrorUnsupportedCompression,
+       "JPEG 2000 pictures are not supported", ""},
+      {"a JPEG 2000 codestream", Signed("\xFF\x4F\xFF\x51\0\x2F"sv), kErrorUnsupportedCompression,
+       "JPEG 2000 pictures are not supported", ""},
+      {"a JPEG XL file", Signed("\0\0\0\x0CJXL \r\n\x87\n"sv), kErrorUnsupportedCompression,
+       "JPEG XL pictures are not supported", ""},
+      {"a JPEG XL codestream", Signed("\xFF\x0A\xFA\x7F"sv), kErrorUnsupportedCompression,
+       "JPEG XL pictures are not supported", ""},
   };
   for (const Case& c : cases) {
     if (!c.file) continue;
