@@ -52,6 +52,30 @@ SourceModel ModelOf(const dng_ifd& ifd) {
   }
 }
 
+/// Whether the directory's floating-point samples are coded as differences of the samples to their left, which is
+/// TIFF's predictor for integers; of a depth and a compression that are otherwise read.
+bool HasHorizontalPredictorOverFloats(const dng_ifd& ifd) {
+  const uint32_t bits = ifd.fBitsPerSample[0];
+  const bool readDepth = (bits == 16 || bits == 24 || bits == 32) && !ifd.fHasDeeperSamples;
+  const bool predicted = ifd.fCompression == kCompressionLZW || ifd.fCompression == kCompressionDeflate ||
+                         ifd.fCompression == kCompressionOldDeflate;
+  const bool horizontal = ifd.fPredictor == kPredictorHorizontal || ifd.fPredictor == kPredictorHorizontalX2 ||
+                          ifd.fPredictor == kPredictorHorizontalX4;
+  return ifd.IsFloatingPoint() && readDepth && predicted && horizontal;
+}
+
+/// What the directory says of the coding of its pixel data is judged in a read without pixels too, and before the
+/// colour mode, which a coding that is not read may not bear out: such a coding is refused by name.
+void RequireReadableCoding(const dng_ifd& ifd) {
+  if (ifd.fCompression == kCompressionOldJPEG) {
+    ThrowDngError(kErrorUnsupportedCompression, "Old-style JPEG compression is not supported");
+  }
+  if (HasHorizontalPredictorOverFloats(ifd)) {
+    ThrowDngError(kErrorUnsupportedCompression,
+                  "The horizontal predictor over floating-point samples is not supported");
+  }
+}
+
 /// Empty when the tag is absent, or its value lies beyond the file.
 std::vector<uint8_t> ReadTagBytes(dng_host& host, dng_stream& stream, const TagLocation& tag) {
   std::vector<uint8_t> bytes;
@@ -237,6 +261,7 @@ std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info
   auto negative = MakeNegativeFor(host, SourceKind::kTIFF, "image/tiff");
   // A directory that gives no picture is damaged before it is of a colour mode that is not read.
   const dng_point size = CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth);
+  RequireReadableCoding(ifd);
   negative->SetRenderedPicture(size, NegativeChannelsOf(ModelOf(ifd)));
   negative->AdoptExif(info);
   SetOrientationFromTag(ifd.fOrientation != 0 ? ifd.fOrientation : first.fOrientation, *negative);

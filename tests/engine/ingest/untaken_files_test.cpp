@@ -59,6 +59,45 @@ Bytes CutRAF() {
   return Bytes(whole.begin(), whole.begin() + tags);
 }
 
+/// How a finished picture's samples are coded, and how many of its strips' byte counts its directory gives.
+struct PictureCoding {
+  uint16_t fCompression = kCompressionNone;
+  uint16_t fPhotometric = kPhotometricRGB;
+  uint16_t fBits = 8;
+  uint16_t fSampleFormat = kSampleFormatUnsigned;
+  uint16_t fPredictor = kPredictorNone;
+  uint32_t fByteCounts = 6;  ///< Of the six; 0 leaves the tag out.
+};
+
+/// A finished picture of 8 x 6 pixels in strips of one row, which hold no samples of that coding.
+Bytes PictureTIFF(const PictureCoding& coding) {
+  constexpr uint32_t kWidth = 8;
+  constexpr uint32_t kHeight = 6;
+  const uint32_t stripBytes = kWidth * 3 * coding.fBits / 8;
+  TiffBuilder builder;
+  const uint32_t first = builder.Add(Bytes(size_t{stripBytes} * kHeight, 0x40));
+  std::vector<double> offsets;
+  std::vector<double> byteCounts;
+  for (uint32_t strip = 0; strip < kHeight; ++strip) {
+    offsets.push_back(first + strip * stripBytes);
+    if (strip < coding.fByteCounts) byteCounts.push_back(stripBytes);
+  }
+  TiffDirectory directory;
+  directory.Set(kTagImageWidth, kTypeShort, {kWidth})
+      .Set(kTagImageLength, kTypeShort, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {1.0 * coding.fBits, 1.0 * coding.fBits, 1.0 * coding.fBits})
+      .Set(kTagCompression, kTypeShort, {1.0 * coding.fCompression})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {1.0 * coding.fPhotometric})
+      .Set(kTagSamplesPerPixel, kTypeShort, {3})
+      .Set(kTagRowsPerStrip, kTypeShort, {1})
+      .Set(kTagStripOffsets, kTypeLong, offsets)
+      .Set(kTagSampleFormat, kTypeShort,
+           {1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat})
+      .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor});
+  if (!byteCounts.empty()) directory.Set(kTagStripByteCounts, kTypeLong, byteCounts);
+  return builder.Finish(directory);
+}
+
 /// A file that begins with a signature, followed by bytes that no reader looks into.
 Bytes Signed(std::string_view signature) {
   Bytes bytes(256, 0x11);
@@ -163,6 +202,17 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "unsupported raw format", "Acme Sensor 1"},
       {"an ORF of a camera that the tables do not list", CameraTIFF("OLYMPUS CORPORATION", "E-9", 0x4F52),
        kErrorUnsupportedRawFormat, "unsupported raw format", "OLYMPUS CORPORATION E-9"},
+      {"a scanner's TIFF in old-style JPEG, of YCbCr",
+       PictureTIFF({.fCompression = kCompressionOldJPEG, .fPhotometric = kPhotometricYCbCr}),
+       kErrorUnsupportedCompression, "Old-style JPEG compression is not supported", ""},
+      {"a scanner's TIFF in old-style JPEG, of RGB", PictureTIFF({.fCompression = kCompressionOldJPEG}),
+       kErrorUnsupportedCompression, "Old-style JPEG compression is not supported", ""},
+      {"a Deflate TIFF of 16-bit floats with the horizontal predictor",
+       PictureTIFF({.fCompression = kCompressionDeflate,
+                    .fBits = 16,
+                    .fSampleFormat = kSampleFormatFloat,
+                    .fPredictor = kPredictorHorizontal}),
+       kErrorUnsupportedCompression, "The horizontal predictor over floating-point samples is not supported", ""},
       // Known by the signatures of their formats.
       {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
        "WebP pictures are not supported", ""},
