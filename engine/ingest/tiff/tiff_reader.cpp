@@ -65,11 +65,13 @@ bool HasHorizontalPredictorOverFloats(const dng_ifd& ifd) {
 }
 
 /// What the directory says of the coding of its pixel data is judged in a read without pixels too, and before the
-/// colour mode, which a coding that is not read may not bear out: such a coding is refused by name.
+/// colour mode, which a coding that is not read may not bear out: such a coding is refused by name, and strips or
+/// tiles that the directory does not locate are damage.
 void RequireReadableCoding(const dng_ifd& ifd) {
   if (ifd.fCompression == kCompressionOldJPEG) {
     ThrowDngError(kErrorUnsupportedCompression, "Old-style JPEG compression is not supported");
   }
+  RequireLocatedTiles(ifd);
   if (HasHorizontalPredictorOverFloats(ifd)) {
     ThrowDngError(kErrorUnsupportedCompression,
                   "The horizontal predictor over floating-point samples is not supported");

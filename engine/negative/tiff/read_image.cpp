@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "foundation/host/parallel_for.h"
@@ -25,9 +26,14 @@ bool HasUniformSamples(const dng_ifd& ifd) {
   return ifd.fSamplesPerPixel != 0;
 }
 
-bool LocatesEveryTile(const dng_ifd& ifd) {
+/// Of every plane where the planes lie apart; 0 where the count does not fit in 32 bits.
+uint32_t TileCount(const dng_ifd& ifd) {
   const uint32_t planes = ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ? ifd.fSamplesPerPixel : 1;
-  const uint32_t tiles = SafeUnsignedMultChecked(ifd.TilesAcross(), ifd.TilesDown(), planes).value_or(0);
+  return SafeUnsignedMultChecked(ifd.TilesAcross(), ifd.TilesDown(), planes).value_or(0);
+}
+
+bool LocatesEveryTile(const dng_ifd& ifd) {
+  const uint32_t tiles = TileCount(ifd);
   if (tiles <= 1) return tiles == 1 && (IsUncompressed(ifd) || ifd.fTileByteCount[0] != 0);
   return ifd.fTileOffsetsTag.fCount == tiles && (IsUncompressed(ifd) || ifd.fTileByteCountsTag.fCount == tiles);
 }
@@ -225,6 +231,22 @@ void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
                       std::max(ifd.fBitsPerSample[0], 1U);
   RequireFormat(bits / 8 <= static_cast<double>(stream.Length()) * static_cast<double>(expansion),
                 "The file is too short for its image");
+}
+
+void RequireLocatedTiles(const dng_ifd& ifd) {
+  if (LocatesEveryTile(ifd)) return;
+  const std::string pieces = ifd.fUsesTiles ? "tiles" : "strips";
+  const uint32_t tiles = TileCount(ifd);
+  if (tiles == 0) ThrowBadFormat("The picture has too many " + pieces + " to locate");
+  const auto throwGiven = [&](const TagLocation& tag, const char* what) {
+    ThrowBadFormat("The file gives " + std::to_string(tag.fCount) + " " + what + (tag.fCount == 1 ? "" : "s") +
+                   " for the picture's " + std::to_string(tiles) + " " + pieces);
+  };
+  if (tiles > 1 && ifd.fTileOffsetsTag.fCount != tiles) throwGiven(ifd.fTileOffsetsTag, "offset");
+  // What is left is compressed, whose byte counts are needed.
+  if (ifd.fTileByteCountsTag.fCount == 0) ThrowBadFormat("The byte counts of the picture's " + pieces + " are lost");
+  if (tiles > 1) throwGiven(ifd.fTileByteCountsTag, "byte count");
+  ThrowBadFormat("The picture's one " + pieces.substr(0, pieces.size() - 1) + " has a byte count of 0");
 }
 
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {

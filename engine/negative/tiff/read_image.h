@@ -53,6 +53,10 @@ class dng_read_image {
 /// were compressed. Readers call it before they allocate the image, so that a few bytes cannot claim gigabytes.
 void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
 
+/// Raises kErrorBadFormat, saying what is missing, where the directory does not give the offset of every strip or tile
+/// of its image, or for compressed data the byte count of each, as `dng_read_image::CanRead` needs them.
+void RequireLocatedTiles(const dng_ifd& ifd);
+
 /// Reads the directory's image (`dng_ifd::ReadImage`) from the window of `stream` that holds its pixel data and nothing
 /// else: from the least offset of its strips or tiles to the greatest offset plus its byte count, and the lists of
 /// offsets and counts, and the JPEG tables, where the directory keeps them in the file. Raises kErrorBadFormat where a

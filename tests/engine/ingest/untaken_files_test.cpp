@@ -189,6 +189,12 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "", "Canon EOS 70D"},
       {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
       {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
+      {"a TIFF whose strips have lost their byte counts",
+       PictureTIFF({.fCompression = kCompressionLZW, .fByteCounts = 0}), kErrorBadFormat,
+       "The byte counts of the picture's strips are lost", ""},
+      {"a TIFF of six strips that gives two byte counts",
+       PictureTIFF({.fCompression = kCompressionDeflate, .fByteCounts = 2}), kErrorBadFormat,
+       "The file gives 2 byte counts for the picture's 6 strips", ""},
       // Refused, by name.
       {"a mosaic with Hasselblad's camera model, as its raw files give it, that no reader takes",
        TiffBuilder().Finish(MinimalDNG().Remove(kTagDNGVersion).SetText(kTagUniqueCameraModel, "Hasselblad X9")),
