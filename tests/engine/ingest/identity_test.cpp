@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 
 #include "engine/ingest/pictures.h"
@@ -9,6 +10,7 @@
 #include "foundation/host/file_digest.h"
 #include "foundation/host/fingerprint_cache.h"
 #include "foundation/host/whole_content.h"
+#include "foundation/streams/file_stream.h"
 #include "foundation/streams/stream.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "ingest/export/engine_image_writer.h"
@@ -300,6 +302,35 @@ TEST(PictureIdentity, OfAFileNotHeldWholeIsThatOfItsBytes) {
   EXPECT_EQ(MaxDifference(RenderEdited(*negative), own[1]), 0);
   EXPECT_NE(negative->UniqueID(), held[0]);
   EXPECT_NE(negative->UniqueID(), held[1]);
+}
+
+/// A small picture followed by zeros to `length` bytes, which the file system keeps as a hole that takes no room.
+std::string PaddedTo(const TemporaryFolder& folder, const Bytes& file, uint64_t length) {
+  const std::string path = folder / ("padded-" + std::to_string(length) + ".tif");
+  WriteFile(path, file);
+  std::filesystem::resize_file(path, length);
+  return path;
+}
+
+Pixels RenderOf(const zv_negative& negative) { return Render(negative, SettingsFor(negative)); }
+
+TEST(PictureIdentity, OfAFileAtTheBoundOrJustPastItIsTheSameHeldWholeOrReadInPlace) {
+  const Bytes tiff = RGBTIFF(MakeScene(120, 80));
+  const Pixels own = RenderOf(*Open(tiff));
+  const TemporaryFolder folder;
+  for (const uint64_t length : {kMostBytesHeldWhole, kMostBytesHeldWhole + 1}) {
+    const std::string path = PaddedTo(folder, tiff, length);
+    const bool heldWhole = length == kMostBytesHeldWhole;
+    dng_file_stream stream(path);
+    EXPECT_EQ(HoldsWhole(stream), heldWhole) << length;
+    const auto asItIs = OpenNegative(path);
+    // The other way: in place for the file at the bound, whole for the one past it.
+    const HeldWholeUpTo otherWay(heldWhole ? length - 1 : length);
+    const auto other = OpenNegative(path);
+    EXPECT_EQ(other->UniqueID(), asItIs->UniqueID()) << length;
+    EXPECT_EQ(MaxDifference(RenderOf(*asItIs), own), 0) << length;
+    EXPECT_EQ(MaxDifference(RenderOf(*other), own), 0) << length;
+  }
 }
 
 }  // namespace
