@@ -14,8 +14,8 @@ class zv_host;
 /// the time they are made. Every byte of the stream from its first position on is read once, into memory unless the
 /// stream is a view of memory already, and the readers read that copy from position 0; a stream longer than
 /// kMostBytesHeldWhole is digested in parts first, and the readers read it in place, from position 0, the parts that
-/// they read digested again after them. Such a file that was written in a part that they read has no identity of its
-/// content, as a damaged one (whole_content.h).
+/// they read digested again after them. Such a file that was written while it was read, as a part that they read or
+/// the file's time of last write shows, has no identity of its content, as a damaged one (whole_content.h).
 ///
 /// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large,
 /// kErrorUnsupportedRawFormat for the raw file of an unknown camera, and another of the kErrorUnsupported codes, with a

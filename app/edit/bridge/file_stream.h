@@ -17,6 +17,7 @@ class FileStream : public Velmora::IRandomAccessStream {
 
   uint64_t Size() override { return fSize; }
   bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override;
+  std::optional<Velmora::FileStamp> Stamp() override;
 
  private:
   int fDescriptor;

@@ -188,7 +188,7 @@ class zv_checked_content::View final : public dng_stream {
 };
 
 zv_checked_content::zv_checked_content(dng_host& host, dng_stream& stream)
-    : fSource(stream), fFirst(stream.FirstPosition()), fCount(stream.Length() - fFirst) {
+    : fSource(stream), fFirst(stream.FirstPosition()), fCount(stream.Length() - fFirst), fStamp(stream.StorageStamp()) {
   const Content content = {stream, fFirst, fCount};
   fDigests = DigestInPlace(host, content, AllParts(content));
   fView = std::make_unique<View>(stream, fFirst, fCount, content.Parts());
@@ -204,5 +204,6 @@ std::optional<dng_fingerprint> zv_checked_content::Digest(dng_host& host) {
   for (size_t i = 0; i < read.size(); ++i) {
     if (again[i] != fDigests[read[i]]) return std::nullopt;
   }
+  if (fSource.StorageStamp() != fStamp) return std::nullopt;
   return DigestOfParts(fCount, fDigests);
 }

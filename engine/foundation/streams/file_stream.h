@@ -26,6 +26,7 @@ class dng_file_stream : public dng_stream {
   /// Each read names its offset.
   bool DoReadsConcurrently() const override { return true; }
   void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override;
+  std::optional<Stamp> DoStorageStamp() const override;
 
  private:
   int fDescriptor = -1;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,6 +92,18 @@ class dng_stream : dng_uncopyable {
   /// The bytes from `offset`, straight from the storage; the position and the buffer stay as they were. Several threads
   /// may call it at once where ReadsConcurrently, once the length is known. Raises kErrorEndOfFile beyond the bytes.
   void GetConcurrently(uint64_t offset, std::span<uint8_t> bytes) const;
+
+  /// What every write to the storage changes, even one that puts its bytes back as they were: its length and the time
+  /// of its last write, to the nanosecond that the file system keeps.
+  struct Stamp {
+    uint64_t fLength = 0;
+    int64_t fSeconds = 0;  ///< Since 1970.
+    int64_t fNanoseconds = 0;
+
+    bool operator==(const Stamp&) const = default;
+  };
+  /// Asked of the storage at each call; none where it keeps no time of its writes, as memory does. From any thread.
+  std::optional<Stamp> StorageStamp() const { return DoStorageStamp(); }
 
   template <class T>
   T GetValue() {
@@ -210,6 +223,7 @@ class dng_stream : dng_uncopyable {
   /// Whether DoReadConcurrently, which reads as DoRead does, may be called from several threads at once.
   virtual bool DoReadsConcurrently() const { return false; }
   virtual void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const;
+  virtual std::optional<Stamp> DoStorageStamp() const { return std::nullopt; }
 
  private:
   bool IsView() const { return fBlock == nullptr; }

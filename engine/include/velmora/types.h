@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -101,6 +102,16 @@ inline constexpr int32_t kLoadOutOfMemory = -99997;
 inline constexpr int32_t kLoadKindRefused = -99998;  ///< A picture, but of a kind that cannot be edited.
 inline constexpr int32_t kLoadFailed = -99999;
 
+/// What every write to a file changes, even one that puts its bytes back as they were: its length and the time of its
+/// last write, to the nanosecond that the file system keeps.
+struct FileStamp {
+  uint64_t Size = 0;
+  int64_t Seconds = 0;  ///< Since 1970.
+  int64_t Nanoseconds = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
 /// Bytes that the engine reads from, on any thread, until the call that was given them returns.
 class IRandomAccessStream {
  public:
@@ -108,6 +119,9 @@ class IRandomAccessStream {
   virtual uint64_t Size() = 0;
   /// True only if all of `bytes` was filled.
   virtual bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) = 0;
+  /// The file's stamp as it is now, asked before the bytes are read and again after, so that a file written meanwhile
+  /// is not taken for the one that it was; none where the bytes are no file's.
+  virtual std::optional<FileStamp> Stamp() { return std::nullopt; }
 };
 
 namespace FQManagerUtils {

@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QImageReader>
 
+#include "edit/bridge/file_stream.h"
 #include "edit/edit_test.h"
 #include "edit/picture_files.h"
 #include "harness/http_server.h"
+#include "support/files.h"
+#include "support/temporary_folder.h"
 
 namespace test {
 namespace {
@@ -229,6 +233,20 @@ TEST_F(OpeningTest, MapsPointsBetweenAStraightenedCropAndTheWholePicture) {
   EXPECT_NEAR(rightEdge.x() * 400, 200 + 50 * cosine, 0.01);
   EXPECT_NEAR(rightEdge.y() * 200, 100 + 50 * sine, 0.01);
   EXPECT_LT((ViewModel().Picture()->TransformToViewCoordinates(rightEdge) - QPointF(1, 0.5)).manhattanLength(), 1e-6);
+}
+
+TEST(FileStream, GivesTheStampThatTheFileHasWhenItIsAskedAndNoneWithoutAFile) {
+  const TemporaryFolder folder;
+  const std::filesystem::path path = folder / "picture.jpg";
+  WriteFile(path, std::string_view("abc"));
+  FileStream stream(QString::fromStdString(path.string()));
+  // As a write after the opening would leave it.
+  constexpr timespec kWritten = {.tv_sec = 1'000'000'000, .tv_nsec = 5};
+  const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, kWritten};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(stream.Stamp(),
+            (Velmora::FileStamp{.Size = 3, .Seconds = kWritten.tv_sec, .Nanoseconds = kWritten.tv_nsec}));
+  EXPECT_EQ(FileStream(QString::fromStdString((folder / "missing.jpg").string())).Stamp(), std::nullopt);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "api/core/files.h"
 #include "engine/ingest/pictures.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/file_digest.h"
@@ -17,6 +18,7 @@
 #include "ingest/read_negative.h"
 #include "settings/retouch/retouch_params.h"
 #include "stages/lens/auto_lateral_ca.h"
+#include "support/bytes_stream.h"
 #include "support/dng_files.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"
@@ -330,6 +332,35 @@ TEST(PictureIdentity, OfAFileAtTheBoundOrJustPastItIsTheSameHeldWholeOrReadInPla
     EXPECT_EQ(other->UniqueID(), asItIs->UniqueID()) << length;
     EXPECT_EQ(MaxDifference(RenderOf(*asItIs), own), 0) << length;
     EXPECT_EQ(MaxDifference(RenderOf(*other), own), 0) << length;
+  }
+}
+
+/// A file's bytes as the application hands them over, whose writer touches the file at every ask of its stamp.
+class TouchedStream final : public Velmora::IRandomAccessStream {
+ public:
+  explicit TouchedStream(std::span<const uint8_t> bytes, bool touched) : fBytes(bytes), fTouched(touched) {}
+  uint64_t Size() override { return fBytes.Size(); }
+  bool ReadAt(uint64_t offset, std::span<uint8_t> bytes) override { return fBytes.ReadAt(offset, bytes); }
+  std::optional<Velmora::FileStamp> Stamp() override {
+    if (fTouched) ++fWrites;
+    return Velmora::FileStamp{.Size = fBytes.Size(), .Seconds = 1'000'000'000, .Nanoseconds = fWrites};
+  }
+
+ private:
+  BytesStream fBytes;
+  bool fTouched;
+  int64_t fWrites = 0;
+};
+
+TEST(PictureIdentity, OfAFileNotHeldWholeThatWasWrittenWhileItWasReadIsItsOwn) {
+  const Bytes tiff = TwinTIFFs()[0];
+  const dng_fingerprint held = Open(tiff)->UniqueID();
+  const HeldWholeUpTo bound(1 << 20);
+  for (const bool touched : {false, true}) {
+    TouchedStream stream(tiff, touched);
+    zv_host host;
+    const auto negative = ReadNegativeFromStream(host, stream);
+    EXPECT_EQ(negative->UniqueID() == held, !touched) << touched;
   }
 }
 

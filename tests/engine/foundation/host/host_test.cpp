@@ -1,5 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 
+#include <array>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -330,6 +337,61 @@ TEST(CheckedContent, HasNoDigestWhereAPartThatTheReadersReadWasWritten) {
     checked.Stream().GetAt(kRead, read);
     EXPECT_EQ(read[0] == bytes[kRead], !c.before || *c.before != kRead) << c.what;
     if (c.after) stream.Write(*c.after);
+    EXPECT_EQ(checked.Digest(host), c.keepsDigest ? std::optional(whole) : std::nullopt) << c.what;
+  }
+}
+
+/// A time of last write long before any test, so that a write made now marks the file with another.
+constexpr timespec kLongAgo = {.tv_sec = 1'000'000'000, .tv_nsec = 123'456'789};
+
+void SetWriteTime(const std::filesystem::path& path, timespec time) {
+  const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, time};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+/// Writes a byte of a file in place, and then its former value.
+void WriteAndPutBack(const std::filesystem::path& path, size_t at) {
+  const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(descriptor, 0);
+  uint8_t byte = 0;
+  ASSERT_EQ(pread(descriptor, &byte, 1, static_cast<off_t>(at)), 1);
+  for (const uint8_t value : {static_cast<uint8_t>(byte ^ 0x10), byte}) {
+    ASSERT_EQ(pwrite(descriptor, &value, 1, static_cast<off_t>(at)), 1);
+  }
+  close(descriptor);
+}
+
+TEST(CheckedContent, HasNoDigestWhereTheFileWasWrittenWhileItWasReadEvenWhereTheWriteWasPutBack) {
+  constexpr size_t kPart = 256 << 10;
+  const test::Bytes bytes = LongContent();
+  const dng_fingerprint whole = WholeDigestOf(bytes);
+  constexpr size_t kRead = 4 * kPart - 8;
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> meanwhile;
+    bool keepsDigest;
+  };
+  const Case cases[] = {
+      {"nothing written", [](const auto&) {}, true},
+      {"the time set again as it was", [](const auto& path) { SetWriteTime(path, kLongAgo); }, true},
+      {"in a part that they read", [](const auto& path) { WriteAndPutBack(path, kRead + 3); }, false},
+      {"in a part that they did not read", [](const auto& path) { WriteAndPutBack(path, 9 * kPart + 5); }, false},
+      {"its time alone, a nanosecond on",
+       [](const auto& path) { SetWriteTime(path, {.tv_sec = kLongAgo.tv_sec, .tv_nsec = kLongAgo.tv_nsec + 1}); },
+       false},
+  };
+  const test::TemporaryFolder folder;
+  const std::filesystem::path path = folder / "content";
+  for (const Case& c : cases) {
+    test::WriteFile(path, bytes);
+    SetWriteTime(path, kLongAgo);
+    dng_file_stream file(path.native());
+    zv_host host;
+    zv_checked_content checked(host, file);
+    c.meanwhile(path);
+    std::array<uint8_t, 16> read;
+    checked.Stream().GetAt(kRead, read);
+    EXPECT_TRUE(std::ranges::equal(read, std::span(bytes).subspan(kRead, read.size()))) << c.what;
     EXPECT_EQ(checked.Digest(host), c.keepsDigest ? std::optional(whole) : std::nullopt) << c.what;
   }
 }
