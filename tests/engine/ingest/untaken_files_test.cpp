@@ -111,9 +111,11 @@ struct Outcome {
   std::string camera;
 };
 
-Outcome Read(const Bytes& bytes, bool pixels) {
+/// As the editor reads a file: the name, where it gives one, is the host's.
+Outcome Read(const Bytes& bytes, bool pixels, const char* path) {
   zv_host host;
   host.SetNeedsImage(pixels);
+  host.fFilePath.Set(path);
   dng_stream stream(bytes);
   Outcome outcome;
   try {
@@ -130,13 +132,14 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   const Bytes kodakDC50 = CameraTIFF("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera");
   const Bytes nikonD70 = CameraTIFF("NIKON CORPORATION", "NIKON D70");
   struct Case {
-    const char* name;
+    std::string name;
     std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
     dng_error_code code;
     const char* text;  ///< What the failure says, in part.
     const char* camera;
+    const char* path = "";  ///< The file's name, where the editor knows one.
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       // Damaged: their header or directories say that they are of a kind that the engine reads.
       {"a TIFF whose one directory has no entry", Bytes{0x4D, 0x4D, 0, 0x2A, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0},
        kErrorBadFormat, "The picture is empty", ""},
@@ -146,8 +149,6 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "The file names no camera", ""},
       {"a RAF whose directory and data lie past its end", CutRAF(), kErrorBadFormat, "The file is cut short",
        "Fujifilm FinePix S5100"},
-      {"a camera's mosaic cut inside its directory",
-       Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile, "", "Nikon D70"},
       // An entry of the LX3's directory zeroed: the directory seems to end there, before its make and model.
       {"panasonic-dmc-lx3-stripped.rw2, bytes 290 and 292 zeroed",
        DamagedSample("panasonic-dmc-lx3-stripped.rw2", {{290, 0}, {292, 0}}), kErrorBadFormat,
@@ -186,6 +187,9 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       // The raw directory's colour mode becomes a value that names none.
       {"nikon-d1.nef, byte 58950 = 0xFF", DamagedSample("nikon-d1.nef", {{58950, 0xFF}}), kErrorBadFormat,
        "colour mode is not one that TIFF names", "Nikon D1"},
+      // Cut short: their data lie past their end.
+      {"a camera's mosaic cut inside its directory",
+       Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile, "", "Nikon D70"},
       {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "", "Canon EOS 70D"},
       {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
       {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
@@ -234,8 +238,8 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   for (const Case& c : cases) {
     if (!c.file) continue;
     for (const bool pixels : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (pixels ? ", with pixels" : ", without pixels"));
-      const Outcome outcome = Read(*c.file, pixels);
+      SCOPED_TRACE(c.name + (pixels ? ", with pixels" : ", without pixels"));
+      const Outcome outcome = Read(*c.file, pixels, c.path);
       EXPECT_EQ(outcome.code, c.code) << outcome.text;
       EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
       EXPECT_EQ(outcome.camera, c.camera);
