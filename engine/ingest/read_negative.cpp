@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
@@ -250,16 +251,7 @@ std::unique_ptr<zv_negative> ReadDescription(zv_host& host, dng_stream& stream) 
   return negative;
 }
 
-}  // namespace
-
-std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
-  auto negative = zv_negative::Make(host);
-  negative->SetSource(source);
-  negative->Metadata().SetSourceMIME(mimeType);
-  return negative;
-}
-
-std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
+std::unique_ptr<zv_negative> ReadNegativeOfStream(zv_host& host, dng_stream& stream) {
   // A read that makes no pixels needs no identity, and reads no more than its readers need.
   if (!host.NeedsImage() || host.fAbortAfterParse) {
     auto negative = ReadDescription(host, stream);
@@ -286,6 +278,30 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
   CompleteImages(host, *negative);
   IdentifyPicture(host, content, *negative);
   return negative;
+}
+
+/// Whether the exception says no more than its code, as the streams' reads past their end do.
+bool IsUntold(const dng_exception& error) { return std::string_view(error.what()).find(' ') == std::string_view::npos; }
+
+}  // namespace
+
+std::unique_ptr<zv_negative> MakeNegativeFor(zv_host& host, SourceKind source, const char* mimeType) {
+  auto negative = zv_negative::Make(host);
+  negative->SetSource(source);
+  negative->Metadata().SetSourceMIME(mimeType);
+  return negative;
+}
+
+std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
+  try {
+    return ReadNegativeOfStream(host, stream);
+  } catch (const dng_exception& error) {
+    // A read past the end of the bytes that a reader was given is one of data that the file places past its end.
+    if (error.ErrorCode() == kErrorEndOfFile && IsUntold(error)) {
+      ThrowDngError(kErrorEndOfFile, "The file is cut short");
+    }
+    throw;
+  }
 }
 
 std::unique_ptr<zv_negative> zv_host::ReadNegativeOfAnyKind(dng_stream& stream) { return ReadNegative(*this, stream); }

@@ -17,7 +17,8 @@ class zv_host;
 /// they read digested again after them. Such a file that was written while it was read, as a part that they read or
 /// the file's time of last write shows, has no identity of its content, as a damaged one (whole_content.h).
 ///
-/// Raises kErrorBadFormat for what is no picture or is damaged, kErrorUnsupportedSize for one that is too large,
-/// kErrorUnsupportedRawFormat for the raw file of an unknown camera, and another of the kErrorUnsupported codes, with a
-/// text that names it, for a kind or a coding that is not read.
+/// Raises kErrorBadFormat for what is no picture or is damaged, kErrorEndOfFile for one whose data run past its end,
+/// kErrorUnsupportedSize for one that is too large, kErrorUnsupportedRawFormat for the raw file of an unknown camera,
+/// and another of the kErrorUnsupported codes, with a text that names it, for a kind or a coding that is not read;
+/// every failure says why in words.
 std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream);

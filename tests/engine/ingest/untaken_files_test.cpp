@@ -189,10 +189,14 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "colour mode is not one that TIFF names", "Nikon D1"},
       // Cut short: their data lie past their end.
       {"a camera's mosaic cut inside its directory",
-       Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile, "", "Nikon D70"},
-      {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "", "Canon EOS 70D"},
-      {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "", "LEICA M10"},
-      {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "", "Sony ILCE-7M3"},
+       Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile,
+       "The file is cut short", "Nikon D70"},
+      {"canon-eos-70d-cut.cr2", DamagedSample("canon-eos-70d-cut.cr2", {}), kErrorEndOfFile, "The file is cut short",
+       "Canon EOS 70D"},
+      {"leica-m10-cut.dng", DamagedSample("leica-m10-cut.dng", {}), kErrorEndOfFile, "The file is cut short",
+       "LEICA M10"},
+      {"sony-ilce-7m3-cut.arw", DamagedSample("sony-ilce-7m3-cut.arw", {}), kErrorEndOfFile, "The file is cut short",
+       "Sony ILCE-7M3"},
       {"a TIFF whose strips have lost their byte counts",
        PictureTIFF({.fCompression = kCompressionLZW, .fByteCounts = 0}), kErrorBadFormat,
        "The byte counts of the picture's strips are lost", ""},
@@ -237,6 +241,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   };
   for (const Case& c : cases) {
     if (!c.file) continue;
+    ASSERT_STRNE(c.text, "") << c.name << ": every failure is told in words";
     for (const bool pixels : {false, true}) {
       SCOPED_TRACE(c.name + (pixels ? ", with pixels" : ", without pixels"));
       const Outcome outcome = Read(*c.file, pixels, c.path);
