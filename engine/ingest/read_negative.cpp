@@ -7,7 +7,6 @@
 #include "foundation/host/config.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/host/whole_content.h"
-#include "foundation/platform/file_names.h"
 #include "foundation/streams/stream.h"
 #include "ingest/embedded_metadata.h"
 #include "ingest/export/engine_image_writer.h"
@@ -87,12 +86,6 @@ constexpr Reader kReaders[] = {
 };
 // clang-format on
 
-bool HasRawExtension(const dng_string& path) {
-  if (path.EndsWith(".TIF") || path.EndsWith(".DNG")) return false;
-  return std::ranges::any_of(GetRawFileExtensions(),
-                             [&](const dng_string& extension) { return path.EndsWith("." + extension.Str()); });
-}
-
 /// Whether the file's header is a maker's own, as those of CR2, RW2 and ORF files and the makers' containers are, or
 /// its make is one whose cameras the tables list.
 bool IsOfReadMaker(const zv_info& info) {
@@ -126,8 +119,10 @@ bool HasLostDNGVersion(const zv_info& info) {
 
 /// Why no reader took the file. One whose header or directories say that it is of a kind that the engine reads is
 /// damaged, or names no camera; only a kind, a coding or a camera that the engine does not read is refused, and by
-/// name.
-[[noreturn]] void ThrowForUntakenFile(const zv_host& host, const zv_info& info) {
+/// name. The content decides, never the file's name: a file that claims a camera's extension and holds no camera's raw
+/// data, such as one whose header was overwritten, is no picture that can be opened.
+[[noreturn]] void ThrowForUntakenFile(const zv_info& info) {
+  RequireFormat(!info.fHead.empty(), "The file is empty");
   // A file of a kind that the engine reads, cut short or damaged, is not of a kind that it does not read.
   info.RequireSoundContainer();
   // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
@@ -135,9 +130,7 @@ bool HasLostDNGVersion(const zv_info& info) {
   if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
   RequireFormat(!info.HasDamagedBigTIFFHeader(), "The file's TIFF header is damaged");
   const bool isDNG = info.fShared && info.fShared->IsDNG();
-  if (isDNG || (!info.IsCameraRaw() && !HasRawExtension(host.fFilePath))) {
-    ThrowBadFormat("The file is not a picture that can be opened");
-  }
+  RequireFormat(!isDNG && info.IsCameraRaw(), "The file is not a picture that can be opened");
   // Every camera writes its make and model, in plain ASCII, by which its reader knows the file: one of a maker whose
   // files the engine reads, by its header or its make, has lost them, and so has one that gives a listed body's
   // model but no make. A mosaic that says nothing else of its maker is of no kind that is read.
@@ -164,7 +157,7 @@ std::unique_ptr<zv_negative> RunReaders(zv_host& host, dng_stream& stream, zv_in
     if (reader.fEnabled && !(EngineConfigOrDefaults().fReaders.*reader.fEnabled)) continue;
     if (auto negative = reader.fRead(host, stream, info)) return negative;
   }
-  ThrowForUntakenFile(host, info);
+  ThrowForUntakenFile(info);
 }
 
 void NameCamera(zv_host& host, const zv_info& info) {

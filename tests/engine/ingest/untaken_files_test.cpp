@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ingest/read_negative.h"
 #include "metadata/records/tag_codes.h"
 #include "metadata/records/tag_values.h"
+#include "support/crx_files.h"
 #include "support/files.h"
 #include "support/raf_files.h"
 #include "support/srw_files.h"
@@ -31,6 +33,27 @@ Bytes CameraTIFF(std::string_view make, std::optional<std::string_view> model, u
   TiffDirectory directory = MinimalDNG(8, 6).Remove(kTagDNGVersion).SetText(kTagMake, make);
   if (model) directory.SetText(kTagModel, *model);
   return TiffBuilder(false, magic).Finish(directory);
+}
+
+/// The file with its first `count` bytes zeroed, as a header overwritten.
+Bytes WithHeadZeroed(Bytes bytes, size_t count) {
+  std::fill_n(bytes.begin(), std::min(count, bytes.size()), uint8_t{0});
+  return bytes;
+}
+
+/// Bytes of no kind, the same on every run.
+Bytes RandomBytes(size_t count) {
+  std::mt19937 random(65);
+  Bytes bytes(count);
+  for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+/// A CR3 file of a small picture.
+Bytes CameraCR3(const char* model) {
+  const CrxLayout layout;
+  const std::vector planes(layout.fPlanes, std::vector<int32_t>(layout.fWidth / 2 * layout.fHeight / 2, 0));
+  return WriteCR3(EncodeCrx(layout, planes), model);
 }
 
 /// A sample with some of its bytes set; none without the samples.
@@ -131,6 +154,15 @@ Outcome Read(const Bytes& bytes, bool pixels, const char* path) {
 TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) {
   const Bytes kodakDC50 = CameraTIFF("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera");
   const Bytes nikonD70 = CameraTIFF("NIKON CORPORATION", "NIKON D70");
+  constexpr std::string_view kText = "A text that a file of a camera's extension holds.\n";
+  const auto zeroed = [](size_t first, size_t count) {
+    std::vector<std::pair<size_t, uint8_t>> changes;
+    for (size_t i = first; i < first + count; ++i) changes.emplace_back(i, 0);
+    return changes;
+  };
+  const auto header = zeroed(0, 8);
+  const auto fileType = zeroed(0, 24);
+  const auto contaxMake = zeroed(0x19, 7);
   struct Case {
     std::string name;
     std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
@@ -187,6 +219,25 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       // The raw directory's colour mode becomes a value that names none.
       {"nikon-d1.nef, byte 58950 = 0xFF", DamagedSample("nikon-d1.nef", {{58950, 0xFF}}), kErrorBadFormat,
        "colour mode is not one that TIFF names", "Nikon D1"},
+      // Of no kind that is read, whatever their names say: the content decides.
+      {"an empty file", Bytes{}, kErrorBadFormat, "The file is empty", "", "empty.cr2"},
+      {"zero bytes", Bytes(size_t{4} << 20, 0), kErrorBadFormat, "not a picture that can be opened", "", "zeros.nef"},
+      {"a text", Bytes(kText.begin(), kText.end()), kErrorBadFormat, "not a picture that can be opened", "",
+       "notes.arw"},
+      {"a camera's mosaic whose header was zeroed", WithHeadZeroed(nikonD70, 8), kErrorBadFormat,
+       "not a picture that can be opened", "", "header.nef"},
+      {"a CR3 whose file-type box was zeroed", WithHeadZeroed(CameraCR3("Canon EOS M50"), 24), kErrorBadFormat,
+       "not a picture that can be opened", "", "box.cr3"},
+      {"canon-eos-30d.cr2, its first 8 bytes zeroed", DamagedSample("canon-eos-30d.cr2", header), kErrorBadFormat,
+       "not a picture that can be opened", "", "canon-eos-30d.cr2"},
+      {"nikon-d1.nef, its first 8 bytes zeroed", DamagedSample("nikon-d1.nef", header), kErrorBadFormat,
+       "not a picture that can be opened", "", "nikon-d1.nef"},
+      {"sony-ilce-7m3-cut.arw, its first 8 bytes zeroed", DamagedSample("sony-ilce-7m3-cut.arw", header),
+       kErrorBadFormat, "not a picture that can be opened", "", "sony-ilce-7m3-cut.arw"},
+      {"canon-eos-m50-stripped.cr3, its file-type box zeroed", DamagedSample("canon-eos-m50-stripped.cr3", fileType),
+       kErrorBadFormat, "not a picture that can be opened", "", "canon-eos-m50-stripped.cr3"},
+      {"contax-n-digital-header.raw, its maker's name zeroed", DamagedSample("contax-n-digital-header.raw", contaxMake),
+       kErrorBadFormat, "not a picture that can be opened", "", "contax-n-digital-header.raw"},
       // Cut short: their data lie past their end.
       {"a camera's mosaic cut inside its directory",
        Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile,
@@ -239,6 +290,11 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"a JPEG XL codestream", Signed("\xFF\x0A\xFA\x7F"sv), kErrorUnsupportedCompression,
        "JPEG XL pictures are not supported", ""},
   };
+  for (const char* path : {"random.nef", "random.cr2", "random.arw", "random.raw", "random.orf", "random.pef",
+                           "random.raf", "random.rw2", "random.crw", "random.cr3", "random.mrw"}) {
+    cases.push_back({std::string("random bytes named ") + path, RandomBytes(100000), kErrorBadFormat,
+                     "not a picture that can be opened", "", path});
+  }
   for (const Case& c : cases) {
     if (!c.file) continue;
     ASSERT_STRNE(c.text, "") << c.name << ": every failure is told in words";
