@@ -1,6 +1,5 @@
 #include "ingest/read_negative.h"
 
-#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -100,14 +99,6 @@ bool IsOfListedBody(const zv_info& info) {
   return shared && shared->fCameraCode != kNoCameraCode;
 }
 
-/// Whether the make or the model holds a byte that no name in ASCII holds.
-bool HasGarbledName(const dng_exif& exif) {
-  const auto garbled = [](const dng_string& text) {
-    return std::ranges::any_of(text.Str(), [](char c) { return static_cast<uint8_t>(c) >= 0x7F; });
-  };
-  return garbled(exif.fMake) || garbled(exif.fModel);
-}
-
 /// Whether the file has the tags that only a DNG writes, without the version that makes it one. Hasselblad's own raw
 /// files give DNG's camera model without being DNGs.
 bool HasLostDNGVersion(const zv_info& info) {
@@ -141,7 +132,7 @@ bool HasLostDNGVersion(const zv_info& info) {
   RequireFormat(!info.fExif || !CameraMake(*info.fExif).empty() || !ModelNamesListedBodyAndMaker(*info.fExif),
                 "The file's make is damaged");
   if (IsOfReadMaker(info) || namesListedModel) {
-    RequireFormat(!HasGarbledName(*info.fExif), "The file's camera name is damaged");
+    RequireFormat(!info.HasGarbledName(), "The file's camera name is damaged");
   }
   // The reader of a body that the tables list reads every coding that the body writes, and refuses by name one that
   // it does not: what none of them took is not as the camera wrote it.

@@ -8,6 +8,7 @@
 #include "foundation/streams/file_signatures.h"
 #include "foundation/streams/stream.h"
 #include "metadata/records/tag_parsing.h"
+#include "negative/tiff/engine_ifd.h"
 #include "raw/containers/containers.h"
 #include "raw/maker_notes/as_shot_white.h"
 #include "raw/maker_notes/phase_one_note.h"
@@ -142,6 +143,18 @@ bool zv_info::NamesMakeAndModel() const {
   return fExif && given(fExif->fMake) && given(fExif->fModel);
 }
 
+bool zv_info::HasGarbledName() const {
+  const auto garbled = [](const dng_string& text) {
+    return std::ranges::any_of(text.Str(), [](char c) { return static_cast<uint8_t>(c) >= 0x7F; });
+  };
+  return fExif && (garbled(fExif->fMake) || garbled(fExif->fModel));
+}
+
+void zv_info::RequireCameraName() const {
+  RequireFormat(NamesMakeAndModel(), "The file names no camera");
+  RequireFormat(!HasGarbledName(), "The file's camera name is damaged");
+}
+
 bool zv_info::IsBigTIFF() const {
   return std::ranges::any_of(kBigTIFFSignatures, [&](const Signature& s) { return Matches(fHead, s); });
 }
@@ -157,7 +170,11 @@ const zv_shared& zv_info::Shared() const {
 
 bool zv_info::IsCameraRaw() const {
   if (fFormat != FileFormat::kTIFF) return fFormat == FileFormat::kCameraRaw;
-  const auto holdsRawData = [](const auto& ifd) { return IsRawImage(ifd->fPhotometricInterpretation); };
+  // The compact cameras of Kodak describe their mosaic only in a private entry of their first subdirectory.
+  const auto holdsRawData = [](const auto& ifd) {
+    const auto* engineIFD = dynamic_cast<const zv_ifd*>(ifd.get());
+    return IsRawImage(ifd->fPhotometricInterpretation) || (engineIFD && engineIFD->fTag64772Value != 0);
+  };
   return fHasRawSignature || fMagic != kMagicTIFF || std::ranges::any_of(fIFD, holdsRawData) ||
          std::ranges::any_of(fChainedIFD, holdsRawData);
 }

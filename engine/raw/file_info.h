@@ -128,6 +128,11 @@ class zv_info : public dng_info {
   bool HasDamagedBigTIFFHeader() const;
   /// Whether its EXIF record gives both the make and the model of its camera, as every camera writes them.
   bool NamesMakeAndModel() const;
+  /// Whether the make or the model holds a byte that no name in ASCII holds.
+  bool HasGarbledName() const;
+  /// Raises kErrorBadFormat unless it names its camera as every camera does, by make and model in plain ASCII: for a
+  /// file of a camera maker's own kind, whose reader knows its camera by them.
+  void RequireCameraName() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
   /// damaged, and says which; what was read before the damage is kept, for the readers.
   void RequireSoundContainer() const;

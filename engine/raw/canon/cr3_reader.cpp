@@ -141,8 +141,8 @@ std::unique_ptr<zv_negative> ReadCanonCR3(zv_host& host, dng_stream& stream, zv_
   const xlase::XlaseHeader header = HeaderFrom(cr3);
   const dng_point size = CheckedRawSize(static_cast<uint32_t>(header.height), static_cast<uint32_t>(header.width));
 
-  // Every camera that writes CR3 files names itself in them: one that names none has lost it.
-  RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
+  // Every camera that writes CR3 files names itself in them: one that names none, or not in ASCII, has lost it.
+  info.RequireCameraName();
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   const zv_canon_values& canon = shared.fCanon;
   auto negative = MakeRawNegative(host, info, kMIME, shared.fCameraCode);

@@ -280,8 +280,8 @@ std::unique_ptr<zv_negative> ReadPhaseOne(zv_host& host, dng_stream& stream, zv_
   if (!p.fPresent) return nullptr;
   const uint32_t code = shared.fCameraCode;
   // An IIQ file of a back that is not read is still a raw file, and not the small picture of its directories; one
-  // that has lost its camera is damaged.
-  RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
+  // that has lost its camera, or whose camera's name is garbled, is damaged.
+  info.RequireCameraName();
   const auto model = PhaseOneModel(code, p);
   if (!model) ThrowDngError(kErrorUnsupportedRawFormat, "This Phase One or Leaf back's raw data are not supported");
   RequireReadRawFormat(p.fRawFormat);

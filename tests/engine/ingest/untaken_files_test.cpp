@@ -19,6 +19,7 @@
 #include "metadata/records/tag_values.h"
 #include "support/crx_files.h"
 #include "support/files.h"
+#include "support/iiq_files.h"
 #include "support/raf_files.h"
 #include "support/srw_files.h"
 #include "support/tiff_builder.h"
@@ -56,10 +57,32 @@ Bytes CameraCR3(const char* model) {
   return WriteCR3(EncodeCrx(layout, planes), model);
 }
 
-/// A sample with some of its bytes set; none without the samples.
-std::optional<Bytes> DamagedSample(const char* name, std::vector<std::pair<size_t, uint8_t>> changes) {
+/// A KDC of a compact camera: its first directory names the camera, and a private entry of its subdirectory says
+/// where the mosaic begins.
+Bytes CameraKDC(std::string_view make, std::string_view model) {
+  // Its seventeenth value, plus the 64 bytes of the entry's header, is where the mosaic begins.
+  constexpr uint32_t kTagKodakRawData = 64772;
+  TiffBuilder builder;
+  std::vector<double> entry(20, 0);
+  entry[16] = builder.Add(Bytes(size_t{40} * 24 * 3 / 2, 0x80)) - 64.0;
+  TiffDirectory raw;
+  raw.Set(kTagImageWidth, kTypeLong, {8}).Set(kTagImageLength, kTypeLong, {8}).Set(kTagKodakRawData, kTypeLong, entry);
+  const uint32_t rawOffset = builder.Add(raw);
+  TiffDirectory first;
+  first.SetText(kTagMake, make)
+      .SetText(kTagModel, model)
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
+  return builder.Finish(first);
+}
+
+/// A sample with some of its bytes set, padded with zeros to `length` where that is longer; none without the samples.
+std::optional<Bytes> DamagedSample(const char* name, std::vector<std::pair<size_t, uint8_t>> changes,
+                                   size_t length = 0) {
   if (!HasSamples()) return std::nullopt;
   Bytes bytes = ReadFile(Sample(std::filesystem::path("raw") / name));
+  bytes.resize(std::max(bytes.size(), length), 0);
   for (const auto& [offset, value] : changes) bytes.at(offset) = value;
   return bytes;
 }
@@ -160,6 +183,17 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
     for (size_t i = first; i < first + count; ++i) changes.emplace_back(i, 0);
     return changes;
   };
+  const auto garbled = [](size_t first) {
+    return std::vector<std::pair<size_t, uint8_t>>{
+        {first, 0xC0}, {first + 1, 0xC7}, {first + 2, 0xCE}, {first + 3, 0xD5}};
+  };
+  const auto garbledM50 = garbled(484);     // "EOS " of the model in its CMT1 box
+  const auto garbledCredo = garbled(2790);  // "Cred" of the model in its first directory
+  const auto garbledP850 = garbled(272);    // "P850" of the model
+  // The end of the preview, the last of the data that its directories place.
+  constexpr size_t kP850Length = 7704872 + 1204645;
+  constexpr std::string_view kKodak = "EASTMAN KODAK COMPANY";
+  constexpr const char* kP850 = "KODAK P850 ZOOM DIGITAL CAMERA";
   const auto header = zeroed(0, 8);
   const auto fileType = zeroed(0, 24);
   const auto contaxMake = zeroed(0x19, 7);
@@ -238,6 +272,26 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        kErrorBadFormat, "not a picture that can be opened", "", "canon-eos-m50-stripped.cr3"},
       {"contax-n-digital-header.raw, its maker's name zeroed", DamagedSample("contax-n-digital-header.raw", contaxMake),
        kErrorBadFormat, "not a picture that can be opened", "", "contax-n-digital-header.raw"},
+      // A camera's name in bytes that no camera writes, or lost, in each maker's container.
+      {"a CR3 whose camera's name is garbled", CameraCR3("Canon EOS \xC3\x80\xC3\x87"), kErrorBadFormat,
+       "camera name is damaged", "Canon EOS \xC3\x80\xC3\x87"},
+      {"an IIQ whose back's name is garbled",
+       MakeIIQ(SceneMosaic(64, 48, 100), {.fMake = "Leaf", .fModel = "Credo \xC3\x80\xC3\x87"}), kErrorBadFormat,
+       "camera name is damaged", "Leaf Credo \xC3\x80\xC3\x87"},
+      {"a KDC whose make was zeroed", CameraKDC(std::string_view("\0\0\0\0", 4), kP850), kErrorBadFormat,
+       "The file names no camera's make", kP850},
+      {"a KDC whose camera's name is garbled", CameraKDC(kKodak, "KODAK \xC3\x80\xC3\x87 ZOOM DIGITAL CAMERA"),
+       kErrorBadFormat, "camera name is damaged", "KODAK \xC3\x80\xC3\x87 ZOOM DIGITAL CAMERA"},
+      {"canon-eos-m50-stripped.cr3, its model garbled", DamagedSample("canon-eos-m50-stripped.cr3", garbledM50),
+       kErrorBadFormat, "camera name is damaged", "Canon \xC3\x80\xC3\x87\xC3\x8E\xC3\x95M50"},
+      {"leaf-credo-40-header.iiq, its model garbled", DamagedSample("leaf-credo-40-header.iiq", garbledCredo),
+       kErrorBadFormat, "camera name is damaged", "Leaf \xC3\x80\xC3\x87\xC3\x8E\xC3\x95o 40"},
+      {"kodak-easyshare-p850-cut.kdc, padded, its make zeroed",
+       DamagedSample("kodak-easyshare-p850-cut.kdc", zeroed(242, 21), kP850Length), kErrorBadFormat,
+       "The file names no camera's make", kP850},
+      {"kodak-easyshare-p850-cut.kdc, padded, its model garbled",
+       DamagedSample("kodak-easyshare-p850-cut.kdc", garbledP850, kP850Length), kErrorBadFormat,
+       "camera name is damaged", "KODAK \xC3\x80\xC3\x87\xC3\x8E\xC3\x95 ZOOM DIGITAL CAMERA"},
       // Cut short: their data lie past their end.
       {"a camera's mosaic cut inside its directory",
        Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile,
@@ -265,6 +319,11 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "Kodak's raw files of the DC25, DC40, DC50 and DC120 are not supported", "Kodak DC50"},
       {"a mosaic of a camera that the tables do not list", CameraTIFF("Acme", "Sensor 1"), kErrorUnsupportedRawFormat,
        "unsupported raw format", "Acme Sensor 1"},
+      {"a KDC of a camera that the tables do not list", CameraKDC(kKodak, "KODAK Q999 ZOOM DIGITAL CAMERA"),
+       kErrorUnsupportedRawFormat, "unsupported raw format", "KODAK Q999 ZOOM DIGITAL CAMERA"},
+      {"kodak-easyshare-p850-cut.kdc, padded, of a model that no camera has",
+       DamagedSample("kodak-easyshare-p850-cut.kdc", {{272, 'Q'}, {273, '9'}, {274, '9'}, {275, '9'}}, kP850Length),
+       kErrorUnsupportedRawFormat, "unsupported raw format", "KODAK Q999 ZOOM DIGITAL CAMERA"},
       {"an ORF of a camera that the tables do not list", CameraTIFF("OLYMPUS CORPORATION", "E-9", 0x4F52),
        kErrorUnsupportedRawFormat, "unsupported raw format", "OLYMPUS CORPORATION E-9"},
       {"a scanner's TIFF in old-style JPEG, of YCbCr",
