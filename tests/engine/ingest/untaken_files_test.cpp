@@ -17,10 +17,14 @@
 #include "ingest/read_negative.h"
 #include "metadata/records/tag_codes.h"
 #include "metadata/records/tag_values.h"
+#include "support/arw_files.h"
+#include "support/canon_files.h"
 #include "support/crx_files.h"
 #include "support/files.h"
+#include "support/hasselblad_files.h"
 #include "support/iiq_files.h"
 #include "support/raf_files.h"
+#include "support/rw2_files.h"
 #include "support/srw_files.h"
 #include "support/tiff_builder.h"
 
@@ -57,6 +61,11 @@ Bytes CameraCR3(const char* model) {
   return WriteCR3(EncodeCrx(layout, planes), model);
 }
 
+/// A mosaic of one level, for files that are refused before their samples are read.
+Mosaic FlatMosaic(uint32_t width, uint32_t height) {
+  return {.fWidth = width, .fHeight = height, .fSamples = std::vector<uint16_t>(size_t{width} * height, 0x100)};
+}
+
 /// A KDC of a compact camera: its first directory names the camera, and a private entry of its subdirectory says
 /// where the mosaic begins.
 Bytes CameraKDC(std::string_view make, std::string_view model) {
@@ -75,6 +84,58 @@ Bytes CameraKDC(std::string_view make, std::string_view model) {
       .Set(kTagImageLength, kTypeShort, {1})
       .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
   return builder.Finish(first);
+}
+
+/// An early Kodak body's TIFF raw: 8-bit samples in a subdirectory, the table of their levels in the first, and a
+/// small colour picture beside them where the body's mosaic has one.
+Bytes KodakTIFFRaw(std::string_view model, bool colourThumbnail) {
+  constexpr uint32_t kWidth = 48;
+  constexpr uint32_t kHeight = 32;
+  TiffBuilder builder;
+  const uint32_t data = builder.Add(Bytes(size_t{kWidth} * kHeight, 0x40));
+  std::vector<double> table(256);
+  for (uint32_t i = 0; i < 256; ++i) table[i] = 4 * i;
+  TiffDirectory raw;
+  raw.Set(kTagNewSubFileType, kTypeLong, {0})
+      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagBitsPerSample, kTypeShort, {8})
+      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricBlackIsZero})
+      .Set(kTagSamplesPerPixel, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagStripOffsets, kTypeLong, {double(data)})
+      .Set(kTagStripByteCounts, kTypeLong, {double(kWidth * kHeight)});
+  std::vector<double> subs = {double(builder.Add(raw))};
+  if (colourThumbnail) {
+    TiffDirectory rgb;
+    rgb.Set(kTagNewSubFileType, kTypeLong, {1})
+        .Set(kTagImageWidth, kTypeLong, {2})
+        .Set(kTagImageLength, kTypeLong, {2})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3});
+    subs.push_back(builder.Add(rgb));
+  }
+  TiffDirectory first;
+  first.SetText(kTagMake, "Kodak")
+      .SetText(kTagModel, model)
+      .Set(kTagNewSubFileType, kTypeLong, {1})
+      .Set(kTagImageWidth, kTypeShort, {1})
+      .Set(kTagImageLength, kTypeShort, {1})
+      .Set(kTagSubIFDs, kTypeLong, subs)
+      .Set(kTagLinearizationTable, kTypeShort, table);
+  return builder.Finish(first);
+}
+
+/// A RAF of a SuperCCD body, whose header says where its 16-bit samples lie.
+RafPicture SuperCCDPicture(const char* model) {
+  constexpr uint32_t kWidth = 4352;
+  constexpr uint32_t kHeight = 1444;
+  return {.fModel = model,
+          .fWidth = kWidth,
+          .fHeight = kHeight,
+          .fSamples = std::vector<uint16_t>(size_t{kWidth} * kHeight, 0x200),
+          .fFormat = 1,
+          .fBits = 14};
 }
 
 /// A sample with some of its bytes set, padded with zeros to `length` where that is longer; none without the samples.
@@ -324,6 +385,45 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"kodak-easyshare-p850-cut.kdc, padded, of a model that no camera has",
        DamagedSample("kodak-easyshare-p850-cut.kdc", {{272, 'Q'}, {273, '9'}, {274, '9'}, {275, '9'}}, kP850Length),
        kErrorUnsupportedRawFormat, "unsupported raw format", "KODAK Q999 ZOOM DIGITAL CAMERA"},
+      // Codings that the cameras write and the readers do not decode.
+      {"an RW2 of Panasonic's raw format 7",
+       MakeRW2(151, 130, EncodePanasonicPacked(SceneMosaic(151, 130, 4095), 12),
+               {.fModel = "DC-GH5", .fRawFormat = 7, .fBorder = {2, 4, 122, 144}}),
+       kErrorUnsupportedRawFormat, "Panasonic's raw format 7 is not read", "Panasonic DC-GH5"},
+      {"an IIQ of Phase One's raw format 4",
+       MakeIIQ(FlatMosaic(3712, 2792), {.fRawFormat = 4, .fBinned = true}), kErrorUnsupportedRawFormat,
+       "Phase One's raw format 4 is not read", "Phase One IQ140"},
+      {"an ARW of Sony's format 4",
+       MakeARW(FlatMosaic(2816, 1872), {.fRawFileType = 0, .fFormat = 4, .fWithoutData = true}).fBytes,
+       kErrorUnsupportedRawFormat, "Sony's raw files of format 4 are not read", "Sony ILCE-7S"},
+      {"a 3FR of Hasselblad's calibration format 50",
+       WriteHasselblad({.fWidth = 64, .fHeight = 48, .fSamples = MosaicSamples(64, 48, 16), .fCalibrationFormat = 50}),
+       kErrorUnsupportedRawFormat, "Hasselblad's calibration format 50 is not read", "Hasselblad H3D-39"},
+      {"a RAF of two pixel sets in rows of double width",
+       [] {
+         RafPicture picture = SuperCCDPicture("FinePix S5Pro");
+         picture.fDoubleWidth = true;
+         picture.fSecondSamples = picture.fSamples;
+         return WriteRAF(picture);
+       }(),
+       kErrorUnsupportedRawFormat, "two pixel sets in rows of double width are not read", "Fujifilm FinePix S5Pro"},
+      // The coding is refused before it is decoded, so a few samples stand for the frame.
+      {"a RAF of packed samples compressed with bzip2",
+       [] {
+         RafPicture picture{.fModel = "FinePix X100",
+                            .fWidth = 4448,
+                            .fHeight = 2870,
+                            .fSamples = MosaicSamples(64, 64, 12),
+                            .fStorage = RafStorage::kPacked12,
+                            .fFormat = 1,
+                            .fBits = 12,
+                            .fBzip2 = true};
+         return WriteRAF(picture);
+       }(),
+       kErrorUnsupportedRawFormat, "bzip2-compressed raw data of packed samples are not read", "Fujifilm FinePix X100"},
+      {"a DCS420's raw file without a colour thumbnail", KodakTIFFRaw("DCS420", false), kErrorUnsupportedRawFormat,
+       "Kodak's raw files of this camera's monochrome form are not read", "Kodak DCS420"},
+      // Cameras that the tables do not list.
       {"an ORF of a camera that the tables do not list", CameraTIFF("OLYMPUS CORPORATION", "E-9", 0x4F52),
        kErrorUnsupportedRawFormat, "unsupported raw format", "OLYMPUS CORPORATION E-9"},
       {"a scanner's TIFF in old-style JPEG, of YCbCr",
