@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "foundation/color/color_space.h"
@@ -78,6 +79,41 @@ void RequireReadableCoding(const dng_ifd& ifd) {
   }
 }
 
+bool IsPalette(const dng_ifd& ifd) { return ifd.fPhotometricInterpretation == kPhotometricPalette; }
+uint32_t ColorSamples(const dng_ifd& ifd, SourceModel model) { return IsPalette(ifd) ? 1 : ChannelsOf(model); }
+
+/// What of the depth of the directory's samples the reader does not read; empty where it reads them.
+std::string UnreadDepth(const dng_ifd& ifd) {
+  const uint32_t bits = ifd.fBitsPerSample[0];
+  // The image reader takes only pixels whose samples are all of one size.
+  const auto used = std::span(ifd.fBitsPerSample).first(std::min(ifd.fSamplesPerPixel, kMaxSamplesPerPixel));
+  if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
+  if (!std::ranges::all_of(used, [&](uint32_t each) { return each == bits; })) {
+    return "Samples of different depths are not supported";
+  }
+  if (bits < 8) return std::to_string(bits) + "-bit samples are not supported";
+  if (IsPalette(ifd) && bits != 8) return "Palettes of " + std::to_string(bits) + "-bit indices are not supported";
+  return {};
+}
+
+/// What the full read refuses in the directory's samples and their coding is judged in a read without pixels too, by
+/// the same rules, and raises the same codes. A compression that is read at no depth is named before the depth, which
+/// the compression may well explain (a fax is of 1-bit samples).
+void RequireReadableSamples(const dng_ifd& ifd, SourceModel model, dng_stream& stream) {
+  RequireFormat(ifd.fSamplesPerPixel >= ColorSamples(ifd, model), "Too few samples for the colour model");
+  if (const std::string depth = UnreadDepth(ifd); !depth.empty()) {
+    const std::string compression = UnreadCompression(ifd.fCompression);
+    ThrowDngError(kErrorUnsupportedBitDepth, compression.empty() ? depth : compression + " is not supported");
+  }
+  if (!ifd.IsFloatingPoint() && ifd.fSampleFormat[0] != kSampleFormatUnsigned) {
+    ThrowDngError(kErrorUnsupportedBitDepth, ifd.fSampleFormat[0] == kSampleFormatSigned
+                                                 ? "Signed integer samples are not supported"
+                                                 : "Its sample format is not supported");
+  }
+  if (!ifd.CanRead()) ThrowDngError(kErrorUnsupportedCompression, UnreadCoding(ifd));
+  RequireReadableLZW(ifd, stream);
+}
+
 /// Empty when the tag is absent, or its value lies beyond the file.
 std::vector<uint8_t> ReadTagBytes(dng_host& host, dng_stream& stream, const TagLocation& tag) {
   std::vector<uint8_t> bytes;
@@ -128,8 +164,8 @@ class TIFFPixels {
   }
 
  private:
-  bool IsPalette() const { return fIFD.fPhotometricInterpretation == kPhotometricPalette; }
-  uint32_t ColorSamples() const { return IsPalette() ? 1 : ChannelsOf(fModel); }
+  bool IsPalette() const { return ::IsPalette(fIFD); }
+  uint32_t ColorSamples() const { return ::ColorSamples(fIFD, fModel); }
 
   /// Other extra samples are masks of the editing program, and no part of the picture.
   bool HasAlpha() const {
@@ -140,24 +176,9 @@ class TIFFPixels {
            (kind == kExtraSampleAssociatedAlpha || kind == kExtraSampleUnassociatedAlpha);
   }
 
-  /// The image reader takes only pixels whose samples are all of one size.
-  bool SamplesShareOneDepth() const {
-    const auto used = std::span(fIFD.fBitsPerSample).first(std::min(fIFD.fSamplesPerPixel, kMaxSamplesPerPixel));
-    return std::ranges::all_of(used, [&](uint32_t bits) { return bits == used[0]; });
-  }
-
+  /// The samples' depth, format and coding were judged before (RequireReadableSamples).
   void ReadSamples() {
-    RequireFormat(fIFD.fSamplesPerPixel >= ColorSamples(), "Too few samples for the colour model");
     const uint32_t bits = fIFD.fBitsPerSample[0];
-    if (bits < 8 || fIFD.fHasDeeperSamples || (IsPalette() && bits != 8) || !SamplesShareOneDepth()) {
-      ThrowDngError(kErrorUnsupportedBitDepth);
-    }
-    if (!fIFD.IsFloatingPoint() && fIFD.fSampleFormat[0] != kSampleFormatUnsigned) {
-      ThrowDngError(kErrorUnsupportedBitDepth, fIFD.fSampleFormat[0] == kSampleFormatSigned
-                                                   ? "Signed integer samples are not supported"
-                                                   : "Its sample format is not supported");
-    }
-    if (!fIFD.CanRead()) ThrowDngError(kErrorUnsupportedCompression);
     RequireRoomForImage(fIFD, fStream);
 
     fImage = MakeImage(fHost, fIFD.Bounds(), ColorSamples() + HasAlpha(), fIFD.GetPixelType());
@@ -272,6 +293,7 @@ std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info
     metadata.fICCProfile = ReadTagBytes(host, stream, first.fICCProfile);
   InstallMetadata(host, metadata, *negative);
 
+  RequireReadableSamples(ifd, ModelOf(ifd), stream);
   if (host.NeedsImage()) TIFFPixels(host, stream, ifd).ReadInto(*negative, metadata.fICCProfile);
   return negative;
 }

@@ -11,7 +11,10 @@
 inline constexpr uint64_t kMaxByteExpansion = 4096;
 
 /// Raises kErrorUnsupportedCompression for the LZW of the first TIFF writers, whose codes have their bits the other
-/// way.
+/// way, which the first bytes of their data show.
+void RequireLZWOfTodaysBitOrder(std::span<const uint8_t> input);
+
+/// Raises as RequireLZWOfTodaysBitOrder does.
 void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output);
 void Inflate(std::span<const uint8_t> input, std::span<uint8_t> output);
 void ExpandPackBits(std::span<const uint8_t> input, std::span<uint8_t> output);

@@ -147,10 +147,14 @@ bool HasTheOldBitOrder(std::span<const uint8_t> input) { return input.size() >= 
 
 }  // namespace
 
-void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output) {
-  Require(output.size() <= UINT32_MAX);
+void RequireLZWOfTodaysBitOrder(std::span<const uint8_t> input) {
   if (HasTheOldBitOrder(input))
     ThrowDngError(kErrorUnsupportedCompression, "LZW of the old bit order is not supported");
+}
+
+void ExpandLZW(std::span<const uint8_t> input, std::span<uint8_t> output) {
+  Require(output.size() <= UINT32_MAX);
+  RequireLZWOfTodaysBitOrder(input);
   tiff_lzw_decoder(input, output).Expand();
 }
 

@@ -254,30 +254,132 @@ void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng
   ifd.ReadImage(host, window, image);
 }
 
-bool dng_read_image::CanRead(const dng_ifd& ifd) const {
+namespace {
+
+bool IsHorizontalPredictor(uint32_t predictor) {
+  return predictor == kPredictorHorizontal || predictor == kPredictorHorizontalX2 ||
+         predictor == kPredictorHorizontalX4;
+}
+
+std::string UnreadPredictor(const dng_ifd& ifd) {
+  if (IsPredictorSupported(ifd)) return {};
+  if (ifd.IsFloatingPoint() && IsHorizontalPredictor(ifd.fPredictor)) {
+    return "The horizontal predictor over floating-point samples is not supported";
+  }
+  if (!ifd.IsFloatingPoint() && UsesFloatPredictor(ifd)) {
+    return "The floating-point predictor over integer samples is not supported";
+  }
+  return "TIFF predictor " + std::to_string(ifd.fPredictor) + " is not supported";
+}
+
+/// "12-bit samples", "16-bit floating-point samples".
+std::string DepthName(const dng_ifd& ifd) {
+  return std::to_string(ifd.fBitsPerSample[0]) + "-bit " + (ifd.IsFloatingPoint() ? "floating-point " : "") + "samples";
+}
+
+/// What of the coding of one tile the tile decoders do not read.
+std::string UnreadTileCoding(const dng_ifd& ifd) {
+  const uint32_t bits = ifd.fBitsPerSample[0];
+  const bool isFloat = ifd.IsFloatingPoint();
+  if (!isFloat && ifd.fSampleFormat[0] != kSampleFormatUnsigned) {
+    return ifd.fSampleFormat[0] == kSampleFormatSigned ? "Signed integer samples are not supported"
+                                                       : "Its sample format is not supported";
+  }
+  const bool wholeBytes = bits == 16 || bits == 32 || bits == (isFloat ? 24 : 8);
+  const auto unread = [&](const char* compression) {
+    return std::string(compression) + " of " + DepthName(ifd) + " is not supported";
+  };
+
+  switch (ifd.fCompression) {
+    case kCompressionNone:
+      if (isFloat ? wholeBytes : bits >= 8 && bits <= 32) return {};
+      return DepthName(ifd).insert(0, "Uncompressed ") + " are not supported";
+    case kCompressionJPEG: return !isFloat && bits >= 8 && bits <= 16 ? std::string() : unread("JPEG");
+    case kCompressionPackBits: return !isFloat && wholeBytes ? UnreadPredictor(ifd) : unread("PackBits");
+    case kCompressionLZW: return wholeBytes ? UnreadPredictor(ifd) : unread("LZW");
+    case kCompressionDeflate:
+    case kCompressionOldDeflate: return wholeBytes ? UnreadPredictor(ifd) : unread("Deflate");
+    default: return UnreadCompression(ifd.fCompression) + " is not supported";
+  }
+}
+
+/// What of the arrangement of the directory's samples the reader does not read.
+std::string UnreadLayout(const dng_ifd& ifd) {
   const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
                            ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
-  return knownLayout && ifd.fUsesStrips != ifd.fUsesTiles && !ifd.fHasDeeperSamples && HasUniformSamples(ifd) &&
-         LocatesEveryTile(ifd) && CanReadTile(ifd);
-}
-
-bool dng_read_image::CanReadTile(const dng_ifd& ifd) const {
-  const uint32_t bits = ifd.fBitsPerSample[0];
-  const bool isFloat = ifd.IsFloatingPoint();
-  if (!isFloat && ifd.fSampleFormat[0] != kSampleFormatUnsigned) return false;
-  const bool wholeBytes = bits == 16 || bits == 32 || bits == (isFloat ? 24 : 8);
-
-  switch (ifd.fCompression) {
-    case kCompressionNone: return isFloat ? wholeBytes : bits >= 8 && bits <= 32;
-    case kCompressionJPEG: return !isFloat && bits >= 8 && bits <= 16;
-    case kCompressionPackBits: return !isFloat && wholeBytes && IsPredictorSupported(ifd);
-    case kCompressionLZW:
-    case kCompressionDeflate:
-    case kCompressionOldDeflate: return wholeBytes && IsPredictorSupported(ifd);
-    default: return false;
+  if (!knownLayout) return "Its arrangement of the planes of samples is not supported";
+  if (ifd.fUsesStrips == ifd.fUsesTiles) {
+    return ifd.fUsesStrips ? "A picture in both strips and tiles is not supported"
+                           : "The picture is located by neither strips nor tiles";
   }
+  if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
+  if (!HasUniformSamples(ifd)) return "Samples of different depths or formats are not supported";
+  return {};
 }
+
+}  // namespace
+
+std::string UnreadCompression(uint32_t compression) {
+  struct Named {
+    uint32_t fCode;
+    const char* fName;
+  };
+  // The codes of TIFF's own compressions and of those that other programs registered.
+  static constexpr Named kNames[] = {
+      {2, "CCITT fax compression"},
+      {3, "CCITT fax compression"},
+      {4, "CCITT fax compression"},
+      {kCompressionOldJPEG, "Old-style JPEG compression"},
+      {kCompressionVC5, "VC-5 compression"},
+      {32766, "NeXT's 2-bit compression"},
+      {32771, "CCITT fax compression"},
+      {32809, "ThunderScan compression"},
+      {32908, "Pixar's film compression"},
+      {32909, "Pixar's log compression"},
+      {34661, "JBIG compression"},
+      {34676, "LogLuv compression"},
+      {34677, "LogLuv compression"},
+      {34712, "JPEG 2000 compression"},
+      {kCompressionLossyJPEG, "DNG's lossy JPEG compression"},
+      {34925, "LZMA compression"},
+      {50000, "Zstandard compression"},
+      {50001, "WebP compression"},
+      {50002, "JPEG XL compression"},
+      {52546, "JPEG XL compression"},
+  };
+  switch (compression) {
+    case kCompressionNone:
+    case kCompressionLZW:
+    case kCompressionJPEG:
+    case kCompressionDeflate:
+    case kCompressionPackBits:
+    case kCompressionOldDeflate: return {};
+    default: break;
+  }
+  const auto* named = std::ranges::find(kNames, compression, &Named::fCode);
+  return named != std::end(kNames) ? named->fName : "TIFF compression " + std::to_string(compression);
+}
+
+std::string UnreadCoding(const dng_ifd& ifd) {
+  std::string layout = UnreadLayout(ifd);
+  return layout.empty() ? UnreadTileCoding(ifd) : layout;
+}
+
+void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream) {
+  if (ifd.fCompression != kCompressionLZW || TileCount(ifd) == 0) return;
+  const uint64_t first = ReadTileList(stream, ifd.fTileOffsetsTag, ifd.fTileOffset, 1).front();
+  // Data beyond the file are the read's to fail on.
+  if (first >= stream.Length()) return;
+  const uint64_t length = std::min<uint64_t>(stream.Length() - first, 2);
+  RequireLZWOfTodaysBitOrder(stream.SubStream(first, length).GetBytes(length));
+}
+
+bool dng_read_image::CanRead(const dng_ifd& ifd) const {
+  return UnreadLayout(ifd).empty() && LocatesEveryTile(ifd) && CanReadTile(ifd);
+}
+
+bool dng_read_image::CanReadTile(const dng_ifd& ifd) const { return UnreadTileCoding(ifd).empty(); }
 
 void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
                           dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "foundation/core/rect.h"
 #include "foundation/host/parallel_for.h"
@@ -56,6 +57,19 @@ void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
 /// Raises kErrorBadFormat, saying what is missing, where the directory does not give the offset of every strip or tile
 /// of its image, or for compressed data the byte count of each, as `dng_read_image::CanRead` needs them.
 void RequireLocatedTiles(const dng_ifd& ifd);
+
+/// Why `dng_read_image::CanRead` is false for a directory that locates its strips or tiles, in words that name what is
+/// not read: "LZW of 12-bit samples is not supported", "CCITT fax compression is not supported"; empty where the image
+/// is read.
+std::string UnreadCoding(const dng_ifd& ifd);
+
+/// A TIFF compression that is read at no depth of samples, by name, "JPEG 2000 compression", or by number where it has
+/// none that we know; empty for one that is read.
+std::string UnreadCompression(uint32_t compression);
+
+/// Raises kErrorUnsupportedCompression where the directory's LZW is of the first TIFF writers' bit order, as the first
+/// bytes of its first strip or tile show; so that a read without pixels refuses it as the read of the image does.
+void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream);
 
 /// Reads the directory's image (`dng_ifd::ReadImage`) from the window of `stream` that holds its pixel data and nothing
 /// else: from the least offset of its strips or tiles to the greatest offset plus its byte count, and the lists of

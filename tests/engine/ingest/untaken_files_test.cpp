@@ -212,6 +212,16 @@ Bytes Signed(std::string_view signature) {
   return bytes;
 }
 
+/// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
+Bytes OldOrderLZWTIFF() {
+  Bytes file = PictureTIFF({.fCompression = kCompressionLZW});
+  // The builder lays the strips out right after the header.
+  constexpr size_t kFirstStrip = 8;
+  file[kFirstStrip] = 0x00;
+  file[kFirstStrip + 1] = 0x01;
+  return file;
+}
+
 struct Outcome {
   dng_error_code code = kErrorNone;
   std::string text;
@@ -449,6 +459,18 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "JPEG XL pictures are not supported", ""},
       {"a JPEG XL codestream", Signed("\xFF\x0A\xFA\x7F"sv), kErrorUnsupportedCompression,
        "JPEG XL pictures are not supported", ""},
+      // TIFFs that a read without pixels refuses as the read of their pixels does.
+      {"a bilevel TIFF", PictureTIFF({.fBits = 1}), kErrorUnsupportedBitDepth, "1-bit samples are not supported", ""},
+      {"a fax in a TIFF", PictureTIFF({.fCompression = 4, .fPhotometric = kPhotometricWhiteIsZero, .fBits = 1}),
+       kErrorUnsupportedBitDepth, "CCITT fax compression is not supported", ""},
+      {"a TIFF of 64-bit floats", PictureTIFF({.fBits = 64, .fSampleFormat = kSampleFormatFloat}),
+       kErrorUnsupportedBitDepth, "Samples of more than 32 bits are not supported", ""},
+      {"a TIFF of WebP tiles", PictureTIFF({.fCompression = 50001}), kErrorUnsupportedCompression,
+       "WebP compression is not supported", ""},
+      {"an LZW TIFF of 12-bit samples", PictureTIFF({.fCompression = kCompressionLZW, .fBits = 12}),
+       kErrorUnsupportedCompression, "LZW of 12-bit samples is not supported", ""},
+      {"a TIFF in the LZW of the first writers", OldOrderLZWTIFF(), kErrorUnsupportedCompression,
+       "LZW of the old bit order is not supported", ""},
   };
   for (const char* path : {"random.nef", "random.cr2", "random.arw", "random.raw", "random.orf", "random.pef",
                            "random.raf", "random.rw2", "random.crw", "random.cr3", "random.mrw"}) {
