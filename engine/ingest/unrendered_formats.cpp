@@ -41,6 +41,7 @@ constexpr UnreadKind kUnreadKinds[] = {
     {FileFormat::kWebP, "WebP pictures are not supported"},
     {FileFormat::kJPEG2000, "JPEG 2000 pictures are not supported"},
     {FileFormat::kJPEGXL, "JPEG XL pictures are not supported"},
+    {FileFormat::kAVIF, "AVIF pictures are not supported"},
 };
 
 }  // namespace

@@ -42,6 +42,9 @@ constexpr Signature kSignatures[] = {
     {4, "ftyphevc", FileFormat::kHEIF},
     {4, "ftypmif1", FileFormat::kHEIF},
     {4, "ftypmsf1", FileFormat::kHEIF},
+    // AV1 pictures in the same boxes, whose brand names their coding.
+    {4, "ftypavif", FileFormat::kAVIF},
+    {4, "ftypavis", FileFormat::kAVIF},
     {4, "ftypcrx ", FileFormat::kCameraRaw, ParseCR3},
     {6, "HEAPCCDR", FileFormat::kCameraRaw, ParseCIFF},
     {0, "FUJIFILM", FileFormat::kCameraRaw, ParseRAF},

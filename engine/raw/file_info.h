@@ -20,6 +20,7 @@ enum class FileFormat {
   kWebP,
   kJPEG2000,
   kJPEGXL,
+  kAVIF,
 };
 
 /// What the header of a Canon CRW file says of its raw data.

@@ -459,6 +459,14 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "JPEG XL pictures are not supported", ""},
       {"a JPEG XL codestream", Signed("\xFF\x0A\xFA\x7F"sv), kErrorUnsupportedCompression,
        "JPEG XL pictures are not supported", ""},
+      {"an AVIF picture",
+       Signed("\0\0\0\x1C"
+              "ftypavifXXXXavifmif1miaf"sv),
+       kErrorUnsupportedCompression, "AVIF pictures are not supported", ""},
+      {"an AVIF sequence",
+       Signed("\0\0\0\x1C"
+              "ftypavisXXXXavismsf1miaf"sv),
+       kErrorUnsupportedCompression, "AVIF pictures are not supported", ""},
       // TIFFs that a read without pixels refuses as the read of their pixels does.
       {"a bilevel TIFF", PictureTIFF({.fBits = 1}), kErrorUnsupportedBitDepth, "1-bit samples are not supported", ""},
       {"a fax in a TIFF", PictureTIFF({.fCompression = 4, .fPhotometric = kPhotometricWhiteIsZero, .fBits = 1}),
