@@ -77,6 +77,10 @@ void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream);
 /// strip or tile lies outside the file.
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image);
 
+/// Raises kErrorUnsupportedCompression, naming it, for a compression that a DNG may hold but that the engine's reader
+/// does not decode: VC-5. A read without pixels calls it, so that it refuses what the read of the pixels would.
+void RequireDecodedCompression(const dng_ifd& ifd);
+
 /// The engine's reader, which has the JPEG codec.
 class zv_read_image : public dng_read_image {
  public:

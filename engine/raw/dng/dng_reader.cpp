@@ -5,6 +5,7 @@
 #include "foundation/host/engine_host.h"
 #include "negative/picture_limits.h"
 #include "negative/sensor/linearization_info.h"
+#include "negative/tiff/read_image.h"
 #include "raw/file_info.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
@@ -97,6 +98,11 @@ std::unique_ptr<zv_negative> ReadDNG(zv_host& host, dng_stream& stream, zv_info&
   negative->Facts().fSourceHasMask = info.fMaskIndex != dng_info::kNoIndex;
 
   if (host.fReadPreviews && ReadRenderedPreview(host, stream, info, *negative)) return negative;
-  if (host.NeedsImage()) ReadPixels(host, stream, info, *negative);
+  if (host.NeedsImage()) {
+    ReadPixels(host, stream, info, *negative);
+  } else {
+    // Without pixels, the main image's; with them, a reduced raw may stand in for it, which the read judges itself.
+    RequireDecodedCompression(info.MainIFD());
+  }
   return negative;
 }

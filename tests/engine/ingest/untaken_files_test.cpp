@@ -467,7 +467,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        Signed("\0\0\0\x1C"
               "ftypavisXXXXavismsf1miaf"sv),
        kErrorUnsupportedCompression, "AVIF pictures are not supported", ""},
-      // TIFFs that a read without pixels refuses as the read of their pixels does.
+      // Files that a read without pixels refuses as the read of their pixels does.
       {"a bilevel TIFF", PictureTIFF({.fBits = 1}), kErrorUnsupportedBitDepth, "1-bit samples are not supported", ""},
       {"a fax in a TIFF", PictureTIFF({.fCompression = 4, .fPhotometric = kPhotometricWhiteIsZero, .fBits = 1}),
        kErrorUnsupportedBitDepth, "CCITT fax compression is not supported", ""},
@@ -479,6 +479,8 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        kErrorUnsupportedCompression, "LZW of 12-bit samples is not supported", ""},
       {"a TIFF in the LZW of the first writers", OldOrderLZWTIFF(), kErrorUnsupportedCompression,
        "LZW of the old bit order is not supported", ""},
+      {"a DNG in VC-5", TiffBuilder().Finish(MinimalDNG().Set(kTagCompression, kTypeShort, {kCompressionVC5})),
+       kErrorUnsupportedCompression, "VC-5 compression is not supported", ""},
   };
   for (const char* path : {"random.nef", "random.cr2", "random.arw", "random.raw", "random.orf", "random.pef",
                            "random.raf", "random.rw2", "random.crw", "random.cr3", "random.mrw"}) {
