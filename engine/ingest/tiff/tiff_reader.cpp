@@ -84,10 +84,10 @@ uint32_t ColorSamples(const dng_ifd& ifd, SourceModel model) { return IsPalette(
 
 /// What of the depth of the directory's samples the reader does not read; empty where it reads them.
 std::string UnreadDepth(const dng_ifd& ifd) {
+  if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
   const uint32_t bits = ifd.fBitsPerSample[0];
   // The image reader takes only pixels whose samples are all of one size.
   const auto used = std::span(ifd.fBitsPerSample).first(std::min(ifd.fSamplesPerPixel, kMaxSamplesPerPixel));
-  if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
   if (!std::ranges::all_of(used, [&](uint32_t each) { return each == bits; })) {
     return "Samples of different depths are not supported";
   }
@@ -105,11 +105,9 @@ void RequireReadableSamples(const dng_ifd& ifd, SourceModel model, dng_stream& s
     const std::string compression = UnreadCompression(ifd.fCompression);
     ThrowDngError(kErrorUnsupportedBitDepth, compression.empty() ? depth : compression + " is not supported");
   }
-  if (!ifd.IsFloatingPoint() && ifd.fSampleFormat[0] != kSampleFormatUnsigned) {
-    ThrowDngError(kErrorUnsupportedBitDepth, ifd.fSampleFormat[0] == kSampleFormatSigned
-                                                 ? "Signed integer samples are not supported"
-                                                 : "Its sample format is not supported");
-  }
+  // A format of samples that the image reader reads in no coding is refused as a depth.
+  const bool readFormat = ifd.IsFloatingPoint() || ifd.fSampleFormat[0] == kSampleFormatUnsigned;
+  if (!readFormat) ThrowDngError(kErrorUnsupportedBitDepth, UnreadCoding(ifd));
   if (!ifd.CanRead()) ThrowDngError(kErrorUnsupportedCompression, UnreadCoding(ifd));
   RequireReadableLZW(ifd, stream);
 }
