@@ -91,7 +91,8 @@ std::string UnreadDepth(const dng_ifd& ifd) {
   if (!std::ranges::all_of(used, [&](uint32_t each) { return each == bits; })) {
     return "Samples of different depths are not supported";
   }
-  if (bits < 8) return std::to_string(bits) + "-bit samples are not supported";
+  // Without the tag, TIFF's samples are of one bit.
+  if (bits < 8) return std::to_string(ifd.fBitsPerSampleCount == 0 ? 1 : bits) + "-bit samples are not supported";
   if (IsPalette(ifd) && bits != 8) return "Palettes of " + std::to_string(bits) + "-bit indices are not supported";
   return {};
 }
@@ -101,6 +102,13 @@ std::string UnreadDepth(const dng_ifd& ifd) {
 /// the compression may well explain (a fax is of 1-bit samples).
 void RequireReadableSamples(const dng_ifd& ifd, SourceModel model, dng_stream& stream) {
   RequireFormat(ifd.fSamplesPerPixel >= ColorSamples(ifd, model), "Too few samples for the colour model");
+  // Values that TIFF does not name are damage, not a depth or a layout that is not read.
+  RequireFormat(ifd.fBitsPerSampleCount == 0 || ifd.fBitsPerSample[0] != 0, "The picture's samples are of 0 bits");
+  // The reader also takes the row-interleaved layout of its own images.
+  const bool namedLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
+                           ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
+                           ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
+  RequireFormat(namedLayout, "The picture's arrangement of planes is not one that TIFF names");
   if (const std::string depth = UnreadDepth(ifd); !depth.empty()) {
     const std::string compression = UnreadCompression(ifd.fCompression);
     ThrowDngError(kErrorUnsupportedBitDepth, compression.empty() ? depth : compression + " is not supported");

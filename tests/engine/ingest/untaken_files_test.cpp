@@ -174,6 +174,7 @@ struct PictureCoding {
   uint16_t fSampleFormat = kSampleFormatUnsigned;
   uint16_t fPredictor = kPredictorNone;
   uint32_t fByteCounts = 6;  ///< Of the six; 0 leaves the tag out.
+  uint16_t fPlanarConfiguration = 1;
 };
 
 /// A finished picture of 8 x 6 pixels in strips of one row, which hold no samples of that coding.
@@ -200,7 +201,8 @@ Bytes PictureTIFF(const PictureCoding& coding) {
       .Set(kTagStripOffsets, kTypeLong, offsets)
       .Set(kTagSampleFormat, kTypeShort,
            {1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat})
-      .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor});
+      .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor})
+      .Set(kTagPlanarConfiguration, kTypeShort, {1.0 * coding.fPlanarConfiguration});
   if (!byteCounts.empty()) directory.Set(kTagStripByteCounts, kTypeLong, byteCounts);
   return builder.Finish(directory);
 }
@@ -481,6 +483,11 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "LZW of the old bit order is not supported", ""},
       {"a DNG in VC-5", TiffBuilder().Finish(MinimalDNG().Set(kTagCompression, kTypeShort, {kCompressionVC5})),
        kErrorUnsupportedCompression, "VC-5 compression is not supported", ""},
+      // Values that TIFF does not name are damage, in both reads, not a depth or a layout that is not read.
+      {"a TIFF of 0-bit samples", PictureTIFF({.fBits = 0}), kErrorBadFormat, "The picture's samples are of 0 bits",
+       ""},
+      {"a TIFF whose planes are arranged in a way that TIFF does not name", PictureTIFF({.fPlanarConfiguration = 7}),
+       kErrorBadFormat, "arrangement of planes is not one that TIFF names", ""},
   };
   for (const char* path : {"random.nef", "random.cr2", "random.arw", "random.raw", "random.orf", "random.pef",
                            "random.raf", "random.rw2", "random.crw", "random.cr3", "random.mrw"}) {
