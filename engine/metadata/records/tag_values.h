@@ -43,14 +43,31 @@ enum SubFileType : uint32_t {
 
 enum CompressionCode : uint32_t {
   kCompressionNone = 1,
+  kCompressionCCITTRLE = 2,
+  kCompressionCCITTFax3 = 3,
+  kCompressionCCITTFax4 = 4,
   kCompressionLZW = 5,
   kCompressionOldJPEG = 6,
   kCompressionJPEG = 7,
   kCompressionDeflate = 8,
   kCompressionVC5 = 9,
+  kCompressionNeXT = 32766,
+  kCompressionCCITTRLEW = 32771,
   kCompressionPackBits = 32773,
+  kCompressionThunderScan = 32809,
+  kCompressionPixarFilm = 32908,
+  kCompressionPixarLog = 32909,
   kCompressionOldDeflate = 32946,
+  kCompressionJBIG = 34661,
+  kCompressionLogLuv = 34676,
+  kCompressionLogLuv24 = 34677,
+  kCompressionJPEG2000 = 34712,
   kCompressionLossyJPEG = 34892,
+  kCompressionLZMA = 34925,
+  kCompressionZstandard = 50000,
+  kCompressionWebP = 50001,
+  kCompressionJPEGXLDraft = 50002,
+  kCompressionJPEGXL = 52546,
 };
 
 enum PredictorCode : uint32_t {

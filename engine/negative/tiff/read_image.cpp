@@ -325,29 +325,29 @@ std::string UnreadCompression(uint32_t compression) {
     uint32_t fCode;
     const char* fName;
   };
-  // The codes of TIFF's own compressions and of those that other programs registered.
   static constexpr Named kNames[] = {
-      {2, "CCITT fax compression"},
-      {3, "CCITT fax compression"},
-      {4, "CCITT fax compression"},
+      {kCompressionCCITTRLE, "CCITT fax compression"},
+      {kCompressionCCITTFax3, "CCITT fax compression"},
+      {kCompressionCCITTFax4, "CCITT fax compression"},
+      {kCompressionCCITTRLEW, "CCITT fax compression"},
       {kCompressionOldJPEG, "Old-style JPEG compression"},
       {kCompressionVC5, "VC-5 compression"},
-      {32766, "NeXT's 2-bit compression"},
-      {32771, "CCITT fax compression"},
-      {32809, "ThunderScan compression"},
-      {32908, "Pixar's film compression"},
-      {32909, "Pixar's log compression"},
-      {34661, "JBIG compression"},
-      {34676, "LogLuv compression"},
-      {34677, "LogLuv compression"},
-      {34712, "JPEG 2000 compression"},
+      {kCompressionNeXT, "NeXT's 2-bit compression"},
+      {kCompressionThunderScan, "ThunderScan compression"},
+      {kCompressionPixarFilm, "Pixar's film compression"},
+      {kCompressionPixarLog, "Pixar's log compression"},
+      {kCompressionJBIG, "JBIG compression"},
+      {kCompressionLogLuv, "LogLuv compression"},
+      {kCompressionLogLuv24, "LogLuv compression"},
+      {kCompressionJPEG2000, "JPEG 2000 compression"},
       {kCompressionLossyJPEG, "DNG's lossy JPEG compression"},
-      {34925, "LZMA compression"},
-      {50000, "Zstandard compression"},
-      {50001, "WebP compression"},
-      {50002, "JPEG XL compression"},
-      {52546, "JPEG XL compression"},
+      {kCompressionLZMA, "LZMA compression"},
+      {kCompressionZstandard, "Zstandard compression"},
+      {kCompressionWebP, "WebP compression"},
+      {kCompressionJPEGXLDraft, "JPEG XL compression"},
+      {kCompressionJPEGXL, "JPEG XL compression"},
   };
+
   switch (compression) {
     case kCompressionNone:
     case kCompressionLZW:
