@@ -78,25 +78,35 @@ std::string Report(int32_t result, const std::string& reason, const std::string&
          driver::DescribeRawFile(file);
 }
 
-/// Opens the file only to ask about it; the reason is that of a refusal.
+/// Reads the file by the editor's core, with or without its pixels.
+int32_t OpenInCore(KvoEditorCore& core, const std::string& file, bool pixels) {
+  return core.Open([&](zv_host& host) {
+    host.SetNeedsImage(pixels);
+    return ReadNegativeFromPath(host, file);
+  });
+}
+
+/// Opens the file only to ask about it. The reason is that of a refusal, or, since the runtime class tells the
+/// application why a file is refused but not why it failed, that of the same read by the editor's core.
 void Info(Edit& s, const Arguments& a) {
   const int32_t result = s.engine(&Editor::OpenImageFile, a.file);
   int32_t width = 0;
   int32_t height = 0;
   if (result == Velmora::kLoadSucceeded) s.engine(&Editor::GetOriginalImageSizeInt, width, height);
-  s.report =
-      Report(result, s.engine(&Editor::GetSnifferInfo), s.engine(&Editor::GetCameraModelName), width, height, a.file);
+  std::string reason = s.engine(&Editor::GetSnifferInfo);
+  if (result != Velmora::kLoadSucceeded && reason.empty()) {
+    KvoEditorCore core;
+    OpenInCore(core, a.file, /*pixels=*/true);
+    reason = core.Failure();
+  }
+  s.report = Report(result, reason, s.engine(&Editor::GetCameraModelName), width, height, a.file);
 }
 
-/// As info, but the pixels are not read, and a file that cannot be opened gives the message of the error that the
-/// engine raised: a cut file, padded to the length that its directories give, shows whether they and its maker note
-/// hold all that the readers need.
+/// As info, but the pixels are not read: a cut file, padded to the length that its directories give, shows whether
+/// they and its maker note hold all that the readers need.
 void Probe(Edit& s, const Arguments& a) {
   KvoEditorCore core;
-  const int32_t result = core.Open([&](zv_host& host) {
-    host.SetNeedsImage(false);
-    return ReadNegativeFromPath(host, a.file);
-  });
+  const int32_t result = OpenInCore(core, a.file, /*pixels=*/false);
   const dng_point size = result == Velmora::kLoadSucceeded ? core.Negative()->OriginalFinalSize() : dng_point();
   const std::string& reason = core.Refusal().empty() ? core.Failure() : core.Refusal();
   s.report = Report(result, reason, core.ModelName(), size.h, size.v, a.file);

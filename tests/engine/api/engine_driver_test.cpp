@@ -143,7 +143,7 @@ TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
               testing::MatchesRegex("info\t[0-9.]+\t0 opened\t\t300 x 200\tas shot -\tprofile -\n"
                                     "info\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\tas shot 2.000 1.600\t"
                                     "profile \"Test profile\", measured\n"
-                                    "info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
+                                    "info\t[0-9.]+\t-99999 failed: File not found\t\t0 x 0\tas shot -\tprofile -\n"
                                     "info\t[0-9.]+\t-99998 refused: VC-5 compression is not supported "
                                     "\\(Acme Cine 2\\)\\.\tAcme Cine 2\t0 x 0\tas shot [^\t]*\t"
                                     "profile [^\n]*\n"
@@ -155,7 +155,8 @@ TEST_F(Driver, TellsTheResultCameraSizeWhiteAndProfileOfAFile) {
                                     "profile -\n"));
 }
 
-/// Probe reads no pixels, so a file cut inside its pixels opens, and what fails says why.
+/// Probe reads no pixels, so a file cut inside its pixels opens, and what fails says why, as info does after reading
+/// the pixels.
 TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
   test::Bytes cut = test::ReadFile(PathOf("picture.dng"));
   cut.resize(cut.size() / 2);
@@ -171,7 +172,7 @@ TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
       Run("info " + PathOf("cut.dng") + " probe " + PathOf("cut.dng") + " probe " + PathOf("garbage.bin") + " probe " +
           PathOf("missing.jpg") + " probe " + PathOf("cut.nef") + " probe " + PathOf("modelless.nef"));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed\t[^\n]*\n"
+  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed: A tile lies outside the file\t[^\n]*\n"
                                                 "probe\t[0-9.]+\t0 opened\t[^\t]*\t300 x 200\t"
                                                 "as shot 2.000 1.600\tprofile \"Test profile\", measured\n"
                                                 "probe\t[0-9.]+\t-99999 failed: The file is not a picture that "
@@ -187,9 +188,10 @@ TEST_F(Driver, RefusesANamedPipeWithoutWaitingForItsWriter) {
   ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
   const test::CommandResult run = Run("info " + PathOf("pipe") + " probe " + PathOf("pipe"));
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output, testing::MatchesRegex("info\t[0-9.]+\t-99999 failed\t\t0 x 0\tas shot -\tprofile -\n"
-                                                "probe\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\t"
-                                                "as shot -\tprofile -\n"));
+  EXPECT_THAT(run.output,
+              testing::MatchesRegex("info\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\tas shot -\tprofile -\n"
+                                    "probe\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\t"
+                                    "as shot -\tprofile -\n"));
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
