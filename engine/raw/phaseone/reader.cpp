@@ -238,7 +238,6 @@ std::unique_ptr<dng_image> DecodePhaseOne(zv_host& host, dng_stream& stream, zv_
       ReadPhaseOneUncompressed(host, samples.Bytes(), stream.BigEndian(), p, *image);
       break;
     }
-    case 6: ThrowDngError(kErrorUnsupportedCompression, "Phase One raw format 6 is not supported");
     default:
       AddCompressedOpcodes(negative, stream, p, image->Bounds());
       ReadRows(host, stream, p, *image);
@@ -262,11 +261,12 @@ void SetCorrectionsAndLevels(zv_negative& negative, dng_stream& stream, const zv
   negative.OpcodeList1().SetAlwaysApply();
 }
 
-/// The backs write formats 0 to 8, of which 1, 4 and 7 are not read and are refused by name; a larger one is damage.
+/// The backs write formats 0 to 8, of which 1, 4, 6 and 7 are not read and are refused by name, with or without the
+/// pixels; a larger one is damage.
 void RequireReadRawFormat(uint32_t format) {
   constexpr uint32_t kLastWritten = 8;
   RequireFormat(format <= kLastWritten, "The file's raw format is not one that a back writes");
-  if (format == 1 || format == 4 || format == 7) {
+  if (format == 1 || format == 4 || format == 6 || format == 7) {
     ThrowDngError(kErrorUnsupportedRawFormat, "Phase One's raw format " + std::to_string(format) + " is not read");
   }
 }

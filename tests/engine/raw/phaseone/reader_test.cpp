@@ -104,6 +104,7 @@ TEST(ReadPhaseOne, RecognisesItsBacksBySize) {
   options.fBinned = false;
   EXPECT_EQ(raised(options), kErrorBadFormat);
   EXPECT_EQ(raised(Binned(4)), kErrorUnsupportedRawFormat);
+  EXPECT_EQ(raised(Binned(6)), kErrorUnsupportedRawFormat);
   EXPECT_EQ(raised(Binned(9)), kErrorBadFormat);
   options = Binned(0);
   options.fModel = "IQ999";
@@ -179,10 +180,6 @@ TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
   // Rows that lie in the file but past the end of the raw data's block.
   EXPECT_RAISES(kErrorEndOfFile, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
                   test::SharedOf(info).fPhaseOne.fRawData.fCount /= 2;
-                }));
-  // A coding of the backs that the engine does not read is refused as one, not as a fault of the engine's.
-  EXPECT_RAISES(kErrorUnsupportedCompression, test::ReadRaw(file, ReadPhaseOne, [](zv_info& info) {
-                  test::SharedOf(info).fPhaseOne.fRawFormat = 6;
                 }));
 }
 
