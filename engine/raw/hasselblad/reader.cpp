@@ -21,6 +21,9 @@ namespace {
 constexpr const char* kMIME = "image/x-hasselblad-raw";
 constexpr uint32_t kRawDirectory = 1;
 constexpr uint32_t kLastCalibrationFormat = 49;
+/// A calibration format after the last that is read is refused by name; one of three digits is none that a camera
+/// writes.
+constexpr uint32_t kLastWrittenCalibrationFormat = 99;
 constexpr uint32_t kDefaultGreenSplit = 250;
 
 dng_matrix ToMatrix(const Matrix3by3Values& m) {
@@ -34,7 +37,8 @@ const zv_hasselblad_sensor* SensorOf(const zv_shared& shared) {
   return FindHasselbladSensor(shared.fHasselblad.fModelCode);
 }
 
-/// Whether the file is a Hasselblad raw file; one of a calibration format that is not read is refused by name.
+/// Whether the file is a Hasselblad raw file; one of a calibration format that is not read is refused by name, and one
+/// of a format that no camera writes is damaged.
 bool IsHasselblad(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fShared->IsDNG()) return false;
   const zv_shared& shared = info.Shared();
@@ -43,6 +47,8 @@ bool IsHasselblad(const zv_info& info) {
       (values.fCalibration.fCount == 0 && values.fModelCode == 0)) {
     return false;
   }
+  RequireFormat(values.fCalibrationFormat <= kLastWrittenCalibrationFormat,
+                "The file's calibration format is not one that a camera writes");
   if (values.fCalibrationFormat > kLastCalibrationFormat) {
     ThrowDngError(kErrorUnsupportedRawFormat,
                   "Hasselblad's calibration format " + std::to_string(values.fCalibrationFormat) + " is not read");

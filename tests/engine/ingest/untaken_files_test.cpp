@@ -381,6 +381,9 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"a TIFF of six strips that gives two byte counts",
        PictureTIFF({.fCompression = kCompressionDeflate, .fByteCounts = 2}), kErrorBadFormat,
        "The file gives 2 byte counts for the picture's 6 strips", ""},
+      {"a 3FR of a calibration format that no camera writes",
+       WriteHasselblad({.fWidth = 64, .fHeight = 48, .fSamples = MosaicSamples(64, 48, 16), .fCalibrationFormat = 100}),
+       kErrorBadFormat, "The file's calibration format is not one that a camera writes", "Hasselblad H3D-39"},
       // Refused, by name.
       // Kinds that are not read.
       {"a mosaic with Hasselblad's camera model, as its raw files give it, that no reader takes",

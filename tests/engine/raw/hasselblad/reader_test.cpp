@@ -149,6 +149,8 @@ TEST(ReadHasselblad, LeavesOtherFilesToOtherReadersAndRefusesACalibrationFormatT
   };
   for (const auto& picture : others) EXPECT_FALSE(Read(picture).fNegative);
   EXPECT_RAISES(kErrorUnsupportedRawFormat, Read(with([](auto& p) { p.fCalibrationFormat = 50; })));
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, Read(with([](auto& p) { p.fCalibrationFormat = 99; })));
+  EXPECT_RAISES(kErrorBadFormat, Read(with([](auto& p) { p.fCalibrationFormat = 100; })));
 }
 
 TEST(ReadHasselblad, RefusesACropOutsideTheSensor) {
