@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string_view>
 #include <utility>
 
 #include "foundation/core/heap.h"
@@ -30,6 +31,21 @@ std::atomic<bool> gUseThreads = true;
 dng_error_code EngineCodeOf(ZQJPEGError code) {
   if (code == eZQJPEGErrorEndOfImage) return kErrorEndOfFile;
   return code == eZQJPEGErrorInsufficientMemory ? kErrorMemoryFull : kErrorBadFormat;
+}
+
+/// What the code says of the data, or, for a fault of the caller's, of the codec.
+std::string_view TextOf(ZQJPEGError code) {
+  switch (code) {
+    case eZQJPEGErrorEndOfImage: return "The JPEG data end before their picture";
+    case eZQJPEGErrorBadFormat:
+    case eZQJPEGErrorInvalidHuffmanSlot: return "The JPEG data are damaged";
+    case eZQJPEGErrorUnsupported: return "Unsupported kind of JPEG";
+    case eZQJPEGErrorInsufficientMemory: return "Not enough memory for the JPEG codec";
+    case eZQJPEGErrorReadFailed:
+    case eZQJPEGErrorSkipFailed: return "The JPEG data could not be read";
+    case eZQJPEGErrorWriteFailed: return "The JPEG data could not be written";
+    default: return "The JPEG codec failed";
+  }
 }
 
 ZQThreading::Worker* WorkerOf(void* group) { return static_cast<ZQThreading::Worker*>(group); }
@@ -86,10 +102,7 @@ class BandBuffer {
 
 }  // namespace
 
-Exception::Exception(ZQJPEGError code)
-    : dng_exception(EngineCodeOf(code),
-                    code == eZQJPEGErrorUnsupported ? "Unsupported kind of JPEG" : "JPEG codec error"),
-      fCodecError(code) {}
+Exception::Exception(ZQJPEGError code) : dng_exception(EngineCodeOf(code), TextOf(code)), fCodecError(code) {}
 
 void SetCodecSwitches(bool useVector, bool useThreads) {
   gUseVector = useVector;
@@ -180,8 +193,9 @@ uint32_t Decoder::SelectColorSpace(int32_t colorSpace) {
 
 void Decoder::ReadContent(int32_t colorSpace, dng_pixel_buffer& pixels) {
   const ZQJPEGHeader header = ReadHeader();
-  RequireFormat(pixels.Area().Size() == dng_point(header.height, header.width) &&
-                pixels.Planes() == SelectColorSpace(colorSpace));
+  RequireFormat(
+      pixels.Area().Size() == dng_point(header.height, header.width) && pixels.Planes() == SelectColorSpace(colorSpace),
+      "The JPEG data give another size or number of components than the picture around them");
   const ZQJPEGImageContent content = ContentOf(pixels);
   fGuard.Check(ZQJPEGDecoderReadContent(fHandle.get(), &content));
 }

@@ -46,10 +46,15 @@ std::optional<std::string_view> RefusalOf(dng_error_code code) {
 }
 
 /// What a failure whose exception gives no text is told by.
-std::string UntoldFailure(dng_error_code code) {
-  // Raised by the streams, for data that a file's header or directories place past its end.
-  if (code == kErrorEndOfFile) return "The file is cut short";
-  return "error " + std::to_string(code);
+std::string_view UntoldFailure(dng_error_code code) {
+  switch (code) {
+    // Raised by the streams, for data that a file's header or directories place past its end.
+    case kErrorEndOfFile: return "The file is cut short";
+    case kErrorBadFormat: return "The file is damaged";
+    case kErrorMemoryFull: return "There is not enough memory to open the file";
+    case kErrorCancelled: return "The opening was cancelled";
+    default: return "The file could not be read";
+  }
 }
 
 /// Within a catch block, the text of the exception being handled without the code that it begins with.

@@ -55,7 +55,7 @@ class HeaderParser {
       if (marker == kMarkerDHT) {
         ReadHuffmanTables();
       } else if (marker == kMarkerDRI) {
-        RequireFormat(PayloadLength() == sizeof(uint16_t));
+        RequireFormat(PayloadLength() == sizeof(uint16_t), "The lossless JPEG's restart interval is damaged");
         fHeader.fRestartInterval = fStream.Get_uint16();
       } else if (isFrame || marker == kMarkerSOI || marker == kMarkerEOI || marker == kMarkerSOS) {
         return marker;
@@ -67,7 +67,7 @@ class HeaderParser {
 
   uint32_t PayloadLength() {
     const uint32_t length = fStream.Get_uint16();
-    RequireFormat(length >= sizeof(uint16_t));
+    RequireFormat(length >= sizeof(uint16_t), "A segment of the lossless JPEG has a damaged length");
     return length - sizeof(uint16_t);
   }
 
@@ -93,8 +93,10 @@ class HeaderParser {
     fHeader.fHeight = fStream.Get_uint16();
     fHeader.fWidth = fStream.Get_uint16();
     const uint32_t count = fStream.Get_uint8();
-    RequireFormat(fHeader.fHeight != 0 && fHeader.fWidth != 0 && count != 0 && length == 6 + 3 * count);
-    RequireFormat(fHeader.fPrecision >= 2 && fHeader.fPrecision <= 16, "Bad lossless JPEG precision");
+    RequireFormat(fHeader.fHeight != 0 && fHeader.fWidth != 0 && count != 0 && length == 6 + 3 * count,
+                  "The lossless JPEG's frame header is damaged");
+    RequireFormat(fHeader.fPrecision >= 2 && fHeader.fPrecision <= 16,
+                  "The lossless JPEG's precision is not one that JPEG allows");
     for (uint32_t i = 0; i < count; ++i) {
       fComponents.push_back({fStream.Get_uint8(), fStream.Get_uint8()});
       fStream.Skip(1);  // The quantiser.
@@ -104,17 +106,21 @@ class HeaderParser {
   void ReadScanHeader() {
     const uint32_t length = PayloadLength();
     const uint32_t count = fStream.Get_uint8();
-    RequireFormat(count >= 1 && count <= kMaxComponents && length == 4 + 2 * count);
+    RequireFormat(count >= 1 && count <= kMaxComponents && length == 4 + 2 * count,
+                  "The lossless JPEG's scan header is damaged");
     for (uint32_t i = 0; i < count; ++i) {
-      RequireFormat(std::ranges::count(fComponents, fStream.Get_uint8(), &Component::fID) != 0);
+      RequireFormat(std::ranges::count(fComponents, fStream.Get_uint8(), &Component::fID) != 0,
+                    "The lossless JPEG's scan names a component that its frame lacks");
       const uint32_t slot = fStream.Get_uint8() >> 4;
-      RequireFormat(slot < kTableSlots && fSlots[slot] && fSlots[slot]->IsValid(), "Bad or missing Huffman table");
+      RequireFormat(slot < kTableSlots && fSlots[slot] && fSlots[slot]->IsValid(),
+                    "The lossless JPEG's scan names a Huffman table that it lacks or that is damaged");
       fHeader.fTables.push_back(*fSlots[slot]);
     }
     fHeader.fPredictor = fStream.Get_uint8();
     fStream.Skip(1);
     fHeader.fPointTransform = fStream.Get_uint8() % 16;
-    RequireFormat(fHeader.fPointTransform < fHeader.fPrecision);
+    RequireFormat(fHeader.fPointTransform < fHeader.fPrecision,
+                  "The lossless JPEG's point transform shifts out every bit of its precision");
   }
 
   Layout ChooseLayout() const {
@@ -129,7 +135,8 @@ class HeaderParser {
     RequireFormat(std::ranges::all_of(fComponents, [](const Component& one) { return one.fSampling == 0x11; }),
                   "Unsupported subsampling");
     if (fHeader.fPredictor == kPairPredictor && evenWidth) return Layout::kPairs;
-    RequireFormat(fHeader.fPredictor <= kLastStandardPredictor, "Unsupported lossless JPEG predictor");
+    RequireFormat(fHeader.fPredictor <= kLastStandardPredictor,
+                  "The lossless JPEG's predictor is not one that JPEG names");
     return Layout::kPlain;
   }
 

@@ -204,7 +204,8 @@ void zv_read_image::DecodeLossyJPEG(dng_host& host, const StoredTile& tile, std:
   ZQJPEG::Decoder decoder(stream, host.PerformAreaTaskThreads());
   const ZQJPEGHeader header = decoder.ReadHeader();
   RequireFormat(std::cmp_equal(header.width, tile.fArea.W()) && std::cmp_equal(header.height, tile.fArea.H()) &&
-                std::cmp_equal(header.channelCount, tile.fPlanes));
+                    std::cmp_equal(header.channelCount, tile.fPlanes),
+                "A JPEG tile's header gives another size or number of components than its directory");
 
   const zv_TiledContentWriter write(image, tile.fArea, tile.fPlane);
   decoder.ReadTiledContent(DecodedColorSpace(tile), [&](const dng_pixel_buffer& band) {

@@ -18,6 +18,7 @@
 #include "metadata/records/tag_codes.h"
 #include "metadata/records/tag_values.h"
 #include "support/arw_files.h"
+#include "support/byte_picture.h"
 #include "support/canon_files.h"
 #include "support/crx_files.h"
 #include "support/files.h"
@@ -510,6 +511,57 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       EXPECT_EQ(outcome.code, c.code) << outcome.text;
       EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
       EXPECT_EQ(outcome.camera, c.camera);
+    }
+  }
+  SKIP_WITHOUT_SAMPLES();
+}
+
+/// A picture of 8-bit RGB, as TIFF gives it, in one strip of the coding given.
+Bytes RGBTIFF(uint32_t width, uint32_t height, uint32_t compression, const Bytes& strip) {
+  TiffBuilder builder;
+  const uint32_t offset = builder.Add(strip);
+  return builder.Finish(TiffDirectory()
+                            .Set(kTagImageWidth, kTypeLong, {1.0 * width})
+                            .Set(kTagImageLength, kTypeLong, {1.0 * height})
+                            .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+                            .Set(kTagCompression, kTypeShort, {1.0 * compression})
+                            .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+                            .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                            .Set(kTagRowsPerStrip, kTypeLong, {1.0 * height})
+                            .Set(kTagStripOffsets, kTypeLong, {1.0 * offset})
+                            .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()}));
+}
+
+TEST(UntakenFiles, SayWhyTheyFailInWords) {
+  // In the EOS 30D's CR2: its lossless JPEG's scan header's count of components and point transform.
+  constexpr size_t kScanComponents = 629900;
+  constexpr size_t kPointTransform = 629907;
+  struct Case {
+    const char* name;
+    std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
+    const char* text;           ///< What the failure says, in part.
+    bool onlyWithPixels;        ///< The fault lies in the pixels' data, so that a read without them opens the file.
+  };
+  const Case cases[] = {
+      {"a TIFF whose JPEG strip's header gives another width than its directory",
+       RGBTIFF(80, 64, kCompressionJPEG, JudgeEncodeJPEG(MakeScene(96, 64))),
+       "A JPEG tile's header gives another size or number of components than its directory", true},
+      {"canon-eos-30d.cr2, a scan of no components", DamagedSample("canon-eos-30d.cr2", {{kScanComponents, 0}}),
+       "The lossless JPEG's scan header is damaged", true},
+      {"canon-eos-30d.cr2, a point transform of 15", DamagedSample("canon-eos-30d.cr2", {{kPointTransform, 15}}),
+       "The lossless JPEG's point transform shifts out every bit of its precision", true},
+  };
+  for (const Case& c : cases) {
+    if (!c.file) continue;
+    for (const bool pixels : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pixels ? ", with pixels" : ", without pixels"));
+      const Outcome outcome = Read(*c.file, pixels, "");
+      if (c.onlyWithPixels && !pixels) {
+        EXPECT_EQ(outcome.code, kErrorNone) << outcome.text;
+        continue;
+      }
+      EXPECT_EQ(outcome.code, kErrorBadFormat) << outcome.text;
+      EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
     }
   }
   SKIP_WITHOUT_SAMPLES();
