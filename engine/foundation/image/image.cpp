@@ -55,12 +55,10 @@ dng_tile_buffer::~dng_tile_buffer() { fImage.ReleaseTileBuffer(*this); }
 dng_image::dng_image(const dng_rect& bounds, uint32_t planes, PixelType pixelType)
     : fBounds(bounds), fPlanes(planes), fPixelType(pixelType) {
   if (bounds.IsEmpty() || planes == 0 || PixelSize() == 0) ThrowBadFormat();
-  if (bounds.W() > kMaxSide || bounds.H() > kMaxSide) ThrowBadFormat("dng_image bounds too large");
+  if (bounds.W() > kMaxSide || bounds.H() > kMaxSide) ThrowBadFormat("The picture is too large to be read");
 }
 
-std::unique_ptr<dng_image> dng_image::Clone() const {
-  ThrowProgramError("Clone is not supported by this dng_image subclass");
-}
+std::unique_ptr<dng_image> dng_image::Clone() const { ThrowProgramError("This kind of image cannot be copied"); }
 
 void dng_image::SetPixelType(PixelType pixelType) {
   if (::PixelSize(pixelType) != PixelSize()) ThrowProgramError("Cannot change pixel size for existing image");
@@ -68,11 +66,11 @@ void dng_image::SetPixelType(PixelType pixelType) {
 }
 
 void dng_image::Trim(const dng_rect& area) {
-  if (area != fBounds) ThrowProgramError("Trim is not support by this dng_image subclass");
+  if (area != fBounds) ThrowProgramError("This kind of image cannot be trimmed");
 }
 
 void dng_image::Rotate(const dng_orientation& orientation) {
-  if (orientation != dng_orientation()) ThrowProgramError("Rotate is not support by this dng_image subclass");
+  if (orientation != dng_orientation()) ThrowProgramError("This kind of image cannot be turned");
 }
 
 void dng_image::AcquireTileBuffer(dng_tile_buffer&, const dng_rect&, bool) const { ThrowProgramError(); }

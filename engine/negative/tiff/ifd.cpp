@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "negative/tiff/read_image.h"
 
@@ -48,7 +49,12 @@ void dng_ifd::PostParse() {
   if (fTileWidth == 0) fTileWidth = fImageWidth;
   if (fTileLength == 0 || (!fUsesTiles && fTileLength > fImageLength)) fTileLength = fImageLength;
 
-  if (fActiveArea.IsZero()) fActiveArea = Bounds();
+  if (fActiveArea.IsZero()) {
+    // An area of pixels holds no side of 2^31 or more.
+    RequireFormat(std::in_range<int32_t>(fImageWidth) && std::in_range<int32_t>(fImageLength),
+                  "The file gives its picture a size too large to be read");
+    fActiveArea = Bounds();
+  }
   if (!fDefaultCropSizeH.IsValid()) fDefaultCropSizeH = {fActiveArea.W(), 1};
   if (!fDefaultCropSizeV.IsValid()) fDefaultCropSizeV = {fActiveArea.H(), 1};
   for (double& white : fWhiteLevel) {
@@ -116,7 +122,7 @@ uint32_t dng_ifd::TileByteCount(const dng_rect& tile) const {
 void dng_ifd::FindTileSize(uint32_t bytesPerTile, uint32_t cellWidth, uint32_t cellHeight) {
   const uint32_t pixels = PixelsIn(*this, bytesPerTile);
   const uint32_t side = RoundTo<uint32_t>(std::sqrt(pixels));
-  Require(side != 0 && fImageWidth != 0, "Bad number of tiles across in dng_ifd::FindTileSize");
+  Require(side != 0 && fImageWidth != 0, "An image of no width has no tiles");
   fTileWidth = EvenPiece(fImageWidth, side, cellWidth);
   fTileLength = EvenPiece(fImageLength, pixels / fTileWidth, cellHeight);
   fUsesTiles = true;

@@ -220,17 +220,21 @@ dng_sub_stream ImageDataWindow(dng_stream& stream, const dng_ifd& ifd) {
   return stream.Window(first, end - first);
 }
 
-}  // namespace
-
-void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
+/// Whether so many stored bytes can hold the image, however well it were compressed.
+bool HasRoomForImage(const dng_ifd& ifd, uint64_t storedBytes) {
   // The most bytes of samples that one stored byte can stand for.
   const bool isLosslessJPEG = ifd.fCompression == kCompressionJPEG && !ifd.IsBaselineJPEG();
   const uint64_t expansion = IsUncompressed(ifd) ? 1 : isLosslessJPEG ? kMaxLosslessJPEGExpansion : kMaxByteExpansion;
   // In floating point, since a directory's counts can overflow any integer.
   const double bits = static_cast<double>(ifd.fImageWidth) * ifd.fImageLength * ifd.fSamplesPerPixel *
                       std::max(ifd.fBitsPerSample[0], 1U);
-  RequireFormat(bits / 8 <= static_cast<double>(stream.Length()) * static_cast<double>(expansion),
-                "The file is too short for its image");
+  return bits / 8 <= static_cast<double>(storedBytes) * static_cast<double>(expansion);
+}
+
+}  // namespace
+
+void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
+  RequireFormat(HasRoomForImage(ifd, stream.Length()), "The file is too short for its image");
 }
 
 void RequireLocatedTiles(const dng_ifd& ifd) {
@@ -251,6 +255,9 @@ void RequireLocatedTiles(const dng_ifd& ifd) {
 
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
   dng_sub_stream window = ImageDataWindow(stream, ifd);
+  // Strips or tiles that lie over one another, in a file that is long enough, span too few bytes.
+  RequireRoomForImage(ifd, stream);
+  RequireFormat(HasRoomForImage(ifd, window.Length()), "The strips or tiles of the image span too few bytes for it");
   ifd.ReadImage(host, window, image);
 }
 
@@ -385,7 +392,7 @@ void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream
                           dng_jpeg_image* jpegImage, dng_fingerprint* jpegDigest,
                           const zv_area_function* tileRead) const {
   RequireFormat(ifd.fImageWidth <= dng_image::kMaxSide && ifd.fImageLength <= dng_image::kMaxSide,
-                "dng_read_image::Read image too large");
+                "The picture is too large to be read");
   RequireRoomForImage(ifd, stream);
   if (!HasInterleavedRows(ifd)) {
     return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest, tileRead);

@@ -7,6 +7,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "foundation/threads/fork_join.h"
+#include "jpeg/common/format.h"
 #include "negative/codecs/lossless_jpeg.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
@@ -73,6 +74,23 @@ bool DescribeMosaic(CR2File& file) {
   return true;
 }
 
+/// Why a known camera's raw directory, which the camera fills with one strip of lossless JPEG, gave no frame: it has
+/// lost its raw data, or they are damaged. The strip lies within the file.
+[[noreturn]] void ThrowForLostFrame(dng_stream& stream, const zv_ifd& raw) {
+  const bool oneStrip = raw.fTileOffsetsTag.fCount == 1 && raw.fTileByteCountsTag.fCount == 1;
+  RequireFormat(!oneStrip || raw.fTileByteCount[0] != 0, "The file holds no raw data");
+  if (raw.fCompression != kCompressionOldJPEG || !oneStrip) {
+    ThrowBadFormat("The raw data's directory gives a compression or strips that the camera does not write");
+  }
+  // A strip that does not begin as JPEG data do holds something else, such as the words that a tool put in its place.
+  dng_sub_stream strip = stream.SubStream(raw.fTileOffset[0], raw.fTileByteCount[0]);
+  strip.SetBigEndian(true);
+  constexpr uint16_t kStart = ZQJPEG::kMarkerPrefix << 8 | ZQJPEG::kMarkerSOI;
+  const bool beginsAsJPEG = strip.Length() >= 2 && strip.Get_uint16() == kStart;
+  RequireFormat(beginsAsJPEG, "The file holds no raw data");
+  ThrowBadFormat("The header of the raw data's lossless JPEG is damaged");
+}
+
 constexpr uint32_t kDualPixelDirectory = 3;
 
 /// The second frame of a dual-pixel sensor follows the raw directory, with the same size.
@@ -127,8 +145,8 @@ std::optional<CR2File> Recognise(dng_stream& stream, const zv_info& info) {
   // A file that was cut short is damaged, not of an unknown kind.
   const uint64_t end = uint64_t{raw->fTileOffset[0]} + raw->fTileByteCount[0];
   RequireFormat(raw->fTileByteCount[0] == 0 || end <= stream.Length(), "The file ends before its raw data");
-  // A known camera's file whose raw directory holds no frame has lost its raw data; it is no file of another kind.
-  RequireFormat(file.fRaw.ParseJPEGHeader(stream), "The file holds no raw data");
+  // A known camera's file whose raw directory holds no frame is damaged; it is no file of another kind.
+  if (!file.fRaw.ParseJPEGHeader(stream)) ThrowForLostFrame(stream, *raw);
   file.fRaw.PostParse();
 
   zv_ifd& ifd = file.fRaw;

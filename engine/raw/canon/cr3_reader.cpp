@@ -84,17 +84,17 @@ void SetLevels(zv_negative& negative, const xlase::XlaseHeader& header, const zv
 
 std::unique_ptr<dng_image> DecodeXlaseImage(xlase::IXlase& codec, zv_host& host, dng_stream& stream,
                                             const xlase::XlaseHeader& header, uint64_t offset, uint64_t byteCount) {
-  RequireFormat(byteCount > 0, "dataBytes must be positive");
+  RequireFormat(byteCount > 0, "The file gives its raw data no bytes");
   const uint64_t length = stream.Length();
-  RequireFormat(offset <= length && byteCount <= length - offset, "dataBytes too large");
+  RequireFormat(offset <= length && byteCount <= length - offset, "The file ends before its raw data");
 
   xlase::IXlaseDecoder* decoder = codec.GetDecoder();
-  if (decoder == nullptr) ThrowDngError(kErrorProgram, "Bad decoder");
+  if (decoder == nullptr) ThrowDngError(kErrorProgram, "The raw decoder could not be made");
   // The coded bytes outlive the handle, which points into them.
   std::unique_ptr<dng_memory_block> data;
   xlase::XlaseHandle handle = nullptr;
   RequireDecoded(decoder->CreateHandle(&header, &handle));
-  if (handle == nullptr) ThrowDngError(kErrorProgram, "Bad handle");
+  if (handle == nullptr) ThrowDngError(kErrorProgram, "The raw decoder could not take the image");
   const XlaseHandleReleaser releaser{*decoder, handle};
 
   uint32_t planeWidth = 0;

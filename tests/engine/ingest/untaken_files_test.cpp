@@ -532,10 +532,25 @@ Bytes RGBTIFF(uint32_t width, uint32_t height, uint32_t compression, const Bytes
                             .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()}));
 }
 
+/// The bytes from `offset` on, as many as `count`, set to 0.
+std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t offset, size_t count) {
+  std::vector<std::pair<size_t, uint8_t>> changes;
+  for (size_t i = 0; i < count; ++i) changes.emplace_back(offset + i, 0);
+  return changes;
+}
+
 TEST(UntakenFiles, SayWhyTheyFailInWords) {
-  // In the EOS 30D's CR2: its lossless JPEG's scan header's count of components and point transform.
+  // In the EOS 30D's CR2: the value of its raw directory's compression, the markers of its lossless JPEG's Huffman
+  // tables and frame, and its scan header's count of components and point transform.
+  constexpr size_t kCompression = 76616;
+  constexpr size_t kHuffmanMarker = 629817;
+  constexpr size_t kFrameMarker = 629881;
   constexpr size_t kScanComponents = 629900;
   constexpr size_t kPointTransform = 629907;
+  // The sample size of the M50's raw track, and the list of the D1's strip offsets.
+  constexpr size_t kCR3RawSize = 10517;
+  constexpr size_t kD1StripOffsets = 59090;
+  constexpr size_t kD1Strips = 67;
   struct Case {
     const char* name;
     std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
@@ -546,10 +561,25 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
       {"a TIFF whose JPEG strip's header gives another width than its directory",
        RGBTIFF(80, 64, kCompressionJPEG, JudgeEncodeJPEG(MakeScene(96, 64))),
        "A JPEG tile's header gives another size or number of components than its directory", true},
+      {"a TIFF of a height of 3,036,676,696 rows", RGBTIFF(8, 3036676696, kCompressionNone, Bytes(8 * 6 * 3, 0x40)),
+       "The file gives its picture a size too large to be read", false},
       {"canon-eos-30d.cr2, a scan of no components", DamagedSample("canon-eos-30d.cr2", {{kScanComponents, 0}}),
        "The lossless JPEG's scan header is damaged", true},
       {"canon-eos-30d.cr2, a point transform of 15", DamagedSample("canon-eos-30d.cr2", {{kPointTransform, 15}}),
        "The lossless JPEG's point transform shifts out every bit of its precision", true},
+      {"canon-eos-30d.cr2, a raw directory of compression 7", DamagedSample("canon-eos-30d.cr2", {{kCompression, 7}}),
+       "The raw data's directory gives a compression or strips that the camera does not write", false},
+      {"canon-eos-30d.cr2, its frame's marker lost", DamagedSample("canon-eos-30d.cr2", {{kFrameMarker, 0}}),
+       "The header of the raw data's lossless JPEG is damaged", false},
+      {"canon-eos-30d.cr2, its Huffman tables' marker lost", DamagedSample("canon-eos-30d.cr2", {{kHuffmanMarker, 0}}),
+       "The header of the raw data's lossless JPEG is damaged", false},
+      {"canon-eos-350d-stripped.cr2, whose raw data a tool replaced by words",
+       DamagedSample("canon-eos-350d-stripped.cr2", {}), "The file holds no raw data", false},
+      {"canon-eos-m50-stripped.cr3, a raw data's size past the file's end",
+       DamagedSample("canon-eos-m50-stripped.cr3", {{kCR3RawSize, 0x7F}, {kCR3RawSize + 1, 0xFF}}),
+       "The file ends before its raw data", true},
+      {"nikon-d1.nef, its strip offsets zeroed", DamagedSample("nikon-d1.nef", Zeroed(kD1StripOffsets, 4 * kD1Strips)),
+       "The strips or tiles of the image span too few bytes for it", true},
   };
   for (const Case& c : cases) {
     if (!c.file) continue;
