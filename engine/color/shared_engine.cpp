@@ -1,5 +1,7 @@
 #include "color/shared_engine.h"
 
+#include <string_view>
+
 #include "foundation/core/errors.h"
 #include "foundation/host/area_task_runner.h"
 #include "foundation/platform/machine.h"
@@ -10,12 +12,29 @@ HuxGlobals& SharedHuxEngine() {
   return engine;
 }
 
+namespace {
+
+/// The result in words, of the profile at hand where it is the profile's fault.
+std::string_view TextOf(HuxResult result) {
+  switch (result) {
+    case HuxResult::kBadProfile: return "The colour profile is damaged";
+    case HuxResult::kBadDescription: return "The colour profile's description is damaged";
+    case HuxResult::kEndOfStream: return "The colour profile is cut short";
+    case HuxResult::kUnsupportedProfile: return "The colour profile is of a kind that is not read";
+    case HuxResult::kMemoryFull: return "Not enough memory for the colour engine";
+    case HuxResult::kAborted: return "The colour conversion was cancelled";
+    default: return "The colour engine failed";
+  }
+}
+
+}  // namespace
+
 void ThrowForHuxResult(HuxResult result) {
   if (result == HuxResult::kOK) return;
   const dng_error_code code = result == HuxResult::kAborted      ? kErrorCancelled
                               : result == HuxResult::kMemoryFull ? kErrorMemoryFull
                                                                  : kErrorBadFormat;
-  ThrowDngError(code, HuxException(result).what());
+  ThrowDngError(code, TextOf(result));
 }
 
 HuxSpace SpaceOfModel(zv_color_model model) {

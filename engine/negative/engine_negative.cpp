@@ -89,7 +89,7 @@ const dng_image* zv_negative::LevelTransparencyMask(uint32_t level) const {
 }
 
 dng_rect zv_negative::GetLevelBounds(uint32_t level) const {
-  Require(HasLevel(level), "GetLevelBounds on NULL level");
+  Require(HasLevel(level), "The picture has no such level");
   return LevelImage(level)->Bounds();
 }
 

@@ -46,7 +46,7 @@ std::unique_ptr<dng_metadata> dng_metadata::Clone(dng_memory_allocator& allocato
 }
 
 void dng_metadata::SynchronizeMetadata() {
-  Require(fExif != nullptr, "Expected valid fExif field in dng_metadata::SynchronizeMetadata");
+  Require(fExif != nullptr, "The metadata have no EXIF record to bring into agreement");
   if (!fOriginalExif) fOriginalExif = fExif->Clone();
 
   fXMP->CheckIPTCLists();

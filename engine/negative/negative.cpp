@@ -176,7 +176,7 @@ const dng_image* dng_negative::UnflattenedStage3Image() const {
 const dng_image& dng_negative::RawImage() const {
   if (fRawImage) return *fRawImage;
   if (fStage1Image) return *fStage1Image;
-  Require(UnflattenedStage3Image() != nullptr, "dng_negative::RawImage with no raw image");
+  Require(UnflattenedStage3Image() != nullptr, "The picture has no raw image");
   return *UnflattenedStage3Image();
 }
 

@@ -129,7 +129,7 @@ void dng_negative::SetFujiMosaic6x6(uint32_t phase) {
       {2, 1, 2, 0, 1, 0},  //
       {1, 0, 1, 1, 2, 1},
   };
-  Require(phase < 6 * 6, "Bad phase in SetFujiMosaic6x6.");
+  Require(phase < 6 * 6, "A 6 by 6 mosaic has no such phase");
   dng_mosaic_info& info = NeedMosaicInfo();
   SetGeometry(info, {6, 6}, 3, kCFALayoutRectangular);
   FillPattern(info, [&](int row, int col) { return kPlanes[(phase / 6 + row) % 6][(phase + col) % 6]; });

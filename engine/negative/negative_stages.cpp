@@ -122,7 +122,9 @@ bool dng_negative::NeedDefloatStage2(dng_host& host) {
          version < kDNGVersion1_4;
 }
 
-void dng_negative::DefloatStage2(dng_host&) { ThrowDngError(kErrorNotImplemented, "dng_negative::DefloatStage2"); }
+void dng_negative::DefloatStage2(dng_host&) {
+  ThrowDngError(kErrorNotImplemented, "Floating-point raw data are not made integers here");
+}
 
 void dng_negative::BuildStage3Image(dng_host& host, int32_t srcPlane) {
   using enum RawImageStage;

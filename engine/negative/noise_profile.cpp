@@ -6,7 +6,7 @@
 
 const dng_noise_function& dng_noise_profile::NoiseFunction(uint32_t plane) const {
   if (NumFunctions() == 1) return fFunctions.front();
-  Require(plane < NumFunctions(), "Bad plane index argument for NoiseFunction ().");
+  Require(plane < NumFunctions(), "The noise profile has no such plane");
   return fFunctions[plane];
 }
 

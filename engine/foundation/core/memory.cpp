@@ -6,7 +6,7 @@
 
 bool dng_memory_data::Allocate(size_t count, size_t elementSize) {
   Clear();
-  if (elementSize > UINT32_MAX) ThrowOverflow("elementSize overflow");
+  if (elementSize > UINT32_MAX) ThrowOverflow("A block of memory is too large");
   const uint32_t size = SafeUnsignedMult(count, elementSize);
   if (size == 0) return true;
   bool zeroed = false;

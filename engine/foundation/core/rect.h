@@ -16,7 +16,7 @@ struct dng_rect {
 
   constexpr dng_rect() = default;
   constexpr dng_rect(int32_t top, int32_t left, int32_t bottom, int32_t right) : t(top), l(left), b(bottom), r(right) {
-    Require(SafeInt32SubChecked(r, l) && SafeInt32SubChecked(b, t), "Overflow in dng_rect constructor");
+    Require(SafeInt32SubChecked(r, l) && SafeInt32SubChecked(b, t), "An area is too large");
   }
 
   /// A rectangle of this size at the origin.
@@ -30,8 +30,8 @@ struct dng_rect {
   constexpr bool IsZero() const { return (t | l | b | r) == 0; }
 
   /// Width and height are 0 for an inverted rectangle.
-  constexpr uint32_t W() const { return Extent(l, r, "Overflow computing rectangle width"); }
-  constexpr uint32_t H() const { return Extent(t, b, "Overflow computing rectangle height"); }
+  constexpr uint32_t W() const { return Extent(l, r, "An area is too wide"); }
+  constexpr uint32_t H() const { return Extent(t, b, "An area is too tall"); }
   constexpr dng_point Size() const { return {static_cast<int32_t>(H()), static_cast<int32_t>(W())}; }
   constexpr uint64_t PixelCount() const { return uint64_t{H()} * W(); }
 

@@ -20,7 +20,7 @@ constexpr std::optional<Result> SafeAddChecked(std::integral auto a, std::integr
 template <std::integral Result = uint32_t>
 constexpr Result SafeAdd(std::integral auto a, std::integral auto b) {
   Result sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) ThrowOverflow("Arithmetic overflow in SafeAdd");
+  if (__builtin_add_overflow(a, b, &sum)) ThrowOverflow("A size, count or offset is too large");
   return sum;
 }
 
@@ -32,7 +32,7 @@ constexpr std::optional<int32_t> SafeInt32SubChecked(std::integral auto a, std::
 
 constexpr int32_t SafeInt32Sub(std::integral auto a, std::integral auto b) {
   const auto difference = SafeInt32SubChecked(a, b);
-  if (!difference) ThrowOverflow("Arithmetic overflow in SafeInt32Sub");
+  if (!difference) ThrowOverflow("A size, count or offset is out of range");
   return *difference;
 }
 
@@ -50,7 +50,7 @@ constexpr std::optional<Result> SafeUnsignedMultChecked(std::integral auto a, st
 template <std::unsigned_integral Result = uint32_t>
 constexpr Result SafeUnsignedMult(std::integral auto a, std::integral auto b, std::integral auto... more) {
   const auto product = SafeUnsignedMultChecked<Result>(a, b, more...);
-  if (!product) ThrowOverflow("Arithmetic overflow in SafeUnsignedMult");
+  if (!product) ThrowOverflow("A size, count or offset is too large");
   return *product;
 }
 
@@ -72,7 +72,7 @@ constexpr std::optional<uint32_t> RoundUpUint32ToMultiple(uint32_t value, uint32
 /// The same value in another integer type; raises kErrorOverflow when it does not fit.
 template <std::integral Result>
 constexpr Result SafeCast(std::integral auto value) {
-  if (!std::in_range<Result>(value)) ThrowOverflow("Overflow in integer conversion");
+  if (!std::in_range<Result>(value)) ThrowOverflow("A size, count or offset is out of range");
   return static_cast<Result>(value);
 }
 
@@ -85,6 +85,6 @@ constexpr std::optional<uint32_t> ConvertInt32ToUint32(int32_t value) {
 
 /// Unlike SafeCast, treats a value that does not fit as kErrorProgram.
 constexpr int32_t Set_uint32(uint32_t value) {
-  Require(std::in_range<int32_t>(value), "Overflow in Set_uint32");
+  Require(std::in_range<int32_t>(value), "A size or offset is too large");
   return static_cast<int32_t>(value);
 }

@@ -22,7 +22,7 @@ uint64_t PaddedWidth(uint32_t width, PixelType pixelType) {
 
 int32_t CheckedStep(uint64_t count, uint64_t factor = 1) {
   if (count > INT32_MAX || count * factor > INT32_MAX) {
-    ThrowOverflow("Arithmetic overflow in pixel buffer setup");
+    ThrowOverflow("A buffer of pixels is too large");
   }
   return static_cast<int32_t>(count * factor);
 }
@@ -127,7 +127,7 @@ dng_pixel_buffer::dng_pixel_buffer(const dng_rect& area, uint32_t plane, uint32_
       fPlaneStep = CheckedStep(PaddedWidth(area.W(), pixelType));
       fRowStep = CheckedStep(fPlaneStep, planes);
       break;
-    default: ThrowProgramError("Invalid value for 'planarConfiguration'");
+    default: ThrowProgramError("A buffer of pixels has no such layout of its planes");
   }
 }
 
@@ -276,7 +276,7 @@ uint32_t ComputeBufferSize(PixelType pixelType, dng_point tileSize, uint32_t pla
   uint64_t bytes = padding == RowPadding::kTo32Bytes ? PaddedWidth(width, pixelType) : width;
   for (const uint32_t factor : {static_cast<uint32_t>(tileSize.v), PixelSize(pixelType), planes}) {
     bytes *= factor;
-    if (bytes > UINT32_MAX) ThrowOverflow("Arithmetic overflow computing buffer size");
+    if (bytes > UINT32_MAX) ThrowOverflow("A buffer of pixels is too large");
   }
   return static_cast<uint32_t>(bytes);
 }

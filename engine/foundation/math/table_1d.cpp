@@ -174,7 +174,7 @@ constexpr uint32_t kSamplesPerPiece = 512;
 }  // namespace
 
 dng_1d_table::dng_1d_table(uint32_t count) : fCount(count) {
-  Require(count >= kMinTableSize, "count must be at least kMinTableSize");
+  Require(count >= kMinTableSize, "A table has too few entries");
   Require(std::has_single_bit(count), "count must be power of 2");
 }
 

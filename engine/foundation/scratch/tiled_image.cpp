@@ -17,7 +17,7 @@ int64_t GridLineAtOrBefore(int64_t position, int64_t anchor, int64_t pitch) {
 
 dng_rect CheckedRect(int64_t top, int64_t left, int64_t bottom, int64_t right) {
   const auto narrow = [](int64_t edge) {
-    Require(std::in_range<int32_t>(edge), "Overflow in dng_rect constructor");
+    Require(std::in_range<int32_t>(edge), "An area is out of range");
     return static_cast<int32_t>(edge);
   };
   return {narrow(top), narrow(left), narrow(bottom), narrow(right)};
@@ -26,7 +26,7 @@ dng_rect CheckedRect(int64_t top, int64_t left, int64_t bottom, int64_t right) {
 std::shared_ptr<zv_tile_list> MakeTiles(const dng_image& image) {
   const bool tooLarge =
       std::cmp_greater((image.Bounds().PixelCount() + 1) / 2, EngineConfigOrDefaults().fMaxImagePixels);
-  RequireFormat(!tooLarge, "zv_image has too many pixels");
+  RequireFormat(!tooLarge, "The picture has more pixels than the engine holds");
   return std::make_shared<zv_tile_list>(image.Size(), image.Planes(), image.PixelSize());
 }
 

@@ -21,7 +21,9 @@ void dng_memory_stream::ForEachPiece(uint64_t offset, uint64_t count, Visitor vi
 }
 
 void dng_memory_stream::ReservePages(uint64_t length) {
-  if (fLengthLimit != 0 && length > fLengthLimit) ThrowDngError(kErrorEndOfFile, "dng_memory_stream::fLengthLimit");
+  if (fLengthLimit != 0 && length > fLengthLimit) {
+    ThrowDngError(kErrorEndOfFile, "A stream in memory would grow past its limit");
+  }
   while (fPages.size() * fPageSize < length) fPages.push_back(fAllocator.Allocate(fPageSize));
 }
 

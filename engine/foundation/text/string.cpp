@@ -62,7 +62,7 @@ std::u16string dng_string::GetUTF16() const { return UTF8ToUTF16(fText); }
 std::string dng_string::GetSystemEncoding() const { return UTF8ToWindows1252(fText); }
 
 uint32_t dng_string::Length() const {
-  Require(fText.size() <= UINT32_MAX, "Overflow in unsigned integer conversion");
+  Require(fText.size() <= UINT32_MAX, "A text is too long");
   return static_cast<uint32_t>(fText.size());
 }
 
@@ -95,7 +95,7 @@ int dng_string::Compare(const dng_string& other, bool digitsAsNumbers) const {
 bool dng_string::Replace(std::string_view oldText, std::string_view newText, bool caseSensitive) {
   const auto offset = Find(oldText, caseSensitive);
   if (!offset) return false;
-  Require(NotEmpty(), "Bad string in dng_string::Replace");
+  Require(NotEmpty(), "An empty text cannot be replaced");
   fText.replace(*offset, oldText.size(), BeforeZero(newText));
   return true;
 }

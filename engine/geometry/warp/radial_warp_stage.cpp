@@ -55,7 +55,7 @@ class zv_stage_radial_warp final : public zv_pipe_stage {
 
     // The frame stretched to square pixels, and its optical centre (a, b).
     const auto height = SafeInt32SubChecked(bounds.b, bounds.t);
-    Require(height.has_value(), "Overflow computing rectangle height");
+    Require(height.has_value(), "An area is too tall");
     const double stretchedBottom = bounds.t + RoundTo<int32_t>(*height * fAspect);
     const double a = bounds.t + (stretchedBottom - bounds.t) * params.fCenter.v;
     const double b = bounds.l + double(bounds.W()) * params.fCenter.h;

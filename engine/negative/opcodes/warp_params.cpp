@@ -92,7 +92,7 @@ dng_point_real64 dng_warp_params_rectilinear::EvaluateTangential(uint32_t plane,
 }
 
 double dng_warp_params_rectilinear::MaxSrcRadiusGap(double maxDstGap) const {
-  Require(maxDstGap > 0, "maxDstGap must be positive.");
+  Require(maxDstGap > 0, "A warp's greatest gap must be more than 0");
   double largest = 0;
   for (uint32_t plane = 0; plane < fPlanes; ++plane) {
     const auto tryFrom = [&](double r) {
@@ -140,7 +140,7 @@ dng_point_real64 dng_warp_params_fisheye::EvaluateTangential(uint32_t, double, d
 }
 
 double dng_warp_params_fisheye::MaxSrcRadiusGap(double maxDstGap) const {
-  Require(maxDstGap > 0, "maxDstGap must be positive.");
+  Require(maxDstGap > 0, "A warp's greatest gap must be more than 0");
   constexpr int kSteps = 127;
   double largest = 0;
   for (uint32_t plane = 0; plane < fPlanes; ++plane) {

@@ -64,8 +64,8 @@ void dng_linearization_info::PostParse(dng_host&, dng_negative& negative) {
 double dng_linearization_info::MaxBlackLevel(uint32_t plane) const {
   const uint32_t rows = fBlackLevelRepeatRows;
   const uint32_t cols = fBlackLevelRepeatCols;
-  Require(cols != 0 || fBlackDeltaH.empty(), "Bad fBlackLevelRepeatCols in dng_linearization_info::MaxBlackLevel");
-  Require(rows != 0 || fBlackDeltaV.empty(), "Bad fBlackLevelRepeatRows in dng_linearization_info::MaxBlackLevel");
+  Require(cols != 0 || fBlackDeltaH.empty(), "Black levels that vary by column repeat over no columns");
+  Require(rows != 0 || fBlackDeltaV.empty(), "Black levels that vary by row repeat over no rows");
 
   double largest = 0;
   for (uint32_t row = 0; row < rows; ++row) {

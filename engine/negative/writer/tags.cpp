@@ -35,7 +35,7 @@ tiff_tag::tiff_tag(TagCode code, TagType type, std::span<const std::byte> value)
 
 tiff_tag::tiff_tag(TagCode code, TagType type, std::span<const std::byte> value, Numbers numbers)
     : fCode(code), fType(type), fValue(value.begin(), value.end()), fNumbers(numbers) {
-  Require(value.size() <= UINT32_MAX, "Overflow in unsigned integer conversion");
+  Require(value.size() <= UINT32_MAX, "A value is too long to be written");
 }
 
 void tiff_tag::SetLong(uint32_t index, uint32_t value) {
@@ -100,7 +100,7 @@ tiff_tag tag_matrix(TagCode code, const dng_matrix& matrix) {
 }
 
 tiff_tag tag_dng_noise_profile(const dng_noise_profile& profile) {
-  Require(profile.NumFunctions() <= kMaxColorPlanes, "Too many noise functions in tag_dng_noise_profile.");
+  Require(profile.NumFunctions() <= kMaxColorPlanes, "A noise profile has more planes than a picture");
   std::vector<double> values;
   for (uint32_t plane = 0; plane < profile.NumFunctions(); ++plane) {
     values.push_back(profile.NoiseFunction(plane).Scale());

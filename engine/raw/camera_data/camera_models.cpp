@@ -107,7 +107,7 @@ void ApplyCameraModelInfo(zv_host&, zv_negative& negative, uint32_t code) {
 }
 
 size_t MatchAspectRatio(uint32_t width, uint32_t height, std::span<const dng_point> sizes) {
-  if (sizes.empty()) ThrowProgramError("Bad logic in MatchAspectRatio.");
+  if (sizes.empty()) ThrowProgramError("There is no size to match the aspect ratio of");
   const double ratio = static_cast<double>(width) / std::max<uint32_t>(height, 1);
   size_t best = 0;
   double bestDistance = INFINITY;

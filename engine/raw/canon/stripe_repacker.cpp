@@ -21,11 +21,11 @@ CanonStripeRepacker::CanonStripeRepacker(dng_host& host, const dng_image& destin
     : dng_image(destination.Bounds(), destination.Planes(), destination.GetPixelType()),
       fLayout(layout),
       fDstPlane(dstPlane) {
-  if (dstPlane >= destination.Planes()) ThrowProgramError("Bad fDstPlane in CanonStripeRepacker");
+  if (dstPlane >= destination.Planes()) ThrowProgramError("The slices' plane lies outside the picture");
   if (layout.fSubStripes && (layout.fSubStripeCount == 0 || layout.fSubStripePeriod == 0)) {
-    ThrowProgramError("Invalid fSubStripeCount or fSubStripeBlockPeriod");
+    ThrowProgramError("The slices' layout gives sub-stripes of no count or period");
   }
-  Require(destination.GetPixelType() == PixelType::kUint16, "CanonStripeRepacker takes 16-bit samples");
+  Require(destination.GetPixelType() == PixelType::kUint16, "Slices are put together from 16-bit samples only");
   RequireFormat(uint64_t{layout.fSliceWidth} * layout.fSliceCount <= Width(), "Slices wider than the picture");
 
   const uint32_t planes = StagingPlanes(destination);
@@ -36,10 +36,12 @@ CanonStripeRepacker::CanonStripeRepacker(dng_host& host, const dng_image& destin
 }
 
 void CanonStripeRepacker::AcquireTileBuffer(dng_tile_buffer&, const dng_rect&, bool) const {
-  ThrowProgramError("CanonStripeRepacker cannot be read");
+  ThrowProgramError("Slices that are being put together cannot be read back");
 }
 
-void CanonStripeRepacker::DoGet(dng_pixel_buffer&) const { ThrowProgramError("CanonStripeRepacker cannot be read"); }
+void CanonStripeRepacker::DoGet(dng_pixel_buffer&) const {
+  ThrowProgramError("Slices that are being put together cannot be read back");
+}
 
 /// Blocks of the slice width come in groups of twice the interleave: the first half of a group goes to the even
 /// places of the group, the second half to the odd ones.
@@ -93,10 +95,10 @@ CanonStripeRepacker::Run CanonStripeRepacker::Place(uint64_t pos, uint32_t remai
 
 void CanonStripeRepacker::DoPut(const dng_pixel_buffer& buffer) {
   if (uint64_t{fLayout.fSliceWidth} * Height() == 0) return;
-  Require(buffer.fPixelType == PixelType::kUint16, "CanonStripeRepacker takes 16-bit samples");
+  Require(buffer.fPixelType == PixelType::kUint16, "Slices are put together from 16-bit samples only");
   const uint32_t firstPlane = fDstPlane;
   Require(firstPlane >= fStaging.fPlane && firstPlane + buffer.fPlanes <= fStaging.fPlane + fStaging.fPlanes,
-          "Bad fDstPlane in CanonStripeRepacker");
+          "The slices' plane lies outside the picture");
 
   const dng_rect& area = buffer.fArea;
   for (int32_t y = area.t; y < area.b; ++y) {
@@ -121,7 +123,7 @@ bool HasPlainSlices(const CanonSliceLayout& layout) { return layout.fInterleave 
 CanonSliceSpooler::CanonSliceSpooler(const dng_rect& bounds, const CanonSliceLayout& layout, BandWriter& writer,
                                      dng_abort_sniffer* sniffer)
     : fBounds(bounds), fLayout(layout), fWriter(writer), fSniffer(sniffer) {
-  Require(HasPlainSlices(layout), "CanonSliceSpooler takes plain slices");
+  Require(HasPlainSlices(layout), "Only plain slices are spooled");
   RequireFormat(uint64_t{layout.fSliceWidth} * layout.fSliceCount <= bounds.W(), "Slices wider than the picture");
 }
 
@@ -148,7 +150,7 @@ CanonSlicePlace PlaceInSlices(const dng_rect& bounds, const CanonSliceLayout& la
 
 CanonSlicedFrame::CanonSlicedFrame(dng_image& image, const CanonSliceLayout& layout, uint32_t plane)
     : fImage(image), fLayout(layout), fPlane(plane) {
-  Require(HasPlainSlices(layout) && plane < image.Planes(), "CanonSlicedFrame takes plain slices of a plane");
+  Require(HasPlainSlices(layout) && plane < image.Planes(), "Only plain slices of one plane are read as a frame");
   RequireFormat(uint64_t{layout.fSliceWidth} * layout.fSliceCount <= image.Width(), "Slices wider than the picture");
 }
 

@@ -175,9 +175,9 @@ BlockBytes CompressedFrame(zv_host& host, dng_stream& stream, const zv_info& inf
   const uint64_t length = stream.Length();
   const uint64_t offset = info.fFujiRawDataOffset;
   const uint64_t count = info.fFujiRawDataCount;
-  RequireFormat(offset != 0 && offset <= length, "Unexpected value for info.fFujiRawDataOffset");
-  RequireFormat(count != 0 && count <= length, "Unexpected value for info.fFujiRawDataCount");
-  RequireFormat(offset < length, "Unexpected value for actualCount");
+  RequireFormat(offset != 0 && offset <= length, "The file gives its raw data no place within it");
+  RequireFormat(count != 0 && count <= length, "The file gives its raw data no bytes, or more than the file holds");
+  RequireFormat(offset < length, "The file ends where its raw data begin");
   return BlockBytes(host, stream, offset, count);
 }
 

@@ -117,7 +117,7 @@ dng_rect CorrectRawDirectory(dng_ifd& raw, zv_shared& shared, const dng_exif* ex
   raw.fDefaultCropOriginH = {static_cast<uint32_t>(std::max(Rounded(raw.fDefaultCropOriginH) - crop.l, 0)), 1};
   const int64_t height = int64_t{crop.b} - crop.t;
   const int64_t width = int64_t{crop.r} - crop.l;
-  Require(height >= 0 && width >= 0, "Overflow in dng_rect constructor");
+  Require(height >= 0 && width >= 0, "The sensor crop ends before it begins");
   raw.fActiveArea = dng_rect(0, 0, static_cast<int32_t>(height), static_cast<int32_t>(width));
 
   if (shared.fBaselineExposure.As_real64() == 0) shared.fBaselineExposure = {-25, 100};

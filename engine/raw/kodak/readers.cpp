@@ -199,7 +199,7 @@ std::unique_ptr<dng_image> DecodeDCR(zv_host& host, dng_stream& stream, const zv
     }
   }
   auto image = ReadKodakDCRImage(host, stream, file.fRaw);
-  Require(image != nullptr, "Bad rawImage in ReadKodakDCR");
+  Require(image != nullptr, "The raw image was not made");
   return image;
 }
 

@@ -36,7 +36,7 @@ uint32_t PhaseFromPattern(uint32_t pattern, uint32_t fallback) {
 zv_edges Shifted(const zv_edges& border, const std::array<int32_t, 4>& shift) {
   const auto add = [](int32_t edge, int32_t change) {
     const int64_t sum = int64_t{edge} + change;
-    Require(std::in_range<int32_t>(sum), "Overflow in dng_rect constructor");
+    Require(std::in_range<int32_t>(sum), "The sensor's border is out of range");
     return static_cast<int32_t>(sum);
   };
   return {add(border.fTop, shift[0]), add(border.fLeft, shift[1]), add(border.fBottom, shift[2]),

@@ -36,7 +36,7 @@ int32_t ChangedLength(uint32_t code, int32_t length, ReadNew&& readNew) {
     case 1: return length + 1;
     case 2:
       // One less than nothing has no meaning.
-      if (length == 0) Fail("Samsung bit length below 0");
+      if (length == 0) Fail("A sample length of the raw data falls below 0");
       return length - 1;
     default: return static_cast<int32_t>(readNew());
   }
@@ -53,7 +53,7 @@ class MotionBits {
 
   /// Raises where the bits taken have run past the strip.
   void RequireWithin() const {
-    if (fBits.Overrun()) Fail("read past end of valid block");
+    if (fBits.Overrun()) Fail("A row of the raw data runs past its block");
   }
 
   /// The camera's coder keeps a window of two words, taking in the next as soon as one is used up, and aligns each
@@ -180,9 +180,10 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
   // Only whole words are read: a bit of the strip's last bytes that do not fill one is beyond it.
   LittleWordBitReader<4> bits(strip.first(strip.size() / 4 * 4));
   const auto requireWithin = [&] {
-    if (bits.Overrun()) Fail("read past end of valid block");
+    if (bits.Overrun()) Fail("A row of the raw data runs past its block");
   };
-  if (bits.Get(16) != kRowOffsetVersion) Fail("Unexpected NLC version");
+  if (bits.Get(16) != kRowOffsetVersion)
+    Fail("The raw data's row offsets are of a version that the camera does not write");
   bits.Get(4);
   if (bits.Get(4) != 12) Fail("Unexpected bit depth");
   const uint32_t width = bits.Get(16);
@@ -192,7 +193,7 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
   if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
   // Rows are exchanged in pairs.
   if (height % 2 != 0) Fail("Samsung row pairs need an even height");
-  if (rowOffsets.size() < height) ThrowProgramError("rowOffsets is too small");
+  if (rowOffsets.size() < height) ThrowProgramError("The raw data have fewer row offsets than rows");
 
   const uint32_t pitch = Ceil(width, 16);
   std::vector<uint16_t> slots(size_t{pitch} * height);
@@ -215,7 +216,7 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
       for (uint32_t& code : codes) code = bits.Get(2);
       for (uint32_t g = 0; g < 4; ++g) {
         lengths[g] = ChangedLength(codes[g], lengths[g], [&] { return bits.Get(4); });
-        if (lengths[g] > 15) Fail("bitsForThisSubBlock unexpectedly high");
+        if (lengths[g] > 15) Fail("A block of the raw data gives its samples more than 15 bits");
       }
       std::array<int32_t, 16> d{};
       for (uint32_t i = 0; i < 16; ++i) {
@@ -254,7 +255,8 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
 
 void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
   MotionBits bits(strip);
-  if (bits.Get(16) != kMotionVersion) Fail("Unexpected NLC version");
+  if (bits.Get(16) != kMotionVersion)
+    Fail("The raw data's row offsets are of a version that the camera does not write");
   const uint32_t layout = bits.Get(4);
   const uint32_t depth = bits.Get(4) + 1;
   if (depth != 12 && depth != 14) Fail("Unexpected bit depth");

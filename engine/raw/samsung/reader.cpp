@@ -43,7 +43,7 @@ bool HasRangeExpansion(const zv_samsung_body& body, const zv_samsung_values& sam
 /// A rectangle whose arithmetic is checked.
 dng_rect Rect(int64_t top, int64_t left, int64_t bottom, int64_t right) {
   for (const int64_t v : {top, left, bottom, right}) {
-    if (!std::in_range<int32_t>(v)) ThrowProgramError("Overflow in dng_rect constructor");
+    if (!std::in_range<int32_t>(v)) ThrowProgramError("An area of the raw data is out of range");
   }
   return dng_rect(int32_t(top), int32_t(left), int32_t(bottom), int32_t(right));
 }
@@ -218,7 +218,7 @@ void Decode(zv_host& host, dng_stream& stream, const zv_samsung_body& body, cons
       ThrowBadFormat("bad Samsung private offset or count");
     }
     const uint32_t rows = samsung.fPrivateCount / 4;
-    if (rows < image.Height()) ThrowBadFormat("not enough image rows in fSamsungPrivateCount");
+    if (rows < image.Height()) ThrowBadFormat("The raw data hold fewer rows than the picture");
     // The table's count is bounded by the bytes that the file holds.
     RequireFormat(
         samsung.fPrivateOffset <= stream.Length() && uint64_t{rows} * 4 <= stream.Length() - samsung.fPrivateOffset,

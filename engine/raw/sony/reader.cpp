@@ -308,7 +308,7 @@ std::vector<dng_point> SonyAspectSizes(uint32_t code, uint32_t rawWidth) {
 
 void SetSonyUserCrop(const zv_shared& shared, const dng_ifd& raw, zv_negative& negative) {
   const auto edge = [](double value) {
-    Require(value >= 0 && value <= INT32_MAX, "Overflow in dng_rect constructor");
+    Require(value >= 0 && value <= INT32_MAX, "The file's crop is out of range");
     return static_cast<int64_t>(value);
   };
   const int64_t aTop = edge(raw.fDefaultCropOriginV.As_real64());
@@ -321,7 +321,7 @@ void SetSonyUserCrop(const zv_shared& shared, const dng_ifd& raw, zv_negative& n
   const int64_t bRight = bLeft + sony.fUserCropSize[0];
   const int64_t bBottom = bTop + sony.fUserCropSize[1];
   for (const int64_t side : {aBottom, aRight, bTop, bLeft, bBottom, bRight}) {
-    Require(side <= INT32_MAX, "Overflow in dng_rect constructor");
+    Require(side <= INT32_MAX, "The file's crop is out of range");
   }
   const int64_t height = aBottom - aTop;
   const int64_t width = aRight - aLeft;

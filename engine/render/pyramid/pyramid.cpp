@@ -80,7 +80,7 @@ const dng_image& zv_base_pyramid::LastLevel() const {
 }
 
 void zv_base_pyramid::SetLevel(std::shared_ptr<dng_image> image, uint32_t index) {
-  Require(index < kMaxLevels, "zv_base_pyramid::SetLevel -- Bad level.");
+  Require(index < kMaxLevels, "A pyramid has no such level");
   fLevels[index] = std::move(image);
 }
 

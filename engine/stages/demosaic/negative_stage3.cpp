@@ -104,7 +104,7 @@ void zv_negative::DoBuildStage3(dng_host& host, int32_t srcPlane, std::span<dng_
   const auto doubled = [&](bool rows) {
     const dng_rect bounds = fStage3Image->Bounds();
     const uint32_t side = 2 * (rows ? bounds.H() : bounds.W());
-    Require(side <= kMaxDoubledSide, "Fuzz: dstBounds.H () too big in zv_negative::DoBuildStage3");
+    Require(side <= kMaxDoubledSide, "The picture is too large to make its pixels square");
     auto image = host.Make_dng_image(rows ? dng_rect::OfSize(side, bounds.W()) : dng_rect::OfSize(bounds.H(), side),
                                      fStage3Image->Planes(), fStage3Image->GetPixelType());
     (rows ? DoubleHeightStage3 : DoubleWidthStage3)(host, *fStage3Image, *image);
