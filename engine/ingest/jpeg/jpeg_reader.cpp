@@ -1,3 +1,4 @@
+#include <string>
 #include <utility>
 
 #include "foundation/host/engine_host.h"
@@ -37,14 +38,64 @@ void MergeExtendedXMP(dng_host& host, zv_jpeg_segments segments, dng_xmp& xmp) {
   xmp.Remove(kNamespaceXMPNote, "HasExtendedXMP");
 }
 
+using namespace ZQJPEG;
+
+bool IsFrameMarker(uint8_t marker) {
+  const bool isStartOfFrame = marker >= kMarkerSOF0 && marker <= kMarkerSOF15 && marker != kMarkerDHT &&
+                              marker != kMarkerJPG && marker != kMarkerDAC;
+  return isStartOfFrame || marker == kMarkerDHP;
+}
+
+/// The words for a frame that the codec does not decode, from its marker and its header's first bytes.
+std::string UnreadFrameName(uint8_t marker, uint8_t precision, uint16_t height, uint8_t components) {
+  // The frame markers count their processes: bit 3 is arithmetic coding, bit 2 the hierarchical mode, and 3 in the two
+  // low bits lossless coding.
+  const uint8_t process = marker - kMarkerSOF0;
+  if (marker == kMarkerDHP || (process & 4) != 0) return "Hierarchical JPEG files are not supported";
+  if ((process & 3) == 3) return "Lossless JPEG files are not supported";
+  if ((process & 8) != 0) return "Arithmetic-coded JPEG files are not supported";
+  if (precision != 8) return "JPEG files of " + std::to_string(precision) + "-bit samples are not supported";
+  if (height == 0) return "JPEG files that give their height after the first scan are not supported";
+  if (components > kMaxComponents)
+    return "JPEG files of " + std::to_string(components) + " components are not supported";
+  return "This kind of JPEG is not supported";
+}
+
+/// Walks the segments before the first scan to the frame header, whose coding the codec does not decode.
+std::string UnreadCodingOf(dng_stream& stream) {
+  const TempBigEndian bigEndian(stream);
+  try {
+    stream.SetReadPosition(2);
+    for (;;) {
+      if (stream.Get_uint8() != kMarkerPrefix) break;
+      uint8_t marker = stream.Get_uint8();
+      while (marker == kMarkerPrefix) marker = stream.Get_uint8();
+      if (marker == kMarkerTEM || (marker >= kMarkerRST0 && marker <= kMarkerRST7)) continue;
+      if (marker == kMarkerSOS || marker == kMarkerEOI) break;
+      const uint16_t length = stream.Get_uint16();
+      if (length < sizeof(uint16_t)) break;
+      if (!IsFrameMarker(marker)) {
+        stream.Skip(length - sizeof(uint16_t));
+        continue;
+      }
+      const uint8_t precision = stream.Get_uint8();
+      const uint16_t height = stream.Get_uint16();
+      stream.Skip(sizeof(uint16_t));
+      return UnreadFrameName(marker, precision, height, stream.Get_uint8());
+    }
+  } catch (const dng_exception&) {
+  }
+  return "This kind of JPEG is not supported";
+}
+
 /// The standard's lossless, hierarchical and arithmetic-coded processes and its 12-bit samples make sound files that
-/// the codec does not decode; they are refused as such, not taken for damaged ones.
-ZQJPEGHeader ReadHeaderOfReadableKind(ZQJPEG::Decoder& decoder) {
+/// the codec does not decode; they are refused as such, by the coding's name, not taken for damaged ones.
+ZQJPEGHeader ReadHeaderOfReadableKind(Decoder& decoder, dng_stream& stream) {
   try {
     return decoder.ReadHeader();
   } catch (const ZQJPEG::Exception& error) {
     if (error.CodecError() != eZQJPEGErrorUnsupported) throw;
-    ThrowDngError(kErrorUnsupportedCompression, "This kind of JPEG is not supported");
+    ThrowDngError(kErrorUnsupportedCompression, UnreadCodingOf(stream));
   }
 }
 
@@ -67,7 +118,7 @@ std::unique_ptr<zv_negative> ReadJPEG(zv_host& host, dng_stream& stream, zv_info
 
   stream.SetReadPosition(0);
   ZQJPEG::Decoder decoder(stream, host.PerformAreaTaskThreads());
-  const ZQJPEGHeader header = ReadHeaderOfReadableKind(decoder);
+  const ZQJPEGHeader header = ReadHeaderOfReadableKind(decoder, stream);
   auto negative = MakeNegativeFor(host, SourceKind::kJPEG, "image/jpeg");
   negative->SetRenderedPicture(CheckedPictureSize(header.height, header.width), NegativeChannelsOf(ModelOf(header)));
 

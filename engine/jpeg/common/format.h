@@ -17,6 +17,8 @@ enum Marker : uint8_t {
   kMarkerSOF2 = 0xC2,  ///< Progressive.
   kMarkerSOF3 = 0xC3,  ///< Lossless.
   kMarkerDHT = 0xC4,
+  kMarkerJPG = 0xC8,  ///< Reserved for extensions.
+  kMarkerDAC = 0xCC,  ///< Arithmetic coding conditions.
   kMarkerSOF15 = 0xCF,
   kMarkerRST0 = 0xD0,
   kMarkerRST7 = 0xD7,

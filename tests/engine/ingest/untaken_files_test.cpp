@@ -215,6 +215,16 @@ Bytes Signed(std::string_view signature) {
   return bytes;
 }
 
+/// A baseline JPEG file whose frame header is changed at `offset` from its marker's second byte on: another frame
+/// marker (offset 0), precision (3) or height (4 and 5).
+Bytes JPEGFrameChanged(std::vector<std::pair<size_t, uint8_t>> changes) {
+  Bytes bytes = JudgeEncodeJPEG(MakeScene(32, 16));
+  constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  const size_t frame = std::ranges::search(bytes, kBaselineFrame).begin() - bytes.begin() + 1;
+  for (const auto& [offset, value] : changes) bytes.at(frame + offset) = value;
+  return bytes;
+}
+
 /// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
 Bytes OldOrderLZWTIFF() {
   Bytes file = PictureTIFF({.fCompression = kCompressionLZW});
@@ -457,6 +467,19 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
                     .fSampleFormat = kSampleFormatFloat,
                     .fPredictor = kPredictorHorizontal}),
        kErrorUnsupportedCompression, "The horizontal predictor over floating-point samples is not supported", ""},
+      // JPEG processes and samples that the standard names and the codec does not decode.
+      {"an arithmetic-coded JPEG", JPEGFrameChanged({{0, 0xC9}}), kErrorUnsupportedCompression,
+       "Arithmetic-coded JPEG files are not supported", ""},
+      {"a progressive arithmetic-coded JPEG", JPEGFrameChanged({{0, 0xCA}}), kErrorUnsupportedCompression,
+       "Arithmetic-coded JPEG files are not supported", ""},
+      {"a lossless JPEG", JPEGFrameChanged({{0, 0xC3}}), kErrorUnsupportedCompression,
+       "Lossless JPEG files are not supported", ""},
+      {"a hierarchical JPEG", JPEGFrameChanged({{0, 0xC5}}), kErrorUnsupportedCompression,
+       "Hierarchical JPEG files are not supported", ""},
+      {"a JPEG of 12-bit samples", JPEGFrameChanged({{3, 12}}), kErrorUnsupportedCompression,
+       "JPEG files of 12-bit samples are not supported", ""},
+      {"a JPEG that gives its height after the first scan", JPEGFrameChanged({{4, 0}, {5, 0}}),
+       kErrorUnsupportedCompression, "JPEG files that give their height after the first scan are not supported", ""},
       // Known by the signatures of their formats.
       {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
        "WebP pictures are not supported", ""},
