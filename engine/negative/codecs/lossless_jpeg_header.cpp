@@ -133,7 +133,7 @@ class HeaderParser {
       if (isSampled({0x22, 0x11, 0x11}) && fHeader.fHeight % 2 == 0) return Layout::kYCbCr420;
     }
     RequireFormat(std::ranges::all_of(fComponents, [](const Component& one) { return one.fSampling == 0x11; }),
-                  "Unsupported subsampling");
+                  "The lossless JPEG's components are sampled in a way that no camera writes");
     if (fHeader.fPredictor == kPairPredictor && evenWidth) return Layout::kPairs;
     RequireFormat(fHeader.fPredictor <= kLastStandardPredictor,
                   "The lossless JPEG's predictor is not one that JPEG names");

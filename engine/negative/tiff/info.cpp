@@ -90,7 +90,7 @@ void dng_info::ValidateMagic() const {
     case kMagicOlympusB: return;
     // Its offsets have 64 bits, which no directory record here can hold.
     case kMagicBigTIFF: ThrowBadFormat("BigTIFF files are not supported");
-    default: ThrowBadFormat("Unsupported kind of TIFF file");
+    default: ThrowBadFormat("The file's TIFF header is damaged");
   }
 }
 

@@ -179,7 +179,7 @@ void Decode(zv_host& host, dng_stream& stream, const zv_info& info, const zv_pan
       } else if (bits == 14) {
         DecodePanasonicPacked14(host, data.Bytes(), image);
       } else {
-        ThrowDngError(kErrorBadFormat, "Unsupported sample depth of a Panasonic raw");
+        ThrowDngError(kErrorBadFormat, "The raw data's sample depth is not one that a Panasonic camera writes");
       }
       SetPatternBlacks(negative, panasonic, layout.fPhase, 0);
       return;
