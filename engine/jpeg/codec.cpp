@@ -29,8 +29,13 @@ std::atomic<bool> gUseVector = true;
 std::atomic<bool> gUseThreads = true;
 
 dng_error_code EngineCodeOf(ZQJPEGError code) {
-  if (code == eZQJPEGErrorEndOfImage) return kErrorEndOfFile;
-  return code == eZQJPEGErrorInsufficientMemory ? kErrorMemoryFull : kErrorBadFormat;
+  switch (code) {
+    case eZQJPEGErrorEndOfImage: return kErrorEndOfFile;
+    case eZQJPEGErrorInsufficientMemory: return kErrorMemoryFull;
+    // A process or a depth that the standard names and the codec does not decode: sound data of a coding not read.
+    case eZQJPEGErrorUnsupported: return kErrorUnsupportedCompression;
+    default: return kErrorBadFormat;
+  }
 }
 
 /// What the code says of the data, or, for a fault of the caller's, of the codec.
@@ -39,7 +44,7 @@ std::string_view TextOf(ZQJPEGError code) {
     case eZQJPEGErrorEndOfImage: return "The JPEG data end before their picture";
     case eZQJPEGErrorBadFormat:
     case eZQJPEGErrorInvalidHuffmanSlot: return "The JPEG data are damaged";
-    case eZQJPEGErrorUnsupported: return "Unsupported kind of JPEG";
+    case eZQJPEGErrorUnsupported: return "This kind of JPEG is not supported";
     case eZQJPEGErrorInsufficientMemory: return "Not enough memory for the JPEG codec";
     case eZQJPEGErrorReadFailed:
     case eZQJPEGErrorSkipFailed: return "The JPEG data could not be read";

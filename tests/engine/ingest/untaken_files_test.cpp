@@ -626,5 +626,18 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
   SKIP_WITHOUT_SAMPLES();
 }
 
+/// A JPEG strip of a process that the codec does not decode is refused when the pixels are read; the directory alone
+/// cannot tell it.
+TEST(UntakenFiles, RefuseAJPEGStripOfACodingThatIsNotRead) {
+  Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 16));
+  constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+  (std::ranges::search(jpeg, kBaselineFrame).begin() + 1)[0] = 0xC9;
+  const Bytes file = RGBTIFF(32, 16, kCompressionJPEG, jpeg);
+  EXPECT_EQ(Read(file, false, "").code, kErrorNone);
+  const Outcome outcome = Read(file, true, "");
+  EXPECT_EQ(outcome.code, kErrorUnsupportedCompression) << outcome.text;
+  EXPECT_THAT(outcome.text, ::testing::HasSubstr("This kind of JPEG is not supported"));
+}
+
 }  // namespace
 }  // namespace test
