@@ -139,6 +139,13 @@ RafPicture SuperCCDPicture(const char* model) {
           .fBits = 14};
 }
 
+/// The bytes from `offset` on, as many as `count`, set to 0.
+std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t offset, size_t count) {
+  std::vector<std::pair<size_t, uint8_t>> changes;
+  for (size_t i = 0; i < count; ++i) changes.emplace_back(offset + i, 0);
+  return changes;
+}
+
 /// A sample with some of its bytes set, padded with zeros to `length` where that is longer; none without the samples.
 std::optional<Bytes> DamagedSample(const char* name, std::vector<std::pair<size_t, uint8_t>> changes,
                                    size_t length = 0) {
@@ -167,38 +174,48 @@ Bytes CutRAF() {
   return Bytes(whole.begin(), whole.begin() + tags);
 }
 
-/// How a finished picture's samples are coded, and how many of its strips' byte counts its directory gives.
+/// How a finished picture of 8-bit RGB, by default, is laid out and its samples coded.
 struct PictureCoding {
+  uint32_t fWidth = 8;
+  uint32_t fHeight = 6;
   uint16_t fCompression = kCompressionNone;
   uint16_t fPhotometric = kPhotometricRGB;
   uint16_t fBits = 8;
   uint16_t fSampleFormat = kSampleFormatUnsigned;
   uint16_t fPredictor = kPredictorNone;
-  uint32_t fByteCounts = 6;  ///< Of the six; 0 leaves the tag out.
+  uint32_t fByteCounts = UINT32_MAX;  ///< Of how many strips the directory gives the byte counts; 0 leaves the tag out.
   uint16_t fPlanarConfiguration = 1;
+  /// The whole picture in one strip. Without it, the picture is in strips of one row, which hold no samples of the
+  /// coding.
+  std::optional<Bytes> fStrip;
 };
 
-/// A finished picture of 8 x 6 pixels in strips of one row, which hold no samples of that coding.
 Bytes PictureTIFF(const PictureCoding& coding) {
-  constexpr uint32_t kWidth = 8;
-  constexpr uint32_t kHeight = 6;
-  const uint32_t stripBytes = kWidth * 3 * coding.fBits / 8;
   TiffBuilder builder;
-  const uint32_t first = builder.Add(Bytes(size_t{stripBytes} * kHeight, 0x40));
   std::vector<double> offsets;
   std::vector<double> byteCounts;
-  for (uint32_t strip = 0; strip < kHeight; ++strip) {
-    offsets.push_back(first + strip * stripBytes);
-    if (strip < coding.fByteCounts) byteCounts.push_back(stripBytes);
+  uint32_t rowsPerStrip = coding.fHeight;
+  if (coding.fStrip) {
+    offsets.push_back(builder.Add(*coding.fStrip));
+    byteCounts.push_back(coding.fStrip->size());
+  } else {
+    const uint32_t stripBytes = coding.fWidth * 3 * coding.fBits / 8;
+    const uint32_t first = builder.Add(Bytes(size_t{stripBytes} * coding.fHeight, 0x40));
+    for (uint32_t strip = 0; strip < coding.fHeight; ++strip) {
+      offsets.push_back(first + strip * stripBytes);
+      byteCounts.push_back(stripBytes);
+    }
+    rowsPerStrip = 1;
   }
+  byteCounts.resize(std::min<size_t>(byteCounts.size(), coding.fByteCounts));
   TiffDirectory directory;
-  directory.Set(kTagImageWidth, kTypeShort, {kWidth})
-      .Set(kTagImageLength, kTypeShort, {kHeight})
+  directory.Set(kTagImageWidth, kTypeLong, {1.0 * coding.fWidth})
+      .Set(kTagImageLength, kTypeLong, {1.0 * coding.fHeight})
       .Set(kTagBitsPerSample, kTypeShort, {1.0 * coding.fBits, 1.0 * coding.fBits, 1.0 * coding.fBits})
       .Set(kTagCompression, kTypeShort, {1.0 * coding.fCompression})
       .Set(kTagPhotometricInterpretation, kTypeShort, {1.0 * coding.fPhotometric})
       .Set(kTagSamplesPerPixel, kTypeShort, {3})
-      .Set(kTagRowsPerStrip, kTypeShort, {1})
+      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * rowsPerStrip})
       .Set(kTagStripOffsets, kTypeLong, offsets)
       .Set(kTagSampleFormat, kTypeShort,
            {1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat})
@@ -262,11 +279,6 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   const Bytes kodakDC50 = CameraTIFF("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera");
   const Bytes nikonD70 = CameraTIFF("NIKON CORPORATION", "NIKON D70");
   constexpr std::string_view kText = "A text that a file of a camera's extension holds.\n";
-  const auto zeroed = [](size_t first, size_t count) {
-    std::vector<std::pair<size_t, uint8_t>> changes;
-    for (size_t i = first; i < first + count; ++i) changes.emplace_back(i, 0);
-    return changes;
-  };
   const auto garbled = [](size_t first) {
     return std::vector<std::pair<size_t, uint8_t>>{
         {first, 0xC0}, {first + 1, 0xC7}, {first + 2, 0xCE}, {first + 3, 0xD5}};
@@ -278,9 +290,9 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   constexpr size_t kP850Length = 7704872 + 1204645;
   constexpr std::string_view kKodak = "EASTMAN KODAK COMPANY";
   constexpr const char* kP850 = "KODAK P850 ZOOM DIGITAL CAMERA";
-  const auto header = zeroed(0, 8);
-  const auto fileType = zeroed(0, 24);
-  const auto contaxMake = zeroed(0x19, 7);
+  const auto header = Zeroed(0, 8);
+  const auto fileType = Zeroed(0, 24);
+  const auto contaxMake = Zeroed(0x19, 7);
   struct Case {
     std::string name;
     std::optional<Bytes> file;  ///< None where it is a sample's and there are no samples.
@@ -371,7 +383,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"leaf-credo-40-header.iiq, its model garbled", DamagedSample("leaf-credo-40-header.iiq", garbledCredo),
        kErrorBadFormat, "camera name is damaged", "Leaf \xC3\x80\xC3\x87\xC3\x8E\xC3\x95o 40"},
       {"kodak-easyshare-p850-cut.kdc, padded, its make zeroed",
-       DamagedSample("kodak-easyshare-p850-cut.kdc", zeroed(242, 21), kP850Length), kErrorBadFormat,
+       DamagedSample("kodak-easyshare-p850-cut.kdc", Zeroed(242, 21), kP850Length), kErrorBadFormat,
        "The file names no camera's make", kP850},
       {"kodak-easyshare-p850-cut.kdc, padded, its model garbled",
        DamagedSample("kodak-easyshare-p850-cut.kdc", garbledP850, kP850Length), kErrorBadFormat,
@@ -539,29 +551,6 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   SKIP_WITHOUT_SAMPLES();
 }
 
-/// A picture of 8-bit RGB, as TIFF gives it, in one strip of the coding given.
-Bytes RGBTIFF(uint32_t width, uint32_t height, uint32_t compression, const Bytes& strip) {
-  TiffBuilder builder;
-  const uint32_t offset = builder.Add(strip);
-  return builder.Finish(TiffDirectory()
-                            .Set(kTagImageWidth, kTypeLong, {1.0 * width})
-                            .Set(kTagImageLength, kTypeLong, {1.0 * height})
-                            .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
-                            .Set(kTagCompression, kTypeShort, {1.0 * compression})
-                            .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
-                            .Set(kTagSamplesPerPixel, kTypeShort, {3})
-                            .Set(kTagRowsPerStrip, kTypeLong, {1.0 * height})
-                            .Set(kTagStripOffsets, kTypeLong, {1.0 * offset})
-                            .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()}));
-}
-
-/// The bytes from `offset` on, as many as `count`, set to 0.
-std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t offset, size_t count) {
-  std::vector<std::pair<size_t, uint8_t>> changes;
-  for (size_t i = 0; i < count; ++i) changes.emplace_back(offset + i, 0);
-  return changes;
-}
-
 TEST(UntakenFiles, SayWhyTheyFailInWords) {
   // In the EOS 30D's CR2: the value of its raw directory's compression, the markers of its lossless JPEG's Huffman
   // tables and frame, and its scan header's count of components and point transform.
@@ -582,9 +571,13 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
   };
   const Case cases[] = {
       {"a TIFF whose JPEG strip's header gives another width than its directory",
-       RGBTIFF(80, 64, kCompressionJPEG, JudgeEncodeJPEG(MakeScene(96, 64))),
+       PictureTIFF({.fWidth = 80,
+                    .fHeight = 64,
+                    .fCompression = kCompressionJPEG,
+                    .fStrip = JudgeEncodeJPEG(MakeScene(96, 64))}),
        "A JPEG tile's header gives another size or number of components than its directory", true},
-      {"a TIFF of a height of 3,036,676,696 rows", RGBTIFF(8, 3036676696, kCompressionNone, Bytes(8 * 6 * 3, 0x40)),
+      {"a TIFF of a height of 3,036,676,696 rows",
+       PictureTIFF({.fHeight = 3036676696, .fStrip = Bytes(8 * 6 * 3, 0x40)}),
        "The file gives its picture a size too large to be read", false},
       {"canon-eos-30d.cr2, a scan of no components", DamagedSample("canon-eos-30d.cr2", {{kScanComponents, 0}}),
        "The lossless JPEG's scan header is damaged", true},
@@ -629,10 +622,8 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
 /// A JPEG strip of a process that the codec does not decode is refused when the pixels are read; the directory alone
 /// cannot tell it.
 TEST(UntakenFiles, RefuseAJPEGStripOfACodingThatIsNotRead) {
-  Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 16));
-  constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
-  (std::ranges::search(jpeg, kBaselineFrame).begin() + 1)[0] = 0xC9;
-  const Bytes file = RGBTIFF(32, 16, kCompressionJPEG, jpeg);
+  const Bytes file = PictureTIFF(
+      {.fWidth = 32, .fHeight = 16, .fCompression = kCompressionJPEG, .fStrip = JPEGFrameChanged({{0, 0xC9}})});
   EXPECT_EQ(Read(file, false, "").code, kErrorNone);
   const Outcome outcome = Read(file, true, "");
   EXPECT_EQ(outcome.code, kErrorUnsupportedCompression) << outcome.text;
