@@ -6,7 +6,16 @@
 namespace test {
 
 void BitWriter::Put(uint32_t value, uint32_t count) {
-  for (uint32_t i = count; i-- > 0;) Bit(i < 32 ? (value >> i) & 1 : 0);
+  for (; count > 32; --count) Bit(0);
+  // As many bits at a time as the byte in progress takes: the tests write sensors of many millions of samples.
+  while (count > 0) {
+    const uint32_t take = std::min(count, 8 - fPending);
+    count -= take;
+    fByte = static_cast<uint8_t>(fByte << take | ((value >> count) & ((1u << take) - 1)));
+    fWritten += take;
+    fPending += take;
+    if (fPending == 8) Flush();
+  }
 }
 
 void BitWriter::PadTo(uint32_t multiple, uint32_t fill) {
@@ -28,7 +37,10 @@ std::vector<uint8_t> BitWriter::FinishLittleEndianWords() {
 void BitWriter::Bit(uint32_t bit) {
   fByte = static_cast<uint8_t>(fByte << 1 | (bit & 1));
   ++fWritten;
-  if (++fPending < 8) return;
+  if (++fPending == 8) Flush();
+}
+
+void BitWriter::Flush() {
   fBytes.push_back(fByte);
   if (fStuffing == Stuffing::kZeroAfterFF && fByte == 0xFF) fBytes.push_back(0);
   fByte = 0;

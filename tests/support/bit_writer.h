@@ -30,6 +30,7 @@ class BitWriter {
 
  private:
   void Bit(uint32_t bit);
+  void Flush();  ///< The byte in progress, which is whole.
 
   std::vector<uint8_t> fBytes;
   Stuffing fStuffing;
