@@ -83,4 +83,33 @@ std::vector<uint8_t> CanonLowBits(std::span<const uint16_t> samples) {
   return bytes;
 }
 
+std::vector<uint8_t> PackCanon10(std::span<const uint16_t> row, bool lowBitBytes) {
+  std::vector<uint8_t> bytes;
+  for (size_t start = 0; start + 8 <= row.size(); start += 8) {
+    const auto s = row.subspan(start, 8);
+    std::array<uint8_t, 10> group{};
+    if (lowBitBytes) {
+      // High bits in bytes 0 and 2 to 8; the low bits of the first four in byte 1 from its top, of the last four in
+      // byte 9 from its bottom.
+      constexpr std::array<uint32_t, 8> kHighByte = {0, 2, 3, 4, 5, 6, 7, 8};
+      for (uint32_t i = 0; i < 8; ++i) {
+        group[kHighByte[i]] = static_cast<uint8_t>(s[i] >> 2);
+        const uint32_t low = s[i] & 3;
+        if (i < 4) {
+          group[1] |= static_cast<uint8_t>(low << (6 - 2 * i));
+        } else {
+          group[9] |= static_cast<uint8_t>(low << (2 * (i - 4)));
+        }
+      }
+    } else {
+      BitWriter writer;
+      for (const uint16_t sample : s) writer.Put(sample, 10);
+      const std::vector<uint8_t> string = writer.Finish();
+      for (uint32_t i = 0; i < 10; ++i) group[i] = string[i ^ 1];
+    }
+    bytes.insert(bytes.end(), group.begin(), group.end());
+  }
+  return bytes;
+}
+
 }  // namespace test

@@ -163,6 +163,14 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
       {0x1031, Shorts({34, w, h, 0, 0, 0, 0, w - 1, h - 1, 0, 0, 0, 0, 0, 0, 0, 0})},
       {0x1835, decoder},
   };
+  if (picture.fImageWidth != 0) {
+    std::vector<uint8_t> image;
+    PutLE(image, picture.fImageWidth, 4);
+    PutLE(image, picture.fImageHeight, 4);
+    PutLE(image, 0x3FAAAAAB, 4);  // The pixels' aspect ratio, 4:3, as a float.
+    PutLE(image, 0, 4);           // No rotation.
+    exifRecords.push_back({0x1810, image});
+  }
   for (const auto& [tag, values] : picture.fRecords) {
     std::vector<uint8_t> bytes;
     for (const uint16_t value : values) PutLE(bytes, value, 2);
@@ -194,6 +202,20 @@ std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples
   data.resize(data.size() + 514, 0);
   const std::vector<uint8_t> coded = EncodeCanonCompressed(high, width, table);
   data.insert(data.end(), coded.begin(), coded.end());
+  return data;
+}
+
+std::vector<uint8_t> CanonPackedRawData(const std::vector<uint16_t>& samples, uint32_t width, bool interlaced) {
+  const size_t height = samples.size() / width;
+  std::vector<uint8_t> data;
+  const auto putRow = [&](size_t row) {
+    const auto bytes = PackCanon10(std::span(samples).subspan(row * width, width), interlaced);
+    data.insert(data.end(), bytes.begin(), bytes.end());
+  };
+  for (size_t row = 0; row < height; row += interlaced ? 2 : 1) putRow(row);
+  if (interlaced) {
+    for (size_t row = 1; row < height; row += 2) putRow(row);
+  }
   return data;
 }
 

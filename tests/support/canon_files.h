@@ -44,6 +44,8 @@ struct CRWPicture {
   std::string fModel;  ///< As the camera names itself: "Canon EOS D30".
   uint32_t fRawWidth = 0;
   uint32_t fRawHeight = 0;
+  uint32_t fImageWidth = 0;  ///< Of the picture, in a record of the picture's own; none where 0.
+  uint32_t fImageHeight = 0;
   uint32_t fTable = 0;            ///< Of the Huffman tables.
   std::vector<uint8_t> fRawData;  ///< As the file stores it, block table included.
   /// More records of 16-bit values beside the sensor's, by tag: the shot's, its colour balance.
@@ -57,6 +59,10 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture);
 /// pass over, and the coded blocks.
 std::vector<uint8_t> CanonCompressedRawData(const std::vector<uint16_t>& samples, uint32_t width, uint32_t table,
                                             bool lowBits);
+
+/// The raw data of the earliest PowerShots: ten bytes for each eight samples of 10 bits; the interlaced kind stores
+/// the even rows first.
+std::vector<uint8_t> CanonPackedRawData(const std::vector<uint16_t>& samples, uint32_t width, bool interlaced);
 
 }  // namespace test
 

@@ -232,8 +232,11 @@ Response SetResponse(zv_negative& negative, const CanonCRW& model, uint32_t iso)
 /// The samples of the raw data in the coding of the model.
 std::unique_ptr<dng_image> DecodeCRW(zv_host& host, dng_stream& stream, const zv_ciff_values& ciff,
                                      const CanonCRW& model, dng_point size) {
+  // The coded blocks run on across rows, so the sensor need only hold whole blocks; its width need not be a multiple
+  // of anything, and the low bits' runs of 64 bytes may end in part of one, as on the D60, the 10D, the 300D, the G6,
+  // the S70, the Pro1 and the Pro90 IS.
   RequireFormat(model.fCoding == CRWCoding::kPacked || model.fCoding == CRWCoding::kPackedInterlaced ||
-                    uint64_t{ciff.fRawWidth} * ciff.fRawHeight % (4 * kBlockSamples) == 0,
+                    uint64_t{ciff.fRawWidth} * ciff.fRawHeight % kBlockSamples == 0,
                 "The raw size is no whole number of blocks");
   auto image = MakeStage1Image(host, size);
   switch (model.fCoding) {
