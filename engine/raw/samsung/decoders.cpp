@@ -24,6 +24,10 @@ constexpr uint32_t kLargestSide = 10000;
 
 [[noreturn]] void Fail(const char* text) { ThrowBadFormat(text); }
 
+constexpr const char* kNoSize = "The raw data's header gives a size of nothing, or of more than 10000 pixels a side";
+constexpr const char* kOtherSize = "The raw data's header gives another size than their directory";
+constexpr const char* kAboveTheTop = "A block of the raw data's first two rows predicts from rows above the picture";
+
 uint32_t Ceil(uint32_t value, uint32_t multiple) { return (value + multiple - 1) / multiple * multiple; }
 
 uint16_t Limit(int64_t value, int64_t maximum) { return static_cast<uint16_t>(std::clamp<int64_t>(value, 0, maximum)); }
@@ -111,7 +115,7 @@ int32_t NXF1Value(BitReader& bits, const PrefixCodes<kLongestPrefix>& codes) {
   bits.Refill();
   const auto code = codes.Find(uint32_t(bits.Peek() >> (64 - kLongestPrefix)));
   // One prefix begins no code: the camera's own reader reads on after it until the strip ends.
-  if (code.fLength == 0) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
+  if (code.fLength == 0) ThrowDngError(kErrorEndOfFile, "The raw data end before the picture is whole");
   bits.Skip(code.fLength);
   return CodedDifference(bits.Get(code.fSymbol), code.fSymbol);
 }
@@ -129,7 +133,7 @@ void ReadSamsungPacked12(dng_host& host, std::span<const uint8_t> strip, dng_ima
   const uint32_t width = image.Width();
   const uint32_t height = image.Height();
   const uint64_t rowBytes = uint64_t{width / 2} * 3 + (width & 1) * 2;
-  RequireFormat(rowBytes * height <= strip.size(), "read past end of image data block");
+  RequireFormat(rowBytes * height <= strip.size(), "The file ends before its raw data");
   std::vector<uint16_t> samples(size_t{width} * height);
   for (uint32_t r = 0; r < height; ++r) {
     const std::span<uint16_t> out = std::span(samples).subspan(size_t{r} * width, width);
@@ -158,7 +162,7 @@ void DecodeSamsungNXF1(dng_host& host, std::span<const uint8_t> strip, dng_image
   std::vector<int32_t> values(samples.size());
   for (int32_t& value : values) {
     value = NXF1Value(bits, codes);
-    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "Samsung prefix codes end too soon");
+    if (bits.Overrun()) ThrowDngError(kErrorEndOfFile, "The raw data end before the picture is whole");
   }
   for (uint32_t r = 0; r < height; ++r) {
     for (uint32_t c = 0; c < width; ++c) {
@@ -182,15 +186,14 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
   const auto requireWithin = [&] {
     if (bits.Overrun()) Fail("A row of the raw data runs past its block");
   };
-  if (bits.Get(16) != kRowOffsetVersion)
-    Fail("The raw data's row offsets are of a version that the camera does not write");
+  if (bits.Get(16) != kRowOffsetVersion) Fail("The raw data's header is of a version that the camera does not write");
   bits.Get(4);
-  if (bits.Get(4) != 12) Fail("Unexpected bit depth");
+  if (bits.Get(4) != 12) Fail("The raw data's header gives another sample depth than the 12 bits of their coding");
   const uint32_t width = bits.Get(16);
   const uint32_t height = bits.Get(16);
   requireWithin();
-  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
-  if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail(kNoSize);
+  if (width != image.Width() || height != image.Height()) Fail(kOtherSize);
   // Rows are exchanged in pairs.
   if (height % 2 != 0) Fail("Samsung row pairs need an even height");
   if (rowOffsets.size() < height) ThrowProgramError("The raw data have fewer row offsets than rows");
@@ -199,7 +202,8 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
   std::vector<uint16_t> slots(size_t{pitch} * height);
   for (uint32_t row = 0; row < height; ++row) {
     const uint64_t start = rowOffsets[row];
-    if (start + 4 < (bits.BitPosition() + 7) / 8) Fail("Read past end of previous row");
+    if (start + 4 < (bits.BitPosition() + 7) / 8)
+      Fail("A row of the raw data begins before the end of the row above it");
     bits.Seek(start);
     std::array<int32_t, 4> lengths{};
     lengths.fill(row < 2 ? 7 : 4);
@@ -255,19 +259,17 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
 
 void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_image& image) {
   MotionBits bits(strip);
-  if (bits.Get(16) != kMotionVersion)
-    Fail("The raw data's row offsets are of a version that the camera does not write");
+  if (bits.Get(16) != kMotionVersion) Fail("The raw data's header is of a version that the camera does not write");
   const uint32_t layout = bits.Get(4);
   const uint32_t depth = bits.Get(4) + 1;
-  if (depth != 12 && depth != 14) Fail("Unexpected bit depth");
+  if (depth != 12 && depth != 14) Fail("The raw data's header gives a sample depth that the camera does not write");
   const uint32_t blocksPerUnit = bits.Get(4);
-  if (blocksPerUnit == 0) Fail("Samsung blocks in a unit of 0");
+  if (blocksPerUnit == 0) Fail("The raw data's header gives no blocks to each change of magnitude");
   bits.Get(4);
   const uint32_t width = bits.Get(16);
   const uint32_t height = bits.Get(16);
-  if (width == 0 || height == 0) Fail("Invalid image dimensions");
-  if (width > kLargestSide || height > kLargestSide) Fail("Invalid image dimensions");
-  if (width != image.Width() || height != image.Height()) Fail("Mismatch image dimensions");
+  if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail(kNoSize);
+  if (width != image.Width() || height != image.Height()) Fail(kOtherSize);
   // The planes of the other colours interleave two image rows at a time.
   if (height % 2 != 0) Fail("Samsung row pairs need an even height");
   bits.Get(16);
@@ -316,7 +318,7 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
       } else if (bits.Get(1) == 0) {
         n = bits.Get(3);
       }
-      if (row < 2 && n != 7) Fail("Samsung decompression code failed");
+      if (row < 2 && n != 7) Fail(kAboveTheTop);
       std::array<std::array<int32_t, 2>, 2> lengths{};
       const bool flat = noLengthFlags ? false : bits.Get(1) == 1;
       if (!flat) {
@@ -326,7 +328,8 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
             const uint32_t code = (codes >> (6 - 2 * (2 * plane + g))) & 3;
             auto& pair = remembered[plane];
             const int32_t length = ChangedLength(code, pair[0], [&] { return bits.Get(newLengthBits); });
-            if (length > int32_t(depth) + 1) Fail("Samsung decompression code failed");
+            if (length > int32_t(depth) + 1)
+              Fail("A block of the raw data gives its samples more bits than their depth");
             pair = {pair[1], length};
             lengths[plane][g] = length;
           }
@@ -340,13 +343,13 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
         } else {
           const int32_t o = kOffsets[std::min<uint32_t>(n, 6)];
           const uint16_t* source = sourceRows[plane];
-          if (!source) Fail("Samsung decompression code failed");
+          if (!source) Fail(kAboveTheTop);
           for (int32_t i = 0; i < 8; ++i) {
             const int64_t column = int64_t(j) + i + (o >= 0 ? o / 2 : (o - 1) / 2);
             const bool odd = (o & 1) != 0;
             // A source outside the row of the plane is no prediction.
             if (column < 0 || column + (odd ? 1 : 0) >= int64_t(planeWidth)) {
-              Fail("Samsung motion vector points outside the row");
+              Fail("A block of the raw data predicts from beyond the ends of its row");
             }
             prediction[i] = odd ? (source[column] + source[column + 1] + 1) / 2 : source[column];
           }

@@ -184,7 +184,7 @@ void SetLevels(zv_negative& negative, const zv_samsung_body& body, const zv_sams
     if (bits == 12) black = iso <= 6400 ? 32 : 128;
     if (bits == 14) black = iso <= 6400 ? 128 : (iso == 51200 ? 1024 : 512);
     negative.SetQuadBlacks(black, black, black, black);
-    if (bits != 12 && bits != 14) ThrowBadFormat("Unexpected bit depth");
+    if (bits != 12 && bits != 14) ThrowBadFormat("The raw data are of a sample depth that the camera does not write");
     negative.SetWhiteLevel(bits == 12 ? 4000 : 16100);
     return;
   }
@@ -196,7 +196,7 @@ void SetLevels(zv_negative& negative, const zv_samsung_body& body, const zv_sams
 /// The first strip's place, which every decoder starts from.
 void RequireStrip(const zv_ifd& raw) {
   RequireFormat(raw.fTileOffsetsTag.fCount != 0 && raw.fTileByteCountsTag.fCount != 0,
-                "Samsung raw data have no strip");
+                "The raw data's directory has lost its strip");
 }
 
 /// The strip's bytes as far as the file holds them, or, where `whole`, only if it holds them all.
@@ -204,7 +204,7 @@ std::span<const uint8_t> StripBytes(dng_stream& stream, const zv_ifd& raw, bool 
   const uint64_t offset = raw.fTileOffset[0];
   const uint64_t count = raw.fTileByteCount[0];
   RequireFormat(offset <= stream.Length() && (!whole || count <= stream.Length() - offset),
-                "read past end of image data block");
+                "The file ends before its raw data");
   return stream.SubStream(offset, std::min(count, stream.Length() - offset)).AllBytes(storage);
 }
 
@@ -215,14 +215,15 @@ void Decode(zv_host& host, dng_stream& stream, const zv_samsung_body& body, cons
   if (body.fCoding == SamsungCoding::kRowOffsets) {
     RequireStrip(raw);
     if (samsung.fPrivateOffset == 0 || samsung.fPrivateCount == 0) {
-      ThrowBadFormat("bad Samsung private offset or count");
+      ThrowBadFormat("The raw data's directory has lost the table of where each row begins");
     }
     const uint32_t rows = samsung.fPrivateCount / 4;
-    if (rows < image.Height()) ThrowBadFormat("The raw data hold fewer rows than the picture");
+    if (rows < image.Height())
+      ThrowBadFormat("The table of where each row of the raw data begins holds fewer rows than the picture");
     // The table's count is bounded by the bytes that the file holds.
     RequireFormat(
         samsung.fPrivateOffset <= stream.Length() && uint64_t{rows} * 4 <= stream.Length() - samsung.fPrivateOffset,
-        "The Samsung row offsets run past the file");
+        "The file ends before the table of where each row of the raw data begins");
     std::vector<uint32_t> offsets(rows);
     dng_sub_stream view = stream.SubStream(samsung.fPrivateOffset, uint64_t{rows} * 4);
     for (uint32_t& o : offsets) o = view.Get_uint32();
@@ -286,7 +287,7 @@ struct Recognised {
   uint32_t fBits;
 };
 
-/// A file of one of Samsung's cameras whose data a decoder takes, or nothing. Raises kErrorUnsupportedCompression for
+/// A file of one of Samsung's cameras whose data a decoder takes, or nothing. Raises kErrorUnsupportedRawFormat for
 /// a coding of Samsung's that the body's decoder does not take, and kErrorBadFormat for a sensor crop or a raw size
 /// that cannot be.
 std::optional<Recognised> Recognise(const zv_info& info) {
@@ -302,15 +303,19 @@ std::optional<Recognised> Recognise(const zv_info& info) {
   RequireFormat(sensor.NotEmpty() && crop.fTop >= 0 && crop.fLeft >= 0 && uint32_t(crop.fRight) <= raw.fImageWidth &&
                     uint32_t(crop.fBottom) <= raw.fImageLength,
                 "The sensor's crop lies outside the raw data");
-  if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) ThrowBadFormat("Bad Samsung raw width");
-  if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) ThrowBadFormat("Bad Samsung raw height");
+  if (raw.fImageWidth < 1 || raw.fImageWidth > kLargestSide) {
+    ThrowBadFormat("The raw data's directory gives them no width, or one of more than 65000 pixels");
+  }
+  if (raw.fImageLength < 1 || raw.fImageLength > kLargestSide) {
+    ThrowBadFormat("The raw data's directory gives them no height, or one of more than 65000 pixels");
+  }
   const uint32_t bits = raw.fBitsPerSample[0];
   if (bits != 12 && bits != 14) return std::nullopt;
   // These bodies' decoder takes only their own coding; Samsung's other codings are refused by their number, and a
   // compression that no Samsung camera writes is left as damage.
   if (body->fCoding == SamsungCoding::kNXF1 && raw.fCompression != kCompressionNXF1) {
     if (std::ranges::find(kOtherSamsungCodings, raw.fCompression) == kOtherSamsungCodings.end()) return std::nullopt;
-    ThrowDngError(kErrorUnsupportedCompression,
+    ThrowDngError(kErrorUnsupportedRawFormat,
                   "Samsung's raw compression " + std::to_string(raw.fCompression) + " is not read for this camera");
   }
 
@@ -326,7 +331,8 @@ Geometry SetGeometry(zv_negative& negative, const Recognised& file, const zv_inf
   const zv_ifd& raw = file.fRaw;
   const Geometry geometry = ModelGeometry(*file.fBody, raw.fImageWidth, raw.fImageLength, file.fSensor, iso);
   const Sizes sizes{negative.ExifRecord().fPixelXDimension, negative.ExifRecord().fPixelYDimension};
-  RequireFormat(PlaceCrop(negative, *file.fBody, geometry, sizes, halved), "Crop outside the image");
+  RequireFormat(PlaceCrop(negative, *file.fBody, geometry, sizes, halved),
+                "The picture's size is not one that the camera writes");
   RequireFormat((geometry.fSensor & geometry.fActive) == geometry.fSensor,
                 "The sensor's crop lies outside the model's active area");
   // Some models' areas are fixed whatever the file's raw size: a smaller raw cannot hold them.

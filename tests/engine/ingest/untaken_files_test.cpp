@@ -417,7 +417,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       // Codings that the cameras write and the readers do not decode.
       {"an NX3000's raw file in the coding of Samsung's other bodies",
        MakeSRW(64, 32, Bytes(size_t{64} * 32 * 2, 0x11), {.fModel = "NX3000", .fCompression = 32770}),
-       kErrorUnsupportedCompression, "Samsung's raw compression 32770 is not read", "Samsung NX3000"},
+       kErrorUnsupportedRawFormat, "Samsung's raw compression 32770 is not read", "Samsung NX3000"},
       {"an RW2 of Panasonic's raw format 7",
        MakeRW2(151, 130, EncodePanasonicPacked(SceneMosaic(151, 130, 4095), 12),
                {.fModel = "DC-GH5", .fRawFormat = 7, .fBorder = {2, 4, 122, 144}}),

@@ -115,6 +115,46 @@ TEST(SamsungDecoders, RefuseBadStreams) {
             kErrorBadFormat);
 }
 
+/// The words of the exception that the action raises, after its code, or nothing.
+template <class Action>
+std::string RaisedWords(Action&& action) {
+  try {
+    action();
+  } catch (const dng_exception& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST(SamsungDecoders, SayWhatIsDamagedInWords) {
+  const test::Mosaic m = test::SceneMosaic(40, 6, 4095);
+  std::vector<uint32_t> offsets;
+  const test::Bytes rows = test::EncodeSamsungRowOffsets(m, offsets);
+  // The header's first word, little-endian: the version's two bytes on top, then a nibble and the depth's.
+  test::Bytes deeper = rows;
+  deeper[1] = uint8_t((deeper[1] & 0xF0) | 14);
+  test::Bytes taller = rows;
+  taller[5] = 8;  // the height's low byte
+  test::Bytes top = test::EncodeSamsungMotion(m, 12);
+  top[16 + 3] = uint8_t(top[16 + 3] & ~0x08);  // the first block's vector, 7, becomes 5
+  const struct {
+    const char* fName;
+    test::Bytes fBytes;
+    Decoder fDecode;
+    const char* fWords;
+  } cases[] = {
+      {"a header of 14 bits", deeper, RowOffsets(offsets),
+       "The raw data's header gives another sample depth than the 12 bits of their coding"},
+      {"a header of another size", taller, RowOffsets(offsets),
+       "The raw data's header gives another size than their directory"},
+      {"motion from above the first row", top, Motion,
+       "A block of the raw data's first two rows predicts from rows above the picture"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RaisedWords([&] { Decoded(m, c.fBytes, c.fDecode); }), std::string("100006 ") + c.fWords) << c.fName;
+  }
+}
+
 TEST(SamsungDecoders, RefuseMotionThatLeavesTheRowOrStartsAboveTheTop) {
   const test::Mosaic m = test::SceneMosaic(40, 6, 4095);
   // The first block of the first row: after the 2-bit magnitude code and the vector's flag bit come the vector's
@@ -318,7 +358,7 @@ TEST(ReadSamsung, RefusesTheCodingsOfOtherBodiesThatTheNXF1DecoderDoesNotTake) {
             [&](zv_info&) { host.fMade = 0; }, &host);
         ADD_FAILURE() << "not refused";
       } catch (const dng_exception& error) {
-        EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedCompression);
+        EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedRawFormat);
         EXPECT_THAT(error.what(), ::testing::HasSubstr("compression " + std::to_string(compression) + " is not read"));
       }
       EXPECT_EQ(host.fMade, 0u);
@@ -342,6 +382,10 @@ TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
     });
   };
   EXPECT_EQ(with(0, 4 * kNX300.fHeight), kErrorBadFormat);
+  EXPECT_EQ(RaisedWords([&] {
+              test::ReadRaw(file, ReadSamsung, [](zv_info& info) { test::SharedOf(info).fSamsung.fPrivateOffset = 0; });
+            }),
+            "100006 The raw data's directory has lost the table of where each row begins");
   EXPECT_EQ(with(100, 4 * kNX300.fHeight - 4), kErrorBadFormat);
   EXPECT_EQ(with(file.size() - 8, 0x40000000), kErrorBadFormat);
 }
