@@ -68,18 +68,26 @@ int32_t ClassicStep(int32_t pred, uint32_t shift, int32_t x) {
   return pred + (x << shift);
 }
 
-/// The field of 1..255 (or 0 where that keeps the value) whose result is nearest the target.
+/// The field of 1..255 (or 0 where that keeps the value) whose result is nearest the target, the smallest of those
+/// that are as near. From 1 up the results are evenly spaced, so the nearest lies on either side of the target.
 template <typename Step>
 std::pair<int32_t, int32_t> Nearest(int32_t target, int32_t first, Step&& step) {
+  const int32_t lowest = step(1);
+  const int32_t spacing = step(2) - lowest;
+  const int32_t offset = target - lowest;
+  const int32_t below = 1 + (offset >= 0 ? offset / spacing : -((spacing - 1 - offset) / spacing));
   std::pair<int32_t, int32_t> best{0, std::numeric_limits<int32_t>::max()};
   int32_t bestError = std::numeric_limits<int32_t>::max();
-  for (int32_t x = first; x < 256; ++x) {
+  const auto consider = [&](int32_t x) {
     const int32_t value = step(x);
     if (std::abs(value - target) < bestError) {
       bestError = std::abs(value - target);
       best = {x, value};
     }
-  }
+  };
+  if (first == 0) consider(0);
+  consider(std::clamp(below, 1, 255));
+  consider(std::clamp(below + 1, 1, 255));
   return best;
 }
 
