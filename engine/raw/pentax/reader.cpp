@@ -29,18 +29,22 @@ constexpr uint32_t kCompressionPentax = 65535;
 constexpr uint32_t kCompressionPackBits = 32773;
 constexpr size_t kFrames = 4;
 
-/// The crop that the maker note gives as its left and top edges, width and height.
-dng_rect CropArea(const zv_pentax_values& pentax) {
+/// The crop that the maker note gives as its left and top edges, width and height, or none where it gives none.
+std::optional<dng_rect> CropArea(const zv_pentax_values& pentax) {
+  // Only the newer bodies record the crop: the older ones' maker notes lack the entry, which leaves it all zeros.
+  if (std::ranges::all_of(pentax.fCropArea, [](uint16_t value) { return value == 0; })) return std::nullopt;
   const auto& [left, top, width, height] = pentax.fCropArea;
-  return {int32_t{top}, int32_t{left}, int32_t{top} + height, int32_t{left} + width};
+  const dng_rect crop(int32_t{top}, int32_t{left}, int32_t{top} + height, int32_t{left} + width);
+  RequireFormat(crop.NotEmpty(), "The maker note gives an empty crop");
+  return crop;
 }
 
 bool IsMosaic(const dng_ifd& ifd) {
   return ifd.fPhotometricInterpretation == kPhotometricCFA && ifd.fSamplesPerPixel == 1;
 }
 
-bool IsFrame(const dng_ifd& ifd, const dng_rect& crop) {
-  return IsMosaic(ifd) && uint64_t(crop.r) <= ifd.fImageWidth && uint64_t(crop.b) <= ifd.fImageLength;
+bool IsFrame(const dng_ifd& ifd, const std::optional<dng_rect>& crop) {
+  return IsMosaic(ifd) && (!crop || (uint64_t(crop->r) <= ifd.fImageWidth && uint64_t(crop->b) <= ifd.fImageLength));
 }
 
 /// The sensor's area that holds the picture, for a raw of `width` x `height`.
@@ -157,11 +161,10 @@ std::optional<Frames> RecognisePentax(const zv_info& info, dng_stream& stream) {
   const zv_pentax_body* body = FindPentaxBody(shared.fCameraCode);
   if (!body || !IsMosaic(*info.fIFD[0])) return std::nullopt;
   const zv_pentax_values& pentax = shared.fPentax;
-  const dng_rect crop = CropArea(pentax);
-  RequireFormat(crop.t < crop.b && crop.l < crop.r, "The maker note gives no crop");
+  const std::optional<dng_rect> recorded = CropArea(pentax);
   const size_t count = pentax.fPixelShift ? kFrames : 1;
   RequireFormat(info.fIFD.size() >= count, "The file has lost frames of its pixel shift");
-  for (size_t f = 0; f < count; ++f) RequireFormat(IsFrame(*info.fIFD[f], crop), "Crop outside the image");
+  for (size_t f = 0; f < count; ++f) RequireFormat(IsFrame(*info.fIFD[f], recorded), "Crop outside the image");
   std::array<zv_ifd, kFrames> frames;
   for (size_t f = 0; f < count; ++f) frames[f] = static_cast<const zv_ifd&>(*info.fIFD[f]);
   const dng_point size = CheckedRawSize(frames[0], stream);
@@ -169,6 +172,8 @@ std::optional<Frames> RecognisePentax(const zv_info& info, dng_stream& stream) {
     RequireFormat(CheckedRawSize(frames[f], stream) == size, "Pixel-shift frames of unequal sizes");
   }
   const dng_rect active = ActiveArea(*body, size.v, size.h);
+  // Where the maker note gives no crop, the picture is the whole active area.
+  const dng_rect crop = recorded.value_or(active);
   RequireFormat(active.NotEmpty() && active.r <= size.h && active.b <= size.v && active.Contains(crop),
                 "The raw data are smaller than the camera's frame");
   for (size_t f = 0; f < count; ++f) {

@@ -288,6 +288,26 @@ TEST(ReadPentax, PlacesTheCropThatAK3IIRecords) {
   EXPECT_EQ(read.fNegative->BaselineExposure(), 1);
 }
 
+TEST(ReadPentax, TakesTheActiveAreaAsTheCropWhereTheMakerNoteGivesNone) {
+  // The maker notes of the older bodies have no crop entry: a K-3 II's PEF whose entry is renamed stands for theirs.
+  test::PefOptions options = Options(test::SceneMosaic(16, 8, 4095));
+  options.fClaimedWidth = 6080;
+  options.fClaimedHeight = 4032;
+  options.fBigEndian = false;
+  options.fCrop = {16, 16, 16 + 4000, 16 + 6016};
+  test::Bytes file = test::MakePEF(options);
+  const test::Bytes entry = {0x3e, 0x02, 0x07, 0x00, 0x08, 0x00, 0x00, 0x00};
+  const auto found = std::ranges::search(file, entry);
+  ASSERT_FALSE(found.empty());
+  found.front() = 0x3f;
+  zv_host host;
+  host.SetNeedsImage(false);
+  const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxK3II); }, &host);
+  ASSERT_TRUE(read.fNegative);
+  // The K-3 II's active area, rows 4 to 4028 and columns 10 to 6038.
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 4024, 6028));
+}
+
 TEST(ReadPentax, PlacesTheK1CropAndSetsTheExposureOfItsRangeAndSpeeds) {
   // Only the description is read: the directory may claim the size of the camera's raw.
   const auto read = [](uint32_t code, uint32_t width, bool range, uint32_t iso) {
