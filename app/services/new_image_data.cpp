@@ -15,18 +15,20 @@ NewImageData NewImageData::ForFile(const QString& path) {
 NewImageData NewImageData::WithNeighbours(const QString& path) {
   NewImageData image = ForFile(path);
   QStringList neighbours;
-  // The file itself stays among them whatever its type, so that stepping from it reaches the pictures on each side.
+  // The file itself stays among them whatever its type, and even when it is not there (a name given on the command
+  // line), so that stepping from it reaches the pictures on each side of its name.
   for (const QFileInfo& file : QFileInfo(image.File).dir().entryInfoList(QDir::Files, QDir::Unsorted)) {
-    if (IsSupportedFileType('.' + file.suffix()) || file.absoluteFilePath() == image.File) {
+    if (IsSupportedFileType('.' + file.suffix()) && file.absoluteFilePath() != image.File) {
       neighbours << file.absoluteFilePath();
     }
   }
+  neighbours << image.File;
   // As file managers sort: "2" before "10". The C locale would compare bytes.
   QCollator order(QLocale() == QLocale::c() ? QLocale(QLocale::English) : QLocale());
   order.setNumericMode(true);
   std::sort(neighbours.begin(), neighbours.end(), order);
 
-  image.Index = static_cast<int>(std::max<qsizetype>(neighbours.indexOf(image.File), 0));
+  image.Index = static_cast<int>(neighbours.indexOf(image.File));
   image.NeighbourFiles = std::move(neighbours);
   return image;
 }

@@ -15,7 +15,7 @@ struct NewImageData {
   QString File;
   /// The pictures of the file's folder; absent unless the picture was opened from outside the application.
   std::optional<QStringList> NeighbourFiles;
-  /// The position of `File` among the neighbours; 0 when it is not one of them.
+  /// The position of `File` among the neighbours, which hold it even when it is of another type or not there.
   int Index = 0;
 
   static NewImageData ForFile(const QString& path);

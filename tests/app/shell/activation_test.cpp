@@ -41,13 +41,17 @@ TEST_F(Activation, AFileOpensWithTheSupportedPicturesOfItsFolder) {
   EXPECT_TRUE(WaitUntil([&] { return EditPage().image == expected; }));
 }
 
-TEST_F(Activation, AFileOfAnotherTypeKeepsItsPlaceAmongTheSupportedPictures) {
+TEST_F(Activation, AFileOfAnotherTypeOrNotThereKeepsItsPlaceAmongTheSupportedPictures) {
   const QString before = MakeFile("a.jpg");
   const QString picture = MakeFile("b.tif");
   const QString after = MakeFile("c.png");
   MakeFile("d.tif");
   EXPECT_EQ(NewImageData::WithNeighbours(picture),
             (NewImageData{"b", picture, QStringList{before, picture, after}, 1}));
+  // A name given on the command line whose file is gone steps to the pictures on each side of its name.
+  const QString missing = ScratchPath("pictures/b.jpg");
+  EXPECT_EQ(NewImageData::WithNeighbours(missing),
+            (NewImageData{"b", missing, QStringList{before, missing, after}, 1}));
 }
 
 TEST_F(Activation, ALaterPictureGoesToTheEditPageThatIsShown) {
