@@ -34,11 +34,6 @@ bool FileStream::ReadAt(uint64_t offset, std::span<uint8_t> bytes) {
   return true;
 }
 
-std::optional<Velmora::FileStamp> FileStream::Stamp() {
-  struct stat status;
-  if (fDescriptor < 0 || fstat(fDescriptor, &status) != 0) return std::nullopt;
-  return Velmora::FileStamp{
-      .Size = uint64_t(status.st_size), .Seconds = status.st_mtim.tv_sec, .Nanoseconds = status.st_mtim.tv_nsec};
-}
+std::optional<Velmora::FileStamp> FileStream::Stamp() { return Velmora::FileStampOf(fDescriptor); }
 
 }  // namespace Kiravo

@@ -41,11 +41,7 @@ class DNGCodecStream final : public dng_stream {
   void DoRead(std::span<uint8_t> bytes, uint64_t offset) override {
     if (!fSource.ReadAt(offset, bytes)) ThrowDngError(kErrorReadFile);
   }
-  std::optional<Stamp> DoStorageStamp() const override {
-    const auto stamp = fSource.Stamp();
-    if (!stamp) return std::nullopt;
-    return Stamp{.fLength = stamp->Size, .fSeconds = stamp->Seconds, .fNanoseconds = stamp->Nanoseconds};
-  }
+  std::optional<Stamp> DoStorageStamp() const override { return fSource.Stamp(); }
 
   Velmora::IRandomAccessStream& fSource;
 };

@@ -15,10 +15,11 @@ class dng_memory_block;
 // A picture is known by a digest of the bytes that its readers decoded, even when its file is written while it opens.
 // Content up to kMostBytesHeldWhole is read once into memory with its digest, and the readers read that copy
 // (ReadWholeContent). Longer content is not held: it is digested in parts before the readers start, they read the
-// stream itself, and the parts that they read are digested again after them, the file's length and time of last write
-// compared with what they were before the first digest (zv_checked_content). A copy of a large file would double the
-// memory of its opening for bytes that are mostly never decoded, and a second digest of every part would read the
-// file twice where the readers read a few of its parts.
+// stream itself, and the parts that they read are digested again after them, the file's stamp compared with what it
+// was before the first digest (zv_checked_content): its length, its times of last write and of last change (which
+// no call sets back), its device and its inode. A copy of a large file would double the memory of its opening for
+// bytes that are mostly never decoded, and a second digest of every part would read the file twice where the readers
+// read a few of its parts.
 //
 // The digest is the MD5 of the count of bytes followed by the MD5 of each part of 256 KiB, in order; the last part
 // may be shorter. The parts follow from the length alone, so neither the digest nor the bytes depend on the number of
@@ -55,9 +56,10 @@ zv_whole_content ReadWholeContent(dng_host& host, dng_stream& stream);
 /// gave them the bytes that the digest names, unless it was written twice in between, the second time back to what it
 /// was. A part that they did not read gave them nothing. So the content keeps its digest where every part that they
 /// read is as it was, and has none where any of them changed, which the readers may have decoded half before and half
-/// after the change. A write that was put back is seen by the time of the file's last write, which it changes: the
-/// storage's stamp, its length and that time to the nanosecond, is taken before the first digest and after the second,
-/// and the content has no digest where they differ, wherever the write was. A storage that keeps no such time, such as
+/// after the change. A write that was put back is seen by the file's time of last change, which every write changes
+/// and no call sets back, as a tool that keeps the file's date sets back its time of last write: the storage's stamp,
+/// its length, those two times, its device and its inode, is taken before the first digest and after the second, and
+/// the content has no digest where they differ, wherever the write was. A storage that keeps no such time, such as
 /// memory, is judged by its parts alone.
 class zv_checked_content {
  public:

@@ -1,7 +1,6 @@
 #include "foundation/streams/file_stream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,10 +57,4 @@ void dng_file_stream::DoWrite(std::span<const uint8_t> bytes, uint64_t offset) {
   if (!TransferAll(pwrite, fDescriptor, bytes, offset)) ThrowDngError(kErrorWriteFile, "Unable to write to stream");
 }
 
-std::optional<dng_stream::Stamp> dng_file_stream::DoStorageStamp() const {
-  struct stat status;
-  if (fstat(fDescriptor, &status) != 0) return std::nullopt;
-  return Stamp{.fLength = static_cast<uint64_t>(status.st_size),
-               .fSeconds = status.st_mtim.tv_sec,
-               .fNanoseconds = status.st_mtim.tv_nsec};
-}
+std::optional<dng_stream::Stamp> dng_file_stream::DoStorageStamp() const { return Velmora::FileStampOf(fDescriptor); }

@@ -13,6 +13,7 @@
 #include "foundation/core/byte_order.h"
 #include "foundation/core/memory.h"
 #include "foundation/core/rational.h"
+#include "velmora/file_stamp.h"
 
 class dng_abort_sniffer;
 class dng_sub_stream;
@@ -93,15 +94,8 @@ class dng_stream : dng_uncopyable {
   /// may call it at once where ReadsConcurrently, once the length is known. Raises kErrorEndOfFile beyond the bytes.
   void GetConcurrently(uint64_t offset, std::span<uint8_t> bytes) const;
 
-  /// What every write to the storage changes, even one that puts its bytes back as they were: its length and the time
-  /// of its last write, to the nanosecond that the file system keeps.
-  struct Stamp {
-    uint64_t fLength = 0;
-    int64_t fSeconds = 0;  ///< Since 1970.
-    int64_t fNanoseconds = 0;
-
-    bool operator==(const Stamp&) const = default;
-  };
+  /// What every write to the storage changes, even one that puts its bytes back as they were.
+  using Stamp = Velmora::FileStamp;
   /// Asked of the storage at each call; none where it keeps no time of its writes, as memory does. From any thread.
   std::optional<Stamp> StorageStamp() const { return DoStorageStamp(); }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "velmora/file_stamp.h"
+
 namespace Velmora {
 
 /// Whether a call ran at all. What it found out, a failed load or save included, travels in its last argument.
@@ -101,16 +103,6 @@ inline constexpr int32_t kLoadSucceeded = 0;
 inline constexpr int32_t kLoadOutOfMemory = -99997;
 inline constexpr int32_t kLoadKindRefused = -99998;  ///< A picture, but of a kind that cannot be edited.
 inline constexpr int32_t kLoadFailed = -99999;
-
-/// What every write to a file changes, even one that puts its bytes back as they were: its length and the time of its
-/// last write, to the nanosecond that the file system keeps.
-struct FileStamp {
-  uint64_t Size = 0;
-  int64_t Seconds = 0;  ///< Since 1970.
-  int64_t Nanoseconds = 0;
-
-  bool operator==(const FileStamp&) const = default;
-};
 
 /// Bytes that the engine reads from, on any thread, until the call that was given them returns.
 class IRandomAccessStream {

@@ -244,8 +244,15 @@ TEST(FileStream, GivesTheStampThatTheFileHasWhenItIsAskedAndNoneWithoutAFile) {
   constexpr timespec kWritten = {.tv_sec = 1'000'000'000, .tv_nsec = 5};
   const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, kWritten};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(stream.Stamp(),
-            (Velmora::FileStamp{.Size = 3, .Seconds = kWritten.tv_sec, .Nanoseconds = kWritten.tv_nsec}));
+  struct stat status;
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(stream.Stamp(), (Velmora::FileStamp{.Size = 3,
+                                                .Seconds = kWritten.tv_sec,
+                                                .Nanoseconds = kWritten.tv_nsec,
+                                                .ChangeSeconds = status.st_ctim.tv_sec,
+                                                .ChangeNanoseconds = status.st_ctim.tv_nsec,
+                                                .Device = status.st_dev,
+                                                .Inode = status.st_ino}));
   EXPECT_EQ(FileStream(QString::fromStdString((folder / "missing.jpg").string())).Stamp(), std::nullopt);
 }
 

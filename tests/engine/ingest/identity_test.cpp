@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -362,6 +366,73 @@ TEST(PictureIdentity, OfAFileNotHeldWholeThatWasWrittenWhileItWasReadIsItsOwn) {
     const auto negative = ReadNegativeFromStream(host, stream);
     EXPECT_EQ(negative->UniqueID() == held, !touched) << touched;
   }
+}
+
+/// A file that a tool writes while it is read and puts back as it was, its time of last write after it (`touch -r`):
+/// each byte is the file's at its first read, another content's at its second, and the file's again after that, and
+/// between the first two the file is written with its own bytes and its time of last write set back.
+class SetBackFileStream final : public dng_file_stream {
+ public:
+  SetBackFileStream(const std::string& path, Bytes meanwhile)
+      : dng_file_stream(path),
+        fPath(path),
+        fOwn(ReadFile(path)),
+        fMeanwhile(std::move(meanwhile)),
+        fReads(fOwn.size()) {}
+
+ private:
+  void DoRead(std::span<uint8_t> bytes, uint64_t offset) override { Serve(bytes, offset); }
+  void DoReadConcurrently(std::span<uint8_t> bytes, uint64_t offset) const override { Serve(bytes, offset); }
+
+  void Serve(std::span<uint8_t> bytes, uint64_t offset) const {
+    const std::lock_guard lock(fMutex);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const size_t at = offset + i;
+      if (fReads[at] == 1 && !fWritten) WriteAndSetBack();
+      bytes[i] = fReads[at] == 1 ? fMeanwhile.at(at) : fOwn[at];
+      fReads[at] = std::min(fReads[at] + 1, 2);
+    }
+  }
+
+  /// Until the time of last change moves on, which it does at the file system's next tick at the latest.
+  void WriteAndSetBack() const {
+    const auto before = StorageStamp();
+    ASSERT_TRUE(before);
+    const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                               {.tv_sec = before->Seconds, .tv_nsec = before->Nanoseconds}};
+    do {
+      WriteFile(fPath, fOwn);
+      ASSERT_EQ(utimensat(AT_FDCWD, fPath.c_str(), times, 0), 0);
+    } while (StorageStamp()->ChangeNanoseconds == before->ChangeNanoseconds &&
+             StorageStamp()->ChangeSeconds == before->ChangeSeconds);
+    const auto after = StorageStamp();
+    EXPECT_EQ(std::tie(after->Size, after->Seconds, after->Nanoseconds),
+              std::tie(before->Size, before->Seconds, before->Nanoseconds));
+    fWritten = true;
+  }
+
+  const std::string fPath;
+  const Bytes fOwn, fMeanwhile;
+  mutable std::mutex fMutex;
+  mutable std::vector<int> fReads;
+  mutable bool fWritten = false;
+};
+
+TEST(PictureIdentity, OfAFileNotHeldWholeThatWasWrittenAndHadItsTimeSetBackIsItsOwn) {
+  const std::array files = TwinTIFFs();
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.tif";
+  WriteFile(path, files[0]);
+  const HeldWholeUpTo bound(1 << 20);
+  const dng_fingerprint held = OpenNegative(path)->UniqueID();
+
+  SetBackFileStream stream(path, files[1]);
+  zv_host host;
+  const auto negative = ReadNegative(host, stream);
+  // Some of its pixels are the other content's, so it is not the file as it was.
+  EXPECT_GT(MaxDifference(RenderEdited(*negative), OwnRenders(files)[0]), 0.5);
+  EXPECT_NE(negative->UniqueID(), held);
+  EXPECT_NE(negative->UniqueID(), Open(files[1])->UniqueID());
 }
 
 }  // namespace
