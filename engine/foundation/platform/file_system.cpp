@@ -89,10 +89,15 @@ std::unique_ptr<dng_stream> zv_file::Open(Access access, uint32_t bufferSize) co
   }
 
   const int reason = errno;
-  LogPrintf("%s\n", std::system_category().message(reason).c_str());
+  const std::string said = std::system_category().message(reason);
+  LogPrintf("%s\n", said.c_str());
   if (reason == ENOENT || reason == ENOTDIR) ThrowDngError(kErrorFileNotFound, "File not found");
+  // A socket cannot be opened at all.
+  if (struct stat status; stat(fPath.Get(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    ThrowDngError(kErrorNotAFile, "Not a file");
+  }
   errno = reason;
-  ThrowSystemError(writing, kErrorOpenFile, fPath);
+  ThrowSystemError(writing, kErrorOpenFile, said);
 }
 
 void zv_file::Delete() const {

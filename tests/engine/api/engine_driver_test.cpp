@@ -1,7 +1,10 @@
 // The driver that tests and benchmarks use to edit without a window.
 
 #include <gmock/gmock.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -184,14 +187,30 @@ TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
                                                 "NIKON CORPORATION\t[^\n]*\n"));
 }
 
-TEST_F(Driver, RefusesANamedPipeWithoutWaitingForItsWriter) {
+TEST_F(Driver, SaysWhatTheSystemSaidOfWhatIsNoFile) {
+  // A named pipe that no one writes to, which must not be waited for, a socket and a link to itself.
   ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
-  const test::CommandResult run = Run("info " + PathOf("pipe") + " probe " + PathOf("pipe"));
-  ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_THAT(run.output,
-              testing::MatchesRegex("info\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\tas shot -\tprofile -\n"
-                                    "probe\t[0-9.]+\t-99999 failed: Not a file\t\t0 x 0\t"
-                                    "as shot -\tprofile -\n"));
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {.sun_family = AF_UNIX};
+  PathOf("socket.jpg").copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_symlink("loop.nef", PathOf("loop.nef"));
+
+  const struct {
+    const char* name;
+    const char* result;
+  } cases[] = {
+      {"pipe", "-99999 failed: Not a file"},
+      {"socket.jpg", "-99999 failed: Not a file"},
+      {"loop.nef", "-99999 failed: Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    const test::CommandResult run = Run("info " + PathOf(c.name) + " probe " + PathOf(c.name));
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string line = std::string("\t[0-9.]+\t") + c.result + "\t\t0 x 0\tas shot -\tprofile -\n";
+    EXPECT_THAT(run.output, testing::MatchesRegex("info" + line + "probe" + line)) << c.name;
+  }
+  close(socket);
 }
 
 TEST_F(Driver, SaysWhyAStepFailedAndHowToUseIt) {
