@@ -64,7 +64,7 @@ std::string_view LoadResultName(int32_t result) {
   switch (result) {
     case Velmora::kLoadSucceeded: return "opened";
     case Velmora::kLoadKindRefused: return "refused";
-    case Velmora::kLoadOutOfMemory: return "out of memory";
+    case Velmora::kLoadOutOfMemory: return "too large";
     default: return "failed";
   }
 }

@@ -112,7 +112,8 @@ int32_t KvoEditorCore::Read(const Reader& read) {
     if (refusal) fRefusal = RefusalSentence(fFailure, *refusal, fCameraOfFailedRead);
     if (fFailure.empty()) fFailure = UntoldFailure(code);
     if (refusal) return kLoadKindRefused;
-    return code == kErrorMemoryFull ? kLoadOutOfMemory : kLoadFailed;
+    // A picture larger than the engine opens is as much too large for the computer as one that exhausts its memory.
+    return code == kErrorMemoryFull || code == kErrorUnsupportedSize ? kLoadOutOfMemory : kLoadFailed;
   }
   const auto refusal = RefusalOfKind(fNegative->Source());
   if (!refusal) return kLoadSucceeded;

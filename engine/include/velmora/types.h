@@ -100,7 +100,7 @@ class PixelAllocator {
 using Pixels = std::vector<uint8_t, PixelAllocator<uint8_t>>;
 
 inline constexpr int32_t kLoadSucceeded = 0;
-inline constexpr int32_t kLoadOutOfMemory = -99997;
+inline constexpr int32_t kLoadOutOfMemory = -99997;  ///< Too large: larger than the engine opens, or memory ran out.
 inline constexpr int32_t kLoadKindRefused = -99998;  ///< A picture, but of a kind that cannot be edited.
 inline constexpr int32_t kLoadFailed = -99999;
 

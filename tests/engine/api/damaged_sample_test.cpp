@@ -141,7 +141,9 @@ TEST_P(DamagedSample, OpensOrIsRefused) {
           if (engine.Render(kViewSide).pixels.empty()) fault = "opened, but shows nothing";
         } else {
           ++refused;
-          if (result != Velmora::kLoadFailed && result != Velmora::kLoadKindRefused) {
+          // A changed size may be one larger than the editor opens.
+          if (result != Velmora::kLoadFailed && result != Velmora::kLoadKindRefused &&
+              result != Velmora::kLoadOutOfMemory) {
             fault = "load result " + std::to_string(result);
           }
         }

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "foundation/core/byte_order.h"
 #include "foundation/host/engine_host.h"
 #include "geometry/perspective/segment_detector.h"
 #include "support/byte_picture.h"
@@ -187,7 +188,7 @@ TEST_F(Driver, ProbesAFileWithoutItsPixelsAndTellsTheEngineReasonForAFailure) {
                                                 "NIKON CORPORATION\t[^\n]*\n"));
 }
 
-TEST_F(Driver, SaysWhatTheSystemSaidOfWhatIsNoFile) {
+TEST_F(Driver, SaysWhatTheSystemSaidOfWhatIsNoFileAndHowLargeAPictureTooLargeIs) {
   // A named pipe that no one writes to, which must not be waited for, a socket and a link to itself.
   ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
   const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -195,6 +196,10 @@ TEST_F(Driver, SaysWhatTheSystemSaidOfWhatIsNoFile) {
   PathOf("socket.jpg").copy(address.sun_path, sizeof address.sun_path - 1);
   ASSERT_EQ(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   std::filesystem::create_symlink("loop.nef", PathOf("loop.nef"));
+  test::Bytes huge = test::ReadFile(PathOf("picture.jpg"));
+  const size_t frame = AsText(huge).find("\xFF\xC0");
+  StoreBigEndian(&huge[frame + 5], 0xFFDCFFDCu);
+  test::WriteFile(PathOf("huge.jpg"), huge);
 
   const struct {
     const char* name;
@@ -203,6 +208,9 @@ TEST_F(Driver, SaysWhatTheSystemSaidOfWhatIsNoFile) {
       {"pipe", "-99999 failed: Not a file"},
       {"socket.jpg", "-99999 failed: Not a file"},
       {"loop.nef", "-99999 failed: Too many levels of symbolic links"},
+      {"huge.jpg",
+       "-99997 too large: The picture is 65500 x 65500 pixels; the editor opens up to 65000 a side and "
+       "1073 million in all"},
   };
   for (const auto& c : cases) {
     const test::CommandResult run = Run("info " + PathOf(c.name) + " probe " + PathOf(c.name));
