@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "../raw_judge.h"
 #include "foundation/host/host.h"
 #include "support/canon_encoders.h"
+#include "support/canon_files.h"
 #include "support/images.h"
 #include "support/raises.h"
 
@@ -52,6 +54,48 @@ TEST(DecodeCanonCompressed, AddsTheLowBits) {
   DecodeCanonCompressed(host, test::EncodeCanonCompressed(high, kWidth, 1), 1, kWidth, decoded);
   AddCanonLowBits(test::CanonLowBits(samples), decoded);
   EXPECT_EQ(decoded, samples);
+}
+
+/// The coding needs only whole blocks: a block runs on across rows of any width, and the low bits of the last run of
+/// 64 bytes may be a part of one. LibRaw reads the same data as a CRW file of the size, but decodes in bands of eight
+/// rows and loses the part of a block that ends a band, so it reads widths that are multiples of 8 alone; it also
+/// guesses whether there are low bits from the data's first bytes, so the files are of some 50,000 samples or more.
+TEST(DecodeCanonCompressed, DecodesSizesOfNoWholeRowsOfBlocksAsLibRawDoes) {
+  const struct {
+    uint32_t width;
+    uint32_t height;
+  } sizes[] = {
+      {100, 512},  // Rows not multiples of 8 or 64 samples, and 12.5 runs of low bits in eight rows.
+      {72, 720},   // Rows of 1.125 blocks.
+      {99, 512},   // An odd width.
+      {64, 801},   // An odd height.
+      {40, 1280},  // Rows shorter than a block.
+      {23, 2240},  // Odd, and a block over nearly three rows.
+      {3152, 24},  // The width of the D60's sensor, with no whole run of low bits in its rows.
+      {1944, 32},  // The Pro90 IS's.
+  };
+  for (const auto [width, height] : sizes) {
+    for (const bool lowBits : {false, true}) {
+      SCOPED_TRACE(testing::Message() << width << " x " << height << (lowBits ? " with low bits" : ""));
+      const auto samples = Samples(width, height, lowBits ? 12 : 10);
+      const uint32_t table = (width + height) % kCanonTableCount;
+      const auto data = test::CanonCompressedRawData(samples, width, table, lowBits);
+      const size_t lowBitBytes = lowBits ? samples.size() / 4 : 0;
+      dng_host host;
+      std::vector<uint16_t> decoded(samples.size());
+      DecodeCanonCompressed(host, std::span(data).subspan(lowBitBytes + 514), table, width, decoded);
+      if (lowBits) AddCanonLowBits(std::span(data).first(lowBitBytes), decoded);
+      EXPECT_EQ(decoded, samples);
+
+      if (width % 8 != 0) continue;
+      const auto file = test::WriteCRW({.fModel = lowBits ? "Canon EOS D30" : "Canon PowerShot G2",
+                                        .fRawWidth = width,
+                                        .fRawHeight = height,
+                                        .fTable = table,
+                                        .fRawData = data});
+      EXPECT_TRUE(test::LibRawSamples(file).fSamples == samples);
+    }
+  }
 }
 
 TEST(DecodeCanonCompressed, RefusesDataThatEndsTooSoonOrHasNoCode) {
