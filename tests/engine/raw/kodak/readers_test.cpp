@@ -4,7 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 
 #include "../raw_judge.h"
 #include "../reading.h"
@@ -34,22 +38,35 @@ Samples Noise(size_t count, uint32_t seed, uint32_t mask) {
   return samples;
 }
 
-/// The 65000 coding of rows of at most 256 samples: the differences of each parity, as 4-bit lengths and bits.
+/// The 65000 coding: chunks of 256 samples of a row, or fewer at its end, each the differences of each parity as
+/// 4-bit lengths and bits; where `packed` says so of a chunk (by its index), its samples packed eight to 12 bytes.
 struct Coded65000 {
   std::vector<uint8_t> fData;
   std::vector<double> fEnds;
 };
 
-Coded65000 Encode65000(const Samples& samples, uint32_t width) {
+Coded65000 Encode65000(const Samples& samples, uint32_t width, const std::function<bool(size_t)>& packed = {}) {
   Coded65000 coded;
-  for (size_t row = 0; row < samples.size() / width; ++row) {
-    const size_t rowStart = coded.fData.size();
+  for (size_t start = 0; start < samples.size(); start += std::min<size_t>(256, width - start % width)) {
+    const size_t chunkStart = coded.fData.size();
+    const auto len = uint32_t(std::min<size_t>(256, width - start % width));
+    const uint16_t* s = &samples[start];
+    // Packing leaves out the last samples of a chunk whose length is no multiple of eight: such a chunk is coded.
+    if (packed && len % 8 == 0 && packed(coded.fEnds.size())) {
+      for (uint32_t g = 0; g + 8 <= len; g += 8, s += 8) {
+        const uint16_t w[6] = {uint16_t((s[0] & 0xF00) << 4 | s[2]), uint16_t((s[1] & 0xF00) << 4 | s[3]),
+                               uint16_t((s[0] & 0xF0) << 8 | s[4]),  uint16_t((s[1] & 0xF0) << 8 | s[5]),
+                               uint16_t((s[0] & 0xF) << 12 | s[6]),  uint16_t((s[1] & 0xF) << 12 | s[7])};
+        for (const uint16_t word : w) coded.fData.insert(coded.fData.end(), {uint8_t(word >> 8), uint8_t(word)});
+      }
+      coded.fEnds.push_back(double(uint32_t(coded.fData.size()) | 0x80000000u));
+      continue;
+    }
     std::vector<int32_t> differences;
     std::array<int32_t, 2> pred{};
-    for (uint32_t k = 0; k < width; ++k) {
-      const int32_t sample = samples[row * width + k];
-      differences.push_back(sample - pred[k & 1]);
-      pred[k & 1] = sample;
+    for (uint32_t k = 0; k < len; ++k) {
+      differences.push_back(s[k] - pred[k & 1]);
+      pred[k & 1] = s[k];
     }
     std::vector<uint32_t> lengths;
     for (int32_t d : differences) lengths.push_back(d == 0 ? 0 : uint32_t(std::bit_width(uint32_t(std::abs(d)))));
@@ -78,7 +95,7 @@ Coded65000 Encode65000(const Samples& samples, uint32_t width) {
       flush();
     }
     // Each chunk starts on a 4-byte boundary.
-    while ((coded.fData.size() - rowStart) % 4 != 0) coded.fData.push_back(0);
+    while ((coded.fData.size() - chunkStart) % 4 != 0) coded.fData.push_back(0);
     coded.fEnds.push_back(double(coded.fData.size()));
   }
   return coded;
@@ -89,9 +106,9 @@ constexpr uint32_t kHeight = 32;  // LibRaw reads no fewer rows.
 
 /// A DCR: a thumbnail directory first, with the raw directory beneath it.
 /// Where given, a reduced RGB picture of 16-bit samples beneath it too, `reducedBytes` long.
-test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, const char* model = "DCS720X",
-                     uint32_t reducedBytes = 0) {
-  const Coded65000 coded = Encode65000(samples, width);
+test::Bytes WriteDCR(const Samples& samples, uint32_t width, uint32_t height, std::string_view model = "DCS720X",
+                     uint32_t reducedBytes = 0, const std::function<bool(size_t)>& packed = {}) {
+  const Coded65000 coded = Encode65000(samples, width, packed);
   test::TiffBuilder builder(/*bigEndian=*/true);
   const uint32_t data = builder.Add(coded.fData);
   std::vector<double> subs;
@@ -225,30 +242,43 @@ test::Bytes Pack12(const Samples& samples) {
   return bytes;
 }
 
-TEST(ReadKodak, ReadsTheSensorWhereTheKodakEntrySays) {
-  constexpr uint32_t sensorWidth = 40, sensorHeight = 24;
-  const Samples samples = Noise(sensorWidth * sensorHeight, 5, 0xFFF);
+/// A compact camera's KDC: the mosaic packed where the first subdirectory's entry points, and the sizes of the sensor
+/// and of the picture in the private directory.
+test::Bytes WriteKDC(const Samples& samples, dng_point sensor, dng_point picture,
+                     std::string_view model = "KODAK P850 ZOOM DIGITAL CAMERA") {
   test::TiffBuilder builder(false);
   const uint32_t data = builder.Add(Pack12(samples));
   // The entry's seventeenth value, plus its 64 bytes, is where the mosaic begins.
   std::vector<double> entry(20, 0);
   entry[16] = double(data) - 64;
   test::TiffDirectory raw;
-  raw.Set(kTagImageWidth, kTypeLong, {8}).Set(kTagImageLength, kTypeLong, {8}).Set(64772, kTypeLong, entry);
+  // LibRaw finds the mosaic by a strip's offset, which the reader does not take: the entry alone says where it is.
+  raw.Set(kTagImageWidth, kTypeLong, {8})
+      .Set(kTagImageLength, kTypeLong, {8})
+      .Set(64772, kTypeLong, entry)
+      .Set(kTagStripOffsets, kTypeLong, {double(data)});
   const uint32_t rawOffset = builder.Add(raw);
+  test::TiffDirectory sizes;
+  sizes.Set(0xFA13, kTypeShort, {double(sensor.h)})
+      .Set(0xFA14, kTypeShort, {double(sensor.v)})
+      .Set(0xFA31, kTypeShort, {double(picture.h)})
+      .Set(0xFA32, kTypeShort, {double(picture.v)});
+  const uint32_t sizesOffset = builder.Add(sizes);
   test::TiffDirectory first;
   first.SetText(kTagMake, "EASTMAN KODAK COMPANY")
-      .SetText(kTagModel, "KODAK P850 ZOOM DIGITAL CAMERA")
+      .SetText(kTagModel, model)
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
-      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
-  const auto read = test::ReadRaw(builder.Finish(first), ReadKodak, [](zv_info& info) {
-    zv_shared& shared = test::SharedOf(info);
-    shared.fCameraCode = camera::kKodakP850;
-    shared.fKodak.fPresent = true;
-    shared.fKodak.fSensorSize = dng_point(sensorHeight, sensorWidth);
-    shared.fKodak.fImageSize = dng_point(20, 32);
-  });
+      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)})
+      .Set(kTagKodakDCRPrivateIFD, kTypeLong, {double(sizesOffset)});
+  return builder.Finish(first);
+}
+
+TEST(ReadKodak, ReadsTheSensorWhereTheKodakEntrySays) {
+  constexpr uint32_t sensorWidth = 40, sensorHeight = 24;
+  const Samples samples = Noise(sensorWidth * sensorHeight, 5, 0xFFF);
+  const auto read = test::ReadRaw(WriteKDC(samples, dng_point(sensorHeight, sensorWidth), dng_point(20, 32)), ReadKodak,
+                                  [](zv_info& info) { test::SharedOf(info).fCameraCode = camera::kKodakP850; });
   ASSERT_TRUE(read.fNegative);
   EXPECT_TRUE(read.fSamples == samples);
   EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 4, 22, 36));
@@ -280,19 +310,19 @@ TEST(ReadKodak, TheCutSampleNamesItsCameraAndIsRefused) {
 
 /// An 8-bit body's file: the mosaic, a colour thumbnail where asked, and the first directory's tone table.
 test::Bytes WriteTIFFRaw(const Samples& samples, bool thumbnail, uint32_t photometric, bool tableInRaw,
-                         const char* model = "DCS460", bool huffman = false) {
-  const auto height = uint32_t(samples.size() / kWidth);
+                         std::string_view model = "DCS460", bool huffman = false, uint32_t width = kWidth) {
+  const auto height = uint32_t(samples.size() / width);
   test::TiffBuilder builder(false);
   const uint32_t start = builder.NextOffset();
-  const test::Bytes bytes =
-      huffman ? test::WriteKodakHuffman(samples, kWidth, 2, start) : test::Bytes(samples.begin(), samples.end());
+  const test::Bytes bytes = huffman ? test::WriteKodakHuffman(samples, int32_t(width), 2, start)
+                                    : test::Bytes(samples.begin(), samples.end());
   // The band table follows a header of four bytes.
   const uint32_t data = builder.Add(bytes) + (huffman ? 4 : 0);
   std::vector<double> table(256);
   for (uint32_t i = 0; i < 256; ++i) table[i] = 4 * i;
   test::TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {0})
-      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageWidth, kTypeLong, {double(width)})
       .Set(kTagImageLength, kTypeLong, {double(height)})
       .Set(kTagBitsPerSample, kTypeShort, {8})
       .Set(kTagCompression, kTypeShort, {huffman ? 262.0 : 1.0})
@@ -398,11 +428,21 @@ TEST(ReadKodakTIFFRaw, DecodesKodaksHuffmanCodingAsLibRawDoes) {
 
 /// A twelve-bit body's file: the mosaic as one lossless JPEG frame, and tables of row and column black offsets, each
 /// stored negated. Their offsets go to `blacks`: columns, then rows.
-test::Bytes WriteTwelveBitRaw(const Samples& samples, uint32_t height, std::array<uint32_t, 2>& blacks) {
+struct TwelveBitLayout {
+  uint32_t fWidth = kWidth;
+  /// Of the JPEG frame, each of a column in turn: LibRaw reads a frame of two, of half the raw width, alone.
+  uint32_t fComponents = 1;
+  std::string_view fMake = "Kodak";
+  std::string_view fModel = "DCS520C";
+};
+
+test::Bytes WriteTwelveBitRaw(const Samples& samples, uint32_t height, std::array<uint32_t, 2>& blacks,
+                              const TwelveBitLayout& layout = {}) {
+  const uint32_t width = layout.fWidth;
   test::TiffBuilder builder(false);
   Samples copy = samples;
-  const dng_pixel_buffer pixels(dng_rect::OfSize(height, kWidth), 0, 1, PixelType::kUint16,
-                                PlanarConfiguration::kInterleaved, copy.data());
+  const dng_pixel_buffer pixels(dng_rect::OfSize(height, width / layout.fComponents), 0, layout.fComponents,
+                                PixelType::kUint16, PlanarConfiguration::kInterleaved, copy.data());
   dng_memory_stream out;
   LosslessJPEGEncode(pixels, 12, out);
   out.Flush();
@@ -417,10 +457,10 @@ test::Bytes WriteTwelveBitRaw(const Samples& samples, uint32_t height, std::arra
     }
     return bytes;
   };
-  blacks = {builder.Add(offsets(kWidth, 1)), builder.Add(offsets(height, 0))};
+  blacks = {builder.Add(offsets(width, 1)), builder.Add(offsets(height, 0))};
   test::TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {0})
-      .Set(kTagImageWidth, kTypeLong, {kWidth})
+      .Set(kTagImageWidth, kTypeLong, {double(width)})
       .Set(kTagImageLength, kTypeLong, {double(height)})
       .Set(kTagBitsPerSample, kTypeShort, {12})
       .Set(kTagCompression, kTypeShort, {7})
@@ -433,8 +473,8 @@ test::Bytes WriteTwelveBitRaw(const Samples& samples, uint32_t height, std::arra
       .SetBytes(kTagCFAPattern, kTypeByte, {1, 0, 2, 1});
   const double rawOffset = builder.Add(raw);
   test::TiffDirectory first;
-  first.SetText(kTagMake, "Kodak")
-      .SetText(kTagModel, "DCS520C")
+  first.SetText(kTagMake, layout.fMake)
+      .SetText(kTagModel, layout.fModel)
       .Set(kTagNewSubFileType, kTypeLong, {1})
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
@@ -470,3 +510,179 @@ TEST(ReadKodakTIFFRaw, SmoothsTheBlackOffsetsOfTheTwelveBitBodies) {
 }
 
 }  // namespace
+
+/// One body's file in one coding, as the test writes it and as each reader must give it.
+struct BodyFile {
+  std::string fName;  ///< The bodies, coding and size, for a failure to say.
+  test::Bytes fFile;
+  Samples fSamples;  ///< What the sensor holds, before any table.
+  /// The codes of the bodies that write it; the first one's is read with its pixels.
+  std::vector<uint32_t> fCodes;
+  test::RawReader fReader = nullptr;
+  uint32_t fScale = 1;  ///< LibRaw gives the 8-bit bodies' samples through their table of four levels a step.
+  dng_point fSensor;    ///< Of the compact cameras, with their picture's size.
+  dng_point fPicture;
+  bool fJudged = true;  ///< LibRaw reads the file.
+  dng_rect fCrop;
+};
+
+/// Reads the file as the body's, the maker note's values set as the camera would, and gives LibRaw's samples too.
+void ExpectReadAsLibRawDoes(const BodyFile& body) {
+  SCOPED_TRACE(body.fName);
+  for (const uint32_t code : body.fCodes) {
+    zv_host host;
+    host.SetNeedsImage(code == body.fCodes.front());
+    const auto read = test::ReadRaw(
+        body.fFile, body.fReader,
+        [&](zv_info& info) {
+          zv_shared& shared = test::SharedOf(info);
+          shared.fCameraCode = code;
+          // The twelve-bit bodies' black offsets: any values in the file do.
+          shared.fKodak.fColumnBlacks = shared.fKodak.fRowBlacks = 8;
+          if (body.fSensor.h != 0) {
+            shared.fKodak.fPresent = true;
+            shared.fKodak.fSensorSize = body.fSensor;
+            shared.fKodak.fImageSize = body.fPicture;
+          }
+        },
+        &host);
+    ASSERT_TRUE(read.fNegative) << "code " << code;
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), body.fCrop) << "code " << code;
+    if (host.NeedsImage()) EXPECT_TRUE(read.fSamples == body.fSamples);
+  }
+  if (!body.fJudged) return;
+  const test::JudgedRaw judged = test::LibRawSamples(body.fFile);
+  ASSERT_EQ(judged.fSamples.size(), body.fSamples.size()) << "LibRaw read " << judged.fWidth << " x " << judged.fHeight;
+  for (size_t i = 0; i < judged.fSamples.size(); ++i) {
+    ASSERT_EQ(judged.fSamples[i], body.fScale * body.fSamples[i]) << "sample " << i << " of " << body.fSamples.size();
+  }
+}
+
+/// The body's file at `size` in each coding that its reader takes, as it writes it; the first of `codes` names it.
+std::vector<BodyFile> BodyFiles(const zv_kodak_body& body, dng_point size, const std::vector<uint32_t>& codes) {
+  // The monochrome forms' files name their colour body, without its thumbnail.
+  const auto bodies = KodakBodies();
+  const auto colour = std::ranges::find(bodies, body.fCode, &zv_kodak_body::fMonochromeForm);
+  const bool form = colour != bodies.end();
+  const zv_kodak_body& named = form ? *colour : body;
+  const auto width = uint32_t(size.h), height = uint32_t(size.v);
+  BodyFile file{.fCodes = {named.fCode}};
+  for (const uint32_t code : codes) {
+    file.fName += std::string(FindKodakBody(code)->fModel) + ", ";
+    if (code != body.fCode) file.fCodes.push_back(code);
+  }
+  const std::string at = " at " + std::to_string(width) + " x " + std::to_string(height);
+  // The masked columns at either side are no part of the active area, which the crop lies within.
+  const uint32_t active = body.fMaskedColumns ? width - 4 : width;
+  file.fCrop = dng_rect(int32_t(body.fCropTop), int32_t(body.fCropLeft), int32_t(height - 8 + body.fCropTop),
+                        int32_t(active - 8 + body.fCropLeft));
+  for (const KodakRoundCrop& round : body.fRoundCrops) {
+    if (size == dng_point(round.fRawHeight, round.fRawWidth)) {
+      file.fCrop = dng_rect(int32_t(body.fCropTop), int32_t(body.fCropLeft), int32_t(body.fCropTop + round.fHeight),
+                            int32_t(body.fCropLeft + round.fWidth));
+    }
+  }
+  const std::string name = file.fName;
+  // LibRaw reads no picture of fewer than 32 rows or columns.
+  file.fJudged = width >= 32 && height >= 32;
+  std::vector<BodyFile> files;
+  switch (body.fReader) {
+    case KodakReader::kDCR:
+      // A chunk in seven packed; the rest coded.
+      file.fSamples = Noise(size_t(width) * height, body.fCode, 0xFFF);
+      file.fFile = WriteDCR(file.fSamples, width, height, named.fModel, 0, [](size_t i) { return i % 7 == 3; });
+      file.fReader = ReadKodakDCR;
+      file.fName = name + "65000 coding" + at;
+      // A chunk of 4n + 3 samples, which only an odd width ends with, LibRaw reads with less padding than the coding
+      // gives it; no body's sensor is of an odd width.
+      file.fJudged = file.fJudged && width % 256 % 4 != 3;
+      files.push_back(file);
+      break;
+    case KodakReader::kTIFFRaw:
+      file.fReader = ReadKodakTIFFRaw;
+      if (body.fBits == 12) {
+        file.fSamples = Noise(size_t(width) * height, body.fCode, 0xFFF);
+        std::array<uint32_t, 2> blacks{};
+        // Canon's names end in a C.
+        const std::string model = std::string(named.fModel) + (named.fMake == "Canon" ? "C" : "");
+        for (const uint32_t components : {1u, 2u}) {
+          if (width % components != 0) continue;
+          file.fFile = WriteTwelveBitRaw(file.fSamples, height, blacks, {width, components, named.fMake, model});
+          file.fName = name + "lossless JPEG of " + std::to_string(components) + " components" + at;
+          file.fJudged = components == 2 && width >= 32 && height >= 32;
+          files.push_back(file);
+        }
+        break;
+      }
+      file.fScale = 4;
+      file.fSamples = Noise(size_t(width) * height, body.fCode, 0xFF);
+      for (const bool huffman : {false, true}) {
+        file.fFile = WriteTIFFRaw(file.fSamples, !form && !body.fMonochrome, body.fMaskedColumns ? 1 : 32803,
+                                  !body.fMaskedColumns, named.fModel, huffman, width);
+        file.fName = name + (huffman ? "Kodak's Huffman coding" : "8-bit samples") + at;
+        files.push_back(file);
+      }
+      break;
+    case KodakReader::kKDC:
+      // The picture lies centred in the sensor.
+      file.fSensor = size;
+      file.fPicture = dng_point(size.v - 6, size.h - 8);
+      file.fCrop = dng_rect(3, 4, int32_t(height) - 3, int32_t(width) - 4);
+      file.fSamples = Noise(size_t(width) * height, body.fCode, 0xFFF);
+      file.fFile = WriteKDC(file.fSamples, file.fSensor, file.fPicture, "KODAK " + std::string(body.fModel));
+      file.fReader = ReadKodak;
+      file.fName = name + "packed 12-bit samples" + at;
+      // LibRaw gives a compact camera's mosaic of an odd height a row more than the sensor has.
+      file.fJudged = file.fJudged && height % 2 == 0;
+      files.push_back(file);
+      break;
+  }
+  return files;
+}
+
+/// Every body of the table, in each coding that its reader takes, at each raw size that the table gives for it (or
+/// else at one whose chunks and bands end short), beside LibRaw.
+TEST(KodakBodies, EachBodysFileOpensInEveryCodingOfItsReaderAsLibRawReadsIt) {
+  const auto bodies = KodakBodies();
+  for (const zv_kodak_body& body : bodies) {
+    // The bodies of one sensor, whose sizes the table gives, are one case: the first of them writes it.
+    std::vector<uint32_t> codes;
+    for (const zv_kodak_body& other : bodies) {
+      if (!body.fRoundCrops.empty() && other.fRoundCrops.data() == body.fRoundCrops.data()) {
+        codes.push_back(other.fCode);
+      }
+    }
+    if (codes.empty()) codes.push_back(body.fCode);
+    if (codes.front() != body.fCode) continue;
+    std::vector<dng_point> sizes;
+    for (const KodakRoundCrop& round : body.fRoundCrops) sizes.emplace_back(round.fRawHeight, round.fRawWidth);
+    if (sizes.empty()) sizes.emplace_back(34, 300);  // chunks, bands and groups that end short
+    for (const dng_point size : sizes) {
+      for (const BodyFile& file : BodyFiles(body, size, codes)) ExpectReadAsLibRawDoes(file);
+    }
+  }
+}
+
+/// Each coding at sizes that end part way through its chunks, bands, groups or bytes, beside LibRaw.
+TEST(KodakBodies, EachCodingHoldsSizesThatAreNoMultipleOfItsGroups) {
+  const struct {
+    uint32_t fCode;  ///< A body of the coding's.
+    std::vector<dng_point> fSizes;
+  } cases[] = {
+      // Chunks of 256 samples, packed groups of eight.
+      {camera::kKodakDCS760C, {{33, 23}, {32, 255}, {35, 257}, {33, 258}, {32, 260}, {33, 513}, {17, 16}}},
+      // Bands of 32 rows, predictions from two rows and two columns away.
+      {camera::kKodakDCS460, {{33, 23}, {63, 33}, {65, 257}, {16, 17}}},
+      {camera::kKodakDCS315C, {{33, 23}, {95, 63}}},
+      // Lines of the JPEG frame, of one component or two.
+      {camera::kKodakDCS520C, {{33, 23}, {33, 46}, {17, 258}}},
+      // Twelve-bit samples packed two to three bytes, in rows of an even number of them: the reader takes the strip's
+      // rows as a whole number of bytes, and LibRaw reads an odd width otherwise.
+      {camera::kKodakP850, {{33, 22}, {35, 302}, {34, 46}, {24, 40}}},
+  };
+  for (const auto& [code, sizes] : cases) {
+    for (const dng_point size : sizes) {
+      for (const BodyFile& file : BodyFiles(*FindKodakBody(code), size, {code})) ExpectReadAsLibRawDoes(file);
+    }
+  }
+}
