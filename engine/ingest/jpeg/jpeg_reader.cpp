@@ -10,6 +10,7 @@
 #include "ingest/readers.h"
 #include "metadata/xmp/xmp.h"
 #include "negative/picture_limits.h"
+#include "negative/tiff/jpeg_frame.h"
 #include "raw/file_info.h"
 
 namespace {
@@ -40,52 +41,12 @@ void MergeExtendedXMP(dng_host& host, zv_jpeg_segments segments, dng_xmp& xmp) {
 
 using namespace ZQJPEG;
 
-bool IsFrameMarker(uint8_t marker) {
-  const bool isStartOfFrame = marker >= kMarkerSOF0 && marker <= kMarkerSOF15 && marker != kMarkerDHT &&
-                              marker != kMarkerJPG && marker != kMarkerDAC;
-  return isStartOfFrame || marker == kMarkerDHP;
-}
-
-/// The words for a frame that the codec does not decode, from its marker and its header's first bytes.
-std::string UnreadFrameName(uint8_t marker, uint8_t precision, uint16_t height, uint8_t components) {
-  // The frame markers count their processes: bit 3 is arithmetic coding, bit 2 the hierarchical mode, and 3 in the two
-  // low bits lossless coding.
-  const uint8_t process = marker - kMarkerSOF0;
-  if (marker == kMarkerDHP || (process & 4) != 0) return "Hierarchical JPEG files are not supported";
-  if ((process & 3) == 3) return "Lossless JPEG files are not supported";
-  if ((process & 8) != 0) return "Arithmetic-coded JPEG files are not supported";
-  if (precision != 8) return "JPEG files of " + std::to_string(precision) + "-bit samples are not supported";
-  if (height == 0) return "JPEG files that give their height after the first scan are not supported";
-  if (components > kMaxComponents)
-    return "JPEG files of " + std::to_string(components) + " components are not supported";
-  return "This kind of JPEG is not supported";
-}
-
-/// Walks the segments before the first scan to the frame header, whose coding the codec does not decode.
+/// The words for a frame that the codec does not decode, from the frame header.
 std::string UnreadCodingOf(dng_stream& stream) {
-  const TempBigEndian bigEndian(stream);
-  try {
-    stream.SetReadPosition(2);
-    for (;;) {
-      if (stream.Get_uint8() != kMarkerPrefix) break;
-      uint8_t marker = stream.Get_uint8();
-      while (marker == kMarkerPrefix) marker = stream.Get_uint8();
-      if (marker == kMarkerTEM || (marker >= kMarkerRST0 && marker <= kMarkerRST7)) continue;
-      if (marker == kMarkerSOS || marker == kMarkerEOI) break;
-      const uint16_t length = stream.Get_uint16();
-      if (length < sizeof(uint16_t)) break;
-      if (!IsFrameMarker(marker)) {
-        stream.Skip(length - sizeof(uint16_t));
-        continue;
-      }
-      const uint8_t precision = stream.Get_uint8();
-      const uint16_t height = stream.Get_uint16();
-      stream.Skip(sizeof(uint16_t));
-      return UnreadFrameName(marker, precision, height, stream.Get_uint8());
-    }
-  } catch (const dng_exception&) {
-  }
-  return "This kind of JPEG is not supported";
+  stream.SetReadPosition(0);
+  const auto frame = FindJPEGFrame(stream, stream.Length());
+  const std::string coding = frame ? UnreadJPEGCoding(*frame, "files") : std::string();
+  return coding.empty() ? "This kind of JPEG is not supported" : coding;
 }
 
 /// The standard's lossless, hierarchical and arithmetic-coded processes and its 12-bit samples make sound files that

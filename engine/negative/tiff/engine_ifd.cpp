@@ -4,6 +4,7 @@
 
 #include "jpeg/common/format.h"
 #include "metadata/records/tag_reader.h"
+#include "negative/tiff/jpeg_frame.h"
 #include "negative/tiff/read_image.h"
 
 namespace {
@@ -12,36 +13,10 @@ constexpr uint32_t kTagCR2Slices = 50752;
 constexpr uint32_t kTagPrivate64772 = 64772;
 constexpr uint32_t kTagPrivate65001 = 65001;
 
-struct JPEGFrame {
-  uint32_t fPrecision, fHeight, fWidth, fComponents;
-};
-
-/// Searches from the stream's position to `end`.
-std::optional<JPEGFrame> FindJPEGFrame(dng_stream& stream, uint64_t end, bool trustFirstByte) {
-  using namespace ZQJPEG;
-  const TempBigEndian bigEndian(stream);
-  const auto has = [&](uint64_t bytes) { return stream.Position() + bytes <= end; };
-
-  for (bool checkPrefix = trustFirstByte; has(2); checkPrefix = true) {
-    if (stream.Get_uint8() != kMarkerPrefix && checkPrefix) break;
-    const uint8_t marker = stream.Get_uint8();
-    if (marker == kMarkerSOI) continue;
-    if (marker < kMarkerSOF0 || marker == kMarkerEOI || marker == kMarkerSOS || !has(2)) break;
-
-    const uint32_t length = stream.Get_uint16();
-    if (marker <= kMarkerSOF3) {
-      if (!has(6)) break;
-      return JPEGFrame{stream.Get_uint8(), stream.Get_uint16(), stream.Get_uint16(), stream.Get_uint8()};
-    }
-    if (length < 2 || !has(length - 2)) break;
-    stream.Skip(length - 2);
-  }
-  return std::nullopt;
-}
-
+/// Of a coding that one of the engine's decoders reads, sequential, progressive or lossless, and whole.
 bool IsUsable(const JPEGFrame& frame) {
-  return frame.fPrecision >= 8 && frame.fPrecision <= 16 && frame.fHeight != 0 && frame.fWidth != 0 &&
-         frame.fComponents >= 1 && frame.fComponents <= kMaxSamplesPerPixel;
+  return frame.fMarker <= ZQJPEG::kMarkerSOF3 && frame.fPrecision >= 8 && frame.fPrecision <= 16 &&
+         frame.fHeight != 0 && frame.fWidth != 0 && frame.fComponents >= 1 && frame.fComponents <= kMaxSamplesPerPixel;
 }
 
 }  // namespace
