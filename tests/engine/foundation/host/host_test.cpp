@@ -373,7 +373,8 @@ TEST(CheckedContent, HasNoDigestWhereTheFileWasWrittenWhileItWasReadEvenWhereThe
   };
   const Case cases[] = {
       {"nothing written", [](const auto&) {}, true},
-      {"the time set again as it was", [](const auto& path) { SetWriteTime(path, kLongAgo); }, true},
+      // Setting a time at all moves the time of last change, which no call sets back.
+      {"the time set again as it was", [](const auto& path) { SetWriteTime(path, kLongAgo); }, false},
       {"in a part that they read", [](const auto& path) { WriteAndPutBack(path, kRead + 3); }, false},
       {"in a part that they did not read", [](const auto& path) { WriteAndPutBack(path, 9 * kPart + 5); }, false},
       {"its time alone, a nanosecond on",
