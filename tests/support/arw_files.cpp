@@ -19,12 +19,18 @@ constexpr uint32_t kMaxValue = 2047;
 
 /// The 11-bit value whose expansion is nearest to each 14-bit sample.
 std::vector<uint16_t> InverseCurve(const SonyToneCurve& curve) {
+  std::vector<int32_t> expanded(kMaxValue + 1);
+  for (uint32_t v = 0; v <= kMaxValue; ++v) expanded[v] = static_cast<int32_t>(SonyCurveValue(v, curve));
   std::vector<uint16_t> inverse(16384);
   for (uint32_t sample = 0; sample < inverse.size(); ++sample) {
     uint32_t best = 0;
+    int32_t nearest = std::abs(expanded[0] - int32_t(sample));
     for (uint32_t v = 1; v <= kMaxValue; ++v) {
-      const auto distance = [&](uint32_t x) { return std::abs(int32_t(SonyCurveValue(x, curve)) - int32_t(sample)); };
-      if (distance(v) < distance(best)) best = v;
+      const int32_t distance = std::abs(expanded[v] - int32_t(sample));
+      if (distance < nearest) {
+        best = v;
+        nearest = distance;
+      }
     }
     inverse[sample] = static_cast<uint16_t>(best);
   }
@@ -212,24 +218,47 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
       compression = 32767;
       break;
   }
+  if (options.fRepeatToHeight > mosaic.fHeight) {
+    // Only rows that are coded each on its own can repeat.
+    if (options.fRawFileType > 2 || options.fWithoutData) std::abort();
+    const size_t rowBytes = data.size() / mosaic.fHeight;
+    const size_t rowSamples = mosaic.fWidth;
+    Bytes rows;
+    rows.reserve(rowBytes * options.fRepeatToHeight);
+    std::vector<uint16_t> samples;
+    samples.reserve(rowSamples * options.fRepeatToHeight);
+    for (uint32_t row = 0; row < options.fRepeatToHeight; ++row) {
+      const auto from = static_cast<ptrdiff_t>(row % mosaic.fHeight);
+      rows.insert(rows.end(), data.begin() + from * ptrdiff_t(rowBytes),
+                  data.begin() + (from + 1) * ptrdiff_t(rowBytes));
+      const auto& coded = file.fSamples.fSamples;
+      samples.insert(samples.end(), coded.begin() + from * ptrdiff_t(rowSamples),
+                     coded.begin() + (from + 1) * ptrdiff_t(rowSamples));
+    }
+    data = std::move(rows);
+    file.fSamples.fSamples = std::move(samples);
+    file.fSamples.fHeight = options.fRepeatToHeight;
+  }
+  const uint32_t width = mosaic.fWidth;
+  const uint32_t height = file.fSamples.fHeight;
 
   TiffBuilder builder(false);
   const uint32_t dataOffset = builder.Add(data);
 
   std::array<uint16_t, 4> crop = options.fSensorCrop;
-  if (crop == std::array<uint16_t, 4>{}) crop = {0, 0, uint16_t(mosaic.fWidth), uint16_t(mosaic.fHeight)};
+  if (crop == std::array<uint16_t, 4>{}) crop = {0, 0, uint16_t(width), uint16_t(height)};
   const uint32_t privateOffset = builder.Add(EncodeSonyPrivate(builder.NextOffset(), options, crop));
 
   TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {kSubFileMainImage})
-      .Set(kTagImageWidth, kTypeLong, {1.0 * mosaic.fWidth})
-      .Set(kTagImageLength, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagImageWidth, kTypeLong, {1.0 * width})
+      .Set(kTagImageLength, kTypeLong, {1.0 * height})
       .Set(kTagBitsPerSample, kTypeShort, {1.0 * bits})
       .Set(kTagCompression, kTypeShort, {1.0 * compression})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
       .Set(kTagSamplesPerPixel, kTypeShort, {1.0 * options.fSamplesPerPixel})
-      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * height})
       .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
       .Set(kTagCFAPattern, kTypeByte, {0, 1, 1, 2})
@@ -237,6 +266,10 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
       .Set(0x7010, kTypeShort, Numbers(std::span(options.fCurve).first(4)))
       .Set(0x7011, kTypeShort, Numbers(std::span(options.fCurve).last(4)));
   if (options.fKneesOnly) raw.Remove(0x7011);
+  if (const auto& [left, top, cropWidth, cropHeight] = options.fDefaultCrop; cropWidth != 0) {
+    raw.Set(kTagDefaultCropOrigin, kTypeShort, {1.0 * left, 1.0 * top})
+        .Set(kTagDefaultCropSize, kTypeShort, {1.0 * cropWidth, 1.0 * cropHeight});
+  }
   const uint32_t rawOffset = builder.Add(raw);
 
   TiffDirectory note;

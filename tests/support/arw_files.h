@@ -32,14 +32,18 @@ struct ArwOptions {
   std::array<uint16_t, 8> fCurve = kSonyFlatCurve;
   std::array<uint16_t, 4> fBlacks = {512, 512, 512, 512};
   std::array<int32_t, 4> fWhiteBalance = {2400, 1024, 1024, 1800};  ///< Red, green, green, blue.
-  bool fGreenFirstBalance = false;        ///< Written as the older bodies do: green, red, blue, green, in tag 0x7303.
-  std::array<uint16_t, 4> fSensorCrop{};  ///< Left, top, right and bottom; the whole raw area when all are 0.
-  uint32_t fPixelWidth = 0;               ///< Of the EXIF; the crop's when 0.
+  bool fGreenFirstBalance = false;         ///< Written as the older bodies do: green, red, blue, green, in tag 0x7303.
+  std::array<uint16_t, 4> fSensorCrop{};   ///< Left, top, right and bottom; the whole raw area when all are 0.
+  std::array<uint32_t, 4> fDefaultCrop{};  ///< Left, top, width and height in the raw directory; none when all are 0.
+  uint32_t fPixelWidth = 0;                ///< Of the EXIF; the crop's when 0.
   uint32_t fPixelHeight = 0;
   uint32_t fISO = 200;
-  uint32_t fKey = 0x12345678;   ///< Of the enciphered directory.
-  uint8_t fFormat = 3;          ///< The first byte of the file-format word.
-  bool fWithoutData = false;    ///< For tests of the description alone: the strip is empty.
+  uint32_t fKey = 0x12345678;  ///< Of the enciphered directory.
+  uint8_t fFormat = 3;         ///< The first byte of the file-format word.
+  bool fWithoutData = false;   ///< For tests of the description alone: the strip is empty.
+  /// Where above the mosaic's height, the picture's: the mosaic's rows repeat down to it, coded once. Only the codings
+  /// whose rows each stand alone can repeat them: the 16-bit words, the packed and the compressed rows.
+  uint32_t fRepeatToHeight = 0;
   bool fBigEndianData = false;  ///< Sixteen-bit words as the earliest models store them.
   uint32_t fSamplesPerPixel = 1;
   bool fKneesOnly = false;  ///< Leaves out the curve's second tag, as most cameras do.

@@ -112,8 +112,10 @@ constexpr std::array<SonyAspectTier, 2> kA7RAspect = {
     {{4800, {{{4800, 3200}, {4800, 2704}}}}, {7360, {{{7360, 4912}, {7360, 4144}}}}}};
 constexpr std::array<SonyAspectTier, 2> kA7RM2Aspect = {
     {{5168, {{{5168, 3448}, {5168, 2912}}}}, {7952, {{{7952, 5304}, {7952, 4472}}}}}};
+/// Its crop mode writes the reduced raw of the sensor that it shares with the ILCE-7RM2, whose pictures that mode's
+/// are: without them its files of that size would have no crop at all.
 constexpr std::array<SonyAspectTier, 2> kRX1RM2Aspect = {
-    {{7952, {{{7952, 5304}, {7952, 4472}, {7072, 5304}, {5296, 5296}}}}}};
+    {{5168, {{{5168, 3448}, {5168, 2912}}}}, {7952, {{{7952, 5304}, {7952, 4472}, {7072, 5304}, {5296, 5296}}}}}};
 constexpr std::array<SonyAspectTier, 2> kA68Aspect = {{{6000, {{{6000, 4000}, {6000, 3376}}}}}};
 constexpr std::array<SonyAspectTier, 2> kA7Aspect = {
     {{3968, {{{3936, 2624}, {3936, 2216}}}}, {6000, {{{6000, 4000}, {6000, 3376}}}}}};

@@ -196,18 +196,6 @@ test::Bytes Encode(const Model& c, const test::Mosaic& m, test::SrwOptions& opti
   return test::EncodeSamsungMotion(m, c.fBits);
 }
 
-/// Samples with steps of every size, quicker to make than a scene at the sensors' sizes.
-test::Mosaic Pattern(uint32_t width, uint32_t height, uint32_t maximum) {
-  test::Mosaic m{width, height, std::vector<uint16_t>(size_t{width} * height)};
-  for (uint32_t r = 0; r < height; ++r) {
-    for (uint32_t c = 0; c < width; ++c) {
-      const uint32_t cell = (r / 2) * 37 + (c / 2) * 11 + (r & 1) * 500 + (c & 1) * 900 + (r * c) % 61 * 5;
-      m.fSamples[size_t{r} * width + c] = uint16_t(cell % (maximum + 1));
-    }
-  }
-  return m;
-}
-
 test::RawRead ReadModel(const Model& c, test::SrwOptions options) {
   const test::Mosaic flat{c.fWidth, c.fHeight, std::vector<uint16_t>(size_t{c.fWidth} * c.fHeight, 100)};
   options.fModel = c.fModel;
@@ -227,7 +215,7 @@ constexpr Model kWB2000 = {"WB2000", 3728, 2790, 32769, 12};  // 16-bit words
 TEST(ReadSamsung, ReadsEachCodingOfItsModelsAsLibRawDoes) {
   for (const Model& c : {kNX300, kNX3000, kNX20, kNX1}) {
     SCOPED_TRACE(c.fModel);
-    const test::Mosaic m = Pattern(c.fWidth, c.fHeight, (1u << c.fBits) - 1);
+    const test::Mosaic m = test::StepMosaic(c.fWidth, c.fHeight, (1u << c.fBits) - 1);
     test::SrwOptions options{.fModel = c.fModel, .fCompression = c.fCompression, .fBits = c.fBits};
     options.fSensorCrop = {100, 100, 5000, 3600};
     const test::Bytes file = test::MakeSRW(c.fWidth, c.fHeight, Encode(c, m, options), options);
@@ -294,7 +282,7 @@ TEST(ReadSamsung, TheMakerNoteGivesTheBalanceAndTheSensorRectangle) {
   test::SrwOptions options{.fModel = "NX20", .fCompression = 1, .fSensorCrop = {100, 120, 5000, 3600}};
   options.fBlacks = {0, 48, 48, 0};  // the low eight bits of each
   const test::Bytes file =
-      test::MakeSRW(kNX20.fWidth, kNX20.fHeight, test::EncodeSamsungPacked12(Pattern(5600, 3680, 9)), options);
+      test::MakeSRW(kNX20.fWidth, kNX20.fHeight, test::EncodeSamsungPacked12(test::StepMosaic(5600, 3680, 9)), options);
   zv_samsung_values samsung;
   dng_vector neutral;
   test::ReadRaw(file, ReadSamsung, [&](zv_info& info) {
@@ -368,7 +356,7 @@ TEST(ReadSamsung, RefusesTheCodingsOfOtherBodiesThatTheNXF1DecoderDoesNotTake) {
 
 TEST(ReadSamsung, RefusesRowOffsetsThatTheFileDoesNotHold) {
   test::SrwOptions options;
-  const test::Mosaic m = Pattern(kNX300.fWidth, kNX300.fHeight, 100);
+  const test::Mosaic m = test::StepMosaic(kNX300.fWidth, kNX300.fHeight, 100);
   options.fModel = kNX300.fModel;
   options.fSensorCrop = {100, 100, 5000, 3600};
   const test::Bytes data = test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
