@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "../raw_judge.h"
+
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
@@ -212,6 +214,58 @@ TEST(ReadSonyPacked12, DropsTheLastSampleOfAnOddRow) {
   auto image = host.Make_dng_image(dng_rect::OfSize(3, 5), 1, PixelType::kUint16);
   ReadSonyPacked12(host, bytes, *image);
   EXPECT_TRUE(SamplesOf(*image) == mosaic.fSamples);
+}
+
+/// The decoders at sizes of no whole groups or pairs, and of part bands, beside LibRaw. LibRaw takes
+/// compressed rows only where they fill their groups of 32 exactly, and packed rows only of whole pairs: the others
+/// are judged by the samples that were coded.
+TEST(SonyDecoders, DecodeSizesOfPartGroupsAndBandsBesideLibRaw) {
+  struct Case {
+    uint32_t fRawFileType;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    bool fLibRawReads;
+  };
+  // LibRaw reads no picture of fewer than 22 rows or columns.
+  const Case cases[] = {
+      {0, 4001, 23, true}, {0, 25, 23, true},    {1, 4002, 23, true}, {1, 26, 25, true}, {1, 4001, 23, false},
+      {1, 25, 23, false},  {2, 32, 22, true},    {2, 64, 47, true},   {2, 96, 23, true}, {2, 4000, 33, true},
+      {2, 45, 23, false},  {2, 1000, 25, false}, {2, 64, 15, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "raw file type " << c.fRawFileType << ", " << c.fWidth << " x " << c.fHeight);
+    const test::Mosaic mosaic = test::StepMosaic(c.fWidth, c.fHeight, c.fRawFileType == 1 ? 4095 : 16383);
+    test::Bytes data;
+    test::Mosaic expected = mosaic;
+    if (c.fRawFileType == 0) {
+      for (const uint16_t sample : mosaic.fSamples) data.insert(data.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+    } else if (c.fRawFileType == 1) {
+      data = test::EncodeSonyPacked12(mosaic);
+    } else {
+      test::CodedMosaic coded = test::EncodeSonyCompressed(mosaic, test::kSonyFlatCurve);
+      data = std::move(coded.fBytes);
+      expected = std::move(coded.fDecoded);
+    }
+    zv_host host;
+    host.SetThreadCount(4);
+    auto image = host.Make_dng_image(dng_rect::OfSize(c.fHeight, c.fWidth), 1, PixelType::kUint16);
+    if (c.fRawFileType == 0) {
+      for (uint32_t row = 0; row < c.fHeight; ++row) {
+        dng_pixel_buffer line(dng_rect(int32_t(row), 0, int32_t(row) + 1, int32_t(c.fWidth)), 0, 1, PixelType::kUint16,
+                              PlanarConfiguration::kInterleaved,
+                              const_cast<uint16_t*>(&mosaic.fSamples[size_t{row} * c.fWidth]));
+        image->Put(line);
+      }
+    } else if (c.fRawFileType == 1) {
+      ReadSonyPacked12(host, data, *image);
+    } else {
+      ReadSonyCompressed(host, data, *image, test::kSonyFlatCurve);
+    }
+    const std::vector<uint16_t> decoded = SamplesOf(*image);
+    EXPECT_TRUE(decoded == expected.fSamples);
+    const test::JudgedRaw judged = test::LibRawSamples(test::MakeARW(mosaic, {.fRawFileType = c.fRawFileType}).fBytes);
+    EXPECT_EQ(judged.fSamples == decoded, c.fLibRawReads);
+  }
 }
 
 TEST(SonyDecryptWords, IsItsOwnInverseAndWhatExifToolDeciphers) {
