@@ -18,7 +18,7 @@ Bytes EncodeSamsungPacked12(const Mosaic& mosaic);
 Bytes EncodeSamsungNXF1(const Mosaic& mosaic);
 
 /// The row-offset coding: `offsets` receives each row's offset into the strip. Blocks alternate between the coding
-/// from the previous samples and the one from the rows above. The height must be even.
+/// from the previous samples and the one from the rows above.
 Bytes EncodeSamsungRowOffsets(const Mosaic& mosaic, std::vector<uint32_t>& offsets);
 
 struct MotionCoding {
@@ -29,7 +29,7 @@ struct MotionCoding {
 
 /// The motion coding with 12- or 14-bit samples: every motion vector in turn from the third row on, a magnitude of 0
 /// unless `coding` asks for others. `decoded` receives the samples that a decoder makes, which differ from the
-/// mosaic's only with magnitudes. The height must be even.
+/// mosaic's only with magnitudes.
 Bytes EncodeSamsungMotion(const Mosaic& mosaic, uint32_t bits, const MotionCoding& coding = {},
                           Mosaic* decoded = nullptr);
 

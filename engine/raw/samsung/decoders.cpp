@@ -194,8 +194,6 @@ void DecodeSamsungRowOffsets(dng_host& host, std::span<const uint8_t> strip, std
   requireWithin();
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail(kNoSize);
   if (width != image.Width() || height != image.Height()) Fail(kOtherSize);
-  // Rows are exchanged in pairs.
-  if (height % 2 != 0) Fail("Samsung row pairs need an even height");
   if (rowOffsets.size() < height) ThrowProgramError("The raw data have fewer row offsets than rows");
 
   const uint32_t pitch = Ceil(width, 16);
@@ -270,8 +268,6 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
   const uint32_t height = bits.Get(16);
   if (width == 0 || height == 0 || width > kLargestSide || height > kLargestSide) Fail(kNoSize);
   if (width != image.Width() || height != image.Height()) Fail(kOtherSize);
-  // The planes of the other colours interleave two image rows at a time.
-  if (height % 2 != 0) Fail("Samsung row pairs need an even height");
   bits.Get(16);
   bits.Get(4);
   const uint32_t options = bits.Get(4);
@@ -288,7 +284,9 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
 
   const uint32_t planeWidth = Ceil((width + 1) / 2, 8);
   std::vector<uint16_t> green(size_t{planeWidth} * height);
-  std::vector<uint16_t> planeA(size_t{planeWidth} * (height / 2));
+  // A row of each for every pair of image rows, and for the last row of an odd height, which the coding holds as it
+  // holds any other even row: the samples of its pair that it lacks are none.
+  std::vector<uint16_t> planeA(size_t{planeWidth} * ((height + 1) / 2));
   std::vector<uint16_t> planeB(planeA.size());
   constexpr std::array<int32_t, 7> kOffsets = {-4, -2, -1, 0, 1, 2, 4};
 
@@ -377,8 +375,9 @@ void DecodeSamsungMotion(dng_host& host, std::span<const uint8_t> strip, dng_ima
     for (uint32_t j = 0; j < pitch && j / 2 < planeWidth; j += 2) {
       const size_t p = j / 2;
       samples[size_t{i} * pitch + j + c0] = green[size_t{i} * planeWidth + p];
-      samples[size_t{i + 1} * pitch + j + c1] = green[size_t{i + 1} * planeWidth + p];
       samples[size_t{i} * pitch + j + c1] = planeA[size_t{i / 2} * planeWidth + p];
+      if (i + 1 == height) continue;
+      samples[size_t{i + 1} * pitch + j + c1] = green[size_t{i + 1} * planeWidth + p];
       samples[size_t{i + 1} * pitch + j + c0] = planeB[size_t{i / 2} * planeWidth + p];
     }
   }

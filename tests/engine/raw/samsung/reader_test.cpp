@@ -85,6 +85,65 @@ TEST(SamsungDecoders, DecodeWhatTheirEncodersWrite) {
   EXPECT_EQ(test::EncodeSamsungPacked12(test::SceneMosaic(5, 1, 4095)).size(), 8u);
 }
 
+/// Each decoder at widths of part blocks, pairs or plane blocks and at odd heights, beside LibRaw where it reads them:
+/// it lays out a packed row of odd width otherwise, reads the prefix codes only at the sensors' sizes, rows of
+/// offsets of odd width otherwise, and motion-coded rows only of whole blocks of 16 columns.
+TEST(SamsungDecoders, DecodeSizesOfPartBlocksAndOddHeightsBesideLibRaw) {
+  struct Case {
+    const char* fModel;
+    uint32_t fCompression;
+    uint32_t fBits;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    bool fLibRawReads;
+  };
+  // LibRaw reads no picture of fewer than 22 rows or columns.
+  const Case cases[] = {
+      {"NX20", 1, 12, 70, 24, true},          {"NX20", 1, 12, 64, 23, true},
+      {"NX20", 1, 12, 37, 23, false},         {"NX20", 1, 12, 4001, 24, false},
+      {"NX3000", 32772, 12, 37, 23, false},   {"NX3000", 32772, 12, 70, 24, false},
+      {"NX3000", 32772, 12, 4001, 25, false}, {"NX300", 32770, 12, 70, 24, true},
+      {"NX300", 32770, 12, 64, 23, true},     {"NX300", 32770, 12, 4000, 25, true},
+      {"NX300", 32770, 12, 37, 24, false},    {"NX300", 32770, 12, 4001, 23, false},
+      {"NX1", 32773, 12, 80, 24, true},       {"NX1", 32773, 12, 64, 23, true},
+      {"NX1", 32773, 14, 4000, 25, true},     {"NX1", 32773, 14, 37, 23, false},
+      {"NX1", 32773, 12, 70, 24, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fModel << ", compression " << c.fCompression << ", " << c.fWidth << " x "
+                                    << c.fHeight);
+    const test::Mosaic m = test::StepMosaic(c.fWidth, c.fHeight, (1u << c.fBits) - 1);
+    test::SrwOptions options{.fModel = c.fModel, .fCompression = c.fCompression, .fBits = c.fBits};
+    test::Bytes data;
+    Decoder decode = Motion;
+    if (c.fCompression == 1) {
+      data = test::EncodeSamsungPacked12(m);
+      decode = [](zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+        ReadSamsungPacked12(host, strip, image);
+      };
+    } else if (c.fCompression == 32772) {
+      data = test::EncodeSamsungNXF1(m);
+      decode = [](zv_host& host, std::span<const uint8_t> strip, dng_image& image) {
+        DecodeSamsungNXF1(host, strip, image);
+      };
+    } else if (c.fCompression == 32770) {
+      data = test::EncodeSamsungRowOffsets(m, options.fRowOffsets);
+      decode = RowOffsets(options.fRowOffsets);
+    } else {
+      data = test::EncodeSamsungMotion(m, c.fBits);
+    }
+    std::vector<uint16_t> decoded;
+    try {
+      decoded = Decoded(m, data, decode);
+    } catch (const dng_exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    EXPECT_TRUE(decoded == m.fSamples);
+    const test::JudgedRaw judged = test::LibRawSamples(test::MakeSRW(c.fWidth, c.fHeight, data, options));
+    EXPECT_EQ(judged.fSamples == m.fSamples, c.fLibRawReads);
+  }
+}
+
 TEST(SamsungDecoders, RefuseBadStreams) {
   const test::Mosaic m = test::SceneMosaic(40, 6, 4095);
   std::vector<uint32_t> offsets;
@@ -105,14 +164,6 @@ TEST(SamsungDecoders, RefuseBadStreams) {
 
   const test::Bytes motion = test::EncodeSamsungMotion(m, 12);
   EXPECT_EQ(raises(test::Bytes(motion.begin(), motion.end() - 32), Motion), kErrorBadFormat);
-  // An odd height has no pairs of rows to interleave.
-  const test::Mosaic odd = test::SceneMosaic(40, 5, 4095);
-  EXPECT_EQ(test::RaisedCode([&] { Decoded(odd, test::EncodeSamsungMotion(odd, 12), Motion); }), kErrorBadFormat);
-  EXPECT_EQ(test::RaisedCode([&] {
-              std::vector<uint32_t> o;
-              Decoded(odd, test::EncodeSamsungRowOffsets(odd, o), RowOffsets(o));
-            }),
-            kErrorBadFormat);
 }
 
 /// The words of the exception that the action raises, after its code, or nothing.
