@@ -70,7 +70,12 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
   if (picture.fDoubleWidth) {
     entry(0x0100, {uint16_t(picture.fHeight / 2), uint16_t(picture.fWidth * 2)});
   } else {
-    entry(0x0100, {uint16_t(picture.fHeight), uint16_t(picture.fWidth)});
+    entry(0x0100,
+          {uint16_t(picture.fClaimedHeight != 0 ? picture.fClaimedHeight : picture.fHeight), uint16_t(picture.fWidth)});
+  }
+  if (picture.fCropWidth != 0) {
+    entry(0x0110, {uint16_t(picture.fCropTop), uint16_t(picture.fCropLeft)});
+    entry(0x0111, {uint16_t(picture.fCropHeight), uint16_t(picture.fCropWidth)});
   }
   if (picture.fAspectWidth != 0) entry(0x0115, {uint16_t(picture.fAspectHeight), uint16_t(picture.fAspectWidth)});
   if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
@@ -171,7 +176,11 @@ std::vector<uint8_t> EncodeRafSamples(const RafPicture& picture) {
   std::vector<uint8_t> bytes;
   switch (picture.fStorage) {
     case RafStorage::kWords16:
-      for (const uint16_t sample : picture.fSamples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+      bytes.resize(picture.fSamples.size() * 2);
+      for (size_t i = 0; i < picture.fSamples.size(); ++i) {
+        bytes[2 * i] = uint8_t(picture.fSamples[i]);
+        bytes[2 * i + 1] = uint8_t(picture.fSamples[i] >> 8);
+      }
       break;
     case RafStorage::kSwapped14: Swapped14(picture.fSamples, bytes); break;
     case RafStorage::kPacked12: Packed12(picture.fSamples, bytes); break;

@@ -21,6 +21,7 @@ struct RafPicture {
   uint32_t fWidth = 0;
   uint32_t fHeight = 0;
   std::vector<uint16_t> fSamples;  ///< Row by row.
+  uint32_t fClaimedHeight = 0;     ///< For the raw tags to claim in place of the samples' own; 0 for theirs.
   RafStorage fStorage = RafStorage::kWords16;
   uint32_t fFormat = 0;  ///< The header's word after the raw data's length.
   bool fBayer = false;
@@ -32,6 +33,11 @@ struct RafPicture {
   bool fDirectory = false;
   uint32_t fBits = 16;
   std::vector<uint32_t> fBlacks;
+  /// The crop that the newer bodies give: its top and left edges and its size; none when the width is 0.
+  uint32_t fCropTop = 0;
+  uint32_t fCropLeft = 0;
+  uint32_t fCropWidth = 0;
+  uint32_t fCropHeight = 0;
   uint32_t fSecondWidth = 0;  ///< The size that some bodies give besides; none when 0.
   uint32_t fSecondHeight = 0;
   /// The second, less sensitive pixel set of the EXR bodies, stored as the first; none when empty.

@@ -664,6 +664,8 @@ const zv_fujifilm_body kBodies[] = {
                .fStandIn = kFujifilmXF10,
                .fPitch = {.fMicrometers = Diagonal(43.8, 32.9, 8256, 6192), .fReplaces = true}},
      .fFrame = {{6210, 9216}},
+     // Its files whose crop begins at (4, 4) hold a smaller frame.
+     .fPartFrame = FujiPartFrame{{{4524, 6912}}, {4, 4}},
      .fLevels = {.fBlacks = FujiBlacks::kQuad},
      .fArea = {.fFrom = FujiAreaFrom::kFileCrop},
      .fCrop = FujiCrop{.fSize = FujiCropSize::kFileCrop},

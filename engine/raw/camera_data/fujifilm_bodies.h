@@ -27,6 +27,12 @@ struct FujiFrame {
   uint32_t fPhase = 1;
 };
 
+/// A smaller frame of a body's files whose crop begins at `fCropOrigin` (top, left): its sensor read in part.
+struct FujiPartFrame {
+  FujiFrame fFrame;
+  dng_point fCropOrigin;
+};
+
 /// Whether the body stores a second, less sensitive pixel set.
 enum class FujiSecondSet : uint8_t { kNone, kMay, kAlways };
 
@@ -170,6 +176,7 @@ struct zv_fujifilm_body {
   bool fEXR = false;  ///< Its sensor is two interleaved ones, which may be exposed differently.
   FujiFrame fFrame;
   std::optional<FujiFrame> fCompressedFrame;  ///< Where its compressed files hold another frame.
+  std::optional<FujiPartFrame> fPartFrame;
   /// A file whose format is unnamed holds plain samples only where they fill the frame exactly; other bodies' always.
   bool fStrictFormat = false;
   FujiSecondSet fSecondSet = FujiSecondSet::kNone;

@@ -40,7 +40,8 @@ enum class Coding { kPlain, kBzip2, kFujiCompressed };
 struct Plan {
   const zv_fujifilm_body* fBody = nullptr;
   Coding fCoding = Coding::kPlain;
-  dng_point fSize;  ///< Of the raw data, height and width.
+  const FujiFrame* fFrame = nullptr;  ///< Of the coding and the file's crop.
+  dng_point fSize;                    ///< Of the raw data, height and width.
   bool fDoubleWidth = false;
   bool fSecondSet = false;
 };
@@ -50,8 +51,18 @@ uint32_t CameraCode(const zv_info& info) {
   return shared ? shared->fCameraCode : kNoCameraCode;
 }
 
+/// The frame of a coding: the body's own, its compressed files', or the part of its sensor that the file's crop
+/// begins.
+const FujiFrame& FrameOf(const zv_fujifilm_body& body, const zv_raf_values& raf, Coding coding) {
+  if (coding == Coding::kFujiCompressed && body.fCompressedFrame) return *body.fCompressedFrame;
+  if (body.fPartFrame && dng_point(int32_t(raf.fCropTop), int32_t(raf.fCropLeft)) == body.fPartFrame->fCropOrigin) {
+    return body.fPartFrame->fFrame;
+  }
+  return body.fFrame;
+}
+
 std::optional<Coding> CodingOf(const zv_fujifilm_body& body, const zv_raf_values& raf, uint64_t count) {
-  const dng_point size = body.fFrame.fSize;
+  const dng_point size = FrameOf(body, raf, Coding::kPlain).fSize;
   const uint64_t plainBytes = uint64_t(size.v) * size.h * 2;
   const uint64_t tagBytes = uint64_t(raf.fRawHeight) * raf.fRawWidth * 2;
   switch (raf.fFormat) {
@@ -96,12 +107,6 @@ void SetHighResolutionNoise(zv_negative& negative, const Plan& plan, const zv_ra
   }
 }
 
-/// The frame of the plan's coding.
-const FujiFrame& Frame(const Plan& plan) {
-  const zv_fujifilm_body& body = *plan.fBody;
-  return plan.fCoding == Coding::kFujiCompressed && body.fCompressedFrame ? *body.fCompressedFrame : body.fFrame;
-}
-
 /// Null for a file of another kind or of a body that the reader does not know. A known body's file whose sizes do
 /// not fit the body is damaged: cut short, or changed. Where its container is damaged, the sizes that it lost are
 /// that damage's.
@@ -115,7 +120,8 @@ std::optional<Plan> Recognize(const zv_info& info) {
   if (!coding) info.RequireSoundContainer();
   RequireFormat(coding.has_value(), "The raw data do not fill the camera's frame");
   plan.fCoding = *coding;
-  plan.fSize = Frame(plan).fSize;
+  plan.fFrame = &FrameOf(body, raf, plan.fCoding);
+  plan.fSize = plan.fFrame->fSize;
   const dng_point tags(int32_t(raf.fRawHeight), int32_t(raf.fRawWidth));
   plan.fDoubleWidth = tags == dng_point(plan.fSize.v / 2, plan.fSize.h * 2);
   const bool sized = tags == plan.fSize || plan.fDoubleWidth;
@@ -444,7 +450,7 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
 }
 
 void SetMosaic(zv_negative& negative, const Plan& plan) {
-  const uint32_t phase = Frame(plan).fPhase;
+  const uint32_t phase = plan.fFrame->fPhase;
   switch (plan.fBody->fLayout) {
     case FujiLayout::kSuperCCD: negative.SetFujiMosaic(0); break;
     case FujiLayout::kXTrans: negative.SetFujiMosaic6x6(phase); break;

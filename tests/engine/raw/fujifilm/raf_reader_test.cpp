@@ -508,6 +508,21 @@ TEST(ReadFuji, ReadsBothPixelSetsAsEachBodyStoresThem) {
   }
 }
 
+TEST(ReadFuji, OpensAGFX50SFileOfTheSmallerFrameThatItsCropMarks) {
+  // Only the description is read, of a file whose raw tags claim the smaller frame that the crop at (4, 4) marks.
+  auto picture = Picture("GFX 50S", 6912, 24, RafStorage::kWords16, 14);
+  picture.fClaimedHeight = 4524;
+  picture.fCropTop = 4;
+  picture.fCropLeft = 4;
+  picture.fCropWidth = 6900;
+  picture.fCropHeight = 4500;
+  zv_host host;
+  host.SetNeedsImage(false);
+  const auto read = test::ReadRaw(test::WriteRAF(picture), ReadFuji, [](zv_info&) {}, &host);
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 4500, 6900));
+}
+
 TEST(ReadFuji, TurnsTheSuperCCDPicturesStoredTurnedUpright) {
   const auto picture = OlderPicture("FinePix S9000", 2512, 3688);
   const auto read = Read(test::WriteRAF(picture));
