@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../raw_judge.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
@@ -9,6 +10,7 @@
 #include "support/canon_files.h"
 #include "support/fuji_compressed.h"
 #include "support/images.h"
+#include "support/raf_files.h"
 #include "support/raises.h"
 
 namespace {
@@ -51,6 +53,39 @@ TEST(FujiCompressed, DecodesWhatWasCodedForEachSensorAndDepth) {
       ASSERT_TRUE(decoded.fDecoded);
       EXPECT_TRUE(decoded.fSamples == frame.fSamples);
     }
+  }
+}
+
+TEST(FujiCompressed, DecodesFramesOfPartBlocksAndOddLineGroupsAsLibRawDoes) {
+  // The coding holds any width of whole 24 columns, its last block narrower than 768, and any whole line groups.
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    uint32_t bits;
+    bool xtrans;
+  };
+  // LibRaw reads no frame of fewer than 22 rows.
+  const Case cases[] = {{792, 24, 14, true},   {792, 30, 12, false}, {1176, 42, 12, true},
+                        {1560, 54, 14, false}, {2328, 66, 14, true}, {768 * 3, 30, 12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.xtrans ? " X-Trans " : " Bayer ") << c.bits);
+    const auto frame = Frame(c.width, c.height, c.bits, c.xtrans);
+    const auto decoded = DecodeFrame(test::EncodeFujiCompressed(frame), dng_point(int32_t(c.height), int32_t(c.width)));
+    ASSERT_TRUE(decoded.fDecoded);
+    EXPECT_TRUE(decoded.fSamples == frame.fSamples);
+    // LibRaw reads the same data in the file of a body of that sensor.
+    const test::RafPicture picture = {.fModel = c.xtrans ? "X-T2" : "GFX 50S",
+                                      .fWidth = c.width,
+                                      .fHeight = c.height,
+                                      .fSamples = frame.fSamples,
+                                      .fStorage = test::RafStorage::kCompressed,
+                                      .fFormat = 2,
+                                      .fBayer = !c.xtrans,
+                                      .fDirectory = true,
+                                      .fBits = c.bits};
+    const test::JudgedRaw judged = test::LibRawSamples(test::WriteRAF(picture));
+    EXPECT_EQ(judged.fWidth, c.width);
+    EXPECT_TRUE(judged.fSamples == frame.fSamples);
   }
 }
 
