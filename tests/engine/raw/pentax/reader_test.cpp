@@ -181,19 +181,11 @@ TEST(ReadPentax, ReadsTheUncompressedLayoutsOfTheModels) {
 TEST(ReadPentax, UnpacksTheTwelveBitSamplesOfTheKS1) {
   constexpr uint32_t width = 5492;
   const test::Mosaic mosaic = test::SceneMosaic(width, 6, 4095);
-  // Two samples to three bytes, low bits first, as UnpackPacked12 reads them.
-  test::Bytes packed;
-  for (size_t i = 0; i < mosaic.fSamples.size(); i += 2) {
-    const uint32_t a = mosaic.fSamples[i], b = mosaic.fSamples[i + 1];
-    packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
-  }
-  test::PefOptions options = Options(test::Mosaic{width, 6, std::vector<uint16_t>(packed.size() / 2)});
-  options.fData = test::PefData::kUncompressed;
+  test::PefOptions options = Options(mosaic);
+  options.fData = test::PefData::kPacked12;
   options.fCrop = {0, 0, 6, 5491};
-  test::Bytes file = test::MakePEF(options);
-  // The words stand first in the file; the packed samples take their place.
-  std::ranges::copy(packed, file.begin() + 8);
-  const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxKS1); });
+  const auto read =
+      test::ReadRaw(test::MakePEF(options), ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxKS1); });
   ASSERT_TRUE(read.fNegative);
   EXPECT_TRUE(read.fSamples == mosaic.fSamples);
 }
