@@ -142,14 +142,15 @@ Bytes MakeIIQ(const Mosaic& mosaic, const IiqOptions& options) {
     std::vector<uint32_t> offsets;
     add(271, EncodePhaseOneRows(mosaic, offsets));
     Bytes table;
-    for (const uint32_t offset : offsets) PutU32(table, offset);
+    const uint32_t rows = std::max(options.fRows, mosaic.fHeight);
+    for (uint32_t row = 0; row < rows; ++row) PutU32(table, offsets[row % mosaic.fHeight]);
     add(540, table);
   }
   // Always a block, if an empty one: LibRaw reads one whether or not the directory names it.
   add(272, CalibrationBlock(options.fCalibration));
 
   std::map<uint32_t, uint32_t> values = {{264, mosaic.fWidth},
-                                         {265, mosaic.fHeight},
+                                         {265, std::max(options.fRows, mosaic.fHeight)},
                                          {270, options.fRawFormat},
                                          {261, options.fISO},
                                          {551, options.fBinned ? 1u : 0u},

@@ -28,6 +28,9 @@ struct IiqOptions {
   /// Further values of the block's directory, as 32-bit numbers.
   std::map<uint32_t, uint32_t> fValues;
   std::vector<IiqCalibrationEntry> fCalibration;
+  /// Of the compressed formats, where more than the mosaic's: row r is the mosaic's row r mod its height, by the
+  /// strip offset of that row, which keeps a file of a back's full size small.
+  uint32_t fRows = 0;
 };
 
 /// The bytes of the compressed formats: each row on its own, in groups of eight with the shortest lengths that hold

@@ -4,15 +4,23 @@
 
 #include <bit>
 #include <cmath>
+#include <set>
+#include <span>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/image/image.h"
+#include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/file_stream.h"
 #include "foundation/streams/stream.h"
 #include "negative/opcodes/opcode.h"
 #include "negative/opcodes/opcode_list.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/phase_one_bodies.h"
 #include "raw/phaseone/decoders.h"
 #include "support/files.h"
 #include "support/iiq_files.h"
@@ -263,6 +271,145 @@ TEST(ReadPhaseOne, ADirectoryOutsideTheBlockIsIgnored) {
     test::SharedOf(info).fPhaseOne.fCalibration.fCount = 12;
   });
   EXPECT_EQ(OpcodeIDs(read.fNegative->OpcodeList1()), std::vector<uint32_t>{kOpcodeTrimBounds});
+}
+
+/// The backs of the table's lines: each its own, and its binned one where it has one.
+struct BackLine {
+  const zv_phase_one_body* fBody;
+  bool fBinned;
+  const PhaseOneLine& Line() const { return fBinned ? *fBody->fBinnedLine : fBody->fLine; }
+};
+
+std::vector<BackLine> BackLines() {
+  std::vector<BackLine> lines;
+  for (const zv_phase_one_body& body : PhaseOneBodies()) {
+    lines.push_back({&body, false});
+    if (body.fBinnedLine) lines.push_back({&body, true});
+  }
+  return lines;
+}
+
+bool SameLine(const PhaseOneLine& a, const PhaseOneLine& b) {
+  const auto area = [](const PhaseOneArea& r) { return std::tuple(r.fTop, r.fLeft, r.fBottom, r.fRight); };
+  return a.fWidth == b.fWidth && a.fHeight == b.fHeight && a.fLeastHeight == b.fLeastHeight &&
+         area(a.fActiveArea) == area(b.fActiveArea) && a.fCropOrigin == b.fCropOrigin &&
+         a.fCropAdjustment == b.fCropAdjustment;
+}
+
+/// The active area of a back whose line takes it from the file: the margins that such a file gives.
+constexpr uint32_t kFileLeft = 36, kFileTop = 6, kFileMargin = 52;
+
+/// A host that stops a read at its first band of samples: what a file's size can fail, its directories, strips and
+/// byte counts, is checked before it, and the decoders are tried at every width apart. It keeps a read of a back's
+/// full size light.
+class StopAtTheSamples : public zv_host {
+ public:
+  void SniffForAbort() override { ThrowDngError(kErrorCancelled, "stopped"); }
+};
+
+/// Every back at each raw size of each of its lines, at both ends of a range of heights, in a compressed format: an
+/// uncompressed file of a back's size is hundreds of megabytes. Backs of one line are one case.
+TEST(PhaseOneBodies, EveryBackOpensAtEachRawSizeOfItsLines) {
+  const std::vector<BackLine> lines = BackLines();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const PhaseOneLine& line = lines[i].Line();
+    std::string names;
+    bool first = true;
+    for (size_t j = 0; j < lines.size(); ++j) {
+      if (lines[j].fBinned != lines[i].fBinned || !SameLine(lines[j].Line(), line)) continue;
+      first = first && j >= i;
+      names += (names.empty() ? "" : ", ") + std::string(lines[j].fBody->fModel);
+    }
+    if (!first) continue;
+    for (const uint32_t height : {line.fHeight, line.fLeastHeight}) {
+      if (height == 0) continue;
+      SCOPED_TRACE(names + (lines[i].fBinned ? ", binned," : "") + " at " + std::to_string(line.fWidth) + " x " +
+                   std::to_string(height));
+      const zv_phase_one_body& body = *lines[i].fBody;
+      test::IiqOptions options{.fMake = std::string(body.fMake),
+                               .fModel = std::string(body.fModel),
+                               .fRawFormat = 3,
+                               .fBinned = lines[i].fBinned,
+                               .fRows = height};
+      const PhaseOneArea& a = line.fActiveArea;
+      dng_rect active(a.fTop, a.fLeft, a.fBottom, a.fRight);
+      if (active.IsZero()) {
+        options.fValues = {
+            {266, kFileLeft}, {267, kFileTop}, {268, line.fWidth - kFileMargin}, {269, height - kFileMargin}};
+        active = dng_rect(int32_t(kFileTop), int32_t(kFileLeft), int32_t(height - kFileMargin + kFileTop),
+                          int32_t(line.fWidth - kFileMargin + kFileLeft));
+      }
+      const test::Bytes file = test::MakeIIQ(test::SceneMosaic(line.fWidth, 2, 16383, height), options);
+      zv_host host;
+      host.SetNeedsImage(false);
+      const auto read = test::ReadRaw(file, ReadPhaseOne, [](zv_info&) {}, &host);
+      ASSERT_TRUE(read.fNegative);
+      const auto origin = int32_t(line.fCropOrigin);
+      EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(origin, origin, origin + active.H() + line.fCropAdjustment,
+                                                            origin + active.W() + line.fCropAdjustment));
+      StopAtTheSamples stopping;
+      EXPECT_RAISES(kErrorCancelled, test::ReadRaw(file, ReadPhaseOne, [](zv_info&) {}, &stopping));
+      // A strip table of a row less than the back has is refused before the samples.
+      EXPECT_RAISES(kErrorBadFormat,
+                    test::ReadRaw(
+                        file, ReadPhaseOne,
+                        [](zv_info& info) { test::SharedOf(info).fPhaseOne.fStripOffsets.fCount -= 4; }, &stopping));
+    }
+  }
+}
+
+/// The decoders' samples of a file's raw data, at any size: the reader takes only the backs' own.
+std::vector<uint16_t> DecodedSamples(const test::Bytes& file) {
+  zv_host host;
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const zv_phase_one_values& p = test::SharedOf(info).fPhaseOne;
+  auto image = host.Make_dng_image(dng_rect::OfSize(p.fRawHeight, p.fRawWidth), 1, PixelType::kUint16);
+  const auto block = std::span(file).subspan(p.fRawData.fOffset, p.fRawData.fCount);
+  if (p.fRawFormat == 0 || p.fRawFormat == 2) {
+    ReadPhaseOneUncompressed(host, block, false, p, *image);
+  } else {
+    std::vector<uint32_t> offsets(p.fRawHeight);
+    for (size_t row = 0; row < offsets.size(); ++row) {
+      for (uint32_t b = 0; b < 4; ++b) offsets[row] |= uint32_t(file[p.fStripOffsets.fOffset + 4 * row + b]) << 8 * b;
+    }
+    ReadPhaseOneRows(host, block, offsets, false, *image);
+  }
+  std::vector<uint16_t> samples(size_t{p.fRawWidth} * p.fRawHeight);
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
+  image->Get(buffer);
+  return samples;
+}
+
+/// Each format at each width of the table's lines, and at widths that end part way through a group of eight or are
+/// odd (but for format 2, whose samples come in pairs and whose backs are all of even widths), beside LibRaw, which
+/// reads no picture narrower than 32 samples.
+TEST(PhaseOneBodies, EachFormatDecodesEveryWidthAsLibRawDoes) {
+  std::set<uint32_t> widths = {12, 17, 33, 255, 1001};
+  for (const BackLine& line : BackLines()) widths.insert(line.Line().fWidth);
+  const auto square = [](uint16_t v) { return uint16_t(std::trunc(v * v * 0.25195263290501385 + 0.5)); };
+  for (const uint32_t width : widths) {
+    for (const auto& [format, maximum] : {std::pair{0u, 65535}, {2u, 65535}, {3u, 16383}, {5u, 255}, {8u, 65535}}) {
+      if (format == 2 && width % 2 != 0) continue;
+      SCOPED_TRACE("format " + std::to_string(format) + " at " + std::to_string(width) + " x 33");
+      const test::Mosaic mosaic = test::SceneMosaic(width, 33, uint16_t(maximum), width);
+      const test::Bytes file = test::MakeIIQ(mosaic, {.fRawFormat = format});
+      EXPECT_TRUE(DecodedSamples(file) == mosaic.fSamples);
+      if (width < 32) continue;
+      const test::JudgedRaw judged = test::LibRawSamples(file);
+      ASSERT_EQ(judged.fSamples.size(), mosaic.fSamples.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < mosaic.fSamples.size(); ++i) {
+        uint16_t expected = mosaic.fSamples[i];
+        if (format == 5) expected = square(expected);
+        if (format == 3 || format == 5) expected = uint16_t(4 * expected);
+        differ += judged.fSamples[i] != expected;
+      }
+      EXPECT_EQ(differ, 0u);
+    }
+  }
 }
 
 }  // namespace
