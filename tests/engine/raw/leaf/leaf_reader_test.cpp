@@ -5,10 +5,14 @@
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/memory_stream.h"
 #include "foundation/streams/stream.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/sensor/mosaic_info.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/leaf_bodies.h"
 #include "raw/file_info.h"
 #include "support/canon_files.h"
 #include "support/raises.h"
@@ -29,22 +33,39 @@ void AddPacket(std::vector<uint8_t>& data, std::string_view name, std::string_vi
   data.insert(data.end(), value.begin(), value.end());
 }
 
+/// The size and coding of a back's mosaic.
+struct MOSLayout {
+  uint32_t fWidth = kWidth;
+  uint32_t fHeight = kHeight;
+  bool fLosslessJPEG = false;  ///< Else uncompressed.
+};
+
 /// A back's file: one 16-bit mosaic in one strip of the first directory, little-endian, and the back's private data.
 std::vector<uint8_t> WriteMOS(const std::vector<uint16_t>& samples, const char* make = "Leaf",
-                              const std::vector<uint8_t>& leafData = {}) {
+                              const std::vector<uint8_t>& leafData = {}, const MOSLayout& layout = {}) {
   test::TiffBuilder builder;
   std::vector<uint8_t> bytes;
-  for (uint16_t sample : samples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+  if (layout.fLosslessJPEG) {
+    std::vector<uint16_t> copy = samples;
+    const dng_pixel_buffer pixels(dng_rect::OfSize(layout.fHeight, layout.fWidth), 0, 1, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, copy.data());
+    dng_memory_stream out;
+    LosslessJPEGEncode(pixels, 16, out);
+    out.Flush();
+    bytes = out.AsVector();
+  } else {
+    for (uint16_t sample : samples) bytes.insert(bytes.end(), {uint8_t(sample), uint8_t(sample >> 8)});
+  }
   const uint32_t data = builder.Add(bytes);
   test::TiffDirectory first;
   first.SetText(kTagMake, make)
-      .Set(kTagImageWidth, kTypeLong, {kWidth})
-      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagImageWidth, kTypeLong, {double(layout.fWidth)})
+      .Set(kTagImageLength, kTypeLong, {double(layout.fHeight)})
       .Set(kTagBitsPerSample, kTypeShort, {16})
-      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagCompression, kTypeShort, {layout.fLosslessJPEG ? 7.0 : 1.0})
       .Set(kTagPhotometricInterpretation, kTypeShort, {1})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
-      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(layout.fHeight)})
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(bytes.size())});
   if (!leafData.empty()) first.SetBytes(34310, kTypeUndefined, leafData);
@@ -249,6 +270,45 @@ TEST(ReadLeaf, TakesItsValuesFromTheBacksPrivateData) {
   damaged.Parse(host, cutStream);
   EXPECT_EQ(damaged.Shared().fLeaf.fBackType, 5u);
   EXPECT_EQ(damaged.Shared().fMakerNotePreview.fCount, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+/// Every back of the table under each type that names it, in each coding of its mosaic, at a size whose sides are odd
+/// (the table gives no back's size), beside LibRaw. The samples are of the 14 bits that the backs fill.
+TEST(LeafBodies, EveryBackOfEachTypeOpensInEachCodingAsLibRawReadsIt) {
+  constexpr MOSLayout kOdd = {.fWidth = 41, .fHeight = 33};
+  const auto samples = test::MosaicSamples(kOdd.fWidth, kOdd.fHeight, 14);
+  for (const zv_leaf_body& body : LeafBodies()) {
+    for (const LeafBackType& type : body.fBackTypes) {
+      if (type.fType == 0) continue;
+      for (const bool jpeg : {false, true}) {
+        SCOPED_TRACE(std::string(body.fModel) + " of type " + std::to_string(type.fType) +
+                     (jpeg ? ", lossless JPEG" : ", uncompressed"));
+        MOSLayout layout = kOdd;
+        layout.fLosslessJPEG = jpeg;
+        const auto file = WriteMOS(samples, "Leaf", {}, layout);
+        const auto read = test::ReadRaw(file, ReadLeaf, [&](zv_info& info) {
+          Prepare(info);
+          zv_leaf_values& leaf = test::SharedOf(info).fLeaf;
+          leaf.fBackType = type.fType;
+          leaf.fSensorWidth = kOdd.fHeight;
+          leaf.fSensorHeight = kOdd.fWidth;
+        });
+        ASSERT_TRUE(read.fNegative);
+        EXPECT_EQ(FindLeafBackOfType(type.fType).fBody.fCode, body.fCode);
+        EXPECT_TRUE(read.fSamples == samples);
+        EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(4, 4, kOdd.fHeight - 4, kOdd.fWidth - 4));
+        // LibRaw reads a back's mosaic only uncompressed.
+        if (jpeg) continue;
+        const test::JudgedRaw judged = test::LibRawSamples(file);
+        EXPECT_EQ(judged.fWidth, kOdd.fWidth);
+        EXPECT_TRUE(judged.fSamples == samples);
+      }
+    }
+  }
 }
 
 }  // namespace

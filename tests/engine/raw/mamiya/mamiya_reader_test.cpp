@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/mamiya_bodies.h"
 #include "support/canon_files.h"
 #include "support/tiff_builder.h"
 
@@ -24,19 +28,20 @@ std::vector<uint8_t> Pack12(const std::vector<uint16_t>& samples) {
 }
 
 /// The camera's file: a small first directory with the mosaic's beneath it.
-std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t width = kWidth,
+                              uint32_t height = kHeight) {
   test::TiffBuilder builder(/*bigEndian=*/true);
   const auto packed = Pack12(samples);
   const uint32_t data = builder.Add(packed);
   test::TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {0})
-      .Set(kTagImageWidth, kTypeLong, {kWidth})
-      .Set(kTagImageLength, kTypeLong, {kHeight})
+      .Set(kTagImageWidth, kTypeLong, {double(width)})
+      .Set(kTagImageLength, kTypeLong, {double(height)})
       .Set(kTagBitsPerSample, kTypeShort, {12})
       .Set(kTagCompression, kTypeShort, {1})
       .Set(kTagPhotometricInterpretation, kTypeShort, {32803})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
-      .Set(kTagRowsPerStrip, kTypeLong, {kHeight})
+      .Set(kTagRowsPerStrip, kTypeLong, {double(height)})
       .Set(kTagStripOffsets, kTypeLong, {double(data)})
       .Set(kTagStripByteCounts, kTypeLong, {double(packed.size())})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
@@ -71,6 +76,30 @@ TEST(ReadMamiya, UnpacksTheMosaicOfTheSecondDirectory) {
   const test::JudgedRaw judged = test::LibRawSamples(file);
   EXPECT_EQ(judged.fWidth, kWidth);
   EXPECT_TRUE(judged.fSamples == samples);
+}
+
+/// Every body of the table (the table gives no raw size) at sizes that end part way through a group of 8, 16 or 64
+/// samples and at odd heights, beside LibRaw; the rows hold an even number of samples, which pack into whole bytes.
+TEST(MamiyaBodies, EveryBodyOpensAtSizesThatAreNoMultipleOfAGroupAsLibRawReadsIt) {
+  for (const zv_mamiya_body& body : MamiyaBodies()) {
+    for (const auto& [width, height] : {std::pair{50u, 33u}, {302u, 35u}, {1030u, 32u}}) {
+      SCOPED_TRACE(std::string(body.fModel) + " at " + std::to_string(width) + " x " + std::to_string(height));
+      const auto samples = test::MosaicSamples(width, height, 12);
+      const auto file = WriteMEF(samples, width, height);
+      const auto read = test::ReadRaw(file, ReadMamiya, [&](zv_info& info) {
+        Prepare(info);
+        test::SharedOf(info).fCameraCode = body.fCode;
+      });
+      ASSERT_TRUE(read.fNegative);
+      EXPECT_TRUE(read.fSamples == samples);
+      const auto border = int32_t(body.fBorder);
+      EXPECT_EQ(read.fNegative->DefaultCropArea(),
+                dng_rect(border, border, int32_t(height) - border, int32_t(width) - border));
+      const test::JudgedRaw judged = test::LibRawSamples(file);
+      EXPECT_EQ(judged.fWidth, width);
+      EXPECT_TRUE(judged.fSamples == samples);
+    }
+  }
 }
 
 TEST(ReadMamiya, DividesTheNeutralByTheCameraBalance) {
