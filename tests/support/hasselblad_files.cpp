@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/memory_stream.h"
+#include "negative/codecs/lossless_jpeg.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -90,9 +93,19 @@ Bytes MakerNote(const HasselbladPicture& picture, uint32_t offset) {
 std::vector<uint8_t> WriteHasselblad(const HasselbladPicture& picture) {
   TiffBuilder builder;
   Bytes samples;
-  for (const uint16_t sample : picture.fSamples) {
-    samples.push_back(static_cast<uint8_t>(sample));
-    samples.push_back(static_cast<uint8_t>(sample >> 8));
+  if (picture.fLosslessJPEG) {
+    std::vector<uint16_t> copy = picture.fSamples;
+    const dng_pixel_buffer pixels(dng_rect::OfSize(picture.fHeight, picture.fWidth), 0, 1, PixelType::kUint16,
+                                  PlanarConfiguration::kInterleaved, copy.data());
+    dng_memory_stream out;
+    LosslessJPEGEncode(pixels, 16, out);
+    out.Flush();
+    samples = out.AsVector();
+  } else {
+    for (const uint16_t sample : picture.fSamples) {
+      samples.push_back(static_cast<uint8_t>(sample));
+      samples.push_back(static_cast<uint8_t>(sample >> 8));
+    }
   }
   const uint32_t samplesOffset = builder.Add(samples);
   const uint32_t thumbnailOffset = builder.Add(Bytes(4 * 4 * 3, 128));
@@ -102,7 +115,7 @@ std::vector<uint8_t> WriteHasselblad(const HasselbladPicture& picture) {
       .Set(kTagImageWidth, kTypeLong, {1.0 * picture.fWidth})
       .Set(kTagImageLength, kTypeLong, {1.0 * picture.fHeight})
       .Set(kTagBitsPerSample, kTypeShort, {16})
-      .Set(kTagCompression, kTypeShort, {1})
+      .Set(kTagCompression, kTypeShort, {picture.fLosslessJPEG ? 7.0 : 1.0})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * samplesOffset})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})

@@ -53,6 +53,7 @@ struct HasselbladPicture {
   /// The seam correction's values; none when empty.
   std::vector<double> fSeam;
   uint32_t fRawSubFileType = 0;  ///< Of the directory of samples.
+  bool fLosslessJPEG = false;    ///< The samples as one lossless JPEG frame, else uncompressed.
   bool fDNG = false;
 };
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "negative/opcodes/opcode_list.h"
 #include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/hasselblad_bodies.h"
 #include "support/canon_files.h"
 #include "support/hasselblad_files.h"
 #include "support/raises.h"
@@ -81,6 +84,53 @@ TEST(ReadHasselblad, ReadsAStitchedSensorAsLibRawDoes) {
   const test::JudgedRaw judged = test::LibRawSamples(file);
   ASSERT_EQ(judged.fWidth, kWide);
   EXPECT_TRUE(judged.fSamples == picture.fSamples);
+}
+
+/// Every sensor of the table in each layout of its samples, at an odd size that holds what the table gives of its
+/// sensor: the area kept, where its halves meet and where its tiles do (the table gives no sensor's raw size), beside
+/// LibRaw.
+TEST(HasselbladSensors, EverySensorOpensInEachLayoutAsLibRawReadsIt) {
+  for (const zv_hasselblad_sensor& sensor : HasselbladSensors()) {
+    uint32_t width = std::max<uint32_t>(kWidth, uint32_t(sensor.fSeamColumn) + 32);
+    uint32_t height = kHeight;
+    if (sensor.fTiles) {
+      width = std::max(width, uint32_t(sensor.fTiles->fColumn) + 32);
+      height = std::max(height, uint32_t(sensor.fTiles->fRow) + 24);
+    }
+    if (sensor.fSensorCrop) {
+      width = std::max(width, uint32_t(sensor.fSensorCrop->r));
+      height = std::max(height, uint32_t(sensor.fSensorCrop->b));
+    }
+    width |= 1;
+    height |= 1;
+    for (const bool jpeg : {false, true}) {
+      // A sensor of the size that its kept area needs is read in one layout: a picture of 60 million samples.
+      if (jpeg && sensor.fSensorCrop) continue;
+      SCOPED_TRACE(std::string(sensor.fName) + " at " + std::to_string(width) + " x " + std::to_string(height) +
+                   (jpeg ? ", lossless JPEG" : ", uncompressed"));
+      // The default crop lies four samples within the area kept.
+      const dng_rect kept = sensor.fSensorCrop.value_or(dng_rect::OfSize(height, width));
+      const test::HasselbladPicture picture = {.fWidth = width,
+                                               .fHeight = height,
+                                               .fSamples = test::MosaicSamples(width, height, 16),
+                                               .fModelCode = sensor.fSensor,
+                                               .fCropTop = uint32_t(kept.t + 4),
+                                               .fCropLeft = uint32_t(kept.l + 4),
+                                               .fCropHeight = uint32_t(kept.H() - 8),
+                                               .fCropWidth = uint32_t(kept.W() - 8),
+                                               .fLosslessJPEG = jpeg};
+      const auto file = test::WriteHasselblad(picture);
+      const auto read = Read(picture);
+      ASSERT_TRUE(read.fNegative);
+      EXPECT_TRUE(read.fSamples == picture.fSamples);
+      // LibRaw takes the compressed samples of these files for a coding of Hasselblad's own, not a lossless JPEG
+      // frame.
+      if (jpeg) continue;
+      const test::JudgedRaw judged = test::LibRawSamples(file);
+      ASSERT_EQ(judged.fWidth, width);
+      EXPECT_TRUE(judged.fSamples == picture.fSamples);
+    }
+  }
 }
 
 TEST(ReadHasselblad, NamesTheSensorAndSetsItsLevels) {
