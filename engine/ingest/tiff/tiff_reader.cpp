@@ -104,11 +104,6 @@ void RequireReadableSamples(const dng_ifd& ifd, SourceModel model, dng_stream& s
   RequireFormat(ifd.fSamplesPerPixel >= ColorSamples(ifd, model), "Too few samples for the colour model");
   // Values that TIFF does not name are damage, not a depth or a layout that is not read.
   RequireFormat(ifd.fBitsPerSampleCount == 0 || ifd.fBitsPerSample[0] != 0, "The picture's samples are of 0 bits");
-  // The reader also takes the row-interleaved layout of its own images.
-  const bool namedLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
-                           ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
-                           ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
-  RequireFormat(namedLayout, "The picture's arrangement of planes is not one that TIFF names");
   if (const std::string depth = UnreadDepth(ifd); !depth.empty()) {
     const std::string compression = UnreadCompression(ifd.fCompression);
     ThrowDngError(kErrorUnsupportedBitDepth, compression.empty() ? depth : compression + " is not supported");

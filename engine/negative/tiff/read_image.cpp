@@ -32,8 +32,16 @@ uint32_t TileCount(const dng_ifd& ifd) {
   return SafeUnsignedMultChecked(ifd.TilesAcross(), ifd.TilesDown(), planes).value_or(0);
 }
 
+bool HasNamedLayout(const dng_ifd& ifd) {
+  // The reader also takes the row-interleaved layout of its own images.
+  return ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
+         ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
+         ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
+}
+
 bool LocatesEveryTile(const dng_ifd& ifd) {
   const uint32_t tiles = TileCount(ifd);
+  if (ifd.fUsesStrips == ifd.fUsesTiles) return false;
   if (tiles <= 1) return tiles == 1 && (IsUncompressed(ifd) || ifd.fTileByteCount[0] != 0);
   return ifd.fTileOffsetsTag.fCount == tiles && (IsUncompressed(ifd) || ifd.fTileByteCountsTag.fCount == tiles);
 }
@@ -238,8 +246,13 @@ void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
 }
 
 void RequireLocatedTiles(const dng_ifd& ifd) {
-  if (LocatesEveryTile(ifd)) return;
+  RequireFormat(HasNamedLayout(ifd), "The picture's arrangement of planes is not one that TIFF names");
+  RequireFormat(ifd.fUsesStrips || ifd.fUsesTiles, "The picture is located by neither strips nor tiles");
+  RequireFormat(!(ifd.fUsesStrips && ifd.fUsesTiles), "The picture is located by both strips and tiles");
   const std::string pieces = ifd.fUsesTiles ? "tiles" : "strips";
+  // Without it, the one strip or tile of a picture would be read from the file's first byte.
+  if (ifd.fTileOffsetsTag.fCount == 0) ThrowBadFormat("The offsets of the picture's " + pieces + " are lost");
+  if (LocatesEveryTile(ifd)) return;
   const uint32_t tiles = TileCount(ifd);
   if (tiles == 0) ThrowBadFormat("The picture has too many " + pieces + " to locate");
   const auto throwGiven = [&](const TagLocation& tag, const char* what) {
@@ -310,22 +323,13 @@ std::string UnreadTileCoding(const dng_ifd& ifd) {
   }
 }
 
-/// What of the arrangement of the directory's samples the reader does not read.
-std::string UnreadLayout(const dng_ifd& ifd) {
-  const bool knownLayout = ifd.fPlanarConfiguration == PlanarConfiguration::kInterleaved ||
-                           ifd.fPlanarConfiguration == PlanarConfiguration::kPlanar ||
-                           ifd.fPlanarConfiguration == PlanarConfiguration::kRowInterleaved;
-  if (!knownLayout) return "Its arrangement of the planes of samples is not supported";
-  if (ifd.fUsesStrips == ifd.fUsesTiles) {
-    return ifd.fUsesStrips ? "A picture in both strips and tiles is not supported"
-                           : "The picture is located by neither strips nor tiles";
-  }
+}  // namespace
+
+std::string UnreadSampleDepths(const dng_ifd& ifd) {
   if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
   if (!HasUniformSamples(ifd)) return "Samples of different depths or formats are not supported";
   return {};
 }
-
-}  // namespace
 
 std::string UnreadCompression(uint32_t compression) {
   struct Named {
@@ -369,8 +373,8 @@ std::string UnreadCompression(uint32_t compression) {
 }
 
 std::string UnreadCoding(const dng_ifd& ifd) {
-  std::string layout = UnreadLayout(ifd);
-  return layout.empty() ? UnreadTileCoding(ifd) : layout;
+  std::string depths = UnreadSampleDepths(ifd);
+  return depths.empty() ? UnreadTileCoding(ifd) : depths;
 }
 
 void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream) {
@@ -383,7 +387,7 @@ void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream) {
 }
 
 bool dng_read_image::CanRead(const dng_ifd& ifd) const {
-  return UnreadLayout(ifd).empty() && LocatesEveryTile(ifd) && CanReadTile(ifd);
+  return HasNamedLayout(ifd) && LocatesEveryTile(ifd) && UnreadSampleDepths(ifd).empty() && CanReadTile(ifd);
 }
 
 bool dng_read_image::CanReadTile(const dng_ifd& ifd) const { return UnreadTileCoding(ifd).empty(); }

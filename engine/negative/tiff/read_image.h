@@ -54,13 +54,18 @@ class dng_read_image {
 /// were compressed. Readers call it before they allocate the image, so that a few bytes cannot claim gigabytes.
 void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
 
-/// Raises kErrorBadFormat, saying what is missing, where the directory does not give the offset of every strip or tile
-/// of its image, or for compressed data the byte count of each, as `dng_read_image::CanRead` needs them.
+/// Raises kErrorBadFormat, saying what is wrong, where the directory does not say how its image lies in the file, as
+/// `dng_read_image::CanRead` needs it: planes arranged in a way that TIFF does not name, neither strips nor tiles or
+/// both, offsets lost or fewer or more than the strips or tiles, or for compressed data their byte counts so.
 void RequireLocatedTiles(const dng_ifd& ifd);
 
-/// Why `dng_read_image::CanRead` is false for a directory that locates its strips or tiles, in words that name what is
-/// not read: "LZW of 12-bit samples is not supported", "CCITT fax compression is not supported"; empty where the image
-/// is read.
+/// What of the depths and formats of the directory's samples the reader reads in no coding: "Samples of more than 32
+/// bits are not supported"; empty where it reads them in some.
+std::string UnreadSampleDepths(const dng_ifd& ifd);
+
+/// Why `dng_read_image::CanRead` is false for a directory that `RequireLocatedTiles` passes, in words that name what
+/// is not read: "LZW of 12-bit samples is not supported", "CCITT fax compression is not supported"; empty where the
+/// image is read.
 std::string UnreadCoding(const dng_ifd& ifd);
 
 /// A TIFF compression that is read at no depth of samples, by name, "JPEG 2000 compression", or by number where it has

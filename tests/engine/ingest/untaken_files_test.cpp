@@ -185,6 +185,8 @@ struct PictureCoding {
   uint16_t fPredictor = kPredictorNone;
   uint32_t fByteCounts = UINT32_MAX;  ///< Of how many strips the directory gives the byte counts; 0 leaves the tag out.
   uint16_t fPlanarConfiguration = 1;
+  std::vector<uint32_t> fRemoved;  ///< Tags that the directory leaves out.
+  bool fTileSize = false;          ///< Whether the directory gives a tile's size beside its strips.
   /// The whole picture in one strip. Without it, the picture is in strips of one row, which hold no samples of the
   /// coding.
   std::optional<Bytes> fStrip;
@@ -222,6 +224,11 @@ Bytes PictureTIFF(const PictureCoding& coding) {
       .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor})
       .Set(kTagPlanarConfiguration, kTypeShort, {1.0 * coding.fPlanarConfiguration});
   if (!byteCounts.empty()) directory.Set(kTagStripByteCounts, kTypeLong, byteCounts);
+  if (coding.fTileSize) {
+    directory.Set(kTagTileWidth, kTypeLong, {1.0 * coding.fWidth})
+        .Set(kTagTileLength, kTypeLong, {1.0 * coding.fHeight});
+  }
+  for (const uint32_t tag : coding.fRemoved) directory.Remove(tag);
   return builder.Finish(directory);
 }
 
@@ -404,6 +411,15 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
       {"a TIFF of six strips that gives two byte counts",
        PictureTIFF({.fCompression = kCompressionDeflate, .fByteCounts = 2}), kErrorBadFormat,
        "The file gives 2 byte counts for the picture's 6 strips", ""},
+      {"a TIFF whose picture is located by neither strips nor tiles",
+       PictureTIFF({.fRemoved = {kTagRowsPerStrip, kTagStripOffsets, kTagStripByteCounts}}), kErrorBadFormat,
+       "The picture is located by neither strips nor tiles", ""},
+      {"a TIFF whose picture is located by both strips and tiles", PictureTIFF({.fTileSize = true}), kErrorBadFormat,
+       "The picture is located by both strips and tiles", ""},
+      // Without the offset, the strip would be read from the file's first byte.
+      {"a TIFF of one strip whose offset is lost",
+       PictureTIFF({.fRemoved = {kTagStripOffsets}, .fStrip = Bytes(8 * 6 * 3, 0x40)}), kErrorBadFormat,
+       "The offsets of the picture's strips are lost", ""},
       {"a 3FR of a calibration format that no camera writes",
        WriteHasselblad({.fWidth = 64, .fHeight = 48, .fSamples = MosaicSamples(64, 48, 16), .fCalibrationFormat = 100}),
        kErrorBadFormat, "The file's calibration format is not one that a camera writes", "Hasselblad H3D-39"},
