@@ -9,11 +9,13 @@
 #include "foundation/streams/stream.h"
 #include "negative/codecs/byte_compression.h"
 #include "negative/codecs/lossless_jpeg.h"
+#include "negative/codecs/lossless_jpeg_header.h"
 #include "negative/codecs/predictor.h"
 #include "negative/codecs/tile_order.h"
 #include "negative/jpeg_image.h"
 #include "negative/read_block.h"
 #include "negative/tiff/ifd.h"
+#include "negative/tiff/jpeg_frame.h"
 
 namespace {
 
@@ -384,6 +386,38 @@ void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream) {
   if (first >= stream.Length()) return;
   const uint64_t length = std::min<uint64_t>(stream.Length() - first, 2);
   RequireLZWOfTodaysBitOrder(stream.SubStream(first, length).GetBytes(length));
+}
+
+void RequireDecodedCompression(const dng_ifd& ifd) {
+  if (ifd.fCompression == kCompressionVC5) {
+    ThrowDngError(kErrorUnsupportedCompression, "VC-5 compression is not supported");
+  }
+}
+
+void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream) {
+  if (ifd.fCompression != kCompressionJPEG || ifd.fTileOffsetsTag.fCount == 0 || !LocatesEveryTile(ifd)) return;
+  const uint64_t first = ReadTileList(stream, ifd.fTileOffsetsTag, ifd.fTileOffset, 1).front();
+  const uint32_t byteCount = ReadTileList(stream, ifd.fTileByteCountsTag, ifd.fTileByteCount, 1).front();
+  // Data beyond the file, or with no frame header, are the read's to fail on.
+  if (first >= stream.Length()) return;
+  const uint64_t end = first + std::min<uint64_t>(byteCount, stream.Length() - first);
+  stream.SetReadPosition(first);
+  const auto frame = FindJPEGFrame(stream, end, !ifd.fPatchFirstJPEGByte);
+  if (!frame) return;
+
+  if (!ifd.IsBaselineJPEG() && frame->fMarker <= ZQJPEG::kMarkerSOF3 && frame->fMarker != ZQJPEG::kMarkerSOF2) {
+    // Lossless data may lie in a sequential frame, which only the tables that follow it tell from DCT-coded data: the
+    // lossless decoder's own reading of them refuses those.
+    dng_sub_stream data = stream.SubStream(first, end - first);
+    try {
+      LosslessJPEGHeader::Read(data);
+    } catch (const dng_exception& error) {
+      if (error.ErrorCode() == kErrorUnsupportedCompression) throw;
+    }
+    return;
+  }
+  const std::string coding = UnreadJPEGCoding(*frame, ifd.fUsesTiles ? "tiles" : "strips");
+  if (!coding.empty()) ThrowDngError(kErrorUnsupportedCompression, coding);
 }
 
 bool dng_read_image::CanRead(const dng_ifd& ifd) const {

@@ -76,15 +76,21 @@ std::string UnreadCompression(uint32_t compression);
 /// bytes of its first strip or tile show; so that a read without pixels refuses it as the read of the image does.
 void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream);
 
+/// Raises kErrorUnsupportedCompression, naming it, for a compression that a DNG may hold but that the engine's reader
+/// does not decode: VC-5. A read without pixels calls it, so that it refuses what the read of the pixels would.
+void RequireDecodedCompression(const dng_ifd& ifd);
+
+/// Raises kErrorUnsupportedCompression, naming the coding, where the directory's first JPEG strip or tile is of one
+/// that the engine does not decode, as its frame header shows: arithmetic-coded, hierarchical, of 12-bit samples, or
+/// DCT-coded where the directory's depth makes it lossless JPEG; so that a read without pixels refuses it as the read
+/// of the image does. Damaged data are the read's to fail on.
+void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream);
+
 /// Reads the directory's image (`dng_ifd::ReadImage`) from the window of `stream` that holds its pixel data and nothing
 /// else: from the least offset of its strips or tiles to the greatest offset plus its byte count, and the lists of
 /// offsets and counts, and the JPEG tables, where the directory keeps them in the file. Raises kErrorBadFormat where a
 /// strip or tile lies outside the file.
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image);
-
-/// Raises kErrorUnsupportedCompression, naming it, for a compression that a DNG may hold but that the engine's reader
-/// does not decode: VC-5. A read without pixels calls it, so that it refuses what the read of the pixels would.
-void RequireDecodedCompression(const dng_ifd& ifd);
 
 /// The engine's reader, which has the JPEG codec.
 class zv_read_image : public dng_read_image {

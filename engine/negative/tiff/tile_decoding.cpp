@@ -187,12 +187,6 @@ void dng_read_image::DecodeLossyJPEG(dng_host&, const StoredTile&, std::span<con
   ThrowProgramError("Missing lossy JPEG decoder");
 }
 
-void RequireDecodedCompression(const dng_ifd& ifd) {
-  if (ifd.fCompression == kCompressionVC5) {
-    ThrowDngError(kErrorUnsupportedCompression, "VC-5 compression is not supported");
-  }
-}
-
 void zv_read_image::ReadTileData(dng_host& host, const StoredTile& tile, dng_image& image, TileBuffers& buffers) const {
   RequireDecodedCompression(tile.fIFD);
   dng_read_image::ReadTileData(host, tile, image, buffers);

@@ -103,6 +103,7 @@ std::unique_ptr<zv_negative> ReadDNG(zv_host& host, dng_stream& stream, zv_info&
   } else {
     // Without pixels, the main image's; with them, a reduced raw may stand in for it, which the read judges itself.
     RequireDecodedCompression(info.MainIFD());
+    RequireDecodedJPEG(info.MainIFD(), stream);
   }
   return negative;
 }

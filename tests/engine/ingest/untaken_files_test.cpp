@@ -249,6 +249,12 @@ Bytes JPEGFrameChanged(std::vector<std::pair<size_t, uint8_t>> changes) {
   return bytes;
 }
 
+/// A TIFF whose one JPEG strip's frame header is changed, as JPEGFrameChanged changes it.
+Bytes JPEGStripTIFF(std::vector<std::pair<size_t, uint8_t>> changes) {
+  return PictureTIFF(
+      {.fWidth = 32, .fHeight = 16, .fCompression = kCompressionJPEG, .fStrip = JPEGFrameChanged(std::move(changes))});
+}
+
 /// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
 Bytes OldOrderLZWTIFF() {
   Bytes file = PictureTIFF({.fCompression = kCompressionLZW});
@@ -508,6 +514,22 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "JPEG files of 12-bit samples are not supported", ""},
       {"a JPEG that gives its height after the first scan", JPEGFrameChanged({{4, 0}, {5, 0}}),
        kErrorUnsupportedCompression, "JPEG files that give their height after the first scan are not supported", ""},
+      {"a TIFF of arithmetic-coded JPEG strips", JPEGStripTIFF({{0, 0xC9}}), kErrorUnsupportedCompression,
+       "Arithmetic-coded JPEG strips are not supported", ""},
+      {"a TIFF of lossless JPEG strips of 8-bit samples", JPEGStripTIFF({{0, 0xC3}}), kErrorUnsupportedCompression,
+       "Lossless JPEG strips are not supported", ""},
+      {"a TIFF of JPEG strips of 12-bit samples", JPEGStripTIFF({{3, 12}}), kErrorUnsupportedCompression,
+       "JPEG strips of 12-bit samples are not supported", ""},
+      {"a DNG whose mosaic is DCT-coded JPEG",
+       [] {
+         TiffBuilder builder;
+         const Bytes jpeg = JudgeEncodeJPEG(MakeScene(8, 6));
+         const uint32_t offset = builder.Add(jpeg);
+         return builder.Finish(MinimalDNG(8, 6, offset)
+                                   .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                                   .Set(kTagStripByteCounts, kTypeLong, {1.0 * jpeg.size()}));
+       }(),
+       kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
       // Known by the signatures of their formats.
       {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
        "WebP pictures are not supported", ""},
@@ -633,17 +655,6 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
     }
   }
   SKIP_WITHOUT_SAMPLES();
-}
-
-/// A JPEG strip of a process that the codec does not decode is refused when the pixels are read; the directory alone
-/// cannot tell it.
-TEST(UntakenFiles, RefuseAJPEGStripOfACodingThatIsNotRead) {
-  const Bytes file = PictureTIFF(
-      {.fWidth = 32, .fHeight = 16, .fCompression = kCompressionJPEG, .fStrip = JPEGFrameChanged({{0, 0xC9}})});
-  EXPECT_EQ(Read(file, false, "").code, kErrorNone);
-  const Outcome outcome = Read(file, true, "");
-  EXPECT_EQ(outcome.code, kErrorUnsupportedCompression) << outcome.text;
-  EXPECT_THAT(outcome.text, ::testing::HasSubstr("This kind of JPEG is not supported"));
 }
 
 }  // namespace
