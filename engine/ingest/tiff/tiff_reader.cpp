@@ -39,15 +39,19 @@ SourceModel ModelOf(const dng_ifd& ifd) {
     case kPhotometricYCbCr:
       // The JPEG decoder gives RGB.
       if (ifd.IsBaselineJPEG()) return SourceModel::kRGB;
-      ThrowDngError(kErrorUnsupportedColorMode);
+      ThrowDngError(kErrorUnsupportedColorMode, "YCbCr colour is not supported outside JPEG of 8-bit samples");
     case kPhotometricTransparencyMask:
-    case kPhotometricITULab:
+      ThrowDngError(kErrorUnsupportedColorMode, "A transparency mask is not supported as a picture");
+    case kPhotometricITULab: ThrowDngError(kErrorUnsupportedColorMode, "ITU L*a*b* colour is not supported");
     case kPhotometricCFA:
-    case kPhotometricLogL:
-    case kPhotometricLogLuv:
+      ThrowDngError(kErrorUnsupportedColorMode, "A colour filter mosaic is not supported in a TIFF");
+    case kPhotometricLogL: ThrowDngError(kErrorUnsupportedColorMode, "LogL colour is not supported");
+    case kPhotometricLogLuv: ThrowDngError(kErrorUnsupportedColorMode, "LogLuv colour is not supported");
     case kPhotometricLinearRaw:
-    case kPhotometricDepth:
-    case kPhotometricSemanticMask: ThrowDngError(kErrorUnsupportedColorMode);
+      ThrowDngError(kErrorUnsupportedColorMode, "Linear raw data are not supported in a TIFF");
+    case kPhotometricDepth: ThrowDngError(kErrorUnsupportedColorMode, "A depth map is not supported as a picture");
+    case kPhotometricSemanticMask:
+      ThrowDngError(kErrorUnsupportedColorMode, "A semantic mask is not supported as a picture");
     // A value that names no colour mode is damage, not a mode that is not read.
     default: ThrowBadFormat("The picture's colour mode is not one that TIFF names");
   }
