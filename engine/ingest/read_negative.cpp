@@ -120,7 +120,9 @@ bool HasLostDNGVersion(const zv_info& info) {
   RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
   RequireFormat(!info.HasDamagedBigTIFFHeader(), "The file's TIFF header is damaged");
+  // The DNG reader takes every DNG whose directories are as DNG gives them, in a version that it reads.
   const bool isDNG = info.fShared && info.fShared->IsDNG();
+  RequireFormat(!isDNG || !EngineConfigOrDefaults().fReaders.fDNG, "The DNG file's directories are damaged");
   RequireFormat(!isDNG && info.IsCameraRaw(), "The file is not a picture that can be opened");
   // Every camera writes its make and model, in plain ASCII, by which its reader knows the file: one of a maker whose
   // files the engine reads, by its header or its make, has lost them, and so has one that gives a listed body's
