@@ -57,18 +57,6 @@ SourceModel ModelOf(const dng_ifd& ifd) {
   }
 }
 
-/// Whether the directory's floating-point samples are coded as differences of the samples to their left, which is
-/// TIFF's predictor for integers; of a depth and a compression that are otherwise read.
-bool HasHorizontalPredictorOverFloats(const dng_ifd& ifd) {
-  const uint32_t bits = ifd.fBitsPerSample[0];
-  const bool readDepth = (bits == 16 || bits == 24 || bits == 32) && !ifd.fHasDeeperSamples;
-  const bool predicted = ifd.fCompression == kCompressionLZW || ifd.fCompression == kCompressionDeflate ||
-                         ifd.fCompression == kCompressionOldDeflate;
-  const bool horizontal = ifd.fPredictor == kPredictorHorizontal || ifd.fPredictor == kPredictorHorizontalX2 ||
-                          ifd.fPredictor == kPredictorHorizontalX4;
-  return ifd.IsFloatingPoint() && readDepth && predicted && horizontal;
-}
-
 /// What the directory says of the coding of its pixel data is judged in a read without pixels too, and before the
 /// colour mode, which a coding that is not read may not bear out: such a coding is refused by name, and strips or
 /// tiles that the directory does not locate are damage.
@@ -77,10 +65,6 @@ void RequireReadableCoding(const dng_ifd& ifd) {
     ThrowDngError(kErrorUnsupportedCompression, "Old-style JPEG compression is not supported");
   }
   RequireLocatedTiles(ifd);
-  if (HasHorizontalPredictorOverFloats(ifd)) {
-    ThrowDngError(kErrorUnsupportedCompression,
-                  "The horizontal predictor over floating-point samples is not supported");
-  }
 }
 
 bool IsPalette(const dng_ifd& ifd) { return ifd.fPhotometricInterpretation == kPhotometricPalette; }
@@ -88,13 +72,8 @@ uint32_t ColorSamples(const dng_ifd& ifd, SourceModel model) { return IsPalette(
 
 /// What of the depth of the directory's samples the reader does not read; empty where it reads them.
 std::string UnreadDepth(const dng_ifd& ifd) {
-  if (ifd.fHasDeeperSamples) return "Samples of more than 32 bits are not supported";
+  if (std::string depths = UnreadSampleDepths(ifd); !depths.empty()) return depths;
   const uint32_t bits = ifd.fBitsPerSample[0];
-  // The image reader takes only pixels whose samples are all of one size.
-  const auto used = std::span(ifd.fBitsPerSample).first(std::min(ifd.fSamplesPerPixel, kMaxSamplesPerPixel));
-  if (!std::ranges::all_of(used, [&](uint32_t each) { return each == bits; })) {
-    return "Samples of different depths are not supported";
-  }
   // Without the tag, TIFF's samples are of one bit.
   if (bits < 8) return std::to_string(ifd.fBitsPerSampleCount == 0 ? 1 : bits) + "-bit samples are not supported";
   if (IsPalette(ifd) && bits != 8) return "Palettes of " + std::to_string(bits) + "-bit indices are not supported";

@@ -431,7 +431,6 @@ void dng_read_image::Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream
                           const zv_area_function* tileRead) const {
   RequireFormat(ifd.fImageWidth <= dng_image::kMaxSide && ifd.fImageLength <= dng_image::kMaxSide,
                 "The picture is too large to be read");
-  RequireRoomForImage(ifd, stream);
   if (!HasInterleavedRows(ifd)) {
     return ImageReading(host, ifd, stream, image).Run(*this, jpegImage, jpegDigest, tileRead);
   }

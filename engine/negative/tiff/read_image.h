@@ -35,7 +35,8 @@ class dng_read_image {
   /// For baseline JPEG data, `jpegImage` receives the compressed tiles; for any compressed data, `jpegDigest` receives
   /// their digest. `tileRead` is called on the thread that decoded a tile, with its area within the image, once it is
   /// in the image: only for compressed tiles that hold every plane of the image. After a failure the image holds some
-  /// of the tiles.
+  /// of the tiles. The caller has judged the stream's room for the image (`RequireRoomForImage`) before it allocated
+  /// the image.
   virtual void Read(dng_host& host, const dng_ifd& ifd, dng_stream& stream, dng_image& image,
                     dng_jpeg_image* jpegImage = nullptr, dng_fingerprint* jpegDigest = nullptr,
                     const zv_area_function* tileRead = nullptr) const;
