@@ -267,7 +267,9 @@ std::unique_ptr<zv_negative> ReadNegativeOfStream(zv_host& host, dng_stream& str
 }
 
 /// Whether the exception says no more than its code, as the streams' reads past their end do.
-bool IsUntold(const dng_exception& error) { return std::string_view(error.what()).find(' ') == std::string_view::npos; }
+bool GivesNoReason(const dng_exception& error) {
+  return std::string_view(error.what()).find(' ') == std::string_view::npos;
+}
 
 }  // namespace
 
@@ -283,7 +285,7 @@ std::unique_ptr<zv_negative> ReadNegative(zv_host& host, dng_stream& stream) {
     return ReadNegativeOfStream(host, stream);
   } catch (const dng_exception& error) {
     // A read past the end of the bytes that a reader was given is one of data that the file places past its end.
-    if (error.ErrorCode() == kErrorEndOfFile && IsUntold(error)) {
+    if (error.ErrorCode() == kErrorEndOfFile && GivesNoReason(error)) {
       ThrowDngError(kErrorEndOfFile, "The file is cut short");
     }
     throw;
