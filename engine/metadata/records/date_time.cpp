@@ -104,6 +104,18 @@ dng_string dng_time_zone::WriteIso8601() const {
   return dng_string(fOffsetMinutes == 0 ? "Z" : OffsetText(*this, ":"));
 }
 
+dng_time_zone dng_time_zone::ReadExif(std::string_view text) {
+  constexpr size_t kLength = 6;
+  if (text.size() != kLength || (text[0] != '+' && text[0] != '-') || text[3] != ':') return {};
+  const auto hours = FixedField(text, 1);
+  const auto minutes = FixedField(text, 4);
+  if (!hours || !minutes || *minutes > 59) return {};
+  const dng_time_zone zone = MakeZone(text[0], *hours, *minutes);
+  return zone.IsValid() ? zone : dng_time_zone();
+}
+
+dng_string dng_time_zone::WriteExif() const { return dng_string(IsValid() ? OffsetText(*this, ":") : ""); }
+
 void dng_date_time_info::ReadIptcDate(std::string_view text) {
   if (text.size() != 8) return;
   const auto year = FixedField(text, 0, 4);

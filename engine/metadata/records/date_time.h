@@ -33,6 +33,11 @@ struct dng_time_zone {
 
   /// "Z" or "+05:30"; empty when the zone is unknown.
   dng_string WriteIso8601() const;
+  /// EXIF's offset of a date, "+05:30" or "-04:00"; unknown for any other text, such as the blanks of a camera that
+  /// does not know.
+  static dng_time_zone ReadExif(std::string_view text);
+  /// "+00:00" for UTC; empty when the zone is unknown.
+  dng_string WriteExif() const;
 
   bool operator==(const dng_time_zone&) const = default;
 };

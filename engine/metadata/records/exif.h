@@ -128,6 +128,15 @@ class dng_exif : public ExifGPS {
   dng_date_time_origin fDateTimeOriginalOrigin;
   dng_date_time_info fDateTimeDigitized;
   dng_date_time_origin fDateTimeDigitizedOrigin;
+  /// Which of the three dates the file gave a zone in its offset tags, which are written again with the zone that the
+  /// date has then. A date without one gets the computer's zone in XMP, and no tag that would claim it for the camera.
+  struct ZonesGiven {
+    bool fDateTime = false;
+    bool fOriginal = false;
+    bool fDigitized = false;
+
+    bool operator==(const ZonesGiven&) const = default;
+  } fZonesGiven;
 
   uint32_t fTIFFEPStandardID = 0;
   uint32_t fExifVersion = 0;

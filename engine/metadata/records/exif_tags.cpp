@@ -18,6 +18,16 @@ bool ParseCaptureDate(dng_stream& stream, const TagEntry& tag, dng_date_time_inf
   return true;
 }
 
+/// "+02:00", as a camera writes it; blanks where the camera did not know.
+bool ParseOffsetTime(const TagReader& read, const TagEntry& tag, dng_date_time_info& date, bool& given) {
+  if (tag.fType != kTypeAscii) return false;
+  const dng_time_zone zone = dng_time_zone::ReadExif(read.Next<dng_string>().View());
+  if (!zone.IsValid()) return false;
+  date.fTimeZone = zone;
+  given = true;
+  return true;
+}
+
 /// Cameras write 0 where they do not know.
 void ClearIfZero(dng_urational& value) {
   if (value.n == 0) value.Clear();
@@ -147,6 +157,9 @@ bool dng_exif::Parse_ifd0_exif(dng_stream& stream, dng_shared&, const TagEntry& 
     case kTagISOSpeedRatings: return read.UpTo(fISOSpeedRatings);
     case kTagDateTimeOriginal: return ParseCaptureDate(stream, tag, fDateTimeOriginal, fDateTimeOriginalOrigin);
     case kTagDateTimeDigitized: return ParseCaptureDate(stream, tag, fDateTimeDigitized, fDateTimeDigitizedOrigin);
+    case kTagOffsetTime: return ParseOffsetTime(read, tag, fDateTime, fZonesGiven.fDateTime);
+    case kTagOffsetTimeOriginal: return ParseOffsetTime(read, tag, fDateTimeOriginal, fZonesGiven.fOriginal);
+    case kTagOffsetTimeDigitized: return ParseOffsetTime(read, tag, fDateTimeDigitized, fZonesGiven.fDigitized);
     case kTagSubsecTime: return read(fDateTime.fSubseconds);
     case kTagSubsecTimeOriginal: return read(fDateTimeOriginal.fSubseconds);
     case kTagSubsecTimeDigitized: return read(fDateTimeDigitized.fSubseconds);

@@ -120,15 +120,25 @@ void AddDNGTags(dng_tiff_directory& main, const dng_exif& exif) {
   AddLensInfo(main, kTagLensInfo, exif);
 }
 
+/// A date, its subseconds and, where the file gave one, its zone.
+struct DateTags {
+  TagCode fDate;
+  TagCode fSubseconds;
+  TagCode fZone;
+};
+
 void AddDates(dng_tiff_directory& main, dng_tiff_directory& directory, const dng_exif& exif) {
-  const auto add = [&](dng_tiff_directory& home, TagCode code, TagCode subsecondsCode, const dng_date_time_info& date) {
+  const auto add = [&](dng_tiff_directory& home, DateTags codes, const dng_date_time_info& date, bool zoneGiven) {
     if (!date.IsValid()) return;
-    home.Add(tag_exif_date_time(code, date.fDateTime));
-    directory.AddText(subsecondsCode, date.fSubseconds);
+    home.Add(tag_exif_date_time(codes.fDate, date.fDateTime));
+    directory.AddText(codes.fSubseconds, date.fSubseconds);
+    if (zoneGiven) directory.AddText(codes.fZone, date.fTimeZone.WriteExif());
   };
-  add(main, kTagDateTime, kTagSubsecTime, exif.fDateTime);
-  add(directory, kTagDateTimeOriginal, kTagSubsecTimeOriginal, exif.fDateTimeOriginal);
-  add(directory, kTagDateTimeDigitized, kTagSubsecTimeDigitized, exif.fDateTimeDigitized);
+  add(main, {kTagDateTime, kTagSubsecTime, kTagOffsetTime}, exif.fDateTime, exif.fZonesGiven.fDateTime);
+  add(directory, {kTagDateTimeOriginal, kTagSubsecTimeOriginal, kTagOffsetTimeOriginal}, exif.fDateTimeOriginal,
+      exif.fZonesGiven.fOriginal);
+  add(directory, {kTagDateTimeDigitized, kTagSubsecTimeDigitized, kTagOffsetTimeDigitized}, exif.fDateTimeDigitized,
+      exif.fZonesGiven.fDigitized);
 }
 
 void AddSensitivity(dng_tiff_directory& directory, const dng_exif& exif) {

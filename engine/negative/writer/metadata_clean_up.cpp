@@ -94,7 +94,7 @@ void RemoveCameraData(dng_metadata& metadata) {
   exif.Reset();
   keep(&dng_exif::fImageDescription, &dng_exif::fSoftware, &dng_exif::fArtist, &dng_exif::fCopyright,
        &dng_exif::fCopyright2, &dng_exif::fDateTime, &dng_exif::fDateTimeOriginal, &dng_exif::fDateTimeDigitized,
-       &dng_exif::fExifVersion, &dng_exif::fImageUniqueID);
+       &dng_exif::fZonesGiven, &dng_exif::fExifVersion, &dng_exif::fImageUniqueID);
   exif.CopyGPSFrom(saved);
 
   for (const auto ns : {kNamespaceEXIF, kNamespaceExifEX, kNamespaceAux}) metadata.XMP().RemoveProperties(ns);

@@ -2,9 +2,15 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "engine/ingest/pictures.h"
 #include "foundation/color/color_space.h"
 #include "foundation/host/engine_host.h"
+#include "foundation/platform/switches.h"
 #include "foundation/streams/memory_stream.h"
 #include "metadata/records/exif.h"
 #include "metadata/xmp/xmp.h"
@@ -56,6 +62,51 @@ TEST(JPEGExport, ExifToolFindsTheSourceMetadataAndTheNewShape) {
   }
   for (const char* stale : {"Orientation=6", "Width=64", "Warning"}) EXPECT_THAT(tags, Not(HasSubstr(stale)));
   EXPECT_EQ(Open(saved)->Orientation(), dng_orientation::kNormal);
+}
+
+TEST(JPEGExport, ACaptureTimeKeepsTheZoneThatTheCameraRecordedAndOtherwiseTakesTheComputersZone) {
+  const std::optional<std::string> zone = std::getenv("TZ") ? std::optional(std::getenv("TZ")) : std::nullopt;
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  // As in the editor, where a time of no zone is taken for one of the computer's.
+  const bool started = EngineStartedSwitch();
+  SetEngineStartedSwitch(true);
+  const TemporaryFolder folder;
+  const std::string path = folder / "picture.jpg";
+  // As a camera writes its offsets: ASCII, seven bytes with the null.
+  const std::vector<std::string> dates = {"exiftool", "-overwrite_original", "-DateTimeOriginal=2024:05:06 14:38:01",
+                                          "-CreateDate=2024:05:06 14:38:01", "-ModifyDate=2024:05:06 14:38:01"};
+  const std::vector<std::string> zones = {"-OffsetTimeOriginal=+02:00", "-OffsetTimeDigitized=+02:00",
+                                          "-OffsetTime=+02:00"};
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded);
+    WriteFile(path, JudgeEncodeJPEG(MakeScene(64, 48)));
+    std::vector<std::string> tagging = dates;
+    if (recorded) tagging.insert(tagging.end(), zones.begin(), zones.end());
+    tagging.push_back(path);
+    ASSERT_EQ(RunCommand(tagging).status, 0);
+    if (recorded) {
+      ASSERT_THAT(RunCommand({"exiftool", "-v3", path}).output, HasSubstr("Tag 0x9011 (7 bytes, string[7])"));
+    }
+
+    WriteFile(path, Export(MakeScene(24, 32), &Open(ReadFile(path))->Metadata()));
+    const std::string tags = RunCommand({"exiftool", "-a", "-G1", "-args", "-time:all", path}).output;
+    const std::string own = recorded ? "+02:00" : "-04:00";
+    const std::string expected[] = {"-XMP-xmp:CreateDate=2024:05:06 14:38:01" + own, "-IPTC:DateCreated=2024:05:06\n",
+                                    "-IPTC:TimeCreated=14:38:01" + own};
+    for (const std::string& tag : expected) EXPECT_THAT(tags, HasSubstr(tag));
+    // The time of the save is the computer's.
+    EXPECT_THAT(tags, testing::ContainsRegex("-XMP-xmp:ModifyDate=[0-9: ]+-0[45]:00\n"));
+    if (recorded) {
+      EXPECT_THAT(tags, HasSubstr("-ExifIFD:OffsetTimeOriginal=+02:00\n-ExifIFD:OffsetTimeDigitized=+02:00\n"));
+      EXPECT_THAT(tags, testing::ContainsRegex("-ExifIFD:OffsetTime=-0[45]:00\n"));
+    } else {
+      EXPECT_THAT(tags, Not(HasSubstr("OffsetTime")));
+    }
+  }
+  SetEngineStartedSwitch(started);
+  zone ? setenv("TZ", zone->c_str(), 1) : unsetenv("TZ");
+  tzset();
 }
 
 TEST(JPEGExport, OversizedMetadataIsSplitOrShortened) {

@@ -65,6 +65,17 @@ TEST_F(DateTimeTest, AStartedEngineAssumesTheZoneThatHeldAtTheTime) {
   EXPECT_TRUE(now.fTimeZone.fOffsetMinutes == -300 || now.fTimeZone.fOffsetMinutes == -240);
 }
 
+TEST_F(DateTimeTest, ExifOffsetsAreReadAsWrittenAndAnythingElseIsUnknown) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"+02:00", "+02:00"}, {"-04:00", "-04:00"}, {"+05:45", "+05:45"},
+      {"+00:00", "+00:00"}, {"-00:00", "+00:00"}, {"+15:00", "+15:00"},
+      {"+15:01", ""},       {"+02:60", ""},       {"02:00", ""},
+      {"+2:00", ""},        {"+0200", ""},        {"Z", ""},
+      {"      ", ""},       {"+02:00 ", ""},      {"", ""},
+  };
+  for (const auto& [text, expected] : kCases) EXPECT_EQ(dng_time_zone::ReadExif(text).WriteExif(), expected) << text;
+}
+
 TEST_F(DateTimeTest, IptcTimes) {
   const std::pair<const char*, const char*> kCases[] = {
       {"102030+0530", "102030+0530"},
