@@ -68,11 +68,24 @@ Bytes Description(const PentaxCodes& codes, bool bigEndian) {
 }
 
 Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
+  Bytes bytes(mosaic.fSamples.size() * 2);
+  for (size_t i = 0; i < mosaic.fSamples.size(); ++i) {
+    const uint16_t sample = mosaic.fSamples[i];
+    bytes[2 * i + (bigEndian ? 0 : 1)] = static_cast<uint8_t>(sample >> 8);
+    bytes[2 * i + (bigEndian ? 1 : 0)] = static_cast<uint8_t>(sample);
+  }
+  return bytes;
+}
+
+/// Each row begins a group of three bytes; a row of odd width ends in half a group.
+Bytes Packed12Of(const Mosaic& mosaic) {
   Bytes bytes;
-  for (const uint16_t sample : mosaic.fSamples) {
-    const auto high = static_cast<uint8_t>(sample >> 8);
-    const auto low = static_cast<uint8_t>(sample);
-    bytes.insert(bytes.end(), bigEndian ? std::initializer_list<uint8_t>{high, low} : std::initializer_list{low, high});
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    for (uint32_t column = 0; column < mosaic.fWidth; column += 2) {
+      const uint32_t a = mosaic.At(row, column);
+      const uint32_t b = column + 1 < mosaic.fWidth ? mosaic.At(row, column + 1) : 0;
+      bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 15) << 4), uint8_t(b >> 4)});
+    }
   }
   return bytes;
 }
@@ -87,6 +100,21 @@ PentaxCodes CameraCodes(uint32_t kind) {
     codes.fLengths = {3, 3, 3, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10};
   }
   return codes;
+}
+
+zv_pentax_values::Huffman PentaxDescription(const std::optional<PentaxCodes>& codes) {
+  zv_pentax_values::Huffman huffman;
+  if (!codes) return huffman;
+  huffman.fKind = codes->fKind;
+  huffman.fHeader = {codes->fFirstPredictor, 1};
+  huffman.fCount = static_cast<uint32_t>(codes->fLengths.size());
+  // Left-aligned in 12 bits, as the entry holds them.
+  const std::vector<Code> canonical = CanonicalCodes(codes->fLengths);
+  for (size_t j = 0; j < canonical.size(); ++j) {
+    huffman.fCodes[j] = static_cast<uint16_t>(canonical[j].fBits << (12 - canonical[j].fLength));
+    huffman.fLengths[j] = static_cast<uint8_t>(canonical[j].fLength);
+  }
+  return huffman;
 }
 
 Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes) {
@@ -127,6 +155,7 @@ Bytes MakePEF(const PefOptions& options) {
       // The bodies that claim PackBits store their words plain.
       case PefData::kUncompressed:
       case PefData::kPackBits: data = WordsOf(frame, big); break;
+      case PefData::kPacked12: data = Packed12Of(frame); break;
     }
     offsets.push_back(builder.Add(data));
     sizes.push_back(data.size());
@@ -140,7 +169,8 @@ Bytes MakePEF(const PefOptions& options) {
     ifd.Set(kTagImageWidth, kTypeLong, {1.0 * (options.fClaimedWidth != 0 ? options.fClaimedWidth : mosaic.fWidth)})
         .Set(kTagImageLength, kTypeLong,
              {1.0 * (options.fClaimedHeight != 0 ? options.fClaimedHeight : mosaic.fHeight)})
-        .Set(kTagBitsPerSample, kTypeShort, {options.fData == PefData::kHuffman ? 12.0 : 16.0})
+        .Set(kTagBitsPerSample, kTypeShort,
+             {options.fData == PefData::kHuffman || options.fData == PefData::kPacked12 ? 12.0 : 16.0})
         .Set(kTagCompression, kTypeShort, {1.0 * compression})
         .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
         .Set(kTagSamplesPerPixel, kTypeShort, {1})
@@ -180,7 +210,7 @@ Bytes MakePEF(const PefOptions& options) {
   std::vector<double> subs;
   for (size_t f = 1; f < options.fFrames.size(); ++f) subs.push_back(builder.Add(frameDirectory(f)));
   TiffDirectory first = frameDirectory(0);
-  first.SetText(kTagMake, "PENTAX Corporation")
+  first.SetText(kTagMake, options.fMake)
       .SetText(kTagModel, options.fModel)
       .Set(kTagOrientation, kTypeShort, {1})
       .Set(kTagExifIFD, kTypeLong, {1.0 * exifOffset});

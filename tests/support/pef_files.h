@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "negative/tiff/engine_shared.h"
 #include "support/files.h"
 #include "support/nef_files.h"
 
@@ -23,12 +24,17 @@ struct PentaxCodes {
 /// Codes that the built-in table does not use: shorter for small differences, and all 15 symbols.
 PentaxCodes CameraCodes(uint32_t kind);
 
+/// The description that the maker note's entry of the codes gives the decoder; an empty one without them.
+zv_pentax_values::Huffman PentaxDescription(const std::optional<PentaxCodes>& codes);
+
 /// Huffman-codes the samples, with the camera's codes or, without them, the built-in table.
 Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes);
 
-enum class PefData { kHuffman, kUncompressed, kPackBits };
+/// kPacked12 is 12-bit samples, two to three bytes, low bits first.
+enum class PefData { kHuffman, kUncompressed, kPackBits, kPacked12 };
 
 struct PefOptions {
+  std::string fMake = "PENTAX Corporation";
   std::string fModel = "PENTAX *ist D";
   PefData fData = PefData::kHuffman;
   std::optional<PentaxCodes> fCodes;  ///< Without them, the built-in table.

@@ -23,25 +23,6 @@ namespace {
 constexpr uint32_t kWidth = 70;
 constexpr uint32_t kHeight = 44;
 
-zv_pentax_values::Huffman DescriptionOf(const std::optional<test::PentaxCodes>& codes) {
-  zv_pentax_values::Huffman huffman;
-  if (!codes) return huffman;
-  huffman.fKind = codes->fKind;
-  huffman.fHeader = {codes->fFirstPredictor, 1};
-  huffman.fCount = static_cast<uint32_t>(codes->fLengths.size());
-  // Canonical codes in the order of the symbols, left-aligned in 12 bits, as the encoder gives them.
-  uint32_t code = 0;
-  for (uint32_t length = 1; length <= 16; ++length) {
-    for (size_t j = 0; j < codes->fLengths.size(); ++j) {
-      if (codes->fLengths[j] != length) continue;
-      huffman.fCodes[j] = static_cast<uint16_t>(code++ << (12 - length));
-      huffman.fLengths[j] = static_cast<uint8_t>(length);
-    }
-    code <<= 1;
-  }
-  return huffman;
-}
-
 std::vector<uint16_t> Decoded(const test::Bytes& bytes, uint32_t width, uint32_t height,
                               const zv_pentax_values::Huffman& huffman, uint32_t bits) {
   zv_host host;
@@ -69,7 +50,7 @@ TEST(ReadPentaxCompressed, DecodesTheBuiltInTableAndTheCamerasCodes) {
     SCOPED_TRACE(c.fName);
     const test::Mosaic mosaic = test::SceneMosaic(67, 41, uint16_t((1 << c.fBits) - 1));
     const test::Bytes bytes = test::EncodePentaxHuffman(mosaic, c.fCodes);
-    EXPECT_TRUE(Decoded(bytes, 67, 41, DescriptionOf(c.fCodes), c.fBits) == mosaic.fSamples);
+    EXPECT_TRUE(Decoded(bytes, 67, 41, test::PentaxDescription(c.fCodes), c.fBits) == mosaic.fSamples);
   }
 }
 
@@ -77,7 +58,7 @@ TEST(ReadPentaxCompressed, RefusesBadDescriptionsAndData) {
   const test::Mosaic mosaic = test::SceneMosaic(16, 8, 4095);
   const test::Bytes bytes = test::EncodePentaxHuffman(mosaic, test::CameraCodes(1));
   const auto decodeWith = [&](auto change) {
-    zv_pentax_values::Huffman huffman = DescriptionOf(test::CameraCodes(1));
+    zv_pentax_values::Huffman huffman = test::PentaxDescription(test::CameraCodes(1));
     change(huffman);
     return Decoded(bytes, 16, 8, huffman, 12);
   };
@@ -98,9 +79,9 @@ TEST(ReadPentaxCompressed, RefusesBadDescriptionsAndData) {
                 }));
   // Bits that lead to no symbol: the camera's codes leave the longest prefix of ones unused.
   const test::Bytes ones(64, 0xFF);
-  EXPECT_RAISES(kErrorBadFormat, Decoded(ones, 16, 8, DescriptionOf(test::CameraCodes(1)), 12));
+  EXPECT_RAISES(kErrorBadFormat, Decoded(ones, 16, 8, test::PentaxDescription(test::CameraCodes(1)), 12));
   const test::Bytes cut(bytes.begin(), bytes.begin() + 20);
-  EXPECT_RAISES(kErrorEndOfFile, Decoded(cut, 16, 8, DescriptionOf(test::CameraCodes(1)), 12));
+  EXPECT_RAISES(kErrorEndOfFile, Decoded(cut, 16, 8, test::PentaxDescription(test::CameraCodes(1)), 12));
   // Codes and lengths all zero mean the built-in table.
   const test::Bytes builtIn = test::EncodePentaxHuffman(mosaic, std::nullopt);
   zv_pentax_values::Huffman empty;
@@ -138,6 +119,47 @@ TEST(ReadPentax, ReadsHuffmanCodedFilesAsLibRawDoes) {
       EXPECT_EQ(judged.fWidth, kWidth);
       EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
     }
+  }
+}
+
+TEST(ReadPentax, ReadsEachCodingAtWidthsAndHeightsOfNoWholeGroupAsLibRawDoes) {
+  // The codes run on from sample to sample and restart at each row, and the 12-bit packing begins each row afresh:
+  // none needs a width or height of whole groups. LibRaw reads no frame of fewer than 22 rows or columns.
+  struct Case {
+    uint32_t fCode;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    test::PefData fData;
+    uint32_t fBits;
+    bool fByLibRaw;  ///< LibRaw takes the 12-bit packing for another one.
+  };
+  const Case cases[] = {
+      {camera::kPentaxIstD, 23, 25, test::PefData::kHuffman, 12, true},
+      {camera::kPentaxIstD, 255, 27, test::PefData::kHuffman, 12, true},
+      {camera::kPentaxIstD, 257, 23, test::PefData::kHuffman, 12, true},
+      {camera::kPentaxK5, 4963, 23, test::PefData::kHuffman, 14, true},
+      {camera::kPentaxIstD, 1001, 29, test::PefData::kUncompressed, 12, true},
+      {camera::kPentaxKS1, 5493, 23, test::PefData::kPacked12, 12, false},
+      {camera::kPentaxKS1, 5492, 24, test::PefData::kPacked12, 12, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fCode << ": " << c.fWidth << " x " << c.fHeight);
+    const test::Mosaic mosaic = test::SceneMosaic(c.fWidth, c.fHeight, uint16_t((1u << c.fBits) - 1));
+    test::PefOptions options = Options(mosaic);
+    options.fData = c.fData;
+    options.fCrop = {2, 4, uint16_t(c.fHeight - 1), uint16_t(std::min(c.fWidth - 1, 4900u))};
+    if (c.fData == test::PefData::kHuffman) options.fCodes = test::CameraCodes(c.fBits > 12 ? 3 : 1);
+    options.fModel = c.fCode == camera::kPentaxIstD ? "PENTAX *ist D"
+                     : c.fCode == camera::kPentaxK5 ? "PENTAX K-5"
+                                                    : "PENTAX K-S1";
+    const test::Bytes file = test::MakePEF(options);
+    const auto read = test::ReadRaw(file, ReadPentax, [&](zv_info& info) { Prepare(info, c.fCode); });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    if (!c.fByLibRaw) continue;
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    EXPECT_EQ(judged.fWidth, c.fWidth);
+    EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
   }
 }
 
