@@ -130,10 +130,11 @@ Task<> EditPage::ShowImageOpenErrorDialog() {
   // So that the next failure is a change again.
   fViewModel.SetImageLoadError(kNoLoadError);
   QString text = GetResourceString(LoadErrorTextKey(error));
+  const QString& reason = fViewModel.LoadFailureReason();
   // The engine's own words on what it does not read: a coding, or a camera, by name.
-  if (error == kImageNotSupported && !fViewModel.LoadRefusal().isEmpty()) {
-    text += "\n" + RefusalAsShown(fViewModel.LoadRefusal());
-  }
+  if (error == kImageNotSupported && !reason.isEmpty()) text += "\n" + RefusalAsShown(reason);
+  // What the system said of a file that it would not open, which is no sign of damage.
+  if (error == kGenericLoadError && !reason.isEmpty()) text = reason;
   co_await WhileAlive(this, ShowInfoDialog(GetResourceString("CoreErrorTitle"), text));
   // Another picture may have arrived from outside while the dialog was up.
   if (!fViewModel.HasPicture() && !IsBusy()) fViewModel.BackButtonCommand.Execute();

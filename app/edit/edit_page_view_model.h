@@ -97,8 +97,9 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   void SetNavigationData(const NewImageData& image);
   bool IsImageLoadInProgress() const { return fOpening.inProgress; }
   bool HasPicture() const override { return fOpening.loaded; }
-  /// Why the engine refused the file that the load error is about, where it said; else empty.
-  const QString& LoadRefusal() const { return fOpening.refusal; }
+  /// Why the file that the load error is about did not open: the engine's refusal, or what the system said of a file
+  /// that it could not read; else empty.
+  const QString& LoadFailureReason() const { return fOpening.failureReason; }
 
   /// Opens the file of the navigation data in an empty editor.
   Task<> OpenAndInitializeImage();
@@ -241,7 +242,7 @@ class EditPageViewModel : public Kiravo::ManagedViewModelBase, public IEditorMVC
   Task<bool> CheckCameraProfileBeforeOpen(QString path, std::stop_token token);
   Task<> LoadPictureStep(QString path, std::stop_token token);
   void ApplyLoadedPicture(QSizeF originalSize);
-  void ApplyLoadError(int code, const QString& refusal = {});
+  void ApplyLoadError(int code, const QString& reason = {});
   void ShowRender(const Render& render);
 
   // bar/

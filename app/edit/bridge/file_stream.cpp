@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <system_error>
 
 namespace Kiravo {
 
@@ -14,7 +15,13 @@ namespace Kiravo {
 FileStream::FileStream(const QString& path)
     : fDescriptor(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
   struct stat status;
-  if (fDescriptor >= 0 && fstat(fDescriptor, &status) == 0 && S_ISREG(status.st_mode)) fSize = status.st_size;
+  if (fDescriptor < 0) {
+    fSystemReason = QString::fromStdString(std::system_category().message(errno));
+    fNoFile = stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+  } else if (fstat(fDescriptor, &status) == 0) {
+    fNoFile = !S_ISREG(status.st_mode);
+    if (!fNoFile) fSize = status.st_size;
+  }
 }
 
 FileStream::~FileStream() {

@@ -11,6 +11,7 @@
 #include "platform/failures.h"
 #include "services/analytics.h"
 #include "services/camera_profiles.h"
+#include "services/localized_strings.h"
 #include "xaml/app_window.h"
 
 namespace Kiravo {
@@ -21,8 +22,15 @@ using namespace Velmora::FQManagerUtils;
 struct LoadOutcome {
   int result = Velmora::kLoadFailed;
   QSizeF originalSize;
-  QString refusal;
+  QString reason;
 };
+
+/// What the person is told of a path that names no file, or one that the system would not open; empty for a file.
+QString WhyUnreadable(const FileStream& stream) {
+  if (stream.IsNoFile()) return GetResourceString("NotAFileText");
+  if (stream.SystemReason().isEmpty()) return {};
+  return GetResourceString("UnreadableFileText").arg(stream.SystemReason());
+}
 
 /// The camera whose profile a raw file needs. A file that cannot be read names none, and fails when it is loaded.
 QString CameraNeedingProfile(IImageEditService& engine, const QString& path) {
@@ -131,7 +139,8 @@ Task<> EditPageViewModel::LoadPictureStep(QString path, std::stop_token token) {
     if (token.stop_requested()) return outcome;
     FileStream stream(path);
     outcome.result = engine.LoadImageFromStream(stream);
-    if (outcome.result == Velmora::kLoadKindRefused) outcome.refusal = engine.GetRefusalReason();
+    if (outcome.result == Velmora::kLoadKindRefused) outcome.reason = engine.GetRefusalReason();
+    if (outcome.result == Velmora::kLoadFailed) outcome.reason = WhyUnreadable(stream);
     if (outcome.result != Velmora::kLoadSucceeded) return outcome;
     outcome.originalSize = engine.GetOriginalImageSize();
     // The engine would keep that of the picture before.
@@ -143,7 +152,7 @@ Task<> EditPageViewModel::LoadPictureStep(QString path, std::stop_token token) {
   if (outcome.result == Velmora::kLoadSucceeded) {
     ApplyLoadedPicture(outcome.originalSize);
   } else {
-    ApplyLoadError(outcome.result, outcome.refusal);
+    ApplyLoadError(outcome.result, outcome.reason);
   }
 }
 
@@ -165,9 +174,9 @@ void EditPageViewModel::ApplyLoadedPicture(QSizeF originalSize) {
   RenderFitToScreen(true);
 }
 
-void EditPageViewModel::ApplyLoadError(int code, const QString& refusal) {
+void EditPageViewModel::ApplyLoadError(int code, const QString& reason) {
   fOpening.inProgress = false;
-  fOpening.refusal = refusal;
+  fOpening.failureReason = reason;
   fView->SetEditImageBitmap({});
   fStatus->SetImageActivityStatusText({});
   fStatus->SetImageActivityInProgress(false);

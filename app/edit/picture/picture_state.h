@@ -19,8 +19,8 @@ struct PictureOpening {
   bool inProgress = false;
   bool loaded = false;
   bool firstRenderHandled = false;
-  /// Why the engine refused the last file, where it said.
-  QString refusal;
+  /// Why the last file did not open, where the engine said why it refused it or the system why it could not be read.
+  QString failureReason;
 };
 
 struct Render {

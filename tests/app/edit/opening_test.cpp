@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QImageReader>
 
@@ -23,6 +26,29 @@ class OpeningTest : public EditTest {
     Application().Activate({path});
     ASSERT_TRUE(WaitUntil([&] { return path.endsWith(ViewModel().ImageName()) && ViewModel().HasPicture(); }));
     WaitUntilIdle();
+  }
+
+  static constexpr char kDamaged[] = "The file may be damaged, or it may not be a photo.";
+  static constexpr char kNoFile[] = "It is not a file, but a folder, a pipe, a device or a socket.";
+
+  /// Picks each file, finds what the window says of it and goes back to the main page; then a sound photo opens.
+  void ExpectEachSaysWhyAndAGoodPhotoOpensAfter(std::initializer_list<std::pair<QString, QString>> cases) {
+    SkipFirstRun();
+    Start();
+    for (const auto& [path, message] : cases) {
+      SCOPED_TRACE(qPrintable(path));
+      Pick(path);
+      Find(kErrorTitle);
+      Find(message);
+      Screenshots("load_error");
+      Click("OK");
+      ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+    }
+    Pick(WriteFile("whole.jpg", JpegWithOrientation(QuarteredPicture(), 1)));
+    ExpectScreenShows(QuarteredPicture());
+    Choose("Back");
+    EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+    EXPECT_EQ(Window().title(), "Kiravo");
   }
 
   static int ShownDialogs() {
@@ -85,28 +111,37 @@ TEST_F(OpeningTest, FitsThePictureToTheWindowButNeverEnlargesIt) {
 }
 
 TEST_F(OpeningTest, SaysThatABadFileCannotBeOpenedAndGoesBack) {
-  SkipFirstRun();
-  Start();
   ExpectWarning("premature end");
   const QByteArray jpeg = JpegWithOrientation(QuarteredPicture(), 1);
   // A named pipe that no one writes to: opening it to read would wait for ever.
   const QString pipe = ScratchPath("pipe.jpg");
   ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-  for (const QString& path : {WriteFile("text.jpg", "Not a picture"), WriteFile("cut.jpg", jpeg.left(jpeg.size() / 2)),
-                              ScratchPath("missing.jpg"), pipe}) {
-    SCOPED_TRACE(qPrintable(path));
-    Pick(path);
-    Find(kErrorTitle);
-    Screenshots("load_error");
-    Click("OK");
-    ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
-  }
+  ExpectEachSaysWhyAndAGoodPhotoOpensAfter({
+      {WriteFile("text.jpg", "Not a picture"), kDamaged},
+      {WriteFile("cut.jpg", jpeg.left(jpeg.size() / 2)), kDamaged},
+      {ScratchPath("missing.jpg"), "The file can’t be read: No such file or directory."},
+      {pipe, kNoFile},
+  });
+}
 
-  Pick(WriteFile("whole.jpg", jpeg));
-  ExpectScreenShows(QuarteredPicture());
-  Choose("Back");
-  EXPECT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
-  EXPECT_EQ(Window().title(), "Kiravo");
+TEST_F(OpeningTest, SaysWhatTheSystemSaidOfWhatIsNoFileAndThatAPictureIsTooLarge) {
+  const QString socketPath = ScratchPath("socket.nef");
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {.sun_family = AF_UNIX};
+  QFile::encodeName(socketPath).toStdString().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const QString loop = ScratchPath("loop.jpg");
+  ASSERT_TRUE(QFile::link("loop.jpg", loop));
+  // Larger a side than the editor opens, and than the quick look before it allows.
+  ExpectWarning("exceeds the current allocation limit");
+  QByteArray huge = JpegWithOrientation(QuarteredPicture(), 1);
+  huge.replace(huge.indexOf("\xFF\xC0") + 5, 4, QByteArray("\xFF\xDC\xFF\xDC", 4));
+  ExpectEachSaysWhyAndAGoodPhotoOpensAfter({
+      {socketPath, kNoFile},
+      {loop, "The file can’t be read: Too many levels of symbolic links."},
+      {WriteFile("huge.jpg", huge), "It is too large for the memory of this computer."},
+  });
+  close(socket);
 }
 
 TEST_F(OpeningTest, BackFromAPhotoHandedInLeadsToTheMainPageThroughTheQuestionAboutEdits) {
