@@ -180,6 +180,19 @@ TEST_F(OpeningTest, SaysWhatTheEngineKnowsOfWhyAPhotoCannotBeEdited) {
   ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
 }
 
+TEST_F(OpeningTest, StepsFromANameWhoseFileIsNotThereToThePhotoThatFollowsIt) {
+  WritePicture("b.png", QuarteredPicture().mirrored());
+  WritePicture("c.png");
+  SkipFirstRun();
+  Start({ScratchPath("a.png")});
+  Find("The file can’t be read: No such file or directory.");
+  Click("OK");
+  WaitUntilIdle();
+  Press(Qt::Key_Right);
+  ExpectScreenShows(QuarteredPicture().mirrored());
+  EXPECT_EQ(ViewModel().ImageName(), "b.png");
+}
+
 TEST_F(OpeningTest, ABadFileAmongOthersDoesNotEndTheWalkThroughTheFolder) {
   // A raw file of a coding that the engine does not read.
   constexpr int kCompressionVC5 = 9;
