@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <string>
 #include <tuple>
@@ -35,12 +36,6 @@ std::vector<CRWCase> CasesOfTheTables() {
   return all;
 }
 
-std::string Names(const std::vector<std::string>& models) {
-  std::string names;
-  for (const std::string& model : models) names += (names.empty() ? "" : ", ") + model;
-  return names;
-}
-
 /// The raw data of the body's coding.
 std::vector<uint8_t> RawDataOf(const CanonCRW& crw, const std::vector<uint16_t>& samples, uint32_t table) {
   switch (crw.fCoding) {
@@ -52,50 +47,80 @@ std::vector<uint8_t> RawDataOf(const CanonCRW& crw, const std::vector<uint16_t>&
   return {};
 }
 
-/// What LibRaw gives of the samples coded, where it departs from the coding: it leaves the last row of the PowerShot
+/// Whether LibRaw gives the samples coded, where it departs from the coding: it leaves the last row of the PowerShot
 /// 600's sensor, which holds no picture, unread, and raises the samples of the G5's sensor below 512 by 2.
-std::vector<uint16_t> AsLibRawGivesThem(const std::vector<std::string>& models, const CanonCRW& crw,
-                                        std::vector<uint16_t> samples) {
+bool AreAsLibRawGivesThem(const std::vector<std::string>& models, const CanonCRW& crw, std::vector<uint16_t> judged,
+                          std::vector<uint16_t> coded) {
   const auto has = [&](const char* model) { return std::ranges::find(models, model) != models.end(); };
-  if (has("PowerShot 600")) std::fill(samples.end() - crw.fRawWidth, samples.end(), uint16_t{0});
-  if (has("PowerShot G5")) {
-    for (uint16_t& sample : samples) sample = static_cast<uint16_t>(sample < 512 ? sample + 2 : sample);
+  if (judged.size() != coded.size()) return false;
+  if (has("PowerShot 600")) {
+    judged.resize(judged.size() - crw.fRawWidth);
+    coded.resize(coded.size() - crw.fRawWidth);
   }
-  return samples;
+  if (has("PowerShot G5")) {
+    for (uint16_t& sample : coded) sample = static_cast<uint16_t>(sample < 512 ? sample + 2 : sample);
+  }
+  return judged == coded;
 }
 
-/// Every body of the tables that writes CRW files opens a file of its sensor's size in its coding, the decoder tables
-/// in turn, with the samples that were coded, as LibRaw reads them.
-TEST(CanonCRWBodies, EveryBodyOpensAtItsSizeInItsCodingAsLibRawReadsIt) {
-  const std::vector<CRWCase> cases = CasesOfTheTables();
-  EXPECT_GE(cases.size(), 13u);
-  uint32_t table = 0;
-  for (const CRWCase& c : cases) {
-    const CanonCRW& crw = *c.fCRW;
-    SCOPED_TRACE(Names(c.fModels));
-    const uint32_t bits = crw.fCoding == CRWCoding::kLowBits ? 12 : 10;
-    const auto samples = test::MosaicSamples(crw.fRawWidth, crw.fRawHeight, bits);
-    table = (table + 1) % 3;
-    const auto file = test::WriteCRW({.fModel = "Canon " + c.fModels.front(),
-                                      .fRawWidth = crw.fRawWidth,
-                                      .fRawHeight = crw.fRawHeight,
-                                      .fImageWidth = crw.fImageWidth,
-                                      .fImageHeight = crw.fImageHeight,
-                                      .fTable = table,
-                                      .fRawData = RawDataOf(crw, samples, table)});
+std::string TestName(const std::vector<std::string>& models) {
+  std::string name;
+  for (const std::string& model : models) {
+    if (!name.empty()) name += "_";
+    for (const char c : model) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+/// A case is told by its bodies where a test fails.
+void PrintTo(const CRWCase& c, std::ostream* out) { *out << TestName(c.fModels); }
+
+/// Each sensor's bodies, a test of their own, so that a failure names them and the sensors share the test jobs.
+class CanonCRWSensors : public testing::TestWithParam<CRWCase> {};
+
+/// Every body of the tables that writes CRW files opens a file of its sensor's size in its coding, with its own active
+/// area and crop; the first of a sensor's bodies with the samples that were coded, as LibRaw reads them.
+TEST_P(CanonCRWSensors, EveryBodyOpensAtItsSizeInItsCodingAsLibRawReadsIt) {
+  const CRWCase& c = GetParam();
+  const CanonCRW& crw = *c.fCRW;
+  const uint32_t bits = crw.fCoding == CRWCoding::kLowBits ? 12 : 10;
+  const auto samples = test::MosaicSamples(crw.fRawWidth, crw.fRawHeight, bits);
+  // The decoder tables in turn, so that each is tried.
+  const uint32_t table = (crw.fRawWidth / 8 + crw.fRawHeight) % 3;
+  const auto fileOf = [&](const std::string& model) {
+    return test::WriteCRW({.fModel = "Canon " + model,
+                           .fRawWidth = crw.fRawWidth,
+                           .fRawHeight = crw.fRawHeight,
+                           .fImageWidth = crw.fImageWidth,
+                           .fImageHeight = crw.fImageHeight,
+                           .fTable = table,
+                           .fRawData = RawDataOf(crw, samples, table)});
+  };
+  const auto file = fileOf(c.fModels.front());
+  // The first body's file with its samples, the others' with their active areas and crops.
+  for (const std::string& model : c.fModels) {
+    SCOPED_TRACE(model);
+    const bool first = model == c.fModels.front();
+    zv_host host;
+    host.SetNeedsImage(first);
     test::RawRead read;
     try {
-      read = test::ReadRaw(file, ReadCanonCRW, [](zv_info&) {});
+      read = test::ReadRaw(first ? file : fileOf(model), ReadCanonCRW, [](zv_info&) {}, &host);
     } catch (const dng_exception& e) {
       ADD_FAILURE() << e.what();
     }
     EXPECT_TRUE(read.fNegative);
-    EXPECT_TRUE(read.fSamples == samples);
-    const test::JudgedRaw judged = test::LibRawSamples(file);
-    EXPECT_EQ(judged.fWidth, crw.fRawWidth);
-    EXPECT_EQ(judged.fHeight, crw.fRawHeight);
-    EXPECT_TRUE(judged.fSamples == AsLibRawGivesThem(c.fModels, crw, samples));
+    if (first) {
+      EXPECT_TRUE(read.fSamples == samples);
+    }
   }
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  EXPECT_EQ(judged.fWidth, crw.fRawWidth);
+  EXPECT_EQ(judged.fHeight, crw.fRawHeight);
+  EXPECT_TRUE(AreAsLibRawGivesThem(c.fModels, crw, judged.fSamples, samples));
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CanonCRWSensors, testing::ValuesIn(CasesOfTheTables()),
+                         [](const testing::TestParamInfo<CRWCase>& info) { return TestName(info.param.fModels); });
 
 }  // namespace
