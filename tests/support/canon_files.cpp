@@ -16,7 +16,9 @@ namespace {
 constexpr uint32_t kTagSlices = 0xC640;
 constexpr uint32_t kCompressionOldJPEG = 6;
 
-std::vector<uint8_t> EncodeSlices(const CR2Picture& picture, const std::vector<uint16_t>& samples) {
+}  // namespace
+
+std::vector<uint8_t> EncodeCR2Frame(const CR2Picture& picture, const std::vector<uint16_t>& samples) {
   // The camera's order: every row of the first slice, then of the next.
   std::vector<uint16_t> stream;
   stream.reserve(samples.size());
@@ -29,7 +31,9 @@ std::vector<uint8_t> EncodeSlices(const CR2Picture& picture, const std::vector<u
   }
   const uint32_t rows = picture.fRowsPerFrameRow;
   const uint32_t c = picture.fComponents * rows;
-  const dng_rect frame = dng_rect::OfSize(picture.fHeight / rows, picture.fWidth / picture.fComponents);
+  const uint32_t frameWidth = picture.fFrameWidth != 0 ? picture.fFrameWidth : picture.fWidth / picture.fComponents;
+  const auto frameHeight = static_cast<uint32_t>(stream.size() / (uint64_t{frameWidth} * c));
+  const dng_rect frame = dng_rect::OfSize(frameHeight, frameWidth);
   const dng_pixel_buffer pixels(frame, 0, c, PixelType::kUint16, PlanarConfiguration::kInterleaved, stream.data());
   dng_memory_stream out;
   LosslessJPEGEncode(pixels, picture.fBits, out);
@@ -37,7 +41,11 @@ std::vector<uint8_t> EncodeSlices(const CR2Picture& picture, const std::vector<u
   return out.AsVector();
 }
 
-}  // namespace
+std::vector<double> CR2SlicesEntry(const CR2Picture& picture) {
+  if (picture.fSlices == 0) return {};
+  const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
+  return {double(picture.fSlices), double(picture.fSliceWidth), double(last)};
+}
 
 std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
                                const std::vector<double>& slices, const std::vector<uint8_t>& secondJPEG) {
@@ -81,14 +89,10 @@ std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::stri
 }
 
 std::vector<uint8_t> WriteCR2(const CR2Picture& picture) {
-  std::vector<double> slices;
-  if (picture.fSlices > 0) {
-    const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
-    slices = {double(picture.fSlices), double(picture.fSliceWidth), double(last)};
-  }
   const std::vector<uint8_t> second =
-      picture.fSecondFrame.empty() ? std::vector<uint8_t>() : EncodeSlices(picture, picture.fSecondFrame);
-  return WrapInCR2(EncodeSlices(picture, picture.fSamples), picture.fModel, picture.fISO, slices, second);
+      picture.fSecondFrame.empty() ? std::vector<uint8_t>() : EncodeCR2Frame(picture, picture.fSecondFrame);
+  return WrapInCR2(EncodeCR2Frame(picture, picture.fSamples), picture.fModel, picture.fISO, CR2SlicesEntry(picture),
+                   second);
 }
 
 std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits) {

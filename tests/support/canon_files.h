@@ -16,6 +16,9 @@ struct CR2Picture {
   uint32_t fHeight = 0;
   uint32_t fComponents = 2;       ///< Of the lossless JPEG frame, for each row of the sensor that a row of it holds.
   uint32_t fRowsPerFrameRow = 1;  ///< Some models pack two rows of the sensor into one of the frame.
+  /// Of a frame of other proportions that holds the same samples, in the same order; 0 for the sensor's width over the
+  /// frame's components.
+  uint32_t fFrameWidth = 0;
   uint32_t fBits = 12;
   uint32_t fSlices = 0;  ///< Full slices, and their width; the last slice takes the rest.
   uint32_t fSliceWidth = 0;
@@ -28,6 +31,12 @@ struct CR2Picture {
 /// empty directories, and the raw directory with the stream and, where given, the slices (count, width, last width).
 std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::string& model, uint32_t iso,
                                const std::vector<double>& slices, const std::vector<uint8_t>& secondJPEG = {});
+
+/// The raw directory's lossless JPEG stream: the samples, in the camera's order of slices, in the picture's frame.
+std::vector<uint8_t> EncodeCR2Frame(const CR2Picture& picture, const std::vector<uint16_t>& samples);
+
+/// The raw directory's entry of slices: their count, the width of the full ones and of the last; none without.
+std::vector<double> CR2SlicesEntry(const CR2Picture& picture);
 
 /// A CR2 file: a small first directory with the camera's names and EXIF, two empty ones, and the raw directory with
 /// the samples in slices, as one lossless JPEG stream.

@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "foundation/core/errors.h"
 #include "raw/camera_data/canon_bodies.h"
 #include "raw/canon/cr2_models.h"
+#include "raw/canon/cr2_reader.h"
+#include "support/canon_files.h"
 
 namespace {
 
@@ -58,5 +69,143 @@ TEST(CanonCR2Bodies, EachRowHoldsWhatItsRawsNeed) {
   }
   EXPECT_GT(rows, 70u);
 }
+
+}  // namespace
+
+namespace {
+
+/// The bodies whose full-size raws are alike: one frame, as stored and as read, with one way of slicing it.
+struct FrameCase {
+  const CanonCR2* fCR2 = nullptr;  ///< Of the first body.
+  std::vector<const zv_canon_body*> fBodies;
+};
+
+/// The frame that a full-size raw of the body stores, where it is not the sensor's width over the components.
+std::optional<CanonSize> StoredFullFrame(const CanonCR2& cr2) {
+  const CR2Geometry& g = cr2.fGeometry;
+  for (const CR2Reframe& reframe : cr2.fReframes) {
+    if (reframe.fRead == CanonSize{g.fWidth / g.fComponents, g.fHeight}) return reframe.fStored;
+  }
+  return std::nullopt;
+}
+
+std::vector<FrameCase> FrameCasesOfTheTables() {
+  using Key = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, bool, uint32_t>;
+  std::map<Key, FrameCase> cases;
+  for (const zv_canon_body& body : CanonCR2Bodies()) {
+    if (!body.fCR2 || body.fCR2->fOnlyAsVariant) continue;
+    const CR2Geometry& g = body.fCR2->fGeometry;
+    const auto stored = StoredFullFrame(*body.fCR2);
+    FrameCase& c = cases[{g.fWidth, g.fHeight, g.fComponents, g.fBits, g.fSlices, g.fSliceWidth, g.fWideFrame,
+                          stored ? stored->fWidth : 0}];
+    if (!c.fCR2) c.fCR2 = &*body.fCR2;
+    c.fBodies.push_back(&body);
+  }
+  std::vector<FrameCase> all;
+  for (auto& [key, c] : cases) all.push_back(std::move(c));
+  return all;
+}
+
+/// Samples that differ from place to place, so that a sample put in another place shows, but that are quick to code
+/// and decode: a ramp with a little noise.
+std::vector<uint16_t> RampSamples(uint32_t width, uint32_t height, uint32_t bits) {
+  std::vector<uint16_t> samples(size_t{width} * height);
+  const uint32_t mask = (1u << bits) - 1;
+  for (uint32_t row = 0; row < height; ++row) {
+    uint16_t* line = &samples[size_t{row} * width];
+    for (uint32_t col = 0; col < width; ++col) {
+      uint32_t noise = (row * 0x9E3779B1u) ^ (col * 0x85EBCA77u);
+      noise ^= noise >> 15;
+      line[col] = static_cast<uint16_t>((row * 11 + col * 3 + (noise & 0)) & mask);
+    }
+  }
+  return samples;
+}
+
+/// What the maker note of a body's file gives: a sensor border on its active area, and a white of its depth.
+zv_canon_values MakerNoteOf(const CanonCR2& cr2) {
+  const CR2Geometry& g = cr2.fGeometry;
+  const CR2Layout& layout = cr2.fLayout;
+  const int32_t bottom = layout.fBottom == kCR2FrameEdge ? int32_t(g.fHeight) : layout.fBottom;
+  const int32_t right = layout.fRight == kCR2FrameEdge ? int32_t(g.fWidth) : layout.fRight;
+  zv_canon_values canon;
+  canon.fHasSensorInfo = true;
+  canon.fSensorWidth = g.fWidth;
+  canon.fSensorHeight = g.fHeight;
+  canon.fSensorBorder = {.fTop = layout.fTop, .fLeft = layout.fLeft, .fBottom = bottom - 1, .fRight = right - 1};
+  canon.fWhiteLevel = static_cast<uint16_t>((1u << g.fBits) - 1);
+  return canon;
+}
+
+/// Whether LibRaw gives the samples that were coded. It starts the EOS-1D Mark III's rows two samples into the
+/// frame's, so that each row ends on the first two of the next: what it gives is the frame from the third sample on.
+bool AreAsLibRawGivesThem(const std::vector<const zv_canon_body*>& bodies, const std::vector<uint16_t>& judged,
+                          const std::vector<uint16_t>& coded) {
+  const size_t skip = bodies.front()->fModel == "EOS-1D Mark III" ? 2 : 0;
+  if (judged.size() != coded.size() || coded.size() < skip) return false;
+  return std::equal(judged.begin(), judged.end() - ptrdiff_t(skip), coded.begin() + ptrdiff_t(skip));
+}
+
+std::string TestName(const std::vector<const zv_canon_body*>& bodies) {
+  std::string name;
+  for (const zv_canon_body* body : bodies) {
+    if (!name.empty()) name += "_";
+    for (const char c : body->fModel) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+/// A case is told by its bodies where a test fails.
+void PrintTo(const FrameCase& c, std::ostream* out) { *out << TestName(c.fBodies); }
+
+/// Each frame's bodies, a test of their own, so that a failure names them and the frames share the test jobs.
+class CanonCR2Frames : public testing::TestWithParam<FrameCase> {};
+
+/// Every body of the tables that writes CR2 files opens a full-size raw of its frame, stored as the body stores it and
+/// sliced as it slices it, with the active area and crop of its own; the first body of a frame with the samples that
+/// were coded, as LibRaw reads them.
+TEST_P(CanonCR2Frames, EveryBodyOpensItsFrameAsLibRawReadsIt) {
+  const FrameCase& c = GetParam();
+  const CR2Geometry& g = c.fCR2->fGeometry;
+  const auto stored = StoredFullFrame(*c.fCR2);
+  test::CR2Picture picture{.fModel = "Canon " + std::string(c.fBodies.front()->fModel),
+                           .fWidth = g.fWidth,
+                           .fHeight = g.fHeight,
+                           .fComponents = g.fComponents,
+                           .fRowsPerFrameRow = g.fWideFrame ? g.fComponents : 1,
+                           .fFrameWidth = stored ? stored->fWidth : 0,
+                           .fBits = g.fBits,
+                           .fSlices = g.fSlices,
+                           .fSliceWidth = g.fSliceWidth,
+                           .fSamples = RampSamples(g.fWidth, g.fHeight, g.fBits)};
+  const auto jpeg = test::EncodeCR2Frame(picture, picture.fSamples);
+  const auto slices = test::CR2SlicesEntry(picture);
+  const auto file = test::WrapInCR2(jpeg, picture.fModel, picture.fISO, slices);
+  for (const zv_canon_body* body : c.fBodies) {
+    SCOPED_TRACE(body->fModel);
+    const bool first = body == c.fBodies.front();
+    const auto own = first ? file : test::WrapInCR2(jpeg, "Canon " + std::string(body->fModel), 100, slices);
+    zv_host host;
+    host.SetNeedsImage(first);
+    test::RawRead read;
+    try {
+      read = test::ReadRaw(
+          own, ReadCanonCR2, [&](zv_info& info) { test::SharedOf(info).fCanon = MakerNoteOf(*body->fCR2); }, &host);
+    } catch (const dng_exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_TRUE(read.fNegative);
+    if (first) {
+      EXPECT_TRUE(read.fSamples == picture.fSamples);
+    }
+  }
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  EXPECT_EQ(judged.fWidth, g.fWidth);
+  EXPECT_EQ(judged.fHeight, g.fHeight);
+  EXPECT_TRUE(AreAsLibRawGivesThem(c.fBodies, judged.fSamples, picture.fSamples));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CanonCR2Frames, testing::ValuesIn(FrameCasesOfTheTables()),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return TestName(info.param.fBodies); });
 
 }  // namespace
