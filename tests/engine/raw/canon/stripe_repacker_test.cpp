@@ -6,7 +6,11 @@
 #include <span>
 #include <vector>
 
+#include "../raw_judge.h"
+#include "foundation/host/engine_host.h"
 #include "foundation/host/host.h"
+#include "foundation/streams/stream.h"
+#include "support/canon_files.h"
 #include "support/images.h"
 #include "support/raises.h"
 
@@ -214,6 +218,110 @@ TEST(CanonStripeRepacker, RefusesLayoutsItCannotFollow) {
   uint16_t sample = 0;
   dng_pixel_buffer one(dng_rect::OfSize(1, 1), 0, 1, PixelType::kUint16, PlanarConfiguration::kInterleaved, &sample);
   EXPECT_RAISES(kErrorProgram, repacker.Get(one));
+}
+
+/// Samples that tell every place of the picture from its neighbours. The frames are of some hundreds of thousands of
+/// them, so that the decoder on several threads takes them.
+std::vector<uint16_t> PlaceSamples(uint32_t width, uint32_t height, uint32_t bits) {
+  std::vector<uint16_t> samples;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t col = 0; col < width; ++col) {
+      const double noise = test::Noise(static_cast<int32_t>(row), static_cast<int32_t>(col), 0);
+      samples.push_back(static_cast<uint16_t>((row * 131 + col * 7 + uint32_t(noise * 64)) & ((1u << bits) - 1)));
+    }
+  }
+  return samples;
+}
+
+std::vector<uint16_t> SamplesOf(const dng_image& image) {
+  std::vector<uint16_t> samples(image.Bounds().PixelCount());
+  dng_pixel_buffer buffer(image.Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
+  image.Get(buffer);
+  return samples;
+}
+
+/// A CR2's lossless JPEG frame of any width that its components divide, in slices of any width, goes into the picture
+/// as the samples were, as the decoder on several threads puts it and as the one in order spools it; as LibRaw reads it
+/// from a CR2 file of the frame, in the order of its rows (it takes a frame of other proportions for a sensor of the
+/// frame's width), but for frames of two rows of the sensor in each, which it reads at the EOS 5D Mark IV's size alone.
+TEST(CanonSlicedFrame, DecodesFramesOfSizesThatNoBodyHasAsLibRawDoes) {
+  struct Case {
+    const char* fWhat;
+    test::CR2Picture fPicture;
+  };
+  const Case cases[] = {
+      {"An odd frame width, slices of no whole number",
+       {.fModel = "Canon EOS 40D", .fWidth = 150, .fHeight = 2001, .fBits = 14, .fSlices = 2, .fSliceWidth = 56}},
+      {"One slice, the last wider",
+       {.fModel = "Canon EOS 40D", .fWidth = 150, .fHeight = 2000, .fBits = 12, .fSlices = 1, .fSliceWidth = 64}},
+      {"No slices", {.fModel = "Canon EOS 40D", .fWidth = 150, .fHeight = 1999, .fBits = 14}},
+      {"Slices that end in the middle of a pixel",
+       {.fModel = "Canon EOS 40D", .fWidth = 302, .fHeight = 1001, .fBits = 12, .fSlices = 3, .fSliceWidth = 77}},
+      {"Four components, an odd frame width",
+       {.fModel = "Canon EOS 5D Mark II",
+        .fWidth = 300,
+        .fHeight = 1999,
+        .fComponents = 4,
+        .fBits = 14,
+        .fSlices = 2,
+        .fSliceWidth = 104}},
+      {"Four components, slices of whole pixels",
+       {.fModel = "Canon EOS 5D Mark II",
+        .fWidth = 244,
+        .fHeight = 1000,
+        .fComponents = 4,
+        .fBits = 14,
+        .fSlices = 1,
+        .fSliceWidth = 122}},
+      {"Two rows of the sensor in each row of the frame",
+       {.fModel = "Canon EOS 5D Mark IV",
+        .fWidth = 300,
+        .fHeight = 2000,
+        .fRowsPerFrameRow = 2,
+        .fBits = 14,
+        .fSlices = 2,
+        .fSliceWidth = 100}},
+      {"A frame of other proportions",
+       {.fModel = "Canon EOS 6D Mark II", .fWidth = 200, .fHeight = 1500, .fComponents = 4, .fFrameWidth = 100}},
+      {"Samples of 16 bits", {.fModel = "Canon EOS 40D", .fWidth = 150, .fHeight = 2001, .fBits = 16}},
+  };
+  uint32_t inPieces = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fWhat);
+    test::CR2Picture picture = c.fPicture;
+    picture.fSamples = PlaceSamples(picture.fWidth, picture.fHeight, picture.fBits);
+    const auto jpeg = test::EncodeCR2Frame(picture, picture.fSamples);
+    const CanonSliceLayout layout = {.fSliceWidth = picture.fSliceWidth, .fSliceCount = picture.fSlices};
+    const dng_rect bounds = dng_rect::OfSize(picture.fHeight, picture.fWidth);
+    const uint64_t size = bounds.PixelCount() * sizeof(uint16_t);
+
+    zv_host host;
+    host.SetThreadCount(4);
+    const auto pieces = host.Make_dng_image(bounds, 1, PixelType::kUint16);
+    CanonSlicedFrame sliced(*pieces, layout, 0);
+    dng_stream data(jpeg);
+    // The decoder on several threads leaves to the one in order the frames whose pieces it does not find.
+    if (LosslessJPEGDecodeInPieces(host, data, sliced, {size, size})) {
+      ++inPieces;
+      EXPECT_TRUE(SamplesOf(*pieces) == picture.fSamples);
+    }
+
+    const auto inOrder = host.Make_dng_image(bounds, 1, PixelType::kUint16);
+    BandWriter writer(host, *inOrder, bounds.PixelCount(), 0);
+    {
+      const BandWriter::FinishOnExit finish(writer);
+      CanonSliceSpooler spooler(bounds, layout, writer, nullptr);
+      LosslessJPEGDecode(jpeg, spooler, {size, size});
+    }
+    writer.PutAll(nullptr);
+    EXPECT_TRUE(SamplesOf(*inOrder) == picture.fSamples);
+
+    const auto file = test::WrapInCR2(jpeg, picture.fModel, picture.fISO, test::CR2SlicesEntry(picture));
+    if (picture.fRowsPerFrameRow == 1) {
+      EXPECT_TRUE(test::LibRawSamples(file).fSamples == picture.fSamples);
+    }
+  }
+  EXPECT_GT(inPieces, 0u);
 }
 
 }  // namespace
