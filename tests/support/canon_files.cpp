@@ -266,7 +266,7 @@ std::vector<uint8_t> EncodeYCbCr(const std::vector<std::array<uint16_t, 3>>& pix
 
   BitWriter writer(BitWriter::Stuffing::kZeroAfterFF);
   std::array<int32_t, 3> first = {0x4000, 0x4000, 0x4000};
-  for (uint32_t row = 0; row < height; ++row) {
+  for (uint32_t row = 0; row < height && !pixels.empty(); ++row) {
     std::array<int32_t, 3> predicted = first;
     const auto* line = &pixels[size_t{row} * width];
     for (uint32_t col = 0; col < width; col += 2) {
@@ -296,7 +296,7 @@ std::vector<uint8_t> WriteSmallRawCR2(const SmallRawPicture& picture) {
   const uint32_t h = picture.fHeight;
   // The camera's order: slice by slice, then blocks of the slice width moved as a reader will move them back.
   std::vector<std::array<uint16_t, 3>> sliced;
-  for (uint32_t slice = 0; slice <= picture.fSlices; ++slice) {
+  for (uint32_t slice = 0; slice <= picture.fSlices && !picture.fYCC.empty(); ++slice) {
     const uint32_t left = slice * picture.fSliceWidth;
     const uint32_t right = slice < picture.fSlices ? left + picture.fSliceWidth : w;
     for (uint32_t row = 0; row < h; ++row) {

@@ -86,7 +86,8 @@ struct SmallRawPicture {
   uint32_t fSliceWidth = 0;
   uint32_t fInterleave = 0;  ///< Half the group of blocks of the slice width that the camera interleaves; 0 for none.
   uint32_t fISO = 100;
-  std::vector<std::array<uint16_t, 3>> fYCC;  ///< Row by row.
+  std::vector<std::array<uint16_t, 3>>
+      fYCC;  ///< Row by row; none for a frame of a header alone, for reads without pixels.
 };
 
 /// A CR2 file whose raw directory holds a 15-bit lossless JPEG frame of luminance at full and chroma at half width.

@@ -208,4 +208,37 @@ TEST_P(CanonCR2Frames, EveryBodyOpensItsFrameAsLibRawReadsIt) {
 INSTANTIATE_TEST_SUITE_P(Tables, CanonCR2Frames, testing::ValuesIn(FrameCasesOfTheTables()),
                          [](const testing::TestParamInfo<FrameCase>& info) { return TestName(info.param.fBodies); });
 
+/// Every small and medium raw size that the tables give opens, stored in the frame that the body stores it in: read
+/// without pixels, from a frame of its header alone. (LibRaw gives no raw samples of these, which are not a mosaic.)
+TEST(CanonCR2Bodies, EveryBodyOpensItsSmallAndMediumRawsAtTheirSizes) {
+  uint32_t sizes = 0;
+  for (const zv_canon_body& body : CanonCR2Bodies()) {
+    if (!body.fCR2 || body.fCR2->fOnlyAsVariant) continue;
+    const CanonCR2& cr2 = *body.fCR2;
+    for (const CanonSize size : {cr2.fGeometry.fSmall, cr2.fGeometry.fMedium}) {
+      if (size.fWidth == 0) continue;
+      ++sizes;
+      CanonSize frame = size;
+      for (const CR2Reframe& reframe : cr2.fReframes) {
+        if (reframe.fRead == size) frame = reframe.fStored;
+      }
+      SCOPED_TRACE(testing::Message() << body.fModel << ", " << size.fWidth << " x " << size.fHeight);
+      const auto file = test::WriteSmallRawCR2(
+          {.fModel = "Canon " + std::string(body.fModel), .fWidth = frame.fWidth, .fHeight = frame.fHeight});
+      zv_canon_values canon = MakerNoteOf(cr2);
+      canon.fSensorBorder = {.fBottom = int32_t(size.fHeight) - 1, .fRight = int32_t(size.fWidth) - 1};
+      zv_host host;
+      host.SetNeedsImage(false);
+      test::RawRead read;
+      try {
+        read = test::ReadRaw(file, ReadCanonCR2, [&](zv_info& info) { test::SharedOf(info).fCanon = canon; }, &host);
+      } catch (const dng_exception& e) {
+        ADD_FAILURE() << e.what();
+      }
+      EXPECT_TRUE(read.fNegative);
+    }
+  }
+  EXPECT_GT(sizes, 20u);
+}
+
 }  // namespace
