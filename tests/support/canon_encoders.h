@@ -8,7 +8,8 @@
 
 namespace test {
 
-/// Codes samples of up to 10 bits in blocks of 64, with the given pair of tables. The row width must be even.
+/// Codes samples of up to 10 bits in blocks of 64, with the given pair of tables; a block runs on across rows of any
+/// width, and samples that fill no whole block are left out.
 std::vector<uint8_t> EncodeCanonCompressed(std::span<const uint16_t> samples, uint32_t rowWidth, uint32_t table);
 
 /// The low two bits of each sample, four to a byte.
