@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string_view>
 
 #include "raw/sony/cipher.h"
@@ -18,7 +19,10 @@ constexpr uint32_t kBlockValues = 16;
 constexpr uint32_t kMaxValue = 2047;
 
 /// The 11-bit value whose expansion is nearest to each 14-bit sample.
-std::vector<uint16_t> InverseCurve(const SonyToneCurve& curve) {
+const std::vector<uint16_t>& InverseCurve(const SonyToneCurve& curve) {
+  // The tests code many pictures through a few curves.
+  static std::map<SonyToneCurve, std::vector<uint16_t>> inverses;
+  if (const auto known = inverses.find(curve); known != inverses.end()) return known->second;
   std::vector<int32_t> expanded(kMaxValue + 1);
   for (uint32_t v = 0; v <= kMaxValue; ++v) expanded[v] = static_cast<int32_t>(SonyCurveValue(v, curve));
   std::vector<uint16_t> inverse(16384);
@@ -34,7 +38,7 @@ std::vector<uint16_t> InverseCurve(const SonyToneCurve& curve) {
     }
     inverse[sample] = static_cast<uint16_t>(best);
   }
-  return inverse;
+  return inverses.emplace(curve, std::move(inverse)).first->second;
 }
 
 /// Sixteen 11-bit values as a block, and what a decoder makes of it.
@@ -82,7 +86,7 @@ std::vector<double> Numbers(const auto& values) { return {values.begin(), values
 }  // namespace
 
 CodedMosaic EncodeSonyCompressed(const Mosaic& mosaic, const std::array<uint16_t, 8>& curve) {
-  const std::vector<uint16_t> inverse = InverseCurve(curve);
+  const std::vector<uint16_t>& inverse = InverseCurve(curve);
   const uint32_t groups = (mosaic.fWidth + 31) / 32;
   CodedMosaic coded{{}, mosaic};
   for (uint32_t row = 0; row < mosaic.fHeight; ++row) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../raw_judge.h"
@@ -107,12 +108,20 @@ std::function<void(zv_info&)> AsBody(const zv_sony_body& body, const SonySize& s
   };
 }
 
-/// Whether the samples are LibRaw's within an area of the raw data, row by row.
-bool SameWithin(const test::JudgedRaw& judged, const dng_rect& area, const std::vector<uint16_t>& samples) {
-  if (uint32_t(area.r) > judged.fWidth || uint32_t(area.b) > judged.fHeight) return false;
-  if (judged.fSamples.empty() || samples.size() != size_t{area.W()} * area.H()) return false;
+/// LibRaw's samples of a case, whose rows repeat every `fPeriod` rows down the picture.
+struct Judged {
+  test::JudgedRaw fRaw;
+  uint32_t fPeriod = 0;
+};
+
+/// Whether the samples are the judge's within an area of the raw data, row by row.
+bool SameWithin(const Judged& judged, const dng_rect& area, const std::vector<uint16_t>& samples) {
+  const test::JudgedRaw& raw = judged.fRaw;
+  if (uint32_t(area.r) > raw.fWidth || raw.fHeight < judged.fPeriod || judged.fPeriod == 0) return false;
+  if (raw.fSamples.empty() || samples.size() != size_t{area.W()} * area.H()) return false;
   for (int32_t row = area.t; row < area.b; ++row) {
-    const auto first = judged.fSamples.begin() + ptrdiff_t(size_t(row) * judged.fWidth + size_t(area.l));
+    const size_t from = size_t(row) % judged.fPeriod;
+    const auto first = raw.fSamples.begin() + ptrdiff_t(from * raw.fWidth + size_t(area.l));
     if (!std::equal(first, first + area.W(), samples.begin() + ptrdiff_t(size_t(row - area.t) * area.W()))) {
       return false;
     }
@@ -120,10 +129,12 @@ bool SameWithin(const test::JudgedRaw& judged, const dng_rect& area, const std::
   return true;
 }
 
-/// A file of the case's size and coding. Coding every row of sensors this size would take most of the test's time,
-/// so where the rows are coded each on its own, a prime number of them repeat down the picture: no band of rows that
-/// a decoder puts together is a whole number of repeats, and every directory, strip and byte count is the size's.
-test::ArwFile FileOf(const Case& c) {
+/// A file of the case's size and coding, and LibRaw's samples of it. Coding every row of sensors this size would take
+/// most of the test's time, so where the rows are coded each on its own, a prime number of them repeat down the
+/// picture: no band of rows that a decoder puts together is a whole number of repeats, and every directory, strip and
+/// byte count is the size's. LibRaw, whose decoders of those codings take each row alone too, reads the coded rows
+/// in a file of their own.
+std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
   constexpr uint32_t kCodedRows = 61;
   test::ArwOptions options;
   options.fModel = std::string(c.fBodies.front()->fModel);
@@ -132,10 +143,15 @@ test::ArwFile FileOf(const Case& c) {
   if (std::ranges::any_of(c.fBodies, [](const zv_sony_body* b) { return b->fCropRule == SonyCropRule::kFromFile; })) {
     options.fDefaultCrop = {8, 8, c.fSize.fWidth - 16, c.fSize.fHeight - 16};
   }
-  const bool columns = c.fCoding->fRawFileType == 3;
-  if (!columns) options.fRepeatToHeight = c.fSize.fHeight;
-  const uint32_t rows = columns ? c.fSize.fHeight : kCodedRows;
-  return test::MakeARW(test::StepMosaic(c.fSize.fWidth, rows, c.fCoding->fLargest), options);
+  if (c.fCoding->fRawFileType == 3) {
+    test::ArwFile file = test::MakeARW(test::StepMosaic(c.fSize.fWidth, c.fSize.fHeight, 4095), options);
+    Judged judged{test::LibRawSamples(file.fBytes), c.fSize.fHeight};
+    return {std::move(file), std::move(judged)};
+  }
+  const test::Mosaic rows = test::StepMosaic(c.fSize.fWidth, kCodedRows, c.fCoding->fLargest);
+  Judged judged{test::LibRawSamples(test::MakeARW(rows, options).fBytes), kCodedRows};
+  options.fRepeatToHeight = c.fSize.fHeight;
+  return {test::MakeARW(rows, options), std::move(judged)};
 }
 
 /// Each body's file opens, at each of its sizes and in each coding, with LibRaw's samples and a crop within them. The
@@ -147,13 +163,12 @@ TEST(SonyBodies, EachOpensAtEachOfItsSizesInEachCodingAsLibRawReadsIt) {
   description.SetNeedsImage(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name());
-    const test::ArwFile file = FileOf(c);
-    test::JudgedRaw judged = test::LibRawSamples(file.fBytes);
+    auto [file, judged] = FileOf(c);
     // LibRaw takes compressed rows only where they fill their groups of 32 exactly, which those of the sensors of 3880
     // and 4600 columns do not: those are judged by the samples that were coded.
     if (c.fCoding->fRawFileType == 2 && c.fSize.fWidth % 32 != 0) {
-      EXPECT_TRUE(judged.fSamples.empty());
-      judged = {c.fSize.fWidth, c.fSize.fHeight, file.fSamples.fSamples};
+      EXPECT_TRUE(judged.fRaw.fSamples.empty());
+      judged = {{c.fSize.fWidth, c.fSize.fHeight, file.fSamples.fSamples}, c.fSize.fHeight};
     }
     // LibRaw keeps the values that follow each run of a column-coded column as eight more rows, which no picture has.
     const dng_rect raw(0, 0, int32_t(c.fSize.fHeight), int32_t(c.fSize.fWidth));
