@@ -247,7 +247,7 @@ Bytes MakeRW2(uint32_t width, uint32_t height, const Bytes& data, const Rw2Optio
       .Set(0x0025, kTypeShort, {256})
       .Set(0x0026, kTypeShort, {450})
       .Set(0x002D, kTypeShort, {double(options.fRawFormat)})
-      .SetText(kTagMake, "Panasonic")
+      .SetText(kTagMake, options.fMake)
       .SetText(kTagModel, options.fModel)
       .Set(kTagOrientation, kTypeShort, {1})
       .Set(kTagStripOffsets, kTypeLong, {double(offset)})

@@ -23,6 +23,7 @@ CodedMosaic EncodePanasonicBlocks(const Mosaic& mosaic);
 Bytes EncodePanasonicPacked(const Mosaic& mosaic, uint32_t bits);
 
 struct Rw2Options {
+  std::string fMake = "Panasonic";
   std::string fModel = "DMC-LX7";
   uint32_t fRawFormat = 4;
   uint32_t fBits = 12;
