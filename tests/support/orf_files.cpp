@@ -118,15 +118,19 @@ Bytes MakeORF(const OrfOptions& options) {
   for (const auto& [tag, directory] : options.fDirectories) {
     const auto offset = static_cast<uint32_t>(header.size() + firstSize + others.size());
     first.Set(tag, kTypeIFD, {double(offset)});
-    const Bytes encoded = directory.Encode(offset, false);
+    const Bytes encoded = directory.Encode(offset, options.fBigEndian);
     others.insert(others.end(), encoded.begin(), encoded.end());
   }
   Bytes note = header;
-  const Bytes encoded = first.Encode(static_cast<uint32_t>(header.size()), false);
+  if (options.fBigEndian) note[8] = note[9] = 'M';
+  const Bytes encoded = first.Encode(static_cast<uint32_t>(header.size()), options.fBigEndian);
   note.insert(note.end(), encoded.begin(), encoded.end());
   note.insert(note.end(), others.begin(), others.end());
 
-  TiffBuilder builder(false, kMagicOlympusA);
+  TiffBuilder builder(options.fBigEndian, kMagicOlympusA);
+  const bool holdsData = !options.fData.empty();
+  const uint32_t dataOffset = holdsData ? builder.Add(options.fData) : 8;
+  const double byteCount = holdsData ? double(options.fData.size()) : 2.0 * options.fWidth * options.fHeight;
   TiffDirectory exif;
   exif.SetBytes(kTagMakerNote, kTypeUndefined, note);
   const uint32_t exifOffset = builder.Add(exif);
@@ -135,13 +139,13 @@ Bytes MakeORF(const OrfOptions& options) {
       .SetText(kTagModel, options.fModel)
       .Set(kTagImageWidth, kTypeLong, {double(options.fWidth)})
       .Set(kTagImageLength, kTypeLong, {double(options.fHeight)})
-      .Set(kTagBitsPerSample, kTypeShort, {16})
+      .Set(kTagBitsPerSample, kTypeShort, {double(options.fBits)})
       .Set(kTagCompression, kTypeShort, {1})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
       .Set(kTagRowsPerStrip, kTypeLong, {double(options.fHeight)})
-      .Set(kTagStripOffsets, kTypeLong, {8})
-      .Set(kTagStripByteCounts, kTypeLong, {2.0 * options.fWidth * options.fHeight})
+      .Set(kTagStripOffsets, kTypeLong, {double(dataOffset)})
+      .Set(kTagStripByteCounts, kTypeLong, {byteCount})
       .Set(kTagExifIFD, kTypeLong, {double(exifOffset)});
   return builder.Finish(raw);
 }

@@ -26,13 +26,16 @@ enum OlympusDirectory : uint16_t {
 
 struct OrfOptions {
   std::string fModel = "E-M1";
-  uint32_t fWidth = 4640;  ///< Of the raw data, which the file does not hold.
+  uint32_t fWidth = 4640;  ///< Of the raw data.
   uint32_t fHeight = 3472;
   std::map<uint16_t, TiffDirectory> fDirectories;
+  Bytes fData;          ///< The raw data; none leaves them out and gives them a byte count of 16-bit samples.
+  uint32_t fBits = 16;  ///< The raw directory's bits per sample.
+  bool fBigEndian = false;
 };
 
 /// An ORF as the cameras since the E-1 write its metadata: the raw directory first, and in the EXIF maker note a
-/// directory that names the others. Its raw data are left out.
+/// directory that names the others; the raw data in one strip.
 Bytes MakeORF(const OrfOptions& options);
 
 }  // namespace test

@@ -1,0 +1,184 @@
+// Every body of the Olympus table at its raw size, in the codings that the reader takes for it, written by the tests'
+// encoders and read beside LibRaw.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "../raw_judge.h"
+#include "../reading.h"
+#include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/olympus_bodies.h"
+#include "raw/olympus/reader.h"
+#include "support/bit_writer.h"
+#include "support/orf_files.h"
+
+namespace {
+
+enum class Coding { kCompressed, kWords, kPacked12, kPacked12InWords };
+
+const char* NameOf(Coding coding) {
+  switch (coding) {
+    case Coding::kCompressed: return "compressed";
+    case Coding::kWords: return "16-bit words";
+    case Coding::kPacked12: return "packed 12-bit";
+    case Coding::kPacked12InWords: return "12-bit in 32-bit words";
+  }
+  return "";
+}
+
+/// The parameters with which the coding is that of the cameras' compressed files, as LibRaw reads them: two extra
+/// bits and a bias kept in 32nds, a threshold of 32, runs of 3 from magnitudes of 16 down, and a marker of 5 bytes.
+constexpr std::array<uint16_t, 14> kCameraCoding = {0, 5, 0, 2, 5, 4, 3, 2, 3, 4, 7, 15, 12, 5};
+
+/// A gradient with noise, a hard edge and a dark corner, in integers, which a whole sensor needs in the checked
+/// builds.
+test::Mosaic SensorMosaic(uint32_t width, uint32_t height) {
+  test::Mosaic mosaic{width, height, std::vector<uint16_t>(size_t{width} * height)};
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t column = 0; column < width; ++column) {
+      const uint32_t noise = (row * 2654435761u ^ column * 2246822519u) >> 26;
+      uint32_t level = 4000 * (row + column) / (width + height) + noise;
+      if (column > width / 5 * 4 && row < height / 3) level = 4095;
+      if (column < width / 10 && row > height / 5 * 4) level = 0;
+      mosaic.fSamples[size_t{row} * width + column] = static_cast<uint16_t>(std::min(level, 4095u));
+    }
+  }
+  return mosaic;
+}
+
+/// Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
+test::Bytes PackedBlocks(const test::Mosaic& mosaic) {
+  test::Bytes packed;
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    const uint32_t groups = (mosaic.fWidth + 9) / 10;
+    for (uint32_t column = 0; column < groups * 10; column += 2) {
+      const auto at = [&](uint32_t c) { return c < mosaic.fWidth ? uint32_t{mosaic.At(row, c)} : 0u; };
+      const uint32_t a = at(column);
+      const uint32_t b = at(column + 1);
+      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
+      if (column % 10 == 8) packed.push_back(0);
+    }
+  }
+  return packed;
+}
+
+test::Bytes Encode(Coding coding, const test::Mosaic& mosaic) {
+  switch (coding) {
+    case Coding::kCompressed: return test::EncodeOlympusCompressed(mosaic, OlympusCoding::From(kCameraCoding));
+    case Coding::kPacked12: return PackedBlocks(mosaic);
+    case Coding::kPacked12InWords: {
+      // Eight samples in three little-endian words, the first sample in the first word's highest bits.
+      test::BitWriter bits;
+      for (const uint16_t sample : mosaic.fSamples) bits.Put(sample, 12);
+      return bits.FinishLittleEndianWords();
+    }
+    case Coding::kWords: {
+      // Twelve valid bits at the top of each little-endian word.
+      test::Bytes words;
+      for (const uint16_t sample : mosaic.fSamples) {
+        words.insert(words.end(), {uint8_t(sample << 4), uint8_t(sample >> 4)});
+      }
+      return words;
+    }
+  }
+  return {};
+}
+
+/// The packing mode of the maker note that leads the reader to the coding.
+uint32_t PackingOf(Coding coding) {
+  constexpr uint32_t kCompressedPacking = 3;
+  constexpr uint32_t kPlain = 0;
+  return coding == Coding::kCompressed ? kCompressedPacking : kPlain;
+}
+
+std::vector<Coding> CodingsOf(const zv_olympus_body& body) {
+  // The bodies whose packing mode chooses the black write packed blocks for any mode but 1, which the reader takes
+  // before the compressed coding; the others 16-bit words, or the SH-2's kind 12-bit samples in 32-bit words.
+  if (body.fPacked12InWords) return {Coding::kCompressed, Coding::kPacked12InWords};
+  if (body.fPackingChoosesBlack) return {Coding::kPacked12};
+  return {Coding::kCompressed, Coding::kWords};
+}
+
+/// The note's crop: within the active area of every body, from the note's origin of 8, 8.
+constexpr uint32_t kCropMargin = 96;
+constexpr uint32_t kCropOrigin = 8;
+
+test::TiffDirectory ImageProcessing(uint32_t width, uint32_t height, uint32_t packing) {
+  test::TiffDirectory directory;
+  directory.Set(0x0611, kTypeShort, {12, 12})
+      .Set(0x0612, kTypeShort, {kCropOrigin})
+      .Set(0x0613, kTypeShort, {kCropOrigin})
+      .Set(0x0614, kTypeLong, {double(width - kCropMargin)})
+      .Set(0x0615, kTypeLong, {double(height - kCropMargin)})
+      .Set(0x0620, kTypeShort, {double(packing)});
+  for (uint16_t i = 0; i < 10; ++i) directory.Set(0x0640 + i, kTypeLong, {double(kCameraCoding[i])});
+  for (uint16_t i = 0; i < 4; ++i) directory.Set(0x0650 + i, kTypeLong, {double(kCameraCoding[10 + i])});
+  return directory;
+}
+
+TEST(OlympusBodies, EveryBodyOpensAtItsSizeInEachCodingAsLibRawReadsIt) {
+  std::map<std::tuple<int32_t, int32_t, Coding>, std::pair<const zv_olympus_body*, std::string>> cases;
+  for (const zv_olympus_body& body : OlympusBodies()) {
+    for (const Coding coding : CodingsOf(body)) {
+      auto& [first, names] = cases[{body.fExpected.fWidth, body.fExpected.fHeight, coding}];
+      if (!first) first = &body;
+      names += (names.empty() ? "" : ", ") + std::string(body.fModel);
+    }
+    // The largest picture of a high-resolution mode, in packed blocks where the body packs it; else in 16-bit words,
+    // as the compressed coding's reading depends on nothing that the body's usual size does not try.
+    if (body.fHighResolution) {
+      const Coding coding = body.fHighResolutionPacked12 ? Coding::kPacked12 : Coding::kWords;
+      auto& [first, names] = cases[{body.fHighResolution->fWidth, body.fHighResolution->fHeight, coding}];
+      first = &body;
+      names = std::string(body.fModel) + " in high resolution";
+    }
+  }
+  for (const auto& [key, c] : cases) {
+    const auto& [width, height, coding] = key;
+    const auto& [body, names] = c;
+    SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(width) + " x " + std::to_string(height) + ": " +
+                 names);
+    const test::Mosaic mosaic = SensorMosaic(width, height);
+    test::OrfOptions options{.fModel = std::string(body->fModel),
+                             .fWidth = uint32_t(width),
+                             .fHeight = uint32_t(height),
+                             .fData = Encode(coding, mosaic),
+                             .fBits = coding == Coding::kPacked12 || coding == Coding::kPacked12InWords ? 12u : 16u};
+    options.fDirectories[test::kOlympusImageProcessing] = ImageProcessing(width, height, PackingOf(coding));
+    const test::Bytes file = test::MakeORF(options);
+    test::RawRead read;
+    try {
+      read = test::ReadRaw(file, ReadOlympus, [](zv_info&) {});
+    } catch (const std::exception& refusal) {
+      ADD_FAILURE() << refusal.what();
+      continue;
+    }
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+    // LibRaw takes the 16-bit words for compressed data.
+    if (coding == Coding::kWords) continue;
+    test::JudgedRaw judged = test::LibRawSamples(file);
+    if (judged.fWidth != uint32_t(width) || judged.fHeight != uint32_t(height) + height % 2) {
+      ADD_FAILURE() << "LibRaw reads " << judged.fWidth << " x " << judged.fHeight;
+      continue;
+    }
+    // LibRaw reads a row more of the bodies whose height is odd, and clears the columns beyond the active area.
+    const dng_linearization_info* linearization = read.fNegative->GetLinearizationInfo();
+    const int32_t active =
+        linearization && !linearization->fActiveArea.IsEmpty() ? linearization->fActiveArea.r : width;
+    size_t differences = 0;
+    for (int32_t row = 0; row < height; ++row) {
+      for (int32_t column = 0; column < active; ++column) {
+        const size_t at = size_t(row) * width + column;
+        differences += judged.fSamples[at] != read.fSamples[at];
+      }
+    }
+    EXPECT_EQ(differences, 0u);
+  }
+}
+
+}  // namespace
