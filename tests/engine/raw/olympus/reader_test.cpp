@@ -5,6 +5,7 @@
 #include <charconv>
 #include <sstream>
 
+#include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
@@ -68,6 +69,33 @@ TEST(DecodeOlympusCompressed, DecodesWhatItsEncoderCodes) {
     SCOPED_TRACE(c.fName);
     const test::Bytes bytes = test::EncodeOlympusCompressed(mosaic, c.fCoding);
     EXPECT_TRUE(Decoded(bytes, mosaic.fWidth, mosaic.fHeight, c.fCoding) == mosaic.fSamples);
+  }
+}
+
+/// The cameras' parameters, with which LibRaw reads the coding too: at sizes of a single row or sample pair, odd
+/// widths and heights, and none that a group of 2, 8, 10, 16 or 64 divides.
+TEST(DecodeOlympusCompressed, DecodesOddSizesAsLibRawDoes) {
+  constexpr std::array<uint16_t, 14> kCameraCoding = {0, 5, 0, 2, 5, 4, 3, 2, 3, 4, 7, 15, 12, 5};
+  constexpr uint32_t kLibRawLeast = 22;  // LibRaw opens no raw of fewer samples a side.
+  struct Size {
+    uint32_t fWidth;
+    uint32_t fHeight;
+  };
+  for (const Size size :
+       {Size{2, 1}, Size{3, 3}, Size{5, 2}, Size{23, 23}, Size{31, 45}, Size{67, 41}, Size{151, 131}, Size{641, 27}}) {
+    SCOPED_TRACE(std::to_string(size.fWidth) + " x " + std::to_string(size.fHeight));
+    const test::Mosaic mosaic = test::SceneMosaic(size.fWidth, size.fHeight, 4095);
+    const test::Bytes bytes = test::EncodeOlympusCompressed(mosaic, OlympusCoding::From(kCameraCoding));
+    EXPECT_TRUE(Decoded(bytes, size.fWidth, size.fHeight, OlympusCoding::From(kCameraCoding)) == mosaic.fSamples);
+    if (size.fWidth < kLibRawLeast || size.fHeight < kLibRawLeast) continue;
+    test::OrfOptions options{.fWidth = size.fWidth, .fHeight = size.fHeight, .fData = bytes};
+    test::TiffDirectory& note = options.fDirectories[test::kOlympusImageProcessing];
+    note.Set(0x0611, kTypeShort, {12, 12}).Set(0x0620, kTypeShort, {3});
+    test::JudgedRaw judged = test::LibRawSamples(test::MakeORF(options));
+    // LibRaw reads a row more where the height is odd.
+    ASSERT_EQ(judged.fHeight, size.fHeight + size.fHeight % 2);
+    judged.fSamples.resize(mosaic.fSamples.size());
+    EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
   }
 }
 
