@@ -39,17 +39,19 @@ Samples Noise(size_t count, uint32_t seed, uint32_t mask) {
 }
 
 /// The 65000 coding: chunks of 256 samples of a row, or fewer at its end, each the differences of each parity as
-/// 4-bit lengths and bits; where `packed` says so of a chunk (by its index), its samples packed eight to 12 bytes.
+/// 4-bit lengths and bits; where `packed` says so of a chunk (by its index), its samples packed eight to 12 bytes. A
+/// row equal to the one two above it is coded as that one was, which keeps a sensor's size quick to write.
 struct Coded65000 {
   std::vector<uint8_t> fData;
   std::vector<double> fEnds;
 };
 
-Coded65000 Encode65000(const Samples& samples, uint32_t width, const std::function<bool(size_t)>& packed = {}) {
-  Coded65000 coded;
-  for (size_t start = 0; start < samples.size(); start += std::min<size_t>(256, width - start % width)) {
+/// One row of `width` samples, in chunks.
+void Encode65000Row(Coded65000& coded, const uint16_t* samples, uint32_t width,
+                    const std::function<bool(size_t)>& packed) {
+  for (uint32_t start = 0; start < width; start += 256) {
     const size_t chunkStart = coded.fData.size();
-    const auto len = uint32_t(std::min<size_t>(256, width - start % width));
+    const uint32_t len = std::min(256u, width - start);
     const uint16_t* s = &samples[start];
     // Packing leaves out the last samples of a chunk whose length is no multiple of eight: such a chunk is coded.
     if (packed && len % 8 == 0 && packed(coded.fEnds.size())) {
@@ -97,6 +99,31 @@ Coded65000 Encode65000(const Samples& samples, uint32_t width, const std::functi
     // Each chunk starts on a 4-byte boundary.
     while ((coded.fData.size() - chunkStart) % 4 != 0) coded.fData.push_back(0);
     coded.fEnds.push_back(double(coded.fData.size()));
+  }
+}
+
+Coded65000 Encode65000(const Samples& samples, uint32_t width, const std::function<bool(size_t)>& packed = {}) {
+  Coded65000 coded;
+  struct CodedRow {
+    size_t fData;
+    size_t fEnds;
+  };
+  std::vector<CodedRow> rows;
+  for (size_t row = 0; row < samples.size() / width; ++row) {
+    rows.push_back({coded.fData.size(), coded.fEnds.size()});
+    const auto line = [&](size_t r) { return std::span(samples).subspan(r * width, width); };
+    if (row >= 2 && std::ranges::equal(line(row), line(row - 2))) {
+      const CodedRow from = rows[row - 2], to = rows[row - 1];
+      const auto shift = double(coded.fData.size() - from.fData);
+      coded.fData.insert(coded.fData.end(), coded.fData.begin() + std::ptrdiff_t(from.fData),
+                         coded.fData.begin() + std::ptrdiff_t(to.fData));
+      for (size_t e = from.fEnds; e < to.fEnds; ++e) {
+        const auto end = uint32_t(coded.fEnds[e]);
+        coded.fEnds.push_back(double((end & 0x80000000u) | ((end & 0x7FFFFFFu) + uint32_t(shift))));
+      }
+      continue;
+    }
+    Encode65000Row(coded, &samples[row * width], width, packed);
   }
   return coded;
 }
@@ -553,8 +580,12 @@ void ExpectReadAsLibRawDoes(const BodyFile& body) {
   if (!body.fJudged) return;
   const test::JudgedRaw judged = test::LibRawSamples(body.fFile);
   ASSERT_EQ(judged.fSamples.size(), body.fSamples.size()) << "LibRaw read " << judged.fWidth << " x " << judged.fHeight;
-  for (size_t i = 0; i < judged.fSamples.size(); ++i) {
-    ASSERT_EQ(judged.fSamples[i], body.fScale * body.fSamples[i]) << "sample " << i << " of " << body.fSamples.size();
+  if (body.fScale == 1 && judged.fSamples == body.fSamples) return;
+  const auto [theirs, ours] = std::ranges::mismatch(judged.fSamples, body.fSamples, {}, {},
+                                                    [&](uint16_t s) { return uint16_t(body.fScale * s); });
+  if (theirs != judged.fSamples.end()) {
+    ADD_FAILURE() << "LibRaw's sample " << theirs - judged.fSamples.begin() << " of " << body.fSamples.size() << " is "
+                  << *theirs << ", not " << body.fScale * *ours;
   }
 }
 
@@ -583,13 +614,18 @@ std::vector<BodyFile> BodyFiles(const zv_kodak_body& body, dng_point size, const
     }
   }
   const std::string name = file.fName;
-  // LibRaw reads no picture of fewer than 32 rows or columns.
+  // LibRaw refuses some of these codings below 32 rows or columns.
   file.fJudged = width >= 32 && height >= 32;
   std::vector<BodyFile> files;
   switch (body.fReader) {
     case KodakReader::kDCR:
-      // A chunk in seven packed; the rest coded.
-      file.fSamples = Noise(size_t(width) * height, body.fCode, 0xFFF);
+      // A chunk in seven packed; the rest coded. A sensor's size repeats two rows, which are quick to write.
+      file.fSamples = Noise(size_t(width) * std::min(height, 64u), body.fCode, 0xFFF);
+      file.fSamples.resize(size_t(width) * height);
+      for (size_t row = 64; row < height; ++row) {
+        std::copy_n(file.fSamples.begin() + std::ptrdiff_t((row - 2) * width), width,
+                    file.fSamples.begin() + std::ptrdiff_t(row * width));
+      }
       file.fFile = WriteDCR(file.fSamples, width, height, named.fModel, 0, [](size_t i) { return i % 7 == 3; });
       file.fReader = ReadKodakDCR;
       file.fName = name + "65000 coding" + at;
@@ -676,8 +712,8 @@ TEST(KodakBodies, EachCodingHoldsSizesThatAreNoMultipleOfItsGroups) {
       {camera::kKodakDCS315C, {{33, 23}, {95, 63}}},
       // Lines of the JPEG frame, of one component or two.
       {camera::kKodakDCS520C, {{33, 23}, {33, 46}, {17, 258}}},
-      // Twelve-bit samples packed two to three bytes, in rows of an even number of them: the reader takes the strip's
-      // rows as a whole number of bytes, and LibRaw reads an odd width otherwise.
+      // Twelve-bit samples packed two to three bytes, in rows of an even number of them: at an odd width the reader
+      // starts each row on a byte of its own, as a strip's rows do, and LibRaw reads the rows otherwise again.
       {camera::kKodakP850, {{33, 22}, {35, 302}, {34, 46}, {24, 40}}},
   };
   for (const auto& [code, sizes] : cases) {
