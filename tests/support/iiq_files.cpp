@@ -124,7 +124,12 @@ Bytes MakeIIQ(const Mosaic& mosaic, const IiqOptions& options) {
   };
   Bytes raw;
   if (options.fRawFormat == 0 || options.fRawFormat == 2) {
+    // Format 2's samples come in pairs, of which format 0 may end with half.
     for (size_t i = 0; i < mosaic.fSamples.size(); i += 2) {
+      if (i + 1 == mosaic.fSamples.size()) {
+        raw.insert(raw.end(), {uint8_t(mosaic.fSamples[i]), uint8_t(mosaic.fSamples[i] >> 8)});
+        break;
+      }
       uint16_t a = mosaic.fSamples[i];
       uint16_t b = mosaic.fSamples[i + 1];
       if (options.fRawFormat == 2) {

@@ -393,21 +393,18 @@ TEST(PhaseOneBodies, EachFormatDecodesEveryWidthAsLibRawDoes) {
   for (const uint32_t width : widths) {
     for (const auto& [format, maximum] : {std::pair{0u, 65535}, {2u, 65535}, {3u, 16383}, {5u, 255}, {8u, 65535}}) {
       if (format == 2 && width % 2 != 0) continue;
-      SCOPED_TRACE("format " + std::to_string(format) + " at " + std::to_string(width) + " x 33");
-      const test::Mosaic mosaic = test::SceneMosaic(width, 33, uint16_t(maximum), width);
+      SCOPED_TRACE("format " + std::to_string(format) + " at " + std::to_string(width) + " x 25");
+      const test::Mosaic mosaic = test::SceneMosaic(width, 25, uint16_t(maximum), width);
       const test::Bytes file = test::MakeIIQ(mosaic, {.fRawFormat = format});
       EXPECT_TRUE(DecodedSamples(file) == mosaic.fSamples);
       if (width < 32) continue;
       const test::JudgedRaw judged = test::LibRawSamples(file);
       ASSERT_EQ(judged.fSamples.size(), mosaic.fSamples.size());
-      size_t differ = 0;
-      for (size_t i = 0; i < mosaic.fSamples.size(); ++i) {
-        uint16_t expected = mosaic.fSamples[i];
-        if (format == 5) expected = square(expected);
-        if (format == 3 || format == 5) expected = uint16_t(4 * expected);
-        differ += judged.fSamples[i] != expected;
+      std::vector<uint16_t> expected = mosaic.fSamples;
+      if (format == 3 || format == 5) {
+        for (uint16_t& v : expected) v = uint16_t(4 * (format == 5 ? square(v) : v));
       }
-      EXPECT_EQ(differ, 0u);
+      EXPECT_TRUE(judged.fSamples == expected);
     }
   }
 }
