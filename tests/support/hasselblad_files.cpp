@@ -102,9 +102,10 @@ std::vector<uint8_t> WriteHasselblad(const HasselbladPicture& picture) {
     out.Flush();
     samples = out.AsVector();
   } else {
-    for (const uint16_t sample : picture.fSamples) {
-      samples.push_back(static_cast<uint8_t>(sample));
-      samples.push_back(static_cast<uint8_t>(sample >> 8));
+    samples.resize(2 * picture.fSamples.size());
+    for (size_t i = 0; i < picture.fSamples.size(); ++i) {
+      samples[2 * i] = static_cast<uint8_t>(picture.fSamples[i]);
+      samples[2 * i + 1] = static_cast<uint8_t>(picture.fSamples[i] >> 8);
     }
   }
   const uint32_t samplesOffset = builder.Add(samples);

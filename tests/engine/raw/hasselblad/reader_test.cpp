@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../raw_judge.h"
 #include "../reading.h"
@@ -110,9 +112,16 @@ TEST(HasselbladSensors, EverySensorOpensInEachLayoutAsLibRawReadsIt) {
                    (jpeg ? ", lossless JPEG" : ", uncompressed"));
       // The default crop lies four samples within the area kept.
       const dng_rect kept = sensor.fSensorCrop.value_or(dng_rect::OfSize(height, width));
+      // A sensor's size repeats a band of rows, which is quick to write.
+      std::vector<uint16_t> samples = test::MosaicSamples(width, std::min(height, 64u), 16);
+      samples.resize(size_t{width} * height);
+      for (size_t row = 64; row < height; ++row) {
+        std::copy_n(samples.begin() + std::ptrdiff_t((row - 2) * width), width,
+                    samples.begin() + std::ptrdiff_t(row * width));
+      }
       const test::HasselbladPicture picture = {.fWidth = width,
                                                .fHeight = height,
-                                               .fSamples = test::MosaicSamples(width, height, 16),
+                                               .fSamples = std::move(samples),
                                                .fModelCode = sensor.fSensor,
                                                .fCropTop = uint32_t(kept.t + 4),
                                                .fCropLeft = uint32_t(kept.l + 4),
