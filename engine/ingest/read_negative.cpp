@@ -116,26 +116,26 @@ bool HasLostDNGVersion(const zv_info& info) {
   RequireFormat(!info.fHead.empty(), "The file is empty");
   // A file of a kind that the engine reads, cut short or damaged, is not of a kind that it does not read.
   info.RequireSoundContainer();
-  // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves has lost its camera.
-  RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   if (info.IsBigTIFF()) ThrowDngError(kErrorUnsupportedCompression, "BigTIFF files are not supported");
   RequireFormat(!info.HasDamagedBigTIFFHeader(), "The file's TIFF header is damaged");
   // The DNG reader takes every DNG whose directories are as DNG gives them, in a version that it reads.
   const bool isDNG = info.fShared && info.fShared->IsDNG();
   RequireFormat(!isDNG || !EngineConfigOrDefaults().fReaders.fDNG, "The DNG file's directories are damaged");
   RequireFormat(!isDNG && info.IsCameraRaw(), "The file is not a picture that can be opened");
-  // Every camera writes its make and model, in plain ASCII, by which its reader knows the file: one of a maker whose
-  // files the engine reads, by its header or its make, has lost them, and so has one that gives a listed body's
-  // model but no make. A mosaic that says nothing else of its maker is of no kind that is read.
+  // Every camera writes its make and model, in plain ASCII, by which its reader knows the file: a camera's raw file
+  // whose name is in other bytes, or whose entries of its make and model hold none, is damaged, whatever its
+  // container; so is one of a maker whose files the engine reads, by its header or its make, that has lost either, and
+  // one that gives a listed body's model but no make. A mosaic that says nothing else of its maker is of no kind that
+  // is read.
   const bool namesListedModel = info.fExif && NamesListedModel(*info.fExif);
-  if (IsOfReadMaker(info)) RequireFormat(info.NamesMakeAndModel(), "The file names no camera");
-  RequireFormat(!namesListedModel || info.NamesMakeAndModel(), "The file names no camera's make");
+  if (IsOfReadMaker(info) || namesListedModel || info.HasGarbledName() || info.HasLostCameraName()) {
+    info.RequireCameraName();
+  }
+  // Canon's CRW reader takes the file of every camera that wrote CIFF files: one that it leaves names another.
+  RequireFormat(info.fMagic != kMagicCanonCIFF, "The CIFF file names no camera that wrote such files");
   // A make that is no maker's, beside a model that names a listed body and its maker, is damaged.
   RequireFormat(!info.fExif || !CameraMake(*info.fExif).empty() || !ModelNamesListedBodyAndMaker(*info.fExif),
                 "The file's make is damaged");
-  if (IsOfReadMaker(info) || namesListedModel) {
-    RequireFormat(!info.HasGarbledName(), "The file's camera name is damaged");
-  }
   // The reader of a body that the tables list reads every coding that the body writes, and refuses by name one that
   // it does not: what none of them took is not as the camera wrote it.
   if (EngineConfigOrDefaults().fReaders.fRaw) {

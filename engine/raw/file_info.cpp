@@ -9,6 +9,7 @@
 #include "foundation/streams/stream.h"
 #include "metadata/records/tag_parsing.h"
 #include "negative/tiff/engine_ifd.h"
+#include "raw/camera_data/camera_models.h"
 #include "raw/containers/containers.h"
 #include "raw/maker_notes/as_shot_white.h"
 #include "raw/maker_notes/phase_one_note.h"
@@ -136,26 +137,43 @@ void zv_info::RequireSoundContainer() const {
   RequireFormat(!fDamagedContainer, fContainerCutShort ? "The file is cut short" : "The file is damaged");
 }
 
-bool zv_info::NamesMakeAndModel() const {
-  const auto given = [](dng_string text) {
-    text.StripLowASCII();
-    text.TrimLeadingBlanks();
-    text.TrimTrailingBlanks();
-    return text.NotEmpty();
-  };
-  return fExif && given(fExif->fMake) && given(fExif->fModel);
+namespace {
+
+/// What a file gives of its camera's make, or of its model.
+enum class NamePart { kLost, kGarbled, kGiven };
+
+NamePart PartOf(const dng_exif* exif, dng_string dng_exif::* part) {
+  if (!exif) return NamePart::kLost;
+  const dng_string& text = exif->*part;
+  if (IsGarbledCameraName(text)) return NamePart::kGarbled;
+  return CameraNameText(text).empty() ? NamePart::kLost : NamePart::kGiven;
+}
+
+}  // namespace
+
+void zv_info::ParseTag(dng_host& host, dng_stream& stream, const Records& records, const TagEntry& tag) {
+  if (tag.fParent == kParentIFD0 && (tag.fCode == kTagMake || tag.fCode == kTagModel)) fHasCameraNameEntry = true;
+  dng_info::ParseTag(host, stream, records, tag);
+}
+
+bool zv_info::HasLostCameraName() const {
+  return fHasCameraNameEntry && PartOf(fExif.get(), &dng_exif::fMake) == NamePart::kLost &&
+         PartOf(fExif.get(), &dng_exif::fModel) == NamePart::kLost;
 }
 
 bool zv_info::HasGarbledName() const {
-  const auto garbled = [](const dng_string& text) {
-    return std::ranges::any_of(text.Str(), [](char c) { return static_cast<uint8_t>(c) >= 0x7F; });
-  };
-  return fExif && (garbled(fExif->fMake) || garbled(fExif->fModel));
+  return PartOf(fExif.get(), &dng_exif::fMake) == NamePart::kGarbled ||
+         PartOf(fExif.get(), &dng_exif::fModel) == NamePart::kGarbled;
 }
 
 void zv_info::RequireCameraName() const {
-  RequireFormat(NamesMakeAndModel(), "The file names no camera");
-  RequireFormat(!HasGarbledName(), "The file's camera name is damaged");
+  const NamePart make = PartOf(fExif.get(), &dng_exif::fMake);
+  const NamePart model = PartOf(fExif.get(), &dng_exif::fModel);
+  // A make in other bytes beside a model that names the camera has lost only the make.
+  RequireFormat(make != NamePart::kGarbled || model != NamePart::kGiven, "The file's make is damaged");
+  RequireFormat(make != NamePart::kGarbled && model != NamePart::kGarbled, "The file's camera name is damaged");
+  RequireFormat(make == NamePart::kGiven || model != NamePart::kGiven, "The file names no camera's make");
+  RequireFormat(make == NamePart::kGiven && model == NamePart::kGiven, "The file names no camera");
 }
 
 bool zv_info::IsBigTIFF() const {

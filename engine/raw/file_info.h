@@ -127,12 +127,14 @@ class zv_info : public dng_info {
   bool IsBigTIFF() const;
   /// Whether it begins with BigTIFF's magic, but not with the rest of its header.
   bool HasDamagedBigTIFFHeader() const;
-  /// Whether its EXIF record gives both the make and the model of its camera, as every camera writes them.
-  bool NamesMakeAndModel() const;
-  /// Whether the make or the model holds a byte that no name in ASCII holds.
+  /// Whether its first directory has an entry for the make or the model, but neither holds any text: a name that was
+  /// written and is lost, as a file that never had one is not.
+  bool HasLostCameraName() const;
+  /// Whether the make or the model holds a byte that no camera writes in its name (IsGarbledCameraName).
   bool HasGarbledName() const;
-  /// Raises kErrorBadFormat unless it names its camera as every camera does, by make and model in plain ASCII: for a
-  /// file of a camera maker's own kind, whose reader knows its camera by them.
+  /// Raises kErrorBadFormat unless it names its camera as every camera does, by make and model in plain ASCII, and
+  /// says what of the name is lost or damaged: for a file of a camera maker's own kind, whose reader knows its camera
+  /// by them.
   void RequireCameraName() const;
   /// Raises kErrorBadFormat where it is of a maker's own container that the engine reads and that is cut short or
   /// damaged, and says which; what was read before the damage is kept, for the readers.
@@ -157,6 +159,7 @@ class zv_info : public dng_info {
   zv_cr3_values fCR3;
 
  protected:
+  void ParseTag(dng_host& host, dng_stream& stream, const Records& records, const TagEntry& tag) override;
   /// The "SR2 " block of a converted file: the camera's private directory, as a Sony raw file has it.
   void ParseSonyPrivateData(dng_host& host, dng_stream& stream, uint64_t size, uint64_t originalOffset,
                             uint64_t offset) override;
@@ -169,6 +172,7 @@ class zv_info : public dng_info {
   void ParseSonyPrivateIFD(dng_host& host, dng_stream& stream, uint64_t offset, int64_t base);
 
   bool fHasRawSignature = false;
+  bool fHasCameraNameEntry = false;  ///< A Make or Model entry in the first directory, whatever it holds.
   bool fDamagedContainer = false;
   bool fContainerCutShort = false;  ///< It names data beyond the end of the file.
 };

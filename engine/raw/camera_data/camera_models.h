@@ -40,8 +40,16 @@ std::vector<uint32_t> CodesOfMake(std::string_view make);
 /// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
 std::string UniqueCameraModelName(uint32_t code);
 
-/// The camera as the editor names it: the unique name of its code, or else the EXIF make and model, the make only
-/// where the model does not begin with it. Empty when the file names no camera.
+/// Whether a make or model that a file gives holds a byte that no camera writes in its name: every camera names
+/// itself in plain ASCII, so DEL or a byte beyond ASCII is damage. Control characters are only dropped.
+bool IsGarbledCameraName(std::string_view text);
+
+/// A make or model as the editor shows it: without control characters and the blanks around it, and empty where it
+/// is garbled, so that no window or message quotes the bytes of a damaged name.
+std::string CameraNameText(std::string_view text);
+
+/// The camera as the editor names it: the unique name of its code, or else the EXIF make and model as CameraNameText
+/// gives them, the make only where the model does not begin with it. Empty when the file names no camera in text.
 std::string CameraDisplayName(const dng_exif& exif, uint32_t code);
 
 /// The make, as the editor shows it, that the EXIF make names ("Kodak" for "EASTMAN KODAK COMPANY"); empty for one

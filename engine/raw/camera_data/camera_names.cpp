@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::string KeyOf(std::string_view text) {
   }
   return key;
 }
+
+/// The key of a make or model that a file gives; none for a garbled one, which names no camera however many of its
+/// letters are a model's.
+std::string FileKeyOf(const dng_string& text) { return IsGarbledCameraName(text.View()) ? std::string() : KeyOf(text); }
 
 /// How makers write their own names, to the make of the table. The first whose key begins the EXIF make's wins.
 struct MakeSpelling {
@@ -231,9 +236,9 @@ uint32_t FindModel(std::string_view make, const std::string& modelKey) {
 }  // namespace
 
 uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared&) {
-  const std::string_view make = FindMake(KeyOf(exif.fMake.Str()));
+  const std::string_view make = FindMake(FileKeyOf(exif.fMake));
   if (make.empty()) return kNoCameraCode;
-  return FindModel(make, ModelKey(KeyOf(exif.fModel.Str()), make));
+  return FindModel(make, ModelKey(FileKeyOf(exif.fModel), make));
 }
 
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared) {
@@ -241,16 +246,23 @@ void AssignCameraCode(const dng_exif& exif, dng_shared& shared) {
   if (record && record->fCameraCode == kNoCameraCode) record->fCameraCode = NormalizeCameraName(exif, *record);
 }
 
+bool IsGarbledCameraName(std::string_view text) {
+  return std::ranges::any_of(text, [](char c) { return static_cast<uint8_t>(c) >= 0x7F; });
+}
+
+std::string CameraNameText(std::string_view text) {
+  if (IsGarbledCameraName(text)) return {};
+  std::string shown;
+  std::ranges::copy_if(text, std::back_inserter(shown), [](char c) { return static_cast<uint8_t>(c) >= ' '; });
+  shown.erase(0, shown.find_first_not_of(' '));
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  return shown;
+}
+
 std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
   if (const std::string unique = UniqueCameraModelName(code); !unique.empty()) return unique;
-  std::string make(exif.fMake.Str());
-  std::string model(exif.fModel.Str());
-  const auto trim = [](std::string& text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
-    text.erase(0, text.find_first_not_of(' '));
-  };
-  trim(make);
-  trim(model);
+  const std::string make = CameraNameText(exif.fMake);
+  const std::string model = CameraNameText(exif.fModel);
   // Many makers repeat their name in the model, some in a shorter form ("EASTMAN KODAK COMPANY", "KODAK DC50").
   const std::string firstWord = make.substr(0, make.find(' '));
   const std::string_view knownMake = FindMake(KeyOf(make));
@@ -263,21 +275,21 @@ std::string CameraDisplayName(const dng_exif& exif, uint32_t code) {
 }
 
 bool NamesListedModel(const dng_exif& exif) {
-  const std::string model = KeyOf(exif.fModel.Str());
+  const std::string model = FileKeyOf(exif.fModel);
   return std::ranges::any_of(kMakes, [&](const MakeSpelling& spelling) {
     return FindModel(spelling.fMake, ModelKey(model, spelling.fMake)) != kNoCameraCode;
   });
 }
 
 bool ModelNamesListedBodyAndMaker(const dng_exif& exif) {
-  const std::string model = KeyOf(exif.fModel.Str());
+  const std::string model = FileKeyOf(exif.fModel);
   const std::string_view make = FindMake(model);
   return !make.empty() && FindModel(make, ModelKey(model, make)) != kNoCameraCode;
 }
 
-std::string_view CameraMake(const dng_exif& exif) { return FindMake(KeyOf(exif.fMake.Str())); }
+std::string_view CameraMake(const dng_exif& exif) { return FindMake(FileKeyOf(exif.fMake)); }
 
 bool NamesCamera(const dng_exif& exif, std::string_view make, std::string_view model) {
   const std::string key = ModelKey(KeyOf(model), make);
-  return !key.empty() && FindMake(KeyOf(exif.fMake.Str())) == make && ModelKey(KeyOf(exif.fModel.Str()), make) == key;
+  return !key.empty() && CameraMake(exif) == make && ModelKey(FileKeyOf(exif.fModel), make) == key;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "support/files.h"
 #include "support/hasselblad_files.h"
 #include "support/iiq_files.h"
+#include "support/pef_files.h"
 #include "support/raf_files.h"
 #include "support/rw2_files.h"
 #include "support/srw_files.h"
@@ -144,6 +146,31 @@ std::vector<std::pair<size_t, uint8_t>> Zeroed(size_t offset, size_t count) {
   std::vector<std::pair<size_t, uint8_t>> changes;
   for (size_t i = 0; i < count; ++i) changes.emplace_back(offset + i, 0);
   return changes;
+}
+
+/// The bytes from `offset` on, as many as `count`, set to bytes of 0xC0 and up, which no camera writes in its name.
+std::vector<std::pair<size_t, uint8_t>> Garbled(size_t offset, size_t count) {
+  std::vector<std::pair<size_t, uint8_t>> changes;
+  for (size_t i = 0; i < count; ++i) changes.emplace_back(offset + i, static_cast<uint8_t>(0xC0 + 7 * i % 64));
+  return changes;
+}
+
+/// Both changes at once.
+std::vector<std::pair<size_t, uint8_t>> Joined(std::vector<std::pair<size_t, uint8_t>> first,
+                                               const std::vector<std::pair<size_t, uint8_t>>& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
+
+/// A file of the tests' own whose text `text`, as an entry holds it up to its ending zero, is changed by `change`
+/// (Zeroed or Garbled), as a camera's name lost or garbled.
+Bytes WithTextChanged(Bytes file, std::string_view text,
+                      std::vector<std::pair<size_t, uint8_t>> (*change)(size_t, size_t)) {
+  const std::string entry = std::string(text) + '\0';
+  const auto found = std::ranges::search(file, entry).begin();
+  if (found == file.end()) throw std::invalid_argument("The file holds no such text");
+  for (const auto& [offset, value] : change(size_t(found - file.begin()), text.size())) file.at(offset) = value;
+  return file;
 }
 
 /// A sample with some of its bytes set, padded with zeros to `length` where that is longer; none without the samples.
@@ -292,13 +319,23 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
   const Bytes kodakDC50 = CameraTIFF("Eastman Kodak Company", "Kodak Digital Science DC50 Zoom Camera");
   const Bytes nikonD70 = CameraTIFF("NIKON CORPORATION", "NIKON D70");
   constexpr std::string_view kText = "A text that a file of a camera's extension holds.\n";
-  const auto garbled = [](size_t first) {
-    return std::vector<std::pair<size_t, uint8_t>>{
-        {first, 0xC0}, {first + 1, 0xC7}, {first + 2, 0xCE}, {first + 3, 0xD5}};
+  const auto garbledM50 = Garbled(484, 4);     // "EOS " of the model in its CMT1 box
+  const auto garbledCredo = Garbled(2790, 4);  // "Cred" of the model in its first directory
+  const auto garbledP850 = Garbled(272, 4);    // "P850" of the model
+  // The texts of the make and the model, up to their ending zeros, in the first directory or the CIFF record.
+  const auto d1Make = std::pair{0x160, 17};
+  const auto d1Model = std::pair{0x172, 9};
+  const auto p850Make = std::pair{242, 21};
+  const auto p850Model = std::pair{266, 30};
+  const auto b700Make = std::pair{0x10A, 5};
+  const auto b700Model = std::pair{0x110, 12};
+  constexpr size_t kD30Make = 3587162;
+  const auto both = [](auto change, std::pair<int, int> make, std::pair<int, int> model) {
+    return Joined(change(make.first, make.second), change(model.first, model.second));
   };
-  const auto garbledM50 = garbled(484);     // "EOS " of the model in its CMT1 box
-  const auto garbledCredo = garbled(2790);  // "Cred" of the model in its first directory
-  const auto garbledP850 = garbled(272);    // "P850" of the model
+  const Bytes hasselblad = WriteHasselblad({.fWidth = 64, .fHeight = 48, .fSamples = MosaicSamples(64, 48, 16)});
+  const Bytes pentax = MakePEF({.fFrames = {FlatMosaic(64, 48)}});
+  const Bytes samsung = MakeSRW(64, 32, Bytes(size_t{64} * 32 * 2, 0x11), {});
   // The end of the preview, the last of the data that its directories place.
   constexpr size_t kP850Length = 7704872 + 1204645;
   constexpr std::string_view kKodak = "EASTMAN KODAK COMPANY";
@@ -343,9 +380,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        CameraTIFF("NIKON CORPORATION",
                   "NIKON D\xD6"
                   "\xB7"),
-       kErrorBadFormat, "camera name is damaged",
-       "NIKON D\xD6"
-       "\xB7"},
+       kErrorBadFormat, "camera name is damaged", "NIKON CORPORATION"},
       {"a listed body's model, with its maker's name, beside a make that is no maker's",
        CameraTIFF("IKON CORPORATION", "NIKON D70"), kErrorBadFormat, "The file's make is damaged",
        "IKON CORPORATION NIKON D70"},
@@ -383,24 +418,67 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        kErrorBadFormat, "not a picture that can be opened", "", "contax-n-digital-header.raw"},
       // A camera's name in bytes that no camera writes, or lost, in each maker's container.
       {"a CR3 whose camera's name is garbled", CameraCR3("Canon EOS \xC3\x80\xC3\x87"), kErrorBadFormat,
-       "camera name is damaged", "Canon EOS \xC3\x80\xC3\x87"},
+       "camera name is damaged", "Canon"},
       {"an IIQ whose back's name is garbled",
        MakeIIQ(FlatMosaic(64, 48), {.fMake = "Leaf", .fModel = "Credo \xC3\x80\xC3\x87"}), kErrorBadFormat,
-       "camera name is damaged", "Leaf Credo \xC3\x80\xC3\x87"},
+       "camera name is damaged", "Leaf"},
       {"a KDC whose make was zeroed", CameraKDC(std::string_view("\0\0\0\0", 4), kP850), kErrorBadFormat,
        "The file names no camera's make", kP850},
       {"a KDC whose camera's name is garbled", CameraKDC(kKodak, "KODAK \xC3\x80\xC3\x87 ZOOM DIGITAL CAMERA"),
-       kErrorBadFormat, "camera name is damaged", "KODAK \xC3\x80\xC3\x87 ZOOM DIGITAL CAMERA"},
+       kErrorBadFormat, "camera name is damaged", "EASTMAN KODAK COMPANY"},
       {"canon-eos-m50-stripped.cr3, its model garbled", DamagedSample("canon-eos-m50-stripped.cr3", garbledM50),
-       kErrorBadFormat, "camera name is damaged", "Canon \xC3\x80\xC3\x87\xC3\x8E\xC3\x95M50"},
+       kErrorBadFormat, "camera name is damaged", "Canon"},
       {"leaf-credo-40-header.iiq, its model garbled", DamagedSample("leaf-credo-40-header.iiq", garbledCredo),
-       kErrorBadFormat, "camera name is damaged", "Leaf \xC3\x80\xC3\x87\xC3\x8E\xC3\x95o 40"},
+       kErrorBadFormat, "camera name is damaged", "Leaf"},
       {"kodak-easyshare-p850-cut.kdc, padded, its make zeroed",
        DamagedSample("kodak-easyshare-p850-cut.kdc", Zeroed(242, 21), kP850Length), kErrorBadFormat,
        "The file names no camera's make", kP850},
       {"kodak-easyshare-p850-cut.kdc, padded, its model garbled",
        DamagedSample("kodak-easyshare-p850-cut.kdc", garbledP850, kP850Length), kErrorBadFormat,
-       "camera name is damaged", "KODAK \xC3\x80\xC3\x87\xC3\x8E\xC3\x95 ZOOM DIGITAL CAMERA"},
+       "camera name is damaged", "EASTMAN KODAK COMPANY"},
+      // Whatever the container, a camera's raw file that names no camera in text, or whose make is garbled beside its
+      // model, is damaged: no camera writes such a name. The generic mosaics stand for the TIFF-built raws of the
+      // makers that have no fixture here (ERF, DCR, MOS, MEF).
+      {"nikon-d1.nef, its make and model garbled", DamagedSample("nikon-d1.nef", both(Garbled, d1Make, d1Model)),
+       kErrorBadFormat, "The file's camera name is damaged", ""},
+      {"nikon-d1.nef, its make and model zeroed", DamagedSample("nikon-d1.nef", both(Zeroed, d1Make, d1Model)),
+       kErrorBadFormat, "The file names no camera", ""},
+      {"kodak-easyshare-p850-cut.kdc, padded, its make and model garbled",
+       DamagedSample("kodak-easyshare-p850-cut.kdc", both(Garbled, p850Make, p850Model), kP850Length),
+       kErrorBadFormat, "The file's camera name is damaged", ""},
+      {"kodak-easyshare-p850-cut.kdc, padded, its make and model zeroed",
+       DamagedSample("kodak-easyshare-p850-cut.kdc", both(Zeroed, p850Make, p850Model), kP850Length),
+       kErrorBadFormat, "The file names no camera", ""},
+      {"nikon-coolpix-b700-cut.nrw, its make and model garbled",
+       DamagedSample("nikon-coolpix-b700-cut.nrw", both(Garbled, b700Make, b700Model)), kErrorBadFormat,
+       "The file's camera name is damaged", ""},
+      {"a PEF whose make and model are garbled",
+       WithTextChanged(WithTextChanged(pentax, "PENTAX Corporation", Garbled), "PENTAX *ist D", Garbled),
+       kErrorBadFormat, "The file's camera name is damaged", ""},
+      {"an SRW whose make and model are zeroed",
+       WithTextChanged(WithTextChanged(samsung, "SAMSUNG", Zeroed), "NX300", Zeroed), kErrorBadFormat,
+       "The file names no camera", ""},
+      {"a 3FR whose make and model are zeroed",
+       WithTextChanged(WithTextChanged(hasselblad, "Hasselblad", Zeroed), "Hasselblad H3D-39", Zeroed),
+       kErrorBadFormat, "The file names no camera", ""},
+      {"a camera's mosaic whose make and model are garbled", CameraTIFF("\xC0\xC7\xCE\xD5", "\xC0\xC7\xCE"),
+       kErrorBadFormat, "The file's camera name is damaged", ""},
+      {"a camera's mosaic whose make and model are zeroed",
+       CameraTIFF(std::string_view("\0\0\0\0", 4), std::string_view("\0\0\0", 3)), kErrorBadFormat,
+       "The file names no camera", ""},
+      {"a Kodak DC50's raw file whose make is garbled",
+       CameraTIFF("\xC0\xC7\xCE\xD5\xDC", "Kodak Digital Science DC50 Zoom Camera"), kErrorBadFormat,
+       "The file's make is damaged", "Kodak Digital Science DC50 Zoom Camera"},
+      {"a 3FR whose make is garbled", WithTextChanged(hasselblad, "Hasselblad", Garbled), kErrorBadFormat,
+       "The file's make is damaged", "Hasselblad H3D-39"},
+      {"canon-eos-d30.crw, its make garbled", DamagedSample("canon-eos-d30.crw", Garbled(kD30Make, 5)),
+       kErrorBadFormat, "The file's make is damaged", "Canon EOS D30"},
+      {"canon-eos-d30.crw, its make and model zeroed", DamagedSample("canon-eos-d30.crw", Zeroed(kD30Make, 19)),
+       kErrorBadFormat, "The file names no camera", ""},
+      // The header's model too, of which the directory's is a copy.
+      {"a RAF whose model holds DEL and a byte that is no UTF-8",
+       WriteRAF({.fModel = "FinePix S5100\x7F\xFF", .fWidth = 64, .fHeight = 48, .fSamples = MosaicSamples(64, 48, 14)}),
+       kErrorBadFormat, "The file's camera name is damaged", "FUJIFILM"},
       // Cut short: their data lie past their end.
       {"a camera's mosaic cut inside its directory",
        Bytes(nikonD70.begin(), nikonD70.end() - ptrdiff_t(nikonD70.size() / 4)), kErrorEndOfFile,

@@ -79,6 +79,10 @@ TEST(CameraCodes, TheMakersOwnSpellingsFindTheirModels) {
       {"NIKON", "R-D1", kNoCameraCode},
       {"Canon", "", kNoCameraCode},
       {"", "", kNoCameraCode},
+      // A name in bytes that no camera writes names no camera, whatever letters of a model it holds.
+      {"FUJIFILM", "FinePix S5100\x7F", kNoCameraCode},
+      {"NIKON CORPORATION", "NIKON D70\xC3\x80", kNoCameraCode},
+      {"\xC0NIKON", "NIKON D70", kNoCameraCode},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.make, c.model), c.code) << c.make << " / " << c.model;
 }
@@ -97,6 +101,14 @@ TEST(CameraCodes, TheEditorNamesAnUnknownCameraByItsOwnWords) {
   exif.fMake.Set("EASTMAN KODAK COMPANY");
   exif.fModel.Set("KODAK DC5000 ZOOM DIGITAL CAMERA");
   EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "KODAK DC5000 ZOOM DIGITAL CAMERA");
+  // Without the control characters and blanks around it; a part in bytes that no camera writes is left out.
+  exif.fMake.Set("Acme\r ");
+  exif.fModel.Set(" Cine\x05 2");
+  EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "Acme Cine 2");
+  exif.fModel.Set("Cine\x7F 2");
+  EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "Acme");
+  exif.fMake.Set("\xC3\x80cme");
+  EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "");
 }
 
 TEST(CameraCodes, AModelWithoutACodeIsKnownByTheMakersSpellings) {
