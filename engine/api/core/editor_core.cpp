@@ -12,8 +12,9 @@
 #include "foundation/image/image.h"
 #include "foundation/platform/log.h"
 #include "foundation/scratch/scratch.h"
-#include "foundation/text/string.h"
+#include "foundation/text/unicode.h"
 #include "negative/engine_negative.h"
+#include "raw/camera_data/camera_models.h"
 #include "settings/lists/external_profiles.h"
 
 using namespace Velmora;
@@ -70,13 +71,27 @@ std::string CurrentErrorText() {
   }
 }
 
-/// A text that the file gave, such as its camera's name, as the window shows it: without the control characters that a
-/// camera or a damaged file may have left in it.
+bool IsShown(char32_t character) {
+  constexpr char32_t kFirstSurrogate = 0xD800;
+  constexpr char32_t kLastSurrogate = 0xDFFF;
+  // C0 and C1 control characters and DEL, and the halves of UTF-16 pairs that some firmware writes alone.
+  return character >= ' ' && (character < 0x7F || character > 0x9F) &&
+         (character < kFirstSurrogate || character > kLastSurrogate);
+}
+
+/// A message, or a text that the file gave, as the window shows it: printable characters only, without the control
+/// characters and the bytes that are no UTF-8 that a camera or a damaged file may have left in it. Camera names
+/// are plain ASCII besides (CameraNameText).
 std::string ForTheWindow(std::string_view text) {
-  dng_string shown(text);
-  shown.SetLineEndings('\0');
-  shown.StripLowASCII();
-  return shown.Str();
+  std::string shown;
+  while (!text.empty()) {
+    std::string_view rest = text;
+    const std::optional<char32_t> character = TakeUTF8(rest);
+    // A malformed sequence loses only its first byte, so that the characters after it stay.
+    text.remove_prefix(character ? text.size() - rest.size() : 1);
+    if (character && IsShown(*character)) AppendUTF8(shown, *character);
+  }
+  return shown;
 }
 
 /// "VC-5 compression is not supported (GoPro HERO6 Black)."
@@ -98,7 +113,7 @@ int32_t KvoEditorCore::Read(const Reader& read) {
     } catch (...) {
       // The camera is worth telling even when its file cannot be opened.
       fCameraOfFailedRead = host.fCameraName;
-      fFailure = CurrentErrorText();
+      fFailure = ForTheWindow(CurrentErrorText());
       throw;
     }
   };
@@ -123,7 +138,7 @@ int32_t KvoEditorCore::Read(const Reader& read) {
 
 int32_t KvoEditorCore::Open(const Reader& read) {
   const int32_t result = Read(read);
-  fModelName = ForTheWindow(result == kLoadSucceeded ? fNegative->ModelName().Str() : fCameraOfFailedRead);
+  fModelName = CameraNameText(result == kLoadSucceeded ? fNegative->ModelName().Str() : fCameraOfFailedRead);
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/platform/folders.h"
 #include "support/dng_files.h"
+#include "support/raf_files.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -232,6 +233,40 @@ TEST_F(Editing, ShowsTheCameraOfAFileWithoutItsControlCharacters) {
               refused ? Velmora::kLoadKindRefused : Velmora::kLoadSucceeded);
     EXPECT_EQ(engine(&Editor::GetCameraModelName), "Acme Cine 2");
     EXPECT_EQ(engine(&Editor::GetSnifferInfo), refused ? "VC-5 compression is not supported (Acme Cine 2)." : "");
+  }
+}
+
+/// A name in bytes that no camera writes in its own is damage, not a name: no sentence and no window quotes it,
+/// whether the file is refused for another reason or fails for it, and the next photo opens as ever.
+TEST_F(Editing, QuotesNoCameraNameInBytesThatNoCameraWrites) {
+  const auto garbled = [](test::TiffDirectory directory) {
+    return test::TiffBuilder().Finish(directory.SetText(kTagMake, "\xC0\xC7\xCE").SetText(kTagModel, "Cine\x7F 2\xFF"));
+  };
+  const struct {
+    test::Bytes file;
+    int32_t result;
+    const char* reason;
+    const char* camera;
+  } cases[] = {
+      {garbled(test::MinimalDNG().Set(kTagCompression, kTypeShort, {kCompressionVC5})), Velmora::kLoadKindRefused,
+       "VC-5 compression is not supported.", ""},
+      {garbled(test::MinimalDNG().Set(kTagDNGVersion, kTypeByte, {1, 5, 0, 0})), Velmora::kLoadKindRefused,
+       "It needs a newer DNG reader.", ""},
+      {garbled(test::MinimalDNG().Remove(kTagDNGVersion)), Velmora::kLoadFailed, "", ""},
+      // The make stays, in plain ASCII; the model of the header and of the EXIF data is garbled.
+      {test::WriteRAF({.fModel = "FinePix S5100\x7F\xFF",
+                       .fWidth = 64,
+                       .fHeight = 48,
+                       .fSamples = std::vector<uint16_t>(64 * 48, 0x200)}),
+       Velmora::kLoadFailed, "", "FUJIFILM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::WriteFile(PathOf("garbled.raw"), c.file);
+    EXPECT_EQ(engine(&Editor::OpenImageFile, PathOf("garbled.raw")), c.result);
+    EXPECT_EQ(engine(&Editor::GetSnifferInfo), c.reason);
+    EXPECT_EQ(engine(&Editor::GetCameraModelName), c.camera);
+    EXPECT_EQ(engine(&Editor::LoadImageFromPath, PathOf("source.jpg")), 0);
   }
 }
 
