@@ -43,8 +43,8 @@ using namespace ZQJPEG;
 
 /// The words for a frame that the codec does not decode, from the frame header.
 std::string UnreadCodingOf(dng_stream& stream) {
-  stream.SetReadPosition(0);
-  const auto frame = FindJPEGFrame(stream, stream.Length());
+  dng_sub_stream file = stream.SubStream(0, stream.Length());
+  const auto frame = FindJPEGFrame(file, file.Length());
   const std::string coding = frame ? UnreadJPEGCoding(*frame, "files") : std::string();
   return coding.empty() ? "This kind of JPEG is not supported" : coding;
 }

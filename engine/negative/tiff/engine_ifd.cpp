@@ -77,8 +77,8 @@ bool zv_ifd::ParseJPEGHeader(dng_stream& stream, FirstByte firstByte) {
   const uint32_t length = isInterchange ? fJPEGInterchangeFormatLength : fTileByteCount[0];
   if (!(isInterchange || isOldStrip) || start > stream.Length() || length > stream.Length() - start) return false;
 
-  stream.SetReadPosition(start);
-  const auto frame = FindJPEGFrame(stream, start + length, firstByte == FirstByte::kStrict);
+  dng_sub_stream data = stream.SubStream(start, length);
+  const auto frame = FindJPEGFrame(data, length, firstByte == FirstByte::kStrict);
   if (!frame || !IsUsable(*frame)) return false;
 
   fCompression = kCompressionJPEG;

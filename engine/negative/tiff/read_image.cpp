@@ -400,17 +400,16 @@ void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream) {
   const uint32_t byteCount = ReadTileList(stream, ifd.fTileByteCountsTag, ifd.fTileByteCount, 1).front();
   // Data beyond the file, or with no frame header, are the read's to fail on.
   if (first >= stream.Length()) return;
-  const uint64_t end = first + std::min<uint64_t>(byteCount, stream.Length() - first);
-  stream.SetReadPosition(first);
-  const auto frame = FindJPEGFrame(stream, end, !ifd.fPatchFirstJPEGByte);
+  dng_sub_stream data = stream.SubStream(first, std::min<uint64_t>(byteCount, stream.Length() - first));
+  const auto frame = FindJPEGFrame(data, data.Length(), !ifd.fPatchFirstJPEGByte);
   if (!frame) return;
 
   if (!ifd.IsBaselineJPEG() && frame->fMarker <= ZQJPEG::kMarkerSOF3 && frame->fMarker != ZQJPEG::kMarkerSOF2) {
     // Lossless data may lie in a sequential frame, which only the tables that follow it tell from DCT-coded data: the
     // lossless decoder's own reading of them refuses those.
-    dng_sub_stream data = stream.SubStream(first, end - first);
+    dng_sub_stream tile = stream.SubStream(first, data.Length());
     try {
-      LosslessJPEGHeader::Read(data);
+      LosslessJPEGHeader::Read(tile);
     } catch (const dng_exception& error) {
       if (error.ErrorCode() == kErrorUnsupportedCompression) throw;
     }
