@@ -99,26 +99,48 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
 
 /// 12-bit samples, two to three bytes, low bits first.
 void Packed12(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes) {
-  for (size_t i = 0; i + 1 < samples.size(); i += 2) {
+  const size_t start = bytes.size();
+  bytes.resize(start + samples.size() / 2 * 3);
+  uint8_t* out = bytes.data() + start;
+  for (size_t i = 0; i + 1 < samples.size(); i += 2, out += 3) {
     const uint32_t a = samples[i];
     const uint32_t b = samples[i + 1];
-    bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 15) << 4), uint8_t(b >> 4)});
+    out[0] = uint8_t(a);
+    out[1] = uint8_t((a >> 8) | (b & 15) << 4);
+    out[2] = uint8_t(b >> 4);
   }
 }
 
 /// 12-bit samples, eight to three little-endian words, highest bits first, running on from row to row; zeros fill
 /// the last group.
 void Packed12Words(const RafPicture& picture, std::vector<uint8_t>& bytes) {
-  const size_t count = (picture.fSamples.size() + 7) / 8 * 8;
-  uint64_t bits = 0;
-  uint32_t filled = 0;
-  for (size_t i = 0; i < count; ++i) {
-    bits = bits << 12 | (i < picture.fSamples.size() ? picture.fSamples[i] : 0);
-    filled += 12;
-    while (filled >= 32) {
-      const auto word = uint32_t(bits >> (filled - 32));
-      bytes.insert(bytes.end(), {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)});
-      filled -= 32;
+  const std::vector<uint16_t>& samples = picture.fSamples;
+  const size_t groups = (samples.size() + 7) / 8;
+  const size_t start = bytes.size();
+  bytes.resize(start + groups * 12);
+  uint8_t* out = bytes.data() + start;
+  for (size_t group = 0; group < groups; ++group) {
+    // Eight samples are 96 bits: three words.
+    uint32_t words[3] = {};
+    for (size_t k = 0; k < 8; ++k) {
+      const size_t i = group * 8 + k;
+      const uint32_t sample = i < samples.size() ? samples[i] : 0;
+      const size_t bit = k * 12;  // From the first word's highest bit on.
+      const size_t word = bit / 32;
+      const auto shift = int(32 - 12 - bit % 32);
+      if (shift >= 0) {
+        words[word] |= sample << shift;
+      } else {
+        words[word] |= sample >> -shift;
+        words[word + 1] |= sample << (32 + shift);
+      }
+    }
+    for (const uint32_t word : words) {
+      out[0] = uint8_t(word);
+      out[1] = uint8_t(word >> 8);
+      out[2] = uint8_t(word >> 16);
+      out[3] = uint8_t(word >> 24);
+      out += 4;
     }
   }
 }
@@ -128,16 +150,17 @@ void Swapped14(const std::vector<uint16_t>& samples, std::vector<uint8_t>& bytes
   uint64_t bits = 0;
   uint32_t filled = 0;
   const size_t start = bytes.size();
+  bytes.resize(start + (samples.size() * 14 + 31) / 32 * 4, 0);
+  uint8_t* out = bytes.data() + start;
   for (const uint16_t sample : samples) {
     bits = bits << 14 | sample;
     filled += 14;
     while (filled >= 8) {
-      bytes.push_back(uint8_t(bits >> (filled - 8)));
+      *out++ = uint8_t(bits >> (filled - 8));
       filled -= 8;
     }
   }
-  if (filled > 0) bytes.push_back(uint8_t(bits << (8 - filled)));
-  bytes.resize(start + (bytes.size() - start + 3) / 4 * 4, 0);
+  if (filled > 0) *out = uint8_t(bits << (8 - filled));
   for (size_t i = start; i < bytes.size(); i += 4) std::reverse(bytes.begin() + long(i), bytes.begin() + long(i) + 4);
 }
 
