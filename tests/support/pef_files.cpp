@@ -79,12 +79,16 @@ Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
 
 /// Each row begins a group of three bytes; a row of odd width ends in half a group.
 Bytes Packed12Of(const Mosaic& mosaic) {
-  Bytes bytes;
+  Bytes bytes(size_t{mosaic.fHeight} * (mosaic.fWidth + 1) / 2 * 3);
+  uint8_t* out = bytes.data();
   for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
-    for (uint32_t column = 0; column < mosaic.fWidth; column += 2) {
-      const uint32_t a = mosaic.At(row, column);
-      const uint32_t b = column + 1 < mosaic.fWidth ? mosaic.At(row, column + 1) : 0;
-      bytes.insert(bytes.end(), {uint8_t(a), uint8_t((a >> 8) | (b & 15) << 4), uint8_t(b >> 4)});
+    const uint16_t* samples = mosaic.fSamples.data() + size_t{row} * mosaic.fWidth;
+    for (uint32_t column = 0; column < mosaic.fWidth; column += 2, out += 3) {
+      const uint32_t a = samples[column];
+      const uint32_t b = column + 1 < mosaic.fWidth ? samples[column + 1] : 0;
+      out[0] = uint8_t(a);
+      out[1] = uint8_t((a >> 8) | (b & 15) << 4);
+      out[2] = uint8_t(b >> 4);
     }
   }
   return bytes;
