@@ -41,6 +41,35 @@ std::vector<uint8_t> EncodeCR2Frame(const CR2Picture& picture, const std::vector
   return out.AsVector();
 }
 
+std::vector<uint8_t> CR2FrameHeader(const CR2Picture& picture) {
+  const uint32_t c = picture.fComponents * picture.fRowsPerFrameRow;
+  const uint32_t width = picture.fFrameWidth != 0 ? picture.fFrameWidth : picture.fWidth / picture.fComponents;
+  const auto height = static_cast<uint32_t>(uint64_t{picture.fWidth} * picture.fHeight / (uint64_t{width} * c));
+  const auto put16 = [](std::vector<uint8_t>& bytes, uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+    bytes.push_back(static_cast<uint8_t>(value));
+  };
+  std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xC3};
+  put16(bytes, 8 + 3 * c);
+  bytes.push_back(static_cast<uint8_t>(picture.fBits));
+  put16(bytes, height);
+  put16(bytes, width);
+  bytes.push_back(static_cast<uint8_t>(c));
+  for (uint32_t id = 1; id <= c; ++id) bytes.insert(bytes.end(), {static_cast<uint8_t>(id), 0x11, 0});
+  // One table of one code, for the difference of 0.
+  bytes.insert(bytes.end(), {0xFF, 0xC4});
+  put16(bytes, 2 + 1 + 16 + 1);
+  bytes.push_back(0);
+  for (uint32_t length = 1; length <= 16; ++length) bytes.push_back(length == 1 ? 1 : 0);
+  bytes.push_back(0);
+  bytes.insert(bytes.end(), {0xFF, 0xDA});
+  put16(bytes, 6 + 2 * c);
+  bytes.push_back(static_cast<uint8_t>(c));
+  for (uint32_t id = 1; id <= c; ++id) bytes.insert(bytes.end(), {static_cast<uint8_t>(id), 0});
+  bytes.insert(bytes.end(), {1, 0, 0, 0xFF, 0xD9});
+  return bytes;
+}
+
 std::vector<double> CR2SlicesEntry(const CR2Picture& picture) {
   if (picture.fSlices == 0) return {};
   const uint32_t last = picture.fWidth - picture.fSlices * picture.fSliceWidth;
@@ -104,6 +133,20 @@ std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bi
       const auto c = static_cast<int32_t>(col);
       const double value = 0.8 * SmoothScene(r / 2, c / 2, (row % 2) + (col % 2)) + 0.1 * Noise(r, c, 0);
       samples[size_t{row} * width + col] = static_cast<uint16_t>(value * top);
+    }
+  }
+  return samples;
+}
+
+std::vector<uint16_t> PlaceSamples(uint32_t width, uint32_t height, uint32_t bits) {
+  std::vector<uint16_t> samples(size_t{width} * height);
+  const uint32_t mask = (1u << bits) - 1;
+  for (uint32_t row = 0; row < height; ++row) {
+    uint16_t* line = &samples[size_t{row} * width];
+    for (uint32_t col = 0; col < width; ++col) {
+      uint32_t noise = (row * 0x9E3779B1u) ^ (col * 0x85EBCA77u);
+      noise ^= noise >> 15;
+      line[col] = static_cast<uint16_t>((row * 11 + col * 3 + (noise & 15)) & mask);
     }
   }
   return samples;

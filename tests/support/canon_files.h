@@ -35,6 +35,9 @@ std::vector<uint8_t> WrapInCR2(const std::vector<uint8_t>& jpeg, const std::stri
 /// The raw directory's lossless JPEG stream: the samples, in the camera's order of slices, in the picture's frame.
 std::vector<uint8_t> EncodeCR2Frame(const CR2Picture& picture, const std::vector<uint16_t>& samples);
 
+/// The header of the picture's frame alone, without codes: enough for a read without pixels.
+std::vector<uint8_t> CR2FrameHeader(const CR2Picture& picture);
+
 /// The raw directory's entry of slices: their count, the width of the full ones and of the last; none without.
 std::vector<double> CR2SlicesEntry(const CR2Picture& picture);
 
@@ -44,6 +47,10 @@ std::vector<uint8_t> WriteCR2(const CR2Picture& picture);
 
 /// Samples of the given depth that look like a mosaic of a scene: smooth areas, edges and noise.
 std::vector<uint16_t> MosaicSamples(uint32_t width, uint32_t height, uint32_t bits);
+
+/// Samples of the given depth that tell every place from its neighbours, so that one put in another place shows, and
+/// that are quick to make, code and decode, for sensors of tens of millions: a ramp with a little noise.
+std::vector<uint16_t> PlaceSamples(uint32_t width, uint32_t height, uint32_t bits);
 
 }  // namespace test
 

@@ -78,6 +78,7 @@ namespace {
 struct FrameCase {
   const CanonCR2* fCR2 = nullptr;  ///< Of the first body.
   std::vector<const zv_canon_body*> fBodies;
+  bool fDecoded = false;  ///< The smallest frame of its form, read with its pixels.
 };
 
 /// The frame that a full-size raw of the body stores, where it is not the sensor's width over the components.
@@ -102,24 +103,21 @@ std::vector<FrameCase> FrameCasesOfTheTables() {
     c.fBodies.push_back(&body);
   }
   std::vector<FrameCase> all;
+  // A form is what the decoding follows: the components, the slices, the depth, and how the frame is stored.
+  using Form = std::tuple<uint32_t, uint32_t, uint32_t, bool, bool>;
+  std::map<Form, FrameCase*> smallest;
   for (auto& [key, c] : cases) all.push_back(std::move(c));
-  return all;
-}
-
-/// Samples that differ from place to place, so that a sample put in another place shows, but that are quick to code
-/// and decode: a ramp with a little noise.
-std::vector<uint16_t> RampSamples(uint32_t width, uint32_t height, uint32_t bits) {
-  std::vector<uint16_t> samples(size_t{width} * height);
-  const uint32_t mask = (1u << bits) - 1;
-  for (uint32_t row = 0; row < height; ++row) {
-    uint16_t* line = &samples[size_t{row} * width];
-    for (uint32_t col = 0; col < width; ++col) {
-      uint32_t noise = (row * 0x9E3779B1u) ^ (col * 0x85EBCA77u);
-      noise ^= noise >> 15;
-      line[col] = static_cast<uint16_t>((row * 11 + col * 3 + (noise & 0)) & mask);
-    }
+  for (FrameCase& c : all) {
+    const CR2Geometry& g = c.fCR2->fGeometry;
+    FrameCase*& first =
+        smallest[{g.fComponents, g.fSlices, g.fBits, g.fWideFrame, StoredFullFrame(*c.fCR2).has_value()}];
+    const auto pixels = [](const FrameCase* f) {
+      return uint64_t{f->fCR2->fGeometry.fWidth} * f->fCR2->fGeometry.fHeight;
+    };
+    if (!first || pixels(&c) < pixels(first)) first = &c;
   }
-  return samples;
+  for (auto& [form, c] : smallest) c->fDecoded = true;
+  return all;
 }
 
 /// What the maker note of a body's file gives: a sensor border on its active area, and a white of its depth.
@@ -135,15 +133,6 @@ zv_canon_values MakerNoteOf(const CanonCR2& cr2) {
   canon.fSensorBorder = {.fTop = layout.fTop, .fLeft = layout.fLeft, .fBottom = bottom - 1, .fRight = right - 1};
   canon.fWhiteLevel = static_cast<uint16_t>((1u << g.fBits) - 1);
   return canon;
-}
-
-/// Whether LibRaw gives the samples that were coded. It starts the EOS-1D Mark III's rows two samples into the
-/// frame's, so that each row ends on the first two of the next: what it gives is the frame from the third sample on.
-bool AreAsLibRawGivesThem(const std::vector<const zv_canon_body*>& bodies, const std::vector<uint16_t>& judged,
-                          const std::vector<uint16_t>& coded) {
-  const size_t skip = bodies.front()->fModel == "EOS-1D Mark III" ? 2 : 0;
-  if (judged.size() != coded.size() || coded.size() < skip) return false;
-  return std::equal(judged.begin(), judged.end() - ptrdiff_t(skip), coded.begin() + ptrdiff_t(skip));
 }
 
 std::string TestName(const std::vector<const zv_canon_body*>& bodies) {
@@ -162,28 +151,31 @@ void PrintTo(const FrameCase& c, std::ostream* out) { *out << TestName(c.fBodies
 class CanonCR2Frames : public testing::TestWithParam<FrameCase> {};
 
 /// Every body of the tables that writes CR2 files opens a full-size raw of its frame, stored as the body stores it and
-/// sliced as it slices it, with the active area and crop of its own; the first body of a frame with the samples that
-/// were coded, as LibRaw reads them.
+/// sliced as it slices it, with the active area and crop of its own, read without pixels from the frame's header. The
+/// smallest frame of each form is also decoded, by its first body, to the samples that were coded, as LibRaw reads
+/// them: the decoders follow the form alone, and are tried at sizes of every kind by CanonSlicedFrame's tests, so the
+/// larger frames, which would take minutes in the checked builds, are not decoded again.
 TEST_P(CanonCR2Frames, EveryBodyOpensItsFrameAsLibRawReadsIt) {
   const FrameCase& c = GetParam();
   const CR2Geometry& g = c.fCR2->fGeometry;
   const auto stored = StoredFullFrame(*c.fCR2);
-  test::CR2Picture picture{.fModel = "Canon " + std::string(c.fBodies.front()->fModel),
-                           .fWidth = g.fWidth,
-                           .fHeight = g.fHeight,
-                           .fComponents = g.fComponents,
-                           .fRowsPerFrameRow = g.fWideFrame ? g.fComponents : 1,
-                           .fFrameWidth = stored ? stored->fWidth : 0,
-                           .fBits = g.fBits,
-                           .fSlices = g.fSlices,
-                           .fSliceWidth = g.fSliceWidth,
-                           .fSamples = RampSamples(g.fWidth, g.fHeight, g.fBits)};
-  const auto jpeg = test::EncodeCR2Frame(picture, picture.fSamples);
+  test::CR2Picture picture{
+      .fModel = "Canon " + std::string(c.fBodies.front()->fModel),
+      .fWidth = g.fWidth,
+      .fHeight = g.fHeight,
+      .fComponents = g.fComponents,
+      .fRowsPerFrameRow = g.fWideFrame ? g.fComponents : 1,
+      .fFrameWidth = stored ? stored->fWidth : 0,
+      .fBits = g.fBits,
+      .fSlices = g.fSlices,
+      .fSliceWidth = g.fSliceWidth,
+      .fSamples = c.fDecoded ? test::PlaceSamples(g.fWidth, g.fHeight, g.fBits) : std::vector<uint16_t>()};
+  const auto jpeg = c.fDecoded ? test::EncodeCR2Frame(picture, picture.fSamples) : test::CR2FrameHeader(picture);
   const auto slices = test::CR2SlicesEntry(picture);
   const auto file = test::WrapInCR2(jpeg, picture.fModel, picture.fISO, slices);
   for (const zv_canon_body* body : c.fBodies) {
     SCOPED_TRACE(body->fModel);
-    const bool first = body == c.fBodies.front();
+    const bool first = c.fDecoded && body == c.fBodies.front();
     const auto own = first ? file : test::WrapInCR2(jpeg, "Canon " + std::string(body->fModel), 100, slices);
     zv_host host;
     host.SetNeedsImage(first);
@@ -199,10 +191,11 @@ TEST_P(CanonCR2Frames, EveryBodyOpensItsFrameAsLibRawReadsIt) {
       EXPECT_TRUE(read.fSamples == picture.fSamples);
     }
   }
+  if (!c.fDecoded) return;
   const test::JudgedRaw judged = test::LibRawSamples(file);
   EXPECT_EQ(judged.fWidth, g.fWidth);
   EXPECT_EQ(judged.fHeight, g.fHeight);
-  EXPECT_TRUE(AreAsLibRawGivesThem(c.fBodies, judged.fSamples, picture.fSamples));
+  EXPECT_TRUE(judged.fSamples == picture.fSamples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CanonCR2Frames, testing::ValuesIn(FrameCasesOfTheTables()),

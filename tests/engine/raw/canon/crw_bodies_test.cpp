@@ -84,7 +84,7 @@ TEST_P(CanonCRWSensors, EveryBodyOpensAtItsSizeInItsCodingAsLibRawReadsIt) {
   const CRWCase& c = GetParam();
   const CanonCRW& crw = *c.fCRW;
   const uint32_t bits = crw.fCoding == CRWCoding::kLowBits ? 12 : 10;
-  const auto samples = test::MosaicSamples(crw.fRawWidth, crw.fRawHeight, bits);
+  const auto samples = test::PlaceSamples(crw.fRawWidth, crw.fRawHeight, bits);
   // The decoder tables in turn, so that each is tried.
   const uint32_t table = (crw.fRawWidth / 8 + crw.fRawHeight) % 3;
   const auto fileOf = [&](const std::string& model) {

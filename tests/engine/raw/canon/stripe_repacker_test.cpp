@@ -220,19 +220,6 @@ TEST(CanonStripeRepacker, RefusesLayoutsItCannotFollow) {
   EXPECT_RAISES(kErrorProgram, repacker.Get(one));
 }
 
-/// Samples that tell every place of the picture from its neighbours. The frames are of some hundreds of thousands of
-/// them, so that the decoder on several threads takes them.
-std::vector<uint16_t> PlaceSamples(uint32_t width, uint32_t height, uint32_t bits) {
-  std::vector<uint16_t> samples;
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t col = 0; col < width; ++col) {
-      const double noise = test::Noise(static_cast<int32_t>(row), static_cast<int32_t>(col), 0);
-      samples.push_back(static_cast<uint16_t>((row * 131 + col * 7 + uint32_t(noise * 64)) & ((1u << bits) - 1)));
-    }
-  }
-  return samples;
-}
-
 std::vector<uint16_t> SamplesOf(const dng_image& image) {
   std::vector<uint16_t> samples(image.Bounds().PixelCount());
   dng_pixel_buffer buffer(image.Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, samples.data());
@@ -289,7 +276,7 @@ TEST(CanonSlicedFrame, DecodesFramesOfSizesThatNoBodyHasAsLibRawDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fWhat);
     test::CR2Picture picture = c.fPicture;
-    picture.fSamples = PlaceSamples(picture.fWidth, picture.fHeight, picture.fBits);
+    picture.fSamples = test::PlaceSamples(picture.fWidth, picture.fHeight, picture.fBits);
     const auto jpeg = test::EncodeCR2Frame(picture, picture.fSamples);
     const CanonSliceLayout layout = {.fSliceWidth = picture.fSliceWidth, .fSliceCount = picture.fSlices};
     const dng_rect bounds = dng_rect::OfSize(picture.fHeight, picture.fWidth);
