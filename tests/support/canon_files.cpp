@@ -210,14 +210,6 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
       {0x1031, Shorts({34, w, h, 0, 0, 0, 0, w - 1, h - 1, 0, 0, 0, 0, 0, 0, 0, 0})},
       {0x1835, decoder},
   };
-  if (picture.fImageWidth != 0) {
-    std::vector<uint8_t> image;
-    PutLE(image, picture.fImageWidth, 4);
-    PutLE(image, picture.fImageHeight, 4);
-    PutLE(image, 0x3FAAAAAB, 4);  // The pixels' aspect ratio, 4:3, as a float.
-    PutLE(image, 0, 4);           // No rotation.
-    exifRecords.push_back({0x1810, image});
-  }
   for (const auto& [tag, values] : picture.fRecords) {
     std::vector<uint8_t> bytes;
     for (const uint16_t value : values) PutLE(bytes, value, 2);
@@ -225,7 +217,17 @@ std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
   }
   const std::vector<uint8_t> exif = Heap(exifRecords);
   const std::vector<uint8_t> camera = Heap({{0x080a, names}});
-  const std::vector<uint8_t> properties = Heap({{0x300b, exif}, {0x3007, camera}});
+  std::vector<HeapRecord> propertyRecords = {{0x300b, exif}, {0x3007, camera}};
+  if (picture.fImageWidth != 0) {
+    // As the EOS 300D writes it: the size, square pixels (1.0 as a float), no rotation, and the depths of the
+    // camera's JPEG, its components and colour.
+    std::vector<uint8_t> image;
+    for (const uint32_t value : {picture.fImageWidth, picture.fImageHeight, 0x3F800000u, 0u, 8u, 24u, 0x0101u}) {
+      PutLE(image, value, 4);
+    }
+    propertyRecords.insert(propertyRecords.begin(), {0x1810, image});
+  }
+  const std::vector<uint8_t> properties = Heap(propertyRecords);
   const std::vector<uint8_t> root = Heap({{0x2005, picture.fRawData}, {0x300a, properties}});
 
   std::vector<uint8_t> file = {'I', 'I'};
