@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, CanonCR2Frames, testing::ValuesIn(FrameCasesOfT
                          [](const testing::TestParamInfo<FrameCase>& info) { return TestName(info.param.fBodies); });
 
 /// Every small and medium raw size that the tables give opens, stored in the frame that the body stores it in: read
-/// without pixels, from a frame of its header alone. (LibRaw gives no raw samples of these, which are not a mosaic.)
+/// without pixels, from a frame of its header alone. (LibRaw gives no samples of the tests' small and medium raws.)
 TEST(CanonCR2Bodies, EveryBodyOpensItsSmallAndMediumRawsAtTheirSizes) {
   uint32_t sizes = 0;
   for (const zv_canon_body& body : CanonCR2Bodies()) {
