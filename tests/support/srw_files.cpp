@@ -13,11 +13,21 @@ namespace {
 /// Bits from the most significant on, into 32-bit little-endian words.
 class WordBits {
  public:
+  /// `count` is at most 32.
   void Put(uint32_t value, uint32_t count) {
-    for (uint32_t i = count; i-- > 0;) {
-      fWord = fWord << 1 | ((value >> i) & 1);
-      if (++fCount == 32) Flush();
+    if (count == 0) return;
+    const uint64_t bits = value & ((uint64_t{1} << count) - 1);
+    const uint32_t room = 32 - fCount;
+    if (count < room) {
+      fWord = fWord << count | uint32_t(bits);
+      fCount += count;
+      return;
     }
+    // The first `room` bits fill the word; the rest begin the next.
+    fWord = uint32_t((uint64_t{fWord} << room) | (bits >> (count - room)));
+    Flush();
+    fCount = count - room;
+    fWord = uint32_t(bits & ((uint64_t{1} << fCount) - 1));
   }
   void PutSigned(int32_t value, uint32_t count) { Put(uint32_t(value) & ((count == 32 ? 0 : 1u << count) - 1), count); }
   /// Fills with zeros to a multiple of `bytes`.
@@ -84,14 +94,15 @@ Bytes EncodeSamsungNXF1(const Mosaic& m) {
   Bytes out;
   uint32_t word = 0;
   uint32_t count = 0;
+  // Up to 24 bits at a time: a prefix and its bits.
   const auto put = [&](uint32_t value, uint32_t bits) {
-    for (uint32_t i = bits; i-- > 0;) {
-      word = word << 1 | ((value >> i) & 1);
-      if (++count == 8) {
-        out.push_back(uint8_t(word));
-        word = count = 0;
-      }
+    word = word << bits | (value & ((1u << bits) - 1));
+    count += bits;
+    while (count >= 8) {
+      count -= 8;
+      out.push_back(uint8_t(word >> count));
     }
+    word &= (1u << count) - 1;
   };
   for (uint32_t r = 0; r < m.fHeight; ++r) {
     for (uint32_t c = 0; c < m.fWidth; ++c) {

@@ -156,7 +156,33 @@ std::vector<Case> Cases() {
 /// Each body's file opens in each of its codings with LibRaw's samples and a crop within them. The file of a case is
 /// written once, naming its first body, and read as each of its bodies with the code that their names would give: the
 /// first with its pixels, the others for their description, which is where their crops and areas are judged.
+/// Whether the samples are the mosaic's rows, which repeat down the picture.
+bool SameRows(const std::vector<uint16_t>& samples, const test::Mosaic& rows) {
+  const size_t width = rows.fWidth;
+  if (samples.size() % width != 0) return false;
+  for (size_t row = 0; row < samples.size() / width; ++row) {
+    const auto first = rows.fSamples.begin() + ptrdiff_t(row % rows.fHeight * width);
+    if (!std::equal(first, first + ptrdiff_t(width), samples.begin() + ptrdiff_t(row * width))) return false;
+  }
+  return true;
+}
+
+/// The coded rows, repeated down to `height`.
+test::Bytes Repeated(const test::Bytes& rows, uint32_t count, uint32_t height) {
+  const size_t rowBytes = rows.size() / count;
+  test::Bytes bytes;
+  bytes.reserve(rowBytes * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const auto first = rows.begin() + ptrdiff_t(row % count * rowBytes);
+    bytes.insert(bytes.end(), first, first + ptrdiff_t(rowBytes));
+  }
+  return bytes;
+}
+
 TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
+  // Coding every row of sensors this size would take most of the test's time, so where the rows are coded each on its
+  // own, a prime number of them repeat down the picture. Every directory, strip and byte count is still the frame's.
+  constexpr uint32_t kCodedRows = 61;
   const std::vector<Case> cases = Cases();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name());
@@ -166,13 +192,17 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
                              .fBits = c.fCoding.fBits,
                              .fPixelSize = frame.fPicture,
                              .fSensorCrop = frame.fSensor};
-    const test::Mosaic mosaic = test::StepMosaic(frame.fWidth, frame.fHeight, (1u << c.fCoding.fBits) - 1);
-    const test::Bytes file = test::MakeSRW(frame.fWidth, frame.fHeight, Encode(c.fCoding, mosaic, options), options);
+    const bool rowByRow = c.fCoding.fCompression == 1 || c.fCoding.fCompression == 32769;
+    const uint32_t coded = rowByRow ? kCodedRows : frame.fHeight;
+    const test::Mosaic rows = test::StepMosaic(frame.fWidth, coded, (1u << c.fCoding.fBits) - 1);
+    const test::Bytes data = Encode(c.fCoding, rows, options);
+    const test::Bytes file =
+        test::MakeSRW(frame.fWidth, frame.fHeight, rowByRow ? Repeated(data, coded, frame.fHeight) : data, options);
     // LibRaw reads 12-bit samples of compression 32769 as packed, not as the 16-bit words that the reader takes them
     // for: those are judged by the samples that were coded.
     if (c.fCoding.fCompression != 32769 || c.fCoding.fBits != 12) {
       const test::JudgedRaw judged = test::LibRawSamples(file);
-      EXPECT_TRUE(judged.fWidth == frame.fWidth && judged.fSamples == mosaic.fSamples);
+      EXPECT_TRUE(judged.fWidth == frame.fWidth && SameRows(judged.fSamples, rows));
     }
     for (const zv_samsung_body* body : c.fBodies) {
       SCOPED_TRACE(body->fModel);
@@ -188,7 +218,7 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
         continue;
       }
       ASSERT_TRUE(read.fNegative);
-      if (pixels) EXPECT_TRUE(read.fSamples == mosaic.fSamples);
+      if (pixels) EXPECT_TRUE(SameRows(read.fSamples, rows));
       // The crop counts from the active area's corner, which a description has not.
       const dng_rect active = pixels ? read.fNegative->GetLinearizationInfo()->fActiveArea
                                      : dng_rect(0, 0, int32_t(frame.fHeight), int32_t(frame.fWidth));
