@@ -118,16 +118,15 @@ Bytes MakeORF(const OrfOptions& options) {
   for (const auto& [tag, directory] : options.fDirectories) {
     const auto offset = static_cast<uint32_t>(header.size() + firstSize + others.size());
     first.Set(tag, kTypeIFD, {double(offset)});
-    const Bytes encoded = directory.Encode(offset, options.fBigEndian);
+    const Bytes encoded = directory.Encode(offset, false);
     others.insert(others.end(), encoded.begin(), encoded.end());
   }
   Bytes note = header;
-  if (options.fBigEndian) note[8] = note[9] = 'M';
-  const Bytes encoded = first.Encode(static_cast<uint32_t>(header.size()), options.fBigEndian);
+  const Bytes encoded = first.Encode(static_cast<uint32_t>(header.size()), false);
   note.insert(note.end(), encoded.begin(), encoded.end());
   note.insert(note.end(), others.begin(), others.end());
 
-  TiffBuilder builder(options.fBigEndian, kMagicOlympusA);
+  TiffBuilder builder(false, kMagicOlympusA);
   const bool holdsData = !options.fData.empty();
   const uint32_t dataOffset = holdsData ? builder.Add(options.fData) : 8;
   const double byteCount = holdsData ? double(options.fData.size()) : 2.0 * options.fWidth * options.fHeight;

@@ -31,7 +31,6 @@ struct OrfOptions {
   std::map<uint16_t, TiffDirectory> fDirectories;
   Bytes fData;          ///< The raw data; none leaves them out and gives them a byte count of 16-bit samples.
   uint32_t fBits = 16;  ///< The raw directory's bits per sample.
-  bool fBigEndian = false;
 };
 
 /// An ORF as the cameras since the E-1 write its metadata: the raw directory first, and in the EXIF maker note a
