@@ -24,6 +24,16 @@ Bytes Rotated(const Bytes& blocks) {
   return file;
 }
 
+/// The blocks as a decoder reads them, from the bytes as the camera writes them.
+Bytes Unrotated(const Bytes& file) {
+  Bytes blocks(file.size());
+  for (size_t start = 0; start < file.size(); start += kBlockSize) {
+    std::copy(file.begin() + start + kBlockSize - kRotation, file.begin() + start + kBlockSize, blocks.begin() + start);
+    std::copy(file.begin() + start, file.begin() + start + kBlockSize - kRotation, blocks.begin() + start + kRotation);
+  }
+  return blocks;
+}
+
 /// Writes bit fields as the block reader takes them, counting down from each block's end.
 class BlockBitWriter {
  public:
@@ -144,6 +154,27 @@ CodedMosaic EncodePanasonicClassic(const Mosaic& mosaic) {
   }
   coded.fBytes = bits.Finish();
   return coded;
+}
+
+CodedMosaic EncodePanasonicClassicRepeating(const Mosaic& band, uint32_t height) {
+  // Every group takes sixteen bytes, the block reader's next sixteen.
+  constexpr size_t kGroupBytes = 16;
+  const CodedMosaic coded = EncodePanasonicClassic(band);
+  const Bytes blocks = Unrotated(coded.fBytes);
+  const size_t rowBytes = size_t{(band.fWidth + 13) / 14} * kGroupBytes;
+  CodedMosaic repeated{{}, {band.fWidth, height, {}}};
+  repeated.fBytes.reserve((rowBytes * height + kBlockSize - 1) / kBlockSize * kBlockSize);
+  repeated.fDecoded.fSamples.reserve(size_t{band.fWidth} * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t source = row % band.fHeight;
+    const auto bytes = blocks.begin() + int64_t(source * rowBytes);
+    repeated.fBytes.insert(repeated.fBytes.end(), bytes, bytes + int64_t(rowBytes));
+    const auto samples = coded.fDecoded.fSamples.begin() + int64_t{source} * band.fWidth;
+    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), samples, samples + band.fWidth);
+  }
+  repeated.fBytes.resize((repeated.fBytes.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
+  repeated.fBytes = Rotated(repeated.fBytes);
+  return repeated;
 }
 
 CodedMosaic EncodePanasonicBlocks(const Mosaic& mosaic) {

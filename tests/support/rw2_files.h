@@ -15,6 +15,10 @@ namespace test {
 /// coding has. `fDecoded` is what a decoder makes of the bytes.
 CodedMosaic EncodePanasonicClassic(const Mosaic& mosaic);
 
+/// The same, of `height` rows that repeat the band's rows: each group is sixteen bytes of its own, so the band is
+/// coded once, and a sensor's worth of rows in a moment.
+CodedMosaic EncodePanasonicClassicRepeating(const Mosaic& band, uint32_t height);
+
 /// Raw format 3: sixteen bytes a group, the first two samples whole and the rest as the nearest step; a decoder
 /// takes 15 from each.
 CodedMosaic EncodePanasonicBlocks(const Mosaic& mosaic);

@@ -138,6 +138,30 @@ Encoded Encode(Coding coding, const test::Mosaic& mosaic) {
   return {};
 }
 
+/// Rows that repeat a band of the mosaic, which is coded once: the sensors' sizes make coding every row slow in the
+/// checked builds. The band's rows are even, so its mosaic goes on, and no multiple of the decoders' 16-row bands.
+constexpr uint32_t kBandRows = 46;
+
+Encoded EncodeRepeating(Coding coding, const test::Mosaic& band, uint32_t height) {
+  if (band.fHeight == height) return Encode(coding, band);
+  if (coding == Coding::kClassic) {
+    test::CodedMosaic coded = test::EncodePanasonicClassicRepeating(band, height);
+    return {std::move(coded.fBytes), std::move(coded.fDecoded)};
+  }
+  // The other layouts that whole sensors are written in give each row bytes of its own.
+  const Encoded coded = Encode(coding, band);
+  const size_t rowBytes = coded.fData.size() / band.fHeight;
+  Encoded repeated{{}, {band.fWidth, height, {}}};
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t source = row % band.fHeight;
+    const auto bytes = coded.fData.begin() + int64_t(source * rowBytes);
+    repeated.fData.insert(repeated.fData.end(), bytes, bytes + int64_t(rowBytes));
+    const auto samples = coded.fDecoded.fSamples.begin() + int64_t{source} * band.fWidth;
+    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), samples, samples + band.fWidth);
+  }
+  return repeated;
+}
+
 /// The samples of a rectangle of a mosaic, row by row.
 std::vector<uint16_t> Within(const std::vector<uint16_t>& samples, uint32_t width, const dng_rect& area) {
   std::vector<uint16_t> within;
@@ -192,8 +216,8 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     const dng_rect trim = TrimOf(body, width, height);
     ASSERT_FALSE(trim.IsEmpty());
     const uint32_t bits = coding == Coding::kPacked14 ? 14 : 12;
-    const test::Mosaic mosaic = SensorMosaic(width, height, (1u << bits) - 1);
-    const Encoded encoded = Encode(coding, mosaic);
+    const Encoded encoded =
+        EncodeRepeating(coding, SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height);
     // Within the trim, far enough in for every shift that a model gives its border.
     constexpr int32_t kInset = 8;
     const auto edge = [](int32_t value) { return static_cast<uint32_t>(value); };
