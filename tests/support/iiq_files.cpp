@@ -124,14 +124,20 @@ Bytes MakeIIQ(const Mosaic& mosaic, const IiqOptions& options) {
   };
   Bytes raw;
   if (options.fRawFormat == 0 || options.fRawFormat == 2) {
+    const std::vector<uint16_t>& samples = mosaic.fSamples;
+    raw.resize(2 * samples.size());
+    const auto put = [&](size_t i, uint16_t v) {
+      raw[2 * i] = uint8_t(v);
+      raw[2 * i + 1] = uint8_t(v >> 8);
+    };
     // Format 2's samples come in pairs, of which format 0 may end with half.
-    for (size_t i = 0; i < mosaic.fSamples.size(); i += 2) {
-      if (i + 1 == mosaic.fSamples.size()) {
-        raw.insert(raw.end(), {uint8_t(mosaic.fSamples[i]), uint8_t(mosaic.fSamples[i] >> 8)});
+    for (size_t i = 0; i < samples.size(); i += 2) {
+      if (i + 1 == samples.size()) {
+        put(i, samples[i]);
         break;
       }
-      uint16_t a = mosaic.fSamples[i];
-      uint16_t b = mosaic.fSamples[i + 1];
+      uint16_t a = samples[i];
+      uint16_t b = samples[i + 1];
       if (options.fRawFormat == 2) {
         // The scramble exchanges the bits outside the mask between the two, and is its own inverse but for the keys.
         constexpr uint16_t kMask = 0x1354;
@@ -140,7 +146,8 @@ Bytes MakeIIQ(const Mosaic& mosaic, const IiqOptions& options) {
         a = uint16_t(x ^ options.fKey[0]);
         b = uint16_t(y ^ options.fKey[1]);
       }
-      for (const uint16_t v : {a, b}) raw.insert(raw.end(), {uint8_t(v), uint8_t(v >> 8)});
+      put(i, a);
+      put(i + 1, b);
     }
     add(271, raw);
   } else {

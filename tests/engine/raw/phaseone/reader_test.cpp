@@ -192,8 +192,10 @@ TEST(ReadPhaseOne, CompressedFilesMustHoldTheirTables) {
 }
 
 TEST(ReadPhaseOne, SensorCorrectionsBecomeOpcodes) {
-  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  // Two rows, repeated: only the opcodes count.
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, 2, 100);
   auto options = Binned(8);
+  options.fRows = kHeight;
   const auto flatField = [](uint16_t spacing, uint32_t planes) {
     test::Bytes d;
     for (const uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(64), uint16_t(64), spacing, spacing}) {
@@ -262,8 +264,10 @@ TEST(ReadPhaseOne, SensorCorrectionsBecomeOpcodes) {
 }
 
 TEST(ReadPhaseOne, ADirectoryOutsideTheBlockIsIgnored) {
-  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 100);
+  // Two rows, repeated: only the opcodes count.
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, 2, 100);
   auto options = Binned(8);
+  options.fRows = kHeight;
   options.fCalibration = {{1024, Words({3 | 5 << 16, 129})}};
   const test::Bytes file = test::MakeIIQ(mosaic, options);
   const auto read = test::ReadRaw(file, ReadPhaseOne, [&](zv_info& info) {
