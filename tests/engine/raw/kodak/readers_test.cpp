@@ -551,6 +551,7 @@ struct BodyFile {
   dng_point fPicture;
   bool fJudged = true;  ///< LibRaw reads the file.
   dng_rect fCrop;
+  bool fMonochrome = false;  ///< The picture is no mosaic.
 };
 
 /// Reads the file as the body's, the maker note's values set as the camera would, and gives LibRaw's samples too.
@@ -575,7 +576,10 @@ void ExpectReadAsLibRawDoes(const BodyFile& body) {
         &host);
     ASSERT_TRUE(read.fNegative) << "code " << code;
     EXPECT_EQ(read.fNegative->DefaultCropArea(), body.fCrop) << "code " << code;
-    if (host.NeedsImage()) EXPECT_TRUE(read.fSamples == body.fSamples);
+    if (!host.NeedsImage()) continue;
+    EXPECT_TRUE(read.fSamples == body.fSamples);
+    const auto* mosaic = read.fNegative->GetMosaicInfo();
+    EXPECT_EQ(!mosaic || !mosaic->IsColorFilterArray(), body.fMonochrome) << "code " << code;
   }
   if (!body.fJudged) return;
   const test::JudgedRaw judged = test::LibRawSamples(body.fFile);
@@ -597,7 +601,7 @@ std::vector<BodyFile> BodyFiles(const zv_kodak_body& body, dng_point size, const
   const bool form = colour != bodies.end();
   const zv_kodak_body& named = form ? *colour : body;
   const auto width = uint32_t(size.h), height = uint32_t(size.v);
-  BodyFile file{.fCodes = {named.fCode}};
+  BodyFile file{.fCodes = {named.fCode}, .fMonochrome = body.fMonochrome};
   for (const uint32_t code : codes) {
     file.fName += std::string(FindKodakBody(code)->fModel) + ", ";
     if (code != body.fCode) file.fCodes.push_back(code);
