@@ -71,17 +71,18 @@ std::string CurrentErrorText() {
   }
 }
 
+/// Whether a character can be shown: no control character (C0, DEL and C1), and no half of a UTF-16 pair, which
+/// some firmware writes alone.
 bool IsShown(char32_t character) {
   constexpr char32_t kFirstSurrogate = 0xD800;
   constexpr char32_t kLastSurrogate = 0xDFFF;
-  // C0 and C1 control characters and DEL, and the halves of UTF-16 pairs that some firmware writes alone.
   return character >= ' ' && (character < 0x7F || character > 0x9F) &&
          (character < kFirstSurrogate || character > kLastSurrogate);
 }
 
 /// A message, or a text that the file gave, as the window shows it: printable characters only, without the control
-/// characters and the bytes that are no UTF-8 that a camera or a damaged file may have left in it. Camera names
-/// are plain ASCII besides (CameraNameText).
+/// characters and the bytes that are no UTF-8 that a camera or a damaged file may have left in it. A camera's name,
+/// besides, is shown only in plain ASCII (CameraNameText).
 std::string ForTheWindow(std::string_view text) {
   std::string shown;
   while (!text.empty()) {
