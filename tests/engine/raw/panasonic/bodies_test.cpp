@@ -11,6 +11,7 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/host/engine_host.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/panasonic/reader.h"
 #include "support/rw2_files.h"
@@ -162,14 +163,18 @@ Encoded EncodeRepeating(Coding coding, const test::Mosaic& band, uint32_t height
   return repeated;
 }
 
-/// The samples of a rectangle of a mosaic, row by row.
-std::vector<uint16_t> Within(const std::vector<uint16_t>& samples, uint32_t width, const dng_rect& area) {
-  std::vector<uint16_t> within;
+/// Whether the samples of a rectangle of a mosaic are those of the trimmed image, row by row.
+bool SameWithin(const std::vector<uint16_t>& samples, uint32_t width, const dng_rect& area,
+                const std::vector<uint16_t>& trimmed) {
+  const auto kept = size_t(area.W());
+  if (trimmed.size() != kept * size_t(area.H())) return false;
   for (int32_t row = area.t; row < area.b; ++row) {
-    const auto start = samples.begin() + int64_t{row} * width;
-    within.insert(within.end(), start + area.l, start + area.r);
+    const auto start = samples.begin() + int64_t{row} * width + area.l;
+    if (!std::equal(start, start + int64_t(kept), trimmed.begin() + int64_t(row - area.t) * int64_t(kept))) {
+      return false;
+    }
   }
-  return within;
+  return true;
 }
 
 /// LibRaw reads format 3, and the older bodies' files, whatever their layout, with the classic coding, and a
@@ -208,16 +213,26 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
       }
     }
   }
+  // The decoders know nothing of a sensor's height but its bytes: each width of a coding is decoded at its tallest,
+  // and its other heights, which decide the trim and the crop, are opened without their pixels.
+  std::map<std::pair<uint32_t, Coding>, uint32_t> tallest;
+  for (const auto& [key, c] : cases) {
+    uint32_t& rows = tallest[{std::get<0>(key), std::get<2>(key)}];
+    rows = std::max(rows, std::get<1>(key));
+  }
   for (const auto& [key, c] : cases) {
     const auto& [width, height, coding] = key;
     const zv_panasonic_body& body = *c.fBody;
+    const bool decoded = tallest[{width, coding}] == height;
     SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                  c.fBodies);
     const dng_rect trim = TrimOf(body, width, height);
     ASSERT_FALSE(trim.IsEmpty());
     const uint32_t bits = coding == Coding::kPacked14 ? 14 : 12;
+    // A file that is opened without its pixels needs none.
     const Encoded encoded =
-        EncodeRepeating(coding, SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height);
+        decoded ? EncodeRepeating(coding, SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height)
+                : Encoded{};
     // Within the trim, far enough in for every shift that a model gives its border.
     constexpr int32_t kInset = 8;
     const auto edge = [](int32_t value) { return static_cast<uint32_t>(value); };
@@ -228,21 +243,23 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
         .fBits = bits,
         .fBorder = {edge(trim.t + kInset), edge(trim.l + kInset), edge(trim.b - kInset), edge(trim.r - kInset)}};
     const test::Bytes file = test::MakeRW2(width, height, encoded.fData, options);
+    zv_host host;
+    host.SetNeedsImage(decoded);
     test::RawRead read;
     try {
-      read = test::ReadRaw(file, ReadPanasonic, [](zv_info&) {});
+      read = test::ReadRaw(file, ReadPanasonic, [](zv_info&) {}, &host);
     } catch (const std::exception& refusal) {
       ADD_FAILURE() << refusal.what();
       continue;
     }
     ASSERT_TRUE(read.fNegative);
-    const std::vector<uint16_t> expected = Within(encoded.fDecoded.fSamples, width, trim);
-    EXPECT_TRUE(read.fSamples == expected);
+    if (!decoded) continue;
+    EXPECT_TRUE(SameWithin(encoded.fDecoded.fSamples, width, trim, read.fSamples));
     if (!LibRawReadsAlike(coding, width)) continue;
     const test::JudgedRaw judged = test::LibRawSamples(file);
     ASSERT_EQ(judged.fWidth, width);
     ASSERT_EQ(judged.fHeight, height);
-    EXPECT_TRUE(Within(judged.fSamples, width, trim) == read.fSamples);
+    EXPECT_TRUE(SameWithin(judged.fSamples, width, trim, read.fSamples));
   }
 }
 
