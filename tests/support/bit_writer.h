@@ -20,6 +20,7 @@ class BitWriter {
   void Put(uint32_t value, uint32_t count);
   /// Bits of the byte in progress.
   uint32_t PendingBits() const { return fPending; }
+  uint64_t WrittenBits() const { return fWritten; }
   /// Writes `fill` (0 or 1) until the bits written are a multiple of `multiple`.
   void PadTo(uint32_t multiple, uint32_t fill = 0);
   /// The bytes, the last one filled with zeros, then `slack` zero bytes for a decoder that reads ahead of the

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <stdexcept>
+#include <vector>
 
 #include "support/bit_writer.h"
 
@@ -18,10 +19,8 @@ struct Previous {
   int64_t fValue = 0;
 };
 
-}  // namespace
-
-Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
-  BitWriter bits;
+/// Writes the start marker and codes the samples, noting where each row's codes begin and where the last ends.
+void EncodeRows(const Mosaic& mosaic, const OlympusCoding& c, BitWriter& bits, std::vector<uint64_t>& rowStarts) {
   for (uint32_t byte = 0; byte + 1 < c.fMarkerBytes; ++byte) bits.Put(0, 8);
   bits.Put(1, 8);
   bits.Put(0, 16);
@@ -29,6 +28,7 @@ Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
   const int64_t threshold = int64_t{1} << c.fThresholdBits;
   std::array<Previous, 2> previous{};
   for (uint32_t y = 0; y < mosaic.fHeight; ++y) {
+    rowStarts.push_back(bits.WrittenBits());
     for (uint32_t x = 0; x < width; ++x) {
       const bool rowStart = x < 2;
       const bool top = y < 2;
@@ -100,9 +100,56 @@ Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
       back = {magnitude, run, c.fBiasShift == 15 ? 0 : newBias >> c.fBiasShift, value};
     }
   }
-  // Zeros to the end of the byte, a whole zero byte if it has just ended, and bytes the decoder reads ahead.
+  rowStarts.push_back(bits.WrittenBits());
+}
+
+/// Zeros to the end of the byte, a whole zero byte if it has just ended, and bytes the decoder reads ahead.
+Bytes Finished(BitWriter& bits) {
   bits.Put(0, 8 - bits.PendingBits());
   return bits.Finish(8);
+}
+
+/// The bits of `from` from `begin` to `end`, most significant first in each byte.
+void CopyBits(const Bytes& from, uint64_t begin, uint64_t end, BitWriter& to) {
+  constexpr uint32_t kMostBits = 24;
+  for (uint64_t at = begin; at < end;) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(kMostBits, end - at));
+    uint32_t word = 0;
+    for (size_t byte = at / 8; byte < at / 8 + 4; ++byte) word = word << 8 | (byte < from.size() ? from[byte] : 0);
+    to.Put((word >> (32 - at % 8 - count)) & ((1u << count) - 1), count);
+    at += count;
+  }
+}
+
+}  // namespace
+
+Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
+  BitWriter bits;
+  std::vector<uint64_t> rowStarts;
+  EncodeRows(mosaic, c, bits, rowStarts);
+  return Finished(bits);
+}
+
+Bytes EncodeOlympusCompressedRepeating(const Mosaic& band, uint32_t height, const OlympusCoding& c) {
+  // The band and two rows more: the codes of a row from the third on follow from its samples and those two rows up.
+  const uint32_t period = band.fHeight;
+  const uint32_t coded = std::min(height, period + 2);
+  Mosaic start{band.fWidth, coded, {}};
+  for (uint32_t row = 0; row < coded; ++row) {
+    const auto samples = band.fSamples.begin() + int64_t{row % period} * band.fWidth;
+    start.fSamples.insert(start.fSamples.end(), samples, samples + band.fWidth);
+  }
+  BitWriter first;
+  std::vector<uint64_t> rowStarts;
+  EncodeRows(start, c, first, rowStarts);
+  const Bytes codes = first.Finish();
+  BitWriter bits;
+  CopyBits(codes, 0, rowStarts.back(), bits);
+  for (uint32_t row = coded; row < height; ++row) {
+    const uint32_t same = 2 + (row - 2) % period;
+    CopyBits(codes, rowStarts[same], rowStarts[same + 1], bits);
+  }
+  return Finished(bits);
 }
 
 }  // namespace test

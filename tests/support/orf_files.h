@@ -16,6 +16,9 @@ namespace test {
 /// Codes the samples losslessly with the parameters; raises std::logic_error for a difference that they cannot
 /// code.
 Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& coding);
+/// The same, of `height` rows that repeat the band's, of an even count: from the third row on, a row's codes are
+/// those of the row a band above, so that the band is coded once and a sensor's worth of rows in a moment.
+Bytes EncodeOlympusCompressedRepeating(const Mosaic& band, uint32_t height, const OlympusCoding& coding);
 
 /// The directories of an Olympus maker note, by the tag that names each in the note's first directory.
 enum OlympusDirectory : uint16_t {

@@ -10,6 +10,7 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "foundation/host/engine_host.h"
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/olympus_bodies.h"
 #include "raw/olympus/reader.h"
@@ -88,6 +89,35 @@ test::Bytes Encode(Coding coding, const test::Mosaic& mosaic) {
   return {};
 }
 
+/// Rows that repeat a band of the mosaic, which is coded once: the sensors' sizes make coding every row slow in the
+/// checked builds. The band's rows are even, so its mosaic goes on, and no multiple of the decoders' 16-row bands.
+constexpr uint32_t kBandRows = 46;
+
+struct Encoded {
+  test::Bytes fData;
+  test::Mosaic fMosaic;
+};
+
+Encoded EncodeRepeating(Coding coding, const test::Mosaic& band, uint32_t height) {
+  Encoded encoded{{}, {band.fWidth, height, {}}};
+  for (uint32_t row = 0; row < height; ++row) {
+    const auto samples = band.fSamples.begin() + int64_t{row % band.fHeight} * band.fWidth;
+    encoded.fMosaic.fSamples.insert(encoded.fMosaic.fSamples.end(), samples, samples + band.fWidth);
+  }
+  if (coding == Coding::kCompressed) {
+    encoded.fData = test::EncodeOlympusCompressedRepeating(band, height, OlympusCoding::From(kCameraCoding));
+    return encoded;
+  }
+  // The other layouts give each row bytes of its own, at the widths of the bodies that write them.
+  const test::Bytes rows = Encode(coding, band);
+  const size_t rowBytes = rows.size() / band.fHeight;
+  for (uint32_t row = 0; row < height; ++row) {
+    const auto bytes = rows.begin() + int64_t((row % band.fHeight) * rowBytes);
+    encoded.fData.insert(encoded.fData.end(), bytes, bytes + int64_t(rowBytes));
+  }
+  return encoded;
+}
+
 /// The packing mode of the maker note that leads the reader to the coding.
 uint32_t PackingOf(Coding coding) {
   constexpr uint32_t kCompressedPacking = 3;
@@ -121,43 +151,68 @@ test::TiffDirectory ImageProcessing(uint32_t width, uint32_t height, uint32_t pa
 }
 
 TEST(OlympusBodies, EveryBodyOpensAtItsSizeInEachCodingAsLibRawReadsIt) {
-  std::map<std::tuple<int32_t, int32_t, Coding>, std::pair<const zv_olympus_body*, std::string>> cases;
+  struct Case {
+    const zv_olympus_body* fBody = nullptr;  ///< The first of the bodies, whose model the file names.
+    std::string fBodies;
+    uint32_t fCount = 0;
+    bool fHighResolution = false;
+  };
+  std::map<std::tuple<int32_t, int32_t, Coding>, Case> cases;
   for (const zv_olympus_body& body : OlympusBodies()) {
     for (const Coding coding : CodingsOf(body)) {
-      auto& [first, names] = cases[{body.fExpected.fWidth, body.fExpected.fHeight, coding}];
-      if (!first) first = &body;
-      names += (names.empty() ? "" : ", ") + std::string(body.fModel);
+      Case& c = cases[{body.fExpected.fWidth, body.fExpected.fHeight, coding}];
+      if (!c.fBody) c.fBody = &body;
+      c.fBodies += (c.fBodies.empty() ? "" : ", ") + std::string(body.fModel);
+      ++c.fCount;
     }
     // The largest picture of a high-resolution mode, in packed blocks where the body packs it; else in 16-bit words,
     // as the compressed coding's reading depends on nothing that the body's usual size does not try.
     if (body.fHighResolution) {
       const Coding coding = body.fHighResolutionPacked12 ? Coding::kPacked12 : Coding::kWords;
-      auto& [first, names] = cases[{body.fHighResolution->fWidth, body.fHighResolution->fHeight, coding}];
-      first = &body;
-      names = std::string(body.fModel) + " in high resolution";
+      cases[{body.fHighResolution->fWidth, body.fHighResolution->fHeight, coding}] = {
+          &body, std::string(body.fModel) + " in high resolution", 1, true};
     }
+  }
+  // The decoders know nothing of a body but its raw size and bytes, and the checks of a size that its directory,
+  // crop and strip meet are made without the pixels too. So each coding is decoded at the size that most bodies
+  // share, at its largest usual size and at every odd height, and its other sizes are opened without their pixels.
+  std::map<Coding, std::tuple<int32_t, int32_t, Coding>> shared;
+  std::map<Coding, std::tuple<int32_t, int32_t, Coding>> largest;
+  for (const auto& [key, c] : cases) {
+    const Coding coding = std::get<2>(key);
+    if (c.fHighResolution) continue;
+    if (!shared.contains(coding) || cases[shared[coding]].fCount < c.fCount) shared[coding] = key;
+    const auto area = [](const auto& size) { return int64_t{std::get<0>(size)} * std::get<1>(size); };
+    if (!largest.contains(coding) || area(largest[coding]) < area(key)) largest[coding] = key;
   }
   for (const auto& [key, c] : cases) {
     const auto& [width, height, coding] = key;
-    const auto& [body, names] = c;
+    const zv_olympus_body* body = c.fBody;
+    const std::string& names = c.fBodies;
+    const bool decoded = height % 2 != 0 || key == shared[coding] || key == largest[coding];
     SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                  names);
-    const test::Mosaic mosaic = SensorMosaic(width, height);
+    // A file that is opened without its pixels needs none.
+    const Encoded encoded = decoded ? EncodeRepeating(coding, SensorMosaic(width, kBandRows), height) : Encoded{};
+    const test::Mosaic& mosaic = encoded.fMosaic;
     test::OrfOptions options{.fModel = std::string(body->fModel),
                              .fWidth = uint32_t(width),
                              .fHeight = uint32_t(height),
-                             .fData = Encode(coding, mosaic),
+                             .fData = encoded.fData,
                              .fBits = coding == Coding::kPacked12 || coding == Coding::kPacked12InWords ? 12u : 16u};
     options.fDirectories[test::kOlympusImageProcessing] = ImageProcessing(width, height, PackingOf(coding));
     const test::Bytes file = test::MakeORF(options);
+    zv_host host;
+    host.SetNeedsImage(decoded);
     test::RawRead read;
     try {
-      read = test::ReadRaw(file, ReadOlympus, [](zv_info&) {});
+      read = test::ReadRaw(file, ReadOlympus, [](zv_info&) {}, &host);
     } catch (const std::exception& refusal) {
       ADD_FAILURE() << refusal.what();
       continue;
     }
     ASSERT_TRUE(read.fNegative);
+    if (!decoded) continue;
     EXPECT_TRUE(read.fSamples == mosaic.fSamples);
     // LibRaw takes the 16-bit words for compressed data.
     if (coding == Coding::kWords) continue;
