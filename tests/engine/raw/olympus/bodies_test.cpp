@@ -16,6 +16,7 @@
 #include "raw/olympus/reader.h"
 #include "support/bit_writer.h"
 #include "support/orf_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -35,42 +36,10 @@ const char* NameOf(Coding coding) {
 /// bits and a bias kept in 32nds, a threshold of 32, runs of 3 from magnitudes of 16 down, and a marker of 5 bytes.
 constexpr std::array<uint16_t, 14> kCameraCoding = {0, 5, 0, 2, 5, 4, 3, 2, 3, 4, 7, 15, 12, 5};
 
-/// A gradient with noise, a hard edge and a dark corner, in integers, which a whole sensor needs in the checked
-/// builds.
-test::Mosaic SensorMosaic(uint32_t width, uint32_t height) {
-  test::Mosaic mosaic{width, height, std::vector<uint16_t>(size_t{width} * height)};
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t column = 0; column < width; ++column) {
-      const uint32_t noise = (row * 2654435761u ^ column * 2246822519u) >> 26;
-      uint32_t level = 4000 * (row + column) / (width + height) + noise;
-      if (column > width / 5 * 4 && row < height / 3) level = 4095;
-      if (column < width / 10 && row > height / 5 * 4) level = 0;
-      mosaic.fSamples[size_t{row} * width + column] = static_cast<uint16_t>(std::min(level, 4095u));
-    }
-  }
-  return mosaic;
-}
-
-/// Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
-test::Bytes PackedBlocks(const test::Mosaic& mosaic) {
-  test::Bytes packed;
-  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
-    const uint32_t groups = (mosaic.fWidth + 9) / 10;
-    for (uint32_t column = 0; column < groups * 10; column += 2) {
-      const auto at = [&](uint32_t c) { return c < mosaic.fWidth ? uint32_t{mosaic.At(row, c)} : 0u; };
-      const uint32_t a = at(column);
-      const uint32_t b = at(column + 1);
-      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
-      if (column % 10 == 8) packed.push_back(0);
-    }
-  }
-  return packed;
-}
-
 test::Bytes Encode(Coding coding, const test::Mosaic& mosaic) {
   switch (coding) {
     case Coding::kCompressed: return test::EncodeOlympusCompressed(mosaic, OlympusCoding::From(kCameraCoding));
-    case Coding::kPacked12: return PackedBlocks(mosaic);
+    case Coding::kPacked12: return test::EncodePacked12Blocks(mosaic);
     case Coding::kPacked12InWords: {
       // Eight samples in three little-endian words, the first sample in the first word's highest bits.
       test::BitWriter bits;
@@ -193,7 +162,8 @@ TEST(OlympusBodies, EveryBodyOpensAtItsSizeInEachCodingAsLibRawReadsIt) {
     SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(width) + " x " + std::to_string(height) + ": " +
                  names);
     // A file that is opened without its pixels needs none.
-    const Encoded encoded = decoded ? EncodeRepeating(coding, SensorMosaic(width, kBandRows), height) : Encoded{};
+    const Encoded encoded =
+        decoded ? EncodeRepeating(coding, test::SensorMosaic(width, kBandRows, 4095), height) : Encoded{};
     const test::Mosaic& mosaic = encoded.fMosaic;
     test::OrfOptions options{.fModel = std::string(body->fModel),
                              .fWidth = uint32_t(width),

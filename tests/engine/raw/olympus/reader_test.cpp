@@ -16,6 +16,7 @@
 #include "raw/olympus/compressed.h"
 #include "support/orf_files.h"
 #include "support/raises.h"
+#include "support/sensor_mosaics.h"
 #include "support/temporary_folder.h"
 #include "support/tiff_builder.h"
 
@@ -176,16 +177,7 @@ TEST(ReadOlympus, UnpacksTwelveBitSamplesOfTheModelsThatPackThem) {
   constexpr uint32_t width = 3360;  // The E-300's sensor.
   constexpr uint32_t height = 2504;
   const test::Mosaic mosaic = test::SceneMosaic(width, height, 4095);
-  // Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
-  test::Bytes packed;
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t column = 0; column < width; column += 2) {
-      const uint32_t a = mosaic.At(row, column);
-      const uint32_t b = mosaic.At(row, column + 1);
-      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
-      if (column % 10 == 8) packed.push_back(0);
-    }
-  }
+  const test::Bytes packed = test::EncodePacked12Blocks(mosaic);
   test::TiffBuilder builder(false, kMagicOlympusA);
   const uint32_t offset = builder.Add(packed);
   test::TiffDirectory first;

@@ -15,6 +15,7 @@
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/panasonic/reader.h"
 #include "support/rw2_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -72,22 +73,6 @@ std::vector<Coding> CodingsOf(const zv_panasonic_body& body) {
   return {Coding::kClassic, Coding::kBlocks, Coding::kPacked12, Coding::kPacked14};
 }
 
-/// A gradient with noise, a hard edge and a dark corner, running into both ends of the range: as the scene's mosaic
-/// makes, but in integers, which a whole sensor's worth of rows needs in the checked builds.
-test::Mosaic SensorMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
-  test::Mosaic mosaic{width, height, std::vector<uint16_t>(size_t{width} * height)};
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t column = 0; column < width; ++column) {
-      const uint32_t noise = (row * 2654435761u ^ column * 2246822519u) >> 26;
-      uint64_t level = uint64_t{maximum} * (row + column) / (width + height) + noise;
-      if (column > width / 5 * 4 && row < height / 3) level = maximum;
-      if (column < width / 10 && row > height / 5 * 4) level = 0;
-      mosaic.fSamples[size_t{row} * width + column] = static_cast<uint16_t>(std::min<uint64_t>(level, maximum));
-    }
-  }
-  return mosaic;
-}
-
 struct Case {
   const zv_panasonic_body* fBody = nullptr;  ///< The first of the bodies, whose make and model the file names.
   std::string fBodies;
@@ -97,22 +82,6 @@ struct Encoded {
   test::Bytes fData;
   test::Mosaic fDecoded;
 };
-
-/// Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
-test::Bytes PackedBlocks(const test::Mosaic& mosaic) {
-  test::Bytes packed;
-  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
-    const uint32_t groups = (mosaic.fWidth + 9) / 10;
-    for (uint32_t column = 0; column < groups * 10; column += 2) {
-      const auto at = [&](uint32_t c) { return c < mosaic.fWidth ? uint32_t{mosaic.At(row, c)} : 0u; };
-      const uint32_t a = at(column);
-      const uint32_t b = at(column + 1);
-      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
-      if (column % 10 == 8) packed.push_back(0);
-    }
-  }
-  return packed;
-}
 
 Encoded Encode(Coding coding, const test::Mosaic& mosaic) {
   switch (coding) {
@@ -126,7 +95,7 @@ Encoded Encode(Coding coding, const test::Mosaic& mosaic) {
     }
     case Coding::kPacked12: return {test::EncodePanasonicPacked(mosaic, 12), mosaic};
     case Coding::kPacked14: return {test::EncodePanasonicPacked(mosaic, 14), mosaic};
-    case Coding::kOlderPacked12: return {PackedBlocks(mosaic), mosaic};
+    case Coding::kOlderPacked12: return {test::EncodePacked12Blocks(mosaic), mosaic};
     case Coding::kOlderWords: {
       // Twelve bits at the top of each little-endian word.
       test::Bytes words;
@@ -231,8 +200,9 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     const uint32_t bits = coding == Coding::kPacked14 ? 14 : 12;
     // A file that is opened without its pixels needs none.
     const Encoded encoded =
-        decoded ? EncodeRepeating(coding, SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height)
-                : Encoded{};
+        decoded
+            ? EncodeRepeating(coding, test::SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height)
+            : Encoded{};
     // Within the trim, far enough in for every shift that a model gives its border.
     constexpr int32_t kInset = 8;
     const auto edge = [](int32_t value) { return static_cast<uint32_t>(value); };
@@ -278,7 +248,7 @@ TEST(PanasonicDecoders, DecodeSizesThatNoGroupOrChunkDividesAsLibRawDoes) {
       SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(size.fWidth) + " x " +
                    std::to_string(size.fHeight));
       const uint32_t bits = coding == Coding::kPacked14 ? 14 : 12;
-      const Encoded encoded = Encode(coding, SensorMosaic(size.fWidth, size.fHeight, (1u << bits) - 1));
+      const Encoded encoded = Encode(coding, test::SensorMosaic(size.fWidth, size.fHeight, (1u << bits) - 1));
       const test::Rw2Options options{.fModel = "DC-GH5",
                                      .fRawFormat = RawFormatOf(coding),
                                      .fBits = bits,

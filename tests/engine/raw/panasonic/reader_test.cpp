@@ -13,6 +13,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "support/raises.h"
 #include "support/rw2_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -130,16 +131,7 @@ TEST(ReadPanasonic, OlderModelsUnpackTwelveBitSamplesAndKeepTheirTrim) {
   constexpr uint32_t width = 3170;  // The DMC-FZ8's sensor.
   constexpr uint32_t height = 1728;
   const test::Mosaic mosaic = test::SceneMosaic(width, height, 4095);
-  // Ten samples in sixteen bytes: five pairs of three bytes, the first sample's low bits first, and a spare byte.
-  test::Bytes packed;
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t column = 0; column < width; column += 2) {
-      const uint32_t a = mosaic.At(row, column);
-      const uint32_t b = mosaic.At(row, column + 1);
-      packed.insert(packed.end(), {uint8_t(a), uint8_t(a >> 8 | (b & 15) << 4), uint8_t(b >> 4)});
-      if (column % 10 == 8) packed.push_back(0);
-    }
-  }
+  const test::Bytes packed = test::EncodePacked12Blocks(mosaic);
   const test::Rw2Options options{.fModel = "DMC-FZ8", .fRawFormat = 0, .fBorder = {4, 20, 1720, 3110}};
   const auto read = test::ReadRaw(test::MakeRW2(width, height, packed, options), ReadPanasonic, [](zv_info&) {});
   ASSERT_TRUE(read.fNegative);
