@@ -102,15 +102,16 @@ std::vector<Coding> CodingsOf(const zv_olympus_body& body) {
   return {Coding::kCompressed, Coding::kWords};
 }
 
-/// The note's crop: within the active area of every body, from the note's origin of 8, 8.
+/// The note's crop: within the active area of every body, from the note's origin of 8, 8. The cameras give the origin
+/// as two values, of which the reader takes the first.
 constexpr uint32_t kCropMargin = 96;
 constexpr uint32_t kCropOrigin = 8;
 
 test::TiffDirectory ImageProcessing(uint32_t width, uint32_t height, uint32_t packing) {
   test::TiffDirectory directory;
   directory.Set(0x0611, kTypeShort, {12, 12})
-      .Set(0x0612, kTypeShort, {kCropOrigin})
-      .Set(0x0613, kTypeShort, {kCropOrigin})
+      .Set(0x0612, kTypeShort, {kCropOrigin, 0})
+      .Set(0x0613, kTypeShort, {kCropOrigin, 0})
       .Set(0x0614, kTypeLong, {double(width - kCropMargin)})
       .Set(0x0615, kTypeLong, {double(height - kCropMargin)})
       .Set(0x0620, kTypeShort, {double(packing)});
