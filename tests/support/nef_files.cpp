@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -207,23 +208,36 @@ Bytes MakerNote(const NefOptions& options) {
   return bytes;
 }
 
-Bytes Packed12Of(const Mosaic& mosaic) {
+/// Each row whole pairs, the last sample of an odd width with a zero beside it, padded to `rowBytes` if that is
+/// more.
+Bytes Packed12Of(const Mosaic& mosaic, size_t rowBytes = 0) {
   Bytes bytes;
-  for (size_t i = 0; i + 1 < mosaic.fSamples.size(); i += 2) {
-    const uint16_t first = mosaic.fSamples[i];
-    const uint16_t second = mosaic.fSamples[i + 1];
-    bytes.push_back(static_cast<uint8_t>(first));
-    bytes.push_back(static_cast<uint8_t>((first >> 8 & 0xF) | (second & 0xF) << 4));
-    bytes.push_back(static_cast<uint8_t>(second >> 4));
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    const size_t start = bytes.size();
+    for (uint32_t column = 0; column < mosaic.fWidth; column += 2) {
+      const uint16_t first = mosaic.At(row, column);
+      const uint16_t second = column + 1 < mosaic.fWidth ? mosaic.At(row, column + 1) : 0;
+      bytes.push_back(static_cast<uint8_t>(first));
+      bytes.push_back(static_cast<uint8_t>((first >> 8 & 0xF) | (second & 0xF) << 4));
+      bytes.push_back(static_cast<uint8_t>(second >> 4));
+    }
+    if (bytes.size() - start < rowBytes) bytes.resize(start + rowBytes);
   }
   return bytes;
 }
 
-/// TIFF's packing: each row whole bytes, high bits first.
-Bytes FieldsOf(const Mosaic& mosaic) {
+/// The bytes of a row of packed pairs, padded as the options say.
+size_t Packed12RowBytes(uint32_t width, bool padded) {
+  const size_t bytes = (size_t{width} + 1) / 2 * 3;
+  return padded ? (bytes + 15) / 16 * 16 : bytes;
+}
+
+/// TIFF's packing: each row whole bytes, high bits first; the even rows and then the odd ones, or row after row.
+Bytes FieldsOf(const Mosaic& mosaic, bool interlaced = true) {
   Bytes bytes;
   for (const uint32_t parity : {0u, 1u}) {
-    for (uint32_t row = parity; row < mosaic.fHeight; row += 2) {
+    if (!interlaced && parity == 1) break;
+    for (uint32_t row = parity; row < mosaic.fHeight; row += interlaced ? 2 : 1) {
       BitWriter writer;
       for (uint32_t column = 0; column < mosaic.fWidth; ++column) writer.Put(mosaic.At(row, column), 12);
       const Bytes packed = writer.Finish();
@@ -248,6 +262,7 @@ Bytes Words12Of(const Mosaic& mosaic) {
 
 Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
   Bytes bytes;
+  bytes.reserve(2 * mosaic.fSamples.size());
   for (const uint16_t sample : mosaic.fSamples) PutUInt16(bytes, bytes.size(), sample, bigEndian);
   return bytes;
 }
@@ -259,13 +274,14 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
   NefFile file{{}, mosaic};
   Bytes data;
   if (options.fKind == NefKind::kPacked12) {
-    data = Packed12Of(mosaic);
+    const size_t rowBytes = Packed12RowBytes(mosaic.fWidth, options.fPaddedRows);
+    data = Packed12Of(mosaic, rowBytes);
     if (options.fSecond) {
-      const Bytes second = Packed12Of(*options.fSecond);
+      const Bytes second = Packed12Of(*options.fSecond, rowBytes);
       data.insert(data.end(), second.begin(), second.end());
     }
-  } else if (options.fKind == NefKind::kFields) {
-    data = FieldsOf(mosaic);
+  } else if (options.fKind == NefKind::kFields || options.fKind == NefKind::kRows12) {
+    data = FieldsOf(mosaic, options.fKind == NefKind::kFields);
   } else if (options.fKind == NefKind::kWords12) {
     data = Words12Of(mosaic);
   } else if (compressed) {
@@ -275,13 +291,24 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
   } else {
     data = WordsOf(mosaic, options.fBigEndian);
   }
+  const uint32_t height = std::max(mosaic.fHeight, options.fClaimedHeight);
+  if (height > mosaic.fHeight && !compressed) {
+    const size_t samples = size_t{mosaic.fWidth} * height;
+    switch (options.fKind) {
+      case NefKind::kPacked12: data.resize(Packed12RowBytes(mosaic.fWidth, options.fPaddedRows) * height); break;
+      case NefKind::kWords12: data.resize((samples + 7) / 8 * 12); break;
+      case NefKind::kFields:
+      case NefKind::kRows12: data.resize((size_t{mosaic.fWidth} * 12 + 7) / 8 * height); break;
+      default: data.resize(2 * samples); break;
+    }
+  }
 
   TiffBuilder builder(options.fBigEndian);
   const uint32_t dataOffset = builder.Add(data);
   TiffDirectory raw;
   raw.Set(kTagNewSubFileType, kTypeLong, {kSubFileMainImage})
       .Set(kTagImageWidth, kTypeLong, {1.0 * mosaic.fWidth})
-      .Set(kTagImageLength, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagImageLength, kTypeLong, {1.0 * height})
       .Set(kTagBitsPerSample, kTypeShort, {1.0 * options.fCoding.fBits})
       // Small raws say they are compressed, and are not.
       .Set(kTagCompression, kTypeShort,
@@ -289,7 +316,7 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})
-      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * mosaic.fHeight})
+      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * height})
       .Set(kTagStripByteCounts, kTypeLong, {1.0 * data.size()})
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
       .Set(kTagCFAPattern, kTypeByte, {0, 1, 1, 2});
@@ -322,7 +349,8 @@ Mosaic SamplesByLibRaw(const Bytes& file) {
   const TemporaryFolder folder;
   WriteFile(folder.Path() / "raw.nef", file);
   const auto result = RunCommand({"unprocessed_raw", "-q", folder.Path() / "raw.nef"});
-  if (result.status != 0) return {};
+  // It may write no picture for a file that it does not take for a raw, and still succeed.
+  if (result.status != 0 || !std::filesystem::exists(folder.Path() / "raw.nef.pgm")) return {};
   const Bytes pgm = ReadFile(folder.Path() / "raw.nef.pgm");
   // "P5", width, height and the largest value, each followed by one white-space byte, then big-endian samples.
   Mosaic mosaic;

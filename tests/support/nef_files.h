@@ -50,9 +50,10 @@ enum class NefKind {
   kLossless,      ///< Lossless, with no tone curve.
   kLossyPoints,   ///< Newer cameras: lossy, with 257 curve points and perhaps a split row.
   kUncompressed,  ///< 16-bit words.
-  kPacked12,      ///< 12-bit samples, two to three bytes, low bits first.
+  kPacked12,      ///< 12-bit samples, two to three bytes, low bits first, each row of whole pairs.
   kFields,        ///< 12-bit samples packed high bits first, the even rows and then the odd ones.
   kWords12,       ///< 12-bit samples, eight to three little-endian words high bits first, row after row.
+  kRows12,        ///< 12-bit samples packed high bits first, row after row, as TIFF packs them.
 };
 
 struct NefOptions {
@@ -67,6 +68,11 @@ struct NefOptions {
   const Mosaic* fSecond = nullptr;
   /// Adds entries of the maker note's own, such as the white balance of the shot.
   std::function<void(TiffDirectory& note)> fNote;
+  /// Rows of packed 12-bit samples padded to a multiple of 16 bytes.
+  bool fPaddedRows = false;
+  /// The height that the raw directory gives, where it is more than the mosaic's, to try a size without coding all
+  /// of it: uncompressed data are followed by zeros to its count, coded data are the mosaic's alone.
+  uint32_t fClaimedHeight = 0;
   /// Changes the raw data's directory, such as its colour mode.
   std::function<void(TiffDirectory& raw)> fRaw;
 };

@@ -272,8 +272,13 @@ void SetCrop(zv_negative& negative, const zv_shared& shared, const Plan& plan) {
       CenterDefaultCrop(negative, size);
       break;
     case NikonCropKind::kResample: SetResampleCrop(negative, shared, plan); break;
-    case NikonCropKind::kCentreCurrent: CenterDefaultCrop(negative, size); break;
+    case NikonCropKind::kCentreCurrent:
     case NikonCropKind::kUnchanged:
+      // Nothing before has set a crop for a Nikon body, and an empty one would refuse every file of these sizes: the
+      // picture is the whole of the raw data.
+      if (negative.DefaultCropArea().IsEmpty()) negative.SetDefaultCropSize(plan.fWidth, plan.fHeight);
+      if (crop.fKind == NikonCropKind::kCentreCurrent) CenterDefaultCrop(negative, size);
+      break;
     case NikonCropKind::kReject: break;
   }
 }
