@@ -14,11 +14,14 @@
 #include "foundation/core/errors.h"
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
+#include "foundation/streams/stream.h"
+#include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
 #include "raw/nikon/compressed.h"
 #include "raw/nikon/curves.h"
 #include "raw/nikon/reader.h"
+#include "raw/reader_steps.h"
 #include "support/nef_files.h"
 
 namespace {
@@ -26,8 +29,10 @@ namespace {
 using test::Mosaic;
 using test::NefKind;
 
-/// The rows of a frame that are coded and compared; the directory of a coded file claims the whole frame.
-constexpr uint32_t kRows = 24;
+/// The rows of a frame that are coded and compared; the directory of a coded file claims the whole frame. LibRaw takes
+/// a D40X's file of 24 rows for one of another kind.
+constexpr uint32_t kRows = 26;
+constexpr uint32_t kJudgedRows = kRows - 3;
 /// How much lower than the last choice's height a size is tried where a choice takes any lower height.
 constexpr uint32_t kLower = 16;
 constexpr uint32_t kDXWidth = 3584;
@@ -273,6 +278,30 @@ std::vector<uint16_t> DecodeCoded(const test::NefFile& file, const test::NefOpti
   return decoded;
 }
 
+/// The packed rows or words as their decoders make them.
+std::vector<uint16_t> DecodePacked(const test::NefFile& file, const test::NefOptions& options) {
+  zv_host host;
+  dng_stream stream(file.fBytes);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  const auto raw =
+      std::ranges::find(info.fIFD, kSubFileMainImage, [](const auto& ifd) { return ifd->fNewSubFileType; });
+  const auto data = std::span(file.fBytes).subspan(size_t((*raw)->fTileOffset[0]));
+  const Mosaic& mosaic = file.fSamples;
+  auto image = host.Make_dng_image(dng_rect::OfSize(int32_t(mosaic.fHeight), mosaic.fWidth), 1, PixelType::kUint16);
+  if (options.fKind == NefKind::kWords12) {
+    UnpackPacked12Words(host, data, false, *image);
+  } else {
+    const uint32_t pairs = (mosaic.fWidth + 1) / 2 * 3;
+    UnpackPacked12(host, data, *image, 0, options.fPaddedRows ? (pairs + 15) / 16 * 16 - pairs : 0);
+  }
+  std::vector<uint16_t> decoded(mosaic.fSamples.size());
+  dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, decoded.data());
+  image->Get(buffer);
+  return decoded;
+}
+
 TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRawDoes) {
   // Bodies of one size, crop and coding are one case; the decoding is tried once for each width and coding.
   std::map<std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, Coding>, std::pair<Size, Case>> sized;
@@ -298,10 +327,11 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
                                     << NameOf(coding.fKind) << " " << coding.fBits << " bits"
                                     << (coding.fBigEndian ? "" : ", little-endian"));
     const zv_nikon_body& body = *c.fFirst;
-    // Uncompressed data are written whole and read at the lowest height of each width alone: the frames are large,
-    // and the crops of the other heights are those that the coded files try.
+    // Uncompressed data are written whole and read through the reader at a body's narrowest and lowest size alone:
+    // the frames are large, the crops of the other sizes are those that the coded files try, and the packings are
+    // decoded at each width below.
     const bool coded = IsCoded(coding.fKind);
-    const bool pixels = !coded && wholeRead.insert({size.fWidth, coding}).second;
+    const bool pixels = !coded && wholeRead.insert({body.fCode, coding}).second;
     if (!coded && !pixels) continue;
     const bool small = size.fWidth < body.fSmallRawsBelowWidth;
     test::NefOptions options = OptionsOf(body, coding, size.fWidth);
@@ -343,17 +373,19 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     const test::NefFile file = test::MakeNEF(test::StepMosaic(width, kRows, (1u << coding.fBits) - 1), options);
     if (IsCoded(coding.fKind)) {
       EXPECT_TRUE(DecodeCoded(file, options) == file.fSamples.fSamples);
+    } else if (coding.fKind == NefKind::kPacked12 || coding.fKind == NefKind::kWords12) {
+      EXPECT_TRUE(DecodePacked(file, options) == file.fSamples.fSamples);
     }
-    // LibRaw refuses a lossy file of a few rows of the D40X's family, whose samples are compared with what was
-    // coded alone.
-    if (c.fFirst->fCode == camera::kNikonD40X && coding.fKind == NefKind::kLossyTable) continue;
-    // Nor do its samples of the compact cameras whose directories call their words compressed equal these; they
-    // are compared with what was written alone.
-    if (c.fFirst->fIgnoresCompressionTag) continue;
-    // LibRaw leaves the last two rows of some bodies' data black (the 1 J1's): the rows above are compared.
+    // LibRaw leaves the last rows of some bodies' data black (two of the 1 J1's, three of the D40X's): the rows
+    // above are compared. It takes the 16-bit words of the compact cameras that call them compressed for 12-bit
+    // samples in their high bits.
     const Mosaic judged = test::SamplesByLibRaw(file.fBytes);
     EXPECT_EQ(judged.fWidth, width);
-    EXPECT_TRUE(Part(judged, 0, width, kRows - 2) == Part(file.fSamples, 0, width, kRows - 2));
+    std::vector<uint16_t> expected = Part(file.fSamples, 0, width, kJudgedRows);
+    if (c.fFirst->fUncompressed == NikonUncompressed::kBigEndian16) {
+      for (uint16_t& sample : expected) sample >>= 4;
+    }
+    EXPECT_TRUE(Part(judged, 0, width, kJudgedRows) == expected);
   }
 }
 
