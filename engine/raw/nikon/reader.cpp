@@ -109,7 +109,9 @@ bool PlanCompression(const zv_shared& shared, dng_stream& stream, Plan& plan) {
   constexpr uint32_t kPaddedWidth = 4304;
   if (body.fPacked12 != NikonPacked12::kNone && plan.fBits == 12 && !nikon.fLinearization.IsPresent()) {
     plan.fLayout = Layout::kPacked12;
-    const uint32_t rowBytes = plan.fWidth * 12 / 8;
+    // Each row is of whole pairs, as the decoder reads it: at an odd width the last pair holds one sample, and a row
+    // counted in samples alone would fall short of the padding and its data of the rows' length.
+    const uint32_t rowBytes = (plan.fWidth + 1) / 2 * 3;
     if (body.fPacked12 == NikonPacked12::kPaddedRows ||
         (body.fPacked12 == NikonPacked12::kPaddedRowsAt4304 && plan.fWidth == kPaddedWidth)) {
       plan.fRowPadding = ((rowBytes + 15) & ~15u) - rowBytes;

@@ -390,3 +390,55 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
 }
 
 }  // namespace
+
+namespace {
+
+/// The decoders at sizes that are no whole number of their groups: the Huffman coding at odd widths and heights, pairs
+/// in padded rows at odd widths and in rows that no padding ends, words of eight samples at widths that end inside a
+/// group; and the reader at the odd width of a band. Pairs in rows without padding and words at odd widths are left
+/// out: LibRaw runs the pairs on from row to row, and ends a row of words early, where the decoders take whole pairs
+/// and whole rows, and no body writes such widths.
+TEST(NikonBodies, TheDecodersTakeSizesOfNoWholeGroupsAsLibRawDoes) {
+  const struct {
+    uint32_t fCode;
+    Coding fCoding;
+    uint32_t fWidth;
+    uint32_t fHeight;
+  } cases[] = {
+      {camera::kNikonD850, {NefKind::kLossyPoints, 14}, 4097, 27},
+      {camera::kNikonD850, {NefKind::kLossless}, 4099, 29},
+      {camera::kNikonD2H, {NefKind::kLossyTable}, 2489, 27},
+      {camera::kNikonD850, {NefKind::kPacked12}, 5521, 27},
+      {camera::kNikonD850, {NefKind::kPacked12}, 5522, 27},
+      {camera::kNikonCoolpixP7000, {NefKind::kWords12}, 3668, 29},
+  };
+  for (const auto& c : cases) {
+    const zv_nikon_body& body = *FindNikonBody(c.fCode);
+    SCOPED_TRACE(testing::Message() << body.fModel << " at " << c.fWidth << " x " << c.fHeight << ", "
+                                    << NameOf(c.fCoding.fKind) << " " << c.fCoding.fBits << " bits");
+    const test::NefOptions options = OptionsOf(body, c.fCoding, c.fWidth);
+    const test::NefFile file =
+        test::MakeNEF(test::StepMosaic(c.fWidth, c.fHeight, (1u << c.fCoding.fBits) - 1), options);
+    const std::vector<uint16_t> decoded =
+        IsCoded(c.fCoding.fKind) ? DecodeCoded(file, options) : DecodePacked(file, options);
+    EXPECT_TRUE(decoded == file.fSamples.fSamples);
+    const Mosaic judged = test::SamplesByLibRaw(file.fBytes);
+    EXPECT_EQ(judged.fWidth, c.fWidth);
+    // LibRaw leaves black the sample alone in the last pair of a row of odd width.
+    const uint32_t judgedWidth = c.fCoding.fKind == NefKind::kPacked12 ? c.fWidth & ~1u : c.fWidth;
+    EXPECT_TRUE(Part(judged, 0, judgedWidth, c.fHeight - 3) == Part(file.fSamples, 0, judgedWidth, c.fHeight - 3));
+  }
+
+  // The D850's band of 5521 wide, its rows of packed pairs padded to 16 bytes.
+  const zv_nikon_body& d850 = *FindNikonBody(camera::kNikonD850);
+  test::NefOptions options = OptionsOf(d850, {NefKind::kPacked12}, 5521);
+  options.fClaimedHeight = 3600;
+  const Mosaic mosaic = test::StepMosaic(5521, kRows, 4095);
+  const test::NefFile file = test::MakeNEF(mosaic, options);
+  const test::RawRead read = Read(file, d850, options, {}, true);
+  ASSERT_TRUE(read.fNegative);
+  ASSERT_EQ(read.fSamples.size(), size_t{5521} * 3600);
+  EXPECT_TRUE(Part({5521, 3600, read.fSamples}, 0, 5521, kRows) == mosaic.fSamples);
+}
+
+}  // namespace
