@@ -226,6 +226,24 @@ Bytes Packed12Of(const Mosaic& mosaic, size_t rowBytes = 0) {
   return bytes;
 }
 
+/// Five pairs of a row and a byte unused to each block, the last block of a row filled with zeros.
+Bytes Blocks12Of(const Mosaic& mosaic) {
+  Bytes bytes;
+  for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    for (uint32_t block = 0; block < (mosaic.fWidth + 9) / 10; ++block) {
+      for (uint32_t column = block * 10; column < block * 10 + 10; column += 2) {
+        const uint16_t first = column < mosaic.fWidth ? mosaic.At(row, column) : 0;
+        const uint16_t second = column + 1 < mosaic.fWidth ? mosaic.At(row, column + 1) : 0;
+        bytes.insert(bytes.end(),
+                     {static_cast<uint8_t>(first >> 4), static_cast<uint8_t>((first & 0xF) << 4 | second >> 8),
+                      static_cast<uint8_t>(second)});
+      }
+      bytes.push_back(0);
+    }
+  }
+  return bytes;
+}
+
 /// The bytes of a row of packed pairs, padded as the options say.
 size_t Packed12RowBytes(uint32_t width, bool padded) {
   const size_t bytes = (size_t{width} + 1) / 2 * 3;
@@ -284,6 +302,8 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
     data = FieldsOf(mosaic, options.fKind == NefKind::kFields);
   } else if (options.fKind == NefKind::kWords12) {
     data = Words12Of(mosaic);
+  } else if (options.fKind == NefKind::kBlocks12) {
+    data = Blocks12Of(mosaic);
   } else if (compressed) {
     CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
     data = std::move(coded.fBytes);
@@ -297,6 +317,7 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
     switch (options.fKind) {
       case NefKind::kPacked12: data.resize(Packed12RowBytes(mosaic.fWidth, options.fPaddedRows) * height); break;
       case NefKind::kWords12: data.resize((samples + 7) / 8 * 12); break;
+      case NefKind::kBlocks12: data.resize(size_t{(mosaic.fWidth + 9) / 10} * 16 * height); break;
       case NefKind::kFields:
       case NefKind::kRows12: data.resize((size_t{mosaic.fWidth} * 12 + 7) / 8 * height); break;
       default: data.resize(2 * samples); break;
@@ -312,7 +333,9 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
       .Set(kTagBitsPerSample, kTypeShort, {1.0 * options.fCoding.fBits})
       // Small raws say they are compressed, and are not.
       .Set(kTagCompression, kTypeShort,
-           {compressed || options.fKind == NefKind::kPacked12 ? 1.0 * kCompressionNikon : 1.0})
+           {compressed || options.fKind == NefKind::kPacked12 || options.fKind == NefKind::kBlocks12
+                ? 1.0 * kCompressionNikon
+                : 1.0})
       .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
       .Set(kTagStripOffsets, kTypeLong, {1.0 * dataOffset})
       .Set(kTagSamplesPerPixel, kTypeShort, {1})

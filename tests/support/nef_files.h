@@ -54,6 +54,7 @@ enum class NefKind {
   kFields,        ///< 12-bit samples packed high bits first, the even rows and then the odd ones.
   kWords12,       ///< 12-bit samples, eight to three little-endian words high bits first, row after row.
   kRows12,        ///< 12-bit samples packed high bits first, row after row, as TIFF packs them.
+  kBlocks12,      ///< 12-bit pairs high bits first, five to a block of 16 bytes, each row whole blocks.
 };
 
 struct NefOptions {

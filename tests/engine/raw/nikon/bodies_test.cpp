@@ -150,6 +150,7 @@ std::vector<Coding> CodingsOf(const zv_nikon_body& body, uint32_t width) {
       break;
   }
   if (body.fPacked12 != NikonPacked12::kNone) codings.push_back({NefKind::kPacked12});
+  if (body.fMayPackInBlocks) codings.push_back({NefKind::kBlocks12});
   return codings;
 }
 
@@ -163,6 +164,7 @@ const char* NameOf(NefKind kind) {
     case NefKind::kFields: return "fields";
     case NefKind::kWords12: return "packed words";
     case NefKind::kRows12: return "packed rows";
+    case NefKind::kBlocks12: return "packed blocks";
   }
   return "";
 }
@@ -292,6 +294,8 @@ std::vector<uint16_t> DecodePacked(const test::NefFile& file, const test::NefOpt
   auto image = host.Make_dng_image(dng_rect::OfSize(int32_t(mosaic.fHeight), mosaic.fWidth), 1, PixelType::kUint16);
   if (options.fKind == NefKind::kWords12) {
     UnpackPacked12Words(host, data, false, *image);
+  } else if (options.fKind == NefKind::kBlocks12) {
+    UnpackPacked12Blocks(host, data, *image, BitOrder::kHighFirst);
   } else {
     const uint32_t pairs = (mosaic.fWidth + 1) / 2 * 3;
     UnpackPacked12(host, data, *image, 0, options.fPaddedRows ? (pairs + 15) / 16 * 16 - pairs : 0);
@@ -370,17 +374,21 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     SCOPED_TRACE(testing::Message() << c.fBodies << " at " << width << " wide, " << NameOf(coding.fKind) << " "
                                     << coding.fBits << " bits");
     const test::NefOptions options = OptionsOf(*c.fFirst, coding, width);
-    const test::NefFile file = test::MakeNEF(test::StepMosaic(width, kRows, (1u << coding.fBits) - 1), options);
+    // LibRaw knows the D100's blocks by the byte count of a whole frame alone.
+    const uint32_t rows = coding.fKind == NefKind::kBlocks12 ? c.fFirst->fSizes[0].fExpectedHeight : kRows;
+    const test::NefFile file = test::MakeNEF(test::StepMosaic(width, rows, (1u << coding.fBits) - 1), options);
     if (IsCoded(coding.fKind)) {
       EXPECT_TRUE(DecodeCoded(file, options) == file.fSamples.fSamples);
-    } else if (coding.fKind == NefKind::kPacked12 || coding.fKind == NefKind::kWords12) {
+    } else if (coding.fKind == NefKind::kPacked12 || coding.fKind == NefKind::kWords12 ||
+               coding.fKind == NefKind::kBlocks12) {
       EXPECT_TRUE(DecodePacked(file, options) == file.fSamples.fSamples);
     }
     // LibRaw leaves the last rows of some bodies' data black (two of the 1 J1's, three of the D40X's): the rows
     // above are compared. It takes the 16-bit words of the compact cameras that call them compressed for 12-bit
     // samples in their high bits.
     const Mosaic judged = test::SamplesByLibRaw(file.fBytes);
-    EXPECT_EQ(judged.fWidth, width);
+    // It gives the D100's rows of blocks whole, the columns beyond the frame too.
+    EXPECT_EQ(judged.fWidth, coding.fKind == NefKind::kBlocks12 ? (width + 9) / 10 * 10 : width);
     std::vector<uint16_t> expected = Part(file.fSamples, 0, width, kJudgedRows);
     if (c.fFirst->fUncompressed == NikonUncompressed::kBigEndian16) {
       for (uint16_t& sample : expected) sample >>= 4;
