@@ -124,7 +124,7 @@ bool IsCoded(NefKind kind) {
 
 /// What the body writes at a width: a small raw is packed; the compact cameras store their own uncompressed layout
 /// alone; the others code as their curve blocks say, at 14 bits too where they have them, and store uncompressed
-/// 14-bit words or packed 12-bit pairs.
+/// 14-bit words or packed 12-bit pairs. (Their 12-bit samples as TIFF packs them are read as any TIFF's.)
 std::vector<Coding> CodingsOf(const zv_nikon_body& body, uint32_t width) {
   if (width < body.fSmallRawsBelowWidth) return {{NefKind::kPacked12}};
   switch (body.fUncompressed) {
@@ -225,11 +225,14 @@ std::optional<dng_rect> CropOf(const Size& size, const std::array<uint32_t, 6>& 
 
 struct Case {
   const zv_nikon_body* fFirst = nullptr;  ///< Its code and name are the file's.
+  const zv_nikon_body* fLast = nullptr;
   std::string fBodies;
 };
 
 void AddTo(Case& c, const zv_nikon_body& body) {
   if (!c.fFirst) c.fFirst = &body;
+  if (c.fLast == &body) return;
+  c.fLast = &body;
   c.fBodies += (c.fBodies.empty() ? "" : ", ") + std::string(body.fModel);
 }
 
