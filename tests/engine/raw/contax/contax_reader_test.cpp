@@ -4,6 +4,7 @@
 
 #include "../raw_judge.h"
 #include "../reading.h"
+#include "raw/camera_data/contax_bodies.h"
 #include "raw/vendor_reader.h"
 #include "support/canon_files.h"
 
@@ -29,18 +30,25 @@ test::RawRead ReadContaxFile(const std::vector<uint8_t>& file) {
   return test::ReadRaw(file, ReadContax, [](zv_info& info) { info.fMagic = kMagicContax; });
 }
 
-TEST(ReadContax, ReadsTheFixedFrameAsLibRawDoes) {
-  const auto samples = test::MosaicSamples(kWidth, kHeight, 12);
-  const auto file = WriteContax(samples);
-  const auto read = ReadContaxFile(file);
-  ASSERT_TRUE(read.fNegative);
-  EXPECT_TRUE(read.fSamples == samples);
-  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(19, 30, 19 + 2008, 30 + 3008));
+/// Every body of the table, at its frame and with its crop.
+TEST(ReadContax, EveryBodyReadsItsFrameAsLibRawDoes) {
+  for (const zv_contax_body& body : ContaxBodies()) {
+    SCOPED_TRACE(body.fModel);
+    const auto samples = test::MosaicSamples(body.fWidth, body.fHeight, 12);
+    const auto file = WriteContax(samples);
+    const auto read = ReadContaxFile(file);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == samples);
+    const ContaxCrop& crop = body.fCrop;
+    EXPECT_EQ(read.fNegative->DefaultCropArea(),
+              dng_rect(int32_t(crop.fTop), int32_t(crop.fLeft), int32_t(crop.fTop + crop.fHeight),
+                       int32_t(crop.fLeft + crop.fWidth)));
 
-  const test::JudgedRaw judged = test::LibRawSamples(file);
-  // LibRaw leaves out the first row, which lies outside the active area.
-  ASSERT_EQ(judged.fHeight, kHeight - 1);
-  EXPECT_TRUE(std::ranges::equal(judged.fSamples, std::span(samples).subspan(kWidth)));
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    // LibRaw leaves out the first row, which lies outside the active area.
+    ASSERT_EQ(judged.fHeight, body.fHeight - 1);
+    EXPECT_TRUE(std::ranges::equal(judged.fSamples, std::span(samples).subspan(body.fWidth)));
+  }
 }
 
 TEST(ReadContax, LimitsTheMeasuredWhite) {

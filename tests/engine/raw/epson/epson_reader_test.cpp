@@ -5,6 +5,7 @@
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/epson_bodies.h"
 #include "support/canon_files.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
@@ -31,7 +32,7 @@ std::vector<uint8_t> Pack(const std::vector<uint16_t>& samples, uint32_t width) 
   return bytes;
 }
 
-std::vector<uint8_t> WriteERF(const std::vector<uint16_t>& samples) {
+std::vector<uint8_t> WriteERF(const std::vector<uint16_t>& samples, std::string_view model = "R-D1") {
   test::TiffBuilder builder;
   const auto packed = Pack(samples, kWidth);
   const uint32_t data = builder.Add(packed);
@@ -49,32 +50,41 @@ std::vector<uint8_t> WriteERF(const std::vector<uint16_t>& samples) {
   const uint32_t rawOffset = builder.Add(raw);
   test::TiffDirectory first;
   first.SetText(kTagMake, "SEIKO EPSON CORP.")
-      .SetText(kTagModel, "R-D1")
+      .SetText(kTagModel, std::string(model))
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
       .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
   return builder.Finish(first);
 }
 
-TEST(ReadEpson, UnpacksTwelveBitSamplesAsLibRawDoes) {
+/// Every body of the table, with the frame that its maker note gives (the R-D1's sensor's 3040 x 2024 samples in all)
+/// centred or at the table's origin.
+TEST(ReadEpson, EveryBodyUnpacksTwelveBitSamplesAsLibRawDoes) {
   const auto samples = test::MosaicSamples(kWidth, kHeight, 12);
-  const auto file = WriteERF(samples);
-  const auto read = test::ReadRaw(file, ReadEpson, [](zv_info& info) {
-    zv_shared& shared = test::SharedOf(info);
-    shared.fCameraCode = camera::kEpsonRD1;
-    shared.fEpson.fWidth = 3021;
-    shared.fEpson.fHeight = 2014;
-    shared.fEpson.fBlackLevels = {63, 64, 64, 65};
-  });
-  ASSERT_TRUE(read.fNegative);
-  EXPECT_TRUE(read.fSamples == samples);
-  // Centred: an odd difference of width rounds the origin down.
-  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(5, 9, 5 + 2014, 9 + 3021));
-  EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
+  for (const zv_epson_body& body : EpsonBodies()) {
+    SCOPED_TRACE(body.fModel);
+    const auto file = WriteERF(samples, body.fModel);
+    // A frame that leaves an odd margin, from which a centred crop rounds its origin down.
+    const uint32_t width = body.fCropOrigin ? kWidth - 2 * body.fCropOrigin->fLeft : 3021;
+    const uint32_t height = body.fCropOrigin ? kHeight - 2 * body.fCropOrigin->fTop : 2014;
+    const auto read = test::ReadRaw(file, ReadEpson, [&](zv_info& info) {
+      zv_shared& shared = test::SharedOf(info);
+      shared.fCameraCode = body.fCode;
+      shared.fEpson.fWidth = width;
+      shared.fEpson.fHeight = height;
+      shared.fEpson.fBlackLevels = {63, 64, 64, 65};
+    });
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == samples);
+    const auto left = int32_t(body.fCropOrigin ? body.fCropOrigin->fLeft : 9);
+    const auto top = int32_t(body.fCropOrigin ? body.fCropOrigin->fTop : 5);
+    EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(top, left, top + int32_t(height), left + int32_t(width)));
+    EXPECT_EQ(read.fNegative->WhiteLevel(), 4095u);
 
-  const test::JudgedRaw judged = test::LibRawSamples(file);
-  EXPECT_EQ(judged.fWidth, kWidth);
-  EXPECT_TRUE(judged.fSamples == samples);
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    EXPECT_EQ(judged.fWidth, kWidth);
+    EXPECT_TRUE(judged.fSamples == samples);
+  }
 }
 
 TEST(ReadEpson, TakesOnlyItsOwnModelsWithAFittingMosaic) {
