@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/streams/stream.h"
+#include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/minolta_bodies.h"
 #include "support/canon_files.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
@@ -179,6 +184,36 @@ TEST(ReadMinolta, RefusesDataThatStopsShort) {
   auto file = WriteMRW({}, test::MosaicSamples(72, 48, 12));
   file.resize(file.size() - 3);
   EXPECT_RAISES(kErrorBadFormat, ReadMRW(file));
+}
+
+}  // namespace
+
+namespace {
+
+/// Every body of the table, by the make and model that it writes, in the storage that it writes (the table gives no
+/// sizes: the header does): the DiMAGE 5 and 7s a sample to a word, the later cameras packed.
+TEST(MinoltaBodies, EveryBodyOpensInItsStorageAsLibRawDoes) {
+  const uint32_t inWords[] = {camera::kMinoltaDiMAGE5, camera::kMinoltaDiMAGE7, camera::kMinoltaDiMAGE7i,
+                              camera::kMinoltaDiMAGE7Hi};
+  for (const zv_minolta_body& body : MinoltaBodies()) {
+    const bool words = std::ranges::find(inWords, body.fCode) != std::end(inWords);
+    const std::string make = body.fMake == "Minolta" ? "MINOLTA" : "KONICA MINOLTA";
+    const std::string model(body.fModel);
+    SCOPED_TRACE(model);
+    const MRW m{.fMake = make.c_str(),
+                .fModel = model.c_str(),
+                .fDataSize = uint8_t(words ? 16 : 12),
+                .fStorage = uint8_t(words ? 0x52 : 0x59)};
+    const auto samples = test::MosaicSamples(m.fSensorWidth, m.fSensorHeight, 12);
+    const auto file = WriteMRW(m, samples);
+    const test::RawRead read = ReadMRW(file);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == samples);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), body.fWhite);
+    const test::JudgedRaw judged = test::LibRawSamples(file);
+    EXPECT_EQ(judged.fWidth, m.fSensorWidth);
+    EXPECT_TRUE(judged.fSamples == samples);
+  }
 }
 
 }  // namespace
