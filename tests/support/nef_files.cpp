@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 
@@ -90,6 +92,17 @@ class DifferenceCodes {
   std::vector<int32_t> fExact = std::vector(2 * kRange + 1, -1);  ///< By difference + kRange: its index, or -1.
 };
 
+/// A table's codes, made once: listing every difference of the 14-bit tables takes long in the checked builds, and a
+/// table test codes hundreds of files.
+const DifferenceCodes& CodesOf(uint32_t table) {
+  static std::mutex lock;
+  static std::array<std::unique_ptr<DifferenceCodes>, kNikonTableCount> made;
+  const std::scoped_lock held(lock);
+  std::unique_ptr<DifferenceCodes>& codes = made.at(table);
+  if (!codes) codes = std::make_unique<DifferenceCodes>(table);
+  return *codes;
+}
+
 }  // namespace
 
 Mosaic SceneMosaic(uint32_t width, uint32_t height, uint16_t maximum, uint32_t seed) {
@@ -125,9 +138,8 @@ Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
 
 CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) {
   const int32_t maximum = (1 << coding.fBits) - 1;
-  const DifferenceCodes before(coding.fTable);
-  std::optional<DifferenceCodes> after;
-  if (coding.fSplitRow != 0) after.emplace(coding.fTable + 1);
+  const DifferenceCodes& before = CodesOf(coding.fTable);
+  const DifferenceCodes* after = coding.fSplitRow != 0 ? &CodesOf(coding.fTable + 1) : nullptr;
 
   BitWriter writer;
   CodedMosaic coded{{}, {mosaic.fWidth, mosaic.fHeight, std::vector<uint16_t>(mosaic.fSamples.size())}};

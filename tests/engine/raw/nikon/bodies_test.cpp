@@ -326,7 +326,9 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     }
   }
 
-  std::set<std::tuple<uint32_t, Coding>> wholeRead;
+  /// The ways of storing uncompressed data that have been read whole: a coding, the body's layout and packing, and
+  /// whether the frame is trimmed.
+  std::set<std::tuple<Coding, NikonUncompressed, NikonPacked12, bool, bool>> wholeRead;
   for (const auto& [key, entry] : sized) {
     const auto& [size, c] = entry;
     const Coding coding = std::get<4>(key);
@@ -334,11 +336,14 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
                                     << NameOf(coding.fKind) << " " << coding.fBits << " bits"
                                     << (coding.fBigEndian ? "" : ", little-endian"));
     const zv_nikon_body& body = *c.fFirst;
-    // Uncompressed data are written whole and read through the reader at a body's narrowest and lowest size alone:
-    // the frames are large, the crops of the other sizes are those that the coded files try, and the packings are
-    // decoded at each width below.
+    // Uncompressed data are written whole and read through the reader at the narrowest and lowest size of each way
+    // of storing them alone: the frames are large, the crops of the other sizes are those that the coded files try,
+    // and the packings are decoded at each width below.
     const bool coded = IsCoded(coding.fKind);
-    const bool pixels = !coded && wholeRead.insert({body.fCode, coding}).second;
+    const bool trimmed = size.fLeftTrim != 0 || size.fKeptWidth != size.fWidth || size.fKeptHeight != size.fHeight;
+    const bool pixels =
+        !coded &&
+        wholeRead.insert({coding, body.fUncompressed, body.fPacked12, body.fIgnoresCompressionTag, trimmed}).second;
     if (!coded && !pixels) continue;
     const bool small = size.fWidth < body.fSmallRawsBelowWidth;
     test::NefOptions options = OptionsOf(body, coding, size.fWidth);
