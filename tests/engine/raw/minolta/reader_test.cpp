@@ -83,6 +83,20 @@ test::RawRead ReadMRW(const std::vector<uint8_t>& file) {
   return test::ReadRaw(file, ReadMinolta, [](zv_info&) {});
 }
 
+/// Reads a file of the header's camera, sizes and storage, and checks its samples and white beside LibRaw's samples.
+test::RawRead ReadAsLibRaw(const MRW& m, uint32_t white) {
+  const auto samples = test::MosaicSamples(m.fSensorWidth, m.fSensorHeight, 12);
+  const auto file = WriteMRW(m, samples);
+  test::RawRead read = ReadMRW(file);
+  if (!read.fNegative) return read;
+  EXPECT_TRUE(read.fSamples == samples);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), white);
+  const test::JudgedRaw judged = test::LibRawSamples(file);
+  EXPECT_EQ(judged.fWidth, m.fSensorWidth);
+  EXPECT_TRUE(judged.fSamples == samples);
+  return read;
+}
+
 /// The as-shot neutral that the reader leaves in the record.
 dng_vector NeutralOf(const std::vector<uint8_t>& file, bool needsImage = true) {
   zv_host host;
@@ -110,19 +124,11 @@ TEST(ReadMinolta, ReadsBothStorageKindsAsLibRawDoes) {
        {Case{"KONICA MINOLTA", "DiMAGE A2", 12, 0x59, 3965}, Case{"MINOLTA", "DiMAGE 7", 16, 0x52, 3965},
         Case{"KONICA MINOLTA", "DYNAX 7D", 12, 0x59, 4095}}) {
     SCOPED_TRACE(c.model);
-    MRW m{.fMake = c.make, .fModel = c.model, .fDataSize = c.dataSize, .fStorage = c.storage};
-    const auto samples = test::MosaicSamples(m.fSensorWidth, m.fSensorHeight, 12);
-    const auto file = WriteMRW(m, samples);
-    const test::RawRead read = ReadMRW(file);
+    const test::RawRead read =
+        ReadAsLibRaw({.fMake = c.make, .fModel = c.model, .fDataSize = c.dataSize, .fStorage = c.storage}, c.white);
     ASSERT_TRUE(read.fNegative);
-    EXPECT_TRUE(read.fSamples == samples);
-    EXPECT_EQ(read.fNegative->WhiteLevel(), c.white);
     EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(4, 4, 44, 68));
     EXPECT_EQ(read.fNegative->Metadata().BaseOrientation().GetTIFF(), 6u);
-
-    const test::JudgedRaw judged = test::LibRawSamples(file);
-    EXPECT_EQ(judged.fWidth, m.fSensorWidth);
-    EXPECT_TRUE(judged.fSamples == samples);
   }
 }
 
@@ -204,15 +210,7 @@ TEST(MinoltaBodies, EveryBodyOpensInItsStorageAsLibRawDoes) {
                 .fModel = model.c_str(),
                 .fDataSize = uint8_t(words ? 16 : 12),
                 .fStorage = uint8_t(words ? 0x52 : 0x59)};
-    const auto samples = test::MosaicSamples(m.fSensorWidth, m.fSensorHeight, 12);
-    const auto file = WriteMRW(m, samples);
-    const test::RawRead read = ReadMRW(file);
-    ASSERT_TRUE(read.fNegative);
-    EXPECT_TRUE(read.fSamples == samples);
-    EXPECT_EQ(read.fNegative->WhiteLevel(), body.fWhite);
-    const test::JudgedRaw judged = test::LibRawSamples(file);
-    EXPECT_EQ(judged.fWidth, m.fSensorWidth);
-    EXPECT_TRUE(judged.fSamples == samples);
+    EXPECT_TRUE(ReadAsLibRaw(m, body.fWhite).fNegative);
   }
 }
 
