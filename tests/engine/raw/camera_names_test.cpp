@@ -107,7 +107,9 @@ TEST(CameraCodes, TheEditorNamesAnUnknownCameraByItsOwnWords) {
   EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "Acme Cine 2");
   exif.fModel.Set("Cine\x7F 2");
   EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "Acme");
-  exif.fMake.Set("\xC3\x80cme");
+  exif.fMake.Set(
+      "\xC3\x80"
+      "cme");
   EXPECT_EQ(CameraDisplayName(exif, kNoCameraCode), "");
 }
 

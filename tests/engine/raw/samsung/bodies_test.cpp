@@ -218,7 +218,9 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
         continue;
       }
       ASSERT_TRUE(read.fNegative);
-      if (pixels) EXPECT_TRUE(SameRows(read.fSamples, rows));
+      if (pixels) {
+        EXPECT_TRUE(SameRows(read.fSamples, rows));
+      }
       // The crop counts from the active area's corner, which a description has not.
       const dng_rect active = pixels ? read.fNegative->GetLinearizationInfo()->fActiveArea
                                      : dng_rect(0, 0, int32_t(frame.fHeight), int32_t(frame.fWidth));
