@@ -1,5 +1,6 @@
 #include "support/canon_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -198,10 +199,11 @@ std::vector<uint8_t> Shorts(std::initializer_list<uint32_t> values) {
 
 std::vector<uint8_t> WriteCRW(const CRWPicture& picture) {
   std::vector<uint8_t> names;
-  for (const char c : std::string_view("Canon")) names.push_back(static_cast<uint8_t>(c));
+  for (const char c : picture.fMake) names.push_back(static_cast<uint8_t>(c));
   names.push_back(0);
   for (const char c : picture.fModel) names.push_back(static_cast<uint8_t>(c));
-  names.resize(32, 0);
+  // The record holds 32 bytes, or as many as a longer name needs.
+  names.resize(std::max<size_t>(names.size() + 1, 32), 0);
   const uint32_t w = picture.fRawWidth;
   const uint32_t h = picture.fRawHeight;
   std::vector<uint8_t> decoder;

@@ -58,6 +58,7 @@ namespace test {
 
 struct CRWPicture {
   std::string fModel;  ///< As the camera names itself: "Canon EOS D30".
+  std::string fMake = "Canon";
   uint32_t fRawWidth = 0;
   uint32_t fRawHeight = 0;
   uint32_t fImageWidth = 0;  ///< Of the picture, in a record of the picture's own; none where 0.

@@ -67,6 +67,10 @@ std::filesystem::path Sample(const std::filesystem::path& name) {
   return *folder / name;
 }
 
+std::filesystem::path SourceFile(const std::filesystem::path& name) {
+  return std::filesystem::path(KIRAVO_SOURCE_ROOT) / name;
+}
+
 std::vector<std::filesystem::path> SamplesIn(const std::filesystem::path& folder) {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(Sample(folder))) {

@@ -23,6 +23,8 @@ bool HasSamples();
 /// Why there are no samples: KIRAVO_SAMPLES is not set, or where the folder that it names should have been.
 std::string MissingSamples();
 std::filesystem::path Sample(const std::filesystem::path& name);
+/// A file that the source tree holds, by its path from the tree's root: the tests' own data.
+std::filesystem::path SourceFile(const std::filesystem::path& name);
 /// Every file under a folder of the samples, sorted.
 std::vector<std::filesystem::path> SamplesIn(const std::filesystem::path& folder);
 

@@ -45,7 +45,7 @@ std::vector<uint8_t> ExifJPEG(const RafPicture& picture) {
   if (picture.fFocalLength != 0) exif.Set(kTagFocalLength, kTypeRational, {picture.fFocalLength});
   if (picture.fDynamicRange != 0) exif.SetBytes(kTagMakerNote, kTypeUndefined, FujiMakerNote(picture));
   TiffDirectory ifd;
-  ifd.SetText(kTagMake, "FUJIFILM");
+  ifd.SetText(kTagMake, picture.fMake);
   ifd.SetText(kTagModel, picture.fModel);
   ifd.Set(kTagOrientation, kTypeShort, {1});
   ifd.Set(kTagExifIFD, kTypeLong, {1.0 * builder.Add(exif)});

@@ -17,7 +17,8 @@ enum class RafStorage { kWords16, kSwapped14, kPacked12, kPacked12Words, kPacked
 enum class RafSets { kSeparate, kAlternateRows };
 
 struct RafPicture {
-  std::string fModel;  ///< As the EXIF data name it, after "FUJIFILM".
+  std::string fModel;              ///< As the header and the EXIF data name it.
+  std::string fMake = "FUJIFILM";  ///< As the EXIF data name it.
   uint32_t fWidth = 0;
   uint32_t fHeight = 0;
   std::vector<uint16_t> fSamples;  ///< Row by row.
