@@ -2,7 +2,8 @@
 //
 // A camera writes its maker's name in the EXIF make, often with "Corporation" and the like, and its model in the EXIF
 // model, often with the maker's name in front and sometimes with a regional name of its own. Both are compared as
-// keys: upper case, letters, digits and "+" only, so that "E-M1MarkII" is "E-M1 Mark II" and "*ist D" is "ist D".
+// keys: upper case, letters, digits and "+" only, so that "E-M1MarkII" is "E-M1 Mark II" and "*ist D" is "ist D",
+// and without the words that some makers add in some markets to the names of the same bodies.
 
 #include <algorithm>
 #include <array>
@@ -54,20 +55,12 @@ std::string_view MakeGroup(std::string_view tableMake) {
 }
 
 /// Names that a model is also sold or written under, by make.
-struct Alias {
-  std::string_view fMake;
-  std::string_view fModel;
-  uint32_t fCode;
-};
-
-constexpr Alias kAliases[] = {
+constexpr zv_camera_alias kAliases[] = {
     // Canon's names for America and Japan.
     {"Canon", "EOS Kiss Digital", kCanonEOS300D},
     {"Canon", "EOS Digital Rebel", kCanonEOS300D},
-    {"Canon", "EOS 350D Digital", kCanonEOS350D},
     {"Canon", "EOS Digital Rebel XT", kCanonEOS350D},
     {"Canon", "EOS Kiss Digital N", kCanonEOS350D},
-    {"Canon", "EOS 400D Digital", kCanonEOS400D},
     {"Canon", "EOS Digital Rebel XTi", kCanonEOS400D},
     {"Canon", "EOS Kiss Digital X", kCanonEOS400D},
     {"Canon", "EOS Rebel XSi", kCanonEOS450D},
@@ -110,7 +103,13 @@ constexpr Alias kAliases[] = {
 
     {"Fujifilm", "FinePix S9500", kFujifilmFinePixS9000},
     {"Fujifilm", "FinePix S9600", kFujifilmFinePixS9100},
+    {"Fujifilm", "FinePix S9600fd", kFujifilmFinePixS9100},
     {"Fujifilm", "FinePix S5600", kFujifilmFinePixS5200},
+    {"Fujifilm", "X10", kFujifilmFinePixX10},
+
+    // Kodak's EOS DCS bodies write a letter after the model; the file version that follows it is dropped.
+    {"Kodak", "EOSDCS1B", kKodakEOSDCS1},
+    {"Kodak", "EOSDCS3C", kKodakEOSDCS3},
 
     // The Mamiya backs that Leaf built, and those of Phase One.
     {"Mamiya", "DM22", kLeafAptusII5},
@@ -125,11 +124,14 @@ constexpr Alias kAliases[] = {
     {"Minolta", "Dynax 5D", kKonicaMinoltaMaxxum5D},
     {"Minolta", "Alpha-5 Digital", kKonicaMinoltaMaxxum5D},
     {"Minolta", "Alpha Sweet Digital", kKonicaMinoltaMaxxum5D},
+    {"Minolta", "Alpha 5D", kKonicaMinoltaMaxxum5D},
     {"Minolta", "Dynax 7D", kKonicaMinoltaMaxxum7D},
     {"Minolta", "Alpha-7 Digital", kKonicaMinoltaMaxxum7D},
+    {"Minolta", "Alpha 7D", kKonicaMinoltaMaxxum7D},
 
     {"Olympus", "C70Z,C7000Z", kOlympusC7000Z},
     {"Olympus", "C70Z", kOlympusC7000Z},
+    {"Olympus", "E-20,E-20N,E-20P", kOlympusE20},
     {"Olympus", "E-600", kOlympusE620},
     {"Olympus", "STYLUS1,1s", kOlympusSTYLUS1s},
 
@@ -145,6 +147,12 @@ constexpr Alias kAliases[] = {
     {"Panasonic", "DMC-G80", kPanasonicDMCG8},
     {"Panasonic", "DMC-G81", kPanasonicDMCG8},
     {"Panasonic", "DMC-G85", kPanasonicDMCG8},
+    {"Panasonic", "DMC-G70", kPanasonicDMCG7},
+    {"Panasonic", "DMC-GM1S", kPanasonicDMCGM1},
+    {"Panasonic", "DC-GX800", kPanasonicDCGF9},
+    {"Panasonic", "DC-GX850", kPanasonicDCGF9},
+    {"Panasonic", "DC-GX880", kPanasonicDCGF10},
+    {"Panasonic", "GF90", kPanasonicDCGF10},
     {"Panasonic", "DMC-GX80", kPanasonicDMCGX85},
     {"Panasonic", "DMC-GX7MK2", kPanasonicDMCGX85},
     {"Panasonic", "DC-GX7MK3", kPanasonicDCGX9},
@@ -156,6 +164,7 @@ constexpr Alias kAliases[] = {
     {"Panasonic", "DMC-TZ71", kPanasonicDMCZS50},
     {"Panasonic", "DMC-TZ80", kPanasonicDMCZS60},
     {"Panasonic", "DMC-TZ81", kPanasonicDMCZS60},
+    {"Panasonic", "DMC-TZ85", kPanasonicDMCZS60},
     {"Panasonic", "DC-TZ90", kPanasonicDCZS70},
     {"Panasonic", "DC-TZ91", kPanasonicDCZS70},
     {"Panasonic", "DC-TZ92", kPanasonicDCZS70},
@@ -163,12 +172,15 @@ constexpr Alias kAliases[] = {
     {"Panasonic", "DMC-TZ100", kPanasonicDMCZS100},
     {"Panasonic", "DMC-TZ101", kPanasonicDMCZS100},
     {"Panasonic", "DMC-TX1", kPanasonicDMCZS100},
+    {"Panasonic", "DMC-TZ110", kPanasonicDMCZS100},
+    {"Panasonic", "DMC-ZS110", kPanasonicDMCZS100},
     {"Panasonic", "DC-TZ200", kPanasonicDCZS200},
     {"Panasonic", "DC-TZ202", kPanasonicDCZS200},
     {"Panasonic", "DC-TX2", kPanasonicDCZS200},
+    {"Panasonic", "DC-TZ220", kPanasonicDCZS200},
+    {"Panasonic", "DC-ZS220", kPanasonicDCZS200},
 
-    {"Sony", "SLT-A55", kSonySLTA55V},
-    {"Sony", "SLT-A99", kSonySLTA99V},
+    {"Samsung", "NX300M", kSamsungNX300},
 
     // The EXIF names of models whose colour tables know them by another.
     {"Nikon", "E5000", kNikonCoolpixE5000},
@@ -200,6 +212,29 @@ std::string_view FindMake(const std::string& makeKey) {
   return {};
 }
 
+/// Drops the words that a maker adds to the names of some of its models, in some markets or files, and that never
+/// tell two of its bodies apart: Canon's "DIGITAL" ("EOS 300D DIGITAL", "EOS DIGITAL REBEL XSi", "EOS Kiss Digital
+/// N"), the "V" of Sony's SLT bodies that have GPS ("SLT-A65V", in every market), and the file version after the
+/// model of Kodak's EOS DCS bodies ("EOSDCS3C        FILE VERSION 3").
+void DropMakersWords(std::string& key, std::string_view make) {
+  constexpr std::string_view kDigital = "DIGITAL";
+  constexpr std::string_view kFileVersion = "FILEVERSION";
+  if (make == "Canon") {
+    for (size_t at = key.find(kDigital); at != std::string::npos && key.size() > kDigital.size();
+         at = key.find(kDigital)) {
+      key.erase(at, kDigital.size());
+    }
+  } else if (make == "Sony") {
+    if (key.starts_with("SLTA") && key.ends_with('V')) key.pop_back();
+  } else if (make == "Kodak") {
+    const size_t at = key.rfind(kFileVersion);
+    if (at == std::string::npos || at == 0) return;
+    const std::string_view version = std::string_view(key).substr(at + kFileVersion.size());
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (!version.empty() && std::ranges::all_of(version, isDigit)) key.resize(at);
+  }
+}
+
 /// The EXIF model without the maker's name and the words around the model proper.
 std::string ModelKey(std::string key, std::string_view make) {
   const auto strip = [&key](std::string_view word) {
@@ -213,6 +248,7 @@ std::string ModelKey(std::string key, std::string_view make) {
     if (key.ends_with(suffix) && key.size() > suffix.size()) key.resize(key.size() - suffix.size());
   }
   for (const std::string_view prefix : kModelPrefixes) strip(prefix);
+  DropMakersWords(key, make);
   return key;
 }
 
@@ -221,7 +257,7 @@ std::string TableKey(const zv_camera_model& model) { return ModelKey(KeyOf(model
 
 uint32_t FindModel(std::string_view make, const std::string& modelKey) {
   if (modelKey.empty()) return kNoCameraCode;
-  for (const Alias& alias : kAliases) {
+  for (const zv_camera_alias& alias : kAliases) {
     if (alias.fMake == make && ModelKey(KeyOf(alias.fModel), make) == modelKey) return alias.fCode;
   }
   for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
@@ -234,6 +270,8 @@ uint32_t FindModel(std::string_view make, const std::string& modelKey) {
 }
 
 }  // namespace
+
+std::span<const zv_camera_alias> CameraNameAliases() { return kAliases; }
 
 uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared&) {
   const std::string_view make = FindMake(FileKeyOf(exif.fMake));

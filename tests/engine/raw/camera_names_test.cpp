@@ -1,15 +1,31 @@
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
 #include "metadata/records/exif.h"
+#include "metadata/records/tag_codes.h"
 #include "negative/engine_negative.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/fujifilm_bodies.h"
+#include "raw/file_info.h"
+#include "reading.h"
+#include "support/canon_files.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/raf_files.h"
 #include "support/raises.h"
+#include "support/tiff_builder.h"
 
 namespace {
 
@@ -85,6 +101,174 @@ TEST(CameraCodes, TheMakersOwnSpellingsFindTheirModels) {
       {"\xC0NIKON", "NIKON D70", kNoCameraCode},
   };
   for (const Case& c : cases) EXPECT_EQ(CodeOf(c.make, c.model), c.code) << c.make << " / " << c.model;
+}
+
+/// A make and model that real files write, with the unique name of the body that they name.
+struct WrittenName {
+  int fLine;
+  std::string fMake;
+  std::string fModel;
+  std::string fBody;
+};
+
+std::vector<WrittenName> WrittenNames() {
+  std::ifstream file(test::SourceFile("tests/engine/raw/camera_names.tsv"));
+  std::vector<WrittenName> names;
+  std::string line;
+  for (int number = 1; std::getline(file, line); ++number) {
+    if (number == 1) continue;  // The heading.
+    WrittenName name{.fLine = number};
+    std::istringstream fields(line);
+    std::getline(fields, name.fMake, '\t');
+    std::getline(fields, name.fModel, '\t');
+    std::getline(fields, name.fBody);
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+/// The make as the tables know it, of a make as a camera writes it.
+std::string_view CameraMakeOf(std::string_view make) {
+  dng_exif exif;
+  exif.fMake.Set(make);
+  return CameraMake(exif);
+}
+
+/// The code that the file's description gives, as the readers find it.
+uint32_t CodeOfFile(const std::vector<uint8_t>& file) {
+  zv_host host;
+  dng_stream stream(file);
+  zv_info info;
+  info.Parse(host, stream);
+  info.PostParse(host);
+  return test::SharedOf(info).fCameraCode;
+}
+
+/// A TIFF file whose first directory gives the make and model, as most raw files do.
+std::vector<uint8_t> TIFFNaming(const std::string& make, const std::string& model) {
+  test::TiffDirectory first;
+  first.SetText(kTagMake, make);
+  first.SetText(kTagModel, model);
+  first.Set(kTagImageWidth, kTypeLong, {8});
+  first.Set(kTagImageLength, kTypeLong, {8});
+  return test::TiffBuilder().Finish(first);
+}
+
+/// A RAF file of a small frame; without the EXIF data in its preview, only its header names the camera.
+std::vector<uint8_t> RAFNaming(const std::string& make, const std::string& model, bool exif) {
+  std::vector<uint8_t> file = test::WriteRAF({.fModel = model,
+                                              .fMake = make,
+                                              .fWidth = 16,
+                                              .fHeight = 16,
+                                              .fSamples = test::MosaicSamples(16, 16, 14),
+                                              .fDirectory = true,
+                                              .fBits = 14});
+  if (!exif) {
+    // The header gives the preview's offset, big-endian; its first segment becomes one of no EXIF data.
+    constexpr size_t kPreviewField = 0x54;
+    const size_t preview = size_t{file[kPreviewField]} << 24 | size_t{file[kPreviewField + 1]} << 16 |
+                           size_t{file[kPreviewField + 2]} << 8 | file[kPreviewField + 3];
+    file.at(preview + 3) = 0xE0;
+  }
+  return file;
+}
+
+/// Every make and model that the list holds opens as its body: the EXIF record's, a TIFF file's first directory's,
+/// a CRW file's own record of both, and a RAF file's header and EXIF data.
+TEST(CameraCodes, EveryNameThatRealFilesWriteGivesItsBody) {
+  std::map<std::string, uint32_t> codeOfBody;
+  for (uint32_t code = 0; code < camera::kCodesEnd; ++code) {
+    if (const std::string name = UniqueCameraModelName(code); !name.empty()) codeOfBody[name] = code;
+  }
+  const std::vector<WrittenName> names = WrittenNames();
+  ASSERT_GT(names.size(), 600u) << "the list of names is not where it was";
+  for (const WrittenName& name : names) {
+    SCOPED_TRACE(testing::Message() << "line " << name.fLine << ": \"" << name.fMake << "\", \"" << name.fModel
+                                    << "\", " << name.fBody);
+    const auto body = codeOfBody.find(name.fBody);
+    ASSERT_NE(body, codeOfBody.end()) << "no body of the tables has this name";
+    const uint32_t code = body->second;
+    EXPECT_EQ(CodeOf(name.fMake, name.fModel), code) << "by the EXIF record";
+    EXPECT_EQ(CodeOfFile(TIFFNaming(name.fMake, name.fModel)), code) << "in a TIFF file";
+    if (CameraMakeOf(name.fMake) == "Canon") {
+      EXPECT_EQ(
+          CodeOfFile(test::WriteCRW({.fModel = name.fModel, .fMake = name.fMake, .fRawWidth = 8, .fRawHeight = 8})),
+          code)
+          << "in a CRW file";
+    }
+    if (CameraMakeOf(name.fMake) == "Fujifilm") {
+      EXPECT_EQ(CodeOfFile(RAFNaming(name.fMake, name.fModel, true)), code) << "in a RAF file";
+      EXPECT_EQ(CodeOfFile(RAFNaming(name.fMake, name.fModel, false)), code) << "in a RAF file's header";
+    }
+  }
+}
+
+/// Each name gives one body: each alias its own, where the models' own names give theirs (above), so that no alias
+/// is spelled as another body's name or as another alias of another body.
+TEST(CameraCodes, EachNameGivesOneBody) {
+  for (const zv_camera_alias& alias : CameraNameAliases()) {
+    EXPECT_NE(FindCameraModel(alias.fCode), nullptr) << alias.fModel;
+    EXPECT_EQ(CodeOf(alias.fMake, alias.fModel), alias.fCode)
+        << alias.fMake << " " << alias.fModel << " gives " << UniqueCameraModelName(CodeOf(alias.fMake, alias.fModel))
+        << " in place of " << UniqueCameraModelName(alias.fCode);
+  }
+}
+
+/// The file opened as the editor opens it, keeping its raw image.
+std::unique_ptr<zv_negative> Open(const std::vector<uint8_t>& file) {
+  zv_host host;
+  host.SetSaveDNGVersion(kDNGVersion1_4);
+  dng_stream stream(file);
+  return ReadNegative(host, stream);
+}
+
+std::vector<uint16_t> RawSamples(const zv_negative& negative) {
+  const dng_image& image = negative.RawImage();
+  const test::Pixels pixels(image);
+  std::vector<uint16_t> samples;
+  for (int32_t row = 0; row < int32_t(image.Height()); ++row) {
+    for (int32_t col = 0; col < int32_t(image.Width()); ++col) samples.push_back(uint16_t(pixels.Level16(row, col)));
+  }
+  return samples;
+}
+
+TEST(CameraCodes, AEuropeanEOS300DsCRWFileOpensAsItsBody) {
+  const CanonCRW& crw = *FindCanonBody(camera::kCanonEOS300D)->fCRW;
+  ASSERT_EQ(crw.fCoding, CRWCoding::kLowBits);
+  const auto samples = test::PlaceSamples(crw.fRawWidth, crw.fRawHeight, 12);
+  const auto negative =
+      Open(test::WriteCRW({.fModel = "Canon EOS 300D DIGITAL",
+                           .fRawWidth = crw.fRawWidth,
+                           .fRawHeight = crw.fRawHeight,
+                           .fImageWidth = crw.fImageWidth,
+                           .fImageHeight = crw.fImageHeight,
+                           .fRawData = test::CanonCompressedRawData(samples, crw.fRawWidth, 0, true)}));
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->ModelName().Str(), "Canon EOS 300D");
+  EXPECT_EQ(negative->LocalName().Str(), "Canon EOS 300D DIGITAL");
+  EXPECT_TRUE(RawSamples(*negative) == samples);
+}
+
+TEST(CameraCodes, AnX10sRAFFileOpensAsItsBody) {
+  const zv_fujifilm_body& body = *FindFujifilmBody(camera::kFujifilmFinePixX10);
+  ASSERT_EQ(body.fStorage, FujiStorage::kPacked12);
+  ASSERT_TRUE(body.fModeSizes);
+  const auto width = uint32_t(body.fFrame.fSize.h);
+  const auto height = uint32_t(body.fFrame.fSize.v);
+  const auto samples = test::MosaicSamples(width, height, 12);
+  const auto negative = Open(test::WriteRAF({.fModel = "X10",
+                                             .fWidth = width,
+                                             .fHeight = height,
+                                             .fSamples = samples,
+                                             .fStorage = test::RafStorage::kPacked12,
+                                             .fDirectory = true,
+                                             .fBits = 12,
+                                             .fSecondWidth = body.fModeSizes->fOther.fWidth,
+                                             .fSecondHeight = body.fModeSizes->fOther.fHeight}));
+  ASSERT_TRUE(negative);
+  EXPECT_EQ(negative->ModelName().Str(), "Fujifilm FinePix X10");
+  EXPECT_EQ(negative->LocalName().Str(), "FUJIFILM X10");
+  EXPECT_TRUE(RawSamples(*negative) == samples);
 }
 
 TEST(CameraCodes, TheEditorNamesAnUnknownCameraByItsOwnWords) {
