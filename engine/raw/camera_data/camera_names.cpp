@@ -198,6 +198,16 @@ constexpr zv_camera_alias kAliases[] = {
     {"Hasselblad", "Stellar2", kSonyDSCRX100M2},
     {"Hasselblad", "Stellar II", kSonyDSCRX100M2},
     {"Hasselblad", "HV", kSonySLTA99V},
+
+    // The names of other markets that the files carry: Canon's EOS 1200D in Korea.
+    {"Canon", "EOS Hi", kCanonEOS1200D},
+
+    // The names of other markets that the files carry: the FinePix S6000fd in Europe.
+    {"Fujifilm", "FinePix S6500fd", kFujifilmFinePixS6000fd},
+
+    // The names of other markets that the files carry: Sony's camcorders of interchangeable lenses in Europe.
+    {"Sony", "NEX-VG20E", kSonyNEXVG20},
+    {"Sony", "NEX-VG30E", kSonyNEXVG30},
 };
 
 /// Words that some makers add after the model: "KODAK DC50 ZOOM DIGITAL CAMERA", "... DC50 Zoom Camera".
