@@ -78,27 +78,62 @@ TEST(JPEGExport, ACaptureTimeKeepsTheZoneThatTheCameraRecordedAndOtherwiseTakesT
                                           "-CreateDate=2024:05:06 14:38:01", "-ModifyDate=2024:05:06 14:38:01"};
   const std::vector<std::string> zones = {"-OffsetTimeOriginal=+02:00", "-OffsetTimeDigitized=+02:00",
                                           "-OffsetTime=+02:00"};
-  for (const bool recorded : {true, false}) {
-    SCOPED_TRACE(recorded);
+  // As many programs copy the dates into the XMP: without a zone.
+  const std::vector<std::string> xmpDates = {"-XMP-exif:DateTimeOriginal=2024:05:06 14:38:01",
+                                             "-XMP-xmp:CreateDate=2024:05:06 14:38:01",
+                                             "-XMP-xmp:ModifyDate=2024:05:06 14:38:01"};
+  struct Case {
+    bool recorded;
+    std::vector<std::string> xmp;
+    std::string original;                         ///< The capture's time and zone.
+    std::string digitized;                        ///< The same of the digitizing.
+    std::string originalOffset, digitizedOffset;  ///< Empty where the saved EXIF may hold none.
+  };
+  const Case kCases[] = {
+      {true, {}, "14:38:01+02:00", "14:38:01+02:00", "+02:00", "+02:00"},
+      {false, {}, "14:38:01-04:00", "14:38:01-04:00", "", ""},
+      {true, xmpDates, "14:38:01+02:00", "14:38:01+02:00", "+02:00", "+02:00"},
+      {false, xmpDates, "14:38:01-04:00", "14:38:01-04:00", "", ""},
+      // A capture time edited in the XMP holds, and its zone is nobody's.
+      {true, {"-XMP-exif:DateTimeOriginal=2024:05:06 15:00:00"}, "15:00:00-04:00", "14:38:01+02:00", "", "+02:00"},
+      // As does a zone that the XMP gives.
+      {true,
+       {"-XMP-exif:DateTimeOriginal=2024:05:06 14:38:01+03:00"},
+       "14:38:01+03:00",
+       "14:38:01+02:00",
+       "+03:00",
+       "+02:00"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.recorded << " " << testing::PrintToString(c.xmp));
     WriteFile(path, JudgeEncodeJPEG(MakeScene(64, 48)));
     std::vector<std::string> tagging = dates;
-    if (recorded) tagging.insert(tagging.end(), zones.begin(), zones.end());
+    if (c.recorded) tagging.insert(tagging.end(), zones.begin(), zones.end());
+    tagging.insert(tagging.end(), c.xmp.begin(), c.xmp.end());
     tagging.push_back(path);
     ASSERT_EQ(RunCommand(tagging).status, 0);
-    if (recorded) {
+    if (c.recorded) {
       ASSERT_THAT(RunCommand({"exiftool", "-v3", path}).output, HasSubstr("Tag 0x9011 (7 bytes, string[7])"));
     }
 
     WriteFile(path, Export(MakeScene(24, 32), &Open(ReadFile(path))->Metadata()));
     const std::string tags = RunCommand({"exiftool", "-a", "-G1", "-args", "-time:all", path}).output;
-    const std::string own = recorded ? "+02:00" : "-04:00";
-    const std::string expected[] = {"-XMP-xmp:CreateDate=2024:05:06 14:38:01" + own, "-IPTC:DateCreated=2024:05:06\n",
-                                    "-IPTC:TimeCreated=14:38:01" + own};
+    const std::string expected[] = {"-ExifIFD:DateTimeOriginal=2024:05:06 " + c.original.substr(0, 8) + "\n",
+                                    "-XMP-xmp:CreateDate=2024:05:06 " + c.digitized + "\n",
+                                    "-IPTC:DateCreated=2024:05:06\n", "-IPTC:TimeCreated=" + c.original + "\n",
+                                    "-IPTC:DigitalCreationTime=" + c.digitized + "\n"};
     for (const std::string& tag : expected) EXPECT_THAT(tags, HasSubstr(tag));
     // The time of the save is the computer's.
     EXPECT_THAT(tags, testing::ContainsRegex("-XMP-xmp:ModifyDate=[0-9: ]+-0[45]:00\n"));
-    if (recorded) {
-      EXPECT_THAT(tags, HasSubstr("-ExifIFD:OffsetTimeOriginal=+02:00\n-ExifIFD:OffsetTimeDigitized=+02:00\n"));
+    for (const auto& [name, offset] :
+         {std::pair("OffsetTimeOriginal", c.originalOffset), std::pair("OffsetTimeDigitized", c.digitizedOffset)}) {
+      if (offset.empty()) {
+        EXPECT_THAT(tags, Not(HasSubstr(name)));
+      } else {
+        EXPECT_THAT(tags, HasSubstr(std::string("-ExifIFD:") + name + "=" + offset + "\n"));
+      }
+    }
+    if (c.recorded) {
       EXPECT_THAT(tags, testing::ContainsRegex("-ExifIFD:OffsetTime=-0[45]:00\n"));
     } else {
       EXPECT_THAT(tags, Not(HasSubstr("OffsetTime")));

@@ -86,8 +86,10 @@ std::optional<uint32_t> PackedVersion(std::string_view text) {
   return packed;
 }
 
-/// Returns the text that both sides now hold; empty when they hold no date.
-dng_string SyncDate(dng_xmp& xmp, std::string_view ns, std::string_view name, dng_date_time_info& date) {
+/// Returns the text that both sides now hold; empty when they hold no date. `zoneGiven` says whether the file recorded
+/// the EXIF date's zone, and stays so only while the date keeps a zone.
+dng_string SyncDate(dng_xmp& xmp, std::string_view ns, std::string_view name, dng_date_time_info& date,
+                    bool& zoneGiven) {
   dng_string text = date.WriteIso8601();
   // An edit in the XMP counts, unless it would lose the time of day.
   xmp.SyncString(ns, name, text, xmp.IsDateOnlyValue(ns, name) ? kSyncSourceWins : kSyncXMPWins);
@@ -95,6 +97,13 @@ dng_string SyncDate(dng_xmp& xmp, std::string_view ns, std::string_view name, dn
   agreed.ReadIso8601(text);
   // What EXIF cannot express, such as a year alone, stays in the XMP as it is.
   if (!agreed.IsValid()) return {};
+  // Many programs copy the date into the XMP without its zone: the same time of day is the moment that EXIF gives,
+  // in the zone that EXIF gives.
+  if (!agreed.fTimeZone.IsValid() && !agreed.fDateOnly && agreed.fDateTime == date.fDateTime) {
+    agreed.fTimeZone = date.fTimeZone;
+  }
+  // Another time without a zone has none that anyone recorded, whatever the XMP is then given.
+  zoneGiven = zoneGiven && agreed.fTimeZone.IsValid();
   date = agreed;
   text = date.WriteIso8601();
   xmp.SetString(ns, name, text);
@@ -271,13 +280,14 @@ void dng_xmp::SyncExif(dng_exif& exif, const dng_sync_exif_options& options) {
 }
 
 void dng_xmp::SyncExifDates(dng_exif& exif, bool removeFromXMP) {
-  SyncDate(*this, kNamespaceTIFF, "DateTime", exif.fDateTime);
-  const dng_string taken = SyncDate(*this, kNamespaceEXIF, "DateTimeOriginal", exif.fDateTimeOriginal);
+  SyncDate(*this, kNamespaceTIFF, "DateTime", exif.fDateTime, exif.fZonesGiven.fDateTime);
+  const dng_string taken =
+      SyncDate(*this, kNamespaceEXIF, "DateTimeOriginal", exif.fDateTimeOriginal, exif.fZonesGiven.fOriginal);
   if (taken.NotEmpty()) {
     if (!Exists(kNamespaceMarlette, "DateCreated")) SetString(kNamespaceMarlette, "DateCreated", taken);
     if (removeFromXMP) Remove(kNamespaceEXIF, "DateTimeOriginal");
   }
-  SyncDate(*this, kNamespaceEXIF, "DateTimeDigitized", exif.fDateTimeDigitized);
+  SyncDate(*this, kNamespaceEXIF, "DateTimeDigitized", exif.fDateTimeDigitized, exif.fZonesGiven.fDigitized);
 }
 
 void dng_xmp::SyncFlash(uint32_t& flash, uint32_t& mask, dng_sync_options options) {
