@@ -11,8 +11,10 @@ namespace Velmora {
 
 /// What every write to a file changes, even one that puts its bytes back as they were and its time of last write
 /// after them (`touch -r`, `utime`, a metadata writer that keeps the date): the time of its last change of status,
-/// which no call sets, is read beside its length and the time of its last write. The device and the inode tell
-/// another file renamed into its place. Times are to the tick that the file system keeps.
+/// which no call sets, is read beside its length and the time of its last write, and is what tells such a write. The
+/// device and the inode say which file it is; since every stamp of a file is read through the one descriptor that
+/// opened it, which goes on naming that file when another is renamed into its place, they are the same in all of its
+/// stamps, and the reads see the file that was opened. Times are to the tick that the file system keeps.
 struct FileStamp {
   uint64_t Size = 0;
   int64_t Seconds = 0;  ///< Of the last write, since 1970.
