@@ -39,7 +39,7 @@ const zv_hasselblad_sensor* SensorOf(const zv_shared& shared) {
 
 /// Whether the file is a Hasselblad raw file; one of a calibration format that is not read is refused by name, and one
 /// of a format that no camera writes is damaged.
-bool RequireHasselbladFormat(const zv_info& info) {
+bool IsHasselbladRaw(const zv_info& info) {
   if (info.fMagic != kMagicTIFF || !info.fShared || info.fShared->IsDNG()) return false;
   const zv_shared& shared = info.Shared();
   const zv_hasselblad_values& values = shared.fHasselblad;
@@ -181,7 +181,7 @@ bool ReadPreview(zv_host& host, zv_negative& negative, dng_stream& stream, const
 }  // namespace
 
 std::unique_ptr<zv_negative> ReadHasselblad(zv_host& host, dng_stream& stream, zv_info& info) {
-  if (!RequireHasselbladFormat(info)) return nullptr;
+  if (!IsHasselbladRaw(info)) return nullptr;
   auto& shared = static_cast<zv_shared&>(*info.fShared);
 
   shared.fDNGVersion = kDNGVersion1_2;

@@ -259,7 +259,7 @@ bool IsHasselbladBody(const dng_exif& exif) {
 /// Whether the file is of the format that ReadSonyBuiltModel reads. The maker note gives the version of the file's
 /// format, which every body of these writes; Hasselblad's bodies built on them are read whatever it gives. The later
 /// formats are refused by their number and one that no camera writes is damage; the earlier are other readers'.
-bool RequireBuiltModelFormat(const zv_sony_values& sony, const dng_exif& exif) {
+bool IsBuiltModelFormat(const zv_sony_values& sony, const dng_exif& exif) {
   const uint32_t version = sony.fFileFormat >> 24;
   if (version == 3 || IsHasselbladBody(exif)) return true;
   RequireFormat(sony.fFileFormat != 0, "The file has lost its maker note");
@@ -345,7 +345,7 @@ std::unique_ptr<zv_negative> ReadSonyBuiltModel(zv_host& host, dng_stream& strea
   const auto sizes = SonyRawSizes(code);
   if (!sizes) return nullptr;
   const zv_sony_body& body = *FindSonyBody(code);
-  if (!RequireBuiltModelFormat(sony, *info.fExif)) return nullptr;
+  if (!IsBuiltModelFormat(sony, *info.fExif)) return nullptr;
   // From here on the file is the raw file of a camera that the reader knows, and damaged where it does not fit.
   const dng_ifd* found = LastFullResolution(info);
   const bool mosaic = found && found->fPhotometricInterpretation == kPhotometricCFA && found->fSamplesPerPixel == 1;
