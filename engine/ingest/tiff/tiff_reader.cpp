@@ -96,7 +96,7 @@ void RequireReadableSamples(const dng_ifd& ifd, SourceModel model, dng_stream& s
   if (!readFormat) ThrowDngError(kErrorUnsupportedBitDepth, UnreadCoding(ifd));
   if (!ifd.CanRead()) ThrowDngError(kErrorUnsupportedCompression, UnreadCoding(ifd));
   RequireReadableLZW(ifd, stream);
-  RequireDecodedJPEG(ifd, stream);
+  RequireDecodedJPEG(ifd, stream, JPEGContent::kPicture);
 }
 
 /// Empty when the tag is absent, or its value lies beyond the file.

@@ -394,7 +394,58 @@ void RequireDecodedCompression(const dng_ifd& ifd) {
   }
 }
 
-void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream) {
+namespace {
+
+/// Whether the directory's JPEG tables hold a table that only DCT-coded data use: a quantiser, or a Huffman table of
+/// AC coefficients. Tables that cannot be read hold none.
+bool HasDCTTables(const dng_ifd& ifd, dng_stream& stream) {
+  constexpr uint32_t kCoefficientTableClass = 1;
+  constexpr uint32_t kCodeLengths = 16;
+  const TagLocation& tables = ifd.fJPEGTables;
+  if (!tables.IsPresent() || tables.fOffset >= stream.Length()) return false;
+  dng_sub_stream data =
+      stream.SubStream(tables.fOffset, std::min<uint64_t>(tables.fCount, stream.Length() - tables.fOffset));
+  const TempBigEndian bigEndian(data);
+  const auto has = [&](uint64_t bytes) { return data.Position() + bytes <= data.Length(); };
+  while (has(2) && data.Get_uint8() == ZQJPEG::kMarkerPrefix) {
+    const uint8_t marker = data.Get_uint8();
+    if (marker == ZQJPEG::kMarkerSOI) continue;
+    if (marker == ZQJPEG::kMarkerDQT) return true;
+    if (marker == ZQJPEG::kMarkerEOI || !has(2)) return false;
+    const uint64_t lengthAt = data.Position();
+    const uint64_t end = lengthAt + data.Get_uint16();
+    if (end > data.Length()) return false;
+    // A segment of Huffman tables may hold several, each its class and slot, its counts of codes and its values.
+    while (marker == ZQJPEG::kMarkerDHT && data.Position() + 1 + kCodeLengths <= end) {
+      if (data.Get_uint8() >> 4 == kCoefficientTableClass) return true;
+      uint64_t codes = 0;
+      for (uint32_t length = 0; length < kCodeLengths; ++length) codes += data.Get_uint8();
+      if (data.Position() + codes > end) return false;
+      data.Skip(codes);
+    }
+    data.SetReadPosition(end);
+  }
+  return false;
+}
+
+/// Raises kErrorUnsupportedCompression where the data of a sequential or lossless frame are DCT-coded. Lossless data
+/// may lie in a sequential frame too, and only the tables tell them apart: those that the directory's JPEG tables hold,
+/// where TIFF writers keep the tables of abbreviated strips, and those that follow the frame in `tile`, which the
+/// lossless decoder's own reading refuses. Damaged tables are the read's to fail on.
+void RequireLosslessCoding(const dng_ifd& ifd, dng_stream& stream, const JPEGFrame& frame, dng_stream& tile) {
+  if (frame.fMarker != ZQJPEG::kMarkerSOF3 && HasDCTTables(ifd, stream)) {
+    ThrowDngError(kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data");
+  }
+  try {
+    LosslessJPEGHeader::Read(tile);
+  } catch (const dng_exception& error) {
+    if (error.ErrorCode() == kErrorUnsupportedCompression) throw;
+  }
+}
+
+}  // namespace
+
+void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream, JPEGContent content) {
   if (ifd.fCompression != kCompressionJPEG || ifd.fTileOffsetsTag.fCount == 0 || !LocatesEveryTile(ifd)) return;
   const uint64_t first = ReadTileList(stream, ifd.fTileOffsetsTag, ifd.fTileOffset, 1).front();
   const uint32_t byteCount = ReadTileList(stream, ifd.fTileByteCountsTag, ifd.fTileByteCount, 1).front();
@@ -403,19 +454,19 @@ void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream) {
   dng_sub_stream data = stream.SubStream(first, std::min<uint64_t>(byteCount, stream.Length() - first));
   const auto frame = FindJPEGFrame(data, data.Length(), !ifd.fPatchFirstJPEGByte);
   if (!frame) return;
+  const std::string coding = UnreadJPEGCoding(*frame, ifd.fUsesTiles ? "tiles" : "strips");
 
   if (!ifd.IsBaselineJPEG() && frame->fMarker <= ZQJPEG::kMarkerSOF3 && frame->fMarker != ZQJPEG::kMarkerSOF2) {
-    // Lossless data may lie in a sequential frame, which only the tables that follow it tell from DCT-coded data: the
-    // lossless decoder's own reading of them refuses those.
     dng_sub_stream tile = stream.SubStream(first, data.Length());
     try {
-      LosslessJPEGHeader::Read(tile);
+      RequireLosslessCoding(ifd, stream, *frame, tile);
     } catch (const dng_exception& error) {
-      if (error.ErrorCode() == kErrorUnsupportedCompression) throw;
+      // A finished picture's DCT-coded data are refused by their coding, where the codec does not decode it.
+      if (content == JPEGContent::kPicture && !coding.empty()) ThrowDngError(error.ErrorCode(), coding);
+      throw;
     }
     return;
   }
-  const std::string coding = UnreadJPEGCoding(*frame, ifd.fUsesTiles ? "tiles" : "strips");
   if (!coding.empty()) ThrowDngError(kErrorUnsupportedCompression, coding);
 }
 

@@ -81,11 +81,19 @@ void RequireReadableLZW(const dng_ifd& ifd, dng_stream& stream);
 /// does not decode: VC-5. A read without pixels calls it, so that it refuses what the read of the pixels would.
 void RequireDecodedCompression(const dng_ifd& ifd);
 
+/// What a directory's JPEG data stand for.
+enum class JPEGContent {
+  kRawData,  ///< A DNG's raw data, which are read as lossless JPEG where they are not baseline.
+  kPicture,  ///< A finished picture.
+};
+
 /// Raises kErrorUnsupportedCompression, naming the coding, where the directory's first JPEG strip or tile is of one
-/// that the engine does not decode, as its frame header shows: arithmetic-coded, hierarchical, of 12-bit samples, or
-/// DCT-coded where the directory's depth makes it lossless JPEG; so that a read without pixels refuses it as the read
-/// of the image does. Damaged data are the read's to fail on.
-void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream);
+/// that the engine does not decode, as its frame header and tables show: arithmetic-coded, hierarchical, of 12-bit
+/// samples, or DCT-coded where the directory's depth makes it lossless JPEG, with its tables in the strip or tile or in
+/// the directory's JPEG tables; so that a read without pixels refuses it as the read of the image does. The DCT-coded
+/// data of a finished picture are refused by their coding where the codec does not decode it, those of raw data as
+/// DCT-coded. Damaged data are the read's to fail on.
+void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream, JPEGContent content = JPEGContent::kRawData);
 
 /// Reads the directory's image (`dng_ifd::ReadImage`) from the window of `stream` that holds its pixel data and nothing
 /// else: from the least offset of its strips or tiles to the greatest offset plus its byte count, and the lists of

@@ -217,6 +217,7 @@ struct PictureCoding {
   /// The whole picture in one strip. Without it, the picture is in strips of one row, which hold no samples of the
   /// coding.
   std::optional<Bytes> fStrip;
+  std::optional<Bytes> fJPEGTables;
 };
 
 Bytes PictureTIFF(const PictureCoding& coding) {
@@ -251,6 +252,7 @@ Bytes PictureTIFF(const PictureCoding& coding) {
       .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor})
       .Set(kTagPlanarConfiguration, kTypeShort, {1.0 * coding.fPlanarConfiguration});
   if (!byteCounts.empty()) directory.Set(kTagStripByteCounts, kTypeLong, byteCounts);
+  if (coding.fJPEGTables) directory.SetBytes(kTagJPEGTables, kTypeUndefined, *coding.fJPEGTables);
   if (coding.fTileSize) {
     directory.Set(kTagTileWidth, kTypeLong, {1.0 * coding.fWidth})
         .Set(kTagTileLength, kTypeLong, {1.0 * coding.fHeight});
@@ -280,6 +282,72 @@ Bytes JPEGFrameChanged(std::vector<std::pair<size_t, uint8_t>> changes) {
 Bytes JPEGStripTIFF(std::vector<std::pair<size_t, uint8_t>> changes) {
   return PictureTIFF(
       {.fWidth = 32, .fHeight = 16, .fCompression = kCompressionJPEG, .fStrip = JPEGFrameChanged(std::move(changes))});
+}
+
+/// Where a TIFF writer puts the tables of its JPEG strips.
+enum class JPEGTablesIn {
+  kEachStrip,            ///< Every strip a whole JPEG stream.
+  kTablesTag,            ///< The quantisers and Huffman tables in JPEGTables, as libtiff writes them by default.
+  kTablesTagQuantisers,  ///< The quantisers in JPEGTables and each strip's own Huffman tables, as GDAL writes them.
+  kTablesTagHuffman,     ///< The Huffman tables in JPEGTables and each strip's own quantisers, as libtiff may.
+};
+
+/// A TIFF of RGB in a strip of 12-bit JPEG, as libtiff and GDAL write it where they are built with 12-bit JPEG:
+/// BitsPerSample 12, 12 and 12 and no SampleFormat or Predictor, and in the strip an extended sequential frame (SOF1)
+/// of precision 12 and components R, G and B sampled 1 by 1 with one quantiser and one pair of Huffman tables, and no
+/// JFIF or Adobe segment. The coded data are an 8-bit stream's, which are sound 12-bit data of a picture of low
+/// contrast.
+Bytes TwelveBitJPEGTIFF(JPEGTablesIn tablesIn) {
+  const Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 16), {.h = 1, .v = 1, .storeAsRGB = true});
+  // The segments before the scan, each with its marker, and the scan with its coded data and the end of the image.
+  std::vector<Bytes> quantisers;
+  std::vector<Bytes> huffmanTables;
+  Bytes frame;
+  size_t at = 2;
+  while (jpeg.at(at + 1) != 0xDA) {
+    const size_t end = at + 2 + (size_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3));
+    const Bytes segment(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(end));
+    if (segment[1] == 0xDB) quantisers.push_back(segment);
+    if (segment[1] == 0xC4) huffmanTables.push_back(segment);
+    if (segment[1] == 0xC0) frame = segment;
+    at = end;
+  }
+  frame[1] = 0xC1;
+  frame[4] = 12;
+  const Bytes scan(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  const Bytes start = {0xFF, 0xD8};
+  const Bytes end = {0xFF, 0xD9};
+  const auto joined = [](std::initializer_list<std::vector<Bytes>> parts) {
+    Bytes bytes;
+    for (const auto& part : parts) {
+      for (const Bytes& segment : part) bytes.insert(bytes.end(), segment.begin(), segment.end());
+    }
+    return bytes;
+  };
+  std::optional<Bytes> tables;
+  Bytes strip;
+  switch (tablesIn) {
+    case JPEGTablesIn::kEachStrip: strip = joined({{start}, quantisers, {frame}, huffmanTables, {scan}}); break;
+    case JPEGTablesIn::kTablesTag:
+      tables = joined({{start}, quantisers, huffmanTables, {end}});
+      strip = joined({{start, frame, scan}});
+      break;
+    case JPEGTablesIn::kTablesTagQuantisers:
+      tables = joined({{start}, quantisers, {end}});
+      strip = joined({{start, frame}, huffmanTables, {scan}});
+      break;
+    case JPEGTablesIn::kTablesTagHuffman:
+      tables = joined({{start}, huffmanTables, {end}});
+      strip = joined({{start}, quantisers, {frame, scan}});
+      break;
+  }
+  return PictureTIFF({.fWidth = 32,
+                      .fHeight = 16,
+                      .fCompression = kCompressionJPEG,
+                      .fBits = 12,
+                      .fRemoved = {kTagSampleFormat, kTagPredictor},
+                      .fStrip = strip,
+                      .fJPEGTables = tables});
 }
 
 /// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
@@ -599,7 +667,15 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        "Arithmetic-coded JPEG strips are not supported", ""},
       {"a TIFF of lossless JPEG strips of 8-bit samples", JPEGStripTIFF({{0, 0xC3}}), kErrorUnsupportedCompression,
        "Lossless JPEG strips are not supported", ""},
-      {"a TIFF of JPEG strips of 12-bit samples", JPEGStripTIFF({{3, 12}}), kErrorUnsupportedCompression,
+      {"a TIFF of 12-bit JPEG strips, each with its tables", TwelveBitJPEGTIFF(JPEGTablesIn::kEachStrip),
+       kErrorUnsupportedCompression, "JPEG strips of 12-bit samples are not supported", ""},
+      {"a TIFF of 12-bit JPEG strips, their tables in JPEGTables", TwelveBitJPEGTIFF(JPEGTablesIn::kTablesTag),
+       kErrorUnsupportedCompression, "JPEG strips of 12-bit samples are not supported", ""},
+      {"a TIFF of 12-bit JPEG strips, their quantisers in JPEGTables",
+       TwelveBitJPEGTIFF(JPEGTablesIn::kTablesTagQuantisers), kErrorUnsupportedCompression,
+       "JPEG strips of 12-bit samples are not supported", ""},
+      {"a TIFF of 12-bit JPEG strips, their Huffman tables in JPEGTables",
+       TwelveBitJPEGTIFF(JPEGTablesIn::kTablesTagHuffman), kErrorUnsupportedCompression,
        "JPEG strips of 12-bit samples are not supported", ""},
       {"a DNG whose mosaic is DCT-coded JPEG",
        [] {
