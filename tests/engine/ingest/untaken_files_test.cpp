@@ -820,5 +820,28 @@ TEST(UntakenFiles, SayWhyTheyFailInWords) {
   SKIP_WITHOUT_SAMPLES();
 }
 
+TEST(UntakenFiles, ThatClaimAPictureTooLargeAreDamagedWhereTheirUncompressedStripsCannotHoldIt) {
+  // Compressed data may stand for a picture of any size, which only their decoding would tell.
+  const struct {
+    const char* name;
+    uint16_t compression;
+    dng_error_code code;
+    const char* text;
+  } cases[] = {
+      {"uncompressed", kCompressionNone, kErrorBadFormat, "The file is too short for its image"},
+      {"in Deflate", kCompressionDeflate, kErrorUnsupportedSize, "The picture is 40000 x 30000 pixels"},
+  };
+  for (const auto& c : cases) {
+    const Bytes file =
+        PictureTIFF({.fWidth = 40000, .fHeight = 30000, .fCompression = c.compression, .fStrip = Bytes(48, 0x40)});
+    for (const bool pixels : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (pixels ? ", with pixels" : ", without pixels"));
+      const Outcome outcome = Read(file, pixels, "");
+      EXPECT_EQ(outcome.code, c.code) << outcome.text;
+      EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
