@@ -18,6 +18,32 @@ void BitWriter::Put(uint32_t value, uint32_t count) {
   }
 }
 
+void BitWriter::Copy(const std::vector<uint8_t>& from, uint64_t begin, uint64_t end) {
+  const auto bitsAt = [&](uint64_t at, uint32_t count) {
+    uint32_t word = 0;
+    for (size_t byte = at / 8; byte < at / 8 + 4; ++byte) word = word << 8 | (byte < from.size() ? from[byte] : 0);
+    return (word >> (32 - at % 8 - count)) & ((1u << count) - 1);
+  };
+  // Up to the next whole byte, then a byte at a time: the tests copy the rows of sensors of many millions of samples.
+  const auto lead = static_cast<uint32_t>(std::min<uint64_t>((8 - fPending) % 8, end - begin));
+  if (lead != 0) Put(bitsAt(begin, lead), lead);
+  uint64_t at = begin + lead;
+  if (fStuffing == Stuffing::kNone) {
+    const uint32_t shift = at % 8;
+    for (; end - at >= 8; at += 8) {
+      const size_t byte = at / 8;
+      const uint32_t next = shift != 0 && byte + 1 < from.size() ? from[byte + 1] : 0;
+      fBytes.push_back(static_cast<uint8_t>(from[byte] << shift | next >> (8 - shift)));
+      fWritten += 8;
+    }
+  }
+  for (; at < end;) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(24, end - at));
+    Put(bitsAt(at, count), count);
+    at += count;
+  }
+}
+
 void BitWriter::PadTo(uint32_t multiple, uint32_t fill) {
   while (fWritten % multiple != 0) Bit(fill);
 }

@@ -18,6 +18,8 @@ class BitWriter {
 
   /// The low `count` bits of `value`, most significant first; a count above 32 writes zeros before them.
   void Put(uint32_t value, uint32_t count);
+  /// The bits of `from` from bit `begin` up to bit `end`, counted from the first byte's highest bit.
+  void Copy(const std::vector<uint8_t>& from, uint64_t begin, uint64_t end);
   /// Bits of the byte in progress.
   uint32_t PendingBits() const { return fPending; }
   uint64_t WrittenBits() const { return fWritten; }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <stdexcept>
 
 #include "raw/nikon/compressed.h"
 #include "support/bit_writer.h"
@@ -136,6 +137,26 @@ Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
   return m;
 }
 
+namespace {
+
+/// Codes one row, from the vertical predictors of its parity and then from the samples two columns to the left, and
+/// puts what a decoder makes of it in `decoded`.
+void EncodeNikonRow(const Mosaic& mosaic, uint32_t row, const DifferenceCodes& codes, std::array<int32_t, 4>& vertical,
+                    int32_t maximum, BitWriter& writer, uint16_t* decoded) {
+  std::array<int32_t, 2> horizontal{};
+  for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
+    int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
+    const Choice& choice = codes.For(mosaic.At(row, column) - predictor, -predictor, maximum - predictor);
+    writer.Put(choice.fCode.fBits, choice.fCode.fLength);
+    writer.Put(choice.fValue.fBits, choice.fValue.fLength);
+    predictor = std::clamp(predictor + choice.fDifference, 0, maximum);
+    if (column < 2) horizontal[column] = predictor;
+    decoded[column] = static_cast<uint16_t>(predictor);
+  }
+}
+
+}  // namespace
+
 CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) {
   const int32_t maximum = (1 << coding.fBits) - 1;
   const DifferenceCodes& before = CodesOf(coding.fTable);
@@ -147,19 +168,56 @@ CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding) 
   std::ranges::copy(coding.fPredictors, vertical.begin());
   for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
     const DifferenceCodes& codes = after && row >= coding.fSplitRow ? *after : before;
-    std::array<int32_t, 2> horizontal{};
-    for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
-      int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
-      const Choice& choice = codes.For(mosaic.At(row, column) - predictor, -predictor, maximum - predictor);
-      writer.Put(choice.fCode.fBits, choice.fCode.fLength);
-      writer.Put(choice.fValue.fBits, choice.fValue.fLength);
-      predictor = std::clamp(predictor + choice.fDifference, 0, maximum);
-      if (column < 2) horizontal[column] = predictor;
-      coded.fDecoded.fSamples[size_t{row} * mosaic.fWidth + column] = static_cast<uint16_t>(predictor);
-    }
+    EncodeNikonRow(mosaic, row, codes, vertical, maximum, writer,
+                   &coded.fDecoded.fSamples[size_t{row} * mosaic.fWidth]);
   }
   coded.fBytes = writer.Finish();
   return coded;
+}
+
+CodedMosaic EncodeNikonHuffmanRepeating(const Mosaic& band, uint32_t height, const NikonCoding& coding) {
+  const int32_t maximum = (1 << coding.fBits) - 1;
+  std::array<int32_t, 4> predictors;
+  std::ranges::copy(coding.fPredictors, predictors.begin());
+  for (uint32_t row = 0; row < band.fHeight; ++row) {
+    for (uint32_t column = 0; column < 2; ++column) {
+      if (band.At(row, column) != predictors[2 * (row & 1) + column] || band.fHeight % 2 != 0) {
+        throw std::invalid_argument("The band's rows do not start at the predictors");
+      }
+    }
+  }
+  // The band's rows in the codes of the table before the split row and of the one after it, and where each begins.
+  struct Coded {
+    Bytes fBytes;
+    std::vector<uint64_t> fStarts;
+    std::vector<uint16_t> fDecoded;
+  };
+  std::array<Coded, 2> tables;
+  for (uint32_t table = 0; table < (coding.fSplitRow != 0 ? 2u : 1u); ++table) {
+    Coded& coded = tables[table];
+    BitWriter writer;
+    std::array<int32_t, 4> vertical = predictors;
+    coded.fDecoded.resize(band.fSamples.size());
+    for (uint32_t row = 0; row < band.fHeight; ++row) {
+      coded.fStarts.push_back(writer.WrittenBits());
+      EncodeNikonRow(band, row, CodesOf(coding.fTable + table), vertical, maximum, writer,
+                     &coded.fDecoded[size_t{row} * band.fWidth]);
+    }
+    coded.fStarts.push_back(writer.WrittenBits());
+    coded.fBytes = writer.Finish();
+  }
+  BitWriter writer;
+  CodedMosaic repeated{{}, {band.fWidth, height, {}}};
+  repeated.fDecoded.fSamples.reserve(size_t{band.fWidth} * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const Coded& coded = tables[coding.fSplitRow != 0 && row >= coding.fSplitRow ? 1 : 0];
+    const uint32_t same = row % band.fHeight;
+    writer.Copy(coded.fBytes, coded.fStarts[same], coded.fStarts[same + 1]);
+    const auto first = coded.fDecoded.begin() + ptrdiff_t(size_t{same} * band.fWidth);
+    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), first, first + band.fWidth);
+  }
+  repeated.fBytes = writer.Finish();
+  return repeated;
 }
 
 }  // namespace test
@@ -292,15 +350,30 @@ Bytes Words12Of(const Mosaic& mosaic) {
 
 Bytes WordsOf(const Mosaic& mosaic, bool bigEndian) {
   Bytes bytes;
-  bytes.reserve(2 * mosaic.fSamples.size());
-  for (const uint16_t sample : mosaic.fSamples) PutUInt16(bytes, bytes.size(), sample, bigEndian);
+  bytes.resize(2 * mosaic.fSamples.size());
+  uint8_t* out = bytes.data();
+  for (const uint16_t sample : mosaic.fSamples) {
+    *out++ = static_cast<uint8_t>(bigEndian ? sample >> 8 : sample);
+    *out++ = static_cast<uint8_t>(bigEndian ? sample : sample >> 8);
+  }
   return bytes;
 }
 
 }  // namespace
 
-NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
+NefFile MakeNEF(const Mosaic& band, const NefOptions& options) {
   const bool compressed = HasCurveBlock(options.fKind);
+  // Uncompressed rows are repeated as samples, coded ones as codes.
+  Mosaic repeated;
+  if (options.fRepeatToHeight > band.fHeight && !compressed) {
+    repeated = {band.fWidth, options.fRepeatToHeight, {}};
+    repeated.fSamples.reserve(size_t{band.fWidth} * options.fRepeatToHeight);
+    for (uint32_t row = 0; row < options.fRepeatToHeight; ++row) {
+      const auto first = band.fSamples.begin() + ptrdiff_t(size_t{row % band.fHeight} * band.fWidth);
+      repeated.fSamples.insert(repeated.fSamples.end(), first, first + band.fWidth);
+    }
+  }
+  const Mosaic& mosaic = repeated.fWidth != 0 ? repeated : band;
   NefFile file{{}, mosaic};
   Bytes data;
   if (options.fKind == NefKind::kPacked12) {
@@ -317,13 +390,15 @@ NefFile MakeNEF(const Mosaic& mosaic, const NefOptions& options) {
   } else if (options.fKind == NefKind::kBlocks12) {
     data = Blocks12Of(mosaic);
   } else if (compressed) {
-    CodedMosaic coded = EncodeNikonHuffman(mosaic, options.fCoding);
+    CodedMosaic coded = options.fRepeatToHeight > mosaic.fHeight
+                            ? EncodeNikonHuffmanRepeating(mosaic, options.fRepeatToHeight, options.fCoding)
+                            : EncodeNikonHuffman(mosaic, options.fCoding);
     data = std::move(coded.fBytes);
     file.fSamples = std::move(coded.fDecoded);
   } else {
     data = WordsOf(mosaic, options.fBigEndian);
   }
-  const uint32_t height = std::max(mosaic.fHeight, options.fClaimedHeight);
+  const uint32_t height = std::max(file.fSamples.fHeight, options.fClaimedHeight);
   if (height > mosaic.fHeight && !compressed) {
     const size_t samples = size_t{mosaic.fWidth} * height;
     switch (options.fKind) {

@@ -43,6 +43,10 @@ struct CodedMosaic {
 /// Huffman-codes the samples, with a difference from the sample two columns to the left, or in the first two
 /// columns from the last first two of the same row parity.
 CodedMosaic EncodeNikonHuffman(const Mosaic& mosaic, const NikonCoding& coding);
+/// The rows of `band` repeated down to `height` rows, each coded once for each of its tables: the band's first two
+/// samples of each row must be the coding's predictors for its row parity, so that each row's codes follow from its
+/// own samples, and its height must be even.
+CodedMosaic EncodeNikonHuffmanRepeating(const Mosaic& band, uint32_t height, const NikonCoding& coding);
 
 /// How a NEF stores its samples, as the version of its curve block says.
 enum class NefKind {
@@ -74,6 +78,9 @@ struct NefOptions {
   /// The height that the raw directory gives, where it is more than the mosaic's, to try a size without coding all
   /// of it: uncompressed data are followed by zeros to its count, coded data are the mosaic's alone.
   uint32_t fClaimedHeight = 0;
+  /// The mosaic's rows repeated down to this height, where it is more than the mosaic's: a frame of a sensor's size is
+  /// coded in the time of its band (see `EncodeNikonHuffmanRepeating` for the band that coded data take).
+  uint32_t fRepeatToHeight = 0;
   /// Changes the raw data's directory, such as its colour mode.
   std::function<void(TiffDirectory& raw)> fRaw;
 };

@@ -15,6 +15,7 @@
 #include "foundation/image/image.h"
 #include "foundation/image/pixel_buffer.h"
 #include "foundation/streams/stream.h"
+#include "negative/sensor/linearization_info.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
@@ -223,6 +224,15 @@ std::optional<dng_rect> CropOf(const Size& size, const std::array<uint32_t, 6>& 
   }
 }
 
+/// LibRaw's samples of a body's data: it takes the P330's 16-bit words for 12-bit samples in their high bits, and the
+/// P7700's and P7800's as they are.
+std::vector<uint16_t> JudgedAs(const zv_nikon_body& body, std::vector<uint16_t> samples) {
+  if (body.fCode == camera::kNikonCoolpixP330) {
+    for (uint16_t& sample : samples) sample >>= 4;
+  }
+  return samples;
+}
+
 struct Case {
   const zv_nikon_body* fFirst = nullptr;  ///< Its code and name are the file's.
   const zv_nikon_body* fLast = nullptr;
@@ -397,12 +407,136 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     const Mosaic judged = test::SamplesByLibRaw(file.fBytes);
     // It gives the D100's rows of blocks whole, the columns beyond the frame too.
     EXPECT_EQ(judged.fWidth, coding.fKind == NefKind::kBlocks12 ? (width + 9) / 10 * 10 : width);
-    std::vector<uint16_t> expected = Part(file.fSamples, 0, width, kJudgedRows);
-    if (c.fFirst->fUncompressed == NikonUncompressed::kBigEndian16) {
-      for (uint16_t& sample : expected) sample >>= 4;
-    }
-    EXPECT_TRUE(Part(judged, 0, width, kJudgedRows) == expected);
+    EXPECT_TRUE(Part(judged, 0, width, kJudgedRows) == JudgedAs(*c.fFirst, Part(file.fSamples, 0, width, kJudgedRows)));
   }
+}
+
+/// What the reader takes from a body's row to read its pixels in one coding: bodies alike in it are read the same way.
+/// LibRaw tells the COOLPIX bodies that store 16-bit words apart by their model, and each of them is a way of its own.
+struct Way {
+  Coding fCoding;
+  NikonCoding fBodyCoding = NikonCoding::kEarly;
+  NikonUncompressed fUncompressed = NikonUncompressed::kByDepth;
+  bool fPaddedRows = false;
+  bool fIgnoresCompressionTag = false;
+  uint32_t fCode = 0;
+
+  auto operator<=>(const Way&) const = default;
+};
+
+/// What the body's coding decides for data of a coding: the curve of lossy data with points, and whether data with
+/// a table or lossless data are of the earlier cameras' format or of the current one.
+NikonCoding ChoiceOf(const zv_nikon_body& body, const Coding& coding) {
+  const bool current = body.fCoding != NikonCoding::kEarly && body.fCoding != NikonCoding::kEarlyLossless;
+  if (!IsCoded(coding.fKind)) return NikonCoding::kEarly;
+  if (coding.fKind == NefKind::kLossyPoints || !current) return body.fCoding;
+  return NikonCoding::kCurrent;
+}
+
+/// The table that a lossy file's curve gives, by the body's coding: the reference points give the built-in table,
+/// except to the bodies whose files are read by their points alone (at 12 bits, for some).
+std::vector<uint16_t> TableOf(const zv_nikon_body& body, uint32_t bits) {
+  const bool points = body.fCoding == NikonCoding::kCurrentPoints ||
+                      (body.fCoding == NikonCoding::kCurrentPointsAt12Bits && bits == 12);
+  return points ? InterpolateNikonCurve(NikonReferenceCurve(), bits) : NikonReferenceTable(bits);
+}
+
+/// A band of the frame's width whose first two samples of each row are the coded data's predictors, so that its rows
+/// can be repeated down the frame; other data take the steps as they are.
+Mosaic BandOf(uint32_t width, const Coding& coding, const test::NefOptions& options) {
+  Mosaic band = test::StepMosaic(width, kRows, (1u << coding.fBits) - 1);
+  if (!IsCoded(coding.fKind)) return band;
+  for (uint32_t row = 0; row < kRows; ++row) {
+    for (uint32_t column = 0; column < 2; ++column) {
+      band.fSamples[size_t{row} * width + column] = options.fCoding.fPredictors[2 * (row & 1) + column];
+    }
+  }
+  return band;
+}
+
+/// Every body's data are read through the reader, with its choices of layout, packing, code table and curve, in each
+/// coding that it writes: each way of reading once, at the smallest frame of the bodies that share it, coded whole.
+/// (The frames that are trimmed are read whole in their uncompressed layouts above.)
+/// LibRaw reads the band of rows that the frame repeats, in a file of its own: where the tone table is the file's, it
+/// applies it too.
+TEST(NikonBodies, EachBodysDataAreReadThroughTheReaderAsLibRawReadsThem) {
+  struct Frame {
+    Size fSize;
+    const zv_nikon_body* fBody = nullptr;  ///< The one whose frame is read.
+    std::vector<const zv_nikon_body*> fBodies;
+  };
+  std::map<Way, Frame> ways;
+  for (const zv_nikon_body& body : NikonBodies()) {
+    for (const Size& size : SizesOf(body)) {
+      if (size.fWidth < body.fSmallRawsBelowWidth) continue;
+      for (const Coding& coding : CodingsOf(body, size.fWidth)) {
+        const test::NefOptions options = OptionsOf(body, coding, size.fWidth);
+        const Way way{coding,
+                      ChoiceOf(body, coding),
+                      body.fUncompressed,
+                      coding.fKind == NefKind::kPacked12 && options.fPaddedRows,
+                      body.fIgnoresCompressionTag,
+                      body.fUncompressed == NikonUncompressed::kBigEndian16 ? body.fCode : 0};
+        Frame& frame = ways[way];
+        if (std::ranges::find(frame.fBodies, &body) == frame.fBodies.end()) frame.fBodies.push_back(&body);
+        // The frame of the fewest samples.
+        if (!frame.fBody || uint64_t{size.fWidth} * size.fHeight < uint64_t{frame.fSize.fWidth} * frame.fSize.fHeight) {
+          frame.fSize = size;
+          frame.fBody = &body;
+        }
+      }
+    }
+  }
+
+  for (const auto& [way, entry] : ways) {
+    const Size& size = entry.fSize;
+    const zv_nikon_body* body = entry.fBody;
+    const Coding& coding = way.fCoding;
+    std::string names;
+    for (const zv_nikon_body* each : entry.fBodies) names += (names.empty() ? "" : ", ") + std::string(each->fModel);
+    SCOPED_TRACE(testing::Message() << names << " at " << size.fWidth << " x " << size.fHeight << ", "
+                                    << NameOf(coding.fKind) << " " << coding.fBits << " bits, read as "
+                                    << body->fModel);
+    test::NefOptions options = OptionsOf(*body, coding, size.fWidth);
+    // A tone table that is not the identity, which the reader keeps and LibRaw applies.
+    if (coding.fKind == NefKind::kLossyTable) {
+      for (uint16_t& entry : options.fCurve) entry = uint16_t(entry * 3 / 4 + 100);
+    }
+    const Mosaic band = BandOf(size.fWidth, coding, options);
+    const test::NefFile bandFile = test::MakeNEF(band, options);
+    const Mosaic judged = test::SamplesByLibRaw(bandFile.fBytes);
+    ASSERT_EQ(judged.fWidth, coding.fKind == NefKind::kBlocks12 ? (size.fWidth + 9) / 10 * 10 : size.fWidth);
+    std::vector<uint16_t> coded = Part(bandFile.fSamples, 0, size.fWidth, kJudgedRows);
+    if (coding.fKind == NefKind::kLossyTable) {
+      for (uint16_t& sample : coded) sample = options.fCurve[sample];
+    }
+    EXPECT_TRUE(Part(judged, 0, size.fWidth, kJudgedRows) == JudgedAs(*body, coded));
+
+    // The frame, whose lossy curve is the reference, which LibRaw does not know.
+    options.fRepeatToHeight = size.fHeight;
+    if (coding.fKind == NefKind::kLossyPoints)
+      options.fCurve.assign(NikonReferenceCurve().begin(), NikonReferenceCurve().end());
+    const test::NefFile file = test::MakeNEF(band, options);
+    const std::array<uint32_t, 6> resample = {
+        4, 4, size.fWidth - 8, size.fHeight - 8, size.fWidth - 16, size.fHeight - 16};
+    test::RawRead read;
+    try {
+      read = Read(file, *body, options, resample, true);
+    } catch (const dng_exception& error) {
+      ADD_FAILURE() << error.what();
+      continue;
+    }
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(read.fSamples == Part(file.fSamples, size.fLeftTrim, size.fKeptWidth, size.fKeptHeight));
+    const dng_linearization_info* linearization = read.fNegative->GetLinearizationInfo();
+    const std::vector<uint16_t> table = linearization ? linearization->fLinearizationTable : std::vector<uint16_t>{};
+    switch (coding.fKind) {
+      case NefKind::kLossyTable: EXPECT_TRUE(table == options.fCurve); break;
+      case NefKind::kLossyPoints: EXPECT_TRUE(table == TableOf(*body, coding.fBits)); break;
+      default: EXPECT_TRUE(table.empty()); break;
+    }
+  }
+  EXPECT_GE(ways.size(), 20u);
 }
 
 }  // namespace
