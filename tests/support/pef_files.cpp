@@ -1,7 +1,9 @@
 #include "support/pef_files.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "support/bit_writer.h"
 #include "support/tiff_builder.h"
@@ -121,12 +123,16 @@ zv_pentax_values::Huffman PentaxDescription(const std::optional<PentaxCodes>& co
   return huffman;
 }
 
-Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes) {
+namespace {
+
+/// Codes the rows, noting where each begins.
+void EncodePentaxRows(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes, BitWriter& writer,
+                      std::vector<uint64_t>& starts) {
   const std::vector<Code> table = codes ? CanonicalCodes(codes->fLengths) : BuiltInCodes();
   const int32_t first = codes ? codes->fFirstPredictor : 0;
-  BitWriter writer;
   std::array<int32_t, 4> vertical = {first, first, first, first};
   for (uint32_t row = 0; row < mosaic.fHeight; ++row) {
+    starts.push_back(writer.WrittenBits());
     std::array<int32_t, 2> horizontal{};
     for (uint32_t column = 0; column < mosaic.fWidth; ++column) {
       int32_t& predictor = column < 2 ? vertical[2 * (row & 1) + column] : horizontal[column & 1];
@@ -143,7 +149,34 @@ Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>
       if (column < 2) horizontal[column] = sample;
     }
   }
+  starts.push_back(writer.WrittenBits());
+}
+
+}  // namespace
+
+Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes) {
+  BitWriter writer;
+  std::vector<uint64_t> starts;
+  EncodePentaxRows(mosaic, codes, writer, starts);
   // The decoder reads a little ahead of the last code.
+  return writer.Finish(8);
+}
+
+Bytes EncodePentaxHuffmanRepeating(const Mosaic& band, uint32_t height, const std::optional<PentaxCodes>& codes) {
+  const int32_t first = codes ? codes->fFirstPredictor : 0;
+  for (uint32_t row = 0; row < band.fHeight; ++row) {
+    if (band.At(row, 0) != first || band.At(row, 1) != first || band.fHeight % 2 != 0) {
+      throw std::invalid_argument("The band's rows do not start at the first predictor");
+    }
+  }
+  BitWriter coded;
+  std::vector<uint64_t> starts;
+  EncodePentaxRows(band, codes, coded, starts);
+  const Bytes bytes = coded.Finish();
+  BitWriter writer;
+  for (uint32_t row = 0; row < height; ++row) {
+    writer.Copy(bytes, starts[row % band.fHeight], starts[row % band.fHeight + 1]);
+  }
   return writer.Finish(8);
 }
 
@@ -155,7 +188,11 @@ Bytes MakePEF(const PefOptions& options) {
   for (const Mosaic& frame : options.fFrames) {
     Bytes data;
     switch (options.fData) {
-      case PefData::kHuffman: data = EncodePentaxHuffman(frame, options.fCodes); break;
+      case PefData::kHuffman:
+        data = options.fRepeatToHeight > frame.fHeight
+                   ? EncodePentaxHuffmanRepeating(frame, options.fRepeatToHeight, options.fCodes)
+                   : EncodePentaxHuffman(frame, options.fCodes);
+        break;
       // The bodies that claim PackBits store their words plain.
       case PefData::kUncompressed:
       case PefData::kPackBits: data = WordsOf(frame, big); break;
@@ -164,6 +201,10 @@ Bytes MakePEF(const PefOptions& options) {
     offsets.push_back(builder.Add(data));
     sizes.push_back(data.size());
   }
+  // The rows of a frame, repeated where the options say.
+  const auto rowsOf = [&](const Mosaic& frame) {
+    return options.fData == PefData::kHuffman ? std::max(frame.fHeight, options.fRepeatToHeight) : frame.fHeight;
+  };
   const auto frameDirectory = [&](size_t index) {
     const Mosaic& mosaic = options.fFrames[index];
     TiffDirectory ifd;
@@ -172,13 +213,13 @@ Bytes MakePEF(const PefOptions& options) {
                                                                        : 1u;
     ifd.Set(kTagImageWidth, kTypeLong, {1.0 * (options.fClaimedWidth != 0 ? options.fClaimedWidth : mosaic.fWidth)})
         .Set(kTagImageLength, kTypeLong,
-             {1.0 * (options.fClaimedHeight != 0 ? options.fClaimedHeight : mosaic.fHeight)})
+             {1.0 * (options.fClaimedHeight != 0 ? options.fClaimedHeight : rowsOf(mosaic))})
         .Set(kTagBitsPerSample, kTypeShort,
              {options.fData == PefData::kHuffman || options.fData == PefData::kPacked12 ? 12.0 : 16.0})
         .Set(kTagCompression, kTypeShort, {1.0 * compression})
         .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricCFA})
         .Set(kTagSamplesPerPixel, kTypeShort, {1})
-        .Set(kTagRowsPerStrip, kTypeLong, {1.0 * mosaic.fHeight})
+        .Set(kTagRowsPerStrip, kTypeLong, {1.0 * rowsOf(mosaic)})
         .Set(kTagStripOffsets, kTypeLong, {1.0 * offsets[index]})
         .Set(kTagStripByteCounts, kTypeLong, {1.0 * sizes[index]})
         .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
@@ -190,7 +231,7 @@ Bytes MakePEF(const PefOptions& options) {
   TiffDirectory note;
   const auto [top, left, bottom, right] = options.fCrop;
   const double width = (right != 0 ? right : mosaic.fWidth - 2.0) - left;
-  const double height = (bottom != 0 ? bottom : mosaic.fHeight - 2.0) - top;
+  const double height = (bottom != 0 ? bottom : rowsOf(mosaic) - 2.0) - top;
   // The crop, the range expansion and the pixel-shift record as the K-3 II writes them: bytes of no type, the first
   // two the 16-bit numbers of the file's byte order, the others flags in their first byte.
   constexpr size_t kPixelShiftBytes = 140;

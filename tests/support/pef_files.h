@@ -29,6 +29,9 @@ zv_pentax_values::Huffman PentaxDescription(const std::optional<PentaxCodes>& co
 
 /// Huffman-codes the samples, with the camera's codes or, without them, the built-in table.
 Bytes EncodePentaxHuffman(const Mosaic& mosaic, const std::optional<PentaxCodes>& codes);
+/// The rows of `band` repeated down to `height` rows, each coded once: the first two samples of each of its rows must
+/// be the first predictor, so that each row's codes follow from its own samples, and its height must be even.
+Bytes EncodePentaxHuffmanRepeating(const Mosaic& band, uint32_t height, const std::optional<PentaxCodes>& codes);
 
 /// kPacked12 is 12-bit samples, two to three bytes, low bits first.
 enum class PefData { kHuffman, kUncompressed, kPackBits, kPacked12 };
@@ -51,6 +54,9 @@ struct PefOptions {
   /// Width and height for the directories to claim in place of the frames' own; 0 for theirs.
   uint32_t fClaimedWidth = 0;
   uint32_t fClaimedHeight = 0;
+  /// The rows of Huffman-coded frames repeated down to this height, where it is more than theirs: a frame of a
+  /// sensor's size is coded in the time of its band (see `EncodePentaxHuffmanRepeating`).
+  uint32_t fRepeatToHeight = 0;
 };
 
 /// A PEF as the camera writes it: the mosaic in the first directory, and a maker note with the crop, the levels and

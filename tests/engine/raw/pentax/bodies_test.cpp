@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
 
 #include "../raw_judge.h"
 #include "../reading.h"
-#include "foundation/image/pixel_buffer.h"
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/pentax_bodies.h"
-#include "raw/pentax/compressed.h"
 #include "raw/pentax/reader.h"
 #include "support/images.h"
 #include "support/pef_files.h"
@@ -21,8 +20,10 @@ namespace {
 /// The size at which a body whose table gives no edge is tried: its files may be of any.
 constexpr uint32_t kAnyWidth = 3040;
 constexpr uint32_t kAnyHeight = 2024;
-/// The rows of a Huffman-coded frame that are decoded; LibRaw reads no frame of fewer than 22.
+/// The rows of a Huffman-coded frame's band; LibRaw reads no frame of fewer than 22.
 constexpr uint32_t kCodedRows = 24;
+/// The largest coded frame that is read with its pixels.
+constexpr uint64_t kMostCodedSamples = 12'000'000;
 
 struct Coding {
   test::PefData fData;
@@ -98,41 +99,46 @@ TEST(PentaxBodies, EveryBodyOpensAtItsSizeAndDecodesEachCodingAsLibRawDoes) {
     const bool pentax = c.fFirst->fMake == "Pentax";
     options.fMake = pentax ? "PENTAX Corporation" : "SAMSUNG TECHWIN";
     options.fModel = (pentax ? "PENTAX " : "") + std::string(c.fFirst->fModel);
-    // Coding a whole frame takes long: a coded file's directory claims the frame, and its first rows are decoded
-    // alone, at the frame's width.
+    // Coding every row of a frame takes long: a coded frame repeats a band of rows that is coded once, whose rows
+    // start at the codes' first predictor, and LibRaw reads the band in a file of its own. The largest coded frames
+    // are opened without their pixels, their directories claiming the frame and their data the band's alone.
     const uint32_t rows = coded ? kCodedRows : uint32_t(height);
-    const test::Mosaic mosaic{uint32_t(width), rows,
-                              test::RampSamples(uint32_t(width), rows, coding.fBits == 16 ? 12 : coding.fBits)};
-    options.fFrames = {mosaic};
-    if (coded) options.fClaimedHeight = uint32_t(height);
+    const bool decoded = !coded || uint64_t(width) * uint64_t(height) <= kMostCodedSamples;
+    test::Mosaic band{uint32_t(width), rows,
+                      test::RampSamples(uint32_t(width), rows, coding.fBits == 16 ? 12 : coding.fBits)};
+    if (coded) {
+      for (uint32_t row = 0; row < rows; ++row) {
+        std::fill_n(band.fSamples.begin() + ptrdiff_t(size_t{row} * band.fWidth), 2, options.fCodes->fFirstPredictor);
+      }
+      (decoded ? options.fRepeatToHeight : options.fClaimedHeight) = uint32_t(height);
+    }
+    options.fFrames = {band};
+    const test::Bytes file = test::MakePEF(options);
     zv_host host;
-    host.SetNeedsImage(!coded);
-    test::Bytes file = test::MakePEF(options);
+    host.SetNeedsImage(decoded);
     const auto read = test::ReadRaw(
         file, ReadPentax, [&](zv_info& info) { test::SharedOf(info).fCameraCode = c.fFirst->fCode; }, &host);
     ASSERT_TRUE(read.fNegative);
     EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(2, 4, active.H() - 2, active.W() - 2));
-    std::vector<uint16_t> decoded = read.fSamples;
-    if (coded) {
-      zv_host decoding;
-      auto image = decoding.Make_dng_image(dng_rect::OfSize(int32_t(rows), width), 1, PixelType::kUint16);
-      ReadPentaxCompressed(decoding, test::EncodePentaxHuffman(mosaic, options.fCodes),
-                           test::PentaxDescription(options.fCodes), *image, coding.fBits);
-      decoded.resize(mosaic.fSamples.size());
-      dng_pixel_buffer buffer(image->Bounds(), 0, 1, PixelType::kUint16, PlanarConfiguration::kPlanar, decoded.data());
-      image->Get(buffer);
-      options.fClaimedHeight = 0;
-      file = test::MakePEF(options);
-    } else {
+    if (decoded) {
       EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, active);
+      ASSERT_EQ(read.fSamples.size(), size_t(width) * size_t(height));
+      size_t differences = 0;
+      for (uint32_t row = 0; row < uint32_t(height); ++row) {
+        const auto samples = read.fSamples.begin() + ptrdiff_t(size_t{row} * band.fWidth);
+        differences +=
+            !std::equal(samples, samples + width, band.fSamples.begin() + ptrdiff_t(size_t{row % rows} * band.fWidth));
+      }
+      EXPECT_EQ(differences, 0u) << "rows differ";
     }
-    EXPECT_TRUE(decoded == mosaic.fSamples);
 
     // LibRaw takes the 12-bit packing for another one.
     if (coding.fData == test::PefData::kPacked12) continue;
-    const test::JudgedRaw judged = test::LibRawSamples(file);
+    options.fRepeatToHeight = 0;
+    options.fClaimedHeight = 0;
+    const test::JudgedRaw judged = test::LibRawSamples(coded ? test::MakePEF(options) : file);
     EXPECT_EQ(judged.fWidth, uint32_t(width));
-    EXPECT_TRUE(judged.fSamples == mosaic.fSamples);
+    EXPECT_TRUE(judged.fSamples == band.fSamples);
   }
 }
 
