@@ -358,8 +358,9 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     const bool small = size.fWidth < body.fSmallRawsBelowWidth;
     test::NefOptions options = OptionsOf(body, coding, size.fWidth);
     // A small raw holds its two pictures whole; the other layouts are tried at the frame's size with their first
-    // rows coded, the rest of uncompressed data zeros.
-    const uint32_t rows = small || coding.fKind == NefKind::kFields ? size.fHeight : kRows;
+    // rows coded, the rest of uncompressed data zeros. Coded data are opened without their pixels, and two rows of
+    // them do.
+    const uint32_t rows = small || coding.fKind == NefKind::kFields ? size.fHeight : coded ? 2 : kRows;
     const Mosaic mosaic = test::StepMosaic(size.fWidth, rows, (1u << coding.fBits) - 1);
     options.fClaimedHeight = size.fHeight;
     if (small) options.fSecond = &mosaic;
