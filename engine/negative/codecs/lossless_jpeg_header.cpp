@@ -39,6 +39,8 @@ class HeaderParser {
       }
       ThrowBadFormat("Not a table for lossless JPEG");
     }
+    // Only a DCT frame may leave its height to a segment after its first scan: the coding is told before that.
+    RequireFormat(fHeader.fHeight != 0, "The lossless JPEG's frame header is damaged");
     ReadScanHeader();
     fHeader.fLayout = ChooseLayout();
     return fHeader;
@@ -93,7 +95,7 @@ class HeaderParser {
     fHeader.fHeight = fStream.Get_uint16();
     fHeader.fWidth = fStream.Get_uint16();
     const uint32_t count = fStream.Get_uint8();
-    RequireFormat(fHeader.fHeight != 0 && fHeader.fWidth != 0 && count != 0 && length == 6 + 3 * count,
+    RequireFormat(fHeader.fWidth != 0 && count != 0 && length == 6 + 3 * count,
                   "The lossless JPEG's frame header is damaged");
     RequireFormat(fHeader.fPrecision >= 2 && fHeader.fPrecision <= 16,
                   "The lossless JPEG's precision is not one that JPEG allows");

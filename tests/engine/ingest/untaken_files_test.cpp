@@ -687,6 +687,28 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
                                    .Set(kTagStripByteCounts, kTypeLong, {1.0 * jpeg.size()}));
        }(),
        kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
+      {"a DNG whose mosaic tile is DCT-coded JPEG that gives its height after the first scan",
+       [] {
+         // The frame's height is 0, and a segment of its own gives it before the stream's end.
+         Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 32, 1));
+         constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
+         const size_t frame = size_t(std::ranges::search(jpeg, kBaselineFrame).begin() - jpeg.begin());
+         jpeg.at(frame + 5) = 0;
+         jpeg.at(frame + 6) = 0;
+         jpeg.insert(jpeg.end() - 2, {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x20});
+         TiffBuilder builder;
+         const uint32_t offset = builder.Add(jpeg);
+         return builder.Finish(MinimalDNG(32, 32)
+                                   .Remove(kTagStripOffsets)
+                                   .Remove(kTagStripByteCounts)
+                                   .Set(kTagBitsPerSample, kTypeShort, {8})
+                                   .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                                   .Set(kTagTileWidth, kTypeShort, {32})
+                                   .Set(kTagTileLength, kTypeShort, {32})
+                                   .Set(kTagTileOffsets, kTypeLong, {1.0 * offset})
+                                   .Set(kTagTileByteCounts, kTypeLong, {1.0 * jpeg.size()}));
+       }(),
+       kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
       // Known by the signatures of their formats.
       {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
        "WebP pictures are not supported", ""},

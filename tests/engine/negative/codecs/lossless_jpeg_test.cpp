@@ -189,6 +189,7 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
       {"progressive", changed(kFrameMarker, 0xC2)},
       {"precision", changed(kPrecision, 17)},
       {"vast for its data", changed(kHeightHigh, 255)},
+      {"height left to a later segment", changed(kHeightHigh + 1, 0)},
       {"AC table", changed(kTableSlot, 0x10)},
       {"undefined table", changed(kTableSlot, 1)},
       {"category 17", changed(kFirstSymbol, 17)},
@@ -209,6 +210,9 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
   // A table of AC coefficients in a frame of a DCT kind is no damage: the data are coded otherwise.
   Bytes dct = changed(kTableSlot, 0x10);
   dct[kFrameMarker] = 0xC0;
+  EXPECT_RAISES(kErrorUnsupportedCompression, Decode(dct));
+  // Nor is a height that such a frame leaves to a segment after its scan.
+  dct[kHeightHigh + 1] = 0;
   EXPECT_RAISES(kErrorUnsupportedCompression, Decode(dct));
 }
 
