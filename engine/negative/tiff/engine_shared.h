@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "negative/tiff/shared.h"
@@ -145,9 +146,11 @@ struct zv_panasonic_values {
 };
 
 struct zv_pentax_values {
-  std::array<uint16_t, 4> fCropArea{};  ///< 0x023E: left, top, width, height
-  bool fDynamicRange = false;           ///< 0x0069
-  uint32_t fWhiteLevel = 0;             ///< 0x007E
+  /// 0x023E: left, top, width, height; none where the note lacks the entry, as the older bodies' notes do.
+  std::optional<std::array<uint16_t, 4>> fCropArea;
+  bool fCropDamaged = false;   ///< Whether the note holds a 0x023E that cannot be read as four 16-bit numbers.
+  bool fDynamicRange = false;  ///< 0x0069
+  uint32_t fWhiteLevel = 0;    ///< 0x007E
   struct Huffman {
     uint32_t fKind = 1;  ///< 1 or 3
     std::array<uint16_t, 2> fHeader{};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 
 #include "foundation/streams/stream.h"
@@ -167,6 +168,13 @@ bool HasKnownTypes(dng_stream& entries, uint64_t offset, uint32_t count, uint32_
   return true;
 }
 
+/// Hands the records an entry of a note whose value lies past the file's end with no bytes to read: each fails on it as
+/// on any entry that it cannot read, and a reader that needs the entry learns that it is damaged, not absent.
+void ParseUnheldTag(dng_shared& shared, dng_exif& exif, const TagEntry& tag) {
+  dng_stream nothing(std::span<const uint8_t>{});
+  (void)shared.ParseTag(nothing, exif, tag);
+}
+
 }  // namespace
 
 void dng_info::ParseMakerNote(dng_host& host, dng_stream& stream, const MakerNoteArea& note) {
@@ -224,7 +232,12 @@ bool dng_info::ParseMakerNoteIFD(dng_host& host, dng_stream& stream, const Maker
 
   for (uint32_t i = 0; i < count; ++i) {
     const TagEntry tag = ReadTagEntry(entries, TagEntryPosition(area.fOffset, i), area.fOffsetBase, parentCode);
-    if (tag.fType == 0 || (!tag.IsInline() && !tag.LiesWithin(area.fMinOffset, area.fMaxOffset))) continue;
+    if (tag.fType == 0) continue;
+    if (!tag.IsInline() && !tag.LiesWithin(area.fMinOffset, area.fMaxOffset)) {
+      // A value elsewhere in the file is another's.
+      if (fShared && fExif && !tag.LiesWithin(0, stream.Length())) ParseUnheldTag(*fShared, *fExif, tag);
+      continue;
+    }
 
     if (const auto subParent = NoteSubDirectory(tag);
         subParent && tag.fCount == 1 && (tag.fType == kTypeIFD || tag.fType == kTypeLong)) {

@@ -68,13 +68,22 @@ bool ParseMakerNoteTag(zv_shared& shared, dng_stream& stream, dng_exif& exif, co
   const Parser parse = samsungPointer            ? ParseSamsungIFDTag
                        : IsSonyRawTag(exif, tag) ? ParseSonyPrivateTag
                                                  : ParserFor(tag.fParent);
-  if (!parse || TagTypeSize(tag.fType) == 0 || tag.fCount == 0) return false;
+  if (!parse) return false;
+  // A reader that must tell an entry that cannot be read from one that the note lacks learns of it.
+  const auto markUnread = [&] {
+    if (tag.fParent == kParentPentaxMakerNote) MarkUnreadPentaxTag(shared, tag);
+  };
+  if (TagTypeSize(tag.fType) == 0 || tag.fCount == 0) {
+    markUnread();
+    return false;
+  }
   try {
     zv_note_values values(stream, tag);
     return parse(shared, values);
   } catch (const dng_exception& error) {
-    // One damaged entry of a maker note must not keep the picture from opening.
+    // One damaged entry of a maker note must not keep the picture from opening, unless its reader needs it.
     if (!IsDamage(error)) throw;
+    markUnread();
     return true;
   }
 }

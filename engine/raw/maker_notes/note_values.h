@@ -75,6 +75,9 @@ bool ParseEpsonNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePanasonicTag(zv_shared& shared, zv_note_values& values);
 bool ParseOlympusNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values);
+/// Keeps a Pentax entry whose bytes cannot be read at all, as they lie past the file or there are none, as damaged
+/// where its reader must tell it from an entry that the note lacks.
+void MarkUnreadPentaxTag(zv_shared& shared, const TagEntry& tag);
 bool ParseHasselbladNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakNoteTag(zv_shared& shared, zv_note_values& values);
 bool ParseKodakCompactTag(zv_shared& shared, zv_note_values& values);

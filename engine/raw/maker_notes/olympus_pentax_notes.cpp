@@ -175,7 +175,26 @@ bool ReadPentaxNeutral(zv_shared& shared, zv_note_values& values) {
   return true;
 }
 
+/// The crop, four 16-bit numbers. An entry that holds anything else stays damaged, so that the reader does not take it
+/// for a note without a crop.
+bool ReadPentaxCrop(zv_note_values& values, zv_pentax_values& pentax) {
+  pentax.fCropArea.reset();
+  pentax.fCropDamaged = true;
+  if (values.Tag().fType != kTypeShort || values.Tag().fCount != 4) return true;
+  std::array<uint16_t, 4> crop{};
+  ReadArray(values, crop);
+  pentax.fCropArea = crop;
+  pentax.fCropDamaged = false;
+  return true;
+}
+
 }  // namespace
+
+void MarkUnreadPentaxTag(zv_shared& shared, const TagEntry& tag) {
+  if (tag.fCode != kTagPentaxCropArea) return;
+  shared.fPentax.fCropArea.reset();
+  shared.fPentax.fCropDamaged = true;
+}
 
 bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values) {
   zv_pentax_values& pentax = shared.fPentax;
@@ -201,7 +220,7 @@ bool ParsePentaxNoteTag(zv_shared& shared, zv_note_values& values) {
     case kTagPentaxWhiteBalance: return ReadPentaxNeutral(shared, values);
     case kTagPentaxDynamicRange: pentax.fDynamicRange = read.Next<uint32_t>() == 1; return true;
     case kTagPentaxWhiteLevel: return read(pentax.fWhiteLevel);
-    case kTagPentaxCropArea: return ReadArray(values, pentax.fCropArea);
+    case kTagPentaxCropArea: return ReadPentaxCrop(values, pentax);
     case kTagPentaxPixelShift: pentax.fPixelShift = read.Next<uint32_t>() != 0; return true;
     default: return false;
   }

@@ -1,6 +1,5 @@
 #include "raw/pentax/reader.h"
 
-#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -29,11 +28,13 @@ constexpr uint32_t kCompressionPentax = 65535;
 constexpr uint32_t kCompressionPackBits = 32773;
 constexpr size_t kFrames = 4;
 
-/// The crop that the maker note gives as its left and top edges, width and height, or none where it gives none.
+/// The crop that the maker note gives as its left and top edges, width and height, or none where it has no entry of
+/// it. An entry that cannot be read is damage, not a crop left out.
 std::optional<dng_rect> CropArea(const zv_pentax_values& pentax) {
-  // Only the newer bodies record the crop: the older ones' maker notes lack the entry, which leaves it all zeros.
-  if (std::ranges::all_of(pentax.fCropArea, [](uint16_t value) { return value == 0; })) return std::nullopt;
-  const auto& [left, top, width, height] = pentax.fCropArea;
+  RequireFormat(!pentax.fCropDamaged, "The maker note's crop is damaged");
+  // Only the newer bodies record the crop: the older ones' maker notes lack the entry.
+  if (!pentax.fCropArea) return std::nullopt;
+  const auto& [left, top, width, height] = *pentax.fCropArea;
   const dng_rect crop(int32_t{top}, int32_t{left}, int32_t{top} + height, int32_t{left} + width);
   RequireFormat(crop.NotEmpty(), "The maker note gives an empty crop");
   return crop;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -148,6 +149,10 @@ Observed Values(const T& values) {
   } else {
     return {values.begin(), values.end()};
   }
+}
+template <class T>
+Observed Values(const std::optional<T>& values) {
+  return values ? Values(*values) : Observed{};
 }
 Observed Values(const dng_vector& vector) {
   Observed values;

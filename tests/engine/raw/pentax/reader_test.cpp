@@ -1,8 +1,11 @@
 #include "raw/pentax/reader.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 #include "../raw_judge.h"
 #include "../reading.h"
@@ -302,24 +305,88 @@ TEST(ReadPentax, PlacesTheCropThatAK3IIRecords) {
   EXPECT_EQ(read.fNegative->BaselineExposure(), 1);
 }
 
-TEST(ReadPentax, TakesTheActiveAreaAsTheCropWhereTheMakerNoteGivesNone) {
-  // The maker notes of the older bodies have no crop entry: a K-3 II's PEF whose entry is renamed stands for theirs.
+TEST(ReadPentax, TakesTheActiveAreaOnlyWhereTheMakerNoteHasNoCropEntry) {
+  // A K-3 II's PEF, whose note holds the crop as the camera writes it: eight bytes of no type, left 16, top 16, and the
+  // 6016 x 4000 of its JPEG, at an offset in the file. Each case changes that entry's code, type, count or offset, or
+  // its bytes.
   test::PefOptions options = Options(test::SceneMosaic(16, 8, 4095));
   options.fClaimedWidth = 6080;
   options.fClaimedHeight = 4032;
   options.fBigEndian = false;
   options.fCrop = {16, 16, 16 + 4000, 16 + 6016};
-  test::Bytes file = test::MakePEF(options);
+  const test::Bytes file = test::MakePEF(options);
   const test::Bytes entry = {0x3e, 0x02, 0x07, 0x00, 0x08, 0x00, 0x00, 0x00};
-  const auto found = std::ranges::search(file, entry);
-  ASSERT_FALSE(found.empty());
-  found.front() = 0x3f;
-  zv_host host;
-  host.SetNeedsImage(false);
-  const auto read = test::ReadRaw(file, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxK3II); }, &host);
-  ASSERT_TRUE(read.fNegative);
-  // The K-3 II's active area, rows 4 to 4028 and columns 10 to 6038.
-  EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 4024, 6028));
+  const test::Bytes crop = {0x10, 0x00, 0x10, 0x00, 0x80, 0x17, 0xa0, 0x0f};
+  const auto at = [&](const test::Bytes& bytes) {
+    return size_t(std::ranges::search(file, bytes).begin() - file.begin());
+  };
+  const size_t place = at(entry);
+  ASSERT_LT(place, file.size());
+  ASSERT_LT(at(crop), file.size());
+  const auto put16 = [](test::Bytes& bytes, size_t offset, uint32_t value) {
+    bytes[offset] = uint8_t(value);
+    bytes[offset + 1] = uint8_t(value >> 8);
+  };
+  const auto put32 = [&](test::Bytes& bytes, size_t offset, uint32_t value) {
+    put16(bytes, offset, value & 0xFFFF);
+    put16(bytes, offset + 2, value >> 16);
+  };
+  const auto changed = [&](std::function<void(test::Bytes&)> change) {
+    test::Bytes bytes = file;
+    change(bytes);
+    return bytes;
+  };
+  const auto retyped = [&](uint32_t type, uint32_t count) {
+    return changed([&, type, count](test::Bytes& bytes) {
+      put16(bytes, place + 2, type);
+      put32(bytes, place + 4, count);
+    });
+  };
+  // Counted from the active area, which begins at row 4 and column 10 and ends at row 4028 and column 6038.
+  const dng_rect recorded(12, 6, 12 + 4000, 6 + 6016);
+  const dng_rect active(0, 0, 4024, 6028);
+  constexpr const char* kDamaged = "The maker note's crop is damaged";
+  struct Case {
+    const char* fName;
+    test::Bytes fFile;
+    std::optional<dng_rect> fCrop;  ///< None where the file is refused.
+    const char* fText = "";
+  };
+  const Case cases[] = {
+      {"as the camera writes it", file, recorded},
+      {"as four numbers of its type", retyped(kTypeShort, 4), recorded},
+      {"absent, as the older bodies leave it", changed([&](test::Bytes& b) { put16(b, place, 0x023D); }), active},
+      {"four zeros", changed([&](test::Bytes& b) { std::fill_n(b.begin() + ptrdiff_t(at(crop)), 8, 0); }), std::nullopt,
+       "The maker note gives an empty crop"},
+      {"past the file", changed([&](test::Bytes& b) { put32(b, place + 8, 0xFFFFFF00); }), std::nullopt, kDamaged},
+      {"of a count too large for the file", retyped(kTypeUndefined, 0x7FFFFFF8), std::nullopt, kDamaged},
+      {"of two numbers", retyped(kTypeShort, 2), std::nullopt, kDamaged},
+      {"of no bytes", retyped(kTypeUndefined, 0), std::nullopt, kDamaged},
+      {"of six bytes", retyped(kTypeUndefined, 6), std::nullopt, kDamaged},
+      {"of 32-bit numbers", retyped(kTypeLong, 2), std::nullopt, kDamaged},
+      {"of text", retyped(kTypeAscii, 8), std::nullopt, kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fName);
+    zv_host host;
+    host.SetNeedsImage(false);
+    const auto read = [&] {
+      return test::ReadRaw(c.fFile, ReadPentax, [](zv_info& info) { Prepare(info, camera::kPentaxK3II); }, &host);
+    };
+    if (c.fCrop) {
+      const auto opened = read();
+      ASSERT_TRUE(opened.fNegative);
+      EXPECT_EQ(opened.fNegative->DefaultCropArea(), *c.fCrop);
+      continue;
+    }
+    try {
+      read();
+      ADD_FAILURE() << "opened";
+    } catch (const dng_exception& error) {
+      EXPECT_EQ(error.ErrorCode(), kErrorBadFormat);
+      EXPECT_THAT(error.what(), testing::HasSubstr(c.fText));
+    }
+  }
 }
 
 TEST(ReadPentax, PlacesTheK1CropAndSetsTheExposureOfItsRangeAndSpeeds) {
