@@ -89,6 +89,7 @@ void zv_info::Parse(dng_host& host, dng_stream& stream) {
   stream.SetReadPosition(0);
   if (fFormat == FileFormat::kTIFF) {
     dng_info::Parse(host, stream);
+    if (fShared && fExif) AssignCameraCodeOfModelId(*fExif, *fShared);
     ParseSonyDirectories(host, stream);
     if (fShared && fExif) ParsePhaseOneBlock(stream, static_cast<zv_shared&>(*fShared), *fExif);
   }

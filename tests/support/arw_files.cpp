@@ -278,6 +278,7 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
 
   TiffDirectory note;
   note.SetBytes(0xB000, kTypeByte, {options.fFormat, 0, 0, 0});
+  if (options.fModelId != 0) note.Set(0xB001, kTypeShort, {1.0 * options.fModelId});
   TiffDirectory exif;
   exif.Set(kTagISOSpeedRatings, kTypeShort, {1.0 * options.fISO})
       .Set(kTagPixelXDimension, kTypeLong, {1.0 * (options.fPixelWidth ? options.fPixelWidth : crop[2] - crop[0])})

@@ -40,6 +40,7 @@ struct ArwOptions {
   uint32_t fISO = 200;
   uint32_t fKey = 0x12345678;  ///< Of the enciphered directory.
   uint8_t fFormat = 3;         ///< The first byte of the file-format word.
+  uint16_t fModelId = 0;       ///< The maker note's model id, 0xB001; none when 0.
   bool fWithoutData = false;   ///< For tests of the description alone: the strip is empty.
   /// Where above the mosaic's height, the picture's: the mosaic's rows repeat down to it, coded once. Only the codings
   /// whose rows each stand alone can repeat them: the 16-bit words, the packed and the compressed rows.

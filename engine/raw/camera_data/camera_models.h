@@ -41,6 +41,10 @@ uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared);
 /// InstallCameraCodeAssigner too.
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared);
 
+/// Once the maker note is read: gives a Sony file the code of the body that the note's model id names, in place of
+/// the code of its names. A file whose id names none of the tables' bodies keeps the code of its names.
+void AssignCameraCodeOfModelId(const dng_exif& exif, dng_shared& shared);
+
 /// The codes of the models of `make` (as the editor shows it), in order.
 std::vector<uint32_t> CodesOfMake(std::string_view make);
 

@@ -16,6 +16,7 @@
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/sony_bodies.h"
 
 namespace {
 
@@ -279,19 +280,34 @@ uint32_t FindModel(std::string_view make, const std::string& modelKey) {
   return kNoCameraCode;
 }
 
+/// The body that a Sony file's model id names. The id is the camera's own, and decides where the file's names say
+/// otherwise. Hasselblad's bodies built on Sony's are known by their names alone, so that those that the tables do not
+/// hold stay unknown whatever id they carry.
+uint32_t CodeOfModelId(std::string_view make, const zv_shared& shared) {
+  return make == "Sony" ? SonyCodeOfModelId(shared.fSony.fModelId) : kNoCameraCode;
+}
+
 }  // namespace
 
 std::span<const zv_camera_alias> CameraNameAliases() { return kAliases; }
 
-uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared&) {
+uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared) {
   const std::string_view make = FindMake(FileKeyOf(exif.fMake));
   if (make.empty()) return kNoCameraCode;
+  if (const uint32_t code = CodeOfModelId(make, shared); code != kNoCameraCode) return code;
   return FindModel(make, ModelKey(FileKeyOf(exif.fModel), make));
 }
 
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared) {
   auto* record = dynamic_cast<zv_shared*>(&shared);
   if (record && record->fCameraCode == kNoCameraCode) record->fCameraCode = NormalizeCameraName(exif, *record);
+}
+
+void AssignCameraCodeOfModelId(const dng_exif& exif, dng_shared& shared) {
+  auto* record = dynamic_cast<zv_shared*>(&shared);
+  if (!record) return;
+  const uint32_t code = CodeOfModelId(FindMake(FileKeyOf(exif.fMake)), *record);
+  if (code != kNoCameraCode) record->fCameraCode = code;
 }
 
 bool IsGarbledCameraName(std::string_view text) {

@@ -797,6 +797,34 @@ const zv_sony_body kBodies[] = {
             .fGreenSplit = SplitRatio(1.05)}),
 };
 
+/// A model id of Sony's maker notes and the body that writes it.
+struct SonyModelId {
+  uint32_t fId = 0;
+  uint32_t fCode = kNoCameraCode;
+};
+
+/// The model id that each body writes in its maker note (0xB001); the DSC-F828 and DSC-V3, which have none here, are
+/// known by their names. The DSLR-A380 and A390 write one id, 263, and the ILCE-3000 shares 302 with the ILCE-3500,
+/// which is none of ours: their names tell them apart, and those ids are not here. The DSLR-A900 and A850 write a
+/// second id when they shoot in their APS-C mode.
+constexpr SonyModelId kModelIds[] = {
+    {2, kSonyDSCR1},       {256, kSonyDSLRA100},  {257, kSonyDSLRA900},  {258, kSonyDSLRA700},   {259, kSonyDSLRA200},
+    {260, kSonyDSLRA350},  {261, kSonyDSLRA300},  {262, kSonyDSLRA900},  {264, kSonyDSLRA330},   {265, kSonyDSLRA230},
+    {266, kSonyDSLRA290},  {269, kSonyDSLRA850},  {270, kSonyDSLRA850},  {273, kSonyDSLRA550},   {274, kSonyDSLRA500},
+    {275, kSonyDSLRA450},  {278, kSonyNEX5},      {279, kSonyNEX3},      {280, kSonySLTA33},     {281, kSonySLTA55V},
+    {282, kSonyDSLRA560},  {283, kSonyDSLRA580},  {284, kSonyNEXC3},     {285, kSonySLTA35},     {286, kSonySLTA65},
+    {287, kSonySLTA77},    {288, kSonyNEX5N},     {289, kSonyNEX7},      {290, kSonyNEXVG20},    {291, kSonySLTA37},
+    {292, kSonySLTA57},    {293, kSonyNEXF3},     {294, kSonySLTA99V},   {295, kSonyNEX6},       {296, kSonyNEX5R},
+    {297, kSonyDSCRX100},  {298, kSonyDSCRX1},    {299, kSonyNEXVG900},  {300, kSonyNEXVG30},    {303, kSonySLTA58},
+    {305, kSonyNEX3N},     {306, kSonyILCE7},     {307, kSonyNEX5T},     {308, kSonyDSCRX100M2}, {309, kSonyDSCRX10},
+    {310, kSonyDSCRX1R},   {311, kSonyILCE7R},    {312, kSonyILCE6000},  {313, kSonyILCE5000},   {317, kSonyDSCRX100M3},
+    {318, kSonyILCE7S},    {319, kSonyILCA77M2},  {339, kSonyILCE5100},  {340, kSonyILCE7M2},    {341, kSonyDSCRX100M4},
+    {342, kSonyDSCRX10M2}, {344, kSonyDSCRX1RM2}, {346, kSonyILCEQX1},   {347, kSonyILCE7RM2},   {350, kSonyILCE7SM2},
+    {353, kSonyILCA68},    {354, kSonyILCA99M2},  {355, kSonyDSCRX10M3}, {356, kSonyDSCRX100M5}, {357, kSonyILCE6300},
+    {358, kSonyILCE9},     {360, kSonyILCE6500},  {362, kSonyILCE7RM3},  {363, kSonyILCE7M3},    {364, kSonyDSCRX0},
+    {365, kSonyDSCRX10M4},
+};
+
 }  // namespace
 
 const zv_sony_body* FindSonyBody(uint32_t code) {
@@ -811,3 +839,8 @@ const zv_sony_body& SonyMinoltaFrameBody() {
 }
 
 std::span<const zv_sony_body> SonyBodies() { return kBodies; }
+
+uint32_t SonyCodeOfModelId(uint32_t id) {
+  const auto* row = std::ranges::find(kModelIds, id, &SonyModelId::fId);
+  return row == std::end(kModelIds) ? kNoCameraCode : row->fCode;
+}

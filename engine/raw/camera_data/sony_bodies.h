@@ -127,3 +127,7 @@ const zv_sony_body* FindSonyBody(uint32_t code);
 const zv_sony_body& SonyMinoltaFrameBody();
 
 std::span<const zv_sony_body> SonyBodies();
+
+/// The code of the body whose maker note gives `id`, or kNoCameraCode for an id that names none of the table's
+/// bodies, or that a body of the table shares with another camera.
+uint32_t SonyCodeOfModelId(uint32_t id);

@@ -312,6 +312,21 @@ TEST(CameraCodes, AModelWithoutACodeIsKnownByTheMakersSpellings) {
   EXPECT_FALSE(names("Kodak", "", ""));
 }
 
+TEST(CameraCodes, TheModelIdOfASonyMakerNoteDecidesForSonysFilesAlone) {
+  const auto codeOf = [](std::string_view make, std::string_view model, uint32_t modelId) {
+    dng_exif exif;
+    exif.fMake.Set(make);
+    exif.fModel.Set(model);
+    zv_shared shared;
+    shared.fSony.fModelId = modelId;
+    return NormalizeCameraName(exif, shared);
+  };
+  EXPECT_EQ(codeOf("SONY", "NEX-3", 289), camera::kSonyNEX7);
+  // Hasselblad's bodies built on Sony's are known by their names, and one that the tables do not hold by none.
+  EXPECT_EQ(codeOf("Hasselblad", "Stellar", 308), camera::kSonyDSCRX100);
+  EXPECT_EQ(codeOf("Hasselblad", "Lusso", 311), kNoCameraCode);
+}
+
 TEST(CameraModels, ARawNegativeGetsItsModelsNameAndKeepsTheNameItIsSoldUnder) {
   zv_host host;
   const auto named = [&](std::string_view make, std::string_view model, uint32_t code) {

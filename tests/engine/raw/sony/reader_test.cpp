@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "../raw_judge.h"
 #include "../reading.h"
@@ -16,7 +19,10 @@
 #include "negative/signatures.h"
 #include "negative/tiff/engine_ifd.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/camera_models.h"
+#include "raw/camera_data/sony_bodies.h"
 #include "support/arw_files.h"
+#include "support/files.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
 
@@ -289,6 +295,88 @@ TEST(ReadSonyBuiltModel, AdjustsBaselineExposureByTheExposureWord) {
         [&](zv_info& info) { test::SharedOf(info).fSony.fExposureWord = c.fExposureWord; }, &DescriptionHost());
     ASSERT_TRUE(read.fNegative);
     EXPECT_NEAR(read.fNegative->BaselineExposure(), base + c.fChange, 0.01);
+  }
+}
+
+/// The body that the built-model reader opens a file of `size` raw pixels as, with the model and the model id given,
+/// or why it refuses the file.
+std::string OpenedBody(const SonySize& size, const char* model, uint16_t modelId) {
+  test::ArwOptions options;
+  options.fModel = model;
+  options.fModelId = modelId;
+  options.fWithoutData = true;
+  try {
+    const auto opened =
+        Open(test::MakeARW({size.fWidth, size.fHeight, {}}, options).fBytes, ReadSonyBuiltModel, /*pixels=*/false);
+    return opened->fNegative ? opened->fNegative->ModelName().Str() : "not read";
+  } catch (const dng_exception& error) {
+    return error.what();
+  }
+}
+
+TEST(ReadSonyBuiltModel, KnowsTheBodyByTheModelIdOfItsMakerNote) {
+  struct Case {
+    const char* fModel;  ///< As the camera names itself.
+    uint16_t fModelId;
+    uint32_t fCode;
+  };
+  // One body of each family, named as its camera names it and as the NEX-3: the id decides.
+  const Case bodies[] = {{"DSLR-A700", 258, kSonyDSLRA700},
+                         {"SLT-A77V", 287, kSonySLTA77},
+                         {"NEX-5N", 288, kSonyNEX5N},
+                         {"ILCE-7M3", 363, kSonyILCE7M3},
+                         {"DSC-RX100M3", 317, kSonyDSCRX100M3}};
+  for (const Case& c : bodies) {
+    const zv_sony_body& body = *FindSonyBody(c.fCode);
+    for (const char* model : {c.fModel, "NEX-3"}) {
+      SCOPED_TRACE(testing::Message() << c.fModelId << " in a file named " << model);
+      EXPECT_EQ(OpenedBody(*body.fRawSize, model, c.fModelId), UniqueCameraModelName(c.fCode));
+    }
+  }
+  // Where the id names none of the tables' bodies, the names decide: the ILCE-7RM3A's id in a file named as the
+  // ILCE-7RM3, and the one id of the DSLR-A380 and A390.
+  const Case byNames[] = {{"ILCE-7RM3", 386, kSonyILCE7RM3}, {"DSLR-A390", 263, kSonyDSLRA390}};
+  for (const Case& c : byNames) {
+    SCOPED_TRACE(c.fModel);
+    EXPECT_EQ(OpenedBody(*FindSonyBody(c.fCode)->fRawSize, c.fModel, c.fModelId), UniqueCameraModelName(c.fCode));
+  }
+}
+
+/// Each sample padded to the length that its directories give, as it is and with its model renamed as another body.
+TEST(SonySamples, GiveTheirBodiesByTheirModelIds) {
+  SKIP_WITHOUT_SAMPLES();
+  struct Case {
+    const char* fName;
+    uint64_t fLength;
+    std::string_view fModel;
+    std::string_view fOther;  ///< Of the same length.
+    uint32_t fModelId;
+    uint32_t fCode;
+  };
+  const Case cases[] = {
+      {"sony-slt-a55v-cut.arw", 17474560, "SLT-A55V", std::string_view("SLT-A33\0", 8), 281, kSonySLTA55V},
+      {"sony-ilce-7m3-cut.arw", 527447, "ILCE-7M3", "ILCE-7M2", 363, kSonyILCE7M3},
+  };
+  for (const Case& c : cases) {
+    test::Bytes bytes = test::ReadFile(test::Sample(std::filesystem::path("raw") / c.fName));
+    bytes.resize(c.fLength);
+    for (const bool renamed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.fName << (renamed ? " renamed" : ""));
+      if (renamed) {
+        for (auto at = std::ranges::search(bytes, c.fModel).begin(); at != bytes.end();
+             at = std::ranges::search(bytes, c.fModel).begin()) {
+          std::ranges::copy(c.fOther, at);
+        }
+      }
+      zv_info info;
+      dng_stream stream(bytes);
+      info.Parse(DescriptionHost(), stream);
+      // The names alone give the body only as the camera wrote them.
+      ASSERT_TRUE(info.fExif);
+      EXPECT_EQ(NormalizeCameraName(*info.fExif, zv_shared()) == c.fCode, !renamed);
+      EXPECT_EQ(info.Shared().fSony.fModelId, c.fModelId);
+      EXPECT_EQ(info.Shared().fCameraCode, c.fCode);
+    }
   }
 }
 
