@@ -36,6 +36,8 @@ struct Rw2Options {
   std::array<uint32_t, 3> fBlacks = {127, 128, 129};
   std::array<uint32_t, 4> fCrop{};  ///< The maker's crop, top, left, bottom and right; none when all are 0.
   uint32_t fISO = 200;
+  /// Tag 0x0118, where the raw data start, which the RW2 files carry and the older bodies' .RAW files do not.
+  bool fRawDataOffset = true;
 };
 
 /// An RW2 file: the values in the first directory, the data after it, the raw data offset and the strip pointing

@@ -12,6 +12,7 @@
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/host/engine_host.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/panasonic_bodies.h"
 #include "raw/panasonic/reader.h"
 #include "support/rw2_files.h"
@@ -42,7 +43,11 @@ uint32_t RawFormatOf(Coding coding) {
 /// on its height there, so a few bands' worth, odd, keep the decoding light.
 constexpr uint32_t kRowsOfAWidthAlone = 37;
 
+/// The DMC-LX100's rules name the sizes of its pictures; its files hold frames of whole groups of 14 around them.
+constexpr std::pair<uint32_t, uint32_t> kLX100Frames[] = {{4144, 3104}, {4368, 2872}, {4592, 2536}, {3248, 3104}};
+
 std::vector<std::pair<uint32_t, uint32_t>> SizesOf(const zv_panasonic_body& body) {
+  if (body.fCode == camera::kPanasonicDMCLX100) return {std::begin(kLX100Frames), std::end(kLX100Frames)};
   std::vector<std::pair<uint32_t, uint32_t>> sizes;
   if (body.fOnlySizes[0].fWidth != 0) {
     for (const PanasonicSensorSize& size : body.fOnlySizes) {
@@ -146,16 +151,19 @@ bool SameWithin(const std::vector<uint16_t>& samples, uint32_t width, const dng_
   return true;
 }
 
-/// LibRaw reads format 3, and the older bodies' files, whatever their layout, with the classic coding, and a
-/// classic row that no group of 14 divides as running on into the next row's first group.
+/// LibRaw reads format 3 with the classic coding, and a classic row that no group of 14 divides as running on into
+/// the next row's first group.
 bool LibRawReadsAlike(Coding coding, uint32_t width) {
   switch (coding) {
     case Coding::kClassic: return width % 14 == 0;
-    case Coding::kPacked12:
-    case Coding::kPacked14: return true;
-    default: return false;
+    case Coding::kBlocks: return false;
+    default: return true;
   }
 }
+
+/// LibRaw takes the DMC-FZ18's frame of 3330 x 2479 for one of 2483 rows, and refuses its file for the rows that it
+/// lacks.
+constexpr std::pair<uint32_t, uint32_t> kLibRawTallerFrame = {3330, 2479};
 
 /// Where the table's trim keeps the sensor, for a border that the model's shifts leave within it.
 dng_rect TrimOf(const zv_panasonic_body& body, uint32_t width, uint32_t height) {
@@ -211,7 +219,8 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
         .fModel = std::string(body.fModel),
         .fRawFormat = RawFormatOf(coding),
         .fBits = bits,
-        .fBorder = {edge(trim.t + kInset), edge(trim.l + kInset), edge(trim.b - kInset), edge(trim.r - kInset)}};
+        .fBorder = {edge(trim.t + kInset), edge(trim.l + kInset), edge(trim.b - kInset), edge(trim.r - kInset)},
+        .fRawDataOffset = !body.fOlder};
     const test::Bytes file = test::MakeRW2(width, height, encoded.fData, options);
     zv_host host;
     host.SetNeedsImage(decoded);
@@ -227,6 +236,10 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     EXPECT_TRUE(SameWithin(encoded.fDecoded.fSamples, width, trim, read.fSamples));
     if (!LibRawReadsAlike(coding, width)) continue;
     const test::JudgedRaw judged = test::LibRawSamples(file);
+    if (coding == Coding::kOlderPacked12 && width == kLibRawTallerFrame.first && height == kLibRawTallerFrame.second) {
+      EXPECT_TRUE(judged.fSamples.empty());
+      continue;
+    }
     ASSERT_EQ(judged.fWidth, width);
     ASSERT_EQ(judged.fHeight, height);
     EXPECT_TRUE(SameWithin(judged.fSamples, width, trim, read.fSamples));
