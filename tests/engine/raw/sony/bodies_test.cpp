@@ -23,11 +23,13 @@ namespace {
 struct Coding {
   uint32_t fRawFileType;
   const char* fName;
-  uint32_t fLargest;  ///< The largest sample that the coding holds.
+  uint32_t fLargest;  ///< The largest sample that the coding holds, through the files' curve for compressed data.
 };
 
+/// The compressed data's curve, the tests' flat one, doubles every 11-bit value: larger samples would be clipped, and
+/// blocks of them alike whatever their decoding.
 constexpr Coding kCodings[] = {
-    {0, "16-bit words", 16383}, {1, "packed 12-bit", 4095}, {2, "compressed", 16383}, {3, "column-coded", 4095}};
+    {0, "16-bit words", 16383}, {1, "packed 12-bit", 4095}, {2, "compressed", 4095}, {3, "column-coded", 4095}};
 
 bool operator==(const SonySize& a, const SonySize& b) { return a.fWidth == b.fWidth && a.fHeight == b.fHeight; }
 
@@ -129,11 +131,25 @@ bool SameWithin(const Judged& judged, const dng_rect& area, const std::vector<ui
   return true;
 }
 
+/// The rows with zeros after them, up to a whole number of the compressed rows' groups of 32. The coder fills a row's
+/// last group with zeros, so these rows' data are the rows' own, byte for byte.
+test::Mosaic InWholeGroups(const test::Mosaic& rows) {
+  const uint32_t width = (rows.fWidth + 31) / 32 * 32;
+  test::Mosaic padded{width, rows.fHeight, std::vector<uint16_t>(size_t{width} * rows.fHeight)};
+  for (uint32_t row = 0; row < rows.fHeight; ++row) {
+    std::copy_n(rows.fSamples.begin() + ptrdiff_t(size_t{row} * rows.fWidth), rows.fWidth,
+                padded.fSamples.begin() + ptrdiff_t(size_t{row} * width));
+  }
+  return padded;
+}
+
 /// A file of the case's size and coding, and LibRaw's samples of it. Coding every row of sensors this size would take
 /// most of the test's time, so where the rows are coded each on its own, a prime number of them repeat down the
 /// picture: no band of rows that a decoder puts together is a whole number of repeats, and every directory, strip and
 /// byte count is the size's. LibRaw, whose decoders of those codings take each row alone too, reads the coded rows
-/// in a file of their own.
+/// in a file of their own. It takes compressed rows only where their width is a whole number of groups, which those
+/// of the sensors of 3880 and 4600 columns are not: it reads their data in a file that gives the width of their
+/// groups.
 std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
   constexpr uint32_t kCodedRows = 61;
   test::ArwOptions options;
@@ -149,7 +165,13 @@ std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
     return {std::move(file), std::move(judged)};
   }
   const test::Mosaic rows = test::StepMosaic(c.fSize.fWidth, kCodedRows, c.fCoding->fLargest);
-  Judged judged{test::LibRawSamples(test::MakeARW(rows, options).fBytes), kCodedRows};
+  const bool partGroups = c.fCoding->fRawFileType == 2 && c.fSize.fWidth % 32 != 0;
+  const test::Mosaic judgedRows = partGroups ? InWholeGroups(rows) : rows;
+  if (partGroups) {
+    EXPECT_TRUE(test::EncodeSonyCompressed(judgedRows, options.fCurve).fBytes ==
+                test::EncodeSonyCompressed(rows, options.fCurve).fBytes);
+  }
+  Judged judged{test::LibRawSamples(test::MakeARW(judgedRows, options).fBytes), kCodedRows};
   options.fRepeatToHeight = c.fSize.fHeight;
   return {test::MakeARW(rows, options), std::move(judged)};
 }
@@ -163,13 +185,7 @@ TEST(SonyBodies, EachOpensAtEachOfItsSizesInEachCodingAsLibRawReadsIt) {
   description.SetNeedsImage(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name());
-    auto [file, judged] = FileOf(c);
-    // LibRaw takes compressed rows only where they fill their groups of 32 exactly, which those of the sensors of 3880
-    // and 4600 columns do not: those are judged by the samples that were coded.
-    if (c.fCoding->fRawFileType == 2 && c.fSize.fWidth % 32 != 0) {
-      EXPECT_TRUE(judged.fRaw.fSamples.empty());
-      judged = {{c.fSize.fWidth, c.fSize.fHeight, file.fSamples.fSamples}, c.fSize.fHeight};
-    }
+    const auto [file, judged] = FileOf(c);
     // LibRaw keeps the values that follow each run of a column-coded column as eight more rows, which no picture has.
     const dng_rect raw(0, 0, int32_t(c.fSize.fHeight), int32_t(c.fSize.fWidth));
     EXPECT_TRUE(SameWithin(judged, raw, file.fSamples.fSamples));
