@@ -11,6 +11,7 @@
 #include "foundation/image/image.h"
 #include "metadata/records/exif.h"
 #include "negative/sensor/linearization_info.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/samsung/reader.h"
 #include "support/srw_files.h"
@@ -199,10 +200,17 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
     const test::Bytes file =
         test::MakeSRW(frame.fWidth, frame.fHeight, rowByRow ? Repeated(data, coded, frame.fHeight) : data, options);
     // LibRaw reads 12-bit samples of compression 32769 as packed, not as the 16-bit words that the reader takes them
-    // for: those are judged by the samples that were coded.
-    if (c.fCoding.fCompression != 32769 || c.fCoding.fBits != 12) {
+    // for: those are judged by the samples that were coded. The EX2F's, by the model's name, it reads as words that
+    // hold their samples one bit up, and halves them.
+    const bool words12 = c.fCoding.fCompression == 32769 && c.fCoding.fBits == 12;
+    const bool halved = words12 && c.fBodies.front()->fCode == camera::kSamsungEX2F;
+    if (!words12 || halved) {
+      test::Mosaic expected = rows;
+      if (halved) {
+        for (uint16_t& sample : expected.fSamples) sample >>= 1;
+      }
       const test::JudgedRaw judged = test::LibRawSamples(file);
-      EXPECT_TRUE(judged.fWidth == frame.fWidth && SameRows(judged.fSamples, rows));
+      EXPECT_TRUE(judged.fWidth == frame.fWidth && SameRows(judged.fSamples, expected));
     }
     for (const zv_samsung_body* body : c.fBodies) {
       SCOPED_TRACE(body->fModel);
