@@ -10,6 +10,7 @@
 #include "raw/sony/cipher.h"
 #include "raw/sony/decoders.h"
 #include "support/bit_writer.h"
+#include "support/sensor_mosaics.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -225,23 +226,8 @@ ArwFile MakeARW(const Mosaic& mosaic, const ArwOptions& options) {
   if (options.fRepeatToHeight > mosaic.fHeight) {
     // Only rows that are coded each on its own can repeat.
     if (options.fRawFileType > 2 || options.fWithoutData) std::abort();
-    const size_t rowBytes = data.size() / mosaic.fHeight;
-    const size_t rowSamples = mosaic.fWidth;
-    Bytes rows;
-    rows.reserve(rowBytes * options.fRepeatToHeight);
-    std::vector<uint16_t> samples;
-    samples.reserve(rowSamples * options.fRepeatToHeight);
-    for (uint32_t row = 0; row < options.fRepeatToHeight; ++row) {
-      const auto from = static_cast<ptrdiff_t>(row % mosaic.fHeight);
-      rows.insert(rows.end(), data.begin() + from * ptrdiff_t(rowBytes),
-                  data.begin() + (from + 1) * ptrdiff_t(rowBytes));
-      const auto& coded = file.fSamples.fSamples;
-      samples.insert(samples.end(), coded.begin() + from * ptrdiff_t(rowSamples),
-                     coded.begin() + (from + 1) * ptrdiff_t(rowSamples));
-    }
-    data = std::move(rows);
-    file.fSamples.fSamples = std::move(samples);
-    file.fSamples.fHeight = options.fRepeatToHeight;
+    data = RepeatBand(BandOfRows(std::move(data), mosaic.fHeight), options.fRepeatToHeight);
+    file.fSamples = RepeatBand(file.fSamples, options.fRepeatToHeight);
   }
   const uint32_t width = mosaic.fWidth;
   const uint32_t height = file.fSamples.fHeight;

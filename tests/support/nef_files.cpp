@@ -126,17 +126,6 @@ Mosaic SceneMosaic(uint32_t width, uint32_t height, uint16_t maximum, uint32_t s
   return mosaic;
 }
 
-Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
-  Mosaic m{width, height, std::vector<uint16_t>(size_t{width} * height)};
-  for (uint32_t r = 0; r < height; ++r) {
-    for (uint32_t c = 0; c < width; ++c) {
-      const uint32_t cell = (r / 2) * 37 + (c / 2) * 11 + (r & 1) * 500 + (c & 1) * 900 + (r * c) % 61 * 5;
-      m.fSamples[size_t{r} * width + c] = uint16_t(cell % (maximum + 1));
-    }
-  }
-  return m;
-}
-
 namespace {
 
 /// Codes one row, from the vertical predictors of its parity and then from the samples two columns to the left, and

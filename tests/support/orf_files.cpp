@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/bit_writer.h"
+#include "support/sensor_mosaics.h"
 
 namespace test {
 
@@ -109,18 +110,6 @@ Bytes Finished(BitWriter& bits) {
   return bits.Finish(8);
 }
 
-/// The bits of `from` from `begin` to `end`, most significant first in each byte.
-void CopyBits(const Bytes& from, uint64_t begin, uint64_t end, BitWriter& to) {
-  constexpr uint32_t kMostBits = 24;
-  for (uint64_t at = begin; at < end;) {
-    const auto count = static_cast<uint32_t>(std::min<uint64_t>(kMostBits, end - at));
-    uint32_t word = 0;
-    for (size_t byte = at / 8; byte < at / 8 + 4; ++byte) word = word << 8 | (byte < from.size() ? from[byte] : 0);
-    to.Put((word >> (32 - at % 8 - count)) & ((1u << count) - 1), count);
-    at += count;
-  }
-}
-
 }  // namespace
 
 Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
@@ -132,23 +121,16 @@ Bytes EncodeOlympusCompressed(const Mosaic& mosaic, const OlympusCoding& c) {
 
 Bytes EncodeOlympusCompressedRepeating(const Mosaic& band, uint32_t height, const OlympusCoding& c) {
   // The band and two rows more: the codes of a row from the third on follow from its samples and those two rows up.
-  const uint32_t period = band.fHeight;
-  const uint32_t coded = std::min(height, period + 2);
-  Mosaic start{band.fWidth, coded, {}};
-  for (uint32_t row = 0; row < coded; ++row) {
-    const auto samples = band.fSamples.begin() + int64_t{row % period} * band.fWidth;
-    start.fSamples.insert(start.fSamples.end(), samples, samples + band.fWidth);
-  }
+  constexpr uint32_t kLead = 2;
+  const Mosaic start = RepeatBand(band, std::min(height, band.fHeight + kLead));
   BitWriter first;
-  std::vector<uint64_t> rowStarts;
-  EncodeRows(start, c, first, rowStarts);
-  const Bytes codes = first.Finish();
+  CodedBand coded;
+  EncodeRows(start, c, first, coded.fRowStarts);
+  coded.fRowStarts.front() = 0;  // The first row carries the marker.
+  coded.fCodes = first.Finish();
+  coded.fLead = kLead;
   BitWriter bits;
-  CopyBits(codes, 0, rowStarts.back(), bits);
-  for (uint32_t row = coded; row < height; ++row) {
-    const uint32_t same = 2 + (row - 2) % period;
-    CopyBits(codes, rowStarts[same], rowStarts[same + 1], bits);
-  }
+  RepeatBand(coded, height, bits);
   return Finished(bits);
 }
 

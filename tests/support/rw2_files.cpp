@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "support/sensor_mosaics.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -160,18 +161,10 @@ CodedMosaic EncodePanasonicClassicRepeating(const Mosaic& band, uint32_t height)
   // Every group takes sixteen bytes, the block reader's next sixteen.
   constexpr size_t kGroupBytes = 16;
   const CodedMosaic coded = EncodePanasonicClassic(band);
-  const Bytes blocks = Unrotated(coded.fBytes);
-  const size_t rowBytes = size_t{(band.fWidth + 13) / 14} * kGroupBytes;
-  CodedMosaic repeated{{}, {band.fWidth, height, {}}};
-  repeated.fBytes.reserve((rowBytes * height + kBlockSize - 1) / kBlockSize * kBlockSize);
-  repeated.fDecoded.fSamples.reserve(size_t{band.fWidth} * height);
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t source = row % band.fHeight;
-    const auto bytes = blocks.begin() + int64_t(source * rowBytes);
-    repeated.fBytes.insert(repeated.fBytes.end(), bytes, bytes + int64_t(rowBytes));
-    const auto samples = coded.fDecoded.fSamples.begin() + int64_t{source} * band.fWidth;
-    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), samples, samples + band.fWidth);
-  }
+  Bytes blocks = Unrotated(coded.fBytes);
+  blocks.resize(size_t{(band.fWidth + 13) / 14} * kGroupBytes * band.fHeight);
+  CodedMosaic repeated{RepeatBand(BandOfRows(std::move(blocks), band.fHeight), height),
+                       RepeatBand(coded.fDecoded, height)};
   repeated.fBytes.resize((repeated.fBytes.size() + kBlockSize - 1) / kBlockSize * kBlockSize);
   repeated.fBytes = Rotated(repeated.fBytes);
   return repeated;

@@ -3,20 +3,100 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/bit_writer.h"
+
 namespace test {
 
-Mosaic SensorMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
-  Mosaic mosaic{width, height, std::vector<uint16_t>(size_t{width} * height)};
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t column = 0; column < width; ++column) {
-      const uint32_t noise = (row * 2654435761u ^ column * 2246822519u) >> 26;
-      uint64_t level = uint64_t{maximum} * (row + column) / (width + height) + noise;
-      if (column > width / 5 * 4 && row < height / 3) level = maximum;
-      if (column < width / 10 && row > height / 5 * 4) level = 0;
-      mosaic.fSamples[size_t{row} * width + column] = static_cast<uint16_t>(std::min<uint64_t>(level, maximum));
+Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
+  Mosaic m{width, height, std::vector<uint16_t>(size_t{width} * height)};
+  for (uint32_t r = 0; r < height; ++r) {
+    for (uint32_t c = 0; c < width; ++c) {
+      const uint32_t cell = (r / 2) * 37 + (c / 2) * 11 + (r & 1) * 500 + (c & 1) * 900 + (r * c) % 61 * 5;
+      m.fSamples[size_t{r} * width + c] = uint16_t(cell % (maximum + 1));
     }
   }
-  return mosaic;
+  return m;
+}
+
+namespace {
+
+/// The band's row that a repeating picture's row takes.
+uint32_t BandRow(uint32_t row, uint32_t rows, uint32_t lead) {
+  return row < rows ? row : lead + (row - lead) % (rows - lead);
+}
+
+/// The bits of `from` from `begin` to `end`, most significant first in each byte.
+void CopyBits(const Bytes& from, uint64_t begin, uint64_t end, BitWriter& to) {
+  constexpr uint32_t kMostBits = 24;
+  for (uint64_t at = begin; at < end;) {
+    const auto count = static_cast<uint32_t>(std::min<uint64_t>(kMostBits, end - at));
+    uint32_t word = 0;
+    for (size_t byte = at / 8; byte < at / 8 + 4; ++byte) word = word << 8 | (byte < from.size() ? from[byte] : 0);
+    to.Put((word >> (32 - at % 8 - count)) & ((1u << count) - 1), count);
+    at += count;
+  }
+}
+
+}  // namespace
+
+CodedBand BandOfRows(Bytes rows, uint32_t count) {
+  CodedBand band{std::move(rows), std::vector<uint64_t>(count + 1), 0};
+  const size_t rowBytes = band.fCodes.size() / count;
+  for (uint32_t row = 0; row <= count; ++row) band.fRowStarts[row] = uint64_t{row} * rowBytes * 8;
+  return band;
+}
+
+Bytes RepeatBand(const CodedBand& band, uint32_t height) {
+  const auto rows = static_cast<uint32_t>(band.fRowStarts.size() - 1);
+  const bool wholeBytes = std::ranges::all_of(band.fRowStarts, [](uint64_t start) { return start % 8 == 0; });
+  if (wholeBytes) {
+    Bytes codes;
+    codes.reserve(size_t(band.fRowStarts.back() / 8 / rows * height));
+    for (uint32_t row = 0; row < height; ++row) {
+      const uint32_t from = BandRow(row, rows, band.fLead);
+      codes.insert(codes.end(), band.fCodes.begin() + int64_t(band.fRowStarts[from] / 8),
+                   band.fCodes.begin() + int64_t(band.fRowStarts[from + 1] / 8));
+    }
+    return codes;
+  }
+  BitWriter bits;
+  RepeatBand(band, height, bits);
+  return bits.Finish();
+}
+
+void RepeatBand(const CodedBand& band, uint32_t height, BitWriter& bits) {
+  const auto rows = static_cast<uint32_t>(band.fRowStarts.size() - 1);
+  for (uint32_t row = 0; row < height; ++row) {
+    const uint32_t from = BandRow(row, rows, band.fLead);
+    CopyBits(band.fCodes, band.fRowStarts[from], band.fRowStarts[from + 1], bits);
+  }
+}
+
+Mosaic RepeatBand(const Mosaic& band, uint32_t height) {
+  Mosaic repeated{band.fWidth, height, {}};
+  repeated.fSamples.reserve(size_t{band.fWidth} * height);
+  for (uint32_t row = 0; row < height; ++row) {
+    const auto samples = band.fSamples.begin() + int64_t{BandRow(row, band.fHeight, 0)} * band.fWidth;
+    repeated.fSamples.insert(repeated.fSamples.end(), samples, samples + band.fWidth);
+  }
+  return repeated;
+}
+
+bool SameWithin(SampleRows reference, const dng_rect& area, SampleRows samples, const dng_point& origin) {
+  if (area.IsEmpty() || area.t < origin.v || area.l < origin.h || reference.fWidth == 0 || samples.fWidth == 0) {
+    return false;
+  }
+  const size_t referenceRows = reference.fSamples.size() / reference.fWidth;
+  const size_t rows = samples.fSamples.size() / samples.fWidth;
+  if (area.l < 0 || uint32_t(area.r) > reference.fWidth || referenceRows == 0) return false;
+  if (uint32_t(area.r - origin.h) > samples.fWidth || size_t(area.b - origin.v) > rows) return false;
+  const auto width = size_t(area.W());
+  for (int32_t row = area.t; row < area.b; ++row) {
+    const auto expected = reference.fSamples.subspan((size_t(row) % referenceRows) * reference.fWidth + size_t(area.l));
+    const auto found = samples.fSamples.subspan(size_t(row - origin.v) * samples.fWidth + size_t(area.l - origin.h));
+    if (!std::equal(expected.begin(), expected.begin() + int64_t(width), found.begin())) return false;
+  }
+  return true;
 }
 
 Bytes EncodePacked12Blocks(const Mosaic& mosaic) {

@@ -15,6 +15,7 @@
 #include "raw/canon/cr2_models.h"
 #include "raw/canon/cr2_reader.h"
 #include "support/canon_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -159,17 +160,17 @@ TEST_P(CanonCR2Frames, EveryBodyOpensItsFrameAsLibRawReadsIt) {
   const FrameCase& c = GetParam();
   const CR2Geometry& g = c.fCR2->fGeometry;
   const auto stored = StoredFullFrame(*c.fCR2);
-  test::CR2Picture picture{
-      .fModel = "Canon " + std::string(c.fBodies.front()->fModel),
-      .fWidth = g.fWidth,
-      .fHeight = g.fHeight,
-      .fComponents = g.fComponents,
-      .fRowsPerFrameRow = g.fWideFrame ? g.fComponents : 1,
-      .fFrameWidth = stored ? stored->fWidth : 0,
-      .fBits = g.fBits,
-      .fSlices = g.fSlices,
-      .fSliceWidth = g.fSliceWidth,
-      .fSamples = c.fDecoded ? test::PlaceSamples(g.fWidth, g.fHeight, g.fBits) : std::vector<uint16_t>()};
+  test::CR2Picture picture{.fModel = "Canon " + std::string(c.fBodies.front()->fModel),
+                           .fWidth = g.fWidth,
+                           .fHeight = g.fHeight,
+                           .fComponents = g.fComponents,
+                           .fRowsPerFrameRow = g.fWideFrame ? g.fComponents : 1,
+                           .fFrameWidth = stored ? stored->fWidth : 0,
+                           .fBits = g.fBits,
+                           .fSlices = g.fSlices,
+                           .fSliceWidth = g.fSliceWidth,
+                           .fSamples = c.fDecoded ? test::StepMosaic(g.fWidth, g.fHeight, (1u << g.fBits) - 1).fSamples
+                                                  : std::vector<uint16_t>()};
   const auto jpeg = c.fDecoded ? test::EncodeCR2Frame(picture, picture.fSamples) : test::CR2FrameHeader(picture);
   const auto slices = test::CR2SlicesEntry(picture);
   const auto file = test::WrapInCR2(jpeg, picture.fModel, picture.fISO, slices);

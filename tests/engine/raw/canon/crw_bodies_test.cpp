@@ -13,6 +13,7 @@
 #include "raw/camera_data/canon_bodies.h"
 #include "raw/canon/crw_reader.h"
 #include "support/canon_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_P(CanonCRWSensors, EveryBodyOpensAtItsSizeInItsCodingAsLibRawReadsIt) {
   const CRWCase& c = GetParam();
   const CanonCRW& crw = *c.fCRW;
   const uint32_t bits = crw.fCoding == CRWCoding::kLowBits ? 12 : 10;
-  const auto samples = test::PlaceSamples(crw.fRawWidth, crw.fRawHeight, bits);
+  const auto samples = test::StepMosaic(crw.fRawWidth, crw.fRawHeight, (1u << bits) - 1).fSamples;
   // The decoder tables in turn, so that each is tried.
   const uint32_t table = (crw.fRawWidth / 8 + crw.fRawHeight) % 3;
   const auto fileOf = [&](const std::string& model) {

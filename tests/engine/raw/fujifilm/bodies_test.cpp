@@ -13,6 +13,7 @@
 #include "raw/fujifilm/raf_reader.h"
 #include "support/images.h"
 #include "support/raf_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ test::RafPicture PictureOf(const zv_fujifilm_body& body, Form form, bool samples
   // The older bodies' header alone says where their samples lie.
   picture.fDirectory = !body.fStrictFormat && body.fStorage != FujiStorage::kPacked12InWords;
   picture.fFormat = compressed ? 2 : body.fStrictFormat ? 1 : 0;
-  if (samples) picture.fSamples = test::RampSamples(width, height, picture.fBits);
+  if (samples) picture.fSamples = test::StepMosaic(width, height, (1u << picture.fBits) - 1).fSamples;
   if (form == Form::kTwoSets) {
     picture.fSecondSamples = picture.fSamples;
     for (uint16_t& sample : picture.fSecondSamples) sample = uint16_t(sample / 4);

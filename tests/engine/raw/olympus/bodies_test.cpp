@@ -68,23 +68,13 @@ struct Encoded {
 };
 
 Encoded EncodeRepeating(Coding coding, const test::Mosaic& band, uint32_t height) {
-  Encoded encoded{{}, {band.fWidth, height, {}}};
-  for (uint32_t row = 0; row < height; ++row) {
-    const auto samples = band.fSamples.begin() + int64_t{row % band.fHeight} * band.fWidth;
-    encoded.fMosaic.fSamples.insert(encoded.fMosaic.fSamples.end(), samples, samples + band.fWidth);
-  }
   if (coding == Coding::kCompressed) {
-    encoded.fData = test::EncodeOlympusCompressedRepeating(band, height, OlympusCoding::From(kCameraCoding));
-    return encoded;
+    return {test::EncodeOlympusCompressedRepeating(band, height, OlympusCoding::From(kCameraCoding)),
+            test::RepeatBand(band, height)};
   }
   // The other layouts give each row bytes of its own, at the widths of the bodies that write them.
-  const test::Bytes rows = Encode(coding, band);
-  const size_t rowBytes = rows.size() / band.fHeight;
-  for (uint32_t row = 0; row < height; ++row) {
-    const auto bytes = rows.begin() + int64_t((row % band.fHeight) * rowBytes);
-    encoded.fData.insert(encoded.fData.end(), bytes, bytes + int64_t(rowBytes));
-  }
-  return encoded;
+  return {test::RepeatBand(test::BandOfRows(Encode(coding, band), band.fHeight), height),
+          test::RepeatBand(band, height)};
 }
 
 /// The packing mode of the maker note that leads the reader to the coding.
@@ -164,7 +154,7 @@ TEST(OlympusBodies, EveryBodyOpensAtItsSizeInEachCodingAsLibRawReadsIt) {
                  names);
     // A file that is opened without its pixels needs none.
     const Encoded encoded =
-        decoded ? EncodeRepeating(coding, test::SensorMosaic(width, kBandRows, 4095), height) : Encoded{};
+        decoded ? EncodeRepeating(coding, test::StepMosaic(width, kBandRows, 4095), height) : Encoded{};
     const test::Mosaic& mosaic = encoded.fMosaic;
     test::OrfOptions options{.fModel = std::string(body->fModel),
                              .fWidth = uint32_t(width),
@@ -196,14 +186,8 @@ TEST(OlympusBodies, EveryBodyOpensAtItsSizeInEachCodingAsLibRawReadsIt) {
     const dng_linearization_info* linearization = read.fNegative->GetLinearizationInfo();
     const int32_t active =
         linearization && !linearization->fActiveArea.IsEmpty() ? linearization->fActiveArea.r : width;
-    size_t differences = 0;
-    for (int32_t row = 0; row < height; ++row) {
-      for (int32_t column = 0; column < active; ++column) {
-        const size_t at = size_t(row) * width + column;
-        differences += judged.fSamples[at] != read.fSamples[at];
-      }
-    }
-    EXPECT_EQ(differences, 0u);
+    EXPECT_TRUE(test::SameWithin({judged.fSamples, judged.fWidth}, dng_rect(0, 0, height, active),
+                                 {read.fSamples, uint32_t(width)}, {}));
   }
 }
 

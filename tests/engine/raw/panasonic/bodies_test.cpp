@@ -124,31 +124,9 @@ Encoded EncodeRepeating(Coding coding, const test::Mosaic& band, uint32_t height
     return {std::move(coded.fBytes), std::move(coded.fDecoded)};
   }
   // The other layouts that whole sensors are written in give each row bytes of its own.
-  const Encoded coded = Encode(coding, band);
-  const size_t rowBytes = coded.fData.size() / band.fHeight;
-  Encoded repeated{{}, {band.fWidth, height, {}}};
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t source = row % band.fHeight;
-    const auto bytes = coded.fData.begin() + int64_t(source * rowBytes);
-    repeated.fData.insert(repeated.fData.end(), bytes, bytes + int64_t(rowBytes));
-    const auto samples = coded.fDecoded.fSamples.begin() + int64_t{source} * band.fWidth;
-    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), samples, samples + band.fWidth);
-  }
-  return repeated;
-}
-
-/// Whether the samples of a rectangle of a mosaic are those of the trimmed image, row by row.
-bool SameWithin(const std::vector<uint16_t>& samples, uint32_t width, const dng_rect& area,
-                const std::vector<uint16_t>& trimmed) {
-  const auto kept = size_t(area.W());
-  if (trimmed.size() != kept * size_t(area.H())) return false;
-  for (int32_t row = area.t; row < area.b; ++row) {
-    const auto start = samples.begin() + int64_t{row} * width + area.l;
-    if (!std::equal(start, start + int64_t(kept), trimmed.begin() + int64_t(row - area.t) * int64_t(kept))) {
-      return false;
-    }
-  }
-  return true;
+  Encoded coded = Encode(coding, band);
+  return {test::RepeatBand(test::BandOfRows(std::move(coded.fData), band.fHeight), height),
+          test::RepeatBand(coded.fDecoded, height)};
 }
 
 /// LibRaw reads format 3 with the classic coding, and a classic row that no group of 14 divides as running on into
@@ -209,7 +187,7 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     // A file that is opened without its pixels needs none.
     const Encoded encoded =
         decoded
-            ? EncodeRepeating(coding, test::SensorMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height)
+            ? EncodeRepeating(coding, test::StepMosaic(width, std::min(height, kBandRows), (1u << bits) - 1), height)
             : Encoded{};
     // Within the trim, far enough in for every shift that a model gives its border.
     constexpr int32_t kInset = 8;
@@ -233,7 +211,8 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     }
     ASSERT_TRUE(read.fNegative);
     if (!decoded) continue;
-    EXPECT_TRUE(SameWithin(encoded.fDecoded.fSamples, width, trim, read.fSamples));
+    const test::SampleRows trimmed(read.fSamples, uint32_t(trim.W()));
+    EXPECT_TRUE(test::SameWithin(encoded.fDecoded, trim, trimmed, trim.TL()));
     if (!LibRawReadsAlike(coding, width)) continue;
     const test::JudgedRaw judged = test::LibRawSamples(file);
     if (coding == Coding::kOlderPacked12 && width == kLibRawTallerFrame.first && height == kLibRawTallerFrame.second) {
@@ -242,7 +221,7 @@ TEST(PanasonicBodies, EveryBodyOpensAtItsSizesInEachCodingAsLibRawReadsIt) {
     }
     ASSERT_EQ(judged.fWidth, width);
     ASSERT_EQ(judged.fHeight, height);
-    EXPECT_TRUE(SameWithin(judged.fSamples, width, trim, read.fSamples));
+    EXPECT_TRUE(test::SameWithin({judged.fSamples, judged.fWidth}, trim, trimmed, trim.TL()));
   }
 }
 
@@ -261,7 +240,7 @@ TEST(PanasonicDecoders, DecodeSizesThatNoGroupOrChunkDividesAsLibRawDoes) {
       SCOPED_TRACE(std::string(NameOf(coding)) + " " + std::to_string(size.fWidth) + " x " +
                    std::to_string(size.fHeight));
       const uint32_t bits = coding == Coding::kPacked14 ? 14 : 12;
-      const Encoded encoded = Encode(coding, test::SensorMosaic(size.fWidth, size.fHeight, (1u << bits) - 1));
+      const Encoded encoded = Encode(coding, test::StepMosaic(size.fWidth, size.fHeight, (1u << bits) - 1));
       const test::Rw2Options options{.fModel = "DC-GH5",
                                      .fRawFormat = RawFormatOf(coding),
                                      .fBits = bits,

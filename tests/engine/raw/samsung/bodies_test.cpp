@@ -14,6 +14,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/samsung_bodies.h"
 #include "raw/samsung/reader.h"
+#include "support/sensor_mosaics.h"
 #include "support/srw_files.h"
 
 namespace {
@@ -157,29 +158,6 @@ std::vector<Case> Cases() {
 /// Each body's file opens in each of its codings with LibRaw's samples and a crop within them. The file of a case is
 /// written once, naming its first body, and read as each of its bodies with the code that their names would give: the
 /// first with its pixels, the others for their description, which is where their crops and areas are judged.
-/// Whether the samples are the mosaic's rows, which repeat down the picture.
-bool SameRows(const std::vector<uint16_t>& samples, const test::Mosaic& rows) {
-  const size_t width = rows.fWidth;
-  if (samples.size() % width != 0) return false;
-  for (size_t row = 0; row < samples.size() / width; ++row) {
-    const auto first = rows.fSamples.begin() + ptrdiff_t(row % rows.fHeight * width);
-    if (!std::equal(first, first + ptrdiff_t(width), samples.begin() + ptrdiff_t(row * width))) return false;
-  }
-  return true;
-}
-
-/// The coded rows, repeated down to `height`.
-test::Bytes Repeated(const test::Bytes& rows, uint32_t count, uint32_t height) {
-  const size_t rowBytes = rows.size() / count;
-  test::Bytes bytes;
-  bytes.reserve(rowBytes * height);
-  for (uint32_t row = 0; row < height; ++row) {
-    const auto first = rows.begin() + ptrdiff_t(row % count * rowBytes);
-    bytes.insert(bytes.end(), first, first + ptrdiff_t(rowBytes));
-  }
-  return bytes;
-}
-
 TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
   // Coding every row of sensors this size would take most of the test's time, so where the rows are coded each on its
   // own, a prime number of them repeat down the picture. Every directory, strip and byte count is still the frame's.
@@ -188,6 +166,7 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name());
     const Frame& frame = c.fFrame;
+    const dng_rect whole(0, 0, int32_t(frame.fHeight), int32_t(frame.fWidth));
     test::SrwOptions options{.fModel = std::string(c.fBodies.front()->fModel),
                              .fCompression = c.fCoding.fCompression,
                              .fBits = c.fCoding.fBits,
@@ -198,7 +177,8 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
     const test::Mosaic rows = test::StepMosaic(frame.fWidth, coded, (1u << c.fCoding.fBits) - 1);
     const test::Bytes data = Encode(c.fCoding, rows, options);
     const test::Bytes file =
-        test::MakeSRW(frame.fWidth, frame.fHeight, rowByRow ? Repeated(data, coded, frame.fHeight) : data, options);
+        test::MakeSRW(frame.fWidth, frame.fHeight,
+                      rowByRow ? test::RepeatBand(test::BandOfRows(data, coded), frame.fHeight) : data, options);
     // LibRaw reads 12-bit samples of compression 32769 as packed, not as the 16-bit words that the reader takes them
     // for: those are judged by the samples that were coded. The EX2F's, by the model's name, it reads as words that
     // hold their samples one bit up, and halves them.
@@ -210,7 +190,8 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
         for (uint16_t& sample : expected.fSamples) sample >>= 1;
       }
       const test::JudgedRaw judged = test::LibRawSamples(file);
-      EXPECT_TRUE(judged.fWidth == frame.fWidth && SameRows(judged.fSamples, expected));
+      EXPECT_TRUE(judged.fWidth == frame.fWidth &&
+                  test::SameWithin(expected, whole, {judged.fSamples, judged.fWidth}, {}));
     }
     for (const zv_samsung_body* body : c.fBodies) {
       SCOPED_TRACE(body->fModel);
@@ -227,7 +208,7 @@ TEST(SamsungBodies, EachOpensInEachOfItsCodingsAsLibRawReadsIt) {
       }
       ASSERT_TRUE(read.fNegative);
       if (pixels) {
-        EXPECT_TRUE(SameRows(read.fSamples, rows));
+        EXPECT_TRUE(test::SameWithin(rows, whole, {read.fSamples, frame.fWidth}, {}));
       }
       // The crop counts from the active area's corner, which a description has not.
       const dng_rect active = pixels ? read.fNegative->GetLinearizationInfo()->fActiveArea

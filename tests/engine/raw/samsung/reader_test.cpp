@@ -17,6 +17,7 @@
 #include "raw/samsung/decoders.h"
 #include "support/images.h"
 #include "support/raises.h"
+#include "support/sensor_mosaics.h"
 #include "support/srw_files.h"
 
 namespace {

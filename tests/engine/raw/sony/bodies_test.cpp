@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "raw/camera_data/sony_bodies.h"
 #include "raw/sony/reader.h"
 #include "support/arw_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -110,25 +112,11 @@ std::function<void(zv_info&)> AsBody(const zv_sony_body& body, const SonySize& s
   };
 }
 
-/// LibRaw's samples of a case, whose rows repeat every `fPeriod` rows down the picture.
-struct Judged {
-  test::JudgedRaw fRaw;
-  uint32_t fPeriod = 0;
-};
-
-/// Whether the samples are the judge's within an area of the raw data, row by row.
-bool SameWithin(const Judged& judged, const dng_rect& area, const std::vector<uint16_t>& samples) {
-  const test::JudgedRaw& raw = judged.fRaw;
-  if (uint32_t(area.r) > raw.fWidth || raw.fHeight < judged.fPeriod || judged.fPeriod == 0) return false;
-  if (raw.fSamples.empty() || samples.size() != size_t{area.W()} * area.H()) return false;
-  for (int32_t row = area.t; row < area.b; ++row) {
-    const size_t from = size_t(row) % judged.fPeriod;
-    const auto first = raw.fSamples.begin() + ptrdiff_t(from * raw.fWidth + size_t(area.l));
-    if (!std::equal(first, first + area.W(), samples.begin() + ptrdiff_t(size_t(row - area.t) * area.W()))) {
-      return false;
-    }
-  }
-  return true;
+/// LibRaw's samples of the first `rows` rows of a file, which stand for the rows that repeat them down the picture.
+test::JudgedRaw JudgedRows(std::span<const uint8_t> file, uint32_t rows) {
+  test::JudgedRaw judged = test::LibRawSamples(file);
+  judged.fSamples.resize(std::min(judged.fSamples.size(), size_t{judged.fWidth} * rows));
+  return judged;
 }
 
 /// The rows with zeros after them, up to a whole number of the compressed rows' groups of 32. The coder fills a row's
@@ -150,7 +138,7 @@ test::Mosaic InWholeGroups(const test::Mosaic& rows) {
 /// in a file of their own. It takes compressed rows only where their width is a whole number of groups, which those
 /// of the sensors of 3880 and 4600 columns are not: it reads their data in a file that gives the width of their
 /// groups.
-std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
+std::pair<test::ArwFile, test::JudgedRaw> FileOf(const Case& c) {
   constexpr uint32_t kCodedRows = 61;
   test::ArwOptions options;
   options.fModel = std::string(c.fBodies.front()->fModel);
@@ -161,7 +149,7 @@ std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
   }
   if (c.fCoding->fRawFileType == 3) {
     test::ArwFile file = test::MakeARW(test::StepMosaic(c.fSize.fWidth, c.fSize.fHeight, 4095), options);
-    Judged judged{test::LibRawSamples(file.fBytes), c.fSize.fHeight};
+    test::JudgedRaw judged = JudgedRows(file.fBytes, c.fSize.fHeight);
     return {std::move(file), std::move(judged)};
   }
   const test::Mosaic rows = test::StepMosaic(c.fSize.fWidth, kCodedRows, c.fCoding->fLargest);
@@ -171,7 +159,7 @@ std::pair<test::ArwFile, Judged> FileOf(const Case& c) {
     EXPECT_TRUE(test::EncodeSonyCompressed(judgedRows, options.fCurve).fBytes ==
                 test::EncodeSonyCompressed(rows, options.fCurve).fBytes);
   }
-  Judged judged{test::LibRawSamples(test::MakeARW(judgedRows, options).fBytes), kCodedRows};
+  test::JudgedRaw judged = JudgedRows(test::MakeARW(judgedRows, options).fBytes, kCodedRows);
   options.fRepeatToHeight = c.fSize.fHeight;
   return {test::MakeARW(rows, options), std::move(judged)};
 }
@@ -185,10 +173,11 @@ TEST(SonyBodies, EachOpensAtEachOfItsSizesInEachCodingAsLibRawReadsIt) {
   description.SetNeedsImage(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name());
-    const auto [file, judged] = FileOf(c);
+    const auto [file, judgedRaw] = FileOf(c);
+    const test::SampleRows judged(judgedRaw.fSamples, judgedRaw.fWidth);
     // LibRaw keeps the values that follow each run of a column-coded column as eight more rows, which no picture has.
     const dng_rect raw(0, 0, int32_t(c.fSize.fHeight), int32_t(c.fSize.fWidth));
-    EXPECT_TRUE(SameWithin(judged, raw, file.fSamples.fSamples));
+    EXPECT_TRUE(test::SameWithin(judged, raw, file.fSamples, {}));
 
     const zv_sony_body& first = *c.fBodies.front();
     const auto read = test::ReadRaw(file.fBytes, ReadSonyBuiltModel, AsBody(first, c.fSize));
@@ -196,10 +185,11 @@ TEST(SonyBodies, EachOpensAtEachOfItsSizesInEachCodingAsLibRawReadsIt) {
     // The 3880-column sensor's column codes leave its first column out of the raw area.
     const int32_t left = c.fCoding->fRawFileType == 3 && !first.fColumns4600 ? 1 : 0;
     const dng_rect bounds = read.fNegative->Stage1Image()->Bounds();
-    EXPECT_TRUE(SameWithin(judged, bounds + dng_point(0, left), read.fSamples));
+    const dng_rect area = bounds + dng_point(0, left);
+    EXPECT_TRUE(test::SameWithin(judged, area, {read.fSamples, bounds.W()}, area.TL()));
     for (const zv_sony_body* body : c.fBodies) {
       SCOPED_TRACE(body->fModel);
-      const dng_rect area = body == &first ? bounds : raw;
+      const dng_rect within = body == &first ? bounds : raw;
       test::RawRead described;
       try {
         described = test::ReadRaw(file.fBytes, ReadSonyBuiltModel, AsBody(*body, c.fSize), &description);
@@ -209,7 +199,7 @@ TEST(SonyBodies, EachOpensAtEachOfItsSizesInEachCodingAsLibRawReadsIt) {
       }
       ASSERT_TRUE(described.fNegative);
       const dng_rect picture = described.fNegative->DefaultCropArea();
-      EXPECT_TRUE(picture.NotEmpty() && (picture & area) == picture) << picture.t << ", " << picture.l;
+      EXPECT_TRUE(picture.NotEmpty() && (picture & within) == picture) << picture.t << ", " << picture.l;
     }
   }
   EXPECT_GT(cases.size(), 50u);

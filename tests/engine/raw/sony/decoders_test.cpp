@@ -14,6 +14,7 @@
 #include "raw/sony/cipher.h"
 #include "support/arw_files.h"
 #include "support/raises.h"
+#include "support/sensor_mosaics.h"
 #include "support/temporary_folder.h"
 #include "support/tiff_builder.h"
 
