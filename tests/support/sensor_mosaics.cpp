@@ -9,10 +9,19 @@ namespace test {
 
 Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum) {
   Mosaic m{width, height, std::vector<uint16_t>(size_t{width} * height)};
+  const uint32_t range = maximum + 1;
+  const bool wholeBits = (range & maximum) == 0;
   for (uint32_t r = 0; r < height; ++r) {
+    uint16_t* line = &m.fSamples[size_t{r} * width];
+    const uint32_t base = (r / 2) * 37 + (r & 1) * 500;
+    // (r * c) % 61, a column at a time.
+    const uint32_t step = r % 61;
+    uint32_t product = 0;
     for (uint32_t c = 0; c < width; ++c) {
-      const uint32_t cell = (r / 2) * 37 + (c / 2) * 11 + (r & 1) * 500 + (c & 1) * 900 + (r * c) % 61 * 5;
-      m.fSamples[size_t{r} * width + c] = uint16_t(cell % (maximum + 1));
+      const uint32_t cell = base + (c / 2) * 11 + (c & 1) * 900 + product * 5;
+      line[c] = uint16_t(wholeBits ? cell & maximum : cell % range);
+      product += step;
+      if (product >= 61) product -= 61;
     }
   }
   return m;
