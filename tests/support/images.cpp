@@ -52,20 +52,6 @@ double Noise(int32_t row, int32_t col, uint32_t plane) {
   return (bits >> 16) / 65535.0;
 }
 
-std::vector<uint16_t> RampSamples(uint32_t width, uint32_t height, uint32_t bits) {
-  const uint32_t maximum = (1u << bits) - 1;
-  std::vector<uint16_t> samples(size_t{width} * height);
-  // Each row is the first one, raised by 37 a row.
-  std::vector<uint32_t> first(width);
-  for (uint32_t col = 0; col < width; ++col) first[col] = col * 11 + (col >> 4) * 5;
-  uint16_t* out = samples.data();
-  for (uint32_t row = 0; row < height; ++row) {
-    const uint32_t raise = row * 37;
-    for (uint32_t col = 0; col < width; ++col) *out++ = static_cast<uint16_t>((first[col] + raise) & maximum);
-  }
-  return samples;
-}
-
 SampleFunction Flat(std::vector<double> color) {
   return [color = std::move(color)](int32_t, int32_t, uint32_t plane) { return color.at(plane); };
 }

@@ -20,9 +20,6 @@ double SmoothScene(int32_t row, int32_t col, uint32_t plane);
 double Noise(int32_t row, int32_t col, uint32_t plane);
 /// A value for each plane.
 SampleFunction Flat(std::vector<double> color);
-/// Samples of `bits` that change along every row and column and run through the whole range, row by row; cheap
-/// enough for a camera's full frame.
-std::vector<uint16_t> RampSamples(uint32_t width, uint32_t height, uint32_t bits);
 
 /// A copy of an image that is easy to look into.
 struct Pixels {

@@ -15,6 +15,7 @@
 
 #include "raw/nikon/compressed.h"
 #include "support/bit_writer.h"
+#include "support/sensor_mosaics.h"
 #include "support/temporary_folder.h"
 #include "support/tiff_builder.h"
 
@@ -175,35 +176,34 @@ CodedMosaic EncodeNikonHuffmanRepeating(const Mosaic& band, uint32_t height, con
       }
     }
   }
-  // The band's rows in the codes of the table before the split row and of the one after it, and where each begins.
+  // The band's rows in the codes of the table before the split row and of the one after it.
   struct Coded {
-    Bytes fBytes;
-    std::vector<uint64_t> fStarts;
-    std::vector<uint16_t> fDecoded;
+    CodedBand fBand;
+    Mosaic fDecoded;
   };
   std::array<Coded, 2> tables;
   for (uint32_t table = 0; table < (coding.fSplitRow != 0 ? 2u : 1u); ++table) {
     Coded& coded = tables[table];
     BitWriter writer;
     std::array<int32_t, 4> vertical = predictors;
-    coded.fDecoded.resize(band.fSamples.size());
+    coded.fDecoded = {band.fWidth, band.fHeight, std::vector<uint16_t>(band.fSamples.size())};
     for (uint32_t row = 0; row < band.fHeight; ++row) {
-      coded.fStarts.push_back(writer.WrittenBits());
+      coded.fBand.fRowStarts.push_back(writer.WrittenBits());
       EncodeNikonRow(band, row, CodesOf(coding.fTable + table), vertical, maximum, writer,
-                     &coded.fDecoded[size_t{row} * band.fWidth]);
+                     &coded.fDecoded.fSamples[size_t{row} * band.fWidth]);
     }
-    coded.fStarts.push_back(writer.WrittenBits());
-    coded.fBytes = writer.Finish();
+    coded.fBand.fRowStarts.push_back(writer.WrittenBits());
+    coded.fBand.fCodes = writer.Finish();
   }
+  const uint32_t split = coding.fSplitRow != 0 ? std::min(coding.fSplitRow, height) : height;
   BitWriter writer;
-  CodedMosaic repeated{{}, {band.fWidth, height, {}}};
-  repeated.fDecoded.fSamples.reserve(size_t{band.fWidth} * height);
-  for (uint32_t row = 0; row < height; ++row) {
-    const Coded& coded = tables[coding.fSplitRow != 0 && row >= coding.fSplitRow ? 1 : 0];
-    const uint32_t same = row % band.fHeight;
-    writer.Copy(coded.fBytes, coded.fStarts[same], coded.fStarts[same + 1]);
-    const auto first = coded.fDecoded.begin() + ptrdiff_t(size_t{same} * band.fWidth);
-    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), first, first + band.fWidth);
+  RepeatBand(tables[0].fBand, split, writer);
+  CodedMosaic repeated{{}, RepeatBand(tables[0].fDecoded, split)};
+  if (split < height) {
+    RepeatBand(tables[1].fBand, height, writer, split);
+    const Mosaic after = RepeatBand(tables[1].fDecoded, height, split);
+    repeated.fDecoded.fSamples.insert(repeated.fDecoded.fSamples.end(), after.fSamples.begin(), after.fSamples.end());
+    repeated.fDecoded.fHeight = height;
   }
   repeated.fBytes = writer.Finish();
   return repeated;
@@ -354,14 +354,7 @@ NefFile MakeNEF(const Mosaic& band, const NefOptions& options) {
   const bool compressed = HasCurveBlock(options.fKind);
   // Uncompressed rows are repeated as samples, coded ones as codes.
   Mosaic repeated;
-  if (options.fRepeatToHeight > band.fHeight && !compressed) {
-    repeated = {band.fWidth, options.fRepeatToHeight, {}};
-    repeated.fSamples.reserve(size_t{band.fWidth} * options.fRepeatToHeight);
-    for (uint32_t row = 0; row < options.fRepeatToHeight; ++row) {
-      const auto first = band.fSamples.begin() + ptrdiff_t(size_t{row % band.fHeight} * band.fWidth);
-      repeated.fSamples.insert(repeated.fSamples.end(), first, first + band.fWidth);
-    }
-  }
+  if (options.fRepeatToHeight > band.fHeight && !compressed) repeated = RepeatBand(band, options.fRepeatToHeight);
   const Mosaic& mosaic = repeated.fWidth != 0 ? repeated : band;
   NefFile file{{}, mosaic};
   Bytes data;

@@ -24,8 +24,6 @@ struct Mosaic {
 
 /// A smooth mosaic with a red, a green and a blue level per 2x2 cell, and some noise, from 0 to `maximum`.
 Mosaic SceneMosaic(uint32_t width, uint32_t height, uint16_t maximum, uint32_t seed = 1);
-/// Samples with steps of every size, from 0 to `maximum`, and much quicker to make than a scene at the sensors' sizes.
-Mosaic StepMosaic(uint32_t width, uint32_t height, uint32_t maximum);
 
 struct NikonCoding {
   uint32_t fTable = 2;

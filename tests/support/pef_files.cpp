@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/bit_writer.h"
+#include "support/sensor_mosaics.h"
 #include "support/tiff_builder.h"
 
 namespace test {
@@ -170,13 +171,11 @@ Bytes EncodePentaxHuffmanRepeating(const Mosaic& band, uint32_t height, const st
     }
   }
   BitWriter coded;
-  std::vector<uint64_t> starts;
-  EncodePentaxRows(band, codes, coded, starts);
-  const Bytes bytes = coded.Finish();
+  CodedBand rows;
+  EncodePentaxRows(band, codes, coded, rows.fRowStarts);
+  rows.fCodes = coded.Finish();
   BitWriter writer;
-  for (uint32_t row = 0; row < height; ++row) {
-    writer.Copy(bytes, starts[row % band.fHeight], starts[row % band.fHeight + 1]);
-  }
+  RepeatBand(rows, height, writer);
   return writer.Finish(8);
 }
 

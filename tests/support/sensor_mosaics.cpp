@@ -34,18 +34,6 @@ uint32_t BandRow(uint32_t row, uint32_t rows, uint32_t lead) {
   return row < rows ? row : lead + (row - lead) % (rows - lead);
 }
 
-/// The bits of `from` from `begin` to `end`, most significant first in each byte.
-void CopyBits(const Bytes& from, uint64_t begin, uint64_t end, BitWriter& to) {
-  constexpr uint32_t kMostBits = 24;
-  for (uint64_t at = begin; at < end;) {
-    const auto count = static_cast<uint32_t>(std::min<uint64_t>(kMostBits, end - at));
-    uint32_t word = 0;
-    for (size_t byte = at / 8; byte < at / 8 + 4; ++byte) word = word << 8 | (byte < from.size() ? from[byte] : 0);
-    to.Put((word >> (32 - at % 8 - count)) & ((1u << count) - 1), count);
-    at += count;
-  }
-}
-
 }  // namespace
 
 CodedBand BandOfRows(Bytes rows, uint32_t count) {
@@ -73,18 +61,18 @@ Bytes RepeatBand(const CodedBand& band, uint32_t height) {
   return bits.Finish();
 }
 
-void RepeatBand(const CodedBand& band, uint32_t height, BitWriter& bits) {
+void RepeatBand(const CodedBand& band, uint32_t height, BitWriter& bits, uint32_t first) {
   const auto rows = static_cast<uint32_t>(band.fRowStarts.size() - 1);
-  for (uint32_t row = 0; row < height; ++row) {
+  for (uint32_t row = first; row < height; ++row) {
     const uint32_t from = BandRow(row, rows, band.fLead);
-    CopyBits(band.fCodes, band.fRowStarts[from], band.fRowStarts[from + 1], bits);
+    bits.Copy(band.fCodes, band.fRowStarts[from], band.fRowStarts[from + 1]);
   }
 }
 
-Mosaic RepeatBand(const Mosaic& band, uint32_t height) {
-  Mosaic repeated{band.fWidth, height, {}};
-  repeated.fSamples.reserve(size_t{band.fWidth} * height);
-  for (uint32_t row = 0; row < height; ++row) {
+Mosaic RepeatBand(const Mosaic& band, uint32_t height, uint32_t first) {
+  Mosaic repeated{band.fWidth, height - std::min(first, height), {}};
+  repeated.fSamples.reserve(size_t{band.fWidth} * repeated.fHeight);
+  for (uint32_t row = first; row < height; ++row) {
     const auto samples = band.fSamples.begin() + int64_t{BandRow(row, band.fHeight, 0)} * band.fWidth;
     repeated.fSamples.insert(repeated.fSamples.end(), samples, samples + band.fWidth);
   }

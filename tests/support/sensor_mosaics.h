@@ -33,10 +33,10 @@ CodedBand BandOfRows(Bytes rows, uint32_t count);
 
 /// The codes of `height` rows that repeat the band's rows; the last byte is filled with zeros.
 Bytes RepeatBand(const CodedBand& band, uint32_t height);
-/// The same codes, written on.
-void RepeatBand(const CodedBand& band, uint32_t height, BitWriter& bits);
-/// The samples of `height` rows that repeat the band's.
-Mosaic RepeatBand(const Mosaic& band, uint32_t height);
+/// The same codes from the row `first` on, written on: a picture's rows can take their codes from more than one band.
+void RepeatBand(const CodedBand& band, uint32_t height, BitWriter& bits, uint32_t first = 0);
+/// The samples of the rows that repeat the band's, from the row `first` on.
+Mosaic RepeatBand(const Mosaic& band, uint32_t height, uint32_t first = 0);
 
 /// Samples row by row, `fWidth` a row, without a copy of them.
 struct SampleRows {

@@ -24,6 +24,7 @@
 #include "raw/nikon/reader.h"
 #include "raw/reader_steps.h"
 #include "support/nef_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -382,8 +383,9 @@ TEST(NikonBodies, EveryBodyOpensAtEachSizeOfItsBandsAndDecodesEachCodingAsLibRaw
     // What lies beyond the coded rows is zeros.
     const uint32_t kept = std::min(rows, size.fKeptHeight);
     ASSERT_EQ(read.fSamples.size(), size_t{size.fKeptWidth} * size.fKeptHeight);
-    EXPECT_TRUE(std::equal(read.fSamples.begin(), read.fSamples.begin() + ptrdiff_t(size_t{size.fKeptWidth} * kept),
-                           Part(mosaic, size.fLeftTrim, size.fKeptWidth, kept).begin()));
+    const auto left = int32_t(size.fLeftTrim);
+    EXPECT_TRUE(test::SameWithin(mosaic, dng_rect(0, left, int32_t(kept), left + int32_t(size.fKeptWidth)),
+                                 {read.fSamples, size.fKeptWidth}, {0, left}));
     EXPECT_TRUE(std::all_of(read.fSamples.begin() + ptrdiff_t(size_t{size.fKeptWidth} * kept), read.fSamples.end(),
                             [](uint16_t sample) { return sample == 0; }));
   }
@@ -528,7 +530,11 @@ TEST(NikonBodies, EachBodysDataAreReadThroughTheReaderAsLibRawReadsThem) {
       continue;
     }
     ASSERT_TRUE(read.fNegative);
-    EXPECT_TRUE(read.fSamples == Part(file.fSamples, size.fLeftTrim, size.fKeptWidth, size.fKeptHeight));
+    const auto left = int32_t(size.fLeftTrim);
+    EXPECT_EQ(read.fSamples.size(), size_t{size.fKeptWidth} * size.fKeptHeight);
+    EXPECT_TRUE(test::SameWithin(file.fSamples,
+                                 dng_rect(0, left, int32_t(size.fKeptHeight), left + int32_t(size.fKeptWidth)),
+                                 {read.fSamples, size.fKeptWidth}, {0, left}));
     const dng_linearization_info* linearization = read.fNegative->GetLinearizationInfo();
     const std::vector<uint16_t> table = linearization ? linearization->fLinearizationTable : std::vector<uint16_t>{};
     switch (coding.fKind) {
@@ -577,7 +583,8 @@ TEST(NikonBodies, TheDecodersTakeSizesOfNoWholeGroupsAsLibRawDoes) {
     EXPECT_EQ(judged.fWidth, c.fWidth);
     // LibRaw leaves black the sample alone in the last pair of a row of odd width.
     const uint32_t judgedWidth = c.fCoding.fKind == NefKind::kPacked12 ? c.fWidth & ~1u : c.fWidth;
-    EXPECT_TRUE(Part(judged, 0, judgedWidth, c.fHeight - 3) == Part(file.fSamples, 0, judgedWidth, c.fHeight - 3));
+    EXPECT_TRUE(
+        test::SameWithin(file.fSamples, dng_rect(0, 0, int32_t(c.fHeight - 3), int32_t(judgedWidth)), judged, {}));
   }
 
   // The D850's band of 5521 wide, its rows of packed pairs padded to 16 bytes.
@@ -589,7 +596,7 @@ TEST(NikonBodies, TheDecodersTakeSizesOfNoWholeGroupsAsLibRawDoes) {
   const test::RawRead read = Read(file, d850, options, {}, true);
   ASSERT_TRUE(read.fNegative);
   ASSERT_EQ(read.fSamples.size(), size_t{5521} * 3600);
-  EXPECT_TRUE(Part({5521, 3600, read.fSamples}, 0, 5521, kRows) == mosaic.fSamples);
+  EXPECT_TRUE(test::SameWithin(mosaic, dng_rect(0, 0, kRows, 5521), {read.fSamples, 5521}, {}));
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/pentax_bodies.h"
 #include "raw/pentax/reader.h"
-#include "support/images.h"
 #include "support/pef_files.h"
+#include "support/sensor_mosaics.h"
 
 namespace {
 
@@ -104,8 +104,7 @@ TEST(PentaxBodies, EveryBodyOpensAtItsSizeAndDecodesEachCodingAsLibRawDoes) {
     // are opened without their pixels, their directories claiming the frame and their data the band's alone.
     const uint32_t rows = coded ? kCodedRows : uint32_t(height);
     const bool decoded = !coded || uint64_t(width) * uint64_t(height) <= kMostCodedSamples;
-    test::Mosaic band{uint32_t(width), rows,
-                      test::RampSamples(uint32_t(width), rows, coding.fBits == 16 ? 12 : coding.fBits)};
+    test::Mosaic band = test::StepMosaic(uint32_t(width), rows, (1u << (coding.fBits == 16 ? 12 : coding.fBits)) - 1);
     if (coded) {
       for (uint32_t row = 0; row < rows; ++row) {
         std::fill_n(band.fSamples.begin() + ptrdiff_t(size_t{row} * band.fWidth), 2, options.fCodes->fFirstPredictor);
@@ -123,13 +122,7 @@ TEST(PentaxBodies, EveryBodyOpensAtItsSizeAndDecodesEachCodingAsLibRawDoes) {
     if (decoded) {
       EXPECT_EQ(read.fNegative->GetLinearizationInfo()->fActiveArea, active);
       ASSERT_EQ(read.fSamples.size(), size_t(width) * size_t(height));
-      size_t differences = 0;
-      for (uint32_t row = 0; row < uint32_t(height); ++row) {
-        const auto samples = read.fSamples.begin() + ptrdiff_t(size_t{row} * band.fWidth);
-        differences +=
-            !std::equal(samples, samples + width, band.fSamples.begin() + ptrdiff_t(size_t{row % rows} * band.fWidth));
-      }
-      EXPECT_EQ(differences, 0u) << "rows differ";
+      EXPECT_TRUE(test::SameWithin(band, dng_rect(0, 0, height, width), {read.fSamples, uint32_t(width)}, {}));
     }
 
     // LibRaw takes the 12-bit packing for another one.
