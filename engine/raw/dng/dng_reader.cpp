@@ -74,7 +74,11 @@ bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negat
 
 void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& negative) {
   if (negative.Facts().fSourceHasMask) ++negative.Facts().fPreviewCacheVersion;
-  if (!SelectReducedRaw(host, stream, info, negative) && host.ReadRawCache(negative)) return;
+  const bool reduced = SelectReducedRaw(host, stream, info, negative);
+  // The directory that is read, the main image or the reduced raw that stands in for it, is refused by its coding
+  // before any of it is decoded, as a read without pixels refuses the main image, and whether or not it is cached.
+  RequireDecodedJPEG(info.MainIFD(), stream);
+  if (!reduced && host.ReadRawCache(negative)) return;
   negative.ReadStage1Image(host, stream, info);
   negative.ReadTransparencyMask(host, stream, info);
 }

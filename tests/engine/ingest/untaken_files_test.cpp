@@ -292,55 +292,64 @@ enum class JPEGTablesIn {
   kTablesTagHuffman,     ///< The Huffman tables in JPEGTables and each strip's own quantisers, as libtiff may.
 };
 
+/// A JPEG stream taken apart as a TIFF writer lays it out: its quantisers and its Huffman tables, each a segment with
+/// its marker, its frame header, and its scan with the coded data and the end of the image.
+struct JPEGParts {
+  std::vector<Bytes> fQuantisers;
+  std::vector<Bytes> fHuffmanTables;
+  Bytes fFrame;
+  Bytes fScan;
+};
+
+JPEGParts SplitJPEG(const Bytes& jpeg) {
+  JPEGParts parts;
+  size_t at = 2;
+  while (jpeg.at(at + 1) != 0xDA) {
+    const size_t end = at + 2 + (size_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3));
+    const Bytes segment(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(end));
+    if (segment[1] == 0xDB) parts.fQuantisers.push_back(segment);
+    if (segment[1] == 0xC4) parts.fHuffmanTables.push_back(segment);
+    if (segment[1] == 0xC0) parts.fFrame = segment;
+    at = end;
+  }
+  parts.fScan.assign(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
+  return parts;
+}
+
+/// The strip and the JPEGTables, where it has them, of a TIFF that keeps the JPEG's tables where `tablesIn` says.
+std::pair<Bytes, std::optional<Bytes>> LaidOut(const JPEGParts& parts, JPEGTablesIn tablesIn) {
+  const Bytes start = {0xFF, 0xD8};
+  const Bytes end = {0xFF, 0xD9};
+  const auto joined = [](std::initializer_list<std::vector<Bytes>> segments) {
+    Bytes bytes;
+    for (const auto& part : segments) {
+      for (const Bytes& segment : part) bytes.insert(bytes.end(), segment.begin(), segment.end());
+    }
+    return bytes;
+  };
+  const auto& [quantisers, huffmanTables, frame, scan] = parts;
+  switch (tablesIn) {
+    case JPEGTablesIn::kEachStrip: return {joined({{start}, quantisers, {frame}, huffmanTables, {scan}}), {}};
+    case JPEGTablesIn::kTablesTag:
+      return {joined({{start, frame, scan}}), joined({{start}, quantisers, huffmanTables, {end}})};
+    case JPEGTablesIn::kTablesTagQuantisers:
+      return {joined({{start, frame}, huffmanTables, {scan}}), joined({{start}, quantisers, {end}})};
+    case JPEGTablesIn::kTablesTagHuffman:
+      return {joined({{start}, quantisers, {frame, scan}}), joined({{start}, huffmanTables, {end}})};
+  }
+  return {};
+}
+
 /// A TIFF of RGB in a strip of 12-bit JPEG, as libtiff and GDAL write it where they are built with 12-bit JPEG:
 /// BitsPerSample 12, 12 and 12 and no SampleFormat or Predictor, and in the strip an extended sequential frame (SOF1)
 /// of precision 12 and components R, G and B sampled 1 by 1 with one quantiser and one pair of Huffman tables, and no
 /// JFIF or Adobe segment. The coded data are an 8-bit stream's, which are sound 12-bit data of a picture of low
 /// contrast.
 Bytes TwelveBitJPEGTIFF(JPEGTablesIn tablesIn) {
-  const Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 16), {.h = 1, .v = 1, .storeAsRGB = true});
-  // The segments before the scan, each with its marker, and the scan with its coded data and the end of the image.
-  std::vector<Bytes> quantisers;
-  std::vector<Bytes> huffmanTables;
-  Bytes frame;
-  size_t at = 2;
-  while (jpeg.at(at + 1) != 0xDA) {
-    const size_t end = at + 2 + (size_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3));
-    const Bytes segment(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(end));
-    if (segment[1] == 0xDB) quantisers.push_back(segment);
-    if (segment[1] == 0xC4) huffmanTables.push_back(segment);
-    if (segment[1] == 0xC0) frame = segment;
-    at = end;
-  }
-  frame[1] = 0xC1;
-  frame[4] = 12;
-  const Bytes scan(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
-  const Bytes start = {0xFF, 0xD8};
-  const Bytes end = {0xFF, 0xD9};
-  const auto joined = [](std::initializer_list<std::vector<Bytes>> parts) {
-    Bytes bytes;
-    for (const auto& part : parts) {
-      for (const Bytes& segment : part) bytes.insert(bytes.end(), segment.begin(), segment.end());
-    }
-    return bytes;
-  };
-  std::optional<Bytes> tables;
-  Bytes strip;
-  switch (tablesIn) {
-    case JPEGTablesIn::kEachStrip: strip = joined({{start}, quantisers, {frame}, huffmanTables, {scan}}); break;
-    case JPEGTablesIn::kTablesTag:
-      tables = joined({{start}, quantisers, huffmanTables, {end}});
-      strip = joined({{start, frame, scan}});
-      break;
-    case JPEGTablesIn::kTablesTagQuantisers:
-      tables = joined({{start}, quantisers, {end}});
-      strip = joined({{start, frame}, huffmanTables, {scan}});
-      break;
-    case JPEGTablesIn::kTablesTagHuffman:
-      tables = joined({{start}, huffmanTables, {end}});
-      strip = joined({{start}, quantisers, {frame, scan}});
-      break;
-  }
+  JPEGParts parts = SplitJPEG(JudgeEncodeJPEG(MakeScene(32, 16), {.h = 1, .v = 1, .storeAsRGB = true}));
+  parts.fFrame[1] = 0xC1;
+  parts.fFrame[4] = 12;
+  const auto [strip, tables] = LaidOut(parts, tablesIn);
   return PictureTIFF({.fWidth = 32,
                       .fHeight = 16,
                       .fCompression = kCompressionJPEG,
@@ -348,6 +357,18 @@ Bytes TwelveBitJPEGTIFF(JPEGTablesIn tablesIn) {
                       .fRemoved = {kTagSampleFormat, kTagPredictor},
                       .fStrip = strip,
                       .fJPEGTables = tables});
+}
+
+/// A DNG whose one mosaic strip is DCT-coded JPEG with its tables where `tablesIn` says.
+Bytes DCTCodedDNG(JPEGTablesIn tablesIn) {
+  const auto [strip, tables] = LaidOut(SplitJPEG(JudgeEncodeJPEG(MakeScene(8, 6, 1))), tablesIn);
+  TiffBuilder builder;
+  const uint32_t offset = builder.Add(strip);
+  TiffDirectory directory = MinimalDNG(8, 6, offset)
+                                .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                                .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()});
+  if (tables) directory.SetBytes(kTagJPEGTables, kTypeUndefined, *tables);
+  return builder.Finish(directory);
 }
 
 /// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
@@ -687,6 +708,11 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
                                    .Set(kTagStripByteCounts, kTypeLong, {1.0 * jpeg.size()}));
        }(),
        kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
+      {"a DNG whose mosaic is DCT-coded JPEG, its tables in JPEGTables", DCTCodedDNG(JPEGTablesIn::kTablesTag),
+       kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
+      {"a DNG whose mosaic is DCT-coded JPEG, its quantisers in JPEGTables",
+       DCTCodedDNG(JPEGTablesIn::kTablesTagQuantisers), kErrorUnsupportedCompression,
+       "DCT-coded JPEG is not supported in raw data", ""},
       {"a DNG whose mosaic tile is DCT-coded JPEG that gives its height after the first scan",
        [] {
          // The frame's height is 0, and a segment of its own gives it before the stream's end.
@@ -862,6 +888,41 @@ TEST(UntakenFiles, ThatClaimAPictureTooLargeAreDamagedWhereTheirUncompressedStri
       EXPECT_EQ(outcome.code, c.code) << outcome.text;
       EXPECT_THAT(outcome.text, ::testing::HasSubstr(c.text));
     }
+  }
+}
+
+TEST(UntakenFiles, ThatAreDNGsAreJudgedByTheCodingOfTheRawImageThatIsRead) {
+  // An uncompressed mosaic, and a reduced raw of DCT-coded JPEG whose tables lie in JPEGTables.
+  const auto [strip, tables] = LaidOut(SplitJPEG(JudgeEncodeJPEG(MakeScene(4, 3))), JPEGTablesIn::kTablesTag);
+  TiffBuilder builder;
+  const uint32_t rawOffset = builder.Add(Bytes(2 * 8 * 6, 0x10));
+  const uint32_t stripOffset = builder.Add(strip);
+  const uint32_t reducedOffset =
+      builder.Add(TiffDirectory()
+                      .Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+                      .Set(kTagImageWidth, kTypeLong, {4})
+                      .Set(kTagImageLength, kTypeLong, {3})
+                      .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+                      .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
+                      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+                      .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                      .Set(kTagRowsPerStrip, kTypeLong, {3})
+                      .Set(kTagStripOffsets, kTypeLong, {1.0 * stripOffset})
+                      .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()})
+                      .SetBytes(kTagJPEGTables, kTypeUndefined, *tables));
+  const Bytes file = builder.Finish(MinimalDNG(8, 6, rawOffset).Set(kTagSubIFDs, kTypeLong, {1.0 * reducedOffset}));
+
+  zv_host host;
+  dng_stream stream(file);
+  EXPECT_EQ(ReadNegative(host, stream)->FullImage()->Size(), dng_point(6, 8));
+  host.SetForPreview(true);
+  host.SetPreferredSize(4);
+  try {
+    ReadNegative(host, stream);
+    ADD_FAILURE() << "The reduced raw is read";
+  } catch (const dng_exception& error) {
+    EXPECT_EQ(error.ErrorCode(), kErrorUnsupportedCompression) << error.what();
+    EXPECT_THAT(error.what(), ::testing::HasSubstr("DCT-coded JPEG is not supported in raw data"));
   }
 }
 
