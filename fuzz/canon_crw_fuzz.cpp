@@ -11,6 +11,7 @@
 #include "metadata/records/exif.h"
 #include "negative/tiff/engine_shared.h"
 #include "raw/camera_data/camera_codes.h"
+#include "raw/camera_data/canon_bodies.h"
 #include "raw/canon/crw_decoder.h"
 #include "raw/canon/crw_reader.h"
 #include "raw/file_info.h"
@@ -19,28 +20,30 @@
 
 namespace {
 
-// The models by their raw sizes, as the reader's table has them: a code of each coding.
-struct Model {
-  uint32_t fCode;
-  uint32_t fWidth;
-  uint32_t fHeight;
-  uint32_t fImageWidth;
-  uint32_t fImageHeight;
-  uint64_t fDataLength;  ///< That names the model, for those whose files give no sizes; else 0.
-};
-constexpr Model kModels[] = {
-    {camera::kCanonEOSD30, 2224, 1456, 2160, 1440, 0},               // Compressed with the low bits.
-    {camera::kCanonPowerShotG1, 2144, 1560, 2048, 1536, 0},          // Compressed without them, four colours.
-    {camera::kCanonPowerShotG2, 2376, 1728, 2272, 1704, 0},          // Compressed without them, row blacks.
-    {camera::kCanonPowerShot600, 896, 614, 832, 608, 687680},        // Packed, rows interlaced.
-    {camera::kCanonPowerShotA5, 992, 776, 1024, 768, 962240},        // Packed.
-    {camera::kCanonPowerShotPro70, 1552, 1024, 1536, 1024, 1986560}  // Packed, a fixed black.
-};
+/// The bodies that write CRW files, as the knob of the model counts them: first a body of each coding and two whose
+/// sensors hold an odd number of coded blocks, in the order that fuzz/seeds.py names them, then every other body of
+/// the table.
+std::vector<uint32_t> ModelCodes() {
+  std::vector<uint32_t> codes = {
+      camera::kCanonEOSD30,            // Compressed with the low bits.
+      camera::kCanonPowerShotG1,       // Compressed without them, four colours.
+      camera::kCanonPowerShotG2,       // Compressed without them, row blacks.
+      camera::kCanonPowerShot600,      // Packed, rows interlaced.
+      camera::kCanonPowerShotA5,       // Packed.
+      camera::kCanonPowerShotPro70,    // Packed, a fixed black.
+      camera::kCanonEOS300D,           // Compressed with the low bits, whose last run is part of one.
+      camera::kCanonPowerShotPro90IS,  // Compressed without them, four colours.
+  };
+  for (const zv_canon_body& body : CanonBodies()) {
+    if (body.fCRW && std::ranges::find(codes, body.fCode) == codes.end()) codes.push_back(body.fCode);
+  }
+  return codes;
+}
 
 // The knobs, by their place among the last RawReaderInput::kKnobBytes bytes.
 enum Knob : size_t {
   kPath,     ///< Even: the blocks alone; odd: a whole file.
-  kModel,    ///< Of kModels.
+  kModel,    ///< Of ModelCodes().
   kTable,    ///< The decoder table.
   kLowBits,  ///< Of every sample, for the blocks alone.
   kOffset,   ///< Two bytes: where the raw data begin, below 64.
@@ -51,19 +54,21 @@ enum Knob : size_t {
 };
 
 void ReadWholeFile(zv_host& host, const RawReaderInput& input) {
-  const Model& model = kModels[input.Byte(kModel) % std::size(kModels)];
+  static const std::vector<uint32_t> codes = ModelCodes();
+  const uint32_t code = codes[input.Byte(kModel) % codes.size()];
+  const CanonCRW& model = *FindCanonBody(code)->fCRW;
   const uint64_t offset = std::min<uint64_t>(input.Word(kOffset) % 64, input.fFile.size());
   dng_stream stream(input.fFile);
   zv_info info;
   info.fMagic = kMagicCanonCIFF;
   info.fShared = std::make_unique<zv_shared>();
-  static_cast<zv_shared&>(*info.fShared).fCameraCode = model.fCode;
+  static_cast<zv_shared&>(*info.fShared).fCameraCode = code;
   info.fExif = host.Make_dng_exif();
   info.fExif->fISOSpeedRatings[0] = input.Word(kISO);
   info.fExif->fFlash = input.Byte(kFlash);
   info.fCIFF = {.fRawData = {offset, model.fDataLength != 0 ? model.fDataLength : input.fFile.size() - offset},
-                .fRawWidth = model.fWidth,
-                .fRawHeight = model.fHeight,
+                .fRawWidth = model.fRawWidth,
+                .fRawHeight = model.fRawHeight,
                 .fImageWidth = model.fImageWidth,
                 .fImageHeight = model.fImageHeight,
                 .fWhiteBalanceMode = input.Byte(kWhiteMode) % 16,

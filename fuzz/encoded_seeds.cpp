@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,7 +30,9 @@
 #include "negative/tiff/ifd.h"
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/nikon_bodies.h"
+#include "raw/camera_data/pentax_bodies.h"
 #include "raw/nikon/curves.h"
+#include "raw/nikon/geometry.h"
 #include "support/canon_encoders.h"
 #include "support/canon_files.h"
 #include "support/files.h"
@@ -114,51 +118,94 @@ void AddNikonCodes(Seeds& seeds) {
   }
 }
 
-/// Whole files, with the values that the target would otherwise take from the maker note in its header. Their raw
-/// data are a few rows of the D4S's narrowest sizes, whose crop at such a height is the picture less a border: the
-/// narrowest width of a full-size file, and the narrowest of a small raw.
+/// Whole files, with the body and the values that the target would otherwise take from the maker note in its header.
+/// Their raw data are a few rows: of the D4S's narrowest sizes, whose crop at such a height is the picture less a
+/// border (the narrowest width of a full-size file, and the narrowest of a small raw), and of sizes at which a body
+/// takes the whole raw data as its picture, whatever their height: the D500's 14-bit lossy codes below its bands, the
+/// D810A's small raw, the D850's packed rows, padded to whole groups of 16 bytes, at an odd width, and each such body's
+/// lossless codes.
 void AddNikonFiles(Seeds& seeds) {
-  constexpr uint32_t kFileWidth = 2466;
-  constexpr uint32_t kSmallRawWidth = 1600;
   constexpr uint32_t kRows = 10;
   constexpr size_t kFileHeaderBytes = 34;
   constexpr uint8_t kLossyKind = 1;
   constexpr uint8_t kLosslessKind = 3;
   struct File {
-    const char* fName;
+    std::string fName;
+    uint32_t fCode;
+    uint32_t fWidth;
     test::NefOptions fOptions;
   };
-  const test::Mosaic smallSecond = test::SceneMosaic(kSmallRawWidth, kRows, Maximum(12), 3);
+  const test::Mosaic smallSecond = test::SceneMosaic(1600, kRows, Maximum(12), 3);
+  const test::Mosaic d810aSecond = test::SceneMosaic(3680, kRows, Maximum(12), 3);
   const File files[] = {
-      {"d4s-lossless-12", {.fKind = NefKind::kLossless, .fCoding = {.fTable = 2}}},
-      {"d4s-lossless-14", {.fKind = NefKind::kLossless, .fCoding = {.fTable = 5, .fBits = 14}}},
+      {"d4s-lossless-12", camera::kNikonD4S, 2466, {.fKind = NefKind::kLossless, .fCoding = {.fTable = 2}}},
+      {"d4s-lossless-14",
+       camera::kNikonD4S,
+       2466,
+       {.fKind = NefKind::kLossless, .fCoding = {.fTable = 5, .fBits = 14}}},
       {"d4s-lossy-12-split",
+       camera::kNikonD4S,
+       2466,
        {.fKind = NefKind::kLossyPoints,
         .fCoding = {.fTable = 0, .fSplitRow = kRows / 2},
         .fCurve = StraightPoints(12)}},
       {"d4s-lossy-14-split",
+       camera::kNikonD4S,
+       2466,
        {.fKind = NefKind::kLossyPoints,
         .fCoding = {.fTable = 3, .fSplitRow = kRows / 2, .fBits = 14},
         .fCurve = StraightPoints(14),
         .fBigEndian = false}},
-      {"d4s-uncompressed-14", {.fKind = NefKind::kUncompressed, .fCoding = {.fBits = 14}}},
+      {"d4s-uncompressed-14", camera::kNikonD4S, 2466, {.fKind = NefKind::kUncompressed, .fCoding = {.fBits = 14}}},
       {"d4s-small-raw",
+       camera::kNikonD4S,
+       1600,
        {.fKind = NefKind::kPacked12, .fCoding = {.fBits = 12}, .fBigEndian = false, .fSecond = &smallSecond}},
+      {"d500-lossy-14",
+       camera::kNikonD500,
+       3200,
+       {.fKind = NefKind::kLossyPoints, .fCoding = {.fTable = 3, .fBits = 14}, .fCurve = StraightPoints(14)}},
+      {"d810a-small-raw",
+       camera::kNikonD810A,
+       3680,
+       {.fKind = NefKind::kPacked12, .fCoding = {.fBits = 12}, .fBigEndian = false, .fSecond = &d810aSecond}},
+      {"d850-packed-12-padded-odd-width",
+       camera::kNikonD850,
+       2465,
+       {.fKind = NefKind::kPacked12, .fCoding = {.fBits = 12}, .fBigEndian = false, .fPaddedRows = true}},
   };
-  for (const File& f : files) {
-    const uint32_t width = f.fOptions.fSecond ? kSmallRawWidth : kFileWidth;
-    const test::Mosaic scene = test::SceneMosaic(width, kRows, Maximum(f.fOptions.fCoding.fBits));
+  std::vector<File> all(std::begin(files), std::end(files));
+  // And each body that takes a picture of a few rows at the narrowest width of one of its bands, or at any width below
+  // them, coded without loss, so that every such body is read: a mutation seldom reaches the body's byte of an input
+  // this long.
+  for (const zv_nikon_body& body : NikonBodies()) {
+    for (const NikonBand& band : body.fSizes) {
+      const uint32_t width = band.fMinWidth != 0 ? std::max(band.fMinWidth, band.fExpectedWidth) : 3200;
+      const std::optional<NikonGeometry> geometry = FindNikonGeometry(body.fCode, width, kRows);
+      const bool whole = geometry && (geometry->fCrop.fKind == NikonCropKind::kCentredInset ||
+                                      geometry->fCrop.fKind == NikonCropKind::kCentreCurrent ||
+                                      geometry->fCrop.fKind == NikonCropKind::kUnchanged);
+      if (!whole || width < body.fSmallRawsBelowWidth || body.fCoding == NikonCoding::kEarly) continue;
+      all.push_back({std::string(body.fModel) + "-" + std::to_string(width) + "-lossless-12",
+                     body.fCode,
+                     width,
+                     {.fKind = NefKind::kLossless, .fCoding = {.fTable = 2}}});
+      break;
+    }
+  }
+  for (const File& f : all) {
+    const test::Mosaic scene = test::SceneMosaic(f.fWidth, kRows, Maximum(f.fOptions.fCoding.fBits));
     const test::NefFile file = test::MakeNEF(scene, f.fOptions);
     const uint64_t offset = file.fCurveBlockOffset;
     // The curve block's size by the target's choice: none, the lossless block's or the lossy one's.
     const uint8_t blockSize = file.fCurveBlockSize == 0 ? 0 : file.fCurveBlockSize < 100 ? 1 : 2;
     for (const uint8_t pieces : {uint8_t{0}, kInPieces}) {
-      if (pieces != 0 && f.fOptions.fKind != NefKind::kLossless) continue;
-      // An even byte for a whole file, then the target's header of 33 bytes: the camera, the curve block's offset
-      // and size, the maker note's byte order, the kind of compression, the pieces, and at the end the gains; the
-      // rest, zero, ask for nothing.
+      if (pieces != 0 && (f.fOptions.fKind != NefKind::kLossless || f.fCode != camera::kNikonD4S)) continue;
+      // An even byte for a whole file, then the target's header of 33 bytes: the body's place in the table, the curve
+      // block's offset and size, the maker note's byte order, the kind of compression, the pieces, and at the end the
+      // gains; the rest, zero, ask for nothing, the previews among them.
       Bytes header(kFileHeaderBytes);
-      header[1] = static_cast<uint8_t>(std::ranges::find(NikonBodies(), camera::kNikonD4S, &zv_nikon_body::fCode) -
+      header[1] = static_cast<uint8_t>(std::ranges::find(NikonBodies(), f.fCode, &zv_nikon_body::fCode) -
                                        NikonBodies().begin());
       header[2] = static_cast<uint8_t>(offset >> 16);
       header[3] = static_cast<uint8_t>(offset >> 8);
@@ -169,7 +216,7 @@ void AddNikonFiles(Seeds& seeds) {
       header[11] = pieces;
       header[33] = 100;  // Gains of 1 and 2.
       header.insert(header.end(), file.fBytes.begin(), file.fBytes.end());
-      seeds.Add("nikon", std::string(f.fName) + (pieces != 0 ? "-in-pieces" : ""), header);
+      seeds.Add("nikon", f.fName + (pieces != 0 ? "-in-pieces" : ""), header);
     }
   }
 }
@@ -183,6 +230,27 @@ void AddCanonBlocks(Seeds& seeds) {
     const std::array<uint8_t, 16> knobs = {0, kRows - 1, static_cast<uint8_t>(table), 0x1B};
     input.insert(input.end(), knobs.begin(), knobs.end());
     seeds.Add("canon_crw", "blocks-table-" + std::to_string(table), input);
+  }
+}
+
+/// The CRW target's whole files of the two bodies at the target's places 6 and 7, whose sensors hold an odd number of
+/// coded blocks: the 300D's, whose low bits end in part of a run, and the Pro90 IS's, coded without them. A flat
+/// picture keeps the Pro90 IS's codes within the inputs that fuzzing takes.
+void AddCanonFiles(Seeds& seeds) {
+  struct Body {
+    const char* fName;
+    uint8_t fPlace;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    bool fLowBits;
+  };
+  for (const Body& b : {Body{"300d-whole", 6, 3152, 2068, true}, Body{"pro90-is-whole", 7, 1944, 1416, false}}) {
+    const std::vector<uint16_t> samples(size_t{b.fWidth} * b.fHeight, b.fLowBits ? 1000 : 250);
+    Bytes input = test::CanonCompressedRawData(samples, b.fWidth, 0, b.fLowBits);
+    // A whole file of the model, its data from the start, at ISO 100.
+    const std::array<uint8_t, 16> knobs = {1, b.fPlace, 0, 0, 0, 0, 0, 0, 0, 100};
+    input.insert(input.end(), knobs.begin(), knobs.end());
+    seeds.Add("canon_crw", b.fName, input);
   }
 }
 
@@ -342,25 +410,31 @@ void AddLensProfiles(Seeds& seeds) {
   }
 }
 
-/// Whole PEF files of each kind of data for the Pentax target, which the sample pictures lack, and one of a
-/// pixel-shift capture. The target's header gives the maker note's values: zero codes for the built-in table, the
-/// first camera, the *ist D, and a crop inside the frame.
+/// Whole PEF files of each kind of data for the Pentax target, which the sample pictures lack, one of a pixel-shift
+/// capture, and one whose maker note has no crop entry, as the older bodies' have none. The target's header gives the
+/// maker note's values: zero codes for the built-in table, the first camera, the *ist D, and a crop inside the frame.
 void AddPentaxFiles(Seeds& seeds) {
   constexpr uint32_t kFileWidth = 70;
   constexpr uint32_t kFileHeight = 44;
-  constexpr size_t kFileHeaderBytes = 41;
+  constexpr size_t kFileHeaderBytes = 42;
   constexpr size_t kCropByte = 35;
   constexpr size_t kPixelShiftByte = 39;
+  constexpr size_t kCropEntryByte = 41;
+  constexpr size_t kBodyByte = 34;
   const test::Mosaic mosaic = test::SceneMosaic(kFileWidth, kFileHeight, Maximum(12));
-  const auto add = [&](const std::string& name, const test::PefOptions& options, bool pixelShift) {
-    // An even byte for a whole file; then the crop's left and top edges, its width and height less one, and a
-    // choice of pixel shift (a multiple of 3) that also leaves the previews alone (not a multiple of 5).
+  const auto add = [&](const std::string& name, const test::PefOptions& options, bool pixelShift, bool crop = true,
+                       uint8_t body = 0) {
+    // An even byte for a whole file; then the crop's left and top edges, its width and height, a choice of pixel
+    // shift (a multiple of 3) that also leaves the previews alone (not a multiple of 5), and 0 for a crop entry in the
+    // maker note, 1 for none.
     Bytes input(kFileHeaderBytes);
     input[kCropByte] = 4;
     input[kCropByte + 1] = 2;
-    input[kCropByte + 2] = kFileWidth - 10;
-    input[kCropByte + 3] = kFileHeight - 6;
+    input[kCropByte + 2] = kFileWidth - 9;
+    input[kCropByte + 3] = kFileHeight - 5;
     input[kPixelShiftByte] = pixelShift ? 3 : 1;
+    input[kCropEntryByte] = crop ? 0 : 1;
+    input[kBodyByte] = body;
     const Bytes file = test::MakePEF(options);
     input.insert(input.end(), file.begin(), file.end());
     seeds.Add("pentax", name, input);
@@ -375,6 +449,22 @@ void AddPentaxFiles(Seeds& seeds) {
     options.fData = data;
     options.fFrames = {mosaic};
     add(std::string("pef-") + name, options, false);
+  }
+  test::PefOptions noCrop;
+  noCrop.fFrames = {mosaic};
+  add("pef-huffman-no-crop", noCrop, false, false);
+  // And the Huffman codes of a few rows of each other body whose active area takes any height, as wide as the area
+  // needs, with no crop entry, so that the picture is the active area: a mutation seldom reaches the body's byte.
+  const std::span<const zv_pentax_body> bodies = PentaxBodies();
+  for (size_t i = 1; i < bodies.size(); ++i) {
+    const PentaxArea& area = bodies[i].fActive[0];
+    if (area.fBottom != 0) continue;
+    const uint32_t width = std::max({kFileWidth, area.fWidth, uint32_t(area.fRight)});
+    test::PefOptions own;
+    own.fFrames = {test::SceneMosaic(width, width > kFileWidth ? 8 : kFileHeight, Maximum(12))};
+    std::string name = "pef-" + std::string(bodies[i].fModel) + "-huffman";
+    std::ranges::replace_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '_');
+    add(name, own, false, false, uint8_t(i));
   }
   test::PefOptions shift;
   shift.fFrames.assign(4, mosaic);
@@ -416,6 +506,7 @@ int main(int argc, char** argv) {
   AddNikonCodes(seeds);
   AddNikonFiles(seeds);
   AddCanonBlocks(seeds);
+  AddCanonFiles(seeds);
   AddLosslessFrames(seeds);
   AddTiffImages(seeds);
   AddLensProfiles(seeds);

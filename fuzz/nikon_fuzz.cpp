@@ -1,7 +1,7 @@
-// The Nikon reader and its decoders. The first byte chooses: a whole file, with the maker note's values taken from
-// the header that follows (the reader is tested here, not the maker-note parser), or the decoders alone, with their
-// parameters in the header. Either way a bit of the header has the codes cut into pieces small enough for the
-// little inputs that fuzzing makes, and decoded on several threads.
+// The Nikon reader and its decoders. The first byte chooses: a whole file, with the body and the maker note's values
+// taken from the header that follows (the reader is tested here, not the maker-note parser), or the decoders alone,
+// with their parameters in the header. Either way a bit of the header has the codes cut into pieces small enough for
+// the little inputs that fuzzing makes, and decoded on several threads.
 
 #include <algorithm>
 #include <array>
@@ -68,9 +68,13 @@ void InterpolateCurve(std::span<const uint8_t> data) {
 
 uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]); }
 
-/// The header: camera code, curve block offset (24 bits) and size, note byte order, old curve block, compression
-/// kind, Active D-Lighting, capture rotation, six resample-crop values, four black levels, gains; then the file.
+/// The header: body, curve block offset (24 bits) and size, note byte order, old curve block, compression kind,
+/// Active D-Lighting, capture rotation and previews, six resample-crop values, four black levels, gains; then the file.
 constexpr size_t kFileHeaderSize = 33;
+
+/// The body's byte that keeps the camera that the file names, as a camera's own file is read; any other value is a
+/// place in the table. The byte chooses nothing else.
+constexpr uint8_t kNamedCamera = 0xFF;
 
 uint64_t CurveBlockSize(uint8_t choice) {
   constexpr uint64_t kSizes[] = {0, 46, 624};
@@ -86,7 +90,7 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   auto& nikon = shared.fNikon;
   const std::span<const zv_nikon_body> bodies = NikonBodies();
-  shared.fCameraCode = bodies[header[0] % bodies.size()].fCode;
+  if (header[0] != kNamedCamera) shared.fCameraCode = bodies[header[0] % bodies.size()].fCode;
   nikon.fLinearization = {uint64_t{header[1]} << 16 | Word(header + 2), CurveBlockSize(header[4])};
   nikon.fNoteBigEndian = header[5] % 2 == 0;
   nikon.fLensDataOffset = header[6] % 4 == 1 ? Word(header + 7) : 0;
@@ -94,10 +98,10 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   nikon.fActiveDLighting = header[10] % 8;
   ChoosePieces(host, header[10]);
   nikon.fCaptureRotation = 90 * (header[11] % 4);
+  host.fReadPreviews = (header[11] & 4) != 0;
   for (size_t i = 0; i < nikon.fResampleCrop.size(); ++i) nikon.fResampleCrop[i] = Word(header + 12 + 2 * i);
   for (size_t i = 0; i < nikon.fBlackLevels.size(); ++i) nikon.fBlackLevels[i] = Word(header + 24 + 2 * i);
   nikon.fWhiteBalanceGains = {header[32] / 100.0, header[32] / 50.0};
-  host.fReadPreviews = header[0] % 5 == 0;
   const auto negative = ReadNikon(host, stream, info);
   if (negative && negative->Stage1Image()) (void)fuzz::Sum(*negative->Stage1Image());
 }

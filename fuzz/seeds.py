@@ -236,11 +236,12 @@ def from_cr2(data):
 
 
 def from_nef(tiff, data):
-    """The whole file, and the start of each compressed frame for the decoder alone, for the Nikon target; the
-    header's last byte but one of each chooses the decoding in pieces."""
+    """The whole file, read as the camera that it names, and the start of each compressed frame for the decoder
+    alone, for the Nikon target; the header's last byte but one of each chooses the decoding in pieces."""
     for pieces in (0, 8, 0x28):
         for compression in range(4):
             header = bytearray(33)
+            header[0] = 0xFF
             header[9], header[10] = compression, pieces
             add("nikon", b"\0" + bytes(header) + data)
     for directory in tiff.by_directory():
@@ -252,16 +253,18 @@ def from_nef(tiff, data):
                 add("nikon", b"\1" + header + bytes(8) + data[start : start + (96 << 10)])
 
 
-# The models of the CRW target's table, by the name that a CIFF file gives its camera.
-CRW_MODELS = [b"Canon EOS D30", b"Canon PowerShot G1", b"Canon PowerShot G2", b"Canon PowerShot 600",
-              b"Canon PowerShot A5", b"Canon PowerShot Pro70"]
+# The first models of the CRW target's list, by the names that CIFF files give their cameras, and their places in it.
+CRW_MODELS = [(b"Canon EOS D30", 0), (b"Canon PowerShot G1", 1), (b"Canon PowerShot G2", 2),
+              (b"Canon PowerShot 600", 3), (b"Canon PowerShot A5", 4), (b"Canon PowerShot Pro70", 5),
+              (b"Canon EOS 300D DIGITAL", 6), (b"Canon EOS DIGITAL REBEL", 6), (b"Canon EOS Kiss Digital", 6),
+              (b"Canon PowerShot Pro90 IS", 7)]
 
 
 def from_crw(data):
     """The whole file of a model that the CRW target knows, with knobs that name the model, each decoder table, the
     raw data's start (the first record, after the header) and an ISO above 100."""
     (start,) = struct.unpack_from("<I", data, 2)
-    for index, name in enumerate(CRW_MODELS):
+    for name, index in CRW_MODELS:
         if b"Canon\0" + name + b"\0" in data:
             for table in range(3):
                 add("canon_crw", data + bytes([1, index, table, 0, start & 0xFF, start >> 8, 0, 0, 0, 200]) + bytes(6))
