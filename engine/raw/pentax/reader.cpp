@@ -196,15 +196,19 @@ void AdoptFrames(zv_host& host, zv_negative& negative, const zv_pentax_values& p
     negative.SetBayerMosaic(frames.fBody->fPhase);
     return;
   }
-  auto merged = MakeStage1Image(host, frames.fSize, 3);
+  AdoptPixelShift(host, negative, images);
+}
+
+}  // namespace
+
+void AdoptPixelShift(zv_host& host, zv_negative& negative, const std::array<std::unique_ptr<dng_image>, 4>& frames) {
+  auto merged = MakeStage1Image(host, frames[0]->Size(), 3);
   MergePentaxPixelShift(
-      host, {.fFrames = {images[0].get(), images[1].get(), images[2].get(), images[3].get()}, .fOutput = merged.get()});
+      host, {.fFrames = {frames[0].get(), frames[1].get(), frames[2].get(), frames[3].get()}, .fOutput = merged.get()});
   negative.SetColorChannels(3);
   negative.SetColorKeys(0, 1, 2);
   negative.AdoptStage1Image(std::move(merged));
 }
-
-}  // namespace
 
 std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_info& info) {
   std::optional<Frames> frames = RecognisePentax(info, stream);
