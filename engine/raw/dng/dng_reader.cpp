@@ -1,14 +1,17 @@
 #include "raw/dng/dng_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "foundation/host/engine_host.h"
 #include "negative/picture_limits.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/tiff/read_image.h"
 #include "raw/file_info.h"
+#include "raw/pentax/reader.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
+#include "raw/vendor_reader.h"
 
 namespace {
 
@@ -72,6 +75,49 @@ bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negat
   return true;
 }
 
+/// The mean of the black levels that the main image's pattern repeats.
+double MeanBlackLevel(const dng_linearization_info& linearization) {
+  double sum = 0;
+  for (uint32_t row = 0; row < linearization.fBlackLevelRepeatRows; ++row) {
+    for (uint32_t col = 0; col < linearization.fBlackLevelRepeatCols; ++col)
+      sum += linearization.fBlackLevel[row][col][0];
+  }
+  return sum / (linearization.fBlackLevelRepeatRows * linearization.fBlackLevelRepeatCols);
+}
+
+/// A camera that writes the four frames of a pixel shift into one DNG puts the first in the main image and each of the
+/// others in the first sub-directory of the directories that follow the first. Merges them into the negative's
+/// stage-1 image of red, green and blue; false where the file lacks those sub-directories, which leaves it an
+/// ordinary DNG. Frames that are not one-plane mosaics of integers, or of unequal sizes, raise kErrorBadFormat.
+bool ReadPixelShiftDNG(zv_host& host, dng_stream& stream, const zv_info& info, zv_negative& negative) {
+  constexpr size_t kFrames = 4;
+  if (info.fChainedSubIFD.size() < kFrames - 1) return false;
+  std::array<const dng_ifd*, kFrames> ifds{&info.MainIFD()};
+  for (size_t f = 1; f < kFrames; ++f) {
+    const dng_info::IFDList& list = info.fChainedSubIFD[f - 1];
+    if (list.empty()) return false;
+    ifds[f] = list.front().get();
+  }
+  std::array<std::unique_ptr<dng_image>, kFrames> frames;
+  for (size_t f = 0; f < kFrames; ++f) {
+    const dng_ifd& ifd = *ifds[f];
+    RequireFormat(ifd.fSamplesPerPixel == 1 && ifd.fPhotometricInterpretation == kPhotometricCFA &&
+                      !ifd.IsFloatingPoint() && ifd.fBitsPerSample[0] <= 16,
+                  "A frame of the pixel shift is not a mosaic of at most 16 bits");
+    frames[f] = MakeStage1Image(host, CheckedRawSize(ifd, stream));
+    ReadImageWithin(host, stream, ifd, *frames[f]);
+  }
+  // Each merged colour comes from one of the frames' filter positions: all planes share the main image's levels.
+  const dng_linearization_info& linearization = negative.NeedLinearizationInfo();
+  const double black = MeanBlackLevel(linearization);
+  const uint32_t white = negative.WhiteLevel(0);
+  AdoptPixelShift(host, negative, frames);
+  negative.SetBlackLevel(black);
+  negative.SetWhiteLevel(white);
+  negative.ClearMosaicInfo();
+  return true;
+}
+
 void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& negative) {
   if (negative.Facts().fSourceHasMask) ++negative.Facts().fPreviewCacheVersion;
   const bool reduced = SelectReducedRaw(host, stream, info, negative);
@@ -79,6 +125,11 @@ void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& n
   // before any of it is decoded, as a read without pixels refuses the main image, and whether or not it is cached.
   RequireDecodedJPEG(info.MainIFD(), stream);
   if (!reduced && host.ReadRawCache(negative)) return;
+  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
+  if (!reduced && shared.fPentax.fPixelShift && ReadPixelShiftDNG(host, stream, info, negative)) {
+    negative.ReadTransparencyMask(host, stream, info);
+    return;
+  }
   negative.ReadStage1Image(host, stream, info);
   negative.ReadTransparencyMask(host, stream, info);
 }
