@@ -67,7 +67,7 @@ TEST(CutRawSamples, AreDamagedAsTheyAreAndAcceptedWhenPadded) {
       // The raw data's offset, and two bytes for each sample of its 4060 x 3018 sensor.
       {"panasonic-dmc-fz38-cut.rw2", 684032 + 4060 * 3018 * 2},
       {"panasonic-dmc-lx3-stripped.rw2", 12322 + 20511792},
-      // Its directories end inside the eight kilobytes that are left: its maker note and raw directory are lost.
+      // Its directories end inside the eight kilobytes that are left: its maker note is whole, its raw directory lost.
       {"sony-ilce-7m3-cut.arw", 527447, false},
       {"sony-slt-a55v-cut.arw", 17474560},
   };
