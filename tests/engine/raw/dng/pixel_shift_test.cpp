@@ -73,14 +73,14 @@ Bytes PixelShiftDNG(const Layout& layout = {}) {
     next = builder.Add(chained, next);
   }
 
-  // The maker note as the camera stores it in the private data: its name, its byte order, and offsets counted from
-  // the start of the name.
+  // The maker note as the camera stores it in the private data: its name, its byte order (big-endian, as the camera's
+  // notes are), and offsets counted from the start of the name.
   TiffDirectory note;
   std::vector<uint8_t> pixelShift(140);
   pixelShift[0] = 1;
   note.SetBytes(kTagPentaxPixelShift, kTypeUndefined, pixelShift);
-  Bytes privateData = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, 'I', 'I'};
-  const Bytes directory = note.Encode(uint32_t(privateData.size()), false);
+  Bytes privateData = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, 'M', 'M'};
+  const Bytes directory = note.Encode(uint32_t(privateData.size()), true);
   privateData.insert(privateData.end(), directory.begin(), directory.end());
 
   TiffDirectory first = MinimalDNG(kWidth, kHeight, offsets[0])
