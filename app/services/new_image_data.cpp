@@ -36,8 +36,9 @@ NewImageData NewImageData::WithNeighbours(const QString& path) {
 const QStringList& SupportedFileTypes() {
   // JPEG, PNG and DNG, and the raw kinds of the cameras whose files the engine reads. The desktop entry offers the
   // same kinds.
-  static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".dng", ".cr2", ".crw", ".nef", ".nrw",
-                                    ".rw2", ".rwl",  ".orf", ".raf", ".3fr",  ".mrw", ".pef", ".arw", ".iiq", ".srw"};
+  static const QStringList types = {".jpg", ".jpeg", ".png", ".jpe", ".jfif", ".dng", ".cr2",
+                                    ".crw", ".nef",  ".nrw", ".rw2", ".rwl",  ".orf", ".raf",
+                                    ".3fr", ".mrw",  ".pef", ".arw", ".iiq",  ".srw", ".mos"};
   return types;
 }
 

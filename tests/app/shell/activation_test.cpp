@@ -46,12 +46,13 @@ TEST_F(Activation, AFileOfAnotherTypeOrNotThereKeepsItsPlaceAmongTheSupportedPic
   const QString picture = MakeFile("b.tif");
   const QString after = MakeFile("c.png");
   MakeFile("d.tif");
+  const QString leaf = MakeFile("e.MOS");
   EXPECT_EQ(NewImageData::WithNeighbours(picture),
-            (NewImageData{"b", picture, QStringList{before, picture, after}, 1}));
+            (NewImageData{"b", picture, QStringList{before, picture, after, leaf}, 1}));
   // A name given on the command line whose file is gone steps to the pictures on each side of its name.
   const QString missing = ScratchPath("pictures/b.jpg");
   EXPECT_EQ(NewImageData::WithNeighbours(missing),
-            (NewImageData{"b", missing, QStringList{before, missing, after}, 1}));
+            (NewImageData{"b", missing, QStringList{before, missing, after, leaf}, 1}));
 }
 
 TEST_F(Activation, ALaterPictureGoesToTheEditPageThatIsShown) {
