@@ -1,5 +1,7 @@
 #include "panels/settings/about_app_page.h"
 
+#include "accounts/identity/identity_settings.h"
+#include "accounts/identity/vxs_connection.h"
 #include "panels/settings/connection_ids.h"
 #include "platform/deployment.h"
 #include "platform/device_info.h"
@@ -45,6 +47,14 @@ void AboutAppPage::SetUpVersionAndLegalLinks() {
   fUsOnlyPanel.SetVisible(IsUsUser());
 }
 
-bool AboutAppPage::IsUsUser() { return DeviceInfo::HomeRegion() == "US"; }
+bool AboutAppPage::IsUsUser() {
+  constexpr char kUnitedStates[] = "US";
+  if (DeviceInfo::HomeRegion() == kUnitedStates) return true;
+  // Without an identity service nobody is signed in, and the credential store stays closed.
+  if (!IdentitySettings::IsSignInConfigured()) return false;
+  const VxsConnection& connection = VxsConnection::GetInstance();
+  const std::optional<VxsUserInfo>& user = connection.UserInfo();
+  return connection.IsSignedIn() && user && user->countryCode == kUnitedStates;
+}
 
 }  // namespace Kiravo

@@ -201,6 +201,34 @@ TEST_F(Panels, AFailedSignInSaysSoAndLeavesAWindowThatWorks) {
   Find("Preferences");
 }
 
+TEST_F(Panels, TheUsOnlyLinkIsShownInTheUnitedStatesAndToItsSignedInUsers) {
+  constexpr char kUsOnlyLink[] = "Do not sell my personal information";
+  Configure("campaignAddress", "");
+  Configure("websiteAddress", "https://www.example/");
+  QLocale::setDefault(QLocale("ja_JP"));
+  fIdentity.profile["countryCode"] = "US";
+  Start();
+  const auto showsLinkInAbout = [&] {
+    Click("Settings");
+    Click("About Kiravo");
+    const bool shows = Shows(kUsOnlyLink);
+    Click("Close");
+    return shows;
+  };
+  EXPECT_FALSE(showsLinkInAbout());
+  EXPECT_FALSE(SignIn().isEmpty());
+  EXPECT_TRUE(showsLinkInAbout());
+
+  Connection().Logout();
+  EXPECT_FALSE(showsLinkInAbout());
+  fIdentity.profile["countryCode"] = "GB";
+  EXPECT_FALSE(SignIn().isEmpty());
+  EXPECT_FALSE(showsLinkInAbout());
+  // A user of any country, on a device of the United States.
+  QLocale::setDefault(QLocale("en_US"));
+  EXPECT_TRUE(showsLinkInAbout());
+}
+
 TEST_F(Panels, NoEntryAndNoRequestWithoutAService) {
   Configure("identityHost", "");
   Configure("campaignAddress", "");
