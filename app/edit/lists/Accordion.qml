@@ -54,8 +54,8 @@ ScrollViewer {
                     width: parent.width
                     list: view.list // qmllint disable unqualified
                     category: section.modelData
-                    // The first look of a category is the plain picture.
-                    cover: view.showsCovers ? category.EditItemList[1] ?? category.EditItemList[0] : null // qmllint disable unqualified
+                    // The user's own looks have no picture of their own: the first of them stands for them.
+                    cover: view.showsCovers && String(category.ThumbPath) === "" ? category.EditItemList[0] ?? null : null // qmllint disable unqualified
                     onVisualFocusChanged: if (visualFocus) view.reveal(this)
                 }
                 Item {

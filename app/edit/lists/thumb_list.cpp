@@ -11,12 +11,28 @@ namespace {
 
 using namespace Velmora::FQManagerUtils;
 
-/// Resource keys, in the order of the engine's groups.
-std::span<const char* const> CategoryNames(KvoViewPreviewType type) {
-  static constexpr const char* kLooks[] = {"Basic",  "Charm",    "BnW",     "Portrait",
-                                           "Nature", "PopColor", "DuoTone", "MyLooks"};
-  static constexpr const char* kAdjustments[] = {"Light", "Color", "Effects", "Details", "SplitTone", "Blur"};
-  static constexpr const char* kBorders[] = {"Basic", "Edges", "Frames"};
+/// A category: its resource key, and the picture that the build draws for it, if any.
+struct Category {
+  const char* key;
+  const char* picture;
+};
+
+/// In the order of the engine's groups.
+std::span<const Category> CategoriesOf(KvoViewPreviewType type) {
+  static constexpr Category kLooks[] = {
+      {"Basic", "LooksThumbs/Basic.png"},     {"Charm", "LooksThumbs/Charm.jpg"},
+      {"BnW", "LooksThumbs/B&W.png"},         {"Portrait", "LooksThumbs/Portrait.png"},
+      {"Nature", "LooksThumbs/Nature.png"},   {"PopColor", "LooksThumbs/PopColor.png"},
+      {"DuoTone", "LooksThumbs/DuoTone.png"}, {"MyLooks", nullptr},
+  };
+  static constexpr Category kAdjustments[] = {
+      {"Light", "AdjustmentsThumbs/Lights.png"},        {"Color", "AdjustmentsThumbs/Color.png"},
+      {"Effects", "AdjustmentsThumbs/Effects.png"},     {"Details", "AdjustmentsThumbs/Details.png"},
+      {"SplitTone", "AdjustmentsThumbs/SplitTone.jpg"}, {"Blur", "AdjustmentsThumbs/Blur.jpg"},
+  };
+  static constexpr Category kBorders[] = {{"Basic", "BordersThumbs/Basic.png"},
+                                          {"Edges", "BordersThumbs/Edges.png"},
+                                          {"Frames", "BordersThumbs/Frames.png"}};
   if (type == LOOKS) return kLooks;
   if (type == ADJUST) return kAdjustments;
   return kBorders;
@@ -37,11 +53,6 @@ QUrl DrawnPicture(const QString& relativePath) {
 
 QUrl BorderOverlay(const QString& name) { return DrawnPicture("BorderOverlays/" + name + ".png"); }
 
-/// Only the groups of frames have pictures of their own; a look's category shows its first look.
-QUrl CategoryPicture(KvoViewPreviewType type, const char* key) {
-  return type == BORDER ? DrawnPicture(QString("BordersThumbs/") + key + ".png") : QUrl();
-}
-
 }  // namespace
 
 std::vector<CatalogueEntry> ReadCatalogue(IImageEditService& engine, KvoViewPreviewType type) {
@@ -58,8 +69,8 @@ std::vector<CatalogueEntry> ReadCatalogue(IImageEditService& engine, KvoViewPrev
 
 void ThumbList::Build(const std::vector<CatalogueEntry>& catalogue) {
   Release();
-  const std::span<const char* const> names = CategoryNames(fType);
-  std::vector<QObjectList> groups(names.size());
+  const std::span<const Category> categories = CategoriesOf(fType);
+  std::vector<QObjectList> groups(categories.size());
   for (const CatalogueEntry& entry : catalogue) {
     fItems.push_back(MakeItem(entry));
     if (entry.group >= 0 && entry.group < std::ssize(groups)) groups[entry.group] << fItems.back();
@@ -67,8 +78,9 @@ void ThumbList::Build(const std::vector<CatalogueEntry>& catalogue) {
   for (size_t group = 0; group < groups.size(); ++group) {
     if (groups[group].isEmpty()) continue;
     auto* category = new EditsListViewItemView(this);
-    category->SetCategoryName(GetSharedResourceString(names[group]));
-    category->SetThumbPath(CategoryPicture(fType, names[group]));
+    category->SetCategoryName(GetSharedResourceString(categories[group].key));
+    // The user's own looks have no picture of their own; their header shows the first of them.
+    if (categories[group].picture) category->SetThumbPath(DrawnPicture(categories[group].picture));
     category->SetEditItemList(groups[group]);
     category->SetIsListVisible(group == 0 && fType != LOOKS);
     fCategoryViews.push_back(category);

@@ -75,9 +75,13 @@ void EditTest::WaitUntilIdle() {
   Settle();
 }
 
+void EditTest::WaitUntilFolded() {
+  ASSERT_TRUE(WaitUntil([] { return !IsUnfolding(*Window().contentItem()); }));
+}
+
 void EditTest::Choose(const QString& name) {
   WaitUntilIdle();
-  ASSERT_TRUE(WaitUntil([] { return !IsUnfolding(*Window().contentItem()); }));
+  WaitUntilFolded();
   Click(name);
   WaitUntilIdle();
 }

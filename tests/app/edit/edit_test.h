@@ -21,6 +21,8 @@ class EditTest : public AppTest {
   static Kiravo::EditPageViewModel& ViewModel() { return Kiravo::Service<Kiravo::EditPageViewModel>(); }
   /// Waits until nothing is running or queued.
   static void WaitUntilIdle();
+  /// Waits until no category of a list is opening or closing.
+  static void WaitUntilFolded();
   /// Clicks when the page is idle and the element has stopped moving, and waits for the outcome.
   static void Choose(const QString& name);
   /// Drags a slider's handle to a fraction of its track.

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QPainter>
 
+#include <array>
 #include <ranges>
 #include <semaphore>
 
@@ -273,6 +274,59 @@ TEST_F(EditingTest, EachFrameLooksOnItsThumbnailAsOnThePicture) {
     EXPECT_TRUE(IsSelected(name));
   }
   Screenshots("frames_chosen");
+}
+
+/// The mean colour of an area of the picture, channel by channel.
+std::array<double, 3> MeanColor(const QImage& picture, const QRect& area) {
+  std::array<double, 3> sums{};
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb pixel = picture.pixel(x, y);
+      sums[0] += qRed(pixel), sums[1] += qGreen(pixel), sums[2] += qBlue(pixel);
+    }
+  }
+  for (double& sum : sums) sum /= area.width() * area.height();
+  return sums;
+}
+
+TEST_F(EditingTest, EachCategoryOfLooksAndAdjustmentsShowsAPictureOfItsOwnInItsHeader) {
+  const struct {
+    const char* tool;
+    ThumbList* list;
+    int categories;
+    QString monochrome;  ///< The category whose picture has no colour.
+  } kLists[] = {{"Looks", ViewModel().Lists()->Looks(), 7, "Black & white"},
+                {"Adjust", ViewModel().Lists()->Adjustments(), 6, ""}};
+  for (const auto& [tool, list, count, monochrome] : kLists) {
+    SCOPED_TRACE(tool);
+    Choose(tool);
+    // The headers alone, so that all are in view.
+    if (EditsListViewItemView* open = list->OpenCategory()) Choose(open->CategoryName() + " category");
+    WaitUntilFolded();
+    Screenshots(QString("categories_") + tool);
+    const QImage window = Screenshot(QString("categories_window_") + tool);
+    QList<QImage> pictures;
+    for (const QObject* each : list->Categories()) {
+      const auto& category = *qobject_cast<const EditsListViewItemView*>(each);
+      SCOPED_TRACE(qPrintable(category.CategoryName()));
+      const QImage picture(category.ThumbPath().toLocalFile());
+      ASSERT_EQ(picture.size(), QSize(80, 80));
+      EXPECT_FALSE(pictures.contains(picture));
+      pictures << picture;
+      const bool hasColor = std::ranges::any_of(std::views::iota(0, 80 * 80), [&](int at) {
+        return QColor(picture.pixel(at % 80, at / 80)).hsvSaturation() > 40;
+      });
+      EXPECT_EQ(hasColor, category.CategoryName() != monochrome);
+
+      // The header shows the picture at half its size, beside the name.
+      const QQuickItem& header = Find(category.CategoryName() + " category");
+      const QPointF centre = header.mapToScene({header.property("leftPadding").toDouble() + 20, header.height() / 2});
+      const std::array<double, 3> shown = MeanColor(window, QRect(centre.toPoint() - QPoint(10, 10), QSize(20, 20)));
+      const std::array<double, 3> drawn = MeanColor(picture, QRect(20, 20, 40, 40));
+      for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(shown[c], drawn[c], 6) << c;
+    }
+    EXPECT_EQ(pictures.size(), count);
+  }
 }
 
 TEST_F(EditingTest, TheWheelZoomsAtThePointerAndADragPans) {
