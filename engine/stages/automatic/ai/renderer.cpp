@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/threads/early_job.h"
@@ -30,7 +32,24 @@ RenderRequest TrialRequest(const DevelopValues& values) { return {&values, kAnal
 
 Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturationAdjustmentRed) + index); }
 
+/// The setters of the controls that follow the exposure in the prediction.
+struct WorkingTone {
+  int32_t fPosition;
+  void (Renderer::*fSet)(int32_t);
+};
+constexpr WorkingTone kWorkingTones[] = {
+    {1, &Renderer::SetContrast},  {2, &Renderer::SetHighlights}, {3, &Renderer::SetShadows},
+    {4, &Renderer::SetWhites},    {5, &Renderer::SetBlacks},     {10, &Renderer::SetSaturation},
+    {11, &Renderer::SetVibrance},
+};
+
 }  // namespace
+
+void Renderer::SetWorkingTone(int32_t position, int32_t value) {
+  const auto tone = std::ranges::find(kWorkingTones, position, &WorkingTone::fPosition);
+  if (tone == std::end(kWorkingTones)) ThrowProgramError("No setter for that tone position");
+  std::invoke(tone->fSet, *this, value);
+}
 
 RendererFotokern::RendererFotokern(const char*) {}
 

@@ -53,10 +53,26 @@ class Renderer {
   virtual std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const = 0;
   virtual void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const = 0;
   virtual void ComputePercentiles(const LabMatrix& lab, float& low, float& high) = 0;
-  /// Sets one control of the working values: contrast, highlights, shadows, whites, blacks, saturation or vibrance.
-  virtual void SetWorkingTone(int32_t position, int32_t value) = 0;
+  /// The working values of the controls that follow the exposure in the prediction; the next `RenderLab` renders them.
+  virtual void SetContrast(int32_t value) = 0;
+  virtual int32_t GetContrast() const = 0;
+  virtual void SetHighlights(int32_t value) = 0;
+  virtual int32_t GetHighlights() const = 0;
+  virtual void SetShadows(int32_t value) = 0;
+  virtual int32_t GetShadows() const = 0;
+  virtual void SetWhites(int32_t value) = 0;
+  virtual int32_t GetWhites() const = 0;
+  virtual void SetBlacks(int32_t value) = 0;
+  virtual int32_t GetBlacks() const = 0;
+  virtual void SetSaturation(int32_t value) = 0;
+  virtual int32_t GetSaturation() const = 0;
+  virtual void SetVibrance(int32_t value) = 0;
+  virtual int32_t GetVibrance() const = 0;
   virtual int32_t GetVersion() const = 0;
   virtual void SetPredictionMode(int32_t mode) = 0;
+
+  /// Sets one of the controls that follow the exposure in the prediction (`kPredictionOrder`) through its setter.
+  void SetWorkingTone(int32_t position, int32_t value);
 };
 
 class RendererFotokern : public Renderer {
@@ -88,7 +104,20 @@ class RendererFotokern : public Renderer {
   std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const override;
   void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const override;
   void ComputePercentiles(const LabMatrix& lab, float& low, float& high) override { SamplePercentiles(lab, low, high); }
-  void SetWorkingTone(int32_t position, int32_t value) override { *fWorking.TonePosition(position) = value; }
+  void SetContrast(int32_t value) override { fWorking.fContrast2012 = value; }
+  int32_t GetContrast() const override { return fWorking.fContrast2012; }
+  void SetHighlights(int32_t value) override { fWorking.fHighlights2012 = value; }
+  int32_t GetHighlights() const override { return fWorking.fHighlights2012; }
+  void SetShadows(int32_t value) override { fWorking.fShadows2012 = value; }
+  int32_t GetShadows() const override { return fWorking.fShadows2012; }
+  void SetWhites(int32_t value) override { fWorking.fWhites2012 = value; }
+  int32_t GetWhites() const override { return fWorking.fWhites2012; }
+  void SetBlacks(int32_t value) override { fWorking.fBlacks2012 = value; }
+  int32_t GetBlacks() const override { return fWorking.fBlacks2012; }
+  void SetSaturation(int32_t value) override { fWorking.fSaturation = value; }
+  int32_t GetSaturation() const override { return fWorking.fSaturation; }
+  void SetVibrance(int32_t value) override { fWorking.fVibrance = value; }
+  int32_t GetVibrance() const override { return fWorking.fVibrance; }
   int32_t GetVersion() const override { return 0x1000C; }
   void SetPredictionMode(int32_t mode) override { fPredictionMode = mode; }
 
