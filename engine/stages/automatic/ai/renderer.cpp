@@ -22,6 +22,10 @@ constexpr int32_t kAnalysisSide = 128;
 constexpr int32_t kMaximumSide = 8192;
 constexpr int32_t kUnpreparedBias = -5000;
 constexpr int32_t kClipLevel = 250;
+/// The value list holds the tone vector's positions up to the clarity, and the saturation adjustments further on.
+constexpr int32_t kValueListSize = 43;
+constexpr int32_t kListedTonePositions = 13;
+constexpr int32_t kSaturationAdjustmentsAt = 17;
 
 constexpr Setting kWrittenSettings[] = {kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                         kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
@@ -82,7 +86,7 @@ int32_t RendererFotokern::AnalyzeFile(std::string path, uint8_t mode) {
 }
 
 int32_t RendererFotokern::ExportDNG(int32_t which, const std::string& path) {
-  const DevelopValues* values = which == kNeutralValues ? &fNeutral : which == kWorkingValues ? &fWorking : nullptr;
+  const DevelopValues* values = which <= kExternalValues ? ValueSet(which) : nullptr;
   if (!fNegative || !values) return kFailed;
   try {
     fNegative->fInterface.ExportDNG(*values, path);
@@ -105,7 +109,7 @@ void RendererFotokern::Reset() {
   // The trials vary the tone themselves: the engine's automatic tone would put its own values in their place, and
   // every trial of a control would look alike.
   fNeutral.fAutoTone = 0;
-  fWorking = fNeutral;
+  fWorking = fExternal = fNeutral;
   fPrepared = fRendered = fExposurePredicted = false;
   fClippedFraction = 0;
   fPredictedExposure = fPredictionMode = 0;
@@ -178,6 +182,40 @@ int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t hei
       for (int32_t x = 0; x < fLabImage.fRows / 3; ++x, ++i)
         for (int32_t c = 0; c < 3; ++c) output[size_t(i) * 3 + c] = fLabImage(3 * x + c, y);
   return kSucceeded;
+}
+
+const DevelopValues* RendererFotokern::ValueSet(int32_t which) {
+  switch (which) {
+    case kNeutralValues: return &fNeutral;
+    case kWorkingValues: return &fWorking;
+    case kExternalValues: return &fExternal;
+    default: return nullptr;
+  }
+}
+
+const std::string* RendererFotokern::GetXMPPacket() {
+  if (!fNegative || !fNegative->fInterface.GetXMPPacket(fXMPText)) return nullptr;
+  return &fXMPText;
+}
+
+void RendererFotokern::GetLoadedValues(std::span<int32_t, kToneCount> tones) const {
+  std::ranges::copy(fLoadedCopy.ToneVector(), tones.begin());
+}
+
+std::vector<int32_t> RendererFotokern::GetLoadedValueList() const {
+  std::vector<int32_t> values = fLoaded.ToneVector();
+  values.resize(kValueListSize);
+  std::fill(values.begin() + kListedTonePositions, values.begin() + kSaturationAdjustmentsAt, 0);
+  std::ranges::copy(fLoaded.fSaturationAdjustment, values.begin() + kSaturationAdjustmentsAt);
+  return values;
+}
+
+void RendererFotokern::SetExternalValues(std::span<const int32_t> values) {
+  // Positions 0 to 5 come first, and 6 to 12 only from a longer list; a short list sets only the positions it holds.
+  constexpr size_t kTakenPositions = 13;
+  fExternal = fLoaded;
+  const size_t taken = std::min(values.size(), kTakenPositions);
+  for (size_t p = 0; p < taken; ++p) *fExternal.TonePosition(int32_t(p)) = values[p];
 }
 
 std::optional<LabMatrix> RendererFotokern::LabImageOf(const std::optional<RenderedPixels>& lab) {
@@ -332,11 +370,11 @@ void RendererFotokern::ApplyScaledToParams(dng_host& host, zv_adjust_params& adj
 }
 
 std::vector<int32_t> RendererFotokern::ReadParamValues(const zv_adjust_params& adjust) const {
-  std::vector<int32_t> values(43, 0);
+  std::vector<int32_t> values(kValueListSize, 0);
   for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
     values[kWrittenPositions[i]] = adjust.fValues[kWrittenSettings[i]];
   values[12] = adjust.fValues[kClarity2012];
-  for (int32_t i = 0; i < 8; ++i) values[17 + i] = adjust.fValues[SaturationAdjustment(i)];
+  for (int32_t i = 0; i < 8; ++i) values[kSaturationAdjustmentsAt + i] = adjust.fValues[SaturationAdjustment(i)];
   return values;
 }
 
@@ -345,8 +383,8 @@ void RendererFotokern::WriteParamValues(std::vector<int32_t> values, zv_adjust_p
   for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
     adjust[kWrittenSettings[i]] = values.at(kWrittenPositions[i]);
   adjust[kClarity2012] = values.at(12);
-  if (values.size() > 17)
-    for (int32_t i = 0; i < 8; ++i) adjust[SaturationAdjustment(i)] = values.at(17 + i);
+  if (values.size() > kToneCount)
+    for (int32_t i = 0; i < 8; ++i) adjust[SaturationAdjustment(i)] = values.at(kSaturationAdjustmentsAt + i);
 }
 
 std::vector<float> SelfTestFeatures(int32_t count) {

@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "stages/automatic/ai/engine_access.h"
 #include "stages/automatic/ai/tone_features.h"
+#include "stages/automatic/ai/tone_network.h"
 
 class dng_host;
 
@@ -18,9 +20,11 @@ class Renderer {
   /// What the calls that open, prepare, render or write the picture return.
   static constexpr int32_t kSucceeded = 0;
   static constexpr int32_t kFailed = 1;
-  /// The values that `ExportDNG` writes.
+  /// The values that `ExportDNG` writes: the opened ones without their tone, those of the analysis renders, and those
+  /// of `SetExternalValues`.
   static constexpr int32_t kNeutralValues = 0;
   static constexpr int32_t kWorkingValues = 1;
+  static constexpr int32_t kExternalValues = 2;
 
   virtual ~Renderer() = default;
 
@@ -30,7 +34,7 @@ class Renderer {
   virtual int32_t AnalyzeNegative(std::unique_ptr<zv_negative> negative, uint8_t mode) = 0;
   /// As `AnalyzeNegative`, with the picture read from the file at the path.
   virtual int32_t AnalyzeFile(std::string path, uint8_t mode) = 0;
-  /// Writes the opened negative as a DNG with the values of `which`, `kNeutralValues` or `kWorkingValues`; `kFailed`
+  /// Writes the opened negative as a DNG with the values of `which`, `kNeutralValues` to `kExternalValues`; `kFailed`
   /// for another `which` or a negative that the renderer does not own.
   virtual int32_t ExportDNG(int32_t which, const std::string& path) = 0;
   virtual void Reset() = 0;
@@ -42,8 +46,15 @@ class Renderer {
   virtual const LabMatrix& GetLabImage() const = 0;
   virtual void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) = 0;
   virtual int32_t ExposureBiasFromMean(double mean) = 0;
+  /// The tone vector of the values as opened.
+  virtual void GetLoadedValues(std::span<int32_t, kToneCount> tones) const = 0;
+  /// The picture's XMP, compact and without a packet's wrapper, kept until the next call; null before an opening.
+  virtual const std::string* GetXMPPacket() = 0;
   virtual int32_t GetExposureBias() const = 0;
   virtual void SetExposureBias(int32_t bias) = 0;
+  /// The external values become the opened ones with tone-vector positions 0 to 5 taken from `values`, and 6 to 12
+  /// too when it holds more than six; a position that it does not hold keeps the opened value.
+  virtual void SetExternalValues(std::span<const int32_t> values) = 0;
   virtual void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
                                 float clippedFraction) = 0;
   virtual bool SelfTestNetwork() = 0;
@@ -51,6 +62,9 @@ class Renderer {
   virtual void ApplyToParams(dng_host& host, zv_adjust_params& adjust) = 0;
   virtual void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) = 0;
   virtual std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const = 0;
+  /// The value list of the values as opened: the tone vector's positions 0 to 12, then at 17 to 24 the saturation
+  /// adjustments, red first, in 43 entries.
+  virtual std::vector<int32_t> GetLoadedValueList() const = 0;
   virtual void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const = 0;
   virtual void ComputePercentiles(const LabMatrix& lab, float& low, float& high) = 0;
   /// The working values of the controls that follow the exposure in the prediction; the next `RenderLab` renders them.
@@ -93,8 +107,11 @@ class RendererFotokern : public Renderer {
   const LabMatrix& GetLabImage() const override { return fLabImage; }
   void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) override;
   int32_t ExposureBiasFromMean(double mean) override;
+  void GetLoadedValues(std::span<int32_t, kToneCount> tones) const override;
+  const std::string* GetXMPPacket() override;
   int32_t GetExposureBias() const override { return fExposureBias; }
   void SetExposureBias(int32_t bias) override { fExposureBias = bias; }
+  void SetExternalValues(std::span<const int32_t> values) override;
   void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
                         float clippedFraction) override;
   bool SelfTestNetwork() override;
@@ -102,6 +119,7 @@ class RendererFotokern : public Renderer {
   void ApplyToParams(dng_host& host, zv_adjust_params& adjust) override;
   void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) override;
   std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const override;
+  std::vector<int32_t> GetLoadedValueList() const override;
   void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const override;
   void ComputePercentiles(const LabMatrix& lab, float& low, float& high) override { SamplePercentiles(lab, low, high); }
   void SetContrast(int32_t value) override { fWorking.fContrast2012 = value; }
@@ -133,6 +151,8 @@ class RendererFotokern : public Renderer {
   /// Opens with a fresh engine access, and resets the analysis when it succeeds: 0, else 1.
   template <typename Open>
   int32_t OpenWith(Open&& open);
+  /// The values of `which`; null for another `which`.
+  const DevelopValues* ValueSet(int32_t which);
   static std::optional<LabMatrix> LabImageOf(const std::optional<RenderedPixels>& lab);
   /// Takes a Lab render as the analysis image; false, and the image kept as it was, when there is none.
   bool KeepLabImage(std::optional<LabMatrix> lab);
@@ -144,12 +164,14 @@ class RendererFotokern : public Renderer {
   std::shared_ptr<FotokernNegative> fNegative;
   DevelopValues fLoaded, fNeutral, fWorking, fLoadedCopy;
   int32_t fExposureBias = 0;
+  DevelopValues fExternal;
   Matrix<uint16_t> fGrayImage;
   Matrix<uint8_t> fClipMask;
   LabMatrix fLabImage;
   // The detail map of fLabImage, made by the first region that asks for it: each rendition measures six.
   FloatMatrix fDetailMap;
   bool fDetailMapValid = false;
+  std::string fXMPText;
   float fExifExposure = 0;
   float fClippedFraction = 0;
   bool fPrepared = false;

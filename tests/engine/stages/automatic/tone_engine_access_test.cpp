@@ -150,7 +150,7 @@ TEST(ToneEngineAccess, ReadsAFileAndWritesTheAdoptedNegativeAsADNG) {
   // The working values go into the file's settings.
   renderer.SetWorkingTone(1, 35);
   ASSERT_EQ(renderer.ExportDNG(Renderer::kWorkingValues, (folder / "out.dng").string()), Renderer::kSucceeded);
-  EXPECT_EQ(renderer.ExportDNG(Renderer::kWorkingValues + 1, (folder / "other.dng").string()), Renderer::kFailed);
+  EXPECT_EQ(renderer.ExportDNG(Renderer::kExternalValues + 1, (folder / "other.dng").string()), Renderer::kFailed);
   const Bytes written = ReadFile(folder / "out.dng");
   dng_stream stream(written);
   const auto read = ReadNegative(host, stream);

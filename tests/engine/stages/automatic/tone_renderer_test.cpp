@@ -4,9 +4,14 @@
 #include <functional>
 
 #include "foundation/host/engine_host.h"
+#include "foundation/streams/stream.h"
+#include "ingest/read_negative.h"
+#include "settings/xmp/settings_xmp.h"
 #include "stages/automatic/ai/renderer.h"
 #include "support/byte_picture.h"
+#include "support/files.h"
 #include "support/renders.h"
+#include "support/temporary_folder.h"
 #include "support/test_negative.h"
 
 namespace test {
@@ -24,6 +29,26 @@ std::unique_ptr<zv_negative> DimRamp() {
     for (uint32_t x = 0; x < kSide; ++x)
       for (uint32_t c = 0; c < 3; ++c) picture.At(x, y, c) = uint8_t((x + y / 2 + c * 20) % 120);
   return MakeTestNegative(picture);
+}
+
+constexpr SettingValues kStoredValues = {{kExposure2012, 40},
+                                         {kContrast2012, -20},
+                                         {kHighlights2012, -30},
+                                         {kShadows2012, 25},
+                                         {kSaturation, 10},
+                                         {kVibrance, 15},
+                                         {kClarity2012, 35},
+                                         {kParametricHighlights, 5},
+                                         {kParametricDarks, -7},
+                                         {kSaturationAdjustmentRed, 12},
+                                         {kSaturationAdjustmentMagenta, -9}};
+
+/// The ramp with settings stored in its XMP, as a saved picture holds them.
+std::unique_ptr<zv_negative> StoredRamp() {
+  auto negative = DimRamp();
+  const zv_params stored = SettingsFor(*negative, kStoredValues);
+  WriteSettingsToXMP(negative->Metadata().XMP(), stored, negative->ImageKindFlags());
+  return negative;
 }
 
 RendererFotokern OpenedOn(const zv_negative& negative) {
@@ -65,6 +90,51 @@ TEST(ToneRendererValues, EachNamedControlSetsItsPositionOfTheWorkingValues) {
   renderer.SetContrast(80);
   ASSERT_EQ(renderer.RenderLab(contrasty.data(), kSide, kSide, 3, 0), Renderer::kSucceeded);
   EXPECT_NE(flat, contrasty);
+}
+
+TEST(ToneRendererValues, GivesTheOpenedValuesAndTakesExternalOnesOnTopOfThem) {
+  RendererFotokern renderer("fotokern");
+  ASSERT_EQ(renderer.AnalyzeNegative(StoredRamp(), FotokernInterface::kAllStoredSettings), Renderer::kSucceeded);
+  // Exposure, contrast, highlights, shadows, whites, blacks, the four parametric values, saturation, vibrance,
+  // clarity, and four values that no setting fills.
+  const std::vector<int32_t> storedTones = {40, -20, -30, 25, 0, 0, 5, 0, -7, 0, 10, 15, 35, 0, 0, 0, 0};
+  renderer.SetContrast(60);
+  std::vector<int32_t> tones(kToneCount, 99);
+  renderer.GetLoadedValues(std::span<int32_t, kToneCount>(tones));
+  EXPECT_EQ(tones, storedTones);
+
+  std::vector<int32_t> list = storedTones;
+  list.resize(43);
+  list[17] = 12;
+  list[24] = -9;
+  EXPECT_EQ(renderer.GetLoadedValueList(), list);
+
+  const std::string* packet = renderer.GetXMPPacket();
+  ASSERT_TRUE(packet);
+  EXPECT_NE(packet->find("Exposure2012=\"+0.40\""), std::string::npos) << *packet;
+  EXPECT_EQ(RendererFotokern("fotokern").GetXMPPacket(), nullptr);
+
+  // What a DNG written with the external values holds: positions 0 to 5 from the first six values, 6 to 12 only
+  // from more, and each position that the values do not reach as it was opened.
+  const TemporaryFolder folder;
+  const std::vector<int32_t> given = {-50, 30, -40, 20, 10, -10, 3, 4, 5, 6, 44, 55, 66};
+  const Setting exported[] = {kExposure2012,    kContrast2012,      kHighlights2012,       kShadows2012,
+                              kWhites2012,      kBlacks2012,        kParametricHighlights, kParametricLights,
+                              kParametricDarks, kParametricShadows, kSaturation,           kVibrance,
+                              kClarity2012};
+  for (const size_t count : {size_t(0), size_t(3), size_t(6), size_t(7), size_t(13)}) {
+    renderer.SetExternalValues(std::span(given).first(count));
+    const auto path = folder / ("external" + std::to_string(count) + ".dng");
+    ASSERT_EQ(renderer.ExportDNG(Renderer::kExternalValues, path.string()), Renderer::kSucceeded);
+    const Bytes written = ReadFile(path);
+    dng_stream stream(written);
+    zv_host host;
+    const zv_params read = ReadNegative(host, stream)->ReadSettingsFromXMP();
+    for (size_t p = 0; p < std::size(exported); ++p)
+      EXPECT_EQ(read.fAdjust.fValues[exported[p]], p < count ? given[p] : storedTones[p])
+          << count << " values, position " << p;
+    EXPECT_EQ(read.fAdjust.fValues[kSaturationAdjustmentRed], 12);
+  }
 }
 
 }  // namespace
