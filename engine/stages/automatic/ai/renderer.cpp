@@ -110,6 +110,9 @@ void RendererFotokern::Reset() {
   // every trial of a control would look alike.
   fNeutral.fAutoTone = 0;
   fWorking = fExternal = fNeutral;
+  fAuxValue1 = fAuxValue2 = fAuxCount = 0;
+  fAuxLevel = 0;
+  fAuxFlag = false;
   fPrepared = fRendered = fExposurePredicted = false;
   fClippedFraction = 0;
   fPredictedExposure = fPredictionMode = 0;
@@ -177,6 +180,7 @@ int32_t RendererFotokern::RenderLab(uint16_t* output, int32_t width, int32_t hei
   fWorking.fExposure2012 = exposure + fExposureBias;
   const auto lab = fNegative->fInterface.Render(&fWorking, width, height, 17, 16);
   if (!KeepLabImage(LabImageOf(lab))) return kFailed;
+  fAuxCount = 0;
   if (output)
     for (int32_t y = 0, i = 0; y < fLabImage.fCols; ++y)
       for (int32_t x = 0; x < fLabImage.fRows / 3; ++x, ++i)
@@ -191,6 +195,17 @@ const DevelopValues* RendererFotokern::ValueSet(int32_t which) {
     case kExternalValues: return &fExternal;
     default: return nullptr;
   }
+}
+
+void RendererFotokern::CopyClipMask(uint8_t* output, int32_t width, int32_t height) const {
+  if (width != fClipMask.fRows || height != fClipMask.fCols) return;
+  for (int32_t y = 0, i = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x, ++i) output[i] = fClipMask(x, y);
+}
+
+void RendererFotokern::GetPercentiles(std::pair<float, float>& percentiles, int32_t kind) {
+  if (!fRendered || kind != kSamplePercentiles) return;
+  ComputePercentiles(fLabImage, percentiles.first, percentiles.second);
 }
 
 const std::string* RendererFotokern::GetXMPPacket() {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stages/automatic/ai/engine_access.h"
@@ -25,6 +26,8 @@ class Renderer {
   static constexpr int32_t kNeutralValues = 0;
   static constexpr int32_t kWorkingValues = 1;
   static constexpr int32_t kExternalValues = 2;
+  /// The kind of `GetPercentiles` that gives them.
+  static constexpr int32_t kSamplePercentiles = 2;
 
   virtual ~Renderer() = default;
 
@@ -45,6 +48,7 @@ class Renderer {
   virtual std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) = 0;
   virtual const LabMatrix& GetLabImage() const = 0;
   virtual void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) = 0;
+  virtual bool QueryOption() const = 0;
   virtual int32_t ExposureBiasFromMean(double mean) = 0;
   /// The tone vector of the values as opened.
   virtual void GetLoadedValues(std::span<int32_t, kToneCount> tones) const = 0;
@@ -55,6 +59,17 @@ class Renderer {
   /// The external values become the opened ones with tone-vector positions 0 to 5 taken from `values`, and 6 to 12
   /// too when it holds more than six; a position that it does not hold keeps the opened value.
   virtual void SetExternalValues(std::span<const int32_t> values) = 0;
+  virtual void SetAuxValues(int32_t first, int32_t second) = 0;
+  virtual int32_t GetAuxCount() const = 0;
+  virtual float GetAuxLevel() const = 0;
+  /// The exposure of the picture's EXIF data: (log2 time - log2 f-number^2 + log2 ISO/100) / 10.
+  virtual float GetExifExposure() const = 0;
+  /// The share of the pixels that `Prepare` found clipped.
+  virtual float GetClippedFraction() const = 0;
+  virtual void SetAuxFlag(bool flag) = 0;
+  /// Writes the clipping mask of `Prepare`, 0 where clipped and 255 elsewhere, row after row; nothing unless width x
+  /// height is its size.
+  virtual void CopyClipMask(uint8_t* output, int32_t width, int32_t height) const = 0;
   virtual void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
                                 float clippedFraction) = 0;
   virtual bool SelfTestNetwork() = 0;
@@ -67,6 +82,9 @@ class Renderer {
   virtual std::vector<int32_t> GetLoadedValueList() const = 0;
   virtual void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const = 0;
   virtual void ComputePercentiles(const LabMatrix& lab, float& low, float& high) = 0;
+  /// The percentiles of the last Lab rendition, for `kSamplePercentiles`; nothing is written for another kind or
+  /// before a rendition.
+  virtual void GetPercentiles(std::pair<float, float>& percentiles, int32_t kind) = 0;
   /// The working values of the controls that follow the exposure in the prediction; the next `RenderLab` renders them.
   virtual void SetContrast(int32_t value) = 0;
   virtual int32_t GetContrast() const = 0;
@@ -83,6 +101,11 @@ class Renderer {
   virtual void SetVibrance(int32_t value) = 0;
   virtual int32_t GetVibrance() const = 0;
   virtual int32_t GetVersion() const = 0;
+  virtual void ClearList(std::vector<int32_t>& list) const = 0;
+  virtual void NoOperation() = 0;
+  virtual int32_t GetSizeHint() const = 0;
+  /// The hidden activations of every network of the last prediction, the exposure's first.
+  virtual std::vector<float> GetHiddenActivations() const = 0;
   virtual void SetPredictionMode(int32_t mode) = 0;
 
   /// Sets one of the controls that follow the exposure in the prediction (`kPredictionOrder`) through its setter.
@@ -106,12 +129,20 @@ class RendererFotokern : public Renderer {
   std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) override;
   const LabMatrix& GetLabImage() const override { return fLabImage; }
   void ComputeFeatures(const LabMatrix& lab, std::vector<float>& features) override;
+  bool QueryOption() const override { return false; }
   int32_t ExposureBiasFromMean(double mean) override;
   void GetLoadedValues(std::span<int32_t, kToneCount> tones) const override;
   const std::string* GetXMPPacket() override;
   int32_t GetExposureBias() const override { return fExposureBias; }
   void SetExposureBias(int32_t bias) override { fExposureBias = bias; }
   void SetExternalValues(std::span<const int32_t> values) override;
+  void SetAuxValues(int32_t first, int32_t second) override { fAuxValue1 = first, fAuxValue2 = second; }
+  int32_t GetAuxCount() const override { return fAuxCount; }
+  float GetAuxLevel() const override { return fAuxLevel; }
+  float GetExifExposure() const override { return fExifExposure; }
+  float GetClippedFraction() const override { return fClippedFraction; }
+  void SetAuxFlag(bool flag) override { fAuxFlag = flag; }
+  void CopyClipMask(uint8_t* output, int32_t width, int32_t height) const override;
   void SetAnalysisImage(const LabMatrix& lab, float exifExposure, bool sceneReferred, int32_t exposureBias,
                         float clippedFraction) override;
   bool SelfTestNetwork() override;
@@ -122,6 +153,7 @@ class RendererFotokern : public Renderer {
   std::vector<int32_t> GetLoadedValueList() const override;
   void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const override;
   void ComputePercentiles(const LabMatrix& lab, float& low, float& high) override { SamplePercentiles(lab, low, high); }
+  void GetPercentiles(std::pair<float, float>& percentiles, int32_t kind) override;
   void SetContrast(int32_t value) override { fWorking.fContrast2012 = value; }
   int32_t GetContrast() const override { return fWorking.fContrast2012; }
   void SetHighlights(int32_t value) override { fWorking.fHighlights2012 = value; }
@@ -137,11 +169,14 @@ class RendererFotokern : public Renderer {
   void SetVibrance(int32_t value) override { fWorking.fVibrance = value; }
   int32_t GetVibrance() const override { return fWorking.fVibrance; }
   int32_t GetVersion() const override { return 0x1000C; }
+  void ClearList(std::vector<int32_t>& list) const override { list.clear(); }
+  void NoOperation() override {}
+  int32_t GetSizeHint() const override { return 1280; }
+  std::vector<float> GetHiddenActivations() const override { return fHiddenActivations; }
   void SetPredictionMode(int32_t mode) override { fPredictionMode = mode; }
 
   const DevelopValues& Working() const { return fWorking; }
   const DevelopValues& Neutral() const { return fNeutral; }
-  float ClippedFraction() const { return fClippedFraction; }
 
   /// The features of the trials of one control, on top of the tone vector so far.
   std::vector<float> RenderTrials(int32_t position, const std::vector<int32_t>& tones);
@@ -172,6 +207,11 @@ class RendererFotokern : public Renderer {
   FloatMatrix fDetailMap;
   bool fDetailMapValid = false;
   std::string fXMPText;
+  // Kept as they are given; nothing reads them.
+  int32_t fAuxValue1 = 0, fAuxValue2 = 0;
+  bool fAuxFlag = false;
+  int32_t fAuxCount = 0;
+  float fAuxLevel = 0;
   float fExifExposure = 0;
   float fClippedFraction = 0;
   bool fPrepared = false;

@@ -268,7 +268,7 @@ TEST(ToneRenderer, PreparesTheBiasFromTheGrayRendition) {
   mean /= 65535.0 * logs.size();
   EXPECT_EQ(renderer.GetExposureBias(), renderer.ExposureBiasFromMean(mean));
   EXPECT_GT(mean, 0.5);
-  EXPECT_EQ(renderer.ClippedFraction(), 0);
+  EXPECT_EQ(renderer.GetClippedFraction(), 0);
 
   // Mode 1 predicts only the five tone controls, each raised by 20.
   renderer.SetPredictionMode(1);
@@ -335,7 +335,10 @@ TEST(ToneRenderer, PredictsAsRenderingEveryControlsTrialsWould) {
 
   RendererFotokern renderer("fotokern");
   ASSERT_EQ(renderer.Analyze(negative.get(), &params.fAdjust, params.fCrop, 1), 0);
+  EXPECT_TRUE(renderer.GetHiddenActivations().empty());
   EXPECT_EQ(renderer.Predict(host), expected);
+  // The exposure network's first, then the others' in their order.
+  EXPECT_EQ(renderer.GetHiddenActivations(), hidden);
 }
 
 // The tone mask is made beside the first renders, on a fresh picture each time.

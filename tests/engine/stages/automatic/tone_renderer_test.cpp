@@ -6,6 +6,7 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "metadata/records/exif.h"
 #include "settings/xmp/settings_xmp.h"
 #include "stages/automatic/ai/renderer.h"
 #include "support/byte_picture.h"
@@ -135,6 +136,77 @@ TEST(ToneRendererValues, GivesTheOpenedValuesAndTakesExternalOnesOnTopOfThem) {
           << count << " values, position " << p;
     EXPECT_EQ(read.fAdjust.fValues[kSaturationAdjustmentRed], 12);
   }
+}
+
+TEST(ToneRendererValues, AnswersWhatNothingDependsOn) {
+  const auto negative = DimRamp();
+  RendererFotokern renderer = OpenedOn(*negative);
+  EXPECT_FALSE(renderer.QueryOption());
+  EXPECT_EQ(renderer.GetSizeHint(), 1280);
+  std::vector<int32_t> list = {1, 2, 3};
+  renderer.ClearList(list);
+  EXPECT_TRUE(list.empty());
+  renderer.SetAuxValues(4, 5);
+  renderer.SetAuxFlag(true);
+  renderer.NoOperation();
+  EXPECT_EQ(renderer.GetAuxCount(), 0);
+  EXPECT_EQ(renderer.GetAuxLevel(), 0);
+}
+
+bool InBrightCorner(int32_t row, int32_t col) { return row < 100 && col < 40; }
+
+/// A raw picture, dim but for a white rectangle of 40 columns and 100 rows at the top left, whose camera asks for
+/// more exposure than the two stops that the clipping rendition takes away.
+std::unique_ptr<zv_negative> BrightCorner() {
+  const auto color = [](int32_t row, int32_t col) {
+    const float level = InBrightCorner(row, col) ? 1.0f : 0.05f + 0.001f * float(col);
+    return std::array<float, 3>{level, level, level};
+  };
+  auto negative = MakeTestNegative({kSide, kSide}, color, {.fSceneReferred = true});
+  negative->SetBaselineExposure(1.5);
+  return negative;
+}
+
+TEST(ToneRendererMeasures, TheClippedPixelsAndTheExposureOfThePicture) {
+  auto negative = BrightCorner();
+  dng_exif& exif = *negative->GetExif();
+  exif.fExposureTime = dng_urational(1, 125);
+  exif.fFNumber = dng_urational(56, 10);
+  exif.fISOSpeedRatings[0] = 400;
+  RendererFotokern renderer = OpenedOn(*negative);
+  EXPECT_FLOAT_EQ(renderer.GetExifExposure(),
+                  float((std::log2(1 / 125.0) - std::log2(5.6 * 5.6) + std::log2(400 / 100.0)) / 10));
+
+  std::vector<uint8_t> mask(kSide * kSide, 7);
+  renderer.CopyClipMask(mask.data(), kSide, kSide);
+  EXPECT_EQ(mask, std::vector<uint8_t>(kSide * kSide, 7));
+  ASSERT_EQ(renderer.Prepare(nullptr, kSide, kSide), Renderer::kSucceeded);
+  renderer.CopyClipMask(mask.data(), kSide, kSide);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < kSide; ++y)
+    for (int32_t x = 0; x < kSide; ++x) wrong += mask[y * kSide + x] != (InBrightCorner(y, x) ? 0 : 255);
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FLOAT_EQ(renderer.GetClippedFraction(), 40 * 100 / float(kSide * kSide));
+  // Only the mask's own size is written.
+  std::vector<uint8_t> other(kSide * (kSide + 1), 7);
+  renderer.CopyClipMask(other.data(), kSide, kSide + 1);
+  EXPECT_EQ(other, std::vector<uint8_t>(other.size(), 7));
+}
+
+TEST(ToneRendererMeasures, ThePercentilesOfTheLastLabRendition) {
+  // Every sample in bin 200 of 1024: both ends are found there, the low one of 1024 steps, the high one of 1023.
+  const LabMatrix lab(3 * 10, 100, 200 * 64 + 17);
+  RendererFotokern renderer("fotokern");
+  std::pair<float, float> percentiles{-1, -1};
+  renderer.GetPercentiles(percentiles, Renderer::kSamplePercentiles);
+  EXPECT_EQ(percentiles, std::pair(-1.0f, -1.0f));
+  renderer.SetAnalysisImage(lab, 0, false, 0, 0);
+  for (const int32_t kind : {0, 1, 3}) {
+    renderer.GetPercentiles(percentiles, kind);
+    EXPECT_EQ(percentiles, std::pair(-1.0f, -1.0f)) << kind;
+  }
+  renderer.GetPercentiles(percentiles, Renderer::kSamplePercentiles);
+  EXPECT_EQ(percentiles, std::pair(200 / 1024.0f, 200 / 1023.0f));
 }
 
 }  // namespace
