@@ -330,7 +330,11 @@ void FotokernInterface::ResolveAutoValues(DevelopValues& values) {
   if (!fNegative) return;
   zv_params copy = fSettings;
   ValuesToSettings(values, copy);
-  if (copy.fAdjust.IsOn(Switch::kAutoTone)) fNegative->AdjustParams(*fHost, copy);
+  // The engine computes only the automatic values that are left unset.
+  if (copy.fAdjust.IsOn(Switch::kAutoTone)) {
+    copy.fAdjust.SetAutoTone();
+    fNegative->AdjustParams(*fHost, copy);
+  }
   values = ValuesFromSettings(copy);
 }
 

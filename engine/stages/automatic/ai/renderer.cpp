@@ -36,6 +36,11 @@ RenderRequest TrialRequest(const DevelopValues& values) { return {&values, kAnal
 
 Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturationAdjustmentRed) + index); }
 
+/// Writes the exposure, the five tone controls, the saturation and the vibrance of a tone vector or value list.
+void WriteToneSettings(const std::vector<int32_t>& tones, zv_adjust_params& adjust) {
+  for (size_t i = 0; i < std::size(kWrittenSettings); ++i) adjust[kWrittenSettings[i]] = tones.at(kWrittenPositions[i]);
+}
+
 /// The setters of the controls that follow the exposure in the prediction.
 struct WorkingTone {
   int32_t fPosition;
@@ -109,7 +114,7 @@ void RendererFotokern::Reset() {
   // The trials vary the tone themselves: the engine's automatic tone would put its own values in their place, and
   // every trial of a control would look alike.
   fNeutral.fAutoTone = 0;
-  fWorking = fExternal = fNeutral;
+  fWorking = fExternal = fEngineAuto = fNeutral;
   fAuxValue1 = fAuxValue2 = fAuxCount = 0;
   fAuxLevel = 0;
   fAuxFlag = false;
@@ -373,6 +378,14 @@ std::vector<int32_t> RendererFotokern::Predict(dng_host& host) {
   return result;
 }
 
+std::vector<int32_t> RendererFotokern::GetEngineAutoValues() {
+  fEngineAuto = fWorking;
+  fEngineAuto.fAutoTone = 1;
+  if (fNegative) fNegative->fInterface.ResolveAutoValues(fEngineAuto);
+  fEngineAuto.fAutoTone = 0;
+  return fEngineAuto.ToneVector();
+}
+
 void RendererFotokern::ApplyToParams(dng_host& host, zv_adjust_params& adjust) {
   WriteParamValues(Predict(host), adjust);
 }
@@ -380,8 +393,13 @@ void RendererFotokern::ApplyToParams(dng_host& host, zv_adjust_params& adjust) {
 void RendererFotokern::ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) {
   if (fCachedPrediction.empty()) fCachedPrediction = Predict(host);
   const float factor = amount < 0 ? 0.0f : std::min(amount, 2.0f);
-  for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
-    adjust[kWrittenSettings[i]] = int32_t(float(fCachedPrediction[kWrittenPositions[i]]) * factor);
+  std::vector<int32_t> scaled(fCachedPrediction.size());
+  std::ranges::transform(fCachedPrediction, scaled.begin(), [&](int32_t v) { return int32_t(float(v) * factor); });
+  WriteToneSettings(scaled, adjust);
+}
+
+void RendererFotokern::ApplyEngineAutoToParams(dng_host&, zv_adjust_params& adjust) {
+  WriteToneSettings(GetEngineAutoValues(), adjust);
 }
 
 std::vector<int32_t> RendererFotokern::ReadParamValues(const zv_adjust_params& adjust) const {
@@ -395,8 +413,7 @@ std::vector<int32_t> RendererFotokern::ReadParamValues(const zv_adjust_params& a
 
 void RendererFotokern::WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const {
   if (values.empty()) return;
-  for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
-    adjust[kWrittenSettings[i]] = values.at(kWrittenPositions[i]);
+  WriteToneSettings(values, adjust);
   adjust[kClarity2012] = values.at(12);
   if (values.size() > kToneCount)
     for (int32_t i = 0; i < 8; ++i) adjust[SaturationAdjustment(i)] = values.at(kSaturationAdjustmentsAt + i);

@@ -74,8 +74,12 @@ class Renderer {
                                 float clippedFraction) = 0;
   virtual bool SelfTestNetwork() = 0;
   virtual std::vector<int32_t> Predict(dng_host& host) = 0;
+  /// The tone vector that the engine's own automatic tone gives for the working values.
+  virtual std::vector<int32_t> GetEngineAutoValues() = 0;
   virtual void ApplyToParams(dng_host& host, zv_adjust_params& adjust) = 0;
   virtual void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) = 0;
+  /// Writes `GetEngineAutoValues` into the exposure, the five tone controls, the saturation and the vibrance.
+  virtual void ApplyEngineAutoToParams(dng_host& host, zv_adjust_params& adjust) = 0;
   virtual std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const = 0;
   /// The value list of the values as opened: the tone vector's positions 0 to 12, then at 17 to 24 the saturation
   /// adjustments, red first, in 43 entries.
@@ -147,8 +151,10 @@ class RendererFotokern : public Renderer {
                         float clippedFraction) override;
   bool SelfTestNetwork() override;
   std::vector<int32_t> Predict(dng_host& host) override;
+  std::vector<int32_t> GetEngineAutoValues() override;
   void ApplyToParams(dng_host& host, zv_adjust_params& adjust) override;
   void ApplyScaledToParams(dng_host& host, zv_adjust_params& adjust, float amount) override;
+  void ApplyEngineAutoToParams(dng_host& host, zv_adjust_params& adjust) override;
   std::vector<int32_t> ReadParamValues(const zv_adjust_params& adjust) const override;
   std::vector<int32_t> GetLoadedValueList() const override;
   void WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const override;
@@ -199,7 +205,7 @@ class RendererFotokern : public Renderer {
   std::shared_ptr<FotokernNegative> fNegative;
   DevelopValues fLoaded, fNeutral, fWorking, fLoadedCopy;
   int32_t fExposureBias = 0;
-  DevelopValues fExternal;
+  DevelopValues fExternal, fEngineAuto;
   Matrix<uint16_t> fGrayImage;
   Matrix<uint8_t> fClipMask;
   LabMatrix fLabImage;

@@ -209,5 +209,31 @@ TEST(ToneRendererMeasures, ThePercentilesOfTheLastLabRendition) {
   EXPECT_EQ(percentiles, std::pair(200 / 1024.0f, 200 / 1023.0f));
 }
 
+TEST(ToneRendererValues, ProposesTheEnginesOwnAutomaticToneForTheWorkingValues) {
+  const auto negative = DimRamp();
+  zv_params automatic = SettingsFor(*negative);
+  automatic.fAdjust.SetAutoTone();
+  zv_host host;
+  negative->AdjustParams(host, automatic);
+  const Setting proposed[] = {kExposure2012, kContrast2012, kHighlights2012, kShadows2012, kWhites2012, kBlacks2012};
+  ASSERT_NE(automatic.fAdjust.fValues[kExposure2012], 0);
+
+  RendererFotokern renderer = OpenedOn(*negative);
+  const std::vector<int32_t> tones = renderer.GetEngineAutoValues();
+  ASSERT_EQ(tones.size(), size_t(kToneCount));
+  for (size_t p = 0; p < std::size(proposed); ++p) EXPECT_EQ(tones[p], automatic.fAdjust.fValues[proposed[p]]) << p;
+  EXPECT_EQ(renderer.Working().fAutoTone, 0);
+  EXPECT_EQ(renderer.Working().fExposure2012, 0);
+
+  zv_adjust_params adjust = SettingsFor(*negative, {{kClarity2012, 33}, {kSaturationAdjustmentRed, 8}}).fAdjust;
+  zv_adjust_params expected = adjust;
+  for (size_t p = 0; p < std::size(proposed); ++p) expected[proposed[p]] = tones[p];
+  expected[kSaturation] = tones[10];
+  expected[kVibrance] = tones[11];
+  adjust[kSaturation] = adjust[kVibrance] = 50;
+  renderer.ApplyEngineAutoToParams(host, adjust);
+  EXPECT_TRUE(adjust == expected);
+}
+
 }  // namespace
 }  // namespace test
