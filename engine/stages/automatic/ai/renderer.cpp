@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "foundation/color/color_space.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
@@ -22,6 +23,7 @@ constexpr int32_t kAnalysisSide = 128;
 constexpr int32_t kMaximumSide = 8192;
 constexpr int32_t kUnpreparedBias = -5000;
 constexpr int32_t kClipLevel = 250;
+constexpr int32_t kGrayExposure = -150;
 /// The value list holds the tone vector's positions up to the clarity, and the saturation adjustments further on.
 constexpr int32_t kValueListSize = 43;
 constexpr int32_t kListedTonePositions = 13;
@@ -40,6 +42,9 @@ Setting SaturationAdjustment(int32_t index) { return Setting(int32_t(kSaturation
 void WriteToneSettings(const std::vector<int32_t>& tones, zv_adjust_params& adjust) {
   for (size_t i = 0; i < std::size(kWrittenSettings); ++i) adjust[kWrittenSettings[i]] = tones.at(kWrittenPositions[i]);
 }
+
+/// The diagonal of the gray rendition of the picture on which the renderer was built.
+constexpr uint16_t kSelfTestDiagonal[] = {8679, 8788, 8997, 9375, 9807, 9980, 10223, 10471, 10686, 11217};
 
 /// The setters of the controls that follow the exposure in the prediction.
 struct WorkingTone {
@@ -137,12 +142,23 @@ int32_t RendererFotokern::ExposureBiasFromMean(double mean) {
   return RoundTo<int32_t>(803.99339651 - 1235.2518107 * mean);
 }
 
+DevelopValues RendererFotokern::GrayValues() const {
+  DevelopValues values = fNeutral;
+  values.fExposure2012 = kGrayExposure;
+  return values;
+}
+
+void RendererFotokern::KeepGrayImage(const RenderedPixels& gray) {
+  fGrayImage.Resize(gray.fWidth, gray.fHeight);
+  for (int32_t y = 0, i = 0; y < gray.fHeight; ++y)
+    for (int32_t x = 0; x < gray.fWidth; ++x, ++i) fGrayImage(x, y) = gray.fSamples[size_t(i) * gray.fPlanes];
+}
+
 int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t height) {
   if (!fNegative) return kFailed;
-  DevelopValues grayValues = fNeutral;
-  grayValues.fExposure2012 = -150;
+  const DevelopValues grayValues = GrayValues();
   DevelopValues clipValues = grayValues;
-  clipValues.fExposure2012 = -200;
+  clipValues.fExposure2012 = kGrayExposure - 50;
   // Linear gray for the bias, linear ProPhoto RGB in 8 bits for the clipping; neither waits for the other.
   const RenderRequest requests[] = {{&grayValues, width, height, 16, 16}, {&clipValues, width, height, 8, 8}};
   auto renders = fNegative->fInterface.RenderEach(requests);
@@ -150,7 +166,7 @@ int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t heigh
   const std::optional<RenderedPixels>& clip = renders[1];
   if (!gray || !clip) return kFailed;
 
-  fGrayImage.Resize(gray->fWidth, gray->fHeight);
+  KeepGrayImage(*gray);
   fClipMask.Resize(clip->fWidth, clip->fHeight);
   int32_t clipped = 0;
   for (int32_t y = 0; y < clip->fHeight; ++y)
@@ -167,8 +183,7 @@ int32_t RendererFotokern::Prepare(uint16_t* output, int32_t width, int32_t heigh
   uint32_t sum = 0;
   for (int32_t y = 0, i = 0; y < gray->fHeight; ++y)
     for (int32_t x = 0; x < gray->fWidth; ++x, ++i) {
-      const uint16_t g = gray->fSamples[size_t(i) * gray->fPlanes];
-      fGrayImage(x, y) = g;
+      const uint16_t g = fGrayImage(x, y);
       const auto v = uint16_t(std::min(1.0, std::log2(g + 1.0) * 0.0625) * 65535);
       if (output) output[i] = v;
       sum += v;
@@ -198,8 +213,45 @@ const DevelopValues* RendererFotokern::ValueSet(int32_t which) {
     case kNeutralValues: return &fNeutral;
     case kWorkingValues: return &fWorking;
     case kExternalValues: return &fExternal;
+    case kLoadedValues: return &fLoadedCopy;
+    case kEngineAutoValues: GetEngineAutoValues(); return &fEngineAuto;
     default: return nullptr;
   }
+}
+
+template <typename Sample>
+int32_t RendererFotokern::RenderPreview(Sample* output, int32_t width, int32_t height, int32_t which) {
+  if (!fNegative || width < 1 || height < 1 || which < kNeutralValues || which > kEngineAutoValues) return kFailed;
+  const auto srgb = fNegative->fInterface.Render(ValueSet(which), width, height, int32_t(ColorSpaceCode::kSRGB), 16);
+  if (!srgb || srgb->fWidth != width || srgb->fHeight != height || srgb->fPlanes < 3) return kFailed;
+  // Blue, green and red: the order of the pixels of a bitmap.
+  for (size_t i = 0; i < size_t(width) * height; ++i)
+    for (size_t c = 0; c < 3; ++c) {
+      const uint16_t sample = srgb->fSamples[i * srgb->fPlanes + 2 - c];
+      output[i * 3 + c] = Sample(sizeof(Sample) == 1 ? sample >> 8 : sample);
+    }
+  return kSucceeded;
+}
+
+int32_t RendererFotokern::RenderPreview8(uint8_t* output, int32_t width, int32_t height, int32_t, int32_t which) {
+  return RenderPreview(output, width, height, which);
+}
+
+int32_t RendererFotokern::RenderPreview16(uint16_t* output, int32_t width, int32_t height, int32_t, int32_t which) {
+  return RenderPreview(output, width, height, which);
+}
+
+bool RendererFotokern::SelfTestRender() {
+  if (!fNegative) return false;
+  const DevelopValues values = GrayValues();
+  const auto gray =
+      fNegative->fInterface.Render(&values, kAnalysisSide, kAnalysisSide, int32_t(ColorSpaceCode::kGrayLinear), 16);
+  if (!gray) return false;
+  KeepGrayImage(*gray);
+  for (int32_t k = 0; k < int32_t(std::size(kSelfTestDiagonal)); ++k)
+    if (k >= fGrayImage.fRows || k >= fGrayImage.fCols || std::abs(fGrayImage(k, k) - kSelfTestDiagonal[k]) > 1)
+      return false;
+  return true;
 }
 
 void RendererFotokern::CopyClipMask(uint8_t* output, int32_t width, int32_t height) const {

@@ -21,11 +21,15 @@ class Renderer {
   /// What the calls that open, prepare, render or write the picture return.
   static constexpr int32_t kSucceeded = 0;
   static constexpr int32_t kFailed = 1;
-  /// The values that `ExportDNG` writes: the opened ones without their tone, those of the analysis renders, and those
-  /// of `SetExternalValues`.
+  /// The values that `ExportDNG` writes and the previews render: the opened ones without their tone, those of the
+  /// analysis renders, and those of `SetExternalValues`.
   static constexpr int32_t kNeutralValues = 0;
   static constexpr int32_t kWorkingValues = 1;
   static constexpr int32_t kExternalValues = 2;
+  /// Only the previews render these: the opened values with their tone, and the engine's own automatic tone of the
+  /// working values.
+  static constexpr int32_t kLoadedValues = 3;
+  static constexpr int32_t kEngineAutoValues = 4;
   /// The kind of `GetPercentiles` that gives them.
   static constexpr int32_t kSamplePercentiles = 2;
 
@@ -43,6 +47,11 @@ class Renderer {
   virtual void Reset() = 0;
   virtual int32_t Prepare(uint16_t* output, int32_t width, int32_t height) = 0;
   virtual int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) = 0;
+  /// Renders the values of `which`, `kNeutralValues` to `kEngineAutoValues`, in 16-bit sRGB at width x height, and
+  /// writes three samples a pixel, blue, green and red, row after row: the high byte of each, or the whole sample.
+  /// `kFailed`, with nothing written, for another `which`, a size below 1, no picture or a render that fails.
+  virtual int32_t RenderPreview8(uint8_t* output, int32_t width, int32_t height, int32_t unused, int32_t which) = 0;
+  virtual int32_t RenderPreview16(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t which) = 0;
   virtual void ComputeDetailMap(FloatMatrix& detail) = 0;
   virtual float MeanDetail(const FloatMatrix& mask) = 0;
   virtual std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) = 0;
@@ -104,6 +113,9 @@ class Renderer {
   virtual int32_t GetSaturation() const = 0;
   virtual void SetVibrance(int32_t value) = 0;
   virtual int32_t GetVibrance() const = 0;
+  /// Whether the neutral values, 1.5 stops darker, render in 128 x 128 linear gray with the diagonal of the picture
+  /// on which the renderer was built, within 1.
+  virtual bool SelfTestRender() = 0;
   virtual int32_t GetVersion() const = 0;
   virtual void ClearList(std::vector<int32_t>& list) const = 0;
   virtual void NoOperation() = 0;
@@ -128,6 +140,8 @@ class RendererFotokern : public Renderer {
   void Reset() override;
   int32_t Prepare(uint16_t* output, int32_t width, int32_t height) override;
   int32_t RenderLab(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t exposure) override;
+  int32_t RenderPreview8(uint8_t* output, int32_t width, int32_t height, int32_t unused, int32_t which) override;
+  int32_t RenderPreview16(uint16_t* output, int32_t width, int32_t height, int32_t unused, int32_t which) override;
   void ComputeDetailMap(FloatMatrix& detail) override { DetailMap(fLabImage, detail); }
   float MeanDetail(const FloatMatrix& mask) override;
   std::vector<float> RegionStatistics(const LabMatrix& lab, const FloatMatrix& luminance, int32_t kind) override;
@@ -174,6 +188,7 @@ class RendererFotokern : public Renderer {
   int32_t GetSaturation() const override { return fWorking.fSaturation; }
   void SetVibrance(int32_t value) override { fWorking.fVibrance = value; }
   int32_t GetVibrance() const override { return fWorking.fVibrance; }
+  bool SelfTestRender() override;
   int32_t GetVersion() const override { return 0x1000C; }
   void ClearList(std::vector<int32_t>& list) const override { list.clear(); }
   void NoOperation() override {}
@@ -192,8 +207,13 @@ class RendererFotokern : public Renderer {
   /// Opens with a fresh engine access, and resets the analysis when it succeeds: 0, else 1.
   template <typename Open>
   int32_t OpenWith(Open&& open);
-  /// The values of `which`; null for another `which`.
+  /// The values of `which`, the engine's automatic tone made afresh; null for another `which`.
   const DevelopValues* ValueSet(int32_t which);
+  template <typename Sample>
+  int32_t RenderPreview(Sample* output, int32_t width, int32_t height, int32_t which);
+  /// The neutral values as the gray rendition of `Prepare` and `SelfTestRender` renders them.
+  DevelopValues GrayValues() const;
+  void KeepGrayImage(const RenderedPixels& gray);
   static std::optional<LabMatrix> LabImageOf(const std::optional<RenderedPixels>& lab);
   /// Takes a Lab render as the analysis image; false, and the image kept as it was, when there is none.
   bool KeepLabImage(std::optional<LabMatrix> lab);

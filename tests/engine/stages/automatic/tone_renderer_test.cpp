@@ -235,5 +235,125 @@ TEST(ToneRendererValues, ProposesTheEnginesOwnAutomaticToneForTheWorkingValues) 
   EXPECT_TRUE(adjust == expected);
 }
 
+/// A preview's blue, green and red at a pixel, as 16-bit levels.
+std::array<int32_t, 3> PreviewPixel(const std::vector<uint16_t>& preview, int32_t row, int32_t col) {
+  const size_t i = (size_t(row) * kSide + col) * 3;
+  return {preview[i], preview[i + 1], preview[i + 2]};
+}
+
+/// The largest difference of a preview from a render of the engine's, over all samples and in 16-bit levels.
+int32_t PreviewDifference(const std::vector<uint16_t>& preview, const Pixels& render) {
+  int32_t most = 0;
+  for (int32_t row = 0; row < kSide; ++row)
+    for (int32_t col = 0; col < kSide; ++col)
+      for (int32_t c = 0; c < 3; ++c)
+        most = std::max(most, std::abs(PreviewPixel(preview, row, col)[c] - render.Level16(row, col, 2 - c)));
+  return most;
+}
+
+TEST(ToneRendererPreviews, RenderEachValueSetInSRGBBlueFirst) {
+  RendererFotokern renderer("fotokern");
+  ASSERT_EQ(renderer.AnalyzeNegative(StoredRamp(), FotokernInterface::kAllStoredSettings), Renderer::kSucceeded);
+  const auto preview = [&](int32_t which) {
+    std::vector<uint16_t> samples(size_t(3) * kSide * kSide);
+    EXPECT_EQ(renderer.RenderPreview16(samples.data(), kSide, kSide, 0, which), Renderer::kSucceeded) << which;
+    return samples;
+  };
+  const auto reference = StoredRamp();
+  zv_params stored = reference->ReadSettingsFromXMP();
+  stored.fOutputSpace.SetBuiltIn(ColorSpaceCode::kSRGB);
+  stored.fOutputDepth = 16;
+  // The neutral values are the stored ones without their tone.
+  zv_params neutral = stored;
+  for (const Setting id : {kExposure2012, kContrast2012, kHighlights2012, kShadows2012, kSaturation, kVibrance,
+                           kClarity2012, kParametricHighlights, kParametricDarks})
+    neutral.fAdjust[id] = 0;
+  EXPECT_EQ(PreviewDifference(preview(Renderer::kLoadedValues), Render(*reference, stored)), 0);
+  EXPECT_EQ(PreviewDifference(preview(Renderer::kNeutralValues), Render(*reference, neutral)), 0);
+  zv_params automatic = neutral;
+  automatic.fAdjust.SetAutoTone();
+  EXPECT_EQ(PreviewDifference(preview(Renderer::kEngineAutoValues), Render(*reference, automatic)), 0);
+
+  // Until they are given, the external values are the neutral ones.
+  EXPECT_EQ(preview(Renderer::kExternalValues), preview(Renderer::kNeutralValues));
+  std::vector<int32_t> loaded(kToneCount);
+  renderer.GetLoadedValues(std::span<int32_t, kToneCount>(loaded));
+  renderer.SetExternalValues(loaded);
+  EXPECT_EQ(preview(Renderer::kExternalValues), preview(Renderer::kLoadedValues));
+
+  renderer.SetContrast(70);
+  const std::vector<uint16_t> working = preview(Renderer::kWorkingValues);
+  EXPECT_NE(working, preview(Renderer::kNeutralValues));
+  std::vector<uint8_t> bytes(working.size());
+  ASSERT_EQ(renderer.RenderPreview8(bytes.data(), kSide, kSide, 0, Renderer::kWorkingValues), Renderer::kSucceeded);
+  for (size_t i = 0; i < bytes.size(); ++i) ASSERT_EQ(bytes[i], working[i] >> 8) << i;
+
+  // Nothing is written for a set of values that does not exist, a picture of no size or no picture at all.
+  std::vector<uint16_t> untouched(working.size(), 7);
+  for (const int32_t which : {-1, 5})
+    EXPECT_EQ(renderer.RenderPreview16(untouched.data(), kSide, kSide, 0, which), Renderer::kFailed);
+  EXPECT_EQ(renderer.RenderPreview16(untouched.data(), 0, kSide, 0, Renderer::kWorkingValues), Renderer::kFailed);
+  EXPECT_EQ(RendererFotokern("fotokern").RenderPreview16(untouched.data(), kSide, kSide, 0, 0), Renderer::kFailed);
+  EXPECT_EQ(untouched, std::vector<uint16_t>(working.size(), 7));
+}
+
+/// The gray rendition that the self-test makes, as the engine access makes it.
+std::vector<int32_t> SelfTestDiagonal(const zv_negative& negative) {
+  const RendererFotokern renderer = OpenedOn(negative);
+  DevelopValues values = renderer.Neutral();
+  values.fExposure2012 = -150;
+  const zv_params params = SettingsFor(negative);
+  FotokernInterface access;
+  DevelopValues opened, reference;
+  EXPECT_TRUE(access.OpenBorrowed(&negative, &params.fAdjust, params.fCrop, opened, reference, 8192, true, 1));
+  const auto gray = access.Render(&values, kSide, kSide, int32_t(ColorSpaceCode::kGrayLinear), 16);
+  std::vector<int32_t> diagonal;
+  for (int32_t k = 0; k < 10; ++k) diagonal.push_back(gray->fSamples[(size_t(k) * kSide + k) * gray->fPlanes]);
+  return diagonal;
+}
+
+/// A gray picture whose self-test rendition has a diagonal near the target: the range of each pixel of it is halved
+/// until its ends render at neighbouring levels, and the closer end is taken.
+std::unique_ptr<zv_negative> GrayWithDiagonal(const std::vector<int32_t>& target) {
+  const auto picture = [](const std::vector<float>& diagonal) {
+    const auto color = [&](int32_t row, int32_t col) {
+      const float level = row == col && size_t(row) < diagonal.size() ? diagonal[row] : 0.3f;
+      return std::array<float, 3>{level, level, level};
+    };
+    return MakeTestNegative({kSide, kSide}, color, {.fPixelType = PixelType::kFloat});
+  };
+  std::vector<float> low(target.size(), 0), high(target.size(), 1), middle(target.size());
+  for (int32_t step = 0; step < 30; ++step) {
+    for (size_t k = 0; k < target.size(); ++k) middle[k] = (low[k] + high[k]) / 2;
+    const std::vector<int32_t> diagonal = SelfTestDiagonal(*picture(middle));
+    for (size_t k = 0; k < target.size(); ++k) (diagonal[k] < target[k] ? low : high)[k] = middle[k];
+  }
+  const std::vector<int32_t> fromLow = SelfTestDiagonal(*picture(low)), fromHigh = SelfTestDiagonal(*picture(high));
+  for (size_t k = 0; k < target.size(); ++k)
+    if (std::abs(fromHigh[k] - target[k]) < std::abs(fromLow[k] - target[k])) low[k] = high[k];
+  return picture(low);
+}
+
+TEST(ToneRendererMeasures, TheSelfTestRendersTheNeutralValuesOfItsPictureInGray) {
+  EXPECT_FALSE(RendererFotokern("fotokern").SelfTestRender());
+  const std::vector<int32_t> expected = {8679, 8788, 8997, 9375, 9807, 9980, 10223, 10471, 10686, 11217};
+  // The picture on which the renderer was built, one within the tolerance, and two just beyond it at either end of
+  // the diagonal.
+  for (const auto& [offsets, passes] : {std::pair{std::vector<int32_t>(10, 0), true},
+                                        {std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, -1}, true},
+                                        {std::vector<int32_t>{-2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
+                                        {std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, false}}) {
+    std::vector<int32_t> target = expected;
+    for (size_t k = 0; k < target.size(); ++k) target[k] += offsets[k];
+    const auto negative = GrayWithDiagonal(target);
+    const std::vector<int32_t> diagonal = SelfTestDiagonal(*negative);
+    bool withinOne = true;
+    for (size_t k = 0; k < expected.size(); ++k) withinOne &= std::abs(diagonal[k] - expected[k]) <= 1;
+    ASSERT_EQ(withinOne, passes) << testing::PrintToString(diagonal);
+    RendererFotokern renderer = OpenedOn(*negative);
+    EXPECT_EQ(renderer.SelfTestRender(), passes) << testing::PrintToString(diagonal);
+  }
+}
+
 }  // namespace
 }  // namespace test
