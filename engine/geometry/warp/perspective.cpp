@@ -7,6 +7,8 @@
 
 #include "foundation/core/scalar.h"
 #include "foundation/streams/stream.h"
+#include "geometry/lens/match_key.h"
+#include "geometry/lens/profile_warp.h"
 #include "geometry/warp/pixel_bounds.h"
 #include "geometry/warp/warp_transform.h"
 #include "metadata/records/exif.h"
@@ -53,11 +55,32 @@ dng_matrix Rotation(double radians) {
   return dng_matrix_3by3(std::cos(radians), -std::sin(radians), 0, std::sin(radians), std::cos(radians), 0, 0, 0, 1);
 }
 
-/// In millimetres, as on 35 mm film.
-double FocalLengthOf(const zv_negative& negative) {
-  constexpr double kAssumed = 35;
-  const uint32_t recorded = negative.ExifRecord().fFocalLengthIn35mmFilm;
-  return recorded != 0 ? Clamp<double>(recorded, 10, 1000) : kAssumed;
+/// In millimetres, as on 35 mm film, with the lens profile that gave it, if one did.
+struct FocalLength {
+  double fMillimetres = 35;
+  zv_lens_profile_id fProfile;
+};
+
+/// As recorded, else the recorded length over the sensor's crop factor, else the lens profile's typical length.
+FocalLength FocalLengthOf(const zv_negative& negative, const zv_adjust_params& adjust) {
+  constexpr double kShortest = 10, kLongest = 1000;
+  const dng_exif& exif = negative.ExifRecord();
+  FocalLength focal;
+  double cropFactor = 0;
+  if (exif.fFocalLengthIn35mmFilm != 0) {
+    focal.fMillimetres = exif.fFocalLengthIn35mmFilm;
+  } else if (exif.fFocalLength.d != 0 && (cropFactor = zv_lens_profile_match_key(negative).fSensorFormatFactor) > 0) {
+    focal.fMillimetres = exif.fFocalLength.As_real64() * cropFactor;
+  } else if (adjust.ValueOrNeutral(Setting::kLensProfileEnable) != 0) {
+    if (const auto profile = FindLensProfileForSetup(adjust.fLensProfile, negative)) {
+      if (const double typical = profile->Typical35mmFocalLength(); typical >= 0) {
+        focal.fMillimetres = typical;
+        focal.fProfile = profile->Identity();
+      }
+    }
+  }
+  focal.fMillimetres = Clamp(focal.fMillimetres, kShortest, kLongest);
+  return focal;
 }
 
 /// Tilts the picture's plane about an axis through its centre.
@@ -72,7 +95,7 @@ dng_matrix Keystone(const Sliders& sliders, double focalLength) {
   return Rotation(-direction) * dng_matrix_3by3(stretch, 0, 0, 0, 1, 0, tilt, 0, 1) * Rotation(direction);
 }
 
-dng_matrix SliderMatrix(const Sliders& sliders, const zv_negative& negative) {
+dng_matrix SliderMatrix(const Sliders& sliders, const zv_negative& negative, double focalLength) {
   const double aspect = negative.DefaultCropAspectRatio();
   const double diagonal = std::hypot(1, aspect);
   const dng_matrix_3by3 toUnitCircle(2 * aspect / diagonal, 0, -aspect / diagonal, 0, 2 / diagonal, -1 / diagonal, 0, 0,
@@ -85,7 +108,7 @@ dng_matrix SliderMatrix(const Sliders& sliders, const zv_negative& negative) {
   const dng_matrix_3by3 framing(scale / squeeze, 0, offsetUnit * sliders.offsetX * std::max(aspect, 1.0),       //
                                 0, scale * squeeze, -offsetUnit * sliders.offsetY * std::max(1 / aspect, 1.0),  //
                                 0, 0, 1);
-  return Invert(toUnitCircle) * framing * Keystone(sliders, FocalLengthOf(negative)) * Rotation(turn) * toUnitCircle;
+  return Invert(toUnitCircle) * framing * Keystone(sliders, focalLength) * Rotation(turn) * toUnitCircle;
 }
 
 dng_matrix UnitSquareToPixels(const dng_rect& rect) {
@@ -99,7 +122,8 @@ class zv_perspective_transform final : public zv_warp_transform {
         fSliders(adjust),
         fTrulineMode(adjust.ValueOrNeutral(Setting::kPerspectiveTruline)),
         fTruline(adjust.fTruline),
-        fForward(SliderMatrix(fSliders, negative) * fTruline.GetTransform(fTrulineMode)),
+        fFocalLength(FocalLengthOf(negative, adjust)),
+        fForward(SliderMatrix(fSliders, negative, fFocalLength.fMillimetres) * fTruline.GetTransform(fTrulineMode)),
         fInverse(Invert(fForward)) {
     dng_matrix affine = fInverse;
     affine[2][0] = affine[2][1] = 0;
@@ -113,7 +137,8 @@ class zv_perspective_transform final : public zv_warp_transform {
 
   bool IsSame(const zv_warp_transform& other) const override {
     const auto* same = dynamic_cast<const zv_perspective_transform*>(&other);
-    return same && fSliders == same->fSliders && fTrulineMode == same->fTrulineMode && fTruline == same->fTruline;
+    return same && fSliders == same->fSliders && fTrulineMode == same->fTrulineMode && fTruline == same->fTruline &&
+           fFocalLength.fProfile == same->fFocalLength.fProfile;
   }
 
   void Fingerprint(dng_stream& stream) const override {
@@ -194,6 +219,7 @@ class zv_perspective_transform final : public zv_warp_transform {
   Sliders fSliders;
   uint32_t fTrulineMode;
   zv_truline_params fTruline;
+  FocalLength fFocalLength;
   dng_matrix fForward;
   dng_matrix fInverse;
   dng_matrix fFallback;  ///< Affine; for points too near the horizon.

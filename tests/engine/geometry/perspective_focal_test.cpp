@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "geometry/warp/warp_transform.h"
+#include "lens_profiles.h"
+#include "metadata/records/exif.h"
+#include "support/files.h"
+#include "support/renders.h"
+
+namespace {
+
+using enum Setting;
+
+constexpr dng_point kSize(48, 72);
+
+struct Shot {
+  uint32_t fFocalLength35mm = 0;
+  std::optional<dng_urational> fFocalLength;
+  /// 4 pixels a millimetre make a sensor of 18 by 12 mm, whose crop factor is 2.
+  bool fFocalPlaneResolution = false;
+};
+
+std::unique_ptr<zv_negative> NegativeOf(const Shot& shot) {
+  auto negative = test::MakeTestNegative(kSize,
+                                         [](int32_t row, int32_t col) {
+                                           const float value = (row / 6 + col / 6) % 2 == 0 ? 0.8f : 0.2f;
+                                           return std::array{value, 0.5f, 1 - value};
+                                         },
+                                         {.fSceneReferred = true});
+  negative->SetModelName("Vendor One");
+  dng_exif& exif = negative->ExifRecord();
+  exif.fMake = "Vendor";
+  exif.fModel = "Vendor One";
+  exif.fFocalLengthIn35mmFilm = shot.fFocalLength35mm;
+  if (shot.fFocalLength) exif.fFocalLength = *shot.fFocalLength;
+  if (shot.fFocalPlaneResolution) {
+    exif.fFocalPlaneXResolution = exif.fFocalPlaneYResolution = {4, 1};
+    exif.fFocalPlaneResolutionUnit = 4;  // Millimetres.
+  }
+  return negative;
+}
+
+/// Calibrated on pictures of 3000 by 2000 pixels at focal lengths of 1 and 2 times their width: on a 36 by 24 mm
+/// frame, 36 and 72 mm, so 54 mm on average.
+zv_lens_profile_id InstallTypicalProfile() {
+  zv_lens_profile profile =
+      test::MakeLensProfile({test::DistortionNode(24, -0.05, 0, 1.0), test::DistortionNode(70, -0.05, 0, 2.0)});
+  zv_lens_profile_info info = profile.Info();
+  info.fImageWidth = 3000;
+  info.fImageLength = 2000;
+  profile.SetInfo(info);
+  test::InstallLensProfile(profile, "typical.lcp");
+  return profile.Identity();
+}
+
+zv_params PerspectiveSettings(const zv_negative& negative, const zv_lens_profile_id* profile = nullptr) {
+  zv_params params = test::SettingsFor(negative, {{kPerspectiveVertical, 60}, {kPerspectiveHorizontal, -20}});
+  if (profile) {
+    // Only the focal length comes from the profile: it corrects nothing.
+    params[kLensProfileEnable] = 1;
+    params.fAdjust.fLensProfile.SetCustom({*profile, 0, 0, 0});
+  }
+  return params;
+}
+
+TEST(PerspectiveWarp, TiltsAsTheFocalLengthOfTheShotOrOfItsLensProfileSays) {
+  const zv_lens_profile_id typical = InstallTypicalProfile();
+  const dng_urational recorded = {36, 1};
+  struct Case {
+    const char* fName;
+    Shot fShot;
+    bool fWithProfile;
+    uint32_t fAsIfRecorded;
+  };
+  const Case cases[] = {
+      {"over the crop factor", {.fFocalLength = recorded, .fFocalPlaneResolution = true}, false, 72},
+      {"over the crop factor, before the profile", {.fFocalLength = recorded, .fFocalPlaneResolution = true}, true, 72},
+      {"the 35 mm figure first",
+       {.fFocalLength35mm = 100, .fFocalLength = recorded, .fFocalPlaneResolution = true},
+       true,
+       100},
+      {"from the profile", {}, true, 54},
+      {"from the profile without a crop factor", {.fFocalLength = recorded}, true, 54},
+      {"assumed", {.fFocalLength = recorded}, false, 35},
+  };
+  const test::Pixels assumed = test::Render(*NegativeOf({}), PerspectiveSettings(*NegativeOf({})));
+  for (const Case& c : cases) {
+    const auto negative = NegativeOf(c.fShot);
+    const auto reference = NegativeOf({.fFocalLength35mm = c.fAsIfRecorded});
+    const test::Pixels expected = test::Render(*reference, PerspectiveSettings(*reference));
+    const test::Pixels rendered =
+        test::Render(*negative, PerspectiveSettings(*negative, c.fWithProfile ? &typical : nullptr));
+    EXPECT_LT(MaxDifference(rendered, expected), 1e-3) << c.fName;
+    if (c.fAsIfRecorded != 35) {
+      EXPECT_GT(MaxDifference(rendered, assumed), 0.1) << c.fName;
+    }
+  }
+}
+
+TEST(PerspectiveWarp, IsTheSameOnlyWithTheSameProfileForItsFocalLength) {
+  const zv_lens_profile_id typical = InstallTypicalProfile();
+  const auto negative = NegativeOf({});
+  const auto recorded = NegativeOf({.fFocalLength35mm = 54});
+  const auto profiled = negative->MakeWarpTransform(PerspectiveSettings(*negative, &typical), false);
+  const auto plain = recorded->MakeWarpTransform(PerspectiveSettings(*recorded), false);
+  ASSERT_TRUE(profiled && plain);
+  const dng_point_real64 corner = profiled->WarpPoint({0, 0}), same = plain->WarpPoint({0, 0});
+  EXPECT_NEAR(corner.v, same.v, 1e-9);
+  EXPECT_NEAR(corner.h, same.h, 1e-9);
+  EXPECT_FALSE(profiled->IsSame(*plain));
+  EXPECT_TRUE(profiled->IsSame(*profiled->Clone()));
+}
+
+/// Mean of the absolute differences, in levels of 8 bits.
+double MeanLevelDifference(const test::Pixels& a, const test::Pixels& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.samples.size(); ++i) sum += std::abs(a.samples[i] - b.samples[i]);
+  return 255 * sum / double(a.samples.size());
+}
+
+TEST(PerspectiveWarp, TiltsACameraFileAsTheLengthOnItsSensorSays) {
+  SKIP_WITHOUT_SAMPLES();
+  // The EOS 30D records 55 mm and no 35 mm figure; its sensor of 22.5 by 15 mm makes that 88 mm.
+  const auto shot = test::OpenNegative(test::Sample("raw/canon-eos-30d.cr2").string());
+  ASSERT_EQ(shot->ExifRecord().fFocalLengthIn35mmFilm, 0u);
+  const auto renderAt = [&](uint32_t focalLength35mm) {
+    shot->ExifRecord().fFocalLengthIn35mmFilm = focalLength35mm;
+    return test::Render(*shot, test::SettingsFor(*shot, {{kPerspectiveVertical, 60}}), {.size = dng_point(234, 351)});
+  };
+  const test::Pixels recorded = renderAt(0), known = renderAt(88), assumed = renderAt(35);
+  EXPECT_LT(MeanLevelDifference(recorded, known), 0.5);
+  EXPECT_GT(MeanLevelDifference(recorded, assumed), 2);
+}
+
+}  // namespace
