@@ -18,6 +18,7 @@
 #include "geometry/aberration/auto_ca_warp.h"
 #include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
+#include "geometry/lens/setup_lookups.h"
 #include "geometry/warp/rectilinear_warp_opcode.h"
 #include "ingest/jpeg/raw_previews.h"
 #include "kernels/kernel_setup.h"
@@ -91,6 +92,7 @@ void ConnectEngineLayers() {
   std::call_once(connected, [] {
     InstallRenderBuilders(DevelopRenderBuilders());
     InstallParamsResolvers(DevelopParamsResolvers());
+    InstallLensProfileLookups(DatabaseLensProfileLookups());
     InstallAutoLateralCAMeasure(MakeAutoLateralCAWarp);
     InstallEngineWarpRectilinear(ReadEngineWarpRectilinear);
     InstallPreviewDecoder(JPEGPreviewDecoder());

@@ -10,7 +10,6 @@
 #include "foundation/host/engine_host.h"
 #include "foundation/image/image.h"
 #include "foundation/streams/stream.h"
-#include "geometry/lens/lens_profile_manager.h"
 #include "geometry/lens/match_key.h"
 #include "geometry/perspective/camera_geometry.h"
 #include "geometry/perspective/solver.h"
@@ -337,9 +336,8 @@ dng_fingerprint TrulineDependentDigest(const zv_negative&, const zv_adjust_param
   if (adjust[Setting::kLensProfileEnable] != 0 && selection.fDistortionScale > 0) {
     printer.ProcessValues(selection.fDistortionScale);
     if (!selection.fID.fName.IsEmpty()) {
-      // As the database knows the profile, when it does.
-      zv_lens_profile_id id = selection.fID;
-      if (zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Get().LookupProfileId(selection.fID, id);
+      zv_lens_profile_id id;
+      selection.ResolvedID(id);
       printer.Process(std::string_view(id.fName.Get()));
       printer.Process(id.fDigest);
       if (!id.fFileName.IsEmpty()) printer.Process(std::string_view(id.fFileName.Get()));

@@ -1,5 +1,7 @@
 #include "settings/geometry/lens_profile_setup.h"
 
+#include "foundation/core/errors.h"
+#include "settings/geometry/lens_profile_lookups.h"
 #include "settings/text/enum_names.h"
 
 namespace {
@@ -27,6 +29,14 @@ void zv_lens_profile_selection::AssignClamped(const zv_lens_profile_selection& o
   }
 }
 
+bool zv_lens_profile_selection::ResolvedID(zv_lens_profile_id& id) const {
+  id = fID;
+  zv_lens_profile_id known;
+  if (!LensProfileLookups().fLookupProfileId(fID, known)) return false;
+  id = known;
+  return true;
+}
+
 void zv_lens_profile_setup::Reset() { *this = {LensProfileMode::kUnset, {}, {}}; }
 
 void zv_lens_profile_setup::ResetAutoSelection() {
@@ -45,13 +55,66 @@ void zv_lens_profile_setup::AssignClamped(const zv_lens_profile_setup& other) {
   if (fMode == LensProfileMode::kCustom) fCustomSelection.AssignClamped(other.fCustomSelection);
 }
 
-void zv_lens_profile_setup::Resolve(bool enabled) {
-  // The stored profile is unknown and no other matches; one that was chosen by hand stays on record.
-  if (enabled) ResetAutoSelection();
+bool zv_lens_profile_setup::ResolvedSelection(zv_lens_profile_id& id) const { return ActiveSelection().ResolvedID(id); }
+
+bool zv_lens_profile_setup::PickAuto(const zv_lens_profile_match_key& key) {
+  fMode = LensProfileMode::kAuto;
+  fAutoSelection = {};
+  try {
+    fAutoSelection.fID = LensProfileLookups().fFindBestMatch(key);
+    return true;
+  } catch (const dng_exception&) {
+    return false;
+  }
+}
+
+bool zv_lens_profile_setup::PickLensDefaults(const zv_lens_profile_match_key& key, bool allowAuto, bool& found,
+                                             bool& changed) {
+  found = changed = false;
+  fMode = LensProfileMode::kLensDefaults;
+  try {
+    const zv_lens_profile_lookups& lookups = LensProfileLookups();
+    zv_lens_profile_selection stored;
+    if (lookups.fFindLensDefault(key, stored)) {
+      found = true;
+      if (stored != fAutoSelection) {
+        changed = true;
+        fAutoSelection = stored;
+      }
+      // A stored profile that is gone, or serves other pictures, leaves its scales.
+      if (!lookups.fIsUsable(fAutoSelection.fID, key)) fAutoSelection.ClearIdentity();
+    } else if (allowAuto) {
+      fAutoSelection = {};
+      fAutoSelection.fID = lookups.fFindBestMatch(key);
+    }
+    return true;
+  } catch (const dng_exception&) {
+    return false;
+  }
+}
+
+void zv_lens_profile_setup::Resolve(const zv_negative* negative, bool enabled) {
+  if (!negative || !enabled) return;
+  const zv_lens_profile_lookups& lookups = LensProfileLookups();
+  const auto key = lookups.fMatchKey(*negative);
+  const auto pick = [&, mode = fMode](zv_lens_profile_setup& setup) {
+    bool found = false, changed = false;
+    if (mode == LensProfileMode::kLensDefaults) setup.PickLensDefaults(*key, /*allowAuto=*/true, found, changed);
+    if (mode == LensProfileMode::kAuto) setup.PickAuto(*key);
+  };
+  zv_lens_profile_id known;
+  if (!lookups.fLookupProfileId(ActiveSelection().fID, known)) pick(*this);
+
+  // What a fresh choice would not give, in profile or scales, was chosen by hand.
+  if (ActiveSelection().fID.fName.IsEmpty() || !IsAutomatic(fMode)) return;
+  zv_lens_profile_setup fresh;
+  pick(fresh);
+  if (fresh.fAutoSelection != fAutoSelection) SetCustom(fAutoSelection);
 }
 
 void zv_lens_profile_setup::AddToDigest(dng_md5_printer& printer) const {
-  const zv_lens_profile_id& id = ActiveSelection().fID;
+  zv_lens_profile_id id;
+  ResolvedSelection(id);
   printer.ProcessValues(fMode);
   printer.Process(id.fName.View());
   printer.Process(id.fFileName.View());

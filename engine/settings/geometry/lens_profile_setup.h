@@ -7,6 +7,9 @@
 #include "foundation/core/fingerprint.h"
 #include "foundation/text/string.h"
 
+class zv_negative;
+struct zv_lens_profile_match_key;
+
 struct zv_lens_profile_id {
   dng_string fName;      ///< Empty for no profile.
   dng_string fFileName;  ///< Without its folder.
@@ -27,6 +30,8 @@ struct zv_lens_profile_selection {
   static constexpr bool IsValidScale(int32_t scale) { return scale >= 0 && scale <= 200; }
 
   void ClearIdentity() { fID = {}; }
+  /// The identity, as the database knows the profile when it does; true when it does.
+  bool ResolvedID(zv_lens_profile_id& id) const;
   /// Keeps its own scale wherever the other's is not valid.
   void AssignClamped(const zv_lens_profile_selection& other);
 
@@ -45,7 +50,6 @@ const char* LensProfileModeName(LensProfileMode mode);
 std::optional<LensProfileMode> LensProfileModeFromName(std::string_view name);
 
 /// Which lens profile corrects the picture. Whether one does at all is `Setting::kLensProfileEnable`.
-/// The engine has no lens profiles, so every search for one finds nothing.
 struct zv_lens_profile_setup {
   LensProfileMode fMode = LensProfileMode::kLensDefaults;
   zv_lens_profile_selection fAutoSelection;
@@ -69,9 +73,21 @@ struct zv_lens_profile_setup {
   /// Takes what the other specifies and is valid.
   void AssignClamped(const zv_lens_profile_setup& other);
 
-  /// Makes the automatic choice afresh when a picture is opened or rendered with profile correction enabled.
-  void Resolve(bool enabled);
+  /// The active selection's identity, as the database knows the profile when it does; true when it does.
+  bool ResolvedSelection(zv_lens_profile_id& id) const;
 
+  /// The automatic choice for the key, in the automatic mode; false when it could not be made.
+  bool PickAuto(const zv_lens_profile_match_key& key);
+  /// The choice stored for the key's lens, which `found` tells and `changed` when it was not already the automatic
+  /// selection; without one and with `allowAuto`, the automatic choice. Puts the setup in the lens-defaults mode.
+  bool PickLensDefaults(const zv_lens_profile_match_key& key, bool allowAuto, bool& found, bool& changed);
+
+  /// When a picture is opened or prepared for rendering with profile correction enabled: a profile that the database
+  /// does not know is chosen again as the mode says, and an automatic choice that a fresh one would not repeat, in
+  /// profile or scales, becomes the custom one.
+  void Resolve(const zv_negative* negative, bool enabled);
+
+  /// Of the active selection, under the database's identity of its profile.
   void AddToDigest(dng_md5_printer& printer) const;
 
   /// The custom selection counts only while it is in use.

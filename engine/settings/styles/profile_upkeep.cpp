@@ -174,5 +174,5 @@ void zv_params::PrepareForNegative(const zv_negative& negative, bool upgrade) {
   const bool sceneReferred = negative.IsSceneReferred();
   if (upgrade && fAdjust.CanUpgradeSilently(sceneReferred)) fAdjust.UpgradeProcessVersion(sceneReferred);
   UpdateCameraProfile(negative);
-  fAdjust.fLensProfile.Resolve(fAdjust[Setting::kLensProfileEnable] != 0);
+  fAdjust.fLensProfile.Resolve(&negative, fAdjust[Setting::kLensProfileEnable] != 0);
 }

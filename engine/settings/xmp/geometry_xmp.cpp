@@ -43,7 +43,8 @@ Selection ReadLensSelection(const zv_params_reader& reader) {
 
 void WriteLensSelection(const Selection& selection, const zv_params_writer& writer) {
   const bool named = selection.fID.fName.NotEmpty();
-  const zv_lens_profile_id id = named ? selection.fID : zv_lens_profile_id();
+  zv_lens_profile_id id;
+  if (named) selection.ResolvedID(id);
   writer.SetStringOrRemove("LensProfileName", id.fName);
   writer.SetStringOrRemove("LensProfileFilename", id.fFileName);
   writer.SetFingerprint("LensProfileDigest", id.fDigest);

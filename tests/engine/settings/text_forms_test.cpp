@@ -4,6 +4,7 @@
 
 #include "examples.h"
 #include "support/raises.h"
+#include "support/test_negative.h"
 
 namespace {
 
@@ -188,11 +189,12 @@ TEST(Truline, ModesWithoutAUsableMatrixAreTheIdentity) {
 
 TEST(LensProfileSetup, KeepsOnlyValidScalesAndProfilesChosenByHand) {
   const zv_lens_profile_selection stored{{"Lens", "lens.lcp", {}}, 80, 201, -5};
+  const auto negative = test::MakeTestNegative({4, 6}, [](int32_t, int32_t) { return std::array{0.f, 0.f, 0.f}; });
   for (const LensProfileMode mode : {LensProfileMode::kAuto, LensProfileMode::kCustom}) {
     zv_lens_profile_setup setup;
     setup.AssignClamped({mode, stored, stored});
     EXPECT_EQ(setup.ActiveSelection(), (zv_lens_profile_selection{stored.fID, 80}));
-    setup.Resolve(true);
+    setup.Resolve(negative.get(), true);
     EXPECT_EQ(setup.ActiveSelection().fID == stored.fID, mode == LensProfileMode::kCustom);
   }
   EXPECT_TRUE(DigestFromHex(std::string(32, 'a')).IsValid());
