@@ -107,6 +107,12 @@ constexpr zv_camera_alias kAliases[] = {
     {"Fujifilm", "FinePix S9600fd", kFujifilmFinePixS9100},
     {"Fujifilm", "FinePix S5600", kFujifilmFinePixS5200},
     {"Fujifilm", "X10", kFujifilmFinePixX10},
+    {"Fujifilm", "FinePix F605EXR", kFujifilmFinePixF600EXR},
+    {"Fujifilm", "FinePix F775EXR", kFujifilmFinePixF770EXR},
+    {"Fujifilm", "FinePix HS22EXR", kFujifilmFinePixHS20EXR},
+    {"Fujifilm", "FinePix HS33EXR", kFujifilmFinePixHS30EXR},
+    {"Fujifilm", "FinePix HS35EXR", kFujifilmFinePixHS30EXR},
+    {"Fujifilm", "FinePix S205EXR", kFujifilmFinePixS200EXR},
 
     // Kodak's EOS DCS bodies write a letter after the model; the file version that follows it is dropped.
     {"Kodak", "EOSDCS1B", kKodakEOSDCS1},
@@ -182,6 +188,9 @@ constexpr zv_camera_alias kAliases[] = {
     {"Panasonic", "DC-ZS220", kPanasonicDCZS200},
 
     {"Samsung", "NX300M", kSamsungNX300},
+    {"Samsung", "TL500", kSamsungEX1},
+    {"Samsung", "TL350", kSamsungWB2000},
+    {"Samsung", "EK-GN120", kSamsungNXU},
 
     // The EXIF names of models whose colour tables know them by another.
     {"Nikon", "E5000", kNikonCoolpixE5000},
