@@ -37,6 +37,8 @@ constexpr ColourValues kXA5 = {
     .fForwardA = {0.5471, 0.3997, 0.0175, 0.0974, 1.0330, -0.1304, -0.0185, -0.2372, 1.0808},
     .fForwardD65 = {0.5407, 0.4701, -0.0465, 0.1781, 1.0632, -0.2413, 0.0194, -0.1463, 0.9519}};
 
+/// The lift of three stops, and an eighth of the shadows, that most EXR bodies' merged sets take.
+constexpr FujiTwoSetExposure kEXRTwoSetExposure = {3, 1.0 / 8};
 constexpr FujiModeSizes kEXRModes = {{4608, 3456}, {3264, 2448}};
 constexpr FujiModeSizes kX10Modes = {{4000, 3000}, {2816, 2112}};
 constexpr FujiModeSizes kIS1Modes = {{5616, 4216}, {2816, 2112}};
@@ -151,7 +153,8 @@ constexpr zv_fujifilm_body kF550EXRFamily = {
     .fModeSizes = kEXRModes,
     .fHighResolutionNoiseScale = 2,
     .fArea = {.fEdges = {{kKeepEdge, 34, kKeepEdge, 3296}}},
-    .fCrop = FujiCrop{.fWidth = 3248, .fHeight = 2436, .fScale = {{kSecondRaw, 3248}, {kSecondRaw, 2436}}}};
+    .fCrop = FujiCrop{.fWidth = 3248, .fHeight = 2436, .fScale = {{kSecondRaw, 3248}, {kSecondRaw, 2436}}},
+    .fTwoSetExposure = kEXRTwoSetExposure};
 constexpr zv_fujifilm_body kF770EXRFamily = {
     .fEXR = true,
     .fFrame = {{2464, 3328}, 2},
@@ -176,6 +179,7 @@ constexpr zv_fujifilm_body kHS20EXRFamily = {
     .fHighResolutionNoiseScale = 2,
     .fArea = {.fEdges = {{kKeepEdge, 34, kKeepEdge, 3296}}},
     .fCrop = FujiCrop{.fWidth = 3248, .fHeight = 2436, .fScale = {{kSecondRaw, 3248}, {kSecondRaw, 2436}}},
+    .fTwoSetExposure = kEXRTwoSetExposure,
     .fLens = {.fRecorded = true}};
 constexpr zv_fujifilm_body kXE2Family = {.fLayout = FujiLayout::kXTrans,
                                          .fFrame = {{3296, 4992}, XTransPhase(1, 0)},
@@ -196,6 +200,7 @@ constexpr zv_fujifilm_body kX10Family = {
     .fModeSizes = kX10Modes,
     .fArea = {.fEdges = {{kKeepEdge, 48, kKeepEdge, 2896}}},
     .fCrop = FujiCrop{.fWidth = 2816, .fHeight = 2116, .fHighResolutionScale = {{4000, 2816}, {3000, 2116}}},
+    .fDynamicRangeInExposure = true,
     .fLens = {.fRecorded = true}};
 constexpr zv_fujifilm_body kX20Family = {
     .fLayout = FujiLayout::kXTrans,
@@ -412,19 +417,29 @@ const zv_fujifilm_body kBodies[] = {
       zv_fujifilm_body row = Member(kHS20EXRFamily, kFujifilmFinePixF600EXR, "FinePix F600EXR",
                                     {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmISPro});
       row.fDynamicRange = true;
+      // Its merged sets keep the exposure of its other files.
+      row.fTwoSetExposure = FujiTwoSetExposure{};
       return row;
     }(),
-    Member(kF770EXRFamily, kFujifilmFinePixF770EXR, "FinePix F770EXR",
-           {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmISPro},
-           {1.681547619047619, 1.5773809523809523}),
+    [] {
+      zv_fujifilm_body row = Member(kF770EXRFamily, kFujifilmFinePixF770EXR, "FinePix F770EXR",
+                                    {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmISPro},
+                                    {1.681547619047619, 1.5773809523809523});
+      row.fTwoSetExposure = kEXRTwoSetExposure;
+      return row;
+    }(),
     Member(kF550EXRFamily, kFujifilmFinePixF800EXR, "FinePix F800EXR",
            {.fColour = CameraColour{Forward(2012)}, .fStandIn = kFujifilmISPro}),
     Member(kF550EXRFamily, kFujifilmFinePixF900EXR, "FinePix F900EXR",
            {.fColour = CameraColour{Forward(2013)}, .fStandIn = kFujifilmISPro}),
     Member(kHS20EXRFamily, kFujifilmFinePixHS20EXR, "FinePix HS20EXR",
            {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmXE3}),
-    Member(kHS20EXRFamily, kFujifilmFinePixHS30EXR, "FinePix HS30EXR",
-           {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmXE3}),
+    [] {
+      zv_fujifilm_body row = Member(kHS20EXRFamily, kFujifilmFinePixHS30EXR, "FinePix HS30EXR",
+                                    {.fColour = CameraColour{Forward(2011)}, .fStandIn = kFujifilmXE3});
+      row.fTwoSetExposure = FujiTwoSetExposure{.fStops = 1, .fShadow = 0.5};
+      return row;
+    }(),
     Member(kF770EXRFamily, kFujifilmFinePixHS50EXR, "FinePix HS50EXR",
            {.fColour = CameraColour{Forward(2013)}, .fStandIn = kFujifilmXE3}, {1.681547619047619, 1.5773809523809523}),
     {.fCode = kFujifilmFinePixSL1000,

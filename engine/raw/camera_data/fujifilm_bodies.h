@@ -153,6 +153,14 @@ struct FujiSpeedStep {
   double fStops;
 };
 
+/// The baseline exposure and shadow scale of a body's files of two pixel sets that are not of the high resolution:
+/// their sets are merged into a picture at the scale of the less sensitive one, which the exposure lifts again. A
+/// shadow scale of 0 keeps what the other rules set.
+struct FujiTwoSetExposure {
+  double fStops = 0;
+  double fShadow = 0;
+};
+
 /// How a distortion percentage moves a sample: the recorded radius is divided, it shrinks, or the corrected one grows.
 enum class FujiSampleMode : int32_t { kDivided = 0, kShrunk = 1, kGrown = 2 };
 
@@ -201,6 +209,7 @@ struct zv_fujifilm_body {
   /// Without a second set, from ISO 1250 and a dynamic range above 100 %, 1.75 stops and a quarter of the shadows.
   bool fHighSpeedDynamicRange = false;
   bool fDynamicRangeInExposure = false;  ///< Its dynamic range of 200 % or 400 % is one or two stops of exposure.
+  std::optional<FujiTwoSetExposure> fTwoSetExposure;
   std::array<double, 2> fDaylight = {};  ///< The daylight levels of red and blue that its colours expect; 0 for none.
   bool fWideCalibration = false;         ///< Its daylight may lie as far as a factor of 4 from them.
   std::optional<dng_rect> fPictureArea;  ///< Where only this part of the active area holds picture.

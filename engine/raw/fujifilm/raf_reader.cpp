@@ -458,9 +458,11 @@ void SetMosaic(zv_negative& negative, const Plan& plan) {
   }
 }
 
-/// What the SuperCCD bodies' pictures need of baseline exposure and shadow scale: their second set extends the
-/// highlights, as the dynamic range setting does at high speeds.
-void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, uint32_t iso, uint32_t dynamicRange) {
+/// What the SuperCCD and EXR bodies' pictures need of baseline exposure and shadow scale: a SuperCCD's second set
+/// extends the highlights, as the dynamic range setting does at high speeds, and an EXR sensor's two sets are merged
+/// at the scale of the less sensitive one.
+void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, const zv_raf_values& raf, uint32_t iso,
+                         uint32_t dynamicRange) {
   const zv_fujifilm_body& body = *plan.fBody;
   const auto set = [&](double stops, double shadow) {
     negative.SetBaselineExposure(stops);
@@ -470,6 +472,11 @@ void SetSuperCCDExposure(zv_negative& negative, const Plan& plan, uint32_t iso, 
   if (body.fHighSpeedDynamicRange && !plan.fSecondSet && iso >= 1250 && dynamicRange > 100) set(1.75, 0.25);
   if (body.fDynamicRangeInExposure && dynamicRange == 200) set(negative.BaselineExposure() + 1, 0.5);
   if (body.fDynamicRangeInExposure && dynamicRange == 400) set(negative.BaselineExposure() + 2, 0.25);
+  if (body.fTwoSetExposure && plan.fSecondSet && !IsHighResolution(body, raf)) {
+    if (body.fTwoSetExposure->fShadow > 0) set(body.fTwoSetExposure->fStops, body.fTwoSetExposure->fShadow);
+    // A reduced raw made of the merged sets is not one of the same file read before they were lifted.
+    ++negative.Facts().fPreviewCacheVersion;
+  }
 }
 
 enum PreviewSource : uint32_t { kEmbedded = 1, kCompanion = 2 };
@@ -530,7 +537,8 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   SetUserCrop(*negative, body, raf);
   SetHighResolutionNoise(*negative, *plan, raf);
   const auto& shared = static_cast<const zv_shared&>(*info.fShared);
-  SetSuperCCDExposure(*negative, *plan, negative->ExifRecord().fISOSpeedRatings[0], shared.fFujifilm.fDynamicRange);
+  SetSuperCCDExposure(*negative, *plan, raf, negative->ExifRecord().fISOSpeedRatings[0],
+                      shared.fFujifilm.fDynamicRange);
   SetFujiExposure(*negative, body.fCode, raf, negative->ExifRecord().fISOSpeedRatings[0],
                   shared.fFujifilm.fDynamicRange);
   SetBaseOrientation(*negative, info);
