@@ -43,6 +43,9 @@ constexpr FujiModeSizes kEXRModes = {{4608, 3456}, {3264, 2448}};
 constexpr FujiModeSizes kX10Modes = {{4000, 3000}, {2816, 2112}};
 constexpr FujiModeSizes kIS1Modes = {{5616, 4216}, {2816, 2112}};
 
+/// The older SuperCCD bodies' levels of the shot fall short of its neutral by 11 % in red and 13 % in blue.
+constexpr std::array<double, 2> kSuperCCDShotLevelScale = {1.11, 1.13};
+
 constexpr FujiUserCrop kLargeUserCrops[] = {{kCrop16By9, 6000, 3376}, {kCrop1By1, 4000, 4000}};
 constexpr FujiUserCrop kX20UserCrops[] = {{kCrop3By2, 0, 2664}, {kCrop16By9, 0, 2248}, {kCrop1By1, 2992, 2992}};
 constexpr FujiUserCrop kSixteenUserCrops[] = {{kCrop16By9, 4896, 2760}, {kCrop1By1, 3264, 3264}};
@@ -109,6 +112,7 @@ constexpr zv_fujifilm_body kF710Family = {
     .fStoredTurned = true,
     .fArea = {.fEdges = {{kKeepEdge, 16, kKeepEdge, 1456}}},
     .fCrop = FujiCrop{.fWidth = 2128, .fHeight = 1416, .fScale = Staggered(2048, 2832, 1416)},
+    .fShotLevelScale = kSuperCCDShotLevelScale,
     .fWideCalibration = true};
 constexpr zv_fujifilm_body kS9000Family = {
     .fLayout = FujiLayout::kSuperCCD,
@@ -296,7 +300,8 @@ const zv_fujifilm_body kBodies[] = {
                        .fPlace = FujiCropPlace::kOrigin,
                        .fOriginH = {18, 1},
                        .fOriginV = {15, 2},
-                       .fScale = Staggered(3024, 4256, 2128)}},
+                       .fScale = Staggered(3024, 4256, 2128)},
+     .fShotLevelScale = kSuperCCDShotLevelScale},
     {.fCode = kFujifilmFinePixF700,
      .fModel = "FinePix F700",
      .fBody = {.fColour = CameraColour{Adjusted({}, &kF700)}},
@@ -309,6 +314,7 @@ const zv_fujifilm_body kBodies[] = {
      .fStoredTurned = true,
      .fArea = {.fEdges = {{kKeepEdge, 16, kKeepEdge, 1456}}},
      .fCrop = FujiCrop{.fWidth = 2128, .fHeight = 1416, .fScale = Staggered(2048, 2832, 1416)},
+     .fShotLevelScale = kSuperCCDShotLevelScale,
      .fDaylight = {1.7875, 1.5}},
     {.fCode = kFujifilmFinePixS5000,
      .fModel = "FinePix S5000",
@@ -320,13 +326,19 @@ const zv_fujifilm_body kBodies[] = {
      .fStoredTurned = true,
      .fArea = {.fEdges = {{4, 24, 2156, 1448}}},
      .fCrop = FujiCrop{.fWidth = 2120, .fHeight = 1408, .fScale = Staggered(2048, 2816, 1408)},
+     .fShotLevelScale = kSuperCCDShotLevelScale,
      .fDaylight = {2.05, 1.65}},
     Member(kS5100Family, kFujifilmFinePixS5100, "FinePix S5100",
            {.fColour = CameraColour{Adjusted()}, .fStandIn = kFujifilmFinePixF700}, {1.5, 1.525}),
     Member(kS5100Family, kFujifilmFinePixS5500, "FinePix S5500",
            {.fColour = CameraColour{Adjusted()}, .fStandIn = kFujifilmFinePixF710}, {1.5, 1.525}),
-    Member(kS7000Family, kFujifilmFinePixS7000, "FinePix S7000",
-           {.fColour = CameraColour{Adjusted()}, .fStandIn = kFujifilmFinePixF710}, {1.8625, 1.5875}),
+    [] {
+      zv_fujifilm_body row =
+          Member(kS7000Family, kFujifilmFinePixS7000, "FinePix S7000",
+                 {.fColour = CameraColour{Adjusted()}, .fStandIn = kFujifilmFinePixF710}, {1.8625, 1.5875});
+      row.fShotLevelScale = kSuperCCDShotLevelScale;
+      return row;
+    }(),
     Member(kF710Family, kFujifilmFinePixF710, "FinePix F710", {.fColour = CameraColour{Adjusted({}, &kF700)}},
            {1.7875, 1.5}),
     Member(kF710Family, kFujifilmFinePixS20Pro, "FinePix S20Pro", {.fColour = CameraColour{Adjusted({}, &kF700)}},

@@ -210,6 +210,8 @@ struct zv_fujifilm_body {
   bool fHighSpeedDynamicRange = false;
   bool fDynamicRangeInExposure = false;  ///< Its dynamic range of 200 % or 400 % is one or two stops of exposure.
   std::optional<FujiTwoSetExposure> fTwoSetExposure;
+  /// The shot's neutral of red and blue is these over its levels of red and blue, which fall short of it.
+  std::array<double, 2> fShotLevelScale = {1, 1};
   std::array<double, 2> fDaylight = {};  ///< The daylight levels of red and blue that its colours expect; 0 for none.
   bool fWideCalibration = false;         ///< Its daylight may lie as far as a factor of 4 from them.
   std::optional<dng_rect> fPictureArea;  ///< Where only this part of the active area holds picture.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "raw/camera_data/canon_bodies.h"
+#include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/camera_data/kodak_bodies.h"
 #include "raw/file_info.h"
 
@@ -23,11 +24,14 @@ dng_vector NikonNeutral(const zv_nikon_values& nikon) {
   return nikon.fColorBalanceNeutral;
 }
 
-/// Fujifilm's levels of the shot, from the RAF header's directory or the raw directory of the newer bodies.
-dng_vector FujifilmNeutral(const zv_raf_values& raf) {
+/// Fujifilm's levels of the shot, from the RAF header's directory or the raw directory of the newer bodies, as far
+/// as the body's levels fall short of the neutral.
+dng_vector FujifilmNeutral(const zv_raf_values& raf, uint32_t code) {
   const auto [red, blue] = raf.fWhiteBalance;
   if (!(red > 0) || !(blue > 0)) return {};
-  return dng_vector_3(1 / red, 1, 1 / blue);
+  const zv_fujifilm_body* body = FindFujifilmBody(code);
+  const auto [redScale, blueScale] = body ? body->fShotLevelScale : std::array<double, 2>{1, 1};
+  return dng_vector_3(redScale / red, 1, blueScale / blue);
 }
 
 /// Olympus's levels of red and blue for the shot, over a green of 256.
@@ -102,8 +106,8 @@ void SetAsShotWhiteFromMakerValues(zv_info& info) {
   auto& shared = static_cast<zv_shared&>(*info.fShared);
   if (shared.IsDNG() || shared.fAsShotNeutral.NotEmpty() || shared.fAsShotWhiteXY.IsValid()) return;
   for (const dng_vector& neutral :
-       {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF, shared.fCameraCode), FujifilmNeutral(info.fRAF),
-        KodakCompactNeutral(shared), OlympusNeutral(shared.fOlympus)}) {
+       {NikonNeutral(shared.fNikon), CanonCIFFNeutral(info.fCIFF, shared.fCameraCode),
+        FujifilmNeutral(info.fRAF, shared.fCameraCode), KodakCompactNeutral(shared), OlympusNeutral(shared.fOlympus)}) {
     if (!IsUsableNeutral(neutral)) continue;
     shared.fAsShotNeutral = neutral;
     return;

@@ -260,6 +260,43 @@ TEST(ReadFuji, IsChosenForItsFilesAndTakesTheAsShotBalanceRelativeToGreen) {
   EXPECT_NEAR(neutral[2], 1 / 1.5, 1e-6);
 }
 
+/// The older SuperCCD bodies' levels of the shot fall short of its neutral, by 11 % in red and 13 % in blue.
+TEST(ReadFuji, TakesTheShotsNeutralFromTheLevelsAsFarAsEachBodysLevelsFallShortOfIt) {
+  struct Case {
+    const char* model;
+    uint32_t width;
+    uint32_t height;
+    double red;  ///< The factors of the neutral over the levels.
+    double blue;
+  };
+  const Case cases[] = {
+      {"FinePix S2Pro", 2944, 2192, 1.11, 1.13}, {"FinePix F700", 1472, 2168, 1.11, 1.13},
+      {"FinePix S5000", 1472, 2160, 1.11, 1.13}, {"FinePix S7000", 2048, 3080, 1.11, 1.13},
+      {"FinePix F710", 1472, 2168, 1.11, 1.13},  {"FinePix S20Pro", 1472, 2168, 1.11, 1.13},
+      {"FinePix E550", 2048, 3080, 1, 1},        {"FinePix S3Pro", 4352, 1444, 1, 1},
+      {"FinePix S5100", 2304, 1740, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto picture = OlderPicture(c.model, c.width, c.height);
+    // Red twice green, blue one and a half times.
+    picture.fLevels = {302, 604, 302, 453};
+    zv_host host;
+    host.SetNeedsImage(false);
+    const auto file = test::WriteRAF(picture);
+    dng_stream stream(file);
+    const auto negative = ReadNegative(host, stream);
+    ASSERT_TRUE(negative);
+    EXPECT_EQ(negative->ModelName().Str(), std::string("Fujifilm ") + c.model);
+    const dng_vector& neutral = negative->CameraNeutral();
+    ASSERT_EQ(neutral.Count(), 3u);
+    // The negative keeps the neutral to six decimals.
+    EXPECT_NEAR(neutral[0], c.red / 2, 1e-6);
+    EXPECT_NEAR(neutral[1], 1, 1e-6);
+    EXPECT_NEAR(neutral[2], c.blue / 1.5, 1e-6);
+  }
+}
+
 TEST(ReadFuji, CalibratesABodyWhoseDaylightIsNearWhatItsColoursExpect) {
   // The X-T1's colours expect daylight at red 2.2218543046357615 and blue 1.314569536423841 of green.
   constexpr double kRed = 2.2218543046357615;
