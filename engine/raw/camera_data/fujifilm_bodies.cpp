@@ -94,7 +94,7 @@ constexpr zv_fujifilm_body kS5100Family = {.fFrame = {{1740, 2304}},
                                            .fStrictFormat = true,
                                            .fLevels = {.fBlacks = FujiBlacks::kHeader},
                                            .fArea = {.fEdges = {{6, kKeepEdge, kKeepEdge, kKeepEdge}}},
-                                           .fCrop = FujiCrop{.fWidth = 2272, .fHeight = 1704}};
+                                           .fCrop = FujiCrop{.fWidth = 2272, .fHeight = 1704, .fRowsBelowCentre = 6}};
 constexpr zv_fujifilm_body kS7000Family = {
     .fLayout = FujiLayout::kSuperCCD,
     .fFrame = {{3080, 2048}},

@@ -118,6 +118,8 @@ struct FujiCrop {
   dng_urational fOriginV;
   FujiScale fScale;
   FujiScale fHighResolutionScale;  ///< In place of `fScale` for the high-resolution mode.
+  /// The rows at the foot of the active area that a centred crop is not centred in.
+  int32_t fRowsBelowCentre = 0;
 };
 
 // The aspect ratios that the camera offers, as the file's crop mode numbers them.

@@ -148,9 +148,12 @@ void RequireDecodable(const Plan& plan) {
   }
 }
 
-/// The size that the default crop is centred in: the active area's, exchanged for a picture stored turned.
+/// The size that the default crop is centred in: the active area's, exchanged for a picture stored turned, without
+/// the rows at its foot that the crop leaves out.
 dng_point CropFrame(const zv_fujifilm_body& body, const dng_rect& active) {
-  return body.fStoredTurned ? dng_point(active.W(), active.H()) : active.Size();
+  const dng_point frame = body.fStoredTurned ? dng_point(active.W(), active.H()) : active.Size();
+  const int32_t rowsBelow = body.fCrop ? body.fCrop->fRowsBelowCentre : 0;
+  return {frame.v - rowsBelow, frame.h};
 }
 
 /// The part of the frame that holds picture, within the raw size.
@@ -413,7 +416,9 @@ std::unique_ptr<dng_image> Decode(zv_host& host, dng_stream& stream, const zv_in
   return plan.fDoubleWidth ? Unfold(host, *image, plan.fSize) : std::move(image);
 }
 
-void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, const Plan& plan,
+/// The levels of the body; a white measured from the picture is measured within the active area, whose edges may
+/// hold samples that no light made.
+void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, const dng_rect& active, const Plan& plan,
                const zv_raf_values& raf) {
   const zv_fujifilm_body& body = *plan.fBody;
   const FujiLevels& levels = body.fLevels;
@@ -434,14 +439,14 @@ void SetLevels(zv_host& host, zv_negative& negative, const dng_image& image, con
       // Without a black the white is measured, but never below 95 % of the sensor's.
       const auto floor = uint32_t(std::lround(0.95 * levels.fWhite));
       if (levels.fEstimatesWhite) {
-        negative.SetWhiteLevel(EstimateWhiteLevel(host, image, image.Bounds(),
+        negative.SetWhiteLevel(EstimateWhiteLevel(host, image, active,
                                                   {.fMinimum = floor,
                                                    .fMaximum = levels.fWhite,
                                                    .fFraction = 0.005,
                                                    .fMaximumDrop = uint32_t(std::lround(0.05 * levels.fWhite))}));
         return;
       }
-      const uint32_t brightest = FindMaxValue(host, image, image.Bounds(), 0, 1);
+      const uint32_t brightest = FindMaxValue(host, image, active, 0, 1);
       negative.SetWhiteLevel(std::max(floor, std::min(levels.fWhite, brightest)));
     }
   } else {
@@ -552,7 +557,7 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   SetCalibration(*negative, body, raf);
   if (host.ReadRawCache(*negative)) return negative;
   auto image = Decode(host, stream, info, *plan);
-  SetLevels(host, *negative, *image, *plan, raf);
+  SetLevels(host, *negative, *image, active, *plan, raf);
   if (body.fStoredTurned) {
     // The picture is turned upright once it is cut to its active area, which it then fills.
     image->Trim(active);

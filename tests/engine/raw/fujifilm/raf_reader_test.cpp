@@ -31,12 +31,19 @@ test::RafPicture Picture(const std::string& model, uint32_t width, uint32_t heig
           .fBits = bits};
 }
 
+/// A brightest sample of 16000 in the active area of the older bodies, which leaves out the first rows, and a
+/// brighter one in the first row, which the white measured from the picture does not see.
+void SetBrightest(test::RafPicture& picture) {
+  picture.fSamples[100] = 16383;
+  picture.fSamples[size_t(10) * picture.fWidth + 100] = 16000;
+}
+
 /// A picture of an older body, whose header says where its 16-bit samples lie; the white is measured.
 test::RafPicture OlderPicture(const std::string& model, uint32_t width, uint32_t height) {
   auto picture = Picture(model, width, height, RafStorage::kWords16, 14);
   picture.fDirectory = false;
   picture.fFormat = 1;
-  picture.fSamples[100] = 16000;
+  SetBrightest(picture);
   return picture;
 }
 
@@ -62,7 +69,7 @@ TEST(ReadFuji, DecodesEachStorageAsLibRawDoes) {
       {[] {
          auto picture = Picture("FinePix S5100", 2304, 1740, RafStorage::kWords16, 14);
          picture.fFormat = 1;
-         picture.fSamples[100] = 16000;
+         SetBrightest(picture);
          return picture;
        }(),
        16000, 0},
@@ -140,8 +147,9 @@ TEST(ReadFuji, GivesEachSensorItsPatternAndCrop) {
       // X-Trans, row offset 1: the cell begins on its second row. The crop, within the active area, is centred in
       // its columns 4-4940.
       {"X-T1", 4992, 3296, RafStorage::kWords16, {6, 6}, 0, dng_rect(16, 20, 16 + 3264, 20 + 4896)},
-      // Bayer, phase 1: red first. The active area leaves out six rows at the top.
-      {"FinePix S5100", 2304, 1740, RafStorage::kWords16, {2, 2}, 0, dng_rect(15, 16, 15 + 1704, 16 + 2272)},
+      // Bayer, phase 1: red first. The active area leaves out six rows at the top, and the crop is centred in it
+      // without six more at its foot.
+      {"FinePix S5100", 2304, 1740, RafStorage::kWords16, {2, 2}, 0, dng_rect(12, 16, 12 + 1704, 16 + 2272)},
       {"FinePix X100", 4448, 2870, RafStorage::kPacked12, {2, 2}, 0, dng_rect(11, 10, 11 + 2848, 10 + 4288)},
   };
   for (const Case& c : cases) {
