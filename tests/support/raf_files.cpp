@@ -79,6 +79,12 @@ std::vector<uint8_t> RawTags(const RafPicture& picture) {
   }
   if (picture.fAspectWidth != 0) entry(0x0115, {uint16_t(picture.fAspectHeight), uint16_t(picture.fAspectWidth)});
   if (picture.fSecondWidth != 0) entry(0x0121, {uint16_t(picture.fSecondHeight), uint16_t(picture.fSecondWidth)});
+  if (!picture.fLayout.empty()) {
+    Put16(entries, 0x0130);
+    Put16(entries, uint32_t(picture.fLayout.size()));
+    entries.insert(entries.end(), picture.fLayout.begin(), picture.fLayout.end());
+    ++count;
+  }
   if (!picture.fDaylight.empty()) entry(0x2100, picture.fDaylight);
   if (picture.fStorage == RafStorage::kCompressed && !picture.fBayer) {
     // The colours of the 6 x 6 cell, 0 red, 1 green, 2 blue, as the coding lays them out; the file lists them from

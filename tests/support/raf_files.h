@@ -60,6 +60,9 @@ struct RafPicture {
   std::vector<double> fDistortion;
   std::vector<double> fLateralColor;
   std::vector<double> fVignetting;
+  /// The bytes of the raw tags' FujiLayout entry, which tells LibRaw how the SuperCCD sites are stored; none when
+  /// empty. The reader knows that from the body.
+  std::vector<uint8_t> fLayout;
 };
 
 std::vector<uint8_t> WriteRAF(const RafPicture& picture);

@@ -294,6 +294,7 @@ const zv_fujifilm_body kBodies[] = {
      .fFrame = {{2192, 2944}},
      .fStrictFormat = true,
      .fLevels = {.fWhite = 4095, .fBlacks = FujiBlacks::kHeader},
+     .fSensorOrientation = dng_orientation::kRotate90CW,
      .fArea = {.fEdges = {{24, 32, 2168, 2912}}},
      .fCrop = FujiCrop{.fWidth = 2848,
                        .fHeight = 2128,

@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "foundation/core/orientation.h"
 #include "foundation/core/point.h"
 #include "foundation/core/rational.h"
 #include "foundation/core/rect.h"
@@ -200,6 +201,9 @@ struct zv_fujifilm_body {
   double fHighResolutionNoiseScale = 0;  ///< 0 for none.
   double fSingleSetNoiseScale = 0;       ///< Of its files of one set that are not of the high resolution; 0 for none.
   bool fStoredTurned = false;            ///< Its pictures are stored turned a quarter, mirrored.
+  /// How far from upright its pictures are stored, beyond what the file's orientation says, where it does not turn
+  /// them itself.
+  dng_orientation fSensorOrientation;
 
   FujiArea fArea;
   std::optional<FujiCrop> fCrop;

@@ -33,7 +33,8 @@ constexpr uint32_t kFormatPlain = 1;       ///< Plain or bzip2-compressed sample
 constexpr uint32_t kFormatCompressed = 2;  ///< Plain or in Fujifilm's own coding.
 constexpr uint32_t kSmallestBzip2 = 16;
 constexpr uint32_t kPatternBlackLimit = 8192;
-constexpr uint32_t kStoredTurn = 7;  ///< As TIFF numbers orientations: mirrored and turned a quarter.
+/// Mirrored and turned a quarter back: rows become columns, and the first site stays first.
+constexpr dng_orientation kStoredTurn = dng_orientation::kMirror90CCW;
 
 enum class Coding { kPlain, kBzip2, kFujiCompressed };
 
@@ -552,6 +553,8 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
     zv_fuji_warp_maker(info, body.fCode).MakeWarpOpcode(*negative, shared, info, active);
   }
   if (ReadPreview(host, *negative, stream, raf)) return negative;
+  // The raw picture, which the camera's JPEG is not, is shown turned from how it is stored.
+  negative->SetSensorOrientation(body.fStoredTurned ? dng_orientation(kStoredTurn) : body.fSensorOrientation);
   if (!host.NeedsImage()) return negative;
 
   SetCalibration(*negative, body, raf);
@@ -559,10 +562,10 @@ std::unique_ptr<zv_negative> ReadFuji(zv_host& host, dng_stream& stream, zv_info
   auto image = Decode(host, stream, info, *plan);
   SetLevels(host, *negative, *image, active, *plan, raf);
   if (body.fStoredTurned) {
-    // The picture is turned upright once it is cut to its active area, which it then fills.
+    // The picture is turned into the layout of the other SuperCCD bodies once it is cut to its active area, which it
+    // then fills, and turned back when it is shown.
     image->Trim(active);
-    image->Rotate(dng_orientation::FromTIFF(kStoredTurn));
-    negative->SetSensorOrientation(dng_orientation::FromTIFF(kStoredTurn));
+    image->Rotate(kStoredTurn);
     active = image->Bounds();
   }
   negative->AdoptStage1Image(std::move(image));

@@ -24,4 +24,21 @@ JudgedRaw LibRawSamples(std::span<const uint8_t> file) {
   return judged;
 }
 
+std::vector<uint8_t> LibRawColours(std::span<const uint8_t> file, uint32_t top, uint32_t left, uint32_t rows,
+                                   uint32_t columns) {
+  auto raw = std::make_unique<LibRaw>();
+  std::vector<uint8_t> colours;
+  if (raw->open_buffer(const_cast<uint8_t*>(file.data()), file.size()) != LIBRAW_SUCCESS) return colours;
+  // LibRaw counts its sites from the corner of the part of the sensor that it shows.
+  const auto& sizes = raw->imgdata.sizes;
+  for (uint32_t row = top; row < top + rows; ++row) {
+    for (uint32_t col = left; col < left + columns; ++col) {
+      // Its fourth colour is the second green.
+      const int colour = raw->COLOR(int(row) - sizes.top_margin, int(col) - sizes.left_margin);
+      colours.push_back(uint8_t(colour == 3 ? 1 : colour));
+    }
+  }
+  return colours;
+}
+
 }  // namespace test

@@ -18,4 +18,9 @@ struct JudgedRaw {
 
 JudgedRaw LibRawSamples(std::span<const uint8_t> file);
 
+/// The colour that LibRaw gives each stored site of `rows` by `columns` from (`top`, `left`) on, row by row: 0 red,
+/// 1 green, 2 blue. Empty when LibRaw refuses the file.
+std::vector<uint8_t> LibRawColours(std::span<const uint8_t> file, uint32_t top, uint32_t left, uint32_t rows,
+                                   uint32_t columns);
+
 }  // namespace test

@@ -116,15 +116,11 @@ std::vector<uint16_t> Expected(const zv_fujifilm_body& body, const test::RafPict
   const int32_t right = body.fArea.fEdges[3] != kKeepEdge ? body.fArea.fEdges[3] : int32_t(picture.fWidth);
   const int32_t top = body.fArea.fEdges[0] != kKeepEdge ? body.fArea.fEdges[0] : 0;
   const int32_t bottom = body.fArea.fEdges[2] != kKeepEdge ? body.fArea.fEdges[2] : int32_t(picture.fHeight);
-  // Transposed and mirrored both ways: row r, column c of the picture is the area's row H - 1 - c, column W - 1 - r.
-  const int32_t areaWidth = right - left;
-  const int32_t areaHeight = bottom - top;
+  // Transposed: row r, column c of the picture is the area's row c, column r.
   std::vector<uint16_t> turned;
-  turned.reserve(size_t(areaWidth) * size_t(areaHeight));
-  for (int32_t r = 0; r < areaWidth; ++r) {
-    for (int32_t c = 0; c < areaHeight; ++c) {
-      turned.push_back(stored[size_t(top + areaHeight - 1 - c) * picture.fWidth + size_t(left + areaWidth - 1 - r)]);
-    }
+  turned.reserve(size_t(right - left) * size_t(bottom - top));
+  for (int32_t r = left; r < right; ++r) {
+    for (int32_t c = top; c < bottom; ++c) turned.push_back(stored[size_t(c) * picture.fWidth + size_t(r)]);
   }
   return turned;
 }

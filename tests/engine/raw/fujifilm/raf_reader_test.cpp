@@ -568,32 +568,100 @@ TEST(ReadFuji, OpensAGFX50SFileOfTheSmallerFrameThatItsCropMarks) {
   EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 4500, 6900));
 }
 
-TEST(ReadFuji, TurnsTheSuperCCDPicturesStoredTurnedUpright) {
+/// The bodies that store their SuperCCD pictures turned have them transposed into the layout of the others, which
+/// the engine's orientation 7 is, mirrored and turned a quarter back, and shown turned back by the same. The site that
+/// the file stores first stays first, so that the staggered pattern begins at the same site in both layouts.
+TEST(ReadFuji, TurnsTheSuperCCDPicturesStoredTurnedIntoTheLayoutOfTheOthers) {
   const auto picture = OlderPicture("FinePix S9000", 2512, 3688);
   const auto read = Read(test::WriteRAF(picture));
   ASSERT_TRUE(read.fNegative);
   const zv_negative& negative = *read.fNegative;
   // Cut to columns 32-2478 of the file, then turned: the stage-1 image is 2446 rows of 3688.
   const dng_image& stage1 = *negative.Stage1Image();
-  EXPECT_EQ(stage1.Bounds(), dng_rect(0, 0, 2446, 3688));
-  EXPECT_EQ(negative.SensorOrientation(), dng_orientation::FromTIFF(7));
+  ASSERT_EQ(stage1.Bounds(), dng_rect(0, 0, 2446, 3688));
+  EXPECT_EQ(negative.SensorOrientation(), dng_orientation(dng_orientation::kMirror90CCW));
+  EXPECT_EQ(negative.SensorOrientation().GetTIFF(), 5u);
   const dng_mosaic_info* mosaic = negative.GetMosaicInfo();
   ASSERT_TRUE(mosaic);
   EXPECT_EQ(mosaic->fCFAPatternSize, dng_point(2, 4));
+  EXPECT_EQ(mosaic->fCFAPattern[0][0], 0);
   // The crop, 3648 x 2432, is centred in the turned picture; the sites' proportions come from the default scale.
   EXPECT_EQ(negative.DefaultCropArea(), dng_rect(7, 20, 7 + 2432, 20 + 3648));
   EXPECT_NEAR(negative.DefaultScaleH().As_real64(), 3488.0 / 4864, 1e-9);
-  // The samples are those of the active area, turned: transposed and mirrored both ways.
+  // Row r, column c of the picture is row c, column 32 + r of the file.
   const test::Pixels pixels(stage1);
-  uint64_t stored = 0;
-  uint64_t read1 = 0;
-  for (uint32_t row = 0; row < 3688; ++row) {
-    for (uint32_t col = 32; col < 2478; ++col) stored += picture.fSamples[size_t(row) * 2512 + col];
-  }
+  size_t moved = 0;
   for (int32_t row = 0; row < 2446; ++row) {
-    for (int32_t col = 0; col < 3688; ++col) read1 += pixels.Level16(row, col, 0);
+    for (int32_t col = 0; col < 3688; ++col) {
+      moved += pixels.Level16(row, col, 0) != picture.fSamples[size_t(col) * 2512 + 32 + size_t(row)];
+    }
   }
-  EXPECT_EQ(read1, stored);
+  EXPECT_EQ(moved, 0u);
+}
+
+/// The S2Pro stores its pictures on their side and leaves them so: it is shown a quarter turn clockwise from its
+/// stage-1 image, which its default scale makes taller than wide.
+TEST(ReadFuji, ShowsTheS2ProsPicturesAQuarterTurnFromHowTheyAreStored) {
+  const auto read = Read(test::WriteRAF(OlderPicture("FinePix S2Pro", 2944, 2192)));
+  ASSERT_TRUE(read.fNegative);
+  const zv_negative& negative = *read.fNegative;
+  EXPECT_EQ(negative.SensorOrientation(), dng_orientation(dng_orientation::kRotate90CW));
+  EXPECT_EQ(negative.ComputeOrientation(), dng_orientation(dng_orientation::kRotate90CW));
+  // 2848 x 2128 of staggered sites, scaled by 3024/4256 across and 3024/2128 down.
+  EXPECT_EQ(negative.DefaultFinalWidth(), 2024u);
+  EXPECT_EQ(negative.DefaultFinalHeight(), 3024u);
+  EXPECT_EQ(negative.Stage1Image()->Bounds(), dng_rect(0, 0, 2192, 2944));
+}
+
+/// Each stored site of the SuperCCD bodies takes the colour that LibRaw gives it, in the layout that their files give
+/// LibRaw: the one that the S5Pro writes, and the same with the flag of the layout stored turned, which the bodies
+/// that store their pictures turned would write, as LibRaw's colours of it are those of the other transposed.
+TEST(ReadFuji, GivesEachSuperCCDSiteTheColourThatLibRawGivesIt) {
+  struct Case {
+    const char* model;
+    uint32_t width;
+    uint32_t height;
+    std::vector<uint8_t> layout;  ///< The raw tags' FujiLayout entry.
+    bool twoSets = false;
+  };
+  const Case cases[] = {
+      {"FinePix S5Pro", 4352, 1444, {0x01, 0x02, 0x01, 0x00}},
+      {"FinePix S9000", 2512, 3688, {0x81, 0x02, 0x01, 0x00}},
+      {"FinePix F700", 1472, 2168, {0x81, 0x02, 0x01, 0x00}, true},
+  };
+  // Each sample tells its site's row and column, modulo 8, which the colours repeat within.
+  constexpr uint32_t kPeriod = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto picture = OlderPicture(c.model, c.width, c.height);
+    picture.fLayout = c.layout;
+    picture.fSets = test::RafSets::kAlternateRows;
+    for (uint32_t row = 0; row < c.height; ++row) {
+      for (uint32_t col = 0; col < c.width; ++col) {
+        picture.fSamples[size_t(row) * c.width + col] = uint16_t(1000 + row % kPeriod * kPeriod + col % kPeriod);
+      }
+    }
+    if (c.twoSets) picture.fSecondSamples = picture.fSamples;
+    const auto file = test::WriteRAF(picture);
+    const std::vector<uint8_t> judged = test::LibRawColours(file, 0, 0, kPeriod, kPeriod);
+    ASSERT_EQ(judged.size(), kPeriod * kPeriod);
+    zv_host host;
+    host.SetSaveDNGVersion(kDNGVersion1_4);  // Keeps the stage-1 image.
+    const auto read = test::ReadRaw(file, ReadFuji, [](zv_info&) {}, &host);
+    ASSERT_TRUE(read.fNegative);
+    const dng_mosaic_info& mosaic = *read.fNegative->GetMosaicInfo();
+    const dng_rect active = read.fNegative->GetLinearizationInfo()->fActiveArea;
+    const auto width = int32_t(read.fNegative->Stage1Image()->Width());
+    size_t wrong = 0;
+    for (int32_t row = active.t; row < active.b; ++row) {
+      for (int32_t col = active.l; col < active.r; ++col) {
+        const uint32_t site = read.fSamples[size_t(row) * size_t(width) + size_t(col)] - 1000u;
+        const uint8_t colour = mosaic.fCFAPattern[FloorModulo(row - active.t, 2)][FloorModulo(col - active.l, 4)];
+        wrong += colour != judged[site];
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
 }
 
 TEST(ReadFuji, RefusesBzip2DataThatDoNotGiveTheFrame) {
