@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/mamiya_bodies.h"
 #include "support/canon_files.h"
+#include "support/images.h"
 #include "support/tiff_builder.h"
 
 namespace {
@@ -27,9 +30,17 @@ std::vector<uint8_t> Pack12(const std::vector<uint16_t>& samples) {
   return bytes;
 }
 
-/// The camera's file: a small first directory with the mosaic's beneath it.
-std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t width = kWidth,
-                              uint32_t height = kHeight) {
+/// The camera's own picture, 8-bit RGB, of `width` by `height`, row by row.
+struct Picture {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> samples;
+};
+
+/// The camera's file: a small first directory with the mosaic's beneath it, and the camera's own picture beside the
+/// mosaic where it is given.
+std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t width = kWidth, uint32_t height = kHeight,
+                              const Picture& picture = {}) {
   test::TiffBuilder builder(/*bigEndian=*/true);
   const auto packed = Pack12(samples);
   const uint32_t data = builder.Add(packed);
@@ -47,6 +58,22 @@ std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t wid
       .Set(kTagCFARepeatPatternDim, kTypeShort, {2, 2})
       .SetBytes(kTagCFAPattern, kTypeByte, {0, 1, 1, 2});
   const uint32_t rawOffset = builder.Add(raw);
+  std::vector<double> below = {double(rawOffset)};
+  if (!picture.samples.empty()) {
+    const uint32_t pixels = builder.Add(picture.samples);
+    test::TiffDirectory rgb;
+    rgb.Set(kTagNewSubFileType, kTypeLong, {1})
+        .Set(kTagImageWidth, kTypeLong, {double(picture.width)})
+        .Set(kTagImageLength, kTypeLong, {double(picture.height)})
+        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+        .Set(kTagCompression, kTypeShort, {1})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {2})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagRowsPerStrip, kTypeLong, {double(picture.height)})
+        .Set(kTagStripOffsets, kTypeLong, {double(pixels)})
+        .Set(kTagStripByteCounts, kTypeLong, {double(picture.samples.size())});
+    below.push_back(builder.Add(rgb));
+  }
   test::TiffDirectory first;
   first.SetText(kTagMake, "Mamiya")
       .SetText(kTagModel, "ZD")
@@ -54,7 +81,7 @@ std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t wid
       .Set(kTagImageWidth, kTypeShort, {1})
       .Set(kTagImageLength, kTypeShort, {1})
       .Set(kTagOrientation, kTypeShort, {6})
-      .Set(kTagSubIFDs, kTypeLong, {double(rawOffset)});
+      .Set(kTagSubIFDs, kTypeLong, below);
   return builder.Finish(first);
 }
 
@@ -115,6 +142,54 @@ TEST(ReadMamiya, DividesTheNeutralByTheCameraBalance) {
   // Stored in steps of 1/10000.
   EXPECT_NEAR(calibration[0][0], 1.13671875 / 2, 1e-4);
   EXPECT_NEAR(calibration[2][2], 1.35546875 / 4, 1e-4);
+}
+
+/// A preview may take the camera's own picture in place of the mosaic, as a rendered picture whose white is 249; the
+/// read of the raw data, and a preview that wants a larger picture than the camera's, take the mosaic.
+TEST(ReadMamiya, ReadsTheCamerasOwnPictureForAPreviewThatItsSizeSuits) {
+  Picture picture{.width = 40, .height = 24};
+  for (uint32_t i = 0; i < picture.width * picture.height * 3; ++i) picture.samples.push_back(uint8_t(i * 7 % 256));
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 12);
+  const auto file = WriteMEF(samples, kWidth, kHeight, picture);
+  const auto read = [&](bool forPreview, uint32_t preferredSize) {
+    zv_host host;
+    host.SetForPreview(forPreview);
+    host.SetPreferredSize(preferredSize);
+    host.SetMinimumSize(preferredSize / 2);
+    return test::ReadRaw(file, ReadMamiya, Prepare, &host);
+  };
+
+  const auto preview = read(true, 40);
+  ASSERT_TRUE(preview.fNegative);
+  zv_negative& negative = *preview.fNegative;
+  EXPECT_FALSE(negative.Stage1Image());
+  EXPECT_FALSE(negative.GetMosaicInfo());
+  EXPECT_TRUE(negative.Facts().fAlreadyRendered);
+  ASSERT_TRUE(negative.Stage3Image());
+  const test::Pixels pixels(*negative.Stage3Image());
+  ASSERT_EQ(pixels.area, dng_rect(0, 0, 24, 40));
+  // The camera's levels up to 249 spread over the whole range, and those above held at white.
+  size_t wrong = 0;
+  for (int32_t row = 0; row < 24; ++row) {
+    for (int32_t col = 0; col < 40; ++col) {
+      for (uint32_t plane = 0; plane < 3; ++plane) {
+        const uint32_t level = picture.samples[(size_t(row) * 40 + size_t(col)) * 3 + plane];
+        const auto expected = int32_t(std::lround(std::min(level, 249u) * 65535.0 / 249));
+        wrong += std::abs(pixels.Level16(row, col, plane) - expected) > 1;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(negative.DefaultCropArea(), dng_rect(0, 0, 24, 40));
+
+  for (const auto& [forPreview, preferred] : {std::pair{false, 40u}, std::pair{true, 400u}}) {
+    SCOPED_TRACE(testing::Message() << (forPreview ? "preview of " : "full read of ") << preferred);
+    const auto raw = read(forPreview, preferred);
+    ASSERT_TRUE(raw.fNegative);
+    EXPECT_TRUE(raw.fSamples == samples);
+    EXPECT_EQ(raw.fNegative->WhiteLevel(), 4000u);
+    EXPECT_FALSE(raw.fNegative->Facts().fAlreadyRendered);
+  }
 }
 
 TEST(ReadMamiya, TakesOnlyTheZD) {
