@@ -1,4 +1,5 @@
-// A TIFF file of a Mamiya body, with the maker-note values that the reader uses taken from the input.
+// A TIFF file of a Mamiya body, with the maker-note values that the reader uses taken from the input, read for a
+// preview, which may take the camera's own picture, or in full.
 
 #include "raw/camera_data/mamiya_bodies.h"
 #include "raw/mamiya/reader.h"
@@ -7,6 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const RawReaderInput input(data, size);
   zv_host host;
+  host.SetForPreview(input.Byte(9) % 2 != 0);
   dng_stream stream(input.fFile);
   try {
     zv_info info;
