@@ -247,21 +247,18 @@ void SearchPupilGrid(const DetectorParams& params, const Image8& map, double rmi
 
 RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_ellipse_geometry& start, double tolerance,
                                 double edge) {
-  // The detector's results rest on the regular simplex's rules (its start, its stop test on the costs alone and its
-  // contraction); an ellipse that means nothing scores 0.
+  // The detector's results rest on the regular simplex's rules: its start, its stop test on the costs alone and its
+  // contraction. Every vertex is scored as it stands, so that an ellipse beyond the valid ones scores what the
+  // formula gives it rather than a 0 that would beat every real ellipse of negative score.
   using Vertex = std::array<double, 5>;
   const auto ellipseOf = [](const Vertex& v) { return zv_ellipse_geometry{v[0], v[1], v[2], v[3], v[4]}; };
   const auto cost = [&](const Vertex& v) {
-    const zv_ellipse_geometry e = ellipseOf(v);
-    // Outside these the quadratic form means nothing.
-    if (!(e.width > 0) || !(e.height > 0) || !(std::abs(e.alpha) < 1)) return 0.0;
-    return -ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, e).score;
+    return -ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, ellipseOf(v)).score;
   };
   const Vertex first{start.x, start.y, start.width, start.height, start.alpha};
   const zv_ellipse_geometry result =
       ellipseOf(MinimizeRegularSimplex(first, edge, tolerance, kRefineIterations, cost).point);
-  const bool usable = result.width > 0 && result.height > 0 && std::abs(result.alpha) < 1;
-  return {result, usable ? ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, result) : PupilScore{0, 0}};
+  return {result, ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, result)};
 }
 
 int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double rmin, double rmax,
@@ -298,14 +295,11 @@ int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double
   }
 
   if (spot.strength > 0) {
+    // The refined ellipse decides: one that scores nothing, or that is too slanted, means no pupil was found.
     const RefinedPupil refined = RefinePupilEllipse(map, spot.redBias, spot.geometry, kRefineTolerance, kRefineEdge);
-    // In a small crop the brightest hundredth holds more than the catch-light, and the refinement can lose the
-    // pupil; then the grid's ellipse stands.
-    if (refined.score.score > 0 && refined.ellipse.IsValid()) {
-      spot.geometry = refined.ellipse;
-      spot.strength = refined.score.score;
-      spot.density = refined.score.density;
-    }
+    spot.geometry = refined.ellipse;
+    spot.strength = refined.score.score;
+    spot.density = refined.score.density;
   }
   params.stepDone();
   params.checkAbort();

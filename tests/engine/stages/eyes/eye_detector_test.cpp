@@ -22,9 +22,13 @@ struct Picture {
   }
   RE::Image8 Image() { return {samples.data(), width, height, 3, ptrdiff_t(width) * 3}; }
   void Disc(double cx, double cy, double radius, std::array<uint8_t, 3> color) {
+    Ellipse({cx, cy, radius, radius, 0}, color);
+  }
+  void Ellipse(const zv_ellipse_geometry& e, std::array<uint8_t, 3> color) {
     for (int32_t y = 0; y < height; ++y) {
       for (int32_t x = 0; x < width; ++x) {
-        if (std::hypot(x - cx, y - cy) > radius) continue;
+        const double u = (x - e.x) / e.width, v = (y - e.y) / e.height;
+        if (u * u - 2 * e.alpha * u * v + v * v > 1 - e.alpha * e.alpha) continue;
         for (int32_t c = 0; c < 3; ++c) samples[(size_t(y) * width + x) * 3 + c] = color[c];
       }
     }
@@ -152,6 +156,42 @@ TEST(PupilFit, FindsNothingWhereNothingIs) {
   EXPECT_EQ(RE::FindPupilNear(params, skin.Image(), 40, 40, 8, 8, spot), RE::kNotFound);  // no radius to try
   Picture tiny(9, 40, kSkin);
   EXPECT_EQ(RE::FindPupilNear(params, tiny.Image(), 4, 20, 1, 4, spot), RE::kNotFound);
+}
+
+TEST(PupilFit, TheSpotIsTheRefinedEllipseWithItsOwnScore) {
+  // Without a catch-light the bright white is the brightest hundredth of the crop, and its ring weighs against the
+  // grid's ellipse, which the refinement must move away from rather than toward ellipses that mean nothing.
+  const RE::DetectorParams params = RE::DefaultDetectorParams();
+  for (const double radius : {5.0, 8.0}) {
+    const auto side = static_cast<int32_t>(8 * radius + 4);
+    Picture picture(side, side, kSkin);
+    picture.Disc(side / 2.0, side / 2.0, 2.6 * radius, {250, 250, 250});
+    picture.Disc(side / 2.0, side / 2.0, 1.8 * radius, kIris);
+    picture.Disc(side / 2.0, side / 2.0, radius, kRedPupil);
+    zv_redeye_spot spot;
+    ASSERT_EQ(RE::FitPupilEllipse(params, picture.Image(), 0.6 * radius, 1.6 * radius, spot), RE::kNoError) << radius;
+    const RE::Image8 map = RE::BuildRednessGlintMap(params, picture.Image());
+    const RE::PupilScore score = RE::ScorePupilEllipse(map, spot.redBias, 20, 2, spot.geometry);
+    EXPECT_EQ(spot.strength, score.score) << radius;
+    EXPECT_EQ(spot.density, score.density) << radius;
+    EXPECT_NEAR(spot.geometry.MeanRadius(), radius, 0.15 * radius);
+  }
+}
+
+TEST(PupilFit, ARefinementThatScoresNothingFindsNoPupil) {
+  // The grid finds the slanted red pupil on the redness alone; with the skin as the brightest hundredth of the crop,
+  // no ellipse of the refinement scores above 0, and the grid's ellipse does not stand in for it.
+  const RE::DetectorParams params = RE::DefaultDetectorParams();
+  for (const double slant : {0.5, 0.8, 0.95}) {
+    Picture picture(60, 60, kSkin);
+    picture.Ellipse({30, 30, 10, 10, slant}, kRedPupil);
+    zv_redeye_spot grid;
+    RE::SearchPupilGrid(params, RE::BuildRednessMap(params, picture.Image(), 1.2, -0.6), 3, 12, grid);
+    EXPECT_GT(grid.strength, 0.02) << slant;
+    zv_redeye_spot spot;
+    EXPECT_EQ(RE::FitPupilEllipse(params, picture.Image(), 3, 12, spot), RE::kNotFound) << slant;
+    EXPECT_LE(spot.strength, 0) << slant;
+  }
 }
 
 TEST(PupilFit, FindsAGlowingPetPupilAndBearsAGreyOne) {
