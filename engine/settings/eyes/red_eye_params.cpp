@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include "foundation/core/scalar.h"
 #include "settings/text/field_lines.h"
 
 namespace {
@@ -44,17 +43,13 @@ std::array<double, kShortFieldCount> ShortValues(const zv_redeye_spot& spot) {
           spot.density, spot.strength, spot.redBias, spot.pupilSize, spot.pupilDarkenAmount};
 }
 
-/// No eye is larger than the picture, or further from it than the picture is wide.
-bool IsPlausible(const zv_ellipse_geometry& g) {
-  return g.width > 0 && g.width <= 1 && g.height > 0 && g.height <= 1 && g.x >= -1 && g.x <= 2 && g.y >= -1 && g.y <= 2;
-}
-
 std::optional<zv_redeye_spot> ParseSpot(std::string_view text) {
   zv_field_scanner line(text);
   zv_redeye_spot spot;
   ShortFields(line, spot);
-  if (line.Count() < kShortFieldCount || !IsPlausible(spot.geometry)) return std::nullopt;
-  spot.geometry.alpha = Clamp(spot.geometry.alpha, -zv_ellipse_geometry::kMaxAlpha, zv_ellipse_geometry::kMaxAlpha);
+  // The values are kept as they were written; the repair holds the slant and the amounts within their ranges, and
+  // a spot whose ellipse it cannot draw repairs nothing.
+  if (line.Count() < kShortFieldCount) return std::nullopt;
 
   zv_redeye_spot withFlags = spot;
   FlagFields(line, withFlags);

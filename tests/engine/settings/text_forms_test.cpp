@@ -82,14 +82,28 @@ TEST(RedEyeLines, BothFormsRoundTrip) {
   EXPECT_TRUE(eyes.fSpots.at(0).adaptivePupilColor && eyes.fSpots.at(0).showPetEyeHighlight);
 }
 
-TEST(RedEyeLines, GeometryThatWouldFailARenderIsDroppedOrClamped) {
+TEST(RedEyeLines, ValuesComeBackAsTheyWentIn) {
+  // The repair holds the slant within its limit and draws nothing for an ellipse of no size; the settings keep what
+  // was written, so that a file read and written again is unchanged.
+  const dng_string_list lines = {
+      EyeLine("x = 0.500000, y = 0.500000, width = 0.100000, height = 0.100000, alpha = 0.970000").c_str(),
+      EyeLine("x = 0.500000, y = 0.500000, width = 1.500000, height = 0.100000, alpha = -3.000000").c_str(),
+      EyeLine("x = -4.000000, y = 7.000000, width = 0.000000, height = -0.100000, alpha = 0.000000").c_str(),
+      EyeLine("x = 0.500000, y = 0.500000, width = 1000000000000000019884624838656.000000, height = 0.100000, "
+              "alpha = 0.000000")
+          .c_str()};
   zv_redeye_params eyes;
-  eyes.Parse({EyeLine("x = 0.5, y = 0.5, width = 0, height = 0.1, alpha = 0").c_str(),
-              EyeLine("x = nan, y = 0.5, width = 0.1, height = 0.1, alpha = 0").c_str(),
-              EyeLine("x = 0.5, y = 0.5, width = 1e30, height = 0.1, alpha = 0").c_str(), "x = 0.5",
-              EyeLine("x = 0.5, y = 0.5, width = 0.1, height = 0.1, alpha = 3").c_str()});
-  ASSERT_EQ(eyes.fSpots.size(), 1u);
-  EXPECT_EQ(eyes.fSpots[0].geometry.alpha, 0.95);
+  eyes.Parse(lines);
+  ASSERT_EQ(eyes.fSpots.size(), lines.Count());
+  EXPECT_EQ(eyes.fSpots[0].geometry.alpha, 0.97);
+  EXPECT_EQ(eyes.fSpots[1].geometry.width, 1.5);
+  EXPECT_EQ(eyes.fSpots[3].geometry.width, 1e30);
+  dng_string_list printed;
+  eyes.Format(printed);
+  EXPECT_EQ(printed, lines);
+
+  eyes.Parse({"x = 0.5", "", EyeLine("x = nan, y = 0.5, width = 0.1, height = 0.1, alpha = 0").c_str()});
+  EXPECT_TRUE(eyes.IsEmpty());
 }
 
 frameParam FullDescription() {

@@ -120,18 +120,21 @@ TEST(RedEyeStage, StoredSpotsThatMakeNoSenseRepairNothing) {
   const Eye eye{60, 60, 6};
   const auto negative = test::MakeTestNegative(PictureWithEyes(120, 120, {eye}));
   const Pixels before = test::Render(*negative, test::SettingsFor(*negative));
-  for (const zv_ellipse_geometry geometry : {zv_ellipse_geometry{0.5, 0.5, 0, 0, 0},
-                                             {0.5, 0.5, NAN, 0.1, 0},
-                                             {0.5, 0.5, 0.05, 0.05, 7},
-                                             {5, 5, 0.05, 0.05, 0}}) {
+  const auto renderWith = [&](const zv_ellipse_geometry& geometry) {
     zv_redeye_spot spot = SpotAt(*negative, eye);
     spot.geometry = geometry;
-    const Pixels after = test::Render(*negative, WithSpots(*negative, {spot}));
-    if (std::abs(geometry.alpha) < 1) {
-      EXPECT_EQ(after, before);
-    } else {
-      EXPECT_EQ(after.samples.size(), before.samples.size());  // renders, with the slant held within bounds
-    }
+    return test::Render(*negative, WithSpots(*negative, {spot}));
+  };
+  for (const zv_ellipse_geometry geometry :
+       {zv_ellipse_geometry{0.5, 0.5, 0, 0, 0}, {0.5, 0.5, NAN, 0.1, 0}, {5, 5, 0.05, 0.05, 0}}) {
+    EXPECT_EQ(renderWith(geometry), before);
+  }
+  // The settings keep a slant beyond the limit as it was stored, and the repair holds it there.
+  const Pixels slanted = renderWith({0.5, 0.5, 0.05, 0.05, 0.95});
+  EXPECT_NE(slanted, renderWith({0.5, 0.5, 0.05, 0.05, 0}));
+  for (const double alpha : {0.97, 7.0}) EXPECT_EQ(renderWith({0.5, 0.5, 0.05, 0.05, alpha}), slanted) << alpha;
+  for (const double alpha : {-0.97, -7.0}) {
+    EXPECT_EQ(renderWith({0.5, 0.5, 0.05, 0.05, alpha}), renderWith({0.5, 0.5, 0.05, 0.05, -0.95})) << alpha;
   }
 }
 
