@@ -91,7 +91,6 @@ uint32_t zv_negative::ScaledRenderSettings(const zv_params& params, uint32_t lon
   zv_view_options& view = scaled.fView;
   view.fSkipCaptureSharpen = !finalQuality;
   view.fFastRender = reduced;
-  view.fFullTone = reduced;
   view.fAllowOutputSharpening = !reduced;
   if (reduced) {
     view.fKeyCaches = true;

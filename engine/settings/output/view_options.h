@@ -129,7 +129,6 @@ struct zv_view_options {
   bool fAllowOutputSharpening = true;  ///< Also needed for a render to count as full-size.
   bool fSkipCaptureSharpen = false;
   bool fSkipNoiseReduction = false;
-  bool fFullTone = false;  ///< Builds the tone mask without noise reduction.
   bool fLinearResampling = true;
 
   // Caches.

@@ -53,7 +53,6 @@ zv_params PlainPictureParams(const zv_params& source, ColorSpaceCode space) {
 
   params.fOutputSpace.SetBuiltIn(space);
   params.fView.SetRenderKind(RenderKind::kStatistics);
-  params.fView.fFullTone = source.fView.fFullTone;
   params.fView.fKeepCachedEntries = source.fView.fKeepCachedEntries;
   return params;
 }

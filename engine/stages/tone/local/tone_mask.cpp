@@ -145,7 +145,8 @@ zv_params MaskParams(const zv_negative& negative, const zv_params& params) {
   scene[Setting::kToneMapStrength] = Clamp(params[Setting::kToneMapStrength], 0, kMaxStrength);
   zv_params_selection{SettingGroup::kLuminanceNoise, SettingGroup::kColorNoise}.CopySelected(params.fAdjust,
                                                                                              scene.fAdjust);
-  scene.fView.fQualityLevel = params.fView.fFullTone ? RenderQuality::kNoNoiseReduction : RenderQuality::kFast;
+  // Every render, of the screen's levels as of the saved picture, reads one mask made with the user's noise reduction.
+  scene.fView.fQualityLevel = RenderQuality::kFast;
   return scene;
 }
 

@@ -129,6 +129,25 @@ TEST(ToneMap, TheMaskFiguresHoldTheRangeOfTheMaskItself) {
   }
 }
 
+TEST(ToneMap, EveryRenderSizeReadsOneMaskMadeWithTheUsersNoiseReduction) {
+  zv_host host;
+  const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
+    const auto level = static_cast<float>((col < 384 ? 0.02 : 0.64) * (1 + 0.6 * (test::Noise(row, col, 0) - 0.5)));
+    return std::array{level, level, level};
+  });
+  const auto maskFor = [&](int32_t smoothing, uint32_t longSide) {
+    zv_params params = test::SettingsFor(*negative, {{kShadows2012, 60}, {kLuminanceSmoothing, smoothing}});
+    negative->PrepareForRender(host, params);
+    zv_params scaled;
+    const uint32_t level = negative->ScaledRenderSettings(params, longSide, 1, true, scaled);
+    EXPECT_EQ(level > 0, longSide < 768) << longSide;
+    return Pixels(*GetWarpedToneMask(host, *negative, scaled, zv_level_geometry(*negative, 2)).fImage);
+  };
+  const Pixels saved = maskFor(80, 768);
+  EXPECT_EQ(maskFor(80, 192), saved) << "the screen's mask";
+  EXPECT_GT(test::MaxDifference(maskFor(0, 192), saved), 0.01) << "without noise reduction";
+}
+
 TEST(ToneMap, ThreadsReadTheMaskAtACoarserLevelAsTheFinerOneHalved) {
   zv_host host;
   const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
