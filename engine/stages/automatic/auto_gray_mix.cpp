@@ -1,12 +1,13 @@
 #include "stages/automatic/auto_gray_mix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <numeric>
 
 #include "foundation/core/scalar.h"
 #include "foundation/host/engine_host.h"
-#include "foundation/math/least_squares.h"
+#include "foundation/math/jacobi_eigen.h"
 #include "negative/engine_negative.h"
 #include "render/pipe/pipe.h"
 #include "settings/adjust/adjust_params.h"
@@ -19,9 +20,8 @@ namespace {
 /// Of a pixel. The last three are the smaller of two channels.
 enum Feature : uint32_t { kRed, kGreen, kBlue, kYellow, kCyan, kMagenta, kFeatureCount };
 
-using zv_gray_mix_weights = std::array<double, kFeatureCount>;
-
 constexpr zv_gray_mix_weights kDefaultWeights = {295, 729, 0, 295, 0, 0};
+constexpr double kDefaultWeightsSum = 1024;
 
 /// Whole numbers, so that the order in which tiles are added makes no difference.
 class Moments {
@@ -43,12 +43,14 @@ class Moments {
     }
   }
 
-  dng_matrix_nr Covariance() const {
+  /// The sample covariance, in 16-bit levels squared; of one pixel, 0.
+  zv_gray_mix_covariance Covariance() const {
     const auto mean = [this](uint64_t sum) { return static_cast<double>(sum) / static_cast<double>(fCount); };
-    dng_matrix_nr covariance(kFeatureCount, kFeatureCount);
+    const double unbiased = fCount > 1 ? static_cast<double>(fCount) / static_cast<double>(fCount - 1) : 1;
+    zv_gray_mix_covariance covariance{};
     for (uint32_t i = 0; i < kFeatureCount; ++i) {
       for (uint32_t j = 0; j <= i; ++j) {
-        covariance(i + 1, j + 1) = covariance(j + 1, i + 1) = mean(fProducts[i][j]) - mean(fSums[i]) * mean(fSums[j]);
+        covariance[i][j] = covariance[j][i] = (mean(fProducts[i][j]) - mean(fSums[i]) * mean(fSums[j])) * unbiased;
       }
     }
     return covariance;
@@ -77,42 +79,38 @@ Moments MeasureFeatures(zv_host& host, const zv_negative& negative, const zv_adj
   return total;
 }
 
-/// The direction in which the features vary most, pointing toward brighter; nothing if they do not vary. The singular
-/// vectors of a covariance are its eigenvectors.
-std::optional<zv_gray_mix_weights> PrincipalComponent(const dng_matrix_nr& covariance) {
-  const SingularValueDecomposition decomposition = covariance.SVD();
-  uint32_t largest = 1;
-  for (uint32_t k = 2; k <= kFeatureCount; ++k) {
-    if (decomposition.w[k] > decomposition.w[largest]) largest = k;
-  }
-  constexpr double kLeastVariance = 0.01;  // In 16-bit levels.
-  if (decomposition.w[largest] < kLeastVariance) return std::nullopt;
+}  // namespace
 
+std::optional<zv_gray_mix_weights> PrincipalComponent6(const zv_gray_mix_covariance& covariance) {
+  JacobiEigenResult<kFeatureCount> eigen;
+  if (!JacobiEigen(covariance, eigen)) return std::nullopt;
+  // The vector comes with the sign that the rotations gave it, which the normalisation then reads.
+  const size_t largest = LargestMagnitudeIndex(eigen.values);
   zv_gray_mix_weights weights;
-  for (uint32_t i = 0; i < kFeatureCount; ++i) weights[i] = decomposition.v(i + 1, largest);
-  if (std::reduce(weights.begin(), weights.end()) < 0) std::ranges::transform(weights, weights.begin(), std::negate());
+  double length = 0;
+  for (uint32_t i = 0; i < kFeatureCount; ++i) {
+    weights[i] = eigen.vectors[i][largest];
+    length += Square(weights[i]);
+  }
+  for (double& weight : weights) weight /= std::sqrt(length);
   return weights;
 }
 
-/// Summing to 1, so that grey stays as it is.
-zv_gray_mix_weights Normalized(zv_gray_mix_weights weights) {
+zv_gray_mix_weights NormalizedGrayMixWeights(zv_gray_mix_weights weights) {
+  // A component without a negative weight keeps its contrast best squared; one with a negative weight, which may be
+  // the whole of it, is taken as it is.
   if (std::ranges::min(weights) >= 0) std::ranges::transform(weights, weights.begin(), Square<double>);
   double sum = std::reduce(weights.begin(), weights.end());
-  if (sum < 0.01) {
+  constexpr double kLeastSum = 0.01;
+  if (!(std::abs(sum) >= kLeastSum)) {
     weights = kDefaultWeights;
-    sum = 1024;
+    sum = kDefaultWeightsSum;
   }
   for (double& weight : weights) weight /= sum;
   return weights;
 }
 
-}  // namespace
-
-void ComputeAutoGrayMix(zv_host& host, const zv_negative& negative, zv_adjust_params& adjust) {
-  const auto component =
-      negative.IsColor() ? PrincipalComponent(MeasureFeatures(host, negative, adjust).Covariance()) : std::nullopt;
-  const zv_gray_mix_weights w = Normalized(component.value_or(kDefaultWeights));
-
+void ApplyGrayMixWeights(const zv_gray_mix_weights& w, zv_adjust_params& adjust) {
   zv_hue_points bands = SixToEightHuePoints({w[kRed], w[kRed] + w[kGreen] + w[kYellow],   //
                                              w[kGreen], w[kGreen] + w[kBlue] + w[kCyan],  //
                                              w[kBlue], w[kBlue] + w[kRed] + w[kMagenta]});
@@ -120,4 +118,10 @@ void ComputeAutoGrayMix(zv_host& host, const zv_negative& negative, zv_adjust_pa
     bands[band].fValue = GrayMixerValueForWeight(band, bands[band].fValue);
   }
   ApplyBandWeights(bands, adjust, Setting::kGrayMixerRed, 100);
+}
+
+void ComputeAutoGrayMix(zv_host& host, const zv_negative& negative, zv_adjust_params& adjust) {
+  const auto component =
+      negative.IsColor() ? PrincipalComponent6(MeasureFeatures(host, negative, adjust).Covariance()) : std::nullopt;
+  ApplyGrayMixWeights(NormalizedGrayMixWeights(component.value_or(kDefaultWeights)), adjust);
 }

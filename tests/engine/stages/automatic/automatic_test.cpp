@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "foundation/host/engine_host.h"
+#include "settings/adjust/adjust_params.h"
+#include "stages/automatic/auto_gray_mix.h"
 #include "stages/automatic/auto_values.h"
 #include "support/renders.h"
 
@@ -119,6 +121,65 @@ TEST(AutoGrayMix, SeparatesColoursOfTheSameLuminance) {
   const float plain = difference();
   params.fAdjust.SetAutoGrayscaleMix();
   EXPECT_GT(difference(), plain + 0.15);
+}
+
+TEST(AutoGrayMix, SquaresAComponentWithoutANegativeWeightAndTakesAnyOtherAsItIs) {
+  struct Case {
+    zv_gray_mix_weights component, normalized;
+  };
+  const Case cases[] = {
+      {{0.6, 0.4, 0, 0.2, 0, 0}, {0.36 / 0.56, 0.16 / 0.56, 0, 0.04 / 0.56, 0, 0}},
+      // All negative: the negative sum makes them positive, unsquared.
+      {{-0.6, -0.4, -0.1, -0.2, 0, -0.2}, {0.6 / 1.5, 0.4 / 1.5, 0.1 / 1.5, 0.2 / 1.5, 0, 0.2 / 1.5}},
+      {{0.9, -0.1, 0, 0.2, 0, 0}, {0.9 / 1.0, -0.1 / 1.0, 0, 0.2 / 1.0, 0, 0}},
+      // Summing to almost nothing: the fixed mix.
+      {{0.5, -0.5, 0.004, 0, 0, 0}, {295 / 1024.0, 729 / 1024.0, 0, 295 / 1024.0, 0, 0}},
+      {{-0.5, 0.5, -0.004, 0, 0, 0}, {295 / 1024.0, 729 / 1024.0, 0, 295 / 1024.0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const zv_gray_mix_weights normalized = NormalizedGrayMixWeights(c.component);
+    for (size_t i = 0; i < normalized.size(); ++i) EXPECT_NEAR(normalized[i], c.normalized[i], 1e-12) << c.component[0];
+  }
+}
+
+TEST(AutoGrayMix, ThePrincipalComponentOfColoursAlongOneLineIsThatLine) {
+  const zv_gray_mix_weights line{0.5, 0.3, 0.1, 0.3, 0.1, 0.1};
+  double length = 0;
+  for (const double x : line) length += x * x;
+  zv_gray_mix_covariance covariance;
+  for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t j = 0; j < line.size(); ++j) covariance[i][j] = 4e6 * line[i] * line[j];
+  }
+  const std::optional<zv_gray_mix_weights> component = PrincipalComponent6(covariance);
+  ASSERT_TRUE(component);
+  const double sign = (*component)[0] > 0 ? 1 : -1;
+  for (size_t i = 0; i < line.size(); ++i) EXPECT_NEAR((*component)[i], sign * line[i] / std::sqrt(length), 1e-9);
+
+  covariance[2][3] = covariance[3][2] = NAN;
+  EXPECT_FALSE(PrincipalComponent6(covariance));
+}
+
+TEST(AutoGrayMix, AFlatPictureTakesTheFirstFeatureAndAGreyOneTheFixedMix) {
+  // Nothing varies: the decomposition rotates nothing, and its first vector, the red alone, is the largest. A picture
+  // of one channel takes the fixed mix, squared as any component without a negative weight.
+  const auto expected = [](const zv_gray_mix_weights& weights) {
+    zv_adjust_params adjust;
+    ApplyGrayMixWeights(weights, adjust);
+    return adjust;
+  };
+  for (const uint32_t channels : {3u, 1u}) {
+    const auto negative = test::MakeTestNegative({40, 40}, [](int32_t, int32_t) { return Color{0.3f, 0.2f, 0.1f}; },
+                                                 {.fChannels = channels});
+    zv_host host;
+    zv_params params = test::SettingsFor(*negative);
+    params.fAdjust.SetSwitch(Switch::kConvertToGrayscale, true);
+    params.fAdjust.SetAutoGrayscaleMix();
+    negative->AdjustParams(host, params);
+    const zv_adjust_params mix =
+        expected(channels == 3 ? zv_gray_mix_weights{1, 0, 0, 0, 0, 0}
+                               : zv_gray_mix_weights{87025 / 705491.0, 531441 / 705491.0, 0, 87025 / 705491.0, 0, 0});
+    for (const Setting id : kGrayMixerSettings) EXPECT_EQ(params.fAdjust[id], mix[id]) << channels;
+  }
 }
 
 }  // namespace
