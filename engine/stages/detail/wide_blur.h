@@ -4,11 +4,12 @@
 #include "stages/detail/area_filters.h"
 #include "stages/detail/tile_plane.h"
 
-/// A Gaussian blur whose cost does not grow with its width: it works on the means of square cells, as large as they can
-/// be without showing, and interpolates between them. The cells start at the origin, so tiles agree.
+/// A Gaussian blur whose cost hardly grows with its width: from a width of 8 to one of 64 it works on the means of
+/// square cells, as large as they can be without showing, and interpolates between them; narrower and wider, it
+/// filters the pixels themselves with the exact kernel, cut at 256 taps. The cells start at the origin, so tiles agree.
 class zv_wide_blur {
  public:
-  /// The width is sigma times the square root of 2, and is held to 64.
+  /// The width is sigma times the square root of 2. Raises kErrorProgram for one that is negative or not a number.
   explicit zv_wide_blur(double width);
 
   bool IsIdentity() const { return fKernel.Radius() == 0; }
