@@ -18,8 +18,6 @@ constexpr int32_t kSide = zv_mask_tile::kSide;
 /// Keeps the digests of the three kinds of plane apart.
 enum class NodeKind : int32_t { kCoverage, kMaskComposite, kCorrectionComposite };
 
-zv_mask_tile_ref ConstantTile(float value) { return std::make_shared<const zv_mask_tile>(value); }
-
 struct MaskCacheEntry : zv_once_entry<std::shared_ptr<zv_holder_cache>> {};
 
 }  // namespace
@@ -109,6 +107,8 @@ class zv_composite_cache_tree::TileJob {
     const auto coverage = std::make_shared<zv_mask_tile>(fCache);
     return RenderMask(fWorker, fContext, *node.fMask, fTile, coverage->Pixels()) ? coverage : ConstantTile(0);
   }
+
+  zv_mask_tile_ref ConstantTile(float value) { return std::make_shared<const zv_mask_tile>(fCache, value); }
 
   std::shared_ptr<zv_mask_tile> CopyOf(const zv_mask_tile& tile) {
     const auto copy = std::make_shared<zv_mask_tile>(fCache);

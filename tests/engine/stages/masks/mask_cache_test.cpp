@@ -100,15 +100,29 @@ TEST_F(MaskCache, AGrowingStrokeKeepsItsTilesUnlessTheWarpHasChanged) {
   bytesAfterDrawing();
 }
 
+constexpr uint64_t kTileBytes = zv_mask_tile::kSide * zv_mask_tile::kSide * sizeof(float);
+
+dng_fingerprint Name(uint8_t name) {
+  dng_md5_printer printer;
+  printer.ProcessValues(name);
+  return printer.Result();
+}
+
 TEST(HolderCache, DropsThePlanesUnusedForLongestAndRetriesAFailedTile) {
-  constexpr uint64_t kTileBytes = zv_mask_tile::kSide * zv_mask_tile::kSide * sizeof(float);
-  for (const zv_mask_cache_limits limits : {zv_mask_cache_limits{.fImages = 2}, {.fBytes = 2 * kTileBytes}}) {
+  // What three planes take when two of them have a tile, pixels and records together.
+  uint64_t twoPlanes = 0;
+  {
+    zv_holder_cache cache;
+    cache.FindOrAdd(Name('c'));
+    for (const uint8_t name : {'a', 'b'}) {
+      cache.Obtain(*cache.FindOrAdd(Name(name)), {}, [&] { return std::make_shared<const zv_mask_tile>(cache); });
+    }
+    twoPlanes = cache.PixelBytes() + cache.BookkeepingBytes();
+    EXPECT_EQ(cache.PixelBytes(), 2 * kTileBytes);
+  }
+  for (const zv_mask_cache_limits limits : {zv_mask_cache_limits{.fImages = 2}, {.fBytes = twoPlanes}}) {
     zv_holder_cache cache(limits);
-    const auto holder = [&](uint8_t name) {
-      dng_md5_printer printer;
-      printer.ProcessValues(name);
-      return cache.FindOrAdd(printer.Result());
-    };
+    const auto holder = [&](uint8_t name) { return cache.FindOrAdd(Name(name)); };
     const auto compute = [&] { return std::make_shared<const zv_mask_tile>(cache); };
     EXPECT_ANY_THROW(cache.Obtain(*holder('a'), {}, []() -> zv_mask_tile_ref { throw std::bad_alloc(); }));
     for (const uint8_t name : {'a', 'b'}) cache.Obtain(*holder(name), {}, compute);
@@ -118,7 +132,46 @@ TEST(HolderCache, DropsThePlanesUnusedForLongestAndRetriesAFailedTile) {
     EXPECT_TRUE(cache.Find(*holder('a'), {}));
     EXPECT_FALSE(cache.Find(*holder('b'), {}));
     EXPECT_EQ(cache.PixelBytes(), 2 * kTileBytes);
+    EXPECT_EQ(cache.ImageCount(), 2u);
   }
+}
+
+TEST(HolderCache, CountsTheRecordsOfTilesWithoutPixelsAndForgetsThemWithTheirPlanes) {
+  // A plane of constant tiles holds no pixels, but each tile and cell is kept in memory all the same.
+  constexpr int32_t kTiles = 2000;
+  zv_holder_cache cache({.fBytes = 256 << 10});
+  const zv_holder_ref flat = cache.FindOrAdd(Name('a'));
+  for (int32_t i = 0; i < kTiles; ++i) {
+    cache.Obtain(*flat, {0, i * zv_mask_tile::kSide},
+                 [&] { return std::make_shared<const zv_mask_tile>(cache, 0.5f); });
+  }
+  EXPECT_EQ(cache.PixelBytes(), 0u);
+  EXPECT_GT(cache.BookkeepingBytes(), kTiles * (sizeof(zv_mask_tile) + 2 * sizeof(void*)));
+  EXPECT_TRUE(cache.Find(*flat, {})) << "the plane was in use while it grew";
+
+  const zv_holder_ref pixels = cache.FindOrAdd(Name('b'));
+  cache.Obtain(*pixels, {}, [&] { return std::make_shared<const zv_mask_tile>(cache); });
+  EXPECT_FALSE(cache.Find(*flat, {}));
+  EXPECT_TRUE(cache.Find(*pixels, {}));
+  EXPECT_LT(cache.BookkeepingBytes(), 4096u);
+}
+
+TEST(HolderCache, KeepsTheTilesOfPlanesThatAreInUseBeyondTheLimits) {
+  // Each plane is made from the next: all are in use until the first is done, and only the last is not.
+  zv_holder_cache cache({.fImages = 1});
+  std::vector<zv_holder_ref> chain;
+  for (const uint8_t name : {'a', 'b', 'c', 'd'}) chain.push_back(cache.FindOrAdd(Name(name)));
+  std::function<zv_mask_tile_ref(size_t)> make = [&](size_t index) {
+    return cache.Obtain(*chain[index], {}, [&, index] {
+      if (index + 1 < chain.size()) make(index + 1);
+      // The next plane, just made, kept its tile as long as it was in use; the planes beyond it have lost theirs.
+      EXPECT_EQ(cache.ImageCount(), std::min(index + 2, chain.size())) << index;
+      return std::make_shared<const zv_mask_tile>(cache);
+    });
+  };
+  make(0);
+  EXPECT_TRUE(cache.Find(*chain[0], {}));
+  EXPECT_EQ(cache.ImageCount(), 1u);
 }
 
 }  // namespace
