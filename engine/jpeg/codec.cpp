@@ -27,6 +27,8 @@ namespace {
 
 std::atomic<bool> gUseVector = true;
 std::atomic<bool> gUseThreads = true;
+std::atomic<bool> gClipsToDeadZone = false;
+std::atomic<bool> gReadsAhead = true;
 
 dng_error_code EngineCodeOf(ZQJPEGError code) {
   switch (code) {
@@ -109,10 +111,12 @@ class BandBuffer {
 
 Exception::Exception(ZQJPEGError code) : dng_exception(EngineCodeOf(code), TextOf(code)), fCodecError(code) {}
 
-void SetCodecSwitches(bool useVector, bool useThreads) {
-  gUseVector = useVector;
-  Impl::gAllowWide = useVector;
-  gUseThreads = useThreads;
+void SetCodecSwitches(const CodecSwitches& switches) {
+  gUseVector = switches.useVector;
+  Impl::gAllowWide = switches.useVector;
+  gUseThreads = switches.useThreads;
+  gClipsToDeadZone = switches.clipsToDeadZone;
+  gReadsAhead = switches.readsAhead;
 }
 
 ZQJPEGTaskScheduler EngineScheduler(bool threaded) {
@@ -163,6 +167,7 @@ Decoder::Decoder(dng_stream& stream, uint32_t threadCount, Scale scale) : fStrea
   ZQJPEGDecodeOptions options;
   ZQJPEGDecodeOptionsInitDefault(&options);
   options.eighthScale = scale == Scale::kEighth;
+  options.cachedReading = gReadsAhead;
   ZQJPEGDecoder* handle = nullptr;
   fGuard.Check(ZQJPEGDecoderCreate(&reader, &options, &handle));
   fHandle.reset(handle);
@@ -254,7 +259,7 @@ Encoder::Encoder(dng_stream& stream, int32_t level, uint32_t threadCount) : fStr
     return self.fGuard.Run([&] { self.fStream.Put(bytes, length); });
   };
   const ZQJPEGWriter writer = {this, write};
-  ZQJPEGEncoderLocalControl control{};
+  ZQJPEGEncoderLocalControl control{.useDeadZone = gClipsToDeadZone};
   ApplyEngineControl(control, threadCount);
   const ZQJPEGEncodeOptions options = {
       .quality = level, .huffmanMode = control.threadCount > 1 ? eZQJPEGHuffmanFixed : eZQJPEGHuffmanExact};

@@ -33,9 +33,20 @@ class Exception : public dng_exception {
   ZQJPEGError fCodecError;
 };
 
-/// The options "jpegUseSIMD" and "jpegUseTiledThread", for every codec made afterwards. Both are on at first. Without
-/// the first, the codec runs the portable forms of its transforms, conversions and loops.
-void SetCodecSwitches(bool useVector, bool useThreads);
+/// The engine's options for the codec, for every encoder and decoder made afterwards.
+struct CodecSwitches {
+  /// "jpegUseSIMD": without it the codec runs the portable forms of its transforms, conversions and loops.
+  bool useVector = true;
+  /// "threadPool" with "jpegUseTiledThread": the codec's work is shared among the engine's threads.
+  bool useThreads = true;
+  /// "jpegUseClipping": the encoder clips to 0 the coefficients that lie within the dead zone of their level's
+  /// tables, which saves the bytes of detail too faint to see. Level 12 has no dead zone.
+  bool clipsToDeadZone = false;
+  /// "fastRead": the decoder reads its data ahead in blocks, and decodes the entropy-coded bytes in them without a
+  /// check at every byte; without it, it asks the stream for each next byte or two.
+  bool readsAhead = true;
+};
+void SetCodecSwitches(const CodecSwitches& switches);
 
 /// Runs the codec's work on the engine's threads, or at once on the calling thread.
 ZQJPEGTaskScheduler EngineScheduler(bool threaded);

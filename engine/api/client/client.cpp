@@ -43,8 +43,10 @@ void ApplyThreadOptions(const fq_options& options) {
   const int32_t limit = options.GetBool("oneThread") ? 1 : options.GetInt("limitThreads");
   SetEngineThreadLimits(1, limit > 0 ? limit : ProcessorCount(options.GetBool("hyperThread")));
   SetHuxThreadCount(EngineThreadCount());
-  ZQJPEG::SetCodecSwitches(options.GetBool("jpegUseSIMD"),
-                           options.GetBool("threadPool") && options.GetBool("jpegUseTiledThread"));
+  ZQJPEG::SetCodecSwitches({.useVector = options.GetBool("jpegUseSIMD"),
+                            .useThreads = options.GetBool("threadPool") && options.GetBool("jpegUseTiledThread"),
+                            .clipsToDeadZone = options.GetBool("jpegUseClipping"),
+                            .readsAhead = options.GetBool("fastRead")});
 }
 
 void ApplyOptions(const fq_options& options) {
@@ -60,6 +62,7 @@ void ApplyOptions(const fq_options& options) {
                   .fPrintStages = options.GetBool("printStages")});
   SetJpegViewTasksSwitch(options.GetBool("jpegViewTasks"));
   SetPrintTimingsSwitch(options.GetBool("printTimings"));
+  SetPrintImageBufferAllocsSwitch(options.GetBool("printImageBufferAllocs"));
   plinth::SetTraceTasks(options.GetBool("printTasks"));
   dng_timer::EnableOutput(options.GetBool("showTimers"));
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/core/errors.h"
+#include "foundation/platform/log.h"
 #include "foundation/streams/stream.h"
 #include "foundation/text/ascii.h"
 #include "foundation/text/numbers.h"
@@ -109,7 +110,7 @@ void fq_options::ParseFile(const zv_file& file) {
       const bool isNegated = SkipPrefix(rest, "!");
       blocks.push_back({blocks.back().isActive && fSymbols.contains(rest) != isNegated, line});
     } else if (blocks.back().isActive) {
-      fValues[std::string(word)] = ValueOf(rest);
+      Set(word, ValueOf(rest));
     }
   }
   if (blocks.size() > 1) ThrowBadlyFormatted("unterminated if block", blocks.back().line);
@@ -120,7 +121,17 @@ void fq_options::ApplyDefine(std::string_view define) {
   std::string_view value = TakeUntil(define, " \t");
   const std::string key(TakeUntil(value, "="));
   if (!SkipPrefix(value, "=") || value.empty()) return;
-  fValues[key] = std::ranges::any_of(value, IsLetter) ? Value(std::string(value)) : Value(NumberOf(value));
+  Set(key, std::ranges::any_of(value, IsLetter) ? Value(std::string(value)) : Value(NumberOf(value)));
+}
+
+void fq_options::Set(std::string_view key, Value value) {
+  const auto shows = fValues.find(std::string_view("showLoadingOptions"));
+  if (shows != fValues.end() && shows->second != Value(0)) {
+    const auto* number = std::get_if<int32_t>(&value);
+    const std::string shown = number ? FormatInteger(*number) : "\"" + std::get<std::string>(value) + "\"";
+    LogPrintf("Option %.*s: %s\n", int(key.size()), key.data(), shown.c_str());
+  }
+  fValues.insert_or_assign(std::string(key), std::move(value));
 }
 
 int32_t fq_options::Generation() const {

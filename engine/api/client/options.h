@@ -15,7 +15,8 @@
 
 /// The engine's tuning, from the files "FQOPTIONS*.TXT" of a folder. For any number of threads.
 ///
-/// A line is a comment (`# ...`), a key with a number or a quoted text, `if [!]symbol`, or `endif`.
+/// A line is a comment (`# ...`), a key with a number or a quoted text, `if [!]symbol`, or `endif`. With the key
+/// "showLoadingOptions" on, every key read after it is logged as it is set.
 class fq_options {
  public:
   using Value = std::variant<int32_t, std::string>;
@@ -45,6 +46,8 @@ class fq_options {
 
   void ParseFile(const zv_file& file);
   void ApplyDefine(std::string_view define);
+  /// With "showLoadingOptions" on, logs the key and its value.
+  void Set(std::string_view key, Value value);
 
   mutable std::mutex fMutex;
   std::map<std::string, Value, std::less<>> fValues;

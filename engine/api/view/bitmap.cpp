@@ -8,6 +8,7 @@
 #include "foundation/core/heap.h"
 #include "foundation/host/parallel_for.h"
 #include "foundation/image/image.h"
+#include "foundation/scratch/memory_usage.h"
 #include "kernels/buffer/interleave.h"
 #include "render/pipe/stage.h"
 #include "render/stages/table.h"
@@ -70,6 +71,12 @@ class stage_put_buffer final : public zv_pipe_stage, public zv_curve_sink {
 };
 
 }  // namespace
+
+KvoBitmap::KvoBitmap(dng_point size)
+    : fSize(size),
+      fPixels(dng_rect(size).PixelCount() * kPixelSize, Velmora::PixelAllocator<uint8_t>(EnginePixelHeap())) {
+  NoteImageBufferAllocation(fPixels.size());
+}
 
 KvoBitmap MakeBitmap(dng_host& host, const dng_image& image) {
   KvoBitmap bitmap(image.Size());

@@ -15,8 +15,8 @@ Velmora::PixelHeap& EnginePixelHeap();
 /// Opaque pixels in the form that the application takes.
 struct KvoBitmap {
   KvoBitmap() = default;
-  explicit KvoBitmap(dng_point size)
-      : fSize(size), fPixels(dng_rect(size).PixelCount() * 4, Velmora::PixelAllocator<uint8_t>(EnginePixelHeap())) {}
+  /// Noted in the memory statistics.
+  explicit KvoBitmap(dng_point size);
 
   dng_point fSize;
   Velmora::Pixels fPixels{Velmora::PixelAllocator<uint8_t>(EnginePixelHeap())};

@@ -14,6 +14,10 @@ bool PrintTimingsSwitch();
 void SetJpegViewTasksSwitch(bool on);
 bool JpegViewTasksSwitch();
 
+/// The option "printImageBufferAllocs": the pictures that renders deliver are counted and logged as they are made.
+void SetPrintImageBufferAllocsSwitch(bool on);
+bool PrintImageBufferAllocsSwitch();
+
 /// Pyramids take their means of linear samples even where the square-root encoding is asked for, which is faster.
 void SetLinearPyramidsSwitch(bool on);
 bool LinearPyramidsSwitch();

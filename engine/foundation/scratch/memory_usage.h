@@ -29,4 +29,12 @@ struct zv_memory_usage {
 struct zv_memory_stats {
   /// The full size of every tiled image that exists, views and clones included, wherever its pixels are.
   static inline std::atomic<int64_t> fImageBytes = 0;
+  /// What the pictures that renders deliver have taken since the process started, beside the tiled images.
+  static inline std::atomic<uint64_t> fImageBufferBytes = 0;
+  /// The KiB of those pictures made while the option "printImageBufferAllocs" was on.
+  static inline std::atomic<uint64_t> fCountedImageBufferKiB = 0;
 };
+
+/// Notes a picture that a render delivers, of `bytes`, in the statistics; with "printImageBufferAllocs" it is counted
+/// and logged as well.
+void NoteImageBufferAllocation(uint64_t bytes);

@@ -3,11 +3,15 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include "editor_fixture.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/platform/folders.h"
+#include "foundation/platform/log.h"
+#include "foundation/platform/switches.h"
+#include "foundation/scratch/memory_usage.h"
 #include "support/dng_files.h"
 #include "support/raf_files.h"
 #include "support/tiff_builder.h"
@@ -391,6 +395,47 @@ TEST_F(Editing, ReportsWhyALoadFailedAndIsHarmlessAfterwards) {
 
   engine(&Editor::LoadImageFromBuffer, good.bytes);
   while (engine(&Editor::GetImageSize).Width == 0) std::this_thread::yield();
+}
+
+/// The lines that the engine logs while it lives.
+class LogLines {
+ public:
+  LogLines() {
+    SetLogCallback([this](std::string_view text) {
+      const std::lock_guard lock(fMutex);
+      fLines.emplace_back(text);
+    });
+  }
+  ~LogLines() { SetLogCallback(nullptr); }
+
+  std::vector<std::string> Starting(std::string_view start) {
+    const std::lock_guard lock(fMutex);
+    std::vector<std::string> lines;
+    std::ranges::copy_if(fLines, std::back_inserter(lines),
+                         [&](const std::string& line) { return line.starts_with(start); });
+    return lines;
+  }
+
+ private:
+  std::mutex fMutex;
+  std::vector<std::string> fLines;
+};
+
+// The option "printImageBufferAllocs".
+TEST_F(Editing, CountsThePicturesThatItDeliversWhenAsked) {
+  LogLines log;
+  const uint64_t bytesBefore = zv_memory_stats::fImageBufferBytes, counted = zv_memory_stats::fCountedImageBufferKiB;
+  const size_t uncountedSize = engine.Render(300).pixels.size();
+  EXPECT_GE(zv_memory_stats::fImageBufferBytes - bytesBefore, uncountedSize);
+  EXPECT_EQ(zv_memory_stats::fCountedImageBufferKiB, counted);
+  EXPECT_THAT(log.Starting("Image buffer"), testing::IsEmpty());
+
+  SetPrintImageBufferAllocsSwitch(true);
+  const size_t size = engine.Render(200).pixels.size();
+  SetPrintImageBufferAllocsSwitch(false);
+  EXPECT_GE(zv_memory_stats::fCountedImageBufferKiB - counted, size / 1024);
+  EXPECT_THAT(log.Starting("Image buffer"),
+              testing::Contains(testing::StartsWith("Image buffer of " + std::to_string(size) + " bytes")));
 }
 
 TEST_F(Editing, SharesAnEditedCopyOfBoundedSizeInSRGB) {

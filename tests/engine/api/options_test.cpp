@@ -10,6 +10,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/host/config.h"
+#include "foundation/platform/log.h"
 #include "support/files.h"
 #include "support/temporary_folder.h"
 #include "velmora/editor_layer.h"
@@ -68,6 +69,14 @@ TEST_F(Options, TakesThreeFilesInOrderAndNoticesAChange) {
   last_write_time(path, last_write_time(path) + std::chrono::seconds(2));
   options.Refresh();
   EXPECT_EQ(options.GetInt("key"), 5);
+}
+
+TEST_F(Options, ShowsTheKeysReadAfterShowLoadingOptions) {
+  std::vector<std::string> lines;
+  SetLogCallback([&](std::string_view text) { lines.emplace_back(text); });
+  Load("before 1\nshowLoadingOptions 1\nnumber 0x10\ntext \"a b\"\n", {"-Ddefined=3"});
+  SetLogCallback(nullptr);
+  EXPECT_THAT(lines, testing::ElementsAre("Option number: 16\n", "Option text: \"a b\"\n", "Option defined: 3\n"));
 }
 
 TEST(EngineOptions, FromTheEnvironmentHoldOverTheFilesFromTheStart) {

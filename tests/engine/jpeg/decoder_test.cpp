@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <random>
@@ -60,6 +61,24 @@ TEST(JPEGDecoder, DecodesAlikeWithoutTheWideBuildsOfItsLoops) {
     ZQJPEG::Impl::gAllowWide = true;
     EXPECT_TRUE(narrow == wide) << "kind " << &kind - kKinds;
   }
+}
+
+// The option "fastRead".
+TEST(JPEGDecoder, ReadsAheadOnlyWhenSwitchedTo) {
+  const Bytes stream = JudgeEncodeJPEG(test::MakeScene(300, 200), {});
+  const auto scan = std::ranges::search(stream, std::array<uint8_t, 2>{0xFF, 0xDA});
+  const size_t scanStart = size_t(scan.begin() - stream.begin()) + 2 + (scan.begin()[2] << 8 | scan.begin()[3]);
+  const BytePicture expected = Decode(stream);
+  for (const bool readsAhead : {false, true}) {
+    ZQJPEG::SetCodecSwitches({.readsAhead = readsAhead});
+    dng_stream source(stream);
+    Decoder decoder(source, 1);
+    decoder.ReadHeader();
+    // Two bytes at most are looked at ahead of what the decoder has taken.
+    EXPECT_EQ(source.Position() <= scanStart + 2, !readsAhead) << source.Position() << " " << scanStart;
+    EXPECT_TRUE(Decode(stream) == expected);
+  }
+  ZQJPEG::SetCodecSwitches({});
 }
 
 TEST(JPEGDecoder, ReadsGreyAndCMYK) {

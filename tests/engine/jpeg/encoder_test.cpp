@@ -364,6 +364,23 @@ TEST(JPEGEncoder, PushedStripsGiveTheSameStreamAndAPreviewFromItsThreads) {
   }
 }
 
+// The option "jpegUseClipping".
+TEST(JPEGEncoder, EngineWrapperClipsToTheDeadZoneOnlyWhenSwitchedTo) {
+  const BytePicture picture = test::MakeScene(120, 90);
+  const auto wrapped = [&](bool clips) {
+    ZQJPEG::SetCodecSwitches({.clipsToDeadZone = clips});
+    dng_memory_stream stream;
+    ZQJPEG::Encoder(stream, 8, 1).WriteContent(eZQJPEGColorSpaceRGB, picture.Buffer());
+    ZQJPEG::SetCodecSwitches({});
+    return stream.AsVector();
+  };
+  const ZQJPEGEncodeOptions options = {.quality = 8, .huffmanMode = eZQJPEGHuffmanExact};
+  const Bytes clipped = wrapped(true);
+  EXPECT_TRUE(clipped == Encode(picture, options, {.threadCount = 1, .useVector = 1, .useDeadZone = 1}));
+  EXPECT_TRUE(wrapped(false) == Encode(picture, options, {.threadCount = 1, .useVector = 1}));
+  EXPECT_LT(clipped.size(), wrapped(false).size());
+}
+
 TEST(JPEGEncoder, EngineWrapperCarriesMetadataAndFailures) {
   const BytePicture picture = test::MakeScene(60, 40);
   const Bytes payload(ZQJPEG::kLongestPayload, 0xFF);
