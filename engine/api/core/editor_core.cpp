@@ -8,9 +8,9 @@
 
 #include "api/client/sniffer.h"
 #include "api/core/catalogue.h"
+#include "api/core/step_log.h"
 #include "api/view/still_render.h"
 #include "foundation/image/image.h"
-#include "foundation/platform/log.h"
 #include "foundation/scratch/scratch.h"
 #include "foundation/text/unicode.h"
 #include "negative/engine_negative.h"
@@ -22,7 +22,7 @@ using namespace Velmora::FQManagerUtils;
 
 namespace {
 
-void LogLoadStep(const char* step) { LogPrintf("Inside %s Doing%s\n", "kiravo_load", step); }
+void LogLoadStep(const char* step) { LogEditorStep(kLoadSteps, step); }
 
 /// The kinds that open in the engine, without pixels, but not in the editor; what to tell the person of each.
 std::optional<std::string_view> RefusalOfKind(SourceKind kind) {
@@ -143,8 +143,12 @@ int32_t KvoEditorCore::Open(const Reader& read) {
   return result;
 }
 
-int32_t KvoEditorCore::Load(const Reader& read) {
+int32_t KvoEditorCore::Load(const Reader& read, bool clearsFirst) {
   LogLoadStep("Beginning to load file");
+  if (clearsFirst) {
+    ClearForLoad();
+    LogLoadStep("ClearForload");
+  }
   const int32_t result = Read([&](zv_host& host) {
     RefreshExternalProfiles(/*full=*/false);
     return read(host);

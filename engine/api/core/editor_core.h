@@ -22,8 +22,10 @@ class KvoEditorCore {
   using Reader = std::function<std::unique_ptr<zv_negative>(zv_host&)>;
 
   /// These return a load result. Open leaves a picture that can be asked about; Load, one that can be edited.
+  /// `clearsFirst` drops the open picture, and logs that it did, before the file is read, as a load of a picture
+  /// that the application hands over in bytes does.
   int32_t Open(const Reader& read);
-  int32_t Load(const Reader& read);
+  int32_t Load(const Reader& read, bool clearsFirst = false);
   void ClearForLoad();
 
   /// Each is null while there is no such thing.

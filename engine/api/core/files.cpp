@@ -6,6 +6,7 @@
 
 #include "api/client/sniffer.h"
 #include "api/core/picture.h"
+#include "api/core/step_log.h"
 #include "api/view/still_render.h"
 #include "foundation/color/color_space.h"
 #include "foundation/image/image.h"
@@ -88,6 +89,7 @@ std::unique_ptr<zv_negative> ReadNegativeFromStream(zv_host& host, Velmora::IRan
 }
 
 bool KvoPicture::SaveImageToFile(std::string_view path, int32_t quality, int32_t size) {
+  LogEditorStep(kSaveSteps, "Beginning to Save file");
   const bool saved = fq_sniffer().Run([&](zv_host& host) {
     const dng_point bounds = size == -1 ? GetImageSize() : dng_point(size, size);
     const zv_jpeg_export_options options = {
@@ -96,12 +98,17 @@ bool KvoPicture::SaveImageToFile(std::string_view path, int32_t quality, int32_t
     params.fAdjust.fFrames.SetForExport(true);
     // An upright picture goes to the encoder a stripe at a time, and is never held whole.
     if (TotalOrientation() == dng_orientation()) {
+      // Its last stripe is rendered as the encoder takes it, so the two steps end together.
       zv_striped_render render(host, *fNegative, std::move(params), bounds);
       ExportJpeg(host, path, {.fRender = &render}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+      LogEditorStep(kSaveSteps, "File Rendered");
+      LogEditorStep(kSaveSteps, "File Encoded");
       return;
     }
     const auto image = RenderImageAtSize(host, *fNegative, std::move(params), TotalOrientation(), bounds);
+    LogEditorStep(kSaveSteps, "File Rendered");
     ExportJpeg(host, path, {.fImage = image.get()}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+    LogEditorStep(kSaveSteps, "File Encoded");
   });
   if (saved) fSaved = fState;
   return saved;

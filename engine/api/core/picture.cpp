@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/client/sniffer.h"
+#include "api/core/step_log.h"
 #include "foundation/core/scalar.h"
 #include "foundation/geometry/quad.h"
 #include "negative/engine_negative.h"
@@ -49,6 +50,7 @@ std::string KvoPicture::GetOperationsSummary() const {
 }
 
 void KvoPicture::AutoFix(bool on) {
+  LogEditorStep(kEditSteps, "Setting Auto");
   zv_adjust_params& adjust = Params().fAdjust;
   if (on) {
     zv_params fixed = Params();

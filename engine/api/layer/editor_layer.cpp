@@ -157,7 +157,8 @@ class KvoWinEditorLayer final : public IKvoWinEditorLayer {
       auto load = [&session = fSession, copy = std::vector(bytes.begin(), bytes.end())] {
         dng_stream stream(copy);
         const std::lock_guard lock(session.fMutex);
-        session.Load([&](zv_host& host) { return ReadNegative(host, stream); }, /*isSaved=*/true);
+        session.Load([&](zv_host& host) { return ReadNegative(host, stream); }, /*isSaved=*/true,
+                     /*clearsFirst=*/true);
       };
       fCore.Outlet().Start(plinth::ParHigh(), std::move(load), "LoadFromBufferTask", "kiravo_load");
       return kLoadSucceeded;

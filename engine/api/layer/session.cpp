@@ -7,9 +7,9 @@ KvoEditorSession& KvoEditorSession::Instance() {
   return session;
 }
 
-int32_t KvoEditorSession::Load(const KvoEditorCore::Reader& read, bool isSaved) {
+int32_t KvoEditorSession::Load(const KvoEditorCore::Reader& read, bool isSaved, bool clearsFirst) {
   ClearHistory();
-  const int32_t result = fCore.Load(read);
+  const int32_t result = fCore.Load(read, clearsFirst);
   if (KvoPicture* picture = fCore.Picture(); picture && isSaved) picture->fSaved = picture->fState;
   return result;
 }

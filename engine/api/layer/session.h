@@ -15,7 +15,7 @@ class KvoEditorSession {
   static KvoEditorSession& Instance();
 
   /// Starts a new history; returns the load result. With `isSaved`, the picture as loaded counts as saved.
-  int32_t Load(const KvoEditorCore::Reader& read, bool isSaved);
+  int32_t Load(const KvoEditorCore::Reader& read, bool isSaved, bool clearsFirst = false);
   /// Keeps the history.
   int32_t Open(const KvoEditorCore::Reader& read);
   void ClearHistory();

@@ -421,6 +421,25 @@ class LogLines {
   std::vector<std::string> fLines;
 };
 
+TEST_F(Editing, LogsTheStepsOfALoadAnAutoFixAndASave) {
+  LogLines log;
+  engine(&Editor::ClearForLoad);
+  engine(&Editor::LoadImageFromBuffer, test::ReadFile(PathOf("source.jpg")));
+  while (engine(&Editor::GetImageSize).Width == 0) std::this_thread::yield();
+  engine(&Editor::AutoFix, true);
+  Saved();
+  engine(&Editor::Rotate, kRotateClockwise);
+  Saved();
+  const std::string load = "Inside kiravo_load Doing", save = "Inside kiravo_save Doing";
+  const std::vector<std::string> saving = {save + "Beginning to Save file\n", save + "File Rendered\n",
+                                           save + "File Encoded\n"};
+  std::vector<std::string> expected = {load + "Beginning to load file\n", load + "ClearForload\n",
+                                       load + "File opened.\n", load + "Params applied. Load done.\n",
+                                       "Inside kiravo_edit DoingSetting Auto\n"};
+  for (int twice = 0; twice < 2; ++twice) expected.insert(expected.end(), saving.begin(), saving.end());
+  EXPECT_EQ(log.Starting("Inside kiravo_"), expected);
+}
+
 // The option "printImageBufferAllocs".
 TEST_F(Editing, CountsThePicturesThatItDeliversWhenAsked) {
   LogLines log;
