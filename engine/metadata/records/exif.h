@@ -128,9 +128,9 @@ class dng_exif : public ExifGPS {
   dng_date_time_origin fDateTimeOriginalOrigin;
   dng_date_time_info fDateTimeDigitized;
   dng_date_time_origin fDateTimeDigitizedOrigin;
-  /// Which of the three dates the file gave a zone in its offset tags, which are written again with the zone that the
-  /// date has then. A date without one gets the computer's zone in XMP, and no tag that would claim it for the camera;
-  /// so does a date that an XMP of another time and no zone replaces.
+  /// Which of the three dates the file gave a zone, in its offset tags or in the XMP, which are written again with the
+  /// zone that the date has then. A date without one gets the computer's zone in XMP, and no tag that would claim it
+  /// for the camera; so does a date that an XMP of another time and no zone replaces.
   struct ZonesGiven {
     bool fDateTime = false;
     bool fOriginal = false;

@@ -103,6 +103,15 @@ TEST(JPEGExport, ACaptureTimeKeepsTheZoneThatTheCameraRecordedAndOtherwiseTakesT
        "14:38:01+02:00",
        "+03:00",
        "+02:00"},
+      // A copy to the minute is the same moment, and keeps the seconds and the zone of the camera's.
+      {true, {"-XMP-exif:DateTimeOriginal=2024:05:06 14:38"}, "14:38:01+02:00", "14:38:01+02:00", "+02:00", "+02:00"},
+      // The zone of a copy of the same moment is recorded where the camera recorded none.
+      {false,
+       {"-XMP-exif:DateTimeOriginal=2024:05:06 14:38:01+09:00"},
+       "14:38:01+09:00",
+       "14:38:01-04:00",
+       "+09:00",
+       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.recorded << " " << testing::PrintToString(c.xmp));
@@ -136,7 +145,7 @@ TEST(JPEGExport, ACaptureTimeKeepsTheZoneThatTheCameraRecordedAndOtherwiseTakesT
     if (c.recorded) {
       EXPECT_THAT(tags, testing::ContainsRegex("-ExifIFD:OffsetTime=-0[45]:00\n"));
     } else {
-      EXPECT_THAT(tags, Not(HasSubstr("OffsetTime")));
+      EXPECT_THAT(tags, Not(HasSubstr("-ExifIFD:OffsetTime=")));
     }
   }
   SetEngineStartedSwitch(started);

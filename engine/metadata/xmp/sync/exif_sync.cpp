@@ -1,6 +1,7 @@
 #include "metadata/xmp/sync/exif_sync.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "metadata/records/exif.h"
 #include "metadata/xmp/number_text.h"
@@ -86,23 +87,52 @@ std::optional<uint32_t> PackedVersion(std::string_view text) {
   return packed;
 }
 
-/// Returns the text that both sides now hold; empty when they hold no date. `zoneGiven` says whether the file recorded
-/// the EXIF date's zone, and stays so only while the date keeps a zone.
+/// Whether an ISO 8601 time gives its seconds: "2020-06-15T10:20:30" does, "2020-06-15T10:20+09:00" does not.
+bool GivesSeconds(std::string_view text) {
+  const size_t mark = text.find('T');
+  if (mark == text.npos) return false;
+  const std::string_view time = text.substr(mark + 1);
+  return std::ranges::count(time.substr(0, time.find_first_of("Z+-")), ':') >= 2;
+}
+
+/// The EXIF date with what a copy of the same moment in the XMP adds to it, its zone or finer subseconds, where the two
+/// agree in everything that both give; nothing where they differ. The copy may be coarser, to the minute or without a
+/// zone, as many programs write it.
+std::optional<dng_date_time_info> MergedCopy(const dng_date_time_info& exif, const dng_date_time_info& copy,
+                                             bool copyGivesSeconds) {
+  if (!exif.IsValid() || exif.fDateOnly || copy.fDateOnly) return std::nullopt;
+  const dng_date_time& a = exif.fDateTime;
+  const dng_date_time& b = copy.fDateTime;
+  const bool sameMinute =
+      a.fYear == b.fYear && a.fMonth == b.fMonth && a.fDay == b.fDay && a.fHour == b.fHour && a.fMinute == b.fMinute;
+  const std::string_view exifFraction = exif.fSubseconds.View(), copyFraction = copy.fSubseconds.View();
+  const bool sameFraction = exifFraction.starts_with(copyFraction) || copyFraction.starts_with(exifFraction);
+  const bool sameZone = !exif.fTimeZone.IsValid() || !copy.fTimeZone.IsValid() || exif.fTimeZone == copy.fTimeZone;
+  if (!sameMinute || (copyGivesSeconds && (a.fSecond != b.fSecond || !sameFraction)) || !sameZone) return std::nullopt;
+
+  dng_date_time_info merged = exif;
+  if (copyGivesSeconds && copyFraction.size() > exifFraction.size()) merged.fSubseconds = copy.fSubseconds;
+  if (!merged.fTimeZone.IsValid()) merged.fTimeZone = copy.fTimeZone;
+  return merged;
+}
+
+/// Returns the text that both sides now hold; empty when they hold no date. `zoneGiven` says whether a file recorded
+/// the date's zone: the EXIF offset read with it, or the XMP's copy of the same moment.
 dng_string SyncDate(dng_xmp& xmp, std::string_view ns, std::string_view name, dng_date_time_info& date,
                     bool& zoneGiven) {
-  dng_string text = date.WriteIso8601();
+  const dng_string own = date.WriteIso8601();
+  dng_string text = own;
   // An edit in the XMP counts, unless it would lose the time of day.
   xmp.SyncString(ns, name, text, xmp.IsDateOnlyValue(ns, name) ? kSyncSourceWins : kSyncXMPWins);
   dng_date_time_info agreed;
   agreed.ReadIso8601(text);
   // What EXIF cannot express, such as a year alone, stays in the XMP as it is.
   if (!agreed.IsValid()) return {};
-  // Many programs copy the date into the XMP without its zone: the same time of day is the moment that EXIF gives,
-  // in the zone that EXIF gives.
-  if (!agreed.fTimeZone.IsValid() && !agreed.fDateOnly && agreed.fDateTime == date.fDateTime) {
-    agreed.fTimeZone = date.fTimeZone;
+  if (const auto merged = text != own ? MergedCopy(date, agreed, GivesSeconds(text.View())) : std::nullopt) {
+    zoneGiven = zoneGiven || (!date.fTimeZone.IsValid() && merged->fTimeZone.IsValid());
+    agreed = *merged;
   }
-  // Another time without a zone has none that anyone recorded, whatever the XMP is then given.
+  // Another moment without a zone has none that anyone recorded, whatever the XMP is then given.
   zoneGiven = zoneGiven && agreed.fTimeZone.IsValid();
   date = agreed;
   text = date.WriteIso8601();

@@ -94,7 +94,16 @@ TEST_F(XMPSync, ADateInTheXMPWinsUnlessItSaysLess) {
            {"2020-01-02T03:04+01:00", kCamera, "2020-01-02T03:04:00+01:00", "2020-01-02T03:04:00+01:00"},
            {"2020-01-02", kCamera, kCamera, kCamera},
            {"1953", "", "1953", ""},
-           {"Tuesday", kCamera, "Tuesday", kCamera}}) {
+           {"Tuesday", kCamera, "Tuesday", kCamera},
+           // A copy of the same moment adds what it gives finer, and loses nothing that it leaves out.
+           {"2019-05-06T10:20", "2019-05-06T10:20:30.25+09:00", "2019-05-06T10:20:30.25+09:00",
+            "2019-05-06T10:20:30.25+09:00"},
+           {"2019-05-06T10:20:30.257", "2019-05-06T10:20:30.25+09:00", "2019-05-06T10:20:30.257+09:00",
+            "2019-05-06T10:20:30.257+09:00"},
+           {"2019-05-06T10:20:30+09:00", "2019-05-06T10:20:30", "2019-05-06T10:20:30+09:00",
+            "2019-05-06T10:20:30+09:00"},
+           // Another zone is another moment.
+           {"2019-05-06T10:20:30+05:00", kCamera, "2019-05-06T10:20:30+05:00", "2019-05-06T10:20:30+05:00"}}) {
     fXMP.Set(kNamespaceXMP, "CreateDate", inXMP);
     fExif.fDateTimeDigitized.ReadIso8601(inExif);
     fXMP.SyncExifDates(fExif, /*removeFromXMP=*/false);
