@@ -43,6 +43,29 @@ struct BandConversion {
   const ZQJPEGImageContent& content;
   uint32_t mcuRow;
   BlockStore& store;
+  ColorConverter::Pass pass;
+
+  bool IsRGBBand() const { return colorSpace == eZQJPEGColorSpaceRGB && pass == ColorConverter::Pass::kBand; }
+
+  /// Whether the columns right of the picture repeat its last block, or its last column alone. They differ only where
+  /// the picture's last block is the left one of an MCU two blocks wide.
+  bool RepeatsLastBlock() const { return !IsRGBBand() && frame.componentCount >= 3; }
+
+  /// Fills the end of a run of `count` pixels of which the first `inside` lie in the picture, from the pixel
+  /// `firstColumn` on.
+  void FillBeyond(uint32_t firstColumn, uint32_t inside, uint32_t count, Run& run) const {
+    for (uint32_t k = 0; k < frame.componentCount; ++k) {
+      if (!RepeatsLastBlock()) {
+        std::fill(run[k].begin() + inside, run[k].begin() + count, run[k][inside - 1]);
+        continue;
+      }
+      const uint32_t lastBlock = (frame.width - 1) / kBlockSide * kBlockSide;
+      const uint32_t lastBlockWidth = frame.width - lastBlock;
+      for (uint32_t i = inside; i < count; ++i) {
+        run[k][i] = run[k][lastBlock + std::min((firstColumn + i) % kBlockSide, lastBlockWidth - 1) - firstColumn];
+      }
+    }
+  }
 
   void Gather(uint32_t line, uint32_t firstColumn, uint32_t count, Run& run) const {
     const uint32_t lastLine = frame.height - 1 - mcuRow * frame.McuHeight();
@@ -58,12 +81,14 @@ struct BandConversion {
       } else if (!isPackedRGB) {
         for (uint32_t i = 0; i < inside; ++i) run[k][i] = samples[i * step];
       }
-      std::fill(run[k].begin() + inside, run[k].begin() + count, run[k][inside - 1]);
     }
+    FillBeyond(firstColumn, inside, count, run);
   }
 
   void Halve(const Run& upper, const Run& lower, uint32_t count, Run& __restrict halved) const {
-    const int rounding = colorSpace == eZQJPEGColorSpaceCMYK ? 0 : 2;
+    const bool truncates = colorSpace == eZQJPEGColorSpaceCMYK ||
+                           (colorSpace == eZQJPEGColorSpaceRGB && pass == ColorConverter::Pass::kSampled);
+    const int rounding = truncates ? 0 : 2;
     for (uint32_t k = 0; k < std::min(frame.componentCount, 3u); ++k) {
       for (size_t i = 0; i < count / 2; ++i) {
         halved[k][i] =
@@ -294,11 +319,11 @@ constexpr ptrdiff_t kPrefetchDistance = 1024;
 }  // namespace
 
 void ColorConverter::ConvertBand(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns,
-                                 BlockStore& store) const {
-  const BandConversion band{fFrame, fColorSpace, content, mcuRow, store};
+                                 BlockStore& store, Pass pass) const {
+  const BandConversion band{fFrame, fColorSpace, content, mcuRow, store, pass};
 #if defined(__x86_64__)
-  // The frame has one of the two layouts that the class allows.
-  const bool isPackedRGB = fColorSpace == eZQJPEGColorSpaceRGB && fFrame.componentCount == 3 && IsPacked(content, 3);
+  // The frame has one of the two layouts that the class allows. The wide forms round halved chrominance up.
+  const bool isPackedRGB = band.IsRGBBand() && fFrame.componentCount == 3 && IsPacked(content, 3);
   if (isPackedRGB && CanRunWide()) {
     columns.first =
         (fFrame.maxV == 1 ? wide::ConvertPackedRGB(band, columns) : wide::ConvertPackedRGBHalved(band, columns)).end;

@@ -139,10 +139,11 @@ std::optional<ZQJPEGImageContent> FrameEncoder::FetchRows(const RowSource& sourc
   return content;
 }
 
-void FrameEncoder::TransformMcus(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns) {
+void FrameEncoder::TransformMcus(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns,
+                                 ColorConverter::Pass conversion) {
   for (uint32_t first = columns.first; first < columns.end; first += kMcusPerPass) {
     const McuRange pass = {first, std::min(first + kMcusPerPass, columns.end)};
-    fConverter.ConvertBand(content, mcuRow, pass, fStore);
+    fConverter.ConvertBand(content, mcuRow, pass, fStore, conversion);
     if (fFusesQuantizer) {
       // A component's blocks of the pass lie side by side, and share a table.
       for (uint32_t c = 0; c < fFrame.componentCount; ++c) {
@@ -213,7 +214,7 @@ void FrameEncoder::SampleStatistics(const RowSource& source) {
   for (uint32_t row = 0; row < fFrame.mcuRows; ++row) {
     const ZQJPEGImageContent content = FetchRows(source, row, 1).value();
     for (uint32_t column = 0; column < fFrame.mcuColumns; column += kSamplingStep) {
-      TransformMcus(content, row, {column, column + 1});
+      TransformMcus(content, row, {column, column + 1}, ColorConverter::Pass::kSampled);
     }
     CountMcuRow(fFrame, fStore, row, kSamplingStep, fScanTables);
   }

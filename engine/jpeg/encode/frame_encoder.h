@@ -65,7 +65,8 @@ class FrameEncoder : public JPEGAllocator {
   void AssignHuffmanSlots();
   void BeginScan();
   std::optional<ZQJPEGImageContent> FetchRows(const RowSource& source, uint32_t mcuRow, uint32_t count) const;
-  void TransformMcus(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns);
+  void TransformMcus(const ZQJPEGImageContent& content, uint32_t mcuRow, McuRange columns,
+                     ColorConverter::Pass pass = ColorConverter::Pass::kBand);
   void FeedPreview(uint32_t task, uint32_t mcuRow);
   void WriteMcuRow(uint32_t mcuRow);
 
