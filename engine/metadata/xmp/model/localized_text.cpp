@@ -112,12 +112,18 @@ void XMPMeta::DeleteLocalizedText(std::string_view schema, std::string_view arra
   const auto [match, item] = ChooseLocalizedText(*node, generic, specific);
   if (match != Match::kSpecific) return;
 
-  // The default text and the translation that it repeats go together.
+  // The default text goes with the first translation that repeats it, and a translation with the default text that
+  // it repeats, where that stands first.
+  XMP_Node::List& items = node->fChildren;
   const bool isDefault = item->Language() == kXMP_DefaultLanguage;
   if (isDefault) BringDefaultToFront(*node);
+  const bool isFirst = items.front().get() == item;
   const XMP_Node::Owner deleted = item->Detach();
-  const auto twin = std::ranges::find_if(node->fChildren, [&](const auto& other) {
-    return other->fValue == deleted->fValue && (isDefault || other->Language() == kXMP_DefaultLanguage);
-  });
-  if (twin != node->fChildren.end()) node->fChildren.erase(twin);
+  if (isDefault) {
+    const auto twin = std::ranges::find_if(items, [&](const auto& other) { return other->fValue == deleted->fValue; });
+    if (twin != items.end()) items.erase(twin);
+  } else if (!isFirst && items.front()->fValue == deleted->fValue &&
+             items.front()->Language() == kXMP_DefaultLanguage) {
+    items.erase(items.begin());
+  }
 }

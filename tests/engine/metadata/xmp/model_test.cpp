@@ -186,6 +186,22 @@ TEST(XMPLocalizedText, TheDefaultFollowsTheTextThatItRepeats) {
 
   meta.SetProperty(kDC, "plain", "x");
   EXPECT_XMP_ERROR("102 Localized text array is not alt-text", meta.GetLocalizedText(kDC, "plain", "", "en"));
+
+  // A translation takes the default text along only where that stands first, as other programs need not put it.
+  const auto deleting = [](std::initializer_list<std::pair<const char*, const char*>> items, const char* language) {
+    XMPMeta titles;
+    for (const auto& [itemLanguage, text] : items) {
+      titles.AppendArrayItem(kDC, "title", OptLanguageAlternative, text);
+      titles.SetQualifier(kDC, "title[last()]", kNamespaceXML, "lang", itemLanguage);
+    }
+    titles.DeleteLocalizedText(kDC, "title", "", language);
+    return Titles(titles);
+  };
+  EXPECT_EQ(deleting({{"x-default", "A"}, {"en-US", "A"}, {"fr-FR", "A"}}, "fr-FR"), "en-US=A ");
+  EXPECT_EQ(deleting({{"x-default", "A"}, {"en-US", "A"}, {"fr-FR", "A"}}, "x-default"), "fr-FR=A ");
+  EXPECT_EQ(deleting({{"en-US", "A"}, {"x-default", "A"}}, "en-US"), "x-default=A ");
+  EXPECT_EQ(deleting({{"de-DE", "A"}, {"en-US", "A"}, {"x-default", "A"}}, "en-US"), "de-DE=A x-default=A ");
+  EXPECT_EQ(deleting({{"x-default", "A"}, {"en-US", "B"}}, "en-US"), "x-default=A ");
 }
 
 TEST(XMPIterator, HonoursItsOptionsAndSurvivesDeletions) {
