@@ -92,14 +92,15 @@ XMP_Node* XMPDocOps::History() const {
 
 void XMPDocOps::OpenXMP(std::shared_ptr<XMPMeta> meta, std::string_view format, std::string_view filePath) {
   if (!meta) ThrowXMP(XMP_ErrorId::kBadParameter, "XMPDocOps object needs non-null XMPMeta");
-  *this = {};
+  // The parts noted as changed and the compaction of the history stay with this object, whatever it opens.
   fMeta = std::move(meta);
+  fIsDirty = fIsDerived = false;
   fFormat = format;
   fFilePath = filePath;
 
   const auto recorded = fMeta->GetProperty(kNamespaceDC, "format");
   if (!format.empty() && recorded && recorded->fValue != format) {
-    fIsDerived = true;
+    fIsDirty = fIsDerived = true;
     AppendHistoryEvent({"converted", "from " + std::string(recorded->fValue) + " to " + fFormat});
   }
 }
@@ -112,13 +113,15 @@ void XMPDocOps::MarkPartsChanged(XMP_Parts parts) {
     std::erase_if(fChangedParts, [&](const auto& noted) { return PartContains(path, noted); });
     fChangedParts.push_back(path);
     fContentChanged |= path == "/" || PartContains("/content", path);
+    fIsDirty = true;
   }
 }
 
 void XMPDocOps::RecordSave(std::string_view format, std::string_view filePath) {
   XMPMeta& meta = Meta();
   NoteDerivation(format, filePath);
-  if (!fIsDerived && fChangedParts.empty()) return;
+  fIsDirty |= fIsDerived;
+  if (!fIsDirty) return;
 
   HistoryEvent event{.fAction = "saved",
                      .fInstanceID = MakeUuidText(kInstancePrefix),
@@ -134,7 +137,7 @@ void XMPDocOps::RecordSave(std::string_view format, std::string_view filePath) {
   CompactHistory();
 
   fChangedParts.clear();
-  fIsDerived = fContentChanged = false;
+  fIsDirty = fIsDerived = fContentChanged = false;
 }
 
 void XMPDocOps::NoteDerivation(std::string_view format, std::string_view filePath) {

@@ -28,7 +28,8 @@ void SetApplicationName(std::string_view name);
 /// Keeps a document's IDs, dates and xmpMM:History in step with what happens to it.
 class XMPDocOps {
  public:
-  /// Must come before anything else. The MIME type and the path may be empty.
+  /// Must come before anything else, and may come again: what was noted as changed is kept, but no longer counts as
+  /// something to record by itself. The MIME type and the path may be empty.
   void OpenXMP(std::shared_ptr<XMPMeta> meta, std::string_view format, std::string_view filePath);
   /// Throws while nothing is open.
   XMPMeta& Meta() const;
@@ -64,6 +65,7 @@ class XMPDocOps {
   std::string fFormat;
   std::string fFilePath;
   std::vector<std::string> fChangedParts;  ///< None of them lies in another.
+  bool fIsDirty = false;                   ///< The next save has something to record.
   bool fIsDerived = false;
   bool fContentChanged = false;
   bool fHistoryCompacted = false;

@@ -19,9 +19,14 @@ std::string_view Field(const XMP_Node& event, std::string_view name) {
   return field ? std::string_view(field->fValue) : std::string_view();
 }
 
-std::string_view Action(const XMP_Node& event) { return Field(event, "stEvt:action"); }
+constexpr std::string_view kActionField = "stEvt:action";
+
+std::string_view Action(const XMP_Node& event) { return Field(event, kActionField); }
 std::string_view Changed(const XMP_Node& event) { return Field(event, kChangedField); }
 std::string_view InstanceID(const XMP_Node& event) { return Field(event, "stEvt:instanceID"); }
+
+/// Items of the history that are no events, which other programs may have written, count for nothing.
+bool IsEvent(const XMP_Node& item) { return item.Has(OptStruct) && item.Child(kActionField); }
 
 /// Whether both are saves that changed the same known parts.
 bool AreLikeSaves(const XMP_Node& a, const XMP_Node& b) {
@@ -103,14 +108,20 @@ std::optional<std::string> XMPDocOps::LastChangeOfParts(XMP_Parts parts) const {
 
 void XMPDocOps::CompactHistory() {
   XMP_Node* history = History();
-  if (!history || history->fChildren.size() < 3) return;
+  if (!history) return;
   XMP_Node::List& events = history->fChildren;
-  CollapseSaveRun(events, events.size());
+  const auto eventCount = [&] {
+    return size_t(std::ranges::count_if(events, [](const auto& e) { return IsEvent(*e); }));
+  };
+  if (eventCount() < 3) return;
+  const auto lastEvent =
+      std::ranges::find_if(events.rbegin(), events.rend(), [](const auto& e) { return IsEvent(*e); });
+  CollapseSaveRun(events, size_t(events.rend() - lastEvent));
   std::erase(events, nullptr);
 
   const auto format = Meta().GetProperty(kNamespaceDC, "format");
   const size_t limit = format && format->fValue == "image/jpeg" ? kLongJPEGHistory : kLongHistory;
-  if (std::exchange(fHistoryCompacted, true) || events.size() < limit) return;
+  if (std::exchange(fHistoryCompacted, true) || eventCount() < limit) return;
   for (const auto& event : events) {
     if (XMP_Node* changed = event->Child(kChangedField)) FlattenChangedField(*changed);
   }

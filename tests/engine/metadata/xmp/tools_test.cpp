@@ -137,11 +137,31 @@ std::string Event(std::string_view action, std::string_view id, std::string_view
          "' stEvt:changed='" + std::string(changed) + "'/>";
 }
 
+std::shared_ptr<XMPMeta> JPEGWithHistory(const std::string& events) {
+  return Parsed("<xmpMM:History><rdf:Seq>" + events + "</rdf:Seq></xmpMM:History>", "dc:format='image/jpeg'");
+}
+
 XMPDocOps WithHistory(const std::string& events) {
   XMPDocOps document;
-  document.OpenXMP(Parsed("<xmpMM:History><rdf:Seq>" + events + "</rdf:Seq></xmpMM:History>", "dc:format='image/jpeg'"),
-                   {}, {});
+  document.OpenXMP(JPEGWithHistory(events), {}, {});
   return document;
+}
+
+/// The instance of each item of the history, "-" for none.
+std::string InstancesOf(const XMPDocOps& document) {
+  std::string ids;
+  for (const auto& event : document.Meta().FindNode(kNamespaceXMPMM, "History")->fChildren) {
+    const XMP_Node* id = event->Child("stEvt:instanceID");
+    ids += (id ? id->fValue : "-") + ' ';
+  }
+  return ids;
+}
+
+/// Saves that alternate between two texts of the whole document, which only the whole history's compaction joins.
+std::string AlternatingSaves(int count) {
+  std::string events;
+  for (int i = 0; i < count; ++i) events += Event("saved", "e" + std::to_string(i), i % 2 ? "/" : "/a;/");
+  return events;
 }
 
 TEST(XMPHistory, TellsWhatChangedWhen) {
@@ -160,20 +180,48 @@ TEST(XMPHistory, TellsWhatChangedWhen) {
 }
 
 TEST(XMPHistory, RunsOfLikeSavesShrinkToTheirEnds) {
-  const auto compacted = [](int earlyCount) {
-    std::string events;
-    for (int i = 0; i < earlyCount; ++i) events += Event("saved", "e" + std::to_string(i), i % 2 ? "/" : "/a;/");
-    for (int i = 0; i < 5; ++i) events += Event("saved", "l" + std::to_string(i), "/content");
-    XMPDocOps document = WithHistory(events);
+  // Items that are no events: a text, and a struct without an action.
+  const std::string others = "<rdf:li>note</rdf:li><rdf:li stEvt:when='2020'/>";
+  std::string late;
+  for (int i = 0; i < 5; ++i) late += Event("saved", "l" + std::to_string(i), "/content");
+  const auto compacted = [&](int earlyCount, bool withOthers = false) {
+    const std::string around = withOthers ? others : "";
+    XMPDocOps document = WithHistory(around + AlternatingSaves(earlyCount) + late + around);
     document.CompactHistory();
-    std::string ids;
-    for (const auto& event : document.Meta().FindNode(kNamespaceXMPMM, "History")->fChildren) {
-      ids += event->Child("stEvt:instanceID")->fValue + ' ';
-    }
-    return ids;
+    return InstancesOf(document);
   };
   EXPECT_EQ(compacted(3), "e0 e1 e2 l0 l4 ");
   EXPECT_EQ(compacted(100), "e0 e99 l0 l4 ");
+  // The run that ends at the last event shrinks first; the 99 events left are too few for the whole history,
+  // whatever else it holds.
+  std::string early;
+  for (int i = 0; i < 97; ++i) early += "e" + std::to_string(i) + ' ';
+  EXPECT_EQ(compacted(3, true), "- - e0 e1 e2 l0 l4 - - ");
+  EXPECT_EQ(compacted(97, true), "- - " + early + "l0 l4 - - ");
+  EXPECT_EQ(compacted(98, true), "- - e0 e97 l0 l4 - - ");
+
+  // The whole history is compacted once for each object, whatever it opens afterwards.
+  XMPDocOps document = WithHistory(AlternatingSaves(100));
+  document.CompactHistory();
+  document.OpenXMP(JPEGWithHistory(AlternatingSaves(97) + "<rdf:li>note</rdf:li>" + AlternatingSaves(3) + late), {},
+                   {});
+  document.CompactHistory();
+  EXPECT_EQ(InstancesOf(document), early + "- e0 e1 e2 l0 l4 ");
+}
+
+TEST(XMPDocOps, OpeningAgainKeepsWhatWasNotedButNotTheNeedToRecordIt) {
+  const auto meta = Parsed("", "dc:format='image/png'");
+  XMPDocOps document;
+  document.OpenXMP(meta, "image/png", "a");
+  document.MarkPartsChanged(Parts({"/content/pixels"}));
+  document.OpenXMP(meta, "image/png", "a");
+  document.RecordSave("image/png", "a");
+  EXPECT_FALSE(meta->DoesPropertyExist(kNamespaceXMPMM, "History"));
+
+  document.MarkPartsChanged(Parts({"/metadata"}));
+  document.RecordSave("image/png", "a");
+  EXPECT_EQ(MM(*meta, "History[1]/stEvt:changed"), "/content/pixels;/metadata");
+  EXPECT_TRUE(meta->DoesPropertyExist(kNamespaceXMP, "ModifyDate"));
 }
 
 }  // namespace
