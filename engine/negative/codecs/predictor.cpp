@@ -79,13 +79,39 @@ void JoinBytes(const uint8_t* __restrict planes, uint8_t* __restrict samples, si
   }
 }
 
-size_t BytesPerSample(const dng_ifd& ifd) { return ifd.fBitsPerSample[0] / 8; }
+/// The bytes of a sample, which for 24-bit floats has no pixel type of its own.
+size_t BytesPerSample(const dng_ifd& ifd, const dng_pixel_buffer& pixels) {
+  return ifd.IsFloatingPoint() ? ifd.fBitsPerSample[0] / 8 : pixels.PixelSize();
+}
 
-/// In samples. Counts them by their bytes, because 24-bit floats have no pixel type of their own.
+/// In samples, counted by their bytes.
 size_t Stride(const dng_ifd& ifd, const dng_pixel_buffer& pixels) {
   const size_t samplesPerPixel =
-      UsesFloatPredictor(ifd) ? pixels.fPlanes * pixels.PixelSize() / BytesPerSample(ifd) : pixels.fPlanes;
+      UsesFloatPredictor(ifd) ? pixels.fPlanes * pixels.PixelSize() / BytesPerSample(ifd, pixels) : pixels.fPlanes;
   return samplesPerPixel * PredictorDistance(ifd.fPredictor);
+}
+
+/// Sorts or restores the bytes of `count` samples of the width by significance.
+using ByteShuffle = void (*)(const uint8_t* __restrict from, uint8_t* __restrict to, size_t count);
+
+ByteShuffle SplitterOf(size_t width) {
+  switch (width) {
+    case 1: return SplitBytes<1>;
+    case 2: return SplitBytes<2>;
+    case 3: return SplitBytes<3>;
+    case 4: return SplitBytes<4>;
+    default: ThrowProgramError("Unsupported sample size for the floating-point predictor");
+  }
+}
+
+ByteShuffle JoinerOf(size_t width) {
+  switch (width) {
+    case 1: return JoinBytes<1>;
+    case 2: return JoinBytes<2>;
+    case 3: return JoinBytes<3>;
+    case 4: return JoinBytes<4>;
+    default: ThrowProgramError("Unsupported sample size for the floating-point predictor");
+  }
 }
 
 }  // namespace
@@ -100,6 +126,11 @@ bool IsPredictorSupported(const dng_ifd& ifd) {
          (PredictorDistance(ifd.fPredictor) != 0 && UsesFloatPredictor(ifd) == ifd.IsFloatingPoint());
 }
 
+bool IsPredictorEncodable(const dng_ifd& ifd) {
+  return ifd.fPredictor == kPredictorNone ||
+         (PredictorDistance(ifd.fPredictor) != 0 && (UsesFloatPredictor(ifd) || !ifd.IsFloatingPoint()));
+}
+
 void AccumulateRow(std::span<uint16_t> row, size_t stride) { Accumulate(row, stride); }
 
 void ApplyPredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels, ReusedBlock& scratch) {
@@ -107,8 +138,8 @@ void ApplyPredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels
   if (stride == 0) return;
   if (!UsesFloatPredictor(ifd)) return ForEachIntegerRow(pixels, [&](auto row) { Difference(row, stride); });
 
-  const size_t width = BytesPerSample(ifd);
-  const auto split = width == 2 ? SplitBytes<2> : width == 3 ? SplitBytes<3> : SplitBytes<4>;
+  const size_t width = BytesPerSample(ifd, pixels);
+  const ByteShuffle split = SplitterOf(width);
   ForEachRow<uint8_t>(pixels, [&](std::span<uint8_t> row) {
     const auto planes = scratch.Reserve(host, row.size());
     split(row.data(), planes.data(), row.size() / width);
@@ -122,8 +153,8 @@ void ReversePredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixe
   if (stride == 0) return;
   if (!UsesFloatPredictor(ifd)) return ForEachIntegerRow(pixels, [&](auto row) { Accumulate(row, stride); });
 
-  const size_t width = BytesPerSample(ifd);
-  const auto join = width == 2 ? JoinBytes<2> : width == 3 ? JoinBytes<3> : JoinBytes<4>;
+  const size_t width = BytesPerSample(ifd, pixels);
+  const ByteShuffle join = JoinerOf(width);
   ForEachRow<uint8_t>(pixels, [&](std::span<uint8_t> row) {
     const auto planes = scratch.Reserve(host, row.size());
     std::ranges::copy(row, planes.begin());

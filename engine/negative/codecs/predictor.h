@@ -12,6 +12,9 @@ class dng_ifd;
 bool UsesFloatPredictor(const dng_ifd& ifd);
 /// Whether the directory's predictor is known, and suits its kind of sample.
 bool IsPredictorSupported(const dng_ifd& ifd);
+/// Whether the directory's predictor is known, and can be applied to its samples: the floating-point one sorts and
+/// differences the bytes of integer samples as well, but the horizontal ones take no floats.
+bool IsPredictorEncodable(const dng_ifd& ifd);
 
 /// Adds to each sample the one `stride` before it, from the left.
 void AccumulateRow(std::span<uint16_t> row, size_t stride);

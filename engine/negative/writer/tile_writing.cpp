@@ -114,7 +114,7 @@ void dng_image_writer::WriteTile(dng_host& host, const dng_ifd& ifd, dng_stream&
 
 void dng_image_writer::EncodePredictor(dng_host& host, const dng_ifd& ifd, dng_pixel_buffer& pixels,
                                        TileBuffers& buffers) {
-  Require(IsPredictorSupported(ifd), "Unsupported predictor");
+  Require(IsPredictorEncodable(ifd), "Unsupported predictor");
   Require(pixels.fRowStep >= 0, "Row step may not be negative");
   ApplyPredictor(host, ifd, pixels, buffers.fScratch);
 }
