@@ -5,6 +5,7 @@
 #include "foundation/image/image.h"
 #include "negative/jpeg_image.h"
 #include "negative/negative.h"
+#include "negative/opcodes/stored_lists.h"
 #include "negative/profiles/camera_profile.h"
 #include "negative/read_block.h"
 #include "negative/sensor/linearization_info.h"
@@ -175,10 +176,7 @@ void dng_negative::ReadStage1Image(dng_host& host, dng_stream& stream, const dng
   if (jpeg) fRawJPEGImage = std::move(jpeg);
   if (raw.IsFloatingPoint()) fRawFloatBitDepth = raw.fBitsPerSample[0];
 
-  for (dng_opcode_list* list : {&fOpcodeList1, &fOpcodeList2, &fOpcodeList3}) {
-    const TagLocation& stored = raw.fOpcodeList.at(list->Stage() - 1);
-    if (stored.IsPresent()) list->Parse(host, stream, stored.fCount, stored.fOffset);
-  }
+  ReadOpcodeLists(host, stream, raw, *this);
 }
 
 void dng_negative::ReadTransparencyMask(dng_host& host, dng_stream& stream, const dng_info& info) {

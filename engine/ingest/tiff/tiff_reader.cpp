@@ -14,7 +14,6 @@
 #include "ingest/pixels/picture_builder.h"
 #include "ingest/pixels/source_color.h"
 #include "ingest/readers.h"
-#include "negative/picture_limits.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/tiff/read_image.h"
 #include "raw/file_info.h"
@@ -267,11 +266,8 @@ std::unique_ptr<zv_negative> ReadTIFF(zv_host& host, dng_stream& stream, zv_info
   const auto& first = dynamic_cast<const zv_ifd&>(*info.fIFD.front());
   const auto& ifd = dynamic_cast<const zv_ifd&>(PictureIFD(info));
   auto negative = MakeNegativeFor(host, SourceKind::kTIFF, "image/tiff");
-  // A directory that gives no picture is damaged before it is of a colour mode that is not read, and uncompressed
-  // strips or tiles that the file cannot hold are damaged before they are too large: compressed data may stand for a
-  // picture of any size.
-  if (ifd.fCompression == kCompressionNone) RequireRoomForImage(ifd, stream);
-  const dng_point size = CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth);
+  // A directory that gives no picture is damaged before it is of a colour mode that is not read.
+  const dng_point size = CheckedImageSize(ifd, stream);
   RequireReadableCoding(ifd);
   negative->SetRenderedPicture(size, NegativeChannelsOf(ModelOf(ifd)));
   negative->AdoptExif(info);

@@ -13,6 +13,7 @@
 #include "negative/codecs/predictor.h"
 #include "negative/codecs/tile_order.h"
 #include "negative/jpeg_image.h"
+#include "negative/picture_limits.h"
 #include "negative/read_block.h"
 #include "negative/tiff/ifd.h"
 #include "negative/tiff/jpeg_frame.h"
@@ -245,6 +246,11 @@ bool HasRoomForImage(const dng_ifd& ifd, uint64_t storedBytes) {
 
 void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream) {
   RequireFormat(HasRoomForImage(ifd, stream.Length()), "The file is too short for its image");
+}
+
+dng_point CheckedImageSize(const dng_ifd& ifd, dng_stream& stream) {
+  if (IsUncompressed(ifd)) RequireRoomForImage(ifd, stream);
+  return CheckedPictureSize(ifd.fImageLength, ifd.fImageWidth);
 }
 
 void RequireLocatedTiles(const dng_ifd& ifd) {

@@ -55,6 +55,11 @@ class dng_read_image {
 /// were compressed. Readers call it before they allocate the image, so that a few bytes cannot claim gigabytes.
 void RequireRoomForImage(const dng_ifd& ifd, dng_stream& stream);
 
+/// The size of the directory's image, checked as CheckedPictureSize checks it. Uncompressed strips or tiles that the
+/// file cannot hold are damaged (kErrorBadFormat) before they are too large (kErrorUnsupportedSize): only compressed
+/// data may stand for a picture of any size.
+dng_point CheckedImageSize(const dng_ifd& ifd, dng_stream& stream);
+
 /// Raises kErrorBadFormat, saying what is wrong, where the directory does not say how its image lies in the file, as
 /// `dng_read_image::CanRead` needs it: planes arranged in a way that TIFF does not name, neither strips nor tiles or
 /// both, offsets lost or fewer or more than the strips or tiles, or for compressed data their byte counts so.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
+#include "negative/opcodes/stored_lists.h"
 #include "negative/picture_limits.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/tiff/read_image.h"
 #include "raw/file_info.h"
-#include "raw/pentax/reader.h"
+#include "raw/pixel_shift.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -75,6 +77,72 @@ bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negat
   return true;
 }
 
+constexpr size_t kFrames = 4;
+using FrameDirectories = std::array<const dng_ifd*, kFrames>;
+
+/// Where a red sample of the main image lies, from its top left: the mosaic must be of red, green and blue in two rows
+/// and two columns, green on a diagonal, as a pixel shift moves it. Its pattern starts at the active area.
+dng_point RedSample(const dng_ifd& main) {
+  constexpr const char* kNotBayer = "The frames of the pixel shift are not a mosaic of red, green and blue";
+  RequireFormat(main.fCFARepeatPatternRows == 2 && main.fCFARepeatPatternCols == 2, kNotBayer);
+  const auto colour = [&](uint32_t row, uint32_t col) {
+    const uint8_t plane = main.fCFAPattern[row][col];
+    return plane < main.fCFAPlaneColor.size() ? main.fCFAPlaneColor[plane] : kColorKeyNone;
+  };
+  const bool greenFirst = colour(0, 0) == kColorKeyGreen;
+  const uint32_t other = greenFirst ? 1 : 0;  // The column of the red or blue sample of the first row.
+  RequireFormat(colour(0, other ^ 1) == kColorKeyGreen && colour(1, other) == kColorKeyGreen, kNotBayer);
+  const uint8_t first = colour(0, other);
+  const uint8_t second = colour(1, other ^ 1);
+  RequireFormat(
+      (first == kColorKeyRed && second == kColorKeyBlue) || (first == kColorKeyBlue && second == kColorKeyRed),
+      kNotBayer);
+  const dng_point red = first == kColorKeyRed ? dng_point(0, int32_t(other)) : dng_point(1, int32_t(other ^ 1));
+  return main.fActiveArea.TL() + red;
+}
+
+/// Raises where the pixels of a frame would not be read, as the read of them would: in a read without pixels too.
+void RequireReadableFrame(const dng_ifd& ifd, dng_stream& stream) {
+  CheckedImageSize(ifd, stream);
+  RequireLocatedTiles(ifd);
+  CheckedRawSize(ifd, stream);
+  RequireDecodedCompression(ifd);
+  if (!ifd.CanRead()) ThrowDngError(kErrorUnsupportedCompression, UnreadCoding(ifd));
+  RequireDecodedJPEG(ifd, stream);
+}
+
+/// A camera that writes the four frames of a pixel shift into one DNG puts the first in the main image and each of the
+/// others in the first sub-directory of the directories that follow the first. Their directories, or none where the
+/// file lacks those sub-directories, which leaves it an ordinary DNG. Raises kErrorBadFormat for a main image that is
+/// not a mosaic of red, green and blue of at most 16 bits, and for frames not of its kind, size and depth; and, for
+/// each frame, what the read of its pixels would raise.
+std::optional<FrameDirectories> FindPixelShift(const zv_info& info, dng_stream& stream) {
+  if (!static_cast<const zv_shared&>(*info.fShared).fPentax.fPixelShift) return std::nullopt;
+  if (info.fChainedSubIFD.size() < kFrames - 1) return std::nullopt;
+  FrameDirectories ifds{&info.MainIFD()};
+  for (size_t f = 1; f < kFrames; ++f) {
+    const dng_info::IFDList& list = info.fChainedSubIFD[f - 1];
+    if (list.empty()) return std::nullopt;
+    ifds[f] = list.front().get();
+  }
+  const dng_ifd& main = *ifds[0];
+  RequireFormat(main.fSamplesPerPixel == 1 && main.fPhotometricInterpretation == kPhotometricCFA &&
+                    !main.IsFloatingPoint() && main.fBitsPerSample[0] <= 16,
+                "The pixel shift is not a mosaic of at most 16 bits");
+  RedSample(main);
+  for (const dng_ifd* ifd : ifds) {
+    RequireFormat(ifd->fSamplesPerPixel == main.fSamplesPerPixel &&
+                      ifd->fPhotometricInterpretation == main.fPhotometricInterpretation &&
+                      ifd->fSampleFormat[0] == main.fSampleFormat[0] &&
+                      ifd->fBitsPerSample[0] == main.fBitsPerSample[0],
+                  "A frame of the pixel shift is not of the main image's kind and depth");
+    RequireFormat(ifd->fImageWidth == main.fImageWidth && ifd->fImageLength == main.fImageLength,
+                  "Pixel-shift frames of unequal sizes");
+    RequireReadableFrame(*ifd, stream);
+  }
+  return ifds;
+}
+
 /// The mean of the black levels that the main image's pattern repeats.
 double MeanBlackLevel(const dng_linearization_info& linearization) {
   double sum = 0;
@@ -85,37 +153,23 @@ double MeanBlackLevel(const dng_linearization_info& linearization) {
   return sum / (linearization.fBlackLevelRepeatRows * linearization.fBlackLevelRepeatCols);
 }
 
-/// A camera that writes the four frames of a pixel shift into one DNG puts the first in the main image and each of the
-/// others in the first sub-directory of the directories that follow the first. Merges them into the negative's
-/// stage-1 image of red, green and blue; false where the file lacks those sub-directories, which leaves it an
-/// ordinary DNG. Frames that are not one-plane mosaics of integers, or of unequal sizes, raise kErrorBadFormat.
-bool ReadPixelShiftDNG(zv_host& host, dng_stream& stream, const zv_info& info, zv_negative& negative) {
-  constexpr size_t kFrames = 4;
-  if (info.fChainedSubIFD.size() < kFrames - 1) return false;
-  std::array<const dng_ifd*, kFrames> ifds{&info.MainIFD()};
-  for (size_t f = 1; f < kFrames; ++f) {
-    const dng_info::IFDList& list = info.fChainedSubIFD[f - 1];
-    if (list.empty()) return false;
-    ifds[f] = list.front().get();
-  }
+/// Merges the frames into the negative's stage-1 image of red, green and blue, which keeps the main image's active
+/// area and opcode lists.
+void ReadPixelShiftDNG(zv_host& host, dng_stream& stream, const FrameDirectories& ifds, zv_negative& negative) {
   std::array<std::unique_ptr<dng_image>, kFrames> frames;
   for (size_t f = 0; f < kFrames; ++f) {
-    const dng_ifd& ifd = *ifds[f];
-    RequireFormat(ifd.fSamplesPerPixel == 1 && ifd.fPhotometricInterpretation == kPhotometricCFA &&
-                      !ifd.IsFloatingPoint() && ifd.fBitsPerSample[0] <= 16,
-                  "A frame of the pixel shift is not a mosaic of at most 16 bits");
-    frames[f] = MakeStage1Image(host, CheckedRawSize(ifd, stream));
-    ReadImageWithin(host, stream, ifd, *frames[f]);
+    frames[f] = MakeStage1Image(host, CheckedRawSize(*ifds[f], stream));
+    ReadImageWithin(host, stream, *ifds[f], *frames[f]);
   }
   // Each merged colour comes from one of the frames' filter positions: all planes share the main image's levels.
   const dng_linearization_info& linearization = negative.NeedLinearizationInfo();
   const double black = MeanBlackLevel(linearization);
   const uint32_t white = negative.WhiteLevel(0);
-  AdoptPixelShift(host, negative, frames);
+  AdoptPixelShift(host, negative, frames, RedSample(*ifds[0]));
   negative.SetBlackLevel(black);
   negative.SetWhiteLevel(white);
   negative.ClearMosaicInfo();
-  return true;
+  ReadOpcodeLists(host, stream, *ifds[0], negative);
 }
 
 void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& negative) {
@@ -125,12 +179,13 @@ void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& n
   // before any of it is decoded, as a read without pixels refuses the main image, and whether or not it is cached.
   RequireDecodedJPEG(info.MainIFD(), stream);
   if (!reduced && host.ReadRawCache(negative)) return;
-  const auto& shared = static_cast<const zv_shared&>(*info.fShared);
-  if (!reduced && shared.fPentax.fPixelShift && ReadPixelShiftDNG(host, stream, info, negative)) {
-    negative.ReadTransparencyMask(host, stream, info);
-    return;
+  // A reduced raw that stands in for the main image is one picture, not the frames of a pixel shift.
+  const std::optional<FrameDirectories> pixelShift = reduced ? std::nullopt : FindPixelShift(info, stream);
+  if (pixelShift) {
+    ReadPixelShiftDNG(host, stream, *pixelShift, negative);
+  } else {
+    negative.ReadStage1Image(host, stream, info);
   }
-  negative.ReadStage1Image(host, stream, info);
   negative.ReadTransparencyMask(host, stream, info);
 }
 
@@ -139,12 +194,9 @@ void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& n
 std::unique_ptr<zv_negative> ReadDNG(zv_host& host, dng_stream& stream, zv_info& info) {
   if (!info.fShared || !info.fShared->IsDNG()) return nullptr;
   // The size comes first, since one that is absurd also fails the other checks.
-  if (info.fMainIndex != dng_info::kNoIndex)
-    CheckedPictureSize(info.MainIFD().fImageLength, info.MainIFD().fImageWidth);
+  if (info.fMainIndex != dng_info::kNoIndex) CheckedImageSize(info.MainIFD(), stream);
   if (!info.IsValidDNG()) return nullptr;
-  if (info.fMaskIndex != dng_info::kNoIndex) {
-    CheckedPictureSize(info.fIFD[info.fMaskIndex]->fImageLength, info.fIFD[info.fMaskIndex]->fImageWidth);
-  }
+  if (info.fMaskIndex != dng_info::kNoIndex) CheckedImageSize(*info.fIFD[info.fMaskIndex], stream);
 
   auto negative = zv_negative::Make(host);
   negative->Metadata().SetSourceMIME("image/dng");
@@ -159,6 +211,7 @@ std::unique_ptr<zv_negative> ReadDNG(zv_host& host, dng_stream& stream, zv_info&
     // Without pixels, the main image's; with them, a reduced raw may stand in for it, which the read judges itself.
     RequireDecodedCompression(info.MainIFD());
     RequireDecodedJPEG(info.MainIFD(), stream);
+    FindPixelShift(info, stream);
   }
   return negative;
 }

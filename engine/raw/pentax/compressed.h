@@ -1,13 +1,12 @@
 #pragma once
 
-// Pentax's Huffman-coded raw data, and the merge of the four frames of a pixel-shift capture.
+// Pentax's Huffman-coded raw data.
 //
 // The data code each sample as a difference from a predictor, as Nikon's do: the first two samples of a row from the
 // last first two of the same row parity, the others from the sample two columns to the left. A code's symbol is the
 // length of the difference that follows it. The camera gives its own codes in the maker note; without them the data
 // use a table that every body shares.
 
-#include <array>
 #include <cstdint>
 #include <span>
 
@@ -24,14 +23,3 @@ uint64_t PentaxMostCodedBytes(const dng_image& image);
 /// kErrorBadFormat; data that end too soon kErrorEndOfFile.
 void ReadPentaxCompressed(dng_host& host, std::span<const uint8_t> codes, const zv_pentax_values::Huffman& huffman,
                           dng_image& image, uint32_t bits);
-
-/// The four frames of a pixel-shift capture, each a one-plane mosaic of the same size, and the picture they make.
-struct PixelShiftFrames {
-  std::array<const dng_image*, 4> fFrames{};
-  dng_image* fOutput = nullptr;  ///< Three planes, of the frames' bounds.
-};
-
-/// Each pixel takes red, green and blue from the frames whose filter put that colour over it: the sensor moved by one
-/// pixel down, then right, then up between the frames, and green is the mean of the two frames that saw it. The last
-/// row and column repeat their neighbours. The frames must have the output's bounds (kErrorBadFormat).
-void MergePentaxPixelShift(dng_host& host, const PixelShiftFrames& frames);

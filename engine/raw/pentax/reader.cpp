@@ -15,6 +15,7 @@
 #include "raw/file_info.h"
 #include "raw/kit/block_bytes.h"
 #include "raw/pentax/compressed.h"
+#include "raw/pixel_shift.h"
 #include "raw/previews.h"
 #include "raw/reader_steps.h"
 #include "raw/vendor_reader.h"
@@ -196,19 +197,11 @@ void AdoptFrames(zv_host& host, zv_negative& negative, const zv_pentax_values& p
     negative.SetBayerMosaic(frames.fBody->fPhase);
     return;
   }
-  AdoptPixelShift(host, negative, images);
+  // The merge's table puts red at the frames' first row and column.
+  AdoptPixelShift(host, negative, images, dng_point(0, 0));
 }
 
 }  // namespace
-
-void AdoptPixelShift(zv_host& host, zv_negative& negative, const std::array<std::unique_ptr<dng_image>, 4>& frames) {
-  auto merged = MakeStage1Image(host, frames[0]->Size(), 3);
-  MergePentaxPixelShift(
-      host, {.fFrames = {frames[0].get(), frames[1].get(), frames[2].get(), frames[3].get()}, .fOutput = merged.get()});
-  negative.SetColorChannels(3);
-  negative.SetColorKeys(0, 1, 2);
-  negative.AdoptStage1Image(std::move(merged));
-}
 
 std::unique_ptr<zv_negative> ReadPentax(zv_host& host, dng_stream& stream, zv_info& info) {
   std::optional<Frames> frames = RecognisePentax(info, stream);

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
+#include <numeric>
+#include <string>
 
 #include "../reading.h"
 #include "foundation/streams/stream.h"
@@ -12,6 +16,7 @@
 #include "negative/sensor/mosaic_info.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/pixel_shift_dng.h"
 #include "support/raises.h"
 #include "support/tiff_builder.h"
 
@@ -20,134 +25,217 @@ namespace {
 
 constexpr uint32_t kWidth = 8;
 constexpr uint32_t kHeight = 6;
-constexpr uint32_t kTagPentaxPixelShift = 0x0243;
 
-uint16_t Sample(uint32_t frame, uint32_t row, uint32_t col) { return uint16_t(1000 + 2000 * frame + 40 * row + col); }
+RawRead ReadDNGFile(const Bytes& file, zv_host* host = nullptr) {
+  return ReadRaw(file, ReadDNG, [](zv_info&) {}, host);
+}
 
-struct Layout {
-  bool fSubDirectories = true;        ///< Each of the chained directories holds a frame beneath it.
-  uint32_t fLastFrameWidth = kWidth;  ///< Of the fourth frame.
+bool IsMosaic(const zv_negative& negative) {
+  return negative.Stage1Image()->Planes() == 1 && negative.GetMosaicInfo() &&
+         negative.GetMosaicInfo()->IsColorFilterArray();
+}
+
+double MeanOf(const dng_image& image) {
+  const Pixels pixels(image);
+  return std::accumulate(pixels.samples.begin(), pixels.samples.end(), 0.0) / double(pixels.samples.size());
+}
+
+/// The colour keys of a mosaic of two rows and two columns, as CFAPattern gives them, and where its pattern starts.
+struct Mosaic {
+  std::array<uint8_t, 4> fPattern;
+  dng_point fActiveOrigin;
 };
 
-/// A pixel shift as the camera writes it into a DNG: the first frame in the main image, each of the others beneath
-/// a directory of its own chained after the first, and the maker note, which flags the capture, in the private data.
-Bytes PixelShiftDNG(const Layout& layout = {}) {
-  TiffBuilder builder;
-  std::array<uint32_t, 4> offsets{};
-  for (uint32_t f = 0; f < 4; ++f) {
-    const uint32_t width = f == 3 ? layout.fLastFrameWidth : kWidth;
-    Bytes data;
+TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlueWhereTheFilesMosaicPutsThem) {
+  const Mosaic mosaics[] = {
+      {{kColorKeyRed, kColorKeyGreen, kColorKeyGreen, kColorKeyBlue}, {0, 0}},
+      {{kColorKeyGreen, kColorKeyRed, kColorKeyBlue, kColorKeyGreen}, {0, 0}},
+      {{kColorKeyBlue, kColorKeyGreen, kColorKeyGreen, kColorKeyRed}, {0, 0}},
+      {{kColorKeyGreen, kColorKeyBlue, kColorKeyRed, kColorKeyGreen}, {0, 0}},
+      {{kColorKeyRed, kColorKeyGreen, kColorKeyGreen, kColorKeyBlue}, {1, 0}},
+      {{kColorKeyGreen, kColorKeyRed, kColorKeyBlue, kColorKeyGreen}, {1, 1}},
+  };
+  for (const Mosaic& mosaic : mosaics) {
+    SCOPED_TRACE(testing::Message() << "pattern " << int(mosaic.fPattern[0]) << int(mosaic.fPattern[1])
+                                    << int(mosaic.fPattern[2]) << int(mosaic.fPattern[3]) << " from row "
+                                    << mosaic.fActiveOrigin.v << ", column " << mosaic.fActiveOrigin.h);
+    const dng_point origin = mosaic.fActiveOrigin;
+    const Bytes file = PixelShiftDNG({.fEdit = [&](uint32_t, TiffDirectory& directory) {
+      const auto& p = mosaic.fPattern;
+      directory.Set(kTagCFAPattern, kTypeByte, {1.0 * p[0], 1.0 * p[1], 1.0 * p[2], 1.0 * p[3]});
+      directory.Set(kTagActiveArea, kTypeShort, {1.0 * origin.v, 1.0 * origin.h, kHeight, kWidth});
+    }});
+    const RawRead read = ReadDNGFile(file);
+    ASSERT_TRUE(read.fNegative);
+    const zv_negative& negative = *read.fNegative;
+    ASSERT_EQ(negative.Stage1Image()->Planes(), 3u);
+    EXPECT_EQ(negative.ColorChannels(), 3u);
+    EXPECT_EQ(negative.GetMosaicInfo(), nullptr);
+    // Every plane has the mean of the main image's blacks, and its white.
+    const dng_linearization_info& levels = *negative.GetLinearizationInfo();
+    EXPECT_EQ(levels.fActiveArea, dng_rect(origin.v, origin.h, kHeight, kWidth));
+    EXPECT_EQ(levels.fBlackLevelRepeatRows * levels.fBlackLevelRepeatCols, 1u);
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      EXPECT_EQ(levels.fBlackLevel[0][0][plane], 257);
+      EXPECT_EQ(negative.WhiteLevel(plane), 16383u);
+    }
+
+    // The sensor moved a row down, a column right and a row up between the frames: each frame saw, over a pixel,
+    // the colour that the pattern gives the cell a row or column on, and its sample there, the last repeating.
+    const Pixels merged(*negative.Stage1Image());
+    constexpr std::array<dng_point, 4> kMoves = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    bool same = true;
     for (uint32_t row = 0; row < kHeight; ++row) {
-      for (uint32_t col = 0; col < width; ++col) {
-        const uint16_t sample = Sample(f, row, col);
-        data.push_back(uint8_t(sample));
-        data.push_back(uint8_t(sample >> 8));
+      for (uint32_t col = 0; col < kWidth; ++col) {
+        std::array<std::vector<int32_t>, 3> seen;
+        for (uint32_t f = 0; f < 4; ++f) {
+          const int32_t r = int32_t(row) + kMoves[f].v;
+          const int32_t c = int32_t(col) + kMoves[f].h;
+          const uint8_t key = mosaic.fPattern[2 * ((r - origin.v) & 1) + ((c - origin.h) & 1)];
+          seen[key].push_back(
+              PixelShiftSample(f, std::min<uint32_t>(r, kHeight - 1), std::min<uint32_t>(c, kWidth - 1)));
+        }
+        ASSERT_EQ(seen[kColorKeyGreen].size(), 2u);
+        same =
+            same && merged.Level16(int32_t(row), int32_t(col), 0) == seen[kColorKeyRed].at(0) &&
+            merged.Level16(int32_t(row), int32_t(col), 1) == (seen[kColorKeyGreen][0] + seen[kColorKeyGreen][1]) / 2 &&
+            merged.Level16(int32_t(row), int32_t(col), 2) == seen[kColorKeyBlue].at(0);
       }
     }
-    offsets[f] = builder.Add(data);
+    EXPECT_TRUE(same);
+
+    // The whole road opens it as a picture of three colours, of the active area.
+    zv_host host;
+    dng_stream stream(file);
+    EXPECT_EQ(ReadNegative(host, stream)->FullImage()->Size(), dng_point(kHeight - origin.v, kWidth - origin.h));
   }
-  const auto frame = [&](uint32_t f) {
-    const uint32_t width = f == 3 ? layout.fLastFrameWidth : kWidth;
-    return MinimalDNG(width, kHeight, offsets[f])
-        .Remove(kTagDNGVersion)
-        .Remove(kTagColorMatrix1)
-        .Set(kTagBlackLevelRepeatDim, kTypeShort, {2, 2})
-        .Set(kTagBlackLevel, kTypeShort, {256, 256, 258, 258})
-        .Set(kTagWhiteLevel, kTypeShort, {16383});
+}
+
+/// An opcode list as a file stores it, big-endian: one MapPolynomial of every plane that scales by `factor`.
+Bytes ScalingOpcodeList(double factor) {
+  Bytes list;
+  const auto put32 = [&](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) list.push_back(uint8_t(value >> shift));
   };
-
-  // Each chained directory is a small picture of its own, with its frame beneath it.
-  const Bytes thumbnail(3, 0x80);
-  uint32_t next = 0;
-  for (uint32_t f = 3; f >= 1; --f) {
-    TiffDirectory chained;
-    chained.Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
-        .Set(kTagImageWidth, kTypeLong, {1})
-        .Set(kTagImageLength, kTypeLong, {1})
-        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
-        .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
-        .Set(kTagSamplesPerPixel, kTypeShort, {3})
-        .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(thumbnail)})
-        .Set(kTagStripByteCounts, kTypeLong, {3});
-    if (layout.fSubDirectories) chained.Set(kTagSubIFDs, kTypeLong, {1.0 * builder.Add(frame(f))});
-    next = builder.Add(chained, next);
-  }
-
-  // The maker note as the camera stores it in the private data: its name, its byte order (big-endian, as the camera's
-  // notes are), and offsets counted from the start of the name.
-  TiffDirectory note;
-  std::vector<uint8_t> pixelShift(140);
-  pixelShift[0] = 1;
-  note.SetBytes(kTagPentaxPixelShift, kTypeUndefined, pixelShift);
-  Bytes privateData = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, 'M', 'M'};
-  const Bytes directory = note.Encode(uint32_t(privateData.size()), true);
-  privateData.insert(privateData.end(), directory.begin(), directory.end());
-
-  TiffDirectory first = MinimalDNG(kWidth, kHeight, offsets[0])
-                            .Set(kTagBlackLevelRepeatDim, kTypeShort, {2, 2})
-                            .Set(kTagBlackLevel, kTypeShort, {256, 256, 258, 258})
-                            .Set(kTagWhiteLevel, kTypeShort, {16383})
-                            .SetText(kTagMake, "PENTAX")
-                            .SetBytes(kTagDNGPrivateData, kTypeByte, privateData);
-  return builder.Finish(first, next);
+  const auto putDouble = [&](double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    put32(uint32_t(bits >> 32));
+    put32(uint32_t(bits));
+  };
+  put32(1);  // Opcodes.
+  put32(8);  // MapPolynomial
+  list.insert(list.end(), {1, 3, 0, 0});
+  put32(0);        // Flags.
+  put32(32 + 20);  // The bytes of its parameters: the area, then the degree and its two coefficients.
+  for (const uint32_t value : {0u, 0u, kHeight, kWidth, 0u, 3u, 1u, 1u}) put32(value);
+  put32(1);
+  putDouble(0);
+  putDouble(factor);
+  return list;
 }
 
-RawRead ReadDNGFile(const Bytes& file) {
-  return ReadRaw(file, ReadDNG, [](zv_info&) {});
-}
-
-TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlue) {
-  const Bytes file = PixelShiftDNG();
-  const RawRead read = ReadDNGFile(file);
+TEST(PixelShiftDNG, KeepsTheOpcodeListsOfItsMainImage) {
+  const RawRead read = ReadDNGFile(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1)}));
   ASSERT_TRUE(read.fNegative);
-  const zv_negative& negative = *read.fNegative;
-  ASSERT_EQ(negative.Stage1Image()->Planes(), 3u);
-  EXPECT_EQ(negative.ColorChannels(), 3u);
-  EXPECT_EQ(negative.GetMosaicInfo(), nullptr);
-  // Every plane has the mean of the main image's blacks, and its white.
-  const dng_linearization_info& levels = *negative.GetLinearizationInfo();
-  EXPECT_EQ(levels.fBlackLevelRepeatRows * levels.fBlackLevelRepeatCols, 1u);
-  for (uint32_t plane = 0; plane < 3; ++plane) {
-    EXPECT_EQ(levels.fBlackLevel[0][0][plane], 257);
-    EXPECT_EQ(negative.WhiteLevel(plane), 16383u);
-  }
+  EXPECT_EQ(read.fNegative->OpcodeList2().Count(), 1u);
 
-  // Frame 0 has red at each even cell of even rows; the sensor then moved a row down, a column right and a row up, so
-  // each colour over a pixel was seen by the frame whose filter put it there, a row or column on, the last repeating.
-  const Pixels merged(*negative.Stage1Image());
-  const auto seen = [](uint32_t f, uint32_t row, uint32_t col) {
-    const uint32_t r = std::min(row + (f == 1 || f == 2 ? 1 : 0), kHeight - 1);
-    const uint32_t c = std::min(col + (f == 2 || f == 3 ? 1 : 0), kWidth - 1);
-    return int32_t{Sample(f, r, c)};
+  // And the picture shows them.
+  const auto opened = [](const Bytes& file) {
+    zv_host host;
+    dng_stream stream(file);
+    return MeanOf(*ReadNegative(host, stream)->FullImage());
   };
-  for (uint32_t row = 0; row < kHeight; ++row) {
-    for (uint32_t col = 0; col < kWidth; ++col) {
-      SCOPED_TRACE(testing::Message() << "row " << row << ", column " << col);
-      const uint32_t red = (row & 1) != 0 ? ((col & 1) != 0 ? 2 : 1) : ((col & 1) != 0 ? 3 : 0);
-      const int32_t green = (seen((red + 1) % 4, row, col) + seen((red + 3) % 4, row, col)) / 2;
-      EXPECT_EQ(merged.Level16(int32_t(row), int32_t(col), 0), seen(red, row, col));
-      EXPECT_EQ(merged.Level16(int32_t(row), int32_t(col), 1), green);
-      EXPECT_EQ(merged.Level16(int32_t(row), int32_t(col), 2), seen((red + 2) % 4, row, col));
-    }
-  }
+  EXPECT_LT(opened(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1)})), opened(PixelShiftDNG()) / 3);
+}
 
-  // The whole road opens it as a picture of three colours.
+TEST(PixelShiftDNG, ReadsItsTransparencyMask) {
+  const RawRead read = ReadDNGFile(PixelShiftDNG({.fMask = true}));
+  ASSERT_TRUE(read.fNegative);
+  ASSERT_EQ(read.fNegative->Stage1Image()->Planes(), 3u);
+  ASSERT_NE(read.fNegative->TransparencyMask(), nullptr);
+  const Pixels mask(*read.fNegative->TransparencyMask());
+  EXPECT_EQ(mask.area, dng_rect(dng_point(kHeight, kWidth)));
+  EXPECT_GT(mask(0, 0), mask(0, kWidth - 1));
+}
+
+TEST(PixelShiftDNG, AtPreviewQualityReadsItsReducedRawAlone) {
   zv_host host;
-  dng_stream stream(file);
-  EXPECT_EQ(ReadNegative(host, stream)->FullImage()->Size(), dng_point(kHeight, kWidth));
-}
-
-TEST(PixelShiftDNG, WithoutItsFramesOpensAsAnOrdinaryDNG) {
-  const RawRead read = ReadDNGFile(PixelShiftDNG({.fSubDirectories = false}));
+  host.SetForPreview(true);
+  host.SetPreferredSize(2);
+  const RawRead read = ReadDNGFile(PixelShiftDNG({.fReducedRaw = true}), &host);
   ASSERT_TRUE(read.fNegative);
-  EXPECT_EQ(read.fNegative->Stage1Image()->Planes(), 1u);
-  ASSERT_NE(read.fNegative->GetMosaicInfo(), nullptr);
-  EXPECT_TRUE(read.fNegative->GetMosaicInfo()->IsColorFilterArray());
-  EXPECT_EQ(read.fSamples.front(), Sample(0, 0, 0));
+  EXPECT_EQ(read.fNegative->Stage1Image()->Size(), dng_point(kHeight / 2, kWidth / 2));
 }
 
-TEST(PixelShiftDNG, RefusesFramesOfUnequalSizes) {
-  EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(PixelShiftDNG({.fLastFrameWidth = kWidth - 2})));
+TEST(PixelShiftDNG, OpensAsAnOrdinaryDNGWithoutItsFlagOrItsFrames) {
+  const PixelShiftLayout layouts[] = {
+      {.fFlagged = false},
+      {.fChained = 2},
+      {.fChained = 0},
+      {.fSubDirectories = false},
+  };
+  for (const PixelShiftLayout& layout : layouts) {
+    SCOPED_TRACE(testing::Message() << "flagged " << layout.fFlagged << ", " << layout.fChained
+                                    << " chained directories, frames beneath them " << layout.fSubDirectories);
+    const RawRead read = ReadDNGFile(PixelShiftDNG(layout));
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_TRUE(IsMosaic(*read.fNegative));
+    EXPECT_EQ(read.fSamples.front(), PixelShiftSample(0, 0, 0));
+  }
+}
+
+/// With its pixels and without them.
+TEST(PixelShiftDNG, IsDamagedWhereAFrameIsNotOfTheMainImagesKindSizeAndDepth) {
+  struct Case {
+    std::string fName;
+    uint32_t fFrame;
+    std::function<void(TiffDirectory&)> fEdit;
+  };
+  const Case cases[] = {
+      {"narrower", 3, [](TiffDirectory& d) { d.Set(kTagImageWidth, kTypeLong, {kWidth - 2}); }},
+      {"shorter", 1, [](TiffDirectory& d) { d.Set(kTagImageLength, kTypeLong, {kHeight - 2}); }},
+      {"empty", 2, [](TiffDirectory& d) { d.Set(kTagImageWidth, kTypeLong, {0}); }},
+      {"of three colours", 2,
+       [](TiffDirectory& d) {
+         d.Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+             .Set(kTagSamplesPerPixel, kTypeShort, {3})
+             .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16});
+       }},
+      {"of 8 bits", 1, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {8}); }},
+      {"of 17 bits", 3, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {17}); }},
+      {"of floating point", 1, [](TiffDirectory& d) { d.Set(kTagSampleFormat, kTypeShort, {kSampleFormatFloat}); }},
+      {"past the end of the file", 2, [](TiffDirectory& d) { d.Set(kTagStripOffsets, kTypeLong, {1e6}); }},
+      {"whose strips are lost", 3, [](TiffDirectory& d) { d.Remove(kTagStripOffsets); }},
+      {"of a mosaic of two greens in a row", 0,
+       [](TiffDirectory& d) { d.Set(kTagCFAPattern, kTypeByte, {0, 1, 2, 1}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("frame " + std::to_string(c.fFrame) + " " + c.fName);
+    const Bytes file = PixelShiftDNG({.fEdit = [&](uint32_t frame, TiffDirectory& directory) {
+      if (frame == c.fFrame) c.fEdit(directory);
+    }});
+    EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(file));
+    zv_host bare;
+    bare.SetNeedsImage(false);
+    EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(file, &bare));
+  }
+}
+
+TEST(DNGReader, IsDamagedWhereItsUncompressedDataCannotHoldThePictureItClaims) {
+  // A kilobyte of data for a picture of 1.2 billion pixels.
+  const auto claim = [](uint32_t compression) {
+    TiffBuilder builder;
+    const uint32_t offset = builder.Add(Bytes(1024, 0x10));
+    return builder.Finish(MinimalDNG(40000, 30000, offset).Set(kTagCompression, kTypeShort, {1.0 * compression}));
+  };
+  for (const bool pixels : {true, false}) {
+    SCOPED_TRACE(pixels ? "with its pixels" : "without them");
+    zv_host host;
+    host.SetNeedsImage(pixels);
+    EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(claim(kCompressionNone), &host));
+    // Compressed data may stand for a picture of any size.
+    EXPECT_RAISES(kErrorUnsupportedSize, ReadDNGFile(claim(kCompressionJPEG), &host));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "support/pixel_shift_dng.h"
+
+#include <array>
+#include <vector>
+
+namespace test {
+namespace {
+
+constexpr uint32_t kTagPentaxPixelShift = 0x0243;
+
+Bytes LittleEndianSamples(uint32_t frame, uint32_t width, uint32_t height) {
+  Bytes data;
+  for (uint32_t row = 0; row < height; ++row) {
+    for (uint32_t col = 0; col < width; ++col) {
+      const uint16_t sample = PixelShiftSample(frame, row, col);
+      data.push_back(uint8_t(sample));
+      data.push_back(uint8_t(sample >> 8));
+    }
+  }
+  return data;
+}
+
+/// The maker note as the camera stores it in the private data: its name, its byte order (big-endian, as the camera's
+/// notes are), and offsets counted from the start of the name.
+Bytes PrivateData(bool flagged) {
+  TiffDirectory note;
+  std::vector<uint8_t> pixelShift(140);
+  pixelShift[0] = flagged ? 1 : 0;
+  note.SetBytes(kTagPentaxPixelShift, kTypeUndefined, pixelShift);
+  Bytes privateData = {'P', 'E', 'N', 'T', 'A', 'X', ' ', 0, 'M', 'M'};
+  const Bytes directory = note.Encode(uint32_t(privateData.size()), true);
+  privateData.insert(privateData.end(), directory.begin(), directory.end());
+  return privateData;
+}
+
+}  // namespace
+
+uint16_t PixelShiftSample(uint32_t frame, uint32_t row, uint32_t col) {
+  return uint16_t(1000 + 2000 * frame + 40 * row + col);
+}
+
+Bytes PixelShiftDNG(const PixelShiftLayout& layout) {
+  const uint32_t width = layout.fWidth;
+  const uint32_t height = layout.fHeight;
+  TiffBuilder builder;
+  std::array<uint32_t, 4> offsets{};
+  for (uint32_t f = 0; f < 4; ++f) offsets[f] = builder.Add(LittleEndianSamples(f, width, height));
+  const auto frame = [&](uint32_t f) {
+    TiffDirectory directory = MinimalDNG(width, height, offsets[f])
+                                  .Set(kTagBlackLevelRepeatDim, kTypeShort, {2, 2})
+                                  .Set(kTagBlackLevel, kTypeShort, {256, 256, 258, 258})
+                                  .Set(kTagWhiteLevel, kTypeShort, {16383});
+    if (f != 0) directory.Remove(kTagDNGVersion).Remove(kTagColorMatrix1);
+    if (layout.fEdit) layout.fEdit(f, directory);
+    return directory;
+  };
+
+  // Each chained directory is a small picture of its own, with its frame beneath it.
+  const Bytes thumbnail(3, 0x80);
+  uint32_t next = 0;
+  for (uint32_t f = layout.fChained; f >= 1; --f) {
+    TiffDirectory chained;
+    chained.Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+        .Set(kTagImageWidth, kTypeLong, {1})
+        .Set(kTagImageLength, kTypeLong, {1})
+        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricRGB})
+        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(thumbnail)})
+        .Set(kTagStripByteCounts, kTypeLong, {3});
+    if (layout.fSubDirectories) chained.Set(kTagSubIFDs, kTypeLong, {1.0 * builder.Add(frame(std::min(f, 3u)))});
+    next = builder.Add(chained, next);
+  }
+
+  std::vector<double> beneath;
+  if (layout.fMask) {
+    // Opaque in the left half, transparent in the right.
+    Bytes mask;
+    for (uint32_t row = 0; row < height; ++row) {
+      for (uint32_t col = 0; col < width; ++col) mask.push_back(col < width / 2 ? 255 : 0);
+    }
+    beneath.push_back(builder.Add(TiffDirectory()
+                                      .Set(kTagNewSubFileType, kTypeLong, {kSubFileTransparencyMask})
+                                      .Set(kTagImageWidth, kTypeLong, {1.0 * width})
+                                      .Set(kTagImageLength, kTypeLong, {1.0 * height})
+                                      .Set(kTagBitsPerSample, kTypeShort, {8})
+                                      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricTransparencyMask})
+                                      .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(mask)})
+                                      .Set(kTagStripByteCounts, kTypeLong, {1.0 * mask.size()})));
+  }
+  if (layout.fReducedRaw) {
+    const uint32_t reducedWidth = width / 2;
+    const uint32_t reducedHeight = height / 2;
+    const Bytes samples(size_t{2} * 3 * reducedWidth * reducedHeight, 0x20);
+    beneath.push_back(builder.Add(TiffDirectory()
+                                      .Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+                                      .Set(kTagImageWidth, kTypeLong, {1.0 * reducedWidth})
+                                      .Set(kTagImageLength, kTypeLong, {1.0 * reducedHeight})
+                                      .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16})
+                                      .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+                                      .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                                      .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(samples)})
+                                      .Set(kTagStripByteCounts, kTypeLong, {1.0 * samples.size()})));
+  }
+
+  TiffDirectory first =
+      frame(0).SetText(kTagMake, "PENTAX").SetBytes(kTagDNGPrivateData, kTypeByte, PrivateData(layout.fFlagged));
+  if (layout.fOpcodeList2) first.SetBytes(kTagOpcodeList2, kTypeUndefined, *layout.fOpcodeList2);
+  if (!beneath.empty()) first.Set(kTagSubIFDs, kTypeLong, beneath);
+  return builder.Finish(first, next);
+}
+
+}  // namespace test
