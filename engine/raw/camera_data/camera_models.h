@@ -15,7 +15,6 @@ class dng_exif;
 class dng_shared;
 class zv_host;
 class zv_negative;
-class zv_shared;
 
 struct zv_camera_model {
   uint32_t fCode;
@@ -23,19 +22,12 @@ struct zv_camera_model {
   std::string_view fModel;  ///< Without the make: "EOS 5D Mark II".
 };
 
-/// Another name that a model is sold or written under: "EOS Kiss X7i" for Canon's EOS 700D.
-struct zv_camera_alias {
-  std::string_view fMake;  ///< The make under which the model stands in the tables: "Minolta" for Konica Minolta's.
-  std::string_view fModel;
-  uint32_t fCode;
-};
-
 /// Null for a code that names no model, kNoCameraCode among them.
 const zv_camera_model* FindCameraModel(uint32_t code);
 
-/// The camera code of the model that the EXIF make and model, and the maker's own values in the record, name; or
-/// kNoCameraCode. Never fails.
-uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared);
+/// The camera code of the model that the EXIF make and model name, or kNoCameraCode. Never fails. A maker note read
+/// later may name the body itself (AssignCameraCodeOfModelId).
+uint32_t NormalizeCameraName(const dng_exif& exif);
 
 /// Gives the shared record the camera code of the make and model read so far, unless it has one; for
 /// InstallCameraCodeAssigner too.
@@ -47,9 +39,6 @@ void AssignCameraCodeOfModelId(const dng_exif& exif, dng_shared& shared);
 
 /// The codes of the models of `make` (as the editor shows it), in order.
 std::vector<uint32_t> CodesOfMake(std::string_view make);
-
-/// The names that NormalizeCameraName knows besides the models' own.
-std::span<const zv_camera_alias> CameraNameAliases();
 
 /// Make and model in one, as DNG's unique camera model has it: "Canon EOS 5D Mark II". Empty for an unknown code.
 std::string UniqueCameraModelName(uint32_t code);

@@ -55,6 +55,13 @@ std::string_view MakeGroup(std::string_view tableMake) {
   return tableMake == "Konica Minolta" ? std::string_view("Minolta") : tableMake;
 }
 
+/// Another name that a model is sold or written under: "EOS Kiss X7i" for Canon's EOS 700D.
+struct zv_camera_alias {
+  std::string_view fMake;  ///< The make under which the model stands in the tables: "Minolta" for Konica Minolta's.
+  std::string_view fModel;
+  uint32_t fCode;
+};
+
 /// Names that a model is also sold or written under, by make.
 constexpr zv_camera_alias kAliases[] = {
     // Canon's names for America and Japan.
@@ -289,34 +296,25 @@ uint32_t FindModel(std::string_view make, const std::string& modelKey) {
   return kNoCameraCode;
 }
 
-/// The body that a Sony file's model id names. The id is the camera's own, and decides where the file's names say
-/// otherwise. Hasselblad's bodies built on Sony's are known by their names alone, so that those that the tables do not
-/// hold stay unknown whatever id they carry.
-uint32_t CodeOfModelId(std::string_view make, const zv_shared& shared) {
-  return make == "Sony" ? SonyCodeOfModelId(shared.fSony.fModelId) : kNoCameraCode;
-}
-
 }  // namespace
 
-std::span<const zv_camera_alias> CameraNameAliases() { return kAliases; }
-
-uint32_t NormalizeCameraName(const dng_exif& exif, const zv_shared& shared) {
+uint32_t NormalizeCameraName(const dng_exif& exif) {
   const std::string_view make = FindMake(FileKeyOf(exif.fMake));
-  if (make.empty()) return kNoCameraCode;
-  if (const uint32_t code = CodeOfModelId(make, shared); code != kNoCameraCode) return code;
-  return FindModel(make, ModelKey(FileKeyOf(exif.fModel), make));
+  return make.empty() ? kNoCameraCode : FindModel(make, ModelKey(FileKeyOf(exif.fModel), make));
 }
 
 void AssignCameraCode(const dng_exif& exif, dng_shared& shared) {
   auto* record = dynamic_cast<zv_shared*>(&shared);
-  if (record && record->fCameraCode == kNoCameraCode) record->fCameraCode = NormalizeCameraName(exif, *record);
+  if (record && record->fCameraCode == kNoCameraCode) record->fCameraCode = NormalizeCameraName(exif);
 }
 
 void AssignCameraCodeOfModelId(const dng_exif& exif, dng_shared& shared) {
   auto* record = dynamic_cast<zv_shared*>(&shared);
-  if (!record) return;
-  const uint32_t code = CodeOfModelId(FindMake(FileKeyOf(exif.fMake)), *record);
-  if (code != kNoCameraCode) record->fCameraCode = code;
+  // The id is the camera's own, and decides where the file's names say otherwise. Hasselblad's bodies built on Sony's
+  // are known by their names alone, so that those that the tables do not hold stay unknown whatever id they carry.
+  if (!record || FindMake(FileKeyOf(exif.fMake)) != "Sony") return;
+  if (const uint32_t code = SonyCodeOfModelId(record->fSony.fModelId); code != kNoCameraCode)
+    record->fCameraCode = code;
 }
 
 bool IsGarbledCameraName(std::string_view text) {

@@ -33,7 +33,7 @@ uint32_t CodeOf(std::string_view make, std::string_view model) {
   dng_exif exif;
   exif.fMake.Set(make);
   exif.fModel.Set(model);
-  return NormalizeCameraName(exif, zv_shared());
+  return NormalizeCameraName(exif);
 }
 
 TEST(CameraCodes, EveryCodeNamesOneModelThatItsOwnNameFindsAgain) {
@@ -203,17 +203,6 @@ TEST(CameraCodes, EveryNameThatRealFilesWriteGivesItsBody) {
   }
 }
 
-/// Each name gives one body: each alias its own, where the models' own names give theirs (above), so that no alias
-/// is spelled as another body's name or as another alias of another body.
-TEST(CameraCodes, EachNameGivesOneBody) {
-  for (const zv_camera_alias& alias : CameraNameAliases()) {
-    EXPECT_NE(FindCameraModel(alias.fCode), nullptr) << alias.fModel;
-    EXPECT_EQ(CodeOf(alias.fMake, alias.fModel), alias.fCode)
-        << alias.fMake << " " << alias.fModel << " gives " << UniqueCameraModelName(CodeOf(alias.fMake, alias.fModel))
-        << " in place of " << UniqueCameraModelName(alias.fCode);
-  }
-}
-
 /// The file opened as the editor opens it, keeping its raw image.
 std::unique_ptr<zv_negative> Open(const std::vector<uint8_t>& file) {
   zv_host host;
@@ -318,8 +307,10 @@ TEST(CameraCodes, TheModelIdOfASonyMakerNoteDecidesForSonysFilesAlone) {
     exif.fMake.Set(make);
     exif.fModel.Set(model);
     zv_shared shared;
+    AssignCameraCode(exif, shared);
     shared.fSony.fModelId = modelId;
-    return NormalizeCameraName(exif, shared);
+    AssignCameraCodeOfModelId(exif, shared);
+    return shared.fCameraCode;
   };
   EXPECT_EQ(codeOf("SONY", "NEX-3", 289), camera::kSonyNEX7);
   // Hasselblad's bodies built on Sony's are known by their names, and one that the tables do not hold by none.

@@ -16,7 +16,7 @@ std::string BodyNamed(std::string_view make, std::string_view model) {
   dng_exif exif;
   exif.fMake.Set(make);
   exif.fModel.Set(model);
-  return UniqueCameraModelName(NormalizeCameraName(exif, zv_shared()));
+  return UniqueCameraModelName(NormalizeCameraName(exif));
 }
 
 struct Named {
