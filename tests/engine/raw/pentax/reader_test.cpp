@@ -361,6 +361,8 @@ TEST(ReadPentax, TakesTheActiveAreaOnlyWhereTheMakerNoteHasNoCropEntry) {
       {"past the file", changed([&](test::Bytes& b) { put32(b, place + 8, 0xFFFFFF00); }), std::nullopt, kDamaged},
       {"of a count too large for the file", retyped(kTypeUndefined, 0x7FFFFFF8), std::nullopt, kDamaged},
       {"of two numbers", retyped(kTypeShort, 2), std::nullopt, kDamaged},
+      {"of five numbers", retyped(kTypeShort, 5), std::nullopt, kDamaged},
+      {"of ten bytes", retyped(kTypeUndefined, 10), std::nullopt, kDamaged},
       {"of no bytes", retyped(kTypeUndefined, 0), std::nullopt, kDamaged},
       {"of six bytes", retyped(kTypeUndefined, 6), std::nullopt, kDamaged},
       {"of 32-bit numbers", retyped(kTypeLong, 2), std::nullopt, kDamaged},

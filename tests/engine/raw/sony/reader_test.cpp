@@ -342,6 +342,58 @@ TEST(ReadSonyBuiltModel, KnowsTheBodyByTheModelIdOfItsMakerNote) {
   }
 }
 
+/// Every model id of the maker notes' list, as ExifTool names them, gives its body in a file named as another: one id
+/// that two bodies share, or that names a body of none of ours, leaves the choice to the file's names.
+TEST(SonyModelIds, GiveTheirBodiesOverTheFilesNames) {
+  struct Case {
+    uint16_t fModelId;
+    uint32_t fCode;
+  };
+  const Case cases[] = {
+      {2, kSonyDSCR1},        {256, kSonyDSLRA100},   {257, kSonyDSLRA900},  {258, kSonyDSLRA700},
+      {259, kSonyDSLRA200},   {260, kSonyDSLRA350},   {261, kSonyDSLRA300},  {262, kSonyDSLRA900},
+      {263, kNoCameraCode},   {264, kSonyDSLRA330},   {265, kSonyDSLRA230},  {266, kSonyDSLRA290},
+      {269, kSonyDSLRA850},   {270, kSonyDSLRA850},   {273, kSonyDSLRA550},  {274, kSonyDSLRA500},
+      {275, kSonyDSLRA450},   {278, kSonyNEX5},       {279, kSonyNEX3},      {280, kSonySLTA33},
+      {281, kSonySLTA55V},    {282, kSonyDSLRA560},   {283, kSonyDSLRA580},  {284, kSonyNEXC3},
+      {285, kSonySLTA35},     {286, kSonySLTA65},     {287, kSonySLTA77},    {288, kSonyNEX5N},
+      {289, kSonyNEX7},       {290, kSonyNEXVG20},    {291, kSonySLTA37},    {292, kSonySLTA57},
+      {293, kSonyNEXF3},      {294, kSonySLTA99V},    {295, kSonyNEX6},      {296, kSonyNEX5R},
+      {297, kSonyDSCRX100},   {298, kSonyDSCRX1},     {299, kSonyNEXVG900},  {300, kSonyNEXVG30},
+      {302, kNoCameraCode},   {303, kSonySLTA58},     {305, kSonyNEX3N},     {306, kSonyILCE7},
+      {307, kSonyNEX5T},      {308, kSonyDSCRX100M2}, {309, kSonyDSCRX10},   {310, kSonyDSCRX1R},
+      {311, kSonyILCE7R},     {312, kSonyILCE6000},   {313, kSonyILCE5000},  {317, kSonyDSCRX100M3},
+      {318, kSonyILCE7S},     {319, kSonyILCA77M2},   {339, kSonyILCE5100},  {340, kSonyILCE7M2},
+      {341, kSonyDSCRX100M4}, {342, kSonyDSCRX10M2},  {344, kSonyDSCRX1RM2}, {346, kSonyILCEQX1},
+      {347, kSonyILCE7RM2},   {350, kSonyILCE7SM2},   {353, kSonyILCA68},    {354, kSonyILCA99M2},
+      {355, kSonyDSCRX10M3},  {356, kSonyDSCRX100M5}, {357, kSonyILCE6300},  {358, kSonyILCE9},
+      {360, kSonyILCE6500},   {362, kSonyILCE7RM3},   {363, kSonyILCE7M3},   {364, kSonyDSCRX0},
+      {365, kSonyDSCRX10M4},  {366, kNoCameraCode},   {367, kNoCameraCode},  {369, kNoCameraCode},
+      {371, kNoCameraCode},   {372, kNoCameraCode},   {374, kNoCameraCode},  {375, kNoCameraCode},
+      {376, kNoCameraCode},   {378, kNoCameraCode},   {379, kNoCameraCode},  {380, kNoCameraCode},
+      {381, kNoCameraCode},   {382, kNoCameraCode},   {383, kNoCameraCode},  {384, kNoCameraCode},
+      {385, kNoCameraCode},   {386, kNoCameraCode},   {387, kNoCameraCode},  {388, kNoCameraCode},
+      {389, kNoCameraCode},   {390, kNoCameraCode},   {391, kNoCameraCode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fModelId);
+    // The file's names give another body, or the body itself where the id names none.
+    const char* model = c.fCode == kSonyNEX7 ? "ILCE-7" : "NEX-7";
+    const uint32_t named = c.fCode == kSonyNEX7 ? kSonyILCE7 : kSonyNEX7;
+    test::ArwOptions options;
+    options.fModel = model;
+    options.fModelId = c.fModelId;
+    options.fWithoutData = true;
+    const test::Bytes file = test::MakeARW({16, 8, {}}, options).fBytes;
+    zv_host host;
+    dng_stream stream(file);
+    zv_info info;
+    info.Parse(host, stream);
+    info.PostParse(host);
+    EXPECT_EQ(test::SharedOf(info).fCameraCode, c.fCode == kNoCameraCode ? named : c.fCode);
+  }
+}
+
 /// Each sample padded to the length that its directories give, as it is and with its model renamed as another body.
 TEST(SonySamples, GiveTheirBodiesByTheirModelIds) {
   SKIP_WITHOUT_SAMPLES();
@@ -373,7 +425,7 @@ TEST(SonySamples, GiveTheirBodiesByTheirModelIds) {
       info.Parse(DescriptionHost(), stream);
       // The names alone give the body only as the camera wrote them.
       ASSERT_TRUE(info.fExif);
-      EXPECT_EQ(NormalizeCameraName(*info.fExif, zv_shared()) == c.fCode, !renamed);
+      EXPECT_EQ(NormalizeCameraName(*info.fExif) == c.fCode, !renamed);
       EXPECT_EQ(info.Shared().fSony.fModelId, c.fModelId);
       EXPECT_EQ(info.Shared().fCameraCode, c.fCode);
     }
