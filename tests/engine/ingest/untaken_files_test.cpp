@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/hasselblad_files.h"
 #include "support/iiq_files.h"
+#include "support/jpeg_tiffs.h"
 #include "support/pef_files.h"
 #include "support/raf_files.h"
 #include "support/rw2_files.h"
@@ -201,66 +202,6 @@ Bytes CutRAF() {
   return Bytes(whole.begin(), whole.begin() + tags);
 }
 
-/// How a finished picture of 8-bit RGB, by default, is laid out and its samples coded.
-struct PictureCoding {
-  uint32_t fWidth = 8;
-  uint32_t fHeight = 6;
-  uint16_t fCompression = kCompressionNone;
-  uint16_t fPhotometric = kPhotometricRGB;
-  uint16_t fBits = 8;
-  uint16_t fSampleFormat = kSampleFormatUnsigned;
-  uint16_t fPredictor = kPredictorNone;
-  uint32_t fByteCounts = UINT32_MAX;  ///< Of how many strips the directory gives the byte counts; 0 leaves the tag out.
-  uint16_t fPlanarConfiguration = 1;
-  std::vector<uint32_t> fRemoved;  ///< Tags that the directory leaves out.
-  bool fTileSize = false;          ///< Whether the directory gives a tile's size beside its strips.
-  /// The whole picture in one strip. Without it, the picture is in strips of one row, which hold no samples of the
-  /// coding.
-  std::optional<Bytes> fStrip;
-  std::optional<Bytes> fJPEGTables;
-};
-
-Bytes PictureTIFF(const PictureCoding& coding) {
-  TiffBuilder builder;
-  std::vector<double> offsets;
-  std::vector<double> byteCounts;
-  uint32_t rowsPerStrip = coding.fHeight;
-  if (coding.fStrip) {
-    offsets.push_back(builder.Add(*coding.fStrip));
-    byteCounts.push_back(coding.fStrip->size());
-  } else {
-    const uint32_t stripBytes = coding.fWidth * 3 * coding.fBits / 8;
-    const uint32_t first = builder.Add(Bytes(size_t{stripBytes} * coding.fHeight, 0x40));
-    for (uint32_t strip = 0; strip < coding.fHeight; ++strip) {
-      offsets.push_back(first + strip * stripBytes);
-      byteCounts.push_back(stripBytes);
-    }
-    rowsPerStrip = 1;
-  }
-  byteCounts.resize(std::min<size_t>(byteCounts.size(), coding.fByteCounts));
-  TiffDirectory directory;
-  directory.Set(kTagImageWidth, kTypeLong, {1.0 * coding.fWidth})
-      .Set(kTagImageLength, kTypeLong, {1.0 * coding.fHeight})
-      .Set(kTagBitsPerSample, kTypeShort, {1.0 * coding.fBits, 1.0 * coding.fBits, 1.0 * coding.fBits})
-      .Set(kTagCompression, kTypeShort, {1.0 * coding.fCompression})
-      .Set(kTagPhotometricInterpretation, kTypeShort, {1.0 * coding.fPhotometric})
-      .Set(kTagSamplesPerPixel, kTypeShort, {3})
-      .Set(kTagRowsPerStrip, kTypeLong, {1.0 * rowsPerStrip})
-      .Set(kTagStripOffsets, kTypeLong, offsets)
-      .Set(kTagSampleFormat, kTypeShort,
-           {1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat, 1.0 * coding.fSampleFormat})
-      .Set(kTagPredictor, kTypeShort, {1.0 * coding.fPredictor})
-      .Set(kTagPlanarConfiguration, kTypeShort, {1.0 * coding.fPlanarConfiguration});
-  if (!byteCounts.empty()) directory.Set(kTagStripByteCounts, kTypeLong, byteCounts);
-  if (coding.fJPEGTables) directory.SetBytes(kTagJPEGTables, kTypeUndefined, *coding.fJPEGTables);
-  if (coding.fTileSize) {
-    directory.Set(kTagTileWidth, kTypeLong, {1.0 * coding.fWidth})
-        .Set(kTagTileLength, kTypeLong, {1.0 * coding.fHeight});
-  }
-  for (const uint32_t tag : coding.fRemoved) directory.Remove(tag);
-  return builder.Finish(directory);
-}
-
 /// A file that begins with a signature, followed by bytes that no reader looks into.
 Bytes Signed(std::string_view signature) {
   Bytes bytes(256, 0x11);
@@ -282,93 +223,6 @@ Bytes JPEGFrameChanged(std::vector<std::pair<size_t, uint8_t>> changes) {
 Bytes JPEGStripTIFF(std::vector<std::pair<size_t, uint8_t>> changes) {
   return PictureTIFF(
       {.fWidth = 32, .fHeight = 16, .fCompression = kCompressionJPEG, .fStrip = JPEGFrameChanged(std::move(changes))});
-}
-
-/// Where a TIFF writer puts the tables of its JPEG strips.
-enum class JPEGTablesIn {
-  kEachStrip,            ///< Every strip a whole JPEG stream.
-  kTablesTag,            ///< The quantisers and Huffman tables in JPEGTables, as libtiff writes them by default.
-  kTablesTagQuantisers,  ///< The quantisers in JPEGTables and each strip's own Huffman tables, as GDAL writes them.
-  kTablesTagHuffman,     ///< The Huffman tables in JPEGTables and each strip's own quantisers, as libtiff may.
-};
-
-/// A JPEG stream taken apart as a TIFF writer lays it out: its quantisers and its Huffman tables, each a segment with
-/// its marker, its frame header, and its scan with the coded data and the end of the image.
-struct JPEGParts {
-  std::vector<Bytes> fQuantisers;
-  std::vector<Bytes> fHuffmanTables;
-  Bytes fFrame;
-  Bytes fScan;
-};
-
-JPEGParts SplitJPEG(const Bytes& jpeg) {
-  JPEGParts parts;
-  size_t at = 2;
-  while (jpeg.at(at + 1) != 0xDA) {
-    const size_t end = at + 2 + (size_t{jpeg.at(at + 2)} << 8 | jpeg.at(at + 3));
-    const Bytes segment(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.begin() + static_cast<ptrdiff_t>(end));
-    if (segment[1] == 0xDB) parts.fQuantisers.push_back(segment);
-    if (segment[1] == 0xC4) parts.fHuffmanTables.push_back(segment);
-    if (segment[1] == 0xC0) parts.fFrame = segment;
-    at = end;
-  }
-  parts.fScan.assign(jpeg.begin() + static_cast<ptrdiff_t>(at), jpeg.end());
-  return parts;
-}
-
-/// The strip and the JPEGTables, where it has them, of a TIFF that keeps the JPEG's tables where `tablesIn` says.
-std::pair<Bytes, std::optional<Bytes>> LaidOut(const JPEGParts& parts, JPEGTablesIn tablesIn) {
-  const Bytes start = {0xFF, 0xD8};
-  const Bytes end = {0xFF, 0xD9};
-  const auto joined = [](std::initializer_list<std::vector<Bytes>> segments) {
-    Bytes bytes;
-    for (const auto& part : segments) {
-      for (const Bytes& segment : part) bytes.insert(bytes.end(), segment.begin(), segment.end());
-    }
-    return bytes;
-  };
-  const auto& [quantisers, huffmanTables, frame, scan] = parts;
-  switch (tablesIn) {
-    case JPEGTablesIn::kEachStrip: return {joined({{start}, quantisers, {frame}, huffmanTables, {scan}}), {}};
-    case JPEGTablesIn::kTablesTag:
-      return {joined({{start, frame, scan}}), joined({{start}, quantisers, huffmanTables, {end}})};
-    case JPEGTablesIn::kTablesTagQuantisers:
-      return {joined({{start, frame}, huffmanTables, {scan}}), joined({{start}, quantisers, {end}})};
-    case JPEGTablesIn::kTablesTagHuffman:
-      return {joined({{start}, quantisers, {frame, scan}}), joined({{start}, huffmanTables, {end}})};
-  }
-  return {};
-}
-
-/// A TIFF of RGB in a strip of 12-bit JPEG, as libtiff and GDAL write it where they are built with 12-bit JPEG:
-/// BitsPerSample 12, 12 and 12 and no SampleFormat or Predictor, and in the strip an extended sequential frame (SOF1)
-/// of precision 12 and components R, G and B sampled 1 by 1 with one quantiser and one pair of Huffman tables, and no
-/// JFIF or Adobe segment. The coded data are an 8-bit stream's, which are sound 12-bit data of a picture of low
-/// contrast.
-Bytes TwelveBitJPEGTIFF(JPEGTablesIn tablesIn) {
-  JPEGParts parts = SplitJPEG(JudgeEncodeJPEG(MakeScene(32, 16), {.h = 1, .v = 1, .storeAsRGB = true}));
-  parts.fFrame[1] = 0xC1;
-  parts.fFrame[4] = 12;
-  const auto [strip, tables] = LaidOut(parts, tablesIn);
-  return PictureTIFF({.fWidth = 32,
-                      .fHeight = 16,
-                      .fCompression = kCompressionJPEG,
-                      .fBits = 12,
-                      .fRemoved = {kTagSampleFormat, kTagPredictor},
-                      .fStrip = strip,
-                      .fJPEGTables = tables});
-}
-
-/// A DNG whose one mosaic strip is DCT-coded JPEG with its tables where `tablesIn` says.
-Bytes DCTCodedDNG(JPEGTablesIn tablesIn) {
-  const auto [strip, tables] = LaidOut(SplitJPEG(JudgeEncodeJPEG(MakeScene(8, 6, 1))), tablesIn);
-  TiffBuilder builder;
-  const uint32_t offset = builder.Add(strip);
-  TiffDirectory directory = MinimalDNG(8, 6, offset)
-                                .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
-                                .Set(kTagStripByteCounts, kTypeLong, {1.0 * strip.size()});
-  if (tables) directory.SetBytes(kTagJPEGTables, kTypeUndefined, *tables);
-  return builder.Finish(directory);
 }
 
 /// An LZW TIFF whose strips begin as the first TIFF writers' LZW does: with a clear code whose lowest bit comes first.
@@ -699,14 +553,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        TwelveBitJPEGTIFF(JPEGTablesIn::kTablesTagHuffman), kErrorUnsupportedCompression,
        "JPEG strips of 12-bit samples are not supported", ""},
       {"a DNG whose mosaic is DCT-coded JPEG",
-       [] {
-         TiffBuilder builder;
-         const Bytes jpeg = JudgeEncodeJPEG(MakeScene(8, 6));
-         const uint32_t offset = builder.Add(jpeg);
-         return builder.Finish(MinimalDNG(8, 6, offset)
-                                   .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
-                                   .Set(kTagStripByteCounts, kTypeLong, {1.0 * jpeg.size()}));
-       }(),
+       DCTCodedDNG(std::nullopt),
        kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
       {"a DNG whose mosaic is DCT-coded JPEG, its tables in JPEGTables", DCTCodedDNG(JPEGTablesIn::kTablesTag),
        kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
@@ -714,26 +561,7 @@ TEST(UntakenFiles, AreDamagedUnlessTheyAreOfAKindACodingOrACameraThatIsNotRead) 
        DCTCodedDNG(JPEGTablesIn::kTablesTagQuantisers), kErrorUnsupportedCompression,
        "DCT-coded JPEG is not supported in raw data", ""},
       {"a DNG whose mosaic tile is DCT-coded JPEG that gives its height after the first scan",
-       [] {
-         // The frame's height is 0, and a segment of its own gives it before the stream's end.
-         Bytes jpeg = JudgeEncodeJPEG(MakeScene(32, 32, 1));
-         constexpr uint8_t kBaselineFrame[] = {0xFF, 0xC0};
-         const size_t frame = size_t(std::ranges::search(jpeg, kBaselineFrame).begin() - jpeg.begin());
-         jpeg.at(frame + 5) = 0;
-         jpeg.at(frame + 6) = 0;
-         jpeg.insert(jpeg.end() - 2, {0xFF, 0xDC, 0x00, 0x04, 0x00, 0x20});
-         TiffBuilder builder;
-         const uint32_t offset = builder.Add(jpeg);
-         return builder.Finish(MinimalDNG(32, 32)
-                                   .Remove(kTagStripOffsets)
-                                   .Remove(kTagStripByteCounts)
-                                   .Set(kTagBitsPerSample, kTypeShort, {8})
-                                   .Set(kTagCompression, kTypeShort, {kCompressionJPEG})
-                                   .Set(kTagTileWidth, kTypeShort, {32})
-                                   .Set(kTagTileLength, kTypeShort, {32})
-                                   .Set(kTagTileOffsets, kTypeLong, {1.0 * offset})
-                                   .Set(kTagTileByteCounts, kTypeLong, {1.0 * jpeg.size()}));
-       }(),
+       HeightAfterScanDNG(),
        kErrorUnsupportedCompression, "DCT-coded JPEG is not supported in raw data", ""},
       // Known by the signatures of their formats.
       {"a WebP picture", Signed("RIFF\x60\0\0\0WEBPVP8L"sv), kErrorUnsupportedCompression,
