@@ -36,8 +36,10 @@
 #include "support/canon_encoders.h"
 #include "support/canon_files.h"
 #include "support/files.h"
+#include "support/jpeg_tiffs.h"
 #include "support/nef_files.h"
 #include "support/pef_files.h"
+#include "support/pixel_shift_dng.h"
 #include "support/srw_files.h"
 #include "support/tiff_builder.h"
 
@@ -384,6 +386,33 @@ void AddTiffImages(Seeds& seeds) {
   }
 }
 
+/// For the targets that read a directory's image and for the reader of any file, the files whose codings the readers
+/// refuse by name before they decode them: TIFF pictures of 12-bit JPEG strips with their tables in each of the places
+/// that writers keep them, and DNGs whose mosaic is DCT-coded JPEG, with its tables so, or that gives its height after
+/// the first scan.
+void AddRefusedJPEGCodings(Seeds& seeds) {
+  using test::JPEGTablesIn;
+  const std::pair<const char*, JPEGTablesIn> layouts[] = {{"each-strip", JPEGTablesIn::kEachStrip},
+                                                          {"tables-tag", JPEGTablesIn::kTablesTag},
+                                                          {"quantisers-tag", JPEGTablesIn::kTablesTagQuantisers},
+                                                          {"huffman-tag", JPEGTablesIn::kTablesTagHuffman}};
+  for (const char* subject : {"tiff_image", "read_negative"}) {
+    for (const auto& [name, layout] : layouts) {
+      seeds.Add(subject, std::string("tiff-12-bit-jpeg-") + name, test::TwelveBitJPEGTIFF(layout));
+      seeds.Add(subject, std::string("dng-dct-jpeg-") + name, test::DCTCodedDNG(layout));
+    }
+    seeds.Add(subject, "dng-dct-jpeg-whole", test::DCTCodedDNG(std::nullopt));
+    seeds.Add(subject, "dng-dct-jpeg-height-after-scan", test::HeightAfterScanDNG());
+  }
+}
+
+/// A DNG of the four frames of a pixel shift, whose maker note flags the capture, with a transparency mask and an
+/// opcode list, for the reader of any file and the target that reads a directory's image.
+void AddPixelShiftDNG(Seeds& seeds) {
+  const Bytes file = test::PixelShiftDNG({.fOpcodeList2 = test::ScalingOpcodeList(0.5, 6, 8), .fMask = true});
+  for (const char* subject : {"tiff_image", "read_negative"}) seeds.Add(subject, "dng-pixel-shift", file);
+}
+
 /// Lens profiles as the tests write them: a rectilinear lens at two focal lengths, with every model at one and a
 /// measured vignetting curve alone at the other, and a fisheye.
 void AddLensProfiles(Seeds& seeds) {
@@ -411,7 +440,8 @@ void AddLensProfiles(Seeds& seeds) {
 }
 
 /// Whole PEF files of each kind of data for the Pentax target, which the sample pictures lack, one of a pixel-shift
-/// capture, and one whose maker note has no crop entry, as the older bodies' have none. The target's header gives the
+/// capture, one whose maker note has no crop entry, as the older bodies' have none, and one read with the crop entry
+/// that its maker note holds. The target's header gives the
 /// maker note's values: zero codes for the built-in table, the first camera, the *ist D, and a crop inside the frame.
 void AddPentaxFiles(Seeds& seeds) {
   constexpr uint32_t kFileWidth = 70;
@@ -422,18 +452,19 @@ void AddPentaxFiles(Seeds& seeds) {
   constexpr size_t kCropEntryByte = 41;
   constexpr size_t kBodyByte = 34;
   const test::Mosaic mosaic = test::SceneMosaic(kFileWidth, kFileHeight, Maximum(12));
-  const auto add = [&](const std::string& name, const test::PefOptions& options, bool pixelShift, bool crop = true,
-                       uint8_t body = 0) {
+  enum : uint8_t { kHeaderCrop = 0, kNoCrop = 1, kFilesCrop = 3 };
+  const auto add = [&](const std::string& name, const test::PefOptions& options, bool pixelShift,
+                       uint8_t crop = kHeaderCrop, uint8_t body = 0) {
     // An even byte for a whole file; then the crop's left and top edges, its width and height, a choice of pixel
-    // shift (a multiple of 3) that also leaves the previews alone (not a multiple of 5), and 0 for a crop entry in the
-    // maker note, 1 for none.
+    // shift (a multiple of 3) that also leaves the previews alone (not a multiple of 5), and where the maker note's
+    // crop entry comes from: the header, nowhere, or the file's own entry.
     Bytes input(kFileHeaderBytes);
     input[kCropByte] = 4;
     input[kCropByte + 1] = 2;
     input[kCropByte + 2] = kFileWidth - 9;
     input[kCropByte + 3] = kFileHeight - 5;
     input[kPixelShiftByte] = pixelShift ? 3 : 1;
-    input[kCropEntryByte] = crop ? 0 : 1;
+    input[kCropEntryByte] = crop;
     input[kBodyByte] = body;
     const Bytes file = test::MakePEF(options);
     input.insert(input.end(), file.begin(), file.end());
@@ -450,9 +481,10 @@ void AddPentaxFiles(Seeds& seeds) {
     options.fFrames = {mosaic};
     add(std::string("pef-") + name, options, false);
   }
-  test::PefOptions noCrop;
-  noCrop.fFrames = {mosaic};
-  add("pef-huffman-no-crop", noCrop, false, false);
+  test::PefOptions huffman;
+  huffman.fFrames = {mosaic};
+  add("pef-huffman-no-crop", huffman, false, kNoCrop);
+  add("pef-huffman-crop-of-the-file", huffman, false, kFilesCrop);
   // And the Huffman codes of a few rows of each other body whose active area takes any height, as wide as the area
   // needs, with no crop entry, so that the picture is the active area: a mutation seldom reaches the body's byte.
   const std::span<const zv_pentax_body> bodies = PentaxBodies();
@@ -464,7 +496,7 @@ void AddPentaxFiles(Seeds& seeds) {
     own.fFrames = {test::SceneMosaic(width, width > kFileWidth ? 8 : kFileHeight, Maximum(12))};
     std::string name = "pef-" + std::string(bodies[i].fModel) + "-huffman";
     std::ranges::replace_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-'; }, '_');
-    add(name, own, false, false, uint8_t(i));
+    add(name, own, false, kNoCrop, uint8_t(i));
   }
   test::PefOptions shift;
   shift.fFrames.assign(4, mosaic);
@@ -509,6 +541,8 @@ int main(int argc, char** argv) {
   AddCanonFiles(seeds);
   AddLosslessFrames(seeds);
   AddTiffImages(seeds);
+  AddRefusedJPEGCodings(seeds);
+  AddPixelShiftDNG(seeds);
   AddLensProfiles(seeds);
   AddPentaxFiles(seeds);
   AddSamsungCodes(seeds);

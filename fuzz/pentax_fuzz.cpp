@@ -1,6 +1,6 @@
 // The Pentax reader and its Huffman decoder. The first byte chooses: a whole file, with the maker note's values
-// taken from the header that follows, its crop entry among them, or the decoder alone, with the image's size
-// and a code description in the header.
+// taken from the header that follows, its crop entry among them unless the header keeps the file's own, or the decoder
+// alone, with the image's size and a code description in the header.
 
 #include <algorithm>
 #include <array>
@@ -54,11 +54,13 @@ void ReadFile(zv_host& host, const uint8_t* header, std::span<const uint8_t> fil
   const std::span<const zv_pentax_body> bodies = PentaxBodies();
   shared.fCameraCode = bodies[header[33] % bodies.size()].fCode;
   // The maker note's crop entry: of any four values, an empty crop among them (0); none, as the older bodies' notes
-  // have (1); or one that cannot be read (2).
-  const uint32_t entry = header[40] % 3;
-  pentax.fCropArea.reset();
-  if (entry == 0) pentax.fCropArea = {{header[34], header[35], header[36], header[37]}};
-  pentax.fCropDamaged = entry == 2;
+  // have (1); one that cannot be read (2); or the file's own, as the note's parse left it (3).
+  const uint32_t entry = header[40] % 4;
+  if (entry != 3) {
+    pentax.fCropArea.reset();
+    if (entry == 0) pentax.fCropArea = {{header[34], header[35], header[36], header[37]}};
+    pentax.fCropDamaged = entry == 2;
+  }
   pentax.fPixelShift = header[38] % 3 == 0;
   pentax.fWhiteLevel = uint32_t{header[39]} << 6;
   pentax.fHuffman = Description(header);

@@ -151,6 +151,8 @@ def from_tiff(data, base=0, whole=True):
         from_cr2(data[base:])
     elif whole and make.startswith(b"NIKON"):
         from_nef(tiff, data)
+    elif whole and make.startswith(b"SONY"):
+        from_arw(data)
     for index, prefix in enumerate(MAKER_NOTE_MAKES):
         if make.startswith(prefix):
             for note in maker_notes:
@@ -251,6 +253,13 @@ def from_nef(tiff, data):
             for pieces in (0, 8, 0x18):
                 header = bytes([0xFF, 0xFF, 0, 0, 0, 0xFF, 0, pieces])
                 add("nikon", b"\1" + header + bytes(8) + data[start : start + (96 << 10)])
+
+
+def from_arw(data):
+    """The whole file for the Sony target, read as the camera wrote it: once as it is, and once with the previews
+    that the host may take in place of the raw data."""
+    for header in (bytes(4), b"\2" + bytes(3)):
+        add("sony", b"\0" + header + data)
 
 
 # The first models of the CRW target's list, by the names that CIFF files give their cameras, and their places in it.

@@ -1,6 +1,7 @@
 #include "support/pixel_shift_dng.h"
 
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace test {
@@ -108,6 +109,28 @@ Bytes PixelShiftDNG(const PixelShiftLayout& layout) {
   if (layout.fOpcodeList2) first.SetBytes(kTagOpcodeList2, kTypeUndefined, *layout.fOpcodeList2);
   if (!beneath.empty()) first.Set(kTagSubIFDs, kTypeLong, beneath);
   return builder.Finish(first, next);
+}
+
+Bytes ScalingOpcodeList(double factor, uint32_t height, uint32_t width) {
+  Bytes list;
+  const auto put32 = [&](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) list.push_back(uint8_t(value >> shift));
+  };
+  const auto putDouble = [&](double value) {
+    const auto bits = std::bit_cast<uint64_t>(value);
+    put32(uint32_t(bits >> 32));
+    put32(uint32_t(bits));
+  };
+  put32(1);  // Opcodes.
+  put32(8);  // MapPolynomial
+  list.insert(list.end(), {1, 3, 0, 0});
+  put32(0);        // Flags.
+  put32(32 + 20);  // The bytes of its parameters: the area, then the degree and its two coefficients.
+  for (const uint32_t value : {0u, 0u, height, width, 0u, 3u, 1u, 1u}) put32(value);
+  put32(1);
+  putDouble(0);
+  putDouble(factor);
+  return list;
 }
 
 }  // namespace test

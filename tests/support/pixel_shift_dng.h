@@ -32,4 +32,8 @@ struct PixelShiftLayout {
 /// The frames are 16-bit RGGB mosaics, uncompressed, with black levels 256 and 258 and a white of 16383.
 Bytes PixelShiftDNG(const PixelShiftLayout& layout = {});
 
+/// An opcode list as a file stores it, big-endian: one MapPolynomial of every plane of a picture of `height` x
+/// `width` that scales by `factor`.
+Bytes ScalingOpcodeList(double factor, uint32_t height, uint32_t width);
+
 }  // namespace test

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -111,31 +110,8 @@ TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlueWhereTheFilesMosaicPut
   }
 }
 
-/// An opcode list as a file stores it, big-endian: one MapPolynomial of every plane that scales by `factor`.
-Bytes ScalingOpcodeList(double factor) {
-  Bytes list;
-  const auto put32 = [&](uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) list.push_back(uint8_t(value >> shift));
-  };
-  const auto putDouble = [&](double value) {
-    const auto bits = std::bit_cast<uint64_t>(value);
-    put32(uint32_t(bits >> 32));
-    put32(uint32_t(bits));
-  };
-  put32(1);  // Opcodes.
-  put32(8);  // MapPolynomial
-  list.insert(list.end(), {1, 3, 0, 0});
-  put32(0);        // Flags.
-  put32(32 + 20);  // The bytes of its parameters: the area, then the degree and its two coefficients.
-  for (const uint32_t value : {0u, 0u, kHeight, kWidth, 0u, 3u, 1u, 1u}) put32(value);
-  put32(1);
-  putDouble(0);
-  putDouble(factor);
-  return list;
-}
-
 TEST(PixelShiftDNG, KeepsTheOpcodeListsOfItsMainImage) {
-  const RawRead read = ReadDNGFile(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1)}));
+  const RawRead read = ReadDNGFile(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1, kHeight, kWidth)}));
   ASSERT_TRUE(read.fNegative);
   EXPECT_EQ(read.fNegative->OpcodeList2().Count(), 1u);
 
@@ -145,7 +121,8 @@ TEST(PixelShiftDNG, KeepsTheOpcodeListsOfItsMainImage) {
     dng_stream stream(file);
     return MeanOf(*ReadNegative(host, stream)->FullImage());
   };
-  EXPECT_LT(opened(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1)})), opened(PixelShiftDNG()) / 3);
+  EXPECT_LT(opened(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1, kHeight, kWidth)})),
+            opened(PixelShiftDNG()) / 3);
 }
 
 TEST(PixelShiftDNG, ReadsItsTransparencyMask) {
