@@ -274,11 +274,23 @@ void RequireLocatedTiles(const dng_ifd& ifd) {
   ThrowBadFormat("The picture's one " + pieces.substr(0, pieces.size() - 1) + " has a byte count of 0");
 }
 
+namespace {
+
+/// Strips or tiles that lie over one another, in a file that is long enough, span too few bytes.
+void RequireWindowHolds(const dng_ifd& ifd, dng_stream& stream, uint64_t windowLength) {
+  RequireRoomForImage(ifd, stream);
+  RequireFormat(HasRoomForImage(ifd, windowLength), "The strips or tiles of the image span too few bytes for it");
+}
+
+}  // namespace
+
+void RequireImageWithin(dng_stream& stream, const dng_ifd& ifd) {
+  RequireWindowHolds(ifd, stream, ImageDataWindow(stream, ifd).Length());
+}
+
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image) {
   dng_sub_stream window = ImageDataWindow(stream, ifd);
-  // Strips or tiles that lie over one another, in a file that is long enough, span too few bytes.
-  RequireRoomForImage(ifd, stream);
-  RequireFormat(HasRoomForImage(ifd, window.Length()), "The strips or tiles of the image span too few bytes for it");
+  RequireWindowHolds(ifd, stream, window.Length());
   ifd.ReadImage(host, window, image);
 }
 

@@ -106,6 +106,10 @@ void RequireDecodedJPEG(const dng_ifd& ifd, dng_stream& stream, JPEGContent cont
 /// strip or tile lies outside the file.
 void ReadImageWithin(dng_host& host, dng_stream& stream, const dng_ifd& ifd, dng_image& image);
 
+/// Raises what ReadImageWithin raises before it decodes: a read without pixels calls it, so that it refuses what the
+/// read of the pixels would.
+void RequireImageWithin(dng_stream& stream, const dng_ifd& ifd);
+
 /// The engine's reader, which has the JPEG codec.
 class zv_read_image : public dng_read_image {
  public:

@@ -106,6 +106,7 @@ void RequireReadableFrame(const dng_ifd& ifd, dng_stream& stream) {
   CheckedImageSize(ifd, stream);
   RequireLocatedTiles(ifd);
   CheckedRawSize(ifd, stream);
+  RequireImageWithin(stream, ifd);
   RequireDecodedCompression(ifd);
   if (!ifd.CanRead()) ThrowDngError(kErrorUnsupportedCompression, UnreadCoding(ifd));
   RequireDecodedJPEG(ifd, stream);

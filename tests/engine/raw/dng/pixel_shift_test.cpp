@@ -183,6 +183,13 @@ TEST(PixelShiftDNG, IsDamagedWhereAFrameIsNotOfTheMainImagesKindSizeAndDepth) {
       {"of floating point", 1, [](TiffDirectory& d) { d.Set(kTagSampleFormat, kTypeShort, {kSampleFormatFloat}); }},
       {"past the end of the file", 2, [](TiffDirectory& d) { d.Set(kTagStripOffsets, kTypeLong, {1e6}); }},
       {"whose strips are lost", 3, [](TiffDirectory& d) { d.Remove(kTagStripOffsets); }},
+      {"whose two strips lie over one another", 1,
+       [](TiffDirectory& d) {
+         // The first strip's offset twice, as the builder puts the first frame's samples right after the header.
+         d.Set(kTagRowsPerStrip, kTypeShort, {kHeight / 2})
+             .Set(kTagStripOffsets, kTypeLong, {8, 8})
+             .Set(kTagStripByteCounts, kTypeLong, {kWidth * kHeight, kWidth * kHeight});
+       }},
       {"of a mosaic of two greens in a row", 0,
        [](TiffDirectory& d) { d.Set(kTagCFAPattern, kTypeByte, {0, 1, 2, 1}); }},
   };
