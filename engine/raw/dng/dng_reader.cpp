@@ -87,7 +87,7 @@ dng_point RedSample(const dng_ifd& main) {
   RequireFormat(main.fCFARepeatPatternRows == 2 && main.fCFARepeatPatternCols == 2, kNotBayer);
   const auto colour = [&](uint32_t row, uint32_t col) {
     const uint8_t plane = main.fCFAPattern[row][col];
-    return plane < main.fCFAPlaneColor.size() ? main.fCFAPlaneColor[plane] : kColorKeyNone;
+    return plane < main.fCFAPlaneColor.size() ? main.fCFAPlaneColor[plane] : uint8_t{kColorKeyNone};
   };
   const bool greenFirst = colour(0, 0) == kColorKeyGreen;
   const uint32_t other = greenFirst ? 1 : 0;  // The column of the red or blue sample of the first row.

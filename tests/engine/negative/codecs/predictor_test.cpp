@@ -36,7 +36,7 @@ Bytes ByteDeltas(const dng_image& image, uint32_t distance) {
   const uint32_t width = image.PixelSize(), planes = image.Planes();
   const size_t rowSamples = size_t{image.Width()} * planes;
   Bytes expected;
-  for (int32_t row = 0; row < image.Height(); ++row) {
+  for (int32_t row = 0; row < static_cast<int32_t>(image.Height()); ++row) {
     dng_pixel_buffer pixels(dng_rect(row, 0, row + 1, image.Width()), 0, planes, image.GetPixelType(),
                             PlanarConfiguration::kInterleaved, nullptr);
     Bytes stored(rowSamples * width);
