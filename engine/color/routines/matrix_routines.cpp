@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "color/routines/step_routines.h"
 #include "foundation/core/scalar.h"
@@ -26,8 +28,13 @@ Pixel ToLab(float x, float y, float z) {
   return {std::min(1.0f, y * kLGain), Clamp01((x - y) * kAGain + 0.5f), Clamp01((y - z) * kBGain + 0.5f)};
 }
 
+// The inverse shares, (116 · 256) / (500 · 160) and (116 · 256) / (200 · 160) over 0.625: 1.4848 rounded to the
+// nearest float, and 0.59392 one step above it, as the quotient of the gains gives it.
+constexpr float kAShare = 0.59392005f, kBShare = 1.4848f;
+static_assert(std::bit_cast<uint32_t>(kAShare) == 0x3F180B25 && std::bit_cast<uint32_t>(kBShare) == 0x3FBE0DED);
+
 Pixel FromLab(float l, float a, float b) {
-  constexpr float kScale = 1 / kLGain, kAShare = kLGain / kAGain, kBShare = kLGain / kBGain;
+  constexpr float kScale = 1 / kLGain;
   return {Clamp01(((a - 0.5f) * kAShare + l) * kScale), l * kScale, Clamp01((l - (b - 0.5f) * kBShare) * kScale)};
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <tuple>
 
 #include "color/routines/routine_table.h"
 #include "color/steps/connection_steps.h"
@@ -109,6 +110,26 @@ TEST(Steps, SimplifyingKeepsTheColors) {
 
   EXPECT_EQ(RunOn(*MakeQxPMatrixStep(4, 2, {1, 0, 0, 1, 1, 1, 1, -1, 0, 0, 0, 10}), {2, 3}),
             (std::array<float, 4>{2, 3, 5, 9}));
+}
+
+TEST(Steps, LabConversionsTakeTheirSinglePrecisionConstants) {
+  using enum HuxMatrixBlock::Form;
+  using Pixel = std::array<float, 3>;
+  // Into Lab, L is held below 1 only. Out of it, 0.625 (b - 0.5) 1.4848 and 0.625 (a - 0.5) 0.59392005 in floats.
+  const std::tuple<HuxMatrixBlock::Form, Pixel, Pixel> cases[] = {
+      {kToLab, {0.5f, 0.5f, 0.5f}, {0.8f, 0.5f, 0.5f}},
+      {kToLab, {0.5f, -0.1f, 0.5f}, {-0.1f * 1.6f, 1, 0}},
+      {kFromLab, {0.8f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}},
+      {kFromLab, {2, 0.5f, 0.5f}, {1, 1.25f, 1}},
+      {kFromLab, {1.5f, 0.5f, 1.5f}, {0.9375f, 0.9375f, (1.5f - 1.4848f) * 0.625f}},
+      {kFromLab, {0.25f, 1.5f, 0.5f}, {(0.59392005f + 0.25f) * 0.625f, 0.15625f, 0.15625f}},
+  };
+  for (const auto& [form, pixel, expected] : cases) {
+    HuxRowBuffer row{};
+    for (uint32_t c = 0; c < 3; ++c) row[c][0] = pixel[c];
+    HuxRoutines().RunMatrix(row, 1, {form});
+    EXPECT_EQ((Pixel{row[0][0], row[1][0], row[2][0]}), expected) << pixel[0] << " " << pixel[1] << " " << pixel[2];
+  }
 }
 
 TEST(Grids, ReproduceALinearFunctionWithEitherSetOfRoutines) {
