@@ -11,7 +11,7 @@ namespace {
 
 using enum HuxSpace;
 
-/// A chain of small tables with at most one matrix among them.
+/// A chain of tables with at most one matrix among them. A table may be small or as long as its profile's curve.
 struct Shaper {
   ICCStepSpan before;
   const ICCStep3by4Matrix* matrix = nullptr;
@@ -24,8 +24,7 @@ std::optional<Shaper> AsShaper(const HuxTransform& transform, HuxSpace src, HuxS
   if (transform.SrcSpace() != src || transform.DstSpace() != dst) return std::nullopt;
   Shaper shaper = {steps};
   for (size_t i = 0; i < steps.size(); ++i) {
-    const auto* table = steps[i]->As<ICCStep1DTable>();
-    if (table && table->IsSmall()) continue;
+    if (steps[i]->As<ICCStep1DTable>()) continue;
     const auto* matrix = steps[i]->As<ICCStep3by4Matrix>();
     if (!matrix || shaper.matrix) return std::nullopt;
     shaper = {steps.first(i), matrix, steps.subspan(i + 1)};
@@ -169,5 +168,10 @@ std::unique_ptr<HuxRGBToRGBRecord> HuxConcatTransform::ExtractRGBToRGB() const {
   }
   record->fInput = toXYZ->fInput;
   record->fOutput = fromXYZ->fOutput;
+  // Of two transforms in turn, the 16-bit results are the 8-bit ones widened, 255 to 65535.
+  for (size_t channel = 0; channel < 3; ++channel) {
+    std::ranges::transform(record->fOutput.f8[channel], record->fOutput.f16[channel].begin(),
+                           [](uint8_t level) { return static_cast<uint16_t>(level * 257); });
+  }
   return record;
 }

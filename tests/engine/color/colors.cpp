@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <cmath>
 #include <random>
 
 namespace test {
@@ -81,6 +82,47 @@ Bytes TabulatedSRGB(double version) {
            cmsCreateTransform(sRGB.get(), TYPE_RGB_16, lab.get(), labFormat, 1, cmsFLAGS_NOOPTIMIZE));
   AddTable(profile, cmsSigBToA0Tag,
            cmsCreateTransform(lab.get(), labFormat, sRGB.get(), TYPE_RGB_16, 1, cmsFLAGS_NOOPTIMIZE));
+  return BytesOfJudgeProfile(profile);
+}
+
+/// Little CMS copies the curves that a profile or stage is given, so each is freed where it was made.
+using Curve = std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)>;
+
+Curve PowerCurve(uint32_t entries, double gamma) {
+  std::vector<uint16_t> samples(entries);
+  for (uint32_t i = 0; i < entries; ++i) samples[i] = RoundTo<uint16_t>(std::pow(i / (entries - 1.0), gamma) * 65535);
+  return {cmsBuildTabulatedToneCurve16(nullptr, entries, samples.data()), cmsFreeToneCurve};
+}
+
+Bytes TabulatedCurvesRGB(uint32_t entries) {
+  const cmsCIExyY white = {0.3127, 0.329, 1};
+  const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}};
+  const Curve curve = PowerCurve(entries, 2.2);
+  cmsToneCurve* curves[] = {curve.get(), curve.get(), curve.get()};
+  return BytesOfJudgeProfile(cmsCreateRGBProfile(&white, &primaries, curves));
+}
+
+Bytes CurvesAroundGridRGB(uint32_t entries) {
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigDisplayClass);
+  cmsSetColorSpace(profile, cmsSigRgbData);
+  cmsSetPCS(profile, cmsSigXYZData);
+  cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+
+  const Curve before = PowerCurve(entries, 2.2), after = PowerCurve(entries, 0.8);
+  cmsToneCurve* inputs[] = {before.get(), before.get(), before.get()};
+  cmsToneCurve* outputs[] = {after.get(), after.get(), after.get()};
+  const uint16_t corners[] = {0,     0, 0, 0,     0, 65535, 0,     65535, 0, 0,     65535, 65535,
+                              65535, 0, 0, 65535, 0, 65535, 65535, 65535, 0, 65535, 65535, 65535};
+  cmsPipeline* table = cmsPipelineAlloc(nullptr, 3, 3);
+  for (cmsStage* stage :
+       {cmsStageAllocToneCurves(nullptr, 3, inputs), cmsStageAllocCLut16bit(nullptr, 2, 3, 3, corners),
+        cmsStageAllocToneCurves(nullptr, 3, outputs)}) {
+    cmsPipelineInsertStage(table, cmsAT_END, stage);
+  }
+  cmsWriteTag(profile, cmsSigAToB0Tag, table);
+  cmsPipelineFree(table);
   return BytesOfJudgeProfile(profile);
 }
 

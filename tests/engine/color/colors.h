@@ -35,6 +35,12 @@ Bytes JudgeSRGB();
 /// Little CMS's conversion from sRGB to Lab and back as tables, of the 16-bit kind for version 2.
 Bytes TabulatedSRGB(double version);
 
+/// A profile of curves and a matrix whose curves are tables of gamma 2.2 with so many entries.
+Bytes TabulatedCurvesRGB(uint32_t entries);
+
+/// A profile from RGB to XYZ by a table tag: curves of so many entries, a grid that changes nothing, and curves again.
+Bytes CurvesAroundGridRGB(uint32_t entries);
+
 /// Random samples of 0..1, pixel after pixel; the first two pixels are all 0 and all 1.
 std::vector<double> RandomColors(uint32_t channels, uint32_t count);
 

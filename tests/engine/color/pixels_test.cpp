@@ -200,6 +200,12 @@ TEST_F(Apply, ExtractedCurvesAndMatrixGiveTheSameColors) {
   for (const HuxTransformRef& transform : {fTransform, viaXYZ}) {
     const auto record = transform->ExtractRGBToRGB();
     ASSERT_TRUE(record);
+    // Only one transform's own tables have 16-bit levels between those of its 8-bit ones.
+    const auto& tables = record->fOutput;
+    bool isWidened = true;
+    for (size_t i = 0; i < 3 * tables.f8[0].size(); ++i)
+      isWidened &= tables.f16[i / 4097][i % 4097] == tables.f8[i / 4097][i % 4097] * 257;
+    EXPECT_EQ(isWidened, transform == viaXYZ);
     Bytes result;
     for (size_t i = 0; i < fPicture.size(); ++i) {
       int32_t sum = 1 << 15;
@@ -209,6 +215,24 @@ TEST_F(Apply, ExtractedCurvesAndMatrixGiveTheSameColors) {
     EXPECT_LE(MaxDifference(result, expected), 1);
   }
   EXPECT_FALSE(fTransform->ExtractRGBToXYZ());
+}
+
+TEST_F(Apply, CurvesOfLongTablesKeepTheirMatrixForm) {
+  const HuxProfileRef sRGB = Value(HuxOpenProfile(fEngine, dng_space_sRGB::Get().ICCProfile())),
+                      longCurves = Value(HuxOpenProfile(fEngine, TabulatedCurvesRGB(4096)));
+  for (const auto& [src, dst] : {std::pair(sRGB, longCurves), {longCurves, sRGB}}) {
+    const HuxTransformRef general = Value(HuxMakeTransform(fEngine, src, dst, RenderingIntent::kRelative));
+    const auto record = general->ExtractRGBToRGB();
+    ASSERT_TRUE(record);
+    const Bytes pixels = Repacked(fPicture, kRGB8Tight, kRGB8);
+    Bytes byRecord(pixels.size()), prepared(pixels.size());
+    HuxRoutines().RowMatrixRGBtoRGB(pixels.data(), byRecord.data(), pixels.size() / 4, *record);
+    Value(HuxPrepareTransform(fEngine, general, {}))
+        ->ConvertPixels(pixels.data(), kRGB8, prepared.data(), kRGB8, pixels.size() / 4);
+    EXPECT_EQ(prepared, byRecord);
+    // A power curve without a linear toe rises steeply out of black, between the output tables' first entries.
+    EXPECT_LE(MaxDifference(Repacked(prepared, kRGB8, kRGB8Tight), Through(general, kRGB8, kRGB8)), 2);
+  }
 }
 
 }  // namespace
