@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "color/profiles/step_chain.h"
 #include "color/steps/connection_steps.h"
@@ -19,40 +20,80 @@ HuxTriple RunInFloats(ICCStepSpan steps, const HuxTriple& color) {
   return {result[0], result[1], result[2]};
 }
 
-/// A profile's way to XYZ, with curves and matrices in double precision and without their clamps.
+/// A profile's way to XYZ, taken apart into the stages that such a chain may have, each optional, and evaluated in
+/// this order: curves A, the first matrix, curves M, the grid, curves B, the second matrix, curves C, the third
+/// matrix. Curves and matrices are evaluated in double precision and without their clamps.
 class ChainDecomposition {
  public:
+  /// Raises "gen " for a chain that does not fit the stages.
   explicit ChainDecomposition(const HuxProfile& profile) : fChain(BuildStepChain(profile, {})) {
     fChain.Simplify();
+    for (const auto& step : fChain.Steps()) Take(step);
     if (profile.Header().fConnection == HuxSpace::kLab)
       fLabToXYZ = MakeLabToXYZSteps(profile.Header().fIlluminant, false);
   }
 
+  /// Nothing but curves A and the first matrix, into XYZ.
   bool IsCurvesThenMatrix() const {
-    const ICCStepSpan steps = fChain.Steps();
-    const auto rest =
-        std::ranges::find_if(steps, [](const auto& step) { return !step->template As<ICCStep1DTable>(); });
-    return fLabToXYZ.IsEmpty() &&
-           (rest == steps.end() || (rest + 1 == steps.end() && (*rest)->As<ICCStep3by4Matrix>()));
+    const bool hasCurvesM = std::any_of(fM.begin(), fM.end() - 1, [](const auto* curve) { return curve != nullptr; });
+    return fLabToXYZ.IsEmpty() && !hasCurvesM && !fGrid && !fSecond;
   }
 
   HuxTriple EvaluateRGB(HuxTriple color) const {
-    for (const auto& step : fChain.Steps()) {
-      if (const auto* table = step->As<ICCStep1DTable>()) {
-        color[table->Channel()] = table->Evaluate(color[table->Channel()]);
-      } else if (const auto* matrix = step->As<ICCStep3by4Matrix>()) {
-        color = ApplyMatrix34(matrix->Matrix(), color);
-      } else {
-        color = RunInFloats({&step, 1}, color);
-      }
-    }
+    Apply(fA, color);
+    Apply(fFirst, color);
+    Apply(fM, color);
+    if (fGrid) color = RunInFloats({fGrid, 1}, color);
+    Apply(fB, color);
+    Apply(fSecond, color);
+    Apply(fC, color);
+    Apply(fThird, color);
     if (!fLabToXYZ.IsEmpty()) color = RunInFloats(fLabToXYZ.Steps(), color);
     for (double& component : color) component *= kConnectionXYZRange;
     return color;
   }
 
  private:
+  /// By channel. A curve of a fourth channel has its place, and leaves the three that are evaluated alone.
+  using Curves = std::array<const ICCStep1DTable*, 4>;
+
+  static void Apply(const Curves& curves, HuxTriple& color) {
+    for (size_t c = 0; c < color.size(); ++c) {
+      if (curves[c]) color[c] = curves[c]->Evaluate(color[c]);
+    }
+  }
+
+  static void Apply(const ICCStep3by4Matrix* matrix, HuxTriple& color) {
+    if (matrix) color = ApplyMatrix34(matrix->Matrix(), color);
+  }
+
+  static bool IsGrid(const ICCEngineStep& step) {
+    const HuxStepRecord record = step.Record();
+    return std::holds_alternative<HuxGridBlock>(record) || std::holds_alternative<HuxCopyBlock>(record);
+  }
+
+  static void Require(bool fits) { HuxRequire(fits, HuxResult::kGeneral); }
+
+  void Take(const std::unique_ptr<ICCEngineStep>& step) {
+    if (const auto* matrix = step->As<ICCStep3by4Matrix>()) {
+      const ICCStep3by4Matrix*& stage = fSecond ? fThird : fFirst || fGrid ? fSecond : fFirst;
+      Require(!stage);
+      stage = matrix;
+    } else if (const auto* curve = step->As<ICCStep1DTable>()) {
+      Curves& curves = fSecond ? fC : fGrid ? fB : fFirst ? fM : fA;
+      Require(curve->Channel() < curves.size() && !curves[curve->Channel()]);
+      curves[curve->Channel()] = curve;
+    } else {
+      Require(IsGrid(*step) && !fGrid && !fSecond);
+      fGrid = &step;
+    }
+  }
+
   ICCStepChain fChain;
+  Curves fA{}, fM{}, fB{}, fC{};
+  const ICCStep3by4Matrix *fFirst = nullptr, *fSecond = nullptr, *fThird = nullptr;
+  /// A multidimensional table, or a copy of one channel into the others.
+  const std::unique_ptr<ICCEngineStep>* fGrid = nullptr;
   ICCStepChain fLabToXYZ;
 };
 

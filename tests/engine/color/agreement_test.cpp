@@ -149,6 +149,16 @@ TEST_F(Agreement, SynthesisedProfilesMeanWhatTheirNumbersSay) {
   EXPECT_TRUE(MakeGrayICCProfile(0).empty());
 }
 
+TEST(Colorants, AreRefusedForAChainOfOtherStages) {
+  HuxGlobals engine;
+  const auto resultOf = [&](uint32_t entries) {
+    return HuxGetProfileColorants(engine, Value(HuxOpenProfile(engine, CurvesAroundGridRGB(entries)))).fResult;
+  };
+  // The grid changes nothing, and goes. Then short curves on its two sides merge into one, and long ones stay two.
+  EXPECT_EQ(resultOf(256), HuxResult::kOK);
+  EXPECT_EQ(resultOf(4096), HuxResult::kBadProfile);
+}
+
 TEST(Recognition, FindsTheSpaceThatConvertsAlike) {
   const dng_color_space* const spaces[] = {&dng_space_ProPhoto::Get(),    &dng_space_sRGB_Linear::Get(),
                                            &dng_space_ColorMatch::Get(),  &dng_space_sRGB::Get(),
