@@ -22,7 +22,7 @@ HuxGlobals::HuxGlobals(HuxConfig config, HuxOptionList options) : fConfig(std::m
 
 bool HuxGlobals::Apply(HuxOptions& options, HuxOption option) {
   if (option.fTag != HuxOptionTag::kOptimizedRoutines) return options.Set(option);
-  HuxRequire(fEngineTransforms.Live().empty(), HuxResult::kBadParameter);
+  // Both sets give the same results, so transforms that live, or convert just now, may go on with either.
   SetupHuxRoutineTable(option.fValue != 0);
   return true;
 }

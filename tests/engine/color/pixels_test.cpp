@@ -161,6 +161,18 @@ TEST_F(Apply, ServesManyThreadsAtOnce) {
   }
 }
 
+TEST_F(Apply, SwitchesItsRoutinesWhileTransformsLive) {
+  const HuxTransformRef grid = Value(HuxMakeTransform(
+      fEngine, Value(HuxOpenProfile(fEngine, TabulatedSRGB(4.3))),
+      Value(HuxOpenProfile(fEngine, dng_space_DisplayP3::Get().ICCProfile())), RenderingIntent::kRelative));
+  const Bytes expected = Through(grid, kRGB16, kRGB16);
+  for (const uint32_t optimized : {0u, 1u}) {
+    EXPECT_EQ(HuxSetOption(fEngine, {HuxOptionTag::kOptimizedRoutines, optimized}), HuxResult::kOK);
+    EXPECT_EQ(HuxRoutines().RunGrid, optimized ? &HuxRunGridVector : &HuxRunGrid);
+    EXPECT_EQ(Through(grid, kRGB16, kRGB16), expected);
+  }
+}
+
 TEST_F(Apply, CarriesColorsOverRange) {
   std::array<float, 4> green = {0, 0, 1, 0};
   for (const auto& [src, dst] : {std::pair(&dng_space_DisplayP3::Get(), &dng_space_sRGB::Get()),
