@@ -29,8 +29,13 @@ struct TightShape {
   static constexpr size_t fChannels = 3, fPadding = 0, fSlots = 3;
 };
 
+/// What a padded destination gets in its padding: 0, or with `kClearedInBytes`, 0 where it is a byte and nothing
+/// where it is wider, so that the padding of 16-bit and float pixels stays as it was.
+enum class Padding { kClearedInBytes, kCleared };
+
 template <class In, class Out, class Rule>
-void MapPixels(const Job& job, const auto from, const auto to, Rule rule) {
+void MapPixels(const Job& job, const auto from, const auto to, Padding padding, Rule rule) {
+  const bool clearsPadding = to.fPadding && (sizeof(Out) == 1 || padding == Padding::kCleared);
   const uint8_t* src = job.src;
   uint8_t* dst = job.dst;
   for (size_t i = 0, count = job.count; i < count; ++i) {
@@ -41,7 +46,7 @@ void MapPixels(const Job& job, const auto from, const auto to, Rule rule) {
           static_cast<Out>(rule(LoadLittleEndian<In>(src + (i * from.fSlots + slot) * sizeof(In)), channel));
     }
     uint8_t* out = dst + i * to.fSlots * sizeof(Out);
-    if (to.fPadding) StoreLittleEndian(out, Out{});
+    if (clearsPadding) StoreLittleEndian(out, Out{});
     for (size_t channel = 0; channel < to.fChannels; ++channel) {
       StoreLittleEndian(out + (to.fPadding + channel) * sizeof(Out), pixel[channel]);
     }
@@ -50,19 +55,21 @@ void MapPixels(const Job& job, const auto from, const auto to, Rule rule) {
 
 /// Sets each channel to `rule(sample, channel)`, channel by channel and pixel by pixel. Grey fills all channels.
 template <class In, class Out, class Rule>
-void MapChannels(const Job& job, Rule rule) {
-  if (job.from.fPadding && job.to.fPadding) return MapPixels<In, Out>(job, PaddedShape(), PaddedShape(), rule);
+void MapChannels(const Job& job, Rule rule, Padding padding = Padding::kClearedInBytes) {
+  const auto map = [&](const auto from, const auto to) { MapPixels<In, Out>(job, from, to, padding, rule); };
+  if (job.from.fPadding && job.to.fPadding) return map(PaddedShape(), PaddedShape());
   if constexpr (sizeof(In) == 1 && sizeof(Out) == 1) {
-    if (job.from.fSlots == 3 && job.to.fPadding) return MapPixels<In, Out>(job, TightShape(), PaddedShape(), rule);
-    if (job.from.fPadding && job.to.fSlots == 3) return MapPixels<In, Out>(job, PaddedShape(), TightShape(), rule);
+    if (job.from.fSlots == 3 && job.to.fPadding) return map(TightShape(), PaddedShape());
+    if (job.from.fPadding && job.to.fSlots == 3) return map(PaddedShape(), TightShape());
   }
-  MapPixels<In, Out>(job, job.from, job.to, rule);
+  map(job.from, job.to);
 }
 
 /// One rule for L and another for a and b; or one for all channels.
-template <class In, class Out, auto kFirst, auto kOthers = kFirst>
+template <class In, class Out, auto kFirst, auto kOthers = kFirst, Padding kPadding = Padding::kClearedInBytes>
 void Map(const Job& job) {
-  MapChannels<In, Out>(job, [](In sample, size_t channel) { return channel == 0 ? kFirst(sample) : kOthers(sample); });
+  MapChannels<In, Out>(
+      job, [](In sample, size_t channel) { return channel == 0 ? kFirst(sample) : kOthers(sample); }, kPadding);
 }
 
 template <auto kFirst, auto kOthers = kFirst>
@@ -112,6 +119,8 @@ void NarrowLab(const Job& job) {
 
 constexpr auto Copy8 = Map<uint8_t, uint8_t, kSame>;
 constexpr auto Copy16 = Map16<kSame>;
+/// Three tight 16-bit samples set the padding of the pixel they go into.
+constexpr auto Pad16 = Map<uint16_t, uint16_t, kSame, kSame, Padding::kCleared>;
 constexpr auto Complement = Map<uint8_t, uint8_t, kComplement>;
 constexpr auto Widen = Map<uint8_t, uint16_t, Widen8To15>;
 constexpr auto Narrow16 = Narrow<uint16_t, kSame, Narrow15To8>;
@@ -165,8 +174,8 @@ std::vector<Link> MakeLinks() {
       {kThree16, kThree8, Narrow16, Widen},
       {kThree8Tight, kThree8, Copy8, Copy8},
       {bytes(3), kThree8, Copy8, Copy8},
-      {words(3), kThree16, Copy16, Copy16},
-      {words(3), kRGB16, Copy16},
+      {words(3), kThree16, Pad16, Copy16},
+      {words(3), kRGB16, Pad16},
       {kFour16, kFour8, Narrow16, Widen},
       {kFour16, bytes(4), Narrow16},
       {kFour16, words(4), Copy16, Copy16},

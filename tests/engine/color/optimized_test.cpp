@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "color/optimized/optimized_forms.h"
 #include "color/optimized/spacing_curve.h"
@@ -115,6 +116,26 @@ TEST_F(Optimized, OverRangeFormsKeepValuesBeyondBlackAndWhite) {
 
   const HuxTransformRef clipped = ConcatTransforms(matrix, Make(fWide, fSRGB));
   ExpectNear(clipped, Prepare(clipped), pixels, 0.03);
+}
+
+TEST_F(Optimized, FormsIntoXYZLeaveItsPaddingAsItWas) {
+  constexpr uint8_t kMark = 0xA5;
+  const HuxProfileRef flat = BuiltinProfile(fEngine, HuxBuiltin::kFlatXYZ);
+  const std::pair<HuxProfileRef, HuxLayout> sources[] = {{fSRGB, HuxLayout::kRGB8},
+                                                         {Open(TabulatedSRGB(4.3)), HuxLayout::kRGB8},
+                                                         {fLab, HuxLayout::kLab8},
+                                                         {Open(DefaultPressProfile()), HuxLayout::kCMYK8}};
+  for (const auto& entry : sources) {
+    SCOPED_TRACE(&entry - sources);
+    const auto& [src, layout] = entry;
+    for (const bool precise : {false, true}) {
+      const std::array<uint8_t, 12> pixels = {0, 10, 20, 30, 0, 10, 20, 30, 0, 200, 100, 50};
+      std::array<HuxPixel16, 3> results;
+      std::memset(results.data(), kMark, sizeof results);
+      Prepare(Make(src, flat), precise)->ConvertPixels(pixels.data(), layout, results.data(), HuxLayout::kXYZ16, 3);
+      for (const HuxPixel16& result : results) EXPECT_EQ(result[0], kMark * 257);
+    }
+  }
 }
 
 TEST_F(Optimized, GamutChecksTellPrintableColoursFromOthers) {

@@ -1,5 +1,6 @@
 #include <numeric>
 #include <thread>
+#include <tuple>
 
 #include "color/routines/routine_table.h"
 #include "color/routines/samples.h"
@@ -50,6 +51,36 @@ TEST(Layouts, DitherKeepsTheMeanAndTheExtremes) {
     HuxDitherNoise noise(1);
     const Bytes bytes = Repacked(AsPixels(Words(10000, level)), kGray16, kGray8, &noise);
     EXPECT_NEAR(std::accumulate(bytes.begin(), bytes.end(), 0.0) / 10000, mean, level == 10000 ? 0.02 : 0);
+  }
+}
+
+TEST(Layouts, LeaveTheWidePaddingOfTheirDestinationAsItWas) {
+  constexpr uint8_t kMark = 0xA5;
+  // Whether the padding becomes 0. Three tight 16-bit samples have none to leave.
+  const std::tuple<HuxLayout, HuxLayout, bool> cases[] = {{kRGB16, kRGB8, true},
+                                                          {kRGBFloat, kThree8, true},
+                                                          {kRGB8, kRGB16, false},
+                                                          {kRGB16, kRGBFloat, false},
+                                                          {kRGBFloat, kRGB16, false},
+                                                          {kGray8, kRGB16, false},
+                                                          {kGray16, kRGB16, false},
+                                                          {kXYZ16, kXYZFloat, false},
+                                                          {kXYZFloat, kXYZ16, false},
+                                                          {kRGBFull16, kRGB16, false},
+                                                          {kRGB16, kRGBFull16, false},
+                                                          {kRGB8Tight, kRGBFull16, false},
+                                                          {ChannelSetLayout(3, HuxDepth::k16), kRGB16, true}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(&entry - cases);
+    const auto& [from, to, isCleared] = entry;
+    constexpr size_t kCount = 3;
+    const Bytes pixels(kCount * HuxBytesPerPixel(from), 0x20);
+    Bytes result(kCount * HuxBytesPerPixel(to), kMark);
+    ASSERT_TRUE(HuxConvertLayout(pixels.data(), result.data(), kCount, from, to, nullptr));
+    const size_t sampleBytes = HuxBytesPerPixel(to) / InfoOfLayout(to).fSlots;
+    for (size_t i = 0; i < result.size(); i += HuxBytesPerPixel(to)) {
+      EXPECT_EQ(Bytes(result.begin() + i, result.begin() + i + sampleBytes), Bytes(sampleBytes, isCleared ? 0 : kMark));
+    }
   }
 }
 

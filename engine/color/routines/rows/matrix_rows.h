@@ -1,6 +1,6 @@
 #pragma once
 
-// RGB is `HuxLayout::kRGB8` and XYZ `kXYZ16`. Padding becomes 0.
+// RGB is `HuxLayout::kRGB8`, whose padding becomes 0, and XYZ `kXYZ16`, whose padding is left as it was.
 
 #include <cstddef>
 

@@ -33,7 +33,8 @@ struct HuxTableRecord {
   }
 };
 
-/// The two rows may be the same when their pixels are of one size. Padding becomes 0.
+/// The two rows may be the same when their pixels are of one size. The padding of 8-bit results becomes 0, that of
+/// 16-bit XYZ is left as it was.
 void HuxRowThroughTable(const void* src, void* dst, size_t count, const HuxTableRecord& table);
 
 /// For a destination of kGray8. With `twoLevel`, values from 128 up become 255 and the others 0.
