@@ -145,7 +145,7 @@ HuxResult HuxApplyTransform(HuxGlobals& globals, const HuxTransformRef& transfor
     src.CheckAlignment();
     dst.CheckAlignment();
     const HuxOptions options = globals.OptionsWith(list);
-    if (options.fRestartDither && options.fDither && !options.fMultiProcessing) globals.ResetDitherSeed();
+    if (options.fRestartDither && options.fDither && !options.fMultiProcessing) globals.ResetDitherState();
     const HuxUse use(*transform);
     transform->ApplyBuffers(src, dst, rows, cols, options);
   });

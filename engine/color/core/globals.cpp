@@ -35,9 +35,3 @@ HuxOptions HuxGlobals::OptionsWith(HuxOptionList list) {
   for (const HuxOption option : list) Apply(options, option);
   return options;
 }
-
-uint32_t HuxGlobals::TakeDitherSeed(bool advance) {
-  // The generator would stay at 0 for ever, and its modulus counts as 0.
-  constexpr uint32_t kSeeds = INT32_MAX - 1;
-  return 1 + fDitherSeeds.fetch_add(advance) % kSeeds;
-}

@@ -75,9 +75,11 @@ class HuxGlobals : dng_uncopyable {
   /// The most threads that a conversion may use; fixed at creation.
   uint32_t WorkerLimit() const { return fWorkerLimit; }
 
-  /// For a conversion on the caller's thread. Neither needs the lock.
-  uint32_t TakeDitherSeed(bool advance);
-  void ResetDitherSeed() { fDitherSeeds = 0; }
+  /// Where the noise of conversions on the caller's thread stands: each goes on from where the one before ended.
+  /// None of these needs the lock.
+  uint32_t DitherState() const { return fDitherState; }
+  void KeepDitherState(uint32_t state) { fDitherState = state; }
+  void ResetDitherState() { fDitherState = kFirstDitherState; }
 
   HuxRegistry<HuxProfile> fProfiles;
   HuxRegistry<HuxEngineTransform> fEngineTransforms;
@@ -93,6 +95,7 @@ class HuxGlobals : dng_uncopyable {
   HuxConfig fConfig;
   HuxOptions fOptions;
   uint32_t fWorkerLimit = 1;
-  std::atomic<uint32_t> fDitherSeeds = 0;
+  static constexpr uint32_t kFirstDitherState = 1;
+  std::atomic<uint32_t> fDitherState = kFirstDitherState;
   std::recursive_mutex fMutex;
 };

@@ -35,11 +35,14 @@ constexpr uint8_t Dither15To8(uint16_t sample, uint32_t noise) {
   return static_cast<uint8_t>((std::clamp(shaped, 0, kWhite) + static_cast<int32_t>(noise)) >> 15);
 }
 
-/// Park and Miller's minimal standard generator. Successive conversions of one call continue its sequence.
+/// Park and Miller's minimal standard generator. Successive conversions that hand on its state continue its sequence.
 class HuxDitherNoise {
  public:
   /// From 1 to 2^31 - 2.
   explicit HuxDitherNoise(uint32_t seed) : fState(seed) {}
+
+  /// Where the sequence stands, to go on from there.
+  uint32_t State() const { return fState; }
 
   /// 15 random bits.
   uint32_t Next() {

@@ -50,8 +50,10 @@ void HuxTransform::ApplyBuffers(const HuxBufferDesc& src, const HuxBufferDesc& d
   const uint32_t threads = std::min({Globals().WorkerLimit(), options.fThreads, rows > 1 ? rows : cols});
   if (maySplit && threads > 1) return ApplyThreaded(src, dst, rows, cols, dither, threads);
 
-  HuxDitherNoise noise(Globals().TakeDitherSeed(!options.fRestartDither));
-  Apply(src, dst, rows, cols, dither ? &noise : nullptr);
+  if (!dither) return Apply(src, dst, rows, cols, nullptr);
+  HuxDitherNoise noise(Globals().DitherState());
+  Apply(src, dst, rows, cols, &noise);
+  Globals().KeepDitherState(noise.State());
 }
 
 void HuxTransform::ConvertPixels(const void* src, HuxLayout srcLayout, void* dst, HuxLayout dstLayout, uint32_t count) {

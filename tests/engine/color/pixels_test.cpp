@@ -204,6 +204,34 @@ TEST_F(Apply, SwitchesItsRoutinesWhileTransformsLive) {
   }
 }
 
+TEST(Dither, GoesOnFromOneConversionToTheNextUntilItIsRestarted) {
+  using enum HuxOptionTag;
+  struct Engine {
+    /// Dithered, on this thread.
+    Bytes Convert(size_t count, HuxOptionList options = {}) {
+      const Words grey(count, 10000);
+      Bytes bytes(count);
+      EXPECT_EQ(HuxApplyTransform(fEngine, fTransform, HuxBufferDesc::Packed(kGray16, grey.data()),
+                                  HuxBufferDesc::Packed(kGray8, bytes.data()), 1, count, options),
+                HuxResult::kOK);
+      return bytes;
+    }
+
+    HuxGlobals fEngine{{}, {{kDither, 1}, {kMultiProcessing, 0}}};
+    HuxProfileRef fGray = Value(HuxOpenProfile(fEngine, dng_space_GrayGamma22::Get().ICCProfile()));
+    HuxTransformRef fTransform = Value(HuxMakeTransform(fEngine, fGray, fGray, RenderingIntent::kRelative));
+  };
+  const Bytes whole = Engine().Convert(1000);
+  ASSERT_NE(whole, Bytes(1000, whole[0]));
+
+  Engine halves;
+  Bytes first = halves.Convert(400), second = halves.Convert(600);
+  first.insert(first.end(), second.begin(), second.end());
+  EXPECT_EQ(first, whole);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(halves.Convert(400, {{kRestartDither, 1}}), Bytes(whole.begin(), whole.begin() + 400));
+}
+
 TEST_F(Apply, CarriesColorsOverRange) {
   std::array<float, 4> green = {0, 0, 1, 0};
   for (const auto& [src, dst] : {std::pair(&dng_space_DisplayP3::Get(), &dng_space_sRGB::Get()),
