@@ -94,16 +94,21 @@ class TableBuilder {
                precise && recipe.hasSimplex},
         fNodes(ChannelsOfSpace(recipe.src), UniformNodes(recipe.points)),
         fOutputs(ChannelsOfSpace(recipe.dst)) {
+    const bool isFromBytes = fTable.fSimplex && recipe.src == kCMYK && recipe.dst == kRGB;
     for (uint32_t byte = 0; byte <= UINT8_MAX; ++byte) {
       for (uint32_t axis = 0; axis < Axes(); ++axis) {
         const uint16_t value = recipe.src == kLab && axis > 0 ? WidenChroma(byte) : Widen8To15(byte);
-        fTable.fPositions[axis][byte] = fTable.PositionOf(value, Axes());
+        fTable.fPositions[axis][byte] = isFromBytes ? byte * BytePositionStep() : fTable.PositionOf(value, Axes());
       }
       fTable.fOutputCurve[byte] = byte;
     }
   }
 
   uint32_t Axes() const { return fNodes.size(); }
+
+  /// Inks into RGB within a simplex find their place from the bytes alone, 1028 to a byte for nine points: 255 lands
+  /// just short of the last node.
+  uint32_t BytePositionStep() const { return (fTable.fPoints - 1) * kHuxOne16 / UINT8_MAX; }
 
   void SetInputCurve(uint32_t axis, const HuxSpacingCurve& curve) {
     std::ranges::transform(curve, fTable.fPositions[axis].begin(),

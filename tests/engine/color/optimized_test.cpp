@@ -80,6 +80,45 @@ TEST_F(Optimized, EveryFormAgreesWithTheGeneralTransform) {
   EXPECT_EQ(Prepare(notFlat), notFlat);
 }
 
+TEST_F(Optimized, InksFindTheirPlaceInTheSimplexFromTheirBytes) {
+  // The precise form samples the general transform at nine evenly spaced levels of each ink, and places an ink of
+  // byte b at b 1028 / 32768 nodes.
+  constexpr uint32_t kPoints = 9, kUnit = 1 << 15;
+  constexpr std::array<uint32_t, 4> kStrides = {kPoints * kPoints * kPoints, kPoints * kPoints, kPoints, 1};
+  const HuxTransformRef general = Make(Open(DefaultPressProfile()), fSRGB);
+  const HuxColors16 nodes = SampleTransform(*general, GridColors(std::vector(4, UniformNodes(kPoints))));
+  const auto expected = [&](const HuxPixel8& inks) {
+    std::array<std::pair<uint32_t, uint32_t>, 4> fractions;
+    uint32_t node = 0;
+    for (uint32_t axis = 0; axis < 4; ++axis) {
+      const uint32_t position = inks[axis] * 1028u;
+      node = node * kPoints + (position >> 15);
+      fractions[axis] = {position % kUnit, axis};
+    }
+    std::ranges::sort(fractions, std::greater());
+    std::array<uint32_t, 3> sums = {kUnit / 2, kUnit / 2, kUnit / 2};
+    uint32_t rest = kUnit;
+    for (size_t step = 0; step <= 4; ++step) {
+      const uint32_t fraction = step < 4 ? fractions[step].first : 0;
+      for (size_t c = 0; c < 3; ++c) sums[c] += Narrow15To8(nodes[node][c]) * (rest - fraction);
+      rest = fraction;
+      if (step < 4) node += kStrides[fractions[step].second];
+    }
+    return HuxPixel8{0, static_cast<uint8_t>(sums[0] >> 15), static_cast<uint8_t>(sums[1] >> 15),
+                     static_cast<uint8_t>(sums[2] >> 15)};
+  };
+
+  std::vector<HuxPixel8> inks = {{0, 0, 0, 0}, {255, 255, 255, 255}, {255, 0, 128, 31}};
+  const auto random = RandomColors(4, 3000);
+  for (size_t i = 0; i < random.size(); i += 4) {
+    inks.push_back({RoundTo<uint8_t>(random[i] * 255), RoundTo<uint8_t>(random[i + 1] * 255),
+                    RoundTo<uint8_t>(random[i + 2] * 255), RoundTo<uint8_t>(random[i + 3] * 255)});
+  }
+  std::vector<HuxPixel8> colors(inks.size());
+  Prepare(general, true)->ConvertPixels(inks.data(), HuxLayout::kCMYK8, colors.data(), HuxLayout::kRGB8, inks.size());
+  for (size_t i = 0; i < inks.size(); ++i) ASSERT_EQ(colors[i], expected(inks[i])) << i;
+}
+
 TEST_F(Optimized, RealProfilesKeepTheirColoursInEitherForm) {
   SKIP_WITHOUT_SAMPLES();
   const auto expectAgreement = [&](const HuxTransformRef& general, const Bytes& dstProfile) {
