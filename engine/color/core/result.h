@@ -22,6 +22,7 @@ enum class HuxResult : uint32_t {
   kMisaligned = FourCC("alig"),
   kEndOfStream = FourCC("eof "),
   kMemoryFull = FourCC("memF"),
+  kStackFull = FourCC("stkF"),  ///< A worker had too little stack left for a conversion.
   kScratchFailed = FourCC("scrF"),
   kAborted = FourCC("abrt"),
 };

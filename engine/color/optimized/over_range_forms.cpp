@@ -37,7 +37,7 @@ class HuxOptimizedRGBtoRGBOverRange final : public HuxTransform {
       pixels.push_back({0, InputOfNode(red), InputOfNode(i / Record::kPoints), InputOfNode(i % Record::kPoints)});
     }
     const HuxBufferDesc buffer = HuxBufferDesc::Packed(HuxLayout::kRGBFloat, pixels.data());
-    source.Apply(buffer, buffer, 1, kSliceNodes, nullptr);
+    source.Apply(buffer, buffer, 1, kSliceNodes, {});
 
     std::vector<Record::Node> nodes;
     nodes.reserve(pixels.size());
@@ -85,7 +85,7 @@ class HuxOptimizedSplit final : public HuxTransform {
           std::find_if(run, limit, [=](const auto& p) { return IsOverRange(p) != isOverRange; }) - run);
       const HuxTransform& transform = isOverRange ? *fFull : *fInRange;
       transform.Apply(HuxBufferDesc::Packed(HuxLayout::kRGBFloat, run), HuxBufferDesc::Packed(fDstLayouts[0], results),
-                      1, length, nullptr);
+                      1, length, {});
       run += length;
       results += length * resultBytes;
     }

@@ -16,7 +16,7 @@ struct Job {
   size_t count;
   const HuxLayoutInfo& from;
   const HuxLayoutInfo& to;
-  HuxDitherNoise* noise;
+  const HuxConvertContext& context;
 };
 
 /// The arrangement of three channels after a padding sample, known to the compiler.
@@ -102,16 +102,16 @@ uint16_t ChromaTo256(uint16_t sample) { return SaturateTo<uint16_t>(sample * 2u)
 /// The channels of a pixel share one draw, so that the noise has no colour.
 template <class In, auto kTo15, auto kRound>
 void Narrow(const Job& job) {
-  if (!job.noise) return Map<In, uint8_t, kRound>(job);
+  if (!job.context.fNoise) return Map<In, uint8_t, kRound>(job);
   uint32_t noise = 0;
   MapChannels<In, uint8_t>(job, [&](In sample, size_t channel) {
-    if (channel == 0) noise = job.noise->Next();
+    if (channel == 0) noise = job.context.fNoise->Next();
     return Dither15To8(kTo15(sample), noise);
   });
 }
 
 void NarrowLab(const Job& job) {
-  MapChannels<uint16_t, uint8_t>(job, [noise = job.noise](uint16_t sample, size_t channel) {
+  MapChannels<uint16_t, uint8_t>(job, [noise = job.context.fNoise](uint16_t sample, size_t channel) {
     if (!noise) return channel == 0 ? Narrow15To8(sample) : NarrowChroma(sample);
     return channel == 0 ? Dither15To8(sample, noise->Next()) : NarrowChroma(sample, noise->Next() % 128);
   });
@@ -206,26 +206,31 @@ Conversion FindDirectConversion(HuxLayout from, HuxLayout to) {
   return nullptr;
 }
 
-bool ConvertVia(const Job& job, HuxLayout middle) {
+[[gnu::noinline]] bool ConvertThrough(const Job& job, HuxLayout middle) {
   HuxStackBuffer buffer;
   const size_t chunk = kHuxStackBufferBytes / HuxBytesPerPixel(middle);
   for (size_t done = 0; done < job.count; done += chunk) {
     const size_t count = std::min(job.count - done, chunk);
     if (!HuxConvertLayout(job.src + done * job.from.Bytes(), buffer.fBytes, count, job.from.fLayout, middle,
-                          job.noise) ||
-        !HuxConvertLayout(buffer.fBytes, job.dst + done * job.to.Bytes(), count, middle, job.to.fLayout, job.noise)) {
+                          job.context) ||
+        !HuxConvertLayout(buffer.fBytes, job.dst + done * job.to.Bytes(), count, middle, job.to.fLayout, job.context)) {
       return false;
     }
   }
   return true;
 }
 
+bool ConvertVia(const Job& job, HuxLayout middle) {
+  CheckStackSpace(job.context.fStack);
+  return ConvertThrough(job, middle);
+}
+
 }  // namespace
 
 bool HuxConvertLayout(const void* src, void* dst, size_t count, HuxLayout srcLayout, HuxLayout dstLayout,
-                      HuxDitherNoise* noise) {
+                      const HuxConvertContext& context) {
   const Job job = {static_cast<const uint8_t*>(src), static_cast<uint8_t*>(dst), count,
-                   InfoOfLayout(srcLayout),          InfoOfLayout(dstLayout),    noise};
+                   InfoOfLayout(srcLayout),          InfoOfLayout(dstLayout),    context};
   if (srcLayout == dstLayout) {
     if (src != dst && count * job.from.Bytes() > 0) std::memcpy(dst, src, count * job.from.Bytes());
     return true;

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <span>
 
+#include "color/core/stack_space.h"
 #include "color/routines/buffer_desc.h"
 #include "color/routines/row_buffer.h"
 #include "color/routines/step_record.h"
 
 /// What each 8-bit sample of a channel stands for.
 using HuxInputTable = std::array<float, 256>;
+
+/// What the evaluation of rows takes of a stack: a row buffer, as much again to stage packed samples, and the calls.
+constexpr size_t kHuxRowStackNeed = 2 * sizeof(HuxRowBuffer) + kHuxDefaultStackNeed;
 
 struct HuxSourceDescriptor {
   HuxLayout fLayout;

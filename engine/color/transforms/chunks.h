@@ -16,10 +16,10 @@ struct HuxChunk {
   size_t Pixels() const { return size_t{fRows} * fCols; }
 };
 
-/// Cuts a rectangle into whole rows or pieces of one row, so that the packed pixels of a chunk are always adjacent.
+/// See `ForEachChunk`.
 template <class Visit>
-void ForEachChunk(const HuxBufferDesc& src, HuxLayout scratchLayout, const HuxBufferDesc& dst, uint32_t rows,
-                  uint32_t cols, Visit visit) {
+[[gnu::noinline]] void CutIntoChunks(const HuxBufferDesc& src, HuxLayout scratchLayout, const HuxBufferDesc& dst,
+                                     uint32_t rows, uint32_t cols, Visit& visit) {
   HuxStackBuffer scratch;
   const uint32_t capacity = kHuxStackBufferBytes / std::max(HuxBytesPerPixel(scratchLayout), 1u);
   const uint32_t maxCols = std::clamp(cols, 1u, capacity), maxRows = capacity / maxCols;
@@ -31,4 +31,13 @@ void ForEachChunk(const HuxBufferDesc& src, HuxLayout scratchLayout, const HuxBu
                      dst.SubBuffer(row, col, cols), chunkRows, chunkCols});
     }
   }
+}
+
+/// Cuts a rectangle into whole rows or pieces of one row, so that the packed pixels of a chunk are always adjacent.
+/// Raises "stkF" where the context's worker has too little stack left for the chunks' buffer.
+template <class Visit>
+void ForEachChunk(const HuxConvertContext& context, const HuxBufferDesc& src, HuxLayout scratchLayout,
+                  const HuxBufferDesc& dst, uint32_t rows, uint32_t cols, Visit visit) {
+  CheckStackSpace(context.fStack);
+  CutIntoChunks(src, scratchLayout, dst, rows, cols, visit);
 }

@@ -46,16 +46,16 @@ HuxConcatTransform::HuxConcatTransform(HuxTransformRef first, HuxTransformRef se
 }
 
 void HuxConcatTransform::Apply(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-                               HuxDitherNoise* noise) const {
+                               const HuxConvertContext& context) const {
   const HuxLayout middle = fFirst->DstLayouts()[0];
   if (!dst.IsPlanar() && HuxBytesPerPixel(middle) == HuxBytesPerPixel(dst.fLayout)) {
     const HuxBufferDesc borrowed = HuxBufferDesc::Packed(middle, dst.Pixels());
-    fFirst->Apply(src, borrowed, rows, cols, noise);
-    return fSecond->Apply(borrowed, dst, rows, cols, noise);
+    fFirst->Apply(src, borrowed, rows, cols, context);
+    return fSecond->Apply(borrowed, dst, rows, cols, context);
   }
-  ForEachChunk(src, middle, dst, rows, cols, [&](const HuxChunk& c) {
-    fFirst->Apply(c.fSrc, c.fScratch, c.fRows, c.fCols, noise);
-    fSecond->Apply(c.fScratch, c.fDst, c.fRows, c.fCols, noise);
+  ForEachChunk(context, src, middle, dst, rows, cols, [&](const HuxChunk& c) {
+    fFirst->Apply(c.fSrc, c.fScratch, c.fRows, c.fCols, context);
+    fSecond->Apply(c.fScratch, c.fDst, c.fRows, c.fCols, context);
   });
 }
 

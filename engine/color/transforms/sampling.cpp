@@ -33,7 +33,7 @@ HuxColors16 SampleTransform(HuxTransform& transform, HuxColors16 colors) {
 
   const HuxUse use(transform);
   transform.Apply(HuxBufferDesc::Packed(src.fLayout, inputs.data()), HuxBufferDesc::Packed(dst.fLayout, results.data()),
-                  1, colors.size(), nullptr);
+                  1, colors.size(), {});
   for (size_t i = 0; i < colors.size(); ++i) {
     colors[i] = {};
     std::copy_n(&results[i * dst.fSlots + dst.fPadding], dst.fChannels, colors[i].begin());

@@ -12,8 +12,8 @@ namespace {
 
 void RequireLayout(bool isSupported) { HuxRequire(isSupported, HuxResult::kUnsupportedLayout); }
 
-void Repack(const HuxBufferDesc& src, const HuxBufferDesc& dst, size_t count, HuxDitherNoise* noise) {
-  RequireLayout(HuxRoutines().ConvertLayout(src.Pixels(), dst.Pixels(), count, src.fLayout, dst.fLayout, noise));
+void Repack(const HuxBufferDesc& src, const HuxBufferDesc& dst, size_t count, const HuxConvertContext& context) {
+  RequireLayout(HuxRoutines().ConvertLayout(src.Pixels(), dst.Pixels(), count, src.fLayout, dst.fLayout, context));
 }
 
 void MarkAllInGamut(const HuxBufferDesc& dst, size_t count) {
@@ -50,9 +50,9 @@ void HuxTransform::ApplyBuffers(const HuxBufferDesc& src, const HuxBufferDesc& d
   const uint32_t threads = std::min({Globals().WorkerLimit(), options.fThreads, rows > 1 ? rows : cols});
   if (maySplit && threads > 1) return ApplyThreaded(src, dst, rows, cols, dither, threads);
 
-  if (!dither) return Apply(src, dst, rows, cols, nullptr);
+  if (!dither) return Apply(src, dst, rows, cols, {});
   HuxDitherNoise noise(Globals().DitherState());
-  Apply(src, dst, rows, cols, &noise);
+  Apply(src, dst, rows, cols, {&noise});
   Globals().KeepDitherState(noise.State());
 }
 
@@ -78,8 +78,9 @@ void HuxTransform::ApplyThreaded(const HuxBufferDesc& src, const HuxBufferDesc& 
     const uint32_t row = byRows ? start : 0, col = byRows ? 0 : start;
     HuxDitherNoise noise(piece + 2);
     try {
+      const HuxWorkerStack stack;
       Apply(src.SubBuffer(row, col, cols), dst.SubBuffer(row, col, cols), byRows ? size : 1, byRows ? cols : size,
-            dither ? &noise : nullptr);
+            {dither ? &noise : nullptr, &stack});
     } catch (...) {
       failure = CurrentHuxResult();
     }
@@ -88,39 +89,40 @@ void HuxTransform::ApplyThreaded(const HuxBufferDesc& src, const HuxBufferDesc& 
 }
 
 void HuxTransform::Apply(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-                         HuxDitherNoise* noise) const {
+                         const HuxConvertContext& context) const {
+  CheckStackSpace(context.fStack, kHuxRowStackNeed);
   if (ApplySpecial(src, dst, rows, cols)) return;
 
   if (src.IsPlanar()) {
     const HuxLayout layout = HuxLayoutOfDescription(src);
-    if (layout == HuxLayout::kNull) return Apply(HuxBufferDesc::Packed(layout, nullptr), dst, rows, cols, noise);
-    ForEachChunk(src, layout, dst, rows, cols, [&](const HuxChunk& c) {
+    if (layout == HuxLayout::kNull) return Apply(HuxBufferDesc::Packed(layout, nullptr), dst, rows, cols, context);
+    ForEachChunk(context, src, layout, dst, rows, cols, [&](const HuxChunk& c) {
       RequireLayout(HuxRoutines().GatherPlanes(c.fSrc, c.fScratch.Pixels(), layout, c.fRows, c.fCols));
-      Apply(c.fScratch, c.fDst, c.fRows, c.fCols, noise);
+      Apply(c.fScratch, c.fDst, c.fRows, c.fCols, context);
     });
   } else if (dst.IsPlanar()) {
     const HuxLayout layout = HuxLayoutOfDescription(dst);
-    ForEachChunk(src, layout, dst, rows, cols, [&](const HuxChunk& c) {
-      ApplyPackedBuffers(c.fSrc, c.fScratch, c.fRows, c.fCols, noise);
+    ForEachChunk(context, src, layout, dst, rows, cols, [&](const HuxChunk& c) {
+      ApplyPackedBuffers(c.fSrc, c.fScratch, c.fRows, c.fCols, context);
       RequireLayout(HuxRoutines().ScatterPlanes(c.fScratch.Pixels(), layout, c.fDst, c.fRows, c.fCols));
     });
   } else {
-    ApplyPackedBuffers(src, dst, rows, cols, noise);
+    ApplyPackedBuffers(src, dst, rows, cols, context);
   }
 }
 
 void HuxTransform::ApplyPackedBuffers(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-                                      HuxDitherNoise* noise) const {
+                                      const HuxConvertContext& context) const {
   const auto stageSource = [&](HuxLayout layout) {
-    ForEachChunk(src, layout, dst, rows, cols, [&](const HuxChunk& c) {
-      Repack(c.fSrc, c.fScratch, c.Pixels(), noise);
-      ApplyPackedBuffers(c.fScratch, c.fDst, c.fRows, c.fCols, noise);
+    ForEachChunk(context, src, layout, dst, rows, cols, [&](const HuxChunk& c) {
+      Repack(c.fSrc, c.fScratch, c.Pixels(), context);
+      ApplyPackedBuffers(c.fScratch, c.fDst, c.fRows, c.fCols, context);
     });
   };
   const auto stageDestination = [&](HuxLayout layout) {
-    ForEachChunk(src, layout, dst, rows, cols, [&](const HuxChunk& c) {
-      ApplyPackedBuffers(c.fSrc, c.fScratch, c.fRows, c.fCols, noise);
-      Repack(c.fScratch, c.fDst, c.Pixels(), noise);
+    ForEachChunk(context, src, layout, dst, rows, cols, [&](const HuxChunk& c) {
+      ApplyPackedBuffers(c.fSrc, c.fScratch, c.fRows, c.fCols, context);
+      Repack(c.fScratch, c.fDst, c.Pixels(), context);
     });
   };
 
@@ -129,12 +131,13 @@ void HuxTransform::ApplyPackedBuffers(const HuxBufferDesc& src, const HuxBufferD
 
   const size_t count = size_t{rows} * cols;
   if (IsIdentity())
-    return Kind() == HuxTransformKind::kGamutCheck ? MarkAllInGamut(dst, count) : Repack(src, dst, count, noise);
+    return Kind() == HuxTransformKind::kGamutCheck ? MarkAllInGamut(dst, count) : Repack(src, dst, count, context);
 
   if (!Contains(fSrcLayouts, src.fLayout)) {
     const HuxLayout base = HuxBaseLayout(src.fLayout);
     return stageSource(Contains(fSrcLayouts, base) ? base : fSrcLayouts[0]);
   }
   if (!Contains(fDstLayouts, dst.fLayout)) return stageDestination(fDstLayouts[0]);
+  CheckStackSpace(context.fStack, kHuxRowStackNeed);
   ApplyPacked(src.Pixels(), dst.Pixels(), count, src.fLayout, dst.fLayout);
 }

@@ -6,9 +6,9 @@
 
 #include "color/core/pooled.h"
 #include "color/routines/buffer_desc.h"
+#include "color/routines/layout_conversion.h"
 #include "color/transforms/shaper_records.h"
 
-class HuxDitherNoise;
 class HuxTransform;
 struct HuxOptions;
 using HuxTransformRef = std::shared_ptr<HuxTransform>;
@@ -69,9 +69,10 @@ class HuxTransform : public HuxPooled {
   /// Converts packed pixels without dithering, within a use of its own: for sampling a transform.
   void ConvertPixels(const void* src, HuxLayout srcLayout, void* dst, HuxLayout dstLayout, uint32_t count);
 
-  /// Converts a rectangle on this thread. Without noise, 8-bit results are rounded.
+  /// Converts a rectangle on this thread. Without noise, 8-bit results are rounded. Raises "stkF" where the context's
+  /// worker has too little stack left for the conversion.
   virtual void Apply(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-                     HuxDitherNoise* noise) const;
+                     const HuxConvertContext& context) const;
 
   /// The layouts that it reads and writes as they are, the preferred one first. Unused places hold kPlanar.
   const auto& SrcLayouts() const { return fSrcLayouts; }
@@ -102,7 +103,7 @@ class HuxTransform : public HuxPooled {
   void ApplyThreaded(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols, bool dither,
                      uint32_t threads) const;
   void ApplyPackedBuffers(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-                          HuxDitherNoise* noise) const;
+                          const HuxConvertContext& context) const;
 
   HuxTransformTraits fTraits;
   std::mutex fLock;
@@ -121,7 +122,7 @@ class HuxConcatTransform final : public HuxTransform {
   bool IsReentrant() const override { return fFirst->IsReentrant() && fSecond->IsReentrant(); }
   std::unique_ptr<HuxRGBToRGBRecord> ExtractRGBToRGB() const override;
   void Apply(const HuxBufferDesc& src, const HuxBufferDesc& dst, uint32_t rows, uint32_t cols,
-             HuxDitherNoise* noise) const override;
+             const HuxConvertContext& context) const override;
 
  private:
   struct Uses {

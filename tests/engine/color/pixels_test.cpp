@@ -1,3 +1,7 @@
+#include <pthread.h>
+
+#include <alloca.h>
+#include <functional>
 #include <numeric>
 #include <thread>
 #include <tuple>
@@ -16,7 +20,7 @@ using Words = std::vector<uint16_t>;
 Bytes Repacked(const Bytes& pixels, HuxLayout from, HuxLayout to, HuxDitherNoise* noise = nullptr) {
   const size_t count = pixels.size() / HuxBytesPerPixel(from);
   Bytes result(count * HuxBytesPerPixel(to));
-  return HuxConvertLayout(pixels.data(), result.data(), count, from, to, noise) ? result : Bytes();
+  return HuxConvertLayout(pixels.data(), result.data(), count, from, to, {noise}) ? result : Bytes();
 }
 
 Bytes AsPixels(const Words& words) {
@@ -42,7 +46,7 @@ TEST(Layouts, BytesSurviveEveryWiderLayout) {
   EXPECT_EQ(Repacked({255, 128, 0}, kLab8Tight, kLabRecord), AsPixels({65535, 0x8080, 0, 0}));
   EXPECT_EQ(Repacked({255, 0, 0, 0}, kInk8, kCMYK16), AsPixels({0, 32768, 32768, 32768}));
   EXPECT_TRUE(Repacked({0, 1, 2, 3}, kRGB8, kThree8).empty());
-  EXPECT_TRUE(HuxConvertLayout(nullptr, nullptr, 0, kRGB8, kRGB8, nullptr));
+  EXPECT_TRUE(HuxConvertLayout(nullptr, nullptr, 0, kRGB8, kRGB8, {}));
 }
 
 TEST(Layouts, DitherKeepsTheMeanAndTheExtremes) {
@@ -76,7 +80,7 @@ TEST(Layouts, LeaveTheWidePaddingOfTheirDestinationAsItWas) {
     constexpr size_t kCount = 3;
     const Bytes pixels(kCount * HuxBytesPerPixel(from), 0x20);
     Bytes result(kCount * HuxBytesPerPixel(to), kMark);
-    ASSERT_TRUE(HuxConvertLayout(pixels.data(), result.data(), kCount, from, to, nullptr));
+    ASSERT_TRUE(HuxConvertLayout(pixels.data(), result.data(), kCount, from, to, {}));
     const size_t sampleBytes = HuxBytesPerPixel(to) / InfoOfLayout(to).fSlots;
     for (size_t i = 0; i < result.size(); i += HuxBytesPerPixel(to)) {
       EXPECT_EQ(Bytes(result.begin() + i, result.begin() + i + sampleBytes), Bytes(sampleBytes, isCleared ? 0 : kMark));
@@ -230,6 +234,63 @@ TEST(Dither, GoesOnFromOneConversionToTheNextUntilItIsRestarted) {
   EXPECT_EQ(first, whole);
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(halves.Convert(400, {{kRestartDither, 1}}), Bytes(whole.begin(), whole.begin() + 400));
+}
+
+struct LittleStackJob {
+  const std::function<void(uint32_t)>* task;
+  uint32_t piece;
+  size_t left;
+};
+
+void* RunOnLittleStack(void* argument) {
+  const LittleStackJob& job = *static_cast<const LittleStackJob*>(argument);
+  pthread_attr_t attributes;
+  void* lowest = nullptr;
+  size_t size = 0;
+  pthread_getattr_np(pthread_self(), &attributes);
+  pthread_attr_getstack(&attributes, &lowest, &size);
+  pthread_attr_destroy(&attributes);
+  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  volatile char* spent = static_cast<char*>(alloca(frame - reinterpret_cast<uintptr_t>(lowest) - job.left));
+  spent[0] = 0;
+  (*job.task)(job.piece);
+  return nullptr;
+}
+
+/// Runs each task on a thread of its own, with so many bytes of its stack left when the task begins.
+HuxTaskRunner OnLittleStacks(size_t left) {
+  return [left](uint32_t count, const std::function<void(uint32_t)>& task) {
+    for (uint32_t piece = 0; piece < count; ++piece) {
+      LittleStackJob job = {&task, piece, left};
+      pthread_attr_t attributes;
+      pthread_attr_init(&attributes);
+      pthread_attr_setstacksize(&attributes, 1 << 20);
+      pthread_t thread;
+      ASSERT_EQ(pthread_create(&thread, &attributes, RunOnLittleStack, &job), 0);
+      pthread_join(thread, nullptr);
+      pthread_attr_destroy(&attributes);
+    }
+  };
+}
+
+TEST(Workers, FailWhereTooLittleOfTheirStackIsLeft) {
+  constexpr uint32_t kRows = 8, kCols = 300;
+  const Bytes picture = Repacked(Bytes(kRows * kCols * 3, 100), kRGB8Tight, kRGB16);
+  const auto convert = [&](HuxConfig config, Bytes& result) {
+    HuxGlobals engine(std::move(config), {{HuxOptionTag::kMaxThreads, 4}});
+    const auto open = [&](const dng_color_space& space) { return Value(HuxOpenProfile(engine, space.ICCProfile())); };
+    const HuxTransformRef transform = Value(HuxMakeTransform(
+        engine, open(dng_space_sRGB::Get()), open(dng_space_ProPhoto::Get()), RenderingIntent::kRelative));
+    result.assign(kRows * kCols * 4, 0);
+    return HuxApplyTransform(engine, transform, HuxBufferDesc::Packed(kRGB16, picture.data()),
+                             HuxBufferDesc::Packed(kRGB8, result.data()), kRows, kCols);
+  };
+  Bytes expected, result;
+  ASSERT_EQ(convert({}, expected), HuxResult::kOK);
+  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(256 << 10)}, result), HuxResult::kOK);
+  EXPECT_EQ(result, expected);
+  // The conversion would take more than twice as much.
+  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(20000)}, result), HuxResult::kStackFull);
 }
 
 TEST_F(Apply, CarriesColorsOverRange) {
