@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <cmath>
 #include <random>
 
 #include "color/interface.h"
@@ -35,6 +36,28 @@ std::vector<uint8_t> TableProfile() {
       StartBuiltinProfile(HuxDeviceClass::kInput, HuxSpace::kRGB, HuxSpace::kXYZ, RenderingIntent::kRelative, "Table");
   builder.AddTag(CLegacyLutTag({kToConnectionTags[0]}, 3, 3, kPoints, grid));
   return builder.Write();
+}
+
+/// The same primaries with the sRGB curve as tables of 4096 entries, as many profiles hold it.
+std::vector<uint8_t> LongCurvesProfile() {
+  constexpr uint32_t kEntries = 4096;
+  std::vector<uint16_t> samples(kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) {
+    const double x = i / (kEntries - 1.0);
+    samples[i] = static_cast<uint16_t>((x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4)) * 65535 + 0.5);
+  }
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, kEntries, samples.data());
+  cmsToneCurve* curves[] = {curve, curve, curve};
+  const cmsCIExyY white = {0.3127, 0.329, 1};
+  const cmsCIExyYTRIPLE primaries = {{0.68, 0.32, 1}, {0.265, 0.69, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  uint32_t size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
 }
 
 /// Colours that wander, as those of a photograph do, without repeating.
@@ -90,5 +113,6 @@ BENCHMARK(ToSRGB<uint16_t, MatrixProfile>)->UseManualTime()->Unit(benchmark::kMi
 BENCHMARK(ToSRGB<uint16_t, TableProfile>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ToSRGB<uint8_t, MatrixProfile>)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(ToSRGB<uint8_t, TableProfile>)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ToSRGB<uint8_t, LongCurvesProfile>)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
