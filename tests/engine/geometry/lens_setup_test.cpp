@@ -58,15 +58,15 @@ class LensProfileResolution : public ::testing::Test {
   }
   void TearDown() override { zv_lens_profile_default_manager::Get().Clear(); }
 
-  /// The user's choice of "Stored" for the shot's camera and lens.
-  static void StoreLensDefault(int32_t distortionScale) {
+  /// The user's choice of a profile, "Stored" unless another is named, for the shot's camera and lens.
+  static void StoreLensDefault(int32_t distortionScale, const char* name = "Stored", const char* file = "stored.lcp") {
     dng_xmp xmp(DefaultAllocator());
     const Keys keys = {{"LensProfileMatchKeyCameraModelName", "Vendor One"},
                        {"LensProfileMatchKeyExifMake", "Vendor"},
                        {"LensProfileMatchKeyExifModel", "Vendor One"},
                        {"LensProfileMatchKeyLensName", kLens},
-                       {"LensProfileName", "Stored"},
-                       {"LensProfileFilename", "stored.lcp"},
+                       {"LensProfileName", name},
+                       {"LensProfileFilename", file},
                        {"LensProfileDistortionScale", std::to_string(distortionScale)}};
     for (const auto& [key, value] : keys) xmp.Set(kNamespaceZVS, key, value);
     const auto folder = GetEngineDataFolder(EngineData::kLensProfileDefaults, DataOwner::kUser, IfMissing::kCreate);
@@ -129,6 +129,7 @@ TEST_F(LensProfileResolution, TakesTheChoiceThatTheModeMakesAndKeepsOneThatAFres
        {{"LensProfileSetup", "Auto"},
         {"LensProfileName", kZoom},
         {"LensProfileFilename", "zoom.lcp"},
+        {"LensProfileDigest", zoomDigest},
         {"LensProfileDistortionScale", "80"}},
        {{"LensProfileSetup", "Custom"},
         {"LensProfileName", kZoom},
@@ -177,6 +178,14 @@ TEST_F(LensProfileResolution, TakesTheChoiceThatTheModeMakesAndKeepsOneThatAFres
   const Keys written = Written(Opened(*negative, cases[1].fStored));
   EXPECT_EQ(written.at("LensProfileSetup"), "Auto");
   EXPECT_EQ(written.at("LensProfileDistortionScale"), "80");
+}
+
+TEST_F(LensProfileResolution, TakesNoProfileForALensWhoseDefaultIsGone) {
+  StoreLensDefault(60, "Gone", "gone.lcp");
+  const auto negative = Shot();
+  // The user's choice for the lens stands, though it corrects nothing: the best match is not taken in its place.
+  EXPECT_EQ(Written(Opened(*negative, {{"LensProfileEnable", "1"}, {"LensProfileSetup", "LensDefaults"}})),
+            (Keys{{"LensProfileSetup", "LensDefaults"}}));
 }
 
 TEST_F(LensProfileResolution, RendersAStoredChoiceAtItsScales) {
