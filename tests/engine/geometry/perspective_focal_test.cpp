@@ -54,11 +54,14 @@ zv_lens_profile_id InstallTypicalProfile() {
   return profile.Identity();
 }
 
-zv_params PerspectiveSettings(const zv_negative& negative, const zv_lens_profile_id* profile = nullptr) {
+enum class Profile { kNone, kEnabled, kDisabled };
+
+zv_params PerspectiveSettings(const zv_negative& negative, const zv_lens_profile_id* profile = nullptr,
+                              bool enabled = true) {
   zv_params params = test::SettingsFor(negative, {{kPerspectiveVertical, 60}, {kPerspectiveHorizontal, -20}});
   if (profile) {
     // Only the focal length comes from the profile: it corrects nothing.
-    params[kLensProfileEnable] = 1;
+    params[kLensProfileEnable] = enabled ? 1 : 0;
     params.fAdjust.fLensProfile.SetCustom({*profile, 0, 0, 0});
   }
   return params;
@@ -70,27 +73,37 @@ TEST(PerspectiveWarp, TiltsAsTheFocalLengthOfTheShotOrOfItsLensProfileSays) {
   struct Case {
     const char* fName;
     Shot fShot;
-    bool fWithProfile;
+    Profile fProfile;
     uint32_t fAsIfRecorded;
   };
+  using enum Profile;
   const Case cases[] = {
-      {"over the crop factor", {.fFocalLength = recorded, .fFocalPlaneResolution = true}, false, 72},
-      {"over the crop factor, before the profile", {.fFocalLength = recorded, .fFocalPlaneResolution = true}, true, 72},
+      {"over the crop factor", {.fFocalLength = recorded, .fFocalPlaneResolution = true}, kNone, 72},
+      {"over the crop factor, before the profile",
+       {.fFocalLength = recorded, .fFocalPlaneResolution = true},
+       kEnabled,
+       72},
+      {"over the crop factor, no shorter than the shortest",
+       {.fFocalLength = dng_urational{3, 1}, .fFocalPlaneResolution = true},
+       kNone,
+       10},
       {"the 35 mm figure first",
        {.fFocalLength35mm = 100, .fFocalLength = recorded, .fFocalPlaneResolution = true},
-       true,
+       kEnabled,
        100},
-      {"from the profile", {}, true, 54},
-      {"from the profile without a crop factor", {.fFocalLength = recorded}, true, 54},
-      {"assumed", {.fFocalLength = recorded}, false, 35},
+      {"from the profile", {}, kEnabled, 54},
+      {"from the profile without a crop factor", {.fFocalLength = recorded}, kEnabled, 54},
+      {"from the profile without a recorded length", {.fFocalPlaneResolution = true}, kEnabled, 54},
+      {"assumed", {.fFocalLength = recorded}, kNone, 35},
+      {"assumed while the profile corrects nothing", {.fFocalLength = recorded}, kDisabled, 35},
   };
   const test::Pixels assumed = test::Render(*NegativeOf({}), PerspectiveSettings(*NegativeOf({})));
   for (const Case& c : cases) {
     const auto negative = NegativeOf(c.fShot);
     const auto reference = NegativeOf({.fFocalLength35mm = c.fAsIfRecorded});
     const test::Pixels expected = test::Render(*reference, PerspectiveSettings(*reference));
-    const test::Pixels rendered =
-        test::Render(*negative, PerspectiveSettings(*negative, c.fWithProfile ? &typical : nullptr));
+    const test::Pixels rendered = test::Render(
+        *negative, PerspectiveSettings(*negative, c.fProfile != kNone ? &typical : nullptr, c.fProfile == kEnabled));
     EXPECT_LT(MaxDifference(rendered, expected), 1e-3) << c.fName;
     if (c.fAsIfRecorded != 35) {
       EXPECT_GT(MaxDifference(rendered, assumed), 0.1) << c.fName;
