@@ -211,7 +211,8 @@ TEST(ToneRendererMeasures, ThePercentilesOfTheLastLabRendition) {
 
 TEST(ToneRendererValues, ProposesTheEnginesOwnAutomaticToneForTheWorkingValues) {
   const auto negative = DimRamp();
-  zv_params automatic = SettingsFor(*negative);
+  // The automatic tone takes the place of the working contrast, and keeps a picture that was made grey so.
+  zv_params automatic = SettingsFor(*negative, {{kContrast2012, 30}, {kSaturation, -100}});
   automatic.fAdjust.SetAutoTone();
   zv_host host;
   negative->AdjustParams(host, automatic);
@@ -219,11 +220,15 @@ TEST(ToneRendererValues, ProposesTheEnginesOwnAutomaticToneForTheWorkingValues) 
   ASSERT_NE(automatic.fAdjust.fValues[kExposure2012], 0);
 
   RendererFotokern renderer = OpenedOn(*negative);
+  renderer.SetContrast(30);
+  renderer.SetSaturation(-100);
   const std::vector<int32_t> tones = renderer.GetEngineAutoValues();
   ASSERT_EQ(tones.size(), size_t(kToneCount));
   for (size_t p = 0; p < std::size(proposed); ++p) EXPECT_EQ(tones[p], automatic.fAdjust.fValues[proposed[p]]) << p;
+  EXPECT_EQ(tones[10], -100);
   EXPECT_EQ(renderer.Working().fAutoTone, 0);
   EXPECT_EQ(renderer.Working().fExposure2012, 0);
+  EXPECT_EQ(renderer.Working().fContrast2012, 30);
 
   zv_adjust_params adjust = SettingsFor(*negative, {{kClarity2012, 33}, {kSaturationAdjustmentRed, 8}}).fAdjust;
   zv_adjust_params expected = adjust;
@@ -351,6 +356,8 @@ TEST(ToneRendererMeasures, TheSelfTestRendersTheNeutralValuesOfItsPictureInGray)
     for (size_t k = 0; k < expected.size(); ++k) withinOne &= std::abs(diagonal[k] - expected[k]) <= 1;
     ASSERT_EQ(withinOne, passes) << testing::PrintToString(diagonal);
     RendererFotokern renderer = OpenedOn(*negative);
+    // The working values of an analysis do not count.
+    renderer.SetContrast(80);
     EXPECT_EQ(renderer.SelfTestRender(), passes) << testing::PrintToString(diagonal);
   }
 }
