@@ -7,7 +7,6 @@
 #include "foundation/core/scalar.h"
 #include "foundation/streams/stream.h"
 #include "geometry/lens/interpolation.h"
-#include "geometry/lens/lens_profile_defaults.h"
 #include "geometry/lens/lens_profile_manager.h"
 #include "geometry/lens/sensor_geometry.h"
 #include "geometry/lens/warp_calculator.h"
@@ -253,20 +252,19 @@ bool ApplyMetadataDistortion(const zv_negative& negative, const zv_lens_profile_
 std::unique_ptr<zv_lens_profile> FindLensProfileForSetup(const zv_lens_profile_setup& setup,
                                                          const zv_negative& negative) {
   try {
-    if (setup.fMode == LensProfileMode::kCustom)
-      return FindLensProfileForNegative(setup.fCustomSelection.fID, negative);
-    if (setup.fAutoSelection.fID.fName.NotEmpty()) {
-      if (auto profile = FindLensProfileForNegative(setup.fAutoSelection.fID, negative)) return profile;
-    }
+    if (auto profile = FindLensProfileForNegative(setup.ActiveSelection().fID, negative)) return profile;
+    if (setup.fMode == LensProfileMode::kCustom) return nullptr;
+    // A setup that was not resolved for the picture, such as one that a style turned on, or whose profile has gone
+    // since: the choice that its mode makes.
+    zv_lens_profile_setup chosen = setup;
     const zv_lens_profile_match_key key(negative);
     if (setup.fMode == LensProfileMode::kLensDefaults) {
-      zv_lens_profile_default stored;
-      if (zv_lens_profile_default_manager::IsInitialized() &&
-          zv_lens_profile_default_manager::Get().Find(key, stored)) {
-        if (auto profile = FindLensProfileForNegative(stored.fSelection.fID, negative)) return profile;
-      }
+      bool found = false, changed = false;
+      chosen.PickLensDefaults(key, /*allowAuto=*/true, found, changed);
+    } else {
+      chosen.PickAuto(key);
     }
-    return FindLensProfileForNegative(zv_lens_profile_manager::Get().FindBestMatch(key), negative);
+    return FindLensProfileForNegative(chosen.ActiveSelection().fID, negative);
   } catch (const dng_exception&) {
     return nullptr;
   }

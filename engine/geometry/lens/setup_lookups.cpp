@@ -19,7 +19,8 @@ zv_lens_profile_id FindBestMatch(const zv_lens_profile_match_key& key) {
 
 bool FindLensDefault(const zv_lens_profile_match_key& key, zv_lens_profile_selection& selection) {
   zv_lens_profile_default stored;
-  if (!zv_lens_profile_default_manager::Get().Find(key, stored)) return false;
+  if (!zv_lens_profile_default_manager::IsInitialized() || !zv_lens_profile_default_manager::Get().Find(key, stored))
+    return false;
   selection = stored.fSelection;
   return true;
 }

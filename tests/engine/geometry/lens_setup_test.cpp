@@ -184,8 +184,17 @@ TEST_F(LensProfileResolution, TakesNoProfileForALensWhoseDefaultIsGone) {
   StoreLensDefault(60, "Gone", "gone.lcp");
   const auto negative = Shot();
   // The user's choice for the lens stands, though it corrects nothing: the best match is not taken in its place.
-  EXPECT_EQ(Written(Opened(*negative, {{"LensProfileEnable", "1"}, {"LensProfileSetup", "LensDefaults"}})),
-            (Keys{{"LensProfileSetup", "LensDefaults"}}));
+  const zv_params opened = Opened(*negative, {{"LensProfileEnable", "1"}, {"LensProfileSetup", "LensDefaults"}});
+  EXPECT_EQ(Written(opened), (Keys{{"LensProfileSetup", "LensDefaults"}}));
+  zv_params uncorrected = opened;
+  uncorrected[kLensProfileEnable] = 0;
+  const test::Pixels plain = test::Render(*negative, uncorrected);
+  EXPECT_EQ(MaxDifference(test::Render(*negative, opened), plain), 0);
+  // So does a setup that a style turned on, which was not resolved for the picture.
+  zv_params unresolved = test::SettingsFor(*negative);
+  const test::Pixels unturned = test::Render(*negative, unresolved);
+  unresolved[kLensProfileEnable] = 1;
+  EXPECT_EQ(MaxDifference(test::Render(*negative, unresolved), unturned), 0);
 }
 
 TEST_F(LensProfileResolution, RendersAStoredChoiceAtItsScales) {
