@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +13,10 @@
 #include "foundation/core/errors.h"
 #include "foundation/host/config.h"
 #include "foundation/platform/log.h"
+#include "foundation/platform/switches.h"
+#include "foundation/streams/memory_stream.h"
+#include "jpeg/codec.h"
+#include "support/byte_picture.h"
 #include "support/files.h"
 #include "support/temporary_folder.h"
 #include "velmora/editor_layer.h"
@@ -79,18 +85,51 @@ TEST_F(Options, ShowsTheKeysReadAfterShowLoadingOptions) {
   EXPECT_THAT(lines, testing::ElementsAre("Option number: 16\n", "Option text: \"a b\"\n", "Option defined: 3\n"));
 }
 
-TEST(EngineOptions, FromTheEnvironmentHoldOverTheFilesFromTheStart) {
-  if (GetEngineConfig()) GTEST_SKIP() << "An earlier test of this run has started the engine";
-  setenv(Velmora::kEngineOptionsVariable, " -DjpegReadBufferSize=128\t-DunreadKey=x7  ", 1);
+/// Starts the engine as the application does, with the defines given as the environment gives them.
+void StartEngine(const char* defines) {
+  setenv(Velmora::kEngineOptionsVariable, defines, 1);
   std::shared_ptr<Velmora::IActivationFactory> factory;
   ASSERT_EQ(Velmora::DllGetActivationFactory(Velmora::kEditorLayerClassName, factory), Velmora::Result::kOk);
   std::shared_ptr<Velmora::IKvoWinEditorLayer> layer;
   ASSERT_EQ(factory->ActivateInstance(layer), Velmora::Result::kOk);
   unsetenv(Velmora::kEngineOptionsVariable);
+}
+
+TEST(EngineOptions, FromTheEnvironmentHoldOverTheFilesFromTheStart) {
+  if (GetEngineConfig()) GTEST_SKIP() << "An earlier test of this run has started the engine";
+  ASSERT_NO_FATAL_FAILURE(StartEngine(" -DjpegReadBufferSize=128\t-DunreadKey=x7  "));
 
   EXPECT_EQ(ClientOptions().GetInt("jpegReadBufferSize"), 128);
   EXPECT_EQ(ClientOptions().Find("unreadKey"), fq_options::Value("x7"));
   EXPECT_TRUE(ClientOptions().GetBool("useVector")) << "The file's own keys stay";
+}
+
+TEST(EngineOptions, SwitchTheJPEGCodecAndTheCountOfDeliveredPicturesFromTheStart) {
+  if (GetEngineConfig()) GTEST_SKIP() << "An earlier test of this run has started the engine";
+  ASSERT_NO_FATAL_FAILURE(StartEngine("-DjpegUseClipping=1 -DfastRead=0 -DprintImageBufferAllocs=1"));
+  EXPECT_TRUE(PrintImageBufferAllocsSwitch());
+
+  const test::BytePicture picture = test::MakeScene(120, 90);
+  const auto encode = [&] {
+    dng_memory_stream stream;
+    ZQJPEG::Encoder(stream, 8, 1).WriteContent(eZQJPEGColorSpaceRGB, picture.Buffer());
+    return stream.AsVector();
+  };
+  const test::Bytes started = encode();
+
+  // Without fastRead the decoder looks no more than two bytes past the start of the scan's data.
+  const auto scan = std::ranges::search(started, std::array<uint8_t, 2>{0xFF, 0xDA});
+  ASSERT_FALSE(scan.empty());
+  const size_t scanData = size_t(scan.begin() - started.begin()) + 2 + (scan.begin()[2] << 8 | scan.begin()[3]);
+  dng_stream source(started);
+  ZQJPEG::Decoder(source, 1).ReadHeader();
+  EXPECT_LE(source.Position(), scanData + 2);
+
+  // The encoder clipped to its dead zone.
+  ZQJPEG::SetCodecSwitches({.clipsToDeadZone = true});
+  EXPECT_TRUE(encode() == started);
+  ZQJPEG::SetCodecSwitches({});
+  EXPECT_FALSE(encode() == started);
 }
 
 }  // namespace
