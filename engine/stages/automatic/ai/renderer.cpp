@@ -113,7 +113,7 @@ void RendererFotokern::Reset() {
   fSceneReferred = access.IsSceneReferred();
   fLoadedCopy = fLoaded;
   fNeutral = fLoaded;
-  for (int32_t p = 0; p <= 12; ++p) *fNeutral.TonePosition(p) = 0;
+  for (int32_t p = 0; p < kListedTonePositions; ++p) *fNeutral.TonePosition(p) = 0;
   fNeutral.fPostCropVignetteAmount = 0;
   fNeutral.fCaptureSharpening = 0;
   // The trials vary the tone themselves: the engine's automatic tone would put its own values in their place, and
@@ -284,9 +284,8 @@ std::vector<int32_t> RendererFotokern::GetLoadedValueList() const {
 
 void RendererFotokern::SetExternalValues(std::span<const int32_t> values) {
   // Positions 0 to 5 come first, and 6 to 12 only from a longer list; a short list sets only the positions it holds.
-  constexpr size_t kTakenPositions = 13;
   fExternal = fLoaded;
-  const size_t taken = std::min(values.size(), kTakenPositions);
+  const size_t taken = std::min(values.size(), size_t(kListedTonePositions));
   for (size_t p = 0; p < taken; ++p) *fExternal.TonePosition(int32_t(p)) = values[p];
 }
 
