@@ -222,6 +222,8 @@ class dng_negative : dng_uncopyable {
   void SetColorKeys(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3 = kColorKeyNone);
   /// 0 is GRBG, 1 RGGB, 2 BGGR and 3 GBRG.
   void SetBayerMosaic(uint32_t phase);
+  /// The row and column of the red sample in the two rows and columns of the phase's pattern.
+  static dng_point BayerRed(uint32_t phase);
   void SetFujiMosaic(uint32_t phase);
   /// The phase is the row offset times 6 plus the column offset.
   void SetFujiMosaic6x6(uint32_t phase);

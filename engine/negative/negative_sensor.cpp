@@ -11,6 +11,9 @@
 
 namespace {
 
+/// The planes of each Bayer phase's two rows and columns: 0 red, 1 green, 2 blue.
+constexpr uint8_t kBayerPlanes[4][2][2] = {{{1, 0}, {2, 1}}, {{0, 1}, {1, 2}}, {{2, 1}, {1, 0}}, {{1, 2}, {0, 1}}};
+
 void SetForPlane(std::array<double, kMaxSamplesPerPixel>& levels, int32_t plane, double level) {
   if (plane < 0) return levels.fill(level);
   Require(std::cmp_less(plane, levels.size()));
@@ -107,10 +110,21 @@ void dng_negative::SetColorKeys(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) 
 }
 
 void dng_negative::SetBayerMosaic(uint32_t phase) {
-  static constexpr uint8_t kPlanes[4][2][2] = {{{1, 0}, {2, 1}}, {{0, 1}, {1, 2}}, {{2, 1}, {1, 0}}, {{1, 2}, {0, 1}}};
   dng_mosaic_info& info = NeedMosaicInfo();
   SetGeometry(info, {2, 2}, 3, kCFALayoutRectangular);
-  if (phase < std::size(kPlanes)) FillPattern(info, [&](int row, int col) { return kPlanes[phase][row][col]; });
+  if (phase < std::size(kBayerPlanes)) {
+    FillPattern(info, [&](int row, int col) { return kBayerPlanes[phase][row][col]; });
+  }
+}
+
+dng_point dng_negative::BayerRed(uint32_t phase) {
+  Require(phase < std::size(kBayerPlanes), "A Bayer mosaic has no such phase");
+  for (int32_t row = 0; row < 2; ++row) {
+    for (int32_t col = 0; col < 2; ++col) {
+      if (kBayerPlanes[phase][row][col] == 0) return {row, col};
+    }
+  }
+  return {};
 }
 
 void dng_negative::SetFujiMosaic(uint32_t phase) {

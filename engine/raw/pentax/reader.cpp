@@ -197,8 +197,8 @@ void AdoptFrames(zv_host& host, zv_negative& negative, const zv_pentax_values& p
     negative.SetBayerMosaic(frames.fBody->fPhase);
     return;
   }
-  // The merge's table puts red at the frames' first row and column.
-  AdoptPixelShift(host, negative, images, dng_point(0, 0));
+  // The frames are mosaics of the body's phase, counted from the active area as a single frame's is.
+  AdoptPixelShift(host, negative, images, frames.fActive.TL() + dng_negative::BayerRed(frames.fBody->fPhase));
 }
 
 }  // namespace

@@ -255,6 +255,79 @@ TEST(ReadPentax, MergesTheFourFramesOfAPixelShiftCapture) {
   }
 }
 
+TEST(ReadPentax, GivesAPixelShiftTheColoursOfTheBodysMosaic) {
+  // A red patch on a blue field, of rows repeating every four, photographed by four frames of the body's mosaic, each
+  // moved as the sensor moves: the merge must give back the scene, as a single frame's mosaic of the body says.
+  // The K-3 II's mosaic starts with red at its active area's corner, as that of every body that shifts does; a K-5's
+  // file that claims a shift has blue there.
+  struct Case {
+    const char* fModel;
+    uint32_t fCode;
+    uint32_t fWidth;
+    uint32_t fHeight;
+    std::array<uint16_t, 4> fCrop;  ///< Within the active area.
+  };
+  const Case cases[] = {{"PENTAX K-3 II", camera::kPentaxK3II, 6038, 4028, {6, 12, 4026, 6036}},
+                        {"PENTAX K-5", camera::kPentaxK5, 4960, 8, {2, 4, 6, 4958}}};
+  constexpr uint32_t kPeriod = 4;
+  using RGB = std::array<uint16_t, 3>;
+  const auto scene = [](uint32_t row, uint32_t col, uint32_t width) {
+    const bool patch = row % kPeriod < kPeriod / 2 && col >= width / 3 && col < 2 * width / 3;
+    return patch ? RGB{3000, 500, 100} : RGB{100, 500, 3000};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fModel);
+    test::PefOptions options;
+    options.fModel = c.fModel;
+    options.fCodes = test::CameraCodes(3);
+    options.fRepeatToHeight = c.fHeight;
+    options.fCrop = c.fCrop;
+    const auto prepare = [&](zv_info& info) { Prepare(info, c.fCode); };
+    options.fFrames = {test::Mosaic{c.fWidth, kPeriod, std::vector<uint16_t>(size_t{c.fWidth} * kPeriod)}};
+    const auto single = test::ReadRaw(test::MakePEF(options), ReadPentax, prepare);
+    ASSERT_TRUE(single.fNegative);
+    const dng_mosaic_info& mosaic = *single.fNegative->GetMosaicInfo();
+    const dng_point origin = single.fNegative->GetLinearizationInfo()->fActiveArea.TL();
+    const auto colourAt = [&](uint32_t row, uint32_t col) {
+      return mosaic.fCFAPattern[(int32_t(row) - origin.v) & 1][(int32_t(col) - origin.h) & 1];
+    };
+
+    // Frame f saw the scene moved by its offset: f1 one row down, f2 one down and right, f3 one right. The coded rows
+    // begin at the codes' first predictor, which spoils the first two columns of the merge.
+    constexpr std::array<std::array<uint32_t, 2>, 4> kOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+    options.fFrames.clear();
+    for (const auto& [down, right] : kOffsets) {
+      test::Mosaic frame{c.fWidth, kPeriod, std::vector<uint16_t>(size_t{c.fWidth} * kPeriod)};
+      for (uint32_t row = 0; row < kPeriod; ++row) {
+        for (uint32_t col = 2; col < c.fWidth; ++col) {
+          frame.fSamples[size_t{row} * c.fWidth + col] =
+              scene((row + kPeriod - down) % kPeriod, col - right, c.fWidth)[colourAt(row, col)];
+        }
+      }
+      options.fFrames.push_back(frame);
+    }
+    const auto read = test::ReadRaw(test::MakePEF(options), ReadPentax, prepare);
+    ASSERT_TRUE(read.fNegative);
+    const dng_image& merged = *read.fNegative->Stage1Image();
+    ASSERT_EQ(merged.Planes(), 3u);
+    // Rows from the top and from above the last, which repeats its neighbours.
+    for (const int32_t top : {0, int32_t(c.fHeight - 1 - kPeriod)}) {
+      const dng_rect area(top, 0, top + int32_t(kPeriod), int32_t(c.fWidth) - 1);
+      std::vector<uint16_t> samples(size_t{3} * area.W() * area.H());
+      dng_pixel_buffer buffer(area, 0, 3, PixelType::kUint16, PlanarConfiguration::kInterleaved, samples.data());
+      merged.Get(buffer);
+      size_t wrong = 0;
+      for (int32_t row = area.t; row < area.b; ++row) {
+        for (int32_t col = 2; col < area.r; ++col) {
+          const uint16_t* pixel = &samples[3 * (size_t(row - area.t) * area.W() + size_t(col))];
+          wrong += RGB{pixel[0], pixel[1], pixel[2]} != scene(uint32_t(row), uint32_t(col), c.fWidth);
+        }
+      }
+      EXPECT_EQ(wrong, 0u) << "from row " << top;
+    }
+  }
+}
+
 TEST(ReadPentax, RefusesFramesOfUnequalSizes) {
   std::vector<test::Mosaic> frames(4, test::SceneMosaic(kWidth, kHeight, 4095));
   test::PefOptions options = Options(frames[0]);
