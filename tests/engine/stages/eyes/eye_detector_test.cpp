@@ -194,6 +194,22 @@ TEST(PupilFit, ARefinementThatScoresNothingFindsNoPupil) {
   }
 }
 
+TEST(PupilFit, ARefinedEllipseThinnerThanAPixelFindsNoPupil) {
+  // A red streak in the eye scores well, but its refined ellipse is not a pupil that the repair could draw.
+  const RE::DetectorParams params = RE::DefaultDetectorParams();
+  for (const auto& [across, down] : {std::pair{3.0, 0.6}, std::pair{0.6, 3.0}}) {
+    Picture picture(60, 60, kSkin);
+    picture.Disc(30, 30, 20, {228, 222, 216});
+    picture.Disc(30, 30, 14, kIris);
+    picture.Ellipse({30, 30, across, down, 0}, kRedPupil);
+    picture.Disc(31, 29, 1, {250, 250, 250});
+    zv_redeye_spot spot;
+    EXPECT_EQ(RE::FitPupilEllipse(params, picture.Image(), 0.5, 12, spot), RE::kNotFound) << across << " by " << down;
+    EXPECT_GT(spot.strength, 0) << across << " by " << down;
+    EXPECT_LT(std::min(spot.geometry.width, spot.geometry.height), 1) << across << " by " << down;
+  }
+}
+
 TEST(PupilFit, FindsAGlowingPetPupilAndBearsAGreyOne) {
   RE::DetectorParams params = RE::DefaultDetectorParams();
   params.petEye = 1;
