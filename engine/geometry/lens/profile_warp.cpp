@@ -253,7 +253,8 @@ std::unique_ptr<zv_lens_profile> FindLensProfileForSetup(const zv_lens_profile_s
                                                          const zv_negative& negative) {
   try {
     if (auto profile = FindLensProfileForNegative(setup.ActiveSelection().fID, negative)) return profile;
-    if (setup.fMode == LensProfileMode::kCustom) return nullptr;
+    // A profile chosen by hand, or none chosen at all, is not chosen again.
+    if (setup.fMode != LensProfileMode::kLensDefaults && setup.fMode != LensProfileMode::kAuto) return nullptr;
     // A setup that was not resolved for the picture, such as one that a style turned on, or whose profile has gone
     // since: the choice that its mode makes.
     zv_lens_profile_setup chosen = setup;

@@ -10,8 +10,8 @@ struct zv_lens_profile_info;
 struct zv_lens_profile_setup;
 struct zv_params;
 
-/// The profile of the setup's active selection; where that serves not the picture and the setup is not custom, the one
-/// that its mode chooses afresh: the lens's stored default, or else the best match. Null when none serves it.
+/// The profile of the setup's active selection; where that serves not the picture and the setup's mode chooses one, the
+/// one that it chooses afresh: the lens's stored default, or else the best match. Null when none serves it.
 std::unique_ptr<zv_lens_profile> FindLensProfileForSetup(const zv_lens_profile_setup& setup,
                                                          const zv_negative& negative);
 

@@ -221,6 +221,13 @@ TEST_F(LensProfileResolution, RendersAStoredChoiceAtItsScales) {
   EXPECT_GT(MaxDifference(automatic, custom(kZoom, "zoom.lcp", 100)), 0.1);
   EXPECT_EQ(lensDefault, custom("Stored", "stored.lcp", 60));
   EXPECT_GT(MaxDifference(lensDefault, custom("Stored", "stored.lcp", 100)), 0.1);
+
+  // A profile chosen by hand that is gone, and a setup that chose none, correct nothing: no other takes their place.
+  const test::Pixels plain = test::Render(*negative, test::SettingsFor(*negative));
+  EXPECT_EQ(custom("Gone", "gone.lcp", 100), plain);
+  zv_params unset = test::SettingsFor(*negative, {{kLensProfileEnable, 1}});
+  unset.fAdjust.fLensProfile.Reset();
+  EXPECT_EQ(test::Render(*negative, unset), plain);
 }
 
 TEST_F(LensProfileResolution, DigestsTheProfileAsTheDatabaseKnowsIt) {
