@@ -568,6 +568,25 @@ TEST(ReadFuji, OpensAGFX50SFileOfTheSmallerFrameThatItsCropMarks) {
   EXPECT_EQ(read.fNegative->DefaultCropArea(), dng_rect(0, 0, 4500, 6900));
 }
 
+/// The E900 and S6000fd give no black; their white is estimated from the active area's brightest levels, which
+/// here are 16000: not from the columns at its side, which are brighter still, nor from one sample brighter within.
+TEST(ReadFuji, EstimatesTheWhiteOfABodyWithoutABlackWithinItsActiveArea) {
+  constexpr uint32_t kWidth = 2512, kHeight = 3688;
+  auto picture = OlderPicture("FinePix S6000fd", kWidth, kHeight);
+  for (uint32_t row = 0; row < kHeight; ++row) {
+    for (uint32_t col = 0; col < kWidth; ++col) {
+      // The active area takes columns 32-2478 of the file; its first 80 rows hold the brightest.
+      const bool side = col < 32;
+      const bool bright = row < 80 && !side && col < 2478;
+      picture.fSamples[size_t(row) * kWidth + col] = side ? 16383 : bright ? 16000 : 1000;
+    }
+  }
+  picture.fSamples[size_t(1000) * kWidth + 1000] = 16383;
+  const auto read = Read(test::WriteRAF(picture));
+  ASSERT_TRUE(read.fNegative);
+  EXPECT_EQ(read.fNegative->WhiteLevel(), 16000u);
+}
+
 /// The bodies that store their SuperCCD pictures turned have them transposed into the layout of the others, which
 /// the engine's orientation 7 is, mirrored and turned a quarter back, and shown turned back by the same. The site that
 /// the file stores first stays first, so that the staggered pattern begins at the same site in both layouts.
