@@ -129,6 +129,8 @@ TEST(FujiExposure, EachBodyLiftsItsFilesAsItsSetsSpeedAndDynamicRangeAsk) {
       {kFujifilmFinePixS5Pro, true, 200, 400, 3.5, 1.0 / 12},
       {kFujifilmFinePixS5Pro, false, 1600, 200, 1.75, 0.25},
       {kFujifilmFinePixS5Pro, false, 1600, 100, 0, 1},
+      // A file that records no dynamic range was not shot at a wider one.
+      {kFujifilmFinePixS5Pro, false, 1600, 0, 0, 1},
       {kFujifilmFinePixS5Pro, false, 800, 400, 0, 1},
       {kFujifilmISPro, false, 1250, 400, 1.75, 0.25},
       // The dynamic range of 200 % and 400 % is one and two stops.
