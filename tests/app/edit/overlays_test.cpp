@@ -12,6 +12,7 @@ namespace test {
 namespace {
 
 using namespace Kiravo;
+using testing::Contains;
 
 class OverlaysTest : public EditTest {
  protected:
@@ -278,6 +279,18 @@ TEST_F(OverlaysTest, TheSettingsCoverThePageAndKeepTheKeysFromIt) {
   EXPECT_TRUE(Find("Save").isEnabled());
   EXPECT_EQ(ViewModel().ImageName(), "a.jpg");
   EXPECT_TRUE(fDesktop.pickersShown.isEmpty());
+}
+
+TEST_F(OverlaysTest, TheSettingsOpenTheWebEditorAndSayFromWhere) {
+  Configure("webEditorAddress", "https://editor.example/");
+  Configure("webEditorTrackingCode", "T1");
+  Open(WritePicture("a.jpg"));
+  Choose("Settings");
+  Choose("Try Corvane Dunmere");
+  EXPECT_EQ(fDesktop.launched.value(0).toString(),
+            "https://editor.example/?referrer=KVO_windows&code=T1&medium=app&source=kvo");
+  EXPECT_THAT(fDesktop.actions, Contains("QX_banner_tapped: EditPage"));
+  EXPECT_FALSE(Shows("Try Corvane Dunmere"));
 }
 
 }  // namespace
