@@ -197,7 +197,7 @@ QImage Landscape(const Light& light, QSize size, double shore) {
   return picture;
 }
 
-QImage Cat() {
+QImage Cat(CatEyes eyes) {
   QImage picture(kWidth, kHeight, QImage::Format_RGB32);
   QPainter painter(&picture);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -208,7 +208,7 @@ QImage Cat() {
   for (const double side : {-1.0, 1.0}) {
     painter.setTransform(QTransform(side, 0, 0, 1, kWidth / 2.0, kHeight / 2.0));
     DrawHalfFace(painter);
-    DrawEye(painter, side < 0);
+    DrawEye(painter, side < 0 && eyes == CatEyes::kOneGlowing);
   }
   painter.end();
   return picture;

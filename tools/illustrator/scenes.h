@@ -29,7 +29,8 @@ inline constexpr Light kDusk = {0x0C101C, 0x16233F, 0x6A4C66, 0xE8A27C, 0x34345A
 /// Wooded mountains behind a lake whose shore lies at `shore`, a fraction of the height.
 QImage Landscape(const Light& light, QSize size = {kWidth, kHeight}, double shore = 0.74);
 
-/// A cat's face in a flash photo: its left eye glows and its right eye has been repaired.
-QImage Cat();
+/// A cat's face in a flash photo. Its right eye has been repaired; its left eye glows unless both have been.
+enum class CatEyes { kOneGlowing, kBothRepaired };
+QImage Cat(CatEyes eyes = CatEyes::kOneGlowing);
 
 }  // namespace illustrator

@@ -29,8 +29,8 @@ QImage Drawn(Scene scene) {
     case Scene::kSunset: return Landscape(kSunset, {kSourceSide, kSourceSide});
     case Scene::kNight: return Landscape(kNight, {kSourceSide, kSourceSide});
     case Scene::kCat: {
-      // The face fills the middle of the wide picture.
-      const QImage cat = Cat();
+      // The face fills the middle of the wide picture, and looks at the viewer with eyes of its own colour.
+      const QImage cat = Cat(CatEyes::kBothRepaired);
       const int side = cat.height();
       return cat.copy((cat.width() - side) / 2, 0, side, side).scaled(kSourceSide, kSourceSide);
     }
