@@ -240,6 +240,46 @@ TEST(JPEGEncoder, UsesTheCallersTables) {
   EXPECT_EQ(Encoding(options).Write(checks), eZQJPEGErrorInvalidHuffmanSlot);
 }
 
+/// The Huffman tables of the chrominance, as the stream's DHT segments give them.
+std::vector<Bytes> ChrominanceTables(const Bytes& stream) {
+  std::vector<Bytes> tables;
+  for (size_t at = 2; at + 4 < stream.size() && stream[at + 1] != ZQJPEG::kMarkerSOS;) {
+    const size_t end = at + 2 + (stream[at + 2] << 8 | stream[at + 3]);
+    for (size_t table = at + 4; stream[at + 1] == ZQJPEG::kMarkerDHT && table + 17 <= end;) {
+      size_t values = 0;
+      for (size_t length = 1; length <= 16; ++length) values += stream[table + length];
+      if ((stream[table] & 0x0F) != 0)
+        tables.emplace_back(stream.begin() + table, stream.begin() + table + 17 + values);
+      table += 17 + values;
+    }
+    at = end;
+  }
+  return tables;
+}
+
+TEST(JPEGEncoder, SampledStatisticsAverageChrominanceTruncated) {
+  // Chrominance halved, and every coefficient kept as it is.
+  ZQJPEGEncodeOptions options = {.quality = eZQJPEGQualityCallerTables,
+                                 .qualityParams = {.horizontalFactors = {2, 1, 1}, .verticalFactors = {2, 1, 1}},
+                                 .huffmanMode = eZQJPEGHuffmanSampled};
+  for (auto& table : options.qualityParams.tables) std::ranges::fill(table, 1);
+  // In every other MCU row, a red one level higher in each cell's lower row: its mean rounds up a level, and
+  // truncated stays as the flat picture's.
+  constexpr uint32_t kWidth = 16 * 21;
+  constexpr uint32_t kHeight = 16 * 6;
+  BytePicture flat(kWidth, kHeight, 3);
+  std::ranges::fill(flat.samples, 100);
+  BytePicture halfUp = flat;
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    for (uint32_t x = 0; x < kWidth; ++x) halfUp.At(x, y, 0) += y / 16 % 2 == 1 && y % 2 == 1 ? 1 : 0;
+  }
+  ASSERT_FALSE(ChrominanceTables(Encode(flat, options)).empty());
+  EXPECT_EQ(ChrominanceTables(Encode(halfUp, options)), ChrominanceTables(Encode(flat, options)));
+  // The coded blocks round the mean up, as the exact statistics count them.
+  options.huffmanMode = eZQJPEGHuffmanExact;
+  EXPECT_NE(ChrominanceTables(Encode(halfUp, options)), ChrominanceTables(Encode(flat, options)));
+}
+
 TEST(JPEGEncoder, AdaptiveQualitiesObeyTheirCap) {
   const BytePicture picture = test::MakeScene(200, 150);
   const ZQJPEGEncodeOptions options = {.quality = eZQJPEGQualityAdaptiveHigh, .huffmanMode = eZQJPEGHuffmanExact};
