@@ -441,8 +441,8 @@ void AddLensProfiles(Seeds& seeds) {
 
 /// Whole PEF files of each kind of data for the Pentax target, which the sample pictures lack, one of a pixel-shift
 /// capture, one whose maker note has no crop entry, as the older bodies' have none, and one read with the crop entry
-/// that its maker note holds. The target's header gives the
-/// maker note's values: zero codes for the built-in table, the first camera, the *ist D, and a crop inside the frame.
+/// that its maker note holds. The target's header gives the maker note's values: zero codes for the built-in table,
+/// the first camera, the *ist D, and a crop inside the frame.
 void AddPentaxFiles(Seeds& seeds) {
   constexpr uint32_t kFileWidth = 70;
   constexpr uint32_t kFileHeight = 44;
