@@ -6,7 +6,6 @@
 #include "foundation/core/errors.h"
 #include "foundation/host/engine_host.h"
 #include "negative/opcodes/stored_lists.h"
-#include "negative/picture_limits.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/tiff/read_image.h"
 #include "raw/file_info.h"
@@ -72,7 +71,7 @@ bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negat
   const dng_ifd& reduced = *info.fIFD[*best];
   info.fMainIndex = static_cast<int32_t>(*best);
   info.fMaskIndex = FindPreviewMask(info, reduced);
-  DescribeReducedRaw(negative, CheckedPictureSize(reduced.fImageLength, reduced.fImageWidth));
+  DescribeReducedRaw(negative, CheckedImageSize(reduced, stream));
   negative.NeedLinearizationInfo().Parse(host, stream, info);
   return true;
 }

@@ -220,6 +220,28 @@ TEST(DNGReader, IsDamagedWhereItsUncompressedDataCannotHoldThePictureItClaims) {
     // Compressed data may stand for a picture of any size.
     EXPECT_RAISES(kErrorUnsupportedSize, ReadDNGFile(claim(kCompressionJPEG), &host));
   }
+
+  // So with a reduced raw that stands in for the main image.
+  const auto reducedClaim = [](uint32_t compression) {
+    TiffBuilder builder;
+    const uint32_t offset = builder.Add(Bytes(2 * kWidth * kHeight, 0x10));
+    const uint32_t reduced = builder.Add(TiffDirectory()
+                                             .Set(kTagNewSubFileType, kTypeLong, {kSubFilePreview})
+                                             .Set(kTagImageWidth, kTypeLong, {40000})
+                                             .Set(kTagImageLength, kTypeLong, {30000})
+                                             .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16})
+                                             .Set(kTagCompression, kTypeShort, {1.0 * compression})
+                                             .Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw})
+                                             .Set(kTagSamplesPerPixel, kTypeShort, {3})
+                                             .Set(kTagStripOffsets, kTypeLong, {1.0 * builder.Add(Bytes(1024, 0x20))})
+                                             .Set(kTagStripByteCounts, kTypeLong, {1024}));
+    return builder.Finish(MinimalDNG(kWidth, kHeight, offset).Set(kTagSubIFDs, kTypeLong, {1.0 * reduced}));
+  };
+  zv_host preview;
+  preview.SetForPreview(true);
+  preview.SetPreferredSize(2);
+  EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(reducedClaim(kCompressionNone), &preview));
+  EXPECT_RAISES(kErrorUnsupportedSize, ReadDNGFile(reducedClaim(kCompressionJPEG), &preview));
 }
 
 }  // namespace
