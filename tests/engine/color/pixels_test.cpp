@@ -240,18 +240,22 @@ struct LittleStackJob {
   const std::function<void(uint32_t)>* task;
   uint32_t piece;
   size_t left;
+  bool hadRoom = false;
 };
 
 void* RunOnLittleStack(void* argument) {
-  const LittleStackJob& job = *static_cast<const LittleStackJob*>(argument);
+  LittleStackJob& job = *static_cast<LittleStackJob*>(argument);
   pthread_attr_t attributes;
   void* lowest = nullptr;
   size_t size = 0;
   pthread_getattr_np(pthread_self(), &attributes);
   pthread_attr_getstack(&attributes, &lowest, &size);
   pthread_attr_destroy(&attributes);
-  const auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  volatile char* spent = static_cast<char*>(alloca(frame - reinterpret_cast<uintptr_t>(lowest) - job.left));
+  // A sanitiser may keep a large part of a thread's stack for itself, above the first frame.
+  const size_t below = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) - reinterpret_cast<uintptr_t>(lowest);
+  job.hadRoom = below > job.left;
+  if (!job.hadRoom) return nullptr;
+  volatile char* spent = static_cast<char*>(alloca(below - job.left));
   spent[0] = 0;
   (*job.task)(job.piece);
   return nullptr;
@@ -264,16 +268,19 @@ HuxTaskRunner OnLittleStacks(size_t left) {
       LittleStackJob job = {&task, piece, left};
       pthread_attr_t attributes;
       pthread_attr_init(&attributes);
-      pthread_attr_setstacksize(&attributes, 1 << 20);
+      pthread_attr_setstacksize(&attributes, 8 << 20);
       pthread_t thread;
       ASSERT_EQ(pthread_create(&thread, &attributes, RunOnLittleStack, &job), 0);
       pthread_join(thread, nullptr);
       pthread_attr_destroy(&attributes);
+      ASSERT_TRUE(job.hadRoom);
     }
   };
 }
 
 TEST(Workers, FailWhereTooLittleOfTheirStackIsLeft) {
+  // With one processor the engine converts on the caller's thread alone, whose stack it does not check.
+  if (HuxGlobals({}, {{HuxOptionTag::kMaxThreads, 2}}).WorkerLimit() < 2) GTEST_SKIP() << "the machine has one core";
   constexpr uint32_t kRows = 8, kCols = 300;
   const Bytes picture = Repacked(Bytes(kRows * kCols * 3, 100), kRGB8Tight, kRGB16);
   const auto convert = [&](HuxConfig config, Bytes& result) {
