@@ -62,7 +62,7 @@ TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlueWhereTheFilesMosaicPut
     const Bytes file = PixelShiftDNG({.fEdit = [&](uint32_t, TiffDirectory& directory) {
       const auto& p = mosaic.fPattern;
       directory.Set(kTagCFAPattern, kTypeByte, {1.0 * p[0], 1.0 * p[1], 1.0 * p[2], 1.0 * p[3]});
-      directory.Set(kTagActiveArea, kTypeShort, {1.0 * origin.v, 1.0 * origin.h, kHeight, kWidth});
+      directory.Set(kTagActiveArea, kTypeLong, {1.0 * origin.v, 1.0 * origin.h, kHeight, kWidth});
     }});
     const RawRead read = ReadDNGFile(file);
     ASSERT_TRUE(read.fNegative);
