@@ -12,6 +12,15 @@ bool IsAutomatic(LensProfileMode mode) {
   return mode == LensProfileMode::kLensDefaults || mode == LensProfileMode::kAuto;
 }
 
+/// The same profile at the same scales, each identity as the database knows it: a stored default names its profile
+/// without the digest that the database adds when the setup is written.
+bool IsSameChoice(const zv_lens_profile_selection& a, const zv_lens_profile_selection& b) {
+  zv_lens_profile_selection known = a, otherKnown = b;
+  a.ResolvedID(known.fID);
+  b.ResolvedID(otherKnown.fID);
+  return known == otherKnown;
+}
+
 }  // namespace
 
 const char* LensProfileModeName(LensProfileMode mode) { return NameOfEnum(kModeNames, mode); }
@@ -109,7 +118,7 @@ void zv_lens_profile_setup::Resolve(const zv_negative* negative, bool enabled) {
   if (ActiveSelection().fID.fName.IsEmpty() || !IsAutomatic(fMode)) return;
   zv_lens_profile_setup fresh;
   pick(fresh);
-  if (fresh.fAutoSelection != fAutoSelection) SetCustom(fAutoSelection);
+  if (!IsSameChoice(fresh.fAutoSelection, fAutoSelection)) SetCustom(fAutoSelection);
 }
 
 void zv_lens_profile_setup::AddToDigest(dng_md5_printer& printer) const {

@@ -168,10 +168,14 @@ TEST_F(LensProfileResolution, TakesTheChoiceThatTheModeMakesAndKeepsOneThatAFres
        {{"LensProfileSetup", "Custom"}, {"LensProfileName", "Gone"}, {"LensProfileDistortionScale", "80"}},
        {{"LensProfileSetup", "Custom"}, {"LensProfileName", "Gone"}, {"LensProfileDistortionScale", "80"}}},
   };
-  for (const Case& c : cases) {
-    Keys stored = c.fStored;
+  const auto reopened = [&](Keys stored) {
     stored["LensProfileEnable"] = "1";
-    EXPECT_EQ(Written(Opened(*negative, stored)), c.fWritten) << c.fName;
+    return Written(Opened(*negative, stored));
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reopened(c.fStored), c.fWritten) << c.fName;
+    // What was saved opens as the same choice: the digest that the database adds changes nothing.
+    EXPECT_EQ(reopened(c.fWritten), c.fWritten) << c.fName << ", saved and opened again";
   }
 
   // Without the correction the setup is not looked at.
