@@ -48,9 +48,11 @@ void WriteLensSelection(const Selection& selection, const zv_params_writer& writ
   writer.SetStringOrRemove("LensProfileName", id.fName);
   writer.SetStringOrRemove("LensProfileFilename", id.fFileName);
   writer.SetFingerprint("LensProfileDigest", id.fDigest);
+  // Without a profile the scales are not read back, so their keys are left as they are.
+  if (!named) return;
   for (const auto& [key, member] : kLensScales) {
     const int32_t scale = selection.*member;
-    named&& Selection::IsValidScale(scale) ? writer.Set_int32(key, scale) : writer.Remove(key);
+    Selection::IsValidScale(scale) ? writer.Set_int32(key, scale) : writer.Remove(key);
   }
 }
 

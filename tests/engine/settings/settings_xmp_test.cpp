@@ -8,6 +8,7 @@
 #include "metadata/records/exif.h"
 #include "settings/digests/settings_digest.h"
 #include "settings/xmp/engine_xmp.h"
+#include "settings/xmp/geometry_xmp.h"
 #include "settings/xmp/params_reader.h"
 #include "settings/xmp/params_writer.h"
 #include "style_folders.h"
@@ -394,6 +395,26 @@ TEST_F(SettingsXMP, CameraDefaultsHaveANamespaceOfTheirOwn) {
   ReadLookFromXMP(xmp, look, {kNamespaceZVD});
   EXPECT_EQ(look, FullEdit().fLook);
   EXPECT_TRUE(XMPHasDevelopSettings(xmp, kNamespaceZVD) && !xmp.HasNameSpace(kNamespaceZVS));
+}
+
+TEST_F(SettingsXMP, ALensSetupWritesItsScalesOnlyBesideAProfile) {
+  dng_xmp xmp(DefaultAllocator());
+  const zv_params_writer writer(xmp);
+  const auto stored = [&](const char* key) { return xmp.GetString(kNamespaceZVS, key).value_or(dng_string()).Str(); };
+  zv_lens_profile_setup named;
+  named.SetCustom({{"Lens", "lens.lcp", {}}, 80, 201});
+  WriteLensProfileSetup(named, writer);
+  EXPECT_EQ(stored("LensProfileDistortionScale"), "80");
+  EXPECT_FALSE(xmp.Exists(kNamespaceZVS, "LensProfileChromaticAberrationScale"));  // 201 is no scale.
+  EXPECT_EQ(stored("LensProfileVignettingScale"), "100");
+
+  // A setup without a profile removes the profile's keys and leaves the scales, which are read only beside one.
+  WriteLensProfileSetup(zv_lens_profile_setup(), writer);
+  EXPECT_EQ(stored("LensProfileSetup"), "LensDefaults");
+  for (const char* key : {"LensProfileName", "LensProfileFilename", "LensProfileDigest"})
+    EXPECT_FALSE(xmp.Exists(kNamespaceZVS, key)) << key;
+  EXPECT_EQ(stored("LensProfileDistortionScale"), "80");
+  EXPECT_EQ(stored("LensProfileVignettingScale"), "100");
 }
 
 TEST(EngineXMP, MendsTwoKnownMistakesAndLimitsRatings) {
