@@ -47,16 +47,20 @@ class LensProfileResolution : public ::testing::Test {
  protected:
   void SetUp() override {
     test::InstallLensProfile(test::MakeLensProfile({test::DistortionNode(35, -0.15, 0, 0.8)}), "zoom.lcp");
-    zv_lens_profile stored = test::MakeLensProfile({test::DistortionNode(35, 0.1, 0, 0.8)});
-    zv_lens_profile_info info = stored.Info();
-    info.fProfileName = "Stored";
-    info.fLens = {};
-    stored.SetInfo(info);
-    test::InstallLensProfile(stored, "stored.lcp", /*keepOthers=*/true);
+    test::InstallLensProfile(StoredProfile(0.1), "stored.lcp", /*keepOthers=*/true);
     if (!zv_lens_profile_default_manager::IsInitialized()) zv_lens_profile_default_manager::Initialize();
     zv_lens_profile_default_manager::Get().Clear();
   }
   void TearDown() override { zv_lens_profile_default_manager::Get().Clear(); }
+
+  static zv_lens_profile StoredProfile(double k1) {
+    zv_lens_profile stored = test::MakeLensProfile({test::DistortionNode(35, k1, 0, 0.8)});
+    zv_lens_profile_info info = stored.Info();
+    info.fProfileName = "Stored";
+    info.fLens = {};
+    stored.SetInfo(info);
+    return stored;
+  }
 
   /// The user's choice of a profile, "Stored" unless another is named, for the shot's camera and lens.
   static void StoreLensDefault(int32_t distortionScale, const char* name = "Stored", const char* file = "stored.lcp") {
@@ -244,6 +248,11 @@ TEST_F(LensProfileResolution, DigestsTheProfileAsTheDatabaseKnowsIt) {
   EXPECT_EQ(digest("Old name", "stored.lcp"), digest("Stored", "stored.lcp"));
   EXPECT_NE(digest("Old name", "stored.lcp"), digest(kZoom, "zoom.lcp"));
   EXPECT_NE(digest("Gone", "gone.lcp"), digest("Other", "gone.lcp"));
+
+  // The same name and file with other corrections in them are another profile.
+  const auto before = digest("Stored", "stored.lcp");
+  test::InstallLensProfile(StoredProfile(0.2), "stored.lcp", /*keepOthers=*/true);
+  EXPECT_NE(digest("Stored", "stored.lcp"), before);
 }
 
 }  // namespace
