@@ -94,7 +94,9 @@ TEST(LensProfileDefaults, AreChosenOverTheBestMatchForTheLensDefaultsMode) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->Name(), "Stored");
   setup.fMode = LensProfileMode::kAuto;
-  EXPECT_EQ(FindLensProfileForSetup(setup, *negative)->Name(), "Vendor One - Vendor 24-70mm");
+  const auto automatic = FindLensProfileForSetup(setup, *negative);
+  ASSERT_TRUE(automatic);
+  EXPECT_EQ(automatic->Name(), "Vendor One - Vendor 24-70mm");
   zv_lens_profile_default_manager::Get().Clear();
 }
 
