@@ -216,12 +216,19 @@ std::vector<fq_preview_cache::Item> KvoEditorCore::PreviewItems(PreviewType type
     return items;
   }
 
+  // The first item is the first look, the plain picture when its file is missing, and every look without a style,
+  // such as the first of each later group, shows it.
   items.push_back(plain);
-  for (int32_t index = 1; type == LOOKS && index < std::ssize(fLooks.Entries()); ++index) {
+  for (int32_t index = 0; type == LOOKS && index < std::ssize(fLooks.Entries()); ++index) {
     const zv_style& style = fLooks.Entries()[index].fStyle;
     if (style.IsLook()) {
-      items.push_back({[&negative, style](zv_params& params) { params.ApplyPreset(style, &negative); }, {index}});
-    } else {
+      const auto apply = [&negative, style](zv_params& params) { params.ApplyPreset(style, &negative); };
+      if (index == 0) {
+        items.front().fApply = apply;
+      } else {
+        items.push_back({apply, {index}});
+      }
+    } else if (index > 0) {
       items.front().fIndices.push_back(index);
     }
   }

@@ -52,7 +52,7 @@ std::string MakeCustomLookPacket(const zv_params& params, const zv_negative& neg
 
 KvoLookList::KvoLookList() {
   for (const BuiltInLookEntry& look : BuiltInLookList()) {
-    fEntries.push_back({std::string(look.fDisplayName), look.fGroup, look.IsOriginal()});
+    fEntries.push_back({std::string(look.fDisplayName), look.fGroup});
   }
 }
 
@@ -90,8 +90,8 @@ void KvoLookList::BindBuiltInLooks() {
     const auto match = std::ranges::find_if(styles, [&](const zv_style_list_entry& entry) {
       return entry.fStyle.IsLook() && entry.fStyle.Name() == BuiltInLookList()[index].fFileName;
     });
-    const bool isBound = match != styles.end() && !fEntries[index].fIsOriginal;
-    fEntries[index].fStyle = isBound ? fStyleManager->GetStyle(int32_t(match - styles.begin())) : zv_style();
+    fEntries[index].fStyle =
+        match != styles.end() ? fStyleManager->GetStyle(int32_t(match - styles.begin())) : zv_style();
   }
 }
 

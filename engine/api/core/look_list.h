@@ -16,7 +16,6 @@ class KvoLookList {
   struct Entry {
     std::string fName;
     int32_t fGroup = 0;
-    bool fIsOriginal = false;
     zv_style fStyle = {};  ///< Invalid until it has been read, and for a look whose file is missing.
     int32_t fPercent = 100;
   };
@@ -48,5 +47,5 @@ class KvoLookList {
 /// The content of a file for the user's looks folder.
 std::string MakeCustomLookPacket(const zv_params& params, const zv_negative& negative);
 
-/// An entry without a style, like the first of each group, takes the look off.
+/// An entry without a style, like the first of each group after the first, takes the look off.
 void ApplyLook(zv_params& params, const zv_negative& negative, const KvoLookList::Entry& look);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "api/core/look_list.h"
 #include "editor_fixture.h"
 
 namespace {
@@ -66,6 +67,120 @@ TEST_F(BuiltInLooks, EachThumbnailShowsTheLookAtItsPlace) {
     const auto closest =
         std::ranges::max_element(looks, {}, [&](const test::BytePicture& look) { return test::PSNR(thumbnail, look); });
     EXPECT_TRUE(*closest == looks[index]) << BuiltInLookList()[index].fDisplayName;
+  }
+}
+
+TEST_F(BuiltInLooks, EachPlaceHasItsNameAndTheLookOfItsFile) {
+  // The first place of each group but the first names no look: it takes the look off.
+  constexpr std::pair<std::string_view, std::string_view> kPlaces[] = {
+      {"Normal1", "Original.xmp"},
+      {"Vibrant", "KvoVibrant.xmp"},
+      {"Autumn", "Porter.xmp"},
+      {"Spring", "Venice.xmp"},
+      {"Summer", "Savin.xmp"},
+      {"Winter", "Spillman.xmp"},
+      {"Invert", "KvoNegative.xmp"},
+      {"Bueno", "Bueno.xmp"},
+      {"Pastel", "TestPalestSummer.xmp"},
+      {"Haze", "TestSunshine&Rain.xmp"},
+      {"Koi", "Mason.xmp"},
+      {"Aquatic", "Austell.xmp"},
+      {"Silvered", "Carson.xmp"},
+      {"Misty", "Murphy.xmp"},
+      {"Dappled", "Prospect.xmp"},
+      {"Dream", "Atlantic.xmp"},
+      {"Superpunch", "Shelby.xmp"},
+      {"Vivid", "Moreland.xmp"},
+      {"Glow", "TestGlowMirror.xmp"},
+      {"Contrastpunch", "TestVintrel05.xmp"},
+      {"B&W", "Corona.xmp"},
+      {"Carmine", "TestRedux.xmp"},
+      {"Memory", "Willowbrook.xmp"},
+      {"Normal7", "Original"},
+      {"Charm1", "F2.xmp"},
+      {"Charm2", "F3.xmp"},
+      {"Charm3", "F4.xmp"},
+      {"Charm4", "F12.xmp"},
+      {"Charm5", "L2.xmp"},
+      {"Charm6", "L3.xmp"},
+      {"Charm7", "L4.xmp"},
+      {"Charm8", "P3.xmp"},
+      {"Charm9", "S1.xmp"},
+      {"Charm10", "F8.xmp"},
+      {"Charm11", "F9.xmp"},
+      {"Charm12", "P1.xmp"},
+      {"Charm13", "P2.xmp"},
+      {"Charm14", "F1.xmp"},
+      {"Charm15", "F10.xmp"},
+      {"Charm16", "S4.xmp"},
+      {"Normal2", "Original"},
+      {"FadedB&W", "B1.xmp"},
+      {"60sTVGrab", "Kvo60sTVGrab.xmp"},
+      {"HiContrastBW", "KvoHighContrastBW.xmp"},
+      {"Infrared", "KvoInfrared.xmp"},
+      {"Pinhole", "KvoPinhole.xmp"},
+      {"SepiaII", "KvoSepia.xmp"},
+      {"SepiaIII", "KvoSepia1.xmp"},
+      {"WhiteMist", "KvoWhiteMist.xmp"},
+      {"Antique", "KvoAntique.xmp"},
+      {"Selenium", "SeleniumTone.xmp"},
+      {"GreenFilter", "GreenFilter.xmp"},
+      {"Normal3", "Original"},
+      {"VignetteGlow", "KvoGlow.xmp"},
+      {"Orton", "KvoOrton.xmp"},
+      {"VignetteBlue", "KvoVingetteBlue.xmp"},
+      {"VintageII", "KvoVintageII.xmp"},
+      {"WarmVintage", "KvoWarmVintage.xmp"},
+      {"3D", "Kvo3D.xmp"},
+      {"Nostalgic", "Nostalgic.xmp"},
+      {"Soft", "Soft.xmp"},
+      {"Grungify", "Grungify.xmp"},
+      {"Gleam", "aSAM_4353.xmp"},
+      {"Normal4", "Original"},
+      {"Bright", "KvoBright.xmp"},
+      {"Cinematic", "KvoCinematic.xmp"},
+      {"Classic", "KvoClassic.xmp"},
+      {"Colorful", "KvoColorful.xmp"},
+      {"Twilight", "KvoTwilight.xmp"},
+      {"TheBlues", "KvoTheBlues.xmp"},
+      {"Verve", "cSAM_4362.xmp"},
+      {"Grain", "KvoGrain.xmp"},
+      {"Fake", "aSAM_4488.xmp"},
+      {"Vital", "aSAM_4380.xmp"},
+      {"Brew", "fakecreampolaroid.xmp"},
+      {"Normal5", "Original"},
+      {"Orange1", "KvoOrange.xmp"},
+      {"Aqua", "KvoPopAqua.xmp"},
+      {"Blue", "KvoPopBlue.xmp"},
+      {"Green1", "KvoPopGreen.xmp"},
+      {"Magenta1", "KvoPopMagenta.xmp"},
+      {"Purple1", "KvoPopPurple.xmp"},
+      {"Red1", "KvoPopRed.xmp"},
+      {"Yellow", "KvoPopYellow.xmp"},
+      {"RGB", "KvoPopRGB.xmp"},
+      {"Normal6", "Original"},
+      {"Magenta2", "duo_deeppurple.xmp"},
+      {"Green2", "duo_green.xmp"},
+      {"Mint", "duo_lime.xmp"},
+      {"Orange2", "duo_orange.xmp"},
+      {"Purple2", "duo_purple.xmp"},
+      {"Red2", "duo_red.xmp"},
+      {"Teal", "duo_purpleblue.xmp"},
+      {"Gold", "duo_yellow.xmp"},
+      {"Salmon", "duo_salmon.xmp"},
+      {"Dawn", "duo_skyblue.xmp"},
+      {"Red Tint", "KvoBws1.xmp"},
+      {"Brown Tint", "KvoBws2.xmp"},
+      {"Green Tint", "KvoBws3.xmp"},
+      {"Blue Tint", "KvoBws5.xmp"},
+      {"Purple Tint", "KvoBwsc7.xmp"},
+  };
+  KvoLookList list;
+  list.Initialize();
+  for (int32_t index = 0; const auto& [name, file] : kPlaces) {
+    EXPECT_EQ(engine(&Editor::GetItemName, index, LOOKS), name);
+    const zv_style& style = list.Entries().at(index++).fStyle;
+    EXPECT_EQ(style.IsLook() ? style.Name().Str() : "Original", file) << name;
   }
 }
 
