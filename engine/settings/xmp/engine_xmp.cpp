@@ -42,9 +42,8 @@ void zv_xmp::SyncLensName(dng_exif& exif) {
 }
 
 void ReadXMPFromFile(const zv_file& file, dng_xmp& xmp) {
-  constexpr uint64_t kLargestFile = 64 << 20;
   const auto stream = file.Open();
-  RequireFormat(stream->Length() > 0 && stream->Length() <= kLargestFile);
+  RequireFormat(stream->Length() > 0 && stream->Length() <= kLargestXMPFile);
   dng_host host;
   xmp.Parse(host, stream->AsMemoryBlock()->Span());
 }

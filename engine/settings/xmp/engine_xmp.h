@@ -14,7 +14,12 @@ class zv_xmp final : public dng_xmp {
   void SyncLensName(dng_exif& exif) override;
 };
 
-/// Raises kErrorBadFormat for a file that is empty, absurdly large or not XMP.
+/// The longest file of settings that is read. The whole file is read into memory and parsed into a tree several times
+/// its size, so a file of gigabytes would take the memory that the pictures need; settings with their masks and tables
+/// stay far below this.
+inline constexpr uint64_t kLargestXMPFile = uint64_t(64) << 20;
+
+/// Raises kErrorBadFormat for a file that is empty, longer than kLargestXMPFile or not XMP.
 void ReadXMPFromFile(const zv_file& file, dng_xmp& xmp);
 
 /// Stars from 0 to 5, or -1 for a rejected picture.

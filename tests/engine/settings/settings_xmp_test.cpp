@@ -1,6 +1,7 @@
 #include "settings/xmp/settings_xmp.h"
 
 #include <clocale>
+#include <filesystem>
 
 #include "examples.h"
 #include "foundation/host/engine_host.h"
@@ -12,6 +13,9 @@
 #include "settings/xmp/params_reader.h"
 #include "settings/xmp/params_writer.h"
 #include "style_folders.h"
+#include "support/files.h"
+#include "support/raises.h"
+#include "support/temporary_folder.h"
 
 namespace {
 
@@ -415,6 +419,28 @@ TEST_F(SettingsXMP, ALensSetupWritesItsScalesOnlyBesideAProfile) {
     EXPECT_FALSE(xmp.Exists(kNamespaceZVS, key)) << key;
   EXPECT_EQ(stored("LensProfileDistortionScale"), "80");
   EXPECT_EQ(stored("LensProfileVignettingScale"), "100");
+}
+
+TEST(EngineXMP, ReadsAFileOfSettingsUpToItsLimit) {
+  const test::TemporaryFolder folder;
+  const std::string path = folder / "settings.xmp";
+  dng_xmp written(DefaultAllocator());
+  written.Set(kNamespaceZVS, "Exposure2012", "+0.50");
+  const auto text = written.Serialize();
+  test::WriteFile(path, std::string_view(reinterpret_cast<const char*>(text->Buffer()), text->LogicalSize()));
+  const auto read = [&] {
+    dng_xmp xmp(DefaultAllocator());
+    ReadXMPFromFile(zv_file(path), xmp);
+    return xmp.GetString(kNamespaceZVS, "Exposure2012").value_or(dng_string()).Str();
+  };
+  EXPECT_EQ(read(), "+0.50");
+  // The packet's padding may run to the end of the file.
+  std::filesystem::resize_file(path, 1 << 20);
+  EXPECT_EQ(read(), "+0.50");
+  std::filesystem::resize_file(path, kLargestXMPFile + 1);
+  EXPECT_RAISES(kErrorBadFormat, read());
+  std::filesystem::resize_file(path, 0);
+  EXPECT_RAISES(kErrorBadFormat, read());
 }
 
 TEST(EngineXMP, MendsTwoKnownMistakesAndLimitsRatings) {
