@@ -156,11 +156,15 @@ class AdjustReader {
     return {name, fReader.GetFingerprint(key + "Digest").value_or(dng_fingerprint())};
   }
 
+  /// A stored profile forgets the one that was missing before it; a stored missing one is read whatever else is.
   void ReadCameraProfile() {
-    const dng_camera_profile_id profile = StoredProfile("CameraProfile");
-    if (!profile.IsValid()) return;
-    fAdjust.fCameraProfile = profile;
-    fAdjust.fMissingCameraProfile = StoredProfile("MissingCameraProfile");
+    if (const dng_camera_profile_id profile = StoredProfile("CameraProfile"); profile.IsValid()) {
+      fAdjust.fCameraProfile = profile;
+      fAdjust.fMissingCameraProfile = {};
+    }
+    if (dng_camera_profile_id missing = StoredProfile("MissingCameraProfile"); missing.IsValid()) {
+      fAdjust.fMissingCameraProfile = std::move(missing);
+    }
   }
 
   /// As with the values, what a known writer left out has its default.

@@ -227,6 +227,28 @@ TEST_F(SettingsXMP, MissingKeysTakeDefaultsOnlyFromAKnownWriterAndBadOnesNever) 
   EXPECT_EQ(chosen[kShadows2012], 0);
 }
 
+TEST_F(SettingsXMP, AMissingCameraProfileIsReadWhateverTheProfileIs) {
+  zv_params earlier;
+  earlier.fAdjust.fCameraProfile = {"Earlier", {}};
+  earlier.fAdjust.fMissingCameraProfile = {"Earlier missing", {}};
+  struct Case {
+    const char* fAttributes;
+    const char* fProfile;
+    const char* fMissing;
+  };
+  for (const auto& [attributes, profile, missing] : {
+           Case{"", "Earlier", "Earlier missing"},
+           {"zvs:CameraProfile='Stored'", "Stored", ""},
+           {"zvs:CameraProfile='Stored' zvs:MissingCameraProfile='Gone'", "Stored", "Gone"},
+           {"zvs:MissingCameraProfile='Gone'", "Earlier", "Gone"},
+           {"zvs:CameraProfile='' zvs:MissingCameraProfile='Gone'", "Earlier", "Gone"},
+       }) {
+    const zv_adjust_params adjust = Loaded(test::SettingsPacket(attributes), earlier).fAdjust;
+    EXPECT_EQ(adjust.fCameraProfile.fName, profile) << attributes;
+    EXPECT_EQ(adjust.fMissingCameraProfile.fName, missing) << attributes;
+  }
+}
+
 TEST_F(SettingsXMP, OlderSettingsAreUnderstood) {
   using Version = zv_process_version;
   const std::pair<const char*, Version> versions[] = {{"zvs:ProcessVersion=' 6.6 '", Version::k2012},
