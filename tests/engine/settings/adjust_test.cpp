@@ -147,6 +147,14 @@ TEST(Params, EveryKindOfEditIsComparedDigestedAndMerged) {
   }
 }
 
+TEST(Params, SettingsThatBlendInAnotherPictureAreOtherSettings) {
+  // The blended looks change the render, so the history and the question of unsaved changes must see an edit of them.
+  zv_params blended;
+  blended.fAdjust.fBlendLooks.fSpecified = true;
+  blended.fAdjust.fBlendLooks.Append({.fImage = "Leak.jpg", .fAlpha = 0.5f});
+  EXPECT_FALSE(blended == zv_params());
+}
+
 TEST(Params, WhatHasNoEffectChangesNeitherDigestNorEquivalence) {
   const zv_params plain;
   zv_params other;
