@@ -59,6 +59,17 @@ dng_matrix Rotation(double radians) {
 struct FocalLength {
   double fMillimetres = 35;
   zv_lens_profile_id fProfile;
+
+  bool operator==(const FocalLength&) const = default;
+
+  void Fingerprint(dng_stream& stream) const {
+    stream.Put_real64(fMillimetres);
+    for (const dng_string* text : {&fProfile.fName, &fProfile.fFileName}) {
+      stream.Put_uint32(text->Length());
+      stream.PutText(text->View());
+    }
+    stream.Put(fProfile.fDigest.data);
+  }
 };
 
 /// As recorded, else the recorded length over the sensor's crop factor, else the lens profile's typical length.
@@ -138,7 +149,7 @@ class zv_perspective_transform final : public zv_warp_transform {
   bool IsSame(const zv_warp_transform& other) const override {
     const auto* same = dynamic_cast<const zv_perspective_transform*>(&other);
     return same && fSliders == same->fSliders && fTrulineMode == same->fTrulineMode && fTruline == same->fTruline &&
-           fFocalLength.fProfile == same->fFocalLength.fProfile;
+           fFocalLength == same->fFocalLength;
   }
 
   void Fingerprint(dng_stream& stream) const override {
@@ -146,6 +157,9 @@ class zv_perspective_transform final : public zv_warp_transform {
     const auto& [vertical, horizontal, rotate, scale, aspect, offsetX, offsetY] = fSliders;
     for (const int32_t value : {vertical, horizontal, rotate, scale, aspect, offsetX, offsetY}) stream.Put_int32(value);
     fTruline.AddTransformDigest(stream, fTrulineMode);
+    // The caches of warped images and polygons know a warp by these bytes alone, and the focal length tilts the
+    // picture as much as the sliders do.
+    fFocalLength.Fingerprint(stream);
   }
 
   Point WarpPoint(Point point) const override {

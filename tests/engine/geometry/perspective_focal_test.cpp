@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "geometry/valid_area/crop_fitting.h"
 #include "geometry/warp/warp_transform.h"
 #include "lens_profiles.h"
 #include "metadata/records/exif.h"
+#include "render/cache/result_cache.h"
 #include "support/files.h"
 #include "support/renders.h"
 
@@ -75,6 +77,7 @@ TEST(PerspectiveWarp, TiltsAsTheFocalLengthOfTheShotOrOfItsLensProfileSays) {
     Shot fShot;
     Profile fProfile;
     uint32_t fAsIfRecorded;
+    uint32_t fUnlike = 35;  ///< A length whose render must differ.
   };
   using enum Profile;
   const Case cases[] = {
@@ -96,28 +99,68 @@ TEST(PerspectiveWarp, TiltsAsTheFocalLengthOfTheShotOrOfItsLensProfileSays) {
       {"from the profile without a recorded length", {.fFocalPlaneResolution = true}, kEnabled, 54},
       {"assumed", {.fFocalLength = recorded}, kNone, 35},
       {"assumed while the profile corrects nothing", {.fFocalLength = recorded}, kDisabled, 35},
+      {"no longer than the longest", {.fFocalLength35mm = 2000}, kNone, 1000, 500},
   };
-  const test::Pixels assumed = test::Render(*NegativeOf({}), PerspectiveSettings(*NegativeOf({})));
+  const auto recordedAs = [](uint32_t focalLength35mm) {
+    const auto reference = NegativeOf({.fFocalLength35mm = focalLength35mm});
+    return test::Render(*reference, PerspectiveSettings(*reference));
+  };
   for (const Case& c : cases) {
     const auto negative = NegativeOf(c.fShot);
-    const auto reference = NegativeOf({.fFocalLength35mm = c.fAsIfRecorded});
-    const test::Pixels expected = test::Render(*reference, PerspectiveSettings(*reference));
     const test::Pixels rendered = test::Render(
         *negative, PerspectiveSettings(*negative, c.fProfile != kNone ? &typical : nullptr, c.fProfile == kEnabled));
-    EXPECT_LT(MaxDifference(rendered, expected), 1e-3) << c.fName;
-    if (c.fAsIfRecorded != 35) {
-      EXPECT_GT(MaxDifference(rendered, assumed), 0.1) << c.fName;
+    EXPECT_LT(MaxDifference(rendered, recordedAs(c.fAsIfRecorded)), 1e-3) << c.fName;
+    if (c.fAsIfRecorded != c.fUnlike) {
+      EXPECT_GT(MaxDifference(rendered, recordedAs(c.fUnlike)), 0.1) << c.fName;
     }
   }
 }
 
-TEST(PerspectiveWarp, IsTheSameOnlyWithTheSameProfileForItsFocalLength) {
+TEST(PerspectiveWarp, RendersEachFocalLengthOfOneNegativeAsAFreshNegativeDoes) {
+  const zv_lens_profile_id typical = InstallTypicalProfile();
+  // 35 mm without the profile, 54 mm with it; each length again after the other. The fresh negatives are made after
+  // all of these renders, since a negative that goes takes the renders that the process keeps with it.
+  const auto negative = NegativeOf({});
+  const std::array lengths = {false, true, false, true};
+  std::vector<test::Pixels> rendered;
+  for (const bool profiled : lengths) {
+    rendered.push_back(test::Render(*negative, PerspectiveSettings(*negative, profiled ? &typical : nullptr)));
+  }
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    const auto fresh = NegativeOf({});
+    const test::Pixels expected = test::Render(*fresh, PerspectiveSettings(*fresh, lengths[i] ? &typical : nullptr));
+    EXPECT_LT(MaxDifference(rendered[i], expected), 1e-3) << i;
+  }
+}
+
+TEST(PerspectiveWarp, KeepsACropOnThePictureAsTheFocalLengthTiltsIt) {
+  const zv_lens_profile_id typical = InstallTypicalProfile();
+  const auto constrained = [&](const zv_negative& negative, const zv_lens_profile_id* profile) {
+    zv_params params = PerspectiveSettings(negative, profile);
+    zv_crop_params crop = {.fTop = 0, .fLeft = 0, .fBottom = 1, .fRight = 1, .fConstrainToWarp = true};
+    ConstrainCropToImage(crop, negative, params);
+    return crop;
+  };
+  const auto negative = NegativeOf({});
+  for (const bool profiled : {false, true, false}) {
+    const zv_lens_profile_id* profile = profiled ? &typical : nullptr;
+    const zv_crop_params crop = constrained(*negative, profile), expected = constrained(*NegativeOf({}), profile);
+    EXPECT_NEAR(crop.fTop, expected.fTop, 1e-9) << profiled;
+    EXPECT_NEAR(crop.fLeft, expected.fLeft, 1e-9) << profiled;
+    EXPECT_NEAR(crop.fBottom, expected.fBottom, 1e-9) << profiled;
+    EXPECT_NEAR(crop.fRight, expected.fRight, 1e-9) << profiled;
+  }
+}
+
+TEST(PerspectiveWarp, IsTheSameOnlyWithTheSameFocalLengthFromTheSameProfile) {
   const zv_lens_profile_id typical = InstallTypicalProfile();
   const auto negative = NegativeOf({});
-  const auto recorded = NegativeOf({.fFocalLength35mm = 54});
+  const auto recorded = NegativeOf({.fFocalLength35mm = 54}), longer = NegativeOf({.fFocalLength35mm = 100});
   const auto profiled = negative->MakeWarpTransform(PerspectiveSettings(*negative, &typical), false);
   const auto plain = recorded->MakeWarpTransform(PerspectiveSettings(*recorded), false);
-  ASSERT_TRUE(profiled && plain);
+  const auto tilted = longer->MakeWarpTransform(PerspectiveSettings(*longer), false);
+  ASSERT_TRUE(profiled && plain && tilted);
+  EXPECT_FALSE(plain->IsSame(*tilted));
   const dng_point_real64 corner = profiled->WarpPoint({0, 0}), same = plain->WarpPoint({0, 0});
   EXPECT_NEAR(corner.v, same.v, 1e-9);
   EXPECT_NEAR(corner.h, same.h, 1e-9);
@@ -134,16 +177,29 @@ double MeanLevelDifference(const test::Pixels& a, const test::Pixels& b) {
 
 TEST(PerspectiveWarp, TiltsACameraFileAsTheLengthOnItsSensorSays) {
   SKIP_WITHOUT_SAMPLES();
-  // The EOS 30D records 55 mm and no 35 mm figure; its sensor of 22.5 by 15 mm makes that 88 mm.
-  const auto shot = test::OpenNegative(test::Sample("raw/canon-eos-30d.cr2").string());
-  ASSERT_EQ(shot->ExifRecord().fFocalLengthIn35mmFilm, 0u);
-  const auto renderAt = [&](uint32_t focalLength35mm) {
-    shot->ExifRecord().fFocalLengthIn35mmFilm = focalLength35mm;
-    return test::Render(*shot, test::SettingsFor(*shot, {{kPerspectiveVertical, 60}}), {.size = dng_point(234, 351)});
+  // The EOS 30D records 55 mm and no 35 mm figure; its sensor, about 22.5 by 15 mm, makes that 87.6 mm.
+  const std::string path = test::Sample("raw/canon-eos-30d.cr2").string();
+  const auto renderAt = [&](zv_negative& shot, uint32_t focalLength35mm) {
+    shot.ExifRecord().fFocalLengthIn35mmFilm = focalLength35mm;
+    return test::Render(shot, test::SettingsFor(shot, {{kPerspectiveVertical, 60}}), {.size = dng_point(234, 351)});
   };
-  const test::Pixels recorded = renderAt(0), known = renderAt(88), assumed = renderAt(35);
+  // Each on a negative of its own, with nothing kept of another's renders.
+  const auto freshAt = [&](uint32_t focalLength35mm) {
+    PurgeStageResultCache();
+    const auto shot = test::OpenNegative(path);
+    EXPECT_EQ(shot->ExifRecord().fFocalLengthIn35mmFilm, 0u);
+    return renderAt(*shot, focalLength35mm);
+  };
+  const test::Pixels recorded = freshAt(0), known = freshAt(88), assumed = freshAt(35);
   EXPECT_LT(MeanLevelDifference(recorded, known), 0.5);
   EXPECT_GT(MeanLevelDifference(recorded, assumed), 2);
+
+  // One negative at two lengths in turn.
+  PurgeStageResultCache();
+  const auto shot = test::OpenNegative(path);
+  const test::Pixels first = renderAt(*shot, 35), second = renderAt(*shot, 0);
+  EXPECT_LT(MeanLevelDifference(first, assumed), 0.01);
+  EXPECT_LT(MeanLevelDifference(second, recorded), 0.01);
 }
 
 }  // namespace
