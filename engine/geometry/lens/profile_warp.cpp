@@ -183,7 +183,8 @@ bool zv_lens_profile_warp::InitializeForNegative(const zv_negative& negative, co
 }
 
 void zv_lens_profile_warp::PreparePixelMapping(dng_host&, const zv_warp_grids& grids) {
-  const dng_rect& corner = grids.fSrcBounds;
+  // The model lies on the whole picture, as the master's does, whatever part of it the crop shows.
+  const dng_rect& corner = grids.fModelArea;
   const auto geometry = MakeLensModelGeometry(fResolution, fInfo, PlacedModel(), corner, fNode.fFocalLength);
   if (!fMaster || !geometry) return;
   const zv_warp_calculator_areas areas = {grids.fSrcClamp, grids.fDstArea, corner, grids.fSrcBounds};

@@ -111,6 +111,7 @@ std::unique_ptr<zv_warp_transform> UncoveringWarp(const zv_render_pipe_context& 
   warp->PreparePixelMapping(context.fHost, {.fSrcClamp = crop.Padded(kClampMargin),
                                             .fMidClamp = GrowRectByHalf(crop),
                                             .fDstArea = context.fLevel.fLevelBounds,
+                                            .fModelArea = context.fLevel.fLevelBounds,
                                             .fSrcBounds = crop,
                                             .fDstBounds = crop});
   return warp;

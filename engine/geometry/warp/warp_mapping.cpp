@@ -55,6 +55,7 @@ void zv_warp_mapping::WarpImage(dng_host& host, zv_pipe& pipe, uint32_t planes, 
     warp->PreparePixelMapping(host, {.fSrcClamp = fSrcArea,
                                      .fMidClamp = GrowRectByHalf(fImageBounds),
                                      .fDstArea = fSrcArea,
+                                     .fModelArea = fSrcArea,
                                      .fSrcBounds = fImageBounds,
                                      .fDstBounds = fImageBounds,
                                      .fEstimate = true});

@@ -15,6 +15,7 @@ struct zv_warp_grids {
   dng_rect fSrcClamp;   ///< Source positions are held within these pixels.
   dng_rect fMidClamp;   ///< The same between two links of a chain.
   dng_rect fDstArea;    ///< The output over which the estimates are taken.
+  dng_rect fModelArea;  ///< The level's whole picture, on which a lens model is placed; a chain passes it on as it is.
   dng_rect fSrcBounds;  ///< What the unit square spans in the source, and in the output.
   dng_rect fDstBounds;
   bool fEstimate = false;  ///< Whether MaxScale and MaxShear will be asked for.

@@ -45,6 +45,7 @@ class zv_stage_warp_aware_vignette final : public zv_pipe_stage {
     fWarp->PreparePixelMapping(context.fHost, {.fSrcClamp = picture,
                                                .fMidClamp = GrowRectByHalf(picture),
                                                .fDstArea = picture,
+                                               .fModelArea = picture,
                                                .fSrcBounds = picture,
                                                .fDstBounds = picture});
   }

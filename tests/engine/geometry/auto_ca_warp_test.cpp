@@ -25,7 +25,7 @@ TEST(AutoLateralCAWarp, ShiftsPositionsBetweenTheTileCentres) {
   zv_auto_lateral_ca_warp warp(1, 3, measured);
   zv_host host;
   const dng_rect bounds(0, 0, 100, 100);
-  warp.PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, false});
+  warp.PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, bounds, false});
   EXPECT_NEAR(warp.ExtraMargin(), 6, 1e-6);
 
   float rows[] = {50, 25, 75, 99, 0}, cols[] = {50, 25, 75, 99, 0};

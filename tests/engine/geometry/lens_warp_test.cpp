@@ -86,17 +86,18 @@ std::vector<int32_t> BetweenLines(int32_t length) {
   return between;
 }
 
-/// How far from their places the grid's lines lie, at the most.
+/// How far from their places the grid's lines lie, at the most; a render of a crop at the top left of the picture.
 double LargestLineError(const test::Pixels& pixels) {
+  const dng_point size = pixels.area.Size();
   double largest = 0;
-  for (int32_t line = 1; line * kSpacing < kSize.h - 10; ++line) {
-    for (const int32_t row : BetweenLines(kSize.v)) {
+  for (int32_t line = 1; line * kSpacing < size.h - 10; ++line) {
+    for (const int32_t row : BetweenLines(size.v)) {
       const double found = DarkestNear([&](int32_t col) { return pixels(row, col, 1); }, int32_t(line * kSpacing));
       largest = std::max(largest, std::abs(found - line * kSpacing));
     }
   }
-  for (int32_t line = 1; line * kSpacing < kSize.v - 10; ++line) {
-    for (const int32_t col : BetweenLines(kSize.h)) {
+  for (int32_t line = 1; line * kSpacing < size.v - 10; ++line) {
+    for (const int32_t col : BetweenLines(size.h)) {
       const double found = DarkestNear([&](int32_t row) { return pixels(row, col, 1); }, int32_t(line * kSpacing));
       largest = std::max(largest, std::abs(found - line * kSpacing));
     }
@@ -126,6 +127,18 @@ TEST(LensProfileWarp, StraightensAGridThatTheRadialModelBent) {
     const double x = r / kFocalPixels;
     return r * (1 + k1 * x * x);
   });
+  ExpectStraightened(*negative);
+}
+
+TEST(LensProfileWarp, StraightensTheCropOfAGridAsTheLensBentTheWholePicture) {
+  constexpr double k1 = -0.1;
+  InstallProfile(test::MakeLensProfile({test::DistortionNode(35, k1, 0, kFocalPixels / kSize.h)}));
+  const auto negative = CapturedGrid([&](double r) {
+    const double x = r / kFocalPixels;
+    return r * (1 + k1 * x * x);
+  });
+  // Off the picture's centre, where the lens's centre is.
+  negative->SetDefaultCropSize(uint32_t(kSize.h * 2 / 3), uint32_t(kSize.v * 3 / 4));
   ExpectStraightened(*negative);
 }
 

@@ -34,7 +34,7 @@ test::Appender WarpStage(const zv_warp_transform& warp, zv_warp_stage_options op
   return [&warp, options](zv_pipe& pipe) {
     zv_host host;
     auto prepared = warp.Clone();
-    prepared->PreparePixelMapping(host, {kBounds, GrowRectByHalf(kBounds), kBounds, kBounds, kBounds, true});
+    prepared->PreparePixelMapping(host, {kBounds, GrowRectByHalf(kBounds), kBounds, kBounds, kBounds, kBounds, true});
     AppendStage_Warp(pipe, std::move(prepared), kBounds, 3, options);
   };
 }

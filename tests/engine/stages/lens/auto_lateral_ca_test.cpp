@@ -59,7 +59,7 @@ test::Appender Unwarp(const zv_warp_transform& warp) {
     zv_host host;
     auto prepared = warp.Clone();
     const dng_rect bounds(kSize);
-    prepared->PreparePixelMapping(host, {bounds, GrowRectByHalf(bounds), bounds, bounds, bounds, true});
+    prepared->PreparePixelMapping(host, {bounds, GrowRectByHalf(bounds), bounds, bounds, bounds, bounds, true});
     AppendStage_Warp(pipe, std::move(prepared), bounds, 3);
   };
 }
@@ -171,7 +171,7 @@ TEST(AutoLateralCA, LeavesLessToCorrectInRealPhotographs) {
     const auto unwarp = [&](zv_pipe& pipe) {
       auto prepared = warp->Clone();
       const dng_rect& bounds = image.Bounds();
-      prepared->PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, true});
+      prepared->PreparePixelMapping(host, {bounds, bounds, bounds, bounds, bounds, bounds, true});
       AppendStage_Warp(pipe, std::move(prepared), bounds, image.Planes());
     };
     const auto corrected = test::RunStages(image, unwarp).ToImage(image.GetPixelType());
