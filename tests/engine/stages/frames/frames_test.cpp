@@ -182,6 +182,8 @@ TEST(FrameGeometry, ClipsLinesToRectangles) {
       {{10, 25, 10, 40}, false, {}},
       {{-5, -1, -1, -5}, false, {}},
       {{-100000, 10, 100000, 10}, true, {0, 10, 20, 10}},
+      // 3 x 49 / 49 exactly: through the reciprocal of 49 it would be 2.9999999999999996, and the end a pixel off.
+      {{0, -3, 49, 46}, true, {3, 0, 20, 17}},
   };
   for (const Case& c : cases) {
     auto [x0, y0, x1, y1] = c.line;
