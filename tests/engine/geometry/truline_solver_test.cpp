@@ -6,6 +6,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <set>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/image/simple_image.h"
@@ -171,6 +172,37 @@ TEST(TrulineSegments, JoinsBrokenEdges) {
   EXPECT_EQ(LongSegments(detector, 300, [](float, float y) { return y < 140; }), 2u);
   EXPECT_EQ(LongSegments(detector, 200, [](float, float y) { return y > 140; }), 0u);
   EXPECT_EQ(LongSegments(detector, 90, [](float, float y) { return y > 140; }), 4u);
+}
+
+TEST(TrulineSegments, JoinPiecesOfALineAcrossUpToTenUncoveredPixels) {
+  // The lower edges of two bars on one line, on row 79, the second bar starting `gap` columns after the first ends.
+  const auto onEdge = [](const trla::SegmentDetector& detector) {
+    std::vector<trla::SegmentInfo> pieces;
+    for (const trla::SegmentInfo& record : trla::BuildSegmentInfo(detector)) {
+      if (record.length > 100 && std::abs(record.p1.y - 79) < 1 && std::abs(record.p2.y - 79) < 1) {
+        pieces.push_back(record);
+      }
+    }
+    std::ranges::sort(pieces, {}, &trla::SegmentInfo::lo);
+    return pieces;
+  };
+  std::set<int32_t> uncoveredSeen;
+  for (int32_t gap = 6; gap <= 14; ++gap) {
+    GrayImage image = Blank(400, 200);
+    DrawBar(image, 40, 80, 180, 80);
+    DrawBar(image, 180 + gap, 80, 360, 80);
+    trla::SegmentDetector found(image);
+    found.FindSegments();
+    const std::vector<trla::SegmentInfo> pieces = onEdge(found);
+    ASSERT_EQ(pieces.size(), 2u) << gap;
+    const int32_t uncovered = pieces[1].lo - pieces[0].hi - 1;
+    uncoveredSeen.insert(uncovered);
+
+    trla::SegmentDetector detector(image);
+    detector.Detect(0);
+    EXPECT_EQ(onEdge(detector).size(), uncovered <= 10 ? 1u : 2u) << uncovered << " uncovered";
+  }
+  EXPECT_TRUE(uncoveredSeen.contains(10) && uncoveredSeen.contains(11));
 }
 
 TEST(TrulineHorizon, LevelsByTheHorizonAndNotByAnEquallyLongVerticalEdge) {
