@@ -229,16 +229,21 @@ struct CR2SpeedWhite {
   std::optional<uint32_t> fUpTo;  ///< Also every speed up to this one.
   uint32_t fWhite = 0;
   double fStops = 0;  ///< Of kStepped.
+  /// The level's alone: the exposure that follows the white (kToWhite) passes over the group.
+  bool fLevelOnly = false;
 };
 
 struct CR2White {
   CR2WhiteRule fRule = CR2WhiteRule::kMeasured;
   uint32_t fWhite = 0;
-  std::array<CR2SpeedWhite, 4> fSpeeds = {};
+  std::array<CR2SpeedWhite, 5> fSpeeds = {};
   CR2WhiteTable fTable = CR2WhiteTable::kT4;
-  bool fByExifSpeed = false;  ///< The speed as EXIF gives it, also under highlight tone priority, which halves it.
-  uint32_t fFloor = 0;        ///< Of kMeasured: 0 for 3190 at ISO 50 and 3700 at the others.
-  int32_t fRowsLeftOut = 0;   ///< Of kMeasured: the last rows of the active area that are not measured.
+  /// The level and the exposure look up the speed as EXIF gives it, also under highlight tone priority, which
+  /// halves it; each looks up the halved speed otherwise.
+  bool fLevelByExifSpeed = false;
+  bool fExposureByExifSpeed = false;
+  uint32_t fFloor = 0;       ///< Of kMeasured: 0 for 3190 at ISO 50 and 3700 at the others.
+  int32_t fRowsLeftOut = 0;  ///< Of kMeasured: the last rows of the active area that are not measured.
 
   CR2WhiteExposure fExposure = CR2WhiteExposure::kNone;
   uint32_t fReference = 0;

@@ -123,19 +123,22 @@ constexpr CR2White kWhite1300D = [] {
   white.fExposureCap = 16000;
   return white;
 }();
+/// The level by the halved speed, at which ISO 160 keeps the full 14 bits, and the exposure by the speed of EXIF.
 constexpr CR2White kSmallWhite5DMarkIV = {.fRule = CR2WhiteRule::kFixed,
                                           .fWhite = 14448,
-                                          .fSpeeds = {{{.fISOs = kISO50To125, .fWhite = 14008},
+                                          .fSpeeds = {{{.fISOs = kISO160, .fWhite = 16383, .fLevelOnly = true},
+                                                       {.fISOs = kISO50To125, .fWhite = 14008},
                                                        {.fISOs = kSmall5DMarkIVLow, .fWhite = 10800},
                                                        {.fISOs = kSmall5DMarkIVMiddle, .fWhite = 13300},
                                                        {.fISOs = kISO102400, .fWhite = 13000}}},
-                                          .fByExifSpeed = true,
+                                          .fExposureByExifSpeed = true,
                                           .fExposure = CR2WhiteExposure::kToWhite,
                                           .fReference = 13000};
 constexpr CR2White kSmallWhite5DS = {.fRule = CR2WhiteRule::kFixed,
                                      .fWhite = 13000,
                                      .fSpeeds = {{{.fUpTo = 99, .fWhite = 11500}}},
-                                     .fByExifSpeed = true,
+                                     .fLevelByExifSpeed = true,
+                                     .fExposureByExifSpeed = true,
                                      .fExposure = CR2WhiteExposure::kToWhite,
                                      .fReference = 13000};
 constexpr CR2White kSmallWhite6DMarkII = {.fRule = CR2WhiteRule::kFixed,

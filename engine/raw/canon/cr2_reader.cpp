@@ -381,13 +381,20 @@ double MeanBlack(const zv_canon_values& canon) {
 
 double Capped(double limit, uint32_t white) { return std::min<double>(limit, white); }
 
+/// What a white is looked up for: the level of the data, or the exposure that follows it.
+enum class WhiteUse : uint8_t { kLevel, kExposure };
+
 /// The speed that a white's rule looks up.
-uint32_t SpeedOf(const CR2White& rule, const Shot& shot) { return rule.fByExifSpeed ? shot.fISO : shot.fLookUp; }
+uint32_t SpeedOf(const CR2White& rule, const Shot& shot, WhiteUse use) {
+  const bool exif = use == WhiteUse::kLevel ? rule.fLevelByExifSpeed : rule.fExposureByExifSpeed;
+  return exif ? shot.fISO : shot.fLookUp;
+}
 
 /// The first group of speeds that holds the speed, or null.
-const CR2SpeedWhite* GroupOf(const CR2White& rule, uint32_t iso) {
+const CR2SpeedWhite* GroupOf(const CR2White& rule, uint32_t iso, WhiteUse use) {
   for (const CR2SpeedWhite& group : rule.fSpeeds) {
     if (group.fWhite == 0) break;
+    if (group.fLevelOnly && use != WhiteUse::kLevel) continue;
     if ((group.fUpTo && iso <= *group.fUpTo) || std::ranges::find(group.fISOs, iso) != group.fISOs.end()) {
       return &group;
     }
@@ -396,11 +403,11 @@ const CR2SpeedWhite* GroupOf(const CR2White& rule, uint32_t iso) {
 }
 
 /// The white that the body's sensor clips at, where it is not measured.
-std::optional<uint32_t> FixedWhite(const CR2White& rule, const zv_canon_values& canon, const Shot& shot) {
+std::optional<uint32_t> FixedWhite(const CR2White& rule, const zv_canon_values& canon, const Shot& shot, WhiteUse use) {
   switch (rule.fRule) {
     case CR2WhiteRule::kMeasured: return std::nullopt;
     case CR2WhiteRule::kFixed: {
-      const CR2SpeedWhite* group = GroupOf(rule, SpeedOf(rule, shot));
+      const CR2SpeedWhite* group = GroupOf(rule, SpeedOf(rule, shot, use), use);
       return group ? group->fWhite : rule.fWhite;
     }
     case CR2WhiteRule::kCapped: return std::min<uint32_t>(rule.fWhite, canon.fWhiteLevel);
@@ -420,15 +427,15 @@ void AdjustExposureForISO(zv_negative& negative, const CR2White& rule, const zv_
   switch (rule.fExposure) {
     case CR2WhiteExposure::kNone: return;
     case CR2WhiteExposure::kToWhite: {
-      const double white =
-          rule.fExposureCap != 0 ? Capped(rule.fExposureCap, canon.fWhiteLevel) : *FixedWhite(rule, canon, shot);
+      const double white = rule.fExposureCap != 0 ? Capped(rule.fExposureCap, canon.fWhiteLevel)
+                                                  : *FixedWhite(rule, canon, shot, WhiteUse::kExposure);
       return AdjustExposureForWhiteLevel(negative, rule.fReference, white, black);
     }
     case CR2WhiteExposure::kToTable:
       return AdjustExposureForISOTable(negative, CR2WhiteLevels(rule.fTable), rule.fNominalISO, shot.fISO, shot.fHTP,
                                        small ? 0 : black);
     case CR2WhiteExposure::kStepped: {
-      const CR2SpeedWhite* group = GroupOf(rule, shot.fLookUp);
+      const CR2SpeedWhite* group = GroupOf(rule, shot.fLookUp, WhiteUse::kExposure);
       const double stops = group ? group->fStops : rule.fOtherStops;
       if (stops == 0) return;
       negative.SetBaselineExposure(negative.BaselineExposure() + stops);
@@ -443,7 +450,7 @@ void SetWhite(zv_host& host, zv_negative& negative, const dng_image& image, cons
   const bool small = file.fKind != RawKind::kFull;
   if (small && plan.fSmall && plan.fSmall->fOwnExposure) negative.SetBaselineExposure(shot.fLookUp == kISO50 ? -1 : 0);
   const CR2White& rule = WhiteRuleOf(*file.fCR2, small);
-  if (const auto white = FixedWhite(rule, canon, shot)) return negative.SetWhiteLevel(*white);
+  if (const auto white = FixedWhite(rule, canon, shot, WhiteUse::kLevel)) return negative.SetWhiteLevel(*white);
 
   dng_rect area = plan.fActiveArea;
   area.b -= rule.fRowsLeftOut;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "../raw_judge.h"
 #include "foundation/host/engine_host.h"
@@ -238,6 +239,41 @@ TEST(ReadCanonCR2, ConvertsSmallAndMediumRawsToRedGreenAndBlue) {
     }
     EXPECT_EQ(wrong, 0u) << c.fPicture.fModel;
     EXPECT_FALSE(read.fNegative->GetMosaicInfo()) << c.fPicture.fModel;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+/// The EOS 5D Mark IV's small raws clip at the white of their speed as highlight tone priority halves it, of which ISO
+/// 160 keeps the full 14 bits, while their exposure follows the white of the speed that EXIF gives.
+TEST(ReadCanonCR2, TakesTheSmallRawsWhiteOfTheHalvedSpeedAndTheExposureOfTheWhole) {
+  struct Case {
+    uint32_t fISO;
+    bool fHTP;
+    uint32_t fWhite;
+    uint32_t fExposureWhite;
+  };
+  const Case cases[] = {
+      {160, false, 16383, 14448},
+      {320, true, 16383, 10800},
+      {200, true, 14008, 14448},
+      {640, false, 10800, 10800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ISO " << c.fISO << (c.fHTP ? " under highlight tone priority" : ""));
+    test::SmallRawPicture picture = GreySmallRaw("Canon EOS 5D Mark IV", 3360, 2240, 5, 672, 0, 16384);
+    picture.fISO = c.fISO;
+    zv_canon_values canon;
+    canon.fHighlightTonePriority = c.fHTP;
+    canon.fBlackLevels = {512, 512, 512, 512};
+    const Read read = ReadCR2(test::WriteSmallRawCR2(picture), camera::kCanonEOS5DMarkIV, canon);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_EQ(read.fNegative->WhiteLevel(), c.fWhite);
+    // A stop brighter under highlight tone priority, and brighter by the share of its white above black in 13000.
+    const double stops = (c.fHTP ? 1 : 0) + std::log2((c.fExposureWhite - 512.0) / (13000 - 512.0));
+    EXPECT_NEAR(read.fNegative->BaselineExposure(), stops, 0.005);
   }
 }
 
