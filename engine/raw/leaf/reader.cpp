@@ -28,12 +28,14 @@ constexpr uint32_t kColorKindMatrices = 3;
 constexpr uint32_t kStandardLightA = 17;
 constexpr uint32_t kD65 = 20;
 
-/// Names the back where the EXIF record does not, and returns its row.
+/// Names the back where the EXIF record does not, and returns its row. A back of a type that no row gives is still
+/// Leaf's, though its model has no name.
 const zv_leaf_body& NameBack(dng_exif& exif, uint32_t type) {
   const auto [body, back] = FindLeafBackOfType(type);
-  if (!back) return body;
-  if (exif.fModel.IsEmpty()) exif.fModel.Set(back->fModel.empty() ? body.fModel : back->fModel);
-  if (back->fReplacesMake || exif.fMake.IsEmpty()) exif.fMake.Set(back->fMake);
+  constexpr LeafBackType kUnknown;
+  const LeafBackType& names = back ? *back : kUnknown;
+  if (back && exif.fModel.IsEmpty()) exif.fModel.Set(back->fModel.empty() ? body.fModel : back->fModel);
+  if (names.fReplacesMake || exif.fMake.IsEmpty()) exif.fMake.Set(names.fMake);
   return body;
 }
 

@@ -120,7 +120,9 @@ TEST(ReadLeaf, NamesTheBackOfItsTypeAndTakesItsWhite) {
       {35, "Leaf", "Mamiya", "DM40", "Leaf Aptus-II 8", 15000},
       {36, "Mamiya", "Leaf", "Aptus-II 12", "Leaf Aptus-II 12", 16383},
       {33, "Mamiya", "Mamiya", "Aptus-II 10R", "Leaf Aptus-II 10R", 15000},
-      {99, "", "", "", "Leaf Cantare", 16383},
+      // A type that no row gives is read as the Cantare's, and named Leaf's without a model.
+      {99, "", "Leaf", "", "Leaf Cantare", 16383},
+      {99, "Mamiya", "Mamiya", "", "Leaf Cantare", 16383},
   };
   const auto samples = test::MosaicSamples(kWidth, kHeight, 16);
   for (const Case& c : cases) {
