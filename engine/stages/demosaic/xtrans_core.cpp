@@ -274,10 +274,8 @@ class zv_stage_new_fuji6x6 final : public zv_pipe_stage {
       fGains[color] = static_cast<float>(gains[color]);
       fOffsets[color] = static_cast<float>(blackLevel == 0 ? 0 : blackLevel * (1 - gains[color]));
     }
-    const dng_noise_profile profile = MakeRawNoiseCurve(negative, 1, blackLevel, blackLevel).fProfile;
-    double offset = 0;
-    for (uint32_t plane = 0; plane < profile.NumFunctions(); ++plane)
-      offset = std::max(offset, profile.NoiseFunction(plane).Offset());
+    // The noise at zero signal of the plane that the noise model finds noisiest.
+    const double offset = MakeRawNoiseCurve(negative, 1, blackLevel, blackLevel).fCurve.Noise().Offset();
     constexpr double kFineSigmas = 13;
     constexpr double kCoarseFactor = 20;
     fFineThreshold = static_cast<float>(kFineSigmas * std::sqrt(offset));

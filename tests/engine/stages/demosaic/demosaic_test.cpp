@@ -207,6 +207,23 @@ TEST(XTransDemosaic, KeepsAFlatColourFlatWhateverTheThreadsAndTiles) {
   EXPECT_TRUE(sensor.Interpolated() == whole);
 }
 
+/// The direction that a pixel is interpolated along must stand out from its perpendicular by more than the noise at
+/// zero signal of the plane that the noise model finds noisiest, whatever the offsets of the quieter planes.
+TEST(XTransDemosaic, TellsDirectionsApartByTheNoiseOfTheNoisiestPlane) {
+  const auto interpolated = [](double noisiestOffset, double quieterOffset) {
+    Sensor sensor(kBounds, Rings, XTrans({0, 0}), {6, 6});
+    sensor.negative->SetSource(SourceKind::kCameraRaw);
+    sensor.negative->SetColorimetricReference(kSceneReferred);
+    // Red's slope makes it the noisiest plane at every offset here.
+    sensor.negative->SetNoiseProfile(
+        dng_noise_profile({{1e-2, noisiestOffset}, {1e-5, quieterOffset}, {1e-5, quieterOffset}}));
+    return sensor.Interpolated();
+  };
+  const Pixels quiet = interpolated(1e-6, 1e-6);
+  EXPECT_TRUE(interpolated(1e-6, 1e-4) == quiet);
+  EXPECT_FALSE(interpolated(1e-4, 1e-6) == quiet);
+}
+
 TEST(XTransDemosaic, BalancesByTheNeutral) {
   EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 1, 0.8)), dng_vector_3(2, 1, 1.25));
   EXPECT_EQ(ComputeXTransGains(dng_vector_3(0.5, 0, 0.8)), dng_vector_3(1, 1, 1));
