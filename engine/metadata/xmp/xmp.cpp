@@ -101,7 +101,10 @@ void dng_xmp::Set_uint32(std::string_view ns, std::string_view path, uint32_t va
 }
 
 void dng_xmp::Set_real64(std::string_view ns, std::string_view path, double value, const dng_xmp_real_format& format) {
-  Set(ns, path, FormatFixed(value, format.fPlaces, {.plusSign = format.fPlus, .trimZeros = format.fTrim}));
+  std::string text = FormatFixed(value, format.fPlaces, {.trimZeros = format.fTrim});
+  // A positive value keeps its sign even where it prints as zeros: "+0.00".
+  if (format.fPlus && value > 0) text.insert(0, 1, '+');
+  Set(ns, path, text);
 }
 
 void dng_xmp::Set_urational(std::string_view ns, std::string_view path, const dng_urational& value) {

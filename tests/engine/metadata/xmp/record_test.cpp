@@ -42,8 +42,10 @@ TEST_F(XMPRecord, TypedWritersReplaceWhateverWasThere) {
   fXMP.SetStringList(kNS, "v", {"a", "b"});
   fXMP.Set_int32(kNS, "v", 5, /*usePlus=*/true);
   EXPECT_EQ(Text(), "+5");
-  fXMP.Set_real64(kNS, "v", 0.25, {.fPlaces = 3, .fTrim = false, .fPlus = true});
-  EXPECT_EQ(Text(), "+0.250");
+  for (const auto& [value, text] : {std::pair{0.25, "+0.250"}, {0.0004, "+0.000"}, {0.0, "0.000"}, {-0.25, "-0.250"}}) {
+    fXMP.Set_real64(kNS, "v", value, {.fPlaces = 3, .fTrim = false, .fPlus = true});
+    EXPECT_EQ(Text(), text) << value;
+  }
   for (const auto& [version, text] : {std::pair{0x01040000, "1.4"}, {0x01040200, "1.4.2"}, {0x0B040001, "11.4.0.1"}}) {
     fXMP.SetVersion(kNS, "v", version);
     EXPECT_EQ(Text(), text);
