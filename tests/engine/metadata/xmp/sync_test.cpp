@@ -132,6 +132,35 @@ TEST_F(XMPSync, IPTCYieldsToTheXMPOrOverridesIt) {
   EXPECT_TRUE(rebuilt == block);
 }
 
+TEST_F(XMPSync, IPTCPropertiesAreMadeInTheRecordsOrder) {
+  dng_iptc block;
+  for (dng_string* text :
+       {&block.fTitle, &block.fCategory, &block.fInstructions, &block.fAuthorsPosition, &block.fCity, &block.fState,
+        &block.fCountry, &block.fCountryCode, &block.fLocation, &block.fTransmissionReference, &block.fHeadline,
+        &block.fCredit, &block.fSource, &block.fCopyrightNotice, &block.fDescription, &block.fDescriptionWriter}) {
+    *text = "x";
+  }
+  block.fUrgency = 2;
+  block.fSupplementalCategories = {"x"};
+  block.fKeywords = {"x"};
+  block.fAuthors = {"x"};
+  block.fDateTimeCreated.ReadIso8601("2019-05-06T10:20:30");
+  block.fDigitalCreationDateTime.ReadIso8601("2019-05-06T10:20:30");
+  fXMP.SyncIPTC(block, kSyncSourceWins);
+
+  std::string names;
+  fXMP.IteratePaths([&](std::string_view, std::string_view path) {
+    if (!path.empty() && path.find_first_of("[/") == std::string_view::npos) names.append(path).append(" ");
+    return true;
+  });
+  EXPECT_EQ(names,
+            "dc:title dc:subject dc:creator dc:rights dc:description marlette:Category marlette:Urgency "
+            "marlette:SupplementalCategories marlette:Instructions marlette:DateCreated "
+            "marlette:AuthorsPosition marlette:City marlette:State marlette:Country marlette:TransmissionReference "
+            "marlette:Headline marlette:Credit marlette:Source marlette:CaptionWriter xmp:CreateDate "
+            "Iptc4xmpCore:CountryCode Iptc4xmpCore:Location ");
+}
+
 TEST(XMPArtists, SplitAndJoin) {
   for (const auto& [text, creators] :
        std::initializer_list<std::pair<const char*, dng_string_list>>{{"Ann; Bob;Cy", {"Ann", "Bob;Cy"}},
