@@ -19,28 +19,18 @@ struct ExifField {
   Value dng_exif::* fMember;
 };
 
-/// An integer, which is absent while it is outside its range.
-struct ExifCode {
-  std::string_view fName;
-  uint32_t dng_exif::* fMember;
-  uint32_t fMax = 0xFFFF;
-  uint32_t fMin = 0;
+/// Absent while 0.
+constexpr ExifField<uint32_t> kSensitivities[] = {
+    {"SensitivityType", &dng_exif::fSensitivityType},
+    {"StandardOutputSensitivity", &dng_exif::fStandardOutputSensitivity},
+    {"RecommendedExposureIndex", &dng_exif::fRecommendedExposureIndex},
+    {"ISOSpeed", &dng_exif::fISOSpeed},
+    {"ISOSpeedLatitudeyyy", &dng_exif::fISOSpeedLatitudeyyy},
+    {"ISOSpeedLatitudezzz", &dng_exif::fISOSpeedLatitudezzz},
 };
 
-constexpr ExifCode kCodes[] = {
-    {"ExposureProgram", &dng_exif::fExposureProgram, kExifAbsent - 1},
-    {"SensitivityType", &dng_exif::fSensitivityType, UINT32_MAX, 1},
-    {"StandardOutputSensitivity", &dng_exif::fStandardOutputSensitivity, UINT32_MAX, 1},
-    {"RecommendedExposureIndex", &dng_exif::fRecommendedExposureIndex, UINT32_MAX, 1},
-    {"ISOSpeed", &dng_exif::fISOSpeed, UINT32_MAX, 1},
-    {"ISOSpeedLatitudeyyy", &dng_exif::fISOSpeedLatitudeyyy, UINT32_MAX, 1},
-    {"ISOSpeedLatitudezzz", &dng_exif::fISOSpeedLatitudezzz, UINT32_MAX, 1},
-    {"MeteringMode", &dng_exif::fMeteringMode, kExifAbsent - 1},
-    {"LightSource", &dng_exif::fLightSource},
-    {"SensingMethod", &dng_exif::fSensingMethod},
-    {"FileSource", &dng_exif::fFileSource, 0xFF},
-    {"SceneType", &dng_exif::fSceneType, 0xFF},
-    {"FocalLengthIn35mmFilm", &dng_exif::fFocalLengthIn35mmFilm, UINT32_MAX, 1},
+/// Absent above 0xFFFF.
+constexpr ExifField<uint32_t> kRenderingCodes[] = {
     {"CustomRendered", &dng_exif::fCustomRendered},
     {"ExposureMode", &dng_exif::fExposureMode},
     {"WhiteBalance", &dng_exif::fWhiteBalance},
@@ -50,17 +40,6 @@ constexpr ExifCode kCodes[] = {
     {"Saturation", &dng_exif::fSaturation},
     {"Sharpness", &dng_exif::fSharpness},
     {"SubjectDistanceRange", &dng_exif::fSubjectDistanceRange},
-    {"FocalPlaneResolutionUnit", &dng_exif::fFocalPlaneResolutionUnit},
-};
-
-constexpr ExifField<dng_urational> kMeasures[] = {
-    {"ExposureIndex", &dng_exif::fExposureIndex},
-    {"MaxApertureValue", &dng_exif::fMaxApertureValue},
-    {"SubjectDistance", &dng_exif::fSubjectDistance},
-    {"FocalLength", &dng_exif::fFocalLength},
-    {"DigitalZoomRatio", &dng_exif::fDigitalZoomRatio},
-    {"FocalPlaneXResolution", &dng_exif::fFocalPlaneXResolution},
-    {"FocalPlaneYResolution", &dng_exif::fFocalPlaneYResolution},
 };
 
 /// A field of the Flash struct and its bits in the tag. One bit is written as a boolean.
@@ -149,19 +128,54 @@ class ExifSynchronizer {
         fCapture(options.fUpdateFromXMP ? kSyncSourceOnly : kSyncSourceWins),
         fDrop(options.fRemoveFromXMP ? kSyncDropXMP : 0) {}
 
+  /// Row by row, in the order in which the properties are made.
   void Run() {
-    SyncCamera();
+    fXMP.SyncString(kNamespaceTIFF, "Make", fExif.fMake, fCapture | fDrop);
+    fXMP.SyncString(kNamespaceTIFF, "Model", fExif.fModel, fCapture | fDrop);
     SyncVersion();
-    SyncExposure();
+    SyncExposureTime();
+    SyncAperture();
+    Code("ExposureProgram", &dng_exif::fExposureProgram, kExifAbsent - 1);
     SyncISO();
-    SyncCaptureValues();
+    for (const auto& [name, member] : kSensitivities) Code(name, member, UINT32_MAX, 1);
+    Measure("ExposureIndex", &dng_exif::fExposureIndex);
+    fXMP.Sync_srational(kNamespaceEXIF, "BrightnessValue", fExif.fBrightnessValue, fCapture | fDrop);
+    fXMP.Sync_srational(kNamespaceEXIF, "ExposureBiasValue", fExif.fExposureBiasValue, fCapture | fDrop);
+    Measure("MaxApertureValue", &dng_exif::fMaxApertureValue);
+    Measure("SubjectDistance", &dng_exif::fSubjectDistance);
+    Code("MeteringMode", &dng_exif::fMeteringMode, kExifAbsent - 1);
+    Code("LightSource", &dng_exif::fLightSource);
+    fXMP.SyncFlash(fExif.fFlash, fExif.fFlashMask, fCapture);
+    DropIfAsked("Flash");
+    Measure("FocalLength", &dng_exif::fFocalLength);
+    Code("SensingMethod", &dng_exif::fSensingMethod);
+    Code("FileSource", &dng_exif::fFileSource, 0xFF);
+    Code("SceneType", &dng_exif::fSceneType, 0xFF);
+    Code("FocalLengthIn35mmFilm", &dng_exif::fFocalLengthIn35mmFilm, UINT32_MAX, 1);
+    for (const auto& [name, member] : kRenderingCodes) Code(name, member);
+    fXMP.Sync_uint32_array(kNamespaceEXIF, "SubjectArea", fExif.fSubjectArea, fExif.fSubjectAreaCount, fCapture);
+    DropIfAsked("SubjectArea");
+    Measure("DigitalZoomRatio", &dng_exif::fDigitalZoomRatio);
+    Measure("FocalPlaneXResolution", &dng_exif::fFocalPlaneXResolution);
+    Measure("FocalPlaneYResolution", &dng_exif::fFocalPlaneYResolution);
+    Code("FocalPlaneResolutionUnit", &dng_exif::fFocalPlaneResolutionUnit);
     SyncAuthoredTexts();
+    fXMP.SyncString(kNamespaceAux, "SerialNumber", fExif.fCameraSerialNumber, fCapture);
     SyncLens(fXMP, fExif, fCapture, fDrop);
+    fXMP.Sync_uint32(kNamespaceAux, "ImageNumber", fExif.fImageNumber, fExif.fImageNumber == kExifAbsent, kSyncXMPWins);
+    fXMP.SyncAltLangDefault(kNamespaceEXIF, "UserComment", fExif.fUserComment, kSyncSourceWins);
+    DropIfAsked("UserComment");
+    fXMP.SyncApproxFocusDistance(fExif, fCapture);
+    SyncLensDistortInfo(fXMP, fExif, fCapture);
+    fXMP.Sync_srational(kNamespaceAux, "FlashCompensation", fExif.fFlashCompensation, fCapture);
+    fXMP.SyncString(kNamespaceAux, "OwnerName", fExif.fOwnerName, kSyncXMPWins);
+    fXMP.SyncString(kNamespaceAux, "Firmware", fExif.fFirmware, fCapture);
     SyncUniqueID();
     SyncGPS(fXMP, fExif, fOptions.fUpdateFromXMP, fDrop);
     fXMP.SyncExifDates(fExif, fOptions.fRemoveFromXMP);
     fXMP.Remove(kNamespaceEXIF, "NativeDigest");
     fXMP.Remove(kNamespaceTIFF, "NativeDigest");
+    fXMP.SyncAltLangDefault(kNamespaceDC, "title", fExif.fTitle, kSyncXMPWins);
   }
 
  private:
@@ -169,13 +183,14 @@ class ExifSynchronizer {
     if (fDrop) fXMP.Remove(kNamespaceEXIF, name);
   }
 
-  void SyncCamera() {
-    fXMP.SyncString(kNamespaceTIFF, "Make", fExif.fMake, fCapture | fDrop);
-    fXMP.SyncString(kNamespaceTIFF, "Model", fExif.fModel, fCapture | fDrop);
-    fXMP.SyncString(kNamespaceAux, "SerialNumber", fExif.fCameraSerialNumber, fCapture);
-    fXMP.SyncString(kNamespaceAux, "Firmware", fExif.fFirmware, fCapture);
-    fXMP.SyncString(kNamespaceAux, "OwnerName", fExif.fOwnerName, kSyncXMPWins);
-    fXMP.Sync_uint32(kNamespaceAux, "ImageNumber", fExif.fImageNumber, fExif.fImageNumber == kExifAbsent, kSyncXMPWins);
+  /// An integer, which is absent while it is outside min..max.
+  void Code(std::string_view name, uint32_t dng_exif::* member, uint32_t max = 0xFFFF, uint32_t min = 0) {
+    uint32_t& code = fExif.*member;
+    fXMP.Sync_uint32(kNamespaceEXIF, name, code, code < min || code > max, fCapture | fDrop);
+  }
+
+  void Measure(std::string_view name, dng_urational dng_exif::* member) {
+    fXMP.Sync_urational(kNamespaceEXIF, name, fExif.*member, fCapture | fDrop);
   }
 
   void SyncVersion() {
@@ -200,7 +215,7 @@ class ExifSynchronizer {
   }
 
   /// Time and aperture each come in two units. The second round carries a value that arrived in one into the other.
-  void SyncExposure() {
+  void SyncExposureTime() {
     for (int round = 0; round < 2; ++round) {
       if (const auto time = Synced("ExposureTime", fExif.fExposureTime); time.IsValid()) {
         fExif.SetExposureTime(time.As_real64(), /*snap=*/false);
@@ -208,14 +223,20 @@ class ExifSynchronizer {
       if (const auto apex = Synced("ShutterSpeedValue", fExif.fShutterSpeedValue); apex.IsValid()) {
         fExif.SetShutterSpeedValue(apex.As_real64());
       }
+    }
+    DropIfAsked("ExposureTime");
+    DropIfAsked("ShutterSpeedValue");
+  }
+
+  void SyncAperture() {
+    for (int round = 0; round < 2; ++round) {
       if (const auto stop = Synced("FNumber", fExif.fFNumber); stop.IsValid()) fExif.SetFNumber(stop.As_real64());
       if (const auto apex = Synced("ApertureValue", fExif.fApertureValue); apex.IsValid()) {
         fExif.SetApertureValue(apex.As_real64());
       }
     }
-    for (const std::string_view name : {"ExposureTime", "ShutterSpeedValue", "FNumber", "ApertureValue"}) {
-      DropIfAsked(name);
-    }
+    DropIfAsked("FNumber");
+    DropIfAsked("ApertureValue");
   }
 
   void SyncISO() {
@@ -235,24 +256,6 @@ class ExifSynchronizer {
     if (std::ranges::all_of(inUse(), [](uint32_t rating) { return rating <= kMaxISOTagValue; })) DropIfAsked(kName);
   }
 
-  void SyncCaptureValues() {
-    for (const auto& [name, member, max, min] : kCodes) {
-      uint32_t& code = fExif.*member;
-      fXMP.Sync_uint32(kNamespaceEXIF, name, code, code < min || code > max, fCapture | fDrop);
-    }
-    for (const auto& [name, member] : kMeasures) {
-      fXMP.Sync_urational(kNamespaceEXIF, name, fExif.*member, fCapture | fDrop);
-    }
-    fXMP.Sync_srational(kNamespaceEXIF, "BrightnessValue", fExif.fBrightnessValue, fCapture | fDrop);
-    fXMP.Sync_srational(kNamespaceEXIF, "ExposureBiasValue", fExif.fExposureBiasValue, fCapture | fDrop);
-
-    fXMP.Sync_uint32_array(kNamespaceEXIF, "SubjectArea", fExif.fSubjectArea, fExif.fSubjectAreaCount, fCapture);
-    DropIfAsked("SubjectArea");
-    fXMP.SyncFlash(fExif.fFlash, fExif.fFlashMask, fCapture);
-    DropIfAsked("Flash");
-    fXMP.Sync_srational(kNamespaceAux, "FlashCompensation", fExif.fFlashCompensation, fCapture);
-  }
-
   /// For texts that people edit, the XMP wins. When updating, a text that is missing there was deleted, and an empty
   /// one is written to remember that.
   template <class Write>
@@ -269,14 +272,11 @@ class ExifSynchronizer {
   }
 
   void SyncAuthoredTexts() {
-    constexpr ExifField<dng_string> kLocalized[] = {{"description", &dng_exif::fImageDescription},
-                                                    {"rights", &dng_exif::fCopyright}};
-    for (const auto& field : kLocalized) {
-      SyncAuthored(field.fMember, fXMP.GetAltLangDefault(kNamespaceDC, field.fName),
-                   [&](const dng_string& text) { fXMP.SetAltLangDefault(kNamespaceDC, field.fName, text); });
-    }
-    SyncAuthored(&dng_exif::fSoftware, fXMP.GetString(kNamespaceXMP, "CreatorTool"),
-                 [&](const dng_string& text) { fXMP.SetString(kNamespaceXMP, "CreatorTool", text); });
+    const auto localized = [&](std::string_view name, dng_string dng_exif::* member) {
+      SyncAuthored(member, fXMP.GetAltLangDefault(kNamespaceDC, name),
+                   [&](const dng_string& text) { fXMP.SetAltLangDefault(kNamespaceDC, name, text); });
+    };
+    localized("description", &dng_exif::fImageDescription);
 
     const dng_string_list creators = fXMP.GetStringList(kNamespaceDC, "creator");
     SyncAuthored(&dng_exif::fArtist, creators.IsEmpty() ? std::nullopt : std::optional(JoinArtists(creators)),
@@ -285,9 +285,9 @@ class ExifSynchronizer {
                                       text.IsEmpty() ? dng_string_list{text} : SplitArtists(text));
                  });
 
-    fXMP.SyncAltLangDefault(kNamespaceDC, "title", fExif.fTitle, kSyncXMPWins);
-    fXMP.SyncAltLangDefault(kNamespaceEXIF, "UserComment", fExif.fUserComment, kSyncSourceWins);
-    DropIfAsked("UserComment");
+    SyncAuthored(&dng_exif::fSoftware, fXMP.GetString(kNamespaceXMP, "CreatorTool"),
+                 [&](const dng_string& text) { fXMP.SetString(kNamespaceXMP, "CreatorTool", text); });
+    localized("rights", &dng_exif::fCopyright);
   }
 
   void SyncUniqueID() {

@@ -7,54 +7,17 @@
 
 namespace {
 
-template <class Value>
-struct GPSField {
-  std::string_view fName;
-  Value ExifGPS::* fMember;
-};
-
 struct GPSCoordinate {
   std::string_view fName;
   dng_string ExifGPS::* fReference;
   Sexagesimal ExifGPS::* fAngle;
 };
 
-constexpr GPSCoordinate kCoordinates[] = {
-    {"GPSLatitude", &ExifGPS::fGPSLatitudeRef, &ExifGPS::fGPSLatitude},
-    {"GPSLongitude", &ExifGPS::fGPSLongitudeRef, &ExifGPS::fGPSLongitude},
-    {"GPSDestLatitude", &ExifGPS::fGPSDestLatitudeRef, &ExifGPS::fGPSDestLatitude},
-    {"GPSDestLongitude", &ExifGPS::fGPSDestLongitudeRef, &ExifGPS::fGPSDestLongitude},
-};
-
-constexpr GPSField<uint32_t> kCodes[] = {
-    {"GPSAltitudeRef", &ExifGPS::fGPSAltitudeRef},
-    {"GPSDifferential", &ExifGPS::fGPSDifferential},
-};
-
-constexpr GPSField<dng_urational> kMeasures[] = {
-    {"GPSAltitude", &ExifGPS::fGPSAltitude},
-    {"GPSDOP", &ExifGPS::fGPSDOP},
-    {"GPSSpeed", &ExifGPS::fGPSSpeed},
-    {"GPSTrack", &ExifGPS::fGPSTrack},
-    {"GPSImgDirection", &ExifGPS::fGPSImgDirection},
-    {"GPSDestBearing", &ExifGPS::fGPSDestBearing},
-    {"GPSDestDistance", &ExifGPS::fGPSDestDistance},
-    {"GPSHPositioningError", &ExifGPS::fGPSHPositioningError},
-};
-
-constexpr GPSField<dng_string> kTexts[] = {
-    {"GPSSatellites", &ExifGPS::fGPSSatellites},
-    {"GPSStatus", &ExifGPS::fGPSStatus},
-    {"GPSMeasureMode", &ExifGPS::fGPSMeasureMode},
-    {"GPSSpeedRef", &ExifGPS::fGPSSpeedRef},
-    {"GPSTrackRef", &ExifGPS::fGPSTrackRef},
-    {"GPSImgDirectionRef", &ExifGPS::fGPSImgDirectionRef},
-    {"GPSMapDatum", &ExifGPS::fGPSMapDatum},
-    {"GPSDestBearingRef", &ExifGPS::fGPSDestBearingRef},
-    {"GPSDestDistanceRef", &ExifGPS::fGPSDestDistanceRef},
-    {"GPSProcessingMethod", &ExifGPS::fGPSProcessingMethod},
-    {"GPSAreaInformation", &ExifGPS::fGPSAreaInformation},
-};
+constexpr GPSCoordinate kLatitude = {"GPSLatitude", &ExifGPS::fGPSLatitudeRef, &ExifGPS::fGPSLatitude};
+constexpr GPSCoordinate kLongitude = {"GPSLongitude", &ExifGPS::fGPSLongitudeRef, &ExifGPS::fGPSLongitude};
+constexpr GPSCoordinate kDestLatitude = {"GPSDestLatitude", &ExifGPS::fGPSDestLatitudeRef, &ExifGPS::fGPSDestLatitude};
+constexpr GPSCoordinate kDestLongitude = {"GPSDestLongitude", &ExifGPS::fGPSDestLongitudeRef,
+                                          &ExifGPS::fGPSDestLongitude};
 
 /// Any of these shows that the XMP has a position of its own.
 constexpr std::string_view kPositionProperties[] = {"GPSVersionID", "GPSLatitude",  "GPSLongitude",
@@ -123,24 +86,54 @@ void SyncGPS(dng_xmp& xmp, ExifGPS& gps, bool updateFromXMP, dng_sync_options dr
   if (updateFromXMP && std::ranges::any_of(kPositionProperties, exists)) gps = {};
   const dng_sync_options options = kSyncSourceWins | drop;
 
-  SyncVersion(xmp, gps.fGPSVersionID, options);
-  for (const auto& [name, reference, angle] : kCoordinates) {
-    dng_string text = dng_xmp::WriteGPSCoordinate(gps.*reference, gps.*angle);
-    if (xmp.SyncString(kNamespaceEXIF, name, text, options)) {
-      dng_xmp::ReadGPSCoordinate(text, gps.*reference, gps.*angle);
+  const auto coordinate = [&](const GPSCoordinate& field) {
+    dng_string text = dng_xmp::WriteGPSCoordinate(gps.*field.fReference, gps.*field.fAngle);
+    if (xmp.SyncString(kNamespaceEXIF, field.fName, text, options)) {
+      dng_xmp::ReadGPSCoordinate(text, gps.*field.fReference, gps.*field.fAngle);
     }
-  }
-  RepairAltitudeSign(gps);
-  for (const auto& [name, member] : kCodes) {
+  };
+  const auto code = [&](std::string_view name, uint32_t ExifGPS::* member) {
     xmp.Sync_uint32(kNamespaceEXIF, name, gps.*member, gps.*member == kExifAbsent, options);
-  }
-  for (const auto& [name, member] : kMeasures) xmp.Sync_urational(kNamespaceEXIF, name, gps.*member, options);
-  for (const auto& [name, member] : kTexts) xmp.SyncString(kNamespaceEXIF, name, gps.*member, options);
+  };
+  const auto measure = [&](std::string_view name, dng_urational ExifGPS::* member) {
+    xmp.Sync_urational(kNamespaceEXIF, name, gps.*member, options);
+  };
+  const auto text = [&](std::string_view name, dng_string ExifGPS::* member) {
+    xmp.SyncString(kNamespaceEXIF, name, gps.*member, options);
+  };
 
+  // In the order of the tags, each reference before its value.
+  SyncVersion(xmp, gps.fGPSVersionID, options);
+  coordinate(kLatitude);
+  coordinate(kLongitude);
+  RepairAltitudeSign(gps);
+  code("GPSAltitudeRef", &ExifGPS::fGPSAltitudeRef);
+  measure("GPSAltitude", &ExifGPS::fGPSAltitude);
   dng_string time = dng_xmp::WriteGPSDateTime(gps.fGPSDateStamp, gps.fGPSTimeStamp);
   if (xmp.SyncString(kNamespaceEXIF, "GPSTimeStamp", time, options)) {
     ReadGPSDateTime(time, gps.fGPSDateStamp, gps.fGPSTimeStamp);
   }
+  text("GPSSatellites", &ExifGPS::fGPSSatellites);
+  text("GPSStatus", &ExifGPS::fGPSStatus);
+  text("GPSMeasureMode", &ExifGPS::fGPSMeasureMode);
+  measure("GPSDOP", &ExifGPS::fGPSDOP);
+  text("GPSSpeedRef", &ExifGPS::fGPSSpeedRef);
+  measure("GPSSpeed", &ExifGPS::fGPSSpeed);
+  text("GPSTrackRef", &ExifGPS::fGPSTrackRef);
+  measure("GPSTrack", &ExifGPS::fGPSTrack);
+  text("GPSImgDirectionRef", &ExifGPS::fGPSImgDirectionRef);
+  measure("GPSImgDirection", &ExifGPS::fGPSImgDirection);
+  text("GPSMapDatum", &ExifGPS::fGPSMapDatum);
+  coordinate(kDestLatitude);
+  coordinate(kDestLongitude);
+  text("GPSDestBearingRef", &ExifGPS::fGPSDestBearingRef);
+  measure("GPSDestBearing", &ExifGPS::fGPSDestBearing);
+  text("GPSDestDistanceRef", &ExifGPS::fGPSDestDistanceRef);
+  measure("GPSDestDistance", &ExifGPS::fGPSDestDistance);
+  text("GPSProcessingMethod", &ExifGPS::fGPSProcessingMethod);
+  text("GPSAreaInformation", &ExifGPS::fGPSAreaInformation);
+  code("GPSDifferential", &ExifGPS::fGPSDifferential);
+  measure("GPSHPositioningError", &ExifGPS::fGPSHPositioningError);
 }
 
 void dng_xmp::ReadGPSCoordinate(const dng_string& text, dng_string& reference, std::span<dng_urational, 3> coordinate) {

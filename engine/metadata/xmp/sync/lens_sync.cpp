@@ -56,7 +56,9 @@ void SyncLens(dng_xmp& xmp, dng_exif& exif, dng_sync_options capture, dng_sync_o
     xmp.SyncString(kNamespaceExifEX, "LensMake", exif.fLensMake, capture | drop);
   }
   xmp.SyncString(kNamespaceAux, "LensSerialNumber", exif.fLensSerialNumber, capture);
-  xmp.SyncApproxFocusDistance(exif, capture);
+}
+
+void SyncLensDistortInfo(dng_xmp& xmp, dng_exif& exif, dng_sync_options capture) {
   SyncRationals(xmp, "LensDistortInfo", exif.fLensDistortInfo, exif.HasLensDistortInfo(), capture);
 }
 

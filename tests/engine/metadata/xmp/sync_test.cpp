@@ -19,6 +19,16 @@ class XMPSync : public testing::Test {
     return fXMP.GetString(ns, path).value_or("absent").Str();
   }
 
+  /// The top-level properties in the order in which a packet lists them.
+  std::string PropertyNames() const {
+    std::string names;
+    fXMP.IteratePaths([&](std::string_view, std::string_view path) {
+      if (!path.empty() && path.find_first_of("[/") == std::string_view::npos) names.append(path).append(" ");
+      return true;
+    });
+    return names;
+  }
+
   dng_xmp fXMP{DefaultAllocator()};
   dng_exif fExif;
 };
@@ -56,6 +66,65 @@ TEST_F(XMPSync, CaptureDataComesBackFromTheXMPAlone) {
   EXPECT_EQ(back.fGPSDateStamp, fExif.fGPSDateStamp);
   EXPECT_EQ(back.fGPSTimeStamp, fExif.fGPSTimeStamp);
   EXPECT_FALSE(fXMP.HasNameSpace(kNamespaceEXIF) || fXMP.HasNameSpace(kNamespaceTIFF));
+}
+
+TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
+  fExif.fMake = "M";
+  fExif.fModel = "M";
+  fExif.SetExposureTime(1 / 200.0);
+  fExif.SetFNumber(4);
+  fExif.fExposureProgram = 2;
+  fExif.fISOSpeedRatings = {200};
+  fExif.fSensitivityType = 2;
+  fExif.SetFlash(0x19, 0x1F);
+  fExif.fFocalLength = {50, 1};
+  fExif.fSubjectAreaCount = 2;
+  fExif.fSubjectArea = {10, 20};
+  fExif.fImageDescription = "x";
+  fExif.fArtist = "x";
+  fExif.fSoftware = "x";
+  fExif.fCopyright = "x";
+  fExif.fCameraSerialNumber = "x";
+  fExif.fLensInfo = {{{50, 1}, {50, 1}, {18, 10}, {18, 10}}};
+  fExif.fLensSerialNumber = "x";
+  fExif.fImageNumber = 7;
+  fExif.fUserComment = "x";
+  fExif.fLensDistortInfo = {{{1, 1}, {-2, 3}, {0, 1}, {4, 5}}};
+  fExif.fOwnerName = "x";
+  fExif.fFirmware = "x";
+  fExif.fImageUniqueID = {{1}};
+  fExif.fGPSVersionID = 0x02030000;
+  fExif.fGPSLatitudeRef = "N";
+  fExif.fGPSLatitude = {{{48, 1}, {51, 1}, {24, 1}}};
+  fExif.fGPSLongitudeRef = "E";
+  fExif.fGPSLongitude = {{{2, 1}, {17, 1}, {40, 1}}};
+  fExif.fGPSAltitudeRef = 0;
+  fExif.fGPSAltitude = {35, 1};
+  fExif.fGPSTimeStamp = {{{10, 1}, {20, 1}, {30, 1}}};
+  fExif.fGPSSatellites = "x";
+  fExif.fGPSSpeedRef = "K";
+  fExif.fGPSSpeed = {3, 1};
+  fExif.fGPSMapDatum = "x";
+  fExif.fGPSDestLatitudeRef = "S";
+  fExif.fGPSDestLatitude = {{{1, 1}, {2, 1}, {3, 1}}};
+  fExif.fGPSDestBearingRef = "T";
+  fExif.fGPSDestBearing = {90, 1};
+  fExif.fGPSProcessingMethod = "x";
+  fExif.fGPSDifferential = 1;
+  fExif.fDateTimeOriginal.ReadIso8601("2019-05-06T10:20:30");
+  fExif.fTitle = "x";
+  fXMP.SyncExif(fExif);
+  EXPECT_EQ(PropertyNames(),
+            "tiff:Make tiff:Model "
+            "exif:ExifVersion exif:ExposureTime exif:ShutterSpeedValue exif:FNumber exif:ApertureValue "
+            "exif:ExposureProgram exif:ISOSpeedRatings exif:SensitivityType exif:Flash exif:FocalLength "
+            "exif:SubjectArea exif:UserComment exif:ImageUniqueID exif:GPSVersionID exif:GPSLatitude "
+            "exif:GPSLongitude exif:GPSAltitudeRef exif:GPSAltitude exif:GPSTimeStamp exif:GPSSatellites "
+            "exif:GPSSpeedRef exif:GPSSpeed exif:GPSMapDatum exif:GPSDestLatitude exif:GPSDestBearingRef "
+            "exif:GPSDestBearing exif:GPSProcessingMethod exif:GPSDifferential exif:DateTimeOriginal "
+            "dc:description dc:creator dc:rights dc:title xmp:CreatorTool "
+            "aux:SerialNumber aux:LensInfo aux:Lens aux:LensSerialNumber aux:ImageNumber aux:LensDistortInfo "
+            "aux:OwnerName aux:Firmware marlette:DateCreated ");
 }
 
 TEST_F(XMPSync, TheXMPFillsGapsInOtherUnitsAndPlaces) {
@@ -148,12 +217,7 @@ TEST_F(XMPSync, IPTCPropertiesAreMadeInTheRecordsOrder) {
   block.fDigitalCreationDateTime.ReadIso8601("2019-05-06T10:20:30");
   fXMP.SyncIPTC(block, kSyncSourceWins);
 
-  std::string names;
-  fXMP.IteratePaths([&](std::string_view, std::string_view path) {
-    if (!path.empty() && path.find_first_of("[/") == std::string_view::npos) names.append(path).append(" ");
-    return true;
-  });
-  EXPECT_EQ(names,
+  EXPECT_EQ(PropertyNames(),
             "dc:title dc:subject dc:creator dc:rights dc:description marlette:Category marlette:Urgency "
             "marlette:SupplementalCategories marlette:Instructions marlette:DateCreated "
             "marlette:AuthorsPosition marlette:City marlette:State marlette:Country marlette:TransmissionReference "
