@@ -73,10 +73,13 @@ double KvoSliders::GetParamValue(const zv_adjust_params& adjust, int32_t id) con
 }
 
 bool KvoSliders::SetParamValue(zv_adjust_params& adjust, int32_t id, double value) {
+  const KvoSliderRange range = SliderRange(id);
+  return StoreParamValue(adjust, id, Clamp(value, range.fMinimum, range.fMaximum));
+}
+
+bool KvoSliders::StoreParamValue(zv_adjust_params& adjust, int32_t id, double value) {
   const std::optional<Setting> setting = SettingFromId(id);
   if (!setting) return false;
-  const KvoSliderRange range = SliderRange(id);
-  value = Clamp(value, range.fMinimum, range.fMaximum);
   if (id == KvoBlur) {
     adjust.fFullBlur.SetRadiusFraction(value / 100);
     return true;
@@ -96,7 +99,8 @@ bool KvoSliders::SetParamValue(zv_adjust_params& adjust, int32_t id, double valu
 void KvoSliders::PushForPreview(zv_adjust_params& adjust, const KvoAdjustmentEntry& entry) {
   constexpr double kHueStep = 350;
   constexpr double kSaturationStep = 70;
-  const auto push = [&](int32_t id, double step) { SetParamValue(adjust, id, GetParamValue(adjust, id) + step); };
+  // A slider near its end is pushed past it, so that its thumbnail still shows what it does.
+  const auto push = [&](int32_t id, double step) { StoreParamValue(adjust, id, GetParamValue(adjust, id) + step); };
   if (entry.fPreviewStep == 0) return;
   if (entry.fId == KvoBlur) return void(SetParamValue(adjust, KvoBlur, entry.fPreviewStep));
 

@@ -33,6 +33,9 @@ class KvoSliders {
   void PushForPreview(zv_adjust_params& adjust, const KvoAdjustmentEntry& entry);
 
  private:
+  /// As the sliders would, but beyond their range too.
+  bool StoreParamValue(zv_adjust_params& adjust, int32_t id, double value);
+
   /// Both are relative to the white that the picture was shot with.
   zv_temp_tint TempTint(const zv_adjust_params& adjust) const;
   void SetTempTint(zv_adjust_params& adjust, zv_temp_tint sliders);

@@ -544,6 +544,23 @@ TEST_F(Editing, ThumbnailsComeOnceForEachStateOfThePicture) {
   EXPECT_THAT(thumbnails(3, 2, 2), testing::ElementsAre(testing::Key(3), testing::Key(4)));
 }
 
+TEST_F(Editing, AThumbnailPushesASliderPastItsEnd) {
+  constexpr int32_t kCount = 23;
+  constexpr int32_t kUnpushedIndex = 21;
+  // Positions in the strip of adjustments, and the end of the slider towards which each thumbnail pushes. The white
+  // balance's sliders end where the temperatures and tints that it knows end.
+  const std::tuple<int32_t, int32_t, int32_t> atTheirEnds[] = {
+      {9, KvoShadows, -100}, {15, KvoSaturation, 100}, {16, KvoFade, 70}};
+  for (const auto& [index, id, end] : atTheirEnds) Set(id, end);
+  engine(&Editor::InitializeAdjustments);
+  engine(&Editor::RenderPreviews, 40, 0, kCount, ADJUST);
+  const auto all =
+      engine.Await([&](const Deliveries& received) { return received.thumbnailCount == 2 * kCount; }).thumbnails;
+  for (const auto& [index, id, end] : atTheirEnds) {
+    EXPECT_LT(PSNR(test::ToPicture(all.at(index)), test::ToPicture(all.at(kUnpushedIndex))), 45) << id;
+  }
+}
+
 TEST_F(Editing, AUserLookIsListedAppliedAndDeleted) {
   const BytePicture original = Rendered();
   Set(KvoContrast, 50);
