@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include "foundation/color/color_space.h"
 #include "foundation/core/errors.h"
@@ -28,6 +29,7 @@ constexpr int32_t kGrayExposure = -150;
 constexpr int32_t kValueListSize = 43;
 constexpr int32_t kListedTonePositions = 13;
 constexpr int32_t kSaturationAdjustmentsAt = 17;
+constexpr int32_t kSaturationAdjustmentCount = 8;
 
 constexpr Setting kWrittenSettings[] = {kExposure2012, kContrast2012, kHighlights2012, kShadows2012,
                                         kWhites2012,   kBlacks2012,   kSaturation,     kVibrance};
@@ -107,6 +109,7 @@ int32_t RendererFotokern::ExportDNG(int32_t which, const std::string& path) {
 }
 
 void RendererFotokern::Reset() {
+  Require(fNegative != nullptr, "The tone renderer has no picture open");
   FotokernInterface& access = fNegative->fInterface;
   fWidth = access.Width();
   fHeight = access.Height();
@@ -458,16 +461,23 @@ std::vector<int32_t> RendererFotokern::ReadParamValues(const zv_adjust_params& a
   for (size_t i = 0; i < std::size(kWrittenSettings); ++i)
     values[kWrittenPositions[i]] = adjust.fValues[kWrittenSettings[i]];
   values[12] = adjust.fValues[kClarity2012];
-  for (int32_t i = 0; i < 8; ++i) values[kSaturationAdjustmentsAt + i] = adjust.fValues[SaturationAdjustment(i)];
+  for (int32_t i = 0; i < kSaturationAdjustmentCount; ++i)
+    values[kSaturationAdjustmentsAt + i] = adjust.fValues[SaturationAdjustment(i)];
   return values;
 }
 
 void RendererFotokern::WriteParamValues(std::vector<int32_t> values, zv_adjust_params& adjust) const {
   if (values.empty()) return;
+  // A list holds the tone positions whole, and the saturation adjustments whole or not at all.
+  const size_t count = values.size();
+  const bool whole = std::cmp_less_equal(count, kToneCount) ||
+                     std::cmp_greater_equal(count, kSaturationAdjustmentsAt + kSaturationAdjustmentCount);
+  Require(std::cmp_greater_equal(count, kListedTonePositions) && whole, "A list of tone values is cut short");
   WriteToneSettings(values, adjust);
   adjust[kClarity2012] = values.at(12);
   if (values.size() > kToneCount)
-    for (int32_t i = 0; i < 8; ++i) adjust[SaturationAdjustment(i)] = values.at(kSaturationAdjustmentsAt + i);
+    for (int32_t i = 0; i < kSaturationAdjustmentCount; ++i)
+      adjust[SaturationAdjustment(i)] = values.at(kSaturationAdjustmentsAt + i);
 }
 
 std::vector<float> SelfTestFeatures(int32_t count) {

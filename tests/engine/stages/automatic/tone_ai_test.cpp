@@ -11,6 +11,7 @@
 #include "stages/automatic/ai/tone_network.h"
 #include "stages/automatic/auto_tone.h"
 #include "support/byte_picture.h"
+#include "support/raises.h"
 #include "support/renders.h"
 
 namespace test {
@@ -248,10 +249,17 @@ TEST(ToneRenderer, WritesItsPredictionIntoTheSettings) {
   renderer.WriteParamValues(short17, copy);
   EXPECT_EQ(copy[kSaturationAdjustmentRed], 12);
   EXPECT_EQ(copy[kClarity2012], 5);
+  // A list cut short within the tone positions or within the saturation adjustments changes nothing.
+  for (const size_t count : {1u, 8u, 12u, 18u, 24u}) {
+    zv_adjust_params untouched = params.fAdjust;
+    EXPECT_RAISES(kErrorProgram, renderer.WriteParamValues(std::vector<int32_t>(count, 7), untouched));
+    EXPECT_TRUE(untouched == params.fAdjust) << count;
+  }
 }
 
 TEST(ToneRenderer, PreparesTheBiasFromTheGrayRendition) {
   RendererFotokern renderer("fotokern");
+  EXPECT_RAISES(kErrorProgram, renderer.Reset()) << "nothing is open to start over from";
   EXPECT_EQ(renderer.ExposureBiasFromMean(0), 804);
   EXPECT_EQ(renderer.ExposureBiasFromMean(1), -431);
   // Nothing opened, so nothing to prepare: no correction at all, rather than the unprepared bias.
