@@ -79,8 +79,6 @@ Task<bool> SavingTool::SaveToChosenFile(NewImageData picture) {
            "SavingTool::ShowInfoDialog");
     co_return false;
   }
-  fContext.Status()->SetImageActivityStatusText(GetResourceString("PhotoSaved").arg(QFileInfo(*path).fileName()));
-  fContext.Status()->HideImageActivityStatusTextAfter(kStatusTime);
   fContext.Queue().Post(TrackSavedEdits);
   kBetaInvitation.CountOccasion();
   OfferBeta();
@@ -100,7 +98,6 @@ Task<bool> SavingTool::SaveToCameraRoll() {
 
 Task<bool> SavingTool::WritePicture(QString path, int qualityLevel, int size) {
   fContext.Status()->SetImageActivityInProgress(true);
-  fContext.Status()->SetImageActivityStatusText(GetResourceString("SavingPhoto"));
   const QString localPath = Package::LocalFolder() + "/SavedImage/KvoImage.jpg";
   const auto write = [=](IImageEditService& engine) {
     const bool written = QDir().mkpath(QFileInfo(localPath).path()) &&
@@ -111,7 +108,6 @@ Task<bool> SavingTool::WritePicture(QString path, int qualityLevel, int size) {
   const bool hadUnsavedEdits = co_await HasUnsavedEdits();
   const bool written = co_await fContext.Queue().Run(write);
   fState.editsWrittenOnlyLocally = hadUnsavedEdits && !written;
-  fContext.Status()->SetImageActivityStatusText({});
   co_return written;
 }
 

@@ -86,7 +86,7 @@ TEST_F(SavingTest, WritesTheChosenFileAtThePreferredSizeAndThenLeavesWithoutAski
   const QString path = WriteFile("out/old.jpg", QByteArray(5'000'000, 'x'));
   fDesktop.pickedFiles << path;
   Press(Qt::CTRL | Qt::Key_S);
-  Find("Saved as old.jpg");
+  WaitUntilIdle();
   EXPECT_EQ(SizeOf(path), QSize(400, 600));
   EXPECT_LT(QFileInfo(path).size(), 1'000'000);
   EXPECT_THAT(fDesktop.actions, Contains("ResizeImage: ImageSaved: 600").Times(1));
@@ -139,7 +139,6 @@ TEST_F(SavingTest, AFullDiskIsReportedAndKeepsTheOriginalAndTheEarlierSave) {
   const QString earlier = ScratchPath("saved.jpg");
   fDesktop.pickedFiles << earlier;
   Choose("Save");
-  Find("Saved as saved.jpg");
   const QByteArray original = Contents(ScratchPath("b.jpg"));
   const QByteArray saved = Contents(earlier);
   const QStringList entries = Entries();

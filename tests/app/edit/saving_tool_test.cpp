@@ -1,11 +1,11 @@
 #include "edit/save/saving_tool.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "edit/tool_test.h"
 #include "harness/app_test.h"
 #include "harness/fake_desktop.h"
-#include "services/localized_strings.h"
 
 namespace Kiravo {
 namespace {
@@ -41,7 +41,7 @@ TEST_F(SavingToolTest, SavesTheEditedPictureWhereTheUserChoseAndThenHasNothingUn
   EXPECT_EQ(QImage(PathOf("saved.jpg")).size(), QSize(600, 800));
   EXPECT_FALSE(Await(fTool.HasUnsavedEdits()));
   EXPECT_FALSE(fStatus.ImageActivityInProgress());
-  EXPECT_TRUE(fCalls.contains("status " + GetResourceString("PhotoSaved").arg("saved.jpg")));
+  EXPECT_EQ(fCalls.filter(QRegularExpression("^status")), QStringList()) << "a save that is written shows nothing";
   EXPECT_EQ(fInvitations.value(0), "hidden");
 }
 
