@@ -7,7 +7,8 @@ Column {
 
     property string label
     default property Slider slider
-    property string valueText: slider ? (slider.from < 0 && Math.round(slider.value) > 0 ? "+" : "") + Math.round(slider.value) : ""
+    // The whole units that the value has reached, toward zero: 12.7 is 12, and -0.5 is 0.
+    property string valueText: slider ? String(Math.trunc(slider.value)) : ""
 
     width: parent.width
     spacing: Theme.grid

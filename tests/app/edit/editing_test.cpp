@@ -57,7 +57,7 @@ TEST_F(EditingTest, AFastDragIsOneUndoStepAndEndsOnItsLastValueThoughTheEngineIs
   std::binary_semaphore release(0);
   ViewModel().Queue().Post([&release](IImageEditService&) { release.acquire(); });
   Drag(middle, end, 200);
-  EXPECT_TRUE(Shows("+100"));
+  EXPECT_TRUE(Shows("100"));
   release.release();
   WaitUntilIdle();
   EXPECT_EQ(Adjustment(KvoExposure), 500);
@@ -74,6 +74,16 @@ TEST_F(EditingTest, AFastDragIsOneUndoStepAndEndsOnItsLastValueThoughTheEngineIs
   Choose("Redo");
   EXPECT_TRUE(ComesToShow(kSpot, darker));
   EXPECT_FALSE(Find("Redo").isEnabled());
+}
+
+TEST_F(EditingTest, TheSlidersValueShowsTheWholeUnitsThatItHasReached) {
+  Choose("Adjust");
+  SliderState& slider = *ViewModel().Lists()->FirstSlider();
+  for (const auto& [value, text] : {std::pair(12.7, "12"), {-12.7, "-12"}, {-0.5, "0"}, {99.99, "99"}}) {
+    slider.SetValue(value);
+    Settle();
+    EXPECT_TRUE(Shows(text)) << value;
+  }
 }
 
 TEST_F(EditingTest, EachAdjustmentHasItsOwnSlidersAndItsOwnUndoStep) {
