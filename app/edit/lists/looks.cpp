@@ -37,6 +37,16 @@ const char* ObjectionToName(const QString& name) {
   return nullptr;
 }
 
+/// Counts a look that has just been saved among those ever saved. A count that was never kept starts at the user's
+/// looks that there are now, the new one among them.
+void CountSavedLook(int customLooks) {
+  if (Service<LocalSettings>().Contains(kMyLooksCountKey)) {
+    IncrementApplicationSetting(kMyLooksCountKey);
+  } else {
+    SetApplicationSettingsForKey(kMyLooksCountKey, customLooks);
+  }
+}
+
 struct AppliedLook {
   int index = kNoLook;
   int amount = 0;
@@ -100,17 +110,23 @@ void LooksTool::MoveSlider(double slider) {
 
 Task<bool> LooksTool::SaveLook(QString presetName) {
   fContext.LeaveOriginalView();
-  const auto save = [presetName, path = CustomLookPath(presetName)](IImageEditService& engine) -> const char* {
-    if (const char* objection = ObjectionToName(presetName)) return objection;
-    const QString look = engine.GetPresetXmp();
-    return !look.isEmpty() && WriteFileAtomically(path, look.toUtf8()) ? nullptr : "CustomLookNotSavedText";
+  struct Saved {
+    /// The key of the text that says why the look was not saved; null if it was.
+    const char* failure = nullptr;
+    int customLooks = 0;
   };
-  const char* failure = co_await fContext.Queue().Run(save);
-  if (failure) {
-    co_await ShowInfoDialog(GetResourceString("CustomLookNotSavedTitle"), GetResourceString(failure));
+  const auto save = [presetName, path = CustomLookPath(presetName)](IImageEditService& engine) -> Saved {
+    if (const char* objection = ObjectionToName(presetName)) return {objection};
+    const QString look = engine.GetPresetXmp();
+    if (look.isEmpty() || !WriteFileAtomically(path, look.toUtf8())) return {"CustomLookNotSavedText"};
+    return {.customLooks = engine.CountCustomLooks()};
+  };
+  const Saved saved = co_await fContext.Queue().Run(save);
+  if (saved.failure) {
+    co_await ShowInfoDialog(GetResourceString("CustomLookNotSavedTitle"), GetResourceString(saved.failure));
     co_return false;
   }
-  IncrementApplicationSetting(kMyLooksCountKey);
+  CountSavedLook(saved.customLooks);
   RebuildLooks([this, presetName] { SelectCustomLook(presetName); });
   co_return true;
 }

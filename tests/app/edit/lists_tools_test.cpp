@@ -2,6 +2,8 @@
 #include "edit/lists/looks_tool.h"
 
 #include "edit/tool_test.h"
+#include "platform/package.h"
+#include "services/application_settings.h"
 
 namespace Kiravo {
 namespace {
@@ -77,6 +79,23 @@ TEST_F(ListsToolsTest, EachAdjustmentHasItsSlidersAndTheRadialBlurItsControl) {
   fAdjust.Choose(Adjustment(KvoRadialBlur));
   EXPECT_TRUE(fRadialBlur.ControlShown());
   EXPECT_TRUE(fCalls.contains("render crop")) << "the other blur goes at once";
+}
+
+TEST_F(ListsToolsTest, TheFirstCountOfSavedLooksIsTheLooksThereAreAndLaterOnesAddOne) {
+  constexpr char kSavedLooks[] = "universal.kvo.mylooks.count";
+  QDir folder(Package::LocalFolder() + "/MyLooks");
+  folder.removeRecursively();
+  Service<LocalSettings>().Remove(kSavedLooks);
+  ASSERT_TRUE(folder.mkpath("."));
+  for (const char* earlier : {"Dusk.xmp", "Dawn.xmp"}) QFile(folder.filePath(earlier)).open(QIODevice::WriteOnly);
+
+  fTool.Open();
+  FirstReal(*fTool.State().Looks());
+  EXPECT_TRUE(test::Await(fTool.SaveLook("Noon")));
+  EXPECT_EQ(GetApplicationSettingsForKey(kSavedLooks, 0), 3);
+  EXPECT_TRUE(test::Await(fTool.SaveLook("Night")));
+  EXPECT_EQ(GetApplicationSettingsForKey(kSavedLooks, 0), 4);
+  folder.removeRecursively();
 }
 
 }  // namespace
