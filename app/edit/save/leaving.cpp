@@ -36,7 +36,33 @@ constexpr NeighbourStep kPrevious = {-1, SaveWorkflowSource::kPrevNavigation, "P
 /// By `SaveChoice`.
 constexpr const char* kChoiceActions[] = {"SaveButtonClicked", "NotSaveButtonClicked", "CancelButtonClicked"};
 
+/// The fixed labels of the question before another photo takes this one's place, which are its answers too.
+namespace DialogButtonText {
+constexpr char kSave[] = "Save";
+constexpr char kDontSave[] = "Don't Save";
+constexpr char kCancel[] = "Cancel";
+}  // namespace DialogButtonText
+
+/// The answer that a label stands for.
+SaveChoice ChoiceOf(const QString& label) {
+  if (label == DialogButtonText::kSave) return SaveChoice::kSave;
+  return label == DialogButtonText::kDontSave ? SaveChoice::kDontSave : SaveChoice::kCancel;
+}
+
+/// The dialog's row ends in its first button, so that this one shows Cancel, Don't Save and Save from left to right.
 Task<SaveChoice> ShowSaveChoiceDialogAsync(QString title, QString content) {
+  const QStringList labels = {DialogButtonText::kSave, DialogButtonText::kDontSave, DialogButtonText::kCancel};
+  const DialogOptions options = {.title = title,
+                                 .text = content,
+                                 .buttons = labels,
+                                 .defaultButton = int(labels.indexOf(DialogButtonText::kSave)),
+                                 .cancelButton = int(labels.indexOf(DialogButtonText::kCancel))};
+  const int button = co_await ShowDialog(options);
+  co_return ChoiceOf(labels.value(button, DialogButtonText::kCancel));
+}
+
+/// The question before leaving the page, in the words of the texts.
+Task<SaveChoice> ShowLeavePromptAsync(QString title, QString content) {
   const DialogOptions options = {
       .title = title,
       .text = content,
@@ -63,14 +89,15 @@ void SavePrompts::SaveAndContinue(SaveWorkflowSource workflow) {
   fModel.SavePictureCommand.Execute();
 }
 
-Task<SaveChoice> SavePrompts::ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content) {
+Task<SaveChoice> SavePrompts::ConfirmSaveAndContinue(SaveWorkflowSource workflow, SaveQuestion ask, QString title,
+                                                     QString content) {
   if (fSavePromptOpen || fModel.IsSaving()) co_return SaveChoice::kCancel;
   fSavePromptOpen = true;
   // The engine answers for what it shows, and the original has no edits.
   fModel.LeaveOriginalView();
   SaveChoice choice = SaveChoice::kDontSave;
   const bool hasUnsavedEdits = co_await WhileAlive(this, fModel.IsImageChangedAfterLastSaved());
-  if (hasUnsavedEdits) choice = co_await WhileAlive(this, ShowSaveChoiceDialogAsync(title, content));
+  if (hasUnsavedEdits) choice = co_await WhileAlive(this, ask(title, content));
   fSavePromptOpen = false;
 
   // A photo that came from outside while the question was up is where an answer that leaves this one leads; where the
@@ -90,7 +117,8 @@ Task<SaveChoice> SavePrompts::ConfirmSaveAndContinue(SaveWorkflowSource workflow
 }
 
 void SavePrompts::PromptSaveBeforeLeaving(SaveWorkflowSource workflow) {
-  Detach(ConfirmSaveAndContinue(workflow, GetResourceString("SaveDialogTitle"), GetResourceString("SaveDialogText")),
+  Detach(ConfirmSaveAndContinue(workflow, ShowLeavePromptAsync, GetResourceString("SaveDialogTitle"),
+                                GetResourceString("SaveDialogText")),
          "SavePrompts::ConfirmSaveAndContinue");
 }
 
@@ -121,7 +149,8 @@ Task<> SavePrompts::ConfirmSaveAndOpenActivatedImage() {
     co_await WhileAlive(this, fModel.WaitForImageActivityOnPageAsync());
     if (fModel.NavigationData().File == fModel.ActivatedImage().File) co_return;
   }
-  co_await ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, GetResourceString("CloseEditorText"), {});
+  co_await ConfirmSaveAndContinue(SaveWorkflowSource::kOpenWith, ShowSaveChoiceDialogAsync,
+                                  GetResourceString("CloseEditorText"), {});
 }
 
 void SavePrompts::Next() { Detach(StepToNeighbour(&kNext), "SavePrompts::StepToNeighbour"); }
@@ -141,7 +170,7 @@ Task<> SavePrompts::StepToNeighbour(const NeighbourStep* step) {
   }
   TrackAction(kNavigationCategory, step->action);
   const SaveChoice choice = co_await ConfirmSaveAndContinue(
-      step->workflow, GetResourceString("ImageNavigationSwitchToImageDialogHeadingText"),
+      step->workflow, ShowSaveChoiceDialogAsync, GetResourceString("ImageNavigationSwitchToImageDialogHeadingText"),
       GetResourceString(step->questionKey));
   TrackAction(kNavigationCategory, kChoiceActions[int(choice)]);
 }

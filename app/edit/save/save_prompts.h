@@ -40,8 +40,12 @@ class SavePrompts : public QObject {
 
  private:
   void SaveAndContinue(SaveWorkflowSource workflow);
+  /// Asks about unsaved edits, with a title and a text.
+  using SaveQuestion = Task<SaveChoice> (*)(QString title, QString content);
+
   /// Goes on with `workflow`, but first asks about any unsaved edits and, if the user wishes, saves them.
-  Task<SaveChoice> ConfirmSaveAndContinue(SaveWorkflowSource workflow, QString title, QString content);
+  Task<SaveChoice> ConfirmSaveAndContinue(SaveWorkflowSource workflow, SaveQuestion ask, QString title,
+                                          QString content);
   Task<> ConfirmSaveAndOpenActivatedImage();
   Task<> StepToNeighbour(const NeighbourStep* step);
 

@@ -55,6 +55,13 @@ class SavingTest : public EditTest {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
   QStringList Entries() const { return QDir(ScratchPath({})).entryList(QDir::AllEntries | QDir::Hidden); }
+
+  /// The question before another photo takes the open one's place.
+  static void ExpectsCancelDontSaveAndSaveAsItsAnswers() {
+    EXPECT_LT(PointIn("Cancel").x(), PointIn("Don't Save").x());
+    EXPECT_LT(PointIn("Don't Save").x(), PointIn("Save").x());
+    EXPECT_TRUE(Find("Save").property("highlighted").toBool());
+  }
 };
 
 /// For its lifetime no file may grow beyond a size, as on a full disk.
@@ -190,6 +197,7 @@ TEST_F(SavingTest, StepsThroughTheFolderAskingAboutEditsAndStopsAtItsEnds) {
   OpenAndEdit();
   Choose("Next photo");
   Find(kQuestion);
+  ExpectsCancelDontSaveAndSaveAsItsAnswers();
   Press(Qt::Key_Right);
   Choose("Cancel");
   EXPECT_EQ(ViewModel().ImageName(), "b.jpg");
@@ -203,7 +211,7 @@ TEST_F(SavingTest, StepsThroughTheFolderAskingAboutEditsAndStopsAtItsEnds) {
   fDesktop.pickedFiles << ScratchPath("out/b.jpg");
   Press(Qt::Key_Right);
   Find(kQuestion);
-  Click("Save");
+  Press(Qt::Key_Return);
   ASSERT_TRUE(ComesToEdit("c.jpg"));
   EXPECT_EQ(SizeOf(ScratchPath("out/b.jpg")), QSize(800, 1200));
 
@@ -224,6 +232,7 @@ TEST_F(SavingTest, APictureFromOutsideReplacesTheOpenOneOnlyOnceTheUserAgrees) {
   const QString other = WritePicture("elsewhere/other.png");
   Application().Activate({other});
   Find(kOtherQuestion);
+  ExpectsCancelDontSaveAndSaveAsItsAnswers();
   Choose("Cancel");
   EXPECT_EQ(ViewModel().NavigationData().DisplayName, "b");
 
