@@ -15,11 +15,6 @@ constexpr double kRingPerFeather = 2.5;
 constexpr double kNarrowestRing = 20;
 constexpr double kLeastInnerRadius = 5;
 
-/// A value that is beyond the limits already is not made to jump.
-double Changed(double value, double change, double least, double most) {
-  return std::clamp(value + change, std::min(least, value), std::max(most, value));
-}
-
 }  // namespace
 
 RadialBlurHandleState RadialBlurHandleState::WithFeather(QPointF centre, double radius, int feather,
@@ -34,26 +29,33 @@ int RadialBlurHandleState::ComputeRadialBlurFeather(double imageScale) const {
   return std::max(kLeastFeather, int(feather));
 }
 
-RadialBlurHandleState RadialBlurHandleState::Dragged(BlurHandle::Id handle, QPointF shift,
-                                                     const QRectF& picture) const {
+std::optional<RadialBlurHandleState> RadialBlurHandleState::Dragged(BlurHandle::Id handle, QPointF shift,
+                                                                    const QRectF& picture) const {
   RadialBlurHandleState moved = *this;
   switch (handle) {
     case BlurHandle::Body:
-      moved.centre = {Changed(centre.x(), shift.x(), picture.left(), picture.right()),
-                      Changed(centre.y(), shift.y(), picture.top(), picture.bottom())};
-      break;
+      moved.centre += shift;
+      if (moved.centre.x() < picture.left() || moved.centre.x() > picture.right() || moved.centre.y() < picture.top() ||
+          moved.centre.y() > picture.bottom()) {
+        return std::nullopt;
+      }
+      return moved;
     case BlurHandle::Left:
     case BlurHandle::Right:
-      moved.outerRadius = Changed(outerRadius, handle == BlurHandle::Left ? -shift.x() : shift.x(),
-                                  innerRadius + kNarrowestRing, picture.width() / 2);
-      break;
+      moved.outerRadius += handle == BlurHandle::Left ? -shift.x() : shift.x();
+      if (moved.outerRadius <= innerRadius + kNarrowestRing || moved.outerRadius >= picture.width() / 2) {
+        return std::nullopt;
+      }
+      return moved;
     case BlurHandle::Up:
     case BlurHandle::Down:
-      moved.innerRadius = Changed(innerRadius, handle == BlurHandle::Up ? -shift.y() : shift.y(), kLeastInnerRadius,
-                                  outerRadius - kNarrowestRing);
-      break;
+      moved.innerRadius += handle == BlurHandle::Up ? -shift.y() : shift.y();
+      if (moved.innerRadius < kLeastInnerRadius || moved.innerRadius >= outerRadius - kNarrowestRing) {
+        return std::nullopt;
+      }
+      return moved;
   }
-  return moved;
+  return std::nullopt;
 }
 
 QPointF GetTransformedCoordinates(KvoImageOrientation orientation, QPointF point) {

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRectF>
 
+#include <optional>
+
 #include "edit/bridge/image_edit_service.h"
 #include "xaml/user_control.h"
 
@@ -28,8 +30,10 @@ struct RadialBlurHandleState {
   static RadialBlurHandleState WithFeather(QPointF centre, double radius, int feather, double imageScale);
   int ComputeRadialBlurFeather(double imageScale) const;
 
-  /// The left and right handles size the outer circle, the others the inner one. The centre stays on the picture.
-  RadialBlurHandleState Dragged(BlurHandle::Id handle, QPointF shift, const QRectF& picture) const;
+  /// The left and right handles size the outer circle, the others the inner one. Nothing where the drag would take
+  /// the centre off the picture, the outer circle to the picture's width or the ring under 20 units, or the inner
+  /// circle under 5.
+  std::optional<RadialBlurHandleState> Dragged(BlurHandle::Id handle, QPointF shift, const QRectF& picture) const;
 };
 
 /// Takes a point, in fractions of the unturned picture, to where an orientation shows it.

@@ -88,7 +88,10 @@ void RadialBlurTool::Switch(bool on) {
 }
 
 void RadialBlurTool::MoveHandle(BlurHandle::Id handle, QPointF shift) {
-  SetHandles(handlesAtDragStart.Dragged(handle, shift, fContext.Picture()->ImageRectCoords));
+  // A drag past a limit leaves the control where the last one within the limits took it.
+  if (const auto moved = handlesAtDragStart.Dragged(handle, shift, fContext.Picture()->ImageRectCoords)) {
+    SetHandles(*moved);
+  }
 }
 
 void RadialBlurTool::DragStarted(BlurHandle::Id part) {

@@ -33,7 +33,7 @@ class RadialBlurTool : public Kiravo::RadialBlurState {
   /// Blurs the middle in place of the rest, or the other way again.
   Q_INVOKABLE void ToggleInvert();
 
-  /// Moves only the control; `shift` is measured from `handlesAtDragStart`.
+  /// Moves only the control; `shift` is measured from `handlesAtDragStart`. A shift past a limit changes nothing.
   void MoveHandle(BlurHandle::Id handle, QPointF shift);
   /// Puts the blur where the control is.
   void PlaceBlur();

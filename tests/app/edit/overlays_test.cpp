@@ -94,11 +94,32 @@ TEST(RadialGeometryTest, TheCirclesStayApartAndOnThePicture) {
   const RadialBlurHandleState start{{300, 200}, 150, 50};
   EXPECT_EQ(start.ComputeRadialBlurFeather(1), 40);
   EXPECT_EQ(RadialBlurHandleState::WithFeather({}, 150, 30, 0.5).innerRadius, 112.5);
-  EXPECT_EQ(start.Dragged(BlurHandle::Left, {999, 0}, picture).outerRadius, 70);
-  EXPECT_EQ(start.Dragged(BlurHandle::Right, {999, 0}, picture).outerRadius, 300);
-  EXPECT_EQ(start.Dragged(BlurHandle::Up, {0, 999}, picture).innerRadius, 5);
-  EXPECT_EQ(start.Dragged(BlurHandle::Down, {0, 999}, picture).innerRadius, 130);
-  EXPECT_EQ(start.Dragged(BlurHandle::Body, {999, -50}, picture).centre, QPointF(600, 150));
+  // A drag up to a limit moves the control, one that reaches or passes it does nothing.
+  const struct {
+    BlurHandle::Id handle;
+    QPointF shift;
+    std::optional<RadialBlurHandleState> moved;
+  } drags[] = {
+      {BlurHandle::Left, {79, 0}, RadialBlurHandleState{{300, 200}, 71, 50}},
+      {BlurHandle::Left, {80, 0}, std::nullopt},
+      {BlurHandle::Right, {149, 0}, RadialBlurHandleState{{300, 200}, 299, 50}},
+      {BlurHandle::Right, {150, 0}, std::nullopt},
+      {BlurHandle::Up, {0, 45}, RadialBlurHandleState{{300, 200}, 150, 5}},
+      {BlurHandle::Up, {0, 46}, std::nullopt},
+      {BlurHandle::Down, {0, 79}, RadialBlurHandleState{{300, 200}, 150, 129}},
+      {BlurHandle::Down, {0, 80}, std::nullopt},
+      {BlurHandle::Body, {300, -200}, RadialBlurHandleState{{600, 0}, 150, 50}},
+      {BlurHandle::Body, {301, 0}, std::nullopt},
+      {BlurHandle::Body, {0, 201}, std::nullopt},
+  };
+  for (const auto& [handle, shift, moved] : drags) {
+    const std::optional<RadialBlurHandleState> dragged = start.Dragged(handle, shift, picture);
+    ASSERT_EQ(dragged.has_value(), moved.has_value()) << int(handle) << " by " << shift.x() << ", " << shift.y();
+    if (!moved) continue;
+    EXPECT_EQ(dragged->centre, moved->centre);
+    EXPECT_EQ(dragged->outerRadius, moved->outerRadius);
+    EXPECT_EQ(dragged->innerRadius, moved->innerRadius);
+  }
 
   for (int code = 0; code < 8; ++code) {
     const auto orientation = KvoImageOrientation(code);

@@ -76,6 +76,29 @@ TEST_F(RadialBlurToolTest, OnlyADragOfTheWholeControlTakesTheStrengthOffWhileItL
   EXPECT_NEAR(Blur()->centerX, 0.525, 1e-6) << "the body moved it";
 }
 
+TEST_F(RadialBlurToolTest, ADragPastALimitLeavesTheControlWhereTheLastOneWithinItTookIt) {
+  Show();
+  const double inner = fTool.BlurInnerRadius();
+  fTool.DragStarted(BlurHandle::Right);
+  fTool.Drag(BlurHandle::Right, {20, 0});
+  fTool.Drag(BlurHandle::Right, {900, 0});
+  EXPECT_NEAR(fTool.BlurOuterRadius(), 100, 1e-6);
+  fTool.DragCompleted(BlurHandle::Right);
+  EXPECT_NEAR(Blur()->radiusX, 0.125, 1e-6);
+
+  fTool.DragStarted(BlurHandle::Down);
+  fTool.Drag(BlurHandle::Down, {0, 900});
+  EXPECT_EQ(fTool.BlurInnerRadius(), inner);
+  fTool.DragCompleted(BlurHandle::Down);
+
+  fTool.DragStarted(BlurHandle::Body);
+  fTool.Drag(BlurHandle::Body, {100, 0});
+  fTool.Drag(BlurHandle::Body, {900, 0});
+  EXPECT_EQ(fTool.BlurCentre(), kPicture.center() + QPointF(100, 0));
+  fTool.DragCompleted(BlurHandle::Body);
+  EXPECT_NEAR(Blur()->centerX, 0.625, 1e-6);
+}
+
 TEST_F(RadialBlurToolTest, AHiddenControlNeitherAsksTheEngineNorMovesItsBlur) {
   fTool.FollowHistory();
   fTool.FollowLayout();
