@@ -90,14 +90,12 @@ Overlay {
                         Rectangle {
                             required property int index
 
-                            // Wider too, since the darker fill alone is easy to miss.
-                            width: index === slides.currentIndex ? 24 : 8 // qmllint disable unqualified
+                            objectName: "slideDot" + index
+                            width: 8
                             height: 8
                             radius: 4
                             color: index === slides.currentIndex ? Theme.slideDotCurrent : Theme.slideDot // qmllint disable unqualified
                             border.color: Theme.slideDot
-
-                            Behavior on width { NumberAnimation { duration: Theme.gentle } }
                         }
                     }
                 }

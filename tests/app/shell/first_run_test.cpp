@@ -16,9 +16,19 @@ TEST_F(FirstRun, LeadsFromTheSlidesStraightToOpeningAPicture) {
   EXPECT_FALSE(Find("Previous").isEnabled());
   Screenshots("onboarding");
 
+  // One dot a slide, all of a size, the current one darker.
+  const auto expectDotsAt = [](int current) {
+    for (int slide = 0; slide < 5; ++slide) {
+      const QQuickItem& dot = Find(QString("slideDot%1").arg(slide));
+      EXPECT_EQ(dot.size(), QSizeF(8, 8)) << slide;
+      EXPECT_EQ(dot.property("color").value<QColor>(), QColor(slide == current ? "#B1B1B1" : "#E4E4E4")) << slide;
+    }
+  };
+  expectDotsAt(0);
   for (int slide = 1; slide < 5; ++slide) {
     EXPECT_FALSE(Shows("Get started"));
     Click("Next");
+    expectDotsAt(slide);
   }
   EXPECT_FALSE(Shows("Next"));
   Click("Previous");
