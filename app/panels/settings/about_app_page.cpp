@@ -44,13 +44,15 @@ void AboutAppPage::SetUpVersionAndLegalLinks() {
             [](const QString& a, const QString& b) { return a.localeAwareCompare(b) < 0; });
   fCreditsText.SetText(fContributors.join(", "));
   fLegalTermsLink.SetNavigateUri(LegalTermsAddress());
+  // Made for every region, but only where a service could have signed somebody in: it reads the credential store.
+  if (IdentitySettings::IsSignInConfigured()) VxsConnection::GetInstance();
   fUsOnlyPanel.SetVisible(IsUsUser());
 }
 
 bool AboutAppPage::IsUsUser() {
   constexpr char kUnitedStates[] = "US";
   if (DeviceInfo::HomeRegion() == kUnitedStates) return true;
-  // Without an identity service nobody is signed in, and the credential store stays closed.
+  // Without an identity service nobody is signed in.
   if (!IdentitySettings::IsSignInConfigured()) return false;
   const VxsConnection& connection = VxsConnection::GetInstance();
   const std::optional<VxsUserInfo>& user = connection.UserInfo();

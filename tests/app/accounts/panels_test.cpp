@@ -4,6 +4,7 @@
 #include "accounts/identity/vxs_request_sender.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "accounts_test.h"
+#include "panels/settings/about_app_page.h"
 #include "services/application_settings.h"
 
 namespace test {
@@ -229,13 +230,22 @@ TEST_F(Panels, TheUsOnlyLinkIsShownInTheUnitedStatesAndToItsSignedInUsers) {
   EXPECT_TRUE(showsLinkInAbout());
 }
 
+TEST_F(Panels, TheAboutPageMakesTheConnectionInTheUnitedStatesToo) {
+  const AboutAppPage about;
+  Settle();
+  EXPECT_TRUE(fDesktop.secretsRead.contains(VxsConnection::kAccessTokenResource));
+}
+
 TEST_F(Panels, NoEntryAndNoRequestWithoutAService) {
   Configure("identityHost", "");
   Configure("campaignAddress", "");
+  QLocale::setDefault(QLocale("ja_JP"));
   Start();
   Click("Settings");
   Find("Preferences");
   EXPECT_FALSE(Shows("Sign in"));
+  Click("About Kiravo");
+  Find("Close");
   Settle();
   EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
   EXPECT_TRUE(fCampaigns.requests.isEmpty());
