@@ -1,13 +1,12 @@
 #include "accounts/identity/vxs_request_sender.h"
 
 #include <QElapsedTimer>
-#include <QSysInfo>
 
 #include "accounts/connection_ids.h"
 #include "accounts/identity/vxs_connection.h"
 #include "platform/failures.h"
-#include "platform/package.h"
 #include "platform/service_locator.h"
+#include "services/app_utility.h"
 
 namespace Kiravo {
 namespace {
@@ -17,16 +16,8 @@ constexpr int kHttpPreconditionFailed = 412;
 
 bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 
-QByteArray UserAgent() {
-  const Package::Version version = Package::GetVersion();
-  const QString text = QString("Kiravo(%1.%2.%3.%4;NA;NA;%5;%6)")
-                           .arg(version.major)
-                           .arg(version.minor)
-                           .arg(version.build)
-                           .arg(version.revision)
-                           .arg(QSysInfo::kernelType(), QSysInfo::kernelVersion());
-  return text.toUtf8();
-}
+/// The form that the service expects of this client; it tells nothing of the machine but the package's version.
+QByteArray UserAgent() { return ("Kiravo(" + AppUtility::GetFullPackageVersion() + ";NA;NA;Windows;8.1)").toUtf8(); }
 
 std::optional<QString> BearerToken(const std::optional<StateInfo>& state) {
   if (!state) return std::nullopt;

@@ -4,6 +4,7 @@
 #include "accounts/identity/vxs_request_sender.h"
 #include "accounts_test.h"
 #include "platform/failures.h"
+#include "services/app_utility.h"
 #include "services/application_settings.h"
 
 namespace test {
@@ -19,6 +20,8 @@ TEST_F(Identity, StaysSignedInAcrossARestartRenewsAnExpiredTokenOnceAndSignsOut)
   EXPECT_EQ(exchanges[0].body,
             "code=abc&client_id=KVOZuvoz4&client_secret=a9d2b7e4-0c58-4e1f-93ab-6f4c2d8e15b7"
             "&grant_type=authorization_code");
+  EXPECT_EQ(exchanges[0].headers["user-agent"],
+            "Kiravo(" + AppUtility::GetFullPackageVersion() + ";NA;NA;Windows;8.1)");
   EXPECT_EQ(GetApplicationSettingsForKey(VxsConnection::kSignInOptionKey, ""), "CorvaneID");
   EXPECT_TRUE(fDesktop.secrets["KVO_YARROW"].contains("token-1"));
   EXPECT_TRUE(fDesktop.secrets["ageGroup"].contains("AgeGroup_18_plus"));
