@@ -41,19 +41,20 @@ std::vector<XamlTypeRow> Rows() {
       Creatable<BooleanToListButtonStyleConverter>("Kiravo.Common.BooleanToListButtonStyleConverter", kObjectType),
       Creatable<BooleanToSelectedEditListTextBlockStyleConverter>(
           "Kiravo.Common.BooleanToSelectedEditListTextBlockStyleConverter", kObjectType),
-      SystemType<bool>(kBooleanType),
       TavrikRow("Tavrik.Controls.SignInPageControl"),
+      SystemType<bool>(kBooleanType),
       TavrikRow("Tavrik.Pages.Settings.AboutAppPage"),
       TavrikRow("Tavrik.Pages.Settings.Preferences"),
       TavrikRow("Tavrik.Controls.BetaUserControl"),
       TavrikRow("Tavrik.Controls.DownloadKvoControl"),
       SystemType<QString>(kStringType),
+      Creatable<FBDialog>("FbComponent.FBDialog", kUserControlType),
       Creatable<CustomSlider>("Kiravo.Common.CustomSlider", kSliderType),
       SystemType<Slider>(kSliderType),
-      Creatable<FBDialog>("FbComponent.FBDialog", kUserControlType),
       TavrikRow("Tavrik.Controls.SettingsOptionsControl"),
-      Creatable<BitmapView>("Kiravo.BitmapView", kObjectType).Local(),
       Creatable<EditPage>(kEditPageType, kKiravoPageType).Local(),
+      // The view that the page's markup shows the picture in, after the others so that theirs keep their places.
+      Creatable<BitmapView>("Kiravo.BitmapView", kObjectType).Local(),
   };
 }
 

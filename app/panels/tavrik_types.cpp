@@ -53,9 +53,10 @@ std::vector<XamlTypeRow> Rows() {
       Control<MakeAppDefaultControl>("Tavrik.Controls.MakeAppDefaultControl"),
       Control<RateTheAppControl>("Tavrik.Controls.RateTheAppControl"),
       Control<SettingsOptionsControl>("Tavrik.Controls.SettingsOptionsControl"),
+      // Kept by the control as the others are, but described as plain properties.
       Control<SignInPageControl>("Tavrik.Controls.SignInPageControl")
-          .Member("IsFacebookSocialSignInEnabled", kBooleanType)
-          .Member("IsGoogleSocialSignInEnabled", kBooleanType),
+          .Member("IsFacebookSocialSignInEnabled", kBooleanType, MemberKind::kPlain)
+          .Member("IsGoogleSocialSignInEnabled", kBooleanType, MemberKind::kPlain),
       Creatable<CustomButtonWithImage>("Tavrik.Common.CustomButtonWithImage", kButtonType)
           .Local()
           .Member("IconImage", kBitmapImageType),

@@ -32,6 +32,60 @@ TEST_F(EditTypesTest, BothLibrariesReachTheAccountDialogsThroughTheirChains) {
   }
 }
 
+TEST_F(EditTypesTest, TheEditPagesLibraryListsItsTypesInItsOrderAndTheView) {
+  const QStringList names = {"Kiravo.Common.KiravoLayoutAwarePage",
+                             "Kiravo.Common.LayoutAwarePage",
+                             "Windows.UI.Xaml.Controls.Page",
+                             "Windows.UI.Xaml.Controls.UserControl",
+                             "Kiravo.ViewModelLocatorDummy",
+                             "Object",
+                             "Kiravo.ViewModel.EditPageViewModel",
+                             "Kiravo.Common.ManagedViewModelBase",
+                             "Kiravo.Common.ViewModelBase",
+                             "Kiravo.Common.ObservableObject",
+                             "Kiravo.Common.BooleanToVisibilityConverter",
+                             "Kiravo.Common.BooleanToMainEditButtonStyleConverter",
+                             "Kiravo.Common.BooleanToListButtonStyleConverter",
+                             "Kiravo.Common.BooleanToSelectedEditListTextBlockStyleConverter",
+                             "Tavrik.Controls.SignInPageControl",
+                             "Boolean",
+                             "Tavrik.Pages.Settings.AboutAppPage",
+                             "Tavrik.Pages.Settings.Preferences",
+                             "Tavrik.Controls.BetaUserControl",
+                             "Tavrik.Controls.DownloadKvoControl",
+                             "String",
+                             "FbComponent.FBDialog",
+                             "Kiravo.Common.CustomSlider",
+                             "Windows.UI.Xaml.Controls.Slider",
+                             "Tavrik.Controls.SettingsOptionsControl",
+                             "Kiravo.EditPage",
+                             "Kiravo.BitmapView"};
+  QStringList listed;
+  for (const XamlTypeRow& row : PellwickTypes().types) listed << row.fullName;
+  EXPECT_EQ(listed, names);
+}
+
+TEST_F(EditTypesTest, TheSignInControlsSwitchesArePlainMembersThatStillSetIt) {
+  for (const XamlTypeTable* table : {&PellwickTypes(), &TavrikTypes()}) {
+    XamlMetaDataProvider provider(*table);
+    const IXamlType* type = provider.GetXamlType("Tavrik.Controls.SignInPageControl");
+    ASSERT_TRUE(type);
+    const std::unique_ptr<QObject> control = type->ActivateInstance();
+    for (const char* name : {"IsFacebookSocialSignInEnabled", "IsGoogleSocialSignInEnabled"}) {
+      const XamlMember* member = type->GetMember(name);
+      ASSERT_TRUE(member) << name;
+      EXPECT_FALSE(member->IsDependencyProperty()) << name;
+      EXPECT_EQ(member->Type()->FullName(), "Boolean");
+      for (const bool on : {true, false}) {
+        member->SetValue(*control, on);
+        EXPECT_EQ(member->GetValue(*control), on) << name;
+      }
+    }
+    EXPECT_TRUE(
+        provider.GetXamlType("Tavrik.Controls.DownloadKvoControl")->GetMember("IconSource")->IsDependencyProperty());
+  }
+}
+
 TEST_F(EditTypesTest, ConvertersInvertOnlyFlags) {
   const BooleanToVisibilityConverter visibility;
   EXPECT_EQ(visibility.convert(true), true);
