@@ -100,8 +100,9 @@ bool KvoPicture::SaveImageToFile(std::string_view path, int32_t quality, int32_t
     if (TotalOrientation() == dng_orientation()) {
       // Its last stripe is rendered as the encoder takes it, so the two steps end together.
       zv_striped_render render(host, *fNegative, std::move(params), bounds);
-      ExportJpeg(host, path, {.fRender = &render}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
+      // Logged, as for a picture rendered whole, before the file is opened.
       LogEditorStep(kSaveSteps, "File Rendered");
+      ExportJpeg(host, path, {.fRender = &render}, options, fNegative->CloneMetadata(), ColorTag::kProfile);
       LogEditorStep(kSaveSteps, "File Encoded");
       return;
     }

@@ -427,16 +427,23 @@ TEST_F(Editing, LogsTheStepsOfALoadAnAutoFixAndASave) {
   engine(&Editor::LoadImageFromBuffer, test::ReadFile(PathOf("source.jpg")));
   while (engine(&Editor::GetImageSize).Width == 0) std::this_thread::yield();
   engine(&Editor::AutoFix, true);
-  Saved();
-  engine(&Editor::Rotate, kRotateClockwise);
-  Saved();
+  // Upright, and turned: rendered in stripes as it is written, or whole before.
+  for (int turned = 0; turned < 2; ++turned) {
+    if (turned) engine(&Editor::Rotate, kRotateClockwise);
+    Saved();
+    EXPECT_FALSE(engine(&Editor::SaveImageToFile, "", PathOf("nowhere/saved.jpg"), 10, -1));
+  }
   const std::string load = "Inside kiravo_load Doing", save = "Inside kiravo_save Doing";
   const std::vector<std::string> saving = {save + "Beginning to Save file\n", save + "File Rendered\n",
                                            save + "File Encoded\n"};
   std::vector<std::string> expected = {load + "Beginning to load file\n", load + "ClearForload\n",
                                        load + "File opened.\n", load + "Params applied. Load done.\n",
                                        "Inside kiravo_edit DoingSetting Auto\n"};
-  for (int twice = 0; twice < 2; ++twice) expected.insert(expected.end(), saving.begin(), saving.end());
+  for (int twice = 0; twice < 2; ++twice) {
+    expected.insert(expected.end(), saving.begin(), saving.end());
+    // The file that cannot be opened is not encoded.
+    expected.insert(expected.end(), saving.begin(), saving.end() - 1);
+  }
   EXPECT_EQ(log.Starting("Inside kiravo_"), expected);
 }
 
