@@ -37,7 +37,8 @@ class zv_output_color_space {
   bool IsPrintSpace() const { return fCode == ColorSpaceCode::kCustomCMYK || IsPrinterProfile(); }
   bool IsDisplaySpace() const { return !IsPrintSpace(); }
 
-  bool operator==(const zv_output_color_space& other) const { return Code() == other.Code(); }
+  /// The same choice of space: a custom one is known by its code and name, whatever its profile's bytes.
+  bool operator==(const zv_output_color_space& other) const { return fCode == other.fCode && fName == other.fName; }
 
  private:
   ColorSpaceCode fCode;

@@ -124,6 +124,14 @@ TEST(OutputSpace, CustomProfilesGetKeysOfTheirOwn) {
   EXPECT_NE(first.Code(), second.Code());
   EXPECT_TRUE(first.IsPrintSpace());
   EXPECT_FALSE(second.IsPrintSpace());
+
+  // The settings compare the choice, by code and name; the caches keep each profile apart.
+  zv_output_color_space same, renamed;
+  same.SetCustomProfile(ColorSpaceCode::kCustomRGB, "Paper", AsBytes("............mntr"));
+  renamed.SetCustomProfile(ColorSpaceCode::kCustomRGB, "Paper 2", printer);
+  EXPECT_TRUE(same == first);
+  EXPECT_NE(same.Code(), first.Code());
+  EXPECT_FALSE(second == first || renamed == first || zv_output_color_space() == first);
 }
 
 }  // namespace
