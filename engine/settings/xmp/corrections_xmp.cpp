@@ -109,8 +109,8 @@ zv_retouch_params ReadRetouchAreas(const zv_params_reader& reader, std::string_v
                                    std::optional<uint32_t> writerVersion) {
   zv_retouch_params retouch;
   for (uint32_t index = 1, count = reader.CountItems(key); index <= count; ++index) {
-    zv_retouch_area area = ReadArea(reader.Item(key, index), writerVersion);
-    if (!area.fMasks.front()->IsNull()) retouch.AddArea(std::move(area));
+    // An area whose mask covers nothing stays, so that saving again keeps what the file held.
+    retouch.AddArea(ReadArea(reader.Item(key, index), writerVersion));
   }
   return retouch;
 }

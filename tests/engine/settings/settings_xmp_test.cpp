@@ -379,6 +379,20 @@ TEST_F(SettingsXMP, SpotsFallBackOnTheirLines) {
   EXPECT_DOUBLE_EQ(spots("zvs:SpotType='Clone'").at(0).Radius(), 0.01);
 }
 
+TEST_F(SettingsXMP, SpotsThatCoverNothingAreKeptAndSavedAgain) {
+  const std::string packet = test::SettingsPacket(
+      "zvs:Version='10.4'",
+      Seq("RetouchAreas", {Fields("zvs:SpotType='heal'", Seq("Masks", {})),
+                           Fields("zvs:SpotType='clone'",
+                                  Seq("Masks", {Fields("zvs:What='Mask/Paint' zvs:Flow='1' zvs:Radius='0.1'")}))}));
+  const zv_adjust_params read = Loaded(packet).fAdjust;
+  ASSERT_EQ(read.fRetouch.Areas().size(), 2u);
+  EXPECT_EQ(read.fRetouch.Area(1).fSpotType, SpotType::kClone);
+  zv_params params;
+  params.fAdjust = read;
+  EXPECT_EQ(Loaded(Stored(params)).fAdjust.fRetouch, read.fRetouch);
+}
+
 TEST_F(SettingsXMP, AppliedSettingsKeepOnlyWhatDescribesThem) {
   dng_xmp xmp = test::ParseXMP(Stored(FullEdit()));
   const std::string table = "Table_" + FullEdit().fLook.fAdjust.fLookTable.Fingerprint().ToUtf8HexString();

@@ -195,6 +195,16 @@ TEST(Retouch, ABrushStrokeRemovesAScratch) {
   }
 }
 
+TEST(Retouch, AStrokeWithoutDabsChangesNothing) {
+  const auto dotted = MakePicture(Gradient, {{151, 203}});
+  const Pixels healed = RenderLevel(*dotted, WithSpots(*dotted, {SpotAt({151, 203})}));
+  for (const SpotType type : {SpotType::kHeal, SpotType::kClone}) {
+    zv_retouch_area empty = SpotAt({}, type);
+    empty.fMasks = {zv_mask_paint()};
+    EXPECT_EQ(RenderLevel(*dotted, WithSpots(*dotted, {empty, SpotAt({151, 203})})), healed);
+  }
+}
+
 TEST(Retouch, TapsAlongALongMarkLeaveNoGhostOfIt) {
   // A saturated red arc across grainy skin, longer than any tap: each tap sees the mark cross its outline.
   const auto onMark = [](int32_t row, int32_t col) {
