@@ -21,10 +21,14 @@ namespace {
 /// Takes the place of a random generator: a row of noise is a run of the one table, from a place found in the other.
 class GrainNoiseTables {
  public:
+  static constexpr size_t kSize = 65536;
+
   static const GrainNoiseTables& Get() {
     static const GrainNoiseTables tables;
     return tables;
   }
+
+  std::span<const int16_t, kSize> Noise() const { return fNoise; }
 
   /// The place in the noise that is chosen by any number.
   uint16_t Scatter(uint32_t number) const { return fPlaces[number % kSize]; }
@@ -38,7 +42,6 @@ class GrainNoiseTables {
   }
 
  private:
-  static constexpr size_t kSize = 65536;
   static constexpr double kSigma = 0.1;
 
   GrainNoiseTables() {
@@ -48,8 +51,12 @@ class GrainNoiseTables {
     const auto uniform = [&] { return static_cast<float>(next() & 0x0FFFFFFF) * 0x1p-28f; };
     for (size_t i = 0; i < kSize; ++i) {
       const float radial = uniform(), angular = uniform();
-      const double normal = radial > 0 ? std::sqrt(-2.0 * std::log(radial)) * std::cos(6.2831855f * angular) : 0;
-      fNoise[i] = ToSigned16(RoundTo<uint16_t>((normal * kSigma + 0.5) * UINT16_MAX));
+      const float normal =
+          radial > 0 ? static_cast<float>(std::sqrt(-2.0 * std::log(radial)) * std::cos(6.2831855f * angular)) : 0;
+      // The level is narrowed to single precision before it is scaled to 16 bits, which some entries depend on.
+      const float level = static_cast<float>(normal * kSigma + 0.5);
+      fNoise[i] = static_cast<int16_t>(
+          std::clamp(static_cast<int32_t>(level * float(UINT16_MAX) + 0.5f) - 32768, INT16_MIN, INT16_MAX));
       fPlaces[i] = static_cast<uint16_t>(next());
     }
   }
@@ -153,3 +160,5 @@ std::shared_ptr<const dng_image> GetGrainImage(zv_host& host, const zv_negative&
   pipe->Append<zv_stage_grain>(grain);
   return MakeCacheImage(std::move(pipe), {.fBounds = dng_rect(negative.LevelBounds(0).Size())}, key);
 }
+
+std::span<const int16_t, 65536> GrainNoise() { return GrainNoiseTables::Get().Noise(); }

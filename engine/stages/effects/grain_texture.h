@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 struct dng_fingerprint;
 class dng_image;
@@ -16,3 +17,6 @@ std::shared_ptr<const dng_image> GetGrainImage(zv_host& host, const zv_negative&
 
 /// What the grain image of every level depends on.
 dng_fingerprint GrainTextureKey(const zv_negative& negative, const zv_adjust_params& adjust);
+
+/// The noise that all grain is drawn from: Gaussian about 0, its deviation a tenth of the 16-bit range.
+std::span<const int16_t, 65536> GrainNoise();

@@ -9,6 +9,7 @@
 #include "foundation/platform/folders.h"
 #include "foundation/text/string.h"
 #include "negative/opcodes/radial_vignette.h"
+#include "stages/effects/grain_texture.h"
 #include "stages/effects/vignette_falloff.h"
 #include "support/renders.h"
 #include "support/temporary_folder.h"
@@ -134,6 +135,28 @@ TEST(Grain, KeepsTheMeanSparesTheEndsAndFollowsTheSeed) {
   EXPECT_LT(test::MaxDifference(grainy(1, 100), grainy(1, 0)), 0.002);
   EXPECT_EQ(grainy(0.2f, 50), grainy(0.2f, 50));
   EXPECT_NE(grainy(0.2f, 50), grainy(0.2f, 50, 8));
+}
+
+TEST(Grain, DrawsOnTheNoiseOfTheMinimalStandardGeneratorInSinglePrecision) {
+  uint32_t state = 0xDEADBEEF;
+  // Schrage's form of state * 16807 mod 2^31 - 1; the first state is above the modulus.
+  const auto next = [&] {
+    const int64_t high = state / 127773, low = state % 127773;
+    int64_t product = 16807 * low - 2836 * high;
+    if (product < 0) product += 0x7FFFFFFF;
+    return state = static_cast<uint32_t>(product);
+  };
+  int32_t offInDouble = 0;
+  for (const int16_t entry : GrainNoise()) {
+    const float u1 = float(next() & 0x0FFFFFFF) * 0x1p-28f, u2 = float(next() & 0x0FFFFFFF) * 0x1p-28f;
+    next();
+    const double exact = u1 > 0 ? std::sqrt(-2.0 * double(std::log(u1))) * double(std::cos(6.2831855f * u2)) : 0;
+    const float level = float(double(float(exact)) * 0.1 + 0.5);
+    const int32_t wanted = std::clamp(int32_t(level * 65535.0f + 0.5f) - 32768, -32768, 32767);
+    ASSERT_EQ(entry, wanted);
+    offInDouble += std::clamp(int32_t((exact * 0.1 + 0.5) * 65535 + 0.5) - 32768, -32768, 32767) != wanted;
+  }
+  EXPECT_EQ(offInDouble, 114);
 }
 
 TEST(Grain, APreviewShowsTheGrainOfTheSavedPicture) {
