@@ -11,6 +11,7 @@
 
 zv_look_target LookTargetFor(const dng_negative& negative, const zv_params& params) {
   zv_look_target picture;
+  picture.fOfPicture = true;
   picture.fFrame = {params.fCrop, negative.Orientation() + params.fView.fOrientation,
                     negative.DefaultCropAspectRatio()};
   const dng_camera_profile* profile = negative.ProfileByID(params.fAdjust.fCameraProfile);

@@ -116,7 +116,9 @@ void BlendTable(Table& target, const Table& look, double amount) {
 
 void BlendLookIntoAdjustments(zv_adjust_params& target, const zv_look_params& look, const zv_look_target& picture) {
   const zv_adjust_params& source = look.fAdjust;
-  if (picture.fAsShotWhite) BlendLookWhiteBalance(target, source, look.fAmount, *picture.fAsShotWhite);
+  if (picture.fAsShotWhite) {
+    BlendLookWhiteBalance(target, source, look.fAmount, *picture.fAsShotWhite, picture.fOfPicture);
+  }
   if (source[Switch::kConvertToGrayscale] != SwitchState::kUnspecified) {
     target[Switch::kConvertToGrayscale] = source[Switch::kConvertToGrayscale];
   }
@@ -132,14 +134,17 @@ void BlendLookIntoAdjustments(zv_adjust_params& target, const zv_look_params& lo
 }
 
 void BlendLookWhiteBalance(zv_adjust_params& target, const zv_adjust_params& look, double amount,
-                           const dng_xy_coord& asShotWhite) {
+                           const dng_xy_coord& asShotWhite, bool ofPicture) {
   const std::optional<zv_temp_tint> change = look.WhiteBalanceTempTint();
   const std::optional<zv_temp_tint> current = target.WhiteBalanceTempTint(asShotWhite);
   if (!change || !current || *change == zv_temp_tint()) return;
 
   constexpr zv_setting_range kRange{-100, 0, 100};
-  const zv_temp_tint blended{Blended(current->fTemperature, change->fTemperature, kRange, amount),
-                             Blended(current->fTint, change->fTint, kRange, amount)};
+  const auto blend = [&](int32_t value, int32_t lookValue) {
+    const double blended = BlendSettingValue(value, kRange, lookValue, kRange, amount);
+    return ofPicture ? RoundTo<int32_t>(blended) : static_cast<int32_t>(blended);
+  };
+  const zv_temp_tint blended{blend(current->fTemperature, change->fTemperature), blend(current->fTint, change->fTint)};
   target.SetCustomWhiteBalance(WhiteBalanceXYFromTempTint(blended, WhiteBalanceScale::kRelative, asShotWhite));
 }
 

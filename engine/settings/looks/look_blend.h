@@ -21,6 +21,8 @@ struct zv_look_target {
   /// The as-shot white under the settings' profile, from which the look's increments count; D50 without a picture.
   /// Nothing, when the profile is only a stub, leaves the white balance alone.
   std::optional<dng_xy_coord> fAsShotWhite = D50_xy();
+  /// Of a picture the blended temperature and tint are rounded; without one they are truncated toward zero.
+  bool fOfPicture = false;
 };
 
 /// The frame, and whether there is a white to count from. That white and the exposure range keep their defaults.
@@ -30,7 +32,7 @@ zv_look_target LookTargetFor(const dng_negative& negative, const zv_params& para
 void BlendLookIntoAdjustments(zv_adjust_params& target, const zv_look_params& look, const zv_look_target& picture);
 
 void BlendLookWhiteBalance(zv_adjust_params& target, const zv_adjust_params& look, double amount,
-                           const dng_xy_coord& asShotWhite);
+                           const dng_xy_coord& asShotWhite, bool ofPicture);
 
 struct zv_toning_color {
   int32_t fHue = 0;  ///< Degrees.

@@ -68,6 +68,14 @@ TEST(LookBlend, WhiteBalanceMovesFromThePicturesOwnWhite) {
 
   picture.fAsShotWhite.reset();
   EXPECT_EQ(Flattened({}, look, picture).fWhiteBalanceMode, WhiteBalanceMode::kAsShot);
+
+  // Half of 41 is rounded away from zero for a picture, and truncated toward it without one.
+  look.fAdjust.SetCustomTempTint({41, -41});
+  const zv_look_target withoutPicture;
+  zv_look_target ofPicture;
+  ofPicture.fOfPicture = true;
+  EXPECT_EQ(Flattened({}, look, withoutPicture).WhiteBalanceTempTint(), (zv_temp_tint{20, -20}));
+  EXPECT_EQ(Flattened({}, look, ofPicture).WhiteBalanceTempTint(), (zv_temp_tint{21, -21}));
 }
 
 TEST(LookBlend, ToningColoursAddAsVectors) {
