@@ -47,7 +47,13 @@ TEST_F(Styles, APresetSaysNothingOfGroupsThatItSwitchesOff) {
   EXPECT_EQ(preset.fAdjust[Switch::kEnableSplitToning], SwitchState::kUnspecified);
   EXPECT_TRUE(preset.fMetadata.fGroup.IsEmpty() && preset.fMetadata.fCluster.IsEmpty());
   EXPECT_EQ(preset.CarriedStyle().Fingerprint(), zv_style({kDefaultProfileName, {}}, true).Fingerprint());
-  EXPECT_RAISES(kErrorProgram, zv_params().ApplyPreset(style, nullptr));
+  // A refused preset changes nothing, not even the profile that was missing or the style to toggle back to.
+  zv_params params;
+  params.fAdjust.fMissingCameraProfile = {"Gone", {}};
+  const zv_params before = params;
+  EXPECT_RAISES(kErrorProgram, params.ApplyPreset(style, nullptr));
+  EXPECT_TRUE(params == before);
+  EXPECT_FALSE(params.fAdjust.fToggleStyleDigest.IsValid());
 }
 
 TEST_F(Styles, AUsersLookCarriesTheEditToAnotherPicture) {
