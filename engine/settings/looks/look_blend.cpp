@@ -142,7 +142,7 @@ void BlendLookWhiteBalance(zv_adjust_params& target, const zv_adjust_params& loo
   constexpr zv_setting_range kRange{-100, 0, 100};
   const auto blend = [&](int32_t value, int32_t lookValue) {
     const double blended = BlendSettingValue(value, kRange, lookValue, kRange, amount);
-    return ofPicture ? RoundTo<int32_t>(blended) : static_cast<int32_t>(blended);
+    return ofPicture ? RoundTo<int32_t>(blended) : TruncateTo<int32_t>(blended);
   };
   const zv_temp_tint blended{blend(current->fTemperature, change->fTemperature), blend(current->fTint, change->fTint)};
   target.SetCustomWhiteBalance(WhiteBalanceXYFromTempTint(blended, WhiteBalanceScale::kRelative, asShotWhite));

@@ -56,7 +56,7 @@ class GrainNoiseTables {
       // The level is narrowed to single precision before it is scaled to 16 bits, which some entries depend on.
       const float level = static_cast<float>(normal * kSigma + 0.5);
       fNoise[i] = static_cast<int16_t>(
-          std::clamp(static_cast<int32_t>(level * float(UINT16_MAX) + 0.5f) - 32768, INT16_MIN, INT16_MAX));
+          std::clamp(TruncateTo<int32_t>(level * float(UINT16_MAX) + 0.5f) - 32768, INT16_MIN, INT16_MAX));
       fPlaces[i] = static_cast<uint16_t>(next());
     }
   }
