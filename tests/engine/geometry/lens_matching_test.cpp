@@ -11,6 +11,7 @@
 #include "geometry/lens/lens_profile_db.h"
 #include "geometry/lens/lens_profile_file.h"
 #include "geometry/lens/lens_profile_manager.h"
+#include "geometry/lens/sensor_geometry.h"
 #include "lens_profiles.h"
 #include "metadata/records/exif.h"
 #include "metadata/xmp/xmp.h"
@@ -92,6 +93,50 @@ TEST(LensProfileMatching, MeasuresASensorByItsBodyOrByTheTableOfModelsThatTheCam
     const dng_point_real64 density = zv_lens_profile_manager::Get().LookupSensorResolution(*negative, preferTable);
     EXPECT_DOUBLE_EQ(density.h, c.fDensity) << c.fModel << " " << c.fSize.h;
     EXPECT_DOUBLE_EQ(density.v, c.fDensity) << c.fModel << " " << c.fSize.h;
+  }
+}
+
+TEST(LensProfileMatching, TakesTheSensorFromTheFocalPlaneInItsUnitWhereItIsWithinThreePerCentOfTheTable) {
+  if (!zv_lens_profile_manager::IsInitialized()) zv_lens_profile_manager::Initialize();
+  const double d700 = std::hypot(4284, 2844) / std::hypot(36, 24),
+               s3Pro = std::hypot(4287, 2880) / std::hypot(23, 15.5);
+  struct Case {
+    const char* fName;
+    const char* fModel;
+    const char* fExifModel;
+    uint32_t fUnit;
+    double fUnitsPerMM;
+    dng_point_real64 fGiven;  ///< Pixels per millimetre, vertical and horizontal.
+    bool fTable;              ///< Whether the table's value holds rather than the given one.
+  };
+  const Case cases[] = {
+      {"millimetres, near the table", "Nikon D700", "NIKON D700", 4, 1, {d700, d700 * 1.029}, false},
+      {"inches", "Nikon D700", "NIKON D700", 2, 25.4, {d700 * 1.02, d700}, false},
+      {"centimetres", "Nikon D700", "NIKON D700", 3, 10, {d700, d700 * 0.98}, false},
+      {"micrometres", "Nikon D700", "NIKON D700", 5, 0.001, {d700 * 1.02, d700 * 1.02}, false},
+      {"wider than the table", "Nikon D700", "NIKON D700", 4, 1, {d700, d700 * 1.031}, true},
+      {"narrower than the table", "Nikon D700", "NIKON D700", 4, 1, {d700, d700 / 1.031}, true},
+      {"taller than the table", "Nikon D700", "NIKON D700", 4, 1, {d700 * 1.031, d700}, true},
+      {"an unknown unit", "Nikon D700", "NIKON D700", 6, 1, {d700 * 1.02, d700 * 1.02}, true},
+      {"a body whose table holds", "Fujifilm FinePix S3Pro", "FinePix S3Pro", 4, 1, {s3Pro * 1.01, s3Pro}, true},
+      {"no table", "Vendor One", "Vendor One", 2, 25.4, {8, 7}, false},
+  };
+  const auto rational = [](double value) { return dng_urational{uint32_t(std::lround(value * 100000)), 100000}; };
+  for (const Case& c : cases) {
+    auto negative = CameraNegative("Vendor 24-70mm F2.8");
+    negative->SetModelName(c.fModel);
+    dng_exif& exif = negative->ExifRecord();
+    exif.fModel = c.fExifModel;
+    exif.fFocalPlaneYResolution = rational(c.fGiven.v * c.fUnitsPerMM);
+    exif.fFocalPlaneXResolution = rational(c.fGiven.h * c.fUnitsPerMM);
+    exif.fFocalPlaneResolutionUnit = c.fUnit;
+    bool preferTable = false;
+    const dng_point_real64 table = zv_lens_profile_manager::Get().LookupSensorResolution(*negative, preferTable);
+    const dng_point_real64 density = SensorPixelsPerMM(*negative);
+    const dng_point_real64 expected = c.fTable ? table : c.fGiven;
+    // To the precision of the rationals.
+    EXPECT_NEAR(density.v, expected.v, expected.v * 1e-4) << c.fName;
+    EXPECT_NEAR(density.h, expected.h, expected.h * 1e-4) << c.fName;
   }
 }
 
