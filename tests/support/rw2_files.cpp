@@ -278,6 +278,7 @@ Bytes MakeRW2(uint32_t width, uint32_t height, const Bytes& data, const Rw2Optio
       .Set(kTagRowsPerStrip, kTypeShort, {double(height)})
       .Set(kTagStripByteCounts, kTypeLong, {double(data.size())});
   if (options.fRawDataOffset) first.Set(0x0118, kTypeLong, {double(offset)});
+  if (!options.fPreview.empty()) first.SetBytes(0x002E, kTypeUndefined, options.fPreview);
   if (options.fBorder != std::array<uint32_t, 4>{}) {
     for (uint32_t edge = 0; edge < 4; ++edge) first.Set(0x0004 + edge, kTypeShort, {double(options.fBorder[edge])});
   }

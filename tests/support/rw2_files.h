@@ -38,6 +38,7 @@ struct Rw2Options {
   uint32_t fISO = 200;
   /// Tag 0x0118, where the raw data start, which the RW2 files carry and the older bodies' .RAW files do not.
   bool fRawDataOffset = true;
+  Bytes fPreview;  ///< The camera's JPEG, in tag 0x002E; none when empty.
 };
 
 /// An RW2 file: the values in the first directory, the data after it, the raw data offset and the strip pointing

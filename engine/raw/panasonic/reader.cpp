@@ -210,8 +210,6 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   if (!body) return nullptr;
   const auto layout = PanasonicLayout(code, panasonic);
   RequireFormat(layout.has_value(), "The sensor is not of the camera's size");
-  const bool newer = !body->fOlder;
-  if (newer) RequireReadRawFormat(panasonic.fRawFormat);
 
   auto ifd = std::make_unique<zv_ifd>(static_cast<const zv_ifd&>(*info.fIFD.front()));
   ifd->fImageWidth = panasonic.fSensorWidth;
@@ -238,6 +236,8 @@ std::unique_ptr<zv_negative> ReadPanasonic(zv_host& host, dng_stream& stream, zv
   if (lens.Corrects()) ApplyPanasonicLensWarp(lens, layout->fBorder, layout->fTrim, *negative);
   SetBaseOrientation(*negative, info);
   if (ReadPreview(host, *negative, stream, panasonic)) return negative;
+  // The camera's preview stands in for raw data of any format, and the file is refused only where none does.
+  if (!body->fOlder) RequireReadRawFormat(panasonic.fRawFormat);
   if (!NeedsRawPixels(host, *negative)) return negative;
 
   const dng_point size = CheckedRawSize(panasonic.fSensorHeight, panasonic.fSensorWidth);

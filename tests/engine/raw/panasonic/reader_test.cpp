@@ -11,6 +11,7 @@
 #include "ingest/read_negative.h"
 #include "negative/sensor/linearization_info.h"
 #include "raw/camera_data/camera_codes.h"
+#include "support/byte_picture.h"
 #include "support/raises.h"
 #include "support/rw2_files.h"
 #include "support/sensor_mosaics.h"
@@ -111,6 +112,32 @@ TEST(ReadPanasonic, LevelsCropAndMosaicFollowTheModel) {
   }
   EXPECT_RAISES(kErrorBadFormat,
                 readAs({.fModel = "DC-GH5", .fRawFormat = 5, .fBits = 10, .fBorder = {2, 4, 122, 144}}));
+}
+
+/// A raw format that the reader does not decode is refused only where no preview stands in for the raw data: a host
+/// that takes the camera's JPEG in their place gets it.
+TEST(ReadPanasonic, GivesTheCamerasPreviewOfARawFormatThatItDoesNotRead) {
+  const test::BytePicture scene = test::MakeScene(70, 60);
+  const test::Rw2Options options{.fModel = "DC-GH5",
+                                 .fRawFormat = 7,
+                                 .fBorder = {2, 4, 122, 144},
+                                 .fPreview = test::JudgeEncodeJPEG(scene, {.quality = 100})};
+  const test::Mosaic mosaic = test::SceneMosaic(kWidth, kHeight, 4095);
+  const test::Bytes file = test::MakeRW2(kWidth, kHeight, test::EncodePanasonicPacked(mosaic, 12), options);
+  const auto readWith = [&](zv_host& host) { return test::ReadRaw(file, ReadPanasonic, [](zv_info&) {}, &host); };
+
+  zv_host previews;
+  previews.fReadPreviews = true;
+  const auto preview = readWith(previews);
+  ASSERT_TRUE(preview.fNegative);
+  EXPECT_TRUE(preview.fNegative->IsPreview());
+  EXPECT_FALSE(preview.fNegative->Stage1Image());
+
+  zv_host raw;
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, readWith(raw));
+  zv_host metadata;
+  metadata.SetNeedsImage(false);
+  EXPECT_RAISES(kErrorUnsupportedRawFormat, readWith(metadata));
 }
 
 TEST(ReadPanasonic, TakesTheCamerasWhiteBalanceAsLibRawDoes) {
