@@ -195,56 +195,69 @@ TEST(FujiExposure, EachBodyLiftsItsFilesAsItsSetsSpeedAndDynamicRangeAsk) {
 
 /// The merge of an EXR sensor's two sets gives a picture at the scale of the less sensitive one, as the camera's own
 /// picture of a shot at a wide dynamic range is not: lifted, the file renders as brightly as the scene taken with one
-/// set.
+/// set at 100 %.
 TEST(FujiExposure, AnEXRFileOfTwoSetsRendersNoDarkerThanTheSceneInOne) {
-  constexpr uint32_t kWidth = 3328, kHeight = 2464, kBlack = 64;
-  constexpr double kWhite = 4095;
-  test::RafPicture single{.fModel = "FinePix F550EXR",
-                          .fWidth = kWidth,
-                          .fHeight = kHeight,
-                          .fStorage = RafStorage::kPacked12,
-                          .fDirectory = true,
-                          .fBits = 12,
-                          .fBlacks = {kBlack, kBlack, kBlack, kBlack},
-                          .fSecondWidth = 3264,
-                          .fSecondHeight = 2448,
-                          .fISO = 400,
-                          .fDynamicRange = 100};
-  // A scene whose highlights the more sensitive set clips and the other, two stops less sensitive, holds, as a shot
-  // at 400 % takes it.
-  test::RafPicture both = single;
-  both.fDynamicRange = 400;
-  for (uint32_t row = 0; row < kHeight; ++row) {
-    for (uint32_t col = 0; col < kWidth; ++col) {
-      const double scene = test::SmoothScene(int32_t(row), int32_t(col), 0);
-      const double level = 1.25 * (kWhite - kBlack) * scene * scene;
-      single.fSamples.push_back(uint16_t(kBlack + std::lround(std::min(level, kWhite - kBlack))));
-      both.fSecondSamples.push_back(uint16_t(kBlack + std::lround(level / 4)));
-    }
-  }
-  both.fSamples = single.fSamples;
-  const auto meanOfRender = [](const test::RafPicture& picture) {
-    zv_host host;
-    const auto file = test::WriteRAF(picture);
-    dng_stream stream(file);
-    const auto negative = ReadNegative(host, stream);
-    EXPECT_TRUE(negative);
-    if (!negative) return 0.0;
-    const dng_point size(306, 408);
-    const test::Pixels pixels = test::Render(*negative, test::SettingsFor(*negative), {.size = size});
-    double sum = 0;
-    for (int32_t row = 0; row < size.v; ++row) {
-      for (int32_t col = 0; col < size.h; ++col) {
-        for (uint32_t plane = 0; plane < 3; ++plane) sum += pixels(row, col, plane);
+  struct Case {
+    const char* fModel;
+    uint32_t fWidth, fHeight;
+    uint32_t fSecondWidth, fSecondHeight;  ///< Of the pictures of other than high resolution.
+    std::vector<uint32_t> fBlacks;
+    double fWhite;
+  };
+  constexpr uint32_t kBlack = 64;
+  const Case cases[] = {
+      {"FinePix F550EXR", 3328, 2464, 3264, 2448, {kBlack, kBlack, kBlack, kBlack}, 4095},
+      {"FinePix X10", 2944, 2144, 2816, 2112, {kBlack}, 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fModel);
+    test::RafPicture single{.fModel = c.fModel,
+                            .fWidth = c.fWidth,
+                            .fHeight = c.fHeight,
+                            .fStorage = RafStorage::kPacked12,
+                            .fDirectory = true,
+                            .fBits = 12,
+                            .fBlacks = c.fBlacks,
+                            .fSecondWidth = c.fSecondWidth,
+                            .fSecondHeight = c.fSecondHeight,
+                            .fISO = 400,
+                            .fDynamicRange = 100};
+    // A scene whose highlights the more sensitive set clips and the other, two stops less sensitive, holds, as a
+    // shot at 400 % takes it.
+    test::RafPicture both = single;
+    both.fDynamicRange = 400;
+    for (uint32_t row = 0; row < c.fHeight; ++row) {
+      for (uint32_t col = 0; col < c.fWidth; ++col) {
+        const double scene = test::SmoothScene(int32_t(row), int32_t(col), 0);
+        const double level = 1.25 * (c.fWhite - kBlack) * scene * scene;
+        single.fSamples.push_back(uint16_t(kBlack + std::lround(std::min(level, c.fWhite - kBlack))));
+        both.fSecondSamples.push_back(uint16_t(kBlack + std::lround(level / 4)));
       }
     }
-    return sum / (3.0 * size.v * size.h);
-  };
-  const double one = meanOfRender(single);
-  const double two = meanOfRender(both);
-  ASSERT_GT(one, 0.1);
-  EXPECT_GT(two, 0.95 * one);
-  EXPECT_LT(two, 1.3 * one);
+    both.fSamples = single.fSamples;
+    const auto meanOfRender = [](const test::RafPicture& picture) {
+      zv_host host;
+      const auto file = test::WriteRAF(picture);
+      dng_stream stream(file);
+      const auto negative = ReadNegative(host, stream);
+      EXPECT_TRUE(negative);
+      if (!negative) return 0.0;
+      const dng_point size(306, 408);
+      const test::Pixels pixels = test::Render(*negative, test::SettingsFor(*negative), {.size = size});
+      double sum = 0;
+      for (int32_t row = 0; row < size.v; ++row) {
+        for (int32_t col = 0; col < size.h; ++col) {
+          for (uint32_t plane = 0; plane < 3; ++plane) sum += pixels(row, col, plane);
+        }
+      }
+      return sum / (3.0 * size.v * size.h);
+    };
+    const double one = meanOfRender(single);
+    const double two = meanOfRender(both);
+    ASSERT_GT(one, 0.1);
+    EXPECT_GT(two, 0.95 * one);
+    EXPECT_LT(two, 1.3 * one);
+  }
 }
 
 }  // namespace
