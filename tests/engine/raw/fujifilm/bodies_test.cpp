@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/image/pixel_buffer.h"
+#include "raw/camera_data/camera_codes.h"
 #include "raw/camera_data/fujifilm_bodies.h"
 #include "raw/fujifilm/compressed.h"
 #include "raw/fujifilm/raf_reader.h"
@@ -106,12 +108,22 @@ test::RafPicture PictureOf(const zv_fujifilm_body& body, Form form, bool samples
   return picture;
 }
 
+/// The SuperCCD bodies that store their pictures turned a quarter and mirrored.
+bool StoredTurned(uint32_t code) {
+  using namespace camera;
+  constexpr uint32_t kTurned[] = {kFujifilmFinePixF700,  kFujifilmFinePixS5000,  kFujifilmFinePixS7000,
+                                  kFujifilmFinePixF710,  kFujifilmFinePixS20Pro, kFujifilmFinePixE550,
+                                  kFujifilmFinePixF810,  kFujifilmFinePixS9000,  kFujifilmFinePixS5200,
+                                  kFujifilmFinePixS9100, kFujifilmFinePixE900,   kFujifilmFinePixS6000fd};
+  return std::ranges::find(kTurned, code) != std::end(kTurned);
+}
+
 /// The samples of the stage-1 image's plane 0: the stored ones, cut to the active area and turned upright where
 /// the body stores them turned. Its two sets of 12 bits hold the second set first.
 std::vector<uint16_t> Expected(const zv_fujifilm_body& body, const test::RafPicture& picture) {
   const bool secondFirst = !picture.fSecondSamples.empty() && picture.fStorage == RafStorage::kPacked12;
   const std::vector<uint16_t>& stored = secondFirst ? picture.fSecondSamples : picture.fSamples;
-  if (!body.fStoredTurned) return stored;
+  if (!StoredTurned(body.fCode)) return stored;
   const int32_t left = body.fArea.fEdges[1] != kKeepEdge ? body.fArea.fEdges[1] : 0;
   const int32_t right = body.fArea.fEdges[3] != kKeepEdge ? body.fArea.fEdges[3] : int32_t(picture.fWidth);
   const int32_t top = body.fArea.fEdges[0] != kKeepEdge ? body.fArea.fEdges[0] : 0;
