@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "../raw_judge.h"
 #include "../reading.h"
 #include "foundation/streams/stream.h"
@@ -722,6 +724,10 @@ TEST(SwapBufferStream, ReversesTheBytesOfEveryAlignedWord) {
   third.SetReadPosition(5);
   third.Get(out.data(), out.size());
   EXPECT_EQ(out, (std::vector<uint8_t>{0x06, 0x05, 0x04, 0x0B, 0x0A, 0x09}));
+  // A read that begins inside the first word, past the buffer, has no whole word before it to read back from.
+  swap_buffer_stream fourth(wrapped);
+  std::array<uint8_t, 2> two{};
+  EXPECT_RAISES(kErrorProgram, fourth.GetAt(2, two));
 }
 
 /// The window of a strip holds the whole words at its ends, which the swapping stream reads, and no more; a last word
