@@ -259,7 +259,8 @@ TEST(ReadPentax, GivesAPixelShiftTheColoursOfTheBodysMosaic) {
   // A red patch on a blue field, of rows repeating every four, photographed by four frames of the body's mosaic, each
   // moved as the sensor moves: the merge must give back the scene, as a single frame's mosaic of the body says.
   // The K-3 II's mosaic starts with red at its active area's corner, as that of every body that shifts does; a K-5's
-  // file that claims a shift has blue there.
+  // file that claims a shift has blue there; the 645D's active area, from whose corner the mosaic is counted, starts
+  // on an odd row.
   struct Case {
     const char* fModel;
     uint32_t fCode;
@@ -268,7 +269,8 @@ TEST(ReadPentax, GivesAPixelShiftTheColoursOfTheBodysMosaic) {
     std::array<uint16_t, 4> fCrop;  ///< Within the active area.
   };
   const Case cases[] = {{"PENTAX K-3 II", camera::kPentaxK3II, 6038, 4028, {6, 12, 4026, 6036}},
-                        {"PENTAX K-5", camera::kPentaxK5, 4960, 8, {2, 4, 6, 4958}}};
+                        {"PENTAX K-5", camera::kPentaxK5, 4960, 8, {2, 4, 6, 4958}},
+                        {"PENTAX 645D", camera::kPentax645D, 7376, 5531, {31, 50, 5529, 7374}}};
   constexpr uint32_t kPeriod = 4;
   using RGB = std::array<uint16_t, 3>;
   const auto scene = [](uint32_t row, uint32_t col, uint32_t width) {
