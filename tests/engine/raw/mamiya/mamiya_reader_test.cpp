@@ -35,6 +35,9 @@ struct Picture {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> samples;
+  uint32_t photometric = 2;
+  uint32_t channels = 3;
+  uint32_t bits = 8;
 };
 
 /// The camera's file: a small first directory with the mosaic's beneath it, and the camera's own picture beside the
@@ -65,10 +68,10 @@ std::vector<uint8_t> WriteMEF(const std::vector<uint16_t>& samples, uint32_t wid
     rgb.Set(kTagNewSubFileType, kTypeLong, {1})
         .Set(kTagImageWidth, kTypeLong, {double(picture.width)})
         .Set(kTagImageLength, kTypeLong, {double(picture.height)})
-        .Set(kTagBitsPerSample, kTypeShort, {8, 8, 8})
+        .Set(kTagBitsPerSample, kTypeShort, std::vector<double>(picture.channels, picture.bits))
         .Set(kTagCompression, kTypeShort, {1})
-        .Set(kTagPhotometricInterpretation, kTypeShort, {2})
-        .Set(kTagSamplesPerPixel, kTypeShort, {3})
+        .Set(kTagPhotometricInterpretation, kTypeShort, {double(picture.photometric)})
+        .Set(kTagSamplesPerPixel, kTypeShort, {double(picture.channels)})
         .Set(kTagRowsPerStrip, kTypeLong, {double(picture.height)})
         .Set(kTagStripOffsets, kTypeLong, {double(pixels)})
         .Set(kTagStripByteCounts, kTypeLong, {double(picture.samples.size())});
@@ -189,6 +192,32 @@ TEST(ReadMamiya, ReadsTheCamerasOwnPictureForAPreviewThatItsSizeSuits) {
     EXPECT_TRUE(raw.fSamples == samples);
     EXPECT_EQ(raw.fNegative->WhiteLevel(), 4000u);
     EXPECT_FALSE(raw.fNegative->Facts().fAlreadyRendered);
+  }
+}
+
+/// Only a picture of 8-bit RGB samples stands in for the mosaic: one of grey levels, of 16 bits or of one channel
+/// leaves a preview to the mosaic.
+TEST(ReadMamiya, TakesOnlyAnEightBitRGBPictureForAPreview) {
+  const auto samples = test::MosaicSamples(kWidth, kHeight, 12);
+  struct Case {
+    const char* what;
+    uint32_t photometric;
+    uint32_t channels;
+    uint32_t bits;
+  };
+  const Case cases[] = {{"grey", 1, 3, 8}, {"16 bits", 2, 3, 16}, {"one channel", 2, 1, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture picture{.width = 40, .height = 24, .photometric = c.photometric, .channels = c.channels, .bits = c.bits};
+    picture.samples.assign(size_t{picture.width} * picture.height * c.channels * c.bits / 8, 100);
+    zv_host host;
+    host.SetForPreview(true);
+    host.SetPreferredSize(40);
+    host.SetMinimumSize(20);
+    const auto read = test::ReadRaw(WriteMEF(samples, kWidth, kHeight, picture), ReadMamiya, Prepare, &host);
+    ASSERT_TRUE(read.fNegative);
+    EXPECT_FALSE(read.fNegative->Facts().fAlreadyRendered);
+    EXPECT_TRUE(read.fSamples == samples);
   }
 }
 
