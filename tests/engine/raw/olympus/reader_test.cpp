@@ -216,6 +216,9 @@ TEST(ReadOlympus, PlacesEachModelsCropAndActiveArea) {
     std::array<uint32_t, 4> note;  ///< The maker note's crop: left, top, width and height.
     dng_rect crop;
     dng_rect active;  ///< Empty for none.
+    /// The image area of entry 0x1113, left, top, right and bottom, inclusive, as the cameras write it: the whole
+    /// sensor is {0, 0, 4607, 3455} of a 4608 x 3456 raw.
+    std::array<uint32_t, 4> area = {};
   };
   using namespace camera;
   for (const Case& c : {
@@ -224,6 +227,14 @@ TEST(ReadOlympus, PlacesEachModelsCropAndActiveArea) {
            Case{kOlympusE410, 3720, 2800, {0, 0, 3648, 2736}, dng_rect(38, 34, 38 + 2736, 34 + 3648), {}},
            Case{kOlympusE30, 4100, 3084, {8, 4, 4032, 3024}, dng_rect(4, 8, 4 + 3024, 8 + 4032), {0, 0, 3084, 4096}},
            Case{kOlympusEP3, 4080, 3040, {10, 6, 4032, 3024}, dng_rect(6, 10, 6 + 3024, 10 + 4032), {0, 0, 3040, 4056}},
+           // The image area moves the crop by its corner, within the note's, and sizes it.
+           Case{kOlympusEP3,
+                4080,
+                3040,
+                {10, 6, 4032, 3024},
+                dng_rect(8, 18, 8 + 2998, 18 + 4000),
+                {0, 0, 3040, 4056},
+                {8, 2, 4007, 2999}},
            Case{kOlympusTG5, 4040, 3016, {0, 0, 4000, 3000}, dng_rect(0, 0, 3000, 4000), {0, 0, 3016, 4034}},
            Case{kOlympusXZ1, 3680, 2760, {4, 2, 3648, 2736}, dng_rect(2, 4, 2 + 2736, 4 + 3648), {0, 0, 2759, 3680}},
            Case{
@@ -254,6 +265,7 @@ TEST(ReadOlympus, PlacesEachModelsCropAndActiveArea) {
       shared.fOlympus.fCropTop = c.note[1];
       shared.fOlympus.fCropWidth = c.note[2];
       shared.fOlympus.fCropHeight = c.note[3];
+      shared.fOlympus.fImageArea = c.area;
     });
     ASSERT_TRUE(read.fNegative);
     EXPECT_EQ(read.fNegative->DefaultCropArea(), c.crop);
