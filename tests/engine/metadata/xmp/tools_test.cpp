@@ -169,6 +169,11 @@ TEST(XMPHistory, TellsWhatChangedWhen) {
       Event("created", "I0") + Event("saved", "I1", "/metadata") + Event("saved", "I2", "/content");
   const XMPDocOps document = WithHistory(events);
   EXPECT_EQ(document.PartsChangedSince("I1", Parts({"/content/sky"})), true);
+  // A part overlaps what a save changed inside it, as well as what contains it.
+  const XMPDocOps inner = WithHistory(Event("created", "I0") + Event("saved", "I1", "/metadata;/content/sky"));
+  EXPECT_EQ(inner.PartsChangedSince("I0", Parts({"/content"})), true);
+  EXPECT_EQ(inner.PartsChangedSince("I0", Parts({"/content/sea"})), false);
+  EXPECT_EQ(inner.LastChangeOfParts(Parts({"/content"})), "I1");
   EXPECT_EQ(document.PartsChangedSince("I1", Parts({"/metadata", "/contents"})), false);
   EXPECT_EQ(document.PartsChangedSince("unknown", Parts({"/audio"})), std::nullopt);
   EXPECT_EQ(document.LastChangeOfParts(Parts({"/metadata"})), "I1");
