@@ -176,6 +176,11 @@ TEST(XMPLocalizedText, TheDefaultFollowsTheTextThatItRepeats) {
   EXPECT_EQ(Titles(meta), "x-default=C en-US=C de-DE=B ");
   meta.SetLocalizedText(kDC, "title", "en", "en-GB", "D");
   EXPECT_EQ(Titles(meta), "x-default=D en-US=D de-DE=B ");
+  // A lone default is the text of the language that joins it.
+  XMPMeta lone;
+  lone.SetLocalizedText(kDC, "title", "", "x-default", "A");
+  lone.SetLocalizedText(kDC, "title", "", "fr-FR", "B");
+  EXPECT_EQ(Titles(lone), "x-default=B fr-FR=B ");
 
   EXPECT_EQ(meta.GetLocalizedText(kDC, "title", "de", "de-CH")->fLanguage, "de-DE");
   EXPECT_EQ(meta.GetLocalizedText(kDC, "title", "d", "d-X")->fLanguage, "x-default");
