@@ -80,6 +80,8 @@ TEST_F(Options, TakesThreeFilesInOrderAndNoticesAChange) {
 TEST_F(Options, ShowsTheKeysReadAfterShowLoadingOptions) {
   std::vector<std::string> lines;
   SetLogCallback([&](std::string_view text) { lines.emplace_back(text); });
+  Load("showLoadingOptions 0\nnumber 1\n", {"-Ddefined=3"});
+  EXPECT_THAT(lines, testing::IsEmpty()) << "turned off in so many words";
   Load("before 1\nshowLoadingOptions 1\nnumber 0x10\ntext \"a b\"\n", {"-Ddefined=3"});
   SetLogCallback(nullptr);
   EXPECT_THAT(lines, testing::ElementsAre("Option number: 16\n", "Option text: \"a b\"\n", "Option defined: 3\n"));
@@ -102,6 +104,7 @@ TEST(EngineOptions, FromTheEnvironmentHoldOverTheFilesFromTheStart) {
   EXPECT_EQ(ClientOptions().GetInt("jpegReadBufferSize"), 128);
   EXPECT_EQ(ClientOptions().Find("unreadKey"), fq_options::Value("x7"));
   EXPECT_TRUE(ClientOptions().GetBool("useVector")) << "The file's own keys stay";
+  EXPECT_EQ(ClientOptions().GetInt("fastRead"), 1) << "The shipped file has the JPEG decoder read ahead";
 }
 
 TEST(EngineOptions, SwitchTheJPEGCodecAndTheCountOfDeliveredPicturesFromTheStart) {
