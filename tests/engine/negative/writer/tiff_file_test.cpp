@@ -8,6 +8,7 @@
 #include "negative/writer/image_writer.h"
 #include "negative/writer/preview.h"
 #include "support/images.h"
+#include "support/raises.h"
 #include "support/temporary_folder.h"
 
 namespace {
@@ -124,6 +125,23 @@ TEST(TIFFFile, LibtiffReadsEveryCompression) {
       test::WriteFile(folder.Path() / "ours.tif", stream.AsVector());
       EXPECT_TRUE(test::SampleBytesByLibtiff(folder.Path() / "ours.tif") == test::SampleBytes(*image)) << compression;
     }
+  }
+}
+
+TEST(TIFFFile, ADirectoryHoldsAHundredTagsInTheOrderOfTheirCodes) {
+  dng_tiff_directory directory;
+  for (uint16_t i = 0; i < dng_tiff_directory::kMaxEntries; ++i) directory.Add(tag_uint16(TagCode(300 - i / 2), i));
+  EXPECT_RAISES(kErrorProgram, directory.Add(tag_uint16(TagCode(1), 0)));
+  dng_memory_stream stream;
+  directory.Put(stream);
+  stream.SetReadPosition(0);
+  EXPECT_EQ(stream.Get_uint16(), dng_tiff_directory::kMaxEntries);
+  // Two tags of one code keep the order in which they came.
+  constexpr uint32_t kEntrySize = 12;
+  constexpr uint32_t kValueAt = 2 + 8;
+  for (uint32_t entry = 0; const uint16_t expected : {98, 99, 96}) {
+    stream.SetReadPosition(kValueAt + kEntrySize * entry++);
+    EXPECT_EQ(stream.Get_uint16(), expected);
   }
 }
 
