@@ -591,6 +591,11 @@ TEST_F(Editing, AUserLookIsListedAppliedAndDeleted) {
   EXPECT_GT(PSNR(Rendered(), edited), 40);
   engine(&Editor::SetLookAmount, 29);
   EXPECT_EQ(engine(&Editor::GetLookAmount, 101), 29);
+  // Undo brings back the strength that the picture had, whatever was chosen last.
+  engine(&Editor::AddUndoEntry);
+  engine(&Editor::SetLookAmount, 60);
+  engine(&Editor::UndoRedo, true);
+  EXPECT_EQ(engine(&Editor::GetLookAmount, 101), 29);
   engine(&Editor::ApplyLook, 23);
   EXPECT_TRUE(Rendered() == original);
 
