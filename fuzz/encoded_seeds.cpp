@@ -409,7 +409,8 @@ void AddRefusedJPEGCodings(Seeds& seeds) {
 /// A DNG of the four frames of a pixel shift, whose maker note flags the capture, with a transparency mask and an
 /// opcode list, for the reader of any file and the target that reads a directory's image.
 void AddPixelShiftDNG(Seeds& seeds) {
-  const Bytes file = test::PixelShiftDNG({.fOpcodeList2 = test::ScalingOpcodeList(0.5, 6, 8), .fMask = true});
+  const Bytes file = test::PixelShiftDNG(
+      {.fOpcodeLists = {std::nullopt, test::ScalingOpcodeList(0.5, 6, 8), std::nullopt}, .fMask = true});
   for (const char* subject : {"tiff_image", "read_negative"}) seeds.Add(subject, "dng-pixel-shift", file);
 }
 

@@ -9,11 +9,11 @@ namespace {
 
 constexpr uint32_t kTagPentaxPixelShift = 0x0243;
 
-Bytes LittleEndianSamples(uint32_t frame, uint32_t width, uint32_t height) {
+Bytes LittleEndianSamples(const PixelShiftLayout& layout, uint32_t frame) {
   Bytes data;
-  for (uint32_t row = 0; row < height; ++row) {
-    for (uint32_t col = 0; col < width; ++col) {
-      const uint16_t sample = PixelShiftSample(frame, row, col);
+  for (uint32_t row = 0; row < layout.fHeight; ++row) {
+    for (uint32_t col = 0; col < layout.fWidth; ++col) {
+      const uint16_t sample = layout.fSample(frame, row, col);
       data.push_back(uint8_t(sample));
       data.push_back(uint8_t(sample >> 8));
     }
@@ -45,7 +45,7 @@ Bytes PixelShiftDNG(const PixelShiftLayout& layout) {
   const uint32_t height = layout.fHeight;
   TiffBuilder builder;
   std::array<uint32_t, 4> offsets{};
-  for (uint32_t f = 0; f < 4; ++f) offsets[f] = builder.Add(LittleEndianSamples(f, width, height));
+  for (uint32_t f = 0; f < 4; ++f) offsets[f] = builder.Add(LittleEndianSamples(layout, f));
   const auto frame = [&](uint32_t f) {
     TiffDirectory directory = MinimalDNG(width, height, offsets[f])
                                   .Set(kTagBlackLevelRepeatDim, kTypeShort, {2, 2})
@@ -106,7 +106,10 @@ Bytes PixelShiftDNG(const PixelShiftLayout& layout) {
 
   TiffDirectory first =
       frame(0).SetText(kTagMake, "PENTAX").SetBytes(kTagDNGPrivateData, kTypeByte, PrivateData(layout.fFlagged));
-  if (layout.fOpcodeList2) first.SetBytes(kTagOpcodeList2, kTypeUndefined, *layout.fOpcodeList2);
+  const uint32_t listTags[] = {kTagOpcodeList1, kTagOpcodeList2, kTagOpcodeList3};
+  for (size_t i = 0; i < layout.fOpcodeLists.size(); ++i) {
+    if (layout.fOpcodeLists[i]) first.SetBytes(listTags[i], kTypeUndefined, *layout.fOpcodeLists[i]);
+  }
   if (!beneath.empty()) first.Set(kTagSubIFDs, kTypeLong, beneath);
   return builder.Finish(first, next);
 }

@@ -41,11 +41,19 @@ bool ReadRenderedPreview(zv_host& host, dng_stream& stream, const zv_info& info,
   return best && ReadEmbeddedPreview(host, negative, stream, *info.fIFD[*best]);
 }
 
-/// Whether it is a smaller copy of the raw data, made in the way that the negative would make its own.
-bool IsReducedRaw(const dng_ifd& ifd, const zv_negative& negative) {
+/// Whether it is a smaller copy of the raw data, made in the way that the negative would make its own: one that carries
+/// the version `cacheVersion`, or none.
+bool IsReducedRaw(const dng_ifd& ifd, uint32_t cacheVersion) {
   const dng_preview_record& record = ifd.fPreviewInfo;
   return ifd.fNewSubFileType == kSubFilePreview && ifd.fPhotometricInterpretation == kPhotometricLinearRaw &&
-         (record.fCacheVersion == 0 || record.fCacheVersion == negative.Facts().fPreviewCacheVersion);
+         (record.fCacheVersion == 0 || record.fCacheVersion == cacheVersion);
+}
+
+/// The reduced raw that the pixels are read from in place of the main image, if the host would rather have one.
+std::optional<uint32_t> ChooseReducedRaw(const zv_host& host, const zv_info& info, uint32_t cacheVersion) {
+  if (!host.ForPreview() || host.PreferredSize() == 0) return std::nullopt;
+  return ChooseImage(host, info, Sizes::kScaledByCropFactor,
+                     [&](const dng_ifd& ifd) { return IsReducedRaw(ifd, cacheVersion); });
 }
 
 int32_t FindPreviewMask(const zv_info& info, const dng_ifd& image) {
@@ -60,12 +68,11 @@ int32_t FindPreviewMask(const zv_info& info, const dng_ifd& image) {
 
 /// Makes a reduced raw the file's main image, if the host would rather have one.
 bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& negative) {
-  const auto isCandidate = [&](const dng_ifd& ifd) { return IsReducedRaw(ifd, negative); };
+  const uint32_t version = negative.Facts().fPreviewCacheVersion;
   for (uint32_t index = 0; index < info.fIFD.size(); ++index) {
-    negative.Facts().fHasReducedRaw |= isCandidate(*info.fIFD[index]) && IsValidImage(info, index);
+    negative.Facts().fHasReducedRaw |= IsReducedRaw(*info.fIFD[index], version) && IsValidImage(info, index);
   }
-  if (!host.ForPreview() || host.PreferredSize() == 0) return false;
-  const auto best = ChooseImage(host, info, Sizes::kScaledByCropFactor, isCandidate);
+  const auto best = ChooseReducedRaw(host, info, version);
   if (!best) return false;
 
   const dng_ifd& reduced = *info.fIFD[*best];
@@ -79,9 +86,9 @@ bool SelectReducedRaw(zv_host& host, dng_stream& stream, zv_info& info, zv_negat
 constexpr size_t kFrames = 4;
 using FrameDirectories = std::array<const dng_ifd*, kFrames>;
 
-/// Where a red sample of the main image lies, from its top left: the mosaic must be of red, green and blue in two rows
-/// and two columns, green on a diagonal, as a pixel shift moves it. Its pattern starts at the active area.
-dng_point RedSample(const dng_ifd& main) {
+/// Where a red sample of the main image lies in its pattern, which starts at the active area: the mosaic must be of
+/// red, green and blue in two rows and two columns, green on a diagonal, as a pixel shift moves it.
+dng_point RedInPattern(const dng_ifd& main) {
   constexpr const char* kNotBayer = "The frames of the pixel shift are not a mosaic of red, green and blue";
   RequireFormat(main.fCFARepeatPatternRows == 2 && main.fCFARepeatPatternCols == 2, kNotBayer);
   const auto colour = [&](uint32_t row, uint32_t col) {
@@ -96,8 +103,7 @@ dng_point RedSample(const dng_ifd& main) {
   RequireFormat(
       (first == kColorKeyRed && second == kColorKeyBlue) || (first == kColorKeyBlue && second == kColorKeyRed),
       kNotBayer);
-  const dng_point red = first == kColorKeyRed ? dng_point(0, int32_t(other)) : dng_point(1, int32_t(other ^ 1));
-  return main.fActiveArea.TL() + red;
+  return first == kColorKeyRed ? dng_point(0, int32_t(other)) : dng_point(1, int32_t(other ^ 1));
 }
 
 /// Raises where the pixels of a frame would not be read, as the read of them would: in a read without pixels too.
@@ -129,7 +135,7 @@ std::optional<FrameDirectories> FindPixelShift(const zv_info& info, dng_stream& 
   RequireFormat(main.fSamplesPerPixel == 1 && main.fPhotometricInterpretation == kPhotometricCFA &&
                     !main.IsFloatingPoint() && main.fBitsPerSample[0] <= 16,
                 "The pixel shift is not a mosaic of at most 16 bits");
-  RedSample(main);
+  RedInPattern(main);
   for (const dng_ifd* ifd : ifds) {
     RequireFormat(ifd->fSamplesPerPixel == main.fSamplesPerPixel &&
                       ifd->fPhotometricInterpretation == main.fPhotometricInterpretation &&
@@ -153,23 +159,45 @@ double MeanBlackLevel(const dng_linearization_info& linearization) {
   return sum / (linearization.fBlackLevelRepeatRows * linearization.fBlackLevelRepeatCols);
 }
 
-/// Merges the frames into the negative's stage-1 image of red, green and blue, which keeps the main image's active
-/// area and opcode lists.
+/// A frame as the merged picture's stage 2 will hold it: the main image's opcode list 1 runs on it as it is stored, its
+/// active area is linearised by the negative's levels, then list 2 runs on it.
+std::unique_ptr<dng_image> ReadFrame(zv_host& host, dng_stream& stream, const dng_ifd& ifd, zv_negative& negative) {
+  std::unique_ptr<dng_image> stored = MakeStage1Image(host, CheckedRawSize(ifd, stream));
+  ReadImageWithin(host, stream, ifd, *stored);
+  host.ApplyOpcodeList(negative.OpcodeList1(), negative, stored);
+  dng_linearization_info& levels = negative.NeedLinearizationInfo();
+  auto frame = host.Make_dng_image(dng_rect(levels.fActiveArea.Size()), 1, PixelType::kUint16);
+  levels.Linearize(host, negative, *stored, *frame);
+  stored.reset();
+  host.ApplyOpcodeList(negative.OpcodeList2(), negative, frame);
+  return frame;
+}
+
+/// Merges the frames into the negative's stage-1 image of red, green and blue. The main image's opcode lists 1 and 2
+/// were written for one mosaic frame, so they run on each frame, and list 3 on the merged picture.
 void ReadPixelShiftDNG(zv_host& host, dng_stream& stream, const FrameDirectories& ifds, zv_negative& negative) {
-  std::array<std::unique_ptr<dng_image>, kFrames> frames;
-  for (size_t f = 0; f < kFrames; ++f) {
-    frames[f] = MakeStage1Image(host, CheckedRawSize(*ifds[f], stream));
-    ReadImageWithin(host, stream, *ifds[f], *frames[f]);
-  }
-  // Each merged colour comes from one of the frames' filter positions: all planes share the main image's levels.
-  const dng_linearization_info& linearization = negative.NeedLinearizationInfo();
-  const double black = MeanBlackLevel(linearization);
-  const uint32_t white = negative.WhiteLevel(0);
-  AdoptPixelShift(host, negative, frames, RedSample(*ifds[0]));
-  negative.SetBlackLevel(black);
-  negative.SetWhiteLevel(white);
-  negative.ClearMosaicInfo();
   ReadOpcodeLists(host, stream, *ifds[0], negative);
+  // Each merged colour comes from one of the frames' filter positions: all planes share the main image's levels.
+  dng_linearization_info& levels = negative.NeedLinearizationInfo();
+  negative.SetBlackLevel(MeanBlackLevel(levels));
+  negative.SetWhiteLevel(negative.WhiteLevel(0));
+  // The merged picture is no mosaic, so the frames are linearised as one that is not: black at 0, none kept below it.
+  negative.ClearMosaicInfo();
+  std::array<std::unique_ptr<dng_image>, kFrames> frames;
+  for (size_t f = 0; f < kFrames; ++f) frames[f] = ReadFrame(host, stream, *ifds[f], negative);
+  negative.OpcodeList1().Clear();
+  negative.OpcodeList2().Clear();
+  AdoptPixelShift(host, negative, frames, RedInPattern(*ifds[0]));
+  negative.ClearMosaicInfo();
+
+  // The merged picture is linear already, and of the active area alone.
+  levels.fActiveArea = negative.Stage1Image()->Bounds();
+  levels.fMaskedAreas.clear();
+  levels.fLinearizationTable.clear();
+  levels.fBlackDeltaH.clear();
+  levels.fBlackDeltaV.clear();
+  negative.SetBlackLevel(0);
+  negative.SetWhiteLevel(UINT16_MAX);
 }
 
 void ReadPixels(zv_host& host, dng_stream& stream, zv_info& info, zv_negative& negative) {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
-#include <numeric>
 #include <string>
 
 #include "../reading.h"
 #include "foundation/streams/stream.h"
 #include "ingest/read_negative.h"
+#include "negative/opcodes/bad_pixels.h"
+#include "negative/opcodes/gain_map.h"
+#include "negative/opcodes/opcode_list.h"
 #include "negative/sensor/linearization_info.h"
 #include "negative/sensor/mosaic_info.h"
 #include "support/files.h"
@@ -32,11 +35,6 @@ RawRead ReadDNGFile(const Bytes& file, zv_host* host = nullptr) {
 bool IsMosaic(const zv_negative& negative) {
   return negative.Stage1Image()->Planes() == 1 && negative.GetMosaicInfo() &&
          negative.GetMosaicInfo()->IsColorFilterArray();
-}
-
-double MeanOf(const dng_image& image) {
-  const Pixels pixels(image);
-  return std::accumulate(pixels.samples.begin(), pixels.samples.end(), 0.0) / double(pixels.samples.size());
 }
 
 /// The colour keys of a mosaic of two rows and two columns, as CFAPattern gives them, and where its pattern starts.
@@ -70,38 +68,41 @@ TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlueWhereTheFilesMosaicPut
     ASSERT_EQ(negative.Stage1Image()->Planes(), 3u);
     EXPECT_EQ(negative.ColorChannels(), 3u);
     EXPECT_EQ(negative.GetMosaicInfo(), nullptr);
-    // Every plane has the mean of the main image's blacks, and its white.
+    // The merged picture is linear already: every frame lost the mean of the main image's blacks and was scaled to
+    // its white, and the picture is of the active area alone.
     const dng_linearization_info& levels = *negative.GetLinearizationInfo();
-    EXPECT_EQ(levels.fActiveArea, dng_rect(origin.v, origin.h, kHeight, kWidth));
+    EXPECT_EQ(levels.fActiveArea, dng_rect::OfSize(kHeight - origin.v, kWidth - origin.h));
     EXPECT_EQ(levels.fBlackLevelRepeatRows * levels.fBlackLevelRepeatCols, 1u);
     for (uint32_t plane = 0; plane < 3; ++plane) {
-      EXPECT_EQ(levels.fBlackLevel[0][0][plane], 257);
-      EXPECT_EQ(negative.WhiteLevel(plane), 16383u);
+      EXPECT_EQ(levels.fBlackLevel[0][0][plane], 0);
+      EXPECT_EQ(negative.WhiteLevel(plane), 65535u);
     }
+    const auto linear = [](double sample) { return (sample - 257) / (16383 - 257) * 65535; };
 
     // The sensor moved a row down, a column right and a row up between the frames: each frame saw, over a pixel,
     // the colour that the pattern gives the cell a row or column on, and its sample there, the last repeating.
     const Pixels merged(*negative.Stage1Image());
     constexpr std::array<dng_point, 4> kMoves = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
-    bool same = true;
-    for (uint32_t row = 0; row < kHeight; ++row) {
-      for (uint32_t col = 0; col < kWidth; ++col) {
-        std::array<std::vector<int32_t>, 3> seen;
+    double largest = 0;
+    for (uint32_t row = 0; row + origin.v < kHeight; ++row) {
+      for (uint32_t col = 0; col + origin.h < kWidth; ++col) {
+        std::array<std::vector<double>, 3> seen;
         for (uint32_t f = 0; f < 4; ++f) {
           const int32_t r = int32_t(row) + kMoves[f].v;
           const int32_t c = int32_t(col) + kMoves[f].h;
-          const uint8_t key = mosaic.fPattern[2 * ((r - origin.v) & 1) + ((c - origin.h) & 1)];
-          seen[key].push_back(
-              PixelShiftSample(f, std::min<uint32_t>(r, kHeight - 1), std::min<uint32_t>(c, kWidth - 1)));
+          const uint8_t key = mosaic.fPattern[2 * (r & 1) + (c & 1)];
+          seen[key].push_back(linear(PixelShiftSample(f, std::min<uint32_t>(r + origin.v, kHeight - 1),
+                                                      std::min<uint32_t>(c + origin.h, kWidth - 1))));
         }
         ASSERT_EQ(seen[kColorKeyGreen].size(), 2u);
-        same =
-            same && merged.Level16(int32_t(row), int32_t(col), 0) == seen[kColorKeyRed].at(0) &&
-            merged.Level16(int32_t(row), int32_t(col), 1) == (seen[kColorKeyGreen][0] + seen[kColorKeyGreen][1]) / 2 &&
-            merged.Level16(int32_t(row), int32_t(col), 2) == seen[kColorKeyBlue].at(0);
+        const double expected[] = {seen[kColorKeyRed].at(0), (seen[kColorKeyGreen][0] + seen[kColorKeyGreen][1]) / 2,
+                                   seen[kColorKeyBlue].at(0)};
+        for (uint32_t plane = 0; plane < 3; ++plane) {
+          largest = std::max(largest, std::abs(merged.Level16(int32_t(row), int32_t(col), plane) - expected[plane]));
+        }
       }
     }
-    EXPECT_TRUE(same);
+    EXPECT_LE(largest, 1);
 
     // The whole road opens it as a picture of three colours, of the active area.
     zv_host host;
@@ -110,19 +111,87 @@ TEST(PixelShiftDNG, MergesItsFourFramesIntoRedGreenAndBlueWhereTheFilesMosaicPut
   }
 }
 
-TEST(PixelShiftDNG, KeepsTheOpcodeListsOfItsMainImage) {
-  const RawRead read = ReadDNGFile(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1, kHeight, kWidth)}));
-  ASSERT_TRUE(read.fNegative);
-  EXPECT_EQ(read.fNegative->OpcodeList2().Count(), 1u);
+/// A list of one opcode, as a file stores it.
+Bytes StoredList(uint32_t stage, std::unique_ptr<dng_opcode> opcode) {
+  dng_host host;
+  dng_opcode_list list(stage);
+  list.Append(std::move(opcode));
+  const auto block = list.Spool(host);
+  return {block->Span().begin(), block->Span().end()};
+}
 
-  // And the picture shows them.
-  const auto opened = [](const Bytes& file) {
+/// Halves the plane at every pixel of its area that the pitch gives, from the top left.
+std::unique_ptr<dng_opcode> HalvingGainMap(uint32_t plane, uint32_t pitch) {
+  dng_gain_map map({2, 2}, {1, 1}, {}, 1);
+  for (uint32_t i = 0; i < 4; ++i) map.Entry(i / 2, i % 2, 0) = 0.5f;
+  return std::make_unique<dng_opcode_GainMap>(dng_area_spec{dng_rect::OfSize(kHeight, kWidth), plane, 1, pitch, pitch},
+                                              map);
+}
+
+/// Where the lists were written for: 1 and 2 for one mosaic frame, the first as stored and the second as linearised,
+/// and 3 for the picture of three colours. Every frame is flat; a bad sample of 0 lies at a red site of the first.
+TEST(PixelShiftDNG, RunsItsOpcodeListsOneAndTwoOnEachFrameAndThreeOnTheMergedPicture) {
+  static constexpr uint16_t kFlat = 8000;
+  static constexpr dng_point kBad(2, 2);
+  static constexpr uint32_t kGreenOnRedRows = 1;  // The Bayer phase of RGGB.
+  constexpr int32_t kNone = -1;
+  struct Case {
+    std::string fName;
+    bool fPixelShift;
+    uint32_t fList;
+    std::function<std::unique_ptr<dng_opcode>()> fOpcode;
+    int32_t fLowered;  ///< The plane that the list lowers, the same at every pixel; the others are as without it.
+    bool fBadSample = false;
+  };
+  const Case cases[] = {
+      {"red's sites halved as stored", true, 1, [] { return HalvingGainMap(0, 2); }, 0},
+      {"red's sites halved as linearised", true, 2, [] { return HalvingGainMap(0, 2); }, 0},
+      {"blue halved in the merged picture", true, 3, [] { return HalvingGainMap(2, 1); }, 2},
+      {"the bad sample repaired as stored", true, 1,
+       [] { return std::make_unique<dng_opcode_FixBadPixelsConstant>(0, kGreenOnRedRows); }, kNone, true},
+      {"the bad sample repaired as linearised", true, 2,
+       [] { return std::make_unique<dng_opcode_FixBadPixelsConstant>(0, kGreenOnRedRows); }, kNone, true},
+      {"an ordinary DNG's red sites halved as stored", false, 1, [] { return HalvingGainMap(0, 2); }, 0},
+  };
+  const auto opened = [](const PixelShiftLayout& layout) {
+    const Bytes file = PixelShiftDNG(layout);
     zv_host host;
     dng_stream stream(file);
-    return MeanOf(*ReadNegative(host, stream)->FullImage());
+    return Pixels(*ReadNegative(host, stream)->FullImage());
   };
-  EXPECT_LT(opened(PixelShiftDNG({.fOpcodeList2 = ScalingOpcodeList(0.1, kHeight, kWidth)})),
-            opened(PixelShiftDNG()) / 3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("list " + std::to_string(c.fList) + ": " + c.fName);
+    PixelShiftLayout layout{.fFlagged = c.fPixelShift, .fSample = [](uint32_t, uint32_t, uint32_t) { return kFlat; }};
+    const Pixels plain = opened(layout);
+    if (c.fBadSample) {
+      layout.fSample = [](uint32_t frame, uint32_t row, uint32_t col) {
+        return frame == 0 && dng_point(int32_t(row), int32_t(col)) == kBad ? uint16_t{0} : kFlat;
+      };
+    }
+    layout.fOpcodeLists[c.fList - 1] = StoredList(c.fList, c.fOpcode());
+    const Pixels listed = opened(layout);
+    ASSERT_EQ(listed.area, plain.area);
+    for (uint32_t plane = 0; plane < 3; ++plane) {
+      SCOPED_TRACE(plane);
+      const int32_t first = listed.Level16(0, 0, plane);
+      if (int32_t(plane) == c.fLowered) {
+        EXPECT_LT(first, plain.Level16(0, 0, plane) - 1000);
+      }
+      // The merge takes the last row and column from the frames' edges repeated, where a frame's sample is of
+      // another colour; the demosaic of a flat mosaic moves it by a few levels.
+      const dng_rect inner = c.fPixelShift && c.fList < 3 ? dng_rect::OfSize(kHeight - 1, kWidth - 1) : listed.area;
+      const int32_t tolerance = c.fPixelShift ? 1 : 8;
+      bool same = true;
+      for (int32_t row = 0; row < listed.area.b; ++row) {
+        for (int32_t col = 0; col < listed.area.r; ++col) {
+          const bool lowered = int32_t(plane) == c.fLowered && inner.Contains(dng_point(row, col));
+          const int32_t expected = lowered ? first : plain.Level16(row, col, plane);
+          same = same && std::abs(listed.Level16(row, col, plane) - expected) <= tolerance;
+        }
+      }
+      EXPECT_TRUE(same);
+    }
+  }
 }
 
 TEST(PixelShiftDNG, ReadsItsTransparencyMask) {
