@@ -49,6 +49,12 @@ bool IsReducedRaw(const dng_ifd& ifd, uint32_t cacheVersion) {
          (record.fCacheVersion == 0 || record.fCacheVersion == cacheVersion);
 }
 
+/// The version that a reduced raw must carry to stand in for the main image, as a read of the pixels counts it: a
+/// transparency mask is one more step applied.
+uint32_t ReducedRawVersion(const zv_negative& negative) {
+  return negative.Facts().fPreviewCacheVersion + (negative.Facts().fSourceHasMask ? 1 : 0);
+}
+
 /// The reduced raw that the pixels are read from in place of the main image, if the host would rather have one.
 std::optional<uint32_t> ChooseReducedRaw(const zv_host& host, const zv_info& info, uint32_t cacheVersion) {
   if (!host.ForPreview() || host.PreferredSize() == 0) return std::nullopt;
@@ -236,10 +242,14 @@ std::unique_ptr<zv_negative> ReadDNG(zv_host& host, dng_stream& stream, zv_info&
   if (host.NeedsImage()) {
     ReadPixels(host, stream, info, *negative);
   } else {
-    // Without pixels, the main image's; with them, a reduced raw may stand in for it, which the read judges itself.
-    RequireDecodedCompression(info.MainIFD());
-    RequireDecodedJPEG(info.MainIFD(), stream);
-    FindPixelShift(info, stream);
+    // The directories that a read of the pixels would read: the reduced raw that stands in for the main image, or the
+    // main image and the frames of a pixel shift.
+    const std::optional<uint32_t> reduced = ChooseReducedRaw(host, info, ReducedRawVersion(*negative));
+    const dng_ifd& read = reduced ? *info.fIFD[*reduced] : info.MainIFD();
+    if (reduced) CheckedImageSize(read, stream);
+    RequireDecodedCompression(read);
+    RequireDecodedJPEG(read, stream);
+    if (!reduced) FindPixelShift(info, stream);
   }
   return negative;
 }

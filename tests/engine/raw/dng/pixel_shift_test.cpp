@@ -204,13 +204,23 @@ TEST(PixelShiftDNG, ReadsItsTransparencyMask) {
   EXPECT_GT(mask(0, 0), mask(0, kWidth - 1));
 }
 
+/// With its pixels and without them: a frame that is damaged is not read.
 TEST(PixelShiftDNG, AtPreviewQualityReadsItsReducedRawAlone) {
-  zv_host host;
-  host.SetForPreview(true);
-  host.SetPreferredSize(2);
-  const RawRead read = ReadDNGFile(PixelShiftDNG({.fReducedRaw = true}), &host);
-  ASSERT_TRUE(read.fNegative);
-  EXPECT_EQ(read.fNegative->Stage1Image()->Size(), dng_point(kHeight / 2, kWidth / 2));
+  const Bytes file = PixelShiftDNG({.fEdit =
+                                        [](uint32_t frame, TiffDirectory& directory) {
+                                          if (frame == 2) directory.Set(kTagImageWidth, kTypeLong, {kWidth - 2});
+                                        },
+                                    .fReducedRaw = true});
+  for (const bool pixels : {true, false}) {
+    SCOPED_TRACE(pixels ? "with its pixels" : "without them");
+    zv_host host;
+    host.SetForPreview(true);
+    host.SetPreferredSize(2);
+    host.SetNeedsImage(pixels);
+    const RawRead read = ReadDNGFile(file, &host);
+    ASSERT_TRUE(read.fNegative);
+    if (pixels) EXPECT_EQ(read.fNegative->Stage1Image()->Size(), dng_point(kHeight / 2, kWidth / 2));
+  }
 }
 
 TEST(PixelShiftDNG, OpensAsAnOrdinaryDNGWithoutItsFlagOrItsFrames) {
