@@ -219,7 +219,9 @@ TEST(PixelShiftDNG, AtPreviewQualityReadsItsReducedRawAlone) {
     host.SetNeedsImage(pixels);
     const RawRead read = ReadDNGFile(file, &host);
     ASSERT_TRUE(read.fNegative);
-    if (pixels) EXPECT_EQ(read.fNegative->Stage1Image()->Size(), dng_point(kHeight / 2, kWidth / 2));
+    if (pixels) {
+      EXPECT_EQ(read.fNegative->Stage1Image()->Size(), dng_point(kHeight / 2, kWidth / 2));
+    }
   }
 }
 
