@@ -41,6 +41,11 @@ class WrittenMetadata : public testing::Test {
     exif.fGPSLatitude = {{{48, 1}, {30, 1}, {0, 1}}};
     exif.fGPSLongitudeRef = "E";
     exif.fGPSLongitude = {{{2, 1}, {15, 1}, {0, 1}}};
+    // Two rows of three colours.
+    exif.fCFARepeatPatternRows = 2;
+    exif.fCFARepeatPatternCols = 3;
+    exif.fCFAPattern[0] = {0, 1, 2};
+    exif.fCFAPattern[1] = {1, 2, 0};
     fMetadata.XMP().Set(kNamespaceZVS, "Exposure2012", "+1.00");
     fMetadata.XMP().Set(kNamespaceMarlette, "City", "Paris");
     fMetadata.XMP().SetBoolean(kNamespaceXMPRights, "Marked", true);
@@ -76,7 +81,9 @@ TEST_F(WrittenMetadata, ExifToolReadsABigEndianTIFF) {
                                 .fHasTransparency = true});
   const std::string listing = ExifToolListing(stream.AsVector());
   ExpectLines(listing, {"ExtraSamples: 1", "ColorSpace: 1", "ExifVersion: 0230", "UserComment: Größe", "By-line: Ada",
-                        "CopyrightFlag: 1", "Format: image/tiff", "GPSLongitude: 2.25"});
+                        "CopyrightFlag: 1", "Format: image/tiff", "GPSLongitude: 2.25",
+                        // The columns, the rows, then the colours column by column, as EXIF stores them.
+                        "CFAPattern: 3 2 0 1 1 2 2 0"});
   EXPECT_EQ(listing.find("LegacyIPTCDigest"), std::string::npos);
   EXPECT_EQ(listing.find("Error:"), std::string::npos) << listing;
 }
