@@ -66,6 +66,28 @@ TEST_F(OpcodeList, WhatCannotBeRunIsAnErrorUnlessItMayBeSkipped) {
   EXPECT_TRUE(fNegative->IsPreview());
 }
 
+/// An opcode whose id the reader knows, stored as of a later version of DNG than the reader's, may mean more than the
+/// reader would run.
+TEST_F(OpcodeList, AKnownOpcodeOfANewerVersionIsAnErrorUnlessItMayBeSkipped) {
+  const auto trim = [](uint32_t version, uint32_t flags) {
+    dng_memory_stream stream;
+    stream.SetBigEndian();
+    for (const uint32_t word : {1U, uint32_t{kOpcodeTrimBounds}, version, flags, 16U, 0U, 0U, 100U, 200U}) {
+      stream.Put_uint32(word);
+    }
+    return stream.AsVector();
+  };
+  const dng_rect whole = fImage->Bounds();
+  Parse(trim(0x01050000, 0));
+  EXPECT_RAISES(kErrorBadFormat, Apply());
+  Parse(trim(0x01050000, dng_opcode::kFlagOptional));
+  Apply();
+  EXPECT_EQ(fImage->Bounds(), whole);
+  Parse(trim(kDNGVersion1_4, 0));
+  Apply();
+  EXPECT_EQ(fImage->Bounds(), dng_rect::OfSize(100, 200));
+}
+
 constexpr dng_rect kModified(0, 0, 290, 500);
 
 /// Moves the picture two columns to the right.
