@@ -244,6 +244,7 @@ TEST(PixelShiftDNG, OpensAsAnOrdinaryDNGWithoutItsFlagOrItsFrames) {
 
 /// With its pixels and without them.
 TEST(PixelShiftDNG, IsDamagedWhereAFrameIsNotOfTheMainImagesKindSizeAndDepth) {
+  constexpr uint32_t kEveryFrame = 4;  // The main image and the three others.
   struct Case {
     std::string fName;
     uint32_t fFrame;
@@ -259,8 +260,14 @@ TEST(PixelShiftDNG, IsDamagedWhereAFrameIsNotOfTheMainImagesKindSizeAndDepth) {
              .Set(kTagSamplesPerPixel, kTypeShort, {3})
              .Set(kTagBitsPerSample, kTypeShort, {16, 16, 16});
        }},
+      {"of linear raw", 1,
+       [](TiffDirectory& d) { d.Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricLinearRaw}); }},
+      {"of grey", 3,
+       [](TiffDirectory& d) { d.Set(kTagPhotometricInterpretation, kTypeShort, {kPhotometricBlackIsZero}); }},
       {"of 8 bits", 1, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {8}); }},
       {"of 17 bits", 3, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {17}); }},
+      {"of 17 bits", kEveryFrame, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {17}); }},
+      {"of 32 bits", kEveryFrame, [](TiffDirectory& d) { d.Set(kTagBitsPerSample, kTypeShort, {32}); }},
       {"of floating point", 1, [](TiffDirectory& d) { d.Set(kTagSampleFormat, kTypeShort, {kSampleFormatFloat}); }},
       {"past the end of the file", 2, [](TiffDirectory& d) { d.Set(kTagStripOffsets, kTypeLong, {1e6}); }},
       {"whose strips are lost", 3, [](TiffDirectory& d) { d.Remove(kTagStripOffsets); }},
@@ -275,9 +282,9 @@ TEST(PixelShiftDNG, IsDamagedWhereAFrameIsNotOfTheMainImagesKindSizeAndDepth) {
        [](TiffDirectory& d) { d.Set(kTagCFAPattern, kTypeByte, {0, 1, 2, 1}); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("frame " + std::to_string(c.fFrame) + " " + c.fName);
+    SCOPED_TRACE((c.fFrame == kEveryFrame ? "every frame" : "frame " + std::to_string(c.fFrame)) + " " + c.fName);
     const Bytes file = PixelShiftDNG({.fEdit = [&](uint32_t frame, TiffDirectory& directory) {
-      if (frame == c.fFrame) c.fEdit(directory);
+      if (frame == c.fFrame || c.fFrame == kEveryFrame) c.fEdit(directory);
     }});
     EXPECT_RAISES(kErrorBadFormat, ReadDNGFile(file));
     zv_host bare;
