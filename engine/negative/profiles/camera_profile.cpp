@@ -232,7 +232,8 @@ void dng_camera_profile::CalculateFingerprint() const {
 
 void dng_camera_profile::SetFourColorBayer() {
   Require(IsValid(3));
-  SetFingerprint(Fingerprint());
+  // Known by its four colours from now on, as a profile made with them is.
+  SetFingerprint({});
   for (CameraCalibration& calibration : fCalibration) {
     if (const dng_matrix m = calibration.fColorMatrix; m.NotEmpty()) {
       calibration.fColorMatrix = dng_matrix_4by3(m[0][0], m[0][1], m[0][2],  //

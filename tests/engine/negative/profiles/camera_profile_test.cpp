@@ -85,6 +85,32 @@ TEST(CameraProfile, TheFingerprintCoversExactlyTheStoredForm) {
   EXPECT_NE(profile.Fingerprint(), nameless);
 }
 
+TEST(CameraProfile, AFourColourProfileHasTheFingerprintOfItsFourColours) {
+  // The second green takes the first one's row.
+  const auto fourColours = [](const dng_matrix& m) {
+    return dng_matrix_4by3(m[0][0], m[0][1], m[0][2], m[1][0], m[1][1], m[1][2], m[2][0], m[2][1], m[2][2], m[1][0],
+                           m[1][1], m[1][2]);
+  };
+  const auto three = MakeProfile("Standard");
+  dng_camera_profile expected;
+  expected.SetName("Standard");
+  expected.SetCalibrationIlluminant1(kLightD65);
+  expected.SetColorMatrix1(fourColours(three->ColorMatrix1()));
+  expected.SetCalibrationIlluminant2(kLightStandardA);
+  expected.SetColorMatrix2(fourColours(three->ColorMatrix2()));
+  EXPECT_NE(expected.Fingerprint(), three->Fingerprint());
+  for (const bool askedBefore : {false, true}) {
+    SCOPED_TRACE(askedBefore ? "asked for before" : "not asked for before");
+    const auto profile = MakeProfile("Standard");
+    if (askedBefore) {
+      EXPECT_EQ(profile->Fingerprint(), three->Fingerprint());
+    }
+    profile->SetFourColorBayer();
+    EXPECT_EQ(profile->ColorMatrix1(), expected.ColorMatrix1());
+    EXPECT_EQ(profile->Fingerprint(), expected.Fingerprint());
+  }
+}
+
 TEST(CameraProfile, ThreadsMayAskForTheFingerprintTogether) {
   const auto profile = MakeProfile("Shared");
   const dng_fingerprint expected = MakeProfile("Shared")->Fingerprint();
