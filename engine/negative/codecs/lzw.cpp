@@ -37,13 +37,14 @@ class tiff_lzw_decoder {
       }
       // The previous string is followed by the first byte of this one, whichever that will be.
       if (previous.fLength != 0 && nextCode < kCodeCount) fTable[nextCode++] = {previous.fStart, previous.fLength + 1};
-      RequireFormat(code != kEndCode && code < nextCode, "Damaged LZW data");
+      RequireFormat(code != kEndCode && (code < nextCode || previous.fLength != 0), "Damaged LZW data");
 
       previous = {written, 1};
       if (code < kClearCode) {
         fOutput[written] = static_cast<uint8_t>(code);
       } else {
-        previous.fLength = Repeat(fTable[code], written);
+        // A code beyond the table stands for the previous string and its first byte, as the newest entry does.
+        previous.fLength = Repeat(fTable[std::min(code, nextCode - 1)], written);
       }
       written += previous.fLength;
     }

@@ -172,6 +172,10 @@ TEST(ReadImage, StoredOrders) {
             Bytes({0, 1, 2, 3, 4, 5, 6, 7}));
   // Each row of packed samples starts on a byte.
   EXPECT_EQ(samplesOf(GrayTiff(1, 2, 12, {0xAB, 0xCF, 0x12, 0x3F})), Bytes({0xBC, 0x0A, 0x23, 0x01}));
+  // Clear, 7, then 300, which lies beyond the table's 259 entries: the previous string and its first byte, as the
+  // next entry would be.
+  EXPECT_EQ(samplesOf(GrayTiff(3, 1, 8, {0x80, 0x01, 0xE5, 0x90, 0x10}, With(kTagCompression, {kCompressionLZW}))),
+            Bytes({7, 7, 7}));
   // -128 is no run.
   EXPECT_EQ(samplesOf(GrayTiff(4, 1, 8, {0x80, 0xFE, 7, 0, 9}, With(kTagCompression, {kCompressionPackBits}))),
             Bytes({7, 7, 7, 9}));
