@@ -7,6 +7,7 @@
 #include "../samples.h"
 #include "../tiff_files.h"
 #include "foundation/streams/memory_stream.h"
+#include "negative/codecs/byte_compression.h"
 #include "negative/jpeg_image.h"
 #include "negative/tiff/engine_ifd.h"
 #include "negative/writer/image_writer.h"
@@ -176,6 +177,16 @@ TEST(ReadImage, StoredOrders) {
   // next entry would be.
   EXPECT_EQ(samplesOf(GrayTiff(3, 1, 8, {0x80, 0x01, 0xE5, 0x90, 0x10}, With(kTagCompression, {kCompressionLZW}))),
             Bytes({7, 7, 7}));
+  // Deflate data may hold more than the picture needs, such as a whole last strip, but not less.
+  const auto deflated = [](const Bytes& samples) {
+    Bytes data(MaxDeflatedSize(samples.size()));
+    data.resize(Deflate(samples, data, 6).size());
+    return data;
+  };
+  EXPECT_EQ(samplesOf(GrayTiff(2, 2, 8, deflated({1, 2, 3, 4, 5, 6}), With(kTagCompression, {kCompressionDeflate}))),
+            Bytes({1, 2, 3, 4}));
+  EXPECT_RAISES(kErrorBadFormat,
+                samplesOf(GrayTiff(2, 2, 8, deflated({1, 2, 3}), With(kTagCompression, {kCompressionDeflate}))));
   // -128 is no run.
   EXPECT_EQ(samplesOf(GrayTiff(4, 1, 8, {0x80, 0xFE, 7, 0, 9}, With(kTagCompression, {kCompressionPackBits}))),
             Bytes({7, 7, 7, 9}));
