@@ -98,13 +98,22 @@ HuffmanRecord CallerRecord(const ZQJPEGDHTEntry& entry, uint32_t slot) {
   return {std::to_array(entry.counts[entry.selectors[slot]]), std::to_array(entry.values[entry.selectors[slot]])};
 }
 
+/// With the reserved symbol, which takes part so that no code is all ones.
+Frequencies WithReservedSymbol(const std::array<uint64_t, 256>& counted) {
+  Frequencies frequencies;
+  std::ranges::copy(counted, frequencies.begin());
+  frequencies[kReservedSymbol] = 1;
+  return frequencies;
+}
+
 }  // namespace
 
+bool JPEGHuffmanTable::NeedsLongCodes() const {
+  return std::ranges::max(ComputeCodeSizes(WithReservedSymbol(fFrequencies))) > kMaxCodeLength;
+}
+
 void JPEGHuffmanTable::BuildOptimal() {
-  Frequencies frequencies;
-  std::ranges::copy(fFrequencies, frequencies.begin());
-  frequencies[kReservedSymbol] = 1;
-  const CodeSizes sizes = ComputeCodeSizes(frequencies);
+  const CodeSizes sizes = ComputeCodeSizes(WithReservedSymbol(fFrequencies));
 
   HuffmanRecord record{.counts = AdjustBits(sizes)};
   auto next = record.values.begin();

@@ -19,6 +19,8 @@ class JPEGHuffmanTable {
 
   /// Gives the counted symbols the shortest codes of at most 16 bits (T.81 annex K.2).
   void BuildOptimal();
+  /// Whether the shortest codes of the counted symbols are longer than 16 bits before BuildOptimal shortens them.
+  bool NeedsLongCodes() const;
   /// Raises eZQJPEGErrorInvalidArgument for a record that is not valid.
   void Load(const HuffmanRecord& record);
 

@@ -15,6 +15,9 @@ namespace {
 using namespace ZQJPEG;
 using Impl::JPEGHuffmanTable;
 
+/// A difference of 16 bits has a category of 0 to 16.
+constexpr uint32_t kCategories = 17;
+
 /// The number of bits in a difference's magnitude.
 uint32_t Category(int32_t difference) {
   return std::bit_width(static_cast<uint32_t>(2 * std::abs(difference) + 1)) - 1;
@@ -61,7 +64,14 @@ class lossless_jpeg_encoder {
       FindDifferences(row);
       ForEachDifference([&](uint32_t channel, int32_t difference) { fTables[channel].Count(Category(difference)); });
     }
-    for (JPEGHuffmanTable& table : fTables) table.BuildOptimal();
+    for (JPEGHuffmanTable& table : fTables) {
+      // Where the shortest codes would be longer than a table holds, every category is coded alike.
+      if (table.NeedsLongCodes()) {
+        table = {};
+        for (uint32_t category = 0; category < kCategories; ++category) table.Count(category);
+      }
+      table.BuildOptimal();
+    }
   }
 
   void PutScan() {

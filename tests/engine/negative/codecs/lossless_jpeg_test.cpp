@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "foundation/host/engine_host.h"
 #include "foundation/image/pixel_buffer.h"
@@ -216,6 +218,19 @@ TEST(LosslessJPEG, RefusesDamagedStreams) {
   EXPECT_RAISES(kErrorUnsupportedCompression, Decode(dct));
 }
 
+/// The counts of codes of each length of every table that the stream defines.
+std::vector<Bytes> TableCounts(const Bytes& stream) {
+  constexpr size_t kCountsAt = 5;  // After the marker, the length and the table's number.
+  constexpr size_t kLengths = 16;
+  std::vector<Bytes> tables;
+  for (size_t i = 0; i + kCountsAt + kLengths <= stream.size(); ++i) {
+    if (stream[i] != 0xFF || stream[i + 1] != 0xC4) continue;
+    const auto counts = stream.begin() + static_cast<ptrdiff_t>(i + kCountsAt);
+    tables.emplace_back(counts, counts + kLengths);
+  }
+  return tables;
+}
+
 TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
   // Each category is twice as frequent as the next, which leaves the rare ones the longest codes.
   Values samples = {32768};
@@ -230,6 +245,31 @@ TEST(LosslessJPEG, RoundTripsWithTheLongestCodes) {
     stream.Flush();
     EXPECT_TRUE(Decode(stream.AsVector()) == samples) << planes;
   }
+}
+
+TEST(LosslessJPEG, CodesEveryCategoryAlikeWhereTheShortestCodesWouldBeLongerThan16Bits) {
+  // The categories 16 down to 0 as frequent as the terms of Fibonacci's sequence from 1, and the reserved code once:
+  // each is merged with all the rarer ones in turn, which would give the two rarest codes of 17 bits.
+  constexpr uint32_t kCategories = 17;
+  std::array<uint32_t, kCategories> frequency{};
+  for (uint32_t i = 0, previous = 1, current = 1; i < kCategories;
+       ++i, previous = std::exchange(current, previous + current))
+    frequency[kCategories - 1 - i] = current;
+  Values samples = {32768};  // The first is predicted by half the range, a difference of category 0.
+  --frequency[0];
+  for (uint32_t category = 0; category < kCategories; ++category) {
+    for (uint32_t i = 0; i < frequency[category]; ++i)
+      samples.push_back(static_cast<uint16_t>(samples.back() + (1 << category >> 1)));
+  }
+  const dng_pixel_buffer pixels(dng_rect::OfSize(1, static_cast<uint32_t>(samples.size())), 0, 1, PixelType::kUint16,
+                                PlanarConfiguration::kInterleaved, samples.data());
+  dng_memory_stream stream;
+  LosslessJPEGEncode(pixels, 16, stream);
+  stream.Flush();
+  EXPECT_TRUE(Decode(stream.AsVector()) == samples);
+  // 14 of the 17 categories in 4 bits and 3 in 5, the reserved code dropped.
+  const Bytes flat = {0, 0, 0, 14, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TableCounts(stream.AsVector()), std::vector<Bytes>{flat});
 }
 
 }  // namespace
