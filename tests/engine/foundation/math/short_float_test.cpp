@@ -17,8 +17,15 @@ TEST(ShortFloat, EveryFiniteHalfHasItsDefinedValueAndRoundTrips) {
 
 TEST(ShortFloat, HalvesRoundAndSaturate) {
   const std::pair<float, float> cases[] = {
-      {1 + 0x1p-11F, 1 + 0x1p-10F}, {2 - 0x1p-12F, 2}, {0x1p-25F, 0x1p-24F}, {1e-8F, 0}, {70'000, 65'504},
-      {-INFINITY, -65'504},         {NAN, 0}};
+      {1 + 0x1p-11F, 1 + 0x1p-10F},
+      {2 - 0x1p-12F, 2},
+      {0x1p-25F, 0x1p-24F},
+      {1e-8F, 0},
+      {70'000, 65'504},
+      {-INFINITY, -65'504},
+      {NAN, 0},
+      // A NaN whose payload lies below the bits that a half keeps stays NaN, not infinity.
+      {std::bit_cast<float>(0x7F800001), 0}};
   for (const auto& [input, expected] : cases) EXPECT_EQ(Float16ToFloat32(Float32ToFloat16(input)), expected) << input;
   EXPECT_EQ(Float32ToFloat16(65'520), 0x7C00);
 }
