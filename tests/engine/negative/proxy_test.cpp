@@ -49,7 +49,9 @@ class Proxy : public testing::Test {
 };
 
 TEST_F(Proxy, EightBitCodesDecodeToStage3) {
-  for (const auto& [reference, black] : {std::pair{kSceneReferred, 0}, {kSceneReferred, 10000}, {kOutputReferred, 0}}) {
+  // A picture that is not scene-referred is coded from its darkest level whatever its black.
+  for (const auto& [reference, black] :
+       {std::pair{kSceneReferred, 0}, {kSceneReferred, 10000}, {kOutputReferred, 0}, {kOutputReferred, 10000}}) {
     fReference = reference;
     fBlack = static_cast<uint16_t>(black);
     Convert(PixelType::kUint16, test::SmoothScene, 205);
