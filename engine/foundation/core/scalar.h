@@ -22,6 +22,13 @@ constexpr T Clamp01(T x) {
   return Clamp(x, 0, 1);
 }
 
+/// Where `Clamp` gives the lower bound for NaN, this gives the upper one.
+template <class T>
+constexpr T ClampNanHigh(T x, std::type_identity_t<T> low, std::type_identity_t<T> high) {
+  const T lowered = x < high ? x : high;
+  return lowered > low ? lowered : low;
+}
+
 /// a + t (b - a), in that order of operations.
 template <std::floating_point T>
 constexpr T Lerp(T a, std::type_identity_t<T> b, std::type_identity_t<T> t) {

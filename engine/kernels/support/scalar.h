@@ -32,8 +32,6 @@ constexpr T Max(T a, T b, T c) {
   return Max(Max(a, b), c);
 }
 
-/// Where `Clamp` gives the lower bound for NaN, these give the upper one.
-constexpr float ClampNanHigh(float value, float low, float high) { return Max(Min(value, high), low); }
 constexpr float Clamp01NanHigh(float value) { return ClampNanHigh(value, 0, 1); }
 
 template <int kExponent, typename T>

@@ -99,6 +99,12 @@ TEST(WarpKernels, MapPositions) {
   const float ratios[] = {1, 3, 3};
   EXPECT_THAT(mapped(k.RadialWarpCoordinates32, 4, 6, RadialTableMap{{1, 2}, {0.125f, 0.125f}, {8, 16}, {ratios, 1}}),
               ElementsAre(7.75, 20));
+  // The projective and table maps send what is not a number to the upper bounds, the denominator's included.
+  EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, kNaN, 3, ProjectiveMap{}), ElementsAre(70, 80));
+  EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, 2, 0, ProjectiveMap{.fDenominatorRow = {kInfinity, 0, 1}}),
+              ElementsAre(0.2f, 0));
+  EXPECT_THAT(mapped(k.RadialWarpCoordinates32, kNaN, kNaN, RadialTableMap{{1, 2}, {1, 1}, {1, 1}, {ratios, 1}}),
+              ElementsAre(70, 80));
 
   Samples<float> positions(kPatch, 2);
   k.FillCoordinates32(positions, kPatch, {10, -20});

@@ -16,6 +16,7 @@ namespace test {
 using Color = std::array<float, 3>;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 constexpr int16_t Signed(int level) { return static_cast<int16_t>(level - 32768); }
 

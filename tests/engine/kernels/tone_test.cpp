@@ -22,8 +22,6 @@
 namespace test {
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
 bool SameBits(Samples<float>& actual, Samples<float>& expected) {
   return std::memcmp(actual.All().data(), expected.All().data(), actual.All().size() * sizeof(float)) == 0;
 }
