@@ -98,7 +98,7 @@ void PolynomialArea32(PlaneView<float> plane, AreaSize size, dng_point pitch, st
       const float x = black.Remove(samples[col]);
       float sum = 0;
       for (size_t k = coefficients.size() - 1; k > 0; --k) sum = (sum + coefficients[k]) * std::abs(x);
-      samples[col] = black.Restore(Clamp(coefficients[0] + (x < 0 ? -sum : sum), -1, 1));
+      samples[col] = black.Restore(ClampNanHigh(coefficients[0] + (x < 0 ? -sum : sum), -1, 1));
     }
   }
 }

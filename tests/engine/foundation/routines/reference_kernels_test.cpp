@@ -70,6 +70,11 @@ TEST(ReferenceKernels, PolynomialIsOddAboutItsConstantAndKeepsToItsPitch) {
   float samples[] = {0.25F, 7, -0.25F, 7, 7, 7, 0.9F, 7, 0};
   gReferenceKernels.PolynomialArea32({samples, 3}, {3, 3}, {2, 2}, coefficients, 0);
   EXPECT_THAT(samples, ElementsAre(Near(0.475F), 7, Near(-0.275F), 7, 7, 7, 1, 7, Near(0.1F)));
+
+  // What is not a number maps to the top of the range.
+  float unknown = std::numeric_limits<float>::quiet_NaN();
+  gReferenceKernels.PolynomialArea32({&unknown, 1}, {1, 1}, {1, 1}, coefficients, 0);
+  EXPECT_EQ(unknown, 1);
 }
 
 TEST(ReferenceKernels, RemapsAndComparesOnlyTheArea) {
