@@ -99,7 +99,7 @@ void WaveletInverseRows32(PlaneView<float> plane, AreaSize size, std::span<float
       row[2 * x] = low[x];
       row[2 * x + 1] = high[x];
     });
-    if (clamp) ForEachColumn(2 * half, [=](Index x) { row[x] = Clamp01(row[x]); });
+    if (clamp) ForEachColumn(2 * half, [=](Index x) { row[x] = Clamp01NanHigh(row[x]); });
   }
 }
 

@@ -186,6 +186,10 @@ TEST(WaveletKernels, TheInverseUndoesThem) {
     EXPECT_TRUE(Holds(clamped[0], {size.fRows, size.fCols & ~1u},
                       [&](int y, int x) { return std::clamp(plane(y, x), 0.0f, 1.0f); }));
   }
+  // The pin sends what is not a number to 1.
+  std::array<float, 2> bands{kNaN, 0}, scratch;
+  gWaveletKernels.WaveletInverseRows32({bands.data()}, {1, 2}, scratch, true);
+  EXPECT_THAT(bands, testing::ElementsAre(1, 1));
 }
 
 /// The pyramid filter, by distance.
