@@ -170,6 +170,15 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
     const dng_rect wide = area.Padded(Reach());
     zv_pipe_buffer_16 keepPurple = KeepFactors(worker, lab, wide, fPurple.fHues);
     zv_pipe_buffer_16 keepGreen = KeepFactors(worker, lab, wide, fGreen.fHues);
+    const StackView<int16_t> image = lab.Signed(area);
+    const Fringe* const shown = fPurple.fDisplay != Display::kNone  ? &fPurple
+                                : fGreen.fDisplay != Display::kNone ? &fGreen
+                                                                    : nullptr;
+    const auto show = [&] {
+      Show(shown->fDisplay, image, (shown == &fPurple ? keepPurple : keepGreen).Signed(area)[0], SizeOf(area));
+    };
+    // The hues that a range selects are shown in the picture's own colours, before any is replaced.
+    if (shown && shown->fDisplay == Display::kRest) return show();
 
     // The chroma as 0..1, weighted by how little of a fringe the pixel holds, and the weight.
     zv_pipe_buffer_32 clean = worker.Scratch32(wide, 3);
@@ -192,15 +201,9 @@ class zv_stage_defringe_two_colors final : public zv_stage_local_correction {
       a = FromChroma(result.a);
       b = FromChroma(result.b);
     };
-    const StackView<int16_t> image = lab.Signed(area);
     ForEachPixel(SizeOf(area), replace, image[1], image[2], local, keepPurple.Signed(area)[0], purple[0], purple[1],
                  purple[2], keepGreen.Signed(area)[0], green[0], green[1], green[2]);
-
-    if (fPurple.fDisplay != Display::kNone) {
-      Show(fPurple.fDisplay, image, keepPurple.Signed(area)[0], SizeOf(area));
-    } else if (fGreen.fDisplay != Display::kNone) {
-      Show(fGreen.fDisplay, image, keepGreen.Signed(area)[0], SizeOf(area));
-    }
+    if (shown) show();
   }
 
   /// The fringes on white, or the rest of the picture with the fringes in black.

@@ -61,6 +61,17 @@ TEST(Defringe, ShowsWhatASliderSelects) {
   EXPECT_GT(fringes(20, kGreen, 0), 0.99);
 }
 
+TEST(Defringe, ShowsTheHuesOfARangeInThePicturesOwnColoursWhateverItRemoves) {
+  const auto negative = MakeLines();
+  for (const Setting hue : {Setting::kDefringePurpleHueHi, Setting::kDefringeGreenHueLo}) {
+    zv_params untouched = SettingsFor(*negative);
+    zv_params removing =
+        SettingsFor(*negative, {{Setting::kDefringePurpleAmount, 8}, {Setting::kDefringeGreenAmount, 8}});
+    untouched.fView.fVisualized[hue] = removing.fView.fVisualized[hue] = true;
+    EXPECT_EQ(MaxDifference(Render(*negative, removing), Render(*negative, untouched)), 0);
+  }
+}
+
 TEST(Moire, ColouredStripesTurnGreyAndTheirLightnessStays) {
   const auto negative = MakeTestNegative({40, 200}, [](int32_t, int32_t col) {
     const float level = col < 100 ? 0.1f : 0.3f, swing = col / 3 % 2 ? 1.25f : 0.8f;
