@@ -1,5 +1,7 @@
 #include "stages/masks/range_map.h"
 
+#include <optional>
+
 #include "foundation/host/engine_host.h"
 #include "negative/engine_negative.h"
 #include "render/cache/cache_image.h"
@@ -92,9 +94,15 @@ zv_range_map_stats GetRangeMapNormalization(zv_host& host, const zv_negative& ne
       [&] { return BuildRangeMapStats(host, *GetRangeMaskSourceMap(host, negative), negative.FlareForLog()); });
 }
 
-/// What the record says, completed by measurement.
-zv_range_map_stats StatsFrom(zv_host& host, const zv_negative& negative, const zv_range_mask_map_info& info) {
-  if (!info.IsValid()) return GetRangeMapNormalization(host, negative);
+/// What the record says, completed by measurement; none where a plane of the picture has no range to store, as in a
+/// flat picture.
+std::optional<zv_range_map_stats> StatsFrom(zv_host& host, const zv_negative& negative,
+                                            const zv_range_mask_map_info& info) {
+  if (!info.IsValid()) {
+    zv_range_map_stats measured = GetRangeMapNormalization(host, negative);
+    if (!measured.fEveryPlaneSpans) return std::nullopt;
+    return measured;
+  }
   const auto vector = [](const zv_range_mask_map_info::Triple& v) { return dng_vector_3(v[0], v[1], v[2]); };
   zv_range_map_stats stats;
   stats.fRGBMin = vector(info.fRGBMin);
@@ -120,9 +128,11 @@ dng_fingerprint DigestOf(const zv_range_map_stats& stats) {
 zv_level_image GetWarpedRangeMaskMap(zv_host& host, const zv_negative& negative, const zv_params& params,
                                      const zv_level_geometry& level, RangeMaskVersion version) {
   if (!IsProcessVersion2017OrLater(params.fAdjust.fProcessVersion)) return {};
-  const zv_range_map_stats stats = version == RangeMaskVersion::kImageStatistics
-                                       ? GetRangeMapNormalization(host, negative)
-                                       : StatsFrom(host, negative, params.fAdjust.fRangeMaskMapInfo);
+  const std::optional<zv_range_map_stats> found = version == RangeMaskVersion::kImageStatistics
+                                                      ? GetRangeMapNormalization(host, negative)
+                                                      : StatsFrom(host, negative, params.fAdjust.fRangeMaskMapInfo);
+  if (!found) return {};
+  const zv_range_map_stats& stats = *found;
   const zv_params reduced = RangeMaskMapParams(negative, params.fAdjust);
   zv_source_pipe source = PlainMapPipe(host, negative, reduced, level);
   AppendNormalizingStages(*source.fPipe, stats);
@@ -136,7 +146,9 @@ zv_level_image GetWarpedRangeMaskMap(zv_host& host, const zv_negative& negative,
 }
 
 void BuildRangeMaskMapInfo(zv_host& host, const zv_negative& negative, zv_range_mask_map_info& info) {
-  const zv_range_map_stats stats = StatsFrom(host, negative, info);
+  const std::optional<zv_range_map_stats> found = StatsFrom(host, negative, info);
+  if (!found) return;
+  const zv_range_map_stats& stats = *found;
   const auto triple = [](const dng_vector& v) {
     return zv_range_mask_map_info::Triple{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
   };

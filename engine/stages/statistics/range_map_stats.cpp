@@ -22,14 +22,19 @@ dng_piecewise_linear NormalizeCurve(double low, double high) {
   return curve;
 }
 
-/// A plane without a range keeps the limits 0 and 1.
-void MeasureLimits(const dng_image& image, double floor, dng_vector& lows, dng_vector& highs) {
+/// A plane without a range keeps the limits 0 and 1, and makes the answer false.
+bool MeasureLimits(const dng_image& image, double floor, dng_vector& lows, dng_vector& highs) {
+  bool everySpans = true;
   for (uint32_t plane = 0; plane < 3; ++plane) {
     const auto stats = zv_image_stats::Build(image, floor, {.fPlane = plane, .fFastOnly = true});
-    if (stats.fRangeP0_01 >= stats.fRangeP99_99) continue;
+    if (stats.fRangeP0_01 >= stats.fRangeP99_99) {
+      everySpans = false;
+      continue;
+    }
     lows[plane] = stats.fRangeP0_01;
     highs[plane] = stats.fRangeP99_99;
   }
+  return everySpans;
 }
 
 std::unique_ptr<dng_image> NormalizeRGBToLab(dng_host& host, const zv_range_map_stats& stats, const dng_image& map) {
@@ -103,9 +108,10 @@ dng_piecewise_linear MakeLabNormalizeCurve(const zv_range_map_stats& stats, uint
 
 zv_range_map_stats BuildRangeMapStats(dng_host& host, const dng_image& map, double floor) {
   zv_range_map_stats stats;
-  MeasureLimits(map, floor, stats.fRGBMin, stats.fRGBMax);
+  const bool rgbSpans = MeasureLimits(map, floor, stats.fRGBMin, stats.fRGBMax);
   const auto lab = NormalizeRGBToLab(host, stats, map);
-  MeasureLimits(*lab, floor, stats.fLabMin, stats.fLabMax);
+  const bool labSpans = MeasureLimits(*lab, floor, stats.fLabMin, stats.fLabMax);
+  stats.fEveryPlaneSpans = rgbSpans && labSpans;
   stats.fLuminanceMap = ExtractLuminanceMap(host, stats, *lab);
   return stats;
 }

@@ -83,6 +83,20 @@ TEST(RangeMask, StoredLimitsAreMeasuredOnceAndThenObeyed) {
   EXPECT_GT(ShownMask(*negative, params)(20, 100), measured(20, 100) + 0.1);
 }
 
+TEST(RangeMask, StoredLimitsOfAFlatPictureStayUnknownAndTheMaskDoesNotNarrow) {
+  zv_host host;
+  const auto negative = MakeTestNegative({100, 200}, [](int32_t, int32_t) { return std::array{0.2f, 0.2f, 0.2f}; });
+  zv_params params = SettingsFor(*negative);
+  zv_range_mask& range = AddRangeMask(params, RangeMaskType::kLuminance);
+  range.fLumMin = 0.9f;
+  range.fLumFeather = 0;
+  zv_params unmasked = params;
+  unmasked.LocalCorrections().List(CorrectionKind::kGradient).fCorrections[0].fRangeMask = {};
+  negative->PrepareForRender(host, params);
+  EXPECT_FALSE(params.fAdjust.fRangeMaskMapInfo.IsValid());
+  EXPECT_EQ(MaxDifference(Render(*negative, params), Render(*negative, unmasked)), 0);
+}
+
 TEST(RangeMask, TheReservedTypeHasNoEffect) {
   const auto negative = MakeRamp();
   zv_params params = SettingsFor(*negative);
