@@ -104,6 +104,18 @@ TEST(RangeMask, TheReservedTypeHasNoEffect) {
   EXPECT_EQ(ShownMask(*negative, params)(20, 50), 1);
 }
 
+TEST(MaskOverlay, TheGreyViewIsBlackWhereTheMaskDoesNotReach) {
+  const auto negative = MakeRamp();
+  zv_params params = SettingsFor(*negative);
+  params.fOutputSpace.SetBuiltIn(ColorSpaceCode::kProPhotoLinear);
+  AddCorrection(params, Stroke({{0.5, 0.25}}, 0.1f), LocalValue::kExposure2012, 0.5f);
+  params.fView.fOverlay = {.fMode = OverlayMode::kGrayMask, .fSelection = {CorrectionKind::kPaint, 0}};
+  const Pixels shown = Render(*negative, params);
+  EXPECT_GT(shown(50, 50, 1), 0.9);
+  EXPECT_EQ(shown(90, 190, 1), 0);
+  EXPECT_TRUE(RendersAlikeForAnyTiling(*negative, params));
+}
+
 TEST(MaskOverlay, TintsTheMaskInPlaceOfItsEffect) {
   const auto negative = MakeRamp();
   zv_params params = SettingsFor(*negative);
