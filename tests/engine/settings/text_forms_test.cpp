@@ -76,6 +76,15 @@ TEST(RedEyeLines, BothFormsRoundTrip) {
   zv_redeye_params nearly = eyes;
   nearly.fSpots.at(1).geometry.x += 1e-8;
   EXPECT_TRUE(nearly != eyes && nearly.EqualsAtPrintPrecision(eyes));
+  // What the long form prints, and the repair draws, counts as well.
+  for (const auto change : std::initializer_list<void (*)(zv_redeye_spot&)>{
+           [](zv_redeye_spot& spot) { spot.adaptivePupilColor = false; },
+           [](zv_redeye_spot& spot) { spot.showPetEyeHighlight = !spot.showPetEyeHighlight; },
+           [](zv_redeye_spot& spot) { spot.highlightY = 0.5; }}) {
+    nearly = eyes;
+    change(nearly.fSpots.at(1));
+    EXPECT_FALSE(nearly.EqualsAtPrintPrecision(eyes));
+  }
 
   eyes.Parse(
       {EyeLine(kGeometry, ", adaptivePupilColor = 7, gammaEncodeCorrection = 1, showPetEyeHighlight = 0").c_str()});
