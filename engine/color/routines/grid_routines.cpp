@@ -40,7 +40,7 @@ struct FourOutputs {
 /// The cell of each pixel, and where in it the pixel lies.
 struct Cells {
   Cells(const HuxRowBuffer& row, uint32_t count, const HuxGridBlock& grid) {
-    const bool clamp = grid.fClampInputs || grid.fTableFloat;
+    const bool clamp = grid.fClampInputs;
     std::fill_n(fBases, count, 0);
     uint32_t stride = grid.fShape.fOutputs;
     for (uint32_t input = grid.fShape.fInputs; input-- > 0;) {

@@ -8,7 +8,7 @@ uint32_t GridSampleCount(const HuxGridShape& shape);
 /// A multidimensional table, of 16-bit samples or of floats.
 class ICCStepMDTable final : public ICCEngineStep {
  public:
-  /// Both raise "bPro" unless there are `GridSampleCount` samples.
+  /// Both raise "bPro" unless there are `GridSampleCount` samples. A table of floats takes its inputs unclamped.
   ICCStepMDTable(const HuxGridShape& shape, std::vector<uint16_t> samples, bool clampInputs);
   ICCStepMDTable(const HuxGridShape& shape, std::vector<float> samples);
 

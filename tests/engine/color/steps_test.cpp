@@ -173,5 +173,29 @@ TEST(Grids, ReproduceALinearFunctionWithEitherSetOfRoutines) {
   }
 }
 
+TEST(Grids, OfFloatsContinueTheirEdgeCellsBeyondZeroAndOne) {
+  // Each output is its input, on a grid that tetrahedra would not take.
+  const HuxGridShape shape = {HuxSpace::kNone, 3, 3, {3, 4, 2}};
+  std::vector<float> reals;
+  std::vector<uint16_t> words;
+  for (uint32_t node = 0; node < 3 * 4 * 2; ++node) {
+    const uint32_t position[] = {node / 8, node / 2 % 4, node % 2};
+    for (uint32_t k = 0; k < 3; ++k) {
+      reals.push_back(static_cast<float>(position[k]) / static_cast<float>(shape.fPoints[k] - 1));
+      words.push_back(RoundTo<uint16_t>(reals.back() * 65535));
+    }
+  }
+  const std::array<float, 4> beyond = {1.25f, -0.25f, 0.5f}, farther = {-0.5f, 2, 1.1f};
+  for (const auto& pixel : {beyond, farther}) {
+    const auto clamped = [&](size_t k) { return Clamp01(pixel[k]); };
+    const auto floats = RunOn(ICCStepMDTable(shape, reals), pixel);
+    const auto pinned = RunOn(ICCStepMDTable(shape, words, true), pixel);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(floats[k], pixel[k], 1e-6) << k;
+      EXPECT_NEAR(pinned[k], clamped(k), 1e-6) << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace test
