@@ -78,9 +78,9 @@ void FindTetrahedra(PlaneSet<const float, 3> run, Index count, int32_t divisions
   const int32_t step1 = step2 * divisions;
   const int32_t step0 = step1 * divisions;
   ForEachColumn(count, [=, &found](Index x) {
-    const auto [i0, f0] = LocateCell(run[0](0, x) * cells, cells);
-    const auto [i1, f1] = LocateCell(run[1](0, x) * cells, cells);
-    const auto [i2, f2] = LocateCell(run[2](0, x) * cells, cells);
+    const auto [i0, f0] = ContinueCell(run[0](0, x) * cells, cells);
+    const auto [i1, f1] = ContinueCell(run[1](0, x) * cells, cells);
+    const auto [i2, f2] = ContinueCell(run[2](0, x) * cells, cells);
     const float largest = Max(f0, f1, f2);
     const float smallest = Min(f0, f1, f2);
     const int32_t first = i0 * step0 + i1 * step1 + i2 * step2;

@@ -43,7 +43,7 @@ void RGBToneUnsigned16(PlaneSet<uint16_t, 3> image, AreaSize size, LevelTable ta
 /// The same from one buffer into another, in the destination's form whichever the source's.
 void RGBToneLevels16(const Levels16& levels, AreaSize size, LevelTable table);
 
-/// Tetrahedral interpolation in a three-dimensional table.
+/// Tetrahedral interpolation in a three-dimensional table. Colours beyond 0..1 continue its edge cells.
 void RGBTable3D32(PlaneSet<float, 3> image, AreaSize size, const RGBTable3DParams& params);
 
 /// A curve for each plane.

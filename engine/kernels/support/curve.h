@@ -100,4 +100,12 @@ inline TableCell LocateCell(float position, float cells) {
   return {index, inside - static_cast<float>(index)};
 }
 
+/// The cell of the nodes 0 to `cells` that holds the position, or the edge cell nearest to it, whose fraction then lies
+/// below 0 or above 1: positions beyond the nodes continue the edge cells. NaN stands for the first node.
+inline TableCell ContinueCell(float position, float cells) {
+  const auto index = static_cast<int32_t>(Clamp(position, 0.0f, Max(cells - 1, 0.0f)));
+  const float fraction = position - static_cast<float>(index);
+  return {index, fraction == fraction ? fraction : 0.0f};
+}
+
 }  // namespace KERNEL_NAMESPACE

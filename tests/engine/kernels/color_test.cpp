@@ -260,25 +260,32 @@ TEST(TableKernels, ToneFormsAgreeAtEverySpan) {
 }
 
 TEST(TableKernels, TetrahedraReproduceTheSmallestChannel) {
-  // Trilinear interpolation would not: the minimum is linear only within each tetrahedron.
+  // Trilinear interpolation would not: the minimum is linear only within each tetrahedron. Colours beyond the table
+  // continue its edge cells.
   std::vector<uint16_t> nodes;
   for (int i = 0; i < 64; ++i) {
     const int a = i / 16, b = i / 4 % 4, c = i % 4;
     for (const int entry : {std::min({a, b, c}), a, c, 0}) nodes.push_back(entry * 21845);
   }
-  auto src = Samples<float>(kPatch, 3).Randomize(-0.1, 1.1), image = src;
-  src(0, 0) = image(0, 0) = kNaN;
-  gTableKernels.RGBTable3D32(image, kPatch, {4, nodes.data()});
-  EXPECT_TRUE(HoldsPixels(
-      image,
-      [&](int y, int x) {
-        const Triple c = Each(src.Pixel(y, x), [](double v) { return v > 0 ? std::min(v, 1.0) : 0; });
-        return Triple{std::min({c[0], c[1], c[2]}), c[0], c[2]};
-      },
-      1e-6));
+  auto src = Samples<float>(kPatch, 3).Randomize(-0.5, 1.5);
+  for (const bool useVector : {false, true}) {
+    SetupKernelSuite(useVector);
+    auto image = src;
+    image(0, 0) = kNaN;
+    gTableKernels.RGBTable3D32(image, kPatch, {4, nodes.data()});
+    EXPECT_TRUE(HoldsPixels(
+        image,
+        [&](int y, int x) {
+          // NaN stands for 0.
+          const Triple c = {y == 0 && x == 0 ? 0 : src(y, x), src(y, x, 1), src(y, x, 2)};
+          return Triple{std::min({c[0], c[1], c[2]}), c[0], c[2]};
+        },
+        1e-6));
+  }
+  SetupKernelSuite(true);
 
   const auto square = TableOf([](double x) { return x * x; }), root = TableOf([](double x) { return std::sqrt(x); });
-  image = Flat<float, 3>({0.81f, 0.25f, 0.49f});
+  auto image = Flat<float, 3>({0.81f, 0.25f, 0.49f});
   gTableKernels.RGBTable3D32(image, kPatch, {4, nodes.data(), 0.5f, {}, &root, &square});
   EXPECT_TRUE(IsFlat(image, {0.49, 0.49, 0.49}, 1e-5));
 }
