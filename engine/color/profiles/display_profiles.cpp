@@ -16,12 +16,19 @@ T Required(const std::optional<T>& value) {
   return *value;
 }
 
+/// A Unicode text that begins with the whole of the ASCII one is taken to say the same, and is left out.
+bool RepeatsText(std::string_view ascii, std::u16string_view unicode) {
+  const auto isSame = [](char a, char16_t u) { return static_cast<unsigned char>(a) < 0x80 && char16_t(a) == u; };
+  return unicode.empty() ||
+         (unicode.size() >= ascii.size() && std::ranges::equal(ascii, unicode.substr(0, ascii.size()), isSame));
+}
+
 CProfileTag MakeDescription(const HuxString* description, std::string_view otherwise) {
   if (!description) return CDescriptionTag(otherwise);
   const std::string& ascii = description->EightBitText();
   HuxRequire(!ascii.empty(), HuxResult::kBadDescription);
   const std::u16string* unicode = description->DefaultUnicode();
-  return unicode && !std::ranges::equal(ascii, *unicode) ? CDescriptionTag(ascii, *unicode) : CDescriptionTag(ascii);
+  return unicode && !RepeatsText(ascii, *unicode) ? CDescriptionTag(ascii, *unicode) : CDescriptionTag(ascii);
 }
 
 HuxProfileBuilder StartProfile(HuxSpace space, HuxTriple white, const HuxDisplayProfileOptions& options) {

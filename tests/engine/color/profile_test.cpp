@@ -1,7 +1,9 @@
 #include <cmath>
+#include <tuple>
 
 #include "color/core/checksum.h"
 #include "color/profiles/builder.h"
+#include "color/profiles/text.h"
 #include "color/services.h"
 #include "colors.h"
 
@@ -143,6 +145,26 @@ TEST(Description, IsReadFromEveryKindOfTag) {
   };
   for (const auto& [tags, expected] : cases) EXPECT_STREQ(GetICCProfileDescription(GrayProfile(tags)).Get(), expected);
   EXPECT_EQ(HuxString(u"é™Ж\u0085").EightBitText(), "eTM[416][85]");
+}
+
+TEST(Description, OfADisplayProfileKeepsItsUnicodeTextOnlyWhereThatSaysMoreThanItsASCIIText) {
+  HuxGlobals engine;
+  // Whether the Unicode text is written beside the ASCII one.
+  const std::tuple<std::u16string, bool> cases[] = {
+      {u"Studio", false},       {u"Studio monitor", false}, {u"", false},     {u"Stud", true},
+      {u"Studio\u00E9", false}, {u"St\u00FCdio", true},     {u"studio", true}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(&entry - cases);
+    const auto& [unicode, isKept] = entry;
+    const HuxString text(unicode, "Studio");
+    const HuxProfileRef profile =
+        Value(HuxMakeGrayDisplayProfile(engine, {2.2, {0.9642, 1, 0.8249}}, {.fDescription = &text}));
+    const HuxString written = ReadDescription(*profile);
+    EXPECT_EQ(written.EightBitText(), "Studio");
+    // Without a Unicode text of its own, a description is read as its ASCII text.
+    const std::u16string* writtenUnicode = written.DefaultUnicode();
+    EXPECT_EQ(writtenUnicode ? *writtenUnicode : u"Studio", isKept ? unicode : u"Studio");
+  }
 }
 
 TEST(Description, CannotGrowBeyondBoundsBySharingOneText) {
