@@ -193,10 +193,8 @@ class AdjustReader {
   }
 
   void ReadLineRecords() {
-    if (const dng_string_list lines = fReader.GetStringList("RedEyeInfo"); !lines.IsEmpty()) {
-      fAdjust.fRedEye.Reset();
-      fAdjust.fRedEye.Parse(lines);
-    }
+    // An empty list that is stored says that there are no spots.
+    if (fReader.Exists("RedEyeInfo")) fAdjust.fRedEye.Parse(fReader.GetStringList("RedEyeInfo"));
     if (const dng_string_list lines = fReader.GetStringList("FramesInfo"); !lines.IsEmpty()) {
       fAdjust.fFrames.Parse(lines);
     }

@@ -393,6 +393,14 @@ TEST_F(SettingsXMP, SpotsThatCoverNothingAreKeptAndSavedAgain) {
   EXPECT_EQ(Loaded(Stored(params)).fAdjust.fRetouch, read.fRetouch);
 }
 
+TEST_F(SettingsXMP, AStoredListOfEyesReplacesTheSpotsEvenWhenEmpty) {
+  const zv_params edit = FullEdit();
+  ASSERT_FALSE(edit.fAdjust.fRedEye.IsEmpty());
+  EXPECT_EQ(Loaded(test::SettingsPacket("zvs:Dehaze='1'"), edit).fAdjust.fRedEye, edit.fAdjust.fRedEye);
+  const zv_redeye_params none = Loaded(test::SettingsPacket("", Seq("RedEyeInfo", {})), edit).fAdjust.fRedEye;
+  EXPECT_TRUE(none.IsEmpty() && none.fSpecified);
+}
+
 TEST_F(SettingsXMP, AppliedSettingsKeepOnlyWhatDescribesThem) {
   dng_xmp xmp = test::ParseXMP(Stored(FullEdit()));
   const std::string table = "Table_" + FullEdit().fLook.fAdjust.fLookTable.Fingerprint().ToUtf8HexString();
