@@ -81,12 +81,16 @@ std::vector<uint8_t> RenderTurnedRGB(zv_host& host, const zv_negative& negative,
 }
 
 /// `spot` in a render's pixels, a pixel's centre half a pixel beyond its index, to fractions of the picture with its
-/// warps; `toFractions` acts on (v, h, 1).
-zv_ellipse_geometry PixelsToFractions(const zv_ellipse_geometry& spot, const dng_matrix& toFractions) {
+/// warps; `toFractions` acts on (v, h, 1). A spot is stored as the index of a pixel of the full-size picture over its
+/// size, `fullSize`, as the repair reads it and as other writers store it.
+zv_ellipse_geometry PixelsToFractions(const zv_ellipse_geometry& spot, const dng_matrix& toFractions,
+                                      dng_point fullSize) {
   zv_ellipse_geometry centred = spot;
   centred.Offset(0.5, 0.5);
   centred.alpha = Clamp(centred.alpha, -zv_ellipse_geometry::kMaxAlpha, zv_ellipse_geometry::kMaxAlpha);
-  return zv_ellipse(centred).Transformed(toFractions).Geometry();
+  zv_ellipse_geometry stored = zv_ellipse(centred).Transformed(toFractions).Geometry();
+  stored.Offset(-0.5 / fullSize.h, -0.5 / fullSize.v);
+  return stored;
 }
 
 /// From fractions of the picture with its warps to those of the picture without them; `warp` is null without warps.
@@ -174,7 +178,8 @@ std::vector<zv_redeye_spot> DetectInArea(zv_host& host, const zv_negative& negat
   const dng_matrix toFractions =
       AreaToFractions(area, size) * dng_matrix_3by3(area.H(), 0, 0, 0, area.W(), 0, 0, 0, 1) *
       Invert(orientation.ToMatrix(false)) * dng_matrix_3by3(1.0 / turned.v, 1.0 / turned.h, 1);
-  for (zv_redeye_spot& spot : found) spot.geometry = PixelsToFractions(spot.geometry, toFractions);
+  const dng_point fullSize = negative.LevelBounds(0).Size();
+  for (zv_redeye_spot& spot : found) spot.geometry = PixelsToFractions(spot.geometry, toFractions, fullSize);
   return found;
 }
 
@@ -271,7 +276,7 @@ bool SearchForRedEye(zv_host& host, const zv_negative& negative, const dng_rect_
     return false;
   }
   found.geometry = Unwarped(negative.MakeWarpTransform(clean, true).get(),
-                            PixelsToFractions(found.geometry, AreaToFractions(search, size)));
+                            PixelsToFractions(found.geometry, AreaToFractions(search, size), size));
   result = found;
   return true;
 }

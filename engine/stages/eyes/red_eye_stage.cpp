@@ -229,8 +229,6 @@ zv_redeye_stage_spot MakeRedEyeStageSpot(const zv_redeye_spot& spot, const zv_wa
   if (!Usable(g)) return made;
   g = mapping.MapEllipseShape(zv_ellipse(g)).Geometry();
   g.alpha = Clamp(g.alpha, -zv_ellipse_geometry::kMaxAlpha, zv_ellipse_geometry::kMaxAlpha);
-  // The repair weighs pixels at their indices; the mapping places a pixel's centre half a pixel beyond.
-  g.Offset(-0.5, -0.5);
   if (!Usable(g)) return made;
 
   Box b = BoundsOf(g);

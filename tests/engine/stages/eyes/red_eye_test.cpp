@@ -5,11 +5,16 @@
 #include <cmath>
 #include <optional>
 
+#include "develop/level_choice.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/orientation.h"
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
+#include "geometry/warp/warp_mapping.h"
+#include "render/context/level_geometry.h"
+#include "render/context/render.h"
 #include "stages/eyes/red_eye_search.h"
+#include "stages/eyes/red_eye_stage.h"
 #include "support/byte_picture.h"
 #include "support/files.h"
 #include "support/renders.h"
@@ -138,6 +143,25 @@ TEST(RedEyeStage, StoredSpotsThatMakeNoSenseRepairNothing) {
   }
 }
 
+TEST(RedEyeStage, ReadsASpotAsThePixelIndexOverTheSizeAndHoldsTheSlantThatTheWarpsGiveIt) {
+  const auto negative = test::MakeTestNegative(PictureWithEyes(300, 200, {}));
+  const auto mapped = [&](zv_params params, const zv_ellipse_geometry& geometry) {
+    const dng_point size = negative->ComputeScaledSize(params);
+    const zv_level_geometry level = SetupLevelGeometry(*negative, params, {size, size});
+    zv_redeye_spot spot = SpotAt(*negative, {0, 0, 1});
+    spot.geometry = geometry;
+    return MakeRedEyeStageSpot(spot, zv_warp_mapping(*negative, &params, level, true), level.fLevelBounds)
+        .fSpot.geometry;
+  };
+  const zv_ellipse_geometry plain = mapped(test::SettingsFor(*negative), {140.5 / 300, 96.25 / 200, 0.02, 0.03, 0});
+  EXPECT_NEAR(plain.x, 140.5, 1e-9);
+  EXPECT_NEAR(plain.y, 96.25, 1e-9);
+
+  // Ten pixels by one, turned by 20 degrees, slants beyond the repair's limit.
+  const zv_params turned = test::SettingsFor(*negative, {{Setting::kPerspectiveRotate, 200}});
+  EXPECT_NEAR(mapped(turned, {0.5, 0.5, 10.0 / 300, 1.0 / 200, 0}).alpha, zv_ellipse_geometry::kMaxAlpha, 1e-6);
+}
+
 TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
   const std::vector<Eye> eyes{{210.5, 150.5, 6}, {330.5, 148, 6}};
   const auto negative = test::MakeTestNegative(PictureWithEyes(520, 360, eyes));
@@ -148,8 +172,8 @@ TEST(RedEyeSearch, ATapFindsThePupilWhereTheRenderShowsIt) {
     const dng_rect_real64 area(eye.y / 360 - 0.1, eye.x / 520 - 0.1, eye.y / 360 + 0.1, eye.x / 520 + 0.1);
     zv_redeye_spot found;
     ASSERT_TRUE(SearchForRedEyeInArea(host, *negative, area, params, false, found));
-    EXPECT_NEAR(found.geometry.x * 520, eye.x + 0.5, 1);
-    EXPECT_NEAR(found.geometry.y * 360, eye.y + 0.5, 1);
+    EXPECT_NEAR(found.geometry.x * 520, eye.x, 0.5);
+    EXPECT_NEAR(found.geometry.y * 360, eye.y, 0.5);
     EXPECT_NEAR(found.geometry.width * 520, eye.pupil, 3.5);
     EXPECT_FALSE(found.adaptivePupilColor);
   }
@@ -186,7 +210,7 @@ void ExpectOnRedPupils(const zv_negative& negative, const std::vector<zv_redeye_
   const Pixels after = test::Render(negative, params);
   const dng_point size = negative.LevelBounds(0).Size();
   for (const zv_redeye_spot& spot : spots) {
-    const double x = spot.geometry.x * size.h - 0.5, y = spot.geometry.y * size.v - 0.5;
+    const double x = spot.geometry.x * size.h, y = spot.geometry.y * size.v;
     double redBefore = 0, redAfter = 0;
     for (int32_t dy = -reach; dy <= reach; ++dy) {
       for (int32_t dx = -reach; dx <= reach; ++dx) {
