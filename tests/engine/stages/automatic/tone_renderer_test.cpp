@@ -193,6 +193,41 @@ TEST(ToneRendererMeasures, TheClippedPixelsAndTheExposureOfThePicture) {
   EXPECT_EQ(other, std::vector<uint8_t>(other.size(), 7));
 }
 
+TEST(ToneRendererMeasures, APixelIsClippedWhenAllThreeChannelsReach250) {
+  // Near-white greys, and reds whose red channel is full while the others rise toward it.
+  const auto color = [](int32_t row, int32_t col) {
+    const float level = 0.8f + 0.2f * float(col) / kSide;
+    return row < kSide / 2 ? std::array<float, 3>{level, level, level} : std::array<float, 3>{1, level, level};
+  };
+  auto negative = MakeTestNegative({kSide, kSide}, color, {.fSceneReferred = true});
+  negative->SetBaselineExposure(1.5);
+  RendererFotokern renderer = OpenedOn(*negative);
+  ASSERT_EQ(renderer.Prepare(nullptr, kSide, kSide), Renderer::kSucceeded);
+  std::vector<uint8_t> mask(kSide * kSide);
+  renderer.CopyClipMask(mask.data(), kSide, kSide);
+
+  // The clipping rendition, made again: linear ProPhoto RGB in 8 bits, two stops below the gray rendition.
+  const zv_params params = SettingsFor(*negative);
+  FotokernInterface access;
+  DevelopValues opened, reference, values = renderer.Neutral();
+  values.fExposure2012 = -200;
+  ASSERT_TRUE(access.OpenBorrowed(negative.get(), &params.fAdjust, params.fCrop, opened, reference, 8192, true, 1));
+  const auto clip = access.Render(&values, kSide, kSide, int32_t(ColorSpaceCode::kProPhotoLinear), 8);
+  ASSERT_TRUE(clip);
+  int32_t belowFull = 0, notAll = 0;
+  for (int32_t i = 0; i < kSide * kSide; ++i) {
+    const uint16_t* pixel = &clip->fSamples[size_t(i) * clip->fPlanes];
+    const bool all = std::all_of(pixel, pixel + 3, [](uint16_t v) { return v >= 250; });
+    const bool any = std::any_of(pixel, pixel + 3, [](uint16_t v) { return v >= 250; });
+    belowFull += all && std::any_of(pixel, pixel + 3, [](uint16_t v) { return v < 255; });
+    notAll += any && !all;
+    ASSERT_EQ(mask[i], all ? 0 : 255) << i;
+  }
+  // Both kinds of pixel that tell the rule from its neighbours are there.
+  EXPECT_GT(belowFull, 0);
+  EXPECT_GT(notAll, 0);
+}
+
 TEST(ToneRendererMeasures, ThePercentilesOfTheLastLabRendition) {
   // Every sample in bin 200 of 1024: both ends are found there, the low one of 1024 steps, the high one of 1023.
   const LabMatrix lab(3 * 10, 100, 200 * 64 + 17);
