@@ -37,7 +37,7 @@ TEST(WideBlur, StaysWithin45DecibelsOfTheTrimmedGaussianAtEveryWidth) {
   for (const int32_t square : {37, 199}) {
     // +1 on the odd squares along a line, -1 on the even ones; a square is light where its row's and column's differ.
     const auto step = [square](int32_t at) { return (at + kOffset) / square % 2 ? 1 : -1; };
-    for (const double width : {3.0, 8.0, 12.0, 32.0, 64.0, 96.0, 256.0}) {
+    for (const double width : {3.0, 8.0, 12.0, 32.0, 64.0, 65.0, 96.0, 256.0}) {
       const zv_wide_blur blur(width);
       ASSERT_LE(blur.Reach(), kMargin);
       std::vector<float> samples(size_t{kExtent} * kExtent);
@@ -64,7 +64,8 @@ TEST(WideBlur, StaysWithin45DecibelsOfTheTrimmedGaussianAtEveryWidth) {
           actual.push_back(samples[size_t(row - source.t) * kExtent + (col - source.l)]);
         }
       }
-      EXPECT_GT(Psnr(expected, actual), 45) << square << ", " << width;
+      // Past a width of 64 the blur is the exact kernel's, closer than the cells come on the large squares.
+      EXPECT_GT(Psnr(expected, actual), width > 64 ? 60 : 45) << square << ", " << width;
     }
   }
   EXPECT_RAISES(kErrorProgram, zv_wide_blur(-1));
