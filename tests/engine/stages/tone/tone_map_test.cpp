@@ -129,6 +129,21 @@ TEST(ToneMap, TheMaskFiguresHoldTheRangeOfTheMaskItself) {
   }
 }
 
+TEST(ToneMap, TheMaskLiftsByNoMoreThanFourStops) {
+  zv_host host;
+  // Dark and bright halves some twelve stops apart, which the squeeze would lift by half of that.
+  const auto negative = test::MakeTestNegative(kSize, [](int32_t row, int32_t col) {
+    const float slope = 1 + static_cast<float>(row * kSize.h + col) * 1e-6f;
+    const float level = (col < kEdge ? 0.0002f : 0.8f) * slope * ((row / 4 + col / 4) % 2 ? 1.1f : 0.9f);
+    return std::array{level, level, level};
+  });
+  zv_params params = test::SettingsFor(*negative, {{kShadows2012, 60}});
+  negative->PrepareForRender(host, params);
+  const zv_tone_mask mask = GetWarpedToneMask(host, *negative, params, zv_level_geometry(*negative, 0));
+  EXPECT_EQ(mask.fMax, 4);
+  EXPECT_EQ(GetMinMax32(host, *mask.fImage).front().fMax, 4);
+}
+
 TEST(ToneMap, EveryRenderSizeReadsOneMaskMadeWithTheUsersNoiseReduction) {
   zv_host host;
   const auto negative = test::MakeTestNegative({384, 768}, [](int32_t row, int32_t col) {
