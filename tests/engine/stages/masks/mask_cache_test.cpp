@@ -154,6 +154,20 @@ TEST(HolderCache, CountsTheRecordsOfTilesWithoutPixelsAndForgetsThemWithTheirPla
   EXPECT_FALSE(cache.Find(*flat, {}));
   EXPECT_TRUE(cache.Find(*pixels, {}));
   EXPECT_LT(cache.BookkeepingBytes(), 4096u);
+
+  // A constant tile keeps every record that a tile of pixels keeps, but for the block of its pixels.
+  const auto bookkeeping = [](bool constant) {
+    zv_holder_cache one;
+    const zv_holder_ref plane = one.FindOrAdd(Name('a'));
+    for (int32_t i = 0; i < 64; ++i) {
+      one.Obtain(*plane, {0, i * zv_mask_tile::kSide}, [&] {
+        return constant ? std::make_shared<const zv_mask_tile>(one, 0.5f) : std::make_shared<const zv_mask_tile>(one);
+      });
+    }
+    return one.BookkeepingBytes();
+  };
+  const uint64_t constant = bookkeeping(true);
+  EXPECT_LT(bookkeeping(false) - constant, constant / 2);
 }
 
 TEST(HolderCache, KeepsTheTilesOfPlanesThatAreInUseBeyondTheLimits) {
