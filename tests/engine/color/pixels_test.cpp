@@ -8,6 +8,9 @@
 
 #include "color/routines/routine_table.h"
 #include "color/routines/samples.h"
+#include "color/steps/matrix_steps.h"
+#include "color/steps/table_step.h"
+#include "color/transforms/engine_transform.h"
 #include "colors.h"
 #include "foundation/color/color_space.h"
 
@@ -354,6 +357,30 @@ TEST_F(Apply, ExtractedCurvesAndMatrixGiveTheSameColors) {
     EXPECT_LE(MaxDifference(result, expected), 1);
   }
   EXPECT_FALSE(fTransform->ExtractRGBToXYZ());
+}
+
+TEST(Extraction, TakesNoMatrixWithAnOffset) {
+  using enum HuxSpace;
+  HuxGlobals engine;
+  const auto make = [&](HuxSpace src, HuxSpace dst, double offset) {
+    ICCStepChain chain;
+    const auto curves = [&](double gamma) {
+      for (uint32_t c = 0; c < 3; ++c) chain.Append(MakeGammaTableStep(c, gamma, {}));
+    };
+    if (src == kRGB) curves(2.2);
+    chain.Append(MakeMatrixStep({{{0.5, 0.1, 0, offset}, {0, 0.6, 0.1, 0}, {0.1, 0, 0.7, 0}}}, false));
+    if (dst == kRGB) curves(1 / 2.2);
+    return HuxEngineTransform::Make(engine, {{src}, {dst}}, std::move(chain));
+  };
+  for (const double offset : {0.0, 0.01}) {
+    SCOPED_TRACE(offset);
+    const bool isLinear = offset == 0;
+    EXPECT_EQ(make(kXYZ, kRGB, offset)->ExtractXYZToRGB() != nullptr, isLinear);
+    // The record holds no offsets to take the matrix's.
+    EXPECT_EQ(make(kXYZ, kRGB, offset)->ExtractXYZToRGBFloat() != nullptr, isLinear);
+    EXPECT_EQ(make(kRGB, kXYZ, offset)->ExtractRGBToXYZ() != nullptr, isLinear);
+    EXPECT_EQ(make(kRGB, kRGB, offset)->ExtractRGBToRGB() != nullptr, isLinear);
+  }
 }
 
 TEST_F(Apply, CurvesOfLongTablesKeepTheirMatrixForm) {
