@@ -26,8 +26,7 @@ HuxTriple RunInFloats(ICCStepSpan steps, const HuxTriple& color) {
 class ChainDecomposition {
  public:
   /// Raises "gen " for a chain that does not fit the stages.
-  explicit ChainDecomposition(const HuxProfile& profile) : fChain(BuildStepChain(profile, {})) {
-    fChain.Simplify();
+  ChainDecomposition(const HuxProfile& profile, ICCStepChain chain) : fChain(std::move(chain)) {
     for (const auto& step : fChain.Steps()) Take(step);
     if (profile.Header().fConnection == HuxSpace::kLab)
       fLabToXYZ = MakeLabToXYZSteps(profile.Header().fIlluminant, false);
@@ -181,9 +180,10 @@ bool RemoveBlack(HuxColorants& colorants) {
   return true;
 }
 
-HuxColorantAnalysis Analyze(const HuxProfile& profile) {
-  RequireProfile(ChannelsOfSpace(profile.Space()) == 3 && profile.Space() != HuxSpace::kLab);
-  const ChainDecomposition chain(profile);
+}  // namespace
+
+HuxColorantAnalysis AnalyzeColorantsOfChain(const HuxProfile& profile, ICCStepChain steps) {
+  const ChainDecomposition chain(profile, std::move(steps));
   const HuxMatrix34 adaptation = MediaWhiteAdaptation(profile);
   const double luminance = ApplyMatrix34(adaptation, chain.EvaluateRGB({1, 1, 1}))[1];
   const auto colorOf = [&](const HuxTriple& rgb) {
@@ -204,8 +204,11 @@ HuxColorantAnalysis Analyze(const HuxProfile& profile) {
   return {colorants, isExact};
 }
 
-}  // namespace
-
 const HuxColorantAnalysis& AnalyzeColorants(const HuxProfile& profile) {
-  return Memoized(profile.Memos().fColorants, [&] { return Analyze(profile); });
+  return Memoized(profile.Memos().fColorants, [&] {
+    RequireProfile(ChannelsOfSpace(profile.Space()) == 3 && profile.Space() != HuxSpace::kLab);
+    ICCStepChain chain = BuildStepChain(profile, {});
+    chain.Simplify();
+    return AnalyzeColorantsOfChain(profile, std::move(chain));
+  });
 }

@@ -1,7 +1,14 @@
 #include <lcms2.h>
 
+#include <functional>
+
 #include "color/matrix_profile.h"
+#include "color/profiles/builder.h"
+#include "color/profiles/colorants.h"
 #include "color/services.h"
+#include "color/steps/grid_step.h"
+#include "color/steps/matrix_steps.h"
+#include "color/steps/table_step.h"
 #include "color/transforms/between_profiles.h"
 #include "colors.h"
 
@@ -157,6 +164,93 @@ TEST(Colorants, AreRefusedForAChainOfOtherStages) {
   // The grid changes nothing, and goes. Then short curves on its two sides merge into one, and long ones stay two.
   EXPECT_EQ(resultOf(256), HuxResult::kOK);
   EXPECT_EQ(resultOf(4096), HuxResult::kBadProfile);
+}
+
+TEST(Colorants, TakeTheSRGBCurveForAGammaOf22ThatIsNotExact) {
+  HuxGlobals engine;
+  const auto [colorants, isExact] = Value(HuxGetProfileColorants(engine, Value(HuxOpenProfile(engine, JudgeSRGB()))));
+  EXPECT_EQ(colorants.fGammas, (HuxTriple{2.2, 2.2, 2.2}));
+  EXPECT_FALSE(isExact);
+}
+
+TEST(Colorants, ComeBackToTheMediaWhiteAsTheProfileVersionAndItsAdaptationSay) {
+  using Triple = std::array<double, 3>;
+  // Those of sRGB adapted to D50, which add up to its white.
+  constexpr std::array<Triple, 3> kPrimaries = {
+      {{0.436066, 0.222488, 0.013916}, {0.385147, 0.716873, 0.097076}, {0.143066, 0.060608, 0.714096}}};
+  constexpr Triple kD50 = {0.964203, 1, 0.824905}, kD65 = {0.950455, 1, 1.089050};
+  constexpr Triple kAdaptation = {1.1, 1, 0.8};
+  const auto bradford = [&](const Triple& color) {
+    const cmsCIEXYZ from = {kD50[0], kD50[1], kD50[2]}, to = {kD65[0], kD65[1], kD65[2]};
+    const cmsCIEXYZ value = {color[0], color[1], color[2]};
+    cmsCIEXYZ result;
+    cmsAdaptToIlluminant(&result, &from, &to, &value);
+    return Triple{result.X, result.Y, result.Z};
+  };
+  const auto scaled = [](const Triple& factors) {
+    return [=](const Triple& color) {
+      return Triple{color[0] * factors[0], color[1] * factors[1], color[2] * factors[2]};
+    };
+  };
+  const Triple toD65 = {kD65[0] / kD50[0], 1, kD65[2] / kD50[2]};
+  const Triple chadThenD65 = {toD65[0] / kAdaptation[0], 1, toD65[2] / kAdaptation[2]};
+  struct Case {
+    uint32_t version;
+    Triple white;
+    bool hasChad;
+    std::function<Triple(const Triple&)> adapt;
+  };
+  const Case cases[] = {
+      {0x02100000, kD65, false, bradford},
+      {0x04200000, kD65, false, scaled(toD65)},
+      {0x04200000, kD50, true, scaled({1 / kAdaptation[0], 1, 1 / kAdaptation[2]})},
+      {0x02100000, kD65, true, scaled(chadThenD65)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    HuxProfileBuilder builder({.fVersion = c.version, .fSpace = HuxSpace::kRGB});
+    builder.AddTag(CXYZTag(kWhitePointTag, c.white));
+    for (size_t k = 0; k < 3; ++k) builder.AddTag(CXYZTag(kColorantTags[k], kPrimaries[k]));
+    builder.AddTag(CTRCTag({kCurveTags.begin(), kCurveTags.end()}, 1.8));
+    if (c.hasChad) builder.AddTag(CChromaticAdaptationTag(DiagonalMatrix34(kAdaptation)));
+    HuxGlobals engine;
+    const auto [colorants, isExact] =
+        Value(HuxGetProfileColorants(engine, Value(HuxOpenProfile(engine, builder.Write()))));
+    EXPECT_TRUE(isExact);
+    for (size_t k = 0; k < 3; ++k) {
+      EXPECT_NEAR(colorants.fGammas[k], 1.8, 1e-3);
+      const Triple expected = c.adapt(kPrimaries[k]);
+      for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(colorants.fPrimaries[k][i], expected[i], 2e-3) << k << " " << i;
+    }
+  }
+}
+
+TEST(Colorants, TakeAChainApartOnlyIntoTheirStages) {
+  HuxGlobals engine;
+  const HuxProfileRef profile =
+      Value(HuxOpenProfile(engine, MakeRGBICCProfile({0.3127, 0.329}, {0.64, 0.33}, {0.3, 0.6}, {0.15, 0.06}, 2.2)));
+  // Of curves for each channel ('c'), matrices ('m'), grids ('g') and copies of one channel into three ('n').
+  const auto resultOf = [&](std::string_view stages) {
+    ICCStepChain chain;
+    for (const char stage : stages) {
+      if (stage == 'c') {
+        for (uint32_t c = 0; c < 3; ++c) chain.Append(MakeGammaTableStep(c, 1.5, {}));
+      } else if (stage == 'm') {
+        chain.Append(MakeMatrixStep(DiagonalMatrix34({0.9, 1, 1.1}), false));
+      } else if (stage == 'g') {
+        std::vector<uint16_t> corners;
+        for (uint32_t i = 0; i < 24; ++i) corners.push_back(i / 3 >> (2 - i % 3) & 1 ? UINT16_MAX : 0);
+        chain.Append(MakeClutStep(std::move(corners), 2, HuxSpace::kRGB, HuxSpace::kXYZ));
+      } else {
+        chain.Append(Make1toNCopyStep(3));
+      }
+    }
+    return HuxResultOf([&] { AnalyzeColorantsOfChain(*profile, std::move(chain)); });
+  };
+  for (const std::string_view stages : {"cm", "cmcgcmcm", "gcmcm", "mnm"})
+    EXPECT_EQ(resultOf(stages), HuxResult::kOK) << stages;
+  for (const std::string_view stages : {"cmcmcmm", "mgcmg", "gn", "mcmg", "mcmn", "cc", "mcmcmcc"})
+    EXPECT_EQ(resultOf(stages), HuxResult::kGeneral) << stages;
 }
 
 TEST(Recognition, FindsTheSpaceThatConvertsAlike) {
