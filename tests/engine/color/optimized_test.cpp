@@ -157,6 +157,25 @@ TEST_F(Optimized, OverRangeFormsKeepValuesBeyondBlackAndWhite) {
   ExpectNear(clipped, Prepare(clipped), pixels, 0.03);
 }
 
+TEST_F(Optimized, OverRangeFormsLeaveTheirFloatDestinationsPaddingAsItWas) {
+  constexpr float kMark = 42;
+  // The last two go through the whole transform in the split form, whose packing writes its pad as 0.
+  const std::vector<HuxPixelFloat> pixels = {
+      {7, 0.5, 0.6, 0.7}, {7, 0.4, 0.3, 0.3}, {7, 2, 2, 2}, {7, -0.25, 0.5, 1.5}};
+  const HuxTransformRef matrix = Make(fSRGB, fWide, {{kOverRange, 1}});
+  const HuxTransformRef noShaper =
+      ConcatTransforms(matrix, Make(fWide, Open(dng_space_DisplayP3::Get().ICCProfile()), {{kOverRange, 1}}));
+  // Within 0..1 through an 8-bit form; through a grid over the whole range.
+  const std::pair<HuxTransformRef, size_t> forms[] = {
+      {Prepare(matrix), 2}, {MakeOptimized(noShaper, false), 4}, {MakeOptimized(noShaper, true), 4}};
+  for (const auto& [form, kept] : forms) {
+    SCOPED_TRACE(kept);
+    std::vector<HuxPixelFloat> results(pixels.size(), HuxPixelFloat{kMark});
+    form->ConvertPixels(pixels.data(), HuxLayout::kRGBFloat, results.data(), HuxLayout::kRGBFloat, pixels.size());
+    for (size_t i = 0; i < kept; ++i) EXPECT_EQ(results[i][0], kMark) << i;
+  }
+}
+
 TEST_F(Optimized, FormsIntoXYZLeaveItsPaddingAsItWas) {
   constexpr uint8_t kMark = 0xA5;
   const HuxProfileRef flat = BuiltinProfile(fEngine, HuxBuiltin::kFlatXYZ);

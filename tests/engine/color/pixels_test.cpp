@@ -64,19 +64,14 @@ TEST(Layouts, DitherKeepsTheMeanAndTheExtremes) {
 TEST(Layouts, LeaveTheWidePaddingOfTheirDestinationAsItWas) {
   constexpr uint8_t kMark = 0xA5;
   // Whether the padding becomes 0. Three tight 16-bit samples have none to leave.
-  const std::tuple<HuxLayout, HuxLayout, bool> cases[] = {{kRGB16, kRGB8, true},
-                                                          {kRGBFloat, kThree8, true},
-                                                          {kRGB8, kRGB16, false},
-                                                          {kRGB16, kRGBFloat, false},
-                                                          {kRGBFloat, kRGB16, false},
-                                                          {kGray8, kRGB16, false},
-                                                          {kGray16, kRGB16, false},
-                                                          {kXYZ16, kXYZFloat, false},
-                                                          {kXYZFloat, kXYZ16, false},
-                                                          {kRGBFull16, kRGB16, false},
-                                                          {kRGB16, kRGBFull16, false},
-                                                          {kRGB8Tight, kRGBFull16, false},
-                                                          {ChannelSetLayout(3, HuxDepth::k16), kRGB16, true}};
+  const std::tuple<HuxLayout, HuxLayout, bool> cases[] = {
+      {kRGB16, kRGB8, true},           {kRGBFloat, kThree8, true},
+      {kRGB8, kRGB16, false},          {kRGB16, kRGBFloat, false},
+      {kRGB8, kRGBFloat, false},       {kRGBFloat, kRGB16, false},
+      {kGray8, kRGB16, false},         {kGray16, kRGB16, false},
+      {kXYZ16, kXYZFloat, false},      {kXYZFloat, kXYZ16, false},
+      {kRGBFull16, kRGB16, false},     {kRGB16, kRGBFull16, false},
+      {kRGB8Tight, kRGBFull16, false}, {ChannelSetLayout(3, HuxDepth::k16), kRGB16, true}};
   for (const auto& entry : cases) {
     SCOPED_TRACE(&entry - cases);
     const auto& [from, to, isCleared] = entry;
