@@ -281,11 +281,17 @@ TEST(Workers, FailWhereTooLittleOfTheirStackIsLeft) {
   if (HuxGlobals({}, {{HuxOptionTag::kMaxThreads, 2}}).WorkerLimit() < 2) GTEST_SKIP() << "the machine has one core";
   constexpr uint32_t kRows = 8, kCols = 300;
   const Bytes picture = Repacked(Bytes(kRows * kCols * 3, 100), kRGB8Tight, kRGB16);
-  const auto convert = [&](HuxConfig config, Bytes& result) {
+  const auto convert = [&](HuxConfig config, Bytes& result, bool isConcatenated = false) {
     HuxGlobals engine(std::move(config), {{HuxOptionTag::kMaxThreads, 4}});
     const auto open = [&](const dng_color_space& space) { return Value(HuxOpenProfile(engine, space.ICCProfile())); };
-    const HuxTransformRef transform = Value(HuxMakeTransform(
-        engine, open(dng_space_sRGB::Get()), open(dng_space_ProPhoto::Get()), RenderingIntent::kRelative));
+    const auto make = [&](const dng_color_space& src, const dng_color_space& dst) {
+      return Value(HuxMakeTransform(engine, open(src), open(dst), RenderingIntent::kRelative));
+    };
+    // The pixels between the two take more room than the destination's, and so a buffer of the concatenation's own.
+    const HuxTransformRef transform =
+        isConcatenated ? Value(HuxConcatTransforms(engine, make(dng_space_sRGB::Get(), dng_space_Rec2020::Get()),
+                                                   make(dng_space_Rec2020::Get(), dng_space_ProPhoto::Get())))
+                       : make(dng_space_sRGB::Get(), dng_space_ProPhoto::Get());
     result.assign(kRows * kCols * 4, 0);
     return HuxApplyTransform(engine, transform, HuxBufferDesc::Packed(kRGB16, picture.data()),
                              HuxBufferDesc::Packed(kRGB8, result.data()), kRows, kCols);
@@ -296,6 +302,20 @@ TEST(Workers, FailWhereTooLittleOfTheirStackIsLeft) {
   EXPECT_EQ(result, expected);
   // The conversion would take more than twice as much.
   EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(20000)}, result), HuxResult::kStackFull);
+
+  // Where a buffer is made before any transform checks the stack: a concatenation's, and a repacking's by way of
+  // another layout. Either buffer alone takes more than is left.
+  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(256 << 10)}, result, true), HuxResult::kOK);
+  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(7000)}, result, true), HuxResult::kStackFull);
+  Bytes repacked(kRows * kCols * 16);
+  HuxResult repacking = HuxResult::kOK;
+  OnLittleStacks(7000)(1, [&](uint32_t) {
+    const HuxWorkerStack stack;
+    repacking = HuxResultOf([&] {
+      HuxConvertLayout(picture.data(), repacked.data(), kRows * kCols, kRGB8Tight, kRGB16, {nullptr, &stack});
+    });
+  });
+  EXPECT_EQ(repacking, HuxResult::kStackFull);
 }
 
 TEST_F(Apply, CarriesColorsOverRange) {
