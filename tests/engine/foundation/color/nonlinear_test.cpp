@@ -56,6 +56,11 @@ TEST(Nonlinear, FloatsRoundTripBeyondBlackAndWhite) {
   EXPECT_NEAR(samples[2], 0.25, 1e-6);
   NonlinearToLinear32(buffer, buffer, buffer.fArea, 0, 1, 0.25, 0.1);
   for (size_t i = 0; i < samples.size(); ++i) EXPECT_NEAR(samples[i], original[i], 1e-5);
+
+  // So does the function without parameters, which is the same odd encoding below black.
+  const zv_linear_to_nonlinear_function plain;
+  EXPECT_EQ(plain.Evaluate(-0.5), -plain.Evaluate(0.5));
+  EXPECT_NEAR(plain.EvaluateInverse(plain.Evaluate(-0.5)), -0.5, 1e-6);
 }
 
 TEST(Nonlinear, AffineMapsWorkAboutTheBlackPoint) {
