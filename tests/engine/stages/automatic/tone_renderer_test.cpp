@@ -337,6 +337,19 @@ TEST(ToneRendererPreviews, RenderEachValueSetInSRGBBlueFirst) {
   EXPECT_EQ(untouched, std::vector<uint16_t>(working.size(), 7));
 }
 
+TEST(ToneRendererPreviews, AFailedRenderOfAnOpenedPictureWritesNothing) {
+  const auto negative = DimRamp();
+  RendererFotokern renderer = OpenedOn(*negative);
+  negative->SetStage3Image(nullptr);
+  std::vector<uint16_t> untouched(size_t(3) * kSide * kSide, 7);
+  EXPECT_EQ(renderer.RenderPreview16(untouched.data(), kSide, kSide, 0, Renderer::kWorkingValues), Renderer::kFailed);
+  std::vector<uint8_t> bytes(untouched.size(), 7);
+  EXPECT_EQ(renderer.RenderPreview8(bytes.data(), kSide, kSide, 0, Renderer::kNeutralValues), Renderer::kFailed);
+  EXPECT_EQ(untouched, std::vector<uint16_t>(untouched.size(), 7));
+  EXPECT_EQ(bytes, std::vector<uint8_t>(bytes.size(), 7));
+  EXPECT_FALSE(renderer.SelfTestRender());
+}
+
 /// The gray rendition that the self-test makes, as the engine access makes it.
 std::vector<int32_t> SelfTestDiagonal(const zv_negative& negative) {
   const RendererFotokern renderer = OpenedOn(negative);
