@@ -306,10 +306,10 @@ TEST(Workers, FailWhereTooLittleOfTheirStackIsLeft) {
   // Where a buffer is made before any transform checks the stack: a concatenation's, and a repacking's by way of
   // another layout. Either buffer alone takes more than is left.
   EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(256 << 10)}, result, true), HuxResult::kOK);
-  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(7000)}, result, true), HuxResult::kStackFull);
+  EXPECT_EQ(convert({.fRunTasks = OnLittleStacks(8000)}, result, true), HuxResult::kStackFull);
   Bytes repacked(kRows * kCols * 16);
   HuxResult repacking = HuxResult::kOK;
-  OnLittleStacks(7000)(1, [&](uint32_t) {
+  OnLittleStacks(8000)(1, [&](uint32_t) {
     const HuxWorkerStack stack;
     repacking = HuxResultOf([&] {
       HuxConvertLayout(picture.data(), repacked.data(), kRows * kCols, kRGB8Tight, kRGB16, {nullptr, &stack});
