@@ -41,11 +41,14 @@ class zv_stage_warp_aware_vignette final : public zv_pipe_stage {
         fToFullSize(GridToFullSize(context.fLevel)),
         fWarp(context.fNegative.MakeWarpTransform(context.fParams, /*suppressAutoLateralCA=*/true)) {
     if (!fWarp) return;
-    const dng_rect picture(context.fNegative.DefaultCropArea().Size());
+    const dng_rect crop = context.fNegative.DefaultCropArea();
+    const dng_rect picture(crop.Size());
+    // The stage counts from the crop's corner, and a lens model lies on the whole picture, as the render's warp
+    // places it.
     fWarp->PreparePixelMapping(context.fHost, {.fSrcClamp = picture,
                                                .fMidClamp = GrowRectByHalf(picture),
                                                .fDstArea = picture,
-                                               .fModelArea = picture,
+                                               .fModelArea = context.fNegative.GetLevelBounds(0) - crop.TL(),
                                                .fSrcBounds = picture,
                                                .fDstBounds = picture});
   }

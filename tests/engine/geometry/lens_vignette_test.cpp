@@ -69,6 +69,30 @@ TEST(LensProfileVignette, BrightensTheCornersBackToFlat) {
   EXPECT_LT(DepartureFromFlat(*Picture([&](double r) { return curve.Evaluate(r); })), 0.01);
 }
 
+TEST(LensProfileVignette, ACropOffThePicturesCentreShowsThatPartOfTheCorrectedPicture) {
+  // The lens's centre is the whole picture's, for its warp as for its vignette, whatever part the crop shows.
+  zv_lens_profile_node node = VignettingNode({-0.3, 0.05, 0});
+  node.fDistortion = test::DistortionNode(35, -0.2, 0, kFocalPixels / kSize.h).fDistortion;
+  zv_lens_profile profile = test::MakeLensProfile({node});
+  zv_lens_profile_info info = profile.Info();
+  info.fAutoScale = false;  // It would scale each crop to fill itself.
+  profile.SetInfo(info);
+  test::InstallLensProfile(profile, "both.lcp");
+  const auto illumination = [](double r) { return 1 - 0.3 * r * r + 0.05 * std::pow(r, 4); };
+  const auto whole = Picture(illumination), cropped = Picture(illumination);
+  cropped->SetDefaultCropSize(130, 90);
+  const zv_params on = test::SettingsFor(*whole, {{Setting::kLensProfileEnable, 1}});
+  const test::Pixels all = test::Render(*whole, on), part = test::Render(*cropped, on);
+  ASSERT_EQ(part.area, dng_rect::OfSize(90, 130));
+  double largest = 0;
+  for (int32_t row = 0; row < part.area.b; ++row) {
+    for (int32_t col = 0; col < part.area.r; ++col) {
+      largest = std::max(largest, std::abs(double(part(row, col, 1)) / all(row, col, 1) - 1));
+    }
+  }
+  EXPECT_LT(largest, 5e-4);
+}
+
 TEST(LensProfileVignette, TakesOnlyCurvesThatFallAsTheyGoOut) {
   dng_piecewise_linear falling, rising;
   for (const double r : {0.2, 0.5, 1.0}) falling.Add(r, 1 - 0.2 * r);
