@@ -31,8 +31,8 @@ struct RadialBlurHandleState {
   int ComputeRadialBlurFeather(double imageScale) const;
 
   /// The left and right handles size the outer circle, the others the inner one. Nothing where the drag would take
-  /// the centre off the picture, the outer circle to the picture's width or the ring under 20 units, or the inner
-  /// circle under 5.
+  /// the centre off the picture, the outer circle to the picture's width, the ring between the circles to 20 units or
+  /// less, or the inner circle under 5.
   std::optional<RadialBlurHandleState> Dragged(BlurHandle::Id handle, QPointF shift, const QRectF& picture) const;
 };
 
