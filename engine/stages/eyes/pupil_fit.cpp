@@ -261,6 +261,10 @@ RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_el
   return {result, ScorePupilEllipse(map, threshold, kMapSlope, kRingFactor, result)};
 }
 
+int32_t AcceptRefinedPupil(const zv_ellipse_geometry& ellipse, double score) {
+  return score > 0 && ellipse.IsValid() ? kNoError : kNotFound;
+}
+
 int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double rmin, double rmax,
                         zv_redeye_spot& spot) {
   if (crop.Width() < kLeastCropSide || crop.Height() < kLeastCropSide) return kNotFound;
@@ -303,7 +307,7 @@ int32_t FitPupilEllipse(const DetectorParams& params, const Image8& crop, double
   }
   params.stepDone();
   params.checkAbort();
-  return spot.strength > 0 && spot.geometry.IsValid() ? kNoError : kNotFound;
+  return AcceptRefinedPupil(spot.geometry, spot.strength);
 }
 
 int32_t FindPupilNear(const DetectorParams& params, const Image8& rgb, double x, double y, double rmin, double rmax,

@@ -58,5 +58,8 @@ struct RefinedPupil {
 };
 RefinedPupil RefinePupilEllipse(const Image8& map, double threshold, const zv_ellipse_geometry& start, double tolerance,
                                 double edge);
+/// kNoError for a refined ellipse that scores above 0 and is valid (|alpha| below 0.95, both radii at least 1), however
+/// well a slanted or thin one scores; else kNotFound.
+int32_t AcceptRefinedPupil(const zv_ellipse_geometry& ellipse, double score);
 
 }  // namespace RE

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "support/byte_picture.h"
@@ -207,6 +208,32 @@ TEST(PupilFit, ARefinedEllipseThinnerThanAPixelFindsNoPupil) {
     EXPECT_EQ(RE::FitPupilEllipse(params, picture.Image(), 0.5, 12, spot), RE::kNotFound) << across << " by " << down;
     EXPECT_GT(spot.strength, 0) << across << " by " << down;
     EXPECT_LT(std::min(spot.geometry.width, spot.geometry.height), 1) << across << " by " << down;
+  }
+}
+
+TEST(PupilFit, ARefinementIsAcceptedOnlyUprightEnoughWholeAndScoringAboveNothing) {
+  // No pupil of a picture has been seen to refine this slanted, so the decision is put to the test on its own.
+  struct Case {
+    zv_ellipse_geometry ellipse;
+    double score;
+    int32_t result;
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [ellipse, score, result] : {
+           Case{{30, 30, 8, 6, 0.94}, 0.2, RE::kNoError},
+           Case{{30, 30, 8, 6, -0.94}, 0.2, RE::kNoError},
+           Case{{30, 30, 8, 6, 0.96}, 0.2, RE::kNotFound},
+           Case{{30, 30, 8, 6, -0.96}, 0.2, RE::kNotFound},
+           Case{{30, 30, 8, 6, 0.95}, 0.2, RE::kNotFound},
+           Case{{30, 30, 8, 6, kNaN}, 0.2, RE::kNotFound},
+           Case{{30, 30, 8, 6, 0}, 0, RE::kNotFound},
+           Case{{30, 30, 8, 6, 0}, -0.1, RE::kNotFound},
+           Case{{30, 30, 8, 6, 0}, kNaN, RE::kNotFound},
+           Case{{30, 30, 0.9, 6, 0}, 0.2, RE::kNotFound},
+           Case{{30, 30, 8, 0.9, 0}, 0.2, RE::kNotFound},
+       }) {
+    EXPECT_EQ(RE::AcceptRefinedPupil(ellipse, score), result)
+        << ellipse.width << " by " << ellipse.height << " at " << ellipse.alpha << " scoring " << score;
   }
 }
 
