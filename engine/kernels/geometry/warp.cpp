@@ -12,19 +12,15 @@
 namespace KERNEL_NAMESPACE {
 namespace {
 
-enum class NanTo { kLowerBound, kUpperBound };
-
-/// Replaces each position by `map(y, x)`, held within the bounds; a position that is not a number becomes the bound
-/// that `kNan` names.
-template <NanTo kNan = NanTo::kLowerBound, typename Map>
+/// Replaces each position by `map(y, x)`, held within the bounds; a position that is not a number becomes the upper
+/// bound.
+template <typename Map>
 void MapPositions(PlaneSet<float, 2> positions, AreaSize size, WarpBounds bounds, Map map) {
   ForEachPixel(size, [=](Index y, Index x) {
     const WarpPoint mapped = map(positions[0](y, x), positions[1](y, x));
-    const auto hold = [](float value, float low, float high) {
-      return kNan == NanTo::kUpperBound ? ClampNanHigh(value, low, high) : Clamp(value, low, high);
-    };
     positions.Store(y, x,
-                    {hold(mapped.fY, bounds.fMin.fY, bounds.fMax.fY), hold(mapped.fX, bounds.fMin.fX, bounds.fMax.fX)});
+                    {ClampNanHigh(mapped.fY, bounds.fMin.fY, bounds.fMax.fY),
+                     ClampNanHigh(mapped.fX, bounds.fMin.fX, bounds.fMax.fX)});
   });
 }
 
@@ -216,7 +212,7 @@ void FillCoordinates32(PlaneSet<float, 2> positions, AreaSize size, dng_point or
 
 void WarpCoordinatesProjective32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds,
                                  const ProjectiveMap& map) {
-  MapPositions<NanTo::kUpperBound>(positions, size, bounds, [=](float y, float x) {
+  MapPositions(positions, size, bounds, [=](float y, float x) {
     const auto times = [=](const std::array<float, 3>& row) { return row[0] * x + row[1] * y + row[2]; };
     const float scale = 1 / ClampNanHigh(times(map.fDenominatorRow), map.fMinDenominator, map.fMaxDenominator);
     return WarpPoint{times(map.fYRow) * scale, times(map.fXRow) * scale};
@@ -235,7 +231,7 @@ void WarpCoordinatesRadial32(PlaneSet<float, 2> positions, AreaSize size, const 
 
 void RadialWarpCoordinates32(PlaneSet<float, 2> positions, AreaSize size, const WarpBounds& bounds,
                              const RadialTableMap& map) {
-  MapPositions<NanTo::kUpperBound>(positions, size, bounds, [=, ratios = Curve(map.fRatios)](float y, float x) {
+  MapPositions(positions, size, bounds, [=, ratios = Curve(map.fRatios)](float y, float x) {
     const float v = (y - map.fCentre.fY) * map.fScale.fY;
     const float u = (x - map.fCentre.fX) * map.fScale.fX;
     const float ratio = ratios(std::sqrt(u * u + v * v));

@@ -95,11 +95,16 @@ TEST(WarpKernels, MapPositions) {
   EXPECT_THAT(mapped(k.WarpCoordinatesRadial32, 3, 4, RadialMap{1, 0.25f, {1, 2}, {10, 20}, 2, 99}),
               ElementsAre(22, 32));
   EXPECT_THAT(mapped(k.WarpCoordinatesScale32, 3, 4, 2.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(14, 26));
-  EXPECT_THAT(mapped(k.WarpCoordinatesScale32, kNaN, 4, 1.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(-50, 4));
   const float ratios[] = {1, 3, 3};
   EXPECT_THAT(mapped(k.RadialWarpCoordinates32, 4, 6, RadialTableMap{{1, 2}, {0.125f, 0.125f}, {8, 16}, {ratios, 1}}),
               ElementsAre(7.75, 20));
-  // The projective and table maps send what is not a number to the upper bounds, the denominator's included.
+  // Every map sends what is not a number to the upper bounds, the projective denominator's included.
+  EXPECT_THAT(mapped(k.WarpCoordinatesScale32, kNaN, 4, 1.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(70, 4));
+  EXPECT_THAT(mapped(k.WarpCoordinatesScale32, 3, kNaN, 2.0f, WarpPoint{1, 1}, WarpPoint{10, 20}), ElementsAre(14, 80));
+  EXPECT_THAT(mapped(k.WarpCoordinatesRadial32, kNaN, 4, RadialMap{1, 0, {1, 2}, {10, 20}, 1, 99}),
+              ElementsAre(70, 22));
+  EXPECT_THAT(mapped(k.WarpCoordinatesRadial32, 3, 4, RadialMap{kNaN, 0, {1, 2}, {10, 20}, 1, 99}),
+              ElementsAre(70, 80));
   EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, kNaN, 3, ProjectiveMap{}), ElementsAre(70, 80));
   EXPECT_THAT(mapped(k.WarpCoordinatesProjective32, 2, 0, ProjectiveMap{.fDenominatorRow = {kInfinity, 0, 1}}),
               ElementsAre(0.2f, 0));
