@@ -9,8 +9,14 @@
 #include "foundation/host/abort_sniffer.h"
 #include "foundation/host/engine_host.h"
 #include "foundation/image/simple_image.h"
+#include "render/context/level_geometry.h"
+#include "render/context/render_context.h"
+#include "render/pipe/image_stages.h"
+#include "render/pipe/pipe.h"
+#include "render/stages/range.h"
 #include "settings/masks/mask.h"
 #include "stages/retouch/changed_areas.h"
+#include "stages/retouch/retouch_stage.h"
 #include "stages/retouch/search/interior.h"
 #include "stages/retouch/search/signature.h"
 #include "stages/retouch/search/source_search.h"
@@ -116,6 +122,36 @@ TEST(Retouch, ADotVanishesAtEveryLevelAndNothingElseChanges) {
     };
     EXPECT_EQ(test::MaxDifference(after, outside), 0);
   }
+}
+
+TEST(Retouch, AFloatPipeOverASixteenBitPictureKeepsItsFloatsAroundTheSpots) {
+  // A float pipe over a 16-bit level, such as the range mask's source map, hands the spots' stage float tiles; were it
+  // to take only 16-bit ones, whatever the stages before it left between two 16-bit levels would be rounded to one.
+  constexpr dng_point kDot(151, 203);
+  const auto negative = MakePicture(Gradient, {kDot});
+  ASSERT_EQ(negative->LevelImage(0)->GetPixelType(), PixelType::kUint16);
+  const zv_params params = WithSpots(*negative, {SpotAt(kDot)});
+  const zv_level_geometry level(*negative, 0);
+  const dng_image& image = *negative->LevelImage(0);
+  const auto render = [&](bool withSpots) {
+    zv_host host;
+    const auto result = host.Make_dng_image(image.Bounds(), image.Planes(), PixelType::kFloat);
+    zv_pipe pipe("Test");
+    AppendStage_GetImage(pipe, image);
+    AppendStage_ScaleReal32(pipe, image.Planes(), 1.0f / 3);
+    if (withSpots) AppendRetouchStages({host, pipe, *negative, params, level});
+    AppendStage_PutImage(pipe, *result, Dither::kOff);
+    pipe.PrepareAndRun(host, image.Bounds(), BufferType::k32);
+    return Pixels(*result);
+  };
+  // The spot's result replaces the square that holds it, with the values of the picture as it is stored.
+  const Pixels without = render(false), with = render(true);
+  const auto outside = [&](int32_t row, int32_t col, uint32_t plane) {
+    const bool beyond = std::max(std::abs(row - kDot.v), std::abs(col - kDot.h)) > 2 * kSpotRadius;
+    return (beyond ? without : with)(row, col, plane);
+  };
+  EXPECT_EQ(test::MaxDifference(with, outside), 0);
+  EXPECT_GT(test::MaxDifference(with, without), 0.01);
 }
 
 TEST(Retouch, ReducedLevelsEqualThoseOfARetouchedPicture) {
