@@ -79,18 +79,23 @@ TEST(LensProfileVignette, ACropOffThePicturesCentreShowsThatPartOfTheCorrectedPi
   profile.SetInfo(info);
   test::InstallLensProfile(profile, "both.lcp");
   const auto illumination = [](double r) { return 1 - 0.3 * r * r + 0.05 * std::pow(r, 4); };
-  const auto whole = Picture(illumination), cropped = Picture(illumination);
-  cropped->SetDefaultCropSize(130, 90);
+  const auto whole = Picture(illumination);
   const zv_params on = test::SettingsFor(*whole, {{Setting::kLensProfileEnable, 1}});
-  const test::Pixels all = test::Render(*whole, on), part = test::Render(*cropped, on);
-  ASSERT_EQ(part.area, dng_rect::OfSize(90, 130));
-  double largest = 0;
-  for (int32_t row = 0; row < part.area.b; ++row) {
-    for (int32_t col = 0; col < part.area.r; ++col) {
-      largest = std::max(largest, std::abs(double(part(row, col, 1)) / all(row, col, 1) - 1));
+  const test::Pixels all = test::Render(*whole, on);
+  for (const dng_point origin : {dng_point(0, 0), dng_point(20, 30)}) {
+    const auto cropped = Picture(illumination);
+    cropped->SetDefaultCropOrigin(origin.h, origin.v);
+    cropped->SetDefaultCropSize(130, 90);
+    const test::Pixels part = test::Render(*cropped, on);
+    ASSERT_EQ(part.area, dng_rect::OfSize(90, 130));
+    double largest = 0;
+    for (int32_t row = 0; row < part.area.b; ++row) {
+      for (int32_t col = 0; col < part.area.r; ++col) {
+        largest = std::max(largest, std::abs(double(part(row, col, 1)) / all(row + origin.v, col + origin.h, 1) - 1));
+      }
     }
+    EXPECT_LT(largest, 5e-4) << origin.v << ", " << origin.h;
   }
-  EXPECT_LT(largest, 5e-4);
 }
 
 TEST(LensProfileVignette, TakesOnlyCurvesThatFallAsTheyGoOut) {
