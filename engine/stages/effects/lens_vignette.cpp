@@ -41,14 +41,14 @@ class zv_stage_warp_aware_vignette final : public zv_pipe_stage {
         fToFullSize(GridToFullSize(context.fLevel)),
         fWarp(context.fNegative.MakeWarpTransform(context.fParams, /*suppressAutoLateralCA=*/true)) {
     if (!fWarp) return;
+    // As the picture's own warp maps it: the lens lies on the whole image, of which the default crop is the picture.
+    // The stage's positions are full-size pixels from the crop's top left.
     const dng_rect crop = context.fNegative.DefaultCropArea();
-    const dng_rect picture(crop.Size());
-    // The stage counts from the crop's corner, and a lens model lies on the whole picture, as the render's warp
-    // places it.
-    fWarp->PreparePixelMapping(context.fHost, {.fSrcClamp = picture,
+    const dng_rect picture(crop.Size()), whole = context.fNegative.GetLevelBounds(0) - crop.TL();
+    fWarp->PreparePixelMapping(context.fHost, {.fSrcClamp = whole,
                                                .fMidClamp = GrowRectByHalf(picture),
-                                               .fDstArea = picture,
-                                               .fModelArea = context.fNegative.GetLevelBounds(0) - crop.TL(),
+                                               .fDstArea = whole,
+                                               .fModelArea = whole,
                                                .fSrcBounds = picture,
                                                .fDstBounds = picture});
   }
