@@ -193,11 +193,9 @@ class AdjustReader {
   }
 
   void ReadLineRecords() {
-    // An empty list that is stored says that there are no spots.
+    // An empty list that is stored says that there are no spots, or no frame.
     if (fReader.Exists("RedEyeInfo")) fAdjust.fRedEye.Parse(fReader.GetStringList("RedEyeInfo"));
-    if (const dng_string_list lines = fReader.GetStringList("FramesInfo"); !lines.IsEmpty()) {
-      fAdjust.fFrames.Parse(lines);
-    }
+    if (fReader.Exists("FramesInfo")) fAdjust.fFrames.Parse(fReader.GetStringList("FramesInfo"));
     if (const dng_string_list lines = fReader.GetStringList("FullBlur"); !lines.IsEmpty()) {
       if (zv_blur_params blur; blur.Parse(lines[0]) && blur.fRadius != 0) fAdjust.fFullBlur = blur;
     }

@@ -393,12 +393,19 @@ TEST_F(SettingsXMP, SpotsThatCoverNothingAreKeptAndSavedAgain) {
   EXPECT_EQ(Loaded(Stored(params)).fAdjust.fRetouch, read.fRetouch);
 }
 
-TEST_F(SettingsXMP, AStoredListOfEyesReplacesTheSpotsEvenWhenEmpty) {
+TEST_F(SettingsXMP, AStoredListOfEyesOrFramesReplacesTheirsEvenWhenEmpty) {
   const zv_params edit = FullEdit();
   ASSERT_FALSE(edit.fAdjust.fRedEye.IsEmpty());
-  EXPECT_EQ(Loaded(test::SettingsPacket("zvs:Dehaze='1'"), edit).fAdjust.fRedEye, edit.fAdjust.fRedEye);
-  const zv_redeye_params none = Loaded(test::SettingsPacket("", Seq("RedEyeInfo", {})), edit).fAdjust.fRedEye;
-  EXPECT_TRUE(none.IsEmpty() && none.fSpecified);
+  ASSERT_FALSE(edit.fAdjust.fFrames.IsEmpty());
+  const zv_adjust_params kept = Loaded(test::SettingsPacket("zvs:Dehaze='1'"), edit).fAdjust;
+  EXPECT_EQ(kept.fRedEye, edit.fAdjust.fRedEye);
+  EXPECT_EQ(kept.fFrames, edit.fAdjust.fFrames);
+
+  const zv_adjust_params none =
+      Loaded(test::SettingsPacket("", Seq("RedEyeInfo", {}) + Seq("FramesInfo", {})), edit).fAdjust;
+  EXPECT_TRUE(none.fRedEye.IsEmpty() && none.fRedEye.fSpecified);
+  EXPECT_TRUE(none.fFrames.IsEmpty() && none.fFrames.IsSpecified());
+  EXPECT_EQ(none.fFrames.FrameIndex(), zv_frames_params::kNoFrameIndex);
 }
 
 TEST_F(SettingsXMP, AppliedSettingsKeepOnlyWhatDescribesThem) {
