@@ -24,7 +24,8 @@ void MapPositions(PlaneSet<float, 2> positions, AreaSize size, WarpBounds bounds
   });
 }
 
-/// Finds, along one axis, the first tap and the phase of a window that lies inside the source.
+/// Finds, along one axis, the first tap and the phase of a window that lies inside the source; a position that is not
+/// a number takes the last window, as the coordinate maps send it to their upper bounds.
 class WindowAxis {
  public:
   /// A window at the last place keeps its phase only with `keepsLastPhase`.
@@ -44,7 +45,7 @@ class WindowAxis {
   };
 
   Place Locate(float position) const {
-    const float inside = Clamp(position, fLow, fHigh);
+    const float inside = ClampNanHigh(position, fLow, fHigh);
     const int32_t whole = FloorToInt(inside);
     return {Clamp(whole - fFirst, 0, fLastIndex),
             TableIndex((inside - static_cast<float>(whole)) * fPhases, fPhases - 1)};

@@ -3,6 +3,7 @@
 #include "kernels/geometry/downsample.h"
 #include "kernels/geometry/resample.h"
 #include "kernels/geometry/warp.h"
+#include "kernels/kernel_setup.h"
 #include "support/raises.h"
 
 namespace test {
@@ -139,31 +140,45 @@ void CheckWarpResample(auto kernel, double one) {
   const dng_rect bounds(100, -10, 120, 30);
   Samples<T> src({20, 40}, 2), dst(kPatch, 2);
   for (int plane : {0, 1}) src.Set([=](int y, int x) { return 800 * y - 8 * x + plane; }, plane);
+  // A column of rows and a row of columns that are not numbers, crossing at (2, 5).
   Samples<float> positions(kPatch, 2);
   positions.Set([](int y, int x) { return x == 5 ? kNaN : 96 + 5.375 * y; }, 0)
-      .Set([](int, int x) { return x * 1.625 - 20; }, 1);
+      .Set([](int y, int x) { return y == 2 ? kNaN : x * 1.625 - 20; }, 1);
   for (const int taps : {2, 4, 6}) {
     const int before = taps / 2 - 1;
+    // Within the first and last windows of an axis, NaN taking the last.
+    const auto held = [&](double place, int length) {
+      const double last = length - taps + before;
+      return std::isnan(place) ? last : std::clamp<double>(place, before, last);
+    };
     kernel(positions, {src, bounds}, dst, kPatch, 2, BilinearWeights<T>(taps, one), -before);
-    EXPECT_TRUE(HoldsPixels(dst, [&](int y, int x) {
-      const double row = x == 5 ? before : std::clamp<double>(positions(y, x, 0) - 100, before, 20 - taps + before);
-      const double level = 800 * row - 8 * std::clamp<double>(positions(y, x, 1) + 10, before, 40 - taps + before);
-      return std::array{level, level + 1};
-    }));
+    EXPECT_TRUE(HoldsPixels(dst,
+                            [&](int y, int x) {
+                              const double level =
+                                  800 * held(positions(y, x, 0) - 100, 20) - 8 * held(positions(y, x, 1) + 10, 40);
+                              return std::array{level, level + 1};
+                            }))
+        << taps << " taps";
   }
   EXPECT_RAISES(kErrorProgram,
                 kernel(positions, {src, dng_rect(0, 0, 3, 9)}, dst, kPatch, 2, BilinearWeights<T>(4, one), -1));
 }
 
-TEST(WarpKernels, ResampleInsideTheSource) {
-  CheckWarpResample<int16_t>(gWarpKernels.WarpResample16, 16384);
-  CheckWarpResample<float>(gWarpKernels.WarpResample32, 1);
+TEST(WarpKernels, ResampleInsideTheSourceAtEveryLevel) {
+  for (int32_t level = 0; level <= int32_t(ProcessorKernelLevel()); ++level) {
+    SCOPED_TRACE(level);
+    SetupKernelSuite(level > 0, level);
+    CheckWarpResample<int16_t>(gWarpKernels.WarpResample16, 16384);
+    CheckWarpResample<float>(gWarpKernels.WarpResample32, 1);
+  }
+  SetupKernelSuite(true);
 }
 
 TEST(WarpKernels, RadialWarpScalesEachPlaneAndSurvivesWildRatios) {
   const auto value = [](double y, double x) { return (y - 4 * x) / 64; };
   Samples<float> src({40, 40}, 4), dst({9, 9}, 4, 7);
   for (int plane = 0; plane < 4; ++plane) src.Set(value, plane);
+  // A ratio that is not a number takes the last window, as one too large does.
   const float stepped[] = {0.5f, 1.25f}, huge[] = {1e30f, 1e30f}, broken[] = {kNaN, kNaN};
   const std::array<const float*, 4> ratios{stepped, nullptr, huge, broken};
   gWarpKernels.RadialWarp32({src, dng_rect(0, 0, 40, 40)}, dst, {dng_rect(1, 1, 10, 10), ratios, 1, 0.01f, 2, {19, 9}},
@@ -172,7 +187,8 @@ TEST(WarpKernels, RadialWarpScalesEachPlaneAndSurvivesWildRatios) {
       dst,
       [&](int y, int x) {
         const double ratio = (x + 1) * (x + 1) + 2 * (y + 1) * (y + 1) < 50 ? 0.5 : 1.25;
-        return std::array{value(20 + ratio * (y + 1), 10 + ratio * (x + 1)), 7.0, value(37.875, 37.875), value(1, 1)};
+        const double last = value(37.875, 37.875);
+        return std::array{value(20 + ratio * (y + 1), 10 + ratio * (x + 1)), 7.0, last, last};
       },
       1e-6));
 }
