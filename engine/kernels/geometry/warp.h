@@ -10,7 +10,7 @@ struct WarpPoint {
   float fX = 0;
 };
 
-/// What mapped positions are clamped to; NaN takes the minimum.
+/// What mapped positions are clamped to; NaN takes the maximum.
 struct WarpBounds {
   WarpPoint fMin;
   WarpPoint fMax;
