@@ -56,7 +56,7 @@ void JPEGEncoder::WriteHeader(const ZQJPEGHeader& header) {
   fFrame->WriteTables();
 }
 
-void JPEGEncoder::EncodeContent(const RowSource& source, bool canRepeat) {
+void JPEGEncoder::EncodeContent(const RowSource& source, bool canRepeat, const std::function<void()>& sourceDone) {
   if (fNextPreviewTarget) fFrame->SetPreviewTarget(*fNextPreviewTarget, fFrame->LinesDone());
   fNextPreviewTarget.reset();
 
@@ -68,6 +68,8 @@ void JPEGEncoder::EncodeContent(const RowSource& source, bool canRepeat) {
     return;
   }
   fStream.WriteMarker(kMarkerEOI);
+  fStream.Flush();
+  if (sourceDone) sourceDone();
   fStream.Finish();
   fState = State::kFinished;
   fFrame.reset();
@@ -84,8 +86,9 @@ void JPEGEncoder::WriteContent(const ZQJPEGHeader& header, const ZQJPEGTiledCont
             eZQJPEGErrorCallbackFailed);
     return content;
   };
-  EncodeContent(getRows, /*canRepeat=*/true);
-  if (reader.done) reader.done(reader.context);
+  EncodeContent(getRows, /*canRepeat=*/true, [&] {
+    if (reader.done) reader.done(reader.context);
+  });
 }
 
 void JPEGEncoder::RequireNextStrip(const ZQJPEGRect& strip) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -34,7 +35,8 @@ class JPEGEncoder : public JPEGAllocator {
 
   void StartStream();
   void RequireNextStrip(const ZQJPEGRect& strip) const;
-  void EncodeContent(const RowSource& source, bool canRepeat);
+  /// Once the last line is coded, `sourceDone` runs before the writer is told that the stream is complete.
+  void EncodeContent(const RowSource& source, bool canRepeat, const std::function<void()>& sourceDone = {});
 
   EncodeSettings fSettings;
   JPEGOutputStream fStream;

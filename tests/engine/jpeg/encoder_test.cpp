@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "foundation/streams/memory_stream.h"
 #include "jpeg/codec.h"
@@ -374,6 +375,41 @@ TEST(JPEGEncoder, CountsTheExactSizeWithoutWriting) {
   ZQJPEGEncoderGetJPEGSizeEstimate(counting.encoder, &size);
   EXPECT_TRUE(counting.bytes.empty());
   EXPECT_EQ(size_t(size), Encode(picture, {}).size());
+}
+
+TEST(JPEGEncoder, EndsTheSourceBeforeTellingTheWriterThatTheStreamIsComplete) {
+  struct Calls {
+    ZQJPEGImageContent picture;
+    bool failsRows;
+    std::string log;
+  };
+  const BytePicture picture = test::MakeScene(30, 20);
+  const ZQJPEGWriter writer = {.write = [](void*, const uint8_t*, uint32_t, uint32_t) { return true; },
+                               .done = [](void* calls) { static_cast<Calls*>(calls)->log += "writer "; }};
+  const ZQJPEGTiledContentReader reader = {.getRows =
+                                               [](void* context, ZQJPEGRect area, ZQJPEGImageContent* rows) {
+                                                 auto& calls = *static_cast<Calls*>(context);
+                                                 *rows = calls.picture;
+                                                 for (uint8_t*& plane : rows->planes)
+                                                   plane += plane ? rows->rowStep * area.top : 0;
+                                                 return !calls.failsRows;
+                                               },
+                                           .done = [](void* calls) { static_cast<Calls*>(calls)->log += "source "; }};
+  for (const bool failsRows : {false, true}) {
+    Calls calls = {ZQJPEG::ContentOf(picture.Buffer()), failsRows};
+    ZQJPEGWriter logged = writer;
+    ZQJPEGTiledContentReader source = reader;
+    logged.context = source.context = &calls;
+    ZQJPEGEncoder* encoder = nullptr;
+    const ZQJPEGEncodeOptions options = {.quality = 8, .huffmanMode = eZQJPEGHuffmanExact};
+    InitZQJPEGOnce();
+    ASSERT_EQ(ZQJPEGEncoderCreate(&logged, &options, &encoder), 0);
+    const ZQJPEGHeader header = HeaderOf(picture);
+    EXPECT_EQ(ZQJPEGEncoderWriteTiledContent(encoder, &header, &source),
+              failsRows ? eZQJPEGErrorCallbackFailed : eZQJPEGErrorNone);
+    ZQJPEGEncoderRelease(encoder);
+    EXPECT_EQ(calls.log, failsRows ? "" : "source writer ");
+  }
 }
 
 TEST(JPEGEncoder, PushedStripsGiveTheSameStreamAndAPreviewFromItsThreads) {
