@@ -249,6 +249,8 @@ void FrameEncoder::EncodeThreaded(const RowSource& source) {
       EncodeMcuRow(fFrame, fStore, row, fScanTables, fTaskStreams[task]);
       fTaskStreams[task].WriteRestartMarker(row);
     });
+    // The writer gets what the stream holds once a band is done, before the band's own bytes.
+    fStream.Flush();
     for (JPEGOutputByteStream& bytes : fTaskStreams) bytes.DrainTo(fStream);
     fRowsDone += rowCount;
   }

@@ -333,7 +333,8 @@ TEST(JPEGEncoder, FailsWithTheErrorThatTheSchedulerReports) {
   const ZQJPEGEncoderLocalControl control = {.threadCount = 2, .useVector = 1, .scheduler = FailingScheduler()};
   ZQJPEGEncoderSetLocalControl(encoding.encoder, &control);
   EXPECT_EQ(encoding.Write(picture), 77);
-  EXPECT_EQ(std::ranges::count(encoding.bytes, ZQJPEG::kMarkerEOI), 0);
+  const std::array<uint8_t, 2> end = {ZQJPEG::kMarkerPrefix, ZQJPEG::kMarkerEOI};
+  EXPECT_TRUE(std::ranges::search(encoding.bytes, end).empty());
 
   const Bytes stream = Encode(picture, {.quality = 8});
   const ZQJPEGReader reader = {.context = const_cast<Bytes*>(&stream),
@@ -410,6 +411,33 @@ TEST(JPEGEncoder, EndsTheSourceBeforeTellingTheWriterThatTheStreamIsComplete) {
     ZQJPEGEncoderRelease(encoder);
     EXPECT_EQ(calls.log, failsRows ? "" : "source writer ");
   }
+}
+
+TEST(JPEGEncoder, HandsTheWriterWhatItHasAtTheEndOfEveryBandOfRows) {
+  struct Source {
+    ZQJPEGImageContent picture;
+    const Bytes* written;
+    std::vector<size_t> writtenAtRequest;
+  };
+  const BytePicture picture = test::MakeScene(40, 80);
+  Encoding encoding({.quality = 8, .huffmanMode = eZQJPEGHuffmanFixed}, {.threadCount = 2, .useVector = 1});
+  Source source = {ZQJPEG::ContentOf(picture.Buffer()), &encoding.bytes};
+  const ZQJPEGTiledContentReader reader = {.context = &source,
+                                           .getRows = [](void* context, ZQJPEGRect area, ZQJPEGImageContent* rows) {
+                                             auto& source = *static_cast<Source*>(context);
+                                             source.writtenAtRequest.push_back(source.written->size());
+                                             *rows = source.picture;
+                                             for (uint8_t*& plane : rows->planes)
+                                               plane += plane ? rows->rowStep * area.top : 0;
+                                             return true;
+                                           }};
+  const ZQJPEGHeader header = HeaderOf(picture);
+  ASSERT_EQ(ZQJPEGEncoderWriteTiledContent(encoding.encoder, &header, &reader), 0);
+  // Bands of two MCU rows of 8 lines, each band's bytes flushed at the end of the next.
+  ASSERT_EQ(source.writtenAtRequest.size(), 5u);
+  EXPECT_EQ(source.writtenAtRequest[0], 0u);
+  EXPECT_TRUE(std::ranges::is_sorted(source.writtenAtRequest, std::less_equal<>()));
+  EXPECT_TRUE(Judged(encoding.bytes) == Judged(Encode(picture, {.quality = 8, .huffmanMode = eZQJPEGHuffmanFixed})));
 }
 
 TEST(JPEGEncoder, PushedStripsGiveTheSameStreamAndAPreviewFromItsThreads) {
