@@ -69,11 +69,13 @@ float ApplyLocalTone(float v, float exposure, float contrast, float pivot) {
   const float centred = ScaleOdds(v, gain * (1 - pivot) / pivot);
   const float slope = FastExp2(0.75f * contrast);
   const float bend = 0.125f * (centred > 0.5f ? 1 - Square(4 * centred - 3) : Square(4 * centred - 1) - 1);
-  const float bent = 2 * (centred + Clamp(slope - 1, -0.5f, 0.5f) * bend) - 1;
+  const float bentOdds = centred + Clamp(slope - 1, -0.5f, 0.5f) * bend;
+  const float bent = 2 * bentOdds - 1;
 
-  // The bend gives slopes from 1/2 to 3/2; a rational curve supplies the rest.
+  // The bend gives slopes from 1/2 to 3/2; a rational curve supplies the rest. Where there is none, the curve is left
+  // out, since 2 x - 1 would round away what a deep shadow holds.
   const float rest = slope >= 1 ? Max(slope * (2.0f / 3), 1.0f) : Min(2 * slope, 1.0f);
-  const float stretched = 0.5f + 0.5f * (rest * bent) / (std::abs(bent) * (rest - 1) + 1);
+  const float stretched = rest != 1 ? 0.5f + 0.5f * (rest * bent) / (std::abs(bent) * (rest - 1) + 1) : bentOdds;
   const float contrasted = ScaleOdds(stretched, pivot / (1 - pivot));
   const float exposed = ScaleOdds(v, gain);
   return contrast != 0 ? contrasted : exposure != 0 ? exposed : v;

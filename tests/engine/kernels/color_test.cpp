@@ -9,6 +9,7 @@
 #include "kernels/color/matrix.h"
 #include "kernels/color/table.h"
 #include "kernels/color/white_balance.h"
+#include "kernels/exp2.h"
 #include "kernels/kernel_setup.h"
 
 namespace test {
@@ -428,6 +429,22 @@ TEST(HueKernels, LocalContrastHasItsSlopeAtThePivot) {
   for (const float stops : {-2, -1, 1, 2}) {
     EXPECT_NEAR(toned(0.25f, 0, stops / 0.75f), 0.25, 1e-6);
     EXPECT_NEAR((toned(0.2501f, 0, stops / 0.75f) - 0.25) / 1e-4, std::exp2(stops), 0.02);
+  }
+}
+
+// Where the contrast bend alone gives the slope, the rational curve is left out: through it, twice the bent value less
+// 1 would lose what a deep shadow holds.
+TEST(HueKernels, GentleLocalContrastKeepsDeepShadows) {
+  constexpr float kPivot = 0.25f;
+  for (const float stops : {0.2f, 0.5f}) {
+    for (const float value : {1e-7f, 3e-7f, 1e-6f}) {
+      float toned = value, exposure = 0, contrast = stops / 0.75f;
+      gHueKernels.AdjustExposureContrastLocal32({&toned}, {1, 1}, {{&exposure}, {&contrast}, kPivot});
+      const double odds = (1 - kPivot) / kPivot;
+      const double centred = odds * value / (odds * value + 1 - value);
+      const double bent = centred + (FastExp2(stops) - 1) * 0.125 * (Square(4 * centred - 1) - 1);
+      EXPECT_NEAR(toned / (bent / (odds * (1 - bent) + bent)), 1, 0.01) << value << " at " << stops << " stops";
+    }
   }
 }
 
