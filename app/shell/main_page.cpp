@@ -94,12 +94,11 @@ void MainPage::OnNavigatedTo(const NavigationEventArgs& navigation) {
   if (navigation.mode == NavigationMode::kNew && IdentitySettings::IsSignInConfigured()) {
     Detach(VxsConnection::GetInstance().ValidateToken(), "ValidateToken, from MainPage::OnNavigatedTo");
   }
+  if (navigation.mode == NavigationMode::kNew) InAppMessageManager::GetInstance().FetchCampaign();
   ShowLaunchPrompts(navigation.mode);
-  if (navigation.mode != NavigationMode::kBack) {
-    InAppMessageManager::GetInstance().FetchCampaign();
-    if (AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent))
-      Detach(fCampaigns->ShowCampaignIfDue(), "ShowCampaignIfDue, from MainPage::OnNavigatedTo");
-  }
+  // A campaign waits for the user to come back from a picture; the prompts shown by now keep it for a later visit.
+  if (navigation.mode == NavigationMode::kBack && AppUtility::IsInternetAvailable(AppUtility::WhenOffline::kStaySilent))
+    Detach(fCampaigns->ShowCampaignIfDue(), "ShowCampaignIfDue, from MainPage::OnNavigatedTo");
   Detach(CheckMandatorySignUp(), "MainPage::CheckMandatorySignUp");
 }
 

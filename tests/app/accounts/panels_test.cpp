@@ -4,7 +4,10 @@
 #include "accounts/identity/vxs_request_sender.h"
 #include "accounts/sign_in/sign_in_page_control.h"
 #include "accounts_test.h"
+#include "edit/edit_page_view_model.h"
+#include "edit/hints/hints.h"
 #include "panels/settings/about_app_page.h"
+#include "services/app_utility.h"
 #include "services/application_settings.h"
 
 namespace test {
@@ -19,11 +22,40 @@ class Panels : public AccountsTest {
   Panels() {
     SkipFirstRun();
     SetApplicationSettingsForKey("privacy_dialog_seen", 1);
+    // The prompts that count the returns to the main page have had their turn in this build.
+    SetApplicationSettingsForKey("Rate_The_App_Last_Build_Version", AppUtility::GetAppVersion());
+    SetApplicationSettingsForKey("MAKE_APP_DEFAULT_IAM_LAST_SHOWN_BUILD_LOCAL_SETTINGS_KEY",
+                                 AppUtility::GetAppVersion());
+    for (int kind = 0; kind < int(std::size(kCoachMarks)); ++kind) ShouldShowCoachMark(CoachMarkKind(kind));
+    EndImageNavigationHint();
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0x406080));
+    EXPECT_TRUE(picture.save(fPicture));
     fCampaigns.answer = [this](const HttpServer::Request& request) {
       if (request.target != kCampaignPath) return HttpServer::Response{.status = 404};
       return HttpServer::Response{.body = QJsonDocument(fCampaign).toJson()};
     };
     Configure("campaignAddress", fCampaigns.Address());
+  }
+
+  /// Opens the picture from the main page, and comes back to the main page once the edit page shows it.
+  void ComeBackFromAPicture() {
+    fDesktop.pickedFiles << fPicture;
+    Click("Open a photo");
+    BackFromTheEditPage();
+  }
+
+  static void BackFromTheEditPage() {
+    ASSERT_TRUE(WaitUntil([] {
+      if (CurrentPageType() != kEditPageType) return false;
+      const EditPageViewModel& viewModel = Service<EditPageViewModel>();
+      return viewModel.HasPicture() && !viewModel.Status()->ImageActivityInProgress();
+    }));
+    Settle();
+    // Also where the page was opened from outside, and shows no Back button.
+    Press(Qt::ALT | Qt::Key_Left);
+    ASSERT_TRUE(WaitUntil([] { return CurrentPageType() == kMainPageType; }));
+    Settle();
   }
 
   static void OpenSignInFromTheMenu() {
@@ -32,6 +64,7 @@ class Panels : public AccountsTest {
     Find("Sign in with Corvane");
   }
 
+  const QString fPicture = ScratchPath("lake.jpg");
   HttpServer fCampaigns;
   QJsonObject fCampaign = {{"CampaignToShow", "toggle"},
                            {"TimeGap", 2.9},
@@ -44,9 +77,17 @@ class Panels : public AccountsTest {
                            {"DNMContentString", "Organise and edit every photo on your desktop."}};
 };
 
-TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
+TEST_F(Panels, ACampaignIsShownOnComingBackWhenDueAndNotAgainOnceAccepted) {
   Configure("identityHost", "");
+  // A start fetches the campaign and leaves the main page to the user.
   Start();
+  Await(InAppMessageManager::GetInstance().ParseCampaign());
+  ASSERT_TRUE(WaitUntil([] {
+    return GetApplicationSettingsForKey(InAppMessageManager::kStoredCampaignKey, QVariantMap()).contains("timeGap");
+  }));
+  Settle();
+  EXPECT_FALSE(Shows("Go further"));
+  ComeBackFromAPicture();
   Find("Go further");
   Screenshot("campaign_editor");
   EXPECT_EQ(fCampaigns.requests.size(), 1);
@@ -57,13 +98,14 @@ TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
 
   // Two whole days must pass; the ninth tenth of the third does not count.
   Restart();
-  Settle();
+  ComeBackFromAPicture();
   EXPECT_FALSE(Shows("Go further"));
   EXPECT_FALSE(Shows("Your photos, everywhere"));
   // Two days of seconds, not of the calendar, which a change of the clocks makes an hour shorter.
   SetApplicationSettingsForKey("IAMCampaignLastShowDate",
                                QDateTime::currentDateTime().addSecs(-2 * 24 * 3600).toString(Qt::ISODate));
   Restart();
+  ComeBackFromAPicture();
   Find("Your photos, everywhere");
   Screenshot("campaign_desktop");
   Click("Try it");
@@ -77,10 +119,11 @@ TEST_F(Panels, ACampaignIsShownWhenDueAndNotAgainOnceAccepted) {
   SetApplicationSettingsForKey("IAMCampaignDnmResponse", "IAMCampaignResponsePositive");
   SetApplicationSettingsForKey("IAMCampaignLastShowDate", "not a date");
   Restart();
-  Settle();
+  ComeBackFromAPicture();
   EXPECT_FALSE(Shows("Go further"));
   SetApplicationSettingsForKey("IAMCampaignLastShowDate", "");
   Restart();
+  ComeBackFromAPicture();
   Find("Go further");
 }
 
@@ -90,6 +133,10 @@ TEST_F(Panels, ACampaignWaitsWhileTheFirstRunSlidesAreShown) {
   Start();
   Find("Next");
   ASSERT_TRUE(WaitUntil([&] { return !fCampaigns.requests.isEmpty(); }));
+  // A picture from outside leads past the slides to the edit page, and back to them.
+  Application().Activate({fPicture});
+  BackFromTheEditPage();
+  Find("Next");
   Settle();
   Settle();
   EXPECT_FALSE(Shows("Go further"));
@@ -100,6 +147,7 @@ TEST_F(Panels, AStoredCampaignWaitsForTheServerAndOpensOnlyWebPages) {
   fCampaign["CampaignToShow"] = "MRQ";
   fCampaign["RedirectionUri_MRQ"] = "file:///etc/passwd";
   Start();
+  ComeBackFromAPicture();
   Find("Go further");
   Click("Try it");
   EXPECT_TRUE(fDesktop.launched.isEmpty());
@@ -110,12 +158,14 @@ TEST_F(Panels, AStoredCampaignWaitsForTheServerAndOpensOnlyWebPages) {
   SetApplicationSettingsForKey("IAMCampaignLastShowDate", "");
   SetApplicationSettingsForKey("IAMCampaignMRQResponse", "");
   Restart();
+  ComeBackFromAPicture();
   Find("Go further");
 }
 
 TEST_F(Panels, ASignedOutUserIsOfferedTheSignInAndAnAnswerThatIsNoneIsNegative) {
   fCampaign["CampaignToShow"] = "1";
   Start();
+  ComeBackFromAPicture();
   Click("Try it");
   Find("Sign in with Corvane");
   EXPECT_FALSE(Shows("Go further"));
@@ -128,6 +178,7 @@ TEST_F(Panels, ASignedOutUserIsOfferedTheSignInAndAnAnswerThatIsNoneIsNegative) 
 TEST_F(Panels, ASignedInUserReachesTheCampaignThroughAJumpToken) {
   fCampaign["CampaignToShow"] = "MRQ";
   Start();
+  ComeBackFromAPicture();
   Find("Go further");
   EXPECT_EQ(SignIn(), "Ada Lovelace");
   fDesktop.launched.clear();
@@ -245,8 +296,9 @@ TEST_F(Panels, NoEntryAndNoRequestWithoutAService) {
   Find("Preferences");
   EXPECT_FALSE(Shows("Sign in"));
   Click("About Kiravo");
-  Find("Close");
-  Settle();
+  Click("Close");
+  ComeBackFromAPicture();
+  EXPECT_FALSE(Shows("Go further"));
   EXPECT_TRUE(fIdentity.RequestsTo("/").isEmpty());
   EXPECT_TRUE(fCampaigns.requests.isEmpty());
   EXPECT_TRUE(fDesktop.secretsRead.isEmpty());
