@@ -488,6 +488,8 @@ TEST(EngineXMP, ReadsAFileOfSettingsUpToItsLimit) {
   // The packet's padding may run to the end of the file.
   std::filesystem::resize_file(path, 1 << 20);
   EXPECT_EQ(read(), "+0.50");
+  std::filesystem::resize_file(path, 64 << 20);
+  EXPECT_EQ(read(), "+0.50");
   std::filesystem::resize_file(path, kLargestXMPFile + 1);
   EXPECT_RAISES(kErrorBadFormat, read());
   std::filesystem::resize_file(path, 0);

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "engine/metadata/xmp/packets.h"
 #include "foundation/host/host.h"
 #include "metadata/records/exif.h"
@@ -8,6 +10,16 @@
 #include "metadata/xmp/xmp.h"
 
 namespace {
+
+/// The top-level properties in the order in which a packet lists them.
+std::string TopLevelNames(const dng_xmp& xmp) {
+  std::string names;
+  xmp.IteratePaths([&](std::string_view, std::string_view path) {
+    if (!path.empty() && path.find_first_of("[/") == std::string_view::npos) names.append(path).append(" ");
+    return true;
+  });
+  return names;
+}
 
 class XMPSync : public testing::Test {
  protected:
@@ -19,15 +31,7 @@ class XMPSync : public testing::Test {
     return fXMP.GetString(ns, path).value_or("absent").Str();
   }
 
-  /// The top-level properties in the order in which a packet lists them.
-  std::string PropertyNames() const {
-    std::string names;
-    fXMP.IteratePaths([&](std::string_view, std::string_view path) {
-      if (!path.empty() && path.find_first_of("[/") == std::string_view::npos) names.append(path).append(" ");
-      return true;
-    });
-    return names;
-  }
+  std::string PropertyNames() const { return TopLevelNames(fXMP); }
 
   dng_xmp fXMP{DefaultAllocator()};
   dng_exif fExif;
@@ -48,6 +52,8 @@ TEST_F(XMPSync, CaptureDataComesBackFromTheXMPAlone) {
   fExif.fGPSTimeStamp = {{{10, 1}, {20, 1}, {3500, 1000}}};
   fXMP.SyncExif(fExif);
   EXPECT_EQ(Text(kNamespaceEXIF, "GPSTimeStamp"), "2019-05-06T10:20:03.5Z");
+  EXPECT_EQ(std::pair(Text(kNamespaceEXIF, "GPSAltitude"), Text(kNamespaceEXIF, "GPSAltitudeRef")),
+            std::pair(std::string("5/1"), std::string("1")));
   EXPECT_EQ(Text(kNamespaceEXIF, "LightSource"), "absent");
   EXPECT_EQ(Text(kNamespaceEXIF, "ExifVersion"), "0221");
 
@@ -76,10 +82,13 @@ TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
   fExif.fExposureProgram = 2;
   fExif.fISOSpeedRatings = {200};
   fExif.fSensitivityType = 2;
+  fExif.fLightSource = 1;
   fExif.SetFlash(0x19, 0x1F);
   fExif.fFocalLength = {50, 1};
   fExif.fSubjectAreaCount = 2;
   fExif.fSubjectArea = {10, 20};
+  fExif.fDigitalZoomRatio = {1, 1};
+  fExif.fFocalPlaneXResolution = {300, 1};
   fExif.fImageDescription = "x";
   fExif.fArtist = "x";
   fExif.fSoftware = "x";
@@ -89,6 +98,7 @@ TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
   fExif.fLensSerialNumber = "x";
   fExif.fImageNumber = 7;
   fExif.fUserComment = "x";
+  fExif.fApproxFocusDistance = {3, 1};
   fExif.fLensDistortInfo = {{{1, 1}, {-2, 3}, {0, 1}, {4, 5}}};
   fExif.fOwnerName = "x";
   fExif.fFirmware = "x";
@@ -102,6 +112,7 @@ TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
   fExif.fGPSAltitude = {35, 1};
   fExif.fGPSTimeStamp = {{{10, 1}, {20, 1}, {30, 1}}};
   fExif.fGPSSatellites = "x";
+  fExif.fGPSDOP = {2, 1};
   fExif.fGPSSpeedRef = "K";
   fExif.fGPSSpeed = {3, 1};
   fExif.fGPSMapDatum = "x";
@@ -111,19 +122,22 @@ TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
   fExif.fGPSDestBearing = {90, 1};
   fExif.fGPSProcessingMethod = "x";
   fExif.fGPSDifferential = 1;
+  fExif.fGPSHPositioningError = {5, 1};
   fExif.fDateTimeOriginal.ReadIso8601("2019-05-06T10:20:30");
   fExif.fTitle = "x";
   fXMP.SyncExif(fExif);
   EXPECT_EQ(PropertyNames(),
             "tiff:Make tiff:Model "
             "exif:ExifVersion exif:ExposureTime exif:ShutterSpeedValue exif:FNumber exif:ApertureValue "
-            "exif:ExposureProgram exif:ISOSpeedRatings exif:SensitivityType exif:Flash exif:FocalLength "
-            "exif:SubjectArea exif:UserComment exif:ImageUniqueID exif:GPSVersionID exif:GPSLatitude "
-            "exif:GPSLongitude exif:GPSAltitudeRef exif:GPSAltitude exif:GPSTimeStamp exif:GPSSatellites "
-            "exif:GPSSpeedRef exif:GPSSpeed exif:GPSMapDatum exif:GPSDestLatitude exif:GPSDestBearingRef "
-            "exif:GPSDestBearing exif:GPSProcessingMethod exif:GPSDifferential exif:DateTimeOriginal "
+            "exif:ExposureProgram exif:ISOSpeedRatings exif:SensitivityType exif:LightSource exif:Flash "
+            "exif:FocalLength exif:SubjectArea exif:DigitalZoomRatio exif:FocalPlaneXResolution exif:UserComment "
+            "exif:ImageUniqueID exif:GPSVersionID exif:GPSLatitude exif:GPSLongitude exif:GPSAltitudeRef "
+            "exif:GPSAltitude exif:GPSTimeStamp exif:GPSSatellites exif:GPSDOP exif:GPSSpeedRef exif:GPSSpeed "
+            "exif:GPSMapDatum exif:GPSDestLatitude exif:GPSDestBearingRef exif:GPSDestBearing "
+            "exif:GPSProcessingMethod exif:GPSDifferential exif:GPSHPositioningError exif:DateTimeOriginal "
             "dc:description dc:creator dc:rights dc:title xmp:CreatorTool "
-            "aux:SerialNumber aux:LensInfo aux:Lens aux:LensSerialNumber aux:ImageNumber aux:LensDistortInfo "
+            "aux:SerialNumber aux:LensInfo aux:Lens aux:LensSerialNumber aux:ImageNumber "
+            "aux:ApproximateFocusDistance aux:LensDistortInfo "
             "aux:OwnerName aux:Firmware marlette:DateCreated ");
 }
 
@@ -226,6 +240,66 @@ TEST_F(XMPSync, IPTCPropertiesAreMadeInTheRecordsOrder) {
             "marlette:AuthorsPosition marlette:City marlette:State marlette:Country marlette:TransmissionReference "
             "marlette:Headline marlette:Credit marlette:Source marlette:CaptionWriter xmp:CreateDate "
             "Iptc4xmpCore:CountryCode Iptc4xmpCore:Location ");
+}
+
+TEST_F(XMPSync, NamespacesComeInTheOrderOfTheRowThatFirstUsesThem) {
+  // A packet lists its namespaces in the order in which their first properties were made, so with few properties the
+  // order shows rows that fall in namespaces already opened by a full record.
+  const auto exifNames = [](const std::function<void(dng_exif&)>& fill) {
+    dng_xmp xmp(DefaultAllocator());
+    dng_exif exif;
+    fill(exif);
+    xmp.SyncExif(exif);
+    return TopLevelNames(xmp);
+  };
+  EXPECT_EQ(exifNames([](dng_exif& exif) {
+              exif.fSoftware = "x";
+              exif.fCopyright = "x";
+            }),
+            "exif:ExifVersion xmp:CreatorTool dc:rights ");
+  EXPECT_EQ(exifNames([](dng_exif& exif) {
+              exif.fLensID = "x";
+              exif.fLensMake = "x";
+            }),
+            "exif:ExifVersion exif:LensMake aux:LensID exifEX:LensMake ");
+
+  const auto iptcNames = [](const std::function<void(dng_iptc&)>& fill) {
+    dng_xmp xmp(DefaultAllocator());
+    dng_iptc block;
+    fill(block);
+    xmp.SyncIPTC(block, kSyncSourceWins);
+    return TopLevelNames(xmp);
+  };
+  EXPECT_EQ(iptcNames([](dng_iptc& block) {
+              block.fDateTimeCreated.ReadIso8601("2019-05-06T10:20:30");
+              block.fDigitalCreationDateTime.ReadIso8601("2019-05-06T10:20:30");
+            }),
+            "marlette:DateCreated xmp:CreateDate ");
+  EXPECT_EQ(iptcNames([](dng_iptc& block) {
+              block.fSupplementalCategories = {"x"};
+              block.fKeywords = {"x"};
+            }),
+            "marlette:SupplementalCategories dc:subject ");
+}
+
+TEST_F(XMPSync, IPTCUrgencyAndAuthorsKeepTheirForms) {
+  for (const int32_t urgency : {0, 9}) {
+    dng_xmp xmp(DefaultAllocator());
+    dng_iptc block;
+    block.fUrgency = urgency;
+    xmp.SyncIPTC(block, kSyncSourceWins);
+    EXPECT_EQ(xmp.GetString(kNamespaceMarlette, "Urgency").value_or("absent").Str(), std::to_string(urgency));
+    dng_iptc back;
+    xmp.SyncIPTC(back, kSyncXMPWins);
+    EXPECT_EQ(back.fUrgency, urgency);
+  }
+
+  dng_iptc block;
+  block.fAuthors = {"Ann", "Bob"};
+  fXMP.SyncIPTC(block, kSyncSourceWins);
+  const auto packet = fXMP.Serialize();
+  const std::string text(reinterpret_cast<const char*>(packet->Buffer()), packet->LogicalSize());
+  EXPECT_THAT(text, testing::ContainsRegex("<dc:creator>[[:space:]]*<rdf:Seq>"));
 }
 
 TEST(XMPArtists, SplitAndJoin) {
