@@ -1,6 +1,7 @@
 #include "metadata/xmp/xmp.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -101,9 +102,13 @@ void dng_xmp::Set_uint32(std::string_view ns, std::string_view path, uint32_t va
 }
 
 void dng_xmp::Set_real64(std::string_view ns, std::string_view path, double value, const dng_xmp_real_format& format) {
-  std::string text = FormatFixed(value, format.fPlaces, {.trimZeros = format.fTrim});
-  // A positive value keeps its sign even where it prints as zeros: "+0.00".
-  if (format.fPlus && value > 0) text.insert(0, 1, '+');
+  std::string text = FormatFixed(std::abs(value), format.fPlaces, {.trimZeros = format.fTrim});
+  // A value keeps its sign even where it prints as zeros: "-0.00", and "+0.00" where positive ones are marked.
+  if (value < 0) {
+    text.insert(0, 1, '-');
+  } else if (format.fPlus && value > 0) {
+    text.insert(0, 1, '+');
+  }
   Set(ns, path, text);
 }
 

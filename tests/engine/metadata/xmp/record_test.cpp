@@ -42,7 +42,8 @@ TEST_F(XMPRecord, TypedWritersReplaceWhateverWasThere) {
   fXMP.SetStringList(kNS, "v", {"a", "b"});
   fXMP.Set_int32(kNS, "v", 5, /*usePlus=*/true);
   EXPECT_EQ(Text(), "+5");
-  for (const auto& [value, text] : {std::pair{0.25, "+0.250"}, {0.0004, "+0.000"}, {0.0, "0.000"}, {-0.25, "-0.250"}}) {
+  for (const auto& [value, text] :
+       {std::pair{0.25, "+0.250"}, {0.0004, "+0.000"}, {0.0, "0.000"}, {-0.25, "-0.250"}, {-0.0004, "-0.000"}}) {
     fXMP.Set_real64(kNS, "v", value, {.fPlaces = 3, .fTrim = false, .fPlus = true});
     EXPECT_EQ(Text(), text) << value;
   }
