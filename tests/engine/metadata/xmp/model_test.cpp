@@ -228,6 +228,17 @@ TEST(XMPIterator, HonoursItsOptionsAndSurvivesDeletions) {
   nodes.Skip(XMP_Skip::kThisSubtree);
   meta.DeleteArrayItem(kDC, "title", 2);
   EXPECT_EQ(nodes.Next()->fSchema, kXMP);
+
+  // A schema is read when it is reached: one emptied before is passed over, one filled before shows what it holds.
+  meta.SetProperty(kNamespaceTIFF, "Make", "M");
+  XMPIterator changing(meta);
+  EXPECT_EQ(changing.Next()->fSchema, kDC);
+  meta.DeleteProperty(kXMP, "Rating");
+  meta.SetProperty(kNamespaceTIFF, "Model", "N");
+  std::string rest;
+  while (const auto node = changing.Next()) rest += (node->fPath.empty() ? node->fSchema : node->fPath) + " ";
+  EXPECT_EQ(rest,
+            "dc:title dc:title[1] dc:title[1]/?xml:lang " + std::string(kNamespaceTIFF) + " tiff:Make tiff:Model ");
 }
 
 TEST(XMPMeta, SortsWhatHasNoOrderAndDumpsTheTree) {

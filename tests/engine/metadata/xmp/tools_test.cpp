@@ -47,6 +47,8 @@ TEST(XMPDates, ZonesConvertAndCompare) {
   EXPECT_EQ(CompareDateTime(value, ParseDateTime("2016-12-31T17:30-05:30")), 0);
   EXPECT_EQ(CompareDateTime(value, ParseDateTime("2016-12-31T23:00:01")), -1);
   EXPECT_EQ(CompareDateTime(value, ParseDateTime("2016-12-31")), 0);
+  // Times without a date compare as times of day, whatever day the zone would move one of them to.
+  EXPECT_EQ(CompareDateTime(ParseDateTime("01:00+02:00"), ParseDateTime("22:00Z")), 1);
   EXPECT_XMP_ERROR("4 SetTimeZone can only be used on zone-less times", SetLocalTimeZone(value));
 
   setenv("TZ", "NST3:30NDT,M3.2.0,M11.1.0", 1);
