@@ -283,6 +283,7 @@ TEST(BackgroundThread, ShuttingDownCancelsTheRunningJobAndAbandonsTheRest) {
   }
   EXPECT_EQ(running.Wait(), kErrorCancelled);
   EXPECT_EQ(waiting.CurrentState(), Job::State::kDone);
+  EXPECT_EQ(waiting.Wait(), kErrorCancelled);
   EXPECT_TRUE(waiting.abandoned);
 }
 

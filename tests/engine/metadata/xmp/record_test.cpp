@@ -30,6 +30,9 @@ TEST_F(XMPRecord, TypedReadersRefuseWhatDoesNotFit) {
   EXPECT_EQ(With("+25 degrees").Get_int32(kNS, "v"), 25);
   EXPECT_EQ(With("").Get_int32(kNS, "v"), std::nullopt);
   EXPECT_EQ(With("-1.5e1").GetReal64(kNS, "v"), -15);
+  // Decimal only, and no wrapping of a negative count.
+  EXPECT_EQ(With("0x10").GetReal64(kNS, "v"), 0);
+  EXPECT_EQ(With("-1").Get_uint32(kNS, "v"), std::nullopt);
   EXPECT_EQ(With("-1/3").Get_srational(kNS, "v"), dng_srational(-1, 3));
   EXPECT_EQ(With("1/0").Get_urational(kNS, "v"), std::nullopt);
   EXPECT_EQ(With("aB01zz" + std::string(26, 'F')).GetFingerprint(kNS, "v"), (dng_fingerprint{{0xAB, 1}}));
