@@ -101,6 +101,15 @@ TEST_F(FolderIndex, ADamagedIndexIsWrittenAfresh) {
   }
 }
 
+TEST_F(FolderIndex, AnIndexThatCannotBeWrittenIsDoneWithout) {
+  Write("a.xmp", "a");
+  fs::create_directory(fRoot / "Index.dat");
+  Catalogue catalogue(fRoot.Path());
+  EXPECT_TRUE(catalogue.Refresh(true));
+  EXPECT_THAT(catalogue.Names(), ElementsAre("a"));
+  EXPECT_TRUE(fs::is_directory(fRoot / "Index.dat"));
+}
+
 TEST_F(FolderIndex, APreparedIndexIsTrustedWithinItsFolderOnly) {
   Write("sub/a.xmp", "own");
   test::WriteFile(fRoot / "outside.xmp", "outside");
