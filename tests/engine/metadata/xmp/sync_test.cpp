@@ -142,7 +142,8 @@ TEST_F(XMPSync, CapturePropertiesAreMadeInTheRecordsOrder) {
 }
 
 TEST_F(XMPSync, TheXMPFillsGapsInOtherUnitsAndPlaces) {
-  Parse("exif:ApertureValue='6/1'",
+  // A whole minute may go without its seconds.
+  Parse("exif:ApertureValue='6/1' exif:GPSTimeStamp='2019-05-06T10:20Z'",
         "<exif:ISOSpeedRatings><rdf:Seq><rdf:li>102400</rdf:li></rdf:Seq></exif:ISOSpeedRatings>"
         "<exifEX:LensSpecification><rdf:Seq><rdf:li>50/1</rdf:li><rdf:li>50/1</rdf:li><rdf:li>0/0</rdf:li>"
         "<rdf:li>0/0</rdf:li></rdf:Seq></exifEX:LensSpecification>");
@@ -151,6 +152,8 @@ TEST_F(XMPSync, TheXMPFillsGapsInOtherUnitsAndPlaces) {
   EXPECT_EQ(Text(kNamespaceEXIF, "FNumber"), "8/1");
   EXPECT_EQ(fExif.fISOSpeedRatings[0], 102400u);
   EXPECT_EQ(fExif.fLensName, "50.0 mm");
+  EXPECT_EQ(fExif.fGPSDateStamp, "2019:05:06");
+  EXPECT_EQ(fExif.fGPSTimeStamp, (Sexagesimal{{{10, 1}, {20, 1}, {0, 1000}}}));
   fXMP.SyncExif(fExif, {.fRemoveFromXMP = true});
   EXPECT_EQ(Text(kNamespaceEXIF, "ISOSpeedRatings[1]"), "102400");
 }
