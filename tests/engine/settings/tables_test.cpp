@@ -107,6 +107,19 @@ TEST(BigTable, XMPEmbedsOnlyWhatTheStorageLacks) {
   }
   table.WriteToXMP(named, kNamespaceZVS, "LookTable", lacking);
   EXPECT_FALSE(named.Exists(kNamespaceZVS, "LookTable"));
+
+  // A table turned down to nothing is still the look's, whatever its colour space.
+  dng_rgb_table_data data;
+  data.fDimensions = 1;
+  data.fDivisions = 2;
+  data.fSamples.resize(2);
+  data.fPrimaries = RGBTablePrimaries::kProPhoto;
+  data.fGamut = RGBTableGamut::kExtend;
+  dng_rgb_table rgb;
+  rgb.Set(std::move(data));
+  rgb.SetAmount(0);
+  rgb.WriteToXMP(embedded, kNamespaceZVS, "RGBTable", lacking);
+  EXPECT_TRUE(embedded.Exists(kNamespaceZVS, "RGBTable"));
 }
 
 TEST(BigTable, ThreadsShareEqualContent) {
