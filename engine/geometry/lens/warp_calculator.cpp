@@ -178,7 +178,8 @@ class zv_fisheye_warp_calculator final : public zv_warp_calculator {
     const double x = ev * ev + eh * eh;
     if (x <= 0) return point;
     const double k = PixelRatio(std::min(x / Square(fNormRadius), 1.0) * Square(fNormRadius));
-    return {fCenterV + (point.v - fCenterV) * k * fFocalV, fCenterH + (point.h - fCenterH) * k * fFocalH};
+    // The rows' offset is in the pixels' widths, as in the mapping with CA and in the table's.
+    return {fCenterV + (point.v - fCenterV) * k * fFocalV, fCenterH + (point.h - fCenterH) * k * fAspect * fFocalH};
   }
 
   Point UnwarpPointWithCA(Point point) const override {

@@ -196,20 +196,29 @@ zv_lens_distortion_profile PixelModel(double k1, int32_t kind = 0) {
 TEST(LensWarpCalculators, MapPointsBothWaysAndKeepTheCentre) {
   const dng_rect bounds(kSize);
   const zv_warp_calculator_areas areas = {bounds, bounds, bounds, bounds};
-  for (const int32_t kind : {0, 1}) {
-    const auto calculator = MakeWarpCalculator(areas, PixelModel(-0.1, kind), PixelModel(-0.1, kind), 1, 0, 1);
+  // Pixels half as wide again as they are high widen a fisheye's radius along the rows: its points stay inside it.
+  const std::array<Point, 3> points = {Point(10, 20), Point(150, 280), Point(99.5, 3)};
+  const std::array<Point, 3> narrower = {Point(60, 110), Point(150, 200), Point(99.5, 40)};
+  for (const auto& [kind, aspect, inside] :
+       {std::tuple{0, 1.0, points}, std::tuple{1, 1.0, points}, std::tuple{1, 1.5, narrower}}) {
+    const auto calculator = MakeWarpCalculator(areas, PixelModel(-0.1, kind), PixelModel(-0.1, kind), 1, 0, aspect);
     ASSERT_TRUE(calculator->Prepare(true));
     EXPECT_EQ(calculator->UnwarpPoint({99.5, 149.5}).h, 149.5);
-    for (const Point point : {Point(10, 20), Point(150, 280), Point(99.5, 3)}) {
+    for (const Point point : inside) {
       const Point back = calculator->WarpPoint(calculator->UnwarpPoint(point));
-      EXPECT_NEAR(back.v, point.v, 1e-3) << kind;
-      EXPECT_NEAR(back.h, point.h, 1e-3) << kind;
+      EXPECT_NEAR(back.v, point.v, 1e-3) << kind << " " << aspect;
+      EXPECT_NEAR(back.h, point.h, 1e-3) << kind << " " << aspect;
+      // Without the lateral CA, the mapping with CA is the distortion alone.
+      const Point alone = calculator->UnwarpPoint(point), withCA = calculator->UnwarpPointWithCA(point);
+      EXPECT_NEAR(withCA.v, alone.v, 1e-9) << kind << " " << aspect;
+      EXPECT_NEAR(withCA.h, alone.h, 1e-9) << kind << " " << aspect;
     }
     // The table maps whole planes as the points map one by one.
-    float rows[] = {10, 150}, cols[] = {20, 280};
+    const Point far = inside[1];
+    float rows[] = {10, float(far.v)}, cols[] = {20, float(far.h)};
     calculator->UnwarpCoordinates({{rows, cols}, 1}, {1, 2});
-    EXPECT_NEAR(rows[1], calculator->UnwarpPoint({150, 280}).v, 0.02);
-    EXPECT_NEAR(cols[1], calculator->UnwarpPoint({150, 280}).h, 0.02);
+    EXPECT_NEAR(rows[1], calculator->UnwarpPoint(far).v, 0.02) << kind << " " << aspect;
+    EXPECT_NEAR(cols[1], calculator->UnwarpPoint(far).h, 0.02) << kind << " " << aspect;
   }
   // Without coefficients nothing moves; where the radius turns back inside the picture there is no mapping.
   const auto identity = MakeWarpCalculator(areas, PixelModel(0), PixelModel(0), 1, 0, 1);
