@@ -39,8 +39,8 @@ Enum ReadNamed(const zv_params_reader& reader, const char* key, std::optional<En
 }
 
 /// For spots that were stored before they had a feather of their own.
-double FeatherFromMasks(const zv_retouch_area& area) {
-  for (const zv_mask_ref& mask : area.fMasks) {
+double FeatherFromMasks(const zv_retouch_area& area, const zv_mask_list& masks) {
+  for (const zv_mask_ref& mask : masks) {
     if (mask.As<zv_mask_ellipse>()) return area.fSpotType == SpotType::kClone ? zv_retouch_area::kCloneFeather : 0;
     if (const auto* stroke = mask.As<zv_mask_paint>()) {
       const double softness = 1 - Clamp01(stroke->fCenterWeight);
@@ -50,7 +50,9 @@ double FeatherFromMasks(const zv_retouch_area& area) {
   return 0;
 }
 
-double ReadFeather(const zv_params_reader& reader, const zv_retouch_area& area, std::optional<uint32_t> writerVersion) {
+/// Of the masks as stored, without the blank circle that a spot without masks keeps.
+double ReadFeather(const zv_params_reader& reader, const zv_retouch_area& area, const zv_mask_list& masks,
+                   std::optional<uint32_t> writerVersion) {
   const std::optional<double> feather = reader.GetRealInRange("Feather", 0, 1);
   if (area.fSpotType == SpotType::kClone && area.fMethod == HealMethod::kPoisson) {
     // This one version stored two values that it did not render with.
@@ -59,23 +61,26 @@ double ReadFeather(const zv_params_reader& reader, const zv_retouch_area& area, 
       return zv_retouch_area::kCloneFeather;
     }
   }
-  return feather ? *feather : FeatherFromMasks(area);
+  return feather ? *feather : FeatherFromMasks(area, masks);
 }
 
 zv_retouch_area ReadArea(const zv_params_reader& reader, std::optional<uint32_t> writerVersion) {
   zv_retouch_area area({}, 0, ReadNamed(reader, "SpotType", SpotTypeFromName, SpotType::kHeal),
                        ReadNamed(reader, "Method", HealMethodFromName, HealMethod::kPoisson));
+  // Every stored source is held to the picture and the stored step, also one that waits for its spot's search.
   area.fSource = {reader.Get_real64("OffsetY").value_or(0), reader.Get_real64("SourceX").value_or(0)};
+  area.fSourceState = SpotSourceState::kSetExplicitly;
+  area.Normalize();
   area.fSourceState = ReadNamed(reader, "SourceState", SpotSourceStateFromName, SpotSourceState::kSetExplicitly);
-  if (area.HasSource()) area.Normalize();
 
   area.fHealVersion = reader.Get_uint32("HealVersion").value_or(0);
   AssignIfPresent(area.fOpacity, reader.GetRealInRange("Opacity", 0, 1));
   AssignIfPresent(area.fSeed, reader.Get_int32("Seed"));
 
   RequireFormat(reader.Exists("Masks"), "Could not push masks array");
-  if (zv_mask_list masks = ReadMaskList(reader, "Masks"); !masks.empty()) area.fMasks = std::move(masks);
-  area.fFeather = ReadFeather(reader, area, writerVersion);
+  zv_mask_list masks = ReadMaskList(reader, "Masks");
+  area.fFeather = ReadFeather(reader, area, masks, writerVersion);
+  if (!masks.empty()) area.fMasks = std::move(masks);
   area.Normalize();
   return area;
 }

@@ -379,6 +379,30 @@ TEST_F(SettingsXMP, SpotsFallBackOnTheirLines) {
   EXPECT_DOUBLE_EQ(spots("zvs:SpotType='Clone'").at(0).Radius(), 0.01);
 }
 
+TEST_F(SettingsXMP, StoredSpotsKeepTheirSourceOnTheStoredStepAndTakeTheirFeatherFromTheirOwnMasks) {
+  const auto spot = [](const std::string& fields, const std::vector<std::string>& masks) {
+    return Adjust("zvs:Version='10.4'", Seq("RetouchAreas", {Fields(fields, Seq("Masks", masks))}))
+        .fRetouch.Areas()
+        .at(0);
+  };
+  const std::string circle = Fields(
+      "zvs:What='Mask/Ellipse' zvs:X='0.5' zvs:Y='0.5' zvs:SizeX='0.01' zvs:SizeY='0.01' zvs:Alpha='0' "
+      "zvs:CenterValue='1' zvs:PerimeterValue='1'");
+  // A spot without a source yet still holds its stored one within the picture, on the stored step.
+  const zv_retouch_area waiting =
+      spot("zvs:SourceState='sourceInvalid' zvs:SourceX='0.1234567' zvs:OffsetY='-0.2'", {circle});
+  EXPECT_EQ(waiting.fSourceState, SpotSourceState::kInvalid);
+  EXPECT_EQ(waiting.fSource.v, 0);
+  EXPECT_DOUBLE_EQ(waiting.fSource.h, 0.123457);
+  // A feather that was never stored comes from the spot's first mask; a spot without masks has none.
+  for (const auto& [fields, masks, feather] :
+       {std::tuple{"zvs:SpotType='clone' zvs:Method='gaussian'", std::vector{circle}, zv_retouch_area::kCloneFeather},
+        std::tuple{"zvs:SpotType='clone' zvs:Method='gaussian'", std::vector<std::string>{}, 0.0},
+        std::tuple{"zvs:SpotType='clone'", std::vector<std::string>{}, zv_retouch_area::kCloneFeather}}) {
+    EXPECT_EQ(spot(fields, masks).fFeather, feather) << fields << " " << masks.size();
+  }
+}
+
 TEST_F(SettingsXMP, SpotsThatCoverNothingAreKeptAndSavedAgain) {
   const std::string packet = test::SettingsPacket(
       "zvs:Version='10.4'",
