@@ -152,6 +152,41 @@ TEST(LensProfileWarp, StraightensAGridThatAFisheyeBent) {
   ExpectStraightened(*negative);
 }
 
+TEST(LensProfileWarp, LeavesTransparentWhatTheCorrectionOfACropReadsFromOutsideThePicture) {
+  // Too strong for the automatic scale to pull the corners of the correction back into the picture.
+  test::InstallLensProfile(test::MakeLensProfile({test::DistortionNode(35, 20, 0, kFocalPixels / kSize.h)}),
+                           "strong.lcp");
+  auto negative = CapturedGrid([](double r) { return r; });
+  negative->SetDefaultCropSize(uint32_t(kSize.h * 2 / 3), uint32_t(kSize.v * 3 / 4));
+  zv_params params = test::SettingsFor(*negative, {{Setting::kLensProfileEnable, 1}});
+  params.fCrop.fConstrainToWarp = false;
+  params.fView.fTransparencyMode = TransparencyMode::kPremultipliedAlpha;
+  const auto warp = negative->MakeWarpTransform(params, false);
+  ASSERT_TRUE(warp && warp->MayUncover());
+
+  const test::Pixels pixels = test::Render(*negative, params);
+  ASSERT_EQ(pixels.planes, 4u);
+  const dng_point size = pixels.area.Size();
+  // Within a pixel and a half of the picture's edge the alpha fades.
+  const double marginV = 1.5 / size.v, marginH = 1.5 / size.h;
+  uint32_t covered = 0, uncovered = 0, wrong = 0;
+  for (int32_t row = 0; row < size.v; ++row) {
+    for (int32_t col = 0; col < size.h; ++col) {
+      const Point source = warp->UnwarpPoint({(row + 0.5) / size.v, (col + 0.5) / size.h});
+      const double inside =
+          std::min({source.v / marginV, (1 - source.v) / marginV, source.h / marginH, (1 - source.h) / marginH});
+      if (std::abs(inside) < 1) continue;
+      ++(inside > 0 ? covered : uncovered);
+      if (pixels(row, col, 3) != (inside > 0 ? 1 : 0) && wrong++ == 0) {
+        ADD_FAILURE() << "alpha " << pixels(row, col, 3) << " at " << row << ", " << col;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(covered, uint32_t(size.v * size.h / 2));
+  EXPECT_GT(uncovered, 100u);
+}
+
 TEST(LensProfileWarp, TakesTheCameraDistortionWhereTheProfilePrefersIt) {
   auto negative = CapturedGrid([](double r) { return r; });
   dng_exif& exif = negative->ExifRecord();
